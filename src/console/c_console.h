@@ -1,0 +1,73 @@
+#pragma once
+// Console output: the print functions, the scrollback store, the log file
+// and the console's life cycle. Every message of the program goes through
+// Printf: it is filtered by its level and fanned out to standard output, the
+// scrollback store, the log file and the notify lines.
+
+#include <cstdarg>
+#include <cstdio>
+
+// Message levels.
+enum
+{
+	MSG_LOW = 0,
+	MSG_MEDIUM = 1,
+	MSG_HIGH = 2,          // Printf without a level, and DPrintf
+	MSG_CHAT = 3,
+	MSG_TEAMCHAT = 4,
+	MSG_LOGONLY = 5,       // the log file only
+	MSG_ECHO = 127,        // the console's echo of an entered command
+	MSG_FORCENOTIFY = 128, // shown in the notify lines even with messages off
+	MSG_BOLD = 200,
+};
+
+class FConsoleBuffer;
+class FFont;
+
+// The colour range of each coloured message level (entries 0 to 4), then of
+// centre messages and of bold centre messages.
+extern int PrintColors[7];
+
+// The console log file, or null when none is open.
+extern FILE *Logfile;
+// The scrollback store, from C_InitConsole to C_DeinitConsole.
+extern FConsoleBuffer *conbuffer;
+// The video display is up.
+extern bool vidactive;
+// Usable text width in pixels, and in columns of the console font.
+extern int ConWidth;
+extern int ConCols;
+
+// All return the number of characters handed on, 0 when nothing was printed.
+int VPrintf(int printlevel, const char *format, va_list parms);
+int Printf(int printlevel, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Prints at MSG_HIGH when the "developer" variable is at least level.
+int DPrintf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Prints finished text at a level.
+int PrintString(int printlevel, const char *string);
+// Adds text to the scrollback store (and the log through it) only.
+void AddToConsole(int printlevel, const char *string);
+
+// Opens the log file, appending or overwriting.
+void execLogfile(const char *fn, bool append = false);
+
+// A centred message on the status bar, recorded in the store between bars.
+// A null text removes the current one.
+void C_MidPrint(FFont *font, const char *message);
+void C_MidPrintBold(FFont *font, const char *message);
+
+// Text that arrives while the console draws its rows waits here, in order.
+void EnqueueConsoleText(bool notify, int printlevel, const char *text);
+void DequeueConsoleText();
+
+void C_InitConsole(int width, int height, bool ingame);
+void C_DeinitConsole();
+// Redraws the console at once while the engine is busy (start-up, loading).
+void C_RedrawIfDue();
+
+// Handlers of the console commands "echo", "clear" and "logfile"; argv[0] is
+// the command word and argc counts it.
+void Cmd_echo(int argc, const char *const *argv);
+void Cmd_clear(int argc, const char *const *argv);
+void Cmd_logfile(int argc, const char *const *argv);

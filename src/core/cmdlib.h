@@ -1,0 +1,87 @@
+#pragma once
+// Small utilities for file names and paths, existence tests, directory
+// creation and scanning, escape sequences, wildcards, natural-order
+// comparison, number tests, GUID and time formatting and temporary files.
+
+#include <cstddef>
+#include <cstdio>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+
+struct FScriptPosition;
+struct _GUID;
+
+// Strings and paths
+
+// Turns every backslash into '/'; returns the terminating NUL.
+char *FixPathSeperator(char *path);
+// A copy in a new character array (array delete); null gives "".
+char *copystring(const char *s);
+// Replaces the array *ptr owns with a copy of str.
+void ReplaceString(char **ptr, const char *str);
+
+// Appends the extension (dot included) unless the name already has one. The
+// buffer must have room for it.
+void DefaultExtension(char *path, const char *extension);
+void DefaultExtension(FString &path, const char *extension);
+FString ExtractFilePath(const char *path);
+FString ExtractFileBase(const char *path, bool keep_extension = false);
+
+// Cuts off a colour escape left incomplete at the end of the text.
+char *CleanseString(char *str);
+bool IsNum(const char *str);
+int ParseHex(const char *hex, FScriptPosition *sc = nullptr);
+
+// Backslash escapes decoded in place; returns the new length.
+size_t strbin(char *str);
+FString strbin1(const char *start);
+FString ExpandEnvVars(const char *searchpathstring);
+FString NicePath(const char *path);
+
+bool CheckWildcards(const char *pattern, const char *text);
+int strnatcmp(const char *a, const char *b);
+int strnatcasecmp(const char *a, const char *b);
+
+// Files and directories
+
+bool FileExists(const char *filename);
+bool DirEntryExists(const char *pathname);
+long Q_filelength(FILE *f);
+void CreatePath(const char *fn);
+
+struct FFileList
+{
+	FString Filename;
+	bool isDirectory;
+};
+template<> struct IsRelocatable<FFileList> : std::true_type {};
+
+// Appends the tree under dirpath (which ends in '/'), each directory before
+// its contents. Symbolic links are listed as they are, never followed, so a
+// link back to an ancestor cannot make the walk endless.
+void ScanDirectory(TArray<FFileList> &list, const char *dirpath);
+
+// The name of a temporary file in the system's temporary directory; the file
+// is removed when the object dies.
+class FTempFileName
+{
+public:
+	explicit FTempFileName(const char *prefix = nullptr);
+	~FTempFileName();
+	FTempFileName(const FTempFileName &) = delete;
+	FTempFileName &operator=(const FTempFileName &) = delete;
+
+	// Null when no name could be made.
+	const char *GetName() const { return Name; }
+	operator const char *() const { return Name; }
+
+private:
+	char *Name;
+};
+
+// Formatting
+
+int FormatGUID(char *buffer, size_t buffsize, const _GUID &guid);
+// The local time as "%F %T", in a buffer the next call overwrites.
+const char *myasctime();

@@ -1,0 +1,24 @@
+#pragma once
+// The state of the game that the console and its variables consult.
+
+#include "console/c_cvars.h"
+
+enum EGameState : int
+{
+	InLevel = 0,
+	Intermission = 1,
+	Finale = 2,
+	DemoScreen = 3,
+	FullConsole = 4,
+	HideConsole = 5,
+	Startup = 6,
+	TitleLevel = 7,
+};
+
+// One of the EGameState values.
+extern int gamestate;
+extern bool netgame;
+extern bool demoplayback;
+
+// Developer message level: DPrintf prints only at or below it.
+EXTERN_CVAR(Int, developer)

@@ -1,0 +1,19 @@
+#pragma once
+// User information and the net commands that carry variable changes.
+
+#include "console/c_cvars.h"
+#include "core/name.h"
+#include "core/tarray.h"
+
+// A player's private copy of every user-information variable, by name.
+struct userinfo_t : TMap<FName, FBaseCVar *>
+{
+};
+
+// Queues a change of a server-information variable for every machine; it is
+// applied, the sender's machine included, when the command is executed.
+void D_SendServerInfoChange(FBaseCVar *cvar, UCVarValue value, ECVarType type);
+// The same for one bit of an integer server-information variable.
+void D_SendServerFlagChange(FBaseCVar *cvar, int bitnum, bool set);
+// Announces a change of a local user-information variable to the others.
+void D_UserInfoChanged(FBaseCVar *cvar);

@@ -1,0 +1,3 @@
+#include "platform/d_hashfile.h"
+
+FILE *hashfile;

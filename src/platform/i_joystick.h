@@ -1,0 +1,5 @@
+#pragma once
+// Joystick and game controller input.
+
+void I_StartupJoysticks();
+void I_ShutdownJoysticks();

@@ -1,0 +1,56 @@
+#pragma once
+// Fonts and the text line breaker.
+
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+
+// Text colour ranges, numbered in order of definition; written in text as the
+// escape byte 0x1C followed by 'A' plus the number.
+enum EColorRange : int
+{
+	CR_UNTRANSLATED = 11,
+};
+
+// The colour escape byte.
+constexpr char TEXTCOLOR_ESCAPE = '\034';
+
+class FFont
+{
+public:
+	FFont() = default;
+	virtual ~FFont() = default;
+
+	// Advance of a character in pixels.
+	virtual int GetCharWidth(int code) const;
+	// Width in pixels of the widest line; colour escapes add nothing.
+	int StringWidth(const uint8_t *string) const;
+	int StringWidth(const char *string) const { return StringWidth(reinterpret_cast<const uint8_t *>(string)); }
+	int GetHeight() const { return Height; }
+	int GetDefaultKerning() const { return Kerning; }
+
+protected:
+	int SpaceWidth = 0;   // advance of a character the font has no glyph for
+	int Height = 0;
+	int Kerning = 0;      // added to every advance
+};
+
+extern FFont *SmallFont;
+extern FFont *ConFont;
+
+// One row of broken text; an array of them ends with a row of width -1.
+struct FBrokenLines
+{
+	int Width;
+	FString Text;
+};
+
+template<> struct IsRelocatable<FBrokenLines> : std::true_type {};
+
+// Breaks text into rows of at most maxwidth pixels; line feeds force breaks.
+// With preservecolor, the colour in effect at a line feed carries over to the
+// next row as well. Free the result with V_FreeBrokenLines.
+FBrokenLines *V_BreakLines(FFont *font, int maxwidth, const uint8_t *string, bool preservecolor = false,
+    unsigned int *count = nullptr);
+void V_FreeBrokenLines(FBrokenLines *lines);

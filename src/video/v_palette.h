@@ -1,0 +1,15 @@
+#pragma once
+// Colour texts.
+
+#include <cstdint>
+
+#include "core/fstring.h"
+
+struct FScriptPosition;
+
+// Reads "#rrggbb", "#rgb", "rrggbb" or three blank-separated hexadecimal
+// components. With a null palette the result is 0xRRGGBB.
+int V_GetColorFromString(const uint32_t *palette, const char *colorstring, FScriptPosition *sc = nullptr);
+// The colour text of a colour name from the X11R6RGB lump, or an empty
+// string when the name is unknown.
+FString V_GetColorStringByName(const char *name, FScriptPosition *sc = nullptr);

@@ -1,0 +1,3 @@
+#include "video/v_video.h"
+
+DFrameBuffer *screen;

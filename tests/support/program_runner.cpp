@@ -1,0 +1,107 @@
+#include "support/program_runner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ProgramSandbox::ProgramSandbox() = default;
+
+std::string ProgramSandbox::ProgramPath()
+{
+	return THYRREL_PROGRAM;
+}
+
+namespace
+{
+// Reads both pipes to their ends without letting either fill up.
+void Drain(int outfd, int errfd, std::string &out, std::string &err)
+{
+	pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
+	std::string *sinks[2] = {&out, &err};
+	int open = 2;
+	char buffer[4096];
+	while (open > 0)
+	{
+		if (poll(fds, 2, -1) < 0)
+		{
+			if (errno == EINTR)
+				continue;
+			throw std::runtime_error("poll failed");
+		}
+		for (int i = 0; i < 2; ++i)
+		{
+			if (fds[i].fd < 0 || fds[i].revents == 0)
+				continue;
+			ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+			if (n > 0)
+				sinks[i]->append(buffer, size_t(n));
+			else if (n == 0 || errno != EINTR)
+			{
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				--open;
+			}
+		}
+	}
+}
+}
+
+ProgramResult ProgramSandbox::Run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+    const std::string &argv0) const
+{
+	int outpipe[2], errpipe[2];
+	if (pipe(outpipe) != 0 || pipe(errpipe) != 0)
+		throw std::runtime_error("pipe failed");
+
+	std::string program = ProgramPath();
+	std::vector<std::string> argstore;
+	argstore.push_back(argv0.empty() ? program : argv0);
+	argstore.insert(argstore.end(), args.begin(), args.end());
+
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::runtime_error("fork failed");
+	if (pid == 0)
+	{
+		dup2(outpipe[1], 1);
+		dup2(errpipe[1], 2);
+		close(outpipe[0]);
+		close(errpipe[0]);
+		close(outpipe[1]);
+		close(errpipe[1]);
+		if (chdir(work.Path().c_str()) != 0)
+			_exit(127);
+		setenv("HOME", home.Path().c_str(), 1);
+		unsetenv("THYRREL_TEST_HOOK");
+		// No window and no sound device in a sandbox.
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+		for (const auto &[key, value] : env)
+			setenv(key.c_str(), value.c_str(), 1);
+		std::vector<char *> argv;
+		for (auto &a : argstore)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(outpipe[1]);
+	close(errpipe[1]);
+
+	ProgramResult result;
+	Drain(outpipe[0], errpipe[0], result.out, result.err);
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+	{
+	}
+	if (WIFEXITED(status))
+		result.exitcode = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		result.termsignal = WTERMSIG(status);
+	return result;
+}
