@@ -22,10 +22,10 @@ const char *volatile ShortestFormat = "%H";
 void BM_FormatInt(benchmark::State &state)
 {
 	char buffer[64];
-	int value = 0;
+	unsigned value = 0;
 	for (auto _ : state)
 	{
-		benchmark::DoNotOptimize(mysnprintf(buffer, sizeof(buffer), IntFormat, value));
+		benchmark::DoNotOptimize(mysnprintf(buffer, sizeof(buffer), IntFormat, int(value)));
 		value += 7919;
 	}
 }
@@ -34,10 +34,10 @@ BENCHMARK(BM_FormatInt);
 void BM_FormatIntLibc(benchmark::State &state)
 {
 	char buffer[64];
-	int value = 0;
+	unsigned value = 0;
 	for (auto _ : state)
 	{
-		benchmark::DoNotOptimize(snprintf(buffer, sizeof(buffer), IntFormat, value));
+		benchmark::DoNotOptimize(snprintf(buffer, sizeof(buffer), IntFormat, int(value)));
 		value += 7919;
 	}
 }
@@ -46,10 +46,10 @@ BENCHMARK(BM_FormatIntLibc);
 void BM_FormatPaddedInts(benchmark::State &state)
 {
 	char buffer[64];
-	int value = 0;
+	unsigned value = 0;
 	for (auto _ : state)
 	{
-		benchmark::DoNotOptimize(mysnprintf(buffer, sizeof(buffer), PaddedFormat, value, unsigned(value), (long long)value * 1000003));
+		benchmark::DoNotOptimize(mysnprintf(buffer, sizeof(buffer), PaddedFormat, int(value), value, (long long)int(value) * 1000003));
 		value += 7919;
 	}
 }

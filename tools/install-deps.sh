@@ -11,6 +11,7 @@ ninja-build
 pkg-config
 zip
 unzip
+7zip
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
@@ -18,6 +19,7 @@ libsdl2-dev
 zlib1g-dev
 libbz2-dev
 lzma-dev
+libarchive-dev
 "
 
 missing=""

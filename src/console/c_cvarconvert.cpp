@@ -12,6 +12,7 @@
 
 #include "console/c_cvars.h"
 #include "console/c_cvarconvert.h"
+#include "core/cmdlib.h"
 #include "core/stringformat.h"
 
 // Truncation toward zero. Values outside the int range saturate and a NaN
@@ -235,9 +236,7 @@ UCVarValue FBaseCVar::FromGUID(const _GUID &value, ECVarType type)
 	case CVT_Int: ret.AsInt = 0; break;
 	case CVT_Float: ret.AsFloat = 0.f; break;
 	case CVT_String:
-		FormatConversion("{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", value.Data1, value.Data2, value.Data3,
-		    value.Data4[0], value.Data4[1], value.Data4[2], value.Data4[3],
-		    value.Data4[4], value.Data4[5], value.Data4[6], value.Data4[7]);
+		FormatGUID(ConversionText, sizeof(ConversionText), value);
 		ret.AsText = ConversionText;
 		break;
 	default: ret.AsGUID = &value; break;

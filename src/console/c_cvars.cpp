@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/c_tabcomplete.h"
+#include "core/cmdlib.h"
 #include "core/name.h"
 #include "core/tarray.h"
 #include "gameflow/g_players.h"
@@ -21,19 +22,6 @@ FBaseCVar *CVars = nullptr;
 bool FBaseCVar::m_UseCallback = false;
 bool FBaseCVar::m_DoNoSet = false;
 
-namespace
-{
-
-char *CopyName(const char *name)
-{
-	size_t len = strlen(name);
-	char *copy = new char[len + 1];
-	memcpy(copy, name, len + 1);
-	return copy;
-}
-
-} // namespace
-
 FBaseCVar::FBaseCVar(const char *name, uint32_t flags, void (*callback)(FBaseCVar &))
 {
 	VarName = nullptr;
@@ -45,7 +33,7 @@ FBaseCVar::FBaseCVar(const char *name, uint32_t flags, void (*callback)(FBaseCVa
 			    name, MAX_SERVERINFO_NAME);
 		}
 		C_AddTabCommand(name);
-		VarName = CopyName(name);
+		VarName = copystring(name);
 		NextVar = CVars;
 		CVars = this;
 	}

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "core/fstring.h"
+#include "core/tarray.h"
+
+class FConfigFile;
 
 // The type of a tagged value and the kind of a variable. Tagged values only
 // carry Bool, Int, Float, String and GUID; 7 names nothing.
@@ -97,6 +100,14 @@ public:
 	// Applies the value now, past no-set protection, latching and the
 	// server-information path.
 	void ForceSet(UCVarValue value, ECVarType type, bool nouserinfosend = false);
+	// Sets the default through the set rules; the variable counts as at its
+	// default afterwards whatever the rules did with the value.
+	void ResetToDefault();
+	// The console's set: the cheat check, unsafe marking, the set rules with
+	// the text, and a report.
+	void CmdSet(const char *newval);
+	// Flags the change about to be made as unsafe when it is.
+	void MarkUnsafe();
 
 	// Runs the change callback, if the variable has one.
 	virtual void Callback();
@@ -136,6 +147,7 @@ protected:
 	friend FBaseCVar *FindCVarSub(const char *name, int len);
 	friend void DestroyCVarsFlagged(uint32_t flags);
 	friend void UnlatchCVars();
+	friend void C_ArchiveCVars(FConfigFile *f, uint32_t filter);
 };
 
 class FBoolCVar : public FBaseCVar
@@ -386,6 +398,43 @@ void UnlatchCVars();
 // Drops the queued changes of a variable that is going away, so that the
 // queue never reaches a deleted variable.
 void C_ForgetLatchedValues(FBaseCVar *var);
+
+// True while commands run on behalf of content the user did not type (a
+// mod's key-configuration alias, text deferred by "wait", a menu item marked
+// unsafe): unsafe commands refuse to run, and variable changes are used but
+// not saved.
+extern bool UnsafeExecutionContext;
+
+// Set the named variable through the set rules, or past them; null when no
+// variable has the name.
+FBaseCVar *cvar_set(const char *var_name, const char *value);
+FBaseCVar *cvar_forceset(const char *var_name, const char *value);
+// Every archived variable that is not write protected gets its default.
+void C_SetCVarsToDefaults();
+
+// Writes the variables whose flags, masked with 0x3507, equal the filter
+// into the current section: the last safely set value of each.
+void C_ArchiveCVars(FConfigFile *f, uint32_t filter);
+
+// Mass strings carry variables in demo headers, savegames and network
+// arbitration. Plain: a backslash before every name and every value.
+// Compact: two backslashes, the filter in hexadecimal and an x, then a
+// backslash before each value of FilterCompactCVars' variables, taken from
+// the last to the first; the names are left out.
+FString C_GetMassCVarString(uint32_t filter, bool compact = false);
+// Copies the mass string and its NUL to *demo_p and advances it.
+void C_WriteCVars(uint8_t **demo_p, uint32_t filter, bool compact = false);
+// Applies a mass string at *demo_p; the text ends at a NUL or at end,
+// whichever comes first, and *demo_p moves past it. A text that does not
+// start with a backslash is left alone.
+void C_ReadCVars(uint8_t **demo_p, const uint8_t *end);
+// The variables of a compact mass string, sorted by name.
+void FilterCompactCVars(TArray<FBaseCVar *> &cvars, uint32_t filter);
+
+// The server variables saved before a demo plays and restored after it.
+void C_BackupCVars();
+void C_RestoreCVars();
+void C_ForgetCVars();
 
 // Declares and defines variables; the callback body follows CUSTOM_CVAR.
 #define CVAR(type, name, def, flags) F##type##CVar name(#name, def, flags);

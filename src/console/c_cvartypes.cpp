@@ -5,6 +5,8 @@
 #include "console/c_console.h"
 #include "console/c_cvarconvert.h"
 #include "console/c_cvars.h"
+#include "core/cmdlib.h"
+#include "core/colormatcher.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "network/d_netinfo.h"
@@ -13,16 +15,6 @@
 
 namespace
 {
-
-char *CopyText(const char *text)
-{
-	if (text == nullptr)
-		text = "";
-	size_t len = strlen(text);
-	char *copy = new char[len + 1];
-	memcpy(copy, text, len + 1);
-	return copy;
-}
 
 UCVarValue IntValue(int value)
 {
@@ -229,7 +221,7 @@ void FFloatCVar::Callback()
 //==========================================================================
 
 FStringCVar::FStringCVar(const char *name, const char *def, uint32_t flags, void (*callback)(FStringCVar &))
-	: FBaseCVar(name, flags, Untyped(callback)), CurValue(CopyText(def)), DefValue(CopyText(def))
+	: FBaseCVar(name, flags, Untyped(callback)), CurValue(copystring(def)), DefValue(copystring(def))
 {
 }
 
@@ -264,7 +256,7 @@ UCVarValue FStringCVar::GetFavoriteRepDefault(ECVarType *type) const
 void FStringCVar::SetGenericRepDefault(UCVarValue value, ECVarType type)
 {
 	// Copied before the old text goes: the value may be that very text.
-	char *copy = CopyText(ToString(value, type));
+	char *copy = copystring(ToString(value, type));
 	delete[] DefValue;
 	DefValue = copy;
 	if (Flags & CVF_ATDEFAULT)
@@ -276,7 +268,7 @@ void FStringCVar::SetGenericRepDefault(UCVarValue value, ECVarType type)
 
 void FStringCVar::DoSet(UCVarValue value, ECVarType type)
 {
-	char *copy = CopyText(ToString(value, type));
+	char *copy = copystring(ToString(value, type));
 	delete[] CurValue;
 	CurValue = copy;
 }
@@ -319,7 +311,7 @@ void FColorCVar::DoSet(UCVarValue value, ECVarType type)
 {
 	CurValue = ToInt2(value, type);
 	if (screen != nullptr)
-		PaletteIndex = 0; // PENDING_COLORMATCHER
+		PaletteIndex = ColorMatcher.Pick((CurValue >> 16) & 0xff, (CurValue >> 8) & 0xff, CurValue & 0xff);
 }
 
 void FColorCVar::Callback()

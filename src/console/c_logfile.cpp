@@ -1,35 +1,19 @@
 // The log file: everything printed, without colour escapes, flushed after
 // every write so that it survives a crash.
 
-#include <ctime>
-
 #include "console/c_console.h"
+#include "core/cmdlib.h"
 
 FILE *Logfile;
 
-namespace
-{
-
-// PENDING: myasctime
-const char *LogTime()
-{
-	static char text[50];
-	time_t now = time(nullptr);
-	tm *local = localtime(&now);
-	if (local == nullptr || strftime(text, sizeof(text), "%F %T", local) == 0)
-		return "Unknown\n";
-	return text;
-}
-
-} // namespace
-
+// An open log is closed first, so that its handle is never lost.
 void execLogfile(const char *fn, bool append)
 {
 	if (Logfile != nullptr)
 		fclose(Logfile);
 	Logfile = fopen(fn, append ? "a" : "w");
 	if (Logfile != nullptr)
-		Printf("Log started: %s\n", LogTime());
+		Printf("Log started: %s\n", myasctime());
 	else
 		Printf("Could not start log\n");
 }
@@ -38,7 +22,7 @@ void Cmd_logfile(int argc, const char *const *argv)
 {
 	if (Logfile != nullptr)
 	{
-		Printf("Log stopped: %s\n", LogTime());
+		Printf("Log stopped: %s\n", myasctime());
 		fclose(Logfile);
 		Logfile = nullptr;
 	}

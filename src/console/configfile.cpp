@@ -9,9 +9,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "core/cmdlib.h"
 #include "core/m_alloc.h"
 
 namespace
@@ -27,16 +29,6 @@ uint32_t SystemTagRandom()
 }
 
 FConfigTagSource TagRandom = SystemTagRandom;
-
-char *CopyText(const char *text)
-{
-	if (text == nullptr)
-		text = "";
-	size_t len = strlen(text);
-	char *copy = new char[len + 1];
-	memcpy(copy, text, len + 1);
-	return copy;
-}
 
 // Codes 1 to 32: control characters and the space.
 bool IsBlank(char c)
@@ -64,7 +56,7 @@ void SetConfigTagSource(FConfigTagSource source)
 
 void FConfigFile::FConfigEntry::SetValue(const char *value)
 {
-	char *copy = CopyText(value);
+	char *copy = copystring(value);
 	delete[] Value;
 	Value = copy;
 }
@@ -359,7 +351,7 @@ FConfigFile::FConfigEntry *FConfigFile::NewConfigEntry(FConfigSection *section, 
 {
 	size_t keylen = strlen(key);
 	auto *entry = static_cast<FConfigEntry *>(M_Malloc(sizeof(FConfigEntry) + keylen + 1));
-	entry->Value = CopyText(value);
+	entry->Value = copystring(value);
 	entry->Next = nullptr;
 	memcpy(const_cast<char *>(entry->Key()), key, keylen + 1);
 	*section->LastEntryPtr = entry;
@@ -545,7 +537,15 @@ bool FConfigFile::WriteConfigFile() const
 	if (!WritePermitted && FileRead)
 		return true;
 
-	FString temppath = PathName + ".tmp";
+	// A configuration that is a symbolic link stays one: the link's target
+	// is what gets replaced.
+	FString target = PathName;
+	if (char *resolved = realpath(PathName.GetChars(), nullptr))
+	{
+		target = resolved;
+		free(resolved);
+	}
+	FString temppath = target + ".tmp";
 	FILE *file = fopen(temppath.GetChars(), "w");
 	if (file == nullptr)
 		return false;
@@ -558,7 +558,7 @@ bool FConfigFile::WriteConfigFile() const
 		ok = false;
 		error = errno;
 	}
-	if (ok && rename(temppath.GetChars(), PathName.GetChars()) != 0)
+	if (ok && rename(temppath.GetChars(), target.GetChars()) != 0)
 	{
 		ok = false;
 		error = errno;

@@ -423,8 +423,20 @@ FString NicePath(const char *path)
 	const char *slash;
 	if (path[1] == '/' || path[1] == '\0')
 	{
-		pwstruct = getpwuid(getuid());
+		// HOME is where the user keeps per-user folders; the password
+		// database answers only when it is unset, so that a program started
+		// with another HOME (a sandbox, a second profile) never writes into
+		// the real one.
 		slash = path + 1;
+		const char *home = getenv("HOME");
+		if (home != nullptr && *home != '\0')
+		{
+			FString where(home);
+			if (*slash != '\0')
+				where += ExpandEnvVars(slash);
+			return where;
+		}
+		pwstruct = getpwuid(getuid());
 	}
 	else
 	{

@@ -16,6 +16,7 @@
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
 #include "platform/m_misc.h"
+#include "resourcefiles/w_wad.h"
 
 CVAR(Bool, strictdecorate, false, CVF_GLOBAL | CVF_ARCHIVE)
 
@@ -134,18 +135,25 @@ void FScanner::CopyFrom(const FScanner &other)
 	StateKeywords = other.StateKeywords;
 }
 
-// Without the lump directory there are no lumps: every name is missing and
-// every number is out of range.
+// A full lump path first, then a short name in the global namespace.
 void FScanner::Open(const char *name)
 {
 	Close();
-	I_Error("Could not find script lump '%s'\n", name);
+	int lump = Wads.CheckNumForFullName(name, true);
+	if (lump == -1)
+		I_Error("Could not find script lump '%s'\n", name);
+	OpenLumpNum(lump);
 }
 
 void FScanner::OpenLumpNum(int lump)
 {
 	Close();
-	I_Error("W_OpenLumpNum: %u >= NumLumps", unsigned(lump));
+	// The lump's string ends in a NUL, which PrepareScript turns into the
+	// final line feed.
+	Source = Wads.ReadLump(lump).GetString();
+	ScriptName = Wads.GetLumpFullPath(lump);
+	TextLump = lump;
+	PrepareScript();
 }
 
 void FScanner::OpenFile(const char *filename)

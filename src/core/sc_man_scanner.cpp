@@ -168,7 +168,7 @@ const FScannerKeyword *FindKeyword(const char *text, size_t len)
 	return nullptr;
 }
 
-// --- Token-mode pieces ---------------------------------------------------------
+// --- Token-mode helpers --------------------------------------------------------
 
 // e or E, an optional sign and digits; returns p unchanged when there is none.
 const char *SkipExponent(const char *p)
@@ -314,7 +314,7 @@ int OperatorToken(const char *p, size_t &len)
 	}
 }
 
-// --- C-like string-mode pieces ---------------------------------------------------
+// --- C-like string-mode helpers --------------------------------------------------
 
 // A run of word bytes, which may begin with a minus sign before a digit.
 size_t CWordLength(const char *p)

@@ -7,6 +7,11 @@ const char *GetVersionString()
 	return THYRREL_VERSION;
 }
 
+const char *GetGitDescription()
+{
+	return THYRREL_VERSION;
+}
+
 const char *GetGitHash()
 {
 	return THYRREL_GIT_HASH;

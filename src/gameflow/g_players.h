@@ -5,11 +5,11 @@
 
 constexpr int MAXPLAYERS = 8;
 
-class AActor;
+class APlayerPawn;
 
 struct player_t
 {
-	AActor *mo = nullptr;              // the player's pawn
+	APlayerPawn *mo = nullptr;         // the player's pawn
 	bool settings_controller = false;  // may change server settings in a network game
 	userinfo_t userinfo;
 };

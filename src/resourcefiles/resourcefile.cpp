@@ -217,8 +217,18 @@ void FResourceLump::ReadIntoCache(FileReaderBase &source, const char *filename)
 	}
 	if (got < Size)
 	{
-		Printf("\034KWARNING: only %ld of %d bytes of lump %s in %s could be read; the rest reads as zero.\n",
-			got, Size, FullName(), filename != nullptr ? filename : "");
+		const char *name = FullName();
+		if (filename == nullptr)
+			filename = "";
+		if (*name != '\0')
+		{
+			Printf("\034KWARNING: only %ld of %d bytes of lump %s in %s could be read; the rest reads as zero.\n",
+				got, Size, name, filename);
+		}
+		else
+		{
+			Printf("\034KWARNING: only %ld of %d bytes of %s could be read; the rest reads as zero.\n", got, Size, filename);
+		}
 	}
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "console/c_console.h"
+#include "core/md5.h"
 #include "core/superfasthash.h"
 #include "platform/d_hashfile.h"
 #include "platform/d_main.h"
@@ -37,6 +38,15 @@ uint64_t NameKey(const char *name8)
 	uint64_t key;
 	memcpy(&key, name8, sizeof(key));
 	return key;
+}
+
+// Digests as 32 upper-case hexadecimal digits.
+void WriteDigest(char (&text)[33], MD5Context &md5)
+{
+	uint8_t digest[16];
+	md5.Final(digest);
+	for (int i = 0; i < 16; i++)
+		snprintf(text + 2 * i, 3, "%02X", digest[i]);
 }
 
 } // namespace
@@ -175,6 +185,36 @@ void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int de
 	if (hashfile != nullptr)
 	{
 		WriteHashes(filename, resfile->Stream, resfile);
+	}
+}
+
+void FWadCollection::WriteHashes(const char *filename, FileReader *reader, FResourceFile *archive)
+{
+	char text[33];
+	if (reader != nullptr)
+	{
+		MD5Context md5;
+		long length = reader->GetWindowLength();
+		reader->Seek(0, SEEK_SET);
+		md5.Update(reader, unsigned(length));
+		WriteDigest(text, md5);
+		fprintf(hashfile, "file: %s, hash: %s, size: %ld\n", filename, text, length);
+	}
+	else
+	{
+		fprintf(hashfile, "file: %s, Directory structure\n", filename);
+	}
+
+	for (uint32_t i = 0; i < archive->LumpCount; i++)
+	{
+		FResourceLump *lump = archive->GetLump(int(i));
+		if (lump->Flags & LUMPFLAG_EMBEDDED)
+			continue;
+		MD5Context md5;
+		std::unique_ptr<FileReader> lumpreader(lump->NewReader());
+		md5.Update(lumpreader.get(), unsigned(lump->Size));
+		WriteDigest(text, md5);
+		fprintf(hashfile, "file: %s, lump: %s, hash: %s, size: %d\n", filename, lump->FullName(), text, lump->Size);
 	}
 }
 
@@ -669,6 +709,7 @@ FWadLump::FWadLump(FILE *file, long start, long length)
 }
 
 FWadLump::FWadLump(const FWadLump &other)
+	: FileReader()
 {
 	CopyFrom(other);
 }

@@ -7,39 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/c_console.h"
+#include "core/cmdlib.h"
+#include "core/colormatcher.h"
 
 namespace
 {
-
-int HexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
-// A component of one or two hexadecimal digits; a bad digit is reported and
-// gives 0.
-int ParseComponent(const char *text)
-{
-	int value = 0;
-	for (const char *p = text; *p != '\0'; p++)
-	{
-		int digit = HexDigit(*p);
-		if (digit < 0)
-		{
-			Printf("Bad hex number: %s\n", text);
-			return 0;
-		}
-		value = value * 16 + digit;
-	}
-	return value;
-}
 
 bool IsColorBlank(char c)
 {
@@ -48,7 +20,7 @@ bool IsColorBlank(char c)
 
 } // namespace
 
-int V_GetColorFromString(const uint32_t *, const char *colorstring, FScriptPosition *)
+int V_GetColorFromString(const uint32_t *palette, const char *colorstring, FScriptPosition *sc)
 {
 	int c[3] = {0, 0, 0};
 	size_t len = strlen(colorstring);
@@ -60,7 +32,7 @@ int V_GetColorFromString(const uint32_t *, const char *colorstring, FScriptPosit
 			for (int i = 0; i < 3; i++)
 			{
 				char pair[3] = {colorstring[1 + i * 2], colorstring[2 + i * 2], '\0'};
-				c[i] = ParseComponent(pair);
+				c[i] = ParseHex(pair, sc);
 			}
 		}
 		else if (len == 4)
@@ -68,7 +40,7 @@ int V_GetColorFromString(const uint32_t *, const char *colorstring, FScriptPosit
 			for (int i = 0; i < 3; i++)
 			{
 				char pair[3] = {colorstring[1 + i], colorstring[1 + i], '\0'};
-				c[i] = ParseComponent(pair);
+				c[i] = ParseHex(pair, sc);
 			}
 		}
 	}
@@ -95,10 +67,14 @@ int V_GetColorFromString(const uint32_t *, const char *colorstring, FScriptPosit
 				while (*p != '\0' && !IsColorBlank(*p))
 					p++;
 				char pair[3] = {run[0], p - run >= 2 ? run[1] : run[0], '\0'};
-				c[i] = ParseComponent(pair);
+				c[i] = ParseHex(pair, sc);
 			}
 		}
 	}
+	// The palette pointer only selects the mode; the game's palette is the
+	// colour matcher's.
+	if (palette != nullptr)
+		return ColorMatcher.Pick(c[0], c[1], c[2]);
 	return c[0] << 16 | c[1] << 8 | c[2];
 }
 

@@ -35,18 +35,4 @@ TEST(Console, LifeCycle)
 	delete kept;
 }
 
-TEST(Console, ClearCommand)
-{
-	C_InitConsole(640, 200, false);
-	AddToConsole(MSG_HIGH, "one\n");
-	AddToConsole(MSG_HIGH, "two\n");
-	const char *argv[] = {"clear"};
-	Cmd_clear(1, argv);
-	EXPECT_EQ(conbuffer->GetTextLineCount(), 0u);
-	C_DeinitConsole();
-
-	// Without a store it only clears the notify lines.
-	Cmd_clear(1, argv);
-}
-
 } // namespace

@@ -7,9 +7,11 @@
 
 #include "console/c_console.h"
 #include "console/c_tabcomplete.h"
+#include "core/colormatcher.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
+#include "video/v_video.h"
 
 namespace
 {
@@ -336,12 +338,27 @@ TEST_F(CVarTest, UserInformationCopies)
 
 TEST_F(CVarTest, ColorVariables)
 {
+	uint32_t palette[256] = {};
+	palette[7] = 0xFF8000;
+	palette[9] = 0x102030;
+	ColorMatcher.SetPalette(palette);
+
+	// No palette index before there is a display.
 	FColorCVar color("test_color", 0x102030, 0);
 	color.SetGenericRep(Text("#ff8000"), CVT_String);
 	EXPECT_EQ(*color, 0xFF8000);
 	EXPECT_STREQ(color.GetHumanString(), "ff 80 00");
+	EXPECT_EQ(color.GetIndex(), 0u);
+
+	DFrameBuffer framebuffer;
+	screen = &framebuffer;
 	FBaseCVar::ResetColors();
 	EXPECT_EQ(*color, 0xFF8000);
+	EXPECT_EQ(color.GetIndex(), 7u);
+	color = 0x102030;
+	EXPECT_EQ(color.GetIndex(), 9u);
+	screen = nullptr;
+	ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
 }
 
 } // namespace

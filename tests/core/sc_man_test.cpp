@@ -9,10 +9,13 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/c_cvars.h"
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
+#include "resourcefiles/w_wad.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -111,6 +114,62 @@ TEST(ScannerOpen, OpenFile)
 	EXPECT_EQ(ErrorOf([&] { sc.OpenFile(missing.c_str()); }), "Couldn't read file " + missing);
 	EXPECT_FALSE(sc.IsOpen);
 	EXPECT_EQ(ErrorOf([&] { sc.OpenFile(dir.Path().c_str()); }), "Couldn't read file " + dir.Path());
+}
+
+// A WAD file holding the given lumps, in order.
+std::string MakeWad(const std::vector<std::pair<std::string, std::string>> &lumps)
+{
+	auto le32 = [](std::string &out, uint32_t v) {
+		for (int i = 0; i < 4; i++)
+			out += char((v >> (8 * i)) & 0xFF);
+	};
+	std::string data, directory;
+	uint32_t pos = 12;
+	for (auto &[name, contents] : lumps)
+	{
+		le32(directory, pos);
+		le32(directory, uint32_t(contents.size()));
+		std::string padded = name;
+		padded.resize(8, '\0');
+		directory += padded;
+		data += contents;
+		pos += uint32_t(contents.size());
+	}
+	std::string wad = "PWAD";
+	le32(wad, uint32_t(lumps.size()));
+	le32(wad, pos);
+	return wad + data + directory;
+}
+
+TEST(ScannerOpen, OpenLumps)
+{
+	TempDir dir;
+	dir.Write("scripts.wad", MakeWad({{"MYSCRIPT", "alpha beta"}, {"EMPTY", ""}}));
+	TArray<FString> files;
+	files.Push(FString(dir.File("scripts.wad").c_str()));
+	Wads.InitMultipleFiles(files);
+	int lump = Wads.CheckNumForName("MYSCRIPT");
+	ASSERT_GE(lump, 0);
+
+	FScanner sc(lump);
+	EXPECT_EQ(sc.TextLump, lump);
+	EXPECT_EQ(sc.ScriptName, "scripts.wad:MYSCRIPT");
+	ASSERT_TRUE(sc.GetString());
+	EXPECT_STREQ(sc.TokenText, "alpha");
+	// The lump's closing NUL became the final line feed.
+	EXPECT_TRUE(sc.isText());
+
+	sc.Open("myscript");
+	EXPECT_EQ(sc.TextLump, lump);
+	ASSERT_TRUE(sc.GetToken());
+	EXPECT_STREQ(sc.TokenText, "alpha");
+
+	sc.Open("EMPTY");
+	EXPECT_FALSE(sc.GetString());
+	EXPECT_EQ(ErrorOf([&] { sc.Open("NOSCRIPT"); }), "Could not find script lump 'NOSCRIPT'\n");
+	EXPECT_FALSE(sc.IsOpen);
+	EXPECT_NE(ErrorOf([&] { sc.OpenLumpNum(Wads.GetNumLumps()); }), "");
+	Wads.DeleteAll();
 }
 
 TEST(ScannerOpen, ReopeningResetsAllButTheLanguageVersion)

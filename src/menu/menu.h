@@ -1,0 +1,9 @@
+#pragma once
+// Menus: the menu that is open, if any.
+
+class DMenu;
+
+// The open menu, or null when no menu is open.
+extern DMenu *CurrentMenu;
+// Non-zero while a menu is open.
+extern int menuactive;

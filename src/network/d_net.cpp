@@ -1,0 +1,46 @@
+// The least local net command stream: bytes are appended in the wire order
+// (big-endian) to one buffer that stays until it is reset.
+
+#include "network/d_net.h"
+
+namespace
+{
+
+TArray<uint8_t> LocalStream;
+
+} // namespace
+
+void Net_WriteByte(uint8_t byte)
+{
+	LocalStream.Push(byte);
+}
+
+void Net_WriteWord(short word)
+{
+	Net_WriteByte(uint8_t(uint16_t(word) >> 8));
+	Net_WriteByte(uint8_t(word));
+}
+
+void Net_WriteLong(int value)
+{
+	uint32_t v = uint32_t(value);
+	for (int shift = 24; shift >= 0; shift -= 8)
+		Net_WriteByte(uint8_t(v >> shift));
+}
+
+void Net_WriteString(const char *string)
+{
+	do
+		Net_WriteByte(uint8_t(*string));
+	while (*string++ != '\0');
+}
+
+const TArray<uint8_t> &Net_LocalStream()
+{
+	return LocalStream;
+}
+
+void Net_ResetLocalStream()
+{
+	LocalStream.Clear();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The local net command stream: everything that changes the play
+// simulation other than movement travels as a net command, written here
+// and executed on every machine in the same tic.
+
+#include <cstdint>
+
+#include "core/tarray.h"
+
+void Net_WriteByte(uint8_t byte);
+void Net_WriteWord(short word);
+void Net_WriteLong(int value);
+// The characters and the terminating NUL.
+void Net_WriteString(const char *string);
+
+// Until the network loop exists there is one local stream, always open,
+// that nothing executes; these read and empty it.
+const TArray<uint8_t> &Net_LocalStream();
+void Net_ResetLocalStream();

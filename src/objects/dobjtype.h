@@ -1,0 +1,141 @@
+#pragma once
+// Class descriptors and the registration of native classes. Every class of
+// collected objects is described by a PClass (or, for actor classes, by a
+// PClassActor); the descriptors of the native classes are made at start-up
+// from their ClassReg records.
+
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/memarena.h"
+#include "core/name.h"
+#include "core/tarray.h"
+#include "objects/dobject.h"
+#include "objects/types.h"
+
+class VMFunction;
+
+// A value inside an instance or a metadata block that needs construction.
+struct FTypeAndOffset
+{
+	PType *Type;
+	unsigned Offset;
+};
+
+// What "dumpactors" prints for an actor class.
+struct FActorColumns
+{
+	int EditorNum;   // signed 16-bit
+	int SpawnID;     // unsigned 16-bit
+	int Filter;      // the game-filter byte
+	FString SourceLump;
+};
+
+class PClass : public PNativeStruct
+{
+	DECLARE_CLASS(PClass, PNativeStruct)
+public:
+	PClass();
+	~PClass();
+
+	TArray<FTypeAndOffset> MetaInitList;
+	TArray<FTypeAndOffset> ObjectInitList;
+	PClass *Parent = nullptr;
+	const uint32_t *NativePointerOffsets = nullptr;
+	const uint32_t *FlatPointerOffsets = nullptr;  // inherited ones included; built on demand
+	const uint32_t *ArrayPointerOffsets = nullptr; // TArrays of object pointers; built on demand
+	uint8_t *DefaultInstance = nullptr;
+	uint8_t *MetaBlock = nullptr;
+	uint32_t MetaBlockSize = 0;
+	bool IsScriptDerived = false;
+	bool DefinedInScript = false;
+	bool DefinedByActorParser = false;
+	TArray<VMFunction *> VirtualTable;
+	void (*NativeConstructor)(void *mem) = nullptr;
+
+	// Copies the class data of this class into one derived from it.
+	virtual void DeriveData(PClass *) {}
+	// The actor columns of "dumpactors"; false for a class that is no actor
+	// class.
+	virtual bool GetActorColumns(FActorColumns &) const { return false; }
+
+	static void StaticInit();
+	static void StaticShutdown();
+	static void StaticBootstrap();
+
+	// Files the descriptor under its name; a name that is taken is an error.
+	void InsertIntoHash();
+
+	// A new instance of exactly this class.
+	DObject *CreateNew();
+	void BuildFlatPointers();
+	void BuildArrayPointers();
+	// Destroys the script-managed values of an instance.
+	void DestroySpecials(void *addr);
+
+	bool InheritsFrom(const PClass *ancestor) const
+	{
+		for (const PClass *cls = this; cls != nullptr; cls = cls->Parent)
+		{
+			if (cls == ancestor)
+				return true;
+		}
+		return false;
+	}
+	// This class or the nearest ancestor of that name.
+	PClass *FindParentClass(FName name);
+	// The nearest class, from this one up, that is not script-derived.
+	PClass *NativeClass();
+
+	// Null for None and for a name no class has. The text form never makes a
+	// new name.
+	static PClass *FindClass(FName name);
+	static PClass *FindClass(const char *name);
+
+	static TArray<PClass *> AllClasses;
+	// Addresses of VMFunction pointers filled from scripts.
+	static TArray<VMFunction **> FunctionPtrList;
+	static bool bShutdown;
+	static bool bVMOperational;
+};
+
+// What the class code needs of the actor code, which links above it: the
+// record of the actor metaclass (metaclass index 1) and how to empty the list
+// of actor classes at shutdown. The actor code fills both at program load.
+struct FActorClassHooks
+{
+	ClassReg *MetaClass;
+	void (*ClearAllActorClasses)();
+};
+extern FActorClassHooks ActorClassHooks;
+
+// Holds the flattened pointer maps and compiler data; emptied at shutdown.
+extern FMemArena ClassDataAllocator;
+
+// The object as a T when its class is T's or derives from it; null for a
+// null object, and while T is not registered.
+template<class T>
+T *dyn_cast(DObject *obj)
+{
+	return obj != nullptr && obj->IsKindOf(RUNTIME_CLASS(T)) ? static_cast<T *>(obj) : nullptr;
+}
+
+template<class T>
+const T *dyn_cast(const DObject *obj)
+{
+	return dyn_cast<T>(const_cast<DObject *>(obj));
+}
+
+// The object when its class is exactly T's, else null.
+template<class T>
+T *exact_cast(DObject *obj)
+{
+	return obj != nullptr && RUNTIME_CLASS(T) != nullptr && obj->GetClass() == RUNTIME_CLASS(T) ? static_cast<T *>(obj)
+	                                                                                              : nullptr;
+}
+
+template<class T>
+const T *exact_cast(const DObject *obj)
+{
+	return exact_cast<T>(const_cast<DObject *>(obj));
+}

@@ -1,0 +1,3 @@
+#include "platform/d_lumpfilter.h"
+
+FString LumpFilterIWAD;

@@ -1,0 +1,296 @@
+#pragma once
+// Helpers shared by the tests of the object model: native test classes
+// registered like the engine's own, output capture, and the walks over the
+// collector's lists that the assertions need. Every test program is one
+// source file, which includes this header once: it defines the classes'
+// registration records.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/c_dispatch.h"
+#include "gameflow/g_state.h"
+#include "objects/dobject.h"
+#include "objects/dobjtype.h"
+#include "objects/dthinker.h"
+
+// A node with two object-pointer members and one array of object pointers.
+// Ids of freed nodes and counts of OnDestroy calls are recorded, so that a
+// test learns who the collector freed without touching freed memory.
+class DTestNode : public DObject
+{
+	DECLARE_CLASS(DTestNode, DObject)
+	HAS_OBJECT_POINTERS
+public:
+	DTestNode() : Id(NextId++) {}
+	~DTestNode() override;
+	void OnDestroy() override;
+
+	TGCPtr<DObject> A;
+	TGCPtr<DObject> B;
+	TArray<DObject *> Items;
+	int Id;
+
+	static int NextId;
+	static std::vector<int> Freed;
+	static std::vector<int> Destroyed;
+	// The one array-pointer list of the class; script fields would make it,
+	// the tests install it by hand.
+	static const uint32_t ArrayOffsets[];
+};
+
+// Subclasses for class-tree, cast and pointer-map tests.
+class DTestNodeA : public DTestNode
+{
+	DECLARE_CLASS(DTestNodeA, DTestNode)
+};
+
+class DTestNodeB : public DTestNode
+{
+	DECLARE_CLASS(DTestNodeB, DTestNode)
+	HAS_OBJECT_POINTERS
+public:
+	TGCPtr<DObject> C;
+};
+
+// Unrelated to the nodes.
+class DTestOther : public DObject
+{
+	DECLARE_CLASS(DTestOther, DObject)
+};
+
+class DTestAbstract : public DObject
+{
+	DECLARE_CLASS(DTestAbstract, DObject)
+public:
+	virtual void Pure() = 0;
+};
+
+// Its native OnDestroy stores itself and what it holds into a soft-rooted
+// holder: the hook revives references to unreachable objects.
+class DRootStorer : public DTestNode
+{
+	DECLARE_CLASS(DRootStorer, DTestNode)
+public:
+	void OnDestroy() override;
+
+	static DTestNode *Holder;
+};
+
+// A thinker that records its ticks and post-spawn calls and can act on
+// other thinkers from its Tick.
+class DTestThinker : public DThinker
+{
+	DECLARE_CLASS(DTestThinker, DThinker)
+public:
+	explicit DTestThinker(int statnum = STAT_DEFAULT) : DThinker(statnum), Id(NextId++) {}
+
+	void Tick() override;
+	void PostBeginPlay() override;
+
+	int Id;
+	int Ticks = 0;
+	std::function<void(DTestThinker *)> OnTick;
+
+	static int NextId;
+	// "T<id>" for a tick, "P<id>" for PostBeginPlay, in call order.
+	static std::vector<std::string> Log;
+};
+
+class DTestThinkerB : public DTestThinker
+{
+	DECLARE_CLASS(DTestThinkerB, DTestThinker)
+public:
+	using DTestThinker::DTestThinker;
+};
+
+// Registers the native classes once per test program.
+void EnsureClassesRegistered();
+
+// Whether obj is in the list of all objects.
+bool InObjectList(const DObject *obj);
+// Whether obj is on the gray list.
+bool InGrayList(const DObject *obj);
+int CountObjects();
+// Whether the node of that id has been freed.
+bool WasFreed(int id);
+
+// The thinkers of a list, in order.
+std::vector<DThinker *> ListOf(const FThinkerList &list);
+
+// Runs a console command and returns what it printed.
+std::string RunCommand(const char *command);
+
+// Brings the collector to a cycle boundary with nothing left to free.
+void SettleCollector();
+
+// Base of the object tests: classes registered, collector settled, thinkers
+// cleared afterwards.
+class ObjectTest : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+};
+
+//===========================================================================
+// Definitions
+//===========================================================================
+
+IMPLEMENT_CLASS(DTestNode, false, true)
+IMPLEMENT_POINTERS_START(DTestNode)
+IMPLEMENT_POINTER(A)
+IMPLEMENT_POINTER(B)
+IMPLEMENT_POINTERS_END
+
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+const uint32_t DTestNode::ArrayOffsets[] = {uint32_t(offsetof(DTestNode, Items)), ~0u};
+_Pragma("GCC diagnostic pop")
+
+int DTestNode::NextId;
+std::vector<int> DTestNode::Freed;
+std::vector<int> DTestNode::Destroyed;
+
+DTestNode::~DTestNode()
+{
+	Freed.push_back(Id);
+}
+
+void DTestNode::OnDestroy()
+{
+	Destroyed.push_back(Id);
+	Super::OnDestroy();
+}
+
+IMPLEMENT_CLASS(DTestNodeA, false, false)
+IMPLEMENT_CLASS(DTestNodeB, false, true)
+IMPLEMENT_POINTERS_START(DTestNodeB)
+IMPLEMENT_POINTER(C)
+IMPLEMENT_POINTERS_END
+IMPLEMENT_CLASS(DTestOther, false, false)
+IMPLEMENT_CLASS(DTestAbstract, true, false)
+
+IMPLEMENT_CLASS(DRootStorer, false, false)
+DTestNode *DRootStorer::Holder;
+
+void DRootStorer::OnDestroy()
+{
+	if (Holder != nullptr)
+	{
+		Holder->A = this;
+		Holder->B = B.ForceGet();
+	}
+	Super::OnDestroy();
+}
+
+IMPLEMENT_CLASS(DTestThinker, false, false)
+IMPLEMENT_CLASS(DTestThinkerB, false, false)
+int DTestThinker::NextId;
+std::vector<std::string> DTestThinker::Log;
+
+void DTestThinker::Tick()
+{
+	Ticks++;
+	Log.push_back("T" + std::to_string(Id));
+	if (OnTick)
+		OnTick(this);
+}
+
+void DTestThinker::PostBeginPlay()
+{
+	Log.push_back("P" + std::to_string(Id));
+}
+
+inline void EnsureClassesRegistered()
+{
+	if (RUNTIME_CLASS(DObject) != nullptr)
+		return;
+	PClass::StaticInit();
+	// Native classes mark their own arrays; the test node's array stands in
+	// for an array field declared by a script.
+	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+}
+
+inline bool InObjectList(const DObject *obj)
+{
+	for (DObject *probe = GC::Root; probe != nullptr; probe = probe->NextObject)
+	{
+		if (probe == obj)
+			return true;
+	}
+	return false;
+}
+
+inline bool InGrayList(const DObject *obj)
+{
+	for (DObject *probe = GC::Gray; probe != nullptr; probe = probe->NextGray)
+	{
+		if (probe == obj)
+			return true;
+	}
+	return false;
+}
+
+inline int CountObjects()
+{
+	int count = 0;
+	for (DObject *probe = GC::Root; probe != nullptr; probe = probe->NextObject)
+		count++;
+	return count;
+}
+
+inline bool WasFreed(int id)
+{
+	for (int freed : DTestNode::Freed)
+	{
+		if (freed == id)
+			return true;
+	}
+	return false;
+}
+
+inline std::vector<DThinker *> ListOf(const FThinkerList &list)
+{
+	std::vector<DThinker *> out;
+	if (list.ListSentinel == nullptr)
+		return out;
+	for (DThinker *node = list.ListSentinel->NextInList; node != list.ListSentinel; node = node->NextInList)
+		out.push_back(node);
+	return out;
+}
+
+inline std::string RunCommand(const char *command)
+{
+	gamestate = FullConsole;
+	testing::internal::CaptureStdout();
+	C_DoCommand(command);
+	return testing::internal::GetCapturedStdout();
+}
+
+inline void SettleCollector()
+{
+	// Objects the sweep destroys are freed by the cycle after.
+	GC::FullGC();
+	GC::FullGC();
+}
+
+inline void ObjectTest::SetUp()
+{
+	EnsureClassesRegistered();
+	SettleCollector();
+	DTestNode::Freed.clear();
+	DTestNode::Destroyed.clear();
+	DTestThinker::Log.clear();
+}
+
+inline void ObjectTest::TearDown()
+{
+	DThinker::DestroyAllThinkers();
+	for (int stat : {int(STAT_TRAVELLING), int(STAT_STATIC)})
+		DThinker::DestroyThinkersInList(stat);
+	GC::DelSoftRootHead();
+	SettleCollector();
+}
