@@ -1,4 +1,4 @@
-// Table sines against the computed ones, and the palette-blending loops.
+// Table sines against the computed ones, and palette blending.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,8 @@
 #include "core/cmath.h"
 #include "core/fasttrig.h"
 #include "core/x86.h"
+#include "video/palentry.h"
+#include "video/v_blend.h"
 
 namespace
 {
@@ -60,24 +62,23 @@ void BM_CCos(benchmark::State &state)
 }
 BENCHMARK(BM_CCos);
 
-template<void (*Blend)(const PalEntry *, PalEntry *, int, int, int, int, int)>
-void BM_Blend256(benchmark::State &state)
+// 256 entries, the size of a palette, through the SSE2 loop that DoBlending
+// picks on every x86-64 processor.
+void BM_DoBlending256(benchmark::State &state)
 {
-	alignas(16) uint32_t from[256], to[256];
+	CheckCPUID(&CPU);
+	alignas(16) PalEntry from[256], to[256];
 	for (int i = 0; i < 256; i++)
-		from[i] = 0x01010101u * (uint32_t)i;
-	const PalEntry *src = reinterpret_cast<const PalEntry *>(from);
-	PalEntry *dest = reinterpret_cast<PalEntry *>(to);
-	int alpha = 0;
+		from[i] = PalEntry{ (uint8_t)i, (uint8_t)i, (uint8_t)i, (uint8_t)i };
+	int alpha = 1;
 	for (auto _ : state)
 	{
-		Blend(src, dest, 256, 0xFF, 0x80, 0x10, alpha);
+		DoBlending(from, to, 256, 0xFF, 0x80, 0x10, alpha);
 		benchmark::ClobberMemory();
-		alpha = (alpha + 1) & 0xFF;
+		alpha = alpha % 255 + 1; // 1 to 255: 0 and 256 only copy or fill
 	}
 	state.SetItemsProcessed(state.iterations() * 256);
 }
-BENCHMARK(BM_Blend256<DoBlending_SSE2>)->Name("BM_BlendSSE2_256");
-BENCHMARK(BM_Blend256<DoBlending_MMX>)->Name("BM_BlendMMX_256");
+BENCHMARK(BM_DoBlending256);
 
 } // namespace

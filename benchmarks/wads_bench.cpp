@@ -36,7 +36,7 @@ void PutName(Bytes &bytes, const std::string &name, size_t width)
 		bytes.push_back(i < name.size() ? uint8_t(name[i]) : 0);
 }
 
-struct FLumpSpec
+struct FLumpPlan
 {
 	std::string Name;
 	size_t Size;
@@ -50,11 +50,11 @@ Bytes LumpData(size_t size, size_t seed)
 	return data;
 }
 
-Bytes MakeWad(const std::vector<FLumpSpec> &lumps)
+Bytes MakeWad(const std::vector<FLumpPlan> &lumps)
 {
 	Bytes wad = { 'P', 'W', 'A', 'D' };
 	size_t data = 0;
-	for (const FLumpSpec &lump : lumps)
+	for (const FLumpPlan &lump : lumps)
 		data += lump.Size;
 	Put32(wad, uint32_t(lumps.size()));
 	Put32(wad, uint32_t(12 + data));
@@ -116,7 +116,7 @@ public:
 
 		for (int wad = 0; wad < 4; wad++)
 		{
-			std::vector<FLumpSpec> lumps = { { "PLAYPAL", 768 }, { "COLORMAP", 64 } };
+			std::vector<FLumpPlan> lumps = { { "PLAYPAL", 768 }, { "COLORMAP", 64 } };
 			for (int i = 0; i < 6000; i++)
 				lumps.push_back({ Name8(wad == 0 ? "WALL" : "MOD", wad * 10000 + i), 64 });
 			lumps.push_back({ "S_START", 0 });
@@ -145,7 +145,7 @@ public:
 			}
 			if (pak == 1)
 			{
-				std::vector<FLumpSpec> inner = { { "PLAYPAL", 768 } };
+				std::vector<FLumpPlan> inner = { { "PLAYPAL", 768 } };
 				for (int i = 0; i < 500; i++)
 					inner.push_back({ Name8("MEM", i), 64 });
 				entries.emplace_back("embedded.wad", MakeWad(inner));

@@ -20,6 +20,7 @@ zlib1g-dev
 libbz2-dev
 lzma-dev
 libarchive-dev
+rapidjson-dev
 "
 
 missing=""

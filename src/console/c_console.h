@@ -61,7 +61,54 @@ void C_MidPrintBold(FFont *font, const char *message);
 void EnqueueConsoleText(bool notify, int printlevel, const char *text);
 void DequeueConsoleText();
 
+// The console panel slides down over the game and up again.
+enum EConsoleState
+{
+	CON_RAISED = 0,   // hidden
+	CON_LOWERED = 1,  // open
+	CON_LOWERING = 2, // sliding down
+	CON_RAISING = 3,  // sliding up
+};
+
+extern int ConsoleState;
+// Screen row of the console's lower edge, in real pixels; 0 when raised.
+extern int ConBottom;
+// Tics until the input cursor blinks next, and whether it shows.
+extern int CursorTicker;
+extern bool cursoron;
+// How many rows the scrollback view is scrolled up from the newest.
+extern int RowAdjust;
+// Console ticks so far.
+extern int consoletic;
+// Set while the console draws its scrollback rows: prints then neither
+// redraw the console nor reach the notify lines at once.
+extern bool DrawingConsoleText;
+
+// Tics between two blinks of the input cursor.
+constexpr int C_BLINKRATE = 17;
+
+// The console's scale factor: "con_scale", or by default one less than the
+// clean scaling, at least 1.
+int active_con_scale();
+// The text scale of "con_scaletext": 0 stands for the clean scaling.
+int active_con_scaletext();
+
 void C_InitConsole(int width, int height, bool ingame);
+// After a change of video mode.
+void C_NewModeAdjust();
+// Full height in the full console and at start-up; otherwise no lower than
+// half the screen.
+void C_AdjustBottom();
+// Picks the backdrop: "CONBACK", or the shaded title page.
+void C_InitConback();
+// Once per tic: the slide, the cursor, the store's size, the notify lines.
+void C_Ticker();
+// Once per frame; hw2d: the frame buffer draws 2D in hardware.
+void C_DrawConsole(bool hw2d);
+void C_ToggleConsole();
+void C_HideConsole();
+void C_FullConsole();
+// At exit: runs the "atexit" commands and frees what the console holds.
 void C_DeinitConsole();
 // Redraws the console at once while the engine is busy (start-up, loading).
 void C_RedrawIfDue();

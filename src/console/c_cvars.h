@@ -108,6 +108,8 @@ public:
 	void CmdSet(const char *newval);
 	// Flags the change about to be made as unsafe when it is.
 	void MarkUnsafe();
+	// Marks the variable for saving in the configuration file.
+	void SetArchiveBit() { Flags |= CVF_ARCHIVE; }
 
 	// Runs the change callback, if the variable has one.
 	virtual void Callback();
@@ -127,6 +129,10 @@ public:
 	static void EnableCallbacks();
 	static void EnableNoSet();
 	static void ResetColors();
+	// Prints every variable whose name matches the wildcard pattern (all of
+	// them without one), newest first, and the count: with the flag letters,
+	// or plain, name and value only and without the variables made by "set".
+	static void ListVars(const char *filter, bool plain);
 
 	static bool m_UseCallback;
 	static bool m_DoNoSet;
@@ -440,8 +446,8 @@ void C_ForgetCVars();
 #define CVAR(type, name, def, flags) F##type##CVar name(#name, def, flags);
 
 #define CUSTOM_CVAR(type, name, def, flags) \
-	static void cvarfunc_##name(F##type##CVar &self); \
+	static void cvarfunc_##name([[maybe_unused]] F##type##CVar &self); \
 	F##type##CVar name(#name, def, flags, cvarfunc_##name); \
-	static void cvarfunc_##name(F##type##CVar &self)
+	static void cvarfunc_##name([[maybe_unused]] F##type##CVar &self)
 
 #define EXTERN_CVAR(type, name) extern F##type##CVar name;

@@ -11,8 +11,13 @@ bool UnsafeExecutionContext;
 void FBaseCVar::MarkUnsafe()
 {
 	// A mod's own variables are its to set; saving them is harmless.
-	if (UnsafeExecutionContext && !(Flags & CVF_MODDEFINED))
-		Flags |= CVF_UNSAFESET;
+	if (!UnsafeExecutionContext || (Flags & CVF_MODDEFINED))
+		return;
+	// The safe text is empty until the first safe change. A variable at its
+	// default must keep saving that default, not the empty text.
+	if (Flags & CVF_ATDEFAULT)
+		SafeText = GetGenericRep(CVT_String).AsText;
+	Flags |= CVF_UNSAFESET;
 }
 
 void FBaseCVar::CmdSet(const char *newval)

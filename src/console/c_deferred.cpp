@@ -1,4 +1,4 @@
-// The deferred commands and the list that ticks them.
+// What the deferred-command thinkers run.
 
 #include "console/c_deferred.h"
 
@@ -6,104 +6,34 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_players.h"
 
+FDeferredCommandHooks DeferredCommandHooks = {nullptr, nullptr};
+
 namespace
 {
 
-TArray<FDeferredCommand *> DeferredCommands;
-
-void FreeDead()
-{
-	unsigned kept = 0;
-	for (unsigned i = 0; i < DeferredCommands.Size(); i++)
-	{
-		FDeferredCommand *command = DeferredCommands[i];
-		if (command->IsDestroyed())
-			delete command;
-		else
-			DeferredCommands[kept++] = command;
-	}
-	DeferredCommands.Resize(kept);
-}
-
-// Marks the command dead and puts the unsafe flag back on every way out,
-// errors raised by the command included, so that a failing command neither
-// runs again nor leaves the console unsafe.
-class FRunGuard
+// Puts the unsafe flag back on every way out.
+class FUnsafeScope
 {
 public:
-	FRunGuard(FDeferredCommand *command, bool unsafe)
-	    : Command(command), SavedUnsafe(UnsafeExecutionContext)
-	{
-		UnsafeExecutionContext = unsafe;
-	}
-	~FRunGuard()
-	{
-		Command->Destroy();
-		UnsafeExecutionContext = SavedUnsafe;
-	}
+	explicit FUnsafeScope(bool unsafe) : Saved(UnsafeExecutionContext) { UnsafeExecutionContext = unsafe; }
+	~FUnsafeScope() { UnsafeExecutionContext = Saved; }
+	FUnsafeScope(const FUnsafeScope &) = delete;
+	FUnsafeScope &operator=(const FUnsafeScope &) = delete;
 
 private:
-	FDeferredCommand *Command;
-	bool SavedUnsafe;
+	bool Saved;
 };
 
 } // namespace
 
-FDeferredCommand::FDeferredCommand()
+void C_RunWaitingText(const char *text)
 {
-	DeferredCommands.Push(this);
+	FUnsafeScope scope(true);
+	AddCommandString(text, 0);
 }
 
-void FDeferredCommand::RunAll()
+void C_RunStoredCommand(FConsoleCommand *command, const char *text)
 {
-	FreeDead();
-	// Commands made during the pass (a deferred "wait") tick from the next one.
-	unsigned count = DeferredCommands.Size();
-	for (unsigned i = 0; i < count; i++)
-	{
-		FDeferredCommand *command = DeferredCommands[i];
-		if (!command->IsDestroyed())
-			command->Tick();
-	}
-	FreeDead();
-}
-
-void FDeferredCommand::DestroyAll()
-{
-	for (FDeferredCommand *command : DeferredCommands)
-		delete command;
-	DeferredCommands.Clear();
-}
-
-const TArray<FDeferredCommand *> &FDeferredCommand::List()
-{
-	return DeferredCommands;
-}
-
-DWaitingCommand::DWaitingCommand(const char *cmd, int tics, bool unsafe)
-    : WaitText(cmd), WaitTics(tics), WaitUnsafe(unsafe)
-{
-}
-
-void DWaitingCommand::Tick()
-{
-	if (--WaitTics > 0)
-		return;
-	FRunGuard guard(this, true);
-	AddCommandString(WaitText, 0);
-}
-
-DStoredCommand::DStoredCommand(FConsoleCommand *command, const char *args)
-    : StoredCmd(command), StoredText(args)
-{
-}
-
-void DStoredCommand::Tick()
-{
-	FRunGuard guard(this, UnsafeExecutionContext);
-	if (StoredCmd != nullptr && StoredText.IsNotEmpty())
-	{
-		FCommandLine args(StoredText);
-		StoredCmd->Run(args, players[consoleplayer].mo, 0);
-	}
+	FCommandLine args(text);
+	command->Run(args, players[consoleplayer].mo, 0);
 }

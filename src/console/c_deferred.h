@@ -1,64 +1,24 @@
 #pragma once
 // Commands that run at a later game tic: the rest of a command string after
 // "wait", and the commands met during start-up, which run at the first tic.
-//
-// They are thinkers of status list 100 once the thinker lists exist. Until
-// then they wait in a list of their own, in the order they were made, and
-// FDeferredCommand::RunAll stands in for the thinker pass of one game tic.
-
-#include "core/fstring.h"
-#include "core/tarray.h"
+// Both are thinkers of status list 100 (DWaitingCommand, DStoredCommand).
+// The thinker code links above the console: it fills in the hooks through
+// which the dispatcher makes them, and its thinkers run the commands through
+// the functions below.
 
 class FConsoleCommand;
 
-class FDeferredCommand
+struct FDeferredCommandHooks
 {
-public:
-	virtual ~FDeferredCommand() = default;
-
-	FDeferredCommand(const FDeferredCommand &) = delete;
-	FDeferredCommand &operator=(const FDeferredCommand &) = delete;
-
-	virtual void Tick() = 0;
-	// Marks the command dead; the list frees it after the pass.
-	void Destroy() { Destroyed = true; }
-	bool IsDestroyed() const { return Destroyed; }
-
-	// Ticks every live command once, those made during the pass excepted,
-	// and frees the dead ones.
-	static void RunAll();
-	// Frees every command, live or dead.
-	static void DestroyAll();
-	// The live and dead commands in the order they were made.
-	static const TArray<FDeferredCommand *> &List();
-
-protected:
-	FDeferredCommand();
-
-private:
-	bool Destroyed = false;
+	// Runs text (from its ';' on) after tics game tics.
+	void (*Wait)(const char *text, int tics, bool unsafe);
+	// Runs the command with its text at the first game tic.
+	void (*Store)(FConsoleCommand *command, const char *text);
 };
+extern FDeferredCommandHooks DeferredCommandHooks;
 
-// The text after a "wait"; runs when its tics are used up, always as
-// content the user did not type.
-class DWaitingCommand : public FDeferredCommand
-{
-public:
-	DWaitingCommand(const char *cmd, int tics, bool unsafe);
-	void Tick() override;
-
-	FString WaitText;
-	int WaitTics;
-	bool WaitUnsafe;   // recorded for savegames; the text runs unsafe anyway
-};
-
-// A command met during start-up, run at the first game tic.
-class DStoredCommand : public FDeferredCommand
-{
-public:
-	DStoredCommand(FConsoleCommand *command, const char *args);
-	void Tick() override;
-
-	FConsoleCommand *StoredCmd;
-	FString StoredText;
-};
+// Runs deferred text as content the user did not type: UnsafeExecutionContext
+// is raised for it and put back on every way out, errors included.
+void C_RunWaitingText(const char *text);
+// Runs a stored command as the console player with key 0.
+void C_RunStoredCommand(FConsoleCommand *command, const char *text);

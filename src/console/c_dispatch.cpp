@@ -292,8 +292,8 @@ void C_DoCommand(const char *cmd, int key)
 		// The game is not running yet: these run when it does.
 		if (IsWord("warp", beg, len))
 			StoredWarp = beg;
-		else
-			new DStoredCommand(com, beg);
+		else if (DeferredCommandHooks.Store != nullptr)
+			DeferredCommandHooks.Store(com, beg);
 		return;
 	}
 
@@ -337,8 +337,8 @@ void AddCommandString(const char *text, int key)
 				if (tics > 0)
 				{
 					*brkpt = more;
-					if (more != '\0' && brkpt[1] != '\0')
-						new DWaitingCommand(brkpt, tics + 1, UnsafeExecutionContext);
+					if (more != '\0' && brkpt[1] != '\0' && DeferredCommandHooks.Wait != nullptr)
+						DeferredCommandHooks.Wait(brkpt, tics + 1, UnsafeExecutionContext);
 					return;
 				}
 			}

@@ -19,3 +19,10 @@ void C_ClearTabCommands();
 
 // The list in its sorted order; empty before the first name is added.
 const TArray<TabData> &C_TabCommands();
+
+// Tab on the input line: lists the candidates for the typed prefix the first
+// time, then cycles through them (backwards without goForward).
+void C_TabComplete(bool goForward);
+// Any edit but Tab ends a completion in progress and forgets that the
+// candidates were listed.
+void C_ResetTabCompletion();

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "core/cmdlib.h"
 #include "core/m_alloc.h"
+#include "core/m_random.h"
 
 namespace
 {
@@ -22,13 +22,16 @@ namespace
 // One read yields at most 255 characters; a longer line comes in chunks.
 constexpr int READBUFFERSIZE = 256;
 
-uint32_t SystemTagRandom()
+// The configuration code's own generator: unnamed, so no savegame carries
+// it, and seeded with the others at start-up.
+FRandom ConfigRandom;
+
+uint32_t ConfigTagRandom()
 {
-	static std::mt19937 generator{std::random_device{}()};
-	return generator();
+	return ConfigRandom.GenRand32();
 }
 
-FConfigTagSource TagRandom = SystemTagRandom;
+FConfigTagSource TagRandom = ConfigTagRandom;
 
 // Codes 1 to 32: control characters and the space.
 bool IsBlank(char c)
@@ -51,7 +54,7 @@ void FreeEntry(FConfigFile::FConfigEntry *entry)
 
 void SetConfigTagSource(FConfigTagSource source)
 {
-	TagRandom = source != nullptr ? source : SystemTagRandom;
+	TagRandom = source != nullptr ? source : ConfigTagRandom;
 }
 
 void FConfigFile::FConfigEntry::SetValue(const char *value)

@@ -10,9 +10,9 @@
 #include "core/fstring.h"
 
 // Where the end tags of multi-line values get their random bits: one 32-bit
-// draw per call. The configuration code's own generator is plugged in here
-// once the named random generators exist; until then a generator seeded from
-// the system is used.
+// draw per call, two calls making one 64-bit draw, low half first. By
+// default an unnamed random generator that the configuration code owns;
+// null restores it.
 typedef uint32_t (*FConfigTagSource)();
 void SetConfigTagSource(FConfigTagSource source);
 

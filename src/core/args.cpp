@@ -1,11 +1,128 @@
 #include "core/args.h"
 
+#include <strings.h>
+
+#include <cstring>
+
+#include "objects/dobjgc.h"
+
+IMPLEMENT_CLASS(DArgs, false, false)
+
 DArgs *Args;
+
+namespace
+{
+
+void MarkArgs()
+{
+	GC::Mark(Args);
+}
+
+GC::FGCRootHook ArgsRoot(GC::ROOT_Args, MarkArgs);
+
+} // namespace
+
+DArgs::DArgs(const DArgs &other) : DObject(), Argv(other.Argv)
+{
+}
 
 DArgs::DArgs(int argc, char **argv)
 {
+	SetArgs(argc, argv);
+}
+
+DArgs::DArgs(int argc, const FString *argv)
+{
+	AppendArgs(argc, argv);
+}
+
+DArgs &DArgs::operator=(const DArgs &other)
+{
+	if (&other != this)
+		Argv = other.Argv;
+	return *this;
+}
+
+bool DArgs::IsValue(const FString &arg)
+{
+	return arg[0] != '-' && arg[0] != '+';
+}
+
+void DArgs::SetArgs(int argc, char **argv)
+{
+	Argv.Clear();
 	for (int i = 0; i < argc; ++i)
-		Argv.push_back(FString(argv[i]));
+		Argv.Push(FString(argv[i]));
+}
+
+void DArgs::FlushArgs()
+{
+	Argv.Clear();
+}
+
+int DArgs::CheckParm(const char *check, int start) const
+{
+	for (unsigned i = unsigned(start < 0 ? 0 : start); i < Argv.Size(); ++i)
+	{
+		if (strcasecmp(check, Argv[i].GetChars()) == 0)
+			return int(i);
+	}
+	return 0;
+}
+
+int DArgs::CheckParmList(const char *check, FString **strings, int start) const
+{
+	unsigned parmat = unsigned(CheckParm(check, start));
+	if (parmat == 0)
+	{
+		if (strings != nullptr)
+			*strings = nullptr;
+		return 0;
+	}
+	unsigned i = ++parmat;
+	while (i < Argv.Size() && IsValue(Argv[i]))
+		++i;
+	if (strings != nullptr)
+		*strings = Argv.Data() + parmat;
+	return int(i - parmat);
+}
+
+const char *DArgs::CheckValue(const char *check) const
+{
+	int i = CheckParm(check);
+	if (i > 0 && i < NumArgs() - 1 && IsValue(Argv[i + 1]))
+		return Argv[i + 1].GetChars();
+	return nullptr;
+}
+
+FString DArgs::TakeValue(const char *check)
+{
+	int i = CheckParm(check);
+	FString out;
+	if (i > 0)
+	{
+		if (i < NumArgs() - 1 && IsValue(Argv[i + 1]))
+		{
+			out = Argv[i + 1];
+			Argv.Delete(i, 2);
+		}
+		else
+		{
+			Argv.Delete(i);
+		}
+	}
+	return out;
+}
+
+void DArgs::RemoveArgs(const char *check)
+{
+	int i = CheckParm(check);
+	if (i > 0)
+	{
+		Argv.Delete(i);
+		while (i < NumArgs() && IsValue(Argv[i]))
+			Argv.Delete(i);
+	}
 }
 
 const char *DArgs::GetArg(int arg) const
@@ -13,7 +130,82 @@ const char *DArgs::GetArg(int arg) const
 	return arg >= 0 && arg < NumArgs() ? Argv[arg].GetChars() : nullptr;
 }
 
+FString *DArgs::GetArgList(int arg) const
+{
+	return arg >= 0 && arg < NumArgs() ? &Argv[arg] : nullptr;
+}
+
 void DArgs::AppendArg(FString arg)
 {
-	Argv.push_back(arg);
+	Argv.Push(arg);
+}
+
+void DArgs::AppendArgs(int argc, const FString *argv)
+{
+	if (argv == nullptr || argc <= 0)
+		return;
+	// The strings may be this list's own (a GatherFiles of itself): take
+	// copies before the array can move.
+	TArray<FString> copies;
+	for (int i = 0; i < argc; ++i)
+		copies.Push(argv[i]);
+	for (const FString &arg : copies)
+		Argv.Push(arg);
+}
+
+void DArgs::RemoveArg(int argindex)
+{
+	if (argindex >= 0 && argindex < NumArgs())
+		Argv.Delete(argindex);
+}
+
+void DArgs::CollectFiles(const char *param, const char *extension)
+{
+	TArray<FString> work;
+	size_t extlen = extension == nullptr ? 0 : strlen(extension);
+
+	// Loose arguments before the first option or command.
+	unsigned i = 1;
+	while (i < Argv.Size() && IsValue(Argv[i]))
+	{
+		bool useit = true;
+		if (extlen > 0)
+		{
+			size_t len = Argv[i].Len();
+			useit = len >= extlen && strcasecmp(Argv[i].GetChars() + len - extlen, extension) == 0;
+		}
+		if (useit)
+		{
+			work.Push(Argv[i]);
+			Argv.Delete(i);
+		}
+		else
+		{
+			i++;
+		}
+	}
+
+	// The values of every occurrence of the parameter.
+	while ((i = unsigned(CheckParm(param, int(i)))) > 0)
+	{
+		Argv.Delete(i);
+		while (i < Argv.Size() && IsValue(Argv[i]))
+		{
+			work.Push(Argv[i]);
+			Argv.Delete(i);
+		}
+	}
+
+	if (work.Size() > 0)
+	{
+		Argv.Push(FString(param));
+		AppendArgs(int(work.Size()), work.Data());
+	}
+}
+
+DArgs *DArgs::GatherFiles(const char *param) const
+{
+	FString *files;
+	int filecount = CheckParmList(param, &files);
+	return new DArgs(filecount, files);
 }

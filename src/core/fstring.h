@@ -65,6 +65,10 @@ struct FNullStringData : FStringData
 	char Nothing[2];
 };
 
+// A lump number of the lump directory; a string built from one holds the
+// lump's contents.
+enum ELumpNum : int;
+
 class FString
 {
 public:
@@ -90,6 +94,8 @@ public:
 	FString(const char *head, const char *tail);
 	FString(const FString &head, char tail);
 	FString(char head, const FString &tail);
+	// The whole lump, read from the lump directory.
+	explicit FString(ELumpNum lumpnum);
 	~FString() { Data()->Release(); }
 
 	FString &operator=(const FString &other);

@@ -1,7 +1,49 @@
 #include "gameflow/g_game.h"
 
-// Demos cannot be recorded or played yet.
+#include "gameflow/g_state.h"
+
+EGameAction gameaction = EGameAction::Nothing;
+bool save_full;
+bool usergame;
+bool insave;
+FString savegamefile;
+FString savedescription;
+bool sendsave;
+FString savename;
+
+CVAR(Int, deathmatch, 0, CVF_SERVERINFO | CVF_LATCH)
+CVAR(Bool, chasedemo, false, 0)
+FIntCVar gameskill("skill", 2, CVF_SERVERINFO | CVF_LATCH);
+
+// No demo file is read or written yet: ending a demo clears its flag.
 bool G_CheckDemoStatus()
 {
+	if (demoplayback)
+	{
+		demoplayback = false;
+		return true;
+	}
+	if (demorecording)
+	{
+		demorecording = false;
+		return true;
+	}
 	return false;
+}
+
+// The refusals of a save request come with the savegame code; until then the
+// request is only stored for the tic-command builder.
+void G_SaveGame(const char *filename, const char *description)
+{
+	savegamefile = filename;
+	savedescription = description;
+	sendsave = true;
+}
+
+void G_LoadGame(const char *name, bool hideconsole)
+{
+	if (name == nullptr)
+		return;
+	savename = name;
+	gameaction = hideconsole ? EGameAction::LoadGameHideConsole : EGameAction::LoadGame;
 }

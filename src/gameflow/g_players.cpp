@@ -1,5 +1,25 @@
 #include "gameflow/g_players.h"
 
+#include "objects/dobjtype.h"
+
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
 int consoleplayer;
+
+namespace
+{
+
+// The "no change" marker is the weapon class's descriptor, which the class
+// system's shutdown deletes.
+void ClearPlayersPendingWeapons()
+{
+	for (player_t &player : players)
+		player.PendingWeapon = nullptr;
+}
+
+struct FPendingWeaponHookInstaller
+{
+	FPendingWeaponHookInstaller() { ClearPendingWeapons = ClearPlayersPendingWeapons; }
+} PendingWeaponHookInstaller;
+
+} // namespace

@@ -2,16 +2,39 @@
 // The player slots.
 
 #include "network/d_netinfo.h"
+#include "objects/dobjgc.h"
 
 constexpr int MAXPLAYERS = 8;
 
+class AActor;
 class APlayerPawn;
+class AWeapon;
+class DObject;
+
+// Bits of a player's cheats.
+enum
+{
+	CHEAT_CHASECAM = 0x20, // the third-person chase camera
+};
 
 struct player_t
 {
 	APlayerPawn *mo = nullptr;         // the player's pawn
 	bool settings_controller = false;  // may change server settings in a network game
+	AWeapon *PendingWeapon = nullptr;  // the weapon to switch to; may be the "no change" marker
+	TGCPtr<AWeapon> ReadyWeapon;       // the weapon in hand
+	TGCPtr<AActor> camera;             // the actor the view is rendered from
+	int health = 0;
+	int cheats = 0;                    // CHEAT_ bits
+	// The screen blend of damage and pickups: colour components and alpha,
+	// 0 to 1.
+	float BlendR = 0, BlendG = 0, BlendB = 0, BlendA = 0;
 	userinfo_t userinfo;
+
+	// Replaces every pointer to old in this player's state; returns how many.
+	int FixPointers(const DObject *old, DObject *replacement);
+	// Marks every object this player's state refers to.
+	void PropagateMark();
 };
 
 extern player_t players[MAXPLAYERS];

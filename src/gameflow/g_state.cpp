@@ -3,5 +3,7 @@
 int gamestate = Startup;
 bool netgame;
 bool demoplayback;
+bool demorecording;
+int gametic;
 
 CVAR(Int, developer, 0, 0)

@@ -19,6 +19,9 @@ enum EGameState : int
 extern int gamestate;
 extern bool netgame;
 extern bool demoplayback;
+extern bool demorecording;
+// Game tics run so far; 35 per second.
+extern int gametic;
 
 // Developer message level: DPrintf prints only at or below it.
 EXTERN_CVAR(Int, developer)

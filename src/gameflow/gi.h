@@ -1,11 +1,27 @@
 #pragma once
 // Game-wide settings of the running game.
 
+#include "core/fstring.h"
+
+// Bits of gameinfo_t::flags.
+enum
+{
+	GI_MAPxx = 0x1, // maps are named MAPxx, not ExMy
+};
+
 struct gameinfo_t
 {
 	// The game as one bit: 1, 2, 4, 8 or 16 for the five games, 0 before a
 	// base game is chosen.
 	int gametype = 0;
+	// Copied from the chosen base game's compatibility flags.
+	int flags = 0;
+	// Names the game's configuration sections ("Yelk", ...); empty before a
+	// base game is chosen.
+	FString ConfigName;
+	// The GAMEINFO key "titlePage": the graphic of the title screen, also
+	// the console's backdrop when there is no "CONBACK".
+	FString TitlePage;
 };
 
 extern gameinfo_t gameinfo;

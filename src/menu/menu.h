@@ -7,3 +7,7 @@ class DMenu;
 extern DMenu *CurrentMenu;
 // Non-zero while a menu is open.
 extern int menuactive;
+
+class FBoolCVar;
+// Shows the messages of the notify lines.
+extern FBoolCVar show_messages;

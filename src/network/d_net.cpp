@@ -3,6 +3,8 @@
 
 #include "network/d_net.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -28,6 +30,13 @@ void Net_WriteLong(int value)
 		Net_WriteByte(uint8_t(v >> shift));
 }
 
+void Net_WriteFloat(float value)
+{
+	uint32_t bits;
+	memcpy(&bits, &value, sizeof(bits));
+	Net_WriteLong(int(bits));
+}
+
 void Net_WriteString(const char *string)
 {
 	do
@@ -43,4 +52,9 @@ const TArray<uint8_t> &Net_LocalStream()
 void Net_ResetLocalStream()
 {
 	LocalStream.Clear();
+}
+
+// There is no connection to other machines yet, so nobody needs telling.
+void D_QuitNetGame()
+{
 }

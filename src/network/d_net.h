@@ -10,6 +10,8 @@
 void Net_WriteByte(uint8_t byte);
 void Net_WriteWord(short word);
 void Net_WriteLong(int value);
+// The IEEE single-precision bits, as a long.
+void Net_WriteFloat(float value);
 // The characters and the terminating NUL.
 void Net_WriteString(const char *string);
 
@@ -17,3 +19,6 @@ void Net_WriteString(const char *string);
 // that nothing executes; these read and empty it.
 const TArray<uint8_t> &Net_LocalStream();
 void Net_ResetLocalStream();
+
+// Leaves a network game.
+void D_QuitNetGame();

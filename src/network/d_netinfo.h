@@ -8,6 +8,9 @@
 // A player's private copy of every user-information variable, by name.
 struct userinfo_t : TMap<FName, FBaseCVar *>
 {
+	// The player's name, the copy of "name". The copies exist for every
+	// player set up for a game; asking a record without them is a fault.
+	const char *GetName() const;
 };
 
 // Queues a change of a server-information variable for every machine; it is

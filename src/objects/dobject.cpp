@@ -9,8 +9,10 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "objects/dobjtype.h"
+#include "objects/symbols.h"
 #include "platform/i_timer.h"
 #include "scripting/vm/vm.h"
+#include "scripting/vm/vmfunction.h"
 
 ClassReg DObject::RegistrationInfo = {
 	nullptr, "DObject", nullptr, nullptr, nullptr, &DObject::InPlaceConstructor, nullptr,
@@ -29,12 +31,17 @@ FScriptVirtual DObject::OnDestroyVirtual = {"OnDestroy"};
 namespace
 {
 
-// The virtual slot of a script-overridable hook, from the declaring class's
-// own symbol table. No class declares script functions before the type
-// system has symbol tables, so no hook is overridden yet.
-unsigned LookupScriptVirtual([[maybe_unused]] PClass *declaring, [[maybe_unused]] const char *name)
+// The virtual slot of a script-overridable hook: the implementation of the
+// first variant that the declaring class's own table (not its ancestors')
+// holds under the name. ~0u while the scripts declare no such function.
+unsigned LookupScriptVirtual(PClass *declaring, const char *name)
 {
-	return ~0u;
+	if (declaring == nullptr)
+		return ~0u;
+	auto *func = dyn_cast<PFunction>(declaring->TypeSymbols.FindSymbol(FName(name, true), false));
+	if (func == nullptr || func->VariantList.Size() == 0 || func->VariantList[0].Impl == nullptr)
+		return ~0u;
+	return func->VariantList[0].Impl->VirtualIndex;
 }
 
 DObject **PointerAt(DObject *obj, uint32_t offset)

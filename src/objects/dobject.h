@@ -13,7 +13,9 @@
 #include "objects/dobjgc.h"
 
 class DObject;
+class FSerializer;
 class PClass;
+class PType;
 class VMFunction;
 
 // The flag word of every object.
@@ -174,6 +176,9 @@ public:
 	explicit DObject(PClass *inClass);
 	virtual ~DObject();
 
+	// Writes or reads the object's keys; every override calls its Super
+	// first, so that the chain reaches this one.
+	virtual void Serialize(FSerializer &arc);
 	virtual void OnDestroy() {}
 	// Replaces every pointer to old in the object; returns how many.
 	virtual int PointerSubstitution(DObject *old, DObject *notOld);
@@ -204,6 +209,15 @@ public:
 	// scandefaults, the default instances of the actor classes too (not
 	// counted).
 	static int StaticPointerSubstitution(DObject *old, DObject *notOld, bool scandefaults = false);
+
+	// The fields scripts declare, not the native ones.
+	void SerializeUserVars(FSerializer &arc);
+	// The address of a script-declared field of this object, or of its
+	// class's metadata for a meta field; a null type accepts any. A missing
+	// or mistyped field is fatal.
+	void *ScriptVar(FName field, PType *type);
+	// Fatal when the Serialize chain did not reach DObject::Serialize.
+	void CheckIfSerialized() const;
 
 	void *operator new(size_t size) { return M_Malloc(size); }
 	void operator delete(void *mem) { M_Free(mem); }

@@ -16,6 +16,7 @@
 #include "objects/dobjtype.h"
 #include "objects/dsectormarker.h"
 #include "objects/dthinker.h"
+#include "objects/namespaces.h"
 #include "video/stats.h"
 
 namespace
@@ -35,6 +36,11 @@ void EmptyGrayList();
 void MarkSectorMarker();
 void MarkNextToThink();
 void MarkSoftRoots();
+
+void MarkSymbols()
+{
+	Namespaces.MarkSymbols();
+}
 
 } // namespace
 
@@ -78,7 +84,7 @@ void (*RootMarkers[NUM_ROOT_SLOTS])() = {
 	nullptr,             // ROOT_SoundSequences
 	MarkSectorMarker,    // ROOT_SectorMarker
 	nullptr,             // ROOT_Interpolator
-	nullptr,             // ROOT_Symbols
+	MarkSymbols,         // ROOT_Symbols
 	nullptr,             // ROOT_BotGlobals
 	MarkNextToThink,     // ROOT_NextToThink
 	MarkSoftRoots,       // ROOT_SoftRoots

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "objects/namespaces.h"
+#include "objects/typetable.h"
 #include "platform/i_system.h"
 
 IMPLEMENT_CLASS(PClass, false, false)
@@ -18,31 +20,10 @@ bool PClass::bVMOperational;
 FMemArena ClassDataAllocator(32768);
 
 FActorClassHooks ActorClassHooks = {nullptr, nullptr};
+void (*ClearPendingWeapons)() = nullptr;
 
 namespace
 {
-
-// Stands in for the type table until the type system files its own
-// descriptors: every class descriptor by name.
-TMap<FName, PClass *> &ClassNames()
-{
-	static TMap<FName, PClass *> names;
-	return names;
-}
-
-// The pointer list of a class without object pointers.
-const uint32_t NoPointers[] = {~0u};
-
-size_t CountOffsets(const uint32_t *offsets)
-{
-	size_t count = 0;
-	if (offsets != nullptr)
-	{
-		while (offsets[count] != ~0u)
-			count++;
-	}
-	return count;
-}
 
 ClassReg *MetaClassRecord(unsigned index)
 {
@@ -109,12 +90,13 @@ PClass::~PClass()
 
 void PClass::InsertIntoHash()
 {
-	if (ClassNames().CheckKey(TypeIdent) != nullptr)
+	// Every class is filed under the descriptor of PClass, whatever its
+	// metaclass; classes have no scope.
+	size_t bucket;
+	PClass *metatype = RUNTIME_CLASS(PClass);
+	if (TypeTable.FindType(metatype, 0, uintptr_t(TypeIdent.GetIndex()), &bucket) != nullptr)
 		I_Error("Tried to register class '%s' more than once.\n", TypeIdent.GetChars());
-	ClassNames().Insert(TypeIdent, this);
-	TableMetatype = RUNTIME_CLASS(PClass);
-	// Descriptors belong to their table, not to the collector.
-	Release();
+	TypeTable.AddType(this, metatype, 0, uintptr_t(TypeIdent.GetIndex()), bucket);
 }
 
 void PClass::StaticBootstrap()
@@ -130,6 +112,7 @@ void PClass::StaticInit()
 {
 	addterm(StaticShutdown, "StaticShutdown");
 	StaticBootstrap();
+	Namespaces.RootNamespace = Namespaces.NewNamespace(0);
 
 	ClassReg::ForEach([](ClassReg *reg) {
 		if (reg->RegClass == nullptr)
@@ -139,10 +122,22 @@ void PClass::StaticInit()
 	std::sort(AllClasses.begin(), AllClasses.end(), [](const PClass *a, const PClass *b) {
 		return strcmp(a->TypeIdent.GetChars(), b->TypeIdent.GetChars()) < 0;
 	});
+
+	// Member lookup falls through to the ancestors.
+	for (PClass *cls : AllClasses)
+	{
+		if (cls->Parent != nullptr)
+			cls->TypeSymbols.SetParentTable(&cls->Parent->TypeSymbols);
+	}
 }
 
 void PClass::StaticShutdown()
 {
+	// Before anything else: the functions go next, and the collection below
+	// runs OnDestroy hooks, which must not call a script through a
+	// destroyed function.
+	bVMOperational = false;
+
 	for (VMFunction **function : FunctionPtrList)
 		*function = nullptr;
 	FunctionPtrList.Clear();
@@ -152,28 +147,32 @@ void PClass::StaticShutdown()
 
 	GC::FullGC();
 	bVMOperational = false;
+	if (ClearPendingWeapons != nullptr)
+		ClearPendingWeapons();
 	bShutdown = true;
 
-	TArray<PClass *> descriptors;
-	for (auto &pair : ClassNames())
-		descriptors.Push(pair.Value);
-	ClassNames().Clear();
-	for (PClass *cls : descriptors)
-		delete cls;
+	// The parent of a class may be deleted before it, and the types its
+	// special values need go with the type table: every default block is
+	// taken down while the whole ancestry still lives.
+	for (PClass *cls : AllClasses)
+		cls->DestroyDefaults();
 
+	// Objects that outlive the class system (the frame buffer, the argument
+	// list, the fixed soft-root head, the thinkers of the kept status lists)
+	// would otherwise keep pointers to the descriptors deleted below; they
+	// find their class again through StaticType once the classes are
+	// registered anew.
+	for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+		obj->ClassPtr = nullptr;
+
+	TypeTable.Clear();
+	Namespaces.ReleaseSymbols();
 	ClassDataAllocator.FreeAllBlocks();
 	AllClasses.Clear();
 	if (ActorClassHooks.ClearAllActorClasses != nullptr)
 		ActorClassHooks.ClearAllActorClasses();
 
 	ClassReg::ForEach([](ClassReg *reg) { reg->RegClass = nullptr; });
-
-	// Objects that outlive the class system (the frame buffer, the fixed
-	// soft-root head, the thinkers of the kept status lists) would otherwise
-	// keep pointers to the descriptors just deleted; they find their class
-	// again through StaticType once the classes are registered anew.
-	for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
-		obj->ClassPtr = nullptr;
 }
 
 //===========================================================================
@@ -184,8 +183,10 @@ PClass *PClass::FindClass(FName name)
 {
 	if (name == NAME_None)
 		return nullptr;
-	PClass **cls = ClassNames().CheckKey(name);
-	return cls != nullptr ? *cls : nullptr;
+	PClass *metatype = RUNTIME_CLASS(PClass);
+	if (metatype == nullptr)
+		return nullptr;
+	return static_cast<PClass *>(TypeTable.FindType(metatype, 0, uintptr_t(name.GetIndex()), nullptr));
 }
 
 PClass *PClass::FindClass(const char *name)
@@ -214,87 +215,16 @@ PClass *PClass::NativeClass()
 }
 
 //===========================================================================
-// Instances and pointer maps
+// Saving script fields
 //===========================================================================
 
-DObject *PClass::CreateNew()
+// Native classes declare no script fields; the fields that scripts add are
+// saved once the type system describes them.
+void PClass::WriteAllFields(FSerializer &, const void *) const
 {
-	auto *mem = static_cast<uint8_t *>(M_Malloc(Size));
-	if (DefaultInstance != nullptr)
-		memcpy(mem, DefaultInstance, Size);
-	else
-		memset(mem, 0, Size);
-
-	if (NativeConstructor == nullptr)
-	{
-		M_Free(mem);
-		I_Error("Attempt to instantiate abstract class %s.", TypeIdent.GetChars());
-	}
-	try
-	{
-		NativeConstructor(mem);
-	}
-	catch (...)
-	{
-		M_Free(mem);
-		throw;
-	}
-
-	auto *obj = reinterpret_cast<DObject *>(mem);
-	obj->SetClass(this);
-	// Native classes construct their own members; only script-derived
-	// classes have special values to initialise from the defaults.
-	return obj;
 }
 
-void PClass::DestroySpecials(void *addr)
+bool PClass::ReadAllFields(FSerializer &, void *) const
 {
-	// Native classes destroy their own members.
-	if (!IsScriptDerived)
-		return;
-	if (Parent != nullptr)
-		Parent->DestroySpecials(addr);
-}
-
-void PClass::BuildFlatPointers()
-{
-	if (FlatPointerOffsets != nullptr)
-		return;
-
-	if (Parent == nullptr)
-	{
-		FlatPointerOffsets = NativePointerOffsets != nullptr ? NativePointerOffsets : NoPointers;
-		return;
-	}
-
-	Parent->BuildFlatPointers();
-	size_t native = CountOffsets(NativePointerOffsets);
-	if (native == 0)
-	{
-		// Sharing the parent's list keeps one list per distinct layout.
-		FlatPointerOffsets = Parent->FlatPointerOffsets;
-		return;
-	}
-
-	size_t inherited = CountOffsets(Parent->FlatPointerOffsets);
-	auto *flat = static_cast<uint32_t *>(ClassDataAllocator.Alloc((inherited + native + 1) * sizeof(uint32_t)));
-	memcpy(flat, Parent->FlatPointerOffsets, inherited * sizeof(uint32_t));
-	memcpy(flat + inherited, NativePointerOffsets, native * sizeof(uint32_t));
-	flat[inherited + native] = ~0u;
-	FlatPointerOffsets = flat;
-}
-
-void PClass::BuildArrayPointers()
-{
-	if (ArrayPointerOffsets != nullptr)
-		return;
-
-	if (Parent == nullptr)
-	{
-		ArrayPointerOffsets = NoPointers;
-		return;
-	}
-	// Native classes mark their own arrays; only script fields add entries.
-	Parent->BuildArrayPointers();
-	ArrayPointerOffsets = Parent->ArrayPointerOffsets;
+	return true;
 }

@@ -15,13 +15,6 @@
 
 class VMFunction;
 
-// A value inside an instance or a metadata block that needs construction.
-struct FTypeAndOffset
-{
-	PType *Type;
-	unsigned Offset;
-};
-
 // What "dumpactors" prints for an actor class.
 struct FActorColumns
 {
@@ -66,12 +59,47 @@ public:
 	// Files the descriptor under its name; a name that is taken is an error.
 	void InsertIntoHash();
 
+	// Instance fields lay out like struct members; meta fields (VFLAG_Meta)
+	// go to the metadata block. Null when the name is taken.
+	PField *AddField(FName name, PType *type, uint32_t flags = 0) override;
+	PField *AddMetaField(FName name, PType *type, uint32_t flags = 0);
+
 	// A new instance of exactly this class.
 	DObject *CreateNew();
-	void BuildFlatPointers();
-	void BuildArrayPointers();
+	// Constructs the special values of one list (ObjectInitList or
+	// MetaInitList) along the ancestry, copying them from defaults when
+	// given.
+	void InitializeSpecials(void *addr, void *defaults, TArray<FTypeAndOffset> PClass::*inits);
 	// Destroys the script-managed values of an instance.
 	void DestroySpecials(void *addr);
+	// Builds DefaultInstance and MetaBlock and fills the init lists.
+	void InitializeDefaults();
+	// Destroys the values held by DefaultInstance and MetaBlock and frees
+	// both; at shutdown, while every descriptor of the ancestry still lives.
+	void DestroyDefaults();
+	void BuildFlatPointers();
+	void BuildArrayPointers();
+
+	// A script-derived subclass of this class with that instance size, or
+	// the completion of the placeholder of that name; null when a complete
+	// class has the name. A size with all bits set makes a placeholder.
+	PClass *CreateDerivedClass(FName name, unsigned int size);
+	// The class of that name, or a new placeholder deriving from this class;
+	// null for None.
+	PClass *FindClassTentative(FName name);
+	// Makes newclass a script-derived subclass of this class.
+	void Derive(PClass *newclass, FName name);
+	// The index in VirtualTable of the function of that name and signature
+	// (self aside), or -1.
+	int FindVirtualIndex(FName name, PPrototype *proto);
+	// The first variant's implementation of a function of the class, or
+	// null. The second form stores it and clears the variable at shutdown;
+	// it leaves the variable alone when nothing is found.
+	static VMFunction *FindFunction(FName cls, FName func);
+	static void FindFunction(VMFunction **pptr, FName cls, FName func);
+	// The fields that scripts declare in the class and its ancestors.
+	void WriteAllFields(FSerializer &arc, const void *addr) const;
+	bool ReadAllFields(FSerializer &arc, void *addr) const;
 
 	bool InheritsFrom(const PClass *ancestor) const
 	{
@@ -93,6 +121,13 @@ public:
 	static PClass *FindClass(const char *name);
 
 	static TArray<PClass *> AllClasses;
+
+private:
+	PField *PlaceMetaField(FName name, PType *type, uint32_t flags);
+	// Destroys the special values that DefaultInstance and MetaBlock hold.
+	void DestroySpecialValues();
+
+public:
 	// Addresses of VMFunction pointers filled from scripts.
 	static TArray<VMFunction **> FunctionPtrList;
 	static bool bShutdown;
@@ -108,6 +143,11 @@ struct FActorClassHooks
 	void (*ClearAllActorClasses)();
 };
 extern FActorClassHooks ActorClassHooks;
+
+// Forgets the pending weapon of every player slot: it may be the weapon
+// class's descriptor (the "no change" marker), which shutdown deletes. The
+// game code, which links above, fills it at program load.
+extern void (*ClearPendingWeapons)();
 
 // Holds the flattened pointer maps and compiler data; emptied at shutdown.
 extern FMemArena ClassDataAllocator;

@@ -69,6 +69,9 @@ public:
 	static void DestroyThinkersInList(int statnum);
 	static void MarkRoots();
 	static DThinker *FirstThinker(int statnum);
+	// The savegame form of the lists, "thinkers": per stat the main list,
+	// then the fresh one, as object references.
+	static void SerializeThinkers(FSerializer &arc, bool keepPlayers);
 
 	// Stat numbers outside 0 to 127, compared as unsigned, become 127.
 	static int ClampStat(int statnum) { return unsigned(statnum) > MAX_STATNUM ? MAX_STATNUM : statnum; }

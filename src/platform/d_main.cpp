@@ -1,9 +1,49 @@
 #include "platform/d_main.h"
 
-bool batchrun;
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
-// The start-up sequence has nothing to load yet; returning ends the program
-// cleanly.
+#include "console/c_console.h"
+#include "core/args.h"
+#include "core/m_random.h"
+#include "platform/i_system.h"
+#include "platform/m_config.h"
+
+bool batchrun;
+bool advancedemo;
+
+namespace
+{
+
+// "-rngseed" fixes the seed of every game; without it each run starts from
+// a seed of its own.
+void SetupRNGSeed()
+{
+	const char *v = Args->CheckValue("-rngseed");
+	if (v != nullptr)
+	{
+		// A 32-bit strtol saturates; so does this, whatever the width of long.
+		staticrngseed = int(std::clamp<long>(strtol(v, nullptr, 10), INT32_MIN, INT32_MAX));
+		rngseed = uint32_t(staticrngseed);
+		use_staticrng = true;
+		if (!batchrun)
+			Printf("D_YelkInit: Static RNGseed %d set.\n", staticrngseed);
+	}
+	else
+	{
+		rngseed = I_MakeRNGSeed();
+		use_staticrng = false;
+	}
+	FRandom::StaticClearRandom();
+}
+
+} // namespace
+
+// The start-up sequence has little to load yet: the configuration file is
+// read, and saved by the exit functions when the program ends.
 void D_YelkMain()
 {
+	M_LoadDefaults();
+	SetupRNGSeed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Errors, exit functions and console text output of the platform layer.
 
+#include <cstdint>
 #include <exception>
 
 class FString;
@@ -46,6 +47,8 @@ public:
 
 // Set by the first fatal error; the console prints nothing after it.
 extern bool gameisdead;
+// Set once the program has begun to end: the exit functions are running.
+extern bool ExitStarted;
 
 [[noreturn]] void I_Error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -58,6 +61,18 @@ void I_PrintStr(const char *text);
 
 void NewHandlerFatal();
 void I_Quit();
+
+// Platform start-up. The first call detects the processor (CPU) and prints
+// what it found; later calls (engine restarts) do nothing.
+void I_Init();
+
+// A seed for the random generators that differs from run to run.
+uint32_t I_MakeRNGSeed();
+
+// The clipboard's text, empty when there is none; the primary selection is
+// not distinguished.
+FString I_GetFromClipboard(bool use_primary_selection);
+void I_PutInClipboard(const char *str);
 
 // Exit functions run last registered first when the process exits.
 void addterm(void (*func)(), const char *name);

@@ -57,6 +57,10 @@ struct FCompressedBuffer
 	int ZipFlags;
 	uint32_t Checksum;
 	char *Payload;
+
+	// Expands Payload into a destination of at least UnpackedSize bytes;
+	// false when it cannot be decoded completely.
+	bool Decompress(char *destination) const;
 };
 
 class FResourceLump

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 

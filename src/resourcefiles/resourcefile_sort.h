@@ -10,7 +10,6 @@
 // themselves need not know the concrete lump class.
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/fstring.h"
 #include "resourcefiles/resourcefile.h"

@@ -618,6 +618,12 @@ FMemLump FWadCollection::ReadLump(int lump)
 	return FMemLump(ConstructStringFromLump(ELumpNum(lump)));
 }
 
+FString::FString(ELumpNum lumpnum)
+{
+	ResetToNull();
+	*this = Wads.ConstructStringFromLump(lumpnum);
+}
+
 FString FWadCollection::ConstructStringFromLump(ELumpNum lumpnum)
 {
 	int lump = int(lumpnum);

@@ -44,11 +44,11 @@ public:
 	int Seek(long offset, int origin) override;
 	char *Gets(char *strbuf, int len) override;
 
-	// The open stream behind a reader, or null for a memory reader.
-	static FILE *StreamOf(FileReader *reader) { return reader->*(&FWadLump::Handle); }
-
 private:
 	friend class FWadCollection;
+
+	// The open stream behind a reader, or null for a memory reader.
+	static FILE *StreamOf(FileReader *reader) { return reader->*(&FWadLump::Handle); }
 	// File mode on a handle of its own, standing at the lump's start.
 	FWadLump(FILE *file, long start, long length);
 

@@ -191,10 +191,10 @@ bool DecodeZipMethod(char *destination, FileReader *source, int method, unsigned
 	}
 }
 
-bool DecompressBuffer(const FCompressedBuffer &buffer, char *destination)
+bool FCompressedBuffer::Decompress(char *destination) const
 {
-	MemoryReader source(buffer.Payload, long(buffer.PackedSize));
-	return DecodeZipMethod(destination, &source, buffer.ZipMethod, buffer.UnpackedSize, buffer.PackedSize, buffer.ZipFlags);
+	MemoryReader source(Payload, long(PackedSize));
+	return DecodeZipMethod(destination, &source, ZipMethod, UnpackedSize, PackedSize, ZipFlags);
 }
 
 //==========================================================================

@@ -50,10 +50,6 @@ enum
 // that zeroed the destination keeps zeros after them.
 bool DecodeZipMethod(char *destination, FileReader *source, int method, unsigned size, unsigned packedsize, int flags);
 
-// Expands the block's Payload into a destination of at least UnpackedSize
-// bytes; false when it cannot be decoded completely.
-bool DecompressBuffer(const FCompressedBuffer &buffer, char *destination);
-
 // The DOS date and time a zip records for a local time; both 0 without a
 // time or before 1980.
 void ZipDOSDateTime(const struct tm *time, uint16_t &dosdate, uint16_t &dostime);

@@ -1,6 +1,22 @@
 #include "statusbar/sbar.h"
 
+IMPLEMENT_CLASS(DBaseStatusBar, false, false)
+
 DBaseStatusBar *StatusBar;
+int gST_Y;
+bool SB_ForceActive;
+
+namespace
+{
+
+void MarkStatusBar()
+{
+	GC::Mark(StatusBar);
+}
+
+GC::FGCRootHook StatusBarRoot(GC::ROOT_StatusBar, MarkStatusBar);
+
+} // namespace
 
 DHUDMessage::DHUDMessage(FFont *font, const char *text, float x, float y, int hudwidth, int hudheight,
     EColorRange textColor, float holdTime)
@@ -39,4 +55,12 @@ DHUDMessage *DBaseStatusBar::DetachMessage(unsigned int id)
 		}
 	}
 	return nullptr;
+}
+
+int ST_NeedRefreshCount;
+
+// The bar is not drawn yet; the request is only counted.
+void ST_SetNeedRefresh()
+{
+	ST_NeedRefreshCount++;
 }

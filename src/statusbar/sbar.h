@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "core/tarray.h"
+#include "objects/dobject.h"
 #include "video/v_font.h"
+
+struct player_t;
 
 // A plain on-screen message.
 class DHUDMessage
@@ -25,15 +28,20 @@ public:
 	float HoldTime;
 };
 
-class DBaseStatusBar
+// A collected object and a root of the collector.
+class DBaseStatusBar : public DObject
 {
+	DECLARE_CLASS(DBaseStatusBar, DObject)
 public:
-	virtual ~DBaseStatusBar();
+	~DBaseStatusBar() override;
 
 	// Attaches a message under an id, replacing the one with the same id.
 	void AttachMessage(DHUDMessage *msg, unsigned int id, int layer = 0);
 	// Removes the message with that id and returns it, or null.
 	DHUDMessage *DetachMessage(unsigned int id);
+
+	// The player whose state the bar shows.
+	player_t *CPlayer = nullptr;
 
 private:
 	struct Attached
@@ -47,3 +55,13 @@ private:
 
 // The current status bar, or null.
 extern DBaseStatusBar *StatusBar;
+
+// Asks for the status bar to be drawn again whole on the next frame.
+void ST_SetNeedRefresh();
+// How often that was asked so far.
+extern int ST_NeedRefreshCount;
+
+// The top row of the status bar on the screen.
+extern int gST_Y;
+// Forces the status bar on, over a full-screen view.
+extern bool SB_ForceActive;

@@ -7,6 +7,41 @@
 
 FFont *SmallFont;
 FFont *ConFont;
+FFont *FFont::FirstFont;
+
+FFont::FFont(FName name) : FontName(name)
+{
+	NextFont = FirstFont;
+	FirstFont = this;
+}
+
+FFont::~FFont()
+{
+	for (FFont **probe = &FirstFont; *probe != nullptr; probe = &(*probe)->NextFont)
+	{
+		if (*probe == this)
+		{
+			*probe = NextFont;
+			break;
+		}
+	}
+}
+
+FFont *V_GetFont(const char *fontname)
+{
+	if (fontname == nullptr)
+		return nullptr;
+	// A name that was never made can belong to no font.
+	FName name(fontname, true);
+	if (name == NAME_None)
+		return nullptr;
+	for (FFont *font = FFont::FirstFont; font != nullptr; font = font->NextFont)
+	{
+		if (font->FontName == name)
+			return font;
+	}
+	return nullptr;
+}
 
 int FFont::GetCharWidth(int) const
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/fstring.h"
+#include "core/name.h"
 #include "core/tarray.h"
 
 // Text colour ranges, numbered in order of definition; written in text as the
@@ -20,7 +21,13 @@ class FFont
 {
 public:
 	FFont() = default;
-	virtual ~FFont() = default;
+	// A font that V_GetFont finds by its name.
+	explicit FFont(FName name);
+	virtual ~FFont();
+	FFont(const FFont &) = delete;
+	FFont &operator=(const FFont &) = delete;
+
+	FName GetName() const { return FontName; }
 
 	// Advance of a character in pixels.
 	virtual int GetCharWidth(int code) const;
@@ -28,13 +35,26 @@ public:
 	int StringWidth(const uint8_t *string) const;
 	int StringWidth(const char *string) const { return StringWidth(reinterpret_cast<const uint8_t *>(string)); }
 	int GetHeight() const { return Height; }
+	// The character drawn after text being typed.
+	int GetCursor() const { return Cursor; }
 	int GetDefaultKerning() const { return Kerning; }
 
 protected:
 	int SpaceWidth = 0;   // advance of a character the font has no glyph for
 	int Height = 0;
 	int Kerning = 0;      // added to every advance
+	int Cursor = '_';
+	FName FontName = NAME_None;
+
+private:
+	friend FFont *V_GetFont(const char *fontname);
+	// The named fonts made so far, newest first.
+	FFont *NextFont = nullptr;
+	static FFont *FirstFont;
 };
+
+// The font of that name, or null when no such font exists.
+FFont *V_GetFont(const char *fontname);
 
 extern FFont *SmallFont;
 extern FFont *ConFont;

@@ -82,3 +82,13 @@ FString V_GetColorStringByName(const char *, FScriptPosition *)
 {
 	return FString();
 }
+
+int BlendR, BlendG, BlendB, BlendA;
+
+void V_SetBlend(int blendr, int blendg, int blendb, int blenda)
+{
+	BlendR = blendr;
+	BlendG = blendg;
+	BlendB = blendb;
+	BlendA = blenda;
+}

@@ -9,7 +9,7 @@
 #include "console/c_buttons.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
-#include "console/c_deferred.h"
+#include "objects/deferredcommands.h"
 #include "console/c_dispatch.h"
 #include "console/c_tabcomplete.h"
 #include "core/superfasthash.h"
@@ -79,7 +79,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		FDeferredCommand::DestroyAll();
+		DThinker::DestroyThinkersInList(STAT_DEFAULT);
 		gamestate = Startup;
 		ParsingKeyConf = false;
 		UnsafeExecutionContext = false;
@@ -102,17 +102,30 @@ protected:
 		C_DoCommand(text, key);
 		return testing::internal::GetCapturedStdout();
 	}
+	// One game tic: the deferred commands are thinkers.
 	static std::string Tick()
 	{
 		testing::internal::CaptureStdout();
-		FDeferredCommand::RunAll();
+		DThinker::RunThinkers();
 		return testing::internal::GetCapturedStdout();
+	}
+
+	// The deferred commands: the thinkers of status list 100.
+	static std::vector<DThinker *> Deferred()
+	{
+		std::vector<DThinker *> out;
+		for (const FThinkerList *list : { &DThinker::Thinkers[STAT_DEFAULT], &DThinker::FreshThinkers[STAT_DEFAULT] })
+		{
+			for (DThinker *t = list->GetHead(); t != nullptr && !(t->ObjFlags & ObjSentinel); t = t->NextInList)
+				out.push_back(t);
+		}
+		return out;
 	}
 
 	const DWaitingCommand *OnlyWaitingCommand()
 	{
-		const TArray<FDeferredCommand *> &list = FDeferredCommand::List();
-		if (list.Size() != 1)
+		std::vector<DThinker *> list = Deferred();
+		if (list.size() != 1)
 			return nullptr;
 		return dynamic_cast<const DWaitingCommand *>(list[0]);
 	}
@@ -140,6 +153,15 @@ TEST_F(DispatchTest, SemicolonsSplitOutsideQuotes)
 		EXPECT_EQ(Add(c.text), "") << c.text;
 		EXPECT_EQ(Recorded(), c.calls) << c.text;
 	}
+}
+
+TEST_F(DispatchTest, ConsolePrintCommands)
+{
+	EXPECT_EQ(Add("echo a;echo b"), "a\nb\n");
+	EXPECT_EQ(Add("echo \"x;y\" z"), "x;y z\n");
+	EXPECT_NE(FConsoleCommand::FindByName("clear"), nullptr);
+	UnsafeExecutionContext = true;
+	EXPECT_EQ(Do("logfile"), "Cannot execute unsafe command logfile\n");
 }
 
 TEST_F(DispatchTest, IssuerAndKeyReachTheCommand)
@@ -214,15 +236,15 @@ TEST_F(DispatchTest, WaitDefersTheRest)
 
 	for (int tic = 1; tic <= 3; tic++)
 	{
-		FDeferredCommand::RunAll();
+		DThinker::RunThinkers();
 		EXPECT_TRUE(Calls.empty()) << "tic " << tic;
 	}
-	FDeferredCommand::RunAll();
+	DThinker::RunThinkers();
 	EXPECT_EQ(Recorded(), Lines{ "x" });
 	// The deferred text runs as content the user did not type.
 	EXPECT_TRUE(Calls[0].unsafe);
 	EXPECT_FALSE(UnsafeExecutionContext);
-	EXPECT_EQ(FDeferredCommand::List().Size(), 0u);
+	EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(DispatchTest, WaitForms)
@@ -257,26 +279,27 @@ TEST_F(DispatchTest, WaitForms)
 		EXPECT_EQ(Recorded(), c.now) << c.text;
 		const DWaitingCommand *waiting = OnlyWaitingCommand();
 		if (c.tics == 0)
-			EXPECT_EQ(FDeferredCommand::List().Size(), 0u) << c.text;
+			EXPECT_TRUE(Deferred().empty()) << c.text;
 		else if (waiting == nullptr)
 			ADD_FAILURE() << "nothing deferred by " << c.text;
 		else
 			EXPECT_EQ(waiting->WaitTics, c.tics) << c.text;
-		FDeferredCommand::DestroyAll();
+		DThinker::DestroyThinkersInList(STAT_DEFAULT);
 	}
 }
 
 TEST_F(DispatchTest, DeferredTextThatWaitsAgain)
 {
 	AddCommandString("wait;test_record a;wait;test_record b");
-	FDeferredCommand::RunAll();
+	DThinker::RunThinkers();
 	EXPECT_TRUE(Calls.empty());
-	FDeferredCommand::RunAll();
+	DThinker::RunThinkers();
 	EXPECT_EQ(Recorded(), Lines{ "a" });
-	FDeferredCommand::RunAll();
-	EXPECT_EQ(Recorded(), Lines{ "a" });
-	FDeferredCommand::RunAll();
+	// The second wait is a thinker made during the tic, so it ticks in that
+	// tic too: one tic of waiting is already behind it.
+	DThinker::RunThinkers();
 	EXPECT_EQ(Recorded(), (Lines{ "a", "b" }));
+	EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(DispatchTest, UnsafeCommands)
@@ -324,11 +347,11 @@ TEST_F(DispatchTest, CallersTextIsNeverWritten)
 TEST_F(DispatchTest, FailingDeferredCommandEndsAndRestoresTheContext)
 {
 	AddCommandString("wait;test_error");
-	FDeferredCommand::RunAll();
-	EXPECT_THROW(FDeferredCommand::RunAll(), CRecoverableError);
+	DThinker::RunThinkers();
+	EXPECT_THROW(DThinker::RunThinkers(), CRecoverableError);
 	EXPECT_FALSE(UnsafeExecutionContext);
-	FDeferredCommand::RunAll();
-	EXPECT_EQ(FDeferredCommand::List().Size(), 0u);
+	DThinker::RunThinkers();
+	EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(DispatchTest, KeyConfAllowsOnlyItsCommands)
@@ -340,7 +363,7 @@ TEST_F(DispatchTest, KeyConfAllowsOnlyItsCommands)
 	    "Invalid command for KEYCONF: wait 1\n"
 	    "Invalid command for KEYCONF: test_record b\n");
 	EXPECT_TRUE(Calls.empty());
-	EXPECT_EQ(FDeferredCommand::List().Size(), 0u);
+	EXPECT_TRUE(Deferred().empty());
 	EXPECT_EQ(Do("+attack"), "Invalid command for KEYCONF: +attack\n");
 	EXPECT_FALSE(Button_Attack.IsDown);
 
@@ -365,16 +388,16 @@ TEST_F(DispatchTest, StartUpStoresCommandsForTheFirstTic)
 	EXPECT_TRUE(Logfile != nullptr);
 	EXPECT_TRUE(Calls.empty());
 	EXPECT_STREQ(StoredWarp, "warp 1 2");
-	ASSERT_EQ(FDeferredCommand::List().Size(), 1u);
-	auto *stored = dynamic_cast<DStoredCommand *>(FDeferredCommand::List()[0]);
+	ASSERT_EQ(Deferred().size(), 1u);
+	auto *stored = dynamic_cast<DStoredCommand *>(Deferred()[0]);
 	ASSERT_NE(stored, nullptr);
 	EXPECT_EQ(stored->StoredCmd, FConsoleCommand::FindByName("test_record"));
 	EXPECT_STREQ(stored->StoredText, "test_record map01");
 
-	FDeferredCommand::RunAll();
+	DThinker::RunThinkers();
 	EXPECT_EQ(Recorded(), Lines{ "map01" });
 	EXPECT_EQ(Calls[0].key, 0);
-	EXPECT_EQ(FDeferredCommand::List().Size(), 0u);
+	EXPECT_TRUE(Deferred().empty());
 
 	Do("logfile");
 	EXPECT_TRUE(Logfile == nullptr);

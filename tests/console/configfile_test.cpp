@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/m_random.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -295,6 +296,32 @@ TEST(ConfigFile, EndTagEncoding)
 		FixedTags tags(c.draws);
 		EXPECT_STREQ(TestConfig::GenerateEndTag("value"), c.tag);
 		EXPECT_EQ(TagDrawPos, 4u);
+	}
+}
+
+// Without a source of its own the configuration draws from an unnamed
+// generator: seeded with the others from rngseed, never saved.
+TEST(ConfigFile, EndTagsComeFromTheConfigurationsGenerator)
+{
+	for (uint32_t seed : {1u, 4711u})
+	{
+		SCOPED_TRACE(seed);
+		std::vector<uint32_t> draws;
+		{
+			FRandom twin;
+			const uint32_t key[2] = {0, seed};
+			twin.InitByArray(key, 2);
+			for (int i = 0; i < 4; i++)
+				draws.push_back(twin.GenRand32());
+		}
+		std::string expected;
+		{
+			FixedTags tags(draws);
+			expected = TestConfig::GenerateEndTag("value");
+		}
+		rngseed = seed;
+		FRandom::StaticClearRandom();
+		EXPECT_EQ(TestConfig::GenerateEndTag("value"), expected);
 	}
 }
 

@@ -243,7 +243,12 @@ TEST_F(ClassRegTest, DumpClassesWithoutArgumentShowsEveryClassUnderObject)
 	EXPECT_EQ(printed.substr(0, 9), "  Object\n");
 	EXPECT_NE(printed.find("\n    Thinker\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("\n      TestThinker\n        TestThinkerB\n"), std::string::npos) << printed;
-	EXPECT_NE(printed.find("\n    TypeBase\n      Type\n        CompoundType\n          NamedType\n"), std::string::npos);
+	// Each type kind one level below its base.
+	for (const char *line : {"\n    TypeBase\n", "\n      Type\n", "\n        CompoundType\n", "\n          NamedType\n",
+	         "\n            Struct\n", "\n              NativeStruct\n", "\n                Class\n"})
+	{
+		EXPECT_NE(printed.find(line), std::string::npos) << line;
+	}
 	std::string last = std::to_string(total) + " classes shown, 0 omitted\n";
 	EXPECT_EQ(printed.substr(printed.size() - last.size()), last);
 }

@@ -45,6 +45,15 @@ TEST(PakFileTest, PathsGiveNamesAndNamespaces)
 	EXPECT_EQ(LumpBytes(archive->GetLump(4)), TextBytes("cfg"));
 }
 
+TEST(PakFileTest, ProgressLineUnlessQuiet)
+{
+	Bytes pak = PakBuilder().Lump("a.txt", TextBytes("a")).Lump("b.txt", TextBytes("b")).Build();
+	PrintCapture capture;
+	OpenFromMemory(pak, "p.pak", false);
+	OpenFromMemory(pak, "p.pak", true);
+	EXPECT_EQ(capture.Text(), ", 2 lumps\n");
+}
+
 TEST(PakFileTest, ARemainderOfTheDirectoryLengthIsIgnored)
 {
 	Bytes pak = PakBuilder().Lump("a.txt", TextBytes("a")).Lump("b.txt", TextBytes("b")).Build();

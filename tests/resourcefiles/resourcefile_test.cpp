@@ -61,7 +61,7 @@ TEST(OpenResourceFileTest, ProbesSignaturesAndMinimumLengthsInOrder)
 		{ "15-byte RFF head", WithHead({ 0x52, 0x46, 0x46, 0x1A }, 15), false, "FLumpFile" },
 		{ "11-byte GRP head", WithHead(TextBytes("VashOrmecla"), 11), false, "FLumpFile" },
 		{ "lower-case pwad", WithHead(TextBytes("pwad"), 64), false, "FLumpFile" },
-		// Zip and 7z files are declined until those readers exist.
+		// A zip or 7z head without the rest of its archive is no archive.
 		{ "zip head", WithHead({ 0x50, 0x4B, 0x03, 0x04 }, 30), false, "FLumpFile" },
 		{ "zip head, container-only", WithHead({ 0x50, 0x4B, 0x03, 0x04 }, 30), true, "none" },
 		{ "7z head", WithHead({ 0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C }, 6), false, "FLumpFile" },

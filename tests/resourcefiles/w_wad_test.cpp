@@ -2,7 +2,10 @@
 // information queries, reading and the lump readers.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -46,6 +49,42 @@ Bytes ReadAll(FileReader &reader, long length)
 	long got = reader.Read(bytes.data(), length);
 	bytes.resize(got > 0 ? got : 0);
 	return bytes;
+}
+
+TEST(LumpNameUtilityTest, UppercopyWritesExactlyEightBytes)
+{
+	struct Case
+	{
+		const char *from;
+		const char *expected; // 8 bytes, then the untouched ninth
+	} cases[] = {
+		{ "playpal", "PLAYPAL\0X" },
+		{ "abcdefghijk", "ABCDEFGHX" },
+		{ "", "\0\0\0\0\0\0\0\0X" },
+		{ "a\0bcdef", "A\0\0\0\0\0\0\0X" },
+		{ "\xe9t^1", "\xe9T^1\0\0\0\0X" },
+	};
+	for (const Case &c : cases)
+	{
+		char buffer[9];
+		memset(buffer, 'X', sizeof(buffer));
+		uppercopy(buffer, c.from);
+		EXPECT_EQ(memcmp(buffer, c.expected, 9), 0) << c.from;
+	}
+}
+
+TEST(LumpNameUtilityTest, LumpNameHashIsTheCrcOfAtMostEightBytes)
+{
+	auto crc = [](const char *text, unsigned length) {
+		return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(text), length));
+	};
+	EXPECT_EQ(LumpNameHash("PLAYPAL"), crc("PLAYPAL", 7));
+	EXPECT_EQ(LumpNameHash("ABCDEFGHIJ"), crc("ABCDEFGH", 8));
+	EXPECT_EQ(LumpNameHash("AB\0CD"), crc("AB", 2));
+	EXPECT_EQ(LumpNameHash(""), 0u);
+	// An 8-byte field needs no terminator.
+	char field[8] = { 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H' };
+	EXPECT_EQ(LumpNameHash(field), crc("ABCDEFGH", 8));
 }
 
 class WadsTest : public ::testing::Test
@@ -129,15 +168,21 @@ TEST_F(WadsTest, FilesThatCannotBeOpenedAreReportedAndSkipped)
 	EXPECT_EQ(Wads.GetNumWads(), 1);
 	EXPECT_EQ(Wads.CheckNumForName("GOOD"), 0);
 
-	if (geteuid() != 0)
-	{
-		std::string locked = Write("locked.wad", WadBuilder().Lump("LOCKED", 4).Build());
-		chmod(locked.c_str(), 0);
-		PrintCapture denied;
-		Load({ locked, good });
-		EXPECT_EQ(denied.Count("\034GCould not open " + locked + "\n\034G  Permission denied\n"), 1) << denied.Text();
-		EXPECT_EQ(Wads.GetNumWads(), 1);
-	}
+	// A socket passes stat but cannot be opened as a file, whoever runs
+	// the test.
+	std::string socketpath = Dir.File("socket.wad");
+	int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(sock, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	ASSERT_LT(socketpath.size(), sizeof(address.sun_path));
+	strcpy(address.sun_path, socketpath.c_str());
+	ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	PrintCapture unopenable;
+	Load({ socketpath, good });
+	close(sock);
+	EXPECT_EQ(unopenable.Count("\034GCould not open " + socketpath + "\n\034G  No such device or address\n"), 1) << unopenable.Text();
+	EXPECT_EQ(Wads.GetNumWads(), 1);
 }
 
 TEST_F(WadsTest, NoLumpsAtAllIsFatal)
@@ -469,6 +514,11 @@ TEST_F(WadsTest, ReadingWholeLumps)
 	EXPECT_EQ(empty.GetSize(), 1u);
 	EXPECT_EQ(empty.GetString().Len(), 1u);
 	EXPECT_EQ(empty.GetString()[0], '\0');
+
+	// A string made from a lump number holds the lump and one more NUL.
+	FString text(ELumpNum(0));
+	EXPECT_EQ(text.Len(), 6u);
+	EXPECT_EQ(memcmp(text.GetChars(), data.data(), 5), 0);
 }
 
 TEST_F(WadsTest, ShortReadsRaiseErrors)

@@ -1,0 +1,33 @@
+#include "combat/bodyque.h"
+
+#include "playsim/actor.h"
+
+TGCPtr<AActor> bodyque[BODYQUESIZE];
+
+namespace
+{
+
+void MarkBodyQueue()
+{
+	for (auto &body : bodyque)
+		GC::Mark(body);
+}
+
+int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool)
+{
+	int changed = 0;
+	for (auto &body : bodyque)
+	{
+		if (body.ForceGet() != nullptr && static_cast<DObject *>(body.ForceGet()) == old)
+		{
+			body = static_cast<AActor *>(notOld);
+			changed++;
+		}
+	}
+	return changed;
+}
+
+GC::FGCRootHook BodyQueueRoots(GC::ROOT_BodyQueue, MarkBodyQueue);
+FSubstitutionHookReg BodyQueueSubstitution(SUBST_BodyQueue, SubstituteInBodyQueue);
+
+} // namespace

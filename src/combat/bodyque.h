@@ -1,0 +1,13 @@
+#pragma once
+// The queue of corpses left by respawned players.
+
+#include "objects/dobject.h"
+
+class AActor;
+
+enum
+{
+	BODYQUESIZE = 32
+};
+
+extern TGCPtr<AActor> bodyque[BODYQUESIZE];

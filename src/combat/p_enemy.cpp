@@ -1,0 +1,5 @@
+// Monster decisions.
+
+#include "core/m_random.h"
+
+FRandom pr_chase("Chase");

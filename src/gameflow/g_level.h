@@ -1,0 +1,80 @@
+#pragma once
+// Map definitions and the current level, as far as the console needs them
+// until the map-definition reader and level loading exist.
+
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+#include "mapspecials/portal.h"
+#include "maploader/r_defs.h"
+#include "textures/textures.h"
+
+// The definition's LevelName is a string-table identifier.
+constexpr uint32_t LEVEL_LOOKUPLEVELNAME = 0x04000000;
+
+// One map's definition.
+struct level_info_t
+{
+	FString MapName;
+	FString LevelName;
+	uint32_t flags = 0;
+	int WarpTrans = 0; // the warp number through which "&wt@" names find this map
+
+	// The title for display: LevelName, or its localised text with a
+	// leading "MAPxx"-style number prefix cut off.
+	FString LookupLevelName() const;
+};
+template<> struct IsRelocatable<level_info_t> : std::true_type {};
+
+// Every map definition, in the order the maps were first defined.
+extern TArray<level_info_t> wadlevelinfos;
+// Stands in for maps without a definition of their own.
+extern level_info_t TheDefaultLevelInfo;
+
+// The definition whose MapName equals the name (letter case ignored); for
+// none, TheDefaultLevelInfo when allowed, else null.
+level_info_t *FindLevelInfo(const char *mapname, bool allowdefault = true);
+
+// The current level.
+struct FLevelLocals
+{
+	FString MapName;   // empty while no level has been loaded
+	FString LevelName; // the title shown for it
+	FString Music;     // the music lump playing; empty for none
+	// The maps that follow; a name beginning with "enDSeQ" is an end
+	// sequence instead of a map.
+	FString NextMap;
+	FString NextSecretMap;
+	FTextureID skytexture1; // the level's first sky
+	TArray<vertex_t> vertexes;
+	TArray<sector_t> sectors;
+	TArray<line_t> lines;
+	TArray<side_t> sides;
+	TArray<FSectorPortal> sectorPortals;
+};
+
+extern FLevelLocals level;
+
+// The map name of an episode and level: "MAP%02d" of the level in games with
+// MAPxx names, else "E<episode>M<level>".
+FString CalcMapName(int episode, int level);
+
+// Resolves a name "&wt@<number>" in place to the map whose warp number it is;
+// true when a definition was found. With substitute, a name not found becomes
+// "MAP" and the two characters after the prefix.
+bool CheckWarpTransMap(FString &mapname, bool substitute);
+
+// A new game on the map at the next tic; skill -1 keeps the current skill.
+void G_DeferedInitNew(const char *mapname, int newskill = -1);
+
+// The map and skill of the new game G_DeferedInitNew asked for.
+extern FString pendingmap;
+extern int pendingskill;
+
+// Set while a savegame is being restored: the game it starts keeps the
+// random state the savegame brings.
+extern bool savegamerestore;
+// Starts a new game on the map. So far only its start: latched variables
+// take their new values and the random generators are seeded for the game.
+void G_InitNew(const char *mapname, bool bTitleLevel);

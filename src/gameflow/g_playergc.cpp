@@ -1,0 +1,32 @@
+// The players as collector roots and places of pointer substitution.
+
+#include "gameflow/g_players.h"
+#include "objects/dobject.h"
+
+namespace
+{
+
+void MarkPlayers()
+{
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		if (playeringame[i])
+			players[i].PropagateMark();
+	}
+}
+
+int SubstituteInPlayers(DObject *old, DObject *notOld, bool)
+{
+	int changed = 0;
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		if (playeringame[i])
+			changed += players[i].FixPointers(old, notOld);
+	}
+	return changed;
+}
+
+GC::FGCRootHook PlayerRoots(GC::ROOT_Players, MarkPlayers);
+FSubstitutionHookReg PlayerSubstitution(SUBST_Players, SubstituteInPlayers);
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Skill levels: named bundles of difficulty settings.
+
+#include "core/name.h"
+#include "core/tarray.h"
+
+// The integer properties of the current skill.
+enum ESkillProperty
+{
+	SKILLP_FastMonsters = 0,
+	SKILLP_Respawn = 1,
+	SKILLP_RespawnLimit = 2,
+	SKILLP_DisableCheats = 3,
+	SKILLP_AutoUseHealth = 4,
+	SKILLP_SpawnFilter = 5,
+	SKILLP_EasyBossBrain = 6,
+	SKILLP_ACSReturn = 7,
+	SKILLP_NoPain = 8,
+	SKILLP_EasyKey = 9,
+	SKILLP_SlowMonsters = 10,
+	SKILLP_Infight = 11,
+	SKILLP_InstantReaction = 12,
+};
+
+// One skill. Until MAPINFO is read, only the fields the console asks about.
+struct FSkillInfo
+{
+	FName Name = NAME_None;
+	bool DisableCheats = false;
+};
+template<> struct IsRelocatable<FSkillInfo> : std::true_type {};
+
+// Every skill, in definition order; the "skill" setting indexes it.
+extern TArray<FSkillInfo> AllSkills;
+
+// The property of the current skill; 0 without skills or for a property
+// whose data does not exist yet.
+int G_SkillProperty(ESkillProperty prop);

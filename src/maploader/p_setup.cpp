@@ -1,0 +1,14 @@
+// Level setup. No level is loaded yet; freeing empties what the level holds.
+
+#include "maploader/p_setup.h"
+
+#include "gameflow/g_level.h"
+
+void P_FreeLevelData()
+{
+	level.vertexes.Clear();
+	level.sectors.Clear();
+	level.lines.Clear();
+	level.sides.Clear();
+	level.sectorPortals.Clear();
+}

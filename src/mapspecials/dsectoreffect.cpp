@@ -1,0 +1,3 @@
+#include "mapspecials/dsectoreffect.h"
+
+IMPLEMENT_CLASS(DSectorEffect, false, false)

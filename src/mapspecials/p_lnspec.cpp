@@ -1,0 +1,45 @@
+// Until the special handlers exist, the name table holds the specials that
+// the console and the tests reach by name. It stays sorted by name (any case)
+// for the binary search.
+
+#include "mapspecials/p_lnspec.h"
+
+#include <strings.h>
+
+namespace
+{
+
+const FLineSpecial LineSpecialNames[] = {
+	{ "Door_Close", 10, 2, 3, 3 },
+	{ "Door_Open", 11, 2, 3, 3 },
+	{ "Door_Raise", 12, 3, 4, 4 },
+	{ "Floor_Stop", 275, 1, 1, 1 },
+	{ "Line_Horizon", 9, -1, 0, 0 },
+	{ "Polyobj_StartLine", 1, -1, -1, 4 },
+};
+
+} // namespace
+
+int P_FindLineSpecial(const char *string, int *min_args, int *max_args)
+{
+	int min = 0;
+	int max = int(sizeof(LineSpecialNames) / sizeof(LineSpecialNames[0])) - 1;
+	while (min <= max)
+	{
+		int mid = (min + max) / 2;
+		int cmp = strcasecmp(string, LineSpecialNames[mid].name);
+		if (cmp == 0)
+		{
+			if (min_args != nullptr)
+				*min_args = LineSpecialNames[mid].min_args;
+			if (max_args != nullptr)
+				*max_args = LineSpecialNames[mid].max_args;
+			return LineSpecialNames[mid].number;
+		}
+		if (cmp < 0)
+			max = mid - 1;
+		else
+			min = mid + 1;
+	}
+	return 0;
+}

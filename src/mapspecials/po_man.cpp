@@ -1,0 +1,20 @@
+#include "mapspecials/po_man.h"
+
+FPolyObj *polyobjs;
+int po_NumPolyobjs;
+
+namespace
+{
+
+// The collector's sector marker walks the polyobjects in slices.
+struct FPolyobjMarkingInstaller
+{
+	FPolyobjMarkingInstaller()
+	{
+		GC::PolyobjMarking = {
+			[]() -> unsigned { return polyobjs != nullptr && po_NumPolyobjs > 0 ? unsigned(po_NumPolyobjs) : 0; },
+			sizeof(FPolyObj), [](unsigned index) { GC::Mark(polyobjs[index].interpolation); }};
+	}
+} PolyobjMarkingInstaller;
+
+} // namespace

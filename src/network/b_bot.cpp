@@ -1,0 +1,46 @@
+#include "network/b_bot.h"
+
+#include "objects/dthinker.h"
+#include "playsim/actor.h"
+
+FCajunMaster bglobal;
+int BotWTG;
+double BotSupportCycles;
+
+namespace
+{
+
+void MarkBotGlobals()
+{
+	GC::Mark(bglobal.firstthing);
+	GC::Mark(bglobal.body1);
+	GC::Mark(bglobal.body2);
+}
+
+int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
+{
+	int changed = 0;
+	for (TGCPtr<AActor> *field : {&bglobal.firstthing, &bglobal.body1, &bglobal.body2})
+	{
+		if (field->ForceGet() != nullptr && static_cast<DObject *>(field->ForceGet()) == old)
+		{
+			*field = static_cast<AActor *>(notOld);
+			changed++;
+		}
+	}
+	return changed;
+}
+
+struct FBotCounterInstaller
+{
+	FBotCounterInstaller()
+	{
+		TicCounters.BotWTG = &BotWTG;
+		TicCounters.BotSupportCycles = &BotSupportCycles;
+	}
+} BotCounterInstaller;
+
+GC::FGCRootHook BotRoots(GC::ROOT_BotGlobals, MarkBotGlobals);
+FSubstitutionHookReg BotSubstitution(SUBST_BotGlobals, SubstituteInBotGlobals);
+
+} // namespace

@@ -1,0 +1,108 @@
+#pragma once
+// The states behind FSerializer, shared by the serializer and the value
+// serializers; nothing outside the serializer's own files includes this.
+
+#include <cstdint>
+
+#include "core/tarray.h"
+#include "objects/rapidjson_config.h"
+#include "objects/serializer.h"
+
+// The object table's map hashes object addresses. Heap blocks are 16-byte
+// aligned on this host, so the low four bits of every address are zero and
+// would leave fifteen of every sixteen buckets unused; they are shifted out
+// before the halves of the 64-bit address are folded together.
+struct FObjectPointerHash
+{
+	static hash_t Hash(const DObject *key)
+	{
+		uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4;
+		return hash_t(address) ^ hash_t(address >> 32);
+	}
+	static bool Equal(const DObject *left, const DObject *right) { return left == right; }
+};
+
+struct JsonWriterState
+{
+	explicit JsonWriterState(bool pretty);
+	~JsonWriterState();
+	JsonWriterState(const JsonWriterState &) = delete;
+	JsonWriterState &operator=(const JsonWriterState &) = delete;
+
+	// Runs the call on whichever writer exists: the pretty writer hides the
+	// compact writer's methods rather than overriding them.
+	template<class Func>
+	void Emit(Func func)
+	{
+		if (mWriter1 != nullptr)
+			func(*mWriter1);
+		else
+			func(*mWriter2);
+	}
+
+	bool IsComplete() const { return mWriter1 != nullptr ? mWriter1->IsComplete() : mWriter2->IsComplete(); }
+
+	void Null() { Emit([](auto &w) { w.Null(); }); }
+	void Bool(bool value) { Emit([=](auto &w) { w.Bool(value); }); }
+	void Int(int value) { Emit([=](auto &w) { w.Int(value); }); }
+	void Uint(unsigned value) { Emit([=](auto &w) { w.Uint(value); }); }
+	void Int64(int64_t value) { Emit([=](auto &w) { w.Int64(value); }); }
+	void Uint64(uint64_t value) { Emit([=](auto &w) { w.Uint64(value); }); }
+	void Double(double value) { Emit([=](auto &w) { WriteDouble(w, value); }); }
+	// Engine text: converted from 8-bit to UTF-8; null for no text.
+	void String(const char *text);
+	// Already in the form the document keeps.
+	void RawString(const char *text, size_t length)
+	{
+		Emit([=](auto &w) { w.String(text, rapidjson::SizeType(length)); });
+	}
+
+	FJsonCompactWriter *mWriter1 = nullptr;
+	FJsonPrettyWriter *mWriter2 = nullptr;
+	// One entry per open container: true for an object, false for an array.
+	TArray<bool> InObject;
+	rapidjson::StringBuffer mOutString;
+	// The objects referenced so far, in the order of their indices.
+	TArray<DObject *> ObjectList;
+	TMap<DObject *, int, FObjectPointerHash> ObjectMap;
+};
+
+// A container being read: its value, and the position of the next member
+// (objects, for GetKey) or element (arrays).
+struct JsonCursor
+{
+	rapidjson::Value *mJsonValue;
+	unsigned mIndex;
+};
+
+struct FReader
+{
+	// The value of key in the innermost container, or null. Inside an
+	// array the key is ignored and the next element is handed out.
+	rapidjson::Value *FindKey(const char *key);
+
+	TArray<JsonCursor> Cursors;
+	rapidjson::Document mDoc;
+	TArray<DObject *> ObjectList;
+	rapidjson::Value *PendingValue = nullptr;
+	bool ObjectsRead = false;
+};
+
+// 8-bit engine text to UTF-8: bytes 0x80 and up become two bytes. Returns the
+// text itself when nothing needs converting, else the shared conversion
+// buffer; length receives the result's length.
+const char *StringToUnicode(const char *text, size_t &length);
+// UTF-8 back to 8-bit: U+0080 to U+00FF become one byte, anything else that
+// is not ASCII one '?'. The result is the shared conversion buffer.
+const char *UnicodeToString(const char *text, size_t length);
+// A JSON string value as engine text.
+inline const char *UnicodeToString(const rapidjson::Value &value)
+{
+	return UnicodeToString(value.GetString(), value.GetStringLength());
+}
+
+// Keys in messages; a read inside an array has none.
+inline const char *KeyText(const char *key)
+{
+	return key != nullptr ? key : "(null)";
+}

@@ -1,0 +1,3 @@
+#include "platform/d_gameinfo.h"
+
+bool nospriterename;

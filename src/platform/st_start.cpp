@@ -1,0 +1,3 @@
+#include "platform/st_start.h"
+
+FStartupInfo YelkStartupInfo;

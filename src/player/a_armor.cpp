@@ -1,0 +1,3 @@
+#include "player/a_armor.h"
+
+IMPLEMENT_CLASS(ABasicArmor, false, false)

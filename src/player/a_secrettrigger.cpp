@@ -1,0 +1,3 @@
+#include "player/a_secrettrigger.h"
+
+IMPLEMENT_CLASS(ASecretTrigger, false, false)

@@ -1,0 +1,9 @@
+// Weapons.
+
+#include "player/a_weapons.h"
+
+IMPLEMENT_CLASS(AWeapon, false, true)
+IMPLEMENT_POINTERS_START(AWeapon)
+IMPLEMENT_POINTER(Ammo1)
+IMPLEMENT_POINTER(Ammo2)
+IMPLEMENT_POINTERS_END

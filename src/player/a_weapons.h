@@ -1,0 +1,18 @@
+#pragma once
+// Weapons.
+
+#include "player/a_pickups.h"
+
+class AWeapon : public AInventory
+{
+	DECLARE_CLASS(AWeapon, AInventory)
+	HAS_OBJECT_POINTERS
+public:
+	// The ammunition items the weapon uses from its owner's inventory.
+	TGCPtr<AInventory> Ammo1, Ammo2;
+};
+
+// The pending weapon that means "no weapon change": the weapon class's
+// descriptor seen as a weapon. It is no object of the object table, and the
+// descriptors are made anew at every restart, so it is taken at each use.
+#define WP_NOCHANGE (reinterpret_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)))

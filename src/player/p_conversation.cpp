@@ -1,0 +1,5 @@
+// Conversation pages.
+
+#include "player/p_conversation.h"
+
+TArray<FCalvurDialogueNode *> CalvurDialogues;

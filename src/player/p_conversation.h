@@ -1,0 +1,13 @@
+#pragma once
+// Conversation pages of the dialogue system.
+
+#include "core/tarray.h"
+
+struct FCalvurDialogueNode
+{
+	// The page's own index in CalvurDialogues.
+	int ThisNodeNum = 0;
+};
+
+// Every loaded dialogue page.
+extern TArray<FCalvurDialogueNode *> CalvurDialogues;

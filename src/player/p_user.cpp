@@ -1,0 +1,35 @@
+// The player state's collected pointers.
+
+#include "gameflow/g_players.h"
+#include "player/a_weapons.h"
+#include "player/d_player.h"
+
+IMPLEMENT_CLASS(APlayerPawn, false, false)
+
+int player_t::FixPointers(const DObject *old, DObject *replacement)
+{
+	int changed = 0;
+	if (mo != nullptr && mo == old)
+	{
+		mo = static_cast<APlayerPawn *>(replacement);
+		changed++;
+	}
+	if (ReadyWeapon.ForceGet() != nullptr && ReadyWeapon.ForceGet() == old)
+	{
+		ReadyWeapon = static_cast<AWeapon *>(replacement);
+		changed++;
+	}
+	if (camera.ForceGet() != nullptr && camera.ForceGet() == old)
+	{
+		camera = static_cast<AActor *>(replacement);
+		changed++;
+	}
+	return changed;
+}
+
+void player_t::PropagateMark()
+{
+	GC::Mark(mo);
+	GC::Mark(ReadyWeapon);
+	GC::Mark(camera);
+}

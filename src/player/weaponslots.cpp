@@ -1,0 +1,3 @@
+#include "player/weaponslots.h"
+
+TArray<FString> KeyConfWeapons;

@@ -1,0 +1,9 @@
+#pragma once
+// Weapon slots: which weapons the number keys select.
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+
+// The weapon-slot command lines met while the key-configuration lumps ran;
+// emptied before every run of them.
+extern TArray<FString> KeyConfWeapons;

@@ -1,0 +1,113 @@
+#pragma once
+// The play-simulation actor: a thinker whose class is described by the actor
+// metaclass.
+
+#include <cstdint>
+
+#include "core/memarena.h"
+#include "core/name.h"
+#include "core/vectors.h"
+#include "objects/dthinker.h"
+
+class AInventory;
+struct player_t;
+struct sector_t;
+
+// Bits of the first flag word.
+enum ActorFlag : uint32_t
+{
+	MF_SPECIAL = 0x1,          // an item that can be picked up
+	MF_CORPSE = 0x100000,
+	MF_COUNTITEM = 0x800000,   // counts toward the level's item total
+	MF_FRIENDLY = 0x8000000,
+};
+
+// Bits of the third flag word.
+enum ActorFlag3 : uint32_t
+{
+	MF3_ISMONSTER = 0x2000,
+};
+
+class AActor : public DThinker
+{
+	DECLARE_CLASS(AActor, DThinker)
+	HAS_OBJECT_POINTERS
+public:
+	// Actor classes are described by PClassActor.
+	static constexpr unsigned MetaClassNum = 1;
+
+	// Leaves the thing-ID hash.
+	void OnDestroy() override;
+
+	// The first inventory item of exactly that class, or with subclass of
+	// that class or one derived from it; null when there is none.
+	AInventory *FindInventory(FName type, bool subclass = false);
+	// The health the actor starts with.
+	int SpawnHealth() const;
+
+	// Files the actor in the thing-ID hash under its tid (0 files nothing).
+	void AddToHash();
+	void RemoveFromHash();
+
+	DVector3 pos;                // z is the bottom of the actor
+	DAngle angle;
+	uint32_t flags = 0;
+	uint32_t flags3 = 0;
+	double floorz = 0;
+	sector_t *Sector = nullptr;  // the sector containing pos
+	int health = 0;
+	player_t *player = nullptr;  // the controlling player of a player body
+	int StartHealth = 0;         // 0: the class default's health
+	int tid = 0;                 // thing ID; 0 for none
+	AActor *tidnext = nullptr;   // next actor of the same hash chain
+	AActor **tidprevlink = nullptr;
+	TGCPtr<AInventory> Inv;      // first item of the inventory chain
+	uint32_t inventoryid = 0;    // an item's number in its owner's chain
+
+	// Chains of actors by tid & 127.
+	static AActor *TIDHash[128];
+
+	// The texts of string properties, one stored copy per distinct text.
+	static FSharedStringArena mStringPropertyData;
+};
+
+// What an aim or a trace found.
+struct FTranslatedLineTarget
+{
+	AActor *linetarget = nullptr;
+	DAngle sourceAngle;       // from the shooter to the target, in the target's portal group
+	DAngle attackAngle;
+	bool unlinkedPortal = false;
+};
+
+// Aim flags of P_AimLineAttack.
+enum
+{
+	AIM_NO_SMART = 1,        // ignore smart aiming
+	AIM_CHECK_3D = 2,
+	AIM_NONSHOOTABLE = 4,    // also find actors that are not shootable
+	AIM_CONVERSATION = 8,
+	AIM_NO_FRIENDS = 16,
+	AIM_PORTAL_RESTRICT = 32,
+};
+
+// Which actor a shot by t1 along the angle within distance would hit goes to
+// pLineTarget; returns the pitch to fire at.
+DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget = nullptr,
+    DAngle vrange = DAngle(0.), int flags = 0, AActor *target = nullptr, AActor *friender = nullptr);
+
+// Until the aiming trace exists, P_AimLineAttack finds the actor placed here
+// and records how it was asked.
+struct FAimStandIn
+{
+	AActor *Target = nullptr;
+	AActor *Source = nullptr;
+	DAngle Angle;
+	double Distance = 0;
+	DAngle VRange;
+	int Flags = 0;
+};
+extern FAimStandIn AimStandIn;
+
+// Prints the further details of an actor to the console; null prints nothing.
+void PrintMiscActorInfo(AActor *query);

@@ -1,0 +1,24 @@
+// Aiming. The trace through the map's geometry comes with the blockmap and
+// the path traverser; until then the aim reports the actor placed in
+// AimStandIn and records its question there.
+
+#include "playsim/actor.h"
+
+FAimStandIn AimStandIn;
+
+DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget, DAngle vrange,
+    int flags, AActor *, AActor *)
+{
+	AimStandIn.Source = t1;
+	AimStandIn.Angle = angle;
+	AimStandIn.Distance = distance;
+	AimStandIn.VRange = vrange;
+	AimStandIn.Flags = flags;
+	if (pLineTarget != nullptr)
+	{
+		*pLineTarget = FTranslatedLineTarget();
+		pLineTarget->linetarget = AimStandIn.Target;
+		pLineTarget->sourceAngle = pLineTarget->attackAngle = angle;
+	}
+	return DAngle(0.);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The controller of MAPINFO intermissions and finales.
+
+#include "objects/dobject.h"
+
+class DIntermissionController : public DObject
+{
+	DECLARE_CLASS(DIntermissionController, DObject)
+public:
+	// The running controller, or null.
+	static DIntermissionController *CurrentIntermission;
+};

@@ -1,0 +1,25 @@
+#include "scripting/vm/events.h"
+
+IMPLEMENT_CLASS(DStaticEventHandler, false, true)
+IMPLEMENT_POINTERS_START(DStaticEventHandler)
+IMPLEMENT_POINTER(prev)
+IMPLEMENT_POINTER(next)
+IMPLEMENT_POINTERS_END
+
+DStaticEventHandler *E_FirstEventHandler;
+DStaticEventHandler *E_LastEventHandler;
+
+namespace
+{
+
+// The ends of the list are roots; the handlers' links carry the marking
+// along it.
+void MarkEventHandlers()
+{
+	GC::Mark(E_FirstEventHandler);
+	GC::Mark(E_LastEventHandler);
+}
+
+GC::FGCRootHook EventHandlerRoots(GC::ROOT_EventHandlers, MarkEventHandlers);
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Script event handlers: collected objects in a list from the first to the
+// last registered handler.
+
+#include "objects/dobject.h"
+
+class DStaticEventHandler : public DObject
+{
+	DECLARE_CLASS(DStaticEventHandler, DObject)
+	HAS_OBJECT_POINTERS
+public:
+	TGCPtr<DStaticEventHandler> prev;
+	TGCPtr<DStaticEventHandler> next;
+};
+
+extern DStaticEventHandler *E_FirstEventHandler;
+extern DStaticEventHandler *E_LastEventHandler;

@@ -1,0 +1,17 @@
+#include "sound/s_sndseq.h"
+
+IMPLEMENT_CLASS(DSeqNode, false, false)
+
+DSeqNode *DSeqNode::SequenceListHead;
+
+namespace
+{
+
+void MarkSequences()
+{
+	GC::Mark(DSeqNode::SequenceListHead);
+}
+
+GC::FGCRootHook SequenceRoots(GC::ROOT_SoundSequences, MarkSequences);
+
+} // namespace

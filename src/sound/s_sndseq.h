@@ -1,0 +1,12 @@
+#pragma once
+// Running sound sequences.
+
+#include "objects/dobject.h"
+
+class DSeqNode : public DObject
+{
+	DECLARE_CLASS(DSeqNode, DObject)
+public:
+	// The first running sequence.
+	static DSeqNode *SequenceListHead;
+};

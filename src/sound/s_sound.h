@@ -1,0 +1,42 @@
+#pragma once
+// The table of logical sounds and the ids that name them.
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+
+struct sfxinfo_t
+{
+	FString name;      // the logical name
+	unsigned index = 0; // first entry of the hash chain that this slot heads
+	unsigned next = 0;  // next entry of this entry's chain; 0 ends it
+};
+
+template<> struct IsRelocatable<sfxinfo_t> : std::true_type {};
+
+// Indexed by sound id; entry 0 is "no sound".
+extern TArray<sfxinfo_t> S_sfx;
+
+// Builds the hash chains of S_sfx; call after the table changes.
+void S_HashSounds();
+// The id of the sound of that name (case does not matter); 0 for a null
+// name or a name not in the table.
+int S_FindSound(const char *logicalname);
+
+class FSoundID
+{
+public:
+	constexpr FSoundID() = default;
+	constexpr explicit FSoundID(int id) : ID(id) {}
+	explicit FSoundID(const char *name) : ID(S_FindSound(name)) {}
+
+	int GetIndex() const { return ID; }
+	// The logical name, or null for no sound and ids outside the table.
+	const char *GetChars() const;
+	bool operator==(const FSoundID &other) const { return ID == other.ID; }
+
+private:
+	int ID = 0;
+};
+
+// Restarts the level's sound state (when the full console replaces a level).
+void S_Start();

@@ -1,0 +1,9 @@
+#include "swrenderer/scene/r_sky.h"
+
+FTextureID sky1texture;
+
+// The sky's placement and stretch follow from the texture's size, which the
+// renderer's texture data will supply; nothing is drawn yet.
+void R_InitSkyMap()
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The sky of the software renderer.
+
+#include "textures/textures.h"
+
+// The current first sky texture.
+extern FTextureID sky1texture;
+
+// Sets up the sky's drawing after a sky texture change.
+void R_InitSkyMap();

@@ -1,0 +1,11 @@
+#include "swrenderer/scene/r_utility.h"
+
+int viewwindowx;
+int viewwindowy;
+bool viewactive;
+int viewheight;
+
+// There is no view to interpolate until the renderer draws one.
+void R_ResetViewInterpolation()
+{
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The 3D view's window on the screen.
+
+// Offsets of the view window from the screen's top left corner: not zero
+// when the view is reduced and a border surrounds it.
+extern int viewwindowx;
+extern int viewwindowy;
+// The 3D view is drawn (a level is shown and no full-screen page covers it).
+extern bool viewactive;
+// The height of the 3D view in pixels: the screen's height unless the view
+// is reduced.
+extern int viewheight;
+
+// The next frame's view starts afresh instead of interpolating from the
+// last one.
+void R_ResetViewInterpolation();

@@ -1,0 +1,434 @@
+// Class layout and instances: fields and meta fields, default instances,
+// creation from the defaults, special values, pointer maps, and the classes
+// scripts derive (placeholders, virtual tables, function lookup).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "actors/info.h"
+#include "objects/symbols.h"
+#include "objects/types.h"
+#include "objects/varflags.h"
+#include "objects_testing.h"
+#include "platform/i_system.h"
+#include "playsim/actor.h"
+#include "scripting/vm/vmfunction.h"
+
+namespace
+{
+
+int ClassCounter;
+
+// A fresh class name per use: classes live until the class system goes.
+FName Fresh(const char *stem)
+{
+	return FName((std::string(stem) + std::to_string(ClassCounter++)).c_str());
+}
+
+template<class F>
+std::string ErrorOf(F call)
+{
+	try
+	{
+		call();
+	}
+	catch (const CRecoverableError &err)
+	{
+		return err.GetMessage();
+	}
+	return "";
+}
+
+class ClassFieldsTest : public ObjectTest
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		if (TypeSInt32 == nullptr)
+			PType::StaticInit();
+	}
+
+	static PClass *Actor() { return RUNTIME_CLASS(AActor); }
+	static PType *ObjectPointer() { return NewPointer(RUNTIME_CLASS(DObject)); }
+};
+
+bool AllZero(const uint8_t *p, size_t n)
+{
+	for (size_t i = 0; i < n; i++)
+	{
+		if (p[i] != 0)
+			return false;
+	}
+	return true;
+}
+
+std::vector<uint32_t> ListOf(const uint32_t *offsets)
+{
+	std::vector<uint32_t> out;
+	while (*offsets != ~0u)
+		out.push_back(*offsets++);
+	return out;
+}
+
+TEST_F(ClassFieldsTest, InstanceFieldGrowsTheDefaultsZeroed)
+{
+	PClass *cls = Actor()->CreateDerivedClass(Fresh("GrowA"), sizeof(AActor));
+	ASSERT_NE(cls->DefaultInstance, nullptr);
+	EXPECT_EQ(cls->Size, sizeof(AActor));
+
+	PField *field = cls->AddField("count", TypeSInt32);
+	ASSERT_NE(field, nullptr);
+	EXPECT_EQ(field->FieldOffset, sizeof(AActor));
+	EXPECT_EQ(cls->Size, sizeof(AActor) + 4);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(cls->DefaultInstance + field->FieldOffset), 0);
+
+	// A refused name keeps the grown size, and the block follows it.
+	*reinterpret_cast<int32_t *>(cls->DefaultInstance + field->FieldOffset) = 7;
+	EXPECT_EQ(cls->AddField("count", TypeSInt32), nullptr);
+	EXPECT_EQ(cls->Size, sizeof(AActor) + 8);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(cls->DefaultInstance + sizeof(AActor)), 7);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(cls->DefaultInstance + sizeof(AActor) + 4), 0);
+	DObject *obj = cls->CreateNew(); // copies Size bytes from the defaults
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(obj) + sizeof(AActor)), 7);
+	obj->Destroy();
+}
+
+TEST_F(ClassFieldsTest, MetaFieldsGoToTheMetadataBlock)
+{
+	PClass *cls = Actor()->CreateDerivedClass(Fresh("MetaA"), sizeof(AActor));
+	const uint32_t size = cls->Size;
+	uint8_t *defaults = cls->DefaultInstance;
+	const uint32_t metabase = cls->MetaBlockSize;
+
+	PField *first = cls->AddField("m1", TypeUInt8, VFLAG_Meta);
+	PField *second = cls->AddField("m2", TypeFloat64, VFLAG_Meta);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(first->FieldOffset, metabase);
+	EXPECT_EQ(first->BitIndex, -1);
+	EXPECT_EQ(second->FieldOffset, (metabase + 1 + 7) & ~7u);
+	EXPECT_EQ(cls->MetaBlockSize, second->FieldOffset + 8);
+	EXPECT_GE(cls->Align, 8u);
+	EXPECT_EQ(cls->Size, size);
+	EXPECT_EQ(cls->DefaultInstance, defaults);
+
+	// Once the block exists, every later meta field enlarges it, the added
+	// bytes zero, whichever way it is added.
+	cls->InitializeDefaults();
+	ASSERT_NE(cls->MetaBlock, nullptr);
+	*reinterpret_cast<double *>(cls->MetaBlock + second->FieldOffset) = 2.5;
+	PField *third = cls->AddMetaField("m3", TypeSInt32);
+	PField *fourth = cls->AddField("m4", TypeSInt32, VFLAG_Meta | VFLAG_Native);
+	ASSERT_NE(third, nullptr);
+	ASSERT_NE(fourth, nullptr);
+	EXPECT_EQ(*reinterpret_cast<double *>(cls->MetaBlock + second->FieldOffset), 2.5);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(cls->MetaBlock + third->FieldOffset), 0);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(cls->MetaBlock + fourth->FieldOffset), 0);
+	EXPECT_EQ(cls->MetaBlockSize, fourth->FieldOffset + 4);
+}
+
+TEST_F(ClassFieldsTest, NativeClassWithoutDefaultsStartsZeroed)
+{
+	PClass *cls = RUNTIME_CLASS(DTestOther);
+	ASSERT_EQ(cls->DefaultInstance, nullptr);
+	DObject *obj = cls->CreateNew();
+	EXPECT_EQ(obj->GetClass(), cls);
+	EXPECT_TRUE(InObjectList(obj));
+	EXPECT_TRUE(AllZero(reinterpret_cast<uint8_t *>(obj) + sizeof(DObject), cls->Size - sizeof(DObject)));
+	// Native classes destroy their own members.
+	cls->DestroySpecials(obj);
+	obj->Destroy();
+}
+
+TEST_F(ClassFieldsTest, AbstractClassIsRefused)
+{
+	EXPECT_EQ(ErrorOf([] { RUNTIME_CLASS(DTestAbstract)->CreateNew(); }),
+	    "Attempt to instantiate abstract class TestAbstract.");
+}
+
+TEST_F(ClassFieldsTest, StringDefaultsAreSharedByCopy)
+{
+	PClass *cls = Actor()->CreateDerivedClass(Fresh("Str"), sizeof(AActor));
+	PField *text = cls->AddField("text", TypeString);
+	cls->InitializeDefaults();
+	ASSERT_EQ(cls->ObjectInitList.Size(), 1u);
+	auto &def = *reinterpret_cast<FString *>(cls->DefaultInstance + text->FieldOffset);
+	def = "abc";
+
+	DObject *one = cls->CreateNew();
+	DObject *two = cls->CreateNew();
+	auto &s1 = *reinterpret_cast<FString *>(reinterpret_cast<uint8_t *>(one) + text->FieldOffset);
+	auto &s2 = *reinterpret_cast<FString *>(reinterpret_cast<uint8_t *>(two) + text->FieldOffset);
+	EXPECT_STREQ(s1.GetChars(), "abc");
+	EXPECT_EQ(s1.GetChars(), def.GetChars());
+	EXPECT_EQ(s2.GetChars(), def.GetChars());
+	s1 = "changed";
+	EXPECT_STREQ(def.GetChars(), "abc");
+	EXPECT_STREQ(s2.GetChars(), "abc");
+	one->Destroy();
+	two->Destroy();
+	GC::FullGC();
+}
+
+TEST_F(ClassFieldsTest, DerivedDefaultsCopyTheParentsAndTheirSpecials)
+{
+	PClass *a = Actor()->CreateDerivedClass(Fresh("DefA"), sizeof(AActor));
+	PField *health = a->AddField("health2", TypeSInt32);
+	PField *tag = a->AddField("tag", TypeString);
+	a->InitializeDefaults();
+	*reinterpret_cast<int32_t *>(a->DefaultInstance + health->FieldOffset) = 100;
+	*reinterpret_cast<FString *>(a->DefaultInstance + tag->FieldOffset) = "x";
+
+	PClass *b = a->CreateDerivedClass(Fresh("DefB"), a->Size);
+	PField *extra = b->AddField("extra", TypeSInt32);
+	b->InitializeDefaults();
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(b->DefaultInstance + health->FieldOffset), 100);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(b->DefaultInstance + extra->FieldOffset), 0);
+	EXPECT_STREQ(reinterpret_cast<FString *>(b->DefaultInstance + tag->FieldOffset)->GetChars(), "x");
+	EXPECT_EQ(b->DefaultInstance + 0, b->DefaultInstance);
+	EXPECT_EQ(reinterpret_cast<DObject *>(b->DefaultInstance)->GetClass(), b);
+	EXPECT_FALSE(InObjectList(reinterpret_cast<DObject *>(b->DefaultInstance)));
+
+	DObject *obj = b->CreateNew();
+	EXPECT_STREQ(reinterpret_cast<FString *>(reinterpret_cast<uint8_t *>(obj) + tag->FieldOffset)->GetChars(), "x");
+	obj->Destroy();
+	GC::FullGC();
+}
+
+TEST_F(ClassFieldsTest, NonActorScriptClassesHaveNoDefaults)
+{
+	PClass *cls = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("Plain"), sizeof(DTestNode));
+	PField *text = cls->AddField("text", TypeString);
+	cls->InitializeDefaults();
+	EXPECT_EQ(cls->DefaultInstance, nullptr);
+	EXPECT_EQ(cls->MetaBlock, nullptr);
+	ASSERT_EQ(cls->ObjectInitList.Size(), 1u);
+	DObject *obj = cls->CreateNew();
+	EXPECT_TRUE(reinterpret_cast<FString *>(reinterpret_cast<uint8_t *>(obj) + text->FieldOffset)->IsEmpty());
+	obj->Destroy();
+	GC::FullGC();
+}
+
+TEST_F(ClassFieldsTest, FlatPointersJoinParentNativeAndScriptEntries)
+{
+	PClass *native = RUNTIME_CLASS(DTestNodeB);
+	native->BuildFlatPointers();
+	const std::vector<uint32_t> inherited = ListOf(native->FlatPointerOffsets);
+	ASSERT_EQ(inherited.size(), 3u); // A and B of the node, C of its subclass
+
+	PClass *same = native->CreateDerivedClass(Fresh("NoPtr"), native->Size);
+	same->AddField("n", TypeSInt32);
+	same->BuildFlatPointers();
+	EXPECT_EQ(same->FlatPointerOffsets, native->FlatPointerOffsets);
+
+	PClass *script = native->CreateDerivedClass(Fresh("Ptr"), native->Size);
+	script->AddField("n", TypeSInt32);
+	PField *target = script->AddField("target", ObjectPointer());
+	PField *cls = script->AddField("cls", NewClassPointer(RUNTIME_CLASS(DObject)));
+	script->BuildFlatPointers();
+	std::vector<uint32_t> expected = inherited;
+	expected.push_back(uint32_t(target->FieldOffset));
+	expected.push_back(uint32_t(cls->FieldOffset));
+	EXPECT_EQ(ListOf(script->FlatPointerOffsets), expected);
+
+	RUNTIME_CLASS(DObject)->BuildFlatPointers();
+	EXPECT_TRUE(ListOf(RUNTIME_CLASS(DObject)->FlatPointerOffsets).empty());
+}
+
+TEST_F(ClassFieldsTest, ArrayPointersIncludeNestedDynamicArrays)
+{
+	PClass *base = RUNTIME_CLASS(DTestNode);
+	PStruct *holder = NewStruct(Fresh("Holder"), nullptr);
+	holder->AddField("n", TypeSInt32);
+	PField *inner = holder->AddField("list", NewDynArray(ObjectPointer()));
+
+	PClass *cls = base->CreateDerivedClass(Fresh("Arr"), base->Size);
+	PField *direct = cls->AddField("items2", NewDynArray(ObjectPointer()));
+	cls->AddField("ints", NewDynArray(TypeSInt32));
+	PField *member = cls->AddField("holder", holder);
+	PField *fixed = cls->AddField("pair", NewArray(holder, 2));
+	cls->InitializeDefaults();
+	cls->BuildArrayPointers();
+
+	std::vector<uint32_t> expected = ListOf(base->ArrayPointerOffsets);
+	const uint32_t stride = holder->Size;
+	for (uint32_t ofs : {uint32_t(direct->FieldOffset), uint32_t(member->FieldOffset + inner->FieldOffset),
+	         uint32_t(fixed->FieldOffset + inner->FieldOffset),
+	         uint32_t(fixed->FieldOffset + stride + inner->FieldOffset)})
+		expected.push_back(ofs);
+	EXPECT_EQ(ListOf(cls->ArrayPointerOffsets), expected);
+
+	// Objects reachable only through those arrays survive a collection.
+	DObject *obj = cls->CreateNew();
+	auto at = [&](uint32_t ofs) { return reinterpret_cast<TArray<DObject *> *>(reinterpret_cast<uint8_t *>(obj) + ofs); };
+	GC::AddSoftRoot(obj);
+	std::vector<int> ids;
+	for (uint32_t ofs : {uint32_t(direct->FieldOffset), uint32_t(member->FieldOffset + inner->FieldOffset),
+	         uint32_t(fixed->FieldOffset + stride + inner->FieldOffset)})
+	{
+		auto *node = new DTestNode;
+		ids.push_back(node->Id);
+		at(ofs)->Push(node);
+	}
+	GC::FullGC();
+	for (int id : ids)
+		EXPECT_FALSE(WasFreed(id)) << id;
+	GC::DelSoftRoot(obj);
+	obj->Destroy();
+	SettleCollector();
+	for (int id : ids)
+		EXPECT_TRUE(WasFreed(id)) << id;
+}
+
+//===========================================================================
+// Derivation
+//===========================================================================
+
+TEST_F(ClassFieldsTest, DerivedClassTakesTheParentsSetup)
+{
+	PClass *actor = Actor();
+	FName name = Fresh("Derived");
+	PClass *cls = actor->CreateDerivedClass(name, sizeof(AActor) + 16);
+	ASSERT_NE(cls, nullptr);
+	EXPECT_EQ(cls->GetClass(), actor->GetClass());
+	EXPECT_TRUE(cls->IsScriptDerived);
+	EXPECT_FALSE(cls->DefinedInScript);
+	EXPECT_EQ(cls->Parent, actor);
+	EXPECT_EQ(cls->NativeConstructor, actor->NativeConstructor);
+	EXPECT_EQ(cls->Size, sizeof(AActor) + 16);
+	EXPECT_EQ(cls->DescriptiveText, FStringf("Class<%s>", name.GetChars()));
+	EXPECT_EQ(PClass::FindClass(name), cls);
+	EXPECT_EQ(cls->NativeClass(), actor);
+	PClass *grand = cls->CreateDerivedClass(Fresh("Grand"), cls->Size);
+	EXPECT_EQ(grand->NativeClass(), actor);
+
+	// A complete class's name, native ones included, is refused.
+	EXPECT_EQ(actor->CreateDerivedClass(name, sizeof(AActor)), nullptr);
+	EXPECT_EQ(actor->CreateDerivedClass("TestNode", sizeof(AActor)), nullptr);
+}
+
+TEST_F(ClassFieldsTest, VirtualTableIsCopied)
+{
+	PClass *parent = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("VtA"), sizeof(DTestNode));
+	auto *f1 = new VMNativeFunction(nullptr, "F1");
+	auto *f2 = new VMNativeFunction(nullptr, "F2");
+	parent->VirtualTable.Push(f1);
+	PClass *child = parent->CreateDerivedClass(Fresh("VtB"), sizeof(DTestNode));
+	ASSERT_EQ(child->VirtualTable.Size(), 1u);
+	EXPECT_EQ(child->VirtualTable[0], f1);
+	child->VirtualTable[0] = f2;
+	parent->VirtualTable.Push(f2);
+	EXPECT_EQ(parent->VirtualTable[0], f1);
+	EXPECT_EQ(child->VirtualTable.Size(), 1u);
+}
+
+TEST_F(ClassFieldsTest, PlaceholdersAreCompletedInTheirLine)
+{
+	PClass *actor = Actor();
+	EXPECT_EQ(actor->FindClassTentative(NAME_None), nullptr);
+	EXPECT_EQ(actor->FindClassTentative("TestNode"), RUNTIME_CLASS(DTestNode));
+
+	FName name = Fresh("Later");
+	PClass *placeholder = actor->FindClassTentative(name);
+	ASSERT_NE(placeholder, nullptr);
+	EXPECT_EQ(placeholder->Size, ~0u);
+	EXPECT_EQ(placeholder->Parent, actor);
+	EXPECT_EQ(PClass::FindClass(name), placeholder);
+	EXPECT_EQ(actor->FindClassTentative(name), placeholder);
+
+	// Outside the recorded parent's line it is fatal.
+	EXPECT_EQ(ErrorOf([&] { RUNTIME_CLASS(DTestNode)->CreateDerivedClass(name, 500); }),
+	    FStringf("%s must inherit from Actor but doesn't.", name.GetChars()).GetChars());
+
+	PClass *mid = actor->CreateDerivedClass(Fresh("Mid"), sizeof(AActor));
+	PClass *done = mid->CreateDerivedClass(name, 500);
+	EXPECT_EQ(done, placeholder);
+	EXPECT_EQ(done->Size, 500u);
+	EXPECT_EQ(done->Parent, mid);
+	EXPECT_NE(done->DefaultInstance, nullptr);
+	EXPECT_EQ(mid->CreateDerivedClass(name, 500), nullptr);
+
+	// A placeholder made again keeps only the transient flag of the
+	// descriptor's own flags; the collector's bookkeeping stays.
+	PClass *bare = actor->FindClassTentative(Fresh("Bare"));
+	const uint32_t kept = bare->ObjFlags & (ObjMarkBits | ObjReleased);
+	bare->ObjFlags |= ObjTransient | ObjAbstract | ObjUiScope | ObjPlayScope;
+	EXPECT_EQ(actor->CreateDerivedClass(bare->TypeIdent, ~0u), bare);
+	EXPECT_EQ(bare->ObjFlags, kept | ObjTransient);
+	EXPECT_NE(kept & ObjReleased, 0u);
+	EXPECT_EQ(bare->DefaultInstance, nullptr);
+}
+
+TEST_F(ClassFieldsTest, VirtualIndexIgnoresOnlySelf)
+{
+	PClass *cls = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("Vi"), sizeof(DTestNode));
+	PType *selfA = NewPointer(RUNTIME_CLASS(DTestNode));
+	PType *selfB = NewPointer(cls);
+	auto proto = [](PType *self, PType *arg, PType *ret) {
+		TArray<PType *> args, rets;
+		args.Push(self);
+		args.Push(arg);
+		if (ret != nullptr)
+			rets.Push(ret);
+		return NewPrototype(rets, args);
+	};
+	auto *func = new VMNativeFunction(nullptr, "Tick2");
+	func->Proto = proto(selfA, TypeSInt32, TypeBool);
+	cls->VirtualTable.Push(new VMNativeFunction(nullptr, "Other"));
+	cls->VirtualTable.Push(func);
+
+	struct Case
+	{
+		const char *name;
+		PPrototype *proto;
+		int index;
+	} cases[] = {
+	    {"Tick2", proto(selfB, TypeSInt32, TypeBool), 1},
+	    {"Tick2", proto(selfA, TypeSInt32, TypeBool), 1},
+	    {"Tick2", proto(selfB, TypeFloat64, TypeBool), -1},
+	    {"Tick2", proto(selfB, TypeSInt32, TypeSInt32), -1},
+	    {"Tick2", proto(selfB, TypeSInt32, nullptr), -1},
+	    {"Tock", proto(selfB, TypeSInt32, TypeBool), -1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(cls->FindVirtualIndex(c.name, c.proto), c.index) << c.name;
+}
+
+TEST_F(ClassFieldsTest, FindFunctionByClassAndName)
+{
+	FName clsname = Fresh("Fn");
+	PClass *cls = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(clsname, sizeof(DTestNode));
+	auto *impl = new VMNativeFunction(nullptr, "DoIt");
+	auto *func = new PFunction(cls, "DoIt");
+	TArray<uint32_t> flags;
+	TArray<FName> names;
+	func->AddVariant(NewPrototype({}, {}), flags, names, impl, 0, 0);
+	cls->TypeSymbols.AddSymbol(func);
+	cls->AddField("notafunc", TypeSInt32);
+
+	EXPECT_EQ(PClass::FindFunction(clsname, "DoIt"), impl);
+	// Found through the parent table too.
+	PClass *child = cls->CreateDerivedClass(Fresh("FnChild"), sizeof(DTestNode));
+	EXPECT_EQ(PClass::FindFunction(child->TypeIdent, "DoIt"), impl);
+	EXPECT_EQ(PClass::FindFunction(NAME_None, "DoIt"), nullptr);
+	EXPECT_EQ(PClass::FindFunction("NoSuchClassAtAll", "DoIt"), nullptr);
+	EXPECT_EQ(PClass::FindFunction(clsname, "Missing"), nullptr);
+	EXPECT_EQ(PClass::FindFunction(clsname, "notafunc"), nullptr);
+
+	const unsigned remembered = PClass::FunctionPtrList.Size();
+	VMFunction *keep = impl;
+	PClass::FindFunction(&keep, clsname, "notafunc");
+	EXPECT_EQ(keep, impl);
+	EXPECT_EQ(PClass::FunctionPtrList.Size(), remembered);
+	VMFunction *found = nullptr;
+	PClass::FindFunction(&found, clsname, "DoIt");
+	EXPECT_EQ(found, impl);
+	ASSERT_EQ(PClass::FunctionPtrList.Size(), remembered + 1);
+	EXPECT_EQ(PClass::FunctionPtrList.Last(), &found);
+	PClass::FunctionPtrList.Pop();
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "platform/i_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/x86.h"
+
+namespace
+{
+
+// I_Init keeps its once-only state for the whole process, so one test sees
+// both the first start and a restart.
+TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
+{
+	CPUInfo expected;
+	CheckCPUID(&expected);
+
+	memset(&CPU, 0, sizeof(CPU));
+	testing::internal::CaptureStdout();
+	I_Init();
+	std::string first = testing::internal::GetCapturedStdout();
+
+	EXPECT_EQ(memcmp(&CPU, &expected, sizeof(CPU)), 0);
+	EXPECT_EQ(first.rfind(std::string("CPU Vendor ID: ") + expected.VendorID + "\n", 0), 0u) << first;
+	EXPECT_NE(first.find("  Features:"), std::string::npos) << first;
+
+	// A restart neither detects nor prints again.
+	memset(&CPU, 0, sizeof(CPU));
+	testing::internal::CaptureStdout();
+	I_Init();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(CPU.VendorID[0], '\0');
+
+	CPU = expected;
+}
+
+} // namespace
