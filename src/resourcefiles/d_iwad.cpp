@@ -313,7 +313,7 @@ int FIWadManager::CheckIWAD(const char *doomwaddir, WadStuff *wads)
 	return numfound;
 }
 
-int FIWadManager::IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, const char *zdoom_wad)
+int FIWadManager::IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, const char *engine_wad)
 {
 	const char *iwadparm = Args != nullptr ? Args->CheckValue("-iwad") : nullptr;
 	TArray<WadStuff> wads;
@@ -445,7 +445,7 @@ int FIWadManager::IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, c
 	}
 
 	wadfiles.Clear();
-	D_AddFile(wadfiles, zdoom_wad, true, -1);
+	D_AddFile(wadfiles, engine_wad, true, -1);
 
 	const FIWadEntry &chosen = Descriptions[wads[pick].DescIndex];
 	if (chosen.PreloadIndex >= 0)

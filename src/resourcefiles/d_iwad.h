@@ -56,7 +56,7 @@ public:
 	int CheckIWAD(const char *doomwaddir, WadStuff *wads);
 	// Chooses the base game and fills the start of the load list; returns
 	// the chosen description's index.
-	int IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, const char *zdoom_wad);
+	int IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, const char *engine_wad);
 	const FIWadEntry *FindIWAD(TArray<FString> &wadfiles, const char *iwad, const char *basewad);
 
 	// A scan in three steps.

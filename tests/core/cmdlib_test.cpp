@@ -133,9 +133,9 @@ TEST(CmdlibPaths, ExtractFilePathAndBase)
 
 TEST(CmdlibPaths, FixPathSeperatorTurnsBackslashesAndReturnsTheEnd)
 {
-	char text[] = "c:\\games\\doom\\x.wad";
+	char text[] = "c:\\games\\yelk\\x.wad";
 	char *end = FixPathSeperator(text);
-	EXPECT_STREQ(text, "c:/games/doom/x.wad");
+	EXPECT_STREQ(text, "c:/games/yelk/x.wad");
 	EXPECT_EQ(end, text + strlen(text));
 	EXPECT_EQ(*end, '\0');
 }

@@ -15,11 +15,6 @@ struct Edges
 	double top, bottom, left, right;
 };
 
-Edges EdgesOf(const FBoundingBox &box)
-{
-	return { box.Top(), box.Bottom(), box.Left(), box.Right() };
-}
-
 void ExpectEdges(const FBoundingBox &box, Edges expected)
 {
 	EXPECT_EQ(box.Top(), expected.top);
