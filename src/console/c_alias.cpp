@@ -159,18 +159,8 @@ void FConsoleAlias::Run(FCommandLine &args, [[maybe_unused]] APlayerPawn *instig
 
 void FUnsafeConsoleAlias::Run(FCommandLine &args, APlayerPawn *instigator, int key)
 {
-	bool saved = UnsafeExecutionContext;
-	UnsafeExecutionContext = true;
-	try
-	{
-		FConsoleAlias::Run(args, instigator, key);
-	}
-	catch (...)
-	{
-		UnsafeExecutionContext = saved;
-		throw;
-	}
-	UnsafeExecutionContext = saved;
+	FUnsafeScope unsafe(true);
+	FConsoleAlias::Run(args, instigator, key);
 }
 
 // Parameters are %n and %{n} (n in decimal; argument 0 is the alias's name),

@@ -411,6 +411,20 @@ void C_ForgetLatchedValues(FBaseCVar *var);
 // not saved.
 extern bool UnsafeExecutionContext;
 
+// Sets UnsafeExecutionContext for a scope and puts the old value back on
+// every way out of it, exceptions included.
+class FUnsafeScope
+{
+public:
+	explicit FUnsafeScope(bool unsafe) : Saved(UnsafeExecutionContext) { UnsafeExecutionContext = unsafe; }
+	~FUnsafeScope() { UnsafeExecutionContext = Saved; }
+	FUnsafeScope(const FUnsafeScope &) = delete;
+	FUnsafeScope &operator=(const FUnsafeScope &) = delete;
+
+private:
+	bool Saved;
+};
+
 // Set the named variable through the set rules, or past them; null when no
 // variable has the name.
 FBaseCVar *cvar_set(const char *var_name, const char *value);

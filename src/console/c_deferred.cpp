@@ -8,24 +8,6 @@
 
 FDeferredCommandHooks DeferredCommandHooks = {nullptr, nullptr};
 
-namespace
-{
-
-// Puts the unsafe flag back on every way out.
-class FUnsafeScope
-{
-public:
-	explicit FUnsafeScope(bool unsafe) : Saved(UnsafeExecutionContext) { UnsafeExecutionContext = unsafe; }
-	~FUnsafeScope() { UnsafeExecutionContext = Saved; }
-	FUnsafeScope(const FUnsafeScope &) = delete;
-	FUnsafeScope &operator=(const FUnsafeScope &) = delete;
-
-private:
-	bool Saved;
-};
-
-} // namespace
-
 void C_RunWaitingText(const char *text)
 {
 	FUnsafeScope scope(true);

@@ -8,19 +8,6 @@
 namespace
 {
 
-// Puts the unsafe flag back on every way out of the command.
-class FUnsafeScope
-{
-public:
-	explicit FUnsafeScope(bool unsafe) : Saved(UnsafeExecutionContext) { UnsafeExecutionContext = unsafe; }
-	~FUnsafeScope() { UnsafeExecutionContext = Saved; }
-	FUnsafeScope(const FUnsafeScope &) = delete;
-	FUnsafeScope &operator=(const FUnsafeScope &) = delete;
-
-private:
-	bool Saved;
-};
-
 // DoCommand(string command, bool unsafe): a command item runs its command
 // only from an open menu; an item a mod marked unsafe runs it as mod content.
 int OptionMenuItemCommand_DoCommand(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
