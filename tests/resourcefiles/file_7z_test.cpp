@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+
+#include "support/run_command.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -28,20 +30,6 @@ std::vector<std::string> PathsOf(FResourceFile *archive)
 	for (uint32_t i = 0; i < archive->LumpCount; i++)
 		paths.push_back(archive->GetLump(int(i))->PathName.GetChars());
 	return paths;
-}
-
-std::pair<int, std::string> RunCommand(const std::string &command)
-{
-	std::string output;
-	FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-	if (pipe == nullptr)
-		return { -1, output };
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	int status = pclose(pipe);
-	return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, output };
 }
 
 Bytes Sample(size_t size, uint32_t seed)

@@ -3,6 +3,8 @@
 // written by an independent tool.
 
 #include <gtest/gtest.h>
+
+#include "support/run_command.h"
 #include <zlib.h>
 
 #include <sys/wait.h>
@@ -58,20 +60,6 @@ private:
 };
 
 // Runs a shell command; its exit status and what it printed.
-std::pair<int, std::string> RunCommand(const std::string &command)
-{
-	std::string output;
-	FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-	if (pipe == nullptr)
-		return { -1, output };
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	int status = pclose(pipe);
-	return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, output };
-}
-
 void *TestAlloc(void *, size_t size)
 {
 	return malloc(size);
