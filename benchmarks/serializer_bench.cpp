@@ -11,6 +11,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "objects/serializer_internal.h"
+#include "objects/types.h"
 
 // Twenty keyed values of the kinds a level snapshot is made of.
 class DBenchObject : public DObject
@@ -280,5 +281,141 @@ void BM_ObjectMapLookup(benchmark::State &state)
 	Release(objects);
 }
 BENCHMARK(BM_ObjectMapLookup)->Arg(0)->Arg(1);
+
+// A three-level family of script classes with fifty fields between them, as
+// the script compiler lays them out: numbers, doubles, texts, names, object
+// references and a dynamic array.
+struct FScriptFamily
+{
+	PClass *Leaf;
+	TArray<PField *> Fields;
+};
+
+FScriptFamily &ScriptFamily()
+{
+	static FScriptFamily family = [] {
+		EnsureClasses();
+		if (TypeSInt32 == nullptr)
+			PType::StaticInit();
+		FScriptFamily made;
+		PType *kinds[] = {TypeSInt32, TypeFloat64, TypeString, TypeName, NewPointer(RUNTIME_CLASS(DObject))};
+		PClass *cls = RUNTIME_CLASS(DObject);
+		int field = 0;
+		for (int level = 0; level < 3; level++)
+		{
+			FString name;
+			name.Format("BenchScriptLevel%d", level);
+			cls = cls->CreateDerivedClass(FName(name.GetChars()), cls->Size);
+			const int count = level == 2 ? 16 : 17;
+			for (int i = 0; i < count; i++, field++)
+			{
+				FString fieldname;
+				fieldname.Format("field%d", field);
+				PType *type = field == 49 ? NewDynArray(TypeSInt32) : kinds[field % 5];
+				made.Fields.Push(cls->AddField(FName(fieldname.GetChars()), type));
+			}
+			cls->InitializeDefaults();
+		}
+		made.Leaf = cls;
+		return made;
+	}();
+	return family;
+}
+
+std::vector<DObject *> MakeScriptObjects(size_t count)
+{
+	FScriptFamily &family = ScriptFamily();
+	std::mt19937 random(4321);
+	std::vector<DObject *> objects;
+	for (size_t i = 0; i < count; i++)
+		objects.push_back(family.Leaf->CreateNew());
+	static const char *const names[] = {"Zombie", "Fire", "grunt/pain", "grunt/death", "See"};
+	for (DObject *obj : objects)
+	{
+		auto *base = reinterpret_cast<uint8_t *>(obj);
+		for (unsigned i = 0; i < family.Fields.Size(); i++)
+		{
+			uint8_t *at = base + family.Fields[i]->FieldOffset;
+			if (i == 49)
+			{
+				for (int n = 0; n < 4; n++)
+					reinterpret_cast<TArray<int> *>(at)->Push(int(random() % 1000));
+				continue;
+			}
+			switch (i % 5)
+			{
+			case 0: *reinterpret_cast<int *>(at) = int(random() % 5000); break;
+			case 1: *reinterpret_cast<double *>(at) = double(int(random() % 100000)) / 65536.0; break;
+			case 2: reinterpret_cast<FString *>(at)->Format("text %u", unsigned(random() % 100)); break;
+			case 3: *reinterpret_cast<int *>(at) = FName(names[random() % 5]).GetIndex(); break;
+			default: *reinterpret_cast<DObject **>(at) = objects[random() % objects.size()]; break;
+			}
+		}
+	}
+	return objects;
+}
+
+// Each object's sections inside its own JSON object, as the object table
+// has them; the table itself follows under "objects".
+size_t WriteScriptFields(FSerializer &arc, const std::vector<DObject *> &objects)
+{
+	arc.BeginArray("fields");
+	for (DObject *obj : objects)
+	{
+		arc.BeginObject(nullptr);
+		arc.AddString("classtype", obj->GetClass()->TypeIdent.GetChars());
+		obj->GetClass()->WriteAllFields(arc, obj);
+		arc.EndObject();
+	}
+	arc.EndArray();
+	return arc.WriteState->mOutString.GetSize();
+}
+
+// Writing and reading the script fields of 10,000 objects. Reading looks up
+// every key as a name, without creating one, and then as a symbol of the
+// class. Argument: 0 writing, 1 reading.
+void BM_SaveScriptFields(benchmark::State &state)
+{
+	std::vector<DObject *> objects = MakeScriptObjects(10000);
+	size_t bytes = 0;
+	if (state.range(0) == 0)
+	{
+		for (auto _ : state)
+		{
+			FSerializer arc;
+			arc.OpenWriter(false);
+			bytes += WriteScriptFields(arc, objects);
+		}
+	}
+	else
+	{
+		FSerializer writer;
+		writer.OpenWriter(false);
+		size_t size = WriteScriptFields(writer, objects);
+		FCompressedBuffer packed = writer.GetCompressedOutput();
+		writer.Close();
+		FSerializer arc;
+		arc.OpenReader(&packed);
+		arc.ReadObjects(false);
+		for (auto _ : state)
+		{
+			arc.BeginArray("fields");
+			for (DObject *obj : objects)
+			{
+				arc.BeginObject(nullptr);
+				benchmark::DoNotOptimize(obj->GetClass()->ReadAllFields(arc, obj));
+				arc.EndObject();
+			}
+			arc.EndArray();
+			bytes += size;
+		}
+		arc.Close();
+		delete[] packed.Payload;
+	}
+	state.SetBytesProcessed(int64_t(bytes));
+	state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(objects.size()));
+	Release(objects);
+}
+BENCHMARK(BM_SaveScriptFields)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -213,18 +213,3 @@ PClass *PClass::NativeClass()
 		cls = cls->Parent;
 	return cls;
 }
-
-//===========================================================================
-// Saving script fields
-//===========================================================================
-
-// Native classes declare no script fields; the fields that scripts add are
-// saved once the type system describes them.
-void PClass::WriteAllFields(FSerializer &, const void *) const
-{
-}
-
-bool PClass::ReadAllFields(FSerializer &, void *) const
-{
-	return true;
-}

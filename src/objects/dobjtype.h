@@ -64,6 +64,11 @@ public:
 	PField *AddField(FName name, PType *type, uint32_t flags = 0) override;
 	PField *AddMetaField(FName name, PType *type, uint32_t flags = 0);
 
+	// An object's script fields, as one "class:<name>" object per class of
+	// the ancestry that declares savable ones.
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
+
 	// A new instance of exactly this class.
 	DObject *CreateNew();
 	// Constructs the special values of one list (ObjectInitList or
@@ -97,7 +102,8 @@ public:
 	// it leaves the variable alone when nothing is found.
 	static VMFunction *FindFunction(FName cls, FName func);
 	static void FindFunction(VMFunction **pptr, FName cls, FName func);
-	// The fields that scripts declare in the class and its ancestors.
+	// The fields that scripts declare in the class and its ancestors, root
+	// class first. Reading expects the object's "classtype" key first.
 	void WriteAllFields(FSerializer &arc, const void *addr) const;
 	bool ReadAllFields(FSerializer &arc, void *addr) const;
 

@@ -130,6 +130,8 @@ public:
 	PInt(unsigned int size, bool unsign, bool compatible = true);
 
 	bool isNumeric() const override { return CountsAsNumber; }
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	void SetValue(void *addr, int val) override;
 	void SetValue(void *addr, double val) override;
 	int GetValueInt(void *addr) const override;
@@ -158,6 +160,8 @@ class PName : public PInt
 	DECLARE_CLASS(PName, PInt)
 public:
 	PName();
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 };
 
 class PSound : public PInt
@@ -165,6 +169,8 @@ class PSound : public PInt
 	DECLARE_CLASS(PSound, PInt)
 public:
 	PSound();
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 };
 
 class PColor : public PInt
@@ -179,6 +185,8 @@ class PTextureID : public PInt
 	DECLARE_CLASS(PTextureID, PInt)
 public:
 	PTextureID();
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 };
 
 class PSpriteID : public PInt
@@ -186,6 +194,8 @@ class PSpriteID : public PInt
 	DECLARE_CLASS(PSpriteID, PInt)
 public:
 	PSpriteID();
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 };
 
 class PStateLabel : public PInt
@@ -217,6 +227,8 @@ public:
 	explicit PFloat(unsigned int size);
 
 	bool isNumeric() const override { return true; }
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	void SetValue(void *addr, int val) override;
 	void SetValue(void *addr, double val) override;
 	int GetValueInt(void *addr) const override;
@@ -249,6 +261,8 @@ class PString : public PBasicType
 public:
 	PString();
 
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	void SetDefaultValue(void *base, unsigned offset, TArray<FTypeAndOffset> *special) const override;
 	void InitializeValue(void *addr, const void *def) const override;
 	void DestroyValue(void *addr) const override;
@@ -267,6 +281,8 @@ public:
 	PPointer();
 	explicit PPointer(PType *pointsat, bool isconst = false);
 
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	bool IsMatch(uintptr_t id1, uintptr_t id2) const override;
 	void GetTypeIDs(uintptr_t &id1, uintptr_t &id2) const override;
 	void SetPointer(void *base, unsigned offset, TArray<uint32_t> *ptrofs) const override;
@@ -300,6 +316,8 @@ class PStatePointer : public PPointer
 	DECLARE_CLASS(PStatePointer, PPointer)
 public:
 	PStatePointer();
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 };
 
 class PArray : public PCompoundType
@@ -309,6 +327,8 @@ public:
 	PArray() = default;
 	PArray(PType *etype, unsigned int ecount);
 
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	bool IsMatch(uintptr_t id1, uintptr_t id2) const override;
 	void GetTypeIDs(uintptr_t &id1, uintptr_t &id2) const override;
 	void SetDefaultValue(void *base, unsigned offset, TArray<FTypeAndOffset> *special) const override;
@@ -339,6 +359,8 @@ public:
 	PDynArray() = default;
 	PDynArray(PType *etype, PStruct *backing);
 
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
 	bool IsMatch(uintptr_t id1, uintptr_t id2) const override;
 	void GetTypeIDs(uintptr_t &id1, uintptr_t &id2) const override;
 	void SetDefaultValue(void *base, unsigned offset, TArray<FTypeAndOffset> *special) const override;
@@ -407,6 +429,16 @@ public:
 	// A member where the engine's layout has it; the size stays. A bit value
 	// makes a bool view of that bit of an integer member.
 	virtual PField *AddNativeField(FName name, PType *type, uintptr_t address, uint32_t flags = 0, int bitvalue = 0);
+
+	// A struct is saved as an object of its fields; transient and meta
+	// fields stay out of it.
+	void WriteValue(FSerializer &ar, const char *key, const void *addr) const override;
+	bool ReadValue(FSerializer &ar, const char *key, void *addr) const override;
+	// Writes the savable fields of the list into the open object.
+	static void WriteFields(FSerializer &ar, const void *addr, const TArray<PField *> &fields);
+	// Reads every member of the open object that names a savable field;
+	// true when one of them read, or when the object is empty.
+	bool ReadFields(FSerializer &ar, void *addr) const;
 
 	void SetDefaultValue(void *base, unsigned offset, TArray<FTypeAndOffset> *special) const override;
 	void SetPointer(void *base, unsigned offset, TArray<uint32_t> *ptrofs) const override;

@@ -310,6 +310,26 @@ TEST_F(ClassFieldsTest, DerivedClassTakesTheParentsSetup)
 	EXPECT_EQ(actor->CreateDerivedClass("TestNode", sizeof(AActor)), nullptr);
 }
 
+TEST_F(ClassFieldsTest, ActorNumbersStatesAndSourceAreNotInherited)
+{
+	auto *parent = static_cast<PClassActor *>(Actor()->CreateDerivedClass(Fresh("Numbered"), sizeof(AActor)));
+	parent->YelkEdNum = 3004;
+	parent->SpawnID = 5;
+	parent->GameMask = 1;
+	parent->SourcePath = "actors/numbered.txt";
+	parent->StateCount = 2;
+	auto *child = static_cast<PClassActor *>(parent->CreateDerivedClass(Fresh("Unnumbered"), sizeof(AActor)));
+	ASSERT_EQ(child->GetClass(), RUNTIME_CLASS(PClassActor));
+	EXPECT_EQ(PClassActor::AllActorClasses.Last(), child);
+	EXPECT_EQ(child->YelkEdNum, -1);
+	EXPECT_EQ(child->SpawnID, 0);
+	EXPECT_EQ(child->GameMask, 0);
+	EXPECT_TRUE(child->SourcePath.IsEmpty());
+	EXPECT_EQ(child->StateCount, 0);
+	EXPECT_EQ(child->StateArray, nullptr);
+	parent->StateCount = 0;
+}
+
 TEST_F(ClassFieldsTest, VirtualTableIsCopied)
 {
 	PClass *parent = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("VtA"), sizeof(DTestNode));

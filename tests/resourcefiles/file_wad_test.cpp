@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gameflow/g_state.h"
 #include "platform/d_main.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles_testing.h"
+#include "support/developer_level.h"
 
 namespace
 {
@@ -28,17 +28,6 @@ std::vector<int> SpacesOf(FResourceFile *archive)
 		spaces.push_back(archive->GetLump(int(i))->Space);
 	return spaces;
 }
-
-// Sets the developer level for one test.
-class DeveloperLevel
-{
-public:
-	explicit DeveloperLevel(int level) : Saved(developer) { developer = level; }
-	~DeveloperLevel() { developer = Saved; }
-
-private:
-	int Saved;
-};
 
 class BatchRun
 {
