@@ -242,8 +242,10 @@ bool PPointer::ReadValue(FSerializer &ar, const char *key, void *addr) const
 			::Serialize(ar, key, *static_cast<PClass **>(addr), static_cast<PClass **>(nullptr));
 			return true;
 		}
+		// Typed by the pointer's class: a damaged file must not put an
+		// object of another layout behind a script's typed field.
 		bool found = true;
-		::Serialize(ar, key, *static_cast<DObject **>(addr), static_cast<DObject **>(nullptr), &found);
+		SerializeObjectRef(ar, key, *static_cast<DObject **>(addr), static_cast<PClass *>(TargetType), &found);
 		return found;
 	}
 	if (LoadHook != nullptr)

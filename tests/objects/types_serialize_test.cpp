@@ -324,8 +324,17 @@ TEST_F(TypeSerializeTest, ObjectPointersGoThroughTheObjectTable)
 	DObject *kept = node;
 	EXPECT_FALSE(ReadTyped(type, "{}", &kept).result);
 	EXPECT_EQ(kept, node);
+
+	// A field typed for one class takes no object of another.
+	PType *typed = NewPointer(RUNTIME_CLASS(DTestNodeA));
+	DObject *wrong = node;
+	ReadOutcome refused = ReadTyped(typed, text, &wrong);
+	EXPECT_EQ(wrong, nullptr);
+	EXPECT_EQ(refused.errors, 1);
+	EXPECT_EQ(refused.printed, "\034GInvalid object reference for 'v'\n");
 	node->Destroy();
 	back->Destroy();
+	GC::FullGC();
 }
 
 struct FHookedThing
