@@ -130,6 +130,9 @@ public:
 
 private:
 	PField *PlaceMetaField(FName name, PType *type, uint32_t flags);
+	// Allocates DefaultInstance and constructs its native part outside the
+	// collector and the thinker lists.
+	void ConstructDefaultInstance();
 	// Destroys the special values that DefaultInstance and MetaBlock hold.
 	void DestroySpecialValues();
 

@@ -37,7 +37,10 @@ PClass *PClass::CreateDerivedClass(FName name, unsigned int size)
 	{
 		if (existing->Size != PlaceholderSize)
 			return nullptr;
-		if (!InheritsFrom(existing->Parent))
+		// Completing it from itself or from a class derived from it would
+		// make the class its own ancestor, and every walk up the line would
+		// never end.
+		if (!InheritsFrom(existing->Parent) || InheritsFrom(existing))
 		{
 			I_Error("%s must inherit from %s but doesn't.", name.GetChars(),
 			    existing->Parent->TypeIdent.GetChars());

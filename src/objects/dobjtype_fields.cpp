@@ -58,6 +58,22 @@ const uint32_t *JoinOffsets(const uint32_t *inherited, const uint32_t *native, c
 	return list;
 }
 
+// Fills size bytes of dest from the first count bytes of source, the rest
+// zero.
+void CopyThenZero(uint8_t *dest, const uint8_t *source, size_t count, size_t size)
+{
+	const size_t copied = count < size ? count : size;
+	memcpy(dest, source, copied);
+	memset(dest + copied, 0, size - copied);
+}
+
+// A meta field lies in the metadata block, which no collector walk covers:
+// its offset means nothing in an instance.
+bool IsScriptInstanceField(const PField *field)
+{
+	return !(field->FieldFlags & (VFLAG_Native | VFLAG_Meta));
+}
+
 bool IsActorMetaclass(const PClass *descriptor)
 {
 	ClassReg *meta = ActorClassHooks.MetaClass;
@@ -105,7 +121,9 @@ PField *PClass::AddField(FName name, PType *type, uint32_t flags)
 
 PField *PClass::AddMetaField(FName name, PType *type, uint32_t flags)
 {
-	return PlaceMetaField(name, type, flags);
+	// Everything that reads a field (the defaults, the pointer maps, saving,
+	// ScriptVar) tells the metadata block from the instance by this flag.
+	return PlaceMetaField(name, type, flags | VFLAG_Meta);
 }
 
 //===========================================================================
@@ -194,47 +212,28 @@ void PClass::InitializeDefaults()
 
 	if (IsActorMetaclass(this))
 	{
+		// Set up again, the defaults keep their object but take the size the
+		// class has now; everything after the header is written anew below.
 		if (DefaultInstance == nullptr)
-		{
-			const bool serialoverride = DThinker::bSerialOverride;
-			DefaultInstance = static_cast<uint8_t *>(M_Malloc(Size));
-			memset(DefaultInstance, 0, Size);
-			// The thinker constructor must not put the defaults into a list.
-			DThinker::bSerialOverride = true;
-			NativeConstructor(DefaultInstance);
-			DThinker::bSerialOverride = serialoverride;
-
-			auto *defaults = reinterpret_cast<DObject *>(DefaultInstance);
-			defaults->SetClass(this);
-			// The defaults are no collected object.
-			GC::Root = defaults->NextObject;
-			defaults->NextObject = nullptr;
-		}
+			ConstructDefaultInstance();
+		else
+			DefaultInstance = static_cast<uint8_t *>(M_Realloc(DefaultInstance, Size));
 
 		const size_t header = sizeof(DObject);
+		// A parent may be larger than this class (a size given too small, or
+		// a parent that grew later); only this class's bytes are filled.
 		if (Parent != nullptr && Parent->DefaultInstance != nullptr)
-		{
-			memcpy(DefaultInstance + header, Parent->DefaultInstance + header, Parent->Size - header);
-			if (Size > Parent->Size)
-				memset(DefaultInstance + Parent->Size, 0, Size - Parent->Size);
-		}
+			CopyThenZero(DefaultInstance + header, Parent->DefaultInstance + header, Parent->Size - header, Size - header);
 		else
-		{
 			memset(DefaultInstance + header, 0, Size - header);
-		}
 
 		if (MetaBlockSize != 0)
 		{
 			MetaBlock = static_cast<uint8_t *>(M_Malloc(MetaBlockSize));
 			if (Parent != nullptr && Parent->MetaBlock != nullptr)
-			{
-				memcpy(MetaBlock, Parent->MetaBlock, Parent->MetaBlockSize);
-				memset(MetaBlock + Parent->MetaBlockSize, 0, MetaBlockSize - Parent->MetaBlockSize);
-			}
+				CopyThenZero(MetaBlock, Parent->MetaBlock, Parent->MetaBlockSize, MetaBlockSize);
 			else
-			{
 				memset(MetaBlock, 0, MetaBlockSize);
-			}
 		}
 	}
 
@@ -244,7 +243,7 @@ void PClass::InitializeDefaults()
 			Parent->InitializeSpecials(DefaultInstance, Parent->DefaultInstance, &PClass::ObjectInitList);
 		for (const PField *field : FieldList)
 		{
-			if (!(field->FieldFlags & (VFLAG_Native | VFLAG_Meta)))
+			if (IsScriptInstanceField(field))
 				field->FieldType->SetDefaultValue(DefaultInstance, unsigned(field->FieldOffset), &ObjectInitList);
 		}
 	}
@@ -256,6 +255,25 @@ void PClass::InitializeDefaults()
 		if ((field->FieldFlags & (VFLAG_Native | VFLAG_Meta)) == VFLAG_Meta)
 			field->FieldType->SetDefaultValue(MetaBlock, unsigned(field->FieldOffset), &MetaInitList);
 	}
+}
+
+void PClass::ConstructDefaultInstance()
+{
+	DefaultInstance = static_cast<uint8_t *>(M_Malloc(Size));
+	memset(DefaultInstance, 0, Size);
+
+	const bool serialoverride = DThinker::bSerialOverride;
+	// The thinker constructor must not put the defaults into a list.
+	DThinker::bSerialOverride = true;
+	NativeConstructor(DefaultInstance);
+	DThinker::bSerialOverride = serialoverride;
+
+	auto *defaults = reinterpret_cast<DObject *>(DefaultInstance);
+	defaults->SetClass(this);
+	// The defaults are no collected object; the constructor put them at the
+	// head of the list.
+	GC::Root = defaults->NextObject;
+	defaults->NextObject = nullptr;
 }
 
 void PClass::DestroyDefaults()
@@ -293,7 +311,7 @@ void PClass::BuildFlatPointers()
 	TArray<uint32_t> collected;
 	for (const PField *field : FieldList)
 	{
-		if (!(field->FieldFlags & VFLAG_Native))
+		if (IsScriptInstanceField(field))
 			field->FieldType->SetPointer(DefaultInstance, unsigned(field->FieldOffset), &collected);
 	}
 
@@ -320,7 +338,7 @@ void PClass::BuildArrayPointers()
 	TArray<uint32_t> collected;
 	for (const PField *field : FieldList)
 	{
-		if (!(field->FieldFlags & VFLAG_Native))
+		if (IsScriptInstanceField(field))
 			field->FieldType->SetPointerArray(DefaultInstance, unsigned(field->FieldOffset), &collected);
 	}
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "actors/info.h"
 #include "objects/symbols.h"
@@ -15,6 +17,7 @@
 #include "platform/i_system.h"
 #include "playsim/actor.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/developer_level.h"
 
 namespace
 {
@@ -130,6 +133,39 @@ TEST_F(ClassFieldsTest, MetaFieldsGoToTheMetadataBlock)
 	EXPECT_EQ(cls->MetaBlockSize, fourth->FieldOffset + 4);
 }
 
+TEST_F(ClassFieldsTest, MetaFieldsAddedEitherWayAreMetaFields)
+{
+	struct Case
+	{
+		const char *how;
+		PField *(*add)(PClass *, FName);
+	} cases[] = {
+	    {"AddField", [](PClass *cls, FName name) { return cls->AddField(name, TypeString, VFLAG_Meta); }},
+	    {"AddMetaField", [](PClass *cls, FName name) { return cls->AddMetaField(name, TypeString); }},
+	};
+	for (const Case &c : cases)
+	{
+		PClass *cls = Actor()->CreateDerivedClass(Fresh("MetaWay"), sizeof(AActor));
+		PField *field = c.add(cls, "metatext");
+		ASSERT_NE(field, nullptr) << c.how;
+		EXPECT_NE(field->FieldFlags & VFLAG_Meta, 0u) << c.how;
+		cls->InitializeDefaults();
+		EXPECT_EQ(cls->Size, sizeof(AActor)) << c.how;
+		EXPECT_EQ(cls->ObjectInitList.Size(), 0u) << c.how;
+		ASSERT_EQ(cls->MetaInitList.Size(), 1u) << c.how;
+		EXPECT_EQ(cls->MetaInitList[0].Offset, field->FieldOffset) << c.how;
+		ASSERT_NE(cls->MetaBlock, nullptr) << c.how;
+		EXPECT_TRUE(reinterpret_cast<FString *>(cls->MetaBlock + field->FieldOffset)->IsEmpty()) << c.how;
+
+		// A taken name is refused; the block keeps the room, zeroed.
+		const uint32_t metasize = cls->MetaBlockSize;
+		EXPECT_EQ(c.add(cls, "metatext"), nullptr) << c.how;
+		EXPECT_EQ(cls->MetaBlockSize, metasize + TypeString->Size) << c.how;
+		EXPECT_TRUE(AllZero(cls->MetaBlock + metasize, TypeString->Size)) << c.how;
+		EXPECT_EQ(cls->FieldList.Size(), 1u) << c.how;
+	}
+}
+
 TEST_F(ClassFieldsTest, NativeClassWithoutDefaultsStartsZeroed)
 {
 	PClass *cls = RUNTIME_CLASS(DTestOther);
@@ -198,6 +234,179 @@ TEST_F(ClassFieldsTest, DerivedDefaultsCopyTheParentsAndTheirSpecials)
 	GC::FullGC();
 }
 
+TEST_F(ClassFieldsTest, SpecialsWalkTheirListsAlongTheAncestry)
+{
+	// A line of four classes below a stand-in root: the second is native.
+	// Each has one dynamic array in each list, in the slot of its depth.
+	PClass *base = RUNTIME_CLASS(DTestNode);
+	PClass *root = base->CreateDerivedClass(Fresh("WalkRoot"), base->Size);
+	PClass *native = root->CreateDerivedClass(Fresh("WalkNative"), base->Size);
+	PClass *mid = native->CreateDerivedClass(Fresh("WalkMid"), base->Size);
+	PClass *leaf = mid->CreateDerivedClass(Fresh("WalkLeaf"), base->Size);
+	root->Parent = nullptr;
+	native->IsScriptDerived = false;
+	PType *array = NewDynArray(TypeSInt32);
+	const unsigned stride = array->Size;
+	PClass *line[] = {root, native, mid, leaf};
+	for (unsigned i = 0; i < 4; i++)
+	{
+		line[i]->ObjectInitList.Push({array, i * stride});
+		line[i]->MetaInitList.Push({array, i * stride});
+	}
+
+	std::vector<uint8_t> defaults(4 * stride);
+	for (unsigned i = 0; i < 4; i++)
+	{
+		auto *values = ::new (defaults.data() + i * stride) TArray<int>;
+		values->Push(int(i));
+		values->Push(2);
+	}
+	auto slot = [&](std::vector<uint8_t> &block, unsigned i) {
+		return reinterpret_cast<TArray<int> *>(block.data() + i * stride);
+	};
+
+	struct Case
+	{
+		const char *what;
+		TArray<FTypeAndOffset> PClass::*list;
+		bool fromDefaults;
+		bool built[4];
+	} cases[] = {
+	    {"instance, copied", &PClass::ObjectInitList, true, {false, false, true, true}},
+	    {"instance, empty", &PClass::ObjectInitList, false, {false, false, true, true}},
+	    {"meta, copied", &PClass::MetaInitList, true, {false, true, true, true}},
+	    {"meta, empty", &PClass::MetaInitList, false, {false, true, true, true}},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<uint8_t> block(4 * stride, 0xAB);
+		leaf->InitializeSpecials(block.data(), c.fromDefaults ? defaults.data() : nullptr, c.list);
+		for (unsigned i = 0; i < 4; i++)
+		{
+			if (!c.built[i])
+			{
+				EXPECT_TRUE(std::all_of(block.begin() + i * stride, block.begin() + (i + 1) * stride,
+				    [](uint8_t b) { return b == 0xAB; }))
+				    << c.what << " slot " << i;
+				continue;
+			}
+			TArray<int> *values = slot(block, i);
+			ASSERT_EQ(values->Size(), c.fromDefaults ? 2u : 0u) << c.what << " slot " << i;
+			if (c.fromDefaults)
+			{
+				EXPECT_NE(values->Data(), slot(defaults, i)->Data()) << c.what;
+				EXPECT_EQ((*values)[0], int(i)) << c.what;
+			}
+		}
+
+		// Destruction walks the instance list the same way; the slots it
+		// must not touch hold garbage that freeing would trip over.
+		if (c.list == &PClass::ObjectInitList)
+		{
+			native->DestroySpecials(block.data());
+			mid->DestroySpecials(block.data());
+			EXPECT_EQ(slot(block, 3)->Size(), c.fromDefaults ? 2u : 0u) << c.what;
+			EXPECT_EQ(slot(block, 2)->Data(), nullptr) << c.what;
+			leaf->DestroySpecials(block.data());
+			EXPECT_EQ(slot(block, 3)->Data(), nullptr) << c.what;
+			EXPECT_EQ(block[0], 0xAB);
+			EXPECT_EQ(block[stride], 0xAB);
+		}
+		else
+		{
+			for (unsigned i = 1; i < 4; i++)
+				array->DestroyValue(slot(block, i));
+		}
+	}
+
+	for (unsigned i = 0; i < 4; i++)
+	{
+		slot(defaults, i)->~TArray<int>();
+		line[i]->ObjectInitList.Clear();
+		line[i]->MetaInitList.Clear();
+	}
+	root->Parent = base;
+	native->IsScriptDerived = true;
+}
+
+TEST_F(ClassFieldsTest, DefaultsTakeWhatFitsFromTheParent)
+{
+	PClass *parent = Actor()->CreateDerivedClass(Fresh("Wide"), sizeof(AActor));
+	PField *wide = parent->AddField("wide", TypeSInt32);
+	PField *pmeta = parent->AddField("pmeta", TypeSInt32, VFLAG_Meta);
+	parent->InitializeDefaults();
+	reinterpret_cast<AActor *>(parent->DefaultInstance)->health = 5;
+	*reinterpret_cast<int32_t *>(parent->DefaultInstance + wide->FieldOffset) = 11;
+	*reinterpret_cast<int32_t *>(parent->MetaBlock + pmeta->FieldOffset) = 22;
+
+	// A size below the parent's takes the parent's bytes up to its own size.
+	for (uint32_t size : {uint32_t(sizeof(AActor)), parent->Size, parent->Size + 8})
+	{
+		PClass *child = parent->CreateDerivedClass(Fresh("Fit"), size);
+		PField *own = child->AddField("cmeta", TypeSInt32, VFLAG_Meta);
+		child->InitializeDefaults();
+		ASSERT_NE(child->DefaultInstance, nullptr);
+		EXPECT_EQ(reinterpret_cast<AActor *>(child->DefaultInstance)->health, 5) << size;
+		EXPECT_EQ(reinterpret_cast<DObject *>(child->DefaultInstance)->GetClass(), child) << size;
+		if (size > wide->FieldOffset)
+		{
+			EXPECT_EQ(*reinterpret_cast<int32_t *>(child->DefaultInstance + wide->FieldOffset), 11) << size;
+		}
+		if (size > parent->Size)
+		{
+			EXPECT_TRUE(AllZero(child->DefaultInstance + parent->Size, size - parent->Size)) << size;
+		}
+		EXPECT_EQ(*reinterpret_cast<int32_t *>(child->MetaBlock + pmeta->FieldOffset), 22) << size;
+		EXPECT_EQ(*reinterpret_cast<int32_t *>(child->MetaBlock + own->FieldOffset), 0) << size;
+	}
+
+	// A parent whose metadata grew after the class was derived gives only
+	// the bytes the class has room for.
+	PClass *early = parent->CreateDerivedClass(Fresh("Early"), parent->Size);
+	const uint32_t earlysize = early->MetaBlockSize;
+	PField *later = parent->AddField("later", TypeFloat64, VFLAG_Meta);
+	ASSERT_GT(parent->MetaBlockSize, earlysize);
+	*reinterpret_cast<double *>(parent->MetaBlock + later->FieldOffset) = 1.5;
+	early->InitializeDefaults();
+	EXPECT_EQ(early->MetaBlockSize, earlysize);
+	EXPECT_EQ(*reinterpret_cast<int32_t *>(early->MetaBlock + pmeta->FieldOffset), 22);
+
+	// A size set by other means since the defaults were built: set up
+	// again, they follow it.
+	early->Size += 16;
+	early->InitializeDefaults();
+	EXPECT_TRUE(AllZero(early->DefaultInstance + early->Size - 16, 16));
+}
+
+TEST_F(ClassFieldsTest, DefaultsStayOutOfTheObjectAndThinkerLists)
+{
+	for (bool override : {false, true})
+	{
+		DThinker::bSerialOverride = override;
+		DObject *head = GC::Root;
+		const int before = CountObjects();
+		PClass *cls = Actor()->CreateDerivedClass(Fresh("Outside"), sizeof(AActor));
+		const bool after = DThinker::bSerialOverride;
+		DThinker::bSerialOverride = false;
+
+		EXPECT_EQ(after, override);
+		EXPECT_EQ(CountObjects(), before) << override;
+		EXPECT_EQ(GC::Root, head) << override;
+		auto *defaults = reinterpret_cast<DThinker *>(cls->DefaultInstance);
+		EXPECT_FALSE(InObjectList(defaults));
+		EXPECT_EQ(defaults->ObjFlags & ObjJustSpawned, 0u);
+		for (const FThinkerList &list : DThinker::FreshThinkers)
+		{
+			for (DThinker *thinker : ListOf(list))
+				EXPECT_NE(thinker, defaults);
+		}
+		// Set up again, the same defaults stay outside.
+		cls->AddField("more", TypeSInt32);
+		cls->InitializeDefaults();
+		EXPECT_EQ(CountObjects(), before);
+	}
+}
+
 TEST_F(ClassFieldsTest, NonActorScriptClassesHaveNoDefaults)
 {
 	PClass *cls = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("Plain"), sizeof(DTestNode));
@@ -236,6 +445,74 @@ TEST_F(ClassFieldsTest, FlatPointersJoinParentNativeAndScriptEntries)
 
 	RUNTIME_CLASS(DObject)->BuildFlatPointers();
 	EXPECT_TRUE(ListOf(RUNTIME_CLASS(DObject)->FlatPointerOffsets).empty());
+}
+
+TEST_F(ClassFieldsTest, FlatPointerListsByWhatTheClassAdds)
+{
+	// Among them the example of parent entries, a native entry and a script
+	// pointer field, in that order.
+	static const uint32_t NativeEntry[] = {uint32_t(sizeof(DTestNode) + 8), ~0u};
+	PClass *base = RUNTIME_CLASS(DTestNode);
+	base->BuildFlatPointers();
+	const std::vector<uint32_t> inherited = ListOf(base->FlatPointerOffsets);
+	ASSERT_EQ(inherited.size(), 2u);
+
+	auto objectPointer = [] { return static_cast<PType *>(NewPointer(RUNTIME_CLASS(DObject))); };
+	auto classPointer = [] { return static_cast<PType *>(NewClassPointer(RUNTIME_CLASS(DObject))); };
+	auto integer = [] { return static_cast<PType *>(TypeSInt32); };
+	struct Case
+	{
+		const char *what;
+		bool native;
+		PType *(*field)();
+		uint32_t flags;
+		bool shares;
+	} cases[] = {
+	    {"nothing", false, nullptr, 0, true},
+	    {"an integer", false, integer, 0, true},
+	    {"a meta class pointer", false, classPointer, VFLAG_Meta, true},
+	    {"a native pointer field", false, objectPointer, VFLAG_Native, true},
+	    {"a native entry", true, nullptr, 0, false},
+	    {"a script pointer", false, objectPointer, 0, false},
+	    {"both", true, objectPointer, 0, false},
+	};
+	for (const Case &c : cases)
+	{
+		PClass *cls = base->CreateDerivedClass(Fresh("Flat"), base->Size + 16);
+		std::vector<uint32_t> expected = inherited;
+		if (c.native)
+		{
+			cls->NativePointerOffsets = NativeEntry;
+			expected.push_back(NativeEntry[0]);
+		}
+		if (c.field != nullptr)
+		{
+			PField *field = cls->AddField("f", c.field(), c.flags);
+			ASSERT_NE(field, nullptr) << c.what;
+			if (!c.shares)
+				expected.push_back(uint32_t(field->FieldOffset));
+		}
+		cls->BuildFlatPointers();
+		if (c.shares)
+		{
+			EXPECT_EQ(cls->FlatPointerOffsets, base->FlatPointerOffsets) << c.what;
+		}
+		EXPECT_EQ(ListOf(cls->FlatPointerOffsets), expected) << c.what;
+	}
+
+	// A meta array of pointers is not in the instance's array list either.
+	PClass *meta = base->CreateDerivedClass(Fresh("MetaArr"), base->Size);
+	meta->AddField("list", NewDynArray(NewPointer(RUNTIME_CLASS(DObject))), VFLAG_Meta);
+	meta->BuildArrayPointers();
+	EXPECT_EQ(meta->ArrayPointerOffsets, base->ArrayPointerOffsets);
+
+	// The root without native pointers: one end-only list for both maps.
+	PClass *root = RUNTIME_CLASS(DObject);
+	ASSERT_EQ(root->NativePointerOffsets, nullptr);
+	root->BuildFlatPointers();
+	root->BuildArrayPointers();
+	EXPECT_EQ(root->FlatPointerOffsets, root->ArrayPointerOffsets);
+	EXPECT_TRUE(ListOf(root->FlatPointerOffsets).empty());
 }
 
 TEST_F(ClassFieldsTest, ArrayPointersIncludeNestedDynamicArrays)
@@ -310,6 +587,38 @@ TEST_F(ClassFieldsTest, DerivedClassTakesTheParentsSetup)
 	EXPECT_EQ(actor->CreateDerivedClass("TestNode", sizeof(AActor)), nullptr);
 }
 
+TEST_F(ClassFieldsTest, DerivedClassInheritsFromAnyParent)
+{
+	struct Case
+	{
+		PClass *base;
+		PClass *metaclass;
+	} cases[] = {
+	    {RUNTIME_CLASS(AActor), RUNTIME_CLASS(AActor)->GetClass()},
+	    {RUNTIME_CLASS(DTestNode), RUNTIME_CLASS(PClass)},
+	};
+	ASSERT_NE(cases[0].metaclass, cases[1].metaclass);
+	for (const Case &c : cases)
+	{
+		PClass *parent = c.base->CreateDerivedClass(Fresh("Versioned"), c.base->Size);
+		parent->TypeVersion.Major = 4;
+		parent->TypeVersion.Minor = 2;
+		parent->TypeVersion.Revision = 7;
+		parent->AddField("pm", TypeSInt32, VFLAG_Meta);
+		parent->AddField("pfield", TypeSInt32);
+
+		PClass *cls = parent->CreateDerivedClass(Fresh("Child"), parent->Size);
+		EXPECT_EQ(cls->GetClass(), c.metaclass);
+		EXPECT_TRUE(cls->IsScriptDerived);
+		EXPECT_FALSE(cls->DefinedInScript);
+		EXPECT_EQ(cls->TypeSymbols.ParentTable, &parent->TypeSymbols);
+		EXPECT_NE(cls->TypeSymbols.FindSymbol("pfield", true), nullptr);
+		EXPECT_EQ(cls->TypeVersion, parent->TypeVersion);
+		EXPECT_EQ(cls->MetaBlockSize, parent->MetaBlockSize);
+		EXPECT_EQ(cls->NativeClass(), c.base);
+	}
+}
+
 TEST_F(ClassFieldsTest, ActorNumbersStatesAndSourceAreNotInherited)
 {
 	auto *parent = static_cast<PClassActor *>(Actor()->CreateDerivedClass(Fresh("Numbered"), sizeof(AActor)));
@@ -352,10 +661,21 @@ TEST_F(ClassFieldsTest, PlaceholdersAreCompletedInTheirLine)
 	EXPECT_EQ(actor->FindClassTentative("TestNode"), RUNTIME_CLASS(DTestNode));
 
 	FName name = Fresh("Later");
-	PClass *placeholder = actor->FindClassTentative(name);
+	PClass *placeholder;
+	{
+		DeveloperLevel level(4);
+		testing::internal::CaptureStdout();
+		placeholder = actor->FindClassTentative(name);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(),
+		    FStringf("Creating placeholder class %s : Actor\n", name.GetChars()).GetChars());
+	}
 	ASSERT_NE(placeholder, nullptr);
+	EXPECT_EQ(placeholder->GetClass(), actor->GetClass());
 	EXPECT_EQ(placeholder->Size, ~0u);
 	EXPECT_EQ(placeholder->Parent, actor);
+	EXPECT_TRUE(placeholder->IsScriptDerived);
+	EXPECT_FALSE(placeholder->DefinedInScript);
+	EXPECT_EQ(placeholder->NativeConstructor, actor->NativeConstructor);
 	EXPECT_EQ(PClass::FindClass(name), placeholder);
 	EXPECT_EQ(actor->FindClassTentative(name), placeholder);
 
@@ -364,8 +684,16 @@ TEST_F(ClassFieldsTest, PlaceholdersAreCompletedInTheirLine)
 	    FStringf("%s must inherit from Actor but doesn't.", name.GetChars()).GetChars());
 
 	PClass *mid = actor->CreateDerivedClass(Fresh("Mid"), sizeof(AActor));
-	PClass *done = mid->CreateDerivedClass(name, 500);
+	PClass *done;
+	{
+		DeveloperLevel level(4);
+		testing::internal::CaptureStdout();
+		done = mid->CreateDerivedClass(name, 500);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(),
+		    FStringf("Defining placeholder class %s\n", name.GetChars()).GetChars());
+	}
 	EXPECT_EQ(done, placeholder);
+	EXPECT_FALSE(done->DefinedInScript);
 	EXPECT_EQ(done->Size, 500u);
 	EXPECT_EQ(done->Parent, mid);
 	EXPECT_NE(done->DefaultInstance, nullptr);
@@ -380,6 +708,23 @@ TEST_F(ClassFieldsTest, PlaceholdersAreCompletedInTheirLine)
 	EXPECT_EQ(bare->ObjFlags, kept | ObjTransient);
 	EXPECT_NE(kept & ObjReleased, 0u);
 	EXPECT_EQ(bare->DefaultInstance, nullptr);
+}
+
+TEST_F(ClassFieldsTest, PlaceholderIsNotCompletedFromItsOwnLine)
+{
+	PClass *actor = Actor();
+	PClass *placeholder = actor->FindClassTentative(Fresh("Loop"));
+	PClass *below = placeholder->CreateDerivedClass(Fresh("BelowLoop"), sizeof(AActor));
+	ASSERT_NE(below, nullptr);
+	const std::string message =
+	    FStringf("%s must inherit from Actor but doesn't.", placeholder->TypeIdent.GetChars()).GetChars();
+	for (PClass *from : {placeholder, below})
+	{
+		EXPECT_EQ(ErrorOf([&] { from->CreateDerivedClass(placeholder->TypeIdent, 500); }), message);
+		EXPECT_EQ(placeholder->Parent, actor);
+		EXPECT_EQ(placeholder->Size, ~0u);
+	}
+	EXPECT_EQ(below->Parent, placeholder);
 }
 
 TEST_F(ClassFieldsTest, VirtualIndexIgnoresOnlySelf)
@@ -400,6 +745,11 @@ TEST_F(ClassFieldsTest, VirtualIndexIgnoresOnlySelf)
 	cls->VirtualTable.Push(new VMNativeFunction(nullptr, "Other"));
 	cls->VirtualTable.Push(func);
 
+	TArray<PType *> selfarg, boolret;
+	selfarg.Push(selfB);
+	boolret.Push(TypeBool);
+	PPrototype *selfOnly = NewPrototype(boolret, selfarg);
+
 	struct Case
 	{
 		const char *name;
@@ -411,6 +761,7 @@ TEST_F(ClassFieldsTest, VirtualIndexIgnoresOnlySelf)
 	    {"Tick2", proto(selfB, TypeFloat64, TypeBool), -1},
 	    {"Tick2", proto(selfB, TypeSInt32, TypeSInt32), -1},
 	    {"Tick2", proto(selfB, TypeSInt32, nullptr), -1},
+	    {"Tick2", selfOnly, -1},
 	    {"Tock", proto(selfB, TypeSInt32, TypeBool), -1},
 	};
 	for (const Case &c : cases)
