@@ -132,6 +132,10 @@ PField *PClass::AddMetaField(FName name, PType *type, uint32_t flags)
 
 DObject *PClass::CreateNew()
 {
+	// A placeholder (its size all bits set) names a class that no script has
+	// defined yet; allocating its size would ask for 4 GiB.
+	if (Size == ~0u)
+		I_Error("Attempt to instantiate abstract class %s.", TypeIdent.GetChars());
 	auto *mem = static_cast<uint8_t *>(M_Malloc(Size));
 	if (DefaultInstance != nullptr)
 		memcpy(mem, DefaultInstance, Size);

@@ -183,6 +183,11 @@ TEST_F(ClassFieldsTest, AbstractClassIsRefused)
 {
 	EXPECT_EQ(ErrorOf([] { RUNTIME_CLASS(DTestAbstract)->CreateNew(); }),
 	    "Attempt to instantiate abstract class TestAbstract.");
+	// A class only named so far has no size to allocate.
+	PClass *placeholder = Actor()->FindClassTentative(Fresh("NotYetDefined"));
+	ASSERT_EQ(placeholder->Size, ~0u);
+	EXPECT_EQ(ErrorOf([&] { placeholder->CreateNew(); }),
+	    FStringf("Attempt to instantiate abstract class %s.", placeholder->TypeIdent.GetChars()).GetChars());
 }
 
 TEST_F(ClassFieldsTest, StringDefaultsAreSharedByCopy)
