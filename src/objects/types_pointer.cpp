@@ -10,6 +10,7 @@
 #include "objects/namespaces.h"
 #include "objects/typetable.h"
 #include "objects/types.h"
+#include "objects/types_internal.h"
 #include "platform/i_system.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmops.h"
@@ -21,15 +22,6 @@ bool IsClassDescriptor(const PType *type)
 {
 	return type != nullptr && type->IsKindOf(RUNTIME_CLASS(PClass));
 }
-
-// The header of a dynamic array value, laid out as TArray's.
-struct FArrayHeader
-{
-	void *Array;
-	unsigned int Count;
-	unsigned int Most;
-};
-static_assert(sizeof(FArrayHeader) == sizeof(TArray<int>));
 
 bool SameTypes(const TArray<PType *> &a, const TArray<PType *> &b)
 {

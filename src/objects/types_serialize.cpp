@@ -13,6 +13,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "objects/types.h"
+#include "objects/types_internal.h"
 #include "objects/varflags.h"
 #include "platform/i_system.h"
 #include "sound/s_sound.h"
@@ -20,15 +21,6 @@
 
 namespace
 {
-
-// The header of a dynamic array value, laid out as TArray's.
-struct FArrayHeader
-{
-	void *Array;
-	unsigned int Count;
-	unsigned int Most;
-};
-static_assert(sizeof(FArrayHeader) == sizeof(TArray<int>));
 
 // The conversion the processor's truncating instruction makes: toward zero,
 // with NaN and values outside the 64-bit range giving the most negative
