@@ -198,6 +198,12 @@ void SzFree(void *, void *address)
 
 ISzAlloc g_Alloc = { SzAlloc, SzFree };
 
+namespace
+{
+// The decoder never uses a smaller dictionary than this, whatever the header says.
+constexpr size_t MinimumDictionary = 1 << 12;
+}
+
 struct FileReaderLZMA::StreamPointer
 {
 	CLzmaDec Stream;
@@ -217,6 +223,19 @@ FileReaderLZMA::FileReaderLZMA(FileReaderBase &file, size_t uncompressed_size, b
 	if (propsSize != LZMA_PROPS_SIZE)
 	{
 		I_Error("FileReaderLZMA: LZMA props size is %d (expected %d)\n", propsSize, LZMA_PROPS_SIZE);
+	}
+
+	// The header's dictionary size is allocated up front, so a small member
+	// could demand gigabytes. No reference reaches back further than the
+	// data decoded so far, so a dictionary as large as the member's data is
+	// always enough; the decoder itself refuses anything that reaches past it.
+	uint32_t dictSize = uint32_t(header[5]) | uint32_t(header[6]) << 8 | uint32_t(header[7]) << 16 |
+		uint32_t(header[8]) << 24;
+	if (dictSize > ExpectedSize)
+	{
+		uint32_t limit = static_cast<uint32_t>(std::max<size_t>(ExpectedSize, MinimumDictionary));
+		for (int i = 0; i < 4; i++)
+			header[5 + i] = uint8_t(limit >> (8 * i));
 	}
 
 	FillBuffer();

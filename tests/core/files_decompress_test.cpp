@@ -336,6 +336,48 @@ TEST(FileReaderLZMATest, HeaderErrors)
 	}
 }
 
+} // namespace
+
+// The decoder's allocator record, swapped below to watch what it is asked for.
+extern ISzAlloc g_Alloc;
+
+namespace
+{
+
+size_t LargestLzmaAllocation;
+
+void *WatchedAlloc(void *, size_t size)
+{
+	LargestLzmaAllocation = std::max(LargestLzmaAllocation, size);
+	return malloc(size);
+}
+
+// A small member whose header claims a huge dictionary must not make the
+// decoder allocate it: the data it decodes is all the history it can need.
+TEST(FileReaderLZMATest, DictionaryIsNoLargerThanTheData)
+{
+	Bytes data = SampleData(3000, 6);
+	Bytes packed = ZipLzma(data, true);
+	ISzAlloc saved = g_Alloc;
+	g_Alloc.Alloc = WatchedAlloc;
+	for (uint32_t claimed : { 0x40000000u, 0xFFFFFFFFu })
+	{
+		SCOPED_TRACE(claimed);
+		for (int i = 0; i < 4; i++)
+			packed[5 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+		LargestLzmaAllocation = 0;
+		MemoryReader source = ReaderOver(packed);
+		Bytes out(data.size());
+		EXPECT_EQ(Message([&] {
+			FileReaderLZMA reader(source, data.size(), true);
+			reader.Read(out.data(), static_cast<long>(out.size()));
+		}), "(no error)");
+		EXPECT_EQ(out, data);
+		EXPECT_LT(LargestLzmaAllocation, 64u * 1024);
+	}
+	g_Alloc = saved;
+}
+
 TEST(FileReaderLZMATest, EndsAndFailuresRaiseTheirMessages)
 {
 	Bytes ten = SampleData(10);
