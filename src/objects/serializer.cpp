@@ -3,6 +3,7 @@
 
 #include "objects/serializer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -228,8 +229,17 @@ bool FSerializer::OpenReader(FCompressedBuffer *input)
 	if (input->UnpackedSize == 0 || input->Payload == nullptr)
 		return false;
 	ErrorCount = 0;
+	// A stored member of a damaged zip may claim more text than its data
+	// holds; only the bytes that are there are read.
 	if (input->ZipMethod == METHOD_STORED)
-		return OpenReaderText(input->Payload, input->UnpackedSize);
+		return OpenReaderText(input->Payload, std::min(input->UnpackedSize, input->PackedSize));
+
+	// Deflate expands at most 1032 times (a 258-byte match in two bits), so
+	// a size beyond that is a damaged header and not worth the buffer it
+	// would claim, up to 4 GB from a few bytes.
+	constexpr uint64_t MaxDeflateRatio = 1032;
+	if (input->ZipMethod == METHOD_DEFLATE && input->UnpackedSize > uint64_t(input->PackedSize) * MaxDeflateRatio)
+		return false;
 
 	TArray<char> unpacked;
 	unpacked.Resize(input->UnpackedSize);

@@ -879,9 +879,11 @@ FSerializer &SerializeObjectRef(FSerializer &arc, const char *key, DObject *&val
 	{
 		int index = val->GetInt();
 		// A typed reference takes only its own class and subclasses: file
-		// data must never put an object of another layout behind it.
-		if (index == -1 && nochange != nullptr &&
-		    (type == nullptr || RUNTIME_CLASS(AWeapon)->InheritsFrom(type)))
+		// data must never put an object of another layout behind it. The
+		// marker is a class descriptor, so only a reference typed as the
+		// weapon itself (whose holders test for the marker) or an untyped
+		// one may take it; a thinker or actor reference would use it as one.
+		if (index == -1 && nochange != nullptr && (type == nullptr || type == RUNTIME_CLASS(AWeapon)))
 		{
 			value = nochange;
 			return arc;

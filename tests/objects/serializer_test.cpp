@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,36 @@ TEST_F(SerializerTest, CompressedInputIsCheckedAndExpanded)
 		Serialize(arc, "k", k, static_cast<int *>(nullptr));
 		EXPECT_EQ(k, 3);
 	}
+	// A damaged zip may claim more stored text than the member holds: only
+	// the bytes that are there are read (exactly sized, so that a read past
+	// them is caught).
+	{
+		std::unique_ptr<char[]> exact(new char[7]);
+		memcpy(exact.get(), stored, 7);
+		FCompressedBuffer overstated = {7 + 64, 7, 0, 0, 0, exact.get()};
+		FSerializer arc;
+		ASSERT_TRUE(arc.OpenReader(&overstated));
+		int k = 0;
+		Serialize(arc, "k", k, static_cast<int *>(nullptr));
+		EXPECT_EQ(k, 3);
+	}
+	// The deflate limit leaves room for the best ratio the writer reaches.
+	{
+		FSerializer dense;
+		dense.OpenWriter(false);
+		std::string blanks(1 << 20, ' ');
+		dense.AddString("blanks", blanks.c_str());
+		FCompressedBuffer squeezed = dense.GetCompressedOutput();
+		dense.Close();
+		ASSERT_EQ(squeezed.ZipMethod, 8);
+		EXPECT_GT(squeezed.UnpackedSize / squeezed.PackedSize, 500u);
+		FSerializer arc;
+		EXPECT_TRUE(arc.OpenReader(&squeezed));
+		FString back;
+		Serialize(arc, "blanks", back, static_cast<FString *>(nullptr));
+		EXPECT_EQ(back.Len(), blanks.size());
+		delete[] squeezed.Payload;
+	}
 
 	std::vector<char> damaged(packed.Payload, packed.Payload + packed.PackedSize);
 	for (size_t i = 0; i < damaged.size(); i += 3)
@@ -144,11 +175,20 @@ TEST_F(SerializerTest, CompressedInputIsCheckedAndExpanded)
 	empty.UnpackedSize = 0;
 	FCompressedBuffer nodata = packed;
 	nodata.Payload = nullptr;
+	// More than deflate can expand its data to: refused before a buffer of
+	// that size is claimed.
+	FCompressedBuffer overclaimed = packed;
+	overclaimed.UnpackedSize = 0xFFFFFFF0u;
+	// A stored member whose data ends inside the text.
+	std::unique_ptr<char[]> cut(new char[4]);
+	memcpy(cut.get(), "{\"k\"", 4);
+	FCompressedBuffer shortstored = {7, 4, 0, 0, 0, cut.get()};
 	struct Case
 	{
 		const char *name;
 		FCompressedBuffer *buffer;
-	} refused[] = {{"damaged deflate data", &broken}, {"no uncompressed size", &empty}, {"no data", &nodata}};
+	} refused[] = {{"damaged deflate data", &broken}, {"no uncompressed size", &empty}, {"no data", &nodata},
+	    {"size beyond what deflate can hold", &overclaimed}, {"stored data shorter than its size", &shortstored}};
 	for (const Case &c : refused)
 	{
 		SCOPED_TRACE(c.name);
@@ -979,14 +1019,17 @@ TEST_F(SerializerTest, ThinkerEntriesWithNullsAndGapsLinkTheRestInOrder)
 TEST_F(SerializerTest, ThinkerListsTakeOnlyThinkers)
 {
 	const char text[] = "{\"objects\":[{\"classtype\":\"SerialNode\"},{\"classtype\":\"SerialThinker\",\"value\":9}],"
-	                    "\"thinkers\":[[0,1,7]]}";
+	                    "\"thinkers\":[[0,1,-1,7]]}";
 	FSerializer arc;
 	OpenDocument(arc, text);
 	FPrintCapture capture;
+	// -1 is the weapons' no-change marker, a class descriptor: linking it
+	// as a thinker would corrupt the list.
 	DThinker::SerializeThinkers(arc, false);
 	EXPECT_EQ(capture.Text(), "\034GInvalid object reference for '(null)'\n"
+	                          "\034GInvalid object reference for '(null)'\n"
 	                          "\034GInvalid object reference for '(null)'\n");
-	EXPECT_EQ(arc.ErrorCount, 2);
+	EXPECT_EQ(arc.ErrorCount, 3);
 	std::vector<DThinker *> stat0 = ListOf(DThinker::Thinkers[0]);
 	ASSERT_EQ(stat0.size(), 1u);
 	EXPECT_EQ(static_cast<DSerialThinker *>(stat0[0])->Value, 9);

@@ -830,17 +830,27 @@ TEST_F(SerializerValueTest, TypedReferencesTakeOnlyTheirClass)
 	Serialize(arc, "node", held, static_cast<TGCPtr<DSerialNode> *>(nullptr));
 	EXPECT_NE(held.Get(), nullptr);
 
-	// The no-change marker belongs to the weapons and their ancestors only.
+	// The no-change marker is a class descriptor: only a weapon reference
+	// (whose holders test for it) takes it. A thinker or actor reference
+	// would use it as one of theirs.
 	AWeapon *pending = nullptr;
 	Serialize(arc, "marker", pending, static_cast<AWeapon **>(nullptr));
 	EXPECT_EQ(pending, WP_NOCHANGE);
 	DSerialNode *notweapon = nullptr;
 	Serialize(arc, "marker", notweapon, static_cast<DSerialNode **>(nullptr));
 	EXPECT_EQ(notweapon, nullptr);
+	AActor *actor = nullptr;
+	Serialize(arc, "marker", actor, static_cast<AActor **>(nullptr));
+	EXPECT_EQ(actor, nullptr);
+	DThinker *ancestor = nullptr;
+	Serialize(arc, "marker", ancestor, static_cast<DThinker **>(nullptr));
+	EXPECT_EQ(ancestor, nullptr);
 
-	EXPECT_EQ(arc.ErrorCount, 3);
+	EXPECT_EQ(arc.ErrorCount, 5);
 	EXPECT_EQ(capture.Text(), "\034GInvalid object reference for 'node'\n"
 	                          "\034GInvalid object reference for 'thinker'\n"
+	                          "\034GInvalid object reference for 'marker'\n"
+	                          "\034GInvalid object reference for 'marker'\n"
 	                          "\034GInvalid object reference for 'marker'\n");
 	arc.ErrorCount = 0;
 }
