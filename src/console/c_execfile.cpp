@@ -155,12 +155,31 @@ FExecList *C_ParseExecFile(const char *file, FExecList *exec)
 	return exec;
 }
 
+// An exec that is not an exec line (after another command on its line, or
+// in an alias) runs as a command while the file that holds it runs: a file
+// that does that to itself would recurse until the stack ran out. Runs
+// share the nesting count of the exec lines.
 bool C_ExecFile(const char *file)
 {
+	if (ExecNesting >= MAX_EXEC_NESTING)
+	{
+		Printf("\034GToo many nested exec files, \"%s\" skipped\n", file);
+		return false;
+	}
 	std::unique_ptr<FExecList> exec(C_ParseExecFile(file, nullptr));
 	if (exec == nullptr)
 		return false;
-	exec->ExecCommands();
+	ExecNesting++;
+	try
+	{
+		exec->ExecCommands();
+	}
+	catch (...)
+	{
+		ExecNesting--;
+		throw;
+	}
+	ExecNesting--;
 	if (exec->PullinNames.Size() > 0)
 		Printf("\034+Notice: Pullin files were ignored.\n");
 	return true;

@@ -257,3 +257,26 @@ TEST(BuildString, JoinsArgumentsWithQuotingWhereNeeded)
 		EXPECT_STREQ(BuildString(int(args.Size()), args.Data()).GetChars(), c.expected);
 	}
 }
+
+TEST_F(ExecFileTest, AFileThatRunsExecOnItselfStopsAtTheNestingLimit)
+{
+	// The exec here is no exec line (it follows another command, or a
+	// blank): it runs as a command, once per level.
+	std::string self = Dir.File("loop.cfg");
+	for (const std::string &line : {"test_execrec s; exec " + self, "test_execrec s\n exec " + self})
+	{
+		SCOPED_TRACE(line);
+		Records.clear();
+		Dir.Write("loop.cfg", line + "\n");
+		PrintCapture capture;
+		EXPECT_TRUE(C_ExecFile(self.c_str()));
+		EXPECT_EQ(Records.size(), size_t(MAX_EXEC_NESTING));
+		EXPECT_EQ(capture.Text(), "\034GToo many nested exec files, \"" + self + "\" skipped\n"
+		                          "Could not exec \"" + self + "\"\n");
+	}
+	// The count is back to nothing afterwards.
+	Records.clear();
+	Dir.Write("once.cfg", "test_execrec once\n");
+	EXPECT_TRUE(C_ExecFile(Dir.File("once.cfg").c_str()));
+	EXPECT_EQ(Records.size(), 1u);
+}
