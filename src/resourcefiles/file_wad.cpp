@@ -18,6 +18,10 @@
 namespace
 {
 
+// The most an LZSS stream unpacks to per byte it reads: a two-byte
+// back-reference yields at most 16 bytes.
+constexpr uint64_t LZSS_MOST_PER_BYTE = 8;
+
 // The next skin namespace. It only grows, also across restarts, so that a
 // skin WAD loaded again never meets lumps of an older load in its space.
 int NextSkinNamespace = NAMESPACE_FIRSTSKIN;
@@ -179,7 +183,7 @@ bool FWadFile::Open(bool quiet)
 			size = SwapLong(size);
 		}
 		if (lump.IsPacked)
-			ranges.PlacePacked(lump.ShortName, position, size, lump.DataPos, lump.Size);
+			ranges.PlacePacked(lump.ShortName, position, size, LZSS_MOST_PER_BYTE, lump.DataPos, lump.Size);
 		else
 			ranges.Place(lump.ShortName, position, size, lump.DataPos, lump.Size);
 	}

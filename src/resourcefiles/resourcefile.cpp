@@ -429,13 +429,17 @@ void FLumpRangeCheck::Place(const char *name, uint64_t position, uint64_t size, 
 		NoteDamaged(name, size, lumpsize);
 }
 
-void FLumpRangeCheck::PlacePacked(const char *name, uint64_t position, uint64_t size, int &datapos, int &lumpsize)
+void FLumpRangeCheck::PlacePacked(const char *name, uint64_t position, uint64_t size, uint64_t expansion, int &datapos, int &lumpsize)
 {
 	uint64_t length = uint64_t(std::max(FileLength, 0L));
 	uint64_t reachable = std::min<uint64_t>(length, INT_MAX);
 	datapos = int(std::min(position, reachable));
 	lumpsize = size <= INT_MAX ? int(size) : 0;
-	if (size > INT_MAX || (size > 0 && position >= length))
+	// A file length times a small factor cannot wrap 64 bits.
+	uint64_t most = position < length ? (length - position) * expansion : 0;
+	if (uint64_t(lumpsize) > most)
+		lumpsize = int(most);
+	if (uint64_t(lumpsize) != size)
 		NoteDamaged(name, size, lumpsize);
 }
 

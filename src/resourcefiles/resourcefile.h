@@ -264,8 +264,11 @@ public:
 	// bytes the file holds.
 	void Place(const char *name, uint64_t position, uint64_t size, int &datapos, int &lumpsize);
 	// For packed data, whose stored length is unknown: the position is kept
-	// inside the file and the size need only fit the lump's int.
-	void PlacePacked(const char *name, uint64_t position, uint64_t size, int &datapos, int &lumpsize);
+	// inside the file and the size need only fit the lump's int, nor exceed
+	// what the bytes from the position to the end of the file could unpack
+	// to, at most expansion bytes each. Otherwise a tiny file could claim
+	// gigabytes that would be allocated before a single byte is decoded.
+	void PlacePacked(const char *name, uint64_t position, uint64_t size, uint64_t expansion, int &datapos, int &lumpsize);
 	// The yellow warning, when a lump was cut and output is wanted.
 	void Report(const char *filepath, bool quiet) const;
 

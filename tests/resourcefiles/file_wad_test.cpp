@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -252,6 +253,49 @@ TEST(WadFileTest, APackedSizeThatDoesNotFitAnIntBecomesZero)
 	EXPECT_EQ(archive->GetLump(0)->Size, 0);
 	EXPECT_EQ(archive->GetLump(0)->CacheLump(), nullptr);
 	EXPECT_EQ(capture.Count("\034KWARNING: bigpacked.wad is damaged: lump BIG"), 1) << capture.Text();
+}
+
+// An LZSS stream unpacks to at most 8 bytes per byte read, and it can read
+// no further than the end of the file: a packed size beyond that is cut
+// before anything is allocated for it.
+TEST(WadFileTest, APackedSizeBeyondWhatTheFileCanUnpackIsCut)
+{
+	Bytes data = PatternBytes(20, 1);
+	struct Case
+	{
+		const char *what;
+		uint32_t offsetfield; // 0 keeps the lump's own offset
+		uint32_t size;
+		bool damaged;
+	} cases[] = {
+		{ "a gigabyte from a tiny file", 0, 0x40000000, true },
+		{ "the largest int", 0, 0x7FFFFFFF, true },
+		{ "data past the end", 0x00100000, 100, true },
+		{ "exactly what the rest of the file can give", 0, 0, false },
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Bytes wad = WadBuilder().Packed("BIG", data).Build();
+		size_t entry = WadBuilder::EntryOffset(wad, 0);
+		uint32_t offset = c.offsetfield != 0 ? c.offsetfield : GetLittle32(wad, entry);
+		uint64_t most = offset < wad.size() ? 8 * (wad.size() - offset) : 0;
+		uint32_t size = c.size != 0 ? c.size : uint32_t(most);
+		PutLittle32(wad, entry, offset);
+		PutLittle32(wad, entry + 4, size);
+
+		PrintCapture capture;
+		auto archive = OpenFromMemory(wad, "bigpacked.wad", false);
+		FResourceLump *lump = archive->GetLump(0);
+		EXPECT_EQ(uint64_t(lump->Size), std::min<uint64_t>(size, most));
+		EXPECT_EQ(capture.Count("\034KWARNING: bigpacked.wad is damaged: lump BIG"), c.damaged ? 1 : 0) << capture.Text();
+		if (lump->Size > 0)
+		{
+			Bytes got = LumpBytes(lump);
+			ASSERT_GE(got.size(), data.size());
+			EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+		}
+	}
 }
 
 TEST(WadFileTest, QuietOpeningBuildsOnlyTheLumps)
