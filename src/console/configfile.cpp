@@ -473,13 +473,6 @@ bool FConfigFile::ReadConfig(void *file)
 
 		// The buffer is read into again below; keep what it holds.
 		FString key = start;
-		if (strncmp(value, "<<<", 3) == 0 && value[3] != '\0')
-		{
-			FString endtag = value + 3;
-			ReadMultiLineValue(file, section, key.GetChars(), endtag.GetChars());
-			continue;
-		}
-
 		FString fullvalue = value;
 		if (!whole)
 		{
@@ -493,6 +486,17 @@ bool FConfigFile::ReadConfig(void *file)
 				}
 				fullvalue += readbuf;
 			}
+		}
+		// The marker and its end tag are looked for in the whole line: with
+		// a long key the writer's own "key=<<<tag" line crosses a chunk
+		// boundary, and a tag cut there would swallow the rest of the file.
+		if (strncmp(fullvalue.GetChars(), "<<<", 3) == 0 && fullvalue.Len() > 3)
+		{
+			FString endtag = fullvalue.Mid(3);
+			if (!whole)
+				endtag.StripRight();
+			ReadMultiLineValue(file, section, key.GetChars(), endtag.GetChars());
+			continue;
 		}
 		NewConfigEntry(section, key.GetChars(), fullvalue.GetChars());
 	}

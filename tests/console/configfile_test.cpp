@@ -180,6 +180,30 @@ TEST(ConfigFile, LongValueRoundTrips)
 	EXPECT_EQ(std::string(config.GetValueForKey("k")), value);
 }
 
+// The writer's "key=<<<tag" line grows with the key; wherever the first
+// chunk of the line ends (inside the key, right after the marker, inside the
+// tag), the value reads back whole and the next entry stays an entry.
+TEST(ConfigFile, MultiLineValueOfALongKeyRoundTrips)
+{
+	FixedTags tags({1, 2, 3, 4});
+	for (size_t keylen : {200u, 240u, 248u, 249u, 250u, 254u})
+	{
+		SCOPED_TRACE(keylen);
+		TempDir dir;
+		const std::string key(keylen, 'k');
+		{
+			TestConfig config;
+			config.ChangePathName(dir.File("test.ini").c_str());
+			config.SetSection("s", true);
+			config.SetValueForKey(key.c_str(), "line one\nline two");
+			config.SetValueForKey("after", "1");
+			ASSERT_TRUE(config.WriteConfigFile());
+		}
+		TestConfig config(dir.File("test.ini").c_str());
+		EXPECT_EQ(Dump(config), "[s]\n" + key + "=line one\nline two\nafter=1\n");
+	}
+}
+
 TEST(ConfigFile, LongCommentIsIgnoredOnlyForItsFirstChunk)
 {
 	// 255 characters fill the first read; the rest comes as a line of its own.
