@@ -387,30 +387,40 @@ int FIWadManager::IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, c
 	}
 	wads.Resize(numwads);
 
-	for (unsigned i = 0; i < Descriptions.Size(); i++)
+	// A game stays only while its required game is still a candidate. The
+	// load list reads the required game's file through its counter, so a
+	// dropped game takes all its files with it, and dropping one may strand
+	// a game that required it and was checked earlier: repeat until stable.
+	bool dropped;
+	do
 	{
-		if (Descriptions[i].RequiredName.IsEmpty() || foundwads[i] == 0)
-			continue;
+		dropped = false;
+		for (unsigned i = 0; i < Descriptions.Size(); i++)
+		{
+			if (Descriptions[i].RequiredName.IsEmpty() || foundwads[i] == 0)
+				continue;
 
-		unsigned required = 0;
-		while (required < Descriptions.Size() && Descriptions[required].Name.Compare(Descriptions[i].RequiredName) != 0)
-			required++;
-		if (required < Descriptions.Size() && foundwads[required] != 0)
-		{
-			Descriptions[i].PreloadIndex = int(required);
-		}
-		else
-		{
-			int removed = foundwads[i];
-			wads.Delete(unsigned(removed - 1));
-			for (int &found : foundwads)
+			unsigned required = 0;
+			while (required < Descriptions.Size() && Descriptions[required].Name.Compare(Descriptions[i].RequiredName) != 0)
+				required++;
+			if (required < Descriptions.Size() && foundwads[required] != 0)
 			{
-				if (found > removed)
-					found--;
+				Descriptions[i].PreloadIndex = int(required);
+				continue;
 			}
-			foundwads[i] = 0;
+
+			for (unsigned w = wads.Size(); w-- > 0;)
+			{
+				if (wads[w].DescIndex == int(i))
+					wads.Delete(w);
+			}
+			for (int &found : foundwads)
+				found = 0;
+			for (unsigned w = 0; w < wads.Size(); w++)
+				foundwads[wads[w].DescIndex] = int(w) + 1;
+			dropped = true;
 		}
-	}
+	} while (dropped);
 
 	if (wads.Size() == 0)
 	{

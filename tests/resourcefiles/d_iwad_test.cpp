@@ -605,6 +605,44 @@ TEST_F(IWadTest, AGameWhoseRequiredGameIsMissingIsDropped)
 	EXPECT_EQ(Strings(list), (std::vector<std::string>{Engine, Dir.File("g/epi.wad")}));
 }
 
+// A game is only offered with its required game offered too: a required
+// game dropped for its own missing requirement takes its dependants with
+// it, and a dropped game loses every file found for it, not just the last.
+TEST_F(IWadTest, DroppingAGameDropsEveryCandidateAndEveryDependant)
+{
+	const char *text = "IWAD { Name = \"Top\" MustContain = \"TOP\" Required = \"Middle\" }"
+	                   "IWAD { Name = \"Middle\" MustContain = \"MIDDLE\" Required = \"Bottom\" }"
+	                   "IWAD { Name = \"Bottom\" MustContain = \"BOTTOM\" }"
+	                   "IWAD { Name = \"Plain\" MustContain = \"PLAIN\" }"
+	                   "NAMES { \"top.wad\" \"middle.wad\" \"bottom.wad\" \"plain.wad\" }";
+	struct Case
+	{
+		const char *Folder;
+		std::vector<std::pair<std::string, std::string>> Files;
+	};
+	const Case cases[] = {
+		{"chain", {{"top.wad", "TOP"}, {"middle.wad", "MIDDLE"}, {"plain.wad", "PLAIN"}}},
+		{"twoforms", {{"top.wad", "TOP"}, {"TOP.WAD", "TOP"}, {"plain.wad", "PLAIN"}}},
+		{"twoformschain", {{"top.wad", "TOP"}, {"Top.wad", "TOP"}, {"middle.wad", "MIDDLE"}, {"plain.wad", "PLAIN"}}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.Folder);
+		FIWadManager manager;
+		manager.ParseIWadInfo("x", text, int(strlen(text)));
+		for (const auto &file : c.Files)
+			Dir.Write(std::string(c.Folder) + "/" + file.first, AsString(Wad({file.second})));
+		delete GameConfig;
+		UseConfig("Path=" + Dir.File(c.Folder) + "\n");
+		Asked.clear();
+
+		TArray<FString> list;
+		EXPECT_EQ(manager.IdentifyVersion(list, nullptr, Engine.c_str()), 3);
+		EXPECT_TRUE(Asked.empty());
+		EXPECT_EQ(Strings(list), (std::vector<std::string>{Engine, Dir.File(std::string(c.Folder) + "/plain.wad")}));
+	}
+}
+
 TEST_F(IWadTest, RequirementsCompareNamesWithCase)
 {
 	const char *text = "IWAD { Name = \"Base\" MustContain = \"BASE\" }"
