@@ -1,5 +1,6 @@
 #include "console/joystickconfig.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +39,19 @@ int ReadInt(const char *text)
 	return int(value);
 }
 
+// A value read by strtod, as the float the controller keeps. Text that is
+// no finite float (nan, inf, or beyond the float range, where the
+// conversion itself is undefined) would only feed the input code's
+// arithmetic with nonsense: the key is ignored and the default stays.
+bool ReadFloat(const char *text, float &value)
+{
+	double read = strtod(text, nullptr);
+	if (!std::isfinite(read) || std::fabs(read) > FLT_MAX)
+		return false;
+	value = float(read);
+	return true;
+}
+
 template<class Poster>
 void GenerateButtonEvents(int oldbuttons, int newbuttons, int numbuttons, Poster keyOf)
 {
@@ -64,8 +78,9 @@ bool M_LoadJoystickConfig(IJoystickConfig *joy)
 	if (GameConfig == nullptr || !GameConfig->SetSection(JoySectionName(joy).GetChars()))
 		return false;
 
-	if (const char *value = GameConfig->GetValueForKey("Sensitivity"))
-		joy->SetSensitivity(float(strtod(value, nullptr)));
+	float number;
+	if (const char *value = GameConfig->GetValueForKey("Sensitivity"); value != nullptr && ReadFloat(value, number))
+		joy->SetSensitivity(number);
 
 	int numaxes = joy->GetNumAxes();
 	for (int i = 0; i < numaxes; ++i)
@@ -76,12 +91,12 @@ bool M_LoadJoystickConfig(IJoystickConfig *joy)
 		long room = long(sizeof(key)) - axislen;
 
 		mysnprintf(suffix, room, "deadzone");
-		if (const char *value = GameConfig->GetValueForKey(key))
-			joy->SetAxisDeadZone(i, float(strtod(value, nullptr)));
+		if (const char *value = GameConfig->GetValueForKey(key); value != nullptr && ReadFloat(value, number))
+			joy->SetAxisDeadZone(i, number);
 
 		mysnprintf(suffix, room, "scale");
-		if (const char *value = GameConfig->GetValueForKey(key))
-			joy->SetAxisScale(i, float(strtod(value, nullptr)));
+		if (const char *value = GameConfig->GetValueForKey(key); value != nullptr && ReadFloat(value, number))
+			joy->SetAxisScale(i, number);
 
 		mysnprintf(suffix, room, "map");
 		if (const char *value = GameConfig->GetValueForKey(key))

@@ -147,6 +147,35 @@ TEST_F(JoystickConfigTest, MapValuesOutsideTheAxesBecomeNone)
 	}
 }
 
+// A hand-edited number that is no finite float leaves the default; the
+// largest floats and text without a number (0) are still taken.
+TEST_F(JoystickConfigTest, ValuesThatAreNoFiniteFloatAreIgnored)
+{
+	struct Case
+	{
+		const char *text;
+		bool taken;
+		float expected;
+	};
+	const Case cases[] = {
+		{"nan", false, 0}, {"-NAN", false, 0}, {"inf", false, 0}, {"-infinity", false, 0}, {"1e40", false, 0},
+		{"-1e39", false, 0}, {"1e999", false, 0}, {"3.4e38", true, 3.4e38f}, {"-3.4e38", true, -3.4e38f},
+		{"abc", true, 0.f}, {"0.5", true, 0.5f},
+	};
+	for (const Case &c : cases)
+	{
+		LoadConfig(std::string("[Joy:fake:1234]\nSensitivity=") + c.text + "\nAxis1deadzone=" + c.text +
+		           "\nAxis2scale=" + c.text + "\n");
+		FFakeJoystick joy;
+		EXPECT_TRUE(M_LoadJoystickConfig(&joy));
+		EXPECT_EQ(joy.Sensitivity, c.taken ? c.expected : 1.f) << c.text;
+		EXPECT_EQ(joy.DeadZone[1], c.taken ? c.expected : 0.1f) << c.text;
+		EXPECT_EQ(joy.Scale[2], c.taken ? c.expected : 1.f) << c.text;
+		delete GameConfig;
+		GameConfig = nullptr;
+	}
+}
+
 TEST_F(JoystickConfigTest, LoadWithoutASectionLeavesTheDefaults)
 {
 	LoadConfig("[Joy:other]\nSensitivity=3\n");
