@@ -546,12 +546,7 @@ bool FConfigFile::WriteConfigFile() const
 
 	// A configuration that is a symbolic link stays one: the link's target
 	// is what gets replaced.
-	FString target = PathName;
-	if (char *resolved = realpath(PathName.GetChars(), nullptr))
-	{
-		target = resolved;
-		free(resolved);
-	}
+	FString target = ReplacementTarget(PathName.GetChars());
 	FString temppath = target + ".tmp";
 	FILE *file = fopen(temppath.GetChars(), "w");
 	if (file == nullptr)

@@ -524,6 +524,17 @@ bool DirEntryExists(const char *pathname)
 	return stat(pathname, &info) == 0;
 }
 
+FString ReplacementTarget(const char *path)
+{
+	FString target = path;
+	if (char *resolved = realpath(path, nullptr))
+	{
+		target = resolved;
+		free(resolved);
+	}
+	return target;
+}
+
 long Q_filelength(FILE *f)
 {
 	long pos = ftell(f);

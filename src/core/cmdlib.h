@@ -47,6 +47,10 @@ int strnatcasecmp(const char *a, const char *b);
 
 bool FileExists(const char *filename);
 bool DirEntryExists(const char *pathname);
+// Where a file that is replaced by renaming a new one over it must go: the
+// place its symbolic links lead to, so that a link stays a link; the path
+// itself when it does not exist yet.
+FString ReplacementTarget(const char *path);
 long Q_filelength(FILE *f);
 void CreatePath(const char *fn);
 

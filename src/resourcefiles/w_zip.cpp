@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/c_console.h"
+#include "core/cmdlib.h"
 #include "core/files.h"
 #include "core/files_decompress.h"
 #include "platform/i_system.h"
@@ -289,8 +290,11 @@ bool WriteZip(const char *filename, TArray<FString> &filenames, TArray<FCompress
 		return false;
 
 	// Savegames are written over the old ones: the old file is replaced only
-	// by a complete new one.
-	FString tempname = FString(filename) + ".tmp";
+	// by a complete new one. Renaming would put a plain file in the place of
+	// a link, so a savegame kept elsewhere through a link is replaced where
+	// the link points.
+	FString target = ReplacementTarget(filename);
+	FString tempname = target + ".tmp";
 	FILE *file = fopen(tempname.GetChars(), "wb");
 	if (file == nullptr)
 		return false;
@@ -299,7 +303,7 @@ bool WriteZip(const char *filename, TArray<FString> &filenames, TArray<FCompress
 	written = fflush(file) == 0 && !ferror(file) && written;
 	if (fclose(file) != 0)
 		written = false;
-	if (written && rename(tempname.GetChars(), filename) != 0)
+	if (written && rename(tempname.GetChars(), target.GetChars()) != 0)
 		written = false;
 	if (!written)
 		remove(tempname.GetChars());

@@ -56,9 +56,10 @@ void ZipDOSDateTime(const struct tm *time, uint16_t &dosdate, uint16_t &dostime)
 
 // Writes a new zip file holding the i-th content under the i-th name, all
 // stamped with the current local time. The file is written beside the
-// target and put in its place only once complete, so a failure (a full
-// disk, a missing folder, different counts of names and contents) returns
-// false and leaves any existing file as it was.
+// target (where a link to it points) and put in its place only once
+// complete, so a failure (a full disk, a missing folder, different counts
+// of names and contents) returns false and leaves any existing file as it
+// was.
 bool WriteZip(const char *filename, TArray<FString> &filenames, TArray<FCompressedBuffer> &content);
 
 // One local header, its name and the payload; returns the header's offset,

@@ -288,6 +288,31 @@ TEST(WriteZipTest, WritingOverAnExistingFileReplacesIt)
 	EXPECT_LT(ReadFile(path).size(), 200u);
 }
 
+// A savegame reached through a link is replaced where the link points; the
+// link stays a link.
+TEST(WriteZipTest, WritingThroughALinkKeepsTheLink)
+{
+	TempDir elsewhere;
+	elsewhere.Write("save.zip", "old savegame");
+	TempDir dir;
+	std::string link = dir.File("save.zip");
+	ASSERT_EQ(symlink(elsewhere.File("save.zip").c_str(), link.c_str()), 0);
+
+	Contents contents;
+	contents.Stored("new.json", TextBytes("new"));
+	ASSERT_TRUE(WriteZip(link.c_str(), contents.Names, contents.Buffers));
+
+	char pointed[4096] = {};
+	ASSERT_GT(readlink(link.c_str(), pointed, sizeof(pointed) - 1), 0);
+	EXPECT_EQ(std::string(pointed), elsewhere.File("save.zip"));
+	std::unique_ptr<FResourceFile> archive(
+		FResourceFile::OpenResourceFile(elsewhere.File("save.zip").c_str(), nullptr, true, true));
+	ASSERT_NE(archive, nullptr);
+	EXPECT_EQ(AsString(LumpBytes(archive->FindLump("new.json"))), "new");
+	EXPECT_FALSE(Exists(link + ".tmp"));
+	EXPECT_FALSE(Exists(elsewhere.File("save.zip.tmp")));
+}
+
 // A write that fails part-way (here the file size limit, as a full disk
 // would) leaves the old savegame exactly as it was.
 TEST(WriteZipTest, AFailedWriteKeepsTheOldFile)
