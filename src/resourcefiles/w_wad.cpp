@@ -210,8 +210,12 @@ void FWadCollection::WriteHashes(const char *filename, FileReader *reader, FReso
 		FResourceLump *lump = archive->GetLump(int(i));
 		if (lump->Flags & LUMPFLAG_EMBEDDED)
 			continue;
-		MD5Context md5;
+		// A folder's file may not open (no permission, gone since the folder
+		// was listed); it has no digest to list.
 		std::unique_ptr<FileReader> lumpreader(lump->NewReader());
+		if (lumpreader == nullptr)
+			continue;
+		MD5Context md5;
 		md5.Update(lumpreader.get(), unsigned(lump->Size));
 		WriteDigest(text, md5);
 		fprintf(hashfile, "file: %s, lump: %s, hash: %s, size: %d\n", filename, lump->FullName(), text, lump->Size);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -901,6 +902,49 @@ TEST_F(WadsTest, TheHashFileListsEveryFileAndLump)
 		"file: " + p + ", hash: " + Md5Text(pak) + ", size: " + std::to_string(pak.size()) + "\n" +
 		"file: " + p + ", lump: docs/a.txt, hash: " + abc + ", size: 3\n";
 	EXPECT_EQ(text, expected);
+}
+
+// A folder's file that cannot be opened has no reader; its line is left
+// out and the rest of the listing stays whole. Run in a child: as the
+// superuser, which reads any file, the child first becomes an ordinary user.
+TEST_F(WadsTest, TheHashFileSkipsALumpThatCannotBeRead)
+{
+	const std::string folder = Dir.Path() + "/hashed";
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	Dir.Write("hashed/a.txt", "abc");
+	Dir.Write("hashed/secret.txt", "abc");
+	ASSERT_EQ(chmod((folder + "/secret.txt").c_str(), 0), 0);
+	ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
+	std::string w = Write("h.wad", WadBuilder().Lump("ABC", TextBytes("abc")).Build());
+	ASSERT_EQ(chmod(w.c_str(), 0644), 0);
+
+	FILE *listing = tmpfile();
+	ASSERT_NE(listing, nullptr);
+	fflush(nullptr);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		const uid_t nobody = 65534;
+		if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+			_exit(3);
+		hashfile = listing;
+		Load({ w, folder });
+		fflush(listing);
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+	ASSERT_EQ(WEXITSTATUS(status), 0);
+
+	std::string text(size_t(ftell(listing)), '\0');
+	rewind(listing);
+	ASSERT_EQ(fread(text.data(), 1, text.size(), listing), text.size());
+	fclose(listing);
+	EXPECT_NE(text.find("file: " + folder + ", Directory structure\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("lump: a.txt, hash: 900150983CD24FB0D6963F7D28E17F72, size: 3\n"), std::string::npos) << text;
+	EXPECT_EQ(text.find("secret.txt"), std::string::npos) << text;
 }
 
 } // namespace
