@@ -365,15 +365,49 @@ bool IsFloat(const char *str)
 
 FProduction *ParseConsoleExpr(FCommandLine &argv, int &parsept);
 
+// Every operator nests one level deeper, so a long line of operators would
+// run the parser out of stack. No expression anyone writes comes near this;
+// deeper ones fail like an expression with a missing operand, with the
+// command's usage line and no message for each of the levels.
+constexpr int MAX_EXPR_DEPTH = 1000; // nested operators
+int ExprDepth;
+bool ExprTooDeep;
+
+// One operator being parsed. Too deep, it is refused before its operands
+// are parsed.
+struct FExprLevel
+{
+	FExprLevel() { ExprDepth++; }
+	~FExprLevel() { ExprDepth--; }
+	FExprLevel(const FExprLevel &) = delete;
+	FExprLevel &operator=(const FExprLevel &) = delete;
+
+	bool TooDeep() const
+	{
+		if (ExprDepth > MAX_EXPR_DEPTH)
+			ExprTooDeep = true;
+		return ExprTooDeep;
+	}
+};
+
+void MissingArgument(const char *token)
+{
+	if (!ExprTooDeep)
+		Printf("Missing argument to %s\n", token);
+}
+
 FProduction *ParseBinary(FCommandLine &argv, int &parsept, const FBinaryOperator &op)
 {
+	FExprLevel level;
+	if (level.TooDeep())
+		return nullptr;
 	FProduction *prod1 = ParseConsoleExpr(argv, parsept);
 	FProduction *prod2 = ParseConsoleExpr(argv, parsept);
 	if (prod1 == nullptr || prod2 == nullptr)
 	{
 		M_Free(prod1);
 		M_Free(prod2);
-		Printf("Missing argument to %s\n", op.Token);
+		MissingArgument(op.Token);
 		return nullptr;
 	}
 
@@ -394,10 +428,13 @@ FProduction *ParseBinary(FCommandLine &argv, int &parsept, const FBinaryOperator
 
 FProduction *ParseNot(FCommandLine &argv, int &parsept, const char *token)
 {
+	FExprLevel level;
+	if (level.TooDeep())
+		return nullptr;
 	FProduction *prod = ParseConsoleExpr(argv, parsept);
 	if (prod == nullptr)
 	{
-		Printf("Missing argument to %s\n", token);
+		MissingArgument(token);
 		return nullptr;
 	}
 	// A NaN is not 0.0, so it gives 0.
@@ -432,12 +469,32 @@ FProduction *ParseConsoleExpr(FCommandLine &argv, int &parsept)
 	return StringToProduction(token);
 }
 
+// The expression of a command: the commands may nest ("test" runs another
+// "test"), but never while an expression is being parsed.
+FProduction *ParseCommandExpr(FCommandLine &argv, int &parsept)
+{
+	ExprTooDeep = false;
+	return ParseConsoleExpr(argv, parsept);
+}
+
+constexpr int MAX_TEST_NESTING = 64;
+int TestNesting;
+
+// Counted down again also when the command raises an error.
+struct FTestNesting
+{
+	FTestNesting() { TestNesting++; }
+	~FTestNesting() { TestNesting--; }
+	FTestNesting(const FTestNesting &) = delete;
+	FTestNesting &operator=(const FTestNesting &) = delete;
+};
+
 } // namespace
 
 CCMD(test)
 {
 	int parsept = 1;
-	FProduction *prod = ParseConsoleExpr(argv, parsept);
+	FProduction *prod = ParseCommandExpr(argv, parsept);
 	if (prod == nullptr || parsept >= argv.argc())
 	{
 		M_Free(prod);
@@ -448,10 +505,25 @@ CCMD(test)
 	// Any value but 0.0, a NaN included, is true.
 	double value = ProductionValue(prod);
 	M_Free(prod);
+	const char *command = nullptr;
 	if (value != 0.0)
-		AddCommandString(argv[parsept], 0);
+		command = argv[parsept];
 	else if (parsept + 1 < argv.argc())
-		AddCommandString(argv[parsept + 1], 0);
+		command = argv[parsept + 1];
+	if (command == nullptr)
+		return;
+
+	// A variable substituted into the command can hold the "test" itself
+	// ("test 1 $var" with var set to that very text), which would run
+	// until the stack ran out. Aliases and exec files have guards of their
+	// own; this one counts the runs of "test" inside runs of "test".
+	if (TestNesting >= MAX_TEST_NESTING)
+	{
+		Printf("\034GToo many nested test commands, \"%s\" skipped\n", command);
+		return;
+	}
+	FTestNesting nesting;
+	AddCommandString(command, 0);
 }
 
 CCMD(eval)
@@ -459,7 +531,7 @@ CCMD(eval)
 	ProductionPtr prod;
 	int parsept = 1;
 	if (argv.argc() >= 2)
-		prod.reset(ParseConsoleExpr(argv, parsept));
+		prod.reset(ParseCommandExpr(argv, parsept));
 	if (prod == nullptr)
 	{
 		Printf("Usage: eval <expression> [variable]\n");

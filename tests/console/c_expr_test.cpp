@@ -235,6 +235,53 @@ TEST_F(ExpressionTest, EvalIntoAVariable)
 	EXPECT_EQ(FindCVar("tcx_nosuch"), nullptr);
 }
 
+// Each operator nests one level of the parser; a line of a million of them
+// must fail like a missing operand, not run out of stack. A thousand still
+// parse.
+TEST_F(ExpressionTest, DeeplyNestedExpressions)
+{
+	struct DeepCase
+	{
+		const char *op;
+		int depth;
+		const char *printed;
+	};
+	const DeepCase cases[] = {
+		{ "+", 1000, "1001\n" },
+		{ "!", 1000, "1\n" },
+		{ "+", 1001, "Usage: eval <expression> [variable]\n" },
+		{ "!", 1001, "Usage: eval <expression> [variable]\n" },
+		{ "+", 1000000, "Usage: eval <expression> [variable]\n" },
+		{ "!", 1000000, "Usage: eval <expression> [variable]\n" },
+	};
+	for (const DeepCase &c : cases)
+	{
+		std::string line = "eval";
+		for (int i = 0; i < c.depth; i++)
+			(line += ' ') += c.op;
+		for (int i = 0; i < (c.op[0] == '+' ? c.depth + 1 : 1); i++)
+			line += " 1";
+		EXPECT_EQ(Run(line.c_str()), c.printed) << c.op << " x" << c.depth;
+	}
+	// The next expression parses normally again.
+	EXPECT_EQ(Run("eval + 1 2"), "3\n");
+	EXPECT_EQ(Run("eval + 1"), "Missing argument to +\nUsage: eval <expression> [variable]\n");
+}
+
+// A variable can hold the very "test" that substitutes it; running it must
+// stop, and leave later commands working.
+TEST_F(ExpressionTest, TestThatRunsItselfStops)
+{
+	tcx_text = "test 1 $tcx_text";
+	std::string out = Run("test 1 $tcx_text");
+	EXPECT_EQ(out, "Too many nested test commands, \"test 1 $tcx_text\" skipped\n");
+
+	// A chain that is not endless still runs to its end.
+	EXPECT_EQ(Run("test 1 \"test 1 \\\"echo deep\\\"\""), "deep\n");
+	tcx_text = "";
+	EXPECT_EQ(Run("test 1 \"echo after\""), "after\n");
+}
+
 TEST_F(ExpressionTest, EvalSetsPastTheCheatCheck)
 {
 	tcx_cheat = false;
