@@ -2,7 +2,10 @@
 
 #include "core/files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
@@ -92,6 +95,15 @@ bool FileReader::Open(const char *filename)
 	FILE *file = fopen(filename, "rb");
 	if (file == nullptr)
 		return false;
+	// A folder opens for reading too, but reads nothing and reports the
+	// largest length there is, which a caller would try to allocate.
+	struct stat info;
+	if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode))
+	{
+		fclose(file);
+		errno = EISDIR;
+		return false;
+	}
 
 	// Re-opening must not leak the stream this reader held.
 	Close();

@@ -193,6 +193,31 @@ TEST(FileReaderTest, OpenReportsFailureAndReopenClosesTheOldStream)
 	EXPECT_EQ(ReadAll(reader, 3), "sec");
 }
 
+TEST(FileReaderTest, AFolderDoesNotOpenAsAFile)
+{
+	TempDir dir;
+	dir.Write("a", "first");
+	FileReader reader;
+	EXPECT_FALSE(reader.Open(dir.Path().c_str()));
+	EXPECT_EQ(reader.GetWindowLength(), 0);
+
+	// What was open stays open.
+	ASSERT_TRUE(reader.Open(dir.File("a").c_str()));
+	EXPECT_FALSE(reader.Open(dir.Path().c_str()));
+	EXPECT_EQ(reader.GetWindowLength(), 5);
+	EXPECT_EQ(ReadAll(reader, 100), "first");
+
+	try
+	{
+		FileReader named(dir.Path().c_str());
+		ADD_FAILURE() << "a folder opened";
+	}
+	catch (const CRecoverableError &err)
+	{
+		EXPECT_EQ(std::string(err.GetMessage()), "Could not open " + dir.Path());
+	}
+}
+
 TEST(FileReaderTest, StreamOwnership)
 {
 	TempDir dir;
