@@ -112,10 +112,22 @@ void FWadCollection::InitMultipleFiles(TArray<FString> &filenames)
 
 void FWadCollection::AddFile(const char *filename, FileReader *wadinfo)
 {
-	AddFileAt(filename, wadinfo, 0);
+	FEmbeddingBudget budget{ filename };
+	AddFileAt(filename, wadinfo, 0, budget);
 }
 
-void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int depth)
+void FWadCollection::ReportEmbeddingBudget(const char *filename, FEmbeddingBudget &budget)
+{
+	budget.LumpsLeft = 0;
+	if (budget.Reported)
+		return;
+	budget.Reported = true;
+	Printf("\034G%s is not opened: the archives nested in %s would hold more than %u lumps; "
+		"the rest of them are not loaded either.\n",
+		filename, budget.TopFile, unsigned(MAX_EMBEDDED_LUMPS));
+}
+
+bool FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int depth, FEmbeddingBudget &budget)
 {
 	std::unique_ptr<FileReader> reader(wadinfo);
 	bool isdir = false;
@@ -128,7 +140,7 @@ void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int de
 			int error = errno;
 			Printf("\034GCould not stat %s\n", filename);
 			Printf("\034G  %s\n", strerror(error));
-			return;
+			return true;
 		}
 		isdir = S_ISDIR(info.st_mode);
 		if (!isdir)
@@ -142,7 +154,7 @@ void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int de
 				int error = errno;
 				Printf("\034G%s\n", err.GetMessage());
 				Printf("\034G  %s\n", strerror(error));
-				return;
+				return true;
 			}
 		}
 	}
@@ -153,8 +165,19 @@ void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int de
 	FResourceFile *resfile = isdir ? FResourceFile::OpenDirectory(filename, false)
 		: FResourceFile::OpenResourceFile(filename, reader.get(), false, false);
 	if (resfile == nullptr)
-		return;
+		return true;
 	reader.release();
+
+	if (depth > 0)
+	{
+		if (resfile->LumpCount > budget.LumpsLeft)
+		{
+			delete resfile;
+			ReportEmbeddingBudget(filename, budget);
+			return false;
+		}
+		budget.LumpsLeft -= resfile->LumpCount;
+	}
 
 	int wadnum = int(Archives.Size());
 	resfile->BaseLump = Records.Size();
@@ -179,13 +202,21 @@ void FWadCollection::AddFileAt(const char *filename, FileReader *wadinfo, int de
 			lump->Flags &= ~LUMPFLAG_EMBEDDED;
 			continue;
 		}
-		AddFileAt(path.GetChars(), lump->NewReader(), depth + 1);
+		if (budget.LumpsLeft == 0)
+		{
+			ReportEmbeddingBudget(path.GetChars(), budget);
+			lump->Flags &= ~LUMPFLAG_EMBEDDED;
+			continue;
+		}
+		if (!AddFileAt(path.GetChars(), lump->NewReader(), depth + 1, budget))
+			lump->Flags &= ~LUMPFLAG_EMBEDDED;
 	}
 
 	if (hashfile != nullptr)
 	{
 		WriteHashes(filename, resfile->Stream, resfile);
 	}
+	return true;
 }
 
 void FWadCollection::WriteHashes(const char *filename, FileReader *reader, FResourceFile *archive)

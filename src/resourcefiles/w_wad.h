@@ -154,7 +154,23 @@ private:
 	// would otherwise recurse until memory runs out.
 	static constexpr int MAX_EMBEDDING_DEPTH = 8;
 
-	void AddFileAt(const char *filename, FileReader *wadinfo, int depth);
+	// The archives nested in one file of the list hold at most this many
+	// lumps together. Directory entries may share their data, so without
+	// it a file of a few kilobytes whose entries all name the same archive,
+	// level after level, would open millions of archives.
+	static constexpr uint32_t MAX_EMBEDDED_LUMPS = 1u << 17;
+
+	struct FEmbeddingBudget
+	{
+		const char *TopFile;
+		uint32_t LumpsLeft = MAX_EMBEDDED_LUMPS;
+		bool Reported = false;
+	};
+
+	// False when the archive opened but the budget could not take its lumps;
+	// it is then closed again.
+	bool AddFileAt(const char *filename, FileReader *wadinfo, int depth, FEmbeddingBudget &budget);
+	void ReportEmbeddingBudget(const char *filename, FEmbeddingBudget &budget);
 	void WriteHashes(const char *filename, FileReader *reader, FResourceFile *archive);
 	void InitHashChains();
 	void FreeHashChains();

@@ -832,6 +832,37 @@ TEST_F(WadsTest, AnArchiveThatContainsItselfStopsAtTheNestingLimit)
 	EXPECT_EQ(Wads.LumpLength(8), int(pak.size()));
 }
 
+TEST_F(WadsTest, ArchivesNestedInOneFileHoldALimitedNumberOfLumps)
+{
+	// Four entries that each span the whole file: every level opens four
+	// archives more per archive, 4 + 16 + ... + 65536 of them within the
+	// nesting limit, from a file of some three hundred bytes.
+	PakBuilder builder;
+	for (const char *name : { "a.wad", "b.wad", "c.wad", "d.wad" })
+		builder.Lump(name, TextBytes("placeholder"));
+	Bytes pak = builder.Build();
+	for (size_t i = 0; i < 4; i++)
+	{
+		size_t entry = PakBuilder::EntryOffset(pak, i);
+		PutLittle32(pak, entry + 56, 0);
+		PutLittle32(pak, entry + 60, uint32_t(pak.size()));
+	}
+	std::string path = Write("fan.pak", pak);
+
+	PrintCapture capture;
+	Load({ path });
+	// The file's own four lumps and at most 1 << 17 in the archives inside.
+	EXPECT_LE(Wads.GetNumLumps(), 4 + (1 << 17));
+	EXPECT_GT(Wads.GetNumLumps(), 1 << 16);
+	EXPECT_EQ(capture.Count(" is not opened: the archives nested in " + path + " would hold more than 131072 lumps; "
+		"the rest of them are not loaded either."), 1);
+	// The first entry's archives opened before the budget ran out; the last
+	// entry is left an ordinary lump.
+	EXPECT_EQ(Wads.GetLumpFlags(0), LUMPFLAG_EMBEDDED);
+	EXPECT_EQ(Wads.GetLumpFlags(3), 0);
+	EXPECT_EQ(Wads.LumpLength(3), int(pak.size()));
+}
+
 TEST_F(WadsTest, NestingOneLevelDeeperThanTheLimitLeavesTheLastArchiveClosed)
 {
 	// Ten archives, each inside the one before.
