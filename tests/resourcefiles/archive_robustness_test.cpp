@@ -38,22 +38,6 @@ struct Seed
 	bool SizesBounded;
 };
 
-ZipMember MemberOfDataZip(const std::string &zipname, const std::string &name)
-{
-	std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / zipname, std::ios::binary);
-	Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	ZipMember member;
-	member.Name = name;
-	member.Flags = GetLittle16(zip, 6);
-	member.Method = GetLittle16(zip, 8);
-	member.CRC = GetLittle32(zip, 14);
-	uint32_t packed = GetLittle32(zip, 18);
-	member.Size = GetLittle32(zip, 22);
-	size_t start = 30 + GetLittle16(zip, 26) + GetLittle16(zip, 28);
-	member.Packed.assign(zip.begin() + long(start), zip.begin() + long(start + packed));
-	return member;
-}
-
 std::vector<Seed> Seeds()
 {
 	Bytes wad = WadBuilder()

@@ -91,29 +91,6 @@ Bytes ZipLzma(const Bytes &data)
 	return out;
 }
 
-std::filesystem::path DataFolder()
-{
-	return std::filesystem::path(__FILE__).parent_path() / "data";
-}
-
-// The one member of a zip in the data folder (shrunk and imploded members
-// made by the decoders' test encoders), under a new name.
-ZipMember MemberOfDataZip(const std::string &zipname, const std::string &name)
-{
-	std::ifstream in(DataFolder() / zipname, std::ios::binary);
-	Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	ZipMember member;
-	member.Name = name;
-	member.Flags = GetLittle16(zip, 6);
-	member.Method = GetLittle16(zip, 8);
-	member.CRC = GetLittle32(zip, 14);
-	uint32_t packed = GetLittle32(zip, 18);
-	member.Size = GetLittle32(zip, 22);
-	size_t start = 30 + GetLittle16(zip, 26) + GetLittle16(zip, 28);
-	member.Packed.assign(zip.begin() + long(start), zip.begin() + long(start + packed));
-	return member;
-}
-
 Bytes Sample(size_t size, uint32_t seed)
 {
 	// Compressible but not trivial: words from a small vocabulary.

@@ -3,6 +3,9 @@
 // text with its colour escapes, and opening built archives from memory or
 // from a temporary folder.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "resourcefiles/resourcefile.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 // Everything printed while the object lives, colour escapes included; each
 // print is one line of the scrollback store, which starts it with the
@@ -91,4 +95,22 @@ inline Bytes LumpBytes(FResourceLump *lump)
 	Bytes bytes(data, data + lump->Size);
 	lump->ReleaseCache();
 	return bytes;
+}
+
+// The one member of a zip in the committed data folder (shrunk and imploded
+// members made by the decoders' test encoders), under a new name.
+inline ZipMember MemberOfDataZip(const std::string &zipname, const std::string &name)
+{
+	std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / zipname, std::ios::binary);
+	Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ZipMember member;
+	member.Name = name;
+	member.Flags = GetLittle16(zip, 6);
+	member.Method = GetLittle16(zip, 8);
+	member.CRC = GetLittle32(zip, 14);
+	uint32_t packed = GetLittle32(zip, 18);
+	member.Size = GetLittle32(zip, 22);
+	size_t start = 30 + GetLittle16(zip, 26) + GetLittle16(zip, 28);
+	member.Packed.assign(zip.begin() + long(start), zip.begin() + long(start + packed));
+	return member;
 }
