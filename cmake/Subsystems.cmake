@@ -1,7 +1,17 @@
-# Every subsystem folder is one OBJECT library. The program, the tests and
-# the benchmarks link all of them whole, so that console variables, commands
-# and native records that register themselves from global constructors are
-# never dropped by the linker for want of a reference.
+# Every subsystem folder is one OBJECT library, so that console variables,
+# commands and native records that register themselves from global
+# constructors are never dropped by the linker for want of a reference.
+#
+# The release build links every object straight into the one `thyrrel`
+# executable. The test build links them once, into the shared library
+# `thyrrel_engine`, which the program, every test program and every benchmark
+# load: linking the whole engine into each of hundreds of test programs would
+# cost gigabytes and most of the build's time.
+
+option(THYRREL_SHARED_ENGINE "Link the subsystems once into a shared engine library (test build)" OFF)
+if(THYRREL_SHARED_ENGINE)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
 
 set(THYRREL_SUBSYSTEMS "" CACHE INTERNAL "subsystem libraries in build order")
 
@@ -30,8 +40,34 @@ function(thyrrel_subsystem name folder)
   set(THYRREL_SUBSYSTEMS ${THYRREL_SUBSYSTEMS} ${name} CACHE INTERNAL "")
 endfunction()
 
-# Links every subsystem's objects into a target.
+# Called once, after the last subsystem: in the test build, gathers every
+# subsystem's objects into the shared engine library.
+function(thyrrel_engine_library)
+  if(NOT THYRREL_SHARED_ENGINE)
+    return()
+  endif()
+  add_library(thyrrel_engine SHARED)
+  # Objects are taken only from OBJECT libraries linked directly, so PUBLIC
+  # passes on the include folders and system libraries, never the objects.
+  foreach(lib IN LISTS THYRREL_SUBSYSTEMS)
+    target_link_libraries(thyrrel_engine PUBLIC ${lib})
+  endforeach()
+  # The engine library must be complete in itself. The bounds of its record
+  # sections stay its own, so that a program's sections never bind to them.
+  target_link_options(thyrrel_engine PRIVATE -Wl,--no-undefined -Wl,-z,start-stop-visibility=hidden)
+  set_target_properties(thyrrel_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Links every subsystem into a target: the shared engine library in the test
+# build, all the objects themselves otherwise.
 function(thyrrel_link_engine target)
+  if(THYRREL_SHARED_ENGINE)
+    # A program that happens to reference nothing of the engine must still
+    # load it, for the records it registers.
+    target_link_options(${target} PRIVATE -Wl,--no-as-needed)
+    target_link_libraries(${target} PRIVATE thyrrel_engine)
+    return()
+  endif()
   # Linking an OBJECT library directly adds all of its objects.
   foreach(lib IN LISTS THYRREL_SUBSYSTEMS)
     target_link_libraries(${target} PRIVATE ${lib})

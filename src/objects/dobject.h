@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "core/m_alloc.h"
 #include "core/name.h"
@@ -67,18 +68,37 @@ struct ClassReg
 	// Calls func with every record of the program, null slots skipped.
 	template<class Func>
 	static void ForEach(Func func);
+
+	// A program that loads the engine as a shared library has a "creg"
+	// section of its own, which the engine's bounds do not cover; it adds
+	// it here before the classes are registered. Adding one twice is a no-op.
+	static void AddSection(ClassReg *const *head, ClassReg *const *tail);
+
+	struct Section
+	{
+		ClassReg *const *Head;
+		ClassReg *const *Tail;
+	};
+	// The engine's own section first, then the added ones.
+	static const std::vector<Section> &Sections();
 };
 
-extern ClassReg *const CRegHead[] __asm__("__start_creg");
-extern ClassReg *const CRegTail[] __asm__("__stop_creg");
+// The bounds of the engine's own "creg" section. They are variables set in
+// the engine's code, not the linker's symbols, so that code outside the
+// engine's library still sees the engine's records.
+extern ClassReg *const *const CRegHead;
+extern ClassReg *const *const CRegTail;
 
 template<class Func>
 void ClassReg::ForEach(Func func)
 {
-	for (ClassReg *const *reg = CRegHead; reg < CRegTail; ++reg)
+	for (const Section &section : Sections())
 	{
-		if (*reg != nullptr)
-			func(*reg);
+		for (ClassReg *const *reg = section.Head; reg < section.Tail; ++reg)
+		{
+			if (*reg != nullptr)
+				func(*reg);
+		}
 	}
 }
 

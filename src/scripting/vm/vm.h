@@ -142,5 +142,8 @@ inline const VMValue &VMArgument(VMValue *params, TArray<VMValue> &defaults, int
 	extern const AFuncDesc *const desc##_AReg; \
 	__attribute__((section("areg"), used)) const AFuncDesc *const desc##_AReg = &desc
 
-extern const AFuncDesc *const ARegHead[] __asm__("__start_areg");
-extern const AFuncDesc *const ARegTail[] __asm__("__stop_areg");
+// The bounds of the engine's "areg" section: variables set in the engine's
+// code rather than the linker's symbols, so that code outside the engine's
+// library (which has a section of its own) still walks the engine's records.
+extern const AFuncDesc *const *const ARegHead;
+extern const AFuncDesc *const *const ARegTail;
