@@ -3,12 +3,16 @@
 // saves, logs) can never meet another test running at the same time, nor the
 // user's own files.
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "objects/dobject.h"
-#include "support/temp_dir.h"
 
 // The native classes a test program defines itself sit in the program's own
 // record section, apart from the engine library's. An empty slot (walkers
@@ -17,14 +21,64 @@ __attribute__((section("creg"), used)) ClassReg *const NoProgramClass = nullptr;
 extern ClassReg *const ProgramClassesStart[] __asm__("__start_creg") __attribute__((visibility("hidden")));
 extern ClassReg *const ProgramClassesStop[] __asm__("__stop_creg") __attribute__((visibility("hidden")));
 
+namespace
+{
+
+// Removed at exit by the process that made it only: a death test's forked
+// child that exits must not take its parent's home away.
+class ProgramHome
+{
+public:
+	ProgramHome()
+	{
+		const char *base = getenv("TMPDIR");
+		std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/thyrrel-home-XXXXXX";
+		if (mkdtemp(pattern.data()) == nullptr)
+		{
+			perror("cannot create the test program's home folder");
+			exit(1);
+		}
+		path = pattern;
+	}
+	~ProgramHome()
+	{
+		if (getpid() != owner)
+			return;
+		std::error_code ec;
+		std::filesystem::remove_all(path, ec);
+	}
+	const std::string &Path() const { return path; }
+
+private:
+	std::string path;
+	pid_t owner = getpid();
+};
+
+// A death test run as a new process of this program keeps the home of the
+// test that started it.
+bool IsDeathTestChild(int argc, char **argv)
+{
+	for (int i = 1; i < argc; i++)
+	{
+		if (strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
 	ClassReg::AddSection(ProgramClassesStart, ProgramClassesStop);
 
-	// Static, so the folder is removed even when a test ends the process
-	// through exit().
-	static TempDir home;
-	setenv("HOME", home.Path().c_str(), 1);
+	if (!IsDeathTestChild(argc, argv))
+	{
+		// Static, so the folder is removed even when a test ends the
+		// process through exit().
+		static ProgramHome home;
+		setenv("HOME", home.Path().c_str(), 1);
+	}
 	::testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();
 }
