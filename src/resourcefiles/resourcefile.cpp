@@ -127,21 +127,13 @@ void FResourceLump::CheckEmbedded()
 
 const char *FResourceLump::CacheLump()
 {
-	if (CacheData != nullptr)
-	{
-		if (CacheRefs > 0)
-			CacheRefs++;
-	}
-	else if (Size > 0)
-	{
-		FillCache();
-	}
+	TakeCacheReference();
 	return CacheData;
 }
 
 int FResourceLump::ReleaseCache()
 {
-	if (Size > 0 && CacheRefs > 0)
+	if (Size > 0 && CacheRefs > 0 && CacheRefs < INT_MAX)
 	{
 		if (--CacheRefs == 0)
 		{
@@ -156,7 +148,7 @@ void FResourceLump::TakeCacheReference()
 {
 	if (CacheData != nullptr)
 	{
-		if (CacheRefs > 0)
+		if (CacheRefs > 0 && CacheRefs < INT_MAX)
 			CacheRefs++;
 	}
 	else if (Size > 0)

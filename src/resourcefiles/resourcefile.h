@@ -100,7 +100,9 @@ public:
 	char ShortName[9] = {};
 	uint8_t Flags = 0;
 	// -1 marks data that points into a memory image and is never freed.
-	int8_t CacheRefs = 0;
+	// A count that reaches INT_MAX stays there and keeps the data until the
+	// archive goes: a count that wrapped would free data still in use.
+	int CacheRefs = 0;
 	char *CacheData = nullptr;
 	FResourceFile *OwnerFile = nullptr;
 	FTexture *LinkedTex = nullptr;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include <unistd.h>
 
@@ -296,6 +299,53 @@ TEST(LumpCacheTest, EachCallTakesAReferenceAndTheLastReleaseFrees)
 
 	EXPECT_NE(lump.CacheLump(), nullptr);
 	EXPECT_EQ(lump.Fills, 2);
+}
+
+// However many users hold a lump, the count never wraps: the data stays
+// until the last of them lets go, and is freed then.
+TEST(LumpCacheTest, ManyReferencesAreCountedWithoutWrapping)
+{
+	CountingLump lump(10);
+	const char *data = lump.CacheLump();
+	ASSERT_NE(data, nullptr);
+	std::vector<std::unique_ptr<FileReader>> readers;
+	for (int i = 1; i < 300; i++)
+	{
+		if (i % 2 == 0)
+			readers.emplace_back(lump.NewReader());
+		else
+			EXPECT_EQ(lump.CacheLump(), data);
+	}
+	EXPECT_EQ(lump.CacheRefs, 300);
+	EXPECT_EQ(lump.Fills, 1);
+
+	// The readers' 149 references, then the other 150 but one.
+	readers.clear();
+	EXPECT_EQ(lump.CacheRefs, 151);
+	for (int i = 0; i < 150; i++)
+		lump.ReleaseCache();
+	EXPECT_EQ(lump.CacheRefs, 1);
+	EXPECT_EQ(lump.CacheData, data);
+	EXPECT_EQ(lump.ReleaseCache(), 0);
+	EXPECT_EQ(lump.CacheData, nullptr);
+}
+
+// At the largest count the data is kept for good: nothing can free it
+// while a user still holds it.
+TEST(LumpCacheTest, ACountAtItsLimitStays)
+{
+	CountingLump lump(10);
+	const char *data = lump.CacheLump();
+	ASSERT_NE(data, nullptr);
+	lump.CacheRefs = INT_MAX - 1;
+	EXPECT_EQ(lump.CacheLump(), data);
+	EXPECT_EQ(lump.CacheRefs, INT_MAX);
+	EXPECT_EQ(lump.CacheLump(), data);
+	delete lump.NewReader();
+	EXPECT_EQ(lump.CacheRefs, INT_MAX);
+	EXPECT_EQ(lump.ReleaseCache(), INT_MAX);
+	EXPECT_EQ(lump.CacheData, data);
+	EXPECT_EQ(lump.Fills, 1);
 }
 
 TEST(LumpCacheTest, AnEmptyLumpHasNoDataAndTakesNoReference)
