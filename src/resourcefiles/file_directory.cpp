@@ -108,10 +108,13 @@ public:
 
 private:
 	std::vector<FDirectoryLump> LumpArray;
+	// Set by Open for the walk: the scan for base games wants no output.
+	bool Quiet = false;
 };
 
 bool FDirectory::Open(bool quiet)
 {
+	Quiet = quiet;
 	LumpCount = unsigned(AddDirectory(FilePath));
 	if (!quiet)
 		Printf(", %d lumps\n", int(LumpCount));
@@ -147,8 +150,9 @@ int FDirectory::AddDirectory(const char *dirpath)
 		if (ent->fts_statp->st_size > INT_MAX)
 		{
 			// A lump's size is an int.
-			Printf("\034K\n%s: '%s' is larger than 2 GiB. This is not supported.\n", FilePath,
-				ent->fts_path + strlen(FilePath));
+			if (!Quiet)
+				Printf("\034K\n%s: '%s' is larger than 2 GiB. This is not supported.\n", FilePath,
+					ent->fts_path + strlen(FilePath));
 			continue;
 		}
 		AddEntry(ent->fts_path, int(ent->fts_statp->st_size));

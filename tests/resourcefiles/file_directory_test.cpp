@@ -223,12 +223,24 @@ TEST(DirectoryTest, FilesTooLargeForALumpAreSkipped)
 	dir.Write("d/huge.bin", "");
 	// Sparse: no disk space is used.
 	std::filesystem::resize_file(dir.File("d/huge.bin"), uintmax_t(INT_MAX) + 1);
-	PrintCapture capture;
-	auto archive = OpenDir(dir.File("d"), false);
-	ASSERT_NE(archive, nullptr);
-	EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
-	EXPECT_EQ(capture.Count("\034K\n" + dir.File("d/") + ": 'huge.bin' is larger than 2 GiB. This is not supported.\n"), 1)
-		<< capture.Text();
+	for (bool quiet : { false, true })
+	{
+		SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+		PrintCapture capture;
+		auto archive = OpenDir(dir.File("d"), quiet);
+		ASSERT_NE(archive, nullptr);
+		EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
+		if (quiet)
+		{
+			// The scan for base games opens folders quietly.
+			EXPECT_EQ(capture.Text(), "");
+		}
+		else
+		{
+			EXPECT_EQ(capture.Count("\034K\n" + dir.File("d/") + ": 'huge.bin' is larger than 2 GiB. This is not supported.\n"), 1)
+				<< capture.Text();
+		}
+	}
 }
 
 TEST(DirectoryTest, FilterFoldersApply)
