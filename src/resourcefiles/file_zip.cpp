@@ -287,7 +287,7 @@ int FZipLump::FillCache()
 	{
 		Printf("\034G\n%s: '%s' has a damaged local header; its data reads as zeros.\n", OwnerFile->FilePath,
 			PathName.GetChars());
-		CacheData = new char[Size]();
+		CacheData = AllocateCache();
 		CacheRefs = 1;
 		return 1;
 	}
@@ -302,7 +302,7 @@ int FZipLump::FillCache()
 
 	// Zeroed, so that whatever a failed decode leaves out reads the same on
 	// every run and every machine.
-	std::unique_ptr<char[]> data(new char[Size]());
+	std::unique_ptr<char[]> data(AllocateCache());
 	stream->Seek(DataPos, SEEK_SET);
 	DecodeZipMethod(data.get(), stream, ZipMethod, unsigned(Size), unsigned(PackedSize), ZipFlags);
 	CacheData = data.release();
@@ -427,6 +427,17 @@ bool FZipFile::Open(bool quiet)
 		{
 			if (!quiet)
 				Printf("\034K\n%s: '%s' is larger than 2 GiB or lies beyond 2 GiB. This is not supported.\n", FilePath, name.GetChars());
+			continue;
+		}
+
+		// Stored data is its own size; packed data can only grow so far.
+		bool fits = entry.Method == METHOD_STORED ? entry.UncompressedSize == entry.CompressedSize
+			: entry.UncompressedSize <= ZipMethodBound(int(entry.Method), entry.CompressedSize);
+		if (!fits)
+		{
+			if (!quiet)
+				Printf("\034K\n%s: '%s' cannot unpack to the %u bytes it claims from %u packed bytes.\n", FilePath,
+					name.GetChars(), unsigned(entry.UncompressedSize), unsigned(entry.CompressedSize));
 			continue;
 		}
 

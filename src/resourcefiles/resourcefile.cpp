@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "console/c_console.h"
 #include "core/cmdlib.h"
@@ -185,11 +186,24 @@ FCompressedBuffer FResourceLump::GetRawData()
 	return buffer;
 }
 
+char *FResourceLump::AllocateCache() const
+{
+	try
+	{
+		return new char[size_t(std::max(Size, 0))]();
+	}
+	catch (const std::bad_alloc &)
+	{
+		const char *filename = OwnerFile != nullptr && OwnerFile->FilePath != nullptr ? OwnerFile->FilePath : "";
+		I_Error("Out of memory reading the %d bytes of lump %s in %s\n", Size, FullName(), filename);
+	}
+}
+
 void FResourceLump::ReadIntoCache(FileReaderBase &source, const char *filename)
 {
 	// Zeroed, so that bytes that never arrive (a truncated file, packed
 	// data that ends early) read the same on every run and every machine.
-	CacheData = new char[Size]();
+	CacheData = AllocateCache();
 	long got = 0;
 	try
 	{

@@ -92,6 +92,11 @@ public:
 	// Drops one reference; returns the count left.
 	int ReleaseCache();
 
+	// A zeroed buffer of Size bytes for the lump's data. Running out of
+	// memory for one lump is a recoverable error that names it, not the end
+	// of the program.
+	char *AllocateCache() const;
+
 	// The path, or the short name for a lump without one.
 	const char *FullName() const { return PathName.IsNotEmpty() ? PathName.GetChars() : ShortName; }
 

@@ -137,6 +137,40 @@ bool WriteZipContents(FILE *file, TArray<FString> &filenames, TArray<FCompressed
 //
 //==========================================================================
 
+uint64_t ZipMethodBound(int method, uint64_t packedsize)
+{
+	// Bytes out per packed byte at best, from each method's cheapest step:
+	// - shrink: a code of at least 9 bits stands for at most 8,192 bytes;
+	// - implode: a match of at most 321 bytes costs at least 17 bits;
+	// - deflate: a match of 258 bytes costs at least 2 bits;
+	// - bzip2: a block unpacks to at most 46,620,000 bytes (900,000 bytes of
+	//   runs of 259 written as 5) and takes at least 29 bytes;
+	// - LZMA: a repeated match of 273 bytes costs at least 14 bits whose
+	//   adapted probabilities cost 0.022 bits each, about 7,090 to 1.
+	// Each is rounded up, so no real member is refused.
+	struct FMethodBound
+	{
+		int Method;
+		uint64_t Expansion;
+	};
+	static const FMethodBound bounds[] = {
+		{ METHOD_STORED, 1 },
+		{ METHOD_SHRINK, 7300 },
+		{ METHOD_IMPLODE, 160 },
+		{ METHOD_DEFLATE, 1032 },
+		{ METHOD_BZIP2, 1610000 },
+		{ METHOD_LZMA, 7200 },
+	};
+	for (const FMethodBound &bound : bounds)
+	{
+		// The packed size of a zip member is a 32-bit field, so the product
+		// cannot wrap 64 bits.
+		if (bound.Method == method)
+			return packedsize * bound.Expansion;
+	}
+	return 0;
+}
+
 bool DecodeZipMethod(char *destination, FileReader *source, int method, unsigned size, unsigned packedsize, int flags)
 {
 	try

@@ -44,6 +44,13 @@ enum
 	ZF_ENCRYPTED = 0x1,
 };
 
+// The most bytes a member of the method can unpack to from its packed
+// bytes: every method has a best case that no data can beat, and a
+// directory entry that claims more is damaged or hostile. Without this
+// bound a tiny file could claim gigabytes, all allocated before a single
+// byte is decoded. A stored member must claim exactly its packed size.
+uint64_t ZipMethodBound(int method, uint64_t packedsize);
+
 // Decodes one member: the source stands at its data, which is packedsize
 // bytes long, and the destination holds size bytes. Every failure prints one
 // line and returns false; the bytes decoded before it stay, and a caller

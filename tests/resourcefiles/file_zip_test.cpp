@@ -502,6 +502,91 @@ TEST(ZipFileTest, OversizedEntriesAreSkipped)
 	}
 }
 
+// A directory entry claims a size; the bytes stored for the member bound
+// what it can really unpack to. A member that claims more is refused at
+// open, before anything is allocated for it.
+TEST(ZipFileTest, MembersClaimingMoreThanTheirBytesCanHoldAreSkipped)
+{
+	auto claiming = [](ZipMember member, uint32_t size) {
+		member.Size = size;
+		return member;
+	};
+	Bytes data = Sample(100, 3);
+	ZipMember shrunk = MemberOfDataZip("shrink_text.zip", "shrunk.dat");
+	ZipMember imploded = MemberOfDataZip("implode_4k.zip", "imploded.dat");
+	uint32_t deflatedPacked = uint32_t(DeflatedMember("x", data).Packed.size());
+	struct Case
+	{
+		ZipMember member;
+		bool kept;
+	};
+	const Case cases[] = {
+		// 2 GiB from a few dozen bytes.
+		{ claiming(DeflatedMember("deflated.bin", data), INT_MAX), false },
+		{ claiming(Bzip2Member("bzip2.bin", data), INT_MAX), false },
+		{ claiming(PackedMember("lzma.bin", data, 14, 2, ZipLzma(data)), INT_MAX), false },
+		{ claiming(shrunk, INT_MAX), false },
+		{ claiming(imploded, INT_MAX), false },
+		// Stored data is exactly its own size.
+		{ claiming(StoredMember("longer.txt", data), 101), false },
+		{ claiming(StoredMember("shorter.txt", data), 99), false },
+		// At the bound a member is taken as it is.
+		{ claiming(DeflatedMember("at_bound.bin", data), deflatedPacked * 1032), true },
+		{ claiming(DeflatedMember("past_bound.bin", data), deflatedPacked * 1032 + 1), false },
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.member.Name);
+		Bytes zip = ZipBuilder().Add(c.member).Stored("small.txt", TextBytes("s")).Build();
+		PrintCapture capture;
+		auto archive = OpenZip(zip, "claims.pk3", false);
+		ASSERT_NE(archive, nullptr);
+		std::vector<std::string> expected{ "small.txt" };
+		if (c.kept)
+			expected.insert(expected.begin(), c.member.Name);
+		EXPECT_EQ(PathsOf(archive.get()), expected);
+		std::string line = "\034K\nclaims.pk3: '" + c.member.Name + "' cannot unpack to the " + std::to_string(c.member.Size) +
+			" bytes it claims from " + std::to_string(c.member.Packed.size()) + " packed bytes.\n";
+		EXPECT_EQ(capture.Count(line), c.kept ? 0 : 1) << capture.Text();
+		EXPECT_EQ(capture.Count("\034K"), c.kept ? 0 : 1) << capture.Text();
+
+		PrintCapture quiet;
+		ASSERT_NE(OpenZip(zip, "claims.pk3", true), nullptr);
+		EXPECT_EQ(quiet.Text(), "");
+	}
+
+	// The whole hostile archive is smaller than a sector.
+	Bytes tiny = ZipBuilder().Add(claiming(DeflatedMember("huge.bin", Bytes(10)), INT_MAX)).Build();
+	EXPECT_LT(tiny.size(), 200u);
+	auto archive = OpenZip(tiny, "tiny.pk3");
+	ASSERT_NE(archive, nullptr);
+	EXPECT_EQ(archive->LumpCount, 0u);
+}
+
+// The bounds are the methods' best cases: data that packs as well as data
+// can still opens and reads back whole.
+TEST(ZipFileTest, MembersThatPackAsWellAsPossibleAreKept)
+{
+	Bytes zeros(4 << 20, 0);
+	const ZipMember members[] = {
+		DeflatedMember("deflated.bin", zeros),
+		Bzip2Member("bzip2.bin", zeros),
+		PackedMember("lzma.bin", zeros, 14, 2, ZipLzma(zeros)),
+	};
+	ZipBuilder builder;
+	for (const ZipMember &m : members)
+		builder.Add(m);
+	auto archive = OpenZip(builder.Build());
+	ASSERT_NE(archive, nullptr);
+	ASSERT_EQ(archive->LumpCount, 3u);
+	for (uint32_t i = 0; i < archive->LumpCount; i++)
+	{
+		FResourceLump *lump = archive->GetLump(int(i));
+		SCOPED_TRACE(lump->PathName.GetChars());
+		EXPECT_EQ(LumpBytes(lump), zeros);
+	}
+}
+
 //==========================================================================
 //
 // Local headers and data
@@ -641,8 +726,6 @@ TEST(ZipFileTest, DamagedMembersReadAsZerosAfterTheFault)
 	// A length tree of 63 codes: the stream is malformed from its start.
 	brokenTree.Packed = { 3, 0xF5, 0xF5, 0xF5, 0xE5 };
 	brokenTree.Packed.resize(70, 0xAA);
-	ZipMember shortStored = StoredMember("short.txt", data);
-	shortStored.Size = uint32_t(data.size() + 100);
 	ZipMember badShrink;
 	badShrink.Name = "shrunk.dat";
 	badShrink.Method = 1;
@@ -662,7 +745,6 @@ TEST(ZipFileTest, DamagedMembersReadAsZerosAfterTheFault)
 		{ truncated(PackedMember("lzma.txt", data, 14, 2, ZipLzma(data)), 2000), "Corrupt LZMA stream\n", 1000 },
 		{ brokenTree, "Corrupt implode stream\n", 0 },
 		{ badShrink, "Corrupt shrink stream\n", 0 },
-		{ shortStored, "Ran out of data in stored entry\n", data.size() },
 	};
 	for (const Case &c : cases)
 	{
