@@ -1,6 +1,8 @@
-// Reading every lump of a solid 7z archive. In the stored order each solid
-// block is decoded once; in reverse order every lump starts the block
-// afresh, which is the price of reading 7z front to back.
+// Reading every lump of a solid 7z archive, in the stored order and in
+// reverse. Either way the solid block is decoded about once per pass: in
+// order each lump continues where the last one ended, in reverse the first
+// read decodes the lumps before it on its way and keeps them for their own
+// reads.
 
 #include <archive.h>
 #include <archive_entry.h>

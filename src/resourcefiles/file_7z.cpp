@@ -4,9 +4,10 @@
 //
 // libarchive reads 7z files front to back. Each archive keeps one read
 // handle, standing after the last entry extracted: a later entry is reached
-// by skipping forward, an earlier one by reading again from the start. So
-// reading the lumps of a solid archive in their stored order decodes each
-// solid block once.
+// by reading forward, an earlier one by reading again from the start. The
+// entries a read passes over are decoded anyway, so they are kept for their
+// lumps' first reads; reading the lumps in any order then decodes each
+// solid block about once.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "platform/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/resourcefile_sort.h"
+#include "resourcefiles/w_zip.h"
 
 namespace
 {
@@ -94,9 +97,11 @@ struct F7ZEntry
 //
 //==========================================================================
 
+class F7ZFile;
+
 struct SevenZipState
 {
-	explicit SevenZipState(FileReader *stream) : Stream(stream) {}
+	SevenZipState(FileReader *stream, F7ZFile *owner) : Stream(stream), Owner(owner) {}
 	~SevenZipState() { CloseHandle(); }
 	SevenZipState(const SevenZipState &) = delete;
 	SevenZipState &operator=(const SevenZipState &) = delete;
@@ -107,9 +112,22 @@ struct SevenZipState
 	// Decodes one entry whole into the destination; false when that fails,
 	// the bytes decoded before the failure staying in place.
 	bool Extract(int index, char *destination, int size);
-	bool ExtractFrom(int index, char *destination, int size, bool decodePassedOver, bool &passedOverFailed);
+
+	// What becomes of the entries a read passes over on its way.
+	enum EPassOver
+	{
+		PASS_Keep,  // decoded whole into their lumps, when those want it
+		PASS_Touch, // one byte of each decoded, the rest skipped
+		PASS_Skip,  // skipped the library's own way
+	};
+	bool ExtractFrom(int index, char *destination, int size, EPassOver passover, bool &passedOverFailed);
+	// Reads the data of the entry at the handle into the destination;
+	// false unless exactly size bytes arrive and the entry's end checks.
+	bool ReadEntryData(char *destination, int size);
 
 	FileReader *Stream;
+	// Keeps the entries passed over; null while the archive is listed.
+	F7ZFile *Owner;
 	archive *Handle = nullptr;
 	// The entry whose header the handle returns next.
 	int NextEntry = 0;
@@ -242,76 +260,6 @@ void SevenZipState::CloseHandle()
 	Handle = nullptr;
 }
 
-// libarchive 3.6 loses its place when it skips the start of a solid block
-// without decoding it and the part skipped is large next to its packed size
-// ("Truncated 7-Zip file body"). Reading one byte of every entry passed over
-// makes it decode through instead. When an entry passed over cannot be
-// decoded at all (another method, or encrypted), the target is reached again
-// the library's own way, which skips whole blocks.
-bool SevenZipState::Extract(int index, char *destination, int size)
-{
-	FUtf8Names names;
-	bool passedOverFailed = false;
-	if (ExtractFrom(index, destination, size, true, passedOverFailed))
-		return true;
-	if (!passedOverFailed)
-		return false;
-	return ExtractFrom(index, destination, size, false, passedOverFailed);
-}
-
-bool SevenZipState::ExtractFrom(int index, char *destination, int size, bool decodePassedOver, bool &passedOverFailed)
-{
-	if (Handle == nullptr || index < NextEntry)
-	{
-		if (IsFailure(OpenHandle()))
-		{
-			CloseHandle();
-			return false;
-		}
-	}
-
-	archive_entry *entry;
-	while (NextEntry <= index)
-	{
-		if (IsFailure(archive_read_next_header(Handle, &entry)))
-		{
-			CloseHandle();
-			return false;
-		}
-		NextEntry++;
-		char first;
-		if (decodePassedOver && NextEntry <= index && archive_entry_size(entry) > 0 && archive_read_data(Handle, &first, 1) < 0)
-		{
-			passedOverFailed = true;
-			CloseHandle();
-			return false;
-		}
-	}
-
-	long got = 0;
-	la_ssize_t chunk = 0;
-	while (got < size)
-	{
-		chunk = archive_read_data(Handle, destination + got, size_t(size - got));
-		if (chunk <= 0)
-			break;
-		got += long(chunk);
-	}
-	// The entry's checksum is tested when its end is read.
-	if (got == size)
-	{
-		char after;
-		chunk = archive_read_data(Handle, &after, 1);
-	}
-	if (got < size || chunk != 0)
-	{
-		// A handle that failed cannot go on; the next entry starts afresh.
-		CloseHandle();
-		return false;
-	}
-	return true;
-}
-
 //==========================================================================
 //
 // F7ZLump
@@ -327,10 +275,14 @@ public:
 	{
 		MoveLumpBase(*this, other);
 		EntryIndex = other.EntryIndex;
+		Decoded = std::move(other.Decoded);
 		return *this;
 	}
 
 	int EntryIndex = 0;
+	// The whole data, decoded while a read of another lump passed over this
+	// one; it becomes the cache at the first read.
+	std::unique_ptr<char[]> Decoded;
 
 protected:
 	int FillCache() override;
@@ -355,20 +307,146 @@ public:
 	bool Open(bool quiet) override;
 	FResourceLump *GetLump(int index) override { return unsigned(index) < LumpCount ? &LumpArray[index] : nullptr; }
 
+	// The lump of an entry a read passes over, when its data is wanted:
+	// not cached, not decoded before, not empty. Null otherwise.
+	F7ZLump *LumpToKeep(int entry);
+
 	SevenZipState *Archive = nullptr;
 
 private:
 	bool ReadEntries(std::vector<F7ZEntry> &entries, bool quiet);
+	bool MemberFits(const F7ZEntry &entry, bool quiet) const;
 
 	F7ZLump *LumpArray = nullptr;
+	// Per archive entry, the index of its lump, or -1.
+	std::vector<int> LumpOfEntry;
 };
+
+F7ZLump *F7ZFile::LumpToKeep(int entry)
+{
+	if (unsigned(entry) >= LumpOfEntry.size() || LumpOfEntry[size_t(entry)] < 0)
+		return nullptr;
+	F7ZLump &lump = LumpArray[LumpOfEntry[size_t(entry)]];
+	if (lump.CacheData != nullptr || lump.Decoded != nullptr || lump.Size <= 0)
+		return nullptr;
+	return &lump;
+}
+
+//==========================================================================
+//
+// Extraction
+//
+//==========================================================================
+
+// libarchive 3.6 loses its place when it skips the start of a solid block
+// without decoding it and the part skipped is large next to its packed size
+// ("Truncated 7-Zip file body"), so the entries passed over are decoded:
+// whole, into their lumps, when those have not been read yet, and one byte
+// of each otherwise. When an entry passed over cannot be decoded whole (a
+// damaged one), one byte of each is tried; when not even that can be
+// decoded (another method, or encrypted), the target is reached again the
+// library's own way, which skips whole blocks.
+bool SevenZipState::Extract(int index, char *destination, int size)
+{
+	FUtf8Names names;
+	for (EPassOver passover : { PASS_Keep, PASS_Touch, PASS_Skip })
+	{
+		bool passedOverFailed = false;
+		if (ExtractFrom(index, destination, size, passover, passedOverFailed))
+			return true;
+		if (!passedOverFailed)
+			return false;
+	}
+	return false;
+}
+
+bool SevenZipState::ExtractFrom(int index, char *destination, int size, EPassOver passover, bool &passedOverFailed)
+{
+	if (Handle == nullptr || index < NextEntry)
+	{
+		if (IsFailure(OpenHandle()))
+		{
+			CloseHandle();
+			return false;
+		}
+	}
+
+	archive_entry *entry;
+	while (NextEntry <= index)
+	{
+		if (IsFailure(archive_read_next_header(Handle, &entry)))
+		{
+			CloseHandle();
+			return false;
+		}
+		int passed = NextEntry++;
+		if (passover == PASS_Skip || passed == index || archive_entry_size(entry) <= 0)
+			continue;
+
+		F7ZLump *keep = passover == PASS_Keep && Owner != nullptr ? Owner->LumpToKeep(passed) : nullptr;
+		// Memory short for keeping a lump only costs a later decode.
+		std::unique_ptr<char[]> kept(keep != nullptr ? new (std::nothrow) char[size_t(keep->Size)]() : nullptr);
+		bool decoded;
+		if (kept != nullptr)
+		{
+			decoded = ReadEntryData(kept.get(), keep->Size);
+		}
+		else
+		{
+			char first;
+			decoded = archive_read_data(Handle, &first, 1) >= 0;
+		}
+		if (!decoded)
+		{
+			passedOverFailed = true;
+			CloseHandle();
+			return false;
+		}
+		if (kept != nullptr)
+			keep->Decoded = std::move(kept);
+	}
+
+	if (!ReadEntryData(destination, size))
+	{
+		// A handle that failed cannot go on; the next entry starts afresh.
+		CloseHandle();
+		return false;
+	}
+	return true;
+}
+
+bool SevenZipState::ReadEntryData(char *destination, int size)
+{
+	long got = 0;
+	la_ssize_t chunk = 0;
+	while (got < size)
+	{
+		chunk = archive_read_data(Handle, destination + got, size_t(size - got));
+		if (chunk <= 0)
+			break;
+		got += long(chunk);
+	}
+	// The entry's checksum is tested when its end is read.
+	if (got == size)
+	{
+		char after;
+		chunk = archive_read_data(Handle, &after, 1);
+	}
+	return got == size && chunk == 0;
+}
 
 int F7ZLump::FillCache()
 {
+	CacheRefs = 1;
+	if (Decoded != nullptr)
+	{
+		CacheData = Decoded.release();
+		return 1;
+	}
+
 	// Zeroed, so that whatever a failed decode leaves out reads the same on
 	// every run and every machine.
-	CacheData = new char[Size]();
-	CacheRefs = 1;
+	CacheData = AllocateCache();
 	if (!static_cast<F7ZFile *>(OwnerFile)->Archive->Extract(EntryIndex, CacheData, Size))
 	{
 		Printf("\034G\n%s: '%s' could not be decoded; the bytes not decoded read as zero.\n", OwnerFile->FilePath,
@@ -376,6 +454,12 @@ int F7ZLump::FillCache()
 	}
 	return 1;
 }
+
+//==========================================================================
+//
+// Opening
+//
+//==========================================================================
 
 // Lists the archive's entries in their stored order.
 bool F7ZFile::ReadEntries(std::vector<F7ZEntry> &entries, bool quiet)
@@ -403,9 +487,33 @@ bool F7ZFile::ReadEntries(std::vector<F7ZEntry> &entries, bool quiet)
 	return false;
 }
 
+// A lump's size is an int, and no entry unpacks to more than the whole
+// archive could, packed with bzip2, the most expansive method of 7z that
+// libarchive decodes (libarchive does not tell an entry's own packed size).
+bool F7ZFile::MemberFits(const F7ZEntry &entry, bool quiet) const
+{
+	if (entry.Size > INT_MAX || entry.Size < 0)
+	{
+		if (!quiet)
+			Printf("\034K\n%s: '%s' is larger than 2 GiB. This is not supported.\n", FilePath, entry.Name.GetChars());
+		return false;
+	}
+	uint64_t length = uint64_t(std::max(Stream->GetWindowLength(), 0L));
+	uint64_t most = ZipMethodBound(METHOD_BZIP2, std::min<uint64_t>(length, UINT32_MAX));
+	if (uint64_t(entry.Size) > most)
+	{
+		if (!quiet)
+			Printf("\034K\n%s: '%s' cannot unpack to the %lld bytes it claims from an archive of %llu bytes.\n", FilePath,
+				entry.Name.GetChars(), (long long)entry.Size, (unsigned long long)length);
+		return false;
+	}
+	return true;
+}
+
 bool F7ZFile::Open(bool quiet)
 {
-	Archive = new SevenZipState(Stream);
+	// Nothing is kept for later reads while the archive is listed.
+	Archive = new SevenZipState(Stream, nullptr);
 	std::vector<F7ZEntry> entries;
 	if (!ReadEntries(entries, quiet))
 	{
@@ -420,15 +528,8 @@ bool F7ZFile::Open(bool quiet)
 	for (size_t i = 0; i < entries.size(); i++)
 	{
 		F7ZEntry &entry = entries[i];
-		if (entry.IsDirectory || entry.Name.IsEmpty())
+		if (entry.IsDirectory || entry.Name.IsEmpty() || !MemberFits(entry, quiet))
 			continue;
-		// A lump's size is an int.
-		if (entry.Size > INT_MAX || entry.Size < 0)
-		{
-			if (!quiet)
-				Printf("\034K\n%s: '%s' is larger than 2 GiB. This is not supported.\n", FilePath, entry.Name.GetChars());
-			continue;
-		}
 
 		entry.Name.ReplaceChars('\\', '/');
 		entry.Name.ToLower();
@@ -448,7 +549,7 @@ bool F7ZFile::Open(bool quiet)
 	if (LumpCount > 0)
 	{
 		F7ZLump &first = LumpArray[0];
-		std::unique_ptr<char[]> scratch(new char[first.Size]);
+		std::unique_ptr<char[]> scratch(first.AllocateCache());
 		if (!Archive->Extract(first.EntryIndex, scratch.get(), first.Size))
 		{
 			if (!quiet)
@@ -461,6 +562,13 @@ bool F7ZFile::Open(bool quiet)
 		Printf(", %d lumps\n", int(LumpCount));
 
 	PostProcessArchive(FLumpArrayRef(LumpArray, LumpCount));
+
+	// Lumps move while the archive is sorted; their entries are mapped
+	// once they stand still.
+	LumpOfEntry.assign(entries.size(), -1);
+	for (unsigned i = 0; i < LumpCount; i++)
+		LumpOfEntry[size_t(LumpArray[i].EntryIndex)] = int(i);
+	Archive->Owner = this;
 	return true;
 }
 

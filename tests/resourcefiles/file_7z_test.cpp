@@ -10,6 +10,7 @@
 #include "support/run_command.h"
 #include <sys/wait.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -453,10 +454,102 @@ TEST(SevenZipTest, InOrderReadsDecodeEachBlockOnce)
 	// The block once, and the headers again when reading starts afresh.
 	EXPECT_LT(inOrder, long(bytes.size()) * 3 / 2);
 
-	reader->Delivered = 0;
-	for (uint32_t i = archive->LumpCount; i-- > 0;)
-		EXPECT_EQ(LumpBytes(archive->GetLump(int(i))), entries[i].Data);
-	EXPECT_GT(reader->Delivered, inOrder * 5);
+	// Out of order, the entries passed over on the way are kept for their
+	// own reads: any order costs about one pass.
+	const std::vector<std::pair<const char *, std::vector<int>>> orders = {
+		{ "reverse", { 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } },
+		{ "shuffled", { 7, 3, 15, 0, 19, 11, 4, 8, 1, 16, 12, 5, 18, 2, 9, 14, 6, 13, 10, 17 } },
+	};
+	for (const auto &[name, order] : orders)
+	{
+		SCOPED_TRACE(name);
+		reader->Delivered = 0;
+		for (int i : order)
+			EXPECT_EQ(LumpBytes(archive->GetLump(i)), entries[size_t(i)].Data) << i;
+		EXPECT_LT(reader->Delivered, inOrder * 3 / 2);
+		for (uint32_t i = 0; i < archive->LumpCount; i++)
+			EXPECT_EQ(static_cast<FResourceLump *>(archive->GetLump(int(i)))->CacheData, nullptr) << i;
+	}
+}
+
+// Bytes of a 7z archive with one copied member under a size of our
+// choosing, written field by field: a plain header whose stream sizes and
+// checksum libarchive accepts whatever the size claims.
+Bytes HandMadeSevenZip(const std::string &name, const Bytes &data, uint64_t claimed)
+{
+	auto number = [](Bytes &b, uint64_t v) {
+		// A first byte of all ones announces eight bytes of value.
+		if (v < 0x80)
+		{
+			b.push_back(uint8_t(v));
+			return;
+		}
+		b.push_back(0xFF);
+		for (int i = 0; i < 8; i++)
+			b.push_back(uint8_t(v >> (8 * i)));
+	};
+	auto little = [](Bytes &b, uint64_t v, int count) {
+		for (int i = 0; i < count; i++)
+			b.push_back(uint8_t(v >> (8 * i)));
+	};
+	Bytes header = { 0x01, 0x04, 0x06 }; // header, main streams, pack info
+	number(header, 0);                   // packed data at the start
+	number(header, 1);                   // one packed stream
+	header.push_back(0x09);
+	number(header, data.size());
+	header.insert(header.end(), { 0x00, 0x07, 0x0B }); // end; unpack info, folders
+	number(header, 1);                                 // one folder
+	header.insert(header.end(), { 0x00, 0x01, 0x01, 0x00, 0x0C }); // inline; one coder: copy; unpack sizes
+	number(header, claimed);
+	header.insert(header.end(), { 0x00, 0x08, 0x0A, 0x01 }); // end; substreams, checksums, all defined
+	little(header, Crc32(data), 4);
+	header.insert(header.end(), { 0x00, 0x00, 0x05 }); // end, end; files
+	number(header, 1);
+	header.push_back(0x11); // names
+	number(header, 1 + 2 * (name.size() + 1));
+	header.push_back(0x00);
+	for (char c : name)
+		header.insert(header.end(), { uint8_t(c), 0x00 });
+	header.insert(header.end(), { 0x00, 0x00, 0x00, 0x00 }); // name end; end of files, of header
+
+	Bytes next;
+	little(next, data.size(), 8);
+	little(next, header.size(), 8);
+	little(next, Crc32(header), 4);
+	Bytes archive = { '7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4 };
+	little(archive, Crc32(next), 4);
+	archive.insert(archive.end(), next.begin(), next.end());
+	archive.insert(archive.end(), data.begin(), data.end());
+	archive.insert(archive.end(), header.begin(), header.end());
+	return archive;
+}
+
+// A directory claims sizes; the archive's bytes bound what they can really
+// unpack to. A member that claims more is refused before anything is
+// allocated for it.
+TEST(SevenZipTest, MembersClaimingMoreThanTheArchiveCanHoldAreSkipped)
+{
+	Bytes data = TextBytes("hello");
+	{
+		auto honest = Open7z(HandMadeSevenZip("small.bin", data, data.size()));
+		ASSERT_NE(honest, nullptr);
+		ASSERT_EQ(PathsOf(honest.get()), (std::vector<std::string>{ "small.bin" }));
+		EXPECT_EQ(LumpBytes(honest->GetLump(0)), data);
+	}
+
+	Bytes hostile = HandMadeSevenZip("big.bin", data, INT_MAX);
+	ASSERT_LT(hostile.size(), 200u);
+	for (bool quiet : { false, true })
+	{
+		SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+		PrintCapture capture;
+		auto archive = Open7z(hostile, "claims.7z", quiet);
+		ASSERT_NE(archive, nullptr);
+		EXPECT_EQ(archive->LumpCount, 0u);
+		std::string expected = quiet ? "" : "\034K\nclaims.7z: 'big.bin' cannot unpack to the 2147483647 bytes it claims from an archive of " +
+			std::to_string(hostile.size()) + " bytes.\n, 0 lumps\n";
+		EXPECT_EQ(capture.Text(), expected);
+	}
 }
 
 } // namespace
