@@ -36,22 +36,13 @@ constexpr double CONFIG_VERSION_NUMBER = 211;
 constexpr int GAME_Valtrin = 2;
 constexpr int GAME_Orsek = 4;
 
-// Autoload sections of the older naming and their dotted names.
+// Autoload sections of the older naming and their dotted names, one for
+// each edition that had a section of its own.
 const char *const AutoloadRenames[][2] = {
 	{"Quon3.Autoload", "quon.quon3.Autoload"},
-	{"Quon1.Autoload", "quon.quon1.Autoload"},
 	{"OrsekMV.Autoload", "orsek.mornvast.Autoload"},
-	{"ValtrinSR.Autoload", "valtrin.shadow.Autoload"},
-	{"FreeYM.Autoload", "yelk.freeyelk.freeym.Autoload"},
-	{"Freeyelk2.Autoload", "yelk.freeyelk.phase2.Autoload"},
-	{"Freeyelk1.Autoload", "yelk.freeyelk.phase1.Autoload"},
-	{"Freeyelk.Autoload", "yelk.freeyelk.Autoload"},
-	{"YelkBFG.Autoload", "yelk.yelk1.bfg.Autoload"},
-	{"YelkU.Autoload", "yelk.yelk1.ultimate.Autoload"},
-	{"Yelk1.Autoload", "yelk.yelk1.registered.Autoload"},
+	{"Yelk1.Autoload", "yelk.yelk1.Autoload"},
 	{"QAR.Autoload", "yelk.yelk2.qar.Autoload"},
-	{"Serravel.Autoload", "yelk.yelk2.serravel.Autoload"},
-	{"Yelk2BFG.Autoload", "yelk.yelk2.bfg.Autoload"},
 	{"Yelk2.Autoload", "yelk.yelk2.commercial.Autoload"},
 };
 

@@ -35,8 +35,8 @@ FString level_info_t::LookupLevelName() const
 	if (text == nullptr)
 		return LevelName;
 
-	// Localised titles often repeat the map's number ("E1M1: Hangar",
-	// "1: Entryway"); the level name display adds it itself.
+	// Localised titles often repeat the map's number ("E1M1: Cellar",
+	// "1: Front Hall"); the level name display adds it itself.
 	char prefix[32];
 	const char *name = MapName.GetChars();
 	prefix[0] = '\0';

@@ -285,10 +285,10 @@ int FIWadManager::ScanIWAD(const char *iwad)
 	return GetIWadInfo();
 }
 
-int FIWadManager::CheckIWAD(const char *doomwaddir, WadStuff *wads)
+int FIWadManager::CheckIWAD(const char *directory, WadStuff *wads)
 {
-	size_t dirlen = strlen(doomwaddir);
-	const char *slash = (dirlen == 0 || doomwaddir[dirlen - 1] == '/') ? "" : "/";
+	size_t dirlen = strlen(directory);
+	const char *slash = (dirlen == 0 || directory[dirlen - 1] == '/') ? "" : "/";
 	int numfound = 0;
 
 	for (unsigned i = 0; i < FileNames.Size(); i++)
@@ -297,7 +297,7 @@ int FIWadManager::CheckIWAD(const char *doomwaddir, WadStuff *wads)
 			continue;
 
 		FString iwad;
-		iwad.Format("%s%s%s", doomwaddir, slash, FileNames[i].GetChars());
+		iwad.Format("%s%s%s", directory, slash, FileNames[i].GetChars());
 		iwad.ReplaceChars('\\', '/');
 		if (!FileExists(iwad.GetChars()))
 			continue;

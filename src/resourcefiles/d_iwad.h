@@ -53,7 +53,7 @@ public:
 	int ScanIWAD(const char *iwad);
 	// Looks for every known file name still unfound in one folder; returns
 	// how many were found and recognised.
-	int CheckIWAD(const char *doomwaddir, WadStuff *wads);
+	int CheckIWAD(const char *directory, WadStuff *wads);
 	// Chooses the base game and fills the start of the load list; returns
 	// the chosen description's index.
 	int IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, const char *engine_wad);

@@ -70,10 +70,10 @@ TEST_F(CVarSetTest, LatchedTextIsCopied)
 TEST_F(CVarSetTest, DeletedVariableLeavesTheQueue)
 {
 	FIntCVar kept("test_kept", 0, CVF_LATCH);
-	auto *doomed = static_cast<FStringCVar *>(C_CreateCVar("test_doomed", CVT_String, CVF_LATCH | CVF_MODDEFINED));
-	doomed->SetGenericRep(Text("waiting"), CVT_String);
+	auto *dropped = static_cast<FStringCVar *>(C_CreateCVar("test_dropped", CVT_String, CVF_LATCH | CVF_MODDEFINED));
+	dropped->SetGenericRep(Text("waiting"), CVT_String);
 	kept = 5;
-	doomed->SetGenericRep(Text("again"), CVT_String);
+	dropped->SetGenericRep(Text("again"), CVT_String);
 
 	DestroyCVarsFlagged(CVF_MODDEFINED);
 	UnlatchCVars();

@@ -58,14 +58,14 @@ protected:
 
 		level_info_t info;
 		info.MapName = "MAP01";
-		info.LevelName = "HUSTR_TEST1";
+		info.LevelName = "LEVELNAME_TEST1";
 		info.flags = LEVEL_LOOKUPLEVELNAME;
 		wadlevelinfos.Push(info);
 		info.MapName = "MAP02";
 		info.LevelName = "Underhalls";
 		info.flags = 0;
 		wadlevelinfos.Push(info);
-		GStrings.SetString("HUSTR_TEST1", "Hangar");
+		GStrings.SetString("LEVELNAME_TEST1", "Cellar");
 	}
 	void TearDown() override
 	{
@@ -129,7 +129,7 @@ TEST_F(SecretsTest, CurrentMapColoursWhatIsFound)
 {
 	LoadSecrets(MainSecrets);
 	EXPECT_EQ(Secret(), (Lines{
-	                        "\034KMAP01 - Hangar",
+	                        "\034KMAP01 - Cellar",
 	                        std::string(14, '-'),
 	                        "\034GBehind the red door",
 	                        "\034D A sector found",
@@ -176,13 +176,13 @@ TEST_F(SecretsTest, WithoutTheLumpNothingHappens)
 TEST_F(SecretsTest, CarriageReturnsAreDropped)
 {
 	LoadSecrets("[MAP01]\r\n$S0;Red door\r\nPlain\t \r\n");
-	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Hangar", std::string(14, '-'), "\034GRed door", "\034KPlain" }));
+	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034GRed door", "\034KPlain" }));
 }
 
 TEST_F(SecretsTest, LastLineWithoutLineFeed)
 {
 	LoadSecrets("[MAP01]\n$S1;Found");
-	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Hangar", std::string(14, '-'), "\034DFound" }));
+	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034DFound" }));
 }
 
 TEST_F(SecretsTest, LongLinesStayOneHintAndAreBrokenToTheScreen)
@@ -202,7 +202,7 @@ TEST_F(SecretsTest, LongLinesStayOneHintAndAreBrokenToTheScreen)
 
 	Lines lines = Secret();
 	ASSERT_GE(lines.size(), 5u);
-	EXPECT_EQ(lines[0], "\034KMAP01 - Hangar");
+	EXPECT_EQ(lines[0], "\034KMAP01 - Cellar");
 	std::string joined;
 	size_t row = 2;
 	for (; row < lines.size() && lines[row].rfind("\034Kabcdefg", 0) == 0; row++)

@@ -687,22 +687,22 @@ TEST(ScannerSnippets, SoundDefinitionsInPlainMode)
 
 TEST(ScannerSnippets, OldMapInfoInPlainMode)
 {
-	TestScanner sc("map MAP01 \"Entryway\"\n{\n\tnext = \"MAP02\"\n\tsky1 = \"SKY1\", 0.1\n}\n");
-	EXPECT_EQ(Strings(sc), (Strs{"map", "MAP01", "Entryway", "{", "next", "=", "MAP02", "sky1", "=", "SKY1", ",",
+	TestScanner sc("map MAP01 \"Front Hall\"\n{\n\tnext = \"MAP02\"\n\tsky1 = \"SKY1\", 0.1\n}\n");
+	EXPECT_EQ(Strings(sc), (Strs{"map", "MAP01", "Front Hall", "{", "next", "=", "MAP02", "sky1", "=", "SKY1", ",",
 	                             "0.1", "}"}));
 	EXPECT_EQ(sc.Line, 5);
 }
 
 TEST(ScannerSnippets, ActorWithStates)
 {
-	TestScanner sc("actor Imp : DoomImp replaces DoomImp 3001\n{\n\tHealth 60\n\t+FLOAT\n\tStates\n\t{\n"
+	TestScanner sc("actor Imp : PlainImp replaces PlainImp 3001\n{\n\tHealth 60\n\t+FLOAT\n\tStates\n\t{\n"
 	               "\tSpawn:\n\t\tTROO AB 10 A_Look\n\t\tLoop\n\t}\n}\n");
 	sc.LanguageVersion = "1.0";
 	Toks head;
 	while (sc.GetToken() && sc.TokenKind != '{')
 		head.push_back({sc.TokenKind, sc.TokenText});
-	EXPECT_EQ(head, (Toks{{257, "actor"}, {257, "Imp"}, {':', ":"}, {257, "DoomImp"}, {380, "replaces"},
-	                      {257, "DoomImp"}, {260, "3001"}}));
+	EXPECT_EQ(head, (Toks{{257, "actor"}, {257, "Imp"}, {':', ":"}, {257, "PlainImp"}, {380, "replaces"},
+	                      {257, "PlainImp"}, {260, "3001"}}));
 	Toks body;
 	while (sc.GetToken() && sc.TokenKind != '{')
 		body.push_back({sc.TokenKind, sc.TokenText});

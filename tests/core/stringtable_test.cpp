@@ -428,7 +428,7 @@ TEST_F(StringTableTest, ErrorsNameTheLumpAndLine)
 		{ "[enu]\nX \"a\";", "Expected '=', got 'a'." },
 		{ "[enu]\nX = \"a\"", "Missing string (unexpected end of file)." },
 		{ "[enu]\nX =", "Missing string (unexpected end of file)." },
-		{ "[enu]\n$ifdoom(yelk) X = \"a\";", "Expected 'ifgame', got 'ifdoom'." },
+		{ "[enu]\n$ifmod(yelk) X = \"a\";", "Expected 'ifgame', got 'ifmod'." },
 		{ "[enu]\n$ifgame yelk) X = \"a\";", "Expected '(', got 'yelk'." },
 		{ "[enu]\n$ifgame(yelk X = \"a\";", "Expected ')', got 'X'." },
 	};
@@ -474,20 +474,20 @@ TEST_F(StringTableTest, BinaryLumpIsSkippedWithOneMessagePerRun)
 
 TEST_F(StringTableTest, ChangingTheLanguageReloadsTheTableAndTheLevelName)
 {
-	LoadLanguageLumps({ "[enu default]\nGREETING = \"hello\";\nHUSTR_1 = \"level 1: entryway\";\n"
-						"[fr]\nGREETING = \"bonjour\";\nHUSTR_1 = \"niveau 1: entree\";\n" });
+	LoadLanguageLumps({ "[enu default]\nGREETING = \"hello\";\nLEVELNAME_1 = \"level 1: front hall\";\n"
+						"[fr]\nGREETING = \"bonjour\";\nLEVELNAME_1 = \"niveau 1: entree\";\n" });
 	UseLanguage("auto");
 	GStrings.LoadStrings(false);
 	ASSERT_EQ(TextOf(GStrings, "GREETING"), "hello");
 
 	level_info_t info;
 	info.MapName = "MAP01";
-	info.LevelName = "HUSTR_1";
+	info.LevelName = "LEVELNAME_1";
 	info.flags = LEVEL_LOOKUPLEVELNAME;
 	wadlevelinfos.Push(info);
 	level.MapName = "map01";
 	level.LevelName = info.LookupLevelName();
-	ASSERT_EQ(std::string(level.LevelName.GetChars()), "entryway");
+	ASSERT_EQ(std::string(level.LevelName.GetChars()), "front hall");
 
 	FBaseCVar::m_UseCallback = true;
 	language = "fr";

@@ -335,18 +335,24 @@ TEST(IWadInfoDeathTest, NoDefinitionsIsFatal)
 
 // The engine archive's own descriptions, read from the folder the build
 // zips into it.
-TEST(IWadInfo, TheEnginesOwnDescriptionsParseAndCoverEveryGame)
+std::string EngineIWadInfo()
 {
 	std::string source = __FILE__;
 	std::string path = source.substr(0, source.rfind("/tests/")) + "/engine-data/pk3/iwadinfo.txt";
 	FILE *file = fopen(path.c_str(), "rb");
-	ASSERT_NE(file, nullptr) << path;
+	EXPECT_NE(file, nullptr) << path;
 	std::string text;
 	char buffer[4096];
-	for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+	for (size_t got; file != nullptr && (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
 		text.append(buffer, got);
-	fclose(file);
+	if (file != nullptr)
+		fclose(file);
+	return text;
+}
 
+TEST(IWadInfo, TheEnginesOwnDescriptionsParseAndCoverEveryGame)
+{
+	std::string text = EngineIWadInfo();
 	FIWadManager manager;
 	manager.ParseIWadInfo("thyrrel.pk3", text.c_str(), int(text.size()));
 	ASSERT_GT(manager.Descriptions.Size(), 0u);
@@ -362,9 +368,7 @@ TEST(IWadInfo, TheEnginesOwnDescriptionsParseAndCoverEveryGame)
 	}
 	EXPECT_EQ(games, 1 | 2 | 4 | 8 | 16);
 	// The autoload sections the configuration renames from older names.
-	for (const char *autoname : {"quon.quon3", "quon.quon1", "orsek.mornvast", "valtrin.shadow", "yelk.freeyelk.freeym",
-	         "yelk.freeyelk.phase2", "yelk.freeyelk.phase1", "yelk.freeyelk", "yelk.yelk1.bfg", "yelk.yelk1.ultimate",
-	         "yelk.yelk1.registered", "yelk.yelk2.qar", "yelk.yelk2.serravel", "yelk.yelk2.bfg", "yelk.yelk2.commercial"})
+	for (const char *autoname : {"quon.quon3", "orsek.mornvast", "yelk.yelk1", "yelk.yelk2.qar", "yelk.yelk2.commercial"})
 	{
 		bool named = false;
 		for (const FIWadEntry &entry : manager.Descriptions)
@@ -378,6 +382,25 @@ TEST(IWadInfo, TheEnginesOwnDescriptionsParseAndCoverEveryGame)
 	std::vector<std::string> names = Strings(manager.FileNames);
 	for (const char *promised : {"yelk.wad", "yelk2.wad", "valtrin.wad"})
 		EXPECT_NE(std::find(names.begin(), names.end(), promised), names.end()) << promised;
+}
+
+// No description of the engine's own list hides behind an earlier one: a
+// file holding exactly a description's recognition lumps is that game.
+TEST(IWadInfo, EveryOneOfTheEnginesOwnDescriptionsCanBeRecognised)
+{
+	std::string text = EngineIWadInfo();
+	FIWadManager manager;
+	manager.ParseIWadInfo("thyrrel.pk3", text.c_str(), int(text.size()));
+	TempDir dir;
+	for (unsigned i = 0; i < manager.Descriptions.Size(); i++)
+	{
+		const FIWadEntry &entry = manager.Descriptions[i];
+		std::vector<std::string> lumps;
+		for (const FString &name : entry.MustContain)
+			lumps.push_back(name.GetChars());
+		std::string path = WriteArchive(dir, "game" + std::to_string(i) + ".wad", Wad(lumps));
+		EXPECT_EQ(manager.ScanIWAD(path.c_str()), int(i)) << entry.Name.GetChars();
+	}
 }
 
 // ---- Recognition ------------------------------------------------------------

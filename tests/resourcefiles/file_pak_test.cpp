@@ -20,7 +20,7 @@ TEST(PakFileTest, PathsGiveNamesAndNamespaces)
 		.Lump("SOUNDS/talk.wav", talk)
 		.Lump("maps/e1m1.bsp", TextBytes("bsp"))
 		.Lump("default.cfg", TextBytes("cfg"))
-		.Build(), "id1.pak", true);
+		.Build(), "base.pak", true);
 	ASSERT_NE(archive, nullptr);
 	ASSERT_EQ(archive->LumpCount, 5u);
 

@@ -24,7 +24,7 @@ TEST(RffFileTest, TheDirectoryIsDescrambledIntoNamesExtensionsAndIndexNumbers)
 	// The key is not a round number, so descrambling must really happen.
 	ASSERT_NE(GetLittle32(rff, 8) & 0xFF, 0u);
 
-	auto archive = OpenFromMemory(rff, "blood.rff", true);
+	auto archive = OpenFromMemory(rff, "sounds.rff", true);
 	ASSERT_NE(archive, nullptr);
 	ASSERT_EQ(archive->LumpCount, 4u);
 	struct Expected

@@ -787,7 +787,7 @@ TEST_F(WadsTest, AScrambledRffInsideAnotherArchiveLeavesTheContainersDataAlone)
 {
 	Bytes scrambled = PatternBytes(300, 11);
 	Bytes rff = RffBuilder().Lump("SOUND", "SFX", scrambled, true, 7).Lump("PLAIN", "RAW", TextBytes("plain"), false, 8).Build();
-	std::string path = Write("blood.pak", PakBuilder().Lump("sounds.wad", rff).Build());
+	std::string path = Write("voices.pak", PakBuilder().Lump("sounds.wad", rff).Build());
 	Load({ path });
 	ASSERT_EQ(Wads.GetNumWads(), 2);
 	int container = 0, sound = Wads.CheckNumForName("SOUND", NAMESPACE_RFF_SFX);
