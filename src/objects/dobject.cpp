@@ -16,12 +16,19 @@
 
 ClassReg DObject::RegistrationInfo = {
 	nullptr, "DObject", nullptr, nullptr, nullptr, &DObject::InPlaceConstructor, nullptr,
-	ClassReg::SizeAndMeta(sizeof(DObject), DObject::MetaClassNum)};
+	ClassReg::SizeAndMeta(sizeof(DObject), DObject::MetaClassNum), nullptr};
 CREG_RECORD(DObject)
 
 void DObject::InPlaceConstructor(void *mem)
 {
 	::new (mem) DObject;
+}
+
+void *DObject::operator new(size_t size)
+{
+	void *mem = M_Malloc(size);
+	memset(mem, 0, size);
+	return mem;
 }
 
 FVMHooks VMHooks = {nullptr, nullptr};
@@ -56,6 +63,8 @@ TArray<DObject *> &PointerArrayAt(DObject *obj, uint32_t offset)
 
 } // namespace
 
+FScriptVirtual *FScriptVirtual::CachedList;
+
 VMFunction *FScriptVirtual::Find(DObject *self, PClass *declaring)
 {
 	if (VIndex == ~0u)
@@ -63,11 +72,30 @@ VMFunction *FScriptVirtual::Find(DObject *self, PClass *declaring)
 		VIndex = LookupScriptVirtual(declaring, Name);
 		if (VIndex == ~0u)
 			return nullptr;
+		if (!Cached)
+		{
+			Cached = true;
+			NextCached = CachedList;
+			CachedList = this;
+		}
 	}
 	PClass *cls = self->GetClass();
 	if (cls == nullptr || VIndex >= cls->VirtualTable.Size())
 		return nullptr;
 	return cls->VirtualTable[VIndex];
+}
+
+void FScriptVirtual::ForgetAll()
+{
+	FScriptVirtual *next;
+	for (FScriptVirtual *hook = CachedList; hook != nullptr; hook = next)
+	{
+		next = hook->NextCached;
+		hook->VIndex = ~0u;
+		hook->NextCached = nullptr;
+		hook->Cached = false;
+	}
+	CachedList = nullptr;
 }
 
 DObject::DObject()

@@ -59,6 +59,11 @@ struct ClassReg
 	// Low 28 bits the instance size, high 4 bits the metaclass index (0 PClass,
 	// 1 PClassActor). Kept 32-bit as every record of the program has it.
 	uint32_t RegSizeAndMeta;
+	// Copies the native members of one default instance of exactly this
+	// class into another object of it or of a class derived from it, each
+	// member by its own copy; null for classes without default instances
+	// (any but the actor classes) and for those that cannot be copied.
+	void (*RegCopyDefaults)(void *dest, const void *source);
 
 	static constexpr uint32_t SizeAndMeta(size_t size, unsigned meta) { return uint32_t(size) | (meta << 28); }
 
@@ -153,8 +158,37 @@ private:
 	static_assert(sizeof(cls) < (1u << 28), "instance size must fit the record"); \
 	ClassReg cls::RegistrationInfo = { \
 		nullptr, #cls, &cls::Super::RegistrationInfo, nullptr, CLASSREG_POINTERS_##ptrs(cls), \
-		CLASSREG_CONSTRUCTOR_##isabstract(cls), nullptr, ClassReg::SizeAndMeta(sizeof(cls), cls::MetaClassNum)}; \
+		CLASSREG_CONSTRUCTOR_##isabstract(cls), nullptr, ClassReg::SizeAndMeta(sizeof(cls), cls::MetaClassNum), \
+		NativeDefaultsCopier<cls>()}; \
 	CREG_RECORD(cls)
+
+// The default copier of an actor class (metaclass 1): the class's own copy
+// assignment, which copies strings and arrays by reference count and
+// duplicate instead of by their bytes. The object header is the collector's
+// bookkeeping of each object, not a value, and stays as it was.
+template<class T>
+void CopyNativeDefaults(void *dest, const void *source)
+{
+	auto *to = static_cast<T *>(dest);
+	PClass *const cls = to->ClassPtr;
+	DObject *const next = to->NextObject;
+	DObject *const gray = to->NextGray;
+	const uint32_t flags = to->ObjFlags;
+	*to = *static_cast<const T *>(source);
+	to->ClassPtr = cls;
+	to->NextObject = next;
+	to->NextGray = gray;
+	to->ObjFlags = flags;
+}
+
+template<class T>
+constexpr void (*NativeDefaultsCopier())(void *, const void *)
+{
+	if constexpr (T::MetaClassNum == 1 && std::is_copy_assignable_v<T>)
+		return &CopyNativeDefaults<T>;
+	else
+		return nullptr;
+}
 
 #define RUNTIME_CLASS(cls) (cls::RegistrationInfo.RegClass)
 
@@ -165,10 +199,18 @@ struct FScriptVirtual
 {
 	const char *Name;
 	unsigned VIndex = ~0u;
+	// Link in the list of hooks holding a slot, which the class shutdown
+	// forgets: the scripts of the next start may number the slots anew.
+	FScriptVirtual *NextCached = nullptr;
+	bool Cached = false;
 
 	// The script function that overrides the hook for this object, or null.
 	// declaring is the native class that declares the hook.
 	VMFunction *Find(DObject *self, PClass *declaring);
+
+	// Every hook looks its slot up again on its next call.
+	static void ForgetAll();
+	static FScriptVirtual *CachedList;
 };
 
 // How subsystem 4 reaches the script machine, which links above it. The
@@ -239,7 +281,11 @@ public:
 	// Fatal when the Serialize chain did not reach DObject::Serialize.
 	void CheckIfSerialized() const;
 
-	void *operator new(size_t size) { return M_Malloc(size); }
+	// Zero-filled, as an instance of a class without defaults is: native data
+	// members have no initialisers (an instance made from defaults keeps the
+	// default values that way). Out of line, so that the compiler cannot
+	// drop the filling as a store before the constructor.
+	void *operator new(size_t size);
 	void operator delete(void *mem) { M_Free(mem); }
 
 	bool IsWhite() const { return (ObjFlags & ObjWhiteBits) != 0; }
@@ -284,16 +330,19 @@ struct FSubstitutionHookReg
 
 template<class T> struct IsRelocatable<TGCPtr<T>> : std::true_type {};
 
+// The target's class may be only declared where a holder is copied (the
+// defaults of an actor class copy its inventory pointer), so the object is
+// reached by its layout: T starts with its DObject part, as Mark expects too.
 template<class T>
 bool TGCPtr<T>::IsDestroyed() const
 {
-	return (static_cast<const DObject *>(Ptr)->ObjFlags & ObjDestroyed) != 0;
+	return (reinterpret_cast<const DObject *>(Ptr)->ObjFlags & ObjDestroyed) != 0;
 }
 
 template<class T>
 void TGCPtr<T>::Barrier() const
 {
-	GC::WriteBarrier(static_cast<DObject *>(Ptr));
+	GC::WriteBarrier(reinterpret_cast<DObject *>(Ptr));
 }
 
 namespace GC
@@ -308,6 +357,36 @@ inline void WriteBarrier(DObject *obj)
 {
 	if (State == GCS_Propagate && obj != nullptr && obj->IsWhite())
 		Barrier(nullptr, obj);
+}
+
+// Stores into a growable array of object pointers (the script machine's
+// dynamic arrays among them). The array does not know the object that holds
+// it, so the root form of the barrier applies: it grays whatever the holder
+// form would.
+template<class T>
+void ArrayStore(TArray<T *> &array, unsigned index, T *obj)
+{
+	static_assert(std::is_base_of_v<DObject, T>, "only collected objects take the barrier");
+	array[index] = obj;
+	WriteBarrier(obj);
+}
+
+// Appends; returns the new element's index.
+template<class T>
+unsigned ArrayPush(TArray<T *> &array, T *obj)
+{
+	static_assert(std::is_base_of_v<DObject, T>, "only collected objects take the barrier");
+	const unsigned index = array.Push(obj);
+	WriteBarrier(obj);
+	return index;
+}
+
+template<class T>
+void ArrayInsert(TArray<T *> &array, unsigned index, T *obj)
+{
+	static_assert(std::is_base_of_v<DObject, T>, "only collected objects take the barrier");
+	array.Insert(index, obj);
+	WriteBarrier(obj);
 }
 } // namespace GC
 

@@ -72,6 +72,8 @@ void ClassReg::SetupClass(PClass *cls)
 	cls->Size = RegSizeAndMeta & 0x0FFFFFFF;
 	cls->NativePointerOffsets = RegPointers;
 	cls->NativeConstructor = RegConstructor;
+	cls->NativeDefaultsCopy = RegCopyDefaults;
+	cls->NativeSize = cls->Size;
 	cls->DescriptiveText.Format("Class<%s>", cls->TypeIdent.GetChars());
 }
 
@@ -141,6 +143,8 @@ void PClass::StaticShutdown()
 	for (VMFunction **function : FunctionPtrList)
 		*function = nullptr;
 	FunctionPtrList.Clear();
+	// The slots the hooks cached belong to the functions that go now.
+	FScriptVirtual::ForgetAll();
 
 	if (VMHooks.DestroyAllFunctions != nullptr)
 		VMHooks.DestroyAllFunctions();

@@ -45,6 +45,11 @@ public:
 	bool DefinedByActorParser = false;
 	TArray<VMFunction *> VirtualTable;
 	void (*NativeConstructor)(void *mem) = nullptr;
+	// From the record, or inherited by derived classes, as the constructor
+	// is: the copier of the native members of the defaults, and the size of
+	// the native part, after which the script-declared fields begin.
+	void (*NativeDefaultsCopy)(void *dest, const void *source) = nullptr;
+	uint32_t NativeSize = sizeof(DObject);
 
 	// Copies the class data of this class into one derived from it.
 	virtual void DeriveData(PClass *) {}
@@ -135,6 +140,11 @@ private:
 	void ConstructDefaultInstance();
 	// Destroys the special values that DefaultInstance and MetaBlock hold.
 	void DestroySpecialValues();
+	// Drops the pointer maps of this class and of every class derived from
+	// it, so that they are built again with the fields they have now.
+	void ForgetPointerMaps();
+	// Fatal when constructing obj over the defaults changed a native member.
+	void CheckConstructedDefaults(const DObject *obj) const;
 
 public:
 	// Addresses of VMFunction pointers filled from scripts.

@@ -21,6 +21,8 @@ void PClass::Derive(PClass *newclass, FName name)
 	newclass->IsScriptDerived = true;
 	newclass->TypeIdent = name;
 	newclass->NativeConstructor = NativeConstructor;
+	newclass->NativeDefaultsCopy = NativeDefaultsCopy;
+	newclass->NativeSize = NativeSize;
 	newclass->Parent = this;
 	newclass->TypeSymbols.SetParentTable(&TypeSymbols);
 	newclass->DescriptiveText.Format("Class<%s>", name.GetChars());

@@ -116,7 +116,23 @@ PField *PClass::AddField(FName name, PType *type, uint32_t flags)
 	PField *field = PStruct::AddField(name, type, flags);
 	// The size grows even when the name is refused; so does the block.
 	GrowBlock(DefaultInstance, oldsize, Size);
+	// A class extended after its objects were first marked: maps built
+	// without the field would leave the pointers it holds unmarked.
+	if (field != nullptr && IsScriptInstanceField(field))
+		ForgetPointerMaps();
 	return field;
+}
+
+void PClass::ForgetPointerMaps()
+{
+	for (PClass *cls : AllClasses)
+	{
+		if (cls->InheritsFrom(this))
+		{
+			cls->FlatPointerOffsets = nullptr;
+			cls->ArrayPointerOffsets = nullptr;
+		}
+	}
 }
 
 PField *PClass::AddMetaField(FName name, PType *type, uint32_t flags)
@@ -159,8 +175,29 @@ DObject *PClass::CreateNew()
 
 	auto *obj = reinterpret_cast<DObject *>(mem);
 	obj->SetClass(this);
+	if (DefaultInstance != nullptr)
+		CheckConstructedDefaults(obj);
 	InitializeSpecials(mem, DefaultInstance, &PClass::ObjectInitList);
 	return obj;
+}
+
+void PClass::CheckConstructedDefaults(const DObject *obj) const
+{
+	// The constructor runs over the copied defaults, so a native member it
+	// sets (an initialiser in the class, an assignment in the constructor)
+	// would silently replace the class's default. Only the object header
+	// and a thinker's list links are the constructor's to set.
+	const size_t first = dyn_cast<DThinker>(obj) != nullptr ? sizeof(DThinker) : sizeof(DObject);
+	const size_t end = NativeSize < Size ? NativeSize : Size;
+	const auto *made = reinterpret_cast<const uint8_t *>(obj);
+	for (size_t i = first; i < end; i++)
+	{
+		if (made[i] != DefaultInstance[i])
+		{
+			I_FatalError("The native constructor of class %s changes its default at byte %zu", TypeIdent.GetChars(), i);
+			return;
+		}
+	}
 }
 
 void PClass::InitializeSpecials(void *addr, void *defaults, TArray<FTypeAndOffset> PClass::*inits)
@@ -223,13 +260,27 @@ void PClass::InitializeDefaults()
 		else
 			DefaultInstance = static_cast<uint8_t *>(M_Realloc(DefaultInstance, Size));
 
-		const size_t header = sizeof(DObject);
-		// A parent may be larger than this class (a size given too small, or
-		// a parent that grew later); only this class's bytes are filled.
+		// The native members each keep what they own; the inherited values
+		// come by the members' own copies, so that every string and array is
+		// released once by each of the defaults holding it. The
+		// script-declared fields after them are plain bytes here; their
+		// special values are copied properly below.
+		const size_t native = NativeSize < Size ? NativeSize : Size;
 		if (Parent != nullptr && Parent->DefaultInstance != nullptr)
-			CopyThenZero(DefaultInstance + header, Parent->DefaultInstance + header, Parent->Size - header, Size - header);
+		{
+			if (Parent->NativeDefaultsCopy == nullptr)
+				I_FatalError("The native defaults of class %s cannot be copied", Parent->TypeIdent.GetChars());
+			Parent->NativeDefaultsCopy(DefaultInstance, Parent->DefaultInstance);
+			// A parent may be larger than this class (a size given too
+			// small, or a parent that grew later); only this class's bytes
+			// are filled.
+			const size_t parentsize = Parent->Size > native ? Parent->Size - native : 0;
+			CopyThenZero(DefaultInstance + native, Parent->DefaultInstance + native, parentsize, Size - native);
+		}
 		else
-			memset(DefaultInstance + header, 0, Size - header);
+		{
+			memset(DefaultInstance + native, 0, Size - native);
+		}
 
 		if (MetaBlockSize != 0)
 		{

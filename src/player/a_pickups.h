@@ -9,6 +9,7 @@ class AInventory : public AActor
 	HAS_OBJECT_POINTERS
 public:
 	TGCPtr<AActor> Owner;  // whose inventory chain holds the item; null for a pickup in the world
-	int Amount = 0;        // how many units the item stands for
-	int MaxAmount = 0;     // the most units an owner may carry
+	// No initialisers: the item is constructed over its class's defaults.
+	int Amount;            // how many units the item stands for
+	int MaxAmount;         // the most units an owner may carry
 };

@@ -49,20 +49,24 @@ public:
 	void AddToHash();
 	void RemoveFromHash();
 
+	// No initialisers: an actor is constructed over its class's defaults,
+	// which they would overwrite. A new actor takes its values from the
+	// defaults, or starts zeroed when made with new. The vector, angle and
+	// pointer types set themselves to zero, so their defaults stay zero.
 	DVector3 pos;                // z is the bottom of the actor
 	DAngle angle;
-	uint32_t flags = 0;
-	uint32_t flags3 = 0;
-	double floorz = 0;
-	sector_t *Sector = nullptr;  // the sector containing pos
-	int health = 0;
-	player_t *player = nullptr;  // the controlling player of a player body
-	int StartHealth = 0;         // 0: the class default's health
-	int tid = 0;                 // thing ID; 0 for none
-	AActor *tidnext = nullptr;   // next actor of the same hash chain
-	AActor **tidprevlink = nullptr;
+	uint32_t flags;
+	uint32_t flags3;
+	double floorz;
+	sector_t *Sector;            // the sector containing pos
+	int health;
+	player_t *player;            // the controlling player of a player body
+	int StartHealth;             // 0: the class default's health
+	int tid;                     // thing ID; 0 for none
+	AActor *tidnext;             // next actor of the same hash chain
+	AActor **tidprevlink;
 	TGCPtr<AInventory> Inv;      // first item of the inventory chain
-	uint32_t inventoryid = 0;    // an item's number in its owner's chain
+	uint32_t inventoryid;        // an item's number in its owner's chain
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];

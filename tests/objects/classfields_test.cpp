@@ -19,6 +19,25 @@
 #include "scripting/vm/vmfunction.h"
 #include "support/developer_level.h"
 
+// Native actor classes. The first keeps the rule of classes with defaults:
+// no member initialisers. The second breaks it.
+class ATestDefaults : public AActor
+{
+	DECLARE_CLASS(ATestDefaults, AActor)
+public:
+	int Extra;
+};
+
+class ATestPreset : public AActor
+{
+	DECLARE_CLASS(ATestPreset, AActor)
+public:
+	int Preset = 3;
+};
+
+IMPLEMENT_CLASS(ATestDefaults, false, false)
+IMPLEMENT_CLASS(ATestPreset, false, false)
+
 namespace
 {
 
@@ -450,6 +469,98 @@ TEST_F(ClassFieldsTest, FlatPointersJoinParentNativeAndScriptEntries)
 
 	RUNTIME_CLASS(DObject)->BuildFlatPointers();
 	EXPECT_TRUE(ListOf(RUNTIME_CLASS(DObject)->FlatPointerOffsets).empty());
+}
+
+TEST_F(ClassFieldsTest, PointerMapsFollowAFieldAddedAfterThemAndGoOnMarking)
+{
+	PClass *base = RUNTIME_CLASS(DTestNode)->CreateDerivedClass(Fresh("Extended"), sizeof(DTestNode));
+	PClass *below = base->CreateDerivedClass(Fresh("Below"), base->Size);
+	// Objects of the class were marked: the maps exist.
+	for (PClass *cls : {base, below})
+	{
+		cls->BuildFlatPointers();
+		cls->BuildArrayPointers();
+	}
+	const std::vector<uint32_t> flat = ListOf(base->FlatPointerOffsets);
+	const std::vector<uint32_t> arrays = ListOf(base->ArrayPointerOffsets);
+
+	// An extension of the class adds a pointer and an array of pointers.
+	PField *late = base->AddField("late", ObjectPointer());
+	PField *items = base->AddField("lateitems", NewDynArray(ObjectPointer()));
+	std::vector<uint32_t> flatNow = flat, arraysNow = arrays;
+	flatNow.push_back(uint32_t(late->FieldOffset));
+	arraysNow.push_back(uint32_t(items->FieldOffset));
+	for (PClass *cls : {base, below})
+	{
+		SCOPED_TRACE(cls->TypeIdent.GetChars());
+		cls->BuildFlatPointers();
+		cls->BuildArrayPointers();
+		EXPECT_EQ(ListOf(cls->FlatPointerOffsets), flatNow);
+		EXPECT_EQ(ListOf(cls->ArrayPointerOffsets), arraysNow);
+	}
+
+	// What only the new fields hold survives collection. The compiler sets
+	// the class up again once it has added the fields.
+	base->InitializeDefaults();
+	DObject *obj = base->CreateNew();
+	GC::AddSoftRoot(obj);
+	auto *held = new DTestNode, *listed = new DTestNode;
+	*reinterpret_cast<DObject **>(reinterpret_cast<uint8_t *>(obj) + late->FieldOffset) = held;
+	reinterpret_cast<TArray<DObject *> *>(reinterpret_cast<uint8_t *>(obj) + items->FieldOffset)->Push(listed);
+	SettleCollector();
+	EXPECT_FALSE(WasFreed(held->Id));
+	EXPECT_FALSE(WasFreed(listed->Id));
+	EXPECT_TRUE(DTestNode::Destroyed.empty());
+	GC::DelSoftRoot(obj);
+	obj->Destroy();
+}
+
+TEST_F(ClassFieldsTest, NativeDefaultsReachNewInstances)
+{
+	PClass *cls = RUNTIME_CLASS(ATestDefaults);
+	cls->InitializeDefaults();
+	auto *defaults = reinterpret_cast<ATestDefaults *>(cls->DefaultInstance);
+	defaults->health = 77;
+	defaults->flags = MF_SPECIAL | MF_COUNTITEM;
+	defaults->StartHealth = 5;
+	defaults->tid = 12;
+	defaults->Extra = 9;
+	// A script class below it takes them into its own defaults.
+	PClass *script = cls->CreateDerivedClass(Fresh("Defaulted"), cls->Size);
+
+	for (PClass *made : {cls, script})
+	{
+		SCOPED_TRACE(made->TypeIdent.GetChars());
+		auto *actor = static_cast<ATestDefaults *>(made->CreateNew());
+		EXPECT_EQ(actor->health, 77);
+		EXPECT_EQ(actor->flags, uint32_t(MF_SPECIAL | MF_COUNTITEM));
+		EXPECT_EQ(actor->StartHealth, 5);
+		EXPECT_EQ(actor->tid, 12);
+		EXPECT_EQ(actor->Extra, 9);
+		EXPECT_EQ(actor->GetClass(), made);
+		actor->Destroy();
+	}
+
+	// Made with new, an actor starts zeroed.
+	auto *fresh = new ATestDefaults;
+	EXPECT_EQ(fresh->health, 0);
+	EXPECT_EQ(fresh->flags, 0u);
+	EXPECT_EQ(fresh->tid, 0);
+	EXPECT_EQ(fresh->Extra, 0);
+	EXPECT_EQ(fresh->Sector, nullptr);
+	EXPECT_EQ(fresh->tidprevlink, nullptr);
+	fresh->Destroy();
+}
+
+TEST_F(ClassFieldsTest, ConstructorThatChangesADefaultIsFatal)
+{
+	PClass *cls = RUNTIME_CLASS(ATestPreset);
+	cls->InitializeDefaults();
+	// The default that the initialiser also gives comes through unchanged.
+	cls->CreateNew()->Destroy();
+	reinterpret_cast<ATestPreset *>(cls->DefaultInstance)->Preset = 8;
+	EXPECT_EXIT(cls->CreateNew(), testing::ExitedWithCode(255),
+	    "The native constructor of class TestPreset changes its default at byte");
 }
 
 TEST_F(ClassFieldsTest, FlatPointerListsByWhatTheClassAdds)

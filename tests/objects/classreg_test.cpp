@@ -212,9 +212,9 @@ TEST_F(ClassRegistrationTest, ClassIsFiledBeforeItsParentIsRegistered)
 {
 	// Records outside the program's list, registered by hand.
 	static ClassReg parentRec = {nullptr, "DHandParent", &DObject::RegistrationInfo, nullptr, nullptr,
-		&DObject::InPlaceConstructor, nullptr, ClassReg::SizeAndMeta(sizeof(DObject), 0)};
+		&DObject::InPlaceConstructor, nullptr, ClassReg::SizeAndMeta(sizeof(DObject), 0), nullptr};
 	static ClassReg childRec = {nullptr, "AHandChild", &parentRec, nullptr, nullptr, &DObject::InPlaceConstructor,
-		nullptr, ClassReg::SizeAndMeta(sizeof(DObject), 1)};
+		nullptr, ClassReg::SizeAndMeta(sizeof(DObject), 1), nullptr};
 	unsigned count = PClass::AllClasses.Size();
 	unsigned actors = PClassActor::AllActorClasses.Size();
 

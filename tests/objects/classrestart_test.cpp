@@ -193,6 +193,34 @@ TEST_F(ClassRestartTest, RestartRebuildsTheSameClasses)
 	EXPECT_EQ(RUNTIME_CLASS(DTestNodeA)->TypeSymbols.ParentTable, &RUNTIME_CLASS(DTestNode)->TypeSymbols);
 }
 
+TEST_F(ClassRestartTest, ScriptHookSlotsAreLookedUpAgainAfterARestart)
+{
+	// The scripts of each start put "OnDestroy" at a slot of their own.
+	for (unsigned slot : {2u, 0u})
+	{
+		SCOPED_TRACE(slot);
+		auto *decl = new PFunction(RUNTIME_CLASS(DObject), FName("OnDestroy"));
+		VMFunction *impl = new FCountedFunction(CountingOverride, FName("OnDestroy"));
+		impl->VirtualIndex = slot;
+		TArray<uint32_t> flags;
+		TArray<FName> names;
+		decl->AddVariant(nullptr, flags, names, impl, VFLAG_Method | VFLAG_Virtual, 0);
+		RUNTIME_CLASS(DObject)->TypeSymbols.AddSymbol(decl);
+		TArray<VMFunction *> &table = RUNTIME_CLASS(DTestNode)->VirtualTable;
+		while (table.Size() <= slot)
+			table.Push(nullptr);
+		table[slot] = new FCountedFunction(CountingOverride, FName("OnDestroy"));
+		PClass::bVMOperational = true;
+
+		ScriptCalls = 0;
+		(new DTestNode)->Destroy();
+		EXPECT_EQ(ScriptCalls, 1);
+		EXPECT_EQ(DObject::OnDestroyVirtual.VIndex, slot);
+		Restart();
+		EXPECT_EQ(DObject::OnDestroyVirtual.VIndex, ~0u);
+	}
+}
+
 TEST_F(ClassRestartTest, ObjectsThatOutliveTheClassesFindThemAgain)
 {
 	// Kept across the restart, as the frame buffer and the argument list

@@ -11,6 +11,25 @@
 #include "playsim/actor.h"
 #include "scripting/vm/vmfunction.h"
 
+// Native actor classes whose defaults own strings and an array.
+class ATestLabelled : public AActor
+{
+	DECLARE_CLASS(ATestLabelled, AActor)
+public:
+	FString Label;
+	TArray<int> Counts;
+};
+
+class ATestLabelledChild : public ATestLabelled
+{
+	DECLARE_CLASS(ATestLabelledChild, ATestLabelled)
+public:
+	FString Extra;
+};
+
+IMPLEMENT_CLASS(ATestLabelled, false, false)
+IMPLEMENT_CLASS(ATestLabelledChild, false, false)
+
 namespace
 {
 
@@ -55,6 +74,45 @@ protected:
 			PType::StaticInit();
 	}
 };
+
+TEST_F(ClassTeardownTest, NativeMembersOfDefaultsAreReleasedOnceByEachOwner)
+{
+	for (int round = 0; round < 2; round++)
+	{
+		SCOPED_TRACE(round);
+		PClass *parent = RUNTIME_CLASS(ATestLabelled);
+		PClass *child = RUNTIME_CLASS(ATestLabelledChild);
+		parent->InitializeDefaults();
+		auto *pdef = reinterpret_cast<ATestLabelled *>(parent->DefaultInstance);
+		pdef->Label = "a parent label long enough";
+		pdef->Counts.Push(7);
+
+		child->InitializeDefaults();
+		reinterpret_cast<ATestLabelledChild *>(child->DefaultInstance)->Extra = "a child text long enough";
+		// Set up again, as the compiler does once it has added the fields:
+		// the child's own members keep what they hold.
+		child->InitializeDefaults();
+		auto *cdef = reinterpret_cast<ATestLabelledChild *>(child->DefaultInstance);
+		EXPECT_STREQ(cdef->Label.GetChars(), "a parent label long enough");
+		EXPECT_STREQ(cdef->Extra.GetChars(), "a child text long enough");
+		ASSERT_EQ(cdef->Counts.Size(), 1u);
+		EXPECT_EQ(cdef->Counts[0], 7);
+		// The array is the child's own copy.
+		EXPECT_NE(cdef->Counts.Data(), pdef->Counts.Data());
+
+		// A script class below takes copies of all of them.
+		PClass *script = child->CreateDerivedClass("LabelledScript", child->Size);
+		auto *sdef = reinterpret_cast<ATestLabelledChild *>(script->DefaultInstance);
+		EXPECT_STREQ(sdef->Label.GetChars(), "a parent label long enough");
+		EXPECT_STREQ(sdef->Extra.GetChars(), "a child text long enough");
+		EXPECT_EQ(sdef->Counts.Size(), 1u);
+
+		// Every default instance goes with the class system, each releasing
+		// its own members once.
+		Restart();
+		EXPECT_EQ(RUNTIME_CLASS(ATestLabelled)->DefaultInstance, nullptr);
+	}
+}
 
 TEST_F(ClassTeardownTest, RebuildingTwiceKeepsNothingBehind)
 {

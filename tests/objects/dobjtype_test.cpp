@@ -167,7 +167,7 @@ TEST_F(ClassRegTest, TwoRecordsOfOneNameAreRefused)
 {
 	// The prefix letter is dropped, so this names TestNode again.
 	ClassReg duplicate = {nullptr, "XTestNode", &DObject::RegistrationInfo, nullptr, nullptr, nullptr, nullptr,
-	    ClassReg::SizeAndMeta(sizeof(DObject), 0)};
+	    ClassReg::SizeAndMeta(sizeof(DObject), 0), nullptr};
 	try
 	{
 		duplicate.RegisterClass();
