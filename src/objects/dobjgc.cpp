@@ -88,6 +88,7 @@ void (*RootMarkers[NUM_ROOT_SLOTS])() = {
 	nullptr,             // ROOT_BotGlobals
 	MarkNextToThink,     // ROOT_NextToThink
 	MarkSoftRoots,       // ROOT_SoftRoots
+	nullptr,             // ROOT_OpenReaders
 };
 
 void Mark(DObject **obj)
@@ -319,6 +320,16 @@ void UnlinkAt(DObject **link, DObject *obj)
 		SweepPos = link;
 }
 
+// An object moved within the list during the sweep may land behind the
+// cursor, where the sweep never turns it white again. Still black in the
+// next cycle, it would be taken as scanned and its children never marked;
+// the current white makes the next cycle's marking scan it afresh.
+void Relinked(DObject *obj)
+{
+	if (State == GCS_Sweep)
+		obj->MakeWhite();
+}
+
 } // namespace
 
 namespace GC
@@ -406,6 +417,7 @@ void AddSoftRoot(DObject *obj)
 	obj->NextObject = SoftRoots->NextObject;
 	SoftRoots->NextObject = obj;
 	obj->ObjFlags |= ObjRooted;
+	Relinked(obj);
 	WriteBarrier(obj);
 }
 
@@ -425,6 +437,7 @@ void DelSoftRoot(DObject *obj)
 		UnlinkAt(probe, obj);
 		obj->NextObject = Root;
 		Root = obj;
+		Relinked(obj);
 	}
 }
 

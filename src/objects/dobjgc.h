@@ -110,6 +110,7 @@ enum ERootSlot
 	ROOT_BotGlobals,        // the actor pointers of bglobal
 	ROOT_NextToThink,
 	ROOT_SoftRoots,
+	ROOT_OpenReaders,       // the objects of savegame readers still open
 	NUM_ROOT_SLOTS
 };
 

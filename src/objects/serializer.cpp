@@ -152,6 +152,42 @@ void JsonWriterState::String(const char *text)
 	RawString(converted, length);
 }
 
+FReader *FReader::OpenReaders;
+
+namespace
+{
+GC::FGCRootHook ReaderRoots(GC::ROOT_OpenReaders, FReader::MarkOpenReaders);
+} // namespace
+
+FReader::FReader()
+{
+	NextOpen = OpenReaders;
+	OpenReaders = this;
+}
+
+FReader::~FReader()
+{
+	for (FReader **link = &OpenReaders; *link != nullptr; link = &(*link)->NextOpen)
+	{
+		if (*link == this)
+		{
+			*link = NextOpen;
+			break;
+		}
+	}
+}
+
+void FReader::MarkOpenReaders()
+{
+	// A destroyed object is nulled in the list, as any marked reference is,
+	// so that the list never keeps a pointer the sweep frees.
+	for (FReader *reader = OpenReaders; reader != nullptr; reader = reader->NextOpen)
+	{
+		for (DObject *&obj : reader->ObjectList)
+			GC::Mark(&obj);
+	}
+}
+
 rapidjson::Value *FReader::FindKey(const char *key)
 {
 	if (Cursors.Size() == 0)
@@ -554,6 +590,8 @@ void FSerializer::ReadObjects(bool /*hubtravel*/)
 			if (IsSaveableClass(cls))
 			{
 				reader->ObjectList[i] = cls->CreateNew();
+				// Made while marking runs, it must not stay white in a root.
+				GC::WriteBarrier(reader->ObjectList[i]);
 			}
 			else
 			{

@@ -77,6 +77,12 @@ struct JsonCursor
 
 struct FReader
 {
+	// An open reader is known to the collector for as long as it lives.
+	FReader();
+	~FReader();
+	FReader(const FReader &) = delete;
+	FReader &operator=(const FReader &) = delete;
+
 	// The value of key in the innermost container, or null. Inside an
 	// array the key is ignored and the next element is handed out.
 	rapidjson::Value *FindKey(const char *key);
@@ -86,6 +92,12 @@ struct FReader
 	TArray<DObject *> ObjectList;
 	rapidjson::Value *PendingValue = nullptr;
 	bool ObjectsRead = false;
+
+	// Until the thinker lists are restored, the objects a reader made are
+	// held by its object list alone: the open readers are a root.
+	FReader *NextOpen = nullptr;
+	static FReader *OpenReaders;
+	static void MarkOpenReaders();
 };
 
 // 8-bit engine text to UTF-8: bytes 0x80 and up become two bytes. Returns the

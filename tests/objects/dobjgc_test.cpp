@@ -130,6 +130,11 @@ TEST_F(CollectorTest, PhasesFollowEachOtherInOrder)
 
 TEST_F(CollectorTest, StepPacingFollowsTheDebt)
 {
+	// More live objects than one step's budget can scan, so that the steps
+	// below end inside the propagate phase.
+	DTestNode *root = MakeRoot();
+	for (int i = 0; i < 2000; i++)
+		root->Items.Push(new DTestNode);
 	ASSERT_EQ(GC::State, GC::GCS_Pause);
 	GC::Threshold = GC::AllocBytes;
 	size_t dept = GC::Dept;
@@ -144,11 +149,17 @@ TEST_F(CollectorTest, StepPacingFollowsTheDebt)
 	GC::Dept = 5000;
 	GC::Threshold = GC::AllocBytes;
 	GC::Step();
-	if (GC::State != GC::GCS_Pause)
-	{
-		EXPECT_EQ(GC::Dept, 5000u - 1024u);
-		EXPECT_EQ(GC::Threshold, GC::AllocBytes);
-	}
+	ASSERT_EQ(GC::State, GC::GCS_Propagate);
+	EXPECT_EQ(GC::Dept, 5000u - 1024u);
+	EXPECT_EQ(GC::Threshold, GC::AllocBytes);
+
+	// Out of debt, the next step is due 1024 bytes ahead.
+	GC::Dept = 0;
+	GC::Threshold = GC::AllocBytes;
+	GC::Step();
+	ASSERT_EQ(GC::State, GC::GCS_Propagate);
+	EXPECT_EQ(GC::Dept, 0u);
+	EXPECT_EQ(GC::Threshold, GC::AllocBytes + 1024);
 	ASSERT_TRUE(StepUntil(GC::GCS_Pause));
 	// At the end of a cycle the threshold comes from the estimate.
 	EXPECT_EQ(GC::Threshold, GC::Estimate / 100 * size_t(GC::Pause));
@@ -363,6 +374,44 @@ TEST_F(CollectorTest, WriteBarrierGraysInPropagateAndWhitensOtherwise)
 		node->Destroy();
 }
 
+TEST_F(CollectorTest, ArrayStoresKeepTheStoredObjectsAliveThroughMarking)
+{
+	DTestNode *holder = MakeRoot();
+	holder->Items.Push(nullptr);
+	// Enough live objects behind the holder that marking outlasts the steps
+	// below.
+	DTestNode *other = MakeRoot();
+	for (int i = 0; i < 2000; i++)
+		other->Items.Push(new DTestNode);
+
+	ASSERT_TRUE(StepUntil(GC::GCS_Propagate));
+	while (GC::State == GC::GCS_Propagate && !holder->IsBlack())
+		GC::Step();
+	ASSERT_EQ(GC::State, GC::GCS_Propagate);
+	ASSERT_TRUE(holder->IsBlack());
+
+	// Made now, the nodes are white; the scanned holder is the only place
+	// that refers to them.
+	auto *stored = new DTestNode, *pushed = new DTestNode, *inserted = new DTestNode;
+	GC::ArrayStore(holder->Items, 0, static_cast<DObject *>(stored));
+	EXPECT_EQ(GC::ArrayPush(holder->Items, static_cast<DObject *>(pushed)), 1u);
+	GC::ArrayInsert(holder->Items, 1, static_cast<DObject *>(inserted));
+	for (DTestNode *node : {stored, pushed, inserted})
+		EXPECT_TRUE(node->IsGray());
+
+	ASSERT_TRUE(StepUntil(GC::GCS_Pause));
+	RunCycles(1);
+	for (DTestNode *node : {stored, pushed, inserted})
+	{
+		EXPECT_FALSE(WasFreed(node->Id));
+		EXPECT_FALSE(node->ObjFlags & ObjDestroyed);
+	}
+	EXPECT_EQ(holder->Items.Size(), 3u);
+	EXPECT_EQ(holder->Items[0], stored);
+	EXPECT_EQ(holder->Items[1], inserted);
+	EXPECT_EQ(holder->Items[2], pushed);
+}
+
 TEST_F(CollectorTest, SoftRootsKeepObjectsAliveUntilRemoved)
 {
 	auto *obj = new DTestNode;
@@ -420,6 +469,55 @@ TEST_F(CollectorTest, SoftRootAddedDuringTheSweepLeavesTheCursorInTheList)
 	for (int id : garbage)
 		EXPECT_TRUE(WasFreed(id)) << id;
 	EXPECT_FALSE(WasFreed(obj->Id));
+}
+
+TEST_F(CollectorTest, SoftRootMovedDuringTheSweepKeepsItsChildren)
+{
+	// Removed and added again, the object stays a soft root; removed only,
+	// another soft root still reaches it.
+	for (bool readd : {true, false})
+	{
+		SCOPED_TRACE(readd ? "removed and added again" : "removed");
+		auto *moved = new DTestNode;
+		GC::AddSoftRoot(moved);
+		auto *child = new DTestNode;
+		moved->A = child;
+		DTestNode *keeper = MakeRoot();
+		keeper->A = moved;
+		// Soft roots made later stand between the head and the moved object.
+		std::set<DObject *> later;
+		for (int i = 0; i < 100; i++)
+			later.insert(MakeRoot());
+		const int childId = child->Id;
+
+		ASSERT_TRUE(StepUntil(GC::GCS_Sweep));
+		// One sweep slice per step, until the sweep has passed the head but
+		// not yet the moved object.
+		const int stepmul = GC::StepMul;
+		GC::StepMul = 1;
+		while (GC::State == GC::GCS_Sweep && later.count(*GC::SweepPos) == 0)
+			GC::Step();
+		GC::StepMul = stepmul;
+		ASSERT_EQ(GC::State, GC::GCS_Sweep);
+		ASSERT_TRUE(moved->IsBlack());
+
+		GC::DelSoftRoot(moved);
+		if (readd)
+			GC::AddSoftRoot(moved);
+		ASSERT_TRUE(StepUntil(GC::GCS_Pause));
+		RunCycles(2);
+
+		EXPECT_FALSE(WasFreed(childId));
+		EXPECT_EQ(std::count(DTestNode::Destroyed.begin(), DTestNode::Destroyed.end(), childId), 0);
+		EXPECT_EQ(moved->A.ForceGet(), child);
+
+		for (DObject *obj : later)
+			GC::DelSoftRoot(obj);
+		GC::DelSoftRoot(keeper);
+		GC::DelSoftRoot(moved);
+		SettleCollector();
+		DTestNode::Destroyed.clear();
+	}
 }
 
 TEST_F(CollectorTest, FullGCFromPropagateFreesNothingLive)

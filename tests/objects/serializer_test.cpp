@@ -740,6 +740,47 @@ TEST_F(SerializerTest, ObjectFirstMetWhileTheTableIsWrittenIsAppended)
 	                "{\"classtype\":\"SerialNode\",\"name\":\"tail\"}]}");
 }
 
+TEST_F(SerializerTest, ObjectsReadStayAliveWhileTheReaderIsOpen)
+{
+	const char text[] = "{\"a\":0,\"objects\":[{\"classtype\":\"SerialNode\",\"link\":1,\"name\":\"first\"},"
+	                    "{\"classtype\":\"SerialNode\",\"name\":\"second\"}]}";
+	// Read between cycles, and while marking runs, when a new object is
+	// white in a place the roots marked already.
+	for (int phase : {int(GC::GCS_Pause), int(GC::GCS_Propagate)})
+	{
+		SCOPED_TRACE(phase);
+		ASSERT_EQ(GC::State, GC::GCS_Pause);
+		if (phase == GC::GCS_Propagate)
+			GC::Step();
+		ASSERT_EQ(GC::State, phase);
+
+		auto arc = std::make_unique<FSerializer>();
+		ASSERT_TRUE(arc->OpenReader(text, strlen(text)));
+		arc->ReadObjects(false);
+		// Collection runs before anything else holds the objects.
+		while (GC::State != GC::GCS_Pause)
+			GC::Step();
+		SettleCollector();
+
+		DSerialNode *first = nullptr;
+		Serialize(*arc, "a", first, static_cast<DSerialNode **>(nullptr));
+		ASSERT_TRUE(InObjectList(first));
+		ASSERT_TRUE(InObjectList(first->Link.ForceGet()));
+		EXPECT_FALSE(first->ObjFlags & ObjDestroyed);
+		EXPECT_EQ(first->Name, "first");
+		ASSERT_NE(first->Link, nullptr);
+		EXPECT_EQ(static_cast<DSerialNode *>(first->Link.Get())->Name, "second");
+
+		// Closed, the reader holds them no more.
+		DObject *second = first->Link;
+		arc->Close();
+		arc.reset();
+		SettleCollector();
+		EXPECT_FALSE(InObjectList(first));
+		EXPECT_FALSE(InObjectList(second));
+	}
+}
+
 TEST_F(SerializerTest, UnknownClassLeavesTheWholeTableUnrestored)
 {
 	const char text[] = "{\"a\":0,\"b\":1,\"objects\":[{\"classtype\":\"SerialThinker\",\"value\":5},"
