@@ -48,7 +48,9 @@ bool PClass::ReadAllFields(FSerializer &ar, void *addr) const
 	const char *key = ar.GetKey();
 	if (key == nullptr || strcmp(key, "classtype") != 0)
 	{
-		Printf("\034Gtrying to read user variables but got a non-object (first key is '%s')", key);
+		// An empty object has no first key to name.
+		Printf("\034Gtrying to read user variables but got a non-object (first key is '%s')",
+		    key != nullptr ? key : "(none)");
 		ar.ErrorCount++;
 		return false;
 	}

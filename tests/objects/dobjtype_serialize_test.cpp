@@ -276,7 +276,7 @@ TEST_F(ClassSerializeTest, ReadAllFieldsNeedsTheClassTypeFirst)
 		{"{\"classtype\":\"SaveB\",\"class:Nowhere\":{}}", false, 0, "Unknown superclass Nowhere of class SaveB\n"},
 		{"{\"class:SaveA\":{\"health\":1},\"classtype\":\"SaveB\"}", false, 1,
 		    "\034Gtrying to read user variables but got a non-object (first key is 'class:SaveA')\n"},
-		{"{}", false, 1, "\034Gtrying to read user variables but got a non-object (first key is '(null)')\n"},
+		{"{}", false, 1, "\034Gtrying to read user variables but got a non-object (first key is '(none)')\n"},
 	};
 	for (const Case &c : cases)
 	{
