@@ -13,20 +13,8 @@
 #include "console/c_cvars.h"
 #include "console/c_cvarconvert.h"
 #include "core/cmdlib.h"
+#include "core/numconv.h"
 #include "core/stringformat.h"
-
-// Truncation toward zero. Values outside the int range saturate and a NaN
-// gives 0, where a plain cast would be undefined.
-int FloatToInt(float f)
-{
-	if (std::isnan(f))
-		return 0;
-	if (f >= 2147483648.f)
-		return INT_MAX;
-	if (f <= -2147483648.f)
-		return INT_MIN;
-	return int(f);
-}
 
 namespace
 {
@@ -200,7 +188,7 @@ UCVarValue FBaseCVar::FromFloat(float value, ECVarType type)
 	{
 	// A NaN is not 0.0, so it reads as true.
 	case CVT_Bool: ret.AsBool = !(value == 0.f); break;
-	case CVT_Int: ret.AsInt = FloatToInt(value); break;
+	case CVT_Int: ret.AsInt = TruncToInt32(value); break;
 	case CVT_Float: ret.AsFloat = value; break;
 	case CVT_String:
 		// The shortest digits that read back as this value widened to double.

@@ -2,8 +2,5 @@
 // Conversion helpers shared by the variable kinds. Results live in the one
 // conversion buffer until the next conversion.
 
-// Truncation toward zero; saturates outside the int range, NaN gives 0.
-int FloatToInt(float f);
-
 // "%.*g" of the value; 6 digits when the precision is negative.
 const char *FormatFloatHuman(float value, int precision);

@@ -7,6 +7,7 @@
 #include "console/c_cvars.h"
 #include "core/cmdlib.h"
 #include "core/colormatcher.h"
+#include "core/numconv.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "network/d_netinfo.h"
@@ -325,7 +326,7 @@ int FColorCVar::ToInt2(UCVarValue value, ECVarType type)
 	{
 	case CVT_Bool: return value.AsBool ? 1 : 0;
 	case CVT_Int: return value.AsInt;
-	case CVT_Float: return FloatToInt(value.AsFloat);
+	case CVT_Float: return TruncToInt32(value.AsFloat);
 	case CVT_String:
 	{
 		const char *text = value.AsText != nullptr ? value.AsText : "";

@@ -13,6 +13,7 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "core/numconv.h"
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
 #include "platform/m_misc.h"
@@ -45,19 +46,6 @@ const char *const TokenNames[] = {
 	"'fast'", "'light'", "'nodelay'", "'offset'", "'slow'", "'bright'", "'let'",
 };
 static_assert(sizeof(TokenNames) / sizeof(TokenNames[0]) == 147, "one text per code from 257 to 403");
-
-// A double read as an int, cut toward zero. Values outside the int range
-// saturate instead of being undefined.
-int CutToInt(double value)
-{
-	if (std::isnan(value))
-		return 0;
-	if (value >= 2147483647.0)
-		return INT_MAX;
-	if (value <= -2147483648.0)
-		return INT_MIN;
-	return int(value);
-}
 
 } // namespace
 
@@ -456,7 +444,7 @@ bool FScanner::GetFloat()
 	FloatValue = strtod(TokenText, &stopper);
 	if (*stopper != '\0')
 		ScriptError("SC_GetFloat: Bad numeric constant \"%s\".", TokenText);
-	IntValue = CutToInt(FloatValue);
+	IntValue = TruncToInt32(FloatValue);
 	return true;
 }
 

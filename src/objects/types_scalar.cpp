@@ -10,28 +10,13 @@
 #include <limits>
 #include <new>
 
+#include "core/numconv.h"
 #include "objects/dobjtype.h"
 #include "objects/namespaces.h"
 #include "objects/typetable.h"
 #include "objects/types.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmops.h"
-
-namespace
-{
-
-// The conversion the processor's truncating instruction makes: toward zero,
-// with NaN and values outside the int range giving the most negative int. A
-// plain cast would be undefined for those, and the value may come from a
-// script or a savegame.
-int TruncateToInt(double val)
-{
-	if (!(val > double(INT_MIN) - 1.0 && val < double(INT_MAX) + 1.0))
-		return INT_MIN;
-	return int(val);
-}
-
-} // namespace
 
 //===========================================================================
 // Integers
@@ -122,7 +107,7 @@ void PInt::SetValue(void *addr, int val)
 
 void PInt::SetValue(void *addr, double val)
 {
-	SetValue(addr, TruncateToInt(val));
+	SetValue(addr, TruncToInt32(val));
 }
 
 int PInt::GetValueInt(void *addr) const

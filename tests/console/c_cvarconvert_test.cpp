@@ -95,12 +95,20 @@ TEST(CVarConvert, Numbers)
 	EXPECT_EQ(FBaseCVar::ToGUID(Text("true"), CVT_String), nullptr);
 }
 
-// Undefined for a plain cast; saturated here.
+// Undefined for a plain cast; the engine's one truncation gives the
+// processor's indefinite value, the same as a script cast would.
 TEST(CVarConvert, FloatOutsideTheIntRange)
 {
-	EXPECT_EQ(FBaseCVar::ToInt(Float(1e20f), CVT_Float), 2147483647);
+	EXPECT_EQ(FBaseCVar::ToInt(Float(1e20f), CVT_Float), -2147483647 - 1);
 	EXPECT_EQ(FBaseCVar::ToInt(Float(-1e20f), CVT_Float), -2147483647 - 1);
-	EXPECT_EQ(FBaseCVar::ToInt(Float(NAN), CVT_Float), 0);
+	EXPECT_EQ(FBaseCVar::ToInt(Float(NAN), CVT_Float), -2147483647 - 1);
+	EXPECT_EQ(FBaseCVar::ToInt(Float(-2147483520.f), CVT_Float), -2147483520);
+
+	FIntCVar var("test_convert_range", 5, 0);
+	var.ForceSet(Float(3e9f), CVT_Float);
+	EXPECT_EQ(*var, -2147483647 - 1);
+	EXPECT_EQ(FColorCVar::ToInt2(Float(NAN), CVT_Float), -2147483647 - 1);
+	EXPECT_EQ(FColorCVar::ToInt2(Float(-7.9f), CVT_Float), -7);
 }
 
 TEST(CVarConvert, ToText)

@@ -347,8 +347,10 @@ TEST(ScannerNumbers, GetFloat)
 		int intValue;
 	} cases[] = {
 		{"2.9", 2.9, 2}, {"-2.9", -2.9, -2}, {"1e3", 1000.0, 1000}, {".5", 0.5, 0},
-		// Out of the int range the integer holds at the nearest end.
-		{"1e300", 1e300, INT_MAX}, {"-1e300", -1e300, INT_MIN},
+		// Out of the int range the integer is the processor's indefinite
+		// value, at either end.
+		{"1e300", 1e300, INT_MIN}, {"-1e300", -1e300, INT_MIN}, {"3e9", 3e9, INT_MIN},
+		{"2147483647.5", 2147483647.5, INT_MAX}, {"-2147483648.5", -2147483648.5, INT_MIN},
 	};
 	for (auto &c : cases)
 	{

@@ -1,0 +1,63 @@
+#include "core/numconv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+TEST(TruncToInt32, TowardZeroInRangeAndTheIndefiniteValueOutside)
+{
+	constexpr double inf = std::numeric_limits<double>::infinity();
+	constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+	struct Case
+	{
+		double value;
+		int32_t expected;
+	};
+	const Case cases[] = {
+		{0.0, 0},
+		{-0.0, 0},
+		{std::numeric_limits<double>::denorm_min(), 0},
+		{0.5, 0},
+		{-0.5, 0},
+		{0.999999999, 0},
+		{2.9, 2},
+		{-2.9, -2},
+		{1e9, 1000000000},
+		{2147483647.0, 2147483647},
+		{2147483647.999, 2147483647},
+		{-2147483648.0, INT32_MIN},
+		{-2147483648.999, INT32_MIN},
+		// The first values whose truncation no longer fits.
+		{2147483648.0, INT32_MIN},
+		{-2147483649.0, INT32_MIN},
+		{4294967296.0, INT32_MIN},
+		{4294967297.0, INT32_MIN},
+		{1e20, INT32_MIN},
+		{-1e20, INT32_MIN},
+		{1e300, INT32_MIN},
+		{-1e300, INT32_MIN},
+		{inf, INT32_MIN},
+		{-inf, INT32_MIN},
+		{nan, INT32_MIN},
+		{-nan, INT32_MIN},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(TruncToInt32(c.value), c.expected) << c.value;
+}
+
+// Single-precision values widen exactly, so they need no form of their own.
+TEST(TruncToInt32, FloatsWidenExactly)
+{
+	EXPECT_EQ(TruncToInt32(2147483520.f), 2147483520);
+	EXPECT_EQ(TruncToInt32(2147483648.f), INT32_MIN);
+	EXPECT_EQ(TruncToInt32(-2.75f), -2);
+	EXPECT_EQ(TruncToInt32(std::nanf("")), INT32_MIN);
+}
+
+static_assert(TruncToInt32(-7.5) == -7, "usable in constant expressions");
+
+} // namespace
