@@ -15,6 +15,7 @@
 // must never be stored; the containers refuse element types that do not
 // declare themselves relocatable.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,12 @@ template<class T>
 struct IsRelocatable : std::bool_constant<std::is_trivially_copyable_v<T>>
 {
 };
+
+// Ends the program: an array was asked for more elements than its 32-bit
+// count, or the address space, can hold. Such a request comes from a size
+// that wrapped or from a corrupt file that got past its checks; carrying on
+// would write outside the storage.
+[[noreturn]] void TArrayTooLarge(uint64_t count, size_t elementSize);
 
 template<> struct IsRelocatable<FString> : std::true_type {};
 
@@ -142,7 +149,7 @@ public:
 
 		if (index >= Count)
 		{
-			Resize(index + 1);
+			Resize(CheckedCount(uint64_t(index) + 1));
 			if (at != SIZE_MAX)
 				source = Array + at;
 			Array[index] = *source;
@@ -199,16 +206,22 @@ public:
 
 	// Room for amount more elements, by the growth rule: at least 16, then half
 	// again, and never less than what is asked for.
+	// Sizes are worked out in 64 bits, so that no request can wrap the count;
+	// one past the largest array is fatal.
 	void Grow(unsigned int amount)
 	{
 		CheckElementType();
-		if (Count + amount <= Most)
+		uint64_t needed = uint64_t(Count) + amount;
+		if (needed <= Most)
 			return;
-		unsigned int newMost = Most < 16 ? 16 : Most + Most / 2;
-		if (newMost < Count + amount)
-			newMost = Count + amount;
-		Array = static_cast<T *>(M_Realloc(Array, sizeof(T) * newMost));
-		Most = newMost;
+		CheckedCount(needed);
+		uint64_t newMost = Most < 16 ? 16 : Most + uint64_t(Most / 2);
+		if (newMost > MaxCount())
+			newMost = MaxCount();
+		if (newMost < needed)
+			newMost = needed;
+		Array = static_cast<T *>(M_Realloc(Array, sizeof(T) * size_t(newMost)));
+		Most = static_cast<unsigned int>(newMost);
 	}
 
 	// Never shrinks the storage.
@@ -261,6 +274,21 @@ private:
 		static_assert(IsRelocatable<T>::value,
 			"TArray moves its elements by copying bytes; declare IsRelocatable for a type that survives that");
 		static_assert(alignof(T) <= alignof(std::max_align_t), "TArray storage is only malloc-aligned");
+	}
+
+	// The most elements the count and a byte size of the storage can express.
+	static constexpr uint64_t MaxCount()
+	{
+		constexpr uint64_t byCount = UINT32_MAX;
+		constexpr uint64_t byBytes = SIZE_MAX / sizeof(T);
+		return byCount < byBytes ? byCount : byBytes;
+	}
+
+	static unsigned int CheckedCount(uint64_t count)
+	{
+		if (count > MaxCount())
+			TArrayTooLarge(count, sizeof(T));
+		return static_cast<unsigned int>(count);
 	}
 
 	bool Holds(const T *item) const
@@ -601,8 +629,14 @@ public:
 		return AddWithValue(key, [](VT &value) { ValueTraits::Init(value); });
 	}
 
-	// Same as GetNode: a key present already keeps its node and value.
-	Node *NewKey(const KT &key) { return GetNode(key); }
+	// Stores a node for a key that is not present yet and constructs only
+	// its key: the caller constructs the value in place (placement new)
+	// before the map is used again. For use after a failed lookup only.
+	Node *NewKey(const KT &key)
+	{
+		assert(FindKey(key) == nullptr);
+		return NewNode(key);
+	}
 
 	VT &operator[](const KT &key) { return GetNode(key)->Pair.Value; }
 

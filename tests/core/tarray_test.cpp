@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -456,5 +458,40 @@ TEST(TStaticArray, FixedOnceAndCopiedWhole)
 	for (int v : array)
 		sum += v;
 	EXPECT_EQ(sum, 0 + 1 + 4);
+}
+
+// A count past 32 bits used to wrap: the storage stayed small while the
+// count said otherwise, and the next write went past the end. Now every such
+// request ends the program with a message before anything is written.
+TEST(TArrayDeathTest, RequestsPastTheLargestArrayAreFatal)
+{
+	struct Case
+	{
+		const char *what;
+		const char *count;
+		std::function<void(TArray<int> &)> request;
+	};
+	const Case cases[] = {
+		{"Grow", "4294967297", [](TArray<int> &a) { a.Grow(0xFFFFFFFFu); }},
+		{"Reserve", "4294967297", [](TArray<int> &a) { a.Reserve(0xFFFFFFFFu); }},
+		{"Insert at the last index", "4294967296", [](TArray<int> &a) { a.Insert(0xFFFFFFFFu, 7); }},
+		{"Grow to one past the largest count", "4294967296", [](TArray<int> &a) { a.Grow(0xFFFFFFFEu); }},
+	};
+	for (const Case &c : cases)
+	{
+		const std::string message = std::string("(^|\n)TArray: ") + c.count +
+		                            " elements of 4 bytes are more than an array can hold\n";
+		EXPECT_EXIT(
+			{
+				TArray<int> array;
+				array.Push(1);
+				array.Push(2);
+				c.request(array);
+				// Not reached; a wrapped count would get here.
+				exit(0);
+			},
+			testing::ExitedWithCode(255), message)
+			<< c.what;
+	}
 }
 }

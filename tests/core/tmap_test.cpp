@@ -179,15 +179,72 @@ TEST(TMap, CheckKeyNeverInserts)
 	EXPECT_EQ(map.CountUsed(), 1u);
 }
 
-TEST(TMap, GetNodeAndNewKeyKeepAnExistingValue)
+TEST(TMap, GetNodeKeepsAnExistingValue)
 {
 	IntMap map;
 	map[1] = 11;
 	EXPECT_EQ(map.GetNode(1)->Pair.Value, 11);
-	EXPECT_EQ(map.NewKey(1)->Pair.Value, 11);
-	EXPECT_EQ(map.NewKey(2)->Pair.Value, 0);
+	EXPECT_EQ(map.GetNode(2)->Pair.Value, 0);
 	EXPECT_EQ(map.CountUsed(), 2u);
 }
+
+// Counts the values a map constructs and destroys.
+struct CountedValue
+{
+	static int Constructed;
+	static int Destroyed;
+	int Value;
+
+	CountedValue() : Value(0) { Constructed++; }
+	explicit CountedValue(int value) : Value(value) { Constructed++; }
+	CountedValue(const CountedValue &other) : Value(other.Value) { Constructed++; }
+	~CountedValue() { Destroyed++; }
+};
+int CountedValue::Constructed;
+int CountedValue::Destroyed;
+
+} // namespace
+
+template<> struct IsRelocatable<CountedValue> : std::true_type {};
+
+namespace
+{
+
+// NewKey leaves the value to its caller: a caller that constructs it, as
+// it must, makes the one value the map later destroys. A NewKey that built
+// the value as well would leave two constructions for one destruction.
+TEST(TMap, NewKeyConstructsOnlyTheKey)
+{
+	CountedValue::Constructed = CountedValue::Destroyed = 0;
+	{
+		TMap<int, CountedValue> map;
+		int built = 0;
+		for (int key : {3, 7, 11, 19})
+		{
+			ASSERT_EQ(map.FindKey(key), nullptr);
+			auto *node = map.NewKey(key);
+			EXPECT_EQ(node->Pair.Key, key);
+			// Growing copies values and destroys the old ones, so only the
+			// number alive tells what NewKey added: nothing.
+			EXPECT_EQ(CountedValue::Constructed - CountedValue::Destroyed, built) << key;
+			::new (static_cast<void *>(&node->Pair.Value)) CountedValue(key * 10);
+			built++;
+		}
+		EXPECT_EQ(map.CountUsed(), 4u);
+		EXPECT_EQ(map.CheckKey(11)->Value, 110);
+		ExpectConsistent(map);
+	}
+	EXPECT_EQ(CountedValue::Destroyed, CountedValue::Constructed);
+}
+
+#ifndef NDEBUG
+TEST(TMapDeathTest, NewKeyOfAPresentKeyIsACallerError)
+{
+	IntMap map;
+	map[5] = 1;
+	EXPECT_DEATH(map.NewKey(5), "FindKey");
+}
+#endif
 
 TEST(TMap, InsertAddsOrOverwrites)
 {
