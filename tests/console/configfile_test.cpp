@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -39,6 +41,24 @@ std::string Dump(FConfigFile &config)
 			out += std::string(key) + "=" + value + "\n";
 	}
 	return out;
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string &path)
+{
+	std::vector<std::string> names;
+	DIR *folder = opendir(path.c_str());
+	if (folder == nullptr)
+		return names;
+	while (dirent *entry = readdir(folder))
+	{
+		std::string name = entry->d_name;
+		if (name != "." && name != "..")
+			names.push_back(name);
+	}
+	closedir(folder);
+	std::sort(names.begin(), names.end());
+	return names;
 }
 
 std::string Load(const std::string &contents)
@@ -273,7 +293,7 @@ TEST(ConfigFile, WritesTheFixedForm)
 	std::string expected = std::string("[First]\nkey=value\n") + "multi=<<<" + tag + "\nline one\nline two\n>>>" + tag +
 	                       "\n" + "cr=<<<" + tag + "\na\rb\n>>>" + tag + "\n\n# a note\n[Second]\nempty=\n\n";
 	EXPECT_EQ(dir.Read("out.ini"), expected);
-	EXPECT_FALSE(dir.Exists("out.ini.tmp"));
+	EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.ini"});
 }
 
 TEST(ConfigFile, MultiLineValuesRoundTrip)
@@ -431,7 +451,65 @@ TEST(ConfigFile, WriteErrorKeepsTheOldFile)
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error, EFBIG);
 	EXPECT_EQ(dir.Read("full.ini"), old);
-	EXPECT_FALSE(dir.Exists("full.ini.tmp"));
+	// The temporary file is gone, whatever it was called.
+	EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"full.ini"});
+}
+
+// A name the program would have used for its temporary file, planted as a
+// link to another file, must neither be written through nor end up as the
+// configuration.
+TEST(ConfigFile, WriteDoesNotFollowALinkInTheTemporaryName)
+{
+	TempDir dir;
+	dir.Write("victim", "untouched\n");
+	dir.Write("x.ini", "[s]\nk=old\n");
+	ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("x.ini.tmp").c_str()), 0);
+	TestConfig config(dir.File("x.ini").c_str());
+	config.SetSection("s");
+	config.SetValueForKey("k", "new");
+	ASSERT_TRUE(config.WriteConfigFile());
+
+	EXPECT_EQ(dir.Read("victim"), "untouched\n");
+	struct stat info;
+	ASSERT_EQ(lstat(dir.File("x.ini").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ(dir.Read("x.ini"), "[s]\nk=new\n\n");
+	ASSERT_EQ(lstat(dir.File("x.ini.tmp").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"victim", "x.ini", "x.ini.tmp"}));
+}
+
+// A configuration the user made private stays private after a save; a new
+// one gets what any newly created file gets.
+TEST(ConfigFile, WriteKeepsThePermissions)
+{
+	for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)})
+	{
+		TempDir dir;
+		dir.Write("p.ini", "[s]\nk=old\n");
+		ASSERT_EQ(chmod(dir.File("p.ini").c_str(), mode), 0);
+		TestConfig config(dir.File("p.ini").c_str());
+		config.SetSection("s");
+		config.SetValueForKey("k", "new");
+		ASSERT_TRUE(config.WriteConfigFile());
+
+		struct stat info;
+		ASSERT_EQ(stat(dir.File("p.ini").c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+		EXPECT_EQ(dir.Read("p.ini"), "[s]\nk=new\n\n");
+	}
+
+	TempDir dir;
+	mode_t mask = umask(027);
+	TestConfig fresh;
+	fresh.ChangePathName(dir.File("new.ini").c_str());
+	fresh.SetSection("s", true);
+	bool written = fresh.WriteConfigFile();
+	umask(mask);
+	ASSERT_TRUE(written);
+	struct stat info;
+	ASSERT_EQ(stat(dir.File("new.ini").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
 }
 
 TEST(ConfigFile, WriteReplacesTheOldFileWhole)
