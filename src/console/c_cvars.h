@@ -442,8 +442,11 @@ void C_ArchiveCVars(FConfigFile *f, uint32_t filter);
 // backslash before each value of FilterCompactCVars' variables, taken from
 // the last to the first; the names are left out.
 FString C_GetMassCVarString(uint32_t filter, bool compact = false);
-// Copies the mass string and its NUL to *demo_p and advances it.
-void C_WriteCVars(uint8_t **demo_p, uint32_t filter, bool compact = false);
+// Copies the mass string and its NUL to *demo_p, never past end, and
+// advances *demo_p past the NUL. A string that does not fit is cut after the
+// last whole variable that does, which is reported; returns whether every
+// variable was written.
+bool C_WriteCVars(uint8_t **demo_p, const uint8_t *end, uint32_t filter, bool compact = false);
 // Applies a mass string at *demo_p; the text ends at a NUL or at end,
 // whichever comes first, and *demo_p moves past it. A text that does not
 // start with a backslash is left alone.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/configfile.h"
 
@@ -131,7 +132,13 @@ void FilterCompactCVars(TArray<FBaseCVar *> &cvars, uint32_t filter)
 	    [](FBaseCVar *a, FBaseCVar *b) { return strcmp(a->GetName(), b->GetName()) < 0; });
 }
 
-FString C_GetMassCVarString(uint32_t filter, bool compact)
+namespace
+{
+
+// The mass string, and in ends the length of its text after the head and
+// after each whole variable, so that a writer short of room can cut it
+// where a reader still pairs every value with its variable.
+FString BuildMassString(uint32_t filter, bool compact, TArray<size_t> &ends)
 {
 	FString dump;
 	if (compact)
@@ -139,11 +146,16 @@ FString C_GetMassCVarString(uint32_t filter, bool compact)
 		TArray<FBaseCVar *> cvars;
 		FilterCompactCVars(cvars, filter);
 		dump.Format("\\\\%xx", filter);
+		ends.Push(dump.Len());
 		for (unsigned i = cvars.Size(); i-- > 0;)
+		{
 			AppendItem(dump, cvars[i]->GetGenericRep(CVT_String).AsText);
+			ends.Push(dump.Len());
+		}
 	}
 	else
 	{
+		ends.Push(0);
 		for (FBaseCVar *var = CVars; var != nullptr; var = var->GetNext())
 		{
 			uint32_t flags = var->GetFlags();
@@ -151,18 +163,47 @@ FString C_GetMassCVarString(uint32_t filter, bool compact)
 			{
 				AppendItem(dump, var->GetName());
 				AppendItem(dump, var->GetGenericRep(CVT_String).AsText);
+				ends.Push(dump.Len());
 			}
 		}
 	}
 	return dump;
 }
 
-void C_WriteCVars(uint8_t **demo_p, uint32_t filter, bool compact)
+} // namespace
+
+FString C_GetMassCVarString(uint32_t filter, bool compact)
 {
-	FString dump = C_GetMassCVarString(filter, compact);
-	size_t dumplen = dump.Len() + 1;
-	memcpy(*demo_p, dump.GetChars(), dumplen);
-	*demo_p += dumplen;
+	TArray<size_t> ends;
+	return BuildMassString(filter, compact, ends);
+}
+
+bool C_WriteCVars(uint8_t **demo_p, const uint8_t *end, uint32_t filter, bool compact)
+{
+	TArray<size_t> ends;
+	FString dump = BuildMassString(filter, compact, ends);
+	size_t room = end > *demo_p ? size_t(end - *demo_p) : 0;
+	if (room == 0)
+	{
+		Printf("No room for the console variables: none were written\n");
+		return false;
+	}
+
+	// Every variable, or as many whole ones as fit with the NUL; when not
+	// even the head fits, an empty text.
+	unsigned variables = ends.Size() - 1;
+	unsigned kept = variables;
+	while (kept > 0 && ends[kept] >= room)
+		kept--;
+	size_t len = ends[kept] < room ? ends[kept] : 0;
+	bool whole = len == dump.Len();
+	if (!whole)
+		Printf("No room for all console variables: %u of %u were written\n", kept, variables);
+
+	memcpy(*demo_p, dump.GetChars(), len);
+	(*demo_p)[len] = '\0';
+	*demo_p += len + 1;
+	return whole;
 }
 
 // Demo chunks and network packets need not hold the NUL the writer put

@@ -8,6 +8,7 @@
 #include "console/c_cvars.h"
 #include "console/configfile.h"
 #include "gameflow/g_state.h"
+#include "resourcefiles/resourcefiles_testing.h"
 
 namespace
 {
@@ -93,7 +94,7 @@ TEST_F(TransferTest, WriteAndReadBack)
 	{
 		std::vector<uint8_t> buffer(256, 0xAA);
 		uint8_t *p = buffer.data();
-		C_WriteCVars(&p, CVF_SERVERINFO, compact);
+		EXPECT_TRUE(C_WriteCVars(&p, buffer.data() + buffer.size(), CVF_SERVERINFO, compact));
 		size_t len = strlen(reinterpret_cast<char *>(buffer.data()));
 		EXPECT_EQ(p, buffer.data() + len + 1);
 
@@ -107,6 +108,69 @@ TEST_F(TransferTest, WriteAndReadBack)
 		EXPECT_STREQ(*name, "two words") << compact;
 		EXPECT_TRUE(*tp) << compact;
 	}
+}
+
+// A writer short of room cuts the text after the last whole variable that
+// fits with the NUL, says so, and never writes past the end; the variables
+// left out keep their values when the text is read back.
+TEST_F(TransferTest, WriteIsBoundedByTheBufferEnd)
+{
+	auto &a = Make<FIntCVar>("a_var", 1, CVF_SERVERINFO);
+	auto &b = Make<FIntCVar>("b_var", 22, CVF_SERVERINFO);
+	auto &c = Make<FIntCVar>("c_var", 333, CVF_SERVERINFO);
+
+	struct Case
+	{
+		bool compact;
+		size_t room;
+		const char *written;  // null: nothing at all
+		bool whole;
+	};
+	const Case cases[] = {
+		{false, 28, "\\c_var\\333\\b_var\\22\\a_var\\1", true},
+		{false, 27, "\\c_var\\333\\b_var\\22", false},
+		{false, 20, "\\c_var\\333\\b_var\\22", false},
+		{false, 19, "\\c_var\\333", false},
+		{false, 10, "", false},
+		{false, 1, "", false},
+		{true, 14, "\\\\4x\\333\\22\\1", true},
+		{true, 13, "\\\\4x\\333\\22", false},
+		{true, 5, "\\\\4x", false},
+		{true, 4, "", false},
+		{false, 0, nullptr, false},
+	};
+	for (const Case &t : cases)
+	{
+		// Exactly the room, so that one byte more trips the sanitizer.
+		std::unique_ptr<uint8_t[]> buffer(new uint8_t[t.room + 1]);
+		uint8_t *start = buffer.get() + 1;
+		uint8_t *p = start;
+		PrintCapture capture;
+		EXPECT_EQ(C_WriteCVars(&p, start + t.room, CVF_SERVERINFO, t.compact), t.whole) << t.room;
+		if (t.written == nullptr)
+		{
+			EXPECT_EQ(p, start);
+			EXPECT_EQ(capture.Text(), "No room for the console variables: none were written\n");
+			continue;
+		}
+		EXPECT_STREQ(reinterpret_cast<char *>(start), t.written) << t.room;
+		EXPECT_EQ(p, start + strlen(t.written) + 1) << t.room;
+		EXPECT_EQ(capture.Text().find("No room for all console variables:") != std::string::npos, !t.whole) << t.room;
+	}
+
+	// What a cut compact text carries still lands on the right variables.
+	uint8_t buffer[13];
+	uint8_t *p = buffer;
+	C_WriteCVars(&p, buffer + sizeof(buffer), CVF_SERVERINFO, true);
+	a = 0;
+	b = 0;
+	c = 0;
+	uint8_t *q = buffer;
+	C_ReadCVars(&q, buffer + sizeof(buffer));
+	EXPECT_EQ(q, p);
+	EXPECT_EQ(*c, 333);
+	EXPECT_EQ(*b, 22);
+	EXPECT_EQ(*a, 0);
 }
 
 // One value holding a backslash must not shift the values after it.
