@@ -72,12 +72,8 @@ void OfferButtonNames()
 {
 	for (const FActionMap &map : ActionMaps)
 	{
-		char name[16];
-		name[0] = '+';
-		strcpy(name + 1, map.Name);
-		C_AddTabCommand(name);
-		name[0] = '-';
-		C_AddTabCommand(name);
+		C_AddTabCommand(ButtonCommandName('+', map).Text);
+		C_AddTabCommand(ButtonCommandName('-', map).Text);
 	}
 }
 
@@ -228,6 +224,16 @@ void FUnsafeConsoleCommand::Run(FCommandLine &args, APlayerPawn *instigator, int
 	FConsoleCommand::Run(args, instigator, key);
 }
 
+FButtonCommandName ButtonCommandName(char sign, const FActionMap &action)
+{
+	FButtonCommandName name;
+	size_t length = strnlen(action.Name, sizeof(action.Name) - 1);
+	name.Text[0] = sign;
+	memcpy(name.Text + 1, action.Name, length);
+	name.Text[1 + length] = '\0';
+	return name;
+}
+
 FConsoleCommand *FindNameInHashTable(FConsoleCommand **table, const char *name, size_t namelen)
 {
 	FConsoleCommand *prev;
@@ -368,12 +374,10 @@ CCMD(cmdlist)
 	{
 		for (char sign : { '+', '-' })
 		{
-			char name[16];
-			name[0] = sign;
-			strcpy(name + 1, map.Name);
-			if (pattern == nullptr || CheckWildcards(pattern, name))
+			FButtonCommandName name = ButtonCommandName(sign, map);
+			if (pattern == nullptr || CheckWildcards(pattern, name.Text))
 			{
-				Printf("%s\n", name);
+				Printf("%s\n", name.Text);
 				count++;
 			}
 		}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/c_buttons.h"
 #include "core/fstring.h"
 
 class APlayerPawn;
@@ -103,6 +104,15 @@ FConsoleCommand *FindNameInHashTable(FConsoleCommand **table, const char *name, 
 	static void Cmd_##n(FCommandLine &, APlayerPawn *, int key); \
 	static FUnsafeConsoleCommand Cmd_##n##_Ref(#n, Cmd_##n); \
 	static void Cmd_##n([[maybe_unused]] FCommandLine &argv, [[maybe_unused]] APlayerPawn *who, [[maybe_unused]] int key)
+
+// The command that presses ('+') or releases ('-') a button action: the
+// sign, then the action's name. Sized by the table's name field, so that the
+// longest name the table can hold always fits with its NUL.
+struct FButtonCommandName
+{
+	char Text[1 + sizeof(FActionMap::Name)];
+};
+FButtonCommandName ButtonCommandName(char sign, const FActionMap &action);
 
 // True while the key-configuration lumps run: only their own commands pass.
 extern bool ParsingKeyConf;

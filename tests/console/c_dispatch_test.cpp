@@ -463,6 +463,20 @@ TEST_F(DispatchTest, ButtonNamesAreOfferedToCompletion)
 	EXPECT_TRUE(offered("md5sum"));
 }
 
+// The sign and the longest name the action table can hold fit whole; so does
+// every name the table has.
+TEST(ButtonCommandName, HoldsTheLongestName)
+{
+	FActionMap longest = {};
+	memset(longest.Name, 'n', sizeof(longest.Name) - 1);
+	const std::string name(sizeof(longest.Name) - 1, 'n');
+	EXPECT_EQ(std::string(ButtonCommandName('+', longest).Text), "+" + name);
+	EXPECT_EQ(std::string(ButtonCommandName('-', longest).Text), "-" + name);
+
+	for (const FActionMap &map : ActionMaps)
+		EXPECT_EQ(std::string(ButtonCommandName('-', map).Text), std::string("-") + map.Name);
+}
+
 TEST_F(DispatchTest, CmdList)
 {
 	std::string out = Do("cmdlist");
