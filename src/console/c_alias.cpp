@@ -68,7 +68,7 @@ bool FConsoleAlias::IsAlias()
 
 const FString &FConsoleAlias::VisibleText(int slot) const
 {
-	if (IsRunning && RunningSlot == slot && AliasText[slot].IsEmpty())
+	if (IsRunning && !Replaced && RunningSlot == slot && AliasText[slot].IsEmpty())
 		return RunningText;
 	return AliasText[slot];
 }
@@ -104,6 +104,19 @@ void FConsoleAlias::Realias(const char *command, bool noSave)
 	SubstituteParams = HasPercent(command);
 }
 
+bool FConsoleAlias::Replace(const char *command)
+{
+	if (!IsRunning)
+		return false;
+	AliasText[0] = command;
+	AliasText[1] = "";
+	SubstituteParams = HasPercent(command);
+	DeleteAfterRun = false;
+	// The run must not put its copy back into the slot it took it from.
+	Replaced = true;
+	return true;
+}
+
 void FConsoleAlias::SafeDelete()
 {
 	if (!IsRunning)
@@ -133,8 +146,9 @@ void FConsoleAlias::Run(FCommandLine &args, [[maybe_unused]] APlayerPawn *instig
 	// an error inside an alias never leaves it emptied or marked running.
 	auto finish = [this, index]() -> bool {
 		IsRunning = false;
-		if (AliasText[index].IsEmpty())
+		if (AliasText[index].IsEmpty() && !Replaced)
 			AliasText[index] = RunningText;
+		Replaced = false;
 		RunningText = "";
 		if (DeleteAfterRun)
 		{
@@ -251,7 +265,13 @@ void C_SetAlias(const char *name, const char *cmd)
 	{
 		if (!prev->IsAlias())
 			return;
-		static_cast<FConsoleAlias *>(prev)->SafeDelete();
+		auto *alias = static_cast<FConsoleAlias *>(prev);
+		// A running alias cannot make way for a new one: its name would stay
+		// taken until the run ends and the new alias be refused. It takes
+		// the new text itself, for its next run.
+		if (alias->Replace(cmd))
+			return;
+		alias->SafeDelete();
 	}
 	new FConsoleAlias(name, cmd, false);
 }

@@ -23,6 +23,9 @@ public:
 	void Realias(const char *command, bool noSave);
 	// Deletes the alias now, or when its run ends.
 	void SafeDelete();
+	// While the alias runs: makes the text its only definition, used from its
+	// next run on, and reports true. Otherwise does nothing and reports false.
+	bool Replace(const char *command);
 
 protected:
 	// What a slot holds for listing and saving: while a run has taken the
@@ -36,6 +39,8 @@ protected:
 	// The text taken out of its slot for the running run, and which slot.
 	FString RunningText;
 	int RunningSlot = 0;
+	// Replace was called during the running run.
+	bool Replaced = false;
 };
 
 // An alias made while key-configuration lumps run: it runs as content the

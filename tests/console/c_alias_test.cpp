@@ -208,6 +208,55 @@ TEST_F(AliasTest, SetAliasReplacesAnExistingAlias)
 	                              {"Name", "CFG"}, {"Command", "test_aliasrec two"}}));
 }
 
+CCMD(test_aliasreset)
+{
+	C_SetAlias(argv[1], argv[2]);
+}
+
+// Reading the configuration while an alias of the same name runs: the
+// running alias takes the new text for its next run, no second alias is
+// made (nor refused and leaked), and the name survives the run.
+TEST_F(AliasTest, SetAliasOnARunningAliasReplacesItsTextInPlace)
+{
+	struct Case
+	{
+		const char *define;
+		const char *saved;  // what a save made after the run holds
+	};
+	const Case cases[] = {
+		{"alias cfg \"test_aliasreset cfg \\\"test_aliasrec new %1\\\"; test_aliasrec old\"", "test_aliasrec new %1"},
+		// Deleting itself first: the replacement also undoes that.
+		{"alias cfg \"alias cfg; test_aliasreset cfg \\\"test_aliasrec new %1\\\"; test_aliasrec old\"", "test_aliasrec new %1"},
+	};
+	for (const Case &c : cases)
+	{
+		Records.clear();
+		Run(c.define);
+		FConsoleCommand *before = FConsoleCommand::FindByName("cfg");
+		std::string printed = Run("cfg x");
+		EXPECT_EQ(printed, "") << c.define;
+		EXPECT_EQ(FConsoleCommand::FindByName("cfg"), before) << c.define;
+		EXPECT_EQ(SavedAliases(), (std::vector<std::pair<std::string, std::string>>{
+		                              {"Name", "cfg"}, {"Command", c.saved}}))
+			<< c.define;
+		Run("cfg y");
+		EXPECT_EQ(Words(Records), "[old][new y]") << c.define;
+		C_ClearAliases();
+	}
+
+	// A key-configuration alias gives up its text too: what the file says
+	// is the only definition afterwards.
+	Records.clear();
+	ParsingKeyConf = true;
+	Run("alias kc \"test_aliasreset kc \\\"test_aliasrec from file\\\"; test_aliasrec keyconf\"");
+	ParsingKeyConf = false;
+	Run("kc");
+	Run("kc");
+	EXPECT_EQ(Words(Records), "[keyconf][from file]");
+	EXPECT_EQ(SavedAliases(), (std::vector<std::pair<std::string, std::string>>{
+	                              {"Name", "kc"}, {"Command", "test_aliasrec from file"}}));
+}
+
 TEST_F(AliasTest, KeyConfigurationTextRunsUnsafeIsListedAndNeverSaved)
 {
 	Run("alias dual \"test_aliasrec console\"");
