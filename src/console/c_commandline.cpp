@@ -1,5 +1,6 @@
 // Splitting one command into its arguments.
 
+#include <cassert>
 #include <cstring>
 
 #include "console/c_cvars.h"
@@ -97,8 +98,10 @@ FCommandLine::~FCommandLine()
 	delete[] ArgVector;
 }
 
-// Counting and splitting happen together: a variable substituted between a
-// separate count and split could change length in between.
+// Two walks over the text: the first counts arguments and characters, the
+// second splits into one block of that size. Nothing runs between them, so a
+// "$variable" substitutes the same value both times and the second walk fits
+// the block exactly.
 void FCommandLine::Parse()
 {
 	CharCount = ParseCommandLine(SourceText, &ArgCount, nullptr, nullptr, NoEscapes);
@@ -106,7 +109,8 @@ void FCommandLine::Parse()
 	ArgVector = new char *[slots];
 	char *chars = reinterpret_cast<char *>(ArgVector + ArgCount);
 	int count;
-	ParseCommandLine(SourceText, &count, ArgVector, chars, NoEscapes);
+	[[maybe_unused]] int written = ParseCommandLine(SourceText, &count, ArgVector, chars, NoEscapes);
+	assert(count == ArgCount && written == CharCount);
 }
 
 int FCommandLine::argc()
