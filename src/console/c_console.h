@@ -7,19 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-// Message levels.
-enum
-{
-	MSG_LOW = 0,
-	MSG_MEDIUM = 1,
-	MSG_HIGH = 2,          // Printf without a level, and DPrintf
-	MSG_CHAT = 3,
-	MSG_TEAMCHAT = 4,
-	MSG_LOGONLY = 5,       // the log file only
-	MSG_ECHO = 127,        // the console's echo of an entered command
-	MSG_FORCENOTIFY = 128, // shown in the notify lines even with messages off
-	MSG_BOLD = 200,
-};
+#include "core/printhook.h"
 
 class FConsoleBuffer;
 class FFont;

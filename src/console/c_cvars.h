@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/fstring.h"
+#include "core/guid.h"
 #include "core/tarray.h"
 
 class FConfigFile;
@@ -48,15 +49,6 @@ enum
 
 // The network gives a variable name six bits of length.
 constexpr size_t MAX_SERVERINFO_NAME = 63;
-
-// 16 bytes: a 32-bit number, two 16-bit numbers and eight bytes.
-struct _GUID
-{
-	uint32_t Data1;
-	uint16_t Data2;
-	uint16_t Data3;
-	uint8_t Data4[8];
-};
 
 // A value travels with its ECVarType tag. Text and GUID pointers are
 // borrowed: the receiver copies what it keeps.

@@ -12,8 +12,8 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "core/args.h"
 #include "core/cmdlib.h"
+#include "objects/dargs.h"
 #include "platform/d_datafiles.h"
 
 namespace

@@ -97,6 +97,18 @@ int VPrintf(int printlevel, const char *format, va_list parms)
 	return PrintString(printlevel, outline.GetChars());
 }
 
+namespace
+{
+
+// Core's messages take the same way as every other; put in before main runs,
+// so that none of them bypasses the console.
+struct FPrintHookInstaller
+{
+	FPrintHookInstaller() { PrintHooks.VPrintf = VPrintf; }
+} PrintHookInstaller;
+
+} // namespace
+
 int Printf(int printlevel, const char *format, ...)
 {
 	va_list argptr;

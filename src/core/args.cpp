@@ -1,66 +1,46 @@
+// The command-line argument list.
+
 #include "core/args.h"
 
 #include <strings.h>
 
 #include <cstring>
 
-#include "objects/dobjgc.h"
-
-IMPLEMENT_CLASS(DArgs, false, false)
-
-DArgs *Args;
-
-namespace
-{
-
-void MarkArgs()
-{
-	GC::Mark(Args);
-}
-
-GC::FGCRootHook ArgsRoot(GC::ROOT_Args, MarkArgs);
-
-} // namespace
-
-DArgs::DArgs(const DArgs &other) : DObject(), Argv(other.Argv)
-{
-}
-
-DArgs::DArgs(int argc, char **argv)
+FArgs::FArgs(int argc, char **argv)
 {
 	SetArgs(argc, argv);
 }
 
-DArgs::DArgs(int argc, const FString *argv)
+FArgs::FArgs(int argc, const FString *argv)
 {
 	AppendArgs(argc, argv);
 }
 
-DArgs &DArgs::operator=(const DArgs &other)
+FArgs &FArgs::operator=(const FArgs &other)
 {
 	if (&other != this)
 		Argv = other.Argv;
 	return *this;
 }
 
-bool DArgs::IsValue(const FString &arg)
+bool FArgs::IsValue(const FString &arg)
 {
 	return arg[0] != '-' && arg[0] != '+';
 }
 
-void DArgs::SetArgs(int argc, char **argv)
+void FArgs::SetArgs(int argc, char **argv)
 {
 	Argv.Clear();
 	for (int i = 0; i < argc; ++i)
 		Argv.Push(FString(argv[i]));
 }
 
-void DArgs::FlushArgs()
+void FArgs::FlushArgs()
 {
 	Argv.Clear();
 }
 
-int DArgs::CheckParm(const char *check, int start) const
+int FArgs::CheckParm(const char *check, int start) const
 {
 	for (unsigned i = unsigned(start < 0 ? 0 : start); i < Argv.Size(); ++i)
 	{
@@ -70,7 +50,7 @@ int DArgs::CheckParm(const char *check, int start) const
 	return 0;
 }
 
-int DArgs::CheckParmList(const char *check, FString **strings, int start) const
+int FArgs::CheckParmList(const char *check, FString **strings, int start) const
 {
 	unsigned parmat = unsigned(CheckParm(check, start));
 	if (parmat == 0)
@@ -87,7 +67,7 @@ int DArgs::CheckParmList(const char *check, FString **strings, int start) const
 	return int(i - parmat);
 }
 
-const char *DArgs::CheckValue(const char *check) const
+const char *FArgs::CheckValue(const char *check) const
 {
 	int i = CheckParm(check);
 	if (i > 0 && i < NumArgs() - 1 && IsValue(Argv[i + 1]))
@@ -95,7 +75,7 @@ const char *DArgs::CheckValue(const char *check) const
 	return nullptr;
 }
 
-FString DArgs::TakeValue(const char *check)
+FString FArgs::TakeValue(const char *check)
 {
 	int i = CheckParm(check);
 	FString out;
@@ -114,7 +94,7 @@ FString DArgs::TakeValue(const char *check)
 	return out;
 }
 
-void DArgs::RemoveArgs(const char *check)
+void FArgs::RemoveArgs(const char *check)
 {
 	int i = CheckParm(check);
 	if (i > 0)
@@ -125,22 +105,22 @@ void DArgs::RemoveArgs(const char *check)
 	}
 }
 
-const char *DArgs::GetArg(int arg) const
+const char *FArgs::GetArg(int arg) const
 {
 	return arg >= 0 && arg < NumArgs() ? Argv[arg].GetChars() : nullptr;
 }
 
-FString *DArgs::GetArgList(int arg) const
+FString *FArgs::GetArgList(int arg) const
 {
 	return arg >= 0 && arg < NumArgs() ? &Argv[arg] : nullptr;
 }
 
-void DArgs::AppendArg(FString arg)
+void FArgs::AppendArg(FString arg)
 {
 	Argv.Push(arg);
 }
 
-void DArgs::AppendArgs(int argc, const FString *argv)
+void FArgs::AppendArgs(int argc, const FString *argv)
 {
 	if (argv == nullptr || argc <= 0)
 		return;
@@ -153,13 +133,13 @@ void DArgs::AppendArgs(int argc, const FString *argv)
 		Argv.Push(arg);
 }
 
-void DArgs::RemoveArg(int argindex)
+void FArgs::RemoveArg(int argindex)
 {
 	if (argindex >= 0 && argindex < NumArgs())
 		Argv.Delete(argindex);
 }
 
-void DArgs::CollectFiles(const char *param, const char *extension)
+void FArgs::CollectFiles(const char *param, const char *extension)
 {
 	TArray<FString> work;
 	size_t extlen = extension == nullptr ? 0 : strlen(extension);
@@ -201,11 +181,4 @@ void DArgs::CollectFiles(const char *param, const char *extension)
 		Argv.Push(FString(param));
 		AppendArgs(int(work.Size()), work.Data());
 	}
-}
-
-DArgs *DArgs::GatherFiles(const char *param) const
-{
-	FString *files;
-	int filecount = CheckParmList(param, &files);
-	return new DArgs(filecount, files);
 }

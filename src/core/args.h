@@ -4,22 +4,24 @@
 // console command with its arguments, and anything else is a value of the
 // option before it or a loose file name. Parameter names compare without
 // regard to letter case.
+//
+// The program's list, DArgs with the global Args, is a collected object and
+// is declared with the object model (objects/dargs.h); this is the list
+// itself.
 
 #include "core/fstring.h"
 #include "core/tarray.h"
-#include "objects/dobject.h"
 
-class DArgs : public DObject
+class FArgs
 {
-	DECLARE_CLASS(DArgs, DObject)
 public:
-	DArgs() = default;
-	DArgs(const DArgs &args);
-	DArgs(int argc, char **argv);
+	FArgs() = default;
+	FArgs(const FArgs &args) = default;
+	FArgs(int argc, char **argv);
 	// Appends the strings when there are any.
-	DArgs(int argc, const FString *argv);
+	FArgs(int argc, const FString *argv);
 
-	DArgs &operator=(const DArgs &other);
+	FArgs &operator=(const FArgs &other);
 
 	void AppendArg(FString arg);
 	void AppendArgs(int argc, const FString *argv);
@@ -31,9 +33,6 @@ public:
 	// extension (all of them without one) and the values of every occurrence
 	// of the parameter, and appends them to the end behind the parameter.
 	void CollectFiles(const char *param, const char *extension);
-	// A new list of the values of the parameter's first occurrence; the
-	// caller owns it.
-	DArgs *GatherFiles(const char *param) const;
 	void FlushArgs();
 
 	// The index of the first argument at or after start equal to check, or
@@ -60,5 +59,3 @@ private:
 	// mutable: GetArgList hands out pointers into a list that may be const.
 	mutable TArray<FString> Argv;
 };
-
-extern DArgs *Args;

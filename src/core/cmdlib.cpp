@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/c_console.h"
-#include "console/c_cvars.h"
+#include "core/guid.h"
+#include "core/i_error.h"
+#include "core/printhook.h"
 #include "core/sc_man.h"
 #include "core/stringformat.h"
-#include "platform/i_system.h"
+
+FString progdir;
 
 namespace
 {
@@ -344,7 +346,7 @@ int ParseHex(const char *hex, FScriptPosition *sc)
 			if (sc != nullptr)
 				sc->Message(SEVERITY_WARNING, "Bad hex number: %s", hex);
 			else
-				Printf("Bad hex number: %s\n", hex);
+				CorePrintf("Bad hex number: %s\n", hex);
 			return 0;
 		}
 		num = (num << 4) + uint32_t(digit);

@@ -12,6 +12,10 @@
 struct FScriptPosition;
 struct _GUID;
 
+// The program's folder with a trailing '/', set by the entry point; "$progdir"
+// in a search path stands for it.
+extern FString progdir;
+
 // Strings and paths
 
 // Turns every backslash into '/'; returns the terminating NUL.

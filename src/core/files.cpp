@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/fstring.h"
-#include "platform/i_system.h"
+#include "core/i_error.h"
 
 namespace
 {

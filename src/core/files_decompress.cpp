@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "core/fstring.h"
-#include "platform/i_system.h"
-#include "platform/m_png.h"
+#include "core/i_error.h"
+#include "core/zliberror.h"
 
 //==========================================================================
 //

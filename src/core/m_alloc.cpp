@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/i_system.h"
+#include "core/i_error.h"
 
 namespace GC
 {

@@ -123,7 +123,7 @@ extern FRandom M_Random;
 extern FRandom pr_exrandom;
 
 // The four-generator sum of StaticSumSeeds reads these; each is defined by
-// the subsystem that draws from it.
+// the subsystem that draws from it, and the sum after all of them.
 extern FRandom pr_acs;
 extern FRandom pr_spawnmobj;
 extern FRandom pr_chase;

@@ -5,12 +5,8 @@
 #include "core/md5.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "console/c_console.h"
-#include "console/c_dispatch.h"
 #include "core/files.h"
 
 namespace
@@ -224,45 +220,4 @@ void MD5Transform(uint32_t buf[4], const uint32_t in[16])
 	buf[1] += b;
 	buf[2] += c;
 	buf[3] += d;
-}
-
-// Prints the digest of each file named, in the format of the common
-// checksum tools ("binary" marker included), so their check mode reads it.
-CCMD(md5sum)
-{
-	if (argv.argc() < 2)
-	{
-		Printf("Usage: md5sum <file> ...\n");
-		return;
-	}
-	for (int i = 1; i < argv.argc(); ++i)
-	{
-		FILE *file = fopen(argv[i], "rb");
-		if (file == nullptr)
-		{
-			Printf("%s: %s\n", argv[i], strerror(errno));
-			continue;
-		}
-
-		MD5Context md5;
-		uint8_t readbuf[READ_PIECE];
-		size_t len;
-		while ((len = fread(readbuf, 1, sizeof(readbuf), file)) > 0)
-			md5.Update(readbuf, unsigned(len));
-		bool failed = ferror(file) != 0;
-		int error = errno;
-		fclose(file);
-		if (failed)
-		{
-			// A read error must not pass for the digest of a shorter file.
-			Printf("%s: %s\n", argv[i], strerror(error));
-			continue;
-		}
-
-		uint8_t digest[16];
-		md5.Final(digest);
-		for (uint8_t byte : digest)
-			Printf("%02x", byte);
-		Printf(" *%s\n", argv[i]);
-	}
 }

@@ -6,8 +6,8 @@
 #include <new>
 #include <utility>
 
-#include "console/c_console.h"
 #include "core/m_alloc.h"
+#include "core/printhook.h"
 #include "core/superfasthash.h"
 
 namespace
@@ -140,7 +140,7 @@ void FMemArena::DumpInfo()
 		if (free < BlockSize)
 			used += BlockSize - free;
 	}
-	Printf("%zu bytes allocated, %zu bytes in use\n", allocated, used);
+	CorePrintf("%zu bytes allocated, %zu bytes in use\n", allocated, used);
 }
 
 //==========================================================================

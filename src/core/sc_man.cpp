@@ -9,17 +9,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
-#include "console/c_console.h"
-#include "console/c_cvars.h"
+#include "core/i_error.h"
 #include "core/numconv.h"
-#include "gameflow/g_state.h"
-#include "platform/i_system.h"
-#include "platform/m_misc.h"
-#include "resourcefiles/w_wad.h"
-
-CVAR(Bool, strictdecorate, false, CVF_GLOBAL | CVF_ARCHIVE)
+#include "core/printhook.h"
 
 namespace
 {
@@ -73,11 +66,6 @@ FScanner::FScanner()
 	StateKeywords = false;
 }
 
-FScanner::FScanner(int lumpnum) : FScanner()
-{
-	OpenLumpNum(lumpnum);
-}
-
 FScanner::FScanner(const FScanner &other) : FScanner()
 {
 	CopyFrom(other);
@@ -121,39 +109,6 @@ void FScanner::CopyFrom(const FScanner &other)
 	Escape = other.Escape;
 	StateMode = other.StateMode;
 	StateKeywords = other.StateKeywords;
-}
-
-// A full lump path first, then a short name in the global namespace.
-void FScanner::Open(const char *name)
-{
-	Close();
-	int lump = Wads.CheckNumForFullName(name, true);
-	if (lump == -1)
-		I_Error("Could not find script lump '%s'\n", name);
-	OpenLumpNum(lump);
-}
-
-void FScanner::OpenLumpNum(int lump)
-{
-	Close();
-	// The lump's string ends in a NUL, which PrepareScript turns into the
-	// final line feed.
-	Source = Wads.ReadLump(lump).GetString();
-	ScriptName = Wads.GetLumpFullPath(lump);
-	TextLump = lump;
-	PrepareScript();
-}
-
-void FScanner::OpenFile(const char *filename)
-{
-	Close();
-	uint8_t *filebuf;
-	size_t filesize = M_ReadFile(filename, &filebuf);
-	std::unique_ptr<uint8_t[]> owner(filebuf);
-	Source = FString(reinterpret_cast<const char *>(filebuf), filesize);
-	ScriptName = filename;
-	TextLump = -1;
-	PrepareScript();
 }
 
 void FScanner::OpenMem(const char *name, const char *buffer, size_t size)
@@ -655,7 +610,7 @@ void FScanner::ScriptMessage(const char *message, ...)
 		composed.VFormat(message, arglist);
 		va_end(arglist);
 	}
-	Printf("\034GScript error, \"%s\" line %d:\n\034G%s\n", ScriptName.GetChars(), GetMessageLine(),
+	CorePrintf("\034GScript error, \"%s\" line %d:\n\034G%s\n", ScriptName.GetChars(), GetMessageLine(),
 	       composed.GetChars());
 }
 
@@ -665,6 +620,7 @@ int FScriptPosition::ErrorCounter;
 int FScriptPosition::WarnCounter;
 bool FScriptPosition::StrictErrors;
 bool FScriptPosition::errorout;
+bool (*FScriptPosition::StrictDecorate)() = [] { return false; };
 
 FScriptPosition &FScriptPosition::operator=(const FScanner &sc)
 {
@@ -676,22 +632,22 @@ FScriptPosition &FScriptPosition::operator=(const FScanner &sc)
 void FScriptPosition::Message(int severity, const char *message, ...) const
 {
 	if (severity == SEVERITY_STRICT)
-		severity = (StrictErrors || strictdecorate) ? SEVERITY_ERROR : SEVERITY_WARNING;
+		severity = (StrictErrors || StrictDecorate()) ? SEVERITY_ERROR : SEVERITY_WARNING;
 	if (severity == SEVERITY_ERROR && errorout)
 		severity = SEVERITY_FATAL;
 	switch (severity)
 	{
 	case SEVERITY_DEV1:
-		if (developer <= 0)
+		if (PrintHooks.DeveloperLevel() <= 0)
 			return;
 		break;
 	case SEVERITY_DEV2:
-		if (developer <= 1)
+		if (PrintHooks.DeveloperLevel() <= 1)
 			return;
 		break;
 	case SEVERITY_DEV3:
 	case SEVERITY_DEVLOG:
-		if (developer <= 2)
+		if (PrintHooks.DeveloperLevel() <= 2)
 			return;
 		break;
 	default:
@@ -740,7 +696,7 @@ void FScriptPosition::Message(int severity, const char *message, ...) const
 	default: // SEVERITY_DEV3, SEVERITY_NOTE
 		break;
 	}
-	Printf(level, "%sScript %s, \"%s\" line %d:\n%s%s\n", color, type, ScriptFile.GetChars(), Line, color,
+	CorePrintf(level, "%sScript %s, \"%s\" line %d:\n%s%s\n", color, type, ScriptFile.GetChars(), Line, color,
 	       composed.GetChars());
 }
 

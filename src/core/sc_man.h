@@ -192,6 +192,10 @@ struct FScriptPosition
 	static int WarnCounter;
 	static bool StrictErrors; // strict messages are errors
 	static bool errorout;     // errors are raised at once, not counted
+	// Reads the "strictdecorate" console variable, which strict messages
+	// also obey. The console puts it in before main runs; until then it
+	// answers false.
+	static bool (*StrictDecorate)();
 
 	FString ScriptFile;
 	int Line;

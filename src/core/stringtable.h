@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/c_cvars.h"
-
 class FStringTable
 {
 public:
@@ -76,5 +74,3 @@ extern FStringTable GStrings;
 // The user's language ids, four alike, set from "language": two or three
 // characters packed first character lowest; "enu" for anything else.
 extern uint32_t LanguageIDs[4];
-
-EXTERN_CVAR(String, language)

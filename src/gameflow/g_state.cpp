@@ -1,5 +1,7 @@
 #include "gameflow/g_state.h"
 
+#include "core/printhook.h"
+
 int gamestate = Startup;
 bool netgame;
 bool demoplayback;
@@ -7,3 +9,17 @@ bool demorecording;
 int gametic;
 
 CVAR(Int, developer, 0, 0)
+
+namespace
+{
+
+// Core reads the level through its print hooks; put in before main runs.
+struct FDeveloperHookInstaller
+{
+	FDeveloperHookInstaller()
+	{
+		PrintHooks.DeveloperLevel = [] { return int(developer); };
+	}
+} DeveloperHookInstaller;
+
+} // namespace

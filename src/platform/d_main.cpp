@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "console/c_console.h"
-#include "core/args.h"
 #include "core/m_random.h"
+#include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "platform/m_config.h"
 

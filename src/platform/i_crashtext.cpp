@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "core/args.h"
 #include "core/version.h"
+#include "objects/dargs.h"
 #include "platform/i_system.h"
 
 namespace

@@ -12,8 +12,6 @@ static constexpr int MAX_TERMS = 64;
 static void (*ExitFunctions[MAX_TERMS])();
 static int ExitFunctionCount;
 
-extern bool ExitStarted;
-
 void addterm(void (*func)(), const char * /*name*/)
 {
 	// Registering again on every restart must not run a function twice.

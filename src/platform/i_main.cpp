@@ -11,8 +11,8 @@
 #include <SDL.h>
 
 #include "console/c_console.h"
-#include "core/args.h"
 #include "core/version.h"
+#include "objects/dargs.h"
 #include "platform/d_main.h"
 #include "platform/i_crash.h"
 #include "platform/i_joystick.h"

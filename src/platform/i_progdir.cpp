@@ -5,8 +5,6 @@
 #include "core/fstring.h"
 #include "platform/i_system.h"
 
-FString progdir;
-
 void I_SetProgDir(const char *argv0)
 {
 	char path[PATH_MAX];

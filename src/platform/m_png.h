@@ -1,7 +1,5 @@
 #pragma once
-// PNG files. For now only the zlib error text that the zlib reader reports.
+// PNG files. For now only the zlib error text that PNG chunks report, which
+// core's zlib reader shares.
 
-class FString;
-
-// "OK" for 0 and above, the name of zlib's codes -1 to -6, the number below.
-FString M_ZLibError(int zerr);
+#include "core/zliberror.h"

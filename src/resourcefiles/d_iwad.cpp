@@ -11,9 +11,9 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
-#include "core/args.h"
 #include "core/cmdlib.h"
 #include "core/sc_man.h"
+#include "objects/dargs.h"
 #include "platform/d_datafiles.h"
 #include "platform/i_pickiwad.h"
 #include "platform/i_steam.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/args.h"
 #include "core/md5.h"
 #include "gameflow/gi.h"
+#include "objects/dargs.h"
 #include "platform/d_gameinfo.h"
 #include "resourcefiles/w_wad.h"
 

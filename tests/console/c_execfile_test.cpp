@@ -9,8 +9,8 @@
 
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
-#include "core/args.h"
 #include "gameflow/g_state.h"
+#include "objects/dargs.h"
 #include "resourcefiles/resourcefiles_testing.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
 #include "console/joystickconfig.h"
-#include "core/args.h"
+#include "objects/dargs.h"
 #include "platform/d_eventqueue.h"
 #include "platform/m_config.h"
 #include "support/temp_dir.h"

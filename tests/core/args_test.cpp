@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/args.h"
+#include "objects/dargs.h"
 #include "objects/dobjgc.h"
 #include "objects/dobjtype.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/i_system.h"
-#include "platform/m_png.h"
 #include "core/fstring.h"
+#include "core/zliberror.h"
+#include "platform/i_system.h"
 
 // The LZMA SDK's encoder makes the test streams; the engine itself only
 // decodes. Built single-threaded, inside this test alone.

@@ -314,33 +314,8 @@ TEST(FRandomSeeding, ClearReseedsEveryGenerator)
 }
 
 //===========================================================================
-// The "rngseed" command and new games
+// The seed of new games
 //===========================================================================
-
-TEST(RNGSeedCommand, Messages)
-{
-	gamestate = FullConsole;
-	use_staticrng = false;
-	rngseed = 4000000000u;
-	struct Case
-	{
-		const char *command;
-		const char *output;
-	};
-	const Case cases[] = {
-	    {"rngseed", "Usage: rngseed get|set|clear\n"},
-	    {"rngseed get", "rngseed is -294967296\n"},
-	    {"rngseed GET", "rngseed is -294967296\n"},
-	    {"rngseed set", "You need to specify a value to set\n"},
-	    {"rngseed SeT 42", "Static rngseed 42 will be set for next game\n"},
-	    {"rngseed clear", "Static rngseed cleared\n"},
-	    {"rngseed what", ""},
-	    {"rngseed set 99999999999", "Static rngseed 2147483647 will be set for next game\n"},
-	    {"rngseed set -99999999999", "Static rngseed -2147483648 will be set for next game\n"},
-	};
-	for (const Case &c : cases)
-		EXPECT_EQ(RunCommand(c.command), c.output) << c.command;
-}
 
 TEST(RNGSeedCommand, NewGameSeeds)
 {

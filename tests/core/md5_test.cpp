@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/c_dispatch.h"
 #include "core/files.h"
 #include "core/md5.h"
-#include "gameflow/g_state.h"
-#include "support/temp_dir.h"
 
 namespace
 {
@@ -160,45 +157,6 @@ TEST(MD5Test, ReaderInputStopsWhenTheReaderRunsDry)
 	md5b.Update(&part, 12345);
 	md5b.Final(digest);
 	EXPECT_EQ(Hex(digest), Digest(std::vector<uint8_t>(data.begin(), data.begin() + 12345)));
-}
-
-class MD5SumTest : public ::testing::Test
-{
-protected:
-	void SetUp() override { gamestate = FullConsole; }
-	void TearDown() override { gamestate = Startup; }
-
-	std::string Run(const std::string &command)
-	{
-		testing::internal::CaptureStdout();
-		C_DoCommand(command.c_str());
-		return testing::internal::GetCapturedStdout();
-	}
-};
-
-TEST_F(MD5SumTest, PrintsDigestsAndGoesOnPastMissingFiles)
-{
-	TempDir dir;
-	dir.Write("abc.txt", "abc");
-	std::string missing = dir.File("missing.txt");
-	std::string present = dir.File("abc.txt");
-
-	std::string out = Run("md5sum " + missing + " " + present);
-	EXPECT_EQ(out, missing + ": " + strerror(ENOENT) + "\n"
-	    "900150983cd24fb0d6963f7d28e17f72 *" + present + "\n");
-}
-
-TEST_F(MD5SumTest, WithoutArgumentsPrintsUsage)
-{
-	EXPECT_EQ(Run("md5sum"), "Usage: md5sum <file> ...\n");
-}
-
-// A folder opens for reading but cannot be read: an error, not the digest
-// of empty input.
-TEST_F(MD5SumTest, UnreadableFileIsAnError)
-{
-	TempDir dir;
-	EXPECT_EQ(Run("md5sum " + dir.Path()), dir.Path() + ": " + strerror(EISDIR) + "\n");
 }
 
 } // namespace

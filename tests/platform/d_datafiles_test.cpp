@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/gameconfigfile.h"
-#include "core/args.h"
+#include "objects/dargs.h"
 #include "platform/d_datafiles.h"
 #include "platform/i_system.h"
 #include "platform/m_config.h"

@@ -12,9 +12,9 @@
 
 #include "console/c_dispatch.h"
 #include "console/gameconfigfile.h"
-#include "core/args.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "objects/dargs.h"
 #include "platform/m_config.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/program_runner.h"

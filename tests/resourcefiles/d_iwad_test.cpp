@@ -14,8 +14,8 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
-#include "core/args.h"
 #include "gameflow/gi.h"
+#include "objects/dargs.h"
 #include "platform/i_pickiwad.h"
 #include "platform/i_system.h"
 #include "platform/m_config.h"

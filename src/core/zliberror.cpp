@@ -1,6 +1,6 @@
-// PNG files. For now only the zlib error text that the zlib reader reports.
+// The text of a zlib result code.
 
-#include "platform/m_png.h"
+#include "core/zliberror.h"
 
 #include "core/fstring.h"
 
