@@ -372,9 +372,7 @@ DThinker *ThinkerSelf(VMValue *params)
 
 void SetObjectResult(VMReturn &ret, DObject *obj)
 {
-	*static_cast<void **>(ret.Target) = obj;
-	if (ret.TagOffset != 0)
-		*reinterpret_cast<int *>(static_cast<uint8_t *>(ret.Target) + ret.TagOffset) = ATAG_OBJECT;
+	ret.SetObject(obj);
 }
 
 int DThinker_Tick(VMValue *params, TArray<VMValue> &, int, VMReturn *, int)

@@ -90,7 +90,7 @@ void PType::StaticInit()
 	TypeTable.AddType(TypeVector2);
 	TypeVector2->VmLoadOp = OP_LV2;
 	TypeVector2->VmStoreOp = OP_SV2;
-	TypeVector2->VmMoveOp = OP_MOVEV2;
+	TypeVector2->VmMoveOp = OP_MOV2;
 	TypeVector2->VmRegKind = REGT_FLOAT;
 	TypeVector2->VmRegCount = 2;
 
@@ -104,7 +104,7 @@ void PType::StaticInit()
 	TypeTable.AddType(TypeVector3);
 	TypeVector3->VmLoadOp = OP_LV3;
 	TypeVector3->VmStoreOp = OP_SV3;
-	TypeVector3->VmMoveOp = OP_MOVEV3;
+	TypeVector3->VmMoveOp = OP_MOV3;
 	TypeVector3->VmRegKind = REGT_FLOAT;
 	TypeVector3->VmRegCount = 3;
 

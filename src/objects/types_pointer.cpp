@@ -86,7 +86,7 @@ void PPointer::SetOps()
 		VmLoadOp = OP_LP;
 		VmStoreOp = OP_SP;
 	}
-	VmMoveOp = OP_MOVEA;
+	VmMoveOp = OP_MOVA;
 	VmRegKind = REGT_POINTER;
 }
 

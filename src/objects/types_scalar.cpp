@@ -62,7 +62,7 @@ void PInt::AddLimits()
 
 void PInt::SetOps()
 {
-	VmMoveOp = OP_MOVE;
+	VmMoveOp = OP_MOV;
 	VmRegKind = REGT_INT;
 	switch (Size)
 	{
@@ -300,7 +300,7 @@ void PFloat::SetOps()
 		VmStoreOp = 0;
 		break;
 	}
-	VmMoveOp = OP_MOVEF;
+	VmMoveOp = OP_MOVF;
 	VmRegKind = REGT_FLOAT;
 }
 
@@ -355,7 +355,7 @@ PString::PString() : PBasicType(sizeof(FString), alignof(FString))
 	DescriptiveText = "String";
 	VmLoadOp = OP_LS;
 	VmStoreOp = OP_SS;
-	VmMoveOp = OP_MOVES;
+	VmMoveOp = OP_MOVS;
 	VmRegKind = REGT_STRING;
 }
 

@@ -19,7 +19,7 @@ int ReturnInt(VMReturn *rets, int numrets, int value)
 {
 	if (numrets < 1)
 		return 0;
-	*static_cast<int *>(rets[0].Target) = value;
+	rets[0].SetInt(value);
 	return 1;
 }
 
@@ -27,7 +27,7 @@ int ReturnFloat(VMReturn *rets, int numrets, double value)
 {
 	if (numrets < 1)
 		return 0;
-	*static_cast<double *>(rets[0].Target) = value;
+	rets[0].SetFloat(value);
 	return 1;
 }
 
@@ -35,7 +35,7 @@ int ReturnString(VMReturn *rets, int numrets, const char *value)
 {
 	if (numrets < 1)
 		return 0;
-	*static_cast<FString *>(rets[0].Target) = value;
+	rets[0].SetString(value);
 	return 1;
 }
 
@@ -43,9 +43,7 @@ int ReturnPointer(VMReturn *rets, int numrets, void *value)
 {
 	if (numrets < 1)
 		return 0;
-	*static_cast<void **>(rets[0].Target) = value;
-	if (rets[0].TagOffset != 0)
-		*reinterpret_cast<int *>(static_cast<char *>(rets[0].Target) + rets[0].TagOffset) = ATAG_PLAIN;
+	rets[0].SetPointer(value);
 	return 1;
 }
 

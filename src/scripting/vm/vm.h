@@ -1,14 +1,24 @@
 #pragma once
-// What native functions share with the script machine: the parameter cell,
-// the result slot, the native calling convention and the registration
-// records of the "areg" section, through which any source file declares a
-// script-callable native without a central list.
+// What native functions share with the script machine: the register-type
+// byte and address tags, the parameter cell, the result slot, the native
+// calling convention with its parameter readers, the run-time errors, and
+// the registration records of the "areg" section, through which any source
+// file declares a script-callable native without a central list.
+//
+// Everything here is inline, so that the subsystems below the script
+// machine can write natives without linking it.
 
+#include <cassert>
+#include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/fstring.h"
+#include "core/i_error.h"
 #include "core/tarray.h"
+#include "core/vectors.h"
+#include "objects/dobject.h"
 
 // Register-type byte: the register set in the low two bits, and modifiers.
 enum
@@ -26,7 +36,8 @@ enum
 	REGT_NIL = 128,
 };
 
-// Address tags travel with every pointer.
+// Address tags travel with every pointer; only the conversion of a pointer
+// to text looks at them.
 enum
 {
 	ATAG_PLAIN = 0,
@@ -34,29 +45,38 @@ enum
 	ATAG_RANDOM = 2,
 };
 
-// One parameter cell. A string cell owns its string.
+// At most this many results come back from one call.
+enum
+{
+	MAX_RETURNS = 8
+};
+
+// One parameter cell: parameters of calls, default arguments and the
+// parameter area of a frame. The 8-byte value comes first and the tag word
+// after it, since a pointer and its tag no longer fit 8 bytes together. A
+// cell of Type REGT_STRING owns one reference to its string; whoever drops
+// the cell releases it.
 struct VMValue
 {
 	union
 	{
 		int i;
 		double f;
-		struct
-		{
-			void *a;
-			int atag;
-		};
+		void *a;
 		alignas(FString) char sp[sizeof(FString)];
 	};
-	uint8_t Type;
+	int atag;     // the pointer's tag; only the low byte is used
+	uint8_t Type; // REGT_INT, REGT_FLOAT, REGT_STRING, REGT_POINTER or REGT_NIL
 
+	// A nil cell: no value, a null pointer.
 	VMValue() : a(nullptr), atag(ATAG_PLAIN), Type(REGT_NIL) {}
-	VMValue(int value) : i(value), Type(REGT_INT) {}
-	VMValue(double value) : f(value), Type(REGT_FLOAT) {}
-	VMValue(const char *text) : Type(REGT_STRING) { ::new (sp) FString(text); }
-	VMValue(const FString &text) : Type(REGT_STRING) { ::new (sp) FString(text); }
-	VMValue(void *pointer, int tag) : a(pointer), atag(tag), Type(REGT_POINTER) {}
-	VMValue(const VMValue &other) : Type(REGT_NIL) { CopyFrom(other); }
+	VMValue(int value) : a(nullptr), atag(ATAG_PLAIN), Type(REGT_INT) { i = value; }
+	VMValue(double value) : f(value), atag(ATAG_PLAIN), Type(REGT_FLOAT) {}
+	VMValue(const char *text) : atag(ATAG_PLAIN), Type(REGT_STRING) { ::new (sp) FString(text); }
+	VMValue(const FString &text) : atag(ATAG_PLAIN), Type(REGT_STRING) { ::new (sp) FString(text); }
+	VMValue(DObject *object) : a(object), atag(ATAG_OBJECT), Type(REGT_POINTER) {}
+	VMValue(void *pointer, int tag = ATAG_PLAIN) : a(pointer), atag(tag), Type(REGT_POINTER) {}
+	VMValue(const VMValue &other) : a(nullptr), atag(ATAG_PLAIN), Type(REGT_NIL) { CopyFrom(other); }
 	VMValue &operator=(const VMValue &other)
 	{
 		if (this != &other)
@@ -69,47 +89,86 @@ struct VMValue
 	~VMValue() { Kill(); }
 
 	const FString &s() const { return *std::launder(reinterpret_cast<const FString *>(sp)); }
+	FString &s() { return *std::launder(reinterpret_cast<FString *>(sp)); }
 
-private:
+	// Releases a string and leaves a nil cell.
 	void Kill()
 	{
 		if (Type == REGT_STRING)
-			std::launder(reinterpret_cast<FString *>(sp))->~FString();
+			s().~FString();
+		a = nullptr;
+		atag = ATAG_PLAIN;
 		Type = REGT_NIL;
 	}
+
+private:
 	void CopyFrom(const VMValue &other)
 	{
 		if (other.Type == REGT_STRING)
 			::new (sp) FString(other.s());
 		else
-		{
-			a = other.a;
-			atag = other.atag;
-			if (other.Type == REGT_FLOAT)
-				f = other.f;
-		}
+			memcpy(sp, other.sp, sizeof(sp));
+		atag = other.atag;
 		Type = other.Type;
 	}
 };
+static_assert(sizeof(VMValue) == 16, "a parameter cell is 16 bytes");
 // The string in a cell is only a pointer, so a cell may move in memory.
 template<> struct IsRelocatable<VMValue> : std::true_type {};
 
-// Where one result of a call goes.
+// Where one result of a call goes. The setters follow the rules every
+// result obeys: a pointer also leaves its tag at Target + TagOffset when
+// that offset is not 0.
 struct VMReturn
 {
 	void *Target = nullptr;
-	// When not 0, the address tag of a returned pointer is also stored at
-	// Target + TagOffset.
 	int16_t TagOffset = 0;
-	uint8_t RegType = REGT_NIL;
+	uint8_t RegType = REGT_NIL; // never with REGT_KONST
 
-	void IntAt(int *target)
+	void SetInt(int value) { *static_cast<int *>(Target) = value; }
+	void SetFloat(double value) { *static_cast<double *>(Target) = value; }
+	void SetVector2(const DVector2 &value)
+	{
+		auto *out = static_cast<double *>(Target);
+		out[0] = value.X;
+		out[1] = value.Y;
+	}
+	void SetVector(const DVector3 &value)
+	{
+		auto *out = static_cast<double *>(Target);
+		out[0] = value.X;
+		out[1] = value.Y;
+		out[2] = value.Z;
+	}
+	void SetString(const FString &value) { *static_cast<FString *>(Target) = value; }
+	// States and other pointers that are no collected objects.
+	void SetPointer(void *value) { SetTaggedPointer(value, ATAG_PLAIN); }
+	// Collected objects carry their tag, which the checked interpreter
+	// requires and the conversion to text reads.
+	void SetObject(DObject *value) { SetTaggedPointer(value, ATAG_OBJECT); }
+	void SetTaggedPointer(void *value, int tag)
+	{
+		*static_cast<void **>(Target) = value;
+		if (TagOffset != 0)
+			static_cast<uint8_t *>(Target)[TagOffset] = uint8_t(tag);
+	}
+
+	void IntAt(int *target) { Set(target, REGT_INT); }
+	void FloatAt(double *target) { Set(target, REGT_FLOAT); }
+	void Vec2At(double *target) { Set(target, REGT_FLOAT | REGT_MULTIREG2); }
+	void Vec3At(double *target) { Set(target, REGT_FLOAT | REGT_MULTIREG3); }
+	void StringAt(FString *target) { Set(target, REGT_STRING); }
+	void PointerAt(void **target) { Set(target, REGT_POINTER); }
+
+private:
+	void Set(void *target, uint8_t regtype)
 	{
 		Target = target;
-		RegType = REGT_INT;
+		TagOffset = 0;
+		RegType = regtype;
 	}
-	void SetInt(int value) { *static_cast<int *>(Target) = value; }
 };
+static_assert(sizeof(VMReturn) == 16, "a result slot is 16 bytes");
 
 class VMNativeFunction;
 
@@ -128,11 +187,141 @@ struct AFuncDesc
 	VMNativeFunction **VMPointer;
 };
 
+// The reasons a script stops.
+enum EVMAbortException
+{
+	VMABORT_OTHER,
+	VMABORT_READ_NIL,
+	VMABORT_WRITE_NIL,
+	VMABORT_TOO_MANY_TRIES,
+	VMABORT_ARRAY_OUT_OF_BOUNDS,
+	VMABORT_DIVISION_BY_ZERO,
+	VMABORT_BAD_SELF,
+	VMABORT_FORMAT_ERROR,
+};
+
+// The error that ends script execution. The main loop treats it like a
+// recoverable error and prints the stack trace collected on the way out.
+class CVMAbortException : public CYelkError
+{
+public:
+	CVMAbortException(EVMAbortException reason, const char *moreinfo, va_list ap)
+	{
+		static const char *const reasons[] = {
+			"",
+			"tried to read from address zero.",
+			"tried to write to address zero.",
+			"too many try-catch blocks.",
+			"array access out of bounds.",
+			"division by zero.",
+			"invalid self pointer.",
+			"string format failed.",
+		};
+		FString text = "VM execution aborted: ";
+		if (unsigned(reason) < sizeof(reasons) / sizeof(reasons[0]))
+			text += reasons[reason];
+		else
+			text.AppendFormat("Unknown reason %d", int(reason));
+		if (moreinfo != nullptr)
+		{
+			text += " ";
+			text.VAppendFormat(moreinfo, ap);
+		}
+		size_t length = text.Len() < size_t(MAX_ERRORTEXT - 1) ? text.Len() : size_t(MAX_ERRORTEXT - 1);
+		memcpy(m_Message, text.GetChars(), length);
+		m_Message[length] = '\0';
+		stacktrace = "";
+	}
+
+	// Prints the message once, in the error colour, and forgets it: the
+	// innermost script frame that sees the abort prints it.
+	void MaybePrintMessage();
+
+	// "Called from" lines of the frames the abort has passed.
+	static inline FString stacktrace;
+};
+
+[[noreturn]] inline void ThrowAbortException(EVMAbortException reason, const char *moreinfo, ...)
+{
+	va_list ap;
+	va_start(ap, moreinfo);
+	CVMAbortException err(reason, moreinfo, ap);
+	va_end(ap);
+	throw err;
+}
+
+// For a required object parameter that is null.
+[[noreturn]] inline void NullParam(const char *varname)
+{
+	ThrowAbortException(VMABORT_READ_NIL, "In function parameter %s", varname);
+}
+
+// The exception object that scripts throw and catch.
+class VMException : public DObject
+{
+	DECLARE_CLASS(VMException, DObject)
+};
+
+[[noreturn]] inline void ThrowVMException(VMException *exception)
+{
+	throw exception;
+}
+
 // The argument cell of a native: the one passed, or the declaration's
-// default.
+// default. A nil cell passed where the declaration has a default asks for
+// that default.
 inline const VMValue &VMArgument(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
 {
-	return index < numparams ? params[index] : defaults[index];
+	if (index < numparams)
+	{
+		const VMValue &cell = params[index];
+		if (cell.Type == REGT_NIL && unsigned(index) < defaults.Size())
+			return defaults[index];
+		return cell;
+	}
+	assert(unsigned(index) < defaults.Size());
+	return defaults[index];
+}
+
+// The readers natives take their parameters with, by index. Integers also
+// carry booleans, names, sounds and colours.
+inline int VMReadInt(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
+{
+	return VMArgument(params, defaults, numparams, index).i;
+}
+
+inline double VMReadFloat(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
+{
+	return VMArgument(params, defaults, numparams, index).f;
+}
+
+inline const FString &VMReadString(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
+{
+	const VMValue &cell = VMArgument(params, defaults, numparams, index);
+	assert(cell.Type == REGT_STRING);
+	return cell.s();
+}
+
+inline void *VMReadPointer(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
+{
+	return VMArgument(params, defaults, numparams, index).a;
+}
+
+// An object parameter; null is allowed.
+template<class T = DObject>
+T *VMReadObject(VMValue *params, TArray<VMValue> &defaults, int numparams, int index)
+{
+	return static_cast<T *>(static_cast<DObject *>(VMReadPointer(params, defaults, numparams, index)));
+}
+
+// A required object parameter: null aborts, naming the parameter.
+template<class T = DObject>
+T *VMReadObjectNotNull(VMValue *params, TArray<VMValue> &defaults, int numparams, int index, const char *name)
+{
+	T *object = VMReadObject<T>(params, defaults, numparams, index);
+	if (object == nullptr)
+		NullParam(name);
+	return object;
 }
 
 // Places a record's address in the "areg" section. The linker gathers the

@@ -1,27 +1,374 @@
 #include "scripting/vm/vmframe.h"
 
+#include <cassert>
+#include <cstring>
+#include <ctime>
+
+#include "console/c_console.h"
+#include "core/m_alloc.h"
 #include "objects/dobject.h"
-#include "scripting/vm/vmfunction.h"
+#include "video/stats.h"
 
 thread_local VMFrameStack GlobalVMStack;
 
-int VMFrameStack::Call(VMFunction *func, VMValue *params, int numparams, VMReturn *results, int numresults,
-    VMException **)
+int VMCalls[10];
+double VMCycles[10];
+
+namespace
 {
-	auto *native = dynamic_cast<VMNativeFunction *>(func);
-	if (native == nullptr)
-		return 0;
-	return native->NativeCall(params, native->DefaultArgs, numparams, results, numresults);
+
+// Until an interpreter is selected, script code cannot run.
+int NoInterpreter(VMFrameStack *, const VMOP *, VMReturn *, int)
+{
+	ThrowAbortException(VMABORT_OTHER, "no interpreter is selected");
+}
+
+size_t RoundUp16(size_t size)
+{
+	return (size + 15) & ~size_t(15);
+}
+
+} // namespace
+
+VMExecFunc VMExec = NoInterpreter;
+
+double VMClock()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+//==========================================================================
+//
+// Frames
+//
+//==========================================================================
+
+size_t VMFrame::FrameSize(const VMScriptFunction *func)
+{
+	size_t size = HeaderSize() + func->MaxParam * sizeof(VMValue) + func->NumRegF * sizeof(double) +
+	    func->NumRegS * sizeof(FString) + func->NumRegA * sizeof(void *) + func->NumRegD * sizeof(int) +
+	    func->NumRegA;
+	if (func->ExtraSpace != 0)
+		size = RoundUp16(size) + size_t(func->ExtraSpace);
+	return size;
+}
+
+VMFrameStack::~VMFrameStack()
+{
+	while (PopFrame() != nullptr)
+	{
+	}
+	for (StackBlockHeader *list : {ActiveBlocks, SpareBlocks})
+	{
+		while (list != nullptr)
+		{
+			StackBlockHeader *next = list->NextInList;
+			M_Free(list);
+			list = next;
+		}
+	}
+	ActiveBlocks = SpareBlocks = nullptr;
+}
+
+VMFrameStack::StackBlockHeader *VMFrameStack::AddBlock(size_t size)
+{
+	const size_t needed = std::max(size + StackBlockHeader::UsableOffset(), BLOCK_SIZE);
+
+	// The first spare that is large enough, wherever it is in the list.
+	StackBlockHeader *block = nullptr;
+	for (StackBlockHeader **link = &SpareBlocks; *link != nullptr; link = &(*link)->NextInList)
+	{
+		if ((*link)->TotalSize >= needed)
+		{
+			block = *link;
+			*link = block->NextInList;
+			break;
+		}
+	}
+	if (block == nullptr)
+	{
+		block = static_cast<StackBlockHeader *>(M_Malloc(needed));
+		assert((reinterpret_cast<uintptr_t>(block) & 15) == 0 && "frames need 16-byte alignment");
+		block->TotalSize = needed;
+	}
+	block->NextInList = ActiveBlocks;
+	block->TopFrame = nullptr;
+	block->FreeStart = block->Start();
+	ActiveBlocks = block;
+	return block;
+}
+
+void *VMFrameStack::Alloc(int size)
+{
+	assert(size >= 0);
+	const size_t bytes = RoundUp16(size_t(size));
+	StackBlockHeader *block = ActiveBlocks;
+	VMFrame *parent = block != nullptr ? block->TopFrame : nullptr;
+	if (block == nullptr || block->FreeStart + bytes > reinterpret_cast<uint8_t *>(block) + block->TotalSize)
+		block = AddBlock(bytes);
+
+	uint8_t *mem = block->FreeStart;
+	memset(mem, 0, bytes);
+	auto *frame = reinterpret_cast<VMFrame *>(mem);
+	frame->CallerFrame = parent;
+	block->FreeStart += bytes;
+	block->TopFrame = frame;
+	return frame;
+}
+
+VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
+{
+	auto *frame = static_cast<VMFrame *>(Alloc(int(VMFrame::FrameSize(func))));
+	frame->Func = func;
+	frame->NumRegD = func->NumRegD;
+	frame->NumRegF = func->NumRegF;
+	frame->NumRegS = func->NumRegS;
+	frame->NumRegA = func->NumRegA;
+	frame->MaxParam = func->MaxParam;
+	frame->NumParam = 0;
+	frame->InitRegS();
+	if (func->ExtraInits.Size() != 0)
+		func->InitExtra(frame->GetExtra());
+	return frame;
+}
+
+VMFrame *VMFrameStack::PopFrame()
+{
+	StackBlockHeader *block = ActiveBlocks;
+	if (block == nullptr || block->TopFrame == nullptr)
+		return nullptr;
+
+	VMFrame *frame = block->TopFrame;
+	if (frame->Func != nullptr && frame->Func->ExtraInits.Size() != 0)
+		frame->Func->DestroyExtra(frame->GetExtra());
+	FString *regs = frame->GetRegS();
+	for (int i = 0; i < frame->NumRegS; ++i)
+		regs[i].~FString();
+	VMValue *params = frame->GetParam();
+	for (int i = 0; i < frame->NumParam; ++i)
+		params[i].Kill();
+
+	VMFrame *parent = frame->CallerFrame;
+	if (parent == nullptr)
+	{
+		block->TopFrame = nullptr;
+		block->FreeStart = block->Start();
+		return nullptr;
+	}
+	auto *parentbytes = reinterpret_cast<uint8_t *>(parent);
+	if (parentbytes < block->Start() || parentbytes >= reinterpret_cast<uint8_t *>(block) + block->TotalSize)
+	{
+		// The parent lives in an older block: this one waits for the next
+		// spill.
+		ActiveBlocks = block->NextInList;
+		block->NextInList = SpareBlocks;
+		SpareBlocks = block;
+	}
+	else
+	{
+		block->TopFrame = parent;
+		block->FreeStart = reinterpret_cast<uint8_t *>(frame);
+	}
+	return parent;
+}
+
+//==========================================================================
+//
+// Parameters and calls
+//
+//==========================================================================
+
+void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
+{
+	static const VMValue NilCell;
+	VMScriptFunction *func = callee->Func;
+	VMRegisters reg(callee);
+	int rd = 0, rf = 0, rs = 0, ra = 0;
+
+	for (int i = 0; i < func->NumArgs; ++i)
+	{
+		const bool hasdefault = unsigned(i) < func->DefaultArgs.Size();
+		const VMValue *cell;
+		if (i < numparams && !(params[i].Type == REGT_NIL && hasdefault))
+			cell = &params[i];
+		else if (hasdefault)
+			cell = &func->DefaultArgs[i];
+		else
+			cell = &NilCell;
+
+		switch (cell->Type)
+		{
+		case REGT_INT:
+			assert(rd < callee->NumRegD);
+			reg.d[rd++] = cell->i;
+			break;
+		case REGT_FLOAT:
+			assert(rf < callee->NumRegF);
+			reg.f[rf++] = cell->f;
+			break;
+		case REGT_STRING:
+			assert(rs < callee->NumRegS);
+			reg.s[rs++] = cell->s();
+			break;
+		default:
+			assert(ra < callee->NumRegA);
+			reg.a[ra] = cell->a;
+			reg.atag[ra++] = uint8_t(cell->atag);
+			break;
+		}
+	}
 }
 
 namespace
 {
 
-// The object hooks of the class code: one parameter, the object, no results.
+// The shapes of code that return at once, which need no frame.
+bool IsReturnOfNothing(const VMOP &op)
+{
+	return op.op == OP_RET && op.a == 0x80 && op.b == REGT_NIL && op.c == 0;
+}
+
+bool IsReturnOfKonstZero(const VMOP &op)
+{
+	return op.op == OP_RET && op.a == 0x80 && op.b == (REGT_INT | REGT_KONST) && op.c == 0;
+}
+
+int Trapped(VMException *exception, VMException **trap)
+{
+	if (trap == nullptr)
+		throw exception;
+	*trap = exception;
+	return -1;
+}
+
+} // namespace
+
+int VMFrameStack::Call(VMFunction *func, VMValue *params, int numparams, VMReturn *results, int numresults,
+    VMException **trap)
+{
+	assert(numresults == 0 || results != nullptr);
+	if (func->VarFlags & VFLAG_Native)
+	{
+		auto *native = static_cast<VMNativeFunction *>(func);
+		try
+		{
+			return native->NativeCall(params, native->DefaultArgs, numparams, results, numresults);
+		}
+		catch (VMException *exception)
+		{
+			return Trapped(exception, trap);
+		}
+	}
+
+	auto *script = static_cast<VMScriptFunction *>(func);
+	if (script->Code == nullptr)
+		return 0;
+	if (IsReturnOfNothing(script->Code[0]))
+		return 0;
+	if (IsReturnOfKonstZero(script->Code[0]) && script->NumKonstD > 0)
+	{
+		if (numresults == 0)
+			return 0;
+		*static_cast<int *>(results[0].Target) = script->KonstD[0];
+		return 1;
+	}
+
+	VMCalls[0]++;
+	VMCycles[0] -= VMClock();
+	AllocFrame(script);
+	try
+	{
+		VMFillParams(params, TopFrame(), numparams);
+		int numret = VMExec(this, script->Code, results, numresults);
+		PopFrame();
+		VMCycles[0] += VMClock();
+		return numret;
+	}
+	catch (VMException *exception)
+	{
+		PopFrame();
+		VMCycles[0] += VMClock();
+		return Trapped(exception, trap);
+	}
+	catch (...)
+	{
+		// The time of a call that ends in an error counts as well, so that
+		// the page never shows negative time.
+		PopFrame();
+		VMCycles[0] += VMClock();
+		throw;
+	}
+}
+
+//==========================================================================
+//
+// Errors
+//
+//==========================================================================
+
+void CVMAbortException::MaybePrintMessage()
+{
+	if (m_Message[0] != '\0')
+	{
+		Printf("\034G%s\n", m_Message);
+		m_Message[0] = '\0';
+	}
+}
+
+// Records carry a prefix letter that the script name leaves out; this
+// class has none of its own, so its record gives it one.
+void VMException::InPlaceConstructor(void *mem)
+{
+	::new (mem) VMException;
+}
+ClassReg VMException::RegistrationInfo = {nullptr, "DVMException", &DObject::RegistrationInfo, nullptr, nullptr,
+    &VMException::InPlaceConstructor, nullptr, ClassReg::SizeAndMeta(sizeof(VMException), VMException::MetaClassNum),
+    nullptr};
+CREG_RECORD(VMException)
+
+//==========================================================================
+//
+// The statistics page and the hooks of the object code
+//
+//==========================================================================
+
+namespace
+{
+
+class Stat_VM : public FStat
+{
+public:
+	Stat_VM() : FStat("VM") {}
+
+	FString GetStats() override
+	{
+		double total = 0, peak = 0;
+		int calls = 0;
+		for (int i = 0; i < 10; ++i)
+		{
+			total += VMCycles[i];
+			calls += VMCalls[i];
+			peak = std::max(peak, VMCycles[i]);
+		}
+		FString out;
+		out.Format("VM time in last 10 tics: %f ms, %d calls, peak = %f ms", total * 1000, calls, peak * 1000);
+		memmove(&VMCycles[1], &VMCycles[0], 9 * sizeof(VMCycles[0]));
+		memmove(&VMCalls[1], &VMCalls[0], 9 * sizeof(VMCalls[0]));
+		VMCycles[0] = 0;
+		VMCalls[0] = 0;
+		return out;
+	}
+};
+Stat_VM VMStatPage;
+
+// The object hooks of the class code: one parameter, the object, no
+// results.
 void CallObjectHook(VMFunction *func, DObject *self)
 {
-	VMValue param(static_cast<void *>(self), ATAG_OBJECT);
-	GlobalVMStack.Call(func, &param, 1, nullptr, 0, nullptr);
+	VMValue param(self);
+	GlobalVMStack.Call(func, &param, 1, nullptr, 0);
 }
 
 struct FVMHooksInstaller

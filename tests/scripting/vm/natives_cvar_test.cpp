@@ -68,8 +68,8 @@ TEST_F(CVarNativeTest, FindCVarFindsHiddenVariablesToo)
 	struct Result
 	{
 		void *pointer;
-		int tag;
-	} result = { nullptr, -1 };
+		uint8_t tag; // a pointer's tag is one byte
+	} result = { nullptr, 0xFF };
 	VMReturn ret;
 	ret.Target = &result.pointer;
 	ret.TagOffset = int16_t(offsetof(Result, tag));
