@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "platform/i_system.h"
+#include "core/i_error.h"
 
 void TArrayTooLarge(uint64_t count, size_t elementSize)
 {
