@@ -37,7 +37,7 @@ void *I_FindFirst(const char *filespec, findstate_t *fileinfo)
 int I_FindNext(void *handle, findstate_t *fileinfo)
 {
 	if (handle == I_FIND_NONE || fileinfo->Current + 1 >= fileinfo->Names.Size())
-		return 1;
+		return -1;
 	fileinfo->Current++;
 	return 0;
 }

@@ -23,7 +23,7 @@ inline void *const I_FIND_NONE = reinterpret_cast<void *>(intptr_t(-1));
 // names match the rest as a shell wildcard pattern; backslashes are ordinary
 // characters. Returns the handle (the state), or I_FIND_NONE.
 void *I_FindFirst(const char *filespec, findstate_t *fileinfo);
-// Advances to the next entry: 0 while there is one, non-zero at the end.
+// Advances to the next entry: 0 while there is one, -1 at the end.
 int I_FindNext(void *handle, findstate_t *fileinfo);
 // Frees the listing; takes I_FIND_NONE too.
 int I_FindClose(void *handle);

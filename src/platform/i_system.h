@@ -6,6 +6,7 @@
 
 #include "core/cmdlib.h"
 #include "core/i_error.h"
+#include "platform/d_ticcmd.h"
 
 class FString;
 
@@ -23,8 +24,19 @@ void NewHandlerFatal();
 void I_Quit();
 
 // Platform start-up. The first call detects the processor (CPU) and prints
-// what it found; later calls (engine restarts) do nothing.
+// what it found, starts the sound back end and the tic clock; later calls
+// (engine restarts) do nothing.
 void I_Init();
+
+// A tic command with every field 0, the base that input is added to.
+extern const ticcmd_t emptycmd;
+const ticcmd_t *I_BaseTiccmd();
+
+// Nothing to do on this platform.
+void I_Tactile(int on, int off, int total);
+void I_BeginRead();
+void I_EndRead();
+void I_DebugPrint(const char *text);
 
 // A seed for the random generators that differs from run to run.
 uint32_t I_MakeRNGSeed();

@@ -39,7 +39,7 @@ std::vector<Entry> Find(const std::string &pattern)
 	do
 		found.push_back({ I_FindName(&state), I_FindAttr(&state) == FA_DIREC });
 	while (I_FindNext(handle, &state) == 0);
-	EXPECT_NE(I_FindNext(handle, &state), 0);
+	EXPECT_EQ(I_FindNext(handle, &state), -1);
 	I_FindClose(handle);
 	return found;
 }
@@ -74,6 +74,23 @@ TEST(FindFileTest, PatternWithoutDirectorySearchesTheWorkingDirectory)
 	ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
 	ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 	EXPECT_EQ(Find("*.cfg"), (std::vector<Entry>{ { "only.cfg", false } }));
+	ASSERT_EQ(chdir(old), 0);
+}
+
+// The attribute comes from the searched folder, whatever the working folder
+// holds under the same names.
+TEST(FindFileTest, AttributesComeFromTheSearchedFolder)
+{
+	TempDir dir;
+	dir.Write("dir/b.wad", "");
+	dir.Write("dir/A.wad", "");
+	dir.Write("dir/c.txt", "");
+	dir.Write("dir/sub.wad/inner.lmp", "");
+	dir.Write("b.wad/decoy", ""); // a folder where the search holds a file
+	char old[4096];
+	ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+	ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+	EXPECT_EQ(Find("dir/*.wad"), (std::vector<Entry>{ { "A.wad", false }, { "b.wad", false }, { "sub.wad", true } }));
 	ASSERT_EQ(chdir(old), 0);
 }
 

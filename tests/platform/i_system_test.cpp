@@ -6,6 +6,9 @@
 #include <string>
 
 #include "core/x86.h"
+#include "platform/i_timer.h"
+
+#include <SDL.h>
 
 namespace
 {
@@ -25,6 +28,9 @@ TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
 	EXPECT_EQ(memcmp(&CPU, &expected, sizeof(CPU)), 0);
 	EXPECT_EQ(first.rfind(std::string("CPU Vendor ID: ") + expected.VendorID + "\n", 0), 0u) << first;
 	EXPECT_NE(first.find("  Features:"), std::string::npos) << first;
+	// The tic clock is started last.
+	EXPECT_NE(I_GetTime, nullptr);
+	EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u);
 
 	// A restart neither detects nor prints again.
 	memset(&CPU, 0, sizeof(CPU));
