@@ -81,3 +81,32 @@ FString M_GetAutoexecPath()
 {
 	return GetUserFile("autoexec.cfg");
 }
+
+FString M_GetCajunPath(const char *file)
+{
+	FString path = GetUserFile(file);
+	if (FileExists(path.GetChars()))
+		return path;
+	path = FString("/usr/local/share/") + file;
+	if (FileExists(path.GetChars()))
+		return path;
+	return FString();
+}
+
+FString M_GetCachePath(bool create)
+{
+	FString path = NicePath("~/.config/quorvane/cache");
+	if (create)
+		CreatePath(path.GetChars());
+	return path;
+}
+
+FString M_GetScreenshotsPath()
+{
+	return NicePath("~/.config/thyrrel/screenshots/");
+}
+
+FString M_GetSavegamesPath()
+{
+	return NicePath("~/.config/thyrrel");
+}

@@ -12,3 +12,13 @@ FString GetUserFile(const char *path);
 FString M_GetConfigPath(bool for_reading);
 // The user's "autoexec.cfg".
 FString M_GetAutoexecPath();
+// A bot definition file: the user's own when present, else the system-wide
+// one in "/usr/local/share/", else empty.
+FString M_GetCajunPath(const char *file);
+// The node builder's cache, kept under the parent engine's name; created
+// with its parents when create is set.
+FString M_GetCachePath(bool create);
+// The folder screenshots go into, with a trailing '/'.
+FString M_GetScreenshotsPath();
+// The folder savegames go into, without a trailing '/'.
+FString M_GetSavegamesPath();

@@ -98,3 +98,27 @@ TEST(UserPathProgram, AFolderThatCannotBeMadeIsFatal)
 	EXPECT_EQ(result.exitcode, 255);
 	EXPECT_EQ(result.err, "Failed to create " + sandbox.Home() + "/.config/thyrrel/ directory:\nPermission denied\n");
 }
+
+TEST_F(UserPathTest, PathsOfTheUserFiles)
+{
+	std::string folder = Home.Path() + "/.config/thyrrel";
+	EXPECT_EQ(M_GetScreenshotsPath().GetChars(), folder + "/screenshots/");
+	EXPECT_EQ(M_GetSavegamesPath().GetChars(), folder);
+
+	std::string cache = Home.Path() + "/.config/quorvane/cache";
+	EXPECT_EQ(M_GetCachePath(false).GetChars(), cache);
+	EXPECT_FALSE(Home.Exists(".config/quorvane")) << "made without being asked";
+	EXPECT_EQ(M_GetCachePath(true).GetChars(), cache);
+	struct stat info;
+	ASSERT_EQ(stat(cache.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(UserPathTest, BotFileFromTheUserFolderFirst)
+{
+	// A name no system folder holds: the user's file or nothing.
+	const char *name = "bots-of-this-test.cfg";
+	EXPECT_EQ(M_GetCajunPath(name), "");
+	Home.Write(std::string(".config/thyrrel/") + name, "");
+	EXPECT_EQ(M_GetCajunPath(name).GetChars(), Home.Path() + "/.config/thyrrel/" + name);
+}
