@@ -12,9 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/cmdlib.h"
 #include "core/m_alloc.h"
 #include "core/m_random.h"
@@ -28,46 +25,6 @@ constexpr int READBUFFERSIZE = 256;
 // The configuration code's own generator: unnamed, so no savegame carries
 // it, and seeded with the others at start-up.
 FRandom ConfigRandom;
-
-// The new configuration is written beside the old one and renamed over it,
-// so that a failed save never leaves a half-written file. The temporary file
-// is always a new one (mkstemp, which never follows a link an attacker left
-// under the name) and gets the old file's permissions, or those a newly
-// created file would have had. templ holds the name pattern on entry and the
-// name made on return.
-FILE *CreateTempBeside(const char *target, FString &templ)
-{
-	mode_t mode;
-	struct stat info;
-	if (stat(target, &info) == 0)
-	{
-		mode = info.st_mode & 07777;
-	}
-	else
-	{
-		mode_t mask = umask(0);
-		umask(mask);
-		mode = 0666 & ~mask;
-	}
-
-	int fd = mkstemp(templ.LockBuffer());
-	int error = errno;
-	templ.UnlockBuffer();
-	if (fd < 0)
-	{
-		errno = error;
-		return nullptr;
-	}
-	FILE *file = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
-	if (file == nullptr)
-	{
-		error = errno;
-		close(fd);
-		unlink(templ.GetChars());
-		errno = error;
-	}
-	return file;
-}
 
 uint32_t ConfigTagRandom()
 {
@@ -589,32 +546,19 @@ bool FConfigFile::WriteConfigFile() const
 
 	// A configuration that is a symbolic link stays one: the link's target
 	// is what gets replaced.
-	FString target = ReplacementTarget(PathName.GetChars());
-	FString temppath = target + ".XXXXXX";
-	FILE *file = CreateTempBeside(target.GetChars(), temppath);
+	FFileReplacement replacement(PathName.GetChars());
+	FILE *file = replacement.File();
 	if (file == nullptr)
 		return false;
 
 	WriteCommentHeader(file);
-	bool ok = WriteSections(file) && fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
-	int error = ok ? 0 : errno;
-	if (fclose(file) != 0 && ok)
+	if (!WriteSections(file))
 	{
-		ok = false;
-		error = errno;
+		replacement.Discard();
+		return false;
 	}
-	if (ok && rename(temppath.GetChars(), target.GetChars()) != 0)
-	{
-		ok = false;
-		error = errno;
-	}
-	if (!ok)
-	{
-		unlink(temppath.GetChars());
-		// Callers report the reason with strerror(errno).
-		errno = error;
-	}
-	return ok;
+	// Callers report the reason of a failure with strerror(errno).
+	return replacement.Commit();
 }
 
 bool FConfigFile::WriteSections(FILE *file) const

@@ -3,7 +3,9 @@
 
 #include "core/cmdlib.h"
 
+#include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -535,6 +537,88 @@ FString ReplacementTarget(const char *path)
 		free(resolved);
 	}
 	return target;
+}
+
+FFileReplacement::FFileReplacement(const char *path) : Target(ReplacementTarget(path)), TempName(Target + ".XXXXXX")
+{
+	mode_t mode;
+	struct stat info;
+	if (stat(Target.GetChars(), &info) == 0)
+	{
+		mode = info.st_mode & 07777;
+	}
+	else
+	{
+		// The only way to read the mask is to set it; it is put back at once.
+		mode_t mask = umask(0);
+		umask(mask);
+		mode = 0666 & ~mask;
+	}
+
+	int fd = mkstemp(TempName.LockBuffer());
+	int error = errno;
+	TempName.UnlockBuffer();
+	if (fd < 0)
+	{
+		errno = error;
+		return;
+	}
+	// mkstemp makes the file 0600; the permissions are set on the open file,
+	// never by name, so nothing can be swapped in between.
+	TempFile = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+	if (TempFile == nullptr)
+	{
+		error = errno;
+		close(fd);
+		unlink(TempName.GetChars());
+		errno = error;
+	}
+}
+
+FFileReplacement::~FFileReplacement()
+{
+	Discard();
+}
+
+bool FFileReplacement::Commit()
+{
+	assert(TempFile != nullptr);
+	FILE *file = TempFile;
+	TempFile = nullptr;
+
+	// Without the fsync a crash soon after the rename can leave the new name
+	// pointing at a file whose blocks never reached the disk.
+	bool ok = fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
+	int error = ok ? 0 : errno;
+	if (fclose(file) != 0 && ok)
+	{
+		ok = false;
+		error = errno;
+	}
+	if (ok && rename(TempName.GetChars(), Target.GetChars()) != 0)
+	{
+		ok = false;
+		error = errno;
+	}
+	if (!ok)
+	{
+		unlink(TempName.GetChars());
+		errno = error;
+	}
+	return ok;
+}
+
+void FFileReplacement::Discard()
+{
+	if (TempFile == nullptr)
+		return;
+	int error = errno;
+	// Nothing of the temporary file is kept, so how its closing went does
+	// not matter; the error the caller reports is the one that came before.
+	fclose(TempFile);
+	TempFile = nullptr;
+	unlink(TempName.GetChars());
+	errno = error;
 }
 
 long Q_filelength(FILE *f)

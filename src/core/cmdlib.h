@@ -55,6 +55,39 @@ bool DirEntryExists(const char *pathname);
 // place its symbolic links lead to, so that a link stays a link; the path
 // itself when it does not exist yet.
 FString ReplacementTarget(const char *path);
+
+// A new version of a file, written under a fresh name in the folder of the
+// file it replaces and renamed over it only once every byte is on the disk,
+// so that a failed write, a crash or a power loss leaves the old file whole.
+// The temporary file is always a newly made one (mkstemp), so a link someone
+// planted under a likely name is never written through. It takes the old
+// file's permissions, or those any newly created file would get. Left
+// uncommitted, the temporary file is removed when the object dies.
+class FFileReplacement
+{
+public:
+	// Opens the temporary file beside ReplacementTarget(path). File() is
+	// null when that failed, and errno says why.
+	explicit FFileReplacement(const char *path);
+	~FFileReplacement();
+	FFileReplacement(const FFileReplacement &) = delete;
+	FFileReplacement &operator=(const FFileReplacement &) = delete;
+
+	FILE *File() const { return TempFile; }
+	// Flushes the new contents to the disk and renames them over the target.
+	// On failure the old file is untouched, the temporary file is removed and
+	// errno says why, for the caller's strerror(errno).
+	bool Commit();
+	// Closes and removes the temporary file; errno is kept, so a caller can
+	// still report the error that made it give up.
+	void Discard();
+
+private:
+	FString Target;
+	FString TempName;
+	FILE *TempFile = nullptr;
+};
+
 long Q_filelength(FILE *f);
 void CreatePath(const char *fn);
 

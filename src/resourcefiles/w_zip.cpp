@@ -327,19 +327,14 @@ bool WriteZip(const char *filename, TArray<FString> &filenames, TArray<FCompress
 	// by a complete new one. Renaming would put a plain file in the place of
 	// a link, so a savegame kept elsewhere through a link is replaced where
 	// the link points.
-	FString target = ReplacementTarget(filename);
-	FString tempname = target + ".tmp";
-	FILE *file = fopen(tempname.GetChars(), "wb");
+	FFileReplacement replacement(filename);
+	FILE *file = replacement.File();
 	if (file == nullptr)
 		return false;
-
-	bool written = WriteZipContents(file, filenames, content, date, time);
-	written = fflush(file) == 0 && !ferror(file) && written;
-	if (fclose(file) != 0)
-		written = false;
-	if (written && rename(tempname.GetChars(), target.GetChars()) != 0)
-		written = false;
-	if (!written)
-		remove(tempname.GetChars());
-	return written;
+	if (!WriteZipContents(file, filenames, content, date, time))
+	{
+		replacement.Discard();
+		return false;
+	}
+	return replacement.Commit();
 }

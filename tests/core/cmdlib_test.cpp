@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +72,31 @@ private:
 std::string HomeOf(const passwd *pw)
 {
 	return pw != nullptr ? std::string(pw->pw_dir) : std::string();
+}
+
+std::vector<std::string> FolderEntries(const std::string &path)
+{
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(path))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+mode_t ModeOf(const std::string &path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+bool Replace(const std::string &path, const std::string &contents)
+{
+	FFileReplacement replacement(path.c_str());
+	if (replacement.File() == nullptr)
+		return false;
+	if (fwrite(contents.data(), 1, contents.size(), replacement.File()) != contents.size())
+		return false;
+	return replacement.Commit();
 }
 
 } // namespace
@@ -589,6 +617,143 @@ TEST(CmdlibFiles, ScanDirectoryOfAMissingDirectoryAddsNothing)
 	TArray<FFileList> list;
 	ScanDirectory(list, tmp.File("nowhere/").c_str());
 	EXPECT_EQ(list.Size(), 0u);
+}
+
+// A name a writer might have used for its temporary file, planted as a link,
+// is neither written through nor touched.
+TEST(CmdlibFiles, FileReplacementDoesNotFollowAPlantedLink)
+{
+	TempDir tmp;
+	tmp.Write("victim", "untouched");
+	tmp.Write("save", "old");
+	for (const char *planted : {"save.tmp", "save.XXXXXX"})
+		ASSERT_EQ(symlink(tmp.File("victim").c_str(), tmp.File(planted).c_str()), 0) << planted;
+
+	ASSERT_TRUE(Replace(tmp.File("save"), "new"));
+	EXPECT_EQ(tmp.Read("victim"), "untouched");
+	EXPECT_EQ(tmp.Read("save"), "new");
+	struct stat info;
+	ASSERT_EQ(lstat(tmp.File("save").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ(FolderEntries(tmp.Path()), (std::vector<std::string>{"save", "save.XXXXXX", "save.tmp", "victim"}));
+}
+
+// A file reached through a link is replaced where the link points, and the
+// link stays a link.
+TEST(CmdlibFiles, FileReplacementReplacesWhereALinkPoints)
+{
+	TempDir tmp;
+	tmp.Write("real/save", "old");
+	ASSERT_EQ(symlink(tmp.File("real/save").c_str(), tmp.File("link").c_str()), 0);
+
+	ASSERT_TRUE(Replace(tmp.File("link"), "new"));
+	struct stat info;
+	ASSERT_EQ(lstat(tmp.File("link").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	EXPECT_EQ(tmp.Read("real/save"), "new");
+	EXPECT_EQ(FolderEntries(tmp.File("real")), std::vector<std::string>{"save"});
+}
+
+TEST(CmdlibFiles, FileReplacementKeepsTheOldPermissions)
+{
+	for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0750)})
+	{
+		TempDir tmp;
+		tmp.Write("save", "old");
+		ASSERT_EQ(chmod(tmp.File("save").c_str(), mode), 0);
+		ASSERT_TRUE(Replace(tmp.File("save"), "new"));
+		EXPECT_EQ(ModeOf(tmp.File("save")), mode) << std::oct << mode;
+		EXPECT_EQ(tmp.Read("save"), "new");
+	}
+}
+
+// A new file gets what open(..., 0666) would have given it, not mkstemp's
+// private 0600.
+TEST(CmdlibFiles, FileReplacementGivesANewFileTheUmaskMode)
+{
+	struct Case
+	{
+		mode_t mask, expected;
+	};
+	for (const Case &c : {Case{022, 0644}, Case{027, 0640}, Case{077, 0600}, Case{002, 0664}})
+	{
+		TempDir tmp;
+		mode_t old = umask(c.mask);
+		bool written = Replace(tmp.File("fresh"), "new");
+		umask(old);
+		ASSERT_TRUE(written) << std::oct << c.mask;
+		EXPECT_EQ(ModeOf(tmp.File("fresh")), c.expected) << std::oct << c.mask;
+		EXPECT_EQ(FolderEntries(tmp.Path()), std::vector<std::string>{"fresh"});
+	}
+}
+
+// However the writing ends short of a commit, the old file stays as it was,
+// no temporary file is left and errno still names the cause.
+TEST(CmdlibFiles, FileReplacementLeftUncommittedKeepsTheOldFile)
+{
+	TempDir tmp;
+	tmp.Write("save", "old");
+	std::string path = tmp.File("save");
+
+	{
+		FFileReplacement dropped(path.c_str());
+		ASSERT_NE(dropped.File(), nullptr);
+		fputs("half", dropped.File());
+	}
+	EXPECT_EQ(tmp.Read("save"), "old");
+	EXPECT_EQ(FolderEntries(tmp.Path()), std::vector<std::string>{"save"});
+
+	FFileReplacement discarded(path.c_str());
+	ASSERT_NE(discarded.File(), nullptr);
+	fputs("half", discarded.File());
+	errno = ENOSPC;
+	discarded.Discard();
+	EXPECT_EQ(errno, ENOSPC);
+	EXPECT_EQ(discarded.File(), nullptr);
+	EXPECT_EQ(tmp.Read("save"), "old");
+	EXPECT_EQ(FolderEntries(tmp.Path()), std::vector<std::string>{"save"});
+}
+
+TEST(CmdlibFiles, FileReplacementFailuresKeepTheOldFileAndTheError)
+{
+	TempDir tmp;
+	tmp.Write("save", "old");
+	tmp.Write("folder/inside", "x");
+
+	// The folder is missing: nothing is made.
+	errno = 0;
+	FFileReplacement nowhere(tmp.File("missing/save").c_str());
+	EXPECT_EQ(nowhere.File(), nullptr);
+	EXPECT_EQ(errno, ENOENT);
+
+	// The rename fails: a file cannot replace a folder.
+	errno = 0;
+	EXPECT_FALSE(Replace(tmp.File("folder"), "new"));
+	EXPECT_EQ(errno, EISDIR);
+	EXPECT_EQ(tmp.Read("folder/inside"), "x");
+
+	// The last bytes cannot be written (a full disk, here the file size
+	// limit): the flush in the commit fails.
+	auto oldhandler = signal(SIGXFSZ, SIG_IGN);
+	rlimit oldlimit;
+	getrlimit(RLIMIT_FSIZE, &oldlimit);
+	rlimit limit = oldlimit;
+	limit.rlim_cur = 2;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	bool committed;
+	int error;
+	{
+		FFileReplacement full(tmp.File("save").c_str());
+		committed = full.File() != nullptr && fputs("longer than the limit", full.File()) >= 0 && full.Commit();
+		error = errno;
+	}
+	setrlimit(RLIMIT_FSIZE, &oldlimit);
+	signal(SIGXFSZ, oldhandler);
+	EXPECT_FALSE(committed);
+	EXPECT_EQ(error, EFBIG);
+
+	EXPECT_EQ(tmp.Read("save"), "old");
+	EXPECT_EQ(FolderEntries(tmp.Path()), (std::vector<std::string>{"folder", "save"}));
 }
 
 TEST(CmdlibFiles, TempFileNameIsUniqueAndRemovedAtTheEnd)

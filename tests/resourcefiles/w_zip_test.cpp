@@ -7,9 +7,11 @@
 
 #include "support/run_command.h"
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +87,15 @@ void ZeroStamps(Bytes &zip)
 bool Exists(const std::string &path)
 {
 	return access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string &path)
+{
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(path))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
 }
 
 TEST(ZipDOSDateTimeTest, Stamps)
@@ -267,6 +278,7 @@ TEST(WriteZipTest, FailuresCreateNoFile)
 	EXPECT_FALSE(WriteZip(path.c_str(), contents.Names, contents.Buffers));
 	EXPECT_FALSE(Exists(path));
 	EXPECT_FALSE(Exists(path + ".tmp"));
+	EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 
 	contents.Names.Pop();
 	std::string nofolder = dir.File("missing/folder/save.zip");
@@ -313,6 +325,34 @@ TEST(WriteZipTest, WritingThroughALinkKeepsTheLink)
 	EXPECT_FALSE(Exists(elsewhere.File("save.zip.tmp")));
 }
 
+// A link planted under the name an older writer used for its temporary file
+// is not written through, and a savegame the player made private stays so.
+TEST(WriteZipTest, WritingOverASavegameIgnoresAPlantedTemporaryLink)
+{
+	TempDir dir;
+	dir.Write("victim", "untouched");
+	dir.Write("save.zip", "old savegame");
+	std::string path = dir.File("save.zip");
+	ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+	ASSERT_EQ(symlink(dir.File("victim").c_str(), (path + ".tmp").c_str()), 0);
+
+	Contents contents;
+	contents.Stored("new.json", TextBytes("new"));
+	ASSERT_TRUE(WriteZip(path.c_str(), contents.Names, contents.Buffers));
+
+	EXPECT_EQ(dir.Read("victim"), "untouched");
+	struct stat info;
+	ASSERT_EQ(lstat(path.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+	ASSERT_EQ(lstat((path + ".tmp").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"save.zip", "save.zip.tmp", "victim"}));
+	std::unique_ptr<FResourceFile> archive(FResourceFile::OpenResourceFile(path.c_str(), nullptr, true, true));
+	ASSERT_NE(archive, nullptr);
+	EXPECT_EQ(AsString(LumpBytes(archive->FindLump("new.json"))), "new");
+}
+
 // A write that fails part-way (here the file size limit, as a full disk
 // would) leaves the old savegame exactly as it was.
 TEST(WriteZipTest, AFailedWriteKeepsTheOldFile)
@@ -351,6 +391,7 @@ TEST(WriteZipTest, AFailedWriteKeepsTheOldFile)
 		EXPECT_EQ(WEXITSTATUS(status), 1);
 		EXPECT_EQ(dir.Read("save.zip"), old);
 		EXPECT_FALSE(Exists(path + ".tmp"));
+		EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"save.zip"});
 	}
 }
 
