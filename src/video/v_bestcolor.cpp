@@ -1,11 +1,10 @@
 #include "video/v_bestcolor.h"
 
-#include <climits>
-
 int BestColor(const uint32_t *pal, int r, int g, int b, int first, int end)
 {
 	int bestcolor = first;
-	int bestdist = INT_MAX;
+	// 3 x 257 squared: above any real distance.
+	int bestdist = 198147;
 
 	for (int color = first; color < end; color++)
 	{

@@ -22,9 +22,9 @@ void DoBlending(const PalEntry *from, PalEntry *to, int count, int r, int g, int
 
 	if (a == 256)
 	{
-		// The formula at full strength: the colour, the fourth byte kept.
+		// Full strength is the plain colour, fourth byte 0.
 		for (int i = 0; i < count; i++)
-			to[i] = PalEntry{ (uint8_t)b, (uint8_t)g, (uint8_t)r, from[i].a };
+			to[i] = PalEntry{ (uint8_t)b, (uint8_t)g, (uint8_t)r, 0 };
 		return;
 	}
 

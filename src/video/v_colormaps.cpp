@@ -25,3 +25,7 @@ FDynamicColormap *GetSpecialLights(PalEntry lightcolor, PalEntry fadecolor, int 
 	NormalLight.Next = colormap;
 	return colormap;
 }
+
+void R_InitColormaps()
+{
+}

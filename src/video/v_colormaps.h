@@ -31,3 +31,6 @@ constexpr PalEntry MakePalEntry(uint32_t argb)
 {
 	return PalEntry{uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
 }
+
+// Builds the lighting colormaps of the game palette.
+void R_InitColormaps();

@@ -122,6 +122,15 @@ bool DFrameBuffer::Begin2D(bool)
 	return false;
 }
 
+// A frame buffer without hardware flash or gamma shows neither.
+void DFrameBuffer::SetFlash(PalEntry, int)
+{
+}
+
+void DFrameBuffer::SetGamma(float)
+{
+}
+
 void V_SetBorderNeedRefresh()
 {
 	BorderNeedRefresh++;

@@ -131,6 +131,9 @@ public:
 	// Starts the frame's 2D drawing; true only when 2D is drawn in
 	// hardware, which this frame buffer does not do.
 	bool Begin2D(bool copy3d);
+	// The screen flash: a colour and its strength 0 to 256.
+	virtual void SetFlash(PalEntry rgb, int amount);
+	virtual void SetGamma(float gamma);
 
 	// Set by a frame buffer that draws 2D in hardware.
 	bool Accel2D = false;

@@ -13,9 +13,11 @@ namespace
 {
 
 // out = (in * (256 - a) + colour * a) >> 8 for blue, green and red; the
-// fourth byte kept.
+// fourth byte kept, except at full strength, which is the plain colour.
 uint32_t Blend(uint32_t in, int r, int g, int b, int a)
 {
+	if (a == 256)
+		return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 	const int colour[3] = { b, g, r };
 	uint32_t out = in & 0xFF000000;
 	for (int i = 0; i < 3; i++)
@@ -116,11 +118,11 @@ TEST_F(BlendingTest, InPlaceAndTheTrivialAlphas)
 		DoBlending(pal.Pal(1), pal.Pal(1), 7, 1, 2, 3, 0);
 		EXPECT_EQ(memcmp(pal.entries, before.entries, sizeof(pal.entries)), 0) << unit.name;
 
-		// Alpha 256 gives the colour and keeps the fourth byte.
+		// Alpha 256 gives the plain colour with a fourth byte of 0.
 		DoBlending(pal.Pal(1), pal.Pal(1), 7, 0x10, 0x20, 0x30, 256);
 		for (int i = 0; i < 16; i++)
 		{
-			uint32_t expected = i >= 1 && i < 8 ? (before.entries[i] & 0xFF000000) | 0x102030 : before.entries[i];
+			uint32_t expected = i >= 1 && i < 8 ? 0x102030u : before.entries[i];
 			EXPECT_EQ(pal.entries[i], expected) << unit.name << " entry " << i;
 		}
 
@@ -130,6 +132,13 @@ TEST_F(BlendingTest, InPlaceAndTheTrivialAlphas)
 		DoBlending(pal.Pal(0), pal.Pal(0), 6, 0, 0, 0, 128);
 		for (int i = 0; i < 16; i++)
 			EXPECT_EQ(pal.entries[i], i < 6 ? 0xFF7F7F7Fu : 0xFFFFFFFFu) << unit.name << " entry " << i;
+
+		// Black half way to white truncates to 127.
+		for (uint32_t &e : pal.entries)
+			e = 0;
+		DoBlending(pal.Pal(0), pal.Pal(0), 16, 255, 255, 255, 128);
+		for (int i = 0; i < 16; i++)
+			EXPECT_EQ(pal.entries[i], 0x7F7F7Fu) << unit.name << " entry " << i;
 	}
 }
 
