@@ -523,6 +523,18 @@ TEST_F(VMFrameTest, CallsThatNeedNoFrame)
 		GlobalVMStack.Call(func, nullptr, 0, nullptr, 0);
 	}
 	EXPECT_EQ(Probe.Calls, 3);
+
+	// A return of constant 0 in a function without integer constants has
+	// nothing to read the value from: the interpreter runs it instead.
+	auto *noconst = new VMScriptFunction(FName("NoConstants"));
+	noconst->Alloc(1, 0, 0, 0, 0, 0);
+	noconst->Code[0] = Word(OP_RET, 0x80, REGT_INT | REGT_KONST, 0);
+	int result = -5;
+	VMReturn ret;
+	ret.IntAt(&result);
+	GlobalVMStack.Call(noconst, nullptr, 0, &ret, 1);
+	EXPECT_EQ(Probe.Calls, 4);
+	EXPECT_EQ(result, -5);
 }
 
 TEST_F(VMFrameTest, ErrorsOfCalls)
