@@ -722,8 +722,8 @@ FSerializer &Serialize(FSerializer &arc, const char *key, FDynamicColormap *&val
 	if (arc.isWriting())
 	{
 		if (defval != nullptr && arc.canSkip() && value != nullptr && *defval != nullptr &&
-		    PalEntryValue(value->Color) == PalEntryValue((*defval)->Color) &&
-		    PalEntryValue(value->Fade) == PalEntryValue((*defval)->Fade) && value->Desaturate == (*defval)->Desaturate)
+		    PalEntryValue(value->LightColor) == PalEntryValue((*defval)->LightColor) &&
+		    PalEntryValue(value->FadeColor) == PalEntryValue((*defval)->FadeColor) && value->Desaturation == (*defval)->Desaturation)
 			return arc;
 		arc.WriteKey(key);
 		if (value == nullptr)
@@ -732,9 +732,9 @@ FSerializer &Serialize(FSerializer &arc, const char *key, FDynamicColormap *&val
 			return arc;
 		}
 		arc.WriteState->Emit([](auto &w) { w.StartArray(); });
-		arc.WriteState->Uint(PalEntryValue(value->Color));
-		arc.WriteState->Uint(PalEntryValue(value->Fade));
-		arc.WriteState->Uint(unsigned(value->Desaturate));
+		arc.WriteState->Uint(PalEntryValue(value->LightColor));
+		arc.WriteState->Uint(PalEntryValue(value->FadeColor));
+		arc.WriteState->Uint(unsigned(value->Desaturation));
 		arc.WriteState->Emit([](auto &w) { w.EndArray(); });
 	}
 	else if (arc.isReading())

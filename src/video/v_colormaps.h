@@ -1,17 +1,32 @@
 #pragma once
-// Lighting colormaps: one per combination of light colour, fade colour and
-// desaturation, made on first use and kept for the rest of the run.
+// Lighting colormaps: 32 light levels of 256 bytes (level 0 brightest), one
+// block per combination of light colour, fade colour and desaturation, made
+// on first use and kept until the colormaps are rebuilt.
 
 #include <cstdint>
 
 #include "video/palentry.h"
 
+// Bytes of one colormap block: 32 rows of 256.
+constexpr int COLORMAP_BLOCK_SIZE = 32 * 256;
+
 struct FDynamicColormap
 {
-	PalEntry Color;      // the light colour
-	PalEntry Fade;       // the colour of distance fading
-	int Desaturate = 0;  // 0 to 255
+	// The block; owned by every list member after NormalLight, null while
+	// the renderer draws without colormaps.
+	uint8_t *LightMaps = nullptr;
+	PalEntry LightColor;   // exactly 0x00FFFFFF is white light
+	PalEntry FadeColor;    // the colour darkness fades to
+	int Desaturation = 0;  // 0 to 255 when set through ChangeColor
 	FDynamicColormap *Next = nullptr;
+
+	// Fills LightMaps from the three values; nothing without a block.
+	void BuildLights();
+	void ChangeColor(PalEntry lightcolor, int desaturate);
+	void ChangeFade(PalEntry fadecolor);
+	void ChangeColorFade(PalEntry lightcolor, PalEntry fadecolor);
+	// Gives every list member without a block one and builds it.
+	static void RebuildAllLights();
 };
 
 // White light, black fade, no desaturation; the head of the list of all

@@ -314,3 +314,15 @@ CCMD(testblend)
 	BaseBlendG = (color >> 8) & 0xff;
 	BaseBlendB = color & 0xff;
 }
+
+CCMD(testcolor)
+{
+	if (argv.argc() < 2)
+	{
+		Printf("testcolor <color> [desaturation]\n");
+		return;
+	}
+	int color = ParseTestColor(argv[1]);
+	int desaturate = argv.argc() < 3 ? NormalLight.Desaturation : int(strtol(argv[2], nullptr, 10));
+	NormalLight.ChangeColor(MakePalEntry(uint32_t(color)), desaturate);
+}
