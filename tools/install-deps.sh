@@ -21,6 +21,8 @@ libbz2-dev
 lzma-dev
 libarchive-dev
 rapidjson-dev
+gdb
+x11-utils
 "
 
 missing=""
