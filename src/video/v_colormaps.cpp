@@ -3,19 +3,105 @@
 #include "video/v_colormaps.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
+#include "console/c_console.h"
 #include "core/colormatcher.h"
+#include "resourcefiles/w_wad.h"
 #include "video/v_blend.h"
 #include "video/v_palette.h"
 
 FDynamicColormap NormalLight = {nullptr, MakePalEntry(0xffffff), MakePalEntry(0), 0, nullptr};
 
+TArray<FakeCmap> fakecmaps;
+unsigned numfakecmaps;
+TArray<uint8_t> realcolormaps;
+bool NormalLightHasFixedLights;
+TArray<FSpecialColormap> SpecialColormaps;
+uint8_t DesaturateColormap[31][256];
+
 namespace
 {
 
-// Block 0: the normal light's, owned here rather than by the list.
-uint8_t DefaultBlock[COLORMAP_BLOCK_SIZE];
+// Reads rows of a colormap written for plain palette indices into a block
+// indexed the way images are drawn (through DrawRemap).
+void ReadColormapRows(const uint8_t *rows, int rowcount, uint8_t *block, bool zerofirst)
+{
+	uint8_t remap[256];
+	uint8_t inverse[256] = {};
+	for (int i = 0; i < 256; i++)
+	{
+		remap[i] = i == 0 ? 0 : GPalette.DrawRemap[i];
+		inverse[GPalette.DrawRemap[i]] = uint8_t(i);
+	}
+	for (int r = 0; r < rowcount; r++)
+	{
+		const uint8_t *row = rows + r * 256;
+		for (int j = 0; j < 256; j++)
+			block[r * 256 + j] = remap[row[inverse[j]]];
+		if (zerofirst)
+			block[r * 256] = 0;
+	}
+}
+
+void StoreName(char *to, const char *name)
+{
+	for (int i = 0; i < 8; i++)
+	{
+		to[i] = char(toupper(uint8_t(name[i])));
+		if (name[i] == '\0')
+		{
+			memset(to + i, 0, 8 - i);
+			break;
+		}
+	}
+}
+
+bool BuildPaletteInUse()
+{
+	return Wads.CheckNumForFullName("palette.dat") >= 0 || Wads.CheckNumForFullName("blood.pal") >= 0;
+}
+
+void FindFixedLights()
+{
+	const uint8_t *block = realcolormaps.Data();
+	int counts[256] = {};
+	for (int i = 0; i < 256; i++)
+		counts[block[31 * 256 + i]]++;
+	NormalLightHasFixedLights = false;
+	for (int i = 255; i >= 0; i--)
+	{
+		uint8_t value = block[31 * 256 + i];
+		if (counts[value] > 10)
+			continue;
+		bool fixed = true;
+		for (int l = 0; l < 32 && fixed; l++)
+			fixed = block[l * 256 + i] == value;
+		if (fixed)
+		{
+			NormalLightHasFixedLights = true;
+			return;
+		}
+	}
+}
+
+void BuildDesaturateColormap()
+{
+	for (int m = 0; m < 31; m++)
+	{
+		for (int i = 0; i < 256; i++)
+		{
+			const PalEntry c = GPalette.Colors[i];
+			const int grey = ((77 * c.r + 143 * c.g + 37 * c.b) >> 8) * m;
+			DesaturateColormap[m][i] = uint8_t(ColorMatcher.Pick(
+			    (grey + c.r * (31 - m)) / 31, (grey + c.g * (31 - m)) / 31, (grey + c.b * (31 - m)) / 31));
+		}
+	}
+}
 
 } // namespace
 
@@ -129,16 +215,101 @@ FDynamicColormap *GetSpecialLights(PalEntry lightcolor, PalEntry fadecolor, int 
 	return colormap;
 }
 
-void R_InitColormaps()
+void R_SetDefaultColormap(const char *name)
 {
-	// Until colormap lumps are read, block 0 is generated for white light
-	// and a black fade.
-	NormalLight.LightMaps = DefaultBlock;
+	if (fakecmaps.Size() > 0 && strncasecmp(fakecmaps[0].name, name, 8) == 0)
+		return;
+
+	int lump = Wads.CheckNumForFullName(name, true, NAMESPACE_COLORMAPS);
+	if (lump < 0)
+		lump = Wads.CheckNumForName(name, NAMESPACE_GLOBAL);
+
+	uint8_t *block = realcolormaps.Data();
+	NormalLight.LightMaps = block;
 	NormalLight.LightColor = MakePalEntry(0xffffff);
 	NormalLight.FadeColor = MakePalEntry(0);
 	NormalLight.Desaturation = 0;
-	NormalLight.BuildLights();
+	int length = lump < 0 ? 0 : Wads.LumpLength(lump);
+	if (lump < 0 || BuildPaletteInUse())
+	{
+		Printf("Make colormap\n");
+		NormalLight.BuildLights();
+	}
+	else
+	{
+		// Rows a short lump lacks come from the generated colormap, so
+		// nothing undefined is ever drawn.
+		int rows = std::min(length / 256, 32);
+		if (rows < 32)
+			NormalLight.BuildLights();
+		FString data = Wads.ReadLump(lump).GetString();
+		ReadColormapRows(reinterpret_cast<const uint8_t *>(data.GetChars()), rows, block, false);
+	}
+	StoreName(fakecmaps[0].name, name);
+	fakecmaps[0].blend = MakePalEntry(0);
+}
 
+uint32_t R_ColormapNumForName(const char *name)
+{
+	if (strncasecmp(name, "COLORMAP", 8) == 0)
+		return 0;
+	for (unsigned j = fakecmaps.Size(); j-- > 1;)
+	{
+		if (strncasecmp(fakecmaps[j].name, name, 8) == 0)
+			return j;
+	}
+	if (strncasecmp(name, "WATERMAP", 8) == 0)
+		return 0x80004FA5;
+	return 0;
+}
+
+uint32_t R_BlendForColormap(uint32_t map)
+{
+	if (map > 0xFFFFFF)
+		return map;
+	if (map < fakecmaps.Size())
+		return PalEntryValue(fakecmaps[map].blend);
+	return 0;
+}
+
+int AddSpecialColormap(float r1, float g1, float b1, float r2, float g2, float b2)
+{
+	const float start[3] = {std::clamp(r1, 0.f, 2.f), std::clamp(g1, 0.f, 2.f), std::clamp(b1, 0.f, 2.f)};
+	const float end[3] = {std::clamp(r2, 0.f, 2.f), std::clamp(g2, 0.f, 2.f), std::clamp(b2, 0.f, 2.f)};
+	for (unsigned i = 0; i < SpecialColormaps.Size(); i++)
+	{
+		const FSpecialColormap &cm = SpecialColormaps[i];
+		bool same = true;
+		for (int k = 0; k < 3; k++)
+			same = same && fabsf(start[k] - cm.ColorizeStart[k]) < 1.1920929e-7f &&
+			       fabsf(end[k] - cm.ColorizeEnd[k]) < 1.1920929e-7f;
+		if (same)
+			return int(i);
+	}
+
+	FSpecialColormap cm;
+	std::copy(start, start + 3, cm.ColorizeStart);
+	std::copy(end, end + 3, cm.ColorizeEnd);
+	auto channel = [&](int k, float grey) {
+		int value = int(start[k] * 255.f + (end[k] - start[k]) * grey);
+		return std::min(value, 255);
+	};
+	for (int i = 0; i < 256; i++)
+	{
+		const PalEntry c = GPalette.Colors[i];
+		const float grey = float(77 * c.r + 143 * c.g + 37 * c.b) / 256.f;
+		cm.Colormap[i] = uint8_t(ColorMatcher.Pick(channel(0, grey), channel(1, grey), channel(2, grey)));
+	}
+	for (int g = 0; g < 256; g++)
+		cm.GrayRamp[g] = PalEntry{uint8_t(channel(2, float(g))), uint8_t(channel(1, float(g))), uint8_t(channel(0, float(g))), 0};
+	SpecialColormaps.Push(cm);
+	return int(SpecialColormaps.Size() - 1);
+}
+
+void R_InitColormaps()
+{
+	SpecialColormaps.Clear();
+	fakecmaps.Clear();
 	// Members made for the previous palette are gone; levels ask again.
 	for (FDynamicColormap *colormap = NormalLight.Next; colormap != nullptr;)
 	{
@@ -148,4 +319,54 @@ void R_InitColormaps()
 		colormap = next;
 	}
 	NormalLight.Next = nullptr;
+
+	fakecmaps.Push(FakeCmap{{}, MakePalEntry(0), 0});
+	for (int lump = 0; lump < Wads.GetNumLumps(); lump++)
+	{
+		if (Wads.GetLumpNamespace(lump) != NAMESPACE_COLORMAPS)
+			continue;
+		char name[9];
+		Wads.GetLumpName(name, lump);
+		name[8] = '\0';
+		if (Wads.CheckNumForName(name, NAMESPACE_COLORMAPS) != lump)
+			continue;
+		FakeCmap entry{{}, MakePalEntry(0), lump};
+		StoreName(entry.name, name);
+		fakecmaps.Push(entry);
+	}
+
+	realcolormaps.Resize(fakecmaps.Size() * COLORMAP_BLOCK_SIZE);
+	R_SetDefaultColormap("COLORMAP");
+
+	for (unsigned j = 1; j < fakecmaps.Size(); j++)
+	{
+		uint8_t *block = realcolormaps.Data() + j * COLORMAP_BLOCK_SIZE;
+		if (Wads.LumpLength(fakecmaps[j].lump) < 8448)
+		{
+			// Nothing of a short lump is used; the default rows stand in.
+			memcpy(block, realcolormaps.Data(), COLORMAP_BLOCK_SIZE);
+			continue;
+		}
+		FString data = Wads.ReadLump(fakecmaps[j].lump).GetString();
+		ReadColormapRows(reinterpret_cast<const uint8_t *>(data.GetChars()), 32, block, true);
+		unsigned r = 0, g = 0, b = 0;
+		for (int i = 0; i < 256; i++)
+		{
+			const PalEntry c = GPalette.Colors[block[i]];
+			r += c.r;
+			g += c.g;
+			b += c.b;
+		}
+		fakecmaps[j].blend = PalEntry{uint8_t(b >> 8), uint8_t(g >> 8), uint8_t(r >> 8), 255};
+	}
+	NormalLight.LightMaps = realcolormaps.Data();
+	FindFixedLights();
+	numfakecmaps = fakecmaps.Size();
+
+	AddSpecialColormap(1, 1, 1, 0, 0, 0);
+	AddSpecialColormap(0, 0, 0, 1.5f, 0.75f, 0);
+	AddSpecialColormap(0, 0, 0, 1.5f, 0, 0);
+	AddSpecialColormap(0, 0, 0, 1.25f, 1.5f, 1.0f);
+	AddSpecialColormap(0, 0, 0, 0, 0, 1.5f);
+	BuildDesaturateColormap();
 }

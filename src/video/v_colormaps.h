@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/tarray.h"
 #include "video/palentry.h"
 
 // Bytes of one colormap block: 32 rows of 256.
@@ -47,5 +48,41 @@ constexpr PalEntry MakePalEntry(uint32_t argb)
 	return PalEntry{uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
 }
 
+// A colormap of the game data; entry 0 of fakecmaps is the default.
+struct FakeCmap
+{
+	char name[8];     // upper case, no terminator when all 8 are used
+	PalEntry blend;   // average colour of its brightest row, alpha 255
+	int lump;
+};
+
+extern TArray<FakeCmap> fakecmaps;
+extern unsigned numfakecmaps;
+// One block per entry of fakecmaps.
+extern TArray<uint8_t> realcolormaps;
+// True when the default colormap holds a colour that does not darken.
+extern bool NormalLightHasFixedLights;
+
 // Builds the lighting colormaps of the game palette.
 void R_InitColormaps();
+// Makes block 0 from the named colormap lump, or generates it.
+void R_SetDefaultColormap(const char *name);
+// 0 for "COLORMAP", the index of a loaded colormap, the water blend for
+// "WATERMAP" when none is loaded, else 0.
+uint32_t R_ColormapNumForName(const char *name);
+uint32_t R_BlendForColormap(uint32_t map);
+
+// A gradient of colours by brightness, from start to end factors.
+struct FSpecialColormap
+{
+	float ColorizeStart[3];
+	float ColorizeEnd[3];
+	uint8_t Colormap[256];
+	PalEntry GrayRamp[256];
+};
+
+extern TArray<FSpecialColormap> SpecialColormaps;
+// Row m moves each colour m/31 of the way toward its grey.
+extern uint8_t DesaturateColormap[31][256];
+
+int AddSpecialColormap(float r1, float g1, float b1, float r2, float g2, float b2);

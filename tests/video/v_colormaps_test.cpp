@@ -8,6 +8,8 @@
 #include "console/c_dispatch.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_state.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
 #include "video/v_palette.h"
 
@@ -123,4 +125,117 @@ TEST_F(ColormapTest, TestColorChangesTheNormalLight)
 	EXPECT_EQ(PalEntryValue(NormalLight.LightColor), 0x00ff00u);
 	EXPECT_EQ(NormalLight.Desaturation, 40);
 	gamestate = saved;
+}
+
+namespace
+{
+
+class ColormapLumpTest : public ColormapTest
+{
+protected:
+	void TearDown() override
+	{
+		Wads.DeleteAll();
+		ColormapTest::TearDown();
+	}
+
+	void Load(const WadBuilder &wad)
+	{
+		TArray<FString> files;
+		files.Push(FString(WriteArchive(Dir, "maps.wad", wad.Build()).c_str()));
+		Wads.InitMultipleFiles(files);
+	}
+
+	TempDir Dir;
+};
+
+Bytes ShiftedColormap(size_t size)
+{
+	Bytes bytes(size);
+	for (size_t k = 0; k < size; k++)
+		bytes[k] = uint8_t((k % 256 + k / 256) & 255);
+	return bytes;
+}
+
+} // namespace
+
+TEST_F(ColormapLumpTest, LumpsFillTheBlocksAndNameTheColormaps)
+{
+	Load(WadBuilder()
+	         .Lump("COLORMAP", ShiftedColormap(8192))
+	         .Marker("C_START")
+	         .Lump("FOGMAP", Bytes(8448, 2))
+	         .Lump("SHORTMAP", Bytes(8447, 3))
+	         .Lump("EMPTYMAP", Bytes())
+	         .Marker("C_END"));
+	PrintCapture capture;
+	R_InitColormaps();
+	EXPECT_EQ(capture.Text(), "");
+	ASSERT_EQ(numfakecmaps, 4u);
+	const uint8_t *block0 = realcolormaps.Data();
+	EXPECT_EQ(NormalLight.LightMaps, block0);
+	for (int k = 1; k < 8192; k += 97)
+		EXPECT_EQ(block0[k], uint8_t(k % 256 + k / 256)) << k;
+
+	const uint8_t *fog = block0 + COLORMAP_BLOCK_SIZE;
+	EXPECT_EQ(fog[0], 0);
+	EXPECT_EQ(fog[31 * 256], 0);
+	EXPECT_EQ(fog[31 * 256 + 5], 2);
+	// The short ones copy the default block and blend nothing.
+	EXPECT_EQ(memcmp(block0 + 2 * COLORMAP_BLOCK_SIZE, block0, COLORMAP_BLOCK_SIZE), 0);
+	EXPECT_EQ(memcmp(block0 + 3 * COLORMAP_BLOCK_SIZE, block0, COLORMAP_BLOCK_SIZE), 0);
+
+	struct Case
+	{
+		const char *name;
+		uint32_t number;
+	};
+	const Case cases[] = {
+		{"colormap", 0}, {"FogMap", 1}, {"SHORTMAP", 2}, {"WATERMAP", 0x80004FA5}, {"NOTHING", 0},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(R_ColormapNumForName(c.name), c.number) << c.name;
+
+	const PalEntry c0 = GPalette.Colors[0], c2 = GPalette.Colors[2];
+	const uint32_t r = (c0.r + 255u * c2.r) >> 8, g = (c0.g + 255u * c2.g) >> 8, b = (c0.b + 255u * c2.b) >> 8;
+	EXPECT_EQ(R_BlendForColormap(1), 0xFF000000u | r << 16 | g << 8 | b);
+	EXPECT_EQ(R_BlendForColormap(2), 0u);
+	EXPECT_EQ(R_BlendForColormap(0x80004FA5), 0x80004FA5u);
+	EXPECT_EQ(R_BlendForColormap(4), 0u);
+}
+
+TEST_F(ColormapLumpTest, MissingOrShortDefaultsAreGenerated)
+{
+	Load(WadBuilder().Lump("OTHER", 4));
+	{
+		PrintCapture capture;
+		R_InitColormaps();
+		EXPECT_EQ(capture.Text(), "Make colormap\n");
+	}
+	Bytes generated(realcolormaps.Data(), realcolormaps.Data() + COLORMAP_BLOCK_SIZE);
+	Wads.DeleteAll();
+
+	// A default of 4,000 bytes holds 15 whole rows; the rest is generated.
+	Load(WadBuilder().Lump("COLORMAP", Bytes(4000, 7)));
+	R_InitColormaps();
+	const uint8_t *block0 = realcolormaps.Data();
+	EXPECT_EQ(block0[14 * 256 + 9], 7);
+	EXPECT_EQ(memcmp(block0 + 15 * 256, generated.data() + 15 * 256, 17 * 256), 0);
+}
+
+TEST_F(ColormapTest, SpecialColormapsAreClampedBeforeTheyAreCompared)
+{
+	ASSERT_EQ(SpecialColormaps.Size(), 5u);
+	EXPECT_EQ(AddSpecialColormap(0, 0, 0, 1.5f, 0, 0), 2);
+	int added = AddSpecialColormap(2, 0, 0, 0, 0, 0);
+	EXPECT_EQ(added, 5);
+	EXPECT_EQ(AddSpecialColormap(3, 0, 0, 0, 0, 0), added);
+	EXPECT_EQ(AddSpecialColormap(2, -1, 0, 0, 0, 0), added);
+	// Inverted grey: white at grey 0, black at the top.
+	const FSpecialColormap &inverse = SpecialColormaps[0];
+	EXPECT_EQ(PalEntryValue(inverse.GrayRamp[0]), 0xffffffu);
+	EXPECT_EQ(PalEntryValue(inverse.GrayRamp[255]), 0u);
+	// Desaturation row 0 keeps the colours.
+	for (int i = 1; i < 255; i++)
+		EXPECT_EQ(DesaturateColormap[0][i], i) << i;
 }
