@@ -23,6 +23,7 @@ libarchive-dev
 rapidjson-dev
 gdb
 x11-utils
+xvfb
 "
 
 missing=""
