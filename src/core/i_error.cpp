@@ -36,8 +36,9 @@ CYelkError::CYelkError(const char *message)
 		m_Message[0] = '\0';
 		return;
 	}
-	strncpy(m_Message, message, MAX_ERRORTEXT - 1);
-	m_Message[MAX_ERRORTEXT - 1] = '\0';
+	size_t length = strnlen(message, MAX_ERRORTEXT - 1);
+	memcpy(m_Message, message, length);
+	m_Message[length] = '\0';
 }
 
 void I_Error(const char *format, ...)

@@ -6,23 +6,22 @@
 void I_PrintStr(const char *text)
 {
 	// Bytes 28 to 31 are the colour escape and the bar glyphs; each swallows
-	// the byte after it. A terminal shows neither.
-	char stackbuf[1024];
-	size_t len = strlen(text);
-	char *out = len < sizeof(stackbuf) ? stackbuf : new char[len + 1];
-	char *p = out;
-	for (const char *s = text; *s != '\0'; ++s)
+	// the byte after it. A terminal shows neither, so the text goes out in
+	// the runs between them.
+	const char *run = text;
+	const char *s = text;
+	while (*s != '\0')
 	{
 		if (*s >= 0x1C && *s <= 0x1F)
 		{
-			if (*++s == '\0')
-				break;
+			fwrite(run, 1, s - run, stdout);
+			if (*++s != '\0')
+				++s;
+			run = s;
 			continue;
 		}
-		*p++ = *s;
+		++s;
 	}
-	fwrite(out, 1, p - out, stdout);
+	fwrite(run, 1, s - run, stdout);
 	fflush(stdout);
-	if (out != stackbuf)
-		delete[] out;
 }
