@@ -335,10 +335,10 @@ TEST_F(AliasTest, SaveDuringTheRunStillWritesTheRunningAlias)
 
 TEST_F(AliasTest, AnErrorInsideTheRunLeavesTheAliasWhole)
 {
-	Run("alias boom \"test_aliasrec before; test_aliasfail\"");
-	EXPECT_THROW(C_DoCommand("boom"), CRecoverableError);
-	EXPECT_EQ(Run("boom_missing"), "Unknown command \"boom_missing\"\n");
-	EXPECT_THROW(C_DoCommand("boom"), CRecoverableError);
+	Run("alias bang \"test_aliasrec before; test_aliasfail\"");
+	EXPECT_THROW(C_DoCommand("bang"), CRecoverableError);
+	EXPECT_EQ(Run("bang_missing"), "Unknown command \"bang_missing\"\n");
+	EXPECT_THROW(C_DoCommand("bang"), CRecoverableError);
 	EXPECT_EQ(Words(Records), "[before][before]");
 	EXPECT_EQ(SavedAliases()[1].second, "test_aliasrec before; test_aliasfail");
 }

@@ -11,20 +11,12 @@
 #include "video/v_font.h"
 #include "video/v_video.h"
 
+#include "support/read_stream.h"
+
 namespace
 {
 
 const unsigned int CNTR = 'C' | 'N' << 8 | 'T' << 16 | unsigned('R') << 24;
-
-std::string ReadAll(FILE *file)
-{
-	std::string out;
-	rewind(file);
-	int c;
-	while ((c = fgetc(file)) != EOF)
-		out += char(c);
-	return out;
-}
 
 class MidPrintTest : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "console/c_cvars.h"
 #include "platform/i_system.h"
 #include "support/temp_dir.h"
+#include "support/read_stream.h"
 
 namespace
 {
@@ -23,16 +24,6 @@ void SetInt(const char *name, int value)
 int GetInt(const char *name)
 {
 	return FindCVar(name)->GetGenericRep(CVT_Int).AsInt;
-}
-
-std::string ReadAll(FILE *file)
-{
-	std::string out;
-	rewind(file);
-	int c;
-	while ((c = fgetc(file)) != EOF)
-		out += char(c);
-	return out;
 }
 
 class PrintTest : public ::testing::Test

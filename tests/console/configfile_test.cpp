@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,24 +40,6 @@ std::string Dump(FConfigFile &config)
 			out += std::string(key) + "=" + value + "\n";
 	}
 	return out;
-}
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string &path)
-{
-	std::vector<std::string> names;
-	DIR *folder = opendir(path.c_str());
-	if (folder == nullptr)
-		return names;
-	while (dirent *entry = readdir(folder))
-	{
-		std::string name = entry->d_name;
-		if (name != "." && name != "..")
-			names.push_back(name);
-	}
-	closedir(folder);
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 std::string Load(const std::string &contents)

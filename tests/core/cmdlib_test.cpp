@@ -74,15 +74,6 @@ std::string HomeOf(const passwd *pw)
 	return pw != nullptr ? std::string(pw->pw_dir) : std::string();
 }
 
-std::vector<std::string> FolderEntries(const std::string &path)
-{
-	std::vector<std::string> names;
-	for (const auto &entry : std::filesystem::directory_iterator(path))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 mode_t ModeOf(const std::string &path)
 {
 	struct stat info;

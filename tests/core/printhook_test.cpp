@@ -13,19 +13,10 @@
 #include "core/sc_man.h"
 #include "platform/i_system.h"
 #include "support/developer_level.h"
+#include "support/read_stream.h"
 
 namespace
 {
-
-std::string ReadAll(FILE *file)
-{
-	std::string out;
-	rewind(file);
-	int c;
-	while ((c = fgetc(file)) != EOF)
-		out += char(c);
-	return out;
-}
 
 void SetInt(const char *name, int value)
 {

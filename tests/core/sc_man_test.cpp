@@ -748,13 +748,13 @@ TEST_F(ScriptPositionMessages, StrictMessages)
 
 TEST_F(ScriptPositionMessages, FatalAndErrorOut)
 {
-	const std::string raised = "Script error, \"file.txt\" line 7:\nboom\n";
+	const std::string raised = "Script error, \"file.txt\" line 7:\nbang\n";
 	FScriptPosition pos("file.txt", 7);
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_FATAL, "%s", "boom"); }), raised);
+	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_FATAL, "%s", "bang"); }), raised);
 	FScriptPosition::errorout = true;
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_ERROR, "%s", "boom"); }), raised);
+	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_ERROR, "%s", "bang"); }), raised);
 	FScriptPosition::StrictErrors = true;
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_STRICT, "%s", "boom"); }), raised);
+	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_STRICT, "%s", "bang"); }), raised);
 	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
 }
 

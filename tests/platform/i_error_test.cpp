@@ -6,18 +6,10 @@
 #include "console/c_console.h"
 #include "platform/i_system.h"
 
+#include "support/read_stream.h"
+
 namespace
 {
-
-std::string ReadAll(FILE *file)
-{
-	std::string out;
-	rewind(file);
-	int c;
-	while ((c = fgetc(file)) != EOF)
-		out += char(c);
-	return out;
-}
 
 // Core's fatal-error path reports through the platform's reporter, which
 // writes the log (when one is open) before standard error.

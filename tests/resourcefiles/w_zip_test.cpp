@@ -20,6 +20,7 @@
 
 #include "resourcefiles_testing.h"
 #include "support/zip_builder.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -87,15 +88,6 @@ void ZeroStamps(Bytes &zip)
 bool Exists(const std::string &path)
 {
 	return access(path.c_str(), F_OK) == 0;
-}
-
-std::vector<std::string> FolderEntries(const std::string &path)
-{
-	std::vector<std::string> names;
-	for (const auto &entry : std::filesystem::directory_iterator(path))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 TEST(ZipDOSDateTimeTest, Stamps)

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,4 +45,14 @@ std::string TempDir::Read(const std::string &name) const
 bool TempDir::Exists(const std::string &name) const
 {
 	return std::filesystem::exists(File(name));
+}
+
+std::vector<std::string> FolderEntries(const std::string &path)
+{
+	std::vector<std::string> names;
+	std::error_code ec;
+	for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+		names.push_back(it->path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
 }

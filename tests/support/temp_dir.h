@@ -2,6 +2,7 @@
 // A temporary folder removed with everything in it when the object dies.
 
 #include <string>
+#include <vector>
 
 class TempDir
 {
@@ -24,3 +25,7 @@ public:
 private:
 	std::string path;
 };
+
+// The names in a folder, sorted, without "." and ".."; empty when the folder
+// cannot be read.
+std::vector<std::string> FolderEntries(const std::string &path);

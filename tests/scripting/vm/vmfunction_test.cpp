@@ -264,7 +264,7 @@ TEST_F(VMFunctionTest, DestroyAllEmptiesTheList)
 	TArray<VMFunction *> saved = VMFunction::AllFunctions;
 	VMFunction::AllFunctions.Clear();
 	FString text = "kept by a default";
-	auto *func = new VMNativeFunction(nullptr, FName("Doomed"));
+	auto *func = new VMNativeFunction(nullptr, FName("Retired"));
 	func->DefaultArgs.Push(VMValue(text));
 	EXPECT_EQ(Sharers(text), 2);
 	ASSERT_NE(VMHooks.DestroyAllFunctions, nullptr);
