@@ -20,6 +20,10 @@ struct level_info_t
 	FString LevelName;
 	uint32_t flags = 0;
 	int WarpTrans = 0; // the warp number through which "&wt@" names find this map
+	// The map's own compatibility options: the bits within each mask
+	// replace those of the console words.
+	uint32_t compatflags = 0, compatmask = 0;
+	uint32_t compatflags2 = 0, compatmask2 = 0;
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.
@@ -39,6 +43,7 @@ level_info_t *FindLevelInfo(const char *mapname, bool allowdefault = true);
 // The current level.
 struct FLevelLocals
 {
+	level_info_t *info = nullptr; // the current map's definition; null while no map is loaded
 	FString MapName;   // empty while no level has been loaded
 	FString LevelName; // the title shown for it
 	FString Music;     // the music lump playing; empty for none
@@ -75,6 +80,10 @@ extern int pendingskill;
 // Set while a savegame is being restored: the game it starts keeps the
 // random state the savegame brings.
 extern bool savegamerestore;
+// Ends the level toward its exit: position is the player start of the next
+// map, keepFacing keeps the players' angles.
+void G_ExitLevel(int position, bool keepFacing);
+
 // Starts a new game on the map. So far only its start: latched variables
 // take their new values and the random generators are seeded for the game.
 void G_InitNew(const char *mapname, bool bTitleLevel);

@@ -26,6 +26,9 @@ struct player_t
 	TGCPtr<AActor> camera;             // the actor the view is rendered from
 	int health = 0;
 	int cheats = 0;                    // CHEAT_ bits
+	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
+	float DesiredFOV = 90.f;           // the field of view the player asked for, in degrees
+	float FOV = 90.f;                  // the field of view in use
 	// The screen blend of damage and pickups: colour components and alpha,
 	// 0 to 1.
 	float BlendR = 0, BlendG = 0, BlendB = 0, BlendA = 0;

@@ -4,6 +4,7 @@
 
 int gamestate = Startup;
 bool netgame;
+bool multiplayer;
 bool demoplayback;
 bool demorecording;
 int gametic;

@@ -18,6 +18,8 @@ enum EGameState : int
 // One of the EGameState values.
 extern int gamestate;
 extern bool netgame;
+// More than one player slot is in use, over the network or in a demo.
+extern bool multiplayer;
 extern bool demoplayback;
 extern bool demorecording;
 // Game tics run so far; 35 per second.

@@ -22,6 +22,8 @@ struct gameinfo_t
 	// The GAMEINFO key "titlePage": the graphic of the title screen, also
 	// the console's backdrop when there is no "CONBACK".
 	FString TitlePage;
+	// The GAMEINFO key "CursorPic": the game's mouse cursor texture.
+	FString CursorPic;
 };
 
 extern gameinfo_t gameinfo;

@@ -13,8 +13,6 @@
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 
-int i_compatflags2;
-
 namespace
 {
 

@@ -2,6 +2,12 @@
 
 FPolyObj *polyobjs;
 int po_NumPolyobjs;
+int po_SubsectorLinkClears;
+
+void FPolyObj::ClearAllSubsectorLinks()
+{
+	po_SubsectorLinkClears++;
+}
 
 namespace
 {

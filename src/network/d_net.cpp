@@ -54,6 +54,8 @@ void Net_ResetLocalStream()
 	LocalStream.Clear();
 }
 
+int Net_Arbitrator;
+
 // There is no connection to other machines yet, so nobody needs telling.
 void D_QuitNetGame()
 {

@@ -20,5 +20,8 @@ void Net_WriteString(const char *string);
 const TArray<uint8_t> &Net_LocalStream();
 void Net_ResetLocalStream();
 
+// The player whose machine decides the game's settings.
+extern int Net_Arbitrator;
+
 // Leaves a network game.
 void D_QuitNetGame();

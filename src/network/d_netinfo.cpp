@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "gameflow/g_players.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/i_system.h"
@@ -93,4 +94,10 @@ const char *userinfo_t::GetName() const
 	if (cvar == nullptr || (*cvar)->GetRealType() != CVT_String)
 		I_FatalError("Player user information without a name");
 	return *static_cast<FStringCVar *>(*cvar);
+}
+
+// Until kills are counted per victim the player keeps one total.
+int D_GetFragCount(player_t *player)
+{
+	return player->fragcount;
 }

@@ -20,3 +20,7 @@ void D_SendServerInfoChange(FBaseCVar *cvar, UCVarValue value, ECVarType type);
 void D_SendServerFlagChange(FBaseCVar *cvar, int bitnum, bool set);
 // Announces a change of a local user-information variable to the others.
 void D_UserInfoChanged(FBaseCVar *cvar);
+
+struct player_t;
+// The player's frag total.
+int D_GetFragCount(player_t *player);

@@ -10,6 +10,7 @@ enum EDemoCommand
 	DEM_GIVECHEAT = 11,      // string class, 32-bit amount
 	DEM_SAY = 12,            // byte flags (1 team, 2 action), string text
 	DEM_CHANGEMAP = 14,      // string map
+	DEM_FOV = 27,            // byte field of view for every player
 	DEM_CHANGEMAP2 = 29,     // byte position, string map
 	DEM_RUNSCRIPT = 32,      // 16-bit script, byte count, 32-bit arguments
 	DEM_SINFCHANGEDXOR = 33, // byte name length, name, byte bit + 32 * set

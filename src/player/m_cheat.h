@@ -1,6 +1,8 @@
 #pragma once
 // The generic cheats of net command 10, by number.
 
+struct player_t;
+
 enum ECheatCommand
 {
 	CHT_GOD = 0,
@@ -19,3 +21,6 @@ enum ECheatCommand
 	CHT_BUDDHA2 = 51,
 	CHT_GOD2 = 52,
 };
+
+// Applies one cheat to a player.
+void cht_DoCheat(player_t *player, int cheat);

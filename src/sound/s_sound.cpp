@@ -44,3 +44,10 @@ const char *FSoundID::GetChars() const
 void S_Start()
 {
 }
+
+AActor *S_ListenerActor;
+
+void S_UpdateSounds(AActor *listenactor)
+{
+	S_ListenerActor = listenactor;
+}

@@ -40,3 +40,10 @@ private:
 
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();
+
+class AActor;
+// Moves the listener to the actor (none for null) and updates the
+// positions of the playing sounds relative to it.
+void S_UpdateSounds(AActor *listenactor);
+// The listener of the last update. Until sounds play it is all there is.
+extern AActor *S_ListenerActor;

@@ -1,5 +1,7 @@
 #include "statusbar/sbar.h"
 
+#include "gameflow/g_players.h"
+
 IMPLEMENT_CLASS(DBaseStatusBar, false, false)
 
 DBaseStatusBar *StatusBar;
@@ -55,6 +57,21 @@ DHUDMessage *DBaseStatusBar::DetachMessage(unsigned int id)
 		}
 	}
 	return nullptr;
+}
+
+void DBaseStatusBar::AttachToPlayer(player_t *player)
+{
+	CPlayer = player;
+}
+
+// Centred low on the screen for one and a half seconds; fading comes with
+// the HUD messages.
+void DBaseStatusBar::ShowPlayerName()
+{
+	if (CPlayer == nullptr)
+		return;
+	AttachMessage(new DHUDMessage(SmallFont, CPlayer->userinfo.GetName(), 1.5f, 0.92f, 0, 0, CR_UNTRANSLATED, 1.5f),
+	    PlayerNameMessageId);
 }
 
 int ST_NeedRefreshCount;

@@ -40,6 +40,13 @@ public:
 	// Removes the message with that id and returns it, or null.
 	DHUDMessage *DetachMessage(unsigned int id);
 
+	// Makes the bar show that player's state.
+	void AttachToPlayer(player_t *player);
+	// Shows the attached player's name for a while, under the id
+	// PlayerNameMessageId.
+	void ShowPlayerName();
+	static constexpr unsigned int PlayerNameMessageId = 'P' | 'N' << 8 | 'A' << 16 | 'M' << 24;
+
 	// The player whose state the bar shows.
 	player_t *CPlayer = nullptr;
 

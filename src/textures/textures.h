@@ -55,6 +55,7 @@ public:
 	FName Name;
 	int SourceLump;   // the lump the texture was made from; -1 none
 	uint8_t UseType;  // an ETextureType
+	uint16_t Width = 0, Height = 0; // in pixels
 };
 
 class FTextureManager

@@ -1,9 +1,11 @@
 #include "swrenderer/scene/r_sky.h"
 
 FTextureID sky1texture;
+int R_SkyMapInits;
 
 // The sky's placement and stretch follow from the texture's size, which the
 // renderer's texture data will supply; nothing is drawn yet.
 void R_InitSkyMap()
 {
+	R_SkyMapInits++;
 }

@@ -8,3 +8,5 @@ extern FTextureID sky1texture;
 
 // Sets up the sky's drawing after a sky texture change.
 void R_InitSkyMap();
+// How often the sky was set up so far.
+extern int R_SkyMapInits;

@@ -1,0 +1,6 @@
+#include "maploader/compatibility.h"
+
+// The table itself comes with the map loader; until then no map has forced
+// bits.
+int ii_compatflags;
+int ii_compatflags2;

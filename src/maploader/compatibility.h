@@ -1,0 +1,8 @@
+#pragma once
+// The per-map compatibility table: known maps that need options of their
+// own, found by their digest when they are loaded.
+
+// Compatibility bits the table forces for the current map, whatever the
+// console words say; 0 for a map the table does not name.
+extern int ii_compatflags;
+extern int ii_compatflags2;

@@ -1,0 +1,11 @@
+#pragma once
+// Keyboard and mouse input.
+
+class FTexture;
+
+// Makes the texture the mouse cursor; null (or the null texture) gives back
+// the system's cursor. False when the picture is larger than 32 x 32.
+bool I_SetCursor(FTexture *cursorpic);
+// The picture last made the cursor, null for the system's. Until the window
+// has an SDL cursor of its own, this is all a cursor is.
+extern FTexture *CursorPicture;
