@@ -16,6 +16,7 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 libsdl2-dev
+libgtk-3-dev
 zlib1g-dev
 libbz2-dev
 lzma-dev
@@ -24,6 +25,8 @@ rapidjson-dev
 gdb
 x11-utils
 xvfb
+xauth
+xdotool
 "
 
 missing=""

@@ -20,6 +20,10 @@
 namespace
 {
 
+// The GTK dialog must never open on the desktop of whoever runs the tests:
+// without a display the prompt and the default choice answer.
+const bool NoDisplay = (unsetenv("DISPLAY"), unsetenv("WAYLAND_DISPLAY"), true);
+
 std::vector<WadStuff> Candidates()
 {
 	std::vector<WadStuff> wads(3);
