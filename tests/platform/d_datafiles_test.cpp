@@ -107,6 +107,8 @@ TEST_F(DataFileTest, FindDataFileLooksBesideTheProgramThenAsGivenThenInTheSearch
 	Dir.Write("search2/both.wad", "");
 	Dir.Write("search2/found.wad", "");
 	Dir.Write("search1/onlyext.wad", "");
+	Dir.Write("search1/bare.wad", "");
+	Dir.Write("search2/bare", "");
 	Dir.Write("search.ini", "[FileSearch.Directories]\nPath=" + Dir.File("missing") + "\nPath=\nPath=" + Dir.File("search1") +
 	                            "/\nother=" + Dir.File("prog") + "\npath=" + Dir.File("search2") + "\n");
 	GameConfig = new FGameConfigFile;
@@ -119,6 +121,8 @@ TEST_F(DataFileTest, FindDataFileLooksBesideTheProgramThenAsGivenThenInTheSearch
 	EXPECT_EQ(std::string(FindDataFile("found.wad", nullptr, false)), Dir.File("search2") + "/found.wad");
 	EXPECT_EQ(std::string(FindDataFile("onlyext", ".wad", false)), Dir.File("search1") + "/onlyext.wad");
 	EXPECT_EQ(FindDataFile("onlyext", nullptr, false), nullptr);
+	EXPECT_EQ(std::string(FindDataFile("bare", ".wad", false)), Dir.File("search2") + "/bare")
+	    << "the extension is tried only after the plain name failed everywhere";
 	EXPECT_EQ(std::string(FindDataFile(Dir.File("search2").c_str(), nullptr, false)), Dir.File("search2"))
 	    << "folders count";
 	EXPECT_EQ(FindDataFile("nowhere", ".wad", true), nullptr);
