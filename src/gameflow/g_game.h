@@ -54,3 +54,5 @@ extern FString savename;
 EXTERN_CVAR(Int, deathmatch)
 EXTERN_CVAR(Bool, chasedemo)
 EXTERN_CVAR(Int, gameskill)
+// Movement speed in percent of normal.
+EXTERN_CVAR(Float, turbo)

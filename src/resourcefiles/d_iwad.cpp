@@ -475,12 +475,12 @@ const FIWadEntry *FIWadManager::FindIWAD(TArray<FString> &wadfiles, const char *
 {
 	int iwadType = IdentifyVersion(wadfiles, iwad, basewad);
 	const FIWadEntry *iwad_info = &Descriptions[iwadType];
-	if (YelkStartupInfo.Name.IsEmpty())
-		YelkStartupInfo.Name = iwad_info->Name;
-	if (YelkStartupInfo.BkColor == 0 && YelkStartupInfo.FgColor == 0)
+	if (YelkStartupInfo.Title.IsEmpty())
+		YelkStartupInfo.Title = iwad_info->Name;
+	if (YelkStartupInfo.BackgroundColor == 0 && YelkStartupInfo.ForegroundColor == 0)
 	{
-		YelkStartupInfo.FgColor = iwad_info->ForeColor;
-		YelkStartupInfo.BkColor = iwad_info->BackColor;
+		YelkStartupInfo.ForegroundColor = iwad_info->ForeColor;
+		YelkStartupInfo.BackgroundColor = iwad_info->BackColor;
 	}
 	I_SetIWADInfo();
 	return iwad_info;

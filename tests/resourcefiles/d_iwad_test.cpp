@@ -726,17 +726,17 @@ TEST_F(IWadTest, FindIWADFillsOnlyAnEmptyStartupBanner)
 
 	const FIWadEntry *entry = Manager.FindIWAD(list, nullptr, Engine.c_str());
 	EXPECT_EQ(entry, &Manager.Descriptions[0]);
-	EXPECT_STREQ(YelkStartupInfo.Name, "Episodic");
-	EXPECT_EQ(YelkStartupInfo.FgColor, 0xFF8000u);
-	EXPECT_EQ(YelkStartupInfo.BkColor, 0x00FF00u);
+	EXPECT_STREQ(YelkStartupInfo.Title, "Episodic");
+	EXPECT_EQ(YelkStartupInfo.ForegroundColor, 0xFF8000u);
+	EXPECT_EQ(YelkStartupInfo.BackgroundColor, 0x00FF00u);
 
-	YelkStartupInfo.Name = "Mod";
-	YelkStartupInfo.FgColor = 0;
-	YelkStartupInfo.BkColor = 0x123456;
+	YelkStartupInfo.Title = "Mod";
+	YelkStartupInfo.ForegroundColor = 0;
+	YelkStartupInfo.BackgroundColor = 0x123456;
 	Manager.FindIWAD(list, nullptr, Engine.c_str());
-	EXPECT_STREQ(YelkStartupInfo.Name, "Mod");
-	EXPECT_EQ(YelkStartupInfo.FgColor, 0u);
-	EXPECT_EQ(YelkStartupInfo.BkColor, 0x123456u);
+	EXPECT_STREQ(YelkStartupInfo.Title, "Mod");
+	EXPECT_EQ(YelkStartupInfo.ForegroundColor, 0u);
+	EXPECT_EQ(YelkStartupInfo.BackgroundColor, 0x123456u);
 }
 
 using IWadDeathTest = IWadTest;

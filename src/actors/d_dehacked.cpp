@@ -1,0 +1,7 @@
+#include "actors/d_dehacked.h"
+
+// No patch reader exists yet: no file is applied.
+bool D_LoadDehFile(const char *)
+{
+	return false;
+}

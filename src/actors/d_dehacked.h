@@ -1,0 +1,5 @@
+#pragma once
+// DeHackEd and BEX patches applied to the actor classes.
+
+// Applies a patch file; true when it was read and applied.
+bool D_LoadDehFile(const char *patchfile);
