@@ -5,6 +5,7 @@
 #include "core/cmdlib.h"
 #include "objects/dargs.h"
 #include "platform/d_datafiles.h"
+#include "platform/d_gamecvars.h"
 #include "platform/d_lumpfilter.h"
 
 namespace
@@ -14,9 +15,7 @@ bool AutoloadDisabled()
 {
 	if (Args->CheckParm("-noautoload"))
 		return true;
-	// Read by name: the variable belongs to the game rule variables.
-	FBaseCVar *var = FindCVar("disableautoload");
-	return var != nullptr && FBaseCVar::ToBool(var->GetGenericRep(CVT_Bool), CVT_Bool);
+	return disableautoload;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dargs.h"
+#include "platform/d_dmflags.h"
+#include "platform/d_gamecvars.h"
 #include "platform/d_main.h"
 #include "platform/st_start.h"
 
@@ -22,64 +24,25 @@ bool devparm;
 namespace
 {
 
-// Bits of dmflags that options of the command line set.
-enum
-{
-	DF_NO_MONSTERS = 0x1000,
-	DF_MONSTERS_RESPAWN = 0x2000,
-	DF_ITEMS_RESPAWN = 0x4000,
-	DF_WEAPONS_STAY = 0x4,
-	DF_FAST_MONSTERS = 0x8000,
-};
-
-// The rule variables are reached by name; each is a registered variable of
-// the game rules.
-FBaseCVar *RuleVar(const char *name)
-{
-	FBaseCVar *var = FindCVar(name);
-	if (var == nullptr)
-		I_FatalError("Game option variable %s is not defined", name);
-	return var;
-}
-
-int GetRuleInt(const char *name)
-{
-	return FBaseCVar::ToInt(RuleVar(name)->GetGenericRep(CVT_Int), CVT_Int);
-}
-
-void SetRuleInt(const char *name, int value)
-{
-	UCVarValue v;
-	v.AsInt = value;
-	RuleVar(name)->SetGenericRep(v, CVT_Int);
-}
-
-void SetRuleFloat(const char *name, float value)
-{
-	UCVarValue v;
-	v.AsFloat = value;
-	RuleVar(name)->SetGenericRep(v, CVT_Float);
-}
-
 int RuleFlags()
 {
-	int flags = GetRuleInt("dmflags");
+	int flags = *dmflags;
 	if (Args->CheckParm("-nomonsters"))
 		flags |= DF_NO_MONSTERS;
 	if (Args->CheckParm("-respawn"))
-		flags |= DF_MONSTERS_RESPAWN;
+		flags |= DF_MONSTER_RESPAWN;
 	if (Args->CheckParm("-fast"))
 		flags |= DF_FAST_MONSTERS;
 
 	if (Args->CheckParm("-altdeath"))
 	{
 		deathmatch = 1;
-		flags |= DF_ITEMS_RESPAWN;
+		flags |= DF_ITEM_RESPAWN;
 	}
 	else if (Args->CheckParm("-deathmatch"))
 	{
 		deathmatch = 1;
-		flags |= DF_WEAPONS_STAY | DF_ITEMS_RESPAWN;
+		flags |= DF_WEAPON_STAY | DF_ITEM_RESPAWN;
 	}
 	return flags;
 }
@@ -143,10 +106,10 @@ void ApplyTimers()
 	{
 		double time = strtod(v, nullptr);
 		Printf("Levels will end after %g minute%s.\n", time, time > 1 ? "s" : "");
-		SetRuleFloat("timelimit", float(time));
+		timelimit = float(time);
 	}
 	if (Args->CheckValue("-avg"))
-		SetRuleFloat("timelimit", 20.f);
+		timelimit = 20.f;
 }
 
 void ReportOptions()
@@ -155,10 +118,10 @@ void ReportOptions()
 		return;
 	if (deathmatch != 0)
 		StartScreen->AppendStatusLine("DeathMatch...");
-	int flags = GetRuleInt("dmflags");
+	int flags = *dmflags;
 	if (flags & DF_NO_MONSTERS)
 		StartScreen->AppendStatusLine("No Monsters...");
-	if (flags & DF_MONSTERS_RESPAWN)
+	if (flags & DF_MONSTER_RESPAWN)
 		StartScreen->AppendStatusLine("Respawning...");
 	if (autostart)
 	{
@@ -176,7 +139,7 @@ void D_DoGameOptions()
 		Printf("Checking cmd-line parameters...\n");
 
 	devparm = Args->CheckParm("-devparm") != 0;
-	SetRuleInt("dmflags", RuleFlags());
+	dmflags = RuleFlags();
 
 	startmap = DefaultStartMap();
 	autostart = StoredWarp.IsNotEmpty();

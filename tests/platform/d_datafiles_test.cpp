@@ -16,6 +16,7 @@
 #include "console/gameconfigfile.h"
 #include "objects/dargs.h"
 #include "platform/d_datafiles.h"
+#include "platform/d_gamecvars.h"
 #include "platform/d_lumpfilter.h"
 #include "platform/i_system.h"
 #include "platform/m_config.h"
@@ -263,23 +264,12 @@ TEST_F(DataFileTest, AutoloadAddsVoxelsSkinsAndTheSectionsOfTheGameInOrder)
 	D_AddAutoloadFiles(none);
 	EXPECT_EQ(none.Size(), 0u);
 
-	// The variable belongs to the game rules; until they are linked in,
-	// the test gives it a stand-in of the same name and type.
 	SetArgs({});
-	std::unique_ptr<FBoolCVar> standin;
-	if (FindCVar("disableautoload") == nullptr)
-		standin = std::make_unique<FBoolCVar>("disableautoload", false, 0);
-	FBaseCVar *disable = FindCVar("disableautoload");
-	ASSERT_NE(disable, nullptr);
-	UCVarValue on;
-	on.AsBool = true;
-	disable->SetGenericRep(on, CVT_Bool);
+	disableautoload = true;
 	TArray<FString> disabled;
 	D_AddAutoloadFiles(disabled);
 	EXPECT_EQ(disabled.Size(), 0u);
-	UCVarValue off;
-	off.AsBool = false;
-	disable->SetGenericRep(off, CVT_Bool);
+	disableautoload = false;
 	std::filesystem::remove_all(home + "/.config/thyrrel/skins");
 }
 

@@ -419,9 +419,9 @@ TEST_F(SpyingTest, DisallowingSpyingGivesEveryPlayerTheirOwnView)
 {
 	FBaseCVar::m_UseCallback = true;
 	players[0].camera = Other; // spying on the other player
-	AActor *doomed = new ATestMonster;
-	players[1].camera = doomed;
-	doomed->Destroy();         // a camera being destroyed is none
+	AActor *dying = new ATestMonster;
+	players[1].camera = dying;
+	dying->Destroy();         // a camera being destroyed is none
 
 	Set("sv_disallowspying", 1);
 	EXPECT_EQ(players[0].camera.Get(), Hero);

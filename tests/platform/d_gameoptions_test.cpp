@@ -13,7 +13,9 @@
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "objects/dargs.h"
+#include "platform/d_dmflags.h"
 #include "platform/d_gameoptions.h"
+#include "platform/d_gamecvars.h"
 #include "platform/d_main.h"
 #include "platform/st_start.h"
 #include "resourcefiles/resourcefiles_testing.h"
@@ -36,12 +38,6 @@ class GameOptionsTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		// The rule variables belong to the game rules; until they are linked
-		// in, the test gives them stand-ins of the same names and types.
-		if (FindCVar("dmflags") == nullptr)
-			DmflagsStandin = std::make_unique<FIntCVar>("dmflags", 0, CVF_SERVERINFO);
-		if (FindCVar("timelimit") == nullptr)
-			TimelimitStandin = std::make_unique<FFloatCVar>("timelimit", 0.f, CVF_SERVERINFO);
 		SavedArgs = Args;
 		SavedState = gamestate;
 		gamestate = Startup;
@@ -81,26 +77,11 @@ protected:
 		Args = new DArgs(int(argv.size()), argv.data());
 	}
 
-	static int Dmflags() { return FBaseCVar::ToInt(FindCVar("dmflags")->GetGenericRep(CVT_Int), CVT_Int); }
-	static float Timelimit()
-	{
-		return FBaseCVar::ToFloat(FindCVar("timelimit")->GetGenericRep(CVT_Float), CVT_Float);
-	}
-	static void SetDmflags(int value)
-	{
-		UCVarValue v;
-		v.AsInt = value;
-		FindCVar("dmflags")->SetGenericRep(v, CVT_Int);
-	}
-	static void SetTimelimit(float value)
-	{
-		UCVarValue v;
-		v.AsFloat = value;
-		FindCVar("timelimit")->SetGenericRep(v, CVT_Float);
-	}
+	static int Dmflags() { return *dmflags; }
+	static float Timelimit() { return *timelimit; }
+	static void SetDmflags(int value) { dmflags = value; }
+	static void SetTimelimit(float value) { timelimit = value; }
 
-	std::unique_ptr<FIntCVar> DmflagsStandin;
-	std::unique_ptr<FFloatCVar> TimelimitStandin;
 	RecordingScreen Screen;
 	DArgs *SavedArgs = nullptr;
 	int SavedState = 0;
