@@ -17,6 +17,8 @@ libgmock-dev
 libbenchmark-dev
 libsdl2-dev
 zlib1g-dev
+libpng-dev
+pngcheck
 libbz2-dev
 lzma-dev
 libarchive-dev
