@@ -74,7 +74,8 @@ bool M_SaveBitmap(const uint8_t *from, ESSType color_type, int width, int height
 // Reading. Nothing here prints.
 
 // A new handle, or null when the file is no PNG or its chunks are damaged.
-// With takereader the handle owns the reader, also when null is returned.
+// With takereader the reader is passed on: the handle deletes it, or, when
+// null is returned, it is deleted at once.
 PNGHandle *M_VerifyPNG(FileReader *file, bool takereader = false);
 // Reads from the stream, which stays the caller's.
 PNGHandle *M_VerifyPNG(FILE *file);

@@ -202,7 +202,7 @@ RefImage LibpngDecode(const ByteVec &file)
 	return image;
 }
 
-struct RefSpec
+struct RefShape
 {
 	int colortype;
 	int depth;
@@ -214,7 +214,7 @@ struct RefSpec
 
 // Writes a reference image of random samples in small IDAT chunks; samples
 // holds one byte per sample, packed for small depths by the library.
-ByteVec LibpngEncode(const RefSpec &spec, const ByteVec &samples, int channels)
+ByteVec LibpngEncode(const RefShape &shape, const ByteVec &samples, int channels)
 {
 	ByteVec out;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -226,26 +226,26 @@ ByteVec LibpngEncode(const RefSpec &spec, const ByteVec &samples, int channels)
 		return ByteVec();
 	}
 	png_set_write_fn(png, &out, WriteToMemory, NoFlush);
-	png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth, spec.colortype,
-	    spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	png_set_IHDR(png, info, png_uint_32(shape.width), png_uint_32(shape.height), shape.depth, shape.colortype,
+	    shape.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
 	    PNG_FILTER_TYPE_DEFAULT);
-	std::vector<png_color> palette(size_t(1) << (spec.colortype == PNG_COLOR_TYPE_PALETTE ? spec.depth : 0));
-	if (spec.colortype == PNG_COLOR_TYPE_PALETTE)
+	std::vector<png_color> palette(size_t(1) << (shape.colortype == PNG_COLOR_TYPE_PALETTE ? shape.depth : 0));
+	if (shape.colortype == PNG_COLOR_TYPE_PALETTE)
 	{
 		for (size_t i = 0; i < palette.size(); ++i)
 			palette[i] = {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)};
 		png_set_PLTE(png, info, palette.data(), int(palette.size()));
 	}
-	png_set_filter(png, 0, spec.filter);
+	png_set_filter(png, 0, shape.filter);
 	// Small buffers split the image data over many IDAT chunks.
 	png_set_compression_buffer_size(png, 64);
 	png_write_info(png, info);
-	if (spec.depth < 8)
+	if (shape.depth < 8)
 		png_set_packing(png);
 	int passes = png_set_interlace_handling(png);
-	const size_t rowbytes = size_t(spec.width) * size_t(channels);
+	const size_t rowbytes = size_t(shape.width) * size_t(channels);
 	for (int pass = 0; pass < passes; ++pass)
-		for (int y = 0; y < spec.height; ++y)
+		for (int y = 0; y < shape.height; ++y)
 			png_write_row(png, const_cast<png_bytep>(samples.data() + size_t(y) * rowbytes));
 	png_write_end(png, info);
 	png_destroy_write_struct(&png, &info);
@@ -789,10 +789,10 @@ TEST(PNGDecode, EveryLayoutFilterAndInterlaceDecodesAsTheReferenceLibraryDoes)
 			for (int interlace : {0, 1})
 				for (auto [width, height] : sizes)
 				{
-					RefSpec spec{layout.colortype, layout.depth, interlace, filter, width, height};
+					RefShape shape{layout.colortype, layout.depth, interlace, filter, width, height};
 					ByteVec samples = RandomBytes(size_t(width) * height * layout.channels,
 					    unsigned(checked), 1 << layout.depth);
-					ByteVec file = LibpngEncode(spec, samples, layout.channels);
+					ByteVec file = LibpngEncode(shape, samples, layout.channels);
 					RefImage ref = LibpngDecode(file);
 					ASSERT_TRUE(ref.ok);
 					Decoded ours = EngineDecode(file);
@@ -822,8 +822,8 @@ TEST(PNGDecode, SmallGreyDepthsScaleAndPaletteIndicesDoNot)
 	};
 	for (const Case &c : cases)
 	{
-		RefSpec spec{c.colortype, c.depth, 0, PNG_FILTER_NONE, 4, 1};
-		Decoded ours = EngineDecode(LibpngEncode(spec, c.samples, 1));
+		RefShape shape{c.colortype, c.depth, 0, PNG_FILTER_NONE, 4, 1};
+		Decoded ours = EngineDecode(LibpngEncode(shape, c.samples, 1));
 		ASSERT_TRUE(ours.ok);
 		EXPECT_EQ(ours.pixels, c.expected) << c.colortype << "/" << c.depth;
 	}
