@@ -18,6 +18,8 @@ libbenchmark-dev
 libsdl2-dev
 libgtk-3-dev
 zlib1g-dev
+libpng-dev
+pngcheck
 libbz2-dev
 lzma-dev
 libarchive-dev

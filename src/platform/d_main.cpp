@@ -9,6 +9,7 @@
 #include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "platform/m_config.h"
+#include "platform/m_misc.h"
 
 bool batchrun;
 bool advancedemo;
@@ -44,6 +45,7 @@ void SetupRNGSeed()
 // read, and saved by the exit functions when the program ends.
 void D_YelkMain()
 {
+	M_FindResponseFile();
 	M_LoadDefaults();
 	SetupRNGSeed();
 }

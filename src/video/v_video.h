@@ -14,6 +14,7 @@
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
+#include "platform/m_png.h"
 #include "video/palentry.h"
 
 class FFont;
@@ -101,6 +102,11 @@ public:
 	    std::initializer_list<FDrawTag> tags = {});
 	void DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags = {});
 
+	// The pixels a screenshot copies, held until ReleaseScreenshotBuffer;
+	// null while the canvas has no pixels of its own.
+	virtual void GetScreenshotBuffer(const uint8_t *&buffer, int &pitch, ESSType &color_type);
+	virtual void ReleaseScreenshotBuffer();
+
 	// Every call since the last ClearDrawCalls, oldest first.
 	TArray<FDrawCall> DrawCalls;
 	void ClearDrawCalls() { DrawCalls.Clear(); }
@@ -134,6 +140,8 @@ public:
 	// The screen flash: a colour and its strength 0 to 256.
 	virtual void SetFlash(PalEntry rgb, int amount);
 	virtual void SetGamma(float gamma);
+	// The 256 colours on display: the palette with the flash, without gamma.
+	virtual void GetFlashedPalette(PalEntry palette[256]);
 
 	// Set by a frame buffer that draws 2D in hardware.
 	bool Accel2D = false;
