@@ -17,6 +17,8 @@
 #include "video/palentry.h"
 
 class FFont;
+class FNativePalette;
+struct FRemapTable;
 class FTexture;
 
 // Tags of the drawing calls.
@@ -134,6 +136,8 @@ public:
 	// The screen flash: a colour and its strength 0 to 256.
 	virtual void SetFlash(PalEntry rgb, int amount);
 	virtual void SetGamma(float gamma);
+	// The display's own copy of a translation; none here.
+	virtual FNativePalette *CreatePalette(FRemapTable *) { return nullptr; }
 
 	// Set by a frame buffer that draws 2D in hardware.
 	bool Accel2D = false;

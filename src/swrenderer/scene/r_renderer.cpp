@@ -1,0 +1,12 @@
+#include "swrenderer/scene/r_renderer.h"
+
+FRenderer *Renderer;
+
+FRenderer::~FRenderer() = default;
+
+FSoftwareRenderer::~FSoftwareRenderer()
+{
+	if (Renderer == this)
+		Renderer = nullptr;
+}
+
