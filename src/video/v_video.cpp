@@ -1,8 +1,5 @@
 #include "video/v_video.h"
 
-IMPLEMENT_CLASS(DCanvas, false, false)
-IMPLEMENT_CLASS(DFrameBuffer, false, false)
-
 DFrameBuffer *screen;
 
 int DisplayWidth;
@@ -109,26 +106,6 @@ void DCanvas::DrawTexture(FTexture *img, double x, double y, std::initializer_li
 	call.Texture = img;
 	call.X = x;
 	call.Y = y;
-}
-
-void DFrameBuffer::Update()
-{
-	FramesPresented++;
-	Unlock();
-}
-
-bool DFrameBuffer::Begin2D(bool)
-{
-	return false;
-}
-
-// A frame buffer without hardware flash or gamma shows neither.
-void DFrameBuffer::SetFlash(PalEntry, int)
-{
-}
-
-void DFrameBuffer::SetGamma(float)
-{
 }
 
 void V_SetBorderNeedRefresh()

@@ -10,6 +10,7 @@
 #include "gameflow/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/palette_builder.h"
+#include "support/test_framebuffer.h"
 #include "video/v_native.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
@@ -259,7 +260,7 @@ TEST_F(TranslationTest, GetNativeAsksTheFrameBufferOnce)
 {
 	EXPECT_EQ(Table.GetNative(), nullptr);
 
-	struct NativeBuffer : DFrameBuffer
+	struct NativeBuffer : TestFrameBuffer
 	{
 		FNativePalette *CreatePalette(FRemapTable *) override
 		{

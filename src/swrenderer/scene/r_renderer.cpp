@@ -10,3 +10,5 @@ FSoftwareRenderer::~FSoftwareRenderer()
 		Renderer = nullptr;
 }
 
+bool setsizeneeded;
+int R_OldBlend = -1;

@@ -24,3 +24,7 @@ public:
 // Null until the video layer creates the renderer.
 extern FRenderer *Renderer;
 
+// Asks for the view size to be computed before the next frame.
+extern bool setsizeneeded;
+// The last blend sent to the palette; -1 forces the next one out.
+extern int R_OldBlend;
