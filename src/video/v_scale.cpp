@@ -9,6 +9,7 @@
 #include "menu/videomenu.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "video/v_palette.h"
 #include "video/v_video.h"
 
 const float AspectRatios[7] = {4.f / 3.f, 16.f / 9.f, 1.6f, 1.7f, 1.25f, 1.7f, 7.f / 3.f};
@@ -235,4 +236,40 @@ void DCanvas::VirtualToRealCoordsInt(int &x, int &y, int &w, int &h, int vwidth,
 	y = int(dy + 0.5);
 	w = int(dx + dw + 0.5) - x;
 	h = int(dy + dh + 0.5) - y;
+}
+
+void DCanvas::FillBorder(FTexture *img)
+{
+	float ratio = ActiveRatio(Width, Height);
+	if (ratio > 1.7f)
+		ratio = 16.f / 9.f;
+	else if (ratio >= 1.3f && ratio <= 1.4f)
+		return;
+
+	int top = 0, bottom = 0, left = 0, right = 0;
+	if (AspectTallerThanWide(ratio))
+	{
+		const int bars = Height - Height * AspectMultiplier(ratio) / 48;
+		top = bars / 2;
+		bottom = bars - top;
+	}
+	else
+	{
+		const int bars = Width - Width * AspectMultiplier(ratio) / 48;
+		left = bars / 2;
+		right = bars - left;
+	}
+	const int rects[4][4] = {
+		{0, 0, Width, top},
+		{0, top, left, Height - bottom},
+		{Width - right, top, Width, Height - bottom},
+		{0, Height - bottom, Width, Height},
+	};
+	for (const auto &r : rects)
+	{
+		if (img != nullptr)
+			FlatFill(r[0], r[1], r[2], r[3], img, false);
+		else
+			Clear(r[0], r[1], r[2], r[3], GPalette.NearestBlack, 0);
+	}
 }

@@ -112,3 +112,14 @@ void V_SetBorderNeedRefresh()
 {
 	BorderNeedRefresh++;
 }
+
+void DCanvas::FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin)
+{
+	FDrawCall &call = Record(DRAWCALL_FlatFill, {});
+	call.Rect[0] = left;
+	call.Rect[1] = top;
+	call.Rect[2] = right;
+	call.Rect[3] = bottom;
+	call.Texture = src;
+	call.Character = local_origin;
+}

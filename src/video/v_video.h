@@ -55,6 +55,7 @@ enum EDrawCallKind
 	DRAWCALL_Texture,
 	DRAWCALL_Clear,
 	DRAWCALL_Dim,
+	DRAWCALL_FlatFill,
 };
 
 // A recorded drawing call; the fields its kind does not use stay zero.
@@ -67,7 +68,8 @@ struct FDrawCall
 	double X = 0, Y = 0;
 	FString Text;
 	int Character = 0;
-	// Clear: left, top, right, bottom. Dim: x, y, width, height.
+	// Clear and FlatFill: left, top, right, bottom. Dim: x, y, width,
+	// height.
 	int Rect[4] = {0, 0, 0, 0};
 	uint32_t RGB = 0;       // Clear: the true colour
 	PalEntry DimColor = {0, 0, 0, 0};
@@ -126,6 +128,11 @@ public:
 	// Fills a rectangle with a palette index, or with the colour where the
 	// canvas holds true colour.
 	void Clear(int left, int top, int right, int bottom, int palcolor, uint32_t color);
+	// Tiles a rectangle with a flat, aligned to the screen or, with
+	// local_origin, to the rectangle.
+	void FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin = false);
+	// Fills the bars outside the 4:3 area with the texture, or black.
+	void FillBorder(FTexture *img);
 	// Blends a rectangle towards a colour by amount.
 	void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
 	// Text in a colour range, honouring colour escapes.

@@ -6,6 +6,7 @@
 #include "menu/videomenu.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "video/v_palette.h"
 #include "video/v_video.h"
 
 namespace
@@ -163,4 +164,39 @@ TEST_F(ScaleTest, VirtualScreensMapIntoTheMiddleOfWideOnes)
 	EXPECT_EQ(iy, 80);
 	EXPECT_EQ(ih, 240);
 	tall->Destroy();
+}
+
+TEST_F(ScaleTest, BordersFillTheBarsBesideTheMiddle)
+{
+	auto *square = new TestFrameBuffer(1600, 1200);
+	square->FillBorder(nullptr);
+	EXPECT_EQ(square->DrawCalls.Size(), 0u);
+	square->Destroy();
+
+	GPalette.NearestBlack = 7;
+	auto *wide = new TestFrameBuffer(1920, 1080);
+	wide->FillBorder(nullptr);
+	ASSERT_EQ(wide->DrawCalls.Size(), 4u);
+	const int expected[4][4] = {{0, 0, 1920, 0}, {0, 0, 240, 1080}, {1680, 0, 1920, 1080}, {0, 1080, 1920, 1080}};
+	for (int i = 0; i < 4; i++)
+	{
+		EXPECT_EQ(wide->DrawCalls[i].Kind, DRAWCALL_Clear);
+		EXPECT_EQ(wide->DrawCalls[i].Color, 7);
+		for (int k = 0; k < 4; k++)
+			EXPECT_EQ(wide->DrawCalls[i].Rect[k], expected[i][k]) << i << " " << k;
+	}
+	wide->Destroy();
+
+	// 5:4 has bars above and below, tiled with the texture.
+	auto *tall = new TestFrameBuffer(1280, 1024);
+	FTexture *flat = reinterpret_cast<FTexture *>(&tall);
+	tall->FillBorder(flat);
+	ASSERT_EQ(tall->DrawCalls.Size(), 4u);
+	EXPECT_EQ(tall->DrawCalls[0].Kind, DRAWCALL_FlatFill);
+	EXPECT_EQ(tall->DrawCalls[0].Texture, flat);
+	EXPECT_EQ(tall->DrawCalls[0].Rect[3], 32);
+	EXPECT_EQ(tall->DrawCalls[1].Rect[2], 0);
+	EXPECT_EQ(tall->DrawCalls[3].Rect[1], 992);
+	tall->Destroy();
+	GPalette.NearestBlack = 0;
 }
