@@ -206,7 +206,7 @@ void C_DrawConsole(bool hw2d)
 
 void C_RedrawIfDue()
 {
-	if (DrawingConsoleText || screen == nullptr || screen->IsLocked() || screen->Accel2D || ConFont == nullptr ||
+	if (DrawingConsoleText || screen == nullptr || screen->IsLocked() || screen->Hardware2D || ConFont == nullptr ||
 	    !vidactive)
 	{
 		return;

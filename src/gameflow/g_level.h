@@ -6,6 +6,7 @@
 
 #include "core/fstring.h"
 #include "core/tarray.h"
+#include "video/palentry.h"
 #include "mapspecials/portal.h"
 #include "maploader/r_defs.h"
 #include "textures/textures.h"
@@ -52,6 +53,7 @@ struct FLevelLocals
 	FString NextMap;
 	FString NextSecretMap;
 	FTextureID skytexture1; // the level's first sky
+	PalEntry fadeto = {0, 0, 0, 0}; // the colour darkness fades to
 	TArray<vertex_t> vertexes;
 	TArray<sector_t> sectors;
 	TArray<line_t> lines;

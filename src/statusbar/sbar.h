@@ -39,6 +39,8 @@ public:
 	void AttachMessage(DHUDMessage *msg, unsigned int id, int layer = 0);
 	// Removes the message with that id and returns it, or null.
 	DHUDMessage *DetachMessage(unsigned int id);
+	// The screen or its aspect changed.
+	virtual void ScreenSizeChanged() {}
 
 	// Makes the bar show that player's state.
 	void AttachToPlayer(player_t *player);

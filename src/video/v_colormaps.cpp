@@ -12,14 +12,17 @@
 #include "console/c_console.h"
 #include "core/colormatcher.h"
 #include "resourcefiles/w_wad.h"
+#include "swrenderer/scene/r_renderer.h"
 #include "video/v_blend.h"
 #include "video/v_palette.h"
 
 FDynamicColormap NormalLight = {nullptr, MakePalEntry(0xffffff), MakePalEntry(0), 0, nullptr};
+FDynamicColormap FullNormalLight = {nullptr, MakePalEntry(0xffffff), MakePalEntry(0), 0, nullptr};
 
 TArray<FakeCmap> fakecmaps;
 unsigned numfakecmaps;
 TArray<uint8_t> realcolormaps;
+TArray<uint8_t> realfbcolormaps;
 bool NormalLightHasFixedLights;
 TArray<FSpecialColormap> SpecialColormaps;
 uint8_t DesaturateColormap[31][256];
@@ -59,6 +62,25 @@ void StoreName(char *to, const char *name)
 			break;
 		}
 	}
+}
+
+// Before the renderer exists the colormaps are made for the software
+// renderer, the only one, which draws through blocks.
+bool RendererUsesColormap()
+{
+	return Renderer == nullptr || Renderer->UsesColormap();
+}
+
+void DeleteListedLights()
+{
+	for (FDynamicColormap *colormap = NormalLight.Next; colormap != nullptr;)
+	{
+		FDynamicColormap *next = colormap->Next;
+		delete[] colormap->LightMaps;
+		delete colormap;
+		colormap = next;
+	}
+	NormalLight.Next = nullptr;
 }
 
 bool BuildPaletteInUse()
@@ -180,6 +202,8 @@ void FDynamicColormap::ChangeColorFade(PalEntry lightcolor, PalEntry fadecolor)
 
 void FDynamicColormap::RebuildAllLights()
 {
+	if (!RendererUsesColormap())
+		return;
 	for (FDynamicColormap *colormap = &NormalLight; colormap != nullptr; colormap = colormap->Next)
 	{
 		if (colormap->LightMaps == nullptr)
@@ -202,16 +226,18 @@ FDynamicColormap *GetSpecialLights(PalEntry lightcolor, PalEntry fadecolor, int 
 	}
 
 	// Members live until the colormaps are rebuilt: every surface of the
-	// level may point at one. The software renderer always draws through
-	// blocks, so a new member gets its block at once.
+	// level may point at one.
 	auto *colormap = new FDynamicColormap;
 	colormap->LightColor = lightcolor;
 	colormap->FadeColor = fadecolor;
 	colormap->Desaturation = desaturate;
 	colormap->Next = NormalLight.Next;
 	NormalLight.Next = colormap;
-	colormap->LightMaps = new uint8_t[COLORMAP_BLOCK_SIZE];
-	colormap->BuildLights();
+	if (RendererUsesColormap())
+	{
+		colormap->LightMaps = new uint8_t[COLORMAP_BLOCK_SIZE];
+		colormap->BuildLights();
+	}
 	return colormap;
 }
 
@@ -308,17 +334,8 @@ int AddSpecialColormap(float r1, float g1, float b1, float r2, float g2, float b
 
 void R_InitColormaps()
 {
-	SpecialColormaps.Clear();
-	fakecmaps.Clear();
 	// Members made for the previous palette are gone; levels ask again.
-	for (FDynamicColormap *colormap = NormalLight.Next; colormap != nullptr;)
-	{
-		FDynamicColormap *next = colormap->Next;
-		delete[] colormap->LightMaps;
-		delete colormap;
-		colormap = next;
-	}
-	NormalLight.Next = nullptr;
+	R_DeinitColormaps();
 
 	fakecmaps.Push(FakeCmap{{}, MakePalEntry(0), 0});
 	for (int lump = 0; lump < Wads.GetNumLumps(); lump++)
@@ -359,7 +376,13 @@ void R_InitColormaps()
 		}
 		fakecmaps[j].blend = PalEntry{uint8_t(b >> 8), uint8_t(g >> 8), uint8_t(r >> 8), 255};
 	}
+	realfbcolormaps = realcolormaps;
+	FullNormalLight.LightMaps = realfbcolormaps.Data();
+	FullNormalLight.LightColor = MakePalEntry(0xffffff);
+	FullNormalLight.FadeColor = MakePalEntry(0);
 	NormalLight.LightMaps = realcolormaps.Data();
+	NormalLight.LightColor = MakePalEntry(0xffffff);
+	NormalLight.FadeColor = MakePalEntry(0);
 	FindFixedLights();
 	numfakecmaps = fakecmaps.Size();
 
@@ -369,4 +392,15 @@ void R_InitColormaps()
 	AddSpecialColormap(0, 0, 0, 1.25f, 1.5f, 1.0f);
 	AddSpecialColormap(0, 0, 0, 0, 0, 1.5f);
 	BuildDesaturateColormap();
+}
+
+void R_DeinitColormaps()
+{
+	SpecialColormaps.Clear();
+	fakecmaps.Clear();
+	realcolormaps = TArray<uint8_t>();
+	realfbcolormaps = TArray<uint8_t>();
+	NormalLight.LightMaps = nullptr;
+	FullNormalLight.LightMaps = nullptr;
+	DeleteListedLights();
 }

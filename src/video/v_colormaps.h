@@ -33,6 +33,9 @@ struct FDynamicColormap
 // White light, black fade, no desaturation; the head of the list of all
 // colormaps.
 extern FDynamicColormap NormalLight;
+// White light and black fade over the untouched copy of the loaded
+// colormaps; not in the list.
+extern FDynamicColormap FullNormalLight;
 
 // The colormap of exactly that combination, created when new.
 FDynamicColormap *GetSpecialLights(PalEntry lightcolor, PalEntry fadecolor, int desaturate);
@@ -60,11 +63,15 @@ extern TArray<FakeCmap> fakecmaps;
 extern unsigned numfakecmaps;
 // One block per entry of fakecmaps.
 extern TArray<uint8_t> realcolormaps;
+// A copy of realcolormaps as built, which level fade tables never change.
+extern TArray<uint8_t> realfbcolormaps;
 // True when the default colormap holds a colour that does not darken.
 extern bool NormalLightHasFixedLights;
 
 // Builds the lighting colormaps of the game palette.
 void R_InitColormaps();
+// Frees every colormap and lighting colormap but NormalLight itself.
+void R_DeinitColormaps();
 // Makes block 0 from the named colormap lump, or generates it.
 void R_SetDefaultColormap(const char *name);
 // 0 for "COLORMAP", the index of a loaded colormap, the water blend for

@@ -186,3 +186,13 @@ void V_FreeBrokenLines(FBrokenLines *lines)
 {
 	delete[] lines;
 }
+
+// No font keeps glyph textures yet, so there is nothing to load ahead or to
+// free here.
+void FFont::StaticPreloadFonts()
+{
+}
+
+void V_ClearFonts()
+{
+}

@@ -28,6 +28,8 @@ public:
 	FFont &operator=(const FFont &) = delete;
 
 	FName GetName() const { return FontName; }
+	// Loads the glyphs of the fonts that every mode needs at once.
+	static void StaticPreloadFonts();
 
 	// Advance of a character in pixels.
 	virtual int GetCharWidth(int code) const;
@@ -52,6 +54,9 @@ private:
 	FFont *NextFont = nullptr;
 	static FFont *FirstFont;
 };
+
+// Destroys every font and clears the standard font pointers.
+void V_ClearFonts();
 
 // The font of that name, or null when no such font exists.
 FFont *V_GetFont(const char *fontname);

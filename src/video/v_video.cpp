@@ -1,8 +1,5 @@
 #include "video/v_video.h"
 
-IMPLEMENT_CLASS(DCanvas, false, false)
-IMPLEMENT_CLASS(DFrameBuffer, false, false)
-
 DFrameBuffer *screen;
 
 int DisplayWidth;
@@ -111,27 +108,18 @@ void DCanvas::DrawTexture(FTexture *img, double x, double y, std::initializer_li
 	call.Y = y;
 }
 
-void DFrameBuffer::Update()
-{
-	FramesPresented++;
-	Unlock();
-}
-
-bool DFrameBuffer::Begin2D(bool)
-{
-	return false;
-}
-
-// A frame buffer without hardware flash or gamma shows neither.
-void DFrameBuffer::SetFlash(PalEntry, int)
-{
-}
-
-void DFrameBuffer::SetGamma(float)
-{
-}
-
 void V_SetBorderNeedRefresh()
 {
 	BorderNeedRefresh++;
+}
+
+void DCanvas::FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin)
+{
+	FDrawCall &call = Record(DRAWCALL_FlatFill, {});
+	call.Rect[0] = left;
+	call.Rect[1] = top;
+	call.Rect[2] = right;
+	call.Rect[3] = bottom;
+	call.Texture = src;
+	call.Character = local_origin;
 }

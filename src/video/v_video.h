@@ -18,6 +18,8 @@
 #include "video/palentry.h"
 
 class FFont;
+class FNativePalette;
+struct FRemapTable;
 class FTexture;
 
 // Tags of the drawing calls.
@@ -54,6 +56,7 @@ enum EDrawCallKind
 	DRAWCALL_Texture,
 	DRAWCALL_Clear,
 	DRAWCALL_Dim,
+	DRAWCALL_FlatFill,
 };
 
 // A recorded drawing call; the fields its kind does not use stay zero.
@@ -66,7 +69,8 @@ struct FDrawCall
 	double X = 0, Y = 0;
 	FString Text;
 	int Character = 0;
-	// Clear: left, top, right, bottom. Dim: x, y, width, height.
+	// Clear and FlatFill: left, top, right, bottom. Dim: x, y, width,
+	// height.
 	int Rect[4] = {0, 0, 0, 0};
 	uint32_t RGB = 0;       // Clear: the true colour
 	PalEntry DimColor = {0, 0, 0, 0};
@@ -80,19 +84,48 @@ struct FDrawCall
 
 template<> struct IsRelocatable<FDrawCall> : std::true_type {};
 
+// An 8-bit paletted surface. Its pixels are reachable only between Lock and
+// Unlock, which count nesting and are no thread locks. Every canvas is in
+// the list that starts at CanvasChain while it exists.
 class DCanvas : public DObject
 {
 	DECLARE_CLASS(DCanvas, DObject)
 public:
-	DCanvas() = default;
-	DCanvas(int width, int height) : Width(width), Height(height) {}
+	DCanvas(int width = 0, int height = 0);
+	~DCanvas() override;
 
+	virtual bool IsValid();
+	// Returns whether the surface moved; Buffer is set while locked.
+	virtual bool Lock(bool buffered = true) = 0;
+	virtual void Unlock() = 0;
+	virtual bool IsLocked() { return Buffer != nullptr; }
+	virtual void GetScreenshotBuffer(const uint8_t *&buffer, int &pitch, ESSType &color_type);
+	virtual void ReleaseScreenshotBuffer();
+
+	uint8_t *GetBuffer() const { return Buffer; }
 	int GetWidth() const { return Width; }
 	int GetHeight() const { return Height; }
+	int GetPitch() const { return Pitch; }
+
+	// A rectangle of a vwidth x vheight screen in this canvas's pixels;
+	// with handleaspect a wide canvas shows the virtual screen in its
+	// middle, and vbottom keeps it at the bottom of a tall one.
+	void VirtualToRealCoords(double &x, double &y, double &w, double &h, double vwidth, double vheight,
+	    bool vbottom = false, bool handleaspect = true) const;
+	void VirtualToRealCoordsInt(int &x, int &y, int &w, int &h, int vwidth, int vheight, bool vbottom = false,
+	    bool handleaspect = true) const;
+
+	// The gamma table: entry i is 255 * (i / 255) ^ (1 / gamma).
+	static void CalcGamma(float gamma, uint8_t gammalookup[256]);
 
 	// Fills a rectangle with a palette index, or with the colour where the
 	// canvas holds true colour.
 	void Clear(int left, int top, int right, int bottom, int palcolor, uint32_t color);
+	// Tiles a rectangle with a flat, aligned to the screen or, with
+	// local_origin, to the rectangle.
+	void FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin = false);
+	// Fills the bars outside the 4:3 area with the texture, or black.
+	void FillBorder(FTexture *img);
 	// Blends a rectangle towards a colour by amount.
 	void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
 	// Text in a colour range, honouring colour escapes.
@@ -102,62 +135,192 @@ public:
 	    std::initializer_list<FDrawTag> tags = {});
 	void DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags = {});
 
-	// The pixels a screenshot copies, held until ReleaseScreenshotBuffer;
-	// null while the canvas has no pixels of its own.
-	virtual void GetScreenshotBuffer(const uint8_t *&buffer, int &pitch, ESSType &color_type);
-	virtual void ReleaseScreenshotBuffer();
-
 	// Every call since the last ClearDrawCalls, oldest first.
 	TArray<FDrawCall> DrawCalls;
 	void ClearDrawCalls() { DrawCalls.Clear(); }
 
+	static DCanvas *CanvasChain;
+	DCanvas *GetNext() const { return Next; }
+
 protected:
+	uint8_t *Buffer = nullptr;
 	int Width = 0;
 	int Height = 0;
+	int Pitch = 0;
+	int LockCount = 0;
 
 private:
 	FDrawCall &Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags);
+	DCanvas *Next = nullptr;
 };
 
-// A collected object and a root of the collector.
-class DFrameBuffer : public DCanvas
+// A canvas that owns its zero-filled pixel memory.
+class DSimpleCanvas : public DCanvas
 {
-	DECLARE_CLASS(DFrameBuffer, DCanvas)
+	DECLARE_CLASS(DSimpleCanvas, DCanvas)
 public:
-	DFrameBuffer() = default;
-	DFrameBuffer(int width, int height) : DCanvas(width, height) {}
+	DSimpleCanvas(int width = 0, int height = 0);
+	~DSimpleCanvas() override;
 
-	void Lock() { Locked = true; }
-	void Unlock() { Locked = false; }
-	bool IsLocked() const { return Locked; }
-	// Presents the frame and unlocks the buffer.
-	void Update();
-	// Pages of the swap chain: every page needs a border repainted once.
-	int GetPageCount() const { return PageCount; }
-	// Starts the frame's 2D drawing; true only when 2D is drawn in
-	// hardware, which this frame buffer does not do.
-	bool Begin2D(bool copy3d);
-	// The screen flash: a colour and its strength 0 to 256.
-	virtual void SetFlash(PalEntry rgb, int amount);
-	virtual void SetGamma(float gamma);
-	// The 256 colours on display: the palette with the flash, without gamma.
-	virtual void GetFlashedPalette(PalEntry palette[256]);
+	bool IsValid() override;
+	// Never moves: false.
+	bool Lock(bool buffered = true) override;
+	void Unlock() override;
+	// Frees the memory and sizes the canvas anew.
+	void Resize(int width, int height);
 
-	// Set by a frame buffer that draws 2D in hardware.
-	bool Accel2D = false;
-	int PageCount = 1;
-	// Frames presented so far.
-	int FramesPresented = 0;
+protected:
+	uint8_t *MemBuffer = nullptr;
 
 private:
-	bool Locked = false;
+	void MakeBuffer(int width, int height);
 };
+
+class FNativeTexture;
+class FTexture;
+
+// The display: a canvas that a platform layer presents. A collected object
+// and a root of the collector while it is `screen`.
+class DFrameBuffer : public DSimpleCanvas
+{
+	DECLARE_CLASS(DFrameBuffer, DSimpleCanvas)
+public:
+	DFrameBuffer(int width = 0, int height = 0);
+
+	// Every display locks its own way.
+	bool Lock(bool buffered = true) override = 0;
+	// Presents the canvas.
+	virtual void Update() = 0;
+	// The 256 colours to fill before UpdatePalette.
+	virtual PalEntry *GetPalette() = 0;
+	virtual void GetFlashedPalette(PalEntry palette[256]) = 0;
+	virtual void UpdatePalette() = 0;
+	virtual bool SetGamma(float gamma) = 0;
+	// The screen flash: a colour and its strength 0 to 256.
+	virtual bool SetFlash(PalEntry rgb, int amount) = 0;
+	virtual void GetFlash(PalEntry &rgb, int &amount) = 0;
+	// Pages of the swap chain: every page needs a border repainted once.
+	virtual int GetPageCount() = 0;
+	virtual bool IsFullscreen() = 0;
+	virtual void SetVSync(bool vsync);
+	virtual void NewRefreshRate();
+	virtual void SetBlendingRect(int x1, int y1, int x2, int y2);
+	// Starts the frame's 2D drawing; true only when the display draws 2D
+	// itself.
+	virtual bool Begin2D(bool copy3d);
+	virtual void DrawBlendingRect();
+	virtual FNativeTexture *CreateTexture(FTexture *gametex, bool wrapping);
+	// The display's own copy of a translation; none here.
+	virtual FNativePalette *CreatePalette(FRemapTable *remap);
+	virtual void GameRestart();
+	virtual bool WipeStartScreen(int type);
+	virtual void WipeEndScreen();
+	virtual bool WipeDo(int ticks);
+	virtual void WipeCleanup();
+	virtual void ScaleCoordsFromWindow(int16_t &x, int16_t &y);
+
+	// The frame-rate display, tic dots and palette test.
+	void DrawRateStuff();
+	// Copies rows from src into dest, stepping this canvas's pitch.
+	void CopyFromBuff(const uint8_t *src, int srcPitch, int width, int height, uint8_t *dest);
+
+	// Always false: 2D goes through the canvas.
+	bool Hardware2D = false;
+	// The mode size the video-mode menus show and store.
+	int ModeWidth = 0;
+	int ModeHeight = 0;
+
+protected:
+	int FpsLastMs = 0;
+	int FpsLastSecond = 0;
+	int FpsFrameCount = 0;
+	int FpsLastCount = 0;
+	int TicBarLastTic = 0;
+};
+
+// The screen of start-up: the requested size but no pixels, so nothing can
+// draw on it. It keeps the gamma for the real display.
+class DDummyFrameBuffer : public DFrameBuffer
+{
+	DECLARE_CLASS(DDummyFrameBuffer, DFrameBuffer)
+public:
+	DDummyFrameBuffer(int width = 0, int height = 0);
+
+	bool Lock(bool buffered = true) override;
+	void Update() override;
+	PalEntry *GetPalette() override;
+	void GetFlashedPalette(PalEntry palette[256]) override;
+	void UpdatePalette() override;
+	bool SetGamma(float gamma) override;
+	bool SetFlash(PalEntry rgb, int amount) override;
+	void GetFlash(PalEntry &rgb, int &amount) override;
+	int GetPageCount() override;
+	bool IsFullscreen() override;
+
+	float StoredGamma = 1.f;
+};
+
+// The provider of display modes and frame buffers.
+class IVideo
+{
+public:
+	virtual ~IVideo() = default;
+	virtual int GetDisplayType() = 0;
+	virtual void SetWindowedScale(float scale) = 0;
+	virtual DFrameBuffer *CreateFrameBuffer(int width, int height, bool fullscreen, DFrameBuffer *old) = 0;
+	virtual void StartModeIterator(int bits, bool fullscreen) = 0;
+	virtual bool NextMode(int *width, int *height, bool *letterbox) = 0;
+	// Falls back to the current mode when the requested one is unusable.
+	virtual bool SetResolution(int width, int height, int bits);
+	virtual void DumpAdapters();
+};
+
+extern IVideo *Video;
 
 extern DFrameBuffer *screen;
 
-// The size of the display in pixels.
+// The size and depth of the display.
 extern int DisplayWidth;
 extern int DisplayHeight;
+extern int DisplayBits;
+// A mode change the frame display applies before its next frame.
+extern bool setmodeneeded;
+extern int NewWidth, NewHeight, NewBits;
+
+// The blending tables, built from the game palette by V_Init. The nearest
+// palette index of every 15-bit colour, read as [r][g][b] or as one table
+// indexed r << 10 | g << 5 | b.
+union ColorTable32k
+{
+	uint8_t RGB[32][32][32];
+	uint8_t All[32768];
+};
+extern ColorTable32k RGB32k;
+// The same for 18-bit colours: r << 12 | g << 6 | b.
+union ColorTable256k
+{
+	uint8_t RGB[64][64][64];
+	uint8_t All[262144];
+};
+extern ColorTable256k RGB256k;
+// For level a (0 to 64) and palette index c: the colour times a / 16 in
+// three 10-bit fields, red << 20 | blue << 10 | green. Two entries add
+// without carries; OR 0x01F07C1F, fold with v & (v >> 15) and look up in
+// RGB32k.All.
+extern uint32_t Col2RGB8[65][256];
+extern uint32_t Col2RGB8_Inverse[65][256];
+extern uint32_t *Col2RGB8_LessPrecision[65];
+
+// Loads the palette and builds the tables; on the first start also makes
+// the start-up screen.
+void V_Init(bool restart);
+// The blending tables of V_Init, from the colours ColorMatcher matches to.
+void V_BuildTransTables(const PalEntry *palette);
+// Makes the real display.
+void V_Init2();
+void V_Shutdown();
+bool V_DoModeSetup(int width, int height, int bits);
+void V_OutputResized(int width, int height);
 // The factors of the clean scaling: the largest whole multiples of 320x200
 // that fit the display, at least 1.
 extern int CleanXfac;

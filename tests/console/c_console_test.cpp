@@ -73,7 +73,7 @@ TEST_F(ConsoleTest, NewModeAdjust)
 	NotifyStrings.AddString(MSG_HIGH, "a notify line\n");
 	ASSERT_FALSE(NotifyStrings.GetRows().Size() == 0);
 	screen->Destroy();
-	screen = new DFrameBuffer(800, 600);
+	screen = new TestFrameBuffer(800, 600);
 	Lower();
 	C_NewModeAdjust();
 	EXPECT_TRUE(vidactive);

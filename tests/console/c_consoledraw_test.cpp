@@ -502,9 +502,9 @@ protected:
 
 	bool Redraws()
 	{
-		int frames = screen->FramesPresented;
+		int frames = TestScreen()->FramesPresented;
 		C_RedrawIfDue();
-		return screen->FramesPresented != frames;
+		return TestScreen()->FramesPresented != frames;
 	}
 
 	static inline uint32_t Ms = 1000000;
@@ -529,7 +529,7 @@ TEST_F(RedrawTest, Conditions)
 		{"lowering", InLevel, CON_LOWERING, EGameAction::LoadGame, nullptr, false},
 		{"drawing rows", Startup, CON_LOWERED, EGameAction::Nothing, [] { DrawingConsoleText = true; }, false},
 		{"locked", Startup, CON_LOWERED, EGameAction::Nothing, [] { screen->Lock(); }, false},
-		{"hardware 2D", Startup, CON_LOWERED, EGameAction::Nothing, [] { screen->Accel2D = true; }, false},
+		{"hardware 2D", Startup, CON_LOWERED, EGameAction::Nothing, [] { screen->Hardware2D = true; }, false},
 		{"no font", Startup, CON_LOWERED, EGameAction::Nothing, [] { ConFont = nullptr; }, false},
 		{"no video", Startup, CON_LOWERED, EGameAction::Nothing, [] { vidactive = false; }, false},
 	};
@@ -551,7 +551,7 @@ TEST_F(RedrawTest, Conditions)
 		}
 		DrawingConsoleText = false;
 		screen->Unlock();
-		screen->Accel2D = false;
+		screen->Hardware2D = false;
 		ConFont = &TestConFont;
 		vidactive = true;
 	}
@@ -579,11 +579,11 @@ TEST_F(RedrawTest, AtMostEveryOtherTic)
 
 	// Printing during start-up shows the text at once.
 	AdvanceTics(2);
-	int frames = screen->FramesPresented;
+	int frames = TestScreen()->FramesPresented;
 	testing::internal::CaptureStdout();
 	Printf("loading\n");
 	testing::internal::GetCapturedStdout();
-	EXPECT_EQ(screen->FramesPresented, frames + 1);
+	EXPECT_EQ(TestScreen()->FramesPresented, frames + 1);
 }
 
 } // namespace

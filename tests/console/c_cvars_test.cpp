@@ -11,6 +11,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 namespace
@@ -350,7 +351,7 @@ TEST_F(CVarTest, ColorVariables)
 	EXPECT_STREQ(color.GetHumanString(), "ff 80 00");
 	EXPECT_EQ(color.GetIndex(), 0u);
 
-	DFrameBuffer framebuffer;
+	TestFrameBuffer framebuffer;
 	screen = &framebuffer;
 	FBaseCVar::ResetColors();
 	EXPECT_EQ(*color, 0xFF8000);

@@ -9,6 +9,7 @@
 #include "console/c_cvars.h"
 #include "statusbar/sbar.h"
 #include "video/v_font.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 #include "support/read_stream.h"
@@ -45,7 +46,7 @@ protected:
 		return lines;
 	}
 
-	DFrameBuffer framebuffer;
+	TestFrameBuffer framebuffer;
 	DBaseStatusBar statusbar;
 	FFont font;
 };

@@ -267,7 +267,7 @@ TEST_F(NotifyTest, TextWaitsWhileTheConsoleDrawsItsRows)
 
 TEST_F(NotifyTest, EveryPageRepaintsTheBorderTop)
 {
-	screen->PageCount = 3;
+	TestScreen()->PageCount = 3;
 	BorderTopRefresh = 0;
 	NotifyStrings.Draw();
 	EXPECT_EQ(BorderTopRefresh, 3);

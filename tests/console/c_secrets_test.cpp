@@ -11,6 +11,7 @@
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "video/v_font.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 namespace
@@ -197,7 +198,7 @@ TEST_F(SecretsTest, LongLinesStayOneHintAndAreBrokenToTheScreen)
 	// for the next read: it continues the line, no section starts there.
 	std::string tricky = std::string(1023, 'x').replace(0, 3, "$S0") + "[MAP02] still the same hint";
 	LoadSecrets("[MAP01]\n" + hint + "\n" + tricky + "\nAfter\n");
-	screen = new DFrameBuffer(640, 480);
+	screen = new TestFrameBuffer(640, 480);
 	ConFont = &Font;
 
 	Lines lines = Secret();

@@ -22,6 +22,7 @@
 #include "platform/d_event.h"
 #include "platform/i_timer.h"
 #include "video/v_font.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 // Every glyph is Width wide, except the prompt (28) and the cursor (11),
@@ -101,6 +102,12 @@ inline void Type(const char *text)
 		Send(CharEvent(uint8_t(*p)));
 }
 
+// The frame buffer every console test draws on.
+inline TestFrameBuffer *TestScreen()
+{
+	return static_cast<TestFrameBuffer *>(screen);
+}
+
 // The names the console's variables are reset to after each test.
 inline const char *const ConsoleTestCVars[] = {
 	"con_scale", "con_alpha", "con_notifytime", "con_notifylines", "con_centernotify", "con_scaletext",
@@ -114,7 +121,7 @@ protected:
 	{
 		// As after start-up: changes reach their owners.
 		FBaseCVar::m_UseCallback = true;
-		screen = new DFrameBuffer(640, 480);
+		screen = new TestFrameBuffer(640, 480);
 		ConFont = &TestConFont;
 		SmallFont = &TestSmallFont;
 		DisplayWidth = 640;

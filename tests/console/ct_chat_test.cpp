@@ -15,6 +15,7 @@
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_font.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 EXTERN_CVAR(Bool, chat_self)
@@ -427,8 +428,8 @@ protected:
 	void SetUp() override
 	{
 		ChatTest::SetUp();
-		screen = new DFrameBuffer(640, 400);
-		screen->PageCount = 3;
+		screen = new TestFrameBuffer(640, 400);
+		static_cast<TestFrameBuffer *>(screen)->PageCount = 3;
 		SmallFont = &Font;
 		CleanXfac = 2;
 		CleanYfac = 2;

@@ -374,7 +374,9 @@ TEST_F(GameConfigTest, UpgradesApplyEveryStepAboveTheStoredVersion)
 		                   "[Orsek.Bindings]\n6=old\n[Yelk.WeaponSlots]\nx=1\n[.WeaponSlots]\nx=1\n[Orsek.weaponslots]\n");
 		config->DoGlobalSetup();
 
-		auto wasReset = [](FBaseCVar *var) { return var->GetGenericRep(CVT_Int).AsInt == 0; };
+		auto wasReset = [](FBaseCVar *var) {
+			return var->GetGenericRep(CVT_Int).AsInt == var->GetGenericRepDefault(CVT_Int).AsInt;
+		};
 		EXPECT_EQ(wasReset(noblitter), c.noblitter);
 		EXPECT_EQ(wasReset(vsync), c.vsync);
 		EXPECT_EQ(wasReset(precache), c.precache);

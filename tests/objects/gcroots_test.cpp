@@ -12,6 +12,7 @@
 #include "combat/bodyque.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "support/test_framebuffer.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/po_man.h"
 #include "menu/dmenu.h"
@@ -75,7 +76,7 @@ protected:
 	static std::vector<FRootKind> Kinds()
 	{
 		return {
-			{"screen", [] { return screen = new DFrameBuffer; }, [] { return screen; }, [] { screen = nullptr; }},
+			{"screen", [] { return screen = new TestFrameBuffer; }, [] { return screen; }, [] { screen = nullptr; }},
 			{"StatusBar", [] { return StatusBar = new DBaseStatusBar; }, [] { return StatusBar; },
 			    [] { StatusBar = nullptr; }},
 			{"menus", [] { return CurrentMenu = new DMenu; }, [] { return CurrentMenu; },

@@ -28,16 +28,17 @@
 #include "platform/m_screenshot.h"
 #include "platform/m_specialpaths.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 namespace
 {
 
 // A frame buffer with pixels: it counts how deep it is locked.
-class ShotFrameBuffer : public DFrameBuffer
+class ShotFrameBuffer : public TestFrameBuffer
 {
 public:
-	ShotFrameBuffer(int width, int height, ESSType type) : DFrameBuffer(width, height), Type(type)
+	ShotFrameBuffer(int width, int height, ESSType type) : TestFrameBuffer(width, height), Type(type)
 	{
 		int bytes = type == SS_PAL ? 1 : type == SS_RGB ? 3 : 4;
 		RowBytes = width * bytes + 3;

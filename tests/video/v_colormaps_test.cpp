@@ -7,10 +7,12 @@
 
 #include "console/c_dispatch.h"
 #include "core/colormatcher.h"
+#include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
+#include "swrenderer/scene/r_renderer.h"
 #include "video/v_palette.h"
 
 namespace
@@ -125,6 +127,76 @@ TEST_F(ColormapTest, TestColorChangesTheNormalLight)
 	EXPECT_EQ(PalEntryValue(NormalLight.LightColor), 0x00ff00u);
 	EXPECT_EQ(NormalLight.Desaturation, 40);
 	gamestate = saved;
+}
+
+TEST_F(ColormapTest, TestFadeSetsTheLevelFade)
+{
+	int saved = gamestate;
+	gamestate = InLevel;
+	level.fadeto = MakePalEntry(0);
+	C_DoCommand("testfade 204060");
+	EXPECT_EQ(PalEntryValue(level.fadeto), 0x204060u);
+	EXPECT_EQ(PalEntryValue(NormalLight.FadeColor), 0x204060u);
+	FDynamicColormap faded = {new uint8_t[COLORMAP_BLOCK_SIZE], MakePalEntry(0xffffff), MakePalEntry(0x204060), 0, nullptr};
+	faded.BuildLights();
+	EXPECT_EQ(memcmp(faded.LightMaps, NormalLight.LightMaps, COLORMAP_BLOCK_SIZE), 0);
+	delete[] faded.LightMaps;
+	// The block the level fades change is not the untouched copy.
+	EXPECT_NE(memcmp(FullNormalLight.LightMaps, NormalLight.LightMaps, COLORMAP_BLOCK_SIZE), 0);
+
+	PrintCapture capture;
+	C_DoCommand("testfade");
+	EXPECT_EQ(capture.Text(), "testfade <color>\n");
+	level.fadeto = MakePalEntry(0);
+	gamestate = saved;
+}
+
+TEST_F(ColormapTest, FullNormalLightKeepsTheColormapsAsBuilt)
+{
+	ASSERT_EQ(realfbcolormaps.Size(), realcolormaps.Size());
+	EXPECT_EQ(FullNormalLight.LightMaps, realfbcolormaps.Data());
+	EXPECT_EQ(PalEntryValue(FullNormalLight.LightColor), 0xffffffu);
+	EXPECT_EQ(PalEntryValue(FullNormalLight.FadeColor), 0u);
+	EXPECT_EQ(FullNormalLight.Next, nullptr);
+	NormalLight.ChangeFade(MakePalEntry(0x808080));
+	EXPECT_NE(memcmp(realfbcolormaps.Data(), realcolormaps.Data(), COLORMAP_BLOCK_SIZE), 0);
+}
+
+TEST_F(ColormapTest, DeinitFreesEverythingButTheHead)
+{
+	GetSpecialLights(MakePalEntry(0x00ff0000), MakePalEntry(0), 0);
+	GetSpecialLights(MakePalEntry(0x0000ff00), MakePalEntry(0), 0);
+	R_DeinitColormaps();
+	EXPECT_EQ(NormalLight.Next, nullptr);
+	EXPECT_EQ(realcolormaps.Size(), 0u);
+	EXPECT_EQ(realfbcolormaps.Size(), 0u);
+	EXPECT_EQ(fakecmaps.Size(), 0u);
+	EXPECT_EQ(SpecialColormaps.Size(), 0u);
+	EXPECT_EQ(NormalLight.LightMaps, nullptr);
+}
+
+TEST_F(ColormapTest, LightsGetBlocksOnlyWhileTheRendererUsesThem)
+{
+	struct TrueColorRenderer : FRenderer
+	{
+		bool UsesColormap() const override { return false; }
+	};
+	TrueColorRenderer truecolor;
+	Renderer = &truecolor;
+	FDynamicColormap *red = GetSpecialLights(MakePalEntry(0xff0000), MakePalEntry(0), 0);
+	EXPECT_EQ(red->LightMaps, nullptr);
+	FDynamicColormap::RebuildAllLights();
+	EXPECT_EQ(red->LightMaps, nullptr);
+
+	FSoftwareRenderer software;
+	Renderer = &software;
+	FDynamicColormap::RebuildAllLights();
+	ASSERT_NE(red->LightMaps, nullptr);
+	const PalEntry c = GPalette.Colors[9];
+	EXPECT_EQ(red->LightMaps[9], ColorMatcher.Pick(c.r, 0, 0));
+	FDynamicColormap *green = GetSpecialLights(MakePalEntry(0x00ff00), MakePalEntry(0), 0);
+	EXPECT_NE(green->LightMaps, nullptr);
+	Renderer = nullptr;
 }
 
 namespace

@@ -12,6 +12,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
+#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 namespace
@@ -301,11 +302,19 @@ struct FlashRecord
 	int Amount;
 };
 
-class RecordingFrameBuffer : public DFrameBuffer
+class RecordingFrameBuffer : public TestFrameBuffer
 {
 public:
-	void SetFlash(PalEntry rgb, int amount) override { Flashes.push_back({Word(rgb), amount}); }
-	void SetGamma(float gamma) override { Gammas.push_back(gamma); }
+	bool SetFlash(PalEntry rgb, int amount) override
+	{
+		Flashes.push_back({Word(rgb), amount});
+		return true;
+	}
+	bool SetGamma(float gamma) override
+	{
+		Gammas.push_back(gamma);
+		return true;
+	}
 	std::vector<FlashRecord> Flashes;
 	std::vector<float> Gammas;
 };

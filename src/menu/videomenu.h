@@ -1,0 +1,12 @@
+#pragma once
+// The video-mode menu as far as the frame buffer code drives it.
+
+#include "console/c_cvars.h"
+
+// Rebuilds the list of modes.
+void M_InitVideoModesMenu();
+// Marks the mode of `screen` in the list.
+void M_RefreshModesList();
+
+// The monitor is a flat panel, so 5:4 modes keep their own aspect.
+EXTERN_CVAR(Bool, vid_tft)

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/colormatcher.h"
+#include "objects/dargs.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
+#include "support/palette_builder.h"
+#include "support/test_framebuffer.h"
+#include "swrenderer/scene/r_renderer.h"
+#include "video/v_colormaps.h"
+#include "video/v_palette.h"
+#include "video/v_scale.h"
+#include "video/v_video.h"
+
+namespace
+{
+
+// Modes from a fixed list; frame buffers are test frame buffers.
+class TestVideo : public IVideo
+{
+public:
+	explicit TestVideo(std::vector<std::pair<int, int>> modes) : Modes(std::move(modes)) {}
+	int GetDisplayType() override { return 0; }
+	void SetWindowedScale(float) override {}
+	DFrameBuffer *CreateFrameBuffer(int width, int height, bool, DFrameBuffer *old) override
+	{
+		Created++;
+		if (Refuse)
+			return nullptr;
+		if (old != nullptr)
+			old->Destroy();
+		return new TestFrameBuffer(width, height);
+	}
+	void StartModeIterator(int, bool) override { Next = 0; }
+	bool NextMode(int *width, int *height, bool *letterbox) override
+	{
+		if (Next >= Modes.size())
+			return false;
+		*width = Modes[Next].first;
+		*height = Modes[Next].second;
+		*letterbox = false;
+		Next++;
+		return true;
+	}
+
+	std::vector<std::pair<int, int>> Modes;
+	size_t Next = 0;
+	int Created = 0;
+	bool Refuse = false;
+};
+
+class VideoInitTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		SavedArgs = Args;
+		PaletteBytes pal = DistinctPalette();
+		SetColor(pal, 255, {255, 255, 255});
+		TArray<FString> files;
+		files.Push(FString(WriteArchive(Dir, "pal.wad", WadBuilder().Lump("PLAYPAL", Bytes(pal.begin(), pal.end())).Build()).c_str()));
+		Wads.InitMultipleFiles(files);
+	}
+	void TearDown() override
+	{
+		if (screen != nullptr)
+		{
+			screen->Destroy();
+			screen = nullptr;
+		}
+		Video = nullptr;
+		Args = SavedArgs;
+		Wads.DeleteAll();
+		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+	}
+
+	void SetArgs(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), "prog");
+		std::vector<char *> argv;
+		for (std::string &arg : args)
+			argv.push_back(arg.data());
+		Args = new DArgs(int(argv.size()), argv.data());
+	}
+
+	void InitQuietly(bool restart)
+	{
+		PrintCapture capture;
+		V_Init(restart);
+	}
+
+	DArgs *SavedArgs;
+	TempDir Dir;
+};
+
+} // namespace
+
+TEST_F(VideoInitTest, FirstStartSizesTheDummyScreen)
+{
+	struct Case
+	{
+		std::vector<std::string> args;
+		int width, height;
+	};
+	const Case cases[] = {
+		{{"-width", "800"}, 800, 600},
+		{{"-height", "600"}, 800, 600},
+		{{}, 1024, 768},
+		{{"-width", "1000", "-height", "300", "-bits", "32"}, 1000, 300},
+	};
+	for (const Case &c : cases)
+	{
+		SetArgs(c.args);
+		InitQuietly(false);
+		ASSERT_NE(screen, nullptr);
+		EXPECT_NE(dynamic_cast<DDummyFrameBuffer *>(screen), nullptr);
+		EXPECT_EQ(screen->GetWidth(), c.width);
+		EXPECT_EQ(screen->GetHeight(), c.height);
+		screen->Destroy();
+		screen = nullptr;
+	}
+}
+
+TEST_F(VideoInitTest, TablesFollowThePalette)
+{
+	SetArgs({});
+	auto *buffer = new TestFrameBuffer(8, 8);
+	screen = buffer;
+	InitQuietly(true);
+	EXPECT_EQ(screen, buffer);
+	EXPECT_EQ(buffer->PaletteUpdates, 1);
+	for (int i : {0, 100, 255})
+		EXPECT_EQ(PalEntryValue(buffer->Palette[i]), PalEntryValue(GPalette.Colors[i])) << i;
+
+	EXPECT_EQ(RGB32k.RGB[31][31][31], ColorMatcher.Pick(255, 255, 255));
+	EXPECT_NE(RGB32k.RGB[31][31][31], 255);
+	for (int r : {0, 7, 31})
+		for (int g : {0, 19, 31})
+			for (int b : {0, 3, 31})
+			{
+				EXPECT_EQ(RGB32k.All[(r << 10) | (g << 5) | b], RGB32k.RGB[r][g][b]);
+				EXPECT_EQ(RGB32k.RGB[r][g][b], ColorMatcher.Pick(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2));
+			}
+	EXPECT_EQ(RGB256k.All[(63 << 12) | (5 << 6) | 40], ColorMatcher.Pick(255, 5 << 2 | 5 >> 4, 40 << 2 | 40 >> 4));
+
+	for (int c : {0, 77, 200})
+	{
+		const PalEntry p = GPalette.Colors[c];
+		EXPECT_EQ(Col2RGB8[0][c], 0u);
+		EXPECT_EQ(Col2RGB8[64][c], uint32_t(p.r * 4) << 20 | uint32_t(p.b * 4) << 10 | uint32_t(p.g * 4));
+		EXPECT_EQ(Col2RGB8[17][c], uint32_t(p.r * 17 >> 4) << 20 | uint32_t(p.b * 17 >> 4) << 10 | uint32_t(p.g * 17 >> 4));
+		EXPECT_EQ(Col2RGB8_Inverse[64][c],
+		    (uint32_t((255 - p.r) * 4) << 20 | uint32_t((255 - p.b) * 4) << 10 | uint32_t((255 - p.g) * 4)) & 0x3FEFFBFF);
+		EXPECT_EQ(Col2RGB8_LessPrecision[17][c], Col2RGB8[17][c] & 0x3FEFFBFF);
+	}
+	EXPECT_EQ(Col2RGB8_LessPrecision[0], Col2RGB8[0]);
+	EXPECT_EQ(Col2RGB8_LessPrecision[64], Col2RGB8[64]);
+	EXPECT_NE(Col2RGB8_LessPrecision[17], Col2RGB8[17]);
+
+	// Mixing two colours at half strength looks up their average.
+	for (int fg : {4, 200})
+	{
+		const int bg = 250;
+		const PalEntry f = GPalette.Colors[fg], b = GPalette.Colors[bg];
+		uint32_t v = (Col2RGB8[32][fg] + Col2RGB8[32][bg]) | 0x01F07C1F;
+		EXPECT_EQ(RGB32k.All[v & (v >> 15)], RGB32k.RGB[(f.r + b.r) >> 4][(f.g + b.g) >> 4][(f.b + b.b) >> 4]) << fg;
+	}
+}
+
+TEST_F(VideoInitTest, Init2MakesTheRealScreen)
+{
+	SetArgs({"-width", "800"});
+	InitQuietly(false);
+	static_cast<DDummyFrameBuffer *>(screen)->SetGamma(1.5f);
+	TestVideo video({{640, 480}, {800, 600}});
+	Video = &video;
+	setsizeneeded = false;
+	PrintCapture capture;
+	V_Init2();
+	EXPECT_EQ(capture.Text(), "Resolution: 800 x 600\n");
+	auto *buffer = dynamic_cast<TestFrameBuffer *>(screen);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_EQ(buffer->Gamma, 1.5f);
+	EXPECT_EQ(buffer->GammaCalls, 2);
+	EXPECT_TRUE(setsizeneeded);
+	EXPECT_EQ(DisplayWidth, 800);
+	EXPECT_EQ(DisplayBits, 8);
+	EXPECT_EQ(CleanXfac, 2);
+}
+
+TEST_F(VideoInitTest, SetResolutionFallsBackToTheCurrentMode)
+{
+	TestVideo video({{640, 480}, {800, 600}});
+	Video = &video;
+	ASSERT_TRUE(video.SetResolution(640, 480, 8));
+	DFrameBuffer *first = screen;
+	EXPECT_EQ(screen->GetWidth(), 640);
+
+	// Not listed: the current mode is set again.
+	ASSERT_TRUE(video.SetResolution(1024, 768, 8));
+	EXPECT_EQ(screen->GetWidth(), 640);
+	EXPECT_NE(screen, first);
+
+	// Neither listed: nothing changes.
+	video.Modes = {{800, 600}};
+	DFrameBuffer *current = screen;
+	EXPECT_FALSE(video.SetResolution(1024, 768, 8));
+	EXPECT_EQ(screen, current);
+
+	// The provider makes no frame buffer.
+	video.Refuse = true;
+	EXPECT_FALSE(video.SetResolution(800, 600, 8));
+	EXPECT_EQ(screen, current);
+
+	PrintCapture capture;
+	video.DumpAdapters();
+	EXPECT_EQ(capture.Text(), "Multi-monitor support unavailable.\n");
+}
