@@ -540,6 +540,9 @@ TEST(VMMemoryTest, NullAddressesAbortBeforeAnyAccess)
 		{AsmOp(OP_CLSS, 1, 0), "tried to read from address zero."},
 		{AsmOp(OP_META, 1, 0), "tried to read from address zero."},
 		{AsmOp(OP_VTBL, 1, 0, 0), "tried to read from address zero."},
+		{AsmOp(OP_SCOPE, 0, 1, 0), "tried to read from address zero."},
+		{AsmOp(OP_LS, 0, 0, 0), "tried to read from address zero."},
+		{AsmOp(OP_SS_R, 0, 0, 1), "tried to write to address zero."},
 	};
 	for (const Case &c : cases)
 	{
@@ -552,6 +555,57 @@ TEST(VMMemoryTest, NullAddressesAbortBeforeAnyAccess)
 		EXPECT_TRUE(out.Aborted);
 		EXPECT_NE(out.Printed.find(AbortText(c.reason)), std::string::npos) << out.Printed;
 	}
+}
+
+TEST(VMMoveTest, MovesConstantLoadsAndStrings)
+{
+	struct Case
+	{
+		std::vector<VMOP> code;
+		int rettype;
+		const char *text;
+		int value;
+	} cases[] = {
+		// Constant tables indexed by a register plus c.
+		{{AsmBC(OP_LI, 1, 1), AsmOp(OP_LK_R, 0, 1, 1), AsmOp(OP_RET, 0x80, REGT_INT, 0)}, REGT_INT, "", 30},
+		{{AsmBC(OP_LI, 1, 1), AsmOp(OP_LKS_R, 0, 1, 0), AsmOp(OP_RET, 0x80, REGT_STRING, 0)}, REGT_STRING, "second", 0},
+		{{AsmBC(OP_LKS, 1, 0), AsmOp(OP_MOVS, 0, 1), AsmOp(OP_RET, 0x80, REGT_STRING, 0)}, REGT_STRING, "first", 0},
+		{{AsmBC(OP_LK, 1, 1), AsmOp(OP_MOV, 0, 1), AsmOp(OP_RET, 0x80, REGT_INT, 0)}, REGT_INT, "", 20},
+	};
+	for (const Case &c : cases)
+	{
+		FAsmFunction src;
+		src.KonstD = {10, 20, 30};
+		src.KonstS = {"first", "second"};
+		src.Code = c.code;
+		FOutcome out = RunBoth(Assemble(src), {}, c.rettype);
+		if (c.rettype == REGT_STRING)
+		{
+			EXPECT_EQ(out.S, c.text);
+		}
+		else
+		{
+			EXPECT_EQ(out.D, c.value);
+		}
+	}
+
+	// Strings through memory: ss assigns, ls copies.
+	FString slot = "old";
+	FAsmFunction src;
+	src.NumArgs = 2;
+	src.KonstD = {0};
+	src.Code = {AsmOp(OP_SS, 0, 0, 0), AsmOp(OP_LS, 1, 0, 0), AsmOp(OP_CONCAT, 0, 1, 1), AsmOp(OP_RET, 0x80, REGT_STRING, 0)};
+	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(static_cast<void *>(&slot)), VMValue("new")}, REGT_STRING).S, "newnew");
+	EXPECT_STREQ(slot.GetChars(), "new");
+
+	// lf gives the frame's extra space.
+	FAsmFunction extra;
+	extra.KonstD = {0};
+	extra.Code = {AsmOp(OP_LF, 0), AsmBC(OP_LI, 0, 77), AsmOp(OP_SW, 0, 0, 0), AsmOp(OP_LW, 1, 0, 0),
+	    AsmOp(OP_RET, 0x80, REGT_INT, 1)};
+	VMScriptFunction *func = Assemble(extra);
+	func->ExtraSpace = 16;
+	EXPECT_EQ(RunBoth(func, {}, REGT_INT).D, 77);
 }
 
 } // namespace

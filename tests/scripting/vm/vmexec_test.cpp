@@ -631,6 +631,25 @@ TEST_F(VMExecTest, ThrowKindsAndTryLimits)
 	EXPECT_EQ(GlobalVMStack.Call(Assemble(untry), params, 2, nullptr, 0, &trapped), -1);
 }
 
+TEST_F(VMExecTest, AnExceptionFromACallDropsItsParameters)
+{
+	VMNativeFunction *thrower = MakeNative(ThrowingNative, "Thrower");
+	VMNativeFunction *recorder = MakeNative(RecordingNative, "Recorder");
+	// One parameter cell of room: were the thrower's cell left pushed, the
+	// push after the catch would not fit.
+	FAsmFunction src;
+	src.NumArgs = 1;
+	src.MaxParam = 1;
+	src.KonstA = {{thrower, ATAG_OBJECT}, {recorder, ATAG_OBJECT}};
+	src.Code = {AsmABC(OP_TRY, 3), AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_CALL_K, 0, 1, 0),
+	    AsmBC(OP_RETI, FINAL, 0), AsmOp(OP_CATCH, CATCH_ALL, 0, 1), AsmABC(OP_PARAMI, 9), AsmOp(OP_CALL_K, 1, 1, 1),
+	    AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	FOutcome out = RunBoth(Assemble(src), {VMValue(new DTestException)}, REGT_INT);
+	EXPECT_EQ(out.D, 100);
+	ASSERT_EQ(Received.size(), 1u);
+	EXPECT_EQ(Received[0].i, 9);
+}
+
 //===========================================================================
 // Aborts
 //===========================================================================
@@ -670,6 +689,8 @@ TEST_F(VMExecTest, CodeNoBuilderMakesAborts)
 		const char *message;
 	} cases[] = {
 		{{AsmOp(230)}, "unknown opcode 230"},
+		// An abstract virtual function leaves a null entry to call.
+		{{AsmOp(OP_CALL, 0, 0, 0)}, "tried to read from address zero."},
 		{{AsmOp(OP_PARAM, 0, 64, 0)}, "unknown parameter type 64"},
 		{toomany, "too many results for one call: 9"},
 	};
