@@ -417,7 +417,7 @@ void VMFunctionBuilder::BackpatchListToHere(TArray<unsigned> &locs)
 
 int VMFunctionBuilder::LineOf(FxExpression *stmt) const
 {
-	return stmt->ScriptPosition.Line;
+	return stmt->Position.Line;
 }
 
 void VMFunctionBuilder::DropEmptyLines()

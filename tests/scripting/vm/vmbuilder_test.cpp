@@ -13,6 +13,13 @@
 namespace
 {
 
+// A statement that only has a line.
+class FxTestStatement : public FxExpression
+{
+public:
+	explicit FxTestStatement(int line) : FxExpression(EFX_Nop, FScriptPosition("s", line)) {}
+};
+
 VMOP Word(const VMFunctionBuilder &build, unsigned index)
 {
 	return build.Code[index];
@@ -191,7 +198,7 @@ TEST(VMBuilderJumpTest, BackpatchOffsets)
 
 TEST(VMBuilderLinesTest, StatementsMakeLineEntries)
 {
-	FxExpression line10(FScriptPosition("s", 10)), line11(FScriptPosition("s", 11)), other10(FScriptPosition("s", 10));
+	FxTestStatement line10(10), line11(11), other10(10);
 	auto table = [](const VMFunctionBuilder &build) {
 		std::vector<std::pair<int, int>> out;
 		for (const VMLineInfo &entry : build.LineTable)
