@@ -7,6 +7,7 @@
 #include "console/c_console.h"
 #include "core/m_alloc.h"
 #include "objects/dobject.h"
+#include "scripting/vm/vmexec.h"
 #include "video/stats.h"
 
 thread_local VMFrameStack GlobalVMStack;
@@ -17,12 +18,6 @@ double VMCycles[10];
 namespace
 {
 
-// Until an interpreter is selected, script code cannot run.
-int NoInterpreter(VMFrameStack *, const VMOP *, VMReturn *, int)
-{
-	ThrowAbortException(VMABORT_OTHER, "no interpreter is selected");
-}
-
 size_t RoundUp16(size_t size)
 {
 	return (size + 15) & ~size_t(15);
@@ -30,7 +25,8 @@ size_t RoundUp16(size_t size)
 
 } // namespace
 
-VMExecFunc VMExec = NoInterpreter;
+// Every start runs the unchecked interpreter; nothing stores the choice.
+VMExecFunc VMExec = VMExec_Unchecked::Exec;
 
 double VMClock()
 {

@@ -1,0 +1,208 @@
+// The interpreters' dispatch and calls, each in both engines (argument 0
+// unchecked, 1 checked). items_per_second counts executed instructions
+// (a compare with its jump as one) or calls.
+
+#include <benchmark/benchmark.h>
+
+#include "scripting/vm/vmbuilder.h"
+#include "scripting/vm/vmexec.h"
+
+namespace
+{
+
+constexpr int Iterations = 1000000;
+constexpr int FINAL = 0x80;
+
+VMOP Op(int op, int a, int b, int c)
+{
+	VMOP word;
+	word.word = uint32_t(op) | uint32_t(a) << 8 | uint32_t(b) << 16 | uint32_t(c) << 24;
+	return word;
+}
+
+VMOP Jmp(int offset)
+{
+	VMOP word;
+	word.word = uint32_t(OP_JMP) | uint32_t(offset) << 8;
+	return word;
+}
+
+// Registers in sets of 16, the code as given; the first integer register
+// is the loop count, passed as the only parameter.
+VMScriptFunction *Make(std::initializer_list<VMOP> code, std::vector<std::pair<void *, int>> konsta = {},
+    int numargs = 1, int maxparam = 0)
+{
+	VMFunctionBuilder build;
+	for (int set = 0; set < 4; ++set)
+		build.Registers[set].Get(16);
+	for (auto [ptr, tag] : konsta)
+		build.GetConstantAddress(ptr, uint8_t(tag));
+	for (const VMOP &word : code)
+		build.Code.Push(word);
+	build.MaxParam = maxparam;
+	auto *func = new VMScriptFunction(FName("Bench"));
+	build.MakeFunction(func);
+	func->NumArgs = uint8_t(numargs);
+	return func;
+}
+
+int Run(VMScriptFunction *func, int count)
+{
+	VMValue param(count);
+	int result = 0;
+	VMReturn ret;
+	ret.IntAt(&result);
+	GlobalVMStack.Call(func, &param, 1, &ret, 1);
+	return result;
+}
+
+void SelectEngine(const benchmark::State &state)
+{
+	VMSelectEngine(state.range(0) == 0 ? EngineUnchecked : EngineChecked);
+}
+
+int CountBlocks(const VMFrameStack &stack)
+{
+	int count = 0;
+	for (auto *list : {stack.ActiveBlocks, stack.SpareBlocks})
+	{
+		for (; list != nullptr; list = list->NextInList)
+			count++;
+	}
+	return count;
+}
+
+// d1 accumulates; d3 counts up to d0.
+VMScriptFunction *IntegerLoop()
+{
+	static VMScriptFunction *func = Make({
+		Op(OP_ADDI, 1, 1, 3),
+		Op(OP_ADD_RR, 2, 1, 0),
+		Op(OP_XOR_RR, 1, 1, 2),
+		Op(OP_ADDI, 3, 3, 1),
+		Op(OP_BLT_RR, CMP_CHECK, 3, 0),
+		Jmp(-6),
+		Op(OP_RET, FINAL, REGT_INT, 1),
+	});
+	return func;
+}
+
+void BM_VM_Loop(benchmark::State &state)
+{
+	SelectEngine(state);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(IntegerLoop(), Iterations));
+	state.SetItemsProcessed(state.iterations() * int64_t(Iterations) * 5);
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_Loop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same loop in plain C++, for the ratio.
+void BM_VM_Loop_NativeReference(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		int d0 = Iterations, d1 = 0, d2 = 0, d3 = 0;
+		benchmark::DoNotOptimize(d0);
+		do
+		{
+			d1 = int(unsigned(d1) + 3);
+			d2 = int(unsigned(d1) + unsigned(d0));
+			d1 ^= d2;
+			d3++;
+			benchmark::DoNotOptimize(d1);
+		} while (d3 < d0);
+		benchmark::DoNotOptimize(d1);
+	}
+	state.SetItemsProcessed(state.iterations() * int64_t(Iterations) * 5);
+}
+BENCHMARK(BM_VM_Loop_NativeReference)->Unit(benchmark::kMillisecond);
+
+void BM_VM_FloatLoop(benchmark::State &state)
+{
+	// f0 *= f1; v2 += v5; f8 = v2 . v5; d3 counts to d0.
+	static VMScriptFunction *func = Make({
+		Op(OP_MULF_RR, 0, 0, 1),
+		Op(OP_ADDV3, 2, 2, 5),
+		Op(OP_DOTV3, 8, 2, 5),
+		Op(OP_ADDI, 3, 3, 1),
+		Op(OP_BLT_RR, CMP_CHECK, 3, 0),
+		Jmp(-6),
+		Op(OP_RET, FINAL, REGT_INT, 3),
+	});
+	SelectEngine(state);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(func, Iterations));
+	state.SetItemsProcessed(state.iterations() * int64_t(Iterations) * 5);
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_FloatLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int Calls = 100000;
+
+// Calls target(d3, d1) Calls times, keeping the result in d1.
+VMScriptFunction *CallLoop(VMFunction *target)
+{
+	return Make(
+	    {
+	        Op(OP_PARAM, 0, REGT_INT, 3),
+	        Op(OP_PARAM, 0, REGT_INT, 1),
+	        Op(OP_CALL_K, 0, 2, 1),
+	        Op(OP_RESULT, 0, REGT_INT, 1),
+	        Op(OP_ADDI, 3, 3, 1),
+	        Op(OP_BLT_RR, CMP_CHECK, 3, 0),
+	        Jmp(-7),
+	        Op(OP_RET, FINAL, REGT_INT, 1),
+	    },
+	    {{target, ATAG_OBJECT}}, 1, 2);
+}
+
+void BM_VM_ScriptCall(benchmark::State &state)
+{
+	static VMScriptFunction *callee = Make({Op(OP_ADD_RR, 0, 0, 1), Op(OP_RET, FINAL, REGT_INT, 0)}, {}, 2);
+	static VMScriptFunction *caller = CallLoop(callee);
+	SelectEngine(state);
+	Run(caller, 1); // the frame stack's first block
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(caller, Calls));
+	state.SetItemsProcessed(state.iterations() * int64_t(Calls));
+	state.counters["blocks"] = CountBlocks(GlobalVMStack);
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_ScriptCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int AddNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
+{
+	int sum = VMReadInt(params, defaults, numparams, 0) + VMReadInt(params, defaults, numparams, 1);
+	if (numrets > 0)
+	{
+		rets[0].SetInt(sum);
+		return 1;
+	}
+	return 0;
+}
+
+void BM_VM_NativeCall(benchmark::State &state)
+{
+	static VMNativeFunction *add = new VMNativeFunction(AddNative, FName("Add"));
+	static VMScriptFunction *caller = CallLoop(add);
+	SelectEngine(state);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(caller, Calls));
+	state.SetItemsProcessed(state.iterations() * int64_t(Calls));
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_NativeCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The two clock reads every native call from script code pays.
+void BM_VM_ClockPair(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(VMClock());
+		benchmark::DoNotOptimize(VMClock());
+	}
+}
+BENCHMARK(BM_VM_ClockPair);
+
+} // namespace
