@@ -11,6 +11,7 @@
 #include "core/stringformat.h"
 #include "core/version.h"
 #include "resourcefiles/d_iwad.h"
+#include "platform/i_gtkerrortrap.h"
 
 EXTERN_CVAR(Bool, queryiwad)
 
@@ -199,6 +200,10 @@ int I_PickIWad_Gtk(WadStuff *wads, int numwads, bool showwin, int defaultiwad)
 	GtkWidget *checkbutton;
 	gtk_box_pack_end(GTK_BOX(vbox), MakeBottom(picker, window, &checkbutton, showwin), FALSE, FALSE, 0);
 
+	// A window destroyed from outside leaves requests of ours on it failing;
+	// the X library's default answer to that is to end the program.
+	GdkDisplay *trapped = I_GtkTrapDisplayErrors(window);
+
 	gtk_widget_show_all(window);
 	gtk_widget_grab_focus(list);
 
@@ -221,5 +226,6 @@ int I_PickIWad_Gtk(WadStuff *wads, int numwads, bool showwin, int defaultiwad)
 	g_object_unref(window);
 	while (gtk_events_pending())
 		gtk_main_iteration();
+	I_GtkUntrapDisplayErrors(trapped);
 	return choice;
 }
