@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "scripting/compiler/codegen_conversions.h"
+#include "sound/s_sound.h"
 #include "support/developer_level.h"
+#include "video/v_font.h"
 #include "codegen_testing.h"
 
 namespace
@@ -262,6 +264,80 @@ TEST_F(ConversionTest, ConvertedCodeRunsInTheMachine)
 	func->NumArgs = 1;
 	EXPECT_EQ(RunBoth(func, {VMValue(-2.5)}, REGT_INT).D, -2);
 	delete node;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ConversionTest, AddressConstantsAreTrueUnlessNull)
+{
+	// The same truth a variable holding the address has at run time.
+	FFont font(FName("TestTruthFont"));
+	PClassPointer *clsptr = NewClassPointer(RUNTIME_CLASS(DObject));
+	struct Case
+	{
+		FxConstant *input;
+		bool truth;
+	} cases[] = {
+		{new FxConstant(&font, Here), true},
+		{new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), true},
+		{new FxConstant(static_cast<FFont *>(nullptr), Here), false},
+		{new FxConstant(Here), false},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(c.input->value.GetBool(), c.truth);
+		FxExpression *out = Convert(ToBool, c.input);
+		ASSERT_NE(out, nullptr);
+		ASSERT_TRUE(out->isConstant());
+		EXPECT_EQ(static_cast<FxConstant *>(out)->value.GetInt(), int(c.truth));
+		delete out;
+	}
+}
+
+TEST_F(ConversionTest, LiteralConstantsHaveTheirTypes)
+{
+	FFont font(FName("TestLiteralFont"));
+	PClassPointer *clsptr = NewClassPointer(RUNTIME_CLASS(DObject));
+	struct Case
+	{
+		FxConstant *constant;
+		PType *type;
+		int regtype;
+	} cases[] = {
+		{new FxConstant(true, Here), TypeBool, REGT_INT},
+		{new FxConstant(7, Here), TypeSInt32, REGT_INT},
+		{new FxConstant(0.5, Here), TypeFloat64, REGT_FLOAT},
+		{new FxConstant(FSoundID(2), Here), TypeSound, REGT_INT},
+		{new FxConstant(FName(NAME_Actor), Here), TypeName, REGT_INT},
+		{new FxConstant(FString("x"), Here), TypeString, REGT_STRING},
+		{new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), clsptr, REGT_POINTER},
+		{new FxConstant(static_cast<FState *>(nullptr), Here), TypeState, REGT_POINTER},
+		{new FxConstant(&font, Here), TypeFont, REGT_POINTER},
+		{new FxConstant(Here), TypeNullPtr, REGT_POINTER},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.type->DescriptiveName());
+		EXPECT_EQ(c.constant->ValueType, c.type);
+		EXPECT_EQ(c.constant->value.Type, c.type);
+		EXPECT_TRUE(c.constant->Resolved);
+		VMFunctionBuilder build;
+		EXPECT_EQ(c.constant->Emit(&build).RegType, c.regtype);
+		delete c.constant;
+	}
+}
+
+TEST_F(ConversionTest, SoundsByName)
+{
+	// Unknown names are the empty sound.
+	FxExpression *out = Convert(ToSound, new FxConstant(FString("no/such/sound"), Here));
+	ASSERT_NE(out, nullptr);
+	EXPECT_EQ(out->ValueType, TypeSound);
+	EXPECT_EQ(static_cast<FxConstant *>(out)->value.Int, 0);
+	delete out;
 }
 
 } // namespace

@@ -33,6 +33,13 @@ public:
 		Resolves++;
 		return FxExpression::Resolve(ctx);
 	}
+	// A variable has an address; a computed value has none.
+	bool RequestAddress(FCompileContext &, bool *writable) override
+	{
+		if (writable != nullptr)
+			*writable = Addressable;
+		return Addressable;
+	}
 	ExpEmit Emit(VMFunctionBuilder *) override
 	{
 		ExpEmit out(Reg, ValueType->VmRegKind, false, Fixed);
@@ -42,6 +49,7 @@ public:
 
 	int Reg;
 	bool Fixed;
+	bool Addressable = true;
 	int Resolves = 0;
 	static int Destroyed;
 };
@@ -82,7 +90,7 @@ protected:
 	}
 };
 
-std::vector<std::tuple<int, int, int, int>> Decode(const VMFunctionBuilder &build)
+inline std::vector<std::tuple<int, int, int, int>> Decode(const VMFunctionBuilder &build)
 {
 	std::vector<std::tuple<int, int, int, int>> out;
 	for (const VMOP &op : build.Code)
