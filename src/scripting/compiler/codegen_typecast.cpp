@@ -159,7 +159,8 @@ FxExpression *FxTypeCast::ToStateLabel(FCompileContext &ctx)
 		const int index = static_cast<FxConstant *>(Operand)->value.GetInt();
 		if (index <= 0)
 			return Failed("State index must be positive");
-		FxExpression *x = new FxStateByIndex(ctx.StateIndex + index, Position);
+		// Wraps instead of overflowing; no class has that many states.
+		FxExpression *x = new FxStateByIndex(int(unsigned(ctx.StateIndex) + unsigned(index)), Position);
 		delete this;
 		return x->Resolve(ctx);
 	}

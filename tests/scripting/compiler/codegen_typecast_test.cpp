@@ -179,6 +179,13 @@ TEST_F(TypeCastTest, StateLabelNodesCarryTheirTargets)
 	EXPECT_EQ(byindex->StateNumber, 6);
 	delete byindex;
 
+	// An index past every state is left for the state reference to refuse;
+	// adding it is no overflow.
+	FxExpression *far = Cast(new FxConstant(INT32_MAX, Here), TypeStateLabel, false, 4, 1);
+	ASSERT_NE(far, nullptr);
+	EXPECT_EQ(far->Kind, EFX_StateByIndex);
+	delete far;
+
 	auto *named = static_cast<FxMultiNameState *>(Cast(StringConst("Base::Death.Fire"), TypeStateLabel));
 	ASSERT_NE(named, nullptr);
 	ASSERT_EQ(named->Names.Size(), 3u);
