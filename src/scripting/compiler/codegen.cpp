@@ -211,6 +211,8 @@ bool ExpVal::GetBool() const
 		return Int != 0;
 	case REGT_FLOAT:
 		return Float != 0.0;
+	case REGT_POINTER:
+		return pointer != nullptr;
 	default:
 		return false;
 	}

@@ -4,6 +4,10 @@
 
 #include "scripting/compiler/codegen.h"
 
+class FFont;
+class FSoundID;
+struct FState;
+
 class FxConstant : public FxExpression
 {
 public:
@@ -17,6 +21,14 @@ public:
 		ValueType = TypeString;
 		Resolved = true;
 	}
+	FxConstant(FSoundID val, const FScriptPosition &pos);
+	// A class reference: the descriptor with the class-pointer type it has.
+	FxConstant(PClass *cls, PClassPointer *type, const FScriptPosition &pos) : FxConstant(type, pos)
+	{
+		value.pointer = cls;
+	}
+	FxConstant(FState *state, const FScriptPosition &pos) : FxConstant(TypeState, pos) { value.pointer = state; }
+	FxConstant(FFont *font, const FScriptPosition &pos) : FxConstant(TypeFont, pos) { value.pointer = font; }
 	// The null pointer.
 	explicit FxConstant(const FScriptPosition &pos) : FxConstant(TypeNullPtr, pos) { value.pointer = nullptr; }
 	FxConstant(const ExpVal &val, const FScriptPosition &pos) : FxExpression(EFX_Constant, pos), value(val)

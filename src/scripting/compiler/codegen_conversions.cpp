@@ -130,8 +130,10 @@ FxExpression *FxBoolCast::Resolve(FCompileContext &ctx)
 		if (!Operand->isConstant())
 			return this;
 		const ExpVal &val = ConstantValue(Operand);
-		// A constant address is the null pointer, false.
-		const bool truth = kind == REGT_INT ? val.Int != 0 : kind == REGT_FLOAT ? val.Float != 0.0 : false;
+		// The same truth as the value would have at run time: an address
+		// constant (a class, a font) is true unless it is null.
+		const bool truth =
+		    kind == REGT_INT ? val.Int != 0 : kind == REGT_FLOAT ? val.Float != 0.0 : val.pointer != nullptr;
 		return ReplacedBy(new FxConstant(truth, Position));
 	}
 	return Failed("Numeric type expected");
@@ -356,7 +358,7 @@ FxExpression *FxSoundCast::Resolve(FCompileContext &ctx)
 		if (!Operand->isConstant())
 			return this;
 		const FString text = ConstantValue(Operand).GetString();
-		return ReplacedBy(FxConstant::MakeTyped(TypeSound, S_FindSound(text.GetChars()), Position));
+		return ReplacedBy(new FxConstant(FSoundID(text.GetChars()), Position));
 	}
 	return Failed("Cannot convert to sound");
 }

@@ -98,3 +98,34 @@ public:
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
 };
+
+// Never stays in a resolved tree: a font constant or the operand itself.
+class FxFontCast : public FxConversion
+{
+public:
+	explicit FxFontCast(FxExpression *x) : FxConversion(EFX_FontCast, x, TypeFont) {}
+	FxExpression *Resolve(FCompileContext &ctx) override;
+};
+
+// Makes a value of any type a value of the given type: picks the
+// conversion, accepts the value as it is, or reports why it cannot.
+// Never stays in a resolved tree.
+class FxTypeCast : public FxConversion
+{
+public:
+	FxTypeCast(FxExpression *x, PType *type, bool nowarn, bool explicitly = false)
+	    : FxConversion(EFX_TypeCast, x, type), NoWarn(nowarn), Explicit(explicitly)
+	{
+	}
+	FxExpression *Resolve(FCompileContext &ctx) override;
+	ExpEmit Emit(VMFunctionBuilder *) override { return ExpEmit(); }
+
+	bool NoWarn;
+	bool Explicit;
+
+private:
+	// The operand leaves this node for the given conversion, resolved.
+	FxExpression *HandedTo(FCompileContext &ctx, FxExpression *(*make)(FxExpression *, FxTypeCast *));
+	FxExpression *ToStateLabel(FCompileContext &ctx);
+	FxExpression *Impossible();
+};

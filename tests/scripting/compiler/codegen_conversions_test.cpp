@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "scripting/compiler/codegen_conversions.h"
+#include "core/i_error.h"
+#include "sound/s_sound.h"
 #include "support/developer_level.h"
+#include "video/v_font.h"
 #include "codegen_testing.h"
 
 namespace
@@ -262,6 +265,163 @@ TEST_F(ConversionTest, ConvertedCodeRunsInTheMachine)
 	func->NumArgs = 1;
 	EXPECT_EQ(RunBoth(func, {VMValue(-2.5)}, REGT_INT).D, -2);
 	delete node;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ConversionTest, AddressConstantsAreTrueUnlessNull)
+{
+	// The same truth a variable holding the address has at run time.
+	FFont font(FName("TestTruthFont"));
+	PClassPointer *clsptr = NewClassPointer(RUNTIME_CLASS(DObject));
+	struct Case
+	{
+		FxConstant *input;
+		bool truth;
+	} cases[] = {
+		{new FxConstant(&font, Here), true},
+		{new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), true},
+		{new FxConstant(static_cast<FFont *>(nullptr), Here), false},
+		{new FxConstant(Here), false},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(c.input->value.GetBool(), c.truth);
+		FxExpression *out = Convert(ToBool, c.input);
+		ASSERT_NE(out, nullptr);
+		ASSERT_TRUE(out->isConstant());
+		EXPECT_EQ(static_cast<FxConstant *>(out)->value.GetInt(), int(c.truth));
+		delete out;
+	}
+}
+
+TEST_F(ConversionTest, LiteralConstantsHaveTheirTypes)
+{
+	FFont font(FName("TestLiteralFont"));
+	PClassPointer *clsptr = NewClassPointer(RUNTIME_CLASS(DObject));
+	struct Case
+	{
+		FxConstant *constant;
+		PType *type;
+		int regtype;
+	} cases[] = {
+		{new FxConstant(true, Here), TypeBool, REGT_INT},
+		{new FxConstant(7, Here), TypeSInt32, REGT_INT},
+		{new FxConstant(0.5, Here), TypeFloat64, REGT_FLOAT},
+		{new FxConstant(FSoundID(2), Here), TypeSound, REGT_INT},
+		{new FxConstant(FName(NAME_Actor), Here), TypeName, REGT_INT},
+		{new FxConstant(FString("x"), Here), TypeString, REGT_STRING},
+		{new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), clsptr, REGT_POINTER},
+		{new FxConstant(static_cast<FState *>(nullptr), Here), TypeState, REGT_POINTER},
+		{new FxConstant(&font, Here), TypeFont, REGT_POINTER},
+		{new FxConstant(Here), TypeNullPtr, REGT_POINTER},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.type->DescriptiveName());
+		EXPECT_EQ(c.constant->ValueType, c.type);
+		EXPECT_EQ(c.constant->value.Type, c.type);
+		EXPECT_TRUE(c.constant->Resolved);
+		VMFunctionBuilder build;
+		EXPECT_EQ(c.constant->Emit(&build).RegType, c.regtype);
+		delete c.constant;
+	}
+}
+
+TEST_F(ConversionTest, SoundsByName)
+{
+	// Unknown names are the empty sound.
+	FxExpression *out = Convert(ToSound, new FxConstant(FString("no/such/sound"), Here));
+	ASSERT_NE(out, nullptr);
+	EXPECT_EQ(out->ValueType, TypeSound);
+	EXPECT_EQ(static_cast<FxConstant *>(out)->value.Int, 0);
+	delete out;
+}
+
+} // namespace
+
+namespace
+{
+
+// Sets the switches that decide how strict and how fatal messages are, for
+// one case.
+struct FStrictness
+{
+	FStrictness(bool strict, bool errorout) : Strict(FScriptPosition::StrictErrors), Out(FScriptPosition::errorout)
+	{
+		FScriptPosition::StrictErrors = strict;
+		FScriptPosition::errorout = errorout;
+	}
+	~FStrictness()
+	{
+		FScriptPosition::StrictErrors = Strict;
+		FScriptPosition::errorout = Out;
+	}
+	bool Strict, Out;
+};
+
+TEST_F(ConversionTest, MessagesBySeverity)
+{
+	struct Case
+	{
+		bool strict, errorout;
+		int developer;
+		ECast cast;
+		FxExpression *input;
+		const char *kind;  // of the one message printed, or null for none
+		const char *text;
+		bool raises;       // the error ends the compile at once
+	} cases[] = {
+		{false, false, 0, ToInt, new FxConstant(FName(NAME_Actor), Here), "warning", "Numeric type expected, got \"Actor\"", false},
+		{true, false, 0, ToInt, new FxConstant(FName(NAME_Actor), Here), "error", "Numeric type expected, got \"Actor\"", false},
+		{false, false, 0, ToName, new FxConstant(3, Here), "error", "Cannot convert to name", false},
+		{false, true, 0, ToName, new FxConstant(3, Here), nullptr, "Cannot convert to name", true},
+		{false, false, 0, ToInt, new FxConstant(3.5, Here), "warning", "Truncation of floating point constant 3.500000", false},
+		{false, false, 1, ToInt, new FxRegisterLeaf(TypeFloat64, 0), nullptr, nullptr, false},
+		{false, false, 2, ToInt, new FxRegisterLeaf(TypeFloat64, 0), "warning", "Truncation of floating point value", false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << (c.text != nullptr ? c.text : "silent") << " strict " << c.strict);
+		FStrictness strictness(c.strict, c.errorout);
+		DeveloperLevel level(c.developer);
+		FScriptPosition::ErrorCounter = 0;
+		if (c.raises)
+		{
+			FCompileContext ctx(nullptr, RUNTIME_CLASS(DTestNode), false);
+			FxExpression *x = Wrap(c.cast, c.input);
+			try
+			{
+				x->Resolve(ctx);
+				ADD_FAILURE() << "no error raised";
+			}
+			catch (const CRecoverableError &err)
+			{
+				EXPECT_NE(std::string(err.GetMessage()).find(c.text), std::string::npos) << err.GetMessage();
+				EXPECT_NE(std::string(err.GetMessage()).find("\"test.ys\" line 3"), std::string::npos);
+			}
+			continue;
+		}
+		FxExpression *out = Convert(c.cast, c.input);
+		const std::vector<FCompileMessage> messages = ParseMessages(Messages);
+		if (c.kind == nullptr)
+		{
+			EXPECT_TRUE(messages.empty()) << Messages;
+		}
+		else
+		{
+			ASSERT_EQ(messages.size(), 1u) << Messages;
+			EXPECT_EQ(messages[0].Kind, c.kind);
+			EXPECT_EQ(messages[0].File, "test.ys");
+			EXPECT_EQ(messages[0].Line, 3);
+			EXPECT_EQ(messages[0].Text, c.text);
+		}
+		EXPECT_EQ(FScriptPosition::ErrorCounter, c.kind != nullptr && std::string(c.kind) == "error" ? 1 : 0);
+		delete out;
+	}
 }
 
 } // namespace

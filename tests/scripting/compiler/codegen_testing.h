@@ -33,6 +33,13 @@ public:
 		Resolves++;
 		return FxExpression::Resolve(ctx);
 	}
+	// A variable has an address; a computed value has none.
+	bool RequestAddress(FCompileContext &, bool *writable) override
+	{
+		if (writable != nullptr)
+			*writable = Addressable;
+		return Addressable;
+	}
 	ExpEmit Emit(VMFunctionBuilder *) override
 	{
 		ExpEmit out(Reg, ValueType->VmRegKind, false, Fixed);
@@ -42,6 +49,7 @@ public:
 
 	int Reg;
 	bool Fixed;
+	bool Addressable = true;
 	int Resolves = 0;
 	static int Destroyed;
 };
@@ -82,7 +90,50 @@ protected:
 	}
 };
 
-std::vector<std::tuple<int, int, int, int>> Decode(const VMFunctionBuilder &build)
+// One compile message as printed: its kind ("error", "warning", ...), the
+// script, the line and the text.
+struct FCompileMessage
+{
+	std::string Kind;
+	std::string File;
+	int Line;
+	std::string Text;
+};
+
+// Splits what FScriptPosition::Message printed into its messages.
+inline std::vector<FCompileMessage> ParseMessages(const std::string &printed)
+{
+	std::vector<FCompileMessage> out;
+	std::string plain;
+	for (size_t i = 0; i < printed.size(); ++i)
+	{
+		if (printed[i] == '\034')
+			++i; // a colour escape and its letter
+		else
+			plain += printed[i];
+	}
+	size_t pos = 0;
+	while ((pos = plain.find("Script ", pos)) != std::string::npos)
+	{
+		FCompileMessage m;
+		const size_t kindend = plain.find(", \"", pos);
+		const size_t fileend = plain.find("\" line ", kindend);
+		const size_t lineend = plain.find(":\n", fileend);
+		const size_t textend = plain.find('\n', lineend + 2);
+		if (kindend == std::string::npos || fileend == std::string::npos || lineend == std::string::npos ||
+		    textend == std::string::npos)
+			break;
+		m.Kind = plain.substr(pos + 7, kindend - pos - 7);
+		m.File = plain.substr(kindend + 3, fileend - kindend - 3);
+		m.Line = std::stoi(plain.substr(fileend + 7, lineend - fileend - 7));
+		m.Text = plain.substr(lineend + 2, textend - lineend - 2);
+		out.push_back(m);
+		pos = textend;
+	}
+	return out;
+}
+
+inline std::vector<std::tuple<int, int, int, int>> Decode(const VMFunctionBuilder &build)
 {
 	std::vector<std::tuple<int, int, int, int>> out;
 	for (const VMOP &op : build.Code)
