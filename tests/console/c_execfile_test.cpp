@@ -12,6 +12,7 @@
 #include "gameflow/g_state.h"
 #include "objects/dargs.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -65,10 +66,7 @@ protected:
 	void SetArgs(std::vector<std::string> words)
 	{
 		words.insert(words.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &word : words)
-			argv.push_back(word.data());
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(words);
 	}
 
 	TempDir Dir;

@@ -21,6 +21,7 @@
 #include "platform/i_system.h"
 #include "platform/m_config.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -79,11 +80,7 @@ protected:
 	void SetArgs(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), {"prog", "-config", Dir.File("search.ini")});
-		std::vector<char *> argv;
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		Store = args;
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 	}
 
 	void UseConfig(const std::string &text)
@@ -97,7 +94,6 @@ protected:
 	DArgs *SavedArgs = nullptr;
 	FString SavedProgdir;
 	FString SavedFilter;
-	std::vector<std::string> Store;
 };
 
 } // namespace

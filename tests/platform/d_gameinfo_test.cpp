@@ -18,6 +18,7 @@
 #include "platform/st_start.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/command_line.h"
 
 EXTERN_CVAR(Bool, queryiwad)
 EXTERN_CVAR(String, defaultiwad)
@@ -70,11 +71,7 @@ protected:
 	void SetArgs(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), {"prog", "-config", Dir.File("test.ini")});
-		std::vector<char *> argv;
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		Store = args;
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 	}
 
 	void UseConfig(const std::string &text)
@@ -105,7 +102,6 @@ protected:
 
 	TempDir Dir;
 	DArgs *SavedArgs = nullptr;
-	std::vector<std::string> Store;
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/st_start.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -70,11 +71,7 @@ protected:
 	void SetArgs(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		Store = args;
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 	}
 
 	static int Dmflags() { return *dmflags; }
@@ -86,7 +83,6 @@ protected:
 	DArgs *SavedArgs = nullptr;
 	int SavedState = 0;
 	gameinfo_t SavedInfo;
-	std::vector<std::string> Store;
 	TempDir Dir;
 };
 

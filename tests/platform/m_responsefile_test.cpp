@@ -11,6 +11,7 @@
 #include "platform/m_misc.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/program_runner.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -25,10 +26,7 @@ protected:
 	std::string Expand(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &arg : args)
-			argv.push_back(arg.data());
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 		PrintCapture capture;
 		M_FindResponseFile();
 		return capture.Text();

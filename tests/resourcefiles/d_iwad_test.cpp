@@ -23,6 +23,7 @@
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/zip_builder.h"
+#include "support/command_line.h"
 
 EXTERN_CVAR(Bool, queryiwad)
 EXTERN_CVAR(String, defaultiwad)
@@ -136,10 +137,7 @@ protected:
 		if (Args != SavedArgs)
 			delete Args;
 		args.insert(args.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 		ArgStore = std::move(args);
 	}
 

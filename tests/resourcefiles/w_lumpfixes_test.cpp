@@ -17,6 +17,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_lumpfixes.h"
 #include "resourcefiles/w_wad.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -90,10 +91,7 @@ protected:
 		if (Args != SavedArgs)
 			delete Args;
 		args.insert(args.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 	}
 
 	// Loads the engine archive and then the given files.

@@ -9,6 +9,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
+#include "support/command_line.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
@@ -80,10 +81,7 @@ protected:
 	void SetArgs(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), "prog");
-		std::vector<char *> argv;
-		for (std::string &arg : args)
-			argv.push_back(arg.data());
-		Args = new DArgs(int(argv.size()), argv.data());
+		Args = NewArgs(args);
 	}
 
 	void InitQuietly(bool restart)
