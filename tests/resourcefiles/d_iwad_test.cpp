@@ -335,8 +335,7 @@ TEST(IWadInfoDeathTest, NoDefinitionsIsFatal)
 // zips into it.
 std::string EngineIWadInfo()
 {
-	std::string source = __FILE__;
-	std::string path = source.substr(0, source.rfind("/tests/")) + "/engine-data/pk3/iwadinfo.txt";
+	std::string path = std::string(THYRREL_SOURCE_DIR) + "/engine-data/pk3/iwadinfo.txt";
 	FILE *file = fopen(path.c_str(), "rb");
 	EXPECT_NE(file, nullptr) << path;
 	std::string text;

@@ -917,7 +917,7 @@ std::vector<ZipMember> FixtureMembers()
 
 std::filesystem::path FixtureFolder()
 {
-	return std::filesystem::path(__FILE__).parent_path() / "data";
+	return std::filesystem::path(THYRREL_SOURCE_DIR) / "tests" / "resourcefiles" / "data";
 }
 
 TEST(ZipFixtureTest, DISABLED_WriteZips)

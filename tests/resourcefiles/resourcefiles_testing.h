@@ -101,7 +101,7 @@ inline Bytes LumpBytes(FResourceLump *lump)
 // members made by the decoders' test encoders), under a new name.
 inline ZipMember MemberOfDataZip(const std::string &zipname, const std::string &name)
 {
-	std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / zipname, std::ios::binary);
+	std::ifstream in(std::filesystem::path(THYRREL_SOURCE_DIR) / "tests" / "resourcefiles" / "data" / zipname, std::ios::binary);
 	Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	ZipMember member;
 	member.Name = name;
