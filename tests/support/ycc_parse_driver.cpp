@@ -11,6 +11,8 @@
 
 void YCCFeedText(void *parser, YCCParseState &state, FScanner &sc, const std::string &text, const char *version)
 {
+	if (TerminalMap.CountUsed() == 0)
+		BuildTerminalMap();
 	sc.OpenMem("yscript/test.ys", text.data(), text.size());
 	sc.LanguageVersion = version;
 	state.sc = &sc;
@@ -47,9 +49,6 @@ void YCCFinishParse(void *parser, YCCParsedText &result)
 
 YCCParsedText YCCParseText(const std::string &text, const char *version)
 {
-	if (TerminalMap.CountUsed() == 0)
-		BuildTerminalMap();
-
 	YCCParsedText result;
 	result.State = std::make_unique<YCCParseState>();
 	result.State->ParseVersion = version;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/i_error.h"
 #include "objects/dobjtype.h"
 #include "objects/types.h"
 #include "scripting/frontends/yscript/ycc_includes.h"
@@ -677,6 +678,173 @@ TEST_F(YScriptParser, ABracelessClassEndsWithItsFile)
 	                       "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'a')))\n"
 	                       "  (func-declarator 00000000 nil nil 'F' nil nil))\n"
 	                       " (constant-def 'X' (expr-const 1)))");
+}
+
+TEST_F(YScriptParser, SyntaxErrorMessages)
+{
+	struct Case
+	{
+		const char *Text;
+		const char *Messages;
+	};
+	const Case cases[] = {
+		{ "class Foo { int }",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected '}'\nExpecting identifier\n\n" },
+		{ "class Foo { void F() {\nx = 1 } }",
+		  "Script error, \"yscript/test.ys\" line 2:\nUnexpected '}'\nExpecting ';'\n\n" },
+		// Shared terminals are named by their second spelling, in ascending
+		// terminal order.
+		{ "enum Num : float {}",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected 'float'\n"
+		  "Expecting 'uint8' or 'int8' or 'int16' or 'uint16' or 'int' or 'uint'\n\n" },
+		{ "class Foo :",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected end of file\nExpecting identifier\n\n" },
+		// The token stream stops at a token YScript does not know; the end
+		// of the file then leaves the class open.
+		{ "class Foo : Bar var",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected token 'var'.\n\n"
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected end of file\nExpecting ';' or '{'\n\n" },
+	};
+	for (const Case &c : cases)
+	{
+		YCCParsedText parsed = YCCParseText(c.Text);
+		EXPECT_EQ(parsed.Messages, c.Messages) << c.Text;
+		EXPECT_EQ(parsed.Errors, 1) << c.Text;
+	}
+}
+
+// After a report the parser stays silent until four tokens have been
+// shifted: the ')' tokens are errors, the ';' empty statements.
+TEST_F(YScriptParser, ReportsAgainOnlyAfterFourShiftedTokens)
+{
+	YCCParsedText threeApart = YCCParseText("class Foo { void F() { ) ; ; ; ) ; } }");
+	EXPECT_EQ(threeApart.Errors, 1) << threeApart.Messages;
+	YCCParsedText fourApart = YCCParseText("class Foo { void F() { ) ; ; ; ; ) ; } }");
+	EXPECT_EQ(fourApart.Errors, 2) << fourApart.Messages;
+}
+
+TEST_F(YScriptParser, RecoveryKeepsWhatFollows)
+{
+	const DumpCase cases[] = {
+		{ "class Foo { int a; int 5; int b; }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'a')))\n"
+		  "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'b')))))" },
+		{ "class Foo { default { + } int a; }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (default nil)\n"
+		  "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'a')))))" },
+		{ "class Foo { default { +FLAG Prop 1 +; -FLAG } }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (default\n"
+		  "   (flag-stmt (identifier 'FLAG') 1)\n"
+		  "   (flag-stmt (identifier 'FLAG') 0))))" },
+		{ "class Foo { void F() { + } void G(); }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (func-declarator 00000000 nil nil 'F' nil\n"
+		  "   (compound-stmt nil))\n"
+		  "  (func-declarator 00000000 nil nil 'g' nil nil)))" },
+		{ "class Foo { void G() { a = (b + ); c = 1; } }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (func-declarator 00000000 nil nil 'g' nil\n"
+		  "   (compound-stmt\n"
+		  "    (expression-stmt (expr 47 ((expr-id 'a')) nil))\n"
+		  "    (expression-stmt (expr 47 ((expr-id 'c')) ((expr-const 1))))))))" },
+		{ "class Foo { void F() { int x = { 1 + }; a = 1; } }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (func-declarator 00000000 nil nil 'F' nil\n"
+		  "   (compound-stmt\n"
+		  "    (local-var-stmt ((basic-type nil sint32)) nil)\n"
+		  "    (expression-stmt (expr 47 ((expr-id 'a')) ((expr-const 1))))))))" },
+		{ "class Foo { states { TNT1 A 1 { + } TNT1 B 2; } }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (states nil\n"
+		  "   (state-line TNT1 ((expr-const 1)) a nil nil)\n"
+		  "   (state-line TNT1 ((expr-const 2)) b nil nil))))" },
+		{ "struct Point { + } const x = 1;",
+		  "((struct 'Point' nil)\n"
+		  " (constant-def 'X' (expr-const 1)))" },
+		{ "enum Num { + }",
+		  "((enum 'Num' intauto nil) (enum-term))" },
+	};
+	for (const DumpCase &c : cases)
+	{
+		YCCParsedText parsed = YCCParseText(c.Text);
+		EXPECT_EQ(parsed.Dump, c.Dump) << c.Text;
+		EXPECT_EQ(parsed.Errors, 1) << c.Text << "\n" << parsed.Messages;
+	}
+}
+
+// A variable with no type or several types is left out with a message that
+// counts no error.
+TEST_F(YScriptParser, RejectedVariablesAreOnlyMentioned)
+{
+	struct Case
+	{
+		const char *Text;
+		const char *Message;
+	};
+	const Case cases[] = {
+		{ "class Foo { int, float x; int a; }", "Variables may be of only one type.\n" },
+		{ "class Foo { void x; int a; }", "Variables may not be of type void.\n" },
+	};
+	for (const Case &c : cases)
+	{
+		YCCParsedText parsed = YCCParseText(c.Text);
+		EXPECT_EQ(parsed.Errors, 0) << c.Text;
+		EXPECT_EQ(parsed.Messages, std::string("Script error, \"yscript/test.ys\" line 1:\n") + c.Message + "\n");
+		EXPECT_EQ(parsed.Dump, "((class 'Foo' nil nil 00000000\n"
+		                       "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'a')))))");
+	}
+}
+
+// A part lost to a syntax error cannot lend its line to the node built on
+// it; the parse ends there, after the error was counted.
+TEST_F(YScriptParser, ANodeWithoutItsFirstPartIsFatal)
+{
+	const int errorsBefore = FScriptPosition::ErrorCounter;
+	try
+	{
+		YCCParseText("const x = (a + ) * 2;");
+		ADD_FAILURE() << "the parse went on";
+	}
+	catch (const CRecoverableError &error)
+	{
+		EXPECT_STREQ(error.GetMessage(), "Fatal parse error");
+	}
+	EXPECT_EQ(FScriptPosition::ErrorCounter - errorsBefore, 1);
+}
+
+TEST_F(YScriptParser, AnEnumListWithoutItsFirstElementEndsTheProgram)
+{
+	EXPECT_EXIT(YCCParseText("enum Num { One Two, Three }"), testing::ExitedWithCode(255),
+	            "Internal script compiler error. Execution aborted.");
+}
+
+// Nesting as deep as real scripts go parses; past the stack's bound the
+// parser reports once and starts over at the top level.
+TEST_F(YScriptParser, NestingBound)
+{
+	std::string chain = "class Foo { void F() { if (a) b = 0;";
+	for (int i = 1; i < 20; i++)
+		chain += " else if (a == " + std::to_string(i) + ") b = " + std::to_string(i) + ";";
+	chain += " } }";
+	YCCParsedText parsed = YCCParseText(chain);
+	EXPECT_EQ(parsed.Errors, 0) << parsed.Messages;
+	auto *func = FirstMember<YCC_FuncDeclarator>(parsed);
+	int branches = 0;
+	for (auto *stmt = static_cast<YCC_CompoundStmt *>(func->Body)->Content; stmt != nullptr;
+	     stmt = static_cast<YCC_IfStmt *>(stmt)->ElseBranch)
+	{
+		ASSERT_EQ(stmt->Kind, AST_IfStmt);
+		branches++;
+	}
+	EXPECT_EQ(branches, 20);
+
+	std::string deep = "const x = 1;\nconst y = " + std::string(12000, '(') + "1" + std::string(12000, ')') + ";";
+	YCCParsedText overflowed = YCCParseText(deep);
+	EXPECT_EQ(overflowed.Errors, 1);
+	EXPECT_EQ(overflowed.Messages, "Script error, \"yscript/test.ys\" line 2:\nScript nesting too deep\n\n");
 }
 
 } // namespace
