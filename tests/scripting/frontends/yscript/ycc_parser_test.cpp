@@ -699,6 +699,11 @@ TEST_F(YScriptParser, SyntaxErrorMessages)
 		  "Expecting 'uint8' or 'int8' or 'int16' or 'uint16' or 'int' or 'uint'\n\n" },
 		{ "class Foo :",
 		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected end of file\nExpecting identifier\n\n" },
+		// let and include are never taken as identifiers.
+		{ "class Foo { int let; }",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected 'let'\nExpecting identifier\n\n" },
+		{ "class Foo { int #include; }",
+		  "Script error, \"yscript/test.ys\" line 1:\nUnexpected 'include'\nExpecting identifier\n\n" },
 		// The token stream stops at a token YScript does not know; the end
 		// of the file then leaves the class open.
 		{ "class Foo : Bar var",
@@ -761,6 +766,10 @@ TEST_F(YScriptParser, RecoveryKeepsWhatFollows)
 		  "  (states nil\n"
 		  "   (state-line TNT1 ((expr-const 1)) a nil nil)\n"
 		  "   (state-line TNT1 ((expr-const 2)) b nil nil))))" },
+		{ "class Foo { states { + } int a; }",
+		  "((class 'Foo' nil nil 00000000\n"
+		  "  (states nil nil)\n"
+		  "  (var-declarator 00000000 ((basic-type nil sint32)) ((var-name nil 'a')))))" },
 		{ "struct Point { + } const x = 1;",
 		  "((struct 'Point' nil)\n"
 		  " (constant-def 'X' (expr-const 1)))" },
