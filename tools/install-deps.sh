@@ -24,6 +24,7 @@ libbz2-dev
 lzma-dev
 libarchive-dev
 rapidjson-dev
+lemon
 gdb
 x11-utils
 xvfb

@@ -55,6 +55,8 @@ YCC_TreeNode *YCC_AST::InitNode(size_t size, EYCCTreeNodeType type, YCC_TreeNode
 YCC_TreeNode *YCCParseState::InitNode(size_t size, EYCCTreeNodeType type)
 {
 	YCC_TreeNode *node = NewRingOfOne(SyntaxArena, size, type);
+	NodeCount++;
+	NodeBytes += (size + 15) & ~size_t(15);
 	node->SourceFile = Strings.Alloc(sc->ScriptName);
 	node->SourceLump = sc->TextLump;
 	return node;

@@ -487,4 +487,9 @@ struct YCCParseState : public YCC_AST
 
 	VersionInfo ParseVersion; // the version the file declared
 	FScanner *sc = nullptr;   // the scanner now feeding tokens
+
+	// What the parse has cut from the node arena, rounded as the arena
+	// rounds; the parser's benchmark reports it per node.
+	size_t NodeCount = 0;
+	size_t NodeBytes = 0;
 };
