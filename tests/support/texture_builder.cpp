@@ -1,0 +1,115 @@
+#include "support/texture_builder.h"
+
+FTestTexture::FTestTexture(const char *name, int usetype, int width, int height, std::vector<uint8_t> pixels)
+	: FTexture(name), Pixels(std::move(pixels))
+{
+	UseType = uint8_t(usetype);
+	Width = uint16_t(width);
+	Height = uint16_t(height);
+	CalcBitSize();
+}
+
+FTestTexture::~FTestTexture()
+{
+	if (Spans != nullptr)
+		FreeSpans(Spans);
+}
+
+const uint8_t *FTestTexture::GetColumn(unsigned int column, const Span **spans_out)
+{
+	if (Pixels.empty())
+		return nullptr;
+	column = WrapColumn(column);
+	if (spans_out != nullptr)
+	{
+		if (Spans == nullptr)
+			Spans = CreateSpans(Pixels.data());
+		*spans_out = Spans[column];
+	}
+	return Pixels.data() + column * Height;
+}
+
+Bytes EncodePatch(int width, int height, int left, int top, const std::vector<std::vector<PatchPost>> &columns)
+{
+	Bytes lump(8 + 4 * size_t(width), 0);
+	PutLittle16(lump, 0, uint16_t(width));
+	PutLittle16(lump, 2, uint16_t(height));
+	PutLittle16(lump, 4, uint16_t(left));
+	PutLittle16(lump, 6, uint16_t(top));
+	for (int x = 0; x < width; x++)
+	{
+		PutLittle32(lump, 8 + 4 * size_t(x), uint32_t(lump.size()));
+		if (size_t(x) < columns.size())
+			for (const PatchPost &post : columns[size_t(x)])
+			{
+				lump.push_back(post.TopDelta);
+				lump.push_back(uint8_t(post.Pixels.size()));
+				lump.push_back(0);
+				lump.insert(lump.end(), post.Pixels.begin(), post.Pixels.end());
+				lump.push_back(0);
+			}
+		lump.push_back(0xFF);
+	}
+	return lump;
+}
+
+Bytes EncodeTallSinglePostPatch(int width, uint8_t value)
+{
+	Bytes lump(8 + 4 * size_t(width), 0);
+	PutLittle16(lump, 0, uint16_t(width));
+	PutLittle16(lump, 2, 256);
+	PutLittle16(lump, 4, 5);
+	PutLittle16(lump, 6, 7);
+	for (int x = 0; x < width; x++)
+	{
+		PutLittle32(lump, 8 + 4 * size_t(x), uint32_t(lump.size()));
+		lump.insert(lump.end(), {0, 0, 0});
+		lump.insert(lump.end(), 256, value);
+		lump.push_back(0);
+		lump.push_back(0xFF);
+	}
+	return lump;
+}
+
+Bytes ImgyLump(int width, int height, int left, int top, uint8_t compression, const Bytes &data)
+{
+	Bytes lump(24, 0);
+	lump[0] = 'I';
+	lump[1] = 'M';
+	lump[2] = 'G';
+	lump[3] = 'Y';
+	PutLittle16(lump, 4, uint16_t(width));
+	PutLittle16(lump, 6, uint16_t(height));
+	PutLittle16(lump, 8, uint16_t(left));
+	PutLittle16(lump, 10, uint16_t(top));
+	lump[12] = compression;
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}
+
+Bytes PackBits(const Bytes &pixels)
+{
+	Bytes packed;
+	size_t i = 0;
+	while (i < pixels.size())
+	{
+		size_t run = 1;
+		while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
+			run++;
+		if (run >= 2)
+		{
+			packed.push_back(uint8_t(int8_t(1 - int(run))));
+			packed.push_back(pixels[i]);
+			i += run;
+			continue;
+		}
+		size_t literal = 1;
+		while (i + literal < pixels.size() && literal < 128 &&
+			!(i + literal + 1 < pixels.size() && pixels[i + literal] == pixels[i + literal + 1]))
+			literal++;
+		packed.push_back(uint8_t(literal - 1));
+		packed.insert(packed.end(), pixels.begin() + long(i), pixels.begin() + long(i + literal));
+		i += literal;
+	}
+	return packed;
+}

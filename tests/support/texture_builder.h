@@ -1,0 +1,49 @@
+#pragma once
+// Textures and image lumps for tests: a texture of chosen name, use type and
+// pixels, and encoders of the lump formats the texture kinds read (column-
+// post patches, IMGY images plain and packed).
+
+#include <cstdint>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/zip_builder.h"
+#include "textures/textures.h"
+
+// Pixels column by column, as textures keep them; null pixels when empty.
+class FTestTexture : public FTexture
+{
+public:
+	FTestTexture(const char *name, int usetype, int width = 0, int height = 0, std::vector<uint8_t> pixels = {});
+	~FTestTexture() override;
+
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override;
+	const uint8_t *GetPixels() override { return Pixels.empty() ? nullptr : Pixels.data(); }
+	void Unload() override { Unloads++; }
+
+	std::vector<uint8_t> Pixels;
+	int Unloads = 0;
+
+private:
+	Span **Spans = nullptr;
+};
+
+// One post of a patch column: the top delta byte as stored and the pixels.
+struct PatchPost
+{
+	uint8_t TopDelta;
+	Bytes Pixels;
+};
+
+// A patch whose columns hold the posts, each column ended by 0xFF. The
+// columns follow the offset table in order.
+Bytes EncodePatch(int width, int height, int left, int top, const std::vector<std::vector<PatchPost>> &columns);
+// A 256-row patch whose columns are single posts of top 0 and length byte 0
+// with 256 pixels of the value, the end marker at column offset + 260.
+Bytes EncodeTallSinglePostPatch(int width, uint8_t value);
+
+// The 24-byte IMGY header followed by the data as given.
+Bytes ImgyLump(int width, int height, int left, int top, uint8_t compression, const Bytes &data);
+// PackBits of row-order pixels: runs of 2 to 128 equal bytes, literals of
+// up to 128 others.
+Bytes PackBits(const Bytes &pixels);
