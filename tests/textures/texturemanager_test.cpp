@@ -398,3 +398,21 @@ TEST_F(TextureManagerTest, UnloadAllAndDeleteAll)
 	// Nothing animates yet.
 	TexMan.UpdateAnimations(1000);
 }
+
+TEST_F(TextureManagerTest, FullPathsFromAFolderArchive)
+{
+	Dir.Write("pack/graphics/logo.img", AsString(ImgyLump(3, 1, 0, 0, 0, {1, 2, 3})));
+	Dir.Write("pack/sprites/dot.lmp", AsString(EncodePatch(1, 1, 0, 0, {{{0, {5}}}})));
+	TArray<FString> files;
+	files.Push(FString(Dir.File("pack").c_str()));
+	Wads.InitMultipleFiles(files);
+
+	FTextureID logo = TexMan.CheckForTexture("graphics/logo.img", TEXUSE_MiscPatch);
+	ASSERT_GT(logo.GetIndex(), 0);
+	EXPECT_EQ(TexMan[logo]->Width, 3);
+	EXPECT_EQ(TexMan.CheckForTexture("sprites/dot.lmp", TEXUSE_Sprite, TEXLOOKUP_TryAny).GetIndex(), logo.GetIndex() + 1);
+	// Destroying the registry's textures unlinks them from their lumps.
+	int lump = Wads.CheckNumForFullName("graphics/logo.img");
+	TexMan.DeleteAll();
+	EXPECT_EQ(Wads.GetLinkedTexture(lump), nullptr);
+}
