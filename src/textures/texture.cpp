@@ -144,9 +144,10 @@ void FTexture::SetScaledSize(int w, int h)
 		ScaleY = ScaleFor(Height, h);
 }
 
-// The drawers step through a texture with the scale held in single
-// precision: where that gives back one pixel too few, the scale is made a
-// step larger, so that the last column or row is still drawn.
+// The check takes the scale as single precision holds it, as drawing code
+// that carries scales in floats sees it: where the scaled size times that
+// falls short of the full size, the scale grows by one 16.16 step so that
+// the last column or row is still drawn (10 at 3 gives 9 otherwise).
 double FTexture::ScaleFor(int size, int scaled)
 {
 	double scale = double(size) / scaled;

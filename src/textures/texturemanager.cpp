@@ -4,6 +4,7 @@
 
 #include "textures/textures.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
