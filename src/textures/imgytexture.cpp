@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/files.h"
+#include "textures/imagetexture.h"
 #include "textures/lumpbytes.h"
 #include "textures/textures.h"
 
@@ -19,10 +20,11 @@ constexpr size_t HEADER_SIZE = 24;
 // A packed run of 128 pixels takes two bytes: no stream can encode more.
 constexpr uint64_t MAX_PIXELS_PER_BYTE = 64;
 
-class FIMGYTexture : public FTexture
+class FIMGYTexture : public FImageTexture
 {
 public:
-	FIMGYTexture(int lumpnum, uint16_t width, uint16_t height, int16_t left, int16_t top) : FTexture(nullptr, lumpnum)
+	FIMGYTexture(int lumpnum, uint16_t width, uint16_t height, int16_t left, int16_t top)
+		: FImageTexture(nullptr, lumpnum)
 	{
 		Width = width;
 		Height = height;
@@ -31,40 +33,8 @@ public:
 		CalcBitSize();
 	}
 
-	~FIMGYTexture() override
-	{
-		if (Spans != nullptr)
-			FreeSpans(Spans);
-	}
-
-	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
-	{
-		if (Pixels == nullptr)
-			MakeTexture();
-		column = WrapColumn(column);
-		if (spans_out != nullptr)
-		{
-			if (Spans == nullptr)
-				Spans = CreateSpans(Pixels.get());
-			*spans_out = Spans[column];
-		}
-		return Pixels.get() + column * Height;
-	}
-
-	const uint8_t *GetPixels() override
-	{
-		if (Pixels == nullptr)
-			MakeTexture();
-		return Pixels.get();
-	}
-
-	void Unload() override { Pixels.reset(); }
-
-private:
-	void MakeTexture();
-
-	std::unique_ptr<uint8_t[]> Pixels;
-	Span **Spans = nullptr; // owned
+protected:
+	void MakeTexture() override;
 };
 
 void FIMGYTexture::MakeTexture()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "textures/imagetexture.h"
 #include "textures/lumpbytes.h"
 #include "textures/textures.h"
 #include "video/v_palette.h"
@@ -47,10 +48,10 @@ bool CheckIfPatch(const FLumpBytes &data)
 	return gapAtStart;
 }
 
-class FPatchTexture : public FTexture
+class FPatchTexture : public FImageTexture
 {
 public:
-	FPatchTexture(int lumpnum, const FLumpBytes &header) : FTexture(nullptr, lumpnum)
+	FPatchTexture(int lumpnum, const FLumpBytes &header) : FImageTexture(nullptr, lumpnum)
 	{
 		Width = uint16_t(header.Int16(0));
 		Height = uint16_t(header.Int16(2));
@@ -59,41 +60,12 @@ public:
 		CalcBitSize();
 	}
 
-	~FPatchTexture() override
-	{
-		if (Spans != nullptr)
-			FreeSpans(Spans);
-	}
-
-	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
-	{
-		if (Pixels == nullptr)
-			MakeTexture();
-		column = WrapColumn(column);
-		if (spans_out != nullptr)
-		{
-			if (Spans == nullptr)
-				Spans = CreateSpans(Pixels.get());
-			*spans_out = Spans[column];
-		}
-		return Pixels.get() + column * Height;
-	}
-
-	const uint8_t *GetPixels() override
-	{
-		if (Pixels == nullptr)
-			MakeTexture();
-		return Pixels.get();
-	}
-
-	void Unload() override { Pixels.reset(); }
-
 	void HackHack(int newheight) override;
-	virtual void MakeTexture();
+
+protected:
+	void MakeTexture() override;
 
 private:
-	std::unique_ptr<uint8_t[]> Pixels;
-	Span **Spans = nullptr; // owned
 	bool RawColumns = false;
 };
 
@@ -173,11 +145,7 @@ void FPatchTexture::HackHack(int newheight)
 	}
 
 	Unload();
-	if (Spans != nullptr)
-	{
-		FreeSpans(Spans);
-		Spans = nullptr;
-	}
+	DropSpans();
 	Masked = false;
 	OffsetX = OffsetY = 0;
 	RawColumns = true;
