@@ -113,3 +113,20 @@ Bytes PackBits(const Bytes &pixels)
 	}
 	return packed;
 }
+
+Bytes TgaLump(const TgaHeader &header, const Bytes &rest)
+{
+	Bytes lump(18, 0);
+	lump[0] = header.IdLength;
+	lump[1] = header.HasMap;
+	lump[2] = header.Type;
+	PutLittle16(lump, 3, header.MapFirst);
+	PutLittle16(lump, 5, header.MapLength);
+	lump[7] = header.MapBits;
+	PutLittle16(lump, 12, header.Width);
+	PutLittle16(lump, 14, header.Height);
+	lump[16] = header.Bits;
+	lump[17] = header.Descriptor;
+	lump.insert(lump.end(), rest.begin(), rest.end());
+	return lump;
+}

@@ -47,3 +47,20 @@ Bytes ImgyLump(int width, int height, int left, int top, uint8_t compression, co
 // PackBits of row-order pixels: runs of 2 to 128 equal bytes, literals of
 // up to 128 others.
 Bytes PackBits(const Bytes &pixels);
+
+// The 18-byte TGA header; the image id, colour map and pixels follow as
+// given.
+struct TgaHeader
+{
+	uint8_t IdLength = 0;
+	uint8_t HasMap = 0;
+	uint8_t Type = 2;
+	uint16_t MapFirst = 0;
+	uint16_t MapLength = 0;
+	uint8_t MapBits = 0;
+	uint16_t Width = 1;
+	uint16_t Height = 1;
+	uint8_t Bits = 24;
+	uint8_t Descriptor = 0;
+};
+Bytes TgaLump(const TgaHeader &header, const Bytes &rest);
