@@ -130,3 +130,42 @@ Bytes TgaLump(const TgaHeader &header, const Bytes &rest)
 	lump.insert(lump.end(), rest.begin(), rest.end());
 	return lump;
 }
+
+Bytes PcxLump(const PcxHeader &header, const Bytes &data)
+{
+	Bytes lump(128, 0);
+	lump[0] = header.Manufacturer;
+	lump[1] = header.Version;
+	lump[2] = header.Encoding;
+	lump[3] = header.Bits;
+	PutLittle16(lump, 4, uint16_t(header.XMin));
+	PutLittle16(lump, 6, uint16_t(header.YMin));
+	PutLittle16(lump, 8, uint16_t(header.XMax));
+	PutLittle16(lump, 10, uint16_t(header.YMax));
+	for (int i = 0; i < 48; i++)
+		lump[16 + size_t(i)] = header.Palette16[i];
+	lump[65] = header.Planes;
+	PutLittle16(lump, 66, header.BytesPerLine);
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}
+
+Bytes PcxEncode(const Bytes &raw)
+{
+	Bytes out;
+	for (size_t i = 0; i < raw.size();)
+	{
+		size_t run = 1;
+		while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i])
+			run++;
+		if (run > 1 || raw[i] >= 192)
+		{
+			out.push_back(uint8_t(192 + run));
+			out.push_back(raw[i]);
+		}
+		else
+			out.push_back(raw[i]);
+		i += run;
+	}
+	return out;
+}

@@ -64,3 +64,21 @@ struct TgaHeader
 	uint8_t Descriptor = 0;
 };
 Bytes TgaLump(const TgaHeader &header, const Bytes &rest);
+
+// The 128-byte PCX header; the encoded lines (and a closing palette) follow
+// as given.
+struct PcxHeader
+{
+	uint8_t Manufacturer = 10;
+	uint8_t Version = 5;
+	uint8_t Encoding = 1;
+	uint8_t Bits = 8;
+	int16_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+	uint8_t Palette16[48] = {};
+	uint8_t Planes = 1;
+	uint16_t BytesPerLine = 2;
+};
+Bytes PcxLump(const PcxHeader &header, const Bytes &data);
+// Run-length encoding as PCX stores it: runs of up to 63 equal bytes, and
+// single bytes below 192 as themselves.
+Bytes PcxEncode(const Bytes &raw);
