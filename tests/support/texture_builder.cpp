@@ -169,3 +169,26 @@ Bytes PcxEncode(const Bytes &raw)
 	}
 	return out;
 }
+
+Bytes DdsLump(const DdsHeader &header, const Bytes &data)
+{
+	Bytes lump(128, 0);
+	lump[0] = 'D';
+	lump[1] = 'D';
+	lump[2] = 'S';
+	lump[3] = ' ';
+	PutLittle32(lump, 4, header.Size);
+	PutLittle32(lump, 8, header.Flags);
+	PutLittle32(lump, 12, header.Height);
+	PutLittle32(lump, 16, header.Width);
+	PutLittle32(lump, 20, header.PitchOrLinearSize);
+	PutLittle32(lump, 76, header.FormatSize);
+	PutLittle32(lump, 80, header.FormatFlags);
+	for (size_t i = 0; i < header.FourCC.size() && i < 4; i++)
+		lump[84 + i] = uint8_t(header.FourCC[i]);
+	PutLittle32(lump, 88, header.Bits);
+	for (size_t i = 0; i < 4; i++)
+		PutLittle32(lump, 92 + 4 * i, header.Masks[i]);
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}

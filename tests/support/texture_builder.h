@@ -4,6 +4,7 @@
 // post patches, IMGY images plain and packed).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/archive_builder.h"
@@ -82,3 +83,19 @@ Bytes PcxLump(const PcxHeader &header, const Bytes &data);
 // Run-length encoding as PCX stores it: runs of up to 63 equal bytes, and
 // single bytes below 192 as themselves.
 Bytes PcxEncode(const Bytes &raw);
+
+// The 128-byte DDS header: magic, description and pixel format; the data
+// follows as given.
+struct DdsHeader
+{
+	uint32_t Size = 124;
+	uint32_t Flags = 0x1007;
+	uint32_t Width = 4, Height = 4;
+	uint32_t PitchOrLinearSize = 0;
+	uint32_t FormatSize = 32;
+	uint32_t FormatFlags = 0x40;
+	std::string FourCC;
+	uint32_t Bits = 32;
+	uint32_t Masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+};
+Bytes DdsLump(const DdsHeader &header, const Bytes &data);
