@@ -642,7 +642,7 @@ CCMD(changesky)
 	{
 		// A wall texture; flags 6 let replacements count and take the first
 		// texture of the name.
-		FTextureID newsky = TexMan.GetTexture(skyname, TEX_Wall, 6);
+		FTextureID newsky = TexMan.GetTexture(skyname, TEXUSE_Wall, 6);
 		if (newsky.Exists())
 			sky1texture = level.skytexture1 = newsky;
 		else

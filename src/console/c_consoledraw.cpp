@@ -93,7 +93,7 @@ void DimBelowConsole()
 
 void DrawBackdrop(bool hw2d)
 {
-	FTexture *backdrop = TexMan.ByIndex(ConBack.GetIndex());
+	FTexture *backdrop = TexMan[ConBack];
 	if (backdrop != nullptr)
 	{
 		double alpha = hw2d && gamestate != FullConsole ? double(float(con_alpha)) : 1.;
@@ -122,7 +122,7 @@ void FCommandBuffer::Draw(int x, int y, int scale, bool cursor)
 
 void C_InitConback()
 {
-	ConBack = TexMan.CheckForTexture("CONBACK", TEX_MiscPatch, 1);
+	ConBack = TexMan.CheckForTexture("CONBACK", TEXUSE_MiscPatch, 1);
 	if (ConBack.isValid())
 	{
 		ConShade = 0;
@@ -130,7 +130,7 @@ void C_InitConback()
 	}
 	else
 	{
-		ConBack = TexMan.GetTexture(gameinfo.TitlePage.GetChars(), TEX_MiscPatch);
+		ConBack = TexMan.GetTexture(gameinfo.TitlePage.GetChars(), TEXUSE_MiscPatch);
 		ConShade = uint32_t(175) << 24;
 		ConLine = true;
 	}

@@ -672,7 +672,7 @@ FSerializer &Serialize(FSerializer &arc, const char *key, FTextureID &value, FTe
 		if (!MustWrite(arc, value, defval))
 			return arc;
 		arc.WriteKey(key);
-		FTexture *tex = value.isValid() ? TexMan.ByIndex(value.GetIndex()) : nullptr;
+		FTexture *tex = value.isValid() ? TexMan[value] : nullptr;
 		if (!value.Exists())
 		{
 			arc.WriteState->Null();

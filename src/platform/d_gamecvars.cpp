@@ -46,8 +46,8 @@ namespace
 // Null when no texture of that name exists.
 FTexture *CursorTexture(const char *name)
 {
-	FTextureID id = TexMan.GetTexture(name, TEX_Any);
-	return id.Exists() ? TexMan.ByIndex(id.GetIndex()) : nullptr;
+	FTextureID id = TexMan.GetTexture(name, TEXUSE_Any);
+	return TexMan[id];
 }
 
 } // namespace

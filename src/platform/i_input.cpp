@@ -6,7 +6,7 @@ FTexture *CursorPicture;
 
 bool I_SetCursor(FTexture *cursorpic)
 {
-	if (cursorpic != nullptr && cursorpic->UseType != TEX_Null)
+	if (cursorpic != nullptr && cursorpic->UseType != TEXUSE_Null)
 	{
 		// SDL colour cursors are made from a 32 x 32 surface.
 		if (cursorpic->Width > 32 || cursorpic->Height > 32)

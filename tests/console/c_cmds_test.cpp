@@ -15,6 +15,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "support/texture_builder.h"
 #include "support/zip_builder.h"
 #include "swrenderer/scene/r_sky.h"
 #include "textures/textures.h"
@@ -614,8 +615,9 @@ TEST_F(CmdsTest, UnsafeCommandsRefuseUnsafeContent)
 
 TEST_F(CmdsTest, ChangeskySetsBothSkies)
 {
-	FTextureID sky2 = TexMan.AddTexture(new FTexture(FName("SKY2"), TEX_Wall));
-	TexMan.AddTexture(new FTexture(FName("FLATSKY"), TEX_Flat));
+	TexMan.Init();
+	FTextureID sky2 = TexMan.AddTexture(new FTestTexture("SKY2", TEXUSE_Wall));
+	FTextureID flatsky = TexMan.AddTexture(new FTestTexture("FLATSKY", TEXUSE_Flat));
 	sky1texture = level.skytexture1 = FTextureID(-1);
 
 	EXPECT_EQ(RunCmd("changesky sky2"), "");
@@ -632,9 +634,13 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 		EXPECT_EQ(level.skytexture1, sky2);
 	}
 
-	// Only wall textures count; a missing one gives the default texture, or
-	// the command's message when there is none.
-	EXPECT_EQ(RunCmd("changesky FLATSKY"), "Unknown texture: \"FLATSKY\"\n");
+	// A texture of another use type stands in for a missing wall texture;
+	// a missing name gives the default texture, or the command's message
+	// when there is none.
+	EXPECT_EQ(RunCmd("changesky FLATSKY"), "");
+	EXPECT_EQ(sky1texture, flatsky);
+	TexMan.DefaultTexture = FTextureID(0);
+	EXPECT_EQ(RunCmd("changesky NOSKY"), "Unknown texture: \"NOSKY\"\n");
 	EXPECT_EQ(sky1texture, FTextureID(0));
 	TexMan.DefaultTexture.SetInvalid();
 	sky1texture = level.skytexture1 = sky2;

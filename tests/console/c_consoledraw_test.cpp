@@ -13,6 +13,7 @@
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/texture_builder.h"
 #include "textures/textures.h"
 
 namespace
@@ -30,13 +31,13 @@ protected:
 	void SetUp() override
 	{
 		ConsoleTest::SetUp();
-		TexMan.DeleteAll();
+		TexMan.Init();
 		gameinfo.TitlePage = "";
 	}
 
 	void TearDown() override
 	{
-		TexMan.DeleteAll();
+		TexMan.Init();
 		gameinfo.TitlePage = "";
 		C_InitConback();
 		ConsoleTest::TearDown();
@@ -97,7 +98,7 @@ TEST_F(ConsoleDrawTest, OnlyTheVersionLineInATwelvePixelConsole)
 
 TEST_F(ConsoleDrawTest, ConbackIsTheBackdrop)
 {
-	FTextureID id = TexMan.AddTexture(new FTexture(FName("CONBACK"), TEX_MiscPatch));
+	FTextureID id = TexMan.AddTexture(new FTestTexture("CONBACK", TEXUSE_MiscPatch));
 	C_InitConback();
 	Lower();
 
@@ -122,7 +123,7 @@ TEST_F(ConsoleDrawTest, ConbackIsTheBackdrop)
 		std::vector<FDrawCall> textures = Calls(DRAWCALL_Texture);
 		ASSERT_EQ(textures.size(), 1u);
 		const FDrawCall &back = textures[0];
-		EXPECT_EQ(back.Texture, TexMan.ByIndex(id.GetIndex()));
+		EXPECT_EQ(back.Texture, TexMan[id]);
 		EXPECT_EQ(back.X, 0);
 		EXPECT_EQ(back.Y, 240 - 480);
 		EXPECT_EQ(back.TagValue(DTA_DestWidth), 640);
@@ -136,14 +137,14 @@ TEST_F(ConsoleDrawTest, ConbackIsTheBackdrop)
 
 TEST_F(ConsoleDrawTest, TitlePageIsShadedAndSeparated)
 {
-	FTextureID id = TexMan.AddTexture(new FTexture(FName("TITLEPIC"), TEX_MiscPatch));
+	FTextureID id = TexMan.AddTexture(new FTestTexture("TITLEPIC", TEXUSE_MiscPatch));
 	gameinfo.TitlePage = "TITLEPIC";
 	C_InitConback();
 	Lower();
 	Draw();
 	std::vector<FDrawCall> textures = Calls(DRAWCALL_Texture);
 	ASSERT_EQ(textures.size(), 1u);
-	EXPECT_EQ(textures[0].Texture, TexMan.ByIndex(id.GetIndex()));
+	EXPECT_EQ(textures[0].Texture, TexMan[id]);
 	EXPECT_EQ(uint32_t(textures[0].TagValue(DTA_ColorOverlay)), 0xAF000000u);
 	std::vector<FDrawCall> clears = Calls(DRAWCALL_Clear);
 	ASSERT_EQ(clears.size(), 1u);
@@ -157,7 +158,7 @@ TEST_F(ConsoleDrawTest, TitlePageIsShadedAndSeparated)
 	EXPECT_TRUE(Calls(DRAWCALL_Clear).empty());
 
 	// A backdrop whose index is outside the texture table draws nothing.
-	TexMan.DeleteAll();
+	TexMan.Init();
 	ConBottom = 240;
 	Draw();
 	EXPECT_TRUE(Calls(DRAWCALL_Texture).empty());

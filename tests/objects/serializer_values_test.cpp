@@ -20,6 +20,7 @@
 #include "playsim/actor.h"
 #include "serializer_testing.h"
 #include "sound/s_sound.h"
+#include "support/texture_builder.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_font.h"
@@ -505,8 +506,9 @@ TEST_F(SerializerValueTest, DialoguePagesByNumber)
 
 TEST_F(SerializerValueTest, TextureIds)
 {
-	FTextureID wall = TexMan.AddTexture(new FTexture(FName("STARTAN"), TEX_Wall));
-	FTextureID flat = TexMan.AddTexture(new FTexture(FName("FLOOR\xE9"), TEX_Flat));
+	TexMan.Init();
+	FTextureID wall = TexMan.AddTexture(new FTestTexture("STARTAN", TEXUSE_Wall));
+	FTextureID flat = TexMan.AddTexture(new FTestTexture("FLOOR\xE9", TEXUSE_Flat));
 	RoundTrip("invalid", FTextureID(-1), wall, "null");
 	RoundTrip("null texture", FTextureID(0), wall, "0");
 	RoundTrip("wall", wall, flat, "[\"STARTAN\",1]");
@@ -519,9 +521,10 @@ TEST_F(SerializerValueTest, TextureIds)
 	EXPECT_EQ(ReadValue(std::string("{\"v\":[\"NOSUCH\",1]}"), value, errors), "Unknown texture: \"NOSUCH\"\n");
 	EXPECT_EQ(value, TexMan.DefaultTexture);
 	EXPECT_EQ(errors, 0);
-	// The use type must match.
+	// A texture of the name but another use type stands in.
+	value.SetInvalid();
 	ReadValue(std::string("{\"v\":[\"STARTAN\",2]}"), value, errors);
-	EXPECT_EQ(value, TexMan.DefaultTexture);
+	EXPECT_EQ(value, wall);
 	struct Case
 	{
 		const char *json;
@@ -535,7 +538,7 @@ TEST_F(SerializerValueTest, TextureIds)
 		EXPECT_EQ(value.GetIndex(), 0);
 		EXPECT_EQ(errors, 1);
 	}
-	TexMan.DeleteAll();
+	TexMan.Init();
 }
 
 TEST_F(SerializerValueTest, Colormaps)

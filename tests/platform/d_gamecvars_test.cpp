@@ -9,6 +9,7 @@
 #include "gameflow/gi.h"
 #include "platform/d_gamecvars.h"
 #include "platform/i_input.h"
+#include "support/texture_builder.h"
 #include "textures/textures.h"
 
 namespace
@@ -24,7 +25,7 @@ protected:
 		SetInt(showenyelk, 0);
 		vid_cursor = "None";
 		gameinfo.CursorPic = "";
-		TexMan.DeleteAll();
+		TexMan.Init();
 		CursorPicture = nullptr;
 		for (int i = 1; i < MAXPLAYERS; i++)
 			playeringame[i] = false;
@@ -35,9 +36,7 @@ protected:
 
 	FTexture *AddTexture(const char *name, int width, int height)
 	{
-		auto *tex = new FTexture(name, TEX_MiscPatch);
-		tex->Width = uint16_t(width);
-		tex->Height = uint16_t(height);
+		auto *tex = new FTestTexture(name, TEXUSE_MiscPatch, width, height);
 		TexMan.AddTexture(tex);
 		return tex;
 	}
@@ -147,7 +146,7 @@ TEST_F(GameCVarTest, CursorFallsBackToTheCursorTextureWhenSettingFails)
 	EXPECT_EQ(CursorPicture, fallback);
 
 	// Without a fallback the failed picture changes nothing.
-	TexMan.DeleteAll();
+	TexMan.Init();
 	CursorPicture = nullptr;
 	AddTexture("TALL", 4, 40);
 	testing::internal::CaptureStdout();

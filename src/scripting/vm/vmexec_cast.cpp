@@ -127,7 +127,7 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 	case CAST_TEXTURE2S:
 	{
 		const unsigned index = unsigned(reg.d[b]);
-		FTexture *tex = index < unsigned(TexMan.NumTextures()) ? TexMan.ByIndex(int(index)) : nullptr;
+		FTexture *tex = TexMan[FTextureID(int(index))];
 		reg.s[a] = tex != nullptr ? tex->Name.GetChars() : "(null)";
 		break;
 	}

@@ -1,0 +1,194 @@
+#include "support/texture_builder.h"
+
+FTestTexture::FTestTexture(const char *name, int usetype, int width, int height, std::vector<uint8_t> pixels)
+	: FTexture(name), Pixels(std::move(pixels))
+{
+	UseType = uint8_t(usetype);
+	Width = uint16_t(width);
+	Height = uint16_t(height);
+	CalcBitSize();
+}
+
+FTestTexture::~FTestTexture()
+{
+	if (Spans != nullptr)
+		FreeSpans(Spans);
+}
+
+const uint8_t *FTestTexture::GetColumn(unsigned int column, const Span **spans_out)
+{
+	if (Pixels.empty())
+		return nullptr;
+	column = WrapColumn(column);
+	if (spans_out != nullptr)
+	{
+		if (Spans == nullptr)
+			Spans = CreateSpans(Pixels.data());
+		*spans_out = Spans[column];
+	}
+	return Pixels.data() + column * Height;
+}
+
+Bytes EncodePatch(int width, int height, int left, int top, const std::vector<std::vector<PatchPost>> &columns)
+{
+	Bytes lump(8 + 4 * size_t(width), 0);
+	PutLittle16(lump, 0, uint16_t(width));
+	PutLittle16(lump, 2, uint16_t(height));
+	PutLittle16(lump, 4, uint16_t(left));
+	PutLittle16(lump, 6, uint16_t(top));
+	for (int x = 0; x < width; x++)
+	{
+		PutLittle32(lump, 8 + 4 * size_t(x), uint32_t(lump.size()));
+		if (size_t(x) < columns.size())
+			for (const PatchPost &post : columns[size_t(x)])
+			{
+				lump.push_back(post.TopDelta);
+				lump.push_back(uint8_t(post.Pixels.size()));
+				lump.push_back(0);
+				lump.insert(lump.end(), post.Pixels.begin(), post.Pixels.end());
+				lump.push_back(0);
+			}
+		lump.push_back(0xFF);
+	}
+	return lump;
+}
+
+Bytes EncodeTallSinglePostPatch(int width, uint8_t value)
+{
+	Bytes lump(8 + 4 * size_t(width), 0);
+	PutLittle16(lump, 0, uint16_t(width));
+	PutLittle16(lump, 2, 256);
+	PutLittle16(lump, 4, 5);
+	PutLittle16(lump, 6, 7);
+	for (int x = 0; x < width; x++)
+	{
+		PutLittle32(lump, 8 + 4 * size_t(x), uint32_t(lump.size()));
+		lump.insert(lump.end(), {0, 0, 0});
+		lump.insert(lump.end(), 256, value);
+		lump.push_back(0);
+		lump.push_back(0xFF);
+	}
+	return lump;
+}
+
+Bytes ImgyLump(int width, int height, int left, int top, uint8_t compression, const Bytes &data)
+{
+	Bytes lump(24, 0);
+	lump[0] = 'I';
+	lump[1] = 'M';
+	lump[2] = 'G';
+	lump[3] = 'Y';
+	PutLittle16(lump, 4, uint16_t(width));
+	PutLittle16(lump, 6, uint16_t(height));
+	PutLittle16(lump, 8, uint16_t(left));
+	PutLittle16(lump, 10, uint16_t(top));
+	lump[12] = compression;
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}
+
+Bytes PackBits(const Bytes &pixels)
+{
+	Bytes packed;
+	size_t i = 0;
+	while (i < pixels.size())
+	{
+		size_t run = 1;
+		while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
+			run++;
+		if (run >= 2)
+		{
+			packed.push_back(uint8_t(int8_t(1 - int(run))));
+			packed.push_back(pixels[i]);
+			i += run;
+			continue;
+		}
+		size_t literal = 1;
+		while (i + literal < pixels.size() && literal < 128 &&
+			!(i + literal + 1 < pixels.size() && pixels[i + literal] == pixels[i + literal + 1]))
+			literal++;
+		packed.push_back(uint8_t(literal - 1));
+		packed.insert(packed.end(), pixels.begin() + long(i), pixels.begin() + long(i + literal));
+		i += literal;
+	}
+	return packed;
+}
+
+Bytes TgaLump(const TgaHeader &header, const Bytes &rest)
+{
+	Bytes lump(18, 0);
+	lump[0] = header.IdLength;
+	lump[1] = header.HasMap;
+	lump[2] = header.Type;
+	PutLittle16(lump, 3, header.MapFirst);
+	PutLittle16(lump, 5, header.MapLength);
+	lump[7] = header.MapBits;
+	PutLittle16(lump, 12, header.Width);
+	PutLittle16(lump, 14, header.Height);
+	lump[16] = header.Bits;
+	lump[17] = header.Descriptor;
+	lump.insert(lump.end(), rest.begin(), rest.end());
+	return lump;
+}
+
+Bytes PcxLump(const PcxHeader &header, const Bytes &data)
+{
+	Bytes lump(128, 0);
+	lump[0] = header.Manufacturer;
+	lump[1] = header.Version;
+	lump[2] = header.Encoding;
+	lump[3] = header.Bits;
+	PutLittle16(lump, 4, uint16_t(header.XMin));
+	PutLittle16(lump, 6, uint16_t(header.YMin));
+	PutLittle16(lump, 8, uint16_t(header.XMax));
+	PutLittle16(lump, 10, uint16_t(header.YMax));
+	for (int i = 0; i < 48; i++)
+		lump[16 + size_t(i)] = header.Palette16[i];
+	lump[65] = header.Planes;
+	PutLittle16(lump, 66, header.BytesPerLine);
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}
+
+Bytes PcxEncode(const Bytes &raw)
+{
+	Bytes out;
+	for (size_t i = 0; i < raw.size();)
+	{
+		size_t run = 1;
+		while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i])
+			run++;
+		if (run > 1 || raw[i] >= 192)
+		{
+			out.push_back(uint8_t(192 + run));
+			out.push_back(raw[i]);
+		}
+		else
+			out.push_back(raw[i]);
+		i += run;
+	}
+	return out;
+}
+
+Bytes DdsLump(const DdsHeader &header, const Bytes &data)
+{
+	Bytes lump(128, 0);
+	lump[0] = 'D';
+	lump[1] = 'D';
+	lump[2] = 'S';
+	lump[3] = ' ';
+	PutLittle32(lump, 4, header.Size);
+	PutLittle32(lump, 8, header.Flags);
+	PutLittle32(lump, 12, header.Height);
+	PutLittle32(lump, 16, header.Width);
+	PutLittle32(lump, 20, header.PitchOrLinearSize);
+	PutLittle32(lump, 76, header.FormatSize);
+	PutLittle32(lump, 80, header.FormatFlags);
+	for (size_t i = 0; i < header.FourCC.size() && i < 4; i++)
+		lump[84 + i] = uint8_t(header.FourCC[i]);
+	PutLittle32(lump, 88, header.Bits);
+	for (size_t i = 0; i < 4; i++)
+		PutLittle32(lump, 92 + 4 * i, header.Masks[i]);
+	lump.insert(lump.end(), data.begin(), data.end());
+	return lump;
+}
