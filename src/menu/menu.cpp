@@ -8,6 +8,8 @@
 
 DMenu *CurrentMenu;
 int menuactive;
+int BackbuttonTime;
+float BackbuttonAlpha;
 
 // Off: only the messages that force their way through are shown at the top
 // of the screen.

@@ -7,6 +7,9 @@ class DMenu;
 extern DMenu *CurrentMenu;
 // Non-zero while a menu is open.
 extern int menuactive;
+// When the back button was last hovered, and how opaque it is drawn.
+extern int BackbuttonTime;
+extern float BackbuttonAlpha;
 
 class FBoolCVar;
 // Shows the messages of the notify lines.

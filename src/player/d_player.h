@@ -6,4 +6,6 @@
 class APlayerPawn : public AActor
 {
 	DECLARE_CLASS(APlayerPawn, AActor)
+public:
+	uint32_t PlayerFlags;
 };
