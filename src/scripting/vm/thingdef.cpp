@@ -289,7 +289,8 @@ void GatherProperties()
 		return;
 	FRecordSections<FPropertyInfo>::ForEach([](const FPropertyInfo *prop) { PropertyTable.Push(prop); });
 	PropertyTable.ShrinkToFit();
-	qsort(PropertyTable.Data(), PropertyTable.Size(), sizeof(PropertyTable[0]), ComparePropertyPointers);
+	if (PropertyTable.Size() > 1)
+		qsort(PropertyTable.Data(), PropertyTable.Size(), sizeof(PropertyTable[0]), ComparePropertyPointers);
 }
 
 // Step 8.
@@ -303,7 +304,8 @@ void BuildFunctionTable()
 		NativeFunctionTable.Push(*record);
 	});
 	NativeFunctionTable.ShrinkToFit();
-	qsort(NativeFunctionTable.Data(), NativeFunctionTable.Size(), sizeof(AFuncDesc), CompareRecords<AFuncDesc>);
+	if (NativeFunctionTable.Size() > 1)
+		qsort(NativeFunctionTable.Data(), NativeFunctionTable.Size(), sizeof(AFuncDesc), CompareRecords<AFuncDesc>);
 }
 
 // Step 9: a script struct whose constructor and destructor are natives.
@@ -326,7 +328,8 @@ void BuildFieldTable()
 	NativeFieldTable.Clear();
 	FRecordSections<FieldDesc>::ForEach([](const FieldDesc *record) { NativeFieldTable.Push(*record); });
 	NativeFieldTable.ShrinkToFit();
-	qsort(NativeFieldTable.Data(), NativeFieldTable.Size(), sizeof(FieldDesc), CompareRecords<FieldDesc>);
+	if (NativeFieldTable.Size() > 1)
+		qsort(NativeFieldTable.Data(), NativeFieldTable.Size(), sizeof(FieldDesc), CompareRecords<FieldDesc>);
 }
 
 } // namespace
