@@ -8,6 +8,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "gameflow/teaminfo.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "scripting/vm/thingdef.h"
@@ -32,6 +33,8 @@ struct GameScriptNatives
 		rows.Vertex = LayoutOf<vertex_t>();
 		rows.SectorPortal = LayoutOf<FSectorPortal>();
 		rows.PlayerInfo = LayoutOf<player_t>();
+		rows.Team = LayoutOf<FTeam>();
+		rows.Teams = &Teams;
 		rows.LevelSectors = offsetof(FLevelLocals, sectors);
 		rows.LevelLines = offsetof(FLevelLocals, lines);
 		rows.LevelSides = offsetof(FLevelLocals, sides);

@@ -10,6 +10,7 @@ DMenu *CurrentMenu;
 int menuactive;
 int BackbuttonTime;
 float BackbuttonAlpha;
+FOptionMenuSettings OptionSettings;
 
 // Off: only the messages that force their way through are shown at the top
 // of the screen.

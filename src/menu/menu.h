@@ -11,6 +11,12 @@ extern int menuactive;
 extern int BackbuttonTime;
 extern float BackbuttonAlpha;
 
+// The look of the option menus; its members come with the option menus.
+struct FOptionMenuSettings
+{
+};
+extern FOptionMenuSettings OptionSettings;
+
 class FBoolCVar;
 // Shows the messages of the notify lines.
 extern FBoolCVar show_messages;

@@ -13,6 +13,7 @@ struct MenuScriptNatives
 		ScriptNatives.menuactive = &menuactive;
 		ScriptNatives.BackbuttonTime = &BackbuttonTime;
 		ScriptNatives.BackbuttonAlpha = &BackbuttonAlpha;
+		ScriptNatives.OptionSettings = &OptionSettings;
 	}
 } menuScriptNatives;
 

@@ -315,7 +315,11 @@ void DeclareCheckPosition(const FNativeLayout &layout)
 	const AFuncDesc *ctor = FindFunction(type, "_Constructor");
 	const AFuncDesc *dtor = FindFunction(type, "_Destructor");
 	if (ctor == nullptr || dtor == nullptr)
+	{
+		// The engine always defines both; missing ones are a build defect.
+		I_FatalError("FCheckPosition has no native constructor or destructor");
 		return;
+	}
 	type->mConstructor = *ctor->VMPointer;
 	type->mDestructor = *dtor->VMPointer;
 	type->Size = layout.Size;

@@ -14,6 +14,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "gameflow/teaminfo.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "menu/menu.h"
@@ -24,10 +25,14 @@
 #include "objects/types.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
+#include "playsim/p_checkposition.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_utility.h"
 #include "video/v_font.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
@@ -354,9 +359,13 @@ TEST_F(ThingdefTest, GlobalsPointAtTheEngineVariables)
 		uint32_t Flags;
 		const void *Address;
 	} cases[] = {
+		{"validcount", "SInt4", RW, &validcount},
 		{"multiplayer", "Bool", RO, &multiplayer},
 		{"level", "NativeStruct<LevelLocals>", RW, &level},
 		{"AllActorClasses", "Pointer<readonly DynArray<ClassPointer<Actor>>>", RO, &PClassActor::AllActorClasses},
+		{"PlayerClasses", "Pointer<ResizableArray<NativeStruct<PlayerClass>>>", RO, &PlayerClasses},
+		{"PlayerSkins", "Pointer<ResizableArray<NativeStruct<PlayerSkin>>>", RO, &Skins},
+		{"Teams", "Pointer<ResizableArray<NativeStruct<Team>>>", RO, &Teams},
 		{"Bindings", "NativeStruct<KeyBindings>", RW, &Bindings},
 		{"AutomapBindings", "NativeStruct<KeyBindings>", RW, &AutomapBindings},
 		{"gameinfo", "NativeStruct<GameInfoStruct>", RO, &gameinfo},
@@ -365,6 +374,7 @@ TEST_F(ThingdefTest, GlobalsPointAtTheEngineVariables)
 		{"gameaction", "UInt4", RW, &gameaction},
 		{"gamestate", "SInt4", RO, &gamestate},
 		{"globalfreeze", "UInt1", RO, &bglobal.freeze},
+		{"skyflatnum", "TextureID", RO, &skyflatnum},
 		{"consoleplayer", "SInt4", RO, &consoleplayer},
 		{"smallfont", "Pointer<NativeStruct<Font>>", RO, &SmallFont},
 		{"smallfont2", "Pointer<NativeStruct<Font>>", RO, &SmallFont2},
@@ -380,6 +390,7 @@ TEST_F(ThingdefTest, GlobalsPointAtTheEngineVariables)
 		{"CleanWidth_1", "SInt4", RO, &CleanWidth_1},
 		{"CleanHeight_1", "SInt4", RO, &CleanHeight_1},
 		{"menuactive", "SInt4", RW, &menuactive},
+		{"OptionMenuSettings", "Struct<FOptionMenuSettings>", RO, &OptionSettings},
 		{"gametic", "SInt4", RO, &gametic},
 		{"demoplayback", "Bool", RO, &demoplayback},
 		{"BackbuttonTime", "SInt4", RW, &BackbuttonTime},
@@ -420,6 +431,9 @@ TEST_F(ThingdefTest, NativeStructsTakeTheEngineLayout)
 		{"PlayerInfo", sizeof(player_t), alignof(player_t), true},
 		{"FFont", sizeof(FFont), alignof(FFont), true},
 		{"SectorPortal", sizeof(FSectorPortal), alignof(FSectorPortal), false},
+		{"PlayerClass", sizeof(FPlayerClass), alignof(FPlayerClass), false},
+		{"PlayerSkin", sizeof(FPlayerSkin), alignof(FPlayerSkin), false},
+		{"Team", sizeof(FTeam), alignof(FTeam), false},
 	};
 	for (const Case &c : cases)
 	{
@@ -430,6 +444,19 @@ TEST_F(ThingdefTest, NativeStructsTakeTheEngineLayout)
 		EXPECT_EQ(pointer->SaveHook != nullptr, c.Hooks) << c.Name;
 		EXPECT_EQ(pointer->LoadHook != nullptr, c.Hooks) << c.Name;
 	}
+}
+
+TEST_F(ThingdefTest, CheckPositionIsBuiltByItsNatives)
+{
+	PStruct *type = NewStruct(FName("FCheckPosition"), nullptr);
+	const AFuncDesc *ctor = FindFunction(type, "_Constructor");
+	const AFuncDesc *dtor = FindFunction(type, "_Destructor");
+	ASSERT_NE(ctor, nullptr);
+	ASSERT_NE(dtor, nullptr);
+	EXPECT_EQ(type->mConstructor, *ctor->VMPointer);
+	EXPECT_EQ(type->mDestructor, *dtor->VMPointer);
+	EXPECT_EQ(type->Size, sizeof(FCheckPosition));
+	EXPECT_EQ(type->Align, alignof(FCheckPosition));
 }
 
 TEST_F(ThingdefTest, LevelArraysAreFieldsOfLevelLocals)

@@ -1,5 +1,5 @@
 // Tells the flag tables where the flag words of items, weapons and player
-// pawns are.
+// pawns are, and registers the player classes and skins that scripts see.
 
 #include <cstddef>
 
@@ -26,6 +26,18 @@ struct PlayerFlagWords
 		ActorFlagHooks.Words[FW_PlayerFlags] = {int(offsetof(APlayerPawn, PlayerFlags)), int(sizeof(uint32_t))};
 	}
 } playerFlagWords;
+
+// The player classes and skins that scripts see.
+struct PlayerScriptNatives
+{
+	PlayerScriptNatives()
+	{
+		ScriptNatives.PlayerClass = {unsigned(sizeof(FPlayerClass)), unsigned(alignof(FPlayerClass))};
+		ScriptNatives.PlayerSkin = {unsigned(sizeof(FPlayerSkin)), unsigned(alignof(FPlayerSkin))};
+		ScriptNatives.PlayerClasses = &PlayerClasses;
+		ScriptNatives.Skins = &Skins;
+	}
+} playerScriptNatives;
 
 #pragma GCC diagnostic pop
 
