@@ -7,6 +7,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/vm.h"
 
 namespace
 {
@@ -42,3 +43,11 @@ struct PlayerScriptNatives
 #pragma GCC diagnostic pop
 
 } // namespace
+
+DEFINE_FIELD_RECORD(AInventory, AInventory, Owner, Owner, 0);
+DEFINE_FIELD_RECORD(AInventory, AInventory, Amount, Amount, 0);
+DEFINE_FIELD_RECORD(AInventory, AInventory, MaxAmount, MaxAmount, 0);
+DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo1, Ammo1, 0);
+DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo2, Ammo2, 0);
+DEFINE_FIELD_RECORD(AWeapon, AWeapon, WeaponFlags, WeaponFlags, 0);
+DEFINE_FIELD_RECORD(APlayerPawn, APlayerPawn, PlayerFlags, PlayerFlags, 0);

@@ -368,9 +368,11 @@ const FieldDesc *FindField(PStruct *type, const char *name)
 
 VMFunction *FindVMFunction(PClass *cls, const char *name)
 {
-	if (cls == nullptr)
+	// A text that is no name yet names no symbol either.
+	const FName symname(name, true);
+	if (cls == nullptr || symname == NAME_None)
 		return nullptr;
-	PSymbol *symbol = cls->TypeSymbols.FindSymbol(FName(name), true);
+	PSymbol *symbol = cls->TypeSymbols.FindSymbol(symname, true);
 	auto *func = dyn_cast<PFunction>(symbol);
 	if (func == nullptr || func->VariantList.Size() == 0)
 		return nullptr;

@@ -546,6 +546,9 @@ FFlagDef *FindFlag(const PClass *type, const char *part1, const char *part2, boo
 const char *GetFlagName(unsigned int flagnum, int flagoffset)
 {
 	const FFlagList &group = ActorFlagGroups[0];
+	// Before the tables are set up, no definition is filled in yet.
+	if (group.Type == nullptr)
+		return "(unknown)";
 	for (int i = 0; i < group.NumDefs; i++)
 	{
 		if (group.Defs[i].Bit == flagnum && group.Defs[i].WordOffset == flagoffset)

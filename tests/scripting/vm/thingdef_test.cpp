@@ -180,6 +180,10 @@ TEST(ThingdefLookups, FindNothingBeforeRegistration)
 	EXPECT_EQ(FindFunction(TypeStringStruct, "Mid"), nullptr);
 	EXPECT_EQ(FindField(TypeStringStruct, "Size"), nullptr);
 	EXPECT_EQ(FindProperty("TestProp.Speed"), nullptr);
+	EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "SOLID", nullptr, false), nullptr);
+	EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "Actor", "SOLID", false), nullptr);
+	EXPECT_STREQ(GetFlagName(0, 0), "(unknown)");
+	EXPECT_EQ(FindVMFunction(RUNTIME_CLASS(AActor), "NoSuchFunctionAnywhere"), nullptr);
 }
 
 TEST_F(ThingdefTest, FunctionLookupIgnoresCaseAndThePrefix)
@@ -521,6 +525,33 @@ TEST_F(ThingdefTest, FlagsBecomeBoolFieldsOfTheirWords)
 		EXPECT_EQ(ClassField(RUNTIME_CLASS(AActor), name), nullptr) << name;
 		EXPECT_EQ(ClassField(RUNTIME_CLASS(AInventory), name), nullptr) << name;
 	}
+}
+
+TEST_F(ThingdefTest, ActorFieldRecordsTakeTheMembersLayout)
+{
+	struct Case
+	{
+		PClass *Class;
+		const char *Name;
+		size_t Offset;
+		size_t Size;
+	} cases[] = {
+		{RUNTIME_CLASS(AActor), "health", offsetof(AActor, health), sizeof(int)},
+		{RUNTIME_CLASS(AActor), "POS", offsetof(AActor, pos), sizeof(DVector3)},
+		{RUNTIME_CLASS(AActor), "Inv", offsetof(AActor, Inv), sizeof(void *)},
+		{RUNTIME_CLASS(AInventory), "Amount", offsetof(AInventory, Amount), sizeof(int)},
+		{RUNTIME_CLASS(AWeapon), "WeaponFlags", offsetof(AWeapon, WeaponFlags), sizeof(uint32_t)},
+		{RUNTIME_CLASS(APlayerPawn), "PlayerFlags", offsetof(APlayerPawn, PlayerFlags), sizeof(uint32_t)},
+	};
+	for (const Case &c : cases)
+	{
+		const FieldDesc *field = FindField(c.Class, c.Name);
+		ASSERT_NE(field, nullptr) << c.Name;
+		EXPECT_EQ(field->FieldOffset, c.Offset) << c.Name;
+		EXPECT_EQ(field->FieldSize, c.Size) << c.Name;
+		EXPECT_EQ(field->BitValue, 0) << c.Name;
+	}
+	EXPECT_EQ(FindField(RUNTIME_CLASS(AInventory), "health"), nullptr);
 }
 #pragma GCC diagnostic pop
 

@@ -1,9 +1,11 @@
-// Tells the flag tables where the actor's flag words are.
+// Tells the flag tables where the actor's flag words are, and declares the
+// actor's members that scripts may declare native.
 
 #include <cstddef>
 
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/vm.h"
 
 namespace
 {
@@ -35,3 +37,12 @@ struct ActorFlagWords
 #pragma GCC diagnostic pop
 
 } // namespace
+
+DEFINE_FIELD_RECORD(AActor, AActor, pos, pos, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, angle, angle, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, floorz, floorz, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, health, health, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, player, player, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, StartHealth, StartHealth, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, tid, tid, 0);
+DEFINE_FIELD_RECORD(AActor, AActor, Inv, Inv, 0);
