@@ -27,7 +27,11 @@ struct GameScriptNatives
 	GameScriptNatives()
 	{
 		FScriptNatives &rows = ScriptNatives;
+		rows.Secplane = LayoutOf<secplane_t>();
 		rows.Sector = LayoutOf<sector_t>();
+		rows.SectorLines = offsetof(sector_t, Lines);
+		rows.SectorFloorPlane = offsetof(sector_t, floorplane);
+		rows.SectorCeilingPlane = offsetof(sector_t, ceilingplane);
 		rows.Line = LayoutOf<line_t>();
 		rows.Side = LayoutOf<side_t>();
 		rows.Vertex = LayoutOf<vertex_t>();

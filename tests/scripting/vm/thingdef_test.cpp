@@ -428,6 +428,7 @@ TEST_F(ThingdefTest, NativeStructsTakeTheEngineLayout)
 		unsigned Align;
 		bool Hooks;
 	} cases[] = {
+		{"Secplane", sizeof(secplane_t), alignof(secplane_t), false},
 		{"Sector", sizeof(sector_t), alignof(sector_t), true},
 		{"Line", sizeof(line_t), alignof(line_t), true},
 		{"Side", sizeof(side_t), alignof(side_t), true},
@@ -461,6 +462,30 @@ TEST_F(ThingdefTest, CheckPositionIsBuiltByItsNatives)
 	EXPECT_EQ(type->mDestructor, *dtor->VMPointer);
 	EXPECT_EQ(type->Size, sizeof(FCheckPosition));
 	EXPECT_EQ(type->Align, alignof(FCheckPosition));
+}
+
+TEST_F(ThingdefTest, SectorsHaveHandMadeFields)
+{
+	PStruct *sector = NewNativeStruct(FName("Sector"), nullptr);
+	struct Case
+	{
+		const char *Name;
+		const char *Type;
+		size_t Offset;
+		uint32_t Flags;
+	} cases[] = {
+		{"lines", "Pointer<DynArray<Pointer<NativeStruct<Line>>>>", offsetof(sector_t, Lines), VFLAG_Native},
+		{"floorplane", "NativeStruct<Secplane>", offsetof(sector_t, floorplane), VFLAG_Native | VFLAG_ReadOnly},
+		{"ceilingplane", "NativeStruct<Secplane>", offsetof(sector_t, ceilingplane), VFLAG_Native | VFLAG_ReadOnly},
+	};
+	for (const Case &c : cases)
+	{
+		PField *field = dyn_cast<PField>(sector->TypeSymbols.FindSymbol(FName(c.Name), false));
+		ASSERT_NE(field, nullptr) << c.Name;
+		EXPECT_STREQ(field->FieldType->DescriptiveName(), c.Type) << c.Name;
+		EXPECT_EQ(field->FieldOffset, c.Offset) << c.Name;
+		EXPECT_EQ(field->FieldFlags & ~uint32_t(VFLAG_Transient), c.Flags) << c.Name;
+	}
 }
 
 TEST_F(ThingdefTest, LevelArraysAreFieldsOfLevelLocals)
