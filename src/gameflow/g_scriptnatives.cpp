@@ -37,6 +37,7 @@ struct GameScriptNatives
 		rows.Vertex = LayoutOf<vertex_t>();
 		rows.SectorPortal = LayoutOf<FSectorPortal>();
 		rows.PlayerInfo = LayoutOf<player_t>();
+		rows.PlayerWeapons = offsetof(player_t, weapons);
 		rows.Team = LayoutOf<FTeam>();
 		rows.Teams = &Teams;
 		rows.LevelSectors = offsetof(FLevelLocals, sectors);

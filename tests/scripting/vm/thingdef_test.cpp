@@ -488,6 +488,16 @@ TEST_F(ThingdefTest, SectorsHaveHandMadeFields)
 	}
 }
 
+TEST_F(ThingdefTest, PlayersHaveTheirWeaponSlots)
+{
+	PStruct *player = NewNativeStruct(FName("PlayerInfo"), nullptr);
+	PField *field = dyn_cast<PField>(player->TypeSymbols.FindSymbol(FName("weapons"), false));
+	ASSERT_NE(field, nullptr);
+	EXPECT_STREQ(field->FieldType->DescriptiveName(), "NativeStruct<WeaponSlots>");
+	EXPECT_EQ(field->FieldOffset, offsetof(player_t, weapons));
+	EXPECT_EQ(field->FieldFlags & ~uint32_t(VFLAG_Transient), uint32_t(VFLAG_Native));
+}
+
 TEST_F(ThingdefTest, LevelArraysAreFieldsOfLevelLocals)
 {
 	PStruct *levelType = NewNativeStruct(FName("LevelLocals"), nullptr);
