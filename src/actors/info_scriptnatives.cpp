@@ -1,5 +1,6 @@
-// The actor class list that scripts see.
+// The actor class list and the patch settings that scripts see.
 
+#include "actors/d_dehacked.h"
 #include "actors/info.h"
 #include "scripting/vm/thingdef.h"
 
@@ -8,7 +9,11 @@ namespace
 
 struct ActorScriptNatives
 {
-	ActorScriptNatives() { ScriptNatives.AllActorClasses = &PClassActor::AllActorClasses; }
+	ActorScriptNatives()
+	{
+		ScriptNatives.AllActorClasses = &PClassActor::AllActorClasses;
+		ScriptNatives.deh = &deh;
+	}
 } actorScriptNatives;
 
 } // namespace

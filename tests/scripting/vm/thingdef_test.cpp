@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "actors/d_dehacked.h"
 #include "actors/info.h"
 #include "console/c_bind.h"
 #include "gameflow/g_game.h"
@@ -371,6 +372,7 @@ TEST_F(ThingdefTest, GlobalsPointAtTheEngineVariables)
 		{"PlayerSkins", "Pointer<ResizableArray<NativeStruct<PlayerSkin>>>", RO, &Skins},
 		{"Teams", "Pointer<ResizableArray<NativeStruct<Team>>>", RO, &Teams},
 		{"Bindings", "NativeStruct<KeyBindings>", RW, &Bindings},
+		{"deh", "NativeStruct<DehInfo>", RW, &deh},
 		{"AutomapBindings", "NativeStruct<KeyBindings>", RW, &AutomapBindings},
 		{"gameinfo", "NativeStruct<GameInfoStruct>", RO, &gameinfo},
 		{"players", "Array<NativeStruct<PlayerInfo>>[8]", RW, &players},
