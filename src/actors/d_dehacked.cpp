@@ -5,3 +5,5 @@ bool D_LoadDehFile(const char *)
 {
 	return false;
 }
+
+DehInfo deh;

@@ -3,3 +3,9 @@
 
 // Applies a patch file; true when it was read and applied.
 bool D_LoadDehFile(const char *patchfile);
+
+// The settings that patches change; the members come with the patch reader.
+struct DehInfo
+{
+};
+extern DehInfo deh;

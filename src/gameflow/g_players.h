@@ -3,6 +3,7 @@
 
 #include "network/d_netinfo.h"
 #include "objects/dobjgc.h"
+#include "player/weaponslots.h"
 
 constexpr int MAXPLAYERS = 8;
 
@@ -33,6 +34,7 @@ struct player_t
 	// 0 to 1.
 	float BlendR = 0, BlendG = 0, BlendB = 0, BlendA = 0;
 	userinfo_t userinfo;
+	FWeaponSlots weapons;              // which weapons the number keys select
 
 	// Replaces every pointer to old in this player's state; returns how many.
 	int FixPointers(const DObject *old, DObject *replacement);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/tarray.h"
+#include "core/vectors.h"
 #include "objects/dobject.h"
 
 class AActor;
@@ -28,6 +29,15 @@ enum : uint32_t
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
 
+// A floor or ceiling as a plane equation: the height at (x, y) is
+// (D + normal.X * x + normal.Y * y) * negiC.
+struct secplane_t
+{
+	DVector3 normal;
+	double D = 0;
+	double negiC = 0; // the negated reciprocal of normal.Z
+};
+
 struct sector_t
 {
 	int sectornum = 0;             // the sector's index in the level
@@ -40,6 +50,9 @@ struct sector_t
 	TGCPtr<DSectorEffect> lightingdata;
 	// Floor, ceiling, floor offsets, ceiling offsets.
 	TGCPtr<DInterpolation> interpolations[4];
+	secplane_t floorplane;
+	secplane_t ceilingplane;
+	TArray<line_t *> Lines;        // the lines bounding the sector
 };
 
 struct side_t

@@ -8,6 +8,9 @@
 
 DMenu *CurrentMenu;
 int menuactive;
+int BackbuttonTime;
+float BackbuttonAlpha;
+FOptionMenuSettings OptionSettings;
 
 // Off: only the messages that force their way through are shown at the top
 // of the screen.

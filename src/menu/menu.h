@@ -7,6 +7,15 @@ class DMenu;
 extern DMenu *CurrentMenu;
 // Non-zero while a menu is open.
 extern int menuactive;
+// When the back button was last hovered, and how opaque it is drawn.
+extern int BackbuttonTime;
+extern float BackbuttonAlpha;
+
+// The look of the option menus; its members come with the option menus.
+struct FOptionMenuSettings
+{
+};
+extern FOptionMenuSettings OptionSettings;
 
 class FBoolCVar;
 // Shows the messages of the notify lines.

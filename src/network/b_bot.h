@@ -12,6 +12,8 @@ public:
 	TGCPtr<AActor> firstthing;
 	TGCPtr<AActor> body1;
 	TGCPtr<AActor> body2;
+	// Set while the freeze cheat holds everything but the players.
+	bool freeze = false;
 };
 
 extern FCajunMaster bglobal;

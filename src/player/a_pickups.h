@@ -12,4 +12,5 @@ public:
 	// No initialisers: the item is constructed over its class's defaults.
 	int Amount;            // how many units the item stands for
 	int MaxAmount;         // the most units an owner may carry
+	uint32_t ItemFlags;
 };

@@ -10,6 +10,7 @@ class AWeapon : public AInventory
 public:
 	// The ammunition items the weapon uses from its owner's inventory.
 	TGCPtr<AInventory> Ammo1, Ammo2;
+	uint32_t WeaponFlags;
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

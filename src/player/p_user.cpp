@@ -33,3 +33,6 @@ void player_t::PropagateMark()
 	GC::Mark(ReadyWeapon);
 	GC::Mark(camera);
 }
+
+TArray<FPlayerClass> PlayerClasses;
+TArray<FPlayerSkin> Skins;

@@ -56,7 +56,16 @@ public:
 	DVector3 pos;                // z is the bottom of the actor
 	DAngle angle;
 	uint32_t flags;
+	uint32_t flags2;
 	uint32_t flags3;
+	uint32_t flags4;
+	uint32_t flags5;
+	uint32_t flags6;
+	uint32_t flags7;
+	uint32_t flags8;
+	uint32_t renderflags;
+	uint8_t effects;
+	uint16_t bounceflags;
 	double floorz;
 	sector_t *Sector;            // the sector containing pos
 	int health;

@@ -7,6 +7,7 @@
 
 FFont *SmallFont;
 FFont *ConFont;
+FFont *SmallFont2, *BigFont, *IntermissionFont;
 FFont *FFont::FirstFont;
 
 FFont::FFont(FName name) : FontName(name)

@@ -63,6 +63,8 @@ FFont *V_GetFont(const char *fontname);
 
 extern FFont *SmallFont;
 extern FFont *ConFont;
+// Null until the fonts are loaded.
+extern FFont *SmallFont2, *BigFont, *IntermissionFont;
 
 // One row of broken text; an array of them ends with a row of width -1.
 struct FBrokenLines

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/dobject.h"
+#include "scripting/vm/vm.h"
 
 // The native classes a test program defines itself sit in the program's own
 // record section, apart from the engine library's. An empty slot (walkers
@@ -20,6 +21,16 @@
 __attribute__((section("creg"), used)) ClassReg *const NoProgramClass = nullptr;
 extern ClassReg *const ProgramClassesStart[] __asm__("__start_creg") __attribute__((visibility("hidden")));
 extern ClassReg *const ProgramClassesStop[] __asm__("__stop_creg") __attribute__((visibility("hidden")));
+// The same for the native functions, fields and properties a test defines.
+__attribute__((section("areg"), used, retain)) const AFuncDesc *const NoProgramFunction = nullptr;
+__attribute__((section("freg"), used, retain)) const FieldDesc *const NoProgramField = nullptr;
+__attribute__((section("greg"), used, retain)) const FPropertyInfo *const NoProgramProperty = nullptr;
+extern const AFuncDesc *const ProgramFunctionsStart[] __asm__("__start_areg") __attribute__((visibility("hidden")));
+extern const AFuncDesc *const ProgramFunctionsStop[] __asm__("__stop_areg") __attribute__((visibility("hidden")));
+extern const FieldDesc *const ProgramFieldsStart[] __asm__("__start_freg") __attribute__((visibility("hidden")));
+extern const FieldDesc *const ProgramFieldsStop[] __asm__("__stop_freg") __attribute__((visibility("hidden")));
+extern const FPropertyInfo *const ProgramPropertiesStart[] __asm__("__start_greg") __attribute__((visibility("hidden")));
+extern const FPropertyInfo *const ProgramPropertiesStop[] __asm__("__stop_greg") __attribute__((visibility("hidden")));
 
 namespace
 {
@@ -71,6 +82,9 @@ bool IsDeathTestChild(int argc, char **argv)
 int main(int argc, char **argv)
 {
 	ClassReg::AddSection(ProgramClassesStart, ProgramClassesStop);
+	FRecordSections<AFuncDesc>::Add(ProgramFunctionsStart, ProgramFunctionsStop);
+	FRecordSections<FieldDesc>::Add(ProgramFieldsStart, ProgramFieldsStop);
+	FRecordSections<FPropertyInfo>::Add(ProgramPropertiesStart, ProgramPropertiesStop);
 
 	if (!IsDeathTestChild(argc, argv))
 	{

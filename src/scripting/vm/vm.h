@@ -324,15 +324,115 @@ T *VMReadObjectNotNull(VMValue *params, TArray<VMValue> &defaults, int numparams
 	return object;
 }
 
-// Places a record's address in the "areg" section. The linker gathers the
-// section from every object; ARegHead and ARegTail bound it, and walkers
-// skip null slots.
+// A field of an engine structure that scripts may declare native. The class
+// name carries the same one-character prefix as a function record's.
+struct FieldDesc
+{
+	const char *ClassName;
+	const char *FieldName;
+	unsigned FieldOffset;
+	unsigned FieldSize;
+	// 0 for a whole field, else the mask of the one bit of a flag word that
+	// the field stands for.
+	int BitValue;
+};
+
+class AActor;
+class PClassActor;
+struct Baggage;
+union FPropParam;
+
+// An actor property of the engine: its handler receives the class's default
+// actor, the class, the parse context and the parameter cells.
+typedef void (*PropHandler)(AActor *defaults, PClassActor *info, Baggage &bag, FPropParam *params);
+
+struct FPropertyInfo
+{
+	const char *name;    // "Class.Property" or a bare name
+	const char *params;  // the argument letters
+	const char *clsname;
+	PropHandler Handler;
+	int category;        // 0 a class property, 1 one of the bare names
+};
+
+// The record sections. The linker gathers each from every object of a
+// module, bounded by its own __start_ and __stop_ symbols; a program that
+// loads the engine as a shared library has sections of its own beside the
+// engine's, which it adds before the engine reads them. Walkers skip null
+// slots.
+template<class Record>
+struct FRecordSections
+{
+	struct Section
+	{
+		const Record *const *Head;
+		const Record *const *Tail;
+	};
+	// Plain arrays, zero before any constructor runs: records are walked
+	// from start-up code that static construction order does not cover.
+	static inline Section List[8];
+	static inline unsigned Count;
+
+	// Adding a section twice is a no-op.
+	static void Add(const Record *const *head, const Record *const *tail)
+	{
+		for (unsigned i = 0; i < Count; i++)
+		{
+			if (List[i].Head == head)
+				return;
+		}
+		if (Count == sizeof(List) / sizeof(List[0]))
+		{
+			I_FatalError("Too many record sections");
+			return;
+		}
+		List[Count++] = {head, tail};
+	}
+
+	template<class Func>
+	static void ForEach(Func func)
+	{
+		for (unsigned i = 0; i < Count; i++)
+		{
+			for (const Record *const *rec = List[i].Head; rec < List[i].Tail; ++rec)
+			{
+				if (*rec != nullptr)
+					func(*rec);
+			}
+		}
+	}
+};
+
+// Places a record's address in its section. Each slot is marked used and
+// retained, so that neither the compiler nor the linker's garbage
+// collection drops a record that nothing references.
 #define AREG_RECORD(desc) \
 	extern const AFuncDesc *const desc##_AReg; \
-	__attribute__((section("areg"), used)) const AFuncDesc *const desc##_AReg = &desc
+	__attribute__((section("areg"), used, retain)) const AFuncDesc *const desc##_AReg = &desc
+#define FREG_RECORD(desc) \
+	extern const FieldDesc *const desc##_FReg; \
+	__attribute__((section("freg"), used, retain)) const FieldDesc *const desc##_FReg = &desc
+#define GREG_RECORD(desc) \
+	extern const FPropertyInfo *const desc##_GReg; \
+	__attribute__((section("greg"), used, retain)) const FPropertyInfo *const desc##_GReg = &desc
 
-// The bounds of the engine's "areg" section: variables set in the engine's
+// A field record of a member of an engine structure, by offsetof and
+// sizeof; bit is 0 or the member's flag bit.
+// offsetof on a class with virtual functions is conditionally supported; GCC
+// computes it exactly for classes without virtual bases.
+#define DEFINE_FIELD_RECORD(prefix, cls, name, field, bit) \
+	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
+	const FieldDesc prefix##_##name##_FDesc = {#prefix, #name, unsigned(offsetof(cls, field)), \
+		unsigned(sizeof(cls::field)), bit}; \
+	_Pragma("GCC diagnostic pop") \
+	FREG_RECORD(prefix##_##name##_FDesc)
+
+// The bounds of the engine's own sections: variables set in the engine's
 // code rather than the linker's symbols, so that code outside the engine's
-// library (which has a section of its own) still walks the engine's records.
+// library (which has sections of its own) still walks the engine's records.
 extern const AFuncDesc *const *const ARegHead;
 extern const AFuncDesc *const *const ARegTail;
+extern const FieldDesc *const *const FRegHead;
+extern const FieldDesc *const *const FRegTail;
+extern const FPropertyInfo *const *const GRegHead;
+extern const FPropertyInfo *const *const GRegTail;

@@ -5,6 +5,8 @@
 
 // The current first sky texture.
 extern FTextureID sky1texture;
+// The flat that stands for the sky on floors and ceilings.
+extern FTextureID skyflatnum;
 
 // Sets up the sky's drawing after a sky texture change.
 void R_InitSkyMap();

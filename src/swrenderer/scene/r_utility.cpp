@@ -4,6 +4,7 @@ int viewwindowx;
 int viewwindowy;
 bool viewactive;
 int viewheight;
+int validcount = 1;
 
 // There is no view to interpolate until the renderer draws one.
 void R_ResetViewInterpolation()

@@ -10,6 +10,8 @@ extern bool viewactive;
 // The height of the 3D view in pixels: the screen's height unless the view
 // is reduced.
 extern int viewheight;
+// Stamps lines and sectors as visited by one pass of a geometry walk.
+extern int validcount;
 
 // The next frame's view starts afresh instead of interpolating from the
 // last one.

@@ -1,0 +1,3 @@
+#include "gameflow/teaminfo.h"
+
+TArray<FTeam> Teams;

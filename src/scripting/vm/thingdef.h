@@ -1,0 +1,147 @@
+#pragma once
+// Native registration: the sorted tables of the native function, field and
+// property records, the native function objects made from them, the
+// engine's native structs and global variables as scripts see them, and the
+// actor flag tables shared with both script front ends.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/tarray.h"
+#include "objects/dobject.h"
+#include "scripting/vm/vm.h"
+
+class PClass;
+class PStruct;
+class VMFunction;
+
+// Built at every start: copies of the function and field records and
+// pointers to the property records, each sorted by class name without its
+// prefix, then member name (properties by name), ignoring case.
+extern TArray<AFuncDesc> NativeFunctionTable;
+extern TArray<FieldDesc> NativeFieldTable;
+extern TArray<const FPropertyInfo *> PropertyTable;
+
+// Registers everything above, the native function objects, structs,
+// globals and flag fields; the type system must be up.
+void InitThingdef();
+
+// The record whose class name without its prefix is the type's name and
+// whose member name is funcname, both ignoring case; null when none is.
+const AFuncDesc *FindFunction(PStruct *cls, const char *funcname);
+const FieldDesc *FindField(PStruct *type, const char *name);
+// The first variant's implementation of the function of that name in the
+// class or its ancestors; null when there is none or the name is no
+// function.
+VMFunction *FindVMFunction(PClass *cls, const char *name);
+const FPropertyInfo *FindProperty(const char *name);
+
+// One actor flag. A definition without storage (WordOffset -1) carries in
+// Bit a code that the front ends' compatibility handler understands.
+struct FFlagDef
+{
+	unsigned int Bit;   // the mask of the flag's bit, or the code
+	const char *Name;   // upper case, without prefix
+	int WordOffset;     // of the flag word in the object; -1 without storage
+	int WordSize;       // 4, 2 or 1; 0 without storage
+	unsigned int FieldFlags;
+};
+
+// Use bits of a group.
+enum
+{
+	DEPF_UNQUALIFIED = 1, // found by an unqualified name
+	DEPF_SCRIPTFIELD = 2, // exposed to scripts as "b" fields
+};
+
+struct FFlagList
+{
+	ClassReg *Type; // the group's class
+	FFlagDef *Defs;
+	int NumDefs;
+	int Use;
+};
+
+// Six groups: Actor, Actor's compatibility names, Actor's script-only
+// flags, Inventory, Weapon and PlayerPawn. Their order decides unqualified
+// searches. Filled and sorted by InitThingdef.
+extern FFlagList ActorFlagGroups[6];
+
+// part2 null: part1 is an unqualified name; else part1 names the group and
+// part2 the flag. strict limits unqualified searches to the actor groups.
+FFlagDef *FindFlag(const PClass *type, const char *part1, const char *part2, bool strict = false);
+// The group-0 name of the flag with that bit in the word at that offset,
+// or "(unknown)".
+const char *GetFlagName(unsigned int flagnum, int flagoffset);
+
+// Parts of InitThingdef: resolve the definitions' flag words through
+// ActorFlagHooks, and sort each group by name.
+void SetupFlagTables();
+void SortFlagTables();
+
+// The flag words, which the actor and player code own.
+enum EFlagWord
+{
+	FW_flags,
+	FW_flags2,
+	FW_flags3,
+	FW_flags4,
+	FW_flags5,
+	FW_flags6,
+	FW_flags7,
+	FW_flags8,
+	FW_renderflags,
+	FW_effects,
+	FW_bounceflags,
+	FW_ItemFlags,
+	FW_WeaponFlags,
+	FW_PlayerFlags,
+	NUM_FLAG_WORDS
+};
+
+// Where the flag words are. The actor and player code, which link above
+// this library, fill it at program load with their classes' records and
+// the members' offsetof and sizeof.
+struct FActorFlagHooks
+{
+	ClassReg *Actor;
+	ClassReg *Inventory;
+	ClassReg *Weapon;
+	ClassReg *PlayerPawn;
+	struct Word
+	{
+		int Offset;
+		int Size;
+	} Words[NUM_FLAG_WORDS];
+};
+extern FActorFlagHooks ActorFlagHooks;
+
+// A native structure's size and alignment as this build lays it out.
+struct FNativeLayout
+{
+	unsigned Size;
+	unsigned Align;
+};
+
+// The engine's structures and variables that InitThingdef declares to
+// scripts. Their owners link above this library and fill the members at
+// program load; a structure left empty is declared without size, a field
+// or variable left null is not declared.
+struct FScriptNatives
+{
+	// Native struct sizes.
+	FNativeLayout Secplane, Sector, Line, Side, Vertex, SectorPortal, PlayerClass, PlayerSkin, Team, PlayerInfo;
+	// The script struct FCheckPosition takes the engine structure's layout.
+	FNativeLayout CheckPosition;
+	// Offsets of the hand-made fields; -1 when the member is not there yet.
+	ptrdiff_t SectorLines = -1, SectorCeilingPlane = -1, SectorFloorPlane = -1;
+	ptrdiff_t LevelSectors = -1, LevelLines = -1, LevelSides = -1, LevelVertexes = -1, LevelSectorPortals = -1;
+	ptrdiff_t PlayerWeapons = -1;
+	// Global variables.
+	void *validcount, *multiplayer, *level, *AllActorClasses, *PlayerClasses, *Skins, *Teams, *deh, *gameinfo,
+	    *players, *playeringame, *gameaction, *gamestate, *skyflatnum, *globalfreeze, *consoleplayer, *menuactive,
+	    *OptionSettings, *gametic, *demoplayback, *BackbuttonTime, *BackbuttonAlpha;
+	// The game type bits of gameinfo, returned by the "GameType" native.
+	const int *GameType;
+};
+extern FScriptNatives ScriptNatives;
