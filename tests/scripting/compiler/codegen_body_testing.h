@@ -200,6 +200,7 @@ public:
 		auto *decl = new FxLocalVariableDeclaration(type, FName(name), nullptr, 0, Here);
 		decl->SetReg(ExpEmit(&Build, type->VmRegKind, type->VmRegCount));
 		Ctx.FunctionArgs.Push(decl);
+		ParamCells += type->VmRegCount;
 		return decl;
 	}
 
@@ -239,7 +240,7 @@ public:
 			return false;
 		Emit();
 		Build.MakeFunction(Impl);
-		Impl->NumArgs = uint8_t(Ctx.FunctionArgs.Size());
+		Impl->NumArgs = uint8_t(ParamCells);
 		return true;
 	}
 
@@ -263,6 +264,8 @@ public:
 	FxExpression *Tree = nullptr;
 	std::string Messages;
 	unsigned EmitEnd = 0;
+	// A vector argument takes one parameter per component.
+	int ParamCells = 0;
 };
 
 inline int JumpTarget(const VMFunctionBuilder &build, unsigned index)

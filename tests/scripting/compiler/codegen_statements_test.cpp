@@ -505,3 +505,303 @@ TEST_F(StatementTest, LoopsRunWithBreakAndContinue)
 }
 
 } // namespace
+
+namespace
+{
+
+//==========================================================================
+//
+// return
+//
+//==========================================================================
+
+struct FRetWord
+{
+	int a, b;
+	bool konst; // c is a pool index rather than a register
+};
+
+TEST_F(StatementTest, ReturnWords)
+{
+	enum EValue
+	{
+		None,
+		IntConstant,
+		FloatArg,
+		Vec2Arg,
+		Vec3Arg,
+		AddressedInt,
+		TailCall,
+		VoidValue,
+		IntAndFloat
+	};
+	struct Case
+	{
+		const char *what;
+		EValue value;
+		std::vector<PType *> rets;
+		std::vector<FRetWord> words;
+	} cases[] = {
+		{"nothing", None, {}, {{0x80, REGT_NIL, false}}},
+		{"int constant", IntConstant, {TypeSInt32}, {{0x80, REGT_INT | REGT_KONST, true}}},
+		{"float into int", FloatArg, {TypeSInt32}, {{0x80, REGT_INT, false}}},
+		{"2D vector", Vec2Arg, {TypeVector2}, {{0x80, REGT_FLOAT | REGT_MULTIREG2, false}}},
+		{"3D vector", Vec3Arg, {TypeVector3}, {{0x80, REGT_FLOAT | REGT_MULTIREG3, false}}},
+		{"addressed variable", AddressedInt, {TypeSInt32}, {{0x80, REGT_INT | REGT_ADDROF, false}}},
+		{"tail call", TailCall, {TypeSInt32}, {}},
+		{"void value", VoidValue, {}, {{0x80, REGT_NIL, false}}},
+		{"two values", IntAndFloat, {TypeSInt32, TypeFloat64}, {{0, REGT_INT | REGT_KONST, true}, {0x81, REGT_FLOAT, false}}},
+	};
+	for (const Case &c : cases)
+	{
+		FBody body(c.rets);
+		FxExpression *ret = nullptr;
+		switch (c.value)
+		{
+		case None: ret = Return(); break;
+		case IntConstant: ret = Return(Int(5)); break;
+		case FloatArg: ret = Return(Use(body.Arg(TypeFloat64, "f"))); break;
+		case Vec2Arg: ret = Return(Use(body.Arg(TypeVector2, "v"))); break;
+		case Vec3Arg: ret = Return(Use(body.Arg(TypeVector3, "v"))); break;
+		case AddressedInt:
+		{
+			auto *use = new FxLocalVariable(body.Arg(TypeSInt32, "n"), Here);
+			use->RequestAddress(body.Ctx, nullptr);
+			ret = Return(use);
+			break;
+		}
+		case TailCall: ret = Return(new FxTailCall); break;
+		case VoidValue:
+		{
+			auto *marker = new FxMarker(7);
+			ret = Return(marker);
+			marker->ValueType = TypeVoid;
+			break;
+		}
+		case IntAndFloat:
+		{
+			TArray<FxExpression *> values = List({Int(5), Use(body.Arg(TypeFloat64, "f"))});
+			ret = new FxReturnStatement(values, Here);
+			EXPECT_EQ(values.Size(), 0u);
+			break;
+		}
+		}
+		ASSERT_TRUE(body.Compile(Block({ret}))) << c.what << body.Messages;
+		std::vector<FRetWord> words;
+		for (const VMOP &op : body.Build.Code)
+		{
+			if (op.op != OP_RET)
+				continue;
+			words.push_back({op.a, op.b, false});
+			EXPECT_LT(op.c, (op.b & REGT_KONST) ? 256 : 8) << c.what;
+		}
+		ASSERT_EQ(words.size(), c.words.size()) << c.what;
+		for (size_t i = 0; i < words.size(); ++i)
+		{
+			EXPECT_EQ(words[i].a, c.words[i].a) << c.what << " " << i;
+			EXPECT_EQ(words[i].b, c.words[i].b) << c.what << " " << i;
+		}
+		if (c.value == TailCall)
+		{
+			EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_NOP));
+		}
+	}
+}
+
+TEST_F(StatementTest, ReturnedValuesRun)
+{
+	FBody body({TypeSInt32});
+	ASSERT_TRUE(body.Compile(Block({Return(Use(body.Arg(TypeFloat64, "f")))})));
+	EXPECT_EQ(body.Run({VMValue(-7.75)}).D, -7);
+
+	FBody vec({TypeVector2});
+	ASSERT_TRUE(vec.Compile(Block({Return(Use(vec.Arg(TypeVector2, "v")))})));
+	FOutcome out = vec.Run({VMValue(1.5), VMValue(-2.0)}, REGT_FLOAT | REGT_MULTIREG2);
+	EXPECT_EQ(out.F2[0], 1.5);
+	EXPECT_EQ(out.F2[1], -2.0);
+}
+
+TEST_F(StatementTest, OneReturnValueIsConvertedInNamedFunctionsOnly)
+{
+	for (const char *name : {"Named", "None"})
+	{
+		FBody body({TypeSInt32}, name);
+		auto *ret = static_cast<FxReturnStatement *>(Return(Use(body.Arg(TypeFloat64, "f"))));
+		ASSERT_TRUE(body.Resolve(Block({ret})));
+		const bool named = FName(name) != NAME_None;
+		EXPECT_EQ(ret->Values[0]->ValueType, named ? static_cast<PType *>(TypeSInt32) : TypeFloat64) << name;
+		// Unconverted, the float disagrees with the declared int.
+		EXPECT_EQ(FScriptPosition::ErrorCounter, named ? 0 : 1) << name << body.Messages;
+		EXPECT_EQ(body.Messages.find("Return type mismatch") != std::string::npos, !named) << name;
+		FScriptPosition::ErrorCounter = 0;
+	}
+}
+
+TEST_F(StatementTest, TheFirstReturnFixesThePrototype)
+{
+	FBody body;
+	ASSERT_EQ(body.Ctx.ReturnPrototype, nullptr);
+	ASSERT_TRUE(body.Resolve(Block({Return()})));
+	ASSERT_NE(body.Ctx.ReturnPrototype, nullptr);
+	EXPECT_EQ(body.Ctx.ReturnPrototype->RetTypes.Size(), 0u);
+}
+
+TEST_F(StatementTest, ReturnValueCounts)
+{
+	struct Case
+	{
+		std::vector<PType *> rets;
+		const char *message;
+	} cases[] = {
+		{{TypeSInt32}, "Incorrect number of return values. Got 2, but expected 1"},
+		{{TypeSInt32, TypeSInt32, TypeSInt32}, "Incorrect number of return values. Got 2, but expected 3"},
+		// No return has declared a count yet.
+		{{}, "Incorrect number of return values. Got 2, but expected 0"},
+	};
+	for (const Case &c : cases)
+	{
+		FBody body(c.rets);
+		TArray<FxExpression *> values = List({Int(1), Int(2)});
+		EXPECT_FALSE(body.Resolve(Block({new FxReturnStatement(values, Here)})));
+		auto messages = ParseMessages(body.Messages);
+		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_EQ(messages[0].Text, c.message);
+	}
+}
+
+//==========================================================================
+//
+// Struct locals
+//
+//==========================================================================
+
+// What the struct's constructor and destructor saw, in order.
+std::vector<std::pair<std::string, void *>> StructCalls;
+
+int RecordConstruction(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *, int)
+{
+	EXPECT_EQ(numparams, 1);
+	auto *text = static_cast<FString *>(params[0].a);
+	*text = "made";
+	StructCalls.emplace_back("ctor", params[0].a);
+	return 0;
+}
+
+int RecordDestruction(VMValue *params, TArray<VMValue> &, int, VMReturn *, int)
+{
+	// The text the constructor left is still there.
+	auto *text = static_cast<FString *>(params[0].a);
+	StructCalls.emplace_back(std::string("dtor ") + text->GetChars(), params[0].a);
+	return 0;
+}
+
+class StructLocalTest : public StatementTest
+{
+protected:
+	void SetUp() override
+	{
+		StatementTest::SetUp();
+		StructCalls.clear();
+		Pair = new PStruct(FName("TestPair"));
+		Pair->AddField(FName("Text"), TypeString);
+		Pair->AddField(FName("Count"), TypeSInt32);
+		Pair->mConstructor = new VMNativeFunction(RecordConstruction, FName("PairCtor"));
+		Pair->mDestructor = new VMNativeFunction(RecordDestruction, FName("PairDtor"));
+	}
+	FxLocalVariableDeclaration *Local(const char *name)
+	{
+		return new FxLocalVariableDeclaration(Pair, FName(name), nullptr, 0, Here);
+	}
+	// The calls of one run by the order of construction: "ctor 0",
+	// "dtor made 1", ... Both interpreters ran the function, the same way.
+	static std::vector<std::string> Calls()
+	{
+		const size_t half = StructCalls.size() / 2;
+		EXPECT_TRUE(std::equal(StructCalls.begin(), StructCalls.begin() + half, StructCalls.begin() + half,
+		    StructCalls.end(), [](auto &x, auto &y) { return x.first == y.first; }));
+		StructCalls.resize(half);
+		std::vector<void *> made;
+		std::vector<std::string> out;
+		for (auto &[what, where] : StructCalls)
+		{
+			if (what == "ctor")
+				made.push_back(where);
+			auto found = std::find(made.begin(), made.end(), where);
+			out.push_back(what + " " + std::to_string(found - made.begin()));
+		}
+		return out;
+	}
+	PStruct *Pair = nullptr;
+};
+
+TEST_F(StructLocalTest, ConstructedWhereDeclaredAndDestroyedAtBlockEnd)
+{
+	FBody body;
+	auto *local = Local("pair");
+	ASSERT_TRUE(body.Compile(Block({local, new FxMarker(1)})));
+	EXPECT_EQ(local->StackOffset, 0);
+	EXPECT_EQ(body.Impl->ExtraSpace, int(Pair->Size));
+	EXPECT_EQ(body.Build.LiveStructLocals.Size(), 0u);
+	const std::vector<int> call = {OP_ADDA_RK, OP_PARAM, OP_CALL_K};
+	std::vector<int> expected = {OP_LF};
+	expected.insert(expected.end(), call.begin(), call.end());
+	expected.push_back(OP_NOP);
+	expected.insert(expected.end(), call.begin(), call.end());
+	expected.push_back(OP_RET);
+	EXPECT_EQ(body.Ops(), expected);
+	const auto &code = body.Build.Code;
+	const int fp = code[0].a;
+	EXPECT_EQ(code[1].b, fp);
+	EXPECT_EQ(body.Build.IntConstants[code[1].c], 0);
+	EXPECT_EQ(code[2].b, REGT_POINTER);
+	EXPECT_EQ(code[2].c, code[1].a);
+	EXPECT_EQ(code[3].b, 1);
+	EXPECT_EQ(code[3].c, 0);
+	EXPECT_EQ(body.Build.AddressConstants[code[3].a], Pair->mConstructor);
+	EXPECT_EQ(body.Build.AddressTags[code[3].a], ATAG_OBJECT);
+	EXPECT_EQ(body.Build.AddressConstants[code[7].a], Pair->mDestructor);
+
+	body.Run({}, REGT_NIL);
+	EXPECT_THAT(Calls(), testing::ElementsAre("ctor 0", "dtor made 0"));
+}
+
+TEST_F(StructLocalTest, ReturnsDestroyInnermostFirst)
+{
+	// { a; if (f1) return 1; { b; if (f2) return 2; { c; if (f3) return 3; } } return 4; }
+	FBody body({TypeSInt32});
+	auto *f1 = body.Arg(TypeBool, "f1");
+	auto *f2 = body.Arg(TypeBool, "f2");
+	auto *f3 = body.Arg(TypeBool, "f3");
+	auto *innermost = Block({Local("c"), new FxIfStatement(Use(f3), Return(Int(3)), nullptr, Here)});
+	auto *middle = Block({Local("b"), new FxIfStatement(Use(f2), Return(Int(2)), nullptr, Here), innermost});
+	auto *outer = Block({Local("a"), new FxIfStatement(Use(f1), Return(Int(1)), nullptr, Here), middle, Return(Int(4))});
+	ASSERT_TRUE(body.Compile(outer)) << body.Messages;
+	EXPECT_TRUE(WordsAreWellFormed(body.Build));
+	struct Case
+	{
+		int f1, f2, f3, result;
+		std::vector<std::string> calls;
+	} cases[] = {
+		{1, 0, 0, 1, {"ctor 0", "dtor made 0"}},
+		{0, 1, 0, 2, {"ctor 0", "ctor 1", "dtor made 1", "dtor made 0"}},
+		{0, 0, 1, 3, {"ctor 0", "ctor 1", "ctor 2", "dtor made 2", "dtor made 1", "dtor made 0"}},
+		{0, 0, 0, 4, {"ctor 0", "ctor 1", "ctor 2", "dtor made 2", "dtor made 1", "dtor made 0"}},
+	};
+	for (const Case &c : cases)
+	{
+		StructCalls.clear();
+		EXPECT_EQ(body.Run({VMValue(c.f1), VMValue(c.f2), VMValue(c.f3)}).D, c.result);
+		EXPECT_EQ(Calls(), c.calls) << c.f1 << c.f2 << c.f3;
+	}
+}
+
+TEST_F(StructLocalTest, WithoutFunctionsNothingIsCalled)
+{
+	Pair->mConstructor = nullptr;
+	Pair->mDestructor = nullptr;
+	FBody body;
+	ASSERT_TRUE(body.Compile(Block({Local("pair"), Return()})));
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_LF, OP_RET));
+}
+
+} // namespace
