@@ -95,10 +95,13 @@ FxSwitchStatement::~FxSwitchStatement()
 {
 	delete Condition;
 	// Before BreakJumps goes: a deleted break takes itself off that list.
-	for (FxExpression *&stmt : Statements)
+	for (TDeletingArray<FxExpression *> *list : {&Statements, &EmittedBody})
 	{
-		delete stmt;
-		stmt = nullptr;
+		for (FxExpression *&stmt : *list)
+		{
+			delete stmt;
+			stmt = nullptr;
+		}
 	}
 	for (FxJumpStatement *jump : BreakJumps)
 		jump->Owner = nullptr;
@@ -307,15 +310,8 @@ ExpEmit FxSwitchStatement::Emit(VMFunctionBuilder *build)
 	if (!hasdefault)
 		build->BackpatchToHere(defaultjump);
 
-	// A switch is emitted once. Declarations stay: the block around the
-	// switch lists them and releases them at its end.
-	for (FxExpression *&stmt : Statements)
-	{
-		if (stmt->Kind != EFX_LocalVariableDeclaration && stmt->Kind != EFX_StaticArray)
-			delete stmt;
-		stmt = nullptr;
-	}
-	Statements.Clear();
+	// A switch is emitted once.
+	static_cast<TArray<FxExpression *> &>(EmittedBody) = std::move(Statements);
 	selector.Free(build);
 	return ExpEmit();
 }

@@ -43,6 +43,11 @@ public:
 	TArray<FxJumpStatement *> BreakJumps;
 
 private:
+	// The emitted body, kept until the switch goes: the loops around it
+	// still patch the continues in it, and its block still releases the
+	// locals declared in it.
+	TDeletingArray<FxExpression *> EmittedBody;
+
 	bool ResolveStatements(FCompileContext &ctx);
 	FxExpression *Fold(FCompileContext &ctx);
 	void EmitCompares(VMFunctionBuilder *build, int reg);

@@ -225,10 +225,13 @@ public:
 			Build.FramePointer.Fixed = true;
 			Build.Emit(OP_LF, Build.FramePointer.RegNumber, 0, 0);
 		}
+		// Asked before the code exists: a switch gives its body up when
+		// it emits.
+		const bool returns = Tree->CheckReturn();
 		testing::internal::CaptureStdout();
 		Tree->Emit(&Build).Free(&Build);
 		Messages += testing::internal::GetCapturedStdout();
-		if (!Tree->CheckReturn())
+		if (!returns)
 			Build.Emit(OP_RET, 0x80, REGT_NIL, 0);
 		EmitEnd = Build.GetAddress();
 	}
