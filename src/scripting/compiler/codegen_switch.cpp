@@ -243,11 +243,14 @@ FxExpression *FxSwitchStatement::Fold(FCompileContext &ctx)
 		delete stmt;
 		stmt = nullptr;
 	}
+	if (kept->Resolve(ctx) == nullptr)
+		return Fail(this);
 	FxExpression *result = kept;
 	if (BreakJumps.Size() != 0)
 	{
 		auto *once = new FxDoWhileLoop(new FxConstant(false, Position), kept, Position);
 		once->Resolved = true;
+		once->ValueType = TypeVoid;
 		for (FxJumpStatement *jump : BreakJumps)
 		{
 			jump->Owner = &once->PendingJumps;
@@ -257,7 +260,7 @@ FxExpression *FxSwitchStatement::Fold(FCompileContext &ctx)
 		result = once;
 	}
 	delete this;
-	return kept->Resolve(ctx) != nullptr ? result : Fail(result);
+	return result;
 }
 
 void FxSwitchStatement::EmitCompares(VMFunctionBuilder *build, int reg)
