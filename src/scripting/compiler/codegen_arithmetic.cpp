@@ -245,6 +245,14 @@ ExpEmit FxAddSub::Emit(VMFunctionBuilder *build)
 //
 //==========================================================================
 
+// Asked of the operands: a conversion around the node may retype the node
+// itself to int (a uint quotient stored in an int), and the division must
+// stay unsigned all the same.
+bool FxMulDiv::IsUnsigned() const
+{
+	return Left->ValueType == TypeUInt32 && Right->ValueType == TypeUInt32;
+}
+
 const char *FxMulDiv::OperationName() const
 {
 	return Operator == '*' ? "multiplication" : Operator == '%' ? "modulus" : "division";
@@ -316,7 +324,7 @@ FxExpression *FxMulDiv::Fold()
 	if (b == 0)
 		return Failed("Division by 0");
 	int v;
-	if (ValueType == TypeUInt32)
+	if (IsUnsigned())
 		v = int(Operator == '/' ? uint32_t(a) / uint32_t(b) : uint32_t(a) % uint32_t(b));
 	else if (a == INT_MIN && b == -1)
 		v = Operator == '/' ? INT_MIN : 0;
@@ -349,13 +357,14 @@ ExpEmit FxMulDiv::Emit(VMFunctionBuilder *build)
 	op2.Free(build);
 	ExpEmit to(build, ValueType->VmRegKind);
 	const bool isfloat = ValueType->VmRegKind == REGT_FLOAT;
+	const bool isunsigned = IsUnsigned();
 	int opcode;
 	if (Operator == '*')
 		opcode = (isfloat ? OP_MULF_RR : OP_MUL_RR) + (op2.Constant ? 1 : 0);
 	else if (Operator == '/')
-		opcode = FormOf(isfloat ? OP_DIVF_RR : ValueType == TypeUInt32 ? OP_DIVU_RR : OP_DIV_RR, op1, op2);
+		opcode = FormOf(isfloat ? OP_DIVF_RR : isunsigned ? OP_DIVU_RR : OP_DIV_RR, op1, op2);
 	else
-		opcode = FormOf(isfloat ? OP_MODF_RR : ValueType == TypeUInt32 ? OP_MODU_RR : OP_MOD_RR, op1, op2);
+		opcode = FormOf(isfloat ? OP_MODF_RR : isunsigned ? OP_MODU_RR : OP_MOD_RR, op1, op2);
 	build->Emit(opcode, to.RegNumber, op1.RegNumber, op2.RegNumber);
 	return to;
 }

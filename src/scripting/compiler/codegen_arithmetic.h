@@ -47,6 +47,7 @@ public:
 	ExpEmit Emit(VMFunctionBuilder *build) override;
 
 private:
+	bool IsUnsigned() const;
 	const char *OperationName() const;
 	FxExpression *Fold();
 };
