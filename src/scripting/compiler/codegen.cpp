@@ -127,24 +127,6 @@ void FCompileContext::CheckReturn(PPrototype *proto, const FScriptPosition &pos)
 	}
 }
 
-FxLocalVariableDeclaration *FxCompoundStatement::FindLocalVariable(FName name, FCompileContext &ctx)
-{
-	for (FxCompoundStatement *block = this; block != nullptr; block = block->OuterBlock)
-	{
-		for (FxLocalVariableDeclaration *decl : block->LocalVariables)
-		{
-			if (decl->Name == name)
-				return decl;
-		}
-	}
-	for (FxLocalVariableDeclaration *decl : ctx.FunctionArgs)
-	{
-		if (decl->Name == name)
-			return decl;
-	}
-	return nullptr;
-}
-
 //==========================================================================
 //
 // Constant values

@@ -57,16 +57,17 @@ TEST_F(CodegenTest, ContextVersionText)
 TEST_F(CodegenTest, LocalVariablesBlocksOutwardThenArguments)
 {
 	FCompileContext ctx(nullptr, RUNTIME_CLASS(DTestNode), false);
-	auto *arg = new FxLocalVariableDeclaration(TypeSInt32, FName("shared"), Here);
+	auto *arg = new FxLocalVariableDeclaration(TypeSInt32, FName("shared"), nullptr, 0, Here);
 	ctx.FunctionArgs.Push(arg);
-	auto *argonly = new FxLocalVariableDeclaration(TypeSInt32, FName("argonly"), Here);
+	auto *argonly = new FxLocalVariableDeclaration(TypeSInt32, FName("argonly"), nullptr, 0, Here);
 	ctx.FunctionArgs.Push(argonly);
 	// No current block: not even the arguments are found.
 	EXPECT_EQ(ctx.FindLocalVariable(FName("argonly")), nullptr);
 
 	FxCompoundStatement outer(Here), inner(Here);
 	inner.OuterBlock = &outer;
-	FxLocalVariableDeclaration outerdecl(TypeFloat64, FName("shared"), Here), innerdecl(TypeString, FName("inner"), Here);
+	FxLocalVariableDeclaration outerdecl(TypeFloat64, FName("shared"), nullptr, 0, Here),
+	    innerdecl(TypeString, FName("inner"), nullptr, 0, Here);
 	outer.LocalVariables.Push(&outerdecl);
 	inner.LocalVariables.Push(&innerdecl);
 	ctx.Block = &inner;
