@@ -150,9 +150,10 @@ ExpEmit FxShift::Emit(VMFunctionBuilder *build)
 	int opcode, count;
 	if (Right->isConstant())
 	{
-		// The machine takes an immediate count modulo 32, so its low eight
-		// bits give the folded result for any count.
-		count = ConstantValue(Right).GetInt() & 0xFF;
+		// The machine takes a count modulo 32, and its checked interpreter
+		// refuses an immediate one above 31: the low five bits give the
+		// folded result in both.
+		count = ConstantValue(Right).GetInt() & 31;
 		opcode = rr + 1;
 	}
 	else
