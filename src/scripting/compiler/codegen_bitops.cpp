@@ -12,11 +12,6 @@ static_assert(TK_DotDot == 265 && TK_RShift == 278 && TK_URShift == 279 && TK_LS
 namespace
 {
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 // The cast that makes text of a value of this type; checked floats first,
 // then the exact types, then the register set.
 int CastToString(PType *type)

@@ -17,11 +17,6 @@ FxExpression *Fail(FxExpression *self)
 	return nullptr;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 int RegCountOf(PType *type)
 {
 	return type == TypeVector2 ? 2 : type == TypeVector3 ? 3 : 1;

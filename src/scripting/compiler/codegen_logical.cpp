@@ -260,7 +260,7 @@ ExpEmit FxConditional::Emit(VMFunctionBuilder *build)
 	if (TrueValue->isConstant() && TrueValue->ValueType->VmRegKind == REGT_INT)
 	{
 		out = ExpEmit(build, REGT_INT);
-		build->EmitLoadInt(out.RegNumber, static_cast<FxConstant *>(TrueValue)->value.GetInt());
+		build->EmitLoadInt(out.RegNumber, ConstantValue(TrueValue).GetInt());
 	}
 	else
 	{
@@ -285,7 +285,7 @@ ExpEmit FxConditional::Emit(VMFunctionBuilder *build)
 
 	if (FalseValue->isConstant() && FalseValue->ValueType->VmRegKind == REGT_INT)
 	{
-		build->EmitLoadInt(out.RegNumber, static_cast<FxConstant *>(FalseValue)->value.GetInt());
+		build->EmitLoadInt(out.RegNumber, ConstantValue(FalseValue).GetInt());
 	}
 	else
 	{

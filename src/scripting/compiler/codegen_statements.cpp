@@ -103,7 +103,7 @@ bool HasNoSideEffects(FxExpression *x)
 bool ConstantTruth(FxExpression *x)
 {
 	assert(x->isConstant());
-	const ExpVal &val = static_cast<FxConstant *>(x)->value;
+	const ExpVal &val = ConstantValue(x);
 	switch (val.Type->VmRegKind)
 	{
 	case REGT_INT:

@@ -14,11 +14,6 @@ FxExpression *Fail(FxExpression *self)
 	return nullptr;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 bool IsBreak(FxExpression *stmt)
 {
 	return stmt->Kind == EFX_JumpStatement && static_cast<FxJumpStatement *>(stmt)->Keyword == TK_Break;
