@@ -69,6 +69,22 @@ FxLocalVariableDeclaration::FxLocalVariableDeclaration(EFxType kind, PType *type
 	ValueType = type;
 }
 
+FxLocalVariableDeclaration::~FxLocalVariableDeclaration()
+{
+	delete InitialValue;
+	if (OwnerBlock == nullptr)
+		return;
+	const unsigned index = OwnerBlock->LocalVariables.Find(this);
+	if (index < OwnerBlock->LocalVariables.Size())
+		OwnerBlock->LocalVariables.Delete(index);
+}
+
+void FxLocalVariableDeclaration::JoinBlock(FxCompoundStatement *block)
+{
+	OwnerBlock = block;
+	block->LocalVariables.Push(this);
+}
+
 bool FxLocalVariableDeclaration::CheckNameInBlock(FCompileContext &ctx)
 {
 	// Only this block: an inner declaration may shadow an outer one.
@@ -131,7 +147,7 @@ FxExpression *FxLocalVariableDeclaration::Resolve(FCompileContext &ctx)
 	}
 	if (Name != NAME_None && !CheckNameInBlock(ctx))
 		return Fail(this);
-	ctx.Block->LocalVariables.Push(this);
+	JoinBlock(ctx.Block);
 	return this;
 }
 
@@ -344,7 +360,7 @@ FxExpression *FxStaticArray::Resolve(FCompileContext &ctx)
 		Position.Message(MSGSEV_Error, "Invalid type for constant array");
 		return Fail(this);
 	}
-	ctx.Block->LocalVariables.Push(this);
+	JoinBlock(ctx.Block);
 	return this;
 }
 

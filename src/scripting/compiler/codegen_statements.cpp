@@ -169,6 +169,12 @@ VMFunction *FxSequence::GetDirectFunction(const VersionInfo &ver)
 	return Statements.Size() == 1 ? Statements[0]->GetDirectFunction(ver) : nullptr;
 }
 
+FxCompoundStatement::~FxCompoundStatement()
+{
+	for (FxLocalVariableDeclaration *decl : LocalVariables)
+		decl->OwnerBlock = nullptr;
+}
+
 FxExpression *FxCompoundStatement::Resolve(FCompileContext &ctx)
 {
 	// Kept apart from the node, which a failure deletes.
