@@ -21,11 +21,6 @@ bool IsFloatScalar(FxExpression *x)
 	return x->ValueType->VmRegKind == REGT_FLOAT && x->ValueType->VmRegCount == 1;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 // Resolves a conversion in the place of the operand it wraps.
 bool Convert(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx)
 {

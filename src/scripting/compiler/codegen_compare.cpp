@@ -22,11 +22,6 @@ namespace
 // Floats closer than this are approximately equal.
 constexpr double ApproxEpsilon = 1.0 / 65536;
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 bool IsFloatScalar(PType *type)
 {
 	return type->VmRegKind == REGT_FLOAT && type->VmRegCount == 1;

@@ -60,3 +60,9 @@ private:
 		Resolved = true;
 	}
 };
+
+// The value of a node that isConstant() (only FxConstant is).
+inline const ExpVal &ConstantValue(FxExpression *x)
+{
+	return static_cast<FxConstant *>(x)->value;
+}

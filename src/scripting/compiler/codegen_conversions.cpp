@@ -10,11 +10,6 @@
 namespace
 {
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 // Whether the type's class is exactly the plain integer kind (every width
 // and signedness), not one of the integers with a meaning of their own.
 bool IsPlainInt(PType *type)

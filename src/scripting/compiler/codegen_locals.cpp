@@ -17,11 +17,6 @@ FxExpression *Fail(FxExpression *self)
 	return nullptr;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 int RegCountOf(PType *type)
 {
 	return type == TypeVector2 ? 2 : type == TypeVector3 ? 3 : 1;
@@ -72,6 +67,22 @@ FxLocalVariableDeclaration::FxLocalVariableDeclaration(EFxType kind, PType *type
     : FxExpression(kind, pos), Name(name), InitialValue(nullptr), VarFlags(varflags), RegCount(RegCountOf(type))
 {
 	ValueType = type;
+}
+
+FxLocalVariableDeclaration::~FxLocalVariableDeclaration()
+{
+	delete InitialValue;
+	if (OwnerBlock == nullptr)
+		return;
+	const unsigned index = OwnerBlock->LocalVariables.Find(this);
+	if (index < OwnerBlock->LocalVariables.Size())
+		OwnerBlock->LocalVariables.Delete(index);
+}
+
+void FxLocalVariableDeclaration::JoinBlock(FxCompoundStatement *block)
+{
+	OwnerBlock = block;
+	block->LocalVariables.Push(this);
 }
 
 bool FxLocalVariableDeclaration::CheckNameInBlock(FCompileContext &ctx)
@@ -136,7 +147,7 @@ FxExpression *FxLocalVariableDeclaration::Resolve(FCompileContext &ctx)
 	}
 	if (Name != NAME_None && !CheckNameInBlock(ctx))
 		return Fail(this);
-	ctx.Block->LocalVariables.Push(this);
+	JoinBlock(ctx.Block);
 	return this;
 }
 
@@ -349,7 +360,7 @@ FxExpression *FxStaticArray::Resolve(FCompileContext &ctx)
 		Position.Message(MSGSEV_Error, "Invalid type for constant array");
 		return Fail(this);
 	}
-	ctx.Block->LocalVariables.Push(this);
+	JoinBlock(ctx.Block);
 	return this;
 }
 

@@ -6,12 +6,16 @@
 
 #include "scripting/compiler/codegen.h"
 
+class FxCompoundStatement;
+
 class FxLocalVariableDeclaration : public FxExpression
 {
 public:
 	FxLocalVariableDeclaration(PType *type, FName name, FxExpression *initval, int varflags,
 	    const FScriptPosition &pos);
-	~FxLocalVariableDeclaration() override { delete InitialValue; }
+	// Takes itself off its block's list, so that no block releases a
+	// declaration a fold removed.
+	~FxLocalVariableDeclaration() override;
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
 
@@ -34,6 +38,8 @@ public:
 	// index of its first element. -1 for none.
 	int StackOffset = -1;
 	int RegNumber = -1;
+	// The block whose LocalVariables list this declaration; not owned.
+	FxCompoundStatement *OwnerBlock = nullptr;
 
 protected:
 	FxLocalVariableDeclaration(EFxType kind, PType *type, FName name, int varflags, const FScriptPosition &pos);
@@ -43,6 +49,9 @@ private:
 	PStruct *ExtraStackStruct() const;
 	void EmitInitialValue(VMFunctionBuilder *build);
 	bool CheckNameInBlock(FCompileContext &ctx);
+
+protected:
+	void JoinBlock(FxCompoundStatement *block);
 };
 
 // A read-only list of constants of one element type.

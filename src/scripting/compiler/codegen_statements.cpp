@@ -103,7 +103,7 @@ bool HasNoSideEffects(FxExpression *x)
 bool ConstantTruth(FxExpression *x)
 {
 	assert(x->isConstant());
-	const ExpVal &val = static_cast<FxConstant *>(x)->value;
+	const ExpVal &val = ConstantValue(x);
 	switch (val.Type->VmRegKind)
 	{
 	case REGT_INT:
@@ -167,6 +167,12 @@ bool FxSequence::CheckReturn()
 VMFunction *FxSequence::GetDirectFunction(const VersionInfo &ver)
 {
 	return Statements.Size() == 1 ? Statements[0]->GetDirectFunction(ver) : nullptr;
+}
+
+FxCompoundStatement::~FxCompoundStatement()
+{
+	for (FxLocalVariableDeclaration *decl : LocalVariables)
+		decl->OwnerBlock = nullptr;
 }
 
 FxExpression *FxCompoundStatement::Resolve(FCompileContext &ctx)

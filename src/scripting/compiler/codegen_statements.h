@@ -37,6 +37,9 @@ class FxCompoundStatement : public FxSequence
 {
 public:
 	explicit FxCompoundStatement(const FScriptPosition &pos) : FxSequence(pos) {}
+	// Before the statements go: the declarations among them must not
+	// reach back into this block's list.
+	~FxCompoundStatement() override;
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
 

@@ -14,24 +14,9 @@ FxExpression *Fail(FxExpression *self)
 	return nullptr;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 bool IsBreak(FxExpression *stmt)
 {
 	return stmt->Kind == EFX_JumpStatement && static_cast<FxJumpStatement *>(stmt)->Keyword == TK_Break;
-}
-
-// A declaration folded away: its block no longer releases it.
-void ForgetDeclaration(FxCompoundStatement *block, FxExpression *stmt)
-{
-	if (stmt->Kind != EFX_LocalVariableDeclaration && stmt->Kind != EFX_StaticArray)
-		return;
-	const unsigned index = block->LocalVariables.Find(static_cast<FxLocalVariableDeclaration *>(stmt));
-	if (index < block->LocalVariables.Size())
-		block->LocalVariables.Delete(index);
 }
 
 } // namespace
@@ -238,8 +223,6 @@ FxExpression *FxSwitchStatement::Fold(FCompileContext &ctx)
 	// switch. A loop that runs once gives them their target.
 	for (FxExpression *&stmt : Statements)
 	{
-		if (stmt != nullptr && ctx.Block != nullptr)
-			ForgetDeclaration(ctx.Block, stmt);
 		delete stmt;
 		stmt = nullptr;
 	}

@@ -16,11 +16,6 @@ bool IsFloatScalar(PType *type)
 	return type->VmRegKind == REGT_FLOAT && type->VmRegCount == 1;
 }
 
-const ExpVal &ConstantValue(FxExpression *x)
-{
-	return static_cast<FxConstant *>(x)->value;
-}
-
 // Resolves a conversion put around an operand in the operand's place.
 bool Wrap(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx)
 {

@@ -128,6 +128,20 @@ TEST_F(LocalTest, ANameOncePerBlockButShadowingIsAllowed)
 	EXPECT_EQ(innerblock->OuterBlock->FindLocalVariable(FName("x"), shadow.Ctx), outer);
 }
 
+TEST_F(LocalTest, ADeclarationFoldedAwayLeavesItsBlock)
+{
+	// { if (false) int gone = 1; int kept = 2; switch (1) { case 2: int other; } }
+	FBody body;
+	auto *kept = Decl(TypeSInt32, "kept", Int(2));
+	TArray<FxExpression *> content = List({new FxCaseStatement(Int(2), Here), Decl(TypeSInt32, "other")});
+	auto *block = Block({new FxIfStatement(Int(0), Decl(TypeSInt32, "gone", Int(1)), nullptr, Here), kept,
+	    new FxSwitchStatement(Int(1), content, Here)});
+	ASSERT_TRUE(body.Compile(block)) << body.Messages;
+	ASSERT_EQ(block->LocalVariables.Size(), 1u);
+	EXPECT_EQ(block->LocalVariables[0], kept);
+	EXPECT_EQ(block->Statements[0]->Kind, EFX_Nop);
+}
+
 TEST_F(LocalTest, AutomaticTypes)
 {
 	struct Case

@@ -64,10 +64,11 @@ TEST_F(CodegenTest, LocalVariablesBlocksOutwardThenArguments)
 	// No current block: not even the arguments are found.
 	EXPECT_EQ(ctx.FindLocalVariable(FName("argonly")), nullptr);
 
-	FxCompoundStatement outer(Here), inner(Here);
-	inner.OuterBlock = &outer;
+	// The declarations outlive the blocks that list them.
 	FxLocalVariableDeclaration outerdecl(TypeFloat64, FName("shared"), nullptr, 0, Here),
 	    innerdecl(TypeString, FName("inner"), nullptr, 0, Here);
+	FxCompoundStatement outer(Here), inner(Here);
+	inner.OuterBlock = &outer;
 	outer.LocalVariables.Push(&outerdecl);
 	inner.LocalVariables.Push(&innerdecl);
 	ctx.Block = &inner;
