@@ -1,5 +1,7 @@
 #include "support/texture_builder.h"
 
+#include <zlib.h>
+
 FTestTexture::FTestTexture(const char *name, int usetype, int width, int height, std::vector<uint8_t> pixels)
 	: FTexture(name), Pixels(std::move(pixels))
 {
@@ -191,4 +193,75 @@ Bytes DdsLump(const DdsHeader &header, const Bytes &data)
 		PutLittle32(lump, 92 + 4 * i, header.Masks[i]);
 	lump.insert(lump.end(), data.begin(), data.end());
 	return lump;
+}
+
+Bytes BigEndian32(uint32_t value)
+{
+	return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+namespace
+{
+
+void AppendChunk(Bytes &out, const std::string &id, const Bytes &data)
+{
+	Bytes body(id.begin(), id.end());
+	body.insert(body.end(), data.begin(), data.end());
+	Bytes length = BigEndian32(uint32_t(data.size()));
+	out.insert(out.end(), length.begin(), length.end());
+	out.insert(out.end(), body.begin(), body.end());
+	Bytes crc = BigEndian32(Crc32(body));
+	out.insert(out.end(), crc.begin(), crc.end());
+}
+
+} // namespace
+
+PngBuilder::PngBuilder(uint32_t width, uint32_t height, uint8_t depth, uint8_t colortype, uint8_t interlace)
+	: Width(width), Height(height), Depth(depth), ColorType(colortype), Interlace(interlace)
+{
+}
+
+PngBuilder &PngBuilder::Header(uint8_t compression, uint8_t filter)
+{
+	Compression = compression;
+	Filter = filter;
+	return *this;
+}
+
+PngBuilder &PngBuilder::Chunk(const std::string &id, const Bytes &data)
+{
+	AppendChunk(Chunks, id, data);
+	return *this;
+}
+
+PngBuilder &PngBuilder::Image(const Bytes &rows)
+{
+	const int channels = ColorType == 2 ? 3 : ColorType == 4 ? 2 : ColorType == 6 ? 4 : 1;
+	const size_t rowbytes = (size_t(Width) * channels * Depth + 7) / 8;
+	Bytes filtered;
+	for (size_t y = 0; y < Height; y++)
+	{
+		filtered.push_back(0);
+		for (size_t i = 0; i < rowbytes; i++)
+			filtered.push_back(y * rowbytes + i < rows.size() ? rows[y * rowbytes + i] : 0);
+	}
+	uLongf size = compressBound(uLong(filtered.size()));
+	Bytes packed(size);
+	compress(packed.data(), &size, filtered.data(), uLong(filtered.size()));
+	packed.resize(size);
+	return Chunk("IDAT", packed);
+}
+
+Bytes PngBuilder::Build(bool iend) const
+{
+	Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+	Bytes ihdr = BigEndian32(Width);
+	Bytes height = BigEndian32(Height);
+	ihdr.insert(ihdr.end(), height.begin(), height.end());
+	ihdr.insert(ihdr.end(), {Depth, ColorType, Compression, Filter, Interlace});
+	AppendChunk(out, "IHDR", ihdr);
+	out.insert(out.end(), Chunks.begin(), Chunks.end());
+	if (iend)
+		AppendChunk(out, "IEND", {});
+	return out;
 }
