@@ -1,5 +1,9 @@
 #include "support/texture_builder.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 #include <zlib.h>
 
 FTestTexture::FTestTexture(const char *name, int usetype, int width, int height, std::vector<uint8_t> pixels)
@@ -264,4 +268,34 @@ Bytes PngBuilder::Build(bool iend) const
 	if (iend)
 		AppendChunk(out, "IEND", {});
 	return out;
+}
+
+Bytes EncodeJpeg(int width, int height, int components, const Bytes &samples, bool progressive)
+{
+	jpeg_compress_struct cinfo = {};
+	jpeg_error_mgr err = {};
+	cinfo.err = jpeg_std_error(&err);
+	jpeg_create_compress(&cinfo);
+	unsigned char *out = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&cinfo, &out, &size);
+	cinfo.image_width = JDIMENSION(width);
+	cinfo.image_height = JDIMENSION(height);
+	cinfo.input_components = components;
+	cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_quality(&cinfo, 100, TRUE);
+	if (progressive)
+		jpeg_simple_progression(&cinfo);
+	jpeg_start_compress(&cinfo, TRUE);
+	while (cinfo.next_scanline < cinfo.image_height)
+	{
+		JSAMPROW row = const_cast<uint8_t *>(samples.data()) + size_t(cinfo.next_scanline) * width * components;
+		jpeg_write_scanlines(&cinfo, &row, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	Bytes jpeg(out, out + size);
+	jpeg_destroy_compress(&cinfo);
+	free(out);
+	return jpeg;
 }

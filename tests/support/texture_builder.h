@@ -121,3 +121,7 @@ private:
 	Bytes Chunks;
 };
 Bytes BigEndian32(uint32_t value);
+
+// A JPEG of row-order samples (1 grey, 3 RGB or 4 CMYK components per
+// pixel) made by libjpeg's compressor.
+Bytes EncodeJpeg(int width, int height, int components, const Bytes &samples, bool progressive = false);
