@@ -242,13 +242,32 @@ PngBuilder &PngBuilder::Image(const Bytes &rows)
 {
 	const int channels = ColorType == 2 ? 3 : ColorType == 4 ? 2 : ColorType == 6 ? 4 : 1;
 	const size_t rowbytes = (size_t(Width) * channels * Depth + 7) / 8;
+	auto byte = [&](size_t at) { return at < rows.size() ? rows[at] : uint8_t(0); };
 	Bytes filtered;
-	for (size_t y = 0; y < Height; y++)
+	if (Interlace == 1)
 	{
-		filtered.push_back(0);
-		for (size_t i = 0; i < rowbytes; i++)
-			filtered.push_back(y * rowbytes + i < rows.size() ? rows[y * rowbytes + i] : 0);
+		// Adam7, for 8-bit samples: seven sub-images, each row with its
+		// filter byte.
+		static const int passes[7][4] = {
+			{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+		for (const auto &pass : passes)
+			for (uint32_t y = uint32_t(pass[1]); y < Height; y += uint32_t(pass[3]))
+			{
+				if (uint32_t(pass[0]) >= Width)
+					break;
+				filtered.push_back(0);
+				for (uint32_t x = uint32_t(pass[0]); x < Width; x += uint32_t(pass[2]))
+					for (int c = 0; c < channels; c++)
+						filtered.push_back(byte(y * rowbytes + x * channels + size_t(c)));
+			}
 	}
+	else
+		for (size_t y = 0; y < Height; y++)
+		{
+			filtered.push_back(0);
+			for (size_t i = 0; i < rowbytes; i++)
+				filtered.push_back(byte(y * rowbytes + i));
+		}
 	uLongf size = compressBound(uLong(filtered.size()));
 	Bytes packed(size);
 	compress(packed.data(), &size, filtered.data(), uLong(filtered.size()));

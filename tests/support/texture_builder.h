@@ -109,7 +109,8 @@ public:
 	// Any chunk, its length and CRC made here.
 	PngBuilder &Chunk(const std::string &id, const Bytes &data);
 	// IDAT of the rows as stored (packed samples, no filter bytes): each row
-	// gets filter type 0 and the whole is deflated.
+	// gets filter type 0 and the whole is deflated. An interlaced image of
+	// 8-bit samples is written as its seven Adam7 passes.
 	PngBuilder &Image(const Bytes &rows);
 	PngBuilder &Header(uint8_t compression, uint8_t filter);
 

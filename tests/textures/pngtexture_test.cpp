@@ -299,3 +299,16 @@ TEST_F(PNGTextureTest, SmallDepthsAndInterlacing)
 		LoadOne("IMAGE", PngBuilder(2, 1, 4, 3).Chunk("PLTE", Plte({5, 6})).Image({0x10}).Build()));
 	EXPECT_EQ(Rows(*four), (std::vector<int>{6, 5}));
 }
+
+TEST_F(PNGTextureTest, Adam7ImagesComeOutInRowOrder)
+{
+	Bytes rows;
+	for (int i = 0; i < 9 * 10; i++)
+		rows.push_back(uint8_t(i + 1));
+	auto tex = Try(PNGTexture_TryCreate, LoadOne("IMAGE", PngBuilder(9, 10, 8, 0, 1).Image(rows).Build()));
+	ASSERT_NE(tex, nullptr);
+	std::vector<int> expected;
+	for (uint8_t v : rows)
+		expected.push_back(Grey(v));
+	EXPECT_EQ(Rows(*tex), expected);
+}
