@@ -19,6 +19,7 @@ libsdl2-dev
 libgtk-3-dev
 zlib1g-dev
 libpng-dev
+libjpeg62-turbo-dev
 pngcheck
 libbz2-dev
 lzma-dev

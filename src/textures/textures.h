@@ -226,6 +226,11 @@ FTexture *PatchTexture_TryCreate(FileReader &file, int lumpnum);
 FTexture *EmptyTexture_TryCreate(FileReader &file, int lumpnum);
 FTexture *AutomapTexture_TryCreate(FileReader &file, int lumpnum);
 
+// The picture of a PNG file outside the lump directory (a savegame's): the
+// handle's reader must stay open while the texture lives.
+struct PNGHandle;
+FTexture *PNGTexture_CreateFromFile(PNGHandle *png, const FString &filename);
+
 // Animation and switch records are blocks of M_Malloc made by their readers.
 struct FAnimDef;
 struct FSwitchDef;

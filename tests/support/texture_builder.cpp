@@ -1,5 +1,11 @@
 #include "support/texture_builder.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
 FTestTexture::FTestTexture(const char *name, int usetype, int width, int height, std::vector<uint8_t> pixels)
 	: FTexture(name), Pixels(std::move(pixels))
 {
@@ -191,4 +197,124 @@ Bytes DdsLump(const DdsHeader &header, const Bytes &data)
 		PutLittle32(lump, 92 + 4 * i, header.Masks[i]);
 	lump.insert(lump.end(), data.begin(), data.end());
 	return lump;
+}
+
+Bytes BigEndian32(uint32_t value)
+{
+	return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+namespace
+{
+
+void AppendChunk(Bytes &out, const std::string &id, const Bytes &data)
+{
+	Bytes body(id.begin(), id.end());
+	body.insert(body.end(), data.begin(), data.end());
+	Bytes length = BigEndian32(uint32_t(data.size()));
+	out.insert(out.end(), length.begin(), length.end());
+	out.insert(out.end(), body.begin(), body.end());
+	Bytes crc = BigEndian32(Crc32(body));
+	out.insert(out.end(), crc.begin(), crc.end());
+}
+
+} // namespace
+
+PngBuilder::PngBuilder(uint32_t width, uint32_t height, uint8_t depth, uint8_t colortype, uint8_t interlace)
+	: Width(width), Height(height), Depth(depth), ColorType(colortype), Interlace(interlace)
+{
+}
+
+PngBuilder &PngBuilder::Header(uint8_t compression, uint8_t filter)
+{
+	Compression = compression;
+	Filter = filter;
+	return *this;
+}
+
+PngBuilder &PngBuilder::Chunk(const std::string &id, const Bytes &data)
+{
+	AppendChunk(Chunks, id, data);
+	return *this;
+}
+
+PngBuilder &PngBuilder::Image(const Bytes &rows)
+{
+	const int channels = ColorType == 2 ? 3 : ColorType == 4 ? 2 : ColorType == 6 ? 4 : 1;
+	const size_t rowbytes = (size_t(Width) * channels * Depth + 7) / 8;
+	auto byte = [&](size_t at) { return at < rows.size() ? rows[at] : uint8_t(0); };
+	Bytes filtered;
+	if (Interlace == 1)
+	{
+		// Adam7, for 8-bit samples: seven sub-images, each row with its
+		// filter byte.
+		static const int passes[7][4] = {
+			{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+		for (const auto &pass : passes)
+			for (uint32_t y = uint32_t(pass[1]); y < Height; y += uint32_t(pass[3]))
+			{
+				if (uint32_t(pass[0]) >= Width)
+					break;
+				filtered.push_back(0);
+				for (uint32_t x = uint32_t(pass[0]); x < Width; x += uint32_t(pass[2]))
+					for (int c = 0; c < channels; c++)
+						filtered.push_back(byte(y * rowbytes + x * channels + size_t(c)));
+			}
+	}
+	else
+		for (size_t y = 0; y < Height; y++)
+		{
+			filtered.push_back(0);
+			for (size_t i = 0; i < rowbytes; i++)
+				filtered.push_back(byte(y * rowbytes + i));
+		}
+	uLongf size = compressBound(uLong(filtered.size()));
+	Bytes packed(size);
+	compress(packed.data(), &size, filtered.data(), uLong(filtered.size()));
+	packed.resize(size);
+	return Chunk("IDAT", packed);
+}
+
+Bytes PngBuilder::Build(bool iend) const
+{
+	Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+	Bytes ihdr = BigEndian32(Width);
+	Bytes height = BigEndian32(Height);
+	ihdr.insert(ihdr.end(), height.begin(), height.end());
+	ihdr.insert(ihdr.end(), {Depth, ColorType, Compression, Filter, Interlace});
+	AppendChunk(out, "IHDR", ihdr);
+	out.insert(out.end(), Chunks.begin(), Chunks.end());
+	if (iend)
+		AppendChunk(out, "IEND", {});
+	return out;
+}
+
+Bytes EncodeJpeg(int width, int height, int components, const Bytes &samples, bool progressive)
+{
+	jpeg_compress_struct cinfo = {};
+	jpeg_error_mgr err = {};
+	cinfo.err = jpeg_std_error(&err);
+	jpeg_create_compress(&cinfo);
+	unsigned char *out = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&cinfo, &out, &size);
+	cinfo.image_width = JDIMENSION(width);
+	cinfo.image_height = JDIMENSION(height);
+	cinfo.input_components = components;
+	cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_quality(&cinfo, 100, TRUE);
+	if (progressive)
+		jpeg_simple_progression(&cinfo);
+	jpeg_start_compress(&cinfo, TRUE);
+	while (cinfo.next_scanline < cinfo.image_height)
+	{
+		JSAMPROW row = const_cast<uint8_t *>(samples.data()) + size_t(cinfo.next_scanline) * width * components;
+		jpeg_write_scanlines(&cinfo, &row, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	Bytes jpeg(out, out + size);
+	jpeg_destroy_compress(&cinfo);
+	free(out);
+	return jpeg;
 }

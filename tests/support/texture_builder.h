@@ -99,3 +99,30 @@ struct DdsHeader
 	uint32_t Masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 };
 Bytes DdsLump(const DdsHeader &header, const Bytes &data);
+
+// A PNG file: the signature, IHDR, the chunks in the order given and IEND.
+class PngBuilder
+{
+public:
+	PngBuilder(uint32_t width, uint32_t height, uint8_t depth, uint8_t colortype, uint8_t interlace = 0);
+
+	// Any chunk, its length and CRC made here.
+	PngBuilder &Chunk(const std::string &id, const Bytes &data);
+	// IDAT of the rows as stored (packed samples, no filter bytes): each row
+	// gets filter type 0 and the whole is deflated. An interlaced image of
+	// 8-bit samples is written as its seven Adam7 passes.
+	PngBuilder &Image(const Bytes &rows);
+	PngBuilder &Header(uint8_t compression, uint8_t filter);
+
+	Bytes Build(bool iend = true) const;
+
+private:
+	uint32_t Width, Height;
+	uint8_t Depth, ColorType, Interlace, Compression = 0, Filter = 0;
+	Bytes Chunks;
+};
+Bytes BigEndian32(uint32_t value);
+
+// A JPEG of row-order samples (1 grey, 3 RGB or 4 CMYK components per
+// pixel) made by libjpeg's compressor.
+Bytes EncodeJpeg(int width, int height, int components, const Bytes &samples, bool progressive = false);

@@ -365,7 +365,9 @@ TEST_F(CreateTextureTest, ProbesGoInOrderAndTheWinnerTakesTheUseType)
 			 .Lump("EMPTY", Bytes(8, 0))
 			 .Lump("PAGE", page)
 			 .Lump("AUTOPAGE", Bytes(640, 1))
-			 .Lump("FLAT", Bytes(4096, 1)));
+			 .Lump("FLAT", Bytes(4096, 1))
+			 .Lump("PICTURE", PngBuilder(3, 5, 8, 0).Image(Bytes(15, 7)).Build())
+			 .Lump("TARGA", TgaLump(TgaHeader(), {1, 2, 3})));
 
 	struct Case
 	{
@@ -382,6 +384,8 @@ TEST_F(CreateTextureTest, ProbesGoInOrderAndTheWinnerTakesTheUseType)
 		{"AUTOPAGE", TEXUSE_MiscPatch, 320, 2},
 		{"AUTOPAGE", TEXUSE_Wall, 0, 0},
 		{"FLAT", TEXUSE_Wall, 0, 0},
+		{"PICTURE", TEXUSE_Flat, 3, 5},    // image files come before flats
+		{"TARGA", TEXUSE_Sprite, 1, 1},
 	};
 	for (const Case &c : cases)
 	{

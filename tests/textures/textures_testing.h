@@ -122,11 +122,14 @@ protected:
 			Colors[i] = TestColor(i);
 		}
 		ColorMatcher.SetPalette(Colors);
+		memcpy(SavedGame, GPalette.Colors, sizeof(SavedGame));
+		memcpy(GPalette.Colors, Colors, sizeof(Colors));
 	}
 
 	void TearDown() override
 	{
 		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+		memcpy(GPalette.Colors, SavedGame, sizeof(SavedGame));
 		memcpy(RGB256k.All, SavedTable, sizeof(SavedTable));
 		memcpy(FTexture::GrayMap, SavedGray, 256);
 		TextureLumpTest::TearDown();
@@ -162,6 +165,7 @@ protected:
 	}
 
 	PalEntry Colors[256];
+	PalEntry SavedGame[256];
 	uint8_t SavedTable[262144];
 	uint8_t SavedGray[256];
 };
