@@ -94,3 +94,6 @@ EXTERN_CVAR(Float, m_yaw)
 EXTERN_CVAR(Bool, freelook)
 EXTERN_CVAR(Bool, lookstrafe)
 EXTERN_CVAR(Bool, invertmouse)
+
+// Clears the players and the game state for a new start.
+void G_NewInit();

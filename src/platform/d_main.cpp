@@ -12,7 +12,7 @@
 #include "platform/m_misc.h"
 
 bool batchrun;
-bool advancedemo;
+int restart;
 
 namespace
 {

@@ -4,6 +4,7 @@ int viewwindowx;
 int viewwindowy;
 bool viewactive;
 int viewheight;
+bool r_NoInterpolate;
 
 // There is no view to interpolate until the renderer draws one.
 void R_ResetViewInterpolation()

@@ -14,3 +14,6 @@ extern int viewheight;
 // The next frame's view starts afresh instead of interpolating from the
 // last one.
 void R_ResetViewInterpolation();
+
+// The next frame is drawn without interpolating from the last view.
+extern bool r_NoInterpolate;
