@@ -5,3 +5,11 @@ bool D_LoadDehFile(const char *)
 {
 	return false;
 }
+
+void D_LoadDehLumps(int)
+{
+}
+
+void FinishDehPatch()
+{
+}

@@ -3,3 +3,8 @@
 
 // Applies a patch file; true when it was read and applied.
 bool D_LoadDehFile(const char *patchfile);
+// Applies the DEHACKED lumps of the base game (source 0) or of the other
+// files (source 1).
+void D_LoadDehLumps(int source);
+// Completes the patched actor classes.
+void FinishDehPatch();

@@ -97,3 +97,13 @@ EXTERN_CVAR(Bool, invertmouse)
 
 // Clears the players and the game state for a new start.
 void G_NewInit();
+
+// Only the demo named on the command line plays, then the program ends.
+extern bool singledemo;
+// Prepares recording a demo to name (".lmp" added when it has none).
+void G_RecordDemo(const char *name);
+// Writes the demo header; mapname null when a savegame starts the game.
+void G_BeginRecording(const char *mapname);
+// Requests playing a demo, or timing one.
+void G_DeferedPlayDemo(const char *name);
+void G_TimeDemo(const char *name);

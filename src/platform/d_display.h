@@ -3,3 +3,7 @@
 
 // Draws the frame of the current game state and shows it.
 void D_Display();
+
+// Tics during which no screen wipe starts; start-up sets it so that a game
+// started from the command line appears without one.
+extern int NoWipe;

@@ -15,6 +15,13 @@ FTextureManager::FTextureManager()
 	DefaultTexture.SetNull();
 }
 
+// No texture format is read from the game data yet: a new start begins with
+// the null texture alone.
+void FTextureManager::Init()
+{
+	DeleteAll();
+}
+
 FTextureManager::~FTextureManager()
 {
 	DeleteAll();

@@ -80,6 +80,8 @@ public:
 	int NumTextures() const { return int(Textures.Size()); }
 	// Deletes every texture but the null texture at index 0.
 	void DeleteAll();
+	// Builds the registry from the loaded game data.
+	void Init();
 
 	FTextureID DefaultTexture;
 

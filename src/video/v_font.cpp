@@ -196,3 +196,8 @@ void FFont::StaticPreloadFonts()
 void V_ClearFonts()
 {
 }
+
+// No font lump is read yet.
+void V_InitFonts()
+{
+}

@@ -17,3 +17,7 @@ void R_ResetViewInterpolation();
 
 // The next frame is drawn without interpolating from the last view.
 extern bool r_NoInterpolate;
+
+// The renderer's start-up: the translation tables and a view-size
+// calculation.
+void R_Init();

@@ -1,0 +1,8 @@
+#include "gameflow/teaminfo.h"
+
+FTeam TeamLibrary;
+
+// Team play does not exist yet, so TEAMINFO is not read.
+void FTeam::ParseTeamInfo()
+{
+}

@@ -1,0 +1,203 @@
+// The start-up sequence seen from outside: the real program in a sandbox,
+// up to the gate of the player classes, which stops every start until the
+// game data can define a player class.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/basegame_builder.h"
+#include "support/program_runner.h"
+
+namespace
+{
+
+const char *const PlayerClassGate = "No player classes defined\n";
+
+// Every text appears in out, each after the one before it.
+void ExpectInOrder(const std::string &out, const std::vector<std::string> &texts)
+{
+	size_t at = 0;
+	for (const std::string &text : texts)
+	{
+		size_t found = out.find(text, at);
+		ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << out;
+		at = found + text.size();
+	}
+}
+
+class StartupProgramTest : public ::testing::Test
+{
+protected:
+	StartupProgramTest()
+	{
+		basegame = sandbox.WorkDir() + "/yelk2.wad";
+		WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered));
+	}
+
+	ProgramResult Start(std::vector<std::string> args) const
+	{
+		args.insert(args.begin(), {"-iwad", basegame});
+		return sandbox.Run(args);
+	}
+
+	std::string Work(const std::string &name) const { return sandbox.WorkDir() + "/" + name; }
+
+	static std::string ReadFile(const std::string &path)
+	{
+		std::string contents;
+		FILE *file = fopen(path.c_str(), "rb");
+		if (file == nullptr)
+			return "(missing)";
+		char buffer[4096];
+		for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+			contents.append(buffer, got);
+		fclose(file);
+		return contents;
+	}
+
+	ProgramSandbox sandbox;
+	std::string basegame;
+};
+
+TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
+{
+	ProgramResult result = Start({"-norun"});
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {
+		"M_LoadDefaults: Load system defaults.\n",
+		"W_Init: Init WADfiles.\n",
+		"I_Init: Setting up machine state.\n",
+		"V_Init: allocate screen.\n",
+		"S_Init: Setting up sound.\n",
+		"ST_Init: Init startup screen.\n",
+		"Checking cmd-line parameters...\n",
+		"S_InitData: Load sound definitions.\n",
+		"G_ParseMapInfo: Load map definitions.\n",
+		"Texman.Init: Init texture manager.\n",
+		"ParseTeamInfo: Load team definitions.\n",
+	});
+	EXPECT_EQ(result.out.find("R_Init:"), std::string::npos);
+	// The version line goes to the log alone.
+	EXPECT_EQ(result.out.find("Thyrrel version"), std::string::npos);
+}
+
+TEST_F(StartupProgramTest, AMissingEngineArchiveIsFatal)
+{
+	// The program's folder, as argument 0 names it, holds no engine archive.
+	ProgramResult result = sandbox.Run({"-iwad", basegame}, {}, sandbox.WorkDir() + "/bin/thyrrel");
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, "Cannot find thyrrel.pk3\n");
+	EXPECT_EQ(result.out.find("W_Init"), std::string::npos);
+}
+
+TEST_F(StartupProgramTest, AMissingSavegameIsFatal)
+{
+	struct Case
+	{
+		const char *arg;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"lost", "Cannot find savegame lost.qvs\n"},
+		{"saves\\slot1", "Cannot find savegame saves/slot1.qvs\n"},
+		{"old.sav", "Cannot find savegame old.sav\n"},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult result = Start({"-loadgame", c.arg});
+		EXPECT_EQ(result.exitcode, 255) << c.arg;
+		EXPECT_EQ(result.err, c.message) << c.arg;
+		EXPECT_EQ(result.out.find("W_Init"), std::string::npos) << c.arg;
+	}
+
+	WriteBytes(Work("found.qvs"), Bytes{'P', 'K'});
+	ProgramResult result = Start({"-loadgame", "found"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+}
+
+TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
+{
+	std::string log = Work("errors.log");
+	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
+	ProgramResult result = Start({"-errorlog", log});
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, PlayerClassGate);
+	for (const char *progress : {"M_LoadDefaults", "W_Init", "I_Init", "V_Init", "ST_Init", "Texman.Init", "Checking cmd-line"})
+		EXPECT_EQ(result.out.find(progress), std::string::npos) << progress;
+
+	std::string contents = ReadFile(log);
+	EXPECT_EQ(contents.rfind("old\n", 0), 0u) << contents;
+	ExpectInOrder(contents, {"Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -errorlog " + log +
+	                             " \n",
+	                            "Thyrrel version"});
+}
+
+TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
+{
+	std::string log = Work("run.log");
+	std::string errors = Work("errors.log");
+	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
+	ProgramResult result = Start({"+logfile", log, "-errorlog", errors});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_NE(result.out.find("W_Init: Init WADfiles.\n"), std::string::npos) << "batch mode stays off";
+	std::string contents = ReadFile(log);
+	EXPECT_EQ(contents.find("old\n"), std::string::npos) << contents;
+	ExpectInOrder(contents, {"Log started: ", "Thyrrel version", "W_Init: Init WADfiles.\n"});
+	EXPECT_EQ(ReadFile(errors), "(missing)");
+}
+
+TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
+{
+	ProgramResult result = Start({"-hashfiles"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {"Hashing loaded content to: fileinfo.txt\n",
+	                              "Notice: File hashing is incredibly verbose. Expect loading files to take much longer "
+	                              "than usual.\n",
+	                              "W_Init: Init WADfiles.\n"});
+	std::string hashes = ReadFile(Work("fileinfo.txt"));
+	EXPECT_EQ(hashes.rfind("Thyrrel version ", 0), 0u) << hashes;
+	ExpectInOrder(hashes, {"Compiler version: ",
+	                          "Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -hashfiles\n",
+	                          "thyrrel.pk3", "yelk2.wad", "lump: PLAYPAL"});
+}
+
+TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
+{
+	WriteBytes(Work("mod.wad"), WadBuilder().Lump("MODLUMP", 4).Build());
+	WriteBytes(Work("args.rsp"), Bytes{'-', 'f', 'i', 'l', 'e', ' ', 'm', 'o', 'd', '.', 'w', 'a', 'd', '\n'});
+	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
+}
+
+// The game options of the command line, read by the real start-up after
+// the files are loaded, so that the base game's map naming is known.
+TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
+{
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::vector<std::string> printed;
+	};
+	const Case cases[] = {
+		{{"-turbo", "150"}, {"Checking cmd-line parameters...\n", "turbo scale: 150%\n"}},
+		{{"-timer", "1"}, {"Levels will end after 1 minute.\n"}},
+		{{"-timer", "2.5"}, {"Levels will end after 2.5 minutes.\n"}},
+		{{"+map", "NOPE"}, {"Can't find map NOPE\n"}},
+		{{"-devparm"}, {"D_DEVSTR"}},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult result = Start(c.args);
+		EXPECT_EQ(result.err, PlayerClassGate) << c.args[0];
+		ExpectInOrder(result.out, c.printed);
+		EXPECT_LT(result.out.find(c.printed.back()), result.out.find("S_InitData")) << c.args[0];
+	}
+	ProgramResult found = Start({"+map", "MAP01"});
+	EXPECT_EQ(found.out.find("Can't find map"), std::string::npos) << found.out;
+}
+
+} // namespace
