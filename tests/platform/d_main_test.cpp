@@ -4,11 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "console/c_console.h"
+#include "core/cmdlib.h"
+#include "gameflow/gi.h"
+#include "objects/dargs.h"
+#include "platform/d_main.h"
+#include "platform/i_system.h"
+#include "sound/s_sound.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
+#include "support/test_framebuffer.h"
+#include "video/v_video.h"
 
 namespace
 {
@@ -198,6 +211,184 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 	}
 	ProgramResult found = Start({"+map", "MAP01"});
 	EXPECT_EQ(found.out.find("Can't find map"), std::string::npos) << found.out;
+}
+
+//===========================================================================
+// Past the player classes: the same start-up in a forked child of this
+// test, whose map definitions name the engine's own pawn as the player
+// class.
+//===========================================================================
+
+// The window of a child that goes past the end of start-up.
+class TestVideo : public IVideo
+{
+public:
+	int GetDisplayType() override { return 0; }
+	void SetWindowedScale(float) override {}
+	DFrameBuffer *CreateFrameBuffer(int width, int height, bool, DFrameBuffer *) override
+	{
+		return new TestFrameBuffer(width, height);
+	}
+	// One mode: the default size.
+	void StartModeIterator(int, bool) override { ModesLeft = 1; }
+	bool NextMode(int *width, int *height, bool *letterbox) override
+	{
+		if (ModesLeft == 0)
+			return false;
+		ModesLeft--;
+		*width = 1024;
+		*height = 768;
+		if (letterbox != nullptr)
+			*letterbox = false;
+		return true;
+	}
+
+private:
+	int ModesLeft = 0;
+};
+
+// Passes that reached their end, counted by the title loop's start; the
+// restart test ends the child after the second.
+int TitleStarts;
+int EndAfterTitleStarts;
+
+} // namespace
+
+// The map definitions of the engine archive name the player classes; here
+// the engine's own pawn is the one, on every pass.
+void G_ParseMapInfo(FString)
+{
+	gameinfo.PlayerClasses.Push(FName("PlayerPawn"));
+}
+
+void D_StartTitle()
+{
+	++TitleStarts;
+	printf("title loop started\n");
+	if (TitleStarts == EndAfterTitleStarts)
+		exit(0);
+	advancedemo = true;
+}
+
+namespace
+{
+
+class StartupInProcessTest : public StartupProgramTest
+{
+protected:
+	// Runs start-up as the program's entry does, in the forked child, with
+	// standard output going to out.txt of the sandbox.
+	[[noreturn]] void RunChild(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), {ProgramSandbox::ProgramPath(), "-iwad", basegame});
+		std::string program = ProgramSandbox::ProgramPath();
+		progdir = program.substr(0, program.rfind('/') + 1).c_str();
+		setenv("HOME", sandbox.Home().c_str(), 1);
+		if (chdir(sandbox.WorkDir().c_str()) != 0)
+			_exit(3);
+		if (freopen(Work("out.txt").c_str(), "w", stdout) == nullptr)
+			_exit(4);
+
+		std::vector<FString> strings;
+		for (const std::string &arg : args)
+			strings.emplace_back(arg.c_str());
+		Args = new DArgs(int(strings.size()), strings.data());
+		atexit(call_terms);
+		addterm(I_Quit, "I_Quit");
+		C_InitConsole(640, 200, false);
+		S_sfx.Resize(2);
+		S_sfx[1].name = "misc/startupdone";
+		S_HashSounds();
+		Video = &Window;
+		try
+		{
+			D_YelkMain();
+		}
+		catch (const CYelkError &error)
+		{
+			printf("sound %d %d %g %g\n", S_LastSound.Channel, S_LastSound.Sound.GetIndex(), S_LastSound.Volume,
+			    S_LastSound.Attenuation);
+			fflush(stdout);
+			if (error.GetMessage()[0] != '\0')
+				fprintf(stderr, "%s\n", error.GetMessage());
+			exit(-1);
+		}
+		exit(5);
+	}
+
+	TestVideo Window;
+};
+
+TEST_F(StartupInProcessTest, NoRunRunsEveryStepAndEndsWithoutAWindow)
+{
+	WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered,
+	                         {{"LANGUAGE", TextBytes("[enu default]\nSTARTUP1 = \"First note\";\nSTARTUP2 = \"\";\n"
+	                                                 "STARTUP5 = \"Last note\";\n")}}));
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {
+		"ParseTeamInfo: Load team definitions.\n",
+		"R_Init: Init Yelk refresh subsystem.\n",
+		"DecalLibrary: Load decals.\n",
+		"M_Init: Init menus.\n",
+		"P_Init: Init Playloop state.\n",
+		"First note\nLast note\n",
+		"D_CheckNetGame: Checking network game status.\n",
+		"sound 4 1 1 0\n",
+	});
+	EXPECT_EQ(out.find("title loop started"), std::string::npos);
+	EXPECT_EQ(out.find("Resolution:"), std::string::npos) << "no window opens";
+}
+
+TEST_F(StartupInProcessTest, ErrorLogRunsPastThePlayerClassesSilently)
+{
+	std::string log = Work("errors.log");
+	EXPECT_EXIT(RunChild({"-errorlog", log}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	for (const char *progress : {"R_Init", "DecalLibrary", "M_Init", "P_Init", "D_CheckNetGame"})
+		EXPECT_EQ(out.find(progress), std::string::npos) << progress;
+	EXPECT_NE(out.find("sound 4 1 1 0\n"), std::string::npos) << out;
+}
+
+TEST_F(StartupInProcessTest, AFirstStartEndsInTheTitleLoop)
+{
+	EndAfterTitleStarts = 1;
+	EXPECT_EXIT(RunChild({}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {"D_CheckNetGame", "Resolution: ", "title loop started\n"});
+}
+
+TEST_F(StartupInProcessTest, RestartRunsThePerPassStepsAgainWithTheSameBaseGame)
+{
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	fprintf(cfg, "restart\n");
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	EXPECT_EXIT(RunChild({"-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	size_t first = out.find("title loop started\n");
+	ASSERT_NE(first, std::string::npos) << out;
+	std::string firstPass = out.substr(0, first);
+	std::string secondPass = out.substr(first);
+	ExpectInOrder(secondPass, {
+		"W_Init: Init WADfiles.\n",
+		"yelk2.wad",
+		"V_Init: allocate screen.\n",
+		"S_Init: Setting up sound.\n",
+		"ST_Init: Init startup screen.\n",
+		"Texman.Init: Init texture manager.\n",
+		"R_Init: Init Yelk refresh subsystem.\n",
+		"P_Init: Init Playloop state.\n",
+		"title loop started\n",
+	});
+	// What a process does once is not done again.
+	for (const char *once : {"M_LoadDefaults", "I_Init:", "D_CheckNetGame", "Resolution:"})
+	{
+		EXPECT_NE(firstPass.find(once), std::string::npos) << once;
+		EXPECT_EQ(secondPass.find(once), std::string::npos) << once;
+	}
+	EXPECT_TRUE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini")) << "saved on restart";
 }
 
 } // namespace

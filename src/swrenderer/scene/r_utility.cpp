@@ -1,5 +1,6 @@
 #include "swrenderer/scene/r_utility.h"
 
+#include "platform/i_system.h"
 #include "platform/st_start.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/r_translate.h"
@@ -15,8 +16,19 @@ void R_ResetViewInterpolation()
 {
 }
 
+namespace
+{
+
+void R_Shutdown()
+{
+	R_DeinitTranslationTables();
+}
+
+} // namespace
+
 void R_Init()
 {
+	addterm(R_Shutdown, "R_Shutdown");
 	if (StartScreen != nullptr)
 		StartScreen->Progress();
 	R_InitTranslationTables();
