@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "console/c_cvars.h"
+#include "console/c_dispatch.h"
 #include "core/cmdlib.h"
+#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_main.h"
@@ -308,6 +311,7 @@ protected:
 		{
 			printf("sound %d %d %g %g\n", S_LastSound.Channel, S_LastSound.Sound.GetIndex(), S_LastSound.Volume,
 			    S_LastSound.Attenuation);
+			printf("game flags %d\n", gameinfo.flags);
 			fflush(stdout);
 			if (error.GetMessage()[0] != '\0')
 				fprintf(stderr, "%s\n", error.GetMessage());
@@ -389,6 +393,84 @@ TEST_F(StartupInProcessTest, RestartRunsThePerPassStepsAgainWithTheSameBaseGame)
 		EXPECT_EQ(secondPass.find(once), std::string::npos) << once;
 	}
 	EXPECT_TRUE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini")) << "saved on restart";
+}
+
+TEST_F(StartupInProcessTest, MapNamingFollowsTheBaseGame)
+{
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 1\n"), std::string::npos);
+
+	WriteBytes(basegame, BaseGameWad(BaseGameKind::Episodic));
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 0\n"), std::string::npos);
+}
+
+TEST_F(StartupInProcessTest, DefaultPatchesApplyOnlyWithoutPatchOptions)
+{
+	std::string patch = Work("fix.deh");
+	WriteBytes(patch, TextBytes("Patch File for DeHackEd\n"));
+	std::string ini = sandbox.Home() + "/.config/thyrrel/thyrrel.ini";
+	std::filesystem::create_directories(sandbox.Home() + "/.config/thyrrel");
+	FILE *file = fopen(ini.c_str(), "w");
+	ASSERT_NE(file, nullptr);
+	fprintf(file, "[Yelk.DefaultDehacked]\nPath=%s\nPath=%s\n", Work("missing.deh").c_str(), patch.c_str());
+	fclose(file);
+
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {"DecalLibrary: Load decals.\n", "Applying patch " + patch + "\n", "M_Init: Init menus.\n"});
+	EXPECT_EQ(out.find("missing.deh"), std::string::npos);
+
+	EXPECT_EXIT(RunChild({"-norun", "-deh", "fix"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_EQ(ReadFile(Work("out.txt")).find("Applying patch"), std::string::npos);
+}
+
+class RestartCommandTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		SavedArgs = Args;
+		const char *words[] = {"thyrrel", "-iwad", "base.wad", "-file", "a.wad", "b.wad", "-nomonsters", "-skill", "3",
+		    "-deh", "fix.deh", "+logfile", "x.log"};
+		std::vector<FString> strings(std::begin(words), std::end(words));
+		Args = new DArgs(int(strings.size()), strings.data());
+		wantToRestart = false;
+		// During start-up commands wait for the first tic.
+		gamestate = FullConsole;
+	}
+	void TearDown() override
+	{
+		Args->Destroy();
+		Args = SavedArgs;
+		wantToRestart = false;
+		gamestate = Startup;
+	}
+
+	static std::string ArgList()
+	{
+		std::string list;
+		for (int i = 0; i < Args->NumArgs(); i++)
+			list += std::string(i > 0 ? " " : "") + Args->GetArg(i);
+		return list;
+	}
+
+	DArgs *SavedArgs = nullptr;
+};
+
+TEST_F(RestartCommandTest, TheFileAndGameOptionsMakeWayForTheCommandsOwn)
+{
+	AddCommandString("restart -file c.wad -fast");
+	EXPECT_TRUE(wantToRestart);
+	EXPECT_EQ(ArgList(), "thyrrel -nomonsters +logfile x.log -file c.wad -fast");
+}
+
+TEST_F(RestartCommandTest, MenusAndScriptsCannotRestart)
+{
+	FUnsafeScope unsafe(true);
+	AddCommandString("restart");
+	EXPECT_FALSE(wantToRestart);
+	EXPECT_EQ(ArgList(), "thyrrel -iwad base.wad -file a.wad b.wad -nomonsters -skill 3 -deh fix.deh +logfile x.log");
 }
 
 } // namespace
