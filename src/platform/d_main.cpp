@@ -57,6 +57,7 @@
 #include "platform/m_misc.h"
 #include "platform/st_start.h"
 #include "player/d_player.h"
+#include "quilletscript/qs_script.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/w_wad.h"
 #include "screens/am_map.h"
@@ -250,13 +251,13 @@ void SetupBots()
 	bglobal.SpawnIndex = 0;
 }
 
-void Progress(const char *message)
+void PrintProgress(const char *message)
 {
 	if (!batchrun)
 		Printf("%s", message);
 }
 
-// Steps 14 to 25: the type system, the base game, the configuration of the
+// The type system, the base game, the configuration of the
 // game and every game data file, then what reads the loaded files first.
 // Returns the chosen base game's description, which lives as long as the
 // manager.
@@ -303,7 +304,7 @@ const FIWadEntry *LoadGameData(FIWadManager &iwad_man, const char *basewad)
 
 	if (hashfile != nullptr)
 		Printf("Notice: File hashing is incredibly verbose. Expect loading files to take much longer than usual.\n");
-	Progress("W_Init: Init WADfiles.\n");
+	PrintProgress("W_Init: Init WADfiles.\n");
 	Wads.InitMultipleFiles(allwads);
 	allwads.Clear();
 	allwads.ShrinkToFit();
@@ -323,24 +324,24 @@ const FIWadEntry *LoadGameData(FIWadManager &iwad_man, const char *basewad)
 	return iwad_info;
 }
 
-// Steps 26 to 36: machine, screen, sound, the start-up screen and the
+// Machine, screen, sound, the start-up screen and the
 // definitions that the actor classes need.
 void InitSystems(const FIWadEntry &iwad_info)
 {
 	if (restart == 0)
 	{
-		Progress("I_Init: Setting up machine state.\n");
+		PrintProgress("I_Init: Setting up machine state.\n");
 		I_Init();
 		I_CreateRenderer();
 	}
-	Progress("V_Init: allocate screen.\n");
+	PrintProgress("V_Init: allocate screen.\n");
 	V_Init(restart != 0);
 	FBaseCVar::EnableCallbacks();
 
-	Progress("S_Init: Setting up sound.\n");
+	PrintProgress("S_Init: Setting up sound.\n");
 	S_Init();
 
-	Progress("ST_Init: Init startup screen.\n");
+	PrintProgress("ST_Init: Init startup screen.\n");
 	if (restart == 0)
 		StartScreen = FStartupScreen::CreateInstance(TexMan.NumTextures() + 5);
 	else
@@ -350,26 +351,26 @@ void InitSystems(const FIWadEntry &iwad_info)
 	D_DoGameOptions();
 
 	S_ParseReverbDef();
-	Progress("S_InitData: Load sound definitions.\n");
+	PrintProgress("S_InitData: Load sound definitions.\n");
 	S_InitData();
 
-	Progress("G_ParseMapInfo: Load map definitions.\n");
+	PrintProgress("G_ParseMapInfo: Load map definitions.\n");
 	G_ParseMapInfo(iwad_info.MapInfo);
 	ReadStatistics();
 	S_ParseMusInfo();
 
-	Progress("Texman.Init: Init texture manager.\n");
+	PrintProgress("Texman.Init: Init texture manager.\n");
 	TexMan.Init();
 	C_InitConback();
 	StartScreen->Progress();
 	V_InitFonts();
 
-	Progress("ParseTeamInfo: Load team definitions.\n");
+	PrintProgress("ParseTeamInfo: Load team definitions.\n");
 	TeamLibrary.ParseTeamInfo();
 	R_ParseTrnslate();
 }
 
-// Steps 37 to 47: the actor classes and everything built on them.
+// The actor classes and everything built on them.
 void InitPlay()
 {
 	PClassActor::StaticInit();
@@ -384,12 +385,12 @@ void InitPlay()
 	StartScreen->LoadingStatus("Loading graphics", 0x3f);
 	R_Init();
 
-	Progress("DecalLibrary: Load decals.\n");
+	PrintProgress("DecalLibrary: Load decals.\n");
 	DecalLibrary.ReadAllDecals();
 
 	ApplyPatches();
 
-	Progress("M_Init: Init menus.\n");
+	PrintProgress("M_Init: Init menus.\n");
 	M_Init();
 	RemoveUnusedSymbols();
 	InitActorNumsFromMapinfo();
@@ -398,7 +399,7 @@ void InitPlay()
 
 	SetupBots();
 
-	Progress("P_Init: Init Playloop state.\n");
+	PrintProgress("P_Init: Init Playloop state.\n");
 	StartScreen->LoadingStatus("Init game engine", 0x3f);
 	AM_StaticInit();
 	P_Init();
@@ -410,13 +411,42 @@ void InitPlay()
 
 	if (restart == 0)
 	{
-		Progress("D_CheckNetGame: Checking network game status.\n");
+		PrintProgress("D_CheckNetGame: Checking network game status.\n");
 		StartScreen->LoadingStatus("Checking network game status.", 0x3f);
 		D_CheckNetGame();
 	}
 }
 
-// Steps 48 to 56.
+// A pending savegame, a new game at the start map, or the title loop.
+void StartGameOrTitle()
+{
+	if (gameaction == EGameAction::LoadGame || gameaction == EGameAction::LoadGameHideConsole)
+	{
+		if (demorecording)
+			G_BeginRecording(nullptr);
+		return;
+	}
+	if (!autostart && !netgame)
+	{
+		D_StartTitle();
+		return;
+	}
+	if (Args->CheckParm("-warpwipe") == 0)
+		NoWipe = TICRATE;
+	CheckWarpTransMap(startmap, true);
+	if (demorecording)
+		G_BeginRecording(startmap.GetChars());
+	G_InitNew(startmap.GetChars(), false);
+	if (!StoredWarp.IsEmpty())
+	{
+		FString warp = StoredWarp;
+		StoredWarp = "";
+		AddCommandString(warp.GetChars());
+	}
+}
+
+// The end of the first start: a demo, a savegame, a new game or the title
+// loop, unless the run ends here.
 void StartFirstGame(const FString &loadgame)
 {
 	const char *v = Args->CheckValue("-record");
@@ -439,39 +469,19 @@ void StartFirstGame(const FString &loadgame)
 	if (!loadgame.IsEmpty())
 		G_LoadGame(loadgame.GetChars(), false);
 
+	// A demo from the command line goes straight to the main loop.
 	if ((v = Args->CheckValue("-playdemo")) != nullptr)
 	{
 		singledemo = true;
 		G_DeferedPlayDemo(v);
+		return;
 	}
-	else if ((v = Args->CheckValue("-timedemo")) != nullptr)
+	if ((v = Args->CheckValue("-timedemo")) != nullptr)
 	{
 		G_TimeDemo(v);
+		return;
 	}
-	else if (gameaction == EGameAction::LoadGame || gameaction == EGameAction::LoadGameHideConsole)
-	{
-		if (demorecording)
-			G_BeginRecording(nullptr);
-	}
-	else if (autostart || netgame)
-	{
-		if (Args->CheckParm("-warpwipe") == 0)
-			NoWipe = TICRATE;
-		CheckWarpTransMap(startmap, true);
-		if (demorecording)
-			G_BeginRecording(startmap.GetChars());
-		G_InitNew(startmap.GetChars(), false);
-		if (!StoredWarp.IsEmpty())
-		{
-			FString warp = StoredWarp;
-			StoredWarp = "";
-			AddCommandString(warp.GetChars());
-		}
-	}
-	else
-	{
-		D_StartTitle();
-	}
+	StartGameOrTitle();
 	addterm(D_QuitNetGame, "D_QuitNetGame");
 }
 
@@ -513,6 +523,8 @@ void TearDownForRestart()
 	M_SaveDefaults(nullptr);
 
 	V_ClearFonts();
+	ColorSets.Clear();
+	PainFlashes.Clear();
 	R_DeinitTranslationTables();
 
 	gameinfo = gameinfo_t();
@@ -520,6 +532,7 @@ void TearDownForRestart()
 	S_Shutdown();
 	C_ClearAliases();
 	DestroyCVarsFlagged(CVF_MODDEFINED);
+	QS_Close();
 	DeinitMenus();
 
 	GC::FullGC();
@@ -558,7 +571,7 @@ void D_YelkMain()
 	SetLanguageIDs();
 	SetupRNGSeed();
 
-	Progress("M_LoadDefaults: Load system defaults.\n");
+	PrintProgress("M_LoadDefaults: Load system defaults.\n");
 	M_LoadDefaults();
 
 	const char *found = FindDataFile("thyrrel.pk3", nullptr, true);

@@ -6,6 +6,8 @@
 #include "player/d_player.h"
 
 TArray<FPlayerClass> PlayerClasses;
+TArray<FPlayerClassColorSet> ColorSets;
+TArray<FPainFlash> PainFlashes;
 
 void SetupPlayerClasses()
 {
