@@ -86,12 +86,6 @@ const char *const RestartRemovedOptions[] = {
 	"-oldsprites",
 };
 
-void PrintCommandLine(const char *format)
-{
-	for (int i = 0; i < Args->NumArgs(); i++)
-		Printf(format, Args->GetArg(i));
-}
-
 // "+logfile" wins over "-errorlog": with it the log starts afresh and the
 // run is an ordinary one.
 void OpenLogs()
@@ -108,7 +102,8 @@ void OpenLogs()
 		batchrun = true;
 		execLogfile(errorlog, true);
 		Printf("Command line: ");
-		PrintCommandLine("%s ");
+		for (int i = 0; i < Args->NumArgs(); i++)
+			Printf("%s ", Args->GetArg(i));
 		Printf("\n");
 	}
 }
@@ -257,10 +252,9 @@ void PrintProgress(const char *message)
 		Printf("%s", message);
 }
 
-// The type system, the base game, the configuration of the
-// game and every game data file, then what reads the loaded files first.
-// Returns the chosen base game's description, which lives as long as the
-// manager.
+// The type system, the base game, the configuration of the game and every
+// game data file, then what reads the loaded files first. Returns the chosen
+// base game's description, which lives as long as the manager.
 const FIWadEntry *LoadGameData(FIWadManager &iwad_man, const char *basewad)
 {
 	PClass::StaticInit();
@@ -324,8 +318,8 @@ const FIWadEntry *LoadGameData(FIWadManager &iwad_man, const char *basewad)
 	return iwad_info;
 }
 
-// Machine, screen, sound, the start-up screen and the
-// definitions that the actor classes need.
+// Machine, screen, sound, the start-up screen and the definitions that the
+// actor classes need.
 void InitSystems(const FIWadEntry &iwad_info)
 {
 	if (restart == 0)
