@@ -22,8 +22,10 @@
 #include "platform/i_system.h"
 #include "sound/s_sound.h"
 #include "support/basegame_builder.h"
+#include "support/palette_builder.h"
 #include "support/program_runner.h"
 #include "support/test_framebuffer.h"
+#include "support/zip_builder.h"
 #include "video/v_video.h"
 
 namespace
@@ -276,6 +278,12 @@ void D_StartTitle()
 namespace
 {
 
+void ReportArgsAtExit()
+{
+	printf("argument list %s at exit\n", Args == nullptr ? "released" : "kept");
+	fflush(stdout);
+}
+
 class StartupInProcessTest : public StartupProgramTest
 {
 protected:
@@ -298,6 +306,8 @@ protected:
 		Args = new DArgs(int(strings.size()), strings.data());
 		atexit(call_terms);
 		addterm(I_Quit, "I_Quit");
+		// Runs after every exit function that start-up registers.
+		addterm(ReportArgsAtExit, "ReportArgsAtExit");
 		C_InitConsole(640, 200, false);
 		S_sfx.Resize(2);
 		S_sfx[1].name = "misc/startupdone";
@@ -339,6 +349,7 @@ TEST_F(StartupInProcessTest, NoRunRunsEveryStepAndEndsWithoutAWindow)
 		"First note\nLast note\n",
 		"D_CheckNetGame: Checking network game status.\n",
 		"sound 4 1 1 0\n",
+		"argument list released at exit\n",
 	});
 	EXPECT_EQ(out.find("title loop started"), std::string::npos);
 	EXPECT_EQ(out.find("Resolution:"), std::string::npos) << "no window opens";
@@ -403,6 +414,15 @@ TEST_F(StartupInProcessTest, MapNamingFollowsTheBaseGame)
 	WriteBytes(basegame, BaseGameWad(BaseGameKind::Episodic));
 	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
 	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 0\n"), std::string::npos);
+
+	// A zip base game whose first map is a WAD of its own.
+	basegame = Work("yelk2.pk3");
+	WriteBytes(basegame, ZipBuilder()
+	                         .Stored("playpal.lmp", DistinctPalette())
+	                         .Stored("maps/map01.wad", WadBuilder().Marker("MAP01").Build())
+	                         .Build());
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 1\n"), std::string::npos) << ReadFile(Work("out.txt"));
 }
 
 TEST_F(StartupInProcessTest, DefaultPatchesApplyOnlyWithoutPatchOptions)
