@@ -1,5 +1,9 @@
 // The input event queue: the ring, the mouse shortcut that turns the view
 // when motion is posted, and the order in which responders see events.
+//
+// The script handlers' responder is this program's own (the engine library's
+// calls bind to a program's definitions first), so that a test can make it
+// take events or post new ones.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,20 @@
 #include "menu/videomenu.h"
 #include "platform/d_eventqueue.h"
 #include "platform/i_timer.h"
+#include "scripting/vm/events.h"
+
+namespace
+{
+
+// Null: the handlers take nothing.
+bool (*ScriptResponder)(const event_t *ev);
+
+} // namespace
+
+bool E_Responder(const event_t *ev)
+{
+	return ScriptResponder != nullptr && ScriptResponder(ev);
+}
 
 namespace
 {
@@ -39,10 +57,12 @@ protected:
 		ResetButtonStates();
 		Button_Mlook.Reset();
 		SavedGetTime = I_GetTime;
+		ScriptResponder = nullptr;
 	}
 	void TearDown() override
 	{
 		I_GetTime = SavedGetTime;
+		ScriptResponder = nullptr;
 		gamestate = Startup;
 	}
 
@@ -309,6 +329,48 @@ TEST_F(EventQueueTest, RemoveNextCharEventStopsAtAnotherKindOfEvent)
 	EXPECT_EQ(events[0].type, EV_None);
 	EXPECT_EQ(events[1].type, EV_GUI_Event);
 	EXPECT_EQ(events[2].type, EV_GUI_Event);
+}
+
+TEST_F(EventQueueTest, ScriptHandlersSeeEverythingButMotionBeforeTheGame)
+{
+	// Motion is offered to the scripts when it is posted, never again.
+	ScriptResponder = [](const event_t *ev) { return ev->type == EV_KeyUp || ev->type == EV_Mouse; };
+	event_t up = Key(30);
+	up.type = EV_KeyUp;
+	for (const event_t &ev : {Key(30), up, Mouse(0, 4)})
+		D_PostEvent(&ev);
+	int before = G_ResponderCalls;
+	D_ProcessEvents();
+	EXPECT_EQ(G_ResponderCalls - before, 2) << "the key down and the motion reach the game, the release does not";
+}
+
+TEST_F(EventQueueTest, ScriptHandlersTakingMotionKeepItForTheInterface)
+{
+	freelook = true;
+	ScriptResponder = [](const event_t *ev) { return ev->type == EV_Mouse; };
+	event_t ev = Mouse(5, 3);
+	D_PostEvent(&ev);
+	EXPECT_EQ(LocalViewAngle, 0);
+	ASSERT_EQ(Pending(), 1);
+	EXPECT_EQ(events[0].x, 5);
+}
+
+TEST_F(EventQueueTest, EventsPostedByAResponderAreHandledInTheSameCall)
+{
+	ScriptResponder = [](const event_t *ev) {
+		if (ev->data1 == 30)
+		{
+			event_t next = Key(31);
+			D_PostEvent(&next);
+		}
+		return false;
+	};
+	event_t key = Key(30);
+	D_PostEvent(&key);
+	int before = G_ResponderCalls;
+	D_ProcessEvents();
+	EXPECT_EQ(G_ResponderCalls - before, 2);
+	EXPECT_EQ(Pending(), 0);
 }
 
 } // namespace

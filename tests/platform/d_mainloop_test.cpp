@@ -1,10 +1,10 @@
 // The main loop: tics per pass, input and frames, and the recovery from
 // errors thrown inside a pass.
 //
-// The menu ticker and the frame display are replaced by this program's own
-// (the engine library's calls bind to a program's definitions first), so
-// that a test can see each tic and each frame and end the loop or throw
-// from inside it.
+// The menu ticker, the input frame and the frame display are replaced by
+// this program's own (the engine library's calls bind to a program's
+// definitions first), so that a test can see each tic and each frame and end
+// the loop or throw from inside it.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ namespace
 
 int Tics;
 int Frames;
+int InputFrames;
 // Runs in every menu tic with the number of that tic, from 1.
 std::function<void(int)> OnTic;
 // Ends the loop after this many frames; 0 for never.
@@ -58,6 +59,11 @@ void M_Ticker()
 		OnTic(Tics);
 }
 
+void I_StartFrame()
+{
+	++InputFrames;
+}
+
 void D_Display()
 {
 	++Frames;
@@ -74,7 +80,7 @@ class MainLoopTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Tics = Frames = 0;
+		Tics = Frames = InputFrames = 0;
 		OnTic = nullptr;
 		StopAfterFrames = 0;
 		SavedGetTime = I_GetTime;
@@ -115,6 +121,8 @@ TEST_F(MainLoopTest, SingleTicsRunOneTicPerPassWhateverTheClock)
 	EXPECT_EQ(gametic, 4);
 	EXPECT_EQ(maketic, 4);
 	EXPECT_FALSE(wantToRestart);
+	// A new input frame starts only in a pass after a tic ran.
+	EXPECT_EQ(InputFrames, 3);
 }
 
 TEST_F(MainLoopTest, EachPassRunsTheTicsTheClockMadeDue)
