@@ -57,8 +57,8 @@ void D_PostEvent(const event_t *ev)
 	// pending event, key releases among them. Mouse motion still turns the
 	// view, so aiming does not stall while the queue is full.
 	bool full = QueueIsFull();
-	event_t local = *ev;
-	event_t &slot = full ? local : events[eventhead];
+	event_t dropped;
+	event_t &slot = full ? dropped : events[eventhead];
 	slot = *ev;
 	if (slot.type == EV_Mouse && menuactive == 0 && ConsoleState != CON_LOWERED && ConsoleState != CON_LOWERING)
 	{
