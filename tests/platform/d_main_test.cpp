@@ -15,9 +15,12 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "core/cmdlib.h"
+#include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "objects/dargs.h"
+#include "platform/d_display.h"
+#include "platform/d_gameoptions.h"
 #include "platform/d_main.h"
 #include "platform/i_system.h"
 #include "sound/s_sound.h"
@@ -266,6 +269,21 @@ void G_ParseMapInfo(FString)
 	gameinfo.PlayerClasses.Push(FName("PlayerPawn"));
 }
 
+// The main loop of a child: a restart's loop returns at once, as the real
+// one does when the restart was asked for before it began; any other run
+// reports what start-up left for the loop and ends.
+void D_YelkLoop()
+{
+	if (wantToRestart)
+	{
+		wantToRestart = false;
+		return;
+	}
+	printf("loop: action %d singledemo %d singletics %d recording %d nowipe %d map %s\n", int(gameaction),
+	    int(singledemo), int(singletics), int(demorecording), NoWipe, startmap.GetChars());
+	exit(0);
+}
+
 void D_StartTitle()
 {
 	++TitleStarts;
@@ -491,6 +509,31 @@ TEST_F(RestartCommandTest, MenusAndScriptsCannotRestart)
 	AddCommandString("restart");
 	EXPECT_FALSE(wantToRestart);
 	EXPECT_EQ(ArgList(), "thyrrel -iwad base.wad -file a.wad b.wad -nomonsters -skill 3 -deh fix.deh +logfile x.log");
+}
+
+TEST_F(StartupInProcessTest, TheFirstStartHandsTheLoopWhatTheCommandLineAsks)
+{
+	WriteBytes(Work("slot.qvs"), Bytes{'P', 'K'});
+	struct Case
+	{
+		std::vector<std::string> args;
+		const char *loop;
+	};
+	const Case cases[] = {
+		{{"-warp", "3"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 35 map MAP03\n"},
+		{{"-warp", "3", "-warpwipe"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP03\n"},
+		{{"-record", "take", "-warp", "2"}, "loop: action 0 singledemo 0 singletics 0 recording 1 nowipe 35 map MAP02\n"},
+		{{"-playdemo", "run"}, "loop: action 11 singledemo 1 singletics 0 recording 0 nowipe 0 map MAP01\n"},
+		{{"-timedemo", "run"}, "loop: action 11 singledemo 0 singletics 1 recording 0 nowipe 0 map MAP01\n"},
+		{{"-loadgame", "slot"}, "loop: action 5 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP01\n"},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EXIT(RunChild(c.args), testing::ExitedWithCode(0), "^$") << c.args[0];
+		std::string out = ReadFile(Work("out.txt"));
+		EXPECT_NE(out.find(c.loop), std::string::npos) << c.args[0] << "\n" << out;
+		EXPECT_EQ(out.find("title loop started"), std::string::npos) << c.args[0];
+	}
 }
 
 } // namespace
