@@ -549,7 +549,8 @@ void D_YelkMain()
 {
 	OpenLogs();
 	OpenHashFile();
-	Printf(MSG_LOGONLY, "%s version %s\n", "Thyrrel", GetVersionString());
+	if (!batchrun)
+		Printf(MSG_LOGONLY, "%s version %s\n", "Thyrrel", GetVersionString());
 	// The x87 precision control is left alone: on x86_64 doubles are
 	// computed in SSE2, which is 53-bit already.
 	M_FindResponseFile();

@@ -151,9 +151,11 @@ TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
 
 	std::string contents = ReadFile(log);
 	EXPECT_EQ(contents.rfind("old\n", 0), 0u) << contents;
-	ExpectInOrder(contents, {"Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -errorlog " + log +
-	                             " \n",
-	                            "Thyrrel version"});
+	EXPECT_NE(contents.find("Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -errorlog " + log +
+	                        " \n"),
+	    std::string::npos)
+	    << contents;
+	EXPECT_EQ(contents.find("Thyrrel version"), std::string::npos) << contents;
 }
 
 TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
