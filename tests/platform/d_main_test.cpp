@@ -538,4 +538,23 @@ TEST_F(StartupInProcessTest, TheFirstStartHandsTheLoopWhatTheCommandLineAsks)
 	}
 }
 
+TEST_F(StartupInProcessTest, ARestartWithAModWhoseGameInfoNamesAnotherBaseGameSwitchesToIt)
+{
+	WriteBytes(Work("yelk.wad"), BaseGameWad(BaseGameKind::Episodic));
+	WriteBytes(Work("mod.wad"), WadBuilder().Lump("GAMEINFO", TextBytes("IWAD = \"yelk.wad\"\n")).Build());
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	fprintf(cfg, "restart -file mod.wad\n");
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	EXPECT_EXIT(RunChild({"-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	size_t first = out.find("title loop started\n");
+	ASSERT_NE(first, std::string::npos) << out;
+	EXPECT_EQ(out.find("mod.wad"), out.find("mod.wad", first)) << "the mod comes with the restart";
+	ExpectInOrder(out.substr(first),
+	    {"W_Init: Init WADfiles.\n", " adding yelk.wad", " adding mod.wad", "title loop started\n"});
+	EXPECT_EQ(out.find("yelk2.wad", first), std::string::npos) << out.substr(first);
+}
+
 } // namespace
