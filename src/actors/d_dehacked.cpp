@@ -7,3 +7,10 @@ bool D_LoadDehFile(const char *)
 }
 
 DehInfo deh;
+void D_LoadDehLumps(int)
+{
+}
+
+void FinishDehPatch()
+{
+}

@@ -9,3 +9,8 @@ struct DehInfo
 {
 };
 extern DehInfo deh;
+// Applies the DEHACKED lumps of the base game (source 0) or of the other
+// files (source 1).
+void D_LoadDehLumps(int source);
+// Completes the patched actor classes.
+void FinishDehPatch();

@@ -30,6 +30,11 @@ public:
 
 	// Every actor class, in the order of construction.
 	static TArray<PClassActor *> AllActorClasses;
+
+	// Builds every actor class, compiling the scripts of the game data.
+	static void StaticInit();
+	// Registers each class's editor and spawn numbers.
+	static void StaticSetActorNums();
 };
 
 // Seconds spent in action functions during the current tic.

@@ -56,3 +56,54 @@ EXTERN_CVAR(Bool, chasedemo)
 EXTERN_CVAR(Int, gameskill)
 // Movement speed in percent of normal.
 EXTERN_CVAR(Float, turbo)
+
+struct event_t;
+struct ticcmd_t;
+
+// 0, or the number of the player who paused the game plus one.
+extern int paused;
+// Paused from outside the game, as when the window loses the focus.
+extern bool pauseext;
+
+// Turning and looking accumulated since the last tic command, in 32-bit
+// angle units.
+extern int LocalViewAngle;
+extern int LocalViewPitch;
+
+// Turn the console player's view at once; the amounts are in 1/65,536 of
+// the 32-bit angle. Nothing happens in a title level.
+void G_AddViewAngle(int yaw, bool mouse);
+void G_AddViewPitch(int look, bool mouse);
+
+// The game's share of input events, offered after the console, the menus and
+// the script event handlers; true when used. No binding or chat reads the
+// events yet: each is only counted in G_ResponderCalls.
+bool G_Responder(event_t *ev);
+extern int G_ResponderCalls;
+
+// Fills the console player's tic command from the input; no input is read
+// into it yet.
+void G_BuildTiccmd(ticcmd_t *cmd);
+
+// Runs one game tic: the deferred action, then the ticker of the game state
+// (the title pages in the demo screen).
+void G_Ticker();
+
+EXTERN_CVAR(Float, m_pitch)
+EXTERN_CVAR(Float, m_yaw)
+EXTERN_CVAR(Bool, freelook)
+EXTERN_CVAR(Bool, lookstrafe)
+EXTERN_CVAR(Bool, invertmouse)
+
+// Clears the players and the game state for a new start.
+void G_NewInit();
+
+// Only the demo named on the command line plays, then the program ends.
+extern bool singledemo;
+// Prepares recording a demo to name (".lmp" added when it has none).
+void G_RecordDemo(const char *name);
+// Writes the demo header; mapname null when a savegame starts the game.
+void G_BeginRecording(const char *mapname);
+// Requests playing a demo, or timing one.
+void G_DeferedPlayDemo(const char *name);
+void G_TimeDemo(const char *name);

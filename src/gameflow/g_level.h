@@ -89,3 +89,11 @@ void G_ExitLevel(int position, bool keepFacing);
 // Starts a new game on the map. So far only its start: latched variables
 // take their new values and the random generators are seeded for the game.
 void G_InitNew(const char *mapname, bool bTitleLevel);
+
+// Reads every MAPINFO lump; basemapinfo names the base game's own map
+// definitions in the engine archive.
+void G_ParseMapInfo(FString basemapinfo);
+// Reads the statistics file.
+void ReadStatistics();
+// Fills the editor-number table from the map definitions.
+void InitActorNumsFromMapinfo();

@@ -25,6 +25,7 @@ struct player_t
 	AWeapon *PendingWeapon = nullptr;  // the weapon to switch to; may be the "no change" marker
 	TGCPtr<AWeapon> ReadyWeapon;       // the weapon in hand
 	TGCPtr<AActor> camera;             // the actor the view is rendered from
+	uint8_t playerstate = 0;           // 0 alive, 1 dead, 2 reborn, 3 entering, 4 gone
 	int health = 0;
 	int cheats = 0;                    // CHEAT_ bits
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand

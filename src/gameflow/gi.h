@@ -2,6 +2,8 @@
 // Game-wide settings of the running game.
 
 #include "core/fstring.h"
+#include "core/name.h"
+#include "core/tarray.h"
 
 // Bits of gameinfo_t::flags.
 enum
@@ -24,6 +26,8 @@ struct gameinfo_t
 	FString TitlePage;
 	// The GAMEINFO key "CursorPic": the game's mouse cursor texture.
 	FString CursorPic;
+	// The MAPINFO key "PlayerClasses": the game's player classes by name.
+	TArray<FName> PlayerClasses;
 };
 
 extern gameinfo_t gameinfo;

@@ -1,3 +1,9 @@
 #include "gameflow/teaminfo.h"
 
+FTeam TeamLibrary;
 TArray<FTeam> Teams;
+
+// Team play does not exist yet, so TEAMINFO is not read.
+void FTeam::ParseTeamInfo()
+{
+}

@@ -4,3 +4,8 @@
 // bits.
 int ii_compatflags;
 int ii_compatflags2;
+
+// No compatibility lump is read yet: the table stays empty.
+void ParseCompatibility()
+{
+}

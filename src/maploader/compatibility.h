@@ -6,3 +6,6 @@
 // console words say; 0 for a map the table does not name.
 extern int ii_compatflags;
 extern int ii_compatflags2;
+
+// Reads the table from the game data.
+void ParseCompatibility();

@@ -12,3 +12,13 @@ void P_FreeLevelData()
 	level.sides.Clear();
 	level.sectorPortals.Clear();
 }
+
+// Levels own no block arenas yet.
+void P_FreeExtraLevelData()
+{
+}
+
+// None of the play code's definitions is read yet.
+void P_Init()
+{
+}

@@ -43,3 +43,8 @@ int P_FindLineSpecial(const char *string, int *min_args, int *max_args)
 	}
 	return 0;
 }
+
+// The map definitions define no spawn numbers yet.
+void InitSpawnablesFromMapinfo()
+{
+}

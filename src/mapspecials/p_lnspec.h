@@ -17,3 +17,6 @@ struct FLineSpecial
 // most argument counts for a call by name when the pointers are given; 0
 // when the name is no special.
 int P_FindLineSpecial(const char *string, int *min_args = nullptr, int *max_args = nullptr);
+
+// Fills the spawn-number tables from the map definitions.
+void InitSpawnablesFromMapinfo();

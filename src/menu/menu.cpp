@@ -11,14 +11,47 @@ int menuactive;
 int BackbuttonTime;
 float BackbuttonAlpha;
 FOptionMenuSettings OptionSettings;
+int M_ResponderCalls;
+bool M_DemoNoPlay;
 
 // Off: only the messages that force their way through are shown at the top
 // of the screen.
 CVAR(Bool, show_messages, true, CVF_ARCHIVE)
+CVAR(Float, mouse_sensitivity, 1.f, CVF_ARCHIVE | CVF_GLOBAL)
 
 // No menu can be drawn yet: opening the main menu only marks the menus as
 // active, which takes the input away from the console and the game.
 CCMD(menu_main)
 {
 	menuactive = 1;
+}
+
+bool M_Responder(event_t *)
+{
+	M_ResponderCalls++;
+	return menuactive == 1 || menuactive == 3;
+}
+
+void M_Ticker()
+{
+}
+
+void M_ClearMenus()
+{
+	CurrentMenu = nullptr;
+	menuactive = 0;
+	M_DemoNoPlay = false;
+}
+
+// No MENUDEF is read yet, so there are no descriptors to make or free.
+void M_Init()
+{
+}
+
+void DeinitMenus()
+{
+}
+
+void UpdateJoystickMenu(IJoystickConfig *)
+{
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Menus: the menu that is open, if any.
 
+#include "console/c_cvars.h"
+
 class DMenu;
 
 // The open menu, or null when no menu is open.
@@ -20,3 +22,26 @@ extern FOptionMenuSettings OptionSettings;
 class FBoolCVar;
 // Shows the messages of the notify lines.
 extern FBoolCVar show_messages;
+
+struct event_t;
+class IJoystickConfig;
+
+// Menus capture input while menuactive is 1 or 3. No menu object reads the
+// events yet; each call is counted in M_ResponderCalls.
+bool M_Responder(event_t *ev);
+extern int M_ResponderCalls;
+// Per-tic work of the open menus.
+void M_Ticker();
+// Closes every menu.
+void M_ClearMenus();
+// Reads the menu definitions.
+void M_Init();
+// Frees the menu descriptors.
+void DeinitMenus();
+// Rebuilds the joystick menu; joy is the device that changed, or null.
+void UpdateJoystickMenu(IJoystickConfig *joy);
+// The title loop shows no demos.
+extern bool M_DemoNoPlay;
+
+// Overall mouse sensitivity.
+EXTERN_CVAR(Float, mouse_sensitivity)

@@ -11,3 +11,16 @@ void M_InitVideoModesMenu()
 void M_RefreshModesList()
 {
 }
+
+int testingmode;
+
+// No mode test can start before the menus exist; ending one only ends it.
+void M_SetDefaultMode()
+{
+	testingmode = 0;
+}
+
+void M_RestoreMode()
+{
+	testingmode = 0;
+}

@@ -7,6 +7,13 @@ FCajunMaster bglobal;
 int BotWTG;
 double BotSupportCycles;
 
+void FCajunMaster::RemoveAllBots(bool fromlist)
+{
+	if (fromlist)
+		WantedBots = 0;
+	BotCount = 0;
+}
+
 namespace
 {
 

@@ -1,6 +1,8 @@
 #pragma once
 // The bot manager.
 
+#include "core/fstring.h"
+#include "core/tarray.h"
 #include "objects/dobject.h"
 
 class AActor;
@@ -14,6 +16,15 @@ public:
 	TGCPtr<AActor> body2;
 	// Set while the freeze cheat holds everything but the players.
 	bool freeze = false;
+
+	// Removes every bot from the game; with fromlist the wanted bots are
+	// cancelled too. No bot can join yet, so there is none to remove.
+	void RemoveAllBots(bool fromlist);
+
+	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
+	int SpawnIndex = 0;         // the next entry of SpawnNames to try
+	int WantedBots = 0;
+	int BotCount = 0;           // bots in the game
 };
 
 extern FCajunMaster bglobal;
@@ -21,3 +32,4 @@ extern FCajunMaster bglobal;
 // Per-tic counter and timer (seconds) of the bot code.
 extern int BotWTG;
 extern double BotSupportCycles;
+

@@ -25,3 +25,30 @@ extern int Net_Arbitrator;
 
 // Leaves a network game.
 void D_QuitNetGame();
+
+#include "gameflow/g_players.h"
+#include "platform/d_ticcmd.h"
+
+// Tic commands kept per player, indexed by tic modulo BACKUPTICS.
+constexpr int BACKUPTICS = 36;
+
+// Tic commands built so far.
+extern int maketic;
+// Tics that one network tic command stands for.
+extern int ticdup;
+// The tic commands of each player.
+extern ticcmd_t netcmds[MAXPLAYERS][BACKUPTICS];
+
+// Reads input and builds the console player's tic commands up to the
+// current tic of the clock, at most BACKUPTICS / 2 ahead of the game.
+void NetUpdate();
+// Starts the net command stream of a new tic.
+void Net_NewMakeTic();
+// Forgets every tic command built and not yet run.
+void Net_ClearBuffers();
+// Waits for at least one due tic and runs every due tic: the title step
+// when due, the console, menu and game tickers, the tic counters and a
+// collection step when due.
+void TryRunTics();
+// Sets up the network game; a single-player start has nothing to arbitrate.
+void D_CheckNetGame();

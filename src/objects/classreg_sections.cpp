@@ -10,10 +10,12 @@ extern ClassReg *const CRegSectionStop[] __asm__("__stop_creg") __attribute__((v
 
 namespace
 {
+// Never destroyed: the class registry's shutdown runs among the exit
+// functions, after the static objects made during start-up are gone.
 std::vector<ClassReg::Section> &AllSections()
 {
-	static std::vector<ClassReg::Section> sections = {{CRegSectionStart, CRegSectionStop}};
-	return sections;
+	static auto *sections = new std::vector<ClassReg::Section>{{CRegSectionStart, CRegSectionStop}};
+	return *sections;
 }
 } // namespace
 

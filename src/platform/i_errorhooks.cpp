@@ -4,11 +4,13 @@
 #ifdef THYRREL_TEST_HOOKS
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "core/fstring.h"
 #include "platform/i_system.h"
+#include "platform/m_config.h"
 #include "platform/i_testhooks.h"
 
 namespace
@@ -45,13 +47,26 @@ FTestHook Hooks[] = {
 		addterm(PrintTerm<1>, "PrintTerm");
 		addterm(PrintTerm<2>, "PrintTerm");
 		addterm(PrintTerm<1>, "PrintTerm");
+		exit(0);
 	}},
 	{"popterm", [] {
 		addterm(PrintTerm<1>, "PrintTerm");
 		addterm(PrintTerm<2>, "PrintTerm");
 		popterm();
+		exit(0);
 	}},
-	{"printstr", [] { I_PrintStr("\x1cRred\x1c"); I_PrintStr("\nplain\x1f!text\n"); }},
+	{"printstr", [] {
+		I_PrintStr("\x1cRred\x1c");
+		I_PrintStr("\nplain\x1f!text\n");
+		exit(0);
+	}},
+	// Ends the program as the quit command does, before start-up needs any
+	// game data.
+	{"quit", [] { exit(0); }},
+	{"load-config-and-quit", [] {
+		M_LoadDefaults();
+		exit(0);
+	}},
 	{"progdir", [] { printf("progdir=%s\n", progdir.GetChars()); }},
 };
 }

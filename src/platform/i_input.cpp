@@ -17,3 +17,12 @@ bool I_SetCursor(FTexture *cursorpic)
 	CursorPicture = nullptr;
 	return true;
 }
+
+// No window reads input yet, so there is nothing to sample or post.
+void I_StartFrame()
+{
+}
+
+void I_StartTic()
+{
+}

@@ -9,3 +9,8 @@ bool I_SetCursor(FTexture *cursorpic);
 // The picture last made the cursor, null for the system's. Until the window
 // has an SDL cursor of its own, this is all a cursor is.
 extern FTexture *CursorPicture;
+
+// Once per frame in which a tic ran: samples the joysticks.
+void I_StartFrame();
+// Once per tic: reads the window's input and posts it as events.
+void I_StartTic();

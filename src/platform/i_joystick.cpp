@@ -8,3 +8,8 @@ void I_StartupJoysticks()
 void I_ShutdownJoysticks()
 {
 }
+
+IJoystickConfig *I_UpdateDeviceList()
+{
+	return nullptr;
+}

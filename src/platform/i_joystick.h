@@ -3,3 +3,8 @@
 
 void I_StartupJoysticks();
 void I_ShutdownJoysticks();
+
+class IJoystickConfig;
+// The device that changed, for the joystick menu; null, as devices
+// connected after start-up are not picked up.
+IJoystickConfig *I_UpdateDeviceList();

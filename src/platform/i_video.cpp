@@ -46,3 +46,8 @@ DFrameBuffer *I_SetMode(int &width, int &height, DFrameBuffer *old)
 	const bool fullscreen = Video->GetDisplayType() == 1;
 	return Video->CreateFrameBuffer(width, height, fullscreen, old);
 }
+
+// The software renderer cannot draw yet, so none is made.
+void I_CreateRenderer()
+{
+}

@@ -13,3 +13,7 @@ void I_ClosestResolution(int *width, int *height, int bits);
 bool I_CheckResolution(int width, int height, int bits);
 // A frame buffer of that size from `Video`, or null.
 DFrameBuffer *I_SetMode(int &width, int &height, DFrameBuffer *old);
+
+// Creates the renderer on the first start; it lives until the exit
+// functions run.
+void I_CreateRenderer();

@@ -1,7 +1,10 @@
 #pragma once
 // The player's pawn: the actor a player controls.
 
+#include "core/name.h"
+#include "core/tarray.h"
 #include "playsim/actor.h"
+#include "video/palentry.h"
 
 class APlayerPawn : public AActor
 {
@@ -10,16 +13,62 @@ public:
 	uint32_t PlayerFlags;
 };
 
-// A player class the player can choose; its members come with the player
-// classes themselves.
+class PClassActor;
+
+// One selectable player class; its position in PlayerClasses is its class
+// number.
 struct FPlayerClass
 {
+	PClassActor *Type = nullptr;
 };
+template<> struct IsRelocatable<FPlayerClass> : std::true_type {};
+
+extern TArray<FPlayerClass> PlayerClasses;
 
 // A skin; its members come with the skins themselves.
 struct FPlayerSkin
 {
 };
-
-extern TArray<FPlayerClass> PlayerClasses;
 extern TArray<FPlayerSkin> Skins;
+
+// Builds PlayerClasses from the game's player class list (gameinfo), taking
+// every name that is an actor class.
+void SetupPlayerClasses();
+// A colour set of a player class: the palette range that a player's colour
+// replaces, and extra ranges recoloured with it.
+struct FPlayerColorSet
+{
+	struct ExtraRange
+	{
+		uint8_t RangeStart, RangeEnd;
+		uint8_t FirstColor, LastColor;
+	};
+
+	int Lump = -1; // a translation lump, or negative for none
+	uint8_t FirstColor = 0, LastColor = 0;
+	uint8_t RepresentativeColor = 0;
+	uint8_t NumExtraRanges = 0;
+	ExtraRange Extra[6] = {};
+};
+
+// The colour sets and pain flashes that the player classes define; emptied
+// when the game restarts.
+struct FPlayerClassColorSet
+{
+	PClassActor *Class;
+	int Number;
+	FPlayerColorSet Set;
+};
+struct FPainFlash
+{
+	PClassActor *Class;
+	FName DamageType;
+	PalEntry Color;
+};
+template<> struct IsRelocatable<FPlayerClassColorSet> : std::true_type {};
+template<> struct IsRelocatable<FPainFlash> : std::true_type {};
+extern TArray<FPlayerClassColorSet> ColorSets;
+extern TArray<FPainFlash> PainFlashes;
+
+// Numbers the weapon classes for the network.
+void P_SetupWeapons_ntohton();

@@ -34,5 +34,4 @@ void player_t::PropagateMark()
 	GC::Mark(camera);
 }
 
-TArray<FPlayerClass> PlayerClasses;
 TArray<FPlayerSkin> Skins;

@@ -7,3 +7,12 @@ void AM_Stop()
 {
 	automapactive = false;
 }
+
+// The automap has no definitions or colour sets yet.
+void AM_StaticInit()
+{
+}
+
+void AM_ClearColorsets()
+{
+}

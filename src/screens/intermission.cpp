@@ -15,3 +15,12 @@ void MarkIntermission()
 GC::FGCRootHook IntermissionRoots(GC::ROOT_Intermission, MarkIntermission);
 
 } // namespace
+
+void F_EndFinale()
+{
+	if (DIntermissionController::CurrentIntermission != nullptr)
+	{
+		DIntermissionController::CurrentIntermission->Destroy();
+		DIntermissionController::CurrentIntermission = nullptr;
+	}
+}

@@ -10,3 +10,6 @@ public:
 	// The running controller, or null.
 	static DIntermissionController *CurrentIntermission;
 };
+
+// Destroys the running intermission or finale.
+void F_EndFinale();

@@ -47,3 +47,29 @@ class AActor;
 void S_UpdateSounds(AActor *listenactor);
 // The listener of the last update. Until sounds play it is all there is.
 extern AActor *S_ListenerActor;
+
+// The sound system's start-up (registers "S_Shutdown") and shutdown.
+void S_Init();
+void S_Shutdown();
+// Read the sound definitions (SNDINFO, SNDSEQ), the reverbs and the music
+// definitions.
+void S_InitData();
+void S_ParseReverbDef();
+void S_ParseMusInfo();
+
+// Plays a sound not attached to a place. No sound can be heard yet: the
+// request of the last call is kept in S_LastSound.
+void S_Sound(int channel, FSoundID sound, float volume, float attenuation);
+struct FSoundRequest
+{
+	int Channel = 0;
+	FSoundID Sound;
+	float Volume = 0;
+	float Attenuation = 0;
+};
+extern FSoundRequest S_LastSound;
+extern int S_SoundCalls;
+
+// Stops the music, and every sound and sequence.
+void S_StopMusic(bool force);
+void S_StopAllChannels();

@@ -81,3 +81,21 @@ void ST_SetNeedRefresh()
 {
 	ST_NeedRefreshCount++;
 }
+
+void ST_Clear()
+{
+	if (StatusBar != nullptr)
+	{
+		StatusBar->Destroy();
+		StatusBar = nullptr;
+	}
+}
+
+// Neither the alternative HUD nor SBARINFO is read yet.
+void HUD_InitHud()
+{
+}
+
+void SBarInfo::Load()
+{
+}

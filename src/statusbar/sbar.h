@@ -74,3 +74,16 @@ extern int ST_NeedRefreshCount;
 extern int gST_Y;
 // Forces the status bar on, over a full-screen view.
 extern bool SB_ForceActive;
+
+// Destroys the status bar.
+void ST_Clear();
+// Reads the alternative HUD's configuration.
+void HUD_InitHud();
+
+// The SBARINFO status bar language.
+class SBarInfo
+{
+public:
+	// Reads the SBARINFO lumps.
+	static void Load();
+};

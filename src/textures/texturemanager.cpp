@@ -92,6 +92,8 @@ void FTextureManager::UnloadAll()
 	}
 }
 
+// No texture definition is read from the game data yet: a new start begins
+// with the null texture alone.
 void FTextureManager::Init()
 {
 	DeleteAll();

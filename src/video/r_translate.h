@@ -96,6 +96,8 @@ int CreateBloodTranslation(PalEntry color);
 void R_InitTranslationTables();
 // Deletes every table and empties every list.
 void R_DeinitTranslationTables();
+// Reads the named translations of the TRNSLATE lumps.
+void R_ParseTrnslate();
 
 // The ramp the ice table maps brightness onto: red, green, blue.
 extern const uint8_t IcePalette[16][3];

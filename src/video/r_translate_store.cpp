@@ -200,3 +200,8 @@ void R_DeinitTranslationTables()
 	}
 	BloodTranslationColors.Clear();
 }
+
+// No TRNSLATE lump is read yet.
+void R_ParseTrnslate()
+{
+}

@@ -197,3 +197,8 @@ void FFont::StaticPreloadFonts()
 void V_ClearFonts()
 {
 }
+
+// No font lump is read yet.
+void V_InitFonts()
+{
+}

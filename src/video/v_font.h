@@ -57,6 +57,8 @@ private:
 
 // Destroys every font and clears the standard font pointers.
 void V_ClearFonts();
+// Loads the standard fonts of the game data.
+void V_InitFonts();
 
 // The font of that name, or null when no such font exists.
 FFont *V_GetFont(const char *fontname);

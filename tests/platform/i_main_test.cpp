@@ -18,8 +18,7 @@ ProgramResult RunHook(const char *hook)
 
 TEST(ProgramEntry, PrintsBannerAndExitsCleanly)
 {
-	ProgramSandbox sandbox;
-	ProgramResult result = sandbox.Run({});
+	ProgramResult result = RunHook("quit");
 	EXPECT_EQ(result.exitcode, 0);
 	EXPECT_EQ(result.out.rfind("Thyrrel ", 0), 0u) << result.out;
 	size_t sdl = result.out.find(" - SDL version\nCompiled on ");

@@ -133,11 +133,16 @@ TEST_F(ConfigSaveTest, WriteIniIsRefusedInAnUnsafeContext)
 	EXPECT_FALSE(Dir.Exists("thyrrel.ini"));
 }
 
+// The sandbox holds no base game: start-up ends with a fatal error at the
+// search for one, after the configuration was loaded. The exit functions
+// still save it.
+constexpr int NoBaseGameExit = 255;
+
 TEST(ConfigProgram, FirstRunCreatesTheUserFileAtExit)
 {
 	ProgramSandbox sandbox;
 	ProgramResult result = sandbox.Run({});
-	ASSERT_EQ(result.exitcode, 0) << result.err;
+	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	std::string folder = sandbox.Home() + "/.config/thyrrel";
 	struct stat info;
 	ASSERT_EQ(stat(folder.c_str(), &info), 0);
@@ -165,7 +170,7 @@ TEST(ConfigProgram, ConfigOptionNamesTheFile)
 	ProgramSandbox sandbox;
 	std::string path = sandbox.WorkDir() + "/custom.ini";
 	ProgramResult result = sandbox.Run({"-config", path});
-	ASSERT_EQ(result.exitcode, 0) << result.err;
+	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	EXPECT_NE(ReadFile(path).find("[LastRun]\nVersion=211\n"), std::string::npos);
 	EXPECT_FALSE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini"));
 }
@@ -177,7 +182,7 @@ TEST(ConfigProgram, AnExistingFileIsLeftAloneUntilKeysAreSetUp)
 	const std::string original = "[GlobalSettings]\nuse_joystick=true\n";
 	WriteFile(path, original);
 	ProgramResult result = sandbox.Run({});
-	ASSERT_EQ(result.exitcode, 0) << result.err;
+	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	EXPECT_EQ(ReadFile(path), original);
 }
 
@@ -185,8 +190,10 @@ TEST(ConfigProgram, AnUnwritableFileIsReportedAtExit)
 {
 	ProgramSandbox sandbox;
 	std::string path = sandbox.WorkDir() + "/missing/folder/x.ini";
-	ProgramResult result = sandbox.Run({"-config", path});
-	EXPECT_EQ(result.exitcode, 0);
+	// A fatal error silences every later message, so this run quits as soon
+	// as the configuration is loaded.
+	ProgramResult result = sandbox.Run({"-config", path}, {{"THYRREL_TEST_HOOK", "load-config-and-quit"}});
+	EXPECT_EQ(result.exitcode, 0) << result.err;
 	EXPECT_NE(result.out.find("The config file " + path + " could not be saved:\nNo such file or directory\n"),
 	    std::string::npos)
 	    << result.out;

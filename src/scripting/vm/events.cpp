@@ -23,3 +23,8 @@ void MarkEventHandlers()
 GC::FGCRootHook EventHandlerRoots(GC::ROOT_EventHandlers, MarkEventHandlers);
 
 } // namespace
+
+bool E_Responder(const event_t *)
+{
+	return false;
+}

@@ -15,3 +15,8 @@ public:
 
 extern DStaticEventHandler *E_FirstEventHandler;
 extern DStaticEventHandler *E_LastEventHandler;
+
+struct event_t;
+// Offers an input event to the handlers, last registered first; true when
+// one takes it. No handler asks for input yet, so none takes it.
+bool E_Responder(const event_t *ev);

@@ -12,6 +12,8 @@ public:
 	virtual void RemapVoxels() {}
 	// After every video mode change.
 	virtual void OnModeSet() {}
+	// After a recoverable error: drops what a frame left half done.
+	virtual void ErrorCleanup() {}
 };
 
 class FSoftwareRenderer : public FRenderer

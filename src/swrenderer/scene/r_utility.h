@@ -16,3 +16,10 @@ extern int validcount;
 // The next frame's view starts afresh instead of interpolating from the
 // last one.
 void R_ResetViewInterpolation();
+
+// The next frame is drawn without interpolating from the last view.
+extern bool r_NoInterpolate;
+
+// The renderer's start-up: the translation tables and a view-size
+// calculation.
+void R_Init();

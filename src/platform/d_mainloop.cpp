@@ -1,0 +1,118 @@
+// The main loop and the recovery from errors inside it.
+
+#include "console/c_console.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "menu/menu.h"
+#include "network/b_bot.h"
+#include "network/d_net.h"
+#include "objects/dobjgc.h"
+#include "platform/d_display.h"
+#include "platform/d_eventqueue.h"
+#include "platform/d_gamecvars.h"
+#include "platform/d_main.h"
+#include "platform/i_input.h"
+#include "scripting/vm/vm.h"
+#include "sound/s_sound.h"
+#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_utility.h"
+#include "video/v_video.h"
+
+bool wantToRestart;
+bool singletics;
+
+namespace
+{
+
+// One tic without waiting for the clock or the network.
+void RunSingleTic()
+{
+	I_StartTic();
+	D_ProcessEvents();
+	G_BuildTiccmd(&netcmds[consoleplayer][maketic % BACKUPTICS]);
+	if (advancedemo)
+		D_DoAdvanceDemo();
+	C_Ticker();
+	M_Ticker();
+	G_Ticker();
+	// Reading the camera drops one that is being destroyed.
+	S_UpdateSounds(players[consoleplayer].camera);
+	gametic++;
+	maketic++;
+	GC::CheckGC();
+	Net_NewMakeTic();
+}
+
+void RunPass(int &lasttic)
+{
+	if (gametic > lasttic)
+	{
+		lasttic = gametic;
+		I_StartFrame();
+	}
+	if (singletics)
+		RunSingleTic();
+	else
+		TryRunTics();
+	I_StartTic();
+	D_Display();
+}
+
+} // namespace
+
+void D_YelkLoop()
+{
+	int lasttic = 0;
+
+	r_NoInterpolate = true;
+	// The title pages belong to the pass that set them; they are not
+	// unloaded here, as their textures may already be gone.
+	Page = Advisory = nullptr;
+	vid_cursor.Callback();
+
+	while (!wantToRestart)
+	{
+		try
+		{
+			RunPass(lasttic);
+		}
+		catch (const CRecoverableError &error)
+		{
+			if (error.GetMessage()[0] != '\0')
+				Printf(MSG_BOLD, "\n%s\n", error.GetMessage());
+			D_ErrorCleanup();
+		}
+		catch (CVMAbortException &error)
+		{
+			error.MaybePrintMessage();
+			Printf("%s", CVMAbortException::stacktrace.GetChars());
+			D_ErrorCleanup();
+		}
+	}
+	wantToRestart = false;
+}
+
+void D_ErrorCleanup()
+{
+	savegamerestore = false;
+	if (screen != nullptr)
+		screen->Unlock();
+	bglobal.RemoveAllBots(true);
+	D_QuitNetGame();
+	if (demorecording || demoplayback)
+		G_CheckDemoStatus();
+	Net_ClearBuffers();
+	G_NewInit();
+	M_ClearMenus();
+	singletics = false;
+	playeringame[0] = true;
+	players[0].playerstate = 0;
+	gameaction = EGameAction::FullConsole;
+	if (gamestate == DemoScreen)
+		menuactive = 0;
+	insave = false;
+	if (Renderer != nullptr)
+		Renderer->ErrorCleanup();
+}

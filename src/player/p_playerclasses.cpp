@@ -1,0 +1,26 @@
+// The selectable player classes.
+
+#include "actors/info.h"
+#include "gameflow/gi.h"
+#include "objects/dobjtype.h"
+#include "player/d_player.h"
+
+TArray<FPlayerClass> PlayerClasses;
+TArray<FPlayerClassColorSet> ColorSets;
+TArray<FPainFlash> PainFlashes;
+
+void SetupPlayerClasses()
+{
+	PlayerClasses.Clear();
+	for (FName name : gameinfo.PlayerClasses)
+	{
+		PClass *type = PClass::FindClass(name);
+		if (type != nullptr && type->InheritsFrom(RUNTIME_CLASS(APlayerPawn)))
+			PlayerClasses.Push({static_cast<PClassActor *>(type)});
+	}
+}
+
+// No weapon class carries a network number yet.
+void P_SetupWeapons_ntohton()
+{
+}

@@ -1,0 +1,44 @@
+// Starting and stopping the sound system. No sound definition is read and no
+// channel plays yet, so the definitions stay as they are and nothing needs
+// stopping.
+
+#include "platform/i_system.h"
+#include "sound/s_sound.h"
+
+FSoundRequest S_LastSound;
+int S_SoundCalls;
+
+void S_Init()
+{
+	addterm(S_Shutdown, "S_Shutdown");
+}
+
+void S_Shutdown()
+{
+}
+
+void S_InitData()
+{
+}
+
+void S_ParseReverbDef()
+{
+}
+
+void S_ParseMusInfo()
+{
+}
+
+void S_Sound(int channel, FSoundID sound, float volume, float attenuation)
+{
+	S_LastSound = {channel, sound, volume, attenuation};
+	S_SoundCalls++;
+}
+
+void S_StopMusic(bool)
+{
+}
+
+void S_StopAllChannels()
+{
+}

@@ -1,0 +1,560 @@
+// The start-up sequence seen from outside: the real program in a sandbox,
+// up to the gate of the player classes, which stops every start until the
+// game data can define a player class.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "console/c_console.h"
+#include "console/c_cvars.h"
+#include "console/c_dispatch.h"
+#include "core/cmdlib.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_state.h"
+#include "gameflow/gi.h"
+#include "objects/dargs.h"
+#include "platform/d_display.h"
+#include "platform/d_gameoptions.h"
+#include "platform/d_main.h"
+#include "platform/i_system.h"
+#include "sound/s_sound.h"
+#include "support/basegame_builder.h"
+#include "support/palette_builder.h"
+#include "support/program_runner.h"
+#include "support/test_framebuffer.h"
+#include "support/zip_builder.h"
+#include "video/v_video.h"
+
+namespace
+{
+
+const char *const PlayerClassGate = "No player classes defined\n";
+
+// Every text appears in out, each after the one before it.
+void ExpectInOrder(const std::string &out, const std::vector<std::string> &texts)
+{
+	size_t at = 0;
+	for (const std::string &text : texts)
+	{
+		size_t found = out.find(text, at);
+		ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << out;
+		at = found + text.size();
+	}
+}
+
+class StartupProgramTest : public ::testing::Test
+{
+protected:
+	StartupProgramTest()
+	{
+		basegame = sandbox.WorkDir() + "/yelk2.wad";
+		WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered));
+	}
+
+	ProgramResult Start(std::vector<std::string> args) const
+	{
+		args.insert(args.begin(), {"-iwad", basegame});
+		return sandbox.Run(args);
+	}
+
+	std::string Work(const std::string &name) const { return sandbox.WorkDir() + "/" + name; }
+
+	static std::string ReadFile(const std::string &path)
+	{
+		std::string contents;
+		FILE *file = fopen(path.c_str(), "rb");
+		if (file == nullptr)
+			return "(missing)";
+		char buffer[4096];
+		for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+			contents.append(buffer, got);
+		fclose(file);
+		return contents;
+	}
+
+	ProgramSandbox sandbox;
+	std::string basegame;
+};
+
+TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
+{
+	ProgramResult result = Start({"-norun"});
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {
+		"M_LoadDefaults: Load system defaults.\n",
+		"W_Init: Init WADfiles.\n",
+		"I_Init: Setting up machine state.\n",
+		"V_Init: allocate screen.\n",
+		"S_Init: Setting up sound.\n",
+		"ST_Init: Init startup screen.\n",
+		"Checking cmd-line parameters...\n",
+		"S_InitData: Load sound definitions.\n",
+		"G_ParseMapInfo: Load map definitions.\n",
+		"Texman.Init: Init texture manager.\n",
+		"ParseTeamInfo: Load team definitions.\n",
+	});
+	EXPECT_EQ(result.out.find("R_Init:"), std::string::npos);
+	// The version line goes to the log alone.
+	EXPECT_EQ(result.out.find("Thyrrel version"), std::string::npos);
+}
+
+TEST_F(StartupProgramTest, AMissingEngineArchiveIsFatal)
+{
+	// The program's folder, as argument 0 names it, holds no engine archive.
+	ProgramResult result = sandbox.Run({"-iwad", basegame}, {}, sandbox.WorkDir() + "/bin/thyrrel");
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, "Cannot find thyrrel.pk3\n");
+	EXPECT_EQ(result.out.find("W_Init"), std::string::npos);
+}
+
+TEST_F(StartupProgramTest, AMissingSavegameIsFatal)
+{
+	struct Case
+	{
+		const char *arg;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"lost", "Cannot find savegame lost.qvs\n"},
+		{"saves\\slot1", "Cannot find savegame saves/slot1.qvs\n"},
+		{"old.sav", "Cannot find savegame old.sav\n"},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult result = Start({"-loadgame", c.arg});
+		EXPECT_EQ(result.exitcode, 255) << c.arg;
+		EXPECT_EQ(result.err, c.message) << c.arg;
+		EXPECT_EQ(result.out.find("W_Init"), std::string::npos) << c.arg;
+	}
+
+	WriteBytes(Work("found.qvs"), Bytes{'P', 'K'});
+	ProgramResult result = Start({"-loadgame", "found"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+}
+
+TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
+{
+	std::string log = Work("errors.log");
+	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
+	ProgramResult result = Start({"-errorlog", log});
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_EQ(result.err, PlayerClassGate);
+	for (const char *progress : {"M_LoadDefaults", "W_Init", "I_Init", "V_Init", "ST_Init", "Texman.Init", "Checking cmd-line"})
+		EXPECT_EQ(result.out.find(progress), std::string::npos) << progress;
+
+	std::string contents = ReadFile(log);
+	EXPECT_EQ(contents.rfind("old\n", 0), 0u) << contents;
+	EXPECT_NE(contents.find("Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -errorlog " + log +
+	                        " \n"),
+	    std::string::npos)
+	    << contents;
+	EXPECT_EQ(contents.find("Thyrrel version"), std::string::npos) << contents;
+}
+
+TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
+{
+	std::string log = Work("run.log");
+	std::string errors = Work("errors.log");
+	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
+	ProgramResult result = Start({"+logfile", log, "-errorlog", errors});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_NE(result.out.find("W_Init: Init WADfiles.\n"), std::string::npos) << "batch mode stays off";
+	std::string contents = ReadFile(log);
+	EXPECT_EQ(contents.find("old\n"), std::string::npos) << contents;
+	ExpectInOrder(contents, {"Log started: ", "Thyrrel version", "W_Init: Init WADfiles.\n"});
+	EXPECT_EQ(ReadFile(errors), "(missing)");
+}
+
+TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
+{
+	ProgramResult result = Start({"-hashfiles"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {"Hashing loaded content to: fileinfo.txt\n",
+	                              "Notice: File hashing is incredibly verbose. Expect loading files to take much longer "
+	                              "than usual.\n",
+	                              "W_Init: Init WADfiles.\n"});
+	std::string hashes = ReadFile(Work("fileinfo.txt"));
+	EXPECT_EQ(hashes.rfind("Thyrrel version ", 0), 0u) << hashes;
+	ExpectInOrder(hashes, {"Compiler version: ",
+	                          "Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -hashfiles\n",
+	                          "thyrrel.pk3", "yelk2.wad", "lump: PLAYPAL"});
+}
+
+TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
+{
+	WriteBytes(Work("mod.wad"), WadBuilder().Lump("MODLUMP", 4).Build());
+	WriteBytes(Work("args.rsp"), Bytes{'-', 'f', 'i', 'l', 'e', ' ', 'm', 'o', 'd', '.', 'w', 'a', 'd', '\n'});
+	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234"});
+	EXPECT_EQ(result.err, PlayerClassGate);
+	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
+}
+
+// The game options of the command line, read by the real start-up after
+// the files are loaded, so that the base game's map naming is known.
+TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
+{
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::vector<std::string> printed;
+	};
+	const Case cases[] = {
+		{{"-turbo", "150"}, {"Checking cmd-line parameters...\n", "turbo scale: 150%\n"}},
+		{{"-timer", "1"}, {"Levels will end after 1 minute.\n"}},
+		{{"-timer", "2.5"}, {"Levels will end after 2.5 minutes.\n"}},
+		{{"+map", "NOPE"}, {"Can't find map NOPE\n"}},
+		{{"-devparm"}, {"D_DEVSTR"}},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult result = Start(c.args);
+		EXPECT_EQ(result.err, PlayerClassGate) << c.args[0];
+		ExpectInOrder(result.out, c.printed);
+		EXPECT_LT(result.out.find(c.printed.back()), result.out.find("S_InitData")) << c.args[0];
+	}
+	ProgramResult found = Start({"+map", "MAP01"});
+	EXPECT_EQ(found.out.find("Can't find map"), std::string::npos) << found.out;
+}
+
+//===========================================================================
+// Past the player classes: the same start-up in a forked child of this
+// test, whose map definitions name the engine's own pawn as the player
+// class.
+//===========================================================================
+
+// The window of a child that goes past the end of start-up.
+class TestVideo : public IVideo
+{
+public:
+	int GetDisplayType() override { return 0; }
+	void SetWindowedScale(float) override {}
+	DFrameBuffer *CreateFrameBuffer(int width, int height, bool, DFrameBuffer *) override
+	{
+		return new TestFrameBuffer(width, height);
+	}
+	// One mode: the default size.
+	void StartModeIterator(int, bool) override { ModesLeft = 1; }
+	bool NextMode(int *width, int *height, bool *letterbox) override
+	{
+		if (ModesLeft == 0)
+			return false;
+		ModesLeft--;
+		*width = 1024;
+		*height = 768;
+		if (letterbox != nullptr)
+			*letterbox = false;
+		return true;
+	}
+
+private:
+	int ModesLeft = 0;
+};
+
+// Passes that reached their end, counted by the title loop's start; the
+// restart test ends the child after the second.
+int TitleStarts;
+int EndAfterTitleStarts;
+
+} // namespace
+
+// The map definitions of the engine archive name the player classes; here
+// the engine's own pawn is the one, on every pass.
+void G_ParseMapInfo(FString)
+{
+	gameinfo.PlayerClasses.Push(FName("PlayerPawn"));
+}
+
+// The main loop of a child: a restart's loop returns at once, as the real
+// one does when the restart was asked for before it began; any other run
+// reports what start-up left for the loop and ends.
+void D_YelkLoop()
+{
+	if (wantToRestart)
+	{
+		wantToRestart = false;
+		return;
+	}
+	printf("loop: action %d singledemo %d singletics %d recording %d nowipe %d map %s\n", int(gameaction),
+	    int(singledemo), int(singletics), int(demorecording), NoWipe, startmap.GetChars());
+	exit(0);
+}
+
+void D_StartTitle()
+{
+	++TitleStarts;
+	printf("title loop started\n");
+	if (TitleStarts == EndAfterTitleStarts)
+		exit(0);
+	advancedemo = true;
+}
+
+namespace
+{
+
+void ReportArgsAtExit()
+{
+	printf("argument list %s at exit\n", Args == nullptr ? "released" : "kept");
+	fflush(stdout);
+}
+
+class StartupInProcessTest : public StartupProgramTest
+{
+protected:
+	// Runs start-up as the program's entry does, in the forked child, with
+	// standard output going to out.txt of the sandbox.
+	[[noreturn]] void RunChild(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), {ProgramSandbox::ProgramPath(), "-iwad", basegame});
+		std::string program = ProgramSandbox::ProgramPath();
+		progdir = program.substr(0, program.rfind('/') + 1).c_str();
+		setenv("HOME", sandbox.Home().c_str(), 1);
+		if (chdir(sandbox.WorkDir().c_str()) != 0)
+			_exit(3);
+		if (freopen(Work("out.txt").c_str(), "w", stdout) == nullptr)
+			_exit(4);
+
+		std::vector<FString> strings;
+		for (const std::string &arg : args)
+			strings.emplace_back(arg.c_str());
+		Args = new DArgs(int(strings.size()), strings.data());
+		atexit(call_terms);
+		addterm(I_Quit, "I_Quit");
+		// Runs after every exit function that start-up registers.
+		addterm(ReportArgsAtExit, "ReportArgsAtExit");
+		C_InitConsole(640, 200, false);
+		S_sfx.Resize(2);
+		S_sfx[1].name = "misc/startupdone";
+		S_HashSounds();
+		Video = &Window;
+		try
+		{
+			D_YelkMain();
+		}
+		catch (const CYelkError &error)
+		{
+			printf("sound %d %d %g %g\n", S_LastSound.Channel, S_LastSound.Sound.GetIndex(), S_LastSound.Volume,
+			    S_LastSound.Attenuation);
+			printf("game flags %d\n", gameinfo.flags);
+			fflush(stdout);
+			if (error.GetMessage()[0] != '\0')
+				fprintf(stderr, "%s\n", error.GetMessage());
+			exit(-1);
+		}
+		exit(5);
+	}
+
+	TestVideo Window;
+};
+
+TEST_F(StartupInProcessTest, NoRunRunsEveryStepAndEndsWithoutAWindow)
+{
+	WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered,
+	                         {{"LANGUAGE", TextBytes("[enu default]\nSTARTUP1 = \"First note\";\nSTARTUP2 = \"\";\n"
+	                                                 "STARTUP5 = \"Last note\";\n")}}));
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {
+		"ParseTeamInfo: Load team definitions.\n",
+		"R_Init: Init Yelk refresh subsystem.\n",
+		"DecalLibrary: Load decals.\n",
+		"M_Init: Init menus.\n",
+		"P_Init: Init Playloop state.\n",
+		"First note\nLast note\n",
+		"D_CheckNetGame: Checking network game status.\n",
+		"sound 4 1 1 0\n",
+		"argument list released at exit\n",
+	});
+	EXPECT_EQ(out.find("title loop started"), std::string::npos);
+	EXPECT_EQ(out.find("Resolution:"), std::string::npos) << "no window opens";
+}
+
+TEST_F(StartupInProcessTest, ErrorLogRunsPastThePlayerClassesSilently)
+{
+	std::string log = Work("errors.log");
+	EXPECT_EXIT(RunChild({"-errorlog", log}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	for (const char *progress : {"R_Init", "DecalLibrary", "M_Init", "P_Init", "D_CheckNetGame"})
+		EXPECT_EQ(out.find(progress), std::string::npos) << progress;
+	EXPECT_NE(out.find("sound 4 1 1 0\n"), std::string::npos) << out;
+}
+
+TEST_F(StartupInProcessTest, AFirstStartEndsInTheTitleLoop)
+{
+	EndAfterTitleStarts = 1;
+	EXPECT_EXIT(RunChild({}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {"D_CheckNetGame", "Resolution: ", "title loop started\n"});
+}
+
+TEST_F(StartupInProcessTest, RestartRunsThePerPassStepsAgainWithTheSameBaseGame)
+{
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	fprintf(cfg, "restart\n");
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	EXPECT_EXIT(RunChild({"-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	size_t first = out.find("title loop started\n");
+	ASSERT_NE(first, std::string::npos) << out;
+	std::string firstPass = out.substr(0, first);
+	std::string secondPass = out.substr(first);
+	ExpectInOrder(secondPass, {
+		"W_Init: Init WADfiles.\n",
+		"yelk2.wad",
+		"V_Init: allocate screen.\n",
+		"S_Init: Setting up sound.\n",
+		"ST_Init: Init startup screen.\n",
+		"Texman.Init: Init texture manager.\n",
+		"R_Init: Init Yelk refresh subsystem.\n",
+		"P_Init: Init Playloop state.\n",
+		"title loop started\n",
+	});
+	// What a process does once is not done again.
+	for (const char *once : {"M_LoadDefaults", "I_Init:", "D_CheckNetGame", "Resolution:"})
+	{
+		EXPECT_NE(firstPass.find(once), std::string::npos) << once;
+		EXPECT_EQ(secondPass.find(once), std::string::npos) << once;
+	}
+	EXPECT_TRUE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini")) << "saved on restart";
+}
+
+TEST_F(StartupInProcessTest, MapNamingFollowsTheBaseGame)
+{
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 1\n"), std::string::npos);
+
+	WriteBytes(basegame, BaseGameWad(BaseGameKind::Episodic));
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 0\n"), std::string::npos);
+
+	// A zip base game whose first map is a WAD of its own.
+	basegame = Work("yelk2.pk3");
+	WriteBytes(basegame, ZipBuilder()
+	                         .Stored("playpal.lmp", DistinctPalette())
+	                         .Stored("maps/map01.wad", WadBuilder().Marker("MAP01").Build())
+	                         .Build());
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_NE(ReadFile(Work("out.txt")).find("game flags 1\n"), std::string::npos) << ReadFile(Work("out.txt"));
+}
+
+TEST_F(StartupInProcessTest, DefaultPatchesApplyOnlyWithoutPatchOptions)
+{
+	std::string patch = Work("fix.deh");
+	WriteBytes(patch, TextBytes("Patch File for DeHackEd\n"));
+	std::string ini = sandbox.Home() + "/.config/thyrrel/thyrrel.ini";
+	std::filesystem::create_directories(sandbox.Home() + "/.config/thyrrel");
+	FILE *file = fopen(ini.c_str(), "w");
+	ASSERT_NE(file, nullptr);
+	fprintf(file, "[Yelk.DefaultDehacked]\nPath=%s\nPath=%s\n", Work("missing.deh").c_str(), patch.c_str());
+	fclose(file);
+
+	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	ExpectInOrder(out, {"DecalLibrary: Load decals.\n", "Applying patch " + patch + "\n", "M_Init: Init menus.\n"});
+	EXPECT_EQ(out.find("missing.deh"), std::string::npos);
+
+	EXPECT_EXIT(RunChild({"-norun", "-deh", "fix"}), testing::ExitedWithCode(255), "^$");
+	EXPECT_EQ(ReadFile(Work("out.txt")).find("Applying patch"), std::string::npos);
+}
+
+class RestartCommandTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		SavedArgs = Args;
+		const char *words[] = {"thyrrel", "-iwad", "base.wad", "-file", "a.wad", "b.wad", "-nomonsters", "-skill", "3",
+		    "-deh", "fix.deh", "+logfile", "x.log"};
+		std::vector<FString> strings(std::begin(words), std::end(words));
+		Args = new DArgs(int(strings.size()), strings.data());
+		wantToRestart = false;
+		// During start-up commands wait for the first tic.
+		gamestate = FullConsole;
+	}
+	void TearDown() override
+	{
+		Args->Destroy();
+		Args = SavedArgs;
+		wantToRestart = false;
+		gamestate = Startup;
+	}
+
+	static std::string ArgList()
+	{
+		std::string list;
+		for (int i = 0; i < Args->NumArgs(); i++)
+			list += std::string(i > 0 ? " " : "") + Args->GetArg(i);
+		return list;
+	}
+
+	DArgs *SavedArgs = nullptr;
+};
+
+TEST_F(RestartCommandTest, TheFileAndGameOptionsMakeWayForTheCommandsOwn)
+{
+	AddCommandString("restart -file c.wad -fast");
+	EXPECT_TRUE(wantToRestart);
+	EXPECT_EQ(ArgList(), "thyrrel -nomonsters +logfile x.log -file c.wad -fast");
+}
+
+TEST_F(RestartCommandTest, MenusAndScriptsCannotRestart)
+{
+	FUnsafeScope unsafe(true);
+	AddCommandString("restart");
+	EXPECT_FALSE(wantToRestart);
+	EXPECT_EQ(ArgList(), "thyrrel -iwad base.wad -file a.wad b.wad -nomonsters -skill 3 -deh fix.deh +logfile x.log");
+}
+
+TEST_F(StartupInProcessTest, TheFirstStartHandsTheLoopWhatTheCommandLineAsks)
+{
+	WriteBytes(Work("slot.qvs"), Bytes{'P', 'K'});
+	struct Case
+	{
+		std::vector<std::string> args;
+		const char *loop;
+	};
+	const Case cases[] = {
+		{{"-warp", "3"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 35 map MAP03\n"},
+		{{"-warp", "3", "-warpwipe"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP03\n"},
+		{{"-record", "take", "-warp", "2"}, "loop: action 0 singledemo 0 singletics 0 recording 1 nowipe 35 map MAP02\n"},
+		{{"-playdemo", "run"}, "loop: action 11 singledemo 1 singletics 0 recording 0 nowipe 0 map MAP01\n"},
+		{{"-timedemo", "run"}, "loop: action 11 singledemo 0 singletics 1 recording 0 nowipe 0 map MAP01\n"},
+		{{"-loadgame", "slot"}, "loop: action 5 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP01\n"},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EXIT(RunChild(c.args), testing::ExitedWithCode(0), "^$") << c.args[0];
+		std::string out = ReadFile(Work("out.txt"));
+		EXPECT_NE(out.find(c.loop), std::string::npos) << c.args[0] << "\n" << out;
+		EXPECT_EQ(out.find("title loop started"), std::string::npos) << c.args[0];
+	}
+}
+
+TEST_F(StartupInProcessTest, ARestartWithAModWhoseGameInfoNamesAnotherBaseGameSwitchesToIt)
+{
+	WriteBytes(Work("yelk.wad"), BaseGameWad(BaseGameKind::Episodic));
+	WriteBytes(Work("mod.wad"), WadBuilder().Lump("GAMEINFO", TextBytes("IWAD = \"yelk.wad\"\n")).Build());
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	fprintf(cfg, "restart -file mod.wad\n");
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	EXPECT_EXIT(RunChild({"-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	size_t first = out.find("title loop started\n");
+	ASSERT_NE(first, std::string::npos) << out;
+	EXPECT_EQ(out.find("mod.wad"), out.find("mod.wad", first)) << "the mod comes with the restart";
+	ExpectInOrder(out.substr(first),
+	    {"W_Init: Init WADfiles.\n", " adding yelk.wad", " adding mod.wad", "title loop started\n"});
+	EXPECT_EQ(out.find("yelk2.wad", first), std::string::npos) << out.substr(first);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "support/basegame_builder.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "support/palette_builder.h"
+
+Bytes BaseGameWad(BaseGameKind kind, const std::vector<std::pair<std::string, Bytes>> &extra)
+{
+	WadBuilder wad;
+	wad.Iwad();
+	wad.Lump("PLAYPAL", DistinctPalette());
+	if (kind == BaseGameKind::MapNumbered)
+	{
+		// A map in the text format: the marker, its text and its end.
+		wad.Marker("MAP01");
+		wad.Lump("TEXTMAP", TextBytes("namespace = \"yelk\";\n"));
+		wad.Marker("ENDMAP");
+	}
+	else
+	{
+		wad.Marker("E1M1");
+		wad.Marker("E2M1");
+	}
+	for (const auto &[name, data] : extra)
+		wad.Lump(name, data);
+	return wad.Build();
+}
+
+void WriteBytes(const std::string &path, const Bytes &bytes)
+{
+	std::ofstream file(path, std::ios::binary);
+	file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+	if (!file)
+		throw std::runtime_error("cannot write " + path);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Tiny base games of the project's own, which the engine archive's
+// descriptions recognise: the lumps that name the game, and the palette that
+// start-up reads before anything else is drawn.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/archive_builder.h"
+
+enum class BaseGameKind
+{
+	MapNumbered, // MAP01: recognised as the second Yelk game, maps named MAPxx
+	Episodic,    // E1M1 and E2M1: the first Yelk game, maps named ExMy
+};
+
+// The WAD of a base game, with extra lumps after the ones that name it.
+Bytes BaseGameWad(BaseGameKind kind, const std::vector<std::pair<std::string, Bytes>> &extra = {});
+
+// Writes the bytes to a file.
+void WriteBytes(const std::string &path, const Bytes &bytes);
