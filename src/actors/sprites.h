@@ -10,8 +10,8 @@ struct spritedef_t
 {
 	// Four letters and a terminating zero.
 	char name[5];
-	uint8_t numframes;
-	uint16_t spriteframes;
+	uint8_t numFrames;    // 0 to 29
+	uint16_t firstFrame;  // the sprite's first entry of SpriteFrames
 };
 
 extern TArray<spritedef_t> sprites;

@@ -19,3 +19,7 @@ extern FCajunMaster bglobal;
 // Per-tic counter and timer (seconds) of the bot code.
 extern int BotWTG;
 extern double BotSupportCycles;
+
+// Applies the built-in weapon hints of the bots to the weapon classes;
+// while the actor classes are built.
+void InitBotStuff();

@@ -3,6 +3,8 @@
 
 #include "playsim/actor.h"
 
+class PClassActor;
+
 class AInventory : public AActor
 {
 	DECLARE_CLASS(AInventory, AActor)
@@ -12,4 +14,5 @@ public:
 	// No initialisers: the item is constructed over its class's defaults.
 	int Amount;            // how many units the item stands for
 	int MaxAmount;         // the most units an owner may carry
+	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
 };

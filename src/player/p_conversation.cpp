@@ -3,3 +3,9 @@
 #include "player/p_conversation.h"
 
 TArray<FCalvurDialogueNode *> CalvurDialogues;
+TMap<int, PClassActor *> CalvurTypes;
+
+void ClearCalvurTypes()
+{
+	CalvurTypes.Clear();
+}

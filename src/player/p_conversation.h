@@ -11,3 +11,10 @@ struct FCalvurDialogueNode
 
 // Every loaded dialogue page.
 extern TArray<FCalvurDialogueNode *> CalvurDialogues;
+
+class PClassActor;
+
+// The actor class of each conversation ID.
+extern TMap<int, PClassActor *> CalvurTypes;
+// Empties CalvurTypes; when the class system starts.
+void ClearCalvurTypes();

@@ -10,6 +10,8 @@
 #include "objects/dthinker.h"
 
 class AInventory;
+class FStateDefinitions;
+struct FState;
 struct player_t;
 struct sector_t;
 
@@ -45,6 +47,16 @@ public:
 	// The health the actor starts with.
 	int SpawnHealth() const;
 
+	// Called on a class's defaults once its states are read: resolves them
+	// and installs the class's states and labels.
+	virtual void Finalize(FStateDefinitions &statedef);
+	// The state of a label, or of a label and its sub-label, of the actor's
+	// class; without exact, the deepest label found.
+	FState *FindState(FName label, bool exact = false) const;
+	FState *FindState(FName label, FName sublabel, bool exact = false) const;
+	// Whether "Death" has a sub-label with a state.
+	bool HasSpecialDeathStates() const;
+
 	// Files the actor in the thing-ID hash under its tid (0 files nothing).
 	void AddToHash();
 	void RemoveFromHash();
@@ -67,6 +79,10 @@ public:
 	AActor **tidprevlink;
 	TGCPtr<AInventory> Inv;      // first item of the inventory chain
 	uint32_t inventoryid;        // an item's number in its owner's chain
+	FState *SpawnState;          // the class's "Spawn", "See", "Melee" and "Missile" states
+	FState *SeeState;
+	FState *MeleeState;
+	FState *MissileState;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];

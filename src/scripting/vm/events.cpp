@@ -23,3 +23,8 @@ void MarkEventHandlers()
 GC::FGCRootHook EventHandlerRoots(GC::ROOT_EventHandlers, MarkEventHandlers);
 
 } // namespace
+
+// No handler lists are read yet: there is nothing to create.
+void E_InitStaticHandlers(bool)
+{
+}

@@ -15,3 +15,7 @@ public:
 
 extern DStaticEventHandler *E_FirstEventHandler;
 extern DStaticEventHandler *E_LastEventHandler;
+
+// Destroys and creates again the static handlers (false) or those of the
+// map (true).
+void E_InitStaticHandlers(bool map);
