@@ -18,6 +18,8 @@ IMPLEMENT_CLASS(PClassActor, false, false)
 TArray<PClassActor *> PClassActor::AllActorClasses;
 double ActionCycles;
 
+// Listing the descriptor is the last step, so that nothing of this
+// constructor can fail after it.
 PClassActor::PClassActor()
 {
 	AllActorClasses.Push(this);
@@ -25,6 +27,15 @@ PClassActor::PClassActor()
 
 PClassActor::~PClassActor()
 {
+	// The shutdown empties the list as a whole. Before it, a descriptor is
+	// only destroyed when the constructor of a class derived from this one
+	// threw: it must not stay listed.
+	if (!bShutdown)
+	{
+		unsigned at = AllActorClasses.Find(this);
+		if (at < AllActorClasses.Size())
+			AllActorClasses.Delete(at);
+	}
 	delete[] StateArray;
 	delete DamageFactors;
 	delete PainChances;

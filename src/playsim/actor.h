@@ -54,6 +54,11 @@ public:
 	// class; without exact, the deepest label found.
 	FState *FindState(FName label, bool exact = false) const;
 	FState *FindState(FName label, FName sublabel, bool exact = false) const;
+	// A predefined name would otherwise pass as the bool of the first form.
+	FState *FindState(FName label, ENamedName sublabel, bool exact = false) const
+	{
+		return FindState(label, FName(sublabel), exact);
+	}
 	// Whether "Death" has a sub-label with a state.
 	bool HasSpecialDeathStates() const;
 
