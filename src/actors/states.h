@@ -9,11 +9,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/m_random.h"
 #include "core/name.h"
 #include "core/tarray.h"
 
+class AActor;
 class PClassActor;
 class VMFunction;
+struct FState;
+
+// What kind of state called an action: the third implicit argument of every
+// action function. Built by the caller for one call; never stored.
+enum EStateType : int
+{
+	STATE_Actor = 0,      // a state of an actor
+	STATE_Psprite = 1,    // a state of a player's weapon or overlay layer
+	STATE_StateChain = 2, // a state run by an item state chain
+};
+
+struct FStateParamInfo
+{
+	FState *RunningState;
+	int32_t StateKind; // an EStateType
+	int32_t LayerID;   // the layer's ID for STATE_Psprite, else 1
+};
+static_assert(sizeof(FStateParamInfo) == 16, "the state information of an action is 16 bytes");
 
 // Which owners may run a state (its UseFlags), shared with the usage of
 // action function declarations.
@@ -53,6 +73,21 @@ struct FState
 	uint8_t BuildKind = 0;         // a StateLink, while building only
 	int32_t Misc1 = 0;             // the x of "OFFSET"
 	int32_t Misc2 = 0;             // the y of "OFFSET"
+
+	// Runs the action, if any, with self, the state's owner and the state
+	// information as its implicit arguments. With stateret, that is set to
+	// null and receives a state the action returns: a jump. False when the
+	// state has no action.
+	bool CallAction(AActor *self, AActor *stateowner, FStateParamInfo *info, FState **stateret = nullptr);
+	// Stores the action of that name of the actor classes (null when none)
+	// and returns it.
+	VMFunction *SetAction(const char *name);
+	// The duration of the state when entered: Tics, plus a draw of
+	// pr_statetics below TicRange + 1 when TicRange is set.
+	int GetTics() const;
+
+	// Random durations of states entered.
+	static FRandom pr_statetics;
 
 	// The first actor class, in PClassActor::AllActorClasses order, whose own
 	// array holds the state; null when none does.

@@ -16,3 +16,13 @@ public:
 	int MaxAmount;         // the most units an owner may carry
 	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
 };
+
+// An item whose states run as chains: custom inventory and weapons.
+class AStateProvider : public AInventory
+{
+	DECLARE_CLASS(AStateProvider, AInventory)
+public:
+	// Runs the item's states from state on at once, for actor, ignoring
+	// their durations; whether the chain succeeded.
+	bool CallStateChain(AActor *actor, FState *state);
+};

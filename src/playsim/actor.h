@@ -84,6 +84,7 @@ public:
 	AActor **tidprevlink;
 	TGCPtr<AInventory> Inv;      // first item of the inventory chain
 	uint32_t inventoryid;        // an item's number in its owner's chain
+	FState *curstate;            // the state the actor is in
 	FState *SpawnState;          // the class's "Spawn", "See", "Melee" and "Missile" states
 	FState *SeeState;
 	FState *MeleeState;

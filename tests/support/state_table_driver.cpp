@@ -62,6 +62,7 @@ void FeedStates(FStateDefinitions &statedef, const std::vector<StateRow> &rows)
 			state.sprite = TestSpriteIndex(sprite);
 			state.Tics = int16_t(tics);
 			state.FlagBits = row.Flags;
+			state.UseFlags = row.UseFlags;
 			statedef.AddStates(&state, frames, FScriptPosition("statetable", line));
 		}
 		if (row.Goto != nullptr)

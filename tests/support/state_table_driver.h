@@ -21,6 +21,7 @@ struct StateRow
 	bool Wait = false;
 	bool Loop = false;
 	uint16_t Flags = 0;            // FlagBits of the row's states
+	uint8_t UseFlags = 0;          // who may run the row's states
 };
 
 // The class system and the built-in types, registered once per program, and

@@ -4,6 +4,8 @@
 #include "scripting/vm/thingdef.h"
 
 #include "actors/states.h"
+#include "objects/dobjtype.h"
+#include "objects/symbols.h"
 
 namespace
 {
@@ -30,4 +32,14 @@ FScriptPosition GetStateSource(FState *state)
 {
 	FScriptPosition *position = StateSourceMap().CheckKey(state);
 	return position != nullptr ? *position : FScriptPosition("unknown file", 0);
+}
+
+VMFunction *FindVMFunction(PClass *cls, const char *name)
+{
+	if (cls == nullptr)
+		return nullptr;
+	auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(name, true), true));
+	if (func == nullptr || func->VariantList.Size() == 0)
+		return nullptr;
+	return func->VariantList[0].Impl;
 }

@@ -15,3 +15,11 @@ void LoadActors();
 void SaveStateSourceLines(FState *firstState, TArray<FScriptPosition> &positions);
 // The recorded source of a state, or the "unknown file" position, line 0.
 FScriptPosition GetStateSource(FState *state);
+
+class PClass;
+class VMFunction;
+
+// The first variant's implementation of the function of that name in the
+// class or its ancestors; null when there is none or the name is no
+// function.
+VMFunction *FindVMFunction(PClass *cls, const char *name);
