@@ -24,9 +24,12 @@ struct FDropItem
 };
 static_assert(sizeof(FDropItem) == 24, "a drop item is 24 bytes");
 
-// Damage factors of a class by damage type.
+// Damage factors of a class by damage type; the entry under None is the
+// class's default factor.
 struct DmgFactors : public TMap<FName, double>
 {
+	// The damage scaled by this table alone, truncated toward zero.
+	int Apply(FName type, int damage);
 };
 template<> struct IsRelocatable<DmgFactors> : std::true_type {};
 
@@ -52,6 +55,11 @@ public:
 	// the deepest label matched.
 	FState *FindState(int numnames, FName *names, bool exact = false) const;
 	FState *FindStateByString(const char *name, bool exact = false);
+
+	// The factor as given; None sets the default factor.
+	void SetDamageFactor(FName type, double factor);
+	// Capped at 256; a negative chance removes the type's entry.
+	void SetPainChance(FName type, int chance);
 
 	// Builds every actor class: seeds the sprite table and compiles the
 	// game's scripts. On every start and restart.
