@@ -18,3 +18,7 @@ extern TArray<spritedef_t> sprites;
 // The number of standard sprites at the start of the table; those defined
 // by mods and skins follow.
 extern unsigned NumStdSprites;
+
+// The index of a sprite name (its first four characters, upper-cased) in
+// the table; with add, a name not there yet is appended, without it gives -1.
+int GetSpriteIndex(const char *spritename, bool add = true);
