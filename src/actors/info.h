@@ -56,6 +56,20 @@ public:
 	FState *FindState(int numnames, FName *names, bool exact = false) const;
 	FState *FindStateByString(const char *name, bool exact = false);
 
+	// This class replaces the named one; true for None, false when there
+	// is no actor class of that name.
+	bool SetReplacement(FName replaceName);
+	// The class to spawn in place of this one, or the class this one stands
+	// in for; the class itself when there is none. With lookskill, the
+	// current skill's replacements come first.
+	PClassActor *GetReplacement(bool lookskill = true);
+	PClassActor *GetReplacee(bool lookskill = true);
+	// Enters the class's conversation ID, spawn ID and editor number into
+	// the number tables.
+	void RegisterIDs();
+	// RegisterIDs of every actor class; after the MAPINFO number tables.
+	static void StaticSetActorNums();
+
 	// The factor as given; None sets the default factor.
 	void SetDamageFactor(FName type, double factor);
 	// Capped at 256; a negative chance removes the type's entry.

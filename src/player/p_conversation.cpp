@@ -9,3 +9,14 @@ void ClearCalvurTypes()
 {
 	CalvurTypes.Clear();
 }
+
+void SetCalvurType(int convid, PClassActor *cls)
+{
+	CalvurTypes.Insert(convid, cls);
+}
+
+PClassActor *GetCalvurType(int convid)
+{
+	PClassActor **found = CalvurTypes.CheckKey(convid);
+	return found != nullptr ? *found : nullptr;
+}

@@ -16,5 +16,9 @@ class PClassActor;
 
 // The actor class of each conversation ID.
 extern TMap<int, PClassActor *> CalvurTypes;
+// Inserts or replaces the class of a conversation ID.
+void SetCalvurType(int convid, PClassActor *cls);
+// The class of a conversation ID, or null.
+PClassActor *GetCalvurType(int convid);
 // Empties CalvurTypes; when the class system starts.
 void ClearCalvurTypes();
