@@ -89,6 +89,16 @@ public:
 	FState *SeeState;
 	FState *MeleeState;
 	FState *MissileState;
+	// Read and written by name on every actor; native, since Actor has
+	// native subclasses and cannot take script fields.
+	FName BloodType;             // the blood of hits, of rips and of axe hits
+	FName BloodType2;
+	FName BloodType3;
+	int ExplosionDamage;
+	int ExplosionRadius;
+	bool DontHurtShooter;
+	double DeathHeight;          // the height after dying, and after burning
+	double BurnHeight;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];
