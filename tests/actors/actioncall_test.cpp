@@ -14,6 +14,7 @@
 #include "playsim/actor.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -77,21 +78,10 @@ protected:
 	void SetUp() override
 	{
 		EnsureActorClasses();
-		FunctionsBefore = VMFunction::AllFunctions.Size();
 		Calls.clear();
 		JumpTo = nullptr;
 		Success = 1;
 		CVMAbortException::stacktrace = "";
-	}
-
-	void TearDown() override
-	{
-		while (VMFunction::AllFunctions.Size() > FunctionsBefore)
-		{
-			VMFunction *func = nullptr;
-			VMFunction::AllFunctions.Pop(func);
-			delete func;
-		}
 	}
 
 	// A native with the given results and implicit arguments.
@@ -109,7 +99,7 @@ protected:
 
 	static AActor *Defaults(PClassActor *cls) { return reinterpret_cast<AActor *>(cls->DefaultInstance); }
 
-	unsigned FunctionsBefore = 0;
+	FScopedFunctions Functions;
 };
 
 TEST_F(ActionCallTest, AStateWithoutActionDoesNothing)
@@ -442,15 +432,8 @@ TEST_F(StateChainTest, TheNativeRunsTheChainForAnActor)
 {
 	DefineStates(Item, {{.Label = "Use", .Frames = "TNT1 A 1", .Stop = true, .UseFlags = SUF_ITEM}});
 	Item->StateArray[0].Action = Native(RecordingAction, {});
-	const AFuncDesc *desc = nullptr;
-	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
-	{
-		if (*record != nullptr && strcmp((*record)->ClassName, "ACustomInventory") == 0 &&
-		    strcmp((*record)->FuncName, "CallStateChain") == 0)
-			desc = *record;
-	}
-	ASSERT_NE(desc, nullptr);
-	auto *native = new VMNativeFunction(desc->Function, FName("CallStateChain"));
+	VMNativeFunction *native = Functions.Native("ACustomInventory", "CallStateChain");
+	ASSERT_NE(native, nullptr);
 
 	struct Case
 	{

@@ -10,6 +10,7 @@
 #include "gameflow/g_mapinfo.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -166,16 +167,9 @@ TEST_F(DamageTypesTest, MapinfoBlocks)
 TEST_F(DamageTypesTest, IgnoreArmorNative)
 {
 	Parse("damagetype Fire { noarmor }");
-	const AFuncDesc *desc = nullptr;
-	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
-	{
-		if (*record != nullptr && strcmp((*record)->FuncName, "IgnoreArmor") == 0)
-			desc = *record;
-	}
-	ASSERT_NE(desc, nullptr);
-	EXPECT_STREQ(desc->ClassName + 1, "DamageTypeDefinition");
-	unsigned before = VMFunction::AllFunctions.Size();
-	auto *native = new VMNativeFunction(desc->Function, FName("IgnoreArmor"));
+	FScopedFunctions functions;
+	VMNativeFunction *native = functions.Native("_DamageTypeDefinition", "IgnoreArmor");
+	ASSERT_NE(native, nullptr);
 	for (auto [type, expected] : {std::pair{NAME_Fire, 1}, std::pair{NAME_Ice, 0}})
 	{
 		VMValue params[] = {VMValue(int(type))};
@@ -184,12 +178,6 @@ TEST_F(DamageTypesTest, IgnoreArmorNative)
 		ret.IntAt(&result);
 		EXPECT_EQ(GlobalVMStack.Call(native, params, 1, &ret, 1), 1);
 		EXPECT_EQ(result, expected);
-	}
-	while (VMFunction::AllFunctions.Size() > before)
-	{
-		VMFunction *func = nullptr;
-		VMFunction::AllFunctions.Pop(func);
-		delete func;
 	}
 }
 

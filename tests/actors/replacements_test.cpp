@@ -17,6 +17,7 @@
 #include "player/p_conversation.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -165,18 +166,12 @@ TEST_F(ReplacementsTest, ReplacementNatives)
 {
 	PClassActor *a = New("NativeA"), *b = New("NativeB");
 	b->SetReplacement(a->TypeIdent);
-	unsigned before = VMFunction::AllFunctions.Size();
+	FScopedFunctions functions;
 	for (auto [name, from, expected] : {std::tuple{"GetReplacement", a, b}, std::tuple{"GetReplacee", b, a},
 	         std::tuple{"GetReplacement", static_cast<PClassActor *>(nullptr), static_cast<PClassActor *>(nullptr)}})
 	{
-		const AFuncDesc *desc = nullptr;
-		for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
-		{
-			if (*record != nullptr && strcmp((*record)->ClassName, "AActor") == 0 && strcmp((*record)->FuncName, name) == 0)
-				desc = *record;
-		}
-		ASSERT_NE(desc, nullptr) << name;
-		auto *native = new VMNativeFunction(desc->Function, FName(name));
+		VMNativeFunction *native = functions.Native("AActor", name);
+		ASSERT_NE(native, nullptr) << name;
 		VMValue params[] = {VMValue(static_cast<DObject *>(from))};
 		struct
 		{
@@ -189,12 +184,6 @@ TEST_F(ReplacementsTest, ReplacementNatives)
 		EXPECT_EQ(GlobalVMStack.Call(native, params, 1, &ret, 1), 1);
 		EXPECT_EQ(result.pointer, expected) << name;
 		EXPECT_EQ(result.tag, ATAG_OBJECT);
-	}
-	while (VMFunction::AllFunctions.Size() > before)
-	{
-		VMFunction *func = nullptr;
-		VMFunction::AllFunctions.Pop(func);
-		delete func;
 	}
 }
 

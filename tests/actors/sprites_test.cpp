@@ -9,6 +9,7 @@
 #include "actors/sprites.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -79,16 +80,9 @@ TEST_F(SpriteIndexTest, TheRememberedLookupNeverChangesAResult)
 TEST_F(SpriteIndexTest, TheNativeNeverAdds)
 {
 	GetSpriteIndex("PLAY");
-	const AFuncDesc *desc = nullptr;
-	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
-	{
-		if (*record != nullptr && strcmp((*record)->ClassName, "AActor") == 0 &&
-		    strcmp((*record)->FuncName, "GetSpriteIndex") == 0)
-			desc = *record;
-	}
-	ASSERT_NE(desc, nullptr);
-	unsigned before = VMFunction::AllFunctions.Size();
-	auto *native = new VMNativeFunction(desc->Function, FName("GetSpriteIndex"));
+	FScopedFunctions functions;
+	VMNativeFunction *native = functions.Native("AActor", "GetSpriteIndex");
+	ASSERT_NE(native, nullptr);
 	for (auto [name, expected] : {std::pair{"play", 3}, std::pair{"NEWS", -1}, std::pair{"NEWS", -1}})
 	{
 		VMValue params[] = {VMValue(FName(name).GetIndex())};
@@ -99,12 +93,6 @@ TEST_F(SpriteIndexTest, TheNativeNeverAdds)
 		EXPECT_EQ(result, expected) << name;
 	}
 	EXPECT_EQ(sprites.Size(), 4u);
-	while (VMFunction::AllFunctions.Size() > before)
-	{
-		VMFunction *func = nullptr;
-		VMFunction::AllFunctions.Pop(func);
-		delete func;
-	}
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "playsim/actor.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "swrenderer/scene/r_sprites.h"
@@ -27,24 +28,19 @@ namespace
 class StatesTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
+	void SetUp() override { EnsureActorClasses(); }
+
+	// A registered native with the declared defaults given.
+	VMNativeFunction *MakeNative(const char *classname, const char *funcname, std::vector<VMValue> defaults)
 	{
-		EnsureActorClasses();
-		FunctionsBefore = VMFunction::AllFunctions.Size();
+		VMNativeFunction *func = Functions.Native(classname, funcname);
+		EXPECT_NE(func, nullptr) << classname << "." << funcname;
+		for (const VMValue &value : defaults)
+			func->DefaultArgs.Push(value);
+		return func;
 	}
 
-	// The functions live in the class data arena; what they own goes here.
-	void TearDown() override
-	{
-		while (VMFunction::AllFunctions.Size() > FunctionsBefore)
-		{
-			VMFunction *func = nullptr;
-			VMFunction::AllFunctions.Pop(func);
-			delete func;
-		}
-	}
-
-	unsigned FunctionsBefore = 0;
+	FScopedFunctions Functions;
 
 	// A class whose "Death" has only the sub-label "Fire": states Spawn 0,
 	// See 1, Death 2, Death.Fire 3.
@@ -298,26 +294,6 @@ TEST_F(StatesTest, LabelValuesOfEveryForm)
 // Natives
 //===========================================================================
 
-const AFuncDesc *FindNative(const char *classname, const char *funcname)
-{
-	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
-	{
-		if (*record != nullptr && strcmp((*record)->ClassName, classname) == 0 && strcmp((*record)->FuncName, funcname) == 0)
-			return *record;
-	}
-	return nullptr;
-}
-
-VMNativeFunction *MakeNative(const char *classname, const char *funcname, std::vector<VMValue> defaults)
-{
-	const AFuncDesc *desc = FindNative(classname, funcname);
-	EXPECT_NE(desc, nullptr) << classname << "." << funcname;
-	auto *func = new VMNativeFunction(desc->Function, FName(funcname));
-	for (const VMValue &value : defaults)
-		func->DefaultArgs.Push(value);
-	return func;
-}
-
 TEST_F(StatesTest, DistanceBetweenStates)
 {
 	PClassActor *one = DeathClass();
@@ -379,7 +355,6 @@ protected:
 		sprites = SavedSprites;
 		SpriteFrames.Clear();
 		Skins.Clear();
-		StatesTest::TearDown();
 	}
 
 	static int AddSprite(const char *name, uint16_t first)
