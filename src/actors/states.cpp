@@ -130,7 +130,12 @@ TArray<FName> &MakeStateNameList(const char *fname)
 	return namelist;
 }
 
-FState *FindStateInLabels(const FStateLabels *labels, int numnames, const FName *names, bool exact)
+namespace
+{
+
+// The label path walk, with the i-th name given by nameat.
+template<class NameAt>
+FState *WalkLabels(const FStateLabels *labels, int numnames, NameAt nameat, bool exact)
 {
 	if (labels == nullptr || numnames <= 0)
 		return nullptr;
@@ -138,7 +143,7 @@ FState *FindStateInLabels(const FStateLabels *labels, int numnames, const FName 
 	int matched = 0;
 	while (labels != nullptr && matched < numnames)
 	{
-		const FStateLabel *found = const_cast<FStateLabels *>(labels)->FindLabel(names[matched]);
+		const FStateLabel *found = const_cast<FStateLabels *>(labels)->FindLabel(nameat(matched));
 		if (found == nullptr)
 			break;
 		best = found->State;
@@ -148,6 +153,13 @@ FState *FindStateInLabels(const FStateLabels *labels, int numnames, const FName 
 	if (matched < numnames && exact)
 		return nullptr;
 	return best;
+}
+
+} // namespace
+
+FState *FindStateInLabels(const FStateLabels *labels, int numnames, const FName *names, bool exact)
+{
+	return WalkLabels(labels, numnames, [names](int i) { return names[i]; }, exact);
 }
 
 //===========================================================================
@@ -228,8 +240,8 @@ FState *FStateLabelStorage::GetState(int value, PClassActor *cls, bool exact) co
 		return nullptr;
 	if (cls == nullptr || cls->LabelList == nullptr)
 		return nullptr;
-	static_assert(sizeof(FName) == sizeof(int32_t), "label paths are stored as name indices");
-	return FindStateInLabels(cls->LabelList, count, reinterpret_cast<const FName *>(&Words[value]), exact);
+	const int32_t *path = &Words[value];
+	return WalkLabels(cls->LabelList, count, [path](int i) { return FName(int(path[i])); }, exact);
 }
 
 //===========================================================================

@@ -162,6 +162,13 @@ TEST_F(DamageTypesTest, MapinfoBlocks)
 	EXPECT_NE(Parse("damagetype Ice factor = 2 }"), "");
 	// A failed block changes nothing.
 	EXPECT_EQ(DamageTypeDefinition::Get(NAME_Ice)->Factor, 1.5);
+
+	// The definitions outlive a restart of the actor classes.
+	testing::internal::CaptureStdout();
+	PClassActor::StaticInit();
+	testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(DamageTypeDefinition::IgnoreArmor(NAME_Fire));
+	EXPECT_EQ(DamageTypeDefinition::Get(NAME_Ice)->Factor, 1.5);
 }
 
 TEST_F(DamageTypesTest, IgnoreArmorNative)
