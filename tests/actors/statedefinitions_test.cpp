@@ -479,6 +479,23 @@ TEST_F(StateDefinitionsTest, AFailedFinishClearsTheBuilderAndKeepsNoText)
 	EXPECT_EQ(next->FindStateByString("See"), nullptr);
 }
 
+TEST_F(StateDefinitionsTest, ALabelFailingBeforeTheStatesFreesTheirTexts)
+{
+	// The label's goto fails while the states' gotos are still texts; the
+	// leak checker watches them.
+	PClassActor *cls = NewClass("FailingLabel");
+	EXPECT_EQ(ErrorOf(cls, {{.Label = "Spawn", .Frames = "TNT1 AB 1", .Goto = "See"},
+	                           {.Label = "See", .Frames = "TNT1 C 1", .Goto = "Spawn"},
+	                           {.Label = "Pain", .Goto = "Nowhere+1"}}),
+	    std::string("Attempt to get invalid state Nowhere from actor ") + cls->TypeIdent.GetChars() + ".");
+	ASSERT_EQ(cls->StateCount, 3);
+	for (int i = 0; i < cls->StateCount; i++)
+	{
+		EXPECT_NE(cls->StateArray[i].BuildKind, LinkLabel) << i;
+		EXPECT_TRUE(cls->StateArray[i].NextState == nullptr || cls->OwnsState(cls->StateArray[i].NextState)) << i;
+	}
+}
+
 TEST_F(StateDefinitionsTest, AnAbandonedBuilderFreesItsTexts)
 {
 	// Left with gotos pending in nodes and states: the leak checker watches.
