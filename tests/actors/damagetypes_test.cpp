@@ -106,12 +106,12 @@ TEST_F(DamageTypesTest, ClassAndGlobalFactorsCombine)
 
 TEST_F(DamageTypesTest, AZeroBlockFactorZeroesTheTypeForClassesWithoutAnEntry)
 {
-	ASSERT_EQ(Parse("damagetype Slime { factor = 0 }"), "");
-	PClassActor *cls = NewActorClass(RootActorClass(), "Slimed");
+	ASSERT_EQ(Parse("damagetype Acid { factor = 0 }"), "");
+	PClassActor *cls = NewActorClass(RootActorClass(), "Soaked");
 	cls->SetDamageFactor(NAME_None, 4);
-	EXPECT_EQ(DamageTypeDefinition::ApplyMobjDamageFactor(10, FName("Slime"), cls->DamageFactors), 0);
-	cls->SetDamageFactor(FName("Slime"), 0.5);
-	EXPECT_EQ(DamageTypeDefinition::ApplyMobjDamageFactor(10, FName("Slime"), cls->DamageFactors), 5);
+	EXPECT_EQ(DamageTypeDefinition::ApplyMobjDamageFactor(10, FName("Acid"), cls->DamageFactors), 0);
+	cls->SetDamageFactor(FName("Acid"), 0.5);
+	EXPECT_EQ(DamageTypeDefinition::ApplyMobjDamageFactor(10, FName("Acid"), cls->DamageFactors), 5);
 }
 
 TEST_F(DamageTypesTest, LookupsWithoutADefinition)

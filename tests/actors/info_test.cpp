@@ -100,7 +100,7 @@ TEST_F(ActorInfoTest, SubclassesInheritTheirData)
 	PClassActor *other = NewClass(RootActorClass(), "OtherKind");
 	PClassActor *parent = NewClass(RootActorClass(), "Inherited");
 	auto *drops = static_cast<FDropItem *>(ClassDataAllocator.Alloc(sizeof(FDropItem)));
-	*drops = {nullptr, FName("Clip"), 255, -1};
+	*drops = {nullptr, FName("DropOne"), 255, -1};
 	parent->DefaultStateUsage = SUF_ACTOR | SUF_ITEM;
 	parent->DistanceCheck = &TestDistance;
 	parent->DisplayName = "Somebody";
@@ -170,12 +170,12 @@ TEST_F(ActorInfoTest, SubclassesInheritTheirData)
 	// A child declaring drop items of its own keeps them, last declared
 	// first as the definition linked them; its parent's stay.
 	auto *own = static_cast<FDropItem *>(ClassDataAllocator.Alloc(2 * sizeof(FDropItem)));
-	own[1] = {nullptr, FName("Shell"), 128, 4};
-	own[0] = {&own[1], FName("Cell"), 255, -1};
+	own[1] = {nullptr, FName("DropTwo"), 128, 4};
+	own[0] = {&own[1], FName("DropThree"), 255, -1};
 	grandchild->SetDropItems(own);
 	EXPECT_EQ(grandchild->DropItems, own);
 	EXPECT_EQ(child->DropItems, drops);
-	EXPECT_EQ(grandchild->DropItems->Next->Name, FName("Shell"));
+	EXPECT_EQ(grandchild->DropItems->Next->Name, FName("DropTwo"));
 
 	// A parent without tables gives none.
 	PClassActor *plain = NewClass(NewClass(RootActorClass(), "Plain"), "PlainChild");

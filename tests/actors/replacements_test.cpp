@@ -54,7 +54,7 @@ protected:
 	static FSkillInfo &AddSkill(FName replaced, FName by)
 	{
 		FSkillInfo skill;
-		skill.Name = "Brutal";
+		skill.Name = "Harsh";
 		unsigned at = AllSkills.Push(skill);
 		AllSkills[at].SetReplacement(replaced, by);
 		AllSkills[at].SetReplacedBy(by, replaced);
@@ -144,7 +144,7 @@ TEST_F(ReplacementsTest, ASkillNamingAMissingClassWarnsOnce)
 	{
 		FSkillInfo &skill = AddSkill(a->TypeIdent, FName(missing));
 		std::string out = Capture([&] { EXPECT_EQ(a->GetReplacement(), b); });
-		EXPECT_EQ(out, std::string("Warning: incorrect actor name in definition of skill Brutal: \nclass ") +
+		EXPECT_EQ(out, std::string("Warning: incorrect actor name in definition of skill Harsh: \nclass ") +
 		                   a->TypeIdent.GetChars() + " is replaced by non-existent class " + missing +
 		                   "\nSkill replacement will be ignored for this actor.\n");
 		EXPECT_EQ(skill.GetReplacement(a->TypeIdent), NAME_None);
@@ -155,7 +155,7 @@ TEST_F(ReplacementsTest, ASkillNamingAMissingClassWarnsOnce)
 
 	FSkillInfo &skill = AddSkill(FName("Vanished"), b->TypeIdent);
 	std::string out = Capture([&] { EXPECT_EQ(b->GetReplacee(), a); });
-	EXPECT_EQ(out, std::string("Warning: incorrect actor name in definition of skill Brutal: \nnon-existent class "
+	EXPECT_EQ(out, std::string("Warning: incorrect actor name in definition of skill Harsh: \nnon-existent class "
 	                           "Vanished is replaced by class ") +
 	                   b->TypeIdent.GetChars() + "\nSkill replacement will be ignored for this actor.\n");
 	EXPECT_EQ(skill.GetReplacedBy(b->TypeIdent), NAME_None);

@@ -23,7 +23,7 @@ protected:
 		EnsureActorClasses();
 		Net_ResetLocalStream();
 		gamestate = InLevel;
-		Summoned = NewActorClass(RootActorClass(), "Trooper");
+		Summoned = NewActorClass(RootActorClass(), "Summonable");
 		Name = Summoned->TypeIdent.GetChars();
 	}
 	void TearDown() override
