@@ -6,7 +6,7 @@ bool D_LoadDehFile(const char *)
 	return false;
 }
 
-DehInfo deh;
+
 void D_LoadDehLumps(int)
 {
 }

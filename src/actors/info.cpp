@@ -1,21 +1,112 @@
 #include "actors/info.h"
 
+#include "actors/sprites.h"
+#include "actors/statedefinitions.h"
+#include "console/c_console.h"
+#include "core/i_error.h"
+#include "network/b_bot.h"
 #include "objects/dthinker.h"
+#include "platform/d_main.h"
+#include "player/a_pickups.h"
+#include "player/p_conversation.h"
+#include "playsim/actor.h"
+#include "scripting/vm/events.h"
+#include "scripting/vm/thingdef.h"
 
 IMPLEMENT_CLASS(PClassActor, false, false)
 
 TArray<PClassActor *> PClassActor::AllActorClasses;
 double ActionCycles;
 
+// Listing the descriptor is the last step, so that nothing of this
+// constructor can fail after it.
 PClassActor::PClassActor()
 {
 	AllActorClasses.Push(this);
 }
 
-// Nothing of the actor data a subclass inherits exists yet: states, numbers,
-// the replacement links and the source are the class's own.
-void PClassActor::DeriveData(PClass *)
+PClassActor::~PClassActor()
 {
+	// The shutdown empties the list as a whole. Before it, a descriptor is
+	// only destroyed when the constructor of a class derived from this one
+	// threw: it must not stay listed.
+	if (!bShutdown)
+	{
+		unsigned at = AllActorClasses.Find(this);
+		if (at < AllActorClasses.Size())
+			AllActorClasses.Delete(at);
+	}
+	delete[] StateArray;
+	delete DamageFactors;
+	delete PainChances;
+	if (LabelList != nullptr)
+	{
+		LabelList->Destroy();
+		M_Free(LabelList);
+	}
+}
+
+namespace
+{
+
+template<class Map>
+Map *CopyOfMap(const Map *map)
+{
+	return map != nullptr ? new Map(*map) : nullptr;
+}
+
+int ReplaceInArray(TArray<PClassActor *> &classes, DObject *old, DObject *notOld)
+{
+	int changed = 0;
+	for (PClassActor *&cls : classes)
+	{
+		if (cls == old)
+		{
+			cls = static_cast<PClassActor *>(notOld);
+			changed++;
+		}
+	}
+	return changed;
+}
+
+} // namespace
+
+// States, labels, replacement links, numbers and the source reach a subclass
+// through its own definition, never from its parent.
+void PClassActor::DeriveData(PClass *newclass)
+{
+	assert(newclass->IsKindOf(RUNTIME_CLASS(PClassActor)));
+	auto *child = static_cast<PClassActor *>(newclass);
+
+	child->DefaultStateUsage = DefaultStateUsage;
+	child->DistanceCheck = DistanceCheck;
+	// Shared until the child's definition sets a list of its own.
+	child->DropItems = DropItems;
+	child->VisibleToPlayerClass = VisibleToPlayerClass;
+	child->DamageFactors = CopyOfMap(DamageFactors);
+	child->PainChances = CopyOfMap(PainChances);
+	child->ForbiddenTo = ForbiddenTo;
+	child->RestrictedTo = RestrictedTo;
+	child->DisplayName = DisplayName;
+}
+
+int PClassActor::PointerSubstitution(DObject *old, DObject *notOld)
+{
+	int changed = Super::PointerSubstitution(old, notOld);
+	changed += ReplaceInArray(VisibleToPlayerClass, old, notOld);
+	changed += ReplaceInArray(ForbiddenTo, old, notOld);
+	changed += ReplaceInArray(RestrictedTo, old, notOld);
+
+	// The default pickup flash is class data, not a pointer the object walk
+	// finds; it is not counted.
+	PClass *inventory = RUNTIME_CLASS(AInventory);
+	if (DefaultInstance != nullptr && inventory != nullptr && InheritsFrom(inventory))
+	{
+		auto *defaults = reinterpret_cast<AInventory *>(DefaultInstance);
+		if (defaults->PickupFlash == old)
+			defaults->PickupFlash = static_cast<PClassActor *>(notOld);
+	}
+	return changed;
 }
 
 bool PClassActor::GetActorColumns(FActorColumns &columns) const
@@ -25,6 +116,51 @@ bool PClassActor::GetActorColumns(FActorColumns &columns) const
 	columns.Filter = GameMask;
 	columns.SourceLump = SourcePath;
 	return true;
+}
+
+bool PClassActor::OwnsState(const FState *state) const
+{
+	// Pointer order is only defined inside one array, so the test compares
+	// addresses as integers.
+	auto begin = reinterpret_cast<uintptr_t>(StateArray);
+	auto at = reinterpret_cast<uintptr_t>(state);
+	return StateArray != nullptr && at >= begin && at < begin + uintptr_t(StateCount) * sizeof(FState);
+}
+
+FState *PClassActor::FindState(int numnames, FName *names, bool exact) const
+{
+	return FindStateInLabels(LabelList, numnames, names, exact);
+}
+
+FState *PClassActor::FindStateByString(const char *name, bool exact)
+{
+	TArray<FName> &names = MakeStateNameList(name);
+	return FindState(int(names.Size()), names.Data(), exact);
+}
+
+void PClassActor::StaticInit()
+{
+	// Nothing compiled before a restart survives it: old label values would
+	// point into freed state arrays, and keeping them would only grow the
+	// storage at every start.
+	StateLabels.Clear();
+
+	// Their indices are fixed: 0 draws nothing, 1 and 2 keep the actor's
+	// sprite and frame.
+	sprites.Clear();
+	for (const char *name : {"TNT1", "----", "####"})
+	{
+		spritedef_t def = {};
+		memcpy(def.name, name, 4);
+		sprites.Push(def);
+	}
+
+	if (!batchrun)
+		Printf("LoadActors: Load actor definitions.\n");
+	ClearCalvurTypes();
+	LoadActors();
+	InitBotStuff();
+	E_InitStaticHandlers(false);
 }
 
 namespace
@@ -62,3 +198,24 @@ struct FActorClassHookInstaller
 FSubstitutionHookReg DefaultsSubstitution(SUBST_ActorDefaults, SubstituteInDefaults);
 
 } // namespace
+
+//===========================================================================
+// Finishing a class's states
+//===========================================================================
+
+void AActor::Finalize(FStateDefinitions &statedef)
+{
+	auto *cls = static_cast<PClassActor *>(GetClass());
+	try
+	{
+		statedef.FinishStates(cls, this);
+	}
+	catch (const CRecoverableError &)
+	{
+		// The next class starts from an empty builder.
+		statedef.MakeStateDefines(nullptr);
+		throw;
+	}
+	statedef.InstallStates(cls, this);
+	statedef.MakeStateDefines(nullptr);
+}

@@ -10,11 +10,15 @@ struct spritedef_t
 {
 	// Four letters and a terminating zero.
 	char name[5];
-	uint8_t numframes;
-	uint16_t spriteframes;
+	uint8_t numFrames;    // 0 to 29
+	uint16_t firstFrame;  // the sprite's first entry of SpriteFrames
 };
 
 extern TArray<spritedef_t> sprites;
 // The number of standard sprites at the start of the table; those defined
 // by mods and skins follow.
 extern unsigned NumStdSprites;
+
+// The index of a sprite name (its first four characters, upper-cased) in
+// the table; with add, a name not there yet is appended, without it gives -1.
+int GetSpriteIndex(const char *spritename, bool add = true);

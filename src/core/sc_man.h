@@ -12,6 +12,7 @@
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/sc_man_tokens.h"
+#include "core/tarray.h"
 
 // The version a script declares. Ordered by Major, then Minor, then Revision.
 struct VersionInfo
@@ -208,3 +209,5 @@ struct FScriptPosition
 
 	void Message(int severity, const char *message, ...) const __attribute__((format(printf, 3, 4)));
 };
+// A file name and a line: kept in arrays, which move their elements.
+template<> struct IsRelocatable<FScriptPosition> : std::true_type {};

@@ -2,6 +2,7 @@
 // definitions stay those the program starts with.
 
 #include "gameflow/g_level.h"
+#include "gameflow/g_mapinfo.h"
 
 void G_ParseMapInfo(FString)
 {
@@ -13,4 +14,9 @@ void ReadStatistics()
 
 void InitActorNumsFromMapinfo()
 {
+}
+
+void FMapInfoParser::ParseOpenBrace()
+{
+	sc.MustGetStringName("{");
 }

@@ -17,3 +17,42 @@ int G_SkillProperty(ESkillProperty prop)
 		return 0;
 	}
 }
+
+namespace
+{
+
+FName LookUp(const TMap<FName, FName> &map, FName key)
+{
+	const FName *found = map.CheckKey(key);
+	return found != nullptr ? *found : FName(NAME_None);
+}
+
+void Store(TMap<FName, FName> &map, FName key, FName value)
+{
+	if (value == NAME_None)
+		map.Remove(key);
+	else
+		map.Insert(key, value);
+}
+
+} // namespace
+
+FName FSkillInfo::GetReplacement(FName actorname)
+{
+	return LookUp(Replacements, actorname);
+}
+
+FName FSkillInfo::GetReplacedBy(FName actorname)
+{
+	return LookUp(Replaced, actorname);
+}
+
+void FSkillInfo::SetReplacement(FName actorname, FName replacement)
+{
+	Store(Replacements, actorname, replacement);
+}
+
+void FSkillInfo::SetReplacedBy(FName actorname, FName replacee)
+{
+	Store(Replaced, actorname, replacee);
+}

@@ -27,6 +27,17 @@ struct FSkillInfo
 {
 	FName Name = NAME_None;
 	bool DisableCheats = false;
+	// Class replacements of the skill, by class name both ways.
+	TMap<FName, FName> Replacements;
+	TMap<FName, FName> Replaced;
+
+	// The name that replaces a class name, or None.
+	FName GetReplacement(FName actorname);
+	// The class name that a replacing class name stands in for, or None.
+	FName GetReplacedBy(FName actorname);
+	// Stores a pair; None removes it.
+	void SetReplacement(FName actorname, FName replacement);
+	void SetReplacedBy(FName actorname, FName replacee);
 };
 template<> struct IsRelocatable<FSkillInfo> : std::true_type {};
 

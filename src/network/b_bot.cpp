@@ -51,3 +51,8 @@ GC::FGCRootHook BotRoots(GC::ROOT_BotGlobals, MarkBotGlobals);
 FSubstitutionHookReg BotSubstitution(SUBST_BotGlobals, SubstituteInBotGlobals);
 
 } // namespace
+
+// No bot weapon hints exist yet: no weapon class is touched.
+void InitBotStuff()
+{
+}

@@ -33,3 +33,6 @@ extern FCajunMaster bglobal;
 extern int BotWTG;
 extern double BotSupportCycles;
 
+// Applies the built-in weapon hints of the bots to the weapon classes;
+// while the actor classes are built.
+void InitBotStuff();

@@ -10,15 +10,22 @@ enum EDemoCommand
 	DEM_GIVECHEAT = 11,      // string class, 32-bit amount
 	DEM_SAY = 12,            // byte flags (1 team, 2 action), string text
 	DEM_CHANGEMAP = 14,      // string map
+	DEM_SUMMON = 26,         // string class
 	DEM_FOV = 27,            // byte field of view for every player
 	DEM_CHANGEMAP2 = 29,     // byte position, string map
 	DEM_RUNSCRIPT = 32,      // 16-bit script, byte count, 32-bit arguments
 	DEM_SINFCHANGEDXOR = 33, // byte name length, name, byte bit + 32 * set
 	DEM_WARPCHEAT = 35,      // 16-bit x, y, z
 	DEM_CENTERVIEW = 36,
+	DEM_SUMMONFRIEND = 37,   // string class
 	DEM_RUNSCRIPT2 = 40,     // DEM_RUNSCRIPT with the "always" flag
 	DEM_MORPHEX = 43,        // string class
+	DEM_SUMMONFOE = 44,      // string class
 	DEM_TAKECHEAT = 47,      // string class, 32-bit amount
+	DEM_SUMMON2 = 52,        // string class, 16-bit angle, 16-bit tid, byte special, 5 32-bit arguments
+	DEM_SUMMONFRIEND2 = 53,  // as DEM_SUMMON2
+	DEM_SUMMONFOE2 = 54,     // as DEM_SUMMON2
+	DEM_SUMMONMBF = 58,      // string class
 	DEM_RUNSPECIAL = 62,     // 16-bit special, byte count, 32-bit arguments
 	DEM_RUNNAMEDSCRIPT = 65, // string name, byte 0x80 "always" + count, 32-bit arguments
 };

@@ -3,6 +3,8 @@
 
 #include "playsim/actor.h"
 
+class PClassActor;
+
 class AInventory : public AActor
 {
 	DECLARE_CLASS(AInventory, AActor)
@@ -13,4 +15,15 @@ public:
 	int Amount;            // how many units the item stands for
 	int MaxAmount;         // the most units an owner may carry
 	uint32_t ItemFlags;
+	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
+};
+
+// An item whose states run as chains: custom inventory and weapons.
+class AStateProvider : public AInventory
+{
+	DECLARE_CLASS(AStateProvider, AInventory)
+public:
+	// Runs the item's states from state on at once, for actor, ignoring
+	// their durations; whether the chain succeeded.
+	bool CallStateChain(AActor *actor, FState *state);
 };

@@ -3,9 +3,9 @@
 
 #include "player/a_pickups.h"
 
-class AWeapon : public AInventory
+class AWeapon : public AStateProvider
 {
-	DECLARE_CLASS(AWeapon, AInventory)
+	DECLARE_CLASS(AWeapon, AStateProvider)
 	HAS_OBJECT_POINTERS
 public:
 	// The ammunition items the weapon uses from its owner's inventory.

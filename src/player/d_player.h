@@ -25,12 +25,6 @@ template<> struct IsRelocatable<FPlayerClass> : std::true_type {};
 
 extern TArray<FPlayerClass> PlayerClasses;
 
-// A skin; its members come with the skins themselves.
-struct FPlayerSkin
-{
-};
-extern TArray<FPlayerSkin> Skins;
-
 // Builds PlayerClasses from the game's player class list (gameinfo), taking
 // every name that is an actor class.
 void SetupPlayerClasses();

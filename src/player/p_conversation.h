@@ -11,3 +11,14 @@ struct FCalvurDialogueNode
 
 // Every loaded dialogue page.
 extern TArray<FCalvurDialogueNode *> CalvurDialogues;
+
+class PClassActor;
+
+// The actor class of each conversation ID.
+extern TMap<int, PClassActor *> CalvurTypes;
+// Inserts or replaces the class of a conversation ID.
+void SetCalvurType(int convid, PClassActor *cls);
+// The class of a conversation ID, or null.
+PClassActor *GetCalvurType(int convid);
+// Empties CalvurTypes; when the class system starts.
+void ClearCalvurTypes();

@@ -34,4 +34,3 @@ void player_t::PropagateMark()
 	GC::Mark(camera);
 }
 
-TArray<FPlayerSkin> Skins;

@@ -28,15 +28,13 @@ struct PlayerFlagWords
 	}
 } playerFlagWords;
 
-// The player classes and skins that scripts see.
+// The player classes that scripts see; the skins are the renderer's.
 struct PlayerScriptNatives
 {
 	PlayerScriptNatives()
 	{
 		ScriptNatives.PlayerClass = {unsigned(sizeof(FPlayerClass)), unsigned(alignof(FPlayerClass))};
-		ScriptNatives.PlayerSkin = {unsigned(sizeof(FPlayerSkin)), unsigned(alignof(FPlayerSkin))};
 		ScriptNatives.PlayerClasses = &PlayerClasses;
-		ScriptNatives.Skins = &Skins;
 	}
 } playerScriptNatives;
 

@@ -10,6 +10,8 @@
 #include "objects/dthinker.h"
 
 class AInventory;
+class FStateDefinitions;
+struct FState;
 struct player_t;
 struct sector_t;
 
@@ -45,6 +47,21 @@ public:
 	// The health the actor starts with.
 	int SpawnHealth() const;
 
+	// Called on a class's defaults once its states are read: resolves them
+	// and installs the class's states and labels.
+	virtual void Finalize(FStateDefinitions &statedef);
+	// The state of a label, or of a label and its sub-label, of the actor's
+	// class; without exact, the deepest label found.
+	FState *FindState(FName label, bool exact = false) const;
+	FState *FindState(FName label, FName sublabel, bool exact = false) const;
+	// A predefined name would otherwise pass as the bool of the first form.
+	FState *FindState(FName label, ENamedName sublabel, bool exact = false) const
+	{
+		return FindState(label, FName(sublabel), exact);
+	}
+	// Whether "Death" has a sub-label with a state.
+	bool HasSpecialDeathStates() const;
+
 	// Files the actor in the thing-ID hash under its tid (0 files nothing).
 	void AddToHash();
 	void RemoveFromHash();
@@ -76,6 +93,21 @@ public:
 	AActor **tidprevlink;
 	TGCPtr<AInventory> Inv;      // first item of the inventory chain
 	uint32_t inventoryid;        // an item's number in its owner's chain
+	FState *curstate;            // the state the actor is in
+	FState *SpawnState;          // the class's "Spawn", "See", "Melee" and "Missile" states
+	FState *SeeState;
+	FState *MeleeState;
+	FState *MissileState;
+	// Read and written by name on every actor; native, since Actor has
+	// native subclasses and cannot take script fields.
+	FName BloodType;             // the blood of hits, of rips and of axe hits
+	FName BloodType2;
+	FName BloodType3;
+	int ExplosionDamage;
+	int ExplosionRadius;
+	bool DontHurtShooter;
+	double DeathHeight;          // the height after dying, and after burning
+	double BurnHeight;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];

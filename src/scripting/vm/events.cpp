@@ -28,3 +28,8 @@ bool E_Responder(const event_t *)
 {
 	return false;
 }
+
+// No handler lists are read yet: there is nothing to create.
+void E_InitStaticHandlers(bool)
+{
+}

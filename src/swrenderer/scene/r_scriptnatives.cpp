@@ -1,7 +1,8 @@
-// The renderer globals that scripts see.
+// The renderer globals and the player skins that scripts see.
 
 #include "scripting/vm/thingdef.h"
 #include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
 
 namespace
@@ -14,6 +15,8 @@ struct RendererScriptNatives
 		static_assert(sizeof(FTextureID) == 4, "scripts read a texture id as a 32-bit word");
 		ScriptNatives.validcount = &validcount;
 		ScriptNatives.skyflatnum = &skyflatnum;
+		ScriptNatives.PlayerSkin = {unsigned(sizeof(FPlayerSkin)), unsigned(alignof(FPlayerSkin))};
+		ScriptNatives.Skins = &Skins;
 	}
 } rendererScriptNatives;
 

@@ -33,6 +33,7 @@
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
 #include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_font.h"
 #include "video/v_scale.h"

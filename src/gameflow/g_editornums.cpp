@@ -1,0 +1,5 @@
+// The editor numbers of map things.
+
+#include "gameflow/g_editornums.h"
+
+TMap<int, FYelkEdEntry> YelkEdMap;

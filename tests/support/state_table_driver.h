@@ -1,0 +1,41 @@
+#pragma once
+// Actor classes with states, made in code the way the script front ends
+// make them: a class derived through the type system, its state block fed
+// to the state-definition builder row by row, and the class finished
+// through its defaults' Finalize.
+
+#include <cstdint>
+#include <vector>
+
+#include "actors/info.h"
+#include "actors/statedefinitions.h"
+
+// One row of a state block: an optional label, then optional states, then
+// at most one flow keyword.
+struct StateRow
+{
+	const char *Label = nullptr;   // written before the row's states
+	const char *Frames = nullptr;  // sprite, frame characters and tics: "TNT1 AB 3"
+	const char *Goto = nullptr;
+	bool Stop = false;
+	bool Wait = false;
+	bool Loop = false;
+	uint16_t Flags = 0;            // FlagBits of the row's states
+	uint8_t UseFlags = 0;          // who may run the row's states
+};
+
+// The class system and the built-in types, registered once per program, and
+// the sprite table with its three fixed entries.
+void EnsureActorClasses();
+// A new script actor class under parent, with a name no other class has.
+PClassActor *NewActorClass(PClassActor *parent, const char *stem);
+PClassActor *RootActorClass();
+// The index of a sprite name in the sprite table, appended when new.
+int TestSpriteIndex(const char *name);
+
+// Feeds the rows to the builder; the script position of each state is the
+// file "statetable" and the row's number from 1.
+void FeedStates(FStateDefinitions &statedef, const std::vector<StateRow> &rows);
+// Starts the builder from the parent's labels, feeds the rows and finishes
+// the class through Finalize. Finalize's errors pass on.
+void DefineStates(PClassActor *cls, const std::vector<StateRow> &rows);
