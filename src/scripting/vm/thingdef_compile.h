@@ -1,0 +1,62 @@
+#pragma once
+// The script compile driver: LoadActors compiles every script at start-up
+// and checks the actor classes; around it, the services the front ends and
+// the code generator share: implicit arguments, unnamed functions, member
+// function lookup with access rules and the source positions of states.
+
+#include <cstdint>
+
+#include "core/name.h"
+#include "core/sc_man.h"
+#include "core/tarray.h"
+
+// A file name string and a line: both move by their bytes, so positions
+// can be kept in arrays and maps.
+template <> struct IsRelocatable<FScriptPosition> : std::true_type
+{
+};
+
+class AActor;
+class FxExpression;
+class PClass;
+class PFunction;
+class PNamespace;
+class PStruct;
+class PType;
+class VMFunction;
+struct FState;
+
+// The contexts a state's code may run in; also the use flags of functions.
+enum EStateUseFlags
+{
+	SUF_ACTOR = 1,
+	SUF_OVERLAY = 2,
+	SUF_WEAPON = 4,
+	SUF_ITEM = 8,
+};
+
+// What the driver reaches in later subsystems. A null entry does nothing:
+// a front end that is not there parses nothing.
+struct FScriptCompileHooks
+{
+	void (*ParseScripts)() = nullptr;     // every YSCRIPT lump
+	void (*ParseAllDecorate)() = nullptr; // every DECORATE lump, in load order
+	// The defaults' damage-function slot.
+	void (*SetDamageFunction)(AActor *defaults, VMFunction *func) = nullptr;
+};
+extern FScriptCompileHooks ScriptCompileHooks;
+
+void LoadActors();
+
+// Appends self, invoker and stateinfo as the function flags ask; for a
+// weapon or item action self is an Actor and goes first. Null arrays are
+// skipped.
+void SetImplicitArgs(TArray<PType *> *args, TArray<uint32_t> *argflags, TArray<FName> *argnames, PStruct *cls,
+    uint32_t funcflags, int useflags);
+PFunction *CreateAnonymousFunction(PStruct *containingclass, PType *returntype, int flags);
+PFunction *FindClassMemberFunction(PStruct *cls, PStruct *funccls, FName name, FScriptPosition &sc, bool *error);
+void CreateDamageFunction(PNamespace *ns, const VersionInfo &ver, PClass *info, AActor *defaults, FxExpression *id,
+    bool fromDecorate, int lumpnum);
+
+void SaveStateSourceLines(FState *firststate, TArray<FScriptPosition> &positions);
+FScriptPosition &GetStateSource(FState *state);
