@@ -18,6 +18,7 @@
 #include "scripting/vm/vmbuildlist.h"
 
 FScriptCompileHooks ScriptCompileHooks;
+FActorStateHooks ActorStateHooks;
 
 namespace
 {
@@ -106,6 +107,142 @@ bool CheckPlaceholder(PClassActor *cls)
 	return true;
 }
 
+// The labels whose states must allow a context, with that context's word.
+struct FLabelList
+{
+	std::initializer_list<const char *> Labels;
+	uint8_t UseBit;
+	const char *Context;
+};
+const FLabelList ActorLabels = {
+    {"Spawn", "See", "Melee", "Missile", "Pain", "Death", "Wound", "Raise", "Yes", "No", "Greetings"}, SUF_ACTOR,
+    "actor sprites"};
+const FLabelList WeaponLabels = {
+    {"Ready", "Deselect", "Select", "Fire", "AltFire", "Hold", "AltHold", "Flash", "AltFlash"}, SUF_WEAPON,
+    "weapon sprites"};
+const FLabelList ItemLabels = {{"Pickup", "Drop", "Use"}, SUF_ITEM, "CustomInventory state chain"};
+
+bool IsNamedOrDescends(const PClass *cls, const char *name)
+{
+	for (; cls != nullptr; cls = cls->Parent)
+	{
+		if (cls->TypeIdent == FName(name))
+			return true;
+	}
+	return false;
+}
+
+// The owner of a state and the state's index among the owner's own.
+struct FStateOwner
+{
+	const char *Name = "";
+	int Index = 0;
+};
+FStateOwner OwnerOf(FState *state)
+{
+	FStateOwner out;
+	if (PClassActor *owner = FState::StaticFindStateOwner(state))
+	{
+		out.Name = owner->TypeIdent.GetChars();
+		out.Index = int(state - owner->StateArray);
+	}
+	return out;
+}
+
+void CheckLabelUse(PClassActor *cls, const FLabelList &list)
+{
+	struct FVisit
+	{
+		PClassActor *Class;
+		const FLabelList *List;
+		const char *Label;
+	};
+	for (const char *label : list.Labels)
+	{
+		FVisit visit = {cls, &list, label};
+		ActorStateHooks.VisitLabel(cls, FName(label), [](FState *state, void *context) {
+			auto *v = static_cast<FVisit *>(context);
+			if (state == nullptr || (ActorStateHooks.UseFlags(state) & v->List->UseBit))
+				return;
+			const FStateOwner owner = OwnerOf(state);
+			GetStateSource(state).Message(MSGSEV_Error,
+			    "\034G%s references state %s.%d as %s state, but this state is not flagged for use as %s.\n",
+			    v->Class->TypeIdent.GetChars(), owner.Name, owner.Index, v->Label, v->List->Context);
+		}, &visit);
+	}
+}
+
+void CheckStateLinks(PClassActor *cls)
+{
+	for (int i = 0; i < cls->StateCount; ++i)
+	{
+		FState *state = &cls->StateArray[i];
+		if (state->NextState != nullptr &&
+		    (ActorStateHooks.UseFlags(state) & ~ActorStateHooks.UseFlags(state->NextState)) != 0)
+		{
+			GetStateSource(state).Message(MSGSEV_Error,
+			    "\034GState %s.%d links to a state with incompatible restrictions.\n", cls->TypeIdent.GetChars(), i);
+		}
+	}
+}
+
+// DECORATE code cannot keep user variables safe when a weapon or item runs
+// it on its owner; classes that add no variables have none to reach.
+const FLabelList *UnsafeCheckLabels(PClassActor *cls)
+{
+	if (!cls->DefinedByActorParser || ActorStateHooks.StateProviderClass == nullptr)
+		return nullptr;
+	PClass *provider = ActorStateHooks.StateProviderClass();
+	if (provider == nullptr || !cls->InheritsFrom(provider))
+		return nullptr;
+	if (IsNamedOrDescends(cls, "Weapon"))
+	{
+		PClass *weapon = ActorFlagHooks.Weapon != nullptr ? ActorFlagHooks.Weapon->RegClass : nullptr;
+		return weapon != nullptr && cls->Size == weapon->Size ? nullptr : &WeaponLabels;
+	}
+	PClass *item = PClass::FindClass(FName("CustomInventory"));
+	if (item != nullptr && dyn_cast<PClassActor>(item) != nullptr && cls->InheritsFrom(item))
+		return cls->Size == item->Size ? nullptr : &ItemLabels;
+	return nullptr;
+}
+
+void CheckUnsafeCalls(PClassActor *cls)
+{
+	const FLabelList *list = UnsafeCheckLabels(cls);
+	if (list == nullptr)
+		return;
+	TMap<FState *, bool> visited;
+	for (const char *label : list->Labels)
+	{
+		for (FState *state = ActorStateHooks.FindState(cls, FName(label));
+		     state != nullptr && visited.CheckKey(state) == nullptr; state = state->NextState)
+		{
+			visited.Insert(state, true);
+			VMFunction *action = ActorStateHooks.ActionFunc(state);
+			if (action == nullptr || !action->Unsafe)
+				continue;
+			const FStateOwner owner = OwnerOf(state);
+			GetStateSource(state).Message(MSGSEV_Error,
+			    "\034GUnsafe state call in state %s.%d which accesses user variables, reached by %s.%s.\n", owner.Name,
+			    owner.Index, cls->TypeIdent.GetChars(), label);
+		}
+	}
+}
+
+void CheckStates(PClassActor *cls)
+{
+	if (ActorStateHooks.UseFlags == nullptr || ActorStateHooks.ActionFunc == nullptr ||
+	    ActorStateHooks.VisitLabel == nullptr || ActorStateHooks.FindState == nullptr)
+		return;
+	CheckLabelUse(cls, ActorLabels);
+	if (IsNamedOrDescends(cls, "Weapon"))
+		CheckLabelUse(cls, WeaponLabels);
+	else if (IsNamedOrDescends(cls, "CustomInventory"))
+		CheckLabelUse(cls, ItemLabels);
+	CheckStateLinks(cls);
+	CheckUnsafeCalls(cls);
+}
+
 void PostProcessClass(PClassActor *cls)
 {
 	if (CheckPlaceholder(cls))
@@ -116,6 +253,7 @@ void PostProcessClass(PClassActor *cls)
 		FScriptPosition::ErrorCounter++;
 		return;
 	}
+	CheckStates(cls);
 	// Bouncing off actors means passing through them otherwise.
 	if (FlagIsSet(cls, "ALLOWBOUNCEONACTORS") || FlagIsSet(cls, "BOUNCEONACTORS"))
 		SetFlag(cls, "CANPASS");

@@ -46,6 +46,24 @@ struct FScriptCompileHooks
 };
 extern FScriptCompileHooks ScriptCompileHooks;
 
+// What the class checks read of states and their labels, which the actor
+// code owns. With no reader filled, the state checks are skipped.
+struct FActorStateHooks
+{
+	uint8_t (*UseFlags)(const FState *state) = nullptr;
+	VMFunction *(*ActionFunc)(const FState *state) = nullptr;
+	// Calls visit with the state of the class's label of that name, then
+	// with those of its child labels, depth first; false when the class has
+	// no such label.
+	bool (*VisitLabel)(PClass *cls, FName label, void (*visit)(FState *state, void *context), void *context) =
+	    nullptr;
+	// PClassActor::FindState of one name, inexact.
+	FState *(*FindState)(PClass *cls, FName label) = nullptr;
+	// The native class whose descendants may carry weapon and item code.
+	PClass *(*StateProviderClass)() = nullptr;
+};
+extern FActorStateHooks ActorStateHooks;
+
 void LoadActors();
 
 // Appends self, invoker and stateinfo as the function flags ask; for a

@@ -4,8 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <list>
+#include <map>
+
 #include "../compiler/codegen_testing.h"
 #include "actors/info.h"
+#include "core/m_alloc.h"
 #include "actors/states.h"
 #include "objects/symbols.h"
 #include "platform/d_main.h"
@@ -335,6 +340,205 @@ TEST_F(CompileDriverTest, PlaceholderClasses)
 	EXPECT_EQ(failed, "Class MissingThing referenced but not defined\n");
 	EXPECT_EQ(missing->Size, ~uint32_t(0));
 	EXPECT_FALSE(PClass::bVMOperational);
+}
+
+} // namespace
+
+namespace
+{
+
+// States, labels and actions as the actor code will keep them, read
+// through the hooks.
+struct FFakeLabel
+{
+	FState *State;
+	std::vector<FFakeLabel> Children;
+};
+std::map<const FState *, uint8_t> FakeUse;
+std::map<const FState *, VMFunction *> FakeAction;
+std::map<std::pair<PClass *, std::string>, FFakeLabel> FakeLabels;
+PClass *FakeProvider;
+
+void VisitFake(const FFakeLabel &label, void (*visit)(FState *, void *), void *context)
+{
+	visit(label.State, context);
+	for (const FFakeLabel &child : label.Children)
+		VisitFake(child, visit, context);
+}
+
+class ClassCheckTest : public CompileDriverTest
+{
+protected:
+	void SetUp() override
+	{
+		CompileDriverTest::SetUp();
+		FakeUse.clear();
+		FakeAction.clear();
+		FakeLabels.clear();
+		ActorStateHooks.UseFlags = [](const FState *s) { return FakeUse[s]; };
+		ActorStateHooks.ActionFunc = [](const FState *s) { return FakeAction[s]; };
+		ActorStateHooks.VisitLabel = [](PClass *cls, FName name, void (*visit)(FState *, void *), void *context) {
+			auto it = FakeLabels.find({cls, name.GetChars()});
+			if (it == FakeLabels.end())
+				return false;
+			VisitFake(it->second, visit, context);
+			return true;
+		};
+		ActorStateHooks.FindState = [](PClass *cls, FName name) {
+			auto it = FakeLabels.find({cls, name.GetChars()});
+			return it == FakeLabels.end() ? static_cast<FState *>(nullptr) : it->second.State;
+		};
+		ActorStateHooks.StateProviderClass = [] { return FakeProvider; };
+		Actor = PClass::FindClass(FName("Actor"));
+		Weapon = PClass::FindClass(FName("Weapon"));
+		ASSERT_NE(Actor, nullptr);
+		ASSERT_NE(Weapon, nullptr);
+		FakeProvider = Weapon;
+	}
+	void TearDown() override
+	{
+		ActorStateHooks = SavedStateHooks;
+		CompileDriverTest::TearDown();
+	}
+
+	// An actor class with defaults and its own states.
+	PClassActor *Class(const char *name, PClass *parent, int numstates)
+	{
+		auto *cls = new PClassActor();
+		cls->TypeIdent = FName(name);
+		cls->Parent = parent;
+		cls->Size = parent->Size;
+		// The class frees its defaults.
+		cls->DefaultInstance = static_cast<uint8_t *>(M_Malloc(parent->Size));
+		memset(cls->DefaultInstance, 0, parent->Size);
+		States.emplace_back(size_t(numstates));
+		cls->StateArray = States.back().data();
+		cls->StateCount = numstates;
+		return cls;
+	}
+
+	FActorStateHooks SavedStateHooks = ActorStateHooks;
+	PClass *Actor = nullptr;
+	PClass *Weapon = nullptr;
+	std::list<std::vector<FState>> States;
+};
+
+TEST_F(ClassCheckTest, LabelsAndLinksMustAllowTheirUse)
+{
+	PClassActor *thing = Class("LabelThing", Actor, 3);
+	FState *s = thing->StateArray;
+	FakeUse[&s[0]] = SUF_OVERLAY;
+	FakeUse[&s[1]] = 0;
+	FakeUse[&s[2]] = SUF_ACTOR;
+	// A state reached by a child label is reported under the parent label.
+	FakeLabels[{thing, "Spawn"}] = {&s[0], {{&s[1], {}}}};
+	FakeLabels[{thing, "See"}] = {&s[2], {}};
+	FakeLabels[{thing, "Death"}] = {nullptr, {}};
+	s[2].NextState = &s[0];
+	TArray<FScriptPosition> positions;
+	positions.Push(FScriptPosition(FString("things.txt"), 20));
+	SaveStateSourceLines(&s[0], positions);
+
+	std::string printed;
+	EXPECT_EQ(LoadActorsError(printed), "3 errors during actor postprocessing");
+	EXPECT_THAT(printed, testing::HasSubstr("\"things.txt\" line 20:\nLabelThing references state LabelThing.0 as "
+	                                        "Spawn state, but this state is not flagged for use as actor sprites.\n"));
+	EXPECT_THAT(printed, testing::HasSubstr("LabelThing references state LabelThing.1 as Spawn state, but this state "
+	                                        "is not flagged for use as actor sprites.\n"));
+	EXPECT_THAT(printed, testing::HasSubstr("State LabelThing.2 links to a state with incompatible restrictions.\n"));
+}
+
+TEST_F(ClassCheckTest, WeaponLabelsOfWeapons)
+{
+	PClassActor *gun = Class("LabelGun", Weapon, 2);
+	FState *s = gun->StateArray;
+	FakeUse[&s[0]] = SUF_WEAPON;
+	FakeUse[&s[1]] = SUF_ACTOR;
+	FakeLabels[{gun, "Ready"}] = {&s[0], {}};
+	FakeLabels[{gun, "Fire"}] = {&s[1], {}};
+	std::string printed;
+	EXPECT_EQ(LoadActorsError(printed), "1 errors during actor postprocessing");
+	EXPECT_THAT(printed, testing::HasSubstr("LabelGun references state LabelGun.1 as Fire state, but this state is "
+	                                        "not flagged for use as weapon sprites.\n"));
+}
+
+TEST_F(ClassCheckTest, UnsafeCallsOfDecorateWeapons)
+{
+	struct Case
+	{
+		const char *What;
+		bool FromDecorate;
+		unsigned AddedBytes;
+		const char *Error;
+	};
+	const Case cases[] = {
+	    {"adds variables", true, 8, "1 errors during actor postprocessing"},
+	    {"adds none", true, 0, "no error"},
+	    {"from YScript", false, 8, "no error"},
+	};
+	for (const Case &c : cases)
+	{
+		FakeUse.clear();
+		FakeLabels.clear();
+		FakeAction.clear();
+		PClassActor::AllActorClasses.Clear();
+		PClassActor *gun = Class("UnsafeGun", Weapon, 3);
+		gun->DefinedByActorParser = c.FromDecorate;
+		gun->Size = Weapon->Size + c.AddedBytes;
+		FState *s = gun->StateArray;
+		for (int i = 0; i < 3; ++i)
+			FakeUse[&s[i]] = SUF_ACTOR | SUF_WEAPON;
+		s[0].NextState = &s[1];
+		s[1].NextState = &s[2];
+		FakeLabels[{gun, "Fire"}] = {&s[0], {}};
+		// Reaches the unsafe state again: reported once, under Fire.
+		FakeLabels[{gun, "AltFire"}] = {&s[1], {}};
+		auto *unsafe = new VMScriptFunction(FName("UsesVariables"));
+		unsafe->Unsafe = true;
+		FakeAction[&s[1]] = unsafe;
+
+		std::string printed;
+		EXPECT_EQ(LoadActorsError(printed), c.Error) << c.What;
+		const std::string message =
+		    "Unsafe state call in state UnsafeGun.1 which accesses user variables, reached by UnsafeGun.Fire.\n";
+		if (*c.Error == '1')
+		{
+			EXPECT_THAT(printed, testing::HasSubstr(message)) << c.What;
+		}
+		EXPECT_EQ(printed.find("reached by UnsafeGun.AltFire"), std::string::npos) << c.What;
+	}
+}
+
+TEST_F(ClassCheckTest, BouncersPassThroughActors)
+{
+	InitThingdef();
+	for (const char *flag : {"ALLOWBOUNCEONACTORS", "BOUNCEONACTORS"})
+	{
+		PClassActor::AllActorClasses.Clear();
+		PClassActor *ball = Class("Bouncer", Actor, 0);
+		const FFlagDef *bounce = FindFlag(ball, flag, nullptr);
+		const FFlagDef *pass = FindFlag(ball, "CANPASS", nullptr);
+		ASSERT_NE(bounce, nullptr);
+		ASSERT_NE(pass, nullptr);
+		uint32_t word = bounce->Bit;
+		memcpy(ball->DefaultInstance + bounce->WordOffset, &word, size_t(bounce->WordSize));
+		batchrun = true;
+		LoadActors();
+		batchrun = false;
+		uint32_t passWord = 0;
+		memcpy(&passWord, ball->DefaultInstance + pass->WordOffset, size_t(pass->WordSize));
+		EXPECT_NE(passWord & pass->Bit, 0u) << flag;
+	}
+	// Without either flag, nothing changes.
+	PClassActor::AllActorClasses.Clear();
+	PClassActor *still = Class("Still", Actor, 0);
+	const FFlagDef *pass = FindFlag(still, "CANPASS", nullptr);
+	batchrun = true;
+	LoadActors();
+	batchrun = false;
+	uint32_t passWord = 0;
+	memcpy(&passWord, still->DefaultInstance + pass->WordOffset, size_t(pass->WordSize));
+	EXPECT_EQ(passWord & pass->Bit, 0u);
 }
 
 } // namespace
