@@ -85,7 +85,8 @@ VMFunction *FFunctionBuildList::AddFunction(PNamespace *gnspc, const VersionInfo
 		delete code;
 		return direct;
 	}
-	assert(functype->VariantList.Size() != 0);
+	// The front ends declare every symbol with its prototype before its body.
+	assert(functype->VariantList.Size() != 0 && functype->VariantList[0].Prototype != nullptr);
 	auto *sfunc = new VMScriptFunction(NAME_None);
 	sfunc->Name = functype->Ident;
 	sfunc->PrintableName = name;

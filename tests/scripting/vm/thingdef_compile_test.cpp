@@ -313,6 +313,20 @@ TEST_F(CompileDriverTest, CompileErrorsStopStartUp)
 	EXPECT_FALSE(PClass::bVMOperational);
 }
 
+TEST_F(CompileDriverTest, ClassesAreCheckedFromTheLastToTheFirst)
+{
+	for (const char *name : {"FirstOptional", "SecondOptional"})
+	{
+		auto *cls = new PClassActor();
+		cls->TypeIdent = FName(name);
+		cls->Size = ~uint32_t(0);
+		cls->ObjFlags |= ObjTransient;
+	}
+	EXPECT_THAT(Printed([] { LoadActors(); }),
+	    testing::StartsWith("Class SecondOptional referenced but not defined\n"
+	                        "Class FirstOptional referenced but not defined\n"));
+}
+
 TEST_F(CompileDriverTest, PlaceholderClasses)
 {
 	PClass *actor = PClass::FindClass(FName("Actor"));
