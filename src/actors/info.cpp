@@ -12,6 +12,7 @@
 #include "playsim/actor.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/thingdef_compile.h"
 
 IMPLEMENT_CLASS(PClassActor, false, false)
 

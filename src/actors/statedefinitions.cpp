@@ -12,6 +12,7 @@
 #include "core/i_error.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/thingdef_compile.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "core/i_error.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/thingdef_compile.h"
 #include "support/state_table_driver.h"
 
 namespace

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/sc_man.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
@@ -31,17 +30,6 @@ void InitThingdef();
 // whose member name is funcname, both ignoring case; null when none is.
 const AFuncDesc *FindFunction(PStruct *cls, const char *funcname);
 const FieldDesc *FindField(PStruct *type, const char *name);
-
-struct FState;
-
-// Compiles every YSCRIPT and DECORATE lump into classes and checks every
-// actor class. Called once per start by PClassActor::StaticInit.
-void LoadActors();
-
-// Records the i-th position as the source of the i-th state from the first.
-void SaveStateSourceLines(FState *firstState, TArray<FScriptPosition> &positions);
-// The recorded source of a state, or the "unknown file" position, line 0.
-FScriptPosition GetStateSource(FState *state);
 
 // The first variant's implementation of the function of that name in the
 // class or its ancestors; null when there is none or the name is no
