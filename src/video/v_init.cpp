@@ -1,5 +1,6 @@
 // Video start-up, the mode change and the blending tables.
 
+#include <cassert>
 #include <cstdlib>
 
 #include "console/c_console.h"
@@ -159,9 +160,13 @@ void V_Init(bool restart)
 
 void V_Init2()
 {
+	assert(screen != nullptr && "V_Init makes the start-up screen first");
 	int width = screen->GetWidth();
 	int height = screen->GetHeight();
-	float gamma = static_cast<DDummyFrameBuffer *>(screen)->StoredGamma;
+	// Only the start-up screen stores a gamma of its own; any other screen
+	// already shows the variable's.
+	auto *dummy = dynamic_cast<DDummyFrameBuffer *>(screen);
+	float gamma = dummy != nullptr ? dummy->StoredGamma : float(Gamma);
 	DestroyScreen();
 
 	I_InitGraphics();

@@ -168,8 +168,57 @@ TEST_F(VideoInitTest, TablesFollowThePalette)
 	}
 }
 
+TEST_F(VideoInitTest, VariablesHaveTheirDefaultsAndFlags)
+{
+	struct Case
+	{
+		const char *name;
+		const char *def;
+		uint32_t flags;
+	};
+	const uint32_t archived = CVF_ARCHIVE, global = CVF_ARCHIVE | CVF_GLOBAL;
+	const Case cases[] = {
+		{"vid_defwidth", "1024", global},
+		{"vid_defheight", "768", global},
+		{"vid_defbits", "8", global},
+		{"vid_vsync", "false", global},
+		{"vid_refreshrate", "0", global},
+		{"vid_fps", "false", 0},
+		{"ticker", "false", 0},
+		{"vid_showpalette", "0", 0},
+		{"dimamount", "-1", archived},
+		{"dimcolor", "ff d7 00", archived},
+		{"vid_nowidescreen", "false", global},
+		{"vid_aspect", "0", global},
+		{"uiscale", "2", archived | CVF_NOSTARTCALL},
+		{"hud_scale", "true", archived},
+	};
+	for (const Case &c : cases)
+	{
+		FBaseCVar *var = FindCVar(c.name);
+		ASSERT_NE(var, nullptr) << c.name;
+		EXPECT_STREQ(var->GetHumanStringDefault(), c.def) << c.name;
+		EXPECT_EQ(var->GetFlags() & (CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTARTCALL), c.flags) << c.name;
+	}
+}
+
+namespace
+{
+
+class CountingRenderer : public FSoftwareRenderer
+{
+public:
+	void RemapVoxels() override { Remaps++; }
+	int Remaps = 0;
+};
+
+} // namespace
+
 TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 {
+	CountingRenderer renderer;
+	Renderer = &renderer;
+	const int borders = BorderNeedRefresh;
 	SetArgs({"-width", "800"});
 	InitQuietly(false);
 	static_cast<DDummyFrameBuffer *>(screen)->SetGamma(1.5f);
@@ -187,6 +236,34 @@ TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 	EXPECT_EQ(DisplayWidth, 800);
 	EXPECT_EQ(DisplayBits, 8);
 	EXPECT_EQ(CleanXfac, 2);
+	EXPECT_EQ(renderer.Remaps, 1);
+	EXPECT_EQ(BorderNeedRefresh, borders + 1);
+	Renderer = nullptr;
+}
+
+TEST_F(VideoInitTest, Init2OverARealScreenKeepsTheGammaVariable)
+{
+	auto *old = new TestFrameBuffer(640, 480);
+	old->SetGamma(3.f);
+	screen = old;
+	TestVideo video({{640, 480}});
+	Video = &video;
+	PrintCapture capture;
+	V_Init2();
+	auto *buffer = dynamic_cast<TestFrameBuffer *>(screen);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_NE(buffer, old);
+	EXPECT_EQ(buffer->Gamma, float(Gamma));
+}
+
+TEST_F(VideoInitTest, Init2WithoutAUsableModeIsFatal)
+{
+	SetArgs({"-width", "640"});
+	InitQuietly(false);
+	TestVideo video({{640, 480}});
+	video.Refuse = true;
+	Video = &video;
+	EXPECT_EXIT(V_Init2(), testing::ExitedWithCode(255), "Could not set resolution to 640 x 480 x 8");
 }
 
 TEST_F(VideoInitTest, SetResolutionFallsBackToTheCurrentMode)
