@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/tarray.h"
 
 void Net_WriteByte(uint8_t byte);
@@ -25,3 +26,6 @@ extern int Net_Arbitrator;
 
 // Leaves a network game.
 void D_QuitNetGame();
+
+// Frames are not capped while it is set.
+EXTERN_CVAR(Bool, cl_capfps)

@@ -109,13 +109,23 @@ void SetScreen(DFrameBuffer *buffer)
 
 void DestroyScreen()
 {
-	DFrameBuffer *old = screen;
-	screen = nullptr;
-	old->ObjFlags |= ObjDeleteAllowed;
-	old->Destroy();
+	V_DeleteFrameBuffer(screen);
 }
 
 } // namespace
+
+// A display holds a window and its renderer, which must go before the next
+// one is made on the same window: it cannot wait for the collector.
+void V_DeleteFrameBuffer(DFrameBuffer *buffer)
+{
+	if (buffer == nullptr)
+		return;
+	if (screen == buffer)
+		screen = nullptr;
+	buffer->ObjFlags |= ObjDeleteAllowed;
+	buffer->Destroy();
+	delete buffer;
+}
 
 void V_Init(bool restart)
 {

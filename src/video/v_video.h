@@ -321,6 +321,9 @@ void V_Init(bool restart);
 void V_BuildTransTables(const PalEntry *palette);
 // Makes the real display.
 void V_Init2();
+// Destroys and frees a frame buffer at once; `screen` is cleared when it
+// was that one.
+void V_DeleteFrameBuffer(DFrameBuffer *buffer);
 void V_Shutdown();
 bool V_DoModeSetup(int width, int height, int bits);
 void V_OutputResized(int width, int height);

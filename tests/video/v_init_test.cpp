@@ -35,10 +35,15 @@ public:
 			old->Destroy();
 		return new TestFrameBuffer(width, height);
 	}
-	void StartModeIterator(int, bool) override { Next = 0; }
+	void StartModeIterator(int bits, bool) override
+	{
+		Next = 0;
+		Bits = bits;
+	}
+	// Like the real display: modes of depth 8 only.
 	bool NextMode(int *width, int *height, bool *letterbox) override
 	{
-		if (Next >= Modes.size())
+		if (Bits != 8 || Next >= Modes.size())
 			return false;
 		*width = Modes[Next].first;
 		*height = Modes[Next].second;
@@ -49,6 +54,7 @@ public:
 
 	std::vector<std::pair<int, int>> Modes;
 	size_t Next = 0;
+	int Bits = 0;
 	int Created = 0;
 	bool Refuse = false;
 };
@@ -58,6 +64,9 @@ class VideoInitTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// V_Init2 starts SDL's video; no display is needed for a provider
+		// the test brings.
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		SavedArgs = Args;
 		PaletteBytes pal = DistinctPalette();
 		SetColor(pal, 255, {255, 255, 255});
@@ -227,7 +236,7 @@ TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 	setsizeneeded = false;
 	PrintCapture capture;
 	V_Init2();
-	EXPECT_EQ(capture.Text(), "Resolution: 800 x 600\n");
+	EXPECT_EQ(capture.Text(), "Using video driver dummy\nResolution: 800 x 600\n");
 	auto *buffer = dynamic_cast<TestFrameBuffer *>(screen);
 	ASSERT_NE(buffer, nullptr);
 	EXPECT_EQ(buffer->Gamma, 1.5f);
@@ -274,15 +283,22 @@ TEST_F(VideoInitTest, SetResolutionFallsBackToTheCurrentMode)
 	DFrameBuffer *first = screen;
 	EXPECT_EQ(screen->GetWidth(), 640);
 
-	// Not listed: the current mode is set again.
+	// Not listed: the nearest listed mode.
 	ASSERT_TRUE(video.SetResolution(1024, 768, 8));
-	EXPECT_EQ(screen->GetWidth(), 640);
+	EXPECT_EQ(screen->GetWidth(), 800);
+	EXPECT_NE(screen, first);
+
+	// No mode of that depth: the current mode is set again.
+	first = screen;
+	ASSERT_TRUE(video.SetResolution(1024, 768, 32));
+	EXPECT_EQ(screen->GetWidth(), 800);
+	EXPECT_EQ(DisplayBits, 8);
 	EXPECT_NE(screen, first);
 
 	// Neither listed: nothing changes.
-	video.Modes = {{800, 600}};
+	video.Modes = {{640, 480}};
 	DFrameBuffer *current = screen;
-	EXPECT_FALSE(video.SetResolution(1024, 768, 8));
+	EXPECT_FALSE(video.SetResolution(1024, 768, 32));
 	EXPECT_EQ(screen, current);
 
 	// The provider makes no frame buffer.

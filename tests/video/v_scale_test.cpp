@@ -89,9 +89,9 @@ TEST_F(ScaleTest, AspectDependentSizes)
 
 TEST_F(ScaleTest, CleanFactorsOfEveryMode)
 {
-	struct Renderer : FRenderer
+	struct Renderer : FSoftwareRenderer
 	{
-		bool UsesColormap() const override { return true; }
+		bool UsesColormap() override { return true; }
 		void OnModeSet() override { Calls++; }
 		int Calls = 0;
 	} renderer;
