@@ -26,6 +26,8 @@ libarchive-dev
 rapidjson-dev
 gdb
 x11-utils
+x11-apps
+libgl1-mesa-dri
 xvfb
 xauth
 xdotool

@@ -246,9 +246,12 @@ void SDLFB::CreateTarget()
 		SetConverterFormat(surface->format->format);
 }
 
+// The converter's colours are in the old target's format, which
+// "vid_displaybits" or "vid_forcesurface" may have changed since.
 void SDLFB::ResetSDLRenderer()
 {
 	CreateTarget();
+	UpdateColors();
 }
 
 void SDLFB::SetVSync(bool)
