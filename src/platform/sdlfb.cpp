@@ -215,9 +215,6 @@ void SDLFB::CreateTarget()
 		}
 		else
 		{
-			// The canvas is opaque: formats with an alpha channel must not
-			// blend it away against the cleared frame.
-			SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
 			Target = texture;
 			Uint32 format;
 			SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);

@@ -69,9 +69,13 @@ class ListVideo : public IVideo
 {
 public:
 	explicit ListVideo(std::vector<std::pair<int, int>> modes) : Modes(std::move(modes)) {}
-	int GetDisplayType() override { return 2; }
+	int GetDisplayType() override { return DisplayType; }
 	void SetWindowedScale(float) override {}
-	DFrameBuffer *CreateFrameBuffer(int, int, bool, DFrameBuffer *) override { return nullptr; }
+	DFrameBuffer *CreateFrameBuffer(int width, int height, bool fullscreen, DFrameBuffer *old) override
+	{
+		Requests.push_back({width, height, fullscreen, old});
+		return nullptr;
+	}
 	void StartModeIterator(int, bool) override { Next = 0; }
 	bool NextMode(int *width, int *height, bool *letterbox) override
 	{
@@ -85,6 +89,14 @@ public:
 	}
 	std::vector<std::pair<int, int>> Modes;
 	size_t Next = 0;
+	int DisplayType = 2;
+	struct Request
+	{
+		int width, height;
+		bool fullscreen;
+		DFrameBuffer *old;
+	};
+	std::vector<Request> Requests;
 };
 
 } // namespace
@@ -151,6 +163,35 @@ TEST_F(VideoModeTest, ClosestResolution)
 	w = 640, h = 480;
 	I_ClosestResolution(&w, &h, 8);
 	EXPECT_EQ(w, 630);
+}
+
+TEST_F(VideoModeTest, SetModeAsksForFullScreenByDisplayType)
+{
+	ListVideo video({});
+	Video = &video;
+	auto *old = reinterpret_cast<DFrameBuffer *>(&video);
+	struct Case
+	{
+		int type;
+		bool variable, fullscreen;
+	};
+	const Case cases[] = {{2, true, true}, {2, false, false}, {1, false, true}, {0, true, false}, {3, true, false}};
+	for (const Case &c : cases)
+	{
+		video.DisplayType = c.type;
+		fullscreen = c.variable;
+		setmodeneeded = false;
+		int w = 1000, h = 700;
+		EXPECT_EQ(I_SetMode(w, h, old), nullptr);
+		ASSERT_FALSE(video.Requests.empty());
+		const auto &r = video.Requests.back();
+		EXPECT_EQ(r.fullscreen, c.fullscreen) << c.type << " " << c.variable;
+		EXPECT_EQ(r.width, 1000);
+		EXPECT_EQ(r.height, 700);
+		EXPECT_EQ(r.old, old);
+	}
+	fullscreen.ResetToDefault();
+	setmodeneeded = false;
 }
 
 TEST_F(VideoModeTest, ListingModes)
