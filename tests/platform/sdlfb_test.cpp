@@ -473,6 +473,19 @@ TEST_P(SDLFBTest, TheWindowSurfaceShowsTheSamePixels)
 	EXPECT_EQ(MismatchedBars(image, GPalette.Colors, 0), 0);
 }
 
+TEST_P(SDLFBTest, AShrunkWindowSurfaceGetsOnlyWhatFits)
+{
+	vid_forcesurface = true;
+	SDLFB *fb = Make(256, 16);
+	XDoTool(fb, "windowsize 100 8");
+	FXwdImage image = CaptureUntil(
+	    fb, [&](const FXwdImage &i) { return i.Width == 100 && ShowsBars(i, GPalette.Colors, 0); },
+	    [&] { Show(fb, Bars); });
+	ASSERT_EQ(image.Width, 100);
+	EXPECT_EQ(image.Height, 8);
+	EXPECT_EQ(MismatchedBars(image, GPalette.Colors, 0), 0);
+}
+
 TEST_P(SDLFBTest, WithoutARendererTheWindowSurfaceIsUsed)
 {
 	SDLVideoFaults.RefuseRenderer = true;

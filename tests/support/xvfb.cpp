@@ -4,7 +4,9 @@
 #define GC XlibGC
 #include <X11/Xlib.h>
 #undef GC
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,12 @@ FXvfb::FXvfb(const char *screen)
 	Pid = fork();
 	if (Pid == 0)
 	{
+		// The server must not outlive a test that crashes, nor hold the
+		// output pipe of whoever runs the test open after it.
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, STDOUT_FILENO);
+		dup2(null, STDERR_FILENO);
 		close(fds[0]);
 		std::string fd = std::to_string(fds[1]);
 		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
