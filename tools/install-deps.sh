@@ -28,6 +28,8 @@ rapidjson-dev
 lemon
 gdb
 x11-utils
+x11-apps
+libgl1-mesa-dri
 xvfb
 xauth
 xdotool

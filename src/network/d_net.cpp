@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "console/c_cvars.h"
+#include "platform/i_video.h"
+
 namespace
 {
 
@@ -59,4 +62,11 @@ int Net_Arbitrator;
 // There is no connection to other machines yet, so nobody needs telling.
 void D_QuitNetGame()
 {
+}
+
+// An uncapped frame rate switches the cap timer off; capping again restarts
+// it at "vid_maxfps".
+CUSTOM_CVAR(Bool, cl_capfps, false, CVF_ARCHIVE)
+{
+	I_SetFPSLimit(*self ? 0 : -1);
 }

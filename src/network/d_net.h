@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/tarray.h"
 
 void Net_WriteByte(uint8_t byte);
@@ -52,3 +53,6 @@ void Net_ClearBuffers();
 void TryRunTics();
 // Sets up the network game; a single-player start has nothing to arbitrate.
 void D_CheckNetGame();
+
+// Frames are not capped while it is set.
+EXTERN_CVAR(Bool, cl_capfps)

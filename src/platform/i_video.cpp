@@ -1,29 +1,152 @@
-// The mode functions as far as the frame buffer interface needs them; the
-// display provider itself comes with the SDL video code.
+// The video-mode layer: display start-up and shutdown, the renderer object,
+// mode lists and the closest mode, the frame-rate cap timer, and the
+// display's console variables and commands.
 
 #include "platform/i_video.h"
 
+#include <SDL.h>
+
+#include <cstring>
+
+#include "console/c_console.h"
+#include "console/c_dispatch.h"
 #include "core/i_error.h"
+#include "core/printhook.h"
+#include "network/d_net.h"
+#include "objects/dargs.h"
+#include "platform/i_system.h"
+#include "platform/sdlvideo.h"
+#include "swrenderer/scene/r_renderer.h"
+#include "video/v_scale.h"
 #include "video/v_video.h"
+
+EXTERN_CVAR(Bool, ticker)
+
+sem_t FPSLimitSemaphore;
+FFPSLimitTimerCalls FPSLimitTimerCalls = {timer_create, timer_settime};
 
 namespace
 {
 
+// The mode change that "fullscreen" and "vid_winscale" ask for: the same
+// size, shown anew.
+void RequestModeChange()
+{
+	if (screen == nullptr)
+		return;
+	setmodeneeded = true;
+	NewWidth = screen->GetWidth();
+	NewHeight = screen->GetHeight();
+	NewBits = DisplayBits;
+}
+
 bool FullscreenState()
 {
-	return screen != nullptr && screen->IsFullscreen();
+	return screen != nullptr ? screen->IsFullscreen() : *fullscreen;
+}
+
+// The cap timer exists only once it was made, and counts as armed only once
+// it was set: a frame that waited on a timer that never ticks would wait
+// for ever.
+struct FFPSLimitTimer
+{
+	bool Initialised = false;
+	bool Exists = false;
+	bool Armed = false;
+	timer_t Id;
+	sigevent Event;
+} FPSLimitTimer;
+
+void PostFPSLimit(sigval)
+{
+	sem_post(&FPSLimitSemaphore);
 }
 
 } // namespace
 
-void I_InitGraphics()
+CUSTOM_CVAR(Int, vid_maxfps, 200, CVF_ARCHIVE | CVF_GLOBAL)
 {
-	if (Video == nullptr)
-		I_FatalError("Could not initialize SDL video:\n%s\n", "no video provider");
+	if (self > 0 && self < 35)
+		self = 35;
+	else if (self > 1000)
+		self = 1000;
+	else if (!cl_capfps)
+		I_SetFPSLimit(self);
 }
 
-void I_ClosestResolution(int *, int *, int)
+CUSTOM_CVAR(Bool, fullscreen, false, CVF_ARCHIVE | CVF_GLOBAL)
 {
+	RequestModeChange();
+}
+
+CUSTOM_CVAR(Float, vid_winscale, 1.f, CVF_ARCHIVE | CVF_GLOBAL)
+{
+	if (self < 1.f)
+	{
+		self = 1.f;
+	}
+	else if (Video != nullptr)
+	{
+		Video->SetWindowedScale(self);
+		RequestModeChange();
+	}
+}
+
+void I_InitGraphics()
+{
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+		I_FatalError("Could not initialize SDL video:\n%s\n", SDL_GetError());
+	Printf("Using video driver %s\n", SDL_GetCurrentVideoDriver());
+
+	UCVarValue devparm;
+	devparm.AsBool = Args != nullptr && Args->CheckParm("-devparm") != 0;
+	ticker.SetGenericRepDefault(devparm, CVT_Bool);
+
+	// A provider made before (a second start of the display) stays.
+	if (Video == nullptr)
+		Video = new SDLVideo;
+	addterm(I_ShutdownGraphics, "I_ShutdownGraphics");
+	Video->SetWindowedScale(vid_winscale);
+}
+
+void I_ShutdownGraphics()
+{
+	V_DeleteFrameBuffer(screen);
+	delete Video;
+	Video = nullptr;
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void I_CreateRenderer()
+{
+	if (Renderer != nullptr)
+		return;
+	Renderer = new FSoftwareRenderer;
+	addterm(I_DeleteRenderer, "I_DeleteRenderer");
+}
+
+void I_DeleteRenderer()
+{
+	delete Renderer;
+	Renderer = nullptr;
+}
+
+DFrameBuffer *I_SetMode(int &width, int &height, DFrameBuffer *old)
+{
+	bool fs;
+	switch (Video->GetDisplayType())
+	{
+	case 2:
+		fs = fullscreen;
+		break;
+	case 1:
+		fs = true;
+		break;
+	default:
+		fs = false;
+		break;
+	}
+	return Video->CreateFrameBuffer(width, height, fs, old);
 }
 
 bool I_CheckResolution(int width, int height, int bits)
@@ -41,13 +164,118 @@ bool I_CheckResolution(int width, int height, int bits)
 	return false;
 }
 
-DFrameBuffer *I_SetMode(int &width, int &height, DFrameBuffer *old)
+void I_ClosestResolution(int *width, int *height, int bits)
 {
-	const bool fullscreen = Video->GetDisplayType() == 1;
-	return Video->CreateFrameBuffer(width, height, fullscreen, old);
+	if (Video == nullptr)
+		return;
+	for (int pass = 0; pass < 2; pass++)
+	{
+		Video->StartModeIterator(bits, FullscreenState());
+		unsigned int closest = ~0u;
+		int bestw = 0, besth = 0;
+		int w, h;
+		bool letterbox;
+		while (Video->NextMode(&w, &h, &letterbox))
+		{
+			if (w == *width && h == *height)
+				return;
+			// The first pass looks only at modes that hold the whole request.
+			if (pass == 0 && (w < *width || h < *height))
+				continue;
+			const unsigned int dist = unsigned(w - *width) * unsigned(w - *width) + unsigned(h - *height) * unsigned(h - *height);
+			if (dist < closest)
+			{
+				closest = dist;
+				bestw = w;
+				besth = h;
+			}
+		}
+		if (closest != ~0u)
+		{
+			*width = bestw;
+			*height = besth;
+			return;
+		}
+	}
 }
 
-// The software renderer cannot draw yet, so none is made.
-void I_CreateRenderer()
+void I_SetFPSLimit(int limit)
 {
+	FFPSLimitTimer &t = FPSLimitTimer;
+	if (!t.Initialised)
+	{
+		memset(&t.Event, 0, sizeof(t.Event));
+		t.Event.sigev_notify = SIGEV_THREAD;
+		t.Event.sigev_notify_function = PostFPSLimit;
+		sem_init(&FPSLimitSemaphore, 0, 0);
+		t.Initialised = true;
+	}
+	if (t.Exists)
+	{
+		timer_delete(t.Id);
+		t.Exists = t.Armed = false;
+	}
+	if (limit < 0)
+		limit = vid_maxfps;
+	// A negative "vid_maxfps" has no period to arm: it means no cap.
+	if (limit <= 0)
+	{
+		DPrintf(3, "FPS timer disabled\n");
+		return;
+	}
+
+	if (FPSLimitTimerCalls.Create(CLOCK_REALTIME, &t.Event, &t.Id) == 0)
+		t.Exists = true;
+	else
+		Printf(MSG_HIGH, "Failed to create FPS limitter event\n");
+
+	const long period = 1000000000L / limit;
+	itimerspec spec = {};
+	spec.it_value.tv_nsec = spec.it_interval.tv_nsec = period;
+	// A zero period would disarm the timer instead.
+	if (t.Exists && period > 0 && FPSLimitTimerCalls.SetTime(t.Id, 0, &spec, nullptr) == 0)
+		t.Armed = true;
+	else
+		Printf(MSG_HIGH, "Failed to set FPS limitter timer\n");
+	if (t.Armed)
+		DPrintf(3, "FPS timer set to %u ms\n", unsigned(period / 1000000));
+}
+
+bool I_FPSLimitArmed()
+{
+	return FPSLimitTimer.Armed;
+}
+
+CCMD(vid_listmodes)
+{
+	static const char *const ratios[7] = {"", " - 16:9", " - 16:10", "", " - 5:4", "", " - 21:9"};
+	if (Video == nullptr)
+		return;
+	const bool fs = screen != nullptr && screen->IsFullscreen();
+	for (int bits = 1; bits <= 32; bits++)
+	{
+		Video->StartModeIterator(bits, fs);
+		int width, height;
+		bool letterbox;
+		while (Video->NextMode(&width, &height, &letterbox))
+		{
+			const int ratio = CheckRatio(width, height);
+			if (width == DisplayWidth && height == DisplayHeight && bits == DisplayBits)
+			{
+				Printf(MSG_BOLD, "%s%4d x%5d x%3d%s%s\n", "", width, height, bits, ratios[ratio], "");
+			}
+			else
+			{
+				Printf(MSG_HIGH, "%s%4d x%5d x%3d%s%s\n", (ratio & 3) != 0 ? "\034F" : "", width, height, bits,
+				    ratios[ratio], letterbox ? "\034E LB" : "");
+			}
+		}
+	}
+}
+
+CCMD(vid_currentmode)
+{
+	if (Video == nullptr)
+		return;
+	Printf("%dx%dx%d\n", DisplayWidth, DisplayHeight, DisplayBits);
 }

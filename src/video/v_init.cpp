@@ -1,5 +1,6 @@
 // Video start-up, the mode change and the blending tables.
 
+#include <cassert>
 #include <cstdlib>
 
 #include "console/c_console.h"
@@ -108,13 +109,23 @@ void SetScreen(DFrameBuffer *buffer)
 
 void DestroyScreen()
 {
-	DFrameBuffer *old = screen;
-	screen = nullptr;
-	old->ObjFlags |= ObjDeleteAllowed;
-	old->Destroy();
+	V_DeleteFrameBuffer(screen);
 }
 
 } // namespace
+
+// A display holds a window and its renderer, which must go before the next
+// one is made on the same window: it cannot wait for the collector.
+void V_DeleteFrameBuffer(DFrameBuffer *buffer)
+{
+	if (buffer == nullptr)
+		return;
+	if (screen == buffer)
+		screen = nullptr;
+	buffer->ObjFlags |= ObjDeleteAllowed;
+	buffer->Destroy();
+	delete buffer;
+}
 
 void V_Init(bool restart)
 {
@@ -159,9 +170,13 @@ void V_Init(bool restart)
 
 void V_Init2()
 {
+	assert(screen != nullptr && "V_Init makes the start-up screen first");
 	int width = screen->GetWidth();
 	int height = screen->GetHeight();
-	float gamma = static_cast<DDummyFrameBuffer *>(screen)->StoredGamma;
+	// Only the start-up screen stores a gamma of its own; any other screen
+	// already shows the variable's.
+	auto *dummy = dynamic_cast<DDummyFrameBuffer *>(screen);
+	float gamma = dummy != nullptr ? dummy->StoredGamma : float(Gamma);
 	DestroyScreen();
 
 	I_InitGraphics();

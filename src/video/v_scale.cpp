@@ -45,6 +45,14 @@ CUSTOM_CVAR(Bool, vid_nowidescreen, false, CVF_ARCHIVE | CVF_GLOBAL)
 	AspectChanged();
 }
 
+// Read by the console and the status bar; only the status bar lays itself
+// out anew.
+CUSTOM_CVAR(Int, uiscale, 2, CVF_ARCHIVE | CVF_NOSTARTCALL)
+{
+	if (StatusBar != nullptr)
+		StatusBar->ScreenSizeChanged();
+}
+
 int ActiveFakeRatio(int width, int height)
 {
 	static const int forced[7] = {-1, 1, 2, 0, 4, 3, 6};
@@ -236,6 +244,19 @@ void DCanvas::VirtualToRealCoordsInt(int &x, int &y, int &w, int &h, int vwidth,
 	y = int(dy + 0.5);
 	w = int(dx + dw + 0.5) - x;
 	h = int(dy + dh + 0.5) - y;
+}
+
+void DCanvas::VirtualToRealCoordsFixed(int32_t &x, int32_t &y, int32_t &w, int32_t &h, int32_t vwidth,
+    int32_t vheight, bool vbottom, bool handleaspect) const
+{
+	const auto toDouble = [](int32_t v) { return v / 65536.0; };
+	const auto toFixed = [](double v) { return int32_t(lround(v * 65536.0)); };
+	double dx = toDouble(x), dy = toDouble(y), dw = toDouble(w), dh = toDouble(h);
+	VirtualToRealCoords(dx, dy, dw, dh, toDouble(vwidth), toDouble(vheight), vbottom, handleaspect);
+	x = toFixed(dx);
+	y = toFixed(dy);
+	w = toFixed(dw);
+	h = toFixed(dh);
 }
 
 void DCanvas::FillBorder(FTexture *img)

@@ -9,12 +9,6 @@ int CleanYfac = 1;
 int BorderTopRefresh;
 int BorderNeedRefresh;
 
-CUSTOM_CVAR(Int, uiscale, 0, CVF_ARCHIVE)
-{
-	if (self < 0)
-		self = 0;
-}
-
 namespace
 {
 

@@ -114,6 +114,9 @@ public:
 	    bool vbottom = false, bool handleaspect = true) const;
 	void VirtualToRealCoordsInt(int &x, int &y, int &w, int &h, int vwidth, int vheight, bool vbottom = false,
 	    bool handleaspect = true) const;
+	// The same on 16.16 fixed-point values, rounded to nearest.
+	void VirtualToRealCoordsFixed(int32_t &x, int32_t &y, int32_t &w, int32_t &h, int32_t vwidth, int32_t vheight,
+	    bool vbottom = false, bool handleaspect = true) const;
 
 	// The gamma table: entry i is 255 * (i / 255) ^ (1 / gamma).
 	static void CalcGamma(float gamma, uint8_t gammalookup[256]);
@@ -318,6 +321,9 @@ void V_Init(bool restart);
 void V_BuildTransTables(const PalEntry *palette);
 // Makes the real display.
 void V_Init2();
+// Destroys and frees a frame buffer at once; `screen` is cleared when it
+// was that one.
+void V_DeleteFrameBuffer(DFrameBuffer *buffer);
 void V_Shutdown();
 bool V_DoModeSetup(int width, int height, int bits);
 void V_OutputResized(int width, int height);
@@ -335,4 +341,5 @@ void V_SetBorderNeedRefresh();
 extern int BorderNeedRefresh;
 
 // Scale of the interface: 0 for the clean scaling, else the factor.
+// Defined with the screen scaling.
 EXTERN_CVAR(Int, uiscale)

@@ -90,8 +90,9 @@ TEST_F(NotifyTest, ChangingTheLineCount)
 
 TEST_F(NotifyTest, ALongTextKeepsItsLastRows)
 {
-	// 60 pixels of 6-pixel glyphs: ten characters a row.
-	DisplayWidth = 60;
+	// 120 pixels at the default interface scale 2 hold ten 6-pixel glyphs
+	// a row.
+	DisplayWidth = 120;
 	SetCVar("con_notifylines", "2");
 	NotifyStrings.AddString(MSG_HIGH, "aaaaaaaaa bbbbbbbbb ccccccccc\n");
 	EXPECT_EQ(RowTexts(), (Texts{"bbbbbbbbb", "ccccccccc"}));

@@ -96,7 +96,7 @@ protected:
 		SB_ForceActive = false;
 		ScoresStandIn = FScoresStandIn();
 		SetInt(con_scaletext, 1);
-		SetInt(uiscale, 0);
+		uiscale.ResetToDefault();
 		viewactive = false;
 		viewheight = 0;
 		gST_Y = 0;
@@ -462,6 +462,8 @@ TEST_F(ChatDrawTest, ClosedDrawsNothing)
 
 TEST_F(ChatDrawTest, PromptAndTextWithCleanScaling)
 {
+	// The interface scale 0 asks for the clean scaling.
+	SetInt(uiscale, 0);
 	Open();
 	Type("hi");
 	const TArray<FDrawCall> &calls = Draw();

@@ -26,71 +26,12 @@
 #include "core/version.h"
 #include "resourcefiles/d_iwad.h"
 #include "support/run_command.h"
+#include "support/xvfb.h"
 
 EXTERN_CVAR(Bool, queryiwad)
 
 namespace
 {
-
-// Xvfb on a display number of its own choosing; Number stays empty when it
-// could not be started.
-class FXvfb
-{
-public:
-	FXvfb()
-	{
-		int fds[2];
-		if (pipe(fds) != 0)
-			return;
-		Pid = fork();
-		if (Pid == 0)
-		{
-			close(fds[0]);
-			std::string fd = std::to_string(fds[1]);
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-			    static_cast<char *>(nullptr));
-			_exit(127);
-		}
-		close(fds[1]);
-		// Xvfb writes the number and then a line end once it accepts
-		// connections, and gives up when the second write finds the pipe
-		// closed: read the whole line.
-		std::string line;
-		pollfd ready = {fds[0], POLLIN, 0};
-		char c;
-		while (Pid > 0 && line.find('\n') == std::string::npos && poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1)
-			line += c;
-		if (!line.empty() && line.back() == '\n')
-			Number = std::to_string(atoi(line.c_str()));
-		close(fds[0]);
-		// The server must be ours and answering: another one starting at the
-		// same moment may have taken the number.
-		if (Display *display = Running() ? XOpenDisplay(Name().c_str()) : nullptr)
-			XCloseDisplay(display);
-		else
-			Number.clear();
-		if (Pid > 0 && waitpid(Pid, nullptr, WNOHANG) != 0)
-		{
-			Number.clear();
-			Pid = -1;
-		}
-	}
-	~FXvfb()
-	{
-		if (Pid > 0)
-		{
-			kill(Pid, SIGTERM);
-			waitpid(Pid, nullptr, 0);
-		}
-	}
-
-	std::string Name() const { return ":" + Number; }
-	bool Running() const { return !Number.empty(); }
-
-private:
-	pid_t Pid = -1;
-	std::string Number;
-};
 
 std::vector<WadStuff> Candidates()
 {

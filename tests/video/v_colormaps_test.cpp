@@ -177,9 +177,9 @@ TEST_F(ColormapTest, DeinitFreesEverythingButTheHead)
 
 TEST_F(ColormapTest, LightsGetBlocksOnlyWhileTheRendererUsesThem)
 {
-	struct TrueColorRenderer : FRenderer
+	struct TrueColorRenderer : FSoftwareRenderer
 	{
-		bool UsesColormap() const override { return false; }
+		bool UsesColormap() override { return false; }
 	};
 	TrueColorRenderer truecolor;
 	Renderer = &truecolor;

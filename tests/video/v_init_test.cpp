@@ -35,10 +35,15 @@ public:
 			old->Destroy();
 		return new TestFrameBuffer(width, height);
 	}
-	void StartModeIterator(int, bool) override { Next = 0; }
+	void StartModeIterator(int bits, bool) override
+	{
+		Next = 0;
+		Bits = bits;
+	}
+	// Like the real display: modes of depth 8 only.
 	bool NextMode(int *width, int *height, bool *letterbox) override
 	{
-		if (Next >= Modes.size())
+		if (Bits != 8 || Next >= Modes.size())
 			return false;
 		*width = Modes[Next].first;
 		*height = Modes[Next].second;
@@ -49,6 +54,7 @@ public:
 
 	std::vector<std::pair<int, int>> Modes;
 	size_t Next = 0;
+	int Bits = 0;
 	int Created = 0;
 	bool Refuse = false;
 };
@@ -58,6 +64,9 @@ class VideoInitTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// V_Init2 starts SDL's video; no display is needed for a provider
+		// the test brings.
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		SavedArgs = Args;
 		PaletteBytes pal = DistinctPalette();
 		SetColor(pal, 255, {255, 255, 255});
@@ -168,8 +177,57 @@ TEST_F(VideoInitTest, TablesFollowThePalette)
 	}
 }
 
+TEST_F(VideoInitTest, VariablesHaveTheirDefaultsAndFlags)
+{
+	struct Case
+	{
+		const char *name;
+		const char *def;
+		uint32_t flags;
+	};
+	const uint32_t archived = CVF_ARCHIVE, global = CVF_ARCHIVE | CVF_GLOBAL;
+	const Case cases[] = {
+		{"vid_defwidth", "1024", global},
+		{"vid_defheight", "768", global},
+		{"vid_defbits", "8", global},
+		{"vid_vsync", "false", global},
+		{"vid_refreshrate", "0", global},
+		{"vid_fps", "false", 0},
+		{"ticker", "false", 0},
+		{"vid_showpalette", "0", 0},
+		{"dimamount", "-1", archived},
+		{"dimcolor", "ff d7 00", archived},
+		{"vid_nowidescreen", "false", global},
+		{"vid_aspect", "0", global},
+		{"uiscale", "2", archived | CVF_NOSTARTCALL},
+		{"hud_scale", "true", archived},
+	};
+	for (const Case &c : cases)
+	{
+		FBaseCVar *var = FindCVar(c.name);
+		ASSERT_NE(var, nullptr) << c.name;
+		EXPECT_STREQ(var->GetHumanStringDefault(), c.def) << c.name;
+		EXPECT_EQ(var->GetFlags() & (CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTARTCALL), c.flags) << c.name;
+	}
+}
+
+namespace
+{
+
+class CountingRenderer : public FSoftwareRenderer
+{
+public:
+	void RemapVoxels() override { Remaps++; }
+	int Remaps = 0;
+};
+
+} // namespace
+
 TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 {
+	CountingRenderer renderer;
+	Renderer = &renderer;
+	const int borders = BorderNeedRefresh;
 	SetArgs({"-width", "800"});
 	InitQuietly(false);
 	static_cast<DDummyFrameBuffer *>(screen)->SetGamma(1.5f);
@@ -178,7 +236,7 @@ TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 	setsizeneeded = false;
 	PrintCapture capture;
 	V_Init2();
-	EXPECT_EQ(capture.Text(), "Resolution: 800 x 600\n");
+	EXPECT_EQ(capture.Text(), "Using video driver dummy\nResolution: 800 x 600\n");
 	auto *buffer = dynamic_cast<TestFrameBuffer *>(screen);
 	ASSERT_NE(buffer, nullptr);
 	EXPECT_EQ(buffer->Gamma, 1.5f);
@@ -187,6 +245,34 @@ TEST_F(VideoInitTest, Init2MakesTheRealScreen)
 	EXPECT_EQ(DisplayWidth, 800);
 	EXPECT_EQ(DisplayBits, 8);
 	EXPECT_EQ(CleanXfac, 2);
+	EXPECT_EQ(renderer.Remaps, 1);
+	EXPECT_EQ(BorderNeedRefresh, borders + 1);
+	Renderer = nullptr;
+}
+
+TEST_F(VideoInitTest, Init2OverARealScreenKeepsTheGammaVariable)
+{
+	auto *old = new TestFrameBuffer(640, 480);
+	old->SetGamma(3.f);
+	screen = old;
+	TestVideo video({{640, 480}});
+	Video = &video;
+	PrintCapture capture;
+	V_Init2();
+	auto *buffer = dynamic_cast<TestFrameBuffer *>(screen);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_NE(buffer, old);
+	EXPECT_EQ(buffer->Gamma, float(Gamma));
+}
+
+TEST_F(VideoInitTest, Init2WithoutAUsableModeIsFatal)
+{
+	SetArgs({"-width", "640"});
+	InitQuietly(false);
+	TestVideo video({{640, 480}});
+	video.Refuse = true;
+	Video = &video;
+	EXPECT_EXIT(V_Init2(), testing::ExitedWithCode(255), "Could not set resolution to 640 x 480 x 8");
 }
 
 TEST_F(VideoInitTest, SetResolutionFallsBackToTheCurrentMode)
@@ -197,15 +283,22 @@ TEST_F(VideoInitTest, SetResolutionFallsBackToTheCurrentMode)
 	DFrameBuffer *first = screen;
 	EXPECT_EQ(screen->GetWidth(), 640);
 
-	// Not listed: the current mode is set again.
+	// Not listed: the nearest listed mode.
 	ASSERT_TRUE(video.SetResolution(1024, 768, 8));
-	EXPECT_EQ(screen->GetWidth(), 640);
+	EXPECT_EQ(screen->GetWidth(), 800);
+	EXPECT_NE(screen, first);
+
+	// No mode of that depth: the current mode is set again.
+	first = screen;
+	ASSERT_TRUE(video.SetResolution(1024, 768, 32));
+	EXPECT_EQ(screen->GetWidth(), 800);
+	EXPECT_EQ(DisplayBits, 8);
 	EXPECT_NE(screen, first);
 
 	// Neither listed: nothing changes.
-	video.Modes = {{800, 600}};
+	video.Modes = {{640, 480}};
 	DFrameBuffer *current = screen;
-	EXPECT_FALSE(video.SetResolution(1024, 768, 8));
+	EXPECT_FALSE(video.SetResolution(1024, 768, 32));
 	EXPECT_EQ(screen, current);
 
 	// The provider makes no frame buffer.

@@ -4,6 +4,7 @@
 
 #include "console/c_cvars.h"
 #include "menu/videomenu.h"
+#include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/v_palette.h"
@@ -88,9 +89,9 @@ TEST_F(ScaleTest, AspectDependentSizes)
 
 TEST_F(ScaleTest, CleanFactorsOfEveryMode)
 {
-	struct Renderer : FRenderer
+	struct Renderer : FSoftwareRenderer
 	{
-		bool UsesColormap() const override { return true; }
+		bool UsesColormap() override { return true; }
 		void OnModeSet() override { Calls++; }
 		int Calls = 0;
 	} renderer;
@@ -164,6 +165,67 @@ TEST_F(ScaleTest, VirtualScreensMapIntoTheMiddleOfWideOnes)
 	EXPECT_EQ(iy, 80);
 	EXPECT_EQ(ih, 240);
 	tall->Destroy();
+}
+
+TEST_F(ScaleTest, FixedPointCoordinatesRoundToNearest)
+{
+	auto *wide = new TestFrameBuffer(1920, 1080);
+	// 16.16 values: x 0 and 320 of a 320 x 200 screen land at 240 and 1680.
+	int32_t x = 0, y = 0, w = 320 << 16, h = 200 << 16;
+	wide->VirtualToRealCoordsFixed(x, y, w, h, 320 << 16, 200 << 16, false, true);
+	EXPECT_EQ(x, 240 << 16);
+	EXPECT_EQ(x + w, 1680 << 16);
+	EXPECT_EQ(y, 0);
+	EXPECT_EQ(h, 1080 << 16);
+
+	// 1920 / 7 of a unit: 17975588.57 rounds up, twice that (.14) down.
+	const struct
+	{
+		int32_t x, expected;
+	} rounding[] = {{1, 17975589}, {2, 35951177}};
+	for (const auto &c : rounding)
+	{
+		x = c.x, y = 0, w = 0, h = 0;
+		wide->VirtualToRealCoordsFixed(x, y, w, h, 7, 1080, false, false);
+		EXPECT_EQ(x, c.expected) << c.x;
+	}
+	wide->Destroy();
+}
+
+namespace
+{
+
+class CountingStatusBar : public DBaseStatusBar
+{
+public:
+	void ScreenSizeChanged() override { SizeChanges++; }
+	int SizeChanges = 0;
+};
+
+} // namespace
+
+TEST_F(ScaleTest, TheInterfaceScaleTellsOnlyTheStatusBar)
+{
+	FBaseCVar *var = FindCVar("uiscale");
+	ASSERT_NE(var, nullptr);
+	EXPECT_STREQ(var->GetHumanStringDefault(), "2");
+	EXPECT_EQ(var->GetFlags() & (CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTARTCALL), uint32_t(CVF_ARCHIVE | CVF_NOSTARTCALL));
+
+	const bool saved = FBaseCVar::m_UseCallback;
+	FBaseCVar::m_UseCallback = true;
+	// Without a status bar nothing happens; the value is not clamped.
+	uiscale = -1;
+	EXPECT_EQ(*uiscale, -1);
+	const int oldxfac = CleanXfac;
+	auto *bar = new CountingStatusBar;
+	StatusBar = bar;
+	uiscale = 3;
+	EXPECT_EQ(bar->SizeChanges, 1);
+	EXPECT_EQ(CleanXfac, oldxfac);
+	StatusBar = nullptr;
+	bar->Destroy();
+	uiscale.ResetToDefault();
+	FBaseCVar::m_UseCallback = saved;
 }
 
 TEST_F(ScaleTest, BordersFillTheBarsBesideTheMiddle)

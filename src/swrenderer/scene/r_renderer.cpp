@@ -4,6 +4,26 @@ FRenderer *Renderer;
 
 FRenderer::~FRenderer() = default;
 
+// What a renderer that needs none of these steps does.
+void FRenderer::RemapVoxels() {}
+void FRenderer::DrawRemainingPlayerSprites() {}
+void FRenderer::StateChanged(AActor *) {}
+void FRenderer::StartSerialize(FSerializer &) {}
+void FRenderer::EndSerialize(FSerializer &) {}
+void FRenderer::OnModeSet() {}
+void FRenderer::ErrorCleanup() {}
+void FRenderer::SetWindow(int, int, int, int, float) {}
+void FRenderer::SetupFrame(player_t *) {}
+void FRenderer::CopyStackedViewParameters() {}
+void FRenderer::SetFogParams(int, PalEntry, int, int) {}
+void FRenderer::PreprocessLevel() {}
+void FRenderer::CleanLevelData() {}
+
+bool FRenderer::RequireGLNodes()
+{
+	return false;
+}
+
 FSoftwareRenderer::~FSoftwareRenderer()
 {
 	if (Renderer == this)
