@@ -4,3 +4,4 @@
 // bits.
 int ii_compatflags;
 int ii_compatflags2;
+int ib_compatflags;

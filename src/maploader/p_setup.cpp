@@ -4,10 +4,17 @@
 
 #include "gameflow/g_level.h"
 
+bool ForceNodeBuild;
+TArray<int> linemap;
+TArray<sideinit_t> sidetemp;
+int sidecount;
+TArray<vertexdata_t> vertexdatas;
+
 void P_FreeLevelData()
 {
 	level.vertexes.Clear();
 	level.sectors.Clear();
+	level.extsectors.Clear();
 	level.lines.Clear();
 	level.sides.Clear();
 	level.sectorPortals.Clear();

@@ -1,5 +1,6 @@
 #include "swrenderer/scene/r_sky.h"
 
+FTextureID skyflatnum;
 FTextureID sky1texture;
 int R_SkyMapInits;
 

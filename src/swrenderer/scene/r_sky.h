@@ -3,6 +3,8 @@
 
 #include "textures/textures.h"
 
+// The flat that marks a plane as open to the sky.
+extern FTextureID skyflatnum;
 // The current first sky texture.
 extern FTextureID sky1texture;
 
