@@ -1,0 +1,262 @@
+#include "support/map_builder.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "support/zip_builder.h"
+
+namespace
+{
+
+void Append16(Bytes &bytes, int value)
+{
+	bytes.push_back(uint8_t(value & 0xFF));
+	bytes.push_back(uint8_t((value >> 8) & 0xFF));
+}
+
+void AppendName(Bytes &bytes, const std::string &name)
+{
+	for (size_t i = 0; i < 8; i++)
+		bytes.push_back(i < name.size() ? uint8_t(name[i]) : 0);
+}
+
+Bytes VertexLump(const MapDesc &map)
+{
+	Bytes bytes;
+	for (const MapVertex &v : map.vertices)
+	{
+		Append16(bytes, v.x);
+		Append16(bytes, v.y);
+	}
+	return bytes;
+}
+
+Bytes SectorLump(const MapDesc &map)
+{
+	Bytes bytes;
+	for (const MapSector &s : map.sectors)
+	{
+		Append16(bytes, s.floor);
+		Append16(bytes, s.ceiling);
+		AppendName(bytes, s.floortex);
+		AppendName(bytes, s.ceilingtex);
+		Append16(bytes, s.light);
+		Append16(bytes, s.special);
+		Append16(bytes, s.tag);
+	}
+	return bytes;
+}
+
+Bytes SidedefLump(const MapDesc &map)
+{
+	Bytes bytes;
+	for (const MapSidedef &s : map.sidedefs)
+	{
+		Append16(bytes, s.xoffset);
+		Append16(bytes, s.yoffset);
+		AppendName(bytes, s.top);
+		AppendName(bytes, s.bottom);
+		AppendName(bytes, s.middle);
+		Append16(bytes, s.sector);
+	}
+	return bytes;
+}
+
+Bytes LinedefLump(const MapDesc &map)
+{
+	Bytes bytes;
+	for (const MapLinedef &l : map.linedefs)
+	{
+		Append16(bytes, l.v1);
+		Append16(bytes, l.v2);
+		Append16(bytes, l.flags);
+		if (map.orsek)
+		{
+			bytes.push_back(uint8_t(l.special));
+			bytes.insert(bytes.end(), l.args, l.args + 5);
+		}
+		else
+		{
+			Append16(bytes, l.special);
+			Append16(bytes, l.tag);
+		}
+		Append16(bytes, l.front);
+		Append16(bytes, l.back);
+	}
+	return bytes;
+}
+
+Bytes ThingLump(const MapDesc &map)
+{
+	Bytes bytes;
+	for (const MapThing &t : map.things)
+	{
+		if (map.orsek)
+			Append16(bytes, t.id);
+		Append16(bytes, t.x);
+		Append16(bytes, t.y);
+		if (map.orsek)
+			Append16(bytes, t.z);
+		Append16(bytes, t.angle);
+		Append16(bytes, t.type);
+		Append16(bytes, t.flags);
+		if (map.orsek)
+		{
+			bytes.push_back(t.special);
+			bytes.insert(bytes.end(), t.args, t.args + 5);
+		}
+	}
+	return bytes;
+}
+
+} // namespace
+
+int MapDesc::AddRoom(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t floor, int16_t ceiling)
+{
+	const int sector = int(sectors.size());
+	MapSector s;
+	s.floor = floor;
+	s.ceiling = ceiling;
+	sectors.push_back(s);
+	// Clockwise, so that the inside is on every line's right.
+	const uint16_t first = uint16_t(vertices.size());
+	vertices.push_back({x0, y0});
+	vertices.push_back({x0, y1});
+	vertices.push_back({x1, y1});
+	vertices.push_back({x1, y0});
+	for (uint16_t i = 0; i < 4; i++)
+	{
+		MapSidedef side;
+		side.sector = int16_t(sector);
+		MapLinedef line;
+		line.v1 = uint16_t(first + i);
+		line.v2 = uint16_t(first + (i + 1) % 4);
+		line.flags = 1; // blocking
+		line.front = uint16_t(sidedefs.size());
+		sidedefs.push_back(side);
+		linedefs.push_back(line);
+	}
+	return sector;
+}
+
+void MapDesc::JoinRooms(int first, int second)
+{
+	auto sectorOf = [&](const MapLinedef &l) { return sidedefs[l.front].sector; };
+	auto same = [&](uint16_t a, uint16_t b) { return vertices[a].x == vertices[b].x && vertices[a].y == vertices[b].y; };
+	for (MapLinedef &a : linedefs)
+	{
+		if (sectorOf(a) != first)
+			continue;
+		for (size_t j = 0; j < linedefs.size(); j++)
+		{
+			MapLinedef &b = linedefs[j];
+			if (sectorOf(b) != second || !same(a.v1, b.v2) || !same(a.v2, b.v1))
+				continue;
+			a.back = b.front;
+			a.flags = 4; // two-sided
+			sidedefs[a.front].middle = "-";
+			sidedefs[a.back].middle = "-";
+			linedefs.erase(linedefs.begin() + long(j));
+			return;
+		}
+	}
+	throw std::logic_error("the rooms share no wall");
+}
+
+MapLumps MapDesc::Lumps() const
+{
+	const std::pair<const char *, Bytes> generated[] = {
+		{"THINGS", ThingLump(*this)},
+		{"LINEDEFS", LinedefLump(*this)},
+		{"SIDEDEFS", SidedefLump(*this)},
+		{"VERTEXES", VertexLump(*this)},
+		{"SEGS", {}},
+		{"SSECTORS", {}},
+		{"NODES", {}},
+		{"SECTORS", SectorLump(*this)},
+		{"REJECT", {}},
+		{"BLOCKMAP", {}},
+		{"BEHAVIOR", {}},
+	};
+	const std::set<std::string> optional = {"SEGS", "SSECTORS", "NODES", "REJECT", "BLOCKMAP", "BEHAVIOR"};
+	MapLumps lumps;
+	for (const auto &[name, bytes] : generated)
+	{
+		if (omit.count(name))
+			continue;
+		auto replaced = raw.find(name);
+		if (replaced != raw.end())
+			lumps.emplace_back(name, replaced->second);
+		else if (std::string(name) == "BEHAVIOR" && orsek)
+			lumps.emplace_back(name, Bytes());
+		else if (!optional.count(name))
+			lumps.emplace_back(name, bytes);
+	}
+	return lumps;
+}
+
+void MapDesc::AddTo(WadBuilder &wad, const std::string &marker) const
+{
+	wad.Marker(marker);
+	for (const auto &[name, bytes] : Lumps())
+		wad.Lump(name, bytes);
+}
+
+Bytes MapDesc::Wad(const std::string &marker) const
+{
+	WadBuilder wad;
+	AddTo(wad, marker);
+	return wad.Build();
+}
+
+Bytes MapDesc::Zip(const std::string &name) const
+{
+	return ZipBuilder().Stored("maps/" + name + ".wad", Wad(name)).Build();
+}
+
+MapDesc FirstTestMap()
+{
+	MapDesc map;
+	map.AddRoom(0, 0, 256, 256, 0, 128);
+	MapThing start;
+	start.x = 128;
+	start.y = 128;
+	start.type = 1;
+	map.things.push_back(start);
+
+	Bytes segs;
+	for (size_t i = 0; i < map.linedefs.size(); i++)
+	{
+		const MapLinedef &line = map.linedefs[i];
+		const MapVertex &a = map.vertices[line.v1], &b = map.vertices[line.v2];
+		// The binary angle of the direction, a full turn being 2^32; the
+		// lump keeps its high 16 bits.
+		double turns = std::atan2(double(b.y - a.y), double(b.x - a.x)) / (2 * M_PI);
+		if (turns < 0)
+			turns += 1;
+		const uint32_t angle = uint32_t(std::llround(turns * 4294967296.0) & 0xFFFFFFFF);
+		Append16(segs, line.v1);
+		Append16(segs, line.v2);
+		Append16(segs, int(angle >> 16));
+		Append16(segs, int(i));
+		Append16(segs, 0);
+		Append16(segs, 0);
+	}
+	Bytes ssectors;
+	Append16(ssectors, int(map.linedefs.size()));
+	Append16(ssectors, 0);
+	map.raw["SEGS"] = segs;
+	map.raw["SSECTORS"] = ssectors;
+	map.raw["NODES"] = Bytes();
+	return map;
+}
+
+const Bytes &FindLump(const MapLumps &lumps, const std::string &name)
+{
+	for (const auto &lump : lumps)
+	{
+		if (lump.first == name)
+			return lump.second;
+	}
+	throw std::out_of_range("no lump " + name);
+}
