@@ -3,6 +3,7 @@
 #include "maploader/p_setup.h"
 
 #include "gameflow/g_level.h"
+#include "maploader/p_blockmap.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -18,4 +19,6 @@ void P_FreeLevelData()
 	level.lines.Clear();
 	level.sides.Clear();
 	level.sectorPortals.Clear();
+	P_FreeBlockMap();
+	P_FreeReject();
 }
