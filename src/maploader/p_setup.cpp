@@ -4,6 +4,7 @@
 
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
+#include "maploader/p_bsp.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -19,6 +20,9 @@ void P_FreeLevelData()
 	level.lines.Clear();
 	level.sides.Clear();
 	level.sectorPortals.Clear();
+	P_FreeSegs();
+	P_FreeSubsectors();
+	P_FreeNodes();
 	P_FreeBlockMap();
 	P_FreeReject();
 }

@@ -214,6 +214,69 @@ struct side_t
 	void SetTextureYScale(int which, double scale) { textures[which].yScale = scale; }
 };
 
+struct FPolyNode;
+struct FMiniBSP;
+struct subsector_t;
+
+// One edge of a BSP leaf.
+struct seg_t
+{
+	vertex_t *v1 = nullptr, *v2 = nullptr;
+	side_t *sidedef = nullptr; // null for a seg on no line
+	line_t *linedef = nullptr;
+	sector_t *frontsector = nullptr;
+	sector_t *backsector = nullptr; // null on a one-sided line
+	seg_t *partner = nullptr;       // the seg on the edge's other side, GL data only
+	subsector_t *subsector = nullptr;
+	uint32_t renderdata = 0;        // the renderer's; the loaders leave it 0
+};
+
+// Bits of subsector_t::flags.
+enum
+{
+	SSECF_DEGENERATE = 0x1,
+	SSECF_DRAWN = 0x2,
+	SSECF_POLYORG = 0x4,
+};
+
+// A convex BSP leaf; its segs are consecutive in segs.
+struct subsector_t
+{
+	sector_t *sector = nullptr; // first: some readers rely on it
+	FPolyNode *polys = nullptr;
+	FMiniBSP *BSP = nullptr;
+	seg_t *firstseg = nullptr;
+	sector_t *render_sector = nullptr;
+	uint32_t numsegs = 0;
+	int flags = 0;
+};
+static_assert(alignof(subsector_t) >= 2, "node children tag leaves in the low bit");
+
+// A BSP partition. Each child is a node_t*, or a subsector_t* plus 1: the
+// low bit marks a leaf.
+struct node_t
+{
+	int32_t x = 0, y = 0, dx = 0, dy = 0; // 16.16 fixed point
+	float bbox[2][4] = {};                // each child's box: top, bottom, left, right
+	float len = 0;
+	void *children[2] = {};
+};
+
+inline bool IsLeafChild(const void *child)
+{
+	return (reinterpret_cast<uintptr_t>(child) & 1) != 0;
+}
+
+inline void *LeafChild(subsector_t *sub)
+{
+	return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(sub) | 1);
+}
+
+inline subsector_t *ChildLeaf(void *child)
+{
+	return reinterpret_cast<subsector_t *>(reinterpret_cast<uintptr_t>(child) & ~uintptr_t(1));
+}
+
 template<> struct IsRelocatable<vertex_t> : std::true_type {};
 template<> struct IsRelocatable<line_t> : std::true_type {};
 template<> struct IsRelocatable<sector_t> : std::true_type {};

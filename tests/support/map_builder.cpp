@@ -224,31 +224,102 @@ MapDesc FirstTestMap()
 	start.type = 1;
 	map.things.push_back(start);
 
-	Bytes segs;
+	std::vector<MapSeg> segs;
 	for (size_t i = 0; i < map.linedefs.size(); i++)
 	{
 		const MapLinedef &line = map.linedefs[i];
-		const MapVertex &a = map.vertices[line.v1], &b = map.vertices[line.v2];
-		// The binary angle of the direction, a full turn being 2^32; the
-		// lump keeps its high 16 bits.
-		double turns = std::atan2(double(b.y - a.y), double(b.x - a.x)) / (2 * M_PI);
-		if (turns < 0)
-			turns += 1;
-		const uint32_t angle = uint32_t(std::llround(turns * 4294967296.0) & 0xFFFFFFFF);
-		Append16(segs, line.v1);
-		Append16(segs, line.v2);
-		Append16(segs, int(angle >> 16));
-		Append16(segs, int(i));
-		Append16(segs, 0);
-		Append16(segs, 0);
+		segs.push_back({line.v1, line.v2, SegAngle(map.vertices[line.v1], map.vertices[line.v2]), uint16_t(i), 0});
 	}
-	Bytes ssectors;
-	Append16(ssectors, int(map.linedefs.size()));
-	Append16(ssectors, 0);
-	map.raw["SEGS"] = segs;
-	map.raw["SSECTORS"] = ssectors;
+	map.raw["SEGS"] = SegsLump(segs);
+	map.raw["SSECTORS"] = SubsectorsLump({{uint16_t(segs.size()), 0}});
 	map.raw["NODES"] = Bytes();
 	return map;
+}
+
+uint16_t SegAngle(MapVertex a, MapVertex b)
+{
+	double turns = std::atan2(double(b.y - a.y), double(b.x - a.x)) / (2 * M_PI);
+	if (turns < 0)
+		turns += 1;
+	const uint32_t angle = uint32_t(std::llround(turns * 4294967296.0) & 0xFFFFFFFF);
+	return uint16_t(angle >> 16);
+}
+
+namespace
+{
+
+void Append32(Bytes &bytes, uint32_t value)
+{
+	Append16(bytes, int(value & 0xFFFF));
+	Append16(bytes, int(value >> 16));
+}
+
+} // namespace
+
+Bytes SegsLump(const std::vector<MapSeg> &segs, bool xnd4)
+{
+	Bytes bytes;
+	for (const MapSeg &seg : segs)
+	{
+		if (xnd4)
+		{
+			Append32(bytes, seg.v1);
+			Append32(bytes, seg.v2);
+		}
+		else
+		{
+			Append16(bytes, int(seg.v1));
+			Append16(bytes, int(seg.v2));
+		}
+		Append16(bytes, seg.angle);
+		Append16(bytes, seg.line);
+		Append16(bytes, seg.side);
+		Append16(bytes, 0);
+	}
+	return bytes;
+}
+
+Bytes SubsectorsLump(const std::vector<MapSubsector> &subsectors, bool xnd4)
+{
+	Bytes bytes;
+	for (const MapSubsector &sub : subsectors)
+	{
+		Append16(bytes, sub.numsegs);
+		if (xnd4)
+			Append32(bytes, sub.firstseg);
+		else
+			Append16(bytes, int(sub.firstseg));
+	}
+	return bytes;
+}
+
+Bytes NodesLump(const std::vector<MapNode> &nodes, bool xnd4)
+{
+	Bytes bytes;
+	if (xnd4)
+	{
+		for (char c : std::string("xNd4"))
+			bytes.push_back(uint8_t(c));
+		Append32(bytes, 0);
+	}
+	for (const MapNode &node : nodes)
+	{
+		for (int value : {node.x, node.y, node.dx, node.dy})
+			Append16(bytes, value);
+		for (const auto &box : node.bbox)
+		{
+			for (int16_t value : box)
+				Append16(bytes, value);
+		}
+		for (uint32_t child : node.children)
+		{
+			if (xnd4)
+				Append32(bytes, child);
+			else
+				Append16(bytes, int(child));
+		}
+	}
+	return bytes;
 }
 
 const Bytes &FindLump(const MapLumps &lumps, const std::string &name)

@@ -89,6 +89,36 @@ struct MapDesc
 	Bytes Zip(const std::string &name) const;
 };
 
+// Records of the prebuilt BSP lumps. Plain records have 16-bit indices;
+// xNd4 ones 32-bit vertex, first-seg and child numbers, and a NODES lump that
+// starts with "xNd4" and four zero bytes.
+struct MapSeg
+{
+	uint32_t v1 = 0, v2 = 0;
+	uint16_t angle = 0; // the high 16 bits of the binary angle
+	uint16_t line = 0;
+	int16_t side = 0;
+};
+
+struct MapSubsector
+{
+	uint16_t numsegs = 0;
+	uint32_t firstseg = 0;
+};
+
+struct MapNode
+{
+	int16_t x = 0, y = 0, dx = 0, dy = 0;
+	int16_t bbox[2][4] = {};
+	uint32_t children[2] = {}; // bit 15 (xNd4: bit 31) marks a subsector
+};
+
+Bytes SegsLump(const std::vector<MapSeg> &segs, bool xnd4 = false);
+Bytes SubsectorsLump(const std::vector<MapSubsector> &subsectors, bool xnd4 = false);
+Bytes NodesLump(const std::vector<MapNode> &nodes, bool xnd4 = false);
+// The high 16 bits of the binary angle of the direction from a to b.
+uint16_t SegAngle(MapVertex a, MapVertex b);
+
 // The map of a 256-unit square room (sector 0, floor 0, ceiling 128) with a
 // player 1 start in its middle, and the BSP of one subsector of its four
 // segs with an empty NODES lump.

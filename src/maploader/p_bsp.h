@@ -1,0 +1,34 @@
+#pragma once
+// The BSP of the level: the render tree (segs, subsectors, nodes), which GL
+// nodes may replace, and the game tree that the play simulation walks. The
+// arrays are array new; the free functions release them.
+
+#include "maploader/r_defs.h"
+
+struct MapData;
+
+extern seg_t *segs;
+extern int numsegs;
+extern subsector_t *subsectors;
+extern int numsubsectors;
+extern node_t *nodes; // the root is the last node
+extern int numnodes;
+extern node_t *gamenodes;
+extern int numgamenodes;
+extern subsector_t *gamesubsectors;
+extern int numgamesubsectors;
+
+// The prebuilt BSP of a binary map, in order; each reader that finds the data
+// unusable says why and sets ForceNodeBuild. xnd4: the records with 32-bit
+// indices, whose NODES lump starts with "xNd4" and four zero bytes.
+void P_LoadSubsectors(MapData *map, bool xnd4 = false);
+void P_LoadNodes(MapData *map, bool xnd4 = false);
+void P_LoadSegs(MapData *map, bool xnd4 = false);
+
+void P_FreeSegs();
+void P_FreeSubsectors();
+void P_FreeNodes();
+
+// The game tree's leaf that holds the point; the first game subsector when
+// the tree has no nodes.
+subsector_t *P_PointInSubsector(double x, double y);
