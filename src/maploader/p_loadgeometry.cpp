@@ -317,7 +317,7 @@ void P_AllocateSides(int count, int records)
 	sidetemp.Clear();
 	sidetemp.Resize(std::max(unsigned(count), level.vertexes.Size()));
 	for (int i = 0; i < count; i++)
-		sidetemp[i] = {0, 0, -32768, -1};
+		sidetemp[i] = {0, 0, -32768, -1, -1, -1, 0};
 	if (records > count)
 		Printf("Map has %d unused sidedefs\n", records - count);
 	sidecount = 0;

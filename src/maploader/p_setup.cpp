@@ -11,6 +11,7 @@ TArray<int> linemap;
 TArray<sideinit_t> sidetemp;
 int sidecount;
 TArray<vertexdata_t> vertexdatas;
+TArray<line_t *> linebuffer;
 
 void P_FreeLevelData()
 {
@@ -18,6 +19,7 @@ void P_FreeLevelData()
 	level.sectors.Clear();
 	level.extsectors.Clear();
 	level.lines.Clear();
+	linebuffer.Clear();
 	level.sides.Clear();
 	level.sectorPortals.Clear();
 	P_FreeSegs();

@@ -24,15 +24,20 @@ struct FMissingCount
 };
 typedef TMap<FString, FMissingCount> FMissingTextureTracker;
 
-// What a side needs while the level is being set up: the special and tag of
-// the line whose front side it is, the translucency found for it, and the
-// sidedef record it is read from.
+// What a side needs while the level is being set up. While lines load: the
+// special and tag of the line whose front side it is, the translucency found
+// for it, and the sidedef record it is read from. While side loops are built:
+// per vertex the first side whose right edge it is, per side the next such
+// side and whether it is its line's back side.
 struct sideinit_t
 {
 	int16_t tag;
 	int16_t special;
 	int16_t alpha; // -32768: not set by a translucency table
 	int32_t map;   // the SIDEDEFS record number, -1 for none
+	int32_t first; // -1: none
+	int32_t next;  // -1: none
+	uint8_t lineside;
 };
 
 // For each loaded line, the number of its LINEDEFS record: records before it
@@ -83,3 +88,14 @@ void P_ProcessSideTextures(bool checktranmap, side_t *sd, sector_t *sec, intmaps
 int P_DetermineTranslucency(int lumpnum);
 void P_FinishLoadingLineDef(line_t *ld, int alpha);
 void P_FinishLoadingLineDefs();
+
+// All sectors' line lists back to back; owned by the level.
+extern TArray<line_t *> linebuffer;
+// Gives subsectors their sectors and segs their subsectors, sectors their
+// line lists and centre spots, then hashes tags and sets slopes.
+void P_GroupLines();
+// Links every side to its neighbours along its sector's outline; firstloop
+// reports unconnected edges.
+void P_BuildSideLoops(bool firstloop);
+// Slopes of sector planes from line specials and vertex heights.
+void P_SetSlopes();

@@ -159,6 +159,7 @@ struct sector_t
 	// The sector's lines, inside the level's line-pointer buffer.
 	line_t **Lines = nullptr;
 	int linecount = 0;
+	DVector2 centerspot; // where sounds of the sector as a whole come from
 	// Colormap numbers of a Transfer_Heights control sector, for views below
 	// its fake floor, between its planes and above its fake ceiling.
 	uint32_t bottommap = 0, midmap = 0, topmap = 0;
@@ -205,6 +206,9 @@ struct side_t
 	int16_t Light = 0;
 	uint8_t Flags = 0;
 	int Index = 0; // the number of the sidedef it came from
+	// The sides on the left and the right along the outline of the sector
+	// the side faces; -1 for none.
+	int32_t LeftNeighbour = -1, RightNeighbour = -1;
 
 	FTextureID GetTexture(int which) const { return textures[which].texture; }
 	void SetTexture(int which, FTextureID tex) { textures[which].texture = tex; }
