@@ -32,3 +32,15 @@ void P_FreeNodes();
 // The game tree's leaf that holds the point; the first game subsector when
 // the tree has no nodes.
 subsector_t *P_PointInSubsector(double x, double y);
+
+class FileReader;
+class FileReaderBase;
+
+// Extended node data of type 0 (XNOD), 1 (XGLN), 2 (XGL2) or 3 (XGL3), from a
+// reader positioned after the magic. Replaces the BSP arrays; may append
+// vertices. Raises a recoverable error for data that does not fit the
+// level.
+void LoadYNodes(FileReaderBase &reader, int type);
+// Reads the data that follows the magic: the "X" magics directly, the "Y"
+// ones through zlib; any other magic does nothing.
+void P_LoadYNodes(FileReader &reader, uint32_t magic);

@@ -1,5 +1,7 @@
 #include "support/map_builder.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -319,6 +321,67 @@ Bytes NodesLump(const std::vector<MapNode> &nodes, bool xnd4)
 				Append16(bytes, int(child));
 		}
 	}
+	return bytes;
+}
+
+Bytes ExtendedNodes(const YNodeData &data, int type)
+{
+	Bytes bytes;
+	Append32(bytes, data.ownVertices);
+	Append32(bytes, uint32_t(data.addedVertices.size()));
+	for (const auto &[x, y] : data.addedVertices)
+	{
+		Append32(bytes, uint32_t(x));
+		Append32(bytes, uint32_t(y));
+	}
+	Append32(bytes, uint32_t(data.subsectorSegs.size()));
+	for (uint32_t count : data.subsectorSegs)
+		Append32(bytes, count);
+	Append32(bytes, data.segCount >= 0 ? uint32_t(data.segCount) : uint32_t(data.segs.size()));
+	for (const YSeg &seg : data.segs)
+	{
+		Append32(bytes, seg.v1);
+		Append32(bytes, seg.v2);
+		if (type <= 1)
+			Append16(bytes, int(seg.line & 0xFFFF));
+		else
+			Append32(bytes, seg.line);
+		bytes.push_back(seg.side);
+	}
+	Append32(bytes, uint32_t(data.nodes.size()));
+	for (const YNode &node : data.nodes)
+	{
+		for (int32_t value : {node.x, node.y, node.dx, node.dy})
+		{
+			if (type == 3)
+				Append32(bytes, uint32_t(value));
+			else
+				Append16(bytes, value);
+		}
+		for (const auto &box : node.bbox)
+		{
+			for (int16_t value : box)
+				Append16(bytes, value);
+		}
+		Append32(bytes, node.children[0]);
+		Append32(bytes, node.children[1]);
+	}
+	return bytes;
+}
+
+Bytes ExtendedNodeLump(const std::string &magic, const YNodeData &data, int type)
+{
+	Bytes bytes(magic.begin(), magic.end());
+	Bytes body = ExtendedNodes(data, type);
+	if (magic[0] == 'Y')
+	{
+		uLongf size = compressBound(uLong(body.size()));
+		Bytes packed(size);
+		compress(packed.data(), &size, body.data(), uLong(body.size()));
+		packed.resize(size);
+		body = packed;
+	}
+	bytes.insert(bytes.end(), body.begin(), body.end());
 	return bytes;
 }
 

@@ -119,6 +119,38 @@ Bytes NodesLump(const std::vector<MapNode> &nodes, bool xnd4 = false);
 // The high 16 bits of the binary angle of the direction from a to b.
 uint16_t SegAngle(MapVertex a, MapVertex b);
 
+// Extended node data after its magic: the map's own vertex count and the
+// added vertices (16.16), each subsector's seg count, the segs and the nodes.
+// Type 0 segs carry v1 and v2; GL types (1 to 3) v1 and the partner.
+struct YSeg
+{
+	uint32_t v1 = 0, v2 = 0;
+	uint32_t line = 0;
+	uint8_t side = 0;
+};
+
+struct YNode
+{
+	int32_t x = 0, y = 0, dx = 0, dy = 0; // types 0 to 2 write the low 16 bits
+	int16_t bbox[2][4] = {};
+	uint32_t children[2] = {}; // bit 31 marks a subsector
+};
+
+struct YNodeData
+{
+	uint32_t ownVertices = 0;
+	std::vector<std::pair<int32_t, int32_t>> addedVertices;
+	std::vector<uint32_t> subsectorSegs;
+	std::vector<YSeg> segs;
+	std::vector<YNode> nodes;
+	int64_t segCount = -1; // -1: the number of segs
+};
+
+Bytes ExtendedNodes(const YNodeData &data, int type);
+// The magic, then the data; for a magic starting with 'Y' the data is one
+// zlib stream.
+Bytes ExtendedNodeLump(const std::string &magic, const YNodeData &data, int type);
+
 // The map of a 256-unit square room (sector 0, floor 0, ceiling 128) with a
 // player 1 start in its middle, and the BSP of one subsector of its four
 // segs with an empty NODES lump.
