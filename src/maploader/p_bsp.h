@@ -44,3 +44,13 @@ void LoadYNodes(FileReaderBase &reader, int type);
 // Reads the data that follows the magic: the "X" magics directly, the "Y"
 // ones through zlib; any other magic does nothing.
 void P_LoadYNodes(FileReader &reader, uint32_t magic);
+
+// The render tree is GL nodes: closed leaves with minisegs and partners.
+extern bool hasglnodes;
+// Whether the loaded render tree is complete GL nodes.
+bool P_CheckForGLNodes();
+// The sides whose segs cover more than a map unit less than their line.
+int CountMissingSegs();
+// Cleans seg partners and sets the leaves' degenerate flags and render
+// sectors; the segs must know their subsectors.
+void P_SetRenderSector();
