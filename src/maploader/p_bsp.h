@@ -54,3 +54,12 @@ int CountMissingSegs();
 // Cleans seg partners and sets the leaves' degenerate flags and render
 // sectors; the segs must know their subsectors.
 void P_SetRenderSector();
+
+// Replaces the render tree by GL nodes from the map's node lump, the node
+// cache, or GL lumps beside the map in its WAD; false when there are none or
+// they cannot be used.
+bool P_LoadGLNodes(MapData *map);
+// The four GL lumps: vertices, segs, subsectors, nodes.
+bool LoadGLNodeLumps(FileReader *lumps[4]);
+// The map's nodes from the per-user node cache.
+bool ReadNodeCache(MapData *map);

@@ -385,6 +385,68 @@ Bytes ExtendedNodeLump(const std::string &magic, const YNodeData &data, int type
 	return bytes;
 }
 
+Bytes GLVertexLump(const std::string &magic, const std::vector<std::pair<int32_t, int32_t>> &vertices)
+{
+	Bytes bytes(magic.begin(), magic.end());
+	for (const auto &[x, y] : vertices)
+	{
+		Append32(bytes, uint32_t(x));
+		Append32(bytes, uint32_t(y));
+	}
+	return bytes;
+}
+
+Bytes GLSegsLump(const std::vector<GLSeg> &segs, int version)
+{
+	Bytes bytes;
+	if (version == 3)
+		bytes = TextBytes("gNd3");
+	for (const GLSeg &seg : segs)
+	{
+		if (version == 2)
+		{
+			for (uint32_t value : {seg.v1, seg.v2, uint32_t(seg.line), uint32_t(seg.side), seg.partner})
+				Append16(bytes, int(value & 0xFFFF));
+			continue;
+		}
+		Append32(bytes, seg.v1);
+		Append32(bytes, seg.v2);
+		Append16(bytes, seg.line);
+		Append16(bytes, seg.side);
+		Append32(bytes, seg.partner);
+	}
+	return bytes;
+}
+
+Bytes GLSubsectorsLump(const std::vector<MapSubsector> &subsectors, int version)
+{
+	Bytes bytes;
+	if (version == 3)
+		bytes = TextBytes("gNd3");
+	for (const MapSubsector &sub : subsectors)
+	{
+		if (version == 2)
+		{
+			Append16(bytes, sub.numsegs);
+			Append16(bytes, int(sub.firstseg));
+		}
+		else
+		{
+			Append32(bytes, sub.numsegs);
+			Append32(bytes, sub.firstseg);
+		}
+	}
+	return bytes;
+}
+
+Bytes GLNodesLump(const std::vector<MapNode> &nodes, int version)
+{
+	Bytes bytes = NodesLump(nodes, version == 5);
+	if (version == 5)
+		bytes.erase(bytes.begin(), bytes.begin() + 8);
+	return bytes;
+}
+
 const Bytes &FindLump(const MapLumps &lumps, const std::string &name)
 {
 	for (const auto &lump : lumps)

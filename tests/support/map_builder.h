@@ -151,6 +151,22 @@ Bytes ExtendedNodes(const YNodeData &data, int type);
 // zlib stream.
 Bytes ExtendedNodeLump(const std::string &magic, const YNodeData &data, int type);
 
+// GL node lumps. Version 2 segs are 10 bytes with 16-bit numbers (bit 15 of
+// a vertex marks a GL vertex); versions 3 and 5 16 bytes with 32-bit
+// vertices and partners (bit 30 or 31). Version 3 seg and subsector lumps
+// start with "gNd3"; version 5 nodes have 32-bit children.
+struct GLSeg
+{
+	uint32_t v1 = 0, v2 = 0;
+	uint16_t line = 0xFFFF, side = 0;
+	uint32_t partner = 0xFFFFFFFF;
+};
+
+Bytes GLVertexLump(const std::string &magic, const std::vector<std::pair<int32_t, int32_t>> &vertices);
+Bytes GLSegsLump(const std::vector<GLSeg> &segs, int version);
+Bytes GLSubsectorsLump(const std::vector<MapSubsector> &subsectors, int version);
+Bytes GLNodesLump(const std::vector<MapNode> &nodes, int version);
+
 // The map of a 256-unit square room (sector 0, floor 0, ceiling 128) with a
 // player 1 start in its middle, and the BSP of one subsector of its four
 // segs with an empty NODES lump.
