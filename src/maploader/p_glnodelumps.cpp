@@ -14,6 +14,7 @@
 #include "maploader/maplumps.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
+#include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 
 namespace
@@ -260,6 +261,63 @@ int FindGLMarker(MapData *map)
 	return marker;
 }
 
+// "GL_" and the map's name, or a "GL_LEVEL" lump naming the map in the text
+// it starts with.
+bool IsGLMarker(FResourceLump *lump, const char *mapname)
+{
+	FString glname;
+	glname.Format("GL_%.8s", mapname);
+	if (glname.Len() <= 8)
+		return strncasecmp(lump->ShortName, glname.GetChars(), 8) == 0;
+	if (strncasecmp(lump->ShortName, "GL_LEVEL", 8) != 0)
+		return false;
+	const char *text = lump->CacheLump();
+	FString expected;
+	expected.Format("LEVEL=%.8s", mapname);
+	const int len = int(expected.Len());
+	const bool found = text != nullptr && lump->Size > len && strncasecmp(text, expected.GetChars(), size_t(len)) == 0
+	    && (text[len] == '\n' || text[len] == '\r');
+	if (text != nullptr)
+		lump->ReleaseCache();
+	return found;
+}
+
+// The GL lumps of the map in a GWA file or the map's own archive.
+bool LoadGLNodesFromFile(FResourceFile *file, const char *mapname)
+{
+	static const char *const names[] = {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES"};
+	for (uint32_t i = 0; i + 4 < file->LumpCount; i++)
+	{
+		if (!IsGLMarker(file->GetLump(int(i)), mapname))
+			continue;
+		for (int j = 0; j < 4; j++)
+		{
+			if (strncasecmp(file->GetLump(int(i) + 1 + j)->ShortName, names[j], 8) != 0)
+				return false;
+		}
+		std::unique_ptr<FileReader> readers[4];
+		FileReader *lumps[4];
+		for (int j = 0; j < 4; j++)
+		{
+			readers[j].reset(file->GetLump(int(i) + 1 + j)->NewReader());
+			lumps[j] = readers[j].get();
+		}
+		return LoadGLNodeLumps(lumps);
+	}
+	return false;
+}
+
+// The WAD's path with the text from its last "." replaced by ".gwa"; empty
+// without a ".".
+FString GwaPath(int file)
+{
+	const char *path = Wads.GetWadFullName(file);
+	const char *dot = path != nullptr ? strrchr(path, '.') : nullptr;
+	if (dot == nullptr)
+		return FString();
+	return FString(path, size_t(dot - path)) + ".gwa";
+}
+
 } // namespace
 
 bool ReadNodeCache(MapData *)
@@ -328,11 +386,18 @@ bool P_LoadGLNodes(MapData *map)
 	}
 	if (ReadNodeCache(map))
 		return true;
+	const char *mapname = map->lumps[ML_LABEL].Name;
 	if (!map->inDirectory)
-		return false;
+		return map->archive != nullptr && LoadGLNodesFromFile(map->archive.get(), mapname);
 	const int marker = FindGLMarker(map);
 	if (marker < 0)
-		return false;
+	{
+		const FString gwa = GwaPath(Wads.GetLumpFile(map->lumpNumber));
+		if (gwa.IsEmpty())
+			return false;
+		std::unique_ptr<FResourceFile> file(FResourceFile::OpenResourceFile(gwa.GetChars(), nullptr, true));
+		return file != nullptr && LoadGLNodesFromFile(file.get(), mapname);
+	}
 	std::unique_ptr<FileReader> readers[4];
 	FileReader *lumps[4];
 	for (int i = 0; i < 4; i++)

@@ -1,5 +1,7 @@
 #include "maploader/maploader_testing.h"
 
+#include <filesystem>
+
 #include "maploader/p_bsp.h"
 
 namespace
@@ -162,4 +164,51 @@ TEST_F(GLNodeLumpsTest, GLNodesInTheMapsNodeLumpComeFirst)
 	EXPECT_TRUE(P_LoadGLNodes(opened.get()));
 	EXPECT_EQ(numsegs, 4);
 	EXPECT_EQ(segs[3].v2, segs[0].v1);
+}
+
+TEST_F(GLNodeLumpsTest, AGwaFileBesideTheWadHoldsTheLumps)
+{
+	struct Case
+	{
+		const char *what;
+		bool write;
+		const char *segsName;
+		bool loaded;
+	};
+	const Case cases[] = {
+		{"a GWA file", true, "GL_SEGS", true},
+		{"no GWA file", false, "GL_SEGS", false},
+		{"misnamed lumps", true, "SEGS", false},
+	};
+	for (const Case &c : cases)
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		std::filesystem::remove(Dir.File("file0.gwa"));
+		Load({FirstTestMap().Wad("MAP01")});
+		GLSet set = RoomGL(2);
+		if (c.write)
+		{
+			WadBuilder gwa;
+			gwa.Marker("GL_MAP01").Lump("GL_VERT", set.vertexes).Lump(c.segsName, set.segs);
+			gwa.Lump("GL_SSECT", set.subsectors).Lump("GL_NODES", set.nodes);
+			WriteArchive(Dir, "file0.gwa", gwa.Build());
+		}
+		auto data = OpenAndLoad("MAP01");
+		EXPECT_EQ(P_LoadGLNodes(data.get()), c.loaded) << c.what;
+		EXPECT_EQ(numsegs, c.loaded ? 5 : 0) << c.what;
+	}
+}
+
+TEST_F(GLNodeLumpsTest, AMapFileCarriesItsOwnGLLumps)
+{
+	GLSet set = RoomGL(3);
+	WadBuilder wad;
+	FirstTestMap().AddTo(wad, "MAP01");
+	wad.Marker("GL_MAP01").Lump("GL_VERT", set.vertexes).Lump("GL_SEGS", set.segs);
+	wad.Lump("GL_SSECT", set.subsectors).Lump("GL_NODES", set.nodes);
+	const std::string name = "file:" + WriteArchive(Dir, "map.wad", wad.Build());
+	auto data = OpenAndLoad(name.c_str());
+	EXPECT_TRUE(P_LoadGLNodes(data.get()));
+	EXPECT_EQ(numsegs, 5);
 }
