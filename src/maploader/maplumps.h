@@ -19,6 +19,11 @@ inline uint16_t LumpUShort(const uint8_t *p)
 	return uint16_t(p[0] | p[1] << 8);
 }
 
+inline uint32_t LumpULong(const uint8_t *p)
+{
+	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 inline void PutLumpShort(uint8_t *p, int16_t value)
 {
 	p[0] = uint8_t(uint16_t(value));

@@ -25,6 +25,14 @@ void P_LoadSubsectors(MapData *map, bool xnd4 = false);
 void P_LoadNodes(MapData *map, bool xnd4 = false);
 void P_LoadSegs(MapData *map, bool xnd4 = false);
 
+// Shared by the BSP readers: a seg on a side of a line takes its sectors,
+// the back one only while the line is two-sided and has the other side (the
+// line loses the flag otherwise); a missing side leaves no front sector.
+void P_SetSegLine(seg_t *seg, line_t *ld, int side);
+// The level's vertex array at a new size, the first vertices kept and every
+// line's vertex pointers moved with them. Lines must use only kept vertices.
+void P_ResizeVertexes(unsigned count);
+
 void P_FreeSegs();
 void P_FreeSubsectors();
 void P_FreeNodes();

@@ -35,11 +35,6 @@ std::vector<uint8_t> ReadAll(FileReader *reader)
 	return data;
 }
 
-uint32_t ULong(const uint8_t *p)
-{
-	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool StartsWith(const std::vector<uint8_t> &data, const char *magic)
 {
 	return data.size() >= 4 && memcmp(data.data(), magic, 4) == 0;
@@ -73,21 +68,12 @@ bool LoadGLVertexes(const std::vector<uint8_t> &data, FGLFormat &format, unsigne
 	}
 	const unsigned count = unsigned((data.size() - 4) / 8);
 	glbase = level.vertexes.Size();
-	TArray<vertex_t> merged;
-	merged.Resize(glbase + count);
-	for (unsigned i = 0; i < glbase; i++)
-		merged[i] = level.vertexes[i];
-	for (line_t &ld : level.lines)
-	{
-		ld.v1 = &merged[unsigned(ld.v1 - level.vertexes.Data())];
-		ld.v2 = &merged[unsigned(ld.v2 - level.vertexes.Data())];
-	}
+	P_ResizeVertexes(glbase + count);
 	for (unsigned i = 0; i < count; i++)
 	{
-		merged[glbase + i].x = int32_t(ULong(&data[4 + i * 8])) / 65536.;
-		merged[glbase + i].y = int32_t(ULong(&data[8 + i * 8])) / 65536.;
+		level.vertexes[glbase + i].x = int32_t(LumpULong(&data[4 + i * 8])) / 65536.;
+		level.vertexes[glbase + i].y = int32_t(LumpULong(&data[8 + i * 8])) / 65536.;
 	}
-	level.vertexes = std::move(merged);
 	return true;
 }
 
@@ -116,10 +102,10 @@ bool LoadGLSegs(const std::vector<uint8_t> &data, FGLFormat &format, unsigned gl
 		const uint8_t *p = &data[header + i * size];
 		seg_t &seg = segs[i];
 		const bool wide = version != 2;
-		const uint32_t v1 = wide ? ULong(p) : LumpUShort(p), v2 = wide ? ULong(p + 4) : LumpUShort(p + 2);
+		const uint32_t v1 = wide ? LumpULong(p) : LumpUShort(p), v2 = wide ? LumpULong(p + 4) : LumpUShort(p + 2);
 		const uint8_t *rest = p + (wide ? 8 : 4);
 		const uint16_t line = LumpUShort(rest), side = LumpUShort(rest + 2);
-		const uint32_t partner = wide ? ULong(rest + 4) : LumpUShort(rest + 4);
+		const uint32_t partner = wide ? LumpULong(rest + 4) : LumpUShort(rest + 4);
 		if (!GLVertex(v1, version, glbase, seg.v1) || !GLVertex(v2, version, glbase, seg.v2))
 			return false;
 		if (partner != nopartner)
@@ -132,15 +118,7 @@ bool LoadGLSegs(const std::vector<uint8_t> &data, FGLFormat &format, unsigned gl
 			continue;
 		if (line >= level.lines.Size() || side > 1)
 			return false;
-		line_t *ld = &level.lines[line];
-		seg.linedef = ld;
-		seg.sidedef = ld->sidedef[side];
-		seg.frontsector = seg.sidedef != nullptr ? seg.sidedef->sector : nullptr;
-		side_t *other = ld->sidedef[side ^ 1];
-		if ((ld->flags & ML_TWOSIDED) && other != nullptr)
-			seg.backsector = other->sector;
-		else
-			ld->flags &= ~ML_TWOSIDED;
+		P_SetSegLine(&seg, &level.lines[line], side);
 	}
 	return true;
 }
@@ -160,7 +138,7 @@ bool LoadGLSubsectors(const std::vector<uint8_t> &data, FGLFormat &format, bool 
 	for (size_t i = 0; i < count; i++)
 	{
 		const uint8_t *p = &data[header + i * size];
-		const uint32_t numsegsin = wide ? ULong(p) : LumpUShort(p), first = wide ? ULong(p + 4) : LumpUShort(p + 2);
+		const uint32_t numsegsin = wide ? LumpULong(p) : LumpUShort(p), first = wide ? LumpULong(p + 4) : LumpUShort(p + 2);
 		if (numsegsin == 0)
 			return false;
 		if (uint64_t(first) + numsegsin > uint64_t(numsegs))
@@ -205,7 +183,7 @@ bool LoadGLNodesLump(const std::vector<uint8_t> &data, int version)
 		{
 			for (int k = 0; k < 4; k++)
 				node.bbox[j][k] = LumpShort(p + 8 + j * 8 + k * 2);
-			const uint32_t child = wide ? ULong(p + 24 + j * 4) : LumpUShort(p + 24 + j * 2);
+			const uint32_t child = wide ? LumpULong(p + 24 + j * 4) : LumpUShort(p + 24 + j * 2);
 			if (child & leafbit)
 			{
 				if ((child & ~leafbit) >= uint32_t(numsubsectors))
@@ -374,7 +352,7 @@ bool P_LoadGLNodes(MapData *map)
 			FreeRenderTree();
 			try
 			{
-				P_LoadYNodes(*nodelump, ULong(magic));
+				P_LoadYNodes(*nodelump, LumpULong(magic));
 				return true;
 			}
 			catch (const CRecoverableError &)

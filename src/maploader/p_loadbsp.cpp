@@ -39,11 +39,6 @@ struct FRecordSizes
 const FRecordSizes PlainSizes = {12, 4, 28};
 const FRecordSizes XNd4Sizes = {16, 6, 32};
 
-uint32_t LumpULong(const uint8_t *p)
-{
-	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // While loading, a subsector's first seg is an index.
 seg_t *SegIndex(uint32_t index)
 {
@@ -159,19 +154,7 @@ bool SetSeg(seg_t *seg, int i, const uint8_t *p, bool xnd4, std::vector<bool> &f
 		bad = {BAD_SEG_SIDE, i, sd == nullptr ? -1L : long(sd - level.sides.Data())};
 		return false;
 	}
-	seg->linedef = ld;
-	seg->sidedef = sd;
-	seg->frontsector = sd->sector;
-	side_t *other = ld->sidedef[side ^ 1];
-	if ((ld->flags & ML_TWOSIDED) && other != nullptr)
-	{
-		seg->backsector = other->sector;
-	}
-	else
-	{
-		seg->backsector = nullptr;
-		ld->flags &= ~ML_TWOSIDED;
-	}
+	P_SetSegLine(seg, ld, side);
 	return true;
 }
 
@@ -210,6 +193,37 @@ bool SetChild(int i, int j, uint32_t child, bool xnd4, int subsectorlimit, std::
 }
 
 } // namespace
+
+void P_SetSegLine(seg_t *seg, line_t *ld, int side)
+{
+	seg->linedef = ld;
+	seg->sidedef = ld->sidedef[side];
+	seg->frontsector = seg->sidedef != nullptr ? seg->sidedef->sector : nullptr;
+	side_t *other = ld->sidedef[side ^ 1];
+	if ((ld->flags & ML_TWOSIDED) && other != nullptr)
+	{
+		seg->backsector = other->sector;
+	}
+	else
+	{
+		seg->backsector = nullptr;
+		ld->flags &= ~ML_TWOSIDED;
+	}
+}
+
+void P_ResizeVertexes(unsigned count)
+{
+	TArray<vertex_t> resized;
+	resized.Resize(count);
+	for (unsigned i = 0; i < count && i < level.vertexes.Size(); i++)
+		resized[i] = level.vertexes[i];
+	for (line_t &ld : level.lines)
+	{
+		ld.v1 = &resized[unsigned(ld.v1 - level.vertexes.Data())];
+		ld.v2 = &resized[unsigned(ld.v2 - level.vertexes.Data())];
+	}
+	level.vertexes = std::move(resized);
+}
 
 void P_FreeSegs()
 {

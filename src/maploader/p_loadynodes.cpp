@@ -87,18 +87,7 @@ void MergeVertices(FNodeStream &in)
 		added.push_back({x / 65536., y / 65536.});
 	}
 	if (uint64_t(orgVerts) + newVerts != numvertexes)
-	{
-		TArray<vertex_t> merged;
-		merged.Resize(orgVerts + newVerts);
-		for (uint32_t i = 0; i < orgVerts; i++)
-			merged[i] = level.vertexes[i];
-		for (line_t &ld : level.lines)
-		{
-			ld.v1 = &merged[unsigned(ld.v1 - level.vertexes.Data())];
-			ld.v2 = &merged[unsigned(ld.v2 - level.vertexes.Data())];
-		}
-		level.vertexes = std::move(merged);
-	}
+		P_ResizeVertexes(orgVerts + newVerts);
 	for (uint32_t i = 0; i < newVerts; i++)
 		level.vertexes[orgVerts + i] = added[i];
 }
@@ -138,24 +127,6 @@ void CheckNodes(const std::vector<FYNode> &nodes, uint32_t numsubs)
 				used[child] = true;
 			}
 		}
-	}
-}
-
-void SetSegLine(seg_t *seg, uint32_t linenum, uint8_t side)
-{
-	line_t *ld = &level.lines[linenum];
-	seg->linedef = ld;
-	seg->sidedef = ld->sidedef[side];
-	seg->frontsector = seg->sidedef->sector;
-	side_t *other = ld->sidedef[side ^ 1];
-	if ((ld->flags & ML_TWOSIDED) && other != nullptr)
-	{
-		seg->backsector = other->sector;
-	}
-	else
-	{
-		seg->backsector = nullptr;
-		ld->flags &= ~ML_TWOSIDED;
 	}
 }
 
@@ -256,7 +227,7 @@ void LoadYNodes(FileReaderBase &reader, int type)
 		{
 			segs[i].v1 = &level.vertexes[ysegs[i].v1];
 			segs[i].v2 = &level.vertexes[ysegs[i].v2];
-			SetSegLine(&segs[i], ysegs[i].line, ysegs[i].side);
+			P_SetSegLine(&segs[i], &level.lines[ysegs[i].line], ysegs[i].side);
 		}
 	}
 	else
@@ -285,7 +256,7 @@ void LoadYNodes(FileReaderBase &reader, int type)
 				}
 				else
 				{
-					SetSegLine(seg, yseg.line, yseg.side);
+					P_SetSegLine(seg, &level.lines[yseg.line], yseg.side);
 				}
 			}
 		}
