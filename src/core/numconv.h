@@ -1,9 +1,11 @@
 #pragma once
-// The one float-to-integer truncation of the engine. Console variables, the
-// scanner, the type system and the script machine's casts all convert
-// through it, so that a value gives the same integer wherever it is read.
+// The float-to-integer conversions of the engine. Console variables, the
+// scanner, the type system and the script machine's casts all truncate
+// through one function, and map code converts to fixed point through one,
+// so that a value gives the same integer wherever it is read.
 
 #include <cstdint>
+#include <cstring>
 
 // Toward zero. NaN and values whose truncation does not fit 32 bits give
 // 0x80000000, what the processor's truncating conversion (cvttsd2si)
@@ -14,4 +16,15 @@ constexpr int32_t TruncToInt32(double value)
 	if (value > -2147483649.0 && value < 2147483648.0)
 		return static_cast<int32_t>(value);
 	return INT32_MIN;
+}
+
+// 16.16 fixed point, rounded to nearest, ties to even: 1.5 * 2^52 added
+// leaves the integer in the low bits of the mantissa, whose low 32 bits wrap
+// as the old conversion did for far points.
+inline int32_t FloatToFixed(double value)
+{
+	double shifted = value * 65536.0 + 6755399441055744.0;
+	uint64_t bits;
+	memcpy(&bits, &shifted, sizeof(bits));
+	return int32_t(uint32_t(bits));
 }

@@ -41,6 +41,30 @@ extern level_info_t TheDefaultLevelInfo;
 // none, TheDefaultLevelInfo when allowed, else null.
 level_info_t *FindLevelInfo(const char *mapname, bool allowdefault = true);
 
+// Map layouts of FLevelLocals::maptype.
+enum
+{
+	MAPTYPE_UNKNOWN = 0,
+	MAPTYPE_YELK,
+	MAPTYPE_ORSEK,
+	MAPTYPE_UYMF,
+};
+
+// Bits of FLevelLocals::flags.
+enum : uint32_t
+{
+	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
+};
+
+// Bits of FLevelLocals::flags2.
+enum : uint32_t
+{
+	LEVEL2_CLIPMIDTEX = 0x200,
+	LEVEL2_WRAPMIDTEX = 0x400,
+	LEVEL2_CHECKSWITCHRANGE = 0x800,
+	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
+};
+
 // The current level.
 struct FLevelLocals
 {
@@ -53,11 +77,16 @@ struct FLevelLocals
 	FString NextMap;
 	FString NextSecretMap;
 	FTextureID skytexture1; // the level's first sky
-	PalEntry fadeto = {0, 0, 0, 0}; // the colour darkness fades to
+	int maptype = 0; // MAPTYPE_*: the layout the map was read from
+	uint32_t flags = 0, flags2 = 0; // LEVEL_* and LEVEL2_* bits
+	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
+	// The fog of sectors under the sky; 0xFF000000 for none.
+	PalEntry OutsideFog = {0, 0, 0, 0xFF};
 	TArray<vertex_t> vertexes;
 	TArray<sector_t> sectors;
 	TArray<line_t> lines;
 	TArray<side_t> sides;
+	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
 };
 

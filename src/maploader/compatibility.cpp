@@ -4,6 +4,7 @@
 // bits.
 int ii_compatflags;
 int ii_compatflags2;
+int ib_compatflags;
 
 // No compatibility lump is read yet: the table stays empty.
 void ParseCompatibility()

@@ -7,5 +7,12 @@
 extern int ii_compatflags;
 extern int ii_compatflags2;
 
+// Per-map boolean options the table sets for the current map.
+enum
+{
+	BCOMPATF_NOSLOPEID = 0x200, // Plane_Align lines get no line ID
+};
+extern int ib_compatflags;
+
 // Reads the table from the game data.
 void ParseCompatibility();

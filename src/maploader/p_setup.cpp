@@ -3,14 +3,30 @@
 #include "maploader/p_setup.h"
 
 #include "gameflow/g_level.h"
+#include "maploader/p_blockmap.h"
+#include "maploader/p_bsp.h"
+
+bool ForceNodeBuild;
+TArray<int> linemap;
+TArray<sideinit_t> sidetemp;
+int sidecount;
+TArray<vertexdata_t> vertexdatas;
+TArray<line_t *> linebuffer;
 
 void P_FreeLevelData()
 {
 	level.vertexes.Clear();
 	level.sectors.Clear();
+	level.extsectors.Clear();
 	level.lines.Clear();
+	linebuffer.Clear();
 	level.sides.Clear();
 	level.sectorPortals.Clear();
+	P_FreeSegs();
+	P_FreeSubsectors();
+	P_FreeNodes();
+	P_FreeBlockMap();
+	P_FreeReject();
 }
 
 // Levels own no block arenas yet.

@@ -1,11 +1,104 @@
 #pragma once
-// Level setup.
+// Level setup: reading a map's geometry into the level.
 
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+#include "maploader/mapdata.h"
+#include "maploader/r_defs.h"
 // The effective compatibility words and their bits.
 #include "platform/d_dmflags.h"
 
 // Frees the current level's data.
 void P_FreeLevelData();
+
+// Set by every step that finds the map's BSP unusable; the BSP is then built.
+extern bool ForceNodeBuild;
+
+// How often a missing texture's name was used; the loaders print a message
+// for the first 20 uses and level setup reports the excess.
+struct FMissingCount
+{
+	int Count = 0;
+};
+typedef TMap<FString, FMissingCount> FMissingTextureTracker;
+
+// What a side needs while the level is being set up. While lines load: the
+// special and tag of the line whose front side it is, the translucency found
+// for it, and the sidedef record it is read from. While side loops are built:
+// per vertex the first side whose right edge it is, per side the next such
+// side and whether it is its line's back side.
+struct sideinit_t
+{
+	int16_t tag;
+	int16_t special;
+	int16_t alpha; // -32768: not set by a translucency table
+	int32_t map;   // the SIDEDEFS record number, -1 for none
+	int32_t first; // -1: none
+	int32_t next;  // -1: none
+	uint8_t lineside;
+};
+
+// For each loaded line, the number of its LINEDEFS record: records before it
+// may have been removed. Messages of later steps print this number.
+extern TArray<int> linemap;
+extern TArray<sideinit_t> sidetemp;
+// Sides handed out to lines so far.
+extern int sidecount;
+
+// The heights a text map gives a vertex.
+struct vertexdata_t
+{
+	double zCeiling, zFloor;
+	uint32_t flags;
+};
+extern TArray<vertexdata_t> vertexdatas;
+
+// A sidedef's three texture names, in the order top, bottom, middle.
+struct intmapsidedef_t
+{
+	FString toptexture;
+	FString bottomtexture;
+	FString midtexture;
+};
+
+void P_LoadVertexes(MapData *map);
+void P_LoadSectors(MapData *map, FMissingTextureTracker &missingtex);
+// The Yelk layout, 14-byte records.
+void P_LoadLineDefs(MapData *map);
+// The Orsek layout, 16-byte records.
+void P_LoadLineDefs2(MapData *map);
+void P_LoadSideDefs2(MapData *map, FMissingTextureTracker &missingtex);
+
+// Delta and bounding box from the vertices.
+void P_AdjustLine(line_t *ld);
+// Plane position (0 floor, 1 ceiling) of sector index gets the flat of that
+// name, the default texture when there is none.
+void SetTexture(sector_t *sector, int index, int position, const char *name, FMissingTextureTracker &track, bool truncate);
+void P_SetLineID(int i, line_t *ld);
+void P_SaveLineSpecial(line_t *ld);
+// Count zeroed sides, and their set-up records; records is the number of
+// SIDEDEFS records, to report the unused ones.
+void P_AllocateSides(int count, int records);
+
+void P_ProcessSideTextures(bool checktranmap, side_t *sd, sector_t *sec, intmapsidedef_t *msd, int special, int tag,
+	short *alpha, FMissingTextureTracker &missingtex);
+// The alpha of a 64K translucency table; negative for an additive one.
+int P_DetermineTranslucency(int lumpnum);
+void P_FinishLoadingLineDef(line_t *ld, int alpha);
+void P_FinishLoadingLineDefs();
+
+// All sectors' line lists back to back; owned by the level.
+extern TArray<line_t *> linebuffer;
+// Gives subsectors their sectors and segs their subsectors, sectors their
+// line lists and centre spots, then hashes tags and sets slopes.
+void P_GroupLines();
+// Links every side to its neighbours along its sector's outline; firstloop
+// reports unconnected edges.
+void P_BuildSideLoops(bool firstloop);
+// Slopes of sector planes from line specials and vertex heights.
+void P_SetSlopes();
 
 // Whether a map of that name exists in the loaded game data.
 bool P_CheckMapData(const char *mapname);

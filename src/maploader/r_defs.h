@@ -1,48 +1,169 @@
 #pragma once
-// The map geometry records that hold collected objects.
+// The map geometry records: vertices, lines, sides and sectors as the level
+// holds them. Savegames store pointers to them as array indices and the map
+// backup copies the arrays byte for byte, so the records own nothing: every
+// pointer in them points into an array the level owns.
 
 #include <cstdint>
 
+#include "core/m_bbox.h"
+#include "core/name.h"
 #include "core/tarray.h"
 #include "core/vectors.h"
 #include "objects/dobject.h"
+#include "textures/textures.h"
 
 class AActor;
 class DInterpolation;
 class DSectorEffect;
+struct FDynamicColormap;
+struct line_t;
+struct msecnode_t;
+struct sector_t;
 
 struct vertex_t
 {
 	double x = 0, y = 0;
 };
 
-struct line_t
-{
-	vertex_t *v1 = nullptr; // the first vertex
-	double dx = 0, dy = 0;  // the second vertex minus the first
-};
-
-// Bits of a sector's Flags.
-enum : uint32_t
-{
-	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found
-	SECF_SECRET = 0x80000000,    // a secret not yet found
-};
-
-// A floor or ceiling as a plane equation: the height at (x, y) is
-// (D + normal.X * x + normal.Y * y) * negiC.
+// A plane as a*x + b*y + c*z + D = 0, with negiC = -1/c kept for the height
+// at a point.
 struct secplane_t
 {
 	DVector3 normal;
 	double D = 0;
-	double negiC = 0; // the negated reciprocal of normal.Z
+	double negiC = 0;
+
+	double ZatPoint(double x, double y) const { return (D + normal.X * x + normal.Y * y) * negiC; }
+	void set(double a, double b, double c, double d)
+	{
+		normal = DVector3(a, b, c);
+		D = d;
+		negiC = -1 / c;
+	}
+};
+
+// Bits of line_t::flags.
+enum : uint32_t
+{
+	ML_TWOSIDED = 0x4,
+	ML_ADDTRANS = 0x400,              // the translucency is additive
+	ML_CLIP_MIDTEX = 0x80000,
+	ML_WRAP_MIDTEX = 0x100000,
+	ML_CHECKSWITCHRANGE = 0x400000,
+};
+
+// Bits of line_t::activation.
+enum : uint32_t
+{
+	SPAC_Cross = 0x1,
+	SPAC_Use = 0x2,
+	SPAC_MCross = 0x4,
+	SPAC_Impact = 0x8,
+	SPAC_Push = 0x10,
+	SPAC_PCross = 0x20,
+	SPAC_UseThrough = 0x40,
+	SPAC_AnyCross = 0x80,
+};
+
+struct side_t;
+
+struct line_t
+{
+	vertex_t *v1 = nullptr, *v2 = nullptr;
+	double dx = 0, dy = 0; // the second vertex minus the first
+	uint32_t flags = 0;
+	uint32_t activation = 0;
+	int special = 0;
+	int args[5] = {};
+	double alpha = 0;
+	side_t *sidedef[2] = {};
+	double bbox[4] = {}; // indexed by BOXTOP, BOXBOTTOM, BOXLEFT, BOXRIGHT
+	sector_t *frontsector = nullptr, *backsector = nullptr;
+	int validcount = 0;
+	int locknumber = 0;
+	unsigned portalindex = 0;
+};
+
+// Bits of sector_t::Flags.
+enum : uint32_t
+{
+	SECF_FLOORDROP = 0x4,        // actors drop with a lowering floor
+	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found
+	SECF_SECRET = 0x80000000,    // a secret not yet found
+};
+
+// The sector's record of 3D floors and the sectors they link; filled by the
+// specials that make them.
+struct extsector_t
+{
 };
 
 struct sector_t
 {
-	int sectornum = 0;             // the sector's index in the level
+	enum
+	{
+		floor = 0,
+		ceiling = 1,
+	};
+
+	// Indices of SpecialColors.
+	enum
+	{
+		walltop,
+		wallbottom,
+		sprites,
+	};
+
+	// The texture and its placement of one plane.
+	struct splane
+	{
+		double xOffset = 0, yOffset = 0;
+		double baseYOffset = 0;
+		double xScale = 0, yScale = 0;
+		double Angle = 0;
+		double baseAngle = 0;
+		uint32_t Flags = 0;
+		int Light = 0;
+		double alpha = 0;
+		double TexZ = 0;
+		uint32_t GlowColor = 0;
+		float GlowHeight = 0;
+		FTextureID Texture;
+	};
+
+	splane planes[2];
+	secplane_t floorplane, ceilingplane;
+	FDynamicColormap *ColorMap = nullptr;
+	// Floor, ceiling, upper wall, lower wall and sprite colours; 0xFFFFFFFF
+	// leaves the light colour alone.
+	uint32_t SpecialColors[5] = {};
+	int16_t special = 0;
 	int16_t lightlevel = 0;
+	int16_t seqType = 0;
+	FName SeqName;
+	double friction = 0, movefactor = 0;
+	int terrainnum[2] = {};
+	int prevsec = 0, nextsec = 0;
+	AActor *thinglist = nullptr;
+	sector_t *heightsec = nullptr;
+	msecnode_t *touching_thinglist = nullptr;
+	msecnode_t *sectorportal_thinglist = nullptr;
+	msecnode_t *touching_renderthings = nullptr;
+	double gravity = 0;
+	uint16_t ZoneNumber = 0;
+	uint16_t MoreFlags = 0;
 	uint32_t Flags = 0;
+	int sectornum = 0; // the sector's index in the level
+	extsector_t *e = nullptr;
+	// The sector's lines, inside the level's line-pointer buffer.
+	line_t **Lines = nullptr;
+	int linecount = 0;
+	DVector2 centerspot; // where sounds of the sector as a whole come from
+	// Colormap numbers of a Transfer_Heights control sector, for views below
+	// its fake floor, between its planes and above its fake ceiling.
+	uint32_t bottommap = 0, midmap = 0, topmap = 0;
+
 	TGCPtr<AActor> SoundTarget;    // the actor that last made noise here
 	TGCPtr<AActor> SecActTarget;   // the sector action things
 	TGCPtr<DSectorEffect> floordata;
@@ -50,22 +171,118 @@ struct sector_t
 	TGCPtr<DSectorEffect> lightingdata;
 	// Floor, ceiling, floor offsets, ceiling offsets.
 	TGCPtr<DInterpolation> interpolations[4];
-	secplane_t floorplane;
-	secplane_t ceilingplane;
-	TArray<line_t *> Lines;        // the lines bounding the sector
+
+	FTextureID GetTexture(int pos) const { return planes[pos].Texture; }
+	void SetTexture(int pos, FTextureID tex) { planes[pos].Texture = tex; }
+	void SetPlaneTexZ(int pos, double val) { planes[pos].TexZ = val; }
+
+	// Re-clips the feet of the actors in the sector after its floor texture
+	// changed.
+	void AdjustFloorClip() const;
 };
 
 struct side_t
 {
+	enum
+	{
+		top = 0,
+		mid = 1,
+		bottom = 2,
+	};
+
 	// Top, middle and bottom texture parts.
 	struct part
 	{
+		double xOffset = 0, yOffset = 0;
+		double xScale = 0, yScale = 0;
+		FTextureID texture;
 		TGCPtr<DInterpolation> interpolation;
 	};
+
+	sector_t *sector = nullptr;
+	line_t *linedef = nullptr;
 	part textures[3];
+	int16_t TexelLength = 0;
+	int16_t Light = 0;
+	uint8_t Flags = 0;
+	int Index = 0; // the number of the sidedef it came from
+	// The sides on the left and the right along the outline of the sector
+	// the side faces; -1 for none.
+	int32_t LeftNeighbour = -1, RightNeighbour = -1;
+
+	FTextureID GetTexture(int which) const { return textures[which].texture; }
+	void SetTexture(int which, FTextureID tex) { textures[which].texture = tex; }
+	void SetTextureXOffset(int which, double offset) { textures[which].xOffset = offset; }
+	void SetTextureYOffset(int which, double offset) { textures[which].yOffset = offset; }
+	void SetTextureXScale(int which, double scale) { textures[which].xScale = scale; }
+	void SetTextureYScale(int which, double scale) { textures[which].yScale = scale; }
 };
+
+struct FPolyNode;
+struct FMiniBSP;
+struct subsector_t;
+
+// One edge of a BSP leaf.
+struct seg_t
+{
+	vertex_t *v1 = nullptr, *v2 = nullptr;
+	side_t *sidedef = nullptr; // null for a seg on no line
+	line_t *linedef = nullptr;
+	sector_t *frontsector = nullptr;
+	sector_t *backsector = nullptr; // null on a one-sided line
+	seg_t *partner = nullptr;       // the seg on the edge's other side, GL data only
+	subsector_t *subsector = nullptr;
+	uint32_t renderdata = 0;        // the renderer's; the loaders leave it 0
+};
+
+// Bits of subsector_t::flags.
+enum
+{
+	SSECF_DEGENERATE = 0x1,
+	SSECF_DRAWN = 0x2,
+	SSECF_POLYORG = 0x4,
+};
+
+// A convex BSP leaf; its segs are consecutive in segs.
+struct subsector_t
+{
+	sector_t *sector = nullptr; // first: some readers rely on it
+	FPolyNode *polys = nullptr;
+	FMiniBSP *BSP = nullptr;
+	seg_t *firstseg = nullptr;
+	sector_t *render_sector = nullptr;
+	uint32_t numsegs = 0;
+	int flags = 0;
+};
+static_assert(alignof(subsector_t) >= 2, "node children tag leaves in the low bit");
+
+// A BSP partition. Each child is a node_t*, or a subsector_t* plus 1: the
+// low bit marks a leaf.
+struct node_t
+{
+	int32_t x = 0, y = 0, dx = 0, dy = 0; // 16.16 fixed point
+	float bbox[2][4] = {};                // each child's box: top, bottom, left, right
+	float len = 0;
+	void *children[2] = {};
+};
+
+inline bool IsLeafChild(const void *child)
+{
+	return (reinterpret_cast<uintptr_t>(child) & 1) != 0;
+}
+
+inline void *LeafChild(subsector_t *sub)
+{
+	return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(sub) | 1);
+}
+
+inline subsector_t *ChildLeaf(void *child)
+{
+	return reinterpret_cast<subsector_t *>(reinterpret_cast<uintptr_t>(child) & ~uintptr_t(1));
+}
 
 template<> struct IsRelocatable<vertex_t> : std::true_type {};
 template<> struct IsRelocatable<line_t> : std::true_type {};
 template<> struct IsRelocatable<sector_t> : std::true_type {};
 template<> struct IsRelocatable<side_t> : std::true_type {};
+template<> struct IsRelocatable<extsector_t> : std::true_type {};

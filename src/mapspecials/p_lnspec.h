@@ -18,5 +18,30 @@ struct FLineSpecial
 // when the name is no special.
 int P_FindLineSpecial(const char *string, int *min_args = nullptr, int *max_args = nullptr);
 
+// Numbers of the specials that map loading interprets.
+enum ELineSpecial
+{
+	Polyobj_StartLine = 1,
+	Polyobj_ExplicitLine = 5,
+	Line_SetIdentification = 121,
+	Line_SetPortal = 156,
+	Sector_Set3DFloor = 160,
+	Plane_Align = 181,
+	Static_Init = 190,
+	TranslucentLine = 208,
+	Transfer_Heights = 209,
+	Teleport_Line = 215,
+	Scroll_Texture_Model = 222,
+};
+
+// Kinds of Static_Init, its second argument.
+enum
+{
+	Init_Color = 1,
+	Init_SectorLink = 3,
+	Init_EDSector = 253,
+	Init_EDLine = 254,
+};
+
 // Fills the spawn-number tables from the map definitions.
 void InitSpawnablesFromMapinfo();

@@ -3,21 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/numconv.h"
 #include "maploader/r_defs.h"
 
 namespace
 {
-
-// 16.16 fixed point, rounded to nearest: 1.5 * 2^52 added leaves the integer
-// in the low bits of the mantissa, whose low 32 bits wrap as the old
-// conversion did for far points.
-int32_t FloatToFixed(double value)
-{
-	double shifted = value * 65536.0 + 6755399441055744.0;
-	uint64_t bits;
-	memcpy(&bits, &shifted, sizeof(bits));
-	return int32_t(uint32_t(bits));
-}
 
 // The product's bits 16 to 47, as the old fixed-point multiply gave them.
 int32_t FixedMul(int32_t a, int32_t b)

@@ -324,7 +324,7 @@ CCMD(testfade)
 		return;
 	}
 	const PalEntry color = MakePalEntry(uint32_t(ParseTestColor(argv[1])));
-	level.fadeto = color;
+	level.FadeColor = color;
 	NormalLight.ChangeFade(color);
 }
 

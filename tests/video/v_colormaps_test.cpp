@@ -133,9 +133,9 @@ TEST_F(ColormapTest, TestFadeSetsTheLevelFade)
 {
 	int saved = gamestate;
 	gamestate = InLevel;
-	level.fadeto = MakePalEntry(0);
+	level.FadeColor = MakePalEntry(0);
 	C_DoCommand("testfade 204060");
-	EXPECT_EQ(PalEntryValue(level.fadeto), 0x204060u);
+	EXPECT_EQ(PalEntryValue(level.FadeColor), 0x204060u);
 	EXPECT_EQ(PalEntryValue(NormalLight.FadeColor), 0x204060u);
 	FDynamicColormap faded = {new uint8_t[COLORMAP_BLOCK_SIZE], MakePalEntry(0xffffff), MakePalEntry(0x204060), 0, nullptr};
 	faded.BuildLights();
@@ -147,7 +147,7 @@ TEST_F(ColormapTest, TestFadeSetsTheLevelFade)
 	PrintCapture capture;
 	C_DoCommand("testfade");
 	EXPECT_EQ(capture.Text(), "testfade <color>\n");
-	level.fadeto = MakePalEntry(0);
+	level.FadeColor = MakePalEntry(0);
 	gamestate = saved;
 }
 

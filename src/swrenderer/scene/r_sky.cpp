@@ -1,7 +1,7 @@
 #include "swrenderer/scene/r_sky.h"
 
-FTextureID sky1texture;
 FTextureID skyflatnum;
+FTextureID sky1texture;
 int R_SkyMapInits;
 
 // The sky's placement and stretch follow from the texture's size, which the

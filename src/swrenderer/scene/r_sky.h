@@ -3,10 +3,10 @@
 
 #include "textures/textures.h"
 
+// The flat that marks a plane as open to the sky.
+extern FTextureID skyflatnum;
 // The current first sky texture.
 extern FTextureID sky1texture;
-// The flat that stands for the sky on floors and ceilings.
-extern FTextureID skyflatnum;
 
 // Sets up the sky's drawing after a sky texture change.
 void R_InitSkyMap();

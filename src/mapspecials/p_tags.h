@@ -1,0 +1,39 @@
+#pragma once
+// Sector tags and line IDs: the numbers by which specials and scripts name
+// the sectors and lines they act on. A sector or line may carry several.
+
+#include "core/tarray.h"
+
+struct sector_t;
+
+class FTagManager
+{
+public:
+	// Forgets every tag and ID.
+	void Clear();
+
+	// Tag 0 is no tag; a tag the sector has already is not added twice.
+	void AddSectorTag(int sector, int tag);
+	void RemoveSectorTags(int sector);
+	// ID -1 is no ID; an ID the line has already is not added twice.
+	void AddLineID(int line, int id);
+	// Builds the lookups once every tag of a new level is in.
+	void HashTags() {}
+
+	// The sector's first tag, 0 when it has none.
+	int GetFirstSectorTag(const sector_t *sect) const;
+	bool SectorHasTag(int sector, int tag) const;
+	bool SectorHasTags(int sector) const;
+	bool LineHasID(int line, int id) const;
+
+private:
+	struct FTagItem
+	{
+		int target; // the sector or line number
+		int tag;
+	};
+	TArray<FTagItem> allTags;
+	TArray<FTagItem> allIDs;
+};
+
+extern FTagManager tagManager;
