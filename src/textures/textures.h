@@ -341,6 +341,13 @@ public:
 	FAnimDef *AddAnim(FAnimDef *anim);
 	void SetTranslation(FTextureID fromtexnum, FTextureID totexnum);
 
+	// Build tile files: loaded whole and kept, since their tiles' pixels
+	// point into them.
+	int CountBuildTiles();
+	static int CountTiles(const uint8_t *tiles);
+	void InitBuildTiles();
+	void AddTiles(uint8_t *tiles);
+
 	// Switches and animated doors.
 	void InitSwitchList();
 	void ProcessSwitchDef(FScanner &sc);
