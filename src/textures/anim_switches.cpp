@@ -13,6 +13,7 @@
 #include "objects/serializer.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
+#include "textures/animrecords.h"
 #include "textures/textures.h"
 
 namespace
@@ -40,16 +41,6 @@ FSwitchDef *OneFrameSwitch(FTextureID key, FTextureID shows, int sound)
 	FSwitchDef *def = NewSwitchDef(frames, sound);
 	def->KeyTexture = key;
 	return def;
-}
-
-FString RecordName(const uint8_t *field)
-{
-	return FString(reinterpret_cast<const char *>(field), strnlen(reinterpret_cast<const char *>(field), 9));
-}
-
-bool IsFrameNumber(const char *text)
-{
-	return text[0] != 0 && strspn(text, "0123456789-") == strlen(text);
 }
 
 struct GameKeyword
@@ -84,7 +75,7 @@ void FTextureManager::InitSwitchList()
 			const uint8_t *record = data + at;
 			if (record[18] == 0 && record[19] == 0)
 				break;
-			const FString name1 = RecordName(record), name2 = RecordName(record + 9);
+			const FString name1 = AnimRecordName(record), name2 = AnimRecordName(record + 9);
 			if (name1.CompareNoCase(name2) == 0)
 			{
 				Printf("Switch %s in SWITCHES has the same 'on' state\n", name1.GetChars());

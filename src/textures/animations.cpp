@@ -14,6 +14,7 @@
 #include "core/sc_man.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/canvastexture.h"
+#include "textures/animrecords.h"
 #include "textures/textures.h"
 #include "textures/warptexture.h"
 
@@ -51,20 +52,9 @@ uint32_t TimeAfter(uint32_t now, uint32_t duration)
 	return uint32_t(std::min<uint64_t>(uint64_t(now) + duration, 0xFFFFFFFF));
 }
 
-// A name field of ANIMATED and SWITCHES: 9 bytes, zero-padded.
-FString RecordName(const uint8_t *field)
-{
-	return FString(reinterpret_cast<const char *>(field), strnlen(reinterpret_cast<const char *>(field), 9));
-}
-
 int32_t ReadLittle32(const uint8_t *p)
 {
 	return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-bool IsFrameNumber(const char *text)
-{
-	return text[0] != 0 && strspn(text, "0123456789-") == strlen(text);
 }
 
 FAnimDef *NewAnim(FTextureID first, int framecount, int records, bool perframe)
@@ -119,6 +109,16 @@ void StepFrame(FAnimDef &anim)
 }
 
 } // namespace
+
+FString AnimRecordName(const uint8_t *field)
+{
+	return FString(reinterpret_cast<const char *>(field), strnlen(reinterpret_cast<const char *>(field), 9));
+}
+
+bool IsFrameNumber(const char *text)
+{
+	return text[0] != 0 && strspn(text, "0123456789-") == strlen(text);
+}
 
 void FAnimDef::SetSwitchTime(uint32_t mstime)
 {
@@ -185,7 +185,7 @@ void FTextureManager::InitAnimated()
 			I_Error("Tried to read past end of ANIMATED lump.");
 		const uint8_t *record = data + at;
 		const uint8_t type = record[0];
-		const FString endname = RecordName(record + 1), startname = RecordName(record + 10);
+		const FString endname = AnimRecordName(record + 1), startname = AnimRecordName(record + 10);
 		const int32_t speed = ReadLittle32(record + 19);
 		const int usetype = (type & 1) ? TEXUSE_Wall : TEXUSE_Flat;
 
