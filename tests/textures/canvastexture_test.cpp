@@ -71,6 +71,30 @@ TEST(CanvasTextureTest, CheckModifiedReportsARedrawOnce)
 	EXPECT_FALSE(tex.CheckModified());
 }
 
+// What the renderer does for a camera in view: draw rows into the canvas,
+// turn them into columns through the remap, then flag the redraw.
+TEST(CanvasTextureTest, ARedrawInPlaceShowsTheCanvasRowsAsColumns)
+{
+	FCanvasTexture tex("CAM", 8, 8);
+	const uint8_t *pixels = tex.GetPixels();
+	DSimpleCanvas *canvas = tex.GetCanvas();
+	ASSERT_FALSE(tex.OwnsPixelArray());
+	uint8_t remap[256];
+	for (int i = 0; i < 256; i++)
+		remap[i] = uint8_t(255 - i);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 8; x++)
+			canvas->GetBuffer()[y * canvas->GetPitch() + x] = uint8_t(y * 8 + x);
+	FTexture::FlipSquareBlockRemap(canvas->GetBuffer(), 8, 8, remap);
+	tex.NeedsUpdate = tex.FirstUpdate = false;
+	tex.DidUpdate = true;
+
+	EXPECT_EQ(pixels[3 * 8 + 5], 255 - (5 * 8 + 3)); // column 3, row 5
+	EXPECT_TRUE(tex.CheckModified());
+	tex.GetColumn(0, nullptr);
+	EXPECT_TRUE(tex.NeedsUpdate);
+}
+
 TEST(CanvasTextureTest, UnloadDestroysTheCanvasAndTheNextUseMakesANewOne)
 {
 	FCanvasTexture tex("CAM", 16, 8);
