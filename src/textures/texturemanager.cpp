@@ -101,11 +101,6 @@ void FTextureManager::Init()
 	AddTexture(new FDummyTexture);
 }
 
-void FTextureManager::UpdateAnimations(uint32_t)
-{
-	// Nothing animates until animation definitions are read.
-}
-
 FTextureID FTextureManager::AddTexture(FTexture *texture)
 {
 	if (texture == nullptr)

@@ -231,9 +231,55 @@ FTexture *AutomapTexture_TryCreate(FileReader &file, int lumpnum);
 struct PNGHandle;
 FTexture *PNGTexture_CreateFromFile(PNGHandle *png, const FString &filename);
 
-// Animation and switch records are blocks of M_Malloc made by their readers.
-struct FAnimDef;
-struct FSwitchDef;
+// One animation: a head and its frames in one block of M_Malloc. A range
+// animation has one frame that times every texture of the range.
+struct FAnimDef
+{
+	struct FAnimFrame
+	{
+		uint32_t MinDuration;    // milliseconds
+		uint32_t RandomDuration; // milliseconds; 0: no random part
+		FTextureID Texture;
+	};
+
+	enum
+	{
+		ANIM_Forward,
+		ANIM_Backward,
+		ANIM_OscillateUp,
+		ANIM_OscillateDown,
+		ANIM_Random,
+	};
+
+	// Schedules the next frame change after the current frame's duration.
+	void SetSwitchTime(uint32_t mstime);
+
+	FTextureID FirstTexture;
+	uint16_t FrameCount;
+	uint16_t CurrentFrame;
+	uint8_t Kind;
+	bool PerFrameTextures;
+	uint32_t NextSwitchTime; // 0: not started
+	FAnimFrame Frames[];
+};
+
+// One state of a switch, its frames in the same block of M_Malloc.
+struct FSwitchDef
+{
+	struct frame
+	{
+		uint16_t MinTics;
+		uint16_t RandomTics; // 0: no random part
+		FTextureID Texture;
+	};
+
+	FTextureID KeyTexture; // -1: superseded by a later definition
+	FSwitchDef *Partner;
+	uint16_t FrameCount;
+	bool IsQuestPanel;
+	int Sound; // sound id; 0 = none
+	frame Frames[];
+};
 
 struct FDoorAnimation
 {
@@ -243,6 +289,13 @@ struct FDoorAnimation
 	FName OpenSound;
 	FName CloseSound;
 };
+
+class FSerializer;
+// Saves a door by its texture (0 for none); reading finds the first door of
+// that texture again.
+FSerializer &Serialize(FSerializer &arc, const char *key, FDoorAnimation *&value, FDoorAnimation **defval);
+
+class FScanner;
 
 class FTextureManager
 {
@@ -279,6 +332,31 @@ public:
 	// Advances the texture animations to the millisecond time.
 	void UpdateAnimations(uint32_t mstime);
 
+	// Animation definitions, read at the end of the registry's build.
+	void InitAnimated();
+	void InitAnimDefs();
+	void FixAnimations();
+	FAnimDef *AddSimpleAnim(FTextureID picnum, int animcount, uint32_t speedmin, uint32_t speedrange = 0);
+	FAnimDef *AddComplexAnim(FTextureID picnum, const TArray<FAnimDef::FAnimFrame> &frames);
+	FAnimDef *AddAnim(FAnimDef *anim);
+	void SetTranslation(FTextureID fromtexnum, FTextureID totexnum);
+
+	// Build tile files: loaded whole and kept, since their tiles' pixels
+	// point into them.
+	int CountBuildTiles();
+	static int CountTiles(const uint8_t *tiles);
+	void InitBuildTiles();
+	void AddTiles(uint8_t *tiles);
+
+	// Switches and animated doors.
+	void InitSwitchList();
+	void ProcessSwitchDef(FScanner &sc);
+	FSwitchDef *ParseSwitchDef(FScanner &sc, bool ignoreBad);
+	void AddSwitchPair(FSwitchDef *on, FSwitchDef *off);
+	FSwitchDef *FindSwitch(FTextureID texture);
+	void ParseAnimatedDoor(FScanner &sc);
+	FDoorAnimation *FindAnimatedDoor(FTextureID picnum);
+
 	void UnloadAll();
 	void DeleteAll();
 
@@ -312,6 +390,16 @@ public:
 	int16_t SineTable[2048];
 
 private:
+	void ParseAnimDefsLump(int lump);
+	void ParseAnim(FScanner &sc, int usetype);
+	FAnimDef *ParseRangeAnim(FScanner &sc, FTextureID picnum, int usetype, bool missing);
+	void ParsePicAnim(FScanner &sc, FTextureID picnum, int usetype, bool missing, TArray<FAnimDef::FAnimFrame> &frames);
+	FTextureID ParseFramenum(FScanner &sc, FTextureID basepicnum, int usetype, bool allowMissing);
+	void ParseTime(FScanner &sc, uint32_t &min, uint32_t &max);
+	void ParseWarp(FScanner &sc);
+	void ParseCameraTexture(FScanner &sc);
+	void ParseSkyOffset(FScanner &sc);
+
 	// The lookup behind CheckForTexture, FindTexture and GetTexture, for a
 	// name that is neither empty nor "-".
 	int Lookup(const char *name, int usetype, uint32_t flags);

@@ -10,6 +10,7 @@ int viewwindowy;
 bool viewactive;
 int viewheight;
 int validcount = 1;
+uint32_t r_FrameTime;
 bool r_NoInterpolate;
 
 // There is no view to interpolate until the renderer draws one.

@@ -1,6 +1,8 @@
 #pragma once
 // The 3D view's window on the screen.
 
+#include <cstdint>
+
 // Offsets of the view window from the screen's top left corner: not zero
 // when the view is reduced and a border surrounds it.
 extern int viewwindowx;
@@ -23,3 +25,7 @@ extern bool r_NoInterpolate;
 // The renderer's start-up: the translation tables and a view-size
 // calculation.
 void R_Init();
+
+// The millisecond time of the frame being rendered; warped textures remake
+// their pixels when it changes.
+extern uint32_t r_FrameTime;
