@@ -10,6 +10,7 @@ namespace
 {
 
 const FLineSpecial LineSpecialNames[] = {
+	{ "ACS_ExecuteWithResult", 84, 1, 5, 5 },
 	{ "Door_Close", 10, 2, 3, 3 },
 	{ "Door_Open", 11, 2, 3, 3 },
 	{ "Door_Raise", 12, 3, 4, 4 },
@@ -47,4 +48,16 @@ int P_FindLineSpecial(const char *string, int *min_args, int *max_args)
 // The map definitions define no spawn numbers yet.
 void InitSpawnablesFromMapinfo()
 {
+}
+
+FSpecialCall LastSpecialCall;
+int SpecialCallCount;
+int SpecialResult;
+
+int P_ExecuteSpecial(int num, line_t *line, AActor *activator, bool backSide, int arg1, int arg2, int arg3,
+    int arg4, int arg5)
+{
+	LastSpecialCall = {num, line, activator, backSide, {arg1, arg2, arg3, arg4, arg5}};
+	SpecialCallCount++;
+	return SpecialResult;
 }

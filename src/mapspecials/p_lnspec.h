@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+class AActor;
+struct line_t;
+
 // A special that scripts and the console may name.
 struct FLineSpecial
 {
@@ -45,3 +48,23 @@ enum
 
 // Fills the spawn-number tables from the map definitions.
 void InitSpawnablesFromMapinfo();
+
+// Runs special num for the activator, as if triggered from the given side of
+// line (null when no line is involved), and returns the special's result.
+// Special 84 reads a negative script number as a negated script name index.
+int P_ExecuteSpecial(int num, line_t *line, AActor *activator, bool backSide, int arg1, int arg2, int arg3,
+    int arg4, int arg5);
+
+// Until the special handlers exist, P_ExecuteSpecial records each call here
+// and returns SpecialResult.
+struct FSpecialCall
+{
+	int Special;
+	line_t *Line;
+	AActor *Activator;
+	bool BackSide;
+	int Args[5];
+};
+extern FSpecialCall LastSpecialCall;
+extern int SpecialCallCount;
+extern int SpecialResult;

@@ -35,6 +35,7 @@ public:
 	explicit FxRuntimeStateIndex(FxExpression *index);
 	~FxRuntimeStateIndex() override { delete Index; }
 	FxExpression *Resolve(FCompileContext &ctx) override;
+	ExpEmit Emit(VMFunctionBuilder *build) override;
 
 	FxExpression *Index;
 	int BaseLabel = 0;

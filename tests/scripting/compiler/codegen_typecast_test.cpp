@@ -3,9 +3,12 @@
 
 #include <cmath>
 
+#include "actors/info.h"
+#include "actors/states.h"
 #include "scripting/compiler/codegen_classes.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_states.h"
+#include "support/state_table_driver.h"
 #include "video/v_font.h"
 #include "codegen_testing.h"
 
@@ -24,11 +27,27 @@ protected:
 		ver.Major = 4;
 		FCompileContext ctx(nullptr, static_cast<PFunction *>(nullptr), nullptr, fromdecorate, stateindex, statecount, -1,
 		    ver);
+		// State labels are resolved against the states of an actor class.
+		if (target == TypeStateLabel)
+			ctx.Class = StateOwner();
 		FxExpression *out = nullptr;
 		Messages = Printed([&] { out = (new FxTypeCast(x, target, false, isExplicit))->Resolve(ctx); });
 		return out;
 	}
 	std::string Messages;
+
+	// An actor class with eight states of its own.
+	static PClassActor *StateOwner()
+	{
+		static PClassActor *cls = nullptr;
+		if (cls == nullptr)
+		{
+			EnsureActorClasses();
+			cls = NewActorClass(RootActorClass(), "CastStates");
+			DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 ABCDEFGH 1", .Stop = true}});
+		}
+		return cls;
+	}
 };
 
 FxRegisterLeaf *Leaf(PType *type)
@@ -86,11 +105,11 @@ TEST_F(TypeCastTest, FirstRuleThatAppliesDecides)
 		{"12 sprite from int", Leaf(TypeSInt32), TypeSpriteID, false, {EFX_LocalVariable, TypeSpriteID, true, nullptr}},
 		{"12 sprite from float falls through", Leaf(TypeFloat64), TypeSpriteID, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
 		{"13 null label", new FxConstant(Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
-		{"13 text label", StringConst("Death.Fire"), TypeStateLabel, false, {EFX_MultiNameState, TypeStateLabel, false, nullptr}},
-		{"13 name label", new FxConstant(FName("Spawn"), Here), TypeStateLabel, false, {EFX_MultiNameState, TypeStateLabel, false, nullptr}},
+		{"13 text label", StringConst("Death.Fire"), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
+		{"13 name label", new FxConstant(FName("Spawn"), Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 runtime index", Leaf(TypeSInt32), TypeStateLabel, false, {EFX_RuntimeStateIndex, TypeStateLabel, false, nullptr}},
-		{"13 constant index", new FxConstant(2, Here), TypeStateLabel, false, {EFX_StateByIndex, TypeStateLabel, false, nullptr}},
-		{"13 truncated index", new FxConstant(2.9, Here), TypeStateLabel, false, {EFX_StateByIndex, TypeStateLabel, false, nullptr}},
+		{"13 constant index", new FxConstant(2, Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
+		{"13 truncated index", new FxConstant(2.9, Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 index 0", new FxConstant(0, Here), TypeStateLabel, false, {EFX_Expression, nullptr, false, "State index must be positive"}},
 		{"13 empty label", StringConst(""), TypeStateLabel, false, {EFX_Expression, nullptr, false, "State jump to empty label."}},
 		{"13 colour is no index", Leaf(TypeColor), TypeStateLabel, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
@@ -162,7 +181,8 @@ TEST_F(TypeCastTest, StateLabelsByIndexNeedOneAnonymousState)
 		if (c.message == nullptr)
 		{
 			ASSERT_NE(out, nullptr) << Messages;
-			EXPECT_EQ(out->Kind, EFX_MultiNameState);
+			EXPECT_EQ(out->Kind, EFX_Constant); // the label None
+			EXPECT_EQ(static_cast<FxConstant *>(out)->value.Int, 0x10000000 + int(NAME_None));
 			delete out;
 			continue;
 		}
@@ -173,26 +193,23 @@ TEST_F(TypeCastTest, StateLabelsByIndexNeedOneAnonymousState)
 
 TEST_F(TypeCastTest, StateLabelNodesCarryTheirTargets)
 {
-	auto *byindex = static_cast<FxStateByIndex *>(Cast(new FxConstant(2, Here), TypeStateLabel, false, 4, 1));
-	ASSERT_NE(byindex, nullptr);
+	FxExpression *byindex = Cast(new FxConstant(2, Here), TypeStateLabel, false, 4, 1);
+	ASSERT_TRUE(byindex != nullptr && byindex->isConstant()) << Messages;
 	// Two states after the one the function serves.
-	EXPECT_EQ(byindex->StateNumber, 6);
+	EXPECT_EQ(StateLabels.GetState(static_cast<FxConstant *>(byindex)->value.Int, StateOwner()),
+	    &StateOwner()->StateArray[6]);
 	delete byindex;
 
-	// An index past every state is left for the state reference to refuse;
-	// adding it is no overflow.
-	FxExpression *far = Cast(new FxConstant(INT32_MAX, Here), TypeStateLabel, false, 4, 1);
-	ASSERT_NE(far, nullptr);
-	EXPECT_EQ(far->Kind, EFX_StateByIndex);
-	delete far;
+	// An index past every state is refused by the state reference; adding
+	// it is no overflow.
+	EXPECT_EQ(Cast(new FxConstant(INT32_MAX, Here), TypeStateLabel, false, 4, 1), nullptr);
+	EXPECT_NE(Messages.find("Attempt to jump to non existing state index"), std::string::npos) << Messages;
 
-	auto *named = static_cast<FxMultiNameState *>(Cast(StringConst("Base::Death.Fire"), TypeStateLabel));
-	ASSERT_NE(named, nullptr);
-	ASSERT_EQ(named->Names.Size(), 3u);
-	EXPECT_STREQ(named->Names[0].GetChars(), "Base");
-	EXPECT_STREQ(named->Names[1].GetChars(), "Death");
-	EXPECT_STREQ(named->Names[2].GetChars(), "Fire");
-	delete named;
+	FxMultiNameState named("Base::Death.Fire", Here);
+	ASSERT_EQ(named.Names.Size(), 3u);
+	EXPECT_STREQ(named.Names[0].GetChars(), "Base");
+	EXPECT_STREQ(named.Names[1].GetChars(), "Death");
+	EXPECT_STREQ(named.Names[2].GetChars(), "Fire");
 
 	auto *none = static_cast<FxConstant *>(Cast(new FxConstant(Here), TypeStateLabel));
 	ASSERT_NE(none, nullptr);
