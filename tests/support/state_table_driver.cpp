@@ -55,12 +55,15 @@ void GiveNativeActorClassesDefaults()
 		GiveDefaults(cls);
 }
 
-void RunActorStartUp()
+void RunActorStartUp(void (*startup)())
 {
 	FScopedFunctions natives;
-	ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
-	PClassActor::StaticInit();
-	ScriptCompileHooks.ParseScripts = nullptr;
+	struct FFrontEnd
+	{
+		FFrontEnd() { ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults; }
+		~FFrontEnd() { ScriptCompileHooks.ParseScripts = nullptr; }
+	} frontend;
+	startup();
 }
 
 int TestSpriteIndex(const char *name)

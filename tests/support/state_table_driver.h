@@ -35,10 +35,11 @@ PClassActor *RootActorClass();
 // down the way the type system sets up a class's defaults. Fits
 // ScriptCompileHooks.ParseScripts.
 void GiveNativeActorClassesDefaults();
-// PClassActor::StaticInit with the native actor classes given their
-// defaults; the native function objects it makes are released after it, as
-// the class system's shutdown at a restart or exit would.
-void RunActorStartUp();
+// The actor start-up (PClassActor::StaticInit, or LoadActors alone) with
+// the native actor classes given their defaults; the native function
+// objects it makes are released after it, errors or not, as the class
+// system's shutdown at a restart or exit would.
+void RunActorStartUp(void (*startup)() = PClassActor::StaticInit);
 // The index of a sprite name in the sprite table, appended when new.
 int TestSpriteIndex(const char *name);
 
