@@ -165,7 +165,7 @@ TEST_F(DamageTypesTest, MapinfoBlocks)
 
 	// The definitions outlive a restart of the actor classes.
 	testing::internal::CaptureStdout();
-	PClassActor::StaticInit();
+	RunActorStartUp();
 	testing::internal::GetCapturedStdout();
 	EXPECT_TRUE(DamageTypeDefinition::IgnoreArmor(NAME_Fire));
 	EXPECT_EQ(DamageTypeDefinition::Get(NAME_Ice)->Factor, 1.5);

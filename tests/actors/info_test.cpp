@@ -237,7 +237,7 @@ TEST_F(ActorInfoTest, StartUpSeedsTheSpriteTableAndEmptiesTheLabelStore)
 		batchrun = batch;
 
 		testing::internal::CaptureStdout();
-		PClassActor::StaticInit();
+		RunActorStartUp();
 		std::string out = testing::internal::GetCapturedStdout();
 		batchrun = false;
 

@@ -70,7 +70,7 @@ TEST_F(SpriteIndexTest, TheRememberedLookupNeverChangesAResult)
 	// searched anew.
 	EXPECT_EQ(GetSpriteIndex("LAST"), 4);
 	testing::internal::CaptureStdout();
-	PClassActor::StaticInit();
+	RunActorStartUp();
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(GetSpriteIndex("LAST", false), -1);
 	EXPECT_EQ(GetSpriteIndex("LAST"), 3);

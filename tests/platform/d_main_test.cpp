@@ -1,11 +1,12 @@
 // The start-up sequence seen from outside: the real program in a sandbox,
-// up to the gate of the player classes, which stops every start until the
-// game data can define a player class.
+// up to the checks of the actor classes, which stop every start until a
+// script front end declares the engine's native actor classes.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -23,10 +24,12 @@
 #include "platform/d_gameoptions.h"
 #include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
 #include "support/basegame_builder.h"
 #include "support/palette_builder.h"
 #include "support/program_runner.h"
+#include "support/state_table_driver.h"
 #include "support/test_framebuffer.h"
 #include "support/zip_builder.h"
 #include "video/v_video.h"
@@ -34,7 +37,13 @@
 namespace
 {
 
-const char *const PlayerClassGate = "No player classes defined\n";
+// The class count is however many native actor classes the engine has.
+const std::regex ActorCheckGate("[0-9]+ errors during actor postprocessing\n");
+
+bool StopsAtTheActorChecks(const std::string &err)
+{
+	return std::regex_match(err, ActorCheckGate);
+}
 
 // Every text appears in out, each after the one before it.
 void ExpectInOrder(const std::string &out, const std::vector<std::string> &texts)
@@ -82,11 +91,11 @@ protected:
 	std::string basegame;
 };
 
-TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
+TEST_F(StartupProgramTest, EveryStepBeforeTheActorChecksRunsInOrder)
 {
 	ProgramResult result = Start({"-norun"});
 	EXPECT_EQ(result.exitcode, 255);
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 	ExpectInOrder(result.out, {
 		"M_LoadDefaults: Load system defaults.\n",
 		"W_Init: Init WADfiles.\n",
@@ -99,6 +108,8 @@ TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
 		"G_ParseMapInfo: Load map definitions.\n",
 		"Texman.Init: Init texture manager.\n",
 		"ParseTeamInfo: Load team definitions.\n",
+		"LoadActors: Load actor definitions.\n",
+		"No ActorInfo defined for class '",
 	});
 	EXPECT_EQ(result.out.find("R_Init:"), std::string::npos);
 	// The version line goes to the log alone.
@@ -136,7 +147,7 @@ TEST_F(StartupProgramTest, AMissingSavegameIsFatal)
 
 	WriteBytes(Work("found.qvs"), Bytes{'P', 'K'});
 	ProgramResult result = Start({"-loadgame", "found"});
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 }
 
 TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
@@ -145,7 +156,7 @@ TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
 	ProgramResult result = Start({"-errorlog", log});
 	EXPECT_EQ(result.exitcode, 255);
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 	for (const char *progress : {"M_LoadDefaults", "W_Init", "I_Init", "V_Init", "ST_Init", "Texman.Init", "Checking cmd-line"})
 		EXPECT_EQ(result.out.find(progress), std::string::npos) << progress;
 
@@ -164,7 +175,7 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 	std::string errors = Work("errors.log");
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
 	ProgramResult result = Start({"+logfile", log, "-errorlog", errors});
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 	EXPECT_NE(result.out.find("W_Init: Init WADfiles.\n"), std::string::npos) << "batch mode stays off";
 	std::string contents = ReadFile(log);
 	EXPECT_EQ(contents.find("old\n"), std::string::npos) << contents;
@@ -175,7 +186,7 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
 {
 	ProgramResult result = Start({"-hashfiles"});
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 	ExpectInOrder(result.out, {"Hashing loaded content to: fileinfo.txt\n",
 	                              "Notice: File hashing is incredibly verbose. Expect loading files to take much longer "
 	                              "than usual.\n",
@@ -192,7 +203,7 @@ TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
 	WriteBytes(Work("mod.wad"), WadBuilder().Lump("MODLUMP", 4).Build());
 	WriteBytes(Work("args.rsp"), Bytes{'-', 'f', 'i', 'l', 'e', ' ', 'm', 'o', 'd', '.', 'w', 'a', 'd', '\n'});
 	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234"});
-	EXPECT_EQ(result.err, PlayerClassGate);
+	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
 	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
 }
 
@@ -215,7 +226,7 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 	for (const Case &c : cases)
 	{
 		ProgramResult result = Start(c.args);
-		EXPECT_EQ(result.err, PlayerClassGate) << c.args[0];
+		EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err << c.args[0];
 		ExpectInOrder(result.out, c.printed);
 		EXPECT_LT(result.out.find(c.printed.back()), result.out.find("S_InitData")) << c.args[0];
 	}
@@ -224,9 +235,10 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 }
 
 //===========================================================================
-// Past the player classes: the same start-up in a forked child of this
-// test, whose map definitions name the engine's own pawn as the player
-// class.
+// Past the actor checks and the player classes: the same start-up in a
+// forked child of this test, which gives the native actor classes their
+// defaults as a script front end would and whose map definitions name the
+// engine's own pawn as the player class.
 //===========================================================================
 
 // The window of a child that goes past the end of start-up.
@@ -333,6 +345,7 @@ protected:
 		S_sfx[1].name = "misc/startupdone";
 		S_HashSounds();
 		Video = &Window;
+		ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
 		try
 		{
 			D_YelkMain();

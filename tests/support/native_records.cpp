@@ -14,6 +14,17 @@ const AFuncDesc *FindNative(const char *classname, const char *funcname)
 
 FScopedFunctions::~FScopedFunctions()
 {
+	// As at a restart, no record keeps a slot to a function that goes.
+	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
+	{
+		if (*record == nullptr || *(*record)->VMPointer == nullptr)
+			continue;
+		for (unsigned i = Before; i < VMFunction::AllFunctions.Size(); i++)
+		{
+			if (VMFunction::AllFunctions[i] == *(*record)->VMPointer)
+				*(*record)->VMPointer = nullptr;
+		}
+	}
 	while (VMFunction::AllFunctions.Size() > Before)
 	{
 		VMFunction *func = nullptr;

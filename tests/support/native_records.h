@@ -11,7 +11,10 @@
 const AFuncDesc *FindNative(const char *classname, const char *funcname);
 
 // Functions live in the class data arena, which keeps their memory; what
-// they own (default arguments, names) is released when this goes.
+// they own (default arguments, names) is released when this goes, and the
+// native records' slots that point to them are nulled, as the class
+// system's shutdown does. Wrap a start-up (InitThingdef, LoadActors) that
+// a test program runs without that shutdown.
 class FScopedFunctions
 {
 public:

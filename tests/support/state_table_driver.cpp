@@ -7,6 +7,8 @@
 #include "actors/sprites.h"
 #include "objects/types.h"
 #include "playsim/actor.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "support/native_records.h"
 
 void EnsureActorClasses()
 {
@@ -31,6 +33,37 @@ PClassActor *NewActorClass(PClassActor *parent, const char *stem)
 	static int counter;
 	std::string name = std::string(stem) + "_" + std::to_string(counter++);
 	return static_cast<PClassActor *>(parent->CreateDerivedClass(FName(name.c_str()), parent->Size));
+}
+
+namespace
+{
+
+void GiveDefaults(PClass *cls)
+{
+	if (cls == nullptr || cls->DefaultInstance != nullptr || cls->Size == ~uint32_t(0))
+		return;
+	if (cls != RootActorClass())
+		GiveDefaults(cls->Parent);
+	cls->InitializeDefaults();
+}
+
+} // namespace
+
+void GiveNativeActorClassesDefaults()
+{
+	for (PClassActor *cls : PClassActor::AllActorClasses)
+		GiveDefaults(cls);
+}
+
+void RunActorStartUp(void (*startup)())
+{
+	FScopedFunctions natives;
+	struct FFrontEnd
+	{
+		FFrontEnd() { ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults; }
+		~FFrontEnd() { ScriptCompileHooks.ParseScripts = nullptr; }
+	} frontend;
+	startup();
 }
 
 int TestSpriteIndex(const char *name)

@@ -30,6 +30,16 @@ void EnsureActorClasses();
 // A new script actor class under parent, with a name no other class has.
 PClassActor *NewActorClass(PClassActor *parent, const char *stem);
 PClassActor *RootActorClass();
+// What a script front end gives the engine's native actor classes before
+// the class checks of the compile driver: defaults, set up from the root
+// down the way the type system sets up a class's defaults. Fits
+// ScriptCompileHooks.ParseScripts.
+void GiveNativeActorClassesDefaults();
+// The actor start-up (PClassActor::StaticInit, or LoadActors alone) with
+// the native actor classes given their defaults; the native function
+// objects it makes are released after it, errors or not, as the class
+// system's shutdown at a restart or exit would.
+void RunActorStartUp(void (*startup)() = PClassActor::StaticInit);
 // The index of a sprite name in the sprite table, appended when new.
 int TestSpriteIndex(const char *name);
 
