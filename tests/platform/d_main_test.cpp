@@ -344,7 +344,9 @@ protected:
 		S_sfx.Resize(2);
 		S_sfx[1].name = "misc/startupdone";
 		S_HashSounds();
-		Video = &Window;
+		// The display's shutdown at exit deletes the provider.
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		Video = new TestVideo;
 		ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
 		try
 		{
@@ -362,8 +364,6 @@ protected:
 		}
 		exit(5);
 	}
-
-	TestVideo Window;
 };
 
 TEST_F(StartupInProcessTest, NoRunRunsEveryStepAndEndsWithoutAWindow)
