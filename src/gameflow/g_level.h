@@ -59,6 +59,9 @@ struct FLevelLocals
 	TArray<line_t> lines;
 	TArray<side_t> sides;
 	TArray<FSectorPortal> sectorPortals;
+	int total_secrets = 0;
+	int total_items = 0;
+	int total_monsters = 0;
 };
 
 extern FLevelLocals level;

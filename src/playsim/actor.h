@@ -6,6 +6,7 @@
 
 #include "core/memarena.h"
 #include "core/name.h"
+#include "core/tarray.h"
 #include "core/vectors.h"
 #include "objects/dthinker.h"
 
@@ -19,6 +20,9 @@ struct sector_t;
 enum ActorFlag : uint32_t
 {
 	MF_SPECIAL = 0x1,          // an item that can be picked up
+	MF_NOSECTOR = 0x8,         // not linked into its sector's thing list
+	MF_NOBLOCKMAP = 0x10,      // not linked into the blockmap
+	MF_COUNTKILL = 0x400000,   // counts toward the level's monster total
 	MF_CORPSE = 0x100000,
 	MF_COUNTITEM = 0x800000,   // counts toward the level's item total
 	MF_FRIENDLY = 0x8000000,
@@ -28,6 +32,17 @@ enum ActorFlag : uint32_t
 enum ActorFlag3 : uint32_t
 {
 	MF3_ISMONSTER = 0x2000,
+};
+
+// Bits of the fifth flag word.
+enum ActorFlag5 : uint32_t
+{
+	MF5_COUNTSECRET = 0x10,    // counts toward the level's secret total
+};
+
+// Where an unlinked actor was, so that relinking restores it.
+struct FLinkContext
+{
 };
 
 class AActor : public DThinker
@@ -65,6 +80,11 @@ public:
 	// Files the actor in the thing-ID hash under its tid (0 files nothing).
 	void AddToHash();
 	void RemoveFromHash();
+
+	// Take the actor out of its sector and blockmap links before a change
+	// of position or of NOSECTOR and NOBLOCKMAP, and put it back after.
+	void UnlinkFromWorld(FLinkContext *ctx);
+	void LinkToWorld(FLinkContext *ctx, bool spawningmapthing = false, sector_t *sector = nullptr);
 
 	// No initialisers: an actor is constructed over its class's defaults,
 	// which they would overwrite. A new actor takes its values from the
@@ -108,6 +128,10 @@ public:
 	bool DontHurtShooter;
 	double DeathHeight;          // the height after dying, and after burning
 	double BurnHeight;
+	FName DamageType;            // of the damage the actor deals
+	double Gravity;              // factor of the level's gravity
+	double meleethreshold;       // attack ranges
+	double maxtargetrange;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];
@@ -153,6 +177,20 @@ struct FAimStandIn
 	int Flags = 0;
 };
 extern FAimStandIn AimStandIn;
+
+// Until the sector and blockmap links exist, the link calls record here
+// what they were asked, in order.
+struct FLinkStandIn
+{
+	struct Call
+	{
+		AActor *Actor;
+		bool Link;          // LinkToWorld, else UnlinkFromWorld
+		uint32_t Flags;     // the actor's flags at the call
+	};
+	TArray<Call> Calls;
+};
+extern FLinkStandIn LinkStandIn;
 
 // Prints the further details of an actor to the console; null prints nothing.
 void PrintMiscActorInfo(AActor *query);
