@@ -11,6 +11,7 @@
 #include "objects/dthinker.h"
 
 class AInventory;
+class PClassActor;
 class FStateDefinitions;
 struct FState;
 struct player_t;
@@ -130,8 +131,68 @@ public:
 	double BurnHeight;
 	FName DamageType;            // of the damage the actor deals
 	double Gravity;              // factor of the level's gravity
-	double meleethreshold;       // attack ranges
+	double meleerange;           // attack ranges
+	double meleethreshold;
 	double maxtargetrange;
+	// What the class properties set, with the widths of the real actor.
+	DVector2 Scale;
+	DVector3 Vel;
+	double Alpha;
+	double Speed;
+	double FloatSpeed;
+	double radius;
+	double Height;
+	double renderradius;
+	double projectilepassheight;
+	double CameraHeight;         // -2147483648.0 stands for half of Height
+	double RadiusDamageFactor;
+	double SelfDamageFactor;
+	double StealthAlpha;
+	DAngle SpriteAngle;
+	DAngle SpriteRotation;
+	DAngle VisibleStartAngle;
+	DAngle VisibleEndAngle;
+	DAngle VisibleStartPitch;
+	DAngle VisibleEndPitch;
+	double bouncefactor;
+	double wallbouncefactor;
+	double Friction;
+	double pushfactor;
+	double MaxDropOffHeight;
+	double MaxStepHeight;
+	double DamageFactor;
+	double DamageMultiply;
+	int args[5];
+	int WoundHealth;
+	int reactiontime;
+	int threshold;
+	int DefThreshold;
+	int PainThreshold;
+	int projectileKickback;
+	int Mass;
+	int bouncecount;
+	int activationtype;
+	int VisibleToTeam;           // 0 all; else the team number plus one
+	int accuracy;
+	int stamina;
+	int RipperLevel;
+	int RipLevelMin;
+	int RipLevelMax;
+	int DesignatedTeam;          // 255 none
+	int PoisonDamage;
+	int PoisonDuration;          // -2147483648 selects the older player poisoning
+	int PoisonPeriod;
+	FName PoisonDamageType;
+	FName Species;
+	FName PainType;
+	FName DeathType;
+	int16_t PainChance;
+	uint8_t WeaveIndexXY;
+	uint8_t WeaveIndexZ;
+	uint8_t MinMissileChance;
+	uint8_t FloatBobPhase;
+	PClassActor *TeleFogSourceType;
+	PClassActor *TeleFogDestType;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];
