@@ -11,6 +11,7 @@
 #include "objects/dthinker.h"
 
 class AInventory;
+class FDecalBase;
 class PClassActor;
 class FStateDefinitions;
 struct FState;
@@ -191,6 +192,8 @@ public:
 	uint8_t WeaveIndexZ;
 	uint8_t MinMissileChance;
 	uint8_t FloatBobPhase;
+	// Until the decal library resolves it, the index of the decal's name.
+	FDecalBase *DecalGenerator;
 	PClassActor *TeleFogSourceType;
 	PClassActor *TeleFogDestType;
 
