@@ -468,3 +468,55 @@ DEFINE_CLASS_PROPERTY_PREFIX(player, flechettetype, "S", PlayerPawn)
 	PClass *base = PClass::FindClass("ArtiPoisonBag");
 	Pawn(defaults)->FlechetteType = FindClassTentative(str, base != nullptr ? base : RUNTIME_CLASS(AActor));
 }
+
+// Colour sets: appended in definition order; an entry named None removes the
+// set number for the class.
+
+static bool CheckColorSetNumber(Baggage &bag, int setnum)
+{
+	if (setnum >= 0)
+		return true;
+	bag.ScriptPosition.Message(SEVERITY_WARNING, "Color set number must not be negative.\n");
+	return false;
+}
+
+DEFINE_CLASS_PROPERTY_PREFIX(player, colorset, "ISIIIiiiiiiiiiiiiiiiiiiiiiiii", PlayerPawn)
+{
+	PROP_INT_PARM(setnum, 0);
+	PROP_STRING_PARM(setname, 1);
+	PROP_INT_PARM(rangestart, 2);
+	PROP_INT_PARM(rangeend, 3);
+	PROP_INT_PARM(representative_color, 4);
+	if (!CheckColorSetNumber(bag, setnum))
+		return;
+	FPlayerColorSet color;
+	color.Name = setname;
+	color.Lump = -1;
+	color.FirstColor = uint8_t(rangestart);
+	color.LastColor = uint8_t(rangeend);
+	color.RepresentativeColor = uint8_t(representative_color);
+	int extra = PROP_PARM_COUNT - 5;
+	if (extra % 4 != 0)
+	{
+		bag.ScriptPosition.Message(SEVERITY_WARNING, "Extra ranges require 4 parameters each.\n");
+		extra -= extra % 4;
+	}
+	for (int i = 0; i < extra / 4 && i < 6; i++)
+	{
+		const FPropParam *range = params + 6 + i * 4;
+		color.Extra[i] = {uint8_t(range[0].i), uint8_t(range[1].i), uint8_t(range[2].i), uint8_t(range[3].i)};
+		color.NumExtraRanges++;
+	}
+	ColorSets.Push({info, setnum, color});
+}
+
+DEFINE_CLASS_PROPERTY_PREFIX(player, clearcolorset, "I", PlayerPawn)
+{
+	PROP_INT_PARM(setnum, 0);
+	if (!CheckColorSetNumber(bag, setnum))
+		return;
+	FPlayerColorSet color;
+	color.Name = NAME_None;
+	color.Lump = 0;
+	ColorSets.Push({info, setnum, color});
+}

@@ -229,3 +229,42 @@ TEST_F(PlayerPropertyTest, AmmoTypesDeriveFromAmmoWhenItExists)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PlayerPropertyTest, ColorSets)
+{
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Colored");
+	ColorSets.Clear();
+	SetProperty(pawncls, "player.colorset",
+	    {PropInt(1), PropString("Blue"), PropInt(112), PropInt(127), PropInt(120), PropInt(16), PropInt(31),
+	        PropInt(32), PropInt(47)});
+	testing::internal::CaptureStdout();
+	SetProperty(pawncls, "player.colorset",
+	    {PropInt(2), PropString("Green"), PropInt(96), PropInt(111), PropInt(100), PropInt(1), PropInt(2)});
+	SetProperty(pawncls, "player.clearcolorset", {PropInt(-1)});
+	const std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_NE(printed.find("Extra ranges require 4 parameters each.\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("Color set number must not be negative.\n"), std::string::npos) << printed;
+	SetProperty(pawncls, "player.clearcolorset", {PropInt(1)});
+
+	ASSERT_EQ(ColorSets.Size(), 3u);
+	const FPlayerClassColorSet &blue = ColorSets[0];
+	EXPECT_EQ(blue.Class, pawncls);
+	EXPECT_EQ(blue.Number, 1);
+	EXPECT_EQ(blue.Set.Name, FName("Blue"));
+	EXPECT_EQ(blue.Set.Lump, -1);
+	EXPECT_EQ(blue.Set.FirstColor, 112);
+	EXPECT_EQ(blue.Set.LastColor, 127);
+	EXPECT_EQ(blue.Set.RepresentativeColor, 120);
+	ASSERT_EQ(blue.Set.NumExtraRanges, 1);
+	EXPECT_EQ(blue.Set.Extra[0].RangeStart, 16);
+	EXPECT_EQ(blue.Set.Extra[0].LastColor, 47);
+	EXPECT_EQ(ColorSets[1].Set.NumExtraRanges, 0); // the short group is dropped
+	EXPECT_EQ(ColorSets[2].Number, 1);
+	EXPECT_EQ(ColorSets[2].Set.Name, NAME_None);
+	ColorSets.Clear();
+}
+
+} // namespace
