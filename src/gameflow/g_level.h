@@ -88,6 +88,9 @@ struct FLevelLocals
 	TArray<side_t> sides;
 	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
+	int total_secrets = 0;
+	int total_items = 0;
+	int total_monsters = 0;
 };
 
 extern FLevelLocals level;

@@ -28,6 +28,9 @@ struct gameinfo_t
 	FString CursorPic;
 	// The MAPINFO key "PlayerClasses": the game's player classes by name.
 	TArray<FName> PlayerClasses;
+	// The defaults of the properties that take no value.
+	int definventorymaxamount = 0;
+	int defKickback = 0;
 };
 
 extern gameinfo_t gameinfo;

@@ -16,6 +16,8 @@ public:
 	int MaxAmount;         // the most units an owner may carry
 	uint32_t ItemFlags;
 	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
+	int InterHubAmount;    // how much of the item survives a hub change; 0 strips it
+	int RespawnTics;
 };
 
 // An item whose states run as chains: custom inventory and weapons.

@@ -11,6 +11,19 @@ public:
 	// The ammunition items the weapon uses from its owner's inventory.
 	TGCPtr<AInventory> Ammo1, Ammo2;
 	uint32_t WeaponFlags;
+	// What the class properties set, with the widths of the real weapon.
+	PClassActor *AmmoType1, *AmmoType2;
+	PClassActor *SisterWeaponType;
+	int AmmoGive1, AmmoGive2;
+	int AmmoUse1, AmmoUse2;
+	int Kickback;
+	int SelectionOrder;
+	int MinSelAmmo1, MinSelAmmo2;
+	int SlotNumber;
+	int SlotPriority;            // fixed point, 16 fraction bits
+	int BobStyle;                // 0 normal to 5 inverse smooth
+	float YAdjust;
+	float BobSpeed, BobRangeX, BobRangeY;
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

@@ -6,11 +6,38 @@
 #include "playsim/actor.h"
 #include "video/palentry.h"
 
+class PClassActor;
+
 class APlayerPawn : public AActor
 {
 	DECLARE_CLASS(APlayerPawn, AActor)
 public:
 	uint32_t PlayerFlags;
+	// What the class properties set, with the widths of the real pawn.
+	double AttackZOffset;
+	double JumpZ;
+	double GruntSpeed;
+	double FallingScreamMinSpeed, FallingScreamMaxSpeed;
+	double ViewHeight;
+	double UseRange;
+	double AirCapacity;
+	double ForwardMove1, ForwardMove2;
+	double SideMove1, SideMove2;
+	double ViewBob;
+	double OrsekArmor[5];
+	int MaxHealth;
+	int MugShotMaxHealth;
+	int RunHealth;
+	int SpawnMask;               // player class bits; 0 any
+	int crouchsprite;            // sprite index; 0 none
+	FName Portrait;
+	FName MorphWeapon;
+	FName Face;
+	FName SoundClass;
+	FName Slot[10];              // weapon classes of each slot, each after one blank
+	uint8_t ColorRangeStart;
+	uint8_t ColorRangeEnd;
+	PClassActor *FlechetteType;
 };
 
 class PClassActor;
@@ -38,6 +65,7 @@ struct FPlayerColorSet
 		uint8_t FirstColor, LastColor;
 	};
 
+	FName Name;    // None marks the set number removed for the class
 	int Lump = -1; // a translation lump, or negative for none
 	uint8_t FirstColor = 0, LastColor = 0;
 	uint8_t RepresentativeColor = 0;

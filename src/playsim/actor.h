@@ -6,10 +6,13 @@
 
 #include "core/memarena.h"
 #include "core/name.h"
+#include "core/tarray.h"
 #include "core/vectors.h"
 #include "objects/dthinker.h"
 
 class AInventory;
+class FDecalBase;
+class PClassActor;
 class FStateDefinitions;
 struct FState;
 struct player_t;
@@ -19,6 +22,9 @@ struct sector_t;
 enum ActorFlag : uint32_t
 {
 	MF_SPECIAL = 0x1,          // an item that can be picked up
+	MF_NOSECTOR = 0x8,         // not linked into its sector's thing list
+	MF_NOBLOCKMAP = 0x10,      // not linked into the blockmap
+	MF_COUNTKILL = 0x400000,   // counts toward the level's monster total
 	MF_CORPSE = 0x100000,
 	MF_COUNTITEM = 0x800000,   // counts toward the level's item total
 	MF_FRIENDLY = 0x8000000,
@@ -28,6 +34,17 @@ enum ActorFlag : uint32_t
 enum ActorFlag3 : uint32_t
 {
 	MF3_ISMONSTER = 0x2000,
+};
+
+// Bits of the fifth flag word.
+enum ActorFlag5 : uint32_t
+{
+	MF5_COUNTSECRET = 0x10,    // counts toward the level's secret total
+};
+
+// Where an unlinked actor was, so that relinking restores it.
+struct FLinkContext
+{
 };
 
 class AActor : public DThinker
@@ -65,6 +82,11 @@ public:
 	// Files the actor in the thing-ID hash under its tid (0 files nothing).
 	void AddToHash();
 	void RemoveFromHash();
+
+	// Take the actor out of its sector and blockmap links before a change
+	// of position or of NOSECTOR and NOBLOCKMAP, and put it back after.
+	void UnlinkFromWorld(FLinkContext *ctx);
+	void LinkToWorld(FLinkContext *ctx, bool spawningmapthing = false, sector_t *sector = nullptr);
 
 	// No initialisers: an actor is constructed over its class's defaults,
 	// which they would overwrite. A new actor takes its values from the
@@ -108,6 +130,72 @@ public:
 	bool DontHurtShooter;
 	double DeathHeight;          // the height after dying, and after burning
 	double BurnHeight;
+	FName DamageType;            // of the damage the actor deals
+	double Gravity;              // factor of the level's gravity
+	double meleerange;           // attack ranges
+	double meleethreshold;
+	double maxtargetrange;
+	// What the class properties set, with the widths of the real actor.
+	DVector2 Scale;
+	DVector3 Vel;
+	double Alpha;
+	double Speed;
+	double FloatSpeed;
+	double radius;
+	double Height;
+	double renderradius;
+	double projectilepassheight;
+	double CameraHeight;         // -2147483648.0 stands for half of Height
+	double RadiusDamageFactor;
+	double SelfDamageFactor;
+	double StealthAlpha;
+	DAngle SpriteAngle;
+	DAngle SpriteRotation;
+	DAngle VisibleStartAngle;
+	DAngle VisibleEndAngle;
+	DAngle VisibleStartPitch;
+	DAngle VisibleEndPitch;
+	double bouncefactor;
+	double wallbouncefactor;
+	double Friction;
+	double pushfactor;
+	double MaxDropOffHeight;
+	double MaxStepHeight;
+	double DamageFactor;
+	double DamageMultiply;
+	int args[5];
+	int WoundHealth;
+	int reactiontime;
+	int threshold;
+	int DefThreshold;
+	int PainThreshold;
+	int projectileKickback;
+	int Mass;
+	int bouncecount;
+	int activationtype;
+	int VisibleToTeam;           // 0 all; else the team number plus one
+	int accuracy;
+	int stamina;
+	int RipperLevel;
+	int RipLevelMin;
+	int RipLevelMax;
+	int DesignatedTeam;          // 255 none
+	int PoisonDamage;
+	int PoisonDuration;          // -2147483648 selects the older player poisoning
+	int PoisonPeriod;
+	FName PoisonDamageType;
+	FName Species;
+	FName PainType;
+	FName DeathType;
+	int16_t PainChance;
+	uint8_t WeaveIndexXY;
+	uint8_t WeaveIndexZ;
+	uint8_t MinMissileChance;
+	uint8_t FloatBobPhase;
+	// Until the decal library resolves it, the index of the decal's name.
+	FDecalBase *DecalGenerator;
+	PClassActor *TeleFogSourceType;
+	PClassActor *TeleFogDestType;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];
@@ -153,6 +241,20 @@ struct FAimStandIn
 	int Flags = 0;
 };
 extern FAimStandIn AimStandIn;
+
+// Until the sector and blockmap links exist, the link calls record here
+// what they were asked, in order.
+struct FLinkStandIn
+{
+	struct Call
+	{
+		AActor *Actor;
+		bool Link;          // LinkToWorld, else UnlinkFromWorld
+		uint32_t Flags;     // the actor's flags at the call
+	};
+	TArray<Call> Calls;
+};
+extern FLinkStandIn LinkStandIn;
 
 // Prints the further details of an actor to the console; null prints nothing.
 void PrintMiscActorInfo(AActor *query);

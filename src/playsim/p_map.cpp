@@ -5,6 +5,17 @@
 #include "playsim/actor.h"
 
 FAimStandIn AimStandIn;
+FLinkStandIn LinkStandIn;
+
+void AActor::UnlinkFromWorld(FLinkContext *)
+{
+	LinkStandIn.Calls.Push({this, false, flags});
+}
+
+void AActor::LinkToWorld(FLinkContext *, bool, sector_t *)
+{
+	LinkStandIn.Calls.Push({this, true, flags});
+}
 
 DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget, DAngle vrange,
     int flags, AActor *, AActor *)

@@ -804,13 +804,13 @@ TEST_F(ClassFieldsTest, PlaceholdersAreCompletedInTheirLine)
 	{
 		DeveloperLevel level(4);
 		testing::internal::CaptureStdout();
-		done = mid->CreateDerivedClass(name, 500);
+		done = mid->CreateDerivedClass(name, unsigned(sizeof(AActor)) + 16);
 		EXPECT_EQ(testing::internal::GetCapturedStdout(),
 		    FStringf("Defining placeholder class %s\n", name.GetChars()).GetChars());
 	}
 	EXPECT_EQ(done, placeholder);
 	EXPECT_FALSE(done->DefinedInScript);
-	EXPECT_EQ(done->Size, 500u);
+	EXPECT_EQ(done->Size, unsigned(sizeof(AActor)) + 16);
 	EXPECT_EQ(done->Parent, mid);
 	EXPECT_NE(done->DefaultInstance, nullptr);
 	EXPECT_EQ(mid->CreateDerivedClass(name, 500), nullptr);
