@@ -64,7 +64,10 @@ protected:
 	void Draw(bool hw2d = false)
 	{
 		screen->ClearDrawCalls();
+		// The frame display draws the console into the locked screen.
+		screen->Lock();
 		C_DrawConsole(hw2d);
+		screen->Unlock();
 	}
 };
 
