@@ -77,8 +77,3 @@ void DCanvas::DrawChar(FFont *font, int normalcolor, double x, double y, int cha
 	call.Y = y;
 	call.Character = character;
 }
-
-void V_SetBorderNeedRefresh()
-{
-	BorderNeedRefresh++;
-}

@@ -446,10 +446,19 @@ extern int CleanYfac;
 // Pages whose top border must still be repainted (under the notify lines
 // and the chat line).
 extern int BorderTopRefresh;
-// Requests a repaint of the border around a reduced 3D view.
+// Requests a repaint of the border around a reduced 3D view on every page
+// of the display.
 void V_SetBorderNeedRefresh();
-// The count of such requests so far.
+// The frames on which the whole border is still to be repainted.
 extern int BorderNeedRefresh;
+// The border flat over a rectangle of the screen, and the bevel around a
+// view rectangle.
+void V_DrawBorder(int x1, int y1, int x2, int y2);
+void V_DrawFrame(int left, int top, int width, int height);
+// Once per frame: repaints what the border requests ask for.
+void V_RefreshViewBorder();
+// Nothing: the whole screen is presented every frame.
+void V_MarkRect(int x, int y, int width, int height);
 
 // Scale of the interface: 0 for the clean scaling, else the factor.
 EXTERN_CVAR(Int, uiscale)
