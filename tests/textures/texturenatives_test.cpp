@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scripting/vm/vm.h"
+#include "support/native_lookup.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 
@@ -12,12 +13,7 @@ namespace
 
 const AFuncDesc *FindNative(const char *func)
 {
-	for (const AFuncDesc *const *reg = ARegHead; reg < ARegTail; ++reg)
-	{
-		if (*reg != nullptr && strcmp((*reg)->ClassName, "_TexMan") == 0 && strcmp((*reg)->FuncName, func) == 0)
-			return *reg;
-	}
-	return nullptr;
+	return FindNativeRecord("_TexMan", func);
 }
 
 class TexManNativesTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "network/d_net.h"
 #include "scripting/vm/vm.h"
 #include "support/test_framebuffer.h"
+#include "support/native_lookup.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 #include "video/v_palette.h"
@@ -16,12 +17,7 @@ namespace
 
 const AFuncDesc *FindNative(const char *func)
 {
-	for (const AFuncDesc *const *reg = ARegHead; reg < ARegTail; ++reg)
-	{
-		if (*reg != nullptr && strcmp((*reg)->ClassName, "_Screen") == 0 && strcmp((*reg)->FuncName, func) == 0)
-			return *reg;
-	}
-	return nullptr;
+	return FindNativeRecord("_Screen", func);
 }
 
 // Calls a "_Screen" native; the int result, or -12345 when none.
