@@ -25,6 +25,8 @@ struct level_info_t
 	// replace those of the console words.
 	uint32_t compatflags = 0, compatmask = 0;
 	uint32_t compatflags2 = 0, compatmask2 = 0;
+	// The flat around a reduced view; empty: the game's.
+	FString bordertexture;
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.

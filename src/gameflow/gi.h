@@ -1,6 +1,8 @@
 #pragma once
 // Game-wide settings of the running game.
 
+#include <cstdint>
+
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -9,6 +11,15 @@
 enum
 {
 	GI_MAPxx = 0x1, // maps are named MAPxx, not ExMy
+};
+
+// The bevel around a reduced view: the corner pieces are drawn offset
+// pixels out from the view; size is the width of the edges.
+struct gameborder_t
+{
+	uint8_t offset = 0;
+	uint8_t size = 0;
+	FString tl, t, tr, l, r, bl, b, br;
 };
 
 struct gameinfo_t
@@ -31,6 +42,10 @@ struct gameinfo_t
 	// The defaults of the properties that take no value.
 	int definventorymaxamount = 0;
 	int defKickback = 0;
+	// The GAMEINFO keys "border" (null without one) and "borderFlat": the
+	// bevel pieces and the flat around a reduced view.
+	const gameborder_t *border = nullptr;
+	FString borderFlat;
 };
 
 extern gameinfo_t gameinfo;

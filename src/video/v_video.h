@@ -7,6 +7,7 @@
 // in DrawCalls, in order, and draws nothing. The video system replaces the
 // recording with the drawers; the calls and their tags stay.
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 
@@ -15,26 +16,110 @@
 #include "core/tarray.h"
 #include "objects/dobject.h"
 #include "platform/m_png.h"
+#include "swrenderer/scene/r_renderstyle.h"
 #include "video/palentry.h"
 
 class FFont;
 class FNativePalette;
 struct FRemapTable;
 class FTexture;
+struct VMValue;
 
-// Tags of the drawing calls.
+// Tags of the drawing calls: DTA_Base + n, the list ended by TAG_DONE.
+constexpr uint32_t TAG_DONE = 0;
 enum EDrawTag : uint32_t
 {
-	DTA_DestWidth = 1,     // int: width of the drawn texture in pixels
-	DTA_DestHeight,        // int
-	DTA_Alpha,             // double: opacity, clamped to 1
-	DTA_ColorOverlay,      // uint32 ARGB: blended over the texture by its alpha byte
-	DTA_Masked,            // bool: transparent pixels stay transparent; default true
-	DTA_VirtualWidth,      // int: draw in a virtual screen of this width ...
-	DTA_VirtualHeight,     // int: ... and this height
-	DTA_KeepRatio,         // int 1: the virtual screen keeps the aspect ratio
-	DTA_CleanNoMove,       // bool: scaled by CleanXfac/CleanYfac, position unscaled
+	DTA_Base = (1u << 30) + 5000,
+	DTA_DestWidth,          // int; refused for text
+	DTA_DestHeight,         // int; refused for text
+	DTA_Alpha,              // double, at most 1
+	DTA_FillColor,          // int RGB: draws the shape in this colour
+	DTA_Translation,        // int: a translation number
+	DTA_AlphaChannel,       // int: with a fill colour, the texture is an alpha mask
+	DTA_Clean,              // bool: a 320x200 screen centred at the clean scale
+	DTA_320x200,            // bool: a 320x200 virtual screen
+	DTA_320x200Bottom,      // bool: the same, at the bottom of tall screens
+	DTA_CleanNoMove,        // bool: clean scale, position unscaled
+	DTA_CleanNoMove_1,      // bool: the same with the other clean scale
+	DTA_FlipX,              // int: mirrored
+	DTA_InertA,             // int: stored only
+	DTA_InertB,             // takes no argument
+	DTA_ClearInertA,        // bool
+	DTA_VirtualWidth,       // int
+	DTA_VirtualHeight,      // int
+	DTA_OffsetTop,          // int; refused for text
+	DTA_OffsetLeft,         // int; refused for text
+	DTA_CenterOffset,       // bool; refused for text
+	DTA_CenterBottomOffset, // bool; refused for text
+	DTA_WindowLeft,         // int; refused for text
+	DTA_WindowRight,        // int; refused for text
+	DTA_ClipTop,            // int
+	DTA_ClipBottom,         // int
+	DTA_ClipLeft,           // int
+	DTA_ClipRight,          // int
+	DTA_Masked,             // int: only the opaque runs; default 1
+	DTA_HUDRules,           // int: 1 centres horizontally
+	DTA_HUDRulesCentered,   // a placement only; as a tag, unknown
+	DTA_KeepRatio,          // int: the virtual screen ignores the aspect
+	DTA_RenderStyle,        // int: the four bytes of an FRenderStyle
+	DTA_ColorOverlay,       // int ARGB: laid over by its alpha byte
+	DTA_InertC,             // int: stored only
+	DTA_InertD,             // int: stored only; refused in script lists
+	DTA_InertE,             // int: stored only; refused in script lists
+	DTA_Fullscreen,         // bool: the texture is the virtual screen
+	DTA_DestWidthF,         // double forms of the tags above
+	DTA_DestHeightF,
+	DTA_OffsetTopF,
+	DTA_OffsetLeftF,
+	DTA_VirtualWidthF,
+	DTA_VirtualHeightF,
+	DTA_WindowLeftF,
+	DTA_WindowRightF,
+	DTA_TextLen,            // int: most characters drawn
+	DTA_CellX,              // int: fixed character cell
+	DTA_CellY,
 };
+
+// The options of one draw, filled from a tag list.
+struct DrawParms
+{
+	double PosX = 0, PosY = 0;
+	double TexWidth = 0, TexHeight = 0;
+	double DestWidth = INT_MAX, DestHeight = INT_MAX;
+	double VirtWidth = 0, VirtHeight = 0;
+	double WindowLeft = 0, WindowRight = INT_MAX;
+	uint32_t CleanMode = DTA_Base;
+	int ClipBottom = 0, ClipTop = 0, ClipLeft = 0, ClipRight = 0;
+	double OffsetTop = INT_MAX, OffsetLeft = INT_MAX;
+	float Alpha = 1.f;
+	int32_t FillColor = -1;
+	FRemapTable *Remap = nullptr;
+	uint32_t ColorOverlay = 0;
+	int AlphaChannel = 0;
+	int FlipX = 0;
+	int InertA = 0;
+	int KeepRatio = 0;
+	int Masked = 1;
+	int InertC = 0;
+	FRenderStyle Style = {{0xFF, 0, 0, 0}};
+	int InertD = 0, InertE = 0;
+	int CleanScaleX = 1, CleanScaleY = 1;
+	int CellX = 0, CellY = 0;
+	int MaxStrLen = INT_MAX;
+	bool ForText = false;
+	bool VirtBottom = false;
+};
+
+// A script's tag list: the cells of the call's variable arguments.
+struct VMVa_List
+{
+	VMValue *args;
+	int curindex;
+	int numargs;
+};
+
+// The next cell, which must be an int; 0 when the list has ended.
+int ListGetInt(VMVa_List &tags);
 
 // One tag and its value. Every value a tag takes (ints, 32-bit colours,
 // bools, opacities) is exact in a double.
@@ -48,6 +133,18 @@ struct FDrawTag
 	EDrawTag Tag;
 	double Value;
 };
+
+// A C++ tag list being read: each FDrawTag is a tag and its argument, except
+// that DTA_InertB takes none and its pair's value is never read.
+struct FDrawTagList
+{
+	const FDrawTag *Cur;
+	const FDrawTag *End;
+	bool Pending = false; // the current pair's tag was read, its argument not
+};
+
+// The next tag; TAG_DONE at the end.
+uint32_t ListGetTag(FDrawTagList &tags);
 
 enum EDrawCallKind
 {
@@ -121,22 +218,40 @@ public:
 	// The gamma table: entry i is 255 * (i / 255) ^ (1 / gamma).
 	static void CalcGamma(float gamma, uint8_t gammalookup[256]);
 
-	// Fills a rectangle with a palette index, or with the colour where the
-	// canvas holds true colour.
-	void Clear(int left, int top, int right, int bottom, int palcolor, uint32_t color);
+	// Fills a rectangle with a palette index, or with the colour matched
+	// when palcolor is negative (dimmed when the colour is translucent).
+	virtual void Clear(int left, int top, int right, int bottom, int palcolor, uint32_t color);
 	// Tiles a rectangle with a flat, aligned to the screen or, with
 	// local_origin, to the rectangle.
-	void FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin = false);
+	virtual void FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin = false);
 	// Fills the bars outside the 4:3 area with the texture, or black.
 	void FillBorder(FTexture *img);
-	// Blends a rectangle towards a colour by amount.
-	void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
+	// Blends a rectangle towards a colour by amount (0 to 1).
+	virtual void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
+	// An anti-aliased line and a single pixel; the caller keeps them inside.
+	virtual void DrawLine(int x0, int y0, int x1, int y1, int palcolor, uint32_t realcolor);
+	virtual void DrawPixel(int x, int y, int palcolor, uint32_t realcolor);
+	// Copies a block of w x h bytes (pitch w) in, clipped, and out, which
+	// must lie inside the canvas.
+	virtual void DrawBlock(int x, int y, int w, int h, const uint8_t *src) const;
+	virtual void GetBlock(int x, int y, int w, int h, uint8_t *dest) const;
+	// Clips a block to the canvas in place; true when nothing is left.
+	bool ClipBox(int &x, int &y, int &w, int &h, const uint8_t *&src, int srcpitch) const;
 	// Text in a colour range, honouring colour escapes.
 	void DrawText(FFont *font, int normalcolor, double x, double y, const char *string,
 	    std::initializer_list<FDrawTag> tags = {});
 	void DrawChar(FFont *font, int normalcolor, double x, double y, int character,
 	    std::initializer_list<FDrawTag> tags = {});
 	void DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags = {});
+	void DrawTexture(FTexture *img, double x, double y, VMVa_List &tags);
+	// Fills parms from the tag list that starts with tag; false when
+	// nothing is to be drawn. For both list forms.
+	template<class T>
+	bool ParseDrawTextureTags(FTexture *img, double x, double y, uint32_t tag, T &tags, DrawParms *parms,
+	    bool fortext) const;
+	// The position and size of one texture in this canvas's pixels.
+	void SetTextureParms(DrawParms *parms, FTexture *img, double x, double y) const;
+	virtual void DrawTextureParms(FTexture *img, DrawParms &parms);
 
 	// Every call since the last ClearDrawCalls, oldest first.
 	TArray<FDrawCall> DrawCalls;
@@ -154,6 +269,8 @@ protected:
 
 private:
 	FDrawCall &Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags);
+	// The pictures a primitive is made of are not recorded as calls.
+	void DrawTextureUnrecorded(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags);
 	DCanvas *Next = nullptr;
 };
 
@@ -335,10 +452,19 @@ extern int CleanYfac;
 // Pages whose top border must still be repainted (under the notify lines
 // and the chat line).
 extern int BorderTopRefresh;
-// Requests a repaint of the border around a reduced 3D view.
+// Requests a repaint of the border around a reduced 3D view on every page
+// of the display.
 void V_SetBorderNeedRefresh();
-// The count of such requests so far.
+// The frames on which the whole border is still to be repainted.
 extern int BorderNeedRefresh;
+// The border flat over a rectangle of the screen, and the bevel around a
+// view rectangle.
+void V_DrawBorder(int x1, int y1, int x2, int y2);
+void V_DrawFrame(int left, int top, int width, int height);
+// Once per frame: repaints what the border requests ask for.
+void V_RefreshViewBorder();
+// Nothing: the whole screen is presented every frame.
+void V_MarkRect(int x, int y, int width, int height);
 
 // Scale of the interface: 0 for the clean scaling, else the factor.
 // Defined with the screen scaling.

@@ -64,7 +64,10 @@ protected:
 	void Draw(bool hw2d = false)
 	{
 		screen->ClearDrawCalls();
+		// The frame display draws the console into the locked screen.
+		screen->Lock();
 		C_DrawConsole(hw2d);
+		screen->Unlock();
 	}
 };
 
@@ -389,7 +392,8 @@ protected:
 
 TEST_F(ConsoleDimTest, TheBlendDimsTheGameBelow)
 {
-	int sbar = ST_NeedRefreshCount, border = BorderNeedRefresh;
+	int sbar = ST_NeedRefreshCount;
+	BorderNeedRefresh = 0;
 	Draw();
 	std::vector<FDrawCall> dims = Calls(DRAWCALL_Dim);
 	ASSERT_EQ(dims.size(), 1u);
@@ -399,7 +403,7 @@ TEST_F(ConsoleDimTest, TheBlendDimsTheGameBelow)
 	EXPECT_FLOAT_EQ(dims[0].DimAmount, 0.25f);
 	EXPECT_EQ(std::vector<int>(dims[0].Rect, dims[0].Rect + 4), (std::vector<int>{0, 240, 640, 240}));
 	EXPECT_EQ(ST_NeedRefreshCount, sbar + 1);
-	EXPECT_EQ(BorderNeedRefresh, border + 1);
+	EXPECT_EQ(BorderNeedRefresh, screen->GetPageCount());
 
 	struct Case
 	{
@@ -466,15 +470,15 @@ TEST_F(ConsoleDrawTest, RisingConsoleUncoversTheBorder)
 		viewactive = c.active;
 		ConBottom = 240;
 		Draw();
-		int before = BorderNeedRefresh;
+		BorderNeedRefresh = 0;
 		ConBottom = 200;
 		Draw();
-		EXPECT_EQ(BorderNeedRefresh, before + (c.refresh ? 1 : 0)) << c.state << " " << c.windowx;
+		EXPECT_EQ(BorderNeedRefresh, c.refresh ? screen->GetPageCount() : 0) << c.state << " " << c.windowx;
 		// Moving down uncovers nothing.
 		ConBottom = 220;
-		before = BorderNeedRefresh;
+		BorderNeedRefresh = 0;
 		Draw();
-		EXPECT_EQ(BorderNeedRefresh, before);
+		EXPECT_EQ(BorderNeedRefresh, 0);
 	}
 	viewwindowx = 0;
 	viewactive = false;

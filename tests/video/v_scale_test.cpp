@@ -6,6 +6,7 @@
 #include "menu/videomenu.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
+#include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
@@ -251,7 +252,8 @@ TEST_F(ScaleTest, BordersFillTheBarsBesideTheMiddle)
 
 	// 5:4 has bars above and below, tiled with the texture.
 	auto *tall = new TestFrameBuffer(1280, 1024);
-	FTexture *flat = reinterpret_cast<FTexture *>(&tall);
+	FTestTexture texture("FLAT", TEXUSE_Flat, 64, 64);
+	FTexture *flat = &texture;
 	tall->FillBorder(flat);
 	ASSERT_EQ(tall->DrawCalls.Size(), 4u);
 	EXPECT_EQ(tall->DrawCalls[0].Kind, DRAWCALL_FlatFill);

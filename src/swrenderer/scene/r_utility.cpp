@@ -9,6 +9,8 @@ int viewwindowx;
 int viewwindowy;
 bool viewactive;
 int viewheight;
+int viewwidth;
+int setblocks = 10;
 int validcount = 1;
 uint32_t r_FrameTime;
 bool r_NoInterpolate;

@@ -12,6 +12,9 @@ extern bool viewactive;
 // The height of the 3D view in pixels: the screen's height unless the view
 // is reduced.
 extern int viewheight;
+extern int viewwidth;
+// The view size setting: 10 and more is a full-screen view.
+extern int setblocks;
 // Stamps lines and sectors as visited by one pass of a geometry walk.
 extern int validcount;
 

@@ -1,0 +1,59 @@
+#include "swrenderer/scene/r_things.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/scene/r_main.h"
+#include "textures/textures.h"
+
+double sprtopscreen;
+double spryscale;
+bool sprflipvert;
+const int16_t *mfloorclip;
+const int16_t *mceilingclip;
+
+namespace
+{
+
+// Positions far beyond any screen still convert without overflow.
+constexpr double FarRow = 1e9;
+
+int ClampRow(double row)
+{
+	return int(std::clamp(row, -FarRow, FarRow));
+}
+
+} // namespace
+
+void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked)
+{
+	const FTexture::Span *spans;
+	const uint8_t *pixels = tex->GetColumn(col >> 16, &spans);
+	const FTexture::Span whole[2] = {{0, tex->Height}, {0, 0}};
+	if (unmasked)
+		spans = whole;
+	if (pixels == nullptr || spans == nullptr || tex->Height == 0)
+		return;
+
+	const int top = mceilingclip[dc_x];
+	const int bottom = mfloorclip[dc_x];
+	for (; spans->Length != 0; spans++)
+	{
+		const double topscreen = sprtopscreen + spryscale * spans->Top;
+		const double bottomscreen = topscreen + spryscale * spans->Length;
+		dc_yl = std::max(ClampRow(std::ceil(topscreen)), top);
+		dc_yh = std::min(ClampRow(std::ceil(bottomscreen)) - 1, bottom - 1);
+		if (dc_yl > dc_yh)
+			continue;
+		dc_count = dc_yh - dc_yl + 1;
+		// 16.16 arithmetic wraps like the fixed-point hardware it models.
+		dc_texturefrac = uint32_t(dc_texturemid) + uint32_t(dc_yl - CenterY + 1) * uint32_t(dc_iscale);
+		dc_source = pixels;
+		dc_sourceheight = tex->Height;
+		if (useRt)
+			hcolfunc_pre();
+		else
+			colfunc();
+	}
+}
