@@ -33,6 +33,7 @@ extern "C" const char *__lsan_default_suppressions()
 
 EXTERN_CVAR(Int, mouse_capturemode)
 EXTERN_CVAR(Bool, m_filter)
+EXTERN_CVAR(Bool, i_soundinbackground)
 EXTERN_CVAR(Bool, m_noprescale)
 
 namespace
@@ -366,6 +367,25 @@ TEST_F(InputTest, FocusPausesSound)
 	SDL_PushEvent(&ev);
 	Run();
 	EXPECT_EQ(SoundPausedState, 1);
+
+	i_soundinbackground = true;
+	ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+	SDL_PushEvent(&ev);
+	Run();
+	i_soundinbackground = false;
+	EXPECT_EQ(SoundPausedState, 1);
+}
+
+TEST_F(InputTest, ACaptureChangeReleasesTheButtons)
+{
+	Button_Strafe.IsDown = true;
+	I_StartTic();
+	EXPECT_TRUE(Button_Strafe.IsDown);
+	menuactive = 3;
+	I_StartTic();
+	EXPECT_TRUE(GUICapture);
+	EXPECT_FALSE(Button_Strafe.IsDown);
+	Button_Strafe.IsDown = false;
 }
 
 TEST(InputQuitTest, QuitExitsWithZero)
