@@ -34,6 +34,7 @@ enum EGUIEvent
 	EV_GUI_KeyRepeat = 2,
 	EV_GUI_KeyUp = 3,
 	EV_GUI_Char = 4,          // data1: the character; data2: 1 with Alt held
+	EV_GUI_MouseMove = 6,
 	EV_GUI_LButtonDown = 7,
 	EV_GUI_LButtonUp = 8,
 	EV_GUI_MButtonDown = 10,
@@ -42,8 +43,12 @@ enum EGUIEvent
 	EV_GUI_RButtonUp = 14,
 	EV_GUI_WheelUp = 16,
 	EV_GUI_WheelDown = 17,
-	EV_GUI_WheelLeft = 18,
-	EV_GUI_WheelRight = 19,
+	EV_GUI_WheelRight = 18,
+	EV_GUI_WheelLeft = 19,
+	EV_GUI_BackButtonDown = 20,
+	EV_GUI_BackButtonUp = 21,
+	EV_GUI_FwdButtonDown = 22,
+	EV_GUI_FwdButtonUp = 23,
 };
 
 // Key codes of GUI key events that are not their ASCII code.

@@ -9,6 +9,10 @@ void I_ShutdownJoysticks()
 {
 }
 
+void I_ProcessJoysticks()
+{
+}
+
 IJoystickConfig *I_UpdateDeviceList()
 {
 	return nullptr;

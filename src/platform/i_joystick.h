@@ -3,6 +3,8 @@
 
 void I_StartupJoysticks();
 void I_ShutdownJoysticks();
+// Once per frame: reads the axes and posts the buttons they make.
+void I_ProcessJoysticks();
 
 class IJoystickConfig;
 // The device that changed, for the joystick menu; null, as devices

@@ -51,3 +51,10 @@ void S_UpdateSounds(AActor *listenactor)
 {
 	S_ListenerActor = listenactor;
 }
+
+int SoundPausedState = 1;
+
+void S_SetSoundPaused(int state)
+{
+	SoundPausedState = state;
+}

@@ -73,3 +73,8 @@ extern int S_SoundCalls;
 // Stops the music, and every sound and sequence.
 void S_StopMusic(bool force);
 void S_StopAllChannels();
+
+// Pauses (0) or resumes (1) sound and music when the window loses or gains
+// the focus. No sound plays yet: the last state asked for is kept.
+void S_SetSoundPaused(int state);
+extern int SoundPausedState;

@@ -29,6 +29,11 @@ bool E_Responder(const event_t *)
 	return false;
 }
 
+bool E_CheckUiProcessors()
+{
+	return false;
+}
+
 // No handler lists are read yet: there is nothing to create.
 void E_InitStaticHandlers(bool)
 {
