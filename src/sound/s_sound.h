@@ -70,6 +70,19 @@ struct FSoundRequest
 extern FSoundRequest S_LastSound;
 extern int S_SoundCalls;
 
+// Changes the music to that song and order. No music plays yet: the last
+// request is kept in S_LastMusic.
+bool S_ChangeMusic(const char *musicname, int order = 0, bool looping = true, bool force = false);
+struct FMusicRequest
+{
+	FString Name;
+	int Order = 0;
+	bool Looping = false;
+	bool Force = false;
+};
+extern FMusicRequest S_LastMusic;
+extern int S_MusicChanges;
+
 // Stops the music, and every sound and sequence.
 void S_StopMusic(bool force);
 void S_StopAllChannels();
