@@ -494,17 +494,18 @@ DEFINE_CLASS_PROPERTY_PREFIX(player, flechettetype, "S", PlayerPawn)
 	Pawn(defaults)->FlechetteType = FindClassTentative(str, base != nullptr ? base : RUNTIME_CLASS(AActor));
 }
 
-DEFINE_CLASS_PROPERTY(pickupsound, "S", Inventory)
-{
-	PROP_STRING_PARM(str, 0);
-	Item(defaults)->PickupSound = FSoundID(S_FindSound(str));
-}
-
-DEFINE_CLASS_PROPERTY(usesound, "S", Inventory)
-{
-	PROP_STRING_PARM(str, 0);
-	Item(defaults)->UseSound = FSoundID(S_FindSound(str));
-}
+// Sounds of items and weapons: an unknown name is no sound.
+#define DEFINE_ITEM_SOUND_PROPERTY(name, cls, field) \
+	DEFINE_CLASS_PROPERTY(name, "S", cls) \
+	{ \
+		PROP_STRING_PARM(str, 0); \
+		static_cast<A##cls *>(defaults)->field = FSoundID(S_FindSound(str)); \
+	}
+DEFINE_ITEM_SOUND_PROPERTY(pickupsound, Inventory, PickupSound)
+DEFINE_ITEM_SOUND_PROPERTY(usesound, Inventory, UseSound)
+DEFINE_ITEM_SOUND_PROPERTY(readysound, Weapon, ReadySound)
+DEFINE_ITEM_SOUND_PROPERTY(upsound, Weapon, UpSound)
+#undef DEFINE_ITEM_SOUND_PROPERTY
 
 DEFINE_CLASS_PROPERTY(icon, "S", Inventory)
 {
@@ -516,18 +517,6 @@ DEFINE_CLASS_PROPERTY(althudicon, "S", Inventory)
 {
 	PROP_STRING_PARM(str, 0);
 	SetIcon(Item(defaults)->AltHUDIcon, str, bag, info, true);
-}
-
-DEFINE_CLASS_PROPERTY(readysound, "S", Weapon)
-{
-	PROP_STRING_PARM(str, 0);
-	Weapon(defaults)->ReadySound = FSoundID(S_FindSound(str));
-}
-
-DEFINE_CLASS_PROPERTY(upsound, "S", Weapon)
-{
-	PROP_STRING_PARM(str, 0);
-	Weapon(defaults)->UpSound = FSoundID(S_FindSound(str));
 }
 
 DEFINE_CLASS_PROPERTY_PREFIX(player, scoreicon, "S", PlayerPawn)

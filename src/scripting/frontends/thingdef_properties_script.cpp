@@ -151,47 +151,22 @@ DEFINE_CLASS_PROPERTY(morphstyle, "M", PowerMorph)
 	*static_cast<int *>(defaults->ScriptVar("MorphStyle", TypeSInt32)) = i;
 }
 
-DEFINE_CLASS_PROPERTY(playerclass, "S", MorphProjectile)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "PlayerClass", str, RUNTIME_CLASS(APlayerPawn));
-}
-
-DEFINE_CLASS_PROPERTY(monsterclass, "S", MorphProjectile)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "MonsterClass", str, RUNTIME_CLASS(AActor));
-}
-
-DEFINE_CLASS_PROPERTY(morphflash, "S", MorphProjectile)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "MorphFlash", str, RUNTIME_CLASS(AActor));
-}
-
-DEFINE_CLASS_PROPERTY(unmorphflash, "S", MorphProjectile)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "UnMorphFlash", str, RUNTIME_CLASS(AActor));
-}
-
-DEFINE_CLASS_PROPERTY(playerclass, "S", PowerMorph)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "PlayerClass", str, RUNTIME_CLASS(APlayerPawn));
-}
-
-DEFINE_CLASS_PROPERTY(morphflash, "S", PowerMorph)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "MorphFlash", str, RUNTIME_CLASS(AActor));
-}
-
-DEFINE_CLASS_PROPERTY(unmorphflash, "S", PowerMorph)
-{
-	PROP_STRING_PARM(str, 0);
-	SetMorphClass(defaults, bag, "UnMorphFlash", str, RUNTIME_CLASS(AActor));
-}
+// The class properties of the morph classes: a script variable of the class
+// named after the property, of a class derived from base.
+#define DEFINE_MORPH_CLASS_PROPERTY(name, cls, var, base) \
+	DEFINE_CLASS_PROPERTY(name, "S", cls) \
+	{ \
+		PROP_STRING_PARM(str, 0); \
+		SetMorphClass(defaults, bag, var, str, RUNTIME_CLASS(base)); \
+	}
+DEFINE_MORPH_CLASS_PROPERTY(playerclass, MorphProjectile, "PlayerClass", APlayerPawn)
+DEFINE_MORPH_CLASS_PROPERTY(monsterclass, MorphProjectile, "MonsterClass", AActor)
+DEFINE_MORPH_CLASS_PROPERTY(morphflash, MorphProjectile, "MorphFlash", AActor)
+DEFINE_MORPH_CLASS_PROPERTY(unmorphflash, MorphProjectile, "UnMorphFlash", AActor)
+DEFINE_MORPH_CLASS_PROPERTY(playerclass, PowerMorph, "PlayerClass", APlayerPawn)
+DEFINE_MORPH_CLASS_PROPERTY(morphflash, PowerMorph, "MorphFlash", AActor)
+DEFINE_MORPH_CLASS_PROPERTY(unmorphflash, PowerMorph, "UnMorphFlash", AActor)
+#undef DEFINE_MORPH_CLASS_PROPERTY
 
 DEFINE_CLASS_PROPERTY_PREFIX(powerup, type, "S", PowerupGiver)
 {
