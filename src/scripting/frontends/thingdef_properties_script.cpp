@@ -9,6 +9,7 @@
 #include "console/c_cvars.h"
 #include "core/i_error.h"
 #include "core/numconv.h"
+#include "objects/symbols.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
@@ -45,6 +46,21 @@ int DurationTics(int value)
 	return int32_t(uint32_t(0u - uint32_t(value)) * 35u);
 }
 
+// Stores a class in a class-valued script variable of the defaults,
+// whatever class the script restricts the variable to; a class outside that
+// restriction is an error.
+void SetClassVar(AActor *defaults, const char *var, PClass *cls)
+{
+	auto *field = dyn_cast<PField>(defaults->GetClass()->TypeSymbols.FindSymbol(FName(var), true));
+	auto *type = field != nullptr ? dyn_cast<PClassPointer>(field->FieldType) : nullptr;
+	// Without such a variable, the lookup reports the missing one.
+	PType *wanted = type != nullptr ? static_cast<PType *>(type) : NewClassPointer(RUNTIME_CLASS(AActor));
+	auto *slot = static_cast<PClass **>(defaults->ScriptVar(var, wanted));
+	if (cls != nullptr && type != nullptr && type->RestrictedTo != nullptr && !cls->InheritsFrom(type->RestrictedTo))
+		I_Error("%s does not inherit from %s\n", cls->TypeIdent.GetChars(), type->RestrictedTo->TypeIdent.GetChars());
+	*slot = cls;
+}
+
 // A class property of the morph classes. A placeholder that DECORATE makes
 // here is never saved: the class it stands for may never be defined.
 void SetMorphClass(AActor *defaults, Baggage &bag, const char *var, const char *name, PClass *base)
@@ -53,7 +69,7 @@ void SetMorphClass(AActor *defaults, Baggage &bag, const char *var, const char *
 	PClassActor *cls = FindClassTentative(name, base);
 	if (cls != nullptr && !known && bag.IsDecorate)
 		cls->ObjFlags |= ObjTransient;
-	*static_cast<PClassActor **>(defaults->ScriptVar(var, NewClassPointer(base))) = cls;
+	SetClassVar(defaults, var, cls);
 }
 
 } // namespace
@@ -183,7 +199,7 @@ DEFINE_CLASS_PROPERTY_PREFIX(powerup, type, "S", PowerupGiver)
 			name = FString("Power") + str;
 		cls = FindClassTentative(name.GetChars(), powerup);
 	}
-	*static_cast<PClass **>(defaults->ScriptVar("PowerupType", NewClassPointer(powerup))) = cls;
+	SetClassVar(defaults, "PowerupType", cls);
 }
 
 DEFINE_PROPERTY(bloodtype, "Sss", Actor)

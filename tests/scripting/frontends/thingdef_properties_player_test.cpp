@@ -16,11 +16,15 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
+#include "support/archive_builder.h"
 #include "support/property_dispatch.h"
 #include "support/state_table_driver.h"
+#include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 
@@ -373,6 +377,43 @@ TEST_F(PlayerPropertyTest, ColorSetFileNeedsItsLump)
 	SetProperty(pawncls, "player.colorsetfile", {PropInt(-2), PropString("Gold"), PropString("NOLUMP"), PropInt(160)});
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("Color set number must not be negative.\n"), std::string::npos);
 	EXPECT_EQ(ColorSets.Size(), 0u);
+}
+
+TEST_F(PlayerPropertyTest, ColorSetFileAndIconsOfTheEngineData)
+{
+	TempDir dir;
+	TArray<FString> names;
+	names.Push(FString(WriteArchive(dir, "engine.wad", WadBuilder().Lump("DEFS", TextBytes("x")).Build()).c_str()));
+	names.Push(FString(
+	    WriteArchive(dir, "mod.wad", WadBuilder().Lump("MODDEFS", TextBytes("x")).Lump("GOLDMAP", 256).Build()).c_str()));
+	Wads.InitMultipleFiles(names);
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Golden");
+	ColorSets.Clear();
+	SetProperty(pawncls, "player.colorsetfile", {PropInt(3), PropString("Gold"), PropString("GOLDMAP"), PropInt(160)});
+	ASSERT_EQ(ColorSets.Size(), 1u);
+	EXPECT_EQ(ColorSets[0].Class, pawncls);
+	EXPECT_EQ(ColorSets[0].Number, 3);
+	EXPECT_EQ(ColorSets[0].Set.Name, FName("Gold"));
+	EXPECT_EQ(ColorSets[0].Set.Lump, Wads.CheckNumForName("GOLDMAP"));
+	EXPECT_EQ(ColorSets[0].Set.RepresentativeColor, 160);
+	EXPECT_EQ(ColorSets[0].Set.FirstColor, 0);
+	EXPECT_EQ(ColorSets[0].Set.NumExtraRanges, 0);
+	ColorSets.Clear();
+
+	// A missing inventory icon of the engine's own data says nothing; the
+	// same from a mod warns.
+	PClassActor *itemcls = Derived(RUNTIME_CLASS(AInventory), "Core");
+	for (const char *lump : {"DEFS", "MODDEFS"})
+	{
+		Baggage bag;
+		bag.DefinedClass = itemcls;
+		bag.LumpIndex = Wads.CheckNumForName(lump);
+		testing::internal::CaptureStdout();
+		SetProperty(itemcls, "Inventory.icon", {PropString("NOICON")}, &bag);
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(printed.find("Icon 'NOICON'") != std::string::npos, strcmp(lump, "MODDEFS") == 0) << lump << printed;
+	}
+	Wads.DeleteAll();
 }
 
 } // namespace

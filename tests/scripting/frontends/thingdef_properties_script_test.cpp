@@ -60,8 +60,9 @@ protected:
 	}
 	static PClassActor *PowerupGiver()
 	{
-		PClass *powerup = Powerup();
-		return ScriptClass("PowerupGiver", {{"PowerupType", NewClassPointer(powerup)}, {"BlendColor", TypeColor}});
+		// As the engine's archive declares it: Powerup is the game's class.
+		return ScriptClass("PowerupGiver",
+		    {{"PowerupType", NewClassPointer(RUNTIME_CLASS(AInventory))}, {"BlendColor", TypeColor}});
 	}
 	static PClassActor *MorphProjectile()
 	{
@@ -222,8 +223,8 @@ TEST_F(ScriptPropertyTest, MorphPlaceholdersOfDecorateAreTransient)
 
 TEST_F(ScriptPropertyTest, PowerupType)
 {
-	PClassActor *giver = PowerupGiver();
 	PClassActor *powerup = Powerup();
+	PClassActor *giver = PowerupGiver();
 	PClassActor *speed = NewActorClass(powerup, "Quickness");
 	Baggage bag;
 	bag.DefinedClass = giver;
