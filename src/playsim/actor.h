@@ -9,10 +9,14 @@
 #include "core/tarray.h"
 #include "core/vectors.h"
 #include "objects/dthinker.h"
+#include "sound/s_sound.h"
+#include "swrenderer/scene/r_renderstyle.h"
+#include "video/palentry.h"
 
 class AInventory;
 class FDecalBase;
 class PClassActor;
+class VMFunction;
 class FStateDefinitions;
 struct FState;
 struct player_t;
@@ -87,6 +91,13 @@ public:
 	// of position or of NOSECTOR and NOBLOCKMAP, and put it back after.
 	void UnlinkFromWorld(FLinkContext *ctx);
 	void LinkToWorld(FLinkContext *ctx, bool spawningmapthing = false, sector_t *sector = nullptr);
+
+	// Copies every actor field; the object header and the thinker links
+	// stay the target's own.
+	AActor &operator=(const AActor &other);
+	// An empty or null text clears the tag; otherwise the text is stored
+	// once in mStringPropertyData.
+	void SetTag(const char *text);
 
 	// No initialisers: an actor is constructed over its class's defaults,
 	// which they would overwrite. A new actor takes its values from the
@@ -196,6 +207,23 @@ public:
 	FDecalBase *DecalGenerator;
 	PClassActor *TeleFogSourceType;
 	PClassActor *TeleFogDestType;
+	FRenderStyle RenderStyle;
+	uint32_t fillcolor;          // stencil colour; its nearest palette index in the top byte
+	uint32_t Translation;        // 0 none
+	PalEntry BloodColor;
+	uint32_t BloodTranslation;
+	int Damage;                  // negative: DamageFunction computes it
+	VMFunction *DamageFunction;
+	FString *tag;                // in mStringPropertyData; null gives the class name
+	FSoundID SeeSound;
+	FSoundID AttackSound;
+	FSoundID PainSound;
+	FSoundID DeathSound;
+	FSoundID ActiveSound;
+	FSoundID UseSound;
+	FSoundID BounceSound;
+	FSoundID WallBounceSound;
+	FSoundID CrushPainSound;
 
 	// Chains of actors by tid & 127.
 	static AActor *TIDHash[128];

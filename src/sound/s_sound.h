@@ -22,6 +22,9 @@ void S_HashSounds();
 // name or a name not in the table.
 int S_FindSound(const char *logicalname);
 
+// Trivially constructed, as actors' members: an actor is constructed over its
+// class's defaults, which an initialiser would overwrite. FSoundID() and
+// FSoundID{} are no sound.
 class FSoundID
 {
 public:
@@ -35,7 +38,7 @@ public:
 	bool operator==(const FSoundID &other) const { return ID == other.ID; }
 
 private:
-	int ID = 0;
+	int ID;
 };
 
 // Restarts the level's sound state (when the full console replaces a level).
@@ -63,7 +66,7 @@ void S_Sound(int channel, FSoundID sound, float volume, float attenuation);
 struct FSoundRequest
 {
 	int Channel = 0;
-	FSoundID Sound;
+	FSoundID Sound{};
 	float Volume = 0;
 	float Attenuation = 0;
 };
