@@ -27,6 +27,16 @@ inline uint8_t Remapped(uint8_t index)
 	return uint8_t(255 - index);
 }
 
+// The registry with the null texture alone: tests of the registry's own
+// rules add what they need, without the backdrop or game data that Init
+// brings.
+inline void EmptyRegistry()
+{
+	TexMan.DeleteAll();
+	FTexture::InitGrayMap();
+	TexMan.AddTexture(new FDummyTexture);
+}
+
 class TextureLumpTest : public ::testing::Test
 {
 protected:
@@ -35,7 +45,7 @@ protected:
 		memcpy(SavedRemap, GPalette.DrawRemap, 256);
 		for (int i = 0; i < 256; i++)
 			GPalette.DrawRemap[i] = Remapped(uint8_t(i));
-		TexMan.Init();
+		EmptyRegistry();
 	}
 
 	void TearDown() override
