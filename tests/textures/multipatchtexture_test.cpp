@@ -1,6 +1,5 @@
 #include "textures/multipatchtexture.h"
 
-#include "gameflow/gi.h"
 #include "support/developer_level.h"
 #include "textures_testing.h"
 #include "video/v_colormaps.h"
@@ -10,22 +9,9 @@ namespace
 
 using Rec = TextureRecord;
 
-class CompositeTest : public TextureLumpTest
+class CompositeTest : public RegistryInitTest
 {
 protected:
-	void TearDown() override
-	{
-		gameinfo.gametype = SavedGameType;
-		gameinfo.flags = SavedFlags;
-		TextureLumpTest::TearDown();
-	}
-
-	void InitWith(const WadBuilder &wad)
-	{
-		Load(wad);
-		TexMan.Init();
-	}
-
 	FTexture *Find(const char *name, int usetype = TEXUSE_Wall)
 	{
 		return TexMan[TexMan.CheckForTexture(name, usetype, TEXLOOKUP_ReturnFirst)];
@@ -40,9 +26,6 @@ protected:
 
 	// The first record resizes texture 0: it is a neutral one here.
 	static Rec First() { return Rec{"FIRST", 8, 8, {{0, 0, 0}}}; }
-
-	int SavedGameType = gameinfo.gametype;
-	int SavedFlags = gameinfo.flags;
 };
 
 TEST_F(CompositeTest, StandardAndCompactRecords)

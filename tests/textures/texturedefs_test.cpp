@@ -7,7 +7,7 @@
 namespace
 {
 
-class TextureDefsTest : public TextureLumpTest
+class TextureDefsTest : public RegistryInitTest
 {
 protected:
 	// The patches PA (4 x 4 of 1) and PB (2 x 2 of 2) and the definitions.
@@ -18,12 +18,6 @@ protected:
 			.Lump("PB", SolidPatch(2, 2, 2))
 			.Lump("PNAMES", PnamesLump({"PA", "PB"}))
 			.Lump("TEXTURES", TextBytes(textures));
-	}
-
-	void InitWith(const WadBuilder &wad)
-	{
-		Load(wad);
-		TexMan.Init();
 	}
 
 	// The error that ends the start-up; empty for none.

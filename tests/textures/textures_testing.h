@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/colormatcher.h"
+#include "gameflow/gi.h"
 
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
@@ -113,6 +114,28 @@ inline PalEntry TestColor(int i)
 {
 	return PalEntry{uint8_t(i < 128 ? 255 - i : 255), uint8_t(i), uint8_t(i), 0};
 }
+
+// The registry built from loaded lumps as start-up builds it; the game type
+// and flags that the build reads are restored.
+class RegistryInitTest : public TextureLumpTest
+{
+protected:
+	void TearDown() override
+	{
+		gameinfo.gametype = SavedGameType;
+		gameinfo.flags = SavedFlags;
+		TextureLumpTest::TearDown();
+	}
+
+	void InitWith(const WadBuilder &wad, const ZipBuilder *zip = nullptr)
+	{
+		Load(wad, zip);
+		TexMan.Init();
+	}
+
+	int SavedGameType = gameinfo.gametype;
+	int SavedFlags = gameinfo.flags;
+};
 
 class ImageTextureTest : public TextureLumpTest
 {
