@@ -54,6 +54,26 @@ TEST_F(CompositeTest, StandardAndCompactRecords)
 	}
 }
 
+TEST_F(CompositeTest, PatchNamesSkipDashesAndRepeatsAndTakeFullPaths)
+{
+	ZipBuilder zip;
+	zip.Stored("p/x.lmp", SolidPatch(4, 4, 6));
+	Load(WadBuilder()
+			.Lump("PA", SolidPatch(4, 4, 1))
+			.Lump("PNAMES", PnamesLump({"PA", "-", "PA", "p/x.lmp"}))
+			.Lump("TEXTURE1", TextureDirectory({First(), Rec{"PATHED", 4, 4, {{0, 0, 3}}}})),
+		&zip);
+	TexMan.Init();
+	TArray<FTextureID> list;
+	TexMan.ListTextures("PA", list, true);
+	EXPECT_EQ(list.Size(), 1u);
+	EXPECT_EQ(TexMan.CheckForTexture("-", TEXUSE_WallPatch, 0).GetIndex(), 0);
+	FMultiPatchTexture &pathed = Composite("PATHED");
+	ASSERT_EQ(pathed.NumParts, 1);
+	EXPECT_EQ(pathed.Parts[0].Texture->SourceLump, Wads.CheckNumForFullName("p/x.lmp"));
+	EXPECT_EQ(pathed.Parts[0].Texture->UseType, TEXUSE_Override);
+}
+
 TEST_F(CompositeTest, OneOddRecordMakesTheWholeDirectoryCompact)
 {
 	// In the standard layout offset 16 is unused, so read compact the
