@@ -12,6 +12,7 @@
 #include "textures/textures.h"
 
 // The definition's LevelName is a string-table identifier.
+constexpr uint32_t LEVEL_DOUBLESKY = 0x00000004; // the first sky is drawn in front of the second
 constexpr uint32_t LEVEL_LOOKUPLEVELNAME = 0x04000000;
 
 // One map's definition.
@@ -27,6 +28,7 @@ struct level_info_t
 	uint32_t compatflags2 = 0, compatmask2 = 0;
 	// The flat around a reduced view; empty: the game's.
 	FString bordertexture;
+	FString SkyPic1; // the first sky's texture name
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.

@@ -337,7 +337,7 @@ void InitSystems(const FIWadEntry &iwad_info)
 
 	PrintProgress("ST_Init: Init startup screen.\n");
 	if (restart == 0)
-		StartScreen = FStartupScreen::CreateInstance(TexMan.NumTextures() + 5);
+		StartScreen = FStartupScreen::CreateInstance(TexMan.GuesstimateNumTextures() + 5);
 	else
 		StartScreen = new FStartupScreen(0);
 

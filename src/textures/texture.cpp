@@ -10,6 +10,7 @@
 #include "core/i_error.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/bitmap.h"
+#include "video/r_translate.h"
 #include "video/v_native.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
@@ -51,6 +52,12 @@ int FTexture::CopyTrueColorPixels(FBitmap *bmp, int x, int y, int rotate, FCopyI
 	for (int i = 1; i < 256; i++)
 		palette[i].a = 255;
 	bmp->CopyPixelData(x, y, pixels, Width, Height, Height, 1, rotate, palette, inf);
+	return 0;
+}
+
+int FTexture::CopyTrueColorTranslated(FBitmap *bmp, int x, int y, int rotate, FRemapTable *remap, FCopyInfo *inf)
+{
+	bmp->CopyPixelData(x, y, GetPixels(), Width, Height, Height, 1, rotate, remap->Palette, inf);
 	return 0;
 }
 

@@ -92,15 +92,6 @@ void FTextureManager::UnloadAll()
 	}
 }
 
-// No texture definition is read from the game data yet: a new start begins
-// with the null texture alone.
-void FTextureManager::Init()
-{
-	DeleteAll();
-	FTexture::InitGrayMap();
-	AddTexture(new FDummyTexture);
-}
-
 FTextureID FTextureManager::AddTexture(FTexture *texture)
 {
 	if (texture == nullptr)

@@ -14,6 +14,7 @@ class FileReader;
 class FBitmap;
 struct FCopyInfo;
 class FNativeTexture;
+class FRemapTable;
 
 // What a texture is for. Stored in a byte; the values are fixed because
 // scripts and savegames carry them.
@@ -99,6 +100,8 @@ public:
 	// All pixels, column by column: pixel (x, y) at x * Height + y.
 	virtual const uint8_t *GetPixels() = 0;
 	virtual int CopyTrueColorPixels(FBitmap *bmp, int x, int y, int rotate = 0, FCopyInfo *inf = nullptr);
+	// As CopyTrueColorPixels, through the translation's own colours.
+	int CopyTrueColorTranslated(FBitmap *bmp, int x, int y, int rotate, FRemapTable *remap, FCopyInfo *inf = nullptr);
 	virtual bool UseBasePalette();
 	virtual int GetSourceLump();
 	virtual FTexture *GetRedirect(bool wantwarped);
@@ -329,6 +332,24 @@ public:
 
 	// Empties the registry and fills it again from the loaded files.
 	void Init();
+	void AddTexturesForWad(int wadnum);
+	// Regroups the textures of one file by use type.
+	void SortTexturesByType(int start, int end);
+	void InitPalettedVersions();
+	// How many textures Init will make, for the start-up progress.
+	int GuesstimateNumTextures();
+
+	// The binary directories: patch names, then the composite records read
+	// against them (-1 for an absent lump).
+	void AddPatches(int lumpnum);
+	void AddTexturesLumps(int lump1, int lump2, int patcheslump);
+	void AddTexturesLump(const void *lumpdata, int lumpsize, int deflumpnum, int patcheslump, int firstdup,
+		bool texture1);
+
+	// Text definitions of one file, and its hires replacements.
+	void LoadTextureDefs(int wadnum, const char *lumpname);
+	void ParseXTexture(FScanner &sc, int usetype);
+	void AddHiresTextures(int wadnum);
 	// Advances the texture animations to the millisecond time.
 	void UpdateAnimations(uint32_t mstime);
 
@@ -404,6 +425,19 @@ private:
 	// name that is neither empty nor "-".
 	int Lookup(const char *name, int usetype, uint32_t flags);
 	int LookupFullPath(const char *name, uint32_t flags);
+	bool HasTextureOfType(const char *name, int usetype) const;
+	// A texture of the name at or above the index.
+	bool HasTextureSince(const char *name, int first) const;
+	static void StartupProgress();
+
+	void ParseRemap(FScanner &sc);
+	void ParseDefine(FScanner &sc);
+	// The lump as a replacement of the texture, at its drawn size.
+	void ReplaceWithLump(FTextureID id, int lumpnum);
+	void AddTexturesOfNamespace(int wadnum, int space, int usetype);
+	void AddLooseGraphics(int wadnum);
+	void AddPotentialFlats(int wadnum);
+	void AddBinaryDirectories(int wadnum);
 	void CountChanged() { TextureCount = Textures.Size(); }
 
 	uint32_t TextureCount = 0;

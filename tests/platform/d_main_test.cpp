@@ -31,6 +31,7 @@
 #include "support/program_runner.h"
 #include "support/state_table_driver.h"
 #include "support/test_framebuffer.h"
+#include "support/texture_builder.h"
 #include "support/zip_builder.h"
 #include "video/v_video.h"
 
@@ -437,6 +438,27 @@ TEST_F(StartupInProcessTest, RestartRunsThePerPassStepsAgainWithTheSameBaseGame)
 		EXPECT_EQ(secondPass.find(once), std::string::npos) << once;
 	}
 	EXPECT_TRUE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini")) << "saved on restart";
+}
+
+TEST_F(StartupInProcessTest, RestartBuildsTheTextureRegistryFromTheGameDataAgain)
+{
+	WriteBytes(Work("walls.wad"), WadBuilder()
+			.Lump("PA", SolidPatch(2, 2, 1))
+			.Lump("PNAMES", PnamesLump({"PA"}))
+			.Lump("TEXTURE1", TextureDirectory({TextureRecord{"FIRST", 2, 2, {{0, 0, 0}}},
+										  TextureRecord{"ODD", 0, 2, {{0, 0, 0}}}}))
+			.Build());
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	// A restart gives the files anew.
+	fprintf(cfg, "restart -file %s\n", Work("walls.wad").c_str());
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	EXPECT_EXIT(RunChild({"-file", Work("walls.wad"), "-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	std::string out = ReadFile(Work("out.txt"));
+	const std::string message = "Texture ODD has invalid dimensions (0, 2)\n";
+	ExpectInOrder(out, {"Texman.Init: Init texture manager.\n", message, "title loop started\n",
+						   "Texman.Init: Init texture manager.\n", message, "title loop started\n"});
 }
 
 TEST_F(StartupInProcessTest, MapNamingFollowsTheBaseGame)

@@ -90,7 +90,7 @@ TEST_F(TextureManagerTest, TheCountStaysAtOneAddress)
 	EXPECT_EQ(*address, 2u);
 	TexMan.DeleteAll();
 	EXPECT_EQ(*address, 0u);
-	TexMan.Init();
+	EmptyRegistry();
 	Add("B", TEXUSE_Wall);
 	Add("C", TEXUSE_Wall);
 	EXPECT_EQ(TexMan.NumTexturesAddress(), address);
@@ -182,7 +182,7 @@ TEST_F(TextureManagerTest, LookupRulesBetweenUseTypes)
 	};
 	for (const Case &c : cases)
 	{
-		TexMan.Init();
+		EmptyRegistry();
 		for (const Entry &e : c.entries)
 			Add(e.name, e.usetype);
 		EXPECT_EQ(TexMan.CheckForTexture(c.name, c.usetype, c.flags).GetIndex(), c.expected) << c.what;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/colormatcher.h"
+#include "gameflow/gi.h"
 
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
@@ -27,6 +28,16 @@ inline uint8_t Remapped(uint8_t index)
 	return uint8_t(255 - index);
 }
 
+// The registry with the null texture alone: tests of the registry's own
+// rules add what they need, without the backdrop or game data that Init
+// brings.
+inline void EmptyRegistry()
+{
+	TexMan.DeleteAll();
+	FTexture::InitGrayMap();
+	TexMan.AddTexture(new FDummyTexture);
+}
+
 class TextureLumpTest : public ::testing::Test
 {
 protected:
@@ -35,7 +46,7 @@ protected:
 		memcpy(SavedRemap, GPalette.DrawRemap, 256);
 		for (int i = 0; i < 256; i++)
 			GPalette.DrawRemap[i] = Remapped(uint8_t(i));
-		TexMan.Init();
+		EmptyRegistry();
 	}
 
 	void TearDown() override
@@ -103,6 +114,28 @@ inline PalEntry TestColor(int i)
 {
 	return PalEntry{uint8_t(i < 128 ? 255 - i : 255), uint8_t(i), uint8_t(i), 0};
 }
+
+// The registry built from loaded lumps as start-up builds it; the game type
+// and flags that the build reads are restored.
+class RegistryInitTest : public TextureLumpTest
+{
+protected:
+	void TearDown() override
+	{
+		gameinfo.gametype = SavedGameType;
+		gameinfo.flags = SavedFlags;
+		TextureLumpTest::TearDown();
+	}
+
+	void InitWith(const WadBuilder &wad, const ZipBuilder *zip = nullptr)
+	{
+		Load(wad, zip);
+		TexMan.Init();
+	}
+
+	int SavedGameType = gameinfo.gametype;
+	int SavedFlags = gameinfo.flags;
+};
 
 class ImageTextureTest : public TextureLumpTest
 {
