@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "core/cmdlib.h"
 #include "mapspecials/p_lnspec.h"
 #include "resourcefiles/w_wad.h"
 
@@ -29,17 +30,6 @@ bool IsAsciiLetter(char c)
 bool IsAsciiDigit(char c)
 {
 	return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c)
-{
-	if (IsAsciiDigit(c))
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
 }
 
 // Copies at most MaxTokenText characters and terminates.
@@ -143,7 +133,7 @@ int FParseContext::GetNumber(const char *&sourcep, FParseToken *yylval)
 	if (sourcep[0] == '0' && (sourcep[1] == 'x' || sourcep[1] == 'X'))
 	{
 		sourcep += 2;
-		for (int digit; (digit = HexDigit(*sourcep)) >= 0; sourcep++)
+		for (int digit; (digit = HexValue(*sourcep)) >= 0; sourcep++)
 			value = value * 16 + uint32_t(digit);
 	}
 	else

@@ -52,11 +52,6 @@ int32_t XlatMod(int32_t a, int32_t b)
 namespace
 {
 
-int Evaluate(int32_t *dest, int index, FXlatExprState *state)
-{
-	return XlatExprEval[XlatExpressions[index]](dest, index, state);
-}
-
 int EvalConst(int32_t *dest, int index, FXlatExprState *)
 {
 	*dest = XlatExpressions[index - 1];
@@ -70,55 +65,96 @@ int EvalTag(int32_t *dest, int index, FXlatExprState *state)
 	return index - 1;
 }
 
-// The right operand lies just below the operator, the left one below it.
-template<int32_t (*Op)(int32_t, int32_t)>
-int EvalBinary(int32_t *dest, int index, FXlatExprState *state)
+int32_t Combine(int32_t op, int32_t left, int32_t right, FXlatExprState *state)
 {
-	int32_t left, right;
-	index = Evaluate(&right, index - 1, state);
-	index = Evaluate(&left, index, state);
-	*dest = Op(left, right);
-	return index;
-}
-
-template<int32_t (*Op)(int32_t, int32_t)>
-int EvalDivision(int32_t *dest, int index, FXlatExprState *state)
-{
-	int32_t left, right;
-	index = Evaluate(&right, index - 1, state);
-	index = Evaluate(&left, index, state);
+	switch (op)
+	{
+	case XEXP_Add:
+		return XlatAdd(left, right);
+	case XEXP_Sub:
+		return XlatSub(left, right);
+	case XEXP_Mul:
+		return XlatMul(left, right);
+	case XEXP_And:
+		return left & right;
+	case XEXP_Or:
+		return left | right;
+	case XEXP_Xor:
+		return left ^ right;
+	default:
+		break;
+	}
 	if (right == 0)
 	{
 		Printf("Xlat: Division by 0 for line type %d\n", state->linetype);
-		*dest = 0;
+		return 0;
 	}
-	else
+	return op == XEXP_Div ? XlatDiv(left, right) : XlatMod(left, right);
+}
+
+// An operator waiting for its operands. A binary one takes its right
+// operand first, which lies just below it, then its left one.
+struct FPendingOp
+{
+	int32_t op;
+	bool hasright;
+	int32_t right;
+};
+
+// Operators along a chain such as "tag + 1 + 1 ..." nest as deep as the
+// chain is long, so they wait here rather than on the call stack. Kept
+// between calls so that translating lines allocates nothing.
+TArray<FPendingOp> PendingOps;
+
+// Evaluates the operator at index and everything it uses, in the order of
+// the language: right operand before left.
+int EvalOperator(int32_t *dest, int index, FXlatExprState *state)
+{
+	const unsigned base = PendingOps.Size();
+	int32_t value = 0;
+	for (;;)
 	{
-		*dest = Op(left, right);
+		const int32_t op = XlatExpressions[index];
+		if (op == XEXP_Const)
+		{
+			index = EvalConst(&value, index, state);
+		}
+		else if (op == XEXP_Tag)
+		{
+			index = EvalTag(&value, index, state);
+		}
+		else
+		{
+			PendingOps.Push({op, false, 0});
+			index--;
+			continue;
+		}
+		// Hand the value up until an operator still needs its left operand.
+		while (PendingOps.Size() > base)
+		{
+			FPendingOp &pending = PendingOps.Last();
+			if (pending.op == XEXP_Neg)
+			{
+				value = XlatNeg(value);
+			}
+			else if (!pending.hasright)
+			{
+				pending.hasright = true;
+				pending.right = value;
+				break;
+			}
+			else
+			{
+				value = Combine(pending.op, value, pending.right, state);
+			}
+			PendingOps.Pop();
+		}
+		if (PendingOps.Size() == base)
+		{
+			*dest = value;
+			return index;
+		}
 	}
-	return index;
-}
-
-int32_t And(int32_t a, int32_t b)
-{
-	return a & b;
-}
-
-int32_t Or(int32_t a, int32_t b)
-{
-	return a | b;
-}
-
-int32_t Xor(int32_t a, int32_t b)
-{
-	return a ^ b;
-}
-
-int EvalNeg(int32_t *dest, int index, FXlatExprState *state)
-{
-	index = Evaluate(dest, index - 1, state);
-	*dest = XlatNeg(*dest);
-	return index;
 }
 
 void *AllocParser(size_t size)
@@ -131,15 +167,15 @@ void *AllocParser(size_t size)
 const XlatExprEvalFunc XlatExprEval[XEXP_COUNT] = {
 	EvalConst,
 	EvalTag,
-	EvalBinary<XlatAdd>,
-	EvalBinary<XlatSub>,
-	EvalBinary<XlatMul>,
-	EvalDivision<XlatDiv>,
-	EvalDivision<XlatMod>,
-	EvalBinary<And>,
-	EvalBinary<Or>,
-	EvalBinary<Xor>,
-	EvalNeg,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
+	EvalOperator,
 };
 
 void P_ClearTranslator()

@@ -154,6 +154,17 @@ TEST_F(LineTranslationTest, HostileExpressionsDoNotTrap)
 	EXPECT_EQ(line.args[1], 0);
 }
 
+TEST_F(LineTranslationTest, ALongChainIsEvaluatedWithoutDeepRecursion)
+{
+	std::string chain = "tag";
+	for (int i = 0; i < 200000; i++)
+		chain += " - 1";
+	EXPECT_EQ(Translator("1 = 0, 2 (" + chain + ", 2 * 3 - tag / 2)"), "");
+	line_t line = Translate(1, 10, 0);
+	EXPECT_EQ(line.args[0], 10 - 200000);
+	EXPECT_EQ(line.args[1], 6 - 5);
+}
+
 class SectorTranslationTest : public XlatTestBase
 {
 };

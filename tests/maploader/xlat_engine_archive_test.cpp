@@ -19,9 +19,8 @@ class EngineTranslatorTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		std::string program = ProgramSandbox::ProgramPath();
 		TArray<FString> files;
-		files.Push(FString((program.substr(0, program.rfind('/')) + "/thyrrel.pk3").c_str()));
+		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
 		Wads.InitMultipleFiles(files);
 		P_ClearTranslator();
 	}
