@@ -49,13 +49,8 @@ bool ParseGUID(const char *text, _GUID &guid)
 		return false;
 
 	auto hexvalue = [](char c) -> unsigned {
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		if (c >= 'a' && c <= 'f')
-			return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F')
-			return c - 'A' + 10;
-		return 0;
+		int value = HexValue(c);
+		return value < 0 ? 0 : unsigned(value);
 	};
 	// A number reaches as far as hexadecimal digits go.
 	auto readhex = [&](const char *p) -> uint32_t {

@@ -49,17 +49,6 @@ bool IsSpace(char c)
 	return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-int HexValue(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 bool IsDirectory(const char *path)
 {
 	struct stat info;
@@ -249,6 +238,17 @@ const char *TempDirectory()
 }
 
 } // namespace
+
+int HexValue(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}
 
 //==========================================================================
 //

@@ -36,6 +36,8 @@ FString ExtractFileBase(const char *path, bool keep_extension = false);
 char *CleanseString(char *str);
 bool IsNum(const char *str);
 int ParseHex(const char *hex, FScriptPosition *sc = nullptr);
+// The value of a hexadecimal digit, -1 for any other character.
+int HexValue(char c);
 
 // Backslash escapes decoded in place; returns the new length.
 size_t strbin(char *str);

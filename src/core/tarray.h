@@ -358,6 +358,34 @@ private:
 
 template<class T> struct IsRelocatable<TDeletingArray<T>> : std::true_type {};
 
+// An array indexed by a number from data: storing beyond the end grows it to
+// that index, and every entry it adds, by a store or a resize, is a
+// value-initialised (zeroed) T.
+template<class T>
+class TAutoGrowArray : public TArray<T>
+{
+public:
+	// A default T for an index beyond the end.
+	T GetVal(unsigned int index) const { return index < this->Size() ? (*this)[index] : T(); }
+
+	void SetVal(unsigned int index, const T &value)
+	{
+		if (index >= this->Size())
+			Resize(index + 1);
+		(*this)[index] = value;
+	}
+
+	void Resize(unsigned int amount)
+	{
+		unsigned int old = this->Size();
+		TArray<T>::Resize(amount);
+		for (unsigned int i = old; i < amount; i++)
+			(*this)[i] = T();
+	}
+};
+
+template<class T> struct IsRelocatable<TAutoGrowArray<T>> : std::true_type {};
+
 // An array whose size is fixed once, such as a level's sectors or lines.
 template<class T>
 class TStaticArray

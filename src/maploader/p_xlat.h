@@ -18,8 +18,14 @@ struct maplinedef_t
 	uint16_t sidenum[2]; // 0xFFFF: no side
 };
 
-// Sets the line's flags, special, args and activation from the record. A
-// line index of -1 adds no line IDs.
+// Sets the line's flags, special, args, activation and perhaps alpha from
+// the record through the loaded translator. With a line index of 0 or more
+// the tag also becomes that level line's ID; with -1 no level table is
+// touched, so a temporary line can be translated.
 void P_TranslateLineDef(line_t *ld, maplinedef_t *mld, int lineindexforid = -1);
 // The engine's sector special for a binary-layout sector type.
 int P_TranslateSectorSpecial(int special);
+// Maps that send teleporters to a destination by sector tag: destinations
+// in untagged sectors get thing ID 1, and the teleport lines without a
+// target aim at it.
+void P_TranslateTeleportThings();

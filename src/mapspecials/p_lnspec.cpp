@@ -14,9 +14,16 @@ const FLineSpecial LineSpecialNames[] = {
 	{ "Door_Close", 10, 2, 3, 3 },
 	{ "Door_Open", 11, 2, 3, 3 },
 	{ "Door_Raise", 12, 3, 4, 4 },
+	{ "Exit_Normal", 243, 1, 1, 1 },
+	{ "Floor_LowerByValue", 20, 3, 4, 4 },
 	{ "Floor_Stop", 275, 1, 1, 1 },
+	{ "Generic_Door", 202, 5, 5, 5 },
 	{ "Line_Horizon", 9, -1, 0, 0 },
+	{ "Plat_DownWaitUpStay", 62, 3, 3, 3 },
 	{ "Polyobj_StartLine", 1, -1, -1, 4 },
+	{ "Teleport", 70, 1, 3, 3 },
+	{ "Teleport_NoFog", 71, 1, 4, 4 },
+	{ "Teleport_ZombieChanger", 39, 2, 2, 2 },
 };
 
 } // namespace

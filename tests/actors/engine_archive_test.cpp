@@ -20,9 +20,8 @@ class EngineArchiveTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		std::string program = ProgramSandbox::ProgramPath();
 		TArray<FString> files;
-		files.Push(FString((program.substr(0, program.rfind('/')) + "/thyrrel.pk3").c_str()));
+		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
 		Wads.InitMultipleFiles(files);
 		Root = Lump("yscript.txt");
 		// Each include line names an area file; all are read in order.

@@ -16,6 +16,12 @@ std::string ProgramSandbox::ProgramPath()
 	return THYRREL_PROGRAM;
 }
 
+std::string ProgramSandbox::EngineArchivePath()
+{
+	std::string program = ProgramPath();
+	return program.substr(0, program.rfind('/')) + "/thyrrel.pk3";
+}
+
 namespace
 {
 // Reads both pipes to their ends without letting either fill up.

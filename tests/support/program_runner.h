@@ -29,8 +29,10 @@ public:
 	const std::string &Home() const { return home.Path(); }
 	const std::string &WorkDir() const { return work.Path(); }
 
-	// The path of the built program.
+	// The path of the built program, and of the engine's archive built
+	// next to it.
 	static std::string ProgramPath();
+	static std::string EngineArchivePath();
 
 private:
 	TempDir home;

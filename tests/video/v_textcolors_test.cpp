@@ -196,9 +196,8 @@ TEST_F(TextColorTest, EscapesSelectRanges)
 TEST_F(TextColorTest, TheEngineDataNamesEveryLetter)
 {
 	// The engine's own archive, built next to the program.
-	std::string program = ProgramSandbox::ProgramPath();
 	TArray<FString> files;
-	files.Push(FString((program.substr(0, program.rfind('/')) + "/thyrrel.pk3").c_str()));
+	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
 	Wads.InitMultipleFiles(files);
 	ASSERT_GE(Wads.CheckNumForName("TEXTCOLO"), 0);
 	V_InitFontColors();
