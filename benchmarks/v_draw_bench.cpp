@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/c_cvars.h"
 #include "core/colormatcher.h"
 #include "network/d_net.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
+
+EXTERN_CVAR(Float, dimamount)
 
 namespace
 {
@@ -116,15 +119,28 @@ void SetPixelRates(benchmark::State &state, int64_t pixels)
 	state.counters["pixels/s"] = benchmark::Counter(double(pixels) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void SetRate(benchmark::State &state, const char *counter, double perIteration = 1)
+{
+	state.counters[counter] = benchmark::Counter(perIteration * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Runs draw once per iteration; the canvas's record of calls is emptied
+// each time, so it does not grow.
+template<class Draw>
+void Repeat(benchmark::State &state, Draw draw)
+{
+	for (auto _ : state)
+	{
+		draw();
+		screen->ClearDrawCalls();
+	}
+}
+
 void BM_DrawPatchOneToOne(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture patch(64, 64, true);
-	for (auto _ : state)
-	{
-		screen->DrawTexture(&patch, 100, 100);
-		screen->ClearDrawCalls();
-	}
+	Repeat(state, [&] { screen->DrawTexture(&patch, 100, 100); });
 	SetPixelRates(state, 64 * 64);
 }
 BENCHMARK(BM_DrawPatchOneToOne);
@@ -133,11 +149,7 @@ void BM_DrawPatch320x200(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture patch(64, 64, true);
-	for (auto _ : state)
-	{
-		screen->DrawTexture(&patch, 100, 50, {{DTA_320x200, true}});
-		screen->ClearDrawCalls();
-	}
+	Repeat(state, [&] { screen->DrawTexture(&patch, 100, 50, {{DTA_320x200, true}}); });
 	// 1920 x 1080 shows 320 x 200 at 4.5 horizontally and 5.4 vertically,
 	// kept to the aspect of the virtual screen: 4.5 both ways.
 	SetPixelRates(state, int64_t(64 * 4.5) * int64_t(64 * 4.5));
@@ -148,11 +160,7 @@ void BM_DrawPatchTranslucent(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture patch(64, 64, true);
-	for (auto _ : state)
-	{
-		screen->DrawTexture(&patch, 100, 100, {{DTA_Alpha, 0.5}});
-		screen->ClearDrawCalls();
-	}
+	Repeat(state, [&] { screen->DrawTexture(&patch, 100, 100, {{DTA_Alpha, 0.5}}); });
 	SetPixelRates(state, 64 * 64);
 }
 BENCHMARK(BM_DrawPatchTranslucent);
@@ -164,11 +172,7 @@ void BM_DrawPatchLayerOnly(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture patch(64, 64, true);
-	for (auto _ : state)
-	{
-		screen->DrawTexture(&patch, 100, 100, {{DTA_ClipTop, 1000}, {DTA_ClipBottom, 1001}});
-		screen->ClearDrawCalls();
-	}
+	Repeat(state, [&] { screen->DrawTexture(&patch, 100, 100, {{DTA_ClipTop, 1000}, {DTA_ClipBottom, 1001}}); });
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawPatchLayerOnly);
@@ -178,39 +182,36 @@ void BM_DrawFullScreenPage(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture page(320, 200, false);
-	for (auto _ : state)
-	{
-		screen->DrawTexture(&page, 0, 0, {{DTA_Fullscreen, true}, {DTA_Masked, 0}});
-		screen->ClearDrawCalls();
-	}
-	state.SetItemsProcessed(state.iterations());
-	state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	Repeat(state, [&] { screen->DrawTexture(&page, 0, 0, {{DTA_Fullscreen, true}, {DTA_Masked, 0}}); });
+	SetRate(state, "frames/s");
 }
 BENCHMARK(BM_DrawFullScreenPage)->Unit(benchmark::kMillisecond);
 
 void BM_DimRectangle(benchmark::State &state)
 {
 	Screen s(1920, 1080);
-	for (auto _ : state)
-	{
-		screen->Dim(MakePalEntry(0xFFD700), 0.5f, 0, 0, 1920, 1080);
-		screen->ClearDrawCalls();
-	}
-	state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	Repeat(state, [] { screen->Dim(MakePalEntry(0xFFD700), 0.5f, 0, 0, 1920, 1080); });
+	SetRate(state, "frames/s");
 }
 BENCHMARK(BM_DimRectangle)->Unit(benchmark::kMillisecond);
+
+// Menus and the console: the whole screen dimmed by the variables' colour.
+void BM_DimFullScreen(benchmark::State &state)
+{
+	Screen s(1920, 1080);
+	dimamount = 0.5f;
+	Repeat(state, [] { screen->Dim(PalEntry{}); });
+	SetRate(state, "frames/s");
+}
+BENCHMARK(BM_DimFullScreen)->Unit(benchmark::kMillisecond);
 
 void BM_FlatFillScreen(benchmark::State &state)
 {
 	Screen s(1920, 1080);
 	BenchTexture flat(64, 64, false);
 	flat.UseType = TEXUSE_Flat;
-	for (auto _ : state)
-	{
-		screen->FlatFill(0, 0, 1920, 1080, &flat);
-		screen->ClearDrawCalls();
-	}
-	state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	Repeat(state, [&] { screen->FlatFill(0, 0, 1920, 1080, &flat); });
+	SetRate(state, "frames/s");
 }
 BENCHMARK(BM_FlatFillScreen)->Unit(benchmark::kMillisecond);
 
@@ -221,11 +222,10 @@ void BM_FillSimplePoly(benchmark::State &state)
 	BenchTexture flat(64, 64, false);
 	TVector2<float> points[] = {{760, 40}, {1160, 40}, {1500, 380}, {1500, 700}, {1160, 1040}, {760, 1040},
 	    {420, 700}, {420, 380}};
-	for (auto _ : state)
-	{
+	Repeat(state, [&] {
 		screen->FillSimplePoly(&flat, points, 8, 0, 0, 1, 1, DAngle(30), nullptr, PalEntry{}, 0, 0);
-	}
-	state.counters["polys/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	});
+	SetRate(state, "polys/s");
 }
 BENCHMARK(BM_FillSimplePoly)->Unit(benchmark::kMillisecond);
 
@@ -245,12 +245,11 @@ void BM_DrawLines(benchmark::State &state)
 	};
 	for (Line &l : lines)
 		l = {next(1920), next(1080), next(1920), next(1080)};
-	for (auto _ : state)
-	{
+	Repeat(state, [&] {
 		for (const Line &l : lines)
 			screen->DrawLine(l.x0, l.y0, l.x1, l.y1, 200, 0);
-	}
-	state.counters["lines/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+	});
+	SetRate(state, "lines/s", 1000);
 }
 BENCHMARK(BM_DrawLines)->Unit(benchmark::kMillisecond);
 

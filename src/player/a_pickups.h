@@ -2,6 +2,7 @@
 // Inventory items: actors that a player or a monster can carry.
 
 #include "playsim/actor.h"
+#include "video/palentry.h"
 
 class PClassActor;
 
@@ -18,6 +19,12 @@ public:
 	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
 	int InterHubAmount;    // how much of the item survives a hub change; 0 strips it
 	int RespawnTics;
+	// The tint the item lays over its owner's view; alpha 0 for none. Until
+	// items run their scripts, the tint their class gives them.
+	PalEntry BlendColor;
+
+	// The item's screen tint, as its script's GetBlend answers it.
+	PalEntry CallGetBlend() { return BlendColor; }
 };
 
 // An item whose states run as chains: custom inventory and weapons.

@@ -200,8 +200,3 @@ void R_DeinitTranslationTables()
 	}
 	BloodTranslationColors.Clear();
 }
-
-// No TRNSLATE lump is read yet.
-void R_ParseTrnslate()
-{
-}

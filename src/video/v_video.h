@@ -230,6 +230,9 @@ public:
 	void FillBorder(FTexture *img);
 	// Blends a rectangle towards a colour by amount (0 to 1).
 	virtual void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
+	// The whole canvas, as menus and the console dim it: "dimcolor" and
+	// "dimamount" or the game's own, mixed with color by its alpha.
+	virtual void Dim(PalEntry color);
 	// Fills a polygon of screen-pixel points with a texture as a flat
 	// pattern, lit by a colormap row; rows from bottomclip down stay
 	// untouched (below 1: the canvas height). flatcolor has no effect on an
