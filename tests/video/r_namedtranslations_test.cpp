@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "objects/serializer.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/compressed_text.h"
 #include "support/native_lookup.h"
 #include "support/palette_builder.h"
 #include "video/r_translate.h"
@@ -171,22 +170,7 @@ TEST_F(NamedTranslationTest, ABadStringIsOnlyPrinted)
 std::string WriterText(FSerializer &arc)
 {
 	FCompressedBuffer buffer = arc.GetCompressedOutput();
-	std::string text(buffer.UnpackedSize, '\0');
-	if (buffer.ZipMethod == 0)
-	{
-		text.assign(buffer.Payload, buffer.UnpackedSize);
-	}
-	else
-	{
-		z_stream stream = {};
-		inflateInit2(&stream, -15);
-		stream.next_in = reinterpret_cast<Bytef *>(buffer.Payload);
-		stream.avail_in = buffer.PackedSize;
-		stream.next_out = reinterpret_cast<Bytef *>(text.data());
-		stream.avail_out = uInt(text.size());
-		inflate(&stream, Z_FINISH);
-		inflateEnd(&stream);
-	}
+	std::string text = Unpack(buffer);
 	delete[] buffer.Payload;
 	return text;
 }

@@ -226,6 +226,46 @@ TEST_F(PlayerTranslationTest, SecondAndPillarTables)
 	EXPECT_TRUE(untouched.IsIdentity());
 }
 
+TEST_F(PlayerTranslationTest, PlayerSlotsFollowTheirUserInformation)
+{
+	R_InitTranslationTables();
+	const TArray<FPlayerSkin> savedskins = Skins;
+	Skins.Clear();
+	Skins.Push(Skin(0, 0));
+	Skins.Push(Skin(112, 127));
+	FBaseCVar *color = C_CreateCVar(nullptr, CVT_Int, 0);
+	FBaseCVar *skin = C_CreateCVar(nullptr, CVT_Int, 0);
+	UCVarValue value;
+	value.AsInt = 0xFFFFFF;
+	color->ForceSet(value, CVT_Int);
+	value.AsInt = 1;
+	skin->ForceSet(value, CVT_Int);
+	players[2].userinfo.Insert(FName("Color"), color);
+	players[2].userinfo.Insert(FName("Skin"), skin);
+
+	gameinfo.gametype = 2;
+	R_BuildPlayerTranslation(2);
+	EXPECT_EQ(translationtables[TRANSLATION_Players][2]->Remap[112], ColorMatcher.Pick(195, 195, 195));
+	EXPECT_NE(translationtables[TRANSLATION_PlayersExtra][2]->Remap[150], 150);
+	EXPECT_NE(translationtables[TRANSLATION_RainPillar][2]->Remap[150], 150);
+	// Other slots are left alone.
+	EXPECT_EQ(translationtables[TRANSLATION_Players][3]->Remap[112], 112);
+
+	// A skin index outside the table changes nothing.
+	value.AsInt = 9;
+	skin->ForceSet(value, CVT_Int);
+	gameinfo.gametype = 1;
+	R_BuildPlayerTranslation(2);
+	EXPECT_EQ(translationtables[TRANSLATION_Players][2]->Remap[112], ColorMatcher.Pick(195, 195, 195));
+
+	players[2].userinfo.Remove(FName("Color"));
+	players[2].userinfo.Remove(FName("Skin"));
+	delete color;
+	delete skin;
+	Skins = savedskins;
+	R_DeinitTranslationTables();
+}
+
 // Calls _Translation.SetPlayerTranslation; its result.
 int SetPlayerTranslation(int group, int index, int player, FPlayerClass *cls)
 {

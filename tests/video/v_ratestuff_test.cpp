@@ -69,14 +69,7 @@ protected:
 			screen->Destroy();
 		screen = Buffer = nullptr;
 	}
-	std::vector<FDrawCall> Calls(EDrawCallKind kind)
-	{
-		std::vector<FDrawCall> calls;
-		for (const FDrawCall &call : screen->DrawCalls)
-			if (call.Kind == kind)
-				calls.push_back(call);
-		return calls;
-	}
+	std::vector<FDrawCall> Calls(EDrawCallKind kind) { return DrawCallsOfKind(kind); }
 	// A frame presented at ms.
 	void FrameAt(uint32_t ms)
 	{

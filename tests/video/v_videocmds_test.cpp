@@ -1,41 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "console/c_dispatch.h"
 #include "gameflow/g_state.h"
 #include "platform/i_video.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/list_video.h"
 #include "support/test_framebuffer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 
 namespace
 {
-
-// Lists only the modes given.
-class ModeListVideo : public IVideo
-{
-public:
-	int GetDisplayType() override { return 0; }
-	void SetWindowedScale(float) override {}
-	DFrameBuffer *CreateFrameBuffer(int, int, bool, DFrameBuffer *) override { return nullptr; }
-	void StartModeIterator(int, bool) override { Next = 0; }
-	bool NextMode(int *width, int *height, bool *letterbox) override
-	{
-		if (Next >= Modes.size())
-			return false;
-		*width = Modes[Next].first;
-		*height = Modes[Next].second;
-		*letterbox = false;
-		Next++;
-		return true;
-	}
-	std::vector<std::pair<int, int>> Modes{{640, 480}, {800, 600}};
-	size_t Next = 0;
-};
 
 class VideoCommandsTest : public ::testing::Test
 {
@@ -60,7 +35,7 @@ protected:
 		Video = SavedVideo;
 		setmodeneeded = false;
 	}
-	ModeListVideo Modes;
+	ListVideo Modes{{{640, 480}, {800, 600}}};
 	IVideo *SavedVideo = nullptr;
 	int SavedState = 0;
 };
