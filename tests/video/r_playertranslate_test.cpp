@@ -10,6 +10,8 @@
 #include "gameflow/g_players.h"
 #include "gameflow/gi.h"
 #include "player/d_player.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "support/native_lookup.h"
 #include "support/palette_builder.h"
 #include "swrenderer/scene/r_sprites.h"
@@ -180,6 +182,43 @@ TEST_F(PlayerTranslationTest, ColourSetsFromRanges)
 	set.NumExtraRanges = 0;
 	FillPlayerTranslation(0, 0, 0, &set, &skin, &Table, nullptr, nullptr);
 	EXPECT_EQ(Table.Remap[127], 7);
+}
+
+TEST_F(PlayerTranslationTest, ColourSetsFromLumps)
+{
+	Bytes reversed(256), identity(256), shortlump(100);
+	for (int i = 0; i < 256; i++)
+	{
+		reversed[i] = uint8_t(255 - i);
+		identity[i] = uint8_t(i);
+	}
+	TempDir dir;
+	TArray<FString> files;
+	files.Push(FString(WriteArchive(dir, "sets.wad",
+	    WadBuilder().Lump("REVERSED", reversed).Lump("IDENTITY", identity).Lump("SHORT", shortlump).Build())
+	                       .c_str()));
+	Wads.InitMultipleFiles(files);
+
+	gameinfo.gametype = 1;
+	FPlayerSkin skin = Skin(112, 127);
+	FPlayerColorSet set;
+	set.Lump = Wads.CheckNumForName("REVERSED");
+	FillPlayerTranslation(0, 0, 1, &set, &skin, &Table, nullptr, nullptr);
+	EXPECT_EQ(Table.Remap[112], 143);
+	EXPECT_EQ(Table.Remap[127], 128);
+	EXPECT_EQ(Table.Remap[128], 128);
+	EXPECT_EQ(Table.Palette[112].r, 143);
+	EXPECT_EQ(Table.Disabled, 0);
+
+	set.Lump = Wads.CheckNumForName("IDENTITY");
+	FillPlayerTranslation(0, 0, 1, &set, &skin, &Table, nullptr, nullptr);
+	EXPECT_EQ(Table.Disabled, 1);
+
+	// Too short for a colour set: the game's own ramp.
+	set.Lump = Wads.CheckNumForName("SHORT");
+	FillPlayerTranslation(0, 0, 1, &set, &skin, &Table, nullptr, nullptr);
+	EXPECT_EQ(Table.Remap[127], 55);
+	Wads.DeleteAll();
 }
 
 TEST_F(PlayerTranslationTest, SecondAndPillarTables)
