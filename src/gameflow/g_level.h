@@ -86,6 +86,10 @@ struct FLevelLocals
 	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
 	// The fog of sectors under the sky; 0xFF000000 for none.
 	PalEntry OutsideFog = {0, 0, 0, 0xFF};
+	// The map's hazard tints: steady, and the flash of the palette-flash
+	// style.
+	PalEntry hazardcolor = {0, 0, 0, 0};
+	PalEntry hazardflash = {0, 0, 0, 0};
 	TArray<vertex_t> vertexes;
 	TArray<sector_t> sectors;
 	TArray<line_t> lines;

@@ -1,6 +1,8 @@
 #include "gameflow/g_players.h"
 
+#include "actors/info.h"
 #include "objects/dobjtype.h"
+#include "player/d_player.h"
 
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
@@ -23,3 +25,19 @@ struct FPendingWeaponHookInstaller
 } PendingWeaponHookInstaller;
 
 } // namespace
+
+bool player_t::GetPainFlash(FName type, PalEntry *color) const
+{
+	if (mo == nullptr)
+		return false;
+	const PClass *cls = mo->GetClass();
+	for (unsigned i = PainFlashes.Size(); i-- > 0;)
+	{
+		if (PainFlashes[i].DamageType == type && cls->InheritsFrom(PainFlashes[i].Class))
+		{
+			*color = PainFlashes[i].Color;
+			return true;
+		}
+	}
+	return false;
+}

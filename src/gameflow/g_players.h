@@ -1,9 +1,11 @@
 #pragma once
 // The player slots.
 
+#include "core/name.h"
 #include "network/d_netinfo.h"
 #include "objects/dobjgc.h"
 #include "player/weaponslots.h"
+#include "video/palentry.h"
 
 constexpr int MAXPLAYERS = 8;
 
@@ -34,6 +36,11 @@ struct player_t
 	// The screen blend of damage and pickups: colour components and alpha,
 	// 0 to 1.
 	float BlendR = 0, BlendG = 0, BlendB = 0, BlendA = 0;
+	// Tics left of the pickup, damage, poison and hazard tints.
+	int bonuscount = 0;
+	int damagecount = 0;
+	int poisoncount = 0;
+	int hazardcount = 0;
 	userinfo_t userinfo;
 	FWeaponSlots weapons;              // which weapons the number keys select
 
@@ -41,6 +48,9 @@ struct player_t
 	int FixPointers(const DObject *old, DObject *replacement);
 	// Marks every object this player's state refers to.
 	void PropagateMark();
+	// The pain flash the player's class or an ancestor defines for the
+	// damage type, the latest definition first; false when none does.
+	bool GetPainFlash(FName type, PalEntry *color) const;
 };
 
 extern player_t players[MAXPLAYERS];

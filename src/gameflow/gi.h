@@ -6,6 +6,7 @@
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
+#include "video/palentry.h"
 
 // The games of gameinfo_t::gametype, one bit each.
 enum
@@ -67,6 +68,11 @@ struct gameinfo_t
 	// bevel pieces and the flat around a reduced view.
 	const gameborder_t *border = nullptr;
 	FString borderFlat;
+	// The GAMEINFO keys "pickupcolor" (the tint of a pickup), "dimcolor" and
+	// "dimamount" (how menus dim the screen).
+	PalEntry pickupcolor = {0, 0, 0, 0};
+	PalEntry dimcolor = {0, 0, 0, 0};
+	float dimamount = 0;
 };
 
 extern gameinfo_t gameinfo;

@@ -6,10 +6,13 @@
 
 #include <cstring>
 
+#include "actors/info.h"
 #include "gameflow/g_players.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/i_system.h"
+#include "player/d_player.h"
+#include "video/v_palette.h"
 
 namespace
 {
@@ -94,6 +97,48 @@ const char *userinfo_t::GetName() const
 	if (cvar == nullptr || (*cvar)->GetRealType() != CVT_String)
 		I_FatalError("Player user information without a name");
 	return *static_cast<FStringCVar *>(*cvar);
+}
+
+namespace
+{
+
+int IntValue(const userinfo_t &info, const char *name, int missing)
+{
+	FBaseCVar *const *cvar = info.CheckKey(FName(name));
+	return cvar == nullptr ? missing : (*cvar)->GetGenericRep(CVT_Int).AsInt;
+}
+
+} // namespace
+
+int userinfo_t::GetColor() const
+{
+	return IntValue(*this, "Color", 0);
+}
+
+int userinfo_t::GetSkin() const
+{
+	return IntValue(*this, "Skin", 0);
+}
+
+int userinfo_t::GetColorSet() const
+{
+	return IntValue(*this, "ColorSet", -1);
+}
+
+// There are no teams yet, so no team colour overrides the player's own.
+void D_GetPlayerColor(int player, float *h, float *s, float *v, FPlayerColorSet **colorset)
+{
+	const userinfo_t &info = players[player].userinfo;
+	PClassActor *type = players[player].mo != nullptr ? static_cast<PClassActor *>(players[player].mo->GetClass()) : nullptr;
+	FPlayerColorSet *set = GetColorSet(type, info.GetColorSet());
+	uint32_t color = uint32_t(info.GetColor());
+	if (set != nullptr)
+	{
+		const PalEntry entry = GPalette.Colors[GPalette.DrawRemap[set->RepresentativeColor]];
+		color = uint32_t(entry.r) << 16 | entry.g << 8 | entry.b;
+	}
+	RGBtoHSV(((color >> 16) & 0xFF) / 255.f, ((color >> 8) & 0xFF) / 255.f, (color & 0xFF) / 255.f, h, s, v);
+	*colorset = set;
 }
 
 // Until kills are counted per victim the player keeps one total.

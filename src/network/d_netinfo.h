@@ -11,6 +11,11 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	// The player's name, the copy of "name". The copies exist for every
 	// player set up for a game; asking a record without them is a fault.
 	const char *GetName() const;
+	// The packed RGB of "Color", the skin index of "Skin" and the colour-set
+	// number of "ColorSet"; 0, 0 and -1 (none) while a value is missing.
+	int GetColor() const;
+	int GetSkin() const;
+	int GetColorSet() const;
 };
 
 // Queues a change of a server-information variable for every machine; it is
@@ -20,6 +25,11 @@ void D_SendServerInfoChange(FBaseCVar *cvar, UCVarValue value, ECVarType type);
 void D_SendServerFlagChange(FBaseCVar *cvar, int bitnum, bool set);
 // Announces a change of a local user-information variable to the others.
 void D_UserInfoChanged(FBaseCVar *cvar);
+
+struct FPlayerColorSet;
+// The player's colour as hue, saturation and value, and the colour set of
+// the player's class that it comes from (null when none).
+void D_GetPlayerColor(int player, float *h, float *s, float *v, FPlayerColorSet **colorset);
 
 struct player_t;
 // The player's frag total.

@@ -3,6 +3,7 @@
 
 #include "playsim/actor.h"
 #include "textures/textures.h"
+#include "video/palentry.h"
 
 class PClassActor;
 
@@ -23,6 +24,13 @@ public:
 	FTextureID AltHUDIcon;
 	FSoundID PickupSound;
 	FSoundID UseSound;
+
+	// The tint the item lays over its owner's view; alpha 0 for none. Until
+	// items run their scripts, the tint their class gives them.
+	PalEntry BlendColor;
+
+	// The item's screen tint, as its script's GetBlend answers it.
+	PalEntry CallGetBlend() { return BlendColor; }
 };
 
 // An item whose states run as chains: custom inventory and weapons.

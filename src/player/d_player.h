@@ -36,6 +36,7 @@ public:
 	FName Face;
 	FName SoundClass;
 	FName Slot[10];              // weapon classes of each slot, each after one blank
+	PalEntry DamageFade;         // the class's pain tint
 	uint8_t ColorRangeStart;
 	uint8_t ColorRangeEnd;
 	PClassActor *FlechetteType;
@@ -94,6 +95,10 @@ template<> struct IsRelocatable<FPlayerClassColorSet> : std::true_type {};
 template<> struct IsRelocatable<FPainFlash> : std::true_type {};
 extern TArray<FPlayerClassColorSet> ColorSets;
 extern TArray<FPainFlash> PainFlashes;
+
+// The latest colour set of that number defined for the class or one of its
+// ancestors; null for none or a removed set.
+FPlayerColorSet *GetColorSet(PClassActor *cls, int setnum);
 
 // Numbers the weapon classes for the network.
 void P_SetupWeapons_ntohton();

@@ -24,3 +24,16 @@ void SetupPlayerClasses()
 void P_SetupWeapons_ntohton()
 {
 }
+
+FPlayerColorSet *GetColorSet(PClassActor *cls, int setnum)
+{
+	if (cls == nullptr)
+		return nullptr;
+	for (unsigned i = ColorSets.Size(); i-- > 0;)
+	{
+		FPlayerClassColorSet &entry = ColorSets[i];
+		if (entry.Number == setnum && cls->InheritsFrom(entry.Class))
+			return entry.Set.Name == NAME_None ? nullptr : &entry.Set;
+	}
+	return nullptr;
+}

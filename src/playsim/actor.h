@@ -142,6 +142,7 @@ public:
 	double DeathHeight;          // the height after dying, and after burning
 	double BurnHeight;
 	FName DamageType;            // of the damage the actor deals
+	FName DamageTypeReceived;    // of the last damage the actor took
 	double Gravity;              // factor of the level's gravity
 	double meleerange;           // attack ranges
 	double meleethreshold;

@@ -2,6 +2,8 @@
 
 #include "gameflow/g_players.h"
 
+CVAR(Int, paletteflash, 0, CVF_ARCHIVE)
+
 IMPLEMENT_CLASS(DBaseStatusBar, false, false)
 
 DBaseStatusBar *StatusBar;

@@ -3,11 +3,22 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
 #include "video/v_font.h"
 
 struct player_t;
+
+// Bits of "paletteflash": the older style of the poison, ice and hazard
+// tints.
+enum
+{
+	pf_poison = 2,
+	pf_ice = 4,
+	pf_hazard = 8,
+};
+EXTERN_CVAR(Int, paletteflash)
 
 // A plain on-screen message.
 class DHUDMessage

@@ -10,6 +10,7 @@
 #include "video/palentry.h"
 
 class FNativePalette;
+class FSerializer;
 
 enum ETranslationKind
 {
@@ -70,6 +71,12 @@ struct FRemapTable
 	// The number of an equal table of that kind, else of a stored copy.
 	int StoreTranslation(int slot) const;
 
+	// The count and both arrays. Tables keep their own count when read: the
+	// drawers index every table with whole bytes.
+	void Serialize(FSerializer &arc);
+	// The level-scripted tables that are not the identity, by position.
+	static void StaticSerializeTranslations(FSerializer &arc);
+
 	// NumEntries bytes, followed in the same block by Palette.
 	uint8_t *Remap = nullptr;
 	PalEntry *Palette = nullptr;
@@ -99,10 +106,10 @@ void R_InitTranslationTables();
 void R_DeinitTranslationTables();
 // Reads the named translations of the TRNSLATE lumps.
 void R_ParseTrnslate();
-// The number of a named translation: None 0, the built-in names "Ice",
-// "Player1" to "Player8" and "RainPillar1" to "RainPillar8", then the names
-// TRNSLATE defines; -1 for any other name.
+// The number of a translation name: the built-in names first, then those of
+// TRNSLATE; -1 for an unknown name.
 int R_FindCustomTranslation(FName name);
+// The TRNSLATE names and their numbers.
 extern TMap<FName, int> CustomTranslationMap;
 
 // The ramp the ice table maps brightness onto: red, green, blue.

@@ -74,10 +74,6 @@ void DFrameBuffer::ScaleCoordsFromWindow(int16_t &, int16_t &)
 }
 
 // The three displays are off by default and drawn by the console code.
-void DFrameBuffer::DrawRateStuff()
-{
-}
-
 void DFrameBuffer::CopyFromBuff(const uint8_t *src, int srcPitch, int width, int height, uint8_t *dest)
 {
 	if (Pitch == width && Pitch == Width && srcPitch == width)

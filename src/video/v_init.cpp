@@ -24,7 +24,14 @@ CVAR(Int, vid_defbits, 8, CVF_ARCHIVE | CVF_GLOBAL)
 CVAR(Bool, vid_fps, false, 0)
 CVAR(Bool, ticker, false, 0)
 CVAR(Int, vid_showpalette, 0, 0)
-CVAR(Float, dimamount, -1.f, CVF_ARCHIVE)
+// -1 stands for the game's own amount.
+CUSTOM_CVAR(Float, dimamount, -1.f, CVF_ARCHIVE)
+{
+	if (self < 0.f && self != -1.f)
+		self = -1.f;
+	else if (self > 1.f)
+		self = 1.f;
+}
 CVAR(Color, dimcolor, 0xffd700, CVF_ARCHIVE)
 CVAR(Bool, hud_scale, true, CVF_ARCHIVE)
 

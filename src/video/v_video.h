@@ -14,12 +14,14 @@
 #include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/tarray.h"
+#include "core/vectors.h"
 #include "objects/dobject.h"
 #include "platform/m_png.h"
 #include "swrenderer/scene/r_renderstyle.h"
 #include "video/palentry.h"
 
 class FFont;
+struct FDynamicColormap;
 class FNativePalette;
 struct FRemapTable;
 class FTexture;
@@ -228,6 +230,16 @@ public:
 	void FillBorder(FTexture *img);
 	// Blends a rectangle towards a colour by amount (0 to 1).
 	virtual void Dim(PalEntry color, float amount, int x0, int y0, int w, int h);
+	// The whole canvas, as menus and the console dim it: "dimcolor" and
+	// "dimamount" or the game's own, mixed with color by its alpha.
+	virtual void Dim(PalEntry color);
+	// Fills a polygon of screen-pixel points with a texture as a flat
+	// pattern, lit by a colormap row; rows from bottomclip down stay
+	// untouched (below 1: the canvas height). flatcolor has no effect on an
+	// 8-bit canvas.
+	virtual void FillSimplePoly(FTexture *tex, TVector2<float> *points, int npoints, double originx, double originy,
+	    double scalex, double scaley, DAngle rotation, FDynamicColormap *colormap, PalEntry flatcolor, int lightlevel,
+	    int bottomclip);
 	// An anti-aliased line and a single pixel; the caller keeps them inside.
 	virtual void DrawLine(int x0, int y0, int x1, int y1, int palcolor, uint32_t realcolor);
 	virtual void DrawPixel(int x, int y, int palcolor, uint32_t realcolor);

@@ -183,16 +183,7 @@ protected:
 	}
 
 	// The calls of one kind since the last ClearDrawCalls.
-	std::vector<FDrawCall> Calls(EDrawCallKind kind)
-	{
-		std::vector<FDrawCall> calls;
-		for (const FDrawCall &call : screen->DrawCalls)
-		{
-			if (call.Kind == kind)
-				calls.push_back(call);
-		}
-		return calls;
-	}
+	std::vector<FDrawCall> Calls(EDrawCallKind kind) { return DrawCallsOfKind(kind); }
 
 	// ConFont: 8x8 glyphs, a 9-pixel prompt and a 6-pixel cursor.
 	FConsoleTestFont TestConFont{8, 8, 9, 6};

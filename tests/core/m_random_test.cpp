@@ -13,6 +13,7 @@
 #include "gameflow/g_state.h"
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
+#include "support/compressed_text.h"
 #include "support/program_runner.h"
 
 namespace
@@ -382,29 +383,13 @@ TEST(RNGSeedCommand, StartupOption)
 // Savegames
 //===========================================================================
 
-std::string Inflate(const FCompressedBuffer &buffer)
-{
-	if (buffer.ZipMethod == 0)
-		return std::string(buffer.Payload, buffer.UnpackedSize);
-	std::string text(buffer.UnpackedSize, '\0');
-	z_stream stream = {};
-	inflateInit2(&stream, -15);
-	stream.next_in = reinterpret_cast<Bytef *>(buffer.Payload);
-	stream.avail_in = buffer.PackedSize;
-	stream.next_out = reinterpret_cast<Bytef *>(text.data());
-	stream.avail_out = uInt(text.size());
-	EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
-	inflateEnd(&stream);
-	return text;
-}
-
 std::string WriteState()
 {
 	FSerializer arc;
 	EXPECT_TRUE(arc.OpenWriter(false));
 	FRandom::StaticWriteRNGState(arc);
 	FCompressedBuffer buffer = arc.GetCompressedOutput();
-	std::string text = Inflate(buffer);
+	std::string text = Unpack(buffer);
 	delete[] buffer.Payload;
 	arc.Close();
 	return text;

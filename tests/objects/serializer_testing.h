@@ -17,6 +17,7 @@
 #include "objects/serializer.h"
 #include "objects_testing.h"
 #include "platform/i_system.h"
+#include "support/compressed_text.h"
 
 // A thinker with one reference and one number.
 class DSerialThinker : public DThinker
@@ -141,25 +142,6 @@ private:
 	FConsoleBuffer *Saved;
 	bool Active = true;
 };
-
-// The document text a compressed buffer holds.
-inline std::string Unpack(const FCompressedBuffer &buffer)
-{
-	if (buffer.ZipMethod == 0)
-		return std::string(buffer.Payload, buffer.UnpackedSize);
-	std::string text(buffer.UnpackedSize, '\0');
-	z_stream stream = {};
-	inflateInit2(&stream, -15);
-	stream.next_in = reinterpret_cast<Bytef *>(buffer.Payload);
-	stream.avail_in = buffer.PackedSize;
-	stream.next_out = reinterpret_cast<Bytef *>(text.data());
-	stream.avail_out = uInt(text.size());
-	int err = inflate(&stream, Z_FINISH);
-	inflateEnd(&stream);
-	EXPECT_EQ(err, Z_STREAM_END);
-	EXPECT_EQ(stream.total_out, text.size());
-	return text;
-}
 
 // Opens a writer, runs body, and returns the finished document's text.
 inline std::string WriteDocument(const std::function<void(FSerializer &)> &body, bool pretty = false)

@@ -15,6 +15,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
+#include "support/list_video.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
 
@@ -62,41 +63,6 @@ protected:
 	}
 
 	SDLVideo Provider;
-};
-
-// Modes from a fixed list at every depth.
-class ListVideo : public IVideo
-{
-public:
-	explicit ListVideo(std::vector<std::pair<int, int>> modes) : Modes(std::move(modes)) {}
-	int GetDisplayType() override { return DisplayType; }
-	void SetWindowedScale(float) override {}
-	DFrameBuffer *CreateFrameBuffer(int width, int height, bool fullscreen, DFrameBuffer *old) override
-	{
-		Requests.push_back({width, height, fullscreen, old});
-		return nullptr;
-	}
-	void StartModeIterator(int, bool) override { Next = 0; }
-	bool NextMode(int *width, int *height, bool *letterbox) override
-	{
-		if (Next >= Modes.size())
-			return false;
-		*width = Modes[Next].first;
-		*height = Modes[Next].second;
-		*letterbox = false;
-		Next++;
-		return true;
-	}
-	std::vector<std::pair<int, int>> Modes;
-	size_t Next = 0;
-	int DisplayType = 2;
-	struct Request
-	{
-		int width, height;
-		bool fullscreen;
-		DFrameBuffer *old;
-	};
-	std::vector<Request> Requests;
 };
 
 } // namespace

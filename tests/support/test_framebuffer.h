@@ -2,6 +2,8 @@
 // A frame buffer for tests: its own pixel memory, a palette, and counters
 // of what the engine asked of it.
 
+#include <vector>
+
 #include "video/v_video.h"
 
 class TestFrameBuffer : public DFrameBuffer
@@ -53,3 +55,16 @@ public:
 	bool Fullscreen = false;
 	int FramesPresented = 0;
 };
+
+// The calls of one kind that `screen` recorded since its last
+// ClearDrawCalls, oldest first.
+inline std::vector<FDrawCall> DrawCallsOfKind(EDrawCallKind kind)
+{
+	std::vector<FDrawCall> calls;
+	for (const FDrawCall &call : screen->DrawCalls)
+	{
+		if (call.Kind == kind)
+			calls.push_back(call);
+	}
+	return calls;
+}

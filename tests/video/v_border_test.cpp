@@ -71,14 +71,7 @@ protected:
 		return tex;
 	}
 
-	std::vector<FDrawCall> Calls(EDrawCallKind kind)
-	{
-		std::vector<FDrawCall> calls;
-		for (const FDrawCall &call : screen->DrawCalls)
-			if (call.Kind == kind)
-				calls.push_back(call);
-		return calls;
-	}
+	std::vector<FDrawCall> Calls(EDrawCallKind kind) { return DrawCallsOfKind(kind); }
 
 	int SavedTicdup = 0;
 	gameborder_t Border;
