@@ -41,7 +41,6 @@ public:
 	uint8_t ColorRangeEnd;
 	PClassActor *FlechetteType;
 	FTextureID ScoreIcon;
-	PalEntry DamageFade;         // the pain flash; its alpha is the strength
 };
 
 class PClassActor;

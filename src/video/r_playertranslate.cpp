@@ -19,10 +19,8 @@
 namespace
 {
 
-constexpr int GAME_Valtrin = 2;
-constexpr int GAME_Orsek = 4;
 // Yelk, Calvur and Quon share one ramp.
-constexpr int GAME_YelkFamily = 1 | 8 | 16;
+constexpr int GAME_YelkFamily = GAME_Yelk | GAME_Calvur | GAME_Quon;
 
 const float OrsekPlayBrightness[9] = {0.28f, 0.32f, 0.38f, 0.42f, 0.47f, 0.5f, 0.58f, 0.71f, 0.83f};
 const float OrsekSaturation[18] = {0.95f, 0.96f, 0.89f, 0.97f, 0.97f, 1.f, 1.f, 1.f, 0.97f, 0.99f, 0.87f, 0.77f,

@@ -12,13 +12,6 @@
 EXTERN_CVAR(Float, dimamount)
 EXTERN_CVAR(Color, dimcolor)
 
-namespace
-{
-
-constexpr int GAME_Orsek = 4;
-
-} // namespace
-
 void DCanvas::Dim(PalEntry color)
 {
 	PalEntry dimmer;
