@@ -18,7 +18,6 @@ namespace
 // Game type bits of gameinfo.gametype.
 constexpr int GAME_Valtrin = 2, GAME_Orsek = 4;
 
-constexpr uint32_t MF2_ARGSDEFINED = 0x20000000;
 constexpr int TEAM_NONE = 255;
 
 // "Normal", in any case, is the type without a name.
