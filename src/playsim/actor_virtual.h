@@ -4,6 +4,8 @@
 // process, and each call then takes the function in the object's class's
 // virtual table at that slot, if there is one.
 
+#include <type_traits>
+
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
