@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_tidhash.h"
+#include "scripting/vm/vm.h"
 
 namespace
 {
@@ -181,6 +183,64 @@ TEST_F(TIDHashTest, DestroyingEveryActorFoundEndsWithAllDestroyed)
 	SettleCollector();
 	EXPECT_EQ(it->Next(), nullptr);
 	GC::DelSoftRoot(it);
+}
+
+} // namespace
+
+namespace
+{
+
+// Calls the native record of that class and name directly.
+int CallNative(const char *cls, const char *name, std::vector<VMValue> params, VMReturn *ret = nullptr)
+{
+	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
+	{
+		if (*record != nullptr && strcmp((*record)->ClassName, cls) == 0 && strcmp((*record)->FuncName, name) == 0)
+		{
+			TArray<VMValue> defaults;
+			return (*record)->Function(params.data(), defaults, int(params.size()), ret, ret != nullptr ? 1 : 0);
+		}
+	}
+	ADD_FAILURE() << "no native " << cls << "." << name;
+	return -1;
+}
+
+TEST_F(TIDHashTest, NativesChangeAndSearchTheHash)
+{
+	AActor *actor = WithTID(12);
+	CallNative("AActor", "ChangeTid", {VMValue(static_cast<DObject *>(actor)), VMValue(300)});
+	EXPECT_EQ(actor->tid, 300);
+	EXPECT_FALSE(P_IsTIDUsed(12));
+	EXPECT_TRUE(P_IsTIDUsed(300));
+
+	int found = 0;
+	VMReturn ret;
+	ret.IntAt(&found);
+	CallNative("AActor", "FindUniqueTid", {VMValue(300), VMValue(4)}, &ret);
+	EXPECT_EQ(found, 301);
+
+	CallNative("AActor", "RemoveFromHash", {VMValue(static_cast<DObject *>(actor))});
+	EXPECT_EQ(actor->tid, 0);
+	EXPECT_FALSE(P_IsTIDUsed(300));
+}
+
+TEST_F(TIDHashTest, IteratorNatives)
+{
+	AActor *actor = WithTID(21);
+	DObject *iterator = nullptr;
+	VMReturn made;
+	made.PointerAt(reinterpret_cast<void **>(&iterator));
+	CallNative("DActorIterator", "Create", {VMValue(21), VMValue(static_cast<void *>(RUNTIME_CLASS(AActor)))}, &made);
+	ASSERT_NE(iterator, nullptr);
+	EXPECT_EQ(iterator->GetClass()->TypeIdent, FName("ActorIterator"));
+
+	DObject *next = nullptr;
+	VMReturn found;
+	found.PointerAt(reinterpret_cast<void **>(&next));
+	CallNative("DActorIterator", "Next", {VMValue(iterator)}, &found);
+	EXPECT_EQ(next, actor);
+	CallNative("DActorIterator", "Reinit", {VMValue(iterator)});
+	EXPECT_EQ(static_cast<DActorIterator *>(iterator)->current, nullptr);
 }
 
 } // namespace

@@ -120,7 +120,7 @@ int GetVirtualIndex(PClass *cls, const char *funcname)
 {
 	if (cls == nullptr)
 		return -1;
-	auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(funcname), false));
+	auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(funcname, true), false));
 	if (func == nullptr || func->VariantList.Size() == 0 || func->VariantList[0].Impl == nullptr)
 		return -1;
 	unsigned index = func->VariantList[0].Impl->VirtualIndex;
