@@ -33,9 +33,6 @@ namespace
 constexpr const char *CONFIG_VERSION = "211";
 constexpr double CONFIG_VERSION_NUMBER = 211;
 
-constexpr int GAME_Valtrin = 2;
-constexpr int GAME_Orsek = 4;
-
 // Autoload sections of the older naming and their dotted names, one for
 // each edition that had a section of its own.
 const char *const AutoloadRenames[][2] = {

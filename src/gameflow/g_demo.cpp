@@ -7,12 +7,12 @@
 #include "platform/d_main.h"
 
 bool singledemo;
+FString defdemoname;
 
 namespace
 {
 
 FString demoname;
-FString defdemoname;
 
 } // namespace
 

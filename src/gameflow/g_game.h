@@ -106,4 +106,6 @@ void G_RecordDemo(const char *name);
 void G_BeginRecording(const char *mapname);
 // Requests playing a demo, or timing one.
 void G_DeferedPlayDemo(const char *name);
+// The demo the last request names.
+extern FString defdemoname;
 void G_TimeDemo(const char *name);

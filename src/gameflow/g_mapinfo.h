@@ -4,12 +4,30 @@
 
 #include "core/sc_man.h"
 
+struct level_info_t;
+
+// The syntax of the text being read: old blocks carry their keys without
+// braces, new ones between "{" and "}" in C mode.
+enum EMapinfoFormat
+{
+	FormatUnknown,
+	FormatOld,
+	FormatNew,
+};
+
 class FMapInfoParser
 {
 public:
 	FScanner sc;
+	// Carries over into included lumps and back out of them.
+	EMapinfoFormat format = FormatUnknown;
+	bool OrsekStyle = false;
 
-	// Requires "{" as the next string.
+	// Reads the top-level keywords of one lump. Of the blocks only
+	// "damagetype" is read yet; any other keyword is an error.
+	void ParseMapInfo(int lump, level_info_t &gamedefaults, level_info_t &defaultinfo);
+	// In the new format requires "{"; in an unknown format a "{" decides for
+	// the new format and anything else for the old one.
 	void ParseOpenBrace();
 	// One "damagetype" block, after its keyword.
 	void ParseDamageDefinition();

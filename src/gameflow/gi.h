@@ -7,6 +7,16 @@
 #include "core/name.h"
 #include "core/tarray.h"
 
+// The games of gameinfo_t::gametype, one bit each.
+enum
+{
+	GAME_Yelk = 1,
+	GAME_Valtrin = 2,
+	GAME_Orsek = 4,
+	GAME_Calvur = 8,
+	GAME_Quon = 16,
+};
+
 // Bits of gameinfo_t::flags.
 enum
 {
@@ -35,6 +45,17 @@ struct gameinfo_t
 	// The GAMEINFO key "titlePage": the graphic of the title screen, also
 	// the console's backdrop when there is no "CONBACK".
 	FString TitlePage;
+	// The GAMEINFO keys of the title loop: its music with the order given
+	// after a colon, and how long the title, the advisory and each credit
+	// page stay up, in seconds.
+	FString titleMusic;
+	int titleOrder = 0;
+	float titleTime = 0;
+	float advisoryTime = 0;
+	float pageTime = 0;
+	TArray<FName> creditPages;
+	// The GAMEINFO key "pausesign": the picture drawn while paused.
+	FString PauseSign;
 	// The GAMEINFO key "CursorPic": the game's mouse cursor texture.
 	FString CursorPic;
 	// The MAPINFO key "PlayerClasses": the game's player classes by name.

@@ -23,7 +23,6 @@ namespace
 {
 
 constexpr int SIDEDEF_SIZE = 30;
-constexpr int GAME_Calvur = 8;
 constexpr uint32_t MAP_TEXTURE_LOOKUP = TEXLOOKUP_TryAny | TEXLOOKUP_Overridable;
 constexpr int MISSING_TEXTURE_MESSAGES = 20;
 // A translucency table maps every pair of palette entries.

@@ -21,6 +21,7 @@
 #include "platform/i_joystick.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
+#include "textures/bitmap.h"
 #include "textures/textures.h"
 #include "video/v_video.h"
 
@@ -450,11 +451,14 @@ bool I_SetCursor(FTexture *cursorpic)
 			CursorSurface = SDL_CreateRGBSurface(0, 32, 32, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 		if (CursorSurface == nullptr)
 			I_Error("Could not create the cursor surface: %s", SDL_GetError());
-		// Texture pixels reach the surface once textures render into
-		// true-colour bitmaps; until then the picture is transparent.
 		SDL_LockSurface(CursorSurface);
+		// The bitmap's BGRA bytes are the surface's pixel layout.
+		FBitmap bmp;
+		bmp.Allocate(32, 32);
+		cursorpic->CopyTrueColorPixels(&bmp, 0, 0);
 		for (int row = 0; row < 32; row++)
-			memset(static_cast<uint8_t *>(CursorSurface->pixels) + row * CursorSurface->pitch, 0, 32 * 4);
+			memcpy(static_cast<uint8_t *>(CursorSurface->pixels) + row * CursorSurface->pitch,
+			    bmp.GetPixels() + row * bmp.GetPitch(), 32 * 4);
 		SDL_UnlockSurface(CursorSurface);
 		if (Cursor != nullptr)
 			SDL_FreeCursor(Cursor);

@@ -2,6 +2,7 @@
 // Inventory items: actors that a player or a monster can carry.
 
 #include "playsim/actor.h"
+#include "textures/textures.h"
 
 class PClassActor;
 
@@ -18,6 +19,10 @@ public:
 	PClassActor *PickupFlash; // the actor spawned where the item is picked up; class data
 	int InterHubAmount;    // how much of the item survives a hub change; 0 strips it
 	int RespawnTics;
+	FTextureID Icon;       // of the status bar and inventory bar; 0 none
+	FTextureID AltHUDIcon;
+	FSoundID PickupSound;
+	FSoundID UseSound;
 };
 
 // An item whose states run as chains: custom inventory and weapons.

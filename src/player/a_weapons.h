@@ -24,6 +24,7 @@ public:
 	int BobStyle;                // 0 normal to 5 inverse smooth
 	float YAdjust;
 	float BobSpeed, BobRangeX, BobRangeY;
+	FSoundID UpSound, ReadySound;
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

@@ -4,6 +4,7 @@
 #include "core/name.h"
 #include "core/tarray.h"
 #include "playsim/actor.h"
+#include "textures/textures.h"
 #include "video/palentry.h"
 
 class PClassActor;
@@ -38,6 +39,8 @@ public:
 	uint8_t ColorRangeStart;
 	uint8_t ColorRangeEnd;
 	PClassActor *FlechetteType;
+	FTextureID ScoreIcon;
+	PalEntry DamageFade;         // the pain flash; its alpha is the strength
 };
 
 class PClassActor;

@@ -432,7 +432,7 @@ public:
 	// else def, else the class name.
 	const char *GetTag(const char *def = nullptr) const;
 	// Null or "" clears the tag.
-	void SetTag(const char *def);
+	void SetTag(const char *text);
 	double GetCameraHeight() const;
 	bool IsSentient() const;
 

@@ -1,8 +1,5 @@
 #include "playsim/actor.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "actors/info.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
@@ -40,39 +37,6 @@ CVAR(Bool, cl_missiledecals, true, CVF_ARCHIVE)
 CVAR(Bool, addrocketexplosion, false, CVF_ARCHIVE)
 CVAR(Int, cl_pufftype, 0, CVF_ARCHIVE)
 CVAR(Int, cl_bloodtype, 0, CVF_ARCHIVE)
-
-namespace
-{
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-// The field block: from snext to the end of the last field.
-const size_t FieldBlockStart = offsetof(AActor, snext);
-const size_t FieldBlockEnd = offsetof(AActor, BurnHeight) + sizeof(AActor::BurnHeight);
-#pragma GCC diagnostic pop
-
-void CopyFieldBlock(AActor *to, const AActor *from)
-{
-	memcpy(reinterpret_cast<uint8_t *>(to) + FieldBlockStart, reinterpret_cast<const uint8_t *>(from) + FieldBlockStart,
-	    FieldBlockEnd - FieldBlockStart);
-}
-
-} // namespace
-
-AActor::AActor() : DThinker(STAT_DEFAULT)
-{
-}
-
-AActor::AActor(const AActor &other) : DThinker(STAT_DEFAULT)
-{
-	CopyFieldBlock(this, &other);
-}
-
-AActor &AActor::operator=(const AActor &other)
-{
-	CopyFieldBlock(this, &other);
-	return *this;
-}
 
 //===========================================================================
 // Life cycle
@@ -195,14 +159,6 @@ const char *AActor::GetTag(const char *def) const
 	if (def != nullptr)
 		return def;
 	return GetClass()->TypeIdent.GetChars();
-}
-
-void AActor::SetTag(const char *def)
-{
-	if (def == nullptr || *def == 0)
-		tag = nullptr;
-	else
-		tag = mStringPropertyData.Alloc(def);
 }
 
 //===========================================================================

@@ -25,6 +25,9 @@ void S_HashSounds();
 // name or a name not in the table.
 int S_FindSound(const char *logicalname);
 
+// Trivially constructed, as actors' members: an actor is constructed over its
+// class's defaults, which an initialiser would overwrite. FSoundID() and
+// FSoundID{} are no sound.
 class FSoundID
 {
 public:
@@ -38,7 +41,7 @@ public:
 	bool operator==(const FSoundID &other) const { return ID == other.ID; }
 
 private:
-	int ID = 0;
+	int ID;
 };
 
 // Restarts the level's sound state (when the full console replaces a level).
@@ -81,12 +84,25 @@ void S_Sound(int channel, FSoundID sound, float volume, float attenuation);
 struct FSoundRequest
 {
 	int Channel = 0;
-	FSoundID Sound;
+	FSoundID Sound{};
 	float Volume = 0;
 	float Attenuation = 0;
 };
 extern FSoundRequest S_LastSound;
 extern int S_SoundCalls;
+
+// Changes the music to that song and order. No music plays yet: the last
+// request is kept in S_LastMusic.
+bool S_ChangeMusic(const char *musicname, int order = 0, bool looping = true, bool force = false);
+struct FMusicRequest
+{
+	FString Name;
+	int Order = 0;
+	bool Looping = false;
+	bool Force = false;
+};
+extern FMusicRequest S_LastMusic;
+extern int S_MusicChanges;
 
 // Stops the music, and every sound and sequence.
 void S_StopMusic(bool force);

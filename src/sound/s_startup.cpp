@@ -35,6 +35,16 @@ void S_Sound(int channel, FSoundID sound, float volume, float attenuation)
 	S_SoundCalls++;
 }
 
+FMusicRequest S_LastMusic;
+int S_MusicChanges;
+
+bool S_ChangeMusic(const char *musicname, int order, bool looping, bool force)
+{
+	S_LastMusic = {musicname != nullptr ? musicname : "", order, looping, force};
+	S_MusicChanges++;
+	return true;
+}
+
 void S_StopMusic(bool)
 {
 }

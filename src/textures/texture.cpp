@@ -40,13 +40,17 @@ FTexture::~FTexture()
 
 int FTexture::CopyTrueColorPixels(FBitmap *bmp, int x, int y, int rotate, FCopyInfo *inf)
 {
+	// A texture that has no pixels to give leaves the bitmap as it is.
+	const uint8_t *pixels = GetPixels();
+	if (pixels == nullptr)
+		return 0;
 	// A copy of the screen's palette, opaque but for the transparent index 0.
 	PalEntry palette[256];
 	const PalEntry *source = screen != nullptr ? screen->GetPalette() : GPalette.Colors;
 	std::copy(source, source + 256, palette);
 	for (int i = 1; i < 256; i++)
 		palette[i].a = 255;
-	bmp->CopyPixelData(x, y, GetPixels(), Width, Height, Height, 1, rotate, palette, inf);
+	bmp->CopyPixelData(x, y, pixels, Width, Height, Height, 1, rotate, palette, inf);
 	return 0;
 }
 

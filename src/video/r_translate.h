@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/name.h"
 #include "core/tarray.h"
 #include "video/palentry.h"
 
@@ -98,6 +99,11 @@ void R_InitTranslationTables();
 void R_DeinitTranslationTables();
 // Reads the named translations of the TRNSLATE lumps.
 void R_ParseTrnslate();
+// The number of a named translation: None 0, the built-in names "Ice",
+// "Player1" to "Player8" and "RainPillar1" to "RainPillar8", then the names
+// TRNSLATE defines; -1 for any other name.
+int R_FindCustomTranslation(FName name);
+extern TMap<FName, int> CustomTranslationMap;
 
 // The ramp the ice table maps brightness onto: red, green, blue.
 extern const uint8_t IcePalette[16][3];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "core/colormatcher.h"
 #include "core/i_error.h"
@@ -204,4 +205,30 @@ void R_DeinitTranslationTables()
 // No TRNSLATE lump is read yet.
 void R_ParseTrnslate()
 {
+	CustomTranslationMap.Clear();
+}
+
+TMap<FName, int> CustomTranslationMap;
+
+int R_FindCustomTranslation(FName name)
+{
+	if (name == NAME_None)
+		return 0;
+	// The built-in names come before the map: no lump redefines them.
+	const char *text = name.GetChars();
+	if (strcasecmp(text, "Ice") == 0)
+		return TRANSLATION(TRANSLATION_Standard, 7);
+	static const struct
+	{
+		const char *Prefix;
+		int Kind;
+	} numbered[] = {{"RainPillar", TRANSLATION_RainPillar}, {"Player", TRANSLATION_Players}};
+	for (const auto &n : numbered)
+	{
+		const size_t len = strlen(n.Prefix);
+		if (strncasecmp(text, n.Prefix, len) == 0 && text[len] >= '1' && text[len] <= '8' && text[len + 1] == 0)
+			return TRANSLATION(n.Kind, text[len] - '1');
+	}
+	const int *number = CustomTranslationMap.CheckKey(name);
+	return number != nullptr ? *number : -1;
 }

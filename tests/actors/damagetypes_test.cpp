@@ -35,10 +35,11 @@ protected:
 	}
 
 	// Reads MAPINFO text as the MAPINFO reader hands a "damagetype" block
-	// over: just after the keyword.
+	// over: just after the keyword, which has set the new syntax.
 	static std::string Parse(const char *text)
 	{
 		FMapInfoParser parser;
+		parser.format = FormatNew;
 		parser.sc.OpenString("MAPINFO", text);
 		parser.sc.SetCMode(true);
 		try

@@ -152,4 +152,30 @@ TEST_F(EngineArchiveTest, EveryNativeOfTheActorClassesIsDeclared)
 	EXPECT_GE(checked, 10);
 }
 
+TEST_F(EngineArchiveTest, EveryNativeFieldOfTheActorDataIsDeclared)
+{
+	// The field records of the state, drop-item and patch-setting records,
+	// each declared native in its struct under the record's name.
+	const char *types[] = {"FState", "FDropItem", "ADehInfo"};
+	int checked = 0;
+	for (const FieldDesc *const *record = FRegHead; record < FRegTail; record++)
+	{
+		if (*record == nullptr)
+			continue;
+		for (const char *type : types)
+		{
+			if (strcmp((*record)->ClassName, type) != 0)
+				continue;
+			std::string body = TypeBody(type + 1);
+			std::string field = std::string(" ") + (*record)->FieldName + ";";
+			size_t at = body.find(field);
+			ASSERT_NE(at, std::string::npos) << type << "." << (*record)->FieldName;
+			size_t line = body.rfind('\n', at);
+			EXPECT_NE(body.substr(line, at - line).find("native"), std::string::npos) << (*record)->FieldName;
+			checked++;
+		}
+	}
+	EXPECT_EQ(checked, 15 + 4 + 6);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
+#include "gameflow/gi.h"
 #include "platform/d_title.h"
 
 namespace
@@ -56,12 +57,15 @@ TEST_F(GameTickerTest, ANewGameWaitsForTheNextTic)
 TEST_F(GameTickerTest, TheTitleSequenceShowsTheDemoScreen)
 {
 	gamestate = FullConsole;
+	float savedtime = gameinfo.titleTime;
+	gameinfo.titleTime = 8;
 	D_StartTitle();
 	EXPECT_TRUE(advancedemo);
 	D_DoAdvanceDemo();
 	EXPECT_FALSE(advancedemo);
 	EXPECT_EQ(gamestate, DemoScreen);
-	EXPECT_GT(PageTics, 0);
+	EXPECT_EQ(PageTics, 8 * 35);
+	gameinfo.titleTime = savedtime;
 }
 
 } // namespace

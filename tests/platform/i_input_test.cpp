@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/texture_builder.h"
 #include "support/xvfb.h"
 #include "textures/textures.h"
+#include "video/v_palette.h"
 
 // SDL's video start-up leaves a buffer of the desktop message bus library
 // behind that the leak checker would count against this program.
@@ -405,7 +407,12 @@ TEST(InputQuitTest, QuitExitsWithZero)
 TEST(InputCursorTest, SizeCheckAndReset)
 {
 	FTestTexture big("big", TEXUSE_MiscPatch, 33, 8);
-	FTestTexture small("small", TEXUSE_MiscPatch, 32, 32);
+	// Column-major: column 1 holds colour 5, the rest is transparent.
+	std::vector<uint8_t> pixels(32 * 32, 0);
+	std::fill(pixels.begin() + 32, pixels.begin() + 64, uint8_t(5));
+	FTestTexture small("small", TEXUSE_MiscPatch, 32, 32, pixels);
+	PalEntry saved = GPalette.Colors[5];
+	GPalette.Colors[5] = PalEntry{30, 20, 10, 0};
 
 	EXPECT_FALSE(I_SetCursor(&big));
 	EXPECT_EQ(I_CursorSurface(), nullptr);
@@ -416,6 +423,17 @@ TEST(InputCursorTest, SizeCheckAndReset)
 	EXPECT_EQ(surface->h, 32);
 	EXPECT_EQ(surface->format->BitsPerPixel, 32);
 	EXPECT_EQ(surface->format->Amask, 0xFF000000u);
+	// The picture's pixels, opaque where it has colour.
+	auto pixel = [surface](int x, int y) {
+		uint32_t value;
+		memcpy(&value, static_cast<uint8_t *>(surface->pixels) + y * surface->pitch + x * 4, 4);
+		return value;
+	};
+	EXPECT_EQ(pixel(1, 0), 0xFF0A141Eu);
+	EXPECT_EQ(pixel(1, 31), 0xFF0A141Eu);
+	EXPECT_EQ(pixel(0, 0), 0u);
+	EXPECT_EQ(pixel(2, 5), 0u);
+	GPalette.Colors[5] = saved;
 	EXPECT_TRUE(I_SetCursor(nullptr));
 	EXPECT_EQ(I_CursorSurface(), nullptr);
 	EXPECT_EQ(CursorPicture, nullptr);

@@ -400,3 +400,33 @@ TEST_F(TranslationTest, GamesSwapTheirColourRanges)
 		R_DeinitTranslationTables();
 	}
 }
+
+TEST(CustomTranslationNames, BuiltInNamesComeBeforeTheMap)
+{
+	CustomTranslationMap.Clear();
+	CustomTranslationMap.Insert(FName("TestBlue"), TRANSLATION(TRANSLATION_Custom, 4));
+	// A defined name that is also built in keeps its built-in number.
+	CustomTranslationMap.Insert(FName("Ice"), TRANSLATION(TRANSLATION_Custom, 5));
+	const struct
+	{
+		const char *Name;
+		int Expected;
+	} cases[] = {
+		{"ice", TRANSLATION(TRANSLATION_Standard, 7)},
+		{"Player1", TRANSLATION(TRANSLATION_Players, 0)},
+		{"PLAYER8", TRANSLATION(TRANSLATION_Players, 7)},
+		{"RainPillar1", TRANSLATION(TRANSLATION_RainPillar, 0)},
+		{"rainpillar8", TRANSLATION(TRANSLATION_RainPillar, 7)},
+		{"Player9", -1},
+		{"Player0", -1},
+		{"Player12", -1},
+		{"TestBlue", TRANSLATION(TRANSLATION_Custom, 4)},
+		{"TestGreen", -1},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(R_FindCustomTranslation(FName(c.Name)), c.Expected) << c.Name;
+	EXPECT_EQ(R_FindCustomTranslation(NAME_None), 0);
+	// Reading the lumps starts the map afresh.
+	R_ParseTrnslate();
+	EXPECT_EQ(R_FindCustomTranslation(FName("TestBlue")), -1);
+}

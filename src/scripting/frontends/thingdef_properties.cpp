@@ -10,13 +10,16 @@
 #include "core/i_error.h"
 #include "gameflow/gi.h"
 #include "gameflow/teaminfo.h"
+#include "core/colormatcher.h"
 #include "playsim/actor.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "sound/s_sound.h"
+#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_translate.h"
+#include "video/v_getcolor.h"
 
 namespace
 {
-
-// Game type bits of gameinfo.gametype.
-constexpr int GAME_Valtrin = 2, GAME_Orsek = 4;
 
 constexpr int TEAM_NONE = 255;
 
@@ -44,7 +47,29 @@ int LookUp(const FNamedValue (&table)[N], const char *name)
 	return -1;
 }
 
+// The handler stores the damage expression's function here; the compiler
+// calls back once the function exists.
+struct DamageFunctionHook
+{
+	DamageFunctionHook()
+	{
+		ScriptCompileHooks.SetDamageFunction = [](AActor *defaults, VMFunction *func) { defaults->DamageFunction = func; };
+	}
+} damageFunctionHook;
+
 } // namespace
+
+PalEntry ColorParam(Baggage &bag, FPropParam *params, int no)
+{
+	const uint32_t rgb = params[no + 1].i == 0 ? uint32_t(params[no + 2].i)
+	                                           : uint32_t(V_GetColor(nullptr, params[no + 2].s, &bag.ScriptPosition));
+	return PalEntry{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
+}
+
+uint32_t ColorWithTopByte(PalEntry color, int top)
+{
+	return uint32_t(top & 0xFF) << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
+}
 
 PClassActor *FindClassTentative(const char *name, PClass *ancestor, bool optional)
 {
@@ -573,4 +598,120 @@ DEFINE_PROPERTY(telefogdesttype, "S", Actor)
 {
 	PROP_STRING_PARM(str, 0);
 	defaults->TeleFogDestType = FindClassTentative(str, RUNTIME_CLASS(AActor));
+}
+
+DEFINE_PROPERTY(renderstyle, "S", Actor)
+{
+	static const FNamedValue styles[] = {{"NONE", 0}, {"NORMAL", 1}, {"FUZZY", 2}, {"SOULTRANS", 3}, {"OPTFUZZY", 4},
+	    {"STENCIL", 9}, {"TRANSLUCENT", 6}, {"ADD", 7}, {"SHADED", 8}, {"SHADOW", 10}, {"SUBTRACT", 11},
+	    {"ADDSTENCIL", 12}, {"ADDSHADED", 13}};
+	PROP_STRING_PARM(str, 0);
+	if (strncasecmp(str, "style_", 6) == 0)
+		str += 6;
+	const int style = LookUp(styles, str);
+	if (style < 0)
+		I_Error("Unknown render style '%s'", str);
+	defaults->RenderStyle = LegacyRenderStyles[style];
+}
+
+DEFINE_PROPERTY(translation, "L", Actor)
+{
+	constexpr int MAX_STANDARD = 6;
+	PROP_INT_PARM(type, 0);
+	if (type == 0)
+	{
+		PROP_INT_PARM(trans, 1);
+		if (trans < 0 || trans > MAX_STANDARD)
+			I_Error("Translation must be in the range [0,%d]", MAX_STANDARD);
+		defaults->Translation = TRANSLATION(TRANSLATION_Standard, trans);
+		return;
+	}
+	const int texts = PROP_PARM_COUNT - 1;
+	if (texts == 1)
+	{
+		const int custom = R_FindCustomTranslation(FName(params[2].s));
+		if (custom != -1)
+		{
+			defaults->Translation = uint32_t(custom);
+			return;
+		}
+	}
+	FRemapTable table;
+	table.MakeIdentity();
+	for (int i = 0; i < texts; i++)
+		table.AddToTranslation(params[2 + i].s);
+	defaults->Translation = uint32_t(table.StoreTranslation(TRANSLATION_Decorate));
+}
+
+DEFINE_PROPERTY(stencilcolor, "C", Actor)
+{
+	const PalEntry color = ColorParam(bag, params, 0);
+	defaults->fillcolor = ColorWithTopByte(color, ColorMatcher.Pick(color.r, color.g, color.b));
+}
+
+DEFINE_PROPERTY(bloodcolor, "C", Actor)
+{
+	PalEntry color = ColorParam(bag, params, 0);
+	color.a = 255;
+	defaults->BloodColor = color;
+	defaults->BloodTranslation = uint32_t(TRANSLATION(TRANSLATION_Blood, CreateBloodTranslation(color)));
+}
+
+DEFINE_PROPERTY(damage, "X", Actor)
+{
+	PROP_INT_PARM(dmgval, 0);
+	PROP_EXP_PARM(id, 1);
+	defaults->Damage = dmgval;
+	// A plain number has no expression; the function made from none is null.
+	CreateDamageFunction(bag.Namespace, bag.Version, info, defaults, dmgval < 0 ? id : nullptr, true, bag.LumpIndex);
+}
+
+DEFINE_PROPERTY(tag, "S", Actor)
+{
+	PROP_STRING_PARM(str, 0);
+	defaults->SetTag(str);
+}
+
+// Sounds: an unknown name is no sound.
+#define DEFINE_SOUND_PROPERTY(name, field) \
+	DEFINE_PROPERTY(name, "S", Actor) \
+	{ \
+		PROP_STRING_PARM(str, 0); \
+		defaults->field = FSoundID(S_FindSound(str)); \
+	}
+DEFINE_SOUND_PROPERTY(seesound, SeeSound)
+DEFINE_SOUND_PROPERTY(attacksound, AttackSound)
+DEFINE_SOUND_PROPERTY(bouncesound, BounceSound)
+DEFINE_SOUND_PROPERTY(wallbouncesound, WallBounceSound)
+DEFINE_SOUND_PROPERTY(painsound, PainSound)
+DEFINE_SOUND_PROPERTY(deathsound, DeathSound)
+DEFINE_SOUND_PROPERTY(activesound, ActiveSound)
+DEFINE_SOUND_PROPERTY(crushpainsound, CrushPainSound)
+#undef DEFINE_SOUND_PROPERTY
+
+DEFINE_PROPERTY(skip_super, "0", Actor)
+{
+	auto *root = static_cast<PClassActor *>(RUNTIME_CLASS(AActor));
+	if (info->Size != root->Size)
+	{
+		bag.ScriptPosition.Message(SEVERITY_STRICT,
+		    "'skip_super' is only allowed in subclasses of AActor with no additional fields and will be ignored in "
+		    "type %s.",
+		    info->TypeIdent.GetChars());
+		return;
+	}
+	if (bag.StatesDone)
+	{
+		bag.ScriptPosition.Message(SEVERITY_STRICT, "'skip_super' must appear before any state definitions.");
+		return;
+	}
+	// Field by field: the defaults keep their own class, object flags and
+	// collector links.
+	*defaults = *reinterpret_cast<AActor *>(root->DefaultInstance);
+	bag.DropList = nullptr;
+	bag.DropListOpen = false;
+	bag.StateIndex = 0;
+	bag.StatesDone = false;
+	bag.IsDecorate = true;
+	bag.StateBuilder.MakeStateDefines(root);
 }

@@ -7,6 +7,7 @@
 #include "actors/statedefinitions.h"
 #include "core/sc_man.h"
 #include "scripting/vm/vm.h"
+#include "video/palentry.h"
 
 class FxExpression;
 class PNamespace;
@@ -43,6 +44,13 @@ struct Baggage
 // derive from ancestor is an error. With optional, an unknown name gives null
 // and makes no placeholder.
 PClassActor *FindClassTentative(const char *name, PClass *ancestor, bool optional = false);
+
+// The colour of a "C" argument whose kind cell is argument no: three
+// numbers packed as 0xRRGGBB, or a colour name or hex triplet. The fourth
+// byte is 0.
+PalEntry ColorParam(Baggage &bag, FPropParam *params, int no);
+// The colour with the byte in its fourth, top byte.
+uint32_t ColorWithTopByte(PalEntry color, int top);
 
 // Cell 0 is the number of argument cells that follow.
 #define PROP_PARM_COUNT (params[0].i)

@@ -11,6 +11,9 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "resourcefiles/w_wad.h"
+#include "sound/s_sound.h"
+#include "textures/textures.h"
 #include "scripting/frontends/thingdef_properties.h"
 
 namespace
@@ -49,6 +52,28 @@ PClass *AmmoBase()
 	if (ammo != nullptr && ammo->InheritsFrom(RUNTIME_CLASS(AActor)))
 		return ammo;
 	return RUNTIME_CLASS(AActor);
+}
+
+// An icon is a menu graphic that game data may override. A missing one is
+// only worth a warning where the player could see it: for an inventory
+// icon, of a class of the current game defined outside the engine's data.
+void SetIcon(FTextureID &icon, const char *name, Baggage &bag, PClassActor *info, bool inventory)
+{
+	if (inventory && *name == 0)
+	{
+		icon.SetNull();
+		return;
+	}
+	icon = TexMan.CheckForTexture(name, TEXUSE_MiscPatch, TEXLOOKUP_TryAny);
+	if (icon.Exists())
+		return;
+	if (inventory)
+	{
+		const bool thisgame = info->GameMask == 0 || (info->GameMask & gameinfo.gametype) != 0;
+		if (!thisgame || Wads.GetLumpFile(bag.LumpIndex) == 0)
+			return;
+	}
+	bag.ScriptPosition.Message(SEVERITY_WARNING, "Icon '%s' for '%s' not found\n", name, info->TypeIdent.GetChars());
 }
 
 } // namespace
@@ -469,6 +494,58 @@ DEFINE_CLASS_PROPERTY_PREFIX(player, flechettetype, "S", PlayerPawn)
 	Pawn(defaults)->FlechetteType = FindClassTentative(str, base != nullptr ? base : RUNTIME_CLASS(AActor));
 }
 
+// Sounds of items and weapons: an unknown name is no sound.
+#define DEFINE_ITEM_SOUND_PROPERTY(name, cls, field) \
+	DEFINE_CLASS_PROPERTY(name, "S", cls) \
+	{ \
+		PROP_STRING_PARM(str, 0); \
+		static_cast<A##cls *>(defaults)->field = FSoundID(S_FindSound(str)); \
+	}
+DEFINE_ITEM_SOUND_PROPERTY(pickupsound, Inventory, PickupSound)
+DEFINE_ITEM_SOUND_PROPERTY(usesound, Inventory, UseSound)
+DEFINE_ITEM_SOUND_PROPERTY(readysound, Weapon, ReadySound)
+DEFINE_ITEM_SOUND_PROPERTY(upsound, Weapon, UpSound)
+#undef DEFINE_ITEM_SOUND_PROPERTY
+
+DEFINE_CLASS_PROPERTY(icon, "S", Inventory)
+{
+	PROP_STRING_PARM(str, 0);
+	SetIcon(Item(defaults)->Icon, str, bag, info, true);
+}
+
+DEFINE_CLASS_PROPERTY(althudicon, "S", Inventory)
+{
+	PROP_STRING_PARM(str, 0);
+	SetIcon(Item(defaults)->AltHUDIcon, str, bag, info, true);
+}
+
+DEFINE_CLASS_PROPERTY_PREFIX(player, scoreicon, "S", PlayerPawn)
+{
+	PROP_STRING_PARM(str, 0);
+	SetIcon(Pawn(defaults)->ScoreIcon, str, bag, info, false);
+}
+
+DEFINE_CLASS_PROPERTY_PREFIX(player, damagescreencolor, "Cfs", PlayerPawn)
+{
+	PalEntry color = ColorParam(bag, params, 0);
+	if (PROP_PARM_COUNT < 3)
+	{
+		color.a = 255;
+		Pawn(defaults)->DamageFade = color;
+		return;
+	}
+	PROP_DOUBLE_PARM(intensity, 2);
+	color.a = uint8_t(std::clamp(intensity, 0., 1.) * 255);
+	if (PROP_PARM_COUNT < 4)
+	{
+		Pawn(defaults)->DamageFade = color;
+		return;
+	}
+	// A flash for one damage type goes to the list; the pawn's own stays.
+	PROP_STRING_PARM(type, 3);
+	PainFlashes.Push({info, FName(type), color});
+}
+
 // Colour sets: appended in definition order; an entry named None removes the
 // set number for the class.
 
@@ -507,6 +584,24 @@ DEFINE_CLASS_PROPERTY_PREFIX(player, colorset, "ISIIIiiiiiiiiiiiiiiiiiiiiiiii", 
 		color.Extra[i] = {uint8_t(range[0].i), uint8_t(range[1].i), uint8_t(range[2].i), uint8_t(range[3].i)};
 		color.NumExtraRanges++;
 	}
+	ColorSets.Push({info, setnum, color});
+}
+
+DEFINE_CLASS_PROPERTY_PREFIX(player, colorsetfile, "ISSI", PlayerPawn)
+{
+	PROP_INT_PARM(setnum, 0);
+	PROP_STRING_PARM(setname, 1);
+	PROP_STRING_PARM(lumpname, 2);
+	PROP_INT_PARM(representative_color, 3);
+	if (!CheckColorSetNumber(bag, setnum))
+		return;
+	const int lump = Wads.CheckNumForName(lumpname);
+	if (lump < 0)
+		return;
+	FPlayerColorSet color;
+	color.Name = setname;
+	color.Lump = lump;
+	color.RepresentativeColor = uint8_t(representative_color);
 	ColorSets.Push({info, setnum, color});
 }
 

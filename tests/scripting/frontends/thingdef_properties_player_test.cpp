@@ -16,10 +16,17 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmfunction.h"
+#include "sound/s_sound.h"
+#include "support/archive_builder.h"
 #include "support/property_dispatch.h"
 #include "support/state_table_driver.h"
+#include "support/temp_dir.h"
+#include "support/texture_builder.h"
+#include "textures/textures.h"
 
 namespace
 {
@@ -265,6 +272,148 @@ TEST_F(PlayerPropertyTest, ColorSets)
 	EXPECT_EQ(ColorSets[2].Number, 1);
 	EXPECT_EQ(ColorSets[2].Set.Name, NAME_None);
 	ColorSets.Clear();
+}
+
+TEST_F(PlayerPropertyTest, ItemAndWeaponSounds)
+{
+	const TArray<sfxinfo_t> saved = S_sfx;
+	S_sfx.Clear();
+	for (const char *name : {"", "item/pickup", "item/use", "weapon/ready", "weapon/up"})
+	{
+		sfxinfo_t sfx;
+		sfx.name = name;
+		S_sfx.Push(sfx);
+	}
+	S_HashSounds();
+	PClassActor *weaponcls = Derived(RUNTIME_CLASS(AWeapon), "Loud");
+	auto *w = static_cast<AWeapon *>(ClassDefaults(weaponcls));
+	SetProperty(weaponcls, "Inventory.pickupsound", {PropString("item/pickup")});
+	SetProperty(weaponcls, "Inventory.usesound", {PropString("ITEM/USE")});
+	SetProperty(weaponcls, "Weapon.readysound", {PropString("weapon/ready")});
+	SetProperty(weaponcls, "Weapon.upsound", {PropString("weapon/up")});
+	EXPECT_EQ(w->PickupSound.GetIndex(), 1);
+	EXPECT_EQ(w->UseSound.GetIndex(), 2);
+	EXPECT_EQ(w->ReadySound.GetIndex(), 3);
+	EXPECT_EQ(w->UpSound.GetIndex(), 4);
+	SetProperty(weaponcls, "Weapon.upsound", {PropString("weapon/none")});
+	EXPECT_EQ(w->UpSound.GetIndex(), 0);
+	S_sfx = saved;
+	S_HashSounds();
+}
+
+TEST_F(PlayerPropertyTest, IconsAreMenuGraphics)
+{
+	const FTextureID known = TexMan.AddTexture(new FTestTexture("ICONTEST", TEXUSE_MiscPatch));
+	PClassActor *itemcls = Derived(RUNTIME_CLASS(AInventory), "Shown");
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Scored");
+	auto *item = static_cast<AInventory *>(ClassDefaults(itemcls));
+	auto *pawn = static_cast<APlayerPawn *>(ClassDefaults(pawncls));
+	gameinfo.gametype = 1;
+
+	SetProperty(itemcls, "Inventory.icon", {PropString("icontest")});
+	EXPECT_EQ(item->Icon, known);
+	SetProperty(itemcls, "Inventory.althudicon", {PropString("ICONTEST")});
+	EXPECT_EQ(item->AltHUDIcon, known);
+	SetProperty(pawncls, "player.scoreicon", {PropString("ICONTEST")});
+	EXPECT_EQ(pawn->ScoreIcon, known);
+	SetProperty(itemcls, "Inventory.icon", {PropString("")});
+	EXPECT_TRUE(item->Icon.isNull());
+
+	// Missing icons: the warning, except for an item of another game.
+	struct Case
+	{
+		PClassActor *Class;
+		const char *Property;
+		uint8_t GameMask;
+		bool Warns;
+	} cases[] = {
+		{itemcls, "Inventory.icon", 0, true},
+		{itemcls, "Inventory.althudicon", 1, true},
+		{itemcls, "Inventory.icon", 2, false},
+		{pawncls, "player.scoreicon", 2, true},
+	};
+	for (const Case &c : cases)
+	{
+		c.Class->GameMask = c.GameMask;
+		testing::internal::CaptureStdout();
+		SetProperty(c.Class, c.Property, {PropString("NOICON")});
+		const std::string printed = testing::internal::GetCapturedStdout();
+		const std::string expected = std::string("Icon 'NOICON' for '") + c.Class->TypeIdent.GetChars() + "' not found\n";
+		EXPECT_EQ(printed.find(expected) != std::string::npos, c.Warns) << c.Property << ": " << printed;
+	}
+}
+
+TEST_F(PlayerPropertyTest, DamageScreenColorHasThreeForms)
+{
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Hurt");
+	auto *pawn = static_cast<APlayerPawn *>(ClassDefaults(pawncls));
+	PainFlashes.Clear();
+	auto value = [](PalEntry c) { return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+
+	SetProperty(pawncls, "player.damagescreencolor", {PropInt(0), PropInt(0xFF0000)});
+	EXPECT_EQ(value(pawn->DamageFade), 0xFFFF0000u);
+	SetProperty(pawncls, "player.damagescreencolor", {PropInt(1), PropString("#00ff00"), PropFloat(0.5)});
+	EXPECT_EQ(value(pawn->DamageFade), 0x7F00FF00u);
+	SetProperty(pawncls, "player.damagescreencolor", {PropInt(0), PropInt(0x0000FF), PropFloat(7)});
+	EXPECT_EQ(value(pawn->DamageFade), 0xFF0000FFu);
+
+	SetProperty(pawncls, "player.damagescreencolor", {PropInt(0), PropInt(0x102030), PropFloat(-1), PropString("Fire")});
+	EXPECT_EQ(value(pawn->DamageFade), 0xFF0000FFu);
+	ASSERT_EQ(PainFlashes.Size(), 1u);
+	EXPECT_EQ(PainFlashes[0].Class, pawncls);
+	EXPECT_EQ(PainFlashes[0].DamageType, NAME_Fire);
+	EXPECT_EQ(value(PainFlashes[0].Color), 0x00102030u);
+	PainFlashes.Clear();
+}
+
+TEST_F(PlayerPropertyTest, ColorSetFileNeedsItsLump)
+{
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Filed");
+	ColorSets.Clear();
+	// No data files are open: the lump is missing and the set ignored.
+	SetProperty(pawncls, "player.colorsetfile", {PropInt(3), PropString("Gold"), PropString("NOLUMP"), PropInt(160)});
+	EXPECT_EQ(ColorSets.Size(), 0u);
+	testing::internal::CaptureStdout();
+	SetProperty(pawncls, "player.colorsetfile", {PropInt(-2), PropString("Gold"), PropString("NOLUMP"), PropInt(160)});
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("Color set number must not be negative.\n"), std::string::npos);
+	EXPECT_EQ(ColorSets.Size(), 0u);
+}
+
+TEST_F(PlayerPropertyTest, ColorSetFileAndIconsOfTheEngineData)
+{
+	TempDir dir;
+	TArray<FString> names;
+	names.Push(FString(WriteArchive(dir, "engine.wad", WadBuilder().Lump("DEFS", TextBytes("x")).Build()).c_str()));
+	names.Push(FString(
+	    WriteArchive(dir, "mod.wad", WadBuilder().Lump("MODDEFS", TextBytes("x")).Lump("GOLDMAP", 256).Build()).c_str()));
+	Wads.InitMultipleFiles(names);
+	PClassActor *pawncls = Derived(RUNTIME_CLASS(APlayerPawn), "Golden");
+	ColorSets.Clear();
+	SetProperty(pawncls, "player.colorsetfile", {PropInt(3), PropString("Gold"), PropString("GOLDMAP"), PropInt(160)});
+	ASSERT_EQ(ColorSets.Size(), 1u);
+	EXPECT_EQ(ColorSets[0].Class, pawncls);
+	EXPECT_EQ(ColorSets[0].Number, 3);
+	EXPECT_EQ(ColorSets[0].Set.Name, FName("Gold"));
+	EXPECT_EQ(ColorSets[0].Set.Lump, Wads.CheckNumForName("GOLDMAP"));
+	EXPECT_EQ(ColorSets[0].Set.RepresentativeColor, 160);
+	EXPECT_EQ(ColorSets[0].Set.FirstColor, 0);
+	EXPECT_EQ(ColorSets[0].Set.NumExtraRanges, 0);
+	ColorSets.Clear();
+
+	// A missing inventory icon of the engine's own data says nothing; the
+	// same from a mod warns.
+	PClassActor *itemcls = Derived(RUNTIME_CLASS(AInventory), "Core");
+	for (const char *lump : {"DEFS", "MODDEFS"})
+	{
+		Baggage bag;
+		bag.DefinedClass = itemcls;
+		bag.LumpIndex = Wads.CheckNumForName(lump);
+		testing::internal::CaptureStdout();
+		SetProperty(itemcls, "Inventory.icon", {PropString("NOICON")}, &bag);
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(printed.find("Icon 'NOICON'") != std::string::npos, strcmp(lump, "MODDEFS") == 0) << lump << printed;
+	}
+	Wads.DeleteAll();
 }
 
 } // namespace

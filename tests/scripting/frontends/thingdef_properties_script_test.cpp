@@ -13,11 +13,13 @@
 #include "objects/objects_testing.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmfunction.h"
 #include "support/property_dispatch.h"
 #include "support/state_table_driver.h"
+#include "video/v_colormaps.h"
 
 namespace
 {
@@ -53,7 +55,38 @@ protected:
 	}
 	static PClassActor *Powerup()
 	{
-		return ScriptClass("Powerup", {{"EffectTics", TypeSInt32}, {"Strength", TypeFloat64}, {"Mode", TypeName}});
+		return ScriptClass("Powerup", {{"EffectTics", TypeSInt32}, {"Strength", TypeFloat64}, {"Mode", TypeName},
+		                                  {"BlendColor", TypeColor}});
+	}
+	static PClassActor *PowerupGiver()
+	{
+		// As the engine's archive declares it: Powerup is the game's class.
+		return ScriptClass("PowerupGiver",
+		    {{"PowerupType", NewClassPointer(RUNTIME_CLASS(AInventory))}, {"BlendColor", TypeColor}});
+	}
+	static PClassActor *MorphProjectile()
+	{
+		return ScriptClass("MorphProjectile",
+		    {{"Duration", TypeSInt32}, {"MorphStyle", TypeSInt32},
+		        {"PlayerClass", NewClassPointer(RUNTIME_CLASS(APlayerPawn))},
+		        {"MonsterClass", NewClassPointer(RUNTIME_CLASS(AActor))},
+		        {"MorphFlash", NewClassPointer(RUNTIME_CLASS(AActor))},
+		        {"UnMorphFlash", NewClassPointer(RUNTIME_CLASS(AActor))}});
+	}
+	static PClassActor *PowerMorph()
+	{
+		return ScriptClass("PowerMorph",
+		    {{"MorphStyle", TypeSInt32}, {"PlayerClass", NewClassPointer(RUNTIME_CLASS(APlayerPawn))},
+		        {"MorphFlash", NewClassPointer(RUNTIME_CLASS(AActor))},
+		        {"UnMorphFlash", NewClassPointer(RUNTIME_CLASS(AActor))}});
+	}
+	static PClass *ClassVar(PClassActor *cls, const char *name)
+	{
+		return *static_cast<PClass **>(ClassDefaults(cls)->ScriptVar(name, nullptr));
+	}
+	static uint32_t BlendColor(PClassActor *cls)
+	{
+		return *static_cast<uint32_t *>(ClassDefaults(cls)->ScriptVar("BlendColor", TypeColor));
 	}
 	static std::string ErrorOf(const std::function<void()> &call)
 	{
@@ -122,15 +155,152 @@ TEST_F(ScriptPropertyTest, PowerupPropertiesNeedAPowerup)
 
 TEST_F(ScriptPropertyTest, MorphVariables)
 {
-	PClassActor *cls = ScriptClass("MorphProjectile", {{"Duration", TypeSInt32}, {"MorphStyle", TypeSInt32}});
+	PClassActor *cls = MorphProjectile();
 	AActor *d = ClassDefaults(cls);
 	SetProperty(cls, "MorphProjectile.duration", {PropInt(-3)});
 	EXPECT_EQ(*static_cast<int *>(d->ScriptVar("Duration", TypeSInt32)), 105);
 	SetProperty(cls, "MorphProjectile.morphstyle", {PropInt(0x2002)});
 	EXPECT_EQ(*static_cast<int *>(d->ScriptVar("MorphStyle", TypeSInt32)), 0x2002);
-	PClassActor *power = ScriptClass("PowerMorph", {{"MorphStyle", TypeSInt32}});
+	PClassActor *power = PowerMorph();
 	SetProperty(power, "PowerMorph.morphstyle", {PropInt(4)});
 	EXPECT_EQ(*static_cast<int *>(ClassDefaults(power)->ScriptVar("MorphStyle", TypeSInt32)), 4);
+}
+
+TEST_F(ScriptPropertyTest, MorphClassesDeriveFromTheirBase)
+{
+	PClassActor *projectile = MorphProjectile();
+	PClassActor *power = PowerMorph();
+	PClassActor *pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "MorphedPawn");
+	PClassActor *flash = NewActorClass(RootActorClass(), "MorphedFlash");
+	struct Case
+	{
+		PClassActor *Class;
+		const char *Property;
+		const char *Var;
+		const char *Name;
+		PClass *Expected;
+	} cases[] = {
+		{projectile, "MorphProjectile.playerclass", "PlayerClass", pawn->TypeIdent.GetChars(), pawn},
+		{projectile, "MorphProjectile.monsterclass", "MonsterClass", flash->TypeIdent.GetChars(), flash},
+		{projectile, "MorphProjectile.morphflash", "MorphFlash", flash->TypeIdent.GetChars(), flash},
+		{projectile, "MorphProjectile.unmorphflash", "UnMorphFlash", "none", nullptr},
+		{power, "PowerMorph.playerclass", "PlayerClass", pawn->TypeIdent.GetChars(), pawn},
+		{power, "PowerMorph.morphflash", "MorphFlash", "", nullptr},
+		{power, "PowerMorph.unmorphflash", "UnMorphFlash", flash->TypeIdent.GetChars(), flash},
+	};
+	for (const Case &c : cases)
+	{
+		*static_cast<PClass **>(ClassDefaults(c.Class)->ScriptVar(c.Var, nullptr)) = RootActorClass();
+		SetProperty(c.Class, c.Property, {PropString(c.Name)});
+		EXPECT_EQ(ClassVar(c.Class, c.Var), c.Expected) << c.Property;
+	}
+	EXPECT_EQ(ErrorOf([&] { SetProperty(power, "PowerMorph.playerclass", {PropString(flash->TypeIdent.GetChars())}); }),
+	    std::string(flash->TypeIdent.GetChars()) + " does not inherit from PlayerPawn\n");
+}
+
+TEST_F(ScriptPropertyTest, MorphPlaceholdersOfDecorateAreTransient)
+{
+	PClassActor *projectile = MorphProjectile();
+	Baggage bag;
+	bag.DefinedClass = projectile;
+	for (const bool decorate : {false, true})
+	{
+		const char *name = decorate ? "MorphLaterDecorate" : "MorphLaterScript";
+		bag.IsDecorate = decorate;
+		SetProperty(projectile, "MorphProjectile.monsterclass", {PropString(name)}, &bag);
+		PClass *made = ClassVar(projectile, "MonsterClass");
+		ASSERT_NE(made, nullptr);
+		EXPECT_STREQ(made->TypeIdent.GetChars(), name);
+		EXPECT_TRUE(made->InheritsFrom(RUNTIME_CLASS(AActor)));
+		EXPECT_EQ((made->ObjFlags & ObjTransient) != 0, decorate) << name;
+	}
+	// A class that exists already is not marked.
+	PClassActor *known = NewActorClass(RootActorClass(), "MorphKnown");
+	bag.IsDecorate = true;
+	SetProperty(projectile, "MorphProjectile.morphflash", {PropString(known->TypeIdent.GetChars())}, &bag);
+	EXPECT_EQ(known->ObjFlags & ObjTransient, 0u);
+}
+
+TEST_F(ScriptPropertyTest, PowerupType)
+{
+	PClassActor *powerup = Powerup();
+	PClassActor *giver = PowerupGiver();
+	PClassActor *speed = NewActorClass(powerup, "Quickness");
+	Baggage bag;
+	bag.DefinedClass = giver;
+
+	SetProperty(giver, "powerup.type", {PropString(speed->TypeIdent.GetChars())}, &bag);
+	EXPECT_EQ(ClassVar(giver, "PowerupType"), speed);
+	EXPECT_EQ(ErrorOf([&] { SetProperty(giver, "powerup.type", {PropString("Nowhere")}, &bag); }),
+	    "Unknown powerup type Nowhere");
+
+	// DECORATE names the powerup without its prefix, in any case.
+	bag.IsDecorate = true;
+	const struct
+	{
+		const char *Given;
+		const char *Made;
+	} cases[] = {{"Glide", "PowerGlide"}, {"powerHover", "powerHover"}, {"POWERDrift", "POWERDrift"}};
+	for (const auto &c : cases)
+	{
+		SetProperty(giver, "powerup.type", {PropString(c.Given)}, &bag);
+		PClass *made = ClassVar(giver, "PowerupType");
+		ASSERT_NE(made, nullptr) << c.Given;
+		EXPECT_STREQ(made->TypeIdent.GetChars(), c.Made);
+		EXPECT_TRUE(made->InheritsFrom(powerup)) << c.Given;
+	}
+}
+
+TEST_F(ScriptPropertyTest, PowerupColor)
+{
+	PClassActor *powerup = Powerup();
+	PClassActor *giver = PowerupGiver();
+	struct Case
+	{
+		PClassActor *Class;
+		std::initializer_list<FPropParam> Cells;
+		uint32_t Expected;
+	} cases[] = {
+		{powerup, {PropInt(1), PropString("InverseMap")}, 0xB60000},
+		{powerup, {PropInt(1), PropString("BLUEMAP")}, 0xB60004},
+		{giver, {PropInt(1), PropString("none")}, 0xB6FFFF},
+		{powerup, {PropInt(0), PropInt(0xFF8000)}, 0x55FF8000},
+		{powerup, {PropInt(0), PropInt(0x102030), PropFloat(0.5)}, 0x7F102030},
+		{powerup, {PropInt(0), PropInt(0x102030), PropFloat(0)}, 0},
+		{powerup, {PropInt(0), PropInt(0x102030), PropFloat(-1)}, 0},
+		{powerup, {PropInt(0), PropInt(0x102030), PropFloat(3)}, 0xFF102030},
+		{powerup, {PropInt(1), PropString("#00ff00")}, 0x5500FF00},
+	};
+	for (const Case &c : cases)
+	{
+		SetProperty(c.Class, "powerup.color", c.Cells);
+		EXPECT_EQ(BlendColor(c.Class), c.Expected) << std::hex << c.Expected;
+	}
+}
+
+TEST_F(ScriptPropertyTest, PowerupColormapTakesThreeOrSixValues)
+{
+	PClassActor *powerup = Powerup();
+	SetProperty(powerup, "powerup.colormap", {PropFloat(1), PropFloat(0.5), PropFloat(0)});
+	uint32_t index = BlendColor(powerup) - 0xB60000;
+	ASSERT_LT(index, SpecialColormaps.Size());
+	EXPECT_EQ(SpecialColormaps[index].ColorizeStart[0], 0.f);
+	EXPECT_EQ(SpecialColormaps[index].ColorizeEnd[1], 0.5f);
+
+	SetProperty(powerup, "powerup.colormap",
+	    {PropFloat(0.25), PropFloat(0), PropFloat(0), PropFloat(0), PropFloat(0), PropFloat(0.75)});
+	index = BlendColor(powerup) - 0xB60000;
+	ASSERT_LT(index, SpecialColormaps.Size());
+	EXPECT_EQ(SpecialColormaps[index].ColorizeStart[0], 0.25f);
+	EXPECT_EQ(SpecialColormaps[index].ColorizeEnd[2], 0.75f);
+
+	EXPECT_EQ(ErrorOf([&] {
+		SetProperty(powerup, "powerup.colormap", {PropFloat(1), PropFloat(1), PropFloat(1), PropFloat(1)});
+	}),
+	    "\"power.colormap\" must have either 3 or 6 parameters\n");
+	const std::string wrongclass = "\"powerup.color\" requires an actor of type \"Powerup\"\n";
+	PClassActor *plain = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "NotColored");
+	EXPECT_EQ(ErrorOf([&] { SetProperty(plain, "powerup.color", {PropInt(1), PropString("GOLDMAP")}); }), wrongclass);
 }
 
 TEST_F(ScriptPropertyTest, BloodTypesRepeatTheOneBefore)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actors/info.h"
+#include "core/colormatcher.h"
 #include "core/i_error.h"
 #include "gameflow/gi.h"
 #include "gameflow/teaminfo.h"
@@ -18,6 +19,11 @@
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmfunction.h"
+#include "sound/s_sound.h"
+#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_translate.h"
+#include "video/v_palette.h"
+#include "support/palette_builder.h"
 #include "support/property_dispatch.h"
 #include "support/state_table_driver.h"
 
@@ -82,6 +88,16 @@ TEST_F(PropertyTest, RecordsAreFoundInAnyCase)
 		{"spawnid", "I", "Actor", 1},
 		{"conversationid", "IiI", "Actor", 1},
 		{"weaveindexxy", "I", "Actor", 0},
+		{"damage", "X", "Actor", 0},
+		{"translation", "L", "Actor", 0},
+		{"CrushPainSound", "S", "Actor", 0},
+		{"skip_super", "0", "Actor", 0},
+		{"player.damagescreencolor", "Cfs", "PlayerPawn", 0},
+		{"player.colorsetfile", "ISSI", "PlayerPawn", 0},
+		{"powerup.colormap", "FFFfff", "Inventory", 0},
+		{"powerup.type", "S", "PowerupGiver", 0},
+		{"MorphProjectile.monsterclass", "S", "MorphProjectile", 0},
+		{"PowerMorph.unmorphflash", "S", "PowerMorph", 0},
 	};
 	for (const Case &c : cases)
 	{
@@ -103,6 +119,13 @@ TEST_F(PropertyTest, RecordsAreFoundInAnyCase)
 		                                    !strcasecmp(prop->name, "conversationid"))
 		    << prop->name;
 	}
+}
+
+TEST_F(PropertyTest, EveryNativePropertyHasOneRecord)
+{
+	EXPECT_EQ(PropertyTable.Size(), 175u);
+	for (unsigned i = 1; i < PropertyTable.Size(); i++)
+		EXPECT_LT(strcasecmp(PropertyTable[i - 1]->name, PropertyTable[i]->name), 0) << PropertyTable[i]->name;
 }
 
 TEST_F(PropertyTest, OneFieldHandlers)
@@ -343,6 +366,234 @@ TEST_F(PropertyTest, ClassReferences)
 	// An optional lookup makes no placeholder.
 	EXPECT_EQ(FindClassTentative("NeverNamedAnywhere", RootActorClass(), true), nullptr);
 	EXPECT_EQ(PClass::FindClass("NeverNamedAnywhere"), nullptr);
+}
+
+TEST_F(PropertyTest, SoundsAreLookedUpByName)
+{
+	const TArray<sfxinfo_t> saved = S_sfx;
+	S_sfx.Clear();
+	for (const char *name : {"", "test/see", "test/attack", "test/bounce", "test/wall", "test/pain", "test/death",
+	         "test/active", "test/crush"})
+	{
+		sfxinfo_t sfx;
+		sfx.name = name;
+		S_sfx.Push(sfx);
+	}
+	S_HashSounds();
+	PClassActor *cls = NewActorClass(RootActorClass(), "Noisy");
+	AActor *d = ClassDefaults(cls);
+	struct Case
+	{
+		const char *Property;
+		const char *Sound;
+		FSoundID AActor::*Field;
+		int Expected;
+	} cases[] = {
+		{"seesound", "test/see", &AActor::SeeSound, 1},
+		{"attacksound", "TEST/ATTACK", &AActor::AttackSound, 2},
+		{"bouncesound", "test/bounce", &AActor::BounceSound, 3},
+		{"wallbouncesound", "test/wall", &AActor::WallBounceSound, 4},
+		{"painsound", "test/pain", &AActor::PainSound, 5},
+		{"deathsound", "test/death", &AActor::DeathSound, 6},
+		{"activesound", "test/active", &AActor::ActiveSound, 7},
+		{"crushpainsound", "test/crush", &AActor::CrushPainSound, 8},
+		{"seesound", "test/unknown", &AActor::SeeSound, 0},
+	};
+	for (const Case &c : cases)
+	{
+		d->*c.Field = FSoundID(99);
+		SetProperty(cls, c.Property, {PropString(c.Sound)});
+		EXPECT_EQ((d->*c.Field).GetIndex(), c.Expected) << c.Property << " " << c.Sound;
+	}
+	S_sfx = saved;
+	S_HashSounds();
+}
+
+TEST_F(PropertyTest, RenderStyleByNameWithOptionalPrefix)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "Styled");
+	AActor *d = ClassDefaults(cls);
+	const struct
+	{
+		const char *Name;
+		int Legacy;
+	} cases[] = {
+		{"None", 0}, {"normal", 1}, {"Fuzzy", 2}, {"SoulTrans", 3}, {"OptFuzzy", 4}, {"Stencil", 9},
+		{"STYLE_Translucent", 6}, {"style_add", 7}, {"Shaded", 8}, {"Shadow", 10}, {"Subtract", 11},
+		{"AddStencil", 12}, {"AddShaded", 13},
+	};
+	for (const auto &c : cases)
+	{
+		d->RenderStyle.AsDWORD = 0xDEADBEEF;
+		SetProperty(cls, "renderstyle", {PropString(c.Name)});
+		EXPECT_EQ(d->RenderStyle, LegacyRenderStyles[c.Legacy]) << c.Name;
+	}
+	EXPECT_EQ(ErrorOf([&] { SetProperty(cls, "renderstyle", {PropString("Style_Glow")}); }),
+	    "Unknown render style 'Glow'");
+}
+
+// A game palette of distinct colours, for the properties that match or
+// remap colours.
+class PalettePropertyTest : public PropertyTest
+{
+protected:
+	void SetUp() override
+	{
+		PropertyTest::SetUp();
+		GPalette.SetPalette(DistinctPalette().data());
+		ColorMatcher.SetPalette(GPalette.Colors);
+	}
+	void TearDown() override
+	{
+		R_DeinitTranslationTables();
+		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+		PropertyTest::TearDown();
+	}
+};
+
+TEST_F(PalettePropertyTest, TranslationByNumberNameOrRanges)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "Recolored");
+	AActor *d = ClassDefaults(cls);
+	SetProperty(cls, "translation", {PropInt(0), PropInt(6)});
+	EXPECT_EQ(d->Translation, 0x30006u);
+	EXPECT_EQ(ErrorOf([&] { SetProperty(cls, "translation", {PropInt(0), PropInt(7)}); }),
+	    "Translation must be in the range [0,6]");
+	EXPECT_EQ(ErrorOf([&] { SetProperty(cls, "translation", {PropInt(0), PropInt(-1)}); }),
+	    "Translation must be in the range [0,6]");
+
+	// A name of a known translation is used as it is.
+	SetProperty(cls, "translation", {PropInt(1), PropString("Ice")});
+	EXPECT_EQ(d->Translation, uint32_t(TRANSLATION(TRANSLATION_Standard, 7)));
+	SetProperty(cls, "translation", {PropInt(1), PropString("Player3")});
+	EXPECT_EQ(d->Translation, uint32_t(TRANSLATION(TRANSLATION_Players, 2)));
+
+	// Ranges build a table of the actor-definition kind; the same ranges
+	// give the same table.
+	SetProperty(cls, "translation", {PropInt(1), PropString("112:127=96:111"), PropString("16:31=32:47")});
+	const uint32_t made = d->Translation;
+	EXPECT_EQ(made >> 16, uint32_t(TRANSLATION_Decorate));
+	FRemapTable *table = TranslationToTable(int(made));
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(table->Remap[112], 96);
+	EXPECT_EQ(table->Remap[31], 47);
+	EXPECT_EQ(table->Remap[200], 200);
+	PClassActor *twin = NewActorClass(RootActorClass(), "Recolored");
+	SetProperty(twin, "translation", {PropInt(1), PropString("112:127=96:111"), PropString("16:31=32:47")});
+	EXPECT_EQ(ClassDefaults(twin)->Translation, made);
+}
+
+TEST_F(PalettePropertyTest, StencilAndBloodColors)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "Colored");
+	AActor *d = ClassDefaults(cls);
+	// Entry 40 of the palette is (40, 40, 215).
+	SetProperty(cls, "stencilcolor", {PropInt(0), PropInt(0x2828D7)});
+	EXPECT_EQ(d->fillcolor, 0x282828D7u);
+	SetProperty(cls, "stencilcolor", {PropInt(1), PropString("#2a2ad5")});
+	EXPECT_EQ(d->fillcolor, 0x2A2A2AD5u);
+
+	SetProperty(cls, "bloodcolor", {PropInt(1), PropString("#00c000")});
+	EXPECT_EQ(d->BloodColor.r, 0);
+	EXPECT_EQ(d->BloodColor.g, 0xC0);
+	EXPECT_EQ(d->BloodColor.a, 255);
+	EXPECT_EQ(d->BloodTranslation >> 16, uint32_t(TRANSLATION_Blood));
+	const unsigned index = d->BloodTranslation & 0xFFFF;
+	ASSERT_LT(index, BloodTranslationColors.Size());
+	EXPECT_EQ(BloodTranslationColors[index].g, 0xC0);
+	// One table per colour.
+	PClassActor *other = NewActorClass(RootActorClass(), "Colored");
+	SetProperty(other, "bloodcolor", {PropInt(0), PropInt(0x00C000)});
+	EXPECT_EQ(ClassDefaults(other)->BloodTranslation, d->BloodTranslation);
+}
+
+TEST_F(PropertyTest, DamageValueAndFunction)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "Hurting");
+	AActor *d = ClassDefaults(cls);
+	d->DamageFunction = reinterpret_cast<VMFunction *>(uintptr_t(0x1000));
+	SetProperty(cls, "damage", {PropInt(12), PropInt(0)});
+	EXPECT_EQ(d->Damage, 12);
+	// A plain number replaces an inherited damage function by none.
+	EXPECT_EQ(d->DamageFunction, nullptr);
+}
+
+TEST_F(PropertyTest, TagsAreStoredOnce)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "Tagged");
+	PClassActor *other = NewActorClass(RootActorClass(), "Tagged");
+	SetProperty(cls, "tag", {PropString("Guard")});
+	SetProperty(other, "tag", {PropString("Guard")});
+	ASSERT_NE(ClassDefaults(cls)->tag, nullptr);
+	EXPECT_STREQ(ClassDefaults(cls)->tag->GetChars(), "Guard");
+	EXPECT_EQ(ClassDefaults(cls)->tag, ClassDefaults(other)->tag);
+	SetProperty(cls, "tag", {PropString("")});
+	EXPECT_EQ(ClassDefaults(cls)->tag, nullptr);
+}
+
+TEST_F(PropertyTest, SkipSuperRestartsFromTheRootActor)
+{
+	PClassActor *root = RootActorClass();
+	if (root->DefaultInstance == nullptr)
+		root->InitializeDefaults();
+	AActor *rootdefaults = ClassDefaults(root);
+	rootdefaults->health = 1000;
+	rootdefaults->Speed = 0;
+	PClassActor *cls = NewActorClass(root, "Skipper");
+	AActor *d = ClassDefaults(cls);
+	d->health = 5;
+	d->Speed = 9;
+	d->flags |= MF_SPECIAL;
+	const uint32_t objflags = d->ObjFlags;
+	FDropItem item = {nullptr, FName("Thing"), 255, 1};
+	Baggage bag;
+	bag.DefinedClass = cls;
+	bag.DropList = &item;
+	bag.DropListOpen = true;
+	bag.StateIndex = 3;
+	SetProperty(cls, "skip_super", {}, &bag);
+	EXPECT_EQ(d->health, rootdefaults->health);
+	EXPECT_EQ(d->Speed, rootdefaults->Speed);
+	EXPECT_EQ(d->flags, rootdefaults->flags);
+	EXPECT_EQ(d->GetClass(), cls);
+	EXPECT_EQ(d->ObjFlags, objflags);
+	EXPECT_EQ(bag.DropList, nullptr);
+	EXPECT_FALSE(bag.DropListOpen);
+	EXPECT_EQ(bag.StateIndex, 0);
+	EXPECT_TRUE(bag.IsDecorate);
+}
+
+TEST_F(PropertyTest, SkipSuperIsRefusedAfterStatesAndWithNewFields)
+{
+	PClassActor *cls = NewActorClass(RootActorClass(), "LateSkipper");
+	AActor *d = ClassDefaults(cls);
+	d->health = 5;
+	Baggage bag;
+	bag.DefinedClass = cls;
+	bag.StatesDone = true;
+	const int before = FScriptPosition::WarnCounter + FScriptPosition::ErrorCounter;
+	testing::internal::CaptureStdout();
+	SetProperty(cls, "skip_super", {}, &bag);
+	std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_NE(printed.find("'skip_super' must appear before any state definitions."), std::string::npos) << printed;
+	EXPECT_EQ(d->health, 5);
+
+	PClassActor *wide = NewActorClass(RootActorClass(), "WideSkipper");
+	wide->AddField("Extra", TypeSInt32);
+	wide->InitializeDefaults();
+	ClassDefaults(wide)->health = 6;
+	Baggage widebag;
+	widebag.DefinedClass = wide;
+	testing::internal::CaptureStdout();
+	SetProperty(wide, "skip_super", {}, &widebag);
+	printed = testing::internal::GetCapturedStdout();
+	EXPECT_NE(printed.find("'skip_super' is only allowed in subclasses of AActor with no additional fields and will be "
+	                       "ignored in type WideSkipper"),
+	    std::string::npos)
+	    << printed;
+	EXPECT_EQ(ClassDefaults(wide)->health, 6);
+	EXPECT_FALSE(widebag.IsDecorate);
+	EXPECT_EQ(FScriptPosition::WarnCounter + FScriptPosition::ErrorCounter, before + 2);
 }
 
 } // namespace

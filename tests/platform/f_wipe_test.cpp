@@ -1,0 +1,220 @@
+// Screen wipes on the canvas: which wipe a request starts, how each mixes
+// the old and the new picture, and when each is over.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/colormatcher.h"
+#include "core/m_random.h"
+#include "platform/f_wipe.h"
+#include "support/palette_builder.h"
+#include "support/test_framebuffer.h"
+#include "video/v_palette.h"
+
+namespace
+{
+
+constexpr uint8_t Old = 10;
+constexpr uint8_t New = 250;
+
+class WipeTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		// Greys: index i is the grey i, so a blend's index is its brightness.
+		PaletteBytes pal(768);
+		for (int i = 0; i < 256; i++)
+			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
+		GPalette.SetPalette(pal.data());
+		ColorMatcher.SetPalette(GPalette.Colors);
+		V_BuildTransTables(GPalette.Colors);
+	}
+	void TearDown() override
+	{
+		wipe_Cleanup();
+		DropScreen();
+		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+	}
+
+	static void DropScreen()
+	{
+		if (screen != nullptr)
+		{
+			screen->Unlock();
+			screen->Destroy();
+			screen = nullptr;
+		}
+	}
+
+	void MakeScreen(int width, int height)
+	{
+		DropScreen();
+		screen = new TestFrameBuffer(width, height);
+		screen->Lock(true);
+	}
+
+	static void Fill(uint8_t index)
+	{
+		for (int y = 0; y < screen->GetHeight(); y++)
+			for (int x = 0; x < screen->GetWidth(); x++)
+				screen->GetBuffer()[y * screen->GetPitch() + x] = index;
+	}
+
+	static uint8_t At(int x, int y) { return screen->GetBuffer()[y * screen->GetPitch() + x]; }
+
+	// Old picture captured, new picture drawn and captured, as the frame
+	// display does it.
+	static bool Start(int type)
+	{
+		Fill(Old);
+		if (!wipe_StartScreen(type))
+			return false;
+		Fill(New);
+		wipe_EndScreen();
+		return true;
+	}
+
+	// Rows from the top showing the new picture in column x.
+	static int NewRows(int x)
+	{
+		int y = 0;
+		while (y < screen->GetHeight() && At(x, y) == New)
+			y++;
+		return y;
+	}
+};
+
+} // namespace
+
+TEST_F(WipeTest, NoTypeStartsNoWipe)
+{
+	MakeScreen(320, 200);
+	for (int type : {0, -1})
+	{
+		EXPECT_FALSE(Start(type));
+		EXPECT_TRUE(wipe_ScreenWipe(1)) << "the step reports completion at once";
+		EXPECT_EQ(At(5, 5), Old) << "nothing is drawn";
+	}
+}
+
+TEST_F(WipeTest, ACrossfadeFinishesOnItsThirtyThirdStep)
+{
+	MakeScreen(320, 200);
+	ASSERT_TRUE(Start(7)) << "types above the last run the last, the crossfade";
+	EXPECT_EQ(At(0, 0), Old) << "the end capture puts the old picture back";
+	for (int step = 1; step <= 32; step++)
+	{
+		ASSERT_FALSE(wipe_ScreenWipe(1)) << step;
+		if (step == 16)
+		{
+			EXPECT_NEAR(At(100, 100), (Old + New) / 2, 6) << "half way, half of each";
+		}
+	}
+	EXPECT_GT(At(100, 100), 230) << "at level 64 the new picture all but shows";
+	EXPECT_TRUE(wipe_ScreenWipe(1));
+	EXPECT_EQ(At(100, 100), New);
+	EXPECT_EQ(At(319, 199), New);
+}
+
+TEST_F(WipeTest, TheMeltMovesWholeUnitsPerColumn)
+{
+	for (int width : {320, 640})
+	{
+		SCOPED_TRACE(width);
+		MakeScreen(width, 200);
+		M_Random.Init(1234);
+		ASSERT_TRUE(Start(1));
+		int units = width / 320; // 16-bit units per melt column
+		int steps = 0;
+		bool done = false;
+		while (!done && steps < 1000)
+		{
+			done = wipe_ScreenWipe(1);
+			steps++;
+			for (int column = 0; column < 160; column++)
+			{
+				int x = column * 2 * units;
+				for (int k = 1; k < 2 * units; k++)
+					ASSERT_EQ(NewRows(x + k), NewRows(x)) << "pixel " << x + k << " at step " << steps;
+				// Below the new part the old picture is shown shifted down.
+				ASSERT_EQ(At(x, 199), NewRows(x) == 200 ? New : Old);
+			}
+		}
+		EXPECT_TRUE(done);
+		EXPECT_LT(steps, 60);
+		for (int x = 0; x < width; x += 7)
+			EXPECT_EQ(NewRows(x), 200) << x;
+		wipe_Cleanup();
+	}
+}
+
+TEST_F(WipeTest, AFixedSeedGivesAFixedMelt)
+{
+	MakeScreen(320, 200);
+	auto melt = [](uint32_t seed) {
+		M_Random.Init(seed);
+		Start(1);
+		wipe_ScreenWipe(3);
+		std::vector<int> rows;
+		for (int x = 0; x < 320; x += 2)
+			rows.push_back(NewRows(x));
+		wipe_Cleanup();
+		return rows;
+	};
+	std::vector<int> first = melt(99);
+	EXPECT_EQ(melt(99), first);
+	EXPECT_NE(melt(100), first);
+	// Neighbouring columns start at most one tic apart.
+	for (size_t i = 1; i < first.size(); i++)
+		EXPECT_LE(std::abs(first[i] - first[i - 1]), 10) << i;
+}
+
+TEST_F(WipeTest, AnOddWidthLeavesTheLastColumnOutOfTheMelt)
+{
+	MakeScreen(321, 200);
+	ASSERT_TRUE(Start(1));
+	for (int y = 0; y < 200; y++)
+		ASSERT_EQ(At(320, y), New) << "the new frame stays in the last column";
+	EXPECT_EQ(At(319, 100), Old);
+	while (!wipe_ScreenWipe(1))
+		for (int y = 0; y < 200; y++)
+			ASSERT_EQ(At(320, y), New);
+}
+
+TEST_F(WipeTest, ABurnEndsWithinFortyOneTics)
+{
+	MakeScreen(320, 200);
+	ASSERT_TRUE(Start(2));
+	int steps = 0;
+	bool done = false;
+	while (!done && steps < 100)
+	{
+		done = wipe_ScreenWipe(1);
+		steps++;
+		if (steps == 1)
+		{
+			EXPECT_EQ(At(160, 0), Old) << "the fire starts at the bottom";
+		}
+	}
+	EXPECT_TRUE(done);
+	EXPECT_LE(steps, 41);
+	int shown = 0;
+	for (int x = 0; x < 320; x++)
+		shown += At(x, 199) != Old;
+	EXPECT_GT(shown, 0) << "the bottom has burnt through";
+}
+
+TEST_F(WipeTest, AModeChangeBetweenTheCapturesShowsTheNewPictureAtOnce)
+{
+	MakeScreen(320, 200);
+	Fill(Old);
+	ASSERT_TRUE(wipe_StartScreen(3));
+	MakeScreen(640, 400);
+	Fill(New);
+	wipe_EndScreen();
+	EXPECT_TRUE(wipe_ScreenWipe(1));
+	EXPECT_EQ(At(639, 399), New);
+}
