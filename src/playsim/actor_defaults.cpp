@@ -18,6 +18,9 @@ namespace
 // the range is copying each.
 const size_t FieldBlockStart = offsetof(AActor, snext);
 const size_t FieldBlockEnd = offsetof(AActor, BurnHeight) + sizeof(AActor::BurnHeight);
+// A field added after the last one would be left out of every copy.
+static_assert(offsetof(AActor, BurnHeight) + sizeof(AActor::BurnHeight) == sizeof(AActor),
+    "the copied block must end with the actor's last field");
 #pragma GCC diagnostic pop
 
 void CopyFieldBlock(AActor *to, const AActor *from)
