@@ -191,3 +191,14 @@ struct TAngle
 using DVector2 = TVector2<double>;
 using DVector3 = TVector3<double>;
 using DAngle = TAngle<double>;
+
+// An orientation: pitch, yaw and roll, in this order.
+template<class T>
+struct TRotator
+{
+	TAngle<T> Pitch;
+	TAngle<T> Yaw;
+	TAngle<T> Roll;
+};
+
+using DRotator = TRotator<double>;

@@ -96,6 +96,7 @@ struct FLevelLocals
 	TArray<side_t> sides;
 	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
+	double gravity = 0; // sv_gravity, copied when it changes
 	int total_secrets = 0;
 	int total_items = 0;
 	int total_monsters = 0;

@@ -155,6 +155,7 @@ struct sector_t
 	uint16_t MoreFlags = 0;
 	uint32_t Flags = 0;
 	int sectornum = 0; // the sector's index in the level
+	int PortalGroup = 0; // the linked-portal group; 0 without linked portals
 	extsector_t *e = nullptr;
 	// The sector's lines, inside the level's line-pointer buffer.
 	line_t **Lines = nullptr;

@@ -9,7 +9,6 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "objects/dobjtype.h"
-#include "objects/symbols.h"
 #include "platform/i_timer.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
@@ -38,17 +37,13 @@ FScriptVirtual DObject::OnDestroyVirtual = {"OnDestroy"};
 namespace
 {
 
-// The virtual slot of a script-overridable hook: the implementation of the
-// first variant that the declaring class's own table (not its ancestors')
-// holds under the name. ~0u while the scripts declare no such function.
+// The virtual slot of a script-overridable hook that the declaring class's
+// own table (not its ancestors') holds under the name; ~0u while the scripts
+// declare no such function.
 unsigned LookupScriptVirtual(PClass *declaring, const char *name)
 {
-	if (declaring == nullptr)
-		return ~0u;
-	auto *func = dyn_cast<PFunction>(declaring->TypeSymbols.FindSymbol(FName(name, true), false));
-	if (func == nullptr || func->VariantList.Size() == 0 || func->VariantList[0].Impl == nullptr)
-		return ~0u;
-	return func->VariantList[0].Impl->VirtualIndex;
+	int index = GetVirtualIndex(declaring, name);
+	return index < 0 ? ~0u : unsigned(index);
 }
 
 DObject **PointerAt(DObject *obj, uint32_t offset)

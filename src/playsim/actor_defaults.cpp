@@ -1,23 +1,52 @@
-// What the property handlers do to a class's defaults: copy another
-// actor's values over them and name them.
+// What the property handlers do to a class's defaults, and what spawning
+// does with them: copy another actor's field block over an actor, and name
+// it.
 
+#include <cstddef>
 #include <cstring>
 
 #include "playsim/actor.h"
 
+namespace
+{
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// The field block: from snext to the end of the last field. Every member in
+// it is a value, a pointer into memory that actors share, or an object
+// pointer that the collector finds again: none owns anything, so copying
+// the range is copying each.
+const size_t FieldBlockStart = offsetof(AActor, snext);
+const size_t FieldBlockEnd = offsetof(AActor, BurnHeight) + sizeof(AActor::BurnHeight);
+// A field added after the last one would be left out of every copy.
+static_assert(offsetof(AActor, BurnHeight) + sizeof(AActor::BurnHeight) == sizeof(AActor),
+    "the copied block must end with the actor's last field");
+#pragma GCC diagnostic pop
+
+void CopyFieldBlock(AActor *to, const AActor *from)
+{
+	if (to == from)
+		return;
+	memcpy(reinterpret_cast<uint8_t *>(to) + FieldBlockStart, reinterpret_cast<const uint8_t *>(from) + FieldBlockStart,
+	    FieldBlockEnd - FieldBlockStart);
+}
+
+} // namespace
+
+AActor::AActor() : DThinker(STAT_DEFAULT)
+{
+}
+
+AActor::AActor(const AActor &other) : DThinker(STAT_DEFAULT)
+{
+	CopyFieldBlock(this, &other);
+}
+
+// The header (class, flags, collector links) and the thinker list links
+// before the block remain this object's.
 AActor &AActor::operator=(const AActor &other)
 {
-	// Every member after the thinker is a value, a pointer into memory
-	// that actors share, or an object pointer that the collector finds
-	// again: none owns anything, so copying the range is copying each.
-	// The header (class, flags, collector links) and the thinker list links
-	// before it remain this object's.
-	if (this != &other)
-	{
-		auto *to = reinterpret_cast<uint8_t *>(this);
-		const auto *from = reinterpret_cast<const uint8_t *>(&other);
-		memcpy(to + sizeof(DThinker), from + sizeof(DThinker), sizeof(AActor) - sizeof(DThinker));
-	}
+	CopyFieldBlock(this, &other);
 	return *this;
 }
 

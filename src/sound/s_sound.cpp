@@ -58,3 +58,12 @@ void S_SetSoundPaused(int state)
 {
 	SoundPausedState = state;
 }
+
+FRelinkSoundStandIn RelinkSoundStandIn;
+
+void S_RelinkSound(AActor *from, AActor *to)
+{
+	RelinkSoundStandIn.Calls.Push({from, to});
+	if (RelinkSoundStandIn.Observer != nullptr)
+		RelinkSoundStandIn.Observer(from, to);
+}

@@ -9,6 +9,9 @@ struct sfxinfo_t
 	FString name;      // the logical name
 	unsigned index = 0; // first entry of the hash chain that this slot heads
 	unsigned next = 0;  // next entry of this entry's chain; 0 ends it
+	bool bUsed = false; // loaded before play
+
+	void MarkUsed() { bUsed = true; }
 };
 
 template<> struct IsRelocatable<sfxinfo_t> : std::true_type {};
@@ -45,6 +48,21 @@ private:
 void S_Start();
 
 class AActor;
+// Moves the sounds playing on from to to; with a null to they stay where
+// from was. No channel plays yet: the calls are recorded, and Observer,
+// when set, sees each as it is made.
+void S_RelinkSound(AActor *from, AActor *to);
+struct FRelinkSoundStandIn
+{
+	struct Call
+	{
+		AActor *From;
+		AActor *To;
+	};
+	TArray<Call> Calls;
+	void (*Observer)(AActor *from, AActor *to) = nullptr;
+};
+extern FRelinkSoundStandIn RelinkSoundStandIn;
 // Moves the listener to the actor (none for null) and updates the
 // positions of the playing sounds relative to it.
 void S_UpdateSounds(AActor *listenactor);

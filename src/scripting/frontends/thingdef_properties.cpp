@@ -21,7 +21,6 @@
 namespace
 {
 
-constexpr uint32_t MF2_ARGSDEFINED = 0x20000000;
 constexpr int TEAM_NONE = 255;
 
 // "Normal", in any case, is the type without a name.

@@ -38,3 +38,19 @@ bool E_CheckUiProcessors()
 void E_InitStaticHandlers(bool)
 {
 }
+
+FWorldEventStandIn WorldEventStandIn;
+
+void E_WorldThingSpawned(AActor *actor)
+{
+	WorldEventStandIn.Spawned.Push(actor);
+	if (WorldEventStandIn.Observer != nullptr)
+		WorldEventStandIn.Observer("WorldThingSpawned", actor);
+}
+
+void E_WorldThingDestroyed(AActor *actor)
+{
+	WorldEventStandIn.Destroyed.Push(actor);
+	if (WorldEventStandIn.Observer != nullptr)
+		WorldEventStandIn.Observer("WorldThingDestroyed", actor);
+}

@@ -16,6 +16,20 @@ public:
 extern DStaticEventHandler *E_FirstEventHandler;
 extern DStaticEventHandler *E_LastEventHandler;
 
+class AActor;
+// Until the handlers receive world events, the notifications are recorded
+// here in order, and Observer, when set, sees each as it is sent.
+struct FWorldEventStandIn
+{
+	TArray<AActor *> Spawned;
+	TArray<AActor *> Destroyed;
+	void (*Observer)(const char *event, AActor *actor) = nullptr;
+};
+extern FWorldEventStandIn WorldEventStandIn;
+// The thing-spawned and thing-destroyed world events of an actor.
+void E_WorldThingSpawned(AActor *actor);
+void E_WorldThingDestroyed(AActor *actor);
+
 struct event_t;
 // Offers an input event to the handlers, last registered first; true when
 // one takes it. No handler asks for input yet, so none takes it.

@@ -1,0 +1,111 @@
+// The actor's operations whose work belongs to the world linking, spawning,
+// inventory, saving, tick and splash code. Each does the least that its
+// callers rely on until that code replaces it here.
+
+#include "objects/serializer.h"
+#include "player/a_pickups.h"
+#include "playsim/actor.h"
+
+FRenderListStandIn RenderListStandIn;
+
+void AActor::ClearRenderSectorList()
+{
+	RenderListStandIn.Calls.Push({this, false});
+}
+
+void AActor::ClearRenderLineList()
+{
+	RenderListStandIn.Calls.Push({this, true});
+}
+
+void AActor::SetOrigin(double x, double y, double z, bool)
+{
+	UnlinkFromWorld(nullptr);
+	pos = DVector3(x, y, z);
+	LinkToWorld(nullptr);
+}
+
+void AActor::BeginPlay()
+{
+}
+
+void AActor::Activate(AActor *)
+{
+}
+
+void AActor::Deactivate(AActor *)
+{
+}
+
+bool AActor::UpdateWaterLevel(bool)
+{
+	return false;
+}
+
+int AActor::DoSpecialDamage(AActor *, int damage, FName)
+{
+	return damage;
+}
+
+int AActor::TakeSpecialDamage(AActor *, AActor *, int damage, FName)
+{
+	return damage;
+}
+
+bool AActor::Slam(AActor *)
+{
+	return true;
+}
+
+void AActor::AddInventory(AInventory *item)
+{
+	item->Owner = this;
+	item->Inv = Inv;
+	Inv = item;
+}
+
+void AActor::RemoveInventory(AInventory *item)
+{
+	for (TGCPtr<AInventory> *link = &Inv; *link != nullptr; link = &(*link)->Inv)
+	{
+		if (*link == item)
+		{
+			*link = item->Inv.Get();
+			item->Inv = nullptr;
+			item->Owner = nullptr;
+			return;
+		}
+	}
+}
+
+bool AActor::TakeInventory(PClassActor *, int, bool, bool)
+{
+	return false;
+}
+
+bool AActor::UseInventory(AInventory *)
+{
+	return false;
+}
+
+void AActor::Serialize(FSerializer &arc)
+{
+	Super::Serialize(arc);
+}
+
+void AActor::PostSerialize()
+{
+}
+
+void AActor::Tick()
+{
+}
+
+bool AActor::Grind(bool)
+{
+	return false;
+}
+
+void AActor::SplashCheck()
+{
+}
