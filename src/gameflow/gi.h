@@ -46,6 +46,9 @@ struct gameinfo_t
 	// bevel pieces and the flat around a reduced view.
 	const gameborder_t *border = nullptr;
 	FString borderFlat;
+	// The GAMEINFO keys "addeventhandlers" (appends) and "eventhandlers"
+	// (empties, then appends): the game's event handler classes.
+	TArray<FString> EventHandlers;
 };
 
 extern gameinfo_t gameinfo;

@@ -13,6 +13,7 @@
 #include "platform/i_timer.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 
 ClassReg DObject::RegistrationInfo = {
 	nullptr, "DObject", nullptr, nullptr, nullptr, &DObject::InPlaceConstructor, nullptr,
@@ -43,12 +44,8 @@ namespace
 // holds under the name. ~0u while the scripts declare no such function.
 unsigned LookupScriptVirtual(PClass *declaring, const char *name)
 {
-	if (declaring == nullptr)
-		return ~0u;
-	auto *func = dyn_cast<PFunction>(declaring->TypeSymbols.FindSymbol(FName(name, true), false));
-	if (func == nullptr || func->VariantList.Size() == 0 || func->VariantList[0].Impl == nullptr)
-		return ~0u;
-	return func->VariantList[0].Impl->VirtualIndex;
+	const int index = GetVirtualIndex(declaring, name);
+	return index < 0 ? ~0u : unsigned(index);
 }
 
 DObject **PointerAt(DObject *obj, uint32_t offset)
