@@ -154,6 +154,7 @@ protected:
 		if (RUNTIME_CLASS(DObject) == nullptr)
 			PClass::StaticInit();
 		PClass::bVMOperational = true;
+		SavedHooks = EventHandlerHooks;
 		Log.clear();
 		Behaviours.clear();
 		EventHandlerHooks.GameHandlerNames = [] { return static_cast<const TArray<FString> *>(&GameList); };
@@ -199,7 +200,7 @@ protected:
 		RUNTIME_CLASS(DEventHandler)->VirtualTable.Clear();
 		for (int i = 0; i < CallbackCount; i++)
 			*BaseSlot(i) = nullptr;
-		EventHandlerHooks = FEventHandlerHooks();
+		EventHandlerHooks = SavedHooks;
 		PClass::bVMOperational = false;
 	}
 
@@ -261,6 +262,7 @@ protected:
 
 	FScopedFunctions Scoped;
 	std::vector<PSymbol *> Declared;
+	FEventHandlerHooks SavedHooks;
 };
 
 } // namespace eventtest
