@@ -255,3 +255,55 @@ TEST_F(EventRegistryTest, ADocumentWithoutTheArrayChangesNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+int DestroyCount;
+
+int CountDestroy(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+{
+	DestroyCount++;
+	return 0;
+}
+
+// A static handler that leaves the list as part of its own destruction runs
+// its script OnDestroy once, whichever way the destruction began.
+TEST_F(EventRegistryTest, AStaticHandlerIsDestroyedOnceWithItsScript)
+{
+	constexpr int OnDestroySlot = 1;
+	auto *declared = new PFunction(RUNTIME_CLASS(DObject), FName("OnDestroy"));
+	auto *base = new VMNativeFunction(CountDestroy, FName("OnDestroy"));
+	base->VirtualIndex = OnDestroySlot;
+	TArray<uint32_t> flags;
+	TArray<FName> names;
+	declared->AddVariant(nullptr, flags, names, base, VFLAG_Method | VFLAG_Virtual, 0);
+	ASSERT_EQ(RUNTIME_CLASS(DObject)->TypeSymbols.AddSymbol(declared), declared);
+
+	PClass *cls = Derive(true, {.Tag = "s"}, {"OnUnregister"});
+	cls->VirtualTable[OnDestroySlot] = new VMNativeFunction(CountDestroy, FName("OnDestroy"));
+	struct Case
+	{
+		const char *Route;
+		void (*Destroy)(DStaticEventHandler *);
+	} cases[] = {
+	    {"unregister", [](DStaticEventHandler *h) { E_UnregisterHandler(h); }},
+	    {"destroy", [](DStaticEventHandler *h) { h->Destroy(); }},
+	    {"shutdown", [](DStaticEventHandler *) { E_Shutdown(false); }},
+	};
+	for (const Case &c : cases)
+	{
+		DestroyCount = 0;
+		Log.clear();
+		DStaticEventHandler *handler = Create(cls);
+		ASSERT_TRUE(E_RegisterHandler(handler));
+		c.Destroy(handler);
+		EXPECT_EQ(DestroyCount, 1) << c.Route;
+		EXPECT_EQ(Log, std::vector<std::string>{"s:OnUnregister"}) << c.Route;
+		EXPECT_TRUE(handler->ObjFlags & ObjDestroyed) << c.Route;
+		EXPECT_EQ(E_FirstEventHandler, nullptr) << c.Route;
+	}
+	RUNTIME_CLASS(DObject)->TypeSymbols.RemoveSymbol(declared);
+}
+
+} // namespace
