@@ -307,3 +307,25 @@ TEST_F(EventRegistryTest, AStaticHandlerIsDestroyedOnceWithItsScript)
 }
 
 } // namespace
+
+namespace
+{
+
+// The engine's own scripts declare every callback; a missing declaration is
+// a fault of the engine's script data that names the callback.
+TEST_F(EventRegistryTest, AnUndeclaredCallbackIsFatal)
+{
+	PClass *cls = Derive(true, {.Tag = "r"}, {"RenderOverlay"});
+	ASSERT_TRUE(E_RegisterHandler(Create(cls)));
+	PClass *base = RUNTIME_CLASS(DStaticEventHandler);
+	PSymbol *declared = base->TypeSymbols.FindSymbol(FName("RenderOverlay"), false);
+	ASSERT_NE(declared, nullptr);
+	EXPECT_EXIT(
+	    {
+		    base->TypeSymbols.RemoveSymbol(declared);
+		    E_RenderOverlay();
+	    },
+	    testing::ExitedWithCode(255), "RenderOverlay");
+}
+
+} // namespace
