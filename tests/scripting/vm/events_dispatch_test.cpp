@@ -1,6 +1,8 @@
 // The notifications: which handlers each reaches, in which direction, with
 // which record, and the input offered through E_Responder.
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "events_testing.h"
@@ -253,6 +255,54 @@ TEST_F(EventDispatchTest, AScriptOverrideRunsThroughTheMachine)
 	EXPECT_TRUE(E_Responder(&key));
 	const event_t gui = Event(EV_GUI_Event, EV_GUI_KeyDown, 65);
 	EXPECT_FALSE(E_Responder(&gui));
+}
+
+} // namespace
+
+namespace
+{
+
+// Scripts reach the records' members by the registered field records, in
+// declaration order, at the members' own offsets and sizes.
+TEST(EventRecordFields, EveryRecordRegistersItsMembers)
+{
+	struct Case
+	{
+		const char *ClassName;
+		std::vector<std::string> Fields;
+		size_t Size;
+	} cases[] = {
+	    {"FRenderEvent", {"ViewPos", "ViewAngle", "ViewPitch", "ViewRoll", "FracTic", "Camera"}, sizeof(FRenderEvent)},
+	    {"FWorldEvent",
+	        {"IsSaveGame", "IsReopen", "Thing", "Inflictor", "DamageSource", "Damage", "DamageType", "DamageFlags",
+	            "DamageAngle"},
+	        sizeof(FWorldEvent)},
+	    {"FPlayerEvent", {"PlayerNumber", "IsReturn"}, sizeof(FPlayerEvent)},
+	    {"FUiEvent", {"Type", "KeyString", "KeyChar", "MouseX", "MouseY", "IsShift", "IsCtrl", "IsAlt"},
+	        sizeof(FUiEvent)},
+	    {"FInputEvent", {"Type", "KeyScan", "KeyString", "KeyChar", "MouseX", "MouseY"}, sizeof(FInputEvent)},
+	    {"FConsoleEvent", {"Player", "Name", "Args", "IsManual"}, sizeof(FConsoleEvent)},
+	    {"AInputEventData", {"type", "subtype", "data1", "data2", "data3", "x", "y"}, sizeof(event_t)},
+	    {"DStaticEventHandler", {"Order", "IsUiProcessor", "RequireMouse"}, sizeof(DStaticEventHandler)},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<const FieldDesc *> found;
+		for (const FieldDesc *const *rec = FRegHead; rec < FRegTail; rec++)
+		{
+			if (*rec != nullptr && strcmp((*rec)->ClassName, c.ClassName) == 0)
+				found.push_back(*rec);
+		}
+		std::sort(found.begin(), found.end(),
+		    [](const FieldDesc *a, const FieldDesc *b) { return a->FieldOffset < b->FieldOffset; });
+		std::vector<std::string> names;
+		for (const FieldDesc *f : found)
+		{
+			names.push_back(f->FieldName);
+			EXPECT_LE(f->FieldOffset + f->FieldSize, c.Size) << c.ClassName << "." << f->FieldName;
+		}
+		EXPECT_EQ(names, c.Fields) << c.ClassName;
+	}
 }
 
 } // namespace
