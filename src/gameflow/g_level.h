@@ -29,6 +29,9 @@ struct level_info_t
 	// The flat around a reduced view; empty: the game's.
 	FString bordertexture;
 	FString SkyPic1; // the first sky's texture name
+	// The map definition key EventHandlers: the classes of this map's own
+	// event handlers.
+	TArray<FString> EventHandlers;
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.
@@ -100,6 +103,9 @@ struct FLevelLocals
 	int total_secrets = 0;
 	int total_items = 0;
 	int total_monsters = 0;
+	// Set once the level has been restored from its hub snapshot; cleared
+	// when level data is set up anew.
+	bool Reopened = false;
 };
 
 extern FLevelLocals level;

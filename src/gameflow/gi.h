@@ -73,6 +73,9 @@ struct gameinfo_t
 	PalEntry pickupcolor = {0, 0, 0, 0};
 	PalEntry dimcolor = {0, 0, 0, 0};
 	float dimamount = 0;
+	// The GAMEINFO keys "addeventhandlers" (appends) and "eventhandlers"
+	// (empties, then appends): the game's event handler classes.
+	TArray<FString> EventHandlers;
 };
 
 extern gameinfo_t gameinfo;

@@ -21,6 +21,13 @@ void Net_WriteString(const char *string);
 const TArray<uint8_t> &Net_LocalStream();
 void Net_ResetLocalStream();
 
+// Runs one command of an executed tic for the player who issued it, and
+// moves the stream past its arguments. Until the network loop exists only
+// the network event is known.
+void Net_DoCommand(int type, uint8_t **stream, int player);
+// Moves the stream past the arguments of a command that is not run.
+void Net_SkipCommand(int type, uint8_t **stream);
+
 // The player whose machine decides the game's settings.
 extern int Net_Arbitrator;
 

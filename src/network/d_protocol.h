@@ -28,4 +28,5 @@ enum EDemoCommand
 	DEM_SUMMONMBF = 58,      // string class
 	DEM_RUNSPECIAL = 62,     // 16-bit special, byte count, 32-bit arguments
 	DEM_RUNNAMEDSCRIPT = 65, // string name, byte 0x80 "always" + count, 32-bit arguments
+	DEM_NETEVENT = 70,       // string name, byte count (3), 3 32-bit arguments, byte manual
 };

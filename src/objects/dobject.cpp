@@ -12,6 +12,7 @@
 #include "platform/i_timer.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 
 ClassReg DObject::RegistrationInfo = {
 	nullptr, "DObject", nullptr, nullptr, nullptr, &DObject::InPlaceConstructor, nullptr,
@@ -42,7 +43,7 @@ namespace
 // declare no such function.
 unsigned LookupScriptVirtual(PClass *declaring, const char *name)
 {
-	int index = GetVirtualIndex(declaring, name);
+	const int index = GetVirtualIndex(declaring, name);
 	return index < 0 ? ~0u : unsigned(index);
 }
 

@@ -62,6 +62,7 @@
 #include "resourcefiles/w_wad.h"
 #include "screens/am_map.h"
 #include "screens/intermission.h"
+#include "scripting/vm/events.h"
 #include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
@@ -513,6 +514,10 @@ void TearDownForRestart()
 	DThinker::DestroyThinkersInList(STAT_STATIC);
 	P_FreeLevelData();
 	P_FreeExtraLevelData();
+	// While their classes still stand, so that the static handlers leave
+	// through their own scripts instead of surviving the class teardown as
+	// bare natives.
+	E_Shutdown(false);
 
 	M_SaveDefaults(nullptr);
 

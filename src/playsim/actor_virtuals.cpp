@@ -4,6 +4,7 @@
 
 #include "objects/dobjtype.h"
 #include "playsim/actor.h"
+#include "scripting/vm/vmvirtual.h"
 
 VMFunction *FindScriptOverride(DObject *self, PClass *declaring, FVirtualSlot &slot)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
+#include "scripting/vm/eventrecords.h"
 #include "scripting/vm/events.h"
+#include "scripting/vm/events_testing.h"
 #include "sound/s_sound.h"
 
 // An item whose own destruction destroys another item.
@@ -54,6 +57,36 @@ namespace
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+// A static event handler, as scripts would declare one, that hears every
+// actor spawned and destroyed.
+struct FWorldEventWatch : eventtest::EventsTest
+{
+	void TestBody() override {}
+
+	void Start()
+	{
+		SetUp();
+		PClass *cls = Derive(true, {}, {"WorldThingSpawned", "WorldThingDestroyed"});
+		EXPECT_TRUE(E_RegisterHandler(Create(cls)));
+		eventtest::OnCall = [this](const std::string &callback, void *record) {
+			AActor *thing = static_cast<FWorldEvent *>(record)->Thing;
+			(callback == "WorldThingSpawned" ? Spawned : Destroyed).push_back(thing);
+			if (Observer)
+				Observer(callback.c_str(), thing);
+		};
+	}
+	void Stop()
+	{
+		eventtest::OnCall = nullptr;
+		TearDown();
+	}
+
+	std::vector<AActor *> Spawned;
+	std::vector<AActor *> Destroyed;
+	// Sees each event as it is sent.
+	std::function<void(const char *event, AActor *actor)> Observer;
+};
+
 class ActorTest : public ObjectTest
 {
 protected:
@@ -64,17 +97,19 @@ protected:
 		LinkStandIn.Calls.Clear();
 		RenderListStandIn.Calls.Clear();
 		RelinkSoundStandIn.Calls.Clear();
-		WorldEventStandIn.Destroyed.Clear();
+		Events.Start();
 	}
 	void TearDown() override
 	{
-		WorldEventStandIn.Observer = nullptr;
+		Events.Stop();
 		RelinkSoundStandIn.Observer = nullptr;
 		ATestPairedItem::Log = nullptr;
 		Displacements.Create(1);
 		ObjectTest::TearDown();
 		AActor::ClearTIDHashes();
 	}
+
+	FWorldEventWatch Events;
 
 	template<class T = AActor>
 	static T *Make()
@@ -190,12 +225,14 @@ TEST_F(ActorTest, DestroyingRunsTheStepsInOrder)
 	static AActor *watched;
 	log.clear();
 	AActor *actor = watched = Make();
+	// Only an actor that began play is announced as destroyed.
+	actor->ObjFlags |= ObjBegunPlay;
 	actor->tid = 5;
 	actor->AddToHash();
 	auto *item = Make<ATestPairedItem>();
 	actor->AddInventory(item);
 	ATestPairedItem::Log = &log;
-	WorldEventStandIn.Observer = [](const char *event, AActor *who) {
+	Events.Observer = [](const char *event, AActor *who) {
 		if (who == watched)
 			log.push_back(std::string(event) + " tid=" + std::to_string(who->tid) +
 			    " inv=" + std::to_string(who->Inv != nullptr) +
@@ -245,6 +282,7 @@ TEST_F(ActorTest, DestroyingAnActorDestroysItsWholeInventory)
 	owner->AddInventory(second);
 	owner->AddInventory(first);
 	first->Partner = second;
+	second->ObjFlags |= ObjBegunPlay;
 
 	owner->Destroy();
 	EXPECT_EQ(owner->Inv, nullptr);
@@ -254,7 +292,7 @@ TEST_F(ActorTest, DestroyingAnActorDestroysItsWholeInventory)
 		EXPECT_EQ(item->Owner.Get(), nullptr);
 	}
 	size_t secondEvents = 0;
-	for (AActor *destroyed : WorldEventStandIn.Destroyed)
+	for (AActor *destroyed : Events.Destroyed)
 		secondEvents += destroyed == second;
 	EXPECT_EQ(secondEvents, 1u);
 }
@@ -306,14 +344,14 @@ TEST_F(ActorTest, PostBeginPlayArmsNoDelayAndSnapshotsTheAngles)
 	actor->pitch = DAngle(10.);
 	actor->angle = DAngle(20.);
 	actor->roll = DAngle(30.);
-	WorldEventStandIn.Spawned.Clear();
+	Events.Spawned.clear();
 	actor->CallPostBeginPlay();
 	EXPECT_TRUE(actor->flags7 & MF7_HANDLENODELAY);
 	EXPECT_EQ(actor->PrevAngles.Pitch.Degrees, 10.);
 	EXPECT_EQ(actor->PrevAngles.Yaw.Degrees, 20.);
 	EXPECT_EQ(actor->PrevAngles.Roll.Degrees, 30.);
-	ASSERT_EQ(WorldEventStandIn.Spawned.Size(), 1u);
-	EXPECT_EQ(WorldEventStandIn.Spawned[0], actor);
+	ASSERT_EQ(Events.Spawned.size(), 1u);
+	EXPECT_EQ(Events.Spawned[0], actor);
 }
 
 TEST_F(ActorTest, DistanceAndAngleCrossPortalGroupsUnlessAbsolute)

@@ -11,6 +11,7 @@
 #include "objects/symbols.h"
 #include "playsim/actor.h"
 #include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 
 // A native subclass with its own Touch.
 class ATestToucher : public AActor

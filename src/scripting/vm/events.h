@@ -1,42 +1,142 @@
 #pragma once
-// Script event handlers: collected objects in a list from the first to the
-// last registered handler.
+// Script event handlers: the native classes that scripts derive handlers
+// from, the one list of registered handlers, and the notifications through
+// which the engine tells them what happens.
 
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/name.h"
+#include "core/tarray.h"
+#include "core/vectors.h"
 #include "objects/dobject.h"
+#include "objects/dobjgc.h"
+
+class AActor;
+class FSerializer;
+class PClass;
+struct event_t;
+struct FRenderEvent;
 
 class DStaticEventHandler : public DObject
 {
 	DECLARE_CLASS(DStaticEventHandler, DObject)
 	HAS_OBJECT_POINTERS
 public:
+	DStaticEventHandler();
+
 	TGCPtr<DStaticEventHandler> prev;
 	TGCPtr<DStaticEventHandler> next;
+	int32_t Order;
+	bool IsUiProcessor;
+	// Not touched by the constructor: it keeps what the class's defaults gave.
+	bool RequireMouse;
+
+	void Serialize(FSerializer &arc) override;
+	void OnDestroy() override;
+	virtual bool IsStatic() { return true; }
+
+	// Each forwards to the script override of the callback of its name, when
+	// the handler's class has one.
+	void OnRegister();
+	void OnUnregister();
+	void WorldLoaded();
+	void WorldUnloaded();
+	void WorldThingSpawned(AActor *thing);
+	void WorldThingDied(AActor *thing, AActor *inflictor);
+	void WorldThingRevived(AActor *thing);
+	void WorldThingDamaged(AActor *thing, AActor *inflictor, AActor *source, int damage, FName type, int flags,
+	    DAngle angle);
+	void WorldThingDestroyed(AActor *thing);
+	void WorldLightning();
+	void WorldTick();
+	void RenderFrame();
+	void RenderOverlay();
+	void PlayerEntered(int num, bool isReturn);
+	void PlayerRespawned(int num);
+	void PlayerDied(int num);
+	void PlayerDisconnected(int num);
+	// True when the script override returned non-zero.
+	bool UiProcess(const event_t *ev);
+	bool InputProcess(const event_t *ev);
+	void UiTick();
+	// ConsoleProcess for a player below 0, else NetworkProcess.
+	void ConsoleProcess(int player, const FString &name, int arg1, int arg2, int arg3, bool manual);
 };
 
-extern DStaticEventHandler *E_FirstEventHandler;
-extern DStaticEventHandler *E_LastEventHandler;
-
-class AActor;
-// Until the handlers receive world events, the notifications are recorded
-// here in order, and Observer, when set, sees each as it is sent.
-struct FWorldEventStandIn
+class DEventHandler : public DStaticEventHandler
 {
-	TArray<AActor *> Spawned;
-	TArray<AActor *> Destroyed;
-	void (*Observer)(const char *event, AActor *actor) = nullptr;
+	DECLARE_CLASS(DEventHandler, DStaticEventHandler)
+public:
+	bool IsStatic() override { return false; }
 };
-extern FWorldEventStandIn WorldEventStandIn;
-// The thing-spawned and thing-destroyed world events of an actor.
-void E_WorldThingSpawned(AActor *actor);
-void E_WorldThingDestroyed(AActor *actor);
 
-struct event_t;
-// Offers an input event to the handlers, last registered first; true when
-// one takes it. No handler asks for input yet, so none takes it.
-bool E_Responder(const event_t *ev);
-// True while a handler wants the input of a user interface of its own. No
-// handler does yet.
-bool E_CheckUiProcessors();
-// Destroys and creates again the static handlers (false) or those of the
-// map (true).
+// The ends of the list, sorted by ascending Order. Roots of the collector.
+extern TGCPtr<DStaticEventHandler> E_FirstEventHandler;
+extern TGCPtr<DStaticEventHandler> E_LastEventHandler;
+
+// What the handlers read of the subsystems above the script machine. Each
+// owner fills its rows at program load; an empty row reads as nothing: no
+// list, no restore, not in a level.
+struct FEventHandlerHooks
+{
+	// The game's handler class names ("addeventhandlers", "eventhandlers")
+	// and the current map's (EventHandlers).
+	const TArray<FString> *(*GameHandlerNames)() = nullptr;
+	const TArray<FString> *(*MapHandlerNames)() = nullptr;
+	// savegamerestore.
+	const bool *SaveGameRestore = nullptr;
+	// The current level was restored from its hub snapshot.
+	const bool *LevelReopened = nullptr;
+	// The finish state of the last exit; 0 is a change inside the same hub.
+	const int *FinishState = nullptr;
+	// gamestate; 0 is in a level.
+	const int *GameState = nullptr;
+	// The view globals, copied into a render event.
+	void (*FillRenderEvent)(FRenderEvent &e) = nullptr;
+	// The net command writers of the tic being built.
+	void (*NetWriteByte)(uint8_t byte) = nullptr;
+	void (*NetWriteString)(const char *string) = nullptr;
+	void (*NetWriteLong)(int value) = nullptr;
+};
+inline FEventHandlerHooks EventHandlerHooks;
+
+// Registry.
+bool E_RegisterHandler(DStaticEventHandler *handler);
+bool E_UnregisterHandler(DStaticEventHandler *handler);
+bool E_CheckHandler(DStaticEventHandler *handler);
+bool E_IsStaticType(PClass *type);
 void E_InitStaticHandlers(bool map);
+void E_Shutdown(bool map);
+void E_SerializeEvents(FSerializer &arc);
+
+// Notifications.
+void E_WorldLoaded();
+void E_WorldLoadedUnsafe();
+void E_WorldUnloaded();
+void E_WorldUnloadedUnsafe();
+void E_WorldLightning();
+void E_WorldTick();
+void E_UiTick();
+void E_RenderFrame();
+void E_RenderOverlay();
+void E_WorldThingSpawned(AActor *thing);
+void E_WorldThingDied(AActor *thing, AActor *inflictor);
+void E_WorldThingRevived(AActor *thing);
+void E_WorldThingDestroyed(AActor *thing);
+void E_WorldThingDamaged(AActor *thing, AActor *inflictor, AActor *source, int damage, FName type, int flags,
+    DAngle angle);
+void E_PlayerEntered(int num, bool isReturn);
+void E_PlayerRespawned(int num);
+void E_PlayerDied(int num);
+void E_PlayerDisconnected(int num);
+// True when a handler ate the event.
+bool E_Responder(const event_t *ev);
+// True while any handler takes user-interface input.
+bool E_CheckUiProcessors();
+// True while a user-interface processor also wants the mouse.
+bool E_CheckRequireMouse();
+
+// Console and network events.
+void E_Console(int player, const FString &name, int arg1, int arg2, int arg3, bool manual);
+bool E_SendNetworkEvent(const FString &name, int arg1, int arg2, int arg3, bool manual);

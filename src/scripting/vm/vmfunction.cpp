@@ -115,14 +115,3 @@ int VMScriptFunction::PCToLine(const VMOP *pc) const
 	}
 	return LineInfo[LineInfoCount - 1].LineNumber;
 }
-
-int GetVirtualIndex(PClass *cls, const char *funcname)
-{
-	if (cls == nullptr)
-		return -1;
-	auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(funcname, true), false));
-	if (func == nullptr || func->VariantList.Size() == 0 || func->VariantList[0].Impl == nullptr)
-		return -1;
-	unsigned index = func->VariantList[0].Impl->VirtualIndex;
-	return index == ~0u ? -1 : int(index);
-}

@@ -118,8 +118,3 @@ public:
 	TArray<FTypeAndOffset> ExtraInits;
 };
 
-class PClass;
-// The slot in the class's virtual table of the script virtual function of
-// that name that the class itself declares; -1 when it declares none. The
-// callers look it up once and keep it.
-int GetVirtualIndex(PClass *cls, const char *funcname);
