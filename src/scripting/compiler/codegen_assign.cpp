@@ -3,6 +3,9 @@
 #include "core/sc_man.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_functioncall.h"
+#include "scripting/compiler/codegen_locals.h"
+#include "scripting/compiler/codegen_statements.h"
 
 namespace
 {
@@ -246,6 +249,87 @@ ExpEmit FxAssignSelf::Emit(VMFunctionBuilder *build)
 	ExpEmit value(build, ValueType->VmRegKind, ValueType->VmRegCount);
 	EmitLoadThrough(build, ValueType, Assignment->BitNumber, value, dest);
 	return value;
+}
+
+//==========================================================================
+//
+// Multiple assignment
+//
+//==========================================================================
+
+FxMultiAssign::FxMultiAssign(TArray<FxExpression *> &dests, FxExpression *call, const FScriptPosition &pos)
+    : FxExpression(EFX_MultiAssign, pos), Temporaries(new FxCompoundStatement(pos)), Call(call)
+{
+	static_cast<TArray<FxExpression *> &>(Destinations) = std::move(dests);
+	dests.Clear();
+}
+
+FxMultiAssign::~FxMultiAssign()
+{
+	delete Temporaries;
+	delete Call;
+}
+
+FxExpression *FxMultiAssign::Failed()
+{
+	delete this;
+	return nullptr;
+}
+
+FxExpression *FxMultiAssign::Resolve(FCompileContext &ctx)
+{
+	if (Resolved)
+		return this;
+	Resolved = true;
+	Call = Call->Resolve(ctx);
+	if (Call == nullptr)
+		return Failed();
+	if (Call->Kind != EFX_VMFunctionCall)
+	{
+		Call->Position.Message(MSGSEV_Error, "Function call expected on right side of multi-assigment");
+		return Failed();
+	}
+	auto *call = static_cast<FxVMFunctionCall *>(Call);
+	const TArray<PType *> &rets = call->Function->VariantList[0].Prototype->RetTypes;
+	if (rets.Size() < Destinations.Size())
+	{
+		Call->Position.Message(MSGSEV_Error, "Insufficient returns in function %s", call->Function->Ident.GetChars());
+		return Failed();
+	}
+	for (unsigned i = 0; i < Destinations.Size(); ++i)
+	{
+		auto *decl = new FxLocalVariableDeclaration(rets[i], NAME_None, nullptr, 0, Position);
+		decl->NeedResult = false;
+		Temporaries->Add(decl);
+		LocalVarContainer.Push(decl);
+		FxExpression *dest = Destinations[i]->Resolve(ctx);
+		Destinations[i] = nullptr;
+		if (dest == nullptr)
+			return Failed();
+		auto *value = new FxTypeCast(new FxLocalVariable(decl, dest->Position), dest->ValueType, false, false);
+		auto *assign = new FxAssign(dest, value);
+		assign->NeedResult = false;
+		Temporaries->Add(assign);
+	}
+	FxExpression *temps = Temporaries->Resolve(ctx);
+	Temporaries = static_cast<FxCompoundStatement *>(temps);
+	if (temps == nullptr)
+		return Failed();
+	call->WantedResults = int(Destinations.Size());
+	ValueType = TypeVoid;
+	return this;
+}
+
+ExpEmit FxMultiAssign::Emit(VMFunctionBuilder *build)
+{
+	auto *call = static_cast<FxVMFunctionCall *>(Call);
+	Call->Emit(build);
+	// The temporaries are the result registers; the block gives them back.
+	for (unsigned i = 0; i < LocalVarContainer.Size(); ++i)
+		LocalVarContainer[i]->RegNumber = call->ResultRegisters[i].RegNumber;
+	call->ResultRegisters.Clear();
+	Temporaries->Emit(build);
+	return ExpEmit();
 }
 
 //==========================================================================

@@ -4,6 +4,9 @@
 
 #include "scripting/compiler/codegen.h"
 
+class FxCompoundStatement;
+class FxLocalVariableDeclaration;
+
 // Stores Source through Destination and yields the stored value.
 class FxAssign : public FxExpression
 {
@@ -38,6 +41,26 @@ public:
 	ExpEmit Emit(VMFunctionBuilder *build) override;
 
 	FxAssign *Assignment = nullptr; // not owned: the assignment owns this node
+};
+
+// a, b = Call(): the call's results, each kept in an unnamed local that
+// takes over the call's result register, then assigned in order.
+class FxMultiAssign : public FxExpression
+{
+public:
+	// Takes the destinations over, leaving the list empty.
+	FxMultiAssign(TArray<FxExpression *> &dests, FxExpression *call, const FScriptPosition &pos);
+	~FxMultiAssign() override;
+	FxExpression *Resolve(FCompileContext &ctx) override;
+	ExpEmit Emit(VMFunctionBuilder *build) override;
+
+	FxCompoundStatement *Temporaries;
+	TDeletingArray<FxExpression *> Destinations;
+	FxExpression *Call;
+
+private:
+	FxExpression *Failed();
+	TArray<FxLocalVariableDeclaration *> LocalVarContainer; // owned by Temporaries
 };
 
 // ++x and --x: the stepped value, or the operand itself when its address

@@ -7,6 +7,8 @@
 #include "scripting/compiler/codegen_arithmetic.h"
 #include "scripting/compiler/codegen_assign.h"
 #include "scripting/compiler/codegen_bitops.h"
+#include "scripting/compiler/codegen_functioncall.h"
+#include "scripting/vm/vmfunction.h"
 #include "codegen_body_testing.h"
 
 namespace
@@ -329,6 +331,69 @@ TEST_F(AssignTest, APreIncrementCanBePassedByReference)
 		EXPECT_TRUE(e.Target);
 		EXPECT_EQ(e.RegNumber, x->RegNumber);
 		delete resolved;
+	}
+}
+
+// Returns 10, 11, 12, ... for as many results as are asked.
+int Counting(VMValue *, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+{
+	for (int i = 0; i < numrets; ++i)
+		rets[i].SetInt(10 + i);
+	return numrets;
+}
+
+FxExpression *CallOfThree()
+{
+	auto *func = new PFunction(nullptr, FName("Three"));
+	TArray<PType *> rets, args;
+	rets.Push(TypeSInt32);
+	rets.Push(TypeSInt32);
+	rets.Push(TypeSInt32);
+	TArray<uint32_t> flags;
+	TArray<FName> names;
+	func->AddVariant(NewPrototype(rets, args), flags, names, new VMNativeFunction(Counting, FName("Three")), 0, 0);
+	TArray<FxExpression *> none;
+	return new FxVMFunctionCall(nullptr, func, none, Here, false);
+}
+
+TEST_F(AssignTest, MultipleAssignmentTakesTheFirstResults)
+{
+	FBody body({TypeFloat64});
+	auto *a = body.Arg(TypeSInt32, "a");
+	auto *b = body.Arg(TypeFloat64, "b");
+	TArray<FxExpression *> dests = List({Use(a), Use(b)});
+	auto *multi = new FxMultiAssign(dests, CallOfThree(), Here);
+	EXPECT_EQ(dests.Size(), 0u);
+	ASSERT_TRUE(body.Compile(Block({multi, Return(new FxAddSub('+', Use(a), Use(b)))}))) << body.Messages;
+	// Two results, taken straight from the call's result registers.
+	EXPECT_EQ(body.Build.Code[0].op, OP_CALL_K);
+	EXPECT_EQ(body.Build.Code[0].c, 2);
+	EXPECT_EQ(static_cast<FxVMFunctionCall *>(multi->Call)->WantedResults, 2);
+	EXPECT_EQ(body.Run({VMValue(0), VMValue(0.0)}, REGT_FLOAT).F, 21.0);
+}
+
+TEST_F(AssignTest, MultipleAssignmentErrors)
+{
+	struct Case
+	{
+		const char *what;
+		int destinations;
+		FxExpression *right;
+		const char *message;
+	} cases[] = {
+		{"four from three", 4, CallOfThree(), "Insufficient returns in function Three"},
+		{"not a call", 2, Int(1), "Function call expected on right side of multi-assigment"},
+	};
+	for (const Case &c : cases)
+	{
+		FBody body;
+		TArray<FxExpression *> dests;
+		for (int i = 0; i < c.destinations; ++i)
+			dests.Push(Use(body.Arg(TypeSInt32, "x")));
+		ASSERT_FALSE(body.Resolve(Block({new FxMultiAssign(dests, c.right, Here)}))) << c.what;
+		auto messages = ParseMessages(body.Messages);
+		ASSERT_EQ(messages.size(), 1u) << c.what << body.Messages;
+		EXPECT_EQ(messages[0].Text, c.message) << c.what;
 	}
 }
 
