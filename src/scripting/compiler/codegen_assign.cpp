@@ -75,6 +75,22 @@ bool CheckStepOperand(FCompileContext &ctx, FxExpression *node, FxExpression *op
 	return true;
 }
 
+// The resolve of both forms: the node itself, or null when it failed
+// and is gone.
+FxExpression *ResolveStep(FCompileContext &ctx, FxExpression *node, FxExpression *&operand, int token, bool *writable)
+{
+	node->Resolved = true;
+	operand = operand->Resolve(ctx);
+	if (operand != nullptr)
+	{
+		node->ValueType = operand->ValueType;
+		if (CheckStepOperand(ctx, node, operand, token, writable))
+			return node;
+	}
+	delete node;
+	return nullptr;
+}
+
 } // namespace
 
 //==========================================================================
@@ -352,16 +368,7 @@ FxExpression *FxPreIncrDecr::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	Resolved = true;
-	Operand = Operand->Resolve(ctx);
-	if (Operand != nullptr)
-	{
-		ValueType = Operand->ValueType;
-		if (CheckStepOperand(ctx, this, Operand, Operator, &OperandWritable))
-			return this;
-	}
-	delete this;
-	return nullptr;
+	return ResolveStep(ctx, this, Operand, Operator, &OperandWritable);
 }
 
 bool FxPreIncrDecr::RequestAddress(FCompileContext &, bool *writable)
@@ -409,17 +416,8 @@ FxExpression *FxPostIncrDecr::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	Resolved = true;
-	Operand = Operand->Resolve(ctx);
-	if (Operand != nullptr)
-	{
-		ValueType = Operand->ValueType;
-		bool writable = false;
-		if (CheckStepOperand(ctx, this, Operand, Operator, &writable))
-			return this;
-	}
-	delete this;
-	return nullptr;
+	bool writable = false;
+	return ResolveStep(ctx, this, Operand, Operator, &writable);
 }
 
 ExpEmit FxPostIncrDecr::Emit(VMFunctionBuilder *build)
