@@ -295,3 +295,41 @@ ExpEmit FxStackVariable::Emit(VMFunctionBuilder *build)
 	}
 	return loc;
 }
+
+//==========================================================================
+//
+// Engine globals
+//
+//==========================================================================
+
+FxExpression *FxGlobalVariable::Resolve(FCompileContext &)
+{
+	Resolved = true;
+	ValueType = membervar->FieldType;
+	return this;
+}
+
+bool FxGlobalVariable::RequestAddress(FCompileContext &ctx, bool *writable)
+{
+	AddressRequested = true;
+	if (writable != nullptr)
+		*writable = AddressWritable && !ctx.CheckWritable(int(membervar->FieldFlags));
+	return true;
+}
+
+ExpEmit FxGlobalVariable::Emit(VMFunctionBuilder *build)
+{
+	ExpEmit address(build, REGT_POINTER);
+	void *where = reinterpret_cast<void *>(membervar->FieldOffset);
+	build->Emit(OP_LKA, address.RegNumber, short(build->GetConstantAddress(where, ATAG_PLAIN)));
+	if (AddressRequested)
+		return address;
+	PType *type = membervar->FieldType;
+	ExpEmit loc(build, type->VmRegKind, type->VmRegCount);
+	if (membervar->BitIndex < 0)
+		build->Emit(type->VmLoadOp, loc.RegNumber, address.RegNumber, int(build->GetConstantInt(0)));
+	else
+		build->Emit(OP_LBIT, loc.RegNumber, address.RegNumber, 1 << membervar->BitIndex);
+	address.Free(build);
+	return loc;
+}

@@ -65,6 +65,16 @@ public:
 	void ReplaceField(PField *field);
 };
 
+// An engine global: the field's offset is its absolute address.
+class FxGlobalVariable : public FxMemberBase
+{
+public:
+	FxGlobalVariable(PField *field, const FScriptPosition &pos) : FxMemberBase(EFX_GlobalVariable, field, pos) {}
+	FxExpression *Resolve(FCompileContext &ctx) override;
+	bool RequestAddress(FCompileContext &ctx, bool *writable) override;
+	ExpEmit Emit(VMFunctionBuilder *build) override;
+};
+
 // The flags of the code accessing a member: its function's, with a
 // virtual-scope function taking its class's side.
 int AccessingFlags(FCompileContext &ctx);

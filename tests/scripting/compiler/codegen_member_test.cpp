@@ -214,4 +214,55 @@ TEST_F(MemberTest, StackVariablesReadThroughTheFramePointer)
 	}
 }
 
+int GlobalCounter;
+uint8_t GlobalFlags;
+struct
+{
+	double pad;
+	int value;
+} GlobalRecord;
+
+TEST_F(MemberTest, EngineGlobals)
+{
+	auto *counter = new PField(FName("counter"), TypeSInt32, 0, reinterpret_cast<uintptr_t>(&GlobalCounter));
+	// Read and written at run time through the address constant.
+	FBody body({TypeSInt32});
+	ASSERT_TRUE(body.Compile(Block({new FxAssign(new FxGlobalVariable(counter, Here), Int(5)),
+	    Return(new FxGlobalVariable(counter, Here))})))
+	    << body.Messages;
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_LKA, OP_LI, OP_SW, OP_LKA, OP_LW, OP_RET));
+	GlobalCounter = 0;
+	EXPECT_EQ(Execute(body.Impl, {}, REGT_INT).D, 5);
+	EXPECT_EQ(GlobalCounter, 5);
+
+	// A bit of a flag byte.
+	auto *flag = new PField(FName("flag"), TypeBool, 0, reinterpret_cast<uintptr_t>(&GlobalFlags));
+	flag->BitIndex = 2;
+	FBody bit({TypeBool});
+	ASSERT_TRUE(bit.Compile(Block({Return(new FxGlobalVariable(flag, Here))}))) << bit.Messages;
+	EXPECT_THAT(bit.Ops(), testing::ElementsAre(OP_LKA, OP_LBIT, OP_RET));
+	GlobalFlags = 4;
+	EXPECT_EQ(bit.Run({}).D, 1);
+	GlobalFlags = 3;
+	EXPECT_EQ(bit.Run({}).D, 0);
+
+	// A member of a global struct folds into the global's address.
+	PStruct *rec = NewStruct(FName("MemberTestGlobalRecord"), nullptr);
+	rec->AddField(FName("pad"), TypeFloat64);
+	PField *value = rec->AddField(FName("value"), TypeSInt32);
+	auto *record = new PField(FName("record"), rec, 0, reinterpret_cast<uintptr_t>(&GlobalRecord));
+	FBody member({TypeSInt32});
+	ASSERT_TRUE(member.Compile(Block({Return(new FxStructMember(new FxGlobalVariable(record, Here), value, Here))})))
+	    << member.Messages;
+	EXPECT_THAT(member.Ops(), testing::ElementsAre(OP_LKA, OP_LW, OP_RET));
+	GlobalRecord.value = 42;
+	EXPECT_EQ(member.Run({}).D, 42);
+
+	// Read-only without internal access: never writable.
+	auto *fixed = new PField(FName("fixed"), TypeSInt32, VFLAG_ReadOnly, reinterpret_cast<uintptr_t>(&GlobalCounter));
+	FBody ro;
+	EXPECT_FALSE(ro.Resolve(new FxAssign(new FxGlobalVariable(fixed, Here), Int(1))));
+	EXPECT_NE(ro.Messages.find("Expression must be a modifiable value"), std::string::npos) << ro.Messages;
+}
+
 } // namespace
