@@ -1,5 +1,6 @@
 #include "scripting/compiler/codegen_self.h"
 
+#include "objects/dobjtype.h"
 #include "objects/symbols.h"
 
 PStruct *FxSelf::SelfClass(FCompileContext &ctx)
@@ -46,4 +47,31 @@ FxExpression *FxSuper::Resolve(FCompileContext &ctx)
 	}
 	ValueType = TypeError;
 	return this;
+}
+
+FxExpression *FxClassDefaults::Resolve(FCompileContext &ctx)
+{
+	Resolved = true;
+	obj = obj->Resolve(ctx);
+	if (obj == nullptr)
+	{
+		delete this;
+		return nullptr;
+	}
+	ValueType = NewPointer(static_cast<PPointer *>(obj->ValueType)->TargetType, true);
+	return this;
+}
+
+ExpEmit FxClassDefaults::Emit(VMFunctionBuilder *build)
+{
+	// The descriptor's layout is this build's; it is not standard-layout,
+	// so the position is taken from a real object.
+	static const int defaults = int(reinterpret_cast<const char *>(&RUNTIME_CLASS(DObject)->DefaultInstance) -
+	    reinterpret_cast<const char *>(RUNTIME_CLASS(DObject)));
+	ExpEmit ob = obj->Emit(build);
+	ob.Free(build);
+	ExpEmit meta(build, REGT_POINTER);
+	build->Emit(OP_CLSS, meta.RegNumber, ob.RegNumber, 0);
+	build->Emit(OP_LOS, meta.RegNumber, meta.RegNumber, int(build->GetConstantInt(defaults)));
+	return meta;
 }

@@ -35,3 +35,16 @@ public:
 	explicit FxSuper(const FScriptPosition &pos) : FxSelf(EFX_Super, pos, false) {}
 	FxExpression *Resolve(FCompileContext &ctx) override;
 };
+
+// The defaults of self's class, read-only: the class of the object, then
+// its default instance.
+class FxClassDefaults : public FxExpression
+{
+public:
+	FxClassDefaults(FxExpression *obj, const FScriptPosition &pos) : FxExpression(EFX_ClassDefaults, pos), obj(obj) {}
+	~FxClassDefaults() override { delete obj; }
+	FxExpression *Resolve(FCompileContext &ctx) override;
+	ExpEmit Emit(VMFunctionBuilder *build) override;
+
+	FxExpression *obj;
+};

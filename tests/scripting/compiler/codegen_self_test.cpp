@@ -68,4 +68,21 @@ TEST_F(SelfTest, SelfIsRegisterZeroAndCanBeChecked)
 	delete super;
 }
 
+TEST_F(SelfTest, ClassDefaultsAreReadOnlyAndComeFromTheObjectsClass)
+{
+	PClass *cls = RUNTIME_CLASS(DTestNode);
+	FBody body({NewPointer(cls, true)});
+	body.Func->VariantList[0].SelfStruct = cls;
+	body.Arg(NewPointer(cls), "self");
+	auto *defaults = new FxClassDefaults(new FxSelf(Here), Here);
+	ASSERT_TRUE(body.Compile(Block({Return(defaults)}))) << body.Messages;
+	auto *type = static_cast<PPointer *>(defaults->ValueType);
+	EXPECT_TRUE(type->IsReadOnly);
+	EXPECT_EQ(type->TargetType, cls);
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_CLSS, OP_LOS, OP_RET));
+	auto *object = new DTestNode;
+	EXPECT_EQ(body.Run({VMValue(static_cast<DObject *>(object))}, REGT_POINTER).A,
+	    static_cast<void *>(object->GetClass()->DefaultInstance));
+}
+
 } // namespace
