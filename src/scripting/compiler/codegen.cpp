@@ -21,9 +21,6 @@ FMemArena FxAlloc(65536);
 //
 //==========================================================================
 
-namespace
-{
-
 FString VersionTextOf(const VersionInfo &ver)
 {
 	FString text;
@@ -33,8 +30,6 @@ FString VersionTextOf(const VersionInfo &ver)
 		text = "DECORATE";
 	return text;
 }
-
-} // namespace
 
 FCompileContext::FCompileContext(PNamespace *spc, PFunction *func, PPrototype *ret, bool fromdecorate, int stateindex,
     int statecount, int lump, const VersionInfo &ver)

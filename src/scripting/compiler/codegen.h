@@ -249,6 +249,9 @@ public:
 	EFxType Kind;
 };
 
+// How messages name a language version: "YScript version 4.1.0", or
+// "DECORATE" below 2.3.
+FString VersionTextOf(const VersionInfo &ver);
 bool ArePointerTypesCompatible(PType *dest, PType *source, bool forcompare = false);
 bool CheckArgumentCount(const char *funcname, const TArray<FxExpression *> &args, int min, int max,
     const FScriptPosition &pos);

@@ -7,6 +7,7 @@
 #include "actors/states.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "textures/textures.h"
 
 namespace
 {
@@ -40,6 +41,20 @@ void CopyThirdComponent(VMFunctionBuilder *build, const ExpEmit &to, const ExpEm
 {
 	if (type == TypeVector3 && righttype == TypeVector2 && to.RegNumber != left.RegNumber)
 		build->Emit(OP_MOVF, to.RegNumber + 2, left.RegNumber + 2, 0);
+}
+
+// An offset texture id must still name a texture: the count is read when
+// the code runs, since textures are added after scripts compile.
+void EmitTextureRangeCheck(VMFunctionBuilder *build, const ExpEmit &id)
+{
+	ExpEmit address(build, REGT_POINTER);
+	ExpEmit count(build, REGT_INT);
+	void *counter = const_cast<uint32_t *>(TexMan.NumTexturesAddress());
+	build->Emit(OP_LKA, address.RegNumber, short(build->GetConstantAddress(counter, ATAG_PLAIN)));
+	build->Emit(OP_LW, count.RegNumber, address.RegNumber, int(build->GetConstantInt(0)));
+	build->Emit(OP_BOUND_R, id.RegNumber, count.RegNumber, 0);
+	address.Free(build);
+	count.Free(build);
 }
 
 } // namespace
@@ -152,7 +167,11 @@ FxExpression *FxAddSub::Resolve(FCompileContext &ctx)
 		return nullptr;
 	PType *left = Left->ValueType;
 	PType *right = Right->ValueType;
-	if (left == TypeState && Right->IsInteger() && Operator == '+' && !Left->isConstant())
+	if (left == TypeTextureID && Right->IsInteger())
+	{
+		ValueType = TypeTextureID;
+	}
+	else if (left == TypeState && Right->IsInteger() && Operator == '+' && !Left->isConstant())
 	{
 		// The index counts states; the address moves by their size in
 		// this build.
@@ -231,6 +250,8 @@ ExpEmit FxAddSub::Emit(VMFunctionBuilder *build)
 	build->Emit(opcode, to.RegNumber, op1.RegNumber, op2.RegNumber);
 	if (IsVector(ValueType))
 		CopyThirdComponent(build, to, op1, Right->ValueType, ValueType);
+	if (ValueType == TypeTextureID)
+		EmitTextureRangeCheck(build, to);
 	return to;
 }
 

@@ -6,6 +6,7 @@
 
 #include "actors/states.h"
 #include "scripting/compiler/codegen_arithmetic.h"
+#include "textures/textures.h"
 #include "codegen_body_testing.h"
 
 namespace
@@ -310,6 +311,86 @@ TEST_F(ArithmeticTest, StatesAdvanceByRecords)
 	ASSERT_TRUE(body.Compile(Block({Return(new FxAddSub('+', Use(state), Use(index)))}))) << body.Messages;
 	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_MUL_RK, OP_ADDA_RR, OP_RET));
 	EXPECT_EQ(body.Run({VMValue(static_cast<void *>(&states[0])), VMValue(3)}, REGT_POINTER).A, &states[3]);
+}
+
+TEST_F(ArithmeticTest, OffsetTextureIdsAreRangeChecked)
+{
+	// Three textures: ids 0 to 2 are valid.
+	TexMan.Init();
+	TexMan.AddTexture(new FDummyTexture);
+	TexMan.AddTexture(new FDummyTexture);
+	for (int op : {'+', '-'})
+	{
+		FBody body({TypeTextureID});
+		auto *id = body.Arg(TypeTextureID, "id");
+		auto *step = body.Arg(TypeSInt32, "step");
+		ASSERT_TRUE(body.Compile(Block({Return(new FxAddSub(op, Use(id), Use(step)))}))) << body.Messages;
+		EXPECT_THAT(body.Ops(), testing::ElementsAre(op == '+' ? OP_ADD_RR : OP_SUB_RR, OP_LKA, OP_LW, OP_BOUND_R, OP_RET))
+		    << char(op);
+		const VMOP &load = body.Build.Code[1];
+		EXPECT_EQ(body.Impl->KonstA[load.i16u], TexMan.NumTexturesAddress());
+		EXPECT_EQ(body.Impl->KonstATags()[load.i16u], ATAG_PLAIN);
+		EXPECT_EQ(body.Impl->KonstD[body.Build.Code[2].c], 0);
+		EXPECT_EQ(body.Build.Code[3].a, body.Build.Code[0].a);
+		EXPECT_EQ(body.Build.Code[3].b, body.Build.Code[2].a);
+
+		const int sign = op == '+' ? 1 : -1;
+		EXPECT_EQ(body.Run({VMValue(1), VMValue(sign)}).D, 2);
+		EXPECT_EQ(body.Run({VMValue(1), VMValue(-sign)}).D, 0);
+		FOutcome past = body.Run({VMValue(1), VMValue(2 * sign)});
+		EXPECT_TRUE(past.Aborted);
+		EXPECT_NE(past.Printed.find("Max.index = 3, current index = 3"), std::string::npos) << past.Printed;
+		EXPECT_TRUE(body.Run({VMValue(1), VMValue(-2 * sign)}).Aborted);
+	}
+	// The count is read when the code runs: a texture added after the
+	// compile makes id 3 valid.
+	FBody body({TypeTextureID});
+	auto *id = body.Arg(TypeTextureID, "id");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxAddSub('+', Use(id), Int(1)))}))) << body.Messages;
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_ADD_RK, OP_LKA, OP_LW, OP_BOUND_R, OP_RET));
+	EXPECT_TRUE(body.Run({VMValue(2)}).Aborted);
+	TexMan.AddTexture(new FDummyTexture);
+	EXPECT_EQ(body.Run({VMValue(2)}).D, 3);
+	TexMan.DeleteAll();
+}
+
+TEST_F(ArithmeticTest, TextureIdTypes)
+{
+	// A texture id offset by an integer stays a texture id; a texture id is
+	// no number, so nothing else adds to it.
+	struct Case
+	{
+		const char *what;
+		FxExpression *node;
+		PType *type; // null: "Incompatible operands for addition"
+	} cases[] = {
+		{"id + i", new FxAddSub('+', Leaf(TypeTextureID, 0), Leaf(TypeSInt32, 1)), TypeTextureID},
+		{"id - 1", new FxAddSub('-', Leaf(TypeTextureID, 0), Int(1)), TypeTextureID},
+		{"id + u", new FxAddSub('+', Leaf(TypeTextureID, 0), Leaf(TypeUInt32, 1)), TypeTextureID},
+		{"i + id", new FxAddSub('+', Leaf(TypeSInt32, 0), Leaf(TypeTextureID, 1)), nullptr},
+		{"id + f", new FxAddSub('+', Leaf(TypeTextureID, 0), Leaf(TypeFloat64, 1)), nullptr},
+		{"id + id", new FxAddSub('+', Leaf(TypeTextureID, 0), Leaf(TypeTextureID, 1)), nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		FxExpression *out = Resolve(c.node);
+		if (c.type == nullptr)
+		{
+			EXPECT_EQ(out, nullptr) << c.what;
+			EXPECT_EQ(Error(), "Incompatible operands for addition") << c.what;
+			continue;
+		}
+		ASSERT_NE(out, nullptr) << c.what << Messages;
+		EXPECT_EQ(out->ValueType, c.type) << c.what;
+		delete out;
+	}
+	// Two constants fold as integers.
+	FxExpression *out = Resolve(new FxAddSub('+', FxConstant::MakeTyped(TypeTextureID, 5, Here), Int(2)));
+	ASSERT_NE(out, nullptr) << Messages;
+	ASSERT_TRUE(out->isConstant());
+	EXPECT_EQ(out->ValueType, TypeSInt32);
+	EXPECT_EQ(ValueOf(out).GetInt(), 7);
+	delete out;
 }
 
 //==========================================================================

@@ -1,0 +1,199 @@
+// Resolving and emitting the storage and call expressions that follow
+// operators in number in every script body: member chains four structs
+// deep through an object pointer, plain and compound assignments to them,
+// increments of locals and members, multiple assignments, and calls of a
+// function with six optional parameters passed by name. items_per_second
+// counts expressions.
+
+#include <benchmark/benchmark.h>
+
+#include "core/sc_man_tokens.h"
+#include "objects/dobjtype.h"
+#include "objects/symbols.h"
+#include "scripting/compiler/codegen.h"
+#include "scripting/compiler/codegen_arithmetic.h"
+#include "scripting/compiler/codegen_assign.h"
+#include "scripting/compiler/codegen_constant.h"
+#include "scripting/compiler/codegen_functioncall.h"
+#include "scripting/compiler/codegen_member.h"
+#include "scripting/compiler/codegen_namednode.h"
+#include "scripting/compiler/codegen_statements.h"
+
+namespace
+{
+
+const FScriptPosition Where("bench.ys", 1);
+
+constexpr int ExpressionsPerBody = 400;
+
+int Results(VMValue *, TArray<VMValue> &, int, VMReturn *, int numret)
+{
+	return numret;
+}
+
+struct FWorld
+{
+	PStruct *Levels[4];
+	PField *Inner[3]; // level i holds level i + 1
+	PField *Leaf;     // an int of the deepest level
+	PFunction *Options; // six optional int parameters, one result
+	PFunction *Pair;    // two results
+};
+
+FWorld MakeWorld()
+{
+	FWorld w;
+	char name[32];
+	for (int i = 3; i >= 0; --i)
+	{
+		snprintf(name, sizeof(name), "BenchLevel%d", i);
+		w.Levels[i] = NewStruct(FName(name), nullptr);
+		w.Levels[i]->AddField(FName("pad"), TypeFloat64);
+		if (i == 3)
+			w.Leaf = w.Levels[i]->AddField(FName("leaf"), TypeSInt32);
+		else
+			w.Inner[i] = w.Levels[i]->AddField(FName("inner"), w.Levels[i + 1]);
+	}
+	TArray<PType *> rets, args;
+	TArray<uint32_t> flags;
+	TArray<FName> names;
+	rets.Push(TypeSInt32);
+	auto *impl = new VMNativeFunction(Results, FName("Options"));
+	for (int i = 0; i < 6; ++i)
+	{
+		args.Push(TypeSInt32);
+		flags.Push(VFLAG_Optional);
+		snprintf(name, sizeof(name), "opt%d", i);
+		names.Push(FName(name));
+	}
+	// No stored defaults: the skipped parameters get zero constants, which
+	// cost the same to make, and the function's arena keeps no array.
+	w.Options = new PFunction(nullptr, FName("Options"));
+	w.Options->AddVariant(NewPrototype(rets, args), flags, names, impl, 0, 0);
+	TArray<PType *> two, none;
+	two.Push(TypeSInt32);
+	two.Push(TypeFloat64);
+	TArray<uint32_t> noflags;
+	TArray<FName> nonames;
+	w.Pair = new PFunction(nullptr, FName("Pair"));
+	w.Pair->AddVariant(NewPrototype(two, none), noflags, nonames, new VMNativeFunction(Results, FName("Pair")), 0, 0);
+	return w;
+}
+
+struct FBodyMaker
+{
+	const FWorld &World;
+	FxLocalVariableDeclaration *Object; // pointer to level 0
+	FxLocalVariableDeclaration *Count;
+	FxLocalVariableDeclaration *Amount;
+	int Expressions = 0;
+
+	FxExpression *Chain()
+	{
+		FxExpression *x = new FxClassMember(new FxLocalVariable(Object, Where), World.Inner[0], Where);
+		x = new FxStructMember(x, World.Inner[1], Where);
+		x = new FxStructMember(x, World.Inner[2], Where);
+		return new FxStructMember(x, World.Leaf, Where);
+	}
+
+	FxExpression *Call()
+	{
+		TArray<FxExpression *> args;
+		args.Push(new FxConstant(1, Where));
+		args.Push(new FxNamedNode(FName("opt3"), new FxConstant(7, Where), Where));
+		args.Push(new FxNamedNode(FName("opt5"), new FxLocalVariable(Count, Where), Where));
+		return new FxVMFunctionCall(nullptr, World.Options, args, Where, false);
+	}
+
+	FxExpression *Compound(FxExpression *dest, FxExpression *value)
+	{
+		auto *self = new FxAssignSelf(Where);
+		auto *assign = new FxAssign(dest, new FxAddSub('+', self, value), true);
+		self->Assignment = assign;
+		return assign;
+	}
+
+	FxExpression *Piece(int kind)
+	{
+		Expressions++;
+		switch (kind % 7)
+		{
+		case 0: return new FxAssign(new FxLocalVariable(Count, Where), Chain());
+		case 1: return new FxAssign(Chain(), new FxLocalVariable(Count, Where));
+		case 2: return Compound(Chain(), new FxConstant(3, Where));
+		case 3: return new FxPostIncrDecr(Chain(), TK_Incr);
+		case 4: return new FxPreIncrDecr(new FxLocalVariable(Amount, Where), TK_Decr);
+		case 5: return new FxAssign(new FxLocalVariable(Count, Where), Call());
+		default:
+		{
+			TArray<FxExpression *> dests;
+			dests.Push(new FxLocalVariable(Count, Where));
+			dests.Push(new FxLocalVariable(Amount, Where));
+			TArray<FxExpression *> none;
+			return new FxMultiAssign(dests, new FxVMFunctionCall(nullptr, World.Pair, none, Where, false), Where);
+		}
+		}
+	}
+
+	FxCompoundStatement *Body()
+	{
+		auto *body = new FxCompoundStatement(Where);
+		for (int kind = 0; Expressions < ExpressionsPerBody; ++kind)
+			body->Add(Piece(kind));
+		return body;
+	}
+};
+
+void BM_CompileCallsAndAccess(benchmark::State &state)
+{
+	if (RUNTIME_CLASS(DObject) == nullptr)
+		PClass::StaticInit();
+	if (TypeSInt32 == nullptr)
+		PType::StaticInit();
+	// The benchmark runs several times; the types are made once.
+	static const FWorld world = MakeWorld();
+	auto *impl = new VMScriptFunction(FName("BenchAccess"));
+	auto *func = new PFunction(nullptr, FName("BenchAccess"));
+	TArray<PType *> none;
+	TArray<uint32_t> flags;
+	TArray<FName> names;
+	func->AddVariant(NewPrototype(none, none), flags, names, impl, 0, 0);
+
+	int64_t expressions = 0;
+	for (auto _ : state)
+	{
+		FCompileContext ctx(nullptr, func, nullptr, false, -1, 0, -1, VersionInfo{});
+		VMFunctionBuilder build;
+		auto *object = new FxLocalVariableDeclaration(NewPointer(world.Levels[0]), FName("object"), nullptr, 0, Where);
+		auto *count = new FxLocalVariableDeclaration(TypeSInt32, FName("count"), nullptr, 0, Where);
+		auto *amount = new FxLocalVariableDeclaration(TypeFloat64, FName("amount"), nullptr, 0, Where);
+		object->SetReg(ExpEmit(&build, REGT_POINTER));
+		count->SetReg(ExpEmit(&build, REGT_INT));
+		amount->SetReg(ExpEmit(&build, REGT_FLOAT));
+		ctx.FunctionArgs.Push(object);
+		ctx.FunctionArgs.Push(count);
+		ctx.FunctionArgs.Push(amount);
+
+		FBodyMaker maker{world, object, count, amount};
+		FxExpression *body = maker.Body()->Resolve(ctx);
+		if (body == nullptr)
+		{
+			state.SkipWithError("the generated body did not compile");
+			break;
+		}
+		body->Emit(&build);
+		expressions += maker.Expressions;
+		delete body;
+		state.PauseTiming();
+		ctx.FunctionArgs.Clear();
+		delete object;
+		delete count;
+		delete amount;
+		FxAlloc.FreeAll();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(expressions);
+}
+BENCHMARK(BM_CompileCallsAndAccess)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,163 @@
+// Array elements: folded constant indices, run-time bounds of fixed and
+// dynamic arrays, index scaling, and the errors.
+
+#include <cstring>
+
+#include "scripting/compiler/codegen_arrayelement.h"
+#include "scripting/compiler/codegen_member.h"
+#include "codegen_body_testing.h"
+
+namespace
+{
+
+class ArrayElementTest : public CodegenTest
+{
+protected:
+	void SetUp() override
+	{
+		CodegenTest::SetUp();
+		// Holder { int pad; int ints[3]; Triple triples[2]; int dyn[] }
+		Triple = NewStruct(FName("ArrayTestTriple"), nullptr);
+		Triple->AddField(FName("a"), TypeSInt32);
+		Triple->AddField(FName("b"), TypeSInt32);
+		Triple->AddField(FName("c"), TypeSInt32);
+		Holder = NewStruct(FName("ArrayTestHolder"), nullptr);
+		if (Holder->FieldList.Size() == 0)
+		{
+			Holder->AddField(FName("pad"), TypeSInt32);
+			Holder->AddField(FName("ints"), NewArray(TypeSInt32, 3));
+			Holder->AddField(FName("triples"), NewArray(Triple, 2));
+			Holder->AddField(FName("dyn"), NewDynArray(TypeSInt32));
+		}
+		Ints = Holder->FieldList[1];
+		Triples = Holder->FieldList[2];
+		Dyn = Holder->FieldList[3];
+	}
+
+	static FxExpression *Member(FxLocalVariableDeclaration *p, PField *field)
+	{
+		return new FxClassMember(Use(p), field, Here);
+	}
+
+	std::string ErrorOf(FBody &body, FxExpression *x)
+	{
+		FxExpression *out = nullptr;
+		std::string printed = Printed([&] { out = x->Resolve(body.Ctx); });
+		auto messages = ParseMessages(printed);
+		return out == nullptr && messages.size() == 1 ? messages[0].Text : "(" + printed + ")";
+	}
+
+	PStruct *Triple;
+	PStruct *Holder;
+	PField *Ints, *Triples, *Dyn;
+};
+
+TEST_F(ArrayElementTest, Errors)
+{
+	FBody body;
+	auto *p = body.Arg(NewPointer(Holder), "p");
+	auto *noaddress = new FxRegisterLeaf(NewArray(TypeSInt32, 3), 0);
+	noaddress->Addressable = false;
+	struct Case
+	{
+		const char *what;
+		FxExpression *node;
+		const char *message;
+	} cases[] = {
+		{"string index", new FxArrayElement(Member(p, Ints), new FxConstant(FString("x"), Here)),
+		    "Array index must be integer"},
+		{"not an array", new FxArrayElement(Int(1), Int(0)), "'[]' can only be used with arrays."},
+		{"index 3 of 3", new FxArrayElement(Member(p, Ints), Int(3)), "Array index out of bounds"},
+		{"index -1", new FxArrayElement(Member(p, Ints), Int(-1)), "Array index out of bounds"},
+		{"no address", new FxArrayElement(noaddress, new FxRegisterLeaf(TypeSInt32, 0)), "Unable to dereference array."},
+		{"dynamic array value", new FxArrayElement(new FxRegisterLeaf(NewDynArray(TypeSInt32), 0), Int(0)),
+		    "Invalid resizable array"},
+		{"through a pointer, index 3 of 3",
+		    new FxArrayElement(new FxRegisterLeaf(NewPointer(NewArray(TypeSInt32, 3)), 0), Int(3)),
+		    "Array index out of bounds"},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ErrorOf(body, c.node), c.message) << c.what;
+}
+
+TEST_F(ArrayElementTest, ConstantIndexFoldsIntoTheMemberOffset)
+{
+	FBody body({TypeSInt32});
+	auto *p = body.Arg(NewPointer(Holder), "p");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(Member(p, Ints), new FxConstant(2.7, Here)))})))
+	    << body.Messages;
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_LW, OP_RET));
+	const int offset = int(Ints->FieldOffset) + 2 * 4;
+	EXPECT_EQ(body.Impl->KonstD[body.Build.Code[0].c], offset);
+	std::vector<uint8_t> memory(64);
+	const int value = 77;
+	memcpy(memory.data() + offset, &value, sizeof(value));
+	EXPECT_EQ(body.Run({VMValue(static_cast<void *>(memory.data()))}).D, 77);
+}
+
+TEST_F(ArrayElementTest, VariableIndexIsCheckedAndScaled)
+{
+	FBody body({TypeSInt32});
+	auto *p = body.Arg(NewPointer(Holder), "p");
+	auto *i = body.Arg(TypeSInt32, "i");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(Member(p, Ints), Use(i)))}))) << body.Messages;
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_ADDA_RK, OP_BOUND, OP_SLL_RI, OP_LW_R, OP_RET));
+	EXPECT_EQ(body.Build.Code[1].i16u, 3);
+	EXPECT_EQ(body.Build.Code[2].c, 2);
+	// The variable's own register is not scaled in place.
+	EXPECT_NE(body.Build.Code[2].a, i->RegNumber);
+	std::vector<uint8_t> memory(64);
+	const int values[3] = {5, 6, 7};
+	memcpy(memory.data() + Ints->FieldOffset, values, sizeof(values));
+	void *base = memory.data();
+	EXPECT_EQ(body.Run({VMValue(base), VMValue(1)}).D, 6);
+	FOutcome past = body.Run({VMValue(base), VMValue(3)});
+	EXPECT_TRUE(past.Aborted);
+	EXPECT_NE(past.Printed.find("Max.index = 3, current index = 3"), std::string::npos) << past.Printed;
+	EXPECT_TRUE(body.Run({VMValue(base), VMValue(-1)}).Aborted);
+}
+
+TEST_F(ArrayElementTest, ElementsOfTwelveBytesScaleByMultiplication)
+{
+	FBody body;
+	auto *p = body.Arg(NewPointer(Holder), "p");
+	auto *i = body.Arg(TypeSInt32, "i");
+	FxExpression *out = nullptr;
+	Printed([&] { out = (new FxArrayElement(Member(p, Triples), Use(i)))->Resolve(body.Ctx); });
+	ASSERT_NE(out, nullptr);
+	ASSERT_TRUE(out->RequestAddress(body.Ctx, nullptr));
+	out->Emit(&body.Build);
+	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_ADDA_RK, OP_BOUND, OP_MUL_RK, OP_ADDA_RR));
+	EXPECT_EQ(body.Build.IntConstants[body.Build.Code[2].c], 12);
+	delete out;
+}
+
+TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
+{
+	FBody body({TypeSInt32});
+	auto *p = body.Arg(NewPointer(Holder), "p");
+	auto *i = body.Arg(TypeSInt32, "i");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(Member(p, Dyn), Use(i)))}))) << body.Messages;
+	const std::vector<int> ops = body.Ops();
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_LP), 1);
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_BOUND_R), 1);
+
+	// The header: the data pointer, then the count 8 bytes on.
+	int data[4] = {10, 20, 30, 40};
+	std::vector<uint8_t> memory(64);
+	int *pointer = data;
+	memcpy(memory.data() + Dyn->FieldOffset, &pointer, sizeof(pointer));
+	const uint32_t count = 2;
+	memcpy(memory.data() + Dyn->FieldOffset + sizeof(void *), &count, sizeof(count));
+	void *base = memory.data();
+	EXPECT_EQ(body.Run({VMValue(base), VMValue(1)}).D, 20);
+	EXPECT_TRUE(body.Run({VMValue(base), VMValue(2)}).Aborted);
+
+	// A constant index still gets the run-time test.
+	FBody konst({TypeSInt32});
+	auto *q = konst.Arg(NewPointer(Holder), "q");
+	ASSERT_TRUE(konst.Compile(Block({Return(new FxArrayElement(Member(q, Dyn), Int(3)))}))) << konst.Messages;
+	EXPECT_TRUE(konst.Run({VMValue(base)}).Aborted);
+}
+
+} // namespace
