@@ -103,9 +103,11 @@ protected:
 	// Points every glyph wrapper at ColorRemap.
 	void SetGlyphRemaps(const uint8_t *remap);
 	void FixXMoves();
-	// Texture fonts: slot i shows the picture (wrapped unless DontTranslate);
+	// Texture fonts: names the font and lists it with count empty slots from
+	// first; slot i shows the picture (wrapped unless DontTranslate);
 	// when all are set, the space advance (-1: half the N, else 4) and the
 	// advances still unset.
+	void StartTextureFont(const char *fontname, int first, int count, int lump, bool notranslate);
 	void SetTextureGlyph(int index, FTexture *pic);
 	void FinishTextureGlyphs(int spacewidth);
 	void LinkIntoList();

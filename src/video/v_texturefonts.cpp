@@ -55,12 +55,7 @@ bool V_IsFontNameTemplate(const char *nametemplate)
 FFont::FFont(const char *fontname, const char *nametemplate, int first, int count, int base, int fdlump,
     int spacewidth, bool notranslate)
 {
-	FontName = FName(fontname);
-	Lump = fdlump;
-	DontTranslate = notranslate;
-	ResizeSlots(first, first + count - 1);
-	ColorRemap.reset(new uint8_t[256]());
-	LinkIntoList();
+	StartTextureFont(fontname, first, count, fdlump, notranslate);
 
 	// A template from game data that does not hold exactly one integer
 	// conversion would read arguments never passed; it names no texture.
@@ -100,6 +95,16 @@ FFont::FFont(const char *fontname, const char *nametemplate, int first, int coun
 		LoadTranslations();
 }
 
+void FFont::StartTextureFont(const char *fontname, int first, int count, int lump, bool notranslate)
+{
+	FontName = FName(fontname);
+	Lump = lump;
+	DontTranslate = notranslate;
+	ResizeSlots(first, first + count - 1);
+	ColorRemap.reset(new uint8_t[256]());
+	LinkIntoList();
+}
+
 void FFont::SetTextureGlyph(int index, FTexture *pic)
 {
 	Glyphs[index].Texture = DontTranslate ? pic : new FFontChar1(pic);
@@ -120,13 +125,8 @@ void FFont::FinishTextureGlyphs(int spacewidth)
 FSpecialFont::FSpecialFont(const char *name, int first, int count, FTexture **lumplist, const bool *notranslate,
     int lump, bool donttranslate)
 {
-	FontName = FName(name);
-	Lump = lump;
-	DontTranslate = donttranslate;
-	ResizeSlots(first, first + count - 1);
-	ColorRemap.reset(new uint8_t[256]());
 	memcpy(KeepColor, notranslate, sizeof(KeepColor));
-	LinkIntoList();
+	StartTextureFont(name, first, count, lump, donttranslate);
 
 	for (int i = 0; i < count; i++)
 	{

@@ -73,6 +73,11 @@ TEST(Font, BreakLines)
 		{"whitespace after the last line feed", "a\n   ", 20, {"a"}},
 		{"trailing blanks of a last line stay", "ab  ", 20, {"ab  "}},
 		{"an escape alone at the end counts", "ab\n\034", 20, {"ab", "\034"}},
+		{"an escape inside a word", "ab\034Gcd ef", 20, {"ab\034Gcd ef"}},
+		{"a bracket that never closes", "ab \034[Red", 20, {"ab \034[Red"}},
+		{"width 1", "ab c", 1, {"a", "b", "c"}},
+		{"three line feeds", "a\n\n\nb", 20, {"a", "", "", "b"}},
+		{"blanks before a line feed are dropped", "ab  \ncd", 20, {"ab", "cd"}},
 	};
 	for (auto &c : cases)
 	{

@@ -10,6 +10,8 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/font_builder.h"
+#include "video/font_testing.h"
+#include "support/program_runner.h"
 #include "support/palette_builder.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
@@ -23,29 +25,13 @@ namespace
 
 constexpr int GAME_Yelk = 1, GAME_Quon = 0x10, GAME_Valtrin = 2, GAME_Calvur = 8;
 
-// Fonts over registered textures and loaded lumps, with greys for colours
-// and twelve one-segment ranges (range i from black to 20 i).
-class FontDefsTest : public ::testing::Test
+// Fonts over registered textures and loaded lumps, in the grey world.
+class FontDefsTest : public GreyRangesTest
 {
 protected:
 	void SetUp() override
 	{
-		PaletteBytes pal(768);
-		for (int i = 0; i < 256; i++)
-			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
-		GPalette.SetPalette(pal.data());
-		ColorMatcher.SetPalette(GPalette.Colors);
-		SavedCount = NumTextColors;
-		SavedRanges = RangeParms[0];
-		RangeParms[0].Clear();
-		for (int i = 0; i < 12; i++)
-		{
-			const uint8_t top = uint8_t(20 * i);
-			if (i != 11)
-				RangeParms[0].Push({0, 256, {0, 0, 0}, {top, top, top}});
-		}
-		RangeParms[0].Push({-1, 0, {0, 0, 0}, {0, 0, 0}});
-		NumTextColors = 12;
+		GreyRangesTest::SetUp();
 		TexMan.Init();
 	}
 	void TearDown() override
@@ -54,9 +40,7 @@ protected:
 		TexMan.Init();
 		Wads.DeleteAll();
 		gameinfo.gametype = 0;
-		NumTextColors = SavedCount;
-		RangeParms[0] = SavedRanges;
-		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+		GreyRangesTest::TearDown();
 	}
 
 	// A graphic of one colour, width x height.
@@ -101,8 +85,6 @@ protected:
 	static Bytes ConsoleFont() { return Fon2Lump("height 3\ncolor 1 255 255 255\nglyph 65\n#\n#\n#\n"); }
 
 	TempDir Dir;
-	int SavedCount = 0;
-	TArray<TextRangeParm> SavedRanges;
 };
 
 TEST(FontTemplate, OnlyOneIntegerConversionIsAccepted)
@@ -438,3 +420,26 @@ TEST_F(FontDefsTest, AFon3LumpEndsTheProgram)
 
 } // namespace
 
+namespace
+{
+
+TEST_F(FontDefsTest, TheEngineArchiveCarriesTheConsoleFont)
+{
+	std::string program = ProgramSandbox::ProgramPath();
+	TArray<FString> files;
+	files.Push(FString((program.substr(0, program.rfind('/')) + "/thyrrel.pk3").c_str()));
+	Wads.InitMultipleFiles(files);
+	const int lump = Wads.CheckNumForName("CONFONT");
+	ASSERT_GE(lump, 0);
+	FSingleLumpFont font("ConsoleFont", lump);
+	EXPECT_EQ(font.GetHeight(), 8);
+	EXPECT_EQ(font.GetSpaceWidth(), 6);
+	// Every printable character, the text cursor (11) and the prompt (28).
+	for (int code = 33; code < 127; code++)
+		EXPECT_NE(font.GetChar(code, nullptr), nullptr) << code;
+	EXPECT_NE(font.GetChar(11, nullptr), nullptr);
+	EXPECT_NE(font.GetChar(28, nullptr), nullptr);
+	EXPECT_EQ(font.StringWidth("Console"), 7 * 6);
+}
+
+} // namespace

@@ -4,55 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "core/colormatcher.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/font_builder.h"
-#include "support/palette_builder.h"
+#include "video/font_testing.h"
 #include "video/v_fontchars.h"
 #include "video/v_fontformats.h"
-#include "video/v_palette.h"
-#include "video/v_textcolors.h"
 
 namespace
 {
 
-// A palette of greys and twelve ranges of one segment each: range i runs
-// from black to (20 i, 20 i, 20 i).
-class SingleLumpFontTest : public ::testing::Test
+class SingleLumpFontTest : public GreyRangesTest
 {
 protected:
-	void SetUp() override
-	{
-		PaletteBytes pal(768);
-		for (int i = 0; i < 256; i++)
-			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
-		GPalette.SetPalette(pal.data());
-		ColorMatcher.SetPalette(GPalette.Colors);
-		SavedCount = NumTextColors;
-		for (int list = 0; list < 2; list++)
-		{
-			Saved[list] = RangeParms[list];
-			RangeParms[list].Clear();
-			for (int i = 0; i < 12; i++)
-			{
-				const uint8_t top = uint8_t(20 * i);
-				if (i != 11)
-					RangeParms[list].Push({0, 256, {0, 0, 0}, {top, top, top}});
-			}
-			RangeParms[list].Push({-1, 0, {0, 0, 0}, {0, 0, 0}});
-		}
-		NumTextColors = 12;
-	}
 	void TearDown() override
 	{
 		while (FFont::FirstFont != nullptr)
 			delete FFont::FirstFont;
 		Wads.DeleteAll();
-		NumTextColors = SavedCount;
-		RangeParms[0] = Saved[0];
-		RangeParms[1] = Saved[1];
-		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+		GreyRangesTest::TearDown();
 	}
 
 	// Loads one WAD of the lumps; returns the number of the first.
@@ -80,8 +50,6 @@ protected:
 	}
 
 	TempDir Dir;
-	int SavedCount = 0;
-	TArray<TextRangeParm> Saved[2];
 };
 
 using Ints = std::vector<int>;
@@ -129,6 +97,27 @@ TEST_F(SingleLumpFontTest, Fon2ReadsItsHeaderWidthsAndPalette)
 	// Stretched: the darker colour is 0, the brighter 1.
 	EXPECT_EQ(font->GetColorTranslation(3)->Palette[1].r, 0);
 	EXPECT_EQ(font->GetColorTranslation(3)->Palette[2].r, 60);
+}
+
+TEST_F(SingleLumpFontTest, GlyphsDecodeOnDemandAndWrapWideColumns)
+{
+	FFont *font = Font(Fon2Lump("height 2\ncolor 1 10 10 10\ncolor 2 90 90 90\ncolor 3 200 200 200\n"
+	                            "glyph 65\n123\n3.1\n"));
+	FTexture *a = font->GetChar('A', nullptr);
+	ASSERT_NE(a, nullptr);
+	EXPECT_EQ(Pixels(a), (Ints{1, 3, 2, 0, 3, 1}));
+	// Width 3: columns from 3 on read column 1 (the width mask), spans too.
+	const FTexture::Span *spans = nullptr;
+	const FTexture::Span *wrapped = nullptr;
+	const uint8_t *column = a->GetColumn(1, &spans);
+	EXPECT_EQ(a->GetColumn(7, &wrapped), column);
+	EXPECT_EQ(wrapped, spans);
+	EXPECT_EQ(spans[0].Top, 0);
+	EXPECT_EQ(spans[0].Length, 1);
+	EXPECT_EQ(spans[1].Length, 0);
+	// Unloading frees the pixels, which come back the same.
+	a->Unload();
+	EXPECT_EQ(Pixels(a), (Ints{1, 3, 2, 0, 3, 1}));
 }
 
 TEST_F(SingleLumpFontTest, Fon2SpaceWidthRules)

@@ -9,6 +9,7 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/vm.h"
 #include "support/font_builder.h"
+#include "video/font_testing.h"
 #include "support/native_lookup.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
@@ -23,27 +24,15 @@ namespace
 
 // Greys; range i (0..11, 11 untranslated) draws the font's one colour as
 // grey 20 i + 1, the untranslated range as the font's own 230.
-class TextDrawTest : public ::testing::Test
+class TextDrawTest : public GreyRangesTest
 {
 protected:
+	TextDrawTest() : GreyRangesTest(1) {}
+
 	void SetUp() override
 	{
-		PaletteBytes pal(768);
-		for (int i = 0; i < 256; i++)
-			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
-		GPalette.SetPalette(pal.data());
-		ColorMatcher.SetPalette(GPalette.Colors);
+		GreyRangesTest::SetUp();
 		V_BuildTransTables(GPalette.Colors);
-		SavedCount = NumTextColors;
-		SavedRanges = RangeParms[0];
-		RangeParms[0].Clear();
-		for (int i = 0; i < 11; i++)
-		{
-			const uint8_t top = uint8_t(20 * i + 1);
-			RangeParms[0].Push({0, 256, {0, 0, 0}, {top, top, top}});
-		}
-		RangeParms[0].Push({-1, 0, {0, 0, 0}, {0, 0, 0}});
-		NumTextColors = 12;
 		SavedTicdup = ticdup;
 		ticdup = 0;
 		screen = new TestFrameBuffer(64, 48);
@@ -67,9 +56,7 @@ protected:
 		screen->Destroy();
 		screen = nullptr;
 		ticdup = SavedTicdup;
-		NumTextColors = SavedCount;
-		RangeParms[0] = SavedRanges;
-		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+		GreyRangesTest::TearDown();
 	}
 
 	int At(int x, int y) { return screen->GetBuffer()[y * screen->GetPitch() + x]; }
@@ -89,8 +76,7 @@ protected:
 
 	FFont *Font = nullptr;
 	TempDir Dir;
-	int SavedCount = 0, SavedTicdup = 0;
-	TArray<TextRangeParm> SavedRanges;
+	int SavedTicdup = 0;
 };
 
 TEST_F(TextDrawTest, GlyphsAdvanceByTheirWidthAndKerning)
