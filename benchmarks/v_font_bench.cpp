@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/colormatcher.h"
+#include "network/d_net.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/textures.h"
 #include "video/v_fontformats.h"
@@ -64,17 +65,18 @@ struct FontWorld
 		}
 		NumTextColors = 12;
 
-		char path[] = "/tmp/fontbenchXXXXXX";
-		const int fd = mkstemp(path);
+		const int fd = mkstemp(Path);
 		const std::vector<uint8_t> lump = Fon2Lump();
 		if (fd < 0 || write(fd, lump.data(), lump.size()) != ssize_t(lump.size()))
 			abort();
 		close(fd);
-		Lump = Wads.AddExternalFile(path);
-		unlink(path);
+		// The directory reads the file whenever the lump is asked for.
+		Lump = Wads.AddExternalFile(Path);
 		Font = new FSingleLumpFont("BenchFont", Lump);
 	}
+	~FontWorld() { unlink(Path); }
 
+	char Path[32] = "/tmp/fontbenchXXXXXX";
 	int Lump = -1;
 	FFont *Font = nullptr;
 };
@@ -115,6 +117,8 @@ public:
 void BM_DrawConsoleLine(benchmark::State &state)
 {
 	FFont *font = World().Font;
+	// No network game waits on the drawing.
+	ticdup = 0;
 	screen = new BenchFrameBuffer(1920, 1080);
 	screen->Lock();
 	std::string line;
