@@ -97,7 +97,7 @@ void FFont::ResizeSlots(int first, int last)
 	Glyphs.assign(size_t(std::max(last - first + 1, 0)), GlyphSlot());
 }
 
-FFont::~FFont()
+void FFont::FreeOwnedGlyphs()
 {
 	if (!DontTranslate)
 	{
@@ -105,8 +105,14 @@ FFont::~FFont()
 		{
 			if (slot.Texture != nullptr && slot.Texture->Name.IsEmpty())
 				delete slot.Texture;
+			slot.Texture = nullptr;
 		}
 	}
+}
+
+FFont::~FFont()
+{
+	FreeOwnedGlyphs();
 	if (!Listed)
 		return;
 	for (FFont **probe = &FirstFont; *probe != nullptr; probe = &(*probe)->NextFont)

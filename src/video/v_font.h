@@ -111,6 +111,8 @@ protected:
 	void SetTextureGlyph(int index, FTexture *pic);
 	void FinishTextureGlyphs(int spacewidth);
 	void LinkIntoList();
+	// Deletes the glyph textures the font made (the unnamed ones).
+	void FreeOwnedGlyphs();
 	void ResizeSlots(int first, int last);
 	GlyphSlot *Slot(int code) { return &Glyphs[code - FirstCode]; }
 	const GlyphSlot *Slot(int code) const { return &Glyphs[code - FirstCode]; }

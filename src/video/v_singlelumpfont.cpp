@@ -371,6 +371,8 @@ void FSingleLumpFont::LoadTranslations()
 void FSingleLumpFont::CreateFontFromPic(FTextureID picnum)
 {
 	FTexture *pic = TexMan[picnum];
+	// The glyphs read from the lump give way to the picture.
+	FreeOwnedGlyphs();
 	FontType = 3;
 	Height = pic != nullptr ? pic->Height : 0;
 	SpaceWidth = pic != nullptr ? pic->Width : 0;

@@ -443,3 +443,26 @@ TEST_F(FontDefsTest, TheEngineArchiveCarriesTheConsoleFont)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(FontDefsTest, AFontMadeFromAPictureHoldsItAsA)
+{
+	FTexture *logo = Pic("LOGO", 6, 4);
+	const Bytes lump = Fon2Lump("height 1\ncolor 1 255 255 255\nglyph 66\n#\n");
+	Load({{{"LUMPFONT", lump}}});
+	FSingleLumpFont font("Pictured", Wads.CheckNumForName("LUMPFONT"));
+	font.CreateFontFromPic(TexMan.CheckForTexture("LOGO", TEXUSE_Any));
+	EXPECT_EQ(font.GetHeight(), 4);
+	EXPECT_EQ(font.GetSpaceWidth(), 6);
+	int width = 0;
+	EXPECT_EQ(font.GetChar('A', &width), logo);
+	EXPECT_EQ(width, 6);
+	EXPECT_EQ(font.GetChar('B', nullptr), nullptr);
+	EXPECT_EQ(font.GetColorTranslation(0), nullptr);
+	// Preloading without a display asks nothing of the glyphs.
+	FFont::StaticPreloadFonts();
+}
+
+} // namespace
