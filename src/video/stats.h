@@ -2,17 +2,18 @@
 // Statistics pages: named texts that the "stat" command switches on and the
 // frame shows at the bottom of the screen. A page is a global object that
 // registers itself under its name while it lives. The registry is kept in
-// this header so that subsystems below the drawing code can define pages.
+// this header, apart from the drawing, so that subsystems below the drawing
+// code can define pages; the list head needs no dynamic initialisation.
 
-#include <cstring>
 #include <strings.h>
 
 #include "core/fstring.h"
+#include "core/printhook.h"
 
 class FStat
 {
 public:
-	explicit FStat(const char *name) : Name(name), Next(FirstStat)
+	explicit FStat(const char *name) : Next(FirstStat), Name(name)
 	{
 		FirstStat = this;
 	}
@@ -36,6 +37,7 @@ public:
 
 	const char *GetName() const { return Name; }
 	FStat *GetNext() const { return Next; }
+	bool IsActive() const { return Active; }
 
 	// The page of that name (any case), or null.
 	static FStat *FindStat(const char *name)
@@ -48,10 +50,44 @@ public:
 		return nullptr;
 	}
 
+	// Switches the page of that name on or off.
+	static void ToggleStat(const char *name)
+	{
+		FStat *stat = FindStat(name);
+		if (stat == nullptr)
+		{
+			CorePrintf("Unknown stat: %s\n", name);
+			return;
+		}
+		stat->ToggleStat();
+	}
+
+	void ToggleStat()
+	{
+		Active = !Active;
+		// The pages overdraw the status bar, which must then be redrawn.
+		if (NeedRefresh != nullptr)
+			NeedRefresh();
+	}
+
+	static void DumpRegisteredStats()
+	{
+		CorePrintf("Available stats:\n");
+		for (FStat *stat = FirstStat; stat != nullptr; stat = stat->Next)
+			CorePrintf(" %c%s\n", stat->Active ? '*' : ' ', stat->Name);
+	}
+
+	// Draws the active pages; once per displayed frame.
+	static void PrintStat();
+
 	static FStat *GetFirst() { return FirstStat; }
 
+	// Asks for a status bar refresh; filled by the drawing code.
+	static inline void (*NeedRefresh)() = nullptr;
+
 private:
-	const char *Name;
 	FStat *Next;
+	const char *Name;
+	bool Active = false;
 	static inline FStat *FirstStat = nullptr;
 };

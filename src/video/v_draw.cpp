@@ -52,11 +52,6 @@ void CheckTag(FDrawTagList &, uint32_t)
 {
 }
 
-uint32_t ListGetTag(VMVa_List &tags)
-{
-	return uint32_t(ListGetInt(tags));
-}
-
 double ListGetDouble(VMVa_List &tags)
 {
 	if (tags.curindex < tags.numargs && tags.args[tags.curindex].Type == REGT_FLOAT)
@@ -159,6 +154,11 @@ int ListGetInt(VMVa_List &tags)
 	if (tags.args[tags.curindex].Type != REGT_INT)
 		ThrowAbortException(VMABORT_OTHER, "Invalid parameter in draw function, int expected");
 	return tags.args[tags.curindex++].i;
+}
+
+uint32_t ListGetTag(VMVa_List &tags)
+{
+	return uint32_t(ListGetInt(tags));
 }
 
 void DCanvas::DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags)

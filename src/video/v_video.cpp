@@ -49,25 +49,3 @@ FDrawCall &DCanvas::Record(EDrawCallKind kind, std::initializer_list<FDrawTag> t
 		call.Tags.Push(tag);
 	return call;
 }
-
-void DCanvas::DrawText(FFont *font, int normalcolor, double x, double y, const char *string,
-    std::initializer_list<FDrawTag> tags)
-{
-	FDrawCall &call = Record(DRAWCALL_Text, tags);
-	call.Font = font;
-	call.Color = normalcolor;
-	call.X = x;
-	call.Y = y;
-	call.Text = string;
-}
-
-void DCanvas::DrawChar(FFont *font, int normalcolor, double x, double y, int character,
-    std::initializer_list<FDrawTag> tags)
-{
-	FDrawCall &call = Record(DRAWCALL_Char, tags);
-	call.Font = font;
-	call.Color = normalcolor;
-	call.X = x;
-	call.Y = y;
-	call.Character = character;
-}

@@ -122,6 +122,8 @@ struct VMVa_List
 
 // The next cell, which must be an int; 0 when the list has ended.
 int ListGetInt(VMVa_List &tags);
+// The next tag of a script list, read as ListGetInt reads.
+uint32_t ListGetTag(VMVa_List &tags);
 
 // One tag and its value. Every value a tag takes (ints, 32-bit colours,
 // bools, opacities) is exact in a double.
@@ -249,11 +251,17 @@ public:
 	virtual void GetBlock(int x, int y, int w, int h, uint8_t *dest) const;
 	// Clips a block to the canvas in place; true when nothing is left.
 	bool ClipBox(int &x, int &y, int &w, int &h, const uint8_t *&src, int srcpitch) const;
-	// Text in a colour range, honouring colour escapes.
+	// Text in a colour range, honouring colour escapes; nothing for a null
+	// font or string, or a tag list that text refuses.
 	void DrawText(FFont *font, int normalcolor, double x, double y, const char *string,
 	    std::initializer_list<FDrawTag> tags = {});
+	void DrawText(FFont *font, int normalcolor, double x, double y, const char *string, VMVa_List &tags);
+	// One glyph, drawn in the range's table whatever translation the tags ask.
 	void DrawChar(FFont *font, int normalcolor, double x, double y, int character,
 	    std::initializer_list<FDrawTag> tags = {});
+	void DrawChar(FFont *font, int normalcolor, double x, double y, int character, VMVa_List &tags);
+	// The loop of DrawText over parsed tags.
+	void DrawTextCommon(FFont *font, int normalcolor, double x, double y, const char *string, DrawParms &parms);
 	void DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags = {});
 	void DrawTexture(FTexture *img, double x, double y, VMVa_List &tags);
 	// Fills parms from the tag list that starts with tag; false when

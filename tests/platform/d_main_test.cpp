@@ -474,6 +474,7 @@ TEST_F(StartupInProcessTest, MapNamingFollowsTheBaseGame)
 	basegame = Work("yelk2.pk3");
 	WriteBytes(basegame, ZipBuilder()
 	                         .Stored("playpal.lmp", DistinctPalette())
+	                         .Stored("dbigfont.lmp", BaseGameBigFont())
 	                         .Stored("maps/map01.wad", WadBuilder().Marker("MAP01").Build())
 	                         .Build());
 	EXPECT_EXIT(RunChild({"-norun"}), testing::ExitedWithCode(255), "^$");

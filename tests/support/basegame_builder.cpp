@@ -3,13 +3,20 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/font_builder.h"
 #include "support/palette_builder.h"
+
+Bytes BaseGameBigFont()
+{
+	return Fon2Lump("height 2\ncolor 1 200 0 0\nglyph 65\n#.#\n###\n");
+}
 
 Bytes BaseGameWad(BaseGameKind kind, const std::vector<std::pair<std::string, Bytes>> &extra)
 {
 	WadBuilder wad;
 	wad.Iwad();
 	wad.Lump("PLAYPAL", DistinctPalette());
+	wad.Lump("DBIGFONT", BaseGameBigFont());
 	if (kind == BaseGameKind::MapNumbered)
 	{
 		// A map in the text format: the marker, its text and its end.

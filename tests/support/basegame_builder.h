@@ -1,7 +1,8 @@
 #pragma once
 // Tiny base games of the project's own, which the engine archive's
 // descriptions recognise: the lumps that name the game, and the palette that
-// start-up reads before anything else is drawn.
+// start-up reads before anything else is drawn, and the big font that the
+// standard fonts of these games need.
 
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@ enum class BaseGameKind
 	MapNumbered, // MAP01: recognised as the second Yelk game, maps named MAPxx
 	Episodic,    // E1M1 and E2M1: the first Yelk game, maps named ExMy
 };
+
+// The big font ("DBIGFONT") that Yelk games must bring.
+Bytes BaseGameBigFont();
 
 // The WAD of a base game, with extra lumps after the ones that name it.
 Bytes BaseGameWad(BaseGameKind kind, const std::vector<std::pair<std::string, Bytes>> &extra = {});

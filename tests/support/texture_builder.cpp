@@ -1,5 +1,7 @@
 #include "support/texture_builder.h"
 
+#include "fontwriter.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,31 +95,10 @@ Bytes ImgyLump(int width, int height, int left, int top, uint8_t compression, co
 	return lump;
 }
 
+// The same runs as the font lumps' glyphs.
 Bytes PackBits(const Bytes &pixels)
 {
-	Bytes packed;
-	size_t i = 0;
-	while (i < pixels.size())
-	{
-		size_t run = 1;
-		while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
-			run++;
-		if (run >= 2)
-		{
-			packed.push_back(uint8_t(int8_t(1 - int(run))));
-			packed.push_back(pixels[i]);
-			i += run;
-			continue;
-		}
-		size_t literal = 1;
-		while (i + literal < pixels.size() && literal < 128 &&
-			!(i + literal + 1 < pixels.size() && pixels[i + literal] == pixels[i + literal + 1]))
-			literal++;
-		packed.push_back(uint8_t(literal - 1));
-		packed.insert(packed.end(), pixels.begin() + long(i), pixels.begin() + long(i + literal));
-		i += literal;
-	}
-	return packed;
+	return fontwriter::EncodeRuns(pixels);
 }
 
 Bytes TgaLump(const TgaHeader &header, const Bytes &rest)
