@@ -316,7 +316,8 @@ TEST_F(ArithmeticTest, StatesAdvanceByRecords)
 TEST_F(ArithmeticTest, OffsetTextureIdsAreRangeChecked)
 {
 	// Three textures: ids 0 to 2 are valid.
-	TexMan.Init();
+	TexMan.DeleteAll();
+	TexMan.AddTexture(new FDummyTexture);
 	TexMan.AddTexture(new FDummyTexture);
 	TexMan.AddTexture(new FDummyTexture);
 	for (int op : {'+', '-'})
