@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "console/c_cvars.h"
 #include "core/cmath.h"
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_loadtimer.h"
 #include "maploader/p_setup.h"
 #include "mapspecials/p_tags.h"
+
+EXTERN_CVAR(Bool, showloadtimes)
 
 namespace
 {
@@ -147,22 +151,28 @@ int RightSide(int i, bool firstloop)
 	return best;
 }
 
-} // namespace
-
-void P_GroupLines()
+// The index of a sector's slot in the line counts; a sector whose number
+// does not match the array breaks the invariant both passes rely on.
+unsigned CountSlot(const sector_t *sector)
 {
-	SetSubsectorSectors();
+	const unsigned slot = unsigned(sector->sectornum);
+	if (slot >= level.sectors.Size())
+		I_Error("P_GroupLines: miscounted");
+	return slot;
+}
 
-	const unsigned numsectors = level.sectors.Size();
-	std::vector<int> counts(numsectors, 0);
-	unsigned total = 0;
+// Each sector's line count; lines without a front sector stop the load.
+std::vector<int> CountLines(unsigned &total)
+{
+	std::vector<int> counts(level.sectors.Size(), 0);
+	total = 0;
 	bool missingfront = false;
 	for (unsigned i = 0; i < level.lines.Size(); i++)
 	{
 		const line_t &line = level.lines[i];
 		if (line.frontsector != nullptr)
 		{
-			counts[unsigned(line.frontsector->sectornum)]++;
+			counts[CountSlot(line.frontsector)]++;
 			total++;
 		}
 		else
@@ -174,13 +184,28 @@ void P_GroupLines()
 		}
 		if (HasOwnBack(line))
 		{
-			counts[unsigned(line.backsector->sectornum)]++;
+			counts[CountSlot(line.backsector)]++;
 			total++;
 		}
 	}
 	if (missingfront)
 		I_Error("You need to fix these lines to play this map.\n");
+	return counts;
+}
 
+// Appending is checked against the sector's slice before it writes, so a
+// count that disagrees never writes past the slice.
+void AppendLine(sector_t *sector, line_t *line, const std::vector<int> &counts)
+{
+	const unsigned index = unsigned(sector - level.sectors.Data());
+	if (sector->linecount >= counts[index])
+		I_Error("P_GroupLines: miscounted");
+	sector->Lines[sector->linecount++] = line;
+}
+
+void BuildLineTables(const std::vector<int> &counts, unsigned total)
+{
+	const unsigned numsectors = level.sectors.Size();
 	linebuffer.Clear();
 	linebuffer.Resize(total);
 	line_t **next = linebuffer.Data();
@@ -202,9 +227,9 @@ void P_GroupLines()
 	}
 	for (line_t &line : level.lines)
 	{
-		line.frontsector->Lines[line.frontsector->linecount++] = &line;
+		AppendLine(line.frontsector, &line, counts);
 		if (HasOwnBack(line))
-			line.backsector->Lines[line.backsector->linecount++] = &line;
+			AppendLine(line.backsector, &line, counts);
 	}
 	for (unsigned i = 0; i < numsectors; i++)
 	{
@@ -212,9 +237,42 @@ void P_GroupLines()
 			I_Error("P_GroupLines: miscounted");
 		SetCenterSpot(level.sectors[i]);
 	}
+}
 
+} // namespace
+
+void P_GroupLines()
+{
+	// One stopwatch per step; steps 2 and 6 have no work and stay 0.
+	cycle_t times[7];
+
+	times[0].Clock();
+	SetSubsectorSectors();
+	times[0].Unclock();
+
+	times[1].Clock();
+	unsigned total;
+	const std::vector<int> counts = CountLines(total);
+	times[1].Unclock();
+
+	times[3].Clock();
+	BuildLineTables(counts, total);
+	times[3].Unclock();
+
+	times[4].Clock();
 	tagManager.HashTags();
+	times[4].Unclock();
+
+	times[5].Clock();
 	P_SetSlopes();
+	times[5].Unclock();
+
+	if (showloadtimes)
+	{
+		Printf("---Group Lines Times---\n");
+		for (int i = 0; i < 7; i++)
+			Printf(" time %d:%9.4f ms\n", i, times[i].TimeMS());
+	}
 }
 
 void P_BuildSideLoops(bool firstloop)

@@ -2,6 +2,7 @@
 
 #include "maploader/p_setup.h"
 
+#include "console/c_cvars.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
@@ -12,6 +13,8 @@ TArray<sideinit_t> sidetemp;
 int sidecount;
 TArray<vertexdata_t> vertexdatas;
 TArray<line_t *> linebuffer;
+
+CVAR(Bool, showloadtimes, false, 0)
 
 void P_FreeLevelData()
 {

@@ -2,6 +2,13 @@
 
 #include "maploader/p_bsp.h"
 
+#include <regex>
+#include <sstream>
+
+#include "console/c_cvars.h"
+
+EXTERN_CVAR(Bool, showloadtimes)
+
 namespace
 {
 
@@ -87,6 +94,64 @@ TEST_F(GroupLinesTest, LinesWithoutFrontSectorStopTheLoad)
 	PrintCapture capture;
 	EXPECT_EQ(ErrorOf([] { P_GroupLines(); }), "You need to fix these lines to play this map.\n");
 	EXPECT_EQ(capture.Text(), "The following lines do not have a front sidedef:\n 1\n 3\n");
+}
+
+TEST_F(GroupLinesTest, SectorNumbersThatDisagreeWithTheArrayAreMiscounts)
+{
+	// Both rooms' lines counted for sector 0 leave sector 1 no slice; a
+	// number past the array has no count at all. Either stops the load
+	// before a line is written outside its sector's slice.
+	const int wrongnumbers[] = {0, 2, -1};
+	for (int wrong : wrongnumbers)
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		MapDesc map = FirstTestMap();
+		map.orsek = true;
+		map.JoinRooms(0, map.AddRoom(-256, 0, 0, 256, 0, 128));
+		LoadMap(map);
+		level.sectors[1].sectornum = wrong;
+		EXPECT_EQ(ErrorOf([] { P_GroupLines(); }), "P_GroupLines: miscounted") << wrong;
+	}
+}
+
+TEST_F(GroupLinesTest, LoadTimesArePrintedPerStepWhenAsked)
+{
+	for (bool show : {false, true})
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		LoadMap(FirstTestMap());
+		showloadtimes = show;
+		PrintCapture capture;
+		P_GroupLines();
+		showloadtimes = false;
+		const std::string text = capture.Text();
+		if (!show)
+		{
+			EXPECT_EQ(text.find("Times"), std::string::npos) << text;
+			continue;
+		}
+		std::istringstream lines(text);
+		std::string line;
+		ASSERT_TRUE(std::getline(lines, line));
+		EXPECT_EQ(line, "---Group Lines Times---");
+		// Seven stopwatches, each right-aligned in 9 columns with 4 decimals.
+		const std::regex format(" time ([0-9]):([ 0-9]{3}[0-9]\\.[0-9]{4}) ms");
+		for (int i = 0; i < 7; i++)
+		{
+			ASSERT_TRUE(std::getline(lines, line)) << i;
+			std::smatch match;
+			ASSERT_TRUE(std::regex_match(line, match, format)) << line;
+			EXPECT_EQ(match[1].str(), std::to_string(i));
+			EXPECT_GE(std::stod(match[2].str()), 0.0) << line;
+			if (i == 2 || i == 6)
+			{
+				EXPECT_EQ(match[2].str(), "   0.0000");
+			}
+		}
+		EXPECT_FALSE(std::getline(lines, line)) << line;
+	}
 }
 
 TEST_F(GroupLinesTest, SidesLinkAroundTheirSector)

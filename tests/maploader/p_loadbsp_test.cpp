@@ -162,6 +162,39 @@ TEST_F(BspTest, UnusableLumpsAreReportedAndTheBspRebuilt)
 	}
 }
 
+TEST_F(BspTest, SegsMissingAfterTheLeavesFreeTheWholeTree)
+{
+	// The leaf reader already refuses a map without segs, so the leaves and
+	// nodes come from a complete copy of the map in another file.
+	for (bool omit : {true, false})
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		const MapDesc full = RoomWithBsp(false, [](auto &, auto &, auto &) {});
+		MapDesc nosegs = full;
+		if (omit)
+			nosegs.omit.insert("SEGS");
+		else
+			nosegs.raw["SEGS"] = Bytes(11, 0); // less than one record
+		Load({full.Wad("MAP01"), nosegs.Wad("MAP02")});
+		auto complete = Open("MAP01");
+		P_LoadSubsectors(complete.get());
+		P_LoadNodes(complete.get());
+		ASSERT_FALSE(ForceNodeBuild);
+		ASSERT_NE(subsectors, nullptr);
+		auto broken = Open("MAP02");
+		PrintCapture capture;
+		P_LoadSegs(broken.get());
+		EXPECT_EQ(capture.Text(), "This map has no segs.\n") << omit;
+		EXPECT_TRUE(ForceNodeBuild);
+		EXPECT_EQ(segs, nullptr);
+		EXPECT_EQ(numsegs, 0);
+		EXPECT_EQ(subsectors, nullptr);
+		EXPECT_EQ(numsubsectors, 0);
+		EXPECT_EQ(nodes, nullptr);
+	}
+}
+
 TEST_F(BspTest, NodeChildrenNameSubsectorsAndNodes)
 {
 	// Root node 1 splits at y = 128: below is node 0, which splits at
