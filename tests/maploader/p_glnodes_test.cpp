@@ -2,6 +2,8 @@
 
 #include "maploader/p_bsp.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -108,4 +110,67 @@ TEST_F(GlNodesTest, LeavesOfTwoSegsOrOneLineAreDegenerate)
 		P_SetRenderSector();
 		EXPECT_EQ((subsectors[0].flags & SSECF_DEGENERATE) != 0, c.degenerate) << c.numsegs << c.collinear;
 	}
+}
+
+TEST_F(GlNodesTest, LeavesWithoutAWallOfTheirOwnBorrowAcrossPartners)
+{
+	MapDesc map = FirstTestMap();
+	map.orsek = true;
+	map.JoinRooms(0, map.AddRoom(-256, 0, 0, 256, 0, 128));
+	LoadMap(map);
+	ASSERT_EQ(level.sectors.Size(), 2u);
+	// A one-sided wall of each room.
+	side_t *walls[2] = {};
+	for (side_t &side : level.sides)
+	{
+		if (side.linedef->backsector == nullptr && walls[side.sector->sectornum] == nullptr)
+			walls[side.sector->sectornum] = &side;
+	}
+	ASSERT_NE(walls[0], nullptr);
+	ASSERT_NE(walls[1], nullptr);
+
+	// Leaf 0 has a wall of room 0. Leaves 1 and 2 are minisegs only, in
+	// room 1: leaf 1 touches leaf 0, leaf 2 only leaf 1, so it decides
+	// a pass later. Leaf 3 touches nothing. Leaves 4 and 5 face each other
+	// across walls of different rooms, so each keeps its own.
+	struct Seg
+	{
+		int leaf;
+		int wall; // -1 for a miniseg
+		int partner;
+	};
+	const Seg layout[] = {{0, 0, -1}, {0, -1, 2}, {1, -1, 1}, {1, -1, 4}, {2, -1, 3}, {3, -1, -1},
+		{4, 0, 7}, {5, 1, 6}};
+	// The leaves' own sectors differ from the rooms their walls face.
+	const int leafsector[] = {1, 1, 1, 1, 1, 0};
+	numsegs = int(std::size(layout));
+	segs = new seg_t[std::size(layout)]();
+	numsubsectors = int(std::size(leafsector));
+	subsectors = new subsector_t[std::size(leafsector)]();
+	for (int i = 0; i < numsegs; i++)
+	{
+		seg_t &seg = segs[i];
+		subsector_t &sub = subsectors[layout[i].leaf];
+		if (sub.numsegs++ == 0)
+			sub.firstseg = &seg;
+		seg.subsector = &sub;
+		seg.v1 = &level.vertexes[0];
+		seg.v2 = &level.vertexes[1];
+		if (layout[i].wall >= 0)
+		{
+			seg.sidedef = walls[layout[i].wall];
+			seg.linedef = seg.sidedef->linedef;
+			seg.frontsector = seg.sidedef->sector;
+		}
+		if (layout[i].partner >= 0)
+			seg.partner = &segs[layout[i].partner];
+	}
+	for (int i = 0; i < numsubsectors; i++)
+		subsectors[i].sector = &level.sectors[leafsector[i]];
+
+	P_SetRenderSector();
+	const int rendersector[] = {0, 0, 0, 1, 0, 1};
+	for (int i = 0; i < numsubsectors; i++)
+		EXPECT_EQ(subsectors[i].render_sector, &level.sectors[rendersector[i]]) << i;
+	EXPECT_EQ(segs[6].partner, &segs[7]);
 }
