@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/noinit.h"
+
 // The predefined names; NAME_x is the fixed index of the name x.
 enum ENamedName
 {
@@ -23,7 +25,8 @@ extern void (*NameTableExitHook)();
 class FName
 {
 public:
-	FName() = default;
+	constexpr FName() : Index(NAME_None) {}
+	explicit FName(ENoInit) {}
 	FName(const char *text) : Index(NameData.FindName(text, false)) {}
 	// With noCreate set, a text not in the table gives None instead of a new name.
 	FName(const char *text, bool noCreate) : Index(NameData.FindName(text, noCreate)) {}
@@ -97,5 +100,5 @@ public:
 	static NameManager NameData;
 
 private:
-	int Index = NAME_None;
+	int Index;
 };

@@ -11,13 +11,15 @@
 
 #include "core/cmath.h"
 #include "core/fasttrig.h"
+#include "core/noinit.h"
 
 template<class T>
 struct TVector2
 {
-	T X = 0, Y = 0;
+	T X, Y;
 
-	constexpr TVector2() = default;
+	constexpr TVector2() : X(0), Y(0) {}
+	explicit TVector2(ENoInit) {}
 	constexpr TVector2(T x, T y) : X(x), Y(y) {}
 
 	constexpr TVector2 operator-() const { return TVector2(-X, -Y); }
@@ -63,9 +65,10 @@ struct TVector2
 template<class T>
 struct TVector3
 {
-	T X = 0, Y = 0, Z = 0;
+	T X, Y, Z;
 
-	constexpr TVector3() = default;
+	constexpr TVector3() : X(0), Y(0), Z(0) {}
+	explicit TVector3(ENoInit) {}
 	constexpr TVector3(T x, T y, T z) : X(x), Y(y), Z(z) {}
 	constexpr TVector3(const TVector2<T> &xy, T z) : X(xy.X), Y(xy.Y), Z(z) {}
 
@@ -123,9 +126,10 @@ struct TVector3
 template<class T>
 struct TAngle
 {
-	T Degrees = 0;
+	T Degrees;
 
-	constexpr TAngle() = default;
+	constexpr TAngle() : Degrees(0) {}
+	explicit TAngle(ENoInit) {}
 	constexpr explicit TAngle(T degrees) : Degrees(degrees) {}
 
 	static constexpr TAngle FromRadians(double radians) { return TAngle(T(radians * (180.0 / PI))); }

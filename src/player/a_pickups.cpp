@@ -7,4 +7,9 @@ IMPLEMENT_POINTERS_START(AInventory)
 IMPLEMENT_POINTER(Owner)
 IMPLEMENT_POINTERS_END
 
+// Constructed over the class's defaults, as every actor is.
+AInventory::AInventory() : Icon(NoInit), AltHUDIcon(NoInit)
+{
+}
+
 IMPLEMENT_CLASS(AStateProvider, false, false)

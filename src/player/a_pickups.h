@@ -12,6 +12,8 @@ class AInventory : public AActor
 	DECLARE_CLASS(AInventory, AActor)
 	HAS_OBJECT_POINTERS
 public:
+	AInventory();
+
 	TGCPtr<AActor> Owner;  // whose inventory chain holds the item; null for a pickup in the world
 	// No initialisers: the item is constructed over its class's defaults.
 	int Amount;            // how many units the item stands for

@@ -13,6 +13,8 @@ class APlayerPawn : public AActor
 {
 	DECLARE_CLASS(APlayerPawn, AActor)
 public:
+	APlayerPawn();
+
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.
 	double AttackZOffset;

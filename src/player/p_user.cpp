@@ -6,6 +6,15 @@
 
 IMPLEMENT_CLASS(APlayerPawn, false, false)
 
+// Constructed over the class's defaults, as every actor is.
+APlayerPawn::APlayerPawn()
+    : Portrait(NoInit), MorphWeapon(NoInit), Face(NoInit), SoundClass(NoInit),
+      Slot{FName(NoInit), FName(NoInit), FName(NoInit), FName(NoInit), FName(NoInit), FName(NoInit), FName(NoInit),
+          FName(NoInit), FName(NoInit), FName(NoInit)},
+      ScoreIcon(NoInit)
+{
+}
+
 int player_t::FixPointers(const DObject *old, DObject *replacement)
 {
 	int changed = 0;

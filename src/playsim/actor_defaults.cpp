@@ -33,11 +33,21 @@ void CopyFieldBlock(AActor *to, const AActor *from)
 
 } // namespace
 
-AActor::AActor() : DThinker(STAT_DEFAULT)
+// Every member whose type starts with a value of its own is constructed
+// without it: an actor is constructed over its class's defaults, and a new
+// actor made with new starts zeroed.
+AActor::AActor()
+    : DThinker(STAT_DEFAULT), pos(NoInit), SpriteAngle(NoInit), SpriteRotation(NoInit), pitch(NoInit), angle(NoInit),
+      roll(NoInit), Scale(NoInit), picnum(NoInit), VisibleStartAngle(NoInit), VisibleStartPitch(NoInit),
+      VisibleEndAngle(NoInit), VisibleEndPitch(NoInit), RenderListPos(NoInit), Vel(NoInit), floorpic(NoInit),
+      ceilingpic(NoInit), SpawnPoint(NoInit), Species(NoInit), PoisonDamageType(NoInit),
+      PoisonDamageTypeReceived(NoInit), DamageType(NoInit), DamageTypeReceived(NoInit), PainType(NoInit),
+      DeathType(NoInit), Prev(NoInit), PrevAngles{DAngle(NoInit), DAngle(NoInit), DAngle(NoInit)},
+      BloodType(NoInit), BloodType2(NoInit), BloodType3(NoInit)
 {
 }
 
-AActor::AActor(const AActor &other) : DThinker(STAT_DEFAULT)
+AActor::AActor(const AActor &other) : AActor()
 {
 	CopyFieldBlock(this, &other);
 }

@@ -7,6 +7,7 @@
 
 #include "core/fstring.h"
 #include "core/name.h"
+#include "core/noinit.h"
 #include "core/tarray.h"
 #include "video/palentry.h"
 
@@ -59,7 +60,8 @@ enum FTextureFormat : uint32_t
 class FTextureID
 {
 public:
-	constexpr FTextureID() = default;
+	constexpr FTextureID() : texnum(-1) {}
+	explicit FTextureID(ENoInit) {}
 	constexpr explicit FTextureID(int num) : texnum(num) {}
 
 	bool isNull() const { return texnum == 0; }
@@ -75,7 +77,7 @@ public:
 	FTextureID operator+(int n) const;
 
 private:
-	int texnum = -1;
+	int texnum;
 };
 
 class FTexture

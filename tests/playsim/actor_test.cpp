@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,49 @@ TEST_F(ActorTest, AssigningADefaultKeepsTheHeaderAndTheLinks)
 	EXPECT_EQ(copy.BurnHeight, 3);
 	copy.Destroy();
 	copy.Release();
+}
+
+TEST_F(ActorTest, ConstructionLeavesEveryDefaultOfEveryActorClass)
+{
+	// An actor is constructed over its class's defaults, so no native member
+	// may have a constructor of its own that writes it: a name, a texture, a
+	// vector or an angle set in a class's defaults must come through as set.
+	// Every other native byte gets a value no constructor gives.
+	int classes = 0;
+	const unsigned count = PClass::AllClasses.Size();
+	for (unsigned c = 0; c < count; c++)
+	{
+		PClass *native = PClass::AllClasses[c];
+		if (native->IsScriptDerived || native->NativeConstructor == nullptr || native->Size == ~0u ||
+		    !native->InheritsFrom(RUNTIME_CLASS(AActor)))
+			continue;
+		SCOPED_TRACE(native->TypeIdent.GetChars());
+		classes++;
+		const std::string name = std::string("Patterned") + native->TypeIdent.GetChars();
+		PClass *cls = native->CreateDerivedClass(FName(name.c_str()), native->Size);
+		const size_t first = sizeof(DThinker), end = native->NativeSize;
+		std::vector<uint8_t> clean(cls->DefaultInstance + first, cls->DefaultInstance + end);
+		for (size_t i = first; i < end; i++)
+			cls->DefaultInstance[i] = uint8_t(i * 37 + 11);
+		// Defaults hold no objects: the collected pointers stay null, as
+		// their constructors make them.
+		cls->BuildFlatPointers();
+		for (const uint32_t *offset = cls->FlatPointerOffsets; *offset != ~0u; offset++)
+			memset(cls->DefaultInstance + *offset, 0, sizeof(void *));
+
+		DObject *made = cls->CreateNew();
+		auto *bytes = reinterpret_cast<uint8_t *>(made);
+		size_t changed = 0;
+		for (size_t i = first; i < end; i++)
+			changed += bytes[i] != cls->DefaultInstance[i];
+		EXPECT_EQ(changed, 0u);
+
+		// Destroyed with the clean defaults, which hold no stray pointers.
+		memcpy(bytes + first, clean.data(), clean.size());
+		memcpy(cls->DefaultInstance + first, clean.data(), clean.size());
+		made->Destroy();
+	}
+	EXPECT_GE(classes, 3);
 }
 
 TEST_F(ActorTest, DestroyingRunsTheStepsInOrder)
