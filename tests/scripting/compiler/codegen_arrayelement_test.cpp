@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "scripting/compiler/codegen_arithmetic.h"
 #include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_member.h"
 #include "codegen_body_testing.h"
@@ -158,6 +159,41 @@ TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
 	auto *q = konst.Arg(NewPointer(Holder), "q");
 	ASSERT_TRUE(konst.Compile(Block({Return(new FxArrayElement(Member(q, Dyn), Int(3)))}))) << konst.Messages;
 	EXPECT_TRUE(konst.Run({VMValue(base)}).Aborted);
+}
+
+TEST_F(ArrayElementTest, ConstantArrayBeyondTheOperandRangeKeepsTheIndexVariable)
+{
+	FBody body({TypeSInt32});
+	auto *i = body.Arg(TypeSInt32, "i");
+	// Enough other constants first that the array starts past what the
+	// 8-bit base operand can reach.
+	for (int k = 0; k < 300; ++k)
+		body.Build.GetConstantInt(100000 + k);
+	TArray<FxExpression *> values;
+	for (int v : {10, 20, 30, 40})
+		values.Push(Int(v));
+	auto *table = new FxStaticArray(TypeSInt32, FName("table"), values, Here);
+	// table[i] + i: the index variable is read again after the element.
+	auto *element = new FxArrayElement(new FxStaticArrayVariable(table, Here), Use(i));
+	ASSERT_TRUE(body.Compile(Block({table, Return(new FxAddSub('+', element, Use(i)))}))) << body.Messages;
+	ASSERT_GE(table->StackOffset, 256);
+	// The sum goes into a register of its own, which the load then reads
+	// with a base of 0. (The base constant itself is past a byte too, so
+	// the builder may route it through a register.)
+	const std::vector<int> ops = body.Ops();
+	const auto load = std::find(ops.begin(), ops.end(), OP_LK_R);
+	ASSERT_NE(load, ops.end());
+	ASSERT_NE(load, ops.begin());
+	const VMOP &l = body.Build.Code[load - ops.begin()];
+	const VMOP &sum = body.Build.Code[load - ops.begin() - 1];
+	EXPECT_EQ(l.c, 0);
+	EXPECT_TRUE(sum.op == OP_ADD_RK || sum.op == OP_ADD_RR) << int(sum.op);
+	EXPECT_EQ(sum.b, i->RegNumber);
+	EXPECT_EQ(sum.a, l.b);
+	EXPECT_NE(sum.a, i->RegNumber);
+	for (int at = 0; at < 4; ++at)
+		EXPECT_EQ(body.Run({VMValue(at)}).D, 10 * (at + 1) + at) << at;
+	EXPECT_TRUE(body.Run({VMValue(4)}).Aborted);
 }
 
 } // namespace
