@@ -133,6 +133,52 @@ TEST_F(ArrayElementTest, ElementsOfTwelveBytesScaleByMultiplication)
 	delete out;
 }
 
+TEST_F(ArrayElementTest, IndexScalingAndTheBoundOfLargeArrays)
+{
+	struct Case
+	{
+		const char *what;
+		PType *element;
+		unsigned count;
+		std::vector<int> ops;
+		int shift; // -1: none
+	} cases[] = {
+		{"bytes", TypeUInt8, 4, {OP_ADDA_RK, OP_BOUND, OP_LBU_R, OP_RET}, -1},
+		{"shorts", TypeSInt16, 4, {OP_ADDA_RK, OP_BOUND, OP_SLL_RI, OP_LH_R, OP_RET}, 1},
+		{"pointers", NewPointer(TypeSInt32), 4, {OP_ADDA_RK, OP_BOUND, OP_SLL_RI, OP_LP_R, OP_RET}, 3},
+		// A count past the 16-bit operand goes by a constant.
+		{"70000 ints", TypeSInt32, 70000, {OP_ADDA_RK, OP_BOUND_K, OP_SLL_RI, OP_LW_R, OP_RET}, 2},
+	};
+	for (const Case &c : cases)
+	{
+		PStruct *holder = NewStruct(FName((std::string("ScaleHolder") + std::to_string(c.count) + c.what[0]).c_str()), nullptr);
+		if (holder->FieldList.Size() == 0)
+		{
+			holder->AddField(FName("pad"), TypeSInt32);
+			holder->AddField(FName("items"), NewArray(c.element, c.count));
+		}
+		FBody body({c.element});
+		auto *p = body.Arg(NewPointer(holder), "p");
+		auto *i = body.Arg(TypeSInt32, "i");
+		ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(Member(p, holder->FieldList[1]), Use(i)))})))
+		    << c.what << body.Messages;
+		EXPECT_EQ(body.Ops(), c.ops) << c.what;
+		if (c.shift >= 0)
+		{
+			EXPECT_EQ(body.Build.Code[2].c, c.shift) << c.what;
+		}
+		if (c.count >= 65536)
+		{
+			EXPECT_EQ(body.Build.IntConstants[body.Build.Code[1].i16u], int(c.count)) << c.what;
+			std::vector<int> memory(c.count + 2);
+			memory[1 + c.count - 1] = 123;
+			void *base = memory.data();
+			EXPECT_EQ(body.Run({VMValue(base), VMValue(int(c.count) - 1)}).D, 123) << c.what;
+			EXPECT_TRUE(body.Run({VMValue(base), VMValue(int(c.count))}).Aborted) << c.what;
+		}
+	}
+}
+
 TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
 {
 	FBody body({TypeSInt32});
