@@ -402,6 +402,21 @@ TEST_F(CallTest, ReturnedCallsAreTailCalls)
 	EXPECT_EQ(Received, std::vector<std::string>{"i3"});
 }
 
+TEST_F(CallTest, NoTailCallWhileTheFrameHoldsLocals)
+{
+	PFunction *plain = MakeFunction("Plain", {{TypeSInt32, "a", 0}}, {TypeSInt32});
+	FBody body({TypeSInt32});
+	// As the build list sets it up for a body with locals in the extra space.
+	body.Build.FramePointer = ExpEmit(&body.Build, REGT_POINTER);
+	body.Build.FramePointer.Fixed = true;
+	ASSERT_TRUE(body.Compile(Block({Return(Call(plain, {Int(3)}))}))) << body.Messages;
+	const std::vector<int> ops = body.Ops();
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_TAIL_K), 0);
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_CALL_K), 1);
+	EXPECT_EQ(ops.back(), OP_RET);
+	EXPECT_EQ(Execute(body.Impl, {}, REGT_INT).D, 10);
+}
+
 TEST_F(CallTest, SeveralResults)
 {
 	PFunction *three = MakeFunction("Three", {}, {TypeSInt32, TypeSInt32, TypeSInt32});
