@@ -388,6 +388,29 @@ TEST_F(CallTest, ScopeCheckedAtRunTimeForVirtualScopeCallees)
 	EXPECT_EQ(body.Build.Code[0].b, 1 + 1); // the ui side, plus one
 	EXPECT_EQ(body.Build.AddressConstants[body.Build.Code[0].c], vs->VariantList[0].Impl);
 	delete out;
+
+	// At run time the object's own class decides: a play subclass refuses
+	// the ui caller before the callee runs.
+	FBody run;
+	run.Func->VariantList[0].VariantFlags |= VFLAG_UI;
+	auto *self = run.Arg(selftype, "self");
+	ASSERT_TRUE(run.Compile(Block({Call(vs, {}, Use(self))}))) << run.Messages;
+	PClass *playclass = RUNTIME_CLASS(DTestNodeA);
+	const auto savedflags = playclass->ObjFlags;
+	playclass->ObjFlags |= 0x10000;
+	DTestNode *datanode = new DTestNode;
+	DTestNode *playnode = new DTestNodeA;
+	Received.clear();
+	FOutcome allowed = run.Run({VMValue(datanode)});
+	EXPECT_FALSE(allowed.Aborted) << allowed.Printed;
+	EXPECT_EQ(Received, std::vector<std::string>{"p"});
+	Received.clear();
+	FOutcome refused = run.Run({VMValue(playnode)});
+	playclass->ObjFlags = savedflags;
+	EXPECT_TRUE(refused.Aborted);
+	EXPECT_NE(refused.Printed.find("Cannot call play function"), std::string::npos) << refused.Printed;
+	EXPECT_NE(refused.Printed.find("from ui context"), std::string::npos) << refused.Printed;
+	EXPECT_TRUE(Received.empty());
 }
 
 TEST_F(CallTest, ReturnedCallsAreTailCalls)
