@@ -1,9 +1,10 @@
 // Resolving and emitting the storage and call expressions that follow
 // operators in number in every script body: member chains four structs
 // deep through an object pointer, plain and compound assignments to them,
-// increments of locals and members, multiple assignments, and calls of a
-// function with six optional parameters passed by name. items_per_second
-// counts expressions.
+// increments of locals and members, multiple assignments, calls of a
+// function with six optional parameters passed by name, and elements of a
+// fixed array of 12-byte structs (constant and variable indices) and of a
+// dynamic array. items_per_second counts expressions.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen.h"
 #include "scripting/compiler/codegen_arithmetic.h"
+#include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_assign.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_functioncall.h"
@@ -36,6 +38,9 @@ struct FWorld
 	PStruct *Levels[4];
 	PField *Inner[3]; // level i holds level i + 1
 	PField *Leaf;     // an int of the deepest level
+	PField *Cells;    // level 0: a fixed array of 12-byte structs
+	PField *CellB;    // the middle int of a cell
+	PField *List;     // level 0: a dynamic array of ints
 	PFunction *Options; // six optional int parameters, one result
 	PFunction *Pair;    // two results
 };
@@ -54,6 +59,12 @@ FWorld MakeWorld()
 		else
 			w.Inner[i] = w.Levels[i]->AddField(FName("inner"), w.Levels[i + 1]);
 	}
+	PStruct *cell = NewStruct(FName("BenchCell"), nullptr);
+	cell->AddField(FName("a"), TypeSInt32);
+	w.CellB = cell->AddField(FName("b"), TypeSInt32);
+	cell->AddField(FName("c"), TypeSInt32);
+	w.Cells = w.Levels[0]->AddField(FName("cells"), NewArray(cell, 8));
+	w.List = w.Levels[0]->AddField(FName("list"), NewDynArray(TypeSInt32));
 	TArray<PType *> rets, args;
 	TArray<uint32_t> flags;
 	TArray<FName> names;
@@ -96,6 +107,18 @@ struct FBodyMaker
 		return new FxStructMember(x, World.Leaf, Where);
 	}
 
+	FxExpression *Cell(FxExpression *index)
+	{
+		auto *cells = new FxClassMember(new FxLocalVariable(Object, Where), World.Cells, Where);
+		return new FxStructMember(new FxArrayElement(cells, index), World.CellB, Where);
+	}
+
+	FxExpression *ListElement()
+	{
+		auto *list = new FxClassMember(new FxLocalVariable(Object, Where), World.List, Where);
+		return new FxArrayElement(list, new FxLocalVariable(Count, Where));
+	}
+
 	FxExpression *Call()
 	{
 		TArray<FxExpression *> args;
@@ -116,7 +139,7 @@ struct FBodyMaker
 	FxExpression *Piece(int kind)
 	{
 		Expressions++;
-		switch (kind % 7)
+		switch (kind % 10)
 		{
 		case 0: return new FxAssign(new FxLocalVariable(Count, Where), Chain());
 		case 1: return new FxAssign(Chain(), new FxLocalVariable(Count, Where));
@@ -124,6 +147,9 @@ struct FBodyMaker
 		case 3: return new FxPostIncrDecr(Chain(), TK_Incr);
 		case 4: return new FxPreIncrDecr(new FxLocalVariable(Amount, Where), TK_Decr);
 		case 5: return new FxAssign(new FxLocalVariable(Count, Where), Call());
+		case 6: return new FxAssign(new FxLocalVariable(Count, Where), Cell(new FxConstant(5, Where)));
+		case 7: return new FxAssign(Cell(new FxLocalVariable(Count, Where)), new FxConstant(2, Where));
+		case 8: return new FxAssign(new FxLocalVariable(Count, Where), ListElement());
 		default:
 		{
 			TArray<FxExpression *> dests;

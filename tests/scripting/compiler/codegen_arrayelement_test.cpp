@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "scripting/compiler/codegen_arithmetic.h"
 #include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_member.h"
 #include "codegen_body_testing.h"
@@ -132,6 +133,52 @@ TEST_F(ArrayElementTest, ElementsOfTwelveBytesScaleByMultiplication)
 	delete out;
 }
 
+TEST_F(ArrayElementTest, IndexScalingAndTheBoundOfLargeArrays)
+{
+	struct Case
+	{
+		const char *what;
+		PType *element;
+		unsigned count;
+		std::vector<int> ops;
+		int shift; // -1: none
+	} cases[] = {
+		{"bytes", TypeUInt8, 4, {OP_ADDA_RK, OP_BOUND, OP_LBU_R, OP_RET}, -1},
+		{"shorts", TypeSInt16, 4, {OP_ADDA_RK, OP_BOUND, OP_SLL_RI, OP_LH_R, OP_RET}, 1},
+		{"pointers", NewPointer(TypeSInt32), 4, {OP_ADDA_RK, OP_BOUND, OP_SLL_RI, OP_LP_R, OP_RET}, 3},
+		// A count past the 16-bit operand goes by a constant.
+		{"70000 ints", TypeSInt32, 70000, {OP_ADDA_RK, OP_BOUND_K, OP_SLL_RI, OP_LW_R, OP_RET}, 2},
+	};
+	for (const Case &c : cases)
+	{
+		PStruct *holder = NewStruct(FName((std::string("ScaleHolder") + std::to_string(c.count) + c.what[0]).c_str()), nullptr);
+		if (holder->FieldList.Size() == 0)
+		{
+			holder->AddField(FName("pad"), TypeSInt32);
+			holder->AddField(FName("items"), NewArray(c.element, c.count));
+		}
+		FBody body({c.element});
+		auto *p = body.Arg(NewPointer(holder), "p");
+		auto *i = body.Arg(TypeSInt32, "i");
+		ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(Member(p, holder->FieldList[1]), Use(i)))})))
+		    << c.what << body.Messages;
+		EXPECT_EQ(body.Ops(), c.ops) << c.what;
+		if (c.shift >= 0)
+		{
+			EXPECT_EQ(body.Build.Code[2].c, c.shift) << c.what;
+		}
+		if (c.count >= 65536)
+		{
+			EXPECT_EQ(body.Build.IntConstants[body.Build.Code[1].i16u], int(c.count)) << c.what;
+			std::vector<int> memory(c.count + 2);
+			memory[1 + c.count - 1] = 123;
+			void *base = memory.data();
+			EXPECT_EQ(body.Run({VMValue(base), VMValue(int(c.count) - 1)}).D, 123) << c.what;
+			EXPECT_TRUE(body.Run({VMValue(base), VMValue(int(c.count))}).Aborted) << c.what;
+		}
+	}
+}
+
 TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
 {
 	FBody body({TypeSInt32});
@@ -158,6 +205,41 @@ TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
 	auto *q = konst.Arg(NewPointer(Holder), "q");
 	ASSERT_TRUE(konst.Compile(Block({Return(new FxArrayElement(Member(q, Dyn), Int(3)))}))) << konst.Messages;
 	EXPECT_TRUE(konst.Run({VMValue(base)}).Aborted);
+}
+
+TEST_F(ArrayElementTest, ConstantArrayBeyondTheOperandRangeKeepsTheIndexVariable)
+{
+	FBody body({TypeSInt32});
+	auto *i = body.Arg(TypeSInt32, "i");
+	// Enough other constants first that the array starts past what the
+	// 8-bit base operand can reach.
+	for (int k = 0; k < 300; ++k)
+		body.Build.GetConstantInt(100000 + k);
+	TArray<FxExpression *> values;
+	for (int v : {10, 20, 30, 40})
+		values.Push(Int(v));
+	auto *table = new FxStaticArray(TypeSInt32, FName("table"), values, Here);
+	// table[i] + i: the index variable is read again after the element.
+	auto *element = new FxArrayElement(new FxStaticArrayVariable(table, Here), Use(i));
+	ASSERT_TRUE(body.Compile(Block({table, Return(new FxAddSub('+', element, Use(i)))}))) << body.Messages;
+	ASSERT_GE(table->StackOffset, 256);
+	// The sum goes into a register of its own, which the load then reads
+	// with a base of 0. (The base constant itself is past a byte too, so
+	// the builder may route it through a register.)
+	const std::vector<int> ops = body.Ops();
+	const auto load = std::find(ops.begin(), ops.end(), OP_LK_R);
+	ASSERT_NE(load, ops.end());
+	ASSERT_NE(load, ops.begin());
+	const VMOP &l = body.Build.Code[load - ops.begin()];
+	const VMOP &sum = body.Build.Code[load - ops.begin() - 1];
+	EXPECT_EQ(l.c, 0);
+	EXPECT_TRUE(sum.op == OP_ADD_RK || sum.op == OP_ADD_RR) << int(sum.op);
+	EXPECT_EQ(sum.b, i->RegNumber);
+	EXPECT_EQ(sum.a, l.b);
+	EXPECT_NE(sum.a, i->RegNumber);
+	for (int at = 0; at < 4; ++at)
+		EXPECT_EQ(body.Run({VMValue(at)}).D, 10 * (at + 1) + at) << at;
+	EXPECT_TRUE(body.Run({VMValue(4)}).Aborted);
 }
 
 } // namespace

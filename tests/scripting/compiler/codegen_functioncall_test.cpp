@@ -35,6 +35,16 @@ int Record(VMValue *param, TArray<VMValue> &, int numparam, VMReturn *rets, int 
 	return numrets;
 }
 
+// An override: records like Record, then says it ran, and returns 99.
+int RecordOverride(VMValue *param, TArray<VMValue> &defaults, int numparam, VMReturn *rets, int numrets)
+{
+	Record(param, defaults, numparam, rets, numrets);
+	Received.push_back("override");
+	for (int i = 0; i < numrets; ++i)
+		rets[i].SetInt(99);
+	return numrets;
+}
+
 struct FParam
 {
 	PType *Type; // null: a variable list from here
@@ -285,6 +295,66 @@ TEST_F(CallTest, CallForms)
 	delete out;
 }
 
+TEST_F(CallTest, VirtualCallsDispatchThroughTheObjectsClass)
+{
+	PClass *base = RUNTIME_CLASS(DTestNode);
+	PClass *derived = RUNTIME_CLASS(DTestNodeA);
+	PType *selftype = NewPointer(base);
+	PFunction *v = MakeFunction("V", {{selftype, "self", 0}, {TypeSInt32, "a", 0}}, {TypeSInt32},
+	    VFLAG_Method | VFLAG_Virtual, base);
+	VMFunction *baseimpl = v->VariantList[0].Impl;
+	baseimpl->VirtualIndex = 2;
+	auto *overrideimpl = new VMNativeFunction(RecordOverride, FName("VOverride"));
+	const TArray<VMFunction *> savedbase = base->VirtualTable;
+	const TArray<VMFunction *> savedderived = derived->VirtualTable;
+	base->VirtualTable.Clear();
+	derived->VirtualTable.Clear();
+	for (int i = 0; i < 3; ++i)
+	{
+		base->VirtualTable.Push(i == 2 ? baseimpl : nullptr);
+		derived->VirtualTable.Push(i == 2 ? static_cast<VMFunction *>(overrideimpl) : nullptr);
+	}
+	DTestNode *plainnode = new DTestNode;
+	DTestNode *derivednode = new DTestNodeA;
+
+	// As a statement (OP_CALL) and as the returned value (OP_TAIL).
+	FBody called({TypeSInt32});
+	auto *self = called.Arg(selftype, "self");
+	auto *result = new FxLocalVariableDeclaration(TypeSInt32, FName("r"), Call(v, {Int(4)}, Use(self)), 0, Here);
+	ASSERT_TRUE(called.Compile(Block({result, Return(new FxLocalVariable(result, Here))}))) << called.Messages;
+	FBody tail({TypeSInt32});
+	auto *tailself = tail.Arg(selftype, "self");
+	ASSERT_TRUE(tail.Compile(Block({Return(Call(v, {Int(5)}, Use(tailself)))}))) << tail.Messages;
+	const std::vector<int> calledops = called.Ops();
+	EXPECT_NE(std::find(calledops.begin(), calledops.end(), OP_CALL), calledops.end());
+	const std::vector<int> tailops = tail.Ops();
+	EXPECT_NE(std::find(tailops.begin(), tailops.end(), OP_TAIL), tailops.end());
+
+	struct Case
+	{
+		const char *what;
+		FBody &body;
+		DTestNode *node;
+		int result;
+		std::vector<std::string> received;
+	} cases[] = {
+		{"call on the base class", called, plainnode, 10, {"p", "i4"}},
+		{"call on the derived class", called, derivednode, 99, {"p", "i4", "override"}},
+		{"tail call on the base class", tail, plainnode, 10, {"p", "i5"}},
+		{"tail call on the derived class", tail, derivednode, 99, {"p", "i5", "override"}},
+	};
+	for (const Case &c : cases)
+	{
+		Received.clear();
+		FOutcome out = c.body.Run({VMValue(static_cast<DObject *>(c.node))});
+		EXPECT_FALSE(out.Aborted) << c.what << out.Printed;
+		EXPECT_EQ(out.D, c.result) << c.what;
+		EXPECT_EQ(Received, c.received) << c.what;
+	}
+	base->VirtualTable = savedbase;
+	derived->VirtualTable = savedderived;
+}
+
 TEST_F(CallTest, ActionsPassTheCallersInvokerAndState)
 {
 	PClass *cls = RUNTIME_CLASS(DTestNode);
@@ -318,6 +388,29 @@ TEST_F(CallTest, ScopeCheckedAtRunTimeForVirtualScopeCallees)
 	EXPECT_EQ(body.Build.Code[0].b, 1 + 1); // the ui side, plus one
 	EXPECT_EQ(body.Build.AddressConstants[body.Build.Code[0].c], vs->VariantList[0].Impl);
 	delete out;
+
+	// At run time the object's own class decides: a play subclass refuses
+	// the ui caller before the callee runs.
+	FBody run;
+	run.Func->VariantList[0].VariantFlags |= VFLAG_UI;
+	auto *self = run.Arg(selftype, "self");
+	ASSERT_TRUE(run.Compile(Block({Call(vs, {}, Use(self))}))) << run.Messages;
+	PClass *playclass = RUNTIME_CLASS(DTestNodeA);
+	const auto savedflags = playclass->ObjFlags;
+	playclass->ObjFlags |= 0x10000;
+	DTestNode *datanode = new DTestNode;
+	DTestNode *playnode = new DTestNodeA;
+	Received.clear();
+	FOutcome allowed = run.Run({VMValue(datanode)});
+	EXPECT_FALSE(allowed.Aborted) << allowed.Printed;
+	EXPECT_EQ(Received, std::vector<std::string>{"p"});
+	Received.clear();
+	FOutcome refused = run.Run({VMValue(playnode)});
+	playclass->ObjFlags = savedflags;
+	EXPECT_TRUE(refused.Aborted);
+	EXPECT_NE(refused.Printed.find("Cannot call play function"), std::string::npos) << refused.Printed;
+	EXPECT_NE(refused.Printed.find("from ui context"), std::string::npos) << refused.Printed;
+	EXPECT_TRUE(Received.empty());
 }
 
 TEST_F(CallTest, ReturnedCallsAreTailCalls)
@@ -330,6 +423,21 @@ TEST_F(CallTest, ReturnedCallsAreTailCalls)
 	Received.clear();
 	EXPECT_EQ(Execute(body.Impl, {}, REGT_INT).D, 10);
 	EXPECT_EQ(Received, std::vector<std::string>{"i3"});
+}
+
+TEST_F(CallTest, NoTailCallWhileTheFrameHoldsLocals)
+{
+	PFunction *plain = MakeFunction("Plain", {{TypeSInt32, "a", 0}}, {TypeSInt32});
+	FBody body({TypeSInt32});
+	// As the build list sets it up for a body with locals in the extra space.
+	body.Build.FramePointer = ExpEmit(&body.Build, REGT_POINTER);
+	body.Build.FramePointer.Fixed = true;
+	ASSERT_TRUE(body.Compile(Block({Return(Call(plain, {Int(3)}))}))) << body.Messages;
+	const std::vector<int> ops = body.Ops();
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_TAIL_K), 0);
+	EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_CALL_K), 1);
+	EXPECT_EQ(ops.back(), OP_RET);
+	EXPECT_EQ(Execute(body.Impl, {}, REGT_INT).D, 10);
 }
 
 TEST_F(CallTest, SeveralResults)
