@@ -18,7 +18,7 @@ class AInventory;
 class FDecalBase;
 class FSerializer;
 class FStateDefinitions;
-struct FStrifeDialogueNode;
+struct FCalvurDialogueNode;
 class PClassActor;
 class VMFunction;
 struct FBlockNode;
@@ -636,7 +636,7 @@ public:
 	FState *MeleeState;
 	FState *MissileState;
 	int ConversationRoot;          // -1 none
-	FStrifeDialogueNode *Conversation;
+	FCalvurDialogueNode *Conversation;
 	// Until the decal library resolves it, the index of the decal's name.
 	FDecalBase *DecalGenerator;
 	DVector3 Prev;                 // at the last interpolation snapshot
