@@ -61,6 +61,19 @@ int FTexture::CopyTrueColorTranslated(FBitmap *bmp, int x, int y, int rotate, FR
 	return 0;
 }
 
+void FTexture::CopySize(const FTexture *source)
+{
+	Width = source->Width;
+	Height = source->Height;
+	OffsetX = source->OffsetX;
+	OffsetY = source->OffsetY;
+	WidthBits = source->WidthBits;
+	HeightBits = source->HeightBits;
+	ScaleX = source->ScaleX;
+	ScaleY = source->ScaleY;
+	WidthMask = uint16_t((1 << WidthBits) - 1);
+}
+
 bool FTexture::UseBasePalette()
 {
 	return true;

@@ -118,6 +118,9 @@ public:
 	virtual void HackHack(int newheight);
 
 	void CalcBitSize();
+	// Takes the size, offsets, bit sizes and scale of a texture this one
+	// shows in another form.
+	void CopySize(const FTexture *source);
 	// The size drawn on screen; a size not above 0 keeps that axis's scale.
 	void SetScaledSize(int w, int h);
 	// One allocation: Width column pointers, then the columns' span arrays.

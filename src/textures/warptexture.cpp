@@ -91,17 +91,9 @@ void WarpBuffer(uint8_t *dest, const uint8_t *source, int width, int height, int
 
 FWarpTexture::FWarpTexture(FTexture *source, int warptype) : FTexture(nullptr, -1), SourceTexture(source)
 {
-	Width = source->Width;
-	Height = source->Height;
-	OffsetX = source->OffsetX;
-	OffsetY = source->OffsetY;
-	WidthBits = source->WidthBits;
-	HeightBits = source->HeightBits;
-	ScaleX = source->ScaleX;
-	ScaleY = source->ScaleY;
+	CopySize(source);
 	NoDecals = source->NoDecals;
 	Rotations = source->Rotations;
-	WidthMask = uint16_t((1 << WidthBits) - 1);
 	WarpKind = warptype;
 	SetupMultipliers(128, 128);
 }

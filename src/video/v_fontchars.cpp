@@ -67,15 +67,7 @@ void FFontGlyph::SetSourceRemap(const uint8_t *sourceremap)
 FFontChar1::FFontChar1(FTexture *sourcelump) : FFontGlyph(""), Source(sourcelump)
 {
 	UseType = TEXUSE_FontChar;
-	Width = Source->Width;
-	Height = Source->Height;
-	OffsetX = Source->OffsetX;
-	OffsetY = Source->OffsetY;
-	WidthBits = Source->WidthBits;
-	HeightBits = Source->HeightBits;
-	ScaleX = Source->ScaleX;
-	ScaleY = Source->ScaleY;
-	WidthMask = uint16_t((1 << WidthBits) - 1);
+	CopySize(Source);
 }
 
 void FFontChar1::MakeTexture()
