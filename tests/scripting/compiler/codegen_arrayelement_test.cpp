@@ -115,7 +115,9 @@ TEST_F(ArrayElementTest, VariableIndexIsCheckedAndScaled)
 	FOutcome past = body.Run({VMValue(base), VMValue(3)});
 	EXPECT_TRUE(past.Aborted);
 	EXPECT_NE(past.Printed.find("Max.index = 3, current index = 3"), std::string::npos) << past.Printed;
-	EXPECT_TRUE(body.Run({VMValue(base), VMValue(-1)}).Aborted);
+	FOutcome negative = body.Run({VMValue(base), VMValue(-1)});
+	EXPECT_TRUE(negative.Aborted);
+	EXPECT_NE(negative.Printed.find("Negative current index = -1"), std::string::npos) << negative.Printed;
 }
 
 TEST_F(ArrayElementTest, ElementsOfTwelveBytesScaleByMultiplication)
