@@ -22,6 +22,11 @@ enum
 enum
 {
 	GI_MAPxx = 0x1, // maps are named MAPxx, not ExMy
+	// The base game's IWADINFO compatibility flags "Shorttex" and "Stairs":
+	// its own maps want short textures and the old light levels, and the
+	// old stair building.
+	GI_COMPATSHORTTEX = 0x10,
+	GI_COMPATSTAIRS = 0x20,
 };
 
 // The bevel around a reduced view: the corner pieces are drawn offset

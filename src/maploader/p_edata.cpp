@@ -5,3 +5,7 @@
 void ProcessEDLinedef(line_t *, int)
 {
 }
+
+void ProcessEDMapthing(FMapThing *, int)
+{
+}

@@ -5,7 +5,9 @@
 #include "console/c_cvars.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
+#include "maploader/mapthing.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_terrain.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -30,6 +32,9 @@ void P_FreeLevelData()
 	P_FreeNodes();
 	P_FreeBlockMap();
 	P_FreeReject();
+	MapThingsConverted.Clear();
+	MapThingsUserDataIndex.Clear();
+	MapThingsUserData.Clear();
 }
 
 // Levels own no block arenas yet.
@@ -37,7 +42,8 @@ void P_FreeExtraLevelData()
 {
 }
 
-// None of the play code's definitions is read yet.
+// Of the play code's definitions only the terrains are read so far.
 void P_Init()
 {
+	P_InitTerrainTypes();
 }

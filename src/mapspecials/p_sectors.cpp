@@ -1,8 +1,12 @@
 // Sector operations of the map specials.
 
+#include "mapspecials/p_sectors.h"
+
 #include "maploader/r_defs.h"
 
-// Floor clipping follows the floor's terrain, which no actor reads yet.
+FFloorClipStandIn FloorClipStandIn;
+
 void sector_t::AdjustFloorClip() const
 {
+	FloorClipStandIn.Sectors.Push(this);
 }

@@ -2,6 +2,9 @@
 // The legacy map script interpreter, as the rest of the engine sees it.
 
 #include "core/i_error.h"
+#include "core/tarray.h"
+
+class AActor;
 
 // A fault in a map's legacy script.
 class CQuilletScriptError : public CYelkError
@@ -12,3 +15,14 @@ public:
 
 // Destroys the interpreter's global scope and drops its soft root.
 void QS_Close();
+
+// Appends a spawned map thing, null for one that spawned nothing, to the
+// script's list of the map's things, in map order.
+void T_AddSpawnedThing(AActor *actor);
+
+// No script keeps the list yet: the things are recorded here in order.
+struct FSpawnedThingsStandIn
+{
+	TArray<AActor *> Things;
+};
+extern FSpawnedThingsStandIn SpawnedThingsStandIn;

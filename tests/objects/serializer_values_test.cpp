@@ -893,9 +893,10 @@ TEST_F(SerializerValueTest, ScriptNumbersAreNamesWhenNegative)
 
 TEST_F(SerializerValueTest, TerrainsByName)
 {
-	TerrainNames.Clear();
-	TerrainNames.Push(FName("Water"));
-	TerrainNames.Push(FName("Lava"));
+	Terrains.Clear();
+	Terrains.Reserve(2);
+	Terrains[0].TerrainName = "Water";
+	Terrains[1].TerrainName = "Lava";
 	std::string text = WriteDocument([](FSerializer &arc) {
 		int lava = 1, water = 0, def = 0;
 		arc.Terrain("lava", lava, &def);
@@ -917,7 +918,7 @@ TEST_F(SerializerValueTest, TerrainsByName)
 	EXPECT_EQ(a, 1);
 	EXPECT_EQ(b, -1);
 	EXPECT_EQ(absent, 1);
-	TerrainNames.Clear();
+	Terrains.Clear();
 }
 
 TEST_F(SerializerValueTest, SpritesByName)
