@@ -756,11 +756,8 @@ protected:
 	void SetUp() override
 	{
 		DisplayTest::SetUp();
-		// Greys, so that the crossfade's tables exist.
-		PaletteBytes pal(768);
-		for (int i = 0; i < 256; i++)
-			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
-		GPalette.SetPalette(pal.data());
+		// The crossfade blends through the palette's tables.
+		GPalette.SetPalette(GreyPalette().data());
 		ColorMatcher.SetPalette(GPalette.Colors);
 		V_BuildTransTables(GPalette.Colors);
 		// The clock picks its kind on first use; the noting stand-in goes
