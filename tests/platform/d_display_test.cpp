@@ -838,7 +838,8 @@ TEST_F(WipeRunTest, AFailureInsideTheWipeThawsTimeAndResumesSound)
 		CallTrace.Observer = nullptr;
 		EXPECT_TRUE(caught) << c.name << ": the error goes on";
 		EXPECT_TRUE(InOrder({"WipeDo 1", c.failing, "WipeCleanup", "I_FreezeTime 0", "SetSfxPaused 0 1"})) << c.name;
-		EXPECT_FALSE(TimeFrozen) << c.name;
+		// Waiting for a tic while time stands would never return.
+		ASSERT_FALSE(TimeFrozen) << c.name;
 		EXPECT_EQ(TraceCount("WipeDo 1"), 1) << c.name;
 		screen->Unlock();
 
