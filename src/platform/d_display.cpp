@@ -53,7 +53,7 @@ double NowSeconds()
 	return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-void SetViewAngleOfView()
+void SetCameraAndFieldOfView()
 {
 	player_t &player = players[consoleplayer];
 	if (player.camera == nullptr)
@@ -294,7 +294,7 @@ void D_Display()
 	// The record of drawing calls holds one frame.
 	screen->ClearDrawCalls();
 
-	SetViewAngleOfView();
+	SetCameraAndFieldOfView();
 	ApplyModeChange();
 	RenderTarget = screen;
 	if (setsizeneeded && StatusBar != nullptr)
