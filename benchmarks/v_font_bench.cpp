@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_framebuffer.h"
 #include "core/colormatcher.h"
 #include "network/d_net.h"
 #include "resourcefiles/w_wad.h"
@@ -86,33 +87,6 @@ FontWorld &World()
 	static FontWorld world;
 	return world;
 }
-
-// A frame buffer that only holds pixels.
-class BenchFrameBuffer : public DFrameBuffer
-{
-public:
-	BenchFrameBuffer(int width, int height) : DFrameBuffer(width, height) {}
-	bool Lock(bool buffered = true) override { return DSimpleCanvas::Lock(buffered); }
-	void Update() override {}
-	PalEntry *GetPalette() override { return Palette; }
-	void GetFlashedPalette(PalEntry palette[256]) override
-	{
-		for (int i = 0; i < 256; i++)
-			palette[i] = Palette[i];
-	}
-	void UpdatePalette() override {}
-	bool SetGamma(float) override { return true; }
-	bool SetFlash(PalEntry, int) override { return true; }
-	void GetFlash(PalEntry &rgb, int &amount) override
-	{
-		rgb = PalEntry{};
-		amount = 0;
-	}
-	int GetPageCount() override { return 1; }
-	bool IsFullscreen() override { return false; }
-
-	PalEntry Palette[256] = {};
-};
 
 void BM_DrawConsoleLine(benchmark::State &state)
 {

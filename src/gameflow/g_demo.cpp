@@ -7,6 +7,7 @@
 #include "platform/d_main.h"
 
 bool singledemo;
+bool nodrawers;
 FString defdemoname;
 
 namespace

@@ -100,6 +100,8 @@ void G_NewInit();
 
 // Only the demo named on the command line plays, then the program ends.
 extern bool singledemo;
+// Nothing is drawn (a demo timed without drawing).
+extern bool nodrawers;
 // Prepares recording a demo to name (".lmp" added when it has none).
 void G_RecordDemo(const char *name);
 // Writes the demo header; mapname null when a savegame starts the game.

@@ -8,6 +8,7 @@ bool multiplayer;
 bool demoplayback;
 bool demorecording;
 int gametic;
+bool viewactive;
 
 CVAR(Int, developer, 0, 0)
 

@@ -24,6 +24,9 @@ extern bool demoplayback;
 extern bool demorecording;
 // Game tics run so far; 35 per second.
 extern int gametic;
+// The 3D view is shown: set once a level is entered; the automap clears it
+// while it covers the view.
+extern bool viewactive;
 
 // Developer message level: DPrintf prints only at or below it.
 EXTERN_CVAR(Int, developer)

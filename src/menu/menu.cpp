@@ -5,6 +5,7 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "core/calltrace.h"
 
 DMenu *CurrentMenu;
 int menuactive;
@@ -34,6 +35,12 @@ bool M_Responder(event_t *)
 
 void M_Ticker()
 {
+}
+
+// No menu object draws yet.
+void M_Drawer()
+{
+	CallTrace.Note("M_Drawer");
 }
 
 void M_ClearMenus()

@@ -32,6 +32,8 @@ bool M_Responder(event_t *ev);
 extern int M_ResponderCalls;
 // Per-tic work of the open menus.
 void M_Ticker();
+// Draws the open menus.
+void M_Drawer();
 // Closes every menu.
 void M_ClearMenus();
 // Reads the menu definitions.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "core/calltrace.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
 #include "menu/menu.h"
@@ -41,6 +42,7 @@ void RunOneTic()
 
 void NetUpdate()
 {
+	CallTrace.Note("NetUpdate");
 	I_StartTic();
 	D_ProcessEvents();
 	int now = I_GetTime(false);

@@ -1,5 +1,7 @@
 #include "screens/am_map.h"
 
+#include "core/calltrace.h"
+
 bool automapactive;
 
 // Nothing is drawn yet, so closing only clears the state.
@@ -15,4 +17,14 @@ void AM_StaticInit()
 
 void AM_ClearColorsets()
 {
+}
+
+void AM_Drawer()
+{
+	CallTrace.Note("AM_Drawer");
+}
+
+void AM_NewResolution()
+{
+	CallTrace.Note("AM_NewResolution");
 }

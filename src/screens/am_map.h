@@ -6,6 +6,10 @@ extern bool automapactive;
 
 // Closes the automap.
 void AM_Stop();
+// Draws the automap over the view.
+void AM_Drawer();
+// Fits the automap to a new screen size.
+void AM_NewResolution();
 
 // Reads the automap's definitions.
 void AM_StaticInit();

@@ -1,5 +1,7 @@
 #include "screens/intermission.h"
 
+#include "core/calltrace.h"
+
 IMPLEMENT_CLASS(DIntermissionController, false, false)
 
 DIntermissionController *DIntermissionController::CurrentIntermission;
@@ -23,4 +25,10 @@ void F_EndFinale()
 		DIntermissionController::CurrentIntermission->Destroy();
 		DIntermissionController::CurrentIntermission = nullptr;
 	}
+}
+
+// No intermission draws anything yet.
+void F_Drawer()
+{
+	CallTrace.Note("F_Drawer");
 }

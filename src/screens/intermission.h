@@ -13,3 +13,5 @@ public:
 
 // Destroys the running intermission or finale.
 void F_EndFinale();
+// Draws the running intermission or finale.
+void F_Drawer();

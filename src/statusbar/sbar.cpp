@@ -1,13 +1,16 @@
 #include "statusbar/sbar.h"
 
+#include "core/calltrace.h"
 #include "gameflow/g_players.h"
 
 CVAR(Int, paletteflash, 0, CVF_ARCHIVE)
+CVAR(Bool, hud_althud, false, CVF_ARCHIVE)
 
 IMPLEMENT_CLASS(DBaseStatusBar, false, false)
 
 DBaseStatusBar *StatusBar;
 int gST_Y;
+int ST_Y;
 bool SB_ForceActive;
 
 namespace
@@ -66,6 +69,49 @@ void DBaseStatusBar::AttachToPlayer(player_t *player)
 	CPlayer = player;
 }
 
+// Nothing is drawn, ticked or tinted yet: no bar of the game data exists.
+void DBaseStatusBar::SetScaled(bool, bool) {}
+void DBaseStatusBar::Tick() {}
+void DBaseStatusBar::FlashItem(const PClass *) {}
+void DBaseStatusBar::FlashCrosshair() {}
+void DBaseStatusBar::NewGame() {}
+void DBaseStatusBar::ScreenSizeChanged() {}
+void DBaseStatusBar::MultiplayerChanged() {}
+void DBaseStatusBar::SetInteger(int, int) {}
+void DBaseStatusBar::ShowPop(int) {}
+void DBaseStatusBar::ReceivedWeapon(AWeapon *) {}
+void DBaseStatusBar::SetMugShotState(const char *, bool, bool) {}
+
+bool DBaseStatusBar::MustDrawLog(EHudState)
+{
+	return true;
+}
+
+void DBaseStatusBar::Draw(EHudState state)
+{
+	CallTrace.Note("Draw %d", int(state));
+}
+
+void DBaseStatusBar::BlendView(float blend[4])
+{
+	CallTrace.Note("BlendView %g %g %g %g", blend[0], blend[1], blend[2], blend[3]);
+}
+
+void DBaseStatusBar::DrawBottomStuff(EHudState state)
+{
+	CallTrace.Note("DrawBottomStuff %d", int(state));
+}
+
+void DBaseStatusBar::DrawTopStuff(EHudState state)
+{
+	CallTrace.Note("DrawTopStuff %d", int(state));
+}
+
+void DBaseStatusBar::DrawCrosshair()
+{
+	CallTrace.Note("DrawCrosshair");
+}
+
 // Centred low on the screen for one and a half seconds; fading comes with
 // the HUD messages.
 void DBaseStatusBar::ShowPlayerName()
@@ -96,6 +142,17 @@ void ST_Clear()
 // Neither the alternative HUD nor SBARINFO is read yet.
 void HUD_InitHud()
 {
+}
+
+void DrawHUD()
+{
+	CallTrace.Note("DrawHUD");
+}
+
+// There is no crosshair picture to load until the bars exist.
+void ST_LoadCrosshair(bool force)
+{
+	CallTrace.Note("ST_LoadCrosshair %d", int(force));
 }
 
 void SBarInfo::Load()

@@ -39,22 +39,58 @@ public:
 	float HoldTime;
 };
 
-// A collected object and a root of the collector.
+// What the status bar area shows: the bar itself, the full-screen HUD,
+// nothing, or the alternative HUD.
+enum EHudState
+{
+	HUD_StatusBar = 0,
+	HUD_Fullscreen = 1,
+	HUD_None = 2,
+	HUD_AltHud = 3,
+};
+
+class AWeapon;
+class PClass;
+
+// A collected object and a root of the collector. The bars of the game data
+// derive from it and override its virtual operations, whose order is fixed.
+// Until they exist the operations do nothing; those the frame display calls
+// note themselves in CallTrace.
 class DBaseStatusBar : public DObject
 {
 	DECLARE_CLASS(DBaseStatusBar, DObject)
 public:
 	~DBaseStatusBar() override;
 
+	virtual void SetScaled(bool scale, bool force = false);
+	virtual void Tick();
+	virtual void Draw(EHudState state);
+	virtual void FlashItem(const PClass *itemtype);
+	// Makes the bar show that player's state.
+	virtual void AttachToPlayer(player_t *player);
+	virtual void FlashCrosshair();
+	// Computes the view blend (colour and alpha, 0 to 1) and sets it.
+	virtual void BlendView(float blend[4]);
+	virtual void NewGame();
+	// The screen or its aspect changed.
+	virtual void ScreenSizeChanged();
+	virtual void MultiplayerChanged();
+	virtual void SetInteger(int pname, int param);
+	virtual void ShowPop(int popnum);
+	virtual void ReceivedWeapon(AWeapon *weapon);
+	virtual bool MustDrawLog(EHudState state);
+	virtual void SetMugShotState(const char *state_name, bool wait_till_done = false, bool reset = false);
+
+	// The HUD message layers below and above the bar.
+	void DrawBottomStuff(EHudState state);
+	void DrawTopStuff(EHudState state);
+	void DrawCrosshair();
+
 	// Attaches a message under an id, replacing the one with the same id.
 	void AttachMessage(DHUDMessage *msg, unsigned int id, int layer = 0);
 	// Removes the message with that id and returns it, or null.
 	DHUDMessage *DetachMessage(unsigned int id);
-	// The screen or its aspect changed.
-	virtual void ScreenSizeChanged() {}
 
-	// Makes the bar show that player's state.
-	void AttachToPlayer(player_t *player);
 	// Shows the attached player's name for a while, under the id
 	// PlayerNameMessageId.
 	void ShowPlayerName();
@@ -81,13 +117,20 @@ void ST_SetNeedRefresh();
 // How often that was asked so far.
 extern int ST_NeedRefreshCount;
 
-// The top row of the status bar on the screen.
+// The top row of the status bar on the screen, and its top line in the
+// bar's own coordinates (the same unless the bar is scaled).
 extern int gST_Y;
+extern int ST_Y;
 // Forces the status bar on, over a full-screen view.
 extern bool SB_ForceActive;
 
 // Destroys the status bar.
 void ST_Clear();
+// Reloads the crosshair picture; force reloads it even when unchanged.
+void ST_LoadCrosshair(bool force = false);
+// The alternative full-screen HUD, in place of the bar.
+EXTERN_CVAR(Bool, hud_althud)
+void DrawHUD();
 // Reads the alternative HUD's configuration.
 void HUD_InitHud();
 

@@ -3,9 +3,10 @@
 // null and everything that needs a display (colour names, palette indices,
 // notify lines, centre messages) waits for it.
 //
-// There is no display yet: a canvas records every drawing call with its tags
-// in DrawCalls, in order, and draws nothing. The video system replaces the
-// recording with the drawers; the calls and their tags stay.
+// Besides drawing its pixels, a canvas records every drawing call with its
+// tags in DrawCalls, in order, so that what was drawn can be read back. The
+// frame display empties the record of `screen` at the start of every frame,
+// so it never holds more than one frame.
 
 #include <climits>
 #include <cstdint>

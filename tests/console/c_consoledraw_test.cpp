@@ -9,6 +9,7 @@
 #include "console_testing.h"
 #include "core/version.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"

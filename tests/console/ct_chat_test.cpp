@@ -9,6 +9,7 @@
 #include "console/ct_chat.h"
 #include "gamecmds_testing.h"
 #include "gameflow/hu_scores.h"
+#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "platform/d_event.h"
 #include "platform/i_system.h"

@@ -24,11 +24,7 @@ class WipeTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		// Greys: index i is the grey i, so a blend's index is its brightness.
-		PaletteBytes pal(768);
-		for (int i = 0; i < 256; i++)
-			SetColor(pal, i, {uint8_t(i), uint8_t(i), uint8_t(i)});
-		GPalette.SetPalette(pal.data());
+		GPalette.SetPalette(GreyPalette().data());
 		ColorMatcher.SetPalette(GPalette.Colors);
 		V_BuildTransTables(GPalette.Colors);
 	}

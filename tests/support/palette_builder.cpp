@@ -11,6 +11,14 @@ PaletteBytes DistinctPalette()
 	return pal;
 }
 
+PaletteBytes GreyPalette()
+{
+	PaletteBytes pal(768);
+	for (int i = 0; i < 256; i++)
+		SetColor(pal, i, PaletteColor{uint8_t(i), uint8_t(i), uint8_t(i)});
+	return pal;
+}
+
 void SetColor(PaletteBytes &pal, int index, PaletteColor color)
 {
 	assert(pal.size() >= size_t(index) * 3 + 3);

@@ -15,6 +15,8 @@ struct PaletteColor
 // 256 colours that are all different and all far from grey: entry i is
 // (i, i, 255) with the blue channel replaced by 255 - i below 128.
 PaletteBytes DistinctPalette();
+// Entry i is the grey (i, i, i), so that a blend's index is its brightness.
+PaletteBytes GreyPalette();
 void SetColor(PaletteBytes &pal, int index, PaletteColor color);
 PaletteColor GetColor(const PaletteBytes &pal, int index);
 

@@ -1,12 +1,17 @@
 #include "swrenderer/scene/r_renderer.h"
 
+#include "core/calltrace.h"
+
 FRenderer *Renderer;
 
 FRenderer::~FRenderer() = default;
 
 // What a renderer that needs none of these steps does.
 void FRenderer::RemapVoxels() {}
-void FRenderer::DrawRemainingPlayerSprites() {}
+void FRenderer::DrawRemainingPlayerSprites()
+{
+	CallTrace.Note("DrawRemainingPlayerSprites");
+}
 void FRenderer::StateChanged(AActor *) {}
 void FRenderer::StartSerialize(FSerializer &) {}
 void FRenderer::EndSerialize(FSerializer &) {}
@@ -28,6 +33,12 @@ FSoftwareRenderer::~FSoftwareRenderer()
 {
 	if (Renderer == this)
 		Renderer = nullptr;
+}
+
+// No scene is drawn yet.
+void FSoftwareRenderer::RenderView(player_t *)
+{
+	CallTrace.Note("RenderView");
 }
 
 bool setsizeneeded;

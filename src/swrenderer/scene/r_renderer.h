@@ -60,7 +60,7 @@ public:
 	~FSoftwareRenderer() override;
 	bool UsesColormap() override { return true; }
 	void Precache(uint8_t *, TMap<PClassActor *, bool> &) override {}
-	void RenderView(player_t *) override {}
+	void RenderView(player_t *player) override;
 	void WriteSavePic(player_t *, FileWriter *, int, int) override {}
 	int GetMaxViewPitch(bool down) override { return down ? 56 : 32; }
 	void ClearBuffer(int) override {}

@@ -1,5 +1,7 @@
 #include "swrenderer/scene/r_sky.h"
 
+#include "core/calltrace.h"
+
 FTextureID skyflatnum;
 FTextureID sky1texture;
 int R_SkyMapInits;
@@ -9,4 +11,10 @@ int R_SkyMapInits;
 void R_InitSkyMap()
 {
 	R_SkyMapInits++;
+}
+
+// No sky scrolls until the sky is drawn.
+void R_UpdateSky(uint32_t mstime)
+{
+	CallTrace.Note("R_UpdateSky %u", mstime);
 }

@@ -12,3 +12,5 @@ extern FTextureID sky1texture;
 void R_InitSkyMap();
 // How often the sky was set up so far.
 extern int R_SkyMapInits;
+// Moves the sky's scroll positions to the millisecond time.
+void R_UpdateSky(uint32_t mstime);

@@ -3,18 +3,28 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
+
+class DCanvas;
+
 // Offsets of the view window from the screen's top left corner: not zero
 // when the view is reduced and a border surrounds it.
 extern int viewwindowx;
 extern int viewwindowy;
-// The 3D view is drawn (a level is shown and no full-screen page covers it).
-extern bool viewactive;
 // The height of the 3D view in pixels: the screen's height unless the view
 // is reduced.
 extern int viewheight;
 extern int viewwidth;
 // The view size setting: 10 and more is a full-screen view.
 extern int setblocks;
+// The view size the user chose; 10 and more is a full-screen view.
+EXTERN_CVAR(Int, screenblocks)
+// The canvas the view is drawn into.
+extern DCanvas *RenderTarget;
+// Sets the field of view in degrees.
+void R_SetFOV(float fov);
+// Computes the view window for the current screen and view size.
+void R_ExecuteSetViewSize();
 // Stamps lines and sectors as visited by one pass of a geometry walk.
 extern int validcount;
 

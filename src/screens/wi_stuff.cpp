@@ -1,0 +1,9 @@
+#include "screens/wi_stuff.h"
+
+#include "core/calltrace.h"
+
+// The statistics screen has no pictures or script yet.
+void WI_Drawer()
+{
+	CallTrace.Note("WI_Drawer");
+}
