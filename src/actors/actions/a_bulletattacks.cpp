@@ -46,10 +46,19 @@ enum
 	CBAF_PUFFTRACER = 0x80,
 };
 
-// A random spread: a signed difference over 255 of the full spread.
-DAngle Spread(FRandom &stream, double spread)
+// The angle and pitch of one bullet: the spreads as exact offsets, or from
+// "CustomWpBullet" a signed difference over 255 of each full spread, angle
+// first.
+void SpreadShot(DAngle &angle, DAngle &slope, bool exact, double spread_xy, double spread_z)
 {
-	return DAngle(stream.Random2() / 255. * spread);
+	if (exact)
+	{
+		angle += DAngle(spread_xy);
+		slope += DAngle(spread_z);
+		return;
+	}
+	angle += DAngle(pr_cwbullet.Random2() / 255. * spread_xy);
+	slope += DAngle(pr_cwbullet.Random2() / 255. * spread_z);
 }
 
 // A shot whose missile came out without a puff gets a puff that only marks
@@ -119,8 +128,8 @@ int AStateProvider_A_FireBullets(VMValue *params, TArray<VMValue> &defaults, int
 	}
 	if (range == 0)
 		range = PLAYERMISSILERANGE;
-	if (!(flags & FBF_NOFLASH))
-		static_cast<APlayerPawn *>(self)->PlayAttacking2();
+	if (!(flags & FBF_NOFLASH) && player->mo != nullptr)
+		player->mo->PlayAttacking2();
 
 	const DAngle bslope = (flags & FBF_NOPITCH) ? DAngle(0.) : P_BulletSlope(self);
 	const DAngle bangle = self->angle;
@@ -156,16 +165,7 @@ int AStateProvider_A_FireBullets(VMValue *params, TArray<VMValue> &defaults, int
 	{
 		DAngle angle = bangle;
 		DAngle slope = bslope;
-		if (flags & FBF_EXPLICITANGLE)
-		{
-			angle += DAngle(spread_xy);
-			slope += DAngle(spread_z);
-		}
-		else
-		{
-			angle += Spread(pr_cwbullet, spread_xy);
-			slope += Spread(pr_cwbullet, spread_z);
-		}
+		SpreadShot(angle, slope, (flags & FBF_EXPLICITANGLE) != 0, spread_xy, spread_z);
 		fire(angle, slope);
 	}
 	return 0;
@@ -209,16 +209,7 @@ int AActor_A_CustomBulletAttack(VMValue *params, TArray<VMValue> &defaults, int 
 	{
 		DAngle angle = bangle;
 		DAngle slope = bslope;
-		if (flags & CBAF_EXPLICITANGLE)
-		{
-			angle += DAngle(spread_xy);
-			slope += DAngle(spread_z);
-		}
-		else
-		{
-			angle += Spread(pr_cwbullet, spread_xy);
-			slope += Spread(pr_cwbullet, spread_z);
-		}
+		SpreadShot(angle, slope, (flags & CBAF_EXPLICITANGLE) != 0, spread_xy, spread_z);
 		int damage = damageperbullet;
 		if (!(flags & CBAF_NORANDOM))
 			damage *= (pr_cabullet() % 3) + 1;

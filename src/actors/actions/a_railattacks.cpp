@@ -23,18 +23,39 @@ enum
 	CRF_AIMDIRECT = 2,
 };
 
-// The rail's spread offsets: signed differences of the full spreads, or the
-// spreads themselves.
-void SetSpread(FRailParams &p, int flags, double spread_xy, double spread_z)
+// The rail record of the arguments both rail actions take at the same
+// positions (from the maximum difference on), with the spread offsets:
+// signed differences of the full spreads, or the spreads themselves. The
+// caller sets the sideways offset and the limit.
+FRailParams RailRecord(AActor *self, const FActionArgs &args, int color1, int color2, int flags, double range,
+    double sparsity)
 {
+	FRailParams p;
+	p.source = self;
+	p.damage = args.Int(0);
+	p.offset_z = args.Float(15);
+	p.color1 = color1;
+	p.color2 = color2;
+	p.maxdiff = args.Float(6);
+	p.flags = flags;
+	p.puff = args.Class(7);
 	if (flags & RAF_EXPLICITANGLE)
 	{
-		p.angleoffset = DAngle(spread_xy);
-		p.pitchoffset = DAngle(spread_z);
-		return;
+		p.angleoffset = DAngle(args.Float(8));
+		p.pitchoffset = DAngle(args.Float(9));
 	}
-	p.angleoffset = DAngle(pr_crailgun.Random2() * spread_xy / 255);
-	p.pitchoffset = DAngle(pr_crailgun.Random2() * spread_z / 255);
+	else
+	{
+		p.angleoffset = DAngle(pr_crailgun.Random2() * args.Float(8) / 255);
+		p.pitchoffset = DAngle(pr_crailgun.Random2() * args.Float(9) / 255);
+	}
+	p.distance = range;
+	p.duration = args.Int(11);
+	p.sparsity = sparsity;
+	p.drift = args.Float(13);
+	p.spawnclass = args.Class(14);
+	p.SpiralOffset = args.Int(16);
+	return p;
 }
 
 // The angle from self to where the target will be, led by its velocity.
@@ -70,23 +91,8 @@ int AStateProvider_A_RailAttack(VMValue *params, TArray<VMValue> &defaults, int 
 			return 0;
 	}
 
-	FRailParams p;
-	p.source = self;
-	p.damage = args.Int(0);
+	FRailParams p = RailRecord(self, args, args.Int(3), args.Int(4), args.Int(5), range, sparsity);
 	p.offset_xy = args.Int(1);
-	p.offset_z = args.Float(15);
-	p.color1 = args.Int(3);
-	p.color2 = args.Int(4);
-	p.maxdiff = args.Float(6);
-	p.flags = args.Int(5);
-	p.puff = args.Class(7);
-	SetSpread(p, p.flags, args.Float(8), args.Float(9));
-	p.distance = range;
-	p.duration = args.Int(11);
-	p.sparsity = sparsity;
-	p.drift = args.Float(13);
-	p.spawnclass = args.Class(14);
-	p.SpiralOffset = args.Int(16);
 	p.limit = args.Int(17);
 	P_RailAttack(&p);
 	return 0;
@@ -153,23 +159,8 @@ int AActor_A_CustomRailgun(VMValue *params, TArray<VMValue> &defaults, int numpa
 			self->angle += DAngle(pr_crailgun.Random2() * 45. / 256);
 	}
 
-	FRailParams p;
-	p.source = self;
-	p.damage = args.Int(0);
+	FRailParams p = RailRecord(self, args, args.Int(2), args.Int(3), flags, range, sparsity);
 	p.offset_xy = spawnofs_xy;
-	p.offset_z = args.Float(15);
-	p.color1 = args.Int(2);
-	p.color2 = args.Int(3);
-	p.maxdiff = args.Float(6);
-	p.flags = flags;
-	p.puff = args.Class(7);
-	SetSpread(p, flags, args.Float(8), args.Float(9));
-	p.distance = range;
-	p.duration = args.Int(11);
-	p.sparsity = sparsity;
-	p.drift = args.Float(13);
-	p.spawnclass = args.Class(14);
-	p.SpiralOffset = args.Int(16);
 	p.limit = 0;
 	P_RailAttack(&p);
 

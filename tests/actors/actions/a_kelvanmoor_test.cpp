@@ -161,3 +161,60 @@ TEST_F(KelvanmoorTest, NothingWithoutSight)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(KelvanmoorTest, PuffAndGhostRules)
+{
+	Victim->pos = DVector3(64., 0., 0.);
+	PClassActor *puffclass = NewActorClass(RootActorClass(), "Spark");
+	auto *puffdefaults = reinterpret_cast<AActor *>(puffclass->DefaultInstance);
+	puffdefaults->DamageType = FName("Shock");
+	const DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
+	struct Case
+	{
+		const char *Name;
+		int Flags;
+		uint32_t Flags2Puff, VictimFlags, VictimFlags3;
+		Log Tail;
+	};
+	// Exact maximum damage 40, halved past point-blank: 20.
+	const Case cases[] = {
+	    {"puff type on a bleeder", 0x1 | 0x2, 0, 0, 0,
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.)),
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 20, Victim), ExpectCall("P_TraceBleed", 20, Victim, Self)}},
+	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
+	        {ExpectCall("P_SpawnPuff", Self, puffclass, hitpos, DAngle(180.), DAngle(180.), 0, 0, nullptr),
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}},
+	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}},
+	    {"a ghost takes a quarter without the puff", 0x1, 0, 0, MF3_GHOST,
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.)),
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 5, Victim), ExpectCall("P_TraceBleed", 5, Victim, Self)}},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		puffdefaults->flags2 = c.Flags2Puff;
+		Victim->flags = c.VictimFlags;
+		Victim->flags3 = c.VictimFlags3;
+		uint32_t seed = 1;
+		for (;; seed++)
+		{
+			pr_cabullet.Init(seed);
+			if (pr_cabullet() < 256 - 16)
+				break;
+		}
+		pr_cabullet.Init(seed);
+		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
+		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
+		        ClassCell(puffclass)},
+		    {});
+		Log expected = Looks();
+		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
+		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
+		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+	}
+}
+
+} // namespace
