@@ -208,6 +208,9 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	ASSERT_EQ(calls.size(), 3u);
 	EXPECT_EQ(calls[0], ExpectCall("AActor::StaticSpawn", flashclass, DVector3(10., 0., 18.), 1));
 	EXPECT_EQ(calls[1], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, FName("Plasma"), 0x80 | 0x40, DAngle(0.)));
+	// A flash that takes its owner's side gets the damaged actor as target.
+	ASSERT_NE(AttackStandIn.LastSpawned, nullptr);
+	EXPECT_EQ(AttackStandIn.LastSpawned->target, Victim);
 
 	// A flash that does not spawn leaves the plain splash.
 	StandInLog.Calls.Clear();
