@@ -31,6 +31,8 @@ struct player_t
 	int health = 0;
 	int cheats = 0;                    // CHEAT_ bits
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
+	int16_t refire = 0;                // shots fired in a row while the attack is held
+	TGCPtr<AActor> ConversationNPC;    // the partner of the running dialogue
 	float DesiredFOV = 90.f;           // the field of view the player asked for, in degrees
 	float FOV = 90.f;                  // the field of view in use
 	// The screen blend of damage and pickups: colour components and alpha,

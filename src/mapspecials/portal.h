@@ -35,3 +35,7 @@ struct FDisplacementTable
 	DVector2 &operator()(int fromgroup, int togroup) { return data[fromgroup + size * togroup]; }
 };
 extern FDisplacementTable Displacements;
+
+// The point reached from (x, y) by (dx, dy), through the linked line portals
+// on the way. Until line portals exist, the plain sum.
+DVector2 P_GetOffsetPosition(double x, double y, double dx, double dy);

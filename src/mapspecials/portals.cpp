@@ -11,3 +11,8 @@ void FDisplacementTable::Create(int count)
 	for (DVector2 &offset : data)
 		offset = DVector2(0., 0.);
 }
+
+DVector2 P_GetOffsetPosition(double x, double y, double dx, double dy)
+{
+	return DVector2(x + dx, y + dy);
+}

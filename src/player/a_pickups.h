@@ -31,6 +31,9 @@ public:
 	// items run their scripts, the tint their class gives them.
 	PalEntry BlendColor;
 
+	// Offers the item to toucher through its pick-up logic; true when taken.
+	bool CallTryPickup(AActor *toucher, AActor **toucher_return = nullptr);
+
 	// The item's screen tint, as its script's GetBlend answers it.
 	PalEntry CallGetBlend() { return BlendColor; }
 };

@@ -25,6 +25,11 @@ public:
 	float YAdjust;
 	float BobSpeed, BobRangeX, BobRangeY;
 	FSoundID UpSound, ReadySound;
+	bool bAltFire;               // the last attack started was the alternate one
+
+	// Spends the ammunition of one attack (ammouse -1: the weapon's own use);
+	// false when there is not enough.
+	bool DepleteAmmo(bool altFire, bool checkEnough = true, int ammouse = -1);
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

@@ -15,6 +15,9 @@ class APlayerPawn : public AActor
 public:
 	APlayerPawn();
 
+	// The second attack animation, played by the bullet-firing action.
+	void PlayAttacking2();
+
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.
 	double AttackZOffset;
@@ -100,6 +103,10 @@ extern TArray<FPainFlash> PainFlashes;
 // The latest colour set of that number defined for the class or one of its
 // ancestors; null for none or a removed set.
 FPlayerColorSet *GetColorSet(PClassActor *cls, int setnum);
+
+// The pitch of a player's hitscan attack: auto-aim or the view pitch; what
+// the aim found goes to pLineTarget.
+DAngle P_BulletSlope(AActor *mo, FTranslatedLineTarget *pLineTarget = nullptr, int aimflags = 0);
 
 // Numbers the weapon classes for the network.
 void P_SetupWeapons_ntohton();

@@ -33,6 +33,11 @@ int player_t::FixPointers(const DObject *old, DObject *replacement)
 		camera = static_cast<AActor *>(replacement);
 		changed++;
 	}
+	if (ConversationNPC.ForceGet() != nullptr && ConversationNPC.ForceGet() == old)
+	{
+		ConversationNPC = static_cast<AActor *>(replacement);
+		changed++;
+	}
 	return changed;
 }
 
@@ -41,5 +46,6 @@ void player_t::PropagateMark()
 	GC::Mark(mo);
 	GC::Mark(ReadyWeapon);
 	GC::Mark(camera);
+	GC::Mark(ConversationNPC);
 }
 

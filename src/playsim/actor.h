@@ -339,6 +339,13 @@ enum ActorFX : uint8_t
 	FX_VISIBILITYPULSE = 0x40,
 };
 
+// How AActor::StaticSpawn treats replacements.
+enum replace_t
+{
+	NO_REPLACE = 0,
+	ALLOW_REPLACE = 1,
+};
+
 // Where an unlinked actor was, so that relinking restores it.
 struct FLinkContext
 {
@@ -406,6 +413,20 @@ public:
 	// -1: no special handling of the hit.
 	int SpecialMissileHit(AActor *victim);
 	PClassActor *GetBloodType(int kind = 0);
+
+	// An actor of the class (of its replacement with ALLOW_REPLACE) at pos;
+	// null when nothing was spawned.
+	static AActor *StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t allowreplacement,
+	    bool SpawningMapThing = false);
+	// The vertical bob offset at a fraction of the tic.
+	double GetBobOffset(double ticfrac = 0) const;
+	// ((random & mask) + add) times the damage, or the damage function's result.
+	int GetMissileDamage(int mask, int add);
+	// Out of the level's kill, item and secret totals, with the flags that count.
+	void ClearCounters();
+	FName GetSpecies();
+	// Whether the target is within melee reach.
+	bool CheckMeleeRange();
 
 	// Leaves the whole inventory chain and destroys every item of it.
 	void DestroyAllInventory();
@@ -696,6 +717,7 @@ struct FAimStandIn
 	double Distance = 0;
 	DAngle VRange;
 	int Flags = 0;
+	DAngle Pitch;             // the answer
 };
 extern FAimStandIn AimStandIn;
 

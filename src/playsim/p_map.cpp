@@ -3,6 +3,7 @@
 // AimStandIn and records its question there.
 
 #include "playsim/actor.h"
+#include "playsim/standinlog.h"
 
 FAimStandIn AimStandIn;
 FLinkStandIn LinkStandIn;
@@ -18,8 +19,9 @@ void AActor::LinkToWorld(FLinkContext *, bool, sector_t *)
 }
 
 DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget, DAngle vrange,
-    int flags, AActor *, AActor *)
+    int flags, AActor *target, AActor *)
 {
+	StandInLog.Record("P_AimLineAttack", t1, angle, distance, vrange, flags, target);
 	AimStandIn.Source = t1;
 	AimStandIn.Angle = angle;
 	AimStandIn.Distance = distance;
@@ -31,5 +33,5 @@ DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLin
 		pLineTarget->linetarget = AimStandIn.Target;
 		pLineTarget->sourceAngle = pLineTarget->attackAngle = angle;
 	}
-	return DAngle(0.);
+	return AimStandIn.Pitch;
 }

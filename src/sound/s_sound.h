@@ -91,6 +91,17 @@ struct FSoundRequest
 extern FSoundRequest S_LastSound;
 extern int S_SoundCalls;
 
+// Channels and attenuations of actor sounds.
+enum
+{
+	CHAN_WEAPON = 1,
+};
+constexpr float ATTN_NORM = 1.f;
+
+// Plays a sound from the actor; sound 0 plays nothing. No sound can be
+// heard yet: the call is recorded in StandInLog.
+void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
+
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.
 bool S_ChangeMusic(const char *musicname, int order = 0, bool looping = true, bool force = false);

@@ -129,7 +129,7 @@ TEST_F(EngineArchiveTest, EveryNativeOfTheActorClassesIsDeclared)
 {
 	// The natives registered for these script classes, each declared native
 	// in its class with its script name.
-	const char *classes[] = {"AActor", "FState", "ACustomInventory", "_DamageTypeDefinition"};
+	const char *classes[] = {"AActor", "FState", "ACustomInventory", "AStateProvider", "_DamageTypeDefinition"};
 	int checked = 0;
 	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
 	{

@@ -1,0 +1,80 @@
+#include "actors/actions/a_attacks.h"
+
+#include "actors/info.h"
+#include "combat/p_enemy.h"
+#include "combat/p_interaction.h"
+#include "playsim/actor.h"
+#include "playsim/p_attacks.h"
+
+PClassActor *ActorClassNamed(FName name)
+{
+	PClass *cls = PClass::FindClass(name);
+	if (cls == nullptr)
+		return nullptr;
+	return dyn_cast<PClassActor>(static_cast<DObject *>(cls));
+}
+
+PClassActor *PuffOrBulletPuff(PClassActor *pufftype)
+{
+	return pufftype != nullptr ? pufftype : ActorClassNamed(NAME_BulletPuff);
+}
+
+AActor *GetDefaultByType(PClassActor *cls)
+{
+	return reinterpret_cast<AActor *>(cls->DefaultInstance);
+}
+
+void AimMissileAtPuff(AActor *missile, AActor *puff, bool temporary, int flags, int targetflag, int masterflag,
+    int tracerflag)
+{
+	if (missile != nullptr && puff != nullptr)
+	{
+		A_Face(missile, puff, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), FAF_BOTTOM);
+		const double horizontal = missile->pitch.Cos() * missile->Speed;
+		missile->Vel = DVector3(horizontal * missile->angle.Cos(), horizontal * missile->angle.Sin(),
+		    -missile->pitch.Sin() * missile->Speed);
+		if (!temporary)
+		{
+			if (flags & targetflag)
+				missile->target = puff;
+			if (flags & masterflag)
+				missile->master = puff;
+			if (flags & tracerflag)
+				missile->tracer = puff;
+		}
+	}
+	if (temporary && puff != nullptr)
+		puff->Destroy();
+}
+
+void DamageMatchingActor(AActor *victim, int amount, FName damagetype, int flags, PClassActor *filter,
+    FName species, AActor *inflictor, AActor *source)
+{
+	const bool classpass = filter == nullptr || ((victim->GetClass() == filter) != ((flags & DMSS_EXFILTER) != 0));
+	const bool speciespass =
+	    species == NAME_None || ((victim->GetSpecies() == species) != ((flags & DMSS_EXSPECIES) != 0));
+	if ((flags & DMSS_EITHER) ? !(classpass || speciespass) : !(classpass && speciespass))
+		return;
+
+	int dmgflags = 0;
+	if (flags & DMSS_FOILINVUL)
+		dmgflags |= DMG_FOILINVUL;
+	if (flags & DMSS_FOILBUDDHA)
+		dmgflags |= DMG_FOILBUDDHA;
+	if (flags & (DMSS_KILL | DMSS_NOFACTOR))
+		dmgflags |= DMG_NO_FACTOR;
+	// Killing bypasses armour even when armour was asked to absorb.
+	if (!(flags & DMSS_AFFECTARMOR) || (flags & DMSS_KILL))
+		dmgflags |= DMG_NO_ARMOR;
+	if (flags & DMSS_NOPROTECT)
+		dmgflags |= DMG_NO_PROTECT;
+	if (flags & DMSS_KILL)
+		amount += victim->health;
+	if ((flags & DMSS_INFLICTORDMGTYPE) && inflictor != nullptr)
+		damagetype = inflictor->DamageType;
+
+	if (amount > 0)
+		P_DamageMobj(victim, inflictor, source, amount, damagetype, dmgflags, DAngle(0.));
+	else if (amount < 0)
+		P_GiveBody(victim, -amount, 0);
+}

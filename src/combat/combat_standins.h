@@ -1,0 +1,14 @@
+#pragma once
+// Until damage, sight and monster turning exist, their least versions
+// record their calls in StandInLog and answer what CombatStandIn holds.
+
+class AActor;
+
+struct FCombatStandIn
+{
+	int DamageDealt = 0;          // P_DamageMobj
+	bool Sight = true;            // P_CheckSight, unless the viewer is Blind
+	AActor *Blind = nullptr;
+	bool MeleeInReach = false;    // AActor::CheckMeleeRange
+};
+extern FCombatStandIn CombatStandIn;

@@ -1,0 +1,26 @@
+#pragma once
+// Monster sight, hearing and turning.
+
+#include "core/vectors.h"
+
+class AActor;
+
+// Flags of A_Face: which part of the other actor to aim at.
+enum
+{
+	FAF_BOTTOM = 0x1,
+	FAF_MIDDLE = 0x2,
+	FAF_TOP = 0x4,
+};
+
+bool P_CheckSight(AActor *t1, AActor *t2, int flags = 0);
+// Turns self toward its target.
+void A_FaceTarget(AActor *self);
+// Turns self toward other. A turn limit of 0 is none; a pitch limit above
+// 180 leaves the pitch alone and 0 is none.
+void A_Face(AActor *self, AActor *other, DAngle max_turn = DAngle(0.), DAngle max_pitch = DAngle(270.),
+    DAngle ang_offset = DAngle(0.), DAngle pitch_offset = DAngle(0.), int flags = 0, double z_add = 0);
+// Wakes the monsters that can hear emitter.
+void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double maxdist = 0);
+// The alert of a quiet melee weapon around the actor it hit.
+void P_DaggerAlert(AActor *target, AActor *emitter);

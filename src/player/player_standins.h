@@ -1,0 +1,16 @@
+#pragma once
+// Until weapons fire, aim and pick up for real, their least versions record
+// their calls in StandInLog and answer what PlayerStandIn holds.
+
+#include "core/vectors.h"
+
+class AActor;
+
+struct FPlayerStandIn
+{
+	AActor *SlopeTarget = nullptr; // what P_BulletSlope's aim finds
+	DAngle SlopePitch;
+	bool AmmoDepleted = true;      // AWeapon::DepleteAmmo
+	bool PickedUp = true;          // AInventory::CallTryPickup
+};
+extern FPlayerStandIn PlayerStandIn;

@@ -1,0 +1,297 @@
+// Hitscan actions: draw order, constants and the missile sent to the puff.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actors/actions/actionrandom.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class BulletAttackTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		BulletPuff = NamedClass("BulletPuff");
+		Self->angle = DAngle(30.);
+		Self->AttackSound = FSoundID(7);
+	}
+
+	// Signed difference and byte draws, as the stream gives them.
+	static int Diff(FRandom &stream) { return stream.Random2(); }
+	static int Byte(FRandom &stream) { return stream(); }
+
+	void FireBullets(AActor *self, FStateParamInfo *info, double sxy, double sz, int count, int damage, int flags,
+	    PClassActor *missile = nullptr, PClassActor *puff = nullptr)
+	{
+		Caller.CallAction("AStateProvider", "A_FireBullets", self, Weapon, info,
+		    {VMValue(sxy), VMValue(sz), VMValue(count), VMValue(damage), ClassCell(puff), VMValue(flags),
+		        VMValue(0.), ClassCell(missile), VMValue(0.), VMValue(0.)},
+		    {});
+	}
+
+	PClassActor *BulletPuff = nullptr;
+};
+
+TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
+{
+	AttackStandIn.MissileDamage = 3;
+	AimStandIn.Pitch = DAngle(-4.5);
+	pr_cabullet.Init(11);
+	Log expected = {ExpectCall("A_FaceTarget", Self),
+	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
+	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.), ExpectCall("AActor::GetMissileDamage", Self, 0, 1)};
+	for (int i = 0; i < 3; i++)
+	{
+		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
+		int damage = (Byte(pr_cabullet) % 5 + 1) * 3;
+		EXPECT_TRUE(damage == 3 || damage == 6 || damage == 9 || damage == 12 || damage == 15);
+		expected.push_back(
+		    ExpectCall("P_LineAttack", Self, angle, 2048., DAngle(-4.5), damage, NAME_Hitscan, BulletPuff, 0));
+	}
+	pr_cabullet.Init(11);
+	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
+	EXPECT_EQ(StandInCalls(), expected);
+
+	// Without a target nothing at all.
+	ResetWorldStandIns();
+	Self->target = nullptr;
+	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
+	EXPECT_EQ(StandInCalls(), Log{});
+}
+
+TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
+{
+	MakeShooterPlayer();
+	Player->angle = DAngle(90.);
+	Weapon->AttackSound = FSoundID(9);
+	PlayerStandIn.SlopePitch = DAngle(2.);
+	const Log preamble = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	    ExpectCall("S_Sound", Player, 1, FSoundID(9), 1., 1.)};
+
+	struct Case
+	{
+		int Count;
+		int Refire;
+		int Shots;      // 0: the one exact shot
+	} cases[] = {{0, 0, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 1}, {-3, 0, 1}, {-3, 2, 1}, {3, 0, 3}};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		MakeShooterPlayer();
+		Player->angle = DAngle(90.);
+		Weapon->AttackSound = FSoundID(9);
+		PlayerStandIn.SlopePitch = DAngle(2.);
+		players[0].refire = int16_t(c.Refire);
+
+		pr_cwbullet.Init(21);
+		Log expected = preamble;
+		if (c.Shots == 0)
+		{
+			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
+			expected.push_back(ExpectCall(
+			    "P_LineAttack", Player, DAngle(90.), 8192., DAngle(2.), damage, NAME_Hitscan, BulletPuff, 0));
+		}
+		for (int i = 0; i < c.Shots; i++)
+		{
+			DAngle angle = DAngle(90.) + DAngle(Diff(pr_cwbullet) / 255. * 6.);
+			DAngle pitch = DAngle(2.) + DAngle(Diff(pr_cwbullet) / 255. * 3.);
+			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
+			expected.push_back(
+			    ExpectCall("P_LineAttack", Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, 0));
+		}
+		pr_cwbullet.Init(21);
+		FireBullets(Player, &OnWeapon, 6., 3., c.Count, 5, 0);
+		EXPECT_EQ(StandInCalls(), expected) << c.Count << " refire " << c.Refire;
+	}
+}
+
+TEST_F(BulletAttackTest, FireBulletsFlags)
+{
+	struct Case
+	{
+		const char *Name;
+		int Flags;
+		FStateParamInfo *Info;
+		bool AmmoOk;
+		bool Fires;
+		bool Ammo, Animation, Slope, Multiplier, Exact;
+		int LineFlags;
+	};
+	const Case cases[] = {
+	    {"ammo spent on a weapon layer", 0x1, &OnWeapon, true, true, true, true, true, true, false, 0},
+	    {"no ammo, no shot", 0x1, &OnWeapon, false, false, true, false, false, false, false, 0},
+	    {"no ammo on an actor state", 0x1, &OnActor, false, true, false, true, true, true, false, 0},
+	    {"no ammo without state information", 0x1, nullptr, false, true, false, true, true, true, false, 0},
+	    {"no multiplier", 0x2, &OnWeapon, true, true, false, true, true, false, false, 0},
+	    {"exact spreads", 0x4, &OnWeapon, true, true, false, true, true, true, true, 0},
+	    {"no pitch", 0x8, &OnWeapon, true, true, false, true, false, true, false, 0},
+	    {"no animation", 0x10, &OnWeapon, true, true, false, false, true, true, false, 0},
+	    {"no random puff height", 0x20, &OnWeapon, true, true, false, true, true, true, false, 2},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		MakeShooterPlayer();
+		Weapon->AttackSound = FSoundID(4);
+		PlayerStandIn.AmmoDepleted = c.AmmoOk;
+		PlayerStandIn.SlopePitch = DAngle(1.);
+		Weapon->bAltFire = true;
+		pr_cwbullet.Init(3);
+		Log expected;
+		if (c.Ammo)
+			expected.push_back(ExpectCall("AWeapon::DepleteAmmo", Weapon, true, true, -1));
+		if (c.Fires)
+		{
+			if (c.Animation)
+				expected.push_back(ExpectCall("APlayerPawn::PlayAttacking2", Player));
+			if (c.Slope)
+				expected.push_back(ExpectCall("P_BulletSlope", Player, 0));
+			expected.push_back(ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.));
+			DAngle angle = DAngle(4.), pitch = DAngle(c.Slope ? 1. : 0.) + DAngle(2.);
+			if (!c.Exact)
+			{
+				angle = DAngle(Diff(pr_cwbullet) / 255. * 4.);
+				pitch = DAngle(c.Slope ? 1. : 0.) + DAngle(Diff(pr_cwbullet) / 255. * 2.);
+			}
+			int damage = c.Multiplier ? 10 * (Byte(pr_cwbullet) % 3 + 1) : 10;
+			expected.push_back(
+			    ExpectCall("P_LineAttack", Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, c.LineFlags));
+		}
+		// One bullet while the trigger is held: a spread shot.
+		players[0].refire = 1;
+		pr_cwbullet.Init(3);
+		FireBullets(Player, c.Info, 4., 2., 1, 10, c.Flags);
+		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+	}
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(BulletAttackTest, WeaponActionsNeedAPlayer)
+{
+	FireBullets(Self, &OnWeapon, 1., 1., 3, 5, 0x1);
+	Caller.CallAction("AStateProvider", "A_CustomPunch", Self, Self, &OnWeapon, {VMValue(5)}, ZeroCells(10));
+	Caller.CallAction("AStateProvider", "A_RailAttack", Self, Self, &OnWeapon, {VMValue(5)}, ZeroCells(18));
+	EXPECT_EQ(StandInCalls(), Log{});
+}
+
+TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
+{
+	MakeShooterPlayer();
+	Player->angle = DAngle(0.);
+	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
+	AActor *rocket = MakeActor(rocketclass, "rocket");
+	rocket->Speed = 20;
+	rocket->angle = DAngle(30.);
+	rocket->pitch = DAngle(-10.);
+	AActor *marker = MakeActor(Thing, "marker");
+	AttackStandIn.Missile = rocket;
+	AttackStandIn.PlacedPuff = marker;
+	PlayerStandIn.SlopePitch = DAngle(3.);
+
+	pr_cwbullet.Init(8);
+	int damage = 4 * (Byte(pr_cwbullet) % 3 + 1);
+	pr_cwbullet.Init(8);
+	Caller.CallAction("AStateProvider", "A_FireBullets", Player, Weapon, &OnWeapon,
+	    {VMValue(0.), VMValue(0.), VMValue(0), VMValue(4), ClassCell(nullptr), VMValue(0x20 | 0x40), VMValue(100.),
+	        ClassCell(rocketclass), VMValue(12.), VMValue(5.)},
+	    {});
+	DAngle side = DAngle(-90.);
+	Log expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.),
+	    ExpectCall("P_LineAttack", Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2),
+	    ExpectCall("P_SpawnPlayerMissile", Player, side.Cos() * 5., side.Sin() * 5., 12., rocketclass, DAngle(0.),
+	        false, false, false, true, 0),
+	    ExpectCall("P_LineAttack", Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8),
+	    ExpectCall("A_Face", rocket, marker, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.)};
+	EXPECT_EQ(StandInCalls(), expected);
+	// Sent at its speed along its angle and pitch, and not linked to a puff
+	// that is gone.
+	EXPECT_DOUBLE_EQ(rocket->Vel.X, DAngle(-10.).Cos() * 20 * DAngle(30.).Cos());
+	EXPECT_DOUBLE_EQ(rocket->Vel.Y, DAngle(-10.).Cos() * 20 * DAngle(30.).Sin());
+	EXPECT_DOUBLE_EQ(rocket->Vel.Z, -DAngle(-10.).Sin() * 20);
+	EXPECT_EQ(rocket->target.ForceGet(), nullptr);
+	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
+}
+
+TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
+{
+	AActor *rocket = MakeActor(Thing, "rocket");
+	AActor *puff = MakeActor(Thing, "puff");
+	AttackStandIn.Missile = rocket;
+	AttackStandIn.Puff = puff;
+	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
+	// The monster form's values 0x20, 0x40, 0x80: target and tracer here.
+	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
+	    {VMValue(0.), VMValue(0.), VMValue(1), VMValue(3), ClassCell(nullptr), VMValue(0.), VMValue(0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80),
+	        VMValue(0), ClassCell(rocketclass), VMValue(0.), VMValue(0.)},
+	    {});
+	EXPECT_EQ(rocket->target, puff);
+	EXPECT_EQ(rocket->master, nullptr);
+	EXPECT_EQ(rocket->tracer, puff);
+	EXPECT_FALSE(puff->ObjFlags & ObjDestroyed);
+}
+
+TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
+{
+	Self->pos = DVector3(100., 200., 10.);
+	AttackStandIn.BobOffset = 1.5;
+	AimStandIn.Pitch = DAngle(-2.);
+	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
+	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 15;
+	AActor *puff = MakeActor(Thing, "puff");
+	AttackStandIn.Puff = puff;
+
+	pr_cwbullet.Init(40);
+	pr_cabullet.Init(41);
+	DAngle angle = DAngle(30.) + DAngle(Diff(pr_cwbullet) / 255. * 8.);
+	DAngle pitch = DAngle(-2.) + DAngle(Diff(pr_cwbullet) / 255. * 4.);
+	int damage = 6 * (Byte(pr_cabullet) % 3 + 1);
+	pr_cwbullet.Init(40);
+	pr_cabullet.Init(41);
+	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
+	    {VMValue(8.), VMValue(4.), VMValue(1), VMValue(6), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(2),
+	        ClassCell(rocketclass), VMValue(20.), VMValue(10.)},
+	    {});
+	DVector3 spawnpoint(100. + angle.Cos() * 10., 200. + angle.Sin() * 10., 10.);
+	Log expected = {
+	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
+	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
+	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.),
+	    ExpectCall("P_LineAttack", Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0),
+	    ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 1.5 + 20., rocketclass, DAngle(30.), 0., 15.,
+	        Self, false),
+	};
+	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
+}
+
+TEST_F(BulletAttackTest, CustomBulletAttackWithoutAimActorOrBullets)
+{
+	// No aim actor and no facing flag: nothing.
+	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
+	    {VMValue(0.), VMValue(0.), VMValue(1), VMValue(6), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(4)},
+	    ZeroCells(11));
+	EXPECT_EQ(StandInCalls(), Log{});
+
+	// A count of 0 still faces and plays the sound.
+	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
+	    {VMValue(0.), VMValue(0.), VMValue(0), VMValue(6)},
+	    {VMValue(0.), VMValue(0.), VMValue(0), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(0x8), VMValue(2),
+	        ClassCell(nullptr), VMValue(0.), VMValue(0.)});
+	EXPECT_EQ(StandInCalls(),
+	    (Log{ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
+	        ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)}));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The hit roll by distance.
+
+#include <string>
+#include <vector>
+
+#include "actors/actions/actionrandom.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class KelvanmoorTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		Self->pos = DVector3(0., 0., 0.);
+		Victim->radius = 20;
+		Victim->Height = 56;
+	}
+
+	// flags, sound 8, snipe 1, maximum, block size, point-blank 50, long range 100, run speed.
+	void Attack(int flags, int maxdamage, int blocksize, double runspeed)
+	{
+		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
+		    {VMValue(flags), VMValue(8), VMValue(1.), VMValue(maxdamage), VMValue(blocksize), VMValue(50), VMValue(100),
+		        VMValue(runspeed), ClassCell(nullptr)},
+		    {});
+	}
+
+	Log Looks()
+	{
+		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("A_FaceTarget", Self),
+		    ExpectCall("P_CheckSight", Victim, Self, 0)};
+	}
+
+	// The stream's position after the action, as the number of draws made.
+	static int DrawsMade(uint32_t seed)
+	{
+		const uint32_t next = pr_cabullet.GenRand32();
+		pr_cabullet.Init(seed);
+		for (int n = 0; n < 8; n++)
+		{
+			if (pr_cabullet.GenRand32() == next)
+				return n;
+		}
+		return -1;
+	}
+};
+
+TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
+{
+	Victim->pos = DVector3(640., 0., 0.);
+	Victim->angle = DAngle(0.); // facing away: no dodge
+	pr_cabullet.Init(1);
+	Attack(0, 30, 32, 0.);
+	Log expected = Looks();
+	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
+	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_EQ(DrawsMade(1), 1);
+}
+
+TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
+{
+	Victim->pos = DVector3(64., 0., 0.);
+	Victim->angle = DAngle(180.); // facing the shooter
+	// 256 for a fast shooter, less 2 blocks x 16 for the dodge.
+	uint32_t seed = 1;
+	for (;; seed++)
+	{
+		pr_cabullet.Init(seed);
+		if (pr_cabullet() < 224)
+			break;
+	}
+	const int damage = ((pr_cabullet() % 30) + 1) >> 1; // past point-blank
+	pr_cabullet.Init(seed);
+	CombatStandIn.DamageDealt = 0;
+	Attack(0, 30, 32, 10.);
+	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
+	Log expected = Looks();
+	if (damage > 0)
+	{
+		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
+		expected.push_back(ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), damage, Victim));
+		expected.push_back(ExpectCall("P_TraceBleed", damage, Victim, Self));
+	}
+	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
+	EXPECT_EQ(StandInCalls(), expected);
+}
+
+TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
+{
+	Victim->pos = DVector3(64., 0., 0.);
+	struct Case
+	{
+		double VictimAngle;
+		uint32_t VictimFlags;
+		double RunSpeed;
+		int Chance;
+	} cases[] = {
+	    {0., 0, 0., 160 - 16},                // two blocks, no dodge
+	    {180., 0, 0., 160 - 32},              // dodging
+	    {180., 0, 1., 256 - 32},              // a faster shooter
+	    {180., MF_SHADOW, 1., (256 - 32) >> 2},
+	};
+	for (const Case &c : cases)
+	{
+		Victim->angle = DAngle(c.VictimAngle);
+		Victim->flags = c.VictimFlags | MF_NOBLOOD;
+		// Seeds on both sides of the chance.
+		for (bool hit : {true, false})
+		{
+			uint32_t seed = 1;
+			for (;; seed++)
+			{
+				pr_cabullet.Init(seed);
+				if ((pr_cabullet() < c.Chance) == hit)
+					break;
+			}
+			StandInLog.Calls.Clear();
+			pr_cabullet.Init(seed);
+			Attack(0x1, 40, 32, c.RunSpeed);
+			EXPECT_EQ(StandInCalls().size(), hit ? 5u : 4u) << c.Chance << " " << hit;
+		}
+	}
+}
+
+TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
+{
+	Victim->pos = DVector3(64., 0., 0.);
+	Log expected = Looks();
+	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
+	pr_cabullet.Init(3);
+	Attack(0, 30, 0, 10.);
+	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_EQ(DrawsMade(3), 0);
+
+	// The hit roll is made before the maximum is found wanting.
+	StandInLog.Calls.Clear();
+	uint32_t seed = 1;
+	for (;; seed++)
+	{
+		pr_cabullet.Init(seed);
+		if (pr_cabullet() < 240)
+			break;
+	}
+	pr_cabullet.Init(seed);
+	Attack(0, 0, 32, 10.);
+	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_EQ(DrawsMade(seed), 1);
+}
+
+TEST_F(KelvanmoorTest, NothingWithoutSight)
+{
+	CombatStandIn.Sight = false;
+	Attack(0, 30, 32, 0.);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Self, Victim, 0)}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(KelvanmoorTest, PuffAndGhostRules)
+{
+	Victim->pos = DVector3(64., 0., 0.);
+	PClassActor *puffclass = NewActorClass(RootActorClass(), "Spark");
+	auto *puffdefaults = reinterpret_cast<AActor *>(puffclass->DefaultInstance);
+	puffdefaults->DamageType = FName("Shock");
+	const DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
+	struct Case
+	{
+		const char *Name;
+		int Flags;
+		uint32_t Flags2Puff, VictimFlags, VictimFlags3;
+		Log Tail;
+	};
+	// Exact maximum damage 40, halved past point-blank: 20.
+	const Case cases[] = {
+	    {"puff type on a bleeder", 0x1 | 0x2, 0, 0, 0,
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.)),
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 20, Victim), ExpectCall("P_TraceBleed", 20, Victim, Self)}},
+	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
+	        {ExpectCall("P_SpawnPuff", Self, puffclass, hitpos, DAngle(180.), DAngle(180.), 0, 0, nullptr),
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}},
+	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}},
+	    {"a ghost takes a quarter without the puff", 0x1, 0, 0, MF3_GHOST,
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.)),
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 5, Victim), ExpectCall("P_TraceBleed", 5, Victim, Self)}},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		puffdefaults->flags2 = c.Flags2Puff;
+		Victim->flags = c.VictimFlags;
+		Victim->flags3 = c.VictimFlags3;
+		uint32_t seed = 1;
+		for (;; seed++)
+		{
+			pr_cabullet.Init(seed);
+			if (pr_cabullet() < 256 - 16)
+				break;
+		}
+		pr_cabullet.Init(seed);
+		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
+		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
+		        ClassCell(puffclass)},
+		    {});
+		Log expected = Looks();
+		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
+		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
+		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+	}
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// Monster melee, the combo attack, and damage to the calling actor.
+
+#include <string>
+#include <vector>
+
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class MeleeAttackTest : public AttackTest
+{
+protected:
+	void Melee(std::vector<VMValue> args) { Caller.CallMethod("AActor", "A_CustomMeleeAttack", Self, args, ZeroCells(5)); }
+	void DamageSelf(std::vector<VMValue> args) { Caller.CallMethod("AActor", "A_DamageSelf", Self, args, ZeroCells(7)); }
+};
+
+TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
+{
+	struct Case
+	{
+		bool InReach;
+		const char *Type;
+		bool Bleed;
+		int Dealt;
+		Log Expected;
+	};
+	auto face = ExpectCall("A_FaceTarget", Self);
+	auto reach = ExpectCall("AActor::CheckMeleeRange", Self);
+	const Case cases[] = {
+	    {false, "None", true, 0, {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}},
+	    {true, "None", false, 0,
+	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))}},
+	    {true, "Claw", true, 9,
+	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.)),
+	            ExpectCall("P_TraceBleed", 9, Victim, Self)}},
+	    // Nothing dealt: the requested damage bleeds.
+	    {true, "None", true, 0,
+	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.)),
+	            ExpectCall("P_TraceBleed", 12, Victim, Self)}},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		CombatStandIn.MeleeInReach = c.InReach;
+		CombatStandIn.DamageDealt = c.Dealt;
+		Melee({VMValue(12), VMValue(2), VMValue(3), NameCell(FName(c.Type)), VMValue(c.Bleed ? 1 : 0)});
+		EXPECT_EQ(StandInCalls(), c.Expected) << c.Type << c.InReach;
+	}
+
+	StandInLog.Calls.Clear();
+	Self->target = nullptr;
+	Melee({VMValue(12)});
+	EXPECT_EQ(StandInCalls(), Log{});
+}
+
+TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
+{
+	PClassActor *ballclass = NewActorClass(RootActorClass(), "Ball");
+	AActor *ball = MakeActor(ballclass, "ball");
+	ball->flags2 = MF2_SEEKERMISSILE;
+	AttackStandIn.Missile = ball;
+	AttackStandIn.BobOffset = 2;
+	Self->pos = DVector3(5., 6., 10.);
+	Self->radius = 20;
+	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
+	    ZeroCells(6));
+	// Raised by 2 + 40 - 32, fired from 32 above that.
+	EXPECT_EQ(StandInCalls(),
+	    (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
+	        ExpectCall("P_SpawnMissileXYZ", DVector3(5., 6., 10. + 10. + 32.), Self, Victim, ballclass, false, nullptr),
+	        ExpectCall("P_CheckMissileSpawn", ball, 20.)}));
+	EXPECT_EQ(Self->pos, DVector3(5., 6., 10.));
+	EXPECT_EQ(ball->tracer, Victim);
+
+	// In reach, the melee and no missile.
+	StandInLog.Calls.Clear();
+	CombatStandIn.MeleeInReach = true;
+	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
+	    ZeroCells(6));
+	EXPECT_EQ(StandInCalls(),
+	    (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
+	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
+	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
+}
+
+TEST_F(MeleeAttackTest, DamageSelfFlagsAndAmounts)
+{
+	Self->health = 100;
+	struct Case
+	{
+		int Amount;
+		int Flags;
+		const char *Expected;
+	};
+	const Case cases[] = {
+	    {-20, 0, "heal 20"},
+	    {-20, 0x4, "damage 80 flags 0x11"},
+	    {0, 0, ""},
+	    {15, 0, "damage 15 flags 0x1"},
+	    {15, 0x2, "damage 15 flags 0x0"},
+	    {15, 0x2 | 0x4, "damage 115 flags 0x11"},
+	    {15, 0x1 | 0x2 | 0x8 | 0x10 | 0x20, "damage 15 flags 0x1d0"},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		DamageSelf({VMValue(c.Amount), NameCell(FName("Acid")), VMValue(c.Flags)});
+		Log expected;
+		int amount = 0, flags = 0;
+		if (sscanf(c.Expected, "heal %d", &amount) == 1)
+			expected.push_back(ExpectCall("P_GiveBody", Self, amount, 0));
+		else if (sscanf(c.Expected, "damage %d flags %x", &amount, &flags) == 2)
+			expected.push_back(ExpectCall("P_DamageMobj", Self, Self, Self, amount, FName("Acid"), flags, DAngle(0.)));
+		EXPECT_EQ(StandInCalls(), expected) << c.Expected;
+	}
+}
+
+TEST_F(MeleeAttackTest, DamageSelfFilters)
+{
+	Self->Species = FName("Imp");
+	PClassActor *other = NewActorClass(RootActorClass(), "Other");
+	struct Case
+	{
+		PClassActor *Filter;
+		const char *Species;
+		int Flags;
+		bool Hit;
+	};
+	const Case cases[] = {
+	    {nullptr, "None", 0, true},
+	    {Thing, "None", 0, true},
+	    {other, "None", 0, false},
+	    {other, "None", 0x40, true},
+	    {Thing, "None", 0x40, false},
+	    {nullptr, "Imp", 0, true},
+	    {nullptr, "Orc", 0, false},
+	    {nullptr, "Orc", 0x80, true},
+	    {Thing, "Orc", 0, false},
+	    {Thing, "Orc", 0x100, true},
+	    {other, "Orc", 0x100, false},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		DamageSelf({VMValue(5), NameCell(NAME_None), VMValue(c.Flags), ClassCell(c.Filter), NameCell(FName(c.Species))});
+		EXPECT_EQ(StandInCalls().size(), c.Hit ? 1u : 0u) << c.Species << " " << c.Flags;
+	}
+}
+
+TEST_F(MeleeAttackTest, DamageSelfSourceInflictorAndTheirDamageType)
+{
+	Self->master = MakeActor(Thing, "boss");
+	Victim->DamageType = FName("Ice");
+	DamageSelf({VMValue(5), NameCell(FName("Fire")), VMValue(0x200 | 0x2), ClassCell(nullptr), NameCell(NAME_None),
+	    VMValue(0x4), VMValue(0x2)});
+	DamageSelf({VMValue(5), NameCell(FName("Fire")), VMValue(0x200 | 0x2), ClassCell(nullptr), NameCell(NAME_None),
+	    VMValue(0x4), VMValue(0x1)});
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_DamageMobj", Self, Victim, Self->master.Get(), 5, FName("Ice"), 0, DAngle(0.)),
+	                              ExpectCall("P_DamageMobj", Self, nullptr, Self->master.Get(), 5, FName("Fire"), 0, DAngle(0.))}));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The weapon's melee attack. No class named "BulletPuff" exists in this
+// program, so the blows run without a puff.
+
+#include <string>
+#include <vector>
+
+#include "actors/actions/actionrandom.h"
+#include "objects/types.h"
+#include "player/a_pickups.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class PunchTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		MakeShooterPlayer();
+		Player->angle = DAngle(10.);
+		Weapon->AttackSound = FSoundID(6);
+		AimStandIn.Pitch = DAngle(1.5);
+	}
+
+	void Punch(FStateParamInfo *info, std::vector<VMValue> args)
+	{
+		Caller.CallAction("AStateProvider", "A_CustomPunch", Player, Weapon, info, args, ZeroCells(10));
+	}
+};
+
+TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
+{
+	for (bool norandom : {false, true})
+	{
+		StandInLog.Calls.Clear();
+		pr_cwpunch.Init(9);
+		int damage = norandom ? 4 : 4 * ((pr_cwpunch() & 7) + 1);
+		EXPECT_TRUE(damage >= 4 && damage <= 32);
+		DAngle angle = DAngle(10.) + DAngle(pr_cwpunch.Random2() * 5.625 / 256);
+		pr_cwpunch.Init(9);
+		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
+		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
+		// Nothing hit: no ammunition, the miss sound, no turn.
+		EXPECT_EQ(StandInCalls(),
+		    (Log{ExpectCall("P_AimLineAttack", Player, angle, 64., DAngle(0.), 2, nullptr),
+		        ExpectCall("P_LineAttack", Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3),
+		        ExpectCall("S_Sound", Player, 1, FSoundID(5), 1., 1.)}))
+		    << norandom;
+		EXPECT_EQ(Player->angle, DAngle(10.));
+	}
+}
+
+TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
+{
+	AimStandIn.Target = Victim;
+	AttackStandIn.Victim = Victim;
+	AttackStandIn.ActualDamage = 15;
+	AttackStandIn.SourceAngle = DAngle(33.);
+	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
+	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
+	// The angle draw itself is checked with the miss.
+	DAngle angle = AimStandIn.Angle;
+	EXPECT_EQ(StandInCalls(),
+	    (Log{ExpectCall("P_AimLineAttack", Player, angle, 80., DAngle(0.), 2, nullptr),
+	        ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
+	        ExpectCall("P_LineAttack", Player, angle, 80., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
+	        ExpectCall("P_GiveBody", Player, 7, 40), ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.),
+	        ExpectCall("P_DaggerAlert", Player, Victim)}));
+	EXPECT_EQ(Player->angle, DAngle(33.));
+	EXPECT_TRUE(Player->flags & MF_JUSTATTACKED);
+
+	// Failed ammunition ends the blow after the aim; off a weapon layer no
+	// ammunition is asked for.
+	StandInLog.Calls.Clear();
+	PlayerStandIn.AmmoDepleted = false;
+	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
+	EXPECT_EQ(StandInCalls().size(), 2u);
+	StandInLog.Calls.Clear();
+	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
+	EXPECT_EQ(StandInCalls().size(), 3u);
+	EXPECT_EQ(Player->angle, DAngle(33.));
+
+	// No life from a victim that cannot be drained.
+	StandInLog.Calls.Clear();
+	Victim->flags5 = MF5_DONTDRAIN;
+	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(2.)});
+	for (const std::string &line : StandInCalls())
+		EXPECT_EQ(line.find("P_GiveBody"), std::string::npos);
+}
+
+TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
+{
+	AimStandIn.Target = Victim;
+	AttackStandIn.Victim = Victim;
+	AttackStandIn.ActualDamage = 9;
+	PClassActor *armorclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Plate");
+	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
+	armorclass->AddNativeField(NAME_SaveAmount, TypeSInt32, offsetof(AInventory, Amount));
+	armorclass->AddNativeField(FName("MaxSaveAmount"), TypeSInt32, offsetof(AInventory, MaxAmount));
+	_Pragma("GCC diagnostic pop");
+	auto *defaults = reinterpret_cast<AInventory *>(armorclass->DefaultInstance);
+	defaults->Amount = 3;
+	defaults->MaxAmount = 100;
+	defaults->flags = MF_COUNTITEM;
+
+	for (bool taken : {true, false})
+	{
+		StandInLog.Calls.Clear();
+		PlayerStandIn.PickedUp = taken;
+		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
+		                    VMValue(250), ClassCell(armorclass)});
+		AActor *armor = AttackStandIn.LastSpawned;
+		ASSERT_NE(armor, nullptr);
+		EXPECT_EQ(StandInCalls(),
+		    (Log{ExpectCall("P_AimLineAttack", Player, AimStandIn.Angle, 64., DAngle(0.), 2, nullptr),
+		        ExpectCall("P_LineAttack", Player, AimStandIn.Angle, 64., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
+		        ExpectCall("AActor::StaticSpawn", armorclass, DVector3(0., 0., 0.), 0),
+		        ExpectCall("AActor::ClearCounters", armor), ExpectCall("AInventory::CallTryPickup", armor, Player),
+		        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.)}));
+		// 3 times the whole part of 9 x 1.5.
+		EXPECT_EQ(static_cast<AInventory *>(armor)->Amount, 39);
+		EXPECT_EQ(static_cast<AInventory *>(armor)->MaxAmount, 250);
+		EXPECT_TRUE(armor->flags & MF_DROPPED);
+		EXPECT_FALSE(armor->flags & MF_COUNTITEM);
+		EXPECT_EQ((armor->ObjFlags & ObjDestroyed) != 0, !taken);
+	}
+}
+
+TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
+{
+	AimStandIn.Target = Victim;
+	AttackStandIn.Victim = Victim;
+	AttackStandIn.ActualDamage = 9;
+	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});
+	for (const std::string &line : StandInCalls())
+	{
+		EXPECT_EQ(line.find("StaticSpawn"), std::string::npos);
+		EXPECT_EQ(line.find("P_GiveBody"), std::string::npos);
+	}
+}
+
+} // namespace

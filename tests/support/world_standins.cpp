@@ -1,0 +1,50 @@
+#include "support/world_standins.h"
+
+#include "actors/info.h"
+#include "combat/combat_standins.h"
+#include "gameflow/g_players.h"
+#include "player/d_player.h"
+#include "player/player_standins.h"
+#include "playsim/actor.h"
+#include "playsim/p_attacks.h"
+
+void ResetWorldStandIns()
+{
+	StandInLog.Calls.Clear();
+	AttackStandIn = FAttackStandIn();
+	CombatStandIn = FCombatStandIn();
+	PlayerStandIn = FPlayerStandIn();
+	AimStandIn = FAimStandIn();
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		playeringame[i] = false;
+		players[i].mo = nullptr;
+		players[i].ReadyWeapon = nullptr;
+		players[i].refire = 0;
+		players[i].ConversationNPC = nullptr;
+	}
+}
+
+std::vector<std::string> StandInCalls()
+{
+	std::vector<std::string> lines;
+	for (const FString &line : StandInLog.Calls)
+		lines.push_back(line.GetChars());
+	return lines;
+}
+
+AActor *MakeActor(PClassActor *cls, const char *tag)
+{
+	auto *actor = static_cast<AActor *>(cls->CreateNew());
+	actor->SetTag(tag);
+	return actor;
+}
+
+AActor *MakePlayer(int i, PClassActor *pawnclass, const char *tag)
+{
+	auto *pawn = static_cast<APlayerPawn *>(MakeActor(pawnclass, tag));
+	playeringame[i] = true;
+	players[i].mo = pawn;
+	pawn->player = &players[i];
+	return pawn;
+}
