@@ -32,11 +32,6 @@ void P_FreeLevelData()
 	P_FreeReject();
 }
 
-// Levels own no block arenas yet.
-void P_FreeExtraLevelData()
-{
-}
-
 // None of the play code's definitions is read yet.
 void P_Init()
 {
