@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
+#include "mapspecials/portal.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_maputl.h"
 #include "playsim/p_secnodes.h"
@@ -330,6 +331,58 @@ TEST_F(LinkWorldTest, RenderSectorsBeyondALinkedCeilingPortal)
 	EXPECT_EQ(upper->renderSectors->owner, Grid->Cell(0, 0));
 	upper->SetOrigin(Grid->CenterX(2), Grid->CenterY(0), 165., false);
 	EXPECT_EQ(upper->renderSectors, nullptr);
+}
+
+TEST_F(LinkWorldTest, LinePortalsNearAnActor)
+{
+	Load();
+	// The wall between the first two cells of the bottom row carries a
+	// portal, which the portal blockmap lists in the cell right of it.
+	line_t *wall = Grid->Between(Grid->Cell(1, 0), Grid->Cell(0, 0));
+	const double wallx = wall->v1->x;
+	linePortals.Resize(1);
+	wall->portalindex = 0;
+	PortalBlockmap.dx = bmapwidth;
+	PortalBlockmap.dy = bmapheight;
+	PortalBlockmap.data.Resize(unsigned(bmapwidth * bmapheight));
+	PortalBlockmap.anyPortalLines = true;
+	FPortalCell &cell = PortalBlockmap.data[1];
+	cell.touchesPortalLines = true;
+	cell.portalLines.Push(wall);
+
+	struct Case
+	{
+		const char *what;
+		int type;
+		double x;
+		bool listed;
+	};
+	// The box is half 1.5 times the radius (20) wide.
+	const Case cases[] = {
+		{"box across the line", PORTT_LINKED, wallx + 10., true},
+		{"visual portals are left out", PORTT_VISUAL, wallx + 10., false},
+		{"box wholly in front", PORTT_LINKED, wallx + 31., false},
+		{"box just across", PORTT_TELEPORT, wallx + 29., true},
+		{"a cell the portal blockmap does not mark", PORTT_LINKED, wallx - 10., false},
+	};
+	for (const Case &c : cases)
+	{
+		linePortals[0].mType = c.type;
+		AActor *actor = Place(c.x, Grid->CenterY(0));
+		if (c.listed)
+		{
+			ASSERT_NE(actor->renderLinePortals, nullptr) << c.what;
+			EXPECT_EQ(actor->renderLinePortals->owner, &linePortals[0]);
+			EXPECT_EQ(actor->renderLinePortals->thingnext, nullptr);
+			EXPECT_EQ(linePortals[0].lineportal_thinglist, actor->renderLinePortals);
+		}
+		else
+		{
+			EXPECT_EQ(actor->renderLinePortals, nullptr) << c.what;
+		}
+		actor->Destroy();
+		EXPECT_EQ(linePortals[0].lineportal_thinglist, nullptr) << c.what;
+	}
 }
 
 TEST_F(LinkWorldTest, AMapThingOnAWallIsMovedOffIt)
