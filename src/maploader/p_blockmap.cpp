@@ -285,6 +285,11 @@ int32_t *P_LoadBlockMap(MapData *map)
 		DPrintf(4, "Generating BLOCKMAP\n");
 		P_BuildBlockMap();
 	}
+	return P_InitBlockMapGlobals();
+}
+
+int32_t *P_InitBlockMapGlobals()
+{
 	if (blockmaplump == nullptr)
 		return nullptr;
 

@@ -31,6 +31,9 @@ int32_t *P_LoadBlockMap(MapData *map);
 bool P_VerifyBlockMap(int count);
 // A blockmap built from the level's lines, as blockmaplump.
 void P_BuildBlockMap();
+// The origin and size from blockmaplump, and an empty actor chain for every
+// cell; returns the offset table, null without a blockmap.
+int32_t *P_InitBlockMapGlobals();
 void P_FreeBlockMap();
 
 // junk ignores the map's REJECT lump.

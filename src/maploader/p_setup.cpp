@@ -37,11 +37,6 @@ void P_FreeLevelData()
 	MapThingsUserData.Clear();
 }
 
-// Levels own no block arenas yet.
-void P_FreeExtraLevelData()
-{
-}
-
 // Of the play code's definitions only the terrains are read so far.
 void P_Init()
 {

@@ -103,7 +103,8 @@ void P_SetSlopes();
 // Whether a map of that name exists in the loaded game data.
 bool P_CheckMapData(const char *mapname);
 
-// Frees the block arenas of the current level.
+// Frees the link nodes of the current level's actors: the play code's,
+// which defines it.
 void P_FreeExtraLevelData();
 // The play code's start-up: effects, terrain, key messages and sprites.
 void P_Init();

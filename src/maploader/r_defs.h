@@ -156,6 +156,10 @@ struct sector_t
 	uint32_t Flags = 0;
 	int sectornum = 0; // the sector's index in the level
 	int PortalGroup = 0; // the linked-portal group; 0 without linked portals
+	// Floor and ceiling entries of the level's sector portal table; 0 is
+	// the default sky.
+	int Portals[2] = {};
+	int validcount = 0;
 	extsector_t *e = nullptr;
 	// The sector's lines, inside the level's line-pointer buffer.
 	line_t **Lines = nullptr;
@@ -180,6 +184,14 @@ struct sector_t
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
 	void AdjustFloorClip() const;
+
+	// The plane's portal (floor or ceiling) as movement sees it: whether it
+	// stops actors, the group and height beyond it when it does not.
+	bool PortalBlocksMovement(int plane) const;
+	bool PortalIsLinked(int plane) const;
+	int GetOppositePortalGroup(int plane) const;
+	double GetPortalPlaneZ(int plane) const;
+	DVector2 GetPortalDisplacement(int plane) const;
 };
 
 struct side_t

@@ -1,6 +1,7 @@
 #include "mapspecials/po_man.h"
 
 FPolyObj *polyobjs;
+FPolyBlockLink **PolyBlockMap;
 int po_NumPolyobjs;
 int po_SubsectorLinkClears;
 

@@ -1,19 +1,38 @@
 #pragma once
 // Polyobjects: movable groups of lines.
 
+#include "core/tarray.h"
 #include "objects/dobject.h"
 
 class DInterpolation;
+struct line_t;
 
 struct FPolyObj
 {
+	// The distinct lines of the polyobject's sides.
+	TArray<line_t *> wallLines;
 	// The interpolation of the polyobject's movement, if one runs.
 	TGCPtr<DInterpolation> interpolation;
+	// Stamps the polyobject as walked by one pass of a blockmap walk.
+	int validcount = 0;
 
 	// Unlinks every polyobject from the subsectors it was linked into, so
 	// that the next frame links them anew.
 	static void ClearAllSubsectorLinks();
 };
+
+// One entry of a blockmap cell's polyobject list. An unlinked polyobject
+// leaves its entries with a null owner, which later links reuse.
+struct FPolyBlockLink
+{
+	FPolyObj *polyobj = nullptr;
+	FPolyBlockLink *prev = nullptr;
+	FPolyBlockLink *next = nullptr;
+};
+
+// One list head per blockmap cell, in the blockmap's order; null while the
+// level has no polyobjects.
+extern FPolyBlockLink **PolyBlockMap;
 
 // How often the links were cleared. Until polyobjects are linked into
 // subsectors there is nothing else to clear.

@@ -346,9 +346,12 @@ enum replace_t
 	ALLOW_REPLACE = 1,
 };
 
-// Where an unlinked actor was, so that relinking restores it.
+// The node lists an unlink hands to the following link, so that relinking
+// reuses the nodes of the sectors still touched.
 struct FLinkContext
 {
+	msecnode_t *sectorlist = nullptr;  // the touching sectors
+	msecnode_t *renderlist = nullptr;  // the sectors within the render radius
 };
 
 class AActor : public DThinker
@@ -474,8 +477,13 @@ public:
 
 	// Take the actor out of its sector and blockmap links before a change
 	// of position or of NOSECTOR and NOBLOCKMAP, and put it back after.
-	void UnlinkFromWorld(FLinkContext *ctx);
-	void LinkToWorld(FLinkContext *ctx, bool spawningmapthing = false, sector_t *sector = nullptr);
+	void UnlinkFromWorld(FLinkContext *ctx = nullptr);
+	void LinkToWorld(FLinkContext *ctx = nullptr, bool spawningmapthing = false, sector_t *sector = nullptr);
+	// Moves a map thing standing on a line off it; true when it moved.
+	bool FixMapthingPos();
+	// The sectors beyond linked sector portals and the line portals through
+	// which the actor must also be drawn.
+	void UpdateRenderSectorList();
 	void ClearRenderSectorList();
 	void ClearRenderLineList();
 
@@ -720,32 +728,6 @@ struct FAimStandIn
 	DAngle Pitch;             // the answer
 };
 extern FAimStandIn AimStandIn;
-
-// Until the sector and blockmap links exist, the link calls record here
-// what they were asked, in order.
-struct FLinkStandIn
-{
-	struct Call
-	{
-		AActor *Actor;
-		bool Link;          // LinkToWorld, else UnlinkFromWorld
-		uint32_t Flags;     // the actor's flags at the call
-	};
-	TArray<Call> Calls;
-};
-extern FLinkStandIn LinkStandIn;
-
-// Until the render lists exist, their clearing is recorded here in order.
-struct FRenderListStandIn
-{
-	struct Call
-	{
-		AActor *Actor;
-		bool Lines;         // the line-portal list, else the sector list
-	};
-	TArray<Call> Calls;
-};
-extern FRenderListStandIn RenderListStandIn;
 
 // Prints the further details of an actor to the console; null prints nothing.
 void PrintMiscActorInfo(AActor *query);

@@ -1,29 +1,10 @@
-// The actor's operations whose work belongs to the world linking, spawning,
-// inventory, saving, tick and splash code. Each does the least that its
+// The actor's operations whose work belongs to the spawning, inventory,
+// saving, tick and splash code. Each does the least that its
 // callers rely on until that code replaces it here.
 
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
-
-FRenderListStandIn RenderListStandIn;
-
-void AActor::ClearRenderSectorList()
-{
-	RenderListStandIn.Calls.Push({this, false});
-}
-
-void AActor::ClearRenderLineList()
-{
-	RenderListStandIn.Calls.Push({this, true});
-}
-
-void AActor::SetOrigin(double x, double y, double z, bool)
-{
-	UnlinkFromWorld(nullptr);
-	pos = DVector3(x, y, z);
-	LinkToWorld(nullptr);
-}
 
 void AActor::BeginPlay()
 {

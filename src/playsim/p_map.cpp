@@ -1,21 +1,27 @@
-// Aiming. The trace through the map's geometry comes with the blockmap and
-// the path traverser; until then the aim reports the actor placed in
-// AimStandIn and records its question there.
+// Aiming and the floor and ceiling search. The trace through the map's
+// geometry comes with the path traverser; until then the aim reports the
+// actor placed in AimStandIn and records its question there.
 
+#include "playsim/p_map.h"
+
+#include "maploader/p_bsp.h"
+#include "maploader/r_defs.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
 
 FAimStandIn AimStandIn;
-FLinkStandIn LinkStandIn;
 
-void AActor::UnlinkFromWorld(FLinkContext *)
+void P_FindFloorCeiling(AActor *actor, int)
 {
-	LinkStandIn.Calls.Push({this, false, flags});
-}
-
-void AActor::LinkToWorld(FLinkContext *, bool, sector_t *)
-{
-	LinkStandIn.Calls.Push({this, true, flags});
+	sector_t *sector = P_PointInSubsector(actor->pos.X, actor->pos.Y)->sector;
+	actor->floorz = actor->dropoffz = sector->floorplane.ZatPoint(actor->pos.X, actor->pos.Y);
+	actor->ceilingz = sector->ceilingplane.ZatPoint(actor->pos.X, actor->pos.Y);
+	actor->floorpic = sector->GetTexture(sector_t::floor);
+	actor->ceilingpic = sector->GetTexture(sector_t::ceiling);
+	// A sector without a terrain of its own leaves it to the floor's texture,
+	// which a negative value asks for.
+	actor->floorterrain = sector->terrainnum[sector_t::floor];
+	actor->floorsector = actor->ceilingsector = sector;
 }
 
 DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget, DAngle vrange,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/numconv.h"
+#include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 
 namespace
@@ -37,4 +38,47 @@ int P_VanillaPointOnLineSide(double x, double y, const line_t *line)
 	int32_t left = FixedMul(int32_t(line->dy * 256), px);
 	int32_t right = FixedMul(py, int32_t(line->dx * 256));
 	return right >= left;
+}
+
+namespace
+{
+
+// The side of a node's partition as the older engines decided it.
+int PointOnSideBuggy(int32_t x, int32_t y, const node_t *node)
+{
+	if (node->dx == 0)
+	{
+		if (x <= node->x)
+			return node->dy > 0;
+		return node->dy < 0;
+	}
+	if (node->dy == 0)
+	{
+		if (y <= node->y)
+			return node->dx < 0;
+		return node->dx > 0;
+	}
+	// The relative point wraps to 32 bits, as the old subtraction did.
+	const int32_t px = int32_t(uint32_t(x) - uint32_t(node->x));
+	const int32_t py = int32_t(uint32_t(y) - uint32_t(node->y));
+	// Signs that differ decide without multiplying.
+	if ((node->dy ^ node->dx ^ px ^ py) < 0)
+		return (node->dy ^ px) < 0;
+	return int64_t(node->dy) * px <= int64_t(py) * node->dx;
+}
+
+} // namespace
+
+sector_t *P_PointInSectorBuggy(double x, double y)
+{
+	if (numgamenodes == 0)
+		return gamesubsectors->sector;
+	const int32_t fx = FloatToFixed(x), fy = FloatToFixed(y);
+	void *child = &gamenodes[numgamenodes - 1];
+	do
+	{
+		const node_t *node = static_cast<const node_t *>(child);
+		child = node->children[PointOnSideBuggy(fx, fy, node)];
+	} while (!IsLeafChild(child));
+	return ChildLeaf(child)->sector;
 }

@@ -22,6 +22,7 @@
 #include "scripting/vm/events.h"
 #include "scripting/vm/events_testing.h"
 #include "sound/s_sound.h"
+#include "support/grid_level.h"
 
 // An item whose own destruction destroys another item.
 class ATestPairedItem : public AInventory
@@ -32,6 +33,8 @@ public:
 	void OnDestroy() override;
 	TGCPtr<AInventory> Partner;
 	static std::vector<std::string> *Log;
+	// Also logs what this actor's links are when the item goes.
+	static AActor *Watched;
 };
 
 IMPLEMENT_CLASS(ATestPairedItem, false, true)
@@ -40,11 +43,29 @@ IMPLEMENT_POINTER(Partner)
 IMPLEMENT_POINTERS_END
 
 std::vector<std::string> *ATestPairedItem::Log;
+AActor *ATestPairedItem::Watched;
+
+namespace
+{
+
+// Whether the actor is in its sector's thing list and in a blockmap cell,
+// and whether it has render sectors.
+std::string Links(AActor *actor)
+{
+	bool insector = false;
+	for (AActor *other = actor->Sector != nullptr ? actor->Sector->thinglist : nullptr; other; other = other->snext)
+		insector |= other == actor;
+	return "insector=" + std::to_string(insector) + " inblocks=" + std::to_string(actor->BlockLinks != nullptr) +
+	    " rendersectors=" + std::to_string(actor->renderSectors != nullptr);
+}
+
+} // namespace
 
 void ATestPairedItem::OnDestroy()
 {
 	if (Log != nullptr)
-		Log->push_back("item owner=" + std::to_string(Owner != nullptr) + " next=" + std::to_string(Inv != nullptr));
+		Log->push_back("item owner=" + std::to_string(Owner != nullptr) + " next=" + std::to_string(Inv != nullptr) +
+		    (Watched != nullptr ? " " + Links(Watched) : std::string()));
 	if (Partner != nullptr)
 		Partner->Destroy();
 	Super::OnDestroy();
@@ -95,8 +116,6 @@ protected:
 	{
 		ObjectTest::SetUp();
 		AActor::ClearTIDHashes();
-		LinkStandIn.Calls.Clear();
-		RenderListStandIn.Calls.Clear();
 		RelinkSoundStandIn.Calls.Clear();
 		Events.Start();
 	}
@@ -265,10 +284,20 @@ TEST_F(ActorTest, ConstructionLeavesEveryDefaultOfEveryActorClass)
 
 TEST_F(ActorTest, DestroyingRunsTheStepsInOrder)
 {
+	// A level whose first cell has a linked ceiling portal just above an
+	// actor standing in it, so that the actor has render sectors.
+	GridLevelDesc desc;
+	desc.rows = 1;
+	GridLevel grid(desc);
+	grid.LinkCeilingPortal(grid.Cell(0, 0), grid.Cell(2, 0), 256., 0., 100.);
 	static std::vector<std::string> log;
 	static AActor *watched;
 	log.clear();
 	AActor *actor = watched = Make();
+	actor->radius = 20.;
+	actor->Height = 56.;
+	actor->SetOrigin(grid.CenterX(0), grid.CenterY(0), 0., false);
+	ASSERT_EQ(Links(actor), "insector=1 inblocks=1 rendersectors=1");
 	// Only an actor that began play is announced as destroyed.
 	actor->ObjFlags |= ObjBegunPlay;
 	actor->tid = 5;
@@ -276,42 +305,33 @@ TEST_F(ActorTest, DestroyingRunsTheStepsInOrder)
 	auto *item = Make<ATestPairedItem>();
 	actor->AddInventory(item);
 	ATestPairedItem::Log = &log;
+	ATestPairedItem::Watched = actor;
 	Events.Observer = [](const char *event, AActor *who) {
 		if (who == watched)
 			log.push_back(std::string(event) + " tid=" + std::to_string(who->tid) +
-			    " inv=" + std::to_string(who->Inv != nullptr) +
-			    " renderclears=" + std::to_string(RenderListStandIn.Calls.Size()));
+			    " inv=" + std::to_string(who->Inv != nullptr) + " " + Links(who));
 	};
 	RelinkSoundStandIn.Observer = [](AActor *from, AActor *to) {
 		if (from == watched)
 			log.push_back("relink to=" + std::to_string(to != nullptr) + " tid=" + std::to_string(from->tid) +
 			    " flags=" + std::to_string((from->flags & (MF_NOSECTOR | MF_NOBLOCKMAP)) != 0) +
-			    " destroyed=" + std::to_string((from->ObjFlags & ObjDestroyed) != 0));
+			    " destroyed=" + std::to_string((from->ObjFlags & ObjDestroyed) != 0) + " " + Links(from));
 	};
 
 	actor->Destroy();
+	ATestPairedItem::Watched = nullptr;
 	ASSERT_EQ(log.size(), 3u);
-	EXPECT_EQ(log[0], "WorldThingDestroyed tid=5 inv=1 renderclears=0");
-	// The render lists are cleared before the inventory goes.
-	EXPECT_EQ(RenderListStandIn.Calls[0].Actor, actor);
-	EXPECT_FALSE(RenderListStandIn.Calls[0].Lines);
-	EXPECT_EQ(RenderListStandIn.Calls[1].Actor, actor);
-	EXPECT_TRUE(RenderListStandIn.Calls[1].Lines);
-	EXPECT_EQ(log[1], "item owner=0 next=0");
-	EXPECT_EQ(log[2], "relink to=0 tid=0 flags=1 destroyed=0");
+	EXPECT_EQ(log[0], "WorldThingDestroyed tid=5 inv=1 insector=1 inblocks=1 rendersectors=1");
+	// The render lists are cleared before the inventory goes, and the
+	// actor leaves its sector and cells after it.
+	EXPECT_EQ(log[1], "item owner=0 next=0 insector=1 inblocks=1 rendersectors=0");
 	// The unlink came after the hash and before the two flags.
-	const FLinkStandIn::Call *unlink = nullptr;
-	for (const FLinkStandIn::Call &call : LinkStandIn.Calls)
-	{
-		if (call.Actor == actor)
-			unlink = &call;
-	}
-	ASSERT_NE(unlink, nullptr);
-	EXPECT_FALSE(unlink->Link);
-	EXPECT_EQ(unlink->Flags & (MF_NOSECTOR | MF_NOBLOCKMAP), 0u);
+	EXPECT_EQ(log[2], "relink to=0 tid=0 flags=1 destroyed=0 insector=0 inblocks=0 rendersectors=0");
 	EXPECT_EQ(actor->tid, 0);
 	EXPECT_EQ(AActor::TIDHash[5], nullptr);
 	EXPECT_TRUE(actor->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(grid.Cell(0, 0)->touching_thinglist, nullptr);
+	EXPECT_EQ(grid.Cell(2, 0)->sectorportal_thinglist, nullptr);
 }
 
 TEST_F(ActorTest, DestroyingAnActorDestroysItsWholeInventory)

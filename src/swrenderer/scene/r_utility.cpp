@@ -1,6 +1,7 @@
 #include "swrenderer/scene/r_utility.h"
 
 #include "core/calltrace.h"
+#include "maploader/p_bsp.h"
 #include "platform/i_system.h"
 #include "platform/st_start.h"
 #include "swrenderer/scene/r_renderer.h"
@@ -18,6 +19,23 @@ DCanvas *RenderTarget;
 
 CVAR(Int, screenblocks, 10, CVF_ARCHIVE)
 bool r_NoInterpolate;
+
+subsector_t *R_PointInSubsector(int32_t x, int32_t y)
+{
+	if (numnodes == 0)
+		return subsectors;
+	void *child = &nodes[numnodes - 1];
+	do
+	{
+		const node_t *node = static_cast<const node_t *>(child);
+		// The old fixed-point side test: only the product's integer part
+		// counts. Far points may overflow it; it wraps as a 64-bit integer.
+		const int64_t cross = int64_t(uint64_t(int64_t(y) - node->y) * uint64_t(int64_t(node->dx)) +
+		    uint64_t(int64_t(node->x) - x) * uint64_t(int64_t(node->dy)));
+		child = node->children[(cross >> 32) > 0 ? 1 : 0];
+	} while (!IsLeafChild(child));
+	return ChildLeaf(child);
+}
 
 // There is no view to interpolate until the renderer draws one.
 void R_ResetViewInterpolation()

@@ -25,8 +25,21 @@ extern DCanvas *RenderTarget;
 void R_SetFOV(float fov);
 // Computes the view window for the current screen and view size.
 void R_ExecuteSetViewSize();
-// Stamps lines and sectors as visited by one pass of a geometry walk.
+// Stamps lines and sectors as visited by one pass of a geometry walk. A
+// walk advances it through ValidCountNext, which wraps at 2^32: marks are
+// only ever compared for equality.
 extern int validcount;
+
+inline int ValidCountNext()
+{
+	validcount = int(unsigned(validcount) + 1u);
+	return validcount;
+}
+
+struct subsector_t;
+// The render tree's leaf holding the point, given in 16.16 fixed point; the
+// first render subsector when the tree has no nodes.
+subsector_t *R_PointInSubsector(int32_t x, int32_t y);
 
 // The next frame's view starts afresh instead of interpolating from the
 // last one.

@@ -21,6 +21,11 @@
 #include "scripting/vm/vmfunction.h"
 #include "support/developer_level.h"
 #include "support/state_table_driver.h"
+#include "support/grid_level.h"
+#include "maploader/p_blockmap.h"
+#include "maploader/r_defs.h"
+#include "playsim/p_blocknode.h"
+#include "playsim/p_secnodes.h"
 
 namespace
 {
@@ -34,7 +39,6 @@ protected:
 		EnsureActorClasses();
 		InitThingdef();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
-		LinkStandIn.Calls.Clear();
 	}
 	void TearDown() override
 	{
@@ -243,20 +247,40 @@ TEST_F(ActorFlagsTest, ByNameKeepsTheLevelTotals)
 
 TEST_F(ActorFlagsTest, SectorAndBlockmapFlagsChangeBetweenUnlinkAndLink)
 {
-	AActor *actor = Spawn(NewActorClass(RootActorClass(), "Linked"));
-	actor->flags = 0;
+	GridLevel grid;
+	PClassActor *cls = NewActorClass(RootActorClass(), "Linked");
+	AActor *actor = Spawn(cls);
+	AActor *later = Spawn(cls);
+	for (AActor *each : {actor, later})
+	{
+		each->flags = 0;
+		each->radius = 16.;
+		each->SetOrigin(grid.CenterX(1), grid.CenterY(0), 0., false);
+	}
+	sector_t *sector = grid.Cell(1, 0);
+	ASSERT_EQ(sector->thinglist, later);
+	ASSERT_NE(actor->BlockLinks, nullptr);
+
+	// Unlinked with the old flags, linked with the new: out of the cells,
+	// still in the sector, and now at the head of its list.
 	ASSERT_TRUE(ModActorFlag(actor, FString("NOBLOCKMAP"), true));
-	ASSERT_EQ(LinkStandIn.Calls.Size(), 2u);
-	EXPECT_EQ(LinkStandIn.Calls[0].Actor, actor);
-	EXPECT_FALSE(LinkStandIn.Calls[0].Link);
-	EXPECT_EQ(LinkStandIn.Calls[0].Flags, 0u);
-	EXPECT_TRUE(LinkStandIn.Calls[1].Link);
-	EXPECT_EQ(LinkStandIn.Calls[1].Flags, uint32_t(MF_NOBLOCKMAP));
+	EXPECT_EQ(actor->BlockLinks, nullptr);
+	for (FBlockNode *node = blocklinks[later->BlockLinks->cellindex]; node != nullptr; node = node->nextactor)
+		EXPECT_NE(node->actor, actor);
+	EXPECT_EQ(sector->thinglist, actor);
+	EXPECT_EQ(actor->snext, later);
+
+	// Another flag relinks nothing: the list's order stays.
+	ASSERT_TRUE(ModActorFlag(later, FString("SOLID"), true));
+	EXPECT_EQ(sector->thinglist, actor);
+
 	ASSERT_TRUE(ModActorFlag(actor, FString("Actor.NOSECTOR"), true));
-	EXPECT_EQ(LinkStandIn.Calls.Size(), 4u);
-	ASSERT_TRUE(ModActorFlag(actor, FString("SOLID"), true));
-	EXPECT_EQ(LinkStandIn.Calls.Size(), 4u);
+	EXPECT_EQ(sector->thinglist, later);
+	EXPECT_EQ(actor->touchingSectors, nullptr);
+	EXPECT_EQ(sector->touching_thinglist->thing, later);
+	EXPECT_EQ(sector->touching_thinglist->ownernext, nullptr);
 	actor->Destroy();
+	later->Destroy();
 }
 
 TEST_F(ActorFlagsTest, UnknownNamesAndNullActors)
