@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/wait.h>
 #include <string>
 
 #include "actors/damagetypes.h"
+#include "resourcefiles/w_wad.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "support/archive_builder.h"
+#include "support/command_line.h"
+#include "support/temp_dir.h"
 #include "scripting/frontends/decorate/decorate_testing.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/frontends/decorate/thingdef_decorate_internal.h"
@@ -183,6 +189,11 @@ TEST_F(DecorateDefinitionTest, ASecondClassOfANameIsRenamedAfterItsFile)
 	FScriptPosition::StrictDecorate = saved;
 	EXPECT_NE(strict.find("Tried to define class 'DecoTwice' more than once."), std::string::npos) << strict;
 	EXPECT_EQ(NewErrors(), 1);
+
+	// A third class of the name in one file has no name left.
+	EXPECT_EXIT(Read("actor DecoThrice {}\nactor DecoThrice {}\nactor DecoThrice {}\n"),
+	    [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+	    "Tried to define class 'DecoThrice' more than twice in the same file.");
 }
 
 TEST_F(DecorateDefinitionTest, FlagsSetAndClearAndUnknownOnesAreCounted)
@@ -414,6 +425,155 @@ TEST_F(PropertyArgumentTest, AnUnknownFlagNameIsFatal)
 {
 	EXPECT_EQ(FatalErrorOf([&] { Cells("M", "MRF_NOSUCHSTYLE", ""); }),
 	    ScriptErrorText(1, "Unknown keyword 'MRF_NOSUCHSTYLE'"));
+}
+
+} // namespace
+
+namespace
+{
+
+// Every DECORATE lump of a lump directory of two or more WAD files, the
+// first standing for the engine's own data.
+class AllDecorateTest : public DecorateDefinitionTest
+{
+protected:
+	void SetUp() override
+	{
+		DecorateDefinitionTest::SetUp();
+		SavedArgs = Args;
+		Args = NewArgs({"thyrrel"});
+	}
+	void TearDown() override
+	{
+		Args = SavedArgs;
+		Wads.DeleteAll();
+		DecorateDefinitionTest::TearDown();
+	}
+
+	void Load(std::initializer_list<Bytes> wads)
+	{
+		TArray<FString> files;
+		int i = 0;
+		for (const Bytes &wad : wads)
+		{
+			const std::string name = "file" + std::to_string(i++) + ".wad";
+			Dir.Write(name, std::string(wad.begin(), wad.end()));
+			files.Push(FString(Dir.File(name).c_str()));
+		}
+		Wads.InitMultipleFiles(files);
+	}
+
+	std::string ReadAll()
+	{
+		testing::internal::CaptureStdout();
+		try
+		{
+			ParseAllDecorate();
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
+		return testing::internal::GetCapturedStdout();
+	}
+
+	TempDir Dir;
+	DArgs *SavedArgs = nullptr;
+};
+
+TEST_F(AllDecorateTest, TheCompileDriverReadsDecorateThroughItsHook)
+{
+	EXPECT_EQ(ScriptCompileHooks.ParseAllDecorate, &ParseAllDecorate);
+}
+
+TEST_F(AllDecorateTest, EveryLumpIsReadInOrderWithANamespaceOfItsOwn)
+{
+	const unsigned before = Namespaces.NamespaceList.Size();
+	Load({WadBuilder().Lump("DECORATE", TextBytes("const int DecoLumpConst = 7;\nactor DecoLumpOne {}\n")).Build(),
+	    WadBuilder()
+	        .Lump("DECORATE", TextBytes("actor DecoLumpTwo : DecoLumpOne {}\nactor DecoLumpOne {}\n"))
+	        .Build()});
+	const std::string printed = ReadAll();
+	ASSERT_EQ(Namespaces.NamespaceList.Size(), before + 2);
+	PNamespace *second = Namespaces.NamespaceList[before + 1];
+	// The later lump sees the earlier lump's global constants.
+	auto *shared = dyn_cast<PSymbolConstNumeric>(second->NamespaceSymbols.FindSymbol(FName("DecoLumpConst"), true));
+	ASSERT_NE(shared, nullptr);
+	EXPECT_EQ(shared->Value, 7);
+	EXPECT_EQ(Class("DecoLumpTwo")->Parent, Class("DecoLumpOne"));
+	// The same name again in the second file is renamed after the lump.
+	PClassActor *again = nullptr;
+	for (PClassActor *cls : PClassActor::AllActorClasses)
+	{
+		if (strncmp(cls->TypeIdent.GetChars(), "DecoLumpOne@", 12) == 0)
+			again = cls;
+	}
+	ASSERT_NE(again, nullptr) << printed;
+	EXPECT_NE(printed.find("Tried to define class 'DecoLumpOne' more than once. Renaming class to "),
+	    std::string::npos)
+	    << printed;
+	const std::string name = again->TypeIdent.GetChars();
+	EXPECT_EQ(name.find(':'), std::string::npos) << name;
+	EXPECT_NE(name.find("file1.wad@DECORATE"), std::string::npos) << name;
+	EXPECT_NE(Class("DecoLumpOne")->SourcePath.IndexOf("file0.wad"), -1);
+}
+
+TEST_F(AllDecorateTest, IncludesReadOtherLumpsAndMayRepeatButNotRecurse)
+{
+	Load({WadBuilder()
+	          .Lump("DECORATE", TextBytes("#include \"DECOINC\"\n#include \"DECOINC\"\n"))
+	          .Lump("DECOINC", TextBytes("const int DecoIncCount = 1;\nactor DecoIncluded {}\n"))
+	          .Build()});
+	const std::string printed = ReadAll();
+	EXPECT_NE(Class("DecoIncluded"), nullptr);
+	// Read twice: the second definitions are the duplicates.
+	EXPECT_NE(printed.find("'DecoIncCount' is already defined in 'Global'."), std::string::npos) << printed;
+}
+
+TEST_F(AllDecorateTest, ALumpThatIncludesItselfIsFatal)
+{
+	Load({WadBuilder()
+	          .Lump("DECORATE", TextBytes("#include \"DECOA\"\n"))
+	          .Lump("DECOA", TextBytes("#include \"DECOB\"\n"))
+	          .Lump("DECOB", TextBytes("\n#include \"DECOA\"\n"))
+	          .Build()});
+	const std::string error = FatalErrorOf([&] { ReadAll(); });
+	EXPECT_NE(error.find("line 2:\nRecursive #include of 'DECOA'\n"), std::string::npos) << error;
+
+	Wads.DeleteAll();
+	Load({WadBuilder().Lump("DECORATE", TextBytes("#include \"DECORATE\"\n")).Build()});
+	const std::string self = FatalErrorOf([&] { ReadAll(); });
+	EXPECT_NE(self.find("Recursive #include of 'DECORATE'"), std::string::npos) << self;
+}
+
+TEST_F(AllDecorateTest, AnUnknownIncludeNamesTheLump)
+{
+	Load({WadBuilder().Lump("DECORATE", TextBytes("#include \"NOSUCH\"\n")).Build()});
+	EXPECT_EQ(FatalErrorOf([&] { ReadAll(); }), "Could not find script lump 'NOSUCH'\n");
+}
+
+TEST_F(AllDecorateTest, AModMayReplaceACoreIncludeOnlyWhenAllowed)
+{
+	const Bytes core = WadBuilder()
+	                       .Lump("DECORATE", TextBytes("#include \"DECOCORE\"\n"))
+	                       .Lump("DECOCORE", TextBytes("actor DecoFromCore {}\n"))
+	                       .Build();
+	const Bytes mod = WadBuilder().Lump("DECOCORE", TextBytes("actor DecoFromMod {}\n")).Build();
+	EXPECT_EXIT(
+	    {
+		    Load({core, mod});
+		    ReadAll();
+	    },
+	    // The process ends; a leak check of the dying child may change the code.
+	    [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+	    "File .*file1.wad is overriding core lump DECOCORE.");
+
+	Args = NewArgs({"thyrrel", "-allowdecoratecrossincludes"});
+	Load({core, mod});
+	ReadAll();
+	EXPECT_NE(Class("DecoFromMod"), nullptr);
+	EXPECT_EQ(Class("DecoFromCore"), nullptr);
 }
 
 } // namespace
