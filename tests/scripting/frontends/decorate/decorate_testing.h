@@ -2,6 +2,8 @@
 // Helpers of the DECORATE reader's tests: a text dump of expression trees
 // and the text of the fatal error a piece of script stops with.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -30,6 +32,7 @@
 #include "scripting/compiler/codegen_states.h"
 #include "scripting/compiler/codegen_statements.h"
 #include "scripting/compiler/codegen_unary.h"
+#include "scripting/frontends/decorate/thingdef_decorate.h"
 
 // A compact dump: kind names with their operands in parentheses, constants
 // by value, operators by their text.
@@ -209,6 +212,10 @@ inline void OpenTestScript(FScanner &sc, const char *text)
 	sc.ScriptName = *name;
 }
 
+// Reads the text as one DECORATE text "test" (or of the given name) into
+// the namespace; returns what it printed. Errors pass on.
+std::string ReadDecorate(const char *text, PNamespace *ns, const char *scriptname = nullptr);
+
 // The fatal script error's text for "test" at a line, as the scanner words it.
 inline std::string ScriptErrorText(int line, const std::string &message)
 {
@@ -230,7 +237,7 @@ inline int DoNothingNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 // An action function of the class (self, invoker and state first), or a
 // plain one with flags 0, declared the way a script would declare it.
 inline PFunction *AddTestFunction(PClass *owner, const char *name, std::initializer_list<FTestParam> params,
-    uint32_t flags = VFLAG_Action | VFLAG_Method)
+    uint32_t flags = VFLAG_Action | VFLAG_Method, VMNativeCall native = DoNothingNative)
 {
 	auto *func = new PFunction(owner, FName(name));
 	TArray<PType *> rets, args;
@@ -249,7 +256,7 @@ inline PFunction *AddTestFunction(PClass *owner, const char *name, std::initiali
 		argflags.Push(p.Flags);
 		argnames.Push(NAME_None);
 	}
-	func->AddVariant(NewPrototype(rets, args), argflags, argnames, new VMNativeFunction(DoNothingNative, FName(name)),
+	func->AddVariant(NewPrototype(rets, args), argflags, argnames, new VMNativeFunction(native, FName(name)),
 	    flags, 0);
 	owner->TypeSymbols.ReplaceSymbol(func);
 	return func;
@@ -282,4 +289,23 @@ inline void StartTestBaggage(Baggage &bag, PClassActor *cls)
 	bag.IsDecorate = true;
 	bag.Version = {2, 0, 0};
 	bag.StateBuilder.MakeStateDefines(static_cast<PClassActor *>(cls->Parent));
+}
+
+inline std::string ReadDecorate(const char *text, PNamespace *ns, const char *scriptname)
+{
+	FScanner sc;
+	OpenTestScript(sc, text);
+	if (scriptname != nullptr)
+		sc.ScriptName = scriptname;
+	testing::internal::CaptureStdout();
+	try
+	{
+		ParseDecorate(sc, ns);
+	}
+	catch (...)
+	{
+		testing::internal::GetCapturedStdout();
+		throw;
+	}
+	return testing::internal::GetCapturedStdout();
 }

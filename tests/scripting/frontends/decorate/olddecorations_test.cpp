@@ -51,22 +51,7 @@ protected:
 			RootActorClass()->AddNativeField(FName(name), type, offset);
 	}
 
-	std::string Read(const char *text)
-	{
-		FScanner sc;
-		OpenTestScript(sc, text);
-		testing::internal::CaptureStdout();
-		try
-		{
-			ParseDecorate(sc, Ns);
-		}
-		catch (...)
-		{
-			testing::internal::GetCapturedStdout();
-			throw;
-		}
-		return testing::internal::GetCapturedStdout();
-	}
+	std::string Read(const char *text) { return ReadDecorate(text, Ns); }
 
 	static PClassActor *Class(const char *name) { return dyn_cast<PClassActor>(PClass::FindClass(name)); }
 	static AActor *Defaults(const char *name) { return reinterpret_cast<AActor *>(Class(name)->DefaultInstance); }

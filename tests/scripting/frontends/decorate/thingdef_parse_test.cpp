@@ -46,24 +46,7 @@ protected:
 	}
 
 	// Reads the text as one DECORATE lump; returns what it printed.
-	std::string Read(const char *text, const char *scriptname = nullptr)
-	{
-		FScanner sc;
-		OpenTestScript(sc, text);
-		if (scriptname != nullptr)
-			sc.ScriptName = scriptname;
-		testing::internal::CaptureStdout();
-		try
-		{
-			ParseDecorate(sc, Ns);
-		}
-		catch (...)
-		{
-			testing::internal::GetCapturedStdout();
-			throw;
-		}
-		return testing::internal::GetCapturedStdout();
-	}
+	std::string Read(const char *text, const char *scriptname = nullptr) { return ReadDecorate(text, Ns, scriptname); }
 
 	int NewErrors() const { return FScriptPosition::ErrorCounter - Errors; }
 
@@ -574,6 +557,37 @@ TEST_F(AllDecorateTest, AModMayReplaceACoreIncludeOnlyWhenAllowed)
 	ReadAll();
 	EXPECT_NE(Class("DecoFromMod"), nullptr);
 	EXPECT_EQ(Class("DecoFromCore"), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(DecorateDefinitionTest, ScriptPropertiesSetTheirFieldsInOrder)
+{
+	PClassActor *base = NewDecorateTestClass("DecoPropBase");
+	TArray<PField *> fields;
+	fields.Push(base->AddField(FName("DecoPropCount"), TypeSInt32));
+	fields.Push(base->AddField(FName("DecoPropScale"), TypeFloat64));
+	fields.Push(base->AddField(FName("DecoPropOn"), TypeBool));
+	fields.Push(base->AddField(FName("DecoPropTag"), TypeName));
+	base->TypeSymbols.AddSymbol(new PProperty(FName("@property@DecoProp"), fields));
+	const std::string text = std::string("actor DecoPropUser : ") + base->TypeIdent.GetChars() +
+	                         " {\n  DECOPROP 5, 2.5, , Fast\n}\n"
+	                         "actor DecoPropOff : DecoPropUser {\n  decoprop 6, 1, 0, Slow\n}\n";
+	Read(text.c_str());
+	auto field = [](const char *cls, const char *name) {
+		auto *f = dyn_cast<PField>(Class(cls)->TypeSymbols.FindSymbol(FName(name), true));
+		return Class(cls)->DefaultInstance + f->FieldOffset;
+	};
+	EXPECT_EQ(*reinterpret_cast<int *>(field("DecoPropUser", "DecoPropCount")), 5);
+	EXPECT_EQ(*reinterpret_cast<double *>(field("DecoPropUser", "DecoPropScale")), 2.5);
+	EXPECT_TRUE(*reinterpret_cast<bool *>(field("DecoPropUser", "DecoPropOn")));
+	EXPECT_EQ(*reinterpret_cast<int *>(field("DecoPropUser", "DecoPropTag")), FName("Fast").GetIndex());
+	EXPECT_FALSE(*reinterpret_cast<bool *>(field("DecoPropOff", "DecoPropOn")));
+	EXPECT_EQ(*reinterpret_cast<int *>(field("DecoPropOff", "DecoPropTag")), FName("Slow").GetIndex());
+	EXPECT_EQ(NewErrors(), 0);
 }
 
 } // namespace

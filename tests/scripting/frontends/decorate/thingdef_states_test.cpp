@@ -327,4 +327,54 @@ TEST_F(DecorateStatesTest, BlocksEndWithAReturnOnlyWhenEveryPathDoes)
 	}
 }
 
+// The integer arguments after self, invoker and state of every call.
+std::vector<std::vector<int>> Calls;
+
+int RecordCall(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *, int)
+{
+	std::vector<int> args;
+	for (int i = 3; i < numparams; i++)
+		args.push_back(params[i].i);
+	Calls.push_back(args);
+	return 0;
+}
+
+TEST_F(DecorateStatesTest, QueuedActionsBuildAndRunWithSpecialsAndJumpOffsets)
+{
+	const uint32_t action = VFLAG_Action | VFLAG_Method;
+	const uint32_t opt = VFLAG_Optional;
+	AddTestFunction(Cls, "A_Record", {{TypeSInt32}, {TypeStateLabel}}, action, RecordCall);
+	AddTestFunction(RootActorClass(), "A_CallSpecial",
+	    {{TypeSInt32}, {TypeSInt32, opt}, {TypeSInt32, opt}, {TypeSInt32, opt}, {TypeSInt32, opt}, {TypeSInt32, opt}},
+	    action, RecordCall);
+	ReadStates("{\n"
+	           "Spawn: TNT1 A 1 Door_Open(4, 16 + 1)\n"
+	           "  TNT1 B 1 A_Record(7, 2)\n"
+	           "  TNT1 C 1\n"
+	           "  TNT1 D 1\n"
+	           "  Stop\n"
+	           "}");
+	AActor *defaults = reinterpret_cast<AActor *>(Cls->DefaultInstance);
+	defaults->Finalize(Bag.StateBuilder);
+	const std::string printed = [] {
+		testing::internal::CaptureStdout();
+		FunctionBuildList.Build();
+		return testing::internal::GetCapturedStdout();
+	}();
+	ASSERT_EQ(FScriptPosition::ErrorCounter, Errors) << printed;
+	ASSERT_EQ(Cls->StateCount, 4);
+
+	Calls.clear();
+	FStateParamInfo info = {&Cls->StateArray[0], STATE_Actor, 1};
+	EXPECT_TRUE(Cls->StateArray[0].CallAction(defaults, defaults, &info));
+	info.RunningState = &Cls->StateArray[1];
+	EXPECT_TRUE(Cls->StateArray[1].CallAction(defaults, defaults, &info));
+	ASSERT_EQ(Calls.size(), 2u);
+	EXPECT_EQ(Calls[0], (std::vector<int>{11, 4, 17}));
+	ASSERT_EQ(Calls[1].size(), 2u);
+	EXPECT_EQ(Calls[1][0], 7);
+	// The offset names the state two after the calling one.
+	EXPECT_EQ(StateLabels.GetState(Calls[1][1], Cls), &Cls->StateArray[3]);
+}
+
 } // namespace
