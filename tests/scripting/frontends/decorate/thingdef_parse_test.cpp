@@ -68,7 +68,7 @@ TEST_F(DecorateDefinitionTest, ConstantsTakeTheirDeclaredType)
 {
 	Read("const int DecoC1 = 2.9;\n"
 	     "const float DecoC2 = 3;\n"
-	     "const int DecoC3 = 2 * 2 + 1;\n"
+	     "const int DecoC3 = DecoC1 * 2 + 1;\n"
 	     "const float DecoC4 = 1.0 / 4;\n");
 	ASSERT_NE(Constant("DecoC1"), nullptr);
 	EXPECT_EQ(Constant("DecoC1")->ConstType, TypeSInt32);
@@ -475,7 +475,9 @@ TEST_F(AllDecorateTest, EveryLumpIsReadInOrderWithANamespaceOfItsOwn)
 	const unsigned before = Namespaces.NamespaceList.Size();
 	Load({WadBuilder().Lump("DECORATE", TextBytes("const int DecoLumpConst = 7;\nactor DecoLumpOne {}\n")).Build(),
 	    WadBuilder()
-	        .Lump("DECORATE", TextBytes("actor DecoLumpTwo : DecoLumpOne {}\nactor DecoLumpOne {}\n"))
+	        .Lump("DECORATE", TextBytes("actor DecoLumpTwo : DecoLumpOne {}\n"
+	                                    "const int DecoLumpLater = DecoLumpConst + 1;\n"
+	                                    "actor DecoLumpOne {}\n"))
 	        .Build()});
 	const std::string printed = ReadAll();
 	ASSERT_EQ(Namespaces.NamespaceList.Size(), before + 2);
@@ -484,6 +486,9 @@ TEST_F(AllDecorateTest, EveryLumpIsReadInOrderWithANamespaceOfItsOwn)
 	auto *shared = dyn_cast<PSymbolConstNumeric>(second->NamespaceSymbols.FindSymbol(FName("DecoLumpConst"), true));
 	ASSERT_NE(shared, nullptr);
 	EXPECT_EQ(shared->Value, 7);
+	auto *later = dyn_cast<PSymbolConstNumeric>(second->NamespaceSymbols.FindSymbol(FName("DecoLumpLater"), false));
+	ASSERT_NE(later, nullptr) << printed;
+	EXPECT_EQ(later->Value, 8);
 	EXPECT_EQ(Class("DecoLumpTwo")->Parent, Class("DecoLumpOne"));
 	// The same name again in the second file is renamed after the lump.
 	PClassActor *again = nullptr;
