@@ -368,6 +368,70 @@ TEST_F(CallsTest, DynamicArrayMethods)
 		EXPECT_EQ(r.Node == nullptr, *c.message != 0);
 		delete r.Node;
 	}
+
+	// Another array as the argument: of the same element type and with an
+	// address.
+	PDynArray *ints = NewDynArray(TypeSInt32);
+	auto *unaddressable = new FxRegisterLeaf(array, 1);
+	unaddressable->Addressable = false;
+	struct ArrayCase
+	{
+		FxExpression *arg;
+		const char *message;
+	} arrays[] = {
+		{Leaf(ints), "Type mismatch in function argument"},
+		{unaddressable, "Unable to dereference array variable"},
+	};
+	for (const ArrayCase &c : arrays)
+	{
+		FClassBody body(w.Other, nullptr);
+		auto *hh = body.Arg(NewPointer(holder), "h");
+		FResolution r = ResolveIn(body.Ctx, CallOn(new FxMemberIdentifier(Use(hh), FName("list"), Here), "Push", {c.arg}));
+		EXPECT_EQ(r.FirstText(), c.message);
+		EXPECT_EQ(r.Node, nullptr);
+	}
+}
+
+TEST_F(CallsTest, SizeOfAResizableArrayReadsTheCountAfterItsData)
+{
+	FNamesWorld &w = World();
+	PStruct *holder = NewStruct(FName("CallsResizableHolder"), nullptr);
+	holder->AddField(FName("pad"), TypeSInt32);
+	PField *list = holder->AddField(FName("list"), NewPointer(NewResizableArray(TypeSInt32)));
+	FClassBody body(w.Other, nullptr, {TypeUInt32});
+	auto *h = body.Arg(NewPointer(holder), "h");
+	ASSERT_TRUE(body.Compile(Block({Return(CallOn(new FxMemberIdentifier(Use(h), FName("list"), Here), "Size"))})))
+	    << body.Messages;
+	std::vector<uint8_t> memory(64);
+	const unsigned count = 7;
+	memcpy(memory.data() + list->FieldOffset + sizeof(void *), &count, sizeof(count));
+	EXPECT_EQ(body.Run({VMValue(static_cast<void *>(memory.data()))}).D, 7);
+
+	FClassBody other(w.Other, nullptr);
+	FResolution r = ResolveIn(other.Ctx, CallOn(Leaf(NewPointer(NewResizableArray(TypeSInt32))), "Size"));
+	EXPECT_EQ(r.FirstText(), "Cannot retrieve size of array");
+	EXPECT_EQ(r.Node, nullptr);
+}
+
+TEST_F(CallsTest, TheFloatConversionIsTheEightByteFloat)
+{
+	// Unlike Float.Max, which names the limit of the four-byte float.
+	FClassBody body(World().Other, nullptr);
+	FResolution r = ResolveIn(body.Ctx, CallByName("Float", {Leaf(TypeSInt32)}));
+	ASSERT_NE(r.Node, nullptr) << r.Printed;
+	EXPECT_EQ(r.Node->ValueType, TypeFloat64);
+	delete r.Node;
+}
+
+TEST_F(CallsTest, ImplicitNewMakesTheCodesClass)
+{
+	FNamesWorld &w = World();
+	FClassBody body(w.Other, w.Other);
+	FResolution r = ResolveIn(body.Ctx, CallByName("New", {}));
+	ASSERT_NE(r.Node, nullptr) << r.Printed;
+	EXPECT_EQ(r.Node->Kind, EFX_New);
+	EXPECT_EQ(r.Node->ValueType, NewPointer(w.Other));
+	delete r.Node;
 }
 
 TEST_F(CallsTest, FunctionCompatibility)
