@@ -272,6 +272,29 @@ TEST_F(CallsTest, CallsOnObjects)
 
 	FCompileContext constant(w.Mod, nullptr, false);
 	EXPECT_EQ(ResolveIn(constant, CallOn(Leaf(NewPointer(w.Base)), "Wiggle")).FirstText(), "Expression is not constant");
+	FCompileContext classconstant(w.Mod, w.Low, false);
+	EXPECT_EQ(ResolveIn(classconstant, CallOn(Leaf(NewPointer(w.Base)), "Wiggle")).FirstText(),
+	    "Unable to call Wiggle from constant declaration");
+	EXPECT_EQ(ResolveIn(classconstant, CallOn(new FxIdentifier(FName("NamesBase"), Here), "Helper")).FirstText(),
+	    "Unable to call Helper from constant declaration");
+}
+
+TEST_F(CallsTest, StringStandsForTheStringStruct)
+{
+	FNamesWorld &w = World();
+	PFunction *maker = FNamesWorld::Method(TypeStringStruct, "CallsStringMaker", 0);
+	PFunction *method = FNamesWorld::Method(TypeStringStruct, "CallsStringMethod", VFLAG_Method);
+	FClassBody body(w.Other, nullptr);
+	FResolution bytype = ResolveIn(body.Ctx, CallOn(new FxIdentifier(NAME_String, Here), "CallsStringMaker"));
+	ASSERT_NE(bytype.Node, nullptr) << bytype.Printed;
+	EXPECT_EQ(static_cast<FxVMFunctionCall *>(bytype.Node)->Function, maker);
+	EXPECT_EQ(static_cast<FxVMFunctionCall *>(bytype.Node)->Self, nullptr);
+	delete bytype.Node;
+	FResolution onvalue = ResolveIn(body.Ctx, CallOn(Leaf(TypeString), "CallsStringMethod"));
+	ASSERT_NE(onvalue.Node, nullptr) << onvalue.Printed;
+	EXPECT_EQ(static_cast<FxVMFunctionCall *>(onvalue.Node)->Function, method);
+	EXPECT_NE(static_cast<FxVMFunctionCall *>(onvalue.Node)->Self, nullptr);
+	delete onvalue.Node;
 }
 
 TEST_F(CallsTest, TextureIdAndArrayBuiltinsRun)
