@@ -41,6 +41,23 @@ FxExpression *Leaf(PType *type)
 	return new FxRegisterLeaf(type, 1);
 }
 
+// Whether the call became a node of the kind (EFX_Expression: failed with
+// the message); true when a node is left to look at.
+bool Became(const FResolution &r, EFxType kind, const char *message)
+{
+	EXPECT_EQ(r.FirstText(), message) << message;
+	if (kind == EFX_Expression)
+	{
+		EXPECT_EQ(r.Node, nullptr) << message;
+		return false;
+	}
+	EXPECT_NE(r.Node, nullptr) << r.Printed;
+	if (r.Node == nullptr)
+		return false;
+	EXPECT_EQ(r.Node->Kind, kind) << message;
+	return true;
+}
+
 FxExpression *Float(double v)
 {
 	return new FxConstant(v, Here);
@@ -101,15 +118,8 @@ TEST_F(CallsTest, CallsByName)
 	{
 		FClassBody body(w.Other, w.Other);
 		FResolution r = ResolveIn(body.Ctx, c.call);
-		EXPECT_EQ(r.FirstText(), c.message) << c.message;
-		if (c.kind == EFX_Expression)
-		{
-			EXPECT_EQ(r.Node, nullptr) << c.message;
-			continue;
-		}
-		ASSERT_NE(r.Node, nullptr) << r.Printed;
-		EXPECT_EQ(r.Node->Kind, c.kind) << int(c.kind);
-		delete r.Node;
+		if (Became(r, c.kind, c.message))
+			delete r.Node;
 	}
 
 	// Outside a function, specials and class methods are refused.
@@ -252,14 +262,8 @@ TEST_F(CallsTest, CallsOnObjects)
 	{
 		FClassBody body(c.cls, c.cls);
 		FResolution r = ResolveIn(body.Ctx, c.call);
-		EXPECT_EQ(r.FirstText(), c.message) << c.message;
-		if (c.kind == EFX_Expression)
-		{
-			EXPECT_EQ(r.Node, nullptr) << c.message;
+		if (!Became(r, c.kind, c.message))
 			continue;
-		}
-		ASSERT_NE(r.Node, nullptr) << r.Printed;
-		EXPECT_EQ(r.Node->Kind, c.kind);
 		if (c.kind == EFX_VMFunctionCall)
 		{
 			auto *call = static_cast<FxVMFunctionCall *>(r.Node);
