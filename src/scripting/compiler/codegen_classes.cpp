@@ -34,6 +34,22 @@ FxExpression *Failed(FxExpression *node)
 	return nullptr;
 }
 
+// What both class-reference casts do first: resolve the operand, and give
+// it back with the node's type where no conversion is needed (the null
+// pointer, or an up-cast). Null, with done clear, lets the cast go on.
+FxExpression *StartClassCast(FxExpression *node, FxExpression *&operand, PClass *dest, FCompileContext &ctx, bool &done)
+{
+	done = true;
+	operand = operand->Resolve(ctx);
+	if (operand == nullptr)
+		return Failed(node);
+	PClass *from = RestrictionOf(operand->ValueType);
+	if (operand->ValueType == TypeNullPtr || (from != nullptr && from->InheritsFrom(dest)))
+		return Retyped(node, operand);
+	done = false;
+	return nullptr;
+}
+
 // Whether optional errors count as errors now.
 bool StrictMessages()
 {
@@ -53,16 +69,12 @@ FxExpression *FxClassTypeCast::Resolve(FCompileContext &ctx)
 	if (Resolved)
 		return this;
 	Resolved = true;
-	Operand = Operand->Resolve(ctx);
-	if (Operand == nullptr)
-		return Failed(this);
+	bool done;
+	if (FxExpression *x = StartClassCast(this, Operand, DestType, ctx, done); done)
+		return x;
 	PType *source = Operand->ValueType;
-	if (source == TypeNullPtr)
-		return Retyped(this, Operand);
 	if (PClass *from = RestrictionOf(source))
 	{
-		if (from->InheritsFrom(DestType))
-			return Retyped(this, Operand);
 		Position.Message(MSGSEV_Error, "Cannot convert from %s to %s: Incompatible class types", from->TypeIdent.GetChars(),
 		    DestType->TypeIdent.GetChars());
 		return Failed(this);
@@ -149,16 +161,12 @@ FxExpression *FxClassPtrCast::Resolve(FCompileContext &ctx)
 	if (Resolved)
 		return this;
 	Resolved = true;
-	Operand = Operand->Resolve(ctx);
-	if (Operand == nullptr)
-		return Failed(this);
+	bool done;
+	if (FxExpression *x = StartClassCast(this, Operand, DestType, ctx, done); done)
+		return x;
 	PType *source = Operand->ValueType;
-	if (source == TypeNullPtr)
-		return Retyped(this, Operand);
 	if (PClass *from = RestrictionOf(source))
 	{
-		if (from->InheritsFrom(DestType))
-			return Retyped(this, Operand);
 		if (DestType->InheritsFrom(from))
 			return this;
 	}

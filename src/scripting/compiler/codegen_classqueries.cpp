@@ -133,16 +133,24 @@ ExpEmit FxNew::Emit(VMFunctionBuilder *build)
 //
 //==========================================================================
 
-FxGetClass::FxGetClass(FxExpression *self) : FxExpression(EFX_GetClass, self->Position), Self(self) {}
+bool FxClassQuery::ResolveSelf(FCompileContext &ctx)
+{
+	Resolved = true;
+	Self = Self->Resolve(ctx);
+	if (Self != nullptr)
+		return true;
+	delete this;
+	return false;
+}
+
+FxGetClass::FxGetClass(FxExpression *self) : FxClassQuery(EFX_GetClass, self) {}
 
 FxExpression *FxGetClass::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	Resolved = true;
-	Self = Self->Resolve(ctx);
-	if (Self == nullptr)
-		return Failed(this);
+	if (!ResolveSelf(ctx))
+		return nullptr;
 	if (!Self->IsObject())
 	{
 		Position.Message(MSGSEV_Error, "GetClass() requires an object");
@@ -161,16 +169,14 @@ ExpEmit FxGetClass::Emit(VMFunctionBuilder *build)
 	return to;
 }
 
-FxGetParentClass::FxGetParentClass(FxExpression *self) : FxExpression(EFX_GetParentClass, self->Position), Self(self) {}
+FxGetParentClass::FxGetParentClass(FxExpression *self) : FxClassQuery(EFX_GetParentClass, self) {}
 
 FxExpression *FxGetParentClass::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	Resolved = true;
-	Self = Self->Resolve(ctx);
-	if (Self == nullptr)
-		return Failed(this);
+	if (!ResolveSelf(ctx))
+		return nullptr;
 	if (!Self->ValueType->IsKindOf(RUNTIME_CLASS(PClassPointer)) && !Self->IsObject())
 	{
 		Position.Message(MSGSEV_Error, "GetClass() requires an object");
@@ -196,19 +202,14 @@ ExpEmit FxGetParentClass::Emit(VMFunctionBuilder *build)
 	return to;
 }
 
-FxGetDefaultByType::FxGetDefaultByType(FxExpression *self)
-    : FxExpression(EFX_GetDefaultByType, self->Position), Self(self)
-{
-}
+FxGetDefaultByType::FxGetDefaultByType(FxExpression *self) : FxClassQuery(EFX_GetDefaultByType, self) {}
 
 FxExpression *FxGetDefaultByType::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	Resolved = true;
-	Self = Self->Resolve(ctx);
-	if (Self == nullptr)
-		return Failed(this);
+	if (!ResolveSelf(ctx))
+		return nullptr;
 	PType *source = Self->ValueType;
 	if (source == TypeString || source == TypeName)
 	{

@@ -16,37 +16,42 @@ public:
 	PFunction *CallingFunction = nullptr;
 };
 
-class FxGetClass : public FxExpression
+// A query about the object or class Self.
+class FxClassQuery : public FxExpression
+{
+public:
+	~FxClassQuery() override { delete Self; }
+
+	FxExpression *Self;
+
+protected:
+	FxClassQuery(EFxType kind, FxExpression *self) : FxExpression(kind, self->Position), Self(self) {}
+	// Resolves Self; false after the node deleted itself.
+	bool ResolveSelf(FCompileContext &ctx);
+};
+
+class FxGetClass : public FxClassQuery
 {
 public:
 	explicit FxGetClass(FxExpression *self);
-	~FxGetClass() override { delete Self; }
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
-
-	FxExpression *Self;
 };
 
-class FxGetParentClass : public FxExpression
+class FxGetParentClass : public FxClassQuery
 {
 public:
 	explicit FxGetParentClass(FxExpression *self);
-	~FxGetParentClass() override { delete Self; }
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
-
-	FxExpression *Self;
 };
 
-class FxGetDefaultByType : public FxExpression
+class FxGetDefaultByType : public FxClassQuery
 {
 public:
 	explicit FxGetDefaultByType(FxExpression *self);
-	~FxGetDefaultByType() override { delete Self; }
 	FxExpression *Resolve(FCompileContext &ctx) override;
 	ExpEmit Emit(VMFunctionBuilder *build) override;
-
-	FxExpression *Self;
 };
 
 // Where the parent class and the default instance lie in a class

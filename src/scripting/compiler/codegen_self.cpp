@@ -13,6 +13,10 @@ PStruct *FxSelf::SelfClass(FCompileContext &ctx)
 
 FxExpression *FxSelf::Resolve(FCompileContext &ctx)
 {
+	// A call through an ancestor's name types self as that ancestor; a
+	// second resolution keeps it.
+	if (Resolved)
+		return this;
 	Resolved = true;
 	PStruct *cls = SelfClass(ctx);
 	if (cls == nullptr)
@@ -39,6 +43,8 @@ ExpEmit FxSelf::Emit(VMFunctionBuilder *build)
 
 FxExpression *FxSuper::Resolve(FCompileContext &ctx)
 {
+	if (Resolved)
+		return this;
 	Resolved = true;
 	if (SelfClass(ctx) == nullptr)
 	{
