@@ -96,13 +96,17 @@ bool YCCCompiler::CompileConstant(YCC_ConstantWork *def)
 	try
 	{
 		// A constant that waits for another one fails quietly here and is
-		// tried again in the next sweep.
-		FErrorOutScope quiet;
+		// tried again in the next sweep; so does one that cannot convert.
 		exp = ConvertNode(def->Definition->Value);
+		FErrorOutScope quiet;
 		exp = exp->Resolve(ctx);
 	}
 	catch (...)
 	{
+		// A node raises before it replaces or deletes itself, and a parent
+		// stores a child's replacement only once the child returns, so
+		// the tree is whole and every node in it is still owned by it.
+		delete exp;
 		return false;
 	}
 	if (exp == nullptr)

@@ -8,8 +8,11 @@
 #include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_assign.h"
 #include "scripting/compiler/codegen_bitops.h"
+#include "scripting/compiler/codegen_calls.h"
+#include "scripting/compiler/codegen_classes.h"
 #include "scripting/compiler/codegen_compare.h"
 #include "scripting/compiler/codegen_constant.h"
+#include "scripting/compiler/codegen_identifier.h"
 #include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_locals.h"
 #include "scripting/compiler/codegen_logical.h"
@@ -80,8 +83,20 @@ FxExpression *YCCCompiler::ConvertNode(YCC_TreeNode *ast)
 			return new FxSuper(pos);
 		break;
 
+	case AST_ExprID:
+		return new FxIdentifier(static_cast<YCC_ExprID *>(ast)->Identifier, pos);
+
 	case AST_ExprConstant:
 		return ConvertConstant(static_cast<YCC_ExprConstant *>(ast));
+
+	case AST_ExprFuncCall:
+		return ConvertFunctionCall(static_cast<YCC_ExprFuncCall *>(ast));
+
+	case AST_ExprMemberAccess:
+	{
+		auto *memberaccess = static_cast<YCC_ExprMemberAccess *>(ast);
+		return new FxMemberIdentifier(ConvertNode(memberaccess->Left), memberaccess->Member, pos);
+	}
 
 	case AST_ExprUnary:
 		return ConvertUnary(static_cast<YCC_ExprUnary *>(ast));
@@ -106,6 +121,9 @@ FxExpression *YCCCompiler::ConvertNode(YCC_TreeNode *ast)
 			return new FxNamedNode(parm->Label, value, pos);
 		return value;
 	}
+
+	case AST_ExprClassCast:
+		return ConvertClassCast(static_cast<YCC_ExprClassCast *>(ast));
 
 	case AST_ExprVector:
 	{
@@ -144,6 +162,56 @@ FxExpression *YCCCompiler::ConvertConstant(YCC_ExprConstant *cnst)
 		return new FxConstant(pos);
 	Error(cnst, "Unknown constant type %s", type->DescriptiveName());
 	return new FxConstant(0, pos);
+}
+
+FxExpression *YCCCompiler::ConvertFunctionCall(YCC_ExprFuncCall *fcall)
+{
+	const FScriptPosition pos = YCCPositionOf(fcall);
+	YCC_Expression *function = fcall->Function;
+	TDeletingArray<FxExpression *> args;
+
+	if (function->Kind == AST_ExprMemberAccess)
+	{
+		auto *ema = static_cast<YCC_ExprMemberAccess *>(function);
+		FxExpression *self = ConvertNode(ema->Left);
+		ConvertNodeList(args, fcall->Arguments);
+		return new FxMemberFunctionCall(self, ema->Member, args, pos);
+	}
+	if (function->Kind == AST_ExprID)
+	{
+		ConvertNodeList(args, fcall->Arguments);
+		return new FxFunctionCall(static_cast<YCC_ExprID *>(function)->Identifier, NAME_None, args, pos);
+	}
+	if (function->Kind == AST_ExprBinary && function->Operation == YOP_Index)
+	{
+		// name[generator](...): the second name picks a random generator.
+		auto *binary = static_cast<YCC_ExprBinary *>(function);
+		if (binary->Left->Kind == AST_ExprID && binary->Right->Kind == AST_ExprID)
+		{
+			ConvertNodeList(args, fcall->Arguments);
+			return new FxFunctionCall(static_cast<YCC_ExprID *>(binary->Left)->Identifier,
+			    static_cast<YCC_ExprID *>(binary->Right)->Identifier, args, pos);
+		}
+	}
+	Error(fcall, "Invalid function identifier");
+	return new FxNop(pos);
+}
+
+FxExpression *YCCCompiler::ConvertClassCast(YCC_ExprClassCast *cc)
+{
+	const FScriptPosition pos = YCCPositionOf(cc);
+	if (cc->Arguments == nullptr || cc->Arguments->Next != cc->Arguments)
+	{
+		Error(cc, "Class type cast requires exactly one parameter");
+		return new FxNop(pos);
+	}
+	PClass *cls = PClass::FindClass(cc->ClassName);
+	if (cls == nullptr)
+	{
+		Error(cc, "Unknown class %s", cc->ClassName.GetChars());
+		return new FxNop(pos);
+	}
+	return new FxClassPtrCast(cls, ConvertNode(cc->Arguments));
 }
 
 FxExpression *YCCCompiler::ConvertUnary(YCC_ExprUnary *unary)
@@ -233,6 +301,8 @@ FxExpression *MakeOperator(int op, FxExpression *left, FxExpression *right)
 		return new FxBinaryLogical(tok, left, right);
 	case YOP_Index:
 		return new FxArrayElement(left, right);
+	case YOP_Is:
+		return new FxTypeCheck(left, right);
 	default:
 		return nullptr;
 	}
@@ -265,6 +335,8 @@ FxExpression *YCCCompiler::ConvertBinary(YCC_ExprBinary *binary)
 	}
 	if (FxExpression *operation = MakeOperator(op, left, right))
 		return operation;
+	delete left;
+	delete right;
 	I_Error("Binary operator %d not implemented yet", op);
 }
 
