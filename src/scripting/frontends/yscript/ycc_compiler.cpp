@@ -114,10 +114,45 @@ PSymbolTreeNode *YCCCompiler::AddTreeNode(FName name, YCC_TreeNode *node, PSymbo
 	return sym;
 }
 
+// The members every struct body and class body may hold; false for any
+// other kind.
+bool YCCCompiler::ProcessStructMember(YCC_StructWork *work, YCC_TreeNode *node, YCC_Enum *&currentEnum)
+{
+	switch (node->Kind)
+	{
+	case AST_ConstantDef:
+	case AST_Enum:
+		if (AddTreeNode(static_cast<YCC_NamedNode *>(node)->Name, node, &work->MemberSymbols) == nullptr)
+			return true;
+		if (node->Kind == AST_Enum)
+		{
+			currentEnum = static_cast<YCC_Enum *>(node);
+			work->EnumList.Push(currentEnum);
+		}
+		else
+		{
+			static_cast<YCC_ConstantDef *>(node)->Enum = currentEnum;
+			work->ConstantList.Push(static_cast<YCC_ConstantDef *>(node));
+		}
+		return true;
+	case AST_EnumTerm:
+		currentEnum = nullptr;
+		return true;
+	case AST_VarDeclarator:
+		work->FieldList.Push(static_cast<YCC_VarDeclarator *>(node));
+		return true;
+	case AST_FuncDeclarator:
+		work->FunctionList.Push(static_cast<YCC_FuncDeclarator *>(node));
+		return true;
+	default:
+		return false;
+	}
+}
+
 void YCCCompiler::ProcessStruct(YCC_Struct *snode, PSymbolTreeNode *treenode, YCC_Class *outer)
 {
-	auto *cls = new YCC_StructWork(snode, treenode, outer);
-	StructWorks.Push(cls);
+	auto *work = new YCC_StructWork(snode, treenode, outer);
+	StructWorks.Push(work);
 
 	YCC_TreeNode *node = snode->Members;
 	if (node == nullptr)
@@ -125,35 +160,9 @@ void YCCCompiler::ProcessStruct(YCC_Struct *snode, PSymbolTreeNode *treenode, YC
 	YCC_Enum *currentEnum = nullptr;
 	do
 	{
-		switch (node->Kind)
-		{
-		case AST_ConstantDef:
-		case AST_Enum:
-			if (AddTreeNode(static_cast<YCC_NamedNode *>(node)->Name, node, &cls->MemberSymbols) == nullptr)
-				break;
-			if (node->Kind == AST_Enum)
-			{
-				currentEnum = static_cast<YCC_Enum *>(node);
-				cls->EnumList.Push(currentEnum);
-			}
-			else
-			{
-				static_cast<YCC_ConstantDef *>(node)->Enum = currentEnum;
-				cls->ConstantList.Push(static_cast<YCC_ConstantDef *>(node));
-			}
-			break;
-		case AST_EnumTerm:
-			currentEnum = nullptr;
-			break;
-		case AST_VarDeclarator:
-			cls->FieldList.Push(static_cast<YCC_VarDeclarator *>(node));
-			break;
-		case AST_FuncDeclarator:
-			cls->FunctionList.Push(static_cast<YCC_FuncDeclarator *>(node));
-			break;
-		default:
-			break;
-		}
+		// Other kinds, a struct nested in a struct among them, are passed
+		// over.
+		ProcessStructMember(work, node, currentEnum);
 		node = node->Next;
 	} while (node != snode->Members);
 }
@@ -189,46 +198,21 @@ void YCCCompiler::ProcessClassMembers(YCC_ClassWork *cls, YCC_TreeNode *members)
 		switch (node->Kind)
 		{
 		case AST_Struct:
-		case AST_ConstantDef:
-		case AST_Enum:
 		{
-			PSymbolTreeNode *sym =
-			    AddTreeNode(static_cast<YCC_NamedNode *>(node)->Name, node, &cls->MemberSymbols);
+			auto *snode = static_cast<YCC_Struct *>(node);
+			PSymbolTreeNode *sym = AddTreeNode(snode->Name, node, &cls->MemberSymbols);
 			if (sym == nullptr)
 				break;
-			if (node->Kind == AST_Struct)
+			if (snode->Flags & YCC_Native)
 			{
-				auto *snode = static_cast<YCC_Struct *>(node);
-				if (snode->Flags & YCC_Native)
-				{
-					Error(node, "Cannot define native structs inside classes");
-					snode->Flags &= ~YCC_Native;
-				}
-				ProcessStruct(snode, sym, cls->ClassNode);
+				Error(node, "Cannot define native structs inside classes");
+				snode->Flags &= ~YCC_Native;
 			}
-			else if (node->Kind == AST_Enum)
-			{
-				currentEnum = static_cast<YCC_Enum *>(node);
-				cls->EnumList.Push(currentEnum);
-			}
-			else
-			{
-				static_cast<YCC_ConstantDef *>(node)->Enum = currentEnum;
-				cls->ConstantList.Push(static_cast<YCC_ConstantDef *>(node));
-			}
+			ProcessStruct(snode, sym, cls->ClassNode);
 			break;
 		}
-		case AST_EnumTerm:
-			currentEnum = nullptr;
-			break;
 		case AST_States:
 			cls->StatesList.Push(static_cast<YCC_States *>(node));
-			break;
-		case AST_VarDeclarator:
-			cls->FieldList.Push(static_cast<YCC_VarDeclarator *>(node));
-			break;
-		case AST_FuncDeclarator:
-			cls->FunctionList.Push(static_cast<YCC_FuncDeclarator *>(node));
 			break;
 		case AST_Default:
 			cls->DefaultList.Push(static_cast<YCC_Default *>(node));
@@ -237,6 +221,7 @@ void YCCCompiler::ProcessClassMembers(YCC_ClassWork *cls, YCC_TreeNode *members)
 			cls->PropertyList.Push(static_cast<YCC_Property *>(node));
 			break;
 		default:
+			ProcessStructMember(cls, node, currentEnum);
 			break;
 		}
 		node = node->Next;

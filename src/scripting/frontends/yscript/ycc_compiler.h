@@ -124,6 +124,7 @@ private:
 	void ProcessClass(YCC_Class *node, PSymbolTreeNode *tnode);
 	void ProcessStruct(YCC_Struct *node, PSymbolTreeNode *tnode, YCC_Class *outer);
 	void ProcessClassMembers(YCC_ClassWork *cls, YCC_TreeNode *members);
+	bool ProcessStructMember(YCC_StructWork *work, YCC_TreeNode *node, YCC_Enum *&currentEnum);
 	PSymbolTreeNode *AddTreeNode(FName name, YCC_TreeNode *node, PSymbolTable *treenodes, bool searchparents = false);
 	void ReportRedefinition(YCC_TreeNode *node, FName name, PSymbol *existing);
 

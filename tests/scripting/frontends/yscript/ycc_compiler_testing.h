@@ -5,8 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "../../compiler/codegen_testing.h"
 #include "objects/namespaces.h"
-#include "objects/objects_testing.h"
 #include "scripting/vm/vm.h"
 #include "support/ycc_compile_harness.h"
 
@@ -18,31 +18,18 @@ inline void RestartYCCTypeSystem()
 	if (TypeSInt32 != nullptr)
 	{
 		FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
-		PClass::StaticShutdown();
-		GC::FullGC();
-		PClass::bShutdown = false;
-		PClass::bVMOperational = false;
-		PClass::StaticInit();
-		RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+		RestartClasses();
 	}
 	PType::StaticInit();
 }
 
-class YCCCompilerTest : public ObjectTest
+class YCCCompilerTest : public CodegenTest
 {
 protected:
 	void SetUp() override
 	{
-		ObjectTest::SetUp();
+		CodegenTest::SetUp();
 		RestartYCCTypeSystem();
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
-	}
-	void TearDown() override
-	{
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
-		ObjectTest::TearDown();
 	}
 
 	static PClass *ClassOf(const YCCCompileRun &run, const char *name)
