@@ -170,6 +170,8 @@ public:
 	}
 	operator bool() const { return CurValue; }
 	bool GetDefault() const { return DefValue; }
+	// Where compiled script code reads the current value.
+	const void *ValueAddress() const { return &CurValue; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;
@@ -199,6 +201,8 @@ public:
 	}
 	operator int() const { return CurValue; }
 	int GetDefault() const { return DefValue; }
+	// Where compiled script code reads the current value.
+	const void *ValueAddress() const { return &CurValue; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;
@@ -230,6 +234,8 @@ public:
 	}
 	operator float() const { return CurValue; }
 	float GetDefault() const { return DefValue; }
+	// Where compiled script code reads the current value.
+	const void *ValueAddress() const { return &CurValue; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;
@@ -260,6 +266,8 @@ public:
 	}
 	operator const char *() const { return CurValue; }
 	const char *GetDefault() const { return DefValue; }
+	// Where compiled script code reads the current value.
+	const void *ValueAddress() const { return &CurValue; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;
@@ -337,6 +345,7 @@ public:
 	operator bool() const { return **this; }
 	uint32_t GetBitMask() const { return BitMask; }
 	int GetBitShift() const { return BitShift; }
+	const FIntCVar &GetHostVar() const { return HostVar; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;
@@ -363,6 +372,7 @@ public:
 	operator int() const { return **this; }
 	uint32_t GetBitMask() const { return BitMask; }
 	int GetBitShift() const { return BitShift; }
+	const FIntCVar &GetHostVar() const { return HostVar; }
 
 protected:
 	void DoSet(UCVarValue value, ECVarType type) override;

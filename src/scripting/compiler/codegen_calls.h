@@ -33,6 +33,26 @@ public:
 	FxExpression *Self;
 	FName MethodName;
 	TDeletingArray<FxExpression *> ArgList;
+
+private:
+	// Where the method is looked up and how it is called.
+	struct FCall
+	{
+		PStruct *Struct = nullptr;
+		bool StaticOnly = false;  // through a type name: no self
+		bool NoVirtual = false;
+		bool ReadOnly = false;    // on a struct value that may not change
+		bool ClassLookup = false; // on an object, where read-only is moot
+	};
+
+	// Each step below that fails has reported and deleted the node.
+	FxExpression *Failed(const char *message);
+	bool ResolveTypeName(FCompileContext &ctx, PStruct *named, FCall &call);
+	// With handled set, the result is final: a builtin, or null.
+	FxExpression *ResolveBuiltin(FCompileContext &ctx, bool &handled);
+	bool ResolveDynArrayArguments(FCompileContext &ctx, PDynArray *array);
+	bool ResolveObjectStruct(FCompileContext &ctx, FCall &call);
+	FxExpression *ResolveMethod(FCompileContext &ctx, FCall &call);
 };
 
 // Whether the callee may be called with the caller's self pointer; reports

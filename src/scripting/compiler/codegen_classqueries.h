@@ -48,3 +48,8 @@ public:
 
 	FxExpression *Self;
 };
+
+// Where the parent class and the default instance lie in a class
+// descriptor, for code that loads them.
+int ClassParentOffset();
+int ClassDefaultsOffset();

@@ -8,18 +8,12 @@
 #include "scripting/compiler/codegen_locals.h"
 #include "scripting/compiler/scopebarrier.h"
 
-namespace
-{
-
-// A field the compiler makes for a fold: unnamed, kept by the collector.
 PField *FoldedField(PType *type, uint32_t flags, uintptr_t offset, int bit)
 {
 	auto *field = new PField(NAME_None, type, flags, offset);
 	field->BitIndex = bit;
 	return field;
 }
-
-} // namespace
 
 int AccessingFlags(FCompileContext &ctx)
 {

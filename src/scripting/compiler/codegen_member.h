@@ -80,3 +80,6 @@ public:
 int AccessingFlags(FCompileContext &ctx);
 // Whether the member kind holds a field that a fold may replace.
 bool IsFieldHolder(FxExpression *x);
+// A field the compiler makes to read part of a member in its place:
+// unnamed, kept by the collector.
+PField *FoldedField(PType *type, uint32_t flags, uintptr_t offset, int bit);

@@ -2,6 +2,7 @@
 
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
+#include "scripting/compiler/codegen_classqueries.h"
 
 PStruct *FxSelf::SelfClass(FCompileContext &ctx)
 {
@@ -64,14 +65,10 @@ FxExpression *FxClassDefaults::Resolve(FCompileContext &ctx)
 
 ExpEmit FxClassDefaults::Emit(VMFunctionBuilder *build)
 {
-	// The descriptor's layout is this build's; it is not standard-layout,
-	// so the position is taken from a real object.
-	static const int defaults = int(reinterpret_cast<const char *>(&RUNTIME_CLASS(DObject)->DefaultInstance) -
-	    reinterpret_cast<const char *>(RUNTIME_CLASS(DObject)));
 	ExpEmit ob = obj->Emit(build);
 	ob.Free(build);
 	ExpEmit meta(build, REGT_POINTER);
 	build->Emit(OP_CLSS, meta.RegNumber, ob.RegNumber, 0);
-	build->Emit(OP_LOS, meta.RegNumber, meta.RegNumber, int(build->GetConstantInt(defaults)));
+	build->Emit(OP_LOS, meta.RegNumber, meta.RegNumber, int(build->GetConstantInt(ClassDefaultsOffset())));
 	return meta;
 }

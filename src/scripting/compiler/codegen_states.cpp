@@ -11,13 +11,13 @@
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
 
-namespace
-{
-
 PClassActor *ActorClassOf(PStruct *cls)
 {
 	return cls != nullptr ? dyn_cast<PClassActor>(static_cast<DObject *>(cls)) : nullptr;
 }
+
+namespace
+{
 
 // A state-label value: an int constant of the state-label type.
 FxExpression *LabelConstant(int value, const FScriptPosition &pos)

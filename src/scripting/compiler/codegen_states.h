@@ -40,3 +40,7 @@ public:
 	FxExpression *Index;
 	int BaseLabel = 0;
 };
+
+class PClassActor;
+// The actor class a struct is, or null when it is none.
+PClassActor *ActorClassOf(PStruct *cls);
