@@ -104,17 +104,86 @@ TEST_F(YCCConstantsTest, ConstantsThatNeverResolveAreReportedInListOrder)
 	EXPECT_EQ(ConstIn(owner->TypeSymbols, "InClass"), nullptr);
 }
 
+TEST_F(YCCConstantsTest, ConstantsUseEachOtherInAnyOrder)
+{
+	auto run = YCCCompile("const First = Second + 1;\n"
+	                      "const Second = Third * 2;\n"
+	                      "const Third = 3;\n"
+	                      "enum Seq { S0, S1, S2 = 10, S3 }\n"
+	                      "class User { const Borrowed = Lender.Lent * 2; }\n"
+	                      "class Lender { const Lent = S3 + First; }\n"
+	                      "const Greeting = Hello .. \" world\";\n"
+	                      "const Hello = \"hello\";\n",
+	    YCCStep::Constants);
+	EXPECT_THAT(run->Messages, IsEmpty());
+	PSymbolTable &table = run->Namespace->NamespaceSymbols;
+	const struct
+	{
+		PSymbolTable *Table;
+		const char *Name;
+		int Value;
+	} cases[] = {
+	    {&table, "First", 7}, {&table, "Second", 6}, {&table, "Third", 3},
+	    {&table, "S0", 0}, {&table, "S1", 1}, {&table, "S2", 10}, {&table, "S3", 11},
+	    {&ClassOf(*run, "Lender")->TypeSymbols, "Lent", 18},
+	    {&ClassOf(*run, "User")->TypeSymbols, "Borrowed", 36},
+	};
+	for (const auto &c : cases)
+	{
+		auto *sym = dyn_cast<PSymbolConstNumeric>(ConstIn(*c.Table, c.Name));
+		ASSERT_NE(sym, nullptr) << c.Name;
+		EXPECT_EQ(sym->Value, c.Value) << c.Name;
+	}
+	auto *greeting = dyn_cast<PSymbolConstString>(ConstIn(table, "Greeting"));
+	ASSERT_NE(greeting, nullptr);
+	EXPECT_STREQ(greeting->Text.GetChars(), "hello world");
+}
+
+TEST_F(YCCConstantsTest, CircularConstantsAndTheirDependantsAreNoConstants)
+{
+	auto run = YCCCompile("const Ping = Pong;\n"
+	                      "const Pong = Ping + 1;\n"
+	                      "const Fine = 1;\n"
+	                      "const Leaning = Pong * Fine;\n"
+	                      "const Yes = true;\n"
+	                      "const UsesYes = Yes + 1;\n",
+	    YCCStep::Constants);
+	// The refused literal names an error-typed 0 and its user says nothing
+	// of it.
+	EXPECT_THAT(run->Messages,
+	    ElementsAre(Err(5, "Bad type for constant definiton"), Err(1, "Ping is not a constant"),
+	        Err(2, "Pong is not a constant"), Err(4, "Leaning is not a constant"),
+	        Err(6, "UsesYes is not a constant")));
+	EXPECT_EQ(run->Errors, 5);
+	EXPECT_FALSE(FScriptPosition::errorout);
+}
+
+TEST_F(YCCConstantsTest, ArraySizesMayNameConstants)
+{
+	auto run = YCCCompile("const Count = 2 * Half;\nconst Half = 2;\nclass Holder { int a[Count]; int b[Missing]; }\n",
+	    YCCStep::Fields);
+	ASSERT_EQ(run->Messages.size(), 1u);
+	EXPECT_NE(run->Messages[0].find("Missing"), std::string::npos) << run->Messages[0];
+	PClass *holder = ClassOf(*run, "Holder");
+	EXPECT_EQ(holder->FieldList[0]->FieldType, NewArray(TypeSInt32, 4));
+	EXPECT_EQ(holder->FieldList[1]->FieldType, TypeError);
+}
+
 TEST_F(YCCConstantsTest, IntConstFromNode)
 {
-	auto run = YCCCompile("const C1 = 7 * 3;\nconst C2 = 2.9;\nconst C3 = -2.9;\nconst C4 = 1e20;\nconst C5 = nothing;\n",
+	auto run = YCCCompile("const C1 = 7 * 3;\nconst C2 = 2.9;\nconst C3 = -2.9;\nconst C4 = 1e20;\nconst C5 = nothing;\n"
+	                      "const C6 = random(1, 2);\n",
 	    YCCStep::StructTypes);
-	const int expected[] = {21, 2, -2, int(0x80000000u), 0};
+	const int expected[] = {21, 2, -2, int(0x80000000u), 0, 0};
 	YCCMessageSink sink;
-	for (unsigned i = 0; i < 5; ++i)
+	for (unsigned i = 0; i < 6; ++i)
 	{
 		YCC_ConstantDef *def = run->Compiler->TopConstants[i];
 		EXPECT_EQ(run->Compiler->IntConstFromNode(def->Value, nullptr), expected[i]) << i;
 	}
+	const std::vector<std::string> lines = sink.Lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back(), "\034B" + Err(6, "Expression is not constant"));
 }
 
 } // namespace

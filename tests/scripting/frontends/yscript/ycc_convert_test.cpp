@@ -2,7 +2,9 @@
 
 #include "ycc_compiler_testing.h"
 
+#include "../../compiler/codegen_body_testing.h"
 #include "core/i_error.h"
+#include "core/m_random.h"
 #include "core/sc_man_tokens.h"
 #include "scripting/compiler/codegen_arithmetic.h"
 #include "scripting/compiler/codegen_assign.h"
@@ -96,13 +98,14 @@ TEST_F(YCCConvertTest, ExpressionKindTable)
 	    {"f(1, 2);", EFX_FunctionCall,
 	        [](FxExpression *x) {
 		        auto *call = As<FxFunctionCall>(x);
-		        return call->MethodName == FName("f") && call->RNG == nullptr && call->ArgList.Size() == 2;
+		        return call->MethodName == FName("f") && call->RNG == &pr_exrandom && call->ArgList.Size() == 2;
 	        }},
 	    // The second name picks the generator; the call is by the first.
 	    {"Random[luck](1, 2);", EFX_FunctionCall,
 	        [](FxExpression *x) {
 		        auto *call = As<FxFunctionCall>(x);
-		        return call->MethodName == FName("Random") && call->ArgList.Size() == 2;
+		        return call->MethodName == FName("Random") && call->ArgList.Size() == 2 &&
+		               call->RNG == FRandom::StaticFindRNG("luck") && call->RNG != &pr_exrandom;
 	        }},
 	    {"a.f();", EFX_MemberFunctionCall,
 	        [](FxExpression *x) {
@@ -246,6 +249,15 @@ TEST_F(YCCConvertTest, StatementTable)
 
 	FConverted array = Convert("static const int table[] = { 1, 2, 3 };");
 	EXPECT_EQ(array.First()->Kind, EFX_StaticArray);
+}
+
+TEST_F(YCCConvertTest, ACompoundAssignmentCompilesAndRuns)
+{
+	FConverted conv = Convert("int x = 5; x += 2; x <<= 1; return x;");
+	FBody body({TypeSInt32});
+	// The body owns the tree from here on.
+	ASSERT_TRUE(body.Compile(conv.Body.release())) << body.Messages;
+	EXPECT_EQ(body.Run({}).D, 14);
 }
 
 TEST_F(YCCConvertTest, ConversionErrorsReplaceTheNode)
