@@ -154,7 +154,7 @@ private:
 	bool CompileConstant(YCC_ConstantWork *def);
 	void AddConstant(YCC_ConstantWork &constant);
 
-	// Pieces of the conversion.
+	// Steps of the conversion.
 	FxExpression *ConvertConstant(YCC_ExprConstant *cnst);
 	FxExpression *ConvertFunctionCall(YCC_ExprFuncCall *fcall);
 	FxExpression *ConvertUnary(YCC_ExprUnary *unary);

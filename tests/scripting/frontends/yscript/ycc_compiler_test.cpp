@@ -239,6 +239,16 @@ TEST_F(YCCCompilerTest, NativeClasses)
 	// A class that scripts made is no native class.
 	auto again = YCCCompile("class Scripted native {}\n", YCCStep::ClassTypes, 2);
 	EXPECT_THAT(again->Messages, ElementsAre(Err(1, "Scripted is not a native class")));
+
+	// The parent a native class declares is not compared with the engine's,
+	// and a native actor class records the lump that declares it.
+	auto actor = YCCCompile("class Actor native {}\n", YCCStep::ClassTypes, 3);
+	EXPECT_THAT(actor->Messages, IsEmpty());
+	auto *actorClass = dyn_cast<PClassActor>(ClassOf(*actor, "Actor"));
+	ASSERT_NE(actorClass, nullptr);
+	EXPECT_NE(actorClass->Parent, RUNTIME_CLASS(DObject));
+	EXPECT_TRUE(actorClass->DefinedInScript);
+	EXPECT_STREQ(actorClass->SourcePath.GetChars(), "yscript/test.ys");
 }
 
 TEST_F(YCCCompilerTest, ClassNameTakenAndVersionChecks)
@@ -252,6 +262,16 @@ TEST_F(YCCCompilerTest, ClassNameTakenAndVersionChecks)
 	// The class stays usable: the tentative class of its name.
 	EXPECT_EQ(run->Compiler->ClassWorks[0]->ClassType(), ClassOf(*first, "Alpha"));
 	EXPECT_NE(ClassOf(*run, "Beta"), nullptr);
+}
+
+TEST_F(YCCCompilerTest, ARefusedCreationIsReportedWithItsOwnText)
+{
+	// A forward reference left a placeholder under another parent.
+	PClass *placeholder = RUNTIME_CLASS(DTestNode)->FindClassTentative(FName("Odd"));
+	auto run = YCCCompile("class Odd {}\n", YCCStep::ClassTypes);
+	EXPECT_THAT(run->Messages, ElementsAre(Err(1, "Odd must inherit from TestNode but doesn't.")));
+	EXPECT_EQ(run->Errors, 1);
+	EXPECT_EQ(ClassOf(*run, "Odd"), placeholder);
 }
 
 TEST_F(YCCCompilerTest, ClassQualifiersAndScope)
@@ -278,10 +298,10 @@ TEST_F(YCCCompilerTest, ClassQualifiersAndScope)
 
 TEST_F(YCCCompilerTest, ClassEnumsAndReplacements)
 {
-	auto run = YCCCompile("class Monster : Actor replaces Helper { enum Mood { Calm } }\n"
-	                      "class Helper : Actor {}\n"
+	auto run = YCCCompile("class Monster : Actor replaces Servant { enum Mood { Calm } }\n"
+	                      "class Servant : Actor {}\n"
 	                      "class Lost : Actor replaces Nobody {}\n"
-	                      "class NotActor replaces Helper {}\n"
+	                      "class NotActor replaces Servant {}\n"
 	                      "class Dotted : Actor replaces Some.Thing {}\n",
 	    YCCStep::ClassTypes);
 	EXPECT_THAT(run->Messages,
@@ -289,12 +309,12 @@ TEST_F(YCCCompilerTest, ClassEnumsAndReplacements)
 	        Err(4, "Only actor classes can replace another class: NotActor"),
 	        Err(5, "Qualified name 'Some.Thing' for replaced class not supported in 'Dotted'")));
 	auto *monster = dyn_cast<PClassActor>(ClassOf(*run, "Monster"));
-	auto *helper = dyn_cast<PClassActor>(ClassOf(*run, "Helper"));
+	auto *servant = dyn_cast<PClassActor>(ClassOf(*run, "Servant"));
 	ASSERT_NE(monster, nullptr);
-	ASSERT_NE(helper, nullptr);
-	EXPECT_EQ(helper->Replacement, monster);
-	EXPECT_EQ(helper->Replacee, nullptr);
-	EXPECT_EQ(monster->Replacee, helper);
+	ASSERT_NE(servant, nullptr);
+	EXPECT_EQ(servant->Replacement, monster);
+	EXPECT_EQ(servant->Replacee, nullptr);
+	EXPECT_EQ(monster->Replacee, servant);
 	EXPECT_STREQ(monster->SourcePath.GetChars(), "yscript/test.ys");
 	auto *mood = dyn_cast<PSymbolType>(monster->TypeSymbols.FindSymbol(FName("Mood"), false));
 	ASSERT_NE(mood, nullptr);
