@@ -71,12 +71,7 @@ int TableEntries()
 // What the engine's restart path does around the shutdown.
 void Restart()
 {
-	PClass::StaticShutdown();
-	GC::FullGC();
-	PClass::bShutdown = false;
-	PClass::bVMOperational = false;
-	PClass::StaticInit();
-	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+	RestartClasses();
 }
 
 // As the script compiler leaves things: "OnDestroy" declared in Object with

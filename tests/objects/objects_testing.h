@@ -109,6 +109,9 @@ public:
 
 // Registers the native classes once per test program.
 void EnsureClassesRegistered();
+// What the engine's restart does to the class system: every descriptor shut
+// down, then the native classes registered again.
+void RestartClasses();
 
 // Whether obj is in the list of all objects.
 bool InObjectList(const DObject *obj);
@@ -211,6 +214,16 @@ inline void EnsureClassesRegistered()
 	PClass::StaticInit();
 	// Native classes mark their own arrays; the test node's array stands in
 	// for an array field declared by a script.
+	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+}
+
+inline void RestartClasses()
+{
+	PClass::StaticShutdown();
+	GC::FullGC();
+	PClass::bShutdown = false;
+	PClass::bVMOperational = false;
+	PClass::StaticInit();
 	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
 }
 

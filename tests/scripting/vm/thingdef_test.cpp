@@ -149,13 +149,8 @@ void ForgetNativeFunctions()
 void RestartTypeSystem()
 {
 	FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
-	PClass::StaticShutdown();
-	GC::FullGC();
-	PClass::bShutdown = false;
-	PClass::bVMOperational = false;
-	PClass::StaticInit();
+	RestartClasses();
 	PType::StaticInit();
-	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
 }
 
 class ThingdefTest : public ObjectTest
