@@ -252,19 +252,35 @@ int ReadPatchLine()
 	return 0;
 }
 
+namespace
+{
+
+// The text and its name go on every way out of the processor, an error
+// of a parameterised pointer's wrapper included.
+struct FPatchTextOwner
+{
+	~FPatchTextOwner()
+	{
+		delete[] PatchSourceName;
+		PatchSourceName = nullptr;
+		delete[] PatchText;
+		PatchText = nullptr;
+		PatchCursor = nullptr;
+	}
+};
+
+} // namespace
+
 bool ApplyDehPatch()
 {
+	FPatchTextOwner owner;
 	if (!batchrun)
 		Printf("Adding dehacked patch %s\n", PatchSourceName);
-	bool applied = ReadPatch();
-	delete[] PatchSourceName;
-	PatchSourceName = nullptr;
-	delete[] PatchText;
-	PatchText = nullptr;
-	PatchCursor = nullptr;
-	if (applied && !batchrun)
+	if (!ReadPatch())
+		return false;
+	if (!batchrun)
 		Printf("Patch installed\n");
-	return applied;
+	return true;
 }
 
 int ReadIncludeDirective(int)

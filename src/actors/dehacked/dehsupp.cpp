@@ -108,7 +108,7 @@ void ReadOrgSprNames(FScanner &sc)
 
 void ReadStateMap(FScanner &sc)
 {
-	// A later load validates its rows but keeps the table, so that frame
+	// A later load checks the classes but keeps the table, so that frame
 	// numbers mean the same in every patch.
 	const bool add = StateMap.Size() == 0;
 	ReadList(sc, [&] {
@@ -123,21 +123,22 @@ void ReadStateMap(FScanner &sc)
 		sc.MustGetStringName(",");
 		sc.MustGetString();
 		FName label(sc.TokenText);
-		FState *state = actor->FindState(1, &label, false);
-		if (state == nullptr)
-			sc.ScriptError("Invalid state '%s' in '%s'", sc.TokenText, classname.GetChars());
 		sc.MustGetStringName(",");
 		sc.MustGetNumber();
 		int count = sc.IntValue;
+		// The kept rows were resolved at the first load; patches since may
+		// have moved the label into another class's states.
+		if (!add)
+			return;
+		FState *state = actor->FindState(1, &label, false);
+		if (state == nullptr)
+			sc.ScriptError("Invalid state '%s' in '%s'", label.GetChars(), classname.GetChars());
 		// The rows index into the class's own array, so a label of an
 		// ancestor's state cannot start one.
 		if (!actor->OwnsState(state) || count < 0 || state - actor->StateArray + count > actor->StateCount)
 			sc.ScriptError("Invalid state range in '%s'", classname.GetChars());
-		if (add)
-		{
-			const auto *defaults = reinterpret_cast<const AActor *>(actor->DefaultInstance);
-			StateMap.Push({state, count, actor, defaults != nullptr && (defaults->flags & MF_SPECIAL) != 0});
-		}
+		const auto *defaults = reinterpret_cast<const AActor *>(actor->DefaultInstance);
+		StateMap.Push({state, count, actor, defaults != nullptr && (defaults->flags & MF_SPECIAL) != 0});
 	});
 }
 

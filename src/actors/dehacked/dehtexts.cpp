@@ -14,6 +14,7 @@
 #include "actors/info.h"
 #include "actors/sprites.h"
 #include "console/c_console.h"
+#include "core/cmdlib.h"
 #include "core/numconv.h"
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
@@ -191,6 +192,8 @@ void ApplyMiscSettings()
 std::string ReadRawText(int size)
 {
 	const char *end = PatchText + PatchLength;
+	if (size < 0)
+		size = 0;
 	std::string text;
 	// The size comes from the patch: it never reserves past the text.
 	text.reserve(size_t(size < end - PatchCursor ? size : end - PatchCursor));
@@ -249,17 +252,6 @@ void ReplaceStrings(const std::string &oldtext, const std::string &newtext)
 		DPrintf(4, "   (Unmatched)\n");
 }
 
-int HexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 std::string DecodeEscapes(const char *text)
 {
 	std::string out;
@@ -282,8 +274,8 @@ std::string DecodeEscapes(const char *text)
 		else if (c == 'x' || c == 'X')
 		{
 			int value = 0;
-			for (int i = 0; i < 2 && HexDigit(p[1]) >= 0; i++)
-				value = value * 16 + HexDigit(*++p);
+			for (int i = 0; i < 2 && HexValue(p[1]) >= 0; i++)
+				value = value * 16 + HexValue(*++p);
 			out += char(value);
 		}
 		else if (c >= '0' && c <= '7')

@@ -91,7 +91,9 @@ void ThingFrame(FThingRead &read, uint32_t value)
 
 void ThingSound(FThingRead &read, uint32_t value, const char *text)
 {
-	FSoundID sound;
+	if (read.Info == nullptr)
+		return;
+	FSoundID sound{};
 	char *end;
 	strtoul(text, &end, 10);
 	if (value >= 1 && value < SoundMap.Size())
@@ -115,9 +117,22 @@ void ThingSound(FThingRead &read, uint32_t value, const char *text)
 	}
 }
 
+const char *const PlainThingKeys[] = {"Hit points", "Reaction time", "Pain chance", "Missile damage", "Speed",
+	"Width", "Height", "Mass", "Translucency", "Alpha", "Scale", "Render Style", "No Ice Death", "Decal", "ID #",
+	"Bits"};
+
 bool ThingKey(FThingRead &read)
 {
 	AActor *info = read.Info;
+	if (info == nullptr)
+	{
+		for (const char *key : PlainThingKeys)
+		{
+			if (strcasecmp(LineKey, key) == 0)
+				return true;
+		}
+		return false;
+	}
 	const uint32_t value = uint32_t(strtoull(LineValue, nullptr, 10));
 	const int val = int32_t(value);
 	const char *key = LineKey;
@@ -277,19 +292,15 @@ int ReadThingSection(int num)
 		Printf("Thing %d out of range.\n", num);
 	}
 
-	// An invalid number still reads its keys, into a copy that nobody sees.
-	alignas(AActor) static unsigned char scratch[sizeof(AActor)];
+	// An invalid number still reads its keys and reports the unknown ones,
+	// but changes nothing.
+	read.Info = nullptr;
 	if (read.Class != nullptr)
 	{
 		DPrintf(4, "Thing %d\n", num);
 		read.Info = reinterpret_cast<AActor *>(read.Class->DefaultInstance);
 	}
-	else
-	{
-		memcpy(static_cast<void *>(scratch), RUNTIME_CLASS(AActor)->DefaultInstance, sizeof(AActor));
-		read.Info = reinterpret_cast<AActor *>(scratch);
-	}
-	const uint32_t oldflags = read.Info->flags;
+	const uint32_t oldflags = read.Info != nullptr ? read.Info->flags : 0;
 
 	int cont;
 	while ((cont = ReadPatchLine()) == 1)

@@ -218,13 +218,13 @@ inline FDehClasses MakeDehClasses()
 {
 	FDehClasses c;
 	c.Monster = NewActorClass(RootActorClass(), "DehMonster");
-	DefineStates(c.Monster, {{.Label = "Spawn", .Frames = "MONS AB 4", .Loop = true},
-	                            {.Label = "See", .Frames = "MONS C 3", .Goto = "Spawn"}});
+	DefineStates(c.Monster, {{.Label = "Spawn", .Frames = "MONS AB 4", .Loop = true, .UseFlags = 15},
+	                            {.Label = "See", .Frames = "MONS C 3", .Goto = "Spawn", .UseFlags = 15}});
 	c.Pickup = NewActorClass(RootActorClass(), "DehPickup");
 	Defaults(c.Pickup)->flags |= MF_SPECIAL;
-	DefineStates(c.Pickup, {{.Label = "Spawn", .Frames = "PICK ABCD 6", .Loop = true}});
+	DefineStates(c.Pickup, {{.Label = "Spawn", .Frames = "PICK ABCD 6", .Loop = true, .UseFlags = 15}});
 	c.Thing = NewActorClass(RootActorClass(), "DehThing");
-	DefineStates(c.Thing, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true}});
+	DefineStates(c.Thing, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true, .UseFlags = 15}});
 	c.AmmoA = NewActorClass(static_cast<PClassActor *>(PClass::FindClass("Ammo")), "DehAmmo");
 	Defaults<AInventory>(c.AmmoA)->Amount = 10;
 	Defaults<AInventory>(c.AmmoA)->MaxAmount = 200;
@@ -232,12 +232,12 @@ inline FDehClasses MakeDehClasses()
 	Defaults<AInventory>(c.SubAmmo)->Amount = 50;
 	PClassActor *weapon = static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon));
 	c.Firing = NewActorClass(weapon, "DehFiring");
-	DefineStates(c.Firing, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true},
-	                           {.Label = "Fire", .Frames = "WEAP BC 2", .Goto = "Ready"}});
+	DefineStates(c.Firing, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true, .UseFlags = 15},
+	                           {.Label = "Fire", .Frames = "WEAP BC 2", .Goto = "Ready", .UseFlags = 15}});
 	c.Firing->StateArray[2].Action = PointerImpl("A_FireCGun");
 	c.Looping = NewActorClass(weapon, "DehLooping");
-	DefineStates(c.Looping, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true},
-	                            {.Label = "Fire", .Frames = "WEAP BC 2", .Loop = true}});
+	DefineStates(c.Looping, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true, .UseFlags = 15},
+	                            {.Label = "Fire", .Frames = "WEAP BC 2", .Loop = true, .UseFlags = 15}});
 	c.Looping->StateArray[2].Action = PointerImpl("A_Scream");
 	Defaults<AWeapon>(c.Firing)->AmmoType1 = c.AmmoA;
 	Defaults<AWeapon>(c.Firing)->AmmoGive1 = 20;
@@ -264,7 +264,9 @@ inline std::string SmallDehSupport(const FDehClasses &c)
 	       "StateMap { " + ClassName(c.Monster) + ", Spawn, 3, " + ClassName(c.Pickup) + ", \"Spawn\", 4 };\n"
 	       "SoundMap { \"test/one\", \"test/two\", \"test/three\" };\n"
 	       "InfoNames { " + ClassName(c.Monster) + ", " + ClassName(c.Pickup) + ", " + ClassName(c.Thing) + " };\n"
-	       "ThingBits { 1, 0, SOLID, 2, 0, SHOOTABLE, 30, 0, STEALTH, 3, 1, DROPOFFSHOT, 0, 2, TRANSLUCENT25 };\n"
+	       "ThingBits { 1, 0, SOLID, 2, 0, SHOOTABLE, 30, 0, STEALTH, 3, 1, DROPOFFSHOT, 0, 2, TRANSLUCENT25, "
+	       "1, 2, TRANSLUCENT50, 2, 2, TRANSLUCENT75, 3, 2, INVISIBLE, 0, 1, LOGRAV, 2, 1, BOUNCES, 28, 1, FIREDMG, "
+	       "29, 1, ICEDMG, 22, 0, COUNTKILL, 16, 0, MISSILE };\n"
 	       "RenderStyles { 1, \"Normal\", 6, \"Translucent\", 4, \"OptFuzzy\", 20, \"Beyond\" };\n"
 	       "AmmoNames { " + ClassName(c.AmmoA) + ", NULL, NULL, NULL, NULL, NULL };\n"
 	       "WeaponNames { " + ClassName(c.Firing) + ", " + ClassName(c.Looping) + " };\n"
