@@ -16,7 +16,6 @@
 #include "core/i_error.h"
 #include "objects/dargs.h"
 #include "objects/symbols.h"
-#include "player/a_weapons.h"
 #include "scripting/vm/vmbuilder.h"
 #include "scripting/vm/vmdisasm.h"
 #include "scripting/vm/vmfunction.h"
@@ -180,12 +179,6 @@ void DumpWrapper(VMScriptFunction *sfunc)
 	fclose(dump);
 }
 
-PFunction *FindPointer(const char *fullname)
-{
-	auto *func = dyn_cast<PFunction>(RUNTIME_CLASS(AWeapon)->TypeSymbols.FindSymbol(FName(fullname), true));
-	return func != nullptr && func->VariantList.Size() != 0 ? func : nullptr;
-}
-
 } // namespace
 
 void ResetDehParamsReport()
@@ -202,7 +195,7 @@ void SetDehParams(FState *state, int alias)
 		Printf("Unmanaged dehacked codepointer alias num %i\n", alias);
 		return;
 	}
-	PFunction *func = FindPointer(Aliases[unsigned(alias)].Function.GetChars());
+	PFunction *func = FindPointerFunction(Aliases[unsigned(alias)].Function.GetChars());
 	if (func == nullptr || func->VariantList[0].Impl == nullptr)
 		return;
 	VMFunction *target = func->VariantList[0].Impl;
@@ -315,7 +308,7 @@ int ReadCodePtrSection(int)
 				break;
 			}
 		}
-		PFunction *func = FindPointer(symname.GetChars());
+		PFunction *func = FindPointerFunction(symname.GetChars());
 		if (func == nullptr)
 		{
 			Printf("\x1cGFrame %d: Unknown code pointer '%s'\n", frame, LineValue);

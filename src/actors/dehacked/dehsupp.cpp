@@ -391,15 +391,17 @@ FState *FindDehState(int frame)
 	return nullptr;
 }
 
+PFunction *FindPointerFunction(const char *fullname)
+{
+	auto *func = dyn_cast<PFunction>(RUNTIME_CLASS(AWeapon)->TypeSymbols.FindSymbol(FName(fullname), true));
+	return func != nullptr && func->VariantList.Size() != 0 ? func : nullptr;
+}
+
 PFunction *FindDehFunction(const char *name)
 {
 	FString fullname = "A_";
 	fullname += name;
-	PSymbol *symbol = RUNTIME_CLASS(AWeapon)->TypeSymbols.FindSymbol(FName(fullname.GetChars()), true);
-	auto *func = dyn_cast<PFunction>(symbol);
-	if (func == nullptr || func->VariantList.Size() == 0)
-		return nullptr;
-	return func;
+	return FindPointerFunction(fullname.GetChars());
 }
 
 bool IsIncompatiblePointer(PFunction *func)

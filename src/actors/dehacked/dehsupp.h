@@ -88,7 +88,10 @@ void ReleaseDehSupport();
 int FindStyle(const char *name);
 // The state of a frame number; null for 0 and numbers past the table.
 FState *FindDehState(int frame);
-// The pointer function "A_" + name visible in the class Weapon, or null.
+// The pointer function of that full name visible in the class Weapon (its
+// own and its ancestors'), or null.
+PFunction *FindPointerFunction(const char *fullname);
+// The pointer function "A_" + name, or null.
 PFunction *FindDehFunction(const char *name);
 // Whether a state cannot call the function with its implicit arguments.
 bool IsIncompatiblePointer(PFunction *func);

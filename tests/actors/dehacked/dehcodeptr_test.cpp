@@ -299,3 +299,23 @@ TEST_F(DisasmTest, AnUnwritableListingIsReportedOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+// An included patch shares its includer's tables: its parameterised
+// pointers are made when the includer is done, with the includer's values.
+TEST_F(DehCodePtrTest, IncludedPointersAreMadeAfterTheIncluder)
+{
+	Dir.Write("inner.bex", "[CODEPTR]\nFrame 2 = Alias7\n");
+	Apply(Bex("include " + Dir.File("inner.bex") + "\nFrame 2\nUnknown 1 = 2\nUnknown 2 = 6\n"));
+	ASSERT_NE(Frame(2)->Action, nullptr);
+	EXPECT_EQ(std::string(Frame(2)->Action->PrintableName.GetChars()), "Dehacked.A_Mbf7.2.6");
+	FPointerCall call = Run(2);
+	EXPECT_EQ(call.Name, "A_Mbf7");
+	ASSERT_EQ(call.Read.size(), 5u);
+	EXPECT_EQ(call.Read[3].i, 2);
+	EXPECT_EQ(call.Read[4].i, 6);
+}
+
+} // namespace

@@ -208,3 +208,29 @@ TEST_F(DehSuppTest, APatchedLabelDoesNotBreakTheNextPatch)
 }
 
 } // namespace
+
+#include "support/program_runner.h"
+
+namespace
+{
+
+// The engine's own archive carries a DEHSUPP that reads cleanly and names
+// the engine's render styles.
+TEST_F(DehSuppTest, TheEngineArchivesLumpReads)
+{
+	TArray<FString> files;
+	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+	Wads.InitMultipleFiles(files);
+	bool ok = false;
+	std::string out = Read(ok);
+	EXPECT_TRUE(ok) << out;
+	EXPECT_FALSE(Has(out, "Script error")) << out;
+	EXPECT_EQ(RenderStyles.Size(), 14u);
+	EXPECT_EQ(FindStyle("Translucent"), 6);
+	EXPECT_EQ(FindStyle("AddShaded"), 13);
+	EXPECT_EQ(InfoNames.Size(), 0u);
+	EXPECT_EQ(StateMap.Size(), 0u);
+	ReleaseDehSupport();
+}
+
+} // namespace
