@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "actors/dehacked/dehpickups.h"
+#include "core/m_alloc.h"
 #include "support/native_records.h"
 
 namespace
@@ -211,6 +212,35 @@ TEST_F(PickupSpriteTest, AStartUndoesWhatPatchesChangedOutsideTheClasses)
 	EXPECT_EQ(deh.BFGCells, DefaultDehInfo.BFGCells);
 	EXPECT_NE(FindPickupSprite("CLIP"), nullptr);
 	EXPECT_TRUE(Sorted());
+}
+
+} // namespace
+
+namespace
+{
+
+// A touched pickup that is no inventory item gets the item labels too,
+// without losing its own.
+TEST_F(DehFinishTest, PickupsThatAreNoItemsGetTheItemLabels)
+{
+	auto *inventory = static_cast<PClassActor *>(RUNTIME_CLASS(AInventory));
+	ASSERT_EQ(inventory->LabelList, nullptr);
+	FStateDefinitions items;
+	items.SetStateLabel("Held", &C.Monster->StateArray[2]);
+	items.SetStateLabel("Spawn", &C.Monster->StateArray[0]);
+	items.InstallStates(inventory, Defaults(C.Thing));
+
+	const int free = FirstFreeNumber();
+	Apply(Bex("Thing 2\nHit points = 44\n"));
+	Finish();
+	auto *replacement = static_cast<PClassActor *>(PClass::FindClass(("DehackedPickup" + std::to_string(free)).c_str()));
+	ASSERT_NE(replacement, nullptr);
+	EXPECT_EQ(Label(replacement, "Held"), &C.Monster->StateArray[2]);
+	EXPECT_EQ(Label(replacement, "Spawn"), &C.Pickup->StateArray[0]);
+
+	inventory->LabelList->Destroy();
+	M_Free(inventory->LabelList);
+	inventory->LabelList = nullptr;
 }
 
 } // namespace
