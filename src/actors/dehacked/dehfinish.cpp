@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actors/d_dehacked.h"
+#include "actors/dehacked/dehsections.h"
 #include "actors/dehacked/dehsupp.h"
 #include "actors/info.h"
 #include "actors/statedefinitions.h"
@@ -103,8 +104,6 @@ int FireChainAmmoUse(PClassActor *weapon)
 	return 0;
 }
 
-// An explicit "Ammo use" of a patch, set on the defaults' spare flag bit.
-constexpr uint32_t DehAmmoUseMarker = 0x10000000;
 constexpr uint32_t WIF_DEHAMMO = 0x10000;
 
 void FinishWeapon(PClassActor *cls)

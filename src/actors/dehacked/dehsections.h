@@ -2,6 +2,7 @@
 // What the table sections share.
 
 #include <cstddef>
+#include <cstdint>
 
 class AActor;
 
@@ -18,3 +19,7 @@ const FFrameKey *FindFrameKey(const FFrameKey *keys, size_t count, const char *k
 
 // Applies a Thing "Bits" value to the defaults; true when it set an alpha.
 bool ApplyThingBits(AActor *info, int thingnum, char *value);
+
+// An explicit "Ammo use" of a Weapon section, kept in a flag bit that weapon
+// defaults never use until FinishDehPatch reads and clears it.
+constexpr uint32_t DehAmmoUseMarker = 0x10000000;

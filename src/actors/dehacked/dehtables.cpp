@@ -113,10 +113,6 @@ const FFrameKey WeaponFrameKeys[] = {
 	{"Firing", "Flash"},
 };
 
-// The explicit ammo use of a weapon, for FinishDehPatch; shares a bit that
-// weapon defaults never use.
-constexpr uint32_t DehAmmoUseMarker = 0x10000000;
-
 } // namespace
 
 int ReadFrameSection(int num)

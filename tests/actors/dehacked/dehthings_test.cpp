@@ -108,8 +108,10 @@ TEST_F(DehThingTest, FrameKeys)
 	EXPECT_EQ(Label(C.Monster, "Missile"), nullptr);
 	EXPECT_EQ(Label(C.Monster, "Melee"), nullptr);
 	EXPECT_EQ(Label(C.Monster, "Pain"), &C.Pickup->StateArray[1]);
-	Apply(Bex("Thing 3\nFar attack frame = 2\n"));
+	Apply(Bex("Thing 3\nFar attack frame = 2\nInitial frame = 99\n"));
 	EXPECT_EQ(Label(C.Thing, "Missile"), &C.Monster->StateArray[1]);
+	// No such frame: the spawn state of every actor.
+	EXPECT_EQ(Label(C.Thing, "Spawn"), RootActorClass()->FindStateByString("Spawn"));
 }
 
 TEST_F(DehThingTest, SoundKeys)
