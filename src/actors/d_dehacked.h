@@ -1,13 +1,25 @@
 #pragma once
-// DeHackEd and BEX patches applied to the actor classes.
+// DeHackEd and BEX patches applied to the actor classes at start-up.
 
 #include "actors/dehacked/dehinfo.h"
 
-// Applies a patch file; true when it was read and applied.
-bool D_LoadDehFile(const char *patchfile);
+// Where D_LoadDehLumps takes its DEHACKED lumps from.
+enum DehLumpSource
+{
+	FromIWAD = 0,  // the engine's and the base game's files (0 and 1)
+	FromPWADs = 1, // every later file
+};
 
-// Applies the DEHACKED lumps of the base game (source 0) or of the other
-// files (source 1).
-void D_LoadDehLumps(int source);
-// Completes the patched actor classes.
+// Applies the DEHACKED lumps of the source; the number applied.
+int D_LoadDehLumps(DehLumpSource source);
+// Applies a patch from a disk file, else from a lump of that path or base
+// name: 1 applied, 0 not.
+int D_LoadDehFile(const char *patchfile);
+// Applies one lump by number: 1 applied, 0 not.
+int D_LoadDehLump(int lumpnum);
+// Completes the patched actor classes, after the last patch.
 void FinishDehPatch();
+// What patches changed outside the classes, back to a fresh process's
+// values; at the start of every start and restart, so that a restart
+// behaves as a fresh start with the same files.
+void ResetDehackedState();

@@ -1,5 +1,7 @@
 #include "actors/info.h"
 
+#include "actors/d_dehacked.h"
+
 #include "actors/sprites.h"
 #include "actors/statedefinitions.h"
 #include "console/c_console.h"
@@ -145,6 +147,9 @@ void PClassActor::StaticInit()
 	// point into freed state arrays, and keeping them would only grow the
 	// storage at every start.
 	StateLabels.Clear();
+	// What patches of the previous start changed outside the classes goes
+	// too: a restart must play as a fresh start with the same files.
+	ResetDehackedState();
 
 	// Their indices are fixed: 0 draws nothing, 1 and 2 keep the actor's
 	// sprite and frame.

@@ -6,3 +6,9 @@ FDecalLib DecalLibrary;
 void FDecalLib::ReadAllDecals()
 {
 }
+
+// No decal is defined until DECALDEF is read.
+const FDecalBase *FDecalLib::GetDecalByName(const char *) const
+{
+	return nullptr;
+}

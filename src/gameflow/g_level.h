@@ -29,6 +29,7 @@ struct level_info_t
 	// The flat around a reduced view; empty: the game's.
 	FString bordertexture;
 	FString SkyPic1; // the first sky's texture name
+	int partime = 0; // seconds
 	// The map definition key EventHandlers: the classes of this map's own
 	// event handlers.
 	TArray<FString> EventHandlers;

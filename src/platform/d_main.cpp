@@ -216,12 +216,12 @@ void ApplyDefaultPatches()
 
 void ApplyPatches()
 {
-	D_LoadDehLumps(0);
+	D_LoadDehLumps(FromIWAD);
 	ApplyPatchFiles("-deh");
 	ApplyPatchFiles("-bex");
 	if (Args->CheckParm("-deh") == 0 && Args->CheckParm("-bex") == 0 && gameinfo.gametype == 1)
 		ApplyDefaultPatches();
-	D_LoadDehLumps(1);
+	D_LoadDehLumps(FromPWADs);
 	FinishDehPatch();
 }
 

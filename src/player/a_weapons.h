@@ -18,6 +18,7 @@ public:
 	int AmmoUse1, AmmoUse2;
 	int Kickback;
 	int SelectionOrder;
+	int MinAmmo1, MinAmmo2;       // the least ammo a shot needs
 	int MinSelAmmo1, MinSelAmmo2;
 	int SlotNumber;
 	int SlotPriority;            // fixed point, 16 fraction bits

@@ -120,6 +120,7 @@ TEST_F(EngineArchiveTest, ActorClassesAreDeclared)
 		{"Actor", "native bool DontHurtShooter;"}, {"Actor", "native double DeathHeight;"},
 		{"Actor", "native double BurnHeight;"}, {"State", "native readonly State NextState;"},
 		{"State", "native readonly bool bDehacked;"}, {"DehInfo", "native readonly int BFGCells;"},
+		{"Ammo", "int BackpackAmount;"}, {"Ammo", "int BackpackMaxAmount;"},
 	};
 	for (const Member &m : members)
 		EXPECT_NE(TypeBody(m.type).find(m.declaration), std::string::npos) << m.type << " " << m.declaration;
@@ -129,7 +130,7 @@ TEST_F(EngineArchiveTest, EveryNativeOfTheActorClassesIsDeclared)
 {
 	// The natives registered for these script classes, each declared native
 	// in its class with its script name.
-	const char *classes[] = {"AActor", "FState", "ACustomInventory", "AStateProvider", "_DamageTypeDefinition"};
+	const char *classes[] = {"AActor", "FState", "ACustomInventory", "AStateProvider", "_DamageTypeDefinition", "ADehackedPickup"};
 	int checked = 0;
 	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
 	{
