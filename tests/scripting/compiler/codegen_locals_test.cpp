@@ -1,9 +1,12 @@
 // Local variables and constant arrays: declarations, their types, places
 // and initial values, their uses, and the constants of an array.
 
+#include <algorithm>
 #include <cstring>
 
 #include "resourcefiles/w_wad.h"
+#include "scripting/compiler/codegen_assign.h"
+#include "scripting/compiler/codegen_identifier.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "codegen_body_testing.h"
@@ -194,6 +197,19 @@ TEST_F(LocalTest, StructsAndArraysLiveInTheExtraSpace)
 	EXPECT_EQ(body.Impl->ExtraSpace, secondstart + pairsize);
 	// Each string member is constructed and destroyed with the frame.
 	EXPECT_EQ(body.Impl->ExtraInits.Size(), 2u);
+}
+
+TEST_F(LocalTest, AStructLocalIsWrittenAndReadThroughTheFramePointer)
+{
+	FBody body({TypeSInt32});
+	auto count = [] { return new FxMemberIdentifier(new FxIdentifier(FName("p"), Here), FName("Count"), Here); };
+	ASSERT_TRUE(body.Compile(Block({Decl(Pair, "p"), new FxAssign(count(), Int(7)), Return(count())})))
+	    << body.Messages;
+	ASSERT_GT(body.Impl->ExtraSpace, 0);
+	const std::vector<int> ops = body.Ops();
+	EXPECT_EQ(ops.front(), OP_LF);
+	EXPECT_NE(std::find(ops.begin(), ops.end(), OP_SW), ops.end());
+	EXPECT_EQ(body.Run({}).D, 7);
 }
 
 //==========================================================================

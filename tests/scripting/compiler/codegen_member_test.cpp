@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "playsim/actor.h"
 #include "scripting/compiler/codegen_assign.h"
 #include "scripting/compiler/codegen_member.h"
 #include "codegen_body_testing.h"
@@ -173,6 +174,25 @@ TEST_F(MemberTest, MetaFieldsAreReadFromTheClassAndNeverAddressed)
 	auto *q = assign.Arg(NewPointer(rec), "q");
 	EXPECT_FALSE(assign.Resolve(new FxAssign(new FxClassMember(Use(q), meta, Here), Int(1))));
 	EXPECT_NE(assign.Messages.find("Expression must be a modifiable value"), std::string::npos);
+}
+
+TEST_F(MemberTest, AMetaFieldReadsTheValueOfTheObjectsClass)
+{
+	// Only actor classes carry a metadata block.
+	PClass *cls = RUNTIME_CLASS(AActor)->CreateDerivedClass("MemberTestMetaHolder", RUNTIME_CLASS(AActor)->Size);
+	PField *meta = cls->AddField(FName("limit"), TypeSInt32, VFLAG_Meta);
+	cls->InitializeDefaults();
+	ASSERT_NE(cls->MetaBlock, nullptr);
+	const int limit = 1234;
+	memcpy(cls->MetaBlock + meta->FieldOffset, &limit, sizeof(limit));
+
+	FBody body({TypeSInt32});
+	auto *p = body.Arg(NewPointer(cls), "p");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxClassMember(Use(p), meta, Here))}))) << body.Messages;
+	DObject *obj = cls->CreateNew();
+	VMValue arg(obj);
+	EXPECT_EQ(body.Run({arg}).D, limit);
+	obj->Destroy();
 }
 
 TEST_F(MemberTest, StackVariablesReadThroughTheFramePointer)
