@@ -16,6 +16,7 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen.h"
 #include "scripting/frontends/yscript/ycc_ast.h"
+#include "scripting/vm/vm.h"
 
 class DObject;
 class FxCompoundStatement;
@@ -90,6 +91,7 @@ public:
 	void CreateStructTypes();
 	void CompileAllConstants();
 	void CompileAllFields();
+	void InitFunctions();
 
 	// A written type as a run-time type; TypeError after a message (or, for
 	// a few forms, silently).
@@ -147,6 +149,22 @@ private:
 	PField *AddScriptField(PStruct *type, YCC_VarName *name, PType *fieldtype, uint32_t varflags);
 	bool EmbedsPendingStruct(PStruct *type, const TArray<YCC_VarDeclarator *> &fields,
 	    const TArray<YCC_StructWork *> &pending);
+
+	// Steps of the function declarations.
+	struct FunctionArgs
+	{
+		TArray<PType *> Types;
+		TArray<uint32_t> Flags;
+		TArray<FName> Names;
+		TArray<VMValue> Defaults; // one cell per register the argument takes
+	};
+	void CompileFunction(YCC_StructWork *c, YCC_FuncDeclarator *f, bool forclass);
+	uint32_t FunctionUsage(YCC_FuncDeclarator *f);
+	uint32_t FunctionFlags(YCC_StructWork *c, YCC_FuncDeclarator *f, uint32_t usage, int &implicitargs);
+	bool CompileParams(YCC_StructWork *c, YCC_FuncDeclarator *f, FunctionArgs &args);
+	bool DefaultArgOf(YCC_StructWork *c, YCC_FuncDeclarator *f, YCC_FuncParamDecl *p, PType *type,
+	    TArray<VMValue> &cells);
+	void PlaceVirtual(PClass *cls, YCC_FuncDeclarator *f, PFunction *sym);
 
 	// Steps of the constant evaluation.
 	void CopyConstants(std::vector<YCC_ConstantWork> &dest, TArray<YCC_ConstantDef *> &Constants, PStruct *cls,
