@@ -61,6 +61,9 @@ void YCCCompileRun::RunSteps(YCCStep from, YCCStep to)
 		case YCCStep::StructTypes: Compiler->CreateStructTypes(); break;
 		case YCCStep::Constants: Compiler->CompileAllConstants(); break;
 		case YCCStep::Fields: Compiler->CompileAllFields(); break;
+		case YCCStep::Properties: Compiler->CompileAllProperties(); break;
+		case YCCStep::Defaults: Compiler->InitDefaults(); break;
+		case YCCStep::States: Compiler->CompileStates(); break;
 		case YCCStep::None: break;
 		}
 	}

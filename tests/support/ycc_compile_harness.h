@@ -40,6 +40,9 @@ enum class YCCStep
 	StructTypes,
 	Constants,
 	Fields,
+	Properties,
+	Defaults,
+	States,
 };
 
 struct YCCCompileRun

@@ -21,8 +21,14 @@
 class DObject;
 class FxCompoundStatement;
 class PClass;
+class AActor;
+class FStateDefinitions;
+class PClassActor;
 class PNamespace;
+class PProperty;
 class PSymbolTreeNode;
+struct Baggage;
+struct FPropertyInfo;
 
 // One struct of the file and its members, sorted by kind. Owned by the
 // compiler.
@@ -92,6 +98,14 @@ public:
 	void CompileAllConstants();
 	void CompileAllFields();
 	void InitFunctions();
+	// Property declarations of every class that has any; false from the
+	// first form when the type is no actor class.
+	bool CompileProperties(PClass *type, TArray<YCC_Property *> &Properties, FName &prefix);
+	void CompileAllProperties();
+	// Default instances of all classes, with their default blocks applied.
+	void InitDefaults();
+	// States, labels and state actions of the actor classes.
+	void CompileStates();
 
 	// A written type as a run-time type; TypeError after a message (or, for
 	// a few forms, silently).
@@ -108,6 +122,16 @@ public:
 	FxCompoundStatement *ConvertAST(PStruct *cclass, YCC_TreeNode *ast);
 	FxExpression *ConvertNode(YCC_TreeNode *node);
 	void ConvertNodeList(TArray<FxExpression *> &args, YCC_TreeNode *head);
+
+	// One statement of a default block, and the two kinds of property.
+	void ProcessDefaultFlag(PClassActor *cls, YCC_FlagStmt *flg);
+	void ProcessDefaultProperty(PClassActor *cls, YCC_PropertyStmt *prop, Baggage &bag);
+	void DispatchProperty(const FPropertyInfo *prop, YCC_PropertyStmt *property, AActor *defaults, Baggage &bag);
+	void DispatchScriptProperty(PProperty *prop, YCC_PropertyStmt *property, AActor *defaults, Baggage &bag);
+
+	// A state's action as an unresolved tree: a direct call of an action
+	// function, a tree for a wrapper, or null after an error.
+	FxExpression *SetupActionFunction(PClass *cls, YCC_TreeNode *af, int StateFlags);
 
 	// A syntax-tree expression as an integer constant, for the state steps.
 	int IntConstFromNode(YCC_TreeNode *node, PStruct *cls);
@@ -182,6 +206,23 @@ private:
 	FxExpression *ConvertLoop(YCC_IterationStmt *iter);
 	FxExpression *ConvertLocalVars(YCC_LocalVarStmt *loc);
 	FxCompoundStatement *ConvertCompound(YCC_CompoundStmt *compound);
+
+	// Steps of the default blocks.
+	void InitClassDefaults(YCC_ClassWork *c);
+	void ApplyDefaultBlocks(YCC_ClassWork *c, PClassActor *cls);
+	// A default-block value resolved as a constant; null after a message
+	// (name is the property named in it).
+	FxExpression *DefaultConstant(YCC_Expression *value, PClass *cls, const char *name);
+	// The argument cells of a native property; false when the handler must
+	// not be called.
+	bool ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt *property, PClass *cls);
+	bool StoreScriptProperty(PField *field, YCC_Expression *value, PProperty *prop, AActor *defaults, PClass *cls);
+
+	// Steps of the state blocks.
+	void CompileClassStates(YCC_ClassWork *c, PClassActor *cls);
+	int StateUsage(YCC_States *states, PClassActor *cls);
+	void AddStateLine(YCC_StateLine *line, PClassActor *cls, int usage, Baggage &bag);
+	bool AddFlowPart(YCC_StatePart *part, PClassActor *cls, FStateDefinitions &builder);
 
 	// The struct or class whose code is being converted.
 	PStruct *ConvertClass = nullptr;
