@@ -1,5 +1,6 @@
 // The least versions of damage, sight and turning.
 
+#include "actors/info.h"
 #include "combat/combat_standins.h"
 
 #include "combat/p_enemy.h"
@@ -46,4 +47,10 @@ bool AActor::CheckMeleeRange()
 {
 	StandInLog.Record("AActor::CheckMeleeRange", this);
 	return CombatStandIn.MeleeInReach;
+}
+
+AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)
+{
+	StandInLog.Record("P_DropItem", source, static_cast<PClass *>(type), dropamount, chance);
+	return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "core/vectors.h"
 
 class AActor;
+class PClassActor;
 
 // Flags of A_Face: which part of the other actor to aim at.
 enum
@@ -22,5 +23,8 @@ void A_Face(AActor *self, AActor *other, DAngle max_turn = DAngle(0.), DAngle ma
     DAngle ang_offset = DAngle(0.), DAngle pitch_offset = DAngle(0.), int flags = 0, double z_add = 0);
 // Wakes the monsters that can hear emitter.
 void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double maxdist = 0);
+// Drops an item of the class from source by chance (out of 255; -1
+// always), with that amount (-1: the item's own); the item, or null.
+AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance);
 // The alert of a quiet melee weapon around the actor it hit.
 void P_DaggerAlert(AActor *target, AActor *emitter);

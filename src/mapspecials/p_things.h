@@ -7,3 +7,21 @@
 class PClassActor;
 
 extern TMap<int, PClassActor *> SpawnableThings;
+
+class AActor;
+
+// Leaves a player's current actor and an item held by a living owner alone;
+// otherwise takes the actor out of the level's totals and destroys it.
+void P_RemoveThing(AActor *actor);
+// Revives a dead actor through its raise state, on the raiser's side when
+// one is given; false when its place is blocked and the check is not
+// skipped.
+bool P_Thing_Raise(AActor *thing, AActor *raiser, int nocheck = 0);
+
+// Until raising exists, its least version records its calls in StandInLog
+// and answers what ThingStandIn holds.
+struct FThingStandIn
+{
+	bool Raised = true; // P_Thing_Raise
+};
+extern FThingStandIn ThingStandIn;

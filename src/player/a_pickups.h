@@ -7,6 +7,12 @@
 
 class PClassActor;
 
+// Bits of AInventory::ItemFlags that the engine itself sets.
+enum EInventoryFlags : uint32_t
+{
+	IF_IGNORESKILL = 1u << 14, // the amount is not scaled by the skill's ammunition factor
+};
+
 class AInventory : public AActor
 {
 	DECLARE_CLASS(AInventory, AActor)

@@ -394,6 +394,9 @@ public:
 	virtual bool TakeInventory(PClassActor *itemclass, int amount, bool fromdecorate = false,
 	    bool notakeinfinite = false);
 	virtual bool UseInventory(AInventory *item);
+	// Drops amt of the item into the world (-1: the item's drop amount);
+	// the dropped item, or null.
+	AInventory *DropInventory(AInventory *item, int amt = -1);
 	virtual bool Grind(bool items);
 	virtual void SetOrigin(double x, double y, double z, bool moving);
 	virtual void SplashCheck();

@@ -2,9 +2,13 @@
 // saving, tick and splash code. Each does the least that its
 // callers rely on until that code replaces it here.
 
+#include <climits>
+
+#include "actors/info.h"
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
+#include "playsim/standinlog.h"
 
 void AActor::BeginPlay()
 {
@@ -59,9 +63,25 @@ void AActor::RemoveInventory(AInventory *item)
 	}
 }
 
-bool AActor::TakeInventory(PClassActor *, int, bool, bool)
+bool AActor::TakeInventory(PClassActor *itemclass, int amount, bool fromdecorate, bool notakeinfinite)
 {
-	return false;
+	StandInLog.Record("AActor::TakeInventory", this, static_cast<PClass *>(itemclass), amount, fromdecorate,
+	    notakeinfinite);
+	AInventory *item = itemclass != nullptr ? FindInventory(itemclass->TypeIdent) : nullptr;
+	if (item == nullptr || item->Amount <= 0)
+		return false;
+	// Until ammunition knows when it is infinite, none is, and a depleted
+	// item stays in the chain at 0.
+	if (amount < 0)
+		amount = amount == INT_MIN ? INT_MAX : -amount;
+	item->Amount = (amount == 0 || amount >= item->Amount) ? 0 : item->Amount - amount;
+	return true;
+}
+
+AInventory *AActor::DropInventory(AInventory *item, int amt)
+{
+	StandInLog.Record("AActor::DropInventory", this, item, amt);
+	return nullptr;
 }
 
 bool AActor::UseInventory(AInventory *)

@@ -1,5 +1,6 @@
 #include "actors/actions/a_attacks.h"
 
+#include "actors/actions/a_family.h"
 #include "actors/info.h"
 #include "combat/p_enemy.h"
 #include "combat/p_interaction.h"
@@ -50,10 +51,7 @@ void AimMissileAtPuff(AActor *missile, AActor *puff, bool temporary, int flags, 
 void DamageMatchingActor(AActor *victim, int amount, FName damagetype, int flags, PClassActor *filter,
     FName species, AActor *inflictor, AActor *source)
 {
-	const bool classpass = filter == nullptr || ((victim->GetClass() == filter) != ((flags & DMSS_EXFILTER) != 0));
-	const bool speciespass =
-	    species == NAME_None || ((victim->GetSpecies() == species) != ((flags & DMSS_EXSPECIES) != 0));
-	if ((flags & DMSS_EITHER) ? !(classpass || speciespass) : !(classpass && speciespass))
+	if (!PassesFamilyFilter(victim, filter, species, DMSS_EXFILTER, DMSS_EXSPECIES, DMSS_EITHER, flags))
 		return;
 
 	int dmgflags = 0;
