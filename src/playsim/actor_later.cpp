@@ -6,23 +6,6 @@
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
 
-void AActor::BeginPlay()
-{
-}
-
-void AActor::Activate(AActor *)
-{
-}
-
-void AActor::Deactivate(AActor *)
-{
-}
-
-bool AActor::UpdateWaterLevel(bool)
-{
-	return false;
-}
-
 int AActor::DoSpecialDamage(AActor *, int damage, FName)
 {
 	return damage;
