@@ -62,6 +62,7 @@ enum
 enum : uint32_t
 {
 	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
+	LEVEL_NOALLIES = 0x20000000,    // no friendly monsters
 };
 
 // Bits of FLevelLocals::flags2.

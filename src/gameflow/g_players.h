@@ -29,6 +29,9 @@ struct player_t
 	TGCPtr<AActor> camera;             // the actor the view is rendered from
 	uint8_t playerstate = 0;           // 0 alive, 1 dead, 2 reborn, 3 entering, 4 gone
 	int health = 0;
+	double viewheight = 0;             // the eyes' height above the body's z
+	double deltaviewheight = 0;        // the view's bounce toward viewheight per tic
+	double crouchviewdelta = 0;        // the view's offset while crouching
 	int cheats = 0;                    // CHEAT_ bits
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
 	int16_t refire = 0;                // shots fired in a row while the attack is held

@@ -13,6 +13,12 @@ int G_SkillProperty(ESkillProperty prop)
 	{
 	case SKILLP_DisableCheats:
 		return skill.DisableCheats;
+	case SKILLP_FastMonsters:
+		return skill.FastMonsters;
+	case SKILLP_SlowMonsters:
+		return skill.SlowMonsters;
+	case SKILLP_InstantReaction:
+		return skill.InstantReaction;
 	default:
 		return 0;
 	}

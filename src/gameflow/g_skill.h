@@ -27,6 +27,9 @@ struct FSkillInfo
 {
 	FName Name = NAME_None;
 	bool DisableCheats = false;
+	bool FastMonsters = false;    // halved durations of fast states
+	bool SlowMonsters = false;    // doubled durations of slow states
+	bool InstantReaction = false; // monsters spawn without a reaction time
 	// Class replacements of the skill, by class name both ways.
 	TMap<FName, FName> Replacements;
 	TMap<FName, FName> Replaced;

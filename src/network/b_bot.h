@@ -16,6 +16,9 @@ public:
 	TGCPtr<AActor> body2;
 	// Set while the freeze cheat holds everything but the players.
 	bool freeze = false;
+	// Set while the bots think, so that what they spawn draws from the
+	// bots' own random generator.
+	bool m_Thinking = false;
 
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.

@@ -20,3 +20,8 @@ PClassActor *GetCalvurType(int convid)
 	PClassActor **found = CalvurTypes.CheckKey(convid);
 	return found != nullptr ? *found : nullptr;
 }
+
+int GetConversation(FName)
+{
+	return -1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Conversation pages of the dialogue system.
 
+#include "core/name.h"
 #include "core/tarray.h"
 
 struct FCalvurDialogueNode
@@ -22,3 +23,7 @@ void SetCalvurType(int convid, PClassActor *cls);
 PClassActor *GetCalvurType(int convid);
 // Empties CalvurTypes; when the class system starts.
 void ClearCalvurTypes();
+
+// The index in CalvurDialogues of the first page of the class of that name;
+// -1 when none is registered. No dialogue lump registers pages yet.
+int GetConversation(FName classname);

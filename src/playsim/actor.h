@@ -346,6 +346,12 @@ enum replace_t
 	ALLOW_REPLACE = 1,
 };
 
+// Special heights for StaticSpawn, compared exactly: on the floor, hanging
+// from the ceiling, or at a random height between them.
+constexpr double ZPOS_FLOOR = -2147483648.0;
+constexpr double ZPOS_CEILING = 2147483647.0;
+constexpr double ZPOS_RANDOM = 2147483646.0;
+
 // The node lists an unlink hands to the following link, so that relinking
 // reuses the nodes of the sectors still touched.
 struct FLinkContext
@@ -424,6 +430,31 @@ public:
 	// null when nothing was spawned.
 	static AActor *StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t allowreplacement,
 	    bool SpawningMapThing = false);
+	// The state machine. SetState enters a state and runs the zero-tic
+	// states after it with their actions; false when the actor was
+	// destroyed on the way.
+	bool SetState(FState *newstate, bool skipactions = false);
+	// "Idle", or the spawn state.
+	bool SetIdle(bool skipactions = false);
+	// Runs a no-delay first state's action once; false when destroyed.
+	bool CheckNoDelay();
+	// How long this actor stays in the state.
+	int GetTics(FState *state);
+	bool isFast();
+	bool isSlow();
+	// Whether target is reached from start through states that each continue
+	// with the one stored after them.
+	static bool InStateSequence(FState *newstate, FState *basestate);
+	// 0 greets, 1 agrees, 2 refuses, when the class has the state.
+	void ConversationAnimation(int animnum);
+	// The last steps for an actor made from a map thing.
+	void LevelSpawned();
+	void HandleSpawnFlags();
+	// The foot clip of the shallowest liquid floor the actor stands on.
+	void AdjustFloorClip();
+	// This missile bounces off thing: true when it explodes instead, else
+	// the angle it leaves at is adjusted in place.
+	bool AdjustReflectionAngle(AActor *thing, DAngle &reflectangle);
 	// The vertical bob offset at a fraction of the tic.
 	double GetBobOffset(double ticfrac = 0) const;
 	// ((random & mask) + add) times the damage, or the damage function's result.

@@ -10,23 +10,6 @@
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
 
-void AActor::BeginPlay()
-{
-}
-
-void AActor::Activate(AActor *)
-{
-}
-
-void AActor::Deactivate(AActor *)
-{
-}
-
-bool AActor::UpdateWaterLevel(bool)
-{
-	return false;
-}
-
 int AActor::DoSpecialDamage(AActor *, int damage, FName)
 {
 	return damage;

@@ -1,6 +1,6 @@
 // The least versions of the attack services: each records its call and
-// answers from AttackStandIn, until the traces, blasts and spawning that do
-// the work exist.
+// answers from AttackStandIn, until the traces and blasts that do the work
+// exist.
 
 #include "playsim/p_attacks.h"
 
@@ -97,19 +97,6 @@ bool P_GiveBody(AActor *actor, int num, int max)
 {
 	StandInLog.Record("P_GiveBody", actor, num, max);
 	return AttackStandIn.GiveBody;
-}
-
-AActor *AActor::StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t allowreplacement, bool)
-{
-	StandInLog.Record("AActor::StaticSpawn", static_cast<PClass *>(type), pos, int(allowreplacement));
-	if (type == nullptr || AttackStandIn.SpawnFails)
-		return nullptr;
-	if (allowreplacement == ALLOW_REPLACE)
-		type = type->GetReplacement();
-	auto *actor = static_cast<AActor *>(type->CreateNew());
-	actor->pos = pos;
-	AttackStandIn.LastSpawned = actor;
-	return actor;
 }
 
 double AActor::GetBobOffset(double) const

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "actors/info.h"
+#include "gameflow/g_level.h"
+#include "maploader/r_defs.h"
+#include "objects/dobjgc.h"
 #include "combat/combat_standins.h"
 #include "gameflow/g_players.h"
 #include "player/a_weapons.h"
@@ -14,6 +19,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "support/action_caller.h"
+#include "support/grid_level.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
 
@@ -31,7 +37,35 @@ protected:
 		Victim = MakeActor(Thing, "victim");
 		Self->target = Victim;
 	}
-	void TearDown() override { ResetWorldStandIns(); }
+	void TearDown() override
+	{
+		if (Grid != nullptr)
+		{
+			// Whatever was spawned into the level leaves before it.
+			for (sector_t &sector : level.sectors)
+			{
+				while (sector.thinglist != nullptr)
+					sector.thinglist->Destroy();
+			}
+			Grid.reset();
+		}
+		ResetWorldStandIns();
+	}
+
+	// A small level for actions that spawn actors; they are linked into it.
+	void LoadLevel() { Grid = std::make_unique<GridLevel>(); }
+
+	// The newest object of exactly that class, destroyed or not; null when
+	// there is none.
+	static AActor *NewestOf(PClass *cls)
+	{
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+		{
+			if (obj->GetClass() == cls)
+				return static_cast<AActor *>(obj);
+		}
+		return nullptr;
+	}
 
 	// An actor class with exactly that name, made once per program.
 	static PClassActor *NamedClass(const char *name, PClassActor *parent = nullptr)
@@ -51,6 +85,7 @@ protected:
 		players[0].ReadyWeapon = Weapon;
 	}
 
+	std::unique_ptr<GridLevel> Grid;
 	PClassActor *Thing = nullptr;
 	PClassActor *Pawn = nullptr;
 	PClassActor *WeaponClass = nullptr;

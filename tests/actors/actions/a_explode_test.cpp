@@ -7,6 +7,7 @@
 #include "actors/actions/actionrandom.h"
 #include "objects/types.h"
 #include "support/attack_fixture.h"
+#include "support/self_destroyer.h"
 
 namespace
 {
@@ -194,6 +195,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 
 TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 {
+	LoadLevel();
 	Victim->pos = DVector3(10., 0., 8.);
 	Victim->Height = 40;
 	PClassActor *flashclass = NewActorClass(RootActorClass(), "Flash");
@@ -205,19 +207,29 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(flashclass)},
 	    ZeroCells(4));
 	Log calls = StandInCalls();
-	ASSERT_EQ(calls.size(), 3u);
-	EXPECT_EQ(calls[0], ExpectCall("AActor::StaticSpawn", flashclass, DVector3(10., 0., 18.), 1));
-	EXPECT_EQ(calls[1], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, FName("Plasma"), 0x80 | 0x40, DAngle(0.)));
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, FName("Plasma"), 0x80 | 0x40, DAngle(0.)));
+	// The flash spawns at the victim's middle, replaced when its class is.
+	AActor *flash = NewestOf(flashclass);
+	ASSERT_NE(flash, nullptr);
+	EXPECT_EQ(flash->pos, DVector3(10., 0., 18.));
 	// A flash that takes its owner's side gets the damaged actor as target.
-	ASSERT_NE(AttackStandIn.LastSpawned, nullptr);
-	EXPECT_EQ(AttackStandIn.LastSpawned->target, Victim);
+	EXPECT_EQ(flash->target, Victim);
+
+	PClassActor *brighter = NewActorClass(RootActorClass(), "Flash");
+	flashclass->Replacement = brighter;
+	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(flashclass)},
+	    ZeroCells(4));
+	ASSERT_NE(NewestOf(brighter), nullptr);
+	EXPECT_EQ(NewestOf(brighter)->pos, DVector3(10., 0., 18.));
+	flashclass->Replacement = nullptr;
 
 	// A flash that does not spawn leaves the plain splash.
 	StandInLog.Calls.Clear();
-	AttackStandIn.SpawnFails = true;
-	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(flashclass)},
+	PClassActor *vanishing = static_cast<PClassActor *>(RUNTIME_CLASS(ASelfDestroyer));
+	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(vanishing)},
 	    ZeroCells(4));
-	EXPECT_EQ(StandInCalls()[1], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, NAME_BFGSplash, 0, DAngle(0.)));
+	EXPECT_EQ(StandInCalls()[0], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, NAME_BFGSplash, 0, DAngle(0.)));
 }
 
 } // namespace

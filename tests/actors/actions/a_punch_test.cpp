@@ -94,6 +94,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 {
+	LoadLevel();
 	AimStandIn.Target = Victim;
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 9;
@@ -113,12 +114,14 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		PlayerStandIn.PickedUp = taken;
 		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
 		                    VMValue(250), ClassCell(armorclass)});
-		AActor *armor = AttackStandIn.LastSpawned;
+		// The armour spawns where the class says, without replacement.
+		AActor *armor = NewestOf(armorclass);
 		ASSERT_NE(armor, nullptr);
+		EXPECT_EQ(armor->GetClass(), armorclass);
+		EXPECT_EQ(armor->SpawnPoint, DVector3(0., 0., 0.));
 		EXPECT_EQ(StandInCalls(),
 		    (Log{ExpectCall("P_AimLineAttack", Player, AimStandIn.Angle, 64., DAngle(0.), 2, nullptr),
 		        ExpectCall("P_LineAttack", Player, AimStandIn.Angle, 64., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
-		        ExpectCall("AActor::StaticSpawn", armorclass, DVector3(0., 0., 0.), 0),
 		        ExpectCall("AActor::ClearCounters", armor), ExpectCall("AInventory::CallTryPickup", armor, Player),
 		        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.)}));
 		// 3 times the whole part of 9 x 1.5.
@@ -127,6 +130,8 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		EXPECT_TRUE(armor->flags & MF_DROPPED);
 		EXPECT_FALSE(armor->flags & MF_COUNTITEM);
 		EXPECT_EQ((armor->ObjFlags & ObjDestroyed) != 0, !taken);
+		// Counted at its spawn, uncounted again before it is offered.
+		EXPECT_EQ(level.total_items, 0);
 	}
 }
 
@@ -138,7 +143,7 @@ TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});
 	for (const std::string &line : StandInCalls())
 	{
-		EXPECT_EQ(line.find("StaticSpawn"), std::string::npos);
+		EXPECT_EQ(line.find("ClearCounters"), std::string::npos);
 		EXPECT_EQ(line.find("P_GiveBody"), std::string::npos);
 	}
 }

@@ -1,0 +1,3 @@
+#include "support/self_destroyer.h"
+
+IMPLEMENT_CLASS(ASelfDestroyer, false, false)
