@@ -18,6 +18,8 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Gives spawn their items into the world.
+		LoadLevel();
 		auto *inventory = static_cast<PClassActor *>(RUNTIME_CLASS(AInventory));
 		Potion = ItemClass("InvPotion", inventory, 1, 200);
 		Health = ItemClass("Health", inventory, 10, 0);
@@ -46,8 +48,8 @@ protected:
 		owner->AddInventory(item);
 		return item;
 	}
-	// The item the last give spawned.
-	static AInventory *Given() { return static_cast<AInventory *>(AttackStandIn.LastSpawned); }
+	// The item of that class the last give spawned.
+	static AInventory *Given(PClassActor *cls) { return static_cast<AInventory *>(NewestOf(cls)); }
 	static bool Gone(AActor *mo) { return (mo->ObjFlags & ObjDestroyed) != 0; }
 
 	PClassActor *Potion = nullptr;
@@ -71,13 +73,12 @@ TEST_F(InventoryTest, GiveSpawnsADroppedUncountedItemWorthTheAmount)
 	{
 		ResetWorldStandIns();
 		EXPECT_EQ(Call("A_GiveInventory", Self, {ClassCell(r.Cls), VMValue(r.Amount)}, 3), 1);
-		AInventory *item = Given();
+		AInventory *item = Given(r.Cls);
 		ASSERT_NE(item, nullptr);
 		EXPECT_EQ(item->Amount, r.Worth) << r.Amount;
 		EXPECT_TRUE(item->flags & MF_DROPPED);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("AActor::StaticSpawn", static_cast<PClass *>(r.Cls), DVector3(0., 0., 0.), int(NO_REPLACE)),
-		        ExpectCall("AActor::ClearCounters", item), ExpectCall("AInventory::CallTryPickup", item, Self)}));
+		    (Log{ExpectCall("AActor::ClearCounters", item), ExpectCall("AInventory::CallTryPickup", item, Self)}));
 		EXPECT_FALSE(Gone(item));
 	}
 }
@@ -86,12 +87,11 @@ TEST_F(InventoryTest, GiveRefusalsLeaveNoItemInTheWorld)
 {
 	PlayerStandIn.PickedUp = false;
 	EXPECT_EQ(Call("A_GiveInventory", Self, {ClassCell(Potion), VMValue(1)}, 3), 0);
-	EXPECT_TRUE(Gone(Given()));
+	EXPECT_TRUE(Gone(Given(Potion)));
 
 	// Nothing spawns for a missing receiver, an owned item, no class or a
 	// class that is no item.
 	AInventory *owned = Hold(Victim, Potion, 1);
-	AttackStandIn.LastSpawned = nullptr;
 	ResetWorldStandIns();
 	EXPECT_EQ(Call("A_GiveInventory", Self, {ClassCell(Potion), VMValue(1), VMValue(AAPTR_TRACER)}, 3), 0);
 	EXPECT_EQ(Call("A_GiveInventory", owned, {ClassCell(Potion), VMValue(1)}, 3), 0);
@@ -106,7 +106,7 @@ TEST_F(InventoryTest, GiveToTargetSelectsFromTheTarget)
 	AActor *far = MakeActor(Thing, "far");
 	Victim->tracer = far;
 	EXPECT_EQ(Call("A_GiveToTarget", Self, {ClassCell(Potion), VMValue(1), VMValue(AAPTR_TRACER)}, 3), 1);
-	EXPECT_EQ(StandInCalls().back(), ExpectCall("AInventory::CallTryPickup", Given(), far));
+	EXPECT_EQ(StandInCalls().back(), ExpectCall("AInventory::CallTryPickup", Given(Potion), far));
 	Self->target = nullptr;
 	EXPECT_EQ(Call("A_GiveToTarget", Self, {ClassCell(Potion), VMValue(1)}, 3), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(InventoryTest, SetInventoryOffersANewItemToTheVoodooDollsPlayer)
 	AActor *doll = MakeActor(Pawn, "doll");
 	doll->player = Player->player;
 	EXPECT_EQ(Call("A_SetInventory", doll, {ClassCell(Shells), VMValue(20)}, 4), 1);
-	AInventory *item = Given();
+	AInventory *item = Given(Shells);
 	EXPECT_EQ(item->Amount, 20);
 	EXPECT_TRUE(item->flags & MF_DROPPED);
 	EXPECT_TRUE(item->ItemFlags & IF_IGNORESKILL);
