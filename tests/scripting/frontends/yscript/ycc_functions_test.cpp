@@ -66,9 +66,9 @@ protected:
 
 	// Compiles the text up to its fields, then declares its functions.
 	std::unique_ptr<YCCCompileRun> Functions(const std::string &text, const char *version = "2.4",
-	    const std::function<void(YCC_AST &)> &edit = nullptr)
+	    const std::function<void(YCC_AST &)> &edit = nullptr, int file = 1)
 	{
-		auto run = YCCCompile(text, YCCStep::Fields, 1, version, edit);
+		auto run = YCCCompile(text, YCCStep::Fields, file, version, edit);
 		YCCMessageSink sink;
 		run->Compiler->InitFunctions();
 		for (const std::string &line : sink.Lines())
@@ -210,38 +210,41 @@ TEST_F(YCCFunctionsTest, KindsGiveFlagsAndImplicitArguments)
 
 TEST_F(YCCFunctionsTest, ScopeFromClassAndQualifiersFromVersionOn)
 {
-	const char *text = "class Panel ui {\n"
-	                   "void Own() {}\n"
-	                   "play void Played() {}\n"
-	                   "clearscope void Clear() {}\n"
-	                   "virtualscope void Either() {}\n"
-	                   "}\n";
-	auto now = Functions(text, "2.4");
-	EXPECT_THAT(now->Messages, IsEmpty());
-	PClass *panel = ClassOf(*now, "Panel");
-	EXPECT_EQ(VariantOf(panel, "Own").VariantFlags & ScopeFlags, uint32_t(VFLAG_UI));
-	EXPECT_EQ(VariantOf(panel, "Played").VariantFlags & ScopeFlags, uint32_t(VFLAG_Play));
-	EXPECT_EQ(VariantOf(panel, "Clear").VariantFlags & ScopeFlags, uint32_t(VFLAG_ClearScope));
-	EXPECT_EQ(VariantOf(panel, "Either").VariantFlags & ScopeFlags, uint32_t(VFLAG_VirtualScope));
-}
-
-TEST_F(YCCFunctionsTest, OlderScriptsPlayEverywhere)
-{
+	auto now = Functions("class Panel ui {\n"
+	                     "void Own() {}\n"
+	                     "play void Played() {}\n"
+	                     "clearscope void Clear() {}\n"
+	                     "virtualscope void Either() {}\n"
+	                     "}\n",
+	    "2.4");
 	// The older language has no scope words; qualifiers set on the tree are
 	// not read either.
-	auto old = Functions("class Panel {\n"
+	auto old = Functions("class Older {\n"
 	                     "void Own() {}\n"
 	                     "void Clear() {}\n"
 	                     "}\n",
 	    "2.3", [](YCC_AST &tree) {
-		    auto *own = static_cast<YCC_FuncDeclarator *>(static_cast<YCC_Struct *>(tree.TopNode)->Members);
-		    own->Flags |= YCC_UIFlag;
-		    static_cast<YCC_FuncDeclarator *>(own->Next)->Flags |= YCC_ClearScope;
+		    FuncDecl(tree, "Own")->Flags |= YCC_UIFlag;
+		    FuncDecl(tree, "Clear")->Flags |= YCC_ClearScope;
 	    });
+	EXPECT_THAT(now->Messages, IsEmpty());
 	EXPECT_THAT(old->Messages, IsEmpty());
-	PClass *panel = ClassOf(*old, "Panel");
-	EXPECT_EQ(VariantOf(panel, "Own").VariantFlags & ScopeFlags, uint32_t(VFLAG_Play));
-	EXPECT_EQ(VariantOf(panel, "Clear").VariantFlags & ScopeFlags, uint32_t(VFLAG_Play));
+	struct Case
+	{
+		PClass *Owner;
+		const char *Name;
+		uint32_t Scope;
+	};
+	const Case cases[] = {
+	    {ClassOf(*now, "Panel"), "Own", VFLAG_UI},
+	    {ClassOf(*now, "Panel"), "Played", VFLAG_Play},
+	    {ClassOf(*now, "Panel"), "Clear", VFLAG_ClearScope},
+	    {ClassOf(*now, "Panel"), "Either", VFLAG_VirtualScope},
+	    {ClassOf(*old, "Older"), "Own", VFLAG_Play},
+	    {ClassOf(*old, "Older"), "Clear", VFLAG_Play},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(VariantOf(c.Owner, c.Name).VariantFlags & ScopeFlags, c.Scope) << c.Name;
 }
 
 TEST_F(YCCFunctionsTest, QualifierMessages)
@@ -481,6 +484,47 @@ TEST_F(YCCFunctionsTest, VirtualMessages)
 	        Err(14, "Function Epsilon attempts to override parent function without 'override' qualifier")));
 	// A struct's virtual is an ordinary function.
 	EXPECT_NE(VariantOf(StructOf(*run, "Pod"), "F").Impl, nullptr);
+}
+
+TEST_F(YCCFunctionsTest, FinalBasesVersionsAndMissingBases)
+{
+	auto base = Functions("class TestNode native {\n"
+	                      "virtual static void Fixed() {}\n"
+	                      "native void Unbound();\n"
+	                      "version(\"3.0\") virtual void Newer() {}\n"
+	                      "virtual void Plain() {}\n"
+	                      "}\n",
+	    "3.0", nullptr, 1);
+	EXPECT_THAT(base->Messages,
+	    ElementsAre(Err(2, "Invalid combination of qualifiers static, virtual on function Fixed"),
+	        Err(3, "The function 'TestNode.Unbound' has not been exported from the executable")));
+	auto run = Functions("class Child : TestNode {\n"
+	                     "override static void Fixed() {}\n"
+	                     "void Unbound() {}\n"
+	                     "override void Newer() {}\n"
+	                     "deprecated(\"2.0\") override void Plain() {}\n"
+	                     "}\n",
+	    "2.4", nullptr, 2);
+	EXPECT_THAT(run->Messages,
+	    ElementsAre(Err(2, "Invalid combination of qualifiers static, override on function Fixed"),
+	        Err(2, "Attempt to override final function Fixed"),
+	        Err(3, "Virtual base function Unbound not found in TestNode"),
+	        Err(4, "Attempt to override function Newer which is incompatible with version 2.4.0"),
+	        Err(5, "Overridden function Plain may not alter version restriction in TestNode")));
+}
+
+TEST_F(YCCFunctionsTest, QualifiersThatMeanNothingAreDropped)
+{
+	auto run = Functions("class Holder {\n"
+	                     "void Odd() {}\n"
+	                     "}\n",
+	    "2.4", [](YCC_AST &tree) { FuncDecl(tree, "Odd")->Flags |= YCC_Latent | YCC_Meta | YCC_ReadOnly | YCC_Abstract; });
+	EXPECT_THAT(run->Messages,
+	    ElementsAre(Err(2, "Invalid qualifiers for Odd (latent, meta, readonly, abstract not allowed)")));
+	// Compiled on without them.
+	const PFunction::Variant &odd = VariantOf(ClassOf(*run, "Holder"), "Odd");
+	EXPECT_NE(odd.Impl, nullptr);
+	EXPECT_EQ(odd.VariantFlags & ~ScopeFlags, uint32_t(VFLAG_Method));
 }
 
 //===========================================================================
