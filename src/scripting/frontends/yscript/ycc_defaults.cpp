@@ -260,7 +260,7 @@ void YCCCompiler::ProcessDefaultFlag(PClassActor *cls, YCC_FlagStmt *flg)
 		Error(flg, "Unknown flag '%s%s%s'", part1, part2 == nullptr ? "" : ".", part2 == nullptr ? "" : part2);
 		return;
 	}
-	if (fd->FieldFlags & 0x80)
+	if (fd->FieldFlags & VFLAG_Deprecated)
 		Warn(flg, "Deprecated flag '%s%s%s' used", part1, part2 == nullptr ? "" : ".", part2 == nullptr ? "" : part2);
 	AActor *defaults = DefaultsOf(cls);
 	if (fd->WordOffset == -1)
