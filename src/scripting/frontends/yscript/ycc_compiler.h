@@ -22,6 +22,7 @@ class DObject;
 class FxCompoundStatement;
 class PClass;
 class AActor;
+class FPropertyCells;
 class FStateDefinitions;
 class PClassActor;
 class PNamespace;
@@ -215,7 +216,8 @@ private:
 	FxExpression *DefaultConstant(YCC_Expression *value, PClass *cls, const char *name);
 	// The argument cells of a native property; false when the handler must
 	// not be called.
-	bool ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt *property, PClass *cls);
+	bool ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt *property, PClass *cls,
+	    FPropertyCells &cells);
 	bool StoreScriptProperty(PField *field, YCC_Expression *value, PProperty *prop, AActor *defaults, PClass *cls);
 
 	// Steps of the state blocks.

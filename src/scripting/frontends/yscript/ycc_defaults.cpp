@@ -105,6 +105,8 @@ unsigned CountRing(YCC_TreeNode *head)
 	return count;
 }
 
+} // namespace
+
 // The parameter cells of one native property call. The texts live as long
 // as the cells, which outlive the handler call.
 class FPropertyCells
@@ -112,7 +114,7 @@ class FPropertyCells
 public:
 	FPropertyCells() { Cells.push_back(Cell(0)); }
 
-	void PushInt(int i, bool counted = true) { Push(Cell(i), counted); }
+	void PushInt(int i) { Push(Cell(i), true); }
 	void PushDouble(double d)
 	{
 		FPropParam p;
@@ -151,10 +153,6 @@ private:
 	std::vector<FPropParam> Cells;
 	std::deque<FString> Texts;
 };
-
-FPropertyCells *CurrentCells = nullptr;
-
-} // namespace
 
 //===========================================================================
 // Default instances
@@ -260,7 +258,7 @@ void YCCCompiler::ProcessDefaultFlag(PClassActor *cls, YCC_FlagStmt *flg)
 		Error(flg, "Unknown flag '%s%s%s'", part1, part2 == nullptr ? "" : ".", part2 == nullptr ? "" : part2);
 		return;
 	}
-	if (fd->FieldFlags & 0x80)
+	if (fd->FieldFlags & VFLAG_Deprecated)
 		Warn(flg, "Deprecated flag '%s%s%s' used", part1, part2 == nullptr ? "" : ".", part2 == nullptr ? "" : part2);
 	AActor *defaults = DefaultsOf(cls);
 	if (fd->WordOffset == -1)
@@ -349,10 +347,7 @@ void YCCCompiler::DispatchProperty(const FPropertyInfo *prop, YCC_PropertyStmt *
     Baggage &bag)
 {
 	FPropertyCells cells;
-	CurrentCells = &cells;
-	const bool ready = prop->params[0] == '0' || ReadPropertyCells(prop, property, bag.DefinedClass);
-	CurrentCells = nullptr;
-	if (!ready)
+	if (prop->params[0] != '0' && !ReadPropertyCells(prop, property, bag.DefinedClass, cells))
 		return;
 	try
 	{
@@ -364,9 +359,9 @@ void YCCCompiler::DispatchProperty(const FPropertyInfo *prop, YCC_PropertyStmt *
 	}
 }
 
-bool YCCCompiler::ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt *property, PClass *cls)
+bool YCCCompiler::ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt *property, PClass *cls,
+    FPropertyCells &cells)
 {
-	FPropertyCells &cells = *CurrentCells;
 	if (property->Values == nullptr)
 	{
 		Error(property, "%s: arguments missing", prop->name);

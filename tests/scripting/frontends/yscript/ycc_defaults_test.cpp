@@ -190,6 +190,31 @@ TEST_F(YCCDefaultsTest, ActorDefaultsAndClassChecks)
 	EXPECT_TRUE(CheckActorFlag(item, "Inventory.QUIET", false));
 }
 
+TEST_F(YCCDefaultsTest, DeprecatedFlagsWarnAndStillApply)
+{
+	auto run = Defaults("", "+DONTHURTSPECIES;\n+FASTER;");
+	EXPECT_THAT(run->Messages, ElementsAre(Warning(6, "Deprecated flag 'DONTHURTSPECIES' used"),
+	                               Warning(7, "Deprecated flag 'FASTER' used")));
+	EXPECT_EQ(run->Errors, 0);
+	auto *defaults = reinterpret_cast<AActor *>(ClassOf(*run, "Mon")->DefaultInstance);
+	EXPECT_TRUE(CheckActorFlag(defaults, "DONTHURTSPECIES", false));
+}
+
+TEST_F(YCCDefaultsTest, DefaultsAreMadeOnceAndParentsFirst)
+{
+	auto run = YCCCompile(std::string(Natives) + "class Mon : Actor {}\n", YCCStep::Properties);
+	// Parents come first in the work list; a child handled before its
+	// parent finds no defaults to start from.
+	std::swap(run->Compiler->ClassWorks[0], run->Compiler->ClassWorks[2]);
+	run->RunSteps(YCCStep::Properties, YCCStep::Defaults);
+	EXPECT_THAT(run->Messages, ElementsAre(Err(3, "Parent class Actor of Mon is not initialized"),
+	                               Err(2, "Parent class Actor of Inventory is not initialized")));
+	EXPECT_EQ(ClassOf(*run, "Mon")->DefaultInstance, nullptr);
+
+	run->RunSteps(YCCStep::Properties, YCCStep::Defaults);
+	EXPECT_THAT(run->Messages, testing::Contains(Err(1, "Actor already has defaults")));
+}
+
 TEST_F(YCCDefaultsTest, ScriptPropertiesStoreByFieldType)
 {
 	auto run = YCCCompile(std::string(Natives) +

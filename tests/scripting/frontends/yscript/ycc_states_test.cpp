@@ -126,6 +126,18 @@ TEST_F(YCCStatesTest, UsageNamesAndNonActorClasses)
 	EXPECT_EQ(heir->FindStateByString("Ready", true), &mon->StateArray[0]);
 }
 
+// A label with nothing after it names no state, never one past the
+// class's own.
+TEST_F(YCCStatesTest, LabelAtTheEndOfABlockNamesNoState)
+{
+	auto run = States("Spawn:\nTNT1 A 1;\nstop;\nDangling:");
+	EXPECT_THAT(run->Messages, IsEmpty());
+	PClassActor *mon = Mon(*run);
+	ASSERT_EQ(mon->StateCount, 1);
+	EXPECT_EQ(mon->FindStateByString("Spawn", true), &mon->StateArray[0]);
+	EXPECT_EQ(mon->FindStateByString("Dangling", true), nullptr);
+}
+
 TEST_F(YCCStatesTest, GotoWithOffsetAndQualifier)
 {
 	auto run = YCCCompile(std::string(Natives) +
