@@ -94,6 +94,23 @@ divline_t OppositeEdge(divline_t edge, int which, double r)
 	return edge;
 }
 
+// The walk along one axis: its direction in cells, the part of the first
+// cell left to cross, and how far the other axis moves per cell crossed.
+void AxisStep(double t1, int map, int mapend, double along, double across, int &mapstep, double &partial,
+    double &otherstep)
+{
+	if (mapend == map)
+	{
+		mapstep = 0;
+		partial = 1;
+		otherstep = 256;
+		return;
+	}
+	mapstep = mapend > map ? 1 : -1;
+	partial = mapstep > 0 ? 1 - t1 + map : t1 - map;
+	otherstep = across / std::fabs(along);
+}
+
 } // namespace
 
 void FPathTraverse::AddThingIntercepts(int bx, int by, FBlockThingsIterator &it, bool compatible)
@@ -198,42 +215,8 @@ void FPathTraverse::init(double x1, double y1, double x2, double y2, int flags, 
 
 	int mapxstep, mapystep;
 	double partialx, partialy, xstep, ystep;
-	if (mapex > mapx)
-	{
-		mapxstep = 1;
-		partialx = 1 - xt1 + mapx;
-		ystep = (y2 - y1) / std::fabs(x2 - x1);
-	}
-	else if (mapex < mapx)
-	{
-		mapxstep = -1;
-		partialx = xt1 - mapx;
-		ystep = (y2 - y1) / std::fabs(x2 - x1);
-	}
-	else
-	{
-		mapxstep = 0;
-		partialx = 1;
-		ystep = 256;
-	}
-	if (mapey > mapy)
-	{
-		mapystep = 1;
-		partialy = 1 - yt1 + mapy;
-		xstep = (x2 - x1) / std::fabs(y2 - y1);
-	}
-	else if (mapey < mapy)
-	{
-		mapystep = -1;
-		partialy = yt1 - mapy;
-		xstep = (x2 - x1) / std::fabs(y2 - y1);
-	}
-	else
-	{
-		mapystep = 0;
-		partialy = 1;
-		xstep = 256;
-	}
+	AxisStep(xt1, mapx, mapex, x2 - x1, y2 - y1, mapxstep, partialx, ystep);
+	AxisStep(yt1, mapy, mapey, y2 - y1, x2 - x1, mapystep, partialy, xstep);
 	double yintercept = yt1 + partialx * ystep;
 	double xintercept = xt1 + partialy * xstep;
 
