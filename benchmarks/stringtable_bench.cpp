@@ -22,8 +22,7 @@
 #include "platform/i_language.h"
 #include "resourcefiles/w_wad.h"
 
-// Heap allocations so far; counted only where no sanitizer owns the heap.
-size_t MallocCount;
+#include "malloc_count.h"
 
 namespace
 {
@@ -133,38 +132,3 @@ void BM_LookupAbsent(benchmark::State &state)
 BENCHMARK(BM_LookupAbsent);
 
 } // namespace
-
-#ifndef __SANITIZE_ADDRESS__
-// Every heap allocation of the process passes here, C++ and C alike (the
-// strings use malloc directly); the C library's own allocator does the work.
-extern "C"
-{
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-void __libc_free(void *p);
-
-void *malloc(size_t size)
-{
-	MallocCount++;
-	return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size)
-{
-	MallocCount++;
-	return __libc_calloc(count, size);
-}
-
-void *realloc(void *p, size_t size)
-{
-	MallocCount++;
-	return __libc_realloc(p, size);
-}
-
-void free(void *p)
-{
-	__libc_free(p);
-}
-}
-#endif

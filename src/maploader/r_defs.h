@@ -16,6 +16,7 @@
 class AActor;
 class DInterpolation;
 class DSectorEffect;
+struct F3DFloor;
 struct FDynamicColormap;
 struct line_t;
 struct msecnode_t;
@@ -50,7 +51,9 @@ enum : uint32_t
 	ML_ADDTRANS = 0x400,              // the translucency is additive
 	ML_CLIP_MIDTEX = 0x80000,
 	ML_WRAP_MIDTEX = 0x100000,
+	ML_3DMIDTEX = 0x200000,           // the middle texture is solid for actors
 	ML_CHECKSWITCHRANGE = 0x400000,
+	ML_PORTALCONNECT = 0x80000000,    // the sectors' plane portals join across the line
 };
 
 // Bits of line_t::activation.
@@ -191,6 +194,13 @@ struct sector_t
 	bool PortalIsLinked(int plane) const;
 	int GetOppositePortalGroup(int plane) const;
 	double GetPortalPlaneZ(int plane) const;
+	// The highest floor at the point below z: the sector's own floor until
+	// 3D floors and portals take part.
+	double NextLowestFloorAt(double x, double y, double z, int flags = 0, double steph = 0,
+	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
+	// The lowest ceiling at the point above the span from bottomz to topz.
+	double NextHighestCeilingAt(double x, double y, double bottomz, double topz, int flags = 0,
+	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	DVector2 GetPortalDisplacement(int plane) const;
 };
 

@@ -198,3 +198,9 @@ private:
 // being the box's top; marks out filled. True when a group was added.
 bool P_CollectConnectedGroups(int startgroup, const DVector3 &position, double upperz, double checkradius,
     FPortalGroupArray &out);
+
+// Move a position and a height through the line's portal to the far side,
+// in place. A line without a portal leaves them. Until portal rotation is
+// built a portal moves positions by its displacement and keeps heights.
+void P_TranslatePortalXY(const line_t *src, double &x, double &y);
+void P_TranslatePortalZ(const line_t *src, double &z);

@@ -130,6 +130,9 @@ public:
 	bool GoUp(double x, double y);
 	bool GoDown(double x, double y);
 	void startIteratorForGroup(int group);
+	// Keeps the walk from going on through ceiling (floor) portals.
+	void StopUp() { continueup = false; }
+	void StopDown() { continuedown = false; }
 
 	const FBoundingBox &Box() const { return bbox; }
 

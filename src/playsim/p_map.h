@@ -11,12 +11,15 @@ enum
 {
 	FLOORCEIL_SPAWNPOS = 0x1,
 	FLOORCEIL_SAMESECTOR = 0x2,
+	FLOORCEIL_3DONLY = 0x4,
 	FLOORCEIL_3DLIMIT = 0x8,
+	FLOORCEIL_NOPORTALS = 0x10,
 	FLOORCEIL_FROMABOVE = 0x20,
 	FLOORCEIL_FROMBELOW = 0x40,
+	FLOORCEIL_NODROPOFF = 0x100,
 };
 
-// The floor and ceiling the actor stands between, with their sectors,
-// textures and the floor's terrain. Until lines, 3D floors and portals take
-// part, the planes of the sector at the actor's point.
+// The floor and ceiling the actor stands between at its own position, with
+// their sectors, textures and the floor's terrain: its sector's, narrowed by
+// the openings of the lines its box crosses.
 void P_FindFloorCeiling(AActor *actor, int flags = 0);

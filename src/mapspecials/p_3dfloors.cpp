@@ -1,0 +1,38 @@
+// The 3D floors as the play simulation asks about them.
+
+#include "mapspecials/p_3dfloors.h"
+
+#include "maploader/r_defs.h"
+
+bool P_Has3DFloors(const sector_t *)
+{
+	return false;
+}
+
+void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, double, bool)
+{
+}
+
+bool P_LineOpening_3dMidtex(AActor *, const line_t *, FLineOpening &, bool)
+{
+	return false;
+}
+
+double sector_t::NextHighestCeilingAt(double x, double y, double, double, int, sector_t **resultsec,
+    F3DFloor **resultffloor)
+{
+	if (resultsec != nullptr)
+		*resultsec = this;
+	if (resultffloor != nullptr)
+		*resultffloor = nullptr;
+	return ceilingplane.ZatPoint(x, y);
+}
+
+double sector_t::NextLowestFloorAt(double x, double y, double, int, double, sector_t **resultsec, F3DFloor **resultffloor)
+{
+	if (resultsec != nullptr)
+		*resultsec = this;
+	if (resultffloor != nullptr)
+		*resultffloor = nullptr;
+	return floorplane.ZatPoint(x, y);
+}

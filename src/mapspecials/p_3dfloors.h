@@ -1,0 +1,37 @@
+#pragma once
+// 3D floors: the extra floors and ceilings that control lines put inside a
+// sector. Until they are built a sector has none, and they neither narrow a
+// line opening nor stand on a middle texture.
+
+#include "maploader/r_defs.h"
+#include "textures/textures.h"
+
+class AActor;
+struct FLineOpening;
+
+// One 3D floor: the planes bounding it, with the sector whose plane and
+// texture each takes.
+struct F3DFloor
+{
+	struct planeref
+	{
+		secplane_t *plane = nullptr;
+		const FTextureID *texture = nullptr;
+		sector_t *model = nullptr;
+		bool isceiling = false;
+	};
+	planeref bottom, top;
+	unsigned flags = 0;
+};
+
+// Whether the sector holds any 3D floor.
+bool P_Has3DFloors(const sector_t *sector);
+
+// Narrows the opening by the 3D floors of the line's two sectors at (x, y);
+// restrict keeps a floor the actor stands under from counting.
+void P_LineOpening_XFloors(FLineOpening &open, AActor *thing, const line_t *linedef, double x, double y,
+    bool restrict);
+
+// Narrows the opening by the line's solid middle texture; whether the actor
+// touches it, with the opening's abovemidtex set when it stands above it.
+bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &open, bool restrict = false);
