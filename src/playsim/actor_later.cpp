@@ -23,16 +23,6 @@ bool AActor::UpdateWaterLevel(bool)
 	return false;
 }
 
-int AActor::DoSpecialDamage(AActor *, int damage, FName)
-{
-	return damage;
-}
-
-int AActor::TakeSpecialDamage(AActor *, AActor *, int damage, FName)
-{
-	return damage;
-}
-
 bool AActor::Slam(AActor *)
 {
 	return true;

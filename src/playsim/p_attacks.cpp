@@ -93,12 +93,6 @@ bool P_CheckMissileSpawn(AActor *missile, double maxdist)
 	return AttackStandIn.MissileSpawnKept;
 }
 
-bool P_GiveBody(AActor *actor, int num, int max)
-{
-	StandInLog.Record("P_GiveBody", actor, num, max);
-	return AttackStandIn.GiveBody;
-}
-
 AActor *AActor::StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t allowreplacement, bool)
 {
 	StandInLog.Record("AActor::StaticSpawn", static_cast<PClass *>(type), pos, int(allowreplacement));
@@ -110,37 +104,4 @@ AActor *AActor::StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t al
 	actor->pos = pos;
 	AttackStandIn.LastSpawned = actor;
 	return actor;
-}
-
-double AActor::GetBobOffset(double) const
-{
-	return AttackStandIn.BobOffset;
-}
-
-int AActor::GetMissileDamage(int mask, int add)
-{
-	StandInLog.Record("AActor::GetMissileDamage", this, mask, add);
-	return AttackStandIn.MissileDamage;
-}
-
-// Out of the level's totals and the counting flags.
-void AActor::ClearCounters()
-{
-	StandInLog.Record("AActor::ClearCounters", this);
-	if (flags & MF_COUNTKILL)
-		level.total_monsters--;
-	if (flags & MF_COUNTITEM)
-		level.total_items--;
-	if (flags5 & MF5_COUNTSECRET)
-		level.total_secrets--;
-	flags &= ~(MF_COUNTKILL | MF_COUNTITEM);
-	flags5 &= ~MF5_COUNTSECRET;
-}
-
-// The species, or when none is set the class's own name.
-FName AActor::GetSpecies()
-{
-	if (Species != NAME_None)
-		return Species;
-	return GetClass()->TypeIdent;
 }

@@ -90,10 +90,7 @@ struct FAttackStandIn
 	int RadiusCount = 0;
 	AActor *Missile = nullptr;       // of every missile spawn
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-	bool GiveBody = true;
 	bool SpawnFails = false;         // StaticSpawn makes nothing
 	AActor *LastSpawned = nullptr;   // what it made last
-	double BobOffset = 0;
-	int MissileDamage = 0;           // GetMissileDamage
 };
 extern FAttackStandIn AttackStandIn;
