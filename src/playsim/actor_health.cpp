@@ -105,6 +105,17 @@ bool HealPlayer(AActor *actor, player_t *player, int num, int max)
 	return false;
 }
 
+// A changed view angle of a player's body is interpolated on request, so
+// that the view turns smoothly instead of jumping.
+void StoreViewAngle(DAngle &field, DAngle value, player_t *player, bool interpolate)
+{
+	if (value.Degrees == field.Degrees)
+		return;
+	field = value;
+	if (player != nullptr && interpolate)
+		player->cheats |= CHEAT_INTERPVIEW;
+}
+
 } // namespace
 
 int AActor::SpawnHealth() const
@@ -301,29 +312,17 @@ void AActor::SetPitch(DAngle p, bool interpolate, bool alwaysclamp)
 		p = DAngle(std::clamp(p.Degrees, player->MinPitch.Degrees, player->MaxPitch.Degrees));
 	else if (alwaysclamp)
 		p = DAngle(std::clamp(p.Degrees, -89., 89.));
-	if (p.Degrees == pitch.Degrees)
-		return;
-	pitch = p;
-	if (player != nullptr && interpolate)
-		player->cheats |= CHEAT_INTERPVIEW;
+	StoreViewAngle(pitch, p, player, interpolate);
 }
 
 void AActor::SetAngle(DAngle a, bool interpolate)
 {
-	if (a.Degrees == angle.Degrees)
-		return;
-	angle = a;
-	if (player != nullptr && interpolate)
-		player->cheats |= CHEAT_INTERPVIEW;
+	StoreViewAngle(angle, a, player, interpolate);
 }
 
 void AActor::SetRoll(DAngle r, bool interpolate)
 {
-	if (r.Degrees == roll.Degrees)
-		return;
-	roll = r;
-	if (player != nullptr && interpolate)
-		player->cheats |= CHEAT_INTERPVIEW;
+	StoreViewAngle(roll, r, player, interpolate);
 }
 
 void AActor::SetTranslation(FName trname)

@@ -18,6 +18,7 @@
 #include "objects/objects_testing.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "support/fixed_class.h"
 
 class ActorHelperTest : public ObjectTest
 {
@@ -95,13 +96,7 @@ protected:
 	static PClassActor *TestClass(const char *name, PClass *parent,
 	    std::initializer_list<std::pair<const char *, PType *>> fields = {})
 	{
-		if (PClass *cls = PClass::FindClass(name))
-			return static_cast<PClassActor *>(cls);
-		PClass *cls = parent->CreateDerivedClass(name, parent->Size);
-		for (const auto &field : fields)
-			cls->AddField(field.first, field.second);
-		cls->InitializeDefaults();
-		return static_cast<PClassActor *>(cls);
+		return FixedClass(name, parent, fields);
 	}
 
 	template<class T = AActor>
