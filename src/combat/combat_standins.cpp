@@ -3,6 +3,8 @@
 #include "actors/info.h"
 #include "combat/combat_standins.h"
 
+#include <algorithm>
+
 #include "combat/p_enemy.h"
 #include "combat/p_interaction.h"
 #include "playsim/actor.h"
@@ -13,7 +15,22 @@ FCombatStandIn CombatStandIn;
 int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags, DAngle angle)
 {
 	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
+	// A BUDDHA target keeps one point, so that a caller repeating damage
+	// can see it having no effect.
+	if (target != nullptr && target->health > 0)
+	{
+		int left = target->health - damage;
+		if ((target->flags7 & MF7_BUDDHA) && left < 1)
+			left = std::min(target->health, 1);
+		target->health = left;
+	}
 	return CombatStandIn.DamageDealt;
+}
+
+void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison)
+{
+	StandInLog.Record("P_PoisonPlayer", poisoner, source, poison);
+	CombatStandIn.Poisoned = player;
 }
 
 bool P_CheckSight(AActor *t1, AActor *t2, int flags)

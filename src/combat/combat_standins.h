@@ -3,6 +3,7 @@
 // record their calls in StandInLog and answer what CombatStandIn holds.
 
 class AActor;
+struct player_t;
 
 struct FCombatStandIn
 {
@@ -10,5 +11,6 @@ struct FCombatStandIn
 	bool Sight = true;            // P_CheckSight, unless the viewer is Blind
 	AActor *Blind = nullptr;
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
+	player_t *Poisoned = nullptr; // the last player P_PoisonPlayer poisoned
 };
 extern FCombatStandIn CombatStandIn;

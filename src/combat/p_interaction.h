@@ -21,3 +21,7 @@ enum EDmgFlags
 // The damage dealt; 0 or less when none.
 int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags = 0,
     DAngle angle = DAngle(0.));
+
+struct player_t;
+// Adds poison to a player.
+void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison);

@@ -12,6 +12,7 @@ bool sendsave;
 FString savename;
 
 CVAR(Int, deathmatch, 0, CVF_SERVERINFO | CVF_LATCH)
+CVAR(Bool, teamplay, false, CVF_SERVERINFO)
 CVAR(Bool, chasedemo, false, 0)
 FIntCVar gameskill("skill", 2, CVF_SERVERINFO | CVF_LATCH);
 

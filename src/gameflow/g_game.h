@@ -52,6 +52,7 @@ extern bool sendsave;
 extern FString savename;
 
 EXTERN_CVAR(Int, deathmatch)
+EXTERN_CVAR(Bool, teamplay)
 EXTERN_CVAR(Bool, chasedemo)
 EXTERN_CVAR(Int, gameskill)
 // Movement speed in percent of normal.

@@ -102,6 +102,8 @@ struct FLevelLocals
 	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
 	double gravity = 0; // sv_gravity, copied when it changes
+	int time = 0;       // tics the level has run, with those of hub visits
+	int maptime = 0;    // tics since the level was entered
 	int total_secrets = 0;
 	int total_items = 0;
 	int total_monsters = 0;

@@ -2,6 +2,7 @@
 // The player slots.
 
 #include "core/name.h"
+#include "core/vectors.h"
 #include "network/d_netinfo.h"
 #include "objects/dobjgc.h"
 #include "player/weaponslots.h"
@@ -17,7 +18,17 @@ class DObject;
 // Bits of a player's cheats.
 enum
 {
+	CHEAT_GOD = 0x2,
 	CHEAT_CHASECAM = 0x20, // the third-person chase camera
+	CHEAT_INTERPVIEW = 0x4000, // the view follows an angle change smoothly
+	CHEAT_GOD2 = 0x2000000,
+};
+
+// Bits of a morphed player's morph style.
+enum
+{
+	MORPH_ADDSTAMINA = 0x1,     // the morphed body's health limit keeps the stamina bonus
+	MORPH_FULLHEALTH = 0x2,     // the morphed body keeps the full health limit
 };
 
 struct player_t
@@ -32,6 +43,10 @@ struct player_t
 	double viewheight = 0;             // the eyes' height above the body's z
 	double deltaviewheight = 0;        // the view's bounce toward viewheight per tic
 	double crouchviewdelta = 0;        // the view's offset while crouching
+	int morphTics = 0;                 // tics left in a morphed body; 0 not morphed
+	int MorphStyle = 0;                // MORPH_ bits
+	DAngle MinPitch = DAngle(-90.);    // the view pitch limits; positive looks down
+	DAngle MaxPitch = DAngle(90.);
 	int cheats = 0;                    // CHEAT_ bits
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
 	int16_t refire = 0;                // shots fired in a row while the attack is held

@@ -24,6 +24,23 @@ int G_SkillProperty(ESkillProperty prop)
 	}
 }
 
+double G_SkillPropertyFloat(EFSkillProperty prop)
+{
+	if (AllSkills.Size() == 0 || unsigned(gameskill) >= AllSkills.Size())
+		return 1.;
+	const FSkillInfo &skill = AllSkills[gameskill];
+	switch (prop)
+	{
+	case SKILLP_HealthFactor:
+		return skill.HealthFactor;
+	case SKILLP_MonsterHealth:
+		return skill.MonsterHealth;
+	case SKILLP_FriendlyHealth:
+		return skill.FriendlyHealth;
+	}
+	return 1.;
+}
+
 namespace
 {
 

@@ -22,6 +22,14 @@ enum ESkillProperty
 	SKILLP_InstantReaction = 12,
 };
 
+// The floating-point properties of the current skill.
+enum EFSkillProperty
+{
+	SKILLP_HealthFactor = 3,
+	SKILLP_MonsterHealth = 6,
+	SKILLP_FriendlyHealth = 7,
+};
+
 // One skill. Until MAPINFO is read, only the fields the console asks about.
 struct FSkillInfo
 {
@@ -30,6 +38,9 @@ struct FSkillInfo
 	bool FastMonsters = false;    // halved durations of fast states
 	bool SlowMonsters = false;    // doubled durations of slow states
 	bool InstantReaction = false; // monsters spawn without a reaction time
+	double HealthFactor = 1.;     // of healing given to players
+	double MonsterHealth = 1.;    // of the spawn health of hostile monsters
+	double FriendlyHealth = 1.;   // of the spawn health of friendly monsters
 	// Class replacements of the skill, by class name both ways.
 	TMap<FName, FName> Replacements;
 	TMap<FName, FName> Replaced;
@@ -50,3 +61,5 @@ extern TArray<FSkillInfo> AllSkills;
 // The property of the current skill; 0 without skills or for a property
 // whose data does not exist yet.
 int G_SkillProperty(ESkillProperty prop);
+// The float property of the current skill; 1 without skills.
+double G_SkillPropertyFloat(EFSkillProperty prop);

@@ -125,6 +125,11 @@ int userinfo_t::GetColorSet() const
 	return IntValue(*this, "ColorSet", -1);
 }
 
+int userinfo_t::GetTeam() const
+{
+	return IntValue(*this, "Team", 255);
+}
+
 // There are no teams yet, so no team colour overrides the player's own.
 void D_GetPlayerColor(int player, float *h, float *s, float *v, FPlayerColorSet **colorset)
 {

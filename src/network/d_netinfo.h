@@ -16,6 +16,8 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	int GetColor() const;
 	int GetSkin() const;
 	int GetColorSet() const;
+	// The team number of "Team"; 255 (no team) while the value is missing.
+	int GetTeam() const;
 };
 
 // Queues a change of a server-information variable for every machine; it is

@@ -12,11 +12,15 @@ class PClassActor;
 class APlayerPawn : public AActor
 {
 	DECLARE_CLASS(APlayerPawn, AActor)
+	HAS_OBJECT_POINTERS
 public:
 	APlayerPawn();
 
 	// The second attack animation, played by the bullet-firing action.
 	void PlayAttacking2();
+	// The class's health limit (100 when it sets none); with the upgrades,
+	// plus the body's stamina and bonus health.
+	int GetMaxHealth(bool withupgrades = false) const;
 
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.
@@ -46,6 +50,9 @@ public:
 	uint8_t ColorRangeEnd;
 	PClassActor *FlechetteType;
 	FTextureID ScoreIcon;
+	int BonusHealth;             // added to the health limit by upgrades
+	TGCPtr<AInventory> InvFirst; // the first item the inventory bar shows
+	TGCPtr<AInventory> InvSel;   // the selected item
 };
 
 class PClassActor;

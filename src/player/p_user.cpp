@@ -4,7 +4,11 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 
-IMPLEMENT_CLASS(APlayerPawn, false, false)
+IMPLEMENT_CLASS(APlayerPawn, false, true)
+IMPLEMENT_POINTERS_START(APlayerPawn)
+IMPLEMENT_POINTER(InvFirst)
+IMPLEMENT_POINTER(InvSel)
+IMPLEMENT_POINTERS_END
 
 // Constructed over the class's defaults, as every actor is.
 APlayerPawn::APlayerPawn()
@@ -13,6 +17,14 @@ APlayerPawn::APlayerPawn()
           FName(NoInit), FName(NoInit), FName(NoInit)},
       ScoreIcon(NoInit)
 {
+}
+
+int APlayerPawn::GetMaxHealth(bool withupgrades) const
+{
+	int limit = MaxHealth > 0 ? MaxHealth : 100;
+	if (withupgrades)
+		limit += stamina + BonusHealth;
+	return limit;
 }
 
 int player_t::FixPointers(const DObject *old, DObject *replacement)

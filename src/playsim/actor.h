@@ -392,7 +392,8 @@ public:
 	virtual void Deactivate(AActor *activator);
 	virtual void Die(AActor *source, AActor *inflictor, int dmgflags);
 	virtual int DoSpecialDamage(AActor *target, int damage, FName damagetype);
-	virtual int TakeSpecialDamage(AActor *inflictor, AActor *source, int damage, FName damagetype);
+	// The type may be changed for the caller.
+	virtual int TakeSpecialDamage(AActor *inflictor, AActor *source, int damage, FName &damagetype);
 	virtual bool Slam(AActor *victim);
 	virtual void Touch(AActor *toucher);
 	virtual void AddInventory(AInventory *item);
@@ -464,6 +465,42 @@ public:
 	FName GetSpecies();
 	// Whether the target is within melee reach.
 	bool CheckMeleeRange();
+
+	// Health and damage helpers.
+	// The "Raise" state when the corpse may be raised, else null.
+	FState *GetRaiseState();
+	void Revive();
+	// Kills the actor with the massacre damage; false when already dead or
+	// when the damage stops having an effect.
+	bool Massacre();
+	// The damage after the actor's damage factor and its class's factors.
+	int ApplyDamageFactor(FName type, int damage) const;
+	void Howl();
+	void PlayActiveSound();
+	// rgb with the nearest palette index in the top byte.
+	void SetShade(uint32_t rgb);
+	void SetShade(int r, int g, int b);
+	void SetPitch(DAngle p, bool interpolate, bool alwaysclamp = false);
+	void SetAngle(DAngle a, bool interpolate);
+	void SetRoll(DAngle r, bool interpolate);
+	// "" restores the class's translation; unknown names change nothing.
+	void SetTranslation(FName trname);
+
+	// Relations. A team number of 255 is no team.
+	int GetTeam();
+	bool IsTeammate(AActor *other);
+	bool IsFriend(AActor *other);
+	bool IsHostile(AActor *other);
+	// Whether the actor, on behalf of its owner, may attack candidate.
+	bool IsOkayToAttack(AActor *candidate);
+	void CopyFriendliness(AActor *other, bool taketarget, bool refillhealth);
+	// Whether the actor stands for the player's own view.
+	bool CheckLocalView(int playernum) const;
+	// Visibility to the console player's camera.
+	bool IsVisibleToPlayer() const;
+	bool IsInsideVisibleAngles() const;
+	// Whether a seeker may home on target.
+	bool CanSeek(AActor *target) const;
 
 	// Leaves the whole inventory chain and destroys every item of it.
 	void DestroyAllInventory();

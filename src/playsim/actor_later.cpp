@@ -10,16 +10,6 @@
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
 
-int AActor::DoSpecialDamage(AActor *, int damage, FName)
-{
-	return damage;
-}
-
-int AActor::TakeSpecialDamage(AActor *, AActor *, int damage, FName)
-{
-	return damage;
-}
-
 bool AActor::Slam(AActor *)
 {
 	return true;

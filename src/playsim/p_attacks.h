@@ -90,8 +90,5 @@ struct FAttackStandIn
 	int RadiusCount = 0;
 	AActor *Missile = nullptr;       // of every missile spawn
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-	bool GiveBody = true;
-	double BobOffset = 0;
-	int MissileDamage = 0;           // GetMissileDamage
 };
 extern FAttackStandIn AttackStandIn;

@@ -124,14 +124,6 @@ AInventory *AActor::FindInventory(FName type, bool subclass)
 	return nullptr;
 }
 
-int AActor::SpawnHealth() const
-{
-	if (StartHealth != 0)
-		return StartHealth;
-	const uint8_t *defaults = GetClass()->DefaultInstance;
-	return defaults != nullptr ? reinterpret_cast<const AActor *>(defaults)->health : 0;
-}
-
 FDropItem *AActor::GetDropItems() const
 {
 	return static_cast<PClassActor *>(GetClass())->DropItems;

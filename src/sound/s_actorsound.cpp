@@ -7,3 +7,10 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 {
 	StandInLog.Record("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
+
+FPlayingStandIn S_PlayingStandIn;
+
+bool S_IsActorPlayingSomething(AActor *actor, int channel, int)
+{
+	return actor != nullptr && actor == S_PlayingStandIn.Actor && (channel < 0 || channel == S_PlayingStandIn.Channel);
+}

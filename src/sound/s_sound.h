@@ -101,6 +101,16 @@ constexpr float ATTN_NORM = 1.f;
 // Plays a sound from the actor; sound 0 plays nothing. No sound can be
 // heard yet: the call is recorded in StandInLog.
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
+// Whether the actor plays the sound (any sound for 0) on the channel (any
+// channel for a negative one). Nothing plays yet: the answer is whether
+// the actor and channel are those that S_PlayingStandIn names.
+bool S_IsActorPlayingSomething(AActor *actor, int channel, int sound);
+struct FPlayingStandIn
+{
+	AActor *Actor = nullptr;
+	int Channel = 0;
+};
+extern FPlayingStandIn S_PlayingStandIn;
 
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.

@@ -16,3 +16,22 @@ const FRenderStyle LegacyRenderStyles[STYLE_Count] = {
 	{{FRenderStyle::BLEND_Add, FACTOR_Src, FACTOR_One, STYLEF_FixedColor}},
 	{{FRenderStyle::BLEND_Add, FACTOR_Src, FACTOR_One, STYLEF_FixedColor | STYLEF_Shaded}},
 };
+
+// Only the additive operations can draw nothing at all: with a zero source
+// factor, or with the alpha as source factor and no alpha. The others always
+// change the screen.
+bool FRenderStyle::IsVisible(double alpha) const
+{
+	if (BlendOp == BLEND_None)
+		return false;
+	if (BlendOp == BLEND_Add || BlendOp == BLEND_RevSub)
+	{
+		if (Flags & STYLEF_Alpha1)
+			alpha = 1.;
+		if (SrcAlpha == FACTOR_Zero)
+			return false;
+		if (SrcAlpha == FACTOR_Src && alpha <= 0)
+			return false;
+	}
+	return true;
+}

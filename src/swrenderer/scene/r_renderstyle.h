@@ -69,6 +69,9 @@ union FRenderStyle
 
 	bool operator==(const FRenderStyle &other) const { return AsDWORD == other.AsDWORD; }
 	bool operator!=(const FRenderStyle &other) const { return AsDWORD != other.AsDWORD; }
+
+	// Whether anything shows of a picture drawn in this style at the alpha.
+	bool IsVisible(double alpha) const;
 };
 
 extern const FRenderStyle LegacyRenderStyles[STYLE_Count];

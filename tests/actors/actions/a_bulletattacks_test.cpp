@@ -41,12 +41,12 @@ protected:
 
 TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 {
-	AttackStandIn.MissileDamage = 3;
+	Self->Damage = 3;
 	AimStandIn.Pitch = DAngle(-4.5);
 	pr_cabullet.Init(11);
 	Log expected = {ExpectCall("A_FaceTarget", Self),
 	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
-	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.), ExpectCall("AActor::GetMissileDamage", Self, 0, 1)};
+	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	for (int i = 0; i < 3; i++)
 	{
 		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
@@ -245,7 +245,9 @@ TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
 TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 {
 	Self->pos = DVector3(100., 200., 10.);
-	AttackStandIn.BobOffset = 1.5;
+	// A quarter of the way through the bob: its top, 8 up.
+	Self->flags2 |= MF2_FLOATBOB;
+	Self->FloatBobPhase = 16;
 	AimStandIn.Pitch = DAngle(-2.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 15;
@@ -269,7 +271,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
 	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.),
 	    ExpectCall("P_LineAttack", Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0),
-	    ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 1.5 + 20., rocketclass, DAngle(30.), 0., 15.,
+	    ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 8. + 20., rocketclass, DAngle(30.), 0., 15.,
 	        Self, false),
 	};
 	EXPECT_EQ(StandInCalls(), expected);

@@ -65,15 +65,17 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	AActor *ball = MakeActor(ballclass, "ball");
 	ball->flags2 = MF2_SEEKERMISSILE;
 	AttackStandIn.Missile = ball;
-	AttackStandIn.BobOffset = 2;
+	// A quarter of the way through the bob: its top, 8 up.
+	Self->flags2 |= MF2_FLOATBOB;
+	Self->FloatBobPhase = 16;
 	Self->pos = DVector3(5., 6., 10.);
 	Self->radius = 20;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
-	// Raised by 2 + 40 - 32, fired from 32 above that.
+	// Raised by 8 + 40 - 32, fired from 32 above that.
 	EXPECT_EQ(StandInCalls(),
 	    (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
-	        ExpectCall("P_SpawnMissileXYZ", DVector3(5., 6., 10. + 10. + 32.), Self, Victim, ballclass, false, nullptr),
+	        ExpectCall("P_SpawnMissileXYZ", DVector3(5., 6., 10. + 16. + 32.), Self, Victim, ballclass, false, nullptr),
 	        ExpectCall("P_CheckMissileSpawn", ball, 20.)}));
 	EXPECT_EQ(Self->pos, DVector3(5., 6., 10.));
 	EXPECT_EQ(ball->tracer, Victim);
@@ -107,14 +109,17 @@ TEST_F(MeleeAttackTest, DamageSelfFlagsAndAmounts)
 	    {15, 0x2 | 0x4, "damage 115 flags 0x11"},
 	    {15, 0x1 | 0x2 | 0x8 | 0x10 | 0x20, "damage 15 flags 0x1d0"},
 	};
+	// Room to heal: up to 200.
+	Self->StartHealth = 200;
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
+		Self->health = 100;
 		DamageSelf({VMValue(c.Amount), NameCell(FName("Acid")), VMValue(c.Flags)});
 		Log expected;
 		int amount = 0, flags = 0;
 		if (sscanf(c.Expected, "heal %d", &amount) == 1)
-			expected.push_back(ExpectCall("P_GiveBody", Self, amount, 0));
+			EXPECT_EQ(Self->health, 100 + amount);
 		else if (sscanf(c.Expected, "damage %d flags %x", &amount, &flags) == 2)
 			expected.push_back(ExpectCall("P_DamageMobj", Self, Self, Self, amount, FName("Acid"), flags, DAngle(0.)));
 		EXPECT_EQ(StandInCalls(), expected) << c.Expected;

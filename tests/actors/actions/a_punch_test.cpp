@@ -60,6 +60,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 15;
 	AttackStandIn.SourceAngle = DAngle(33.);
+	Player->health = players[0].health = 20;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
 	// The angle draw itself is checked with the miss.
@@ -68,8 +69,10 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	    (Log{ExpectCall("P_AimLineAttack", Player, angle, 80., DAngle(0.), 2, nullptr),
 	        ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
 	        ExpectCall("P_LineAttack", Player, angle, 80., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
-	        ExpectCall("P_GiveBody", Player, 7, 40), ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.),
-	        ExpectCall("P_DaggerAlert", Player, Victim)}));
+	        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.), ExpectCall("P_DaggerAlert", Player, Victim)}));
+	// Half of the 15 dealt, to at most 40.
+	EXPECT_EQ(Player->health, 27);
+	EXPECT_EQ(players[0].health, 27);
 	EXPECT_EQ(Player->angle, DAngle(33.));
 	EXPECT_TRUE(Player->flags & MF_JUSTATTACKED);
 
@@ -87,9 +90,10 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	// No life from a victim that cannot be drained.
 	StandInLog.Calls.Clear();
 	Victim->flags5 = MF5_DONTDRAIN;
+	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(2.)});
-	for (const std::string &line : StandInCalls())
-		EXPECT_EQ(line.find("P_GiveBody"), std::string::npos);
+	EXPECT_EQ(Player->health, 20);
+	EXPECT_EQ(players[0].health, 20);
 }
 
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
@@ -122,7 +126,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		EXPECT_EQ(StandInCalls(),
 		    (Log{ExpectCall("P_AimLineAttack", Player, AimStandIn.Angle, 64., DAngle(0.), 2, nullptr),
 		        ExpectCall("P_LineAttack", Player, AimStandIn.Angle, 64., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
-		        ExpectCall("AActor::ClearCounters", armor), ExpectCall("AInventory::CallTryPickup", armor, Player),
+		        ExpectCall("AInventory::CallTryPickup", armor, Player),
 		        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.)}));
 		// 3 times the whole part of 9 x 1.5.
 		EXPECT_EQ(static_cast<AInventory *>(armor)->Amount, 39);
@@ -140,12 +144,12 @@ TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 	AimStandIn.Target = Victim;
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 9;
+	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});
 	for (const std::string &line : StandInCalls())
-	{
-		EXPECT_EQ(line.find("ClearCounters"), std::string::npos);
-		EXPECT_EQ(line.find("P_GiveBody"), std::string::npos);
-	}
+		EXPECT_EQ(line.find("CallTryPickup"), std::string::npos);
+	EXPECT_EQ(Player->health, 20);
+	EXPECT_EQ(players[0].health, 20);
 }
 
 } // namespace

@@ -172,9 +172,11 @@ TEST_F(SettingsTest, FlagsByName)
 
 TEST_F(SettingsTest, MissileDamageOfTheSelectedActor)
 {
-	AttackStandIn.MissileDamage = 24;
-	EXPECT_EQ(Call("GetMissileDamage", Self, {VMValue(7), VMValue(1), VMValue(AAPTR_TARGET)}, 3), 24);
-	EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("AActor::GetMissileDamage", Victim, 7, 1)});
+	// Without a mask the damage is the addend times the actor's own damage.
+	Victim->Damage = 3;
+	Self->Damage = 5;
+	EXPECT_EQ(Call("GetMissileDamage", Self, {VMValue(0), VMValue(8), VMValue(AAPTR_TARGET)}, 3), 24);
+	EXPECT_EQ(Call("GetMissileDamage", Self, {VMValue(0), VMValue(8)}, 3), 40);
 	EXPECT_EQ(Call("GetMissileDamage", Self, {VMValue(7), VMValue(1), VMValue(AAPTR_TRACER)}, 3), 0);
 }
 

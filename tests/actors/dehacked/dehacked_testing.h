@@ -29,6 +29,7 @@
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
 #include "support/developer_level.h"
+#include "support/fixed_class.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 
@@ -143,19 +144,6 @@ inline VMFunction *PointerImpl(const char *name)
 {
 	auto *func = dyn_cast<PFunction>(RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName(name), false));
 	return func != nullptr ? func->VariantList[0].Impl : nullptr;
-}
-
-// A script class under parent with script fields, made once per program.
-inline PClassActor *FixedClass(const char *name, PClass *parent,
-    std::initializer_list<std::pair<const char *, PType *>> fields = {})
-{
-	if (PClass *cls = PClass::FindClass(name))
-		return static_cast<PClassActor *>(cls);
-	PClass *cls = parent->CreateDerivedClass(name, parent->Size);
-	for (const auto &field : fields)
-		cls->AddField(field.first, field.second);
-	cls->InitializeDefaults();
-	return static_cast<PClassActor *>(cls);
 }
 
 template<typename T = AActor>

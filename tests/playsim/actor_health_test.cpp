@@ -1,0 +1,517 @@
+// Spawn health and healing, missile and special damage, raising, reviving
+// and massacring, counters, sounds, shade, view angles, translation and the
+// float bob.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actors/dehacked/dehinfo.h"
+#include "actors/statedefinitions.h"
+#include "actors/states.h"
+#include "combat/combat_standins.h"
+#include "core/colormatcher.h"
+#include "objects/types.h"
+#include "gameflow/g_skill.h"
+#include "playsim/actor_helpers_testing.h"
+#include "playsim/actor_random.h"
+#include "playsim/p_attacks.h"
+#include "playsim/standinlog.h"
+#include "scripting/vm/vmfunction.h"
+#include "sound/s_sound.h"
+
+namespace
+{
+
+class ActorHealthTest : public ActorHelperTest
+{
+protected:
+	void SetUp() override
+	{
+		ActorHelperTest::SetUp();
+		SavedSkills = AllSkills;
+		AllSkills.Clear();
+		AllSkills.Push(FSkillInfo());
+		UCVarValue v;
+		v.AsInt = 0;
+		gameskill.ForceSet(v, CVT_Int);
+		StandInLog.Calls.Clear();
+		CombatStandIn = FCombatStandIn();
+		level.total_monsters = level.total_items = level.total_secrets = 0;
+		level.maptime = 0;
+	}
+	void TearDown() override
+	{
+		AllSkills = SavedSkills;
+		CombatStandIn = FCombatStandIn();
+		S_PlayingStandIn = FPlayingStandIn();
+		level.total_monsters = level.total_items = level.total_secrets = 0;
+		level.maptime = 0;
+		ActorHelperTest::TearDown();
+	}
+
+	// A monster of a class whose default health is 100.
+	static AActor *Monster()
+	{
+		PClassActor *cls = TestClass("HealthTestMonster", RUNTIME_CLASS(AActor));
+		Defaults(cls)->health = 100;
+		Defaults(cls)->flags3 |= MF3_ISMONSTER;
+		return Make(cls);
+	}
+
+	TArray<FSkillInfo> SavedSkills;
+};
+
+TEST_F(ActorHealthTest, SpawnHealthScalesMonstersBySkill)
+{
+	AActor *mo = Monster();
+	EXPECT_EQ(mo->SpawnHealth(), 100);
+	AllSkills[0].MonsterHealth = 0.001;
+	EXPECT_EQ(mo->SpawnHealth(), 1); // truncated to 0, at least 1
+	AllSkills[0].MonsterHealth = 1.5;
+	AllSkills[0].FriendlyHealth = 0.5;
+	EXPECT_EQ(mo->SpawnHealth(), 150);
+	mo->flags |= MF_FRIENDLY;
+	EXPECT_EQ(mo->SpawnHealth(), 50);
+	mo->StartHealth = 7;
+	EXPECT_EQ(mo->SpawnHealth(), 3);
+	// Only monsters scale.
+	mo->flags3 &= ~MF3_ISMONSTER;
+	EXPECT_EQ(mo->SpawnHealth(), 7);
+}
+
+TEST_F(ActorHealthTest, GiveBodyToMonsters)
+{
+	struct Case
+	{
+		int health, num;
+		bool changed;
+		int after;
+	} cases[] = {
+	    {30, -50, true, 50},   // to half of the spawn health
+	    {60, -50, false, 60},
+	    {90, 25, true, 100},   // capped at the spawn health
+	    {100, 5, false, 100},
+	    {0, 5, false, 0},      // dead
+	    {10, 1000000, true, 100},
+	};
+	AActor *mo = Monster();
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.health << " " << c.num);
+		mo->health = c.health;
+		EXPECT_EQ(P_GiveBody(mo, c.num, 5000), c.changed); // max is ignored
+		EXPECT_EQ(mo->health, c.after);
+	}
+}
+
+TEST_F(ActorHealthTest, GiveBodyToPlayers)
+{
+	APlayerPawn *body = MakePlayer(0);
+	body->MaxHealth = 100;
+	body->stamina = 10;
+	body->BonusHealth = 5;
+	player_t *p = &players[0];
+
+	AllSkills[0].HealthFactor = 0.05;
+	body->health = p->health = 50;
+	EXPECT_TRUE(P_GiveBody(body, 10));
+	EXPECT_EQ(p->health, 51);
+	EXPECT_EQ(body->health, 51);
+	AllSkills[0].HealthFactor = 1;
+
+	// The limit with upgrades is 115.
+	body->health = p->health = 110;
+	EXPECT_TRUE(P_GiveBody(body, 50));
+	EXPECT_EQ(p->health, 115);
+	EXPECT_FALSE(P_GiveBody(body, 50));
+	// An explicit limit wins.
+	body->health = p->health = 10;
+	EXPECT_TRUE(P_GiveBody(body, 50, 20));
+	EXPECT_EQ(p->health, 20);
+
+	p->playerstate = 1;
+	EXPECT_FALSE(P_GiveBody(body, 50));
+	p->playerstate = 0;
+
+	struct Morph
+	{
+		int style;
+		int limit;
+	} morphs[] = {
+	    {0, 30},
+	    {MORPH_ADDSTAMINA, 45},
+	    {MORPH_FULLHEALTH, 100},
+	    {MORPH_FULLHEALTH | MORPH_ADDSTAMINA, 115},
+	};
+	p->morphTics = 100;
+	for (const Morph &m : morphs)
+	{
+		SCOPED_TRACE(m.style);
+		p->MorphStyle = m.style;
+		body->health = p->health = 1;
+		P_GiveBody(body, 1000);
+		EXPECT_EQ(p->health, m.limit);
+		// A negative amount is a percentage of that limit.
+		body->health = p->health = 1;
+		P_GiveBody(body, -100);
+		EXPECT_EQ(p->health, m.limit);
+	}
+	p->morphTics = 0;
+}
+
+int ReturnSeven(VMValue *, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+{
+	if (numrets < 1)
+		return 0;
+	rets[0].SetInt(7);
+	return 1;
+}
+
+int ReturnNothing(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+{
+	return 0;
+}
+
+TEST_F(ActorHealthTest, MissileDamage)
+{
+	AActor *mo = Make();
+	mo->Damage = 5;
+	pr_missiledamage.Init(3);
+	EXPECT_EQ(mo->GetMissileDamage(0, 3), 15);
+	// No number was drawn.
+	int next = pr_missiledamage();
+	pr_missiledamage.Init(3);
+	EXPECT_EQ(pr_missiledamage(), next);
+
+	pr_missiledamage.Init(3);
+	int draw = pr_missiledamage();
+	pr_missiledamage.Init(3);
+	EXPECT_EQ(mo->GetMissileDamage(7, 1), ((draw & 7) + 1) * 5);
+
+	VMNativeFunction seven(ReturnSeven, FName("DamageSeven"));
+	VMNativeFunction nothing(ReturnNothing, FName("DamageNothing"));
+	mo->Damage = -1;
+	EXPECT_EQ(mo->GetMissileDamage(7, 1), 0); // no function
+	mo->DamageFunction = &seven;
+	EXPECT_EQ(mo->GetMissileDamage(7, 1), 7);
+	mo->DamageFunction = &nothing;
+	EXPECT_EQ(mo->GetMissileDamage(7, 1), 0);
+	mo->DamageFunction = nullptr;
+}
+
+TEST_F(ActorHealthTest, DamageFactorsApplyTheClassTableOnlyToWholeDamage)
+{
+	PClassActor *cls = TestClass("HealthTestFactored", RUNTIME_CLASS(AActor));
+	DmgFactors factors;
+	factors.Insert(FName("Fire"), 3.);
+	cls->DamageFactors = &factors;
+	AActor *mo = Make(cls);
+	mo->DamageFactor = 0.4;
+	EXPECT_EQ(mo->ApplyDamageFactor(FName("Fire"), 2), 0);
+	EXPECT_EQ(mo->ApplyDamageFactor(FName("Fire"), 10), 12);
+	mo->DamageFactor = 1;
+	EXPECT_EQ(mo->ApplyDamageFactor(FName("Fire"), 10), 30);
+	cls->DamageFactors = nullptr;
+}
+
+TEST_F(ActorHealthTest, SpecialDamageOfTheInflictor)
+{
+	AActor *missile = Make();
+	AActor *thing = Make();
+	EXPECT_EQ(missile->DoSpecialDamage(thing, 20, NAME_None), 20);
+
+	APlayerPawn *body = MakePlayer(0);
+	players[0].cheats = CHEAT_GOD;
+	EXPECT_EQ(missile->DoSpecialDamage(body, 999, NAME_None), -1);
+	EXPECT_EQ(missile->DoSpecialDamage(body, 1000, NAME_None), 1000);
+	players[0].cheats = CHEAT_GOD2;
+	EXPECT_EQ(missile->DoSpecialDamage(body, 5, NAME_None), -1);
+	players[0].cheats = 0;
+
+	AActor *shooter = Make();
+	missile->target = shooter;
+	missile->PoisonDamage = 12;
+	missile->PoisonDuration = int(0x80000000u);
+	EXPECT_EQ(missile->DoSpecialDamage(body, 21, NAME_None), 10);
+	EXPECT_EQ(CombatStandIn.Poisoned, &players[0]);
+	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	// The newer poison form is left to the damage code.
+	CombatStandIn.Poisoned = nullptr;
+	missile->PoisonDuration = 10;
+	EXPECT_EQ(missile->DoSpecialDamage(body, 21, NAME_None), 21);
+	EXPECT_EQ(CombatStandIn.Poisoned, nullptr);
+}
+
+// A class of the name with states under the labels.
+PClassActor *StatedClass(const char *name, std::vector<const char *> labels)
+{
+	if (PClass *cls = PClass::FindClass(name))
+		return static_cast<PClassActor *>(cls);
+	PClass *cls = RUNTIME_CLASS(AActor)->CreateDerivedClass(name, RUNTIME_CLASS(AActor)->Size);
+	cls->InitializeDefaults();
+	auto *actorcls = static_cast<PClassActor *>(cls);
+	// Kept for the program's life, as class states are.
+	auto *states = new FState[labels.size() + 1]();
+	FStateDefinitions statedef;
+	statedef.SetStateLabel("Spawn", &states[labels.size()]);
+	for (size_t i = 0; i < labels.size(); i++)
+		statedef.SetStateLabel(labels[i], &states[i]);
+	statedef.InstallStates(actorcls, reinterpret_cast<AActor *>(cls->DefaultInstance));
+	return actorcls;
+}
+
+TEST_F(ActorHealthTest, SpecialDamageOfTheVictim)
+{
+	AActor *plain = Make(StatedClass("HealthTestPlainDeath", {"Death", "Death.Fire"}));
+	AActor *fireonly = Make(StatedClass("HealthTestFireDeath", {"Death.Fire"}));
+	AActor *freezing = Make(StatedClass("HealthTestFreezes", {"Death.Fire", "GenericFreezeDeath"}));
+	AActor *icy = Make(StatedClass("HealthTestIceDeath", {"Death.Ice"}));
+	AActor *nodeath = Make(StatedClass("HealthTestNoDeath", {}));
+	for (AActor *mo : {plain, fireonly, freezing, icy, nodeath})
+		mo->flags3 |= MF3_ISMONSTER;
+
+	struct Case
+	{
+		AActor *victim;
+		const char *type;
+		int expected;
+	} cases[] = {
+	    {plain, "Acid", 9},
+	    {nodeath, "Acid", 9},
+	    {fireonly, "Massacre", 9},
+	    {fireonly, "Fire", 9},
+	    {fireonly, "Acid", -1},
+	    {fireonly, "Ice", -1},
+	    {freezing, "Ice", 9},
+	    {icy, "Ice", 9},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.victim->GetClass()->TypeIdent.GetChars() << " " << c.type);
+		FName type(c.type);
+		EXPECT_EQ(c.victim->TakeSpecialDamage(nullptr, nullptr, 9, type), c.expected);
+	}
+
+	// The inflictor's death type replaces the type for the caller.
+	AActor *torch = Make();
+	torch->DeathType = FName("Fire");
+	FName type("Acid");
+	EXPECT_EQ(fireonly->TakeSpecialDamage(torch, nullptr, 9, type), 9);
+	EXPECT_EQ(type, FName("Fire"));
+
+	// Freezing is refused without monsters, with NOICEDEATH and with the
+	// patch setting.
+	type = FName("Ice");
+	freezing->flags4 |= MF4_NOICEDEATH;
+	EXPECT_EQ(freezing->TakeSpecialDamage(nullptr, nullptr, 9, type), -1);
+	freezing->flags4 &= ~MF4_NOICEDEATH;
+	deh.NoAutofreeze = 1;
+	EXPECT_EQ(freezing->TakeSpecialDamage(nullptr, nullptr, 9, type), -1);
+	deh.NoAutofreeze = 0;
+	freezing->flags3 &= ~MF3_ISMONSTER;
+	EXPECT_EQ(freezing->TakeSpecialDamage(nullptr, nullptr, 9, type), -1);
+}
+
+TEST_F(ActorHealthTest, RaiseStateOnlyForRaisableCorpses)
+{
+	PClassActor *cls = StatedClass("HealthTestRaisable", {"Raise"});
+	AActor *mo = Make(cls);
+	FState *raise = mo->FindState(FName("Raise"));
+	ASSERT_NE(raise, nullptr);
+	FState resting = {};
+	mo->curstate = &resting;
+	mo->tics = -1;
+	EXPECT_EQ(mo->GetRaiseState(), nullptr); // not a corpse
+	mo->flags |= MF_CORPSE;
+	EXPECT_EQ(mo->GetRaiseState(), raise);
+	mo->tics = 5;
+	EXPECT_EQ(mo->GetRaiseState(), nullptr);
+	resting.FlagBits |= FState::bCanRaise;
+	EXPECT_EQ(mo->GetRaiseState(), raise);
+	AActor *pawn = MakePlayer(0);
+	pawn->flags |= MF_CORPSE;
+	pawn->tics = -1;
+	EXPECT_EQ(pawn->GetRaiseState(), nullptr);
+}
+
+TEST_F(ActorHealthTest, ReviveRestoresTheDefaultsAndCountsTheKill)
+{
+	AActor *mo = Monster();
+	const AActor *def = Defaults(mo->GetClass());
+	Defaults(mo->GetClass())->flags |= MF_COUNTKILL | MF_SHOOTABLE;
+	// Linked as the defaults are, so that nothing relinks without a level.
+	mo->flags = MF_CORPSE | (def->flags & (MF_NOBLOCKMAP | MF_NOSECTOR));
+	mo->flags2 = MF2_DORMANT;
+	mo->flags8 = MF8_FRIGHTENING;
+	mo->SpawnFlags = 0x2000;
+	mo->health = -20;
+	mo->target = Make();
+	mo->lastenemy = Make();
+	mo->DamageType = FName("Acid");
+	mo->Revive();
+	EXPECT_EQ(mo->flags, def->flags | MF_FRIENDLY);
+	EXPECT_EQ(mo->flags2, def->flags2);
+	EXPECT_EQ(mo->flags8, uint32_t(MF8_FRIGHTENING));
+	EXPECT_EQ(mo->health, 100);
+	EXPECT_EQ(mo->target, nullptr);
+	EXPECT_EQ(mo->lastenemy, nullptr);
+	EXPECT_EQ(mo->DamageType, def->DamageType);
+	EXPECT_EQ(level.total_monsters, 0); // friendly: not counted
+
+	mo->SpawnFlags = 0;
+	mo->Revive();
+	EXPECT_EQ(level.total_monsters, 1);
+	Defaults(mo->GetClass())->flags &= ~(MF_COUNTKILL | MF_SHOOTABLE);
+}
+
+TEST_F(ActorHealthTest, MassacreKillsOrGivesUp)
+{
+	AActor *mo = Monster();
+	mo->health = 50;
+	mo->flags2 |= MF2_INVULNERABLE | MF2_DORMANT;
+	EXPECT_TRUE(mo->Massacre());
+	EXPECT_LE(mo->health, 0);
+	EXPECT_TRUE(mo->flags & MF_SHOOTABLE);
+	EXPECT_FALSE(mo->flags2 & MF2_INVULNERABLE);
+	EXPECT_FALSE(mo->Massacre()); // already dead
+
+	// A body that keeps its last point: the flags come back.
+	AActor *buddha = Monster();
+	buddha->health = 50;
+	buddha->flags &= ~MF_SHOOTABLE;
+	buddha->flags2 |= MF2_DORMANT;
+	buddha->flags7 |= MF7_BUDDHA;
+	StandInLog.Calls.Clear();
+	EXPECT_FALSE(buddha->Massacre());
+	EXPECT_EQ(buddha->health, 1);
+	EXPECT_FALSE(buddha->flags & MF_SHOOTABLE);
+	EXPECT_TRUE(buddha->flags2 & MF2_DORMANT);
+	EXPECT_EQ(StandInLog.Calls.Size(), 2u); // one round that hurt, one that did not
+}
+
+TEST_F(ActorHealthTest, ClearCountersGivesBackEachTotal)
+{
+	level.total_monsters = level.total_items = level.total_secrets = 3;
+	AActor *mo = Make();
+	mo->health = 10;
+	mo->flags |= MF_COUNTKILL | MF_COUNTITEM;
+	mo->flags5 |= MF5_COUNTSECRET;
+	mo->ClearCounters();
+	EXPECT_EQ(level.total_monsters, 2);
+	EXPECT_EQ(level.total_items, 2);
+	EXPECT_EQ(level.total_secrets, 2);
+	EXPECT_FALSE(mo->flags & (MF_COUNTKILL | MF_COUNTITEM));
+	EXPECT_FALSE(mo->flags5 & MF5_COUNTSECRET);
+
+	// A dead or friendly monster was never counted.
+	for (bool dead : {true, false})
+	{
+		AActor *other = Make();
+		other->flags |= MF_COUNTKILL;
+		other->health = dead ? 0 : 10;
+		if (!dead)
+			other->flags |= MF_FRIENDLY;
+		other->ClearCounters();
+		EXPECT_EQ(level.total_monsters, 2);
+		EXPECT_TRUE(other->flags & MF_COUNTKILL);
+	}
+}
+
+TEST_F(ActorHealthTest, HowlAndActiveSoundWaitForTheirChannels)
+{
+	if (TypeSound == nullptr)
+		PType::StaticInit();
+	PClassActor *cls = TestClass("HealthTestHowler", RUNTIME_CLASS(AActor), {{"HowlSound", TypeSound}});
+	AActor *mo = Make(cls);
+	*static_cast<FSoundID *>(mo->ScriptVar(FName("HowlSound"), TypeSound)) = FSoundID(9);
+	mo->Howl();
+	S_PlayingStandIn = {mo, 4};
+	mo->Howl();
+	mo->ActiveSound = FSoundID(5);
+	mo->PlayActiveSound();
+	S_PlayingStandIn = {mo, 2};
+	mo->PlayActiveSound();
+	S_PlayingStandIn = {};
+	mo->flags3 |= MF3_FULLVOLACTIVE;
+	mo->PlayActiveSound();
+	std::vector<FString> expected = {StandInCall("S_Sound", mo, 4, FSoundID(9), 1., 1.),
+	    StandInCall("S_Sound", mo, 2, FSoundID(5), 1., double(1.001f)),
+	    StandInCall("S_Sound", mo, 2, FSoundID(5), 1., 0.)};
+	ASSERT_EQ(StandInLog.Calls.Size(), expected.size());
+	for (size_t i = 0; i < expected.size(); i++)
+		EXPECT_STREQ(StandInLog.Calls[i].GetChars(), expected[i].GetChars());
+}
+
+TEST_F(ActorHealthTest, ShadePitchAngleAndRoll)
+{
+	AActor *mo = Make();
+	mo->SetShade(0x10FF8040u);
+	EXPECT_EQ(mo->fillcolor, 0xFF8040u | uint32_t(ColorMatcher.Pick(0xFF, 0x80, 0x40)) << 24);
+	mo->SetShade(1, 2, 3);
+	EXPECT_EQ(mo->fillcolor & 0xFFFFFF, 0x010203u);
+
+	mo->SetPitch(DAngle(95), false);
+	EXPECT_EQ(mo->pitch, DAngle(95));
+	mo->SetPitch(DAngle(95), false, true);
+	EXPECT_EQ(mo->pitch, DAngle(89));
+	mo->SetPitch(DAngle(-95), false, true);
+	EXPECT_EQ(mo->pitch, DAngle(-89));
+
+	APlayerPawn *body = MakePlayer(0);
+	players[0].MinPitch = DAngle(-30);
+	players[0].MaxPitch = DAngle(40);
+	body->SetPitch(DAngle(60), false);
+	EXPECT_EQ(body->pitch, DAngle(40));
+	EXPECT_FALSE(players[0].cheats & CHEAT_INTERPVIEW);
+	body->SetPitch(DAngle(-60), true);
+	EXPECT_EQ(body->pitch, DAngle(-30));
+	EXPECT_TRUE(players[0].cheats & CHEAT_INTERPVIEW);
+
+	// No change, no interpolation bit.
+	players[0].cheats = 0;
+	body->SetAngle(body->angle, true);
+	body->SetRoll(body->roll, true);
+	EXPECT_EQ(players[0].cheats, 0);
+	body->SetAngle(DAngle(500), true);
+	EXPECT_EQ(body->angle, DAngle(500));
+	EXPECT_TRUE(players[0].cheats & CHEAT_INTERPVIEW);
+	players[0].cheats = 0;
+	body->SetRoll(DAngle(15), true);
+	EXPECT_EQ(body->roll, DAngle(15));
+	EXPECT_TRUE(players[0].cheats & CHEAT_INTERPVIEW);
+	players[0].MinPitch = DAngle(-90);
+	players[0].MaxPitch = DAngle(90);
+}
+
+TEST_F(ActorHealthTest, TranslationByName)
+{
+	PClassActor *cls = TestClass("HealthTestTranslated", RUNTIME_CLASS(AActor));
+	Defaults(cls)->Translation = 0x30005;
+	AActor *mo = Make(cls);
+	mo->Translation = 0x10002;
+	mo->SetTranslation(FName("NoSuchTranslationName"));
+	EXPECT_EQ(mo->Translation, 0x10002u);
+	mo->SetTranslation(FName(""));
+	EXPECT_EQ(mo->Translation, 0x30005u);
+}
+
+TEST_F(ActorHealthTest, FloatBobRepeatsEvery64Tics)
+{
+	AActor *mo = Make();
+	mo->FloatBobPhase = 5;
+	EXPECT_EQ(mo->GetBobOffset(), 0.);
+	mo->flags2 |= MF2_FLOATBOB;
+	level.maptime = 11;
+	EXPECT_EQ(mo->GetBobOffset(), 8.); // a quarter turn: the top
+	EXPECT_EQ(mo->GetBobOffset(0.5), 8 * DAngle(16.5 * 5.625).Sin());
+	for (int t : {0, 7, 30})
+	{
+		level.maptime = t;
+		double first = mo->GetBobOffset(0.25);
+		level.maptime = t + 64;
+		EXPECT_EQ(mo->GetBobOffset(0.25), first);
+	}
+}
+
+} // namespace
