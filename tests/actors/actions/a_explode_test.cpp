@@ -227,6 +227,8 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	// A flash that does not spawn leaves the plain splash.
 	StandInLog.Calls.Clear();
 	PClassActor *vanishing = static_cast<PClassActor *>(RUNTIME_CLASS(ASelfDestroyer));
+	if (vanishing->DefaultInstance == nullptr)
+		vanishing->InitializeDefaults();
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(vanishing)},
 	    ZeroCells(4));
 	EXPECT_EQ(StandInCalls()[0], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, NAME_BFGSplash, 0, DAngle(0.)));

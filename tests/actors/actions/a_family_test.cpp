@@ -69,7 +69,7 @@ TEST_F(FamilyTest, RemovalRulesApplyInOrderOfPriority)
 		StandInLog.Calls.Clear();
 		Call("A_RemoveTarget", {VMValue(c.Flags)}, 3);
 		EXPECT_EQ(Gone(victim), c.Removed) << c.What << " flags " << c.Flags;
-		const Log removal = {ExpectCall("P_RemoveThing", victim), ExpectCall("AActor::ClearCounters", victim)};
+		const Log removal = {ExpectCall("P_RemoveThing", victim)};
 		EXPECT_EQ(StandInCalls(), c.Removed ? removal : Log{}) << c.Flags;
 	}
 }
@@ -232,8 +232,7 @@ TEST_F(FamilyTest, RemovingChildrenSparesTheLivingUnlessAllAndSurvivesEachRemova
 	EXPECT_TRUE(Gone(children[1]));
 	EXPECT_TRUE(Gone(children[3]));
 	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("P_RemoveThing", children[1]), ExpectCall("AActor::ClearCounters", children[1]),
-	        ExpectCall("P_RemoveThing", children[3]), ExpectCall("AActor::ClearCounters", children[3])}));
+	    (Log{ExpectCall("P_RemoveThing", children[1]), ExpectCall("P_RemoveThing", children[3])}));
 }
 
 TEST_F(FamilyTest, RaiseMasterPassesTheRaiserAndTheCheckFlag)

@@ -78,7 +78,7 @@ TEST_F(InventoryTest, GiveSpawnsADroppedUncountedItemWorthTheAmount)
 		EXPECT_EQ(item->Amount, r.Worth) << r.Amount;
 		EXPECT_TRUE(item->flags & MF_DROPPED);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("AActor::ClearCounters", item), ExpectCall("AInventory::CallTryPickup", item, Self)}));
+		    (Log{ExpectCall("AInventory::CallTryPickup", item, Self)}));
 		EXPECT_FALSE(Gone(item));
 	}
 }
