@@ -10,5 +10,6 @@ struct FCombatStandIn
 	bool Sight = true;            // P_CheckSight, unless the viewer is Blind
 	AActor *Blind = nullptr;
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
+	bool FriendInTheWay = false;  // P_HitFriend
 };
 extern FCombatStandIn CombatStandIn;

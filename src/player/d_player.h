@@ -8,6 +8,7 @@
 #include "video/palentry.h"
 
 class PClassActor;
+class AWeapon;
 
 class APlayerPawn : public AActor
 {
@@ -17,6 +18,11 @@ public:
 
 	// The second attack animation, played by the bullet-firing action.
 	void PlayAttacking2();
+	// The standing animation, once the pawn has stopped.
+	void PlayIdle();
+	// Chooses the best weapon the pawn carries (preferring one that uses
+	// ammotype) and makes it pending.
+	AWeapon *PickNewWeapon(PClassActor *ammotype);
 
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.

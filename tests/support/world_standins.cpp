@@ -3,6 +3,7 @@
 #include "actors/info.h"
 #include "combat/combat_standins.h"
 #include "gameflow/g_players.h"
+#include "mapspecials/mapspecials_standins.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "playsim/actor.h"
@@ -15,6 +16,7 @@ void ResetWorldStandIns()
 	CombatStandIn = FCombatStandIn();
 	PlayerStandIn = FPlayerStandIn();
 	AimStandIn = FAimStandIn();
+	MapSpecialsStandIn = FMapSpecialsStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;
