@@ -2,6 +2,7 @@
 // The player slots.
 
 #include "core/name.h"
+#include "core/vectors.h"
 #include "network/d_netinfo.h"
 #include "objects/dobjgc.h"
 #include "player/weaponslots.h"
@@ -18,6 +19,7 @@ class DObject;
 enum
 {
 	CHEAT_CHASECAM = 0x20, // the third-person chase camera
+	CHEAT_PREDICTING = 0x2000, // the movement run now is the client's prediction
 };
 
 struct player_t
@@ -30,6 +32,7 @@ struct player_t
 	uint8_t playerstate = 0;           // 0 alive, 1 dead, 2 reborn, 3 entering, 4 gone
 	int health = 0;
 	int cheats = 0;                    // CHEAT_ bits
+	DVector2 Vel = DVector2(0., 0.);   // the player's own horizontal movement
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
 	int16_t refire = 0;                // shots fired in a row while the attack is held
 	TGCPtr<AActor> ConversationNPC;    // the partner of the running dialogue

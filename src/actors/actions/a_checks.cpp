@@ -102,28 +102,35 @@ int AActor_CheckIfSeen(VMValue *params, TArray<VMValue> &, int, VMReturn *ret, i
 	return ActionReturnBool(ret, numret, !seen);
 }
 
-// CheckRange(double range, bool two_dimension): true when no player is near.
-int AActor_CheckRange(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+namespace
 {
-	AActor *self = ActionSelf(params);
-	FActionArgs args = METHOD_ARGS;
-	const double range = args.Float(0);
-	const bool twodi = args.Bool(1);
-	const bool near = AnyViewer([&](AActor *viewer) { return InRange(viewer, self, range, twodi); });
-	return ActionReturnBool(ret, numret, !near);
-}
 
-// CheckSightOrRange(double range, bool two_dimension)
-int AActor_CheckSightOrRange(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+// Whether no player is within range of the caller or, when sight counts
+// too, sees it.
+int Unnoticed(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret, bool sight)
 {
 	AActor *self = ActionSelf(params);
 	FActionArgs args = METHOD_ARGS;
 	const double range = args.Float(0);
 	const bool twodi = args.Bool(1);
 	const bool noticed = AnyViewer([&](AActor *viewer) {
-		return InRange(viewer, self, range, twodi) || P_CheckSight(viewer, self, SeenSightFlags);
+		return InRange(viewer, self, range, twodi) || (sight && P_CheckSight(viewer, self, SeenSightFlags));
 	});
 	return ActionReturnBool(ret, numret, !noticed);
+}
+
+} // namespace
+
+// CheckRange(double range, bool two_dimension): true when no player is near.
+int AActor_CheckRange(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	return Unnoticed(params, defaults, numparams, ret, numret, false);
+}
+
+// CheckSightOrRange(double range, bool two_dimension)
+int AActor_CheckSightOrRange(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	return Unnoticed(params, defaults, numparams, ret, numret, true);
 }
 
 REGISTER_ACTION_NATIVE(AActor, CheckClass);
