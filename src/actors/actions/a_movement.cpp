@@ -89,6 +89,39 @@ int AActor_A_Recoil(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 	return 0;
 }
 
+namespace
+{
+
+// A_SetAngle, A_SetPitch, A_SetRoll(double value, int flags, int ptr)
+template<void (AActor::*Set)(DAngle, int)>
+int SetTurn(VMValue *params, TArray<VMValue> &defaults, int numparams)
+{
+	FActionArgs args = METHOD_ARGS;
+	if (AActor *actor = COPY_AAPTR(ActionSelf(params), args.Int(2)))
+		(actor->*Set)(DAngle(args.Float(0)), args.Int(1));
+	return 0;
+}
+
+} // namespace
+
+int AActor_A_SetAngle(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	return SetTurn<&AActor::SetAngle>(params, defaults, numparams);
+}
+
+int AActor_A_SetPitch(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	return SetTurn<&AActor::SetPitch>(params, defaults, numparams);
+}
+
+int AActor_A_SetRoll(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	return SetTurn<&AActor::SetRoll>(params, defaults, numparams);
+}
+
+REGISTER_ACTION_NATIVE(AActor, A_SetAngle);
+REGISTER_ACTION_NATIVE(AActor, A_SetPitch);
+REGISTER_ACTION_NATIVE(AActor, A_SetRoll);
 REGISTER_ACTION_NATIVE(AActor, A_Stop);
 REGISTER_ACTION_NATIVE(AActor, A_ChangeVelocity);
 REGISTER_ACTION_NATIVE(AActor, A_ScaleVelocity);

@@ -103,4 +103,17 @@ TEST_F(MovementTest, RecoilPushesAwayFromTheFacing)
 	ExpectVel(Self, DVector3(1., -9., 7.));
 }
 
+TEST_F(MovementTest, TurnsGoToTheSelectedActorWithTheirFlags)
+{
+	Call("A_SetAngle", Self, {VMValue(45.), VMValue(2)});
+	Call("A_SetPitch", Self, {VMValue(120.), VMValue(1), VMValue(2)});
+	Call("A_SetRoll", Self, {VMValue(-30.), VMValue(0), VMValue(4)}); // no master: nothing
+	Call("A_SetRoll", Self, {VMValue(-30.)});
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AActor::SetAngle", Self, DAngle(45.), 2),
+	                              ExpectCall("AActor::SetPitch", Victim, DAngle(120.), 1),
+	                              ExpectCall("AActor::SetRoll", Self, DAngle(-30.), 0)}));
+	EXPECT_EQ(Self->angle, DAngle(45.));
+	EXPECT_EQ(Victim->pitch, DAngle(120.));
+}
+
 } // namespace
