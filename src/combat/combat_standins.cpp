@@ -39,6 +39,12 @@ bool P_CheckSight(AActor *t1, AActor *t2, int flags)
 	return CombatStandIn.Sight && t1 != CombatStandIn.Blind;
 }
 
+bool P_HitFriend(AActor *self)
+{
+	StandInLog.Record("P_HitFriend", self);
+	return CombatStandIn.FriendInTheWay;
+}
+
 void A_FaceTarget(AActor *self)
 {
 	StandInLog.Record("A_FaceTarget", self);

@@ -12,5 +12,6 @@ struct FCombatStandIn
 	AActor *Blind = nullptr;
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
 	player_t *Poisoned = nullptr; // the last player P_PoisonPlayer poisoned
+	bool FriendInTheWay = false;  // P_HitFriend
 };
 extern FCombatStandIn CombatStandIn;

@@ -15,6 +15,8 @@ enum
 };
 
 bool P_CheckSight(AActor *t1, AActor *t2, int flags = 0);
+// Whether a friend of self stands in its line of fire to its target.
+bool P_HitFriend(AActor *self);
 // Turns self toward its target.
 void A_FaceTarget(AActor *self);
 // Turns self toward other. A turn limit of 0 is none; a pitch limit above

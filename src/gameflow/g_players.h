@@ -20,6 +20,7 @@ enum
 {
 	CHEAT_GOD = 0x2,
 	CHEAT_CHASECAM = 0x20, // the third-person chase camera
+	CHEAT_PREDICTING = 0x2000, // the movement run now is the client's prediction
 	CHEAT_INTERPVIEW = 0x4000, // the view follows an angle change smoothly
 	CHEAT_GOD2 = 0x2000000,
 };
@@ -48,6 +49,7 @@ struct player_t
 	DAngle MinPitch = DAngle(-90.);    // the view pitch limits; positive looks down
 	DAngle MaxPitch = DAngle(90.);
 	int cheats = 0;                    // CHEAT_ bits
+	DVector2 Vel = DVector2(0., 0.);   // the player's own horizontal movement
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
 	int16_t refire = 0;                // shots fired in a row while the attack is held
 	TGCPtr<AActor> ConversationNPC;    // the partner of the running dialogue

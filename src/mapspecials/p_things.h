@@ -4,6 +4,8 @@
 
 #include "core/tarray.h"
 
+class AActor;
+class PClass;
 class PClassActor;
 
 extern TMap<int, PClassActor *> SpawnableThings;
@@ -25,3 +27,8 @@ struct FThingStandIn
 	bool Raised = true; // P_Thing_Raise
 };
 extern FThingStandIn ThingStandIn;
+// The actors of the class near self (within distance, as the flags choose);
+// counting gives their number, otherwise whether the flags' comparison with
+// count holds.
+int P_Thing_CheckProximity(AActor *self, PClass *classname, double distance, int count, int flags, int ptr,
+    bool counting);

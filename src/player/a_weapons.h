@@ -27,10 +27,21 @@ public:
 	float BobSpeed, BobRangeX, BobRangeY;
 	FSoundID UpSound, ReadySound;
 	bool bAltFire;               // the last attack started was the alternate one
+	int ReloadCounter;           // shots since the last reload, for the reload checks
+
+	enum
+	{
+		PrimaryFire,
+		AltFire,
+		EitherFire
+	};
 
 	// Spends the ammunition of one attack (ammouse -1: the weapon's own use);
 	// false when there is not enough.
 	bool DepleteAmmo(bool altFire, bool checkEnough = true, int ammouse = -1);
+	// Whether the owner has the ammunition for the fire mode (ammocount -1:
+	// the mode's own use); without it, autoSwitch picks another weapon.
+	bool CheckAmmo(int fireMode, bool autoSwitch, bool requireAmmo = false, int ammocount = -1);
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

@@ -8,6 +8,7 @@
 #include "video/palentry.h"
 
 class PClassActor;
+class AWeapon;
 
 class APlayerPawn : public AActor
 {
@@ -21,6 +22,11 @@ public:
 	// The class's health limit (100 when it sets none); with the upgrades,
 	// plus the body's stamina and bonus health.
 	int GetMaxHealth(bool withupgrades = false) const;
+	// The standing animation, once the pawn has stopped.
+	void PlayIdle();
+	// Chooses the best weapon the pawn carries (preferring one that uses
+	// ammotype) and makes it pending.
+	AWeapon *PickNewWeapon(PClassActor *ammotype);
 
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.

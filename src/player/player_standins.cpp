@@ -2,6 +2,7 @@
 
 #include "player/player_standins.h"
 
+#include "actors/info.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -24,6 +25,23 @@ bool AWeapon::DepleteAmmo(bool altFire, bool checkEnough, int ammouse)
 {
 	StandInLog.Record("AWeapon::DepleteAmmo", this, altFire, checkEnough, ammouse);
 	return PlayerStandIn.AmmoDepleted;
+}
+
+bool AWeapon::CheckAmmo(int fireMode, bool autoSwitch, bool requireAmmo, int ammocount)
+{
+	StandInLog.Record("AWeapon::CheckAmmo", this, fireMode, autoSwitch, requireAmmo, ammocount);
+	return PlayerStandIn.HasAmmo;
+}
+
+void APlayerPawn::PlayIdle()
+{
+	StandInLog.Record("APlayerPawn::PlayIdle", this);
+}
+
+AWeapon *APlayerPawn::PickNewWeapon(PClassActor *ammotype)
+{
+	StandInLog.Record("APlayerPawn::PickNewWeapon", this, ammotype);
+	return PlayerStandIn.NewWeapon;
 }
 
 void APlayerPawn::PlayAttacking2()

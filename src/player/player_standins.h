@@ -5,6 +5,7 @@
 #include "core/vectors.h"
 
 class AActor;
+class AWeapon;
 
 struct FPlayerStandIn
 {
@@ -12,5 +13,7 @@ struct FPlayerStandIn
 	DAngle SlopePitch;
 	bool AmmoDepleted = true;      // AWeapon::DepleteAmmo
 	bool PickedUp = true;          // AInventory::CallTryPickup
+	bool HasAmmo = true;           // AWeapon::CheckAmmo
+	AWeapon *NewWeapon = nullptr;  // APlayerPawn::PickNewWeapon
 };
 extern FPlayerStandIn PlayerStandIn;

@@ -83,3 +83,23 @@ bool AActor::Grind(bool)
 void AActor::SplashCheck()
 {
 }
+
+// The interpolation and the view-limit clamp belong to the renderer and the
+// player code; until then the turns are recorded and set as given.
+void AActor::SetAngle(DAngle ang, int fflags)
+{
+	StandInLog.Record("AActor::SetAngle", this, ang, fflags);
+	angle = ang;
+}
+
+void AActor::SetPitch(DAngle p, int fflags)
+{
+	StandInLog.Record("AActor::SetPitch", this, p, fflags);
+	pitch = p;
+}
+
+void AActor::SetRoll(DAngle r, int fflags)
+{
+	StandInLog.Record("AActor::SetRoll", this, r, fflags);
+	roll = r;
+}

@@ -10,6 +10,18 @@
 int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
     const std::vector<VMValue> &defaults, int *result)
 {
+	int value = 0;
+	VMReturn ret;
+	ret.IntAt(&value);
+	int written = Call(cls, name, std::move(cells), implicit, defaults, result != nullptr ? &ret : nullptr);
+	if (result != nullptr)
+		*result = value;
+	return written;
+}
+
+int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
+    const std::vector<VMValue> &defaults, VMReturn *ret)
+{
 	VMNativeFunction *func = Functions.Native(cls, name);
 	if (func == nullptr)
 	{
@@ -20,14 +32,7 @@ int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> 
 	func->DefaultArgs.Resize(unsigned(implicit));
 	for (const VMValue &cell : defaults)
 		func->DefaultArgs.Push(cell);
-	int value = 0;
-	VMReturn ret;
-	ret.IntAt(&value);
-	int written = GlobalVMStack.Call(func, cells.data(), int(cells.size()), result != nullptr ? &ret : nullptr,
-	    result != nullptr ? 1 : 0);
-	if (result != nullptr)
-		*result = value;
-	return written;
+	return GlobalVMStack.Call(func, cells.data(), int(cells.size()), ret, ret != nullptr ? 1 : 0);
 }
 
 int FActionCaller::CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
@@ -44,5 +49,22 @@ int FActionCaller::CallAction(const char *cls, const char *name, AActor *self, A
 	std::vector<VMValue> cells = {VMValue(static_cast<DObject *>(self)), VMValue(static_cast<DObject *>(invoker)),
 	    VMValue(static_cast<void *>(info))};
 	cells.insert(cells.end(), args.begin(), args.end());
-	return Call(cls, name, cells, 3, defaults, nullptr);
+	return Call(cls, name, cells, 3, defaults, static_cast<VMReturn *>(nullptr));
+}
+
+int FActionCaller::CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
+    const std::vector<VMValue> &defaults, VMReturn *ret)
+{
+	std::vector<VMValue> cells = {VMValue(static_cast<DObject *>(self))};
+	cells.insert(cells.end(), args.begin(), args.end());
+	return Call(cls, name, cells, 1, defaults, ret);
+}
+
+int FActionCaller::CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
+    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret)
+{
+	std::vector<VMValue> cells = {VMValue(static_cast<DObject *>(self)), VMValue(static_cast<DObject *>(invoker)),
+	    VMValue(static_cast<void *>(info))};
+	cells.insert(cells.end(), args.begin(), args.end());
+	return Call(cls, name, cells, 3, defaults, ret);
 }

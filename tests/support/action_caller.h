@@ -43,9 +43,18 @@ public:
 	int CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
 	    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults);
 
+	// The same two, with the one result slot the caller prepared (a state,
+	// a bool or a double); null asks for no result.
+	int CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
+	    const std::vector<VMValue> &defaults, VMReturn *ret);
+	int CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
+	    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret);
+
 private:
 	int Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
 	    const std::vector<VMValue> &defaults, int *result);
+	int Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
+	    const std::vector<VMValue> &defaults, VMReturn *ret);
 
 	FScopedFunctions Functions;
 };

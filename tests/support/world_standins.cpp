@@ -4,6 +4,7 @@
 #include "combat/combat_standins.h"
 #include "gameflow/g_players.h"
 #include "mapspecials/p_things.h"
+#include "mapspecials/mapspecials_standins.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "playsim/actor.h"
@@ -17,6 +18,7 @@ void ResetWorldStandIns()
 	PlayerStandIn = FPlayerStandIn();
 	AimStandIn = FAimStandIn();
 	ThingStandIn = FThingStandIn();
+	MapSpecialsStandIn = FMapSpecialsStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;

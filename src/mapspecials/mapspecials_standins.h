@@ -1,0 +1,9 @@
+#pragma once
+// Until thing specials work on the world, their least versions record their
+// calls in StandInLog and answer what MapSpecialsStandIn holds.
+
+struct FMapSpecialsStandIn
+{
+	int Proximity = 0;  // P_Thing_CheckProximity
+};
+extern FMapSpecialsStandIn MapSpecialsStandIn;

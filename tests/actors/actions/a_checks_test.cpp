@@ -1,0 +1,158 @@
+// Class and proximity tests, player sight and range, distance and angle.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mapspecials/mapspecials_standins.h"
+#include "mapspecials/portal.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class CheckTest : public AttackTest
+{
+protected:
+	int Bool(const char *name, std::vector<VMValue> args, int ndefaults)
+	{
+		int result = -1;
+		Caller.CallMethod("AActor", name, Self, args, ZeroCells(ndefaults), &result);
+		return result;
+	}
+	double Number(const char *name, std::vector<VMValue> args)
+	{
+		double result = -1;
+		VMReturn ret;
+		ret.FloatAt(&result);
+		Caller.CallMethod("AActor", name, Self, args, ZeroCells(2), &ret);
+		return result;
+	}
+};
+
+TEST_F(CheckTest, CheckClassExactOrBySuperclass)
+{
+	PClassActor *derived = NamedClass("DerivedThing", Thing);
+	Victim = MakeActor(derived, "derived");
+	Self->target = Victim;
+	struct Case
+	{
+		PClassActor *Cls;
+		int Selector;
+		bool Super;
+		int Expected;
+	};
+	const Case cases[] = {
+	    {Thing, 0, false, 1},   {derived, 0, false, 0}, {derived, 2, false, 1}, {Thing, 2, false, 0},
+	    {Thing, 2, true, 1},    {nullptr, 0, true, 0},  {Thing, 4, true, 0}, // no master
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(Bool("CheckClass", {ClassCell(c.Cls), VMValue(c.Selector), VMValue(c.Super ? 1 : 0)}, 3),
+		    c.Expected)
+		    << c.Selector << c.Super;
+}
+
+TEST_F(CheckTest, ProximityCountsOrCompares)
+{
+	MapSpecialsStandIn.Proximity = 3;
+	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(2)}, 4), 3);
+	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(4)}, 4), 0);
+	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 1);
+	MapSpecialsStandIn.Proximity = 0;
+	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 0);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_Thing_CheckProximity", Self, Thing, 100., 0, 5, 2, true),
+	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false),
+	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false)}));
+}
+
+TEST_F(CheckTest, NoPlayersMeansUnseenAndOutOfRange)
+{
+	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
+	EXPECT_EQ(Bool("CheckRange", {VMValue(1e9)}, 2), 1);
+	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(1e9)}, 2), 1);
+	EXPECT_EQ(StandInCalls(), Log{});
+}
+
+TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
+{
+	AActor *first = MakePlayer(0, Pawn, "first");
+	AActor *third = MakePlayer(2, Pawn, "third");
+	AActor *camera = MakeActor(Thing, "camera");
+	players[0].camera = camera;
+	players[2].camera = first; // a pawn is not tested twice
+	CombatStandIn.Sight = false;
+	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
+	                              ExpectCall("P_CheckSight", third, Self, 1)}));
+
+	StandInLog.Calls.Clear();
+	camera->Destroy();
+	CombatStandIn.Sight = true;
+	CombatStandIn.Blind = first;
+	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 0);
+	EXPECT_EQ(players[0].camera.ForceGet(), nullptr);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));
+}
+
+TEST_F(CheckTest, RangeMeasuresFromTheViewersMiddleToTheCallersExtent)
+{
+	AActor *viewer = MakePlayer(0, Pawn, "viewer");
+	viewer->Height = 40;
+	Self->Height = 20;
+	Self->pos = DVector3(0., 0., 100.);
+	struct Case
+	{
+		DVector3 ViewerPos;
+		double Range;
+		bool TwoD;
+		int Expected;
+	};
+	const Case cases[] = {
+	    {{30., 40., 80.}, 50., false, 0},  // middle 100: inside the extent
+	    {{30., 40., 80.}, 49.9, false, 1},
+	    {{30., 40., 120.}, 50., false, 1}, // middle 140, 20 above the top
+	    {{0., 0., 120.}, 20., false, 0},
+	    {{30., 40., 120.}, 50., true, 0},
+	    {{0., 0., 20.}, 40., false, 1},    // middle 40, 60 below the bottom
+	    {{0., 0., 20.}, 60., false, 0},
+	};
+	for (const Case &c : cases)
+	{
+		viewer->pos = c.ViewerPos;
+		EXPECT_EQ(Bool("CheckRange", {VMValue(c.Range), VMValue(c.TwoD ? 1 : 0)}, 2), c.Expected)
+		    << c.ViewerPos.Z << " " << c.Range;
+	}
+	// Far away, but seen.
+	viewer->pos = DVector3(1000., 0., 0.);
+	CombatStandIn.Sight = true;
+	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 0);
+	CombatStandIn.Sight = false;
+	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 1);
+	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(1004.)}, 2), 0); // 80 below, 1000 across
+}
+
+TEST_F(CheckTest, DistanceAndAngleToTheSelectedActor)
+{
+	Self->pos = DVector3(0., 0., 0.);
+	Self->Height = 20;
+	Self->angle = DAngle(90.);
+	Victim->pos = DVector3(30., 40., 100.);
+	Victim->Height = 60;
+	Victim->angle = DAngle(180.);
+	EXPECT_DOUBLE_EQ(Number("GetDistance", {VMValue(0), VMValue(2)}), 50.);
+	EXPECT_DOUBLE_EQ(Number("GetDistance", {VMValue(1), VMValue(2)}), std::sqrt(50. * 50. + 120. * 120.));
+	EXPECT_EQ(Number("GetDistance", {VMValue(1), VMValue(0)}), 0.); // the caller itself
+	EXPECT_EQ(Number("GetDistance", {VMValue(1), VMValue(4)}), 0.); // nobody
+
+	const double toward = std::atan2(40., 30.) * 180 / M_PI;
+	EXPECT_NEAR(Number("GetAngle", {VMValue(0), VMValue(2)}), toward, 1e-9);
+	EXPECT_NEAR(Number("GetAngle", {VMValue(2), VMValue(2)}), toward - 180, 1e-9);
+	EXPECT_NEAR(Number("GetAngle", {VMValue(1), VMValue(2)}), toward - 90, 1e-6);
+	// From the victim back, relative to its facing of 180.
+	EXPECT_NEAR(Number("GetAngle", {VMValue(3), VMValue(2)}), toward, 1e-6);
+	EXPECT_EQ(Number("GetAngle", {VMValue(0), VMValue(0)}), 0.);
+}
+
+} // namespace

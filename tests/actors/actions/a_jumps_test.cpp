@@ -1,0 +1,224 @@
+// Random and conditional jumps, reload counters and weapon selection.
+
+#include <string>
+#include <vector>
+
+#include "actors/actions/actionrandom.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class JumpTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		for (FState &state : States)
+			Labels.push_back(VMValue(StateLabels.AddPointer(&state)));
+	}
+	void TearDown() override
+	{
+		StateLabels.Clear();
+		AttackTest::TearDown();
+	}
+
+	FState *Jump(std::vector<VMValue> args)
+	{
+		FState *state = &States[3]; // overwritten by every call
+		VMReturn ret;
+		ret.PointerAt(reinterpret_cast<void **>(&state));
+		Caller.CallAction("AActor", "A_Jump", Self, Self, &OnActor, args, {}, &ret);
+		return state;
+	}
+	FState *OnLayer(const char *name, std::vector<VMValue> args, FStateParamInfo *info)
+	{
+		FState *state = &States[3];
+		VMReturn ret;
+		ret.PointerAt(reinterpret_cast<void **>(&state));
+		Caller.CallAction("AStateProvider", name, Player, Weapon, info, args, ZeroCells(3), &ret);
+		return state;
+	}
+	FState *Refire(int chance)
+	{
+		FState *state = &States[3];
+		VMReturn ret;
+		ret.PointerAt(reinterpret_cast<void **>(&state));
+		Caller.CallMethod("AActor", "A_MonsterRefire", Self, {VMValue(chance), Labels[0]}, {}, &ret);
+		return state;
+	}
+
+	FState States[4] = {};
+	std::vector<VMValue> Labels;
+};
+
+TEST_F(JumpTest, ChanceDecidesAndASecondDrawPicksTheLabel)
+{
+	pr_cajump.Init(5);
+	const int first = pr_cajump();
+	const int second = pr_cajump();
+	struct Case
+	{
+		int Chance;
+		int Labels;
+		FState *Expected;
+		int Draws;
+	};
+	const Case cases[] = {
+	    {256, 1, &States[0], 0},
+	    {1000, 1, &States[0], 0},
+	    {0, 1, nullptr, 1},
+	    {first + 1, 1, &States[0], 1},
+	    {first, 1, nullptr, 1},
+	    {256, 3, &States[first % 3], 1},
+	    {first + 1, 3, &States[second % 3], 2},
+	    {256, 0, nullptr, 0},
+	};
+	for (const Case &c : cases)
+	{
+		pr_cajump.Init(5);
+		std::vector<VMValue> args = {VMValue(c.Chance)};
+		args.insert(args.end(), Labels.begin(), Labels.begin() + c.Labels);
+		EXPECT_EQ(Jump(args), c.Expected) << c.Chance << " " << c.Labels;
+		// The stream moved by exactly the draws the case takes.
+		const int next = pr_cajump();
+		pr_cajump.Init(5);
+		for (int i = 0; i < c.Draws; i++)
+			pr_cajump();
+		EXPECT_EQ(pr_cajump(), next) << c.Chance << " " << c.Labels;
+	}
+}
+
+TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
+{
+	pr_monsterrefire.Init(9);
+	const int r = pr_monsterrefire();
+	struct Case
+	{
+		int Chance;
+		int TargetHealth;
+		bool Sight;
+		bool Friend;
+		bool Destroyed;
+		bool Jumps;
+	};
+	const Case cases[] = {
+	    {r + 1, 100, false, false, false, false}, // below the chance: keep firing
+	    {r, 100, true, false, false, false},
+	    {r, 100, false, false, false, true},
+	    {r, 100, true, true, false, true},
+	    {r, 0, true, false, false, true},
+	    {r, 100, true, false, true, true},
+	};
+	for (const Case &c : cases)
+	{
+		pr_monsterrefire.Init(9);
+		Victim = MakeActor(Thing, "victim");
+		Self->target = Victim;
+		Victim->health = c.TargetHealth;
+		CombatStandIn.Sight = c.Sight;
+		CombatStandIn.FriendInTheWay = c.Friend;
+		if (c.Destroyed)
+			Victim->Destroy();
+		EXPECT_EQ(Refire(c.Chance), c.Jumps ? &States[0] : nullptr) << c.Chance << c.Sight << c.Friend;
+		if (c.Destroyed)
+		{
+			EXPECT_EQ(Self->target.ForceGet(), nullptr);
+		}
+	}
+	StandInLog.Calls.Clear();
+	pr_monsterrefire.Init(9);
+	Self->target = Victim = MakeActor(Thing, "victim");
+	Victim->health = 5;
+	Refire(r);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6),
+	                              ExpectCall("P_HitFriend", Self)}));
+}
+
+TEST_F(JumpTest, JumpIfNoAmmoOnlyOnAWeaponLayer)
+{
+	MakeShooterPlayer();
+	Weapon->bAltFire = true;
+	PlayerStandIn.HasAmmo = false;
+	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnActor), nullptr);
+	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), &States[1]);
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("AWeapon::CheckAmmo", Weapon, 1, false, true, -1)});
+	PlayerStandIn.HasAmmo = true;
+	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), nullptr);
+}
+
+TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
+{
+	MakeShooterPlayer();
+	const std::vector<VMValue> three = {VMValue(3), Labels[2]};
+	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), &States[2]);
+	EXPECT_EQ(Weapon->ReloadCounter, 1);
+	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), &States[2]);
+	EXPECT_EQ(Weapon->ReloadCounter, 2);
+	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), nullptr);
+	EXPECT_EQ(Weapon->ReloadCounter, 0);
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("AWeapon::CheckAmmo", Weapon, 0, false, false, -1)});
+
+	// Without incrementing, a counter of 0 still jumps and stays.
+	StandInLog.Calls.Clear();
+	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(3), Labels[2], VMValue(1)}, &OnWeapon), &States[2]);
+	EXPECT_EQ(Weapon->ReloadCounter, 0);
+	Weapon->ReloadCounter = 2;
+	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(3), Labels[2], VMValue(1)}, &OnWeapon), nullptr);
+	EXPECT_EQ(Weapon->ReloadCounter, 2);
+
+	// A negative count keeps the sign of the counter's remainder.
+	Weapon->ReloadCounter = 0;
+	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(-2), Labels[2]}, &OnWeapon), &States[2]);
+	EXPECT_EQ(Weapon->ReloadCounter, 1);
+
+	// A count of 0 does nothing at all rather than divide by zero.
+	StandInLog.Calls.Clear();
+	Weapon->ReloadCounter = 4;
+	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(0), Labels[2]}, &OnWeapon), nullptr);
+	EXPECT_EQ(Weapon->ReloadCounter, 4);
+	EXPECT_EQ(StandInCalls(), Log{});
+
+	OnLayer("A_ResetReloadCounter", {}, &OnWeapon);
+	EXPECT_EQ(Weapon->ReloadCounter, 0);
+}
+
+TEST_F(JumpTest, SelectWeaponPendsACarriedWeaponOrPicksAnother)
+{
+	MakeShooterPlayer();
+	PClassActor *otherclass = NamedClass("Launcher", WeaponClass);
+	AWeapon *other = static_cast<AWeapon *>(MakeActor(otherclass, "launcher"));
+	Player->Inv = other;
+	auto select = [&](PClassActor *cls, int flags) {
+		int result = -1;
+		Caller.CallMethod("AActor", "A_SelectWeapon", Player, {ClassCell(cls), VMValue(flags)}, ZeroCells(2), &result);
+		return result;
+	};
+	EXPECT_EQ(select(otherclass, 0), 1);
+	EXPECT_EQ(players[0].PendingWeapon, other);
+
+	// Already in hand: true, no change pending.
+	players[0].PendingWeapon = nullptr;
+	players[0].ReadyWeapon = other;
+	EXPECT_EQ(select(otherclass, 0), 1);
+	EXPECT_EQ(players[0].PendingWeapon, nullptr);
+	EXPECT_EQ(StandInCalls(), Log{});
+
+	EXPECT_EQ(select(nullptr, 0), 0);
+	EXPECT_EQ(select(WeaponClass, 0), 0);
+	EXPECT_EQ(select(WeaponClass, 1), 1);
+	EXPECT_EQ(select(nullptr, 1), 1);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr),
+	                              ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr)}));
+	// Not a player's pawn.
+	int result = -1;
+	Caller.CallMethod("AActor", "A_SelectWeapon", Self, {ClassCell(otherclass), VMValue(1)}, ZeroCells(2), &result);
+	EXPECT_EQ(result, 0);
+}
+
+} // namespace
