@@ -7,3 +7,21 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 {
 	StandInLog.Record("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
+
+FActorSoundStandIn ActorSoundStandIn;
+
+void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local)
+{
+	StandInLog.Record("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
+}
+
+void S_StopSound(AActor *actor, int channel)
+{
+	StandInLog.Record("S_StopSound", actor, channel);
+}
+
+bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
+{
+	StandInLog.Record("S_IsActorPlayingSomething", actor, channel, sound);
+	return ActorSoundStandIn.Playing;
+}

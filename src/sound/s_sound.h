@@ -101,6 +101,20 @@ constexpr float ATTN_NORM = 1.f;
 // Plays a sound from the actor; sound 0 plays nothing. No sound can be
 // heard yet: the call is recorded in StandInLog.
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
+// Starts a sound from the actor, heard only by its own player when local;
+// channel bits 0..7 select the channel, 0x100 loops.
+void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);
+// Stops the actor's sound on the channel.
+void S_StopSound(AActor *actor, int channel);
+// Whether the actor plays that sound on the channel.
+bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound);
+// Until the sound core plays, these record their calls in StandInLog and
+// answer what ActorSoundStandIn holds.
+struct FActorSoundStandIn
+{
+	bool Playing = false; // S_IsActorPlayingSomething
+};
+extern FActorSoundStandIn ActorSoundStandIn;
 
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.

@@ -8,6 +8,7 @@
 #include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
+#include "sound/s_sound.h"
 
 void ResetWorldStandIns()
 {
@@ -17,6 +18,7 @@ void ResetWorldStandIns()
 	PlayerStandIn = FPlayerStandIn();
 	AimStandIn = FAimStandIn();
 	ThingStandIn = FThingStandIn();
+	ActorSoundStandIn = FActorSoundStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;
