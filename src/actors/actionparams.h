@@ -72,3 +72,19 @@ inline int ActionReturnInt(VMReturn *rets, int numrets, int value)
 	rets[0].SetInt(value);
 	return 1;
 }
+
+inline int ActionReturnFloat(VMReturn *rets, int numrets, double value)
+{
+	if (numrets < 1)
+		return 0;
+	rets[0].SetFloat(value);
+	return 1;
+}
+
+inline int ActionReturnObject(VMReturn *rets, int numrets, DObject *object)
+{
+	if (numrets < 1)
+		return 0;
+	rets[0].SetObject(object);
+	return 1;
+}

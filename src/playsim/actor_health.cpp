@@ -285,13 +285,13 @@ void AActor::ClearCounters()
 void AActor::Howl()
 {
 	FSoundID howl = *static_cast<FSoundID *>(ScriptVar(FName("HowlSound"), TypeSound));
-	if (!S_IsActorPlayingSomething(this, ChannelBody, howl.GetIndex()))
+	if (!S_IsActorPlayingSomething(this, ChannelBody, howl))
 		S_Sound(this, ChannelBody, howl, 1, ATTN_NORM);
 }
 
 void AActor::PlayActiveSound()
 {
-	if (ActiveSound.GetIndex() != 0 && !S_IsActorPlayingSomething(this, ChannelVoice, -1))
+	if (ActiveSound.GetIndex() != 0 && !S_IsActorPlayingSomething(this, ChannelVoice, FSoundID(-1)))
 		S_Sound(this, ChannelVoice, ActiveSound, 1, (flags3 & MF3_FULLVOLACTIVE) ? 0.f : 1.001f);
 }
 

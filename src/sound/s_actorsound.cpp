@@ -8,9 +8,23 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 	StandInLog.Record("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
 
-FPlayingStandIn S_PlayingStandIn;
+FActorSoundStandIn ActorSoundStandIn;
 
-bool S_IsActorPlayingSomething(AActor *actor, int channel, int)
+void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local)
 {
-	return actor != nullptr && actor == S_PlayingStandIn.Actor && (channel < 0 || channel == S_PlayingStandIn.Channel);
+	StandInLog.Record("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
+}
+
+void S_StopSound(AActor *actor, int channel)
+{
+	StandInLog.Record("S_StopSound", actor, channel);
+}
+
+bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
+{
+	StandInLog.Record("S_IsActorPlayingSomething", actor, channel, sound);
+	if (ActorSoundStandIn.Playing)
+		return true;
+	return actor != nullptr && actor == ActorSoundStandIn.Actor &&
+	    (channel < 0 || channel == ActorSoundStandIn.Channel);
 }

@@ -101,16 +101,24 @@ constexpr float ATTN_NORM = 1.f;
 // Plays a sound from the actor; sound 0 plays nothing. No sound can be
 // heard yet: the call is recorded in StandInLog.
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
-// Whether the actor plays the sound (any sound for 0) on the channel (any
-// channel for a negative one). Nothing plays yet: the answer is whether
-// the actor and channel are those that S_PlayingStandIn names.
-bool S_IsActorPlayingSomething(AActor *actor, int channel, int sound);
-struct FPlayingStandIn
+// Starts a sound from the actor, heard only by its own player when local;
+// channel bits 0..7 select the channel, 0x100 loops.
+void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);
+// Stops the actor's sound on the channel.
+void S_StopSound(AActor *actor, int channel);
+// Whether the actor plays that sound (any sound for 0 or less) on the
+// channel (any channel for a negative one).
+bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound);
+// Until the sound core plays, these record their calls in StandInLog and
+// answer what ActorSoundStandIn holds: playing when Playing is set, or when
+// the actor and channel are those it names.
+struct FActorSoundStandIn
 {
+	bool Playing = false;
 	AActor *Actor = nullptr;
 	int Channel = 0;
 };
-extern FPlayingStandIn S_PlayingStandIn;
+extern FActorSoundStandIn ActorSoundStandIn;
 
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.

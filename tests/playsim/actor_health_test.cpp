@@ -2,6 +2,7 @@
 // and massacring, counters, sounds, shade, view angles, translation and the
 // float bob.
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,7 +45,7 @@ protected:
 	{
 		AllSkills = SavedSkills;
 		CombatStandIn = FCombatStandIn();
-		S_PlayingStandIn = FPlayingStandIn();
+		ActorSoundStandIn = FActorSoundStandIn();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.maptime = 0;
 		ActorHelperTest::TearDown();
@@ -426,21 +427,27 @@ TEST_F(ActorHealthTest, HowlAndActiveSoundWaitForTheirChannels)
 	AActor *mo = Make(cls);
 	*static_cast<FSoundID *>(mo->ScriptVar(FName("HowlSound"), TypeSound)) = FSoundID(9);
 	mo->Howl();
-	S_PlayingStandIn = {mo, 4};
+	ActorSoundStandIn.Actor = mo;
+	ActorSoundStandIn.Channel = 4;
 	mo->Howl();
 	mo->ActiveSound = FSoundID(5);
 	mo->PlayActiveSound();
-	S_PlayingStandIn = {mo, 2};
+	ActorSoundStandIn.Channel = 2;
 	mo->PlayActiveSound();
-	S_PlayingStandIn = {};
+	ActorSoundStandIn = FActorSoundStandIn();
 	mo->flags3 |= MF3_FULLVOLACTIVE;
 	mo->PlayActiveSound();
 	std::vector<FString> expected = {StandInCall("S_Sound", mo, 4, FSoundID(9), 1., 1.),
 	    StandInCall("S_Sound", mo, 2, FSoundID(5), 1., double(1.001f)),
 	    StandInCall("S_Sound", mo, 2, FSoundID(5), 1., 0.)};
-	ASSERT_EQ(StandInLog.Calls.Size(), expected.size());
+	// Only the sounds started; the questions asked before them are not counted.
+	std::vector<FString> started;
+	for (const FString &call : StandInLog.Calls)
+		if (strncmp(call.GetChars(), "S_Sound(", 8) == 0)
+			started.push_back(call);
+	ASSERT_EQ(started.size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
-		EXPECT_STREQ(StandInLog.Calls[i].GetChars(), expected[i].GetChars());
+		EXPECT_STREQ(started[i].GetChars(), expected[i].GetChars());
 }
 
 TEST_F(ActorHealthTest, ShadePitchAngleAndRoll)

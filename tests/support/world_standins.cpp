@@ -9,6 +9,7 @@
 #include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
+#include "sound/s_sound.h"
 
 void ResetWorldStandIns()
 {
@@ -19,6 +20,7 @@ void ResetWorldStandIns()
 	AimStandIn = FAimStandIn();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
+	ActorSoundStandIn = FActorSoundStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;

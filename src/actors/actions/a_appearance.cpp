@@ -11,14 +11,6 @@
 namespace
 {
 
-int ReturnFloat(VMReturn *rets, int numrets, double value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetFloat(value);
-	return 1;
-}
-
 // Flags of the fades.
 enum
 {
@@ -65,7 +57,7 @@ LOOKS_NATIVE(__decorate_internal_bool__)
 }
 LOOKS_NATIVE(__decorate_internal_float__)
 {
-	return ReturnFloat(rets, numrets, METHOD_ARGS.Float(0));
+	return ActionReturnFloat(rets, numrets, METHOD_ARGS.Float(0));
 }
 
 // A_SetTranslucent(double alpha, int mode)
@@ -197,12 +189,12 @@ LOOKS_NATIVE(A_SetVisibleRotation)
 LOOKS_NATIVE(GetSpriteAngle)
 {
 	AActor *mo = COPY_AAPTR(ActionSelf(params), METHOD_ARGS.Int(0));
-	return ReturnFloat(rets, numrets, mo != nullptr ? mo->SpriteAngle.Degrees : 0.);
+	return ActionReturnFloat(rets, numrets, mo != nullptr ? mo->SpriteAngle.Degrees : 0.);
 }
 LOOKS_NATIVE(GetSpriteRotation)
 {
 	AActor *mo = COPY_AAPTR(ActionSelf(params), METHOD_ARGS.Int(0));
-	return ReturnFloat(rets, numrets, mo != nullptr ? mo->SpriteRotation.Degrees : 0.);
+	return ActionReturnFloat(rets, numrets, mo != nullptr ? mo->SpriteRotation.Degrees : 0.);
 }
 
 REGISTER_ACTION_NATIVE(AActor, __decorate_internal_int__);

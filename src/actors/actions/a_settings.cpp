@@ -14,14 +14,6 @@
 namespace
 {
 
-int ReturnPointer(VMReturn *rets, int numrets, void *value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetPointer(value);
-	return 1;
-}
-
 // Flags of A_RearrangePointers.
 enum
 {
@@ -142,7 +134,7 @@ SETTINGS_NATIVE(A_SwapTeleFog)
 // GetPointer(int aaptr) → Actor
 SETTINGS_NATIVE(GetPointer)
 {
-	return ReturnPointer(rets, numrets, COPY_AAPTR(ActionSelf(params), METHOD_ARGS.Int(0)));
+	return ActionReturnObject(rets, numrets, COPY_AAPTR(ActionSelf(params), METHOD_ARGS.Int(0)));
 }
 
 // GetMissileDamage(int mask, int add, int ptr) → int

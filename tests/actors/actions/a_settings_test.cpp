@@ -7,7 +7,9 @@
 #include "actors/actorptrselect.h"
 #include "gameflow/g_level.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/vmframe.h"
 #include "support/attack_fixture.h"
+#include "support/native_records.h"
 
 namespace
 {
@@ -21,7 +23,24 @@ protected:
 		Caller.CallMethod("AActor", name, self, args, ZeroCells(declared), &result);
 		return result;
 	}
-	static bool Gone(AActor *mo) { return (mo->ObjFlags & ObjDestroyed) != 0; }
+	// GetPointer's answer for the selector.
+	void *Pointer(int selector)
+	{
+		VMNativeFunction *func = Functions.Native("AActor", "GetPointer");
+		EXPECT_NE(func, nullptr);
+		if (func == nullptr)
+			return nullptr;
+		func->ImplicitArgs = 1;
+		func->DefaultArgs.Resize(1);
+		VMValue args[] = {VMValue(static_cast<DObject *>(Self)), VMValue(selector)};
+		void *found = &found;
+		VMReturn ret;
+		ret.PointerAt(&found);
+		EXPECT_EQ(GlobalVMStack.Call(func, args, 2, &ret, 1), 1);
+		return found;
+	}
+
+	FScopedFunctions Functions;
 };
 
 TEST_F(SettingsTest, SetHealthReachesPlayerActorAndPawn)
@@ -170,8 +189,11 @@ TEST_F(SettingsTest, FlagsByName)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Unknown flag 'NOSUCHFLAG' in '") + Self->GetClass()->TypeIdent.GetChars() + "'\n");
 }
 
-TEST_F(SettingsTest, MissileDamageOfTheSelectedActor)
+TEST_F(SettingsTest, PointerAndMissileDamageOfTheSelectedActor)
 {
+	EXPECT_EQ(Pointer(AAPTR_TARGET), static_cast<DObject *>(Victim));
+	EXPECT_EQ(Pointer(AAPTR_TRACER), nullptr);
+
 	// Without a mask the damage is the addend times the actor's own damage.
 	Victim->Damage = 3;
 	Self->Damage = 5;

@@ -1,0 +1,8 @@
+#pragma once
+// The view's memory of where a viewer was on the previous frame.
+
+class AActor;
+
+// Forgets the previous position of the viewer, so that the next frame does
+// not interpolate from where another camera was.
+void R_ClearPastViewer(AActor *actor);
