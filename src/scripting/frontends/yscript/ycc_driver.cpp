@@ -109,24 +109,6 @@ YCCToken EndToken(int line)
 	return end;
 }
 
-// Every token of one file, then the end of that file.
-void ParseSingleFile(void *parser, YCCParseState &state, FScanner &sc)
-{
-	state.sc = &sc;
-	int lastLine = sc.Line;
-	while (sc.GetToken())
-	{
-		int terminal = 0;
-		YCCToken value;
-		if (!YCC_ConvertToken(sc, state, terminal, value))
-			break;
-		lastLine = value.SourceLoc;
-		YCCParse(parser, terminal, value, &state);
-	}
-	YCCParse(parser, YT_EndOfFile, EndToken(lastLine), &state);
-	state.sc = nullptr;
-}
-
 // The includes in the order they were recorded; an included file may add
 // more at the end, so the count is read again each time round.
 void ParseIncludes(void *parser, YCCParseState &state, int mainfile, const VersionInfo &version)
@@ -184,6 +166,23 @@ bool HasParm(const char *name)
 }
 
 } // namespace
+
+void ParseSingleFile(void *parser, YCCParseState &state, FScanner &sc)
+{
+	state.sc = &sc;
+	int lastLine = sc.Line;
+	while (sc.GetToken())
+	{
+		int terminal = 0;
+		YCCToken value;
+		if (!YCC_ConvertToken(sc, state, terminal, value))
+			break;
+		lastLine = value.SourceLoc;
+		YCCParse(parser, terminal, value, &state);
+	}
+	YCCParse(parser, YT_EndOfFile, EndToken(lastLine), &state);
+	state.sc = nullptr;
+}
 
 void ParseScriptLump(int lumpnum)
 {

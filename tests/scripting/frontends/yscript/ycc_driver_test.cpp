@@ -293,6 +293,24 @@ TEST_F(YScriptDriverTest, ErrorsOfEveryCompileStepAreReportedBeforeTheStop)
 	EXPECT_EQ(out.Error.rfind("2 errors, 0 warnings while compiling ", 0), 0u) << out.Error << out.Printed;
 }
 
+TEST_F(YScriptDriverTest, WarningsAloneAreSummedUpWithoutStopping)
+{
+	Load({WadBuilder().Lump("YSCRIPT", TextBytes("version \"2.4\"\nstruct WarnedOnly clearscope {}\n")).Build()}, "wad");
+	// Counts left over from before the scripts do not stop them.
+	FScriptPosition::ErrorCounter = 3;
+	FScriptPosition::WarnCounter = 4;
+	const Outcome out = Run([] { ParseScripts(); });
+	EXPECT_EQ(out.Error, "") << out.Printed;
+	EXPECT_TRUE(Declared("WarnedOnly"));
+	EXPECT_EQ(FScriptPosition::WarnCounter, 1);
+	const std::string summary = "\034I1 warnings while compiling " +
+	    std::string(Wads.GetLumpFullPath(Wads.CheckNumForName("YSCRIPT")).GetChars());
+	const size_t at = out.Printed.find(summary);
+	ASSERT_NE(at, std::string::npos) << out.Printed;
+	// The summary is the last thing printed.
+	EXPECT_EQ(out.Printed.substr(at + summary.size()), "\n") << out.Printed;
+}
+
 TEST_F(YCCCompilerTest, CompileRunsEveryStepAndReturnsTheErrorCount)
 {
 	auto run = YCCCompile("const BadConst = NoSuchName;\n"
