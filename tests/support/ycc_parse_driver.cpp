@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/frontends/yscript/ycc_dump.h"
 #include "scripting/frontends/yscript/ycc_parser.h"
 #include "scripting/frontends/yscript/ycc_terminals.h"
@@ -15,25 +16,7 @@ void YCCFeedText(void *parser, YCCParseState &state, FScanner &sc, const std::st
 		BuildTerminalMap();
 	sc.OpenMem("yscript/test.ys", text.data(), text.size());
 	sc.LanguageVersion = version;
-	state.sc = &sc;
-
-	int lastLine = 1;
-	while (sc.GetToken())
-	{
-		int terminal = 0;
-		YCCToken value;
-		if (!YCC_ConvertToken(sc, state, terminal, value))
-			break;
-		lastLine = value.SourceLoc;
-		YCCParse(parser, terminal, value, &state);
-	}
-
-	YCCToken end;
-	end.Bits = 0;
-	end.Int = -1;
-	end.SourceLoc = lastLine;
-	YCCParse(parser, YT_EndOfFile, end, &state);
-	state.sc = nullptr;
+	ParseSingleFile(parser, state, sc);
 }
 
 void YCCFinishParse(void *parser, YCCParsedText &result)

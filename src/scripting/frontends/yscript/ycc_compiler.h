@@ -93,6 +93,10 @@ public:
 	// The same report with the caller's prefix, counting nothing.
 	void MessageV(YCC_TreeNode *node, const char *txtcolor, const char *msg, va_list argptr);
 
+	// Every compile step in its fixed order, each running even after errors
+	// in an earlier one; the errors counted so far.
+	int Compile();
+
 	// The compile steps, in the order they run.
 	void CreateClassTypes();
 	void CreateStructTypes();
