@@ -8,10 +8,9 @@ int YCCCompiler::Compile()
 	CreateStructTypes();
 	CompileAllConstants();
 	CompileAllFields();
-	// Property declarations go here: CompileProperties for every class that
-	// has any, in class-work order, with the class's type name as prefix.
-	// Default blocks go here: InitDefaults.
-	// Functions go here: InitFunctions.
-	// State blocks go here: CompileStates.
+	CompileAllProperties();
+	InitDefaults();
+	InitFunctions();
+	CompileStates();
 	return FScriptPosition::ErrorCounter;
 }
