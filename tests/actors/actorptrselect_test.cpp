@@ -110,12 +110,12 @@ TEST_F(PointerSelectorTest, AimSelectorsAskTheBulletSlopeWithPortalRestriction)
 TEST_F(PointerSelectorTest, ALinkToAnActorBeingDestroyedReadsAsNullAndIsCleared)
 {
 	AActor *self = Make("self");
-	AActor *doomed = Make("doomed");
+	AActor *condemned = Make("condemned");
 	for (int selector : {0x2, 0x4, 0x8})
 	{
-		self->target = self->master = self->tracer = doomed;
+		self->target = self->master = self->tracer = condemned;
 		if (selector == 0x2)
-			doomed->Destroy();
+			condemned->Destroy();
 		EXPECT_EQ(COPY_AAPTR(self, selector), nullptr) << selector;
 	}
 	EXPECT_EQ(self->target.ForceGet(), nullptr);

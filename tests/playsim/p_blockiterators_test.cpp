@@ -188,7 +188,7 @@ TEST_F(BlockIteratorTest, AReleasedNodeNeverYieldsItsActor)
 {
 	Load();
 	AActor *kept = Place(Grid->CenterX(0), Grid->CenterY(0));
-	AActor *doomed = Place(Grid->CenterX(0) + 30., Grid->CenterY(0));
+	AActor *condemned = Place(Grid->CenterX(0) + 30., Grid->CenterY(0));
 	AActor *origin = Place(Grid->CenterX(0) - 30., Grid->CenterY(0));
 	DObject *made = nullptr;
 	VMReturn ret;
@@ -198,15 +198,15 @@ TEST_F(BlockIteratorTest, AReleasedNodeNeverYieldsItsActor)
 	ASSERT_NE(it, nullptr);
 	GC::AddSoftRoot(it);
 	FMultiBlockThingsIterator::CheckResult first;
-	// The newest first: the origin itself; the walk then holds the doomed
+	// The newest first: the origin itself; the walk then holds the condemned
 	// actor's node.
 	ASSERT_TRUE(it->it.Next(&first));
 	EXPECT_EQ(first.thing, origin);
 
 	// A tic passes: the actor the walk holds the node of is destroyed and
 	// collected.
-	doomed->Destroy();
-	Made.erase(std::find(Made.begin(), Made.end(), doomed));
+	condemned->Destroy();
+	Made.erase(std::find(Made.begin(), Made.end(), condemned));
 	GC::FullGC();
 	std::vector<AActor *> rest;
 	FMultiBlockThingsIterator::CheckResult next;

@@ -136,7 +136,7 @@ TEST_F(StatesTest, AJumpEntersItsStateWithItsOwnTics)
 
 TEST_F(StatesTest, AnActionThatDestroysStopsTheChain)
 {
-	PClassActor *cls = Class("Doomed", {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	PClassActor *cls = Class("Condemned", {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
 	                                       {.Label = "End", .Frames = "TNT1 BC 0", .Stop = true, .UseFlags = SUF_ACTOR}});
 	FState *end = Label(cls, "End");
 	SetAction(end, DestroyAction, false);
