@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -38,12 +37,11 @@
 namespace
 {
 
-// The class count is however many native actor classes the engine has.
-const std::regex ActorCheckGate("[0-9]+ errors during actor postprocessing\n");
-
-bool StopsAtTheActorChecks(const std::string &err)
+// The engine archive's scripts give every actor class its defaults, so the
+// actor checks pass; the test game names no player class.
+bool StopsAtThePlayerClasses(const std::string &err)
 {
-	return std::regex_match(err, ActorCheckGate);
+	return err == "No player classes defined\n";
 }
 
 // Every text appears in out, each after the one before it.
@@ -92,11 +90,11 @@ protected:
 	std::string basegame;
 };
 
-TEST_F(StartupProgramTest, EveryStepBeforeTheActorChecksRunsInOrder)
+TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
 {
 	ProgramResult result = Start({"-norun"});
 	EXPECT_EQ(result.exitcode, 255);
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 	ExpectInOrder(result.out, {
 		"M_LoadDefaults: Load system defaults.\n",
 		"W_Init: Init WADfiles.\n",
@@ -110,7 +108,6 @@ TEST_F(StartupProgramTest, EveryStepBeforeTheActorChecksRunsInOrder)
 		"Texman.Init: Init texture manager.\n",
 		"ParseTeamInfo: Load team definitions.\n",
 		"LoadActors: Load actor definitions.\n",
-		"No ActorInfo defined for class '",
 	});
 	EXPECT_EQ(result.out.find("R_Init:"), std::string::npos);
 	// The version line goes to the log alone.
@@ -148,7 +145,7 @@ TEST_F(StartupProgramTest, AMissingSavegameIsFatal)
 
 	WriteBytes(Work("found.qvs"), Bytes{'P', 'K'});
 	ProgramResult result = Start({"-loadgame", "found"});
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 }
 
 TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
@@ -157,7 +154,7 @@ TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
 	ProgramResult result = Start({"-errorlog", log});
 	EXPECT_EQ(result.exitcode, 255);
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 	for (const char *progress : {"M_LoadDefaults", "W_Init", "I_Init", "V_Init", "ST_Init", "Texman.Init", "Checking cmd-line"})
 		EXPECT_EQ(result.out.find(progress), std::string::npos) << progress;
 
@@ -176,7 +173,7 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 	std::string errors = Work("errors.log");
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
 	ProgramResult result = Start({"+logfile", log, "-errorlog", errors});
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 	EXPECT_NE(result.out.find("W_Init: Init WADfiles.\n"), std::string::npos) << "batch mode stays off";
 	std::string contents = ReadFile(log);
 	EXPECT_EQ(contents.find("old\n"), std::string::npos) << contents;
@@ -187,7 +184,7 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
 {
 	ProgramResult result = Start({"-hashfiles"});
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 	ExpectInOrder(result.out, {"Hashing loaded content to: fileinfo.txt\n",
 	                              "Notice: File hashing is incredibly verbose. Expect loading files to take much longer "
 	                              "than usual.\n",
@@ -204,7 +201,7 @@ TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
 	WriteBytes(Work("mod.wad"), WadBuilder().Lump("MODLUMP", 4).Build());
 	WriteBytes(Work("args.rsp"), Bytes{'-', 'f', 'i', 'l', 'e', ' ', 'm', 'o', 'd', '.', 'w', 'a', 'd', '\n'});
 	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234"});
-	EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err;
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
 	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
 }
 
@@ -227,7 +224,7 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 	for (const Case &c : cases)
 	{
 		ProgramResult result = Start(c.args);
-		EXPECT_TRUE(StopsAtTheActorChecks(result.err)) << result.err << c.args[0];
+		EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err << c.args[0];
 		ExpectInOrder(result.out, c.printed);
 		EXPECT_LT(result.out.find(c.printed.back()), result.out.find("S_InitData")) << c.args[0];
 	}

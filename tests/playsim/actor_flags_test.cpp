@@ -416,7 +416,33 @@ TEST_F(ActorFlagsTest, FieldRecordsViewTheirMembers)
 	unsigned records = 0;
 	for (const FieldDesc &field : NativeFieldTable)
 		records += strcmp(field.ClassName, "AActor") == 0;
-	EXPECT_EQ(records, 163u);
+	EXPECT_EQ(records, 171u);
+}
+
+// The members the base actor script reads and writes by name.
+TEST_F(ActorFlagsTest, ScriptedActorMembersHaveRecords)
+{
+	struct Case
+	{
+		const char *name;
+		size_t offset;
+		size_t size;
+	};
+	const Case cases[] = {{"BloodType", offsetof(AActor, BloodType), sizeof(FName)},
+	    {"BloodType2", offsetof(AActor, BloodType2), sizeof(FName)},
+	    {"BloodType3", offsetof(AActor, BloodType3), sizeof(FName)},
+	    {"ExplosionDamage", offsetof(AActor, ExplosionDamage), sizeof(int)},
+	    {"ExplosionRadius", offsetof(AActor, ExplosionRadius), sizeof(int)},
+	    {"DontHurtShooter", offsetof(AActor, DontHurtShooter), sizeof(bool)},
+	    {"DeathHeight", offsetof(AActor, DeathHeight), sizeof(double)},
+	    {"BurnHeight", offsetof(AActor, BurnHeight), sizeof(double)}};
+	for (const Case &c : cases)
+	{
+		const FieldDesc *field = FindField(RUNTIME_CLASS(AActor), c.name);
+		ASSERT_NE(field, nullptr) << c.name;
+		EXPECT_EQ(field->FieldOffset, c.offset) << c.name;
+		EXPECT_EQ(field->FieldSize, c.size) << c.name;
+	}
 }
 
 } // namespace

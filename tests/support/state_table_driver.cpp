@@ -60,8 +60,12 @@ void RunActorStartUp(void (*startup)())
 	FScopedFunctions natives;
 	struct FFrontEnd
 	{
-		FFrontEnd() { ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults; }
-		~FFrontEnd() { ScriptCompileHooks.ParseScripts = nullptr; }
+		FFrontEnd() : Saved(ScriptCompileHooks.ParseScripts)
+		{
+			ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
+		}
+		~FFrontEnd() { ScriptCompileHooks.ParseScripts = Saved; }
+		void (*Saved)();
 	} frontend;
 	startup();
 }

@@ -20,6 +20,7 @@
 #include "scripting/frontends/yscript/ycc_parser.h"
 #include "scripting/frontends/yscript/ycc_terminals.h"
 #include "scripting/frontends/yscript/ycc_tokens.h"
+#include "scripting/vm/thingdef_compile.h"
 
 namespace
 {
@@ -164,6 +165,13 @@ bool HasParm(const char *name)
 {
 	return Args != nullptr && Args->CheckParm(name) != 0;
 }
+
+// The actor loader reaches the scripts through its hook table, filled when
+// this library is loaded.
+struct YScriptHook
+{
+	YScriptHook() { ScriptCompileHooks.ParseScripts = ParseScripts; }
+} yscriptHook;
 
 } // namespace
 

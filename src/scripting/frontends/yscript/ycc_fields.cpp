@@ -185,7 +185,8 @@ PField *YCCCompiler::AddScriptField(PStruct *type, YCC_VarName *name, PType *fie
 }
 
 // Whether a field of the list embeds a script struct that has no layout
-// yet: its size is not final before its own fields are in.
+// yet: its size is not final before its own fields are in. A native struct
+// is held by pointer, never embedded, so it never has to wait.
 bool YCCCompiler::EmbedsPendingStruct(PStruct *type, const TArray<YCC_VarDeclarator *> &fields,
     const TArray<YCC_StructWork *> &pending)
 {
@@ -200,7 +201,7 @@ bool YCCCompiler::EmbedsPendingStruct(PStruct *type, const TArray<YCC_VarDeclara
 		if (sym == nullptr)
 			sym = TargetNamespace->NamespaceSymbols.FindSymbol(btype->UserType->Name, true);
 		auto *typesym = dyn_cast<PSymbolType>(sym);
-		if (typesym == nullptr)
+		if (typesym == nullptr || typesym->NamedType->IsKindOf(RUNTIME_CLASS(PNativeStruct)))
 			continue;
 		for (YCC_StructWork *s : pending)
 		{

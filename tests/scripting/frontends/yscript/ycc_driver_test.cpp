@@ -17,6 +17,7 @@
 #include "support/archive_builder.h"
 #include "support/command_line.h"
 #include "support/temp_dir.h"
+#include "scripting/vm/thingdef_compile.h"
 #include "support/zip_builder.h"
 #include "ycc_compiler_testing.h"
 
@@ -92,6 +93,11 @@ size_t Count(const std::string &text, const std::string &what)
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
 		++n;
 	return n;
+}
+
+TEST_F(YScriptDriverTest, TheActorLoaderReachesTheScriptsThroughItsHook)
+{
+	EXPECT_EQ(ScriptCompileHooks.ParseScripts, &ParseScripts);
 }
 
 TEST_F(YScriptDriverTest, TheVersionHeaderSetsTheLanguageOrStopsTheStart)

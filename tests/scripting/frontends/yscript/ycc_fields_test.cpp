@@ -337,6 +337,20 @@ TEST_F(YCCFieldsTest, StructsWaitForTheStructsTheyEmbed)
 	EXPECT_EQ(ClassOf(*run, "User")->Size, RUNTIME_CLASS(DObject)->Size + outer->Size);
 }
 
+TEST_F(YCCFieldsTest, NativeStructsAreHeldByPointerSoNothingWaitsForThem)
+{
+	// A native struct naming its own type, and a script struct using it
+	// before it is laid out: neither is a cycle, both hold a pointer.
+	auto run = YCCCompile("struct Holder { Chain c; int after; }\n"
+	                      "struct Chain native { native Chain Next; }\n",
+	    YCCStep::Fields);
+	EXPECT_THAT(run->Messages,
+	    ElementsAre(Err(2, "The member variable 'Chain.Next' has not been exported from the executable.")));
+	PStruct *holder = StructOf(*run, "Holder");
+	EXPECT_EQ(FieldOf(holder, "c")->FieldType->Size, sizeof(void *));
+	EXPECT_EQ(FieldOf(holder, "after")->FieldOffset, sizeof(void *));
+}
+
 TEST_F(YCCFieldsTest, FieldsNeverTakeATypePastItsSizeLimit)
 {
 	auto run = YCCCompile("struct Big { int d[0x10000000]; }\n"
