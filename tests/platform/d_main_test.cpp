@@ -110,6 +110,8 @@ TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
 		"LoadActors: Load actor definitions.\n",
 	});
 	EXPECT_EQ(result.out.find("R_Init:"), std::string::npos);
+	// Compiling the engine's scripts leaves every object to the collector.
+	EXPECT_EQ(result.out.find("is freed outside the GC process"), std::string::npos) << result.out;
 	// The version line goes to the log alone.
 	EXPECT_EQ(result.out.find("Thyrrel version"), std::string::npos);
 }

@@ -106,7 +106,7 @@ void AddConstant(FScanner &sc, PSymbolTable *symt, PClassActor *cls, PSymbolCons
 	{
 		FScriptPosition(sc).Message(MSGSEV_Error, "'%s' is already defined in '%s'.", sym->Ident.GetChars(),
 		    OwnerName(cls));
-		delete sym;
+		sym->Destroy();
 	}
 }
 

@@ -40,7 +40,8 @@ void PublishTypeSymbol(YCC_NamedNode *node, PType *type, PSymbolTable &table)
 	auto *sym = new PSymbolType(node->Name, type);
 	if (table.AddSymbol(sym) == nullptr)
 	{
-		delete sym;
+		// Never filed, so it goes the way of every collected object.
+		sym->Destroy();
 		sym = dyn_cast<PSymbolType>(table.FindSymbol(node->Name, false));
 	}
 	node->Symbol = sym;

@@ -47,7 +47,7 @@ bool YCCCompiler::CompileProperties(PClass *type, TArray<YCC_Property *> &Proper
 		auto *sym = new PProperty(FName(qualifiedname), fields);
 		if (type->TypeSymbols.AddSymbol(sym) == nullptr)
 		{
-			delete sym;
+			sym->Destroy();
 			Error(p, "Unable to add property %s to class %s", FName(p->Name).GetChars(),
 			    type->TypeIdent.GetChars());
 		}
