@@ -15,14 +15,6 @@ AActor *OtherActor(AActor *self, int selector)
 	return other != self ? other : nullptr;
 }
 
-int ReturnDouble(VMReturn *ret, int numret, double value)
-{
-	if (numret < 1)
-		return 0;
-	ret[0].SetFloat(value);
-	return 1;
-}
-
 } // namespace
 
 // GetDistance(bool checkz, int ptr): with checkz the vertical part is the
@@ -41,7 +33,7 @@ int AActor_GetDistance(VMValue *params, TArray<VMValue> &defaults, int numparams
 			diff.Z = (there.Z + other->Height / 2) - (self->pos.Z + self->Height / 2);
 		distance = diff.Length();
 	}
-	return ReturnDouble(ret, numret, distance);
+	return ActionReturnFloat(ret, numret, distance);
 }
 
 // GetAngle(int flags, int ptr): flag 2 measures from the other actor back to
@@ -62,7 +54,7 @@ int AActor_GetAngle(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 			to = (to - viewer->angle).Normalized180();
 		angle = to.Degrees;
 	}
-	return ReturnDouble(ret, numret, angle);
+	return ActionReturnFloat(ret, numret, angle);
 }
 
 REGISTER_ACTION_NATIVE(AActor, GetDistance);
