@@ -18,7 +18,10 @@
 
 #include "maploader/r_defs.h"
 #include "platform/d_dmflags.h"
+#include "playsim/p_blockiterators.h"
+#include "playsim/p_checkposition.h"
 #include "playsim/p_lineopening.h"
+#include "playsim/p_map.h"
 #include "playsim/p_traverse.h"
 
 #include "grid_world.h"
@@ -104,5 +107,105 @@ void BM_LineOpening(benchmark::State &state)
 	}
 }
 BENCHMARK(BM_LineOpening);
+
+// The position check: one actor walk and one line walk over the same box
+// plus one opening per crossed line. Read BM_CheckPositionOpen and
+// BM_CheckPositionCrowded against the blockmap benchmarks' BM_BlockThingsBox
+// + BM_BlockLinesBox + "lines" x BM_LineOpening. "checks_per_10pct_tic" is
+// how many checks fit in a tenth of a 35 Hz tic (2,857,000 ns); 2,000
+// walking monsters make about 4,000 checks a tic.
+
+constexpr double CheckRadius = 16.;
+
+// The lines and actors the check's walks meet at the spot.
+void CountNear(double x, double y, int &lines, int &actors)
+{
+	lines = actors = 0;
+	FPortalGroupArray groups;
+	FMultiBlockLinesIterator lit(groups, x, y, 0, 56, CheckRadius, nullptr);
+	FMultiBlockLinesIterator::CheckResult lres;
+	while (lit.Next(&lres))
+		lines++;
+	FPortalGroupArray thinggroups;
+	FMultiBlockThingsIterator tit(thinggroups, x, y, 0, 56, CheckRadius, false, nullptr);
+	FMultiBlockThingsIterator::CheckResult tres;
+	while (tit.Next(&tres))
+		actors++;
+}
+
+// The first spot of the kind (cell centres, or cell corners) whose walks
+// meet no actor.
+DVector2 EmptySpot(bool corner)
+{
+	for (int row = 2; row < Cells - 2; row++)
+	{
+		for (int column = 2; column < Cells - 2; column++)
+		{
+			const double offset = corner ? 0. : CellSize / 2;
+			const double x = Origin + column * CellSize + offset, y = Origin + row * CellSize + offset;
+			int lines = 0, actors = 0;
+			CountNear(x, y, lines, actors);
+			if (actors == 0)
+				return DVector2(x, y);
+		}
+	}
+	return DVector2(0, 0);
+}
+
+void CheckPosition(benchmark::State &state, const DVector2 &spot)
+{
+	// The mover stands far from the spot; only its box is tested there.
+	static AActor *mover = World().Spawn(Origin + 7000, Origin + 7000, CheckRadius);
+	mover->flags |= MF_SOLID;
+	mover->MaxStepHeight = 24;
+	FCheckPosition tm;
+	// The first check may grow the lists; the timed ones must not.
+	P_CheckPosition(mover, spot, tm);
+	int lines = 0, actors = 0;
+	CountNear(spot.X, spot.Y, lines, actors);
+	[[maybe_unused]] const size_t allocs = MallocCount;
+	bool fits = true;
+	for (auto _ : state)
+	{
+		fits &= P_CheckPosition(mover, spot, tm);
+		benchmark::DoNotOptimize(tm.floorz);
+	}
+#ifndef __SANITIZE_ADDRESS__
+	state.counters["allocs"] = double(MallocCount) - double(allocs);
+#endif
+	state.counters["lines"] = lines;
+	state.counters["actors"] = actors;
+	state.counters["fits"] = fits ? 1 : 0;
+	state.counters["checks_per_10pct_tic"] =
+	    benchmark::Counter(2857000e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A radius-16 box inside one cell: the walks meet the cell's lines and no
+// actor.
+void BM_CheckPositionOpen(benchmark::State &state)
+{
+	World();
+	CheckPosition(state, EmptySpot(false));
+}
+BENCHMARK(BM_CheckPositionOpen);
+
+// A box on a cell corner, over four blockmap cells and twelve lines, with
+// ten solid actors in those cells that stand just out of its reach.
+void BM_CheckPositionCrowded(benchmark::State &state)
+{
+	World();
+	static const DVector2 spot = [] {
+		const DVector2 corner = EmptySpot(true);
+		for (int i = 0; i < 10; i++)
+		{
+			const double angle = i * 0.6283185307179586;
+			AActor *actor = World().Spawn(corner.X + 45 * std::cos(angle), corner.Y + 45 * std::sin(angle), 8);
+			actor->flags |= MF_SOLID;
+		}
+		return corner;
+	}();
+	CheckPosition(state, spot);
+}
+BENCHMARK(BM_CheckPositionCrowded);
 
 } // namespace

@@ -33,6 +33,13 @@ void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int pois
 	CombatStandIn.Poisoned = player;
 }
 
+bool P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
+    FName type)
+{
+	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
+	return true;
+}
+
 bool P_CheckSight(AActor *t1, AActor *t2, int flags)
 {
 	StandInLog.Record("P_CheckSight", t1, t2, flags);

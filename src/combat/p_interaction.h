@@ -22,6 +22,10 @@ enum EDmgFlags
 int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags = 0,
     DAngle angle = DAngle(0.));
 
+// Starts poisoning the victim; true when it took the poison.
+bool P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
+    FName type);
+
 struct player_t;
 // Adds poison to a player.
 void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison);

@@ -23,6 +23,7 @@ enum
 	CHEAT_PREDICTING = 0x2000, // the movement run now is the client's prediction
 	CHEAT_INTERPVIEW = 0x4000, // the view follows an angle change smoothly
 	CHEAT_GOD2 = 0x2000000,
+	CHEAT_NOCLIP2 = 0x40000000, // walks through walls, floors and ceilings too
 };
 
 // Bits of a morphed player's morph style.

@@ -38,6 +38,7 @@ struct FSkillInfo
 	bool FastMonsters = false;    // halved durations of fast states
 	bool SlowMonsters = false;    // doubled durations of slow states
 	bool InstantReaction = false; // monsters spawn without a reaction time
+	int Infighting = 0;           // -1 none, 0 as the monsters' kinds decide, 1 total
 	double HealthFactor = 1.;     // of healing given to players
 	double MonsterHealth = 1.;    // of the spawn health of hostile monsters
 	double FriendlyHealth = 1.;   // of the spawn health of friendly monsters

@@ -47,11 +47,18 @@ struct secplane_t
 // Bits of line_t::flags.
 enum : uint32_t
 {
+	ML_BLOCKING = 0x1,
+	ML_BLOCKMONSTERS = 0x2,
 	ML_TWOSIDED = 0x4,
 	ML_ADDTRANS = 0x400,              // the translucency is additive
 	ML_CLIP_MIDTEX = 0x80000,
 	ML_WRAP_MIDTEX = 0x100000,
+	ML_BLOCK_PLAYERS = 0x4000,
+	ML_BLOCKEVERYTHING = 0x8000,
+	ML_RAILING = 0x20000,             // a railing: passable, but its opening is 32 higher
+	ML_BLOCK_FLOATERS = 0x40000,
 	ML_3DMIDTEX = 0x200000,           // the middle texture is solid for actors
+	ML_BLOCKPROJECTILE = 0x1000000,
 	ML_CHECKSWITCHRANGE = 0x400000,
 	ML_PORTALCONNECT = 0x80000000,    // the sectors' plane portals join across the line
 };
@@ -100,6 +107,10 @@ enum : uint32_t
 // specials that make them.
 struct extsector_t
 {
+	struct xfloor
+	{
+		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
+	} XFloor;
 };
 
 struct sector_t
@@ -202,6 +213,16 @@ struct sector_t
 	double NextHighestCeilingAt(double x, double y, double bottomz, double topz, int flags = 0,
 	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	DVector2 GetPortalDisplacement(int plane) const;
+	// The lowest floor and the highest ceiling at the point through every
+	// stacked linked portal, and the sectors that own them.
+	double LowestFloorAt(const DVector2 &pos, sector_t **resultsec = nullptr);
+	double HighestCeilingAt(const DVector2 &pos, sector_t **resultsec = nullptr);
+};
+
+// Bits of side_t::Flags.
+enum
+{
+	WALLF_POLYOBJ = 0x40, // the side belongs to a polyobject
 };
 
 struct side_t

@@ -65,15 +65,15 @@ void CopyCeiling(AActor *actor, const FCheckPosition &tmf)
 	actor->ceilingsector = tmf.ceilingsector;
 }
 
-bool CrossesBox(const FBoundingBox &box, const line_t *ld)
+} // namespace
+
+bool P_BoxCrossesLine(const FBoundingBox &box, const line_t *ld)
 {
 	if (box.Right() <= ld->bbox[BOXLEFT] || box.Left() >= ld->bbox[BOXRIGHT] || box.Top() <= ld->bbox[BOXBOTTOM] ||
 	    box.Bottom() >= ld->bbox[BOXTOP])
 		return false;
 	return box.BoxOnLineSide(ld) == -1;
 }
-
-} // namespace
 
 void P_FindFloorCeiling(AActor *actor, int flags)
 {
@@ -105,7 +105,7 @@ void P_FindFloorCeiling(AActor *actor, int flags)
 	while (mit.Next(&cres))
 	{
 		line_t *ld = cres.line;
-		if (!CrossesBox(mit.Box(), ld))
+		if (!P_BoxCrossesLine(mit.Box(), ld))
 			continue;
 		if (ffcf_verbose)
 			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
