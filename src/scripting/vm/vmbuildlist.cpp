@@ -47,6 +47,23 @@ void DeclareArguments(FCompileContext &ctx, VMFunctionBuilder &build, const PFun
 	}
 }
 
+// A front end reports a parameter type that has no register set, and the
+// variable-argument marker outside a native, where it is declared, and may
+// still queue the body: such an argument has no register to take.
+const char *ArgumentWithoutRegisters(const PFunction::Variant &variant)
+{
+	if (variant.Prototype == nullptr)
+		return nullptr;
+	for (const PType *type : variant.Prototype->ArgTypes)
+	{
+		if (type == nullptr)
+			return "...";
+		if (type->VmRegKind > REGT_POINTER)
+			return type->DescriptiveName();
+	}
+	return nullptr;
+}
+
 int ArgumentRegisters(const PFunction::Variant &variant)
 {
 	int count = 0;
@@ -114,6 +131,14 @@ void FFunctionBuildList::BuildItem(FunctionBuildItem &item, FILE *dump, int &cod
 {
 	PFunction::Variant &variant = item.Symbol->VariantList[0];
 	VMScriptFunction *sfunc = item.ScriptFunction;
+	if (const char *bad = ArgumentWithoutRegisters(variant))
+	{
+		item.Body->Position.Message(MSGSEV_Error, "Invalid type %s for function parameter in %s", bad,
+		    item.PrintableName.GetChars());
+		delete item.Body;
+		item.Body = nullptr;
+		return;
+	}
 	FCompileContext ctx(item.CurrentNamespace, item.Symbol,
 	    item.Symbol->Ident != NAME_None ? variant.Prototype : nullptr, item.FromDecorate, item.StateIndex,
 	    item.StateCount, item.Lump, item.Version);

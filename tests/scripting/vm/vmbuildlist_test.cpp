@@ -216,6 +216,36 @@ TEST_F(BuildListTest, AnEmitErrorEndsOnlyItsFunction)
 	EXPECT_EQ(RunBoth(afterFunc, {}, REGT_INT).D, 9);
 }
 
+// The front ends report such arguments where they are declared and may
+// still queue the body; it gets no code and the next function is built.
+TEST_F(BuildListTest, AnArgumentWithoutRegistersEndsOnlyItsFunction)
+{
+	struct Case
+	{
+		PType *Type;
+		const char *Shown;
+	};
+	const Case cases[] = {
+	    {new PStruct(FName("BuildByValue")), "Invalid type Struct<BuildByValue> for function parameter in Thing.Bad"},
+	    {TypeVoid, "Invalid type Type for function parameter in Thing.Bad"},
+	    {nullptr, "Invalid type ... for function parameter in Thing.Bad"},
+	};
+	for (const Case &c : cases)
+	{
+		FScriptPosition::ErrorCounter = 0;
+		PFunction *bad = Symbol("Bad", {TypeSInt32, c.Type}, {0, 0}, {"a", "b"}, {TypeSInt32});
+		VMScriptFunction *badFunc = Queue(bad, Block({Return(new FxArg("a"))}), "Thing.Bad");
+		PFunction *after = Symbol("After", {TypeSInt32}, {0}, {"a"}, {TypeSInt32});
+		VMScriptFunction *afterFunc = Queue(after, Block({Return(new FxArg("a"))}), "Thing.After");
+		const std::string printed = BuildAll();
+		EXPECT_THAT(printed, testing::HasSubstr(c.Shown));
+		EXPECT_EQ(FScriptPosition::ErrorCounter, 1) << c.Shown;
+		EXPECT_EQ(badFunc->CodeSize, 0);
+		EXPECT_EQ(FunctionBuildList.Size(), 0u);
+		EXPECT_EQ(RunBoth(afterFunc, {VMValue(6)}, REGT_INT).D, 6);
+	}
+}
+
 TEST_F(BuildListTest, StrictnessFollowsTheLanguage)
 {
 	struct Case

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "actors/info.h"
 #include "core/i_error.h"
 #include "objects/varflags.h"
 #include "playsim/actor.h"
@@ -304,6 +305,30 @@ TEST_F(YCCDefaultsTest, DamageFunctionAndDamageConstant)
 	auto *plaindefaults = reinterpret_cast<AActor *>(ClassOf(*plain, "Mon")->DefaultInstance);
 	EXPECT_EQ(plaindefaults->Damage, 7);
 	EXPECT_EQ(plaindefaults->DamageFunction, nullptr);
+}
+
+// A drop-item property opens the class's own drop list, installed once the
+// block is done; a class without one keeps its parent's.
+TEST_F(YCCDefaultsTest, DropItemsAreInstalledAfterTheDefaultBlocks)
+{
+	auto run = YCCCompile(std::string(Natives) +
+	                          "class Mon : Actor { default { DropItem \"Clip\", 128, 5; DropItem \"Shell\"; } }\n"
+	                          "class Heir : Mon {}\n"
+	                          "class Own : Mon { default { DropItem \"Cell\", 7; } }\n",
+	    YCCStep::Defaults);
+	EXPECT_THAT(run->Messages, IsEmpty());
+	auto drops = [&](const char *cls) {
+		std::string out;
+		for (FDropItem *d = static_cast<PClassActor *>(ClassOf(*run, cls))->DropItems; d != nullptr; d = d->Next)
+			out += std::string(d->Name.GetChars()) + " " + std::to_string(d->Probability) + " " +
+			    std::to_string(d->Amount) + ";";
+		return out;
+	};
+	// The last declared comes first.
+	EXPECT_EQ(drops("Mon"), "Shell 255 -1;Clip 128 5;");
+	EXPECT_EQ(drops("Heir"), drops("Mon"));
+	EXPECT_EQ(drops("Own"), "Cell 7 -1;");
+	EXPECT_EQ(static_cast<PClassActor *>(ClassOf(*run, "Actor"))->DropItems, nullptr);
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 
 #include "core/i_error.h"
 #include "objects/dargs.h"
+#include "objects/varflags.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/frontends/yscript/ycc_includes.h"
+#include "scripting/vm/thingdef.h"
 #include "support/archive_builder.h"
 #include "support/command_line.h"
+#include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "support/zip_builder.h"
@@ -241,6 +244,92 @@ TEST_F(YScriptDriverTest, AModCompilesIntoANamespaceOfItsOwnAfterTheCore)
 	EXPECT_FALSE(Declared("ModDerived"));
 	ASSERT_EQ(Namespaces.NamespaceList.Size(), before + 1);
 	EXPECT_TRUE(Declared("ModDerived", Namespaces.NamespaceList[before]));
+}
+
+// The engine's own file may give its properties another prefix, which the
+// classes of mods then use; a mod's "prefix" is a property like any other.
+TEST_F(YScriptDriverTest, OnlyTheEnginesFileChangesThePropertyPrefix)
+{
+	EnsureActorClasses();
+	InitThingdef();
+	Load({ZipBuilder()
+	          .Stored("yscript.txt", TextBytes("class Actor native {}\n"
+	                                            "class CoreMon : Actor {\n"
+	                                            "int grit;\n"
+	                                            "property prefix: Core;\n"
+	                                            "property Grit: grit;\n"
+	                                            "default { Core.Grit 4; }\n"
+	                                            "}\n"))
+	          .Build(),
+	    ZipBuilder()
+	        .Stored("yscript.txt", TextBytes("class ModMon : CoreMon {\n"
+	                                          "int nerve;\n"
+	                                          "property Nerve: nerve;\n"
+	                                          "default { Core.Grit 6; ModMon.Nerve 2; }\n"
+	                                          "}\n"))
+	        .Build()});
+	const Outcome out = Run([] { ParseScripts(); });
+	ASSERT_EQ(out.Error, "") << out.Printed;
+
+	auto *core = dyn_cast<PClass>(dyn_cast<PSymbolType>(Namespaces.RootNamespace->NamespaceSymbols.FindSymbol(
+	                                                       FName("CoreMon"), false))->NamedType);
+	ASSERT_NE(core, nullptr);
+	auto property = [core](const char *name) {
+		return dyn_cast<PProperty>(core->TypeSymbols.FindSymbol(FName(name), false));
+	};
+	ASSERT_NE(property("@property@Core.Grit"), nullptr);
+	EXPECT_EQ(property("@property@CoreMon.Grit"), nullptr);
+	// The change itself is a property without fields under the new prefix.
+	ASSERT_NE(property("@property@Core.prefix"), nullptr);
+	EXPECT_EQ(property("@property@Core.prefix")->PropertyFields.Size(), 0u);
+
+	auto *mod = PClass::FindClass(FName("ModMon"));
+	ASSERT_NE(mod, nullptr);
+	auto value = [](PClass *cls, const char *field) {
+		auto *f = dyn_cast<PField>(cls->TypeSymbols.FindSymbol(FName(field), true));
+		return *reinterpret_cast<int *>(cls->DefaultInstance + f->FieldOffset);
+	};
+	EXPECT_EQ(value(core, "grit"), 4);
+	EXPECT_EQ(value(mod, "grit"), 6);
+	EXPECT_EQ(value(mod, "nerve"), 2);
+
+	// In a mod the same declaration names a field, which ModMon lacks.
+	RestartYCCTypeSystem();
+	EnsureActorClasses();
+	InitThingdef();
+	Load({ZipBuilder().Stored("yscript.txt", TextBytes("class Actor native {}\n")).Build(),
+	    ZipBuilder()
+	        .Stored("yscript.txt", TextBytes("class ModMon : Actor {\nint grit;\nproperty prefix: Mod;\n}\n"))
+	        .Build()});
+	const Outcome modded = Run([] { ParseScripts(); });
+	EXPECT_NE(modded.Printed.find("Variable Mod not found in ModMon"), std::string::npos) << modded.Printed;
+	EXPECT_EQ(modded.Error.rfind("1 errors, 0 warnings while compiling ", 0), 0u) << modded.Error;
+}
+
+// "vararg" is a keyword from version 1.0 on, so at every version a lump
+// can declare: a native taking a list of any length binds and keeps it.
+TEST_F(YScriptDriverTest, VarArgIsAKeywordAtEveryDeclaredVersion)
+{
+	for (const char *header : {"version \"2.4\"\n", "version \"2.3\"\n", "version \"1.0\"\n", ""})
+	{
+		RestartYCCTypeSystem();
+		EnsureActorClasses();
+		InitThingdef();
+		Load({ZipBuilder()
+		          .Stored("yscript.txt", TextBytes(std::string(header) +
+		                                     "class Actor native {\n"
+		                                     "action native vararg State A_Jump(int chance, StateLabel label, ...);\n"
+		                                     "}\n"))
+		          .Build()});
+		const Outcome out = Run([] { ParseScripts(); });
+		ASSERT_EQ(out.Error, "") << header << out.Printed;
+		PClass *actor = PClass::FindClass(FName("Actor"));
+		auto *jump = dyn_cast<PFunction>(actor->TypeSymbols.FindSymbol(FName("A_Jump"), false));
+		ASSERT_NE(jump, nullptr) << header;
+		EXPECT_NE(jump->VariantList[0].VariantFlags & VFLAG_VarArg, 0u) << header;
+		EXPECT_NE(jump->VariantList[0].Impl, nullptr) << header;
+		FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
+	}
 }
 
 TEST_F(YScriptDriverTest, NoYScriptCompilesOnlyTheFirstLump)

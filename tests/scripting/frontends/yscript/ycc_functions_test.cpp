@@ -252,7 +252,7 @@ TEST_F(YCCFunctionsTest, QualifierMessages)
 	auto run = Functions("class Actor native {}\n"
 	                     "class Holder {\n"
 	                     "action void NotActor() {}\n"
-	                     "void Variadic() {}\n"
+	                     "vararg void Variadic() {}\n"
 	                     "static void ConstStatic() const {}\n"
 	                     "static virtualscope void ScopeStatic() {}\n"
 	                     "ui play void TwoScopes() {}\n"
@@ -261,8 +261,7 @@ TEST_F(YCCFunctionsTest, QualifierMessages)
 	                     "class Mover : Actor ui {\n"
 	                     "action void Bad() const {}\n"
 	                     "action(Actor, Ghost) void Odd() {}\n"
-	                     "}\n",
-	    "2.4", [](YCC_AST &tree) { FuncDecl(tree, "Variadic")->Flags |= YCC_VarArg; });
+	                     "}\n");
 	EXPECT_THAT(run->Messages,
 	    ElementsAre(Err(3, "'Action' can only be used in child classes of Actor"),
 	        Err(4, "'VarArg' can only be used with native methods"),
@@ -370,6 +369,35 @@ TEST_F(YCCFunctionsTest, ParameterMessages)
 	EXPECT_EQ(vary.ArgFlagList[1], uint32_t(VFLAG_Optional));
 	EXPECT_EQ(vary.ArgFlagList[2], uint32_t(VFLAG_Optional));
 	EXPECT_EQ(VariantOf(holder, "Late").ArgFlagList[2], 0u);
+}
+
+// The bodies of such functions are still queued; building them reports
+// the argument again instead of giving it a register, and the functions
+// after them are built.
+TEST_F(YCCFunctionsTest, BodiesWithArgumentsWithoutRegistersBuildNothing)
+{
+	auto run = Functions("class Holder {\n"
+	                     "void Map(map<int, int> m) {}\n"
+	                     "void Spread(int a, ...) {}\n"
+	                     "int Fine() { return 3; }\n"
+	                     "}\n");
+	EXPECT_THAT(run->Messages, ElementsAre(Err(2, "Invalid type Type for function parameter")));
+	std::vector<std::string> built;
+	{
+		YCCMessageSink sink;
+		FunctionBuildList.Build();
+		for (const std::string &line : sink.Lines())
+		{
+			if (line.find("for function parameter") != std::string::npos)
+				built.push_back(line);
+		}
+	}
+	EXPECT_THAT(built, ElementsAre(testing::HasSubstr("Invalid type Type for function parameter in Holder.Map"),
+	                       testing::HasSubstr("Invalid type ... for function parameter in Holder.Spread")));
+	PClass *holder = ClassOf(*run, "Holder");
+	DObject *self = holder->CreateNew();
+	EXPECT_EQ(CallInt(VariantOf(holder, "Fine").Impl, self), 3);
+	self->Destroy();
 }
 
 //===========================================================================

@@ -202,4 +202,65 @@ TEST_F(YCCStatesTest, ActionsDirectOrWrapped)
 	FunctionBuildList.Build();
 }
 
+// The script's own functions run when a state is entered, whether the
+// state calls them directly or through a wrapper, and whether they are
+// declared before or after the states block.
+TEST_F(YCCStatesTest, StateActionsCallScriptFunctionsEndToEnd)
+{
+	auto run = YCCCompile(std::string(Natives) +
+	                          "class Mon : Actor {\n"
+	                          "int hits;\n"
+	                          "int last;\n"
+	                          "void Early(int n) { last = n; }\n"
+	                          "states {\n"
+	                          "Spawn:\n"
+	                          "TNT1 A 1 Bump;\n"
+	                          "TNT1 B 1 Add(5);\n"
+	                          "TNT1 C 1 Early(9);\n"
+	                          "TNT1 D 1 { hits += 100; Add(2); }\n"
+	                          "stop;\n"
+	                          "}\n"
+	                          "action(Actor) void Bump() { hits++; }\n"
+	                          "void Add(int n) { hits += n; last = n; }\n"
+	                          "}\n",
+	    YCCStep::None);
+	{
+		YCCMessageSink sink;
+		EXPECT_EQ(run->Compiler->Compile(), 0);
+		FunctionBuildList.Build();
+	}
+	ASSERT_EQ(FScriptPosition::ErrorCounter, 0);
+	PClassActor *mon = static_cast<PClassActor *>(ClassOf(*run, "Mon"));
+	ASSERT_EQ(mon->StateCount, 4);
+	FState *s = mon->StateArray;
+	// The bare call is the state's action itself; the calls with arguments
+	// and the block are wrapped.
+	EXPECT_EQ(s[0].Action, FindVMFunction(mon, "Bump"));
+	for (int i = 1; i < 4; ++i)
+	{
+		auto *wrapper = dynamic_cast<VMScriptFunction *>(s[i].Action);
+		ASSERT_NE(wrapper, nullptr) << i;
+		EXPECT_EQ(std::string(wrapper->PrintableName.GetChars()), "Mon.StateFunction." + std::to_string(i));
+	}
+
+	auto *hits = dyn_cast<PField>(mon->TypeSymbols.FindSymbol(FName("hits"), false));
+	auto *last = dyn_cast<PField>(mon->TypeSymbols.FindSymbol(FName("last"), false));
+	ASSERT_NE(hits, nullptr);
+	ASSERT_NE(last, nullptr);
+	AActor *self = reinterpret_cast<AActor *>(mon->DefaultInstance);
+	auto field = [self](PField *f) { return *reinterpret_cast<int *>(reinterpret_cast<char *>(self) + f->FieldOffset); };
+	struct Step
+	{
+		int Hits, Last;
+	};
+	const Step after[] = {{1, 0}, {6, 5}, {6, 9}, {108, 2}};
+	for (int i = 0; i < 4; ++i)
+	{
+		FStateParamInfo info = {&s[i], STATE_Actor, 1};
+		EXPECT_TRUE(s[i].CallAction(self, self, &info)) << i;
+		EXPECT_EQ(field(hits), after[i].Hits) << i;
+		EXPECT_EQ(field(last), after[i].Last) << i;
+	}
+}
+
 } // namespace

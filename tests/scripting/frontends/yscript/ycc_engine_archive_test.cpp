@@ -1,0 +1,192 @@
+// The engine's own archive compiled end to end, as every start compiles it:
+// no counted error, every native of its classes bound to the declaration of
+// its script name, no declared native left without its native, and one
+// type for the state information that actions see.
+
+#include "ycc_compiler_testing.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "actors/info.h"
+#include "objects/typetable.h"
+#include "objects/varflags.h"
+#include "platform/d_main.h"
+#include "resourcefiles/w_wad.h"
+#include "scripting/vm/thingdef.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "scripting/vm/vmfunction.h"
+#include "support/native_records.h"
+#include "support/program_runner.h"
+#include "support/state_table_driver.h"
+
+namespace
+{
+
+class YScriptEngineArchiveTest : public YCCCompilerTest
+{
+protected:
+	void SetUp() override
+	{
+		YCCCompilerTest::SetUp();
+		EnsureActorClasses();
+		TArray<FString> files;
+		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+		Wads.InitMultipleFiles(files);
+
+		YCCMessageSink sink;
+		try
+		{
+			LoadActors();
+		}
+		catch (const CRecoverableError &err)
+		{
+			Error = err.GetMessage();
+		}
+		for (const std::string &line : sink.Lines())
+			Printed += line + "\n";
+	}
+	void TearDown() override
+	{
+		Wads.DeleteAll();
+		PClass::bVMOperational = false;
+		YCCCompilerTest::TearDown();
+	}
+
+	// The type the engine's file declares under that script name. A native
+	// struct whose name is also a built-in type's ("State") keeps the
+	// built-in symbol and is found as the native struct of that name.
+	static PStruct *Declared(const char *name)
+	{
+		auto *sym = dyn_cast<PSymbolType>(Namespaces.RootNamespace->NamespaceSymbols.FindSymbol(FName(name), false));
+		if (sym == nullptr)
+			return nullptr;
+		if (auto *type = dyn_cast<PStruct>(sym->NamedType))
+			return type;
+		size_t bucket;
+		PType *native = TypeTable.FindType(RUNTIME_CLASS(PNativeStruct),
+		    reinterpret_cast<uintptr_t>(Namespaces.RootNamespace), uintptr_t(FName(name).GetIndex()), &bucket);
+		return static_cast<PStruct *>(native);
+	}
+
+	// The implementation bound to the function of that name; for a class as
+	// the actor code finds it, ancestors included.
+	static VMFunction *Bound(PStruct *type, const char *name)
+	{
+		if (auto *cls = dyn_cast<PClass>(type))
+			return FindVMFunction(cls, name);
+		auto *func = dyn_cast<PFunction>(type->TypeSymbols.FindSymbol(FName(name), false));
+		return func != nullptr && func->VariantList.Size() > 0 ? func->VariantList[0].Impl : nullptr;
+	}
+
+	FScopedFunctions Natives;
+	std::string Error;
+	std::string Printed;
+};
+
+// Records of types the engine's file does not declare belong to other
+// parts of the engine and are not looked at here.
+TEST_F(YScriptEngineArchiveTest, EveryNativeOfADeclaredTypeIsBoundToItsDeclaration)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
+	EXPECT_EQ(Printed.find("warnings while compiling"), std::string::npos) << Printed;
+
+	std::map<std::string, int> bound;
+	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
+	{
+		if (*record == nullptr)
+			continue;
+		PStruct *type = Declared((*record)->ClassName + 1);
+		if (type == nullptr)
+			continue;
+		VMFunction *impl = Bound(type, (*record)->FuncName);
+		EXPECT_NE(impl, nullptr) << (*record)->ClassName << "." << (*record)->FuncName;
+		EXPECT_EQ(impl, *(*record)->VMPointer) << (*record)->ClassName << "." << (*record)->FuncName;
+		bound[(*record)->ClassName + 1]++;
+	}
+	// The actor code's natives, item chains and damage types among them.
+	for (const char *type : {"Actor", "State", "StateProvider", "CustomInventory", "DamageTypeDefinition"})
+		EXPECT_GT(bound[type], 0) << type;
+}
+
+TEST_F(YScriptEngineArchiveTest, NoDeclaredNativeIsLeftWithoutItsNative)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	int natives = 0;
+	auto check = [&](PStruct *type) {
+		for (auto &pair : type->TypeSymbols.Entries)
+		{
+			auto *func = dyn_cast<PFunction>(pair.Value);
+			if (func == nullptr)
+				continue;
+			for (const PFunction::Variant &variant : func->VariantList)
+			{
+				if (!(variant.VariantFlags & VFLAG_Native))
+					continue;
+				const AFuncDesc *record = FindFunction(type, pair.Key.GetChars());
+				ASSERT_NE(record, nullptr) << type->TypeIdent.GetChars() << "." << pair.Key.GetChars();
+				EXPECT_NE(variant.Impl, nullptr) << type->TypeIdent.GetChars() << "." << pair.Key.GetChars();
+				EXPECT_EQ(variant.Impl, *record->VMPointer)
+				    << type->TypeIdent.GetChars() << "." << pair.Key.GetChars();
+				natives++;
+			}
+		}
+	};
+	for (auto &pair : Namespaces.RootNamespace->NamespaceSymbols.Entries)
+	{
+		auto *sym = dyn_cast<PSymbolType>(pair.Value);
+		if (PStruct *type = sym != nullptr ? Declared(pair.Key.GetChars()) : nullptr)
+			check(type);
+	}
+	EXPECT_GT(natives, 50);
+}
+
+// The implicit argument of actions and the struct the engine's file declares
+// are one type, so a script can pass on what its action received.
+TEST_F(YScriptEngineArchiveTest, StateActionsSeeTheDeclaredStateInformation)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	PStruct *declared = Declared("FStateParamInfo");
+	ASSERT_NE(declared, nullptr);
+	EXPECT_TRUE(declared->IsKindOf(RUNTIME_CLASS(PNativeStruct)));
+	EXPECT_EQ(declared, NewNativeStruct(FName("FStateParamInfo"), nullptr));
+
+	PClass *actor = PClass::FindClass(FName("Actor"));
+	ASSERT_NE(actor, nullptr);
+	TArray<PType *> types;
+	TArray<FName> names;
+	SetImplicitArgs(&types, nullptr, &names, actor, VFLAG_Method | VFLAG_Action, SUF_ACTOR);
+	ASSERT_EQ(types.Size(), 3u);
+	ASSERT_EQ(names[2], FName("stateinfo"));
+	auto *pointer = dyn_cast<PPointer>(types[2]);
+	ASSERT_NE(pointer, nullptr);
+	EXPECT_EQ(pointer->TargetType, declared);
+
+	// And so does every action the file declares, of actors and of items.
+	int actions = 0;
+	for (auto &decl : Namespaces.RootNamespace->NamespaceSymbols.Entries)
+	{
+		auto *sym = dyn_cast<PSymbolType>(decl.Value);
+		auto *cls = sym != nullptr ? dyn_cast<PClass>(sym->NamedType) : nullptr;
+		if (cls == nullptr)
+			continue;
+		for (auto &pair : cls->TypeSymbols.Entries)
+		{
+			auto *func = dyn_cast<PFunction>(pair.Value);
+			if (func == nullptr || func->VariantList.Size() == 0 ||
+			    !(func->VariantList[0].VariantFlags & VFLAG_Action))
+				continue;
+			const PFunction::Variant &variant = func->VariantList[0];
+			ASSERT_GE(variant.ArgNameList.Size(), 3u) << pair.Key.GetChars();
+			EXPECT_EQ(variant.ArgNameList[2], FName("stateinfo")) << pair.Key.GetChars();
+			EXPECT_EQ(variant.Prototype->ArgTypes[2], pointer) << pair.Key.GetChars();
+			actions++;
+		}
+	}
+	EXPECT_GE(actions, 5);
+}
+
+} // namespace
