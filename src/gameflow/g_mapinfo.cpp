@@ -1,11 +1,66 @@
-// The MAPINFO family and the statistics file. Neither is read yet: the map
-// definitions stay those the program starts with.
+// The MAPINFO family and the statistics file. Of MAPINFO the reading order
+// and the blocks other parts of the engine need are read yet; the statistics
+// file is not read.
 
+#include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
+#include "resourcefiles/w_wad.h"
 
-void G_ParseMapInfo(FString)
+namespace
 {
+
+void ReadMapInfoLump(int lump, EMapinfoFormat format, level_info_t &gamedefaults)
+{
+	FMapInfoParser parser;
+	parser.format = format;
+	level_info_t defaultinfo;
+	parser.ParseMapInfo(lump, gamedefaults, defaultinfo);
+}
+
+// The base game's own definitions must come from the engine archive. The
+// archive brings none yet, so a base file that is not there is passed over.
+void ReadBaseMapInfo(const FString &basemapinfo, level_info_t &gamedefaults)
+{
+	if (basemapinfo.IsEmpty())
+		return;
+	int lump = Wads.CheckNumForFullName(basemapinfo.GetChars());
+	if (lump < 0)
+		return;
+	if (Wads.GetLumpFile(lump) != 0)
+	{
+		I_FatalError("File %s is overriding core lump %s.", Wads.GetWadFullName(Wads.GetLumpFile(lump)),
+		    basemapinfo.GetChars());
+	}
+	ReadMapInfoLump(lump, FormatUnknown, gamedefaults);
+}
+
+} // namespace
+
+void G_ParseMapInfo(FString basemapinfo)
+{
+	level_info_t gamedefaults;
+	ReadBaseMapInfo(basemapinfo, gamedefaults);
+
+	// UMAPINFO is not read yet.
+	static const char *const names[] = {"MAPINFO", "YMAPINFO", nullptr};
+	int lastlump = 0;
+	int nameindex = 0;
+	int lump;
+	while ((lump = Wads.FindLumpMulti(const_cast<const char **>(names), &lastlump, false, &nameindex)) != -1)
+	{
+		if (nameindex == 0)
+		{
+			// A file with both keeps only its YMAPINFO.
+			if (Wads.CheckNumForName("YMAPINFO", NAMESPACE_GLOBAL, Wads.GetLumpFile(lump), true) >= 0)
+				continue;
+			ReadMapInfoLump(lump, FormatUnknown, gamedefaults);
+		}
+		else
+		{
+			ReadMapInfoLump(lump, FormatNew, gamedefaults);
+		}
+	}
 }
 
 void ReadStatistics()
@@ -40,6 +95,23 @@ void FMapInfoParser::ParseOpenBrace()
 	}
 }
 
+void FMapInfoParser::SetNewFormatFor(const char *block)
+{
+	if (format == FormatOld)
+		sc.ScriptError("%s definitions not supported with old MAPINFO syntax", block);
+	format = FormatNew;
+}
+
+void FMapInfoParser::SkipToNext()
+{
+	if (!sc.CheckString("="))
+		return;
+	do
+	{
+		sc.MustGetString();
+	} while (sc.CheckString(","));
+}
+
 void FMapInfoParser::ParseMapInfo(int lump, level_info_t &gamedefaults, level_info_t &defaultinfo)
 {
 	sc.OpenLumpNum(lump);
@@ -47,12 +119,14 @@ void FMapInfoParser::ParseMapInfo(int lump, level_info_t &gamedefaults, level_in
 	OrsekStyle = false;
 	while (sc.GetString())
 	{
-		if (sc.Compare("damagetype"))
+		if (sc.Compare("gameinfo"))
 		{
-			// Only the new syntax has damage types.
-			if (format == FormatOld)
-				sc.ScriptError("damagetype definitions not supported with old MAPINFO syntax");
-			format = FormatNew;
+			SetNewFormatFor("gameinfo");
+			ParseGameInfo();
+		}
+		else if (sc.Compare("damagetype"))
+		{
+			SetNewFormatFor("damagetype");
 			ParseDamageDefinition();
 		}
 		else

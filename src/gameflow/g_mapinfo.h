@@ -24,11 +24,22 @@ public:
 	bool OrsekStyle = false;
 
 	// Reads the top-level keywords of one lump. Of the blocks only
-	// "damagetype" is read yet; any other keyword is an error.
+	// "gameinfo" and "damagetype" are read yet; any other keyword is an
+	// error.
 	void ParseMapInfo(int lump, level_info_t &gamedefaults, level_info_t &defaultinfo);
 	// In the new format requires "{"; in an unknown format a "{" decides for
 	// the new format and anything else for the old one.
 	void ParseOpenBrace();
+	// Skips the values of an unwanted key: "=" and one value, then one more
+	// after each ",". Without "=" nothing is read.
+	void SkipToNext();
 	// One "damagetype" block, after its keyword.
 	void ParseDamageDefinition();
+	// One "gameinfo" block, after its keyword.
+	void ParseGameInfo();
+
+private:
+	// A block of the new syntax alone: refused in a lump of the old one,
+	// else it decides the lump's syntax.
+	void SetNewFormatFor(const char *block);
 };

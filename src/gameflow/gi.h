@@ -64,8 +64,9 @@ struct gameinfo_t
 	FString PauseSign;
 	// The GAMEINFO key "CursorPic": the game's mouse cursor texture.
 	FString CursorPic;
-	// The MAPINFO key "PlayerClasses": the game's player classes by name.
-	TArray<FName> PlayerClasses;
+	// The MAPINFO gameinfo keys "playerclasses" (replaces) and
+	// "addplayerclasses" (appends): the game's player classes by name.
+	TArray<FName> PlayerClassList;
 	// The defaults of the properties that take no value.
 	int definventorymaxamount = 0;
 	int defKickback = 0;

@@ -12,7 +12,7 @@ TArray<FPainFlash> PainFlashes;
 void SetupPlayerClasses()
 {
 	PlayerClasses.Clear();
-	for (FName name : gameinfo.PlayerClasses)
+	for (FName name : gameinfo.PlayerClassList)
 	{
 		PClass *type = PClass::FindClass(name);
 		if (type != nullptr && type->InheritsFrom(RUNTIME_CLASS(APlayerPawn)))

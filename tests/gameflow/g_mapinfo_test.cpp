@@ -8,10 +8,12 @@
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
+#include "gameflow/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 namespace
 {
@@ -75,6 +77,97 @@ TEST_F(MapInfoTest, TopLevelErrors)
 	EXPECT_NE(unknown.find("something: Unknown top level keyword"), std::string::npos) << unknown;
 	// What came before the error stays read.
 	EXPECT_NE(DamageTypeDefinition::Get(NAME_Fire), nullptr);
+}
+
+TEST_F(MapInfoTest, GameInfoBlocksSetTheirKeysAndSkipUnknownOnes)
+{
+	gameinfo_t saved = gameinfo;
+	gameinfo = gameinfo_t();
+	EXPECT_EQ(Read("gameinfo\n{\n"
+	               "  PlayerClasses = \"First\", \"Second\"\n"
+	               "  somethingelse = \"a\", 2, \"c\"\n"
+	               "  titlemusic = \"TUNE:7\"\n"
+	               "  titleTime = 4.5\n"
+	               "  creditpage = \"CRED1\"\n"
+	               "  addcreditpage = \"CRED2\", \"CRED3\"\n"
+	               "  definventorymaxamount = 25\n"
+	               "}\n"
+	               "gameinfo { addplayerclasses = \"Third\" titlePage = \"TITLE\" }\n"
+	               "gameinfo { playerclasses = \"Only\" eventhandlers = \"H1\" addeventhandlers = \"H2\" }\n"),
+	    "");
+	EXPECT_EQ(Format, FormatNew);
+	ASSERT_EQ(gameinfo.PlayerClassList.Size(), 1u);
+	EXPECT_EQ(gameinfo.PlayerClassList[0], FName("Only"));
+	EXPECT_EQ(gameinfo.titleMusic, FString("TUNE"));
+	EXPECT_EQ(gameinfo.titleOrder, 7);
+	EXPECT_EQ(gameinfo.titleTime, 4.5f);
+	ASSERT_EQ(gameinfo.creditPages.Size(), 3u);
+	EXPECT_EQ(gameinfo.creditPages[2], FName("CRED3"));
+	EXPECT_EQ(gameinfo.definventorymaxamount, 25);
+	EXPECT_EQ(gameinfo.TitlePage, FString("TITLE"));
+	ASSERT_EQ(gameinfo.EventHandlers.Size(), 2u);
+	EXPECT_EQ(gameinfo.EventHandlers[1], FString("H2"));
+
+	// The appending key adds to what earlier blocks gave.
+	EXPECT_EQ(Read("gameinfo { addplayerclasses = \"Fourth\" }"), "");
+	ASSERT_EQ(gameinfo.PlayerClassList.Size(), 2u);
+	EXPECT_EQ(gameinfo.PlayerClassList[1], FName("Fourth"));
+
+	const std::string old = Read("gameinfo { titleTime = 2 }", FormatOld);
+	EXPECT_NE(old.find("gameinfo definitions not supported with old MAPINFO syntax"), std::string::npos) << old;
+	const std::string missing = Read("gameinfo { titleTime 2 }");
+	EXPECT_NE(missing.find("Expected '='"), std::string::npos) << missing;
+	gameinfo = saved;
+}
+
+// Every MAPINFO and YMAPINFO of the loaded files, in load order; a file
+// with both keeps its YMAPINFO only.
+TEST_F(MapInfoTest, TheReaderWalksTheMapInfoLumpsOfEveryFile)
+{
+	gameinfo_t saved = gameinfo;
+	gameinfo = gameinfo_t();
+	Wads.DeleteAll();
+	TArray<FString> names;
+	names.Push(FString(WriteArchive(Dir, "base.pk3",
+	    ZipBuilder()
+	        .Stored("mapinfo/base.txt", TextBytes("gameinfo { playerclasses = \"Base\" }"))
+	        .Stored("mapinfo.txt", TextBytes("gameinfo { addplayerclasses = \"First\" }"))
+	        .Build())
+	                       .c_str()));
+	names.Push(FString(WriteArchive(Dir, "mod.wad",
+	    WadBuilder()
+	        .Lump("MAPINFO", TextBytes("gameinfo { addplayerclasses = \"Passed over\" }"))
+	        // Always in the new syntax: no braces needed to decide it.
+	        .Lump("YMAPINFO", TextBytes("damagetype Fire { factor = 3 }\n"
+	                                    "gameinfo { addplayerclasses = \"Second\" }"))
+	        .Build())
+	                       .c_str()));
+	Wads.InitMultipleFiles(names);
+	G_ParseMapInfo("mapinfo/base.txt");
+	ASSERT_EQ(gameinfo.PlayerClassList.Size(), 3u);
+	EXPECT_EQ(gameinfo.PlayerClassList[0], FName("Base"));
+	EXPECT_EQ(gameinfo.PlayerClassList[1], FName("First"));
+	EXPECT_EQ(gameinfo.PlayerClassList[2], FName("Second"));
+	ASSERT_NE(DamageTypeDefinition::Get(NAME_Fire), nullptr);
+	EXPECT_EQ(DamageTypeDefinition::Get(NAME_Fire)->Factor, 3.0);
+
+	// A base file that is not there is passed over.
+	gameinfo = gameinfo_t();
+	G_ParseMapInfo("mapinfo/none.txt");
+	EXPECT_EQ(gameinfo.PlayerClassList.Size(), 2u);
+	gameinfo = saved;
+}
+
+TEST_F(MapInfoTest, ABaseFileFromAnotherFileThanTheFirstIsFatal)
+{
+	Wads.DeleteAll();
+	TArray<FString> names;
+	names.Push(FString(WriteArchive(Dir, "base.wad", WadBuilder().Lump("PLAYPAL", 768).Build()).c_str()));
+	names.Push(FString(
+	    WriteArchive(Dir, "mod.pk3", ZipBuilder().Stored("mapinfo/base.txt", TextBytes("gameinfo { }")).Build()).c_str()));
+	Wads.InitMultipleFiles(names);
+	EXPECT_EXIT(G_ParseMapInfo("mapinfo/base.txt"), testing::ExitedWithCode(255),
+	    "File .*mod.pk3 is overriding core lump mapinfo/base.txt.");
 }
 
 } // namespace

@@ -234,6 +234,39 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 	EXPECT_EQ(found.out.find("Can't find map"), std::string::npos) << found.out;
 }
 
+// Only a class under the engine's pawn counts as a player class.
+TEST_F(StartupProgramTest, APlayerClassOfTheGameTakesStartUpToItsEnd)
+{
+	struct Case
+	{
+		const char *mapinfo;
+		bool passes;
+	};
+	const Case cases[] = {
+		{"", true},
+		{"gameinfo { playerclasses = \"Nobody\" }", false},
+		{"gameinfo { playerclasses = \"NotAPlayer\" }", false},
+		{"gameinfo { playerclasses = \"NotAPlayer\" addplayerclasses = \"TestPlayer\" }", true},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<std::pair<std::string, Bytes>> lumps = BaseGamePlayerClass();
+		lumps.push_back({"YSCRIPT", TextBytes("class NotAPlayer : Actor {}\n")});
+		lumps.push_back({"MAPINFO", TextBytes(c.mapinfo)});
+		WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered, lumps));
+		ProgramResult result = Start({"-norun"});
+		EXPECT_EQ(result.exitcode, 255) << c.mapinfo;
+		EXPECT_EQ(StopsAtThePlayerClasses(result.err), !c.passes) << c.mapinfo << "\n" << result.err;
+		if (c.passes)
+		{
+			EXPECT_EQ(result.err, "") << c.mapinfo;
+			ExpectInOrder(result.out, {"LoadActors: Load actor definitions.\n", "R_Init: Init Yelk refresh subsystem.\n",
+			                              "M_Init: Init menus.\n", "P_Init: Init Playloop state.\n",
+			                              "D_CheckNetGame: Checking network game status.\n"});
+		}
+	}
+}
+
 //===========================================================================
 // Past the actor checks and the player classes: the same start-up in a
 // forked child of this test, which gives the native actor classes their
@@ -280,7 +313,7 @@ int EndAfterTitleStarts;
 // the engine's own pawn is the one, on every pass.
 void G_ParseMapInfo(FString)
 {
-	gameinfo.PlayerClasses.Push(FName("PlayerPawn"));
+	gameinfo.PlayerClassList.Push(FName("PlayerPawn"));
 }
 
 // The main loop of a child: a restart's loop returns at once, as the real

@@ -41,3 +41,11 @@ void WriteBytes(const std::string &path, const Bytes &bytes)
 	if (!file)
 		throw std::runtime_error("cannot write " + path);
 }
+
+std::vector<std::pair<std::string, Bytes>> BaseGamePlayerClass()
+{
+	return {
+		{"YSCRIPT", TextBytes("version \"2.4\"\nclass TestPlayer : PlayerPawn\n{\n}\n")},
+		{"MAPINFO", TextBytes("gameinfo\n{\n\tplayerclasses = \"TestPlayer\"\n}\n")},
+	};
+}

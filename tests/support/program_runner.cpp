@@ -24,6 +24,27 @@ std::string ProgramSandbox::EngineArchivePath()
 
 namespace
 {
+void SetEnd(ProgramResult &result, int status)
+{
+	if (WIFEXITED(status))
+		result.exitcode = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		result.termsignal = WTERMSIG(status);
+}
+
+std::string ReadWhole(const std::string &path)
+{
+	std::string contents;
+	int fd = open(path.c_str(), O_RDONLY);
+	if (fd < 0)
+		return contents;
+	char buffer[4096];
+	for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;)
+		contents.append(buffer, size_t(got));
+	close(fd);
+	return contents;
+}
+
 // Reads both pipes to their ends without letting either fill up.
 void Drain(int outfd, int errfd, std::string &out, std::string &err)
 {
@@ -64,11 +85,7 @@ ProgramResult ProgramSandbox::Run(const std::vector<std::string> &args, const st
 	if (pipe(outpipe) != 0 || pipe(errpipe) != 0)
 		throw std::runtime_error("pipe failed");
 
-	std::string program = ProgramPath();
-	std::vector<std::string> argstore;
-	argstore.push_back(argv0.empty() ? program : argv0);
-	argstore.insert(argstore.end(), args.begin(), args.end());
-
+	std::vector<std::string> argstore = ArgumentList(args, argv0);
 	pid_t pid = fork();
 	if (pid < 0)
 		throw std::runtime_error("fork failed");
@@ -80,21 +97,7 @@ ProgramResult ProgramSandbox::Run(const std::vector<std::string> &args, const st
 		close(errpipe[0]);
 		close(outpipe[1]);
 		close(errpipe[1]);
-		if (chdir(work.Path().c_str()) != 0)
-			_exit(127);
-		setenv("HOME", home.Path().c_str(), 1);
-		unsetenv("THYRREL_TEST_HOOK");
-		// No window and no sound device in a sandbox.
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		for (const auto &[key, value] : env)
-			setenv(key.c_str(), value.c_str(), 1);
-		std::vector<char *> argv;
-		for (auto &a : argstore)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		execv(program.c_str(), argv.data());
-		_exit(127);
+		ExecInSandbox(argstore, env);
 	}
 	close(outpipe[1]);
 	close(errpipe[1]);
@@ -105,9 +108,113 @@ ProgramResult ProgramSandbox::Run(const std::vector<std::string> &args, const st
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
 	{
 	}
-	if (WIFEXITED(status))
-		result.exitcode = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		result.termsignal = WTERMSIG(status);
+	SetEnd(result, status);
 	return result;
+}
+
+std::vector<std::string> ProgramSandbox::ArgumentList(const std::vector<std::string> &args, const std::string &argv0)
+{
+	std::vector<std::string> argstore;
+	argstore.push_back(argv0.empty() ? ProgramPath() : argv0);
+	argstore.insert(argstore.end(), args.begin(), args.end());
+	return argstore;
+}
+
+void ProgramSandbox::ExecInSandbox(std::vector<std::string> &argstore, const std::map<std::string, std::string> &env) const
+{
+	std::string program = ProgramPath();
+	if (chdir(work.Path().c_str()) != 0)
+		_exit(127);
+	setenv("HOME", home.Path().c_str(), 1);
+	unsetenv("THYRREL_TEST_HOOK");
+	// No window and no sound device in a sandbox.
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	for (const auto &[key, value] : env)
+		setenv(key.c_str(), value.c_str(), 1);
+	std::vector<char *> argv;
+	for (auto &a : argstore)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	execv(program.c_str(), argv.data());
+	_exit(127);
+}
+
+std::unique_ptr<RunningProgram> ProgramSandbox::Start(const std::vector<std::string> &args,
+    const std::map<std::string, std::string> &env) const
+{
+	std::string outpath = home.Path() + "/program.out";
+	std::string errpath = home.Path() + "/program.err";
+	std::vector<std::string> argstore = ArgumentList(args, "");
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::runtime_error("fork failed");
+	if (pid == 0)
+	{
+		int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (out < 0 || err < 0)
+			_exit(127);
+		dup2(out, 1);
+		dup2(err, 2);
+		close(out);
+		close(err);
+		ExecInSandbox(argstore, env);
+	}
+	return std::unique_ptr<RunningProgram>(new RunningProgram(pid, outpath, errpath));
+}
+
+RunningProgram::RunningProgram(pid_t pid, std::string outpath, std::string errpath)
+	: Pid(pid), OutPath(std::move(outpath)), ErrPath(std::move(errpath))
+{
+}
+
+RunningProgram::~RunningProgram()
+{
+	if (Pid > 0)
+	{
+		kill(Pid, SIGKILL);
+		while (waitpid(Pid, nullptr, 0) < 0 && errno == EINTR)
+		{
+		}
+	}
+}
+
+bool RunningProgram::Running()
+{
+	if (Pid <= 0)
+		return false;
+	int status = 0;
+	if (waitpid(Pid, &status, WNOHANG) != Pid)
+		return true;
+	Pid = -1;
+	SetEnd(Ended, status);
+	return false;
+}
+
+ProgramResult RunningProgram::Stop(int signal)
+{
+	if (Running())
+	{
+		kill(Pid, signal);
+		// A program that does not end on the signal within half a minute
+		// is killed, so that a hung run fails instead of hanging the suite.
+		for (int waited = 0; Running() && waited < 300; waited++)
+			usleep(100 * 1000);
+		if (Running())
+		{
+			kill(Pid, SIGKILL);
+			for (int waited = 0; Running() && waited < 100; waited++)
+				usleep(100 * 1000);
+		}
+	}
+	ProgramResult result = Ended;
+	result.out = ReadWhole(OutPath);
+	result.err = ReadWhole(ErrPath);
+	return result;
+}
+
+std::string RunningProgram::OutputSoFar() const
+{
+	return ReadWhole(OutPath);
 }

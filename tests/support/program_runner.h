@@ -2,7 +2,10 @@
 // Starts the built program in a sandbox of its own (a fresh HOME and working
 // folder) and collects what it printed, its exit status and its files.
 
+#include <sys/types.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,34 @@ struct ProgramResult
 	int termsignal = 0;  // the signal that ended it, or 0
 };
 
+// A run of the program that goes on while the test looks at it (a window,
+// say). Its output goes to files of the sandbox's home folder. A program
+// still running when this is destroyed is killed.
+class RunningProgram
+{
+public:
+	~RunningProgram();
+	RunningProgram(const RunningProgram &) = delete;
+	RunningProgram &operator=(const RunningProgram &) = delete;
+
+	pid_t GetPid() const { return Pid; }
+	// False once the program has ended.
+	bool Running();
+	// What it has printed to standard output so far.
+	std::string OutputSoFar() const;
+	// Sends the signal (unless it has ended already), waits for the end and
+	// gives what it printed and how it ended.
+	ProgramResult Stop(int signal);
+
+private:
+	friend class ProgramSandbox;
+	RunningProgram(pid_t pid, std::string outpath, std::string errpath);
+
+	pid_t Pid;
+	std::string OutPath, ErrPath;
+	ProgramResult Ended;
+};
+
 class ProgramSandbox
 {
 public:
@@ -26,6 +57,10 @@ public:
 	ProgramResult Run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {},
 	    const std::string &argv0 = "") const;
 
+	// Starts the program as Run does and returns while it runs.
+	std::unique_ptr<RunningProgram> Start(const std::vector<std::string> &args,
+	    const std::map<std::string, std::string> &env = {}) const;
+
 	const std::string &Home() const { return home.Path(); }
 	const std::string &WorkDir() const { return work.Path(); }
 
@@ -35,6 +70,11 @@ public:
 	static std::string EngineArchivePath();
 
 private:
+	// In the forked child: the sandbox's folder and environment, then the
+	// program.
+	[[noreturn]] void ExecInSandbox(std::vector<std::string> &argstore, const std::map<std::string, std::string> &env) const;
+	static std::vector<std::string> ArgumentList(const std::vector<std::string> &args, const std::string &argv0);
+
 	TempDir home;
 	TempDir work;
 };
