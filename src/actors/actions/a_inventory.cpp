@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "actors/actions/a_inventory.h"
+
 #include "actors/actions/a_family.h"
 #include "actors/actions/actionargs.h"
 #include "actors/actorptrselect.h"
@@ -18,34 +20,6 @@ namespace
 bool IsHealthClass(PClassActor *cls)
 {
 	return cls->FindParentClass(FName("Health")) != nullptr;
-}
-
-// An item of the class spawned at the origin, out of every level total,
-// worth amount; null when the class is no inventory class or nothing
-// spawned.
-AInventory *SpawnGivenItem(PClassActor *cls, int amount)
-{
-	if (!cls->InheritsFrom(RUNTIME_CLASS(AInventory)))
-		return nullptr;
-	auto *item = static_cast<AInventory *>(AActor::StaticSpawn(cls, DVector3(0., 0., 0.), NO_REPLACE));
-	if (item == nullptr)
-		return nullptr;
-	if (IsHealthClass(cls))
-		item->Amount *= amount;
-	else
-		item->Amount = amount;
-	item->flags |= MF_DROPPED;
-	item->ClearCounters();
-	return item;
-}
-
-// Offers the item; a refused one leaves the world at once.
-bool OfferItem(AInventory *item, AActor *receiver)
-{
-	if (item->CallTryPickup(receiver))
-		return true;
-	item->Destroy();
-	return false;
 }
 
 bool GiveItemToActor(AActor *receiver, PClassActor *cls, int amount)
@@ -75,6 +49,30 @@ AInventory *HeldItem(AActor *actor, PClassActor *cls)
 }
 
 } // namespace
+
+AInventory *SpawnGivenItem(PClassActor *cls, int amount)
+{
+	if (!cls->InheritsFrom(RUNTIME_CLASS(AInventory)))
+		return nullptr;
+	auto *item = static_cast<AInventory *>(AActor::StaticSpawn(cls, DVector3(0., 0., 0.), NO_REPLACE));
+	if (item == nullptr)
+		return nullptr;
+	if (IsHealthClass(cls))
+		item->Amount *= amount;
+	else
+		item->Amount = amount;
+	item->flags |= MF_DROPPED;
+	item->ClearCounters();
+	return item;
+}
+
+bool OfferItem(AInventory *item, AActor *receiver)
+{
+	if (item->CallTryPickup(receiver))
+		return true;
+	item->Destroy();
+	return false;
+}
 
 #define INVENTORY_NATIVE(name) \
 	int AActor_##name(VMValue *params, [[maybe_unused]] TArray<VMValue> &defaults, [[maybe_unused]] int numparams, \
