@@ -19,6 +19,8 @@ int G_SkillProperty(ESkillProperty prop)
 		return skill.SlowMonsters;
 	case SKILLP_InstantReaction:
 		return skill.InstantReaction;
+	case SKILLP_SpawnFilter:
+		return skill.SpawnFilter;
 	default:
 		return 0;
 	}

@@ -1,7 +1,10 @@
 #pragma once
 // Position checks of the play simulation.
 
+#include "core/vectors.h"
+
 class AActor;
+struct FCheckPosition;
 
 // Flags of the floor and ceiling search. FROMABOVE and FROMBELOW are also
 // the portal flags of the multi-group blockmap walks' results: the group lay
@@ -23,3 +26,8 @@ enum
 // their sectors, textures and the floor's terrain: its sector's, narrowed by
 // the openings of the lines its box crosses.
 void P_FindFloorCeiling(AActor *actor, int flags = 0);
+
+// Whether the actor fits at pos: tm receives what the check found; with
+// actorsonly only other actors are tested.
+bool P_CheckPosition(AActor *thing, const DVector2 &pos, FCheckPosition &tm, bool actorsonly = false);
+bool P_CheckPosition(AActor *thing, const DVector2 &pos, bool actorsonly = false);
