@@ -10,3 +10,24 @@ public:
 	// The single script thinker, or null.
 	static DACSThinker *ActiveThinker;
 };
+
+class AActor;
+
+// Kinds of scripts that events start.
+enum
+{
+	SCRIPT_Respawn = 2,
+	SCRIPT_Enter = 4,
+};
+
+// The loaded script modules. Until modules load, starting and stopping
+// scripts records the call in StandInLog.
+class FBehavior
+{
+public:
+	// Starts every script of that type with the activator.
+	static void StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1 = 0,
+	    bool runNow = false);
+	// Stops every running script whose activator is the actor.
+	static void StaticStopMyScripts(AActor *actor);
+};

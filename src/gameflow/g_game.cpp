@@ -14,6 +14,8 @@ FString savename;
 CVAR(Int, deathmatch, 0, CVF_SERVERINFO | CVF_LATCH)
 CVAR(Bool, teamplay, false, CVF_SERVERINFO)
 CVAR(Bool, chasedemo, false, 0)
+// The deathmatch rules of dmflags apply outside deathmatch too.
+CVAR(Bool, alwaysapplydmflags, false, CVF_SERVERINFO)
 FIntCVar gameskill("skill", 2, CVF_SERVERINFO | CVF_LATCH);
 
 // No demo file is read or written yet: ending a demo clears its flag.

@@ -54,6 +54,7 @@ extern FString savename;
 EXTERN_CVAR(Int, deathmatch)
 EXTERN_CVAR(Bool, teamplay)
 EXTERN_CVAR(Bool, chasedemo)
+EXTERN_CVAR(Bool, alwaysapplydmflags)
 EXTERN_CVAR(Int, gameskill)
 // Movement speed in percent of normal.
 EXTERN_CVAR(Float, turbo)

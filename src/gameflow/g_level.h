@@ -62,15 +62,21 @@ enum
 enum : uint32_t
 {
 	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
+	LEVEL_FILTERSTARTS = 0x02000000,    // player starts obey the skill and mode filters
+	LEVEL_USEPLAYERSTARTZ = 0x08000000, // players spawn at their start's height
 	LEVEL_NOALLIES = 0x20000000,    // no friendly monsters
 };
 
 // Bits of FLevelLocals::flags2.
 enum : uint32_t
 {
+	LEVEL2_RANDOMPLAYERSTARTS = 0x1,
+	LEVEL2_SPAWNWITHWEAPONRAISED = 0x80,
 	LEVEL2_CLIPMIDTEX = 0x200,
 	LEVEL2_WRAPMIDTEX = 0x400,
 	LEVEL2_CHECKSWITCHRANGE = 0x800,
+	LEVEL2_NOMONSTERS = 0x8000,
+	LEVEL2_ALLOWRESPAWN = 0x20000,
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
 };
 

@@ -14,6 +14,7 @@ class AActor;
 class APlayerPawn;
 class AWeapon;
 class DObject;
+class PClassActor;
 
 // Bits of a player's cheats.
 enum
@@ -31,6 +32,16 @@ enum
 {
 	MORPH_ADDSTAMINA = 0x1,     // the morphed body's health limit keeps the stamina bonus
 	MORPH_FULLHEALTH = 0x2,     // the morphed body keeps the full health limit
+};
+
+// Values of player_t::playerstate.
+enum
+{
+	PST_LIVE = 0,
+	PST_DEAD = 1,
+	PST_REBORN = 2,
+	PST_ENTER = 3,
+	PST_GONE = 4,
 };
 
 struct player_t
@@ -66,6 +77,30 @@ struct player_t
 	int hazardcount = 0;
 	userinfo_t userinfo;
 	FWeaponSlots weapons;              // which weapons the number keys select
+
+	// What a new body resets or reads.
+	PClassActor *cls = nullptr;        // the pawn class; null until the first body is spawned
+	int CurrentPlayerClass = 0;        // index in PlayerClasses
+	TGCPtr<AActor> attacker;           // who killed the player; null when the world did
+	int fixedcolormap = -1;            // -1 none
+	int fixedlightlevel = -1;          // -1 none
+	int extralight = 0;
+	bool inconsistent = false;         // the network saw this player's state diverge
+	int spreecount = 0;
+	int multicount = 0;
+	int lastkilltime = 0;
+	PClassActor *MorphedPlayerClass = nullptr;
+	PClassActor *MorphExitFlash = nullptr;
+	double crouchfactor = 1.;          // 1 standing, 0.5 fully crouched
+	int crouching = 0;
+	int crouchdir = 0;
+	double crouchoffset = 0;
+	TGCPtr<AActor> MUSINFOactor;       // the music-changing thing the player last stood in
+	int MUSINFOtics = -1;
+
+	// The class bits of the player's class that map things must share;
+	// 0 lets every thing spawn.
+	int GetSpawnClass();
 
 	// Replaces every pointer to old in this player's state; returns how many.
 	int FixPointers(const DObject *old, DObject *replacement);

@@ -21,6 +21,8 @@ int G_SkillProperty(ESkillProperty prop)
 		return skill.InstantReaction;
 	case SKILLP_Infight:
 		return skill.Infighting;
+	case SKILLP_SpawnFilter:
+		return skill.SpawnFilter;
 	default:
 		return 0;
 	}

@@ -42,6 +42,7 @@ struct FSkillInfo
 	double HealthFactor = 1.;     // of healing given to players
 	double MonsterHealth = 1.;    // of the spawn health of hostile monsters
 	double FriendlyHealth = 1.;   // of the spawn health of friendly monsters
+	int SpawnFilter = 0;          // the map-thing skill bits that spawn on this skill
 	// Class replacements of the skill, by class name both ways.
 	TMap<FName, FName> Replacements;
 	TMap<FName, FName> Replaced;

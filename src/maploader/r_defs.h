@@ -99,6 +99,7 @@ struct line_t
 enum : uint32_t
 {
 	SECF_FLOORDROP = 0x4,        // actors drop with a lowering floor
+	SECF_NORESPAWN = 0x8,        // a player dying here respawns at a start, not on the spot
 	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
@@ -165,6 +166,7 @@ struct sector_t
 	msecnode_t *sectorportal_thinglist = nullptr;
 	msecnode_t *touching_renderthings = nullptr;
 	double gravity = 0;
+	int damageamount = 0;
 	uint16_t ZoneNumber = 0;
 	uint16_t MoreFlags = 0;
 	uint32_t Flags = 0;
@@ -198,6 +200,10 @@ struct sector_t
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
 	void AdjustFloorClip() const;
+	// Runs the sector's action things for an activation kind (64 and 128
+	// eyes below and above the fake floor, 256 and 512 the same for the fake
+	// ceiling, 1024 landing on the fake floor); whether one ran.
+	bool TriggerSectorActions(AActor *thing, int activation);
 
 	// The plane's portal (floor or ceiling) as movement sees it: whether it
 	// stops actors, the group and height beyond it when it does not.

@@ -3,6 +3,7 @@
 FPolyObj *polyobjs;
 FPolyBlockLink **PolyBlockMap;
 int po_NumPolyobjs;
+FPolySpawnRecord *polyspawns;
 int po_SubsectorLinkClears;
 
 void FPolyObj::ClearAllSubsectorLinks()

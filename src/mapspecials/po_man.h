@@ -2,6 +2,7 @@
 // Polyobjects: movable groups of lines.
 
 #include "core/tarray.h"
+#include "core/vectors.h"
 #include "objects/dobject.h"
 
 class DInterpolation;
@@ -41,3 +42,16 @@ extern int po_SubsectorLinkClears;
 // The map's polyobjects.
 extern FPolyObj *polyobjs;
 extern int po_NumPolyobjs;
+
+// A polyobject anchor or start spot of the map's things, for building the
+// polyobjects. Spawning puts each at the head of polyspawns, so the list
+// runs from the last spot spawned to the first; the records are owned by
+// the list.
+struct FPolySpawnRecord
+{
+	FPolySpawnRecord *next = nullptr;
+	DVector2 pos;
+	int16_t angle = 0;  // the polyobject's number
+	int16_t type = 0;   // 11 anchor, 12 start spot, 13 crushing, 14 hurting
+};
+extern FPolySpawnRecord *polyspawns;

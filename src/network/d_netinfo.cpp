@@ -120,6 +120,16 @@ int userinfo_t::GetSkin() const
 	return IntValue(*this, "Skin", 0);
 }
 
+void userinfo_t::SkinNumChanged(int skinnum)
+{
+	FBaseCVar *const *cvar = CheckKey(FName("Skin"));
+	if (cvar == nullptr)
+		return;
+	UCVarValue value;
+	value.AsInt = skinnum;
+	(*cvar)->SetGenericRep(value, CVT_Int);
+}
+
 int userinfo_t::GetColorSet() const
 {
 	return IntValue(*this, "ColorSet", -1);

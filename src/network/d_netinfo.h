@@ -16,6 +16,8 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	int GetColor() const;
 	int GetSkin() const;
 	int GetColorSet() const;
+	// Stores a skin index in the copy of "Skin", when the player has one.
+	void SkinNumChanged(int skinnum);
 	// The team number of "Team"; 255 (no team) while the value is missing.
 	int GetTeam() const;
 };

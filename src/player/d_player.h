@@ -1,6 +1,7 @@
 #pragma once
 // The player's pawn: the actor a player controls.
 
+#include "console/c_cvars.h"
 #include "core/name.h"
 #include "core/tarray.h"
 #include "playsim/actor.h"
@@ -9,6 +10,8 @@
 
 class PClassActor;
 class AWeapon;
+
+EXTERN_CVAR(Bool, sv_singleplayerrespawn)
 
 class APlayerPawn : public AActor
 {
@@ -27,6 +30,11 @@ public:
 	// Chooses the best weapon the pawn carries (preferring one that uses
 	// ammotype) and makes it pending.
 	AWeapon *PickNewWeapon(PClassActor *ammotype);
+	// What a new body of a player receives: the deathmatch start items, the
+	// items a cooperative respawn keeps from the old body, a full air supply.
+	void GiveDeathmatchInventory();
+	void FilterCoopRespawnInventory(APlayerPawn *oldplayer);
+	void ResetAirSupply(bool playgasp = true);
 
 	uint32_t PlayerFlags;
 	// What the class properties set, with the widths of the real pawn.

@@ -25,3 +25,8 @@ int GetConversation(FName)
 {
 	return -1;
 }
+
+int GetConversation(int)
+{
+	return -1;
+}

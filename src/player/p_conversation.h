@@ -27,3 +27,5 @@ void ClearCalvurTypes();
 // The index in CalvurDialogues of the first page of the class of that name;
 // -1 when none is registered. No dialogue lump registers pages yet.
 int GetConversation(FName classname);
+// The same for the pages a map thing's conversation ID names.
+int GetConversation(int convid);

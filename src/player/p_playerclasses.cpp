@@ -1,6 +1,7 @@
 // The selectable player classes.
 
 #include "actors/info.h"
+#include "gameflow/g_players.h"
 #include "gameflow/gi.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
@@ -18,6 +19,14 @@ void SetupPlayerClasses()
 		if (type != nullptr && type->InheritsFrom(RUNTIME_CLASS(APlayerPawn)))
 			PlayerClasses.Push({static_cast<PClassActor *>(type)});
 	}
+}
+
+int player_t::GetSpawnClass()
+{
+	if (unsigned(CurrentPlayerClass) >= PlayerClasses.Size())
+		return 0;
+	auto *defaults = reinterpret_cast<const APlayerPawn *>(PlayerClasses[CurrentPlayerClass].Type->DefaultInstance);
+	return defaults != nullptr ? defaults->SpawnMask : 0;
 }
 
 // No weapon class carries a network number yet.

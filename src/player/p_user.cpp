@@ -4,6 +4,9 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 
+// A single player who dies respawns as in a cooperative game.
+CVAR(Bool, sv_singleplayerrespawn, false, CVF_SERVERINFO | CVF_CHEAT)
+
 IMPLEMENT_CLASS(APlayerPawn, false, true)
 IMPLEMENT_POINTERS_START(APlayerPawn)
 IMPLEMENT_POINTER(InvFirst)
@@ -50,6 +53,14 @@ int player_t::FixPointers(const DObject *old, DObject *replacement)
 		ConversationNPC = static_cast<AActor *>(replacement);
 		changed++;
 	}
+	for (TGCPtr<AActor> *pointer : {&attacker, &MUSINFOactor})
+	{
+		if (pointer->ForceGet() != nullptr && pointer->ForceGet() == old)
+		{
+			*pointer = static_cast<AActor *>(replacement);
+			changed++;
+		}
+	}
 	return changed;
 }
 
@@ -59,5 +70,7 @@ void player_t::PropagateMark()
 	GC::Mark(ReadyWeapon);
 	GC::Mark(camera);
 	GC::Mark(ConversationNPC);
+	GC::Mark(attacker);
+	GC::Mark(MUSINFOactor);
 }
 

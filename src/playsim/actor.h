@@ -504,6 +504,8 @@ public:
 
 	// Leaves the whole inventory chain and destroys every item of it.
 	void DestroyAllInventory();
+	// Takes over other's whole inventory chain, leaving other without one.
+	void ObtainInventory(AActor *other);
 	// The first inventory item of exactly that class, or with subclass of
 	// that class or one derived from it; null when there is none.
 	AInventory *FindInventory(FName type, bool subclass = false);

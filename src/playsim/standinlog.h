@@ -41,7 +41,7 @@ FString StandInCall(const char *service, const Args &...args)
 {
 	FString line = service;
 	line += "(";
-	const char *separator = "";
+	[[maybe_unused]] const char *separator = "";
 	((line += separator, line += StandInText(args), separator = ", "), ...);
 	line += ")";
 	return line;

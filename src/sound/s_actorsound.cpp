@@ -28,3 +28,8 @@ bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 	return actor != nullptr && actor == ActorSoundStandIn.Actor &&
 	    (channel < 0 || channel == ActorSoundStandIn.Channel);
 }
+
+bool S_AreSoundsEquivalent(AActor *, const char *name1, const char *name2)
+{
+	return S_FindSound(name1) == S_FindSound(name2);
+}

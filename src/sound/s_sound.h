@@ -104,6 +104,9 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 // Starts a sound from the actor, heard only by its own player when local;
 // channel bits 0..7 select the channel, 0x100 loops.
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);
+// Whether the two names play the same sound on the actor. Until player
+// sound classes exist, that is whether they name the same table entry.
+bool S_AreSoundsEquivalent(AActor *actor, const char *name1, const char *name2);
 // Stops the actor's sound on the channel.
 void S_StopSound(AActor *actor, int channel);
 // Whether the actor plays that sound (any sound for 0 or less) on the

@@ -1,5 +1,6 @@
-// Spawning the converted things of a map: the order of the calls for each
-// thing, the dump of spawned things, and the user variables of text maps.
+// Spawning the converted things of a map: each thing spawned in map order
+// and handed to the scripts, the dump of spawned things, and the user
+// variables of text maps.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,11 @@
 #include "actors/info.h"
 #include "console/c_cvars.h"
 #include "maploader/mapthing.h"
-#include "objects/objects_testing.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
 #include "objects/varflags.h"
 #include "playsim/actor.h"
-#include "playsim/p_spawnmapthing.h"
+#include "playsim/mapthing_testing.h"
 #include "quilletscript/qs_script.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/developer_level.h"
@@ -24,70 +24,46 @@ EXTERN_CVAR(Bool, dumpspawnedthings)
 namespace
 {
 
-// What the spawner stand-in makes: the actor per thing index, and for each
-// call how many things the scripts had been handed before it.
-std::vector<AActor *> ActorsToSpawn;
-std::vector<unsigned> HandedBeforeSpawn;
-
-AActor *SpawnFromList(FMapThing *mthing, int)
-{
-	HandedBeforeSpawn.push_back(SpawnedThingsStandIn.Things.Size());
-	unsigned index = unsigned(mthing - &MapThingsConverted[0]);
-	return index < ActorsToSpawn.size() ? ActorsToSpawn[index] : nullptr;
-}
-
-int ClassCounter;
-
-class SpawnThingsTest : public ObjectTest
+class SpawnThingsTest : public MapThingTest
 {
 protected:
 	void SetUp() override
 	{
-		ObjectTest::SetUp();
+		MapThingTest::SetUp();
 		if (TypeSInt32 == nullptr)
 			PType::StaticInit();
 		Reset();
-		SpawnMapThingStandIn.Spawner = SpawnFromList;
 	}
 
 	void TearDown() override
 	{
-		for (AActor *actor : ActorsToSpawn)
+		for (AActor *actor : SpawnedThingsStandIn.Things)
 		{
 			if (actor != nullptr)
-				actor->Destroy();
+				Made.push_back(actor);
 		}
 		Reset();
 		dumpspawnedthings = false;
-		ObjectTest::TearDown();
+		MapThingTest::TearDown();
 	}
 
 	static void Reset()
 	{
-		SpawnMapThingStandIn.Calls.Clear();
-		SpawnMapThingStandIn.Spawner = nullptr;
 		SpawnedThingsStandIn.Things.Clear();
-		ActorsToSpawn.clear();
-		HandedBeforeSpawn.clear();
 		MapThingsConverted.Clear();
 		MapThingsUserData.Clear();
 		MapThingsUserDataIndex.Clear();
 	}
 
-	static FMapThing Thing(double x, double y, double z, int16_t type, uint32_t flags)
+	// Converted things point at their editor-number entries once the table
+	// is complete.
+	static void Convert(std::vector<FMapThing> things)
 	{
-		FMapThing mt = {};
-		mt.pos = DVector3(x, y, z);
-		mt.type = type;
-		mt.flags = flags;
-		return mt;
-	}
-
-	// A script-derived actor class of its own, with a fresh name.
-	static PClass *DeriveActor(PClass *parent, const char *stem)
-	{
-		FName name = (std::string(stem) + std::to_string(ClassCounter++)).c_str();
-		return parent->CreateDerivedClass(name, parent->Size);
+		for (FMapThing &mt : things)
+		{
+			mt.edentry = YelkEdMap.CheckKey(mt.type);
+			MapThingsConverted.Push(mt);
+		}
 	}
 
 	static void AddUserData(unsigned thing, const std::vector<FMapThingUserData> &values)
@@ -106,47 +82,60 @@ protected:
 
 TEST_F(SpawnThingsTest, EachThingIsSpawnedThenHandedToTheScriptsInOrder)
 {
-	for (int i = 0; i < 3; i++)
-		MapThingsConverted.Push(Thing(i, 0, 0, int16_t(100 + i), 0));
-	AActor *middle = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
-	ActorsToSpawn = {nullptr, middle, nullptr};
+	PClassActor *lamp = Shown("Lamp");
+	EdNum(100, lamp);
+	EdNum(101, nullptr, 1); // player 1's start
+	EdNum(102, nullptr, 2); // player 2's start
+	std::vector<FMapThing> things = {Thing(100, -236, -136), Thing(101, -100, -136), Thing(100, 0, -100),
+		Thing(102, 64, -136)};
+	things[1].args[0] = 4;
+	things[3].args[0] = 3;
+	Convert(things);
 
 	P_SpawnThings(4);
 
-	ASSERT_EQ(SpawnMapThingStandIn.Calls.Size(), 3u);
-	for (unsigned i = 0; i < 3; i++)
+	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 4u);
+	for (unsigned i : {0u, 2u})
 	{
-		EXPECT_EQ(SpawnMapThingStandIn.Calls[i].Thing, &MapThingsConverted[i]) << i;
-		EXPECT_EQ(SpawnMapThingStandIn.Calls[i].Position, 4) << i;
+		AActor *actor = SpawnedThingsStandIn.Things[i];
+		ASSERT_NE(actor, nullptr) << i;
+		EXPECT_EQ(actor->GetClass(), lamp) << i;
+		EXPECT_EQ(actor->pos.XY(), MapThingsConverted[i].pos.XY()) << i;
 	}
-	// Thing i is spawned after the scripts got things 0 to i - 1, and
-	// before they get thing i.
-	EXPECT_EQ(HandedBeforeSpawn, (std::vector<unsigned>{0, 1, 2}));
-	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 3u);
-	EXPECT_EQ(SpawnedThingsStandIn.Things[0], nullptr);
-	EXPECT_EQ(SpawnedThingsStandIn.Things[1], middle);
-	EXPECT_EQ(SpawnedThingsStandIn.Things[2], nullptr);
+	// Starts spawn no actor of their own; only the start whose first
+	// argument is the position given is taken.
+	EXPECT_EQ(SpawnedThingsStandIn.Things[1], nullptr);
+	EXPECT_EQ(SpawnedThingsStandIn.Things[3], nullptr);
+	EXPECT_EQ(playerstarts[0].type, 1);
+	EXPECT_EQ(playerstarts[0].pos, MapThingsConverted[1].pos);
+	EXPECT_EQ(playerstarts[1].type, 0);
 }
 
 TEST_F(SpawnThingsTest, SpawnMapThingReturnsTheActorWithoutUserVariables)
 {
-	PClass *cls = DeriveActor(RUNTIME_CLASS(AActor), "SpawnOne");
+	PClassActor *cls = Shown("SpawnOne");
 	PField *count = cls->AddField("user_count", TypeSInt32);
-	MapThingsConverted.Push(Thing(0, 0, 0, 1, 0));
+	EdNum(1, cls);
+	Convert({Thing(1, 0, 0)});
 	AddUserData(0, {{"user_count", 5}});
-	AActor *actor = static_cast<AActor *>(cls->CreateNew());
-	ActorsToSpawn = {actor};
 
-	EXPECT_EQ(SpawnMapThing(0, &MapThingsConverted[0], 0), actor);
+	AActor *actor = SpawnMapThing(0, &MapThingsConverted[0], 0);
+	ASSERT_NE(actor, nullptr);
+	EXPECT_EQ(actor->GetClass(), cls);
 	EXPECT_EQ(FieldOf<int32_t>(actor, count), 0);
-	EXPECT_EQ(SpawnedThingsStandIn.Things.Size(), 1u);
+	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 1u);
+	EXPECT_EQ(SpawnedThingsStandIn.Things[0], actor);
 }
 
 TEST_F(SpawnThingsTest, TheDumpListsEveryThingWhenAsked)
 {
-	MapThingsConverted.Push(Thing(1.5, -2, 0, 3001, 0x7E0));
-	MapThingsConverted.Push(Thing(-64, 128.25, 16, 42, 0x2008));
-	ActorsToSpawn = {nullptr, static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew())};
+	PClassActor *lamp = Shown("DumpLamp");
+	EdNum(3001, nullptr);
+	EdNum(42, lamp);
+	std::vector<FMapThing> things = {Thing(3001, 1.5, -2), Thing(42, -64, 28.25, 16)};
+	things[0].flags = 0x7E0;
+	things[1].flags = 0x2108;
+	Convert(things);
 
 	{
 		PrintCapture quiet;
@@ -158,14 +147,15 @@ TEST_F(SpawnThingsTest, TheDumpListsEveryThingWhenAsked)
 	P_SpawnThings(0);
 	EXPECT_EQ(capture.Text(),
 		"    0: (1.500000, -2.000000, 0.000000), yelkednum =  3001, flags = 07e0, type = (none)\n"
-		"    1: (-64.000000, 128.250000, 16.000000), yelkednum =    42, flags = 2008, type = Actor\n");
+		"    1: (-64.000000, 28.250000, 16.000000), yelkednum =    42, flags = 2108, type = " +
+			std::string(lamp->TypeIdent.GetChars()) + "\n");
 }
 
 TEST_F(SpawnThingsTest, UserVariablesSetPlainScalarFieldsOfTheClassAndItsParents)
 {
-	PClass *parent = DeriveActor(RUNTIME_CLASS(AActor), "UserParent");
+	PClassActor *parent = Shown("UserParent");
 	PField *inherited = parent->AddField("user_inherited", TypeSInt32);
-	PClass *cls = DeriveActor(parent, "UserChild");
+	PClassActor *cls = Shown("UserChild", parent);
 	PField *count = cls->AddField("user_count", TypeSInt32);
 	PField *speed = cls->AddField("user_speed", TypeFloat64);
 	PField *fixed = cls->AddField("user_fixed", TypeSInt32, VFLAG_ReadOnly);
@@ -173,19 +163,21 @@ TEST_F(SpawnThingsTest, UserVariablesSetPlainScalarFieldsOfTheClassAndItsParents
 	PField *place = cls->AddField("user_place", TypeVector2);
 	ASSERT_TRUE(inherited && count && speed && fixed && hidden && place);
 
-	for (int i = 0; i < 2; i++)
-		MapThingsConverted.Push(Thing(0, 0, 0, 1, 0));
+	EdNum(1, cls);
+	EdNum(2, nullptr);
+	Convert({Thing(1, 0, 0), Thing(2, 0, 0)});
 	AddUserData(0, {{"user_count", 7}, {"user_speed", -3}, {"user_fixed", 9}, {"user_hidden", 4},
 		{"user_place", 1}, {"user_inherited", 5}, {"user_missing", 2}});
 	// Thing 1 spawns nothing, so its values go nowhere and say nothing.
 	AddUserData(1, {{"user_missing", 3}});
-	AActor *actor = static_cast<AActor *>(cls->CreateNew());
-	ActorsToSpawn = {actor, nullptr};
 
 	DeveloperLevel developing(2);
 	PrintCapture capture;
 	P_SpawnThings(0);
 
+	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 2u);
+	AActor *actor = SpawnedThingsStandIn.Things[0];
+	ASSERT_NE(actor, nullptr);
 	EXPECT_EQ(FieldOf<int32_t>(actor, count), 7);
 	EXPECT_EQ(FieldOf<double>(actor, speed), -3.0);
 	EXPECT_EQ(FieldOf<int32_t>(actor, fixed), 9);
@@ -200,14 +192,15 @@ TEST_F(SpawnThingsTest, UserVariablesSetPlainScalarFieldsOfTheClassAndItsParents
 
 TEST_F(SpawnThingsTest, UnknownUserVariablesAreOnlyReportedToDevelopers)
 {
-	PClass *cls = DeriveActor(RUNTIME_CLASS(AActor), "UserQuiet");
-	MapThingsConverted.Push(Thing(0, 0, 0, 1, 0));
+	EdNum(1, Shown("UserQuiet"));
+	Convert({Thing(1, 0, 0)});
 	AddUserData(0, {{"user_missing", 2}});
-	ActorsToSpawn = {static_cast<AActor *>(cls->CreateNew())};
 
 	DeveloperLevel developing(1);
 	PrintCapture capture;
 	P_SpawnThings(0);
+	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 1u);
+	EXPECT_NE(SpawnedThingsStandIn.Things[0], nullptr);
 	EXPECT_EQ(capture.Text(), "");
 }
 

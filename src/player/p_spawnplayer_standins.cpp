@@ -1,0 +1,43 @@
+// The least versions of the player services a new body calls.
+
+#include "player/p_spawnplayer_standins.h"
+
+#include "player/d_player.h"
+#include "playsim/standinlog.h"
+
+int SinglePlayerClass[MAXPLAYERS];
+
+void G_PlayerReborn(int player)
+{
+	StandInLog.Record("G_PlayerReborn", player);
+}
+
+void P_SetupPsprites(player_t *player, bool startweaponup)
+{
+	StandInLog.Record("P_SetupPsprites", player->mo, startweaponup);
+}
+
+void P_PredictionLerpReset()
+{
+	StandInLog.Record("P_PredictionLerpReset");
+}
+
+void P_FallingDamage(AActor *actor)
+{
+	StandInLog.Record("P_FallingDamage", actor);
+}
+
+void APlayerPawn::GiveDeathmatchInventory()
+{
+	StandInLog.Record("APlayerPawn::GiveDeathmatchInventory", this);
+}
+
+void APlayerPawn::FilterCoopRespawnInventory(APlayerPawn *oldplayer)
+{
+	StandInLog.Record("APlayerPawn::FilterCoopRespawnInventory", this, oldplayer);
+}
+
+void APlayerPawn::ResetAirSupply(bool playgasp)
+{
+	StandInLog.Record("APlayerPawn::ResetAirSupply", this, playgasp);
+}

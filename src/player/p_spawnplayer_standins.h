@@ -1,0 +1,21 @@
+#pragma once
+// What spawning a player's body asks of the player code. Until players live
+// and fight for real, these least versions record their calls in
+// StandInLog.
+
+#include "gameflow/g_players.h"
+
+class AActor;
+
+// The class a single-player game starts each player with, by slot.
+extern int SinglePlayerClass[MAXPLAYERS];
+
+// Resets the player's state for a new life, keeping what survives death.
+void G_PlayerReborn(int player);
+// Sets up the weapon layers of a new body; startweaponup raises the weapon
+// at once.
+void P_SetupPsprites(player_t *player, bool startweaponup);
+// Forgets the smoothing of the local player's predicted movement.
+void P_PredictionLerpReset();
+// Damage from a hard landing.
+void P_FallingDamage(AActor *actor);
