@@ -50,6 +50,11 @@ int player_t::FixPointers(const DObject *old, DObject *replacement)
 		ConversationNPC = static_cast<AActor *>(replacement);
 		changed++;
 	}
+	if (attacker.ForceGet() != nullptr && attacker.ForceGet() == old)
+	{
+		attacker = static_cast<AActor *>(replacement);
+		changed++;
+	}
 	return changed;
 }
 
@@ -59,5 +64,6 @@ void player_t::PropagateMark()
 	GC::Mark(ReadyWeapon);
 	GC::Mark(camera);
 	GC::Mark(ConversationNPC);
+	GC::Mark(attacker);
 }
 
