@@ -88,3 +88,16 @@ inline int ActionReturnObject(VMReturn *rets, int numrets, DObject *object)
 	rets[0].SetObject(object);
 	return 1;
 }
+
+// A bool and an object; the object is written only when the caller asks for
+// both.
+inline int ActionReturnBoolObject(VMReturn *rets, int numrets, bool value, DObject *object)
+{
+	if (numrets < 1)
+		return 0;
+	rets[0].SetInt(value ? 1 : 0);
+	if (numrets < 2)
+		return 1;
+	rets[1].SetObject(object);
+	return 2;
+}

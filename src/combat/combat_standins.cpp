@@ -84,3 +84,13 @@ AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance
 	StandInLog.Record("P_DropItem", source, static_cast<PClass *>(type), dropamount, chance);
 	return nullptr;
 }
+
+void A_BossDeath(AActor *self)
+{
+	StandInLog.Record("A_BossDeath", self);
+}
+
+void A_Unblock(AActor *self, bool drop)
+{
+	StandInLog.Record("A_Unblock", self, drop);
+}

@@ -13,3 +13,19 @@ bool P_StartQuakeXYZ(AActor *activator, int tid, int intensityX, int intensityY,
     int falloff, int highpoint, double rollIntensity, double rollWave);
 // Sprays the named decal on the wall in front of the actor.
 void SprayDecal(AActor *shooter, const char *name);
+
+#include <cstdint>
+
+#include "core/vectors.h"
+
+// Particle flags that the particle code reads.
+enum EParticleFlags
+{
+	SPF_FULLBRIGHT = 0x1,
+	SPF_NOTIMEFREEZE = 0x20,
+};
+
+// Takes a particle from the pool (nothing when it is empty). A negative
+// fadestep becomes 1 / lifetime.
+void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &accel, uint32_t color,
+    double startalpha, int lifetime, double size, double fadestep, double sizestep, int flags = 0);

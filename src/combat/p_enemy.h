@@ -30,3 +30,8 @@ void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double m
 AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance);
 // The alert of a quiet melee weapon around the actor it hit.
 void P_DaggerAlert(AActor *target, AActor *emitter);
+// Runs the level's boss-death actions once every boss of the actor's kind is
+// dead.
+void A_BossDeath(AActor *self);
+// Makes a dying actor non-blocking and, with drop, drops its items.
+void A_Unblock(AActor *self, bool drop);

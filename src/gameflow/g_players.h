@@ -56,6 +56,8 @@ struct player_t
 	double viewheight = 0;             // the eyes' height above the body's z
 	double deltaviewheight = 0;        // the view's bounce toward viewheight per tic
 	double crouchviewdelta = 0;        // the view's offset while crouching
+	double crouchfactor = 1;           // 1 standing, down to 0.5 fully crouched
+	double crouchoffset = 0;           // the height the crouch takes off, negative
 	int morphTics = 0;                 // tics left in a morphed body; 0 not morphed
 	int MorphStyle = 0;                // MORPH_ bits
 	DAngle MinPitch = DAngle(-90.);    // the view pitch limits; positive looks down
@@ -65,6 +67,7 @@ struct player_t
 	int fragcount = 0;                 // frags scored, less the player's own deaths by their hand
 	int16_t refire = 0;                // shots fired in a row while the attack is held
 	TGCPtr<AActor> ConversationNPC;    // the partner of the running dialogue
+	TGCPtr<AActor> attacker;           // who hurt the player last
 	float DesiredFOV = 90.f;           // the field of view the player asked for, in degrees
 	float FOV = 90.f;                  // the field of view in use
 	// The screen blend of damage and pickups: colour components and alpha,

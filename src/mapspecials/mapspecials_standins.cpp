@@ -2,6 +2,7 @@
 
 #include "mapspecials/mapspecials_standins.h"
 
+#include "mapspecials/p_teleport.h"
 #include "mapspecials/p_things.h"
 #include "objects/dobjtype.h"
 #include "playsim/standinlog.h"
@@ -13,4 +14,17 @@ int P_Thing_CheckProximity(AActor *self, PClass *classname, double distance, int
 {
 	StandInLog.Record("P_Thing_CheckProximity", self, classname, distance, count, flags, ptr, counting);
 	return MapSpecialsStandIn.Proximity;
+}
+
+bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, double zofs, DAngle angle, int flags,
+    double heightoffset, double radiusoffset, DAngle pitch)
+{
+	StandInLog.Record("P_Thing_Warp", caller, reference, xofs, yofs, zofs, angle, flags, heightoffset, radiusoffset,
+	    pitch);
+	return MapSpecialsStandIn.Warped;
+}
+
+void P_SpawnTeleportFog(AActor *mobj, const DVector3 &pos, bool beforeTele, bool setTarget)
+{
+	StandInLog.Record("P_SpawnTeleportFog", mobj, pos, beforeTele, setTarget);
 }

@@ -5,5 +5,6 @@
 struct FMapSpecialsStandIn
 {
 	int Proximity = 0;  // P_Thing_CheckProximity
+	bool Warped = true; // P_Thing_Warp
 };
 extern FMapSpecialsStandIn MapSpecialsStandIn;

@@ -3,6 +3,7 @@
 // actors.
 
 #include "core/tarray.h"
+#include "core/vectors.h"
 
 class AActor;
 class PClass;
@@ -32,3 +33,7 @@ extern FThingStandIn ThingStandIn;
 // count holds.
 int P_Thing_CheckProximity(AActor *self, PClass *classname, double distance, int count, int flags, int ptr,
     bool counting);
+// Moves caller to an offset from reference (the flags say how); false when
+// the new place is blocked.
+bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, double zofs, DAngle angle, int flags,
+    double heightoffset, double radiusoffset, DAngle pitch);

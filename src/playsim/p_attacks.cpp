@@ -82,6 +82,12 @@ AActor *P_SpawnPlayerMissile(AActor *source, double x, double y, double z, PClas
 {
 	StandInLog.Record("P_SpawnPlayerMissile", source, x, y, z, type, angle, pLineTarget != nullptr,
 	    MissileActor != nullptr, nofreeaim, noautoaim, aimflags);
+	if (pLineTarget != nullptr)
+	{
+		*pLineTarget = FTranslatedLineTarget();
+		pLineTarget->linetarget = AttackStandIn.Victim;
+		pLineTarget->unlinkedPortal = AttackStandIn.VictimUnlinked;
+	}
 	if (MissileActor != nullptr)
 		*MissileActor = AttackStandIn.Missile;
 	return AttackStandIn.Missile;
@@ -91,4 +97,21 @@ bool P_CheckMissileSpawn(AActor *missile, double maxdist)
 {
 	StandInLog.Record("P_CheckMissileSpawn", missile, maxdist);
 	return AttackStandIn.MissileSpawnKept;
+}
+
+void P_PlaySpawnSound(AActor *missile, AActor *spawner)
+{
+	StandInLog.Record("P_PlaySpawnSound", missile, spawner);
+}
+
+bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise, bool usecurspeed)
+{
+	StandInLog.Record("P_SeekerMissile", actor, thresh, turnMax, precise, usecurspeed);
+	return AttackStandIn.Seeking;
+}
+
+AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable, bool frontonly)
+{
+	StandInLog.Record("P_RoughMonsterSearch", mo, distance, onlyseekable, frontonly);
+	return AttackStandIn.Found;
 }

@@ -75,6 +75,14 @@ AActor *P_SpawnPlayerMissile(AActor *source, double x, double y, double z, PClas
     bool noautoaim = false, int aimflags = 0);
 // False when the missile is gone.
 bool P_CheckMissileSpawn(AActor *missile, double maxdist);
+// The launch sound of a missile.
+void P_PlaySpawnSound(AActor *missile, AActor *spawner);
+// Turns a seeker missile toward its tracer, by at most maxTurn degrees and
+// by thresh degrees when farther off; false when it has nothing to seek.
+bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise = false, bool usecurspeed = false);
+// A monster within distance (in blockmap cells) that the actor may target;
+// null when there is none.
+AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable = false, bool frontonly = false);
 // Heals; for a non-player the limit is its spawn health, for a player a limit
 // of 0 is the pawn's maximum.
 bool P_GiveBody(AActor *actor, int num, int max = 0);
@@ -84,11 +92,14 @@ struct FAttackStandIn
 {
 	AActor *Puff = nullptr;          // P_LineAttack's result
 	AActor *PlacedPuff = nullptr;    // its result for a LAF_NOINTERACT shot
-	AActor *Victim = nullptr;        // what a line attack reports hit
+	AActor *Victim = nullptr;        // what a line attack or a player's missile aim reports hit
+	bool VictimUnlinked = false;     // found through an unlinked portal
 	DAngle SourceAngle;              // and its angle from the attacker
 	int ActualDamage = 0;
 	int RadiusCount = 0;
 	AActor *Missile = nullptr;       // of every missile spawn
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
+	bool Seeking = true;             // P_SeekerMissile
+	AActor *Found = nullptr;         // P_RoughMonsterSearch
 };
 extern FAttackStandIn AttackStandIn;

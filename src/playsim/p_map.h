@@ -1,6 +1,8 @@
 #pragma once
 // Position checks of the play simulation.
 
+#include "core/vectors.h"
+
 class AActor;
 
 // Flags of the floor and ceiling search. FROMABOVE and FROMBELOW are also
@@ -55,3 +57,35 @@ bool P_CanCollideWith(AActor *mover, AActor *thing);
 
 // Set while "ffcf" traces the floor and ceiling search.
 extern bool ffcf_verbose;
+struct line_t;
+struct secplane_t;
+
+// Moving an actor and testing where it fits. Until collision exists, their
+// least versions record each call in StandInLog and answer what MoveStandIn
+// holds; a move or teleport that succeeds does take the actor there.
+//
+// Moves the actor horizontally to pos with collision; dropoff 0 keeps it off
+// ledges, 1 lets it drop; onfloor keeps it on a moving floor. A blocked move
+// leaves it in place.
+bool P_TryMove(AActor *thing, const DVector2 &pos, int dropoff, const secplane_t *onfloor = nullptr,
+    bool missilecheck = false);
+// Whether the actor could move there, without moving it. Flags: 1 also the
+// drop-off rule, 2 ignore a block by an actor, 4 ignore a block by a line.
+bool P_CheckMove(AActor *thing, const DVector2 &pos, int flags = 0);
+// Whether the actor fits where it stands; BlockingMobj and BlockingLine
+// tell what is in the way.
+bool P_TestMobjLocation(AActor *mobj);
+// Places the actor at pos, telefragging what stands there when allowed;
+// modifyactor false only tests the spot.
+bool P_TeleportMove(AActor *thing, const DVector3 &pos, bool telefrag, bool modifyactor = true);
+
+struct FMoveStandIn
+{
+	bool Moved = true;              // P_TryMove
+	bool MoveChecked = true;        // P_CheckMove
+	bool Fits = true;               // P_TestMobjLocation
+	bool Teleported = true;         // P_TeleportMove
+	AActor *BlockingMobj = nullptr; // what a failed test reports in the way
+	line_t *BlockingLine = nullptr;
+};
+extern FMoveStandIn MoveStandIn;

@@ -81,6 +81,18 @@ bool P_IsTIDUsed(int tid)
 	return false;
 }
 
+AActor *SingleActorFromTID(int tid, AActor *defactor)
+{
+	if (tid == 0)
+		return defactor;
+	for (AActor *probe = *ChainOf(tid); probe != nullptr; probe = probe->tidnext)
+	{
+		if (probe->tid == tid)
+			return probe;
+	}
+	return nullptr;
+}
+
 int P_FindUniqueTID(int start_tid, int limit)
 {
 	if (start_tid != 0)

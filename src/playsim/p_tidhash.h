@@ -10,6 +10,9 @@ bool P_IsTIDUsed(int tid);
 // random one (limit 0: no limit). 0 when none was found.
 int P_FindUniqueTID(int start_tid, int limit);
 
+// The first actor of the tid in its hash chain; defactor for tid 0.
+AActor *SingleActorFromTID(int tid, AActor *defactor);
+
 // Walks the actors of one TID whose class is searchclass or derives from it.
 class DActorIterator : public DObject
 {

@@ -20,7 +20,7 @@ int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> 
 }
 
 int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
-    const std::vector<VMValue> &defaults, VMReturn *ret)
+    const std::vector<VMValue> &defaults, VMReturn *ret, int numret)
 {
 	VMNativeFunction *func = Functions.Native(cls, name);
 	if (func == nullptr)
@@ -32,7 +32,7 @@ int FActionCaller::Call(const char *cls, const char *name, std::vector<VMValue> 
 	func->DefaultArgs.Resize(unsigned(implicit));
 	for (const VMValue &cell : defaults)
 		func->DefaultArgs.Push(cell);
-	return GlobalVMStack.Call(func, cells.data(), int(cells.size()), ret, ret != nullptr ? 1 : 0);
+	return GlobalVMStack.Call(func, cells.data(), int(cells.size()), ret, ret != nullptr ? numret : 0);
 }
 
 int FActionCaller::CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
@@ -53,18 +53,18 @@ int FActionCaller::CallAction(const char *cls, const char *name, AActor *self, A
 }
 
 int FActionCaller::CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
-    const std::vector<VMValue> &defaults, VMReturn *ret)
+    const std::vector<VMValue> &defaults, VMReturn *ret, int numret)
 {
 	std::vector<VMValue> cells = {VMValue(static_cast<DObject *>(self))};
 	cells.insert(cells.end(), args.begin(), args.end());
-	return Call(cls, name, cells, 1, defaults, ret);
+	return Call(cls, name, cells, 1, defaults, ret, numret);
 }
 
 int FActionCaller::CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
-    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret)
+    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret, int numret)
 {
 	std::vector<VMValue> cells = {VMValue(static_cast<DObject *>(self)), VMValue(static_cast<DObject *>(invoker)),
 	    VMValue(static_cast<void *>(info))};
 	cells.insert(cells.end(), args.begin(), args.end());
-	return Call(cls, name, cells, 3, defaults, ret);
+	return Call(cls, name, cells, 3, defaults, ret, numret);
 }

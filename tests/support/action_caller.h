@@ -43,18 +43,18 @@ public:
 	int CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
 	    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults);
 
-	// The same two, with the one result slot the caller prepared (a state,
-	// a bool or a double); null asks for no result.
+	// The same two, with the result slots the caller prepared (a state, a
+	// bool, a double, an object), numret of them; null asks for no result.
 	int CallMethod(const char *cls, const char *name, AActor *self, const std::vector<VMValue> &args,
-	    const std::vector<VMValue> &defaults, VMReturn *ret);
+	    const std::vector<VMValue> &defaults, VMReturn *ret, int numret = 1);
 	int CallAction(const char *cls, const char *name, AActor *self, AActor *invoker, FStateParamInfo *info,
-	    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret);
+	    const std::vector<VMValue> &args, const std::vector<VMValue> &defaults, VMReturn *ret, int numret = 1);
 
 private:
 	int Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
 	    const std::vector<VMValue> &defaults, int *result);
 	int Call(const char *cls, const char *name, std::vector<VMValue> cells, int implicit,
-	    const std::vector<VMValue> &defaults, VMReturn *ret);
+	    const std::vector<VMValue> &defaults, VMReturn *ret, int numret = 1);
 
 	FScopedFunctions Functions;
 };

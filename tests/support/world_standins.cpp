@@ -1,7 +1,9 @@
 #include "support/world_standins.h"
 
 #include "actors/info.h"
+#include "combat/a_specialspot.h"
 #include "combat/combat_standins.h"
+#include "combat/p_trace.h"
 #include "gameflow/g_players.h"
 #include "mapspecials/p_things.h"
 #include "mapspecials/mapspecials_standins.h"
@@ -9,6 +11,7 @@
 #include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_map.h"
 #include "sound/s_sound.h"
 
 void ResetWorldStandIns()
@@ -21,6 +24,9 @@ void ResetWorldStandIns()
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();
+	MoveStandIn = FMoveStandIn();
+	TraceStandIn = FTraceStandIn();
+	SpotStandIn = FSpotStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;
@@ -28,6 +34,9 @@ void ResetWorldStandIns()
 		players[i].ReadyWeapon = nullptr;
 		players[i].refire = 0;
 		players[i].ConversationNPC = nullptr;
+		players[i].attacker = nullptr;
+		players[i].crouchfactor = 1;
+		players[i].crouchoffset = 0;
 	}
 }
 
