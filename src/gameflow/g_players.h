@@ -84,7 +84,6 @@ struct player_t
 	// What a new body resets or reads.
 	PClassActor *cls = nullptr;        // the pawn class; null until the first body is spawned
 	int CurrentPlayerClass = 0;        // index in PlayerClasses
-	TGCPtr<AActor> attacker;           // who killed the player; null when the world did
 	int fixedcolormap = -1;            // -1 none
 	int fixedlightlevel = -1;          // -1 none
 	int extralight = 0;
@@ -94,10 +93,8 @@ struct player_t
 	int lastkilltime = 0;
 	PClassActor *MorphedPlayerClass = nullptr;
 	PClassActor *MorphExitFlash = nullptr;
-	double crouchfactor = 1.;          // 1 standing, 0.5 fully crouched
 	int crouching = 0;
 	int crouchdir = 0;
-	double crouchoffset = 0;
 	TGCPtr<AActor> MUSINFOactor;       // the music-changing thing the player last stood in
 	int MUSINFOtics = -1;
 

@@ -23,8 +23,3 @@ bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, d
 	    pitch);
 	return MapSpecialsStandIn.Warped;
 }
-
-void P_SpawnTeleportFog(AActor *mobj, const DVector3 &pos, bool beforeTele, bool setTarget)
-{
-	StandInLog.Record("P_SpawnTeleportFog", mobj, pos, beforeTele, setTarget);
-}

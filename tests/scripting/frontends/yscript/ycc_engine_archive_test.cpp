@@ -100,7 +100,10 @@ TEST_F(YScriptEngineArchiveTest, EveryNativeOfADeclaredTypeIsBoundToItsDeclarati
 		if (*record == nullptr)
 			continue;
 		PStruct *type = Declared((*record)->ClassName + 1);
-		if (type == nullptr)
+		// Constructor and destructor records are found by the type system when it
+		// lays the struct out; scripts never call them.
+		if (type == nullptr || strcmp((*record)->FuncName, "_Destructor") == 0 ||
+		    strcmp((*record)->FuncName, "_Constructor") == 0)
 			continue;
 		VMFunction *impl = Bound(type, (*record)->FuncName);
 		EXPECT_NE(impl, nullptr) << (*record)->ClassName << "." << (*record)->FuncName;
