@@ -12,6 +12,7 @@ constexpr int MAXPLAYERS = 8;
 
 class AActor;
 class APlayerPawn;
+class DPSprite;
 class AWeapon;
 class DObject;
 class PClassActor;
@@ -97,6 +98,12 @@ struct player_t
 	int crouchdir = 0;
 	TGCPtr<AActor> MUSINFOactor;       // the music-changing thing the player last stood in
 	int MUSINFOtics = -1;
+	// What the player achieved on the current level.
+	int killcount = 0, itemcount = 0, secretcount = 0;
+	// The eyes' height in the world; LINEOPEN_MAX before the first view.
+	double viewz = 0;
+	// The first of the player's weapon sprite layers.
+	TGCPtr<DPSprite> psprites;
 
 	// The class bits of the player's class that map things must share;
 	// 0 lets every thing spawn.

@@ -35,3 +35,6 @@ void P_LineOpening_XFloors(FLineOpening &open, AActor *thing, const line_t *line
 // Narrows the opening by the line's solid middle texture; whether the actor
 // touches it, with the opening's abovemidtex set when it stands above it.
 bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &open, bool restrict = false);
+
+// Creates the 3D floors of a new level from their control lines.
+void P_Spawn3DFloors();

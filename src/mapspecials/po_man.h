@@ -55,3 +55,6 @@ struct FPolySpawnRecord
 	int16_t type = 0;   // 11 anchor, 12 start spot, 13 crushing, 14 hurting
 };
 extern FPolySpawnRecord *polyspawns;
+
+// Builds the polyobjects of a new level from their anchors and start spots.
+void PO_Init();

@@ -1,0 +1,34 @@
+// The least versions of the game flow's part in a level load: the
+// intermission record, the choice of random and deathmatch starts, and the
+// map backup. They record the call.
+
+#include "gameflow/g_level.h"
+#include "maploader/mapthing.h"
+#include "playsim/standinlog.h"
+
+wbstartstruct_t wminfo;
+
+// The player's own start, else the first start of any player: enough to
+// place players on the single-start maps used so far.
+FPlayerStart *G_PickPlayerStart(int playernum, int flags)
+{
+	StandInLog.Record("G_PickPlayerStart", playernum, flags);
+	if (playerstarts[playernum].type != 0)
+		return &playerstarts[playernum];
+	return AllPlayerStarts.Size() > 0 ? &AllPlayerStarts[0] : nullptr;
+}
+
+void G_DeathMatchSpawnPlayer(int playernum)
+{
+	StandInLog.Record("G_DeathMatchSpawnPlayer", playernum);
+}
+
+void P_BackupMapData()
+{
+	StandInLog.Record("P_BackupMapData");
+}
+
+void P_FreeMapDataBackup()
+{
+	StandInLog.Record("P_FreeMapDataBackup");
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Weapon sprite layers: the overlays a player's view shows its weapon and
+// flash in. Each player keeps a chain of them, ordered by layer.
+
+#include "objects/dobject.h"
+
+class DPSprite : public DObject
+{
+	DECLARE_CLASS(DPSprite, DObject)
+	HAS_OBJECT_POINTERS
+public:
+	TGCPtr<DPSprite> Next;
+
+	// Destroying a layer destroys the layers after it, so the head takes
+	// the whole chain with it.
+	void OnDestroy() override;
+};
