@@ -55,6 +55,7 @@ struct player_t
 	uint8_t playerstate = 0;           // 0 alive, 1 dead, 2 reborn, 3 entering, 4 gone
 	int health = 0;
 	double viewheight = 0;             // the eyes' height above the body's z
+	double viewz = 0;                  // the eyes' height in the world, where the view is drawn from
 	double deltaviewheight = 0;        // the view's bounce toward viewheight per tic
 	double crouchviewdelta = 0;        // the view's offset while crouching
 	double crouchfactor = 1;           // 1 standing, down to 0.5 fully crouched

@@ -219,6 +219,8 @@ struct sector_t
 	double NextHighestCeilingAt(double x, double y, double bottomz, double topz, int flags = 0,
 	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	DVector2 GetPortalDisplacement(int plane) const;
+	// The friction of a plane and the move factor that goes with it.
+	double GetFriction(int plane = sector_t::floor, double *movefac = nullptr) const;
 	// The lowest floor and the highest ceiling at the point through every
 	// stacked linked portal, and the sectors that own them.
 	double LowestFloorAt(const DVector2 &pos, sector_t **resultsec = nullptr);

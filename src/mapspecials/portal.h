@@ -210,3 +210,7 @@ void P_TranslatePortalZ(const line_t *src, double &z);
 void P_FinalizePortals();
 // Forgets the portals of the level being freed.
 void P_ClearPortals();
+// Turn a velocity and an angle through the line's portal, in place; until
+// portal rotation is built they stay as they are.
+void P_TranslatePortalVXVY(const line_t *src, double &vx, double &vy);
+void P_TranslatePortalAngle(const line_t *src, DAngle &angle);

@@ -29,6 +29,7 @@ struct msecnode_t;
 struct player_t;
 struct portnode_t;
 struct sector_t;
+struct secplane_t;
 struct subsector_t;
 
 // The flag words. Savegames store them as numbers, so every bit keeps its
@@ -564,6 +565,19 @@ public:
 	void UpdateRenderSectorList();
 	void ClearRenderSectorList();
 	void ClearRenderLineList();
+	// Sector-portal planes: where the actor would really be with its z
+	// raised by byoffset, through the linked ceiling (or floor) portals it
+	// passes, with that spot's sector; the actor is not changed.
+	DVector3 GetPortalTransition(double byoffset, sector_t **pSector = nullptr);
+	// Moves the actor through the portal planes its z has passed; islinked:
+	// it is linked into the world and is relinked.
+	void CheckPortalTransition(bool islinked = true);
+	// The sector actions and 3D-floor hits after the actor left oldsec.
+	void CheckSectorTransition(sector_t *oldsec);
+	// Missile bounces off a floor or ceiling plane; true when the missile
+	// is gone or exploded.
+	bool FloorBounceMissile(secplane_t &plane);
+	void PlayBounceSound(bool onfloor);
 
 	// No initialisers: an actor is constructed over its class's defaults,
 	// which they would overwrite. The vector, angle and pointer types set
