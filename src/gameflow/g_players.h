@@ -101,8 +101,6 @@ struct player_t
 	int MUSINFOtics = -1;
 	// What the player achieved on the current level.
 	int killcount = 0, itemcount = 0, secretcount = 0;
-	// The eyes' height in the world; LINEOPEN_MAX before the first view.
-	double viewz = 0;
 	// The first of the player's weapon sprite layers.
 	TGCPtr<DPSprite> psprites;
 
