@@ -128,6 +128,28 @@ TEST_F(NightmareRespawnTest, ABlockedSpawnPointKeepsTheCorpse)
 	EXPECT_EQ(risen[0]->skillrespawncount, 4);
 }
 
+TEST_F(NightmareRespawnTest, TheCorpsesSideComesBackWithIt)
+{
+	AActor *corpse = Corpse();
+	corpse->flags |= MF_FRIENDLY;
+	corpse->FriendPlayer = 2;
+	corpse->TIDtoHate = 12;
+	AActor *victim = Place(Grid->CenterX(2), Grid->CenterY(0));
+	corpse->target = victim;
+	const int monsters = level.total_monsters;
+	P_NightmareRespawn(corpse);
+	std::vector<AActor *> risen = Risen(corpse);
+	ASSERT_EQ(risen.size(), 1u);
+	AActor *mo = risen[0];
+	EXPECT_TRUE(mo->flags & MF_FRIENDLY);
+	EXPECT_EQ(mo->FriendPlayer, 2);
+	EXPECT_EQ(mo->TIDtoHate, 12);
+	// The target is not taken over, and a friend is no monster to kill.
+	EXPECT_EQ(mo->target, nullptr);
+	EXPECT_EQ(mo->health, 70);
+	EXPECT_EQ(level.total_monsters, monsters);
+}
+
 TEST_F(NightmareRespawnTest, CeilingMonstersHangBelowTheirSpawnHeight)
 {
 	Defaults(Monster)->flags |= MF_SPAWNCEILING | MF_NOGRAVITY;
