@@ -186,6 +186,10 @@ int FNodeBuilder::CloseSubsector(TArray<glseg_t> &segs, int subsector, vertex_t 
 	const uint32_t first = Subsectors[subsector].first;
 	const uint32_t max = first + Subsectors[subsector].numsegs;
 	const uint32_t count = Subsectors[subsector].numsegs;
+	// A set left empty by a split whose points all snapped to seg ends has
+	// nothing to close (and no midpoint).
+	if (count == 0)
+		return 0;
 
 	double accumx = 0, accumy = 0;
 	for (uint32_t i = first; i < max; i++)
