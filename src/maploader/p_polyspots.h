@@ -3,7 +3,7 @@
 // polyobject's start inside one leaf.
 
 #include "core/tarray.h"
-#include "maploader/nodebuild_least.h"
+#include "maploader/nodebuild.h"
 
 struct MapData;
 

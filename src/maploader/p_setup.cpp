@@ -23,7 +23,7 @@
 #include "gameflow/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/mapthing.h"
-#include "maploader/nodebuild_least.h"
+#include "maploader/nodebuild.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_loadtimer.h"

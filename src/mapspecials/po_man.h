@@ -7,6 +7,7 @@
 
 class DInterpolation;
 struct line_t;
+struct side_t;
 
 struct FPolyObj
 {
@@ -58,3 +59,11 @@ extern FPolySpawnRecord *polyspawns;
 
 // Builds the polyobjects of a new level from their anchors and start spots.
 void PO_Init();
+// One straight piece of a polyobject side, clipped to a subsector: its ends
+// and the side it shows.
+struct FPolySeg
+{
+	DVector2 v1;
+	DVector2 v2;
+	side_t *wall = nullptr;
+};
