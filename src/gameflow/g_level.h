@@ -77,6 +77,8 @@ enum : uint32_t
 	LEVEL2_CHECKSWITCHRANGE = 0x800,
 	LEVEL2_NOMONSTERS = 0x8000,
 	LEVEL2_ALLOWRESPAWN = 0x20000,
+	LEVEL2_RAILINGHIGHONLY = 0x200000, // railing lines count only from their high side
+	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
 };
 

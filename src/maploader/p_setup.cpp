@@ -8,6 +8,7 @@
 #include "maploader/mapthing.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_terrain.h"
+#include "maploader/p_uymfkeys.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -35,6 +36,7 @@ void P_FreeLevelData()
 	MapThingsConverted.Clear();
 	MapThingsUserDataIndex.Clear();
 	MapThingsUserData.Clear();
+	P_ClearUYMFKeys();
 }
 
 // Of the play code's definitions only the terrains are read so far.
