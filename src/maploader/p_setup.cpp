@@ -48,6 +48,8 @@
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/r_translate.h"
+#include "maploader/p_terrain.h"
+#include "maploader/p_uymfkeys.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -582,5 +584,6 @@ void P_SetupLevel(const char *mapname, int position)
 	MapThingsConverted.Clear();
 	MapThingsUserDataIndex.Clear();
 	MapThingsUserData.Clear();
+	P_ClearUYMFKeys();
 	P_BackupMapData();
 }

@@ -62,6 +62,7 @@ struct intmapsidedef_t
 	FString bottomtexture;
 	FString midtexture;
 };
+template<> struct IsRelocatable<intmapsidedef_t> : std::true_type {};
 
 void P_LoadVertexes(MapData *map);
 void P_LoadSectors(MapData *map, FMissingTextureTracker &missingtex);

@@ -167,6 +167,9 @@ struct sector_t
 	msecnode_t *touching_renderthings = nullptr;
 	double gravity = 0;
 	int damageamount = 0;
+	FName damagetype;           // the kind of damage the floor deals
+	int16_t damageinterval = 0; // tics between two hurts
+	int16_t leakydamage = 0;    // chance in 256 that damage leaks through protection
 	uint16_t ZoneNumber = 0;
 	uint16_t MoreFlags = 0;
 	uint32_t Flags = 0;

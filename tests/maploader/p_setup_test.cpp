@@ -149,7 +149,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	badSides.linedefs[2].front = 99;
 	const Bytes textmap = WadBuilder()
 	                          .Marker("MAP03")
-	                          .Lump("TEXTMAP", TextBytes("namespace = \"Yelk\";\n"))
+	                          .Lump("TEXTMAP", TextBytes("namespace = \"Yelk\";\nsidedef { sector = 5; }\n"))
 	                          .Marker("ENDMAP")
 	                          .Build();
 	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap});
@@ -162,7 +162,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	const Case cases[] = {
 		{"NOPE", "Unable to open map 'NOPE'\n", MAPTYPE_UNKNOWN},
 		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
-		{"MAP03", "Text maps are not supported yet\n", MAPTYPE_UYMF},
+		{"MAP03", "Sidedef 0 has invalid sector 5.", MAPTYPE_UYMF},
 	};
 	for (const Case &c : cases)
 	{
