@@ -288,3 +288,37 @@ TEST_F(WipeTest, EachCrossfadeStepMixesThroughThePaletteTables)
 		ASSERT_EQ(At(300, 190), At(17, 33));
 	}
 }
+
+// Every burnt pixel is the old one (cold cells), the new one (cells above
+// 125) or a mix of the two whose weight is half the cell's heat, 1 to 62;
+// the mixes show while the fire climbs.
+TEST_F(WipeTest, TheBurnShowsOldNewOrAMixWeightedByHalfTheHeat)
+{
+	MakeScreen(320, 200);
+	ASSERT_TRUE(Start(2));
+	auto mix = [](int level) {
+		const uint32_t value = (Col2RGB8[level][New] + Col2RGB8[64 - level][Old]) | 0x1F07C1F;
+		return RGB32k.All[value & (value >> 15)];
+	};
+	std::vector<bool> allowed(256, false);
+	allowed[Old] = allowed[New] = true;
+	for (int level = 1; level <= 62; level++)
+		allowed[mix(level)] = true;
+
+	bool mixed = false;
+	bool done = false;
+	for (int step = 0; step < 41 && !done; step++)
+	{
+		done = wipe_ScreenWipe(1);
+		for (int y = 0; y < 200; y++)
+		{
+			for (int x = 0; x < 320; x++)
+			{
+				const uint8_t pixel = At(x, y);
+				ASSERT_TRUE(allowed[pixel]) << int(pixel) << " at " << x << "," << y << " step " << step;
+				mixed |= pixel != Old && pixel != New;
+			}
+		}
+	}
+	EXPECT_TRUE(mixed);
+}
