@@ -151,6 +151,8 @@ TEST_F(SlopeWalkTest, FlatFloorsAndWeightlessOrAirborneActorsAreLeftAlone)
 	DVector2 move(-4, 0);
 	EXPECT_EQ(P_CheckSlopeWalk(flat, move), nullptr);
 	EXPECT_EQ(move, DVector2(-4, 0));
+	TearDown();
+	SetUp();
 
 	LoadSlope(0.9, 0);
 	AActor *walker = OnSlope(Left(1) + 60);
@@ -189,23 +191,23 @@ TEST_F(SlopeWalkTest, ASteepSlopePushesBackUnlessWalkableFloorIsNear)
 	struct Case
 	{
 		const char *what;
-		double nz, x;
+		double nz, dx; // the walker's distance from the foot of the slope
 		uint32_t flags;
 		bool pushed;
 	};
 	// Near the foot of the slope cell (0, 0)'s flat floor at 0 is within
 	// step height of the walker; 100 further up it is not.
 	const Case cases[] = {
-	    {"steep beside flat ground", 0.6, Left(1) + 10, 0, false},
-	    {"steep away from flat ground", 0.6, Left(1) + 100, 0, true},
-	    {"almost steep beside flat ground", 0.5, Left(1) + 10, 0, false},
-	    {"too steep beside flat ground", 0.45, Left(1) + 10, 0, true},
-	    {"no clipping", 0.45, Left(1) + 100, MF_NOCLIP, false},
+	    {"steep beside flat ground", 0.6, 10, 0, false},
+	    {"steep away from flat ground", 0.6, 100, 0, true},
+	    {"almost steep beside flat ground", 0.5, 10, 0, false},
+	    {"too steep beside flat ground", 0.45, 10, 0, true},
+	    {"no clipping", 0.45, 100, MF_NOCLIP, false},
 	};
 	for (const Case &c : cases)
 	{
 		LoadSlope(c.nz, 0);
-		AActor *walker = OnSlope(c.x);
+		AActor *walker = OnSlope(Left(1) + c.dx);
 		walker->flags |= c.flags;
 		walker->Vel = DVector3(4, 0, 0);
 		const secplane_t &plane = Grid->Cell(1, 0)->floorplane;
