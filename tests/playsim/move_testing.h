@@ -30,8 +30,14 @@ protected:
 		level.sectorPortals.Clear();
 	}
 
-	// A monster-like solid actor of height 56 on the floor at the point.
-	AActor *Walker(double x, double y, double z = 0.) { return Solid(x, y, 20., z); }
+	// A monster-like solid actor of height 56 on the floor at the point,
+	// with no friction factor of its own.
+	AActor *Walker(double x, double y, double z = 0.)
+	{
+		AActor *actor = Solid(x, y, 20., z);
+		actor->Friction = 1;
+		return actor;
+	}
 
 	// The left edge x of the cell column.
 	double Left(int column) const { return Grid->Desc.originx + column * double(Grid->Desc.cellsize); }
