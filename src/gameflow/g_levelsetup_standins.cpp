@@ -8,14 +8,15 @@
 
 wbstartstruct_t wminfo;
 
-// The player's own start, else the first start of any player: enough to
-// place players on the single-start maps used so far.
+// The player's own start when the map has one, else the first start of any
+// player, else the player's empty start at the origin: enough to place
+// players on the single-start maps used so far, and never null.
 FPlayerStart *G_PickPlayerStart(int playernum, int flags)
 {
 	StandInLog.Record("G_PickPlayerStart", playernum, flags);
-	if (playerstarts[playernum].type != 0)
+	if (playerstarts[playernum].type != 0 || AllPlayerStarts.Size() == 0)
 		return &playerstarts[playernum];
-	return AllPlayerStarts.Size() > 0 ? &AllPlayerStarts[0] : nullptr;
+	return &AllPlayerStarts[0];
 }
 
 void G_DeathMatchSpawnPlayer(int playernum)

@@ -14,8 +14,6 @@
 #include "swrenderer/scene/r_sky.h"
 #include "textures/textures.h"
 
-void P_PrecacheLevel();
-
 namespace
 {
 

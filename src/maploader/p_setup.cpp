@@ -8,14 +8,14 @@
 #include <cstring>
 #include <memory>
 
-#include "console/c_console.h"
-#include "console/c_cvars.h"
-#include "core/files.h"
-#include "core/i_error.h"
 #include "acs/p_acs.h"
 #include "combat/bodyque.h"
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
+#include "console/c_console.h"
+#include "console/c_cvars.h"
+#include "core/files.h"
+#include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
@@ -61,8 +61,6 @@ TArray<line_t *> linebuffer;
 CVAR(Bool, gennodes, false, CVF_SERVERINFO | CVF_GLOBAL)
 CVAR(Bool, genglnodes, false, CVF_SERVERINFO)
 CVAR(Bool, showloadtimes, false, 0)
-
-void P_PrecacheLevel();
 
 namespace
 {
@@ -375,13 +373,10 @@ struct FSetupTables
 	}
 };
 
-} // namespace
-
-void P_SetupLevel(const char *mapname, int position)
+// Before the map is opened: what the old level left in the players, the
+// translations and the view.
+void ResetForLoad()
 {
-	cycle_t times[NUM_LOAD_TIMES];
-	const bool RequireGLNodes = (Renderer != nullptr && Renderer->RequireGLNodes()) || *am_textured;
-
 	level.maptype = MAPTYPE_UNKNOWN;
 	wminfo.partime = 180;
 	if (!savegamerestore)
@@ -400,13 +395,12 @@ void P_SetupLevel(const char *mapname, int position)
 	S_Start();
 	C_MidPrint(nullptr, nullptr);
 	P_FreeLevelData();
+}
 
-	FSetupTables tables;
-	tables.map.reset(P_OpenMapData(mapname, true));
-	MapData *map = tables.map.get();
-	if (map == nullptr)
-		I_Error("Unable to open map '%s'\n", mapname);
-
+// From the opened map to its scripts: the ACS module or translator, the
+// compatibility settings and the level flags they depend on.
+void PrepareMap(MapData *map, const char *mapname)
+{
 	E_InitStaticHandlers(true);
 
 	map->GetChecksum(level.checksum);
@@ -428,7 +422,10 @@ void P_SetupLevel(const char *mapname, int position)
 	FBehavior::StaticLoadDefaultModules();
 	LoadMapinfoACSLump();
 	P_LoadCalvurConversations(map, mapname);
+}
 
+void LoadFixedGeometry(MapData *map, cycle_t *times)
+{
 	FMissingTextureTracker missingtex;
 	LoadGeometry(map, missingtex, times);
 	SetCompatibilityParams();
@@ -438,25 +435,38 @@ void P_SetupLevel(const char *mapname, int position)
 	linemap.Clear();
 	linemap.ShrinkToFit();
 	ReportMissingTextures(missingtex);
+}
 
+// The map's own nodes while they are usable, else GL nodes; true when the
+// side loops must be built again.
+bool LoadNodes(MapData *map, cycle_t *times)
+{
+	bool reloop = false;
+	if (!LoadExtendedNodes(map))
+	{
+		if (map->textMap)
+			ForceNodeBuild = true;
+		else
+			LoadBinaryNodes(map, times);
+	}
+	if (ForceNodeBuild && P_LoadGLNodes(map))
+	{
+		ForceNodeBuild = false;
+		reloop = true;
+	}
+	if (!ForceNodeBuild)
+		ChooseSelfReferencingSides();
+	return reloop;
+}
+
+// Loaded or built nodes, the game tree and the GL check; true when the side
+// loops must be built again.
+bool ObtainBsp(FSetupTables &tables, bool RequireGLNodes, cycle_t *times)
+{
+	MapData *map = tables.map.get();
 	bool reloop = false;
 	if (!ForceNodeBuild)
-	{
-		if (!LoadExtendedNodes(map))
-		{
-			if (map->textMap)
-				ForceNodeBuild = true;
-			else
-				LoadBinaryNodes(map, times);
-		}
-		if (ForceNodeBuild && P_LoadGLNodes(map))
-		{
-			ForceNodeBuild = false;
-			reloop = true;
-		}
-		if (!ForceNodeBuild)
-			ChooseSelfReferencingSides();
-	}
+		reloop = LoadNodes(map, times);
 
 	bool BuildGLNodes = false;
 	uint32_t buildtime = 0;
@@ -471,20 +481,10 @@ void P_SetupLevel(const char *mapname, int position)
 
 	// A tree of one leaf has subsectors and no nodes; the game tree still
 	// needs its leaf.
-	if (subsectors != nullptr)
-	{
-		gamenodes = nodes;
-		numgamenodes = numnodes;
-		gamesubsectors = subsectors;
-		numgamesubsectors = numsubsectors;
-	}
-	else
-	{
-		gamenodes = nullptr;
-		numgamenodes = 0;
-		gamesubsectors = nullptr;
-		numgamesubsectors = 0;
-	}
+	gamenodes = subsectors != nullptr ? nodes : nullptr;
+	numgamenodes = subsectors != nullptr ? numnodes : 0;
+	gamesubsectors = subsectors;
+	numgamesubsectors = subsectors != nullptr ? numsubsectors : 0;
 
 	if (RequireGLNodes)
 	{
@@ -495,7 +495,11 @@ void P_SetupLevel(const char *mapname, int position)
 	{
 		hasglnodes = P_CheckForGLNodes();
 	}
+	return reloop;
+}
 
+void BuildLevelTables(MapData *map, cycle_t *times)
+{
 	times[10].Clock();
 	P_LoadBlockMap(map);
 	times[10].Unclock();
@@ -510,7 +514,10 @@ void P_SetupLevel(const char *mapname, int position)
 	times[13].Unclock();
 	if (hasglnodes)
 		P_SetRenderSector();
+}
 
+void ResetStarts()
+{
 	bodyqueslot = 0;
 	for (TGCPtr<AActor> &body : bodyque)
 		body = nullptr;
@@ -518,7 +525,11 @@ void P_SetupLevel(const char *mapname, int position)
 	AllPlayerStarts.Clear();
 	for (FPlayerStart &start : playerstarts)
 		start = FPlayerStart();
+}
 
+// Slopes and 3D floors first: things are placed on the planes they make.
+void SpawnMapThings(FSetupTables &tables, int position, cycle_t *times)
+{
 	FMapThing *firstmt = MapThingsConverted.Size() > 0 ? &MapThingsConverted[0] : nullptr;
 	P_SpawnSlopeMakers(firstmt, firstmt + MapThingsConverted.Size(), tables.oldvertextable.get());
 	P_CopySlopes();
@@ -534,13 +545,14 @@ void P_SetupLevel(const char *mapname, int position)
 	times[14].Unclock();
 
 	times[15].Clock();
-	if (!map->textMap && !map->behaviorPresent)
+	if (!tables.map->textMap && !tables.map->behaviorPresent)
 		P_TranslateTeleportThings();
 	times[15].Unclock();
+}
 
-	tables.map.reset();
-	tables.oldvertextable.reset();
-
+// Polyobjects are built from the spawned things and after the specials.
+void SpawnSpecialsAndPolyobjects(bool reloop, cycle_t *times)
+{
 	P_SpawnSpecials();
 	if (Renderer != nullptr)
 		Renderer->PreprocessLevel();
@@ -554,10 +566,10 @@ void P_SetupLevel(const char *mapname, int position)
 
 	sidetemp.Clear();
 	sidetemp.ShrinkToFit();
+}
 
-	SpawnPlayers();
-	UncountEndMonsters();
-
+void FinishLoad(cycle_t *times)
+{
 	T_PreprocessScripts();
 	R_OldBlend = int(0xFFFFFFFF);
 	P_ClearParticles();
@@ -586,4 +598,35 @@ void P_SetupLevel(const char *mapname, int position)
 	MapThingsUserData.Clear();
 	P_ClearUYMFKeys();
 	P_BackupMapData();
+}
+
+} // namespace
+
+void P_SetupLevel(const char *mapname, int position)
+{
+	cycle_t times[NUM_LOAD_TIMES];
+	const bool RequireGLNodes = (Renderer != nullptr && Renderer->RequireGLNodes()) || *am_textured;
+
+	ResetForLoad();
+
+	FSetupTables tables;
+	tables.map.reset(P_OpenMapData(mapname, true));
+	if (tables.map == nullptr)
+		I_Error("Unable to open map '%s'\n", mapname);
+
+	PrepareMap(tables.map.get(), mapname);
+	LoadFixedGeometry(tables.map.get(), times);
+	const bool reloop = ObtainBsp(tables, RequireGLNodes, times);
+	BuildLevelTables(tables.map.get(), times);
+	ResetStarts();
+	SpawnMapThings(tables, position, times);
+
+	// The map's lumps and the vertex table are not needed past the things.
+	tables.map.reset();
+	tables.oldvertextable.reset();
+
+	SpawnSpecialsAndPolyobjects(reloop, times);
+	SpawnPlayers();
+	UncountEndMonsters();
+	FinishLoad(times);
 }

@@ -114,6 +114,9 @@ void P_Init();
 // player starts used. A map that cannot be opened or used raises a
 // recoverable error.
 void P_SetupLevel(const char *mapname, int position);
+// Hands the textures and actor classes of the new level to the renderer;
+// nothing during demo playback.
+void P_PrecacheLevel();
 // The exit function of the play code: frees the level and what start-up
 // made.
 void P_Shutdown();
