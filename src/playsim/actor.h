@@ -31,6 +31,7 @@ struct portnode_t;
 struct sector_t;
 struct secplane_t;
 struct subsector_t;
+struct visstyle_t;
 
 // The flag words. Savegames store them as numbers, so every bit keeps its
 // value; class definitions and scripts reach them by the names after the
@@ -486,6 +487,8 @@ public:
 	void SetRoll(DAngle r, bool interpolate);
 	// "" restores the class's translation; unknown names change nothing.
 	void SetTranslation(FName trname);
+	// Back to the spot the actor was spawned at, as a respawning item.
+	void RestoreSpecialPosition();
 
 	// Relations. A team number of 255 is no team.
 	int GetTeam();
@@ -505,11 +508,28 @@ public:
 
 	// Leaves the whole inventory chain and destroys every item of it.
 	void DestroyAllInventory();
+	// Depletes or destroys every item but the undroppable ones; a player
+	// is left without weapons.
+	void ClearInventory();
 	// Takes over other's whole inventory chain, leaving other without one.
 	void ObtainInventory(AActor *other);
 	// The first inventory item of exactly that class, or with subclass of
-	// that class or one derived from it; null when there is none.
+	// that class or one derived from it; null when there is none, for a
+	// null class, and for a name that is no actor class.
+	AInventory *FindInventory(PClassActor *type, bool subclass = false);
 	AInventory *FindInventory(FName type, bool subclass = false);
+	// The first item that belongs in the inventory bar.
+	AInventory *FirstInv();
+	// A new item of the class offered to this actor; null when refused.
+	AInventory *GiveInventoryType(PClassActor *type);
+	bool GiveAmmo(PClassActor *type, int amount);
+	// As a cheat, the amount is limited to what may be carried.
+	bool GiveInventory(PClassActor *type, int amount, bool givecheat = false);
+	// The damage left after each item in chain order had its say.
+	int AbsorbDamage(int damage, FName dmgtype);
+	int GetModifiedDamage(FName damagetype, int damage, bool passive);
+	// The items change how the weapon sprite is drawn, last item first.
+	void AlterWeaponSprite(visstyle_t *vis);
 	// The health the actor starts with.
 	int SpawnHealth() const;
 

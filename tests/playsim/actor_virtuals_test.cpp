@@ -137,7 +137,10 @@ TEST_F(ActorVirtualsTest, WithoutAnOverrideTheNativeOperationRuns)
 	native->CallTouch(other);
 	ASSERT_EQ(ATestToucher::Touched.size(), 1u);
 	EXPECT_EQ(ATestToucher::Touched[0], other);
-	EXPECT_TRUE(native->CallSlam(other));
+	// The native slam ran: the charge is over, and it never lets through.
+	native->flags |= MF_SKULLFLY;
+	EXPECT_FALSE(native->CallSlam(other));
+	EXPECT_FALSE(native->flags & MF_SKULLFLY);
 	EXPECT_EQ(native->SpecialMissileHit(other), -1);
 	EXPECT_EQ(native->CallDoSpecialDamage(other, 21, NAME_None), 21);
 	EXPECT_TRUE(ScriptCalls.empty());
