@@ -5,13 +5,13 @@
 // saved (world links, the thing-ID hash, interpolation points) is rebuilt
 // by PostSerialize once the whole level is read.
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "actors/info.h"
 #include "actors/states.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "objects/serializer.h"
@@ -22,12 +22,17 @@
 namespace
 {
 
+// Whether the actor being serialized writes every key: with save_full, or
+// for a class without defaults. Objects referred to are written later,
+// through the object table, so one actor is serialized at a time.
+bool WriteAll;
+
 // The serializer's default argument: the class default's field, or none
-// with save_full, so that every key is written.
+// when every key is written.
 template<class T>
 T *Default(T &field)
 {
-	return save_full ? nullptr : &field;
+	return WriteAll ? nullptr : &field;
 }
 
 template<class T>
@@ -60,7 +65,7 @@ void ObjectKey(FSerializer &arc, const char *key, TGCPtr<T> &field)
 template<class T, size_t N>
 void ArrayKey(FSerializer &arc, const char *key, T (&values)[N], T (&defaults)[N])
 {
-	::Serialize(arc, key, values, save_full ? nullptr : &defaults);
+	::Serialize(arc, key, values, WriteAll ? nullptr : &defaults);
 }
 
 void VectorKey(FSerializer &arc, const char *key, DVector3 &field, const DVector3 &deffield)
@@ -84,7 +89,9 @@ void AActor::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
 	auto *def = reinterpret_cast<AActor *>(GetClass()->DefaultInstance);
-	assert(def != nullptr && "every actor class has its defaults before anything is saved");
+	WriteAll = save_full || def == nullptr;
+	if (def == nullptr)
+		def = this;
 
 	// Compared with the default even in full saves.
 	arc.Sprite("sprite", sprite, &def->sprite);
@@ -180,7 +187,7 @@ void AActor::Serialize(FSerializer &arc)
 	Key(arc, "floorclip", Floorclip, def->Floorclip);
 	Key(arc, "tid", tid, def->tid);
 	Key(arc, "special", special, def->special);
-	arc.Args("args", args, save_full ? nullptr : def->args, special);
+	arc.Args("args", args, WriteAll ? nullptr : def->args, special);
 	Key(arc, "accuracy", accuracy, def->accuracy);
 	Key(arc, "stamina", stamina, def->stamina);
 	ObjectKey(arc, "goal", goal);
@@ -292,7 +299,10 @@ void AActor::PostSerialize()
 {
 	touchingSectors = nullptr;
 	touchingSectorPortals = nullptr;
-	LinkToWorld(nullptr, false, Sector);
+	// Outside a level (a document read for its objects alone) there is no
+	// world to link into.
+	if (level.sectors.Size() != 0)
+		LinkToWorld(nullptr, false, Sector);
 	AddToHash();
 
 	if (player != nullptr)
