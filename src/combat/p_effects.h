@@ -16,7 +16,12 @@ void SprayDecal(AActor *shooter, const char *name);
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/vectors.h"
+
+// How smoke trails of rockets and grenades are shown: bit 1 as trail
+// actors, bit 2 as particles (the trail actors are then invisible).
+EXTERN_CVAR(Int, cl_rockettrails)
 
 // Particle flags that the particle code reads.
 enum EParticleFlags

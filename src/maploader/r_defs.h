@@ -228,6 +228,10 @@ struct sector_t
 	// stacked linked portal, and the sectors that own them.
 	double LowestFloorAt(const DVector2 &pos, sector_t **resultsec = nullptr);
 	double HighestCeilingAt(const DVector2 &pos, sector_t **resultsec = nullptr);
+	// The height-transfer control sector in effect for this sector, or null.
+	sector_t *GetHeightSec() const;
+	// The terrain index of the floor (sector_t::floor) or the ceiling.
+	int GetTerrain(int pos) const;
 };
 
 // Bits of side_t::Flags.

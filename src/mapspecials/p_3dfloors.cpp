@@ -54,3 +54,8 @@ bool P_CheckFor3DCeilingHit(AActor *mo, double z)
 	StandInLog.Record("P_CheckFor3DCeilingHit", mo, z);
 	return false;
 }
+
+secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &)
+{
+	return sector->floorplane;
+}
