@@ -47,3 +47,7 @@ bool P_GetMidTexturePosition(const line_t *line, int sideno, double *ptextop, do
 // recorded in StandInLog and nothing is hit.
 bool P_CheckFor3DFloorHit(AActor *mo, double z);
 bool P_CheckFor3DCeilingHit(AActor *mo, double z);
+
+// Refits the 3D floors inside the sector after a control sector's plane
+// moved. Until 3D floors are built it is recorded in StandInLog.
+void P_Recalculate3DFloors(sector_t *sector);
