@@ -31,3 +31,7 @@ bool P_NoWayTraverse(AActor *usething, const DVector2 &start, const DVector2 &en
 // Opens the line or actor in front of the user that waits for puzzle item
 // PuzzleItemType. True when one was opened.
 bool P_UsePuzzleItem(AActor *PuzzleItemUser, int PuzzleItemType);
+
+// Starts a conversation with the talker in front of the player (straight
+// ahead, or a little to either side); true when one started.
+bool P_TalkFacing(AActor *player);
