@@ -66,6 +66,7 @@ enum
 // Bits of FLevelLocals::flags.
 enum : uint32_t
 {
+	LEVEL_ACTIVATEOWNDEATHSPECIALS = 0x800, // a dying actor runs its own death special
 	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
 	LEVEL_FILTERSTARTS = 0x02000000,    // player starts obey the skill and mode filters
 	LEVEL_USEPLAYERSTARTZ = 0x08000000, // players spawn at their start's height

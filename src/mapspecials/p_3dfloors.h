@@ -52,3 +52,7 @@ bool P_CheckFor3DCeilingHit(AActor *mo, double z);
 // there, else the sector's own floor. Until 3D floors exist, always the
 // sector's floor.
 secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &pos);
+
+// Refits the 3D floors inside the sector after a control sector's plane
+// moved. Until 3D floors are built it is recorded in StandInLog.
+void P_Recalculate3DFloors(sector_t *sector);
