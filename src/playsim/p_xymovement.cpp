@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
@@ -341,11 +342,11 @@ double P_XYMovement(AActor *mo, DVector2 scroll)
 	if (xspeed > yspeed)
 	{
 		if (xspeed > steplimit)
-			steps = int(1 + xspeed / steplimit);
+			steps = TruncToInt32(1 + xspeed / steplimit);
 	}
 	else if (yspeed > steplimit)
 	{
-		steps = int(1 + yspeed / steplimit);
+		steps = TruncToInt32(1 + yspeed / steplimit);
 	}
 	DVector2 onestep = startmove / double(steps);
 	const int totalsteps = steps;

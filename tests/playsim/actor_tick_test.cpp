@@ -1,6 +1,7 @@
 // The actor tick: its steps in their order, the freeze, trails, pulses,
 // carrying, the state countdown and nightmare respawning.
 
+#include <cmath>
 #include <string>
 
 #include "combat/p_effects.h"
@@ -8,6 +9,7 @@
 #include "gameflow/g_state.h"
 #include "objects/dthinker.h"
 #include "playsim/actor_random.h"
+#include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
 
 namespace
@@ -470,6 +472,84 @@ TEST_F(ActorTickTest, MovecountWrapsAtSixteenBits)
 	level.time = 1;
 	monster->Tick();
 	EXPECT_EQ(monster->movecount, -32768);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ActorTickTest, AnActorLandsOnAnotherAndBumpsItsSpecial)
+{
+	ThingSpecialStandInActivates = true;
+	AActor *box = Thing(Grid->CenterX(0), Grid->CenterY(0));
+	box->flags |= MF_SOLID;
+	box->flags6 |= MF6_BUMPSPECIAL;
+	box->activationtype = 8; // monsters set it off
+	box->lastbump = 0;
+	AActor *rider = Thing(Grid->CenterX(0), Grid->CenterY(0), 40.);
+	rider->flags |= MF_SOLID;
+	rider->flags2 |= MF2_CANPASS;
+	rider->flags3 |= MF3_ISMONSTER;
+	rider->Vel.Z = -10;
+	level.maptime = 5;
+	rider->Tick();
+	EXPECT_EQ(rider->pos.Z, 32.);
+	EXPECT_EQ(rider->Vel.Z, 0.);
+	EXPECT_TRUE(rider->flags2 & MF2_ONMOBJ);
+	EXPECT_EQ(CountCalls("P_ActivateThingSpecial"), 1);
+	EXPECT_EQ(box->lastbump, 5 + 35);
+
+	// Until the delay has passed, standing there bumps nothing more.
+	rider->Vel.Z = -1;
+	level.maptime = 40;
+	rider->Tick();
+	EXPECT_EQ(box->lastbump, 40);
+	ThingSpecialStandInActivates = false;
+}
+
+TEST_F(ActorTickTest, SteepSlopesPushUnlessFlatGroundIsInReach)
+{
+	struct Case
+	{
+		double normalz;
+		bool straddles; // also touches the flat cell right of it
+		bool pushed;
+	};
+	const Case cases[] = {
+	    {0.6, false, true},
+	    {0.6, true, false},
+	    {0.4, false, true},
+	    {0.75, false, false},
+	};
+	for (const Case &c : cases)
+	{
+		const double x = c.straddles ? FirstEdge() - 8 : Grid->CenterX(0);
+		AActor *actor = Thing(x, Grid->CenterY(0));
+		actor->flags |= MF_SOLID;
+		sector_t *sec = Grid->Cell(0, 0);
+		const secplane_t flat = sec->floorplane;
+		// Through height 0 at the actor, falling towards +x.
+		const double nx = std::sqrt(1 - c.normalz * c.normalz);
+		sec->floorplane.set(nx, 0, c.normalz, -nx * x);
+		actor->floorsector = sec;
+		actor->Tick();
+		EXPECT_EQ(actor->Vel.X > 0.3, c.pushed) << c.normalz << c.straddles << " " << actor->Vel.X;
+		sec->floorplane = flat;
+		actor->Destroy();
+	}
+}
+
+TEST_F(ActorTickTest, AnUnmorphedBodyDoesNotThink)
+{
+	AActor *actor = Thing(Grid->CenterX(0), Grid->CenterY(0));
+	actor->flags |= MF_UNMORPHED;
+	actor->Vel = DVector3(3., 0., 0.);
+	actor->tics = 9;
+	const DVector3 start = actor->pos;
+	actor->Tick();
+	EXPECT_EQ(actor->pos, start);
+	EXPECT_EQ(actor->tics, 9);
 }
 
 } // namespace

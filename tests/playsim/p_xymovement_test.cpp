@@ -27,8 +27,11 @@ protected:
 	AActor *Missile(double x, double y, double z, DVector3 vel)
 	{
 		AActor *missile = Thing(x, y, z);
+		// Out of the blockmap, as missiles are.
+		missile->UnlinkFromWorld();
 		missile->flags |= MF_MISSILE | MF_NOGRAVITY | MF_NOBLOCKMAP;
 		missile->flags &= ~MF_SOLID;
+		missile->LinkToWorld();
 		missile->radius = 8;
 		missile->Height = 8;
 		missile->Vel = vel;
@@ -242,8 +245,8 @@ TEST_F(XYMovementTest, ReflectiveActorsTurnMissilesBack)
 		shield->flags7 |= c.flags7;
 		AActor *shooter = Thing(Grid->CenterX(0) - 40, Grid->CenterY(0));
 		AActor *missile = Missile(Grid->CenterX(1) - 30, Grid->CenterY(0), 10., DVector3(8., 0., 2.));
-		missile->flags &= ~MF_NOBLOCKMAP;
 		missile->UnlinkFromWorld();
+		missile->flags &= ~MF_NOBLOCKMAP;
 		missile->LinkToWorld();
 		if (c.withtarget)
 			missile->target = shooter;

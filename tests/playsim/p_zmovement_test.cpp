@@ -5,6 +5,7 @@
 #include "maploader/p_terrain.h"
 #include "playsim/p_zmovement.h"
 #include "playsim/tick_testing.h"
+#include "support/native_lookup.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
@@ -359,6 +360,31 @@ TEST_F(ZMovementTest, HittingFloorAndCeilingTriggersTheSectorsActions)
 	P_ZMovement(riser, riser->floorz);
 	EXPECT_EQ(CountCalls("sector_t::TriggerSectorActions"), 2);
 	EXPECT_EQ(CountCalls("P_CheckFor3DCeilingHit"), 1);
+}
+
+TEST_F(ZMovementTest, TheHitFloorNativeAnswersAsTheEngine)
+{
+	const unsigned saved = Terrains.Size();
+	FTerrainDef water;
+	water.IsLiquid = true;
+	Terrains.Push(water);
+	Grid->Cell(0, 0)->terrainnum[sector_t::floor] = int(saved);
+	AActor *actor = Thing(0.);
+	const AFuncDesc *desc = FindNativeRecord("AActor", "HitFloor");
+	ASSERT_NE(desc, nullptr);
+	for (double z : {0., 4.})
+	{
+		actor->pos.Z = z;
+		VMValue params[] = {VMValue(static_cast<DObject *>(actor))};
+		TArray<VMValue> defaults;
+		defaults.Push(params[0]);
+		int result = -1;
+		VMReturn ret;
+		ret.IntAt(&result);
+		EXPECT_EQ(desc->Function(params, defaults, 1, &ret, 1), 1);
+		EXPECT_EQ(result, z == 0 ? 1 : 0);
+	}
+	Terrains.Resize(saved);
 }
 
 } // namespace
