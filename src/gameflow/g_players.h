@@ -12,6 +12,7 @@ constexpr int MAXPLAYERS = 8;
 
 class AActor;
 class APlayerPawn;
+class DBot;
 class DPSprite;
 class AWeapon;
 class DObject;
@@ -103,6 +104,9 @@ struct player_t
 	int killcount = 0, itemcount = 0, secretcount = 0;
 	// The first of the player's weapon sprite layers.
 	TGCPtr<DPSprite> psprites;
+	// The brain of a computer-controlled player, else null. It lives in
+	// its thinker list and clears this when it is destroyed.
+	DBot *Bot = nullptr;
 
 	// The class bits of the player's class that map things must share;
 	// 0 lets every thing spawn.
