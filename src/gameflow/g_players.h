@@ -109,7 +109,9 @@ struct player_t
 	ticcmd_t cmd = {};                 // this tic's input
 	int jumpTics = 0;                  // tics until the next jump; negative while none waits
 	int timefreezer = 0;               // non-zero: the player moves while the level is frozen
-	DBot *Bot = nullptr;               // the brain of a bot player; null for a human
+	// The brain of a computer-controlled player, else null. It lives in
+	// its thinker list and clears this when it is destroyed.
+	DBot *Bot = nullptr;
 
 	// The class bits of the player's class that map things must share;
 	// 0 lets every thing spawn.

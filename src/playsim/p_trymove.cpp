@@ -15,6 +15,7 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
+#include "network/b_bot.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
@@ -458,6 +459,23 @@ Verdict DropOff(AActor *thing, int dropoff, const FCheckPosition &tm, bool missi
 	return Verdict::Go;
 }
 
+// A bot's body does not walk into a sector that hurts: the bot gives up
+// its destination, remembering it as the previous one, and stops.
+bool KeepsBotOut(AActor *thing, const FCheckPosition &tm)
+{
+	player_t *player = thing->player;
+	if (player == nullptr || player->Bot == nullptr || (player->Bot->ObjFlags & ObjDestroyed) ||
+	    !(thing->flags & MF_SHOOTABLE))
+		return false;
+	if (tm.cursector == thing->Sector || !bglobal.IsDangerous(tm.cursector))
+		return false;
+	DBot *bot = player->Bot;
+	bot->prev = bot->dest;
+	bot->dest = nullptr;
+	thing->Vel.X = thing->Vel.Y = 0;
+	return true;
+}
+
 // The rules of the spot found, unless the actor passes through walls.
 Verdict SpotRules(AActor *thing, int dropoff, FCheckPosition &tm, bool missilecheck)
 {
@@ -478,6 +496,8 @@ Verdict SpotRules(AActor *thing, int dropoff, FCheckPosition &tm, bool missilech
 	if (v != Verdict::Go)
 		return v;
 	if ((thing->flags2 & MF2_CANTLEAVEFLOORPIC) && (tm.floorpic != thing->floorpic || tm.floorz != thing->pos.Z))
+		return Verdict::Refuse;
+	if (KeepsBotOut(thing, tm))
 		return Verdict::Refuse;
 	return Verdict::Go;
 }

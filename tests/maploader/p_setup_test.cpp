@@ -7,9 +7,20 @@
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
+#include "scripting/vm/events.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
 #include "video/r_translate.h"
+
+// A handler of the current map: it notes when it comes, with what of the
+// level and its scripts is there yet.
+class DArrivalWitness : public DEventHandler
+{
+	DECLARE_CLASS(DArrivalWitness, DEventHandler)
+public:
+	DArrivalWitness() { StandInLog.Record("MapHandlerCreated", int(level.sectors.Size())); }
+};
+IMPLEMENT_CLASS(DArrivalWitness, false, false)
 
 namespace
 {
@@ -506,6 +517,79 @@ TEST_F(SetupLevelTest, GLNodesAreRequiredByTheRendererOrTheTexturedAutomap)
 			EXPECT_TRUE(CallsOf({"P_CheckNodes"}).empty());
 		}
 	}
+}
+
+TEST_F(SetupLevelTest, MonstersInSectorsThatEndTheLevelAreNotCountedWhenAsked)
+{
+	PClassActor *monster = Shown("Monster");
+	Defaults(monster)->flags |= MF_COUNTKILL;
+	EdNum(3001, monster);
+	MapDesc map = TwoRoomMap();
+	for (int16_t x : {32, 96, 160})
+	{
+		MapThing thing;
+		thing.x = x;
+		thing.y = 32;
+		thing.type = 3001;
+		map.things.push_back(thing);
+	}
+	LoadMap(map);
+
+	struct Case
+	{
+		const char *what;
+		bool flag;
+		int damage;
+		uint32_t flags;
+		int counted; // of the three; two stand in the left room
+	} cases[] = {
+	    {"damage that ends the level", true, 10, 0x300, 1},
+	    {"without the switch", false, 10, 0x300, 3},
+	    {"no damage", true, 0, 0x300, 3},
+	    {"one of the two flags", true, 10, 0x100, 3},
+	    {"the other of the two flags", true, 10, 0x200, 3},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		dmflags2 = c.flag ? DF2_NO_COUNT_END_MONSTERS : 0;
+		Recorder.Preprocessed = [&c] {
+			level.sectors[0].damageamount = c.damage;
+			level.sectors[0].Flags |= c.flags;
+		};
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(level.total_monsters, c.counted);
+		int counting = 0;
+		FThinkerIterator it(monster);
+		while (AActor *actor = static_cast<AActor *>(it.Next()))
+			counting += (actor->flags & MF_COUNTKILL) != 0;
+		EXPECT_EQ(counting, c.counted);
+	}
+	Recorder.Preprocessed = nullptr;
+	dmflags2 = 0;
+}
+
+TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
+{
+	LoadMap(FirstTestMap());
+	static TArray<FString> names;
+	names.Clear();
+	names.Push(RUNTIME_CLASS(DArrivalWitness)->TypeIdent.GetChars());
+	EventHandlerHooks.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&names); };
+	P_SetupLevel("MAP01", 0);
+	EventHandlerHooks.MapHandlerNames = nullptr;
+
+	const std::vector<std::string> calls =
+	    CallsOf({"MapHandlerCreated", "S_Start", "FBehavior::StaticUnloadModules", "T_LoadScripts"});
+	// After the old level is freed, before scripts and geometry.
+	const std::vector<std::string> expected = {"S_Start()", "FBehavior::StaticUnloadModules()",
+	    StandInCall("MapHandlerCreated", 0).GetChars(), "FBehavior::StaticUnloadModules()", "T_LoadScripts()"};
+	EXPECT_EQ(calls, expected);
+	ASSERT_NE(E_FirstEventHandler, nullptr);
+	EXPECT_EQ(E_FirstEventHandler->GetClass(), RUNTIME_CLASS(DArrivalWitness));
+	// Freeing the level ends it.
+	P_FreeLevelData();
+	EXPECT_EQ(E_FirstEventHandler, nullptr);
 }
 
 TEST_F(SetupLevelTest, PlayerCountsAreClearedUnlessASavegameIsRestored)
