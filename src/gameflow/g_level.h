@@ -137,6 +137,9 @@ struct FLevelLocals
 	// Set once the level has been restored from its hub snapshot; cleared
 	// when level data is set up anew.
 	bool Reopened = false;
+	// The reverb environment of every sound zone at the start: the ID's
+	// high byte and low byte as 0xHHLL.
+	int DefaultEnvironment = 0;
 };
 
 extern FLevelLocals level;
