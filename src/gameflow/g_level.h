@@ -149,6 +149,9 @@ struct FLevelLocals
 	// The level's own work at the start of a tic: the scroll accumulators
 	// start again from zero.
 	void Tick();
+	// The reverb environment of every sound zone at the start: the ID's
+	// high byte and low byte as 0xHHLL.
+	int DefaultEnvironment = 0;
 };
 
 extern FLevelLocals level;

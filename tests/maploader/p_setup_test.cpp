@@ -31,7 +31,7 @@ constexpr double NO_VIEWZ = 3.4028234663852886e38;
 const std::set<std::string> LoadServices = {
 	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
 	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "LoadMapinfoACSLump", "P_LoadCalvurConversations",
-	"P_CheckNodes", "P_GetPolySpots", "P_FloodZones", "P_SpawnSlopeMakers", "P_CopySlopes", "P_Spawn3DFloors",
+	"P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "S_PrecacheLevel",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
@@ -81,8 +81,9 @@ TEST_F(SetupLevelTest, FirstTestMapLoadsAndSpawnsThePlayerAtItsStart)
 	EXPECT_EQ(players[0].viewz, NO_VIEWZ);
 	EXPECT_EQ(R_OldBlend, int(0xFFFFFFFF));
 	EXPECT_EQ(bodyqueslot, 0);
-	EXPECT_EQ(level.sectors[0].ZoneNumber, 0xFFFF);
-	EXPECT_EQ(Zones.Size(), 0u);
+	// One room is one sound zone.
+	EXPECT_EQ(level.sectors[0].ZoneNumber, 0);
+	EXPECT_EQ(Zones.Size(), 1u);
 	// The set-up tables are gone.
 	EXPECT_EQ(MapThingsConverted.Size(), 0u);
 	EXPECT_EQ(sidetemp.Size(), 0u);
@@ -103,9 +104,6 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"FBehavior::StaticLoadDefaultModules()",
 		"LoadMapinfoACSLump()",
 		"P_LoadCalvurConversations(MAP01)",
-		"P_FloodZones()",
-		"P_SpawnSlopeMakers(1, false)",
-		"P_CopySlopes()",
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",
@@ -506,16 +504,11 @@ TEST_F(SetupLevelTest, GLNodesAreRequiredByTheRendererOrTheTexturedAutomap)
 		am_textured = way == 2;
 		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
-		const bool required = way != 0;
-		if (required)
-		{
-			EXPECT_TRUE(hasglnodes) << way;
-			EXPECT_EQ(CallsOf({"P_CheckNodes"}), std::vector<std::string>{"P_CheckNodes(false, 0)"}) << way;
-		}
-		else
-		{
-			EXPECT_TRUE(CallsOf({"P_CheckNodes"}).empty());
-		}
+		// The room's one leaf is complete GL nodes either way; when they
+		// are required, the check keeps them as both trees.
+		EXPECT_TRUE(hasglnodes) << way;
+		EXPECT_EQ(gamesubsectors, subsectors) << way;
+		EXPECT_EQ(numsegs, 4) << way;
 	}
 }
 
