@@ -71,15 +71,9 @@ protected:
 		actor->Mass = 100;
 		return Standing(actor);
 	}
-	ATestCrushable *Crushable(double z = 0, sector_t *in = nullptr)
+	ATestCrushable *Crushable(double z = 0)
 	{
-		double px = x, py = y;
-		if (in != nullptr)
-		{
-			px = (in->Lines[0]->v1->x + in->Lines[2]->v1->x) / 2;
-			py = (in->Lines[0]->v1->y + in->Lines[2]->v1->y) / 2;
-		}
-		auto *actor = static_cast<ATestCrushable *>(PlaceOf(RUNTIME_CLASS(ATestCrushable), px, py, 20, z));
+		auto *actor = static_cast<ATestCrushable *>(PlaceOf(RUNTIME_CLASS(ATestCrushable), x, y, 20, z));
 		actor->health = 100;
 		return static_cast<ATestCrushable *>(Standing(actor));
 	}

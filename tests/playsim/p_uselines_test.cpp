@@ -3,19 +3,74 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/p_lnspec.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_uselines.h"
+#include "objects/symbols.h"
+#include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
 
 namespace
 {
 
+std::vector<std::pair<AActor *, AActor *>> UsedCalls;
+int UsedAnswer = 0;
+
+int UsedOverride(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *rets, int numrets)
+{
+	EXPECT_EQ(numparams, 2);
+	UsedCalls.push_back({static_cast<AActor *>(static_cast<DObject *>(params[0].a)),
+	    static_cast<AActor *>(static_cast<DObject *>(params[1].a))});
+	if (numrets > 0)
+		rets[0].SetInt(UsedAnswer);
+	return numrets > 0 ? 1 : 0;
+}
+
 class UseLinesTest : public CheckPositionTest
 {
 protected:
+	void SetUp() override
+	{
+		CheckPositionTest::SetUp();
+		UsedCalls.clear();
+		UsedAnswer = 0;
+		// The base actor declares "Used" in slot 0, as the engine's scripts
+		// would, before the first use looks it up.
+		if (RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName("Used"), false) == nullptr)
+		{
+			auto *impl = new VMNativeFunction(
+			    [](VMValue *, TArray<VMValue> &, int, VMReturn *rets, int numrets) {
+				    if (numrets > 0)
+					    rets[0].SetInt(0);
+				    return numrets > 0 ? 1 : 0;
+			    },
+			    FName("Used"));
+			impl->VirtualIndex = 0;
+			auto *symbol = new PFunction(RUNTIME_CLASS(AActor), FName("Used"));
+			TArray<uint32_t> flags;
+			TArray<FName> argnames;
+			symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
+			RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol);
+		}
+	}
+
+	// A script class whose Used answers UsedAnswer.
+	static PClass *UsableClass()
+	{
+		PClass *cls = PClass::FindClass("UsedAnswerActor");
+		if (cls == nullptr)
+		{
+			PClass *base = RUNTIME_CLASS(AActor);
+			cls = base->CreateDerivedClass(FName("UsedAnswerActor"), base->Size);
+			cls->VirtualTable.Push(new VMNativeFunction(UsedOverride, FName("Used")));
+		}
+		return cls;
+	}
+
 	void TearDown() override
 	{
 		MapSpecialsStandIn = FMapSpecialsStandIn();
@@ -280,6 +335,28 @@ TEST_F(UseLinesTest, UsableActorsRunTheirSpecial)
 	P_UseLines(pawn->player);
 	EXPECT_EQ(SpecialCallCount, 2);
 	EXPECT_EQ(CountCalls("P_ActivateLine"), 2);
+}
+
+TEST_F(UseLinesTest, AnActorsUsedHandlesTheUseWhenItSaysSo)
+{
+	LoadRow();
+	APlayerPawn *pawn = Player();
+	AActor *usable = PlaceOf(UsableClass(), pawn->pos.X - 20, pawn->pos.Y, 10);
+	Special(near, 81, SPAC_Use);
+	P_UseLines(pawn->player);
+	ASSERT_EQ(UsedCalls.size(), 1u);
+	EXPECT_EQ(UsedCalls[0].first, usable);
+	EXPECT_EQ(UsedCalls[0].second, pawn);
+	EXPECT_EQ(CountCalls("P_ActivateLine"), 1) << "false lets the use go on";
+	UsedAnswer = 1;
+	P_UseLines(pawn->player);
+	EXPECT_EQ(UsedCalls.size(), 2u);
+	EXPECT_EQ(CountCalls("P_ActivateLine"), 1) << "true handles the use";
+	// The user itself is never used.
+	UsedCalls.clear();
+	bool found = false;
+	EXPECT_FALSE(P_UseTraverse(usable, usable->pos.XY(), usable->pos.XY() + DVector2(-5, 0), found));
+	EXPECT_TRUE(UsedCalls.empty());
 }
 
 TEST_F(UseLinesTest, APuzzleLineOpensOnceForTheMatchingItemFromTheFront)
