@@ -8,6 +8,7 @@
 #include "console/c_console.h"
 #include "gameflow/g_state.h"
 #include "objects/dthinker.h"
+#include "mapspecials/p_lnspec.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
@@ -481,8 +482,10 @@ namespace
 
 TEST_F(ActorTickTest, AnActorLandsOnAnotherAndBumpsItsSpecial)
 {
-	ThingSpecialStandInActivates = true;
 	AActor *box = Thing(Grid->CenterX(0), Grid->CenterY(0));
+	box->special = 80;
+	SpecialResult = 1;
+	const int calls = SpecialCallCount;
 	box->flags |= MF_SOLID;
 	box->flags6 |= MF6_BUMPSPECIAL;
 	box->activationtype = 8; // monsters set it off
@@ -497,7 +500,8 @@ TEST_F(ActorTickTest, AnActorLandsOnAnotherAndBumpsItsSpecial)
 	EXPECT_EQ(rider->pos.Z, 32.);
 	EXPECT_EQ(rider->Vel.Z, 0.);
 	EXPECT_TRUE(rider->flags2 & MF2_ONMOBJ);
-	EXPECT_EQ(CountCalls("P_ActivateThingSpecial"), 1);
+	EXPECT_EQ(SpecialCallCount - calls, 1);
+	EXPECT_EQ(LastSpecialCall.Activator, rider);
 	EXPECT_EQ(box->lastbump, 5 + 35);
 
 	// Until the delay has passed, standing there bumps nothing more.
@@ -505,7 +509,7 @@ TEST_F(ActorTickTest, AnActorLandsOnAnotherAndBumpsItsSpecial)
 	level.maptime = 40;
 	rider->Tick();
 	EXPECT_EQ(box->lastbump, 40);
-	ThingSpecialStandInActivates = false;
+	SpecialResult = 0;
 }
 
 TEST_F(ActorTickTest, SteepSlopesPushUnlessFlatGroundIsInReach)

@@ -155,7 +155,9 @@ TEST_F(XYMovementTest, BlockedActorsStopUnlessTheySlide)
 		P_XYMovement(actor, c.carry);
 		EXPECT_EQ(actor->pos.Y > y, c.slides) << c.what;
 		if (!c.slides)
+		{
 			EXPECT_EQ(actor->Vel.XY(), DVector2(0., 0.)) << c.what;
+		}
 		EXPECT_LE(actor->pos.X, FirstEdge() - 16) << c.what;
 		actor->Destroy();
 	}

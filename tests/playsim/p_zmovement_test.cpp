@@ -176,9 +176,13 @@ TEST_F(ZMovementTest, MissilesMeetingTheFloor)
 		EXPECT_EQ(CountCalls("P_ExplodeMissile") + CountCalls("AActor::FloorBounceMissile"), c.call ? 1 : 0)
 		    << c.what;
 		if (c.call != nullptr)
+		{
 			EXPECT_EQ(CountCalls(c.call), 1) << c.what;
+		}
 		if (!c.gone)
+		{
 			EXPECT_EQ(missile->pos.Z, 0.) << c.what;
+		}
 	}
 	StandInLog.Calls.Clear();
 	AActor *missile = Thing(3.);
@@ -254,8 +258,8 @@ TEST_F(ZMovementTest, MonstersFallingFastDieWhereTheLevelAsks)
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
-		level.flags2 = c.levelflag ? LEVEL2_MONSTERFALLINGDAMAGE : 0;
-		Grid->Cell(0, 0)->Flags = c.nofallingsector ? 0x2 : 0;
+		level.flags2 = c.levelflag ? uint32_t(LEVEL2_MONSTERFALLINGDAMAGE) : 0u;
+		Grid->Cell(0, 0)->Flags = c.nofallingsector ? 0x2u : 0u;
 		AActor *monster = Thing(10.);
 		monster->flags3 |= MF3_ISMONSTER;
 		monster->Vel.Z = c.vz;
