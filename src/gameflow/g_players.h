@@ -44,6 +44,8 @@ enum
 	PST_GONE = 4,
 };
 
+class DPSprite;
+
 struct player_t
 {
 	APlayerPawn *mo = nullptr;         // the player's pawn
@@ -109,6 +111,10 @@ struct player_t
 	// The pain flash the player's class or an ancestor defines for the
 	// damage type, the latest definition first; false when none does.
 	bool GetPainFlash(FName type, PalEntry *color) const;
+	// The sprite layer with that ID, or null.
+	DPSprite *FindPSprite(int layer);
+
+	DPSprite *psprites = nullptr;      // the view's sprite layers in ID order
 };
 
 extern player_t players[MAXPLAYERS];

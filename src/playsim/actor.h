@@ -477,6 +477,9 @@ public:
 	int ApplyDamageFactor(FName type, int damage) const;
 	void Howl();
 	void PlayActiveSound();
+	// Back to the spawn spot: at SpawnPoint, its z the height above the
+	// floor there.
+	void RestoreSpecialPosition();
 	// rgb with the nearest palette index in the top byte.
 	void SetShade(uint32_t rgb);
 	void SetShade(int r, int g, int b);
