@@ -1,7 +1,8 @@
 #pragma once
-// The level the play simulation's benchmarks run on: a 64 x 64-cell grid of
-// square sectors, 128 units each, made in memory with a hand-made BSP and a
-// built blockmap, and 2,000 actors spread over it.
+// The level the play simulation's benchmarks run on: 64 x 64 blockmap cells
+// of 128 units, covered by a grid of square sectors (one per cell, or
+// smaller ones for a denser line grid), made in memory with a hand-made BSP
+// and a built blockmap, and 2,000 actors spread over it.
 
 #include <vector>
 
@@ -21,16 +22,20 @@ struct FGridWorld
 	std::vector<subsector_t> leaves;
 	std::vector<node_t> tree;
 	std::vector<AActor *> actors;
+	// The side of a sector, a divisor of the level's width, and the sectors
+	// along one side.
+	double SectorSize;
+	int Sectors;
 
-	int Sector(int column, int row) const { return row * Cells + column; }
+	int Sector(int column, int row) const { return row * Sectors + column; }
 
 	void Geometry()
 	{
-		level.vertexes.Resize((Cells + 1) * (Cells + 1));
-		for (int row = 0; row <= Cells; row++)
-			for (int column = 0; column <= Cells; column++)
-				level.vertexes[unsigned(row * (Cells + 1) + column)] = {Origin + column * CellSize, Origin + row * CellSize};
-		level.sectors.Resize(Cells * Cells);
+		level.vertexes.Resize((Sectors + 1) * (Sectors + 1));
+		for (int row = 0; row <= Sectors; row++)
+			for (int column = 0; column <= Sectors; column++)
+				level.vertexes[unsigned(row * (Sectors + 1) + column)] = {Origin + column * SectorSize, Origin + row * SectorSize};
+		level.sectors.Resize(Sectors * Sectors);
 		for (unsigned i = 0; i < level.sectors.Size(); i++)
 		{
 			level.sectors[i].sectornum = int(i);
@@ -48,15 +53,15 @@ struct FGridWorld
 			ld.backsector = back >= 0 ? &level.sectors[unsigned(back)] : nullptr;
 			lines.push_back(ld);
 		};
-		auto vertex = [](int column, int row) { return row * (Cells + 1) + column; };
-		for (int row = 0; row <= Cells; row++)
-			for (int column = 0; column < Cells; column++)
-				row < Cells ? add(vertex(column + 1, row), vertex(column, row), Sector(column, row),
+		auto vertex = [this](int column, int row) { return row * (Sectors + 1) + column; };
+		for (int row = 0; row <= Sectors; row++)
+			for (int column = 0; column < Sectors; column++)
+				row < Sectors ? add(vertex(column + 1, row), vertex(column, row), Sector(column, row),
 				                  row > 0 ? Sector(column, row - 1) : -1)
 				            : add(vertex(column, row), vertex(column + 1, row), Sector(column, row - 1), -1);
-		for (int column = 0; column <= Cells; column++)
-			for (int row = 0; row < Cells; row++)
-				column < Cells ? add(vertex(column, row), vertex(column, row + 1), Sector(column, row),
+		for (int column = 0; column <= Sectors; column++)
+			for (int row = 0; row < Sectors; row++)
+				column < Sectors ? add(vertex(column, row), vertex(column, row + 1), Sector(column, row),
 				                     column > 0 ? Sector(column - 1, row) : -1)
 				               : add(vertex(column, row + 1), vertex(column, row), Sector(column - 1, row), -1);
 		level.lines.Resize(unsigned(lines.size()));
@@ -67,7 +72,7 @@ struct FGridWorld
 		}
 	}
 
-	// One leaf per cell; the block split at its middle column boundary, or
+	// One leaf per sector; the block split at its middle column boundary, or
 	// its middle row boundary when one column wide.
 	void *Split(int c0, int c1, int r0, int r1)
 	{
@@ -77,18 +82,18 @@ struct FGridWorld
 		if (c1 - c0 > 1)
 		{
 			const int m = (c0 + c1) / 2;
-			node.x = int32_t((Origin + m * CellSize) * 65536);
-			node.y = int32_t((Origin + r0 * CellSize) * 65536);
-			node.dy = int32_t((r1 - r0) * CellSize * 65536);
+			node.x = int32_t((Origin + m * SectorSize) * 65536);
+			node.y = int32_t((Origin + r0 * SectorSize) * 65536);
+			node.dy = int32_t((r1 - r0) * SectorSize * 65536);
 			node.children[0] = Split(m, c1, r0, r1);
 			node.children[1] = Split(c0, m, r0, r1);
 		}
 		else
 		{
 			const int m = (r0 + r1) / 2;
-			node.x = int32_t((Origin + c1 * CellSize) * 65536);
-			node.y = int32_t((Origin + m * CellSize) * 65536);
-			node.dx = int32_t(-(c1 - c0) * CellSize * 65536);
+			node.x = int32_t((Origin + c1 * SectorSize) * 65536);
+			node.y = int32_t((Origin + m * SectorSize) * 65536);
+			node.dx = int32_t(-(c1 - c0) * SectorSize * 65536);
 			node.children[0] = Split(c0, c1, m, r1);
 			node.children[1] = Split(c0, c1, r0, m);
 		}
@@ -98,12 +103,12 @@ struct FGridWorld
 
 	void Bsp()
 	{
-		leaves.resize(Cells * Cells);
-		for (int i = 0; i < Cells * Cells; i++)
+		leaves.resize(Sectors * Sectors);
+		for (int i = 0; i < Sectors * Sectors; i++)
 			leaves[size_t(i)].sector = &level.sectors[unsigned(i)];
 		// Children point into the tree, so it must never move.
-		tree.reserve(Cells * Cells);
-		Split(0, Cells, 0, Cells);
+		tree.reserve(Sectors * Sectors);
+		Split(0, Sectors, 0, Sectors);
 		gamenodes = nodes = tree.data();
 		numgamenodes = numnodes = int(tree.size());
 		gamesubsectors = subsectors = leaves.data();
@@ -127,7 +132,7 @@ struct FGridWorld
 		return actor;
 	}
 
-	FGridWorld()
+	explicit FGridWorld(double sectorsize) : SectorSize(sectorsize), Sectors(int(Cells * CellSize / sectorsize))
 	{
 		if (RUNTIME_CLASS(DObject) == nullptr)
 			PClass::StaticInit();
@@ -140,8 +145,9 @@ struct FGridWorld
 	}
 };
 
-inline FGridWorld &World()
+// The program's one level; the first call chooses its sector size.
+inline FGridWorld &World(double sectorsize = CellSize)
 {
-	static FGridWorld world;
+	static FGridWorld world(sectorsize);
 	return world;
 }

@@ -1,5 +1,6 @@
-// The path traverser and the line opening, on the 64 x 64-cell grid level
-// of the blockmap benchmarks (a line every 128 units, 2,000 actors).
+// The path traverser, the line opening and the position check, on the
+// 64 x 64-cell grid level of the blockmap benchmarks with a line every 32
+// units (sectors of 32 x 32, sixteen to a blockmap cell) and 2,000 actors.
 //
 // A traversal is a cell walk that collects every line and actor of the
 // cells it crosses, then Next calls that each scan the collected entries
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/m_bbox.h"
+#include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
 #include "platform/d_dmflags.h"
 #include "playsim/p_blockiterators.h"
@@ -30,6 +33,14 @@
 namespace
 {
 
+// The side of the level's sectors: a line every 32 units.
+constexpr double LineSpacing = 32.;
+
+FGridWorld &CollisionWorld()
+{
+	return World(LineSpacing);
+}
+
 // 1,024 units at a shallow angle from inside cell (10, 20).
 constexpr double TraceX = Origin + 10.3 * CellSize, TraceY = Origin + 20.7 * CellSize;
 const double TraceDX = 1024. * std::cos(0.2), TraceDY = 1024. * std::sin(0.2);
@@ -43,7 +54,7 @@ double CellsCrossed()
 
 void Traverse(benchmark::State &state, int flags)
 {
-	World();
+	CollisionWorld();
 	// The first traversal may grow the store; the timed ones must not.
 	{
 		FPathTraverse warm(TraceX, TraceY, TraceDX, TraceDY, flags | TRAVERSE_DELTA);
@@ -87,7 +98,7 @@ BENCHMARK(BM_PathTraverseCompat);
 
 void BM_LineOpening(benchmark::State &state)
 {
-	World();
+	CollisionWorld();
 	// A line between two cells well inside the grid.
 	const line_t *line = nullptr;
 	for (const line_t &ld : level.lines)
@@ -111,21 +122,28 @@ BENCHMARK(BM_LineOpening);
 // The position check: one actor walk and one line walk over the same box
 // plus one opening per crossed line. Read BM_CheckPositionOpen and
 // BM_CheckPositionCrowded against the blockmap benchmarks' BM_BlockThingsBox
-// + BM_BlockLinesBox + "lines" x BM_LineOpening. "checks_per_10pct_tic" is
+// + BM_BlockLinesBox + "crossed" x BM_LineOpening; "lines" is what the line
+// walk visits. "checks_per_10pct_tic" is
 // how many checks fit in a tenth of a 35 Hz tic (2,857,000 ns); 2,000
 // walking monsters make about 4,000 checks a tic.
 
 constexpr double CheckRadius = 16.;
 
-// The lines and actors the check's walks meet at the spot.
-void CountNear(double x, double y, int &lines, int &actors)
+// The lines and actors the check's walks meet at the spot, and the lines
+// its box crosses (those that get an opening).
+void CountNear(double x, double y, int &lines, int &crossed, int &actors)
 {
-	lines = actors = 0;
+	lines = crossed = actors = 0;
+	const FBoundingBox box(x, y, CheckRadius);
 	FPortalGroupArray groups;
 	FMultiBlockLinesIterator lit(groups, x, y, 0, 56, CheckRadius, nullptr);
 	FMultiBlockLinesIterator::CheckResult lres;
 	while (lit.Next(&lres))
+	{
 		lines++;
+		if (P_BoxCrossesLine(box, lres.line))
+			crossed++;
+	}
 	FPortalGroupArray thinggroups;
 	FMultiBlockThingsIterator tit(thinggroups, x, y, 0, 56, CheckRadius, false, nullptr);
 	FMultiBlockThingsIterator::CheckResult tres;
@@ -133,18 +151,29 @@ void CountNear(double x, double y, int &lines, int &actors)
 		actors++;
 }
 
-// The first spot of the kind (cell centres, or cell corners) whose walks
-// meet no actor.
+// The first spot of the kind whose walks meet no actor: the centre of a
+// sector, where the box is the sector itself (its edges lie on the four
+// lines around it), or the corner of four blockmap cells, where the box
+// spans the four cells and crosses the four lines meeting there.
 DVector2 EmptySpot(bool corner)
 {
 	for (int row = 2; row < Cells - 2; row++)
 	{
 		for (int column = 2; column < Cells - 2; column++)
 		{
-			const double offset = corner ? 0. : CellSize / 2;
-			const double x = Origin + column * CellSize + offset, y = Origin + row * CellSize + offset;
-			int lines = 0, actors = 0;
-			CountNear(x, y, lines, actors);
+			double x, y;
+			if (corner)
+			{
+				x = bmaporgx + column * CellSize;
+				y = bmaporgy + row * CellSize;
+			}
+			else
+			{
+				x = Origin + column * CellSize + LineSpacing / 2;
+				y = Origin + row * CellSize + LineSpacing / 2;
+			}
+			int lines = 0, crossed = 0, actors = 0;
+			CountNear(x, y, lines, crossed, actors);
 			if (actors == 0)
 				return DVector2(x, y);
 		}
@@ -155,14 +184,14 @@ DVector2 EmptySpot(bool corner)
 void CheckPosition(benchmark::State &state, const DVector2 &spot)
 {
 	// The mover stands far from the spot; only its box is tested there.
-	static AActor *mover = World().Spawn(Origin + 7000, Origin + 7000, CheckRadius);
+	static AActor *mover = CollisionWorld().Spawn(Origin + 7000, Origin + 7000, CheckRadius);
 	mover->flags |= MF_SOLID;
 	mover->MaxStepHeight = 24;
 	FCheckPosition tm;
 	// The first check may grow the lists; the timed ones must not.
 	P_CheckPosition(mover, spot, tm);
-	int lines = 0, actors = 0;
-	CountNear(spot.X, spot.Y, lines, actors);
+	int lines = 0, crossed = 0, actors = 0;
+	CountNear(spot.X, spot.Y, lines, crossed, actors);
 	[[maybe_unused]] const size_t allocs = MallocCount;
 	bool fits = true;
 	for (auto _ : state)
@@ -174,32 +203,34 @@ void CheckPosition(benchmark::State &state, const DVector2 &spot)
 	state.counters["allocs"] = double(MallocCount) - double(allocs);
 #endif
 	state.counters["lines"] = lines;
+	state.counters["crossed"] = crossed;
 	state.counters["actors"] = actors;
 	state.counters["fits"] = fits ? 1 : 0;
 	state.counters["checks_per_10pct_tic"] =
 	    benchmark::Counter(2857000e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A radius-16 box inside one cell: the walks meet the cell's lines and no
-// actor.
+// A radius-16 box on one sector of one blockmap cell: the walks meet the
+// cell's lines and no actor.
 void BM_CheckPositionOpen(benchmark::State &state)
 {
-	World();
+	CollisionWorld();
 	CheckPosition(state, EmptySpot(false));
 }
 BENCHMARK(BM_CheckPositionOpen);
 
-// A box on a cell corner, over four blockmap cells and twelve lines, with
-// ten solid actors in those cells that stand just out of its reach.
+// A box on a cell corner, over four blockmap cells and the lines meeting
+// there, with ten solid actors in those cells that stand just out of its
+// reach.
 void BM_CheckPositionCrowded(benchmark::State &state)
 {
-	World();
+	CollisionWorld();
 	static const DVector2 spot = [] {
 		const DVector2 corner = EmptySpot(true);
 		for (int i = 0; i < 10; i++)
 		{
 			const double angle = i * 0.6283185307179586;
-			AActor *actor = World().Spawn(corner.X + 45 * std::cos(angle), corner.Y + 45 * std::sin(angle), 8);
+			AActor *actor = CollisionWorld().Spawn(corner.X + 45 * std::cos(angle), corner.Y + 45 * std::sin(angle), 8);
 			actor->flags |= MF_SOLID;
 		}
 		return corner;

@@ -12,6 +12,7 @@ public:
 };
 
 class AActor;
+class FileReader;
 
 // Kinds of scripts that events start.
 enum
@@ -30,4 +31,12 @@ public:
 	    bool runNow = false);
 	// Stops every running script whose activator is the actor.
 	static void StaticStopMyScripts(AActor *actor);
+	// Destroys every loaded module.
+	static void StaticUnloadModules();
+	// Loads a module from the reader (lumpnum -1: the map's BEHAVIOR).
+	static void StaticLoadModule(int lumpnum, FileReader *reader, int length);
+	// Whether every loaded module is valid.
+	static bool StaticCheckAllGood();
+	// Loads the libraries the LOADACS lumps name.
+	static void StaticLoadDefaultModules();
 };

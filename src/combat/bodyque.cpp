@@ -3,6 +3,7 @@
 #include "playsim/actor.h"
 
 TGCPtr<AActor> bodyque[BODYQUESIZE];
+int bodyqueslot;
 
 namespace
 {

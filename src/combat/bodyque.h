@@ -11,3 +11,5 @@ enum
 };
 
 extern TGCPtr<AActor> bodyque[BODYQUESIZE];
+// The entry the next corpse goes to, modulo BODYQUESIZE.
+extern int bodyqueslot;

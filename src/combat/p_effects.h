@@ -29,3 +29,8 @@ enum EParticleFlags
 // fadestep becomes 1 / lifetime.
 void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &accel, uint32_t color,
     double startalpha, int lifetime, double size, double fadestep, double sizestep, int flags = 0);
+
+// Start-up: the particle pool and the effect colours.
+void P_InitEffects();
+// Returns every particle to the free list.
+void P_ClearParticles();

@@ -33,6 +33,11 @@ struct level_info_t
 	// The map definition key EventHandlers: the classes of this map's own
 	// event handlers.
 	TArray<FString> EventHandlers;
+	// The map translator lump of this binary map; empty: the game's.
+	FString Translator;
+	// Textures and actor classes precached with this map.
+	TArray<FString> PrecacheTextures;
+	TArray<FName> PrecacheClasses;
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.
@@ -71,13 +76,19 @@ enum : uint32_t
 enum : uint32_t
 {
 	LEVEL2_RANDOMPLAYERSTARTS = 0x1,
+	LEVEL2_LAXMONSTERACTIVATION = 0x4, // monsters may activate lines of any activation
+	LEVEL2_LAXACTIVATIONMAPINFO = 0x8, // the map definition chose the activation rule
 	LEVEL2_SPAWNWITHWEAPONRAISED = 0x80,
 	LEVEL2_CLIPMIDTEX = 0x200,
 	LEVEL2_WRAPMIDTEX = 0x400,
 	LEVEL2_CHECKSWITCHRANGE = 0x800,
 	LEVEL2_NOMONSTERS = 0x8000,
 	LEVEL2_ALLOWRESPAWN = 0x20000,
+	LEVEL2_RAILINGHIGHONLY = 0x200000, // railing lines count only from their high side
+	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
+	LEVEL2_DUMMYSWITCHES = 0x400000,    // switches without a matching special still change
+	LEVEL2_RAILINGHACK = 0x200000,      // railings count from their high side only
 };
 
 // The current level.
@@ -113,12 +124,51 @@ struct FLevelLocals
 	int total_secrets = 0;
 	int total_items = 0;
 	int total_monsters = 0;
+	int found_secrets = 0;
+	int found_items = 0;
+	int killed_monsters = 0;
+	// The MD5 digest of the map's lumps, compared by savegames.
+	uint8_t checksum[16] = {};
+	// The lump number of the map's marker or archive entry; -1 for a map
+	// read from a file.
+	int lumpnum = -1;
+	// Per sector, the scrolling the sector's specials add up in a tic;
+	// empty while no sector scrolls.
+	TArray<DVector2> Scrolls;
 	// Set once the level has been restored from its hub snapshot; cleared
 	// when level data is set up anew.
 	bool Reopened = false;
 };
 
 extern FLevelLocals level;
+
+// The results of a finished level for the level-end screen, as far as level
+// setup writes them.
+struct wbstartstruct_t
+{
+	int finished_ep = 0;
+	int next_ep = 0;
+	FString current;
+	FString next;
+	FTextureID LName0;
+	FTextureID LName1;
+	int maxkills = 0;
+	int maxitems = 0;
+	int maxsecret = 0;
+	int maxfrags = 0;
+	int partime = 0; // tics
+};
+extern wbstartstruct_t wminfo;
+
+struct FPlayerStart;
+// The start a player uses on a level with random player starts.
+FPlayerStart *G_PickPlayerStart(int playernum, int flags = 0);
+// Spawns the player at a deathmatch start.
+void G_DeathMatchSpawnPlayer(int playernum);
+// Keeps a copy of the freshly loaded map's state for savegames to compare
+// against, and frees it.
+void P_BackupMapData();
+void P_FreeMapDataBackup();
 
 // The map name of an episode and level: "MAP%02d" of the level in games with
 // MAPxx names, else "E<episode>M<level>".

@@ -12,6 +12,7 @@ constexpr int MAXPLAYERS = 8;
 
 class AActor;
 class APlayerPawn;
+class DPSprite;
 class AWeapon;
 class DObject;
 class PClassActor;
@@ -56,6 +57,7 @@ struct player_t
 	uint8_t playerstate = 0;           // 0 alive, 1 dead, 2 reborn, 3 entering, 4 gone
 	int health = 0;
 	double viewheight = 0;             // the eyes' height above the body's z
+	double viewz = 0;                  // the eyes' height in the world, where the view is drawn from
 	double deltaviewheight = 0;        // the view's bounce toward viewheight per tic
 	double crouchviewdelta = 0;        // the view's offset while crouching
 	double crouchfactor = 1;           // 1 standing, down to 0.5 fully crouched
@@ -99,6 +101,10 @@ struct player_t
 	int crouchdir = 0;
 	TGCPtr<AActor> MUSINFOactor;       // the music-changing thing the player last stood in
 	int MUSINFOtics = -1;
+	// What the player achieved on the current level.
+	int killcount = 0, itemcount = 0, secretcount = 0;
+	// The first of the player's weapon sprite layers.
+	TGCPtr<DPSprite> psprites;
 
 	// The class bits of the player's class that map things must share;
 	// 0 lets every thing spawn.
@@ -114,7 +120,6 @@ struct player_t
 	// The sprite layer with that ID, or null.
 	DPSprite *FindPSprite(int layer);
 
-	DPSprite *psprites = nullptr;      // the view's sprite layers in ID order
 };
 
 extern player_t players[MAXPLAYERS];

@@ -6,6 +6,7 @@ int gamestate = Startup;
 bool netgame;
 bool multiplayer;
 bool demoplayback;
+bool precache = true;
 bool demorecording;
 int gametic;
 bool viewactive;

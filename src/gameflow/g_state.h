@@ -22,6 +22,9 @@ extern bool netgame;
 extern bool multiplayer;
 extern bool demoplayback;
 extern bool demorecording;
+// Level setup precaches textures and sounds only while this is set; demo
+// playback of a new game clears it.
+extern bool precache;
 // Game tics run so far; 35 per second.
 extern int gametic;
 // The 3D view is shown: set once a level is entered; the automap clears it

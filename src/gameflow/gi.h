@@ -67,6 +67,12 @@ struct gameinfo_t
 	// The MAPINFO gameinfo keys "playerclasses" (replaces) and
 	// "addplayerclasses" (appends): the game's player classes by name.
 	TArray<FName> PlayerClassList;
+	// The GAMEINFO key "translator": the map translator of binary maps
+	// whose map definition names none.
+	FString translator;
+	// Actor classes and textures precached with every level.
+	TArray<FName> PrecachedClasses;
+	TArray<FString> PrecachedTextures;
 	// The defaults of the properties that take no value.
 	int definventorymaxamount = 0;
 	int defKickback = 0;

@@ -62,6 +62,7 @@ struct intmapsidedef_t
 	FString bottomtexture;
 	FString midtexture;
 };
+template<> struct IsRelocatable<intmapsidedef_t> : std::true_type {};
 
 void P_LoadVertexes(MapData *map);
 void P_LoadSectors(MapData *map, FMissingTextureTracker &missingtex);
@@ -108,3 +109,42 @@ bool P_CheckMapData(const char *mapname);
 void P_FreeExtraLevelData();
 // The play code's start-up: effects, terrain, key messages and sprites.
 void P_Init();
+
+// Turns the map of that name into the live level; position selects the
+// player starts used. A map that cannot be opened or used raises a
+// recoverable error.
+void P_SetupLevel(const char *mapname, int position);
+// Hands the textures and actor classes of the new level to the renderer;
+// nothing during demo playback.
+void P_PrecacheLevel();
+// The exit function of the play code: frees the level and what start-up
+// made.
+void P_Shutdown();
+
+// Reads a UYMF text map into the level.
+void P_ParseTextMap(MapData *map, FMissingTextureTracker &missingtex);
+// Forgets the user keys a text map gave lines, sides, sectors and things.
+void P_ClearUYMFKeys();
+
+// Checks a BSP for GL use, building or loading GL nodes when it is not;
+// true when the side loops must be built again.
+bool P_CheckNodes(MapData *map, bool rebuilt, int buildtime);
+
+class ReverbContainer;
+// A sound zone: sectors joined by lines without the zone-boundary flag.
+struct zone_t
+{
+	ReverbContainer *Environment = nullptr;
+};
+extern TArray<zone_t> Zones;
+// Gives every sector its sound zone.
+void P_FloodZones();
+
+struct FMapThing;
+// Spawns the slope things among the map things; oldvertextable maps the
+// vertex numbers of the map to those after a node build (null: unchanged).
+void P_SpawnSlopeMakers(FMapThing *firstmt, FMapThing *lastmt, const int *oldvertextable);
+// Copies planes to sectors tagged by the plane-copy line specials.
+void P_CopySlopes();
+// Loads the ACS library the map's definition names.
+void LoadMapinfoACSLump();

@@ -167,6 +167,9 @@ struct sector_t
 	msecnode_t *touching_renderthings = nullptr;
 	double gravity = 0;
 	int damageamount = 0;
+	FName damagetype;           // the kind of damage the floor deals
+	int16_t damageinterval = 0; // tics between two hurts
+	int16_t leakydamage = 0;    // chance in 256 that damage leaks through protection
 	uint16_t ZoneNumber = 0;
 	uint16_t MoreFlags = 0;
 	uint32_t Flags = 0;
@@ -219,6 +222,8 @@ struct sector_t
 	double NextHighestCeilingAt(double x, double y, double bottomz, double topz, int flags = 0,
 	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	DVector2 GetPortalDisplacement(int plane) const;
+	// The friction of a plane and the move factor that goes with it.
+	double GetFriction(int plane = sector_t::floor, double *movefac = nullptr) const;
 	// The lowest floor and the highest ceiling at the point through every
 	// stacked linked portal, and the sectors that own them.
 	double LowestFloorAt(const DVector2 &pos, sector_t **resultsec = nullptr);

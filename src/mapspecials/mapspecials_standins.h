@@ -1,11 +1,17 @@
 #pragma once
-// Until thing specials work on the world, their least versions record their
-// calls in StandInLog and answer what MapSpecialsStandIn holds.
+// Until thing and line specials work on the world, their least versions
+// record their calls in StandInLog and answer what MapSpecialsStandIn holds.
+
+class AActor;
+struct line_t;
 
 struct FMapSpecialsStandIn
 {
 	int Proximity = 0;  // P_Thing_CheckProximity
 	bool Warped = true; // P_Thing_Warp
 	int Input = 0;      // P_Thing_CheckInputNum
+	// Run by P_ActivateLine after recording, in place of the special: what
+	// the special would do to the world (move the actor, change a sector).
+	void (*LineActivated)(line_t *line, AActor *mo) = nullptr;
 };
 extern FMapSpecialsStandIn MapSpecialsStandIn;

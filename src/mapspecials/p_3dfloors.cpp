@@ -3,6 +3,7 @@
 #include "mapspecials/p_3dfloors.h"
 
 #include "maploader/r_defs.h"
+#include "playsim/standinlog.h"
 
 bool P_Has3DFloors(const sector_t *)
 {
@@ -35,4 +36,21 @@ double sector_t::NextLowestFloorAt(double x, double y, double, int, double, sect
 	if (resultffloor != nullptr)
 		*resultffloor = nullptr;
 	return floorplane.ZatPoint(x, y);
+}
+
+bool P_GetMidTexturePosition(const line_t *, int, double *, double *)
+{
+	return false;
+}
+
+bool P_CheckFor3DFloorHit(AActor *mo, double z)
+{
+	StandInLog.Record("P_CheckFor3DFloorHit", mo, z);
+	return false;
+}
+
+bool P_CheckFor3DCeilingHit(AActor *mo, double z)
+{
+	StandInLog.Record("P_CheckFor3DCeilingHit", mo, z);
+	return false;
 }

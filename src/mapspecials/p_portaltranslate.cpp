@@ -15,3 +15,11 @@ void P_TranslatePortalXY(const line_t *src, double &x, double &y)
 void P_TranslatePortalZ(const line_t *, double &)
 {
 }
+
+void P_TranslatePortalVXVY(const line_t *, double &, double &)
+{
+}
+
+void P_TranslatePortalAngle(const line_t *, DAngle &)
+{
+}

@@ -1,10 +1,12 @@
 // Until line specials act on the world, activating a line records the line
-// number, the actor, the side and the kind, and runs nothing.
+// number, the actor, the side and the kind, and runs only what a test put
+// in MapSpecialsStandIn.
 
 #include "mapspecials/p_spec.h"
 
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/mapspecials_standins.h"
 #include "playsim/standinlog.h"
 
 namespace
@@ -20,6 +22,8 @@ int LineNumber(const line_t *line)
 bool P_ActivateLine(line_t *line, AActor *mo, int side, int activationType, DVector3 *)
 {
 	StandInLog.Record("P_ActivateLine", LineNumber(line), mo, side, activationType);
+	if (MapSpecialsStandIn.LineActivated != nullptr)
+		MapSpecialsStandIn.LineActivated(line, mo);
 	return false;
 }
 

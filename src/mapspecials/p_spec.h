@@ -12,3 +12,6 @@ struct line_t;
 bool P_ActivateLine(line_t *line, AActor *mo, int side, int activationType, DVector3 *optpos = nullptr);
 // What a predicting client does in place of P_ActivateLine.
 bool P_PredictLine(line_t *line, AActor *mo, int side, int activationType);
+
+// Starts the sector and line specials of a new level.
+void P_SpawnSpecials();

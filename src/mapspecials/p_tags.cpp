@@ -26,6 +26,10 @@ void FTagManager::Clear()
 {
 	allTags.Clear();
 	allIDs.Clear();
+	for (int &head : TagHashFirst)
+		head = -1;
+	for (int &head : IDHashFirst)
+		head = -1;
 }
 
 void FTagManager::AddSectorTag(int sector, int tag)

@@ -34,6 +34,11 @@ private:
 	};
 	TArray<FTagItem> allTags;
 	TArray<FTagItem> allIDs;
+
+public:
+	// The heads of the tag and ID hash chains, -1 for an empty chain.
+	int TagHashFirst[256];
+	int IDHashFirst[256];
 };
 
 extern FTagManager tagManager;

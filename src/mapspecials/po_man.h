@@ -7,6 +7,7 @@
 
 class DInterpolation;
 struct line_t;
+struct side_t;
 
 struct FPolyObj
 {
@@ -55,3 +56,14 @@ struct FPolySpawnRecord
 	int16_t type = 0;   // 11 anchor, 12 start spot, 13 crushing, 14 hurting
 };
 extern FPolySpawnRecord *polyspawns;
+
+// Builds the polyobjects of a new level from their anchors and start spots.
+void PO_Init();
+// One straight piece of a polyobject side, clipped to a subsector: its ends
+// and the side it shows.
+struct FPolySeg
+{
+	DVector2 v1;
+	DVector2 v2;
+	side_t *wall = nullptr;
+};

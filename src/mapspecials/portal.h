@@ -204,3 +204,13 @@ bool P_CollectConnectedGroups(int startgroup, const DVector3 &position, double u
 // built a portal moves positions by its displacement and keeps heights.
 void P_TranslatePortalXY(const line_t *src, double &x, double &y);
 void P_TranslatePortalZ(const line_t *src, double &z);
+
+// Finishes the portals of a new level once its polyobjects exist: links,
+// portal groups and displacements.
+void P_FinalizePortals();
+// Forgets the portals of the level being freed.
+void P_ClearPortals();
+// Turn a velocity and an angle through the line's portal, in place; until
+// portal rotation is built they stay as they are.
+void P_TranslatePortalVXVY(const line_t *src, double &vx, double &vy);
+void P_TranslatePortalAngle(const line_t *src, DAngle &angle);

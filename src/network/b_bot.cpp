@@ -7,6 +7,11 @@ FCajunMaster bglobal;
 int BotWTG;
 double BotSupportCycles;
 
+bool FCajunMaster::IsDangerous(sector_t *)
+{
+	return false;
+}
+
 void FCajunMaster::RemoveAllBots(bool fromlist)
 {
 	if (fromlist)

@@ -6,6 +6,7 @@
 #include "objects/dobject.h"
 
 class AActor;
+struct sector_t;
 
 class FCajunMaster
 {
@@ -23,6 +24,9 @@ public:
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);
+	// Whether a bot should keep out of the sector (it hurts). Until bots
+	// judge sectors, none is.
+	bool IsDangerous(sector_t *sec);
 
 	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
 	int SpawnIndex = 0;         // the next entry of SpawnNames to try

@@ -4,6 +4,7 @@
 // and executed on every machine in the same tic.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "console/c_cvars.h"
 #include "core/tarray.h"
@@ -60,6 +61,10 @@ void Net_ClearBuffers();
 void TryRunTics();
 // Sets up the network game; a single-player start has nothing to arbitrate.
 void D_CheckNetGame();
+
+// The network debug log, open only when the game was started with one;
+// null otherwise.
+extern FILE *debugfile;
 
 // Frames are not capped while it is set.
 EXTERN_CVAR(Bool, cl_capfps)

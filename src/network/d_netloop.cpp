@@ -18,6 +18,7 @@
 
 int maketic;
 int ticdup = 1;
+FILE *debugfile;
 ticcmd_t netcmds[MAXPLAYERS][BACKUPTICS];
 
 namespace

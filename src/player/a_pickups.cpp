@@ -12,4 +12,20 @@ AInventory::AInventory() : Icon(NoInit), AltHUDIcon(NoInit)
 {
 }
 
+void AInventory::OnDestroy()
+{
+	if (AActor *owner = Owner)
+		owner->RemoveInventory(this);
+	Inv = nullptr;
+	Super::OnDestroy();
+}
+
+AInventory *AInventory::NextInv()
+{
+	AInventory *item = Inv;
+	while (item != nullptr && !(item->ItemFlags & IF_INVBAR))
+		item = item->Inv;
+	return item;
+}
+
 IMPLEMENT_CLASS(AStateProvider, false, false)

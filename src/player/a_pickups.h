@@ -10,6 +10,8 @@ class PClassActor;
 // Bits of AInventory::ItemFlags that the engine itself sets.
 enum EInventoryFlags : uint32_t
 {
+	IF_UNDROPPABLE = 0x20,     // stays when the owner's inventory is cleared
+	IF_INVBAR = 0x40,          // shown in the inventory bar
 	IF_IGNORESKILL = 1u << 14, // the amount is not scaled by the skill's ammunition factor
 };
 
@@ -39,6 +41,17 @@ public:
 
 	// Offers the item to toucher through its pick-up logic; true when taken.
 	bool CallTryPickup(AActor *toucher, AActor **toucher_return = nullptr);
+
+	// Uses the item (pickup: as it is picked up); true when it was used.
+	bool CallUse(bool pickup);
+	// What an item does when its amount runs out: it stays at 0, or is
+	// destroyed.
+	void DepleteOrDestroy();
+	// The next item after this one that belongs in the inventory bar.
+	AInventory *NextInv();
+	// Leaves its owner's chain first, so that the owner never holds a
+	// destroyed item and the rest of the chain is not the item's own.
+	void OnDestroy() override;
 
 	// The item's screen tint, as its script's GetBlend answers it.
 	PalEntry CallGetBlend() { return BlendColor; }

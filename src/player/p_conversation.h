@@ -29,3 +29,10 @@ void ClearCalvurTypes();
 int GetConversation(FName classname);
 // The same for the pages a map thing's conversation ID names.
 int GetConversation(int convid);
+
+struct MapData;
+// Loads the dialogues of a map: its DIALOGUE lump or the game's script
+// for the map's name.
+void P_LoadCalvurConversations(MapData *map, const char *mapname);
+// Frees the dialogues of the level.
+void P_FreeCalvurConversations();

@@ -1,14 +1,19 @@
 #pragma once
-// The sprite layers of a player's view: the weapon, its flash and the
-// overlays that scripts add, each running its own states.
+// Weapon sprite layers: the overlays a player's view shows its weapon and
+// flash in. Each player keeps a chain of them, ordered by layer.
 
-// One layer. Until the weapon code runs layers, the least layer holds only
-// what the actions read and write; whoever links it into a player's list
-// owns it and unlinks it before freeing it.
-class DPSprite
+#include "objects/dobject.h"
+
+class DPSprite : public DObject
 {
+	DECLARE_CLASS(DPSprite, DObject)
+	HAS_OBJECT_POINTERS
 public:
-	int ID = 0;               // the layer number; the weapon is 1
-	int Tics = 0;             // left in the current state
-	DPSprite *Next = nullptr; // the next layer of the player, by ID
+	int ID = 0;   // the layer number; the weapon is 1
+	int Tics = 0; // left in the current state
+	TGCPtr<DPSprite> Next;
+
+	// Destroying a layer destroys the layers after it, so the head takes
+	// the whole chain with it.
+	void OnDestroy() override;
 };

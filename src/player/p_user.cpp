@@ -3,6 +3,7 @@
 #include "gameflow/g_players.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "player/p_pspr.h"
 
 // A single player who dies respawns as in a cooperative game.
 CVAR(Bool, sv_singleplayerrespawn, false, CVF_SERVERINFO | CVF_CHEAT)
@@ -72,5 +73,6 @@ void player_t::PropagateMark()
 	GC::Mark(ConversationNPC);
 	GC::Mark(attacker);
 	GC::Mark(MUSINFOactor);
+	GC::Mark(psprites);
 }
 

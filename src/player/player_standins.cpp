@@ -3,6 +3,7 @@
 #include "player/player_standins.h"
 
 #include "actors/info.h"
+#include "gameflow/g_players.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -54,5 +55,23 @@ bool AInventory::CallTryPickup(AActor *toucher, AActor **toucher_return)
 	StandInLog.Record("AInventory::CallTryPickup", this, toucher);
 	if (toucher_return != nullptr)
 		*toucher_return = toucher;
+	if (PlayerStandIn.PickupSwitchesTo != nullptr && toucher->player != nullptr)
+		toucher->player->PendingWeapon = PlayerStandIn.PickupSwitchesTo;
 	return PlayerStandIn.PickedUp;
+}
+
+bool AInventory::CallUse(bool pickup)
+{
+	StandInLog.Record("AInventory::CallUse", this, pickup);
+	if (PlayerStandIn.DestroyOnUse)
+		Destroy();
+	return PlayerStandIn.Used;
+}
+
+void AInventory::DepleteOrDestroy()
+{
+	StandInLog.Record("AInventory::DepleteOrDestroy", this);
+	Amount = 0;
+	if (!PlayerStandIn.KeepDepleted)
+		Destroy();
 }

@@ -13,6 +13,13 @@ struct FPlayerStandIn
 	DAngle SlopePitch;
 	bool AmmoDepleted = true;      // AWeapon::DepleteAmmo
 	bool PickedUp = true;          // AInventory::CallTryPickup
+	bool Used = true;              // AInventory::CallUse
+	bool DestroyOnUse = false;     // the use destroys the item
+	// A weapon that picking up an item makes the toucher's player switch to.
+	AWeapon *PickupSwitchesTo = nullptr;
+	// AInventory::DepleteOrDestroy: a depleted item stays in its owner's
+	// chain at 0, or is destroyed.
+	bool KeepDepleted = true;
 	bool HasAmmo = true;           // AWeapon::CheckAmmo
 	AWeapon *NewWeapon = nullptr;  // APlayerPawn::PickNewWeapon
 };

@@ -29,7 +29,9 @@ struct msecnode_t;
 struct player_t;
 struct portnode_t;
 struct sector_t;
+struct secplane_t;
 struct subsector_t;
+struct visstyle_t;
 
 // The flag words. Savegames store them as numbers, so every bit keeps its
 // value; class definitions and scripts reach them by the names after the
@@ -488,6 +490,8 @@ public:
 	void SetRoll(DAngle r, bool interpolate);
 	// "" restores the class's translation; unknown names change nothing.
 	void SetTranslation(FName trname);
+	// Back to the spot the actor was spawned at, as a respawning item.
+	void RestoreSpecialPosition();
 
 	// Relations. A team number of 255 is no team.
 	int GetTeam();
@@ -507,11 +511,28 @@ public:
 
 	// Leaves the whole inventory chain and destroys every item of it.
 	void DestroyAllInventory();
+	// Depletes or destroys every item but the undroppable ones; a player
+	// is left without weapons.
+	void ClearInventory();
 	// Takes over other's whole inventory chain, leaving other without one.
 	void ObtainInventory(AActor *other);
 	// The first inventory item of exactly that class, or with subclass of
-	// that class or one derived from it; null when there is none.
+	// that class or one derived from it; null when there is none, for a
+	// null class, and for a name that is no actor class.
+	AInventory *FindInventory(PClassActor *type, bool subclass = false);
 	AInventory *FindInventory(FName type, bool subclass = false);
+	// The first item that belongs in the inventory bar.
+	AInventory *FirstInv();
+	// A new item of the class offered to this actor; null when refused.
+	AInventory *GiveInventoryType(PClassActor *type);
+	bool GiveAmmo(PClassActor *type, int amount);
+	// As a cheat, the amount is limited to what may be carried.
+	bool GiveInventory(PClassActor *type, int amount, bool givecheat = false);
+	// The damage left after each item in chain order had its say.
+	int AbsorbDamage(int damage, FName dmgtype);
+	int GetModifiedDamage(FName damagetype, int damage, bool passive);
+	// The items change how the weapon sprite is drawn, last item first.
+	void AlterWeaponSprite(visstyle_t *vis);
 	// The health the actor starts with.
 	int SpawnHealth() const;
 
@@ -567,6 +588,19 @@ public:
 	void UpdateRenderSectorList();
 	void ClearRenderSectorList();
 	void ClearRenderLineList();
+	// Sector-portal planes: where the actor would really be with its z
+	// raised by byoffset, through the linked ceiling (or floor) portals it
+	// passes, with that spot's sector; the actor is not changed.
+	DVector3 GetPortalTransition(double byoffset, sector_t **pSector = nullptr);
+	// Moves the actor through the portal planes its z has passed; islinked:
+	// it is linked into the world and is relinked.
+	void CheckPortalTransition(bool islinked = true);
+	// The sector actions and 3D-floor hits after the actor left oldsec.
+	void CheckSectorTransition(sector_t *oldsec);
+	// Missile bounces off a floor or ceiling plane; true when the missile
+	// is gone or exploded.
+	bool FloorBounceMissile(secplane_t &plane);
+	void PlayBounceSound(bool onfloor);
 
 	// No initialisers: an actor is constructed over its class's defaults,
 	// which they would overwrite. The vector, angle and pointer types set

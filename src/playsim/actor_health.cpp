@@ -1,7 +1,8 @@
 // The small questions the damage pipeline and the monster code ask of an
 // actor, and the small adjustments they make: spawn health and healing,
 // missile and special damage, raising, reviving and massacring, counters,
-// sounds, shade, view angles, translation and the float bob.
+// sounds, shade, view angles, translation, the float bob, skull slams and
+// the return to the spawn spot.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_map.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
@@ -37,6 +39,10 @@ constexpr int PlayerDead = 1;
 constexpr uint32_t MapFriendly = 0x2000;
 constexpr int ChannelVoice = 2;
 constexpr int ChannelBody = 4;
+// Below this much room between floor and ceiling a floater stays on the
+// floor; above it, it floats at least this much less 8 above the floor.
+constexpr double FloatSpace = 48;
+constexpr double FloatBase = 40;
 
 const AActor *ClassDefaults(const AActor *actor)
 {
@@ -342,4 +348,70 @@ double AActor::GetBobOffset(double ticfrac) const
 	if (!(flags2 & MF2_FLOATBOB))
 		return 0;
 	return 8 * DAngle((FloatBobPhase + level.maptime + ticfrac) * 5.625).Sin();
+}
+
+bool AActor::Slam(AActor *thing)
+{
+	flags &= ~MF_SKULLFLY;
+	Vel = DVector3(0, 0, 0);
+	if (health <= 0)
+		return false;
+	if (flags2 & MF2_DORMANT)
+	{
+		SetIdle();
+		tics = -1;
+		return false;
+	}
+	int dam = Damage >= 0 ? ((pr_missiledamage() & 7) + 1) * Damage : CallDamageFunction(this);
+	int dealt = P_DamageMobj(thing, this, this, dam, FName("Melee"));
+	P_TraceBleed(dealt > 0 ? dealt : dam, thing, this);
+	if (ObjFlags & ObjDestroyed)
+		return false;
+	if (health > 0)
+	{
+		if (SeeState != nullptr)
+			SetState(SeeState);
+		else
+			SetIdle();
+	}
+	return false;
+}
+
+void AActor::RestoreSpecialPosition()
+{
+	FLinkContext ctx;
+	UnlinkFromWorld(&ctx);
+	pos.X = SpawnPoint.X;
+	pos.Y = SpawnPoint.Y;
+	LinkToWorld(&ctx, true);
+	pos.Z = Sector->floorplane.ZatPoint(pos.X, pos.Y);
+	P_FindFloorCeiling(this, FLOORCEIL_SPAWNPOS | FLOORCEIL_NOPORTALS);
+
+	if (flags & MF_SPAWNCEILING)
+	{
+		pos.Z = ceilingz - Height - SpawnPoint.Z;
+	}
+	else if (flags2 & MF2_SPAWNFLOAT)
+	{
+		double space = ceilingz - Height - floorz;
+		if (space > FloatSpace)
+			pos.Z = floorz + FloatBase + (pr_restore() & 255) * (space - FloatBase) / 256;
+		else
+			pos.Z = floorz;
+	}
+	else
+	{
+		pos.Z = floorz + SpawnPoint.Z;
+	}
+
+	P_FindFloorCeiling(this, FLOORCEIL_SAMESECTOR | FLOORCEIL_3DONLY | FLOORCEIL_3DLIMIT);
+	if (pos.Z < floorz)
+		pos.Z = floorz;
+	if ((flags & MF_SOLID) && pos.Z + Height > ceilingz)
+		pos.Z = ceilingz - Height;
+
+	// No interpolation from the old spot to the restored one.
+	Prev = pos;
+	PrevAngles = {pitch, angle, roll};
+	PrevPortalGroup = Sector != nullptr ? Sector->PortalGroup : 0;
 }

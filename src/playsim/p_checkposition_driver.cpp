@@ -33,9 +33,7 @@ namespace
 constexpr double STEEPSLOPE = 0.707122802734375;
 // The 3D floor flags of a floor that exists and stops actors.
 constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2;
-// Level flags2: railings are raised only from the lower side; impact lines
-// are set off by the missile, not by its shooter.
-constexpr uint32_t LEVEL2_RAILINGHIGHONLY = 0x200000;
+// Level flags2: impact lines are set off by the missile, not by its shooter.
 constexpr uint32_t LEVEL2_MISSILESACTIVATEIMPACT = 0x10;
 
 double Top(const AActor *actor)

@@ -60,13 +60,16 @@ extern bool ffcf_verbose;
 struct line_t;
 struct secplane_t;
 
-// Moving an actor and testing where it fits. Until collision exists, their
-// least versions record each call in StandInLog and answer what MoveStandIn
-// holds; a move or teleport that succeeds does take the actor there.
+// Moving an actor and testing where it fits.
 //
 // Moves the actor horizontally to pos with collision; dropoff 0 keeps it off
-// ledges, 1 lets it drop; onfloor keeps it on a moving floor. A blocked move
-// leaves it in place.
+// ledges, 1 lets it drop, 2 lets it jump down toward a lower target; onfloor
+// keeps it on a moving floor; missilecheck exempts a just-fired missile from
+// the drop-off rule. A blocked move leaves it in place, with BlockingMobj
+// and BlockingLine telling why. tm is the caller's record, kept over the
+// steps of one tic.
+bool P_TryMove(AActor *thing, const DVector2 &pos, int dropoff, const secplane_t *onfloor, FCheckPosition &tm,
+    bool missilecheck = false);
 bool P_TryMove(AActor *thing, const DVector2 &pos, int dropoff, const secplane_t *onfloor = nullptr,
     bool missilecheck = false);
 // Whether the actor could move there, without moving it. Flags: 1 also the
@@ -78,14 +81,37 @@ bool P_TestMobjLocation(AActor *mobj);
 // Places the actor at pos, telefragging what stands there when allowed;
 // modifyactor false only tests the spot.
 bool P_TeleportMove(AActor *thing, const DVector3 &pos, bool telefrag, bool modifyactor = true);
+// Telefrags the players and monsters standing where the actor stands;
+// mononly spares the players.
+void P_PlayerStartStomp(AActor *actor, bool mononly = false);
 
-struct FMoveStandIn
-{
-	bool Moved = true;              // P_TryMove
-	bool MoveChecked = true;        // P_CheckMove
-	bool Fits = true;               // P_TestMobjLocation
-	bool Teleported = true;         // P_TeleportMove
-	AActor *BlockingMobj = nullptr; // what a failed test reports in the way
-	line_t *BlockingLine = nullptr;
-};
-extern FMoveStandIn MoveStandIn;
+// Vertical fit: whether no other actor occupies the actor's height range
+// where it stands; the one found goes to pOnmobj (with quick the first,
+// else the one with the highest top).
+bool P_TestMobjZ(AActor *actor, bool quick = true, AActor **pOnmobj = nullptr);
+// The actor the actor would stand on (or in) after this tic's vertical
+// move, or null; the actor itself does not move.
+AActor *P_CheckOnmobj(AActor *thing);
+// Moves the actor's z as one tic of vertical movement would, without
+// collision.
+void P_FakeZMovement(AActor *mo);
+
+// Friction: the part of its speed the actor keeps per tic, with the move
+// factor (how strongly its own thrust acts) in movefactor.
+double P_GetFriction(const AActor *mo, double *movefactor);
+// The move factor, raised on slippery and sludgy floors for a fast actor,
+// with the friction in friction.
+double P_GetMoveFactor(const AActor *mo, double *friction);
+
+// Slides the actor along the walls in the way of one step of its movement;
+// its velocity becomes the clipped move times steps.
+void P_SlideMove(AActor *mo, const DVector2 &pos, int numsteps);
+// The floor plane a move must keep the actor on, with the move bent onto
+// (or pushed back from) a slope; null on flat ground or off the floor.
+const secplane_t *P_CheckSlopeWalk(AActor *actor, DVector2 &move);
+// Bounces the actor off the wall it ran into; false when it does not
+// bounce off walls.
+bool P_BounceWall(AActor *mo);
+// Bounces the actor off the blocker, from the side or on top; false when
+// it is to be treated as blocked.
+bool P_BounceActor(AActor *mo, AActor *BlockingMobj, bool ontop);

@@ -70,28 +70,6 @@ void AActor::OnDestroy()
 	Super::OnDestroy();
 }
 
-void AActor::DestroyAllInventory()
-{
-	// Detach the whole chain first: an item's own destruction may destroy
-	// another item, which then finds itself already out of every chain.
-	TArray<AInventory *> items;
-	AInventory *item = Inv;
-	Inv = nullptr;
-	while (item != nullptr)
-	{
-		AInventory *next = item->Inv;
-		item->Inv = nullptr;
-		item->Owner = nullptr;
-		items.Push(item);
-		item = next;
-	}
-	for (AInventory *detached : items)
-	{
-		if (!(detached->ObjFlags & ObjDestroyed))
-			detached->Destroy();
-	}
-}
-
 void AActor::MarkPrecacheSounds() const
 {
 	for (const FSoundID *sound : {&SeeSound, &AttackSound, &PainSound, &DeathSound, &ActiveSound, &UseSound,
@@ -110,19 +88,6 @@ void AActor::Touch(AActor *)
 //===========================================================================
 // Small operations
 //===========================================================================
-
-AInventory *AActor::FindInventory(FName type, bool subclass)
-{
-	PClassActor *cls = dyn_cast<PClassActor>(PClass::FindClass(type));
-	if (cls == nullptr)
-		return nullptr;
-	for (AInventory *item = Inv; item != nullptr; item = item->Inv)
-	{
-		if (subclass ? item->IsKindOf(cls) : item->GetClass() == cls)
-			return item;
-	}
-	return nullptr;
-}
 
 FDropItem *AActor::GetDropItems() const
 {

@@ -8,6 +8,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
+#include "network/d_net.h"
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
@@ -77,6 +78,9 @@ int AActor::GetTics(FState *state)
 
 bool AActor::SetState(FState *newstate, bool skipactions)
 {
+	// A predicted move must not change states; the log shows where one did.
+	if (debugfile != nullptr && player != nullptr && (player->cheats & CHEAT_PREDICTING))
+		fprintf(debugfile, "for pl %td: SetState while predicting!\n", player - players);
 	int prevsprite = curstate != nullptr ? curstate->sprite : -1;
 	int zeroticstates = 0;
 	for (;;)

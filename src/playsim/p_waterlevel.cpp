@@ -4,6 +4,7 @@
 #include "gameflow/g_players.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"
@@ -16,11 +17,67 @@ constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2;
 constexpr uint16_t SECMF_UNDERWATER = 0x20;
 constexpr uint16_t SECMF_FORCEDUNDERWATER = 0x40;
 
+// Flags of a 3D floor.
+constexpr unsigned FF_EXISTS = 0x1;
+constexpr unsigned FF_SOLID = 0x2;
+constexpr unsigned FF_SWIMMABLE = 0x10;
+
 double TerrainFootClip(int terrain)
 {
 	if (terrain < 0 || unsigned(terrain) >= Terrains.Size())
 		return 0;
 	return Terrains[terrain].FootClip;
+}
+
+// The terrain of the top of a 3D floor: that of the plane of its model
+// sector that forms the top.
+int TopTerrain(const F3DFloor *rover)
+{
+	const F3DFloor::planeref &top = rover->top;
+	return top.model->terrainnum[top.isceiling ? sector_t::ceiling : sector_t::floor];
+}
+
+// The water level of an actor in the sector's swimmable 3D floors: the first
+// one that reaches above its feet and not above its middle decides.
+int SwimmableLevel(const AActor *actor, const sector_t *sector)
+{
+	if (sector->e == nullptr)
+		return 0;
+	const double z = actor->pos.Z, middle = z + actor->Height / 2;
+	for (const F3DFloor *rover : sector->e->XFloor.ffloors)
+	{
+		if (!(rover->flags & FF_EXISTS) || (rover->flags & FF_SOLID) || !(rover->flags & FF_SWIMMABLE))
+			continue;
+		const double top = rover->top.plane->ZatPoint(actor->pos.X, actor->pos.Y);
+		const double bottom = rover->bottom.plane->ZatPoint(actor->pos.X, actor->pos.Y);
+		if (top <= z || bottom > middle)
+			continue;
+		if (middle >= top)
+			return 1;
+		const bool eyesunder = actor->player != nullptr && z + actor->player->viewheight <= top;
+		return eyesunder || z + actor->Height <= top ? 3 : 2;
+	}
+	return 0;
+}
+
+// The shallowest foot clip of the solid 3D floors of the sector whose top is
+// exactly at z at the point; limit when none is.
+double SolidFloorClip(const sector_t *sector, const DVector3 &at, double z, double limit)
+{
+	if (sector->e == nullptr)
+		return limit;
+	for (const F3DFloor *rover : sector->e->XFloor.ffloors)
+	{
+		if ((rover->flags & (FF_EXISTS | FF_SOLID)) != (FF_EXISTS | FF_SOLID))
+			continue;
+		if (rover->top.plane->ZatPoint(at.X, at.Y) == z)
+		{
+			const double clip = TerrainFootClip(TopTerrain(rover));
+			if (clip < limit)
+				limit = clip;
+		}
+	}
+	return limit;
 }
 
 } // namespace
@@ -62,7 +119,8 @@ bool AActor::UpdateWaterLevel(bool splash)
 			waterlevel = 3;
 		}
 	}
-	// The swimmable 3D floors come with the sector's 3D floor records.
+	else
+		waterlevel = SwimmableLevel(this, Sector);
 	return false;
 }
 
@@ -84,8 +142,9 @@ void AActor::AdjustFloorClip()
 			double clip = TerrainFootClip(sector->terrainnum[sector_t::floor]);
 			if (clip < shallowest)
 				shallowest = clip;
+			continue;
 		}
-		// Solid 3D floors count the same way once sectors carry them.
+		shallowest = SolidFloorClip(sector, at, pos.Z, shallowest);
 	}
 	Floorclip = shallowest == 2147483647.0 ? 0 : shallowest;
 

@@ -16,6 +16,13 @@ public:
 // Destroys the interpreter's global scope and drops its soft root.
 void QS_Close();
 
+struct MapData;
+// Reads the map's script text and creates the script thinker when it has
+// one.
+void T_LoadScripts(MapData *map);
+// Preprocesses the level's script and runs its top-level statements.
+void T_PreprocessScripts();
+
 // Appends a spawned map thing, null for one that spawned nothing, to the
 // script's list of the map's things, in map order.
 void T_AddSpawnedThing(AActor *actor);

@@ -4,6 +4,8 @@
 
 bool automapactive;
 
+CVAR(Bool, am_textured, false, CVF_ARCHIVE)
+
 // Nothing is drawn yet, so closing only clears the state.
 void AM_Stop()
 {

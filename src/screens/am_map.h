@@ -1,8 +1,13 @@
 #pragma once
 // The automap.
 
+#include "console/c_cvars.h"
+
 // The automap is showing in place of the view.
 extern bool automapactive;
+
+// The automap draws textured floors, which needs GL-style nodes.
+EXTERN_CVAR(Bool, am_textured)
 
 // Closes the automap.
 void AM_Stop();

@@ -10,3 +10,6 @@ public:
 	// The first running sequence.
 	static DSeqNode *SequenceListHead;
 };
+
+// Stops every sound sequence.
+void SN_StopAllSequences();

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "core/superfasthash.h"
+#include "playsim/standinlog.h"
 
 TArray<sfxinfo_t> S_sfx;
 
@@ -43,6 +44,12 @@ const char *FSoundID::GetChars() const
 // Nothing plays yet, so nothing is left over to stop.
 void S_Start()
 {
+	StandInLog.Record("S_Start");
+}
+
+void S_PrecacheLevel()
+{
+	StandInLog.Record("S_PrecacheLevel");
 }
 
 AActor *S_ListenerActor;

@@ -46,6 +46,8 @@ private:
 
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();
+// Loads the sounds the level uses.
+void S_PrecacheLevel();
 
 class AActor;
 // Moves the sounds playing on from to to; with a null to they stay where

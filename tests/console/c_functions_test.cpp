@@ -85,6 +85,11 @@ TEST_F(FunctionsTest, PrintInvStopsAtAnItemBeingDestroyed)
 	Give<ATestPistol>(pawn, 1, 1);
 	ATestClip *clip = Give<ATestClip>(pawn, 50, 200);
 	Give<ATestMedikit>(pawn, 3, 16);
+	// Flagged for destruction while still linked; a destroyed item itself
+	// leaves its owner's chain on the way out.
+	clip->ObjFlags |= ObjDestroyed;
+	EXPECT_EQ(Inventory(pawn), "Inventory for Player 'Hero':\n    TestPistol #0 (1/1)\n  List count: 1\n");
+	clip->ObjFlags &= ~ObjDestroyed;
 	clip->Destroy();
 	EXPECT_EQ(Inventory(pawn), "Inventory for Player 'Hero':\n    TestPistol #0 (1/1)\n  List count: 1\n");
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/colormatcher.h"
@@ -213,4 +215,110 @@ TEST_F(WipeTest, AModeChangeBetweenTheCapturesShowsTheNewPictureAtOnce)
 	wipe_EndScreen();
 	EXPECT_TRUE(wipe_ScreenWipe(1));
 	EXPECT_EQ(At(639, 399), New);
+}
+
+// The melt's columns from a seed: the first starts 0 to 15 tics late, each
+// next one at most a tic from its neighbour, all between 15 tics late and
+// at once; a started column grows to 2y + 1 below 16, else by 8, up to 200
+// rows of 200. Above its front a column shows the new picture, below it the
+// old one pushed down.
+TEST_F(WipeTest, TheMeltFollowsItsColumnsFromTheSeed)
+{
+	MakeScreen(320, 200);
+	// The old picture differs row by row, so that its shift shows.
+	auto oldRow = [](int y) { return uint8_t(20 + y % 100); };
+	for (uint32_t seed : {7u, 4242u})
+	{
+		SCOPED_TRACE(seed);
+		for (int y = 0; y < 200; y++)
+			memset(screen->GetBuffer() + y * screen->GetPitch(), oldRow(y), 320);
+		M_Random.Init(seed);
+		ASSERT_TRUE(wipe_StartScreen(1));
+		Fill(New);
+		wipe_EndScreen();
+
+		FRandom probe;
+		probe.Init(seed);
+		std::vector<int> columns(160);
+		columns[0] = -int(probe.GenRand32() & 15);
+		for (int i = 1; i < 160; i++)
+			columns[i] = std::clamp(columns[i - 1] + probe() % 3 - 1, -15, 0);
+
+		bool done = false;
+		for (int tic = 1; tic <= 60 && !done; tic++)
+		{
+			done = wipe_ScreenWipe(1);
+			bool grown = false;
+			for (int &y : columns)
+			{
+				if (y < 0)
+					y++, grown = true;
+				else if (y < 200)
+					y = std::min(y < 16 ? 2 * y + 1 : y + 8, 200), grown = true;
+			}
+			ASSERT_EQ(done, !grown) << "tic " << tic;
+			for (int i = 0; i < 160; i++)
+			{
+				const int front = std::max(columns[i], 0);
+				ASSERT_EQ(NewRows(2 * i), front) << "column " << i << " at tic " << tic;
+				if (front < 200 && columns[i] >= 0)
+				{
+					ASSERT_EQ(At(2 * i + 1, front), oldRow(0)) << "column " << i << " at tic " << tic;
+					ASSERT_EQ(At(2 * i, 199), oldRow(199 - front)) << "column " << i << " at tic " << tic;
+				}
+			}
+		}
+		EXPECT_TRUE(done);
+		wipe_Cleanup();
+	}
+}
+
+// Each crossfade step mixes old and new with the weights 64 - level and
+// level, the level rising by two a tic, through the palette's tables.
+TEST_F(WipeTest, EachCrossfadeStepMixesThroughThePaletteTables)
+{
+	MakeScreen(320, 200);
+	ASSERT_TRUE(Start(3));
+	for (int step = 1; step <= 32; step++)
+	{
+		ASSERT_FALSE(wipe_ScreenWipe(1));
+		const int level = 2 * step;
+		const uint32_t mixed = (Col2RGB8[level][New] + Col2RGB8[64 - level][Old]) | 0x1F07C1F;
+		ASSERT_EQ(At(17, 33), RGB32k.All[mixed & (mixed >> 15)]) << "step " << step;
+		ASSERT_EQ(At(300, 190), At(17, 33));
+	}
+}
+
+// Every burnt pixel is the old one (cold cells), the new one (cells above
+// 125) or a mix of the two whose weight is half the cell's heat, 1 to 62;
+// the mixes show while the fire climbs.
+TEST_F(WipeTest, TheBurnShowsOldNewOrAMixWeightedByHalfTheHeat)
+{
+	MakeScreen(320, 200);
+	ASSERT_TRUE(Start(2));
+	auto mix = [](int level) {
+		const uint32_t value = (Col2RGB8[level][New] + Col2RGB8[64 - level][Old]) | 0x1F07C1F;
+		return RGB32k.All[value & (value >> 15)];
+	};
+	std::vector<bool> allowed(256, false);
+	allowed[Old] = allowed[New] = true;
+	for (int level = 1; level <= 62; level++)
+		allowed[mix(level)] = true;
+
+	bool mixed = false;
+	bool done = false;
+	for (int step = 0; step < 41 && !done; step++)
+	{
+		done = wipe_ScreenWipe(1);
+		for (int y = 0; y < 200; y++)
+		{
+			for (int x = 0; x < 320; x++)
+			{
+				const uint8_t pixel = At(x, y);
+				ASSERT_TRUE(allowed[pixel]) << int(pixel) << " at " << x << "," << y << " step " << step;
+				mixed |= pixel != Old && pixel != New;
+			}
+		}
+	}
+	EXPECT_TRUE(mixed);
 }

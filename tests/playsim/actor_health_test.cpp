@@ -2,6 +2,7 @@
 // and massacring, counters, sounds, shade, view angles, translation and the
 // float bob.
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
 #include "playsim/standinlog.h"
+#include "maploader/r_defs.h"
+#include "playsim/p_secnodes.h"
+#include "support/grid_level.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
 
@@ -518,6 +522,228 @@ TEST_F(ActorHealthTest, FloatBobRepeatsEvery64Tics)
 		double first = mo->GetBobOffset(0.25);
 		level.maptime = t + 64;
 		EXPECT_EQ(mo->GetBobOffset(0.25), first);
+	}
+}
+
+// A class whose states under the labels last a while, so that entering one
+// runs nothing after it.
+PClassActor *LastingClass(const char *name, std::vector<const char *> labels)
+{
+	if (PClass *cls = PClass::FindClass(name))
+		return static_cast<PClassActor *>(cls);
+	PClass *cls = RUNTIME_CLASS(AActor)->CreateDerivedClass(name, RUNTIME_CLASS(AActor)->Size);
+	cls->InitializeDefaults();
+	auto *actorcls = static_cast<PClassActor *>(cls);
+	// Kept for the program's life, as class states are.
+	auto *states = new FState[labels.size() + 1]();
+	FStateDefinitions statedef;
+	for (size_t i = 0; i <= labels.size(); i++)
+	{
+		states[i].Tics = 5;
+		states[i].UseFlags = SUF_ACTOR;
+		states[i].NextState = &states[i];
+	}
+	statedef.SetStateLabel("Spawn", &states[labels.size()]);
+	for (size_t i = 0; i < labels.size(); i++)
+		statedef.SetStateLabel(labels[i], &states[i]);
+	statedef.InstallStates(actorcls, reinterpret_cast<AActor *>(cls->DefaultInstance));
+	return actorcls;
+}
+
+TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
+{
+	PClassActor *cls = LastingClass("HealthTestSkull", {"Idle", "See"});
+	FState *idle = Defaults(cls)->FindState(FName("Idle"));
+	FState *see = Defaults(cls)->FindState(FName("See"));
+	ASSERT_NE(idle, nullptr);
+	ASSERT_NE(see, nullptr);
+	VMNativeFunction seven(ReturnSeven, FName("SlamSeven"));
+	AActor *victim = Make();
+	victim->health = 1000;
+	victim->SetTag("victim");
+
+	struct Case
+	{
+		const char *name;
+		int health;
+		bool dormant;
+		int damage;        // negative: the damage function gives 7
+		int dealt;         // what P_DamageMobj answers
+		bool hasseestate;
+		bool hurts;
+		FState *after;     // null: the state is not changed
+	};
+	const Case cases[] = {
+	    {"dead", 0, false, 3, 0, true, false, nullptr},
+	    {"dormant", 50, true, 3, 0, true, false, idle},
+	    {"drawn damage, none dealt", 50, false, 3, 0, true, true, see},
+	    {"drawn damage, some dealt", 50, false, 3, 4, true, true, see},
+	    {"damage function", 50, false, -1, 0, false, true, idle},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AActor *skull = Make(cls);
+		skull->SetTag("skull");
+		skull->health = c.health;
+		skull->flags |= MF_SKULLFLY;
+		skull->Vel = DVector3(10, -4, 2);
+		skull->flags2 = c.dormant ? uint32_t(MF2_DORMANT) : 0u;
+		skull->Damage = c.damage;
+		skull->DamageFunction = &seven;
+		skull->SeeState = c.hasseestate ? see : nullptr;
+		FState resting = {};
+		skull->curstate = &resting;
+		skull->tics = 9;
+		CombatStandIn.DamageDealt = c.dealt;
+		pr_missiledamage.Init(11);
+		const int draw = pr_missiledamage();
+		pr_missiledamage.Init(11);
+		StandInLog.Calls.Clear();
+
+		EXPECT_FALSE(skull->Slam(victim));
+		EXPECT_EQ(skull->Vel, DVector3(0, 0, 0));
+		EXPECT_FALSE(skull->flags & MF_SKULLFLY);
+		if (c.hurts)
+		{
+			const int d = c.damage >= 0 ? ((draw & 7) + 1) * c.damage : 7;
+			ASSERT_EQ(StandInLog.Calls.Size(), 2u);
+			EXPECT_STREQ(StandInLog.Calls[0].GetChars(),
+			    StandInCall("P_DamageMobj", victim, skull, skull, d, FName("Melee"), 0, DAngle(0.)).GetChars());
+			EXPECT_STREQ(StandInLog.Calls[1].GetChars(),
+			    StandInCall("P_TraceBleed", c.dealt > 0 ? c.dealt : d, victim, skull).GetChars());
+		}
+		else
+		{
+			EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+		}
+		EXPECT_EQ(skull->curstate, c.after != nullptr ? c.after : &resting);
+		if (c.dormant)
+		{
+			EXPECT_EQ(skull->tics, -1);
+		}
+		skull->curstate = nullptr;
+	}
+}
+
+TEST_F(ActorHealthTest, ReviveUnlinksAndRelinksWhenTheLinkFlagsChange)
+{
+	GridLevel grid;
+	PClassActor *linked = TestClass("HealthTestLinkedCorpse", RUNTIME_CLASS(AActor));
+	Defaults(linked)->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	Defaults(linked)->health = 60;
+	PClassActor *unlinked = TestClass("HealthTestUnlinkedCorpse", RUNTIME_CLASS(AActor));
+	Defaults(unlinked)->flags |= MF_NOSECTOR | MF_NOBLOCKMAP;
+	Defaults(unlinked)->health = 60;
+
+	struct Case
+	{
+		const char *name;
+		PClassActor *cls;
+		uint32_t corpseflags; // the link flags while dead
+		bool linkedafter;
+	};
+	const Case cases[] = {
+	    {"relinked into sector and blockmap", linked, MF_NOSECTOR | MF_NOBLOCKMAP, true},
+	    {"taken out of sector and blockmap", unlinked, 0, false},
+	    {"unchanged links", linked, 0, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AActor *mo = Make(c.cls);
+		mo->radius = 16;
+		mo->Height = 40;
+		mo->flags = (mo->flags & ~(MF_NOSECTOR | MF_NOBLOCKMAP)) | c.corpseflags | MF_CORPSE;
+		mo->health = -10;
+		mo->SetOrigin(grid.CenterX(1), grid.CenterY(0), 0, false);
+		sector_t *sector = grid.Cell(1, 0);
+		ASSERT_EQ(mo->Sector, sector);
+		auto inSector = [&] {
+			bool found = false;
+			for (AActor *other = sector->thinglist; other != nullptr; other = other->snext)
+				found |= other == mo;
+			return found;
+		};
+		const bool linkedbefore = c.corpseflags == 0;
+		ASSERT_EQ(inSector(), linkedbefore);
+		ASSERT_EQ(mo->BlockLinks != nullptr, linkedbefore);
+		const msecnode_t *touching = mo->touchingSectors;
+
+		mo->Revive();
+		EXPECT_EQ(inSector(), c.linkedafter);
+		EXPECT_EQ(mo->BlockLinks != nullptr, c.linkedafter);
+		EXPECT_EQ(mo->Sector, sector);
+		EXPECT_EQ(mo->health, 60);
+		EXPECT_FALSE(mo->flags & MF_CORPSE);
+		// Without a change of the link flags the links stay as they were.
+		if (linkedbefore == c.linkedafter)
+		{
+			EXPECT_EQ(mo->touchingSectors, touching);
+		}
+		mo->Destroy();
+	}
+}
+
+TEST_F(ActorHealthTest, RestoreSpecialPositionPutsTheItemBackOnItsSpot)
+{
+	GridLevelDesc desc;
+	desc.heights = {{0, 128}, {16, 200}, {0, 128}, {0, 128}, {0, 40}, {0, 128}};
+	GridLevel grid(desc);
+	struct Case
+	{
+		const char *name;
+		int column, row;
+		uint32_t flags, flags2;
+		double spawnz;
+		double z;          // NaN: drawn between the bounds below
+		double low, high;
+	};
+	const double drawn = std::nan("");
+	const Case cases[] = {
+	    {"on the floor plus the spawn height", 1, 0, 0, 0, 8, 24, 0, 0},
+	    {"hanging from the ceiling", 1, 0, MF_SPAWNCEILING, 0, 4, 200 - 20 - 4, 0, 0},
+	    {"floating in room to spare", 1, 0, 0, MF2_SPAWNFLOAT, 0, drawn, 16 + 40, 200 - 20},
+	    {"floating without room", 1, 1, 0, MF2_SPAWNFLOAT, 0, 0, 0, 0},
+	    {"solid and too tall for the ceiling", 1, 1, MF_SOLID, 0, 30, 40 - 20, 0, 0},
+	    {"not solid, left above the ceiling", 1, 1, 0, 0, 30, 30, 0, 0},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AActor *mo = Make();
+		mo->radius = 10;
+		mo->Height = 20;
+		mo->flags = (mo->flags & ~(MF_NOSECTOR | MF_NOBLOCKMAP)) | c.flags;
+		mo->flags2 = c.flags2;
+		mo->SetOrigin(grid.CenterX(0), grid.CenterY(0), 0, false);
+		mo->Prev = DVector3(1, 2, 3);
+		mo->angle = DAngle(77.);
+		mo->SpawnPoint = DVector3(grid.CenterX(c.column), grid.CenterY(c.row), c.spawnz);
+		pr_restore.Init(3);
+		const int draw = pr_restore() & 255;
+		pr_restore.Init(3);
+
+		mo->RestoreSpecialPosition();
+		sector_t *sector = grid.Cell(c.column, c.row);
+		EXPECT_EQ(mo->Sector, sector);
+		EXPECT_EQ(mo->pos.X, grid.CenterX(c.column));
+		EXPECT_EQ(mo->pos.Y, grid.CenterY(c.row));
+		if (std::isnan(c.z))
+		{
+			const double space = mo->ceilingz - mo->Height - mo->floorz;
+			EXPECT_EQ(mo->pos.Z, mo->floorz + 40 + draw * (space - 40) / 256);
+			EXPECT_GE(mo->pos.Z, c.low);
+			EXPECT_LE(mo->pos.Z, c.high);
+		}
+		else
+		{
+			EXPECT_EQ(mo->pos.Z, c.z);
+		}
+		EXPECT_EQ(mo->Prev, mo->pos);
+		EXPECT_EQ(mo->PrevAngles.Yaw.Degrees, 77.);
+		EXPECT_EQ(mo->PrevPortalGroup, sector->PortalGroup);
+		mo->Destroy();
 	}
 }
 

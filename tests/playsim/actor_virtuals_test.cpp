@@ -12,6 +12,7 @@
 #include "playsim/actor.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+#include "support/native_lookup.h"
 
 // A native subclass with its own Touch.
 class ATestToucher : public AActor
@@ -136,7 +137,10 @@ TEST_F(ActorVirtualsTest, WithoutAnOverrideTheNativeOperationRuns)
 	native->CallTouch(other);
 	ASSERT_EQ(ATestToucher::Touched.size(), 1u);
 	EXPECT_EQ(ATestToucher::Touched[0], other);
-	EXPECT_TRUE(native->CallSlam(other));
+	// The native slam ran: the charge is over, and it never lets through.
+	native->flags |= MF_SKULLFLY;
+	EXPECT_FALSE(native->CallSlam(other));
+	EXPECT_FALSE(native->flags & MF_SKULLFLY);
 	EXPECT_EQ(native->SpecialMissileHit(other), -1);
 	EXPECT_EQ(native->CallDoSpecialDamage(other, 21, NAME_None), 21);
 	EXPECT_TRUE(ScriptCalls.empty());
@@ -169,6 +173,54 @@ TEST_F(ActorVirtualsTest, TheSlotIsLookedUpOnce)
 	EXPECT_EQ(scripted->SpecialMissileHit(nullptr), 7);
 	EXPECT_EQ(GetVirtualIndex(RUNTIME_CLASS(AActor), "SpecialMissileHit"), 40);
 	EXPECT_EQ(GetVirtualIndex(RUNTIME_CLASS(AActor), "NoSuchFunction"), -1);
+}
+
+// A script class that overrides nothing inherits the base declarations: its
+// table holds, at each slot, the native registered under the operation's
+// name. That native dispatches through the C++ virtual, so a native
+// subclass's own operation still runs.
+TEST_F(ActorVirtualsTest, AnInheritedBaseDeclarationKeepsTheNativeSubclassesOperation)
+{
+	DeclareBaseFunctions();
+	auto native = [](const char *name) -> VMFunction * {
+		const AFuncDesc *record = FindNativeRecord("AActor", name);
+		return record != nullptr ? new VMNativeFunction(record->Function, FName(name)) : nullptr;
+	};
+	// The table the compiler gives the actor's script classes: the natives
+	// for the declarations that have one, the script declaration otherwise.
+	TArray<VMFunction *> table;
+	table.Push(native("Touch"));
+	table.Push(native("Slam"));
+	table.Push(dyn_cast<PFunction>(RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName("SpecialMissileHit"), false))
+	               ->VariantList[0].Impl);
+	table.Push(native("DoSpecialDamage"));
+	for (VMFunction *func : table)
+		ASSERT_NE(func, nullptr);
+
+	auto inheriting = [&](PClass *base, const char *name) {
+		PClass *cls = PClass::FindClass(name);
+		if (cls == nullptr)
+		{
+			cls = base->CreateDerivedClass(FName(name), base->Size);
+			cls->VirtualTable = table;
+		}
+		return static_cast<AActor *>(cls->CreateNew());
+	};
+	AActor *toucher = inheriting(RUNTIME_CLASS(ATestToucher), "InheritingToucher");
+	AActor *plain = inheriting(RUNTIME_CLASS(AActor), "InheritingActor");
+	AActor *other = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+
+	toucher->CallTouch(other);
+	ASSERT_EQ(ATestToucher::Touched.size(), 1u);
+	EXPECT_EQ(ATestToucher::Touched[0], other);
+	// The base's Touch does nothing, through the native as well.
+	plain->CallTouch(other);
+	EXPECT_EQ(ATestToucher::Touched.size(), 1u);
+
+	// The other natives run the native operations and give their results.
+	EXPECT_TRUE(toucher->CallSlam(other));
+	EXPECT_EQ(toucher->CallDoSpecialDamage(other, 21, FName("Fire")), 21);
+	EXPECT_TRUE(ScriptCalls.empty());
 }
 
 } // namespace

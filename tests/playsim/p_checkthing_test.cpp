@@ -309,10 +309,14 @@ TEST_F(CheckThingTest, ASkullSlamsIntoWhatItHits)
 	ASSERT_EQ(ATestSlammer::Slammed.size(), 1u);
 	EXPECT_EQ(ATestSlammer::Slammed[0], thing);
 	EXPECT_EQ(skull->BlockingMobj, nullptr);
-	// The native slam of the plain actor lets it through.
+	// The native slam of the plain actor stops it where it hit.
 	AActor *plain = Solid(x - 60, y + 100);
 	plain->flags |= MF_SKULLFLY;
-	EXPECT_TRUE(Check(plain, x - 10, y));
+	plain->Vel = DVector3(8, 0, 0);
+	EXPECT_FALSE(Check(plain, x - 10, y));
+	EXPECT_FALSE(plain->flags & MF_SKULLFLY);
+	EXPECT_EQ(plain->Vel, DVector3(0, 0, 0));
+	EXPECT_EQ(plain->BlockingMobj, nullptr);
 }
 
 TEST_F(CheckThingTest, ABlastedActorHurtsTheMonsterItFliesInto)

@@ -3,9 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "console/c_dispatch.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "maploader/r_defs.h"
+#include "player/d_player.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"
 #include "playsim/playsim_testing.h"
+#include "resourcefiles/resourcefiles_testing.h"
 
 namespace
 {
@@ -92,6 +102,61 @@ TEST(CheckPositionRecord, StartsEmpty)
 	EXPECT_EQ(tmf.LastRipped.CountUsed(), 1u);
 	tmf.ClearLastRipped();
 	EXPECT_EQ(tmf.LastRipped.CountUsed(), 0u);
+}
+
+// "ffcf" traces the search for the first player's body, step by step.
+TEST_F(FindFloorCeilingTest, TheCommandTracesTheSearch)
+{
+	LoadStep();
+	auto *body = static_cast<AActor *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+	body->radius = 20;
+	body->Height = 56;
+	body->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	Made.push_back(body);
+	players[0].mo = static_cast<APlayerPawn *>(body);
+	const int step = int(Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0)) - &level.lines[0]);
+	auto f = [](const char *format, auto... args) {
+		char text[200];
+		snprintf(text, sizeof(text), format, args...);
+		return std::string(text);
+	};
+
+	struct Case
+	{
+		double x;
+		std::string trace;
+	} cases[] = {
+	    // From the low side the step's floor and ceiling win.
+	    {edge - 10, f("Starting with ceilingz = %f, floorz = %f\n", 128., 0.) +
+	                    f("Hit line %d at position %f,%f, group %d\n", step, edge - 10, Grid->CenterY(0), 0) +
+	                    f("    Adjust ceilingz to %f\n", 96.) + f("    Adjust floorz to %f\n", 24.)},
+	    // From the step only the drop beside it is new.
+	    {edge + 10, f("Starting with ceilingz = %f, floorz = %f\n", 96., 24.) +
+	                    f("Hit line %d at position %f,%f, group %d\n", step, edge + 10, Grid->CenterY(0), 0) +
+	                    f("    Adjust dropoffz to %f\n", 0.)},
+	    // Inside one sector nothing is hit.
+	    {Grid->CenterX(0), f("Starting with ceilingz = %f, floorz = %f\n", 128., 0.)},
+	};
+	// Commands wait while the game starts.
+	gamestate = InLevel;
+	for (const Case &c : cases)
+	{
+		body->SetOrigin(c.x, Grid->CenterY(0), body->pos.Z, false);
+		body->MaxDropOffHeight = 24;
+		PrintCapture capture;
+		C_DoCommand("ffcf");
+		EXPECT_EQ(capture.Text(), c.trace) << c.x;
+		EXPECT_FALSE(ffcf_verbose);
+	}
+
+	// The search itself prints nothing; without a body the command does
+	// nothing.
+	PrintCapture capture;
+	P_FindFloorCeiling(body);
+	players[0].mo = nullptr;
+	C_DoCommand("ffcf");
+	EXPECT_EQ(capture.Text(), "");
+	gamestate = Startup;
 }
 
 } // namespace

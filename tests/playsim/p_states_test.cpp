@@ -2,9 +2,13 @@
 // jumps, sprite and frame rules, no-delay states, map-spawn finishing and
 // activation.
 
+#include <cstdio>
 #include <string>
 
 #include "actors/sprites.h"
+#include "gameflow/g_players.h"
+#include "network/d_net.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "playsim/actor_random.h"
 #include "spawn_testing.h"
 
@@ -209,6 +213,92 @@ TEST_F(StatesTest, SpriteAndFrameRules)
 	EXPECT_EQ(actor->sprite, body);
 	EXPECT_EQ(actor->frame, 5);
 	EXPECT_TRUE(actor->renderflags & RF_FULLBRIGHT);
+}
+
+TEST_F(StatesTest, APlayersSpawnSpriteIsItsSkins)
+{
+	const int body = TestSpriteIndex("BODY");
+	const int other = TestSpriteIndex("OTHR");
+	const int skin = TestSpriteIndex("SKIN");
+	PClassActor *cls = Class("Skinned", {{.Label = "Spawn", .Frames = "BODY A -1", .UseFlags = SUF_ACTOR},
+	                                        {.Label = "Walk", .Frames = "BODY B -1", .UseFlags = SUF_ACTOR},
+	                                        {.Label = "Other", .Frames = "OTHR C -1", .UseFlags = SUF_ACTOR}});
+	const TArray<FPlayerSkin> saved = Skins;
+	Skins.Clear();
+	Skins.Push(FPlayerSkin());
+	Skins[0].sprite = skin;
+	AActor *actor = SpawnOf(cls);
+	player_t player;
+	actor->player = &player;
+
+	// A state showing the spawn sprite shows the skin's sprite instead; the
+	// player has no skin setting, so it wears skin 0.
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, skin);
+	EXPECT_EQ(actor->frame, 1);
+	// Any other sprite is the state's own.
+	actor->SetState(Label(cls, "Other"));
+	EXPECT_EQ(actor->sprite, other);
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, skin);
+
+	// NOSKIN bodies and bodies without a player keep the state's sprite.
+	actor->flags4 |= MF4_NOSKIN;
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, body);
+	actor->flags4 &= ~MF4_NOSKIN;
+	actor->player = nullptr;
+	actor->SetState(Label(cls, "Other"));
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, body);
+
+	// Without skins the spawn sprite comes back only from another sprite:
+	// a sprite changed by hand stays while the state's sprite is unchanged.
+	Skins.Clear();
+	actor->player = &player;
+	actor->sprite = other;
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, other);
+	actor->SetState(Label(cls, "Other"));
+	actor->SetState(Label(cls, "Walk"));
+	EXPECT_EQ(actor->sprite, body);
+	actor->player = nullptr;
+	Skins = saved;
+}
+
+TEST_F(StatesTest, AStateChangeWhilePredictingIsLogged)
+{
+	PClassActor *cls = Class("Predicted", {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
+	AActor *actor = SpawnOf(cls);
+	FILE *log = tmpfile();
+	ASSERT_NE(log, nullptr);
+	auto logged = [&] {
+		fflush(log);
+		std::string text(size_t(ftell(log)), '\0');
+		rewind(log);
+		text.resize(fread(text.data(), 1, text.size(), log));
+		return text;
+	};
+
+	// Player 3 predicting, with the log open.
+	actor->player = &players[3];
+	players[3].cheats = CHEAT_PREDICTING;
+	debugfile = log;
+	actor->SetState(actor->SpawnState);
+	EXPECT_EQ(logged(), "for pl 3: SetState while predicting!\n");
+
+	// Not predicting, or no log: nothing is written.
+	players[3].cheats = 0;
+	actor->SetState(actor->SpawnState);
+	EXPECT_EQ(logged(), "for pl 3: SetState while predicting!\n");
+	debugfile = nullptr;
+	players[3].cheats = CHEAT_PREDICTING;
+	actor->SetState(actor->SpawnState);
+	EXPECT_EQ(logged(), "for pl 3: SetState while predicting!\n");
+
+	players[3].cheats = 0;
+	actor->player = nullptr;
+	fclose(log);
 }
 
 TEST_F(StatesTest, NoDelayRunsTheFirstActionOnce)

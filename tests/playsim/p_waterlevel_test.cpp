@@ -4,6 +4,7 @@
 #include "gameflow/g_players.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "player/d_player.h"
 #include "spawn_testing.h"
 
@@ -43,6 +44,25 @@ protected:
 	static void SetCeiling(sector_t *sector, double height) { sector->ceilingplane.set(0, 0, -1, height); }
 
 	AActor *At(double x, double y, double z) { return Spawn(Body, DVector3(x, y, z)); }
+
+	// A 3D floor of the sector between the heights, its top taking the
+	// terrain of model's floor.
+	struct XFloor
+	{
+		secplane_t top, bottom;
+		FTextureID texture;
+		F3DFloor rover;
+
+		XFloor(sector_t *model, double bottomz, double topz, unsigned flags)
+		{
+			top.set(0, 0, 1, -topz);
+			bottom.set(0, 0, -1, bottomz);
+			texture.SetInvalid();
+			rover.top = {&top, &texture, model, false};
+			rover.bottom = {&bottom, &texture, model, true};
+			rover.flags = flags;
+		}
+	};
 
 	TArray<FTerrainDef> SavedTerrains;
 	PClassActor *Body = nullptr;
@@ -147,6 +167,81 @@ TEST_F(WaterLevelTest, DepthUnderAControlSector)
 	actor->UpdateWaterLevel(false);
 	EXPECT_EQ(actor->waterlevel, 3);
 	deep->MoreFlags = 0;
+}
+
+TEST_F(WaterLevelTest, DepthInASwimmable3DFloor)
+{
+	sector_t *sec = Grid->Cell(0, 0);
+	// The first floor does not exist, the second is solid, the third is not
+	// swimmable: only the fourth, water from 0 to 64, counts.
+	XFloor ghost(sec, 0, 64, 0x10), solid(sec, 0, 64, 0x13), dry(sec, 0, 64, 0x1), water(sec, 0, 64, 0x11);
+	for (XFloor *x : {&ghost, &solid, &dry, &water})
+		sec->e->XFloor.ffloors.Push(&x->rover);
+	AActor *actor = At(Grid->CenterX(0), Grid->CenterY(0), 0.);
+
+	// The actor is 56 tall: its middle is 28 above its feet.
+	struct Case
+	{
+		double z;
+		int level;
+	} cases[] = {
+	    {36., 1}, // the middle exactly at the surface
+	    {40., 1},
+	    {20., 2}, // middle under, top above
+	    {8., 3},  // the top exactly at the surface
+	    {64., 0}, // standing on the surface
+	    {70., 0},
+	};
+	for (const Case &c : cases)
+	{
+		actor->pos.Z = c.z;
+		EXPECT_FALSE(actor->UpdateWaterLevel(false));
+		EXPECT_EQ(actor->waterlevel, c.level) << c.z;
+	}
+
+	// A player's eyes under the surface make it level 3 before its top is.
+	player_t player;
+	player.viewheight = 41;
+	actor->player = &player;
+	actor->pos.Z = 20;
+	actor->UpdateWaterLevel(false);
+	EXPECT_EQ(actor->waterlevel, 3);
+	actor->pos.Z = 24;
+	actor->UpdateWaterLevel(false);
+	EXPECT_EQ(actor->waterlevel, 2);
+	actor->player = nullptr;
+
+	// Water whose bottom is above the actor's middle does not reach it.
+	water.bottom.set(0, 0, -1, 30);
+	actor->pos.Z = 0;
+	actor->UpdateWaterLevel(false);
+	EXPECT_EQ(actor->waterlevel, 0);
+	sec->e->XFloor.ffloors.Clear();
+}
+
+TEST_F(WaterLevelTest, FeetSinkIntoASolid3DFloorsTop)
+{
+	sector_t *sec = Grid->Cell(0, 0);
+	sector_t *model = Grid->Cell(2, 1);
+	model->terrainnum[sector_t::floor] = 1;
+	model->terrainnum[sector_t::ceiling] = 2;
+	XFloor ledge(model, 16, 32, 0x3);
+	sec->e->XFloor.ffloors.Push(&ledge.rover);
+	const double x = Grid->CenterX(0), y = Grid->CenterY(0);
+
+	EXPECT_EQ(At(x, y, 32.)->Floorclip, 10.);
+	EXPECT_EQ(At(x, y, 33.)->Floorclip, 0.);
+	// On the sector's own floor the 3D floor's top does not count.
+	EXPECT_EQ(At(x, y, 0.)->Floorclip, 0.);
+
+	// A top formed by the model's ceiling takes the ceiling's terrain.
+	ledge.rover.top.isceiling = true;
+	EXPECT_EQ(At(x, y, 32.)->Floorclip, 4.);
+
+	// A floor that does not stop actors is no ground.
+	ledge.rover.flags = 0x1;
+	EXPECT_EQ(At(x, y, 32.)->Floorclip, 0.);
+	sec->e->XFloor.ffloors.Clear();
 }
 
 } // namespace

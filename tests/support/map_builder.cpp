@@ -456,3 +456,233 @@ const Bytes &FindLump(const MapLumps &lumps, const std::string &name)
 	}
 	throw std::out_of_range("no lump " + name);
 }
+
+namespace
+{
+
+// Binary line flag bits 0 to 8 and their keys.
+const char *const LineFlagKeys[] = {"blocking", "blockmonsters", "twosided", "dontpegtop", "dontpegbottom", "secret",
+	"blocksound", "dontdraw", "mapped"};
+
+class TextWriter
+{
+public:
+	TextWriter(const TextMapOptions &options) : Options(options) {}
+
+	void Begin(const std::string &block)
+	{
+		Text += block + "\n{\n";
+		Block = block;
+	}
+
+	template<class T> void Key(const std::string &key, const T &value) { Text += key + " = " + Value(value) + ";\n"; }
+	void Bool(const std::string &key) { Text += key + " = true;\n"; }
+
+	void End()
+	{
+		auto extra = Options.extra.find({Block, Count[Block]});
+		if (extra != Options.extra.end())
+		{
+			for (const std::string &line : extra->second)
+				Text += line + "\n";
+		}
+		Count[Block]++;
+		Text += "}\n\n";
+	}
+
+	std::string Text;
+
+private:
+	static std::string Value(const std::string &text) { return "\"" + text + "\""; }
+	static std::string Value(const char *text) { return Value(std::string(text)); }
+	static std::string Value(int number) { return std::to_string(number); }
+
+	const TextMapOptions &Options;
+	std::string Block;
+	std::map<std::string, int> Count;
+};
+
+void WriteThing(TextWriter &out, const MapThing &t, bool orsek)
+{
+	out.Begin("thing");
+	if (orsek && t.id != 0)
+		out.Key("id", t.id);
+	out.Key("x", t.x);
+	out.Key("y", t.y);
+	if (orsek && t.z != 0)
+		out.Key("height", t.z);
+	out.Key("angle", t.angle);
+	out.Key("type", t.type);
+	// Both layouts: bit 0 easy (skills 1 and 2), bit 1 medium (3), bit 2
+	// hard (4 and 5), bit 3 ambush.
+	const char *const skills[][2] = {{"skill1", "skill2"}, {"skill3", nullptr}, {"skill4", "skill5"}};
+	for (int i = 0; i < 3; i++)
+	{
+		if (t.flags & (1 << i))
+		{
+			for (const char *skill : skills[i])
+			{
+				if (skill != nullptr)
+					out.Bool(skill);
+			}
+		}
+	}
+	if (t.flags & 0x8)
+		out.Bool("ambush");
+	if (orsek)
+	{
+		if (t.flags & 0x10)
+			out.Bool("dormant");
+		for (int i = 0; i < 3; i++)
+		{
+			if (t.flags & (0x20 << i))
+				out.Bool("class" + std::to_string(i + 1));
+		}
+		const char *const modes[] = {"single", "coop", "dm"};
+		for (int i = 0; i < 3; i++)
+		{
+			if (t.flags & (0x100 << i))
+				out.Bool(modes[i]);
+		}
+		if (t.special != 0)
+			out.Key("special", t.special);
+		for (int i = 0; i < 5; i++)
+		{
+			if (t.args[i] != 0)
+				out.Key("arg" + std::to_string(i), t.args[i]);
+		}
+	}
+	else
+	{
+		// The Yelk layout's bits say where a thing is absent.
+		if (!(t.flags & 0x10))
+			out.Bool("single");
+		if (!(t.flags & 0x20))
+			out.Bool("dm");
+		if (!(t.flags & 0x40))
+			out.Bool("coop");
+		if (t.flags & 0x80)
+			out.Bool("friend");
+	}
+	out.End();
+}
+
+void WriteLine(TextWriter &out, const MapLinedef &l, bool orsek)
+{
+	out.Begin("linedef");
+	out.Key("v1", l.v1);
+	out.Key("v2", l.v2);
+	if (l.front != NO_SIDEDEF)
+		out.Key("sidefront", l.front);
+	if (l.back != NO_SIDEDEF)
+		out.Key("sideback", l.back);
+	for (int bit = 0; bit < 9; bit++)
+	{
+		if (l.flags & (1 << bit))
+			out.Bool(LineFlagKeys[bit]);
+	}
+	if (l.special != 0)
+		out.Key("special", l.special);
+	if (orsek)
+	{
+		for (int i = 0; i < 5; i++)
+		{
+			if (l.args[i] != 0)
+				out.Key("arg" + std::to_string(i), l.args[i]);
+		}
+	}
+	else if (l.tag != 0)
+	{
+		// The binary layout's tag is also the line's ID.
+		out.Key("arg0", l.tag);
+		out.Key("id", l.tag);
+	}
+	out.End();
+}
+
+void WriteSide(TextWriter &out, const MapSidedef &s)
+{
+	out.Begin("sidedef");
+	if (s.xoffset != 0)
+		out.Key("offsetx", s.xoffset);
+	if (s.yoffset != 0)
+		out.Key("offsety", s.yoffset);
+	if (s.top != "-")
+		out.Key("texturetop", s.top);
+	if (s.bottom != "-")
+		out.Key("texturebottom", s.bottom);
+	if (s.middle != "-")
+		out.Key("texturemiddle", s.middle);
+	out.Key("sector", s.sector);
+	out.End();
+}
+
+void WriteSector(TextWriter &out, const MapSector &s)
+{
+	out.Begin("sector");
+	out.Key("heightfloor", s.floor);
+	out.Key("heightceiling", s.ceiling);
+	out.Key("texturefloor", s.floortex);
+	out.Key("textureceiling", s.ceilingtex);
+	out.Key("lightlevel", s.light);
+	if (s.special != 0)
+		out.Key("special", s.special);
+	if (s.tag != 0)
+		out.Key("id", s.tag);
+	out.End();
+}
+
+} // namespace
+
+std::string TextMap(const MapDesc &map, const TextMapOptions &options)
+{
+	TextWriter out(options);
+	if (!options.ns.empty())
+		out.Text += "namespace = \"" + options.ns + "\";\n\n";
+	out.Text += options.before;
+	for (const MapThing &t : map.things)
+		WriteThing(out, t, map.orsek);
+	for (const MapVertex &v : map.vertices)
+	{
+		out.Begin("vertex");
+		out.Key("x", v.x);
+		out.Key("y", v.y);
+		out.End();
+	}
+	for (const MapLinedef &l : map.linedefs)
+		WriteLine(out, l, map.orsek);
+	for (const MapSidedef &s : map.sidedefs)
+		WriteSide(out, s);
+	for (const MapSector &s : map.sectors)
+		WriteSector(out, s);
+	out.Text += options.after;
+	return out.Text;
+}
+
+MapLumps TextMapLumps(const MapDesc &map, const TextMapOptions &options)
+{
+	MapLumps lumps;
+	lumps.emplace_back("TEXTMAP", TextBytes(TextMap(map, options)));
+	for (const char *name : {"YNODES", "BEHAVIOR", "DIALOGUE"})
+	{
+		auto lump = options.lumps.find(name);
+		if (lump != options.lumps.end())
+			lumps.emplace_back(name, lump->second);
+	}
+	lumps.emplace_back("ENDMAP", Bytes());
+	return lumps;
+}
+
+void AddTextMapTo(WadBuilder &wad, const std::string &marker, const MapDesc &map, const TextMapOptions &options)
+{
+	wad.Marker(marker);
+	for (const auto &[name, bytes] : TextMapLumps(map, options))
+		wad.Lump(name, bytes);
+}
+
+Bytes TextMapWad(const std::string &marker, const MapDesc &map, const TextMapOptions &options)
+{
+	WadBuilder wad;
+	AddTextMapTo(wad, marker, map, options);
+	return wad.Build();
+}

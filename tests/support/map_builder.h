@@ -89,6 +89,29 @@ struct MapDesc
 	Bytes Zip(const std::string &name) const;
 };
 
+// The same map as UYMF text. Line specials, tags and thing flags are written
+// as the map's binary layout means them; hooks add raw key lines to any
+// block, raw text around the blocks, and the lumps that may follow TEXTMAP.
+struct TextMapOptions
+{
+	// The namespace statement's value; empty writes no statement.
+	std::string ns = "Yelk";
+	// Raw lines added at the end of a block, by block name and number:
+	// {{"sector", 0}, {"lightlevel = 40000;"}}.
+	std::map<std::pair<std::string, int>, std::vector<std::string>> extra;
+	// Raw text before the first block and after the last.
+	std::string before, after;
+	// YNODES, BEHAVIOR or DIALOGUE, written between TEXTMAP and ENDMAP in
+	// that order.
+	std::map<std::string, Bytes> lumps;
+};
+
+std::string TextMap(const MapDesc &map, const TextMapOptions &options = {});
+// TEXTMAP, the optional lumps and ENDMAP, for after the marker.
+MapLumps TextMapLumps(const MapDesc &map, const TextMapOptions &options = {});
+void AddTextMapTo(WadBuilder &wad, const std::string &marker, const MapDesc &map, const TextMapOptions &options = {});
+Bytes TextMapWad(const std::string &marker, const MapDesc &map, const TextMapOptions &options = {});
+
 // Records of the prebuilt BSP lumps. Plain records have 16-bit indices;
 // xNd4 ones 32-bit vertex, first-seg and child numbers, and a NODES lump that
 // starts with "xNd4" and four zero bytes.

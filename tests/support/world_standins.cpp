@@ -24,7 +24,6 @@ void ResetWorldStandIns()
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();
-	MoveStandIn = FMoveStandIn();
 	TraceStandIn = FTraceStandIn();
 	SpotStandIn = FSpotStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)

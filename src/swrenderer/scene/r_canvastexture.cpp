@@ -8,6 +8,17 @@ void FCanvasTextureInfo::Mark()
 		GC::Mark(info->Viewpoint);
 }
 
+// Entries are allocated by the canvas textures that register them and
+// owned by the list.
+void FCanvasTextureInfo::EmptyList()
+{
+	while (FCanvasTextureInfo *info = List)
+	{
+		List = info->Next;
+		delete info;
+	}
+}
+
 namespace
 {
 

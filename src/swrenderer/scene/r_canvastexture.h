@@ -14,4 +14,6 @@ struct FCanvasTextureInfo
 	static FCanvasTextureInfo *List;
 	// Marks the viewpoint of every camera texture in use.
 	static void Mark();
+	// Deletes every entry; the level is going away.
+	static void EmptyList();
 };

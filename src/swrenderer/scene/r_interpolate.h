@@ -12,6 +12,9 @@ struct FInterpolator
 {
 	// The first active interpolation.
 	TGCPtr<DInterpolation> Head;
+
+	// Ends every interpolation of the level.
+	void ClearInterpolations();
 };
 
 extern FInterpolator interpolator;

@@ -4,6 +4,7 @@
 
 FTextureID skyflatnum;
 FTextureID sky1texture;
+FTextureID sky2texture;
 int R_SkyMapInits;
 
 // The sky's placement and stretch follow from the texture's size, which the

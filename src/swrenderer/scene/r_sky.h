@@ -7,6 +7,8 @@
 extern FTextureID skyflatnum;
 // The current first sky texture.
 extern FTextureID sky1texture;
+// The current second sky texture.
+extern FTextureID sky2texture;
 
 // Sets up the sky's drawing after a sky texture change.
 void R_InitSkyMap();

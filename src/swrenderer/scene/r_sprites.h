@@ -42,3 +42,6 @@ extern PalEntry OtherGameSkinPalette[256];
 // "base" and for a name that is not a skin; skins are searched after the
 // classes' own.
 int R_FindSkin(const char *name, int pclass);
+
+// Start-up: the sprite definitions and skins.
+void R_InitSprites();

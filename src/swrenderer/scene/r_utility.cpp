@@ -4,6 +4,7 @@
 #include "maploader/p_bsp.h"
 #include "platform/i_system.h"
 #include "platform/st_start.h"
+#include "playsim/standinlog.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/r_translate.h"
 #include "video/v_video.h"
@@ -40,6 +41,12 @@ subsector_t *R_PointInSubsector(int32_t x, int32_t y)
 // There is no view to interpolate until the renderer draws one.
 void R_ResetViewInterpolation()
 {
+	StandInLog.Record("R_ResetViewInterpolation");
+}
+
+void R_AddInterpolationPoint(const DVector3a &vec)
+{
+	StandInLog.Record("R_AddInterpolationPoint", vec.pos, vec.angle);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "core/vectors.h"
 
 class DCanvas;
 
@@ -44,6 +45,17 @@ subsector_t *R_PointInSubsector(int32_t x, int32_t y);
 // The next frame's view starts afresh instead of interpolating from the
 // last one.
 void R_ResetViewInterpolation();
+
+// A point with the view's change of height and turn there.
+struct DVector3a
+{
+	DVector3 pos;
+	DAngle angle;
+};
+// A point the view interpolation must pass through: where the camera left
+// a portal and where it came out. Until the view interpolates along a path,
+// the points and the resets are recorded in StandInLog.
+void R_AddInterpolationPoint(const DVector3a &vec);
 
 // The next frame is drawn without interpolating from the last view.
 extern bool r_NoInterpolate;

@@ -131,7 +131,8 @@ TEST_F(ActorSettingsTest, SetTicsOfTheStateOrTheLayer)
 	EXPECT_EQ(Self->tics, 9);
 
 	MakeShooterPlayer();
-	DPSprite weapon, flash;
+	auto &weapon = *static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
+	auto &flash = *static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
 	weapon.ID = 1;
 	flash.ID = 1000;
 	weapon.Next = &flash;
@@ -150,6 +151,7 @@ TEST_F(ActorSettingsTest, SetTicsOfTheStateOrTheLayer)
 	settics(Player, &item, 30);
 	EXPECT_EQ(Player->tics, 3);
 	players[0].psprites = nullptr;
+	weapon.Destroy(); // takes the flash with it
 }
 
 class CountdownTest : public ActorSettingsTest

@@ -6,6 +6,7 @@
 #include "actors/actorptrselect.h"
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
+#include "support/item_virtuals.h"
 
 namespace
 {
@@ -25,6 +26,14 @@ protected:
 		Health = ItemClass("Health", inventory, 10, 0);
 		Medikit = ItemClass("InvMedikit", Health, 10, 0);
 		Shells = ItemClass("InvShells", inventory, 1, 50);
+	}
+	// The potion's tossable: asked for, and none made.
+	static int RecordToss(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+	{
+		StandInLog.Record("CreateTossable", static_cast<AActor *>(static_cast<DObject *>(params[0].a)), params[1].i);
+		if (numrets >= 1)
+			rets[0].SetPointer(nullptr);
+		return numrets >= 1 ? 1 : 0;
 	}
 	static PClassActor *ItemClass(const char *name, PClassActor *parent, int amount, int maxamount)
 	{
@@ -131,7 +140,10 @@ TEST_F(InventoryTest, FamilyGiftsAndTakesCountTheTrueAnswers)
 	}
 	ResetWorldStandIns();
 	EXPECT_EQ(Call("A_TakeFromChildren", Self, {ClassCell(Potion), VMValue(-2), VMValue(1)}, 3), 2);
-	EXPECT_EQ(StandInCalls()[1], ExpectCall("AActor::TakeInventory", kids[1], static_cast<PClass *>(Potion), -2, true, true));
+	// Two were taken from each child that had some; the empty item was
+	// depleted.
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AInventory::DepleteOrDestroy", kids[0]->Inv.Get())}));
+	EXPECT_EQ(kids[0]->Inv->Amount, 0);
 	EXPECT_EQ(kids[1]->Inv->Amount, 1);
 	EXPECT_EQ(kids[2]->Inv->Amount, 5);
 }
@@ -231,11 +243,13 @@ TEST_F(InventoryTest, QueriesReadTheExactClass)
 
 TEST_F(InventoryTest, DropsGoThroughTheWorld)
 {
+	DeclareItemVirtuals();
+	SetItemVirtual(Potion, "CreateTossable", RecordToss);
 	AInventory *held = Hold(Self, Potion, 4);
 	Call("A_DropInventory", Self, {ClassCell(Shells), VMValue(2)}, 2);
 	Call("A_DropInventory", Self, {ClassCell(Potion), VMValue(2)}, 2);
 	Call("A_DropItem", Self, {ClassCell(Shells), VMValue(-1), VMValue(256)}, 3);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AActor::DropInventory", Self, held, 2),
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("CreateTossable", held, 2),
 	                              ExpectCall("P_DropItem", Self, static_cast<PClass *>(Shells), -1, 256)}));
 }
 

@@ -211,24 +211,48 @@ TEST_F(SpawnItemTest, AMissileLoopEndsTheWalkWithoutAnOriginator)
 
 TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 {
-	MoveStandIn.Fits = false;
+	// A solid, shootable occupant fills the spot the spawns come to.
+	AActor *occupant = AActor::StaticSpawn(Thing, Self->pos, NO_REPLACE);
+	ASSERT_NE(occupant, nullptr);
+	FLinkContext ctx;
+	occupant->UnlinkFromWorld(&ctx);
+	occupant->flags &= ~(MF_NOBLOCKMAP | MF_NOSECTOR);
+	occupant->flags |= MF_SOLID | MF_SHOOTABLE;
+	occupant->radius = 20;
+	occupant->Height = 56;
+	occupant->LinkToWorld(&ctx);
+	occupant->health = 100;
+	// Solid monsters of a size are stopped by it.
+	Defaults(Monster)->flags |= MF_SOLID;
+	Defaults(Monster)->radius = 20;
+	Defaults(Monster)->Height = 56;
+	StandInLog.Calls.Clear();
+
 	Result r = SpawnWithFlags(Self, Monster, 0);
 	EXPECT_EQ(r.Ok, 0);
 	ASSERT_NE(r.Spawn, nullptr);
 	EXPECT_TRUE(Gone(r.Spawn));
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_TestMobjLocation", r.Spawn, r.Spawn->pos)});
+	// The placement test found the occupant in its way and hurt nobody.
+	EXPECT_EQ(r.Spawn->BlockingMobj, occupant);
+	EXPECT_EQ(StandInCalls(), Log{});
 
 	// Without the placement test, or when telefragging, it stays.
-	StandInLog.Calls.Clear();
 	r = SpawnWithFlags(Self, Monster, 0x20);
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));
+	StandInLog.Calls.Clear();
 	r = SpawnWithFlags(Self, Monster, 0x40);
 	EXPECT_EQ(r.Ok, 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_TeleportMove", r.Spawn, r.Spawn->pos, true, true)});
+	EXPECT_FALSE(Gone(r.Spawn));
+	// The teleport move to its own spot telefrags the occupant.
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", occupant, r.Spawn, r.Spawn, 1000000, FName("Telefrag"), 4,
+	                              DAngle(0.))});
+	EXPECT_EQ(r.Spawn->pos, Self->pos);
 	// Things that are no monsters are never tested.
 	StandInLog.Calls.Clear();
-	EXPECT_EQ(SpawnWithFlags(Self, Item, 0).Ok, 1);
+	r = SpawnWithFlags(Self, Item, 0);
+	EXPECT_EQ(r.Ok, 1);
+	EXPECT_FALSE(Gone(r.Spawn));
 	EXPECT_EQ(StandInCalls(), Log{});
 }
 

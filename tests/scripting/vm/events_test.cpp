@@ -243,6 +243,38 @@ TEST_F(EventRegistryTest, SaveAndLoadRebuildTheSameOrder)
 	EXPECT_TRUE(E_FirstEventHandler->next->IsUiProcessor);
 }
 
+// A damaged or hostile savegame may name any saveable class in the handler
+// array: an object that is no map handler (a plain object, a static
+// handler) is never linked into the list.
+TEST_F(EventRegistryTest, SavedObjectsThatAreNoMapHandlersStayOutOfTheList)
+{
+	PClass *stat = Derive(true, {.Tag = "static"}, {"OnRegister"});
+	PClass *a = Derive(false, {.Tag = "a", .Order = 1, .SetOrder = true}, {"OnRegister"});
+	PClass *b = Derive(false, {.Tag = "b", .Order = 2, .SetOrder = true}, {"OnRegister"});
+	PClass *c = Derive(false, {.Tag = "c", .Order = 3, .SetOrder = true}, {"OnRegister"});
+	SetNames(MapList, {NameOf(a), NameOf(b), NameOf(c)});
+	E_InitStaticHandlers(true);
+	ASSERT_EQ(ListTags(), (std::vector<std::string>{"a", "b", "c"}));
+	std::string json = WriteDocument([](FSerializer &arc) { E_SerializeEvents(arc); });
+
+	auto retype = [&json](const char *from, const char *to) {
+		const std::string key = std::string("\"classtype\":\"") + from + "\"";
+		const size_t at = json.find(key);
+		ASSERT_NE(at, std::string::npos) << json;
+		json.replace(at, key.size(), std::string("\"classtype\":\"") + to + "\"");
+	};
+	retype(NameOf(a), NameOf(RUNTIME_CLASS(DObject)));
+	retype(NameOf(c), NameOf(stat));
+
+	E_Shutdown(true);
+	Log.clear();
+	FSerializer reader;
+	OpenDocument(reader, json);
+	E_SerializeEvents(reader);
+	EXPECT_EQ(ListTags(), std::vector<std::string>{"b"});
+	EXPECT_EQ(Log, std::vector<std::string>{"b:OnRegister"});
+}
+
 TEST_F(EventRegistryTest, ADocumentWithoutTheArrayChangesNothing)
 {
 	PClass *a = Derive(false, {.Tag = "a"}, {});

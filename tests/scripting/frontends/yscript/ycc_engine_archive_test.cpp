@@ -14,10 +14,12 @@
 #include "objects/typetable.h"
 #include "objects/varflags.h"
 #include "platform/d_main.h"
+#include "playsim/actor.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 #include "support/native_records.h"
 #include "support/program_runner.h"
 #include "support/state_table_driver.h"
@@ -190,6 +192,42 @@ TEST_F(YScriptEngineArchiveTest, StateActionsSeeTheDeclaredStateInformation)
 		}
 	}
 	EXPECT_GE(actions, 5);
+}
+
+// The start-up fills the actor's virtual table with the natives of the
+// overridable operations, and every class that does not override one keeps
+// that native in its slot: calling it runs the C++ virtual, so native
+// subclasses keep their own operations.
+TEST_F(YScriptEngineArchiveTest, EveryActorClassInheritsTheNativesOfTheOverridableOperations)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	const char *names[] = {"BeginPlay", "Activate", "Deactivate", "DoSpecialDamage", "TakeSpecialDamage", "Slam",
+	    "Touch"};
+	PClass *actor = RUNTIME_CLASS(AActor);
+	int classes = 0;
+	for (PClass *cls : PClass::AllClasses)
+	{
+		if (!cls->InheritsFrom(actor) || cls->VirtualTable.Size() == 0)
+			continue;
+		classes++;
+		for (const char *name : names)
+		{
+			const int slot = GetVirtualIndex(actor, name);
+			ASSERT_GE(slot, 0) << name;
+			ASSERT_LT(unsigned(slot), cls->VirtualTable.Size()) << cls->TypeIdent.GetChars() << " " << name;
+			const AFuncDesc *record = nullptr;
+			for (const AFuncDesc *const *reg = ARegHead; reg < ARegTail; reg++)
+			{
+				if (*reg != nullptr && strcmp((*reg)->ClassName, "AActor") == 0 && strcmp((*reg)->FuncName, name) == 0)
+					record = *reg;
+			}
+			ASSERT_NE(record, nullptr) << name;
+			EXPECT_EQ(cls->VirtualTable[unsigned(slot)], *record->VMPointer)
+			    << cls->TypeIdent.GetChars() << " " << name;
+		}
+	}
+	// The actor class itself and its engine subclasses.
+	EXPECT_GE(classes, 2);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+// The least versions of the specials, 3D floors, polyobjects and portals a
+// new level sets up: level setup calls them in a fixed order, which they
+// record.
+
+#include "mapspecials/p_3dfloors.h"
+#include "mapspecials/p_spec.h"
+#include "mapspecials/po_man.h"
+#include "mapspecials/portal.h"
+#include "playsim/standinlog.h"
+
+void P_SpawnSpecials()
+{
+	StandInLog.Record("P_SpawnSpecials");
+}
+
+void P_Spawn3DFloors()
+{
+	StandInLog.Record("P_Spawn3DFloors");
+}
+
+void PO_Init()
+{
+	StandInLog.Record("PO_Init");
+}
+
+void P_FinalizePortals()
+{
+	StandInLog.Record("P_FinalizePortals");
+}
+
+void P_ClearPortals()
+{
+	StandInLog.Record("P_ClearPortals");
+}

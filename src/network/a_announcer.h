@@ -1,0 +1,4 @@
+#pragma once
+// The announcer's voice at the start of a deathmatch.
+
+void AnnounceGameStart();

@@ -1,0 +1,137 @@
+// Tearing a level down: the order of the steps, and a level left with
+// every pointer and count cleared, so that freeing again does nothing.
+
+#include "maploader/levelsetup_testing.h"
+#include "maploader/mapthing.h"
+#include "maploader/p_blockmap.h"
+#include "mapspecials/p_tags.h"
+#include "mapspecials/po_man.h"
+
+namespace
+{
+
+class FreeLevelDataTest : public LevelSetupTest
+{
+protected:
+	void LoadFirstMap()
+	{
+		LoadMap(FirstTestMap());
+		P_SetupLevel("MAP01", 0);
+		ASSERT_NE(players[0].mo, nullptr);
+		players[0].mo = nullptr;
+		StandInLog.Calls.Clear();
+	}
+
+	static void ExpectEmpty(const char *when)
+	{
+		SCOPED_TRACE(when);
+		EXPECT_EQ(segs, nullptr);
+		EXPECT_EQ(numsegs, 0);
+		EXPECT_EQ(subsectors, nullptr);
+		EXPECT_EQ(numsubsectors, 0);
+		EXPECT_EQ(nodes, nullptr);
+		EXPECT_EQ(numnodes, 0);
+		EXPECT_EQ(gamenodes, nullptr);
+		EXPECT_EQ(numgamenodes, 0);
+		EXPECT_EQ(gamesubsectors, nullptr);
+		EXPECT_EQ(numgamesubsectors, 0);
+		EXPECT_EQ(blockmaplump, nullptr);
+		EXPECT_EQ(blockmap, nullptr);
+		EXPECT_EQ(blocklinks, nullptr);
+		EXPECT_EQ(bmapwidth, 0);
+		EXPECT_EQ(bmapheight, 0);
+		EXPECT_EQ(PolyBlockMap, nullptr);
+		EXPECT_EQ(rejectmatrix, nullptr);
+		EXPECT_EQ(polyobjs, nullptr);
+		EXPECT_EQ(po_NumPolyobjs, 0);
+		EXPECT_EQ(level.vertexes.Size(), 0u);
+		EXPECT_EQ(level.sectors.Size(), 0u);
+		EXPECT_EQ(level.extsectors.Size(), 0u);
+		EXPECT_EQ(level.lines.Size(), 0u);
+		EXPECT_EQ(level.sides.Size(), 0u);
+		EXPECT_EQ(level.Scrolls.Size(), 0u);
+		EXPECT_EQ(linebuffer.Size(), 0u);
+		EXPECT_EQ(linemap.Size(), 0u);
+		EXPECT_EQ(Zones.Size(), 0u);
+		EXPECT_EQ(MapThingsConverted.Size(), 0u);
+		EXPECT_EQ(MapThingsUserData.Size(), 0u);
+		EXPECT_EQ(MapThingsUserDataIndex.CountUsed(), 0u);
+		EXPECT_EQ(level.total_monsters, 0);
+		EXPECT_EQ(level.total_items, 0);
+		EXPECT_EQ(level.total_secrets, 0);
+		EXPECT_EQ(level.killed_monsters, 0);
+		EXPECT_EQ(level.found_items, 0);
+		EXPECT_EQ(level.found_secrets, 0);
+		EXPECT_EQ(wminfo.maxfrags, 0);
+		EXPECT_EQ(wminfo.maxsecret, 9); // the field before stays
+		for (int head : tagManager.TagHashFirst)
+			ASSERT_EQ(head, -1);
+		for (int head : tagManager.IDHashFirst)
+			ASSERT_EQ(head, -1);
+		EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0);
+	}
+};
+
+TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
+{
+	LoadFirstMap();
+	P_FreeLevelData();
+	const std::vector<std::string> expected = {
+		"R_FreePastViewers()",
+		"P_ClearUYMFKeys()",
+		"P_FreeMapDataBackup()",
+		"FInterpolator::ClearInterpolations()",
+		"Renderer::CleanLevelData()",
+		"SN_StopAllSequences()",
+		"P_ClearPortals()",
+		"FBehavior::StaticUnloadModules()",
+		"P_FreeCalvurConversations()",
+		"P_ClearUYMFKeys()",
+	};
+	std::vector<std::string> calls;
+	for (const FString &call : StandInLog.Calls)
+		calls.push_back(call.GetChars());
+	EXPECT_EQ(calls, expected);
+}
+
+TEST_F(FreeLevelDataTest, EverythingIsClearedAndASecondCallIsHarmless)
+{
+	LoadFirstMap();
+	ASSERT_GT(level.sectors.Size(), 0u);
+	ASSERT_NE(blockmaplump, nullptr);
+	tagManager.TagHashFirst[3] = 7;
+	tagManager.IDHashFirst[200] = 2;
+	level.total_monsters = 3;
+	level.killed_monsters = 2;
+	level.total_items = level.found_items = 4;
+	level.total_secrets = level.found_secrets = 1;
+	level.Scrolls.Resize(1);
+	wminfo.maxsecret = 9;
+	wminfo.maxfrags = 5;
+	const int linkClears = po_SubsectorLinkClears;
+	P_FreeLevelData();
+	ExpectEmpty("first");
+	EXPECT_EQ(po_SubsectorLinkClears, linkClears + 1);
+	P_FreeLevelData();
+	ExpectEmpty("second");
+	wminfo.maxsecret = 0;
+}
+
+TEST_F(FreeLevelDataTest, PolyobjectBlockmapChainsAreFreed)
+{
+	LoadFirstMap();
+	const int cells = bmapwidth * bmapheight;
+	ASSERT_GT(cells, 0);
+	PolyBlockMap = new FPolyBlockLink *[size_t(cells)]();
+	PolyBlockMap[0] = new FPolyBlockLink;
+	PolyBlockMap[0]->next = new FPolyBlockLink;
+	polyobjs = new FPolyObj[2];
+	po_NumPolyobjs = 2;
+	// The leak checker of the test build sees whether they are gone.
+	P_FreeLevelData();
+	EXPECT_EQ(PolyBlockMap, nullptr);
+	EXPECT_EQ(polyobjs, nullptr);
+	EXPECT_EQ(po_NumPolyobjs, 0);
+}
+
+} // namespace

@@ -1,0 +1,531 @@
+// Loading a map end to end: the first test map and its player, the order
+// of a load, the node data each lump set leads to, the errors, the level
+// flags, the choice of module or translator, and the printouts.
+
+#include <cstring>
+
+#include "maploader/levelsetup_testing.h"
+#include "maploader/mapthing.h"
+#include "objects/dargs.h"
+#include "support/command_line.h"
+#include "support/developer_level.h"
+#include "video/r_translate.h"
+
+namespace
+{
+
+constexpr double NO_VIEWZ = 3.4028234663852886e38;
+
+// The services whose calls show the order of a load.
+const std::set<std::string> LoadServices = {
+	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
+	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "LoadMapinfoACSLump", "P_LoadCalvurConversations",
+	"P_CheckNodes", "P_GetPolySpots", "P_FloodZones", "P_SpawnSlopeMakers", "P_CopySlopes", "P_Spawn3DFloors",
+	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
+	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "S_PrecacheLevel",
+	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
+};
+
+class SetupLevelTest : public LevelSetupTest
+{
+};
+
+TEST_F(SetupLevelTest, FirstTestMapLoadsAndSpawnsThePlayerAtItsStart)
+{
+	LoadMap(FirstTestMap());
+	wminfo.partime = 0;
+	players[0].viewz = 0;
+	R_OldBlend = 0;
+	bodyqueslot = 5;
+	P_SetupLevel("MAP01", 0);
+
+	EXPECT_EQ(level.maptype, MAPTYPE_YELK);
+	EXPECT_EQ(level.vertexes.Size(), 4u);
+	EXPECT_EQ(level.sectors.Size(), 1u);
+	EXPECT_EQ(level.lines.Size(), 4u);
+	EXPECT_EQ(level.sides.Size(), 4u);
+	ASSERT_EQ(numsubsectors, 1);
+	EXPECT_EQ(numsegs, 4);
+	EXPECT_EQ(gamesubsectors, subsectors);
+	EXPECT_EQ(numgamesubsectors, 1);
+	EXPECT_EQ(numgamenodes, 0);
+	EXPECT_NE(blockmaplump, nullptr);
+
+	APlayerPawn *body = players[0].mo;
+	ASSERT_NE(body, nullptr);
+	EXPECT_EQ(body->GetClass(), Pawn);
+	EXPECT_EQ(body->pos.X, 128);
+	EXPECT_EQ(body->pos.Y, 128);
+	EXPECT_EQ(body->Sector, &level.sectors[0]);
+	EXPECT_EQ(players[0].health, body->health);
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 1);
+
+	uint8_t digest[16];
+	std::unique_ptr<MapData> again(P_OpenMapData("MAP01", true));
+	again->GetChecksum(digest);
+	EXPECT_EQ(memcmp(level.checksum, digest, 16), 0);
+	EXPECT_EQ(level.lumpnum, Wads.CheckNumForName("MAP01"));
+
+	EXPECT_EQ(wminfo.partime, 180);
+	EXPECT_EQ(players[0].viewz, NO_VIEWZ);
+	EXPECT_EQ(R_OldBlend, int(0xFFFFFFFF));
+	EXPECT_EQ(bodyqueslot, 0);
+	EXPECT_EQ(level.sectors[0].ZoneNumber, 0xFFFF);
+	EXPECT_EQ(Zones.Size(), 0u);
+	// The set-up tables are gone.
+	EXPECT_EQ(MapThingsConverted.Size(), 0u);
+	EXPECT_EQ(sidetemp.Size(), 0u);
+	EXPECT_EQ(linemap.Size(), 0u);
+}
+
+TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
+{
+	LoadMap(FirstTestMap());
+	P_SetupLevel("MAP01", 0);
+	const std::vector<std::string> expected = {
+		"Renderer::RequireGLNodes()",
+		"S_Start()",
+		// Freeing the old level unloads the modules too.
+		"FBehavior::StaticUnloadModules()",
+		"FBehavior::StaticUnloadModules()",
+		"T_LoadScripts()",
+		"FBehavior::StaticLoadDefaultModules()",
+		"LoadMapinfoACSLump()",
+		"P_LoadCalvurConversations(MAP01)",
+		"P_FloodZones()",
+		"P_SpawnSlopeMakers(1, false)",
+		"P_CopySlopes()",
+		"P_Spawn3DFloors()",
+		"P_SpawnSpecials()",
+		"Renderer::PreprocessLevel()",
+		"PO_Init()",
+		"P_FinalizePortals()",
+		"T_PreprocessScripts()",
+		"P_ClearParticles()",
+		"Renderer::Precache()",
+		"S_PrecacheLevel()",
+		"P_ResetSightCounters(true)",
+		"P_BackupMapData()",
+	};
+	EXPECT_EQ(CallsOf(LoadServices), expected);
+}
+
+TEST_F(SetupLevelTest, TwoRoomsWithPlainNodesPutThePlayerInItsRoom)
+{
+	LoadMap(TwoRoomMap());
+	P_SetupLevel("MAP01", 0);
+	ASSERT_FALSE(ForceNodeBuild);
+	EXPECT_EQ(numnodes, 1);
+	EXPECT_EQ(numsubsectors, 2);
+	EXPECT_EQ(gamenodes, nodes);
+	EXPECT_EQ(numgamenodes, 1);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->Sector, &level.sectors[1]);
+	EXPECT_EQ(P_PointInSubsector(64, 64)->sector, &level.sectors[0]);
+}
+
+TEST_F(SetupLevelTest, ASecondLoadFreesTheFirstLevel)
+{
+	LoadFiles({TwoRoomMap().Wad("MAP01"), FirstTestMap().Wad("MAP02")});
+	P_SetupLevel("MAP01", 0);
+	ASSERT_EQ(level.sectors.Size(), 2u);
+	ASSERT_EQ(CountActors(RUNTIME_CLASS(AActor)), 1);
+	P_SetupLevel("MAP02", 0);
+	EXPECT_EQ(level.sectors.Size(), 1u);
+	EXPECT_EQ(level.lines.Size(), 4u);
+	EXPECT_EQ(numsubsectors, 1);
+	EXPECT_EQ(numnodes, 0);
+	// The first level's body went with it; the new one stands at the new
+	// start.
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 1);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->pos.X, 128);
+	EXPECT_EQ(players[0].mo->Sector, &level.sectors[0]);
+}
+
+TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
+{
+	MapDesc badSides = FirstTestMap();
+	badSides.linedefs[2].front = 99;
+	const Bytes textmap = WadBuilder()
+	                          .Marker("MAP03")
+	                          .Lump("TEXTMAP", TextBytes("namespace = \"Yelk\";\nsidedef { sector = 5; }\n"))
+	                          .Marker("ENDMAP")
+	                          .Build();
+	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap});
+	struct Case
+	{
+		const char *map;
+		std::string error;
+		int maptype;
+	};
+	const Case cases[] = {
+		{"NOPE", "Unable to open map 'NOPE'\n", MAPTYPE_UNKNOWN},
+		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
+		{"MAP03", "Sidedef 0 has invalid sector 5.", MAPTYPE_UYMF},
+	};
+	for (const Case &c : cases)
+	{
+		P_SetupLevel("MAP01", 0);
+		ASSERT_EQ(level.sectors.Size(), 1u);
+		EXPECT_EQ(LoadError(c.map).substr(0, c.error.size()), c.error) << c.map;
+		EXPECT_EQ(level.maptype, c.maptype) << c.map;
+		EXPECT_EQ(sidetemp.Size(), 0u) << c.map;
+		EXPECT_EQ(linemap.Size(), 0u) << c.map;
+		// The old level was freed before the map was opened.
+		EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0) << c.map;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(level.sectors.Size(), 1u) << c.map;
+		EXPECT_NE(players[0].mo, nullptr) << c.map;
+	}
+}
+
+TEST_F(SetupLevelTest, TheNodeDataComesFromTheLumpsThatHoldIt)
+{
+	YNodeData broken = RoomNodes();
+	broken.ownVertices = 3; // the map has four
+	YNodeData gl = RoomNodes();
+	for (YSeg &seg : gl.segs)
+		seg.v2 = 0xFFFFFFFF;
+	std::vector<MapSeg> records;
+	for (uint16_t i = 0; i < 4; i++)
+		records.push_back({i, uint32_t((i + 1) % 4), 0, i, 0});
+	const Bytes garbage(7, 0xEE);
+
+	struct Case
+	{
+		const char *name;
+		std::map<std::string, Bytes> lumps;
+		unsigned vertices; // five: the extended data's added vertex
+		bool built;
+		bool reportsError;
+	};
+	const Case cases[] = {
+		{"XNOD in NODES", {{"NODES", ExtendedNodeLump("XNOD", RoomNodes(), 0)}, {"SEGS", garbage}, {"SSECTORS", garbage}},
+		    5, false, false},
+		{"XGLN in SSECTORS", {{"NODES", Bytes()}, {"SSECTORS", ExtendedNodeLump("XGLN", gl, 1)}, {"SEGS", garbage}},
+		    5, false, false},
+		{"xNd4", {{"SEGS", SegsLump(records, true)}, {"SSECTORS", SubsectorsLump({{4, 0}}, true)},
+		    {"NODES", NodesLump({}, true)}}, 4, false, false},
+		{"plain", {}, 4, false, false},
+		{"all empty", {{"SEGS", Bytes()}, {"SSECTORS", Bytes()}, {"NODES", Bytes()}}, 4, true, false},
+		{"broken XNOD", {{"NODES", ExtendedNodeLump("XNOD", broken, 0)}}, 4, true, true},
+	};
+	DeveloperLevel developer(3);
+	for (const Case &c : cases)
+	{
+		MapDesc map = FirstTestMap();
+		for (const auto &lump : c.lumps)
+			map.raw[lump.first] = lump.second;
+		Wads.DeleteAll();
+		LoadMap(map);
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(level.vertexes.Size(), c.vertices) << c.name;
+		EXPECT_EQ(capture.Count("BSP generation took "), c.built ? 1 : 0) << c.name << capture.Text();
+		EXPECT_EQ(capture.Count("Error loading nodes: "), c.reportsError ? 1 : 0) << c.name << capture.Text();
+		EXPECT_EQ(numsubsectors, 1) << c.name;
+		EXPECT_EQ(numsegs, 4) << c.name;
+		ASSERT_NE(players[0].mo, nullptr) << c.name;
+		EXPECT_EQ(players[0].mo->Sector, &level.sectors[0]) << c.name;
+	}
+}
+
+TEST_F(SetupLevelTest, SegsInsideOneSectorTakeTheSideTheyRunAlong)
+{
+	// A two-sided line inside the room, with the room on both sides; its
+	// segs are recorded with the wrong sides.
+	MapDesc map = FirstTestMap();
+	map.vertices.push_back({64, 64});
+	map.vertices.push_back({192, 192});
+	for (int i = 0; i < 2; i++)
+	{
+		MapSidedef side;
+		side.middle = "-";
+		map.sidedefs.push_back(side);
+	}
+	MapLinedef inner;
+	inner.v1 = 4;
+	inner.v2 = 5;
+	inner.flags = 0x4;
+	inner.front = 4;
+	inner.back = 5;
+	map.linedefs.push_back(inner);
+	std::vector<MapSeg> records;
+	for (uint16_t i = 0; i < 4; i++)
+		records.push_back({i, uint32_t((i + 1) % 4), 0, i, 0});
+	records.push_back({4, 5, SegAngle(map.vertices[4], map.vertices[5]), 4, 1});
+	records.push_back({5, 4, SegAngle(map.vertices[5], map.vertices[4]), 4, 0});
+	map.raw["SEGS"] = SegsLump(records);
+	map.raw["SSECTORS"] = SubsectorsLump({{6, 0}});
+	LoadMap(map);
+	P_SetupLevel("MAP01", 0);
+	ASSERT_FALSE(ForceNodeBuild);
+	ASSERT_EQ(numsegs, 6);
+	EXPECT_EQ(segs[4].sidedef, level.lines[4].sidedef[0]);
+	EXPECT_EQ(segs[5].sidedef, level.lines[4].sidedef[1]);
+	// Segs of lines between two sectors keep their sides.
+	EXPECT_EQ(segs[0].sidedef, level.lines[0].sidedef[0]);
+}
+
+TEST_F(SetupLevelTest, GenNodesAndRebuildNodesBuildEvenValidNodes)
+{
+	MapDesc map = FirstTestMap();
+	map.raw["NODES"] = ExtendedNodeLump("XNOD", RoomNodes(), 0);
+	LoadMap(map);
+	DeveloperLevel developer(3);
+	for (int way = 0; way < 3; way++)
+	{
+		gennodes = way == 1;
+		BCompatMap.Clear();
+		if (way == 2)
+		{
+			std::unique_ptr<MapData> data(P_OpenMapData("MAP01", true));
+			FMD5Holder digest;
+			data->GetChecksum(digest.Bytes());
+			BCompatMap.Insert(digest, FCompatValues{{0, 0, BCOMPATF_REBUILDNODES}, -1});
+		}
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		const bool forced = way != 0;
+		EXPECT_EQ(capture.Count("BSP generation took "), forced ? 1 : 0) << way;
+		EXPECT_EQ(level.vertexes.Size(), forced ? 4u : 5u) << way;
+	}
+}
+
+TEST_F(SetupLevelTest, MissingTexturesUsedMoreThanTwentyTimesAreSummed)
+{
+	// Every room has four sides naming the missing texture.
+	for (int rooms : {5, 7})
+	{
+		MapDesc map;
+		for (int i = 0; i < rooms; i++)
+			map.AddRoom(int16_t(i * 300), 0, int16_t(i * 300 + 256), 256, 0, 128);
+		for (MapSidedef &side : map.sidedefs)
+			side.middle = "NOWALL";
+		MapThing start;
+		start.x = 128;
+		start.y = 128;
+		start.type = 1;
+		map.things.push_back(start);
+		Wads.DeleteAll();
+		LoadMap(map);
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		const std::string summary = "\034GMissing texture '\034INOWALL\034G' is used 8 more times\n";
+		EXPECT_EQ(capture.Count(summary), rooms == 7 ? 1 : 0) << capture.Text();
+		EXPECT_EQ(capture.Count("is used"), rooms == 7 ? 1 : 0) << capture.Text();
+	}
+}
+
+TEST_F(SetupLevelTest, LevelFlagsFollowTheMapLayoutAndTheGame)
+{
+	struct Case
+	{
+		bool orsek;
+		int gametype;
+		uint32_t before, after;
+	};
+	const Case cases[] = {
+		{false, GAME_Yelk, 0x4, 0x400000},
+		{false, GAME_Yelk, 0x4 | 0x8, 0x4 | 0x8 | 0x400000},
+		{false, GAME_Calvur, 0, 0x400000 | 0x200000},
+		{true, GAME_Calvur, 0x4, 0x4},
+		{true, GAME_Yelk, 0x4 | 0x8, 0x4 | 0x8},
+	};
+	for (const Case &c : cases)
+	{
+		MapDesc map = FirstTestMap();
+		map.orsek = c.orsek;
+		Wads.DeleteAll();
+		LoadMap(map);
+		gameinfo.gametype = c.gametype;
+		level.flags2 = c.before;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(level.flags2, c.after) << c.orsek << " " << c.gametype << " " << c.before;
+		EXPECT_EQ(level.maptype, c.orsek ? MAPTYPE_ORSEK : MAPTYPE_YELK);
+	}
+}
+
+TEST_F(SetupLevelTest, AMapWithBehaviorLoadsItsModule)
+{
+	MapDesc map = FirstTestMap();
+	map.orsek = true;
+	map.raw["BEHAVIOR"] = Bytes(24, 7);
+	LoadMap(map);
+	const std::set<std::string> acs = {"FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule",
+	    "FBehavior::StaticCheckAllGood", "T_LoadScripts"};
+	for (bool good : {true, false})
+	{
+		FBehaviorStandInAllGood = good;
+		StandInLog.Calls.Clear();
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		std::vector<std::string> expected = {"FBehavior::StaticUnloadModules()", "FBehavior::StaticUnloadModules()",
+		    "FBehavior::StaticLoadModule(-1, true, 24)", "FBehavior::StaticCheckAllGood()"};
+		if (!good)
+			expected.push_back("FBehavior::StaticUnloadModules()");
+		expected.push_back("T_LoadScripts()");
+		EXPECT_EQ(CallsOf(acs), expected) << good;
+		EXPECT_EQ(capture.Count("ACS scripts unloaded.\n"), good ? 0 : 1);
+		EXPECT_EQ(level.maptype, MAPTYPE_ORSEK);
+	}
+}
+
+TEST_F(SetupLevelTest, AnEmptyBehaviorLumpLoadsNoModule)
+{
+	MapDesc map = FirstTestMap();
+	map.orsek = true;
+	map.raw["BEHAVIOR"] = Bytes();
+	LoadMap(map);
+	P_SetupLevel("MAP01", 0);
+	EXPECT_TRUE(CallsOf({"FBehavior::StaticLoadModule"}).empty());
+	EXPECT_EQ(CallsOf({"FBehavior::StaticCheckAllGood"}).size(), 1u);
+	EXPECT_EQ(level.maptype, MAPTYPE_ORSEK);
+}
+
+TEST_F(SetupLevelTest, TheTranslatorIsTheMapsThenTheCommandLinesThenTheGames)
+{
+	LoadMap(FirstTestMap());
+	level_info_t info;
+	DArgs *savedArgs = Args;
+	struct Case
+	{
+		const char *mapinfo;
+		const char *option;
+		const char *game;
+		const char *chosen;
+	};
+	// Each name differs from the one before: loading the same translator
+	// again does nothing.
+	const Case cases[] = {
+		{"MAPXLAT1", "ARGXLAT1", "GAMEXLAT1", "MAPXLAT1"},
+		{"", "ARGXLAT2", "GAMEXLAT2", "ARGXLAT2"},
+		{"", nullptr, "GAMEXLAT3", "GAMEXLAT3"},
+	};
+	for (const Case &c : cases)
+	{
+		info.Translator = c.mapinfo;
+		gameinfo.translator = c.game;
+		std::unique_ptr<DArgs> args(c.option != nullptr ? NewArgs({"thyrrel", "-xlat", c.option})
+		                                                 : NewArgs({"thyrrel"}));
+		Args = args.get();
+		PrintCapture capture;
+		level.info = &info;
+		P_SetupLevel("MAP01", 0);
+		Args = savedArgs;
+		EXPECT_EQ(capture.Count(std::string("Lump '") + c.chosen + "' not found"), 1) << c.chosen << capture.Text();
+		EXPECT_EQ(capture.Count("not found"), 1) << capture.Text();
+	}
+	level.info = nullptr;
+}
+
+TEST_F(SetupLevelTest, ShowLoadTimesPrintsEighteenStopwatches)
+{
+	LoadMap(FirstTestMap());
+	showloadtimes = true;
+	PrintCapture capture;
+	P_SetupLevel("MAP01", 0);
+	const std::string text = capture.Text();
+	const size_t head = text.find("---Total load times---\n");
+	ASSERT_NE(head, std::string::npos) << text;
+	const char *const names[] = {"load vertexes", "load sectors", "load sides", "load lines", "load sides 2",
+	    "load lines 2", "loop sides", "load subsectors", "load nodes", "load segs", "load blockmap", "load reject",
+	    "group lines", "flood zones", "load things", "translate teleports", "init polys", "precache"};
+	size_t at = head;
+	for (int i = 0; i < 18; i++)
+	{
+		char prefix[16];
+		snprintf(prefix, sizeof(prefix), "Time%3d:", i);
+		const size_t line = text.find(prefix, at);
+		ASSERT_NE(line, std::string::npos) << prefix;
+		const size_t end = text.find('\n', line);
+		const std::string row = text.substr(line, end - line);
+		EXPECT_EQ(row.substr(row.size() - strlen(names[i]) - 6), std::string(" ms (") + names[i] + ")") << row;
+		at = end;
+	}
+	EXPECT_EQ(capture.Count("Time  2:   0.0000 ms (load sides)\n"), 1) << text;
+}
+
+TEST_F(SetupLevelTest, DeathmatchSpawnsThePlayersAfterPolyobjectsAndPortals)
+{
+	LoadMap(FirstTestMap());
+	deathmatch = 1;
+	P_SetupLevel("MAP01", 0);
+	const std::vector<std::string> calls =
+	    CallsOf({"PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer", "AnnounceGameStart",
+	        "P_ResetSightCounters"});
+	const std::vector<std::string> expected = {"PO_Init()", "P_FinalizePortals()", "G_DeathMatchSpawnPlayer(0)",
+	    "AnnounceGameStart()", "P_ResetSightCounters(true)"};
+	EXPECT_EQ(calls, expected);
+	// The least deathmatch spawner spawns nobody, and the start spawned no
+	// one either.
+	EXPECT_EQ(players[0].mo, nullptr);
+}
+
+TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
+{
+	LoadMap(FirstTestMap());
+	for (bool raised : {false, true})
+	{
+		level.flags2 = LEVEL2_RANDOMPLAYERSTARTS | (raised ? uint32_t(LEVEL2_SPAWNWITHWEAPONRAISED) : 0u);
+		StandInLog.Calls.Clear();
+		P_SetupLevel("MAP01", 0);
+		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "G_PickPlayerStart"});
+		const std::vector<std::string> expected = {"P_FinalizePortals()", "G_PickPlayerStart(0, 0)"};
+		EXPECT_EQ(calls, expected);
+		ASSERT_NE(players[0].mo, nullptr);
+		EXPECT_EQ(players[0].mo->pos.X, 128);
+		EXPECT_EQ(CountActors(Pawn), 1);
+	}
+}
+
+TEST_F(SetupLevelTest, GLNodesAreRequiredByTheRendererOrTheTexturedAutomap)
+{
+	LoadMap(FirstTestMap());
+	for (int way = 0; way < 3; way++)
+	{
+		Recorder.GLNodes = way == 1;
+		am_textured = way == 2;
+		StandInLog.Calls.Clear();
+		P_SetupLevel("MAP01", 0);
+		const bool required = way != 0;
+		if (required)
+		{
+			EXPECT_TRUE(hasglnodes) << way;
+			EXPECT_EQ(CallsOf({"P_CheckNodes"}), std::vector<std::string>{"P_CheckNodes(false, 0)"}) << way;
+		}
+		else
+		{
+			EXPECT_TRUE(CallsOf({"P_CheckNodes"}).empty());
+		}
+	}
+}
+
+TEST_F(SetupLevelTest, PlayerCountsAreClearedUnlessASavegameIsRestored)
+{
+	LoadMap(FirstTestMap());
+	for (bool restoring : {false, true})
+	{
+		savegamerestore = restoring;
+		players[3].killcount = 4;
+		players[3].itemcount = 5;
+		players[3].secretcount = 6;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(players[3].killcount, restoring ? 4 : 0);
+		EXPECT_EQ(players[3].itemcount, restoring ? 5 : 0);
+		EXPECT_EQ(players[3].secretcount, restoring ? 6 : 0);
+	}
+	savegamerestore = false;
+}
+
+TEST_F(SetupLevelTest, LevelScriptedTranslationsAreDeleted)
+{
+	LoadMap(FirstTestMap());
+	translationtables[TRANSLATION_LevelScripted].Push(new FRemapTable);
+	translationtables[TRANSLATION_LevelScripted].Push(new FRemapTable);
+	P_SetupLevel("MAP01", 0);
+	EXPECT_EQ(translationtables[TRANSLATION_LevelScripted].Size(), 0u);
+}
+
+} // namespace

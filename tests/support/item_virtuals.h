@@ -1,0 +1,66 @@
+#pragma once
+// The script operations of inventory items as tests give them: the item
+// class declares each in a slot of its own, as the engine's script
+// definitions would, and a test class fills the slot with a native function
+// standing in for its script.
+
+#include <iterator>
+
+#include "objects/dobjtype.h"
+#include "objects/symbols.h"
+#include "player/a_pickups.h"
+#include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
+
+// The slot of the operation, declared on the item class on first use. Call
+// it for every operation before the engine first looks one up: the engine
+// looks each slot up once per program.
+inline unsigned ItemVirtualSlot(const char *name)
+{
+	static const char *const names[] = {
+	    "DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage", "AlterWeaponSprite"};
+	// Far above any slot the native actor classes use.
+	constexpr unsigned firstslot = 200;
+	unsigned slot = firstslot;
+	for (const char *known : names)
+	{
+		if (FName(known) == FName(name))
+			break;
+		slot++;
+	}
+	PClass *inventory = RUNTIME_CLASS(AInventory);
+	// Script definitions that declare it already chose the slot.
+	const int declared = GetVirtualIndex(inventory, name);
+	if (declared >= 0)
+		return unsigned(declared);
+	if (inventory->TypeSymbols.FindSymbol(FName(name), false) == nullptr)
+	{
+		auto *impl = new VMNativeFunction(
+		    [](VMValue *, TArray<VMValue> &, int, VMReturn *, int) { return 0; }, FName(name));
+		impl->VirtualIndex = slot;
+		auto *symbol = new PFunction(inventory, FName(name));
+		TArray<uint32_t> flags;
+		TArray<FName> argnames;
+		symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
+		inventory->TypeSymbols.AddSymbol(symbol);
+	}
+	return slot;
+}
+
+inline void DeclareItemVirtuals()
+{
+	for (const char *name :
+	    {"DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage", "AlterWeaponSprite"})
+		ItemVirtualSlot(name);
+}
+
+// Gives the class its own function for the operation, once per program.
+inline void SetItemVirtual(PClass *cls, const char *name, VMNativeCall call)
+{
+	const unsigned slot = ItemVirtualSlot(name);
+	while (cls->VirtualTable.Size() <= slot)
+		cls->VirtualTable.Push(nullptr);
+	// Classes live for the whole program; a slot keeps its first function.
+	if (cls->VirtualTable[slot] == nullptr)
+		cls->VirtualTable[slot] = new VMNativeFunction(call, FName(name));
+}
