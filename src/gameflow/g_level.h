@@ -87,7 +87,6 @@ enum : uint32_t
 	LEVEL2_RAILINGHIGHONLY = 0x200000, // railing lines count only from their high side
 	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
-	LEVEL2_DUMMYSWITCHES = 0x400000,    // switches without a matching special still change
 	LEVEL2_RAILINGHACK = 0x200000,      // railings count from their high side only
 };
 

@@ -81,6 +81,9 @@ protected:
 		P_ClearTranslator();
 		for (player_t &player : players)
 			player.mo = nullptr;
+		// The loaded level's actors go with it, before the grid fixture
+		// frees its own.
+		P_FreeLevelData();
 		ResetSwitches();
 		BCompatMap.Clear();
 		MapThingTest::TearDown();

@@ -5,6 +5,7 @@
 
 #include "gameflow/g_level.h"
 #include "maploader/mapdata.h"
+#include "maploader/mapthing.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
@@ -219,9 +220,25 @@ struct Builder
 	}
 };
 
+// Only the geometry and the tables built over it: the tests' actors and
+// handlers outlive a grid level, so this is no level teardown.
 void FreeLevel()
 {
-	P_FreeLevelData();
+	level.vertexes.Clear();
+	level.sectors.Clear();
+	level.extsectors.Clear();
+	level.lines.Clear();
+	linebuffer.Clear();
+	level.sides.Clear();
+	level.sectorPortals.Clear();
+	P_FreeSegs();
+	P_FreeSubsectors();
+	P_FreeNodes();
+	P_FreeBlockMap();
+	P_FreeReject();
+	MapThingsConverted.Clear();
+	MapThingsUserDataIndex.Clear();
+	MapThingsUserData.Clear();
 	tagManager.Clear();
 	linemap.Clear();
 	sidetemp.Clear();
