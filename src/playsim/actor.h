@@ -490,8 +490,6 @@ public:
 	void SetRoll(DAngle r, bool interpolate);
 	// "" restores the class's translation; unknown names change nothing.
 	void SetTranslation(FName trname);
-	// Back to the spot the actor was spawned at, as a respawning item.
-	void RestoreSpecialPosition();
 
 	// Relations. A team number of 255 is no team.
 	int GetTeam();

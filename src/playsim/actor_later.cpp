@@ -38,12 +38,3 @@ void AActor::SetRoll(DAngle r, int fflags)
 	StandInLog.Record("AActor::SetRoll", this, r, fflags);
 	roll = r;
 }
-
-// The least return to the spawn spot: the floor there plus the spawn
-// height, without the ceiling and floating rules of a respawning item.
-void AActor::RestoreSpecialPosition()
-{
-	StandInLog.Record("AActor::RestoreSpecialPosition", this);
-	SetOrigin(SpawnPoint.X, SpawnPoint.Y, pos.Z, false);
-	pos.Z = floorz + SpawnPoint.Z;
-}

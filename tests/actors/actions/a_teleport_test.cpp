@@ -308,8 +308,7 @@ TEST_F(RespawnTest, ComesBackWithTheDefaults)
 	EXPECT_EQ(Body->target.Get(), nullptr);
 	EXPECT_EQ(Body->lastenemy.Get(), nullptr);
 	EXPECT_EQ(level.total_monsters, monsters + 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AActor::RestoreSpecialPosition", Body),
-	                              ExpectCall("P_SpawnTeleportFog", Body, old, true, true),
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_SpawnTeleportFog", Body, old, true, true),
 	                              ExpectCall("P_SpawnTeleportFog", Body, spot, false, true)}));
 }
 
@@ -322,7 +321,7 @@ TEST_F(RespawnTest, KeepsFriendlinessAndTargetsAsAsked)
 	EXPECT_EQ(level.total_monsters, monsters); // a friend is not counted
 	EXPECT_EQ(Body->target.Get(), Victim);     // kept
 	EXPECT_EQ(Body->lastenemy.Get(), nullptr); // itself: cleared
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("AActor::RestoreSpecialPosition", Body)});
+	EXPECT_EQ(StandInCalls(), Log{});
 }
 
 TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
