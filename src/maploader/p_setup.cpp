@@ -596,7 +596,6 @@ void FinishLoad(cycle_t *times)
 	MapThingsConverted.Clear();
 	MapThingsUserDataIndex.Clear();
 	MapThingsUserData.Clear();
-	P_ClearUYMFKeys();
 	P_BackupMapData();
 }
 

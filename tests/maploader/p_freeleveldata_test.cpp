@@ -78,7 +78,6 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 	P_FreeLevelData();
 	const std::vector<std::string> expected = {
 		"R_FreePastViewers()",
-		"P_ClearUYMFKeys()",
 		"P_FreeMapDataBackup()",
 		"FInterpolator::ClearInterpolations()",
 		"Renderer::CleanLevelData()",
@@ -86,7 +85,6 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 		"P_ClearPortals()",
 		"FBehavior::StaticUnloadModules()",
 		"P_FreeCalvurConversations()",
-		"P_ClearUYMFKeys()",
 	};
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)

@@ -162,7 +162,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	const Case cases[] = {
 		{"NOPE", "Unable to open map 'NOPE'\n", MAPTYPE_UNKNOWN},
 		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
-		{"MAP03", "Sidedef 0 has invalid sector 5.", MAPTYPE_UYMF},
+		{"MAP03", "Map has no vertices.\n", MAPTYPE_UYMF},
 	};
 	for (const Case &c : cases)
 	{

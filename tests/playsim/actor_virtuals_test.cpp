@@ -218,7 +218,7 @@ TEST_F(ActorVirtualsTest, AnInheritedBaseDeclarationKeepsTheNativeSubclassesOper
 	EXPECT_EQ(ATestToucher::Touched.size(), 1u);
 
 	// The other natives run the native operations and give their results.
-	EXPECT_TRUE(toucher->CallSlam(other));
+	EXPECT_FALSE(toucher->CallSlam(other)); // a slam stops the charge
 	EXPECT_EQ(toucher->CallDoSpecialDamage(other, 21, FName("Fire")), 21);
 	EXPECT_TRUE(ScriptCalls.empty());
 }

@@ -263,9 +263,9 @@ TEST_F(YScriptDriverTest, OnlyTheEnginesFileChangesThePropertyPrefix)
 	          .Build(),
 	    ZipBuilder()
 	        .Stored("yscript.txt", TextBytes("class ModMon : CoreMon {\n"
-	                                          "int nerve;\n"
-	                                          "property Nerve: nerve;\n"
-	                                          "default { Core.Grit 6; ModMon.Nerve 2; }\n"
+	                                          "int mettle;\n"
+	                                          "property Mettle: mettle;\n"
+	                                          "default { Core.Grit 6; ModMon.Mettle 2; }\n"
 	                                          "}\n"))
 	        .Build()});
 	const Outcome out = Run([] { ParseScripts(); });
@@ -291,7 +291,7 @@ TEST_F(YScriptDriverTest, OnlyTheEnginesFileChangesThePropertyPrefix)
 	};
 	EXPECT_EQ(value(core, "grit"), 4);
 	EXPECT_EQ(value(mod, "grit"), 6);
-	EXPECT_EQ(value(mod, "nerve"), 2);
+	EXPECT_EQ(value(mod, "mettle"), 2);
 
 	// In a mod the same declaration names a field, which ModMon lacks.
 	RestartYCCTypeSystem();
