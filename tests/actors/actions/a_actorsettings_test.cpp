@@ -83,10 +83,17 @@ TEST_F(ActorSettingsTest, PlayerInputOfTheSelectedActorsPlayer)
 TEST_F(ActorSettingsTest, SetSizeRelinksAndUndoesWhatDoesNotFit)
 {
 	LoadLevel();
-	Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
+	Self->flags |= MF_SOLID;
 	Self->radius = 16;
 	Self->Height = 40;
-	StandInLog.Calls.Clear();
+	Self->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), false);
+	// A solid neighbour 40 units east: in the way of a radius above 32.
+	AActor *neighbour = MakeActor(Thing, "neighbour");
+	neighbour->flags |= MF_SOLID;
+	neighbour->radius = 8;
+	neighbour->Height = 56;
+	neighbour->SetOrigin(Self->pos + DVector3(40., 0., 0.), false);
+
 	EXPECT_EQ(Call("A_SetSize", Self, {VMValue(20.), VMValue(50.)}, 3), 1);
 	EXPECT_EQ(Self->radius, 20.);
 	EXPECT_EQ(Self->Height, 50.);
@@ -97,24 +104,40 @@ TEST_F(ActorSettingsTest, SetSizeRelinksAndUndoesWhatDoesNotFit)
 	EXPECT_EQ(Call("A_SetSize", Self, {VMValue(24.), VMValue(-1.)}, 3), 1);
 	EXPECT_EQ(Self->radius, 24.);
 	EXPECT_EQ(Self->Height, 60.);
-	EXPECT_EQ(StandInCalls(), Log{}); // no test asked
-	// Tested and not fitting: undone.
-	MoveStandIn.Fits = false;
-	EXPECT_EQ(Call("A_SetSize", Self, {VMValue(64.), VMValue(100.), VMValue(1)}, 3), 0);
-	EXPECT_EQ(Self->radius, 24.);
-	EXPECT_EQ(Self->Height, 60.);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_TestMobjLocation", Self, Self->pos)});
-	// Still linked where it stands.
-	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
+
+	// Tested and not fitting, beside the neighbour or under the ceiling:
+	// undone.
+	struct Case
+	{
+		double Radius, Height;
+	};
+	const Case misfits[] = {{40., 60.}, {-1., 200.}, {40., 200.}};
+	for (const Case &c : misfits)
+	{
+		EXPECT_EQ(Call("A_SetSize", Self, {VMValue(c.Radius), VMValue(c.Height), VMValue(1)}, 3), 0)
+		    << c.Radius << " " << c.Height;
+		EXPECT_EQ(Self->radius, 24.);
+		EXPECT_EQ(Self->Height, 60.);
+	}
+	// Still linked where it stands, and fitting with its old size.
+	EXPECT_EQ(Self->Sector, Grid->Cell(1, 0));
 	bool listed = false;
 	for (AActor *mo = Self->Sector->thinglist; mo != nullptr; mo = mo->snext)
 		listed |= mo == Self;
 	EXPECT_TRUE(listed);
+	EXPECT_TRUE(P_TestMobjLocation(Self));
+
+	// What fits passes the test; without the test a misfit is kept.
+	EXPECT_EQ(Call("A_SetSize", Self, {VMValue(30.), VMValue(100.), VMValue(1)}, 3), 1);
+	EXPECT_EQ(Self->radius, 30.);
+	EXPECT_EQ(Self->Height, 100.);
+	EXPECT_EQ(Call("A_SetSize", Self, {VMValue(40.), VMValue(-1.)}, 3), 1);
+	EXPECT_EQ(Self->radius, 40.);
+	EXPECT_FALSE(P_TestMobjLocation(Self));
 
 	// A pawn's full height follows.
-	MoveStandIn.Fits = true;
 	auto *pawn = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "pawn"));
-	pawn->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), false);
+	pawn->SetOrigin(DVector3(Grid->CenterX(2), Grid->CenterY(1), 0.), false);
 	pawn->FullHeight = 56;
 	EXPECT_EQ(Call("A_SetSize", pawn, {VMValue(16.), VMValue(30.), VMValue(1)}, 3), 1);
 	EXPECT_EQ(pawn->FullHeight, 30.);

@@ -333,18 +333,67 @@ TEST_F(SpawningLevelTest, WeaveOfAFullTurnStaysInPlace)
 	Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(64), VMValue(64), VMValue(2.), VMValue(2.)}, ZeroCells(4));
 	EXPECT_EQ(Self->WeaveIndexXY, 16);
 	EXPECT_EQ(Self->WeaveIndexZ, 10);
-	ASSERT_EQ(StandInCalls().size(), 1u);
-	EXPECT_EQ(StandInCalls()[0].rfind("P_TryMove(self, ", 0), 0u);
-	EXPECT_NE(StandInCalls()[0].find(", 1, false, false)"), std::string::npos) << StandInCalls()[0];
 	EXPECT_NEAR(Self->pos.X, start.X, 1e-9);
 	EXPECT_NEAR(Self->pos.Y, start.Y, 1e-9);
 	EXPECT_NEAR(Self->pos.Z, 0., 1e-12);
+	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
 
 	// One step: the index advances by the speed modulo 64, the height by
 	// the difference of the two offsets.
 	Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(0), VMValue(60), VMValue(0.), VMValue(1.)}, ZeroCells(4));
 	EXPECT_EQ(Self->WeaveIndexZ, (10 + 60) & 63);
 	EXPECT_NEAR(Self->pos.Z, 8 * (std::sin(6 * 5.625 * M_PI / 180) - std::sin(10 * 5.625 * M_PI / 180)), 1e-6);
+}
+
+TEST_F(SpawningLevelTest, WeaveMovesSidewaysThroughTheMoveCheck)
+{
+	// Facing north the sideways direction is west; a quarter turn of the
+	// index at distance 9 is 72 units.
+	const DVector3 start = Self->pos;
+	Self->flags |= MF_SOLID;
+	Self->radius = 16;
+	Self->Height = 16;
+	Self->angle = DAngle(90.);
+	Self->SetOrigin(start, false);
+	auto weave = [this](int speed, double distance) {
+		Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(speed), VMValue(0), VMValue(distance), VMValue(0.)},
+		    ZeroCells(4));
+	};
+	// Into the outer wall, 64 units west: blocked, the index stored anyway.
+	Self->WeaveIndexXY = 0;
+	weave(16, 9.);
+	EXPECT_EQ(Self->pos, start);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	// Back east by the same amount: free, into the next cell.
+	weave(16, 9.);
+	EXPECT_EQ(Self->WeaveIndexXY, 32);
+	EXPECT_NEAR(Self->pos.X, start.X + 72., 1e-9);
+	EXPECT_NEAR(Self->pos.Y, start.Y, 1e-9);
+	EXPECT_EQ(Self->Sector, Grid->Cell(1, 0));
+
+	// A solid actor at the start blocks a moving weave back there, but not
+	// one that does not interact, which is placed there unlinked from the
+	// blockmap.
+	AActor *blocker = MakeActor(Thing, "blocker");
+	blocker->flags |= MF_SOLID;
+	blocker->radius = 8;
+	blocker->Height = 56;
+	blocker->SetOrigin(start, false);
+	const DVector3 before = Self->pos;
+	weave(48, 9.);
+	EXPECT_EQ(Self->pos, before);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	Self->flags5 |= MF5_NOINTERACTION;
+	Self->WeaveIndexXY = 32;
+	weave(48, 9.);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	EXPECT_NEAR(Self->pos.X, start.X, 1e-9);
+	EXPECT_NE(Self->flags & MF_NOBLOCKMAP, 0u);
+	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
+	bool listed = false;
+	for (AActor *mo = Self->Sector->thinglist; mo != nullptr; mo = mo->snext)
+		listed |= mo == Self;
+	EXPECT_TRUE(listed);
 }
 
 } // namespace

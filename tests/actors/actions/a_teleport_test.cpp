@@ -60,6 +60,29 @@ protected:
 		return Call("A_Teleport", args, 7);
 	}
 
+	// The recorded calls that start with the prefix.
+	static Log Matching(const char *prefix)
+	{
+		Log found;
+		for (const std::string &line : StandInCalls())
+		{
+			if (line.rfind(prefix, 0) == 0)
+				found.push_back(line);
+		}
+		return found;
+	}
+	// A shootable solid actor standing at the point, in the way of a
+	// teleport that does not telefrag.
+	AActor *Occupy(const DVector3 &at)
+	{
+		AActor *occupant = MakeActor(Thing, "occupant");
+		occupant->flags |= MF_SOLID | MF_SHOOTABLE;
+		occupant->radius = 20;
+		occupant->Height = 56;
+		occupant->SetOrigin(at, false);
+		return occupant;
+	}
+
 	FState Landed = {}, Unset = {};
 	VMValue Label;
 	AActor *Spot = nullptr;
@@ -106,22 +129,28 @@ TEST_F(TeleportTest, TeleportMovesToTheSpotAndJumps)
 	Result r = Teleport(Label, spotclass, nullptr, 0, {VMValue(10.), VMValue(500.)});
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("GetSpotWithMinMaxDistance", spotclass, from.X, from.Y, 10., 500.),
-	                              ExpectCall("P_TeleportMove", Self, Spot->pos, false, true)}));
+	EXPECT_EQ(StandInCalls().front(), ExpectCall("GetSpotWithMinMaxDistance", spotclass, from.X, from.Y, 10., 500.));
 	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
+	EXPECT_EQ(Self->Sector, Grid->Cell(2, 1));
 	EXPECT_EQ(Self->angle, DAngle(45.));
 	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
 
-	// Kept angle and velocity, no jump with 0x200, telefrag with 1.
+	// Kept angle and velocity, no jump with 0x200, telefrag with 1: what
+	// stands at the spot takes the telefrag damage from the mover.
+	AActor *occupant = Occupy(Spot->pos);
+	Self->SetOrigin(from, false);
 	Self->angle = DAngle(0.);
 	Self->Vel = DVector3(1., 2., 3.);
 	StandInLog.Calls.Clear();
 	r = Teleport(Label, spotclass, nullptr, 0x200 | 0x10 | 0x8 | 1);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 1);
+	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
 	EXPECT_EQ(Self->angle, DAngle(0.));
 	EXPECT_EQ(Self->Vel, DVector3(1., 2., 3.));
-	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_TeleportMove", Self, Spot->pos, true, true));
+	EXPECT_EQ(Matching("P_DamageMobj("),
+	    Log{ExpectCall("P_DamageMobj", occupant, Self, Self, 1000000, FName("Telefrag"), 4, DAngle(0.))});
+	occupant->Destroy();
 
 	// Without a label the caller's own "Teleport" state; none: no jump.
 	r = Teleport(VMValue(0), spotclass, nullptr, 0);
@@ -157,13 +186,18 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 
 	// A taken spot ends it unless 0x4 places the actor anyway.
 	Self->SetOrigin(start, false);
-	MoveStandIn.Teleported = false;
+	AActor *occupant = Occupy(Spot->pos);
+	StandInLog.Calls.Clear();
 	r = Teleport(Label, Thing, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(Self->pos, start);
+	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
 	r = Teleport(Label, Thing, nullptr, 4);
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
+	EXPECT_EQ(Self->Sector, Grid->Cell(2, 1));
+	EXPECT_EQ(Matching("P_DamageMobj("), Log{}); // no telefrag without 1
+	occupant->Destroy();
 
 	// Room: the spot's floor and ceiling (0 and 128) against the height.
 	Self->Height = 200;
@@ -326,24 +360,37 @@ TEST_F(RespawnTest, KeepsFriendlinessAndTargetsAsAsked)
 
 TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
 {
-	Victim->flags |= MF_SOLID;
+	Victim->flags |= MF_SOLID | MF_SHOOTABLE;
 	Victim->radius = 20;
 	Victim->Height = 56;
 	Victim->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), false);
 	Respawn(0);
 	EXPECT_EQ(Body->pos.XY(), Victim->pos.XY());
+	EXPECT_EQ(Body->Sector, Grid->Cell(1, 0));
 	EXPECT_EQ(Body->flags & MF_SOLID, 0u);
 	EXPECT_EQ(Body->health, 0);
-	// Telefragging claims it.
+	EXPECT_EQ(StandInCalls(), Log{});
+	// Telefragging claims it: the occupant takes the telefrag damage and
+	// the body stays where it is.
 	Respawn(4);
 	EXPECT_EQ(Body->health, 100);
-	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_TeleportMove", Body, Body->pos, true, false));
-	// A refused claim.
+	EXPECT_NE(Body->flags & MF_SOLID, 0u);
+	EXPECT_EQ(Body->pos.XY(), Victim->pos.XY());
+	EXPECT_EQ(Matching("P_DamageMobj("),
+	    Log{ExpectCall("P_DamageMobj", Victim, Body, Body, 1000000, FName("Telefrag"), 4, DAngle(0.))});
+	// A refused claim: the occupant cannot be telefragged.
 	Body->health = 0;
-	MoveStandIn.Teleported = false;
+	Victim->flags6 |= MF6_NOTELEFRAG;
+	StandInLog.Calls.Clear();
 	Respawn(4);
 	EXPECT_EQ(Body->health, 0);
 	EXPECT_EQ(Body->flags & MF_SOLID, 0u);
+	EXPECT_EQ(StandInCalls(), Log{});
+	// An empty spot is claimed without harm.
+	Victim->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(1), 0.), false);
+	Respawn(0);
+	EXPECT_EQ(Body->health, 100);
+	EXPECT_NE(Body->flags & MF_SOLID, 0u);
 }
 
 } // namespace
