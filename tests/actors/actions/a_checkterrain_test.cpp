@@ -5,6 +5,7 @@
 
 #include "maploader/r_defs.h"
 #include "mapspecials/p_tags.h"
+#include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
 
 namespace
@@ -28,6 +29,8 @@ protected:
 	{
 		tagManager.Clear();
 		AttackTest::TearDown();
+		Displacements.Create(1);
+		level.sectorPortals.Clear();
 	}
 	void Check() { Caller.CallMethod("AActor", "A_CheckTerrain", Self, {}, {}); }
 	sector_t *Sector = nullptr;
@@ -82,6 +85,26 @@ TEST_F(CheckTerrainTest, AHugeDamageAmountKillsAtOnce)
 	Check();
 	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
 	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
+}
+
+TEST_F(CheckTerrainTest, AFloorThatActorsPassThroughIsNoFloor)
+{
+	// The caller's sector seen as the space above another's ceiling: its
+	// floor is a linked portal at the caller's feet.
+	Sector->special = 118;
+	tagManager.AddSectorTag(Sector->sectornum, 103);
+	Grid->LinkCeilingPortal(Grid->Cell(1, 0), Sector, 0., 0., 0.);
+	Sector->damageamount = 1000000;
+	Check();
+	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
+	EXPECT_EQ(StandInCalls(), Log{});
+	// A portal closed to actors is a floor again.
+	Sector->planes[sector_t::floor].Flags |= PLANEF_NOPASS;
+	Check();
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
+	Sector->damageamount = 0;
+	Check();
+	EXPECT_NEAR(Self->Vel.X, 3. / 16, 1e-9);
 }
 
 } // namespace

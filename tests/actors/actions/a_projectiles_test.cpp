@@ -191,11 +191,27 @@ TEST_F(ProjectileTest, FireProjectileOnlyForPlayers)
 	// No sideways offset: 0 along the side, whose sine gives -0.
 	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_SpawnPlayerMissile", Player, 0., -0., 8., MissileClass, DAngle(0.), true,
 	                              false, false, true, 0)});
-	EXPECT_EQ(Player->pitch, DAngle(3.)); // restored
+	EXPECT_EQ(AttackStandIn.PlayerMissilePitch, DAngle(3. + 5.)); // raised by the argument for the spawn
+	EXPECT_EQ(Player->pitch, DAngle(3.));                         // and restored
 	EXPECT_EQ(Missile->Translation, 9u);
 	EXPECT_EQ(Missile->tracer.Get(), Victim);
 	EXPECT_NEAR(Missile->Vel.X, 0., 1e-9);
 	EXPECT_NEAR(Missile->Vel.Y, 20., 1e-9);
+	// Without flag 2 the translation stays; an aim found through an
+	// unlinked portal is no tracer, nor one for a missile that does not seek.
+	Missile->Translation = 0;
+	Missile->tracer = nullptr;
+	AttackStandIn.VictimUnlinked = true;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->Translation, 0u);
+	EXPECT_EQ(Missile->tracer.Get(), nullptr);
+	AttackStandIn.VictimUnlinked = false;
+	Missile->flags2 &= ~MF2_SEEKERMISSILE;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->tracer.Get(), nullptr);
+	Missile->flags2 |= MF2_SEEKERMISSILE;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->tracer.Get(), Victim);
 	// Flag 1 fires along the turned angle instead.
 	StandInLog.Calls.Clear();
 	fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(0.), VMValue(1)});
