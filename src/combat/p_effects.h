@@ -16,7 +16,12 @@ void SprayDecal(AActor *shooter, const char *name);
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/vectors.h"
+
+// How smoke trails of rockets and grenades are shown: bit 1 as trail
+// actors, bit 2 as particles (the trail actors are then invisible).
+EXTERN_CVAR(Int, cl_rockettrails)
 
 // Particle flags that the particle code reads.
 enum EParticleFlags
@@ -34,3 +39,8 @@ void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &a
 void P_InitEffects();
 // Returns every particle to the free list.
 void P_ClearParticles();
+
+// A splash of count particles at pos, spread around angle; kind picks the
+// colours (2: blood, in colour). Until splashes are drawn it is recorded in
+// StandInLog.
+void P_DrawSplash2(int count, const DVector3 &pos, DAngle angle, int updown, int kind, uint32_t color = 0);

@@ -36,6 +36,10 @@ struct FTraceResults
 	double Distance = 0;       // from the start
 	DVector3 HitPos;
 	int HitType = TRACE_HitNone;
+	sector_t *Sector = nullptr;   // where the trace ended
+	DVector3 HitVector;           // the trace's direction at its end
+	DAngle SrcAngleFromTarget;    // the trace's angle where it ended; portals may turn it
+	bool unlinked = false;        // an unlinked portal was crossed
 };
 
 // Traces from start in direction (a unit vector) for at most maxDist,

@@ -13,5 +13,7 @@ struct FMapSpecialsStandIn
 	// Run by P_ActivateLine after recording, in place of the special: what
 	// the special would do to the world (move the actor, change a sector).
 	void (*LineActivated)(line_t *line, AActor *mo) = nullptr;
+	// What sector_t::TriggerSectorActions answers: whether an action ran.
+	bool SectorActionsRan = false;
 };
 extern FMapSpecialsStandIn MapSpecialsStandIn;

@@ -54,3 +54,20 @@ bool P_CheckFor3DCeilingHit(AActor *mo, double z)
 	StandInLog.Record("P_CheckFor3DCeilingHit", mo, z);
 	return false;
 }
+
+secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &)
+{
+	return sector->floorplane;
+}
+
+void P_Recalculate3DFloors(sector_t *sector)
+{
+	StandInLog.Record("P_Recalculate3DFloors", sector->sectornum);
+}
+
+// Until plane portals are checked against their planes, the check is
+// recorded.
+void sector_t::CheckPortalPlane(int plane)
+{
+	StandInLog.Record("sector_t::CheckPortalPlane", sectornum, plane);
+}

@@ -2,6 +2,7 @@
 
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
+#include "playsim/standinlog.h"
 
 FCajunMaster bglobal;
 int BotWTG;
@@ -10,6 +11,11 @@ double BotSupportCycles;
 bool FCajunMaster::IsDangerous(sector_t *)
 {
 	return false;
+}
+
+void FCajunMaster::BotTick(AActor *actor)
+{
+	StandInLog.Record("FCajunMaster::BotTick", actor);
 }
 
 void FCajunMaster::RemoveAllBots(bool fromlist)

@@ -27,6 +27,9 @@ public:
 	// Whether a bot should keep out of the sector (it hurts). Until bots
 	// judge sectors, none is.
 	bool IsDangerous(sector_t *sec);
+	// Lets the bots notice an item, missile or monster once per tic. Until
+	// bots think, the call is recorded in StandInLog.
+	void BotTick(AActor *actor);
 
 	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
 	int SpawnIndex = 0;         // the next entry of SpawnNames to try

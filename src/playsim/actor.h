@@ -455,6 +455,8 @@ public:
 	void HandleSpawnFlags();
 	// The foot clip of the shallowest liquid floor the actor stands on.
 	void AdjustFloorClip();
+	// Enters the crash state of a corpse that reached the floor, once.
+	void Crash();
 	// This missile bounces off thing: true when it explodes instead, else
 	// the angle it leaves at is adjusted in place.
 	bool AdjustReflectionAngle(AActor *thing, DAngle &reflectangle);

@@ -63,6 +63,11 @@ void P_TraceBleed(int damage, AActor *target, AActor *missile)
 	StandInLog.Record("P_TraceBleed", damage, target, missile);
 }
 
+void P_TraceBleed(int damage, AActor *target)
+{
+	StandInLog.Record("P_TraceBleed", damage, target);
+}
+
 AActor *P_SpawnMissileXYZ(DVector3 pos, AActor *source, AActor *dest, PClassActor *type, bool checkspawn,
     AActor *owner)
 {

@@ -66,6 +66,8 @@ AActor *P_SpawnPuff(AActor *source, PClassActor *pufftype, const DVector3 &pos, 
     int updown, int flags = 0, AActor *vict = nullptr);
 void P_SpawnBlood(const DVector3 &pos, DAngle angle, int damage, AActor *originator);
 void P_TraceBleed(int damage, AActor *target, AActor *missile);
+// Blood decals around the target in a random direction.
+void P_TraceBleed(int damage, AActor *target);
 AActor *P_SpawnMissileXYZ(DVector3 pos, AActor *source, AActor *dest, PClassActor *type, bool checkspawn = true,
     AActor *owner = nullptr);
 AActor *P_SpawnMissileAngleZSpeed(AActor *source, double z, PClassActor *type, DAngle angle, double vz, double speed,

@@ -662,60 +662,7 @@ void TeleportLinePass(AActor *thing, FCheckPosition &tm)
 		mit.StopUp();
 	if (tm.floorsector == tm.cursector)
 		mit.StopDown();
-	FMultiBlockLinesIterator::CheckResult cres;
-	while (mit.Next(&cres))
-	{
-		line_t *ld = cres.line;
-		if (!P_BoxCrossesLine(mit.Box(), ld))
-			continue;
-		if (ffcf_verbose)
-			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
-			    cres.Position.Y, ld->frontsector->PortalGroup);
-		if (ld->backsector == nullptr)
-			continue;
-		const int lineflags = cres.portalflags;
-		const DVector2 at(cres.Position.X, cres.Position.Y);
-		FLineOpening open;
-		P_LineOpening(open, thing, ld, LineOpeningRefPoint(ld, at), &at, lineflags);
-		if (!(lineflags & FLOORCEIL_FROMBELOW) && open.top < tm.ceilingz)
-		{
-			tm.ceilingz = open.top;
-			if (open.topsector != nullptr)
-				tm.ceilingsector = open.topsector;
-			if (ffcf_verbose)
-				Printf("    Adjust ceilingz to %f\n", open.top);
-			mit.StopUp();
-		}
-		if (lineflags & FLOORCEIL_FROMABOVE)
-			continue;
-		if (open.bottom > tm.floorz)
-		{
-			tm.floorz = open.bottom;
-			if (open.bottomsector != nullptr)
-				tm.floorsector = open.bottomsector;
-			tm.touchmidtex = open.touchmidtex;
-			tm.abovemidtex = open.abovemidtex;
-			if (ffcf_verbose)
-				Printf("    Adjust floorz to %f\n", open.bottom);
-			if (tm.floorz > tm.dropoffz + thing->MaxDropOffHeight)
-				mit.StopDown();
-		}
-		else if (open.bottom == tm.floorz)
-		{
-			tm.touchmidtex |= open.touchmidtex;
-			tm.abovemidtex |= open.abovemidtex;
-		}
-		if (open.lowestfloor < tm.dropoffz && open.lowestfloor > LINEOPEN_MIN)
-		{
-			tm.dropoffz = open.lowestfloor;
-			if (ffcf_verbose)
-				Printf("    Adjust dropoffz to %f\n", open.lowestfloor);
-			if (tm.floorz > tm.dropoffz + thing->MaxDropOffHeight)
-				mit.StopDown();
-		}
-	}
-	if (tm.touchmidtex)
-		tm.dropoffz = tm.floorz;
+	P_NarrowFloorCeilingByLines(mit, tm, 0);
 }
 
 bool InBox(const AActor *thing, const AActor *other, const DVector3 &checkpos)

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/c_functions.h"
+#include "mapspecials/p_lnspec.h"
+#include "scripting/vm/thingdef.h"
 #include "gamecmds_testing.h"
 
 namespace
@@ -148,6 +150,72 @@ TEST_F(FunctionsTest, LinetargetAndInfo)
 	netgame = true;
 	for (const char *command : { "linetarget", "info", "myinfo" })
 		EXPECT_EQ(RunCmd(command), "sv_cheats must be true to enable this command.\n") << command;
+}
+
+TEST_F(FunctionsTest, PrintMiscActorInfoDumpsTheWholeActor)
+{
+	EXPECT_EQ(Details(nullptr), "");
+
+	SetupFlagTables();
+	ATestMonster *monster = Spawn<ATestMonster>(10, 20, 30);
+	monster->flags = MF_SOLID | MF_SHOOTABLE;
+	monster->flags2 = 0;
+	monster->flags4 = 0;
+	monster->flags5 = 0;
+	monster->flags6 = 0;
+	monster->flags7 = 0;
+	monster->flags8 = 0;
+	monster->flags3 = MF3_ISMONSTER;
+	monster->bounceflags = 0x1;
+	monster->bouncefactor = 0.7;
+	monster->wallbouncefactor = 0.75;
+	monster->RenderStyle = LegacyRenderStyles[STYLE_Translucent];
+	monster->Alpha = 0.5;
+	monster->renderflags = 0x8000;
+	monster->special = 70;
+	for (int i = 0; i < 5; i++)
+		monster->args[i] = i + 1;
+	monster->special1 = 3;
+	monster->special2 = -4;
+	monster->tid = 12;
+	monster->floorz = 0;
+	monster->ceilingz = 128;
+	monster->Height = 56;
+	monster->Speed = 8;
+	monster->Vel = DVector3(3, 4, 0);
+	monster->Scale = DVector2(1, 0.5);
+
+	// The address as the engine's own formatter writes pointers.
+	FString address;
+	address.Format("%p", static_cast<void *>(monster));
+	const std::string expected = std::string("TestMonster @ ") + address.GetChars() +
+	    " has the following flags:\n"
+	    "   flags: 6 SOLID SHOOTABLE\n"
+	    "   flags2: 0\n"
+	    "   flags3: 2000 ISMONSTER\n"
+	    "   flags4: 0\n"
+	    "   flags5: 0\n"
+	    "   flags6: 0\n"
+	    "   flags7: 0\n"
+	    "   flags8: 0\n"
+	    "Bounce flags: 1\n"
+	    "Bounce factors: f:0.700000, w:0.750000\n"
+	    "Render style = 6:Translucent, alpha 0.500000\n"
+	    "Render flags: 8000\n"
+	    "Special+args: Teleport(1, 2, 3, 4, 5)\n"
+	    "special1: 3, special2: -4.\n"
+	    "TID: 12\n"
+	    "Coord= x: 10.000000, y: 20.000000, z:30.000000, floor:0.000000, ceiling:128.000000, height= 56.000000\n"
+	    "Speed= 8.000000, velocity= x:3.000000, y:4.000000, z:0.000000, combined:5.000000.\n"
+	    "Scale: x:1.000000, y:0.500000\n";
+	EXPECT_EQ(Details(monster), expected);
+
+	// A special the engine does not know, and a style of no legacy kind.
+	monster->special = 9999;
+	monster->RenderStyle.AsDWORD = 0xFFFFFFFF;
+	const std::string odd = Details(monster);
+	EXPECT_NE(odd.find("Special+args: None(1, 2, 3, 4, 5)"), std::string::npos);
+	EXPECT_NE(odd.find("Render style = 14:Unknown, alpha"), std::string::npos);
 }
 
 } // namespace

@@ -152,7 +152,12 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	                          .Lump("TEXTMAP", TextBytes("namespace = \"Yelk\";\nsidedef { sector = 5; }\n"))
 	                          .Marker("ENDMAP")
 	                          .Build();
-	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap});
+	// A text map can place a vertex where the node builder's fixed point
+	// would wrap.
+	TextMapOptions farVertex;
+	farVertex.extra[{"vertex", 2}] = {"x = 40000.0;"};
+	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap,
+	    TextMapWad("MAP04", FirstTestMap(), farVertex)});
 	struct Case
 	{
 		const char *map;
@@ -163,6 +168,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 		{"NOPE", "Unable to open map 'NOPE'\n", MAPTYPE_UNKNOWN},
 		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
 		{"MAP03", "Map has no vertices.\n", MAPTYPE_UYMF},
+		{"MAP04", "Vertex 2 (40000.000000, ", MAPTYPE_UYMF},
 	};
 	for (const Case &c : cases)
 	{
