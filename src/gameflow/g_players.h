@@ -48,6 +48,8 @@ enum
 	PST_GONE = 4,
 };
 
+class DPSprite;
+
 struct player_t
 {
 	APlayerPawn *mo = nullptr;         // the player's pawn
@@ -124,6 +126,9 @@ struct player_t
 	// The pain flash the player's class or an ancestor defines for the
 	// damage type, the latest definition first; false when none does.
 	bool GetPainFlash(FName type, PalEntry *color) const;
+	// The sprite layer with that ID, or null.
+	DPSprite *FindPSprite(int layer);
+
 };
 
 extern player_t players[MAXPLAYERS];

@@ -481,6 +481,9 @@ public:
 	int ApplyDamageFactor(FName type, int damage) const;
 	void Howl();
 	void PlayActiveSound();
+	// Back to the spawn spot: at SpawnPoint, its z the height above the
+	// floor there.
+	void RestoreSpecialPosition();
 	// rgb with the nearest palette index in the top byte.
 	void SetShade(uint32_t rgb);
 	void SetShade(int r, int g, int b);
@@ -489,8 +492,6 @@ public:
 	void SetRoll(DAngle r, bool interpolate);
 	// "" restores the class's translation; unknown names change nothing.
 	void SetTranslation(FName trname);
-	// Back to the spot the actor was spawned at, as a respawning item.
-	void RestoreSpecialPosition();
 
 	// Relations. A team number of 255 is no team.
 	int GetTeam();

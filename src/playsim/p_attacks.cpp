@@ -87,6 +87,7 @@ AActor *P_SpawnPlayerMissile(AActor *source, double x, double y, double z, PClas
 {
 	StandInLog.Record("P_SpawnPlayerMissile", source, x, y, z, type, angle, pLineTarget != nullptr,
 	    MissileActor != nullptr, nofreeaim, noautoaim, aimflags);
+	AttackStandIn.PlayerMissilePitch = source->pitch;
 	if (pLineTarget != nullptr)
 	{
 		*pLineTarget = FTranslatedLineTarget();

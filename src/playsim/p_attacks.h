@@ -100,6 +100,7 @@ struct FAttackStandIn
 	int ActualDamage = 0;
 	int RadiusCount = 0;
 	AActor *Missile = nullptr;       // of every missile spawn
+	DAngle PlayerMissilePitch;       // the source's pitch while P_SpawnPlayerMissile ran
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
 	bool Seeking = true;             // P_SeekerMissile
 	AActor *Found = nullptr;         // P_RoughMonsterSearch
