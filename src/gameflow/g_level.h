@@ -137,6 +137,10 @@ struct FLevelLocals
 	// Set once the level has been restored from its hub snapshot; cleared
 	// when level data is set up anew.
 	bool Reopened = false;
+
+	// Whether players may look up and down freely: the server's setting
+	// when it forbids or allows it.
+	bool IsFreelookAllowed() const;
 };
 
 extern FLevelLocals level;
