@@ -152,6 +152,9 @@ struct FLevelLocals
 	// The reverb environment of every sound zone at the start: the ID's
 	// high byte and low byte as 0xHHLL.
 	int DefaultEnvironment = 0;
+	// Whether players may look up and down freely: the server's setting
+	// when it forbids or allows it.
+	bool IsFreelookAllowed() const;
 };
 
 extern FLevelLocals level;

@@ -10,9 +10,9 @@
 #include "playsim/p_map.h"
 #include "playsim/standinlog.h"
 
-bool P_Has3DFloors(const sector_t *)
+bool P_Has3DFloors(const sector_t *sector)
 {
-	return false;
+	return sector->e != nullptr && sector->e->XFloor.ffloors.Size() > 0;
 }
 
 void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, double, bool)

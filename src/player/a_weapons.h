@@ -3,6 +3,13 @@
 
 #include "player/a_pickups.h"
 
+// Bits of AWeapon::WeaponFlags.
+enum : uint32_t
+{
+	WIF_AXEBLOOD = 0x8,       // hits leave the axe's blood splatter
+	WIF_NOAUTOAIM = 0x4000,   // the weapon's shots are never autoaimed
+};
+
 class AWeapon : public AStateProvider
 {
 	DECLARE_CLASS(AWeapon, AStateProvider)

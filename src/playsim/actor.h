@@ -830,19 +830,5 @@ enum
 DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget = nullptr,
     DAngle vrange = DAngle(0.), int flags = 0, AActor *target = nullptr, AActor *friender = nullptr);
 
-// Until the aiming trace exists, P_AimLineAttack finds the actor placed here
-// and records how it was asked.
-struct FAimStandIn
-{
-	AActor *Target = nullptr;
-	AActor *Source = nullptr;
-	DAngle Angle;
-	double Distance = 0;
-	DAngle VRange;
-	int Flags = 0;
-	DAngle Pitch;             // the answer
-};
-extern FAimStandIn AimStandIn;
-
 // Prints the further details of an actor to the console; null prints nothing.
 void PrintMiscActorInfo(AActor *query);

@@ -105,17 +105,6 @@ bool P_CheckMissileSpawn(AActor *missile, double maxdist)
 	return AttackStandIn.MissileSpawnKept;
 }
 
-void P_PlaySpawnSound(AActor *missile, AActor *spawner)
-{
-	StandInLog.Record("P_PlaySpawnSound", missile, spawner);
-}
-
-bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise, bool usecurspeed)
-{
-	StandInLog.Record("P_SeekerMissile", actor, thresh, turnMax, precise, usecurspeed);
-	return AttackStandIn.Seeking;
-}
-
 AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable, bool frontonly)
 {
 	StandInLog.Record("P_RoughMonsterSearch", mo, distance, onlyseekable, frontonly);

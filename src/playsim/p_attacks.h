@@ -82,6 +82,9 @@ void P_PlaySpawnSound(AActor *missile, AActor *spawner);
 // Turns a seeker missile toward its tracer, by at most maxTurn degrees and
 // by thresh degrees when farther off; false when it has nothing to seek.
 bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise = false, bool usecurspeed = false);
+// The turn that faces source toward target: its size in *delta, and 1 when
+// it is counter-clockwise, else 0.
+int P_FaceMobj(AActor *source, AActor *target, DAngle *delta);
 // A monster within distance (in blockmap cells) that the actor may target;
 // null when there is none.
 AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable = false, bool frontonly = false);
@@ -102,7 +105,6 @@ struct FAttackStandIn
 	AActor *Missile = nullptr;       // of every missile spawn
 	DAngle PlayerMissilePitch;       // the source's pitch while P_SpawnPlayerMissile ran
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-	bool Seeking = true;             // P_SeekerMissile
 	AActor *Found = nullptr;         // P_RoughMonsterSearch
 };
 extern FAttackStandIn AttackStandIn;

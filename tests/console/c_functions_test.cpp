@@ -9,6 +9,11 @@
 #include "scripting/vm/thingdef.h"
 #include "gamecmds_testing.h"
 
+#include <cmath>
+#include <memory>
+
+#include "support/grid_level.h"
+
 namespace
 {
 
@@ -17,9 +22,57 @@ class FunctionsTest : public GameCommandTest
 protected:
 	void TearDown() override
 	{
-		AimStandIn = FAimStandIn();
+		if (Grid != nullptr)
+		{
+			for (sector_t &sector : level.sectors)
+			{
+				while (sector.thinglist != nullptr)
+					sector.thinglist->Destroy();
+			}
+			Grid.reset();
+		}
 		GameCommandTest::TearDown();
 	}
+
+	// One open room wide enough for the console's aim range, with the
+	// pawn's feet at the origin.
+	void LoadRoom()
+	{
+		GridLevelDesc desc;
+		desc.columns = desc.rows = 1;
+		desc.cellsize = 6144;
+		desc.originx = desc.originy = -3072;
+		desc.ceiling = 512;
+		Grid = std::make_unique<GridLevel>(desc);
+	}
+
+	static void Link(AActor *actor, double x, double y, double z, double radius)
+	{
+		actor->radius = radius;
+		actor->Height = 56;
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, y, z, false);
+	}
+
+	// The console player's pawn standing in the room, facing the angle.
+	APlayerPawn *SpawnLinkedPlayer(double angle)
+	{
+		APlayerPawn *pawn = SpawnPlayer();
+		pawn->angle = DAngle(angle);
+		Link(pawn, 0, 0, 0, 16);
+		return pawn;
+	}
+
+	// A monster dist away from the pawn along the angle, at height z.
+	static ATestMonster *MonsterAt(double angle, double dist, double z = 0, bool shootable = true)
+	{
+		ATestMonster *monster = Spawn<ATestMonster>(0, 0, 0, shootable ? uint32_t(MF_SHOOTABLE) : 0u);
+		const double rad = angle * (M_PI / 180);
+		Link(monster, dist * cos(rad), dist * sin(rad), z, 20);
+		return monster;
+	}
+
+	std::unique_ptr<GridLevel> Grid;
 
 	static std::string Captured(void (*print)(AActor *), AActor *actor)
 	{
@@ -98,27 +151,44 @@ TEST_F(FunctionsTest, PrintInvStopsAtAnItemBeingDestroyed)
 
 TEST_F(FunctionsTest, AimLineAimsFromTheConsolePlayer)
 {
-	APlayerPawn *pawn = SpawnPlayer();
-	pawn->angle = DAngle(30);
-	ATestMonster *monster = Spawn<ATestMonster>(0, 0, 0);
-	AimStandIn.Target = monster;
+	LoadRoom();
+	SpawnLinkedPlayer(30);
 
+	// Each monster alone in the room: along the pawn's angle 30, off that
+	// line, inside and beyond the range of 2048, and above the default
+	// window of 35 degrees.
 	struct Case
 	{
-		bool nonshootable;
-		int flags;
+		double angle, dist, z;
+		bool found;
 	};
-	for (const Case &c : { Case{ false, 0 }, Case{ true, AIM_NONSHOOTABLE | AIM_NO_SMART } })
+	const Case cases[] = {
+	    {30, 300, 0, true},
+	    {60, 300, 0, false},
+	    {30, 2000, 0, true},
+	    {30, 2100, 0, false},
+	    {30, 100, 40, true},
+	    {30, 100, 120, false},
+	};
+	for (const Case &c : cases)
 	{
-		FTranslatedLineTarget t;
-		C_AimLine(&t, c.nonshootable);
-		EXPECT_EQ(t.linetarget, monster);
-		EXPECT_EQ(AimStandIn.Source, pawn);
-		EXPECT_EQ(AimStandIn.Angle, DAngle(30));
-		EXPECT_EQ(AimStandIn.Distance, 2048);
-		EXPECT_EQ(AimStandIn.VRange, DAngle(0.));
-		EXPECT_EQ(AimStandIn.Flags, c.flags);
+		ATestMonster *monster = MonsterAt(c.angle, c.dist, c.z);
+		for (bool nonshootable : {false, true})
+		{
+			FTranslatedLineTarget t;
+			C_AimLine(&t, nonshootable);
+			EXPECT_EQ(t.linetarget, c.found ? monster : nullptr) << c.angle << " " << c.dist << " " << c.z;
+		}
+		monster->Destroy();
 	}
+
+	// "info" aims with AIM_NONSHOOTABLE | AIM_NO_SMART, "linetarget" without.
+	ATestMonster *statue = MonsterAt(30, 300, 0, false);
+	FTranslatedLineTarget t;
+	C_AimLine(&t, false);
+	EXPECT_EQ(t.linetarget, nullptr);
+	C_AimLine(&t, true);
+	EXPECT_EQ(t.linetarget, statue);
 	EXPECT_EQ(AIM_NONSHOOTABLE | AIM_NO_SMART, 5);
 }
 
@@ -129,22 +199,27 @@ TEST_F(FunctionsTest, LinetargetAndInfo)
 	EXPECT_EQ(RunCmd("info"), "");
 	EXPECT_EQ(RunCmd("myinfo"), "");
 
-	APlayerPawn *pawn = SpawnPlayer();
+	LoadRoom();
+	APlayerPawn *pawn = SpawnLinkedPlayer(0);
 	EXPECT_EQ(RunCmd("linetarget"), "No target found\n");
 	EXPECT_EQ(RunCmd("info"),
 	    "No target found. Info cannot find actors that have the NOBLOCKMAP flag or have height/radius of 0.\n");
 
-	ATestMonster *monster = Spawn<ATestMonster>(0, 0, 0);
+	ATestMonster *monster = MonsterAt(0, 200);
 	monster->health = 40;
 	monster->StartHealth = 40;
-	AimStandIn.Target = monster;
 	std::string line = "Class=TestMonster, Health=40, Spawnhealth=40\n";
 	EXPECT_EQ(RunCmd("linetarget"), line);
-	EXPECT_EQ(AimStandIn.Flags, 0);
 	EXPECT_EQ(RunCmd("linetarget 1"), line + Details(monster));
 	EXPECT_EQ(RunCmd("info"), line + Details(monster));
-	EXPECT_EQ(AimStandIn.Flags, 5);
 	EXPECT_EQ(RunCmd("info 0"), line);
+
+	// Not shootable: only "info" (flags 5) finds it, "linetarget" (flags 0)
+	// does not.
+	monster->flags &= ~MF_SHOOTABLE;
+	EXPECT_EQ(RunCmd("linetarget"), "No target found\n");
+	EXPECT_EQ(RunCmd("info 0"), line);
+	monster->flags |= MF_SHOOTABLE;
 	EXPECT_EQ(RunCmd("myinfo"), "Player=Hero, Class=PlayerPawn, Health=100, Spawnhealth=100\n" + Details(pawn));
 
 	netgame = true;

@@ -53,7 +53,19 @@ protected:
 	}
 
 	// A small level for actions that spawn actors; they are linked into it.
-	void LoadLevel() { Grid = std::make_unique<GridLevel>(); }
+	void LoadLevel(const GridLevelDesc &desc = GridLevelDesc()) { Grid = std::make_unique<GridLevel>(desc); }
+
+	// Links the actor into the level at the point, with a body of radius 20
+	// and height 56 unless it has one, so that aims find it and aim from it.
+	static void Stand(AActor *actor, double x, double y, double z = 0.)
+	{
+		if (actor->radius == 0)
+			actor->radius = 20;
+		if (actor->Height == 0)
+			actor->Height = 56;
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, y, z, false);
+	}
 
 	// The newest object of exactly that class, destroyed or not; null when
 	// there is none.

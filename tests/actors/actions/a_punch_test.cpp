@@ -21,9 +21,43 @@ protected:
 	{
 		AttackTest::SetUp();
 		MakeShooterPlayer();
+		LoadLevel();
+		Stand(Player, 0., 0.);
 		Player->angle = DAngle(10.);
+		// What a blow that finds nothing fires at.
+		Player->pitch = DAngle(1.5);
 		Weapon->AttackSound = FSoundID(6);
-		AimStandIn.Pitch = DAngle(1.5);
+	}
+
+	// The victim 50 ahead along the player's angle, its middle 10 below
+	// the blow's height, where the aim finds it.
+	void VictimInReach()
+	{
+		Stand(Victim, 50. * DAngle(10.).Cos(), 50. * DAngle(10.).Sin(), -10.);
+		Victim->flags |= MF_SHOOTABLE;
+	}
+
+	// The pitch the blow's aim gives along the angle within range, with the
+	// victim found.
+	DAngle AimAtVictim(DAngle angle, double range)
+	{
+		FTranslatedLineTarget t;
+		const DAngle pitch = P_AimLineAttack(Player, angle, range, &t, DAngle(0.), AIM_CHECK_3D);
+		EXPECT_EQ(t.linetarget, Victim);
+		// Downward, toward its middle.
+		EXPECT_GT(pitch, DAngle(0.));
+		StandInLog.Calls.Clear();
+		return pitch;
+	}
+
+	// The angle of the next blow without a random damage: the punch's
+	// spread drawn from the seed.
+	static DAngle BlowAngle(int seed)
+	{
+		pr_cwpunch.Init(seed);
+		const DAngle angle = DAngle(10.) + DAngle(pr_cwpunch.Random2() * 5.625 / 256);
+		pr_cwpunch.Init(seed);
+		return angle;
 	}
 
 	void Punch(FStateParamInfo *info, std::vector<VMValue> args)
@@ -46,8 +80,7 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
 		// Nothing hit: no ammunition, the miss sound, no turn.
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_AimLineAttack", Player, angle, 64., DAngle(0.), 2, nullptr),
-		        ExpectCall("P_LineAttack", Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3),
+		    (Log{ExpectCall("P_LineAttack", Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3),
 		        ExpectCall("S_Sound", Player, 1, FSoundID(5), 1., 1.)}))
 		    << norandom;
 		EXPECT_EQ(Player->angle, DAngle(10.));
@@ -56,19 +89,18 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 
 TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 {
-	AimStandIn.Target = Victim;
+	VictimInReach();
+	const DAngle angle = BlowAngle(12);
+	const DAngle pitch = AimAtVictim(angle, 80.);
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 15;
 	AttackStandIn.SourceAngle = DAngle(33.);
 	Player->health = players[0].health = 20;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
-	// The angle draw itself is checked with the miss.
-	DAngle angle = AimStandIn.Angle;
 	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("P_AimLineAttack", Player, angle, 80., DAngle(0.), 2, nullptr),
-	        ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
-	        ExpectCall("P_LineAttack", Player, angle, 80., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
+	    (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
+	        ExpectCall("P_LineAttack", Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1),
 	        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.), ExpectCall("P_DaggerAlert", Player, Victim)}));
 	// Half of the 15 dealt, to at most 40.
 	EXPECT_EQ(Player->health, 27);
@@ -81,10 +113,10 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	StandInLog.Calls.Clear();
 	PlayerStandIn.AmmoDepleted = false;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
-	EXPECT_EQ(StandInCalls().size(), 2u);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
-	EXPECT_EQ(StandInCalls().size(), 3u);
+	EXPECT_EQ(StandInCalls().size(), 2u);
 	EXPECT_EQ(Player->angle, DAngle(33.));
 
 	// No life from a victim that cannot be drained.
@@ -98,8 +130,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 {
-	LoadLevel();
-	AimStandIn.Target = Victim;
+	VictimInReach();
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 9;
 	PClassActor *armorclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Plate");
@@ -114,6 +145,8 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 
 	for (bool taken : {true, false})
 	{
+		const DAngle angle = BlowAngle(13);
+		const DAngle pitch = AimAtVictim(angle, 64.);
 		StandInLog.Calls.Clear();
 		PlayerStandIn.PickedUp = taken;
 		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
@@ -124,8 +157,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		EXPECT_EQ(armor->GetClass(), armorclass);
 		EXPECT_EQ(armor->SpawnPoint, DVector3(0., 0., 0.));
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_AimLineAttack", Player, AimStandIn.Angle, 64., DAngle(0.), 2, nullptr),
-		        ExpectCall("P_LineAttack", Player, AimStandIn.Angle, 64., DAngle(1.5), 4, NAME_Melee, nullptr, 1),
+		    (Log{ExpectCall("P_LineAttack", Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1),
 		        ExpectCall("AInventory::CallTryPickup", armor, Player),
 		        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.)}));
 		// 3 times the whole part of 9 x 1.5.
@@ -141,7 +173,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 
 TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 {
-	AimStandIn.Target = Victim;
+	VictimInReach();
 	AttackStandIn.Victim = Victim;
 	AttackStandIn.ActualDamage = 9;
 	Player->health = players[0].health = 20;

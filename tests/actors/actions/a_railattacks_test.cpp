@@ -58,13 +58,18 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 
 TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 {
-	Self->pos = DVector3(0., 0., 0.);
+	GridLevelDesc room;
+	room.columns = 4;
+	LoadLevel(room);
+	Self->Height = 50;
+	Stand(Self, 0., 0.);
 	Self->angle = DAngle(200.);
 	Self->pitch = DAngle(7.);
-	Self->Height = 50;
 	Self->flags = MF_STEALTH | MF_AMBUSH;
-	Victim->pos = DVector3(100., 0., 0.);
 	Victim->Height = 50;
+	// Not shootable: the aim, which may find only the target, finds
+	// nothing, and the rail aims from centre to centre.
+	Stand(Victim, 100., 0.);
 	Victim->Vel = DVector3(0., 10., 0.);
 	Victim->flags = MF_SHADOW;
 
@@ -93,10 +98,9 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
 		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
 		Log calls = StandInCalls();
-		ASSERT_EQ(calls.size(), 2u);
-		EXPECT_EQ(calls[0], ExpectCall("P_AimLineAttack", Self, DAngle(0.), 2048., DAngle(60.), 0, Victim));
+		ASSERT_EQ(calls.size(), 1u);
 		// The 18th argument is never read: limit 0.
-		EXPECT_EQ(calls[1], ExpectCall("P_RailAttack", Self, 25, 0., 0., 1, 2, 0., 0, nullptr, angleoffset, pitchoffset,
+		EXPECT_EQ(calls[0], ExpectCall("P_RailAttack", Self, 25, 0., 0., 1, 2, 0., 0, nullptr, angleoffset, pitchoffset,
 		                        8192., 0, 1., 0., nullptr, 0, 0))
 		    << c.Aim;
 		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
