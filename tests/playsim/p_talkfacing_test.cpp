@@ -1,4 +1,5 @@
-// The conversation key: who P_TalkFacing looks for, and who may talk.
+// The conversation key: who P_TalkFacing looks for, and who may talk, with
+// real aims on a small level.
 
 #include <gtest/gtest.h>
 
@@ -16,44 +17,51 @@ protected:
 	{
 		CheckPositionTest::SetUp();
 		Load();
-		AimStandIn = FAimStandIn();
-		player = PlacePlayer(Grid->CenterX(0), Grid->CenterY(0));
+		x = Grid->CenterX(0);
+		y = Grid->CenterY(0);
+		player = PlacePlayer(x, y);
 		player->angle = DAngle(30.);
-		talker = Solid(Grid->CenterX(1), Grid->CenterY(0));
+		// 50 units east of the player, in its cell, narrow enough that a
+		// look a sixteenth of a right angle aside misses it.
+		talker = Solid(x + 50., y, 3.);
 		talker->health = 50;
 		talker->Conversation = &page;
-	}
-	void TearDown() override
-	{
-		AimStandIn = FAimStandIn();
-		CheckPositionTest::TearDown();
-	}
-
-	FString Aimed(double angle) const
-	{
-		return StandInCall("P_AimLineAttack", player, DAngle(angle), 128., DAngle(35.), 41, nullptr);
 	}
 
 	FCalvurDialogueNode page;
 	AActor *player = nullptr;
 	AActor *talker = nullptr;
+	double x = 0, y = 0;
 };
 
 TEST_F(TalkFacingTest, NothingInFrontLooksAheadThenToEitherSide)
 {
 	EXPECT_FALSE(P_TalkFacing(player));
-	ASSERT_EQ(StandInLog.Calls.Size(), 3u);
-	EXPECT_EQ(StandInLog.Calls[0], Aimed(30));
-	EXPECT_EQ(StandInLog.Calls[1], Aimed(30 + 5.625));
-	EXPECT_EQ(StandInLog.Calls[2], Aimed(30 - 5.625));
+	EXPECT_EQ(CountCalls("P_StartConversation"), 0);
+
+	// Straight ahead and the first side look miss; the other side finds it.
+	for (double angle : {90. / 16, -90. / 16})
+	{
+		StandInLog.Calls.Clear();
+		player->angle = DAngle(angle);
+		EXPECT_TRUE(P_TalkFacing(player)) << angle;
+		EXPECT_TRUE(Recorded(StandInCall("P_StartConversation", talker, player, true, true))) << angle;
+	}
 }
 
 TEST_F(TalkFacingTest, OnlyTheLivingAtPeaceWithAConversationTalk)
 {
-	AimStandIn.Target = talker;
+	player->angle = DAngle(0.);
 	EXPECT_TRUE(P_TalkFacing(player));
-	EXPECT_EQ(CountCalls("P_AimLineAttack"), 1) << "the first actor found wins";
 	EXPECT_TRUE(Recorded(StandInCall("P_StartConversation", talker, player, true, true)));
+
+	// A willing talker on the first side look, nearer than the one ahead,
+	// shows that the search ends at the first actor found.
+	const DAngle side = DAngle(90. / 16);
+	AActor *other = Solid(x + 40. * side.Cos(), y + 40. * side.Sin(), 3.);
+	other->health = 50;
+	other->Conversation = &page;
+	talker->flags |= MF_SHOOTABLE; // found even without a conversation
 
 	struct Case
 	{
@@ -75,7 +83,6 @@ TEST_F(TalkFacingTest, OnlyTheLivingAtPeaceWithAConversationTalk)
 		talker->Conversation = c.conversation ? &page : nullptr;
 		EXPECT_FALSE(P_TalkFacing(player)) << c.what;
 		EXPECT_EQ(CountCalls("P_StartConversation"), 0) << c.what;
-		EXPECT_EQ(CountCalls("P_AimLineAttack"), 1) << "no second look past the one found: " << c.what;
 	}
 }
 

@@ -169,17 +169,20 @@ TEST_F(LineOfSightTest, TargetInLOSSightDirectionAndFilters)
 
 TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 {
+	// A real aim on a level: the victim 50 units east of the pawn, in its
+	// cell.
+	LoadLevel();
+	const double x = Grid->CenterX(0), y = Grid->CenterY(0);
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
+	Stand(pawn, x, y);
+	Stand(Victim, x + 50., y);
+	Victim->flags |= MF_SHOOTABLE;
 	pawn->angle = DAngle(180.); // facing away from the victim
 	CombatStandIn.Sight = false;
-	StandInLog.Calls.Clear();
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0), 0); // aims at nothing
-	AimStandIn.Target = Victim;
+	pawn->angle = DAngle(0.);
 	// Neither view flag: no field of view and no sight test.
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x800), 1);
-	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("P_AimLineAttack", pawn, DAngle(180.), 2048., DAngle(0.), 32, nullptr),
-	        ExpectCall("P_AimLineAttack", pawn, DAngle(180.), 2048., DAngle(0.5), 32, nullptr)}));
 	// 0x100 alone skips only the sight test: the victim's view decides.
 	Victim->angle = DAngle(0.);
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x100), 0);
@@ -189,6 +192,9 @@ TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 0);
 	CombatStandIn.Sight = true;
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 1);
+	// Looking north, the aim finds nothing.
+	pawn->angle = DAngle(90.);
+	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x800), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Stopping, pushing and scaling velocities, and the stop check of pawns.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -181,29 +182,37 @@ TEST_F(FaceMovementTest, RefusesBothSkipsAndNobody)
 
 TEST_F(MovementTest, SeekerMissileLooksClampsAndForgets)
 {
+	// The seeker faces away from the victim, 100 units east of it.
+	Self->pos = DVector3(0., 0., 0.);
+	Victim->pos = DVector3(100., 0., 0.);
+	Self->angle = DAngle(180.);
+	Self->Speed = 10;
+	Victim->flags |= MF_SHOOTABLE;
 	Self->tracer = nullptr;
 	AttackStandIn.Found = Victim;
-	// Flag 1 with a chance of 256 always searches; both angles clamp.
-	Call("A_SeekerMissile", Self, {VMValue(-5), VMValue(200), VMValue(1 | 2 | 4), VMValue(256), VMValue(3)});
+	// Flag 1 with a chance of 256 always searches; both angles clamp, so
+	// the half turn of 90 toward the victim is the most it turns.
+	Call("A_SeekerMissile", Self, {VMValue(-5), VMValue(200), VMValue(1), VMValue(256), VMValue(3)});
 	EXPECT_EQ(Self->tracer.Get(), Victim);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RoughMonsterSearch", Self, 3, true, false),
-	                              ExpectCall("P_SeekerMissile", Self, 0., 90., true, true)}));
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RoughMonsterSearch", Self, 3, true, false)}));
+	EXPECT_EQ(std::fabs(Self->angle.Normalized180().Degrees), 90.);
+	EXPECT_NEAR(Self->Vel.XY().Length(), 10., 1e-9);
 	// With a tracer no search; a chance of 0 never searches.
 	StandInLog.Calls.Clear();
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(256)});
 	Self->tracer = nullptr;
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(0)});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_SeekerMissile", Self, 10., 20., false, false),
-	                              ExpectCall("P_SeekerMissile", Self, 10., 20., false, false)}));
+	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(Self->tracer.Get(), nullptr);
 	// A failed seek forgets the tracer only with flag 1.
-	AttackStandIn.Seeking = false;
+	Victim->flags5 |= MF5_CANTSEEK;
 	Self->tracer = Victim;
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(0)});
 	EXPECT_EQ(Self->tracer.Get(), Victim);
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1)});
 	EXPECT_EQ(Self->tracer.Get(), nullptr);
 	// A destroyed tracer counts as none.
-	AttackStandIn.Seeking = true;
+	Victim->flags5 &= ~MF5_CANTSEEK;
 	AActor *gone = MakeActor(Thing, "gone");
 	Self->tracer = gone;
 	gone->Destroy();
