@@ -14,6 +14,7 @@
 #include "actors/states.h"
 #include "player/d_player.h"
 #include "swrenderer/scene/r_sprites.h"
+#include "playsim/p_thingspecial.h"
 #include "playsim/p_tidhash.h"
 #include "playsim/playsim_testing.h"
 #include "support/fixed_class.h"
@@ -305,6 +306,23 @@ TEST_F(ActorSerializeTest, ASwitchedActivationSurvivesAndOlderSavesReadTheDefaul
 	Load(older, [&](AActor *loaded) {
 		EXPECT_EQ(loaded->activationtype, deftype);
 		EXPECT_EQ(loaded->health, 5);
+	});
+	reinterpret_cast<AActor *>(cls->DefaultInstance)->activationtype = 0;
+}
+
+// Used once, a switchable thing is on; after a save and a load the next use
+// switches it off rather than on again.
+TEST_F(ActorSerializeTest, ASwitchUsedOnceDeactivatesOnItsNextUseAfterALoad)
+{
+	PClassActor *cls = FixedClass("SerialTestToggle", RUNTIME_CLASS(AActor));
+	reinterpret_cast<AActor *>(cls->DefaultInstance)->activationtype = THINGSPEC_Switch;
+	AActor *actor = Make(cls);
+	actor->activationtype = THINGSPEC_Switch;
+	ASSERT_TRUE(P_ActivateThingSpecial(actor, nullptr));
+	EXPECT_EQ(actor->activationtype, THINGSPEC_Switch | THINGSPEC_Deactivate);
+	Load(Save(actor), [&](AActor *loaded) {
+		ASSERT_TRUE(P_ActivateThingSpecial(loaded, nullptr));
+		EXPECT_EQ(loaded->activationtype, THINGSPEC_Switch | THINGSPEC_Activate);
 	});
 	reinterpret_cast<AActor *>(cls->DefaultInstance)->activationtype = 0;
 }
