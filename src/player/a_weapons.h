@@ -44,6 +44,12 @@ public:
 	bool CheckAmmo(int fireMode, bool autoSwitch, bool requireAmmo = false, int ammocount = -1);
 };
 
+// Bits of AWeapon::WeaponFlags.
+enum
+{
+	WIF_AXEBLOOD = 0x8, // its hits splatter blood like an axe
+};
+
 // The pending weapon that means "no weapon change": the weapon class's
 // descriptor seen as a weapon. It is no object of the object table, and the
 // descriptors are made anew at every restart, so it is taken at each use.
