@@ -24,6 +24,7 @@
 #include "maploader/p_setup.h"
 #include "mapspecials/po_man.h"
 #include "support/map_generator.h"
+#include "support/map_to_level.h"
 
 #include "malloc_count.h"
 
@@ -56,51 +57,11 @@ struct FBenchLevel
 	{
 		Map = GenerateMap(OptionsForLines(lines));
 		P_FreeLevelData();
-		level.vertexes.Resize(unsigned(Map.vertices.size()));
-		for (size_t i = 0; i < Map.vertices.size(); i++)
-			level.vertexes[i] = {double(Map.vertices[i].x), double(Map.vertices[i].y)};
-		level.sectors.Resize(unsigned(Map.sectors.size()));
-		for (size_t i = 0; i < Map.sectors.size(); i++)
-			level.sectors[i].sectornum = int(i);
-		level.sides.Resize(unsigned(Map.sidedefs.size()));
-		for (size_t i = 0; i < Map.sidedefs.size(); i++)
-		{
-			level.sides[i].sector = &level.sectors[Map.sidedefs[i].sector];
-			level.sides[i].Index = int(i);
-		}
-		level.lines.Resize(unsigned(Map.linedefs.size()));
-		for (size_t i = 0; i < Map.linedefs.size(); i++)
-		{
-			const MapLinedef &ml = Map.linedefs[i];
-			line_t &line = level.lines[i];
-			line.v1 = &level.vertexes[ml.v1];
-			line.v2 = &level.vertexes[ml.v2];
-			line.dx = line.v2->x - line.v1->x;
-			line.dy = line.v2->y - line.v1->y;
-			line.flags = ml.flags;
-			line.special = ml.special;
-			for (int a = 0; a < 5; a++)
-				line.args[a] = ml.args[a];
-			for (int s = 0; s < 2; s++)
-			{
-				const uint16_t side = s == 0 ? ml.front : ml.back;
-				if (side == NO_SIDEDEF)
-					continue;
-				line.sidedef[s] = &level.sides[side];
-				line.sidedef[s]->linedef = &line;
-				(s == 0 ? line.frontsector : line.backsector) = line.sidedef[s]->sector;
-			}
+		PutMapIntoLevel(Map);
+		for (const MapLinedef &ml : Map.linedefs)
 			LineVertices.push_back({ml.v1, ml.v2});
-		}
 		Vertices = level.vertexes;
-		for (const MapThing &t : Map.things)
-		{
-			const FNodeBuilder::FPolyStart start{t.angle, int32_t(t.x) * 65536, int32_t(t.y) * 65536};
-			if (t.type == GEN_POLY_ANCHOR)
-				Anchors.Push(start);
-			else if (t.type == GEN_POLY_SPOT)
-				Spots.Push(start);
-		}
+		PolyStartsOf(Map, Spots, Anchors);
 	}
 
 	~FBenchLevel()
@@ -125,18 +86,7 @@ struct FBenchLevel
 		}
 	}
 
-	FNodeBuilder::FLevel View()
-	{
-		FNodeBuilder::FLevel view;
-		view.Vertices = level.vertexes.Data();
-		view.NumVertices = int(level.vertexes.Size());
-		view.Sides = level.sides.Data();
-		view.NumSides = int(level.sides.Size());
-		view.Lines = level.lines.Data();
-		view.NumLines = int(level.lines.Size());
-		view.FindMapBounds();
-		return view;
-	}
+	FNodeBuilder::FLevel View() { return NodeBuilderView(); }
 
 	// Builds and extracts into the level's arrays.
 	void Build(bool gl)

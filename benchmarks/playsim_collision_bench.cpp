@@ -26,6 +26,9 @@
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "playsim/p_traverse.h"
+#include "console/c_cvars.h"
+#include "gameflow/g_players.h"
+#include "player/d_player.h"
 
 #include "grid_world.h"
 #include "malloc_count.h"
@@ -95,6 +98,65 @@ void BM_PathTraverseCompat(benchmark::State &state)
 	i_compatflags = saved;
 }
 BENCHMARK(BM_PathTraverseCompat);
+
+// Autoaim along BM_PathTraverse's segment: one traversal plus the pitch
+// work of every intercept. A player aims with smart aim 1; 5 friends stand
+// in the line of fire and 20 monsters beside it, so that no monster ends
+// the aim early and the whole segment is walked, the nearest friend being
+// the fallback. Read it against BM_PathTraverse: it should stay within a
+// small factor of it.
+void BM_AimLineAttack(benchmark::State &state)
+{
+	FGridWorld &world = CollisionWorld();
+	// The aim passes only lines marked two-sided, as a map's lines are.
+	for (line_t &ld : level.lines)
+	{
+		if (ld.backsector != nullptr)
+			ld.flags |= ML_TWOSIDED;
+	}
+	auto *pawn = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+	pawn->radius = 16;
+	pawn->Height = 56;
+	pawn->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	pawn->SetOrigin(TraceX, TraceY, 0., false);
+	pawn->player = &players[0];
+	players[0].mo = pawn;
+	const DAngle angle = DAngle::FromRadians(0.2);
+	std::vector<AActor *> placed;
+	for (int i = 0; i < 25; i++)
+	{
+		const bool isfriend = i < 5;
+		const double along = 100. + i * 36.;
+		const double aside = isfriend ? 0. : 60.;
+		AActor *actor = world.Spawn(TraceX + along * angle.Cos() - aside * angle.Sin(),
+		    TraceY + along * angle.Sin() + aside * angle.Cos(), 20.);
+		actor->flags |= MF_SHOOTABLE | (isfriend ? MF_FRIENDLY : 0u);
+		actor->flags3 |= MF3_ISMONSTER;
+		placed.push_back(actor);
+	}
+	pawn->flags |= MF_FRIENDLY;
+	FIntCVar *smartaim = static_cast<FIntCVar *>(FindCVar("sv_smartaim", nullptr));
+	*smartaim = 1;
+	FTranslatedLineTarget t;
+	P_AimLineAttack(pawn, angle, 1024., &t);
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(P_AimLineAttack(pawn, angle, 1024., &t));
+	}
+	state.counters["cells"] = CellsCrossed();
+	*smartaim = 0;
+	for (AActor *actor : placed)
+	{
+		world.actors.pop_back();
+		actor->Destroy();
+	}
+	players[0].mo = nullptr;
+	pawn->player = nullptr;
+	pawn->Destroy();
+	for (line_t &ld : level.lines)
+		ld.flags &= ~ML_TWOSIDED;
+}
+BENCHMARK(BM_AimLineAttack);
 
 void BM_LineOpening(benchmark::State &state)
 {

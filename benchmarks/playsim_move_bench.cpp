@@ -8,6 +8,9 @@
 // BM_SlideAlongWall is one slide: three corner traces, the move to the wall
 // and the move along it. "arena_growth" (bytes of link nodes handed out
 // while timing) must stay 0: every relink reuses the nodes of the last.
+// BM_ChangeSectorLift is one plane step of a lift carrying 20 actors: read
+// it against 20 x BM_CheckPositionOpen, as every actor is refitted by one
+// position check.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_blocknode.h"
+#include "playsim/p_changesector.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"
 #include "playsim/p_secnodes.h"
@@ -174,5 +178,73 @@ void BM_SlideAlongWall(benchmark::State &state)
 	Remove(body);
 }
 BENCHMARK(BM_SlideAlongWall);
+
+// A lift sector with 20 monsters standing on it, raised and lowered by one
+// unit per call without crushing.
+void BM_ChangeSectorLift(benchmark::State &state)
+{
+	FGridWorld &world = World();
+	sector_t *lift = nullptr;
+	int liftcolumn = 0, liftrow = 0;
+	for (int row = 2; row < Cells - 2 && lift == nullptr; row++)
+	{
+		for (int column = 2; column < Cells - 2 && lift == nullptr; column++)
+		{
+			sector_t *sec = &level.sectors[unsigned(row * Cells + column)];
+			if (sec->touching_thinglist == nullptr)
+			{
+				lift = sec;
+				liftcolumn = column;
+				liftrow = row;
+			}
+		}
+	}
+	if (lift == nullptr)
+	{
+		state.SkipWithError("no empty sector");
+		return;
+	}
+	std::vector<AActor *> riders;
+	for (int i = 0; i < 20; i++)
+	{
+		const double x = Origin + liftcolumn * CellSize + 16 + (i % 5) * 24;
+		const double y = Origin + liftrow * CellSize + 16 + (i / 5) * 24;
+		AActor *rider = world.Spawn(x, y, 10.);
+		rider->flags |= MF_SOLID;
+		rider->flags3 |= MF3_ISMONSTER;
+		rider->MaxStepHeight = 24;
+		P_FindFloorCeiling(rider);
+		riders.push_back(rider);
+	}
+	// The first steps may grow the lists; the timed ones must not.
+	double dz = 1;
+	for (int i = 0; i < 2; i++, dz = -dz)
+	{
+		lift->floorplane.D -= dz;
+		P_ChangeSector(lift, 0, dz, sector_t::floor, false);
+	}
+	StandInLog.Calls.Clear();
+	size_t before = 0;
+	for (AActor *rider : riders)
+		before += PoolBytes(rider);
+	bool blocked = false;
+	for (auto _ : state)
+	{
+		lift->floorplane.D -= dz;
+		blocked |= P_ChangeSector(lift, 0, dz, sector_t::floor, false);
+		dz = -dz;
+		// The 3D floor and portal checks still record their calls.
+		StandInLog.Calls.Clear();
+	}
+	size_t after = 0;
+	for (AActor *rider : riders)
+		after += PoolBytes(rider);
+	state.counters["arena_growth"] = double(after) - double(before);
+	state.counters["carried"] = !blocked && riders[0]->pos.Z == lift->floorplane.ZatPoint(riders[0]->pos.X, riders[0]->pos.Y) ? 1 : 0;
+	lift->floorplane.set(0, 0, 1, 0);
+	for (size_t i = 0; i < riders.size(); i++)
+		Remove(riders[riders.size() - 1 - i]);
+}
+BENCHMARK(BM_ChangeSectorLift);
 
 } // namespace

@@ -40,3 +40,15 @@ public:
 	// Loads the libraries the LOADACS lumps name.
 	static void StaticLoadDefaultModules();
 };
+
+struct line_t;
+// Script flags of P_StartScript.
+enum
+{
+	ACS_ALWAYS = 2, // start the script even when it runs already
+};
+// Starts script number script for who, from the line where (null when no
+// line set it off), with argcount arguments. Until scripts run, the call is
+// recorded in StandInLog and reports that nothing started.
+int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount,
+    int flags);

@@ -2,6 +2,7 @@
 
 #include "acs/p_acs.h"
 
+#include "gameflow/g_level.h"
 #include "playsim/standinlog.h"
 
 void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1, bool runNow)
@@ -12,4 +13,14 @@ void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool a
 void FBehavior::StaticStopMyScripts(AActor *actor)
 {
 	StandInLog.Record("FBehavior::StaticStopMyScripts", actor);
+}
+
+int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount, int flags)
+{
+	FString argtext;
+	for (int i = 0; i < argcount; i++)
+		argtext.AppendFormat("%s%d", i == 0 ? "" : " ", args[i]);
+	const int lineno = where != nullptr ? int(where - &level.lines[0]) : -1;
+	StandInLog.Record("P_StartScript", who, lineno, script, map != nullptr ? map : "null", argtext.GetChars(), argcount, flags);
+	return 0;
 }

@@ -6,6 +6,8 @@
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"
 
+CVAR(Int, cl_rockettrails, 1, CVF_ARCHIVE)
+
 bool P_StartQuake(AActor *activator, int tid, int intensity, int duration, int damrad, int tremrad,
     FSoundID quakesfx)
 {

@@ -16,8 +16,13 @@ void SprayDecal(AActor *shooter, const char *name);
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/tarray.h"
 #include "core/vectors.h"
+
+// How smoke trails of rockets and grenades are shown: bit 1 as trail
+// actors, bit 2 as particles (the trail actors are then invisible).
+EXTERN_CVAR(Int, cl_rockettrails)
 
 // Particle flags that the particle code reads.
 enum EParticleFlags
@@ -52,3 +57,8 @@ struct SPortalHit
 void P_DrawRailTrail(AActor *source, TArray<SPortalHit> &portalhits, int color1, int color2, double maxdiff,
     int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift,
     int SpiralOffset, DAngle pitch);
+
+// A splash of count particles at pos, spread around angle; kind picks the
+// colours (2: blood, in colour). Until splashes are drawn it is recorded in
+// StandInLog.
+void P_DrawSplash2(int count, const DVector3 &pos, DAngle angle, int updown, int kind, uint32_t color = 0);

@@ -14,6 +14,7 @@
 #include "gameflow/g_players.h"
 #include "network/d_netinfo.h"
 #include "platform/i_system.h"
+#include "playsim/actor.h"
 
 // Constant-initialised: variables of other files register before this
 // file's dynamic initialisation runs.
@@ -122,6 +123,20 @@ FBaseCVar *GetUserCVar(int playernum, const char *cvarname)
 	if (cvar == nullptr || *cvar == nullptr || ((*cvar)->GetFlags() & CVF_HIDDEN))
 		return nullptr;
 	return *cvar;
+}
+
+FBaseCVar *GetCVar(AActor *activator, const char *cvarname)
+{
+	if (cvarname == nullptr)
+		return nullptr;
+	FBaseCVar *cvar = FindCVar(cvarname);
+	if (cvar == nullptr || (cvar->GetFlags() & CVF_HIDDEN))
+		return nullptr;
+	if (!(cvar->GetFlags() & CVF_USERINFO))
+		return cvar;
+	if (activator == nullptr || activator->player == nullptr)
+		return nullptr;
+	return GetUserCVar(int(activator->player - players), cvarname);
 }
 
 //==========================================================================

@@ -392,6 +392,11 @@ FBaseCVar *FindCVar(const char *name, FBaseCVar **prev = nullptr);
 FBaseCVar *FindCVarSub(const char *name, int len);
 // A player's private copy of a user-information variable, or null.
 FBaseCVar *GetUserCVar(int playernum, const char *cvarname);
+class AActor;
+// The variable scripts see from an actor: null for a null name, an unknown
+// or hidden variable, and a user-information variable when the actor has no
+// player; a user-information variable is that player's own copy.
+FBaseCVar *GetCVar(AActor *activator, const char *cvarname);
 
 // Makes a Bool, Int, Float, String or Color variable at run time, flagged
 // CVF_RUNTIME; null for any other type. The caller makes sure the name is

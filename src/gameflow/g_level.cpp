@@ -7,10 +7,20 @@
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/gi.h"
+#include "platform/d_dmflags.h"
 
 TArray<level_info_t> wadlevelinfos;
 level_info_t TheDefaultLevelInfo;
 FLevelLocals level;
+
+// Until map definitions carry their own free-look option, only the server
+// setting can forbid it.
+bool FLevelLocals::IsFreelookAllowed() const
+{
+	if (dmflags & DF_NO_FREELOOK)
+		return false;
+	return true;
+}
 
 level_info_t *FindLevelInfo(const char *mapname, bool allowdefault)
 {

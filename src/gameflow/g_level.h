@@ -66,6 +66,7 @@ enum
 // Bits of FLevelLocals::flags.
 enum : uint32_t
 {
+	LEVEL_ACTIVATEOWNDEATHSPECIALS = 0x800, // a dying actor runs its own death special
 	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
 	LEVEL_FILTERSTARTS = 0x02000000,    // player starts obey the skill and mode filters
 	LEVEL_USEPLAYERSTARTZ = 0x08000000, // players spawn at their start's height
@@ -82,6 +83,8 @@ enum : uint32_t
 	LEVEL2_CLIPMIDTEX = 0x200,
 	LEVEL2_WRAPMIDTEX = 0x400,
 	LEVEL2_CHECKSWITCHRANGE = 0x800,
+	LEVEL2_FROZEN = 0x20,               // time stands still for all but time-freezing players
+	LEVEL2_MONSTERFALLINGDAMAGE = 0x100, // monsters falling fast enough die on landing
 	LEVEL2_NOMONSTERS = 0x8000,
 	LEVEL2_ALLOWRESPAWN = 0x20000,
 	LEVEL2_RAILINGHIGHONLY = 0x200000, // railing lines count only from their high side
@@ -134,9 +137,24 @@ struct FLevelLocals
 	// Per sector, the scrolling the sector's specials add up in a tic;
 	// empty while no sector scrolls.
 	TArray<DVector2> Scrolls;
+	// The part of their horizontal speed players keep per tic in the air.
+	double airfriction = 1;
 	// Set once the level has been restored from its hub snapshot; cleared
 	// when level data is set up anew.
 	bool Reopened = false;
+
+	// Gives the sector a scroll accumulator, creating the accumulators of
+	// every sector on first use.
+	void AddScroller(int secnum);
+	// The level's own work at the start of a tic: the scroll accumulators
+	// start again from zero.
+	void Tick();
+	// The reverb environment of every sound zone at the start: the ID's
+	// high byte and low byte as 0xHHLL.
+	int DefaultEnvironment = 0;
+	// Whether players may look up and down freely: the server's setting
+	// when it forbids or allows it.
+	bool IsFreelookAllowed() const;
 };
 
 extern FLevelLocals level;

@@ -3,6 +3,7 @@
 #include "actors/info.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
+#include "player/p_pspr.h"
 
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
@@ -40,4 +41,14 @@ bool player_t::GetPainFlash(FName type, PalEntry *color) const
 		}
 	}
 	return false;
+}
+
+DPSprite *player_t::FindPSprite(int layer)
+{
+	for (DPSprite *pspr = psprites; pspr != nullptr; pspr = pspr->Next)
+	{
+		if (pspr->ID == layer)
+			return pspr;
+	}
+	return nullptr;
 }

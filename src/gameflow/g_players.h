@@ -4,6 +4,7 @@
 #include "core/name.h"
 #include "core/vectors.h"
 #include "network/d_netinfo.h"
+#include "platform/d_ticcmd.h"
 #include "objects/dobjgc.h"
 #include "player/weaponslots.h"
 #include "video/palentry.h"
@@ -12,6 +13,7 @@ constexpr int MAXPLAYERS = 8;
 
 class AActor;
 class APlayerPawn;
+class DBot;
 class DPSprite;
 class AWeapon;
 class DObject;
@@ -21,6 +23,7 @@ class PClassActor;
 enum
 {
 	CHEAT_GOD = 0x2,
+	CHEAT_NOMOMENTUM = 0x4, // the body stops dead instead of sliding
 	CHEAT_CHASECAM = 0x20, // the third-person chase camera
 	CHEAT_PREDICTING = 0x2000, // the movement run now is the client's prediction
 	CHEAT_INTERPVIEW = 0x4000, // the view follows an angle change smoothly
@@ -44,6 +47,8 @@ enum
 	PST_ENTER = 3,
 	PST_GONE = 4,
 };
+
+class DPSprite;
 
 struct player_t
 {
@@ -103,6 +108,12 @@ struct player_t
 	int killcount = 0, itemcount = 0, secretcount = 0;
 	// The first of the player's weapon sprite layers.
 	TGCPtr<DPSprite> psprites;
+	ticcmd_t cmd = {};                 // this tic's input
+	int jumpTics = 0;                  // tics until the next jump; negative while none waits
+	int timefreezer = 0;               // non-zero: the player moves while the level is frozen
+	// The brain of a computer-controlled player, else null. It lives in
+	// its thinker list and clears this when it is destroyed.
+	DBot *Bot = nullptr;
 
 	// The class bits of the player's class that map things must share;
 	// 0 lets every thing spawn.
@@ -115,6 +126,9 @@ struct player_t
 	// The pain flash the player's class or an ancestor defines for the
 	// damage type, the latest definition first; false when none does.
 	bool GetPainFlash(FName type, PalEntry *color) const;
+	// The sprite layer with that ID, or null.
+	DPSprite *FindPSprite(int layer);
+
 };
 
 extern player_t players[MAXPLAYERS];

@@ -23,6 +23,10 @@ int G_SkillProperty(ESkillProperty prop)
 		return skill.Infighting;
 	case SKILLP_SpawnFilter:
 		return skill.SpawnFilter;
+	case SKILLP_Respawn:
+		return skill.RespawnCounter;
+	case SKILLP_RespawnLimit:
+		return skill.RespawnLimit;
 	default:
 		return 0;
 	}

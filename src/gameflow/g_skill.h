@@ -43,6 +43,8 @@ struct FSkillInfo
 	double MonsterHealth = 1.;    // of the spawn health of hostile monsters
 	double FriendlyHealth = 1.;   // of the spawn health of friendly monsters
 	int SpawnFilter = 0;          // the map-thing skill bits that spawn on this skill
+	int RespawnCounter = 0;       // tics a dead monster waits before it may respawn; 0 never
+	int RespawnLimit = 0;         // how often a monster may respawn; 0 without limit
 	// Class replacements of the skill, by class name both ways.
 	TMap<FName, FName> Replacements;
 	TMap<FName, FName> Replaced;

@@ -88,6 +88,9 @@ struct gameinfo_t
 	// The GAMEINFO keys "addeventhandlers" (appends) and "eventhandlers"
 	// (empties, then appends): the game's event handler classes.
 	TArray<FString> EventHandlers;
+	// The GAMEINFO key "dontcrunchcorpses": crushed corpses without a crush
+	// state are flattened instead of turned into gibs.
+	bool dontcrunchcorpses = false;
 };
 
 extern gameinfo_t gameinfo;

@@ -3,6 +3,9 @@
 // nodes may replace, and the game tree that the play simulation walks. The
 // arrays are array new; the free functions release them.
 
+#include <memory>
+
+#include "core/fstring.h"
 #include "maploader/r_defs.h"
 
 struct MapData;
@@ -47,11 +50,12 @@ class FileReaderBase;
 // Extended node data of type 0 (XNOD), 1 (XGLN), 2 (XGL2) or 3 (XGL3), from a
 // reader positioned after the magic. Replaces the BSP arrays; may append
 // vertices. Raises a recoverable error for data that does not fit the
-// level.
-void LoadYNodes(FileReaderBase &reader, int type);
+// level. With linesSetByCaller the vertex array is replaced as the data
+// gives it and the lines are left for the caller to point anew.
+void LoadYNodes(FileReaderBase &reader, int type, bool linesSetByCaller = false);
 // Reads the data that follows the magic: the "X" magics directly, the "Y"
 // ones through zlib; any other magic does nothing.
-void P_LoadYNodes(FileReader &reader, uint32_t magic);
+void P_LoadYNodes(FileReader &reader, uint32_t magic, bool linesSetByCaller = false);
 
 // The render tree is GL nodes: closed leaves with minisegs and partners.
 extern bool hasglnodes;
@@ -65,9 +69,18 @@ void P_SetRenderSector();
 
 // Replaces the render tree by GL nodes from the map's node lump, the node
 // cache, or GL lumps beside the map in its WAD; false when there are none or
-// they cannot be used.
-bool P_LoadGLNodes(MapData *map);
+// they cannot be used. When the vertex array was renumbered (nodes from the
+// cache), oldvertextable receives the old-to-new vertex numbers.
+bool P_LoadGLNodes(MapData *map, std::unique_ptr<int[]> *oldvertextable = nullptr);
 // The four GL lumps: vertices, segs, subsectors, nodes.
 bool LoadGLNodeLumps(FileReader *lumps[4]);
-// The map's nodes from the per-user node cache.
-bool ReadNodeCache(MapData *map);
+// The map's nodes from the per-user node cache; false, with the level as it
+// was, when there are none or they do not fit. oldvertextable receives the
+// old-to-new vertex numbers (-1 for a vertex no line uses).
+bool ReadNodeCache(MapData *map, std::unique_ptr<int[]> *oldvertextable = nullptr);
+// Writes the level's render tree to the node cache.
+void WriteNodeCache(MapData *map);
+// The map's cache file: the cache folder, the path of the file holding the
+// map, and the map's name in it with "/" as "%", plus ".kqc". create makes
+// the folders.
+FString MakeNodeCachePath(MapData *map, bool create);

@@ -7,6 +7,7 @@
 #include "acs/p_acs.h"
 #include "gameflow/g_level.h"
 #include "maploader/mapthing.h"
+#include "maploader/nodebuild.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
 #include "mapspecials/p_tags.h"
@@ -62,8 +63,13 @@ void FreeBsp()
 	numgamenodes = 0;
 	gamesubsectors = nullptr;
 	numgamesubsectors = 0;
-	// Polyobject mini-BSPs are made by the polyobject renderer; none
-	// exists before it, and a subsector's record leaves with its array.
+	// A subsector owns the mini-BSP its polyobjects were split by; the
+	// polyobject code makes it on first use, so most have none.
+	for (int i = 0; i < numsubsectors; i++)
+	{
+		delete subsectors[i].BSP;
+		subsectors[i].BSP = nullptr;
+	}
 	P_FreeSubsectors();
 	P_FreeNodes();
 }

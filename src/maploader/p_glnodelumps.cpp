@@ -298,11 +298,6 @@ FString GwaPath(int file)
 
 } // namespace
 
-bool ReadNodeCache(MapData *)
-{
-	return false;
-}
-
 bool LoadGLNodeLumps(FileReader *lumps[4])
 {
 	FreeRenderTree();
@@ -336,7 +331,7 @@ bool LoadGLNodeLumps(FileReader *lumps[4])
 	return missing == 0;
 }
 
-bool P_LoadGLNodes(MapData *map)
+bool P_LoadGLNodes(MapData *map, std::unique_ptr<int[]> *oldvertextable)
 {
 	FileReader *nodelump = map->Reader(ML_SSECTORS);
 	if (map->Size(ML_SSECTORS) >= 4)
@@ -362,7 +357,7 @@ bool P_LoadGLNodes(MapData *map)
 			break;
 		}
 	}
-	if (ReadNodeCache(map))
+	if (ReadNodeCache(map, oldvertextable))
 		return true;
 	const char *mapname = map->lumps[ML_LABEL].Name;
 	if (!map->inDirectory)

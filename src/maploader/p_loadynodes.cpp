@@ -68,7 +68,9 @@ struct FYNode
 };
 
 // Own vertices first, the added ones after them; lines keep their indices.
-void MergeVertices(FNodeStream &in)
+// A caller that points the lines anew itself (the node cache, whose data
+// keeps no own vertices) takes the array as the data gives it.
+void MergeVertices(FNodeStream &in, bool linesSetByCaller)
 {
 	const uint32_t orgVerts = in.U32(), newVerts = in.U32();
 	const unsigned numvertexes = level.vertexes.Size();
@@ -77,6 +79,8 @@ void MergeVertices(FNodeStream &in)
 	// Lines may not use a vertex that the data drops.
 	for (const line_t &ld : level.lines)
 	{
+		if (linesSetByCaller)
+			break;
 		if (unsigned(ld.v1 - level.vertexes.Data()) >= orgVerts || unsigned(ld.v2 - level.vertexes.Data()) >= orgVerts)
 			I_Error("Incorrect number of vertexes in nodes.\n");
 	}
@@ -85,6 +89,17 @@ void MergeVertices(FNodeStream &in)
 	{
 		const int32_t x = in.S32(), y = in.S32();
 		added.push_back({x / 65536., y / 65536.});
+	}
+	if (linesSetByCaller)
+	{
+		TArray<vertex_t> replaced;
+		replaced.Resize(orgVerts + newVerts);
+		for (uint32_t i = 0; i < orgVerts; i++)
+			replaced[i] = level.vertexes[i];
+		for (uint32_t i = 0; i < newVerts; i++)
+			replaced[orgVerts + i] = added[i];
+		level.vertexes = std::move(replaced);
+		return;
 	}
 	if (uint64_t(orgVerts) + newVerts != numvertexes)
 		P_ResizeVertexes(orgVerts + newVerts);
@@ -132,10 +147,10 @@ void CheckNodes(const std::vector<FYNode> &nodes, uint32_t numsubs)
 
 } // namespace
 
-void LoadYNodes(FileReaderBase &reader, int type)
+void LoadYNodes(FileReaderBase &reader, int type, bool linesSetByCaller)
 {
 	FNodeStream in(reader);
-	MergeVertices(in);
+	MergeVertices(in, linesSetByCaller);
 
 	const uint32_t numsubs = in.U32();
 	std::vector<uint32_t> counts;
@@ -285,7 +300,7 @@ void LoadYNodes(FileReaderBase &reader, int type)
 	}
 }
 
-void P_LoadYNodes(FileReader &reader, uint32_t magic)
+void P_LoadYNodes(FileReader &reader, uint32_t magic, bool linesSetByCaller)
 {
 	static const struct
 	{
@@ -305,11 +320,11 @@ void P_LoadYNodes(FileReader &reader, uint32_t magic)
 		if (kind.compressed)
 		{
 			FileReaderZ inflated(reader);
-			LoadYNodes(inflated, kind.type);
+			LoadYNodes(inflated, kind.type, linesSetByCaller);
 		}
 		else
 		{
-			LoadYNodes(reader, kind.type);
+			LoadYNodes(reader, kind.type, linesSetByCaller);
 		}
 		return;
 	}

@@ -439,7 +439,7 @@ void LoadFixedGeometry(MapData *map, cycle_t *times)
 
 // The map's own nodes while they are usable, else GL nodes; true when the
 // side loops must be built again.
-bool LoadNodes(MapData *map, cycle_t *times)
+bool LoadNodes(MapData *map, std::unique_ptr<int[]> &oldvertextable, cycle_t *times)
 {
 	bool reloop = false;
 	if (!LoadExtendedNodes(map))
@@ -449,7 +449,7 @@ bool LoadNodes(MapData *map, cycle_t *times)
 		else
 			LoadBinaryNodes(map, times);
 	}
-	if (ForceNodeBuild && P_LoadGLNodes(map))
+	if (ForceNodeBuild && P_LoadGLNodes(map, &oldvertextable))
 	{
 		ForceNodeBuild = false;
 		reloop = true;
@@ -466,7 +466,7 @@ bool ObtainBsp(FSetupTables &tables, bool RequireGLNodes, cycle_t *times)
 	MapData *map = tables.map.get();
 	bool reloop = false;
 	if (!ForceNodeBuild)
-		reloop = LoadNodes(map, times);
+		reloop = LoadNodes(map, tables.oldvertextable, times);
 
 	bool BuildGLNodes = false;
 	uint32_t buildtime = 0;
@@ -488,7 +488,7 @@ bool ObtainBsp(FSetupTables &tables, bool RequireGLNodes, cycle_t *times)
 
 	if (RequireGLNodes)
 	{
-		reloop |= P_CheckNodes(map, BuildGLNodes, int(buildtime));
+		reloop |= P_CheckNodes(map, BuildGLNodes, int(buildtime), &tables.oldvertextable);
 		hasglnodes = true;
 	}
 	else

@@ -2,6 +2,7 @@
 // Level setup: reading a map's geometry into the level.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/fstring.h"
 #include "core/tarray.h"
@@ -54,6 +55,9 @@ struct vertexdata_t
 	uint32_t flags;
 };
 extern TArray<vertexdata_t> vertexdatas;
+// Bits of vertexdata_t::flags: which of the two heights the map gives.
+constexpr uint32_t VERTEXFLAG_ZCeilingEnabled = 1;
+constexpr uint32_t VERTEXFLAG_ZFloorEnabled = 2;
 
 // A sidedef's three texture names, in the order top, bottom, middle.
 struct intmapsidedef_t
@@ -126,19 +130,24 @@ void P_ParseTextMap(MapData *map, FMissingTextureTracker &missingtex);
 // Forgets the user keys a text map gave lines, sides, sectors and things.
 void P_ClearUYMFKeys();
 
-// Checks a BSP for GL use, building or loading GL nodes when it is not;
-// true when the side loops must be built again.
-bool P_CheckNodes(MapData *map, bool rebuilt, int buildtime);
+// Makes the render tree GL nodes, loading or building them when the BSP is
+// not; the tree loaded before stays as the game tree. buildtime is the
+// caller's build time in milliseconds. True when the render tree was
+// replaced. When the vertex array was renumbered, oldvertextable receives
+// the old-to-new vertex numbers.
+bool P_CheckNodes(MapData *map, bool rebuilt, int buildtime, std::unique_ptr<int[]> *oldvertextable = nullptr);
 
 class ReverbContainer;
 // A sound zone: sectors joined by lines without the zone-boundary flag.
 struct zone_t
 {
-	ReverbContainer *Environment = nullptr;
+	ReverbContainer *environment = nullptr;
 };
 extern TArray<zone_t> Zones;
 // Gives every sector its sound zone.
 void P_FloodZones();
+// Gives sec and every sector joined to it the zone number.
+void P_FloodZone(sector_t *sec, int zonenum);
 
 struct FMapThing;
 // Spawns the slope things among the map things; oldvertextable maps the

@@ -74,10 +74,6 @@ EVertexKey VertexKey(FName key)
 	return VK_Other;
 }
 
-// Vertex heights given in the text.
-constexpr uint32_t VERTEXFLAG_ZCeilingEnabled = 1;
-constexpr uint32_t VERTEXFLAG_ZFloorEnabled = 2;
-
 // The name of the script for messages: the lump's full name where the lump
 // directory knows it.
 FString TextMapName(MapData *map)

@@ -111,7 +111,12 @@ struct extsector_t
 	struct xfloor
 	{
 		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
+		TArray<sector_t *> attached; // the sectors holding 3D floors this sector controls
 	} XFloor;
+	struct fakefloor
+	{
+		TArray<sector_t *> Sectors; // the sectors using this one as their fake-floor control
+	} FakeFloor;
 };
 
 struct sector_t
@@ -214,6 +219,9 @@ struct sector_t
 	bool PortalIsLinked(int plane) const;
 	int GetOppositePortalGroup(int plane) const;
 	double GetPortalPlaneZ(int plane) const;
+	// Rechecks whether the plane's portal still lies on the right side of
+	// the plane after the plane moved.
+	void CheckPortalPlane(int plane);
 	// The highest floor at the point below z: the sector's own floor until
 	// 3D floors and portals take part.
 	double NextLowestFloorAt(double x, double y, double z, int flags = 0, double steph = 0,
@@ -228,6 +236,10 @@ struct sector_t
 	// stacked linked portal, and the sectors that own them.
 	double LowestFloorAt(const DVector2 &pos, sector_t **resultsec = nullptr);
 	double HighestCeilingAt(const DVector2 &pos, sector_t **resultsec = nullptr);
+	// The height-transfer control sector in effect for this sector, or null.
+	sector_t *GetHeightSec() const;
+	// The terrain index of the floor (sector_t::floor) or the ceiling.
+	int GetTerrain(int pos) const;
 };
 
 // Bits of side_t::Flags.

@@ -1,13 +1,18 @@
-// The 3D floors as the play simulation asks about them.
+// The 3D floors as the play simulation asks about them. Until they are
+// built from their control lines no sector holds any; the floor and ceiling
+// searches of a sector already honour those in its list.
 
 #include "mapspecials/p_3dfloors.h"
 
+#include <cmath>
+
 #include "maploader/r_defs.h"
+#include "playsim/p_map.h"
 #include "playsim/standinlog.h"
 
-bool P_Has3DFloors(const sector_t *)
+bool P_Has3DFloors(const sector_t *sector)
 {
-	return false;
+	return sector->e != nullptr && sector->e->XFloor.ffloors.Size() > 0;
 }
 
 void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, double, bool)
@@ -19,23 +24,87 @@ bool P_LineOpening_3dMidtex(AActor *, const line_t *, FLineOpening &, bool)
 	return false;
 }
 
-double sector_t::NextHighestCeilingAt(double x, double y, double, double, int, sector_t **resultsec,
-    F3DFloor **resultffloor)
+namespace
 {
-	if (resultsec != nullptr)
-		*resultsec = this;
-	if (resultffloor != nullptr)
-		*resultffloor = nullptr;
-	return ceilingplane.ZatPoint(x, y);
+
+constexpr unsigned F3D_EXISTS = 0x1, F3D_SOLID = 0x2;
+
+// Only a 3D floor that is there and stops actors is stood on or bumped
+// into.
+bool StopsActors(const F3DFloor *rover)
+{
+	return (rover->flags & (F3D_EXISTS | F3D_SOLID)) == (F3D_EXISTS | F3D_SOLID);
 }
 
-double sector_t::NextLowestFloorAt(double x, double y, double, int, double, sector_t **resultsec, F3DFloor **resultffloor)
+} // namespace
+
+// Portals are not followed yet: the search ends in this sector.
+double sector_t::NextHighestCeilingAt(double x, double y, double bottomz, double topz, int, sector_t **resultsec,
+    F3DFloor **resultffloor)
 {
+	const double c = ceilingplane.ZatPoint(x, y);
+	if (e != nullptr)
+	{
+		for (unsigned i = e->XFloor.ffloors.Size(); i-- > 0;)
+		{
+			F3DFloor *rover = e->XFloor.ffloors[i];
+			if (!StopsActors(rover))
+				continue;
+			const double b = rover->bottom.plane->ZatPoint(x, y);
+			if (!(b < c))
+				continue;
+			// A floor whose middle is nearer the top of the range than
+			// its bottom lies above it.
+			const double m = b + (rover->top.plane->ZatPoint(x, y) - b) / 2;
+			if (std::fabs(bottomz - m) > std::fabs(topz - m))
+			{
+				if (resultsec != nullptr)
+					*resultsec = this;
+				if (resultffloor != nullptr)
+					*resultffloor = rover;
+				return b;
+			}
+		}
+	}
 	if (resultsec != nullptr)
 		*resultsec = this;
 	if (resultffloor != nullptr)
 		*resultffloor = nullptr;
-	return floorplane.ZatPoint(x, y);
+	return c;
+}
+
+// Portals are not followed yet: the search ends in this sector.
+double sector_t::NextLowestFloorAt(double x, double y, double z, int flags, double steph, sector_t **resultsec,
+    F3DFloor **resultffloor)
+{
+	const double f = floorplane.ZatPoint(x, y);
+	if (e != nullptr)
+	{
+		for (F3DFloor *rover : e->XFloor.ffloors)
+		{
+			if (!StopsActors(rover))
+				continue;
+			const double t = rover->top.plane->ZatPoint(x, y);
+			bool below;
+			if (flags & FLOORCEIL_3DLIMIT)
+				below = f < t && z >= t;
+			else
+				below = t > f && (z >= t || (rover->bottom.plane->ZatPoint(x, y) < z && t < z + steph));
+			if (below)
+			{
+				if (resultsec != nullptr)
+					*resultsec = this;
+				if (resultffloor != nullptr)
+					*resultffloor = rover;
+				return t;
+			}
+		}
+	}
+	if (resultsec != nullptr)
+		*resultsec = this;
+	if (resultffloor != nullptr)
+		*resultffloor = nullptr;
+	return f;
 }
 
 bool P_GetMidTexturePosition(const line_t *, int, double *, double *)
@@ -53,4 +122,21 @@ bool P_CheckFor3DCeilingHit(AActor *mo, double z)
 {
 	StandInLog.Record("P_CheckFor3DCeilingHit", mo, z);
 	return false;
+}
+
+secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &)
+{
+	return sector->floorplane;
+}
+
+void P_Recalculate3DFloors(sector_t *sector)
+{
+	StandInLog.Record("P_Recalculate3DFloors", sector->sectornum);
+}
+
+// Until plane portals are checked against their planes, the check is
+// recorded.
+void sector_t::CheckPortalPlane(int plane)
+{
+	StandInLog.Record("sector_t::CheckPortalPlane", sectornum, plane);
 }

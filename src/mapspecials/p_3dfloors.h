@@ -47,3 +47,12 @@ bool P_GetMidTexturePosition(const line_t *line, int sideno, double *ptextop, do
 // recorded in StandInLog and nothing is hit.
 bool P_CheckFor3DFloorHit(AActor *mo, double z);
 bool P_CheckFor3DCeilingHit(AActor *mo, double z);
+
+// The floor plane passing through pos in the sector: the top of a 3D floor
+// there, else the sector's own floor. Until 3D floors exist, always the
+// sector's floor.
+secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &pos);
+
+// Refits the 3D floors inside the sector after a control sector's plane
+// moved. Until 3D floors are built it is recorded in StandInLog.
+void P_Recalculate3DFloors(sector_t *sector);

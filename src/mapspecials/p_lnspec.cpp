@@ -52,6 +52,16 @@ int P_FindLineSpecial(const char *string, int *min_args, int *max_args)
 	return 0;
 }
 
+const FLineSpecial *P_GetLineSpecialInfo(int num)
+{
+	for (const FLineSpecial &special : LineSpecialNames)
+	{
+		if (special.number == num)
+			return &special;
+	}
+	return nullptr;
+}
+
 // The map definitions define no spawn numbers yet.
 void InitSpawnablesFromMapinfo()
 {

@@ -20,6 +20,8 @@ struct FLineSpecial
 // most argument counts for a call by name when the pointers are given; 0
 // when the name is no special.
 int P_FindLineSpecial(const char *string, int *min_args = nullptr, int *max_args = nullptr);
+// The special of that number, or null when the number names none.
+const FLineSpecial *P_GetLineSpecialInfo(int num);
 
 // Numbers of the specials that map loading interprets.
 enum ELineSpecial

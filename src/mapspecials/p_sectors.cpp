@@ -10,3 +10,15 @@ void sector_t::AdjustFloorClip() const
 {
 	FloorClipStandIn.Sectors.Push(this);
 }
+
+// Until the height-transfer specials can switch themselves off, the sector's
+// control sector is always in effect.
+sector_t *sector_t::GetHeightSec() const
+{
+	return heightsec;
+}
+
+int sector_t::GetTerrain(int pos) const
+{
+	return terrainnum[pos];
+}

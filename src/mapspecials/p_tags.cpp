@@ -82,3 +82,27 @@ bool FTagManager::LineHasID(int line, int id) const
 {
 	return Has(allIDs, line, id);
 }
+
+int FSectorTagIterator::Next()
+{
+	const TArray<FTagManager::FTagItem> &items = tagManager.allTags;
+	while (index < items.Size())
+	{
+		const FTagManager::FTagItem &item = items[index++];
+		if (item.tag == searchtag)
+			return item.target;
+	}
+	return -1;
+}
+
+int FLineIdIterator::Next()
+{
+	const TArray<FTagManager::FTagItem> &items = tagManager.allIDs;
+	while (index < items.Size())
+	{
+		const FTagManager::FTagItem &item = items[index++];
+		if (item.tag == searchtag)
+			return item.target;
+	}
+	return -1;
+}

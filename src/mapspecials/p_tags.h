@@ -39,6 +39,35 @@ public:
 	// The heads of the tag and ID hash chains, -1 for an empty chain.
 	int TagHashFirst[256];
 	int IDHashFirst[256];
+
+	friend class FSectorTagIterator;
+	friend class FLineIdIterator;
 };
 
 extern FTagManager tagManager;
+
+// The sectors carrying a tag, in the order they were given it; Next gives
+// -1 at the end.
+class FSectorTagIterator
+{
+public:
+	explicit FSectorTagIterator(int tag) : searchtag(tag) {}
+	int Next();
+
+private:
+	int searchtag;
+	unsigned index = 0;
+};
+
+// The lines carrying an ID, in the order they were given it; Next gives -1
+// at the end.
+class FLineIdIterator
+{
+public:
+	explicit FLineIdIterator(int id) : searchtag(id) {}
+	int Next();
+
+private:
+	int searchtag;
+	unsigned index = 0;
+};

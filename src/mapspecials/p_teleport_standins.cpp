@@ -4,6 +4,7 @@
 #include "mapspecials/p_teleport.h"
 
 #include "maploader/r_defs.h"
+#include "mapspecials/mapspecials_standins.h"
 #include "playsim/standinlog.h"
 
 void P_SpawnTeleportFog(AActor *mobj, const DVector3 &pos, bool beforeTele, bool setTarget)
@@ -14,5 +15,5 @@ void P_SpawnTeleportFog(AActor *mobj, const DVector3 &pos, bool beforeTele, bool
 bool sector_t::TriggerSectorActions(AActor *thing, int activation)
 {
 	StandInLog.Record("sector_t::TriggerSectorActions", sectornum, thing, activation);
-	return false;
+	return MapSpecialsStandIn.SectorActionsRan;
 }

@@ -37,3 +37,7 @@ int P_Thing_CheckProximity(AActor *self, PClass *classname, double distance, int
 // the new place is blocked.
 bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, double zofs, DAngle angle, int flags,
     double heightoffset, double radiusoffset, DAngle pitch);
+struct player_t;
+// A value of the player's input by number: 0 to 7 the command as sent, 8 to
+// 15 as the game adjusted it; 0 for no player.
+int P_Thing_CheckInputNum(player_t *p, int inputnum);

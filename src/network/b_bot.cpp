@@ -1,15 +1,40 @@
 #include "network/b_bot.h"
 
+#include "gameflow/g_players.h"
+#include "maploader/r_defs.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
+#include "playsim/standinlog.h"
+
+IMPLEMENT_CLASS(DBot, false, true)
+IMPLEMENT_POINTERS_START(DBot)
+IMPLEMENT_POINTER(dest)
+IMPLEMENT_POINTER(prev)
+IMPLEMENT_POINTERS_END
 
 FCajunMaster bglobal;
 int BotWTG;
 double BotSupportCycles;
 
-bool FCajunMaster::IsDangerous(sector_t *)
+DBot::DBot() : DThinker(STAT_BOT)
 {
-	return false;
+}
+
+void DBot::OnDestroy()
+{
+	if (player != nullptr && player->Bot == this)
+		player->Bot = nullptr;
+	Super::OnDestroy();
+}
+
+bool FCajunMaster::IsDangerous(sector_t *sec)
+{
+	return sec->damageamount > 0;
+}
+
+void FCajunMaster::BotTick(AActor *actor)
+{
+	StandInLog.Record("FCajunMaster::BotTick", actor);
 }
 
 void FCajunMaster::RemoveAllBots(bool fromlist)

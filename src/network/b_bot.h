@@ -4,9 +4,34 @@
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
+#include "objects/dthinker.h"
 
 class AActor;
+struct player_t;
 struct sector_t;
+
+// The status list of the bots' brains.
+enum
+{
+	STAT_BOT = 104,
+};
+
+// A computer-controlled player's brain. Until bots think, it holds only what
+// the movement code reads and writes of it: the player it drives and where
+// it is going.
+class DBot : public DThinker
+{
+	DECLARE_CLASS(DBot, DThinker)
+	HAS_OBJECT_POINTERS
+public:
+	DBot();
+	// The player's record forgets a brain that goes away.
+	void OnDestroy() override;
+
+	player_t *player = nullptr;
+	TGCPtr<AActor> dest; // where the bot is going
+	TGCPtr<AActor> prev; // the previous destination
+};
 
 class FCajunMaster
 {
@@ -24,9 +49,11 @@ public:
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);
-	// Whether a bot should keep out of the sector (it hurts). Until bots
-	// judge sectors, none is.
+	// Whether a bot should keep out of the sector: it hurts.
 	bool IsDangerous(sector_t *sec);
+	// Lets the bots notice an item, missile or monster once per tic. Until
+	// bots think, the call is recorded in StandInLog.
+	void BotTick(AActor *actor);
 
 	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
 	int SpawnIndex = 0;         // the next entry of SpawnNames to try

@@ -140,6 +140,12 @@ int userinfo_t::GetTeam() const
 	return IntValue(*this, "Team", 255);
 }
 
+double userinfo_t::GetAutoaim() const
+{
+	FBaseCVar *const *cvar = CheckKey(FName("Autoaim"));
+	return cvar == nullptr ? 35. : (*cvar)->GetGenericRep(CVT_Float).AsFloat;
+}
+
 // There are no teams yet, so no team colour overrides the player's own.
 void D_GetPlayerColor(int player, float *h, float *s, float *v, FPlayerColorSet **colorset)
 {

@@ -20,6 +20,9 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	void SkinNumChanged(int skinnum);
 	// The team number of "Team"; 255 (no team) while the value is missing.
 	int GetTeam() const;
+	// The autoaim window in degrees of "Autoaim"; 35 while the value is
+	// missing.
+	double GetAutoaim() const;
 };
 
 // Queues a change of a server-information variable for every machine; it is

@@ -3,6 +3,13 @@
 
 #include "player/a_pickups.h"
 
+// Bits of AWeapon::WeaponFlags.
+enum : uint32_t
+{
+	WIF_AXEBLOOD = 0x8,       // hits leave the axe's blood splatter
+	WIF_NOAUTOAIM = 0x4000,   // the weapon's shots are never autoaimed
+};
+
 class AWeapon : public AStateProvider
 {
 	DECLARE_CLASS(AWeapon, AStateProvider)
@@ -42,12 +49,6 @@ public:
 	// Whether the owner has the ammunition for the fire mode (ammocount -1:
 	// the mode's own use); without it, autoSwitch picks another weapon.
 	bool CheckAmmo(int fireMode, bool autoSwitch, bool requireAmmo = false, int ammocount = -1);
-};
-
-// Bits of AWeapon::WeaponFlags.
-enum
-{
-	WIF_AXEBLOOD = 0x8, // its hits splatter blood like an axe
 };
 
 // The pending weapon that means "no weapon change": the weapon class's

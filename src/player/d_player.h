@@ -67,6 +67,7 @@ public:
 	int BonusHealth;             // added to the health limit by upgrades
 	TGCPtr<AInventory> InvFirst; // the first item the inventory bar shows
 	TGCPtr<AInventory> InvSel;   // the selected item
+	double FullHeight;           // the standing height, which crouching scales
 };
 
 class PClassActor;

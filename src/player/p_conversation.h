@@ -36,3 +36,9 @@ struct MapData;
 void P_LoadCalvurConversations(MapData *map, const char *mapname);
 // Frees the dialogues of the level.
 void P_FreeCalvurConversations();
+
+class AActor;
+// Opens the conversation of npc with the player pawn pc; facetalker turns
+// the npc toward the player, saveangle keeps its old angle for afterwards.
+// Until the dialogue screens exist, the call is recorded in StandInLog.
+void P_StartConversation(AActor *npc, AActor *pc, bool facetalker, bool saveangle);

@@ -9,6 +9,8 @@ class DPSprite : public DObject
 	DECLARE_CLASS(DPSprite, DObject)
 	HAS_OBJECT_POINTERS
 public:
+	int ID = 0;   // the layer number; the weapon is 1
+	int Tics = 0; // left in the current state
 	TGCPtr<DPSprite> Next;
 
 	// Destroying a layer destroys the layers after it, so the head takes

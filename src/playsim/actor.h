@@ -455,6 +455,8 @@ public:
 	void HandleSpawnFlags();
 	// The foot clip of the shallowest liquid floor the actor stands on.
 	void AdjustFloorClip();
+	// Enters the crash state of a corpse that reached the floor, once.
+	void Crash();
 	// This missile bounces off thing: true when it explodes instead, else
 	// the angle it leaves at is adjusted in place.
 	bool AdjustReflectionAngle(AActor *thing, DAngle &reflectangle);
@@ -479,6 +481,9 @@ public:
 	int ApplyDamageFactor(FName type, int damage) const;
 	void Howl();
 	void PlayActiveSound();
+	// Back to the spawn spot: at SpawnPoint, its z the height above the
+	// floor there.
+	void RestoreSpecialPosition();
 	// rgb with the nearest palette index in the top byte.
 	void SetShade(uint32_t rgb);
 	void SetShade(int r, int g, int b);
@@ -487,8 +492,6 @@ public:
 	void SetRoll(DAngle r, bool interpolate);
 	// "" restores the class's translation; unknown names change nothing.
 	void SetTranslation(FName trname);
-	// Back to the spot the actor was spawned at, as a respawning item.
-	void RestoreSpecialPosition();
 
 	// Relations. A team number of 255 is no team.
 	int GetTeam();
@@ -826,20 +829,6 @@ enum
 // pLineTarget; returns the pitch to fire at.
 DAngle P_AimLineAttack(AActor *t1, DAngle angle, double distance, FTranslatedLineTarget *pLineTarget = nullptr,
     DAngle vrange = DAngle(0.), int flags = 0, AActor *target = nullptr, AActor *friender = nullptr);
-
-// Until the aiming trace exists, P_AimLineAttack finds the actor placed here
-// and records how it was asked.
-struct FAimStandIn
-{
-	AActor *Target = nullptr;
-	AActor *Source = nullptr;
-	DAngle Angle;
-	double Distance = 0;
-	DAngle VRange;
-	int Flags = 0;
-	DAngle Pitch;             // the answer
-};
-extern FAimStandIn AimStandIn;
 
 // Prints the further details of an actor to the console; null prints nothing.
 void PrintMiscActorInfo(AActor *query);

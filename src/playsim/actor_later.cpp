@@ -1,19 +1,10 @@
-// The actor's operations whose work belongs to the tick and splash code.
+// The actor's operations whose work belongs to the splash code.
 // Each does the least that its callers rely on until that code replaces it
 // here.
 
 #include "actors/info.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
-
-void AActor::Tick()
-{
-}
-
-bool AActor::Grind(bool)
-{
-	return false;
-}
 
 void AActor::SplashCheck()
 {

@@ -47,6 +47,7 @@ AActor *P_SpawnPlayerMissile(AActor *source, double x, double y, double z, PClas
 {
 	StandInLog.Record("P_SpawnPlayerMissile", source, x, y, z, type, angle, pLineTarget != nullptr,
 	    MissileActor != nullptr, nofreeaim, noautoaim, aimflags);
+	AttackStandIn.PlayerMissilePitch = source->pitch;
 	if (pLineTarget != nullptr)
 	{
 		*pLineTarget = FTranslatedLineTarget();
@@ -62,15 +63,4 @@ bool P_CheckMissileSpawn(AActor *missile, double maxdist)
 {
 	StandInLog.Record("P_CheckMissileSpawn", missile, maxdist);
 	return AttackStandIn.MissileSpawnKept;
-}
-
-void P_PlaySpawnSound(AActor *missile, AActor *spawner)
-{
-	StandInLog.Record("P_PlaySpawnSound", missile, spawner);
-}
-
-bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise, bool usecurspeed)
-{
-	StandInLog.Record("P_SeekerMissile", actor, thresh, turnMax, precise, usecurspeed);
-	return AttackStandIn.Seeking;
 }

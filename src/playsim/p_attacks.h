@@ -137,16 +137,15 @@ void P_PlaySpawnSound(AActor *missile, AActor *spawner);
 // Turns a seeker missile toward its tracer, by at most maxTurn degrees and
 // by thresh degrees when farther off; false when it has nothing to seek.
 bool P_SeekerMissile(AActor *actor, double thresh, double turnMax, bool precise = false, bool usecurspeed = false);
+// The turn that faces source toward target: its size in *delta, and 1 when
+// it is counter-clockwise, else 0.
+int P_FaceMobj(AActor *source, AActor *target, DAngle *delta);
 // A monster within distance (in blockmap cells) that the actor may target;
 // null when there is none.
 AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable = false, bool frontonly = false);
 // Checks the blockmap cells around the actor in growing square rings, out to
 // distance rings, and returns the first actor check accepts; null when none.
 AActor *P_BlockmapSearch(AActor *mo, int distance, AActor *(*check)(AActor *, int, void *), void *params);
-// A splash where thing meets the water of the sector at pos; true when the
-// terrain there is liquid.
-bool P_HitWater(AActor *thing, sector_t *sec, const DVector3 &pos, bool checkabove = false, bool alert = true,
-    bool force = false);
 // Heals; for a non-player the limit is its spawn health, for a player a limit
 // of 0 is the pawn's maximum.
 bool P_GiveBody(AActor *actor, int num, int max = 0);
@@ -158,7 +157,7 @@ struct FAttackStandIn
 	AActor *Victim = nullptr;        // what a player's missile aim reports hit
 	bool VictimUnlinked = false;     // found through an unlinked portal
 	AActor *Missile = nullptr;       // of every missile spawn
+	DAngle PlayerMissilePitch;       // the source's pitch while P_SpawnPlayerMissile ran
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-	bool Seeking = true;             // P_SeekerMissile
 };
 extern FAttackStandIn AttackStandIn;

@@ -58,3 +58,8 @@ extern TArray<spechit_t> portalhit;
 // Fills the record's sector, heights, textures, terrain and sectors from
 // the sector at its pos alone, without the lines around it.
 void P_GetFloorCeilingZ(FCheckPosition &tmf, int flags);
+
+// Narrows the record's heights by the openings of the lines the iterator
+// finds across its box.
+class FMultiBlockLinesIterator;
+void P_NarrowFloorCeilingByLines(FMultiBlockLinesIterator &mit, FCheckPosition &tmf, int flags);

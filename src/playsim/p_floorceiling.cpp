@@ -75,6 +75,71 @@ bool P_BoxCrossesLine(const FBoundingBox &box, const line_t *ld)
 	return box.BoxOnLineSide(ld) == -1;
 }
 
+// Every two-sided line the iterator finds across the box narrows the floor,
+// ceiling and drop-off to its opening; the search stops looking up or down
+// once that direction is decided. The own spot and a teleport's share it.
+void P_NarrowFloorCeilingByLines(FMultiBlockLinesIterator &mit, FCheckPosition &tmf, int flags)
+{
+	FMultiBlockLinesIterator::CheckResult cres;
+	while (mit.Next(&cres))
+	{
+		line_t *ld = cres.line;
+		if (!P_BoxCrossesLine(mit.Box(), ld))
+			continue;
+		if (ffcf_verbose)
+			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
+			    cres.Position.Y, ld->frontsector->PortalGroup);
+		if (ld->backsector == nullptr)
+			continue;
+
+		const int lineflags = flags | cres.portalflags;
+		const DVector2 pos(cres.Position.X, cres.Position.Y);
+		const DVector2 refpoint = LineOpeningRefPoint(ld, pos);
+		FLineOpening open;
+		P_LineOpening(open, tmf.thing, ld, refpoint, &pos, lineflags);
+
+		if (!(lineflags & FLOORCEIL_FROMBELOW) && open.top < tmf.ceilingz)
+		{
+			tmf.ceilingz = open.top;
+			if (open.topsector != nullptr)
+				tmf.ceilingsector = open.topsector;
+			if (ffcf_verbose)
+				Printf("    Adjust ceilingz to %f\n", open.top);
+			mit.StopUp();
+		}
+		if (lineflags & FLOORCEIL_FROMABOVE)
+			continue;
+		if (open.bottom > tmf.floorz)
+		{
+			tmf.floorz = open.bottom;
+			if (open.bottomsector != nullptr)
+				tmf.floorsector = open.bottomsector;
+			tmf.touchmidtex = open.touchmidtex;
+			tmf.abovemidtex = open.abovemidtex;
+			if (ffcf_verbose)
+				Printf("    Adjust floorz to %f\n", open.bottom);
+			if (tmf.floorz > tmf.dropoffz + tmf.thing->MaxDropOffHeight)
+				mit.StopDown();
+		}
+		else if (open.bottom == tmf.floorz)
+		{
+			tmf.touchmidtex |= open.touchmidtex;
+			tmf.abovemidtex |= open.abovemidtex;
+		}
+		if (open.lowestfloor < tmf.dropoffz && open.lowestfloor > LINEOPEN_MIN)
+		{
+			tmf.dropoffz = open.lowestfloor;
+			if (ffcf_verbose)
+				Printf("    Adjust dropoffz to %f\n", open.lowestfloor);
+			if (tmf.floorz > tmf.dropoffz + tmf.thing->MaxDropOffHeight)
+				mit.StopDown();
+		}
+	}
+
+	if (tmf.touchmidtex)
+		tmf.dropoffz = tmf.floorz;
+}
+
 void P_FindFloorCeiling(AActor *actor, int flags)
 {
 	FCheckPosition tmf;
@@ -101,64 +166,7 @@ void P_FindFloorCeiling(AActor *actor, int flags)
 	if (tmf.floorsector == actor->Sector)
 		mit.StopDown();
 
-	FMultiBlockLinesIterator::CheckResult cres;
-	while (mit.Next(&cres))
-	{
-		line_t *ld = cres.line;
-		if (!P_BoxCrossesLine(mit.Box(), ld))
-			continue;
-		if (ffcf_verbose)
-			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
-			    cres.Position.Y, ld->frontsector->PortalGroup);
-		if (ld->backsector == nullptr)
-			continue;
-
-		const int lineflags = flags | cres.portalflags;
-		const DVector2 pos(cres.Position.X, cres.Position.Y);
-		const DVector2 refpoint = LineOpeningRefPoint(ld, pos);
-		FLineOpening open;
-		P_LineOpening(open, actor, ld, refpoint, &pos, lineflags);
-
-		if (!(lineflags & FLOORCEIL_FROMBELOW) && open.top < tmf.ceilingz)
-		{
-			tmf.ceilingz = open.top;
-			if (open.topsector != nullptr)
-				tmf.ceilingsector = open.topsector;
-			if (ffcf_verbose)
-				Printf("    Adjust ceilingz to %f\n", open.top);
-			mit.StopUp();
-		}
-		if (lineflags & FLOORCEIL_FROMABOVE)
-			continue;
-		if (open.bottom > tmf.floorz)
-		{
-			tmf.floorz = open.bottom;
-			if (open.bottomsector != nullptr)
-				tmf.floorsector = open.bottomsector;
-			tmf.touchmidtex = open.touchmidtex;
-			tmf.abovemidtex = open.abovemidtex;
-			if (ffcf_verbose)
-				Printf("    Adjust floorz to %f\n", open.bottom);
-			if (tmf.floorz > tmf.dropoffz + actor->MaxDropOffHeight)
-				mit.StopDown();
-		}
-		else if (open.bottom == tmf.floorz)
-		{
-			tmf.touchmidtex |= open.touchmidtex;
-			tmf.abovemidtex |= open.abovemidtex;
-		}
-		if (open.lowestfloor < tmf.dropoffz && open.lowestfloor > LINEOPEN_MIN)
-		{
-			tmf.dropoffz = open.lowestfloor;
-			if (ffcf_verbose)
-				Printf("    Adjust dropoffz to %f\n", open.lowestfloor);
-			if (tmf.floorz > tmf.dropoffz + actor->MaxDropOffHeight)
-				mit.StopDown();
-		}
-	}
-
-	if (tmf.touchmidtex)
-		tmf.dropoffz = tmf.floorz;
+	P_NarrowFloorCeilingByLines(mit, tmf, flags);
 
 	// At a spawn spot the actor keeps what its own point gave, unless it
 	// stands on a middle texture or a plane of another portal group won.

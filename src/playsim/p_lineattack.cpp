@@ -18,6 +18,7 @@
 #include "playsim/p_attacks.h"
 #include "playsim/p_blood.h"
 #include "playsim/p_hitscan.h"
+#include "playsim/p_hitwater.h"
 #include "sound/s_sound.h"
 
 FRandom pr_lineattack("LineAttack");

@@ -6,9 +6,11 @@
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal.h"
 #include "player/a_pickups.h"
 #include "scripting/vm/events.h"
+#include "scripting/vm/thingdef.h"
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_renderer.h"
 
@@ -172,13 +174,64 @@ void AActor::Thrust(DAngle thrustangle, double speed)
 	Vel.Y += speed * thrustangle.Sin();
 }
 
-// Of the full dump, the parts whose fields exist so far: the first flag word
-// (without the bit names of the flag table) and the thing ID.
+namespace
+{
+
+// The flag word's set bits by name, lowest bit first.
+void PrintFlagNames(uint32_t value, int word)
+{
+	const int offset = ActorFlagHooks.Words[word].Offset;
+	for (int bit = 0; bit < 32; bit++)
+	{
+		if (value & (1u << bit))
+			Printf(" %s", GetFlagName(1u << bit, offset));
+	}
+}
+
+// The number of the first legacy style the actor's style equals, or
+// STYLE_Count when it is none of them.
+int LegacyStyleIndex(const FRenderStyle &style)
+{
+	for (int i = STYLE_None; i < STYLE_Count; i++)
+	{
+		if (LegacyRenderStyles[i] == style)
+			return i;
+	}
+	return STYLE_Count;
+}
+
+} // namespace
+
 void PrintMiscActorInfo(AActor *query)
 {
 	if (query == nullptr)
 		return;
-	Printf("%s @ %p has the following flags:\n   flags: %x", query->GetClass()->TypeIdent.GetChars(),
-	    static_cast<void *>(query), query->flags);
-	Printf("\nTID: %d\n", query->tid);
+	static const char *const renderstyles[] = {"None", "Normal", "Fuzzy", "SoulTrans", "OptFuzzy", "Stencil",
+	    "Translucent", "Add", "Shaded", "TranslucentStencil", "Shadow", "Subtract", "AddStencil", "AddShaded"};
+	static_assert(sizeof(renderstyles) / sizeof(renderstyles[0]) == STYLE_Count);
+
+	const uint32_t words[] = {query->flags, query->flags2, query->flags3, query->flags4, query->flags5,
+	    query->flags6, query->flags7, query->flags8};
+	Printf("%s @ %p has the following flags:\n   flags: %x", query->GetTag(), static_cast<void *>(query), words[0]);
+	PrintFlagNames(words[0], FW_flags);
+	for (int i = 1; i < 8; i++)
+	{
+		Printf("\n   flags%d: %x", i + 1, words[i]);
+		PrintFlagNames(words[i], FW_flags + i);
+	}
+	Printf("\nBounce flags: %x\nBounce factors: f:%f, w:%f", unsigned(query->bounceflags), query->bouncefactor,
+	    query->wallbouncefactor);
+	const int style = LegacyStyleIndex(query->RenderStyle);
+	Printf("\nRender style = %i:%s, alpha %f\nRender flags: %x", style,
+	    style < STYLE_Count ? renderstyles[style] : "Unknown", query->Alpha, query->renderflags);
+	const FLineSpecial *special = P_GetLineSpecialInfo(query->special);
+	Printf("\nSpecial+args: %s(%i, %i, %i, %i, %i)\nspecial1: %i, special2: %i.",
+	    special != nullptr ? special->name : "None", query->args[0], query->args[1], query->args[2], query->args[3],
+	    query->args[4], query->special1, query->special2);
+	Printf("\nTID: %d", query->tid);
+	Printf("\nCoord= x: %f, y: %f, z:%f, floor:%f, ceiling:%f, height= %f", query->pos.X, query->pos.Y, query->pos.Z,
+	    query->floorz, query->ceilingz, query->Height);
+	Printf("\nSpeed= %f, velocity= x:%f, y:%f, z:%f, combined:%f.\n", query->Speed, query->Vel.X, query->Vel.Y,
+	    query->Vel.Z, query->Vel.Length());
+	Printf("Scale: x:%f, y:%f\n", query->Scale.X, query->Scale.Y);
 }

@@ -19,6 +19,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_hitscan.h"
+#include "playsim/p_hitwater.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace

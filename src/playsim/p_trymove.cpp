@@ -15,6 +15,7 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
+#include "network/b_bot.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
@@ -458,6 +459,23 @@ Verdict DropOff(AActor *thing, int dropoff, const FCheckPosition &tm, bool missi
 	return Verdict::Go;
 }
 
+// A bot's body does not walk into a sector that hurts: the bot gives up
+// its destination, remembering it as the previous one, and stops.
+bool KeepsBotOut(AActor *thing, const FCheckPosition &tm)
+{
+	player_t *player = thing->player;
+	if (player == nullptr || player->Bot == nullptr || (player->Bot->ObjFlags & ObjDestroyed) ||
+	    !(thing->flags & MF_SHOOTABLE))
+		return false;
+	if (tm.cursector == thing->Sector || !bglobal.IsDangerous(tm.cursector))
+		return false;
+	DBot *bot = player->Bot;
+	bot->prev = bot->dest;
+	bot->dest = nullptr;
+	thing->Vel.X = thing->Vel.Y = 0;
+	return true;
+}
+
 // The rules of the spot found, unless the actor passes through walls.
 Verdict SpotRules(AActor *thing, int dropoff, FCheckPosition &tm, bool missilecheck)
 {
@@ -478,6 +496,8 @@ Verdict SpotRules(AActor *thing, int dropoff, FCheckPosition &tm, bool missilech
 	if (v != Verdict::Go)
 		return v;
 	if ((thing->flags2 & MF2_CANTLEAVEFLOORPIC) && (tm.floorpic != thing->floorpic || tm.floorz != thing->pos.Z))
+		return Verdict::Refuse;
+	if (KeepsBotOut(thing, tm))
 		return Verdict::Refuse;
 	return Verdict::Go;
 }
@@ -662,60 +682,7 @@ void TeleportLinePass(AActor *thing, FCheckPosition &tm)
 		mit.StopUp();
 	if (tm.floorsector == tm.cursector)
 		mit.StopDown();
-	FMultiBlockLinesIterator::CheckResult cres;
-	while (mit.Next(&cres))
-	{
-		line_t *ld = cres.line;
-		if (!P_BoxCrossesLine(mit.Box(), ld))
-			continue;
-		if (ffcf_verbose)
-			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
-			    cres.Position.Y, ld->frontsector->PortalGroup);
-		if (ld->backsector == nullptr)
-			continue;
-		const int lineflags = cres.portalflags;
-		const DVector2 at(cres.Position.X, cres.Position.Y);
-		FLineOpening open;
-		P_LineOpening(open, thing, ld, LineOpeningRefPoint(ld, at), &at, lineflags);
-		if (!(lineflags & FLOORCEIL_FROMBELOW) && open.top < tm.ceilingz)
-		{
-			tm.ceilingz = open.top;
-			if (open.topsector != nullptr)
-				tm.ceilingsector = open.topsector;
-			if (ffcf_verbose)
-				Printf("    Adjust ceilingz to %f\n", open.top);
-			mit.StopUp();
-		}
-		if (lineflags & FLOORCEIL_FROMABOVE)
-			continue;
-		if (open.bottom > tm.floorz)
-		{
-			tm.floorz = open.bottom;
-			if (open.bottomsector != nullptr)
-				tm.floorsector = open.bottomsector;
-			tm.touchmidtex = open.touchmidtex;
-			tm.abovemidtex = open.abovemidtex;
-			if (ffcf_verbose)
-				Printf("    Adjust floorz to %f\n", open.bottom);
-			if (tm.floorz > tm.dropoffz + thing->MaxDropOffHeight)
-				mit.StopDown();
-		}
-		else if (open.bottom == tm.floorz)
-		{
-			tm.touchmidtex |= open.touchmidtex;
-			tm.abovemidtex |= open.abovemidtex;
-		}
-		if (open.lowestfloor < tm.dropoffz && open.lowestfloor > LINEOPEN_MIN)
-		{
-			tm.dropoffz = open.lowestfloor;
-			if (ffcf_verbose)
-				Printf("    Adjust dropoffz to %f\n", open.lowestfloor);
-			if (tm.floorz > tm.dropoffz + thing->MaxDropOffHeight)
-				mit.StopDown();
-		}
-	}
-	if (tm.touchmidtex)
-		tm.dropoffz = tm.floorz;
+	P_NarrowFloorCeilingByLines(mit, tm, 0);
 }
 
 bool InBox(const AActor *thing, const AActor *other, const DVector3 &checkpos)

@@ -337,6 +337,21 @@ TEST_F(CVarTest, UserInformationCopies)
 	players[3].userinfo.Clear();
 }
 
+TEST_F(CVarTest, ScriptLookupHidesAndNeedsAPlayerForUserInformation)
+{
+	FIntCVar plain("test_script_plain", 3, 0);
+	FIntCVar hidden("test_script_hidden", 4, CVF_HIDDEN);
+	FIntCVar user("test_script_user", 5, CVF_USERINFO);
+	EXPECT_EQ(GetCVar(nullptr, "test_script_plain"), &plain);
+	EXPECT_EQ(GetCVar(nullptr, "TEST_SCRIPT_PLAIN"), &plain);
+	EXPECT_EQ(GetCVar(nullptr, "test_script_hidden"), nullptr);
+	// A user-information variable is a player's own copy: none without an
+	// actor.
+	EXPECT_EQ(GetCVar(nullptr, "test_script_user"), nullptr);
+	EXPECT_EQ(GetCVar(nullptr, "test_script_unknown"), nullptr);
+	EXPECT_EQ(GetCVar(nullptr, nullptr), nullptr);
+}
+
 TEST_F(CVarTest, ColorVariables)
 {
 	uint32_t palette[256] = {};

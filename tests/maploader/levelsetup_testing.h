@@ -5,6 +5,7 @@
 // each test. The recording stand-ins of the neighbouring services write to
 // one call log, read here as a list of service names in call order.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,7 +47,16 @@ public:
 		StandInLog.Record("Renderer::RequireGLNodes");
 		return GLNodes;
 	}
-	void PreprocessLevel() override { StandInLog.Record("Renderer::PreprocessLevel"); }
+	// Run after the record, while the level is being set up: what the
+	// specials before it would have made of the sectors.
+	std::function<void()> Preprocessed;
+
+	void PreprocessLevel() override
+	{
+		StandInLog.Record("Renderer::PreprocessLevel");
+		if (Preprocessed)
+			Preprocessed();
+	}
 	void CleanLevelData() override { StandInLog.Record("Renderer::CleanLevelData"); }
 	void Precache(uint8_t *hits, TMap<PClassActor *, bool> &classes) override
 	{

@@ -16,6 +16,7 @@
 #include "maploader/p_setup.h"
 #include "support/map_builder.h"
 #include "support/map_generator.h"
+#include "support/map_to_level.h"
 
 // The builder's working state, for tests that lay out seg sets, partners
 // and subsectors by hand.
@@ -45,76 +46,19 @@ protected:
 		P_FreeLevelData();
 	}
 
-	// The level's vertices, sectors, sides and lines from the records, with
-	// the pointers and deltas the loaders would set.
+	// The level's arrays from the map's records, after freeing the last one.
 	void LoadLevel(const MapDesc &map)
 	{
 		ResetLevel();
-		level.vertexes.Resize(unsigned(map.vertices.size()));
-		for (size_t i = 0; i < map.vertices.size(); i++)
-			level.vertexes[i] = {double(map.vertices[i].x), double(map.vertices[i].y)};
-		level.sectors.Resize(unsigned(map.sectors.size()));
-		for (size_t i = 0; i < map.sectors.size(); i++)
-			level.sectors[i].sectornum = int(i);
-		level.sides.Resize(unsigned(map.sidedefs.size()));
-		for (size_t i = 0; i < map.sidedefs.size(); i++)
-		{
-			level.sides[i].sector = &level.sectors[map.sidedefs[i].sector];
-			level.sides[i].Index = int(i);
-		}
-		level.lines.Resize(unsigned(map.linedefs.size()));
-		for (size_t i = 0; i < map.linedefs.size(); i++)
-		{
-			const MapLinedef &ml = map.linedefs[i];
-			line_t &line = level.lines[i];
-			line.v1 = &level.vertexes[ml.v1];
-			line.v2 = &level.vertexes[ml.v2];
-			line.dx = line.v2->x - line.v1->x;
-			line.dy = line.v2->y - line.v1->y;
-			line.flags = ml.flags;
-			line.special = ml.special;
-			for (int a = 0; a < 5; a++)
-				line.args[a] = ml.args[a];
-			if (ml.front != NO_SIDEDEF)
-			{
-				line.sidedef[0] = &level.sides[ml.front];
-				line.sidedef[0]->linedef = &line;
-				line.frontsector = line.sidedef[0]->sector;
-			}
-			if (ml.back != NO_SIDEDEF)
-			{
-				line.sidedef[1] = &level.sides[ml.back];
-				line.sidedef[1]->linedef = &line;
-				line.backsector = line.sidedef[1]->sector;
-			}
-		}
+		PutMapIntoLevel(map);
 	}
 
-	FNodeBuilder::FLevel View()
-	{
-		FNodeBuilder::FLevel view;
-		view.Vertices = level.vertexes.Data();
-		view.NumVertices = int(level.vertexes.Size());
-		view.Sides = level.sides.Data();
-		view.NumSides = int(level.sides.Size());
-		view.Lines = level.lines.Data();
-		view.NumLines = int(level.lines.Size());
-		view.FindMapBounds();
-		return view;
-	}
+	FNodeBuilder::FLevel View() { return NodeBuilderView(); }
 
-	// Spots and anchors of the generator's polyobject things.
 	static void PolySpots(const MapDesc &map, TArray<FNodeBuilder::FPolyStart> &spots,
 		TArray<FNodeBuilder::FPolyStart> &anchors)
 	{
-		for (const MapThing &t : map.things)
-		{
-			const FNodeBuilder::FPolyStart start{t.angle, int32_t(t.x) * 65536, int32_t(t.y) * 65536};
-			if (t.type == GEN_POLY_ANCHOR)
-				anchors.Push(start);
-			else if (t.type == GEN_POLY_SPOT)
-				spots.Push(start);
-		}
+		PolyStartsOf(map, spots, anchors);
 	}
 
 	// Builds the loaded level and extracts it into the BSP arrays, which

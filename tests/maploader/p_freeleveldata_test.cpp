@@ -3,6 +3,7 @@
 
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
+#include "maploader/nodebuild.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
@@ -130,6 +131,26 @@ TEST_F(FreeLevelDataTest, PolyobjectBlockmapChainsAreFreed)
 	EXPECT_EQ(PolyBlockMap, nullptr);
 	EXPECT_EQ(polyobjs, nullptr);
 	EXPECT_EQ(po_NumPolyobjs, 0);
+}
+
+TEST_F(FreeLevelDataTest, ThePolyobjectMiniBSPsOfTheSubsectorsAreFreed)
+{
+	LoadFirstMap();
+	ASSERT_GT(numsubsectors, 0);
+	// A polyobject split the level's subsector into a tree of its own.
+	polyobjs = new FPolyObj[1];
+	po_NumPolyobjs = 1;
+	auto *bsp = new FMiniBSP;
+	bsp->Nodes.Resize(1);
+	bsp->Subsectors.Resize(2);
+	bsp->Segs.Resize(6);
+	bsp->Verts.Resize(2);
+	subsectors[0].BSP = bsp;
+	// The leak checker of the test build sees whether it is gone.
+	P_FreeLevelData();
+	EXPECT_EQ(subsectors, nullptr);
+	EXPECT_EQ(polyobjs, nullptr);
+	P_FreeLevelData();
 }
 
 } // namespace

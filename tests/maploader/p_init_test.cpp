@@ -6,6 +6,37 @@
 #include "objects/dthinker.h"
 #include "platform/i_system.h"
 #include "player/p_pspr.h"
+#include "scripting/vm/events.h"
+
+// Set while a static thinker of the shutdown test still stands.
+static DThinker *WitnessedThinker;
+
+// A handler for the whole game, and one for the current map: each notes
+// when it goes, with what of the world is still there.
+class DGameWitness : public DStaticEventHandler
+{
+	DECLARE_CLASS(DGameWitness, DStaticEventHandler)
+public:
+	void OnDestroy() override
+	{
+		StandInLog.Record("GameHandlerGone", int(level.sectors.Size()),
+		    WitnessedThinker != nullptr && !(WitnessedThinker->ObjFlags & ObjDestroyed));
+		Super::OnDestroy();
+	}
+};
+IMPLEMENT_CLASS(DGameWitness, false, false)
+
+class DMapWitness : public DEventHandler
+{
+	DECLARE_CLASS(DMapWitness, DEventHandler)
+public:
+	void OnDestroy() override
+	{
+		StandInLog.Record("MapHandlerGone", int(level.sectors.Size()));
+		Super::OnDestroy();
+	}
+};
+IMPLEMENT_CLASS(DMapWitness, false, false)
 
 namespace
 {
@@ -59,6 +90,45 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	EXPECT_EQ(calls, expected);
 	EXPECT_EQ(level.sectors.Size(), 0u);
 	EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0);
+}
+
+TEST_F(PlayInitTest, StartUpReadsTheTerrainDefinitions)
+{
+	LoadFiles({WadBuilder().Lump("TERRAIN", TextBytes("terrain Mud {}\n")).Build()});
+	Terrains.Clear();
+	ASSERT_EQ(P_FindTerrain("Mud"), -1);
+	P_Init();
+	EXPECT_EQ(P_FindTerrain("Solid"), 0);
+	EXPECT_EQ(P_FindTerrain("Mud"), 1);
+	Terrains.Clear();
+}
+
+TEST_F(PlayInitTest, ShutdownEndsTheGamesHandlersAfterTheStaticThinkersAndBeforeTheLevel)
+{
+	LoadMap(FirstTestMap());
+	P_SetupLevel("MAP01", 0);
+	players[0].mo = nullptr;
+	const int sectors = int(level.sectors.Size());
+	ASSERT_GT(sectors, 0);
+	WitnessedThinker = static_cast<DThinker *>(RUNTIME_CLASS(DThinker)->CreateNew());
+	WitnessedThinker->ChangeStatNum(STAT_STATIC);
+	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DGameWitness)->CreateNew())));
+	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DMapWitness)->CreateNew())));
+	StandInLog.Calls.Clear();
+
+	P_Shutdown();
+	WitnessedThinker = nullptr;
+	const std::vector<std::string> calls =
+	    CallsOf({"GameHandlerGone", "MapHandlerGone", "P_DeinitKeyMessages", "R_FreePastViewers"});
+	// The map's handlers go first of all when the level is freed.
+	const std::vector<std::string> expected = {
+	    StandInCall("GameHandlerGone", sectors, false).GetChars(),
+	    "P_DeinitKeyMessages()",
+	    StandInCall("MapHandlerGone", sectors).GetChars(),
+	    "R_FreePastViewers()",
+	};
+	EXPECT_EQ(calls, expected);
+	EXPECT_EQ(E_FirstEventHandler, nullptr);
 }
 
 } // namespace

@@ -7,9 +7,20 @@
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
+#include "scripting/vm/events.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
 #include "video/r_translate.h"
+
+// A handler of the current map: it notes when it comes, with what of the
+// level and its scripts is there yet.
+class DArrivalWitness : public DEventHandler
+{
+	DECLARE_CLASS(DArrivalWitness, DEventHandler)
+public:
+	DArrivalWitness() { StandInLog.Record("MapHandlerCreated", int(level.sectors.Size())); }
+};
+IMPLEMENT_CLASS(DArrivalWitness, false, false)
 
 namespace
 {
@@ -20,7 +31,7 @@ constexpr double NO_VIEWZ = 3.4028234663852886e38;
 const std::set<std::string> LoadServices = {
 	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
 	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "LoadMapinfoACSLump", "P_LoadCalvurConversations",
-	"P_CheckNodes", "P_GetPolySpots", "P_FloodZones", "P_SpawnSlopeMakers", "P_CopySlopes", "P_Spawn3DFloors",
+	"P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "S_PrecacheLevel",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
@@ -70,8 +81,9 @@ TEST_F(SetupLevelTest, FirstTestMapLoadsAndSpawnsThePlayerAtItsStart)
 	EXPECT_EQ(players[0].viewz, NO_VIEWZ);
 	EXPECT_EQ(R_OldBlend, int(0xFFFFFFFF));
 	EXPECT_EQ(bodyqueslot, 0);
-	EXPECT_EQ(level.sectors[0].ZoneNumber, 0xFFFF);
-	EXPECT_EQ(Zones.Size(), 0u);
+	// One room is one sound zone.
+	EXPECT_EQ(level.sectors[0].ZoneNumber, 0);
+	EXPECT_EQ(Zones.Size(), 1u);
 	// The set-up tables are gone.
 	EXPECT_EQ(MapThingsConverted.Size(), 0u);
 	EXPECT_EQ(sidetemp.Size(), 0u);
@@ -92,9 +104,6 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"FBehavior::StaticLoadDefaultModules()",
 		"LoadMapinfoACSLump()",
 		"P_LoadCalvurConversations(MAP01)",
-		"P_FloodZones()",
-		"P_SpawnSlopeMakers(1, false)",
-		"P_CopySlopes()",
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",
@@ -152,7 +161,12 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	                          .Lump("TEXTMAP", TextBytes("namespace = \"Yelk\";\nsidedef { sector = 5; }\n"))
 	                          .Marker("ENDMAP")
 	                          .Build();
-	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap});
+	// A text map can place a vertex where the node builder's fixed point
+	// would wrap.
+	TextMapOptions farVertex;
+	farVertex.extra[{"vertex", 2}] = {"x = 40000.0;"};
+	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap,
+	    TextMapWad("MAP04", FirstTestMap(), farVertex)});
 	struct Case
 	{
 		const char *map;
@@ -163,6 +177,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 		{"NOPE", "Unable to open map 'NOPE'\n", MAPTYPE_UNKNOWN},
 		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
 		{"MAP03", "Map has no vertices.\n", MAPTYPE_UYMF},
+		{"MAP04", "Vertex 2 (40000.000000, ", MAPTYPE_UYMF},
 	};
 	for (const Case &c : cases)
 	{
@@ -489,17 +504,85 @@ TEST_F(SetupLevelTest, GLNodesAreRequiredByTheRendererOrTheTexturedAutomap)
 		am_textured = way == 2;
 		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
-		const bool required = way != 0;
-		if (required)
-		{
-			EXPECT_TRUE(hasglnodes) << way;
-			EXPECT_EQ(CallsOf({"P_CheckNodes"}), std::vector<std::string>{"P_CheckNodes(false, 0)"}) << way;
-		}
-		else
-		{
-			EXPECT_TRUE(CallsOf({"P_CheckNodes"}).empty());
-		}
+		// The room's one leaf is complete GL nodes either way; when they
+		// are required, the check keeps them as both trees.
+		EXPECT_TRUE(hasglnodes) << way;
+		EXPECT_EQ(gamesubsectors, subsectors) << way;
+		EXPECT_EQ(numsegs, 4) << way;
 	}
+}
+
+TEST_F(SetupLevelTest, MonstersInSectorsThatEndTheLevelAreNotCountedWhenAsked)
+{
+	PClassActor *monster = Shown("Monster");
+	Defaults(monster)->flags |= MF_COUNTKILL;
+	EdNum(3001, monster);
+	MapDesc map = TwoRoomMap();
+	for (int16_t x : {32, 96, 160})
+	{
+		MapThing thing;
+		thing.x = x;
+		thing.y = 32;
+		thing.type = 3001;
+		map.things.push_back(thing);
+	}
+	LoadMap(map);
+
+	struct Case
+	{
+		const char *what;
+		bool flag;
+		int damage;
+		uint32_t flags;
+		int counted; // of the three; two stand in the left room
+	} cases[] = {
+	    {"damage that ends the level", true, 10, 0x300, 1},
+	    {"without the switch", false, 10, 0x300, 3},
+	    {"no damage", true, 0, 0x300, 3},
+	    {"one of the two flags", true, 10, 0x100, 3},
+	    {"the other of the two flags", true, 10, 0x200, 3},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		dmflags2 = c.flag ? DF2_NO_COUNT_END_MONSTERS : 0;
+		Recorder.Preprocessed = [&c] {
+			level.sectors[0].damageamount = c.damage;
+			level.sectors[0].Flags |= c.flags;
+		};
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(level.total_monsters, c.counted);
+		int counting = 0;
+		FThinkerIterator it(monster);
+		while (AActor *actor = static_cast<AActor *>(it.Next()))
+			counting += (actor->flags & MF_COUNTKILL) != 0;
+		EXPECT_EQ(counting, c.counted);
+	}
+	Recorder.Preprocessed = nullptr;
+	dmflags2 = 0;
+}
+
+TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
+{
+	LoadMap(FirstTestMap());
+	static TArray<FString> names;
+	names.Clear();
+	names.Push(RUNTIME_CLASS(DArrivalWitness)->TypeIdent.GetChars());
+	EventHandlerHooks.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&names); };
+	P_SetupLevel("MAP01", 0);
+	EventHandlerHooks.MapHandlerNames = nullptr;
+
+	const std::vector<std::string> calls =
+	    CallsOf({"MapHandlerCreated", "S_Start", "FBehavior::StaticUnloadModules", "T_LoadScripts"});
+	// After the old level is freed, before scripts and geometry.
+	const std::vector<std::string> expected = {"S_Start()", "FBehavior::StaticUnloadModules()",
+	    StandInCall("MapHandlerCreated", 0).GetChars(), "FBehavior::StaticUnloadModules()", "T_LoadScripts()"};
+	EXPECT_EQ(calls, expected);
+	ASSERT_NE(E_FirstEventHandler, nullptr);
+	EXPECT_EQ(E_FirstEventHandler->GetClass(), RUNTIME_CLASS(DArrivalWitness));
+	// Freeing the level ends it.
+	P_FreeLevelData();
+	EXPECT_EQ(E_FirstEventHandler, nullptr);
 }
 
 TEST_F(SetupLevelTest, PlayerCountsAreClearedUnlessASavegameIsRestored)

@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "actors/states.h"
 #include "playsim/actor_random.h"
 #include "playsim/move_testing.h"
+#include "support/state_table_driver.h"
 
 namespace
 {
@@ -146,6 +148,50 @@ TEST_F(BounceTest, WithoutAWallTheNearerPlaneIsBouncedOff)
 	}
 }
 
+// A bouncer class with states under "Bounce": "Wall", "Actor" and, when
+// asked, "Actor.Creature".
+PClassActor *StatedBouncer(bool creature)
+{
+	EnsureActorClasses();
+	PClassActor *cls = NewActorClass(RootActorClass(), "Bouncer");
+	std::vector<StateRow> rows = {
+	    {.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	    {.Label = "Bounce.Wall", .Frames = "TNT1 B -1", .UseFlags = SUF_ACTOR},
+	    {.Label = "Bounce.Actor", .Frames = "TNT1 C -1", .UseFlags = SUF_ACTOR},
+	};
+	if (creature)
+		rows.push_back({.Label = "Bounce.Actor.Creature", .Frames = "TNT1 D -1", .UseFlags = SUF_ACTOR});
+	DefineStates(cls, rows);
+	return cls;
+}
+
+TEST_F(BounceTest, ABounceStateIsEnteredAtTheWallOnlyWhenAskedFor)
+{
+	for (bool asked : {true, false})
+	{
+		SCOPED_TRACE(asked);
+		Load();
+		PClassActor *cls = StatedBouncer(false);
+		AActor *missile = PlaceOf(cls, Left(3) - 24, Grid->CenterY(0), 20., 20.);
+		missile->flags |= MF_MISSILE | MF_NOGRAVITY;
+		missile->flags &= ~MF_SOLID;
+		missile->bounceflags |= BOUNCE_BOUNCEONWALLS;
+		if (asked)
+			missile->bounceflags |= BOUNCE_USEBOUNCESTATE;
+		missile->wallbouncefactor = 1;
+		missile->Vel = DVector3(8, 8, 0);
+		missile->floorz = 0;
+		missile->ceilingz = 128;
+		FState *spawn = cls->FindStateByString("Spawn", true);
+		missile->SetState(spawn);
+		EXPECT_TRUE(P_BounceWall(missile));
+		EXPECT_NEAR(missile->Vel.X, -8, 1e-6); // turned back by the east wall
+		EXPECT_EQ(missile->curstate, asked ? cls->FindStateByString("Bounce.Wall", true) : spawn);
+		TearDown();
+		SetUp();
+	}
+}
+
 class BounceActorTest : public MoveTest
 {
 protected:
@@ -260,6 +306,47 @@ TEST_F(BounceActorTest, WithoutActorBouncesMonstersBlockButReflectorsBounce)
 	Blocker->flags2 |= MF2_REFLECTIVE;
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	EXPECT_NE(Mover->Vel.XY(), DVector2(6, 8));
+}
+
+TEST_F(BounceActorTest, TheBounceStateDependsOnWhetherTheBlockerBleeds)
+{
+	struct Case
+	{
+		const char *what;
+		bool creatureState;
+		uint32_t blockerFlags;
+		const char *entered; // null: the spawn state stays
+		bool asked = true;
+	} cases[] = {
+	    {"a bleeding shootable blocker", true, MF_SHOOTABLE, "Bounce.Actor.Creature"},
+	    {"a shootable blocker without blood", true, MF_SHOOTABLE | MF_NOBLOOD, "Bounce.Actor"},
+	    {"a blocker that cannot be shot", true, 0, "Bounce.Actor"},
+	    {"no creature state: the nearest label", false, MF_SHOOTABLE, "Bounce.Actor"},
+	    {"no bounce state asked for", true, MF_SHOOTABLE, nullptr, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PClassActor *cls = StatedBouncer(c.creatureState);
+		AActor *mover = PlaceOf(cls, Mover->pos.X, Mover->pos.Y, 20., 10.);
+		mover->flags &= ~MF_SOLID;
+		mover->flags |= MF_MISSILE;
+		mover->bounceflags = BOUNCE_BOUNCEONACTORS | (c.asked ? BOUNCE_USEBOUNCESTATE : 0);
+		mover->wallbouncefactor = 0.5;
+		mover->bouncefactor = 0.5;
+		mover->Vel = DVector3(6, 8, -4);
+		FState *spawn = cls->FindStateByString("Spawn", true);
+		mover->SetState(spawn);
+		Blocker->flags = (Blocker->flags & ~(MF_SHOOTABLE | MF_NOBLOOD)) | c.blockerFlags;
+		for (bool ontop : {false, true})
+		{
+			mover->SetState(spawn);
+			EXPECT_TRUE(P_BounceActor(mover, Blocker, ontop)) << ontop;
+			EXPECT_EQ(mover->curstate, c.entered != nullptr ? cls->FindStateByString(c.entered, true) : spawn)
+			    << ontop;
+		}
+		mover->Destroy();
+	}
 }
 
 TEST_F(BounceActorTest, TheLastBounceAndTheHitPointers)

@@ -13,6 +13,7 @@
 #include "gameflow/g_skill.h"
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
+#include "mapspecials/p_lnspec.h"
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
@@ -47,7 +48,8 @@ protected:
 		CheckPositionTest::SetUp();
 		CollideCalls.clear();
 		CollideAnswer = 1;
-		ThingSpecialStandInActivates = false;
+		SpecialResult = 0;
+		SpecialCallCount = 0;
 		// The base actor declares the virtual in slot 0, as the engine's
 		// scripts would, before the first collision looks it up.
 		if (RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName("CanCollideWith"), false) == nullptr)
@@ -67,7 +69,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		ThingSpecialStandInActivates = false;
+		SpecialResult = 0;
+		SpecialCallCount = 0;
 		AllSkills.Clear();
 		CheckPositionTest::TearDown();
 	}
@@ -270,12 +273,14 @@ TEST_F(CheckThingTest, ABumpSpecialFiresAtMostOnceIn35Tics)
 	AActor *thing = Solid(x, y);
 	thing->flags6 |= MF6_BUMPSPECIAL;
 	thing->activationtype = 0x08;
+	thing->special = 80;
 	AActor *monster = Solid(x - 60, y);
 	monster->flags3 |= MF3_ISMONSTER;
-	ThingSpecialStandInActivates = true;
+	SpecialResult = 1;
 	level.maptime = 100;
 	EXPECT_FALSE(Check(monster, x - 10, y));
-	EXPECT_EQ(CountCalls("P_ActivateThingSpecial"), 1);
+	EXPECT_EQ(SpecialCallCount, 1);
+	EXPECT_EQ(LastSpecialCall.Activator, monster);
 	EXPECT_EQ(thing->lastbump, 135);
 	struct Case
 	{
@@ -287,17 +292,17 @@ TEST_F(CheckThingTest, ABumpSpecialFiresAtMostOnceIn35Tics)
 	{
 		level.maptime = c.maptime;
 		Check(monster, x - 10, y);
-		EXPECT_EQ(CountCalls("P_ActivateThingSpecial"), c.calls) << c.maptime;
+		EXPECT_EQ(SpecialCallCount, c.calls) << c.maptime;
 	}
 	// A special that does not run leaves the time alone.
-	ThingSpecialStandInActivates = false;
+	SpecialResult = 0;
 	level.maptime = 500;
 	Check(monster, x - 10, y);
 	EXPECT_EQ(thing->lastbump, 171);
 	// Without the monster bit monsters do not bump.
 	thing->activationtype = 0x10;
 	Check(monster, x - 10, y);
-	EXPECT_EQ(CountCalls("P_ActivateThingSpecial"), 3);
+	EXPECT_EQ(SpecialCallCount, 3);
 }
 
 TEST_F(CheckThingTest, ASkullSlamsIntoWhatItHits)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "objects/dobjtype.h"
 #include "playsim/mapthing_testing.h"
 #include "resourcefiles/resourcefiles_testing.h"
@@ -365,6 +366,62 @@ TEST_F(SpawnMapThingTest, HeightsGravityAndBobbing)
 		EXPECT_EQ(a->Gravity, c.gravity) << c.given;
 		EXPECT_EQ((a->flags & MF_NOGRAVITY) != 0, c.nogravity) << c.given;
 	}
+}
+
+TEST_F(SpawnMapThingTest, TheSearchAfterTheSpawnFindsTheSolid3DFloorsOfTheSector)
+{
+	sector_t *sec = Grid->Cell(Column, Row);
+	secplane_t top, bottom;
+	top.set(0, 0, 1, -64);    // z = 64
+	bottom.set(0, 0, -1, 48); // z = 48
+	FTextureID toptex, bottomtex;
+	toptex.SetInvalid();
+	bottomtex.SetInvalid();
+	F3DFloor shelf;
+	shelf.top = {&top, &toptex, sec, false};
+	shelf.bottom = {&bottom, &bottomtex, sec, true};
+	shelf.flags = 0x3; // there, and solid
+	sec->e->XFloor.ffloors.Push(&shelf);
+	EdNum(4010, Shown("ShelfThing"));
+	PClassActor *bob = Shown("ShelfBob");
+	Defaults(bob)->flags2 |= MF2_FLOATBOB;
+	EdNum(4011, bob);
+
+	struct Case
+	{
+		const char *what;
+		int16_t type;
+		double z;
+		bool oldbobbing;
+		double floorz, ceilingz;
+	} cases[] = {
+	    {"above the shelf: its top is the floor", 4010, 80, false, 64, 128},
+	    {"exactly on its top", 4010, 64, false, 64, 128},
+	    {"under it: its bottom is the ceiling", 4010, 0, false, 0, 48},
+	    {"bobbing the new way searches too", 4011, 80, false, 64, 128},
+	    {"bobbing the old way keeps the sector's planes", 4011, 80, true, 0, 128},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ib_compatflags = c.oldbobbing ? BCOMPATF_FLOATBOB : 0;
+		FMapThing mt = Thing(c.type, X(), Y(), c.z);
+		AActor *actor = SpawnThing(mt);
+		ASSERT_NE(actor, nullptr);
+		// The thing stays at its own height; it falls to the floor found
+		// when it moves.
+		EXPECT_EQ(actor->pos.Z, c.z);
+		EXPECT_EQ(actor->floorz, c.floorz);
+		EXPECT_EQ(actor->dropoffz, c.floorz);
+		EXPECT_EQ(actor->ceilingz, c.ceilingz);
+		EXPECT_EQ(actor->floorsector, sec);
+	}
+	// A shelf that does not stop actors is passed.
+	ib_compatflags = 0;
+	shelf.flags = 0x1;
+	FMapThing mt = Thing(4010, X(), Y(), 80);
+	EXPECT_EQ(SpawnThing(mt)->floorz, 0.);
+	sec->e->XFloor.ffloors.Clear();
 }
 
 TEST_F(SpawnMapThingTest, HealthFactors)

@@ -8,25 +8,76 @@
 #include <vector>
 
 #include "combat/bodyque.h"
+#include "core/colormatcher.h"
 #include "gameflow/g_game.h"
+#include "gameflow/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
+#include "objects/symbols.h"
 #include "platform/d_dmflags.h"
 #include "playsim/actor_random.h"
 #include "playsim/mapthing_testing.h"
+#include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
+#include "statusbar/sbar.h"
+#include "support/palette_builder.h"
+#include "swrenderer/scene/r_sprites.h"
+#include "video/r_translate.h"
+#include "video/v_palette.h"
 
 namespace
 {
 
+// The bodies a script OnRespawn ran for.
+std::vector<AActor *> Respawned;
+
+int OnRespawnOverride(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *, int)
+{
+	EXPECT_EQ(numparams, 1);
+	Respawned.push_back(static_cast<AActor *>(static_cast<DObject *>(params[0].a)));
+	return 0;
+}
+
+// A status bar of the game data: which players it was attached to.
+struct FRecordingBar : DBaseStatusBar
+{
+	void AttachToPlayer(player_t *player) override { Attached.push_back(player); }
+	std::vector<player_t *> Attached;
+};
+
 class SpawnPlayerTest : public MapThingTest
 {
 protected:
+	void SetUp() override
+	{
+		MapThingTest::SetUp();
+		Respawned.clear();
+		// The pawn class declares OnRespawn in slot 0, as the engine's
+		// scripts would, before the first body looks it up.
+		PClass *pawn = RUNTIME_CLASS(APlayerPawn);
+		if (pawn->TypeSymbols.FindSymbol(FName("OnRespawn"), false) == nullptr)
+		{
+			auto *impl = new VMNativeFunction([](VMValue *, TArray<VMValue> &, int, VMReturn *, int) { return 0; },
+			    FName("OnRespawn"));
+			impl->VirtualIndex = 0;
+			auto *symbol = new PFunction(pawn, FName("OnRespawn"));
+			TArray<uint32_t> flags;
+			TArray<FName> argnames;
+			symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
+			pawn->TypeSymbols.AddSymbol(symbol);
+		}
+	}
 	void TearDown() override
 	{
 		for (TGCPtr<AActor> &slot : bodyque)
 			slot = nullptr;
 		gameaction = EGameAction::Nothing;
 		i_compatflags2 = 0;
+		StatusBar = nullptr;
+		demoplayback = demorecording = false;
+		chasedemo = false;
+		for (player_t &player : players)
+			player.cheats = 0;
 		MapThingTest::TearDown();
 	}
 
@@ -333,6 +384,174 @@ TEST_F(SpawnPlayerTest, ADeathmatchPlayerWithoutAChoiceGetsARandomClass)
 		EXPECT_EQ(players[0].CurrentPlayerClass, expected) << seed;
 		EXPECT_EQ(body->GetClass(), PlayerClasses[expected].Type) << seed;
 	}
+}
+
+TEST_F(SpawnPlayerTest, EnteringAndRebornBodiesRunTheScriptOnRespawn)
+{
+	PClassActor *pawn = Join(0);
+	ASSERT_EQ(pawn->VirtualTable.Size(), 0u);
+	pawn->VirtualTable.Push(new VMNativeFunction(OnRespawnOverride, FName("OnRespawn")));
+	FPlayerStart start = Start(1, 0);
+	struct Case
+	{
+		uint8_t state;
+		bool runs;
+	} cases[] = {{PST_ENTER, true}, {PST_REBORN, true}, {PST_LIVE, false}};
+	for (const Case &c : cases)
+	{
+		Respawned.clear();
+		players[0].playerstate = c.state;
+		AActor *body = SpawnPlayer(&start, 0);
+		ASSERT_NE(body, nullptr);
+		EXPECT_EQ(Respawned, c.runs ? std::vector<AActor *>{body} : std::vector<AActor *>{}) << int(c.state);
+	}
+}
+
+TEST_F(SpawnPlayerTest, TheStatusBarFollowsTheConsolePlayerOrThePlayerItShows)
+{
+	Join(0);
+	Join(1);
+	consoleplayer = 0;
+	FPlayerStart start = Start(1, 0);
+	FPlayerStart other = Start(2, 1);
+	// Without a bar a body still comes.
+	ASSERT_NE(SpawnPlayer(&start, 0), nullptr);
+
+	auto *bar = new FRecordingBar;
+	StatusBar = bar;
+	ASSERT_NE(SpawnPlayer(&start, 0), nullptr);
+	ASSERT_NE(SpawnPlayer(&other, 1), nullptr);
+	EXPECT_EQ(bar->Attached, std::vector<player_t *>{&players[0]});
+	// The bar shows the other player: its new body takes the bar.
+	bar->CPlayer = &players[1];
+	ASSERT_NE(SpawnPlayer(&other, 1), nullptr);
+	EXPECT_EQ(bar->Attached, std::vector<player_t *>({&players[0], &players[1]}));
+	StatusBar = nullptr;
+	bar->Destroy();
+}
+
+TEST_F(SpawnPlayerTest, ADemoWithTheChaseCameraSetsExactlyThatCheat)
+{
+	Join(0);
+	FPlayerStart start = Start(1, 0);
+	struct Case
+	{
+		bool playback, recording, chase;
+		int cheats;
+	} cases[] = {
+	    {true, false, true, CHEAT_CHASECAM},
+	    {false, true, true, CHEAT_CHASECAM},
+	    {false, false, true, CHEAT_GOD | CHEAT_NOCLIP2},
+	    {true, false, false, CHEAT_GOD | CHEAT_NOCLIP2},
+	};
+	for (const Case &c : cases)
+	{
+		demoplayback = c.playback;
+		demorecording = c.recording;
+		chasedemo = c.chase;
+		players[0].cheats = CHEAT_GOD | CHEAT_NOCLIP2;
+		ASSERT_NE(SpawnPlayer(&start, 0), nullptr);
+		EXPECT_EQ(players[0].cheats, c.cheats) << c.playback << c.recording << c.chase;
+	}
+}
+
+TEST_F(SpawnPlayerTest, TheBodyWearsTheUsersSkinAndThePlayersTranslation)
+{
+	PClassActor *pawn = Join(0);
+	const TArray<FPlayerSkin> savedskins = Skins;
+	Skins.Clear();
+	// The class's own skin first, then the skins any class may wear.
+	const char *names[] = {"base", "Rider", "Ghost"};
+	const int skinsprites[] = {5, 7, 9};
+	for (int i = 0; i < 3; i++)
+	{
+		FPlayerSkin skin;
+		skin.Name = names[i];
+		skin.sprite = skinsprites[i];
+		Skins.Push(skin);
+	}
+	FBaseCVar *userskin = C_CreateCVar(nullptr, CVT_Int, 0);
+	players[0].userinfo.Insert(FName("Skin"), userskin);
+	FPlayerStart start = Start(1, 0);
+
+	struct Case
+	{
+		int chosen;
+		bool noskin, donttranslate;
+		int skin, sprite;
+	} cases[] = {
+	    {2, false, false, 2, 9},
+	    {1, false, false, 1, 7},
+	    {0, false, false, 0, 5},
+	    // A skin number beyond the table falls back to the class's own.
+	    {7, false, false, 0, 5},
+	    // A body that wears no skin keeps the sprite of its state.
+	    {2, true, false, 2, -1},
+	    {2, false, true, 2, 9},
+	};
+	const int ownsprite = TestSpriteIndex("THNG");
+	for (const Case &c : cases)
+	{
+		UCVarValue value;
+		value.AsInt = c.chosen;
+		userskin->ForceSet(value, CVT_Int);
+		AActor *defaults = Defaults(pawn);
+		defaults->flags4 = c.noskin ? (defaults->flags4 | MF4_NOSKIN) : (defaults->flags4 & ~MF4_NOSKIN);
+		defaults->flags2 =
+		    c.donttranslate ? (defaults->flags2 | MF2_DONTTRANSLATE) : (defaults->flags2 & ~MF2_DONTTRANSLATE);
+		defaults->Translation = 0;
+		AActor *body = SpawnPlayer(&start, 0);
+		ASSERT_NE(body, nullptr) << c.chosen;
+		EXPECT_EQ(players[0].userinfo.GetSkin(), c.skin) << c.chosen;
+		EXPECT_EQ(body->sprite, c.sprite < 0 ? ownsprite : c.sprite) << c.chosen;
+		EXPECT_EQ(body->Translation, c.donttranslate ? 0u : uint32_t(TRANSLATION(TRANSLATION_Players, 0)))
+		    << c.chosen;
+	}
+	players[0].userinfo.Remove(FName("Skin"));
+	delete userskin;
+	Skins = savedskins;
+}
+
+TEST_F(SpawnPlayerTest, TheSlotsTranslationIsBuiltUnlessTheBodyRefusesOne)
+{
+	PClassActor *pawn = Join(0);
+	// Greys throughout, so that the recoloured range shows as a change.
+	PaletteBytes pal = GreyPalette();
+	GPalette.SetPalette(pal.data());
+	ColorMatcher.SetPalette(GPalette.Colors);
+	const int savedgame = gameinfo.gametype;
+	gameinfo.gametype = 2;
+	const TArray<FPlayerSkin> savedskins = Skins;
+	Skins.Clear();
+	FPlayerSkin skin;
+	skin.Name = "base";
+	skin.range0start = 112;
+	skin.range0end = 127;
+	Skins.Push(skin);
+	FBaseCVar *color = C_CreateCVar(nullptr, CVT_Int, 0);
+	UCVarValue value;
+	value.AsInt = 0xFFFFFF;
+	color->ForceSet(value, CVT_Int);
+	players[0].userinfo.Insert(FName("Color"), color);
+	FPlayerStart start = Start(1, 0);
+
+	for (bool refuses : {false, true})
+	{
+		R_InitTranslationTables();
+		AActor *defaults = Defaults(pawn);
+		defaults->flags2 = refuses ? (defaults->flags2 | MF2_DONTTRANSLATE) : (defaults->flags2 & ~MF2_DONTTRANSLATE);
+		ASSERT_NE(SpawnPlayer(&start, 0), nullptr);
+		EXPECT_EQ(translationtables[TRANSLATION_Players][0]->IsIdentity(), refuses) << refuses;
+		// Other slots are left alone.
+		EXPECT_TRUE(translationtables[TRANSLATION_Players][1]->IsIdentity()) << refuses;
+		R_DeinitTranslationTables();
+	}
+
+	players[0].userinfo.Remove(FName("Color"));
+	delete color;
+	Skins = savedskins;
+	gameinfo.gametype = savedgame;
+	ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
 }
 
 } // namespace

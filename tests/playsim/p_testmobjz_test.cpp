@@ -3,14 +3,68 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "objects/symbols.h"
 #include "playsim/move_testing.h"
+#include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 
 namespace
 {
 
+// The actors a script CanCollideWith was asked about, and what it refuses.
+std::vector<AActor *> AskedAbout;
+AActor *Refused = nullptr;
+
+int CanCollideWithOverride(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+{
+	auto *other = static_cast<AActor *>(static_cast<DObject *>(params[1].a));
+	AskedAbout.push_back(other);
+	if (numrets > 0)
+		rets[0].SetInt(other != Refused);
+	return numrets > 0 ? 1 : 0;
+}
+
+// The base actor declares CanCollideWith in slot 0, as the engine's scripts
+// would, before the first collision looks it up.
+void DeclareCanCollideWith()
+{
+	if (RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName("CanCollideWith"), false) == nullptr)
+	{
+		auto *impl = new VMNativeFunction([](VMValue *, TArray<VMValue> &, int, VMReturn *, int) { return 0; },
+		    FName("CanCollideWith"));
+		impl->VirtualIndex = 0;
+		auto *symbol = new PFunction(RUNTIME_CLASS(AActor), FName("CanCollideWith"));
+		TArray<uint32_t> flags;
+		TArray<FName> argnames;
+		symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
+		RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol);
+	}
+}
+
+// A class whose CanCollideWith refuses Refused.
+PClass *VetoingClass()
+{
+	PClass *cls = PClass::FindClass("VerticalVetoActor");
+	if (cls == nullptr)
+	{
+		PClass *base = RUNTIME_CLASS(AActor);
+		cls = base->CreateDerivedClass(FName("VerticalVetoActor"), base->Size);
+		cls->VirtualTable.Push(new VMNativeFunction(CanCollideWithOverride, FName("CanCollideWith")));
+	}
+	return cls;
+}
+
 class TestMobjZTest : public MoveTest
 {
 protected:
+	void SetUp() override
+	{
+		MoveTest::SetUp();
+		DeclareCanCollideWith();
+	}
+
 	double X() const { return Grid->CenterX(0); }
 	double Y() const { return Grid->CenterY(0); }
 };
@@ -98,6 +152,45 @@ TEST_F(TestMobjZTest, TheFullSearchFindsTheHighestTopTheQuickOneTheFirst)
 	// last heads the cell's chain.
 	EXPECT_FALSE(P_TestMobjZ(tester, true, &found));
 	EXPECT_EQ(found, low);
+}
+
+TEST_F(TestMobjZTest, AScriptMayRefuseTheCollision)
+{
+	Load();
+	AskedAbout.clear();
+	AActor *tester = PlaceOf(VetoingClass(), X(), Y(), 20., 30.);
+	// Linked first, so met last: after the highest.
+	AActor *lowest = Solid(X(), Y() + 10, 20., 0.);
+	lowest->Height = 35;
+	AActor *high = Solid(X() + 10, Y(), 20., 0.);
+	high->Height = 50;
+	AActor *low = Solid(X() - 10, Y(), 20., 0.);
+	low->Height = 40;
+
+	// The higher one refused, the full search settles for the lower.
+	Refused = high;
+	AActor *found = nullptr;
+	EXPECT_FALSE(P_TestMobjZ(tester, false, &found));
+	EXPECT_EQ(found, low);
+	// The quick search passes the refused one and stops at the next.
+	Refused = low;
+	EXPECT_FALSE(P_TestMobjZ(tester, true, &found));
+	EXPECT_EQ(found, high);
+
+	// An actor lower than the candidate so far is never asked about.
+	Refused = nullptr;
+	AskedAbout.clear();
+	EXPECT_FALSE(P_TestMobjZ(tester, false, &found));
+	EXPECT_EQ(found, high);
+	EXPECT_EQ(AskedAbout, std::vector<AActor *>({low, high}));
+
+	// With every one refused nothing is in the way.
+	Refused = high;
+	low->flags &= ~MF_SOLID;
+	lowest->flags &= ~MF_SOLID;
+	EXPECT_TRUE(P_TestMobjZ(tester, false, &found));
+	EXPECT_EQ(found, nullptr);
+	Refused = nullptr;
 }
 
 TEST_F(TestMobjZTest, TheFakeVerticalMoveFloatsBobsAndClamps)

@@ -6,6 +6,7 @@
 
 #include "combat/combat_standins.h"
 #include "mapspecials/p_spec.h"
+#include "network/b_bot.h"
 #include "playsim/move_testing.h"
 
 namespace
@@ -597,6 +598,82 @@ TEST_F(TryMoveTest, TheMoveRefusesForbiddenFloorsAndHighBouncerSteps)
 	ASSERT_NE(Grid->Cell(2, 0)->GetTexture(sector_t::floor), bound->floorpic);
 	EXPECT_FALSE(Move(bound, Left(2) + 10, bound->pos.Y));
 	EXPECT_EQ(bound->pos.X, AcrossEdge());
+}
+
+TEST_F(TryMoveTest, ABotsBodyKeepsOutOfSectorsThatHurt)
+{
+	enum Start
+	{
+		Outside, // cell (0, 0), moving into the hurting cell (1, 0)
+		Inside,  // already in a hurting cell, moving within it
+	};
+	struct Case
+	{
+		const char *what;
+		bool bot, botdestroyed, shootable;
+		int damage;
+		Start start;
+		bool moves;
+	} cases[] = {
+	    {"a bot's shootable body stops", true, false, true, 5, Outside, false},
+	    {"a sector that does not hurt", true, false, true, 0, Outside, true},
+	    {"a body that cannot be shot", true, false, false, 5, Outside, true},
+	    {"a player without a bot", false, false, true, 5, Outside, true},
+	    {"a bot that is gone", true, true, true, 5, Outside, true},
+	    {"a move inside the hurting sector", true, false, true, 5, Inside, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		LoadSecondCell(0);
+		Grid->Cell(1, 0)->damageamount = c.damage;
+		AActor *body = c.start == Outside ? AtFirstEdge() : Walker(Left(1) + 25, Grid->CenterY(0));
+		if (c.start == Inside)
+			body->floorsector = body->ceilingsector = Grid->Cell(1, 0);
+		if (c.shootable)
+			body->flags |= MF_SHOOTABLE;
+		body->player = &players[1];
+		AActor *goal = Place(Grid->CenterX(2), Grid->CenterY(1), 8.);
+		AActor *before = Place(Grid->CenterX(2), Grid->CenterY(0), 8.);
+		auto *bot = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+		bot->player = &players[1];
+		bot->dest = goal;
+		bot->prev = before;
+		if (c.bot)
+			players[1].Bot = bot;
+		if (c.botdestroyed)
+			bot->Destroy();
+		body->Vel = DVector3(3, 4, -1);
+
+		const DVector2 from = body->pos.XY();
+		const double to = c.start == Outside ? AcrossEdge() : Left(1) + 40;
+		EXPECT_EQ(Move(body, to, from.Y), c.moves);
+		if (c.moves)
+		{
+			EXPECT_EQ(body->pos.X, to);
+			EXPECT_EQ(body->Vel, DVector3(3, 4, -1));
+			if (!c.botdestroyed)
+			{
+				EXPECT_EQ(bot->dest, goal);
+				EXPECT_EQ(bot->prev, before);
+			}
+		}
+		else
+		{
+			// The bot gives up where it was going and stands still.
+			EXPECT_EQ(body->pos, DVector3(from, 0.));
+			EXPECT_EQ(body->Vel, DVector3(0, 0, -1));
+			EXPECT_EQ(bot->dest, nullptr);
+			EXPECT_EQ(bot->prev, goal);
+		}
+		if (!c.botdestroyed)
+			bot->Destroy();
+		// A brain that goes away leaves its player without one.
+		EXPECT_EQ(players[1].Bot, nullptr);
+		players[1].Bot = nullptr;
+		TearDown();
+		SetUp();
+	}
 }
 
 TEST_F(TryMoveTest, TheEyesCrossingAHeightSectorsPlanesTriggerItsActions)

@@ -59,7 +59,19 @@ protected:
 	}
 
 	// A small level for actions that spawn actors; they are linked into it.
-	void LoadLevel() { Grid = std::make_unique<GridLevel>(); }
+	void LoadLevel(const GridLevelDesc &desc = GridLevelDesc()) { Grid = std::make_unique<GridLevel>(desc); }
+
+	// Links the actor into the level at the point, with a body of radius 20
+	// and height 56 unless it has one, so that aims find it and aim from it.
+	static void Stand(AActor *actor, double x, double y, double z = 0.)
+	{
+		if (actor->radius == 0)
+			actor->radius = 20;
+		if (actor->Height == 0)
+			actor->Height = 56;
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, y, z, false);
+	}
 
 	// The newest object of exactly that class, destroyed or not; null when
 	// there is none.
@@ -86,14 +98,14 @@ protected:
 	// Every hitscan meets the victim, made bloodless so that no blood decal
 	// draws from a random stream, this far along its ray.
 	static constexpr double ShotReach = 64;
-	void AimAtVictim()
+	void ShotMeetsVictim()
 	{
 		Victim->flags |= MF_NOBLOOD;
 		TraceStandIn.Add(TRACE_HitActor, ShotReach, Victim);
 	}
 
 	// The calls of a hitscan with those arguments that meets the bloodless
-	// victim of AimAtVictim: the trace from the shooter's hitscan height,
+	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
 	// the stop on the victim, the puff on it and the damage.
 	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
 	    FName type, PClassActor *puff, int flags) const

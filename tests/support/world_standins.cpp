@@ -20,7 +20,6 @@ void ResetWorldStandIns()
 	AttackStandIn = FAttackStandIn();
 	CombatStandIn = FCombatStandIn();
 	PlayerStandIn = FPlayerStandIn();
-	AimStandIn = FAimStandIn();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();

@@ -5,6 +5,7 @@
 
 #include "actors/actions/actionargs.h"
 #include "actors/actorptrselect.h"
+#include "combat/a_flashfader.h"
 #include "mapspecials/p_things.h"
 #include "playsim/actor.h"
 
@@ -197,6 +198,50 @@ LOOKS_NATIVE(GetSpriteRotation)
 	return ActionReturnFloat(rets, numrets, mo != nullptr ? mo->SpriteRotation.Degrees : 0.);
 }
 
+namespace
+{
+
+// A colour of -1 (what an omitted colour reads as) is black.
+uint32_t BlendColor(int color)
+{
+	return color == -1 ? 0 : uint32_t(color);
+}
+
+float Component(uint32_t color, int shift)
+{
+	return float((color >> shift) & 0xFF) / 255.f;
+}
+
+} // namespace
+
+// A_SetBlend(color color1, double alpha, int tics, color color2): a screen
+// blend for the actor's player that fades from color1 at alpha to color2
+// (or color1 again) at nothing.
+int AActor_A_SetBlend(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	AActor *self = ActionSelf(params);
+	FActionArgs args = METHOD_ARGS;
+	const uint32_t color1 = BlendColor(args.Int(0));
+	const uint32_t color2 = BlendColor(args.Int(3));
+	const uint32_t endcolor = (color2 & 0xFF000000u) != 0 ? color2 : color1;
+	// Seconds in floating point: a fade shorter than 35 tics must not end
+	// at once.
+	const float seconds = float(args.Int(2) / 35.0);
+	new DFlashFader(Component(color1, 16), Component(color1, 8), Component(color1, 0), float(args.Float(1)),
+	    Component(endcolor, 16), Component(endcolor, 8), Component(endcolor, 0), 0.f, seconds, self);
+	return 0;
+}
+
+// A_SetTranslation(name transname)
+int AActor_A_SetTranslation(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	FActionArgs args = METHOD_ARGS;
+	ActionSelf(params)->SetTranslation(args.Name(0));
+	return 0;
+}
+
+REGISTER_ACTION_NATIVE(AActor, A_SetBlend);
+REGISTER_ACTION_NATIVE(AActor, A_SetTranslation);
 REGISTER_ACTION_NATIVE(AActor, __decorate_internal_int__);
 REGISTER_ACTION_NATIVE(AActor, __decorate_internal_bool__);
 REGISTER_ACTION_NATIVE(AActor, __decorate_internal_float__);

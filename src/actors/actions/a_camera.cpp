@@ -1,9 +1,14 @@
-// Switching a player's view to another actor.
+// Switching a player's view to another actor, and what the view shows of
+// the player: the status bar's face, the skin, the crouch.
 
 #include "actors/actions/actionargs.h"
+#include "actors/actorptrselect.h"
 #include "gameflow/g_players.h"
+#include "network/d_netinfo.h"
 #include "player/d_player.h"
+#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/scene/r_sprites.h"
 
 namespace
 {
@@ -40,4 +45,36 @@ int AActor_SetCamera(VMValue *params, TArray<VMValue> &defaults, int numparams, 
 	return 0;
 }
 
+// A_SetMugshotState(string state_name): only the local view's status bar.
+int AActor_A_SetMugshotState(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	AActor *self = ActionSelf(params);
+	if (StatusBar != nullptr && self->CheckLocalView(consoleplayer))
+		StatusBar->SetMugShotState(VMReadString(params, defaults, numparams, 1).GetChars(), false, false);
+	return 0;
+}
+
+// PlayerSkinCheck(): whether the player's skin was made for another game.
+int AActor_PlayerSkinCheck(VMValue *params, TArray<VMValue> &, int, VMReturn *ret, int numret)
+{
+	player_t *player = ActionSelf(params)->player;
+	if (player == nullptr)
+		return ActionReturnBool(ret, numret, false);
+	const int skin = player->userinfo.GetSkin();
+	const bool other = skin >= 0 && unsigned(skin) < Skins.Size() && Skins[skin].othergame;
+	return ActionReturnBool(ret, numret, other);
+}
+
+// GetCrouchFactor(int ptr): 1 standing, less while crouching.
+int AActor_GetCrouchFactor(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	FActionArgs args = METHOD_ARGS;
+	AActor *mobj = COPY_AAPTR(ActionSelf(params), args.Int(0));
+	const double factor = mobj != nullptr && mobj->player != nullptr ? mobj->player->crouchfactor : 1.;
+	return ActionReturnFloat(ret, numret, factor);
+}
+
 REGISTER_ACTION_NATIVE(AActor, SetCamera);
+REGISTER_ACTION_NATIVE(AActor, A_SetMugshotState);
+REGISTER_ACTION_NATIVE(AActor, PlayerSkinCheck);
+REGISTER_ACTION_NATIVE(AActor, GetCrouchFactor);

@@ -3,6 +3,9 @@
 
 #include "actors/actions/actionargs.h"
 #include "actors/actorptrselect.h"
+#include "maploader/p_bsp.h"
+#include "maploader/r_defs.h"
+#include "mapspecials/portal.h"
 #include "playsim/actor.h"
 
 namespace
@@ -59,3 +62,70 @@ int AActor_GetAngle(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 
 REGISTER_ACTION_NATIVE(AActor, GetDistance);
 REGISTER_ACTION_NATIVE(AActor, GetAngle);
+
+namespace
+{
+
+enum
+{
+	GZF_ABSOLUTEPOS = 0x1,
+	GZF_ABSOLUTEANG = 0x2,
+	GZF_CEILING = 0x4,
+	GZF_3DRESTRICT = 0x8,
+	GZF_NOPORTALS = 0x10,
+	GZF_NO3DFLOOR = 0x20,
+};
+
+} // namespace
+
+// GetZAt(double px, double py, double angle, int flags, int pick_pointer):
+// the floor or ceiling height at a point ahead of and beside the selected
+// actor, or at an absolute point.
+int AActor_GetZAt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	FActionArgs args = METHOD_ARGS;
+	AActor *mobj = COPY_AAPTR(ActionSelf(params), args.Int(4));
+	if (mobj == nullptr)
+		return ActionReturnFloat(ret, numret, 0.);
+	const int flags = args.Int(3);
+	const double distance = args.Float(0), offset = args.Float(1);
+
+	DVector2 pos(distance, offset);
+	if (!(flags & GZF_ABSOLUTEPOS))
+	{
+		DAngle angle(args.Float(2));
+		if (!(flags & GZF_ABSOLUTEANG))
+			angle += mobj->angle;
+		const double c = angle.Cos(), s = angle.Sin();
+		pos = P_GetOffsetPosition(mobj->pos.X, mobj->pos.Y, distance * c + offset * s, distance * s - offset * c);
+	}
+	subsector_t *sub = P_PointInSubsector(pos.X, pos.Y);
+	if (sub == nullptr || sub->sector == nullptr)
+		return ActionReturnFloat(ret, numret, 0.);
+	sector_t *sec = sub->sector;
+	const int passed = flags & (GZF_3DRESTRICT | GZF_NOPORTALS);
+	const bool plane = (flags & (GZF_NOPORTALS | GZF_NO3DFLOOR)) == (GZF_NOPORTALS | GZF_NO3DFLOOR);
+
+	double z;
+	if (flags & GZF_CEILING)
+	{
+		if (plane)
+			z = sec->ceilingplane.ZatPoint(pos.X, pos.Y);
+		else if (flags & GZF_NO3DFLOOR)
+			z = sec->HighestCeilingAt(pos);
+		else
+			z = sec->NextHighestCeilingAt(pos.X, pos.Y, mobj->pos.Z, mobj->pos.Z + mobj->Height, passed);
+	}
+	else
+	{
+		if (plane)
+			z = sec->floorplane.ZatPoint(pos.X, pos.Y);
+		else if (flags & GZF_NO3DFLOOR)
+			z = sec->LowestFloorAt(pos);
+		else
+			z = sec->NextLowestFloorAt(pos.X, pos.Y, mobj->pos.Z, passed, mobj->MaxStepHeight);
+	}
+	return ActionReturnFloat(ret, numret, z);
+}
+
+REGISTER_ACTION_NATIVE(AActor, GetZAt);

@@ -1,7 +1,12 @@
 // Stopping, pushing and scaling the velocity of actors.
 
+#include <algorithm>
+#include <cmath>
+
 #include "actors/actions/actionargs.h"
+#include "actors/actions/actionrandom.h"
 #include "actors/actorptrselect.h"
+#include "playsim/p_attacks.h"
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -119,6 +124,85 @@ int AActor_A_SetRoll(VMValue *params, TArray<VMValue> &defaults, int numparams, 
 	return SetTurn<&AActor::SetRoll>(params, defaults, numparams);
 }
 
+namespace
+{
+
+enum
+{
+	FMDF_NOPITCH = 0x1,
+	FMDF_INTERPOLATE = 0x2,
+	FMDF_NOANGLE = 0x4,
+};
+
+// Turns current toward wanted: by at most limit when limit is above 0 and
+// the difference is larger, the step lengthened by extra.
+DAngle TurnToward(DAngle current, DAngle wanted, double limit, double extra)
+{
+	const double diff = (wanted - current).Normalized180().Degrees;
+	if (limit > 0 && std::fabs(diff) > limit)
+		return diff > 0 ? current + DAngle(limit + extra) : current - DAngle(limit + extra);
+	return wanted + DAngle(extra);
+}
+
+} // namespace
+
+// A_FaceMovementDirection(double offset, double anglelimit,
+// double pitchlimit, int flags, int ptr): turns the selected actor's angle
+// and pitch toward where it is moving.
+int AActor_A_FaceMovementDirection(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret,
+    int numret)
+{
+	FActionArgs args = METHOD_ARGS;
+	AActor *mobj = COPY_AAPTR(ActionSelf(params), args.Int(4));
+	const int flags = args.Int(3);
+	if (mobj == nullptr || (flags & (FMDF_NOPITCH | FMDF_NOANGLE)) == (FMDF_NOPITCH | FMDF_NOANGLE))
+		return ActionReturnBool(ret, numret, false);
+	const bool interpolate = (flags & FMDF_INTERPOLATE) != 0;
+	const DVector2 vel = mobj->Vel.XY();
+	if (!(flags & FMDF_NOANGLE) && (vel.X != 0 || vel.Y != 0))
+	{
+		const DAngle moving = DAngle::FromRadians(std::atan2(vel.Y, vel.X));
+		mobj->SetAngle(TurnToward(mobj->angle, moving, args.Float(1), args.Float(0)), interpolate);
+	}
+	if (!(flags & FMDF_NOPITCH))
+	{
+		const DAngle moving = -DAngle::FromRadians(std::atan2(mobj->Vel.Z, vel.Length()));
+		mobj->SetPitch(TurnToward(mobj->pitch, moving, args.Float(2), 0.), interpolate, false);
+	}
+	return ActionReturnBool(ret, numret, true);
+}
+
+namespace
+{
+
+enum
+{
+	SMF_LOOK = 0x1,         // find a target when there is none
+	SMF_PRECISE = 0x2,
+	SMF_CURSPEED = 0x4,
+};
+
+} // namespace
+
+// A_SeekerMissile(int threshold, int turnmax, int flags, int chance,
+// int distance)
+int AActor_A_SeekerMissile(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	AActor *self = ActionSelf(params);
+	FActionArgs args = METHOD_ARGS;
+	const int flags = args.Int(2);
+	if ((flags & SMF_LOOK) && self->tracer == nullptr && int(pr_seekermissile() & 255) < args.Int(3))
+		self->tracer = P_RoughMonsterSearch(self, args.Int(4), true, false);
+	const int threshold = std::clamp(args.Int(0), 0, 90);
+	const int turnmax = std::clamp(args.Int(1), 0, 90);
+	if (!P_SeekerMissile(self, threshold, turnmax, (flags & SMF_PRECISE) != 0, (flags & SMF_CURSPEED) != 0) &&
+	    (flags & SMF_LOOK))
+		self->tracer = nullptr;
+	return 0;
+}
+
+REGISTER_ACTION_NATIVE(AActor, A_FaceMovementDirection);
+REGISTER_ACTION_NATIVE(AActor, A_SeekerMissile);
 REGISTER_ACTION_NATIVE(AActor, A_SetAngle);
 REGISTER_ACTION_NATIVE(AActor, A_SetPitch);
 REGISTER_ACTION_NATIVE(AActor, A_SetRoll);

@@ -191,9 +191,9 @@ int AStateProvider_A_FireProjectile(VMValue *params, TArray<VMValue> &defaults, 
 	const DAngle angle(args.Float(1));
 	const DVector2 offset = SideOffset(self, args.Float(3));
 	const DAngle shootangle = (flags & FPF_AIMATANGLE) ? self->angle + angle : self->angle;
-	// Positive pitch looks down, so raising the aim subtracts.
+	// The pitch argument is added to the actor's own for the spawn only.
 	const DAngle savedpitch = self->pitch;
-	self->pitch -= DAngle(args.Float(6));
+	self->pitch += DAngle(args.Float(6));
 	FTranslatedLineTarget aimed;
 	AActor *missile = P_SpawnPlayerMissile(self, offset.X, offset.Y, args.Float(4), cls, shootangle, &aimed, nullptr,
 	    false, (flags & FPF_NOAUTOAIM) != 0, 0);

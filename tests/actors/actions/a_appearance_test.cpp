@@ -5,6 +5,7 @@
 
 #include "actors/actorptrselect.h"
 #include "scripting/vm/vmframe.h"
+#include "combat/a_flashfader.h"
 #include "support/attack_fixture.h"
 #include "support/native_records.h"
 
@@ -177,6 +178,48 @@ TEST_F(AppearanceTest, SpriteAnglesOfTheSelectedActor)
 	EXPECT_EQ(CallFloat("GetSpriteAngle", Self, {VMValue(AAPTR_TARGET)}), 45.);
 	EXPECT_EQ(CallFloat("GetSpriteRotation", Self, {VMValue(AAPTR_TARGET)}), 90.);
 	EXPECT_EQ(CallFloat("GetSpriteAngle", Self, {VMValue(AAPTR_TRACER)}), 0.);
+}
+
+TEST_F(AppearanceTest, BlendFadesOverTicsInSeconds)
+{
+	struct Case
+	{
+		int Color, Tics, Color2;
+		float R1, G1, B1, R2, G2, B2;
+		float Seconds;
+	};
+	const Case cases[] = {
+	    // 10 tics are 10/35 of a second, not 0.
+	    {0xFF8000, 10, 0, 1.f, 128 / 255.f, 0.f, 1.f, 128 / 255.f, 0.f, float(10 / 35.0)},
+	    // A second colour with a top byte is the end colour.
+	    {0xFF8000, 70, int(0xFF0000FFu), 1.f, 128 / 255.f, 0.f, 0.f, 0.f, 1.f, 2.f},
+	    // Without a top byte it is ignored.
+	    {0xFF8000, 70, 0x0000FF, 1.f, 128 / 255.f, 0.f, 1.f, 128 / 255.f, 0.f, 2.f},
+	    // -1 is black.
+	    {-1, 35, int(0xFF0000FFu), 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		Call("A_SetBlend", Self, {VMValue(c.Color), VMValue(0.5), VMValue(c.Tics), VMValue(c.Color2)}, 4);
+		EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("DFlashFader", c.R1, c.G1, c.B1, 0.5f, c.R2,
+		                              c.G2, c.B2, 0.f, c.Seconds, Self)})
+		    << c.Color << " " << c.Tics;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+		{
+			if (obj->GetClass() == RUNTIME_CLASS(DFlashFader) && !(obj->ObjFlags & ObjDestroyed))
+				obj->Destroy();
+		}
+	}
+}
+
+TEST_F(AppearanceTest, SetTranslationByName)
+{
+	Self->Translation = 5;
+	Call("A_SetTranslation", Self, {NameCell(FName("NoSuchTranslation"))}, 1);
+	EXPECT_EQ(Self->Translation, 5u); // unknown: unchanged
+	Call("A_SetTranslation", Self, {NameCell(NAME_None)}, 1);
+	EXPECT_EQ(Self->Translation, reinterpret_cast<AActor *>(Thing->DefaultInstance)->Translation);
 }
 
 } // namespace

@@ -19,14 +19,36 @@ protected:
 	{
 		AttackTest::SetUp();
 		BulletPuff = NamedClass("BulletPuff");
+		// A room of 600 by 600 around the origin, for the shooter's aim.
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 600;
+		room.originx = room.originy = -200;
+		room.ceiling = 256;
+		LoadLevel(room);
+		Stand(Self, 0., 0.);
 		Self->angle = DAngle(30.);
 		Self->AttackSound = FSoundID(7);
-		AimAtVictim();
+		ShotMeetsVictim();
 	}
 
 	static void Append(std::vector<std::string> &log, const std::vector<std::string> &more)
 	{
 		log.insert(log.end(), more.begin(), more.end());
+	}
+
+	// The victim 60 ahead of the shooter along its angle 30, its feet 10
+	// lower, where the aim finds it; the pitch of that aim.
+	DAngle VictimAhead()
+	{
+		Stand(Victim, Self->pos.X + 60. * DAngle(30.).Cos(), Self->pos.Y + 60. * DAngle(30.).Sin(), Self->pos.Z - 10.);
+		Victim->flags |= MF_SHOOTABLE;
+		FTranslatedLineTarget t;
+		const DAngle pitch = P_AimLineAttack(Self, DAngle(30.), 2048., &t);
+		EXPECT_EQ(t.linetarget, Victim);
+		EXPECT_GT(pitch, DAngle(0.));
+		StandInLog.Calls.Clear();
+		return pitch;
 	}
 
 	// Signed difference and byte draws, as the stream gives them.
@@ -48,17 +70,15 @@ protected:
 TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 {
 	Self->Damage = 3;
-	AimStandIn.Pitch = DAngle(-4.5);
+	const DAngle slope = VictimAhead();
 	pr_cabullet.Init(11);
-	Log expected = {ExpectCall("A_FaceTarget", Self),
-	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
-	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	Log expected = {ExpectCall("A_FaceTarget", Self), ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	for (int i = 0; i < 3; i++)
 	{
 		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
 		int damage = (Byte(pr_cabullet) % 5 + 1) * 3;
 		EXPECT_TRUE(damage == 3 || damage == 6 || damage == 9 || damage == 12 || damage == 15);
-		Append(expected, ExpectShot(Self, angle, 2048., DAngle(-4.5), damage, NAME_Hitscan, BulletPuff, 0));
+		Append(expected, ExpectShot(Self, angle, 2048., slope, damage, NAME_Hitscan, BulletPuff, 0));
 	}
 	pr_cabullet.Init(11);
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
@@ -89,7 +109,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		AimAtVictim();
+		ShotMeetsVictim();
 		MakeShooterPlayer();
 		Player->angle = DAngle(90.);
 		Weapon->AttackSound = FSoundID(9);
@@ -142,7 +162,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		AimAtVictim();
+		ShotMeetsVictim();
 		MakeShooterPlayer();
 		Weapon->AttackSound = FSoundID(4);
 		PlayerStandIn.AmmoDepleted = c.AmmoOk;
@@ -258,11 +278,11 @@ TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
 
 TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 {
-	Self->pos = DVector3(100., 200., 10.);
+	Stand(Self, 100., 200., 10.);
 	// A quarter of the way through the bob: its top, 8 up.
 	Self->flags2 |= MF2_FLOATBOB;
 	Self->FloatBobPhase = 16;
-	AimStandIn.Pitch = DAngle(-2.);
+	const DAngle slope = VictimAhead();
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 15;
 	AActor *puff = MakeActor(Thing, "puff");
@@ -271,7 +291,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	pr_cwbullet.Init(40);
 	pr_cabullet.Init(41);
 	DAngle angle = DAngle(30.) + DAngle(Diff(pr_cwbullet) / 255. * 8.);
-	DAngle pitch = DAngle(-2.) + DAngle(Diff(pr_cwbullet) / 255. * 4.);
+	DAngle pitch = slope + DAngle(Diff(pr_cwbullet) / 255. * 4.);
 	int damage = 6 * (Byte(pr_cabullet) % 3 + 1);
 	pr_cwbullet.Init(40);
 	pr_cabullet.Init(41);
@@ -282,7 +302,6 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	DVector3 spawnpoint(100. + angle.Cos() * 10., 200. + angle.Sin() * 10., 10.);
 	Log expected = {
 	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
-	    ExpectCall("P_AimLineAttack", Self, DAngle(30.), 2048., DAngle(0.), 0, nullptr),
 	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
 	expected.push_back(ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 8. + 20., rocketclass,

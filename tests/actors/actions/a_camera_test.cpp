@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/attack_fixture.h"
+#include "swrenderer/scene/r_sprites.h"
 
 namespace
 {
@@ -46,6 +47,45 @@ TEST_F(CameraTest, OnlyThePawnMovesItsPlayersView)
 	SetCamera(Player, nullptr, false);
 	EXPECT_EQ(player->camera, Player);
 	EXPECT_EQ(StandInCalls(), Log{ExpectCall("R_ClearPastViewer", Player)});
+}
+
+TEST_F(CameraTest, SkinOfAnotherGame)
+{
+	TArray<FPlayerSkin> saved = Skins;
+	Skins.Clear();
+	Skins.Resize(2);
+	MakeShooterPlayer();
+	auto check = [this](AActor *self) {
+		int result = -1;
+		Caller.CallMethod("AActor", "PlayerSkinCheck", self, {}, {}, &result);
+		return result;
+	};
+	// The player's skin is entry 0 while its user information names none.
+	EXPECT_EQ(check(Player), 0);
+	Skins[0].othergame = true;
+	EXPECT_EQ(check(Player), 1);
+	EXPECT_EQ(check(Victim), 0); // no player
+	Skins.Clear();
+	EXPECT_EQ(check(Player), 0); // no skin table
+	Skins = saved;
+}
+
+TEST_F(CameraTest, CrouchFactorOfTheSelectedActorsPlayer)
+{
+	MakeShooterPlayer();
+	players[0].crouchfactor = 0.5;
+	auto factor = [this](AActor *self, int ptr) {
+		double result = -1;
+		VMReturn ret;
+		ret.FloatAt(&result);
+		Caller.CallMethod("AActor", "GetCrouchFactor", self, {VMValue(ptr)}, ZeroCells(1), &ret);
+		return result;
+	};
+	EXPECT_EQ(factor(Player, 0), 0.5);
+	EXPECT_EQ(factor(Victim, 0), 1.);  // no player
+	Victim->target = Player;
+	EXPECT_EQ(factor(Victim, 2), 0.5); // its target's player
+	EXPECT_EQ(factor(Victim, 4), 1.);  // nobody selected
 }
 
 } // namespace

@@ -155,4 +155,29 @@ TEST_F(CheckTest, DistanceAndAngleToTheSelectedActor)
 	EXPECT_EQ(Number("GetAngle", {VMValue(0), VMValue(0)}), 0.);
 }
 
+TEST_F(CheckTest, DistanceAndAngleGoTheShortWayThroughALinkedPortal)
+{
+	LoadLevel();
+	// Cell (2, 0) is the space above cell (0, 0), 256 units east of it.
+	Grid->LinkCeilingPortal(Grid->Cell(0, 0), Grid->Cell(2, 0), 256., 0., 100.);
+	struct Restore
+	{
+		~Restore()
+		{
+			Displacements.Create(1);
+			level.sectorPortals.Clear();
+		}
+	} restore;
+	Self->angle = DAngle(0.);
+	Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
+	Victim->SetOrigin(DVector3(Grid->CenterX(2), Grid->CenterY(0) + 30., 0.), false);
+	ASSERT_EQ(Victim->Sector->PortalGroup, 1);
+	// Seen through the portal the victim is 30 units north, not 256 east.
+	EXPECT_NEAR(Number("GetDistance", {VMValue(0), VMValue(2)}), 30., 1e-9);
+	EXPECT_NEAR(Number("GetAngle", {VMValue(0), VMValue(2)}), 90., 1e-9);
+	// Outside the portal groups the plain difference counts.
+	Victim->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0) + 30., 0.), false);
+	EXPECT_NEAR(Number("GetDistance", {VMValue(0), VMValue(2)}), std::sqrt(128. * 128. + 30. * 30.), 1e-9);
+}
+
 } // namespace

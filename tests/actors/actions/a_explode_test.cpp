@@ -139,7 +139,7 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 {
 	Self->angle = DAngle(45.);
 	PClassActor *nailpuff = NewActorClass(RootActorClass(), "NailPuff");
-	AimAtVictim();
+	ShotMeetsVictim();
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{
 		StandInLog.Calls.Clear();

@@ -117,3 +117,125 @@ TEST_F(MovementTest, TurnsGoToTheSelectedActorWithTheirFlags)
 }
 
 } // namespace
+
+namespace
+{
+
+class FaceMovementTest : public MovementTest
+{
+protected:
+	int Face(AActor *self, std::vector<VMValue> args)
+	{
+		int result = -1;
+		Caller.CallMethod("AActor", "A_FaceMovementDirection", self, args, ZeroCells(5), &result);
+		return result;
+	}
+};
+
+TEST_F(FaceMovementTest, TurnsTowardTheMovementWithinTheLimits)
+{
+	struct Case
+	{
+		double Angle, Pitch;
+		DVector3 Vel;
+		double Offset, AngleLimit, PitchLimit;
+		int Flags;
+		double NewAngle, NewPitch;
+	};
+	const Case cases[] = {
+	    {0., 0., {0., 1., 0.}, 0, 0, 0, 0, 90., 0.},
+	    {0., 0., {0., 1., 0.}, 10, 0, 0, 0, 100., 0.},       // plus the offset
+	    {0., 0., {0., 1., 0.}, 0, 30, 0, 0, 30., 0.},        // at most the limit
+	    {0., 0., {0., 1., 0.}, 5, 30, 0, 0, 35., 0.},        // the limit and the offset
+	    {0., 0., {0., -1., 0.}, 0, 30, 0, 0, -30., 0.},
+	    {0., 0., {0., 1., 0.}, 0, 120, 0, 0, 90., 0.},       // within the limit
+	    {45., 0., {0., 0., 1.}, 0, 0, 0, 0, 45., -90.},      // no horizontal speed: the angle stays
+	    {0., 0., {1., 0., -1.}, 0, 0, 0, 0, 0., 45.},        // moving down looks down
+	    {0., 0., {1., 0., -1.}, 0, 0, 10, 0, 0., 10.},       // a pitch limit
+	    {0., 20., {1., 0., -1.}, 0, 0, 10, 0, 0., 30.},
+	    {0., 0., {0., 1., 1.}, 0, 0, 0, 1, 90., 0.},         // no pitch
+	    {0., 0., {0., 1., 1.}, 0, 0, 0, 4, 0., -45.},        // no angle
+	};
+	for (const Case &c : cases)
+	{
+		Self->angle = DAngle(c.Angle);
+		Self->pitch = DAngle(c.Pitch);
+		Self->Vel = c.Vel;
+		EXPECT_EQ(Face(Self, {VMValue(c.Offset), VMValue(c.AngleLimit), VMValue(c.PitchLimit), VMValue(c.Flags)}), 1);
+		EXPECT_NEAR(Self->angle.Degrees, c.NewAngle, 1e-6) << c.Vel.X << " " << c.Vel.Y << " " << c.Flags;
+		EXPECT_NEAR(Self->pitch.Degrees, c.NewPitch, 1e-6) << c.Vel.X << " " << c.Vel.Z << " " << c.Flags;
+	}
+}
+
+TEST_F(FaceMovementTest, RefusesBothSkipsAndNobody)
+{
+	Self->Vel = DVector3(0., 1., 0.);
+	EXPECT_EQ(Face(Self, {VMValue(0.), VMValue(0.), VMValue(0.), VMValue(1 | 4)}), 0);
+	EXPECT_EQ(Face(Self, {VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0), VMValue(4)}), 0); // no master
+	EXPECT_EQ(Self->angle, DAngle(0.));
+	// The selected actor turns.
+	Victim->Vel = DVector3(-1., 0., 0.);
+	EXPECT_EQ(Face(Self, {VMValue(0.), VMValue(0.), VMValue(0.), VMValue(1), VMValue(2)}), 1);
+	EXPECT_NEAR(Victim->angle.Normalized360().Degrees, 180., 1e-9);
+}
+
+TEST_F(MovementTest, SeekerMissileLooksTurnsAndForgets)
+{
+	// A seeker missile fired by its owner, flying along 90 at half its
+	// speed; a monster 40 ahead along 0, in the missile's own blockmap cell.
+	LoadLevel();
+	Self->target = MakeActor(Thing, "owner");
+	Self->flags2 |= MF2_SEEKERMISSILE;
+	Self->Speed = 10;
+	Stand(Self, 0., 0.);
+	Stand(Victim, 40., 0.);
+	Victim->flags |= MF_SHOOTABLE;
+	Victim->flags3 |= MF3_ISMONSTER;
+	const auto fly = [this] {
+		Self->angle = DAngle(90.);
+		Self->Vel = DVector3(0., 5., 0.);
+	};
+
+	// Flag 1 with a chance of 256 always finds it; the turn is half the 90
+	// off, precise and at the current speed.
+	Self->tracer = nullptr;
+	fly();
+	Call("A_SeekerMissile", Self, {VMValue(-5), VMValue(200), VMValue(1 | 2 | 4), VMValue(256), VMValue(3)});
+	EXPECT_EQ(Self->tracer.Get(), Victim);
+	EXPECT_NEAR(Self->angle.Degrees, 45., 1e-9);
+	ExpectVel(Self, DVector3(5. * DAngle(45.).Cos(), 5. * DAngle(45.).Sin(), 0.));
+	// Without those flags the turn is by turnmax at the missile's speed.
+	fly();
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(0)});
+	EXPECT_NEAR(Self->angle.Degrees, 70., 1e-9);
+	ExpectVel(Self, DVector3(10. * DAngle(70.).Cos(), 10. * DAngle(70.).Sin(), 0.));
+
+	// A chance of 0 never searches; with a tracer there is no search.
+	Self->tracer = nullptr;
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(0)});
+	EXPECT_EQ(Self->tracer.Get(), nullptr);
+	AActor *other = MakeActor(Thing, "other");
+	other->flags |= MF_SHOOTABLE;
+	Stand(other, 0., 30.);
+	Self->tracer = other;
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(256)});
+	EXPECT_EQ(Self->tracer.Get(), other);
+
+	// A failed seek forgets the tracer only with flag 1.
+	Victim->flags5 |= MF5_CANTSEEK;
+	Self->tracer = Victim;
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(0)});
+	EXPECT_EQ(Self->tracer.Get(), Victim);
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1)});
+	EXPECT_EQ(Self->tracer.Get(), nullptr);
+	Victim->flags5 &= ~MF5_CANTSEEK;
+
+	// A destroyed tracer counts as none.
+	AActor *gone = MakeActor(Thing, "gone");
+	Self->tracer = gone;
+	gone->Destroy();
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(256)});
+	EXPECT_EQ(Self->tracer.Get(), Victim);
+}
+
+} // namespace

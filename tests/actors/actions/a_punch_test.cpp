@@ -22,9 +22,43 @@ protected:
 	{
 		AttackTest::SetUp();
 		MakeShooterPlayer();
+		LoadLevel();
+		Stand(Player, 0., 0.);
 		Player->angle = DAngle(10.);
+		// What a blow that finds nothing fires at.
+		Player->pitch = DAngle(1.5);
 		Weapon->AttackSound = FSoundID(6);
-		AimStandIn.Pitch = DAngle(1.5);
+	}
+
+	// The victim 50 ahead along the angle (the player's unless given), its
+	// middle 10 below the blow's height, where the aim finds it.
+	void VictimInReach(DAngle at = DAngle(10.))
+	{
+		Stand(Victim, 50. * at.Cos(), 50. * at.Sin(), -10.);
+		Victim->flags |= MF_SHOOTABLE;
+	}
+
+	// The pitch the blow's aim gives along the angle within range, with the
+	// victim found.
+	DAngle AimAtVictim(DAngle angle, double range)
+	{
+		FTranslatedLineTarget t;
+		const DAngle pitch = P_AimLineAttack(Player, angle, range, &t, DAngle(0.), AIM_CHECK_3D);
+		EXPECT_EQ(t.linetarget, Victim);
+		// Downward, toward its middle.
+		EXPECT_GT(pitch, DAngle(0.));
+		StandInLog.Calls.Clear();
+		return pitch;
+	}
+
+	// The angle of the next blow without a random damage: the punch's
+	// spread drawn from the seed.
+	static DAngle BlowAngle(int seed)
+	{
+		pr_cwpunch.Init(seed);
+		const DAngle angle = DAngle(10.) + DAngle(pr_cwpunch.Random2() * 5.625 / 256);
+		pr_cwpunch.Init(seed);
+		return angle;
 	}
 
 	void Punch(FStateParamInfo *info, std::vector<VMValue> args)
@@ -49,14 +83,14 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		// is the first call of a shot.
 		const Log shot = ExpectShot(Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_AimLineAttack", Player, angle, 64., DAngle(0.), 2, nullptr), shot[0],
+		    (Log{shot[0],
 		        ExpectCall("S_Sound", Player, 1, FSoundID(5), 1., 1.)}))
 		    << norandom;
 		EXPECT_EQ(Player->angle, DAngle(10.));
 
 		// The same draws with the victim in reach: the blow's damage arrives.
 		StandInLog.Calls.Clear();
-		AimAtVictim();
+		ShotMeetsVictim();
 		pr_cwpunch.Init(9);
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
@@ -69,20 +103,18 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 
 TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 {
-	AimStandIn.Target = Victim;
-	AimAtVictim();
+	// Off the blow's line by a few degrees, so that the turn shows.
+	VictimInReach(DAngle(16.));
+	ShotMeetsVictim();
 	CombatStandIn.DamageDealt = 15;
-	// 33 degrees off from the player.
-	Victim->pos = DVector3(DAngle(33.).Cos() * 100, DAngle(33.).Sin() * 100, 0.);
 	const DAngle facing = Player->AngleTo(Victim);
+	const DAngle angle = BlowAngle(12);
+	const DAngle pitch = AimAtVictim(angle, 80.);
 	Player->health = players[0].health = 20;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
-	// The angle draw itself is checked with the miss.
-	DAngle angle = AimStandIn.Angle;
-	Log expected = {ExpectCall("P_AimLineAttack", Player, angle, 80., DAngle(0.), 2, nullptr),
-	    ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
-	for (const std::string &line : ExpectShot(Player, angle, 80., DAngle(1.5), 4, NAME_Melee, nullptr, 1))
+	Log expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+	for (const std::string &line : ExpectShot(Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1))
 		expected.push_back(line);
 	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
 	expected.push_back(ExpectCall("P_DaggerAlert", Player, Victim));
@@ -98,12 +130,12 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	StandInLog.Calls.Clear();
 	PlayerStandIn.AmmoDepleted = false;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
-	EXPECT_EQ(StandInCalls().size(), 2u);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
-	// The aim, the shot's five calls (a temporary puff carries the damage)
-	// and the sound.
-	EXPECT_EQ(StandInCalls().size(), 7u);
+	// The shot's five calls (a temporary puff carries the damage) and the
+	// sound.
+	EXPECT_EQ(StandInCalls().size(), 6u);
 	EXPECT_EQ(Player->angle, facing);
 
 	// No life from a victim that cannot be drained.
@@ -117,9 +149,8 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 {
-	LoadLevel();
-	AimStandIn.Target = Victim;
-	AimAtVictim();
+	VictimInReach();
+	ShotMeetsVictim();
 	CombatStandIn.DamageDealt = 9;
 	PClassActor *armorclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Plate");
 	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
@@ -133,6 +164,8 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 
 	for (bool taken : {true, false})
 	{
+		const DAngle angle = BlowAngle(13);
+		const DAngle pitch = AimAtVictim(angle, 64.);
 		StandInLog.Calls.Clear();
 		PlayerStandIn.PickedUp = taken;
 		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
@@ -142,9 +175,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		ASSERT_NE(armor, nullptr);
 		EXPECT_EQ(armor->GetClass(), armorclass);
 		EXPECT_EQ(armor->SpawnPoint, DVector3(0., 0., 0.));
-		Log expected = {ExpectCall("P_AimLineAttack", Player, AimStandIn.Angle, 64., DAngle(0.), 2, nullptr)};
-		for (const std::string &line : ExpectShot(Player, AimStandIn.Angle, 64., DAngle(1.5), 4, NAME_Melee, nullptr, 1))
-			expected.push_back(line);
+		Log expected = ExpectShot(Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1);
 		expected.push_back(ExpectCall("AInventory::CallTryPickup", armor, Player));
 		expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
 		EXPECT_EQ(StandInCalls(), expected);
@@ -161,8 +192,8 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 
 TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 {
-	AimStandIn.Target = Victim;
-	AimAtVictim();
+	VictimInReach();
+	ShotMeetsVictim();
 	CombatStandIn.DamageDealt = 9;
 	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});

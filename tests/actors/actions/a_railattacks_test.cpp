@@ -133,13 +133,18 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 
 TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 {
-	Self->pos = DVector3(0., 0., 0.);
+	GridLevelDesc room;
+	room.columns = 4;
+	LoadLevel(room);
+	Self->Height = 50;
+	Stand(Self, 0., 0.);
 	Self->angle = DAngle(200.);
 	Self->pitch = DAngle(7.);
-	Self->Height = 50;
 	Self->flags = MF_STEALTH | MF_AMBUSH;
-	Victim->pos = DVector3(100., 0., 0.);
 	Victim->Height = 50;
+	// Not shootable: the aim, which may find only the target, finds
+	// nothing, and the rail aims from centre to centre.
+	Stand(Victim, 100., 0.);
 	Victim->Vel = DVector3(0., 10., 0.);
 	Victim->flags = MF_SHADOW;
 	LineUpVictims();
@@ -169,8 +174,6 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
 		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
 		Log calls = StandInCalls();
-		ASSERT_FALSE(calls.empty());
-		EXPECT_EQ(calls[0], ExpectCall("P_AimLineAttack", Self, DAngle(0.), 2048., DAngle(60.), 0, Victim));
 		// The 18th argument is never read: limit 0, so all six victims are
 		// hit. No class "BulletPuff" exists here: no puff, and the shooter
 		// is the inflictor. The rail leaves from the turned shooter.
@@ -194,7 +197,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		Self->angle = restored;
 		Self->pitch = DAngle(7.);
 		Self->pos = DVector3(0., 0., 0.);
-		EXPECT_EQ(Log(calls.begin() + 1, calls.end()), rail) << c.Aim;
+		EXPECT_EQ(calls, rail) << c.Aim;
 		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
 		EXPECT_EQ(Self->pitch, DAngle(7.));
 		EXPECT_EQ(Self->angle, lead);

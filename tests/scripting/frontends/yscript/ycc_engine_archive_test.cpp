@@ -112,8 +112,8 @@ TEST_F(YScriptEngineArchiveTest, EveryNativeOfADeclaredTypeIsBoundToItsDeclarati
 		EXPECT_EQ(impl, *(*record)->VMPointer) << (*record)->ClassName << "." << (*record)->FuncName;
 		bound[(*record)->ClassName + 1]++;
 	}
-	// The actor code's natives, item chains and damage types among them.
-	for (const char *type : {"Actor", "State", "StateProvider", "CustomInventory", "DamageTypeDefinition"})
+	// The actor code's natives, item chains, damage types and the level's user keys among them.
+	for (const char *type : {"Actor", "State", "StateProvider", "CustomInventory", "DamageTypeDefinition", "LevelLocals"})
 		EXPECT_GT(bound[type], 0) << type;
 }
 

@@ -1,0 +1,245 @@
+// The actor tick on the 64 x 64-cell grid level of the blockmap benchmarks,
+// through the real thinker pass (DThinker::RunThinkers, the collector's
+// steps included), with 1,000 and 10,000 actors.
+//
+// Each figure is per actor per tic ("ns_per_actor"), with
+// "actors_per_tic_budget": how many such actors fit in one 28.571 ms tic.
+// Read BM_ActorTickResting against the thinker benchmarks' BM_RunThinkers
+// (an empty tick: the floor of the pass), and a walking actor against
+// BM_TryMoveOpen of the move benchmarks (one step per tic) plus the resting
+// cost. "arena_growth" (bytes of link nodes handed out while timing) must
+// stay 0.
+//
+// Walkers and missiles go back and forth by turns, and fallers are lifted
+// again once they landed, so that every tic does the same work; those few
+// writes per actor are part of the figures.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "actors/states.h"
+#include "gameflow/g_level.h"
+#include "maploader/r_defs.h"
+#include "objects/dthinker.h"
+#include "playsim/actor.h"
+#include "playsim/p_blocknode.h"
+#include "playsim/p_map.h"
+#include "playsim/p_secnodes.h"
+#include "playsim/standinlog.h"
+
+#include "grid_world.h"
+
+namespace
+{
+
+enum class Kind
+{
+	Resting,
+	Walking,
+	Falling,
+	Missile,
+	Bouncer,
+};
+
+// One long state, entered again when its time runs out.
+FState &LongState()
+{
+	static FState state;
+	state.NextState = &state;
+	state.Tics = 1000;
+	state.UseFlags = SUF_ACTOR;
+	return state;
+}
+
+// The level of the blockmap benchmarks without its stateless actors, at
+// ordinary gravity.
+void PrepareWorld()
+{
+	FGridWorld &world = World();
+	for (AActor *actor : world.actors)
+		actor->Destroy();
+	world.actors.clear();
+	for (sector_t &sec : level.sectors)
+		sec.gravity = 1;
+	level.gravity = 800;
+}
+
+// Where actor i stands: up to three per cell, apart enough that moving 8
+// units either way meets nothing.
+DVector2 Place(int i)
+{
+	static const double offsets[3][2] = {{32, 32}, {96, 64}, {32, 96}};
+	const int cell = i % (Cells * Cells), slot = i / (Cells * Cells) % 3;
+	return DVector2(Origin + (cell % Cells) * CellSize + offsets[slot][0],
+	    Origin + (cell / Cells) * CellSize + offsets[slot][1]);
+}
+
+AActor *Make(int i, Kind kind)
+{
+	auto *actor = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+	actor->radius = 12;
+	actor->Height = 56;
+	actor->Gravity = 1;
+	actor->Friction = 1;
+	actor->Mass = 100;
+	actor->MaxStepHeight = 24;
+	actor->MaxDropOffHeight = 24;
+	actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	const DVector2 at = Place(i);
+	actor->SetOrigin(at.X, at.Y, 0., false);
+	P_FindFloorCeiling(actor);
+	actor->curstate = &LongState();
+	actor->tics = 1000 - i % 1000;
+	switch (kind)
+	{
+	case Kind::Resting:
+		actor->flags |= MF_SOLID | MF_SHOOTABLE;
+		actor->flags3 |= MF3_ISMONSTER;
+		break;
+	case Kind::Walking:
+		actor->flags |= MF_SOLID | MF_SHOOTABLE;
+		actor->flags3 |= MF3_ISMONSTER;
+		actor->Speed = 8;
+		break;
+	case Kind::Falling:
+		actor->flags |= MF_SOLID;
+		actor->pos.Z = 8 + i % 40;
+		break;
+	case Kind::Missile:
+		actor->flags |= MF_MISSILE | MF_NOGRAVITY;
+		actor->radius = 6;
+		actor->Height = 8;
+		actor->pos.Z = 20;
+		actor->Damage = 5;
+		break;
+	case Kind::Bouncer:
+		actor->bounceflags = BOUNCE_MBFBOUNCER;
+		actor->radius = 6;
+		actor->Height = 8;
+		actor->pos.Z = 8 + i % 40;
+		break;
+	}
+	return actor;
+}
+
+struct FScene
+{
+	std::vector<AActor *> actors;
+	std::vector<Kind> kinds;
+	int turn = 0;
+
+	// Keeps the work of every tic alike.
+	void Renew()
+	{
+		const double dir = (turn++ & 1) ? -1 : 1;
+		for (size_t i = 0; i < actors.size(); i++)
+		{
+			AActor *actor = actors[i];
+			switch (kinds[i])
+			{
+			case Kind::Walking:
+				actor->Vel.X = 8 * dir;
+				break;
+			case Kind::Missile:
+				actor->Vel.X = 10 * dir;
+				break;
+			case Kind::Falling:
+			case Kind::Bouncer:
+				if (actor->pos.Z <= actor->floorz)
+					actor->pos.Z = actor->floorz + 32;
+				break;
+			case Kind::Resting:
+				break;
+			}
+		}
+	}
+};
+
+// Link nodes of both pools handed out: the free lists and what the actors
+// hold.
+size_t PoolBytes(const std::vector<AActor *> &actors)
+{
+	size_t blocks = 0, secnodes = 0;
+	for (FBlockNode *node = FBlockNode::FreeBlocks; node != nullptr; node = node->nextblock)
+		blocks++;
+	for (msecnode_t *node = headsecnode; node != nullptr; node = node->ownernext)
+		secnodes++;
+	for (AActor *actor : actors)
+	{
+		for (FBlockNode *node = actor->BlockLinks; node != nullptr; node = node->nextblock)
+			blocks++;
+		for (msecnode_t *list : {actor->touchingSectors, actor->touchingSectorPortals, actor->renderSectors})
+			for (msecnode_t *node = list; node != nullptr; node = node->thingnext)
+				secnodes++;
+	}
+	return blocks * sizeof(FBlockNode) + secnodes * sizeof(msecnode_t);
+}
+
+// Runs the thinker pass over the scene; kindof chooses each actor's kind.
+template<class KindOf>
+void RunScene(benchmark::State &state, KindOf kindof)
+{
+	PrepareWorld();
+	const int count = int(state.range(0));
+	FScene scene;
+	for (int i = 0; i < count; i++)
+	{
+		scene.kinds.push_back(kindof(i));
+		scene.actors.push_back(Make(i, scene.kinds.back()));
+	}
+	// A few untimed tics let the lists reach their steady size.
+	for (int i = 0; i < 4; i++)
+	{
+		scene.Renew();
+		DThinker::RunThinkers();
+	}
+	StandInLog.Calls.Clear();
+	const size_t before = PoolBytes(scene.actors);
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state)
+	{
+		scene.Renew();
+		DThinker::RunThinkers();
+		StandInLog.Calls.Clear();
+	}
+	const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+	state.counters["arena_growth"] = double(PoolBytes(scene.actors)) - double(before);
+	const double peractor = elapsed / (double(count) * double(state.iterations()));
+	state.counters["ns_per_actor"] = peractor;
+	state.counters["actors_per_tic_budget"] = 28.571e6 / peractor;
+	for (AActor *actor : scene.actors)
+		actor->Destroy();
+	DThinker::RunThinkers();
+}
+
+void BM_ActorTickResting(benchmark::State &state)
+{
+	RunScene(state, [](int) { return Kind::Resting; });
+}
+BENCHMARK(BM_ActorTickResting)->Arg(1000)->Arg(10000);
+
+void BM_ActorTickWalking(benchmark::State &state)
+{
+	RunScene(state, [](int) { return Kind::Walking; });
+}
+BENCHMARK(BM_ActorTickWalking)->Arg(1000)->Arg(10000);
+
+void BM_ActorTickFalling(benchmark::State &state)
+{
+	RunScene(state, [](int) { return Kind::Falling; });
+}
+BENCHMARK(BM_ActorTickFalling)->Arg(1000)->Arg(10000);
+
+// 60 % resting, 25 % walking, 10 % missiles, 5 % bouncers.
+void BM_ActorTickMixed(benchmark::State &state)
+{
+	RunScene(state, [](int i) {
+		const int k = i % 20;
+		return k < 12 ? Kind::Resting : k < 17 ? Kind::Walking : k < 19 ? Kind::Missile : Kind::Bouncer;
+	});
+}
+BENCHMARK(BM_ActorTickMixed)->Arg(1000)->Arg(10000);
+
+} // namespace

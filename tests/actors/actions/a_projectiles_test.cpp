@@ -1,0 +1,415 @@
+// Projectiles, grenades, fragments, particles and weaving, through the
+// recording missile, particle and movement services.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actors/actions/actionrandom.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class ProjectileTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		MissileClass = NewActorClass(RootActorClass(), "Rocket");
+		Missile = MakeActor(MissileClass, "missile");
+		AttackStandIn.Missile = Missile;
+		Self->angle = DAngle(90.);
+	}
+	// A_SpawnProjectile(class, height, sideways, angle, flags, pitch, ptr)
+	AActor *Spawn(AActor *self, int flags, std::vector<VMValue> more = {}, int ptr = 2)
+	{
+		std::vector<VMValue> args = {ClassCell(MissileClass), VMValue(32.), VMValue(10.)};
+		args.insert(args.end(), more.begin(), more.end());
+		while (args.size() < 4)
+			args.push_back(VMValue(0.));
+		args.push_back(VMValue(flags));
+		if (args.size() < 6)
+			args.push_back(VMValue(0.));
+		args.push_back(VMValue(ptr));
+		AActor *result = Victim;
+		VMReturn ret;
+		ret.PointerAt(reinterpret_cast<void **>(&result));
+		Caller.CallMethod("AActor", "A_SpawnProjectile", self, args, ZeroCells(7), &ret);
+		return result;
+	}
+
+	PClassActor *MissileClass = nullptr;
+	AActor *Missile = nullptr;
+};
+
+TEST_F(ProjectileTest, AimModesSpawnFromTheSideOffsetAndPutTheShooterBack)
+{
+	// Facing north, 10 to the right is east.
+	EXPECT_EQ(Spawn(Self, 0), Missile);
+	EXPECT_EQ(Spawn(Self, 1), Missile);
+	EXPECT_EQ(Spawn(Self, 2), Missile);
+	const Log calls = StandInCalls();
+	ASSERT_EQ(calls.size(), 6u);
+	EXPECT_EQ(calls[0], ExpectCall("P_SpawnMissileXYZ", DVector3(10., 0., 32.), Self, Victim, MissileClass, false, nullptr));
+	EXPECT_EQ(calls[1], ExpectCall("P_CheckMissileSpawn", Missile, 0.));
+	EXPECT_EQ(calls[2], calls[0]);
+	// Mode 2 stands the shooter at the offset for the spawn.
+	EXPECT_EQ(calls[4], ExpectCall("P_SpawnMissileAngleZSpeed", Self, DVector3(10., 0., 0.), 32., MissileClass,
+	                        DAngle(90.), 0., 0., Self, false));
+	EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
+
+	// No aim actor: nothing but in mode 2; no class: nothing.
+	StandInLog.Calls.Clear();
+	EXPECT_EQ(Spawn(Self, 0, {}, 4), nullptr);
+	EXPECT_EQ(Spawn(Self, 1, {}, 4), nullptr);
+	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(Spawn(Self, 2, {}, 4), Missile);
+}
+
+TEST_F(ProjectileTest, PitchFlagsSteerTheMissile)
+{
+	struct Case
+	{
+		int Flags;
+		double Pitch;     // expected, in degrees
+		double SignZ;     // of the vertical speed against -sin(pitch)
+	};
+	const double elevation = std::atan2(4., 3.) * 180 / M_PI;
+	const Case cases[] = {
+	    {0x10 | 0x40, 10., 1.},
+	    {0x20 | 0x40, 10. + elevation, 1.},
+	    {0x20 | 0x100 | 0x40, 10. - elevation, -1.},
+	};
+	for (const Case &c : cases)
+	{
+		Missile->Vel = DVector3(3., 0., 4.);
+		Missile->Speed = 10;
+		Missile->angle = DAngle(90.);
+		Missile->pitch = DAngle(0.);
+		std::vector<VMValue> args = {ClassCell(MissileClass), VMValue(32.), VMValue(0.), VMValue(0.),
+		    VMValue(c.Flags), VMValue(10.), VMValue(2)};
+		Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7));
+		const double p = c.Pitch * M_PI / 180;
+		EXPECT_NEAR(Missile->pitch.Degrees, c.Pitch, 1e-9) << c.Flags;
+		EXPECT_NEAR(Missile->Vel.Z, -c.SignZ * std::sin(p) * 10, 1e-6) << c.Flags;
+		EXPECT_NEAR(Missile->Vel.Y, std::fabs(std::cos(p) * 10), 1e-6) << c.Flags;
+		EXPECT_NEAR(Missile->Vel.X, 0., 1e-6) << c.Flags;
+	}
+	// Without pitch flags the horizontal speed is kept, turned to the
+	// absolute angle with 0x80.
+	Missile->Vel = DVector3(3., 0., 4.);
+	std::vector<VMValue> args = {ClassCell(MissileClass), VMValue(32.), VMValue(0.), VMValue(180.), VMValue(0x80),
+	    VMValue(0.), VMValue(2)};
+	Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7));
+	EXPECT_NEAR(Missile->Vel.X, -3., 1e-9);
+	EXPECT_NEAR(Missile->Vel.Y, 0., 1e-9);
+	EXPECT_EQ(Missile->Vel.Z, 4.);
+}
+
+TEST_F(ProjectileTest, AMissileFiredByAMissileBelongsToTheFirstShooter)
+{
+	AActor *shooter = MakePlayer(0, Pawn, "shooter");
+	AActor *middle = MakeActor(Thing, "middle");
+	middle->flags |= MF_MISSILE;
+	middle->target = shooter;
+	Self->flags |= MF_MISSILE;
+	Self->target = middle;
+	Self->tracer = Victim;
+	Missile->flags2 |= MF2_SEEKERMISSILE;
+	Missile->flags4 |= MF4_SPECTRAL;
+	Spawn(Self, 2);
+	EXPECT_EQ(Missile->target.Get(), shooter);
+	EXPECT_EQ(Missile->tracer.Get(), nullptr); // the shooter does not seek
+	EXPECT_EQ(Missile->FriendPlayer, 1);
+	Self->flags2 |= MF2_SEEKERMISSILE;
+	Spawn(Self, 2);
+	EXPECT_EQ(Missile->tracer.Get(), Victim);
+
+	// A loop of missiles ends at the last one reached before it closes.
+	middle->target = Self;
+	Spawn(Self, 2);
+	EXPECT_EQ(Missile->target.Get(), middle);
+	EXPECT_EQ(Missile->FriendPlayer, 0);
+
+	// Fired by a monster, a seeker homes on the monster's target.
+	Self->flags &= ~MF_MISSILE;
+	Self->target = Victim;
+	Missile->tracer = nullptr;
+	Spawn(Self, 0);
+	EXPECT_EQ(Missile->tracer.Get(), Victim);
+}
+
+TEST_F(ProjectileTest, NoAimActorReturnsToTheSeeState)
+{
+	PClassActor *monster = NewActorClass(RootActorClass(), "Chaser");
+	DefineStates(monster, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	                         {.Label = "See", .Frames = "TNT1 B -1", .UseFlags = SUF_ACTOR}});
+	AActor *mo = MakeActor(monster, "chaser");
+	mo->SeeState = mo->FindState(FName("See"));
+	mo->health = 10;
+	mo->flags3 |= MF3_ISMONSTER;
+	mo->target = nullptr;
+	EXPECT_EQ(Spawn(mo, 0x8), nullptr);
+	EXPECT_EQ(mo->curstate, mo->SeeState);
+	// A dead monster stays.
+	mo->curstate = nullptr;
+	mo->health = 0;
+	EXPECT_EQ(Spawn(mo, 0x8), nullptr);
+	EXPECT_EQ(mo->curstate, nullptr);
+}
+
+TEST_F(ProjectileTest, FireProjectileOnlyForPlayers)
+{
+	AActor *result = Victim;
+	VMReturn ret;
+	ret.PointerAt(reinterpret_cast<void **>(&result));
+	auto fire = [&](AActor *self, std::vector<VMValue> args) {
+		result = Victim;
+		Caller.CallAction("AStateProvider", "A_FireProjectile", self, self, &OnWeapon, args, ZeroCells(7), &ret);
+		return result;
+	};
+	EXPECT_EQ(fire(Self, {ClassCell(MissileClass)}), nullptr);
+	EXPECT_EQ(StandInCalls(), Log{});
+
+	MakeShooterPlayer();
+	Player->angle = DAngle(0.);
+	Player->pitch = DAngle(3.);
+	Player->Translation = 9;
+	Missile->angle = DAngle(0.);
+	Missile->Vel = DVector3(20., 0., 0.);
+	Missile->flags2 |= MF2_SEEKERMISSILE;
+	AttackStandIn.Victim = Victim;
+	// Angle 90 turns the missile after the spawn; flags 2 and 4.
+	EXPECT_EQ(fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(8.), VMValue(2 | 4),
+	                           VMValue(5.)}),
+	    Missile);
+	// No sideways offset: 0 along the side, whose sine gives -0.
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_SpawnPlayerMissile", Player, 0., -0., 8., MissileClass, DAngle(0.), true,
+	                              false, false, true, 0)});
+	EXPECT_EQ(AttackStandIn.PlayerMissilePitch, DAngle(3. + 5.)); // raised by the argument for the spawn
+	EXPECT_EQ(Player->pitch, DAngle(3.));                         // and restored
+	EXPECT_EQ(Missile->Translation, 9u);
+	EXPECT_EQ(Missile->tracer.Get(), Victim);
+	EXPECT_NEAR(Missile->Vel.X, 0., 1e-9);
+	EXPECT_NEAR(Missile->Vel.Y, 20., 1e-9);
+	// Without flag 2 the translation stays; an aim found through an
+	// unlinked portal is no tracer, nor one for a missile that does not seek.
+	Missile->Translation = 0;
+	Missile->tracer = nullptr;
+	AttackStandIn.VictimUnlinked = true;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->Translation, 0u);
+	EXPECT_EQ(Missile->tracer.Get(), nullptr);
+	AttackStandIn.VictimUnlinked = false;
+	Missile->flags2 &= ~MF2_SEEKERMISSILE;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->tracer.Get(), nullptr);
+	Missile->flags2 |= MF2_SEEKERMISSILE;
+	fire(Player, {ClassCell(MissileClass)});
+	EXPECT_EQ(Missile->tracer.Get(), Victim);
+	// Flag 1 fires along the turned angle instead.
+	StandInLog.Calls.Clear();
+	fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(0.), VMValue(1)});
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_SpawnPlayerMissile", Player, 0., -0., 0., MissileClass, DAngle(90.), true,
+	                              false, false, false, 0)});
+	// Out of ammunition on the weapon layer: nothing.
+	PlayerStandIn.AmmoDepleted = false;
+	EXPECT_EQ(fire(Player, {ClassCell(MissileClass), VMValue(0.), VMValue(1)}), nullptr);
+}
+
+class SpawningLevelTest : public ProjectileTest
+{
+protected:
+	void SetUp() override
+	{
+		ProjectileTest::SetUp();
+		LoadLevel();
+		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
+		StandInLog.Calls.Clear();
+	}
+	int CountOf(PClass *cls)
+	{
+		int n = 0;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+			n += obj->GetClass() == cls && !(obj->ObjFlags & ObjDestroyed);
+		return n;
+	}
+};
+
+TEST_F(SpawningLevelTest, GrenadesFlyFromTheThrower)
+{
+	PClassActor *grenadeclass = NewActorClass(RootActorClass(), "Grenade");
+	reinterpret_cast<AActor *>(grenadeclass->DefaultInstance)->Speed = 20;
+	Self->angle = DAngle(0.);
+	Self->Vel = DVector3(2., 4., 0.);
+	pr_grenade.Init(3);
+	const int draw = pr_grenade() & 7;
+	pr_grenade.Init(3);
+	int ok = -1;
+	AActor *grenade = nullptr;
+	VMReturn rets[2];
+	rets[0].IntAt(&ok);
+	rets[1].PointerAt(reinterpret_cast<void **>(&grenade));
+	Caller.CallAction("AActor", "A_ThrowGrenade", Self, Self, &OnActor,
+	    {ClassCell(grenadeclass), VMValue(5.), VMValue(0.), VMValue(3.)}, ZeroCells(5), rets, 2);
+	ASSERT_NE(grenade, nullptr);
+	EXPECT_EQ(ok, 1);
+	const DAngle angle((draw - 4) * 1.40625);
+	EXPECT_EQ(grenade->angle, angle);
+	EXPECT_EQ(grenade->pos.Z, 5. + 35.);
+	EXPECT_NEAR(grenade->Vel.X, 1 + 20 * angle.Cos(), 1e-9);
+	EXPECT_NEAR(grenade->Vel.Y, 2 + 20 * angle.Sin(), 1e-9);
+	EXPECT_NEAR(grenade->Vel.Z, 3., 1e-9);
+	EXPECT_EQ(grenade->target.Get(), Self);
+
+	// Removed by the spawn check: true and no actor.
+	AttackStandIn.MissileSpawnKept = false;
+	Caller.CallAction("AActor", "A_ThrowGrenade", Self, Self, &OnActor, {ClassCell(grenadeclass)}, ZeroCells(5), rets, 2);
+	EXPECT_EQ(ok, 1);
+	EXPECT_EQ(grenade, nullptr);
+	// A player on a weapon layer without a weapon throws nothing.
+	AActor *pawn = MakePlayer(0, Pawn, "pawn");
+	const int before = CountOf(grenadeclass);
+	Caller.CallAction("AActor", "A_ThrowGrenade", pawn, pawn, &OnWeapon, {ClassCell(grenadeclass)}, ZeroCells(5), rets, 2);
+	EXPECT_EQ(ok, 1);
+	EXPECT_EQ(CountOf(grenadeclass), before);
+}
+
+TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
+{
+	PClassActor *big = NewActorClass(RootActorClass(), "Breakable");
+	reinterpret_cast<AActor *>(big->DefaultInstance)->Height = 56;
+	PClassActor *chunk = NewActorClass(RootActorClass(), "Chunk");
+	AActor *mo = MakeActor(big, "breakable");
+	mo->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), false);
+	mo->radius = 16;
+	mo->Height = 10; // back to the class's 56
+	mo->flags4 |= MF4_BOSSDEATH;
+	pr_burst.Init(11);
+	const int d = pr_burst.Random2();
+	const int count = std::max(24, 28 + d % 7);
+	pr_burst.Init(11);
+	StandInLog.Calls.Clear();
+	Caller.CallMethod("AActor", "A_Burst", mo, {ClassCell(chunk)}, ZeroCells(1));
+	EXPECT_EQ(CountOf(chunk), count + 1);
+	EXPECT_GE(count + 1, 25);
+	EXPECT_LE(count + 1, 35);
+	EXPECT_NE(mo->ObjFlags & ObjDestroyed, 0u);
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_BossDeath", mo), ExpectCall("A_Unblock", mo, true)}));
+}
+
+TEST_F(SpawningLevelTest, DebrisAsManyAsTheClassesHealth)
+{
+	PClassActor *debris = NewActorClass(RootActorClass(), "Debris");
+	Caller.CallMethod("AActor", "A_SpawnDebris", Self, {ClassCell(debris)}, ZeroCells(4));
+	EXPECT_EQ(CountOf(debris), 0);
+	reinterpret_cast<AActor *>(debris->DefaultInstance)->health = 3;
+	Self->Translation = 6;
+	Caller.CallMethod("AActor", "A_SpawnDebris", Self, {ClassCell(debris), VMValue(1), VMValue(0.), VMValue(-2.)},
+	    ZeroCells(4));
+	EXPECT_EQ(CountOf(debris), 3);
+	AActor *piece = NewestOf(debris);
+	EXPECT_EQ(piece->Translation, 6u);
+	// Multipliers of 0 or less are 1: the rise is 5 to 12.
+	EXPECT_GE(piece->Vel.Z, 5.);
+	EXPECT_LE(piece->Vel.Z, 12.);
+}
+
+TEST_F(ProjectileTest, ParticlesClampAndNeedALifetime)
+{
+	auto particle = [this](std::vector<VMValue> args) {
+		Caller.CallMethod("AActor", "A_SpawnParticle", Self, args, ZeroCells(17));
+	};
+	// colour, flags, lifetime, size, angle, offsets, velocities,
+	// accelerations, start alpha, fade step, size step
+	particle({VMValue(0xFF0000), VMValue(0), VMValue(0)});
+	EXPECT_EQ(StandInCalls(), Log{});
+	particle({VMValue(0xFF0000), VMValue(0x1 | 0x2 | 0x10 | 0x100), VMValue(10), VMValue(-3.), VMValue(0.), VMValue(4.),
+	    VMValue(2.), VMValue(1.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.),
+	    VMValue(2.), VMValue(5.), VMValue(0.5)});
+	// Facing north, 4 ahead and 2 to the right; the flag byte only.
+	ASSERT_EQ(StandInCalls().size(), 1u);
+	const std::string line = StandInCalls()[0];
+	const std::string expected = ExpectCall("P_SpawnParticle", DVector3(2., 4., 1.));
+	EXPECT_EQ(line.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1)) << line;
+	EXPECT_NE(line.find(", 16711680, 1, 10, 3, 1, 0.5, 19)"), std::string::npos) << line;
+}
+
+TEST_F(SpawningLevelTest, WeaveOfAFullTurnStaysInPlace)
+{
+	const DVector3 start = Self->pos;
+	Self->angle = DAngle(0.);
+	Self->WeaveIndexXY = 16;
+	Self->WeaveIndexZ = 10;
+	Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(64), VMValue(64), VMValue(2.), VMValue(2.)}, ZeroCells(4));
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	EXPECT_EQ(Self->WeaveIndexZ, 10);
+	EXPECT_NEAR(Self->pos.X, start.X, 1e-9);
+	EXPECT_NEAR(Self->pos.Y, start.Y, 1e-9);
+	EXPECT_NEAR(Self->pos.Z, 0., 1e-12);
+	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
+
+	// One step: the index advances by the speed modulo 64, the height by
+	// the difference of the two offsets.
+	Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(0), VMValue(60), VMValue(0.), VMValue(1.)}, ZeroCells(4));
+	EXPECT_EQ(Self->WeaveIndexZ, (10 + 60) & 63);
+	EXPECT_NEAR(Self->pos.Z, 8 * (std::sin(6 * 5.625 * M_PI / 180) - std::sin(10 * 5.625 * M_PI / 180)), 1e-6);
+}
+
+TEST_F(SpawningLevelTest, WeaveMovesSidewaysThroughTheMoveCheck)
+{
+	// Facing north the sideways direction is west; a quarter turn of the
+	// index at distance 9 is 72 units.
+	const DVector3 start = Self->pos;
+	Self->flags |= MF_SOLID;
+	Self->radius = 16;
+	Self->Height = 16;
+	Self->angle = DAngle(90.);
+	Self->SetOrigin(start, false);
+	auto weave = [this](int speed, double distance) {
+		Caller.CallMethod("AActor", "A_Weave", Self, {VMValue(speed), VMValue(0), VMValue(distance), VMValue(0.)},
+		    ZeroCells(4));
+	};
+	// Into the outer wall, 64 units west: blocked, the index stored anyway.
+	Self->WeaveIndexXY = 0;
+	weave(16, 9.);
+	EXPECT_EQ(Self->pos, start);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	// Back east by the same amount: free, into the next cell.
+	weave(16, 9.);
+	EXPECT_EQ(Self->WeaveIndexXY, 32);
+	EXPECT_NEAR(Self->pos.X, start.X + 72., 1e-9);
+	EXPECT_NEAR(Self->pos.Y, start.Y, 1e-9);
+	EXPECT_EQ(Self->Sector, Grid->Cell(1, 0));
+
+	// A solid actor at the start blocks a moving weave back there, but not
+	// one that does not interact, which is placed there unlinked from the
+	// blockmap.
+	AActor *blocker = MakeActor(Thing, "blocker");
+	blocker->flags |= MF_SOLID;
+	blocker->radius = 8;
+	blocker->Height = 56;
+	blocker->SetOrigin(start, false);
+	const DVector3 before = Self->pos;
+	weave(48, 9.);
+	EXPECT_EQ(Self->pos, before);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	Self->flags5 |= MF5_NOINTERACTION;
+	Self->WeaveIndexXY = 32;
+	weave(48, 9.);
+	EXPECT_EQ(Self->WeaveIndexXY, 16);
+	EXPECT_NEAR(Self->pos.X, start.X, 1e-9);
+	EXPECT_NE(Self->flags & MF_NOBLOCKMAP, 0u);
+	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
+	bool listed = false;
+	for (AActor *mo = Self->Sector->thinglist; mo != nullptr; mo = mo->snext)
+		listed |= mo == Self;
+	EXPECT_TRUE(listed);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The chase camera: distance and height from the console variables, pulled
+// in front of what the trace behind the actor hits.
+
+#include <gtest/gtest.h>
+
+#include "combat/p_trace.h"
+#include "playsim/p_aimcamera.h"
+#include "playsim/playsim_testing.h"
+#include "playsim/standinlog.h"
+
+namespace
+{
+
+class AimCameraTest : public GridLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		GridLevelTest::SetUp();
+		Load();
+		StandInLog.Calls.Clear();
+		TraceStandIn = FTraceStandIn();
+		savedDist = chase_dist;
+		savedHeight = chase_height;
+		actor = Place(0, 0);
+	}
+	void TearDown() override
+	{
+		chase_dist = savedDist;
+		chase_height = savedHeight;
+		TraceStandIn = FTraceStandIn();
+		StandInLog.Calls.Clear();
+		GridLevelTest::TearDown();
+	}
+
+	void Aim()
+	{
+		sector = nullptr;
+		unlinked = true;
+		P_AimCamera(actor, pos, angle, sector, unlinked);
+	}
+
+	static void ExpectNear(const DVector3 &got, const DVector3 &want, const char *what)
+	{
+		EXPECT_NEAR(got.X, want.X, 1e-9) << what;
+		EXPECT_NEAR(got.Y, want.Y, 1e-9) << what;
+		EXPECT_NEAR(got.Z, want.Z, 1e-9) << what;
+	}
+
+	AActor *actor = nullptr;
+	DVector3 pos;
+	DAngle angle;
+	sector_t *sector = nullptr;
+	bool unlinked = false;
+	float savedDist = 0, savedHeight = 0;
+};
+
+TEST_F(AimCameraTest, TheConsoleVariablesStartAsTheGameShipsThem)
+{
+	EXPECT_EQ(float(savedDist), 90.f);
+	EXPECT_EQ(float(savedHeight), -8.f);
+}
+
+TEST_F(AimCameraTest, TheCameraSitsBehindTheActorOrInFrontOfWhatIsInTheWay)
+{
+	struct Case
+	{
+		const char *what;
+		float dist;
+		double hit;    // 0: nothing in the way
+		double camx;   // the actor stands at x 0 looking along +x
+	};
+	const Case cases[] = {
+	    {"distance 0: at the actor", 0, 0, 1. / 256},
+	    {"nothing in the way", 90, 0, -90 + 1. / 256},
+	    {"a wall at 50", 90, 50, -45},
+	    {"a wall 8 away", 90, 8, -8 + 1. / 256},
+	    {"a wall beyond the distance", 40, 50, -40 + 1. / 256},
+	};
+	for (const Case &c : cases)
+	{
+		chase_dist = c.dist;
+		TraceStandIn = FTraceStandIn();
+		if (c.hit > 0)
+			TraceStandIn.Add(TRACE_HitWall, c.hit);
+		Aim();
+		ExpectNear(pos, DVector3(c.camx, 0, 48), c.what);
+		EXPECT_NEAR(angle.Normalized180().Degrees, 0, 1e-9) << c.what;
+		EXPECT_EQ(sector, actor->Sector) << c.what;
+		EXPECT_FALSE(unlinked) << c.what;
+	}
+}
+
+TEST_F(AimCameraTest, DistanceAndHeightAreClampedAndTheFloorClipLowersTheStart)
+{
+	chase_dist = 50000;
+	chase_height = 5000;
+	actor->Floorclip = 10;
+	// Straight behind, by the engine's sine table.
+	const DVector3 behind(DAngle(-180.).Cos(), DAngle(-180.).Sin(), 0);
+	Aim();
+	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(StandInLog.Calls[0],
+	    StandInCall("Trace", DVector3(0, 0, 56 - 10 + 1000), behind, 30000., 0, 0, nullptr, 0));
+	chase_dist = -5;
+	chase_height = -5000;
+	StandInLog.Calls.Clear();
+	Aim();
+	EXPECT_EQ(StandInLog.Calls[0], StandInCall("Trace", DVector3(0, 0, 56 - 10 - 1000), behind, 0., 0, 0, nullptr, 0));
+}
+
+TEST_F(AimCameraTest, LookingDownRaisesTheCamera)
+{
+	actor->angle = DAngle(90.);
+	actor->pitch = DAngle(90.);
+	Aim();
+	ExpectNear(pos, DVector3(0, 0, 48 + 90 - 1. / 256), "straight down");
+	actor->pitch = DAngle(-30.);
+	Aim();
+	const double back = 90 - 1. / 256;
+	ExpectNear(pos, DVector3(0, -back * DAngle(30.).Cos(), 48 - back * DAngle(30.).Sin()), "looking up");
+	EXPECT_NEAR(angle.Normalized180().Degrees, 90, 1e-9);
+}
+
+} // namespace

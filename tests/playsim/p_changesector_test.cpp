@@ -1,0 +1,364 @@
+// Sector movement: lifts carrying, dropping and stacking actors, crushers,
+// bridges, 3D floor control sectors and fake-floor control sectors.
+
+#include <gtest/gtest.h>
+
+#include "console/c_cvars.h"
+#include "mapspecials/p_3dfloors.h"
+#include "playsim/checkposition_testing.h"
+#include "playsim/p_changesector.h"
+#include "playsim/p_traverse.h"
+#include "sound/s_sound.h"
+
+EXTERN_CVAR(Int, cl_bloodtype)
+
+namespace
+{
+
+// An actor that can be crushed, and counts its water-level updates.
+class ATestCrushable : public AActor
+{
+	DECLARE_CLASS(ATestCrushable, AActor)
+public:
+	bool Grind(bool items) override
+	{
+		EXPECT_TRUE(items);
+		return true;
+	}
+	bool UpdateWaterLevel(bool splash) override
+	{
+		WaterUpdates++;
+		return AActor::UpdateWaterLevel(splash);
+	}
+	int WaterUpdates = 0;
+};
+
+IMPLEMENT_CLASS(ATestCrushable, false, false)
+
+class ChangeSectorTest : public CheckPositionTest
+{
+protected:
+	void SetUp() override
+	{
+		CheckPositionTest::SetUp();
+		Load();
+		lift = Grid->Cell(1, 0);
+		x = Grid->CenterX(1);
+		y = Grid->CenterY(0);
+		savedBloodType = cl_bloodtype;
+	}
+	void TearDown() override
+	{
+		cl_bloodtype = savedBloodType;
+		ActorSoundStandIn = FActorSoundStandIn();
+		CheckPositionTest::TearDown();
+	}
+
+	// Planes are flat: the floor is at -D, the ceiling at D.
+	static void MoveFloor(sector_t *sec, double dz) { sec->floorplane.D -= dz; }
+	static void MoveCeiling(sector_t *sec, double dz) { sec->ceilingplane.D += dz; }
+
+	AActor *Standing(AActor *actor)
+	{
+		P_FindFloorCeiling(actor);
+		return actor;
+	}
+	AActor *Monster(double z = 0)
+	{
+		AActor *actor = Solid(x, y, 20, z);
+		actor->flags3 |= MF3_ISMONSTER;
+		actor->flags2 |= MF2_CANPASS;
+		actor->Mass = 100;
+		return Standing(actor);
+	}
+	ATestCrushable *Crushable(double z = 0)
+	{
+		auto *actor = static_cast<ATestCrushable *>(PlaceOf(RUNTIME_CLASS(ATestCrushable), x, y, 20, z));
+		actor->health = 100;
+		return static_cast<ATestCrushable *>(Standing(actor));
+	}
+
+	// Moves the lift's floor and tells the actors.
+	bool Floor(double dz, int crush = 0, bool instant = false)
+	{
+		MoveFloor(lift, dz);
+		return P_ChangeSector(lift, crush, dz, sector_t::floor, false, instant);
+	}
+	bool Ceiling(double dz, int crush = 0)
+	{
+		MoveCeiling(lift, dz);
+		return P_ChangeSector(lift, crush, dz, sector_t::ceiling, false);
+	}
+
+	sector_t *lift = nullptr;
+	double x = 0, y = 0;
+	int savedBloodType = 0;
+};
+
+TEST_F(ChangeSectorTest, APlaneMoveReallyMovesThePlane)
+{
+	MoveFloor(lift, 8);
+	MoveCeiling(lift, -8);
+	EXPECT_EQ(lift->floorplane.ZatPoint(x, y), 8);
+	EXPECT_EQ(lift->ceilingplane.ZatPoint(x, y), 120);
+}
+
+TEST_F(ChangeSectorTest, DroppingFloorsCarryWhatStoodCloseEnough)
+{
+	struct Case
+	{
+		const char *what;
+		double z;          // above the floor
+		double drop;
+		bool dropactors;
+		double expected;   // the actor's z after the move
+	};
+	const Case cases[] = {
+	    {"a monster on a lift dropping 8", 0, 8, false, -8},
+	    {"10 above a floor dropping 9", 10, 9, false, 10},
+	    {"on a fast floor", 0, 24, false, 0},
+	    {"on a fast Dropactors floor", 0, 24, true, -24},
+	    {"above a fast Dropactors floor", 20, 24, true, 20},
+	    {"on a Dropactors floor dropping 100", 0, 100, true, -100},
+	};
+	for (const Case &c : cases)
+	{
+		lift->Flags = c.dropactors ? uint32_t(SECF_FLOORDROP) : 0u;
+		AActor *monster = Monster(c.z);
+		EXPECT_FALSE(Floor(-c.drop)) << c.what;
+		EXPECT_EQ(monster->pos.Z, c.expected) << c.what;
+		EXPECT_EQ(monster->floorz, -c.drop) << c.what;
+		MoveFloor(lift, c.drop);
+		monster->Destroy();
+	}
+}
+
+TEST_F(ChangeSectorTest, FlyersStayUnlessTheyMoveWithTheSector)
+{
+	AActor *flyer = Monster(40);
+	flyer->flags |= MF_NOGRAVITY;
+	Floor(-8);
+	EXPECT_EQ(flyer->pos.Z, 40);
+	Floor(16);
+	EXPECT_EQ(flyer->pos.Z, 40);
+	flyer->flags5 |= MF5_MOVEWITHSECTOR;
+	Floor(8);
+	EXPECT_EQ(flyer->pos.Z, 48);
+	// Relative to the floor it follows a drop too.
+	flyer->flags5 &= ~MF5_MOVEWITHSECTOR;
+	flyer->flags6 |= MF6_RELATIVETOFLOOR;
+	Floor(-8);
+	EXPECT_EQ(flyer->pos.Z, 40);
+}
+
+TEST_F(ChangeSectorTest, ARisingFloorLiftsActorsAndThePlayersView)
+{
+	AActor *body = Standing(PlacePlayer(x, y));
+	players[0].viewz = 41;
+	EXPECT_FALSE(Floor(8));
+	EXPECT_EQ(body->pos.Z, 8);
+	EXPECT_EQ(players[0].viewz, 49);
+	EXPECT_EQ(body->Prev.Z, 0) << "an ordinary move is interpolated";
+	EXPECT_FALSE(Floor(-8));
+	EXPECT_EQ(body->pos.Z, 0);
+	EXPECT_EQ(players[0].viewz, 41);
+}
+
+TEST_F(ChangeSectorTest, AnInstantMoveIsNotInterpolated)
+{
+	AActor *monster = Monster();
+	monster->Prev = monster->pos;
+	Floor(16, 0, true);
+	EXPECT_EQ(monster->pos.Z, 16);
+	EXPECT_EQ(monster->Prev.Z, 16);
+	Floor(-8, 0, true);
+	EXPECT_EQ(monster->Prev.Z, 8);
+}
+
+TEST_F(ChangeSectorTest, StackedCanPassMonstersRiseTogether)
+{
+	AActor *bottom = Monster();
+	AActor *top = Monster(56);
+	EXPECT_FALSE(Floor(8));
+	EXPECT_EQ(bottom->pos.Z, 8);
+	EXPECT_EQ(top->pos.Z, 64 + EQUAL_EPSILON);
+	EXPECT_EQ(intersectors.Size(), 1u) << "the push handled the one actor it found";
+}
+
+TEST_F(ChangeSectorTest, AHeavierNonMonsterOnTopBlocksTheLift)
+{
+	ATestCrushable *bottom = Crushable();
+	bottom->flags |= MF_SOLID;
+	bottom->flags2 |= MF2_CANPASS;
+	bottom->Mass = 100;
+	AActor *load = Solid(x, y, 20, 56);
+	load->flags2 |= MF2_CANPASS;
+	load->Mass = 1000;
+	load->Height = 40;
+	Standing(load);
+	EXPECT_TRUE(Floor(8));
+	EXPECT_EQ(bottom->pos.Z, 0) << "put back where it stood";
+	EXPECT_EQ(load->pos.Z, 56);
+
+	// A lighter one is carried.
+	load->Mass = 50;
+	EXPECT_FALSE(Floor(8));
+	EXPECT_EQ(bottom->pos.Z, 16);
+	EXPECT_EQ(load->pos.Z, 72 + EQUAL_EPSILON);
+}
+
+TEST_F(ChangeSectorTest, BridgesNeverMoveAndOnlyBlock)
+{
+	AActor *bridge = Solid(x, y, 20, 0);
+	bridge->flags4 |= MF4_ACTLIKEBRIDGE;
+	Standing(bridge);
+	EXPECT_TRUE(Floor(8));
+	EXPECT_EQ(bridge->pos.Z, 0);
+	EXPECT_FALSE(Floor(-16));
+	EXPECT_EQ(bridge->pos.Z, 0);
+	bridge->pos.Z = 60;
+	EXPECT_TRUE(Ceiling(-80));
+	EXPECT_EQ(bridge->pos.Z, 60);
+}
+
+TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
+{
+	ATestCrushable *victim = Crushable();
+	victim->CrushPainSound = FSoundID(5);
+	cl_bloodtype = 1;
+	MoveCeiling(lift, -80);
+	int damaged = 0;
+	for (int tic = 0; tic < 8; tic++)
+	{
+		level.maptime = tic;
+		StandInLog.Calls.Clear();
+		EXPECT_TRUE(P_ChangeSector(lift, 10, -1, sector_t::ceiling, false)) << tic;
+		EXPECT_EQ(victim->pos.Z, 0);
+		if (CountCalls("P_DamageMobj") == 0)
+			continue;
+		damaged++;
+		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.))));
+		EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
+		EXPECT_TRUE(Recorded(StandInCall("S_Sound", victim, 2, FSoundID(5), 1., 1.)));
+	}
+	EXPECT_EQ(damaged, 2);
+
+	// No blood from the bloodless, no splash without particles, and no
+	// sound over the same sound.
+	victim->flags |= MF_NOBLOOD;
+	ActorSoundStandIn.Playing = true;
+	level.maptime = 8;
+	StandInLog.Calls.Clear();
+	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
+	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
+	EXPECT_EQ(CountCalls("S_Sound"), 0);
+	victim->flags &= ~MF_NOBLOOD;
+	cl_bloodtype = 0;
+	StandInLog.Calls.Clear();
+	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
+	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
+
+	// Without crush damage the move is only blocked.
+	StandInLog.Calls.Clear();
+	EXPECT_TRUE(P_ChangeSector(lift, 0, -1, sector_t::ceiling, false));
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 0);
+}
+
+TEST_F(ChangeSectorTest, ALoweringCeilingPushesDownWhatFits)
+{
+	AActor *monster = Monster(40);
+	monster->flags |= MF_NOGRAVITY;
+	EXPECT_FALSE(Ceiling(-48));
+	EXPECT_EQ(monster->pos.Z, 80 - 56);
+	// One that does not fit and cannot be crushed stays squeezed.
+	EXPECT_FALSE(Ceiling(-40));
+	EXPECT_EQ(monster->pos.Z, 0);
+}
+
+TEST_F(ChangeSectorTest, ARisingCeilingFreesWhatItHeldInTheFloor)
+{
+	AActor *monster = Monster();
+	MoveCeiling(lift, -80);
+	monster->pos.Z = -8; // pressed into the floor
+	P_FindFloorCeiling(monster);
+	Ceiling(40);
+	EXPECT_EQ(monster->pos.Z, 0);
+}
+
+TEST_F(ChangeSectorTest, UnlinkedActorsStayUnlessTheyMoveWithTheSector)
+{
+	AActor *monster = Monster();
+	AActor *mover = Monster();
+	mover->flags2 &= ~MF2_CANPASS;
+	mover->flags3 &= ~MF3_ISMONSTER;
+	mover->flags |= MF_NOBLOCKMAP;
+	mover->flags5 |= MF5_MOVEWITHSECTOR;
+	monster->flags |= MF_NOBLOCKMAP;
+	Floor(8);
+	EXPECT_EQ(monster->pos.Z, 0);
+	EXPECT_EQ(mover->pos.Z, 8);
+	// Both are still in the blockmap, and must leave it when destroyed.
+	monster->flags &= ~MF_NOBLOCKMAP;
+	mover->flags &= ~MF_NOBLOCKMAP;
+}
+
+TEST_F(ChangeSectorTest, OnlyFloorsCeilingsAndMiddleTexturesMove)
+{
+	AActor *monster = Monster();
+	MoveFloor(lift, 8);
+	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 3, false));
+	EXPECT_EQ(monster->pos.Z, 0);
+	StandInLog.Calls.Clear();
+	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 2, false));
+	EXPECT_EQ(monster->pos.Z, 8);
+	EXPECT_EQ(CountCalls("sector_t::CheckPortalPlane"), 0) << "a middle texture has no portal plane";
+}
+
+TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
+{
+	sector_t *control = Grid->Cell(0, 1);
+	control->e->XFloor.attached.Push(lift);
+	ATestCrushable *victim = Crushable();
+	// The 3D floor's bottom comes down on the actor, a ceiling to it.
+	MoveCeiling(lift, -88);
+	StandInLog.Calls.Clear();
+	EXPECT_TRUE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
+	EXPECT_EQ(victim->pos.Z, 0);
+	ASSERT_GE(StandInLog.Calls.Size(), 4u);
+	EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_Recalculate3DFloors", lift->sectornum));
+	EXPECT_TRUE(Recorded(StandInCall("sector_t::CheckPortalPlane", lift->sectornum, 1)));
+	EXPECT_TRUE(Recorded(StandInCall("P_Recalculate3DFloors", control->sectornum)));
+	EXPECT_EQ(StandInLog.Calls.Last(), StandInCall("sector_t::CheckPortalPlane", control->sectornum, 0));
+
+	// Raising it runs the ceiling-raise pass, which leaves the actor alone.
+	EXPECT_FALSE(P_ChangeSector(control, 0, 8, sector_t::floor, false));
+
+	// A sector that is its own height sector's 3D floor is skipped.
+	lift->heightsec = control;
+	EXPECT_FALSE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
+	lift->heightsec = nullptr;
+	control->e->XFloor.attached.Clear();
+}
+
+TEST_F(ChangeSectorTest, FakeFloorUsersAreUpdatedUnlessBlockedOrReset)
+{
+	sector_t *control = Grid->Cell(0, 1);
+	control->e->FakeFloor.Sectors.Push(lift);
+	ATestCrushable *swimmer = Crushable();
+	const int before = swimmer->WaterUpdates;
+	P_ChangeSector(control, 0, 8, sector_t::floor, false);
+	EXPECT_EQ(swimmer->WaterUpdates, before + 1);
+	P_ChangeSector(control, 0, 8, sector_t::floor, true);
+	EXPECT_EQ(swimmer->WaterUpdates, before + 1);
+	// A blocked move leaves them for the move that follows.
+	control->e->XFloor.attached.Push(lift);
+	MoveCeiling(lift, -88);
+	EXPECT_TRUE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
+	EXPECT_EQ(swimmer->WaterUpdates, before + 1);
+	control->e->XFloor.attached.Clear();
+	control->e->FakeFloor.Sectors.Clear();
+}
+
+} // namespace
