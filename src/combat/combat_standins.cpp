@@ -24,6 +24,8 @@ int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, 
 			left = std::min(target->health, 1);
 		target->health = left;
 	}
+	if (CombatStandIn.AfterDamage != nullptr)
+		CombatStandIn.AfterDamage(target);
 	return CombatStandIn.DamageDealt;
 }
 

@@ -17,6 +17,7 @@ void SprayDecal(AActor *shooter, const char *name);
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "core/tarray.h"
 #include "core/vectors.h"
 
 // How smoke trails of rockets and grenades are shown: bit 1 as trail
@@ -39,6 +40,23 @@ void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &a
 void P_InitEffects();
 // Returns every particle to the free list.
 void P_ClearParticles();
+
+class PClassActor;
+
+
+// Where a ray passed a portal: where it arrived, where it goes on, and its
+// unit direction beyond.
+struct SPortalHit
+{
+	DVector3 HitPos;
+	DVector3 ContPos;
+	DVector3 OutDir;
+};
+
+// The trail of a rail from source along the path the portal hits describe.
+void P_DrawRailTrail(AActor *source, TArray<SPortalHit> &portalhits, int color1, int color2, double maxdiff,
+    int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift,
+    int SpiralOffset, DAngle pitch);
 
 // A splash of count particles at pos, spread around angle; kind picks the
 // colours (2: blood, in colour). Until splashes are drawn it is recorded in

@@ -3,6 +3,8 @@
 
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
+#include "actors/info.h"
+#include "core/tarray.h"
 #include "playsim/standinlog.h"
 
 void P_InitEffects()
@@ -18,4 +20,18 @@ void P_ClearParticles()
 void P_ResetSightCounters(bool full)
 {
 	StandInLog.Record("P_ResetSightCounters", full);
+}
+
+// Until trails are drawn, a rail's trail records its path and its fields.
+void P_DrawRailTrail(AActor *source, TArray<SPortalHit> &portalhits, int color1, int color2, double maxdiff,
+    int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift,
+    int SpiralOffset, DAngle pitch)
+{
+	FString path;
+	for (const SPortalHit &hit : portalhits)
+	{
+		path += StandInCall("", hit.HitPos, hit.ContPos, hit.OutDir);
+	}
+	StandInLog.Record("P_DrawRailTrail", source, path.GetChars(), color1, color2, maxdiff, flags,
+	    static_cast<const PClass *>(spawnclass), angle, duration, sparsity, drift, SpiralOffset, pitch);
 }

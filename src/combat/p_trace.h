@@ -9,6 +9,8 @@
 
 class AActor;
 struct sector_t;
+struct line_t;
+struct F3DFloor;
 
 enum ETraceResult
 {
@@ -25,39 +27,68 @@ enum ETraceResult
 enum ETraceStatus
 {
 	TRACE_Stop,     // stop here, with this hit
-	TRACE_Continue, // the callback's own search goes on
+	TRACE_Continue, // go on; this hit is the result unless a later one stops
 	TRACE_Skip,     // pass through this actor
 	TRACE_Abort,    // end the trace with no hit
 };
 
+// Options of a trace.
+enum
+{
+	TRACE_NoSky = 1,          // a sky hit counts as hitting nothing
+	TRACE_PCross = 2,         // lines crossed activate their specials
+	TRACE_Impact = 4,         // lines hit activate their impact specials
+	TRACE_PortalRestrict = 8, // no crossing of line portals that are not linked
+	TRACE_ReportPortals = 16, // the start, each portal crossing and the end go to the callback
+};
+
 struct FTraceResults
 {
-	AActor *Actor = nullptr;   // what was hit, for TRACE_HitActor
-	double Distance = 0;       // from the start
+	sector_t *Sector = nullptr;   // where the hit is
 	DVector3 HitPos;
+	DVector3 HitVector;           // the ray's direction at the hit
+	DVector3 SrcFromTarget;       // for a portal crossing: where the ray goes on
+	DAngle SrcAngleFromTarget;    // the ray's angle at the hit
+	double Distance = 0;          // from the start
+	double Fraction = 0;
+	AActor *Actor = nullptr;      // what was hit, for TRACE_HitActor
+	line_t *Line = nullptr;       // for TRACE_HitWall
+	uint8_t Side = 0;
+	uint8_t Tier = 0;
+	bool unlinked = false;        // the ray passed a portal that is not linked
 	int HitType = TRACE_HitNone;
-	sector_t *Sector = nullptr;   // where the trace ended
-	DVector3 HitVector;           // the trace's direction at its end
-	DAngle SrcAngleFromTarget;    // the trace's angle where it ended; portals may turn it
-	bool unlinked = false;        // an unlinked portal was crossed
+	F3DFloor *ffloor = nullptr;   // the 3D floor hit, if any
+	sector_t *CrossedWater = nullptr;    // a height-transfer sector whose water surface the ray crossed
+	DVector3 CrossedWaterPos;
+	F3DFloor *Crossed3DWater = nullptr;  // the 3D water floor crossed
+	DVector3 Crossed3DWaterPos;
 };
 
 // Traces from start in direction (a unit vector) for at most maxDist,
-// ignoring the actor ignore. The callback sees each hit in order; without
-// one every hit stops the trace. True when the trace ended on a hit.
+// ignoring the actor ignore. The callback sees each actor hit in order (and
+// portal crossings with TRACE_ReportPortals); without one every actor stops
+// the trace. True when the trace ended on a hit.
 bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, double maxDist, uint32_t ActorMask,
     uint32_t WallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags = 0,
     ETraceStatus (*callback)(FTraceResults &res, void *) = nullptr, void *callbackdata = nullptr);
 
-// Until rays cross the level, the least Trace meets the hits listed here,
-// nearest first, records its call and each callback answer in StandInLog.
+// Until rays cross the level, the least Trace meets the results listed
+// here, nearest first, and records its call and each callback answer in
+// StandInLog. Each result is placed on the ray at its Distance (HitPos,
+// HitVector, the ray's angle and, when unset, the start sector are filled
+// in). An actor or a reported portal crossing goes to the callback; any
+// other kind ends the trace there.
 struct FTraceStandIn
 {
-	struct Hit
+	TArray<FTraceResults> Results;
+
+	FTraceResults &Add(int hittype, double distance, AActor *actor = nullptr)
 	{
-		AActor *Actor;     // null: a wall
-		double Distance;
-	};
-	TArray<Hit> Hits;
+		FTraceResults &r = Results[Results.Push(FTraceResults())];
+		r.HitType = hittype;
+		r.Distance = distance;
+		r.Actor = actor;
+		return r;
+	}
 };
 extern FTraceStandIn TraceStandIn;

@@ -1,8 +1,11 @@
 #pragma once
 // Hitscans, rails, blasts, puffs, blood and missiles: what attacks ask of the
-// world. Until collision, movement and the world's effects exist, each is a
-// least version that records its call in StandInLog and answers what
-// AttackStandIn holds.
+// world. Hitscans, rails, blasts, blood decals and ring searches do their
+// work; the others are least versions that record their call in StandInLog
+// and answer what AttackStandIn holds, until the puffs, blood, splashes and
+// missiles exist.
+
+#include <cstdint>
 
 #include "core/name.h"
 #include "core/vectors.h"
@@ -20,6 +23,35 @@ enum ELineAttackFlags
 	LAF_TARGETISSOURCE = 0x10, // the attacker's target counts as the damage source
 };
 
+// The same bits under the hitscan's own names.
+enum EHitscanFlags
+{
+	HIT_MELEE = LAF_ISMELEEATTACK,
+	HIT_NO_RANDOM_PUFF_Z = LAF_NORANDOMPUFFZ,
+	HIT_NO_DECAL = LAF_NOIMPACTDECAL,
+	HIT_NO_INTERACT = LAF_NOINTERACT,
+	HIT_TARGET_IS_SOURCE = LAF_TARGETISSOURCE,
+};
+
+// Flags of P_SpawnPuff.
+enum EPuffFlags
+{
+	PF_HITTHING = 0x1,
+	PF_MELEERANGE = 0x2,
+	PF_TEMPORARY = 0x4,    // made only to carry damage or a splash; destroyed again
+	PF_HITTHINGBLEED = 0x8,
+	PF_NORANDOMZ = 0x10,
+};
+
+// Flags of P_RailAttack that the rail itself reads; every flag also goes on
+// to the trail.
+enum ERailFlags
+{
+	RAIL_NO_PIERCE = 0x2,
+	RAIL_CENTER_Z = 0x10,
+	RAIL_NO_RANDOM_PUFF_Z = 0x20,
+};
+
 // Flags of P_RadiusAttack.
 enum ERadiusAttackFlags
 {
@@ -30,33 +62,51 @@ enum ERadiusAttackFlags
 	RADF_THRUSTZ = 0x10,
 };
 
+// The same bits under the explosion's own names.
+enum ERadiusFlags
+{
+	RADIUS_HURT_SOURCE = RADF_HURTSOURCE,
+	RADIUS_NO_IMPACT = RADF_NOIMPACTDAMAGE,
+	RADIUS_SOURCE_IS_SPOT = RADF_SOURCEISSPOT,
+	RADIUS_NO_DAMAGE = RADF_NODAMAGE,
+	RADIUS_THRUST_Z = RADF_THRUSTZ,
+};
+
 // The rail of P_RailAttack, field by field in this order.
 struct FRailParams
 {
 	AActor *source = nullptr;
 	int damage = 0;
-	double offset_xy = 0;      // sideways
-	double offset_z = 0;
+	double offsetXY = 0;       // sideways, to the right of the firing direction
+	double offsetZ = 0;
 	int color1 = 0;
 	int color2 = 0;
-	double maxdiff = 0;
+	double maxDiff = 0;
 	int flags = 0;
-	PClassActor *puff = nullptr;
-	DAngle angleoffset;
-	DAngle pitchoffset;
+	PClassActor *puff = nullptr; // null: the class named "BulletPuff"
+	DAngle angleOffset;
+	DAngle pitchOffset;
 	double distance = 0;
 	int duration = 0;
 	double sparsity = 0;
-	double drift = 0;
-	PClassActor *spawnclass = nullptr;
-	int SpiralOffset = 0;
-	int limit = 0;
+	double trailWander = 0;
+	PClassActor *spawnClass = nullptr;
+	int spiralOffset = 0;
+	int limit = 0;             // the most actors the rail goes through; 0 none
 };
 
 // A hitscan; the puff it left, or null. victim, when given, receives what was
 // hit; actualdamage the damage dealt.
 AActor *P_LineAttack(AActor *t1, DAngle angle, double distance, DAngle pitch, int damage, FName damageType,
     PClassActor *pufftype, int flags = 0, FTranslatedLineTarget *victim = nullptr, int *actualdamage = nullptr);
+// The same with the puff class by name; an unknown name prints a message and
+// does nothing.
+AActor *P_LineAttack(AActor *t1, DAngle angle, double distance, DAngle pitch, int damage, FName damageType,
+    FName pufftype, int flags = 0, FTranslatedLineTarget *victim = nullptr, int *actualdamage = nullptr);
+// The first actor of the masks that a hitscan along the angle and pitch would
+// hit; null when none.
+AActor *P_LinePickActor(AActor *t1, DAngle angle, double distance, DAngle pitch, uint32_t actorMask,
+    uint32_t wallMask);
 void P_RailAttack(FRailParams *params);
 // How many actors lost health.
 int P_RadiusAttack(AActor *spot, AActor *source, int damage, int distance, FName damageType, int flags,
@@ -65,8 +115,13 @@ bool P_CheckSplash(AActor *self, double distance);
 AActor *P_SpawnPuff(AActor *source, PClassActor *pufftype, const DVector3 &pos, DAngle hitdir, DAngle particledir,
     int updown, int flags = 0, AActor *vict = nullptr);
 void P_SpawnBlood(const DVector3 &pos, DAngle angle, int damage, AActor *originator);
+// Blood decals on the walls near a bleeding actor: from a point along an
+// angle and pitch; from the actor's centre; away from a missile; away from
+// the shooter of a hitscan; in a random direction.
+void P_TraceBleed(int damage, const DVector3 &pos, AActor *actor, DAngle angle, DAngle pitch);
+void P_TraceBleed(int damage, AActor *target, DAngle angle, DAngle pitch);
 void P_TraceBleed(int damage, AActor *target, AActor *missile);
-// Blood decals around the target in a random direction.
+void P_TraceBleed(int damage, FTranslatedLineTarget *t, AActor *puff);
 void P_TraceBleed(int damage, AActor *target);
 AActor *P_SpawnMissileXYZ(DVector3 pos, AActor *source, AActor *dest, PClassActor *type, bool checkspawn = true,
     AActor *owner = nullptr);
@@ -88,6 +143,9 @@ int P_FaceMobj(AActor *source, AActor *target, DAngle *delta);
 // A monster within distance (in blockmap cells) that the actor may target;
 // null when there is none.
 AActor *P_RoughMonsterSearch(AActor *mo, int distance, bool onlyseekable = false, bool frontonly = false);
+// Checks the blockmap cells around the actor in growing square rings, out to
+// distance rings, and returns the first actor check accepts; null when none.
+AActor *P_BlockmapSearch(AActor *mo, int distance, AActor *(*check)(AActor *, int, void *), void *params);
 // Heals; for a non-player the limit is its spawn health, for a player a limit
 // of 0 is the pawn's maximum.
 bool P_GiveBody(AActor *actor, int num, int max = 0);
@@ -95,16 +153,11 @@ bool P_GiveBody(AActor *actor, int num, int max = 0);
 // What the least versions answer.
 struct FAttackStandIn
 {
-	AActor *Puff = nullptr;          // P_LineAttack's result
-	AActor *PlacedPuff = nullptr;    // its result for a LAF_NOINTERACT shot
-	AActor *Victim = nullptr;        // what a line attack or a player's missile aim reports hit
+	AActor *Puff = nullptr;          // P_SpawnPuff's result
+	AActor *Victim = nullptr;        // what a player's missile aim reports hit
 	bool VictimUnlinked = false;     // found through an unlinked portal
-	DAngle SourceAngle;              // and its angle from the attacker
-	int ActualDamage = 0;
-	int RadiusCount = 0;
 	AActor *Missile = nullptr;       // of every missile spawn
 	DAngle PlayerMissilePitch;       // the source's pitch while P_SpawnPlayerMissile ran
 	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-	AActor *Found = nullptr;         // P_RoughMonsterSearch
 };
 extern FAttackStandIn AttackStandIn;

@@ -14,3 +14,8 @@ void P_RipperBlood(AActor *mo, AActor *bleeder)
 {
 	StandInLog.Record("P_RipperBlood", mo, bleeder);
 }
+
+void P_BloodSplatter2(const DVector3 &pos, AActor *originator, DAngle hitangle)
+{
+	StandInLog.Record("P_BloodSplatter2", pos, originator, hitangle);
+}

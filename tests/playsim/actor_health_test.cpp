@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "actors/dehacked/dehinfo.h"
@@ -14,6 +15,7 @@
 #include "combat/combat_standins.h"
 #include "core/colormatcher.h"
 #include "objects/types.h"
+#include "support/bleed_traces.h"
 #include "gameflow/g_skill.h"
 #include "playsim/actor_helpers_testing.h"
 #include "playsim/actor_random.h"
@@ -600,18 +602,22 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		const int draw = pr_missiledamage();
 		pr_missiledamage.Init(11);
 		StandInLog.Calls.Clear();
+		const int d = c.damage >= 0 ? ((draw & 7) + 1) * c.damage : 7;
+		// The victim bleeds decals by what was dealt, else by the damage.
+		const int decals = BleedCount(c.dealt > 0 ? c.dealt : d, 5);
 
 		EXPECT_FALSE(skull->Slam(victim));
 		EXPECT_EQ(skull->Vel, DVector3(0, 0, 0));
 		EXPECT_FALSE(skull->flags & MF_SKULLFLY);
 		if (c.hurts)
 		{
-			const int d = c.damage >= 0 ? ((draw & 7) + 1) * c.damage : 7;
-			ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-			EXPECT_STREQ(StandInLog.Calls[0].GetChars(),
-			    StandInCall("P_DamageMobj", victim, skull, skull, d, FName("Melee"), 0, DAngle(0.)).GetChars());
-			EXPECT_STREQ(StandInLog.Calls[1].GetChars(),
-			    StandInCall("P_TraceBleed", c.dealt > 0 ? c.dealt : d, victim, skull).GetChars());
+			std::vector<std::string> calls;
+			for (const FString &line : StandInLog.Calls)
+				calls.push_back(line.GetChars());
+			const std::vector<std::string> rest = WithoutBleedTraces(calls, victim);
+			ASSERT_EQ(rest.size(), 1u);
+			EXPECT_EQ(rest[0], StandInCall("P_DamageMobj", victim, skull, skull, d, FName("Melee"), 0, DAngle(0.)).GetChars());
+			EXPECT_EQ(BleedTraces(calls, victim), decals);
 		}
 		else
 		{

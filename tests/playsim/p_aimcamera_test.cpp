@@ -80,9 +80,9 @@ TEST_F(AimCameraTest, TheCameraSitsBehindTheActorOrInFrontOfWhatIsInTheWay)
 	for (const Case &c : cases)
 	{
 		chase_dist = c.dist;
-		TraceStandIn.Hits.Clear();
+		TraceStandIn = FTraceStandIn();
 		if (c.hit > 0)
-			TraceStandIn.Hits.Push({nullptr, c.hit});
+			TraceStandIn.Add(TRACE_HitWall, c.hit);
 		Aim();
 		ExpectNear(pos, DVector3(c.camx, 0, 48), c.what);
 		EXPECT_NEAR(angle.Normalized180().Degrees, 0, 1e-9) << c.what;
@@ -101,12 +101,12 @@ TEST_F(AimCameraTest, DistanceAndHeightAreClampedAndTheFloorClipLowersTheStart)
 	Aim();
 	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
 	EXPECT_EQ(StandInLog.Calls[0],
-	    StandInCall("Trace", DVector3(0, 0, 56 - 10 + 1000), behind, 30000., nullptr));
+	    StandInCall("Trace", DVector3(0, 0, 56 - 10 + 1000), behind, 30000., 0, 0, nullptr, 0));
 	chase_dist = -5;
 	chase_height = -5000;
 	StandInLog.Calls.Clear();
 	Aim();
-	EXPECT_EQ(StandInLog.Calls[0], StandInCall("Trace", DVector3(0, 0, 56 - 10 - 1000), behind, 0., nullptr));
+	EXPECT_EQ(StandInLog.Calls[0], StandInCall("Trace", DVector3(0, 0, 56 - 10 - 1000), behind, 0., 0, 0, nullptr, 0));
 }
 
 TEST_F(AimCameraTest, LookingDownRaisesTheCamera)

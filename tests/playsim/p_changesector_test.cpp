@@ -238,7 +238,6 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 			continue;
 		damaged++;
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.))));
-		EXPECT_TRUE(Recorded(StandInCall("P_TraceBleed", 10, victim)));
 		EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
 		EXPECT_TRUE(Recorded(StandInCall("S_Sound", victim, 2, FSoundID(5), 1., 1.)));
 	}
@@ -252,13 +251,13 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	StandInLog.Calls.Clear();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
-	EXPECT_EQ(CountCalls("P_TraceBleed"), 0);
+	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
 	EXPECT_EQ(CountCalls("S_Sound"), 0);
 	victim->flags &= ~MF_NOBLOOD;
 	cl_bloodtype = 0;
 	StandInLog.Calls.Clear();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
-	EXPECT_EQ(CountCalls("P_TraceBleed"), 1);
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
 	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
 
 	// Without crush damage the move is only blocked.

@@ -6,19 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "actors/info.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/dobjgc.h"
 #include "combat/combat_standins.h"
+#include "combat/p_trace.h"
+#include "core/cmath.h"
 #include "gameflow/g_players.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_hitscan.h"
 #include "support/action_caller.h"
+#include "support/bleed_traces.h"
 #include "support/grid_level.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -87,6 +93,53 @@ protected:
 		if (parent == nullptr)
 			parent = RootActorClass();
 		return static_cast<PClassActor *>(parent->CreateDerivedClass(FName(name), parent->Size));
+	}
+
+	// Every hitscan meets the victim, made bloodless so that no blood decal
+	// draws from a random stream, this far along its ray.
+	static constexpr double ShotReach = 64;
+	void ShotMeetsVictim()
+	{
+		Victim->flags |= MF_NOBLOOD;
+		TraceStandIn.Add(TRACE_HitActor, ShotReach, Victim);
+	}
+
+	// The calls of a hitscan with those arguments that meets the bloodless
+	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
+	// the stop on the victim, the puff on it and the damage.
+	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
+	    FName type, PClassActor *puff, int flags) const
+	{
+		double z = shooter->pos.Z + shooter->Height / 2 - shooter->Floorclip;
+		if (shooter->player != nullptr)
+			z += static_cast<APlayerPawn *>(shooter)->AttackZOffset * shooter->player->crouchfactor;
+		else
+			z += 8;
+		const DVector3 start(shooter->pos.X, shooter->pos.Y, z);
+		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
+		const int base = ((flags & 1) ? 2 : 0) | ((flags & 2) ? 16 : 0);
+		std::vector<std::string> calls = {
+		    ExpectCall("Trace", start, dir, distance, 4, 0x8008000, shooter, (flags & 8) ? 1 : 5),
+		    ExpectCall("TraceCallback", Victim, 0),
+		    ExpectCall("P_SpawnPuff", shooter, puff, start + dir * ShotReach, rayangle, rayangle - DAngle(90.), 2,
+		        base | 1, Victim)};
+		if (flags & 8)
+			return calls;
+		if (damage != 0)
+		{
+			// Without a puff a temporary one carries the damage.
+			if (AttackStandIn.Puff == nullptr)
+				calls.push_back(ExpectCall("P_SpawnPuff", shooter, puff, start + dir * ShotReach, DAngle(0.), DAngle(0.),
+				    2, base | 1 | 4, nullptr));
+			int dmgflags = 0x202;
+			if (shooter->player != nullptr && (type == NAME_Melee || type == NAME_Hitscan))
+				dmgflags |= 0x20;
+			AActor *inflictor = AttackStandIn.Puff != nullptr ? AttackStandIn.Puff : shooter;
+			AActor *source = (flags & 16) ? shooter->target.Get() : shooter;
+			calls.push_back(ExpectCall("P_DamageMobj", Victim, inflictor, source, damage, type, dmgflags, rayangle));
+		}
+		return calls;
 	}
 
 	// Player 1 in the game with a pawn and a ready weapon.

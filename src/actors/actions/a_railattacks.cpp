@@ -33,28 +33,28 @@ FRailParams RailRecord(AActor *self, const FActionArgs &args, int color1, int co
 	FRailParams p;
 	p.source = self;
 	p.damage = args.Int(0);
-	p.offset_z = args.Float(15);
+	p.offsetZ = args.Float(15);
 	p.color1 = color1;
 	p.color2 = color2;
-	p.maxdiff = args.Float(6);
+	p.maxDiff = args.Float(6);
 	p.flags = flags;
 	p.puff = args.Class(7);
 	if (flags & RAF_EXPLICITANGLE)
 	{
-		p.angleoffset = DAngle(args.Float(8));
-		p.pitchoffset = DAngle(args.Float(9));
+		p.angleOffset = DAngle(args.Float(8));
+		p.pitchOffset = DAngle(args.Float(9));
 	}
 	else
 	{
-		p.angleoffset = DAngle(pr_crailgun.Random2() * args.Float(8) / 255);
-		p.pitchoffset = DAngle(pr_crailgun.Random2() * args.Float(9) / 255);
+		p.angleOffset = DAngle(pr_crailgun.Random2() * args.Float(8) / 255);
+		p.pitchOffset = DAngle(pr_crailgun.Random2() * args.Float(9) / 255);
 	}
 	p.distance = range;
 	p.duration = args.Int(11);
 	p.sparsity = sparsity;
-	p.drift = args.Float(13);
-	p.spawnclass = args.Class(14);
-	p.SpiralOffset = args.Int(16);
+	p.trailWander = args.Float(13);
+	p.spawnClass = args.Class(14);
+	p.spiralOffset = args.Int(16);
 	return p;
 }
 
@@ -92,7 +92,7 @@ int AStateProvider_A_RailAttack(VMValue *params, TArray<VMValue> &defaults, int 
 	}
 
 	FRailParams p = RailRecord(self, args, args.Int(3), args.Int(4), args.Int(5), range, sparsity);
-	p.offset_xy = args.Int(1);
+	p.offsetXY = args.Int(1);
 	p.limit = args.Int(17);
 	P_RailAttack(&p);
 	return 0;
@@ -160,7 +160,7 @@ int AActor_A_CustomRailgun(VMValue *params, TArray<VMValue> &defaults, int numpa
 	}
 
 	FRailParams p = RailRecord(self, args, args.Int(2), args.Int(3), flags, range, sparsity);
-	p.offset_xy = spawnofs_xy;
+	p.offsetXY = spawnofs_xy;
 	p.limit = 0;
 	P_RailAttack(&p);
 

@@ -29,6 +29,12 @@ protected:
 		Stand(Self, 0., 0.);
 		Self->angle = DAngle(30.);
 		Self->AttackSound = FSoundID(7);
+		ShotMeetsVictim();
+	}
+
+	static void Append(std::vector<std::string> &log, const std::vector<std::string> &more)
+	{
+		log.insert(log.end(), more.begin(), more.end());
 	}
 
 	// The victim 60 ahead of the shooter along its angle 30, its feet 10
@@ -72,8 +78,7 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
 		int damage = (Byte(pr_cabullet) % 5 + 1) * 3;
 		EXPECT_TRUE(damage == 3 || damage == 6 || damage == 9 || damage == 12 || damage == 15);
-		expected.push_back(
-		    ExpectCall("P_LineAttack", Self, angle, 2048., slope, damage, NAME_Hitscan, BulletPuff, 0));
+		Append(expected, ExpectShot(Self, angle, 2048., slope, damage, NAME_Hitscan, BulletPuff, 0));
 	}
 	pr_cabullet.Init(11);
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
@@ -104,6 +109,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
+		ShotMeetsVictim();
 		MakeShooterPlayer();
 		Player->angle = DAngle(90.);
 		Weapon->AttackSound = FSoundID(9);
@@ -115,16 +121,14 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 		if (c.Shots == 0)
 		{
 			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
-			expected.push_back(ExpectCall(
-			    "P_LineAttack", Player, DAngle(90.), 8192., DAngle(2.), damage, NAME_Hitscan, BulletPuff, 0));
+			Append(expected, ExpectShot(Player, DAngle(90.), 8192., DAngle(2.), damage, NAME_Hitscan, BulletPuff, 0));
 		}
 		for (int i = 0; i < c.Shots; i++)
 		{
 			DAngle angle = DAngle(90.) + DAngle(Diff(pr_cwbullet) / 255. * 6.);
 			DAngle pitch = DAngle(2.) + DAngle(Diff(pr_cwbullet) / 255. * 3.);
 			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
-			expected.push_back(
-			    ExpectCall("P_LineAttack", Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, 0));
+			Append(expected, ExpectShot(Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, 0));
 		}
 		pr_cwbullet.Init(21);
 		FireBullets(Player, &OnWeapon, 6., 3., c.Count, 5, 0);
@@ -158,6 +162,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
+		ShotMeetsVictim();
 		MakeShooterPlayer();
 		Weapon->AttackSound = FSoundID(4);
 		PlayerStandIn.AmmoDepleted = c.AmmoOk;
@@ -181,8 +186,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 				pitch = DAngle(c.Slope ? 1. : 0.) + DAngle(Diff(pr_cwbullet) / 255. * 2.);
 			}
 			int damage = c.Multiplier ? 10 * (Byte(pr_cwbullet) % 3 + 1) : 10;
-			expected.push_back(
-			    ExpectCall("P_LineAttack", Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, c.LineFlags));
+			Append(expected, ExpectShot(Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, c.LineFlags));
 		}
 		// One bullet while the trigger is held: a spread shot.
 		players[0].refire = 1;
@@ -216,8 +220,11 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	rocket->pitch = DAngle(-10.);
 	AActor *marker = MakeActor(Thing, "marker");
 	AttackStandIn.Missile = rocket;
-	AttackStandIn.PlacedPuff = marker;
+	AttackStandIn.Puff = marker;
 	PlayerStandIn.SlopePitch = DAngle(3.);
+	// The shot meets nothing and leaves no puff; the marking shot's puff at
+	// the end of its ray is the marker.
+	TraceStandIn = FTraceStandIn();
 
 	pr_cwbullet.Init(8);
 	int damage = 4 * (Byte(pr_cwbullet) % 3 + 1);
@@ -228,12 +235,19 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	    {});
 	DAngle side = DAngle(-90.);
 	Log expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
-	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.),
-	    ExpectCall("P_LineAttack", Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2),
-	    ExpectCall("P_SpawnPlayerMissile", Player, side.Cos() * 5., side.Sin() * 5., 12., rocketclass, DAngle(0.),
-	        false, false, false, true, 0),
-	    ExpectCall("P_LineAttack", Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8),
-	    ExpectCall("A_Face", rocket, marker, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.)};
+	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.)};
+	const Log shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
+	expected.push_back(shot[0]);
+	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(), 1., 1.));
+	expected.push_back(ExpectCall("P_SpawnPlayerMissile", Player, side.Cos() * 5., side.Sin() * 5., 12., rocketclass,
+	    DAngle(0.), false, false, false, true, 0));
+	const Log mark = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8);
+	expected.push_back(mark[0]);
+	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
+	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
+	                     dir * 100.;
+	expected.push_back(ExpectCall("P_SpawnPuff", Player, BulletPuff, end, DAngle(0.), DAngle(0.), 2, 16, nullptr));
+	expected.push_back(ExpectCall("A_Face", rocket, marker, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
 	// Sent at its speed along its angle and pitch, and not linked to a puff
 	// that is gone.
@@ -288,11 +302,10 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	DVector3 spawnpoint(100. + angle.Cos() * 10., 200. + angle.Sin() * 10., 10.);
 	Log expected = {
 	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
-	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.),
-	    ExpectCall("P_LineAttack", Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0),
-	    ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 8. + 20., rocketclass, DAngle(30.), 0., 15.,
-	        Self, false),
-	};
+	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
+	expected.push_back(ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 8. + 20., rocketclass,
+	    DAngle(30.), 0., 15., Self, false));
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
 }

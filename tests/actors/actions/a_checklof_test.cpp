@@ -9,7 +9,13 @@
 namespace
 {
 
-using Hits = std::vector<FTraceStandIn::Hit>;
+// What the ray meets, nearest first: an actor, or a wall where null.
+struct Hit
+{
+	AActor *Actor;
+	double Distance;
+};
+using Hits = std::vector<Hit>;
 
 class CheckLOFTest : public AttackTest
 {
@@ -26,9 +32,9 @@ protected:
 	}
 	void Script(const Hits &hits)
 	{
-		TraceStandIn.Hits.Clear();
-		for (const FTraceStandIn::Hit &hit : hits)
-			TraceStandIn.Hits.Push(hit);
+		TraceStandIn = FTraceStandIn();
+		for (const Hit &hit : hits)
+			TraceStandIn.Add(hit.Actor != nullptr ? TRACE_HitActor : TRACE_HitWall, hit.Distance, hit.Actor);
 	}
 	// CheckLOF(flags, range, minrange, angle, pitch, offsetheight,
 	// offsetwidth, ptr, offsetforward)
@@ -51,7 +57,13 @@ protected:
 		return "";
 	}
 	static std::string StartOf(const std::string &line) { return line.substr(0, line.find(')') + 1); }
-	static std::string Text(double v) { return StandInText(v).GetChars(); }
+	// The end of the trace's log line for that length: every actor and
+	// every wall may stop the ray, the shooter is ignored, no trace flags.
+	static std::string TailOf(double range, AActor *shooter)
+	{
+		const std::string call = ExpectCall("Trace", range, -1, -1, shooter, 0);
+		return ", " + call.substr(call.find('(') + 1);
+	}
 
 	AActor *Other = nullptr;
 };
@@ -136,7 +148,7 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 	EXPECT_EQ(Check(Self, 0x200000 | 0x2000, 50), 1);
 	const std::string line = TraceLine();
 	EXPECT_EQ(StartOf(line), ExpectCall("Trace", DVector3(0., 0., 36.)).substr(0, StartOf(line).size()));
-	EXPECT_NE(line.find(", " + Text(50.) + ", self)"), std::string::npos) << line;
+	EXPECT_NE(line.find(TailOf(50., Self)), std::string::npos) << line;
 
 	// Without a target only with 0x1000, along the facing; 2048 long.
 	Self->target = nullptr;
@@ -144,7 +156,7 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 	EXPECT_EQ(Check(Self, 0x200000), 0);
 	EXPECT_EQ(TraceLine(), "");
 	EXPECT_EQ(Check(Self, 0x200000 | 0x1000), 1);
-	EXPECT_NE(TraceLine().find(", " + Text(2048.) + ", self)"), std::string::npos) << TraceLine();
+	EXPECT_NE(TraceLine().find(TailOf(2048., Self)), std::string::npos) << TraceLine();
 }
 
 TEST_F(CheckLOFTest, TheStartHeight)
@@ -180,7 +192,7 @@ TEST_F(CheckLOFTest, TheStartHeight)
 	Check(pawn, 0x80000 | 0x2, 0, 0, {VMValue(0.), VMValue(0.), VMValue(0.5)});
 	const std::string line = TraceLine();
 	EXPECT_EQ(StartOf(line), StartOf(ExpectCall("Trace", DVector3(0., 0., 14 + 28 + 4))));
-	EXPECT_NE(line.find(", " + Text(8192.) + ", pawn)"), std::string::npos) << line;
+	EXPECT_NE(line.find(TailOf(8192., pawn)), std::string::npos) << line;
 }
 
 } // namespace

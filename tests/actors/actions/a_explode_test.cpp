@@ -1,5 +1,6 @@
 // Explosions, thrust and damage by distance.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,8 +22,40 @@ protected:
 	{
 		AttackTest::SetUp();
 		Self->DamageType = FName("Fire");
-		Self->pos = DVector3(0., 0., 0.);
+		// Blasts walk the blockmap: the spot stands in a level, with a
+		// bloodless witness east of it that shows what the blast did.
+		LoadLevel();
+		Link(Self, 0.);
+		Witness = MakeActor(Thing, "witness");
+		Witness->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+		Witness->radius = 10;
+		Witness->Height = 56;
+		Witness->Mass = 100;
+		Witness->health = 1000;
+		Witness->RadiusDamageFactor = 1;
+		Link(Witness, 65. + 10.);
 	}
+
+	static void Link(AActor *actor, double x)
+	{
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, 0., 0., false);
+	}
+
+	// The calls of one blast target: its sight check and its damage.
+	std::vector<std::string> ExpectHurt(AActor *target, AActor *spot, AActor *source, int damage, FName type) const
+	{
+		return {ExpectCall("P_CheckSight", target, spot, 9),
+		    ExpectCall("P_DamageMobj", target, spot, source, damage, type, 0, DAngle(0.))};
+	}
+
+	static std::vector<std::string> Sorted(std::vector<std::string> log)
+	{
+		std::sort(log.begin(), log.end());
+		return log;
+	}
+
+	AActor *Witness = nullptr;
 
 	int Explode(AActor *self, std::vector<VMValue> args)
 	{
@@ -48,7 +81,9 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 {
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
 	Self->target = pawn;
-	AttackStandIn.RadiusCount = 4;
+	// The spot can be hurt by its own blast when the flags let it.
+	Self->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+	Self->RadiusDamageFactor = 1;
 	struct Case
 	{
 		int Flags;
@@ -67,27 +102,44 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 	for (const auto &c : cases)
 	{
 		StandInLog.Calls.Clear();
+		Self->health = Witness->health = 1000;
 		int count = Explode(Self, {VMValue(100), VMValue(0), VMValue(c.Flags), VMValue(c.Alert ? 1 : 0), VMValue(30)});
-		EXPECT_EQ(count, 4);
-		Log expected = {ExpectCall("P_RadiusAttack", Self, pawn, 100, 100, FName(c.Type), c.BlastFlags, 30)};
+		// Damage 100 over 100, full within 30: the witness 65 out takes half.
+		AActor *source = (c.BlastFlags & 0x4) ? Self : pawn;
+		Log blast = ExpectHurt(Witness, Self, source, 50, FName(c.Type));
+		if (c.BlastFlags & 0x1)
+		{
+			const Log self = ExpectHurt(Self, Self, source, 100, FName(c.Type));
+			blast.insert(blast.end(), self.begin(), self.end());
+		}
+		EXPECT_EQ(count, (c.BlastFlags & 0x1) ? 2 : 1) << c.Flags;
+		Log calls = StandInCalls();
+		ASSERT_GE(calls.size(), blast.size()) << c.Flags;
+		const Log head(calls.begin(), calls.begin() + blast.size());
+		EXPECT_EQ(Sorted(head), Sorted(blast)) << c.Flags;
+		Log expected;
 		if (c.Splash)
 			expected.push_back(ExpectCall("P_CheckSplash", Self, 100.));
 		if (c.Alert)
 			expected.push_back(ExpectCall("P_NoiseAlert", pawn, Self, false, 0.));
-		EXPECT_EQ(StandInCalls(), expected) << c.Flags;
+		EXPECT_EQ(Log(calls.begin() + blast.size(), calls.end()), expected) << c.Flags;
 	}
 
-	// No alert when the target is no player's.
+	// No alert when the target is no player's. Damage 10 over 20: the
+	// witness, moved 10 out, takes half.
 	StandInLog.Calls.Clear();
 	Self->target = Victim;
+	Self->flags &= ~MF_SHOOTABLE;
+	Witness->SetOrigin(10. + 10., 0., 0., false);
 	Explode(Self, {VMValue(10), VMValue(20), VMValue(0x10), VMValue(1)});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RadiusAttack", Self, Victim, 10, 20, FName("Fire"), 0, 0)}));
+	EXPECT_EQ(StandInCalls(), ExpectHurt(Witness, Self, Victim, 5, FName("Fire")));
 }
 
 TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 {
 	Self->angle = DAngle(45.);
 	PClassActor *nailpuff = NewActorClass(RootActorClass(), "NailPuff");
+	ShotMeetsVictim();
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{
 		StandInLog.Calls.Clear();
@@ -97,10 +149,11 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 		Log expected;
 		for (int i = 0; i < 7; i++)
 		{
-			expected.push_back(ExpectCall("P_LineAttack", Self, DAngle(i * 360.0 / 7), 2048., DAngle(0.), 9,
-			    NAME_Hitscan, nailpuff, missile ? 0x10 : 0));
+			const Log shot = ExpectShot(Self, DAngle(i * 360.0 / 7), 2048., DAngle(0.), 9, NAME_Hitscan, nailpuff,
+			    missile ? 0x10 : 0);
+			expected.insert(expected.end(), shot.begin(), shot.end());
 		}
-		expected.push_back(ExpectCall("P_RadiusAttack", Self, Victim, 0, 0, FName("Nail"), 0, 0));
+		// Then a blast of no damage over no distance, which does nothing.
 		EXPECT_EQ(StandInCalls(), expected);
 	}
 }
@@ -117,10 +170,26 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 		bomb->ExplosionDamage = 64;
 		bomb->ExplosionRadius = 0;
 		bomb->DontHurtShooter = donthurt;
-		// The arguments' flags and alert are replaced.
+		// A bomb that its own blast can hurt, unless it spares its shooter.
+		bomb->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+		bomb->health = 1000;
+		bomb->RadiusDamageFactor = 1;
+		Link(bomb, 0.);
+		Witness->SetOrigin(32. + 10., 0., 0., false);
+		// The arguments' flags and alert are replaced: 64 over 64, half for
+		// the witness 32 out.
 		Explode(bomb, {VMValue(-1), VMValue(500), VMValue(0x1 | 0x4), VMValue(1)});
-		EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RadiusAttack", bomb, pawn, 64, 64, FName("Fire"), donthurt ? 0 : 1, 0),
-		                              ExpectCall("P_CheckSplash", bomb, 64.)}));
+		Log blast = ExpectHurt(Witness, bomb, pawn, 32, FName("Fire"));
+		if (!donthurt)
+		{
+			const Log self = ExpectHurt(bomb, bomb, pawn, 64, FName("Fire"));
+			blast.insert(blast.end(), self.begin(), self.end());
+		}
+		Log calls = StandInCalls();
+		ASSERT_EQ(calls.size(), blast.size() + 1) << donthurt;
+		EXPECT_EQ(Sorted(Log(calls.begin(), calls.end() - 1)), Sorted(blast)) << donthurt;
+		EXPECT_EQ(calls.back(), ExpectCall("P_CheckSplash", bomb, 64.));
+		bomb->Destroy();
 	}
 }
 
@@ -144,14 +213,25 @@ TEST_F(ExplodeTest, RadiusThrustDefaultsAndTheShootersThrust)
 		int Force, Distance, Flags;
 		int BlastForce, BlastDistance;
 	} cases[] = {{0, 0, 0, 128, 128}, {-50, 0, 0, -50, 50}, {70, -5, 0x10, 70, 70}, {20, 35, 0x4, 20, 35}};
+	// The witness's edge 20 out.
+	Witness->SetOrigin(20. + 10., 0., 0., false);
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
+		Witness->Vel = DVector3(0., 0., 0.);
+		Witness->flags2 &= ~MF2_BLASTED;
 		Caller.CallMethod("AActor", "A_RadiusThrust", Self, {VMValue(c.Force), VMValue(c.Distance), VMValue(c.Flags)},
 		    ZeroCells(4));
-		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_RadiusAttack", Self, Victim, c.BlastForce, c.BlastDistance, FName("Fire"), c.Flags | 0x8, 0),
-		        ExpectCall("P_CheckSplash", Self, double(c.BlastDistance))}));
+		// A thrust only: seen, never damaged, marked and pushed away by
+		// points / 2 / mass; upward only with the vertical thrust flag.
+		EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Witness, Self, 9),
+		                              ExpectCall("P_CheckSplash", Self, double(c.BlastDistance))}));
+		const double points = c.BlastForce * (1. - 20. / c.BlastDistance);
+		const double thrust = points * 0.5 / 100;
+		EXPECT_DOUBLE_EQ(Witness->Vel.X, thrust) << c.Force;
+		EXPECT_DOUBLE_EQ(Witness->Vel.Y, 0.) << c.Force;
+		EXPECT_DOUBLE_EQ(Witness->Vel.Z, (c.Flags & 0x10) ? 28. * thrust * 0.5 : 0.) << c.Force;
+		EXPECT_EQ((Witness->flags2 & MF2_BLASTED) != 0, !(c.Flags & 0x2)) << c.Force;
 	}
 }
 
@@ -171,9 +251,11 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	Victim->pos = DVector3(30., 40., 0.); // 50 away
 	Victim->Height = 56;
 	CombatStandIn.DamageDealt = 0;
+	int decals = BleedCount(60, 3);
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(90), VMValue(150.), VMValue(0)}, ZeroCells(4));
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, 60, NAME_BFGSplash, 0, DAngle(0.)),
-	                              ExpectCall("P_TraceBleed", 60, Victim, Self)}));
+	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
+	    (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, 60, NAME_BFGSplash, 0, DAngle(0.))}));
+	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 
 	// Rolls of the small dice, and the dealt damage to the bleed.
 	StandInLog.Calls.Clear();
@@ -183,9 +265,15 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	for (int i = 0; i < 3; i++)
 		total += (pr_bfgselfdamage() & 7) + 1;
 	pr_bfgselfdamage.Init(2);
+	// The dealt 7 bleeds, not the rolled total: seeded so that 7 makes a decal.
+	uint32_t seed = 1;
+	while (BleedCount(7, seed) == 0)
+		seed++;
+	decals = BleedCount(7, seed);
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(5), VMValue(100.), VMValue(1)}, ZeroCells(4));
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, total, NAME_BFGSplash, 0, DAngle(0.)),
-	                              ExpectCall("P_TraceBleed", 7, Victim, Self)}));
+	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
+	    (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, total, NAME_BFGSplash, 0, DAngle(0.))}));
+	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 
 	// Out of range: nothing.
 	StandInLog.Calls.Clear();
@@ -195,7 +283,6 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 
 TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 {
-	LoadLevel();
 	Victim->pos = DVector3(10., 0., 8.);
 	Victim->Height = 40;
 	PClassActor *flashclass = NewActorClass(RootActorClass(), "Flash");
@@ -206,9 +293,11 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	flashdefaults->flags7 = MF7_FOILBUDDHA;
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(flashclass)},
 	    ZeroCells(4));
-	Log calls = StandInCalls();
-	ASSERT_EQ(calls.size(), 2u);
+	Log calls = WithoutBleedTraces(StandInCalls(), Victim);
+	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, FName("Plasma"), 0x80 | 0x40, DAngle(0.)));
+	// 18 bleeds two decals.
+	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), 2);
 	// The flash spawns at the victim's middle, replaced when its class is.
 	AActor *flash = NewestOf(flashclass);
 	ASSERT_NE(flash, nullptr);

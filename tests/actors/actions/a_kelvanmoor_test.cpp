@@ -78,6 +78,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	const int damage = ((pr_cabullet() % 30) + 1) >> 1; // past point-blank
 	pr_cabullet.Init(seed);
 	CombatStandIn.DamageDealt = 0;
+	const int decals = damage > 0 ? BleedCount(damage, 3) : 0;
 	Attack(0, 30, 32, 10.);
 	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
 	Log expected = Looks();
@@ -85,10 +86,11 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	{
 		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
 		expected.push_back(ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), damage, Victim));
-		expected.push_back(ExpectCall("P_TraceBleed", damage, Victim, Self));
 	}
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
-	EXPECT_EQ(StandInCalls(), expected);
+	// The blood decals of the damage, from the victim's middle.
+	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected);
+	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 }
 
 TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
@@ -178,19 +180,23 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		int Flags;
 		uint32_t Flags2Puff, VictimFlags, VictimFlags3;
 		Log Tail;
+		int Bled; // the damage the victim bleeds decals by; 0 none
 	};
 	// Exact maximum damage 40, halved past point-blank: 20.
 	const Case cases[] = {
 	    {"puff type on a bleeder", 0x1 | 0x2, 0, 0, 0,
 	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.)),
-	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 20, Victim), ExpectCall("P_TraceBleed", 20, Victim, Self)}},
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 20, Victim)},
+	        20},
 	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
 	        {ExpectCall("P_SpawnPuff", Self, puffclass, hitpos, DAngle(180.), DAngle(180.), 0, 0, nullptr),
-	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}},
-	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}},
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))},
+	        0},
+	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0},
 	    {"a ghost takes a quarter without the puff", 0x1, 0, 0, MF3_GHOST,
 	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.)),
-	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 5, Victim), ExpectCall("P_TraceBleed", 5, Victim, Self)}},
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 5, Victim)},
+	        5},
 	};
 	for (const Case &c : cases)
 	{
@@ -206,6 +212,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 				break;
 		}
 		pr_cabullet.Init(seed);
+		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 3) : 0;
 		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
 		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
 		        ClassCell(puffclass)},
@@ -213,7 +220,8 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		Log expected = Looks();
 		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
 		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
-		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected) << c.Name;
+		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Name;
 	}
 }
 

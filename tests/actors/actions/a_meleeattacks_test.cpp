@@ -26,31 +26,36 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		bool Bleed;
 		int Dealt;
 		Log Expected;
+		int Bled; // the damage the victim bleeds by; 0 none
 	};
 	auto face = ExpectCall("A_FaceTarget", Self);
 	auto reach = ExpectCall("AActor::CheckMeleeRange", Self);
 	const Case cases[] = {
-	    {false, "None", true, 0, {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}},
+	    {false, "None", true, 0, {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
 	    {true, "None", false, 0,
 	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
-	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))}},
-	    {true, "Claw", true, 9,
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
+	        0},
+	    // The dealt damage bleeds: two decals for 20.
+	    {true, "Claw", true, 20,
 	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
-	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.)),
-	            ExpectCall("P_TraceBleed", 9, Victim, Self)}},
-	    // Nothing dealt: the requested damage bleeds.
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.))},
+	        20},
+	    // Nothing dealt: the requested damage bleeds, one decal for 12.
 	    {true, "None", true, 0,
 	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
-	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.)),
-	            ExpectCall("P_TraceBleed", 12, Victim, Self)}},
+	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
+	        12},
 	};
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
 		CombatStandIn.MeleeInReach = c.InReach;
 		CombatStandIn.DamageDealt = c.Dealt;
+		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 5) : 0;
 		Melee({VMValue(12), VMValue(2), VMValue(3), NameCell(FName(c.Type)), VMValue(c.Bleed ? 1 : 0)});
-		EXPECT_EQ(StandInCalls(), c.Expected) << c.Type << c.InReach;
+		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), c.Expected) << c.Type << c.InReach;
+		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Type << c.InReach;
 	}
 
 	StandInLog.Calls.Clear();

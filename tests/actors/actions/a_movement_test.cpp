@@ -1,6 +1,5 @@
 // Stopping, pushing and scaling velocities, and the stop check of pawns.
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -180,30 +179,48 @@ TEST_F(FaceMovementTest, RefusesBothSkipsAndNobody)
 	EXPECT_NEAR(Victim->angle.Normalized360().Degrees, 180., 1e-9);
 }
 
-TEST_F(MovementTest, SeekerMissileLooksClampsAndForgets)
+TEST_F(MovementTest, SeekerMissileLooksTurnsAndForgets)
 {
-	// The seeker faces away from the victim, 100 units east of it.
-	Self->pos = DVector3(0., 0., 0.);
-	Victim->pos = DVector3(100., 0., 0.);
-	Self->angle = DAngle(180.);
+	// A seeker missile fired by its owner, flying along 90 at half its
+	// speed; a monster 40 ahead along 0, in the missile's own blockmap cell.
+	LoadLevel();
+	Self->target = MakeActor(Thing, "owner");
+	Self->flags2 |= MF2_SEEKERMISSILE;
 	Self->Speed = 10;
+	Stand(Self, 0., 0.);
+	Stand(Victim, 40., 0.);
 	Victim->flags |= MF_SHOOTABLE;
+	Victim->flags3 |= MF3_ISMONSTER;
+	const auto fly = [this] {
+		Self->angle = DAngle(90.);
+		Self->Vel = DVector3(0., 5., 0.);
+	};
+
+	// Flag 1 with a chance of 256 always finds it; the turn is half the 90
+	// off, precise and at the current speed.
 	Self->tracer = nullptr;
-	AttackStandIn.Found = Victim;
-	// Flag 1 with a chance of 256 always searches; both angles clamp, so
-	// the half turn of 90 toward the victim is the most it turns.
-	Call("A_SeekerMissile", Self, {VMValue(-5), VMValue(200), VMValue(1), VMValue(256), VMValue(3)});
+	fly();
+	Call("A_SeekerMissile", Self, {VMValue(-5), VMValue(200), VMValue(1 | 2 | 4), VMValue(256), VMValue(3)});
 	EXPECT_EQ(Self->tracer.Get(), Victim);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RoughMonsterSearch", Self, 3, true, false)}));
-	EXPECT_EQ(std::fabs(Self->angle.Normalized180().Degrees), 90.);
-	EXPECT_NEAR(Self->Vel.XY().Length(), 10., 1e-9);
-	// With a tracer no search; a chance of 0 never searches.
-	StandInLog.Calls.Clear();
-	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(256)});
+	EXPECT_NEAR(Self->angle.Degrees, 45., 1e-9);
+	ExpectVel(Self, DVector3(5. * DAngle(45.).Cos(), 5. * DAngle(45.).Sin(), 0.));
+	// Without those flags the turn is by turnmax at the missile's speed.
+	fly();
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(0)});
+	EXPECT_NEAR(Self->angle.Degrees, 70., 1e-9);
+	ExpectVel(Self, DVector3(10. * DAngle(70.).Cos(), 10. * DAngle(70.).Sin(), 0.));
+
+	// A chance of 0 never searches; with a tracer there is no search.
 	Self->tracer = nullptr;
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(0)});
-	EXPECT_EQ(StandInCalls(), Log{});
 	EXPECT_EQ(Self->tracer.Get(), nullptr);
+	AActor *other = MakeActor(Thing, "other");
+	other->flags |= MF_SHOOTABLE;
+	Stand(other, 0., 30.);
+	Self->tracer = other;
+	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1), VMValue(256)});
+	EXPECT_EQ(Self->tracer.Get(), other);
+
 	// A failed seek forgets the tracer only with flag 1.
 	Victim->flags5 |= MF5_CANTSEEK;
 	Self->tracer = Victim;
@@ -211,8 +228,9 @@ TEST_F(MovementTest, SeekerMissileLooksClampsAndForgets)
 	EXPECT_EQ(Self->tracer.Get(), Victim);
 	Call("A_SeekerMissile", Self, {VMValue(10), VMValue(20), VMValue(1)});
 	EXPECT_EQ(Self->tracer.Get(), nullptr);
-	// A destroyed tracer counts as none.
 	Victim->flags5 &= ~MF5_CANTSEEK;
+
+	// A destroyed tracer counts as none.
 	AActor *gone = MakeActor(Thing, "gone");
 	Self->tracer = gone;
 	gone->Destroy();

@@ -1,6 +1,7 @@
 // The weapon's melee attack. No class named "BulletPuff" exists in this
 // program, so the blows run without a puff.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,11 @@ protected:
 		Weapon->AttackSound = FSoundID(6);
 	}
 
-	// The victim 50 ahead along the player's angle, its middle 10 below
-	// the blow's height, where the aim finds it.
-	void VictimInReach()
+	// The victim 50 ahead along the angle (the player's unless given), its
+	// middle 10 below the blow's height, where the aim finds it.
+	void VictimInReach(DAngle at = DAngle(10.))
 	{
-		Stand(Victim, 50. * DAngle(10.).Cos(), 50. * DAngle(10.).Sin(), -10.);
+		Stand(Victim, 50. * at.Cos(), 50. * at.Sin(), -10.);
 		Victim->flags |= MF_SHOOTABLE;
 	}
 
@@ -78,34 +79,50 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		pr_cwpunch.Init(9);
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
-		// Nothing hit: no ammunition, the miss sound, no turn.
+		// Nothing hit: no ammunition, the miss sound, no turn. The blow's ray
+		// is the first call of a shot.
+		const Log shot = ExpectShot(Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_LineAttack", Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3),
+		    (Log{shot[0],
 		        ExpectCall("S_Sound", Player, 1, FSoundID(5), 1., 1.)}))
 		    << norandom;
 		EXPECT_EQ(Player->angle, DAngle(10.));
+
+		// The same draws with the victim in reach: the blow's damage arrives.
+		StandInLog.Calls.Clear();
+		ShotMeetsVictim();
+		pr_cwpunch.Init(9);
+		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
+		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
+		const Log calls = StandInCalls();
+		EXPECT_NE(std::find(calls.begin(), calls.end(), shot[3]), calls.end()) << norandom;
+		TraceStandIn = FTraceStandIn();
+		Player->angle = DAngle(10.);
 	}
 }
 
 TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 {
-	VictimInReach();
+	// Off the blow's line by a few degrees, so that the turn shows.
+	VictimInReach(DAngle(16.));
+	ShotMeetsVictim();
+	CombatStandIn.DamageDealt = 15;
+	const DAngle facing = Player->AngleTo(Victim);
 	const DAngle angle = BlowAngle(12);
 	const DAngle pitch = AimAtVictim(angle, 80.);
-	AttackStandIn.Victim = Victim;
-	AttackStandIn.ActualDamage = 15;
-	AttackStandIn.SourceAngle = DAngle(33.);
 	Player->health = players[0].health = 20;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
-	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
-	        ExpectCall("P_LineAttack", Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1),
-	        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.), ExpectCall("P_DaggerAlert", Player, Victim)}));
+	Log expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+	for (const std::string &line : ExpectShot(Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1))
+		expected.push_back(line);
+	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
+	expected.push_back(ExpectCall("P_DaggerAlert", Player, Victim));
+	EXPECT_EQ(StandInCalls(), expected);
 	// Half of the 15 dealt, to at most 40.
 	EXPECT_EQ(Player->health, 27);
 	EXPECT_EQ(players[0].health, 27);
-	EXPECT_EQ(Player->angle, DAngle(33.));
+	EXPECT_EQ(Player->angle, facing);
 	EXPECT_TRUE(Player->flags & MF_JUSTATTACKED);
 
 	// Failed ammunition ends the blow after the aim; off a weapon layer no
@@ -116,8 +133,10 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
-	EXPECT_EQ(StandInCalls().size(), 2u);
-	EXPECT_EQ(Player->angle, DAngle(33.));
+	// The shot's five calls (a temporary puff carries the damage) and the
+	// sound.
+	EXPECT_EQ(StandInCalls().size(), 6u);
+	EXPECT_EQ(Player->angle, facing);
 
 	// No life from a victim that cannot be drained.
 	StandInLog.Calls.Clear();
@@ -131,8 +150,8 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 {
 	VictimInReach();
-	AttackStandIn.Victim = Victim;
-	AttackStandIn.ActualDamage = 9;
+	ShotMeetsVictim();
+	CombatStandIn.DamageDealt = 9;
 	PClassActor *armorclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Plate");
 	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
 	armorclass->AddNativeField(NAME_SaveAmount, TypeSInt32, offsetof(AInventory, Amount));
@@ -156,10 +175,10 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		ASSERT_NE(armor, nullptr);
 		EXPECT_EQ(armor->GetClass(), armorclass);
 		EXPECT_EQ(armor->SpawnPoint, DVector3(0., 0., 0.));
-		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("P_LineAttack", Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1),
-		        ExpectCall("AInventory::CallTryPickup", armor, Player),
-		        ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.)}));
+		Log expected = ExpectShot(Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1);
+		expected.push_back(ExpectCall("AInventory::CallTryPickup", armor, Player));
+		expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
+		EXPECT_EQ(StandInCalls(), expected);
 		// 3 times the whole part of 9 x 1.5.
 		EXPECT_EQ(static_cast<AInventory *>(armor)->Amount, 39);
 		EXPECT_EQ(static_cast<AInventory *>(armor)->MaxAmount, 250);
@@ -174,8 +193,8 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 {
 	VictimInReach();
-	AttackStandIn.Victim = Victim;
-	AttackStandIn.ActualDamage = 9;
+	ShotMeetsVictim();
+	CombatStandIn.DamageDealt = 9;
 	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});
 	for (const std::string &line : StandInCalls())

@@ -20,10 +20,87 @@ protected:
 		    ClassCell(Thing), VMValue(9.), VMValue(4.), VMValue(range), VMValue(35), VMValue(sparsity), VMValue(0.5),
 		    ClassCell(nullptr), VMValue(-3.), VMValue(12), VMValue(5)};
 	}
+
+	// Six times the bloodless victim on the ray, 16 apart from 64 on.
+	void LineUpVictims()
+	{
+		Victim->flags |= MF_NOBLOOD;
+		for (int i = 0; i < 6; i++)
+			TraceStandIn.Add(TRACE_HitActor, 64. + 16 * i, Victim);
+	}
+
+	// What a rail with these fields records against the victims of
+	// LineUpVictims: its ray from the lowered and shifted start, the
+	// callback's answers up to the limit, a puff on and damage to each
+	// victim, and the trail.
+	Log ExpectRail(const FRailParams &p, AActor *inflictor) const
+	{
+		AActor *source = p.source;
+		const DAngle angle = source->angle + p.angleOffset;
+		const DAngle pitch = source->pitch + p.pitchOffset;
+		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+		double z = source->pos.Z + source->Height / 2 - source->FloatSpeed + p.offsetZ - source->Floorclip;
+		if (!(p.flags & 16))
+			z += source->player != nullptr
+			         ? static_cast<APlayerPawn *>(source)->AttackZOffset * source->player->crouchfactor
+			         : 8.;
+		const DAngle side = angle - DAngle(90.);
+		const DVector3 start(source->pos.X + p.offsetXY * side.Cos(), source->pos.Y + p.offsetXY * side.Sin(), z);
+		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
+		Log calls = {ExpectCall("Trace", start, dir, p.distance, 4, 0x8000, source, 16 | 2 | 4)};
+		int hits = 0;
+		while (hits < 6 && 64. + 16 * hits <= p.distance)
+			hits++;
+		if (p.limit > 0 && p.limit < hits)
+			hits = p.limit;
+		for (int i = 0; i < hits; i++)
+			calls.push_back(ExpectCall("TraceCallback", Victim, i + 1 == p.limit ? 0 : 1));
+		const int dmgflags = 0x202 | (source->player != nullptr ? 0x20 : 0);
+		for (int i = 0; i < hits; i++)
+		{
+			const DVector3 at = start + dir * (64. + 16 * i);
+			if (p.puff != nullptr)
+				calls.push_back(ExpectCall("P_SpawnPuff", source, p.puff, at, rayangle, rayangle - DAngle(90.), 1,
+				    1 | ((p.flags & 32) ? 16 : 0), Victim));
+			calls.push_back(ExpectCall("P_DamageMobj", Victim, inflictor, source, p.damage, NAME_Railgun, dmgflags,
+			    rayangle));
+		}
+		calls.push_back(ExpectCall("P_DrawRailTrail", source, "", p.color1, p.color2, p.maxDiff, p.flags,
+		    static_cast<const PClass *>(p.spawnClass), angle, p.duration, p.sparsity, p.trailWander, p.spiralOffset,
+		    pitch));
+		return calls;
+	}
+
+	// The fields RailArgs gives, with the weapon's range.
+	FRailParams WeaponRail(int flags, DAngle angleoffset, DAngle pitchoffset, double range, double sparsity) const
+	{
+		FRailParams p;
+		p.source = Player;
+		p.damage = 40;
+		p.offsetXY = 7;
+		p.offsetZ = -3;
+		p.color1 = 0xFF0000;
+		p.color2 = 0x00FF00;
+		p.maxDiff = 2.5;
+		p.flags = flags;
+		p.puff = Thing;
+		p.angleOffset = angleoffset;
+		p.pitchOffset = pitchoffset;
+		p.distance = range;
+		p.duration = 35;
+		p.sparsity = sparsity;
+		p.trailWander = 0.5;
+		p.spiralOffset = 12;
+		p.limit = 5;
+		return p;
+	}
 };
 
 TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 {
+	// The rail spawns its puff into the level.
+	LoadLevel();
+	LineUpVictims();
 	MakeShooterPlayer();
 	for (int flags : {0, 0x4})
 	{
@@ -37,11 +114,10 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 		}
 		pr_crailgun.Init(17);
 		Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(flags, 0., 0.), {});
-		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1),
-		        ExpectCall("P_RailAttack", Player, 40, 7., -3., 0xFF0000, 0x00FF00, 2.5, flags, Thing, angleoffset,
-		            pitchoffset, 8192., 35, 1., 0.5, nullptr, 12, 5)}))
-		    << flags;
+		Log expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+		const Log rail = ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing));
+		expected.insert(expected.end(), rail.begin(), rail.end());
+		EXPECT_EQ(StandInCalls(), expected) << flags;
 	}
 
 	// Failed ammunition: no rail.
@@ -52,8 +128,7 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	// Ammunition only on a weapon layer.
 	StandInLog.Calls.Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnActor, RailArgs(0x4, 100., 3.), {});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_RailAttack", Player, 40, 7., -3., 0xFF0000, 0x00FF00, 2.5, 4, Thing,
-	                              DAngle(9.), DAngle(4.), 100., 35, 3., 0.5, nullptr, 12, 5)}));
+	EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(4, DAngle(9.), DAngle(4.), 100., 3.), NewestOf(Thing)));
 }
 
 TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
@@ -72,6 +147,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	Stand(Victim, 100., 0.);
 	Victim->Vel = DVector3(0., 10., 0.);
 	Victim->flags = MF_SHADOW;
+	LineUpVictims();
 
 	struct Case
 	{
@@ -98,11 +174,30 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
 		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
 		Log calls = StandInCalls();
-		ASSERT_EQ(calls.size(), 1u);
-		// The 18th argument is never read: limit 0.
-		EXPECT_EQ(calls[0], ExpectCall("P_RailAttack", Self, 25, 0., 0., 1, 2, 0., 0, nullptr, angleoffset, pitchoffset,
-		                        8192., 0, 1., 0., nullptr, 0, 0))
-		    << c.Aim;
+		// The 18th argument is never read: limit 0, so all six victims are
+		// hit. No class "BulletPuff" exists here: no puff, and the shooter
+		// is the inflictor. The rail leaves from the turned shooter.
+		FRailParams p;
+		p.source = Self;
+		p.damage = 25;
+		p.color1 = 1;
+		p.color2 = 2;
+		p.angleOffset = angleoffset;
+		p.pitchOffset = pitchoffset;
+		p.distance = 8192.;
+		p.sparsity = 1.;
+		// As the shooter stands while it fires: turned, pitched level at the
+		// target's middle, and for the direct aim moved by the offset.
+		const DAngle restored = Self->angle;
+		Self->angle = aimed;
+		Self->pitch = DAngle::FromRadians(-c_atan2(0., 100.));
+		if (c.Aim == 2)
+			Self->pos = DVector3(lead.Cos() * 30, lead.Sin() * 30, 0.);
+		const Log rail = ExpectRail(p, Self);
+		Self->angle = restored;
+		Self->pitch = DAngle(7.);
+		Self->pos = DVector3(0., 0., 0.);
+		EXPECT_EQ(calls, rail) << c.Aim;
 		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
 		EXPECT_EQ(Self->pitch, DAngle(7.));
 		EXPECT_EQ(Self->angle, lead);

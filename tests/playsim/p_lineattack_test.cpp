@@ -1,0 +1,642 @@
+// Hitscans against a scripted ray: puffs, damage, blood, decals, splashes
+// and the victim report.
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "actors/actions/a_attacks.h"
+#include "combat/p_trace.h"
+#include "gameflow/g_players.h"
+#include "maploader/p_bsp.h"
+#include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
+#include "mapspecials/portal.h"
+#include "platform/d_dmflags.h"
+#include "playsim/p_hitscan.h"
+#include "support/attack_fixture.h"
+#include "support/native_lookup.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class LineAttackTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		Puff = NewActorClass(RootActorClass(), "Puff");
+		PuffDefaults()->ActiveSound = FSoundID(5);
+		Self->pos = DVector3(0., 0., 0.);
+		Self->Height = 56;
+		Self->radius = 20;
+		Victim->pos = DVector3(100., 0., 0.);
+		Victim->Height = 56;
+		Victim->radius = 20;
+		wall.Index = 3;
+		line.sidedef[0] = &wall;
+		cl_bloodsplats = false;
+		savedCompat = i_compatflags;
+	}
+	void TearDown() override
+	{
+		cl_bloodsplats = true;
+		i_compatflags = savedCompat;
+		linePortals.Clear();
+		AttackTest::TearDown();
+	}
+
+	AActor *PuffDefaults() { return GetDefaultByType(Puff); }
+
+	// A shot straight east from Self's hitscan height.
+	AActor *Shoot(int damage = 10, int flags = 0, FName type = NAME_Hitscan, FTranslatedLineTarget *victim = nullptr,
+	    int *actual = nullptr)
+	{
+		return P_LineAttack(Self, DAngle(0.), 1000., DAngle(0.), damage, type, Puff, flags, victim, actual);
+	}
+
+	// The recorded calls of one service.
+	static Log Calls(const char *service)
+	{
+		Log found;
+		const std::string prefix = std::string(service) + "(";
+		for (const std::string &line : StandInCalls())
+		{
+			if (line.compare(0, prefix.size(), prefix) == 0)
+				found.push_back(line);
+		}
+		return found;
+	}
+
+	FTraceResults &HitWall(double distance)
+	{
+		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, distance);
+		r.Line = &line;
+		r.Side = 0;
+		return r;
+	}
+
+	// Self's hitscan height: half its height and 8 more.
+	const double ShootZ = 28. + 8.;
+	const DVector3 East = DVector3(1., 0., -0.);
+	PClassActor *Puff = nullptr;
+	line_t line;
+	side_t wall;
+	int savedCompat = 0;
+};
+
+TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
+{
+	struct Case
+	{
+		int HitFlags;
+		uint32_t PuffFlags6;
+		int TraceFlags;
+	} cases[] = {
+	    {0, 0, 1 | 4},
+	    {HIT_NO_INTERACT, 0, 1},
+	    {0, MF6_NOTRIGGER, 1},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		PuffDefaults()->flags6 = c.PuffFlags6;
+		Shoot(10, c.HitFlags);
+		ASSERT_EQ(Calls("Trace").size(), 1u);
+		EXPECT_EQ(Calls("Trace")[0],
+		    ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 1000., 4, 0x8008000, Self, c.TraceFlags));
+	}
+
+	// A crouching player shoots from its attack offset scaled by the crouch.
+	ResetWorldStandIns();
+	PuffDefaults()->flags6 = 0;
+	MakeShooterPlayer();
+	Player->pos = DVector3(0., 0., 10.);
+	Player->Height = 40;
+	Player->Floorclip = 2;
+	static_cast<APlayerPawn *>(Player)->AttackZOffset = 12;
+	players[0].crouchfactor = 0.5;
+	P_LineAttack(Player, DAngle(90.), 500., DAngle(0.), 1, NAME_Hitscan, Puff);
+	const DVector3 north(DAngle(0.).Cos() * DAngle(90.).Cos(), DAngle(0.).Cos() * DAngle(90.).Sin(), -0.);
+	EXPECT_EQ(Calls("Trace")[0], ExpectCall("Trace", DVector3(0., 0., 10. - 2. + 20. + 6.), north, 500., 4, 0x8008000,
+	                                 Player, 5));
+}
+
+TEST_F(LineAttackTest, ShotIntoNothing)
+{
+	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
+	EXPECT_EQ(Shoot(), nullptr);
+	EXPECT_EQ(Calls("S_Sound"), (Log{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
+	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+
+	// ALWAYSPUFF: a puff at the end of the ray, along the ray, with the base flags.
+	struct Case
+	{
+		int HitFlags;
+		int PuffFlags;
+	} cases[] = {{0, 0}, {HIT_MELEE, 2}, {HIT_NO_RANDOM_PUFF_Z, 16}, {HIT_MELEE | HIT_NO_RANDOM_PUFF_Z, 18}};
+	PuffDefaults()->flags3 |= MF3_ALWAYSPUFF;
+	AActor *marker = MakeActor(Thing, "marker");
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		AttackStandIn.Puff = marker;
+		EXPECT_EQ(Shoot(10, c.HitFlags), marker);
+		EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(1000., 0., ShootZ),
+		                                    DAngle(0.), DAngle(0.), 2, c.PuffFlags, nullptr)}));
+		EXPECT_EQ(Calls("S_Sound").size(), 1u);
+	}
+
+	// Without interaction the sound is not played, and the puff is made.
+	PuffDefaults()->flags3 &= ~MF3_ALWAYSPUFF;
+	ResetWorldStandIns();
+	Shoot(10, HIT_NO_INTERACT);
+	EXPECT_TRUE(Calls("S_Sound").empty());
+	EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u);
+}
+
+TEST_F(LineAttackTest, WallHitsPuffAndDecal)
+{
+	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	const DVector3 puffpos(200. - 4., 0., ShootZ);
+	const std::string puff = ExpectCall("P_SpawnPuff", Self, Puff, puffpos, DAngle(0.), DAngle(-90.), 0, 0, nullptr);
+	const std::string decal =
+	    ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ), 3, false, 0);
+
+	HitWall(200.);
+	Shoot();
+	EXPECT_EQ(Calls("P_SpawnPuff"), Log{puff});
+	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), Log{decal});
+	EXPECT_TRUE(Calls("P_DamageMobj").empty());
+
+	// Without interaction: the puff only, returned, with no sound.
+	ResetWorldStandIns();
+	HitWall(200.);
+	AActor *marker = MakeActor(Thing, "marker");
+	AttackStandIn.Puff = marker;
+	EXPECT_EQ(Shoot(10, HIT_NO_INTERACT), marker);
+	EXPECT_EQ(StandInCalls().size(), 2u);
+	EXPECT_EQ(Calls("P_SpawnPuff"), Log{puff});
+	EXPECT_EQ(marker->radius, 1 / 65536.);
+
+	// Decals refused: by flag, by the puff, on a visual portal line.
+	struct Case
+	{
+		const char *Name;
+		int HitFlags;
+		uint32_t PuffFlags7;
+		bool Portal;
+	} cases[] = {{"flag", HIT_NO_DECAL, 0, false}, {"puff", 0, MF7_NODECAL, false}, {"portal", 0, 0, true}};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		PuffDefaults()->flags7 = c.PuffFlags7;
+		linePortals.Clear();
+		line.portalindex = 0;
+		if (c.Portal)
+			linePortals.Push(FLinePortal{&line, nullptr, DVector2(0., 0.), PORTT_VISUAL, PORTF_VISIBLE});
+		else
+			line.portalindex = ~0u;
+		HitWall(200.);
+		Shoot(10, c.HitFlags);
+		EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u) << c.Name;
+		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
+	}
+}
+
+TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
+{
+	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	line.special = 9;
+	HitWall(200.);
+	EXPECT_EQ(Shoot(), nullptr);
+	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
+
+	// A sky-exploding puff still bursts there, without a decal.
+	ResetWorldStandIns();
+	PuffDefaults()->flags3 |= MF3_SKYEXPLODE;
+	HitWall(200.);
+	Shoot();
+	EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u);
+	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
+}
+
+TEST_F(LineAttackTest, DecalComesFromTheRightActor)
+{
+	const auto gen = [](int n) { return reinterpret_cast<FDecalBase *>(uintptr_t(n)); };
+	AActor *marker = MakeActor(Thing, "marker");
+	marker->DecalGenerator = gen(4);
+	struct Case
+	{
+		const char *Name;
+		int Shooter;     // the shooter's own generator
+		int WeaponOwn;   // the ready weapon's
+		int WeaponClass; // the ready weapon class's default
+		bool PuffSpawned;
+		bool ForceDecal;
+		int Expected;    // 0: none
+	} cases[] = {
+	    {"shooter's own", 7, -1, 0, true, false, 7},
+	    {"forced puff", 7, -1, 0, true, true, 4},
+	    {"forced, no puff", 7, -1, 0, false, true, 7},
+	    {"puff when the shooter has none", 0, -1, 0, true, false, 4},
+	    {"nobody", 0, -1, 0, false, false, 0},
+	    {"weapon class default", 0, 9, 11, true, false, 11},
+	    {"weapon class default even forced", 0, 9, 11, true, true, 4},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		AActor *shooter = Self;
+		if (c.WeaponOwn >= 0)
+		{
+			MakeShooterPlayer();
+			shooter = Player;
+			Weapon->DecalGenerator = gen(c.WeaponOwn);
+			GetDefaultByType(WeaponClass)->DecalGenerator = gen(c.WeaponClass);
+		}
+		shooter->DecalGenerator = gen(c.Shooter);
+		PuffDefaults()->flags7 = c.ForceDecal ? MF7_FORCEDECAL : 0;
+		AttackStandIn.Puff = c.PuffSpawned ? marker : nullptr;
+		HitWall(200.);
+		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
+		const Log decals = Calls("DImpactDecal::StaticCreate");
+		if (c.Expected == 0)
+		{
+			EXPECT_TRUE(decals.empty()) << c.Name;
+			continue;
+		}
+		ASSERT_EQ(decals.size(), 1u) << c.Name;
+		EXPECT_EQ(decals[0].substr(0, decals[0].find(',')),
+		    "DImpactDecal::StaticCreate(" + std::to_string(c.Expected))
+		    << c.Name;
+	}
+}
+
+TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
+{
+	const DVector3 hitpos(100., 0., ShootZ);
+	const std::string damage = ExpectCall("P_DamageMobj", Victim, Self, Self, 10, NAME_Hitscan, 0x202, DAngle(0.));
+	const std::string blood = ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 10, Victim);
+	const std::string temp =
+	    ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(0.), 2, 1 | 4, nullptr);
+	struct Case
+	{
+		const char *Name;
+		uint32_t VictimFlags;
+		uint32_t PuffFlags3;
+		uint32_t PuffFlags6;
+		int Damage;
+		Log Expected;
+	} cases[] = {
+	    {"plain", 0, 0, 0, 10, {temp, damage, blood}},
+	    // No puff came back, so a temporary one (with the bleed flag the
+	    // first puff added to the base) carries the damage.
+	    {"noblood", MF_NOBLOOD, 0, 0, 10,
+	        {ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(-90.), 2, 1, Victim), temp, damage}},
+	    {"puff on actors", 0, MF3_PUFFONACTORS, 0, 10,
+	        {ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(-90.), 2, 1 | 8, Victim),
+	            ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(0.), 2, 8 | 1 | 4, nullptr), damage,
+	            blood}},
+	    {"damage 0", 0, 0, 0, 0, {ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 0, Victim)}},
+	    {"damage 0 forcepain", 0, 0, MF6_FORCEPAIN, 0,
+	        {temp, ExpectCall("P_DamageMobj", Victim, Self, Self, 0, NAME_Hitscan, 0x202, DAngle(0.)),
+	            ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 0, Victim)}},
+	    {"bloodless", 0, MF3_BLOODLESSIMPACT, 0, 10, {temp, damage}},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		Victim->flags = c.VictimFlags;
+		PuffDefaults()->flags3 = c.PuffFlags3;
+		PuffDefaults()->flags6 = c.PuffFlags6;
+		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+		Shoot(c.Damage);
+		Log calls = StandInCalls();
+		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
+		EXPECT_EQ(calls, c.Expected) << c.Name;
+	}
+}
+
+TEST_F(LineAttackTest, TemporaryPuffIsDestroyedAndNotReturned)
+{
+	AActor *temp = MakeActor(Thing, "temp");
+	AttackStandIn.Puff = temp;
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	int actual = -1;
+	CombatStandIn.DamageDealt = 6;
+	EXPECT_EQ(Shoot(10, 0, NAME_Hitscan, nullptr, &actual), nullptr);
+	EXPECT_TRUE(temp->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(actual, 6);
+	// The puff carried the damage; the blood shows what was dealt.
+	EXPECT_EQ(Calls("P_DamageMobj"),
+	    (Log{ExpectCall("P_DamageMobj", Victim, temp, Self, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	EXPECT_EQ(Calls("P_SpawnBlood"), (Log{ExpectCall("P_SpawnBlood", DVector3(100., 0., ShootZ), DAngle(0.), 6, Victim)}));
+}
+
+TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
+{
+	struct Case
+	{
+		const char *Name;
+		bool Player;
+		bool PierceArmor;
+		FName Given;
+		FName PuffType;
+		FName Dealt;
+		int Flags;
+	} cases[] = {
+	    {"monster hitscan", false, false, NAME_Hitscan, NAME_None, NAME_Hitscan, 0x202},
+	    {"puff type replaces hitscan", false, false, NAME_Hitscan, FName("Fire"), FName("Fire"), 0x202},
+	    {"puff type replaces none", false, false, NAME_None, FName("Fire"), FName("Fire"), 0x202},
+	    {"puff type replaces melee", true, false, NAME_Melee, FName("Fire"), FName("Fire"), 0x202},
+	    {"other types stay", false, false, FName("Ice"), FName("Fire"), FName("Ice"), 0x202},
+	    {"player hitscan", true, false, NAME_Hitscan, NAME_None, NAME_Hitscan, 0x222},
+	    {"player melee", true, false, NAME_Melee, NAME_None, NAME_Melee, 0x222},
+	    {"player pierces armor", true, true, NAME_Hitscan, NAME_None, NAME_Hitscan, 0x223},
+	    {"player other type", true, true, FName("Ice"), NAME_None, FName("Ice"), 0x202},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		AActor *shooter = Self;
+		if (c.Player)
+		{
+			MakeShooterPlayer();
+			shooter = Player;
+			Player->Height = 56;
+			Weapon->flags5 = c.PierceArmor ? MF5_PIERCEARMOR : 0;
+		}
+		PuffDefaults()->DamageType = c.PuffType;
+		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, c.Given, Puff);
+		EXPECT_EQ(Calls("P_DamageMobj"),
+		    (Log{ExpectCall("P_DamageMobj", Victim, shooter, shooter, 10, c.Dealt, c.Flags, DAngle(0.))}))
+		    << c.Name;
+	}
+}
+
+TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
+{
+	// The puff's species is found by spawning one into the level.
+	LoadLevel();
+	AActor *ghost = MakeActor(Thing, "ghost");
+	ghost->flags3 = MF3_GHOST;
+	AActor *spectre = MakeActor(Thing, "spectre");
+	spectre->flags4 = MF4_SPECTRAL;
+	AActor *kin = MakeActor(Thing, "kin");
+	Self->Species = FName("Imp");
+	kin->Species = FName("Imp");
+	Victim->Species = FName("Other");
+	struct Case
+	{
+		const char *Name;
+		AActor *First;
+		uint32_t Flags2, Flags6, Flags7;
+		bool Passed;
+	} cases[] = {
+	    {"ghost stops a plain shot", ghost, 0, 0, 0, false},
+	    {"ghost passed by a ghost puff", ghost, MF2_THRUGHOST, 0, 0, true},
+	    {"spectral always passed", spectre, 0, 0, 0, true},
+	    {"own species stops", kin, 0, 0, 0, false},
+	    {"own species passed", kin, 0, MF6_MTHRUSPECIES, 0, true},
+	    {"thruactors without allowthruflags", Victim, MF2_THRUACTORS, 0, 0, false},
+	    {"thruactors with allowthruflags", Victim, MF2_THRUACTORS, 0, MF7_ALLOWTHRUFLAGS, true},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		PuffDefaults()->flags2 = c.Flags2;
+		PuffDefaults()->flags6 = c.Flags6;
+		PuffDefaults()->flags7 = c.Flags7;
+		TraceStandIn.Add(TRACE_HitActor, 50., c.First);
+		Shoot();
+		EXPECT_EQ(Calls("TraceCallback"), (Log{ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)})) << c.Name;
+	}
+
+	// A player whose weapon passes ghosts.
+	ResetWorldStandIns();
+	PuffDefaults()->flags2 = 0;
+	MakeShooterPlayer();
+	Weapon->flags2 = MF2_THRUGHOST;
+	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
+	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
+	EXPECT_EQ(Calls("TraceCallback"), (Log{ExpectCall("TraceCallback", ghost, 2)}));
+}
+
+TEST_F(LineAttackTest, VictimReport)
+{
+	Victim->pos = DVector3(60., 80., 0.);
+	struct Case
+	{
+		bool Unlinked;
+		DAngle Source;
+	} cases[] = {{false, DAngle::FromRadians(c_atan2(80., 60.))}, {true, DAngle(0.)}};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		TraceStandIn.Add(TRACE_HitActor, 100., Victim).unlinked = c.Unlinked;
+		FTranslatedLineTarget t;
+		t.linetarget = Self;
+		Shoot(10, 0, NAME_Hitscan, &t);
+		EXPECT_EQ(t.linetarget, Victim);
+		EXPECT_EQ(t.attackAngle, DAngle(0.));
+		EXPECT_EQ(t.sourceAngle, c.Source);
+		EXPECT_EQ(t.unlinkedPortal, c.Unlinked);
+	}
+
+	// A miss clears the report.
+	ResetWorldStandIns();
+	FTranslatedLineTarget t;
+	t.linetarget = Self;
+	int actual = 5;
+	Shoot(10, 0, NAME_Hitscan, &t, &actual);
+	EXPECT_EQ(t.linetarget, nullptr);
+	EXPECT_EQ(actual, 0);
+}
+
+TEST_F(LineAttackTest, CompatHitscanBleedsTenUnitsBack)
+{
+	i_compatflags |= COMPATF_HITSCAN;
+	const DAngle pitch(30.);
+	const DVector3 dir(pitch.Cos(), 0., -pitch.Sin());
+	const DVector3 hit = DVector3(0., 0., ShootZ) + dir * 100.;
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
+	const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
+	EXPECT_EQ(Calls("P_SpawnBlood"), (Log{ExpectCall("P_SpawnBlood", back, DAngle(0.), 10, Victim)}));
+}
+
+TEST_F(LineAttackTest, TargetIsSource)
+{
+	AActor *boss = MakeActor(Thing, "boss");
+	Self->target = boss;
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	Shoot(10, HIT_TARGET_IS_SOURCE);
+	EXPECT_EQ(Calls("P_DamageMobj"),
+	    (Log{ExpectCall("P_DamageMobj", Victim, Self, boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+
+	// A target on its way out is dropped, and no one is credited.
+	ResetWorldStandIns();
+	boss->Destroy();
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	Shoot(10, HIT_TARGET_IS_SOURCE);
+	EXPECT_EQ(Calls("P_DamageMobj"),
+	    (Log{ExpectCall("P_DamageMobj", Victim, Self, nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	EXPECT_EQ(Self->target.ForceGet(), nullptr);
+}
+
+TEST_F(LineAttackTest, SplatterAndAxeBlood)
+{
+	const DVector3 hitpos(100., 0., ShootZ);
+	Self->flags5 = MF5_BLOODSPLATTER;
+	for (int seed = 0; seed < 6; seed++)
+	{
+		ResetWorldStandIns();
+		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+		pr_lineattack.Init(seed);
+		const bool splat = pr_lineattack() < 192;
+		pr_lineattack.Init(seed);
+		Shoot();
+		EXPECT_TRUE(Calls("P_SpawnBlood").empty());
+		EXPECT_EQ(Calls("P_BloodSplatter").size(), splat ? 1u : 0u) << seed;
+	}
+
+	// An axe-blood weapon splatters axe blood first.
+	Self->flags5 = 0;
+	ResetWorldStandIns();
+	MakeShooterPlayer();
+	Player->Height = 56;
+	static_cast<APlayerPawn *>(Player)->AttackZOffset = 8;
+	Weapon->WeaponFlags = WIF_AXEBLOOD;
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
+	const double z = 28. + 8.;
+	EXPECT_EQ(Calls("P_BloodSplatter2"),
+	    (Log{ExpectCall("P_BloodSplatter2", DVector3(100., 0., z), Victim, DAngle(0.))}));
+	EXPECT_TRUE(Calls("P_SpawnBlood").empty());
+}
+
+TEST_F(LineAttackTest, PoisonFromThePuff)
+{
+	PuffDefaults()->PoisonDamage = 3;
+	PuffDefaults()->PoisonDuration = 20;
+	PuffDefaults()->PoisonPeriod = 4;
+	PuffDefaults()->PoisonDamageType = FName("Venom");
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	Shoot();
+	EXPECT_EQ(Calls("P_PoisonMobj"), (Log{ExpectCall("P_PoisonMobj", Victim, Self, Self, 3, 20, 4, FName("Venom"))}));
+
+	// The lowest int as the duration selects no poisoning here.
+	ResetWorldStandIns();
+	PuffDefaults()->PoisonDuration = INT_MIN;
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	Shoot();
+	EXPECT_TRUE(Calls("P_PoisonMobj").empty());
+}
+
+TEST_F(LineAttackTest, WaterSplashes)
+{
+	LoadLevel();
+	AActor *temp = MakeActor(Thing, "temp");
+	const DVector3 plain(40., 0., 10.), deep(60., 0., 5.);
+	F3DFloor water;
+	sector_t *sec = &level.sectors[0];
+	const auto hitwater = [](const DVector3 &pos) {
+		sector_t *at = P_PointInSubsector(pos.X, pos.Y)->sector;
+		return ExpectCall("P_HitWater", "temp", at->sectornum, pos, false, true, false);
+	};
+	// A 3D water crossing before a plain one; a temporary puff carries it.
+	AttackStandIn.Puff = temp;
+	FTraceResults &r = HitWall(200.);
+	r.CrossedWater = sec;
+	r.CrossedWaterPos = plain;
+	r.Crossed3DWater = &water;
+	r.Crossed3DWaterPos = deep;
+	Shoot(10, 0);
+	EXPECT_EQ(Calls("P_HitWater"), Log{hitwater(deep)});
+
+	ResetWorldStandIns();
+	AActor *temp2 = MakeActor(Thing, "temp");
+	AttackStandIn.Puff = temp2;
+	FTraceResults &hit = TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	hit.CrossedWater = sec;
+	hit.CrossedWaterPos = plain;
+	Shoot(0, HIT_MELEE);
+	EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(100., 0., ShootZ),
+	                                     DAngle(0.), DAngle(0.), 2, 2 | 1 | 4, nullptr)}));
+	EXPECT_EQ(Calls("P_HitWater"), Log{hitwater(plain)});
+	EXPECT_TRUE(temp2->ObjFlags & ObjDestroyed);
+
+	// A floor without a height transfer splashes where it is hit.
+	ResetWorldStandIns();
+	AActor *marker = MakeActor(Thing, "temp");
+	AttackStandIn.Puff = marker;
+	FTraceResults &floor = TraceStandIn.Add(TRACE_HitFloor, 100.);
+	floor.Sector = sec;
+	Shoot();
+	EXPECT_EQ(Calls("P_HitWater"),
+	    (Log{ExpectCall("P_HitWater", "temp", sec->sectornum, DVector3(100., 0., ShootZ), false, true, false)}));
+}
+
+TEST_F(LineAttackTest, PuffByName)
+{
+	testing::internal::CaptureStdout();
+	FTranslatedLineTarget t;
+	t.linetarget = Victim;
+	EXPECT_EQ(P_LineAttack(Self, DAngle(0.), 100., DAngle(0.), 5, NAME_Hitscan, FName("NoSuchPuffAnywhere"), 0, &t),
+	    nullptr);
+	const std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Attempt to spawn unknown actor type 'NoSuchPuffAnywhere'\n"), std::string::npos);
+	EXPECT_EQ(t.linetarget, nullptr);
+	EXPECT_TRUE(Calls("Trace").empty());
+
+	// A known name fires with that class.
+	P_LineAttack(Self, DAngle(0.), 100., DAngle(0.), 5, NAME_Hitscan, Puff->TypeIdent, 0);
+	EXPECT_EQ(Calls("Trace").size(), 1u);
+}
+
+TEST_F(LineAttackTest, LinePickActor)
+{
+	AActor *ghost = MakeActor(Thing, "ghost");
+	ghost->flags3 = MF3_GHOST;
+	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
+	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
+	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), Victim);
+	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 500., int(MF_SOLID), 0x8000,
+	                               Self, 9)}));
+
+	ResetWorldStandIns();
+	HitWall(30.);
+	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
+	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), nullptr);
+}
+
+TEST_F(LineAttackTest, ScriptLineAttackUsesBulletPuffForNull)
+{
+	PClassActor *bullet = NamedClass("BulletPuff");
+	const AFuncDesc *rec = FindNativeRecord("AActor", "LineAttack");
+	ASSERT_NE(rec, nullptr);
+	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	CombatStandIn.DamageDealt = 4;
+	VMValue params[] = {VMValue(Self), VMValue(0.), VMValue(1000.), VMValue(0.), VMValue(10),
+	    VMValue(int(NAME_Hitscan)), VMValue(static_cast<DObject *>(nullptr)), VMValue(0),
+	    VMValue(static_cast<DObject *>(nullptr))};
+	TArray<VMValue> defaults;
+	AActor *puff = Self;
+	int actual = 0;
+	VMReturn rets[2];
+	rets[0].PointerAt(reinterpret_cast<void **>(&puff));
+	rets[1].IntAt(&actual);
+	rec->Function(params, defaults, 9, rets, 2);
+	EXPECT_EQ(puff, nullptr);
+	EXPECT_EQ(actual, 4);
+	ASSERT_FALSE(Calls("P_SpawnPuff").empty());
+	EXPECT_NE(Calls("P_SpawnPuff")[0].find(bullet->TypeIdent.GetChars()), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// Rails against a scripted ray: the actors pierced in order, the limits,
+// puffs, damage, decals, splashes and the trail.
+
+#include <string>
+#include <vector>
+
+#include "actors/actions/a_attacks.h"
+#include "combat/p_trace.h"
+#include "maploader/p_bsp.h"
+#include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
+#include "support/attack_fixture.h"
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class RailTest : public AttackTest
+{
+protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		LoadLevel();
+		Puff = NewActorClass(RootActorClass(), "RailPuff");
+		Self->pos = DVector3(0., 0., 0.);
+		Self->Height = 56;
+		Self->FloatSpeed = 4;
+		for (int i = 0; i < 3; i++)
+		{
+			Monsters[i] = MakeActor(Thing, i == 0 ? "first" : i == 1 ? "second" : "third");
+			Monsters[i]->flags |= MF_NOBLOOD;
+			Monsters[i]->health = 100;
+		}
+		wall.Index = 2;
+		line.sidedef[0] = &wall;
+	}
+
+	AActor *PuffDefaults() { return GetDefaultByType(Puff); }
+
+	// The three monsters at 100, 200 and 300 along the ray, then a wall.
+	void LineUp()
+	{
+		for (int i = 0; i < 3; i++)
+			TraceStandIn.Add(TRACE_HitActor, 100. * (i + 1), Monsters[i]);
+		TraceStandIn.Add(TRACE_HitWall, 400.).Line = &line;
+	}
+
+	FRailParams Rail(int flags = 0, int limit = 0)
+	{
+		FRailParams p;
+		p.source = Self;
+		p.damage = 30;
+		p.flags = flags;
+		p.puff = Puff;
+		p.distance = 1000;
+		p.limit = limit;
+		return p;
+	}
+
+	static Log Calls(const char *service)
+	{
+		Log found;
+		const std::string prefix = std::string(service) + "(";
+		for (const std::string &call : StandInCalls())
+		{
+			if (call.compare(0, prefix.size(), prefix) == 0)
+				found.push_back(call);
+		}
+		return found;
+	}
+
+	// The actors damaged, in order.
+	static std::vector<std::string> Damaged()
+	{
+		std::vector<std::string> names;
+		for (const std::string &call : Calls("P_DamageMobj"))
+			names.push_back(call.substr(13, call.find(',') - 13));
+		return names;
+	}
+
+	// The rail's inflictor: the newest puff spawned into the level.
+	AActor *Inflictor() { return NewestOf(Puff); }
+
+	// Self's rail height: half its height, less its float speed, and 8.
+	const double StartZ = 28. - 4. + 8.;
+	PClassActor *Puff = nullptr;
+	AActor *Monsters[3] = {};
+	line_t line;
+	side_t wall;
+};
+
+TEST_F(RailTest, PiercesInOrderUpToTheLimit)
+{
+	using Names = std::vector<std::string>;
+	struct Case
+	{
+		const char *Name;
+		int Flags;
+		int Limit;
+		Names Expected;
+	} cases[] = {
+	    {"all three", 0, 0, {"first", "second", "third"}},
+	    {"no pierce", RAIL_NO_PIERCE, 0, {"first"}},
+	    {"limit two", 0, 2, {"first", "second"}},
+	    {"no pierce beats the limit", RAIL_NO_PIERCE, 2, {"first"}},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		LineUp();
+		FRailParams p = Rail(c.Flags, c.Limit);
+		P_RailAttack(&p);
+		EXPECT_EQ(Damaged(), c.Expected) << c.Name;
+	}
+}
+
+TEST_F(RailTest, TraceStartMasksAndFlags)
+{
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(0., 0., StartZ), DVector3(1., 0., -0.), 1000., 4,
+	                               0x8000, Self, 16 | 2 | 4)}));
+
+	// Centred: no attack height; shifted to the right and raised.
+	ResetWorldStandIns();
+	Self->angle = DAngle(90.);
+	p = Rail(RAIL_CENTER_Z);
+	p.offsetXY = 10;
+	p.offsetZ = 5;
+	P_RailAttack(&p);
+	const DAngle side = DAngle(0.);
+	const DVector3 dir(DAngle(90.).Cos(), DAngle(90.).Sin(), -0.);
+	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(10. * side.Cos(), 10. * side.Sin(), 28. - 4. + 5.), dir,
+	                               1000., 4, 0x8000, Self, 16 | 2 | 4)}));
+
+	// A puff that triggers nothing.
+	ResetWorldStandIns();
+	Self->angle = DAngle(0.);
+	PuffDefaults()->flags6 = MF6_NOTRIGGER;
+	p = Rail();
+	P_RailAttack(&p);
+	ASSERT_EQ(Calls("Trace").size(), 1u);
+	EXPECT_NE(Calls("Trace")[0].find(", 16)"), std::string::npos);
+}
+
+TEST_F(RailTest, InvulnerableStopsUnlessFoiled)
+{
+	Monsters[0]->flags2 |= MF2_INVULNERABLE;
+	LineUp();
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	EXPECT_TRUE(Calls("P_DamageMobj").empty());
+
+	ResetWorldStandIns();
+	LineUp();
+	PuffDefaults()->flags3 = MF3_FOILINVUL;
+	P_RailAttack(&p);
+	EXPECT_EQ(Damaged(), (std::vector<std::string>{"first", "second", "third"}));
+	EXPECT_NE(Calls("P_DamageMobj")[0].find(", 578, "), std::string::npos); // 2 | 0x200 | 0x40
+}
+
+TEST_F(RailTest, PassesOwnSpeciesAndFilteredActors)
+{
+	Self->Species = FName("Imp");
+	Monsters[1]->Species = FName("Imp");
+	Monsters[0]->Species = Monsters[2]->Species = FName("Other");
+	struct Case
+	{
+		const char *Name;
+		uint32_t Flags2, Flags3, Flags6, Flags7;
+		std::vector<std::string> Expected;
+	} cases[] = {
+	    {"own species", 0, 0, MF6_MTHRUSPECIES, 0, {"first", "third"}},
+	    {"own species with allowthruflags", 0, 0, MF6_MTHRUSPECIES, MF7_ALLOWTHRUFLAGS, {"first", "third"}},
+	    {"thruactors needs allowthruflags", MF2_THRUACTORS, 0, 0, 0, {"first", "second", "third"}},
+	    {"thruactors", MF2_THRUACTORS, 0, 0, MF7_ALLOWTHRUFLAGS, {}},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		LineUp();
+		PuffDefaults()->flags2 = c.Flags2;
+		PuffDefaults()->flags6 = c.Flags6;
+		PuffDefaults()->flags7 = c.Flags7;
+		FRailParams p = Rail();
+		P_RailAttack(&p);
+		EXPECT_EQ(Damaged(), c.Expected) << c.Name;
+	}
+
+	// Ghosts pass with a ghost-passing puff only under allowthruflags.
+	ResetWorldStandIns();
+	Monsters[0]->flags3 |= MF3_GHOST;
+	PuffDefaults()->flags2 = MF2_THRUGHOST;
+	PuffDefaults()->flags6 = 0;
+	PuffDefaults()->flags7 = MF7_ALLOWTHRUFLAGS;
+	LineUp();
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	EXPECT_EQ(Damaged(), (std::vector<std::string>{"second", "third"}));
+}
+
+TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
+{
+	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
+	FRailParams p = Rail(RAIL_NO_RANDOM_PUFF_Z);
+	P_RailAttack(&p);
+	const DVector3 at(100., 0., StartZ);
+	// A bloodless victim: a puff of kind 1 with the hit flag, no blood.
+	EXPECT_EQ(Calls("P_SpawnPuff"),
+	    (Log{ExpectCall("P_SpawnPuff", Self, Puff, at, DAngle(0.), DAngle(-90.), 1, 1 | 16, Monsters[0])}));
+	EXPECT_EQ(Calls("P_DamageMobj"),
+	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
+	EXPECT_TRUE(Calls("P_SpawnBlood").empty());
+	// The inflictor puff is gone after the rail.
+	EXPECT_TRUE(Inflictor()->ObjFlags & ObjDestroyed);
+
+	// A bleeding victim with an always-puffing puff of its own damage type,
+	// foiling buddha, from a player.
+	ResetWorldStandIns();
+	cl_bloodsplats = false;
+	MakeShooterPlayer();
+	Player->Height = 56;
+	Monsters[0]->flags &= ~MF_NOBLOOD;
+	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
+	PuffDefaults()->flags7 = MF7_FOILBUDDHA;
+	PuffDefaults()->DamageType = FName("Plasma");
+	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
+	CombatStandIn.DamageDealt = 12;
+	p = Rail();
+	p.source = Player;
+	P_RailAttack(&p);
+	const Log puffs = Calls("P_SpawnPuff");
+	ASSERT_EQ(puffs.size(), 1u);
+	EXPECT_NE(puffs[0].find(", 1, 9, first)"), std::string::npos);
+	const Log damage = Calls("P_DamageMobj");
+	ASSERT_EQ(damage.size(), 1u);
+	EXPECT_NE(damage[0].find(", Plasma, 674, "), std::string::npos); // 2 | 0x200 | 0x80 | 0x20
+	const Log blood = Calls("P_SpawnBlood");
+	ASSERT_EQ(blood.size(), 1u);
+	EXPECT_NE(blood[0].find(", 12, first)"), std::string::npos);
+	cl_bloodsplats = true;
+}
+
+TEST_F(RailTest, WallPuffAndDecal)
+{
+	AActor *marker = MakeActor(Thing, "marker");
+	AttackStandIn.Puff = marker;
+	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
+	line.special = 9;
+	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	// On a horizon the puff goes again; the decal still comes from the
+	// shooter.
+	EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(250., 0., StartZ), DAngle(0.),
+	                                     DAngle(-90.), 1, 0, nullptr)}));
+	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"),
+	    (Log{ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(250., 0., StartZ), 2, false, 0)}));
+
+	// A sky-exploding puff stays; a forced puff decal wins.
+	ResetWorldStandIns();
+	AActor *kept = MakeActor(Thing, "kept");
+	AttackStandIn.Puff = kept;
+	PuffDefaults()->flags3 = MF3_ALWAYSPUFF | MF3_SKYEXPLODE;
+	PuffDefaults()->flags7 = MF7_FORCEDECAL;
+	PuffDefaults()->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(3));
+	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
+	P_RailAttack(&p);
+	EXPECT_FALSE(kept->ObjFlags & ObjDestroyed);
+	const Log decals = Calls("DImpactDecal::StaticCreate");
+	ASSERT_EQ(decals.size(), 1u);
+	EXPECT_EQ(decals[0].substr(0, 29), "DImpactDecal::StaticCreate(3,");
+}
+
+TEST_F(RailTest, PortalHitsGoToTheTrail)
+{
+	FTraceResults &portal = TraceStandIn.Add(TRACE_CrossingPortal, 50.);
+	portal.SrcFromTarget = DVector3(500., 60., StartZ);
+	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
+	FRailParams p = Rail(0x40);
+	p.color1 = 0x112233;
+	p.color2 = 0x445566;
+	p.maxDiff = 1.5;
+	p.spawnClass = Thing;
+	p.angleOffset = DAngle(10.);
+	p.pitchOffset = DAngle(-2.);
+	p.duration = 35;
+	p.sparsity = 2.5;
+	p.trailWander = 0.25;
+	p.spiralOffset = 7;
+	Self->pitch = DAngle(3.);
+	P_RailAttack(&p);
+	const DAngle angle(10.), pitch(1.);
+	const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+	const DVector3 start(0., 0., StartZ);
+	const std::string path = StandInCall("", start + dir * 50., DVector3(500., 60., StartZ), dir).GetChars();
+	EXPECT_EQ(Calls("P_DrawRailTrail"), (Log{ExpectCall("P_DrawRailTrail", Self, path.c_str(), 0x112233, 0x445566,
+	                                         1.5, 0x40, static_cast<const PClass *>(Thing), angle, 35, 2.5, 0.25, 7,
+	                                         pitch)}));
+	// The trail is the last call.
+	EXPECT_EQ(StandInCalls().back().substr(0, 16), "P_DrawRailTrail(");
+}
+
+TEST_F(RailTest, SplashWithTheInflictorPuff)
+{
+	F3DFloor water;
+	FTraceResults &end = TraceStandIn.Add(TRACE_HitFloor, 300.);
+	end.Crossed3DWater = &water;
+	end.Crossed3DWaterPos = DVector3(10., 5., 2.);
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	sector_t *at = P_PointInSubsector(10., 5.)->sector;
+	const Log splashes = Calls("P_HitWater");
+	ASSERT_EQ(splashes.size(), 1u);
+	EXPECT_EQ(splashes[0].substr(splashes[0].find(',') + 2),
+	    ExpectCall("", at->sectornum, DVector3(10., 5., 2.), false, true, false).substr(1));
+	EXPECT_TRUE(Inflictor()->ObjFlags & ObjDestroyed);
+}
+
+TEST_F(RailTest, WithoutAnyPuffClass)
+{
+	// No class "BulletPuff" in this program and none given.
+	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
+	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
+	FRailParams p = Rail();
+	p.puff = nullptr;
+	P_RailAttack(&p);
+	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+	EXPECT_EQ(Calls("P_DamageMobj"),
+	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
+	EXPECT_EQ(Calls("DImpactDecal::StaticCreate").size(), 1u);
+}
+
+// Each damage destroys the next monster, as a death's blast would.
+AActor *Line[3];
+
+TEST_F(RailTest, AVictimDestroyedByAnEarlierOneIsSkipped)
+{
+	for (int i = 0; i < 3; i++)
+		Line[i] = Monsters[i];
+	CombatStandIn.AfterDamage = [](AActor *target) {
+		if (target == Line[0] && !(Line[1]->ObjFlags & ObjDestroyed))
+			Line[1]->Destroy();
+	};
+	LineUp();
+	FRailParams p = Rail();
+	P_RailAttack(&p);
+	EXPECT_EQ(Damaged(), (std::vector<std::string>{"first", "third"}));
+}
+
+} // namespace
