@@ -260,7 +260,7 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 			GetDefaultByType(WeaponClass)->DecalGenerator = gen(c.WeaponClass);
 		}
 		shooter->DecalGenerator = gen(c.Shooter);
-		PuffDefaults()->flags7 = c.ForceDecal ? MF7_FORCEDECAL : 0;
+		PuffDefaults()->flags7 = c.ForceDecal ? uint32_t(MF7_FORCEDECAL) : 0u;
 		AttackStandIn.Puff = c.PuffSpawned ? marker : nullptr;
 		HitWall(200.);
 		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
@@ -369,7 +369,7 @@ TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
 			MakeShooterPlayer();
 			shooter = Player;
 			Player->Height = 56;
-			Weapon->flags5 = c.PierceArmor ? MF5_PIERCEARMOR : 0;
+			Weapon->flags5 = c.PierceArmor ? uint32_t(MF5_PIERCEARMOR) : 0u;
 		}
 		PuffDefaults()->DamageType = c.PuffType;
 		TraceStandIn.Add(TRACE_HitActor, 100., Victim);

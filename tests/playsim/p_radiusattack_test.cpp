@@ -342,7 +342,7 @@ TEST_F(RadiusAttackTest, FiltersOfTargets)
 		hero->player = &players[3];
 		source->flags4 = c.Flags4;
 		source->flags6 = c.Flags6;
-		Spot->flags4 = c.Force ? MF4_FORCERADIUSDMG : 0;
+		Spot->flags4 = c.Force ? uint32_t(MF4_FORCERADIUSDMG) : 0u;
 		Blast(100, 100, 0, 0, source);
 		std::vector<std::string> hurt;
 		for (const std::string &call : Calls("P_DamageMobj"))
