@@ -47,26 +47,12 @@ void KeepAsGameTree()
 uint32_t BuildGLNodes(MapData *map, std::unique_ptr<int[]> *oldvertextable)
 {
 	const uint32_t startTime = I_FPSTime();
-	TArray<FNodeBuilder::FPolyStart> polyspots, anchors;
-	P_GetPolySpots(map, polyspots, anchors);
-	FNodeBuilder::FLevel leveldata;
-	leveldata.Vertices = level.vertexes.Size() > 0 ? &level.vertexes[0] : nullptr;
-	leveldata.NumVertices = int(level.vertexes.Size());
-	leveldata.Sides = level.sides.Size() > 0 ? &level.sides[0] : nullptr;
-	leveldata.NumSides = int(level.sides.Size());
-	leveldata.Lines = level.lines.Size() > 0 ? &level.lines[0] : nullptr;
-	leveldata.NumLines = int(level.lines.Size());
-	leveldata.FindMapBounds();
-	FNodeBuilder builder(leveldata, polyspots, anchors, true);
-	builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
 	// The builder orders vertices its own way; the vertex heights of a
 	// text map follow them through its table.
-	std::unique_ptr<int[]> table(builder.GetOldVertexTable());
+	std::unique_ptr<int[]> table(P_BuildNodes(map, true));
 	if (oldvertextable != nullptr)
 		*oldvertextable = std::move(table);
-	const uint32_t endTime = I_FPSTime();
-	DPrintf(3, "BSP generation took %.3f sec (%d segs)\n", (endTime - startTime) * 0.001, numsegs);
-	return endTime - startTime;
+	return I_FPSTime() - startTime;
 }
 
 // Without a game tree of its own the level walks the render tree.

@@ -193,8 +193,10 @@ void ChooseSelfReferencingSides()
 	}
 }
 
+} // namespace
+
 // Returns the builder's old-vertex table.
-int *BuildNodes(MapData *map, bool buildGL)
+int *P_BuildNodes(MapData *map, bool buildGL)
 {
 	const uint32_t startTime = I_FPSTime();
 	TArray<FNodeBuilder::FPolyStart> polyspots, anchors;
@@ -213,6 +215,9 @@ int *BuildNodes(MapData *map, bool buildGL)
 	DPrintf(3, "BSP generation took %.3f sec (%d segs)\n", (endTime - startTime) * 0.001, numsegs);
 	return builder.GetOldVertexTable();
 }
+
+namespace
+{
 
 void ChooseTranslator()
 {
@@ -474,7 +479,7 @@ bool ObtainBsp(FSetupTables &tables, bool RequireGLNodes, cycle_t *times)
 	{
 		BuildGLNodes = RequireGLNodes || multiplayer || demoplayback || demorecording || *genglnodes;
 		const uint32_t start = I_FPSTime();
-		tables.oldvertextable.reset(BuildNodes(map, BuildGLNodes));
+		tables.oldvertextable.reset(P_BuildNodes(map, BuildGLNodes));
 		buildtime = I_FPSTime() - start;
 		reloop = true;
 	}

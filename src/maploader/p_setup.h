@@ -130,6 +130,10 @@ void P_ParseTextMap(MapData *map, FMissingTextureTracker &missingtex);
 // Forgets the user keys a text map gave lines, sides, sectors and things.
 void P_ClearUYMFKeys();
 
+// Builds the level's nodes (GL nodes when asked) from its lines; returns
+// the builder's old-vertex table, the caller's to delete.
+int *P_BuildNodes(MapData *map, bool buildGL);
+
 // Makes the render tree GL nodes, loading or building them when the BSP is
 // not; the tree loaded before stays as the game tree. buildtime is the
 // caller's build time in milliseconds. True when the render tree was
