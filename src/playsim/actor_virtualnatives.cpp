@@ -27,7 +27,7 @@ int ReturnInt(VMReturn *rets, int numrets, int value)
 int AActor_Touch(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
 	AActor *self = Self(params, defaults, numparams);
-	self->Touch(VMReadObjectNotNull<AActor>(params, defaults, numparams, 1, "toucher"));
+	self->Touch(VMReadObjectNotNull<AActor>(params, defaults, numparams, 1, "\"toucher\""));
 	return 0;
 }
 
@@ -64,7 +64,7 @@ int AActor_Deactivate(VMValue *params, TArray<VMValue> &defaults, int numparams,
 int AActor_DoSpecialDamage(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
 	AActor *self = Self(params, defaults, numparams);
-	AActor *target = VMReadObjectNotNull<AActor>(params, defaults, numparams, 1, "target");
+	AActor *target = VMReadObjectNotNull<AActor>(params, defaults, numparams, 1, "\"target\"");
 	const int damage = VMReadInt(params, defaults, numparams, 2);
 	const FName type(VMReadInt(params, defaults, numparams, 3));
 	return ReturnInt(rets, numrets, self->DoSpecialDamage(target, damage, type));

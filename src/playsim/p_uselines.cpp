@@ -15,6 +15,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_traverse.h"
+#include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
 
 namespace
@@ -223,3 +224,25 @@ bool P_UsePuzzleItem(AActor *PuzzleItemUser, int PuzzleItemType)
 	}
 	return false;
 }
+
+namespace
+{
+
+// bool UsePuzzleItem(int PuzzleItemType)
+int AActor_UsePuzzleItem(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	auto *self = VMReadObjectNotNull<AActor>(params, defaults, numparams, 0, "self");
+	const int itemtype = VMReadInt(params, defaults, numparams, 1);
+	const bool result = P_UsePuzzleItem(self, itemtype);
+	if (numret > 0)
+		ret[0].SetInt(result);
+	return numret > 0 ? 1 : 0;
+}
+
+VMNativeFunction *AActor_UsePuzzleItem_VMPtr;
+const AFuncDesc AActor_UsePuzzleItem_Desc = {
+    "AActor", "UsePuzzleItem", AActor_UsePuzzleItem, &AActor_UsePuzzleItem_VMPtr};
+
+} // namespace
+
+AREG_RECORD(AActor_UsePuzzleItem_Desc);

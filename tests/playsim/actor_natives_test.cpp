@@ -16,6 +16,7 @@
 #include "maploader/r_defs.h"
 #include "platform/d_dmflags.h"
 #include "playsim/playsim_testing.h"
+#include "support/fixed_class.h"
 #include "support/native_lookup.h"
 #include "support/state_table_driver.h"
 
@@ -252,6 +253,31 @@ TEST_F(ActorNativesTest, DefaultsOfAClass)
 	    3);
 }
 
+TEST_F(ActorNativesTest, GetDefaultSpeedTakesAFastSpeedOfZeroOrMoreOnFastSkills)
+{
+	PClassActor *cls = FixedClass("NativesFastWalker", RUNTIME_CLASS(AActor), {{"FastSpeed", TypeFloat64}});
+	auto *field = dyn_cast<PField>(cls->TypeSymbols.FindSymbol(NAME_FastSpeed, false));
+	ASSERT_NE(field, nullptr);
+	auto *defaults = reinterpret_cast<AActor *>(cls->DefaultInstance);
+	defaults->Speed = 10;
+	struct Case
+	{
+		double fastspeed;
+		bool fast;
+		double speed;
+	};
+	const Case cases[] = {{25, true, 25}, {25, false, 10}, {0, true, 0}, {-1, true, 10}};
+	const int saved = dmflags;
+	for (const Case &c : cases)
+	{
+		*reinterpret_cast<double *>(cls->DefaultInstance + field->FieldOffset) = c.fastspeed;
+		dmflags = c.fast ? DF_FAST_MONSTERS : 0;
+		EXPECT_EQ(Float("GetDefaultSpeed", {VMValue(static_cast<void *>(cls))}), c.speed)
+		    << c.fastspeed << " " << c.fast;
+	}
+	dmflags = saved;
+}
+
 TEST_F(ActorNativesTest, GetTagUsesTheDefaultOnlyWhenItIsNotEmpty)
 {
 	FString text;
@@ -283,6 +309,7 @@ TEST_F(ActorNativesTest, ANullRequiredObjectAbortsNamingIt)
 	    {"CanSeek", "\"target\""}, {"Vec2To", "\"t\""}, {"Vec3To", "\"t\""}, {"AngleTo", "\"targ\""},
 	    {"DistanceBySpeed", "\"targ\""}, {"AddInventory", "\"item\""}, {"RemoveInventory", "\"item\""},
 	    {"UseInventory", "\"item\""}, {"DropInventory", "\"item\""}, {"TakeInventory", "\"item\""},
+	    {"Touch", "\"toucher\""}, {"DoSpecialDamage", "\"target\""},
 	};
 	for (const Case &c : cases)
 	{

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "mapspecials/mapspecials_standins.h"
@@ -13,6 +14,7 @@
 #include "objects/symbols.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
+#include "support/native_lookup.h"
 
 namespace
 {
@@ -337,6 +339,59 @@ TEST_F(UseLinesTest, UsableActorsRunTheirSpecial)
 	EXPECT_EQ(CountCalls("P_ActivateLine"), 2);
 }
 
+TEST_F(UseLinesTest, AUseThatMeetsNothingGoesToThePlayersSector)
+{
+	// Beyond the near line a sill too high to step on: the use crosses its
+	// opening, but the player cannot walk that way.
+	struct Case
+	{
+		double range;
+		bool actionsrun;
+		int kind;    // 48 after crossing an opening, else 16
+		bool grunts;
+	};
+	const Case cases[] = {
+	    {64, false, SECSPAC_Use | SECSPAC_UseWall, true},
+	    {64, true, SECSPAC_Use | SECSPAC_UseWall, false},
+	    {20, false, SECSPAC_Use, false},
+	    {20, true, SECSPAC_Use, false},
+	};
+	LoadRow({40, 128});
+	sector_t *here = Grid->Cell(2, 0);
+	here->SecActTarget = Place(Grid->CenterX(2), Grid->CenterY(1));
+	APlayerPawn *pawn = Player();
+	for (const Case &c : cases)
+	{
+		pawn->UseRange = c.range;
+		MapSpecialsStandIn.SectorActionsRan = c.actionsrun;
+		StandInLog.Calls.Clear();
+		P_UseLines(pawn->player);
+		ASSERT_GE(StandInLog.Calls.Size(), 1u) << c.range;
+		EXPECT_EQ(StandInLog.Calls[0], StandInCall("sector_t::TriggerSectorActions", here->sectornum, pawn, c.kind))
+		    << c.range << " " << c.actionsrun;
+		EXPECT_EQ(Recorded(UseFail(pawn)), c.grunts) << c.range << " " << c.actionsrun;
+		EXPECT_EQ(StandInLog.Calls.Size(), c.grunts ? 2u : 1u);
+	}
+	here->SecActTarget = nullptr;
+}
+
+TEST_F(UseLinesTest, AnActorWaitingForAPuzzleItemRunsItsSpecialOnUse)
+{
+	LoadRow();
+	APlayerPawn *pawn = Player();
+	AActor *lock = Place(pawn->pos.X - 20, pawn->pos.Y);
+	lock->special = UsePuzzleItem;
+	lock->args[0] = 3;
+	SpecialResult = 1;
+	Special(near, 81, SPAC_Use);
+	P_UseLines(pawn->player);
+	EXPECT_EQ(SpecialCallCount, 1);
+	EXPECT_EQ(LastSpecialCall.Special, UsePuzzleItem);
+	EXPECT_EQ(LastSpecialCall.Activator, pawn);
+	EXPECT_EQ(LastSpecialCall.Args[0], 3);
+	EXPECT_EQ(CountCalls("P_ActivateLine"), 0) << "the actor handled the use";
+}
+
 TEST_F(UseLinesTest, AnActorsUsedHandlesTheUseWhenItSaysSo)
 {
 	LoadRow();
@@ -399,6 +454,53 @@ TEST_F(UseLinesTest, APuzzleActorOpensForTheMatchingItemButNotThroughAWall)
 	// Behind it the closed door stops the next try.
 	EXPECT_FALSE(P_UsePuzzleItem(user, 3));
 	EXPECT_EQ(CountCalls("P_StartScript"), 1);
+}
+
+// Scripts reach P_UsePuzzleItem through the actor's native: same walk, same
+// answer, and a null actor aborts the script.
+TEST_F(UseLinesTest, TheUsePuzzleItemNativeAnswersAsTheEngine)
+{
+	LoadRow();
+	near->special = UsePuzzleItem;
+	const int args[5] = {5, 42, 1, 2, 3};
+	std::copy(args, args + 5, near->args);
+	APlayerPawn *pawn = Player();
+	const AFuncDesc *desc = FindNativeRecord("AActor", "UsePuzzleItem");
+	ASSERT_NE(desc, nullptr);
+	TArray<VMValue> defaults;
+	auto call = [&](DObject *self, int item) {
+		VMValue params[] = {VMValue(self), VMValue(item)};
+		int result = -1;
+		VMReturn ret;
+		ret.IntAt(&result);
+		EXPECT_EQ(desc->Function(params, defaults, 2, &ret, 1), 1);
+		return result;
+	};
+
+	EXPECT_EQ(call(pawn, 6), 0);
+	EXPECT_EQ(near->special, UsePuzzleItem);
+	EXPECT_EQ(call(pawn, 5), 1);
+	EXPECT_TRUE(Recorded(StandInCall("P_StartScript", pawn, LineNumber(near), 42, "null", "1 2 3", 3, 2)));
+	EXPECT_EQ(near->special, 0);
+	EXPECT_EQ(call(pawn, 5), 0) << "the line opened once";
+
+	// Called for its effect alone, it writes no result.
+	near->special = UsePuzzleItem;
+	VMValue params[] = {VMValue(static_cast<DObject *>(pawn)), VMValue(5)};
+	EXPECT_EQ(desc->Function(params, defaults, 2, nullptr, 0), 0);
+	EXPECT_EQ(near->special, 0);
+	EXPECT_EQ(CountCalls("P_StartScript"), 2);
+
+	try
+	{
+		call(nullptr, 5);
+		ADD_FAILURE() << "a null actor did not abort";
+	}
+	catch (const CVMAbortException &err)
+	{
+		EXPECT_NE(strstr(err.GetMessage(), "In function parameter self"), nullptr) << err.GetMessage();
+	}
+	EXPECT_EQ(CountCalls("P_StartScript"), 2);
 }
 
 } // namespace
