@@ -3,12 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "combat/combat_standins.h"
+#include "combat/p_trace.h"
 #include "console/c_cvars.h"
+#include "core/m_random.h"
 #include "mapspecials/p_3dfloors.h"
+#include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_changesector.h"
 #include "playsim/p_traverse.h"
+#include "scripting/vm/vmfunction.h"
+#include "scripting/vm/vmvirtual.h"
 #include "sound/s_sound.h"
+#include "support/bleed_traces.h"
+#include "support/fixed_class.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 
@@ -35,6 +47,19 @@ public:
 
 IMPLEMENT_CLASS(ATestCrushable, false, false)
 
+// The blood that crushed bleeders shed.
+PClassActor *CrushBlood()
+{
+	return FixedClass("CrushTestBlood", RUNTIME_CLASS(AActor));
+}
+
+int BloodTypeOverride(VMValue *, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+{
+	if (numrets > 0)
+		rets[0].SetPointer(CrushBlood());
+	return numrets > 0 ? 1 : 0;
+}
+
 class ChangeSectorTest : public CheckPositionTest
 {
 protected:
@@ -46,11 +71,14 @@ protected:
 		x = Grid->CenterX(1);
 		y = Grid->CenterY(0);
 		savedBloodType = cl_bloodtype;
+		DeclareGetBloodType();
 	}
 	void TearDown() override
 	{
 		cl_bloodtype = savedBloodType;
 		ActorSoundStandIn = FActorSoundStandIn();
+		TraceStandIn = FTraceStandIn();
+		CombatStandIn = FCombatStandIn();
 		CheckPositionTest::TearDown();
 	}
 
@@ -76,6 +104,74 @@ protected:
 		auto *actor = static_cast<ATestCrushable *>(PlaceOf(RUNTIME_CLASS(ATestCrushable), x, y, 20, z));
 		actor->health = 100;
 		return static_cast<ATestCrushable *>(Standing(actor));
+	}
+
+	// The base actor declares GetBloodType, as the engine's scripts would,
+	// before the first crush looks it up.
+	static void DeclareGetBloodType()
+	{
+		if (RUNTIME_CLASS(AActor)->TypeSymbols.FindSymbol(FName("GetBloodType"), false) != nullptr)
+			return;
+		auto *impl = new VMNativeFunction(
+		    [](VMValue *, TArray<VMValue> &, int, VMReturn *rets, int numrets) {
+			    if (numrets > 0)
+				    rets[0].SetPointer(nullptr);
+			    return numrets > 0 ? 1 : 0;
+		    },
+		    FName("GetBloodType"));
+		impl->VirtualIndex = 0;
+		auto *symbol = new PFunction(RUNTIME_CLASS(AActor), FName("GetBloodType"));
+		TArray<uint32_t> flags;
+		TArray<FName> argnames;
+		symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
+		RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol);
+	}
+	// A crushable script class whose blood is CrushBlood.
+	static PClass *BleederClass()
+	{
+		if (PClass *cls = PClass::FindClass("CrushTestBleeder"))
+			return cls;
+		PClass *base = RUNTIME_CLASS(ATestCrushable);
+		PClass *cls = base->CreateDerivedClass(FName("CrushTestBleeder"), base->Size);
+		const int slot = GetVirtualIndex(RUNTIME_CLASS(AActor), "GetBloodType");
+		EXPECT_GE(slot, 0);
+		cls->VirtualTable.Resize(unsigned(slot) + 1);
+		cls->VirtualTable[unsigned(slot)] = new VMNativeFunction(BloodTypeOverride, FName("GetBloodType"));
+		return cls;
+	}
+	ATestCrushable *Bleeder()
+	{
+		auto *actor = static_cast<ATestCrushable *>(PlaceOf(BleederClass(), x, y, 20, 0));
+		actor->health = 1000;
+		return static_cast<ATestCrushable *>(Standing(actor));
+	}
+	// The blood actors spawned so far; they go with the fixture's actors.
+	std::vector<AActor *> SpilledBlood()
+	{
+		std::vector<AActor *> found;
+		FThinkerIterator it(CrushBlood());
+		while (DThinker *blood = it.Next())
+			found.push_back(static_cast<AActor *>(blood));
+		for (AActor *blood : found)
+		{
+			if (std::find(Made.begin(), Made.end(), blood) == Made.end())
+				Made.push_back(blood);
+		}
+		return found;
+	}
+	// One crushing bite of the lowered ceiling at a biting tic.
+	bool Bite(int crush)
+	{
+		level.maptime = 4;
+		StandInLog.Calls.Clear();
+		return P_ChangeSector(lift, crush, -1, sector_t::ceiling, false);
+	}
+	static std::vector<std::string> Log()
+	{
+		std::vector<std::string> calls;
+		for (const FString &line : StandInLog.Calls)
+			calls.push_back(line.GetChars());
+		return calls;
 	}
 
 	// Moves the lift's floor and tells the actors.
@@ -175,6 +271,28 @@ TEST_F(ChangeSectorTest, AnInstantMoveIsNotInterpolated)
 	EXPECT_EQ(monster->Prev.Z, 8);
 }
 
+TEST_F(ChangeSectorTest, AnInstantMoveOfTheLocalViewResetsItsInterpolation)
+{
+	AActor *monster = Monster();
+	AActor *body = Standing(PlacePlayer(x - 45, y));
+	players[0].camera = body;
+	StandInLog.Calls.Clear();
+	Floor(8);
+	EXPECT_EQ(body->pos.Z, 8);
+	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 0) << "an ordinary move is drawn smoothly";
+	Floor(8, 0, true);
+	EXPECT_EQ(body->pos.Z, 16);
+	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 1);
+
+	// Looking through someone else, the body's jump does not touch the view.
+	players[0].camera = monster;
+	StandInLog.Calls.Clear();
+	Floor(8, 0, true);
+	EXPECT_EQ(body->pos.Z, 24);
+	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 1) << "once, for the monster being watched";
+	players[0].camera = nullptr;
+}
+
 TEST_F(ChangeSectorTest, StackedCanPassMonstersRiseTogether)
 {
 	AActor *bottom = Monster();
@@ -227,17 +345,27 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	victim->CrushPainSound = FSoundID(5);
 	cl_bloodtype = 1;
 	MoveCeiling(lift, -80);
+	// A "TraceBleed" seed for which a bite of 10 sprays one decal, so that
+	// every bite shows its bleed.
+	uint32_t seed = 1;
+	while (BleedCount(10, seed, 2) != 1)
+		seed++;
 	int damaged = 0;
 	for (int tic = 0; tic < 8; tic++)
 	{
 		level.maptime = tic;
+		pr_tracebleed.Init(seed);
 		StandInLog.Calls.Clear();
 		EXPECT_TRUE(P_ChangeSector(lift, 10, -1, sector_t::ceiling, false)) << tic;
 		EXPECT_EQ(victim->pos.Z, 0);
 		if (CountCalls("P_DamageMobj") == 0)
+		{
+			EXPECT_EQ(BleedTraces(Log(), victim), 0) << tic;
 			continue;
+		}
 		damaged++;
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.))));
+		EXPECT_EQ(BleedTraces(Log(), victim), 1) << tic;
 		EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
 		EXPECT_TRUE(Recorded(StandInCall("S_Sound", victim, 2, FSoundID(5), 1., 1.)));
 	}
@@ -248,22 +376,159 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	victim->flags |= MF_NOBLOOD;
 	ActorSoundStandIn.Playing = true;
 	level.maptime = 8;
+	pr_tracebleed.Init(seed);
 	StandInLog.Calls.Clear();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
+	EXPECT_EQ(BleedTraces(Log(), victim), 0);
 	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
 	EXPECT_EQ(CountCalls("S_Sound"), 0);
 	victim->flags &= ~MF_NOBLOOD;
 	cl_bloodtype = 0;
+	pr_tracebleed.Init(seed);
 	StandInLog.Calls.Clear();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
+	EXPECT_EQ(BleedTraces(Log(), victim), 1) << "decals do not need particles";
 	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
 
 	// Without crush damage the move is only blocked.
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_ChangeSector(lift, 0, -1, sector_t::ceiling, false));
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 0);
+}
+
+TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
+{
+	MoveCeiling(lift, -80);
+	// Every bleed trace meets a wall, so each one leaves a decal.
+	TraceStandIn.Add(TRACE_HitWall, 40).Line = &level.lines[0];
+	struct Case
+	{
+		const char *what;
+		int crush;
+		int dealt;      // what the damage answers; 0 bleeds by the crush
+		uint32_t flags;
+		uint32_t flags2;
+		bool bleeds;
+	};
+	const Case cases[] = {
+	    {"by the crush", 20, 0, 0, 0, true},
+	    {"by the damage done", 20, 12, 0, 0, true},
+	    {"a hard bite", 10, 40, 0, 0, true},
+	    {"a light bite", 5, 0, 0, 0, true},
+	    {"bloodless", 20, 0, MF_NOBLOOD, 0, false},
+	    {"invulnerable", 20, 0, 0, MF2_INVULNERABLE, false},
+	    {"dormant", 20, 0, 0, MF2_DORMANT, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ATestCrushable *victim = Bleeder();
+		victim->flags |= c.flags;
+		victim->flags2 |= c.flags2;
+		CombatStandIn.DamageDealt = c.dealt;
+		const size_t spilled = SpilledBlood().size();
+		const int decals = c.bleeds ? BleedCount(c.dealt > 0 ? c.dealt : c.crush, 3, 2) : 0;
+
+		EXPECT_TRUE(Bite(c.crush));
+		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, c.crush, FName("Crush"), 0, DAngle(0.))));
+		EXPECT_EQ(BleedTraces(Log(), victim), decals);
+		EXPECT_EQ(CountCalls("DImpactDecal::StaticCreate"), decals);
+		EXPECT_EQ(SpilledBlood().size(), spilled + (c.bleeds ? 1 : 0));
+		victim->Destroy();
+	}
+	// Between bites nothing bleeds.
+	ATestCrushable *victim = Bleeder();
+	level.maptime = 5;
+	StandInLog.Calls.Clear();
+	EXPECT_TRUE(P_ChangeSector(lift, 20, -1, sector_t::ceiling, false));
+	EXPECT_EQ(BleedTraces(Log(), victim), 0);
+}
+
+TEST_F(ChangeSectorTest, CrushedBloodDrawsAPairPerAxisXFirstThenTheSplashAngle)
+{
+	MoveCeiling(lift, -80);
+	cl_bloodtype = 1;
+	ATestCrushable *victim = Bleeder();
+	victim->BloodColor.r = 0x20;
+	victim->BloodColor.g = 0x80;
+	victim->BloodColor.b = 0x10;
+	victim->BloodColor.a = 0x01;
+
+	// A seed whose two pairs differ, so that swapped axes or one shared
+	// pair would show.
+	FRandom *crunch = FRandom::StaticFindRNG("DoCrunch");
+	uint32_t seed = 0;
+	int dx = 0, dy = 0;
+	do
+	{
+		crunch->Init(++seed);
+		dx = crunch->Random2();
+		dy = crunch->Random2();
+	} while (dx == dy);
+	const int crunchAfter = crunch->GetIndex();
+	crunch->Init(seed);
+	M_Random.Init(seed);
+	const int splashByte = M_Random();
+	const int randomAfter = M_Random.GetIndex();
+	M_Random.Init(seed);
+
+	EXPECT_TRUE(Bite(10));
+	const std::vector<AActor *> blood = SpilledBlood();
+	ASSERT_EQ(blood.size(), 1u);
+	const DVector3 center = victim->pos + DVector3(0, 0, victim->Height / 2);
+	EXPECT_EQ(blood[0]->pos, center);
+	EXPECT_EQ(blood[0]->Vel, DVector3(dx / 16., dy / 16., 0));
+	EXPECT_EQ(crunch->GetIndex(), crunchAfter) << "four draws and no more";
+	EXPECT_TRUE(Recorded(StandInCall("P_DrawSplash2", 32, center, DAngle((splashByte - 128) * 1.40625), 2, 2,
+	    int(0x01208010u)))) << "the colour packed as alpha, red, green, blue";
+	EXPECT_EQ(M_Random.GetIndex(), randomAfter) << "one draw for the splash";
+}
+
+TEST_F(ChangeSectorTest, CrushedBloodTakesTheVictimsLook)
+{
+	MoveCeiling(lift, -80);
+	AActor *defaults = reinterpret_cast<AActor *>(CrushBlood()->DefaultInstance);
+	const uint32_t savedFlags2 = defaults->flags2;
+	const uint32_t savedFlags5 = defaults->flags5;
+	struct Case
+	{
+		const char *what;
+		uint32_t flags2;   // of the blood class
+		uint32_t flags5;
+		int bloodtype;
+		bool translated, owned, invisible;
+	};
+	const Case cases[] = {
+	    {"plain", 0, 0, 0, true, false, false},
+	    {"untranslated", MF2_DONTTRANSLATE, 0, 0, false, false, false},
+	    {"owned", 0, MF5_PUFFGETSOWNER, 1, true, true, false},
+	    {"particles only", 0, 0, 2, true, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		defaults->flags2 = savedFlags2 | c.flags2;
+		defaults->flags5 = savedFlags5 | c.flags5;
+		cl_bloodtype = c.bloodtype;
+		ATestCrushable *victim = Bleeder();
+		victim->BloodTranslation = 0x30007;
+		const std::vector<AActor *> before = SpilledBlood();
+
+		EXPECT_TRUE(Bite(10));
+		std::vector<AActor *> after = SpilledBlood();
+		std::erase_if(after, [&](AActor *b) { return std::find(before.begin(), before.end(), b) != before.end(); });
+		ASSERT_EQ(after.size(), 1u);
+		AActor *blood = after[0];
+		EXPECT_EQ(blood->Translation == victim->BloodTranslation, c.translated);
+		EXPECT_EQ(blood->target == victim, c.owned);
+		EXPECT_EQ((blood->renderflags & RF_INVISIBLE) != 0, c.invisible);
+		EXPECT_EQ(CountCalls("P_DrawSplash2"), c.bloodtype > 0 ? 1 : 0);
+		victim->Destroy();
+	}
+	defaults->flags2 = savedFlags2;
+	defaults->flags5 = savedFlags5;
 }
 
 TEST_F(ChangeSectorTest, ALoweringCeilingPushesDownWhatFits)
@@ -311,8 +576,10 @@ TEST_F(ChangeSectorTest, OnlyFloorsCeilingsAndMiddleTexturesMove)
 	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 3, false));
 	EXPECT_EQ(monster->pos.Z, 0);
 	StandInLog.Calls.Clear();
+	const uint32_t flags2 = monster->flags2 &= ~MF2_CANPASS;
 	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 2, false));
 	EXPECT_EQ(monster->pos.Z, 8);
+	EXPECT_EQ(monster->flags2, flags2) << "a middle texture lends CANPASS only for the refit";
 	EXPECT_EQ(CountCalls("sector_t::CheckPortalPlane"), 0) << "a middle texture has no portal plane";
 }
 

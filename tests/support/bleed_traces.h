@@ -34,10 +34,13 @@ inline std::vector<std::string> WithoutBleedTraces(std::vector<std::string> log,
 }
 // How many decals a bleed of that damage tries with "TraceBleed" seeded
 // so: up to 10 one in 96 of 256 draws, 11 to 14 one, 15 to 24 two, and
-// above a smear in 24 of 256 draws, else three.
-inline int BleedCount(int damage, uint32_t seed)
+// above a smear in 24 of 256 draws, else three. leading: the draws the
+// bleed takes before it counts (2 when it picks its own angle and pitch).
+inline int BleedCount(int damage, uint32_t seed, int leading = 0)
 {
 	pr_tracebleed.Init(seed);
+	for (int i = 0; i < leading; i++)
+		pr_tracebleed();
 	int count;
 	if (damage <= 10)
 		count = pr_tracebleed() < 160 ? 0 : 1;
