@@ -727,6 +727,12 @@ TEST(MapOptionRecordTest, TheNewFormatDemandsTheEqualsSign)
 	level_info_t info;
 	const std::string error = ReadMapOptions("edata \"EDLUMP\"", info);
 	EXPECT_NE(error.find("Expected '='"), std::string::npos) << error;
+	// Without the new format no "=" is read: the value follows the key.
+	level_info_t old;
+	ASSERT_EQ(ReadMapOptions("loadacs \"MODULE\"", old, FormatOld), "");
+	ASSERT_NE(old.GetOptData<FEDOptions>("EData", false), nullptr);
+	EXPECT_STREQ(old.GetOptData<FEDOptions>("EData", false)->acsName.GetChars(), "MODULE");
+	EXPECT_TRUE(old.GetOptData<FEDOptions>("EData", false)->EDName.IsEmpty());
 }
 
 TEST(MapOptionRecordTest, ACopiedDefinitionOwnsItsOwnOptions)
