@@ -57,8 +57,9 @@ struct FEDWord
 };
 
 // Reads a flag-word value: strings joined by "|", each split into words at
-// ",", "+", blanks and tabs. Every word goes to apply with its table entry.
-template<size_t N, class F> void ParseFlagWords(FScanner &sc, const FEDWord (&table)[N], F apply)
+// ",", "+", blanks and tabs. Every word goes to apply with its table entry,
+// which starts with the word's name.
+template<class W, size_t N, class F> void ParseFlagWords(FScanner &sc, const W (&table)[N], F apply)
 {
 	sc.CheckString("=");
 	do
@@ -69,8 +70,8 @@ template<size_t N, class F> void ParseFlagWords(FScanner &sc, const FEDWord (&ta
 		for (char *word = strtok_r(text.LockBuffer(), ",+ \t", &save); word != nullptr;
 		     word = strtok_r(nullptr, ",+ \t", &save))
 		{
-			const FEDWord *found = nullptr;
-			for (const FEDWord &entry : table)
+			const W *found = nullptr;
+			for (const W &entry : table)
 			{
 				if (strcasecmp(entry.name, word) == 0)
 					found = &entry;
@@ -108,46 +109,43 @@ void StoreArg(int *args, int &count, int value)
 
 // --- Linedef records --------------------------------------------------------
 
-enum
+// A word sets line flags, adds activation bits directly, or adds to the
+// two sets, who and how, whose intersection is the activation.
+struct FEDLineWord
 {
-	ACT_IMPACT = 0x8,
+	const char *name;
+	uint32_t flags;
+	uint32_t activation;
+	uint32_t who;
+	uint32_t how;
 };
 
-const FEDWord LinedefFlagWords[] = {
-	{"REPEAT", 1},
-	{"1SONLY", 2},
-	{"ADDITIVE", 3},
-	{"BLOCKALL", 4},
-	{"ZONEBOUNDARY", 5},
-	{"CLIPMIDTEX", 6},
-	{"IMPACT", 7},
-	{"PLAYER", 8},
-	{"MONSTER", 9},
-	{"MISSILE", 10},
-	{"USE", 11},
-	{"CROSS", 12},
-	{"PUSH", 13},
+const FEDLineWord LinedefFlagWords[] = {
+	{"REPEAT", ML_REPEAT_SPECIAL, 0, 0, 0},
+	{"1SONLY", ML_FIRSTSIDEONLY, 0, 0, 0},
+	{"ADDITIVE", ML_ADDTRANS, 0, 0, 0},
+	{"BLOCKALL", ML_BLOCKEVERYTHING, 0, 0, 0},
+	{"ZONEBOUNDARY", ML_ZONEBOUNDARY, 0, 0, 0},
+	{"CLIPMIDTEX", ML_CLIP_MIDTEX, 0, 0, 0},
+	{"IMPACT", 0, SPAC_Impact, 0, 0},
+	{"PLAYER", 0, 0, 0x13, 0},
+	{"MONSTER", 0, 0, 0x304, 0},
+	{"MISSILE", 0, 0, 0x20, 0},
+	{"USE", 0, 0, 0, 0x102},
+	{"CROSS", 0, 0, 0, 0x25},
+	{"PUSH", 0, 0, 0, 0x210},
 };
 
-// Activation is built as who AND how, over the whole value, so that
+// Activation is built as who AND how over the whole value, so that
 // "PLAYER|MONSTER|CROSS" means crossings by players and monsters.
 void ParseExtFlags(FScanner &sc, EDLinedef &ld)
 {
 	uint32_t who = 0, how = 0;
-	ParseFlagWords(sc, LinedefFlagWords, [&](const FEDWord &word) {
-		static const uint32_t values[] = {0, ML_REPEAT_SPECIAL, ML_FIRSTSIDEONLY, ML_ADDTRANS, ML_BLOCKEVERYTHING,
-		    ML_ZONEBOUNDARY, ML_CLIP_MIDTEX};
-		switch (word.value)
-		{
-		case 7: ld.activation |= ACT_IMPACT; break;
-		case 8: who |= 0x13; break;
-		case 9: who |= 0x304; break;
-		case 10: who |= 0x20; break;
-		case 11: how |= 0x102; break;
-		case 12: how |= 0x25; break;
-		case 13: how |= 0x210; break;
-		default: ld.flags |= values[word.value]; break;
-		}
+	ParseFlagWords(sc, LinedefFlagWords, [&](const FEDLineWord &word) {
+		ld.flags |= word.flags;
+		ld.activation |= word.activation;
+		who |= word.who;
+		how |= word.how;
 	});
 	ld.activation |= who & how;
 }
@@ -237,33 +235,32 @@ void ParseEDLinedef(FScanner &sc)
 
 // --- Mapthing records -------------------------------------------------------
 
-const FEDWord MapthingOptionWords[] = {
-	{"EASY", 1},
-	{"NORMAL", 2},
-	{"HARD", 3},
-	{"AMBUSH", 4},
-	{"FRIEND", 5},
-	{"DORMANT", 6},
-	{"NOTSINGLE", 7},
-	{"NOTCOOP", 8},
-	{"NOTDM", 9},
+// A word adds skill bits, or sets or clears thing flags.
+struct FEDThingWord
+{
+	const char *name;
+	uint16_t skills;
+	uint32_t set;
+	uint32_t clear;
+};
+
+const FEDThingWord MapthingOptionWords[] = {
+	{"EASY", 0x3, 0, 0},
+	{"NORMAL", 0x4, 0, 0},
+	{"HARD", 0x18, 0, 0},
+	{"AMBUSH", 0, MTF_AMBUSH, 0},
+	{"FRIEND", 0, MTF_FRIENDLY, 0},
+	{"DORMANT", 0, MTF_DORMANT, 0},
+	{"NOTSINGLE", 0, 0, MTF_SINGLE},
+	{"NOTCOOP", 0, 0, MTF_COOPERATIVE},
+	{"NOTDM", 0, 0, MTF_DEATHMATCH},
 };
 
 void ParseThingOptions(FScanner &sc, EDMapthing &mt)
 {
-	ParseFlagWords(sc, MapthingOptionWords, [&](const FEDWord &word) {
-		switch (word.value)
-		{
-		case 1: mt.skillfilter |= 0x3; break;
-		case 2: mt.skillfilter |= 0x4; break;
-		case 3: mt.skillfilter |= 0x18; break;
-		case 4: mt.flags |= MTF_AMBUSH; break;
-		case 5: mt.flags |= MTF_FRIENDLY; break;
-		case 6: mt.flags |= MTF_DORMANT; break;
-		case 7: mt.flags &= ~MTF_SINGLE; break;
-		case 8: mt.flags &= ~MTF_COOPERATIVE; break;
-		case 9: mt.flags &= ~MTF_DEATHMATCH; break;
-		}
+	ParseFlagWords(sc, MapthingOptionWords, [&](const FEDThingWord &word) {
+		mt.skillfilter |= word.skills;
+		mt.flags = (mt.flags | word.set) & ~word.clear;
 	});
 }
 
