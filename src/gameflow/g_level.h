@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/fstring.h"
+#include "core/name.h"
 #include "core/tarray.h"
 #include "video/palentry.h"
 #include "mapspecials/portal.h"
@@ -14,6 +15,53 @@
 // The definition's LevelName is a string-table identifier.
 constexpr uint32_t LEVEL_DOUBLESKY = 0x00000004; // the first sky is drawn in front of the second
 constexpr uint32_t LEVEL_LOOKUPLEVELNAME = 0x04000000;
+
+// Data that other parts of the engine attach to a map's definition under a
+// name of their own.
+struct FOptionalMapinfoData
+{
+	FName identifier;
+
+	virtual ~FOptionalMapinfoData() = default;
+	// A new deep copy, owned by the caller.
+	virtual FOptionalMapinfoData *Clone() const = 0;
+};
+
+// Owns one attached object: a copy clones it, destruction deletes it, so a
+// copied definition never shares its attachments.
+class FOptionalMapinfoDataPtr
+{
+public:
+	FOptionalMapinfoDataPtr() = default;
+	FOptionalMapinfoDataPtr(const FOptionalMapinfoDataPtr &other)
+	    : Ptr(other.Ptr != nullptr ? other.Ptr->Clone() : nullptr)
+	{
+	}
+	FOptionalMapinfoDataPtr &operator=(const FOptionalMapinfoDataPtr &other)
+	{
+		if (&other != this)
+		{
+			FOptionalMapinfoData *copy = other.Ptr != nullptr ? other.Ptr->Clone() : nullptr;
+			delete Ptr;
+			Ptr = copy;
+		}
+		return *this;
+	}
+	~FOptionalMapinfoDataPtr() { delete Ptr; }
+
+	FOptionalMapinfoData *Get() const { return Ptr; }
+	// Takes ownership of data in place of the object held.
+	void Reset(FOptionalMapinfoData *data)
+	{
+		if (data != Ptr)
+			delete Ptr;
+		Ptr = data;
+	}
+
+private:
+	FOptionalMapinfoData *Ptr = nullptr; // owned
+};
+template<> struct IsRelocatable<FOptionalMapinfoDataPtr> : std::true_type {};
 
 // One map's definition.
 struct level_info_t
@@ -38,6 +86,23 @@ struct level_info_t
 	// Textures and actor classes precached with this map.
 	TArray<FString> PrecacheTextures;
 	TArray<FName> PrecacheClasses;
+	// What other parts of the engine keep per map, by their own names.
+	TMap<FName, FOptionalMapinfoDataPtr> OptionalData;
+
+	// The attached object of that name and type; with create, a new one is
+	// attached when there is none yet.
+	template<class T> T *GetOptData(FName name, bool create = true)
+	{
+		FOptionalMapinfoDataPtr *found = OptionalData.CheckKey(name);
+		if (found != nullptr && found->Get() != nullptr)
+			return static_cast<T *>(found->Get());
+		if (!create)
+			return nullptr;
+		T *data = new T;
+		data->identifier = name;
+		OptionalData.Insert(name, FOptionalMapinfoDataPtr()).Reset(data);
+		return data;
+	}
 
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.

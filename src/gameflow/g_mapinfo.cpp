@@ -2,10 +2,29 @@
 // and the blocks other parts of the engine need are read yet; the statistics
 // file is not read.
 
+#include <strings.h>
+
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "resourcefiles/w_wad.h"
+
+// Hidden, so that they always name this module's own section.
+extern const FMapOptionRecord *const YRegSectionStart[] __asm__("__start_yreg") __attribute__((visibility("hidden")));
+extern const FMapOptionRecord *const YRegSectionStop[] __asm__("__stop_yreg") __attribute__((visibility("hidden")));
+
+// An empty slot keeps the section, and so its bounds, in being.
+__attribute__((section("yreg"), used, retain)) const FMapOptionRecord *const NoMapOption = nullptr;
+
+const FMapOptionRecord *FindMapOptionRecord(const char *key)
+{
+	for (const FMapOptionRecord *const *slot = YRegSectionStart; slot < YRegSectionStop; slot++)
+	{
+		if (*slot != nullptr && strcasecmp((*slot)->name, key) == 0)
+			return *slot;
+	}
+	return nullptr;
+}
 
 namespace
 {
@@ -110,6 +129,12 @@ void FMapInfoParser::SkipToNext()
 	{
 		sc.MustGetString();
 	} while (sc.CheckString(","));
+}
+
+void FMapInfoParser::ParseAssign()
+{
+	if (format == FormatNew)
+		sc.MustGetStringName("=");
 }
 
 void FMapInfoParser::ParseMapInfo(int lump, level_info_t &gamedefaults, level_info_t &defaultinfo)

@@ -33,6 +33,9 @@ public:
 	// Skips the values of an unwanted key: "=" and one value, then one more
 	// after each ",". Without "=" nothing is read.
 	void SkipToNext();
+	// The "=" between a key and its value: demanded in the new format,
+	// absent from the old one.
+	void ParseAssign();
 	// One "damagetype" block, after its keyword.
 	void ParseDamageDefinition();
 	// One "gameinfo" block, after its keyword.
@@ -43,3 +46,25 @@ private:
 	// else it decides the lump's syntax.
 	void SetNewFormatFor(const char *block);
 };
+
+// A map key that another part of the engine defines: its handler reads the
+// value, after the key, into the definition being filled. Every record's
+// address goes into the "yreg" section, which the map-definition reader
+// walks to find a key.
+struct FMapOptionRecord
+{
+	const char *name;
+	void (*handler)(FMapInfoParser &parse, level_info_t *info);
+	bool OldFormatAllowed; // the key may be used in old-format blocks
+};
+
+#define DEFINE_MAP_OPTION(optname, oldformat) \
+	static void MapOptHandler_##optname(FMapInfoParser &parse, level_info_t *info); \
+	static const FMapOptionRecord MapOpt_##optname = {#optname, MapOptHandler_##optname, oldformat}; \
+	__attribute__((section("yreg"), used, retain)) static const FMapOptionRecord *const MapOptReg_##optname = \
+	    &MapOpt_##optname; \
+	static void MapOptHandler_##optname(FMapInfoParser &parse, level_info_t *info)
+
+// The first record of the section whose name equals the key, ignoring case;
+// null for none.
+const FMapOptionRecord *FindMapOptionRecord(const char *key);

@@ -208,6 +208,9 @@ struct sector_t
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
 	void AdjustFloorClip() const;
+	// Lights the sector in that colour (0 to 255 each) with that
+	// desaturation, keeping its fade colour.
+	void SetColor(int r, int g, int b, int desat);
 	// Runs the sector's action things for an activation kind (64 and 128
 	// eyes below and above the fake floor, 256 and 512 the same for the fake
 	// ceiling, 1024 landing on the fake floor); whether one ran.

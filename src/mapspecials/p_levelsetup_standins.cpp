@@ -2,15 +2,19 @@
 // new level sets up: level setup calls them in a fixed order, which they
 // record.
 
+#include "maploader/p_edata.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
 #include "playsim/standinlog.h"
 
+// Of the specials' work, only the ExtraData sectors are set up: they come
+// after the sector specials, which do nothing yet.
 void P_SpawnSpecials()
 {
 	StandInLog.Record("P_SpawnSpecials");
+	ProcessEDSectors();
 }
 
 void P_Spawn3DFloors()

@@ -21,6 +21,7 @@ const FLineSpecial LineSpecialNames[] = {
 	{ "Line_Horizon", 9, -1, 0, 0 },
 	{ "Plat_DownWaitUpStay", 62, 3, 3, 3 },
 	{ "Polyobj_StartLine", 1, -1, -1, 4 },
+	{ "Static_Init", 190, -1, -1, 4 },
 	{ "Teleport", 70, 1, 3, 3 },
 	{ "Teleport_NoFog", 71, 1, 4, 4 },
 	{ "Teleport_ZombieChanger", 39, 2, 2, 2 },

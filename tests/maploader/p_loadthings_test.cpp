@@ -153,12 +153,16 @@ TEST_F(LoadThingsTest, AnExtraDataThingIsLeftToItsRecord)
 	MapThing thing;
 	thing.type = 7777;
 	thing.flags = 0x0028;
+	PrintCapture capture;
 	LoadThings({thing});
 	ASSERT_EQ(MapThingsConverted.Size(), 1u);
 	const FMapThing &mt = MapThingsConverted[0];
+	// The flags field names the record, so it is no flag word; without an
+	// ExtraData lump there is no record 40 and the thing spawns nothing.
 	EXPECT_EQ(mt.flags, 0u);
 	EXPECT_EQ(mt.classmask, 0xFFFF);
-	EXPECT_EQ(mt.type, 7777);
+	EXPECT_EQ(mt.type, 0);
+	EXPECT_EQ(capture.Count("EDF Mapthing record 40 not found\n"), 1) << capture.Text();
 }
 
 TEST_F(LoadThingsTest, OrsekThingsKeepIdSpecialAndArguments)

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -170,13 +171,28 @@ TEST_F(NodeCacheTest, TheFileNameKeepsTheMapFilesPath)
 
 TEST_F(NodeCacheTest, AMapInAnArchiveNamesItsEntryWithPercentSigns)
 {
+	// An archive not named after the folder keeps the WAD as an entry: the
+	// map is that entry, so the archive is the folder and the entry's path
+	// the file.
+	const Bytes zip = BuiltMap().Zip("E1M1");
+	Dir.Write("pack.zip", std::string(zip.begin(), zip.end()));
+	TArray<FString> names;
+	names.Push(FString(Dir.File("pack.zip").c_str()));
+	Wads.InitMultipleFiles(names);
+	const std::string path = CacheFile("E1M1");
+	EXPECT_EQ(path, std::string(M_GetCachePath(false).GetChars()) + "/" + Dir.File("pack.zip") + "/maps%e1m1.wad.kqc");
+}
+
+TEST_F(NodeCacheTest, AMapInANestedWADNamesTheWADAndItsMarker)
+{
+	// In an archive named like the folder, the WAD is opened as a file of
+	// its own: the map is its marker, and the file holding it is
+	// "archive:entry".
 	const Bytes zip = BuiltMap().Zip("E1M1");
 	Dir.Write("maps.zip", std::string(zip.begin(), zip.end()));
 	TArray<FString> names;
 	names.Push(FString(Dir.File("maps.zip").c_str()));
 	Wads.InitMultipleFiles(names);
-	// The map's WAD is the archive's entry: the archive is the folder, the
-	// entry and the map's name the file.
 	const std::string path = CacheFile("E1M1");
 	EXPECT_EQ(path, std::string(M_GetCachePath(false).GetChars()) + "/" + Dir.File("maps.zip") + "/maps%e1m1.wad:E1M1.kqc");
 }
@@ -216,6 +232,85 @@ TEST_F(NodeCacheTest, TheFileHoldsItsHeaderFieldByField)
 		EXPECT_EQ(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8, level.lines[i].v2 - level.vertexes.Data()) << i;
 	}
 	EXPECT_EQ(bytes.substr(24 + 8 * numlines, 4), "YGL3");
+}
+
+namespace
+{
+
+int32_t Int32At(const std::string &bytes, size_t at)
+{
+	return int32_t(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8
+	    | uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24);
+}
+
+void PutInt16(std::string &out, int16_t value)
+{
+	out += char(value & 0xFF);
+	out += char(uint16_t(value) >> 8);
+}
+
+// The same node data in the older GL layout: partitions as whole units in
+// 16 bits instead of 16.16 in 32; everything before the nodes is alike.
+std::string OlderLayout(const std::string &body)
+{
+	size_t at = 4;
+	const int32_t vertices = Int32At(body, at);
+	at += 4 + 8 * size_t(vertices);
+	const int32_t subsectors = Int32At(body, at);
+	at += 4 + 4 * size_t(subsectors);
+	const int32_t numsegs = Int32At(body, at);
+	at += 4 + 13 * size_t(numsegs);
+	const int32_t numnodes = Int32At(body, at);
+	at += 4;
+	std::string out = body.substr(0, at);
+	for (int32_t i = 0; i < numnodes; i++)
+	{
+		for (int k = 0; k < 4; k++)
+		{
+			const int32_t fixed = Int32At(body, at + 4 * size_t(k));
+			EXPECT_EQ(fixed & 0xFFFF, 0) << "node " << i;
+			PutInt16(out, int16_t(fixed >> 16));
+		}
+		out += body.substr(at + 16, 24);
+		at += 40;
+	}
+	EXPECT_EQ(at, body.size());
+	return out;
+}
+
+} // namespace
+
+TEST_F(NodeCacheTest, TheOlderGLLayoutIsReadToo)
+{
+	gl_cachetime = 0;
+	LoadMap(BuiltMap());
+	ASSERT_TRUE(LoadAndBuild());
+	const FTreeSnapshot built = Snapshot();
+	const std::string good = ReadFile(CacheFile());
+	const size_t header = 24 + 8 * size_t(level.lines.Size());
+	ASSERT_EQ(good.substr(header, 4), "YGL3");
+
+	// The body unpacked, turned into the older layout and packed again.
+	std::string body(1 << 16, '\0');
+	uLongf bodysize = body.size();
+	ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(body.data()), &bodysize,
+	              reinterpret_cast<const Bytef *>(good.data() + header + 4), good.size() - header - 4),
+	    Z_OK);
+	body.resize(bodysize);
+	const std::string older = OlderLayout(body);
+	std::string packed(compressBound(older.size()), '\0');
+	uLongf packedsize = packed.size();
+	ASSERT_EQ(compress(reinterpret_cast<Bytef *>(packed.data()), &packedsize,
+	              reinterpret_cast<const Bytef *>(older.data()), older.size()),
+	    Z_OK);
+	packed.resize(packedsize);
+	WriteFile(CacheFile(), good.substr(0, header) + "YGL2" + packed);
+
+	gl_cachetime = 1e9f;
+	EXPECT_FALSE(LoadAndBuild()) << Output;
+	EXPECT_EQ(Output.find("Error loading nodes"), std::string::npos) << Output;
+	EXPECT_TRUE(hasglnodes);
+	EXPECT_TRUE(Snapshot() == built);
 }
 
 TEST_F(NodeCacheTest, FilesThatDoNotFitAreBuiltOverAndTheLevelKeepsItsGeometry)

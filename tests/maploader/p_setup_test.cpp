@@ -31,7 +31,7 @@ constexpr double NO_VIEWZ = 3.4028234663852886e38;
 // The services whose calls show the order of a load.
 const std::set<std::string> LoadServices = {
 	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
-	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "LoadMapinfoACSLump", "P_LoadCalvurConversations",
+	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_LoadCalvurConversations",
 	"P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "S_PrecacheLevel",
@@ -103,7 +103,6 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"FBehavior::StaticUnloadModules()",
 		"T_LoadScripts()",
 		"FBehavior::StaticLoadDefaultModules()",
-		"LoadMapinfoACSLump()",
 		"P_LoadCalvurConversations(MAP01)",
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
