@@ -7,6 +7,7 @@
 
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_zmovement.h"
 #include "playsim/splash_testing.h"
 #include "support/native_lookup.h"
 #include "support/self_destroyer.h"
@@ -448,6 +449,24 @@ TEST_F(HitWaterTest, AThingOnSomethingInsideTheWaterDoesNotSplash)
 	Clear();
 	EXPECT_TRUE(P_HitWater(thing, Pool, PoolPoint(30.), false, true, true));
 	EXPECT_EQ(Count(Ripple), 1u);
+}
+
+TEST_F(HitWaterTest, LandingOnTheLiquidFloorSplashes)
+{
+	AActor *faller = DiverAt(0.);
+	faller->Vel.Z = -8;
+	EXPECT_TRUE(P_HitFloor(faller));
+	AActor *base = Only(Ripple);
+	ASSERT_NE(base, nullptr);
+	EXPECT_EQ(base->pos, PoolPoint(0.));
+	AActor *chunk = Only(Spray);
+	ASSERT_NE(chunk, nullptr);
+	EXPECT_EQ(chunk->target, faller);
+	// Above the floor nothing is met.
+	Clear();
+	faller->pos.Z = 1;
+	EXPECT_FALSE(P_HitFloor(faller));
+	EXPECT_TRUE(InLevel(Ripple).empty());
 }
 
 TEST_F(HitWaterTest, TheScriptNativeSplashesWithTheDeclaredDefaults)

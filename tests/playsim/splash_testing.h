@@ -165,8 +165,16 @@ protected:
 			count += call.rfind(prefix, 0) == 0;
 		return count;
 	}
-	static std::string SplashSound(AActor *from, FSoundID sound) { return ExpectCall("S_Sound", from, 3, sound, 1., double(1.001f)); }
-	static std::string SplashSound(const DVector3 &at, FSoundID sound) { return ExpectCall("S_Sound", at, 3, sound, 1., double(1.001f)); }
+	// The splash sound: on the item channel, at full volume, with idle
+	// attenuation.
+	static std::string SplashSound(AActor *from, FSoundID sound)
+	{
+		return ExpectCall("S_Sound", from, 3, sound, 1., double(1.001f));
+	}
+	static std::string SplashSound(const DVector3 &at, FSoundID sound)
+	{
+		return ExpectCall("S_Sound", at, 3, sound, 1., double(1.001f));
+	}
 
 	// A diver standing in the middle of the pool's cell at height z.
 	AActor *DiverAt(double z)

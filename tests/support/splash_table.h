@@ -18,7 +18,8 @@ class FTestSplashTable
 public:
 	static constexpr int LIQUID = 1;
 
-	FTestSplashTable(PClassActor *chunk, FSoundID sound) : Chunk(chunk), SavedTerrains(Terrains), SavedSplashes(Splashes)
+	FTestSplashTable(PClassActor *chunk, FSoundID sound)
+	    : Chunk(chunk), SavedTerrains(Terrains), SavedSplashes(Splashes)
 	{
 		reinterpret_cast<AActor *>(chunk->DefaultInstance)->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
 		FSplashDef splash;
