@@ -22,6 +22,9 @@ struct F3DFloor
 	};
 	planeref bottom, top;
 	unsigned flags = 0;
+	// How opaque it is drawn, 0 (unseen) to 255; a visible liquid splashes
+	// even when it is neither solid nor swimmable.
+	int alpha = 0;
 };
 
 // Whether the sector holds any 3D floor.

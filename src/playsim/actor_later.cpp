@@ -1,14 +1,9 @@
-// The actor's operations whose work belongs to the splash code.
-// Each does the least that its callers rely on until that code replaces it
-// here.
+// The actor's operations whose work belongs to later code. Each does the
+// least that its callers rely on until that code replaces it here.
 
 #include "actors/info.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
-
-void AActor::SplashCheck()
-{
-}
 
 // The interpolation and the view-limit clamp belong to the renderer and the
 // player code; until then the turns are recorded and set as given.

@@ -10,12 +10,6 @@
 
 FAttackStandIn AttackStandIn;
 
-bool P_CheckSplash(AActor *self, double distance)
-{
-	StandInLog.Record("P_CheckSplash", self, distance);
-	return false;
-}
-
 AActor *P_SpawnPuff(AActor *source, PClassActor *pufftype, const DVector3 &pos, DAngle hitdir, DAngle particledir,
     int updown, int flags, AActor *vict)
 {

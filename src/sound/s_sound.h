@@ -3,6 +3,7 @@
 
 #include "core/fstring.h"
 #include "core/tarray.h"
+#include "core/vectors.h"
 
 struct sfxinfo_t
 {
@@ -103,6 +104,9 @@ constexpr float ATTN_NORM = 1.f;
 // Plays a sound from the actor; sound 0 plays nothing. No sound can be
 // heard yet: the call is recorded in StandInLog.
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
+// Plays a sound from a fixed point of the level; sound 0 plays nothing. No
+// sound can be heard yet: the call is recorded in StandInLog.
+void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation);
 // Starts a sound from the actor, heard only by its own player when local;
 // channel bits 0..7 select the channel, 0x100 loops.
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);

@@ -16,6 +16,7 @@
 #include "playsim/p_hitscan.h"
 #include "support/attack_fixture.h"
 #include "support/native_lookup.h"
+#include "support/splash_table.h"
 
 namespace
 {
@@ -542,15 +543,24 @@ TEST_F(LineAttackTest, PoisonFromThePuff)
 TEST_F(LineAttackTest, WaterSplashes)
 {
 	LoadLevel();
+	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
+	FTestSplashTable splashes(drop, FSoundID(6));
 	AActor *temp = MakeActor(Thing, "temp");
 	const DVector3 plain(40., 0., 10.), deep(60., 0., 5.);
 	F3DFloor water;
 	sector_t *sec = &level.sectors[0];
-	const auto hitwater = [](const DVector3 &pos) {
-		sector_t *at = P_PointInSubsector(pos.X, pos.Y)->sector;
-		return ExpectCall("P_HitWater", "temp", at->sectornum, pos, false, true, false);
+	// Splashes on the surfaces the shot crossed: each met in the sector at
+	// its point, which alone is liquid here, thrown by the puff. The puff
+	// stands below the points, so a check for a surface above it would
+	// splash nothing.
+	const auto expectSplash = [&](const DVector3 &pos, AActor *puff) {
+		const std::vector<FTestSplashTable::FChunk> chunks = splashes.TakeChunks();
+		ASSERT_EQ(chunks.size(), 1u);
+		EXPECT_EQ(chunks[0].pos, pos);
+		EXPECT_EQ(chunks[0].thrower, puff);
 	};
 	// A 3D water crossing before a plain one; a temporary puff carries it.
+	FTestSplashTable::OnlyLiquid(P_PointInSubsector(deep.X, deep.Y)->sector);
 	AttackStandIn.Puff = temp;
 	FTraceResults &r = HitWall(200.);
 	r.CrossedWater = sec;
@@ -558,9 +568,10 @@ TEST_F(LineAttackTest, WaterSplashes)
 	r.Crossed3DWater = &water;
 	r.Crossed3DWaterPos = deep;
 	Shoot(10, 0);
-	EXPECT_EQ(Calls("P_HitWater"), Log{hitwater(deep)});
+	expectSplash(deep, temp);
 
 	ResetWorldStandIns();
+	FTestSplashTable::OnlyLiquid(P_PointInSubsector(plain.X, plain.Y)->sector);
 	AActor *temp2 = MakeActor(Thing, "temp");
 	AttackStandIn.Puff = temp2;
 	FTraceResults &hit = TraceStandIn.Add(TRACE_HitActor, 100., Victim);
@@ -569,18 +580,19 @@ TEST_F(LineAttackTest, WaterSplashes)
 	Shoot(0, HIT_MELEE);
 	EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(100., 0., ShootZ),
 	                                     DAngle(0.), DAngle(0.), 2, 2 | 1 | 4, nullptr)}));
-	EXPECT_EQ(Calls("P_HitWater"), Log{hitwater(plain)});
+	expectSplash(plain, temp2);
 	EXPECT_TRUE(temp2->ObjFlags & ObjDestroyed);
 
-	// A floor without a height transfer splashes where it is hit.
+	// A floor without a height transfer splashes where it is hit, in the
+	// sector the trace hit.
 	ResetWorldStandIns();
+	FTestSplashTable::OnlyLiquid(sec);
 	AActor *marker = MakeActor(Thing, "temp");
 	AttackStandIn.Puff = marker;
 	FTraceResults &floor = TraceStandIn.Add(TRACE_HitFloor, 100.);
 	floor.Sector = sec;
 	Shoot();
-	EXPECT_EQ(Calls("P_HitWater"),
-	    (Log{ExpectCall("P_HitWater", "temp", sec->sectornum, DVector3(100., 0., ShootZ), false, true, false)}));
+	expectSplash(DVector3(100., 0., ShootZ), marker);
 }
 
 TEST_F(LineAttackTest, PuffByName)

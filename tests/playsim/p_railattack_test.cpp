@@ -10,6 +10,7 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "support/attack_fixture.h"
+#include "support/splash_table.h"
 
 namespace
 {
@@ -307,17 +308,21 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 
 TEST_F(RailTest, SplashWithTheInflictorPuff)
 {
+	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
+	FTestSplashTable splashes(drop, FSoundID(6));
+	// Only the sector at the crossing is liquid; the puff that carried the
+	// rail throws the splash there, whatever its own height.
+	FTestSplashTable::OnlyLiquid(P_PointInSubsector(10., 5.)->sector);
 	F3DFloor water;
 	FTraceResults &end = TraceStandIn.Add(TRACE_HitFloor, 300.);
 	end.Crossed3DWater = &water;
 	end.Crossed3DWaterPos = DVector3(10., 5., 2.);
 	FRailParams p = Rail();
 	P_RailAttack(&p);
-	sector_t *at = P_PointInSubsector(10., 5.)->sector;
-	const Log splashes = Calls("P_HitWater");
-	ASSERT_EQ(splashes.size(), 1u);
-	EXPECT_EQ(splashes[0].substr(splashes[0].find(',') + 2),
-	    ExpectCall("", at->sectornum, DVector3(10., 5., 2.), false, true, false).substr(1));
+	const std::vector<FTestSplashTable::FChunk> chunks = splashes.TakeChunks();
+	ASSERT_EQ(chunks.size(), 1u);
+	EXPECT_EQ(chunks[0].pos, DVector3(10., 5., 2.));
+	EXPECT_EQ(chunks[0].thrower, Inflictor());
 	EXPECT_TRUE(Inflictor()->ObjFlags & ObjDestroyed);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/actions/actionrandom.h"
+#include "maploader/p_terrain.h"
 #include "objects/types.h"
 #include "support/attack_fixture.h"
 #include "support/self_destroyer.h"
@@ -34,7 +35,76 @@ protected:
 		Witness->health = 1000;
 		Witness->RadiusDamageFactor = 1;
 		Link(Witness, 65. + 10.);
+		MakePool();
 	}
+	void TearDown() override
+	{
+		AttackTest::TearDown();
+		Terrains = SavedTerrains;
+		Splashes = SavedSplashes;
+	}
+
+	// The floor under the spot is a liquid whose splash leaves a ripple
+	// that sounds.
+	void MakePool()
+	{
+		SavedTerrains = Terrains;
+		SavedSplashes = Splashes;
+		Ripple = NewActorClass(RootActorClass(), "Ripple");
+		reinterpret_cast<AActor *>(Ripple->DefaultInstance)->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		FSplashDef splash;
+		splash.BaseClass = Ripple;
+		splash.SmallSound = splash.Sound = RippleSound;
+		Splashes.Clear();
+		Splashes.Push(splash);
+		FTerrainDef water;
+		water.IsLiquid = true;
+		water.Splash = 0;
+		Terrains.Clear();
+		Terrains.Push(FTerrainDef());
+		Terrains.Push(water);
+		Self->Sector->terrainnum[sector_t::floor] = 1;
+	}
+
+	// Puts the spot's floor height units under it: an explosion reaching
+	// that far down splashes on it.
+	static void Hover(AActor *spot, double height)
+	{
+		const double floor = spot->pos.Z - height;
+		spot->Sector->floorplane.set(0, 0, 1, -floor);
+		spot->floorz = floor;
+		spot->floorsector = spot->Sector;
+	}
+
+	// Takes the ripples out of the level: the splash the spot left on its
+	// floor as the call of its sound, or nothing when there was no splash.
+	// Fails the test for a ripple elsewhere or more than one.
+	Log TakeSplash(const AActor *spot)
+	{
+		std::vector<AActor *> ripples;
+		for (sector_t &sector : level.sectors)
+		{
+			for (AActor *actor = sector.thinglist; actor != nullptr; actor = actor->snext)
+			{
+				if (actor->GetClass() == Ripple)
+					ripples.push_back(actor);
+			}
+		}
+		EXPECT_LE(ripples.size(), 1u);
+		Log splash;
+		for (AActor *ripple : ripples)
+		{
+			EXPECT_EQ(ripple->pos, DVector3(spot->pos.X, spot->pos.Y, spot->floorz));
+			splash.push_back(ExpectCall("S_Sound", ripple, 3, RippleSound, 1., double(1.001f)));
+			ripple->Destroy();
+		}
+		return splash;
+	}
+
+	static constexpr FSoundID RippleSound{9};
+	PClassActor *Ripple = nullptr;
+	TArray<FTerrainDef> SavedTerrains;
+	TArray<FSplashDef> SavedSplashes;
 
 	static void Link(AActor *actor, double x)
 	{
@@ -103,6 +173,8 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 	{
 		StandInLog.Calls.Clear();
 		Self->health = Witness->health = 1000;
+		// The splash reaches as far down as the blast reaches out.
+		Hover(Self, 100.);
 		int count = Explode(Self, {VMValue(100), VMValue(0), VMValue(c.Flags), VMValue(c.Alert ? 1 : 0), VMValue(30)});
 		// Damage 100 over 100, full within 30: the witness 65 out takes half.
 		AActor *source = (c.BlastFlags & 0x4) ? Self : pawn;
@@ -119,11 +191,23 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 		EXPECT_EQ(Sorted(head), Sorted(blast)) << c.Flags;
 		Log expected;
 		if (c.Splash)
-			expected.push_back(ExpectCall("P_CheckSplash", Self, 100.));
+			expected = TakeSplash(Self);
+		EXPECT_EQ(expected.size(), c.Splash ? 1u : 0u) << c.Flags;
 		if (c.Alert)
 			expected.push_back(ExpectCall("P_NoiseAlert", pawn, Self, false, 0.));
 		EXPECT_EQ(Log(calls.begin() + blast.size(), calls.end()), expected) << c.Flags;
+
+		// Not a unit farther down.
+		if (c.Splash)
+		{
+			StandInLog.Calls.Clear();
+			Self->health = Witness->health = 1000;
+			Hover(Self, 100.5);
+			Explode(Self, {VMValue(100), VMValue(0), VMValue(c.Flags), VMValue(c.Alert ? 1 : 0), VMValue(30)});
+			EXPECT_TRUE(TakeSplash(Self).empty()) << c.Flags;
+		}
 	}
+	Hover(Self, 0.);
 
 	// No alert when the target is no player's. Damage 10 over 20: the
 	// witness, moved 10 out, takes half.
@@ -175,6 +259,7 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 		bomb->health = 1000;
 		bomb->RadiusDamageFactor = 1;
 		Link(bomb, 0.);
+		Hover(bomb, 64.);
 		Witness->SetOrigin(32. + 10., 0., 0., false);
 		// The arguments' flags and alert are replaced: 64 over 64, half for
 		// the witness 32 out.
@@ -188,7 +273,7 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 		Log calls = StandInCalls();
 		ASSERT_EQ(calls.size(), blast.size() + 1) << donthurt;
 		EXPECT_EQ(Sorted(Log(calls.begin(), calls.end() - 1)), Sorted(blast)) << donthurt;
-		EXPECT_EQ(calls.back(), ExpectCall("P_CheckSplash", bomb, 64.));
+		EXPECT_EQ(Log{calls.back()}, TakeSplash(bomb));
 		bomb->Destroy();
 	}
 }
@@ -220,12 +305,14 @@ TEST_F(ExplodeTest, RadiusThrustDefaultsAndTheShootersThrust)
 		StandInLog.Calls.Clear();
 		Witness->Vel = DVector3(0., 0., 0.);
 		Witness->flags2 &= ~MF2_BLASTED;
+		Hover(Self, c.BlastDistance);
 		Caller.CallMethod("AActor", "A_RadiusThrust", Self, {VMValue(c.Force), VMValue(c.Distance), VMValue(c.Flags)},
 		    ZeroCells(4));
+		const Log splash = TakeSplash(Self);
+		ASSERT_EQ(splash.size(), 1u) << c.Force;
 		// A thrust only: seen, never damaged, marked and pushed away by
 		// points / 2 / mass; upward only with the vertical thrust flag.
-		EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Witness, Self, 9),
-		                              ExpectCall("P_CheckSplash", Self, double(c.BlastDistance))}));
+		EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Witness, Self, 9), splash[0]}));
 		const double points = c.BlastForce * (1. - 20. / c.BlastDistance);
 		const double thrust = points * 0.5 / 100;
 		EXPECT_DOUBLE_EQ(Witness->Vel.X, thrust) << c.Force;
