@@ -10,18 +10,6 @@
 
 FAttackStandIn AttackStandIn;
 
-AActor *P_SpawnPuff(AActor *source, PClassActor *pufftype, const DVector3 &pos, DAngle hitdir, DAngle particledir,
-    int updown, int flags, AActor *vict)
-{
-	StandInLog.Record("P_SpawnPuff", source, pufftype, pos, hitdir, particledir, updown, flags, vict);
-	return AttackStandIn.Puff;
-}
-
-void P_SpawnBlood(const DVector3 &pos, DAngle angle, int damage, AActor *originator)
-{
-	StandInLog.Record("P_SpawnBlood", pos, angle, damage, originator);
-}
-
 AActor *P_SpawnMissileXYZ(DVector3 pos, AActor *source, AActor *dest, PClassActor *type, bool checkspawn,
     AActor *owner)
 {

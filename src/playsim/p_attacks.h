@@ -153,7 +153,6 @@ bool P_GiveBody(AActor *actor, int num, int max = 0);
 // What the least versions answer.
 struct FAttackStandIn
 {
-	AActor *Puff = nullptr;          // P_SpawnPuff's result
 	AActor *Victim = nullptr;        // what a player's missile aim reports hit
 	bool VictimUnlinked = false;     // found through an unlinked portal
 	AActor *Missile = nullptr;       // of every missile spawn

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "combat/p_interaction.h"
@@ -17,6 +19,8 @@
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+
+EXTERN_CVAR(Int, cl_bloodtype)
 
 namespace
 {
@@ -429,6 +433,9 @@ TEST_F(CheckThingTest, ARipperHurtsEachVictimOncePerRecord)
 	victim->health = 100;
 	AActor *ripper = Missile(x - 60, y, 10);
 	ripper->flags2 |= MF2_RIPPER;
+	// The victim's blood shows as its particles.
+	const int savedBloodType = cl_bloodtype;
+	cl_bloodtype = 1;
 	FCheckPosition tm;
 	tm.DoRipping = true;
 	spechit.Push({Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0)), DVector2(0, 0), DVector2(0, 0)});
@@ -436,7 +443,10 @@ TEST_F(CheckThingTest, ARipperHurtsEachVictimOncePerRecord)
 	EXPECT_TRUE(P_CheckPosition(ripper, DVector2(x - 10, y), tm, true));
 	EXPECT_EQ(spechit.Size(), 0u);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
-	EXPECT_EQ(CountCalls("P_RipperBlood"), 1);
+	EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
+	EXPECT_TRUE(StandInLog.Calls.Size() > 0 && std::any_of(StandInLog.Calls.begin(), StandInLog.Calls.end(),
+	    [](const FString &line) { return strncmp(line.GetChars(), "P_DrawSplash2(28, ", 18) == 0; }));
+	cl_bloodtype = savedBloodType;
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", ripper, 4, FSoundID("misc/ripslop"), 1., double(1.001f))));
 	EXPECT_EQ(CountCalls("S_Sound"), 1);
 	EXPECT_TRUE(tm.LastRipped.CheckKey(victim) != nullptr);

@@ -29,7 +29,13 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		Puff = NewActorClass(RootActorClass(), "Puff");
+		// The shots' puffs and blood are spawned into a room around them.
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 2400;
+		room.originx = room.originy = -1200;
+		LoadLevel(room);
+		Puff = ShowsPuffs(NewActorClass(RootActorClass(), "Puff"));
 		PuffDefaults()->ActiveSound = FSoundID(5);
 		Self->pos = DVector3(0., 0., 0.);
 		Self->Height = 56;
@@ -58,6 +64,21 @@ protected:
 	{
 		return P_LineAttack(Self, DAngle(0.), 1000., DAngle(0.), damage, type, Puff, flags, victim, actual);
 	}
+
+	// The puffs' particle sprays (32 particles) and the blood's (40).
+	static Log Sprays(int count)
+	{
+		Log found;
+		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
+		for (const std::string &line : StandInCalls())
+		{
+			if (line.compare(0, prefix.size(), prefix) == 0)
+				found.push_back(line);
+		}
+		return found;
+	}
+	// A spawned puff is written by its class name.
+	const PClass *PuffText() const { return Puff; }
 
 	// The recorded calls of one service.
 	static Log Calls(const char *service)
@@ -131,7 +152,8 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_EQ(Calls("S_Sound"), (Log{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
-	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+	EXPECT_TRUE(Sprays(32).empty());
+	EXPECT_EQ(NewestOf(Puff), nullptr);
 
 	// ALWAYSPUFF: a puff at the end of the ray, along the ray, with the base flags.
 	struct Case
@@ -140,47 +162,59 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 		int PuffFlags;
 	} cases[] = {{0, 0}, {HIT_MELEE, 2}, {HIT_NO_RANDOM_PUFF_Z, 16}, {HIT_MELEE | HIT_NO_RANDOM_PUFF_Z, 18}};
 	PuffDefaults()->flags3 |= MF3_ALWAYSPUFF;
-	AActor *marker = MakeActor(Thing, "marker");
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		AttackStandIn.Puff = marker;
-		EXPECT_EQ(Shoot(10, c.HitFlags), marker);
-		EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(1000., 0., ShootZ),
-		                                    DAngle(0.), DAngle(0.), 2, c.PuffFlags, nullptr)}));
+		AActor *puff = Shoot(10, c.HitFlags);
+		ASSERT_NE(puff, nullptr);
+		EXPECT_EQ(puff, NewestOf(Puff));
+		EXPECT_EQ(puff->angle, DAngle(180.));
+		Log expected;
+		ExpectPuff(expected, DVector3(1000., 0., ShootZ), DAngle(0.), 2, c.PuffFlags);
+		EXPECT_EQ(Sprays(32), expected);
+		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 0.));
 		EXPECT_EQ(Calls("S_Sound").size(), 1u);
 	}
 
 	// Without interaction the sound is not played, and the puff is made.
 	PuffDefaults()->flags3 &= ~MF3_ALWAYSPUFF;
 	ResetWorldStandIns();
+	AActor *before = NewestOf(Puff);
 	Shoot(10, HIT_NO_INTERACT);
 	EXPECT_TRUE(Calls("S_Sound").empty());
-	EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u);
+	EXPECT_EQ(Sprays(32).size(), 1u);
+	EXPECT_NE(NewestOf(Puff), before);
 }
 
 TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 {
 	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
 	const DVector3 puffpos(200. - 4., 0., ShootZ);
-	const std::string puff = ExpectCall("P_SpawnPuff", Self, Puff, puffpos, DAngle(0.), DAngle(-90.), 0, 0, nullptr);
+	// The puff 4 units back from the wall, its particles to the right of
+	// the ray, in the up-down mode 0; each shot's puff draws its height.
+	Log puff;
+	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	const std::string decal =
 	    ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ), 3, false, 0);
 
 	HitWall(200.);
 	Shoot();
-	EXPECT_EQ(Calls("P_SpawnPuff"), Log{puff});
+	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), Log{decal});
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
+	ASSERT_NE(NewestOf(Puff), nullptr);
+	EXPECT_EQ(NewestOf(Puff)->pos.XY(), puffpos.XY());
 
 	// Without interaction: the puff only, returned, with no sound.
 	ResetWorldStandIns();
 	HitWall(200.);
-	AActor *marker = MakeActor(Thing, "marker");
-	AttackStandIn.Puff = marker;
-	EXPECT_EQ(Shoot(10, HIT_NO_INTERACT), marker);
+	puff.clear();
+	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
+	AActor *marker = Shoot(10, HIT_NO_INTERACT);
+	ASSERT_NE(marker, nullptr);
+	EXPECT_EQ(marker, NewestOf(Puff));
 	EXPECT_EQ(StandInCalls().size(), 2u);
-	EXPECT_EQ(Calls("P_SpawnPuff"), Log{puff});
+	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(marker->radius, 1 / 65536.);
 
 	// Decals refused: by flag, by the puff, on a visual portal line.
@@ -203,7 +237,7 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 			line.portalindex = ~0u;
 		HitWall(200.);
 		Shoot(10, c.HitFlags);
-		EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u) << c.Name;
+		EXPECT_EQ(Sprays(32).size(), 1u) << c.Name;
 		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
 	}
 }
@@ -214,23 +248,29 @@ TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 	line.special = 9;
 	HitWall(200.);
 	EXPECT_EQ(Shoot(), nullptr);
-	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+	EXPECT_TRUE(Sprays(32).empty());
+	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
 
 	// A sky-exploding puff still bursts there, without a decal.
 	ResetWorldStandIns();
 	PuffDefaults()->flags3 |= MF3_SKYEXPLODE;
 	HitWall(200.);
-	Shoot();
-	EXPECT_EQ(Calls("P_SpawnPuff").size(), 1u);
+	EXPECT_NE(Shoot(), nullptr);
+	EXPECT_EQ(Sprays(32).size(), 1u);
 	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
 }
 
 TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 {
 	const auto gen = [](int n) { return reinterpret_cast<FDecalBase *>(uintptr_t(n)); };
-	AActor *marker = MakeActor(Thing, "marker");
-	marker->DecalGenerator = gen(4);
+	// Puffs with their own decal; one of them is gone as soon as it
+	// enters its wall-hit state, so that no puff comes back.
+	PuffDefaults()->DecalGenerator = gen(4);
+	PClassActor *vanishing = ShowsPuffs(NewActorClass(RootActorClass(), "Vanishing"));
+	DefineStates(vanishing, {{.Label = "Spawn", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR},
+	                            {.Label = "Crash", .Frames = "TNT1 A 0", .Stop = true, .UseFlags = SUF_ACTOR}});
+	GetDefaultByType(vanishing)->DecalGenerator = gen(4);
 	struct Case
 	{
 		const char *Name;
@@ -261,10 +301,12 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 			GetDefaultByType(WeaponClass)->DecalGenerator = gen(c.WeaponClass);
 		}
 		shooter->DecalGenerator = gen(c.Shooter);
-		PuffDefaults()->flags7 = c.ForceDecal ? uint32_t(MF7_FORCEDECAL) : 0u;
-		AttackStandIn.Puff = c.PuffSpawned ? marker : nullptr;
+		PClassActor *puffclass = c.PuffSpawned ? Puff : vanishing;
+		GetDefaultByType(puffclass)->flags7 = c.ForceDecal ? uint32_t(MF7_FORCEDECAL) : 0u;
 		HitWall(200.);
-		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
+		EXPECT_EQ(P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, puffclass) != nullptr,
+		    c.PuffSpawned)
+		    << c.Name;
 		const Log decals = Calls("DImpactDecal::StaticCreate");
 		if (c.Expected == 0)
 		{
@@ -281,10 +323,9 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 {
 	const DVector3 hitpos(100., 0., ShootZ);
-	const std::string damage = ExpectCall("P_DamageMobj", Victim, Self, Self, 10, NAME_Hitscan, 0x202, DAngle(0.));
-	const std::string blood = ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 10, Victim);
-	const std::string temp =
-	    ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(0.), 2, 1 | 4, nullptr);
+	// A puff on a bleeding victim enters its "Death.Extreme" state.
+	DefineStates(Puff, {{.Label = "Spawn", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR},
+	                       {.Label = "Death.Extreme", .Frames = "TNT1 B 5", .UseFlags = SUF_ACTOR}});
 	struct Case
 	{
 		const char *Name;
@@ -292,51 +333,85 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 		uint32_t PuffFlags3;
 		uint32_t PuffFlags6;
 		int Damage;
-		Log Expected;
+		int PuffFlags;  // of the puff on the victim; 0 none
+		bool Temporary; // a temporary puff carries the damage
+		bool Damaged;
+		bool Bleeds;
 	} cases[] = {
-	    {"plain", 0, 0, 0, 10, {temp, damage, blood}},
-	    // No puff came back, so a temporary one (with the bleed flag the
-	    // first puff added to the base) carries the damage.
-	    {"noblood", MF_NOBLOOD, 0, 0, 10,
-	        {ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(-90.), 2, 1, Victim), temp, damage}},
-	    {"puff on actors", 0, MF3_PUFFONACTORS, 0, 10,
-	        {ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(-90.), 2, 1 | 8, Victim),
-	            ExpectCall("P_SpawnPuff", Self, Puff, hitpos, DAngle(0.), DAngle(0.), 2, 8 | 1 | 4, nullptr), damage,
-	            blood}},
-	    {"damage 0", 0, 0, 0, 0, {ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 0, Victim)}},
-	    {"damage 0 forcepain", 0, 0, MF6_FORCEPAIN, 0,
-	        {temp, ExpectCall("P_DamageMobj", Victim, Self, Self, 0, NAME_Hitscan, 0x202, DAngle(0.)),
-	            ExpectCall("P_SpawnBlood", hitpos, DAngle(0.), 0, Victim)}},
-	    {"bloodless", 0, MF3_BLOODLESSIMPACT, 0, 10, {temp, damage}},
+	    {"plain", 0, 0, 0, 10, 0, true, true, true},
+	    // The puff on the victim carries the damage.
+	    {"noblood", MF_NOBLOOD, 0, 0, 10, 1, false, true, false},
+	    {"puff on actors", 0, MF3_PUFFONACTORS, 0, 10, 1 | 8, false, true, true},
+	    {"damage 0", 0, 0, 0, 0, 0, false, false, true},
+	    {"damage 0 forcepain", 0, 0, MF6_FORCEPAIN, 0, 0, true, true, true},
+	    {"bloodless", 0, MF3_BLOODLESSIMPACT, 0, 10, 0, true, true, false},
 	};
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
+		PuffDraws.Seed(pr_spawnpuff, 1);
+		BloodDraws.Seed(pr_spawnblood, 1);
 		Victim->flags = c.VictimFlags;
 		PuffDefaults()->flags3 = c.PuffFlags3;
 		PuffDefaults()->flags6 = c.PuffFlags6;
 		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
-		Shoot(c.Damage);
+		AActor *before = NewestOf(Puff);
+		AActor *returned = Shoot(c.Damage);
+
+		Log expected;
+		if (c.PuffFlags != 0)
+			ExpectPuff(expected, hitpos, DAngle(-90.), 2, c.PuffFlags);
+		if (c.Temporary)
+			ExpectPuff(expected, hitpos, DAngle(0.), 2, 1 | 4);
+		if (c.Damaged)
+			expected.push_back(ExpectCall("P_DamageMobj", Victim, PuffText(), Self, c.Damage, NAME_Hitscan, 0x202,
+			    DAngle(0.)));
+		if (c.Bleeds)
+			ExpectBlood(expected, hitpos, DAngle(0.), Victim);
 		Log calls = StandInCalls();
 		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
-		EXPECT_EQ(calls, c.Expected) << c.Name;
+		EXPECT_EQ(calls, expected) << c.Name;
+
+		AActor *puff = NewestOf(Puff);
+		if (c.PuffFlags == 0 && !c.Temporary)
+		{
+			EXPECT_EQ(puff, before) << c.Name;
+			continue;
+		}
+		ASSERT_NE(puff, before) << c.Name;
+		// A temporary puff is gone again and not returned.
+		EXPECT_EQ(bool(puff->ObjFlags & ObjDestroyed), c.Temporary) << c.Name;
+		EXPECT_EQ(returned, c.Temporary ? nullptr : puff) << c.Name;
+		if (c.PuffFlags != 0)
+		{
+			EXPECT_EQ(puff->curstate,
+			    (c.PuffFlags & 8) ? puff->FindState(NAME_Death, NAME_Extreme, true) : puff->SpawnState)
+			    << c.Name;
+			EXPECT_EQ(puff->angle, DAngle(180.)) << c.Name;
+		}
 	}
 }
 
 TEST_F(LineAttackTest, TemporaryPuffIsDestroyedAndNotReturned)
 {
-	AActor *temp = MakeActor(Thing, "temp");
-	AttackStandIn.Puff = temp;
+	PClassActor *blood = BloodWithSteps();
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	int actual = -1;
 	CombatStandIn.DamageDealt = 6;
 	EXPECT_EQ(Shoot(10, 0, NAME_Hitscan, nullptr, &actual), nullptr);
+	AActor *temp = NewestOf(Puff);
+	ASSERT_NE(temp, nullptr);
 	EXPECT_TRUE(temp->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(actual, 6);
-	// The puff carried the damage; the blood shows what was dealt.
+	// The puff carried the damage; the blood shows what was dealt: 6, two
+	// states on in the Calvur game, where 10 would be one.
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (Log{ExpectCall("P_DamageMobj", Victim, temp, Self, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
-	EXPECT_EQ(Calls("P_SpawnBlood"), (Log{ExpectCall("P_SpawnBlood", DVector3(100., 0., ShootZ), DAngle(0.), 6, Victim)}));
+	EXPECT_EQ(BloodStep(blood), 2);
+	AActor *shed = NewestOf(blood);
+	EXPECT_EQ(shed->pos, DVector3(100., 0., ShootZ + BloodDraws.Diff() / 64.));
+	EXPECT_EQ(shed->angle, DAngle(0.));
+	EXPECT_EQ(shed->Vel.Z, 2.);
 }
 
 TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
@@ -375,8 +450,9 @@ TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
 		PuffDefaults()->DamageType = c.PuffType;
 		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, c.Given, Puff);
+		// A temporary puff carries the damage.
 		EXPECT_EQ(Calls("P_DamageMobj"),
-		    (Log{ExpectCall("P_DamageMobj", Victim, shooter, shooter, 10, c.Dealt, c.Flags, DAngle(0.))}))
+		    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), shooter, 10, c.Dealt, c.Flags, DAngle(0.))}))
 		    << c.Name;
 	}
 }
@@ -384,7 +460,6 @@ TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
 TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 {
 	// The puff's species is found by spawning one into the level.
-	LoadLevel();
 	AActor *ghost = MakeActor(Thing, "ghost");
 	ghost->flags3 = MF3_GHOST;
 	AActor *spectre = MakeActor(Thing, "spectre");
@@ -469,7 +544,9 @@ TEST_F(LineAttackTest, CompatHitscanBleedsTenUnitsBack)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
 	const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
-	EXPECT_EQ(Calls("P_SpawnBlood"), (Log{ExpectCall("P_SpawnBlood", back, DAngle(0.), 10, Victim)}));
+	Log blood;
+	ExpectBlood(blood, back, DAngle(0.), Victim);
+	EXPECT_EQ(Sprays(40), blood);
 }
 
 TEST_F(LineAttackTest, TargetIsSource)
@@ -479,7 +556,7 @@ TEST_F(LineAttackTest, TargetIsSource)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Victim, Self, boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 
 	// A target on its way out is dropped, and no one is credited.
 	ResetWorldStandIns();
@@ -487,7 +564,7 @@ TEST_F(LineAttackTest, TargetIsSource)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Victim, Self, nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 	EXPECT_EQ(Self->target.ForceGet(), nullptr);
 }
 
@@ -503,8 +580,11 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 		const bool splat = pr_lineattack() < 192;
 		pr_lineattack.Init(seed);
 		Shoot();
-		EXPECT_TRUE(Calls("P_SpawnBlood").empty());
-		EXPECT_EQ(Calls("P_BloodSplatter").size(), splat ? 1u : 0u) << seed;
+		// Only the splatter's spray, away from the shooter, at the hit; no
+		// blood.
+		const Log sprays = Sprays(40);
+		EXPECT_EQ(sprays, splat ? Log{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 2, 0)} : Log{})
+		    << seed;
 	}
 
 	// An axe-blood weapon splatters axe blood first.
@@ -515,11 +595,18 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	static_cast<APlayerPawn *>(Player)->AttackZOffset = 8;
 	Weapon->WeaponFlags = WIF_AXEBLOOD;
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	FStreamTwin axe(pr_splat, 9);
+	FStreamTwin chance(pr_lineattack, 9);
 	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
 	const double z = 28. + 8.;
-	EXPECT_EQ(Calls("P_BloodSplatter2"),
-	    (Log{ExpectCall("P_BloodSplatter2", DVector3(100., 0., z), Victim, DAngle(0.))}));
-	EXPECT_TRUE(Calls("P_SpawnBlood").empty());
+	// Axe blood lands off the hit by its two draws, x first; then the
+	// splatter by its chance; no blood.
+	const double dx = (axe.Byte() - 128) / 32.;
+	const double dy = (axe.Byte() - 128) / 32.;
+	Log expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 2, 0)};
+	if (chance.Byte() < 192)
+		expected.push_back(ExpectCall("P_DrawSplash2", 40, DVector3(100., 0., z), DAngle(-180.), 2, 2, 0));
+	EXPECT_EQ(Sprays(40), expected);
 }
 
 TEST_F(LineAttackTest, PoisonFromThePuff)
@@ -542,44 +629,46 @@ TEST_F(LineAttackTest, PoisonFromThePuff)
 
 TEST_F(LineAttackTest, WaterSplashes)
 {
-	LoadLevel();
 	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
 	FTestSplashTable splashes(drop, FSoundID(6));
-	AActor *temp = MakeActor(Thing, "temp");
 	const DVector3 plain(40., 0., 10.), deep(60., 0., 5.);
 	F3DFloor water;
 	sector_t *sec = &level.sectors[0];
 	// Splashes on the surfaces the shot crossed: each met in the sector at
-	// its point, which alone is liquid here, thrown by the puff. The puff
-	// stands below the points, so a check for a surface above it would
-	// splash nothing.
+	// its point, which alone is liquid here, thrown by a puff (the given one,
+	// or any of the shot's puff class). The puff stands below the points, so
+	// a check for a surface above it would splash nothing.
 	const auto expectSplash = [&](const DVector3 &pos, AActor *puff) {
 		const std::vector<FTestSplashTable::FChunk> chunks = splashes.TakeChunks();
 		ASSERT_EQ(chunks.size(), 1u);
 		EXPECT_EQ(chunks[0].pos, pos);
-		EXPECT_EQ(chunks[0].thrower, puff);
+		ASSERT_NE(chunks[0].thrower, nullptr);
+		if (puff != nullptr)
+			EXPECT_EQ(chunks[0].thrower, puff);
+		else
+			EXPECT_EQ(chunks[0].thrower->GetClass(), Puff);
 	};
 	// A 3D water crossing before a plain one; a temporary puff carries it.
 	FTestSplashTable::OnlyLiquid(P_PointInSubsector(deep.X, deep.Y)->sector);
-	AttackStandIn.Puff = temp;
 	FTraceResults &r = HitWall(200.);
 	r.CrossedWater = sec;
 	r.CrossedWaterPos = plain;
 	r.Crossed3DWater = &water;
 	r.Crossed3DWaterPos = deep;
 	Shoot(10, 0);
-	expectSplash(deep, temp);
+	expectSplash(deep, nullptr);
 
 	ResetWorldStandIns();
 	FTestSplashTable::OnlyLiquid(P_PointInSubsector(plain.X, plain.Y)->sector);
-	AActor *temp2 = MakeActor(Thing, "temp");
-	AttackStandIn.Puff = temp2;
 	FTraceResults &hit = TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	hit.CrossedWater = sec;
 	hit.CrossedWaterPos = plain;
 	Shoot(0, HIT_MELEE);
-	EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(100., 0., ShootZ),
-	                                     DAngle(0.), DAngle(0.), 2, 2 | 1 | 4, nullptr)}));
+	// The temporary puff, at the hit, draws nothing.
+	EXPECT_TRUE(Sprays(32).empty());
+	AActor *temp2 = NewestOf(Puff);
+	ASSERT_NE(temp2, nullptr);
+	EXPECT_EQ(temp2->pos.XY(), DVector2(100., 0.));
 	expectSplash(plain, temp2);
 	EXPECT_TRUE(temp2->ObjFlags & ObjDestroyed);
 
@@ -587,12 +676,10 @@ TEST_F(LineAttackTest, WaterSplashes)
 	// sector the trace hit.
 	ResetWorldStandIns();
 	FTestSplashTable::OnlyLiquid(sec);
-	AActor *marker = MakeActor(Thing, "temp");
-	AttackStandIn.Puff = marker;
 	FTraceResults &floor = TraceStandIn.Add(TRACE_HitFloor, 100.);
 	floor.Sector = sec;
 	Shoot();
-	expectSplash(DVector3(100., 0., ShootZ), marker);
+	expectSplash(DVector3(100., 0., ShootZ), nullptr);
 }
 
 TEST_F(LineAttackTest, PuffByName)
@@ -647,8 +734,12 @@ TEST_F(LineAttackTest, ScriptLineAttackUsesBulletPuffForNull)
 	rec->Function(params, defaults, 9, rets, 2);
 	EXPECT_EQ(puff, nullptr);
 	EXPECT_EQ(actual, 4);
-	ASSERT_FALSE(Calls("P_SpawnPuff").empty());
-	EXPECT_NE(Calls("P_SpawnPuff")[0].find(bullet->TypeIdent.GetChars()), std::string::npos);
+	// The temporary puff that carried the damage was of that class.
+	AActor *temp = NewestOf(bullet);
+	ASSERT_NE(temp, nullptr);
+	EXPECT_TRUE(temp->ObjFlags & ObjDestroyed);
+	ASSERT_FALSE(Calls("P_DamageMobj").empty());
+	EXPECT_NE(Calls("P_DamageMobj")[0].find(bullet->TypeIdent.GetChars()), std::string::npos);
 }
 
 } // namespace

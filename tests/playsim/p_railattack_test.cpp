@@ -1,6 +1,7 @@
 // Rails against a scripted ray: the actors pierced in order, the limits,
 // puffs, damage, decals, splashes and the trail.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ protected:
 	{
 		AttackTest::SetUp();
 		LoadLevel();
-		Puff = NewActorClass(RootActorClass(), "RailPuff");
+		Puff = ShowsPuffs(NewActorClass(RootActorClass(), "RailPuff"));
 		Self->pos = DVector3(0., 0., 0.);
 		Self->Height = 56;
 		Self->FloatSpeed = 4;
@@ -64,6 +65,19 @@ protected:
 	{
 		Log found;
 		const std::string prefix = std::string(service) + "(";
+		for (const std::string &call : StandInCalls())
+		{
+			if (call.compare(0, prefix.size(), prefix) == 0)
+				found.push_back(call);
+		}
+		return found;
+	}
+
+	// The particle sprays of puffs (32 particles) or of blood (40).
+	static Log Sprays(int count)
+	{
+		Log found;
+		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
 		for (const std::string &call : StandInCalls())
 		{
 			if (call.compare(0, prefix.size(), prefix) == 0)
@@ -204,18 +218,42 @@ TEST_F(RailTest, PassesOwnSpeciesAndFilteredActors)
 
 TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 {
+	// The puff takes what it hits as its target; its sound tells the hit
+	// flag, and a "Death.Extreme" state the bleed flag.
+	PuffDefaults()->flags7 = MF7_HITTARGET;
+	PuffDefaults()->SeeSound = FSoundID(21);
+	PuffDefaults()->AttackSound = FSoundID(22);
+	DefineStates(Puff, {{.Label = "Spawn", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR},
+	                       {.Label = "Death.Extreme", .Frames = "TNT1 B 5", .UseFlags = SUF_ACTOR}});
 	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
 	FRailParams p = Rail(RAIL_NO_RANDOM_PUFF_Z);
 	P_RailAttack(&p);
 	const DVector3 at(100., 0., StartZ);
-	// A bloodless victim: a puff of kind 1 with the hit flag, no blood.
-	EXPECT_EQ(Calls("P_SpawnPuff"),
-	    (Log{ExpectCall("P_SpawnPuff", Self, Puff, at, DAngle(0.), DAngle(-90.), 1, 1 | 16, Monsters[0])}));
+	// A bloodless victim: a puff with the hit flag and the spray kind 1 at
+	// the exact hit, its particles to the right of the ray; no blood.
+	EXPECT_EQ(Sprays(32), (Log{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1, 0)}));
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
-	EXPECT_TRUE(Calls("P_SpawnBlood").empty());
-	// The inflictor puff is gone after the rail.
-	EXPECT_TRUE(Inflictor()->ObjFlags & ObjDestroyed);
+	EXPECT_TRUE(Sprays(40).empty());
+	// The puff on the victim, the newest, stays; the inflictor puff before
+	// it is gone after the rail.
+	std::vector<AActor *> spawned;
+	for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+	{
+		if (obj->GetClass() == Puff)
+			spawned.push_back(static_cast<AActor *>(obj));
+	}
+	ASSERT_EQ(spawned.size(), 2u);
+	AActor *onVictim = spawned[0];
+	EXPECT_EQ(onVictim->pos, at);
+	EXPECT_EQ(onVictim->angle, DAngle(180.));
+	EXPECT_EQ(onVictim->target.ForceGet(), Monsters[0]);
+	EXPECT_EQ(onVictim->curstate, onVictim->SpawnState);
+	EXPECT_FALSE(onVictim->ObjFlags & ObjDestroyed);
+	const Log sounds = Calls("S_Sound");
+	EXPECT_NE(std::find(sounds.begin(), sounds.end(), ExpectCall("S_Sound", onVictim, 4, FSoundID(21), 1., 1.)),
+	    sounds.end());
+	EXPECT_TRUE(spawned[1]->ObjFlags & ObjDestroyed);
 
 	// A bleeding victim with an always-puffing puff of its own damage type,
 	// foiling buddha, from a player.
@@ -225,29 +263,34 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	Player->Height = 56;
 	Monsters[0]->flags &= ~MF_NOBLOOD;
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
-	PuffDefaults()->flags7 = MF7_FOILBUDDHA;
+	PuffDefaults()->flags7 = MF7_FOILBUDDHA | MF7_HITTARGET;
 	PuffDefaults()->DamageType = FName("Plasma");
+	PClassActor *blood = BloodWithSteps();
 	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
-	CombatStandIn.DamageDealt = 12;
+	CombatStandIn.DamageDealt = 6;
 	p = Rail();
 	p.source = Player;
 	P_RailAttack(&p);
-	const Log puffs = Calls("P_SpawnPuff");
+	// One puff, on the bleeding victim: its "Death.Extreme" state.
+	const Log puffs = Sprays(32);
 	ASSERT_EQ(puffs.size(), 1u);
-	EXPECT_NE(puffs[0].find(", 1, 9, first)"), std::string::npos);
+	AActor *puff = Inflictor();
+	ASSERT_NE(puff, nullptr);
+	EXPECT_EQ(puff->target.ForceGet(), Monsters[0]);
+	EXPECT_EQ(puff->curstate, puff->FindState(NAME_Death, NAME_Extreme, true));
+	EXPECT_EQ(puffs[0], ExpectCall("P_DrawSplash2", 32, puff->pos, DAngle(-90.), 1, 1, 0));
 	const Log damage = Calls("P_DamageMobj");
 	ASSERT_EQ(damage.size(), 1u);
 	EXPECT_NE(damage[0].find(", Plasma, 674, "), std::string::npos); // 2 | 0x200 | 0x80 | 0x20
-	const Log blood = Calls("P_SpawnBlood");
-	ASSERT_EQ(blood.size(), 1u);
-	EXPECT_NE(blood[0].find(", 12, first)"), std::string::npos);
+	// The blood bleeds the damage dealt, 6 (in the Calvur game 8: two
+	// states on), not the 30 given (no step).
+	EXPECT_EQ(BloodStep(blood), 2);
+	EXPECT_EQ(NewestOf(blood)->pos.XY(), DVector2(100., 0.));
 	cl_bloodsplats = true;
 }
 
 TEST_F(RailTest, WallPuffAndDecal)
 {
-	AActor *marker = MakeActor(Thing, "marker");
-	AttackStandIn.Puff = marker;
 	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
 	line.special = 9;
@@ -256,21 +299,25 @@ TEST_F(RailTest, WallPuffAndDecal)
 	P_RailAttack(&p);
 	// On a horizon the puff goes again; the decal still comes from the
 	// shooter.
-	EXPECT_EQ(Calls("P_SpawnPuff"), (Log{ExpectCall("P_SpawnPuff", Self, Puff, DVector3(250., 0., StartZ), DAngle(0.),
-	                                     DAngle(-90.), 1, 0, nullptr)}));
+	Log puff;
+	ExpectPuff(puff, DVector3(250., 0., StartZ), DAngle(-90.), 1, 0);
+	EXPECT_EQ(Sprays(32), puff);
+	AActor *marker = NewestOf(Puff);
+	ASSERT_NE(marker, nullptr);
+	EXPECT_EQ(marker->angle, DAngle(180.));
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"),
 	    (Log{ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(250., 0., StartZ), 2, false, 0)}));
 
 	// A sky-exploding puff stays; a forced puff decal wins.
 	ResetWorldStandIns();
-	AActor *kept = MakeActor(Thing, "kept");
-	AttackStandIn.Puff = kept;
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF | MF3_SKYEXPLODE;
 	PuffDefaults()->flags7 = MF7_FORCEDECAL;
 	PuffDefaults()->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(3));
 	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
 	P_RailAttack(&p);
+	AActor *kept = NewestOf(Puff);
+	ASSERT_NE(kept, marker);
 	EXPECT_FALSE(kept->ObjFlags & ObjDestroyed);
 	const Log decals = Calls("DImpactDecal::StaticCreate");
 	ASSERT_EQ(decals.size(), 1u);
@@ -335,7 +382,8 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	FRailParams p = Rail();
 	p.puff = nullptr;
 	P_RailAttack(&p);
-	EXPECT_TRUE(Calls("P_SpawnPuff").empty());
+	EXPECT_TRUE(Sprays(32).empty());
+	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate").size(), 1u);

@@ -2,6 +2,9 @@
 // The fixture of the attack action tests: code-built classes, a shooter and
 // a victim, a player with a pawn and a ready weapon, the world's recording
 // stand-ins reset, and the natives called through the virtual machine.
+// Puffs and blood show in the log as the particle sprays they draw where
+// they are spawned: puff particles are on, the tests' puff classes allow
+// them, and blood draws its particles too.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actions/a_attacks.h"
 #include "actors/info.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
@@ -17,17 +21,24 @@
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
+#include "gameflow/gi.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "playsim/actor.h"
+#include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_hitscan.h"
 #include "support/action_caller.h"
 #include "support/bleed_traces.h"
+#include "support/blood_types.h"
 #include "support/grid_level.h"
 #include "support/state_table_driver.h"
+#include "support/stream_twin.h"
 #include "support/world_standins.h"
+
+EXTERN_CVAR(Int, cl_pufftype)
+EXTERN_CVAR(Int, cl_bloodtype)
 
 class AttackTest : public ::testing::Test
 {
@@ -35,6 +46,7 @@ protected:
 	void SetUp() override
 	{
 		EnsureActorClasses();
+		DeclareBloodTypes();
 		ResetWorldStandIns();
 		Thing = NewActorClass(RootActorClass(), "Thing");
 		Pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "Pawn");
@@ -42,9 +54,19 @@ protected:
 		Self = MakeActor(Thing, "self");
 		Victim = MakeActor(Thing, "victim");
 		Self->target = Victim;
+		savedPuffType = cl_pufftype;
+		savedBloodType = cl_bloodtype;
+		cl_pufftype = 2;
+		cl_bloodtype = 1;
+		PuffDraws.Seed(pr_spawnpuff, 1);
+		BloodDraws.Seed(pr_spawnblood, 1);
+		savedGameType = gameinfo.gametype;
 	}
 	void TearDown() override
 	{
+		cl_pufftype = savedPuffType;
+		cl_bloodtype = savedBloodType;
+		gameinfo.gametype = savedGameType;
 		if (Grid != nullptr)
 		{
 			// Whatever was spawned into the level leaves before it.
@@ -95,6 +117,60 @@ protected:
 		return static_cast<PClassActor *>(parent->CreateDerivedClass(FName(name), parent->Size));
 	}
 
+	// A puff class whose puffs draw their spray, so that the log shows them.
+	static PClassActor *ShowsPuffs(PClassActor *puff)
+	{
+		GetDefaultByType(puff)->flags4 |= MF4_ALLOWPARTICLES;
+		return puff;
+	}
+
+	// The spray of a puff of a class that ShowsPuffs spawned at pos with
+	// those puff flags, when it draws one: its height moved by the
+	// "SpawnPuff" draw unless flag 16 asks for none (drawn here from the
+	// twin of the stream, so call this in the order the puffs are spawned).
+	void ExpectPuff(std::vector<std::string> &calls, DVector3 pos, DAngle particledir, int updown, int flags)
+	{
+		if (!(flags & PF_NORANDOMZ))
+			pos.Z += PuffDraws.Diff() / 64.;
+		if (!(flags & PF_TEMPORARY))
+			calls.push_back(ExpectCall("P_DrawSplash2", 32, pos, particledir, updown, 1, 0));
+	}
+
+	// The spray of the blood of a hit on the bleeder at pos along dir, its
+	// height moved by the "SpawnBlood" draw (from the twin: call this in the
+	// order of the hits). A bleeder without blood classes sheds particles
+	// only.
+	void ExpectBlood(std::vector<std::string> &calls, DVector3 pos, DAngle dir, AActor *bleeder)
+	{
+		pos.Z += BloodDraws.Diff() / 64.;
+		const PalEntry c = bleeder->BloodColor;
+		calls.push_back(ExpectCall("P_DrawSplash2", 40, pos, dir, 2, 2,
+		    int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)));
+	}
+
+	// Blood of three states, A B C, that the test's actors bleed, in the
+	// Calvur game: there a hit enters its spawn state and moves on by the
+	// damage (up to 6: 2 states, 7 to 10: 1, 11 to 13: none), so the state
+	// of the newest blood tells the damage it was spawned for. Its
+	// particles are off, so that only the actor shows.
+	PClassActor *BloodWithSteps()
+	{
+		PClassActor *blood = NewActorClass(RootActorClass(), "StepBlood");
+		DefineStates(blood, {{.Label = "Spawn", .Frames = "TNT1 ABC 8", .Stop = true, .UseFlags = SUF_ACTOR}});
+		GiveBloodTypes(Thing, blood);
+		gameinfo.gametype = GAME_Calvur;
+		return blood;
+	}
+	// How many states past its spawn state the newest blood of the class
+	// is; -1 when there is none.
+	static int BloodStep(PClassActor *blood)
+	{
+		AActor *newest = NewestOf(blood);
+		if (newest == nullptr)
+			return -1;
+		return int(newest->curstate - newest->SpawnState);
+	}
+
 	// Every hitscan meets the victim, made bloodless so that no blood decal
 	// draws from a random stream, this far along its ray.
 	static constexpr double ShotReach = 64;
@@ -108,7 +184,7 @@ protected:
 	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
 	// the stop on the victim, the puff on it and the damage.
 	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
-	    FName type, PClassActor *puff, int flags) const
+	    FName type, PClassActor *puff, int flags)
 	{
 		double z = shooter->pos.Z + shooter->Height / 2 - shooter->Floorclip;
 		if (shooter->player != nullptr)
@@ -121,23 +197,24 @@ protected:
 		const int base = ((flags & 1) ? 2 : 0) | ((flags & 2) ? 16 : 0);
 		std::vector<std::string> calls = {
 		    ExpectCall("Trace", start, dir, distance, 4, 0x8008000, shooter, (flags & 8) ? 1 : 5),
-		    ExpectCall("TraceCallback", Victim, 0),
-		    ExpectCall("P_SpawnPuff", shooter, puff, start + dir * ShotReach, rayangle, rayangle - DAngle(90.), 2,
-		        base | 1, Victim)};
+		    ExpectCall("TraceCallback", Victim, 0)};
+		// The puff on the victim; without a puff class there is none, and
+		// none to carry the damage either.
+		if (puff != nullptr)
+			ExpectPuff(calls, start + dir * ShotReach, rayangle - DAngle(90.), 2, base | 1);
 		if (flags & 8)
 			return calls;
 		if (damage != 0)
 		{
-			// Without a puff a temporary one carries the damage.
-			if (AttackStandIn.Puff == nullptr)
-				calls.push_back(ExpectCall("P_SpawnPuff", shooter, puff, start + dir * ShotReach, DAngle(0.), DAngle(0.),
-				    2, base | 1 | 4, nullptr));
 			int dmgflags = 0x202;
 			if (shooter->player != nullptr && (type == NAME_Melee || type == NAME_Hitscan))
 				dmgflags |= 0x20;
-			AActor *inflictor = AttackStandIn.Puff != nullptr ? AttackStandIn.Puff : shooter;
 			AActor *source = (flags & 16) ? shooter->target.Get() : shooter;
-			calls.push_back(ExpectCall("P_DamageMobj", Victim, inflictor, source, damage, type, dmgflags, rayangle));
+			// A spawned puff is written by its class name.
+			calls.push_back(puff != nullptr
+			        ? ExpectCall("P_DamageMobj", Victim, static_cast<const PClass *>(puff), source, damage, type,
+			              dmgflags, rayangle)
+			        : ExpectCall("P_DamageMobj", Victim, shooter, source, damage, type, dmgflags, rayangle));
 		}
 		return calls;
 	}
@@ -159,6 +236,13 @@ protected:
 	AActor *Player = nullptr;
 	AWeapon *Weapon = nullptr;
 	FActionCaller Caller;
+	// Seeds "SpawnPuff" and draws what the puffs draw.
+	FStreamTwin PuffDraws{pr_spawnpuff, 1};
+	// Seeds "SpawnBlood" and draws what the blood draws.
+	FStreamTwin BloodDraws{pr_spawnblood, 1};
+	int savedPuffType = 0;
+	int savedBloodType = 0;
+	int savedGameType = 0;
 	// Kind 1: a weapon layer; kind 0: an actor state.
 	FStateParamInfo OnWeapon = {nullptr, STATE_Psprite, 1000};
 	FStateParamInfo OnActor = {nullptr, STATE_Actor, 1};

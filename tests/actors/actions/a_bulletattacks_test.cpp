@@ -18,7 +18,7 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		BulletPuff = NamedClass("BulletPuff");
+		BulletPuff = ShowsPuffs(NamedClass("BulletPuff"));
 		// A room of 600 by 600 around the origin, for the shooter's aim.
 		GridLevelDesc room;
 		room.columns = room.rows = 1;
@@ -218,12 +218,10 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	rocket->Speed = 20;
 	rocket->angle = DAngle(30.);
 	rocket->pitch = DAngle(-10.);
-	AActor *marker = MakeActor(Thing, "marker");
 	AttackStandIn.Missile = rocket;
-	AttackStandIn.Puff = marker;
 	PlayerStandIn.SlopePitch = DAngle(3.);
-	// The shot meets nothing and leaves no puff; the marking shot's puff at
-	// the end of its ray is the marker.
+	// The shot meets nothing and leaves no puff; the marking shot leaves a
+	// puff at the end of its ray.
 	TraceStandIn = FTraceStandIn();
 
 	pr_cwbullet.Init(8);
@@ -246,9 +244,13 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
 	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
 	                     dir * 100.;
-	expected.push_back(ExpectCall("P_SpawnPuff", Player, BulletPuff, end, DAngle(0.), DAngle(0.), 2, 16, nullptr));
-	expected.push_back(ExpectCall("A_Face", rocket, marker, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.));
+	ExpectPuff(expected, end, DAngle(0.), 2, 16);
+	expected.push_back(ExpectCall("A_Face", rocket, static_cast<const PClass *>(BulletPuff), DAngle(0.), DAngle(0.),
+	    DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
+	AActor *marker = NewestOf(BulletPuff);
+	ASSERT_NE(marker, nullptr);
+	EXPECT_EQ(marker->pos, end);
 	// Sent at its speed along its angle and pitch, and not linked to a puff
 	// that is gone.
 	EXPECT_DOUBLE_EQ(rocket->Vel.X, DAngle(-10.).Cos() * 20 * DAngle(30.).Cos());
@@ -261,15 +263,16 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
 {
 	AActor *rocket = MakeActor(Thing, "rocket");
-	AActor *puff = MakeActor(Thing, "puff");
 	AttackStandIn.Missile = rocket;
-	AttackStandIn.Puff = puff;
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	// The monster form's values 0x20, 0x40, 0x80: target and tracer here.
 	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
 	    {VMValue(0.), VMValue(0.), VMValue(1), VMValue(3), ClassCell(nullptr), VMValue(0.), VMValue(0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80),
 	        VMValue(0), ClassCell(rocketclass), VMValue(0.), VMValue(0.)},
 	    {});
+	// The puff the shot left on the victim.
+	AActor *puff = NewestOf(BulletPuff);
+	ASSERT_NE(puff, nullptr);
 	EXPECT_EQ(rocket->target, puff);
 	EXPECT_EQ(rocket->master, nullptr);
 	EXPECT_EQ(rocket->tracer, puff);
@@ -285,8 +288,6 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	const DAngle slope = VictimAhead();
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 15;
-	AActor *puff = MakeActor(Thing, "puff");
-	AttackStandIn.Puff = puff;
 
 	pr_cwbullet.Init(40);
 	pr_cabullet.Init(41);

@@ -222,7 +222,7 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 {
 	Self->angle = DAngle(45.);
-	PClassActor *nailpuff = NewActorClass(RootActorClass(), "NailPuff");
+	PClassActor *nailpuff = ShowsPuffs(NewActorClass(RootActorClass(), "NailPuff"));
 	ShotMeetsVictim();
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{

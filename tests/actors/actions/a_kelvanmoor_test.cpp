@@ -17,6 +17,8 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Puffs and blood are spawned into it.
+		LoadLevel();
 		Self->pos = DVector3(0., 0., 0.);
 		Victim->radius = 20;
 		Victim->Height = 56;
@@ -85,7 +87,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	if (damage > 0)
 	{
 		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
-		expected.push_back(ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), damage, Victim));
+		ExpectBlood(expected, hitpos, DAngle(180.), Victim);
 	}
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	// The blood decals of the damage, from the victim's middle.
@@ -170,10 +172,13 @@ namespace
 TEST_F(KelvanmoorTest, PuffAndGhostRules)
 {
 	Victim->pos = DVector3(64., 0., 0.);
-	PClassActor *puffclass = NewActorClass(RootActorClass(), "Spark");
+	PClassActor *puffclass = ShowsPuffs(NewActorClass(RootActorClass(), "Spark"));
+	PClassActor *blood = BloodWithSteps();
 	auto *puffdefaults = reinterpret_cast<AActor *>(puffclass->DefaultInstance);
 	puffdefaults->DamageType = FName("Shock");
 	const DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
+	// The puff's height moves by its "SpawnPuff" draw, seeded 5 for each case.
+	const DVector3 puffpos = hitpos + DVector3(0., 0., FStreamTwin(pr_spawnpuff, 5).Diff() / 64.);
 	struct Case
 	{
 		const char *Name;
@@ -181,22 +186,23 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		uint32_t Flags2Puff, VictimFlags, VictimFlags3;
 		Log Tail;
 		int Bled; // the damage the victim bleeds decals by; 0 none
+		int Step; // the blood's states past its spawn state; -1 no blood
+		bool Puff;
 	};
 	// Exact maximum damage 40, halved past point-blank: 20.
 	const Case cases[] = {
+	    // The blood's steps show the damage it was spawned for.
 	    {"puff type on a bleeder", 0x1 | 0x2, 0, 0, 0,
-	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.)),
-	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 20, Victim)},
-	        20},
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}, 20, 0, false},
+	    // The puff's spray is drawn at the hit, along the attack's angle, in
+	    // the up-down mode 0.
 	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
-	        {ExpectCall("P_SpawnPuff", Self, puffclass, hitpos, DAngle(180.), DAngle(180.), 0, 0, nullptr),
+	        {ExpectCall("P_DrawSplash2", 32, puffpos, DAngle(180.), 0, 1, 0),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))},
-	        0},
-	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0},
+	        0, -1, true},
+	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0, -1, false},
 	    {"a ghost takes a quarter without the puff", 0x1, 0, 0, MF3_GHOST,
-	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.)),
-	            ExpectCall("P_SpawnBlood", hitpos, DAngle(180.), 5, Victim)},
-	        5},
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.))}, 5, 2, false},
 	};
 	for (const Case &c : cases)
 	{
@@ -213,6 +219,8 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		}
 		pr_cabullet.Init(seed);
 		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 3) : 0;
+		pr_spawnpuff.Init(5);
+		AActor *const bloodBefore = NewestOf(blood);
 		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
 		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
 		        ClassCell(puffclass)},
@@ -222,6 +230,15 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected) << c.Name;
 		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Name;
+		EXPECT_EQ(NewestOf(blood) != bloodBefore ? BloodStep(blood) : -1, c.Step) << c.Name;
+		if (c.Puff)
+		{
+			AActor *puff = NewestOf(puffclass);
+			ASSERT_NE(puff, nullptr) << c.Name;
+			EXPECT_EQ(puff->pos, puffpos) << c.Name;
+			EXPECT_EQ(puff->angle, DAngle(180.) + DAngle(180.)) << c.Name;
+			puff->Destroy();
+		}
 	}
 }
 

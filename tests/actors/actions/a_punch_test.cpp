@@ -95,7 +95,8 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
 		const Log calls = StandInCalls();
-		EXPECT_NE(std::find(calls.begin(), calls.end(), shot[3]), calls.end()) << norandom;
+		EXPECT_NE(std::find(calls.begin(), calls.end(), shot.back()), calls.end()) << norandom;
+		EXPECT_EQ(shot.back().compare(0, 13, "P_DamageMobj("), 0);
 		TraceStandIn = FTraceStandIn();
 		Player->angle = DAngle(10.);
 	}
@@ -133,9 +134,9 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
-	// The shot's five calls (a temporary puff carries the damage) and the
-	// sound.
-	EXPECT_EQ(StandInCalls().size(), 6u);
+	// The shot's three calls (without a puff class no puff is spawned, so
+	// none carries the damage) and the sound.
+	EXPECT_EQ(StandInCalls().size(), 4u);
 	EXPECT_EQ(Player->angle, facing);
 
 	// No life from a victim that cannot be drained.

@@ -14,6 +14,13 @@ using Log = std::vector<std::string>;
 class RailAttackTest : public AttackTest
 {
 protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		// The rails' puffs are of the test's thing class.
+		ShowsPuffs(Thing);
+	}
+
 	std::vector<VMValue> RailArgs(int flags, double range, double sparsity)
 	{
 		return {VMValue(40), VMValue(7), VMValue(1), VMValue(0xFF0000), VMValue(0x00FF00), VMValue(flags), VMValue(2.5),
@@ -33,7 +40,7 @@ protected:
 	// LineUpVictims: its ray from the lowered and shifted start, the
 	// callback's answers up to the limit, a puff on and damage to each
 	// victim, and the trail.
-	Log ExpectRail(const FRailParams &p, AActor *inflictor) const
+	Log ExpectRail(const FRailParams &p, AActor *inflictor)
 	{
 		AActor *source = p.source;
 		const DAngle angle = source->angle + p.angleOffset;
@@ -60,8 +67,7 @@ protected:
 		{
 			const DVector3 at = start + dir * (64. + 16 * i);
 			if (p.puff != nullptr)
-				calls.push_back(ExpectCall("P_SpawnPuff", source, p.puff, at, rayangle, rayangle - DAngle(90.), 1,
-				    1 | ((p.flags & 32) ? 16 : 0), Victim));
+				ExpectPuff(calls, at, rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
 			calls.push_back(ExpectCall("P_DamageMobj", Victim, inflictor, source, p.damage, NAME_Railgun, dmgflags,
 			    rayangle));
 		}
