@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
@@ -310,6 +311,25 @@ TEST_F(ActorNativesTest, GetDefaultSpeedTakesAFastSpeedOfZeroOrMoreOnFastSkills)
 		    << c.fastspeed << " " << c.fast;
 	}
 	dmflags = saved;
+}
+
+TEST_F(ActorNativesTest, GetDefaultByTypeAnswersTheClassDefaultsAsAnObject)
+{
+	struct
+	{
+		void *object;
+		uint8_t tag;
+	} out = {self, 0};
+	VMReturn ret;
+	ret.PointerAt(&out.object);
+	ret.TagOffset = int16_t(offsetof(decltype(out), tag));
+	auto *cls = static_cast<PClassActor *>(RUNTIME_CLASS(AActor));
+	EXPECT_EQ(Call("GetDefaultByType", {VMValue(static_cast<void *>(cls))}, {}, &ret, 1), 1);
+	EXPECT_EQ(static_cast<DObject *>(out.object), static_cast<DObject *>(GetDefaultByType(cls)));
+	EXPECT_EQ(out.tag, ATAG_OBJECT);
+	out.object = self;
+	Call("GetDefaultByType", {VMValue(static_cast<void *>(nullptr))}, {}, &ret, 1);
+	EXPECT_EQ(out.object, nullptr) << "null for no class";
 }
 
 TEST_F(ActorNativesTest, GetTagUsesTheDefaultOnlyWhenItIsNotEmpty)
