@@ -176,6 +176,12 @@ int D_GetFragCount(player_t *player)
 namespace
 {
 
+// Names keep the spelling they are first made with, and registering this
+// file's command makes the name "playerinfo". The script struct PlayerInfo,
+// which script messages show by its name, shares it: its spelling is made
+// first, before the command below registers.
+[[maybe_unused]] const FName PlayerInfoStructName("PlayerInfo");
+
 // The words of the gender numbers 0 to 2.
 constexpr const char *GenderNames[3] = {"male", "female", "other"};
 

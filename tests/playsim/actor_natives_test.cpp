@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
@@ -205,6 +206,40 @@ TEST_F(ActorNativesTest, OffsetsAddToThePosition)
 	EXPECT_EQ(DVector3(vec[0], vec[1], vec[2]), other->pos - self->pos);
 }
 
+TEST_F(ActorNativesTest, SettingThePositionDoesNotRelinkAndClearingTheInterpolationCatchesUp)
+{
+	sector_t *const sector = self->Sector;
+	const DVector3 elsewhere(Grid->CenterX(2), Grid->CenterY(1), 12);
+	Call("SetXYZ", {Obj(self), VMValue(elsewhere.X), VMValue(elsewhere.Y), VMValue(elsewhere.Z)}, {}, nullptr, 0);
+	EXPECT_EQ(self->pos, elsewhere);
+	EXPECT_EQ(self->Sector, sector) << "the caller relinks when it wants to";
+	Call("SetZ", {Obj(self), VMValue(30.)}, {}, nullptr, 0);
+	EXPECT_EQ(self->pos, DVector3(elsewhere.X, elsewhere.Y, 30));
+
+	self->Prev = DVector3(0, 0, 0);
+	self->angle = DAngle(45.);
+	self->pitch = DAngle(10.);
+	Call("ClearInterpolation", {Obj(self)}, {}, nullptr, 0);
+	EXPECT_EQ(self->Prev, self->pos);
+	EXPECT_EQ(self->PrevAngles.Yaw, DAngle(45.));
+	EXPECT_EQ(self->PrevAngles.Pitch, DAngle(10.));
+}
+
+TEST_F(ActorNativesTest, AngleOffsetsGoAlongTheAngle)
+{
+	self->pos.Z = 5;
+	double vec[3] = {};
+	VMReturn ret;
+	ret.Target = vec;
+	Call("Vec2Angle", {Obj(self), VMValue(10.), VMValue(90.), VMValue(0)}, {}, &ret, 1);
+	EXPECT_NEAR(vec[0], self->pos.X, 1e-9);
+	EXPECT_NEAR(vec[1], self->pos.Y + 10, 1e-9);
+	Call("Vec3Angle", {Obj(self), VMValue(4.), VMValue(180.), VMValue(3.), VMValue(1)}, {}, &ret, 1);
+	EXPECT_NEAR(vec[0], self->pos.X - 4, 1e-9);
+	EXPECT_NEAR(vec[1], self->pos.Y, 1e-9);
+	EXPECT_EQ(vec[2], 8) << "z is the actor's plus the given height";
+}
+
 TEST_F(ActorNativesTest, GravityComesFromSectorLevelAndActor)
 {
 	self->Sector->gravity = 1;
@@ -276,6 +311,25 @@ TEST_F(ActorNativesTest, GetDefaultSpeedTakesAFastSpeedOfZeroOrMoreOnFastSkills)
 		    << c.fastspeed << " " << c.fast;
 	}
 	dmflags = saved;
+}
+
+TEST_F(ActorNativesTest, GetDefaultByTypeAnswersTheClassDefaultsAsAnObject)
+{
+	struct
+	{
+		void *object;
+		uint8_t tag;
+	} out = {self, 0};
+	VMReturn ret;
+	ret.PointerAt(&out.object);
+	ret.TagOffset = int16_t(offsetof(decltype(out), tag));
+	auto *cls = static_cast<PClassActor *>(RUNTIME_CLASS(AActor));
+	EXPECT_EQ(Call("GetDefaultByType", {VMValue(static_cast<void *>(cls))}, {}, &ret, 1), 1);
+	EXPECT_EQ(static_cast<DObject *>(out.object), static_cast<DObject *>(GetDefaultByType(cls)));
+	EXPECT_EQ(out.tag, ATAG_OBJECT);
+	out.object = self;
+	Call("GetDefaultByType", {VMValue(static_cast<void *>(nullptr))}, {}, &ret, 1);
+	EXPECT_EQ(out.object, nullptr) << "null for no class";
 }
 
 TEST_F(ActorNativesTest, GetTagUsesTheDefaultOnlyWhenItIsNotEmpty)
