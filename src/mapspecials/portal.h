@@ -76,6 +76,11 @@ struct FLinePortal
 	DVector2 mDisplacement;
 	int mType = PORTT_VISUAL;
 	int mFlags = 0;
+	// The turn in degrees from the origin line to the destination line,
+	// with its sine and cosine; 0 for a portal that does not turn.
+	double mRotation = 0;
+	double mRotationSin = 0;
+	double mRotationCos = 0;
 	// The actors whose sprites must also be drawn through this portal.
 	portnode_t *lineportal_thinglist = nullptr;
 };
@@ -200,8 +205,9 @@ bool P_CollectConnectedGroups(int startgroup, const DVector3 &position, double u
     FPortalGroupArray &out);
 
 // Move a position and a height through the line's portal to the far side,
-// in place. A line without a portal leaves them. Until portal rotation is
-// built a portal moves positions by its displacement and keeps heights.
+// in place. A line without a portal leaves them. A portal that does not turn
+// moves positions by its displacement; one that turns turns them about its
+// line's first vertex onto its destination's second. Heights stay.
 void P_TranslatePortalXY(const line_t *src, double &x, double &y);
 void P_TranslatePortalZ(const line_t *src, double &z);
 
@@ -210,7 +216,7 @@ void P_TranslatePortalZ(const line_t *src, double &z);
 void P_FinalizePortals();
 // Forgets the portals of the level being freed.
 void P_ClearPortals();
-// Turn a velocity and an angle through the line's portal, in place; until
-// portal rotation is built they stay as they are.
+// Turn a velocity and an angle through the line's portal by its rotation,
+// in place; a portal that leads nowhere turns nothing.
 void P_TranslatePortalVXVY(const line_t *src, double &vx, double &vy);
 void P_TranslatePortalAngle(const line_t *src, DAngle &angle);
