@@ -1,9 +1,6 @@
 #pragma once
-// Hitscans, rails, blasts, puffs, blood and missiles: what attacks ask of the
-// world. Hitscans, rails, blasts, blood decals and ring searches do their
-// work; the others are least versions that record their call in StandInLog
-// and answer what AttackStandIn holds, until the puffs, blood, splashes and
-// missiles exist.
+// Hitscans, rails, blasts, puffs, blood, splashes and missiles: what attacks
+// ask of the world.
 
 #include <cstdint>
 
@@ -123,14 +120,37 @@ void P_TraceBleed(int damage, AActor *target, DAngle angle, DAngle pitch);
 void P_TraceBleed(int damage, AActor *target, AActor *missile);
 void P_TraceBleed(int damage, FTranslatedLineTarget *t, AActor *puff);
 void P_TraceBleed(int damage, AActor *target);
+// The missile spawns: each plays the launch sound, makes the shooter (or
+// owner) the missile's target and gives null when nothing was spawned, and
+// the checking ones also when the missile started inside something.
+//
+// Aimed at dest from pos.
 AActor *P_SpawnMissileXYZ(DVector3 pos, AActor *source, AActor *dest, PClassActor *type, bool checkspawn = true,
     AActor *owner = nullptr);
+// From 32 above the source's feet (plus its bob), aimed at dest.
+AActor *P_SpawnMissile(AActor *source, AActor *dest, PClassActor *type, AActor *owner = nullptr);
+AActor *P_SpawnMissileZ(AActor *source, double z, AActor *dest, PClassActor *type);
+// The older aim by angle and vertical slope; the missile is returned even
+// when its spawn check exploded it.
+AActor *P_OldSpawnMissile(AActor *source, AActor *owner, AActor *dest, PClassActor *type);
 AActor *P_SpawnMissileAngleZSpeed(AActor *source, double z, PClassActor *type, DAngle angle, double vz, double speed,
     AActor *owner = nullptr, bool checkspawn = true);
+// Along the source's own angle, vertically at dest.
+AActor *P_SpawnMissileZAimed(AActor *source, double z, AActor *dest, PClassActor *type);
+// A missile spawned by another one, continuing its direction.
+AActor *P_SpawnSubMissile(AActor *source, PClassActor *type, AActor *target);
+// A player's missile with autoaim, offset by (x, y) from the source and z
+// above its attack height; MissileActor receives the missile even when its
+// spawn check failed.
 AActor *P_SpawnPlayerMissile(AActor *source, double x, double y, double z, PClassActor *type, DAngle angle,
     FTranslatedLineTarget *pLineTarget = nullptr, AActor **MissileActor = nullptr, bool nofreeaim = false,
     bool noautoaim = false, int aimflags = 0);
-// False when the missile is gone.
+AActor *P_SpawnPlayerMissile(AActor *source, PClassActor *type);
+AActor *P_SpawnPlayerMissile(AActor *source, PClassActor *type, DAngle angle,
+    FTranslatedLineTarget *pLineTarget = nullptr, AActor **MissileActor = nullptr, bool nofreeaim = false,
+    bool noautoaim = false, int aimflags = 0);
+// Moves a fresh missile a little ahead and tests where it starts; false
+// when it exploded, bounced off or vanished there.
 bool P_CheckMissileSpawn(AActor *missile, double maxdist);
 // The launch sound of a missile.
 void P_PlaySpawnSound(AActor *missile, AActor *spawner);
@@ -149,14 +169,3 @@ AActor *P_BlockmapSearch(AActor *mo, int distance, AActor *(*check)(AActor *, in
 // Heals; for a non-player the limit is its spawn health, for a player a limit
 // of 0 is the pawn's maximum.
 bool P_GiveBody(AActor *actor, int num, int max = 0);
-
-// What the least versions answer.
-struct FAttackStandIn
-{
-	AActor *Victim = nullptr;        // what a player's missile aim reports hit
-	bool VictimUnlinked = false;     // found through an unlinked portal
-	AActor *Missile = nullptr;       // of every missile spawn
-	DAngle PlayerMissilePitch;       // the source's pitch while P_SpawnPlayerMissile ran
-	bool MissileSpawnKept = true;    // P_CheckMissileSpawn
-};
-extern FAttackStandIn AttackStandIn;

@@ -5,6 +5,7 @@
 // states and the random generators' sums are hashed.
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "actors/states.h"
@@ -86,7 +87,8 @@ protected:
 	{
 		Walker = NamedClass("DeterminismWalker",
 		    {{.Label = "Spawn", .Frames = "THNG A 4"}, {.Frames = "THNG A 6", .Loop = true}});
-		Flyer = NamedClass("DeterminismMissile", {{.Label = "Spawn", .Frames = "THNG A 3", .Loop = true}});
+		Flyer = NamedClass("DeterminismMissile",
+		    {{.Label = "Spawn", .Frames = "THNG A 3", .Loop = true}, {.Label = "Death", .Frames = "THNG A -1"}});
 		Body = NamedClass("DeterminismCorpse", {{.Label = "Spawn", .Frames = "THNG A -1"}});
 		NamedClass("RocketSmokeTrail", {{.Label = "Spawn", .Frames = "THNG A 9", .Stop = true}});
 	}
@@ -123,13 +125,16 @@ protected:
 				actor->Speed = 10 + i % 7;
 				actor->VelFromAngle(actor->Speed);
 				actor->Vel.Z = double((i % 5) - 2);
-				if (i % 20 == 5)
+				// Exploding missiles lose their trails: every one of the
+				// first kind trails smoke.
+				if (i % 10 == 5)
 					actor->effects |= FX_ROCKETTRAIL;
 				break;
 			case 7:
 			case 8: // bouncing grenades
 				actor = AActor::StaticSpawn(Flyer, DVector3(x, y, 64.), NO_REPLACE);
-				actor->bounceflags = BOUNCE_MBFBOUNCER;
+				actor->bounceflags = BOUNCE_MBFBOUNCER | BOUNCE_BOUNCEONFLOORS;
+				actor->bouncefactor = 0.7;
 				actor->flags |= MF_DROPOFF;
 				actor->radius = 8;
 				actor->Height = 8;
@@ -212,13 +217,23 @@ protected:
 		for (int tic = 0; tic < Tics; tic++)
 		{
 			Steer(walkers);
+			// The grenades falling now; one rising after the tic bounced.
+			std::set<AActor *> falling;
+			for (AActor *actor : Actors())
+			{
+				if ((actor->bounceflags & BOUNCE_MBFBOUNCER) && actor->Vel.Z < 0)
+					falling.insert(actor);
+			}
 			DThinker::RunThinkers();
 			level.time++;
 			level.maptime++;
 			if (stats != nullptr)
 			{
-				stats->explosions += CountCalls("P_ExplodeMissile");
-				stats->bounces += CountCalls("AActor::FloorBounceMissile");
+				for (AActor *actor : Actors())
+				{
+					if (falling.count(actor) != 0 && actor->Vel.Z > 0)
+						stats->bounces++;
+				}
 				FThinkerIterator it(PClass::FindClass("RocketSmokeTrail"));
 				while (it.Next() != nullptr)
 					stats->trails++;
@@ -229,8 +244,13 @@ protected:
 		{
 			for (size_t i = 0; i < walkers.size(); i++)
 				stats->walkersmoved += walkers[i]->pos != starts[i];
+			FState *death = Flyer->FindStateByString("Death", true);
 			for (AActor *actor : Actors())
+			{
 				stats->crashes += (actor->flags3 & MF3_CRASHED) != 0;
+				// Exploded missiles rest in their death state.
+				stats->explosions += actor->curstate == death;
+			}
 		}
 		const uint64_t hash = HashWorld();
 		DestroyActors();
@@ -255,10 +275,11 @@ TEST_F(TickDeterminismTest, TwoRunsFromTheSameSeedsEndAlike)
 
 // The value the first correct tick produced. A change here breaks the
 // replay of every recorded demo: change it only with a deliberate change of
-// the movement's behaviour, and say why.
+// the movement's behaviour, and say why. Changed when missiles began to
+// explode into their death states and grenades to bounce off the floor.
 TEST_F(TickDeterminismTest, TheRunMatchesTheRecordedHash)
 {
-	EXPECT_EQ(Run(), 1516675494546277060ull);
+	EXPECT_EQ(Run(), 3948183362970563014ull);
 }
 
 } // namespace

@@ -103,10 +103,9 @@ TEST_F(BounceTest, TheLastBounceEndsTheFlight)
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_BounceWall(missile));
 	EXPECT_EQ(missile->bouncecount, 0);
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", missile, "line", nullptr, false)));
-	EXPECT_FALSE(missile->flags & MF_MISSILE);
-	// The velocity is left for the explosion.
-	EXPECT_EQ(missile->Vel, DVector3(8, 8, 0));
+	// It explodes where it is, and without a death state it is gone.
+	EXPECT_NEAR(missile->pos.X, Left(3) - 24, 1e-9);
+	EXPECT_TRUE(missile->ObjFlags & ObjDestroyed);
 }
 
 TEST_F(BounceTest, AHorizonSwallowsTheMissileSilently)
@@ -125,15 +124,23 @@ TEST_F(BounceTest, WithoutAWallTheNearerPlaneIsBouncedOff)
 	struct Case
 	{
 		double z;
-		double normalz;
+		const char *state; // entered by the bounce off that plane
 	};
 	// Floor 0 and ceiling 128: equally far from both at z 64.
-	const Case cases[] = {{60, 1}, {64, 1}, {65, -1}};
+	const Case cases[] = {{60, "Bounce.Floor"}, {64, "Bounce.Floor"}, {65, "Bounce.Ceiling"}};
 	for (const Case &c : cases)
 	{
 		Load();
-		AActor *missile = Walker(Grid->CenterX(1), Grid->CenterY(0), c.z);
-		missile->bounceflags |= BOUNCE_BOUNCEONWALLS;
+		EnsureActorClasses();
+		PClassActor *cls = NewActorClass(RootActorClass(), "PlaneBouncer");
+		DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+		                      {.Label = "Bounce.Floor", .Frames = "TNT1 B -1", .UseFlags = SUF_ACTOR},
+		                      {.Label = "Bounce.Ceiling", .Frames = "TNT1 C -1", .UseFlags = SUF_ACTOR}});
+		AActor *missile = PlaceOf(cls, Grid->CenterX(1), Grid->CenterY(0), 20., c.z);
+		missile->flags &= ~MF_SOLID;
+		missile->bounceflags |= BOUNCE_BOUNCEONWALLS | BOUNCE_BOUNCEONFLOORS | BOUNCE_BOUNCEONCEILINGS |
+		                        BOUNCE_USEBOUNCESTATE;
+		missile->bouncefactor = 1;
 		missile->Vel = DVector3(2, 0, 0);
 		missile->floorz = 0;
 		missile->ceilingz = 128;
@@ -141,8 +148,7 @@ TEST_F(BounceTest, WithoutAWallTheNearerPlaneIsBouncedOff)
 		missile->SetTag("missile");
 		StandInLog.Calls.Clear();
 		EXPECT_TRUE(P_BounceWall(missile)) << c.z;
-		const DVector3 normal = c.normalz > 0 ? Grid->Cell(1, 0)->floorplane.normal : Grid->Cell(1, 0)->ceilingplane.normal;
-		EXPECT_TRUE(Recorded(StandInCall("AActor::FloorBounceMissile", missile, normal))) << c.z;
+		EXPECT_EQ(missile->curstate, cls->FindStateByString(c.state, true)) << c.z;
 		TearDown();
 		SetUp();
 	}
@@ -235,7 +241,8 @@ TEST_F(BounceActorTest, FromTheSideTheMoverLeavesAwayFromTheBlocker)
 	EXPECT_NEAR(Mover->Vel.X, away.Cos() * 5, 1e-9);
 	EXPECT_NEAR(Mover->Vel.Y, away.Sin() * 5, 1e-9);
 	EXPECT_EQ(Mover->Vel.Z, -4);
-	EXPECT_TRUE(Recorded(StandInCall("AActor::PlayBounceSound", Mover, true)));
+	// The bounce sound on the voice channel at idle attenuation.
+	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(), 1., double(1.001f))));
 }
 
 TEST_F(BounceActorTest, OnTopTheFallTurnsIntoARise)
@@ -243,7 +250,7 @@ TEST_F(BounceActorTest, OnTopTheFallTurnsIntoARise)
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, true));
 	EXPECT_EQ(Mover->Vel, DVector3(6, 8, 2));
-	EXPECT_TRUE(Recorded(StandInCall("AActor::PlayBounceSound", Mover, true)));
+	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(), 1., double(1.001f))));
 }
 
 TEST_F(BounceActorTest, GrenadesComeToRestAndAutoOffBouncersStop)
@@ -287,8 +294,13 @@ TEST_F(BounceActorTest, ShootableBlockersEndSomeBouncersAndLetRippersThrough)
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	EXPECT_EQ(Mover->bouncecount, 0);
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", Mover, "no line", Blocker, false)));
+	// The missile explodes on the blocker; without a death state it is gone.
+	EXPECT_TRUE(Mover->ObjFlags & ObjDestroyed);
 
+	Mover = Walker(Grid->CenterX(1) - 30, Grid->CenterY(0) - 30, 10.);
+	Mover->flags &= ~MF_SOLID;
+	Mover->bounceflags |= BOUNCE_BOUNCEONACTORS;
+	Mover->Vel = DVector3(6, 8, -4);
 	Mover->flags |= MF_MISSILE;
 	Mover->flags2 |= MF2_RIPPER;
 	Mover->bounceflags &= ~BOUNCE_DONTBOUNCEONSHOOTABLES;
@@ -360,8 +372,10 @@ TEST_F(BounceActorTest, TheLastBounceAndTheHitPointers)
 	EXPECT_EQ(Mover->master, nullptr);
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", Mover, "no line", Blocker, false)));
-	EXPECT_FALSE(Mover->flags & MF_MISSILE);
+	// Exploded on the blocker: the hit pointers name it, and without a
+	// death state the missile is gone.
+	EXPECT_EQ(Mover->target, Blocker);
+	EXPECT_TRUE(Mover->ObjFlags & ObjDestroyed);
 }
 
 } // namespace

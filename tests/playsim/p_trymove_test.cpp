@@ -123,13 +123,16 @@ TEST_F(TryMoveTest, AFallingSteppingMissileBouncesOrLosesItsFall)
 		missile->flags |= MF_MISSILE;
 		missile->flags6 |= MF6_STEPMISSILE;
 		missile->Vel = DVector3(4, 0, -3);
+		missile->bouncefactor = 0.5;
 		if (bounces)
 			missile->bounceflags |= BOUNCE_BOUNCEONFLOORS;
 		StandInLog.Calls.Clear();
 		EXPECT_TRUE(Move(missile, AcrossEdge(), missile->pos.Y));
 		EXPECT_EQ(missile->pos.Z, 16);
-		EXPECT_EQ(CountCalls("AActor::FloorBounceMissile"), bounces ? 1 : 0);
-		EXPECT_EQ(missile->Vel.Z, bounces ? -3 : 0);
+		// A bounce off the step's floor reflects the fall and scales the
+		// speed by the bounce factor.
+		EXPECT_EQ(missile->Vel.X, bounces ? 2 : 4);
+		EXPECT_EQ(missile->Vel.Z, bounces ? 1.5 : 0);
 		TearDown();
 		SetUp();
 	}

@@ -24,9 +24,22 @@ protected:
 
 	AActor *Thing(double x, double y, double z = 0.) { return Spawn(NamedClass("XYThing"), x, y, z); }
 
+	// A missile class with a death state, and one for deaths in the sky.
+	static PClassActor *RocketClass()
+	{
+		return NamedClass("XYRocket", {{.Label = "Spawn", .Frames = "THNG A 100"},
+		                                  {.Label = "Death", .Frames = "THNG A 50"},
+		                                  {.Label = "Death.Sky", .Frames = "THNG A 60"}});
+	}
+	static bool Exploded(AActor *missile, const char *state = "Death")
+	{
+		return !(missile->ObjFlags & ObjDestroyed) && missile->curstate == RocketClass()->FindStateByString(state, true) &&
+		       !(missile->flags & MF_MISSILE) && missile->Vel == DVector3(0., 0., 0.);
+	}
+
 	AActor *Missile(double x, double y, double z, DVector3 vel)
 	{
-		AActor *missile = Thing(x, y, z);
+		AActor *missile = Spawn(RocketClass(), x, y, z);
 		// Out of the blockmap, as missiles are.
 		missile->UnlinkFromWorld();
 		missile->flags |= MF_MISSILE | MF_NOGRAVITY | MF_NOBLOCKMAP;
@@ -194,26 +207,25 @@ TEST_F(XYMovementTest, MissilesExplodeOnWallsAndVanishIntoTheSky)
 	// Under a normal low ceiling: an explosion at the ceiling line.
 	AActor *rocket = Missile(FirstEdge() + 12, Grid->CenterY(0), 80., DVector3(-10., 0., 0.));
 	P_XYMovement(rocket, DVector2(0., 0.));
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", rocket, "line", nullptr, false)));
+	EXPECT_TRUE(Exploded(rocket));
 
 	Grid->Cell(0, 0)->SetTexture(sector_t::ceiling, sky);
 	StandInLog.Calls.Clear();
 	AActor *skyward = Missile(FirstEdge() + 12, Grid->CenterY(0), 80., DVector3(-10., 0., 0.));
 	P_XYMovement(skyward, DVector2(0., 0.));
 	EXPECT_TRUE(Gone(skyward));
-	EXPECT_EQ(CountCalls("P_ExplodeMissile"), 0);
 
 	AActor *exploder = Missile(FirstEdge() + 12, Grid->CenterY(0), 80., DVector3(-10., 0., 0.));
 	exploder->flags3 |= MF3_SKYEXPLODE;
 	P_XYMovement(exploder, DVector2(0., 0.));
 	EXPECT_FALSE(Gone(exploder));
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", exploder, "line", nullptr, true)));
+	EXPECT_TRUE(Exploded(exploder, "Death.Sky"));
 
 	// Below the sky ceiling's height it explodes as on any wall.
 	between->flags |= ML_BLOCKEVERYTHING;
 	AActor *low = Missile(FirstEdge() + 12, Grid->CenterY(0), 20., DVector3(-10., 0., 0.));
 	P_XYMovement(low, DVector2(0., 0.));
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", low, "line", nullptr, false)));
+	EXPECT_TRUE(Exploded(low));
 
 	// A horizon line swallows missiles too.
 	line_t *outer = Grid->Between(Grid->Cell(1, 1), nullptr);
@@ -254,7 +266,7 @@ TEST_F(XYMovementTest, ReflectiveActorsTurnMissilesBack)
 			missile->target = shooter;
 		P_XYMovement(missile, DVector2(0., 0.));
 		EXPECT_EQ(missile->target, shield) << c.what;
-		EXPECT_EQ(CountCalls("P_ExplodeMissile"), 0) << c.what;
+		EXPECT_TRUE(missile->flags & MF_MISSILE) << c.what;
 		if (c.flags7 == MF7_MIRRORREFLECT && c.withtarget)
 		{
 			EXPECT_EQ(missile->Vel, DVector3(-4., 0., -1.)) << c.what;

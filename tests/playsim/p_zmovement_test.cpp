@@ -31,6 +31,19 @@ protected:
 		return Spawn(NamedClass("ZThing"), Grid->CenterX(column), Grid->CenterY(0), z);
 	}
 
+	// A missile class with a death state, and one for deaths in the sky.
+	static PClassActor *ZRocket()
+	{
+		return NamedClass("ZRocket", {{.Label = "Spawn", .Frames = "THNG A 100"},
+		                                 {.Label = "Death", .Frames = "THNG A 50"},
+		                                 {.Label = "Death.Sky", .Frames = "THNG A 60"}});
+	}
+	static bool Exploded(AActor *missile, const char *state = "Death")
+	{
+		return !(missile->ObjFlags & ObjDestroyed) && missile->curstate == ZRocket()->FindStateByString(state, true) &&
+		       !(missile->flags & MF_MISSILE) && missile->Vel == DVector3(0., 0., 0.);
+	}
+
 	FTextureID savedSky;
 };
 
@@ -141,6 +154,13 @@ TEST_F(ZMovementTest, MissilesMeetingTheFloor)
 {
 	const FTextureID sky(77);
 	skyflatnum = sky;
+	enum Outcome
+	{
+		Flies,
+		Explodes,
+		Bounces,
+		Vanishes,
+	};
 	struct Case
 	{
 		const char *what;
@@ -148,61 +168,55 @@ TEST_F(ZMovementTest, MissilesMeetingTheFloor)
 		uint32_t flags5;
 		uint16_t bounce;
 		bool skyfloor;
-		bool gone;
-		const char *call; // the one recorded missile call, if any
+		Outcome outcome;
 	};
 	const Case cases[] = {
-	    {"rocket", 0, 0, 0, false, false, "P_ExplodeMissile"},
-	    {"rocket into sky", 0, 0, 0, true, true, nullptr},
-	    {"sky exploder", MF3_SKYEXPLODE, 0, 0, true, false, "P_ExplodeMissile"},
-	    {"grenade", 0, 0, BOUNCE_BOUNCEONFLOORS, true, false, "AActor::FloorBounceMissile"},
-	    {"floor hugger", MF3_FLOORHUGGER, 0, 0, false, false, nullptr},
-	    {"floor hugger without drop-offs", MF3_FLOORHUGGER, MF5_NODROPOFF, 0, false, false, "P_ExplodeMissile"},
-	    {"floor hugger without drop-offs into sky", MF3_FLOORHUGGER, MF5_NODROPOFF, 0, true, true, nullptr},
-	    {"no floor explosion", MF3_NOEXPLODEFLOOR, 0, 0, false, false, nullptr},
+	    {"rocket", 0, 0, 0, false, Explodes},
+	    {"rocket into sky", 0, 0, 0, true, Vanishes},
+	    {"sky exploder", MF3_SKYEXPLODE, 0, 0, true, Explodes},
+	    {"grenade", 0, 0, BOUNCE_BOUNCEONFLOORS, true, Bounces},
+	    {"floor hugger", MF3_FLOORHUGGER, 0, 0, false, Flies},
+	    {"floor hugger without drop-offs", MF3_FLOORHUGGER, MF5_NODROPOFF, 0, false, Explodes},
+	    {"floor hugger without drop-offs into sky", MF3_FLOORHUGGER, MF5_NODROPOFF, 0, true, Vanishes},
+	    {"no floor explosion", MF3_NOEXPLODEFLOOR, 0, 0, false, Flies},
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
-		AActor *missile = Thing(3.);
+		AActor *missile = Spawn(ZRocket(), Grid->CenterX(0), Grid->CenterY(0), 3.);
 		missile->flags |= MF_MISSILE | MF_NOGRAVITY;
 		missile->flags3 |= c.flags3;
 		missile->flags5 |= c.flags5;
 		missile->bounceflags = c.bounce;
+		missile->bouncefactor = 0.5;
 		missile->floorpic = c.skyfloor ? sky : FTextureID();
 		missile->Vel.Z = -5;
 		P_ZMovement(missile, missile->floorz);
-		EXPECT_EQ(Gone(missile), c.gone) << c.what;
-		EXPECT_EQ(CountCalls("P_ExplodeMissile") + CountCalls("AActor::FloorBounceMissile"), c.call ? 1 : 0)
-		    << c.what;
-		if (c.call != nullptr)
+		EXPECT_EQ(Gone(missile), c.outcome == Vanishes) << c.what;
+		if (c.outcome == Vanishes)
+			continue;
+		EXPECT_EQ(missile->pos.Z, 0.) << c.what;
+		EXPECT_EQ(Exploded(missile, c.skyfloor ? "Death.Sky" : "Death"), c.outcome == Explodes) << c.what;
+		if (c.outcome == Bounces)
 		{
-			EXPECT_EQ(CountCalls(c.call), 1) << c.what;
+			// Reflected off the floor at the bounce factor.
+			EXPECT_EQ(missile->Vel.Z, 2.5) << c.what;
 		}
-		if (!c.gone)
+		if (c.outcome == Flies)
 		{
-			EXPECT_EQ(missile->pos.Z, 0.) << c.what;
+			EXPECT_TRUE(missile->flags & MF_MISSILE) << c.what;
 		}
 	}
-	StandInLog.Calls.Clear();
-	AActor *missile = Thing(3.);
-	missile->flags |= MF_MISSILE | MF_NOGRAVITY;
-	missile->flags3 |= MF3_SKYEXPLODE;
-	missile->floorpic = sky;
-	missile->Vel.Z = -5;
-	P_ZMovement(missile, missile->floorz);
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", missile, "no line", nullptr, true)));
 }
 
 TEST_F(ZMovementTest, MissilesMeetingTheCeiling)
 {
 	const FTextureID sky(78);
 	skyflatnum = sky;
-	AActor *rocket = Thing(90.);
+	AActor *rocket = Spawn(ZRocket(), Grid->CenterX(0), Grid->CenterY(0), 90.);
 	rocket->flags |= MF_MISSILE | MF_NOGRAVITY;
 	rocket->Vel.Z = 10;
 	P_ZMovement(rocket, rocket->floorz);
-	EXPECT_TRUE(Recorded(StandInCall("P_ExplodeMissile", rocket, "no line", nullptr, false)));
+	EXPECT_TRUE(Exploded(rocket));
 	EXPECT_EQ(rocket->pos.Z, 128. - 32.);
 
 	AActor *skyward = Thing(90.);
@@ -212,13 +226,12 @@ TEST_F(ZMovementTest, MissilesMeetingTheCeiling)
 	P_ZMovement(skyward, skyward->floorz);
 	EXPECT_TRUE(Gone(skyward));
 
-	AActor *hugger = Thing(90.);
+	AActor *hugger = Spawn(ZRocket(), Grid->CenterX(0), Grid->CenterY(0), 90.);
 	hugger->flags |= MF_MISSILE | MF_NOGRAVITY;
 	hugger->flags3 |= MF3_CEILINGHUGGER;
 	hugger->Vel.Z = 10;
-	StandInLog.Calls.Clear();
 	P_ZMovement(hugger, hugger->floorz);
-	EXPECT_EQ(CountCalls("P_ExplodeMissile"), 0);
+	EXPECT_TRUE(hugger->flags & MF_MISSILE);
 	EXPECT_EQ(hugger->Vel.Z, 0.);
 }
 

@@ -17,7 +17,6 @@
 void ResetWorldStandIns()
 {
 	StandInLog.Calls.Clear();
-	AttackStandIn = FAttackStandIn();
 	CombatStandIn = FCombatStandIn();
 	PlayerStandIn = FPlayerStandIn();
 	ThingStandIn = FThingStandIn();

@@ -232,10 +232,9 @@ TEST_F(CountdownTest, ActsWhenTheArgumentWasZero)
 	body->flags |= MF_SHOOTABLE;
 	body->health = 35;
 	Countdown(body, 2);
-	const Log calls = StandInCalls();
-	ASSERT_EQ(calls.size(), 2u);
-	EXPECT_EQ(calls[0].rfind("P_ExplodeMissile(shot", 0), 0u) << calls[0];
-	EXPECT_EQ(calls[1], ExpectCall("P_DamageMobj", body, nullptr, nullptr, 35, NAME_None, 8, DAngle(0.)));
+	EXPECT_EQ(shot->curstate, Counter->FindStateByString("Death", true));
+	EXPECT_FALSE(shot->flags & MF_MISSILE);
+	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", body, nullptr, nullptr, 35, NAME_None, 8, DAngle(0.))});
 	// The lowest value wraps instead of overflowing.
 	body->args[2] = INT_MIN;
 	Countdown(body, 2);

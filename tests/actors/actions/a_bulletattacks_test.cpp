@@ -214,11 +214,9 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	MakeShooterPlayer();
 	Player->angle = DAngle(0.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
-	AActor *rocket = MakeActor(rocketclass, "rocket");
-	rocket->Speed = 20;
-	rocket->angle = DAngle(30.);
-	rocket->pitch = DAngle(-10.);
-	AttackStandIn.Missile = rocket;
+	// The spawn keeps the class's pitch; the stand-in face turns nothing.
+	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 20;
+	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->pitch = DAngle(-10.);
 	PlayerStandIn.SlopePitch = DAngle(3.);
 	// The shot meets nothing and leaves no puff; the marking shot leaves a
 	// puff at the end of its ray.
@@ -237,8 +235,13 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	const Log shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
 	expected.push_back(shot[0]);
 	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(), 1., 1.));
-	expected.push_back(ExpectCall("P_SpawnPlayerMissile", Player, side.Cos() * 5., side.Sin() * 5., 12., rocketclass,
-	    DAngle(0.), false, false, false, true, 0));
+	AActor *rocket = NewestOf(rocketclass);
+	ASSERT_NE(rocket, nullptr);
+	// Spawned without autoaim from the side offset, 12 above the attack
+	// height, along the player's angle.
+	EXPECT_EQ(rocket->pos, DVector3(side.Cos() * 5., side.Sin() * 5.,
+	                           12. + Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset));
+	EXPECT_EQ(rocket->angle, DAngle(0.));
 	const Log mark = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8);
 	expected.push_back(mark[0]);
 	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
@@ -253,17 +256,15 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	EXPECT_EQ(marker->pos, end);
 	// Sent at its speed along its angle and pitch, and not linked to a puff
 	// that is gone.
-	EXPECT_DOUBLE_EQ(rocket->Vel.X, DAngle(-10.).Cos() * 20 * DAngle(30.).Cos());
-	EXPECT_DOUBLE_EQ(rocket->Vel.Y, DAngle(-10.).Cos() * 20 * DAngle(30.).Sin());
+	EXPECT_DOUBLE_EQ(rocket->Vel.X, DAngle(-10.).Cos() * 20);
+	EXPECT_DOUBLE_EQ(rocket->Vel.Y, 0.);
 	EXPECT_DOUBLE_EQ(rocket->Vel.Z, -DAngle(-10.).Sin() * 20);
-	EXPECT_EQ(rocket->target.ForceGet(), nullptr);
+	EXPECT_EQ(rocket->target.ForceGet(), Player);
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
 }
 
 TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
 {
-	AActor *rocket = MakeActor(Thing, "rocket");
-	AttackStandIn.Missile = rocket;
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	// The monster form's values 0x20, 0x40, 0x80: target and tracer here.
 	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
@@ -273,6 +274,8 @@ TEST_F(BulletAttackTest, ARealPuffBecomesTheMissilesLinksByFlag)
 	// The puff the shot left on the victim.
 	AActor *puff = NewestOf(BulletPuff);
 	ASSERT_NE(puff, nullptr);
+	AActor *rocket = NewestOf(rocketclass);
+	ASSERT_NE(rocket, nullptr);
 	EXPECT_EQ(rocket->target, puff);
 	EXPECT_EQ(rocket->master, nullptr);
 	EXPECT_EQ(rocket->tracer, puff);
@@ -305,10 +308,18 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
 	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
-	expected.push_back(ExpectCall("P_SpawnMissileAngleZSpeed", Self, spawnpoint, 10. + 8. + 20., rocketclass,
-	    DAngle(30.), 0., 15., Self, false));
+	AActor *rocket = NewestOf(rocketclass);
+	ASSERT_NE(rocket, nullptr);
+	// The missile is then sent to the puff.
+	expected.push_back(ExpectCall("A_Face", rocket, puff, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
+	// The missile starts at the point along the shot, at the shooter's
+	// height plus its bob and the spawn height, along the shooter's angle,
+	// owned by the shooter.
+	EXPECT_EQ(rocket->pos, DVector3(spawnpoint.X, spawnpoint.Y, 10. + 8. + 20.));
+	EXPECT_EQ(rocket->angle, DAngle(30.));
+	EXPECT_EQ(rocket->target.Get(), Self);
 }
 
 TEST_F(BulletAttackTest, CustomBulletAttackWithoutAimActorOrBullets)

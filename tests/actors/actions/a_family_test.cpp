@@ -150,9 +150,9 @@ TEST_F(FamilyTest, KillExplodesMissilesAndDealsTheirHealth)
 		Self->master = master;
 		StandInLog.Calls.Clear();
 		Call("A_KillMaster", {NameCell(FName("Fire")), VMValue(c.Flags)}, 6);
+		// Without a death state the explosion removes the missile.
+		EXPECT_EQ(Gone(master), c.Explodes) << c.Flags << " " << c.Extra;
 		Log expected;
-		if (c.Explodes)
-			expected.push_back(ExpectCall("P_ExplodeMissile", master, "no line", nullptr, false));
 		if (c.DamageFlags >= 0)
 			expected.push_back(
 			    ExpectCall("P_DamageMobj", master, Self, Self, 40, FName("Fire"), c.DamageFlags, DAngle(0.)));

@@ -66,23 +66,39 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 
 TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 {
+	LoadLevel();
 	PClassActor *ballclass = NewActorClass(RootActorClass(), "Ball");
-	AActor *ball = MakeActor(ballclass, "ball");
-	ball->flags2 = MF2_SEEKERMISSILE;
-	AttackStandIn.Missile = ball;
+	auto *defaults = reinterpret_cast<AActor *>(ballclass->DefaultInstance);
+	defaults->flags |= MF_MISSILE | MF_NOGRAVITY;
+	defaults->flags2 |= MF2_SEEKERMISSILE;
+	defaults->Speed = 10;
+	defaults->radius = 4;
+	defaults->Height = 8;
+	const DVector3 start(Grid->CenterX(0), Grid->CenterY(0), 10.);
+	Stand(Self, start.X, start.Y, start.Z);
+	Stand(Victim, start.X + 60., start.Y + 20., 0.);
+	StandInLog.Calls.Clear();
 	// A quarter of the way through the bob: its top, 8 up.
 	Self->flags2 |= MF2_FLOATBOB;
 	Self->FloatBobPhase = 16;
-	Self->pos = DVector3(5., 6., 10.);
-	Self->radius = 20;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
-	// Raised by 8 + 40 - 32, fired from 32 above that.
-	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
-	        ExpectCall("P_SpawnMissileXYZ", DVector3(5., 6., 10. + 16. + 32.), Self, Victim, ballclass, false, nullptr),
-	        ExpectCall("P_CheckMissileSpawn", ball, 20.)}));
-	EXPECT_EQ(Self->pos, DVector3(5., 6., 10.));
+	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self)}));
+	EXPECT_EQ(Self->pos, start);
+	AActor *ball = NewestOf(ballclass);
+	ASSERT_NE(ball, nullptr);
+	// Raised by 8 + 40 - 32, fired from 32 above that at the victim, and
+	// moved half a step ahead by the spawn check with the shooter's radius.
+	const DVector3 from = start + DVector3(0., 0., 16.);
+	const DVector3 aim = Victim->pos - from;
+	const DVector3 vel = aim * (10. / aim.Length());
+	EXPECT_NEAR(ball->Vel.X, vel.X, 1e-9);
+	EXPECT_NEAR(ball->Vel.Y, vel.Y, 1e-9);
+	EXPECT_NEAR(ball->Vel.Z, vel.Z, 1e-9);
+	EXPECT_NEAR(ball->pos.X, from.X + vel.X / 2, 1e-9);
+	EXPECT_NEAR(ball->pos.Y, from.Y + vel.Y / 2, 1e-9);
+	EXPECT_NEAR(ball->pos.Z, from.Z + 32. + vel.Z / 2, 1e-9);
+	EXPECT_EQ(ball->target.Get(), Self);
 	EXPECT_EQ(ball->tracer, Victim);
 
 	// In reach, the melee and no missile.

@@ -20,11 +20,34 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// One open room of 1024 by 1024 around the origin, or the default
+		// grid of cells.
+		GridLevelDesc room;
+		if (!OnGrid)
+		{
+			room.columns = room.rows = 1;
+			room.cellsize = 1024;
+			room.originx = room.originy = -300;
+			room.ceiling = 512;
+		}
+		LoadLevel(room);
 		MissileClass = NewActorClass(RootActorClass(), "Rocket");
-		Missile = MakeActor(MissileClass, "missile");
-		AttackStandIn.Missile = Missile;
+		AActor *defaults = reinterpret_cast<AActor *>(MissileClass->DefaultInstance);
+		defaults->flags |= MF_MISSILE | MF_NOGRAVITY;
+		defaults->Speed = 10;
+		defaults->radius = 4;
+		defaults->Height = 8;
+		if (!OnGrid)
+		{
+			Stand(Self, 0., 0.);
+			// Straight north of the shooter and high up: aimed at from the
+			// shooter's feet, the missile climbs 4 for every 3 ahead.
+			Stand(Victim, 0., 300., 400.);
+		}
 		Self->angle = DAngle(90.);
+		StandInLog.Calls.Clear();
 	}
+	AActor *MissileDefaults() const { return reinterpret_cast<AActor *>(MissileClass->DefaultInstance); }
 	// A_SpawnProjectile(class, height, sideways, angle, flags, pitch, ptr)
 	AActor *Spawn(AActor *self, int flags, std::vector<VMValue> more = {}, int ptr = 2)
 	{
@@ -42,33 +65,54 @@ protected:
 		Caller.CallMethod("AActor", "A_SpawnProjectile", self, args, ZeroCells(7), &ret);
 		return result;
 	}
+	int Live(PClass *cls) const
+	{
+		int n = 0;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+			n += obj->GetClass() == cls && !(obj->ObjFlags & ObjDestroyed);
+		return n;
+	}
 
 	PClassActor *MissileClass = nullptr;
-	AActor *Missile = nullptr;
+	bool OnGrid = false;
 };
 
 TEST_F(ProjectileTest, AimModesSpawnFromTheSideOffsetAndPutTheShooterBack)
 {
 	// Facing north, 10 to the right is east.
-	EXPECT_EQ(Spawn(Self, 0), Missile);
-	EXPECT_EQ(Spawn(Self, 1), Missile);
-	EXPECT_EQ(Spawn(Self, 2), Missile);
-	const Log calls = StandInCalls();
-	ASSERT_EQ(calls.size(), 6u);
-	EXPECT_EQ(calls[0], ExpectCall("P_SpawnMissileXYZ", DVector3(10., 0., 32.), Self, Victim, MissileClass, false, nullptr));
-	EXPECT_EQ(calls[1], ExpectCall("P_CheckMissileSpawn", Missile, 0.));
-	EXPECT_EQ(calls[2], calls[0]);
-	// Mode 2 stands the shooter at the offset for the spawn.
-	EXPECT_EQ(calls[4], ExpectCall("P_SpawnMissileAngleZSpeed", Self, DVector3(10., 0., 0.), 32., MissileClass,
-	                        DAngle(90.), 0., 0., Self, false));
-	EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
+	for (int mode : {0, 1, 2})
+	{
+		AActor *missile = Spawn(Self, mode);
+		ASSERT_NE(missile, nullptr) << mode;
+		EXPECT_EQ(missile->SpawnPoint, DVector3(10., 0., 32.)) << mode;
+		EXPECT_EQ(missile->target.Get(), Self) << mode;
+		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.)) << mode;
+		if (mode == 2)
+		{
+			// Along the shooter's angle at the class's speed.
+			EXPECT_NEAR(missile->Vel.X, 0., 1e-9);
+			EXPECT_NEAR(missile->Vel.Y, 10., 1e-9);
+			EXPECT_EQ(missile->Vel.Z, 0.);
+		}
+		else
+		{
+			// Aimed at the victim: from the side offset (mode 0 stands the
+			// shooter there) or from the shooter (mode 1).
+			const DVector3 from(mode == 0 ? 10. : 0., 0., 0.);
+			const DVector3 aim = Victim->pos - from;
+			// Turned by the steering through the angle tables: not exact.
+			EXPECT_NEAR(missile->Vel.X, aim.X * 10 / aim.Length(), 1e-6) << mode;
+			EXPECT_NEAR(missile->Vel.Z, aim.Z * 10 / aim.Length(), 1e-6) << mode;
+		}
+	}
 
 	// No aim actor: nothing but in mode 2; no class: nothing.
-	StandInLog.Calls.Clear();
+	const int before = Live(MissileClass);
 	EXPECT_EQ(Spawn(Self, 0, {}, 4), nullptr);
 	EXPECT_EQ(Spawn(Self, 1, {}, 4), nullptr);
+	EXPECT_EQ(Live(MissileClass), before);
 	EXPECT_EQ(StandInCalls(), Log{});
-	EXPECT_EQ(Spawn(Self, 2, {}, 4), Missile);
+	EXPECT_NE(Spawn(Self, 2, {}, 4), nullptr);
 }
 
 TEST_F(ProjectileTest, PitchFlagsSteerTheMissile)
@@ -87,28 +131,31 @@ TEST_F(ProjectileTest, PitchFlagsSteerTheMissile)
 	};
 	for (const Case &c : cases)
 	{
-		Missile->Vel = DVector3(3., 0., 4.);
-		Missile->Speed = 10;
-		Missile->angle = DAngle(90.);
-		Missile->pitch = DAngle(0.);
 		std::vector<VMValue> args = {ClassCell(MissileClass), VMValue(32.), VMValue(0.), VMValue(0.),
 		    VMValue(c.Flags), VMValue(10.), VMValue(2)};
-		Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7));
+		AActor *missile = nullptr;
+		VMReturn ret;
+		ret.PointerAt(reinterpret_cast<void **>(&missile));
+		Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7), &ret);
+		ASSERT_NE(missile, nullptr) << c.Flags;
 		const double p = c.Pitch * M_PI / 180;
-		EXPECT_NEAR(Missile->pitch.Degrees, c.Pitch, 1e-9) << c.Flags;
-		EXPECT_NEAR(Missile->Vel.Z, -c.SignZ * std::sin(p) * 10, 1e-6) << c.Flags;
-		EXPECT_NEAR(Missile->Vel.Y, std::fabs(std::cos(p) * 10), 1e-6) << c.Flags;
-		EXPECT_NEAR(Missile->Vel.X, 0., 1e-6) << c.Flags;
+		EXPECT_NEAR(missile->pitch.Degrees, c.Pitch, 1e-9) << c.Flags;
+		EXPECT_NEAR(missile->Vel.Z, -c.SignZ * std::sin(p) * 10, 1e-6) << c.Flags;
+		EXPECT_NEAR(missile->Vel.Y, std::fabs(std::cos(p) * 10), 1e-6) << c.Flags;
+		EXPECT_NEAR(missile->Vel.X, 0., 1e-6) << c.Flags;
 	}
 	// Without pitch flags the horizontal speed is kept, turned to the
 	// absolute angle with 0x80.
-	Missile->Vel = DVector3(3., 0., 4.);
 	std::vector<VMValue> args = {ClassCell(MissileClass), VMValue(32.), VMValue(0.), VMValue(180.), VMValue(0x80),
 	    VMValue(0.), VMValue(2)};
-	Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7));
-	EXPECT_NEAR(Missile->Vel.X, -3., 1e-9);
-	EXPECT_NEAR(Missile->Vel.Y, 0., 1e-9);
-	EXPECT_EQ(Missile->Vel.Z, 4.);
+	AActor *missile = nullptr;
+	VMReturn ret;
+	ret.PointerAt(reinterpret_cast<void **>(&missile));
+	Caller.CallMethod("AActor", "A_SpawnProjectile", Self, args, ZeroCells(7), &ret);
+	ASSERT_NE(missile, nullptr);
+	EXPECT_NEAR(missile->Vel.X, -10. * 3 / 5, 1e-9);
+	EXPECT_NEAR(missile->Vel.Y, 0., 1e-9);
+	EXPECT_NEAR(missile->Vel.Z, 10. * 4 / 5, 1e-9);
 }
 
 TEST_F(ProjectileTest, AMissileFiredByAMissileBelongsToTheFirstShooter)
@@ -120,28 +167,31 @@ TEST_F(ProjectileTest, AMissileFiredByAMissileBelongsToTheFirstShooter)
 	Self->flags |= MF_MISSILE;
 	Self->target = middle;
 	Self->tracer = Victim;
-	Missile->flags2 |= MF2_SEEKERMISSILE;
-	Missile->flags4 |= MF4_SPECTRAL;
-	Spawn(Self, 2);
-	EXPECT_EQ(Missile->target.Get(), shooter);
-	EXPECT_EQ(Missile->tracer.Get(), nullptr); // the shooter does not seek
-	EXPECT_EQ(Missile->FriendPlayer, 1);
+	MissileDefaults()->flags2 |= MF2_SEEKERMISSILE;
+	MissileDefaults()->flags4 |= MF4_SPECTRAL;
+	AActor *missile = Spawn(Self, 2);
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->target.Get(), shooter);
+	EXPECT_EQ(missile->tracer.Get(), nullptr); // the shooter does not seek
+	EXPECT_EQ(missile->FriendPlayer, 1);
 	Self->flags2 |= MF2_SEEKERMISSILE;
-	Spawn(Self, 2);
-	EXPECT_EQ(Missile->tracer.Get(), Victim);
+	missile = Spawn(Self, 2);
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->tracer.Get(), Victim);
 
 	// A loop of missiles ends at the last one reached before it closes.
 	middle->target = Self;
-	Spawn(Self, 2);
-	EXPECT_EQ(Missile->target.Get(), middle);
-	EXPECT_EQ(Missile->FriendPlayer, 0);
+	missile = Spawn(Self, 2);
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->target.Get(), middle);
+	EXPECT_EQ(missile->FriendPlayer, 0);
 
 	// Fired by a monster, a seeker homes on the monster's target.
 	Self->flags &= ~MF_MISSILE;
 	Self->target = Victim;
-	Missile->tracer = nullptr;
-	Spawn(Self, 0);
-	EXPECT_EQ(Missile->tracer.Get(), Victim);
+	missile = Spawn(Self, 0);
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->tracer.Get(), Victim);
 }
 
 TEST_F(ProjectileTest, NoAimActorReturnsToTheSeeState)
@@ -173,50 +223,51 @@ TEST_F(ProjectileTest, FireProjectileOnlyForPlayers)
 		Caller.CallAction("AStateProvider", "A_FireProjectile", self, self, &OnWeapon, args, ZeroCells(7), &ret);
 		return result;
 	};
+	const int before = Live(MissileClass);
 	EXPECT_EQ(fire(Self, {ClassCell(MissileClass)}), nullptr);
+	EXPECT_EQ(Live(MissileClass), before);
 	EXPECT_EQ(StandInCalls(), Log{});
 
+	// The player west of the shooter facing east, a shootable victim ahead
+	// on the floor, where the autoaim finds it.
 	MakeShooterPlayer();
+	Stand(Player, -200., 0.);
+	Stand(Victim, 200., 0.);
+	Victim->flags |= MF_SHOOTABLE;
 	Player->angle = DAngle(0.);
 	Player->pitch = DAngle(3.);
 	Player->Translation = 9;
-	Missile->angle = DAngle(0.);
-	Missile->Vel = DVector3(20., 0., 0.);
-	Missile->flags2 |= MF2_SEEKERMISSILE;
-	AttackStandIn.Victim = Victim;
-	// Angle 90 turns the missile after the spawn; flags 2 and 4.
-	EXPECT_EQ(fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(8.), VMValue(2 | 4),
-	                           VMValue(5.)}),
-	    Missile);
-	// No sideways offset: 0 along the side, whose sine gives -0.
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_SpawnPlayerMissile", Player, 0., -0., 8., MissileClass, DAngle(0.), true,
-	                              false, false, true, 0)});
-	EXPECT_EQ(AttackStandIn.PlayerMissilePitch, DAngle(3. + 5.)); // raised by the argument for the spawn
-	EXPECT_EQ(Player->pitch, DAngle(3.));                         // and restored
-	EXPECT_EQ(Missile->Translation, 9u);
-	EXPECT_EQ(Missile->tracer.Get(), Victim);
-	EXPECT_NEAR(Missile->Vel.X, 0., 1e-9);
-	EXPECT_NEAR(Missile->Vel.Y, 20., 1e-9);
-	// Without flag 2 the translation stays; an aim found through an
-	// unlinked portal is no tracer, nor one for a missile that does not seek.
-	Missile->Translation = 0;
-	Missile->tracer = nullptr;
-	AttackStandIn.VictimUnlinked = true;
-	fire(Player, {ClassCell(MissileClass)});
-	EXPECT_EQ(Missile->Translation, 0u);
-	EXPECT_EQ(Missile->tracer.Get(), nullptr);
-	AttackStandIn.VictimUnlinked = false;
-	Missile->flags2 &= ~MF2_SEEKERMISSILE;
-	fire(Player, {ClassCell(MissileClass)});
-	EXPECT_EQ(Missile->tracer.Get(), nullptr);
-	Missile->flags2 |= MF2_SEEKERMISSILE;
-	fire(Player, {ClassCell(MissileClass)});
-	EXPECT_EQ(Missile->tracer.Get(), Victim);
-	// Flag 1 fires along the turned angle instead.
-	StandInLog.Calls.Clear();
-	fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(0.), VMValue(1)});
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_SpawnPlayerMissile", Player, 0., -0., 0., MissileClass, DAngle(90.), true,
-	                              false, false, false, 0)});
+	MissileDefaults()->flags2 |= MF2_SEEKERMISSILE;
+	const double attackz = Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset;
+	// Angle 90 turns the missile after the spawn; flags 2 and 4: without
+	// autoaim it flies at the pitch raised by the argument for the spawn.
+	AActor *missile = fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(8.),
+	                                  VMValue(2 | 4), VMValue(5.)});
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->SpawnPoint, DVector3(-200., 0., 8. + attackz));
+	EXPECT_EQ(Player->pitch, DAngle(3.)); // and restored
+	EXPECT_EQ(missile->Translation, 9u);
+	EXPECT_EQ(missile->tracer.Get(), nullptr);
+	EXPECT_EQ(missile->angle, DAngle(90.));
+	EXPECT_NEAR(missile->Vel.X, 0., 1e-9);
+	EXPECT_NEAR(missile->Vel.Y, 10. * DAngle(8.).Cos(), 1e-9);
+	EXPECT_NEAR(missile->Vel.Z, -10. * DAngle(8.).Sin(), 1e-9);
+	// Without flag 2 the translation stays; with autoaim the seeker homes on
+	// what the aim found, a missile that does not seek does not.
+	missile = fire(Player, {ClassCell(MissileClass)});
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->Translation, 0u);
+	EXPECT_EQ(missile->tracer.Get(), Victim);
+	MissileDefaults()->flags2 &= ~MF2_SEEKERMISSILE;
+	missile = fire(Player, {ClassCell(MissileClass)});
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->tracer.Get(), nullptr);
+	// Flag 1 fires along the turned angle instead, where nothing is found.
+	missile = fire(Player, {ClassCell(MissileClass), VMValue(90.), VMValue(0), VMValue(0.), VMValue(0.), VMValue(1)});
+	ASSERT_NE(missile, nullptr);
+	EXPECT_EQ(missile->angle, DAngle(90.));
+	EXPECT_NEAR(missile->Vel.X, 0., 1e-9);
+	EXPECT_GT(missile->Vel.Y, 0.);
 	// Out of ammunition on the weapon layer: nothing.
 	PlayerStandIn.AmmoDepleted = false;
 	EXPECT_EQ(fire(Player, {ClassCell(MissileClass), VMValue(0.), VMValue(1)}), nullptr);
@@ -227,8 +278,8 @@ class SpawningLevelTest : public ProjectileTest
 protected:
 	void SetUp() override
 	{
+		OnGrid = true;
 		ProjectileTest::SetUp();
-		LoadLevel();
 		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 		StandInLog.Calls.Clear();
 	}
@@ -267,8 +318,14 @@ TEST_F(SpawningLevelTest, GrenadesFlyFromTheThrower)
 	EXPECT_NEAR(grenade->Vel.Z, 3., 1e-9);
 	EXPECT_EQ(grenade->target.Get(), Self);
 
-	// Removed by the spawn check: true and no actor.
-	AttackStandIn.MissileSpawnKept = false;
+	// Thrown into the wall it stands against, it bounces off in the spawn
+	// check: true and no actor.
+	AActor *defaults = reinterpret_cast<AActor *>(grenadeclass->DefaultInstance);
+	defaults->radius = 8;
+	defaults->Height = 8;
+	defaults->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	Self->SetOrigin(DVector3(Grid->Desc.originx + 2., Grid->CenterY(0), 0.), false);
+	Self->angle = DAngle(180.);
 	Caller.CallAction("AActor", "A_ThrowGrenade", Self, Self, &OnActor, {ClassCell(grenadeclass)}, ZeroCells(5), rets, 2);
 	EXPECT_EQ(ok, 1);
 	EXPECT_EQ(grenade, nullptr);
