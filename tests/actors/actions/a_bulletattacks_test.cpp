@@ -310,8 +310,10 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
 	AActor *rocket = NewestOf(rocketclass);
 	ASSERT_NE(rocket, nullptr);
-	// The missile is then sent to the puff.
-	expected.push_back(ExpectCall("A_Face", rocket, puff, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), 1, 0.));
+	// The missile is then sent to the puff the shot left.
+	ASSERT_NE(NewestOf(BulletPuff), nullptr);
+	expected.push_back(ExpectCall("A_Face", rocket, static_cast<const PClass *>(BulletPuff), DAngle(0.), DAngle(0.),
+	    DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
 	// The missile starts at the point along the shot, at the shooter's

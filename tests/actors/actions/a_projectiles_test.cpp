@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "actors/actions/actionrandom.h"
+#include "mapspecials/portal.h"
+#include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 
 namespace
@@ -335,6 +337,58 @@ TEST_F(SpawningLevelTest, GrenadesFlyFromTheThrower)
 	Caller.CallAction("AActor", "A_ThrowGrenade", pawn, pawn, &OnWeapon, {ClassCell(grenadeclass)}, ZeroCells(5), rets, 2);
 	EXPECT_EQ(ok, 1);
 	EXPECT_EQ(CountOf(grenadeclass), before);
+}
+
+// A player's seeker homes on what its aim found, unless the aim found it
+// through a portal that teleports: there is no straight way to follow it.
+TEST_F(SpawningLevelTest, AnAimFoundThroughATeleportingPortalGivesNoTracer)
+{
+	for (line_t &line : level.lines)
+	{
+		if (line.backsector != nullptr)
+			line.flags |= ML_TWOSIDED;
+	}
+	// Crossed westward from cell (1, 0), the line to cell (0, 0) leads out
+	// of the line between cells (2, 1) and (1, 1), on west into (1, 1).
+	line_t *portalLine = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+	linePortals.Resize(1);
+	linePortals[0] = FLinePortal();
+	linePortals[0].mOrigin = portalLine;
+	linePortals[0].mDestination = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
+	linePortals[0].mType = PORTT_TELEPORT;
+	linePortals[0].mFlags = PORTF_PASSABLE;
+	linePortals[0].mDisplacement = DVector2(128., 128.);
+	portalLine->portalindex = 0;
+
+	MakeShooterPlayer();
+	Stand(Player, Grid->CenterX(1), Grid->CenterY(0));
+	Stand(Victim, Grid->CenterX(1), Grid->CenterY(1));
+	Victim->flags |= MF_SHOOTABLE;
+	Player->angle = DAngle(180.);
+	Player->pitch = DAngle(0.);
+	MissileDefaults()->flags2 |= MF2_SEEKERMISSILE;
+	ASSERT_EQ(P_PointOnLineSide(Player->pos.XY(), portalLine), 0);
+	FTranslatedLineTarget t;
+	P_AimLineAttack(Player, Player->angle, 1024., &t);
+	ASSERT_EQ(t.linetarget, Victim);
+	ASSERT_TRUE(t.unlinkedPortal);
+
+	AActor *result = nullptr;
+	VMReturn ret;
+	ret.PointerAt(reinterpret_cast<void **>(&result));
+	Caller.CallAction("AStateProvider", "A_FireProjectile", Player, Player, &OnWeapon, {ClassCell(MissileClass)},
+	    ZeroCells(7), &ret);
+	ASSERT_NE(result, nullptr);
+	EXPECT_EQ(result->tracer.Get(), nullptr);
+
+	// The same victim in the shooter's own cell is homed on.
+	linePortals[0].mFlags = 0;
+	Stand(Victim, Grid->CenterX(1) - 40., Grid->CenterY(0));
+	result = nullptr;
+	Caller.CallAction("AStateProvider", "A_FireProjectile", Player, Player, &OnWeapon, {ClassCell(MissileClass)},
+	    ZeroCells(7), &ret);
+	ASSERT_NE(result, nullptr);
+	EXPECT_EQ(result->tracer.Get(), Victim);
 }
 
 TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
