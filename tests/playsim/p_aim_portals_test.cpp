@@ -10,17 +10,11 @@
 
 #include "console/c_cvars.h"
 #include "mapspecials/portal.h"
-#include "playsim/move_testing.h"
-#include "playsim/p_aim.h"
+#include "playsim/aim_testing.h"
 #include "playsim/p_maputl.h"
-
-EXTERN_CVAR(Int, sv_smartaim)
-EXTERN_CVAR(Bool, aimdebug)
 
 namespace
 {
-
-constexpr double RadToDeg = 57.29577951308232;
 
 // The text the format gives, as the console prints it.
 __attribute__((format(printf, 1, 2))) std::string Text(const char *format, ...)
@@ -33,47 +27,9 @@ __attribute__((format(printf, 1, 2))) std::string Text(const char *format, ...)
 	return buffer;
 }
 
-class AimPortalTest : public MoveTest
+class AimPortalTest : public AimTest
 {
 protected:
-	void TearDown() override
-	{
-		sv_smartaim = 0;
-		aimdebug = false;
-		MoveTest::TearDown();
-	}
-
-	// The level, with its lines between two cells marked two-sided as the
-	// map's translator would mark them.
-	void LoadTwoSided(const GridLevelDesc &desc = GridLevelDesc())
-	{
-		Load(desc);
-		for (line_t &line : level.lines)
-		{
-			if (line.backsector != nullptr)
-				line.flags |= ML_TWOSIDED;
-		}
-	}
-
-	// A shooter 56 high: its shots start 36 above its feet.
-	AActor *Shooter(double x, double y, double z = 0.)
-	{
-		AActor *shooter = Place(x, y, 16., z);
-		shooter->flags |= MF_SOLID;
-		return shooter;
-	}
-
-	AActor *Monster(double x, double y, double z = 0., uint32_t flags = MF_SHOOTABLE)
-	{
-		AActor *monster = Place(x, y, 20., z);
-		monster->flags |= flags;
-		monster->flags3 |= MF3_ISMONSTER;
-		return monster;
-	}
-
-	// The pitch from a shot at height shootz to height h at distance d.
-	static double PitchTo(double shootz, double h, double d) { return -atan2(h - shootz, d) * RadToDeg; }
-
 	// What the aim prints with aimdebug on.
 	static std::string Traced(AActor *shooter, DAngle angle, FTranslatedLineTarget *t = nullptr)
 	{
