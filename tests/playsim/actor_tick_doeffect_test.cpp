@@ -14,6 +14,7 @@
 #include "support/archive_builder.h"
 #include "support/native_records.h"
 #include "support/program_runner.h"
+#include "support/script_archive.h"
 #include "support/temp_dir.h"
 #include "support/ycc_compile_harness.h"
 
@@ -60,30 +61,7 @@ protected:
 			RUNTIME_CLASS(ATestSlammer)->InitializeDefaults();
 		FScriptPosition::ErrorCounter = 0;
 		FScriptPosition::WarnCounter = 0;
-		const Bytes wad = WadBuilder().Lump("YSCRIPT", TextBytes(Script)).Build();
-		FILE *file = fopen(Dir.File("charms.wad").c_str(), "wb");
-		ASSERT_NE(file, nullptr);
-		fwrite(wad.data(), 1, wad.size(), file);
-		fclose(file);
-
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		files.Push(FString(Dir.File("charms.wad").c_str()));
-		Wads.InitMultipleFiles(files);
-		{
-			YCCMessageSink sink;
-			try
-			{
-				LoadActors();
-			}
-			catch (const CRecoverableError &err)
-			{
-				Error = err.GetMessage();
-			}
-			for (const std::string &line : sink.Lines())
-				Printed += line + "\n";
-		}
-		PClass::bVMOperational = true;
+		LoadScriptArchive(Dir, "charms.wad", Script, Error, Printed);
 		Wads.DeleteAll();
 		LoadLevel();
 	}

@@ -20,6 +20,7 @@
 #include "support/archive_builder.h"
 #include "support/native_records.h"
 #include "support/program_runner.h"
+#include "support/script_archive.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 
@@ -61,28 +62,7 @@ protected:
 		YCCCompilerTest::SetUp();
 		EnsureActorClasses();
 		Dir.Write("handlers.wad", "");
-		const Bytes wad = WadBuilder().Lump("YSCRIPT", TextBytes(Script)).Build();
-		FILE *file = fopen(Dir.File("handlers.wad").c_str(), "wb");
-		ASSERT_NE(file, nullptr);
-		fwrite(wad.data(), 1, wad.size(), file);
-		fclose(file);
-
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		files.Push(FString(Dir.File("handlers.wad").c_str()));
-		Wads.InitMultipleFiles(files);
-		YCCMessageSink sink;
-		try
-		{
-			LoadActors();
-		}
-		catch (const CRecoverableError &err)
-		{
-			Error = err.GetMessage();
-		}
-		for (const std::string &line : sink.Lines())
-			Printed += line + "\n";
-		PClass::bVMOperational = true;
+		LoadScriptArchive(Dir, "handlers.wad", Script, Error, Printed);
 	}
 	void TearDown() override
 	{

@@ -1,0 +1,46 @@
+#pragma once
+// Compiles the actor classes of the engine archive and of one more archive
+// holding a YSCRIPT lump, as start-up does, keeping what the compiler said.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/i_error.h"
+#include "resourcefiles/w_wad.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "support/archive_builder.h"
+#include "support/program_runner.h"
+#include "support/temp_dir.h"
+#include "support/ycc_compile_harness.h"
+
+// Writes the script as the archive name in dir, opens it after the engine
+// archive and compiles both. A failed compile leaves its message in error;
+// printed gets every line the compiler printed. The archives stay open.
+inline void LoadScriptArchive(const TempDir &dir, const char *name, const std::string &script, std::string &error,
+    std::string &printed)
+{
+	const Bytes wad = WadBuilder().Lump("YSCRIPT", TextBytes(script)).Build();
+	FILE *file = fopen(dir.File(name).c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	fwrite(wad.data(), 1, wad.size(), file);
+	fclose(file);
+
+	TArray<FString> files;
+	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+	files.Push(FString(dir.File(name).c_str()));
+	Wads.InitMultipleFiles(files);
+	YCCMessageSink sink;
+	try
+	{
+		LoadActors();
+	}
+	catch (const CRecoverableError &err)
+	{
+		error = err.GetMessage();
+	}
+	for (const std::string &line : sink.Lines())
+		printed += line + "\n";
+	PClass::bVMOperational = true;
+}
