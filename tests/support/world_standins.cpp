@@ -34,6 +34,7 @@ void ResetWorldStandIns()
 		players[i].attacker = nullptr;
 		players[i].crouchfactor = 1;
 		players[i].crouchoffset = 0;
+		players[i].cheats = 0;
 	}
 }
 
