@@ -281,6 +281,9 @@ protected:
 		for (const char *name : {"MONS", "PICK", "WEAP"})
 			TestSpriteIndex(name);
 		ResetDehackedState();
+		// Texts a patch set stay through a reload of the language, as they
+		// must in the game; an earlier test's must not.
+		GStrings.FreeData();
 		C = MakeDehClasses();
 		PointerCalls.clear();
 	}
