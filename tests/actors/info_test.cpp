@@ -119,7 +119,7 @@ TEST_F(ActorInfoTest, SubclassesInheritTheirData)
 	parent->SourcePath = "actors/parent.txt";
 	parent->Replacement = other;
 	parent->Replacee = player;
-	DefineStates(parent, {{.Label = "Spawn", .Frames = "TNT1 A 1", .Stop = true}});
+	DefineStates(parent, {{.Label = "Spawn", .Frames = "TNT1 A 1", .Stop = true, .UseFlags = SUF_ACTOR}});
 
 	PClassActor *child = NewClass(parent, "Child");
 	PClassActor *grandchild = NewClass(child, "Grandchild");
@@ -237,7 +237,18 @@ TEST_F(ActorInfoTest, StartUpSeedsTheSpriteTableAndEmptiesTheLabelStore)
 		batchrun = batch;
 
 		testing::internal::CaptureStdout();
-		RunActorStartUp();
+		try
+		{
+			RunActorStartUp();
+		}
+		catch (...)
+		{
+			// The capture ends here too, or the report and every later
+			// test's capture would be lost.
+			batchrun = false;
+			ADD_FAILURE() << testing::internal::GetCapturedStdout();
+			throw;
+		}
 		std::string out = testing::internal::GetCapturedStdout();
 		batchrun = false;
 
