@@ -51,12 +51,17 @@ protected:
 	void SetUp() override
 	{
 		// Every variable a test changes starts at its default: the full
-		// console applies latched values at once.
+		// console applies latched values at once. A variable "resetcvar"
+		// only marked as at its default keeps another value, so the value
+		// is forced first.
 		SavedState = gamestate;
 		gamestate = FullConsole;
 		for (FBaseCVar *var : { (FBaseCVar *)&tcc_int, (FBaseCVar *)&tcc_cheat, (FBaseCVar *)&tcc_text,
 				 (FBaseCVar *)&tcc_float, (FBaseCVar *)&tcc_latch, (FBaseCVar *)&tcc_noset })
 		{
+			ECVarType type;
+			UCVarValue def = var->GetFavoriteRepDefault(&type);
+			var->ForceSet(def, type);
 			var->ResetToDefault();
 		}
 		gamestate = InLevel;
