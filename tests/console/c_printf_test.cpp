@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,11 +35,15 @@ protected:
 	{
 		C_InitConsole(640, 200, false);
 		Logfile = tmpfile();
+		std::copy(std::begin(PrintColors), std::end(PrintColors), std::begin(SavedColors));
 		testing::internal::CaptureStdout();
 	}
 	void TearDown() override
 	{
 		testing::internal::GetCapturedStdout();
+		// The colour variables' callbacks write the table; the next test
+		// sees it as the program started with it.
+		std::copy(std::begin(SavedColors), std::end(SavedColors), std::begin(PrintColors));
 		fclose(Logfile);
 		Logfile = nullptr;
 		C_DeinitConsole();
@@ -60,6 +66,8 @@ protected:
 			lines.push_back(conbuffer->GetTextLine(i).GetChars());
 		return lines;
 	}
+
+	int SavedColors[7] = {};
 };
 
 TEST_F(PrintTest, FansOutToEveryOutput)
