@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -207,9 +208,20 @@ TEST_F(ClassRegistrationTest, ParentAndNativeClassLookups)
 	EXPECT_EQ(scripted2->FindParentClass(FName("RegBase")), RUNTIME_CLASS(DRegBase));
 }
 
-// Last: the classes it registers are not in sorted order.
 TEST_F(ClassRegistrationTest, ClassIsFiledBeforeItsParentIsRegistered)
 {
+	// The classes it registers are filed at the end; the list goes back to
+	// the sorted order of start-up afterwards, as later tests expect it.
+	struct FSortAgain
+	{
+		~FSortAgain()
+		{
+			std::sort(PClass::AllClasses.begin(), PClass::AllClasses.end(), [](const PClass *a, const PClass *b) {
+				return strcmp(a->TypeIdent.GetChars(), b->TypeIdent.GetChars()) < 0;
+			});
+		}
+	} sortAgain;
+
 	// Records outside the program's list, registered by hand.
 	static ClassReg parentRec = {nullptr, "DHandParent", &DObject::RegistrationInfo, nullptr, nullptr,
 		&DObject::InPlaceConstructor, nullptr, ClassReg::SizeAndMeta(sizeof(DObject), 0), nullptr};
