@@ -404,7 +404,26 @@ TEST(InputQuitTest, QuitExitsWithZero)
 	    testing::ExitedWithCode(0), "");
 }
 
-TEST(InputCursorTest, SizeCheckAndReset)
+// SDL's cursors belong to its video subsystem; the off-screen driver gives
+// them one without a display, and starts afresh whatever the window of an
+// earlier test left in SDL's mouse state.
+class InputCursorTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+	}
+	void TearDown() override
+	{
+		I_SetCursor(nullptr);
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+	}
+};
+
+TEST_F(InputCursorTest, SizeCheckAndReset)
 {
 	FTestTexture big("big", TEXUSE_MiscPatch, 33, 8);
 	// Column-major: column 1 holds colour 5, the rest is transparent.
@@ -484,9 +503,12 @@ protected:
 		InputTest::TearDown();
 		mouse_capturemode = 1;
 		gamestate = InLevel;
-		I_StartTic();
 		SDL_DestroyWindow(Window);
 		Window = nullptr;
+		// Without a focused window the tic lets the mouse go, so the next
+		// test's first grab reaches SDL again.
+		I_StartTic();
+		EXPECT_TRUE(MouseReleased);
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 
