@@ -44,6 +44,7 @@ std::atomic<bool> ScriptedClock;
 std::atomic<uint32_t> ScriptedMS;
 int Wakeups;
 bool Signaled;
+bool SemaphoreMade;
 #endif
 
 uint32_t Clock()
@@ -148,6 +149,9 @@ void UsePolling()
 void SelectTimer()
 {
 	sem_init(&TicSemaphore, 0, 0);
+#ifdef THYRREL_TEST_HOOKS
+	SemaphoreMade = true;
+#endif
 
 	// SA_RESTART: other blocking calls resume after each tic instead of
 	// failing with EINTR 35 times a second.
@@ -264,5 +268,32 @@ int I_TicWakeups()
 bool I_TimerIsSignaled()
 {
 	return Signaled;
+}
+
+void I_ResetTimer()
+{
+	itimerval off = {};
+	setitimer(ITIMER_REAL, &off, nullptr);
+	// Ignoring the signal first drops an alarm still pending, which the
+	// default disposition would end the process with.
+	signal(SIGALRM, SIG_IGN);
+	signal(SIGALRM, SIG_DFL);
+	if (SemaphoreMade)
+		sem_destroy(&TicSemaphore);
+	SemaphoreMade = false;
+
+	I_GetTime = nullptr;
+	I_WaitForTic = nullptr;
+	I_FreezeTime = nullptr;
+	TicCount = 0;
+	TicStampMS = 0;
+	TimeFrozen = 0;
+	FrozenTic = 0;
+	BaseTimeMS = 0;
+	TicStartMS = 0;
+	ScriptedClock = false;
+	ScriptedMS = 0;
+	Wakeups = 0;
+	Signaled = false;
 }
 #endif

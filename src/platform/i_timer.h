@@ -45,4 +45,9 @@ void I_ReleaseMSTime();
 int I_TicWakeups();
 // True when the signal-driven variant was chosen.
 bool I_TimerIsSignaled();
+// Returns the clock to its state before I_InitTimer, so that a test can
+// watch the choice of variant again: the interval timer stopped, SIGALRM
+// back to its default, the three functions null, every count, stamp and
+// base at zero and the clock no longer scripted.
+void I_ResetTimer();
 #endif

@@ -41,7 +41,8 @@ TEST_F(PolledClock, TicsFromTheMillisecondClock)
 		EXPECT_EQ(I_WaitForTic(c.tic - 1), c.tic) << c.ms;
 	}
 	EXPECT_EQ(I_MSTime(), 2000000000u);
-	EXPECT_EQ(I_FPSTime(), 2000000000u);
+	// The raw clock is the scripted one, whatever thawing moved the base.
+	EXPECT_EQ(I_FPSTime(), Base + 2000000000u);
 	At(0);
 }
 
@@ -60,7 +61,7 @@ TEST_F(PolledClock, FrozenTicHoldsUntilThawedAndThenResumes)
 	EXPECT_EQ(I_MSTime(), 1000u);
 	At(6029);
 	EXPECT_EQ(I_GetTime(false), 36);
-	Base = 5000;
+	Base += 5000;
 }
 
 TEST_F(PolledClock, FreezingDuringTicZeroHoldsToo)

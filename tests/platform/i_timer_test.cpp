@@ -20,15 +20,22 @@ uint64_t MonotonicUS()
 	return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
 }
 
-// Each test runs in a process of its own; all but the first start the clock.
+// Each test starts from the clock as a new process has it; all but the
+// one that watches the start-up start the clock.
 class TicClock : public testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		if (I_GetTime == nullptr && std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-		                                "PointersAreNullUntilInitialised")
+		I_ResetTimer();
+		if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+		    "PointersAreNullUntilInitialised")
 			I_InitTimer();
+	}
+	void TearDown() override
+	{
+		I_ShutdownTimer();
+		I_ResetTimer();
 	}
 };
 
@@ -141,7 +148,13 @@ TEST_F(TicClock, WaitVBLSleepsTheWholeTimeDespiteTheTicSignal)
 
 TEST_F(TicClock, MillisecondClocks)
 {
-	EXPECT_EQ(I_MSTime(), I_FPSTime()) << "no thaw has moved the base";
+	// Read between two reads of the raw clock, which may tick over between
+	// any two of them.
+	uint32_t before = I_FPSTime();
+	uint32_t game = I_MSTime();
+	uint32_t after = I_FPSTime();
+	EXPECT_LE(before, game) << "no thaw has moved the base";
+	EXPECT_LE(game, after) << "no thaw has moved the base";
 	uint32_t sdl = SDL_GetTicks();
 	EXPECT_LE(sdl, I_FPSTime());
 	EXPECT_GE(sdl + 50, I_FPSTime());
