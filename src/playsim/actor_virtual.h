@@ -1,8 +1,8 @@
 #pragma once
 // How native callers let script classes override a native operation: the
 // slot of the operation's script declaration is looked up by name once per
-// process, and each call then takes the function in the object's class's
-// virtual table at that slot, if there is one.
+// start of the actor classes, and each call then takes the function in the
+// object's class's virtual table at that slot, if there is one.
 
 #include <type_traits>
 
@@ -20,11 +20,17 @@ struct FVirtualSlot
 	const char *Name;
 	// NotLookedUp, then the slot, or -1 when no script declares the name.
 	int Index = NotLookedUp;
+	// Link in the list of slots looked up since the last ForgetVirtualSlots.
+	FVirtualSlot *NextLookedUp = nullptr;
 };
 
 // The script function overriding slot for self, looking the slot up in
 // declaring on first use; null when the native operation is to run.
 VMFunction *FindScriptOverride(DObject *self, PClass *declaring, FVirtualSlot &slot);
+
+// Every slot is looked up again on its next use: the scripts of a new start
+// of the actor classes may number the slots anew.
+void ForgetVirtualSlots();
 
 // The operation's arguments as cells after self: objects as object cells,
 // names as their index.

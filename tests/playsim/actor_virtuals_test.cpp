@@ -10,6 +10,7 @@
 #include "objects/objects_testing.h"
 #include "objects/symbols.h"
 #include "playsim/actor.h"
+#include "playsim/actor_virtual.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
 #include "support/native_lookup.h"
@@ -62,6 +63,17 @@ protected:
 		ObjectTest::SetUp();
 		ScriptCalls.clear();
 		ATestToucher::Touched.clear();
+		// The slots are looked up afresh, as after a start of the actor
+		// classes.
+		ForgetVirtualSlots();
+	}
+	void TearDown() override
+	{
+		for (PSymbol *symbol : Declared)
+			RUNTIME_CLASS(AActor)->TypeSymbols.RemoveSymbol(symbol);
+		Declared.clear();
+		ForgetVirtualSlots();
+		ObjectTest::TearDown();
 	}
 
 	// The actor class declares the four as virtual functions in slots 0 to
@@ -78,9 +90,12 @@ protected:
 			TArray<uint32_t> flags;
 			TArray<FName> argnames;
 			symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
-			RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol);
+			ASSERT_NE(RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol), nullptr) << names[slot];
+			Declared.push_back(symbol);
 		}
 	}
+	// What DeclareBaseFunctions added, taken out again after the test.
+	static inline std::vector<PSymbol *> Declared;
 
 	// A script class below the native toucher whose table overrides all four.
 	static AActor *ScriptedActor()
