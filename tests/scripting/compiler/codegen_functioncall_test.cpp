@@ -203,8 +203,11 @@ TEST_F(CallTest, ArgumentsArriveInTheCallee)
 		// The first missing parameter is optional: the VM fills the rest.
 		{"Abc(1)", Call(abc, {Int(1)}), {"i1"}},
 		{"Floats(1, 2, 3)", Call(floats, {Int(1), Int(2), Int(3)}), {"f1.000000", "f2.000000", "f3.000000"}},
-		{"Anything(1, 2.5, 'n')", Call(anything, {Int(1), new FxConstant(2.5, Here), new FxConstant(FName("n"), Here)}),
-		    {"i1", "f2.500000", "sn"}},
+		// A name no other test spells otherwise: the name table keeps the
+		// first spelling of each name for the process.
+		{"Anything(1, 2.5, 'pebble')",
+		    Call(anything, {Int(1), new FxConstant(2.5, Here), new FxConstant(FName("pebble"), Here)}),
+		    {"i1", "f2.500000", "spebble"}},
 	};
 	for (const Case &c : cases)
 	{
