@@ -34,6 +34,14 @@ protected:
 		}
 		Words = StateLabels.Words.Size();
 	}
+	void TearDown() override
+	{
+		// What a test stored, filler included, goes: a storage grown too
+		// large for computed indices would fail every later compile of one.
+		if (StateLabels.Words.Size() > Words)
+			StateLabels.Words.Resize(Words);
+		CodegenTest::TearDown();
+	}
 
 	FxExpression *Resolve(FxExpression *x, PStruct *cls, bool decorate = false, int stateindex = -1)
 	{
