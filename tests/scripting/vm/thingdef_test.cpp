@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -171,16 +174,29 @@ protected:
 	}
 };
 
+// Registration lasts for the life of the process (the property table even
+// through restarts), so the lookups are watched in a new process of this
+// program that runs only this test: the thread-safe death test style starts
+// one afresh rather than forking this one.
 TEST(ThingdefLookups, FindNothingBeforeRegistration)
 {
-	StartTypeSystem();
-	EXPECT_EQ(FindFunction(TypeStringStruct, "Mid"), nullptr);
-	EXPECT_EQ(FindField(TypeStringStruct, "Size"), nullptr);
-	EXPECT_EQ(FindProperty("TestProp.Speed"), nullptr);
-	EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "SOLID", nullptr, false), nullptr);
-	EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "Actor", "SOLID", false), nullptr);
-	EXPECT_STREQ(GetFlagName(0, 0), "(unknown)");
-	EXPECT_EQ(FindVMFunction(RUNTIME_CLASS(AActor), "NoSuchFunctionAnywhere"), nullptr);
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    StartTypeSystem();
+		    EXPECT_EQ(FindFunction(TypeStringStruct, "Mid"), nullptr);
+		    EXPECT_EQ(FindField(TypeStringStruct, "Size"), nullptr);
+		    EXPECT_EQ(FindProperty("TestProp.Speed"), nullptr);
+		    EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "SOLID", nullptr, false), nullptr);
+		    EXPECT_EQ(FindFlag(RUNTIME_CLASS(AActor), "Actor", "SOLID", false), nullptr);
+		    EXPECT_STREQ(GetFlagName(0, 0), "(unknown)");
+		    EXPECT_EQ(FindVMFunction(RUNTIME_CLASS(AActor), "NoSuchFunctionAnywhere"), nullptr);
+		    fflush(stdout);
+		    _exit(testing::Test::HasFailure() ? 1 : 0);
+	    },
+	    testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style.c_str());
 }
 
 TEST_F(ThingdefTest, FunctionLookupIgnoresCaseAndThePrefix)
