@@ -105,6 +105,9 @@ TEST_F(CanvasTest, LocksNest)
 
 TEST_F(CanvasTest, TheChainHoldsEveryLiveCanvas)
 {
+	// Canvases earlier tests destroyed are freed first, so that the chain
+	// holds only live ones before the test adds its own.
+	GC::FullGC();
 	DCanvas *before = DCanvas::CanvasChain;
 	auto *a = new DSimpleCanvas(1, 1);
 	auto *b = new DSimpleCanvas(1, 1);
