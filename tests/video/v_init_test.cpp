@@ -67,6 +67,9 @@ protected:
 		// V_Init2 starts SDL's video; no display is needed for a provider
 		// the test brings.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		// A screen sets the border refresh to its page count; no earlier
+		// test's screen has set it yet.
+		BorderNeedRefresh = 0;
 		SavedArgs = Args;
 		PaletteBytes pal = DistinctPalette();
 		SetColor(pal, 255, {255, 255, 255});
