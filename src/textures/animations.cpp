@@ -467,8 +467,14 @@ void FTextureManager::ParseCameraTexture(FScanner &sc)
 	const int width = sc.IntValue;
 	sc.MustGetNumber();
 	const int height = sc.IntValue;
+	if (width <= 0 || height <= 0)
+		sc.ScriptError("Camera texture %s needs a size above 0, not %d x %d", picname.GetChars(), width, height);
 
-	FCanvasTexture *viewer = new FCanvasTexture(picname.GetChars(), width, height);
+	// A camera is drawn into every frame it is seen: a larger canvas would
+	// cost more memory and drawing than any screen shows. It keeps the size
+	// it was asked for in the world.
+	FCanvasTexture *viewer = new FCanvasTexture(
+		picname.GetChars(), std::min(width, MAX_CAMERA_SIZE), std::min(height, MAX_CAMERA_SIZE));
 	int fitwidth, fitheight;
 	// "-" names the null texture, which no camera may take over.
 	if (picnum.isValid())

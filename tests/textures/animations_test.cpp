@@ -334,6 +334,31 @@ TEST_F(AnimationTest, CameraTextureStatements)
 	EXPECT_EQ(flat->GetScaledWidth(), 16);
 }
 
+TEST_F(AnimationTest, CameraTextureSizesAboveZeroAndCapped)
+{
+	for (const char *text : {"cameratexture NEWCAM 0 64", "cameratexture NEWCAM 64 -2"})
+	{
+		SCOPED_TRACE(text);
+		const std::string message = AnimDefsError(text);
+		EXPECT_NE(message.find("ANIMDEFS\" line 1:"), std::string::npos) << message;
+		EXPECT_NE(message.find("Camera texture NEWCAM needs a size above 0"), std::string::npos) << message;
+		EXPECT_FALSE(TexMan.CheckForTexture("NEWCAM", TEXUSE_Wall).isValid());
+		Wads.DeleteAll();
+	}
+
+	ASSERT_EQ(AnimDefsError("cameratexture BIGCAM 65535 100"), "");
+	auto *camera = dynamic_cast<FCanvasTexture *>(TexMan[TexMan.CheckForTexture("BIGCAM", TEXUSE_Wall)]);
+	ASSERT_NE(camera, nullptr);
+	EXPECT_EQ(camera->Width, MAX_CAMERA_SIZE);
+	EXPECT_EQ(camera->Height, 100);
+	// Scales are whole 16.16 steps: the drawn width comes out a little short.
+	EXPECT_NEAR(camera->GetScaledWidth(), 65535, 32);
+	EXPECT_EQ(camera->GetScaledHeight(), 100);
+	const FTexture::Span *spans = nullptr;
+	ASSERT_NE(camera->GetColumn(MAX_CAMERA_SIZE - 1, &spans), nullptr);
+	EXPECT_EQ(spans[0].Length, 100);
+}
+
 TEST_F(AnimationTest, SkyOffsetAlwaysReadsItsNumber)
 {
 	ASSERT_EQ(AnimDefsError("skyoffset ANIMB 40 skyoffset NOSUCH 12 texture ANIMA pic 1 tics 1 pic 2 tics 1"), "");
