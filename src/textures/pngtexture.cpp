@@ -197,6 +197,14 @@ FPNGTexture::FPNGTexture(FileReader &lump, int lumpnum, const FString &filename,
 	}
 	DataOffset = id == ID_IDAT ? lump.Tell() - 8 : 0;
 
+	// Grey samples of fewer than 8 bits come stretched to 0-255: the key is
+	// stretched the same way, and one the depth cannot hold matches nothing.
+	if (PixelType == 0 && SampleDepth < 8)
+	{
+		const uint32_t top = (1u << SampleDepth) - 1;
+		KeyColor[0] = KeyColor[0] <= top ? uint16_t(KeyColor[0] * 255 / top) : 0xFFFF;
+	}
+
 	switch (PixelType)
 	{
 	case 0:
