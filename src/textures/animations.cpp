@@ -33,9 +33,15 @@ uint32_t AnimatedMilliseconds(int32_t speed)
 	return uint32_t(std::clamp<int64_t>(ms, 0, 0xFFFFFFFF));
 }
 
+// Held to what 32 bits of milliseconds can count, in floating point: a
+// negative time is none, and a time past the range (or no number) would be
+// undefined as an integer.
 uint32_t AnimDefsMilliseconds(double tics)
 {
-	return uint32_t(int64_t(tics * 1000 / 35));
+	const double ms = tics * 1000 / 35;
+	if (!(ms > 0))
+		return 0;
+	return ms < 4294967295.0 ? uint32_t(ms) : 0xFFFFFFFFu;
 }
 
 uint32_t FrameDuration(const FAnimDef::FAnimFrame &frame)
@@ -416,9 +422,14 @@ void FTextureManager::ParseTime(FScanner &sc, uint32_t &min, uint32_t &max)
 	else if (sc.Compare("rand"))
 	{
 		sc.MustGetFloat();
-		min = AnimDefsMilliseconds(sc.FloatValue);
+		double low = sc.FloatValue;
 		sc.MustGetFloat();
-		max = AnimDefsMilliseconds(sc.FloatValue);
+		double high = sc.FloatValue;
+		// Bounds given the other way round mean the same range.
+		if (low > high)
+			std::swap(low, high);
+		min = AnimDefsMilliseconds(low);
+		max = AnimDefsMilliseconds(high);
 	}
 	else
 	{

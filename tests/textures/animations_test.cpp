@@ -184,6 +184,34 @@ TEST_F(AnimationTest, AnimDefsDurations)
 	EXPECT_TRUE(Tex(A).NoDecals);
 }
 
+TEST_F(AnimationTest, AnimDefsDurationsStayWithinTheirRange)
+{
+	struct Case
+	{
+		const char *time;
+		uint32_t min, random;
+	};
+	const Case cases[] = {
+		{"tics -5", 0, 0},
+		{"rand 8 4", 114, 228 - 114},
+		{"rand -3 2", 0, 57},
+		{"tics 1e300", 0xFFFFFFFFu, 0},
+		{"tics 150323856", 0xFFFFFFFFu, 0}, // just past 2^32 ms
+		{"rand 1 1e20", 28, 0xFFFFFFFFu - 28},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.time);
+		ASSERT_EQ(AnimDefsError(std::string("texture ANIMA pic 1 ") + c.time + " pic 2 tics 1"), "");
+		FAnimDef *anim = Only();
+		ASSERT_NE(anim, nullptr);
+		EXPECT_EQ(anim->Frames[0].MinDuration, c.min);
+		EXPECT_EQ(anim->Frames[0].RandomDuration, c.random);
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(AnimationTest, AnimDefsErrors)
 {
 	struct Case
