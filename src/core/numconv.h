@@ -18,6 +18,20 @@ constexpr int32_t TruncToInt32(double value)
 	return INT32_MIN;
 }
 
+// Toward zero, with values beyond the range held at its nearest end and NaN
+// as 0: for sizes and counts computed from data, where a wrapped or
+// indefinite value would turn a large size into a negative one.
+constexpr int32_t SaturateToInt32(double value)
+{
+	if (value != value)
+		return 0;
+	if (value <= -2147483648.0)
+		return INT32_MIN;
+	if (value >= 2147483647.0)
+		return INT32_MAX;
+	return static_cast<int32_t>(value);
+}
+
 // 16.16 fixed point, rounded to nearest, ties to even: 1.5 * 2^52 added
 // leaves the integer in the low bits of the mantissa, whose low 32 bits wrap
 // as the old conversion did for far points.

@@ -1,6 +1,8 @@
 #include "gameflow/g_state.h"
 
 #include "core/printhook.h"
+#include "gameflow/g_level.h"
+#include "platform/i_crashtext.h"
 
 int gamestate = Startup;
 bool netgame;
@@ -24,5 +26,16 @@ struct FDeveloperHookInstaller
 		PrintHooks.DeveloperLevel = [] { return int(developer); };
 	}
 } DeveloperHookInstaller;
+
+// The crash report names the map and tells of the view.
+struct FCrashSourcesInstaller
+{
+	FCrashSourcesInstaller()
+	{
+		CrashReportSources.GameState = &gamestate;
+		CrashReportSources.MapName = &level.MapName;
+		CrashReportSources.ViewActive = &viewactive;
+	}
+} CrashSourcesInstaller;
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
 #include "core/sc_man.h"
@@ -76,7 +78,9 @@ ECVarType ParseType(FScanner &sc)
 	sc.ScriptError("Bad cvar type '%s'", sc.TokenText);
 }
 
-// The text of the default as the variable's own text conversion reads it.
+// The text of the default as written: the variable's own text conversion
+// reads numbers as the scanner does, and a reprinted float would lose its
+// small and its later digits.
 FString ParseDefault(FScanner &sc, ECVarType type)
 {
 	FString value;
@@ -89,11 +93,15 @@ FString ParseDefault(FScanner &sc, ECVarType type)
 		break;
 	case CVT_Int:
 		sc.MustGetNumber();
-		value.Format("%d", sc.IntValue);
+		// The scanner's name for the largest int is no number to the variable.
+		if (strcmp(sc.TokenText, "MAXINT") == 0)
+			value.Format("%d", sc.IntValue);
+		else
+			value = sc.TokenText;
 		break;
 	case CVT_Float:
 		sc.MustGetFloat();
-		value.Format("%f", sc.FloatValue);
+		value = sc.TokenText;
 		break;
 	default:
 		sc.MustGetString();

@@ -80,6 +80,13 @@ int restart;
 namespace
 {
 
+// From the start of each pass until its main loop begins. Commands met
+// during start-up run there too, at the first thinker run.
+bool StartingUp;
+// Set by a restart asked for during start-up; the start-up it begins may not
+// ask again.
+bool StartupRestarted;
+
 // The option values that "restart" takes out of the argument list, so that
 // the next pass loads only what the command itself names.
 const char *const RestartRemovedOptions[] = {
@@ -589,6 +596,7 @@ void D_YelkMain()
 
 	for (;;)
 	{
+		StartingUp = true;
 		if (iwad_man == nullptr)
 		{
 			iwad_man = std::make_unique<FIWadManager>();
@@ -611,6 +619,11 @@ void D_YelkMain()
 		else
 			EndRestartPass();
 
+		// A pass that starts up without asking for a restart may be
+		// restarted from its own start-up again later.
+		StartingUp = false;
+		if (!wantToRestart)
+			StartupRestarted = false;
 		D_YelkLoop();
 		TearDownForRestart();
 	}
@@ -618,6 +631,17 @@ void D_YelkMain()
 
 UNSAFE_CCMD(restart)
 {
+	// Every pass runs the exec files and the "+" commands again: a restart
+	// among them would restart every pass without end. One is honoured.
+	if (StartingUp)
+	{
+		if (StartupRestarted)
+		{
+			Printf("\"restart\" ignored: start-up has restarted once already.\n");
+			return;
+		}
+		StartupRestarted = true;
+	}
 	for (const char *option : RestartRemovedOptions)
 		Args->RemoveArgs(option);
 	for (int i = 1; i < argv.argc(); i++)

@@ -72,7 +72,8 @@ void D_YelkLoop()
 	Page = Advisory = nullptr;
 	vid_cursor.Callback();
 
-	while (!wantToRestart)
+	// At least one pass runs, even for a restart asked for during start-up.
+	do
 	{
 		try
 		{
@@ -90,7 +91,7 @@ void D_YelkLoop()
 			Printf("%s", CVMAbortException::stacktrace.GetChars());
 			D_ErrorCleanup();
 		}
-	}
+	} while (!wantToRestart);
 	wantToRestart = false;
 }
 

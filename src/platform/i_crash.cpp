@@ -315,6 +315,7 @@ int cc_install_handlers(int argc, char **argv, int num_signals, int *signals, co
 
 #include <cstdint>
 
+#include "console/c_dispatch.h"
 #include "platform/i_testhooks.h"
 
 namespace
@@ -360,5 +361,12 @@ FTestHook CrashHooks[] = {
 	{"illegal-instruction", IllegalInstruction},
 	{"bus-error", TouchPastTheFile},
 };
+}
+
+// The same fault once the game's files are loaded: given on the command
+// line, the command waits for the end of start-up.
+CCMD(test_dividebyzero)
+{
+	DivideByZero();
 }
 #endif

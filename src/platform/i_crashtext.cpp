@@ -3,9 +3,14 @@
 
 #include <cstdio>
 
+#include "core/fstring.h"
 #include "core/version.h"
 #include "objects/dargs.h"
+#include "platform/i_crashtext.h"
 #include "platform/i_system.h"
+#include "resourcefiles/w_wad.h"
+
+FCrashReportSources CrashReportSources;
 
 namespace
 {
@@ -25,6 +30,31 @@ struct FCrashText
 		pos += n < end - pos ? n : end - pos - 1;
 	}
 };
+
+// Level (0) and title level (7) are the states with a map.
+void AddLevel(FCrashText &text)
+{
+	const FCrashReportSources &from = CrashReportSources;
+	const bool inlevel = from.GameState != nullptr && (*from.GameState == 0 || *from.GameState == 7);
+	if (!inlevel || from.MapName == nullptr)
+	{
+		text.Add("\n\nNot in a level.");
+		return;
+	}
+	text.Add("\n\nCurrent map: %s", from.MapName->GetChars());
+	if (from.ViewActive == nullptr || !*from.ViewActive)
+	{
+		text.Add("\n\nView not active.");
+		return;
+	}
+	// Until the renderer tells where its view is, nothing is said of it.
+	if (from.ViewPos == nullptr || from.ViewAngle == nullptr)
+		return;
+	text.Add("\n\nviewx = %f", from.ViewPos->X);
+	text.Add("\nviewy = %f", from.ViewPos->Y);
+	text.Add("\nviewz = %f", from.ViewPos->Z);
+	text.Add("\nviewangle = %f", *from.ViewAngle);
+}
 }
 
 int CrashTextCallback(char *buffer, char *end)
@@ -41,9 +71,9 @@ int CrashTextCallback(char *buffer, char *end)
 		text.Add(" %s", Args->GetArg(i));
 	text.Add("\n");
 
-	// Neither game data files nor levels can be loaded yet, so the report
-	// has no files to list and is never in a level.
-	text.Add("\n\nNot in a level.");
+	for (int i = 0; i < Wads.GetNumWads(); ++i)
+		text.Add("\nWad %d: %s", i, Wads.GetWadFullName(i));
+	AddLevel(text);
 
 	char *p = text.pos < text.end ? text.pos : text.end;
 	*p++ = '\n';

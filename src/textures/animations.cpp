@@ -33,9 +33,15 @@ uint32_t AnimatedMilliseconds(int32_t speed)
 	return uint32_t(std::clamp<int64_t>(ms, 0, 0xFFFFFFFF));
 }
 
+// Held to what 32 bits of milliseconds can count, in floating point: a
+// negative time is none, and a time past the range (or no number) would be
+// undefined as an integer.
 uint32_t AnimDefsMilliseconds(double tics)
 {
-	return uint32_t(int64_t(tics * 1000 / 35));
+	const double ms = tics * 1000 / 35;
+	if (!(ms > 0))
+		return 0;
+	return ms < 4294967295.0 ? uint32_t(ms) : 0xFFFFFFFFu;
 }
 
 uint32_t FrameDuration(const FAnimDef::FAnimFrame &frame)
@@ -416,9 +422,14 @@ void FTextureManager::ParseTime(FScanner &sc, uint32_t &min, uint32_t &max)
 	else if (sc.Compare("rand"))
 	{
 		sc.MustGetFloat();
-		min = AnimDefsMilliseconds(sc.FloatValue);
+		double low = sc.FloatValue;
 		sc.MustGetFloat();
-		max = AnimDefsMilliseconds(sc.FloatValue);
+		double high = sc.FloatValue;
+		// Bounds given the other way round mean the same range.
+		if (low > high)
+			std::swap(low, high);
+		min = AnimDefsMilliseconds(low);
+		max = AnimDefsMilliseconds(high);
 	}
 	else
 	{
@@ -467,8 +478,14 @@ void FTextureManager::ParseCameraTexture(FScanner &sc)
 	const int width = sc.IntValue;
 	sc.MustGetNumber();
 	const int height = sc.IntValue;
+	if (width <= 0 || height <= 0)
+		sc.ScriptError("Camera texture %s needs a size above 0, not %d x %d", picname.GetChars(), width, height);
 
-	FCanvasTexture *viewer = new FCanvasTexture(picname.GetChars(), width, height);
+	// A camera is drawn into every frame it is seen: a larger canvas would
+	// cost more memory and drawing than any screen shows. It keeps the size
+	// it was asked for in the world.
+	FCanvasTexture *viewer = new FCanvasTexture(
+		picname.GetChars(), std::min(width, MAX_CAMERA_SIZE), std::min(height, MAX_CAMERA_SIZE));
 	int fitwidth, fitheight;
 	// "-" names the null texture, which no camera may take over.
 	if (picnum.isValid())

@@ -8,6 +8,10 @@
 
 class DSimpleCanvas;
 
+// The largest canvas side a camera gets, in pixels; a definition asking for
+// more gets this many and keeps its asked-for size in the world.
+constexpr int MAX_CAMERA_SIZE = 4096;
+
 class FCanvasTexture : public FTexture
 {
 public:

@@ -73,11 +73,14 @@ struct FChannel
 			Bits++;
 	}
 
-	// Bit replication widens a narrow channel to 8 bits.
+	// Bit replication widens a narrow channel to 8 bits; a channel of 8 bits
+	// or more (up to the whole 32) already fills them.
 	uint8_t Value(uint32_t d) const
 	{
 		uint32_t c = (d & Mask) << Shift;
-		return uint8_t((c | (Bits > 0 ? c >> Bits : 0)) >> 24);
+		if (Bits > 0 && Bits < 8)
+			c |= c >> Bits;
+		return uint8_t(c >> 24);
 	}
 };
 

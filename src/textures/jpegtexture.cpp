@@ -23,6 +23,15 @@ namespace
 // The image left where decoding fails.
 constexpr uint8_t FAILED_INDEX = 0xBA;
 
+// Every 8 x 8 block of the densest component costs at least one bit of
+// Huffman-coded data: no complete image gives more pixels per lump byte.
+constexpr uint64_t MAX_PIXELS_PER_BYTE = 512;
+
+// What libjpeg may hold for one decode (a progressive true-colour image
+// keeps about six bytes of coefficients per pixel): a 4,096 x 4,096 picture
+// fits with room; more ends the decode with the library's own error.
+constexpr long MAX_DECODER_MEMORY = 256L << 20;
+
 // libjpeg reads the lump through this; when the lump runs out it is given
 // end-of-image markers, so that it finishes or reports instead of waiting.
 struct FLumpSourceMgr : jpeg_source_mgr
@@ -117,6 +126,7 @@ struct FJPEGDecode
 		err.Manager.error_exit = JPEG_ErrorExit;
 		err.Manager.output_message = JPEG_OutputMessage;
 		jpeg_create_decompress(&cinfo);
+		cinfo.mem->max_memory_to_use = MAX_DECODER_MEMORY;
 		source = std::make_unique<FLumpSourceMgr>(&lump, &cinfo);
 	}
 
@@ -277,6 +287,7 @@ bool IsStartOfFrame(int marker)
 
 FTexture *JPEGTexture_TryCreate(FileReader &file, int lumpnum)
 {
+	const uint64_t lumpsize = uint64_t(file.GetWindowLength());
 	uint8_t first[4];
 	file.Seek(0, SEEK_SET);
 	if (file.Read(first, 4) != 4 || first[0] != 0xFF || first[1] != 0xD8 || first[2] != 0xFF)
@@ -297,8 +308,9 @@ FTexture *JPEGTexture_TryCreate(FileReader &file, int lumpnum)
 		return nullptr;
 	const int height = size[0] << 8 | size[1];
 	const int width = size[2] << 8 | size[3];
-	// A size the frame header cannot describe.
-	if (width < 1 || height < 1)
+	// A size the frame header cannot describe, or more pixels than the lump
+	// can code.
+	if (width < 1 || height < 1 || uint64_t(width) * height > MAX_PIXELS_PER_BYTE * lumpsize)
 		return nullptr;
 	return new FJPEGTexture(lumpnum, width, height);
 }

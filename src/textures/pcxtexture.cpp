@@ -21,6 +21,9 @@ constexpr size_t PALETTE_SIZE = 768;
 // A run of up to 63 bytes takes two: no data can give more than this per byte.
 constexpr uint64_t MAX_BYTES_PER_DATA_BYTE = 32;
 
+// A one-bit line byte holds eight pixels, the densest a decoded byte gets.
+constexpr uint64_t MAX_PIXELS_PER_DATA_BYTE = 8 * MAX_BYTES_PER_DATA_BYTE;
+
 struct PCXHeader
 {
 	uint8_t manufacturer;
@@ -229,7 +232,8 @@ bool Acceptable(const PCXHeader &hdr, const uint8_t *filler, size_t size)
 		return false;
 	if (hdr.bitsPerPixel == 1)
 	{
-		if (hdr.numColorPlanes != 1 && hdr.numColorPlanes != 4)
+		// Every pixel of a line must have its bit in the line's bytes.
+		if ((hdr.numColorPlanes != 1 && hdr.numColorPlanes != 4) || hdr.bytesPerScanLine < (hdr.Width() + 7) / 8)
 			return false;
 	}
 	else if (hdr.bitsPerPixel == 8)
@@ -245,11 +249,14 @@ bool Acceptable(const PCXHeader &hdr, const uint8_t *filler, size_t size)
 		if (filler[i] != 0)
 			return false;
 
-	// Sizes a texture can hold, and no more lines than the data can give.
+	// Sizes a texture can hold, and no more lines or pixels than the data
+	// can give.
 	if (hdr.Width() < 1 || hdr.Width() > 65535 || hdr.Height() < 1 || hdr.Height() > 65535)
 		return false;
+	const uint64_t databytes = size - HEADER_SIZE;
 	const uint64_t decoded = uint64_t(hdr.bytesPerScanLine) * hdr.numColorPlanes * uint64_t(hdr.Height());
-	return decoded <= MAX_BYTES_PER_DATA_BYTE * (size - HEADER_SIZE);
+	const uint64_t pixels = uint64_t(hdr.Width()) * uint64_t(hdr.Height());
+	return decoded <= MAX_BYTES_PER_DATA_BYTE * databytes && pixels <= MAX_PIXELS_PER_DATA_BYTE * databytes;
 }
 
 } // namespace

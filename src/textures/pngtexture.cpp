@@ -90,6 +90,73 @@ struct IHDR
 	}
 };
 
+// What the chunks in front of the image data say, as stored.
+struct FPNGChunks
+{
+	int PaletteCount = 0;
+	PalEntry Palette[256];	// the PLTE colours, opaque; a grey ramp beyond them
+	bool HasTransparency = false;
+	int TransCount = 0;		// tRNS bytes read
+	uint8_t Trans[256];		// 255 beyond them
+	bool HasGrab = false;
+	int32_t GrabX = 0, GrabY = 0;
+	bool AlphaOnly = false;
+	long DataOffset = 0; // of the first IDAT; 0 when there is none
+};
+
+// Walks the chunks from the first after IHDR to IDAT or IEND. A length past
+// the end of the file ends the walk.
+FPNGChunks ReadChunks(FileReader &file)
+{
+	FPNGChunks chunks;
+	for (int i = 0; i < 256; i++)
+		chunks.Palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+	memset(chunks.Trans, 255, sizeof(chunks.Trans));
+
+	file.Seek(FIRST_CHUNK, SEEK_SET);
+	uint32_t len = ReadBig32(file);
+	uint32_t id = ReadId(file, ID_IEND);
+	while (id != ID_IDAT && id != ID_IEND)
+	{
+		long skip = long(len);
+		if (id == ID_PLTE)
+		{
+			chunks.PaletteCount = int(std::min<uint32_t>(len / 3, 256));
+			uint8_t rgb[768] = {};
+			file.Read(rgb, chunks.PaletteCount * 3);
+			for (int i = 0; i < chunks.PaletteCount; i++)
+				chunks.Palette[i] = {rgb[i * 3 + 2], rgb[i * 3 + 1], rgb[i * 3], 255};
+			skip = long(len) - chunks.PaletteCount * 3;
+		}
+		else if (id == ID_tRNS)
+		{
+			const long count = long(std::min<uint32_t>(len, 256));
+			chunks.TransCount = int(std::max(file.Read(chunks.Trans, count), 0L));
+			chunks.HasTransparency = true;
+			skip = long(len) - count;
+		}
+		else if (id == ID_grAb)
+		{
+			chunks.GrabX = int32_t(ReadBig32(file));
+			chunks.GrabY = int32_t(ReadBig32(file));
+			chunks.HasGrab = true;
+			skip = long(len) - 8;
+		}
+		else if (id == ID_alPh)
+		{
+			// The chunk carries no data.
+			chunks.AlphaOnly = true;
+			skip = 0;
+		}
+		if (file.Seek(skip + 4, SEEK_CUR) != 0)
+			break;
+		len = ReadBig32(file);
+		id = ReadId(file, ID_IEND);
+	}
+	chunks.DataOffset = id == ID_IDAT ? file.Tell() - 8 : 0;
+	return chunks;
+}
+
 class FPNGTexture : public FImageTexture
 {
 public:
@@ -138,64 +205,46 @@ FPNGTexture::FPNGTexture(FileReader &lump, int lumpnum, const FString &filename,
 	Height = uint16_t(height);
 	CalcBitSize();
 
-	uint8_t trans[256];
-	memset(trans, 255, sizeof(trans));
-	PalEntry palette[256] = {};
-
-	lump.Seek(FIRST_CHUNK, SEEK_SET);
-	uint32_t len = ReadBig32(lump);
-	uint32_t id = ReadId(lump, ID_IEND);
-	while (id != ID_IDAT && id != ID_IEND)
+	FPNGChunks chunks = ReadChunks(lump);
+	PaletteCount = chunks.PaletteCount;
+	HasTransparency = chunks.HasTransparency;
+	for (int i = 0; i < 3; i++)
+		KeyColor[i] = uint16_t(chunks.Trans[i * 2] << 8 | chunks.Trans[i * 2 + 1]);
+	uint8_t *trans = chunks.Trans;
+	if (chunks.HasGrab)
 	{
-		long skip = long(len);
-		if (id == ID_PLTE)
+		const int32_t x = chunks.GrabX, y = chunks.GrabY;
+		OffsetX = int16_t(x);
+		OffsetY = int16_t(y);
+		if (x < -32768 || x > 32767)
 		{
-			PaletteCount = int(std::min<uint32_t>(len / 3, 256));
-			uint8_t rgb[768] = {};
-			lump.Read(rgb, PaletteCount * 3);
-			for (int i = 0; i < PaletteCount; i++)
-				palette[i] = {rgb[i * 3 + 2], rgb[i * 3 + 1], rgb[i * 3], 0};
-			skip = long(len) - PaletteCount * 3;
+			Printf("X-Offset for PNG texture %s is bad: %d (0x%08x)\n", DisplayName(), x, unsigned(x));
+			OffsetX = 0;
 		}
-		else if (id == ID_tRNS)
+		if (y < -32768 || y > 32767)
 		{
-			const long count = long(std::min<uint32_t>(len, 256));
-			lump.Read(trans, count);
-			HasTransparency = true;
-			for (int i = 0; i < 3; i++)
-				KeyColor[i] = uint16_t(trans[i * 2] << 8 | trans[i * 2 + 1]);
-			skip = long(len) - count;
+			Printf("Y-Offset for PNG texture %s is bad: %d (0x%08x)\n", DisplayName(), y, unsigned(y));
+			OffsetY = 0;
 		}
-		else if (id == ID_grAb)
-		{
-			const int32_t x = int32_t(ReadBig32(lump)), y = int32_t(ReadBig32(lump));
-			OffsetX = int16_t(x);
-			OffsetY = int16_t(y);
-			if (x < -32768 || x > 32767)
-			{
-				Printf("X-Offset for PNG texture %s is bad: %d (0x%08x)\n", DisplayName(), x, unsigned(x));
-				OffsetX = 0;
-			}
-			if (y < -32768 || y > 32767)
-			{
-				Printf("Y-Offset for PNG texture %s is bad: %d (0x%08x)\n", DisplayName(), y, unsigned(y));
-				OffsetY = 0;
-			}
-			skip = long(len) - 8;
-		}
-		else if (id == ID_alPh)
-		{
-			Masked = true;
-			AlphaOnly = true;
-			skip = 0;
-		}
-		// A length past the end of the file ends the walk.
-		if (lump.Seek(skip + 4, SEEK_CUR) != 0)
-			break;
-		len = ReadBig32(lump);
-		id = ReadId(lump, ID_IEND);
 	}
-	DataOffset = id == ID_IDAT ? lump.Tell() - 8 : 0;
+	if (chunks.AlphaOnly)
+	{
+		Masked = true;
+		AlphaOnly = true;
+	}
+	DataOffset = chunks.DataOffset;
+	// The remap matches colours alone.
+	PalEntry palette[256] = {};
+	for (int i = 0; i < PaletteCount; i++)
+		palette[i] = {chunks.Palette[i].b, chunks.Palette[i].g, chunks.Palette[i].r, 0};
+
+	// Grey samples of fewer than 8 bits come stretched to 0-255: the key is
+	// stretched the same way, and one the depth cannot hold matches nothing.
+	if (PixelType == 0 && SampleDepth < 8)
+	{
+		const uint32_t top = (1u << SampleDepth) - 1;
+		KeyColor[0] = KeyColor[0] <= top ? uint16_t(KeyColor[0] * 255 / top) : 0xFFFF;
+	}
 
 	switch (PixelType)
 	{
@@ -318,42 +367,15 @@ int FPNGTexture::CopyTrueColorPixels(FBitmap *bmp, int x, int y, int rotate, FCo
 	FWadLump holder;
 	FileReader *file = Open(holder);
 
-	PalEntry palette[256];
-	for (int i = 0; i < 256; i++)
-		palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+	FPNGChunks chunks = ReadChunks(*file);
+	PalEntry *palette = chunks.Palette;
 	bool partialalpha = false;
-
-	file->Seek(FIRST_CHUNK, SEEK_SET);
-	uint32_t len = ReadBig32(*file);
-	uint32_t id = ReadId(*file, ID_IEND);
-	while (id != ID_IDAT && id != ID_IEND)
-	{
-		long skip = long(len);
-		if (id == ID_PLTE)
+	if (PixelType == 3)
+		for (int i = 0; i < chunks.TransCount; i++)
 		{
-			uint8_t rgb[768] = {};
-			const int count = int(std::min<uint32_t>(len / 3, 256));
-			file->Read(rgb, count * 3);
-			for (int i = 0; i < count; i++)
-				palette[i] = {rgb[i * 3 + 2], rgb[i * 3 + 1], rgb[i * 3], 255};
-			skip = long(len) - count * 3;
+			palette[i].a = chunks.Trans[i];
+			partialalpha |= chunks.Trans[i] > 0 && chunks.Trans[i] < 255;
 		}
-		else if (id == ID_tRNS && PixelType == 3)
-		{
-			uint8_t alphas[256];
-			const long count = file->Read(alphas, long(std::min<uint32_t>(len, 256)));
-			for (long i = 0; i < count; i++)
-			{
-				palette[i].a = alphas[i];
-				partialalpha |= alphas[i] > 0 && alphas[i] < 255;
-			}
-			skip = long(len) - std::max(count, 0L);
-		}
-		if (file->Seek(skip + 4, SEEK_CUR) != 0)
-			break;
-		len = ReadBig32(*file);
-		id = ReadId(*file, ID_IEND);
-	}
 	const bool greykey = PixelType == 0 && HasTransparency && KeyColor[0] <= 255;
 	if (greykey)
 		palette[KeyColor[0]].a = 0;

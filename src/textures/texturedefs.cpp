@@ -4,6 +4,7 @@
 // replace textures of their name.
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "console/c_console.h"
@@ -92,7 +93,8 @@ FMultiPatchTexture::FMultiPatchTexture(FScanner &sc, int usetype)
 			{
 				const bool x = sc.Compare("XScale");
 				sc.MustGetFloat();
-				if (sc.FloatValue == 0)
+				// A scale divides every size: it must be a number above 0.
+				if (!(std::isfinite(sc.FloatValue) && sc.FloatValue > 0))
 					sc.ScriptError(x ? "Texture %s is defined with null x-scale\n" : "Texture %s is defined with null y-scale\n",
 						Name.GetChars());
 				(x ? ScaleX : ScaleY) = sc.FloatValue;

@@ -8,6 +8,7 @@
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/noinit.h"
+#include "core/numconv.h"
 #include "core/tarray.h"
 #include "video/palentry.h"
 
@@ -204,7 +205,8 @@ private:
 	static double ScaleFor(int size, int scaled);
 	static int RoundScaled(double value, double scale)
 	{
-		int t = int(2 * value / scale);
+		// A tiny scale gives a size beyond int: it stays the largest one.
+		int t = SaturateToInt32(2 * value / scale);
 		return (t >> 1) + (t & 1);
 	}
 };

@@ -115,6 +115,33 @@ FTGAData ReadTGA(const FLumpBytes &data, const TGAHeader &hdr)
 	return image;
 }
 
+// The colour map in true colour at the indices it covers, every other entry
+// transparent black; returns the index past the last entry set (cm_first
+// when the map's entry size has no conversion). Alpha is kept only where
+// the header says the pixels have eight alpha bits.
+int ReadColorMap(const TGAHeader &hdr, const FTGAData &image, PalEntry palette[256])
+{
+	for (int i = 0; i < 256; i++)
+		palette[i] = {0, 0, 0, 0};
+	if (hdr.cm_size != 15 && hdr.cm_size != 16 && hdr.cm_size != 24 && hdr.cm_size != 32)
+		return hdr.cm_first;
+	const int entrybytes = hdr.MapEntryBytes();
+	const int end = int(std::min<size_t>(size_t(hdr.cm_first) + image.MapEntries, 256));
+	for (int i = hdr.cm_first; i < end; i++)
+	{
+		const uint8_t *e = image.Map + size_t(i - hdr.cm_first) * entrybytes;
+		if (hdr.cm_size == 15 || hdr.cm_size == 16)
+		{
+			int r, g, b;
+			Split555(uint16_t(e[0] | e[1] << 8), r, g, b);
+			palette[i] = {uint8_t(b << 3 | b >> 2), uint8_t(g << 3 | g >> 2), uint8_t(r << 3 | r >> 2), 255};
+		}
+		else
+			palette[i] = {e[0], e[1], e[2], uint8_t(hdr.cm_size == 32 && hdr.EightAlphaBits() ? e[3] : 255)};
+	}
+	return std::max<int>(end, hdr.cm_first);
+}
+
 class FTGATexture : public FImageTexture
 {
 public:
@@ -140,31 +167,13 @@ void FTGATexture::MakeTexture()
 	const TGAHeader hdr(data.Bytes());
 	FTGAData image = ReadTGA(data, hdr);
 
+	// Entries of 32 bits with alpha below half are holes.
+	PalEntry palette[256];
+	const int mapend = ReadColorMap(hdr, image, palette);
+	const bool holes = hdr.cm_size == 32 && hdr.EightAlphaBits();
 	uint8_t map[256] = {};
-	const int entrybytes = hdr.MapEntryBytes();
-	for (size_t i = hdr.cm_first; i < size_t(hdr.cm_first) + image.MapEntries && i <= 255; i++)
-	{
-		const uint8_t *e = image.Map + (i - hdr.cm_first) * entrybytes;
-		switch (hdr.cm_size)
-		{
-		case 15:
-		case 16:
-		{
-			int r, g, b;
-			Split555(uint16_t(e[0] | e[1] << 8), r, g, b);
-			map[i] = uint8_t(ColorMatcher.Pick(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2));
-			break;
-		}
-		case 24:
-			map[i] = uint8_t(ColorMatcher.Pick(e[2], e[1], e[0]));
-			break;
-		case 32:
-			map[i] = hdr.EightAlphaBits() && e[3] < 128 ? 0 : uint8_t(ColorMatcher.Pick(e[2], e[1], e[0]));
-			break;
-		default:
-			break;
-		}
-	}
+	for (int i = hdr.cm_first; i < mapend; i++)
+		map[i] = holes && palette[i].a < 128 ? 0 : uint8_t(ColorMatcher.Pick(palette[i].r, palette[i].g, palette[i].b));
 
 	Pixels = std::make_unique<uint8_t[]>(size_t(Width) * Height);
 	const int bpp = hdr.BytesPerPixel();
@@ -207,34 +216,11 @@ int FTGATexture::CopyTrueColorPixels(FBitmap *bmp, int x, int y, int rotate, FCo
 	const TGAHeader hdr(data.Bytes());
 	FTGAData image = ReadTGA(data, hdr);
 
-	PalEntry palette[256] = {};
+	PalEntry palette[256];
+	const int mapend = ReadColorMap(hdr, image, palette);
 	bool partialalpha = false;
-	const int entrybytes = hdr.MapEntryBytes();
-	for (size_t i = hdr.cm_first; i < size_t(hdr.cm_first) + image.MapEntries && i <= 255; i++)
-	{
-		const uint8_t *e = image.Map + (i - hdr.cm_first) * entrybytes;
-		switch (hdr.cm_size)
-		{
-		case 15:
-		case 16:
-		{
-			int r, g, b;
-			Split555(uint16_t(e[0] | e[1] << 8), r, g, b);
-			palette[i] = {uint8_t(b << 3 | b >> 2), uint8_t(g << 3 | g >> 2), uint8_t(r << 3 | r >> 2), 255};
-			break;
-		}
-		case 24:
-			palette[i] = {e[0], e[1], e[2], 255};
-			break;
-		case 32:
-			palette[i] = {e[0], e[1], e[2], uint8_t(hdr.EightAlphaBits() ? e[3] : 255)};
-			if (hdr.EightAlphaBits() && e[3] > 0 && e[3] < 255)
-				partialalpha = true;
-			break;
-		default:
-			break;
-		}
-	}
+	for (int i = hdr.cm_first; i < mapend; i++)
+		partialalpha |= palette[i].a > 0 && palette[i].a < 255;
 
 	const int bpp = hdr.BytesPerPixel();
 	const int pitch = Width * bpp;

@@ -163,10 +163,12 @@ uint32_t ListGetTag(VMVa_List &tags)
 
 void DCanvas::DrawTexture(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags)
 {
-	FDrawCall &call = Record(DRAWCALL_Texture, tags);
-	call.Texture = img;
-	call.X = x;
-	call.Y = y;
+	if (FDrawCall *call = Record(DRAWCALL_Texture, tags))
+	{
+		call->Texture = img;
+		call->X = x;
+		call->Y = y;
+	}
 	DrawTextureUnrecorded(img, x, y, tags);
 }
 
@@ -595,13 +597,15 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 // draw nothing, wherever they are.
 void DCanvas::Clear(int left, int top, int right, int bottom, int palcolor, uint32_t color)
 {
-	FDrawCall &call = Record(DRAWCALL_Clear, {});
-	call.Rect[0] = left;
-	call.Rect[1] = top;
-	call.Rect[2] = right;
-	call.Rect[3] = bottom;
-	call.Color = palcolor;
-	call.RGB = color;
+	if (FDrawCall *call = Record(DRAWCALL_Clear, {}))
+	{
+		call->Rect[0] = left;
+		call->Rect[1] = top;
+		call->Rect[2] = right;
+		call->Rect[3] = bottom;
+		call->Color = palcolor;
+		call->RGB = color;
+	}
 
 	if (right <= left || bottom <= top || right <= 0 || left >= Width || bottom <= 0 || top >= Height)
 		return;
@@ -623,13 +627,15 @@ void DCanvas::Clear(int left, int top, int right, int bottom, int palcolor, uint
 // values on unchecked.
 void DCanvas::Dim(PalEntry color, float amount, int x0, int y0, int w, int h)
 {
-	FDrawCall &call = Record(DRAWCALL_Dim, {});
-	call.DimColor = color;
-	call.DimAmount = amount;
-	call.Rect[0] = x0;
-	call.Rect[1] = y0;
-	call.Rect[2] = w;
-	call.Rect[3] = h;
+	if (FDrawCall *call = Record(DRAWCALL_Dim, {}))
+	{
+		call->DimColor = color;
+		call->DimAmount = amount;
+		call->Rect[0] = x0;
+		call->Rect[1] = y0;
+		call->Rect[2] = w;
+		call->Rect[3] = h;
+	}
 
 	if (!(amount > 0) || x0 >= Width || y0 >= Height || Buffer == nullptr)
 		return;
@@ -665,13 +671,15 @@ void DCanvas::Dim(PalEntry color, float amount, int x0, int y0, int w, int h)
 
 void DCanvas::FlatFill(int left, int top, int right, int bottom, FTexture *src, bool local_origin)
 {
-	FDrawCall &call = Record(DRAWCALL_FlatFill, {});
-	call.Rect[0] = left;
-	call.Rect[1] = top;
-	call.Rect[2] = right;
-	call.Rect[3] = bottom;
-	call.Texture = src;
-	call.Character = local_origin;
+	if (FDrawCall *call = Record(DRAWCALL_FlatFill, {}))
+	{
+		call->Rect[0] = left;
+		call->Rect[1] = top;
+		call->Rect[2] = right;
+		call->Rect[3] = bottom;
+		call->Texture = src;
+		call->Character = local_origin;
+	}
 
 	if (src == nullptr || src->Width == 0 || src->Height == 0)
 		return;

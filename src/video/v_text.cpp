@@ -42,12 +42,15 @@ void DrawTextWith(DCanvas *canvas, FFont *font, int normalcolor, double x, doubl
 	canvas->DrawTextCommon(font, normalcolor, x, y, string, parms);
 }
 
-FDrawCall &RecordText(FDrawCall &call, FFont *font, int normalcolor, double x, double y)
+// The call's common fields; null (nothing recorded) passes through.
+FDrawCall *RecordText(FDrawCall *call, FFont *font, int normalcolor, double x, double y)
 {
-	call.Font = font;
-	call.Color = normalcolor;
-	call.X = x;
-	call.Y = y;
+	if (call == nullptr)
+		return nullptr;
+	call->Font = font;
+	call->Color = normalcolor;
+	call->X = x;
+	call->Y = y;
 	return call;
 }
 
@@ -56,28 +59,32 @@ FDrawCall &RecordText(FDrawCall &call, FFont *font, int normalcolor, double x, d
 void DCanvas::DrawChar(FFont *font, int normalcolor, double x, double y, int character,
     std::initializer_list<FDrawTag> tags)
 {
-	RecordText(Record(DRAWCALL_Char, tags), font, normalcolor, x, y).Character = character;
+	if (FDrawCall *call = RecordText(Record(DRAWCALL_Char, tags), font, normalcolor, x, y))
+		call->Character = character;
 	FDrawTagList list{tags.begin(), tags.end()};
 	DrawCharWith(this, font, normalcolor, x, y, character, list);
 }
 
 void DCanvas::DrawChar(FFont *font, int normalcolor, double x, double y, int character, VMVa_List &tags)
 {
-	RecordText(Record(DRAWCALL_Char, {}), font, normalcolor, x, y).Character = character;
+	if (FDrawCall *call = RecordText(Record(DRAWCALL_Char, {}), font, normalcolor, x, y))
+		call->Character = character;
 	DrawCharWith(this, font, normalcolor, x, y, character, tags);
 }
 
 void DCanvas::DrawText(FFont *font, int normalcolor, double x, double y, const char *string,
     std::initializer_list<FDrawTag> tags)
 {
-	RecordText(Record(DRAWCALL_Text, tags), font, normalcolor, x, y).Text = string;
+	if (FDrawCall *call = RecordText(Record(DRAWCALL_Text, tags), font, normalcolor, x, y))
+		call->Text = string;
 	FDrawTagList list{tags.begin(), tags.end()};
 	DrawTextWith(this, font, normalcolor, x, y, string, list);
 }
 
 void DCanvas::DrawText(FFont *font, int normalcolor, double x, double y, const char *string, VMVa_List &tags)
 {
-	RecordText(Record(DRAWCALL_Text, {}), font, normalcolor, x, y).Text = string;
+	if (FDrawCall *call = RecordText(Record(DRAWCALL_Text, {}), font, normalcolor, x, y))
+		call->Text = string;
 	DrawTextWith(this, font, normalcolor, x, y, string, tags);
 }
 

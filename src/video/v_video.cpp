@@ -41,11 +41,15 @@ double FDrawCall::TagValue(EDrawTag tag, double def) const
 	return def;
 }
 
-FDrawCall &DCanvas::Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags)
+bool DCanvas::RecordDrawCalls = false;
+
+FDrawCall *DCanvas::Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags)
 {
+	if (!RecordDrawCalls)
+		return nullptr;
 	FDrawCall &call = DrawCalls[DrawCalls.Push(FDrawCall())];
 	call.Kind = kind;
 	for (const FDrawTag &tag : tags)
 		call.Tags.Push(tag);
-	return call;
+	return &call;
 }

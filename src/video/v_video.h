@@ -3,10 +3,10 @@
 // null and everything that needs a display (colour names, palette indices,
 // notify lines, centre messages) waits for it.
 //
-// Besides drawing its pixels, a canvas records every drawing call with its
-// tags in DrawCalls, in order, so that what was drawn can be read back. The
-// frame display empties the record of `screen` at the start of every frame,
-// so it never holds more than one frame.
+// While RecordDrawCalls is set (tests set it to read back what was drawn),
+// a canvas also records every drawing call with its tags in DrawCalls, in
+// order. The frame display empties the record of `screen` at the start of
+// every frame. The program leaves it clear: it only draws.
 
 #include <climits>
 #include <cstdint>
@@ -274,8 +274,10 @@ public:
 	void SetTextureParms(DrawParms *parms, FTexture *img, double x, double y) const;
 	virtual void DrawTextureParms(FTexture *img, DrawParms &parms);
 
-	// Every call since the last ClearDrawCalls, oldest first.
+	// Every call since the last ClearDrawCalls, oldest first, while
+	// RecordDrawCalls is set.
 	TArray<FDrawCall> DrawCalls;
+	static bool RecordDrawCalls;
 	void ClearDrawCalls() { DrawCalls.Clear(); }
 
 	static DCanvas *CanvasChain;
@@ -289,7 +291,8 @@ protected:
 	int LockCount = 0;
 
 private:
-	FDrawCall &Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags);
+	// The new record to fill in, or null when calls are not recorded.
+	FDrawCall *Record(EDrawCallKind kind, std::initializer_list<FDrawTag> tags);
 	// The pictures a primitive is made of are not recorded as calls.
 	void DrawTextureUnrecorded(FTexture *img, double x, double y, std::initializer_list<FDrawTag> tags);
 	DCanvas *Next = nullptr;

@@ -58,6 +58,35 @@ TEST(TruncToInt32, FloatsWidenExactly)
 	EXPECT_EQ(TruncToInt32(std::nanf("")), INT32_MIN);
 }
 
+TEST(SaturateToInt32, TowardZeroInRangeAndTheNearestEndOutside)
+{
+	constexpr double inf = std::numeric_limits<double>::infinity();
+	constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+	struct Case
+	{
+		double value;
+		int32_t expected;
+	};
+	const Case cases[] = {
+		{0.0, 0},
+		{2.9, 2},
+		{-2.9, -2},
+		{2147483646.5, 2147483646},
+		{2147483647.0, INT32_MAX},
+		{2147483648.0, INT32_MAX},
+		{1e300, INT32_MAX},
+		{inf, INT32_MAX},
+		{-2147483647.5, -2147483647},
+		{-2147483648.0, INT32_MIN},
+		{-2147483649.0, INT32_MIN},
+		{-inf, INT32_MIN},
+		{nan, 0},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(SaturateToInt32(c.value), c.expected) << c.value;
+}
+
 static_assert(TruncToInt32(-7.5) == -7, "usable in constant expressions");
+static_assert(SaturateToInt32(1e10) == INT32_MAX, "usable in constant expressions");
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,29 @@ TEST_F(CVarInfoTest, DeclarationsCreateVariablesWithTheirFlagsAndDefaults)
 	}
 	EXPECT_STREQ(FindCVar("x")->GetHumanString(), "0");
 	EXPECT_TRUE(FindCVar("y")->GetGenericRep(CVT_Bool).AsBool);
+}
+
+TEST_F(CVarInfoTest, NumericDefaultsKeepTheirOwnText)
+{
+	Parse({"user float tiny = 0.0000001;\n"
+	       "user float precise = 0.1234567;\n"
+	       "user float big = 1e30;\n"
+	       "user int hex = 0x10;\n"
+	       "user int most = MAXINT;\n"});
+	struct Case
+	{
+		const char *name;
+		float value;
+	};
+	for (const Case &c : {Case{"tiny", 0.0000001f}, Case{"precise", 0.1234567f}, Case{"big", 1e30f}})
+	{
+		FBaseCVar *var = FindCVar(c.name);
+		ASSERT_NE(var, nullptr) << c.name;
+		EXPECT_EQ(var->GetGenericRepDefault(CVT_Float).AsFloat, c.value) << c.name;
+		EXPECT_EQ(var->GetGenericRep(CVT_Float).AsFloat, c.value) << c.name;
+	}
+	EXPECT_EQ(FindCVar("hex")->GetGenericRepDefault(CVT_Int).AsInt, 16);
+	EXPECT_EQ(FindCVar("most")->GetGenericRepDefault(CVT_Int).AsInt, INT_MAX);
 }
 
 TEST_F(CVarInfoTest, ErrorsNameTheLumpAndLine)

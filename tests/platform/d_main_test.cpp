@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "support/state_table_driver.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
+#include "support/xvfb.h"
 #include "support/zip_builder.h"
 #include "video/v_video.h"
 
@@ -623,6 +626,60 @@ TEST_F(StartupInProcessTest, ARestartWithAModWhoseGameInfoNamesAnotherBaseGameSw
 	ExpectInOrder(out.substr(first),
 	    {"W_Init: Init WADfiles.\n", " adding yelk.wad", " adding mod.wad", "title loop started\n"});
 	EXPECT_EQ(out.find("yelk2.wad", first), std::string::npos) << out.substr(first);
+}
+
+int Count(const std::string &text, const std::string &piece)
+{
+	int count = 0;
+	for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+		count++;
+	return count;
+}
+
+// A restart among the commands every start-up runs (the command line's "+"
+// commands, an exec file) restarts once; the start-up it begins refuses it
+// and goes on to the title loop.
+TEST(RestartProgram, ARestartDuringStartUpRestartsOnce)
+{
+	FXvfb server("640x480x24");
+	if (!server.Running())
+		GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the main loop is not reached";
+	const std::string refused = "\"restart\" ignored: start-up has restarted once already.\n";
+	for (bool fromfile : {false, true})
+	{
+		SCOPED_TRACE(fromfile ? "-exec" : "+restart");
+		ProgramSandbox sandbox;
+		const std::string basegame = sandbox.WorkDir() + "/yelk2.wad";
+		WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered, BaseGamePlayerClass()));
+		const std::string cfg = sandbox.WorkDir() + "/again.cfg";
+		WriteBytes(cfg, TextBytes("restart\n"));
+		std::vector<std::string> args = {"-iwad", basegame};
+		if (fromfile)
+			args.insert(args.end(), {"-exec", cfg});
+		else
+			args.push_back("+restart");
+		std::unique_ptr<RunningProgram> program = sandbox.Start(args,
+		    {
+		        {"DISPLAY", server.Name()},
+		        {"SDL_VIDEODRIVER", "x11"},
+		        // SDL's X11 back end leaves buffers behind in libraries it has
+		        // unloaded, which the leak checker can neither name nor
+		        // suppress.
+		        {"ASAN_OPTIONS", "detect_leaks=0"},
+		    });
+		for (int attempt = 0; attempt < 900 && program->Running(); attempt++)
+		{
+			if (program->OutputSoFar().find(refused) != std::string::npos)
+				break;
+			usleep(100 * 1000);
+		}
+		// Long enough for a start-up pass more, were there one.
+		sleep(2);
+		ProgramResult result = program->Stop(SIGTERM);
+		EXPECT_EQ(result.exitcode, 0) << result.err;
+		EXPECT_EQ(Count(result.out, refused), 1) << result.out;
+		EXPECT_EQ(Count(result.out, "W_Init: Init WADfiles.\n"), 2) << result.out;
+	}
 }
 
 } // namespace

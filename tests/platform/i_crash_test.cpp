@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/basegame_builder.h"
 #include "support/program_runner.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -210,6 +211,35 @@ TEST_F(CrashRun, OtherFaultsAreNamedByTheirCode)
 		    << c.hook << "\n" << result.err;
 		EXPECT_EQ(Log().rfind(std::string("*** Fatal Error ***\n") + c.line, 0), 0u) << c.hook;
 	}
+}
+
+// A crash after start-up has loaded the game's files names each of them in
+// load order.
+TEST_F(CrashRun, TheReportListsTheLoadedFiles)
+{
+	const std::string basegame = sandbox.WorkDir() + "/yelk2.wad";
+	WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered, BaseGamePlayerClass()));
+	const std::string extra = sandbox.WorkDir() + "/extra.wad";
+	WriteBytes(extra, WadBuilder().Lump("EXTRA", TextBytes("x")).Build());
+	std::map<std::string, std::string> env;
+	env["PATH"] = bin.Path() + ":" + getenv("PATH");
+	env["ASAN_OPTIONS"] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+	env["UBSAN_OPTIONS"] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+	ProgramResult result = sandbox.Run({"-iwad", basegame, "-file", extra, "+test_dividebyzero", "-norun"}, env);
+	EXPECT_NE(result.termsignal, 0) << result.out << result.err;
+
+	const std::string log = Log();
+	const std::vector<std::string> order = {"\nCommand line:", "\nWad 0: " + ProgramSandbox::EngineArchivePath(),
+	    "\nWad 1: " + basegame, "\nWad 2: " + extra, "\n\nNot in a level.", "* Backtrace"};
+	size_t pos = 0;
+	for (const std::string &piece : order)
+	{
+		size_t found = log.find(piece, pos);
+		EXPECT_NE(found, std::string::npos) << "missing in order: " << piece << "\n" << log;
+		if (found != std::string::npos)
+			pos = found + piece.size();
+	}
+	EXPECT_EQ(log.find("\nWad 3: "), std::string::npos) << log;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
+#include "video/v_video.h"
 
 // The native classes a test program defines itself sit in the program's own
 // record section, apart from the engine library's. An empty slot (walkers
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
 		static ProgramHome home;
 		setenv("HOME", home.Path().c_str(), 1);
 	}
+	// Tests read back what the canvases were asked to draw.
+	DCanvas::RecordDrawCalls = true;
 	::testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();
 }

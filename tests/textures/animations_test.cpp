@@ -184,6 +184,34 @@ TEST_F(AnimationTest, AnimDefsDurations)
 	EXPECT_TRUE(Tex(A).NoDecals);
 }
 
+TEST_F(AnimationTest, AnimDefsDurationsStayWithinTheirRange)
+{
+	struct Case
+	{
+		const char *time;
+		uint32_t min, random;
+	};
+	const Case cases[] = {
+		{"tics -5", 0, 0},
+		{"rand 8 4", 114, 228 - 114},
+		{"rand -3 2", 0, 57},
+		{"tics 1e300", 0xFFFFFFFFu, 0},
+		{"tics 150323856", 0xFFFFFFFFu, 0}, // just past 2^32 ms
+		{"rand 1 1e20", 28, 0xFFFFFFFFu - 28},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.time);
+		ASSERT_EQ(AnimDefsError(std::string("texture ANIMA pic 1 ") + c.time + " pic 2 tics 1"), "");
+		FAnimDef *anim = Only();
+		ASSERT_NE(anim, nullptr);
+		EXPECT_EQ(anim->Frames[0].MinDuration, c.min);
+		EXPECT_EQ(anim->Frames[0].RandomDuration, c.random);
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(AnimationTest, AnimDefsErrors)
 {
 	struct Case
@@ -332,6 +360,31 @@ TEST_F(AnimationTest, CameraTextureStatements)
 	EXPECT_EQ(flat->UseType, TEXUSE_Flat);
 	EXPECT_EQ(flat->ScaleX, 1.0);
 	EXPECT_EQ(flat->GetScaledWidth(), 16);
+}
+
+TEST_F(AnimationTest, CameraTextureSizesAboveZeroAndCapped)
+{
+	for (const char *text : {"cameratexture NEWCAM 0 64", "cameratexture NEWCAM 64 -2"})
+	{
+		SCOPED_TRACE(text);
+		const std::string message = AnimDefsError(text);
+		EXPECT_NE(message.find("ANIMDEFS\" line 1:"), std::string::npos) << message;
+		EXPECT_NE(message.find("Camera texture NEWCAM needs a size above 0"), std::string::npos) << message;
+		EXPECT_FALSE(TexMan.CheckForTexture("NEWCAM", TEXUSE_Wall).isValid());
+		Wads.DeleteAll();
+	}
+
+	ASSERT_EQ(AnimDefsError("cameratexture BIGCAM 65535 100"), "");
+	auto *camera = dynamic_cast<FCanvasTexture *>(TexMan[TexMan.CheckForTexture("BIGCAM", TEXUSE_Wall)]);
+	ASSERT_NE(camera, nullptr);
+	EXPECT_EQ(camera->Width, MAX_CAMERA_SIZE);
+	EXPECT_EQ(camera->Height, 100);
+	// Scales are whole 16.16 steps: the drawn width comes out a little short.
+	EXPECT_NEAR(camera->GetScaledWidth(), 65535, 32);
+	EXPECT_EQ(camera->GetScaledHeight(), 100);
+	const FTexture::Span *spans = nullptr;
+	ASSERT_NE(camera->GetColumn(MAX_CAMERA_SIZE - 1, &spans), nullptr);
+	EXPECT_EQ(spans[0].Length, 100);
 }
 
 TEST_F(AnimationTest, SkyOffsetAlwaysReadsItsNumber)

@@ -105,6 +105,23 @@ TEST_F(DDSTextureTest, UncompressedChannelsByMask)
 	EXPECT_FALSE(tex->Masked);
 }
 
+TEST_F(DDSTextureTest, WideChannelsAreShiftedDown)
+{
+	// A 32-bit red channel and a 16-bit green one: their top 8 bits count.
+	DdsHeader h;
+	h.Masks[0] = 0xFFFFFFFF;
+	h.Masks[1] = 0xFFFF0000;
+	h.Masks[2] = 0;
+	h.Masks[3] = 0;
+	h.Width = 2;
+	h.Height = 1;
+	auto tex =
+		Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(h, {0x10, 0x20, 0x40, 0x80, 0xFF, 0xFF, 0xFF, 0xFF})));
+	ASSERT_NE(tex, nullptr);
+	EXPECT_EQ(TrueColor(*tex), (std::vector<Pixel>{{0x80, 0x80, 0, 255}, {255, 255, 0, 255}}));
+	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(0x20, 0x20, 0), Rgb256(63, 63, 0)}));
+}
+
 TEST_F(DDSTextureTest, RowsArePaddedToFourBytesWithoutAPitch)
 {
 	// 24 bits, width 3: rows of 12 bytes, 3 of them padding.

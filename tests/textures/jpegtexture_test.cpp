@@ -62,7 +62,7 @@ TEST_F(JPEGTextureTest, ProbeWalksTheMarkersToTheFrame)
 		int width, height; // 0: refused
 	};
 	Bytes app0 = Segment(0xE0, TextBytes("JFIF0123456789"));
-	Bytes dqt = Segment(0xDB, Bytes(65, 1));
+	Bytes dqt = Segment(0xDB, Bytes(130, 1));
 	Bytes dht = Segment(0xC4, Bytes(20, 0));
 	const Case cases[] = {
 		{"APP0, DQT, DHT, then baseline", Concat({SOI, app0, dqt, dht, Frame(0xC0, 320, 200)}), 320, 200},
@@ -77,6 +77,9 @@ TEST_F(JPEGTextureTest, ProbeWalksTheMarkersToTheFrame)
 		{"frame length 4", Concat({SOI, {0xFF, 0xC0, 0, 4, 8, 0, 4, 0, 4}}), 0, 0},
 		{"cut in the frame", Concat({SOI, {0xFF, 0xC0, 0, 11, 8, 0, 4}}), 0, 0},
 		{"width 0", Concat({SOI, Frame(0xC0, 0, 4)}), 0, 0},
+		{"a bare 65,535 x 65,535 frame", Concat({SOI, {0xFF, 0xC0, 0, 17, 8, 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},
+		{"more pixels than the lump can code", Concat({SOI, Frame(0xC0, 256, 32)}), 0, 0},
+		{"as many pixels as the lump can code", Concat({SOI, Frame(0xC0, 8, 960)}), 8, 960},
 	};
 	for (const Case &c : cases)
 	{
@@ -190,6 +193,38 @@ TEST_F(JPEGTextureTest, ALumpEndingInsideTheImageIsFedEndMarkers)
 	PrintCapture capture;
 	EXPECT_TRUE(Near(255 - PixelAt(*tex, 0, 0), 90));
 	EXPECT_NE(capture.Text().find("\034IJPEG failure: "), std::string::npos);
+}
+
+TEST_F(JPEGTextureTest, TheDecoderStopsAtItsMemoryLimit)
+{
+	// A real progressive image whose frame is made to claim 16,384 x 8,192,
+	// with padding enough to pass the probe: its coefficients alone would
+	// take 384 MiB.
+	Bytes samples;
+	for (int i = 0; i < 64; i++)
+		samples.insert(samples.end(), {200, 40, 40});
+	Bytes jpeg = EncodeJpeg(8, 8, 3, samples, true);
+	size_t sof = 2;
+	while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC2))
+		sof += 2 + size_t(jpeg[sof + 2] << 8 | jpeg[sof + 3]);
+	jpeg[sof + 5] = 0x20, jpeg[sof + 6] = 0; // height
+	jpeg[sof + 7] = 0x40, jpeg[sof + 8] = 0; // width
+	Bytes lump = SOI;
+	for (int i = 0; i < 5; i++)
+		lump = Concat({lump, Segment(0xFE, Bytes(65000, 0))});
+	lump = Concat({lump, Bytes(jpeg.begin() + 2, jpeg.end())});
+	auto tex = Try(JPEGTexture_TryCreate, LoadOne("HUGE", lump));
+	ASSERT_NE(tex, nullptr);
+	ASSERT_EQ(tex->Width, 16384);
+
+	PrintCapture capture;
+	FBitmap bitmap;
+	bitmap.Allocate(8, 8);
+	EXPECT_EQ(tex->CopyTrueColorPixels(&bitmap, 0, 0), 0);
+	EXPECT_EQ(capture.Count("\034IJPEG failure: "), 1);
+	EXPECT_EQ(capture.Count("\034I   in JPEG texture HUGE\n"), 1);
+	for (int i = 0; i < 8 * 8 * 4; i++)
+		ASSERT_EQ(bitmap.GetPixels()[i], 0);
 }
 
 TEST_F(JPEGTextureTest, OnlyPixelsInsideBothSizesAreStored)

@@ -73,6 +73,12 @@ TEST_F(PCXTextureTest, Recognition)
 		{"65,536 wide", with(base, [](PcxHeader &h) { h.XMin = -32768; h.XMax = 32767; h.BytesPerLine = 0; }), false},
 		{"more lines than the data can hold",
 			with(base, [](PcxHeader &h) { h.YMax = 30000; }), false},
+		{"1 bit, 9 wide, 1 byte per line", with(Header(9, 2, 1, 1), [](PcxHeader &h) { h.BytesPerLine = 1; }), false},
+		{"1 bit, 9 wide, 2 bytes per line", Header(9, 2, 1, 1), true},
+		{"1 bit, 4 planes, 0 bytes per line", with(Header(8, 2, 1, 4), [](PcxHeader &h) { h.BytesPerLine = 0; }),
+			false},
+		{"1 bit, more pixels than the data can hold",
+			with(Header(4096, 4096, 1, 1), [](PcxHeader &h) { h.BytesPerLine = 512; }), false},
 	};
 	for (const Case &c : cases)
 	{
@@ -93,6 +99,18 @@ TEST_F(PCXTextureTest, Recognition)
 	Bytes filler = PcxLump(base, Bytes(64, 0));
 	filler[100] = 1;
 	EXPECT_EQ(Try(PCXTexture_TryCreate, LoadOne("IMAGE", filler)), nullptr);
+}
+
+TEST_F(PCXTextureTest, AOneBitHeaderCannotClaimAHugePicture)
+{
+	// 130 bytes claiming 65,535 x 65,535 one-bit pixels in lines of 0 bytes.
+	PcxHeader h = Header(1, 1, 1, 1);
+	h.XMin = h.YMin = -32768;
+	h.XMax = h.YMax = 32766;
+	h.BytesPerLine = 0;
+	const Bytes lump = PcxLump(h, {0xC1, 0});
+	ASSERT_EQ(lump.size(), 130u);
+	EXPECT_EQ(Try(PCXTexture_TryCreate, LoadOne("IMAGE", lump)), nullptr);
 }
 
 TEST_F(PCXTextureTest, EightBitRunsAndPalette)

@@ -117,6 +117,44 @@ TEST_F(PNGTextureTest, GreyKeys)
 	EXPECT_EQ(result, 0);
 }
 
+TEST_F(PNGTextureTest, GreyKeysOfSmallDepthsMatchTheStretchedSamples)
+{
+	struct Case
+	{
+		const char *what;
+		uint8_t depth;
+		uint8_t key;
+		Bytes row;					// three samples, packed
+		std::vector<bool> keyed; // per pixel
+	};
+	const Case cases[] = {
+		{"2 bits, key 1", 2, 1, {0x64}, {true, false, true}},		   // 1, 2, 1
+		{"1 bit, key 0", 1, 0, {0x40}, {true, false, true}},		   // 0, 1, 0
+		{"4 bits, key 15", 4, 15, {0xF3, 0xF0}, {true, false, true}}, // 15, 3, 15
+		{"2 bits, key 4 beyond the depth", 2, 4, {0x54}, {false, false, false}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		auto tex = Try(PNGTexture_TryCreate,
+			LoadOne("IMAGE", PngBuilder(3, 1, c.depth, 0).Chunk("tRNS", {0, c.key}).Image(c.row).Build()));
+		ASSERT_NE(tex, nullptr);
+		const bool anykey = c.keyed[0] || c.keyed[1] || c.keyed[2];
+		EXPECT_EQ(tex->Masked, anykey);
+		const std::vector<int> rows = Rows(*tex);
+		int result = -5;
+		const std::vector<Pixel> colors = TrueColor(*tex, &result);
+		for (size_t i = 0; i < 3; i++)
+		{
+			EXPECT_EQ(colors[i][3], c.keyed[i] ? 0 : 255) << i;
+			EXPECT_EQ(rows[i], c.keyed[i] ? 0 : Grey(colors[i][0])) << i;
+		}
+		EXPECT_EQ(result, anykey ? 1 : 0);
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(PNGTextureTest, PalettedImagesAndTheirTransparency)
 {
 	struct Case

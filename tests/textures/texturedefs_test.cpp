@@ -99,6 +99,14 @@ TEST_F(TextureDefsTest, TextureProperties)
 	EXPECT_EQ(TexMan.CheckForTexture("NULLED", TEXUSE_Wall, 0).GetIndex(), 0);
 }
 
+TEST_F(TextureDefsTest, TinyScalesGiveTheLargestSizesNotNegativeOnes)
+{
+	InitWith(Base("walltexture TINY, 16, 8 {\n XScale 0.000000001\n YScale 0.0000000001\n}\n"));
+	FMultiPatchTexture &tex = Composite("TINY");
+	EXPECT_EQ(tex.GetScaledWidth(), 1073741824);
+	EXPECT_EQ(tex.GetScaledHeight(), 1073741824);
+}
+
 TEST_F(TextureDefsTest, OptionalNamesOrSilencesTheTexture)
 {
 	{
@@ -121,6 +129,9 @@ TEST_F(TextureDefsTest, ScriptErrors)
 		{"wall W, 8, 8", "Texture definition expected, found 'wall'"},
 		{"texture T, 8, 8 { XScale 0 }", "Texture T is defined with null x-scale\n"},
 		{"texture T, 8, 8 { YScale 0 }", "Texture T is defined with null y-scale\n"},
+		{"texture T, 8, 8 { XScale -1 }", "Texture T is defined with null x-scale\n"},
+		{"texture T, 8, 8 { YScale -0.5 }", "Texture T is defined with null y-scale\n"},
+		{"texture T, 8, 8 { XScale 1e999 }", "Texture T is defined with null x-scale\n"},
 		{"texture T, 8, 8 { Shiny }", "Unknown texture property 'Shiny'"},
 		{"texture T, 8, 8 { patch PA, 0, 0 { rotate 45 } }", "Rotation must be a multiple of 90 degrees."},
 		{"texture T, 8, 8 { patch PA, 0, 0 { style glow } }", "glow"},

@@ -625,3 +625,39 @@ TEST_F(DrawTest, Blocks)
 }
 
 } // namespace
+
+//===========================================================================
+// The record of drawing calls
+//===========================================================================
+
+// The program installs no recorder: a canvas other than the screen, which
+// no frame ever empties, must not grow with every call drawn into it.
+TEST_F(DrawTest, WithoutARecorderCanvasesOnlyDraw)
+{
+	const bool saved = DCanvas::RecordDrawCalls;
+	DSimpleCanvas *canvas = new DSimpleCanvas(32, 32);
+	canvas->Lock();
+	auto drawAll = [&] {
+		canvas->DrawTexture(&Solid, 0, 0, {});
+		canvas->Clear(8, 8, 12, 12, 7, 0);
+		canvas->Dim(PalEntry(255, 255, 0, 0), 0.5f, 20, 20, 4, 4);
+		canvas->FlatFill(24, 0, 32, 4, &Solid);
+	};
+
+	DCanvas::RecordDrawCalls = false;
+	for (int i = 0; i < 3; i++)
+		drawAll();
+	EXPECT_EQ(canvas->DrawCalls.Size(), 0u);
+	// The pixels are drawn all the same.
+	EXPECT_EQ(canvas->GetBuffer()[10 * canvas->GetPitch() + 10], 7);
+
+	DCanvas::RecordDrawCalls = true;
+	drawAll();
+	ASSERT_EQ(canvas->DrawCalls.Size(), 4u);
+	EXPECT_EQ(canvas->DrawCalls[0].Kind, DRAWCALL_Texture);
+	EXPECT_EQ(canvas->DrawCalls[3].Kind, DRAWCALL_FlatFill);
+
+	canvas->Unlock();
+	canvas->Destroy();
+	DCanvas::RecordDrawCalls = saved;
+}
