@@ -111,12 +111,15 @@ void *VMFrameStack::Alloc(int size)
 	frame->CallerFrame = parent;
 	block->FreeStart += bytes;
 	block->TopFrame = frame;
+	Depth++;
 	return frame;
 }
 
 VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
 {
-	auto *frame = static_cast<VMFrame *>(Alloc(int(VMFrame::FrameSize(func))));
+	if (Depth >= MAX_FRAME_DEPTH)
+		ThrowAbortException(VMABORT_OTHER, "Script calls nested more than %d deep", MAX_FRAME_DEPTH);
+	auto *frame = static_cast<VMFrame *>(Alloc(VMFrame::FrameSize(func)));
 	frame->Func = func;
 	frame->NumRegD = func->NumRegD;
 	frame->NumRegF = func->NumRegF;
@@ -137,6 +140,7 @@ VMFrame *VMFrameStack::PopFrame()
 		return nullptr;
 
 	VMFrame *frame = block->TopFrame;
+	Depth--;
 	if (frame->Func != nullptr && frame->Func->ExtraInits.Size() != 0)
 		frame->Func->DestroyExtra(frame->GetExtra());
 	FString *regs = frame->GetRegS();

@@ -107,6 +107,12 @@ public:
 
 	StackBlockHeader *ActiveBlocks = nullptr; // newest first
 	StackBlockHeader *SpareBlocks = nullptr;  // most recently released first
+	// Frames on the stack now. Each script call nests the interpreter on
+	// the native stack as well, so a script that recurses without end is
+	// stopped by AllocFrame at MAX_FRAME_DEPTH frames, long before the
+	// native stack runs out.
+	int Depth = 0;
+	static constexpr int MAX_FRAME_DEPTH = 1000;
 
 private:
 	StackBlockHeader *AddBlock(size_t size);

@@ -390,6 +390,32 @@ TEST_F(VMFrameTest, FillParams)
 	stack.PopFrame();
 }
 
+// Every script call nests the interpreter on the native stack; the frame
+// stack stops a recursion before that runs out.
+TEST_F(VMFrameTest, FramesNestOnlySoDeep)
+{
+	VMScriptFunction *func = Script(1, 0, 0, 0);
+	VMFrameStack stack;
+	for (int i = 0; i < VMFrameStack::MAX_FRAME_DEPTH; ++i)
+		stack.AllocFrame(func);
+	EXPECT_EQ(stack.Depth, VMFrameStack::MAX_FRAME_DEPTH);
+	try
+	{
+		stack.AllocFrame(func);
+		ADD_FAILURE() << "no abort";
+	}
+	catch (CVMAbortException &err)
+	{
+		EXPECT_STREQ(err.GetMessage(), "VM execution aborted:  Script calls nested more than 1000 deep");
+	}
+	stack.PopFrame();
+	EXPECT_NE(stack.AllocFrame(func), nullptr);
+	while (stack.PopFrame() != nullptr)
+	{
+	}
+	EXPECT_EQ(stack.Depth, 0);
+}
+
 TEST_F(VMFrameTest, ANilParameterBeyondTheDefaultsIsANullPointer)
 {
 	int plain = 0;
