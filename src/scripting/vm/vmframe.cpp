@@ -96,10 +96,9 @@ VMFrameStack::StackBlockHeader *VMFrameStack::AddBlock(size_t size)
 	return block;
 }
 
-void *VMFrameStack::Alloc(int size)
+void *VMFrameStack::Alloc(size_t size)
 {
-	assert(size >= 0);
-	const size_t bytes = RoundUp16(size_t(size));
+	const size_t bytes = RoundUp16(size);
 	StackBlockHeader *block = ActiveBlocks;
 	VMFrame *parent = block != nullptr ? block->TopFrame : nullptr;
 	if (block == nullptr || block->FreeStart + bytes > reinterpret_cast<uint8_t *>(block) + block->TotalSize)

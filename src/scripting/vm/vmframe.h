@@ -87,7 +87,7 @@ public:
 	// is or becomes empty.
 	VMFrame *PopFrame();
 	// Zeroed memory of at least size bytes, linked as the newest frame.
-	void *Alloc(int size);
+	void *Alloc(size_t size);
 	VMFrame *TopFrame() const { return ActiveBlocks != nullptr ? ActiveBlocks->TopFrame : nullptr; }
 
 	// Frames are carved from blocks; a block is reused once its frames are

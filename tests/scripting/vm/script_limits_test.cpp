@@ -1,6 +1,7 @@
 // What a hostile script runs into, compiled against the engine archive and
-// run in both interpreters: recursion without end ends the script with the
-// VM's abort, and the engine goes on.
+// run in both interpreters: recursion without end and locals larger than a
+// frame may be. Each ends the script with the VM's abort (or the
+// compiler's error) and the engine goes on.
 
 #include "script_run_testing.h"
 
@@ -18,6 +19,12 @@ class Deep
 	static int StartTail() { return Tail(0); }
 	static int StartNested() { return Nested(0); }
 	static int WithinTheLimit() { return Counted(900) + Countdown(900); }
+	static int LargeLocal()
+	{
+		int many[100000];
+		many[99999] = 5;
+		return many[99999] + many[0];
+	}
 }
 )";
 
@@ -53,6 +60,39 @@ TEST_F(ScriptLimitsTest, RecursionWithoutEndAbortsAndTheNextCallRuns)
 		FScriptRun fine = Run("Deep", "WithinTheLimit");
 		EXPECT_FALSE(fine.Aborted) << EngineName(engine) << fine.Console;
 		EXPECT_EQ(fine.Int, 942);
+	}
+}
+
+TEST_F(ScriptLimitsTest, LocalsUpToTheFrameLimitWork)
+{
+	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		FScriptRun run = Run("Deep", "LargeLocal");
+		EXPECT_FALSE(run.Aborted) << EngineName(engine) << run.Console;
+		EXPECT_EQ(run.Int, 5);
+	}
+}
+
+// Two locals of 2 GB each would wrap a 32-bit sum; one alone is past the
+// limit too, and so is one just past it.
+TEST_F(ScriptLimitsTest, LocalsLargerThanAFrameAreACompileError)
+{
+	const char *const script = R"(version "2.4"
+class Huge
+{
+	static void Pair() { int a[536870910]; int b[536870910]; a[0] = 1; b[0] = 1; }
+	static void Single() { int a[536870910]; a[0] = 1; }
+	static void JustPast() { int a[4194305]; a[0] = 1; }
+}
+)";
+	EXPECT_FALSE(Load(script));
+	for (const char *name : {"Pair", "Single", "JustPast"})
+	{
+		const std::string message =
+		    std::string("Local variables of function ") + name + " are too large (more than 16777216 bytes)";
+		EXPECT_NE(CompileOutput.find(message), std::string::npos) << name << "\n" << CompileOutput;
 	}
 }
 
