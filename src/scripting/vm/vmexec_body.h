@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "core/cmath.h"
 #include "objects/dobjgc.h"
@@ -133,6 +134,20 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 		err.MaybePrintMessage();
 		CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
 		throw;
+	}
+	catch (const std::bad_alloc &)
+	{
+		VMCycles[0] -= VMClock();
+		try
+		{
+			ThrowOutOfMemory();
+		}
+		catch (CVMAbortException &err)
+		{
+			err.MaybePrintMessage();
+			CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
+			throw;
+		}
 	}
 	catch (...)
 	{
@@ -1400,6 +1415,22 @@ resume:
 		CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(),
 		    sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
 		throw;
+	}
+	catch (const std::bad_alloc &)
+	{
+		// A string grown past what memory holds: the script ends, not the
+		// engine.
+		try
+		{
+			ThrowOutOfMemory();
+		}
+		catch (CVMAbortException &err)
+		{
+			err.MaybePrintMessage();
+			CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n",
+			    sfunc->PrintableName.GetChars(), sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
+			throw;
+		}
 	}
 	return 0;
 

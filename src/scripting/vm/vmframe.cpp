@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "console/c_console.h"
 #include "core/m_alloc.h"
@@ -258,6 +259,10 @@ int VMFrameStack::Call(VMFunction *func, VMValue *params, int numparams, VMRetur
 		catch (VMException *exception)
 		{
 			return Trapped(exception, trap);
+		}
+		catch (const std::bad_alloc &)
+		{
+			ThrowOutOfMemory();
 		}
 	}
 

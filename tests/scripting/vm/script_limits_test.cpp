@@ -1,7 +1,7 @@
 // What a hostile script runs into, compiled against the engine archive and
-// run in both interpreters: recursion without end and locals larger than a
-// frame may be. Each ends the script with the VM's abort (or the
-// compiler's error) and the engine goes on.
+// run in both interpreters: recursion without end, locals larger than a
+// frame may be, and arrays larger than memory. Each ends the script with
+// the VM's abort (or the compiler's error) and the engine goes on.
 
 #include "script_run_testing.h"
 
@@ -11,6 +11,8 @@ namespace
 constexpr const char *Script = R"(version "2.4"
 class Deep
 {
+	Array<double> values;
+
 	static int Tail(int n) { return Tail(n + 1); }
 	static int Nested(int n) { return Nested(n + 1) + 1; }
 	static int Counted(int n) { if (n == 0) return 0; return Counted(n - 1) + 1; }
@@ -19,6 +21,12 @@ class Deep
 	static int StartTail() { return Tail(0); }
 	static int StartNested() { return Nested(0); }
 	static int WithinTheLimit() { return Counted(900) + Countdown(900); }
+	static int HugeArray()
+	{
+		let d = new("Deep");
+		d.values.Resize(0x7fffffff);
+		return d.values.Size();
+	}
 	static int LargeLocal()
 	{
 		int many[100000];
@@ -60,6 +68,19 @@ TEST_F(ScriptLimitsTest, RecursionWithoutEndAbortsAndTheNextCallRuns)
 		FScriptRun fine = Run("Deep", "WithinTheLimit");
 		EXPECT_FALSE(fine.Aborted) << EngineName(engine) << fine.Console;
 		EXPECT_EQ(fine.Int, 942);
+	}
+}
+
+TEST_F(ScriptLimitsTest, AnArrayLargerThanMemoryAborts)
+{
+	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		FScriptRun run = Run("Deep", "HugeArray");
+		EXPECT_TRUE(run.Aborted) << EngineName(engine);
+		EXPECT_NE(run.Console.find("Out of memory"), std::string::npos) << run.Console;
+		EXPECT_NE(run.Trace.find("Called from DynArray_F64.Resize"), std::string::npos) << run.Trace;
 	}
 }
 

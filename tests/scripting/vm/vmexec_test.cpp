@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <new>
+
 #include "objects/objects_testing.h"
 #include "scripting/vm/vmbuilder.h"
 #include "vmexec_testing.h"
@@ -675,6 +677,34 @@ TEST_F(VMExecTest, AbortsUnwindWithOneMessageAndATrace)
 	                     "Called from Inner at test.ys, line 7\n"
 	                     "Called from Middle at test.ys, line 7\n"
 	                     "Called from Outer at test.ys, line 7\n");
+}
+
+int ExhaustedNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+{
+	throw std::bad_alloc();
+}
+
+// Memory that runs out under a script (a string grown past what can be
+// had, in a native or in the script's own concatenation) ends the script
+// with the VM's abort, not the engine; from a native and from a script, in
+// both interpreters alike.
+TEST_F(VMExecTest, RunningOutOfMemoryIsAnAbort)
+{
+	VMNativeFunction *exhausted = MakeNative(ExhaustedNative, "Exhausted");
+	FAsmFunction src;
+	src.Name = "Caller";
+	src.KonstA = {{exhausted, ATAG_OBJECT}};
+	src.Code = {AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, FINAL, 0)};
+	src.Lines = {{0, 3}};
+	FOutcome out = RunBoth(Assemble(src), {}, REGT_INT);
+	EXPECT_TRUE(out.Aborted);
+	EXPECT_NE(out.Printed.find("VM execution aborted:  Out of memory\n"), std::string::npos) << out.Printed;
+	EXPECT_EQ(out.Trace, "Called from Exhausted\nCalled from Caller at test.ys, line 3\n");
+
+	// Called directly, without a script around it.
+	FOutcome direct = RunBoth(exhausted, {}, REGT_INT);
+	EXPECT_TRUE(direct.Aborted);
+	EXPECT_NE(direct.Printed.find("VM execution aborted:  Out of memory\n"), std::string::npos) << direct.Printed;
 }
 
 TEST_F(VMExecTest, CodeNoBuilderMakesAborts)
