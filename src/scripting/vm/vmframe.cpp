@@ -180,6 +180,19 @@ VMFrame *VMFrameStack::PopFrame()
 //
 //==========================================================================
 
+namespace
+{
+
+// Code that no builder makes, or a function whose argument count was
+// changed after building: the frame has no register for the argument.
+[[noreturn]] void TooManyParameters(const VMScriptFunction *func)
+{
+	ThrowAbortException(VMABORT_OTHER, "Function %s takes more arguments than it has registers",
+	    func->PrintableName.GetChars());
+}
+
+} // namespace
+
 void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
 {
 	static const VMValue NilCell;
@@ -201,19 +214,23 @@ void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
 		switch (cell->Type)
 		{
 		case REGT_INT:
-			assert(rd < callee->NumRegD);
+			if (rd >= callee->NumRegD)
+				TooManyParameters(func);
 			reg.d[rd++] = cell->i;
 			break;
 		case REGT_FLOAT:
-			assert(rf < callee->NumRegF);
+			if (rf >= callee->NumRegF)
+				TooManyParameters(func);
 			reg.f[rf++] = cell->f;
 			break;
 		case REGT_STRING:
-			assert(rs < callee->NumRegS);
+			if (rs >= callee->NumRegS)
+				TooManyParameters(func);
 			reg.s[rs++] = cell->s();
 			break;
 		default:
-			assert(ra < callee->NumRegA);
+			if (ra >= callee->NumRegA)
+				TooManyParameters(func);
 			reg.a[ra] = cell->a;
 			reg.atag[ra++] = uint8_t(cell->atag);
 			break;

@@ -390,6 +390,34 @@ TEST_F(VMFrameTest, FillParams)
 	stack.PopFrame();
 }
 
+// A function that takes more arguments of a set than it has registers of
+// it: code no builder makes, refused before any register is passed.
+TEST_F(VMFrameTest, ArgumentsBeyondTheRegistersAbort)
+{
+	FString text = "t";
+	int plain = 0;
+	const VMValue cells[] = {VMValue(1), VMValue(2.0), VMValue(text), VMValue(static_cast<void *>(&plain))};
+	for (const VMValue &cell : cells)
+	{
+		VMScriptFunction *func = Script(1, 1, 1, 1);
+		func->NumArgs = 2;
+		VMValue params[] = {cell, cell};
+		VMFrameStack stack;
+		VMFrame *frame = stack.AllocFrame(func);
+		try
+		{
+			VMFillParams(params, frame, 2);
+			ADD_FAILURE() << "no abort for type " << int(cell.Type);
+		}
+		catch (CVMAbortException &err)
+		{
+			EXPECT_STREQ(err.GetMessage(),
+			    "VM execution aborted:  Function  takes more arguments than it has registers");
+		}
+		stack.PopFrame();
+	}
+}
+
 // Every script call nests the interpreter on the native stack; the frame
 // stack stops a recursion before that runs out.
 TEST_F(VMFrameTest, FramesNestOnlySoDeep)
