@@ -379,7 +379,7 @@ static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 	do \
 	{ \
 		if constexpr (Checked) \
-			VMCheckOperands(pc, f, sfunc); \
+			VMCheckOperands(pc, f, sfunc, __LINE__); \
 		goto *ops[pc->op]; \
 	} while (0)
 #define NEXTOP \

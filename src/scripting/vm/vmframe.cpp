@@ -2,11 +2,11 @@
 
 #include <cassert>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 #include "console/c_console.h"
 #include "core/m_alloc.h"
+#include "core/monoclock.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vmexec.h"
 #include "video/stats.h"
@@ -31,9 +31,7 @@ VMExecFunc VMExec = VMExec_Unchecked::Exec;
 
 double VMClock()
 {
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+	return MonotonicSeconds();
 }
 
 //==========================================================================

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <new>
 
 #include "objects/objects_testing.h"
@@ -780,6 +781,32 @@ TEST_F(VMExecTest, CheckedInterpreterStopsAtItsConditions)
 		    testing::AllOf(testing::ContainsRegex("src/scripting/vm/vmexec:[0-9]+: Assertion `"), testing::HasSubstr(c.condition)))
 		    << c.condition;
 	}
+}
+
+// An operand fault names the place in the interpreter that dispatched the
+// instruction: for a function's first instruction, the dispatch that
+// starts the loop.
+TEST_F(VMExecTest, CheckedOperandFaultsNameTheDispatchingLine)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	std::ifstream body(std::string(THYRREL_SOURCE_DIR) + "/src/scripting/vm/vmexec_body.h");
+	ASSERT_TRUE(body.good());
+	std::string line;
+	int number = 0, start = 0;
+	bool intry = false;
+	while (start == 0 && std::getline(body, line))
+	{
+		++number;
+		if (line == "\ttry")
+			intry = true;
+		else if (intry && line == "\t\tDISPATCH();")
+			start = number;
+	}
+	ASSERT_GT(start, 0);
+	const std::string where = "src/scripting/vm/vmexec:" + std::to_string(start) + ": Assertion `";
+	EXPECT_DEATH(RunChecked({AsmOp(OP_ADD_RR, 0, 1, 5)}), testing::HasSubstr(where + "c < f->NumRegD'"));
+	EXPECT_DEATH(
+	    RunChecked({AsmOp(OP_ADD_RK, 0, 1, 3)}), testing::HasSubstr(where + "sfunc != NULL && c < sfunc->NumKonstD'"));
 }
 
 } // namespace
