@@ -527,7 +527,9 @@ TEST_F(BuiltinsTest, ReturnedRandomIsATailCallUnlessTheFrameHasExtraSpace)
 		// its own.
 		const VMOP &last = body.Build.Code[body.Build.Code.Size() - 1];
 		if (!extra)
+		{
 			EXPECT_EQ(last.c, 0);
+		}
 		for (uint32_t i = 0; i < 20; ++i)
 		{
 			const int v = RunSeeded(body, i).D;
