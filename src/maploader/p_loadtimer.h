@@ -2,7 +2,7 @@
 // The stopwatch of map loading: seconds as a double, fed by the monotonic
 // clock, read only for the optional printout of load times.
 
-#include <ctime>
+#include "core/monoclock.h"
 
 struct cycle_t
 {
@@ -31,8 +31,6 @@ struct cycle_t
 private:
 	static double Now()
 	{
-		timespec ts;
-		clock_gettime(CLOCK_MONOTONIC, &ts);
-		return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+		return MonotonicSeconds();
 	}
 };

@@ -3,8 +3,7 @@
 
 #include "objects/dthinker.h"
 
-#include <time.h>
-
+#include "core/monoclock.h"
 #include "objects/dobjtype.h"
 #include "platform/i_system.h"
 #include "scripting/vm/vm.h"
@@ -30,13 +29,6 @@ FTicCounters TicCounters = {nullptr, nullptr, nullptr};
 
 namespace
 {
-
-double MonotonicSeconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 void CallScriptHook(FScriptVirtual &hook, DThinker *self, void (DThinker::*native)())
 {

@@ -1,5 +1,7 @@
 #include "scripting/compiler/codegen_arrayelement.h"
 
+#include <cassert>
+
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
@@ -139,25 +141,70 @@ bool FxArrayElement::RequestAddress(FCompileContext &, bool *writable)
 
 ExpEmit FxArrayElement::Emit(VMFunctionBuilder *build)
 {
-	// Taken before a dynamic array's holder is re-pointed at the count.
-	PArray *arraytype = ArrayType();
-	ExpEmit start = Array->Emit(build);
-	ExpEmit bound;
 	if (SizeAddr >= 0)
 	{
-		// The data pointer, then the same holder again for the count.
-		start.Free(build);
-		ExpEmit data(build, REGT_POINTER);
-		build->Emit(OP_LP, data.RegNumber, start.RegNumber, int(build->GetConstantInt(0)));
-		SetHolderField(Array, new PField(NAME_None, TypeUInt32, 0, uintptr_t(SizeAddr)));
-		Array->ValueType = TypeUInt32;
-		static_cast<FxMemberBase *>(Array)->AddressRequested = false;
-		bound = Array->Emit(build);
-		start = data;
+		const bool held = OperandsHeld;
+		if (!held)
+			HoldOperands(build);
+		ExpEmit element = LocateDynamicElement(build);
+		if (!held)
+			ReleaseOperands(build);
+		return element;
 	}
+	PArray *arraytype = ArrayType();
+	ExpEmit start = Array->Emit(build);
 	if (index->isConstant())
-		return EmitConstantIndex(build, arraytype, start, bound);
-	return EmitVariableIndex(build, arraytype, start, bound);
+		return EmitConstantIndex(build, arraytype, start, ExpEmit());
+	return EmitVariableIndex(build, arraytype, start, ExpEmit(), index->Emit(build));
+}
+
+void FxArrayElement::HoldOperands(VMFunctionBuilder *build)
+{
+	assert(SizeAddr >= 0 && !OperandsHeld);
+	// The address of the array's record stays put while the elements move.
+	HeldRecord = Array->Emit(build);
+	HeldIndex = ExpEmit();
+	if (!index->isConstant())
+	{
+		ExpEmit ix = index->Emit(build);
+		if (ix.Fixed)
+		{
+			// A variable's own register may change before the element is
+			// reached; the index is the value it had here.
+			ExpEmit copy(build, REGT_INT);
+			build->Emit(OP_MOV, copy.RegNumber, ix.RegNumber, 0);
+			ix = copy;
+		}
+		HeldIndex = ix;
+	}
+	OperandsHeld = true;
+}
+
+void FxArrayElement::ReleaseOperands(VMFunctionBuilder *build)
+{
+	assert(OperandsHeld);
+	HeldIndex.Free(build);
+	HeldRecord.Free(build);
+	OperandsHeld = false;
+}
+
+ExpEmit FxArrayElement::LocateDynamicElement(VMFunctionBuilder *build)
+{
+	// The data pointer and the count are read only now, after everything
+	// that could grow, clear or move the array has run.
+	PArray *arraytype = ArrayType();
+	ExpEmit data(build, REGT_POINTER);
+	build->Emit(OP_LP, data.RegNumber, HeldRecord.RegNumber, int(build->GetConstantInt(0)));
+	ExpEmit bound(build, REGT_INT);
+	build->Emit(TypeUInt32->VmLoadOp, bound.RegNumber, HeldRecord.RegNumber,
+	    int(build->GetConstantInt(int(sizeof(void *)))));
+	if (index->isConstant())
+		return EmitConstantIndex(build, arraytype, data, bound);
+	// Marked fixed so that scaling and freeing leave the held register as
+	// it is for a second use.
+	ExpEmit ix = HeldIndex;
+	ix.Fixed = true;
+	return EmitVariableIndex(build, arraytype, data, bound, ix);
 }
 
 ExpEmit FxArrayElement::EmitConstantIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound)
@@ -193,10 +240,10 @@ ExpEmit FxArrayElement::EmitConstantIndex(VMFunctionBuilder *build, PArray *arra
 	return to;
 }
 
-ExpEmit FxArrayElement::EmitVariableIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound)
+ExpEmit FxArrayElement::EmitVariableIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound,
+    ExpEmit ix)
 {
 	PType *element = arraytype->ItemType;
-	ExpEmit ix = index->Emit(build);
 	if (SizeAddr >= 0)
 	{
 		build->Emit(OP_BOUND_R, ix.RegNumber, bound.RegNumber, 0);

@@ -22,9 +22,26 @@ public:
 	bool AddressWritable = false;
 	bool arrayispointer = false;
 
+	// A dynamic array's element is found from the array's record and the
+	// index each time it is emitted. An assignment holds both first, runs
+	// its source, and only then emits the element, so that a source that
+	// grows or clears the array never leaves a stale data pointer or count
+	// behind; a compound assignment emits the element twice, before and
+	// after its source, from the same held operands.
+	bool IsDynamic() const { return SizeAddr >= 0; }
+	// What the array holds, whatever the element's value type became.
+	PType *ElementType() const { return ArrayType()->ItemType; }
+	void HoldOperands(VMFunctionBuilder *build);
+	void ReleaseOperands(VMFunctionBuilder *build);
+
 private:
 	FxExpression *Failed(const char *message = nullptr);
 	PArray *ArrayType() const;
 	ExpEmit EmitConstantIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound);
-	ExpEmit EmitVariableIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound);
+	ExpEmit EmitVariableIndex(VMFunctionBuilder *build, PArray *arraytype, ExpEmit start, ExpEmit bound, ExpEmit ix);
+	ExpEmit LocateDynamicElement(VMFunctionBuilder *build);
+
+	ExpEmit HeldRecord;
+	ExpEmit HeldIndex;
+	bool OperandsHeld = false;
 };

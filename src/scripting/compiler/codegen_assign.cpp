@@ -1,6 +1,7 @@
 #include "scripting/compiler/codegen_assign.h"
 
 #include "core/sc_man.h"
+#include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_functioncall.h"
@@ -201,8 +202,36 @@ void FxAssign::EmitStore(VMFunctionBuilder *build, const ExpEmit &dest, const Ex
 	EmitStoreThrough(build, Destination->ValueType, BitNumber, dest, value);
 }
 
+ExpEmit FxAssign::EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element)
+{
+	element->HoldOperands(build);
+	ExpEmit result;
+	if (IsCompound)
+	{
+		// The source reads the current value first; the element is found
+		// again below, since the rest of the source may have moved it.
+		DestinationEmit = element->Emit(build);
+		result = Source->Emit(build);
+		DestinationEmit.Free(build);
+		DestinationEmit = ExpEmit();
+	}
+	else
+	{
+		result = Source->Emit(build);
+	}
+	if (result.Constant)
+		result = LoadedConstant(build, result);
+	ExpEmit dest = element->Emit(build);
+	EmitStore(build, dest, result);
+	dest.Free(build);
+	element->ReleaseOperands(build);
+	return result;
+}
+
 ExpEmit FxAssign::Emit(VMFunctionBuilder *build)
 {
+	if (Destination->Kind == EFX_ArrayElement && static_cast<FxArrayElement *>(Destination)->IsDynamic())
+		return EmitToDynamicElement(build, static_cast<FxArrayElement *>(Destination));
 	ExpEmit dest = Destination->Emit(build);
 	DestinationEmit = dest;
 	ExpEmit result;

@@ -4,6 +4,7 @@
 
 #include "scripting/compiler/codegen.h"
 
+class FxArrayElement;
 class FxCompoundStatement;
 class FxLocalVariableDeclaration;
 
@@ -29,6 +30,8 @@ private:
 	// Converts Source to the destination's type; false when it failed.
 	bool ConvertSource(FCompileContext &ctx);
 	void EmitStore(VMFunctionBuilder *build, const ExpEmit &dest, const ExpEmit &value);
+	// The source first, then the element: see FxArrayElement.
+	ExpEmit EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element);
 };
 
 // The current value of a compound assignment's destination: the left

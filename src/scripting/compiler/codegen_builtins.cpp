@@ -467,7 +467,7 @@ ExpEmit FxRandom::EmitDraw(VMFunctionBuilder *build, FxExpression *first, FxExpr
 		}
 	}
 	const int target = int(build->GetConstantAddress(callee->Function, ATAG_OBJECT));
-	build->Emit(TailCall ? OP_TAIL_K : OP_CALL_K, target, count, 1);
+	build->Emit(TailCall ? OP_TAIL_K : OP_CALL_K, target, count, TailCall ? 0 : 1);
 	if (TailCall)
 	{
 		ExpEmit done;

@@ -4,6 +4,7 @@
 
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_constant.h"
+#include "scripting/vm/vmexec.h"
 #include "sound/s_sound.h"
 #include "video/v_getcolor.h"
 
@@ -180,16 +181,9 @@ FxExpression *FxIntCast::Resolve(FCompileContext &ctx)
 			return this;
 		}
 		const double v = ConstantValue(Operand).Float;
-		// Unsigned values keep their bits; beyond both ranges (and NaN) the
-		// processor's 0x80000000.
-		const bool asunsigned = v >= 2147483648.0 && v < 4294967296.0;
-		int result;
-		if (asunsigned)
-			result = int(uint32_t(v));
-		else if (v > -2147483649.0 && v < 2147483648.0)
-			result = int(v);
-		else
-			result = INT32_MIN;
+		// Exactly what the cast instruction would give the same value.
+		const bool asunsigned = ValueType == TypeUInt32;
+		const int result = asunsigned ? VMFloatToUnsigned(v) : VMFloatToInt(v);
 		const double back = asunsigned ? double(uint32_t(result)) : double(result);
 		if (back != v && !Explicit)
 			Position.Message(MSGSEV_Warning, "Truncation of floating point constant %f", v);

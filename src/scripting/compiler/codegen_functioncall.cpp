@@ -2,6 +2,7 @@
 
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
+#include "scripting/compiler/codegen_arrayelement.h"
 #include "scripting/compiler/codegen_builtins.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
@@ -11,6 +12,35 @@
 
 namespace
 {
+
+// A dynamic array's element that the callee reads and writes by address:
+// the call gets the address of a register holding a copy, which goes back
+// into the element after the call, found anew since the callee may have
+// grown, cleared or moved the array.
+bool IsPassedByCopy(const FxExpression *arg)
+{
+	return arg->Kind == EFX_ArrayElement && static_cast<const FxArrayElement *>(arg)->IsDynamic() &&
+	    static_cast<const FxArrayElement *>(arg)->AddressRequested;
+}
+
+ExpEmit EmitCopyIn(VMFunctionBuilder *build, FxArrayElement *element)
+{
+	element->HoldOperands(build);
+	element->AddressRequested = false;
+	ExpEmit value = element->Emit(build);
+	element->AddressRequested = true;
+	build->Emit(OP_PARAM, 0, value.RegType | REGT_ADDROF, value.RegNumber);
+	return value;
+}
+
+void EmitCopyOut(VMFunctionBuilder *build, FxArrayElement *element, ExpEmit value)
+{
+	ExpEmit dest = element->Emit(build);
+	build->Emit(element->ElementType()->VmStoreOp, dest.RegNumber, value.RegNumber, int(build->GetConstantInt(0)));
+	dest.Free(build);
+	value.Free(build);
+	element->ReleaseOperands(build);
+}
 
 uint32_t FlagsAt(const PFunction::Variant &v, unsigned index)
 {
@@ -265,6 +295,14 @@ bool FxVMFunctionCall::ConvertArgument(FCompileContext &ctx, FxExpression *&arg,
 		arg->Position.Message(MSGSEV_Error, "Expression must be a modifiable value");
 		return false;
 	}
+	if (IsPassedByCopy(arg) && arg->ValueType->VmRegKind == REGT_FLOAT && arg->ValueType->Size != sizeof(double))
+	{
+		// The copy lives in a register, which holds no single-precision
+		// value.
+		arg->Position.Message(MSGSEV_Error, "An element of a dynamic array of %s cannot be passed by reference",
+		    arg->ValueType->DescriptiveName());
+		return false;
+	}
 	if (flags & VFLAG_Ref)
 		arg->ValueType = NewPointer(arg->ValueType);
 	if (arg->ValueType != type)
@@ -297,6 +335,14 @@ VMFunction *FxVMFunctionCall::GetDirectFunction(const VersionInfo &ver)
 int FxVMFunctionCall::EmitSelf(VMFunctionBuilder *build, bool staticcall, ExpEmit &self)
 {
 	const PFunction::Variant &v = Function->VariantList[0];
+	if (staticcall && IsPassedByCopy(Self))
+	{
+		// A method of a string held in a dynamic array.
+		self = EmitCopyIn(build, static_cast<FxArrayElement *>(Self));
+		CopiedBack.Push({static_cast<FxArrayElement *>(Self), self});
+		self = ExpEmit();
+		return 1;
+	}
 	self = Self->Emit(build);
 	if (FScopeBarrier::SideFromFlags(int(v.VariantFlags)) == FScopeBarrier::Side_Virtual)
 	{
@@ -349,13 +395,25 @@ ExpEmit FxVMFunctionCall::Emit(VMFunctionBuilder *build)
 	ExpEmit self;
 	if (method)
 		count = EmitSelf(build, staticcall, self);
+	TArray<FxExpression *> copied;
 	for (FxExpression *&arg : ArgList)
 	{
+		if (IsPassedByCopy(arg))
+		{
+			CopiedBack.Push({static_cast<FxArrayElement *>(arg), EmitCopyIn(build, static_cast<FxArrayElement *>(arg))});
+			copied.Push(arg);
+			count++;
+			arg = nullptr;
+			continue;
+		}
 		count += EmitCallParameter(build, arg, Position);
 		delete arg;
 		arg = nullptr;
 	}
 	ArgList.Clear();
+	// The copies go back after the call returns.
+	if (CopiedBack.Size() != 0)
+		TailCall = false;
 
 	int target;
 	ExpEmit table;
@@ -405,5 +463,10 @@ ExpEmit FxVMFunctionCall::Emit(VMFunctionBuilder *build)
 	}
 	if (!staticcall)
 		table.Free(build);
+	for (const FCopiedElement &copy : CopiedBack)
+		EmitCopyOut(build, copy.Element, copy.Value);
+	CopiedBack.Clear();
+	for (FxExpression *arg : copied)
+		delete arg;
 	return result;
 }

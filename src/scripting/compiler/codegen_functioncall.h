@@ -5,6 +5,8 @@
 
 #include "scripting/compiler/codegen.h"
 
+class FxArrayElement;
+
 class FxVMFunctionCall : public FxExpression
 {
 public:
@@ -36,4 +38,13 @@ private:
 	bool TakeNamedArgument(unsigned index, int implicit);
 	bool ConvertArgument(FCompileContext &ctx, FxExpression *&arg, PType *type, uint32_t flags);
 	int EmitSelf(VMFunctionBuilder *build, bool staticcall, ExpEmit &self);
+
+	// Dynamic array elements passed by reference, and the registers that
+	// hold their copies during the call.
+	struct FCopiedElement
+	{
+		FxArrayElement *Element;
+		ExpEmit Value;
+	};
+	TArray<FCopiedElement> CopiedBack;
 };

@@ -133,6 +133,12 @@ FxExpression *FxLocalVariableDeclaration::Resolve(FCompileContext &ctx)
 	else if (ValueType->VmRegKind == REGT_NIL)
 	{
 		StackOffset = ImplementationOf(ctx)->AllocExtraStack(ValueType);
+		if (StackOffset < 0)
+		{
+			Position.Message(MSGSEV_Error, "Local variables of function %s are too large (more than %u bytes)",
+			    ctx.Function->Ident.GetChars(), unsigned(VMScriptFunction::MAX_EXTRA_SPACE));
+			return Fail(this);
+		}
 		if (InitialValue != nullptr)
 		{
 			Position.Message(MSGSEV_Error, "Cannot initialize non-scalar variable %s here", Name.GetChars());

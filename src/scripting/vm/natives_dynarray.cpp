@@ -2,6 +2,8 @@
 // element kinds, working in place on the engine array behind the script
 // value (argument cell 0).
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -61,6 +63,18 @@ typename Kind::Elem ItemArg(VMValue *params, TArray<VMValue> &defaults, int nump
 	return Kind::Item(VMArgument(params, defaults, numparams, index));
 }
 
+// What one script array may take. Asking for more is the script running
+// out of memory, which ends the script and not the engine; the engine's own
+// allocation failure would end the program.
+constexpr uint64_t MAX_ARRAY_BYTES = uint64_t(1) << 30;
+
+template<class Kind>
+void CheckRoom(uint64_t count)
+{
+	if (count * sizeof(typename Kind::Elem) > MAX_ARRAY_BYTES)
+		ThrowOutOfMemory();
+}
+
 int ReturnInt(VMReturn *rets, int numrets, int value)
 {
 	if (numrets < 1)
@@ -113,6 +127,7 @@ int Find(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *re
 template<class Kind>
 int Push(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
+	CheckRoom<Kind>(uint64_t(Self<Kind>(params).Size()) + 1);
 	const unsigned index = Self<Kind>(params).Push(ItemArg<Kind>(params, defaults, numparams, 1));
 	return ReturnInt(rets, numrets, int(index));
 }
@@ -144,6 +159,7 @@ int Insert(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *
 	if (index < 0)
 		return 0;
 	const unsigned oldcount = self.Size();
+	CheckRoom<Kind>(std::max(uint64_t(oldcount), uint64_t(index)) + 1);
 	self.Insert(unsigned(index), ItemArg<Kind>(params, defaults, numparams, 2));
 	ClearNew<Kind>(self, oldcount, unsigned(index));
 	return 0;
@@ -161,7 +177,10 @@ int Grow(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, 
 {
 	const int amount = VMReadInt(params, defaults, numparams, 1);
 	if (amount >= 0)
+	{
+		CheckRoom<Kind>(uint64_t(Self<Kind>(params).Size()) + unsigned(amount));
 		Self<Kind>(params).Grow(unsigned(amount));
+	}
 	return 0;
 }
 
@@ -173,6 +192,7 @@ int Resize(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *
 	if (count < 0)
 		return 0;
 	const unsigned oldcount = self.Size();
+	CheckRoom<Kind>(unsigned(count));
 	self.Resize(unsigned(count));
 	ClearNew<Kind>(self, oldcount, self.Size());
 	return 0;
@@ -185,6 +205,7 @@ int Reserve(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn 
 	const int amount = VMReadInt(params, defaults, numparams, 1);
 	if (amount < 0)
 		return ReturnInt(rets, numrets, int(self.Size()));
+	CheckRoom<Kind>(uint64_t(self.Size()) + unsigned(amount));
 	const unsigned first = self.Reserve(unsigned(amount));
 	ClearNew<Kind>(self, first, self.Size());
 	return ReturnInt(rets, numrets, int(first));

@@ -1,11 +1,13 @@
 // Script natives of the string type (struct StringStruct), the string
-// table's Localize, and the object natives GameType and BAM.
+// table's Localize, the object natives GameType and BAM, and the object
+// field bDestroyed.
 
 #include <bit>
 #include <cstdint>
 
 #include "core/cmdlib.h"
 #include "core/stringtable.h"
+#include "objects/dobject.h"
 #include "scripting/vm/stringformat.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
@@ -160,3 +162,7 @@ AREG_RECORD(StringStruct_Filter_Desc);
 AREG_RECORD(StringTable_Localize_Desc);
 AREG_RECORD(Object_GameType_Desc);
 AREG_RECORD(Object_BAM_Desc);
+
+// Whether an object was destroyed and waits to be freed: the one bit of the
+// object flag word that scripts read as a field.
+DEFINE_FIELD_RECORD(DObject, DObject, bDestroyed, ObjFlags, ObjDestroyed);

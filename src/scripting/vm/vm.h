@@ -250,6 +250,13 @@ public:
 	throw err;
 }
 
+// Memory ran out while a script ran: what the script asked for is not
+// done, and the script ends as any other run-time fault ends it.
+[[noreturn]] inline void ThrowOutOfMemory()
+{
+	ThrowAbortException(VMABORT_OTHER, "Out of memory");
+}
+
 // For a required object parameter that is null.
 [[noreturn]] inline void NullParam(const char *varname)
 {

@@ -131,6 +131,14 @@ void VMFunctionBuilder::MakeFunction(VMScriptFunction *func)
 			RegisterLimitExceeded();
 	}
 
+	// The function records each constant count in 16 bits, and the
+	// address tags are placed after as many pointers as it records.
+	for (unsigned count : {IntConstants.Size(), FloatConstants.Size(), StringConstants.Size(), AddressConstants.Size()})
+	{
+		if (count > 65535)
+			I_Error("Too many constants");
+	}
+
 	func->Alloc(Code.Size(), IntConstants.Size(), FloatConstants.Size(), StringConstants.Size(),
 	    AddressConstants.Size(), LineTable.Size());
 

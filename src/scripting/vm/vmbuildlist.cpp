@@ -188,8 +188,12 @@ void FFunctionBuildList::BuildItem(FunctionBuildItem &item, FILE *dump, int &cod
 		buildit.BeginStatement(item.Body);
 		item.Body->Emit(&buildit);
 		buildit.EndStatement();
+		// The count is recorded in one byte, like the registers.
+		const int numargs = ArgumentRegisters(variant);
+		if (numargs > 255)
+			I_Error("Too many function arguments");
 		buildit.MakeFunction(sfunc);
-		sfunc->NumArgs = uint8_t(ArgumentRegisters(variant));
+		sfunc->NumArgs = uint8_t(numargs);
 		if (dump != nullptr)
 		{
 			DumpFunction(dump, sfunc, item.PrintableName.GetChars(), int(item.PrintableName.Len()));

@@ -24,6 +24,13 @@ enum EVMEngine
 	EngineChecked = 2,
 };
 
+// The float-to-integer conversions of the cast instruction (CAST_F2I and
+// CAST_F2U), which constant folding repeats so that a constant converts as
+// the same value in a variable does. Toward zero; out of range and NaN give
+// what the processor's conversion gives.
+int VMFloatToInt(double v);
+int VMFloatToUnsigned(double v);
+
 // Sets VMExec; values outside the enumeration change nothing.
 void VMSelectEngine(EVMEngine engine);
 

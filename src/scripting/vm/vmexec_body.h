@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "core/cmath.h"
 #include "objects/dobjgc.h"
@@ -134,6 +135,20 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 		CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
 		throw;
 	}
+	catch (const std::bad_alloc &)
+	{
+		VMCycles[0] -= VMClock();
+		try
+		{
+			ThrowOutOfMemory();
+		}
+		catch (CVMAbortException &err)
+		{
+			err.MaybePrintMessage();
+			CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
+			throw;
+		}
+	}
 	catch (...)
 	{
 		VMCycles[0] -= VMClock();
@@ -152,6 +167,15 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 				VMAssertionFailed(text, __LINE__); \
 		} \
 	} while (0)
+
+// A tail call of a script function that the interpreter's own loop runs
+// instead of nesting another invocation: the callee's frame is pushed on
+// top of the caller's, and Code is where it starts.
+struct FTailCall
+{
+	const VMOP *Code = nullptr;
+	int Frames = 0; // frames this invocation pushed for its tail calls
+};
 
 template<bool Checked>
 static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret);
@@ -286,7 +310,40 @@ static void FillReturns(const VMRegisters &reg, const VMFrame *frame, const VMOP
 }
 
 template<bool Checked>
+static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret, FTailCall &tail);
+
+// One invocation: the function of the newest frame, then every script
+// function it tail-calls, each in the frame the tail call pushed. Those
+// frames go when the invocation ends, the last one first.
+template<bool Checked>
 static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret)
+{
+	FTailCall tail;
+	try
+	{
+		for (;;)
+		{
+			const int stored = VMExecBody<Checked>(stack, pc, ret, numret, tail);
+			if (tail.Code == nullptr)
+			{
+				for (; tail.Frames > 0; --tail.Frames)
+					stack->PopFrame();
+				return stored;
+			}
+			pc = tail.Code;
+			tail.Code = nullptr;
+		}
+	}
+	catch (...)
+	{
+		for (; tail.Frames > 0; --tail.Frames)
+			stack->PopFrame();
+		throw;
+	}
+}
+
+template<bool Checked>
+static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret, FTailCall &tail)
 {
 #define xx(op, name, mode) &&op_##op,
 	static const void *const ops[256] = {
@@ -322,7 +379,7 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 	do \
 	{ \
 		if constexpr (Checked) \
-			VMCheckOperands(pc, f, sfunc); \
+			VMCheckOperands(pc, f, sfunc, __LINE__); \
 		goto *ops[pc->op]; \
 	} while (0)
 #define NEXTOP \
@@ -718,7 +775,18 @@ resume:
 		// The caller's PopFrame releases the cells.
 		if (callee->VarFlags & VFLAG_Native)
 			return CallNative(static_cast<VMNativeFunction *>(callee), params, b, ret, numret);
-		return CallScript<Checked>(stack, static_cast<VMScriptFunction *>(callee), params, b, ret, numret);
+		auto *script = static_cast<VMScriptFunction *>(callee);
+		// A handler of this function must still see what the callee
+		// throws; otherwise nothing of this function is needed any more and
+		// the loop goes on with the callee instead of nesting a call.
+		if (try_depth > 0 || script->Code == nullptr)
+			return CallScript<Checked>(stack, script, params, b, ret, numret);
+		VMCalls[0]++;
+		VMFrame *newf = stack->AllocFrame(script);
+		tail.Frames++;
+		VMFillParams(params, newf, b);
+		tail.Code = script->Code;
+		return 0;
 	}
 	op_VTBL:
 	{
@@ -1347,6 +1415,22 @@ resume:
 		CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(),
 		    sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
 		throw;
+	}
+	catch (const std::bad_alloc &)
+	{
+		// A string grown past what memory holds: the script ends, not the
+		// engine.
+		try
+		{
+			ThrowOutOfMemory();
+		}
+		catch (CVMAbortException &err)
+		{
+			err.MaybePrintMessage();
+			CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n",
+			    sfunc->PrintableName.GetChars(), sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
+			throw;
+		}
 	}
 	return 0;
 

@@ -5,6 +5,7 @@
 #include "actors/sprites.h"
 #include "core/name.h"
 #include "objects/dobjtype.h"
+#include "scripting/vm/vmexec.h"
 #include "scripting/vm/vmexec_support.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
@@ -12,24 +13,6 @@
 
 namespace
 {
-
-// Truncation toward zero; NaN and values outside the 32-bit range give the
-// processor's "integer indefinite" 0x80000000.
-int FloatToInt(double v)
-{
-	if (v > -2147483649.0 && v < 2147483648.0)
-		return int(v);
-	return INT32_MIN;
-}
-
-// Through a 64-bit integer, as the unsigned conversion of 32-bit values
-// needs; out of that range it gives 2^63, whose low word is 0.
-int FloatToUnsigned(double v)
-{
-	if (v > -9223372036854775809.0 && v < 9223372036854775808.0)
-		return int(uint32_t(uint64_t(int64_t(v))));
-	return 0;
-}
 
 FString PointerText(void *ptr, int tag)
 {
@@ -46,6 +29,24 @@ FString PointerText(void *ptr, int tag)
 }
 
 } // namespace
+
+// Truncation toward zero; NaN and values outside the 32-bit range give the
+// processor's "integer indefinite" 0x80000000.
+int VMFloatToInt(double v)
+{
+	if (v > -2147483649.0 && v < 2147483648.0)
+		return int(v);
+	return INT32_MIN;
+}
+
+// Through a 64-bit integer, as the unsigned conversion of 32-bit values
+// needs; out of that range it gives 2^63, whose low word is 0.
+int VMFloatToUnsigned(double v)
+{
+	if (v > -9223372036854775809.0 && v < 9223372036854775808.0)
+		return int(uint32_t(uint64_t(int64_t(v))));
+	return 0;
+}
 
 void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 {
@@ -64,10 +65,10 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 		reg.s[a].Format("%u", unsigned(reg.d[b]));
 		break;
 	case CAST_F2I:
-		reg.d[a] = FloatToInt(reg.f[b]);
+		reg.d[a] = VMFloatToInt(reg.f[b]);
 		break;
 	case CAST_F2U:
-		reg.d[a] = FloatToUnsigned(reg.f[b]);
+		reg.d[a] = VMFloatToUnsigned(reg.f[b]);
 		break;
 	case CAST_F2S:
 		reg.s[a].Format("%.5f", reg.f[b]);

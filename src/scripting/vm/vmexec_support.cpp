@@ -78,11 +78,11 @@ const FOperandTexts OperandTexts[] = {
 };
 
 void CheckOperand(unsigned kind, int value, int vecsize, const FOperandTexts &texts, const VMFrame *f,
-    const VMScriptFunction *sfunc)
+    const VMScriptFunction *sfunc, int line)
 {
-	auto check = [](bool ok, const char *text) {
+	auto check = [line](bool ok, const char *text) {
 		if (!ok)
-			VMAssertionFailed(text, __LINE__);
+			VMAssertionFailed(text, line);
 	};
 	switch (kind)
 	{
@@ -102,7 +102,7 @@ void CheckOperand(unsigned kind, int value, int vecsize, const FOperandTexts &te
 
 } // namespace
 
-void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *sfunc)
+void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *sfunc, int line)
 {
 	if (pc->op >= NUM_OPS)
 		return; // the handler of an unknown opcode reports it
@@ -111,10 +111,10 @@ void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *s
 	const unsigned kinda = ModeKindA(mode), kindb = ModeKindB(mode), kindc = ModeKindC(mode);
 	if (kinda == OPND_JOINT)
 		return; // the 24-bit forms take no register
-	CheckOperand(kinda, pc->a, vecsize, OperandTexts[0], f, sfunc);
+	CheckOperand(kinda, pc->a, vecsize, OperandTexts[0], f, sfunc, line);
 	if (kindb == OPND_JOINT && kindc == OPND_JOINT)
 	{
-		CheckOperand(ModeForm(mode), pc->i16u, vecsize, OperandTexts[3], f, sfunc);
+		CheckOperand(ModeForm(mode), pc->i16u, vecsize, OperandTexts[3], f, sfunc, line);
 		return;
 	}
 	// The mode words of these name listing forms, not register operands:
@@ -123,6 +123,6 @@ void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *s
 	const unsigned form = ModeForm(mode);
 	if (pc->op == OP_RETI || form == OPND_THROW || form == OPND_CATCH)
 		return;
-	CheckOperand(kindb, pc->b, vecsize, OperandTexts[1], f, sfunc);
-	CheckOperand(kindc, pc->c, vecsize, OperandTexts[2], f, sfunc);
+	CheckOperand(kindb, pc->b, vecsize, OperandTexts[1], f, sfunc, line);
+	CheckOperand(kindc, pc->c, vecsize, OperandTexts[2], f, sfunc, line);
 }

@@ -24,5 +24,6 @@ PClass *VMActorClass();
 
 // Verifies the register and constant operands of one instruction against
 // the frame's and the function's counts, as the opcode's mode word names
-// them.
-void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *sfunc);
+// them. A failure names line, the place in the interpreter that dispatched
+// the instruction.
+void VMCheckOperands(const VMOP *pc, const VMFrame *f, const VMScriptFunction *sfunc, int line);

@@ -2,10 +2,11 @@
 
 #include <cassert>
 #include <cstring>
-#include <ctime>
+#include <new>
 
 #include "console/c_console.h"
 #include "core/m_alloc.h"
+#include "core/monoclock.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vmexec.h"
 #include "video/stats.h"
@@ -30,9 +31,7 @@ VMExecFunc VMExec = VMExec_Unchecked::Exec;
 
 double VMClock()
 {
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+	return MonotonicSeconds();
 }
 
 //==========================================================================
@@ -96,10 +95,9 @@ VMFrameStack::StackBlockHeader *VMFrameStack::AddBlock(size_t size)
 	return block;
 }
 
-void *VMFrameStack::Alloc(int size)
+void *VMFrameStack::Alloc(size_t size)
 {
-	assert(size >= 0);
-	const size_t bytes = RoundUp16(size_t(size));
+	const size_t bytes = RoundUp16(size);
 	StackBlockHeader *block = ActiveBlocks;
 	VMFrame *parent = block != nullptr ? block->TopFrame : nullptr;
 	if (block == nullptr || block->FreeStart + bytes > reinterpret_cast<uint8_t *>(block) + block->TotalSize)
@@ -111,12 +109,15 @@ void *VMFrameStack::Alloc(int size)
 	frame->CallerFrame = parent;
 	block->FreeStart += bytes;
 	block->TopFrame = frame;
+	Depth++;
 	return frame;
 }
 
 VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
 {
-	auto *frame = static_cast<VMFrame *>(Alloc(int(VMFrame::FrameSize(func))));
+	if (Depth >= MAX_FRAME_DEPTH)
+		ThrowAbortException(VMABORT_OTHER, "Script calls nested more than %d deep", MAX_FRAME_DEPTH);
+	auto *frame = static_cast<VMFrame *>(Alloc(VMFrame::FrameSize(func)));
 	frame->Func = func;
 	frame->NumRegD = func->NumRegD;
 	frame->NumRegF = func->NumRegF;
@@ -137,6 +138,7 @@ VMFrame *VMFrameStack::PopFrame()
 		return nullptr;
 
 	VMFrame *frame = block->TopFrame;
+	Depth--;
 	if (frame->Func != nullptr && frame->Func->ExtraInits.Size() != 0)
 		frame->Func->DestroyExtra(frame->GetExtra());
 	FString *regs = frame->GetRegS();
@@ -176,6 +178,19 @@ VMFrame *VMFrameStack::PopFrame()
 //
 //==========================================================================
 
+namespace
+{
+
+// Code that no builder makes, or a function whose argument count was
+// changed after building: the frame has no register for the argument.
+[[noreturn]] void TooManyParameters(const VMScriptFunction *func)
+{
+	ThrowAbortException(VMABORT_OTHER, "Function %s takes more arguments than it has registers",
+	    func->PrintableName.GetChars());
+}
+
+} // namespace
+
 void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
 {
 	static const VMValue NilCell;
@@ -197,19 +212,23 @@ void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
 		switch (cell->Type)
 		{
 		case REGT_INT:
-			assert(rd < callee->NumRegD);
+			if (rd >= callee->NumRegD)
+				TooManyParameters(func);
 			reg.d[rd++] = cell->i;
 			break;
 		case REGT_FLOAT:
-			assert(rf < callee->NumRegF);
+			if (rf >= callee->NumRegF)
+				TooManyParameters(func);
 			reg.f[rf++] = cell->f;
 			break;
 		case REGT_STRING:
-			assert(rs < callee->NumRegS);
+			if (rs >= callee->NumRegS)
+				TooManyParameters(func);
 			reg.s[rs++] = cell->s();
 			break;
 		default:
-			assert(ra < callee->NumRegA);
+			if (ra >= callee->NumRegA)
+				TooManyParameters(func);
 			reg.a[ra] = cell->a;
 			reg.atag[ra++] = uint8_t(cell->atag);
 			break;
@@ -255,6 +274,10 @@ int VMFrameStack::Call(VMFunction *func, VMValue *params, int numparams, VMRetur
 		catch (VMException *exception)
 		{
 			return Trapped(exception, trap);
+		}
+		catch (const std::bad_alloc &)
+		{
+			ThrowOutOfMemory();
 		}
 	}
 

@@ -87,7 +87,7 @@ public:
 	// is or becomes empty.
 	VMFrame *PopFrame();
 	// Zeroed memory of at least size bytes, linked as the newest frame.
-	void *Alloc(int size);
+	void *Alloc(size_t size);
 	VMFrame *TopFrame() const { return ActiveBlocks != nullptr ? ActiveBlocks->TopFrame : nullptr; }
 
 	// Frames are carved from blocks; a block is reused once its frames are
@@ -107,6 +107,12 @@ public:
 
 	StackBlockHeader *ActiveBlocks = nullptr; // newest first
 	StackBlockHeader *SpareBlocks = nullptr;  // most recently released first
+	// Frames on the stack now. Each script call nests the interpreter on
+	// the native stack as well, so a script that recurses without end is
+	// stopped by AllocFrame at MAX_FRAME_DEPTH frames, long before the
+	// native stack runs out.
+	int Depth = 0;
+	static constexpr int MAX_FRAME_DEPTH = 1000;
 
 private:
 	StackBlockHeader *AddBlock(size_t size);

@@ -81,10 +81,15 @@ void VMScriptFunction::Alloc(int numops, int numkonstd, int numkonstf, int numko
 
 int VMScriptFunction::AllocExtraStack(PType *type)
 {
-	int offset = int(AlignUp(size_t(ExtraSpace), type->Align));
-	ExtraSpace = offset + int(type->Size);
+	// Type sizes reach 4 GB; the sum is taken wide so that it cannot wrap.
+	const uint64_t align = type->Align != 0 ? type->Align : 1;
+	const uint64_t offset = (uint64_t(ExtraSpace) + align - 1) / align * align;
+	const uint64_t end = offset + uint64_t(type->Size);
+	if (end > MAX_EXTRA_SPACE)
+		return -1;
+	ExtraSpace = int(end);
 	type->SetDefaultValue(nullptr, unsigned(offset), &ExtraInits);
-	return offset;
+	return int(offset);
 }
 
 void VMScriptFunction::InitExtra(void *addr)

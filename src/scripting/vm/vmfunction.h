@@ -84,8 +84,11 @@ public:
 	// Lays out the block of code, line table and constants and sets the
 	// counts. String constants start empty; an empty table is null.
 	void Alloc(int numops, int numkonstd, int numkonstf, int numkonsts, int numkonsta, int numlinenumbers);
-	// Takes frame-local room for a local of the type; returns its offset.
+	// Takes frame-local room for a local of the type; returns its offset,
+	// or -1 when the function's locals would pass MAX_EXTRA_SPACE.
 	int AllocExtraStack(PType *type);
+	// What one frame may hold of locals: every call zeroes that much.
+	static constexpr uint64_t MAX_EXTRA_SPACE = 16 * 1024 * 1024;
 	void InitExtra(void *addr);
 	void DestroyExtra(void *addr);
 	// The source line of an instruction; -1 without a line table.

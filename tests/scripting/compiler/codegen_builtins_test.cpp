@@ -523,6 +523,13 @@ TEST_F(BuiltinsTest, ReturnedRandomIsATailCallUnlessTheFrameHasExtraSpace)
 			                            OP_RET));
 		else
 			EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_PARAM, OP_PARAM, OP_PARAM, OP_TAIL_K));
+		// A tail call passes on the caller's results and expects none of
+		// its own.
+		const VMOP &last = body.Build.Code[body.Build.Code.Size() - 1];
+		if (!extra)
+		{
+			EXPECT_EQ(last.c, 0);
+		}
 		for (uint32_t i = 0; i < 20; ++i)
 		{
 			const int v = RunSeeded(body, i).D;

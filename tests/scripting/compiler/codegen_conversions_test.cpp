@@ -2,6 +2,7 @@
 // errors.
 
 #include <cmath>
+#include <limits>
 
 #include "scripting/compiler/codegen_conversions.h"
 #include "core/i_error.h"
@@ -72,7 +73,8 @@ TEST_F(ConversionTest, ConstantsFold)
 		{ToInt, new FxConstant(-2.5, Here), TypeSInt32, -2, "Truncation of floating point constant -2.500000"},
 		{ToInt, new FxConstant(NaN, Here), TypeSInt32, INT32_MIN, "Truncation of floating point constant nan"},
 		{ToIntExplicit, new FxConstant(1e10, Here), TypeSInt32, INT32_MIN, nullptr},
-		{ToInt, new FxConstant(4294967295.0, Here), TypeSInt32, -1, nullptr},
+		{ToInt, new FxConstant(4294967295.0, Here), TypeSInt32, INT32_MIN,
+		    "Truncation of floating point constant 4294967295.000000"},
 		{ToFloat, FxConstant::MakeTyped(TypeUInt32, -1, Here), TypeFloat64, 4294967295.0, nullptr},
 		{ToFloat, new FxConstant(-1, Here), TypeFloat64, -1.0, nullptr},
 		{ToBool, new FxConstant(0.0, Here), TypeBool, 0, nullptr},
@@ -265,6 +267,35 @@ TEST_F(ConversionTest, ConvertedCodeRunsInTheMachine)
 	func->NumArgs = 1;
 	EXPECT_EQ(RunBoth(func, {VMValue(-2.5)}, REGT_INT).D, -2);
 	delete node;
+}
+
+// A constant converts to what the same value gives in a variable: the
+// cast instruction's result, never a different wrap.
+TEST_F(ConversionTest, FoldedConversionsAgreeWithTheMachine)
+{
+	FCompileContext ctx(nullptr, RUNTIME_CLASS(DTestNode), false);
+	VMFunctionBuilder build;
+	build.Registers[REGT_FLOAT].Get(1);
+	FxExpression *node = (new FxIntCast(new FxRegisterLeaf(TypeFloat64, 0), true, true))->Resolve(ctx);
+	ExpEmit out = node->Emit(&build);
+	build.Emit(OP_RET, 0x80, REGT_INT, out.RegNumber);
+	auto *func = new VMScriptFunction(FName("Convert"));
+	build.MakeFunction(func);
+	func->NumArgs = 1;
+	delete node;
+
+	const double inf = std::numeric_limits<double>::infinity();
+	const double values[] = {2147483648.0, -2147483648.0, 2147483647.0, -2147483649.0, 2147483647.9, 3000000000.0,
+	    4294967295.0, 4294967296.0, -4294967296.0, 1e300, NaN, inf, -inf, -0.0, -0.9};
+	for (double v : values)
+	{
+		FxExpression *folded = Convert(ToIntExplicit, new FxConstant(v, Here));
+		ASSERT_NE(folded, nullptr) << v;
+		ASSERT_TRUE(folded->isConstant()) << v;
+		EXPECT_EQ(static_cast<FxConstant *>(folded)->value.GetInt(), RunBoth(func, {VMValue(v)}, REGT_INT).D) << v;
+		delete folded;
+	}
+	EXPECT_EQ(RunBoth(func, {VMValue(3000000000.0)}, REGT_INT).D, INT32_MIN);
 }
 
 } // namespace

@@ -259,6 +259,48 @@ TEST(VMBuilderKonstTest, Pools)
 	EXPECT_EQ(build.GetConstantAddress(nullptr, ATAG_PLAIN), 3u);
 }
 
+// The function counts each constant pool in 16 bits: a pool beyond that is
+// refused, not wrapped.
+TEST(VMBuilderMakeTest, RefusesPoolsLargerThanTheCounts)
+{
+	for (unsigned count : {65535u, 65536u})
+	{
+		for (int kind = 0; kind < 4; ++kind)
+		{
+			VMFunctionBuilder build;
+			std::vector<int> ints(count, 1);
+			std::vector<double> floats(count, 1.0);
+			std::vector<FString> strings(count);
+			std::vector<void *> ptrs(count, nullptr);
+			switch (kind)
+			{
+			case 0: build.AllocConstantsInt(count, ints.data()); break;
+			case 1: build.AllocConstantsFloat(count, floats.data()); break;
+			case 2: build.AllocConstantsString(count, strings.data()); break;
+			default: build.AllocConstantsAddress(count, ptrs.data(), ATAG_PLAIN); break;
+			}
+			build.Emit(OP_RET, 0x80, REGT_NIL, 0);
+			auto *func = new VMScriptFunction(FName("Pooled"));
+			if (count <= 65535)
+			{
+				build.MakeFunction(func);
+				EXPECT_EQ(func->NumKonstD + func->NumKonstF + func->NumKonstS + func->NumKonstA, int(count)) << kind;
+				continue;
+			}
+			try
+			{
+				build.MakeFunction(func);
+				ADD_FAILURE() << "no error for kind " << kind;
+			}
+			catch (CRecoverableError &err)
+			{
+				EXPECT_STREQ(err.GetMessage(), "Too many constants") << kind;
+			}
+			EXPECT_EQ(func->Code, nullptr) << kind;
+		}
+	}
+}
+
 TEST(VMBuilderMakeTest, FillsTheFunction)
 {
 	VMFunctionBuilder build;

@@ -216,6 +216,37 @@ TEST_F(BuildListTest, AnEmitErrorEndsOnlyItsFunction)
 	EXPECT_EQ(RunBoth(afterFunc, {}, REGT_INT).D, 9);
 }
 
+// Arguments take one register count byte: past 255 argument registers the
+// function is refused, though each register set alone would have room.
+TEST_F(BuildListTest, TooManyArgumentRegistersEndOnlyTheirFunction)
+{
+	struct Case
+	{
+		int Ints, Floats;
+		bool Built;
+	} cases[] = {{200, 55, true}, {200, 56, false}, {150, 150, false}};
+	for (const Case &c : cases)
+	{
+		FScriptPosition::ErrorCounter = 0;
+		std::vector<PType *> args(size_t(c.Ints), TypeSInt32);
+		args.insert(args.end(), size_t(c.Floats), TypeFloat64);
+		PFunction *wide = Symbol("Wide", args, {}, {}, {TypeSInt32});
+		VMScriptFunction *wideFunc = Queue(wide, Block({Return(Int(4))}), "Thing.Wide");
+		const std::string printed = BuildAll();
+		if (c.Built)
+		{
+			EXPECT_EQ(FScriptPosition::ErrorCounter, 0) << printed;
+			EXPECT_EQ(wideFunc->NumArgs, c.Ints + c.Floats);
+		}
+		else
+		{
+			EXPECT_THAT(printed, testing::HasSubstr("Too many function arguments in Thing.Wide"));
+			EXPECT_EQ(FScriptPosition::ErrorCounter, 1);
+			EXPECT_EQ(wideFunc->CodeSize, 0);
+		}
+	}
+}
+
 // The front ends report such arguments where they are declared and may
 // still queue the body; it gets no code and the next function is built.
 TEST_F(BuildListTest, AnArgumentWithoutRegistersEndsOnlyItsFunction)

@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <new>
+
 #include "objects/objects_testing.h"
 #include "scripting/vm/vmbuilder.h"
 #include "vmexec_testing.h"
@@ -677,6 +680,34 @@ TEST_F(VMExecTest, AbortsUnwindWithOneMessageAndATrace)
 	                     "Called from Outer at test.ys, line 7\n");
 }
 
+int ExhaustedNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+{
+	throw std::bad_alloc();
+}
+
+// Memory that runs out under a script (a string grown past what can be
+// had, in a native or in the script's own concatenation) ends the script
+// with the VM's abort, not the engine; from a native and from a script, in
+// both interpreters alike.
+TEST_F(VMExecTest, RunningOutOfMemoryIsAnAbort)
+{
+	VMNativeFunction *exhausted = MakeNative(ExhaustedNative, "Exhausted");
+	FAsmFunction src;
+	src.Name = "Caller";
+	src.KonstA = {{exhausted, ATAG_OBJECT}};
+	src.Code = {AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, FINAL, 0)};
+	src.Lines = {{0, 3}};
+	FOutcome out = RunBoth(Assemble(src), {}, REGT_INT);
+	EXPECT_TRUE(out.Aborted);
+	EXPECT_NE(out.Printed.find("VM execution aborted:  Out of memory\n"), std::string::npos) << out.Printed;
+	EXPECT_EQ(out.Trace, "Called from Exhausted\nCalled from Caller at test.ys, line 3\n");
+
+	// Called directly, without a script around it.
+	FOutcome direct = RunBoth(exhausted, {}, REGT_INT);
+	EXPECT_TRUE(direct.Aborted);
+	EXPECT_NE(direct.Printed.find("VM execution aborted:  Out of memory\n"), std::string::npos) << direct.Printed;
+}
+
 TEST_F(VMExecTest, CodeNoBuilderMakesAborts)
 {
 	VMNativeFunction *native = MakeNative(RecordingNative, "Recorder");
@@ -750,6 +781,32 @@ TEST_F(VMExecTest, CheckedInterpreterStopsAtItsConditions)
 		    testing::AllOf(testing::ContainsRegex("src/scripting/vm/vmexec:[0-9]+: Assertion `"), testing::HasSubstr(c.condition)))
 		    << c.condition;
 	}
+}
+
+// An operand fault names the place in the interpreter that dispatched the
+// instruction: for a function's first instruction, the dispatch that
+// starts the loop.
+TEST_F(VMExecTest, CheckedOperandFaultsNameTheDispatchingLine)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	std::ifstream body(std::string(THYRREL_SOURCE_DIR) + "/src/scripting/vm/vmexec_body.h");
+	ASSERT_TRUE(body.good());
+	std::string line;
+	int number = 0, start = 0;
+	bool intry = false;
+	while (start == 0 && std::getline(body, line))
+	{
+		++number;
+		if (line == "\ttry")
+			intry = true;
+		else if (intry && line == "\t\tDISPATCH();")
+			start = number;
+	}
+	ASSERT_GT(start, 0);
+	const std::string where = "src/scripting/vm/vmexec:" + std::to_string(start) + ": Assertion `";
+	EXPECT_DEATH(RunChecked({AsmOp(OP_ADD_RR, 0, 1, 5)}), testing::HasSubstr(where + "c < f->NumRegD'"));
+	EXPECT_DEATH(
+	    RunChecked({AsmOp(OP_ADD_RK, 0, 1, 3)}), testing::HasSubstr(where + "sfunc != NULL && c < sfunc->NumKonstD'"));
 }
 
 } // namespace

@@ -390,6 +390,60 @@ TEST_F(VMFrameTest, FillParams)
 	stack.PopFrame();
 }
 
+// A function that takes more arguments of a set than it has registers of
+// it: code no builder makes, refused before any register is passed.
+TEST_F(VMFrameTest, ArgumentsBeyondTheRegistersAbort)
+{
+	FString text = "t";
+	int plain = 0;
+	const VMValue cells[] = {VMValue(1), VMValue(2.0), VMValue(text), VMValue(static_cast<void *>(&plain))};
+	for (const VMValue &cell : cells)
+	{
+		VMScriptFunction *func = Script(1, 1, 1, 1);
+		func->NumArgs = 2;
+		VMValue params[] = {cell, cell};
+		VMFrameStack stack;
+		VMFrame *frame = stack.AllocFrame(func);
+		try
+		{
+			VMFillParams(params, frame, 2);
+			ADD_FAILURE() << "no abort for type " << int(cell.Type);
+		}
+		catch (CVMAbortException &err)
+		{
+			EXPECT_STREQ(err.GetMessage(),
+			    "VM execution aborted:  Function  takes more arguments than it has registers");
+		}
+		stack.PopFrame();
+	}
+}
+
+// Every script call nests the interpreter on the native stack; the frame
+// stack stops a recursion before that runs out.
+TEST_F(VMFrameTest, FramesNestOnlySoDeep)
+{
+	VMScriptFunction *func = Script(1, 0, 0, 0);
+	VMFrameStack stack;
+	for (int i = 0; i < VMFrameStack::MAX_FRAME_DEPTH; ++i)
+		stack.AllocFrame(func);
+	EXPECT_EQ(stack.Depth, VMFrameStack::MAX_FRAME_DEPTH);
+	try
+	{
+		stack.AllocFrame(func);
+		ADD_FAILURE() << "no abort";
+	}
+	catch (CVMAbortException &err)
+	{
+		EXPECT_STREQ(err.GetMessage(), "VM execution aborted:  Script calls nested more than 1000 deep");
+	}
+	stack.PopFrame();
+	EXPECT_NE(stack.AllocFrame(func), nullptr);
+	while (stack.PopFrame() != nullptr)
+	{
+	}
+	EXPECT_EQ(stack.Depth, 0);
+}
+
 TEST_F(VMFrameTest, ANilParameterBeyondTheDefaultsIsANullPointer)
 {
 	int plain = 0;

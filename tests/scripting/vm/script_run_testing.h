@@ -1,0 +1,111 @@
+#pragma once
+// Scripts compiled together with the engine archive, as a mod's are, and
+// their static functions run through the frame stack the way the engine
+// calls scripts, in the interpreter a test picks. An abort is caught as the
+// main loop catches it, with what the console got meanwhile.
+
+#include "../frontends/yscript/ycc_compiler_testing.h"
+
+#include <string>
+
+#include "core/i_error.h"
+#include "resourcefiles/w_wad.h"
+#include "scripting/vm/vm.h"
+#include "scripting/vm/vmexec.h"
+#include "support/native_records.h"
+#include "support/script_archive.h"
+#include "support/state_table_driver.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+// What one call of a script function gave.
+struct FScriptRun
+{
+	int Int = 0;
+	FString String;
+	bool Aborted = false;
+	std::string Trace;   // the "Called from" lines
+	std::string Console; // what the call printed
+};
+
+class ScriptRunTest : public YCCCompilerTest
+{
+protected:
+	void SetUp() override
+	{
+		YCCCompilerTest::SetUp();
+		EnsureActorClasses();
+	}
+	void TearDown() override
+	{
+		Wads.DeleteAll();
+		PClass::bVMOperational = false;
+		VMSelectEngine(EngineUnchecked);
+		YCCCompilerTest::TearDown();
+	}
+
+	// Compiles the script after the engine archive; false with the
+	// compiler's words in CompileOutput when it did not compile.
+	bool Load(const std::string &script)
+	{
+		LoadScriptArchive(Dir, "scripts.wad", script, Error, CompileOutput);
+		return Error.empty() && FScriptPosition::ErrorCounter == 0;
+	}
+
+	static VMFunction *Function(const char *classname, const char *name)
+	{
+		PClass *cls = PClass::FindClass(FName(classname));
+		if (cls == nullptr)
+			return nullptr;
+		auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(name), true));
+		return func != nullptr && func->VariantList.Size() != 0 ? func->VariantList[0].Impl : nullptr;
+	}
+
+	// Calls a static function without arguments that returns an int or a
+	// string (by regtype).
+	FScriptRun Run(const char *classname, const char *name, int regtype = REGT_INT)
+	{
+		FScriptRun out;
+		VMFunction *func = Function(classname, name);
+		EXPECT_NE(func, nullptr) << classname << "." << name;
+		if (func == nullptr)
+			return out;
+		VMReturn ret;
+		if (regtype == REGT_STRING)
+			ret.StringAt(&out.String);
+		else
+			ret.IntAt(&out.Int);
+		out.Console = Printed([&] {
+			try
+			{
+				GlobalVMStack.Call(func, nullptr, 0, &ret, 1);
+			}
+			catch (CVMAbortException &err)
+			{
+				out.Aborted = true;
+				// As the main loop does: what no script frame printed.
+				err.MaybePrintMessage();
+				out.Trace = CVMAbortException::stacktrace.GetChars();
+			}
+		});
+		EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr) << "frames left after " << name;
+		return out;
+	}
+
+	FScopedFunctions Natives;
+	TempDir Dir;
+	std::string Error;
+	std::string CompileOutput;
+};
+
+// Both interpreters run every script case.
+constexpr EVMEngine BothEngines[] = {EngineUnchecked, EngineChecked};
+
+inline const char *EngineName(EVMEngine engine)
+{
+	return engine == EngineChecked ? "checked" : "unchecked";
+}
+
+} // namespace
