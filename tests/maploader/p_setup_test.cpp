@@ -246,6 +246,49 @@ TEST_F(SetupLevelTest, TheNodeDataComesFromTheLumpsThatHoldIt)
 	}
 }
 
+// Extended data that leaves the tree without a leaf, or with a leaf of no
+// segs, has no sector to give a spawned thing: the tree is built instead.
+TEST_F(SetupLevelTest, ExtendedNodesWithoutLeavesOrWithAnEmptyLeafAreRebuilt)
+{
+	YNodeData none = RoomNodes();
+	none.subsectorSegs.clear();
+	none.segs.clear();
+	YNodeData glNone = none;
+	YNodeData emptyLeaf = RoomNodes();
+	emptyLeaf.subsectorSegs = {4, 0};
+	// The player's start, right of the partition, falls in the empty leaf.
+	emptyLeaf.nodes = {YNode{0, 0, 0, 256, {}, {0x80000001, 0x80000000}}};
+	struct Case
+	{
+		const char *name;
+		const char *slot;
+		Bytes lump;
+	};
+	const Case cases[] = {
+		{"XNOD without leaves", "NODES", ExtendedNodeLump("XNOD", none, 0)},
+		{"XGLN without leaves", "SSECTORS", ExtendedNodeLump("XGLN", glNone, 1)},
+		{"YGL3 without leaves", "SSECTORS", ExtendedNodeLump("YGL3", glNone, 3)},
+		{"XNOD with an empty leaf", "NODES", ExtendedNodeLump("XNOD", emptyLeaf, 0)},
+	};
+	DeveloperLevel developer(3);
+	for (const Case &c : cases)
+	{
+		MapDesc map = FirstTestMap();
+		map.raw[c.slot] = c.lump;
+		if (std::string(c.slot) == "SSECTORS")
+			map.raw["NODES"] = Bytes();
+		Wads.DeleteAll();
+		LoadMap(map);
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(capture.Count("Error loading nodes: Invalid node data.\n"), 1) << c.name << capture.Text();
+		EXPECT_EQ(capture.Count("BSP generation took "), 1) << c.name << capture.Text();
+		EXPECT_EQ(numsubsectors, 1) << c.name;
+		ASSERT_NE(players[0].mo, nullptr) << c.name;
+		EXPECT_EQ(players[0].mo->Sector, &level.sectors[0]) << c.name;
+	}
+}
+
 TEST_F(SetupLevelTest, SegsInsideOneSectorTakeTheSideTheyRunAlong)
 {
 	// A two-sided line inside the room, with the room on both sides; its
