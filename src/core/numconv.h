@@ -18,6 +18,13 @@ constexpr int32_t TruncToInt32(double value)
 	return INT32_MIN;
 }
 
+// 16.16 holds map units from -32768 up to, not including, 32768; a
+// coordinate outside would wrap in FloatToFixed. NaN is outside.
+constexpr bool InFixedRange(double value)
+{
+	return value >= -32768.0 && value < 32768.0;
+}
+
 // 16.16 fixed point, rounded to nearest, ties to even: 1.5 * 2^52 added
 // leaves the integer in the low bits of the mantissa, whose low 32 bits wrap
 // as the old conversion did for far points.

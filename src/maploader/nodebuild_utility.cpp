@@ -18,12 +18,6 @@ namespace
 {
 constexpr int PLANE_HASH_SIZE = 4096;
 
-// 16.16 holds map units from -32768 up to, not including, 32768.
-bool InFixedRange(double v)
-{
-	return v >= -32768.0 && v < 32768.0;
-}
-
 int32_t WrapSub(int32_t a, int32_t b)
 {
 	return int32_t(uint32_t(a) - uint32_t(b));

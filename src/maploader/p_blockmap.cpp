@@ -8,6 +8,8 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "core/i_error.h"
+#include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "maploader/maplumps.h"
 #include "maploader/p_setup.h"
@@ -250,6 +252,15 @@ void P_BuildBlockMap()
 	P_FreeBlockMap();
 	if (level.vertexes.Size() == 0)
 		return;
+	// The grid spans the vertices, used or not: one far vertex would ask for
+	// a grid of billions of cells. Inside 16.16 range it is at most 513
+	// cells a side.
+	for (unsigned i = 0; i < level.vertexes.Size(); i++)
+	{
+		const vertex_t &v = level.vertexes[i];
+		if (!InFixedRange(v.x) || !InFixedRange(v.y))
+			I_Error("Vertex %d (%f, %f) is outside the blockmap's range\n", int(i), v.x, v.y);
+	}
 	int minx = int(level.vertexes[0].x), maxx = minx;
 	int miny = int(level.vertexes[0].y), maxy = miny;
 	for (const vertex_t &v : level.vertexes)

@@ -49,6 +49,22 @@ TEST(TruncToInt32, TowardZeroInRangeAndTheIndefiniteValueOutside)
 		EXPECT_EQ(TruncToInt32(c.value), c.expected) << c.value;
 }
 
+TEST(InFixedRange, HoldsWhat16Point16Holds)
+{
+	struct Case
+	{
+		double value;
+		bool inside;
+	};
+	const Case cases[] = {
+		{0, true}, {-32768, true}, {32767.99999, true}, {32768, false}, {-32768.00001, false},
+		{2e9, false}, {std::numeric_limits<double>::quiet_NaN(), false},
+		{-std::numeric_limits<double>::infinity(), false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(InFixedRange(c.value), c.inside) << c.value;
+}
+
 // Single-precision values widen exactly, so they need no form of their own.
 TEST(TruncToInt32, FloatsWidenExactly)
 {

@@ -1,6 +1,8 @@
 #include "maploader/p_blockmap.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/c_cvars.h"
@@ -213,6 +215,44 @@ TEST_F(BlockMapTest, DiagonalLinesAreTracedAlongTheirMajorAxis)
 		bmapwidth = blockmaplump[2];
 		bmapheight = blockmaplump[3];
 		EXPECT_EQ(CellsOf(0), c.cells) << c.what;
+	}
+}
+
+// A far vertex, even one no line uses, would stretch the grid over billions
+// of cells: the build refuses it before it allocates.
+TEST_F(BlockMapTest, AGridIsNotBuiltOverAVertexOutsideTheFixedRange)
+{
+	struct Case
+	{
+		vertex_t far;
+		const char *error; // empty: built
+	};
+	const Case cases[] = {
+		{{32767.5, -32768}, ""},
+		{{2e9, 2e9}, "Vertex 4 (2000000000.000000, 2000000000.000000) is outside the blockmap's range\n"},
+		{{0, -32768.5}, "Vertex 4 (0.000000, -32768.500000) is outside the blockmap's range\n"},
+		{{1e300, 0}, "Vertex 4 ("},
+	};
+	for (const Case &c : cases)
+	{
+		ResetLevel();
+		LoadGeometry(FirstTestMap());
+		level.vertexes.Push(c.far);
+		const std::string error = ErrorOf([] { P_BuildBlockMap(); });
+		EXPECT_EQ(error.substr(0, strlen(c.error)), c.error) << c.far.x;
+		if (*c.error != 0)
+		{
+			EXPECT_NE(error, "") << c.far.x;
+			EXPECT_EQ(blockmaplump, nullptr) << c.far.x;
+		}
+		else
+		{
+			// x from 0 to 32767, y from -32768 to 256.
+			EXPECT_EQ(error, "");
+			ASSERT_NE(blockmaplump, nullptr);
+			EXPECT_EQ(blockmaplump[2], 256);
+			EXPECT_EQ(blockmaplump[3], 259);
+		}
 	}
 }
 

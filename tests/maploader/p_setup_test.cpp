@@ -289,6 +289,49 @@ TEST_F(SetupLevelTest, ExtendedNodesWithoutLeavesOrWithAnEmptyLeafAreRebuilt)
 	}
 }
 
+// With prebuilt GL nodes no node builder looks at the vertices; a far one
+// must still be refused before the blockmap spans it or fixed point wraps it.
+TEST_F(SetupLevelTest, FarTextMapVerticesAreRefusedWithPrebuiltNodes)
+{
+	YNodeData gl = RoomNodes();
+	for (YSeg &seg : gl.segs)
+		seg.v2 = 0xFFFFFFFF;
+	YNodeData glWithUnused = gl;
+	glWithUnused.ownVertices = 5;
+	TextMapOptions unused;
+	unused.after = "vertex { x = 2000000000.0; y = 2000000000.0; }\n";
+	unused.lumps["YNODES"] = ExtendedNodeLump("XGLN", glWithUnused, 1);
+	TextMapOptions farLine;
+	farLine.extra[{"vertex", 2}] = {"x = 40000.0;"};
+	farLine.lumps["YNODES"] = ExtendedNodeLump("XGLN", gl, 1);
+	TextMapOptions near;
+	near.lumps["YNODES"] = ExtendedNodeLump("XGLN", gl, 1);
+	LoadFiles({FirstTestMap().Wad("MAP01"), TextMapWad("MAP02", FirstTestMap(), unused),
+	    TextMapWad("MAP03", FirstTestMap(), farLine), TextMapWad("MAP04", FirstTestMap(), near)});
+	struct Case
+	{
+		const char *map;
+		std::string error;
+	};
+	const Case cases[] = {
+		{"MAP02", "Vertex 4 (2000000000.000000, 2000000000.000000) is outside the node builder's range\n"},
+		{"MAP03", "Vertex 2 (40000.000000, "},
+		{"MAP04", ""},
+	};
+	for (const Case &c : cases)
+	{
+		P_SetupLevel("MAP01", 0);
+		const std::string error = LoadError(c.map);
+		if (c.error.empty())
+			EXPECT_EQ(error, "") << c.map;
+		else
+			EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.map << ": " << error;
+	}
+	// The nodes were the map's own.
+	EXPECT_EQ(level.vertexes.Size(), 5u);
+	EXPECT_EQ(numsegs, 4);
+}
+
 TEST_F(SetupLevelTest, SegsInsideOneSectorTakeTheSideTheyRunAlong)
 {
 	// A two-sided line inside the room, with the room on both sides; its
