@@ -18,11 +18,6 @@ constexpr double SPLIT_NEAR_END = 7;  // fixed units: a crossing this close to a
 constexpr double FRACTION_LOW = 0.001;
 constexpr double FRACTION_HIGH = 0.999;
 
-int32_t WrapSub(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) - uint32_t(b));
-}
-
 int32_t WrapAdd(int32_t a, int32_t b)
 {
 	return int32_t(uint32_t(a) + uint32_t(b));
@@ -193,8 +188,8 @@ void FNodeBuilder::SetNodeFromSeg(FPrivNode &node, const FPrivSeg *pseg) const
 		const FPrivVert &v2 = Vertices[pseg->v2];
 		node.x = v1.x;
 		node.y = v1.y;
-		node.dx = WrapSub(v2.x, v1.x);
-		node.dy = WrapSub(v2.y, v1.y);
+		node.dx = Delta(v2.x, v1.x);
+		node.dy = Delta(v2.y, v1.y);
 	}
 }
 
@@ -572,10 +567,11 @@ bool FNodeBuilder::ShoveSegBehind(int set, FPrivNode &node, int seg, int mate)
 	HackMate = mate;
 	if (!Segs[seg].planefront)
 	{
-		node.x = WrapAdd(node.x, node.dx);
-		node.y = WrapAdd(node.y, node.dy);
-		node.dx = WrapSub(0, node.dx);
-		node.dy = WrapSub(0, node.dy);
+		// The start moves to the seg's end, a vertex, so it fits.
+		node.x = int32_t(node.x + node.dx);
+		node.y = int32_t(node.y + node.dy);
+		node.dx = -node.dx;
+		node.dy = -node.dy;
 	}
 	return Heuristic(node, set, false) > 0;
 }
