@@ -359,7 +359,9 @@ TEST_P(NodeBuildPropertyTest, BuildingTwiceGivesTheSameBytes)
 namespace
 {
 // A square 40,000 units across cut into strips by lines that each run the
-// whole width, so every partition is longer than 16.16 deltas hold.
+// whole width, so that partitions along them are longer than 16.16 deltas
+// hold, with two small rooms whose sides split those lines far from their
+// start.
 MapDesc LongStrips()
 {
 	constexpr int16_t H = 20000;
@@ -407,6 +409,34 @@ MapDesc LongStrips()
 		line(2 * k, 2 * k + 2, 4 * k + 1, -1);
 		// Left to right along row k + 1: strip k below it is in front.
 		line(2 * k + 2, 2 * k + 3, 4 * k + 2, k + 1 < strips ? 4 * (k + 1) + 3 : -1);
+	}
+	// Two rooms near the right edge: partitions along their sides split the
+	// strip lines more than 32767 units from their start.
+	const struct
+	{
+		int strip;
+		int16_t x0, y0, x1, y1;
+	} rooms[] = {{3, 14000, 1000, 15000, 2000}, {1, 15000, -12000, 16000, -11000}};
+	for (const auto &room : rooms)
+	{
+		const int first = int(map.vertices.size());
+		map.vertices.push_back({room.x0, room.y0});
+		map.vertices.push_back({room.x1, room.y0});
+		map.vertices.push_back({room.x1, room.y1});
+		map.vertices.push_back({room.x0, room.y1});
+		const int16_t inner = int16_t(map.sectors.size());
+		map.sectors.push_back({});
+		// Counterclockwise, so the strip outside is on each line's right.
+		for (int i = 0; i < 4; i++)
+		{
+			MapSidedef outside, inside;
+			outside.sector = int16_t(room.strip);
+			inside.sector = inner;
+			map.sidedefs.push_back(outside);
+			map.sidedefs.push_back(inside);
+			const int side = int(map.sidedefs.size()) - 2;
+			line(first + i, first + (i + 1) % 4, side, side + 1);
+		}
 	}
 	return map;
 }
