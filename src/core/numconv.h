@@ -32,6 +32,28 @@ constexpr int32_t SaturateToInt32(double value)
 	return static_cast<int32_t>(value);
 }
 
+// Toward negative infinity, saturated: values below the range give
+// INT32_MIN, values above it INT32_MAX, and NaN 0. For positions that
+// script or data control, where any value must give a usable cell.
+constexpr int32_t FloorToInt32Saturated(double value)
+{
+	if (!(value == value))
+		return 0;
+	if (value < -2147483648.0)
+		return INT32_MIN;
+	if (value >= 2147483648.0)
+		return INT32_MAX;
+	const int64_t truncated = static_cast<int64_t>(value);
+	return static_cast<int32_t>(static_cast<double>(truncated) > value ? truncated - 1 : truncated);
+}
+
+// 16.16 holds map units from -32768 up to, not including, 32768; a
+// coordinate outside would wrap in FloatToFixed. NaN is outside.
+constexpr bool InFixedRange(double value)
+{
+	return value >= -32768.0 && value < 32768.0;
+}
+
 // 16.16 fixed point, rounded to nearest, ties to even: 1.5 * 2^52 added
 // leaves the integer in the low bits of the mantissa, whose low 32 bits wrap
 // as the old conversion did for far points.

@@ -18,16 +18,6 @@ constexpr double SPLIT_NEAR_END = 7;  // fixed units: a crossing this close to a
 constexpr double FRACTION_LOW = 0.001;
 constexpr double FRACTION_HIGH = 0.999;
 
-int32_t WrapSub(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) - uint32_t(b));
-}
-
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) + uint32_t(b));
-}
-
 void ClearBox(int32_t bbox[4])
 {
 	bbox[BOXTOP] = INT_MIN;
@@ -193,8 +183,8 @@ void FNodeBuilder::SetNodeFromSeg(FPrivNode &node, const FPrivSeg *pseg) const
 		const FPrivVert &v2 = Vertices[pseg->v2];
 		node.x = v1.x;
 		node.y = v1.y;
-		node.dx = WrapSub(v2.x, v1.x);
-		node.dy = WrapSub(v2.y, v1.y);
+		node.dx = Delta(v2.x, v1.x);
+		node.dy = Delta(v2.y, v1.y);
 	}
 }
 
@@ -366,8 +356,10 @@ void FNodeBuilder::SplitSegs(int set, FPrivNode &node, int splitseg, int &outset
 			const FPrivVert &v1 = Vertices[Segs[set].v1];
 			const FPrivVert &v2 = Vertices[Segs[set].v2];
 			FPrivVert newvert;
-			newvert.x = WrapAdd(v1.x, TruncToInt32(frac * (double(v2.x) - v1.x)));
-			newvert.y = WrapAdd(v1.y, TruncToInt32(frac * (double(v2.y) - v1.y)));
+			// The offset from v1 can pass 2^31 on a seg longer than 32767
+			// units; the point itself lies between the ends and fits.
+			newvert.x = int32_t(v1.x + int64_t(frac * (double(v2.x) - v1.x)));
+			newvert.y = int32_t(v1.y + int64_t(frac * (double(v2.y) - v1.y)));
 			splitvert = VertexMap->SelectVertexClose(newvert);
 
 			if (splitvert == Segs[set].v1 || splitvert == Segs[set].v2)
@@ -572,10 +564,11 @@ bool FNodeBuilder::ShoveSegBehind(int set, FPrivNode &node, int seg, int mate)
 	HackMate = mate;
 	if (!Segs[seg].planefront)
 	{
-		node.x = WrapAdd(node.x, node.dx);
-		node.y = WrapAdd(node.y, node.dy);
-		node.dx = WrapSub(0, node.dx);
-		node.dy = WrapSub(0, node.dy);
+		// The start moves to the seg's end, a vertex, so it fits.
+		node.x = int32_t(node.x + node.dx);
+		node.y = int32_t(node.y + node.dy);
+		node.dx = -node.dx;
+		node.dy = -node.dy;
 	}
 	return Heuristic(node, set, false) > 0;
 }

@@ -83,7 +83,10 @@ public:
 	void ExtractMini(FMiniBSP *bsp);
 
 	// A full turn is 2^32; the lowest bit is always clear.
-	static uint32_t PointToAngle(int32_t dx, int32_t dy);
+	// Deltas between 16.16 points take 33 bits: a line longer than 32767
+	// units would wrap in 32.
+	static uint32_t PointToAngle(int64_t dx, int64_t dy);
+	static int64_t Delta(int32_t a, int32_t b) { return int64_t(a) - b; }
 
 	// The working records, public for the tests that check the builder's
 	// state between its steps.
@@ -117,14 +120,16 @@ public:
 	// extraction turns them into the output's floats.
 	struct FPrivNode
 	{
-		int32_t x = 0, y = 0, dx = 0, dy = 0;
+		int32_t x = 0, y = 0;
+		int64_t dx = 0, dy = 0; // narrowed to node_t's 32 bits on extraction
 		int32_t bbox[2][4] = {};
 		uint32_t intchildren[2] = {};
 	};
 
 	struct FSimpleLine
 	{
-		int32_t x, y, dx, dy;
+		int32_t x, y;
+		int64_t dx, dy;
 	};
 
 	// A recorded subsector: a range of the sorted seg list.
@@ -259,8 +264,8 @@ public:
 	int MarkLoop(int firstseg, int loopnum);
 	bool GetPolyExtents(int polynum, int32_t bbox[4]);
 	void FindPolyContainers(TArray<FPolyStart> &spots, TArray<FPolyStart> &anchors);
-	int CheckLoopStart(int32_t dx, int32_t dy, int vertex1, int vertex2);
-	int CheckLoopEnd(int32_t dx, int32_t dy, int vertex);
+	int CheckLoopStart(int64_t dx, int64_t dy, int vertex1, int vertex2);
+	int CheckLoopEnd(int64_t dx, int64_t dy, int vertex);
 	double AddIntersection(const FPrivNode &node, int vertex);
 	int AddMiniseg(int v1, int v2, int partner, int seg1, int splitseg);
 	void AddMinisegs(const FPrivNode &node, int splitseg, int &fset, int &bset);

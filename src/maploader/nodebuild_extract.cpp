@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 
 #include "core/numconv.h"
@@ -11,11 +12,6 @@
 
 namespace
 {
-int32_t WrapSub(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) - uint32_t(b));
-}
-
 void ConvertVertices(vertex_t *out, const TArray<FNodeBuilder::FPrivVert> &in)
 {
 	for (unsigned i = 0; i < in.Size(); i++)
@@ -31,8 +27,16 @@ void FNodeBuilder::ConvertNode(node_t &out, const FPrivNode &in, node_t *nodeBas
 	out = node_t();
 	out.x = in.x;
 	out.y = in.y;
-	out.dx = in.dx;
-	out.dy = in.dy;
+	// node_t keeps 32 bits; a longer partition keeps its direction, which
+	// is all that the side tests read.
+	int64_t dx = in.dx, dy = in.dy;
+	while (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX)
+	{
+		dx /= 2;
+		dy /= 2;
+	}
+	out.dx = int32_t(dx);
+	out.dy = int32_t(dy);
 	for (int j = 0; j < 2; j++)
 	{
 		for (int k = 0; k < 4; k++)
@@ -203,7 +207,7 @@ int FNodeBuilder::CloseSubsector(TArray<glseg_t> &segs, int subsector, vertex_t 
 
 	FPrivSeg *seg = &Segs[SegList[first]];
 	const int firstVert = seg->v1;
-	uint32_t prevAngle = PointToAngle(WrapSub(Vertices[seg->v1].x, midx), WrapSub(Vertices[seg->v1].y, midy));
+	uint32_t prevAngle = PointToAngle(Delta(Vertices[seg->v1].x, midx), Delta(Vertices[seg->v1].y, midy));
 	seg->outindex = PushGLSeg(segs, seg, outVerts);
 	int n = 1;
 	FPrivSeg *prev = seg;
@@ -231,7 +235,7 @@ int FNodeBuilder::CloseSubsector(TArray<glseg_t> &segs, int subsector, vertex_t 
 			{
 				seg = &Segs[SegList[i]];
 				const FPrivVert &start = Vertices[seg->v1];
-				const uint32_t diff = prevAngle - PointToAngle(WrapSub(start.x, midx), WrapSub(start.y, midy));
+				const uint32_t diff = prevAngle - PointToAngle(Delta(start.x, midx), Delta(start.y, midy));
 				if (seg->v1 == prev->v2)
 				{
 					taken = seg;

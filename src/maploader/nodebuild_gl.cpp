@@ -9,10 +9,6 @@ namespace
 // About 0.0004 degrees: directions closer than this count as one.
 constexpr uint32_t ANGLE_EPSILON = 5000;
 
-int32_t WrapSub(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) - uint32_t(b));
-}
 } // namespace
 
 double FNodeBuilder::AddIntersection(const FPrivNode &node, int vertex)
@@ -93,8 +89,8 @@ void FNodeBuilder::FixSplitSharers(const FPrivNode &node)
 
 void FNodeBuilder::AddMinisegs(const FPrivNode &node, int splitseg, int &fset, int &bset)
 {
-	const int32_t dx = node.dx, dy = node.dy;
-	const int32_t rdx = WrapSub(0, dx), rdy = WrapSub(0, dy);
+	const int64_t dx = node.dx, dy = node.dy;
+	const int64_t rdx = -dx, rdy = -dy;
 	FEvent *prev = nullptr;
 	for (FEvent *event = Events.GetMinimum(); event != nullptr && event != &Events.Nil;
 		 prev = event, event = Events.Successor(event))
@@ -123,7 +119,7 @@ void FNodeBuilder::AddMinisegs(const FPrivNode &node, int splitseg, int &fset, i
 	}
 }
 
-int FNodeBuilder::CheckLoopStart(int32_t dx, int32_t dy, int vertex, int vertex2)
+int FNodeBuilder::CheckLoopStart(int64_t dx, int64_t dy, int vertex, int vertex2)
 {
 	const FPrivVert &v = Vertices[vertex];
 	const uint32_t splitAngle = PointToAngle(dx, dy);
@@ -134,7 +130,7 @@ int FNodeBuilder::CheckLoopStart(int32_t dx, int32_t dy, int vertex, int vertex2
 	for (int segnum = v.segsto; segnum != -1; segnum = Segs[segnum].nextatv2)
 	{
 		const FPrivVert &start = Vertices[Segs[segnum].v1];
-		const uint32_t segAngle = PointToAngle(WrapSub(start.x, v.x), WrapSub(start.y, v.y));
+		const uint32_t segAngle = PointToAngle(Delta(start.x, v.x), Delta(start.y, v.y));
 		const uint32_t diff = splitAngle - segAngle;
 		if (diff < ANGLE_EPSILON)
 		{
@@ -156,14 +152,14 @@ int FNodeBuilder::CheckLoopStart(int32_t dx, int32_t dy, int vertex, int vertex2
 		if (Segs[segnum].v2 == vertex2)
 			return -1; // already joined
 		const FPrivVert &end = Vertices[Segs[segnum].v2];
-		const uint32_t segAngle = PointToAngle(WrapSub(end.x, v.x), WrapSub(end.y, v.y));
+		const uint32_t segAngle = PointToAngle(Delta(end.x, v.x), Delta(end.y, v.y));
 		if (splitAngle - segAngle < bestang && Segs[bestseg].partner != segnum)
 			return -1; // a wall leaves between the splitter and the best seg: outside
 	}
 	return bestseg;
 }
 
-int FNodeBuilder::CheckLoopEnd(int32_t dx, int32_t dy, int vertex)
+int FNodeBuilder::CheckLoopEnd(int64_t dx, int64_t dy, int vertex)
 {
 	const FPrivVert &v = Vertices[vertex];
 	const uint32_t splitAngle = PointToAngle(dx, dy) + (1u << 31);
@@ -173,7 +169,7 @@ int FNodeBuilder::CheckLoopEnd(int32_t dx, int32_t dy, int vertex)
 	for (int segnum = v.segsfrom; segnum != -1; segnum = Segs[segnum].nextatv1)
 	{
 		const FPrivVert &end = Vertices[Segs[segnum].v2];
-		const uint32_t diff = PointToAngle(WrapSub(end.x, v.x), WrapSub(end.y, v.y)) - splitAngle;
+		const uint32_t diff = PointToAngle(Delta(end.x, v.x), Delta(end.y, v.y)) - splitAngle;
 		if (diff < ANGLE_EPSILON)
 			continue;
 		if (bestseg == -1 || diff <= bestang)
@@ -188,7 +184,7 @@ int FNodeBuilder::CheckLoopEnd(int32_t dx, int32_t dy, int vertex)
 	for (int segnum = v.segsto; segnum != -1; segnum = Segs[segnum].nextatv2)
 	{
 		const FPrivVert &start = Vertices[Segs[segnum].v1];
-		const uint32_t segAngle = PointToAngle(WrapSub(start.x, v.x), WrapSub(start.y, v.y));
+		const uint32_t segAngle = PointToAngle(Delta(start.x, v.x), Delta(start.y, v.y));
 		if (segAngle - splitAngle < bestang && Segs[bestseg].partner != segnum)
 			return -1;
 	}

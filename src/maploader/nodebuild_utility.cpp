@@ -18,16 +18,6 @@ namespace
 {
 constexpr int PLANE_HASH_SIZE = 4096;
 
-// 16.16 holds map units from -32768 up to, not including, 32768.
-bool InFixedRange(double v)
-{
-	return v >= -32768.0 && v < 32768.0;
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-	return int32_t(uint32_t(a) - uint32_t(b));
-}
 } // namespace
 
 void FNodeBuilder::FLevel::FindMapBounds()
@@ -70,7 +60,7 @@ void FNodeBuilder::FLevel::FindMapBounds()
 	maxy = FloatToFixed(hiY);
 }
 
-uint32_t FNodeBuilder::PointToAngle(int32_t dx, int32_t dy)
+uint32_t FNodeBuilder::PointToAngle(int64_t dx, int64_t dy)
 {
 	const double rad2bam = double(1 << 30) / M_PI;
 	const double ang = c_atan2(double(dy), double(dx));
@@ -234,7 +224,7 @@ void FNodeBuilder::GroupSegPlanes()
 		FPrivSeg *seg = &Segs[i];
 		const FPrivVert &v1 = Vertices[seg->v1];
 		const FPrivVert &v2 = Vertices[seg->v2];
-		uint32_t ang = PointToAngle(WrapSub(v2.x, v1.x), WrapSub(v2.y, v1.y));
+		uint32_t ang = PointToAngle(Delta(v2.x, v1.x), Delta(v2.y, v1.y));
 		// A line and its reverse must meet in one bucket.
 		if (ang >= 1u << 31)
 			ang -= 1u << 31;
@@ -270,7 +260,7 @@ void FNodeBuilder::GroupSegPlanes()
 			buckets[bucket] = i;
 			seg->planefront = true;
 			seg->planenum = planenum++;
-			Planes.Push({v1.x, v1.y, WrapSub(v2.x, v1.x), WrapSub(v2.y, v1.y)});
+			Planes.Push({v1.x, v1.y, Delta(v2.x, v1.x), Delta(v2.y, v1.y)});
 		}
 	}
 
@@ -290,7 +280,7 @@ void FNodeBuilder::GroupSegPlanesSimple()
 		seg.hashnext = -1;
 		seg.planenum = i;
 		seg.planefront = true;
-		Planes[i] = {v1.x, v1.y, WrapSub(v2.x, v1.x), WrapSub(v2.y, v1.y)};
+		Planes[i] = {v1.x, v1.y, Delta(v2.x, v1.x), Delta(v2.y, v1.y)};
 	}
 	if (numsegs > 0)
 		Segs[numsegs - 1].next = -1;
@@ -423,7 +413,7 @@ int FNodeBuilder::MarkLoop(int firstseg, int loopnum)
 
 		const FPrivVert &v1 = Vertices[s1->v1];
 		const FPrivVert &v2 = Vertices[s1->v2];
-		const uint32_t segangle = PointToAngle(WrapSub(v2.x, v1.x), WrapSub(v2.y, v1.y));
+		const uint32_t segangle = PointToAngle(Delta(v2.x, v1.x), Delta(v2.y, v1.y));
 
 		int bestseg = -1;
 		uint32_t bestang = UINT32_MAX;
@@ -434,7 +424,7 @@ int FNodeBuilder::MarkLoop(int firstseg, int loopnum)
 				continue;
 			const FPrivVert &a = Vertices[s2.v1];
 			const FPrivVert &b = Vertices[s2.v2];
-			const uint32_t s2angle = PointToAngle(WrapSub(a.x, b.x), WrapSub(a.y, b.y));
+			const uint32_t s2angle = PointToAngle(Delta(a.x, b.x), Delta(a.y, b.y));
 			if (s2angle == segangle)
 				continue; // straight back along the seg just taken
 			const uint32_t diff = s2angle - segangle;

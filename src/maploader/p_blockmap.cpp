@@ -8,6 +8,8 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "core/i_error.h"
+#include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "maploader/maplumps.h"
 #include "maploader/p_setup.h"
@@ -32,9 +34,20 @@ constexpr int PACK_BUCKETS = 4096;
 
 using CellLists = std::vector<std::vector<int32_t>>;
 
-int64_t Scale(int64_t a, int64_t b, int64_t c)
+int64_t FloorDiv(int64_t a, int64_t b)
 {
-	return a * b / c;
+	const int64_t q = a / b;
+	return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The cell, along one axis, where a line from (a1, b1) with deltas (da, db)
+// crosses the grid line b = boundary; all relative to the grid's origin.
+// The crossing is exact: a rounded one can fall a fraction of a unit into
+// the neighbouring cell and leave out a corner that the line cuts.
+int CrossingCell(int a1, int b1, int da, int db, int boundary)
+{
+	const int64_t num = int64_t(a1) * db + int64_t(boundary - b1) * da;
+	return int(FloorDiv(num, int64_t(db) << BLOCKSHIFT));
 }
 
 void SetBlockMapLump(const std::vector<int32_t> &entries)
@@ -124,10 +137,11 @@ private:
 		}
 		if (adx >= ady)
 		{
-			const int yadd = dy < 0 ? -1 : 128;
+			// The row's far edge: its top going up, its bottom going down.
+			const int yadd = dy < 0 ? 0 : 128;
 			do
 			{
-				int stop = int((Scale((int64_t(by) << BLOCKSHIFT) + yadd - y1, dx, dy) + x1) >> BLOCKSHIFT);
+				int stop = CrossingCell(x1, y1, dx, dy, (by << BLOCKSHIFT) + yadd);
 				stop = Clamp(stop, bx, bx2);
 				for (; bx != stop; bx += xchange)
 					Add(bx, by);
@@ -140,10 +154,10 @@ private:
 		}
 		else
 		{
-			const int xadd = dx < 0 ? -1 : 128;
+			const int xadd = dx < 0 ? 0 : 128;
 			do
 			{
-				int stop = int((Scale((int64_t(bx) << BLOCKSHIFT) + xadd - x1, dy, dx) + y1) >> BLOCKSHIFT);
+				int stop = CrossingCell(y1, x1, dy, dx, (bx << BLOCKSHIFT) + xadd);
 				stop = Clamp(stop, by, by2);
 				for (; by != stop; by += ychange)
 					Add(bx, by);
@@ -250,6 +264,15 @@ void P_BuildBlockMap()
 	P_FreeBlockMap();
 	if (level.vertexes.Size() == 0)
 		return;
+	// The grid spans the vertices, used or not: one far vertex would ask for
+	// a grid of billions of cells. Inside 16.16 range it is at most 513
+	// cells a side.
+	for (unsigned i = 0; i < level.vertexes.Size(); i++)
+	{
+		const vertex_t &v = level.vertexes[i];
+		if (!InFixedRange(v.x) || !InFixedRange(v.y))
+			I_Error("Vertex %d (%f, %f) is outside the blockmap's range\n", int(i), v.x, v.y);
+	}
 	int minx = int(level.vertexes[0].x), maxx = minx;
 	int miny = int(level.vertexes[0].y), maxy = miny;
 	for (const vertex_t &v : level.vertexes)

@@ -116,7 +116,8 @@ bool LoadGLSegs(const std::vector<uint8_t> &data, FGLFormat &format, unsigned gl
 		}
 		if (line == 0xFFFF)
 			continue;
-		if (line >= level.lines.Size() || side > 1)
+		// A seg on a side its line lacks would have no sector to face.
+		if (line >= level.lines.Size() || side > 1 || level.lines[line].sidedef[side] == nullptr)
 			return false;
 		P_SetSegLine(&seg, &level.lines[line], side);
 	}

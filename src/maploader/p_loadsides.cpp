@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -207,6 +208,15 @@ void SetAllSideTextures(side_t *side, intmapsidedef_t *msd, FMissingTextureTrack
 	SetSideTexture(side, side_t::bottom, msd->bottomtexture.GetChars(), track);
 }
 
+// The number after '#' is an alpha, so it is clamped to 0 ... 255 before
+// it is negated; text-map names are not limited to 8 characters, and
+// strtol saturates where a plain conversion would overflow.
+FTextureID ThreeDFloorAlpha(const char *number)
+{
+	const long alpha = strtol(number, nullptr, 10);
+	return FTextureID(-int(std::clamp(alpha, 0L, 255L)));
+}
+
 FString LumpName8(const uint8_t *p)
 {
 	FString name;
@@ -225,7 +235,7 @@ void P_ProcessSideTextures(bool checktranmap, side_t *sd, sector_t *sec, intmaps
 		// "#N" on a 3D-floor control line is the floor's alpha, kept as the
 		// texture number -N for the 3D-floor set-up.
 		if (msd->toptexture.GetChars()[0] == '#')
-			sd->SetTexture(side_t::top, FTextureID(-atoi(msd->toptexture.GetChars() + 1)));
+			sd->SetTexture(side_t::top, ThreeDFloorAlpha(msd->toptexture.GetChars() + 1));
 		else
 			SetSideTexture(sd, side_t::top, msd->toptexture.GetChars(), missingtex);
 		SetSideTexture(sd, side_t::mid, msd->midtexture.GetChars(), missingtex);

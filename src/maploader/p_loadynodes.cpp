@@ -152,7 +152,10 @@ void LoadYNodes(FileReaderBase &reader, int type, bool linesSetByCaller)
 	FNodeStream in(reader);
 	MergeVertices(in, linesSetByCaller);
 
+	// A tree needs at least one leaf: spawning and sight walk down to one.
 	const uint32_t numsubs = in.U32();
+	if (numsubs == 0)
+		InvalidNodes();
 	std::vector<uint32_t> counts;
 	uint64_t total = 0;
 	for (uint32_t i = 0; i < numsubs; i++)
@@ -176,19 +179,17 @@ void LoadYNodes(FileReaderBase &reader, int type, bool linesSetByCaller)
 		CheckSeg(seg, type, numsegsread);
 		ysegs.push_back(seg);
 	}
-	// A GL leaf takes its sector from a seg on a line.
-	if (type != 0)
+	// A leaf takes its sector from a seg on a line, so it needs one: every
+	// type 0 seg lies on a line, but a leaf of no segs has none either.
+	uint64_t leafStart = 0;
+	for (uint32_t count : counts)
 	{
-		uint64_t first = 0;
-		for (uint32_t count : counts)
-		{
-			bool sided = false;
-			for (uint64_t j = first; j < first + count; j++)
-				sided = sided || ysegs[j].line != nolines;
-			if (!sided)
-				InvalidNodes();
-			first += count;
-		}
+		bool sided = false;
+		for (uint64_t j = leafStart; j < leafStart + count; j++)
+			sided = sided || type == 0 || ysegs[j].line != nolines;
+		if (!sided)
+			InvalidNodes();
+		leafStart += count;
 	}
 
 	const uint32_t numnodesread = in.U32();

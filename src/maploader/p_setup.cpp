@@ -5,6 +5,7 @@
 
 #include "maploader/p_setup.h"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 
@@ -182,6 +183,8 @@ void ChooseSelfReferencingSides()
 	for (int i = 0; i < numsegs; i++)
 	{
 		seg_t *seg = &segs[i];
+		// Every reader refuses a seg on a side its line lacks.
+		assert(seg->linedef == nullptr || seg->sidedef != nullptr);
 		if (seg->linedef == nullptr || seg->frontsector != seg->backsector)
 			continue;
 		const vertex_t *start = seg->linedef->v1;

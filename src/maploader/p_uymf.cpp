@@ -154,6 +154,14 @@ void UYMFParser::ParseText(const char *scriptname, const char *text, size_t size
 			vertex_t vt;
 			vertexdata_t vd;
 			ParseVertex(&vt, &vd);
+			// Unlike binary vertices, text ones are unbounded; the blockmap,
+			// the node data and the fixed-point code need them in 16.16
+			// range, used by a line or not.
+			if (!InFixedRange(vt.x) || !InFixedRange(vt.y))
+			{
+				I_Error("Vertex %d (%f, %f) is outside the node builder's range\n", int(vertexList.Size()), vt.x,
+				    vt.y);
+			}
 			vertexList.Push(vt);
 			vertexdatas.Push(vd);
 		}

@@ -564,11 +564,6 @@ public:
 	DVector3 PosRelative(const sector_t *sec) const;
 	DVector3 PosRelative(const AActor *other) const;
 	void VelFromAngle(double speed);
-	// Turning: flags 1 clamp the pitch to the player's view limits, 2 ask
-	// for the change to be interpolated.
-	void SetAngle(DAngle ang, int fflags);
-	void SetPitch(DAngle p, int fflags);
-	void SetRoll(DAngle r, int fflags);
 	void Thrust(DAngle angle, double speed);
 
 	// The thing-ID hash: AddToHash files the actor under its tid (0 files

@@ -1,5 +1,6 @@
 #include "playsim/p_maputl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +15,13 @@ namespace
 int32_t FixedMul(int32_t a, int32_t b)
 {
 	return int32_t(uint32_t(uint64_t((int64_t(a) * b) >> 16)));
+}
+
+// A line delta in 24.8, truncated as the old code did; a delta too long for
+// 32 bits saturates, so its sign, which decides the side, survives.
+int32_t DeltaTo24Point8(double delta)
+{
+	return TruncToInt32(std::clamp(delta * 256, -2147483648.0, 2147483647.0));
 }
 
 } // namespace
@@ -35,8 +43,8 @@ int P_VanillaPointOnLineSide(double x, double y, const line_t *line)
 
 	int32_t px = FloatToFixed(x - line->v1->x);
 	int32_t py = FloatToFixed(y - line->v1->y);
-	int32_t left = FixedMul(int32_t(line->dy * 256), px);
-	int32_t right = FixedMul(py, int32_t(line->dx * 256));
+	int32_t left = FixedMul(DeltaTo24Point8(line->dy), px);
+	int32_t right = FixedMul(py, DeltaTo24Point8(line->dx));
 	return right >= left;
 }
 

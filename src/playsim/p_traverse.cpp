@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/numconv.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
@@ -210,8 +211,10 @@ void FPathTraverse::init(double x1, double y1, double x2, double y2, int flags, 
 	// In cell units; unlike the box walks the cells round toward -infinity.
 	const double xt1 = (x1 - bmaporgx) / 128., yt1 = (y1 - bmaporgy) / 128.;
 	const double xt2 = (x2 - bmaporgx) / 128., yt2 = (y2 - bmaporgy) / 128.;
-	int mapx = int(std::floor(xt1)), mapy = int(std::floor(yt1));
-	const int mapex = int(std::floor(xt2)), mapey = int(std::floor(yt2));
+	// Scripts choose the ends, so a cell number can lie anywhere; it
+	// saturates instead of overflowing, and cells off the grid hold nothing.
+	int mapx = FloorToInt32Saturated(xt1), mapy = FloorToInt32Saturated(yt1);
+	const int mapex = FloorToInt32Saturated(xt2), mapey = FloorToInt32Saturated(yt2);
 
 	int mapxstep, mapystep;
 	double partialx, partialy, xstep, ystep;

@@ -49,6 +49,57 @@ TEST(TruncToInt32, TowardZeroInRangeAndTheIndefiniteValueOutside)
 		EXPECT_EQ(TruncToInt32(c.value), c.expected) << c.value;
 }
 
+TEST(FloorToInt32Saturated, TowardMinusInfinityAndTheNearestLimitOutside)
+{
+	constexpr double inf = std::numeric_limits<double>::infinity();
+	constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+	struct Case
+	{
+		double value;
+		int32_t expected;
+	};
+	const Case cases[] = {
+		{0.0, 0},
+		{-0.0, 0},
+		{0.5, 0},
+		{-0.5, -1},
+		{-std::numeric_limits<double>::denorm_min(), -1},
+		{2.9, 2},
+		{-2.0, -2},
+		{-2.1, -3},
+		{2147483647.0, INT32_MAX},
+		{2147483647.999, INT32_MAX},
+		{2147483648.0, INT32_MAX},
+		{1e12, INT32_MAX},
+		{1e300, INT32_MAX},
+		{inf, INT32_MAX},
+		{-2147483647.5, INT32_MIN},
+		{-2147483648.0, INT32_MIN},
+		{-2147483648.5, INT32_MIN},
+		{-1e12, INT32_MIN},
+		{-inf, INT32_MIN},
+		{nan, 0},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(FloorToInt32Saturated(c.value), c.expected) << c.value;
+}
+
+TEST(InFixedRange, HoldsWhat16Point16Holds)
+{
+	struct Case
+	{
+		double value;
+		bool inside;
+	};
+	const Case cases[] = {
+		{0, true}, {-32768, true}, {32767.99999, true}, {32768, false}, {-32768.00001, false},
+		{2e9, false}, {std::numeric_limits<double>::quiet_NaN(), false},
+		{-std::numeric_limits<double>::infinity(), false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(InFixedRange(c.value), c.inside) << c.value;
+}
+
 // Single-precision values widen exactly, so they need no form of their own.
 TEST(TruncToInt32, FloatsWidenExactly)
 {

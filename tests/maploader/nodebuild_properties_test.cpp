@@ -4,6 +4,7 @@
 #include "maploader/nodebuild_testing.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -353,6 +354,118 @@ TEST_P(NodeBuildPropertyTest, BuildingTwiceGivesTheSameBytes)
 	const std::string second = Serialize();
 	EXPECT_GT(first.size(), 0u);
 	EXPECT_TRUE(first == second);
+}
+
+namespace
+{
+// A square 40,000 units across cut into strips by lines that each run the
+// whole width, so that partitions along them are longer than 16.16 deltas
+// hold, with two small rooms whose sides split those lines far from their
+// start.
+MapDesc LongStrips()
+{
+	constexpr int16_t H = 20000;
+	const int16_t left[] = {-H, -15000, -9000, -2000, 4000, 11000, 17000, H};
+	const int16_t right[] = {-H, -17000, -6000, 1000, 5000, 9000, 16000, H};
+	constexpr int N = int(std::size(left));
+	MapDesc map;
+	for (int i = 0; i < N; i++)
+	{
+		map.vertices.push_back({-H, left[i]});
+		map.vertices.push_back({H, right[i]});
+	}
+	const int strips = N - 1;
+	for (int k = 0; k < strips; k++)
+	{
+		map.sectors.push_back({});
+		for (int i = 0; i < 4; i++)
+		{
+			MapSidedef side;
+			side.sector = int16_t(k);
+			map.sidedefs.push_back(side);
+		}
+	}
+	// Strip k owns sides 4k (its right edge), 4k + 1 (its left edge),
+	// 4k + 2 (its top line) and 4k + 3 (its bottom line); every line has
+	// the strip on its right in front.
+	auto line = [&map](int v1, int v2, int front, int back) {
+		MapLinedef ld;
+		ld.v1 = uint16_t(v1);
+		ld.v2 = uint16_t(v2);
+		ld.front = uint16_t(front);
+		ld.back = back >= 0 ? uint16_t(back) : NO_SIDEDEF;
+		ld.flags = back >= 0 ? 0x4 : 0x1;
+		if (back >= 0)
+		{
+			map.sidedefs[size_t(front)].middle = "-";
+			map.sidedefs[size_t(back)].middle = "-";
+		}
+		map.linedefs.push_back(ld);
+	};
+	line(1, 0, 3, -1); // the bottom edge, right to left
+	for (int k = 0; k < strips; k++)
+	{
+		line(2 * k + 3, 2 * k + 1, 4 * k, -1);
+		line(2 * k, 2 * k + 2, 4 * k + 1, -1);
+		// Left to right along row k + 1: strip k below it is in front.
+		line(2 * k + 2, 2 * k + 3, 4 * k + 2, k + 1 < strips ? 4 * (k + 1) + 3 : -1);
+	}
+	// Two rooms near the right edge: partitions along their sides split the
+	// strip lines more than 32767 units from their start.
+	const struct
+	{
+		int strip;
+		int16_t x0, y0, x1, y1;
+	} rooms[] = {{3, 14000, 1000, 15000, 2000}, {1, 15000, -12000, 16000, -11000}};
+	for (const auto &room : rooms)
+	{
+		const int first = int(map.vertices.size());
+		map.vertices.push_back({room.x0, room.y0});
+		map.vertices.push_back({room.x1, room.y0});
+		map.vertices.push_back({room.x1, room.y1});
+		map.vertices.push_back({room.x0, room.y1});
+		const int16_t inner = int16_t(map.sectors.size());
+		map.sectors.push_back({});
+		// Counterclockwise, so the strip outside is on each line's right.
+		for (int i = 0; i < 4; i++)
+		{
+			MapSidedef outside, inside;
+			outside.sector = int16_t(room.strip);
+			inside.sector = inner;
+			map.sidedefs.push_back(outside);
+			map.sidedefs.push_back(inside);
+			const int side = int(map.sidedefs.size()) - 2;
+			line(first + i, first + (i + 1) % 4, side, side + 1);
+		}
+	}
+	return map;
+}
+} // namespace
+
+TEST_F(NodeBuildTest, PartitionsLongerThanFixedPointDeltasFindTheirSectors)
+{
+	const MapDesc map = LongStrips();
+	for (bool gl : {false, true})
+	{
+		BuildLevel(map, gl);
+		uint32_t state = 4321;
+		int checked = 0, wrong = 0;
+		for (int n = 0; n < 2000; n++)
+		{
+			state = state * 1664525u + 1013904223u;
+			const double x = int((state >> 8) % 40000u) - 20000 + 0.5;
+			state = state * 1664525u + 1013904223u;
+			const double y = int((state >> 8) % 40000u) - 20000 + 0.5;
+			const int sector = SectorAt(map, x, y);
+			if (sector < 0 || NearestLine(map, x, y) < 0.5)
+				continue;
+			checked++;
+			if (P_PointInSubsector(x, y)->sector != &level.sectors[sector] && ++wrong <= 5)
+				ADD_FAILURE() << (gl ? "GL " : "") << x << "," << y << " is not in sector " << sector;
+		}
+		EXPECT_EQ(wrong, 0) << (gl ? "GL" : "plain");
+		EXPECT_GT(checked, 1900);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedMaps, NodeBuildPropertyTest,

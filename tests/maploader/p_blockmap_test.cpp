@@ -1,6 +1,10 @@
 #include "maploader/p_blockmap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/c_cvars.h"
@@ -213,6 +217,144 @@ TEST_F(BlockMapTest, DiagonalLinesAreTracedAlongTheirMajorAxis)
 		bmapwidth = blockmaplump[2];
 		bmapheight = blockmaplump[3];
 		EXPECT_EQ(CellsOf(0), c.cells) << c.what;
+	}
+}
+
+// A far vertex, even one no line uses, would stretch the grid over billions
+// of cells: the build refuses it before it allocates.
+TEST_F(BlockMapTest, AGridIsNotBuiltOverAVertexOutsideTheFixedRange)
+{
+	struct Case
+	{
+		vertex_t far;
+		const char *error; // empty: built
+	};
+	const Case cases[] = {
+		{{32767.5, -32768}, ""},
+		{{2e9, 2e9}, "Vertex 4 (2000000000.000000, 2000000000.000000) is outside the blockmap's range\n"},
+		{{0, -32768.5}, "Vertex 4 (0.000000, -32768.500000) is outside the blockmap's range\n"},
+		{{1e300, 0}, "Vertex 4 ("},
+	};
+	for (const Case &c : cases)
+	{
+		ResetLevel();
+		LoadGeometry(FirstTestMap());
+		level.vertexes.Push(c.far);
+		const std::string error = ErrorOf([] { P_BuildBlockMap(); });
+		EXPECT_EQ(error.substr(0, strlen(c.error)), c.error) << c.far.x;
+		if (*c.error != 0)
+		{
+			EXPECT_NE(error, "") << c.far.x;
+			EXPECT_EQ(blockmaplump, nullptr) << c.far.x;
+		}
+		else
+		{
+			// x from 0 to 32767, y from -32768 to 256.
+			EXPECT_EQ(error, "");
+			ASSERT_NE(blockmaplump, nullptr);
+			EXPECT_EQ(blockmaplump[2], 256);
+			EXPECT_EQ(blockmaplump[3], 259);
+		}
+	}
+}
+
+// Whether the segment from (x1, y1) to (x2, y2) meets the 128-unit cell,
+// its inside only (open) or its edges too (closed); exact in integers.
+bool SegmentMeetsCell(int x1, int y1, int x2, int y2, int cx, int cy, bool open)
+{
+	// The segment's parameter range inside the cell, as fractions n / d with
+	// d > 0, starting as [0, 1].
+	int64_t loN = 0, loD = 1, hiN = 1, hiD = 1;
+	auto axis = [&](int64_t p, int64_t d, int64_t lo, int64_t hi) {
+		if (d == 0)
+			return open ? (p > lo && p < hi) : (p >= lo && p <= hi);
+		int64_t aN = lo - p, bN = hi - p, den = d;
+		if (den < 0)
+		{
+			std::swap(aN, bN);
+			aN = -aN;
+			bN = -bN;
+			den = -den;
+		}
+		if (aN * loD > loN * den)
+			loN = aN, loD = den;
+		if (bN * hiD < hiN * den)
+			hiN = bN, hiD = den;
+		return true;
+	};
+	if (!axis(x1, x2 - x1, int64_t(cx) * 128, int64_t(cx) * 128 + 128)
+	    || !axis(y1, y2 - y1, int64_t(cy) * 128, int64_t(cy) * 128 + 128))
+		return false;
+	return open ? loN * hiD < hiN * loD : loN * hiD <= hiN * loD;
+}
+
+// Every cell a line truly passes through lists it, and no cell that it does
+// not at least touch; shallow and steep lines in all four directions, many
+// of them just clipping a cell corner.
+TEST_F(BlockMapTest, BuiltCellsHoldEveryCellALineCrosses)
+{
+	std::mt19937 random(1234);
+	std::uniform_int_distribution<int> coordinate(0, 1023);
+	constexpr int LINES = 3000;
+	ResetLevel();
+	// The grid spans (0, 0) to (1023, 1023): 8 x 8 cells.
+	level.vertexes.Push({0, 0});
+	level.vertexes.Push({1023, 1023});
+	for (int i = 0; i < LINES; i++)
+	{
+		int x1, y1, x2, y2;
+		do
+		{
+			x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random), y2 = coordinate(random);
+		} while (x1 == x2 || y1 == y2 || x1 >> 7 == x2 >> 7 || y1 >> 7 == y2 >> 7);
+		level.vertexes.Push({double(x1), double(y1)});
+		level.vertexes.Push({double(x2), double(y2)});
+	}
+	level.lines.Resize(LINES);
+	for (int i = 0; i < LINES; i++)
+	{
+		level.lines[i].v1 = &level.vertexes[2 + 2 * i];
+		level.lines[i].v2 = &level.vertexes[3 + 2 * i];
+	}
+	P_BuildBlockMap();
+	blockmap = blockmaplump + 4;
+	bmapwidth = blockmaplump[2];
+	bmapheight = blockmaplump[3];
+	ASSERT_EQ(bmapwidth, 8);
+	ASSERT_EQ(bmapheight, 8);
+
+	std::vector<std::vector<bool>> listed(LINES, std::vector<bool>(64, false));
+	for (int y = 0; y < 8; y++)
+	{
+		for (int x = 0; x < 8; x++)
+		{
+			for (int line : CellList(x, y))
+				listed[line][y * 8 + x] = true;
+		}
+	}
+	int missing = 0, stray = 0;
+	for (int i = 0; i < LINES; i++)
+	{
+		const line_t &ld = level.lines[i];
+		const int x1 = int(ld.v1->x), y1 = int(ld.v1->y), x2 = int(ld.v2->x), y2 = int(ld.v2->y);
+		for (int cell = 0; cell < 64; cell++)
+		{
+			const int cx = cell % 8, cy = cell / 8;
+			if (!listed[i][cell] && SegmentMeetsCell(x1, y1, x2, y2, cx, cy, true))
+			{
+				ADD_FAILURE() << "line (" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << ") misses cell " << cx
+				              << ", " << cy;
+				if (++missing > 10)
+					return;
+			}
+			if (listed[i][cell] && !SegmentMeetsCell(x1, y1, x2, y2, cx, cy, false))
+			{
+				ADD_FAILURE() << "line (" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << ") is listed in cell "
+				              << cx << ", " << cy;
+				if (++stray > 10)
+					return;
+			}
+		}
 	}
 }
 

@@ -140,6 +140,42 @@ TEST_F(GLNodeLumpsTest, UnusableSetsAreRefused)
 	}
 }
 
+// The room's lines are one-sided: a seg on a back side has no side and no
+// sector, like the plain and extended readers' segs on a missing side.
+TEST_F(GLNodeLumpsTest, ASegOnASideItsLineLacksIsRefused)
+{
+	for (int version : {2, 3, 5})
+	{
+		const uint32_t gl = version == 2 ? 0x8000 : version == 3 ? 0x40000000 : 0x80000000;
+		for (uint16_t side : {0, 1})
+		{
+			ResetLevel();
+			Wads.DeleteAll();
+			GLSet set = RoomGL(version);
+			// A zero-length seg at vertex 1 on line 1's side keeps the leaf
+			// closed and every front side covered.
+			set.segs = GLSegsLump({{0, 1, 0, 0}, {1, 1, 1, side}, {1, 2, 1, 0}, {2, 3, 2, 0}, {3, gl | 3, 3, 0},
+			    {gl | 3, 0, 3, 0}}, version);
+			set.subsectors = GLSubsectorsLump({{6, 0}}, version);
+			Load({WadWithGL("MAP01", set)});
+			auto data = OpenAndLoad("MAP01");
+			PrintCapture capture;
+			EXPECT_EQ(P_LoadGLNodes(data.get()), side == 0) << version << " side " << side;
+			EXPECT_EQ(capture.Count("GL nodes contain invalid data. The BSP has to be rebuilt.\n"), side == 0 ? 0 : 1)
+			    << version << " side " << side << capture.Text();
+			if (side == 0)
+			{
+				ASSERT_EQ(numsegs, 6);
+				EXPECT_EQ(segs[1].sidedef, level.lines[1].sidedef[0]);
+			}
+			else
+			{
+				EXPECT_EQ(segs, nullptr);
+			}
+		}
+	}
+}
+
 TEST_F(GLNodeLumpsTest, AMarkerWithoutFourLumpsAfterItIsNoGLSet)
 {
 	WadBuilder wad;

@@ -293,6 +293,32 @@ TEST_F(SideTest, ThreeDFloorAlphaIsKeptAsANegativeTopTexture)
 	}
 }
 
+// Text-map names have no length limit, so the number can be anything; it is
+// an alpha and ends up between 0 and 255 before it is negated.
+TEST_F(SideTest, ThreeDFloorAlphaIsClampedToAByte)
+{
+	struct Case
+	{
+		const char *top;
+		int expected;
+	};
+	const Case cases[] = {
+		{"#255", -255},
+		{"#256", -255},
+		{"#2147483647", -255},
+		{"#2147483648", -255},
+		{"#99999999999999999999999", -255},
+		{"#-2147483648", 0},
+		{"#-5", 0},
+		{"#0", 0},
+	};
+	for (const Case &c : cases)
+	{
+		Process(Sector_Set3DFloor, c.top, "LOWER", "WALL");
+		EXPECT_EQ(Side.GetTexture(side_t::top), FTextureID(c.expected)) << c.top;
+	}
+}
+
 TEST_F(SideTest, TranslucentLinesSetTheirAlphaAndLoseTheSpecial)
 {
 	struct Case

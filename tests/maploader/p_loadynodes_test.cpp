@@ -189,3 +189,39 @@ TEST_F(YNodesTest, GlSegsCloseTheirLeafAndMinisegsBorrowItsSector)
 	EXPECT_EQ(nodes[0].x, 3 << 16);
 	EXPECT_EQ(nodes[0].y, -2 * 65536);
 }
+
+TEST_F(YNodesTest, DataWithoutLeavesOrWithAnEmptyLeafIsRejected)
+{
+	struct Case
+	{
+		const char *magic;
+		int type;
+		bool emptyLeaf; // else no subsectors, segs or nodes at all
+	};
+	const Case cases[] = {
+		{"XNOD", 0, false}, {"YNOD", 0, false}, {"XGLN", 1, false}, {"XGL2", 2, false}, {"YGL3", 3, false},
+		{"XNOD", 0, true}, {"YNOD", 0, true},
+	};
+	for (const Case &c : cases)
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		LoadMap(FirstTestMap());
+		YNodeData data = RoomNodes();
+		if (c.emptyLeaf)
+		{
+			// The room's leaf beside one of no segs, both children of the root.
+			data.subsectorSegs = {4, 0};
+			data.nodes = {YNode{0, 0, 1, 0, {}, {0x80000000, 0x80000001}}};
+		}
+		else
+		{
+			data.subsectorSegs.clear();
+			data.segs.clear();
+		}
+		const Bytes lump = ExtendedNodeLump(c.magic, data, c.type);
+		EXPECT_EQ(ErrorOf([&] { Read(lump); }), "Invalid node data.\n") << c.magic << " empty leaf " << c.emptyLeaf;
+		EXPECT_EQ(segs, nullptr) << c.magic;
+		EXPECT_EQ(subsectors, nullptr) << c.magic;
+	}
+}

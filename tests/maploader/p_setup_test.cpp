@@ -246,6 +246,92 @@ TEST_F(SetupLevelTest, TheNodeDataComesFromTheLumpsThatHoldIt)
 	}
 }
 
+// Extended data that leaves the tree without a leaf, or with a leaf of no
+// segs, has no sector to give a spawned thing: the tree is built instead.
+TEST_F(SetupLevelTest, ExtendedNodesWithoutLeavesOrWithAnEmptyLeafAreRebuilt)
+{
+	YNodeData none = RoomNodes();
+	none.subsectorSegs.clear();
+	none.segs.clear();
+	YNodeData glNone = none;
+	YNodeData emptyLeaf = RoomNodes();
+	emptyLeaf.subsectorSegs = {4, 0};
+	// The player's start, right of the partition, falls in the empty leaf.
+	emptyLeaf.nodes = {YNode{0, 0, 0, 256, {}, {0x80000001, 0x80000000}}};
+	struct Case
+	{
+		const char *name;
+		const char *slot;
+		Bytes lump;
+	};
+	const Case cases[] = {
+		{"XNOD without leaves", "NODES", ExtendedNodeLump("XNOD", none, 0)},
+		{"XGLN without leaves", "SSECTORS", ExtendedNodeLump("XGLN", glNone, 1)},
+		{"YGL3 without leaves", "SSECTORS", ExtendedNodeLump("YGL3", glNone, 3)},
+		{"XNOD with an empty leaf", "NODES", ExtendedNodeLump("XNOD", emptyLeaf, 0)},
+	};
+	DeveloperLevel developer(3);
+	for (const Case &c : cases)
+	{
+		MapDesc map = FirstTestMap();
+		map.raw[c.slot] = c.lump;
+		if (std::string(c.slot) == "SSECTORS")
+			map.raw["NODES"] = Bytes();
+		Wads.DeleteAll();
+		LoadMap(map);
+		PrintCapture capture;
+		P_SetupLevel("MAP01", 0);
+		EXPECT_EQ(capture.Count("Error loading nodes: Invalid node data.\n"), 1) << c.name << capture.Text();
+		EXPECT_EQ(capture.Count("BSP generation took "), 1) << c.name << capture.Text();
+		EXPECT_EQ(numsubsectors, 1) << c.name;
+		ASSERT_NE(players[0].mo, nullptr) << c.name;
+		EXPECT_EQ(players[0].mo->Sector, &level.sectors[0]) << c.name;
+	}
+}
+
+// With prebuilt GL nodes no node builder looks at the vertices; a far one
+// must still be refused before the blockmap spans it or fixed point wraps it.
+TEST_F(SetupLevelTest, FarTextMapVerticesAreRefusedWithPrebuiltNodes)
+{
+	YNodeData gl = RoomNodes();
+	for (YSeg &seg : gl.segs)
+		seg.v2 = 0xFFFFFFFF;
+	YNodeData glWithUnused = gl;
+	glWithUnused.ownVertices = 5;
+	TextMapOptions unused;
+	unused.after = "vertex { x = 2000000000.0; y = 2000000000.0; }\n";
+	unused.lumps["YNODES"] = ExtendedNodeLump("XGLN", glWithUnused, 1);
+	TextMapOptions farLine;
+	farLine.extra[{"vertex", 2}] = {"x = 40000.0;"};
+	farLine.lumps["YNODES"] = ExtendedNodeLump("XGLN", gl, 1);
+	TextMapOptions near;
+	near.lumps["YNODES"] = ExtendedNodeLump("XGLN", gl, 1);
+	LoadFiles({FirstTestMap().Wad("MAP01"), TextMapWad("MAP02", FirstTestMap(), unused),
+	    TextMapWad("MAP03", FirstTestMap(), farLine), TextMapWad("MAP04", FirstTestMap(), near)});
+	struct Case
+	{
+		const char *map;
+		std::string error;
+	};
+	const Case cases[] = {
+		{"MAP02", "Vertex 4 (2000000000.000000, 2000000000.000000) is outside the node builder's range\n"},
+		{"MAP03", "Vertex 2 (40000.000000, "},
+		{"MAP04", ""},
+	};
+	for (const Case &c : cases)
+	{
+		P_SetupLevel("MAP01", 0);
+		const std::string error = LoadError(c.map);
+		if (c.error.empty())
+			EXPECT_EQ(error, "") << c.map;
+		else
+			EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.map << ": " << error;
+	}
+	// The nodes were the map's own.
+	EXPECT_EQ(level.vertexes.Size(), 5u);
+	EXPECT_EQ(numsegs, 4);
+}
+
 TEST_F(SetupLevelTest, SegsInsideOneSectorTakeTheSideTheyRunAlong)
 {
 	// A two-sided line inside the room, with the room on both sides; its

@@ -213,6 +213,33 @@ TEST_F(TextMapTest, AVertexCoordinateMustBeANumber)
 	EXPECT_EQ(level.vertexes[0].x, 0.0);
 }
 
+// Every vertex must fit 16.16, whether a line uses it or not: the
+// blockmap spans them all and prebuilt nodes skip the node builder's check.
+TEST_F(TextMapTest, VerticesOutsideTheFixedRangeAreRefused)
+{
+	const struct Case
+	{
+		const char *vertex;
+		const char *error; // empty: loads
+	} cases[] = {
+		{"x = 32767.99; y = -32768;", ""},
+		{"x = 32768; y = 0;", "Vertex 4 (32768.000000, 0.000000) is outside the node builder's range\n"},
+		{"x = 0; y = -32768.01;", "Vertex 4 (0.000000, -32768.010000) is outside the node builder's range\n"},
+		{"x = 2000000000.0; y = 2000000000.0;",
+		    "Vertex 4 (2000000000.000000, 2000000000.000000) is outside the node builder's range\n"},
+		{"x = 1000000; y = 1000000;",
+		    "Vertex 4 (1000000.000000, 1000000.000000) is outside the node builder's range\n"},
+	};
+	for (const Case &c : cases)
+	{
+		// An unused fifth vertex after the room's four.
+		TextMapOptions options;
+		options.after = std::string("vertex { ") + c.vertex + " }\n";
+		ParseMap(Room(), options);
+		EXPECT_EQ(Error, c.error) << c.vertex;
+	}
+}
+
 TEST_F(TextMapTest, UnknownTopLevelTextIsSkippedWhole)
 {
 	TextMapOptions options;

@@ -10,6 +10,7 @@
 #include "maploader/xlat.h"
 #include "resourcefiles/w_wad.h"
 #include "support/program_runner.h"
+#include "uymf_testing.h"
 
 namespace
 {
@@ -50,6 +51,49 @@ TEST_F(EngineTranslatorTest, TheTestMapsLinesKeepTheirFlagsAndTag)
 	EXPECT_EQ(line.special, 0);
 	EXPECT_EQ(line.args[0], 9);
 	EXPECT_EQ(P_TranslateSectorSpecial(9), 9);
+}
+
+// Text maps of each translated namespace load their base translator from
+// the engine's archive, and binary flag bits keep their meaning there.
+class EngineNamespaceTest : public UYMFTest
+{
+protected:
+	void SetUp() override
+	{
+		UYMFTest::SetUp();
+		Wads.DeleteAll();
+		TArray<FString> files;
+		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+		Wads.InitMultipleFiles(files);
+	}
+};
+
+TEST_F(EngineNamespaceTest, EachTranslatedNamespaceFindsItsTranslator)
+{
+	struct Case
+	{
+		const char *ns;
+		const char *translator;
+	};
+	const Case cases[] = {
+		{"Yelk", "xlat/yelk_base.txt"},
+		{"Valtrin", "xlat/valtrin_base.txt"},
+		{"Calvur", "xlat/calvur_base.txt"},
+	};
+	for (const Case &c : cases)
+	{
+		P_ClearTranslator();
+		TextMapOptions options;
+		options.ns = c.ns;
+		options.extra[{"linedef", 0}] = {"blocking = true;", "dontdraw = true;"};
+		const std::string output = ParseMap(Room(), options);
+		ASSERT_EQ(Error, "") << c.ns;
+		EXPECT_EQ(output, "") << c.ns;
+		EXPECT_EQ(LastTranslator, c.translator) << c.ns;
+		ASSERT_EQ(level.lines.Size(), 4u) << c.ns;
+		EXPECT_EQ(level.lines[0].flags & 0x1FF, 0x81u) << c.ns;
+		EXPECT_EQ(level.lines[0].special, 0) << c.ns;
+	}
 }
 
 } // namespace

@@ -52,4 +52,31 @@ TEST(VanillaPointOnLineSideTest, TableOfPointsAndLines)
 	}
 }
 
+// Lines moved far can be longer than 24.8 holds; the delta saturates, and
+// the side still follows its sign.
+TEST(VanillaPointOnLineSideTest, DeltasTooLongForFixedPointSaturate)
+{
+	struct Case
+	{
+		double dx, dy;
+		double x, y;
+		int side;
+	};
+	const Case cases[] = {
+		{1e8, 1e8, 0, 1, 1},
+		{1e8, 1e8, 0, -0.5, 0},
+		{-1e8, -1e8, 0, 1, 0},
+		{-1e8, -1e8, 0, -0.5, 1},
+	};
+	for (const Case &c : cases)
+	{
+		vertex_t v1;
+		line_t line;
+		line.v1 = &v1;
+		line.dx = c.dx;
+		line.dy = c.dy;
+		EXPECT_EQ(P_VanillaPointOnLineSide(c.x, c.y, &line), c.side) << c.dx << " " << c.y;
+	}
+}
+
 } // namespace

@@ -185,6 +185,35 @@ TEST_F(PathTraverseTest, CellsRoundTowardMinusInfinity)
 	EXPECT_EQ(in->d.thing, actor);
 }
 
+// Scripts choose where a trace ends; an end whose cell number does not fit
+// an int still walks the cells from the start toward it.
+TEST_F(PathTraverseTest, FarEndsStillWalkTheCellsFromTheStart)
+{
+	Load();
+	const double y = Grid->CenterY(0) + 10;
+	const line_t *left = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+	const line_t *right = Grid->Between(Grid->Cell(1, 0), Grid->Cell(2, 0));
+	struct Case
+	{
+		double x1, x2;
+		const line_t *first, *second;
+	};
+	const Case cases[] = {
+		{Grid->CenterX(0), 1e12, left, right},
+		{Grid->CenterX(0), 1e300, left, right},
+		{Grid->CenterX(2), -1e12, right, left},
+		{Grid->CenterX(2), -1e300, right, left},
+	};
+	for (const Case &c : cases)
+	{
+		FPathTraverse trav(c.x1, y, c.x2, y, TRAVERSE_LINES);
+		const std::vector<Hit> hits = Collect(trav);
+		ASSERT_GE(hits.size(), 2u) << c.x2;
+		EXPECT_EQ(hits[0].what, c.first) << c.x2;
+		EXPECT_EQ(hits[1].what, c.second) << c.x2;
+	}
+}
+
 TEST_F(PathTraverseTest, AnExactDiagonalGoesOnThroughTheCornerUnlessCompatible)
 {
 	GridLevelDesc desc;

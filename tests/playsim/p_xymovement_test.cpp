@@ -143,6 +143,31 @@ TEST_F(XYMovementTest, FastMovesAreCutIntoStepsThatDoNotSkipThinWalls)
 	}
 }
 
+// Two blocking lines 4 units apart inside cell 0: a 30-unit move of a
+// radius 11 actor that started 13 units short of them would, taken whole,
+// end with the box past both, and only the check of each step stops it.
+TEST_F(XYMovementTest, AWallThinnerThanAWholeMoveStopsTheSteps)
+{
+	constexpr int16_t WALL = -200;
+	GridLevelDesc desc;
+	desc.diagonals.push_back({0, 0, WALL, -190, WALL, -82});
+	desc.diagonals.push_back({0, 0, WALL + 4, -82, WALL + 4, -190});
+	LoadLevel(desc);
+	for (int i = 0; i < 2; i++)
+		level.lines[unsigned(Grid->FirstDiagonal() + i)].flags |= ML_BLOCKING;
+	for (DVector2 vel : {DVector2(30., 0.), DVector2(30., 10.)})
+	{
+		AActor *actor = Thing(WALL - 13, Grid->CenterY(0));
+		actor->radius = 11;
+		actor->UnlinkFromWorld();
+		actor->LinkToWorld();
+		actor->Vel = DVector3(vel, 0.);
+		P_XYMovement(actor, DVector2(0., 0.));
+		EXPECT_LE(actor->pos.X + actor->radius, WALL) << vel.Y;
+		actor->Destroy();
+	}
+}
+
 TEST_F(XYMovementTest, BlockedActorsStopUnlessTheySlide)
 {
 	LoadLevel();

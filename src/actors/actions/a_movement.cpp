@@ -97,13 +97,20 @@ int AActor_A_Recoil(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 namespace
 {
 
-// A_SetAngle, A_SetPitch, A_SetRoll(double value, int flags, int ptr)
-template<void (AActor::*Set)(DAngle, int)>
-int SetTurn(VMValue *params, TArray<VMValue> &defaults, int numparams)
+// A_SetAngle, A_SetPitch, A_SetRoll(double value, int flags, int ptr):
+// flag 2 interpolates a player's view, flag 1 clamps the pitch.
+enum
+{
+	TURN_CLAMP = 1,
+	TURN_INTERPOLATE = 2,
+};
+
+template<class F>
+int SetTurn(VMValue *params, TArray<VMValue> &defaults, int numparams, F set)
 {
 	FActionArgs args = METHOD_ARGS;
 	if (AActor *actor = COPY_AAPTR(ActionSelf(params), args.Int(2)))
-		(actor->*Set)(DAngle(args.Float(0)), args.Int(1));
+		set(actor, DAngle(args.Float(0)), args.Int(1));
 	return 0;
 }
 
@@ -111,17 +118,21 @@ int SetTurn(VMValue *params, TArray<VMValue> &defaults, int numparams)
 
 int AActor_A_SetAngle(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	return SetTurn<&AActor::SetAngle>(params, defaults, numparams);
+	return SetTurn(params, defaults, numparams,
+	    [](AActor *actor, DAngle value, int flags) { actor->SetAngle(value, (flags & TURN_INTERPOLATE) != 0); });
 }
 
 int AActor_A_SetPitch(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	return SetTurn<&AActor::SetPitch>(params, defaults, numparams);
+	return SetTurn(params, defaults, numparams, [](AActor *actor, DAngle value, int flags) {
+		actor->SetPitch(value, (flags & TURN_INTERPOLATE) != 0, (flags & TURN_CLAMP) != 0);
+	});
 }
 
 int AActor_A_SetRoll(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	return SetTurn<&AActor::SetRoll>(params, defaults, numparams);
+	return SetTurn(params, defaults, numparams,
+	    [](AActor *actor, DAngle value, int flags) { actor->SetRoll(value, (flags & TURN_INTERPOLATE) != 0); });
 }
 
 namespace

@@ -106,14 +106,56 @@ TEST_F(MovementTest, RecoilPushesAwayFromTheFacing)
 TEST_F(MovementTest, TurnsGoToTheSelectedActorWithTheirFlags)
 {
 	Call("A_SetAngle", Self, {VMValue(45.), VMValue(2)});
-	Call("A_SetPitch", Self, {VMValue(120.), VMValue(1), VMValue(2)});
-	Call("A_SetRoll", Self, {VMValue(-30.), VMValue(0), VMValue(4)}); // no master: nothing
-	Call("A_SetRoll", Self, {VMValue(-30.)});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AActor::SetAngle", Self, DAngle(45.), 2),
-	                              ExpectCall("AActor::SetPitch", Victim, DAngle(120.), 1),
-	                              ExpectCall("AActor::SetRoll", Self, DAngle(-30.), 0)}));
 	EXPECT_EQ(Self->angle, DAngle(45.));
-	EXPECT_EQ(Victim->pitch, DAngle(120.));
+	// Pointer 2 selects the target; flag 1 clamps even a monster's pitch.
+	Call("A_SetPitch", Self, {VMValue(120.), VMValue(1), VMValue(2)});
+	EXPECT_EQ(Victim->pitch, DAngle(89.));
+	Call("A_SetPitch", Self, {VMValue(-120.), VMValue(0), VMValue(2)});
+	EXPECT_EQ(Victim->pitch, DAngle(-120.));
+	Call("A_SetRoll", Self, {VMValue(-30.), VMValue(0), VMValue(4)}); // no master: nothing
+	EXPECT_EQ(Self->roll, DAngle(0.));
+	Call("A_SetRoll", Self, {VMValue(-30.)});
+	EXPECT_EQ(Self->roll, DAngle(-30.));
+	EXPECT_EQ(StandInCalls(), Log{});
+}
+
+// A player's pitch stays inside the player's view limits, and flag 2 asks
+// for the change of view to be interpolated.
+TEST_F(MovementTest, APlayersTurnsKeepItsViewLimitsAndInterpolateOnRequest)
+{
+	AActor *pawn = MakePlayer(0, Pawn, "pawn");
+	players[0].MinPitch = DAngle(-30.);
+	players[0].MaxPitch = DAngle(40.);
+	struct Case
+	{
+		const char *action;
+		double value;
+		int flags;
+		double expected;
+		bool interpolated;
+	};
+	const Case cases[] = {
+		{"A_SetPitch", 60., 1, 40., false},
+		{"A_SetPitch", -60., 3, -30., true},
+		{"A_SetPitch", 10., 0, 10., false},
+		{"A_SetAngle", 90., 2, 90., true},
+		{"A_SetAngle", 100., 0, 100., false},
+		{"A_SetRoll", 15., 2, 15., true},
+		{"A_SetRoll", 20., 1, 20., false},
+	};
+	for (const Case &c : cases)
+	{
+		players[0].cheats = 0;
+		Call(c.action, pawn, {VMValue(c.value), VMValue(c.flags)});
+		const DAngle got = std::string(c.action) == "A_SetPitch" ? pawn->pitch
+		    : std::string(c.action) == "A_SetAngle"               ? pawn->angle
+		                                                          : pawn->roll;
+		EXPECT_EQ(got, DAngle(c.expected)) << c.action << " " << c.value;
+		EXPECT_EQ((players[0].cheats & CHEAT_INTERPVIEW) != 0, c.interpolated) << c.action << " " << c.value;
+	}
+	players[0].cheats = 0;
+	players[0].MinPitch = DAngle(-90.);
+	players[0].MaxPitch = DAngle(90.);
 }
 
 } // namespace
