@@ -278,6 +278,7 @@ TEST_F(StateDefinitionsTest, GotoErrors)
 		{"Object::Spawn", "Object is not an actor class, so it has no states."},
 		{othername + "::Spawn", "%s is not derived from " + othername + " so cannot access its states."},
 		{"Missing+1", "Attempt to get invalid state Missing from actor %s."},
+		{"Spawn+2", "Attempt to get invalid state Spawn from actor %s."}, // one past the last
 		{"Spawn+5", "Attempt to get invalid state Spawn from actor %s."},
 	};
 	for (const Case &c : cases)

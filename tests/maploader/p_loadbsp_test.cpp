@@ -110,6 +110,7 @@ TEST_F(BspTest, UnusableLumpsAreReportedAndTheBspRebuilt)
 		{"Subsector 0 is empty.\n", [](auto &, auto &subs, auto &) { subs[0].numsegs = 0; }},
 		{"Subsector 0 contains invalid segs 4-4\nThe BSP will be rebuilt.\n", [](auto &, auto &subs, auto &) { subs[0] = {1, 4}; }},
 		{"Subsector 0 contains invalid segs 4-5\nThe BSP will be rebuilt.\n", [](auto &, auto &subs, auto &) { subs[0] = {4, 2}; }},
+		{"Subsector 0 contains invalid segs 4-4\nThe BSP will be rebuilt.\n", [](auto &, auto &subs, auto &) { subs[0] = {4, 1}; }},
 		{"BSP node 0 references invalid subsector 1.\nThe BSP will be rebuilt.\n",
 			[](auto &, auto &, auto &nodes) { nodes = {MapNode{0, 0, 1, 0, {}, {0x8000, 0x8001}}}; }},
 		{"BSP node 0 references invalid node 0.\nThe BSP will be rebuilt.\n",

@@ -118,6 +118,8 @@ TEST_F(LineTranslationTest, RecordsGiveTheseLines)
 		{0x4004, 3, 0, {10, {3, 0, 0, 0, 0}, 0, SPAC_Impact}},
 		{0x4005, 3, 0, {10, {3, 0, 0, 0, 0}, 0x200, SPAC_Impact}},
 		{0x4086, 3, 0, {10, {0, 9, 0, 0, 0}, 0, SPAC_Use}},
+		// A range's last line type is its own.
+		{0x40FF, 3, 0, {10, {0, 9, 0, 0, 0}, 0x7E00, SPAC_Use}},
 		// Selector 4 replaces bits 9 to 14 and keeps the others.
 		{0x4041, 3, 0x1, {10, {3, 0, 0, 0, 0}, 0x7E01, SPAC_AnyCross}},
 	};

@@ -210,6 +210,21 @@ TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
 	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
 }
 
+// The user's own files come after the autoloaded ones in the lump
+// directory, so that their lumps of the same name win.
+TEST_F(StartupProgramTest, AutoloadFilesComeBeforeTheFilesOfTheCommandLine)
+{
+	WriteBytes(Work("auto.wad"), WadBuilder().Lump("SHARED", 4).Build());
+	WriteBytes(Work("mod.wad"), WadBuilder().Lump("SHARED", 8).Build());
+	std::filesystem::create_directories(sandbox.Home() + "/.config/thyrrel");
+	WriteBytes(sandbox.Home() + "/.config/thyrrel/thyrrel.ini",
+	    TextBytes("[Global.Autoload]\nPath=" + Work("auto.wad") + "\n"));
+	ProgramResult result = Start({"-file", Work("mod.wad"), "-hashfiles"});
+	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	const std::string hashes = ReadFile(Work("fileinfo.txt"));
+	ExpectInOrder(hashes, {"yelk2.wad, lump: PLAYPAL", "auto.wad, lump: SHARED", "mod.wad, lump: SHARED"});
+}
+
 // The game options of the command line, read by the real start-up after
 // the files are loaded, so that the base game's map naming is known.
 TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)

@@ -57,6 +57,13 @@ TEST(CrashHandlers, TheFourFaultSignalsAreTaken)
 
 TEST(CrashHandlers, OtherSignalsAreRefusedAndTheRestInstalled)
 {
+	// A run in the background starts with SIGINT ignored; the refused signal
+	// must keep whatever it had, so start it from the default and put the
+	// inherited disposition back afterwards.
+	struct sigaction inherited;
+	struct sigaction fallback = {};
+	fallback.sa_handler = SIG_DFL;
+	ASSERT_EQ(sigaction(SIGINT, &fallback, &inherited), 0);
 	int signals[] = {SIGSEGV, SIGINT, SIGFPE};
 	EXPECT_EQ(cc_install_handlers(1, Argv, 3, signals, "crash.log", nullptr), -1);
 	EXPECT_EQ(signals[0], SIGSEGV);
@@ -65,7 +72,7 @@ TEST(CrashHandlers, OtherSignalsAreRefusedAndTheRestInstalled)
 	ExpectCrashHandler(SIGSEGV);
 	ExpectCrashHandler(SIGFPE);
 	struct sigaction action;
-	ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
+	ASSERT_EQ(sigaction(SIGINT, &inherited, &action), 0);
 	EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 

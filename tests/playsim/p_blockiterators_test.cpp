@@ -169,6 +169,32 @@ TEST_F(BlockIteratorTest, ActorsComeNewestFirstAndOnce)
 	EXPECT_EQ(none.Next(), nullptr);
 }
 
+// A walk cell by cell, as a compatible trace makes it, meets an actor
+// centred on the edge between two cells in the right one only.
+TEST_F(BlockIteratorTest, CentredWalksPutAnActorOnACellEdgeInTheCellToItsRight)
+{
+	Load();
+	AActor *edge = Place(bmaporgx + 128., bmaporgy + 64.);
+	FBlockThingsIterator left(0, 0, 0, 0);
+	EXPECT_TRUE(Actors(left, true).empty());
+	FBlockThingsIterator right(1, 0, 1, 0);
+	EXPECT_EQ(Actors(right, true), std::vector<AActor *>{edge});
+	FBlockThingsIterator both(0, 0, 1, 0);
+	EXPECT_EQ(Actors(both, true), std::vector<AActor *>{edge});
+}
+
+// Columns past the right edge are no cells, not the start of the next row.
+TEST_F(BlockIteratorTest, AWalkPastTheRightEdgeStaysInTheBlockmap)
+{
+	Load();
+	ASSERT_GE(bmapheight, 2);
+	Place(bmaporgx + 64., bmaporgy + 192., 8.); // in the first cell of the second row only
+	FBlockThingsIterator things(bmapwidth - 1, 0, bmapwidth + 1, 0);
+	EXPECT_TRUE(Actors(things).empty());
+	FBlockLinesIterator lines(bmapwidth - 1, 0, bmapwidth + 1, 0);
+	EXPECT_EQ(Lines(lines), ListedLines(bmapwidth - 1, 0, bmapwidth - 1, 0));
+}
+
 TEST_F(BlockIteratorTest, TheEleventhActorSpanningCellsStillComesOnce)
 {
 	Load();

@@ -38,6 +38,9 @@ TEST(VanillaPointOnLineSideTest, TableOfPointsAndLines)
 		{ "a hair below y = x", 0, 0, 10, 10, 3, 3 - 1. / 262144., 1 },
 		{ "a step below y = x", 0, 0, 10, 10, 3, 3 - 1. / 65536., 0 },
 		{ "above y = -x, away from the origin", 5, -5, 10, -10, 6, -5, 1 },
+		// The products are shifted, so they round down: right, -10.98, is -11
+		// and below left, -10.
+		{ "a fraction below y = x, left of the origin", 0, 0, 10, 10, -1. / 256., -281. / 65536., 0 },
 	};
 	for (const Case &c : cases)
 	{

@@ -101,6 +101,7 @@ TEST_F(RadiusAttackTest, DamageFallsWithTheDistance)
 	    {"full distance clamped to distance - 1", 99.5, 100, 500, 50},
 	    {"negative full distance is 0", 50., 100, -20, 50},
 	    {"a quarter of a unit in", 99.75, 100, 0, -1}, // 0.25 points: none
+	    {"three quarters of a unit in", 99.25, 100, 0, -1}, // 0.75 points: none
 	    {"exactly at the distance", 100., 100, 0, -1},
 	    {"beyond", 120., 100, 0, -1},
 	};

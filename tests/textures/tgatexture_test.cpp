@@ -107,6 +107,34 @@ TEST_F(TGATextureTest, TopFirstRunLengthPackets)
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{a, a, a, Rgb256(0, 0, 1), Rgb256(0, 1, 0)}));
 }
 
+TEST_F(TGATextureTest, ALastPacketRunningPastTheImageStopsAtItsEnd)
+{
+	struct Case
+	{
+		const char *what;
+		Bytes data;
+	} cases[] = {
+		{"run", Concat({{0x82}, BGR(4, 8, 12), {0xFF}, BGR(0, 0, 4)})},
+		{"copy", Concat({{0x82}, BGR(4, 8, 12), {0x02}, BGR(0, 0, 4), BGR(0, 4, 0), BGR(4, 0, 0)})},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		TgaHeader h;
+		h.Type = 10;
+		h.Width = 4;
+		h.Height = 1;
+		h.Descriptor = 32;
+		auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, c.data)));
+		ASSERT_NE(tex, nullptr);
+		const uint8_t a = Rgb256(1, 2, 3);
+		EXPECT_EQ(Rows(*tex), (std::vector<int>{a, a, a, Rgb256(0, 0, 1)}));
+		EXPECT_EQ(TrueColor(*tex)[3], (Pixel{0, 0, 4, 255}));
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(TGATextureTest, ThirtyTwoBitsWithAlpha)
 {
 	TgaHeader h;

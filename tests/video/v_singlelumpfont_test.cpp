@@ -204,6 +204,9 @@ TEST_F(SingleLumpFontTest, UnusableLumpsEndTheProgram)
 	Bytes backwards = fon2;
 	backwards[6] = 'C';
 	backwards[7] = 'A';
+	// One glyph and two colours: the palette's last byte is cut off.
+	Bytes fon2palette = fon2;
+	fon2palette.resize(12 + 2 + 3 * 2 - 1);
 	Bytes bmfpast = BmfLump(1, 0, {63, 63, 63}, {{'A', 2, 2, 0, 0, 2, {1, 1, 1, 1}}});
 	bmfpast.resize(bmfpast.size() - 1);
 	Bytes bmftable = BmfLump(1, 0, {63, 63, 63}, {});
@@ -217,6 +220,7 @@ TEST_F(SingleLumpFontTest, UnusableLumpsEndTheProgram)
 		{"empty", {}, "TestFont is not a recognizable font"},
 		{"FON3", {'F', 'O', 'N', '3', 1, 0, 1, 0}, "TestFont is not a recognizable font"},
 		{"last before first - 1", backwards, "TestFont is not a recognizable font"},
+		{"FON2 palette past the end", fon2palette, "TestFont is not a recognizable font"},
 		{"BMF record past the end", bmfpast, "TestFont is not a recognizable font"},
 		{"BMF palette past the end", bmftable, "TestFont is not a recognizable font"},
 		{"BMF without characters", BmfLump(1, 0, {63, 63, 63}, {{'A', 0, 0, 0, 0, 0, {}}}),

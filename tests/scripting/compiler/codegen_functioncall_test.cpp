@@ -145,6 +145,7 @@ TEST_F(CallTest, ResolveErrors)
 	PFunction *vararg = MakeFunction("Va", {{TypeSInt32, "a", VFLAG_Optional}, {nullptr, "", 0}});
 	PFunction *varreq = MakeFunction("Vr", {{TypeSInt32, "a", 0}, {nullptr, "", 0}});
 	PFunction *ref = MakeFunction("Ref", {{NewPointer(TypeSInt32), "r", VFLAG_Ref}});
+	PFunction *two = MakeFunction("Two", {{TypeSInt32, "a", 0}, {TypeSInt32, "b", 0}});
 	struct Case
 	{
 		const char *what;
@@ -153,6 +154,7 @@ TEST_F(CallTest, ResolveErrors)
 	} cases[] = {
 		{"method without self", Call(method, {}), "Call to non-static function without a self pointer"},
 		{"no arguments", Call(abc, {}), "Insufficient arguments in call to Abc"},
+		{"one of two required", Call(two, {Int(1)}), "Insufficient arguments in call to Two"},
 		{"four arguments", Call(abc, {Int(1), Int(2), Int(3), Int(4)}), "Too many arguments in call to Abc"},
 		{"named b after b", Call(abc, {Int(1), Int(2), Named("b", Int(3))}),
 		    "Named argument b comes before current position in argument list."},

@@ -211,6 +211,7 @@ TEST_F(DecorateStatesTest, BlockErrorsAreFatal)
 		{"{\nSTOP\n}", 2, "STOP before first state"},
 		{"{\nLoop\n}", 2, "LOOP before first state"},
 		{"{\nSpawn: SPRITE A 1\n}", 2, "Sprite names must be exactly 4 characters\n"},
+		{"{\nSpawn: SPR A 1\n}", 2, "Sprite names must be exactly 4 characters\n"},
 		{"{\nSpawn: TNT1 \"A?\" 1\n}", 2, "Invalid frame character string 'A?'"},
 		{"{\nSpawn: TNT1 A 1 A_Nothing\n}", 2, "Invalid parameter 'a_nothing'\n"},
 	};
