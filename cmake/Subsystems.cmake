@@ -11,6 +11,10 @@
 option(THYRREL_SHARED_ENGINE "Link the subsystems once into a shared engine library (test build)" OFF)
 if(THYRREL_SHARED_ENGINE)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # A change to the engine relinks the library only: the programs that load
+  # it find the new one at their next start, so hundreds of test programs
+  # are not linked again for every edit of an engine source.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 endif()
 
 set(THYRREL_SUBSYSTEMS "" CACHE INTERNAL "subsystem libraries in build order")
@@ -55,6 +59,14 @@ function(thyrrel_engine_library)
   # The engine library must be complete in itself. The bounds of its record
   # sections stay its own, so that a program's sections never bind to them.
   target_link_options(thyrrel_engine PRIVATE -Wl,--no-undefined -Wl,-z,start-stop-visibility=hidden)
+  # Every program of the test build loads the library, and most of what its
+  # start costs is the loader's relocations: packed relative relocations keep
+  # their table a few hundred kilobytes instead of tens of megabytes.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" THYRREL_HAVE_PACKED_RELOCS)
+  if(THYRREL_HAVE_PACKED_RELOCS)
+    target_link_options(thyrrel_engine PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
   set_target_properties(thyrrel_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endfunction()
 
