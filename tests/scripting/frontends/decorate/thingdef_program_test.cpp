@@ -1,9 +1,13 @@
 // The program reads a mod's DECORATE at start-up through the compile
 // driver, and a counted error ends the start-up after every lump is read.
+// Whatever a mod holds, start-up either succeeds or ends with the
+// compiler's errors; it never crashes.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
@@ -26,6 +30,56 @@ TEST(DecorateProgramTest, CountedErrorsOfAModsDecorateEndTheStartUp)
 	EXPECT_NE(result.out.find("\"NOSUCHFLAG\" is an unknown flag"), std::string::npos) << result.out;
 	EXPECT_NE(result.out.find("\"ALSONOFLAG\" is an unknown flag"), std::string::npos) << result.out;
 	EXPECT_NE(result.err.find("2 errors while parsing DECORATE scripts"), std::string::npos) << result.err;
+}
+
+// A game whose start-up runs to its end when every script compiles, and a
+// mod of the given lumps.
+class DecorateModProgramTest : public ::testing::Test
+{
+protected:
+	DecorateModProgramTest()
+	{
+		WriteBytes(Work("yelk2.wad"), BaseGameWad(BaseGameKind::MapNumbered, BaseGamePlayerClass()));
+	}
+
+	std::string Work(const std::string &name) const { return sandbox.WorkDir() + "/" + name; }
+
+	ProgramResult StartWithMod(const std::vector<std::pair<std::string, std::string>> &lumps) const
+	{
+		WadBuilder wad;
+		for (const auto &[name, text] : lumps)
+			wad.Lump(name, TextBytes(text));
+		WriteBytes(Work("mod.wad"), wad.Build());
+		return sandbox.Run({"-iwad", Work("yelk2.wad"), "-file", Work("mod.wad"), "-norun"});
+	}
+
+	// Ended by itself, not by a signal or a sanitizer's report of a fault.
+	static void ExpectNoCrash(const ProgramResult &result)
+	{
+		EXPECT_EQ(result.termsignal, 0);
+		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+		EXPECT_EQ(result.err.find("ERROR: AddressSanitizer"), std::string::npos) << result.err;
+	}
+
+	ProgramSandbox sandbox;
+};
+
+// The states blocks name no use: the engine's classes give each kind of
+// class its usual one.
+TEST_F(DecorateModProgramTest, ActorsWithUnqualifiedStateBlocksLoad)
+{
+	const ProgramResult result = StartWithMod({
+	    {"YSCRIPT", "version \"2.4\"\n"
+	                "class ModScriptRunner : Actor\n{\n\tstates\n\t{\n\tSpawn:\n\t\tTNT1 A -1;\n\t\tstop;\n\t}\n}\n"},
+	    {"DECORATE", "actor ModDecoRunner\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n  }\n}\n"
+	                 "actor ModDecoGun : Weapon\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n"
+	                 "  Ready:\n    TNT1 A 1\n    loop\n  }\n}\n"
+	                 "actor ModDecoPack : CustomInventory\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n"
+	                 "  Pickup:\n    TNT1 A 0\n    stop\n  }\n}\n"},
+	});
+	ExpectNoCrash(result);
+	EXPECT_EQ(result.err, "") << result.out;
+	EXPECT_EQ(result.exitcode, 255) << "-norun ends after start-up";
 }
 
 } // namespace
