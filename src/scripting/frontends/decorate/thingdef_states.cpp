@@ -489,6 +489,39 @@ FxVMFunctionCall *ParseAction(FScanner &sc, FState state, FString statestring, B
 	return new FxVMFunctionCall(new FxSelf(pos), afd, args, pos, false);
 }
 
+namespace
+{
+
+// The parameter types that DECORATE has a way of writing; ParseParameter
+// reads exactly these.
+bool CanReadParameter(PType *type)
+{
+	return type == TypeSound || type == TypeBool || type == TypeSInt32 || type == TypeFloat64 || type == TypeName ||
+	       type == TypeString || type == TypeColor || type == TypeStateLabel ||
+	       (type != nullptr && type->GetClass() == RUNTIME_CLASS(PClassPointer));
+}
+
+// A call must never carry a missing argument into the compiler. The error is
+// counted and the argument's text, if any, read as an expression, so that
+// reading goes on and the lump's other problems are reported in the same
+// run; a missing text stands as the null pointer.
+FxExpression *ParseUnreadableParameter(FScanner &sc, PClassActor *cls, PType *type)
+{
+	const FScriptPosition pos(sc);
+	// A variable list's marker has no type and cannot start a list.
+	pos.Message(MSGSEV_Error, "Parameters of type %s cannot be passed from DECORATE",
+	    type != nullptr ? type->DescriptiveName() : "...");
+	const bool missing = sc.CheckString(")") || sc.CheckString(",");
+	if (missing)
+	{
+		sc.UnGet();
+		return new FxConstant(pos);
+	}
+	return ParseExpression(sc, cls);
+}
+
+} // namespace
+
 void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression *> &out_params, PFunction *afd,
     const FString &statestring, FStateDefinitions *statedef)
 {
@@ -523,6 +556,13 @@ void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression
 			{
 				x = NullStateLabel(FScriptPosition(sc));
 			}
+		}
+		else if (!CanReadParameter(params[pnum]))
+		{
+			// An optional one can still be left out.
+			if ((paramflags[pnum] & VFLAG_Optional) && sc.CheckString(")"))
+				return;
+			x = ParseUnreadableParameter(sc, cls, params[pnum]);
 		}
 		else
 		{

@@ -82,4 +82,22 @@ TEST_F(DecorateModProgramTest, ActorsWithUnqualifiedStateBlocksLoad)
 	EXPECT_EQ(result.exitcode, 255) << "-norun ends after start-up";
 }
 
+// A parameter type that DECORATE cannot write is the mod's error, counted
+// with its lump and line; an optional one may be left out.
+TEST_F(DecorateModProgramTest, AnArgumentOfAnUnwritableTypeIsACountedError)
+{
+	const ProgramResult result = StartWithMod({
+	    {"DECORATE", "actor ModToucher\n{\n  states\n  {\n  Spawn:\n    TNT1 A 1 Touch()\n"
+	                 "    TNT1 A 1 SetCamera()\n    TNT1 A 1 Touch(\"x\")\n    stop\n  }\n}\n"},
+	});
+	ExpectNoCrash(result);
+	const std::string message = "cannot be passed from DECORATE";
+	EXPECT_NE(result.out.find("\"mod.wad:DECORATE\" line 6:\nParameters of type Pointer<Class<Actor>> " + message),
+	    std::string::npos)
+	    << result.out;
+	EXPECT_NE(result.out.find("\"mod.wad:DECORATE\" line 8:\nParameters of type"), std::string::npos) << result.out;
+	EXPECT_EQ(result.out.find("line 7"), std::string::npos) << result.out;
+	EXPECT_NE(result.err.find("errors while parsing DECORATE scripts"), std::string::npos) << result.err;
+}
+
 } // namespace
