@@ -16,6 +16,7 @@
 #include "scripting/frontends/actorflags.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/frontends/decorate/thingdef_decorate_internal.h"
+#include "scripting/frontends/propertynames.h"
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef.h"
 #include "sound/s_sound.h"
@@ -302,7 +303,7 @@ void SetScriptPropertyField(FScanner &sc, PClassActor *cls, PField *field)
 
 void ParseScriptProperty(FScanner &sc, PClassActor *cls, const FString &propname)
 {
-	const FString fullname = FString("@property@") + propname;
+	const FString fullname = ScriptPropertySymbolName(propname.GetChars());
 	const FName name(fullname.GetChars(), true);
 	auto *prop = name != NAME_None ? dyn_cast<PProperty>(cls->TypeSymbols.FindSymbol(name, true)) : nullptr;
 	if (prop == nullptr)

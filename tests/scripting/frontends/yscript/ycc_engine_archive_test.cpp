@@ -314,4 +314,24 @@ TEST_F(ModOnEngineArchiveTest, UnqualifiedStateBlocksTakeTheUseOfTheirKind)
 	}
 }
 
+// The flag writes the field of the class's "NoTrail" property, as the
+// compiler files it, in DECORATE and in a default block alike.
+TEST_F(ModOnEngineArchiveTest, NoTrailWritesTheFieldOfTheCompiledProperty)
+{
+	Load("class PowerSpeed : Inventory { bool TrailOff; int After; property NoTrail: TrailOff; }\n"
+	     "class ModScriptBoots : PowerSpeed { default { +POWERSPEED.NOTRAIL; } }\n",
+	    "actor ModDecoBoots : PowerSpeed { +POWERSPEED.NOTRAIL }\n");
+	ASSERT_EQ(Error, "") << Printed;
+	for (const char *name : {"ModScriptBoots", "ModDecoBoots"})
+	{
+		PClassActor *cls = Actor(name);
+		ASSERT_NE(cls, nullptr) << name;
+		auto *defaults = reinterpret_cast<DObject *>(cls->DefaultInstance);
+		EXPECT_TRUE(*static_cast<bool *>(defaults->ScriptVar(FName("TrailOff"), TypeBool))) << name;
+		EXPECT_EQ(*static_cast<int *>(defaults->ScriptVar(FName("After"), TypeSInt32)), 0) << name;
+	}
+	auto *plain = reinterpret_cast<DObject *>(Actor("PowerSpeed")->DefaultInstance);
+	EXPECT_FALSE(*static_cast<bool *>(plain->ScriptVar(FName("TrailOff"), TypeBool)));
+}
+
 } // namespace
