@@ -28,6 +28,31 @@
 namespace
 {
 
+// Blocks and else-if links are read, and later resolved and emitted, by
+// recursion, one call chain per level; deeper nesting than this would only
+// exhaust the stack. Hand-written actions nest a handful of levels.
+constexpr int MaxStatementDepth = 2000;
+int StatementDepth = 0;
+
+struct StatementDepthGuard
+{
+	explicit StatementDepthGuard(FScanner &sc)
+	{
+		if (++StatementDepth > MaxStatementDepth)
+		{
+			StatementDepth = 0;
+			sc.ScriptError("Expression nested too deeply");
+		}
+	}
+	~StatementDepthGuard()
+	{
+		if (StatementDepth > 0)
+			--StatementDepth;
+	}
+	StatementDepthGuard(const StatementDepthGuard &) = delete;
+	StatementDepthGuard &operator=(const StatementDepthGuard &) = delete;
+};
+
 // Durations and random bounds as the state record holds them.
 int ClampTics(int value)
 {
@@ -372,6 +397,7 @@ FxExpression *ParseActions(FScanner &sc, FState state, FString statestring, Bagg
 		const FScriptPosition pos(sc);
 		return new FxReturnStatement(ParseAction(sc, state, statestring, bag), pos);
 	}
+	StatementDepthGuard guard(sc);
 	FxCompoundStatement *block = nullptr;
 	bool lastwasret = false;
 	sc.MustGetString();
@@ -407,6 +433,7 @@ FxExpression *ParseIfStatement(FScanner &sc, FState state, FString statestring, 
 		sc.MustGetString();
 		if (sc.Compare("if"))
 		{
+			StatementDepthGuard guard(sc);
 			falsex = ParseIfStatement(sc, state, statestring, bag, elseret);
 		}
 		else

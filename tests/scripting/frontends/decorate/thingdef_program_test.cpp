@@ -100,4 +100,56 @@ TEST_F(DecorateModProgramTest, AnArgumentOfAnUnwritableTypeIsACountedError)
 	EXPECT_NE(result.err.find("errors while parsing DECORATE scripts"), std::string::npos) << result.err;
 }
 
+std::string NestedIfs(int depth)
+{
+	std::string text = "actor ModNester\n{\n  states\n  {\n  Spawn:\n    TNT1 A 1\n    {\n";
+	for (int i = 0; i < depth; i++)
+		text += "if (1) {\n";
+	text += "A_Log(\"deep\");\n";
+	for (int i = 0; i < depth; i++)
+		text += "}\n";
+	return text + "    }\n    stop\n  }\n}\n";
+}
+
+std::string ConstantChain(int terms)
+{
+	std::string text = "const int ModChain = 1";
+	for (int i = 1; i < terms; i++)
+		text += "+1";
+	return text + ";\n";
+}
+
+// Depths that hand-written scripts never reach end with the error at the
+// place of the text; the depths scripts have keep compiling.
+TEST_F(DecorateModProgramTest, DeepNestingEndsWithAnErrorNotAStackOverflow)
+{
+	struct Case
+	{
+		const char *name;
+		std::string text;
+		bool fails;
+	} cases[] = {
+	    {"1000 nested blocks", NestedIfs(1000), false},
+	    {"20000 nested blocks", NestedIfs(20000), true},
+	    {"20000-term chain", ConstantChain(20000), false},
+	    {"200000-term chain", ConstantChain(200000), true},
+	};
+	for (const Case &c : cases)
+	{
+		const ProgramResult result = StartWithMod({{"DECORATE", c.text}});
+		ExpectNoCrash(result);
+		const std::string said = result.out + result.err;
+		if (c.fails)
+		{
+			EXPECT_NE(said.find("Expression nested too deeply"), std::string::npos) << c.name << said;
+			EXPECT_NE(said.find("mod.wad:DECORATE"), std::string::npos) << c.name << said;
+			EXPECT_NE(result.err, "") << c.name;
+		}
+		else
+		{
+			EXPECT_EQ(result.err, "") << c.name << result.out;
+		}
+	}
+}
+
 } // namespace
