@@ -563,6 +563,10 @@ void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression
 		sc.MustGetStringName("(");
 	else if (!sc.CheckString("("))
 		return;
+	// Empty parentheses on a call whose parameters are all optional are the
+	// plain call with every default, as modders write it.
+	if (!zeroparm && (paramflags[pnum] & VFLAG_Optional) && sc.CheckString(")"))
+		return;
 
 	while (numparams > 0)
 	{
