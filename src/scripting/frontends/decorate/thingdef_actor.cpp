@@ -94,6 +94,10 @@ void ParseHeaderNames(FScanner &sc, ActorHeader &header)
 		sc.MustGetString();
 		parent = sc.TokenText;
 	}
+	// A class nothing can name; reading goes on to find the lump's other
+	// problems.
+	if (name.IsEmpty())
+		FScriptPosition(sc).Message(MSGSEV_Error, "Actor class names may not be empty");
 	header.TypeName = FName(name.GetChars());
 	if (colon)
 		header.ParentName = FName(parent.GetChars());
