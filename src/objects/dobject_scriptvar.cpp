@@ -4,7 +4,7 @@
 #include "objects/dobjtype.h"
 #include "objects/types.h"
 #include "objects/varflags.h"
-#include "platform/i_system.h"
+#include "core/i_error.h"
 
 void *DObject::ScriptVar(FName field, PType *type)
 {
@@ -18,7 +18,7 @@ void *DObject::ScriptVar(FName field, PType *type)
 		return reinterpret_cast<uint8_t *>(this) + var->FieldOffset;
 	}
 	// Native code relies on the fields it names; going on without one would
-	// read or write the wrong memory.
-	I_FatalError("Variable %s not found in %s\n", field.GetChars(), cls->TypeIdent.GetChars());
-	return nullptr;
+	// read or write the wrong memory. A mod's class can lack them, so the
+	// caller's work ends here and the game goes on.
+	I_Error("Variable %s not found in %s\n", field.GetChars(), cls->TypeIdent.GetChars());
 }

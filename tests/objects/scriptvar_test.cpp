@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 
+#include "core/i_error.h"
 #include "core/m_alloc.h"
 #include "objects/types.h"
 #include "objects_testing.h"
@@ -90,23 +92,39 @@ TEST_F(ScriptVarTest, FindsFieldsOfTheClassAndItsAncestors)
 	EXPECT_EQ(base->ScriptVar(FName("runSpeed"), TypeFloat64), &base->Speed);
 }
 
-using ScriptVarDeathTest = ScriptVarTest;
-
-TEST_F(ScriptVarDeathTest, AMissingOrMistypedFieldIsFatal)
+// A class without the field is a mod's fault: the caller's work ends with
+// the recoverable error, and the game goes on.
+TEST_F(ScriptVarTest, AMissingOrMistypedFieldRaisesARecoverableError)
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	auto *obj = new DScriptDerived;
 	auto *base = new DScriptBase;
-	EXPECT_EXIT(obj->ScriptVar(FName("shieldPower"), nullptr), testing::ExitedWithCode(255),
-	    "Variable shieldPower not found in ScriptDerived");
-	EXPECT_EXIT(obj->ScriptVar(FName("hitPoints"), TypeFloat64), testing::ExitedWithCode(255),
-	    "Variable hitPoints not found in ScriptDerived");
-	// A symbol that is no field.
-	EXPECT_EXIT(obj->ScriptVar(FName("upperLimit"), nullptr), testing::ExitedWithCode(255),
-	    "Variable upperLimit not found in ScriptDerived");
-	// Fields of a descendant are not the ancestor's.
-	EXPECT_EXIT(base->ScriptVar(FName("callSign"), nullptr), testing::ExitedWithCode(255),
-	    "Variable callSign not found in ScriptBase");
+	struct Case
+	{
+		DObject *object;
+		const char *name;
+		PType *type;
+		const char *message;
+	} cases[] = {
+	    {obj, "shieldPower", nullptr, "Variable shieldPower not found in ScriptDerived\n"},
+	    {obj, "hitPoints", TypeFloat64, "Variable hitPoints not found in ScriptDerived\n"},
+	    // A symbol that is no field.
+	    {obj, "upperLimit", nullptr, "Variable upperLimit not found in ScriptDerived\n"},
+	    // Fields of a descendant are not the ancestor's.
+	    {base, "callSign", nullptr, "Variable callSign not found in ScriptBase\n"},
+	};
+	for (const Case &c : cases)
+	{
+		std::string message;
+		try
+		{
+			c.object->ScriptVar(FName(c.name), c.type);
+		}
+		catch (const CRecoverableError &err)
+		{
+			message = err.GetMessage();
+		}
+		EXPECT_EQ(message, c.message) << c.name;
+	}
 }
 
 } // namespace

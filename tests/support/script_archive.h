@@ -1,6 +1,7 @@
 #pragma once
 // Compiles the actor classes of the engine archive and of one more archive
-// holding a YSCRIPT lump, as start-up does, keeping what the compiler said.
+// (a mod's YSCRIPT and DECORATE lumps), as start-up does, keeping what the
+// compiler said.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,12 @@
 #include "support/temp_dir.h"
 #include "support/ycc_compile_harness.h"
 
-// Writes the script as the archive name in dir, opens it after the engine
+// Writes the wad as the archive name in dir, opens it after the engine
 // archive and compiles both. A failed compile leaves its message in error;
 // printed gets every line the compiler printed. The archives stay open.
-inline void LoadScriptArchive(const TempDir &dir, const char *name, const std::string &script, std::string &error,
+inline void LoadModArchive(const TempDir &dir, const char *name, const Bytes &wad, std::string &error,
     std::string &printed)
 {
-	const Bytes wad = WadBuilder().Lump("YSCRIPT", TextBytes(script)).Build();
 	FILE *file = fopen(dir.File(name).c_str(), "wb");
 	ASSERT_NE(file, nullptr);
 	fwrite(wad.data(), 1, wad.size(), file);
@@ -43,4 +43,11 @@ inline void LoadScriptArchive(const TempDir &dir, const char *name, const std::s
 	for (const std::string &line : sink.Lines())
 		printed += line + "\n";
 	PClass::bVMOperational = true;
+}
+
+// The same with an archive of one YSCRIPT lump holding the script.
+inline void LoadScriptArchive(const TempDir &dir, const char *name, const std::string &script, std::string &error,
+    std::string &printed)
+{
+	LoadModArchive(dir, name, WadBuilder().Lump("YSCRIPT", TextBytes(script)).Build(), error, printed);
 }

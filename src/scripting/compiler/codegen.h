@@ -36,6 +36,12 @@ enum
 	MSGSEV_DebugLog = 8,    // developer 3 and up
 };
 
+// The most operator nodes a front end puts into one expression. Resolving,
+// simplifying and emitting walk an operand chain by recursion, one call per
+// operator, so a longer chain would exhaust the stack; scripts chain a few
+// dozen at most. Past it the front end counts "Expression nested too deeply".
+constexpr int MaxOperatorDepth = 25000;
+
 // Every node's memory. Deleting a node runs its destructor only; the
 // whole arena is emptied once all functions are built.
 extern FMemArena FxAlloc;

@@ -14,6 +14,7 @@
 #include "objects/varflags.h"
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
+#include "scripting/frontends/propertynames.h"
 #include "scripting/vm/thingdef.h"
 
 namespace
@@ -76,7 +77,7 @@ PClassActor *PickupFlashClass()
 // a place in the class's meta block, not in the actor: neither is written.
 void SetNoTrail(AActor *defaults, PClassActor *info, bool set)
 {
-	PSymbol *sym = info->TypeSymbols.FindSymbol(FName("powerspeed.notrail"), true);
+	PSymbol *sym = info->TypeSymbols.FindSymbol(FName(ScriptPropertySymbolName("powerspeed.notrail").GetChars()), true);
 	if (sym == nullptr || !sym->IsKindOf(RUNTIME_CLASS(PProperty)))
 		return;
 	PProperty *prop = static_cast<PProperty *>(sym);

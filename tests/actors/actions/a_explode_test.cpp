@@ -278,17 +278,27 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 	}
 }
 
+// The class's own explosion values are fields its script declares; a class
+// without them ends the action with the recoverable error, not the game.
 TEST_F(ExplodeTest, NegativeDamageOnAClassWithoutTheFieldsFails)
 {
-	// Called straight through its record, with nothing on the heap that the
-	// exit would leave behind.
-	static TArray<VMValue> defaults;
+	TArray<VMValue> defaults;
 	defaults.Resize(10);
 	VMValue cells[2] = {VMValue(static_cast<DObject *>(Self)), VMValue(-1)};
 	const AFuncDesc *record = FindNative("AActor", "A_Explode");
 	ASSERT_NE(record, nullptr);
-	EXPECT_EXIT(record->Function(cells, defaults, 2, nullptr, 0), testing::ExitedWithCode(255),
-	    "Variable ExplosionDamage not found in Thing");
+	std::string message;
+	try
+	{
+		record->Function(cells, defaults, 2, nullptr, 0);
+	}
+	catch (const CRecoverableError &err)
+	{
+		message = err.GetMessage();
+	}
+	EXPECT_EQ(message,
+	    std::string("Variable ExplosionDamage not found in ") + Self->GetClass()->TypeIdent.GetChars() + "\n");
+	EXPECT_TRUE(StandInCalls().empty());
 }
 
 TEST_F(ExplodeTest, RadiusThrustDefaultsAndTheShootersThrust)

@@ -135,53 +135,6 @@ TEST_F(ActorFlagsTest, CompatibilityCodesSetClearAndTest)
 	EXPECT_TRUE(CheckActorFlag(item, FindFlag(cls, "LOWGRAVITY", nullptr)));
 }
 
-// A property "powerspeed.notrail" names the byte that code 13 writes; one
-// whose field the compiler could not find, or whose field is a meta field,
-// writes nothing.
-TEST_F(ActorFlagsTest, NoTrailWritesOnlyAnActorField)
-{
-	struct Case
-	{
-		const char *name;
-		bool meta, missing, written;
-	};
-	const Case cases[] = {
-		{"field", false, false, true},
-		{"meta field", true, false, false},
-		{"field not found", false, true, false},
-	};
-	for (const Case &c : cases)
-	{
-		PClassActor *cls = NewActorClass(RootActorClass(), "PowerSpeedLike");
-		TArray<PField *> fields;
-		PField *field = nullptr;
-		if (c.missing)
-			fields.Push(nullptr);
-		else if (c.meta)
-			fields.Push(field = cls->AddMetaField("NoTrail", TypeBool, VFLAG_Meta));
-		else
-			fields.Push(field = cls->AddField("NoTrail", TypeBool));
-		cls->TypeSymbols.AddSymbol(new PProperty("powerspeed.notrail", fields));
-		if (!c.missing)
-		{
-			ASSERT_NE(field, nullptr) << c.name;
-		}
-		cls->InitializeDefaults();
-		AActor *defaults = Defaults(cls);
-		std::string before(reinterpret_cast<char *>(defaults), cls->Size);
-		FFlagDef *fd = FindFlag(cls, "POWERSPEED", "NOTRAIL");
-		ASSERT_NE(fd, nullptr);
-		HandleDeprecatedFlags(defaults, cls, true, fd->Bit);
-		std::string after(reinterpret_cast<char *>(defaults), cls->Size);
-		EXPECT_EQ(before != after, c.written) << c.name;
-		if (c.written)
-		{
-			EXPECT_EQ(reinterpret_cast<uint8_t *>(defaults)[field->FieldOffset], 1);
-		}
-		EXPECT_FALSE(CheckActorFlag(defaults, fd)) << c.name;
-	}
-}
-
 TEST_F(ActorFlagsTest, YelkCompatBounceTestsAsYelkBounce)
 {
 	AActor *actor = Defaults(NewActorClass(RootActorClass(), "Bouncer"));

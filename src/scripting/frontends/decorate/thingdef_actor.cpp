@@ -16,6 +16,7 @@
 #include "scripting/frontends/actorflags.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/frontends/decorate/thingdef_decorate_internal.h"
+#include "scripting/frontends/propertynames.h"
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef.h"
 #include "sound/s_sound.h"
@@ -93,6 +94,10 @@ void ParseHeaderNames(FScanner &sc, ActorHeader &header)
 		sc.MustGetString();
 		parent = sc.TokenText;
 	}
+	// A class nothing can name; reading goes on to find the lump's other
+	// problems.
+	if (name.IsEmpty())
+		FScriptPosition(sc).Message(MSGSEV_Error, "Actor class names may not be empty");
 	header.TypeName = FName(name.GetChars());
 	if (colon)
 		header.ParentName = FName(parent.GetChars());
@@ -302,7 +307,7 @@ void SetScriptPropertyField(FScanner &sc, PClassActor *cls, PField *field)
 
 void ParseScriptProperty(FScanner &sc, PClassActor *cls, const FString &propname)
 {
-	const FString fullname = FString("@property@") + propname;
+	const FString fullname = ScriptPropertySymbolName(propname.GetChars());
 	const FName name(fullname.GetChars(), true);
 	auto *prop = name != NAME_None ? dyn_cast<PProperty>(cls->TypeSymbols.FindSymbol(name, true)) : nullptr;
 	if (prop == nullptr)

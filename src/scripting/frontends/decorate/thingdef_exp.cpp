@@ -29,11 +29,16 @@ namespace
 // pass over the tree after it.
 constexpr int MaxExpressionDepth = 1000;
 int ExpressionDepth = 0;
+// Binary operators and indices of the outermost expression being read; its
+// tree is never deeper than their number plus the nesting.
+int OperatorCount = 0;
 
 struct DepthGuard
 {
 	explicit DepthGuard(FScanner &sc)
 	{
+		if (ExpressionDepth == 0)
+			OperatorCount = 0;
 		if (++ExpressionDepth > MaxExpressionDepth)
 		{
 			ExpressionDepth = 0;
@@ -51,6 +56,16 @@ struct DepthGuard
 
 FxExpression *ParseExpressionM(FScanner &sc, PClassActor *cls);
 FxExpression *ParseExpression0(FScanner &sc, PClassActor *cls);
+
+// Whether one more operator may join the expression. Past the bound the
+// error is counted once and the expression keeps the operands it has, so
+// that reading goes on to the lump's end with a tree of bounded depth.
+bool AddOperator(FScanner &sc)
+{
+	if (++OperatorCount == MaxOperatorDepth + 1)
+		FScriptPosition(sc).Message(MSGSEV_Error, "Expression nested too deeply");
+	return OperatorCount <= MaxOperatorDepth;
+}
 
 // Levels 2 (loosest) to 11 of the binary operators; 0 for any other token.
 int BinaryLevel(int token)
@@ -131,7 +146,10 @@ FxExpression *ParseBinary(FScanner &sc, PClassActor *cls, int minlevel)
 		}
 		const int op = sc.TokenKind;
 		FxExpression *right = ParseBinary(sc, cls, level + 1);
-		left = MakeBinary(level, op, left, right);
+		if (AddOperator(sc))
+			left = MakeBinary(level, op, left, right);
+		else
+			delete right;
 	}
 	return left;
 }
@@ -449,7 +467,10 @@ FxExpression *ParsePostfix(FScanner &sc, PClassActor *cls)
 	{
 		FxExpression *index = ParseExpressionM(sc, cls);
 		sc.MustGetToken(']');
-		x = new FxArrayElement(x, index);
+		if (AddOperator(sc))
+			x = new FxArrayElement(x, index);
+		else
+			delete index;
 	}
 	if (sc.CheckToken(TK_Incr))
 		x = new FxPostIncrDecr(x, TK_Incr);

@@ -28,6 +28,31 @@
 namespace
 {
 
+// Blocks and else-if links are read, and later resolved and emitted, by
+// recursion, one call chain per level; deeper nesting than this would only
+// exhaust the stack. Hand-written actions nest a handful of levels.
+constexpr int MaxStatementDepth = 2000;
+int StatementDepth = 0;
+
+struct StatementDepthGuard
+{
+	explicit StatementDepthGuard(FScanner &sc)
+	{
+		if (++StatementDepth > MaxStatementDepth)
+		{
+			StatementDepth = 0;
+			sc.ScriptError("Expression nested too deeply");
+		}
+	}
+	~StatementDepthGuard()
+	{
+		if (StatementDepth > 0)
+			--StatementDepth;
+	}
+	StatementDepthGuard(const StatementDepthGuard &) = delete;
+	StatementDepthGuard &operator=(const StatementDepthGuard &) = delete;
+};
+
 // Durations and random bounds as the state record holds them.
 int ClampTics(int value)
 {
@@ -372,6 +397,7 @@ FxExpression *ParseActions(FScanner &sc, FState state, FString statestring, Bagg
 		const FScriptPosition pos(sc);
 		return new FxReturnStatement(ParseAction(sc, state, statestring, bag), pos);
 	}
+	StatementDepthGuard guard(sc);
 	FxCompoundStatement *block = nullptr;
 	bool lastwasret = false;
 	sc.MustGetString();
@@ -407,6 +433,7 @@ FxExpression *ParseIfStatement(FScanner &sc, FState state, FString statestring, 
 		sc.MustGetString();
 		if (sc.Compare("if"))
 		{
+			StatementDepthGuard guard(sc);
 			falsex = ParseIfStatement(sc, state, statestring, bag, elseret);
 		}
 		else
@@ -489,6 +516,39 @@ FxVMFunctionCall *ParseAction(FScanner &sc, FState state, FString statestring, B
 	return new FxVMFunctionCall(new FxSelf(pos), afd, args, pos, false);
 }
 
+namespace
+{
+
+// The parameter types that DECORATE has a way of writing; ParseParameter
+// reads exactly these.
+bool CanReadParameter(PType *type)
+{
+	return type == TypeSound || type == TypeBool || type == TypeSInt32 || type == TypeFloat64 || type == TypeName ||
+	       type == TypeString || type == TypeColor || type == TypeStateLabel ||
+	       (type != nullptr && type->GetClass() == RUNTIME_CLASS(PClassPointer));
+}
+
+// A call must never carry a missing argument into the compiler. The error is
+// counted and the argument's text, if any, read as an expression, so that
+// reading goes on and the lump's other problems are reported in the same
+// run; a missing text stands as the null pointer.
+FxExpression *ParseUnreadableParameter(FScanner &sc, PClassActor *cls, PType *type)
+{
+	const FScriptPosition pos(sc);
+	// A variable list's marker has no type and cannot start a list.
+	pos.Message(MSGSEV_Error, "Parameters of type %s cannot be passed from DECORATE",
+	    type != nullptr ? type->DescriptiveName() : "...");
+	const bool missing = sc.CheckString(")") || sc.CheckString(",");
+	if (missing)
+	{
+		sc.UnGet();
+		return new FxConstant(pos);
+	}
+	return ParseExpression(sc, cls);
+}
+
+} // namespace
+
 void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression *> &out_params, PFunction *afd,
     const FString &statestring, FStateDefinitions *statedef)
 {
@@ -502,6 +562,10 @@ void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression
 	if (!zeroparm && !(paramflags[pnum] & VFLAG_Optional))
 		sc.MustGetStringName("(");
 	else if (!sc.CheckString("("))
+		return;
+	// Empty parentheses on a call whose parameters are all optional are the
+	// plain call with every default, as modders write it.
+	if (!zeroparm && (paramflags[pnum] & VFLAG_Optional) && sc.CheckString(")"))
 		return;
 
 	while (numparams > 0)
@@ -523,6 +587,13 @@ void ParseFunctionParameters(FScanner &sc, PClassActor *cls, TArray<FxExpression
 			{
 				x = NullStateLabel(FScriptPosition(sc));
 			}
+		}
+		else if (!CanReadParameter(params[pnum]))
+		{
+			// An optional one can still be left out.
+			if ((paramflags[pnum] & VFLAG_Optional) && sc.CheckString(")"))
+				return;
+			x = ParseUnreadableParameter(sc, cls, params[pnum]);
 		}
 		else
 		{

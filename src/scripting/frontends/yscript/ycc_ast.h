@@ -289,6 +289,9 @@ struct YCC_ExprBinary : YCC_Expression
 {
 	YCC_Expression *Left;
 	YCC_Expression *Right;
+	// Binary operators on the longest path down from this one, itself
+	// included; the parser bounds it before anything walks the tree.
+	int32_t ChainDepth;
 };
 
 struct YCC_ExprTernary : YCC_Expression

@@ -13,6 +13,7 @@
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/frontends/actorflags.h"
+#include "scripting/frontends/propertynames.h"
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/frontends/yscript/ycc_compiler.h"
 #include "scripting/vm/thingdef.h"
@@ -311,7 +312,7 @@ void YCCCompiler::ProcessDefaultProperty(PClassActor *cls, YCC_PropertyStmt *pro
 		return;
 	}
 
-	propname.Insert(0, "@property@");
+	propname = ScriptPropertySymbolName(propname.GetChars());
 	FName name(propname.GetChars(), true);
 	if (name != NAME_None)
 	{

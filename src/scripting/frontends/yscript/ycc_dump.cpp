@@ -6,10 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+
+// Indentation stops growing at this depth: padding every line by its full
+// depth would make the dump of a deep tree grow with the square of it.
+constexpr size_t MaxIndent = 100;
+
+size_t IndentFor(size_t opens)
+{
+	return opens < MaxIndent ? opens : MaxIndent;
+}
+
+} // namespace
+
 void YCC_DumpWriter::NewLine()
 {
 	// A line of nothing but indentation gains nothing from a break.
-	if (lineColumn == openCount)
+	if (lineColumn == IndentFor(openCount))
 		return;
 	if (spaceDue)
 	{
@@ -23,9 +37,9 @@ void YCC_DumpWriter::NewLine()
 		openCount -= trailingOpens;
 	}
 	outputText += '\n';
-	lineColumn = openCount;
+	lineColumn = IndentFor(openCount);
 	spaceDue = false;
-	outputText.AppendFormat("%*s", int(openCount), "");
+	outputText.AppendFormat("%*s", int(lineColumn), "");
 	for (size_t i = 0; i < trailingOpens; i++)
 		outputText += '(';
 	openCount += trailingOpens;

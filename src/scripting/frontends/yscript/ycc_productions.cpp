@@ -2,11 +2,13 @@
 
 #include "scripting/frontends/yscript/ycc_productions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/i_error.h"
 #include "objects/dobjtype.h"
 #include "objects/types.h"
+#include "scripting/compiler/codegen.h"
 
 int YCC_LineOf(const YCC_TreeNode *node)
 {
@@ -79,13 +81,34 @@ YCC_ExprUnary *YCC_NewUnary(YCCParseState *state, EYCCOperator op, YCC_Expressio
 	return expr;
 }
 
+namespace
+{
+
+int32_t ChainDepthOf(const YCC_Expression *expr)
+{
+	return expr != nullptr && expr->Kind == AST_ExprBinary ? static_cast<const YCC_ExprBinary *>(expr)->ChainDepth : 0;
+}
+
+} // namespace
+
 YCC_ExprBinary *YCC_NewBinary(YCCParseState *state, EYCCOperator op, YCC_Expression *left, YCC_Expression *right)
 {
 	auto *expr = YCC_NewNode<YCC_ExprBinary>(state, AST_ExprBinary, YCC_LineOf(left));
 	expr->Operation = op;
 	expr->Left = left;
 	expr->Right = right;
+	YCC_CountChainDepth(expr);
 	return expr;
+}
+
+void YCC_CountChainDepth(YCC_ExprBinary *expr)
+{
+	expr->ChainDepth = std::max(ChainDepthOf(expr->Left), ChainDepthOf(expr->Right)) + 1;
+	// Converting, resolving and dumping walk the chain by recursion; a
+	// counted parse error keeps the tree from reaching any of them. Once per
+	// chain: every longer one grows from the node that crossed the bound.
+	if (expr->ChainDepth == MaxOperatorDepth + 1)
+		FScriptPosition(*expr->SourceFile, expr->Line).Message(MSGSEV_Error, "Expression nested too deeply");
 }
 
 YCC_ExprVector *YCC_NewVector(YCCParseState *state, YCC_Expression *x, YCC_Expression *y, YCC_Expression *z)

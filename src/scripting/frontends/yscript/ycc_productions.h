@@ -97,6 +97,9 @@ YCC_ExprConstant *YCC_NewIntConstant(YCCParseState *state, PType *type, int32_t 
 YCC_ExprID *YCC_NewExprID(YCCParseState *state, FName name, int line);
 YCC_ExprUnary *YCC_NewUnary(YCCParseState *state, EYCCOperator op, YCC_Expression *operand, int line);
 YCC_ExprBinary *YCC_NewBinary(YCCParseState *state, EYCCOperator op, YCC_Expression *left, YCC_Expression *right);
+// Sets the node's ChainDepth from its operands; one past the bound counts
+// "Expression nested too deeply" at the node.
+void YCC_CountChainDepth(YCC_ExprBinary *expr);
 YCC_ExprVector *YCC_NewVector(YCCParseState *state, YCC_Expression *x, YCC_Expression *y, YCC_Expression *z);
 // Prefix minus and plus: a number constant is folded in place, anything
 // else gets its unary node.

@@ -4,6 +4,7 @@
 #include "actors/info.h"
 #include "objects/symbols.h"
 #include "resourcefiles/w_wad.h"
+#include "scripting/frontends/propertynames.h"
 #include "scripting/frontends/yscript/ycc_compiler.h"
 
 bool YCCCompiler::CompileProperties(PClass *type, TArray<YCC_Property *> &Properties, FName &prefix)
@@ -38,11 +39,10 @@ bool YCCCompiler::CompileProperties(PClass *type, TArray<YCC_Property *> &Proper
 			} while (id != p->Body);
 		}
 
-		FString qualifiedname;
-		if (prefix == NAME_None)
-			qualifiedname.Format("@property@%s", FName(p->Name).GetChars());
-		else
-			qualifiedname.Format("@property@%s.%s", prefix.GetChars(), FName(p->Name).GetChars());
+		FString propname = FName(p->Name).GetChars();
+		if (prefix != NAME_None)
+			propname.Format("%s.%s", prefix.GetChars(), FName(p->Name).GetChars());
+		const FString qualifiedname = ScriptPropertySymbolName(propname.GetChars());
 
 		auto *sym = new PProperty(FName(qualifiedname), fields);
 		if (type->TypeSymbols.AddSymbol(sym) == nullptr)

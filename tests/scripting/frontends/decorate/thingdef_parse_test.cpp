@@ -153,6 +153,15 @@ TEST_F(DecorateDefinitionTest, HeaderErrorsAreCountedAndTheClassIsStillMade)
 	EXPECT_EQ(Class("DecoOrphan")->Parent, RootActorClass());
 }
 
+TEST_F(DecorateDefinitionTest, AnEmptyClassNameIsACountedError)
+{
+	const std::string printed = Read("actor \"\" {}\nactor DecoAfterEmpty {}\nactor \"\" {}\n");
+	EXPECT_NE(printed.find("line 1:\nActor class names may not be empty"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("line 3:\nActor class names may not be empty"), std::string::npos) << printed;
+	EXPECT_EQ(NewErrors(), 2);
+	EXPECT_NE(Class("DecoAfterEmpty"), nullptr);
+}
+
 TEST_F(DecorateDefinitionTest, ASecondClassOfANameIsRenamedAfterItsFile)
 {
 	Read("actor DecoTwice {}", "first");

@@ -258,6 +258,8 @@ TEST_F(DecorateStatesTest, SingleCallsReadTheirArgumentsByType)
 		{"A_Look", "A", "return(vmcall A_Look())"},
 		{"A_LOOK()", "A", "return(vmcall A_Look())"},
 		{"A_Chase", "A", "return(vmcall A_Chase())"},
+		// Empty parentheses on an all-optional list: every default.
+		{"A_Chase()", "A", "return(vmcall A_Chase())"},
 		{"A_Chase(\"See\")", "A", "return(vmcall A_Chase([label None See]))"},
 		{"A_Chase(\"None\", \"\")", "A", "return(vmcall A_Chase(label0, label0))"},
 		// With a builder an integer is a jump offset; anything else an index.

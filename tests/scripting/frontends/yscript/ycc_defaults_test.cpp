@@ -288,6 +288,41 @@ TEST_F(YCCDefaultsTest, PropertyWithAMissingFieldInADefaultBlock)
 	EXPECT_EQ(At<double>(mon, "b"), 6.5);
 }
 
+// "+POWERSPEED.NOTRAIL" writes the byte of the field that the compiled
+// "NoTrail" property of a PowerSpeed class names; a property whose field
+// the compiler could not find, or whose field is a meta field, writes
+// nothing.
+TEST_F(YCCDefaultsTest, NoTrailWritesOnlyAnActorField)
+{
+	struct Case
+	{
+		const char *name;
+		const char *field;
+		size_t messages;
+		bool written;
+	} cases[] = {
+	    {"field", "trail", 0, true},
+	    {"meta field", "metatrail", 0, false},
+	    {"field not found", "gone", 1, false},
+	};
+	for (const Case &c : cases)
+	{
+		Restart();
+		auto run = YCCCompile(std::string(Natives) + "class PowerSpeed : Actor {\n"
+		                          "bool trail; meta bool metatrail; int after;\n"
+		                          "property NoTrail: " + c.field + ";\n}\n"
+		                          "class Boots : PowerSpeed { default { +POWERSPEED.NOTRAIL; } }\n",
+		    YCCStep::Defaults);
+		EXPECT_EQ(run->Messages.size(), c.messages) << c.name;
+		PClass *boots = ClassOf(*run, "Boots");
+		ASSERT_NE(boots, nullptr) << c.name;
+		EXPECT_EQ(At<bool>(boots, "trail"), c.written) << c.name;
+		EXPECT_FALSE(At<bool>(boots, "metatrail")) << c.name;
+		EXPECT_EQ(At<int>(boots, "after"), 0) << c.name;
+		EXPECT_FALSE(At<bool>(ClassOf(*run, "PowerSpeed"), "trail")) << c.name;
+	}
+}
+
 TEST_F(YCCDefaultsTest, DamageFunctionAndDamageConstant)
 {
 	CellKinds = "";

@@ -109,4 +109,41 @@ TEST_F(YScriptProgramTest, NoYScriptCompilesOnlyTheEnginesScripts)
 	EXPECT_NE(result.out.find("LoadActors: Load actor definitions.\n"), std::string::npos);
 }
 
+std::string ReturnChain(int terms)
+{
+	std::string text = "version \"2.4\"\nclass ModChain : Actor\n{\n\tint Sum()\n\t{\n\t\treturn 1";
+	for (int i = 1; i < terms; i++)
+		text += "+1";
+	return text + ";\n\t}\n}\n";
+}
+
+// A chain of operators longer than scripts ever write ends with the error
+// at its line, not with a stack overflow; a long one keeps compiling.
+TEST_F(YScriptProgramTest, AnOverlongOperatorChainIsACountedError)
+{
+	struct Case
+	{
+		int terms;
+		bool fails;
+	} cases[] = {{20000, false}, {60000, true}, {200000, true}};
+	for (const Case &c : cases)
+	{
+		WriteBytes(Work("mod.wad"), WadBuilder().Lump("YSCRIPT", TextBytes(ReturnChain(c.terms))).Build());
+		ProgramResult result = Start({"-file", Work("mod.wad")});
+		EXPECT_EQ(result.termsignal, 0) << c.terms;
+		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << c.terms << result.err;
+		if (c.fails)
+		{
+			EXPECT_NE(result.out.find("\"mod.wad:YSCRIPT\" line 6:\nExpression nested too deeply"), std::string::npos)
+			    << c.terms << result.out;
+			EXPECT_NE(result.err.find("1 errors while parsing mod.wad:YSCRIPT"), std::string::npos)
+			    << c.terms << result.err;
+		}
+		else
+		{
+			EXPECT_EQ(result.err, "") << c.terms << result.out;
+		}
+	}
+}
+
 } // namespace

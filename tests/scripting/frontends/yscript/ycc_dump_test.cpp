@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -100,6 +101,37 @@ TEST_F(YScriptDump, HangingParenthesesMoveToTheNextLine)
 	call->Operation = YOP_Call;
 	call->Function = reinterpret_cast<YCC_Expression *>(parm);
 	EXPECT_EQ(Print(call), "((expr-func-call \n  ((func-parm '' (expr-const 5))) nil))");
+}
+
+// A deep tree's lines stop indenting at a hundred columns, so that the dump
+// grows with the number of nodes, not with the square of the depth.
+TEST_F(YScriptDump, IndentationOfADeepTreeStopsGrowing)
+{
+	const int depth = 3000;
+	YCC_Expression *expr = Tree.IntConst(1);
+	for (int i = 0; i < depth; i++)
+	{
+		auto *binary = Tree.Make<YCC_ExprBinary>(AST_ExprBinary);
+		binary->Operation = YOP_Add;
+		binary->Left = expr;
+		binary->Right = Tree.IntConst(1);
+		expr = binary;
+	}
+	const std::string text = Print(expr);
+	size_t widest = 0, lines = 0;
+	for (size_t start = 0; start < text.size(); lines++)
+	{
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		widest = std::max(widest, text.find_first_not_of(' ', start) - start);
+		start = end + 1;
+	}
+	EXPECT_EQ(widest, 100u);
+	EXPECT_GT(lines, size_t(depth / 10));
+	EXPECT_LT(text.size(), size_t(depth) * 250);
+	// Every list that opens closes.
+	EXPECT_EQ(std::count(text.begin(), text.end(), '('), std::count(text.begin(), text.end(), ')'));
 }
 
 TEST_F(YScriptDump, EveryKindsPrinter)

@@ -18,11 +18,14 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
+#include "scripting/vm/vmbuildlist.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
 #include "support/native_records.h"
 #include "support/program_runner.h"
+#include "support/script_archive.h"
 #include "support/state_table_driver.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -228,6 +231,107 @@ TEST_F(YScriptEngineArchiveTest, EveryActorClassInheritsTheNativesOfTheOverridab
 	}
 	// The actor class itself and its engine subclasses.
 	EXPECT_GE(classes, 2);
+}
+
+// A mod's classes compiled after the engine's archive, as start-up compiles
+// them.
+class ModOnEngineArchiveTest : public YCCCompilerTest
+{
+protected:
+	void SetUp() override
+	{
+		YCCCompilerTest::SetUp();
+		EnsureActorClasses();
+	}
+	void TearDown() override
+	{
+		// A start-up that stopped at a script error leaves bodies queued for
+		// classes the next test's restart destroys.
+		testing::internal::CaptureStdout();
+		FunctionBuildList.Build();
+		testing::internal::GetCapturedStdout();
+		Wads.DeleteAll();
+		PClass::bVMOperational = false;
+		YCCCompilerTest::TearDown();
+	}
+
+	void Load(const std::string &yscript, const std::string &decorate)
+	{
+		WadBuilder wad;
+		if (!yscript.empty())
+			wad.Lump("YSCRIPT", TextBytes("version \"2.4\"\n" + yscript));
+		if (!decorate.empty())
+			wad.Lump("DECORATE", TextBytes(decorate));
+		LoadModArchive(Dir, "mod.wad", wad.Build(), Error, Printed);
+	}
+
+	static PClassActor *Actor(const char *name) { return dyn_cast<PClassActor>(PClass::FindClass(FName(name))); }
+
+	TempDir Dir;
+	std::string Error;
+	std::string Printed;
+};
+
+// A states block that names no use takes the class's default, which the
+// engine's classes give each kind of class.
+TEST_F(ModOnEngineArchiveTest, UnqualifiedStateBlocksTakeTheUseOfTheirKind)
+{
+	Load("class ModRunner : Actor { states { Spawn: TNT1 A -1; stop; } }\n"
+	     "class ModGun : Weapon { states { Spawn: TNT1 A -1; stop; Ready: TNT1 A 1; loop; } }\n"
+	     "class ModPack : CustomInventory { states { Spawn: TNT1 A -1; stop; Pickup: TNT1 A 0; stop; } }\n"
+	     "class ModPuff : BulletPuff { states { Spawn: TNT1 A 4; stop; } }\n",
+	    "actor ModDecoRunner { states { Spawn: TNT1 A -1\n stop } }\n"
+	    "actor ModDecoGun : Weapon { states { Spawn: TNT1 A -1\n stop\n Ready: TNT1 A 1\n loop } }\n"
+	    "actor ModDecoPack : CustomInventory { states { Spawn: TNT1 A -1\n stop\n Pickup: TNT1 A 0\n stop } }\n"
+	    "actor ModDecoPuff : ModPuff { states { Spawn: TNT1 A 4\n stop } }\n");
+	ASSERT_EQ(Error, "") << Printed;
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
+
+	struct Case
+	{
+		const char *cls;
+		const char *label;
+		int usage;
+	} cases[] = {
+	    {"ModRunner", "Spawn", SUF_ACTOR},
+	    {"ModDecoRunner", "Spawn", SUF_ACTOR},
+	    {"ModGun", "Spawn", SUF_ACTOR | SUF_OVERLAY | SUF_WEAPON},
+	    {"ModGun", "Ready", SUF_ACTOR | SUF_OVERLAY | SUF_WEAPON},
+	    {"ModDecoGun", "Ready", SUF_ACTOR | SUF_OVERLAY | SUF_WEAPON},
+	    {"ModPack", "Pickup", SUF_ACTOR | SUF_ITEM},
+	    {"ModDecoPack", "Spawn", SUF_ACTOR | SUF_ITEM},
+	    {"ModPuff", "Spawn", SUF_ACTOR},
+	    {"ModDecoPuff", "Spawn", SUF_ACTOR},
+	};
+	for (const Case &c : cases)
+	{
+		PClassActor *cls = Actor(c.cls);
+		ASSERT_NE(cls, nullptr) << c.cls;
+		FState *state = cls->FindStateByString(c.label, true);
+		ASSERT_NE(state, nullptr) << c.cls << " " << c.label;
+		EXPECT_EQ(FState::StaticFindStateOwner(state), cls) << c.cls;
+		EXPECT_EQ(state->UseFlags, c.usage) << c.cls << " " << c.label;
+	}
+}
+
+// The flag writes the field of the class's "NoTrail" property, as the
+// compiler files it, in DECORATE and in a default block alike.
+TEST_F(ModOnEngineArchiveTest, NoTrailWritesTheFieldOfTheCompiledProperty)
+{
+	Load("class PowerSpeed : Inventory { bool TrailOff; int After; property NoTrail: TrailOff; }\n"
+	     "class ModScriptBoots : PowerSpeed { default { +POWERSPEED.NOTRAIL; } }\n",
+	    "actor ModDecoBoots : PowerSpeed { +POWERSPEED.NOTRAIL }\n");
+	ASSERT_EQ(Error, "") << Printed;
+	for (const char *name : {"ModScriptBoots", "ModDecoBoots"})
+	{
+		PClassActor *cls = Actor(name);
+		ASSERT_NE(cls, nullptr) << name;
+		auto *defaults = reinterpret_cast<DObject *>(cls->DefaultInstance);
+		EXPECT_TRUE(*static_cast<bool *>(defaults->ScriptVar(FName("TrailOff"), TypeBool))) << name;
+		EXPECT_EQ(*static_cast<int *>(defaults->ScriptVar(FName("After"), TypeSInt32)), 0) << name;
+	}
+	auto *plain = reinterpret_cast<DObject *>(Actor("PowerSpeed")->DefaultInstance);
+	EXPECT_FALSE(*static_cast<bool *>(plain->ScriptVar(FName("TrailOff"), TypeBool)));
 }
 
 } // namespace
