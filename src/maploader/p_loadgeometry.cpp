@@ -227,6 +227,10 @@ void P_LoadSectors(MapData *map, FMissingTextureTracker &missingtex)
 {
 	TArray<uint8_t> data = ReadMapLump(map, ML_SECTORS);
 	unsigned count = data.Size() / SECTOR_SIZE;
+	// Lines and things need a sector to stand in; the text map refuses the
+	// same with the same words.
+	if (count == 0)
+		I_Error("Map has no sectors. \n");
 	level.sectors.Clear();
 	level.sectors.Resize(count);
 	level.extsectors.Clear();

@@ -57,6 +57,10 @@ void P_LoadReject(MapData *map, bool junk)
 		}
 		return;
 	}
+	// A level without sectors has nothing to reject, and an absent slot has
+	// no reader to read from.
+	if (needed == 0 || map->Reader(ML_REJECT) == nullptr)
+		return;
 	rejectmatrix = new uint8_t[size_t(needed)]();
 	map->Seek(ML_REJECT);
 	map->current->Read(rejectmatrix, long(needed));

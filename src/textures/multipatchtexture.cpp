@@ -6,6 +6,8 @@
 #include "textures/multipatchtexture.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "console/c_console.h"
 #include "core/colormatcher.h"
@@ -190,6 +192,38 @@ FTexture *FMultiPatchTexture::FindOlderPart(const char *name)
 	return nullptr;
 }
 
+// Whether the part leads back to this composite through the parts of the
+// composites resolved so far. Composites resolve one after the other, so
+// the last member of a ring to resolve sees all the others' parts and is
+// the one that refuses the part that would close it; pixels composed from
+// such a ring would ask themselves for their own pixels without end.
+bool FMultiPatchTexture::LeadsBackHere(FTexture *part) const
+{
+	// Resolving marks every part it takes to be kept, and nothing else
+	// does: a composite that no other one has taken is the end of no path,
+	// which spares the search for nearly every texture.
+	if (!KeepAround)
+		return false;
+	std::vector<FTexture *> pending{part};
+	std::unordered_set<FTexture *> seen;
+	while (!pending.empty())
+	{
+		FTexture *tex = pending.back();
+		pending.pop_back();
+		if (tex == this)
+			return true;
+		if (!seen.insert(tex).second)
+			continue;
+		const auto *composite = dynamic_cast<const FMultiPatchTexture *>(tex);
+		if (composite == nullptr)
+			continue;
+		for (int i = 0; i < composite->NumParts; i++)
+			if (composite->Parts[i].Texture != nullptr)
+				pending.push_back(composite->Parts[i].Texture);
+	}
+	return false;
+}
+
 void FMultiPatchTexture::ResolvePatches()
 {
 	if (Inits != nullptr)
@@ -209,6 +243,11 @@ void FMultiPatchTexture::ResolvePatches()
 				DPrintf(2, "Resolved self-referencing texture by picking an older entry for %s\n",
 					init.TexName.GetChars());
 				id = older->Id;
+			}
+			if (id.GetIndex() > 0 && LeadsBackHere(TexMan[id]))
+			{
+				ReportPart(init, "Texture '%s' references itself as patch\n", init.TexName.GetChars());
+				continue;
 			}
 			if (id.GetIndex() > 0)
 			{

@@ -80,6 +80,7 @@ private:
 	void CheckDimensions(int width, int height);
 	void ReportPart(const TexInit &init, const char *format, const char *first, const char *second = nullptr);
 	FTexture *FindOlderPart(const char *name);
+	bool LeadsBackHere(FTexture *part) const;
 	// The parts' true-colour copy at (x, y) of the bitmap, clipped to the
 	// composite's rectangle.
 	int CopyPartsTrueColor(FBitmap *bmp, int x, int y, FCopyInfo *inf);

@@ -2,6 +2,7 @@
 // colour escapes across the breaks.
 
 #include <cctype>
+#include <cstdint>
 
 #include "video/v_font.h"
 
@@ -32,7 +33,8 @@ FBrokenLines *V_BreakLines(FFont *font, int maxwidth, const uint8_t *string, boo
 	const uint8_t *start = string;     // first byte of the current line
 	const uint8_t *space = nullptr;    // start of its latest run of whitespace
 	const uint8_t *p = string;
-	int width = 0;
+	// Wide, as in StringWidth: a font may give any advance.
+	int64_t width = 0;
 
 	for (;;)
 	{
@@ -60,7 +62,7 @@ FBrokenLines *V_BreakLines(FFont *font, int maxwidth, const uint8_t *string, boo
 		if (IsWhite(c) && !(p > string && IsWhite(p[-1])))
 			space = p;
 
-		int nw = font->GetCharWidth(c);
+		const int64_t nw = font->GetCharWidth(c);
 		if (c != '\n' && (width <= 0 || width + nw <= maxwidth))
 		{
 			width += nw + font->GetDefaultKerning();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #include "core/colormatcher.h"
 #include "textures/textures.h"
@@ -221,7 +222,9 @@ void FFont::FixXMoves()
 
 int FFont::StringWidth(const uint8_t *string) const
 {
-	int width = 0, widest = 0;
+	// A font definition may give any space width; the sum is kept wide and
+	// the result saturates instead of wrapping.
+	int64_t width = 0, widest = 0;
 	for (const uint8_t *p = string; *p != 0;)
 	{
 		uint8_t c = *p++;
@@ -245,9 +248,9 @@ int FFont::StringWidth(const uint8_t *string) const
 			width = 0;
 			continue;
 		}
-		width += GetCharWidth(c) + Kerning;
+		width += int64_t(GetCharWidth(c)) + Kerning;
 	}
-	return std::max(width, widest);
+	return int(std::clamp<int64_t>(std::max(width, widest), INT32_MIN, INT32_MAX));
 }
 
 FRemapTable *FFont::GetColorTranslation(int range) const

@@ -382,6 +382,27 @@ TEST_F(BlockMapTest, IdenticalListsAreStoredOnce)
 	EXPECT_EQ(CellList(2, 0), std::vector<int>{3});
 }
 
+TEST_F(BlockMapTest, ALevelWithoutSectorsReadsNoReject)
+{
+	// A matrix of no sectors needs 0 bytes, which any lump, or none, holds.
+	for (bool present : {false, true})
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		MapDesc map;
+		map.AddRoom(0, 0, 64, 64, 0, 64);
+		if (present)
+			map.raw["REJECT"] = Bytes{0x01};
+		auto data = LoadGeometry(map);
+		EXPECT_EQ(data->Reader(ML_REJECT) != nullptr, present);
+		level.sectors.Clear();
+		PrintCapture capture;
+		P_LoadReject(data.get(), false);
+		EXPECT_EQ(rejectmatrix, nullptr) << present;
+		EXPECT_EQ(capture.Count("REJECT"), 0) << present;
+	}
+}
+
 TEST_F(BlockMapTest, RejectIsKeptOnlyWhenWholeAndNotEmpty)
 {
 	struct Case

@@ -77,6 +77,33 @@ TEST_F(GeometryTest, VertexesAreWholeFourByteRecords)
 	}
 }
 
+TEST_F(GeometryTest, AMapWithoutWholeSectorsIsRefused)
+{
+	struct Case
+	{
+		Bytes lump;
+		bool omit;
+	};
+	const Case cases[] = {
+		{{}, false},
+		{Bytes(25, 0x20), false},
+		{{}, true},
+	};
+	for (const Case &c : cases)
+	{
+		ResetLevel();
+		Wads.DeleteAll();
+		MapDesc map = FirstTestMap();
+		map.raw["SECTORS"] = c.lump;
+		Load({map.Wad("MAP01")});
+		auto data = Open("MAP01");
+		if (c.omit)
+			data->lumps[ML_SECTORS].Reader.reset();
+		EXPECT_EQ(ErrorOf([&] { P_LoadSectors(data.get(), Missing); }), "Map has no sectors. \n")
+			<< c.lump.size() << " " << c.omit;
+	}
+}
+
 TEST_F(GeometryTest, SectorsGetTheirRecordAndTheDefaultsOfABinaryMap)
 {
 	MapDesc map = FirstTestMap();

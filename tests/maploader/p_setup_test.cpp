@@ -165,8 +165,11 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 	// would wrap.
 	TextMapOptions farVertex;
 	farVertex.extra[{"vertex", 2}] = {"x = 40000.0;"};
+	// Without a REJECT lump as well.
+	MapDesc noSectors = FirstTestMap();
+	noSectors.raw["SECTORS"] = Bytes();
 	LoadFiles({FirstTestMap().Wad("MAP01"), badSides.Wad("MAP02"), textmap,
-	    TextMapWad("MAP04", FirstTestMap(), farVertex)});
+	    TextMapWad("MAP04", FirstTestMap(), farVertex), noSectors.Wad("MAP05")});
 	struct Case
 	{
 		const char *map;
@@ -178,6 +181,7 @@ TEST_F(SetupLevelTest, FailedLoadsLeaveNothingBehindAndTheNextLoadWorks)
 		{"MAP02", "Line 2 has invalid sidedefs: 99 and/or ", MAPTYPE_YELK},
 		{"MAP03", "Map has no vertices.\n", MAPTYPE_UYMF},
 		{"MAP04", "Vertex 2 (40000.000000, ", MAPTYPE_UYMF},
+		{"MAP05", "Map has no sectors. \n", MAPTYPE_YELK},
 	};
 	for (const Case &c : cases)
 	{

@@ -342,6 +342,86 @@ TEST_F(CompositeTest, SelfReferencesPickAnOlderTextureOrAreReported)
 	EXPECT_EQ(self.Inits, nullptr);
 }
 
+// Asks a composite for its pixels every way there is; on a ring of
+// composites each of these would ask itself again without end.
+void AskForEveryPixel(FMultiPatchTexture &tex)
+{
+	tex.Unload();
+	EXPECT_NE(tex.GetPixels(), nullptr) << tex.Name.GetChars();
+	const FTexture::Span *spans = nullptr;
+	EXPECT_NE(tex.GetColumn(tex.Width - 1, &spans), nullptr) << tex.Name.GetChars();
+	FBitmap bitmap;
+	bitmap.Allocate(tex.Width, tex.Height);
+	tex.CopyTrueColorPixels(&bitmap, 0, 0);
+	tex.CopyTrueColorPixels(&bitmap, 0, 0, 1);
+}
+
+TEST_F(CompositeTest, APartThatLeadsBackThroughOtherCompositesIsDropped)
+{
+	// A name with no patch of its own resolves to the texture of that
+	// name; here every ring member also carries the solid patch PA at the
+	// left, so what is kept shows in its pixels.
+	struct Case
+	{
+		const char *what;
+		std::vector<Rec> records;
+		std::vector<int> parts; // per record after FIRST
+		int messages;
+	} cases[] = {
+		{"two composites", {Rec{"RINGA", 8, 4, {{0, 0, 0}, {4, 0, 2}}}, Rec{"RINGB", 8, 4, {{0, 0, 0}, {4, 0, 1}}}},
+			{2, 1}, 1},
+		{"three composites",
+			{Rec{"RINGA", 8, 4, {{0, 0, 0}, {4, 0, 2}}}, Rec{"RINGB", 8, 4, {{0, 0, 0}, {4, 0, 3}}},
+				Rec{"RINGC", 8, 4, {{0, 0, 0}, {4, 0, 1}}}},
+			{2, 2, 1}, 1},
+		{"a composite used twice is no ring",
+			{Rec{"RINGC", 8, 4, {{0, 0, 0}}}, Rec{"RINGB", 8, 4, {{0, 0, 3}}},
+				Rec{"RINGA", 8, 4, {{0, 0, 2}, {4, 0, 3}}}},
+			{1, 1, 2}, 0},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<Rec> records = {First()};
+		records.insert(records.end(), c.records.begin(), c.records.end());
+		PrintCapture capture;
+		InitWith(WadBuilder()
+				.Lump("PA", SolidPatch(4, 4, 1))
+				.Lump("PNAMES", PnamesLump({"PA", "RINGA", "RINGB", "RINGC"}))
+				.Lump("TEXTURE1", TextureDirectory(records)));
+		EXPECT_EQ(capture.Count("\034KTexture 'RINGA' references itself as patch\n"), c.messages) << c.what;
+		for (size_t i = 0; i < c.records.size(); i++)
+		{
+			FMultiPatchTexture &tex = Composite(c.records[i].Name.c_str());
+			EXPECT_EQ(tex.NumParts, c.parts[i]) << c.what << " " << c.records[i].Name;
+			AskForEveryPixel(tex);
+			EXPECT_EQ(tex.GetColumn(0, nullptr)[0], Remapped(1)) << c.what << " " << c.records[i].Name;
+		}
+	}
+}
+
+TEST_F(CompositeTest, ASingleWholePartRingEndsAtTheLastToResolve)
+{
+	// Each would pass its pixel requests on to the other.
+	PrintCapture capture;
+	InitWith(WadBuilder()
+			.Lump("PA", SolidPatch(4, 4, 1))
+			.Lump("PNAMES", PnamesLump({"PA", "REDA", "REDB"}))
+			.Lump("TEXTURE1",
+				TextureDirectory({First(), Rec{"REDA", 8, 4, {{0, 0, 2}}}, Rec{"REDB", 8, 4, {{0, 0, 1}}}})));
+	EXPECT_EQ(capture.Count("\034KTexture 'REDA' references itself as patch\n"), 1);
+	FMultiPatchTexture &reda = Composite("REDA");
+	FMultiPatchTexture &redb = Composite("REDB");
+	EXPECT_TRUE(reda.Redirect);
+	EXPECT_EQ(reda.GetRedirect(false), &redb);
+	EXPECT_FALSE(redb.Redirect);
+	EXPECT_EQ(redb.NumParts, 0);
+	AskForEveryPixel(reda);
+	AskForEveryPixel(redb);
+	EXPECT_EQ(reda.GetPixels(), redb.GetPixels());
+	for (int i = 0; i < 32; i++)
+		EXPECT_EQ(reda.GetPixels()[i], 0) << i;
+}
+
 TEST_F(CompositeTest, FixesForTexturesOfTheBaseGames)
 {
 	struct Case

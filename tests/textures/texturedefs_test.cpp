@@ -246,6 +246,34 @@ TEST_F(TextureDefsTest, UnknownPartsAreReportedAtTheirLine)
 	EXPECT_EQ(Composite("T").NumParts, 1);
 }
 
+TEST_F(TextureDefsTest, ARingOfBlendedPartsIsCutAtItsLastMember)
+{
+	// A blend style makes even the 8-bit pixels go through the true-colour
+	// copy of the parts, which would ask TA for its own copy again.
+	PrintCapture capture;
+	InitWith(Base("texture TA, 8, 8 { patch PA, 0, 0 patch TB, 0, 0 { style add } }\n"
+				  "texture TB, 8, 8\n{\n patch TA, 2, 2 { style add }\n}\n"));
+	const std::string text = capture.Text();
+	EXPECT_NE(text.find("Texture 'TA' references itself as patch"), std::string::npos) << text;
+	EXPECT_NE(text.find("line 4"), std::string::npos) << text;
+	FMultiPatchTexture &ta = Composite("TA");
+	FMultiPatchTexture &tb = Composite("TB");
+	ASSERT_EQ(ta.NumParts, 2);
+	EXPECT_EQ(ta.Parts[1].Texture, &tb);
+	EXPECT_EQ(tb.NumParts, 0);
+	for (FMultiPatchTexture *tex : {&ta, &tb})
+	{
+		EXPECT_NE(tex->GetPixels(), nullptr);
+		EXPECT_NE(tex->GetColumn(7, nullptr), nullptr);
+		FBitmap bitmap;
+		bitmap.Allocate(8, 8);
+		tex->CopyTrueColorPixels(&bitmap, 0, 0);
+	}
+	// Beyond PA nothing was kept to draw.
+	EXPECT_EQ(ta.GetColumn(7, nullptr)[7], 0);
+	EXPECT_EQ(tb.GetColumn(0, nullptr)[0], 0);
+}
+
 TEST_F(TextureDefsTest, RemapKeepsIndexNameAndDrawnSize)
 {
 	// NEWPIC is twice as large as STONE, whose drawn size it takes.

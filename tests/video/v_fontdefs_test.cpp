@@ -220,6 +220,39 @@ TEST_F(FontDefsTest, DefinitionsCarryTheirTemplateAndCursor)
 	EXPECT_EQ(second->GetCursor(), '#');
 }
 
+TEST_F(FontDefsTest, AHugeSpaceWidthMeasuresWithoutWrapping)
+{
+	// B has no graphic: it advances by the space width, like the blank.
+	Pic("AA065", 3, 2);
+	Load({{{"FONTDEFS", TextBytes("Wide { TEMPLATE AA%03d SPACEWIDTH 0x7fffffff }\n")}}});
+	V_InitCustomFonts();
+	FFont *wide = FFont::FindFont("Wide");
+	ASSERT_NE(wide, nullptr);
+	ASSERT_EQ(wide->GetSpaceWidth(), INT32_MAX);
+	const struct
+	{
+		const char *text;
+		int width;
+	} cases[] = {
+		{"A", 3},
+		{"AA\nA", 6},
+		{"B", INT32_MAX},
+		{"A B", INT32_MAX},
+		{"BBBB\nA", INT32_MAX},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(wide->StringWidth(c.text), c.width) << c.text;
+
+	unsigned int count = 0;
+	FBrokenLines *lines = V_BreakLines(wide, 100, reinterpret_cast<const uint8_t *>("A B A"), false, &count);
+	std::vector<std::pair<std::string, int>> rows;
+	for (unsigned int i = 0; i < count; i++)
+		rows.emplace_back(lines[i].Text.GetChars(), lines[i].Width);
+	V_FreeBrokenLines(lines);
+	const std::vector<std::pair<std::string, int>> expected = {{"A", 3}, {"B", INT32_MAX}, {"A", 3}};
+	EXPECT_EQ(rows, expected);
+}
+
 TEST_F(FontDefsTest, AnEmptyListMakesCodes33To255)
 {
 	Load({{{"FONTDEFS", TextBytes("Bare { CURSOR [ NOTRANSLATION 1 }\n")}}});

@@ -370,12 +370,15 @@ int ReadStringsSection(int)
 	int cont;
 	while ((cont = ReadPatchLine()) == 1)
 	{
-		FString text = LineValue;
-		StripTrailingBlanks(text.LockBuffer());
-		text.UnlockBuffer();
-		while (text.Len() > 0 && text[text.Len() - 1] == '\\')
+		// The pieces gather in a string that grows geometrically: a value
+		// continued over thousands of lines costs time in proportion to its
+		// length, not to the square of its line count.
+		std::string text = LineValue;
+		StripTrailingBlanks(text.data());
+		text.resize(strlen(text.c_str()));
+		while (!text.empty() && text.back() == '\\')
 		{
-			text.Truncate(text.Len() - 1);
+			text.pop_back();
 			char *line = NextRawLine();
 			if (line == nullptr)
 				break;
@@ -384,7 +387,7 @@ int ReadStringsSection(int)
 			StripTrailingBlanks(line);
 			text += line;
 		}
-		std::string decoded = DecodeEscapes(text.GetChars());
+		std::string decoded = DecodeEscapes(text.c_str());
 		const char *id = strcasecmp(LineKey, "GOTREDSKULL") == 0 ? "GOTREDSKUL" : LineKey;
 		GStrings.SetString(id, decoded.c_str());
 		DPrintf(4, "%s set to:\n%s\n", LineKey, decoded.c_str());

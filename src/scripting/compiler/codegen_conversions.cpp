@@ -46,7 +46,7 @@ ExpEmit EmitCast(VMFunctionBuilder *build, FxExpression *operand, int regtype, i
 //
 //==========================================================================
 
-bool FxConversion::ResolveOperand(FCompileContext &ctx)
+bool FxConversion::ResolveOperand(FCompileContext &ctx, const char *failure)
 {
 	Resolved = true;
 	if (Operand != nullptr)
@@ -54,6 +54,11 @@ bool FxConversion::ResolveOperand(FCompileContext &ctx)
 	if (Operand == nullptr)
 	{
 		delete this;
+		return false;
+	}
+	if (Operand->ValueType == nullptr)
+	{
+		Failed(failure);
 		return false;
 	}
 	return true;
@@ -116,7 +121,7 @@ FxExpression *FxBoolCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	if (Operand->ValueType == TypeBool)
 		return ReplacedByOperand();
@@ -162,7 +167,7 @@ FxExpression *FxIntCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	const int kind = RegKindOf(Operand);
 	if (kind == REGT_INT)
@@ -201,7 +206,7 @@ FxExpression *FxFloatCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	if (IsSingleFloat(Operand))
 		return ReplacedByOperand();
@@ -234,7 +239,7 @@ FxExpression *FxNameCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Cannot convert to name"))
 		return nullptr;
 	PType *source = Operand->ValueType;
 	if (AllowClassName && source->IsKindOf(RUNTIME_CLASS(PClassPointer)))
@@ -273,7 +278,7 @@ FxExpression *FxStringCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Cannot convert to string"))
 		return nullptr;
 	PType *source = Operand->ValueType;
 	if (source == TypeString)
@@ -308,7 +313,7 @@ FxExpression *FxColorCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Cannot convert to color"))
 		return nullptr;
 	PType *source = Operand->ValueType;
 	if (source == TypeColor)
@@ -335,7 +340,7 @@ FxExpression *FxSoundCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Cannot convert to sound"))
 		return nullptr;
 	PType *source = Operand->ValueType;
 	if (source == TypeSound)

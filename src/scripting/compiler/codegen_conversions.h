@@ -19,8 +19,11 @@ protected:
 	{
 		ValueType = type;
 	}
-	// Steps every conversion starts with: false when the node is gone.
-	bool ResolveOperand(FCompileContext &ctx);
+	// Steps every conversion starts with: false when the node is gone. An
+	// operand left without a value type (an earlier error put a placeholder
+	// in its place) cannot be converted: that is reported as failure, the
+	// conversion's message for an operand it cannot take.
+	bool ResolveOperand(FCompileContext &ctx, const char *failure);
 	// The operand takes the node's place.
 	FxExpression *ReplacedByOperand();
 	// The operand, with this node's type, takes its place.

@@ -13,7 +13,7 @@ FxExpression *FxFontCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Cannot convert to font"))
 		return nullptr;
 	PType *source = Operand->ValueType;
 	if (source == TypeFont)
@@ -53,7 +53,7 @@ FxExpression *FxTypeCast::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Trying to cast to invalid type."))
 		return nullptr;
 	PType *target = ValueType;
 	PType *source = Operand->ValueType;

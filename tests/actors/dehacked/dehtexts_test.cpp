@@ -172,6 +172,23 @@ TEST_F(DehTextsTest, Strings)
 	EXPECT_TRUE(Has(out, "GOTREDSKULL set to:\nred\n")) << out;
 }
 
+TEST_F(DehTextsTest, AValueContinuedOverThousandsOfLinesIsJoinedWhole)
+{
+	std::string patch = "[STRINGS]\nLONG = start \\\n";
+	std::string expected = "start ";
+	for (int i = 0; i < 5000; i++)
+	{
+		// Leading blanks go, and trailing ones before the backslash stay.
+		patch += "\t  p" + std::to_string(i) + (i % 2 != 0 ? " \\  \n" : "\\\n");
+		expected += "p" + std::to_string(i) + (i % 2 != 0 ? " " : "");
+	}
+	patch += "   end  \nAFTER = next\n";
+	expected += "end";
+	Apply(Bex(patch));
+	EXPECT_EQ(Text("LONG"), expected);
+	EXPECT_EQ(Text("AFTER"), "next");
+}
+
 TEST_F(DehTextsTest, Pars)
 {
 	level_info_t e1m5, map32;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_literals.h"
 #include "core/i_error.h"
 #include "sound/s_sound.h"
 #include "support/developer_level.h"
@@ -149,6 +150,38 @@ TEST_F(ConversionTest, ImpossibleConversionsReportAndVanish)
 		EXPECT_EQ(Convert(c.cast, c.input), nullptr) << c.message;
 		EXPECT_NE(Messages.find(c.message), std::string::npos) << Messages;
 		EXPECT_EQ(FScriptPosition::ErrorCounter, 1);
+	}
+}
+
+TEST_F(ConversionTest, AnOperandWithoutAValueTypeIsReportedAndVanishes)
+{
+	// What an earlier error leaves in an operand's place has no value type.
+	struct Case
+	{
+		FxExpression *conversion;
+		const char *message;
+	} cases[] = {
+		{new FxBoolCast(new FxNop(Here)), "Numeric type expected"},
+		{new FxIntCast(new FxNop(Here), false), "Numeric type expected"},
+		{new FxIntCast(new FxNop(Here), true, true), "Numeric type expected"},
+		{new FxFloatCast(new FxNop(Here)), "Numeric type expected"},
+		{new FxNameCast(new FxNop(Here)), "Cannot convert to name"},
+		{new FxNameCast(new FxNop(Here), true), "Cannot convert to name"},
+		{new FxStringCast(new FxNop(Here)), "Cannot convert to string"},
+		{new FxColorCast(new FxNop(Here)), "Cannot convert to color"},
+		{new FxSoundCast(new FxNop(Here)), "Cannot convert to sound"},
+		{new FxFontCast(new FxNop(Here)), "Cannot convert to font"},
+		{new FxTypeCast(new FxNop(Here), TypeSInt32, false), "Trying to cast to invalid type."},
+	};
+	for (const Case &c : cases)
+	{
+		FScriptPosition::ErrorCounter = 0;
+		FCompileContext ctx(nullptr, RUNTIME_CLASS(DTestNode), false);
+		FxExpression *out = c.conversion;
+		Messages = Printed([&] { out = out->Resolve(ctx); });
+		EXPECT_EQ(out, nullptr) << c.message;
+		EXPECT_NE(Messages.find(c.message), std::string::npos) << Messages;
+		EXPECT_EQ(FScriptPosition::ErrorCounter, 1) << c.message;
 	}
 }
 

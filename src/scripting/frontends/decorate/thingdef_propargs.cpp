@@ -4,6 +4,7 @@
 // for the whole program and emptied before each property.
 
 #include <cctype>
+#include <cstring>
 
 #include "core/cmdlib.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
@@ -57,9 +58,13 @@ const FNamedValue ActivationTypes[] = {
 	{nullptr, 0},
 };
 
+// The whole cell is cleared first: a handler that reads it as a text or an
+// expression must find null there, not what the stack held beside the
+// integer.
 FPropParam IntCell(int i)
 {
 	FPropParam p;
+	memset(&p, 0, sizeof(p));
 	p.i = i;
 	return p;
 }
@@ -135,8 +140,12 @@ bool ParseArgument(FScanner &sc, char letter, Baggage &bag)
 	case 'Z':
 		if (sc.CheckFloat())
 		{
+			// No type name: the handlers take their plain-number branch on a
+			// null text.
 			sc.UnGet();
-			PushCell(IntCell(0));
+			FPropParam none;
+			none.s = nullptr;
+			PushCell(none);
 			return true;
 		}
 		[[fallthrough]];

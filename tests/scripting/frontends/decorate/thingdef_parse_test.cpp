@@ -330,6 +330,16 @@ TEST_F(DecorateDefinitionTest, TopLevelAndBodyErrorsAreFatal)
 class PropertyArgumentTest : public DecorateDefinitionTest
 {
 protected:
+	// Leaves a pattern of set bits in the stack where the reader's frames
+	// are about to lie, as earlier parsing leaves its own bytes there: a
+	// cell filled only in part would show them.
+	[[gnu::noinline]] static void DirtyStack()
+	{
+		volatile uint8_t junk[16384];
+		for (size_t i = 0; i < sizeof(junk); i++)
+			junk[i] = 0xA5;
+	}
+
 	// The cells after the count, each as its letter reads it: i integer,
 	// d double, s text, e expression.
 	std::string Cells(const char *letters, const char *text, const char *kinds, int *count = nullptr)
@@ -340,6 +350,7 @@ protected:
 		FScanner sc;
 		OpenTestScript(sc, text);
 		sc.SetCMode(true);
+		DirtyStack();
 		ParsePropertyArguments(sc, &prop, nullptr, bag);
 		FPropParam *cells = PropertyCells();
 		if (count != nullptr)
@@ -410,6 +421,34 @@ TEST_F(PropertyArgumentTest, LettersReadTheirCells)
 		int count = -1;
 		EXPECT_EQ(Cells(c.letters, c.text, c.kinds, &count), c.cells) << c.letters << " " << c.text;
 		EXPECT_EQ(count, c.count) << c.letters << " " << c.text;
+	}
+}
+
+TEST_F(PropertyArgumentTest, ATypeNameLeftOutIsANullTextInAWholeCell)
+{
+	// The handlers read the first cell as a text and take the plain-number
+	// branch only on null.
+	struct Case
+	{
+		const char *letters;
+		const char *text;
+		double value;
+	};
+	const Case cases[] = {
+		{"ZI", "200", 200},
+		{"ZF", "0.5", 0.5},
+		{"ZF", "-1", -1},
+	};
+	for (const Case &c : cases)
+	{
+		for (int round = 0; round < 4; round++)
+		{
+			Cells(c.letters, c.text, "");
+			FPropParam *cells = PropertyCells();
+			EXPECT_EQ(cells[0].i, 2) << c.letters << " " << c.text;
+			EXPECT_EQ(cells[1].s, nullptr) << c.letters << " " << c.text;
+			EXPECT_EQ(c.letters[1] == 'I' ? cells[2].i : cells[2].d, c.value) << c.letters << " " << c.text;
+		}
 	}
 }
 

@@ -108,6 +108,19 @@ TEST_F(YCCStatesTest, FlowBeforeFirstStateAndGotoTexts)
 	        Err(19, "Invalid frame character string '!'")));
 }
 
+TEST_F(YCCStatesTest, ADurationThatCallsANonNameIsReportedAndTheBlockGoesOn)
+{
+	auto run = States("Spawn:\nTNT1 A 6 (1);\nTNT1 B 3;\nstop;");
+	// The duration's conversion reports that it had no number to convert.
+	EXPECT_THAT(run->Messages,
+	    ElementsAre(Err(6, "Invalid function identifier"),
+	        "\034GScript error, \"yscript/test.ys\" line 6:\n\034GNumeric type expected"));
+	PClassActor *mon = Mon(*run);
+	ASSERT_EQ(mon->StateCount, 2);
+	EXPECT_EQ(mon->StateArray[0].Tics, 0);
+	EXPECT_EQ(mon->StateArray[1].Tics, 3);
+}
+
 TEST_F(YCCStatesTest, UsageNamesAndNonActorClasses)
 {
 	auto run = YCCCompile(std::string(Natives) +
