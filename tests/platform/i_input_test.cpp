@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -463,25 +464,17 @@ TEST_F(InputCursorTest, SizeCheckAndReset)
 class InputWindowTest : public InputTest
 {
 protected:
-	static void SetUpTestSuite()
+	// Each test has a server of its own: a second window on a server whose
+	// first window was destroyed is at times never found to be focused.
+	void SetUp() override
 	{
-		Server = new FXvfb();
+		Server = std::make_unique<FXvfb>();
 		if (!Server->Running())
-			return;
+			GTEST_SKIP() << "no X server could be started: the window's input is not tested";
 		setenv("DISPLAY", Server->Name().c_str(), 1);
 		// Relative motion from XTest may not reach SDL as raw input under
 		// Xvfb; warping the pointer makes it plain motion.
 		SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
-	}
-	static void TearDownTestSuite()
-	{
-		delete Server;
-		Server = nullptr;
-	}
-	void SetUp() override
-	{
-		if (!Server->Running())
-			GTEST_SKIP() << "no X server could be started: the window's input is not tested";
 		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 		Window = SDL_CreateWindow("INPUTTEST", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
 		ASSERT_NE(Window, nullptr) << SDL_GetError();
@@ -498,21 +491,23 @@ protected:
 	}
 	void TearDown() override
 	{
-		if (Window == nullptr)
-			return;
-		InputTest::TearDown();
-		mouse_capturemode = 1;
-		gamestate = InLevel;
-		SDL_DestroyWindow(Window);
-		Window = nullptr;
-		// Without a focused window the tic lets the mouse go, so the next
-		// test's first grab reaches SDL again.
-		I_StartTic();
-		EXPECT_TRUE(MouseReleased);
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		if (Window != nullptr)
+		{
+			InputTest::TearDown();
+			mouse_capturemode = 1;
+			gamestate = InLevel;
+			SDL_DestroyWindow(Window);
+			Window = nullptr;
+			// Without a focused window the tic lets the mouse go, so the
+			// next test's first grab reaches SDL again.
+			I_StartTic();
+			EXPECT_TRUE(MouseReleased);
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+		Server.reset();
 	}
 
-	static inline FXvfb *Server;
+	std::unique_ptr<FXvfb> Server;
 	SDL_Window *Window = nullptr;
 };
 
