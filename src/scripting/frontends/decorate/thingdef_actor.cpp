@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include "actors/statedefinitions.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "objects/symbols.h"
@@ -47,6 +48,11 @@ void GuardRecoverable(FScanner &sc, F &&step)
 	try
 	{
 		step();
+	}
+	catch (const CStateGotoError &err)
+	{
+		// A goto names the state that holds it, not the end of the class.
+		err.Where.Message(MSGSEV_Fatal, "%s", err.GetMessage());
 	}
 	catch (const CRecoverableError &err)
 	{

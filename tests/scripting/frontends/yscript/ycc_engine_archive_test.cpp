@@ -334,4 +334,83 @@ TEST_F(ModOnEngineArchiveTest, NoTrailWritesTheFieldOfTheCompiledProperty)
 	EXPECT_FALSE(*static_cast<bool *>(plain->ScriptVar(FName("TrailOff"), TypeBool)));
 }
 
+// A goto that finds no state is told at the state that holds it, or at the
+// goto itself after a bare label, not at the class; the text after the
+// position is the builder's own.
+TEST_F(ModOnEngineArchiveTest, GotoWarningsNameTheStateThatHoldsTheGoto)
+{
+	Load("class ModWanderer : Actor\n" // line 2, after the version line
+	     "{\n"
+	     "  states\n"
+	     "  {\n"
+	     "  Spawn:\n"
+	     "    TNT1 A 1;\n" // 7
+	     "    goto Nowhere;\n"
+	     "  Death:\n"
+	     "    goto Elsewhere;\n" // 10
+	     "  }\n"
+	     "}\n",
+	    "actor ModDecoWanderer\n"
+	    "{\n"
+	    "  states\n"
+	    "  {\n"
+	    "  Spawn:\n"
+	    "    TNT1 A 1\n" // 6
+	    "    goto Nowhere\n"
+	    "  Death:\n"
+	    "    goto Elsewhere\n" // 9
+	    "  }\n"
+	    "}\n");
+	ASSERT_EQ(Error, "") << Printed;
+	for (const char *line : {
+	         "\034Gmod.wad:YSCRIPT, line 7: Attempt to get invalid state Nowhere from actor ModWanderer.\n",
+	         "\034Gmod.wad:YSCRIPT, line 10: Attempt to get invalid state Elsewhere from actor ModWanderer.\n",
+	         "\034Gmod.wad:DECORATE, line 6: Attempt to get invalid state Nowhere from actor ModDecoWanderer.\n",
+	         "\034Gmod.wad:DECORATE, line 9: Attempt to get invalid state Elsewhere from actor ModDecoWanderer.\n",
+	     })
+		EXPECT_NE(Printed.find(line), std::string::npos) << line << Printed;
+	// A missing label is a warning and a stop, not an error.
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
+	PClassActor *cls = Actor("ModDecoWanderer");
+	ASSERT_NE(cls, nullptr);
+	ASSERT_EQ(cls->StateCount, 1);
+	EXPECT_EQ(cls->StateArray[0].NextState, nullptr);
+}
+
+TEST_F(ModOnEngineArchiveTest, YScriptGotoOffsetErrorsNameTheStateThatHoldsTheGoto)
+{
+	Load("class ModRunaway : Actor\n"
+	     "{\n"
+	     "  states\n"
+	     "  {\n"
+	     "  Spawn:\n"
+	     "    TNT1 A 1;\n" // 7
+	     "    goto Spawn + 5;\n"
+	     "  }\n"
+	     "}\n",
+	    "");
+	EXPECT_NE(Printed.find("\034Gmod.wad:YSCRIPT, line 7: Attempt to get invalid state Spawn from actor ModRunaway.\n"),
+	    std::string::npos)
+	    << Printed;
+	EXPECT_EQ(Printed.find("line 2: Attempt"), std::string::npos) << Printed;
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 1);
+	EXPECT_NE(Error, "");
+}
+
+TEST_F(ModOnEngineArchiveTest, DecorateGotoOffsetErrorsNameTheStateThatHoldsTheGoto)
+{
+	Load("",
+	    "actor ModDecoRunaway\n"
+	    "{\n"
+	    "  states\n"
+	    "  {\n"
+	    "  Spawn:\n"
+	    "    TNT1 A 1\n" // 6
+	    "    goto Spawn+5\n"
+	    "  }\n"
+	    "}\n");
+	EXPECT_EQ(Error,
+	    "Script error, \"mod.wad:DECORATE\" line 6:\nAttempt to get invalid state Spawn from actor ModDecoRunaway.\n");
+}
+
 } // namespace
