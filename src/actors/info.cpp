@@ -205,6 +205,11 @@ FSubstitutionHookReg DefaultsSubstitution(SUBST_ActorDefaults, SubstituteInDefau
 
 } // namespace
 
+AActor *GetDefaultByType(const PClass *cls)
+{
+	return reinterpret_cast<AActor *>(cls->DefaultInstance);
+}
+
 //===========================================================================
 // Finishing a class's states
 //===========================================================================

@@ -11,6 +11,7 @@
 #include "core/tarray.h"
 #include "objects/dobjtype.h"
 
+class AActor;
 class FIntCVar;
 
 // One entry of a drop-item list. Entries come from ClassDataAllocator and
@@ -105,6 +106,9 @@ public:
 	// shutdown empties it; a descriptor's destructor never removes itself.
 	static TArray<PClassActor *> AllActorClasses;
 };
+
+// The default actor of an actor class, which new actors of the class copy.
+AActor *GetDefaultByType(const PClass *cls);
 
 // Seconds spent in action functions during the current tic.
 extern double ActionCycles;

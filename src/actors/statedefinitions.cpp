@@ -3,6 +3,7 @@
 #include "actors/statedefinitions.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,6 +152,7 @@ void FStateDefinitions::MakeStateDefines(PClassActor *cls)
 	FreeTexts();
 	NewStates.Clear();
 	NewStatePositions.Clear();
+	GotoPositions.Clear();
 	SequenceEnd = nullptr;
 	OpenEnd = nullptr;
 	LabelStart = -1;
@@ -298,17 +300,37 @@ namespace
 
 // Points the labels written since the last states at what a goto or stop
 // that follows them gives.
-void RelabelPending(TArray<FStateDefine> &defines, int labelstart, uint8_t kind, const char *text)
+void RelabelPending(TArray<FStateDefine> &defines, int labelstart, uint8_t kind, const char *text, int position)
 {
 	ForEachNode(defines, [&](FStateDefine &node) {
 		if (node.Kind == LinkIndex && IndexOf(node.Target) == uintptr_t(labelstart + 1))
+		{
 			SetTarget(node, kind, text != nullptr ? TextTarget(text) : nullptr);
+			node.GotoPosition = position;
+		}
 	});
+}
+
+// A goto resolution error: at the position when there is one, so that the
+// front end can report it there.
+[[noreturn]] void GotoError(const FScriptPosition *where, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+void GotoError(const FScriptPosition *where, const char *format, ...)
+{
+	char buffer[CYelkError::MAX_ERRORTEXT];
+	va_list argptr;
+	va_start(argptr, format);
+	vsnprintf(buffer, sizeof(buffer), format, argptr);
+	va_end(argptr);
+	if (where == nullptr)
+		throw CRecoverableError(buffer);
+	throw CStateGotoError(*where, buffer);
 }
 
 } // namespace
 
-bool FStateDefinitions::SetGotoLabel(const char *string)
+bool FStateDefinitions::SetGotoLabel(const char *string, const FScriptPosition *where)
 {
 	if (SequenceEnd != nullptr)
 	{
@@ -318,7 +340,10 @@ bool FStateDefinitions::SetGotoLabel(const char *string)
 	}
 	if (LabelStart == -1)
 		return false;
-	RelabelPending(Defines, LabelStart, LinkLabel, string);
+	int position = -1;
+	if (where != nullptr)
+		position = int(GotoPositions.Push(*where));
+	RelabelPending(Defines, LabelStart, LinkLabel, string, position);
 	if (OpenEnd != nullptr)
 	{
 		SetNext(OpenEnd, LinkLabel, TextTarget(string));
@@ -337,7 +362,7 @@ bool FStateDefinitions::SetStop()
 	}
 	if (LabelStart == -1)
 		return false;
-	RelabelPending(Defines, LabelStart, LinkStop, nullptr);
+	RelabelPending(Defines, LabelStart, LinkStop, nullptr, -1);
 	if (OpenEnd != nullptr)
 	{
 		SetNext(OpenEnd, LinkStop, nullptr);
@@ -371,7 +396,7 @@ bool FStateDefinitions::SetLoop()
 // Finishing
 //===========================================================================
 
-FState *FStateDefinitions::ResolveGotoLabel(AActor *, PClassActor *mytype, char *name)
+FState *FStateDefinitions::ResolveGotoLabel(AActor *, PClassActor *mytype, char *name, const FScriptPosition *where)
 {
 	// The text was the caller's; it is freed whatever comes of it.
 	FString label = name;
@@ -392,12 +417,12 @@ FState *FStateDefinitions::ResolveGotoLabel(AActor *, PClassActor *mytype, char 
 		{
 			PClass *stype = PClass::FindClass(classname.GetChars());
 			if (stype == nullptr)
-				I_Error("%s is an unknown class.", classname.GetChars());
+				GotoError(where, "%s is an unknown class.", classname.GetChars());
 			if (RUNTIME_CLASS(AActor) == nullptr || !stype->InheritsFrom(RUNTIME_CLASS(AActor)))
-				I_Error("%s is not an actor class, so it has no states.", stype->TypeIdent.GetChars());
+				GotoError(where, "%s is not an actor class, so it has no states.", stype->TypeIdent.GetChars());
 			if (!mytype->InheritsFrom(stype))
 			{
-				I_Error("%s is not derived from %s so cannot access its states.", mytype->TypeIdent.GetChars(),
+				GotoError(where, "%s is not derived from %s so cannot access its states.", mytype->TypeIdent.GetChars(),
 				    stype->TypeIdent.GetChars());
 			}
 			type = static_cast<PClassActor *>(stype);
@@ -441,8 +466,11 @@ FState *FStateDefinitions::ResolveGotoLabel(AActor *, PClassActor *mytype, char 
 	{
 		const char *typetext = type != nullptr ? type->TypeIdent.GetChars() : classname.GetChars();
 		if (offset != 0)
-			I_Error("Attempt to get invalid state %s from actor %s.", label.GetChars(), typetext);
-		Printf("\034G" "Attempt to get invalid state %s from actor %s.\n", label.GetChars(), typetext);
+			GotoError(where, "Attempt to get invalid state %s from actor %s.", label.GetChars(), typetext);
+		FString at;
+		if (where != nullptr)
+			at.Format("%s, line %d: ", where->ScriptFile.GetChars(), where->Line);
+		Printf("\034G" "%sAttempt to get invalid state %s from actor %s.\n", at.GetChars(), label.GetChars(), typetext);
 	}
 	return state;
 }
@@ -454,7 +482,10 @@ void FStateDefinitions::ResolveNode(FStateDefine &node, PClassActor *actor)
 	char *text = reinterpret_cast<char *>(node.Target);
 	node.Target = nullptr;
 	node.Kind = LinkResolving;
-	node.Target = ResolveGotoLabel(nullptr, actor, text);
+	const FScriptPosition *where = node.GotoPosition >= 0 && unsigned(node.GotoPosition) < GotoPositions.Size()
+	                                   ? &GotoPositions[node.GotoPosition]
+	                                   : nullptr;
+	node.Target = ResolveGotoLabel(nullptr, actor, text, where);
 	node.Kind = LinkState;
 }
 
@@ -514,7 +545,9 @@ int FStateDefinitions::FinishStates(PClassActor *actor, AActor *defaults)
 				char *text = reinterpret_cast<char *>(state.NextState);
 				state.NextState = nullptr;
 				state.BuildKind = LinkStop;
-				state.NextState = ResolveGotoLabel(defaults, actor, text);
+				// The errors name the state that holds the goto.
+				const FScriptPosition *where = unsigned(i) < NewStatePositions.Size() ? &NewStatePositions[i] : nullptr;
+				state.NextState = ResolveGotoLabel(defaults, actor, text, where);
 				break;
 			}
 			case LinkIndex:

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "actors/states.h"
+#include "core/i_error.h"
 #include "core/name.h"
 #include "core/sc_man.h"
 #include "core/tarray.h"
@@ -35,8 +36,23 @@ struct FStateDefine
 	TArray<FStateDefine> SubLabels;
 	FState *Target = nullptr;
 	uint8_t Kind = LinkNext;
+	// Where the goto that made this a LinkLabel node was written: an index
+	// into the builder's GotoPositions, or -1.
+	int GotoPosition = -1;
 };
 template<> struct IsRelocatable<FStateDefine> : std::true_type {};
+
+// A goto that could not be resolved, raised where the goto is resolved.
+// It carries the position of the state that holds the goto (or of the goto
+// itself, when it follows a label directly), so that the front end reports
+// it there and not at the class.
+class CStateGotoError : public CRecoverableError
+{
+public:
+	CStateGotoError(const FScriptPosition &where, const char *message) : CRecoverableError(message), Where(where) {}
+
+	FScriptPosition Where;
+};
 
 class FStateDefinitions
 {
@@ -58,8 +74,10 @@ public:
 	// Appends one state per frame character, copies of the template. Returns
 	// the character count, negated when a character was invalid.
 	int AddStates(FState *state, const char *framechars, const FScriptPosition &sc);
-	// Flow keywords; false when there is nothing to apply them to.
-	bool SetGotoLabel(const char *string);
+	// Flow keywords; false when there is nothing to apply them to. The
+	// position of a goto is the one its errors name when it follows a
+	// label directly; after states they name the state that holds it.
+	bool SetGotoLabel(const char *string, const FScriptPosition *where = nullptr);
 	bool SetStop();
 	bool SetWait();
 	bool SetLoop();
@@ -85,11 +103,13 @@ public:
 	int LabelStart = -1;            // first new state after the latest label
 	TArray<FState> NewStates;
 	TArray<FScriptPosition> NewStatePositions;
+	TArray<FScriptPosition> GotoPositions; // of the gotos that label nodes hold
 
 private:
 	FStateDefine *FindStateAddress(const char *name);
 	FStateDefine *FindStateDefine(const char *name);
-	FState *ResolveGotoLabel(AActor *actor, PClassActor *mytype, char *name);
+	// where: the position errors and warnings name, or null.
+	FState *ResolveGotoLabel(AActor *actor, PClassActor *mytype, char *name, const FScriptPosition *where);
 	void ResolveNode(FStateDefine &node, PClassActor *actor);
 	void FixStatePointers(FState *states, int count, TArray<FStateDefine> &list);
 	void FreeTexts();

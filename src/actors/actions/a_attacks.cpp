@@ -20,11 +20,6 @@ PClassActor *PuffOrBulletPuff(PClassActor *pufftype)
 	return pufftype != nullptr ? pufftype : ActorClassNamed(NAME_BulletPuff);
 }
 
-AActor *GetDefaultByType(PClassActor *cls)
-{
-	return reinterpret_cast<AActor *>(cls->DefaultInstance);
-}
-
 void AimMissileAtPuff(AActor *missile, AActor *puff, bool temporary, int flags, int targetflag, int masterflag,
     int tracerflag)
 {

@@ -35,7 +35,6 @@ void DamageMatchingActor(AActor *victim, int amount, FName damagetype, int flags
 PClassActor *ActorClassNamed(FName name);
 // The given puff class, or the class named "BulletPuff" when none is given.
 PClassActor *PuffOrBulletPuff(PClassActor *pufftype);
-AActor *GetDefaultByType(PClassActor *cls);
 
 // Turns a missile toward the puff of its shot and sends it there at its
 // speed; a real puff then becomes the missile's target, master or tracer as

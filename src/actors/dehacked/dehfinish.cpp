@@ -39,11 +39,6 @@ const FWeaponAmmoUse WeaponAmmoUseTable[] = {
 	{"A_FireRailgun", 1},
 };
 
-AActor *DefaultsOf(PClassActor *cls)
-{
-	return reinterpret_cast<AActor *>(cls->DefaultInstance);
-}
-
 // Numbers count attempts: a name that a class already has is skipped.
 PClassActor *NewPickupClass(PClassActor *pickup, int &number)
 {
@@ -63,14 +58,14 @@ void ReplacePickup(PClassActor *touched, PClassActor *pickup, int &number)
 	PClassActor *subclass = NewPickupClass(pickup, number);
 	// The actor part of the defaults; the object header and the item's own
 	// fields stay the new class's.
-	*DefaultsOf(subclass) = *DefaultsOf(touched);
+	*GetDefaultByType(subclass) = *GetDefaultByType(touched);
 
 	FStateDefinitions statedef;
 	statedef.MakeStateDefines(touched);
 	PClassActor *inventory = static_cast<PClassActor *>(RUNTIME_CLASS(AInventory));
 	if (!touched->InheritsFrom(inventory))
 		statedef.AddStateDefines(inventory->LabelList);
-	statedef.InstallStates(subclass, DefaultsOf(subclass));
+	statedef.InstallStates(subclass, GetDefaultByType(subclass));
 
 	PClassActor *oldReplacement = touched->Replacement;
 	touched->Replacement = subclass;
@@ -126,7 +121,7 @@ void FinishDehPatch()
 	for (unsigned i = 0; i < TouchedActors.Size(); i++)
 	{
 		PClassActor *touched = TouchedActors[i];
-		if (!(DefaultsOf(touched)->flags & MF_SPECIAL))
+		if (!(GetDefaultByType(touched)->flags & MF_SPECIAL))
 			continue;
 		auto *pickup = dyn_cast<PClassActor>(static_cast<DObject *>(PClass::FindClass("DehackedPickup")));
 		if (pickup == nullptr)

@@ -28,7 +28,7 @@ void UnknownKey(const char *section, int num)
 template<typename T>
 T *DefaultsOf(PClassActor *cls)
 {
-	return reinterpret_cast<T *>(cls->DefaultInstance);
+	return static_cast<T *>(GetDefaultByType(cls));
 }
 
 void FrameSprite(FState *state, int num, int value)

@@ -157,174 +157,161 @@ FString ReadSpriteName(FScanner &sc)
 	return sc.TokenText;
 }
 
-// One keyword the kind accepts; false when the word is none of them.
+// Reads a number in [low, high] or stops with the message.
+int ReadNumberIn(FScanner &sc, int low, int high, const char *message)
+{
+	sc.MustGetNumber();
+	if (sc.IntValue < low || sc.IntValue > high)
+		sc.ScriptError("%s", message);
+	return sc.IntValue;
+}
+
+double ReadFloat(FScanner &sc)
+{
+	sc.MustGetFloat();
+	return sc.FloatValue;
+}
+
+template<class T>
+T &ScriptField(AActor *defaults, const char *name, PType *type)
+{
+	return *static_cast<T *>(defaults->ScriptVar(FName(name), type));
+}
+
+// One keyword: the kinds that accept it and what it does to the definition.
+struct FOldKeyword
+{
+	const char *Word;
+	unsigned Kinds;
+	void (*Read)(FOldDefinition &def, FScanner &sc);
+};
+
+using Def = FOldDefinition;
+using Sc = FScanner;
+
+const FOldKeyword OldKeywords[] = {
+	{"YelkEdNum", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    def.Type->YelkEdNum = int16_t(ReadNumberIn(sc, -1, 32767, "YelkEdNum must be in the range [-1,32767]"));
+	    }},
+	{"SpawnNum", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    def.Type->SpawnID = uint16_t(ReadNumberIn(sc, 0, 255, "SpawnNum must be in the range [0,255]"));
+	    }},
+	{"Sprite", KIND_All, [](Def &def, Sc &sc) { def.Sprite = ReadSpriteName(sc); }},
+	{"DeathSprite", KIND_Dying, [](Def &def, Sc &sc) { def.DeathSprite = ReadSpriteName(sc); }},
+	{"Frames", KIND_All, [](Def &def, Sc &sc) { ReadFrames(def, sc, def.Spawn); }},
+	{"DeathFrames", KIND_Dying, [](Def &def, Sc &sc) { ReadFrames(def, sc, def.Death); }},
+	{"IceDeathFrames", KIND_Breakable, [](Def &def, Sc &sc) { ReadFrames(def, sc, def.IceDeath); }},
+	{"BurnDeathFrames", KIND_Breakable, [](Def &def, Sc &sc) { ReadFrames(def, sc, def.BurnDeath); }},
+	{"GenericIceDeath", KIND_Breakable, [](Def &def, Sc &) { def.GenericIceDeath = true; }},
+	{"BurnsAway", KIND_Breakable, [](Def &def, Sc &) { def.BurnsAway = true; }},
+	{"DiesAway", KIND_Breakable, [](Def &def, Sc &) { def.DiesAway = true; }},
+	{"Alpha", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    const double alpha = ReadFloat(sc);
+		    def.Defaults->Alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
+	    }},
+	{"Scale", KIND_All, [](Def &def, Sc &sc) { def.Defaults->Scale.X = def.Defaults->Scale.Y = ReadFloat(sc); }},
+	{"RenderStyle", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    def.Defaults->RenderStyle = LegacyRenderStyles[sc.MustMatchString(RenderStyleNames)];
+	    }},
+	{"Radius", KIND_All, [](Def &def, Sc &sc) { def.Defaults->radius = ReadFloat(sc); }},
+	{"Height", KIND_All, [](Def &def, Sc &sc) { def.Defaults->Height = ReadFloat(sc); }},
+	{"DeathHeight", KIND_Breakable, [](Def &def, Sc &sc) { def.DeathHeight = ReadFloat(sc); }},
+	{"BurnHeight", KIND_Breakable, [](Def &def, Sc &sc) { def.BurnHeight = ReadFloat(sc); }},
+	{"Health", KIND_Breakable,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetNumber();
+		    def.Defaults->health = sc.IntValue;
+	    }},
+	{"ExplosionRadius", KIND_Projectile,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetNumber();
+		    ScriptField<int>(def.Defaults, "ExplosionRadius", TypeSInt32) = sc.IntValue;
+		    def.Explosive = true;
+	    }},
+	{"ExplosionDamage", KIND_Projectile,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetNumber();
+		    ScriptField<int>(def.Defaults, "ExplosionDamage", TypeSInt32) = sc.IntValue;
+		    def.Explosive = true;
+	    }},
+	{"DoNotHurtShooter", KIND_Projectile,
+	    [](Def &def, Sc &) { ScriptField<bool>(def.Defaults, "DontHurtShooter", TypeBool) = true; }},
+	{"Damage", KIND_Projectile,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetNumber();
+		    def.Defaults->Damage = sc.IntValue;
+		    def.Defaults->DamageFunction = nullptr;
+	    }},
+	{"DamageType", KIND_Projectile,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    def.Defaults->DamageType = sc.Compare("Normal") ? FName(NAME_None) : FName(sc.TokenText);
+	    }},
+	{"Speed", KIND_Projectile, [](Def &def, Sc &sc) { def.Defaults->Speed = ReadFloat(sc); }},
+	{"Mass", KIND_All, [](Def &def, Sc &sc) { def.Defaults->Mass = TruncToInt32(ReadFloat(sc)); }},
+	{"Translation1", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    const int table = ReadNumberIn(sc, 0, 2, "Translation1 must be in the range [0,2]");
+		    def.Defaults->Translation = uint32_t(table) | 0x30000;
+	    }},
+	{"Translation2", KIND_All,
+	    [](Def &def, Sc &sc) {
+		    const int table =
+		        ReadNumberIn(sc, 0, 0xFFFF - 1, "Translation2 must be in the range [0,MAX_ACS_TRANSLATIONS]");
+		    def.Defaults->Translation = uint32_t(table) | 0x40000;
+	    }},
+	{"DeathSound", KIND_Dying,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    def.Defaults->DeathSound = FSoundID(sc.TokenText);
+	    }},
+	{"BurnDeathSound", KIND_Breakable,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    def.Defaults->ActiveSound = FSoundID(sc.TokenText);
+	    }},
+	{"SolidOnDeath", KIND_Breakable, [](Def &def, Sc &) { def.SolidOnDeath = true; }},
+	{"SolidOnBurn", KIND_Breakable, [](Def &def, Sc &) { def.SolidOnBurn = true; }},
+	{"SpawnSound", KIND_Projectile,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    def.Defaults->SeeSound = FSoundID(sc.TokenText);
+	    }},
+	{"YelkBounce", KIND_Projectile, [](Def &def, Sc &) { def.Defaults->bounceflags = BounceYelk; }},
+	{"ValtrinBounce", KIND_Projectile, [](Def &def, Sc &) { def.Defaults->bounceflags = BounceValtrin; }},
+	{"OrsekBounce", KIND_Projectile, [](Def &def, Sc &) { def.Defaults->bounceflags = BounceOrsek; }},
+	{"PickupSound", KIND_Pickup,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    static_cast<AInventory *>(def.Defaults)->PickupSound = FSoundID(sc.TokenText);
+	    }},
+	{"PickupMessage", KIND_Pickup,
+	    [](Def &def, Sc &sc) {
+		    sc.MustGetString();
+		    ScriptField<FString>(def.Defaults, "PickupMsg", TypeString) = sc.TokenText;
+	    }},
+	{"Respawns", KIND_Pickup, [](Def &def, Sc &) { ScriptField<bool>(def.Defaults, "Respawnable", TypeBool) = true; }},
+};
+
+// One keyword the kind accepts; false when the word is none of them (a
+// keyword of another kind is then read as a flag name).
 bool ParseKeyword(FOldDefinition &def, FScanner &sc)
 {
 	const unsigned kindbit = 1u << def.Kind;
-	auto is = [&](const char *word, unsigned kinds) { return (kinds & kindbit) != 0 && sc.Compare(word); };
-	AActor *defaults = def.Defaults;
-
-	if (is("YelkEdNum", KIND_All))
+	for (const FOldKeyword &keyword : OldKeywords)
 	{
-		sc.MustGetNumber();
-		if (sc.IntValue < -1 || sc.IntValue > 32767)
-			sc.ScriptError("YelkEdNum must be in the range [-1,32767]");
-		def.Type->YelkEdNum = int16_t(sc.IntValue);
+		if ((keyword.Kinds & kindbit) != 0 && sc.Compare(keyword.Word))
+		{
+			keyword.Read(def, sc);
+			return true;
+		}
 	}
-	else if (is("SpawnNum", KIND_All))
-	{
-		sc.MustGetNumber();
-		if (sc.IntValue < 0 || sc.IntValue > 255)
-			sc.ScriptError("SpawnNum must be in the range [0,255]");
-		def.Type->SpawnID = uint16_t(sc.IntValue);
-	}
-	else if (is("Sprite", KIND_All))
-		def.Sprite = ReadSpriteName(sc);
-	else if (is("DeathSprite", KIND_Dying))
-		def.DeathSprite = ReadSpriteName(sc);
-	else if (is("Frames", KIND_All))
-		ReadFrames(def, sc, def.Spawn);
-	else if (is("DeathFrames", KIND_Dying))
-		ReadFrames(def, sc, def.Death);
-	else if (is("IceDeathFrames", KIND_Breakable))
-		ReadFrames(def, sc, def.IceDeath);
-	else if (is("BurnDeathFrames", KIND_Breakable))
-		ReadFrames(def, sc, def.BurnDeath);
-	else if (is("GenericIceDeath", KIND_Breakable))
-		def.GenericIceDeath = true;
-	else if (is("BurnsAway", KIND_Breakable))
-		def.BurnsAway = true;
-	else if (is("DiesAway", KIND_Breakable))
-		def.DiesAway = true;
-	else if (is("Alpha", KIND_All))
-	{
-		sc.MustGetFloat();
-		defaults->Alpha = sc.FloatValue < 0 ? 0 : sc.FloatValue > 1 ? 1 : sc.FloatValue;
-	}
-	else if (is("Scale", KIND_All))
-	{
-		sc.MustGetFloat();
-		defaults->Scale.X = defaults->Scale.Y = sc.FloatValue;
-	}
-	else if (is("RenderStyle", KIND_All))
-	{
-		sc.MustGetString();
-		defaults->RenderStyle = LegacyRenderStyles[sc.MustMatchString(RenderStyleNames)];
-	}
-	else if (is("Radius", KIND_All))
-	{
-		sc.MustGetFloat();
-		defaults->radius = sc.FloatValue;
-	}
-	else if (is("Height", KIND_All))
-	{
-		sc.MustGetFloat();
-		defaults->Height = sc.FloatValue;
-	}
-	else if (is("DeathHeight", KIND_Breakable))
-	{
-		sc.MustGetFloat();
-		def.DeathHeight = sc.FloatValue;
-	}
-	else if (is("BurnHeight", KIND_Breakable))
-	{
-		sc.MustGetFloat();
-		def.BurnHeight = sc.FloatValue;
-	}
-	else if (is("Health", KIND_Breakable))
-	{
-		sc.MustGetNumber();
-		defaults->health = sc.IntValue;
-	}
-	else if (is("ExplosionRadius", KIND_Projectile))
-	{
-		sc.MustGetNumber();
-		*static_cast<int *>(defaults->ScriptVar(FName("ExplosionRadius"), TypeSInt32)) = sc.IntValue;
-		def.Explosive = true;
-	}
-	else if (is("ExplosionDamage", KIND_Projectile))
-	{
-		sc.MustGetNumber();
-		*static_cast<int *>(defaults->ScriptVar(FName("ExplosionDamage"), TypeSInt32)) = sc.IntValue;
-		def.Explosive = true;
-	}
-	else if (is("DoNotHurtShooter", KIND_Projectile))
-		*static_cast<bool *>(defaults->ScriptVar(FName("DontHurtShooter"), TypeBool)) = true;
-	else if (is("Damage", KIND_Projectile))
-	{
-		sc.MustGetNumber();
-		defaults->Damage = sc.IntValue;
-		defaults->DamageFunction = nullptr;
-	}
-	else if (is("DamageType", KIND_Projectile))
-	{
-		sc.MustGetString();
-		defaults->DamageType = sc.Compare("Normal") ? FName(NAME_None) : FName(sc.TokenText);
-	}
-	else if (is("Speed", KIND_Projectile))
-	{
-		sc.MustGetFloat();
-		defaults->Speed = sc.FloatValue;
-	}
-	else if (is("Mass", KIND_All))
-	{
-		sc.MustGetFloat();
-		defaults->Mass = TruncToInt32(sc.FloatValue);
-	}
-	else if (is("Translation1", KIND_All))
-	{
-		sc.MustGetNumber();
-		if (sc.IntValue < 0 || sc.IntValue > 2)
-			sc.ScriptError("Translation1 must be in the range [0,2]");
-		defaults->Translation = uint32_t(sc.IntValue) | 0x30000;
-	}
-	else if (is("Translation2", KIND_All))
-	{
-		sc.MustGetNumber();
-		if (sc.IntValue < 0 || sc.IntValue >= 0xFFFF)
-			sc.ScriptError("Translation2 must be in the range [0,MAX_ACS_TRANSLATIONS]");
-		defaults->Translation = uint32_t(sc.IntValue) | 0x40000;
-	}
-	else if (is("DeathSound", KIND_Dying))
-	{
-		sc.MustGetString();
-		defaults->DeathSound = FSoundID(sc.TokenText);
-	}
-	else if (is("BurnDeathSound", KIND_Breakable))
-	{
-		sc.MustGetString();
-		defaults->ActiveSound = FSoundID(sc.TokenText);
-	}
-	else if (is("SolidOnDeath", KIND_Breakable))
-		def.SolidOnDeath = true;
-	else if (is("SolidOnBurn", KIND_Breakable))
-		def.SolidOnBurn = true;
-	else if (is("SpawnSound", KIND_Projectile))
-	{
-		sc.MustGetString();
-		defaults->SeeSound = FSoundID(sc.TokenText);
-	}
-	else if (is("YelkBounce", KIND_Projectile))
-		defaults->bounceflags = BounceYelk;
-	else if (is("ValtrinBounce", KIND_Projectile))
-		defaults->bounceflags = BounceValtrin;
-	else if (is("OrsekBounce", KIND_Projectile))
-		defaults->bounceflags = BounceOrsek;
-	else if (is("PickupSound", KIND_Pickup))
-	{
-		sc.MustGetString();
-		static_cast<AInventory *>(defaults)->PickupSound = FSoundID(sc.TokenText);
-	}
-	else if (is("PickupMessage", KIND_Pickup))
-	{
-		sc.MustGetString();
-		*static_cast<FString *>(defaults->ScriptVar(FName("PickupMsg"), TypeString)) = sc.TokenText;
-	}
-	else if (is("Respawns", KIND_Pickup))
-		*static_cast<bool *>(defaults->ScriptVar(FName("Respawnable"), TypeBool)) = true;
-	else
-		return false;
-	return true;
+	return false;
 }
 
 // Chains a range and ends it: forever on its last state, or nothing after

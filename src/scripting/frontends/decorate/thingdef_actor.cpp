@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include "actors/info.h"
+#include "actors/statedefinitions.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "objects/symbols.h"
@@ -34,11 +36,6 @@ PClassActor *RootActor()
 	return static_cast<PClassActor *>(RUNTIME_CLASS(AActor));
 }
 
-AActor *DefaultsOf(PClassActor *cls)
-{
-	return reinterpret_cast<AActor *>(cls->DefaultInstance);
-}
-
 // Runs a step whose recoverable errors stop the reading at the script's
 // line.
 template<typename F>
@@ -47,6 +44,11 @@ void GuardRecoverable(FScanner &sc, F &&step)
 	try
 	{
 		step();
+	}
+	catch (const CStateGotoError &err)
+	{
+		// A goto names the state that holds it, not the end of the class.
+		err.Where.Message(MSGSEV_Fatal, "%s", err.GetMessage());
 	}
 	catch (const CRecoverableError &err)
 	{
@@ -330,7 +332,7 @@ void ParseNativeProperty(FScanner &sc, const FPropertyInfo *prop, const FString 
 		    prop->clsname);
 		return;
 	}
-	AActor *defaults = DefaultsOf(info);
+	AActor *defaults = GetDefaultByType(info);
 	if (ParsePropertyArguments(sc, prop, defaults, bag))
 		GuardRecoverable(sc, [&] { prop->Handler(defaults, info, bag, PropertyCells()); });
 }
@@ -381,7 +383,7 @@ void FinishActor(FScanner &sc, Baggage &bag)
 	PClassActor *info = bag.DefinedClass;
 	if (bag.DropListOpen)
 		info->SetDropItems(bag.DropList);
-	GuardRecoverable(sc, [&] { DefaultsOf(info)->Finalize(bag.StateBuilder); });
+	GuardRecoverable(sc, [&] { GetDefaultByType(info)->Finalize(bag.StateBuilder); });
 	sc.SetCMode(false);
 }
 
@@ -406,7 +408,7 @@ void ParseActorBody(FScanner &sc, Baggage &bag, PNamespace *ns)
 			ParseUserVariable(sc, info, ns);
 			break;
 		case TK_States:
-			ParseStates(sc, info, DefaultsOf(info), bag);
+			ParseStates(sc, info, GetDefaultByType(info), bag);
 			bag.StatesDone = true;
 			break;
 		case '+':
@@ -498,9 +500,9 @@ void HandleActorFlag(FScanner &sc, Baggage &bag, const char *part1, const char *
 		return;
 	}
 	if (fd->WordOffset == -1)
-		HandleDeprecatedFlags(DefaultsOf(info), info, mod == '+', int(fd->Bit));
+		HandleDeprecatedFlags(GetDefaultByType(info), info, mod == '+', int(fd->Bit));
 	else
-		ModActorFlag(DefaultsOf(info), fd, mod == '+');
+		ModActorFlag(GetDefaultByType(info), fd, mod == '+');
 }
 
 void ParseActor(FScanner &sc, PNamespace *ns)

@@ -82,7 +82,8 @@ bool ParseFlowKeyword(FScanner &sc, const FString &statestring, Baggage &bag)
 			target += '+';
 			target += sc.TokenText;
 		}
-		if (!bag.StateBuilder.SetGotoLabel(target.GetChars()))
+		const FScriptPosition where(sc);
+		if (!bag.StateBuilder.SetGotoLabel(target.GetChars(), &where))
 			sc.ScriptError("GOTO before first state");
 		return true;
 	}

@@ -243,13 +243,23 @@ FString YCCCompiler::FlagsToString(uint32_t flags)
 	return build;
 }
 
-void YCCCompiler::MessageV(YCC_TreeNode *node, const char *txtcolor, const char *msg, va_list argptr)
+namespace
+{
+
+void PrintMessageAt(const char *file, int line, const char *txtcolor, const char *msg, va_list argptr)
 {
 	FString composed;
-	composed.Format("%s%s, line %d: ", txtcolor, node->SourceFile->GetChars(), node->Line);
+	composed.Format("%s%s, line %d: ", txtcolor, file, line);
 	composed.VAppendFormat(msg, argptr);
 	composed += '\n';
 	PrintString(MSG_HIGH, composed.GetChars());
+}
+
+} // namespace
+
+void YCCCompiler::MessageV(YCC_TreeNode *node, const char *txtcolor, const char *msg, va_list argptr)
+{
+	PrintMessageAt(node->SourceFile->GetChars(), node->Line, txtcolor, msg, argptr);
 }
 
 void YCCCompiler::Warn(YCC_TreeNode *node, const char *msg, ...)
@@ -266,6 +276,15 @@ void YCCCompiler::Error(YCC_TreeNode *node, const char *msg, ...)
 	va_list argptr;
 	va_start(argptr, msg);
 	MessageV(node, "\034G", msg, argptr);
+	va_end(argptr);
+	FScriptPosition::ErrorCounter++;
+}
+
+void YCCCompiler::ErrorAt(const FScriptPosition &where, const char *msg, ...)
+{
+	va_list argptr;
+	va_start(argptr, msg);
+	PrintMessageAt(where.ScriptFile.GetChars(), where.Line, "\034G", msg, argptr);
 	va_end(argptr);
 	FScriptPosition::ErrorCounter++;
 }

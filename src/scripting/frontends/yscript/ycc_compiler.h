@@ -90,6 +90,8 @@ public:
 	// Reports at the node's place and counts.
 	void Warn(YCC_TreeNode *node, const char *msg, ...) __attribute__((format(printf, 3, 4)));
 	void Error(YCC_TreeNode *node, const char *msg, ...) __attribute__((format(printf, 3, 4)));
+	// An error at a position that no node of this tree holds.
+	void ErrorAt(const FScriptPosition &where, const char *msg, ...) __attribute__((format(printf, 3, 4)));
 	// The same report with the caller's prefix, counting nothing.
 	void MessageV(YCC_TreeNode *node, const char *txtcolor, const char *msg, va_list argptr);
 

@@ -24,11 +24,6 @@
 namespace
 {
 
-AActor *DefaultsOf(PClass *cls)
-{
-	return reinterpret_cast<AActor *>(cls->DefaultInstance);
-}
-
 bool IsText(const ExpVal &value)
 {
 	return value.Type == TypeString || value.Type == TypeName;
@@ -197,7 +192,7 @@ void YCCCompiler::InitClassDefaults(YCC_ClassWork *c)
 	if (parent != nullptr)
 		parent->DeriveData(type);
 	if (type == RUNTIME_CLASS(AActor))
-		DefaultsOf(type)->ConversationRoot = 1;
+		GetDefaultByType(type)->ConversationRoot = 1;
 	ApplyDefaultBlocks(c, static_cast<PClassActor *>(type));
 }
 
@@ -261,7 +256,7 @@ void YCCCompiler::ProcessDefaultFlag(PClassActor *cls, YCC_FlagStmt *flg)
 	}
 	if (fd->FieldFlags & VFLAG_Deprecated)
 		Warn(flg, "Deprecated flag '%s%s%s' used", part1, part2 == nullptr ? "" : ".", part2 == nullptr ? "" : part2);
-	AActor *defaults = DefaultsOf(cls);
+	AActor *defaults = GetDefaultByType(cls);
 	if (fd->WordOffset == -1)
 		HandleDeprecatedFlags(defaults, cls, flg->Set, fd->Bit);
 	else
@@ -275,7 +270,7 @@ void YCCCompiler::ProcessDefaultFlag(PClassActor *cls, YCC_FlagStmt *flg)
 void YCCCompiler::ProcessDefaultProperty(PClassActor *cls, YCC_PropertyStmt *prop, Baggage &bag)
 {
 	YCC_Identifier *first = prop->Property;
-	AActor *defaults = DefaultsOf(cls);
+	AActor *defaults = GetDefaultByType(cls);
 	if (first->Next == first && FName(first->Name) == FName("DamageFunction") && prop->Values != nullptr)
 	{
 		ConvertClass = cls;

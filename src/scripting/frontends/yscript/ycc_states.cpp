@@ -103,6 +103,11 @@ void YCCCompiler::CompileClassStates(YCC_ClassWork *c, PClassActor *cls)
 	{
 		defaults->Finalize(builder);
 	}
+	catch (const CStateGotoError &err)
+	{
+		// At the state that holds the goto, not at the class.
+		ErrorAt(err.Where, "%s", err.GetMessage());
+	}
 	catch (const CRecoverableError &err)
 	{
 		Error(c->ClassNode, "%s", err.GetMessage());
@@ -174,7 +179,8 @@ bool YCCCompiler::AddFlowPart(YCC_StatePart *part, PClassActor *cls, FStateDefin
 			else if (offset > 0)
 				target.AppendFormat("+%d", offset);
 		}
-		if (!builder.SetGotoLabel(target.GetChars()))
+		const FScriptPosition where(*part->SourceFile, part->Line);
+		if (!builder.SetGotoLabel(target.GetChars(), &where))
 			Error(part, "GOTO before first state");
 		return true;
 	}

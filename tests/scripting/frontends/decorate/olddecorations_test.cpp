@@ -164,6 +164,28 @@ TEST_F(OldDecorationTest, ProjectilesExplodeOnlyWithAnExplosion)
 	EXPECT_EQ(Defaults("DecoOldDart")->DamageType, FName(NAME_None));
 }
 
+// The keywords the tests above do not read, each with what it sets.
+TEST_F(OldDecorationTest, KeywordsSetWhatTheyName)
+{
+	Read("DecoOldK1 { Frames \"A\" SpawnNum 17 Scale 0.5 Mass 40.7 Translation1 2 }\n"
+	     "breakable DecoOldK2 { Frames \"A\" DeathFrames \"B\" DeathSprite DTHS BurnDeathFrames \"C\" BurnHeight 12 }\n"
+	     "projectile DecoOldK3 { Frames \"A\" DeathFrames \"B\" ValtrinBounce DoNotHurtShooter Translation2 7 }\n");
+	EXPECT_EQ(Class("DecoOldK1")->SpawnID, 17);
+	EXPECT_EQ(Defaults("DecoOldK1")->Scale.X, 0.5);
+	EXPECT_EQ(Defaults("DecoOldK1")->Scale.Y, 0.5);
+	EXPECT_EQ(Defaults("DecoOldK1")->Mass, 40);
+	EXPECT_EQ(Defaults("DecoOldK1")->Translation, 0x30002u);
+	PClassActor *k2 = Class("DecoOldK2");
+	ASSERT_EQ(k2->StateCount, 3);
+	EXPECT_EQ(std::string(sprites[k2->StateArray[0].sprite].name, 4), "TNT1");
+	EXPECT_EQ(std::string(sprites[k2->StateArray[1].sprite].name, 4), "DTHS");
+	EXPECT_EQ(Defaults("DecoOldK2")->BurnHeight, 12);
+	EXPECT_EQ(Defaults("DecoOldK3")->bounceflags, 198);
+	EXPECT_TRUE(Defaults("DecoOldK3")->DontHurtShooter);
+	EXPECT_EQ(Defaults("DecoOldK3")->Translation, 0x40007u);
+	EXPECT_EQ(FScriptPosition::ErrorCounter - Errors, 0);
+}
+
 TEST_F(OldDecorationTest, OtherWordsAreFlags)
 {
 	const std::string printed = Read("DecoOldFlags { Frames \"A\" SOLID NOGRAVITY NOTAFLAG DiesAway }\n");

@@ -202,6 +202,77 @@ TEST_F(YScriptEngineArchiveTest, StateActionsSeeTheDeclaredStateInformation)
 	EXPECT_GE(actions, 5);
 }
 
+// A parameter a call leaves out takes the zero value of its type, except
+// where zero would leave the action doing nothing a modder asks of it.
+TEST_F(YScriptEngineArchiveTest, OmittedActionArgumentsAreZeroUnlessZeroDoesNothing)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	struct Case
+	{
+		const char *cls;
+		const char *func;
+		const char *param;
+		double value;
+	};
+	const Case cases[] = {
+	    // Zero.
+	    {"Actor", "A_PlaySound", "slot", 0},
+	    {"Actor", "A_PlaySound", "attenuation", 0},
+	    {"Actor", "A_StopSound", "slot", 0},
+	    {"Actor", "A_FadeIn", "step", 0},
+	    {"Actor", "A_FadeOut", "step", 0},
+	    {"Actor", "A_FadeOut", "flags", 0},
+	    {"Actor", "A_FadeTo", "amount", 0},
+	    {"Actor", "A_Quake", "sfx", 0},
+	    {"Actor", "A_QuakeEx", "sfx", 0},
+	    {"Actor", "A_QuakeEx", "mulWaveX", 0},
+	    {"Actor", "A_SpawnProjectile", "spawnheight", 0},
+	    {"Actor", "A_SpawnItem", "useammo", 0},
+	    {"Actor", "A_ThrowGrenade", "useammo", 0},
+	    {"StateProvider", "A_FireProjectile", "useammo", 0},
+	    {"Actor", "A_SpawnDebris", "mult_h", 0},
+	    {"Actor", "A_SpawnDebris", "mult_v", 0},
+	    {"Actor", "A_SpawnParticle", "fadestepf", 0},
+	    {"Actor", "A_DropItem", "dropamount", 0},
+	    // Kept: zero would do nothing, or undo what the call does not name.
+	    {"Actor", "A_PlaySound", "volume", 1},
+	    {"Actor", "A_SpawnProjectile", "ptr", 2},
+	    {"Actor", "A_SpawnParticle", "lifetime", 35},
+	    {"Actor", "A_SpawnParticle", "size", 1},
+	    {"Actor", "A_SpawnParticle", "startalphaf", 1},
+	    {"Actor", "A_DropItem", "chance", 256},
+	    {"Actor", "A_DropInventory", "amount", -1},
+	    {"Actor", "CheckProximity", "count", 1},
+	    {"Actor", "A_ChangeCountFlags", "kill", -1},
+	    {"Actor", "A_ChangeCountFlags", "secret", -1},
+	    {"Actor", "A_SetSize", "newheight", -1},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.func) + " " + c.param);
+		PClass *cls = PClass::FindClass(FName(c.cls));
+		ASSERT_NE(cls, nullptr);
+		auto *func = dyn_cast<PFunction>(cls->TypeSymbols.FindSymbol(FName(c.func), false));
+		ASSERT_NE(func, nullptr);
+		const PFunction::Variant &variant = func->VariantList[0];
+		unsigned index = 0;
+		while (index < variant.ArgNameList.Size() && variant.ArgNameList[index] != FName(c.param))
+			index++;
+		ASSERT_LT(index, variant.ArgNameList.Size());
+		EXPECT_TRUE(variant.ArgFlagList[index] & VFLAG_Optional);
+		ASSERT_NE(variant.Impl, nullptr);
+		ASSERT_LT(index, variant.Impl->DefaultArgs.Size());
+		const VMValue &value = variant.Impl->DefaultArgs[index];
+		if (value.Type == REGT_FLOAT)
+			EXPECT_EQ(value.f, c.value);
+		else
+		{
+			ASSERT_EQ(value.Type, REGT_INT);
+			EXPECT_EQ(value.i, int(c.value));
+		}
+	}
+}
+
 // The start-up fills the actor's virtual table with the natives of the
 // overridable operations, and every class that does not override one keeps
 // that native in its slot: calling it runs the C++ virtual, so native
@@ -337,6 +408,85 @@ TEST_F(ModOnEngineArchiveTest, NoTrailWritesTheFieldOfTheCompiledProperty)
 	}
 	auto *plain = reinterpret_cast<DObject *>(Actor("PowerSpeed")->DefaultInstance);
 	EXPECT_FALSE(*static_cast<bool *>(plain->ScriptVar(FName("TrailOff"), TypeBool)));
+}
+
+// A goto that finds no state is told at the state that holds it, or at the
+// goto itself after a bare label, not at the class; the text after the
+// position is the builder's own.
+TEST_F(ModOnEngineArchiveTest, GotoWarningsNameTheStateThatHoldsTheGoto)
+{
+	Load("class ModWanderer : Actor\n" // line 2, after the version line
+	     "{\n"
+	     "  states\n"
+	     "  {\n"
+	     "  Spawn:\n"
+	     "    TNT1 A 1;\n" // 7
+	     "    goto Nowhere;\n"
+	     "  Death:\n"
+	     "    goto Elsewhere;\n" // 10
+	     "  }\n"
+	     "}\n",
+	    "actor ModDecoWanderer\n"
+	    "{\n"
+	    "  states\n"
+	    "  {\n"
+	    "  Spawn:\n"
+	    "    TNT1 A 1\n" // 6
+	    "    goto Nowhere\n"
+	    "  Death:\n"
+	    "    goto Elsewhere\n" // 9
+	    "  }\n"
+	    "}\n");
+	ASSERT_EQ(Error, "") << Printed;
+	for (const char *line : {
+	         "\034Gmod.wad:YSCRIPT, line 7: Attempt to get invalid state Nowhere from actor ModWanderer.\n",
+	         "\034Gmod.wad:YSCRIPT, line 10: Attempt to get invalid state Elsewhere from actor ModWanderer.\n",
+	         "\034Gmod.wad:DECORATE, line 6: Attempt to get invalid state Nowhere from actor ModDecoWanderer.\n",
+	         "\034Gmod.wad:DECORATE, line 9: Attempt to get invalid state Elsewhere from actor ModDecoWanderer.\n",
+	     })
+		EXPECT_NE(Printed.find(line), std::string::npos) << line << Printed;
+	// A missing label is a warning and a stop, not an error.
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
+	PClassActor *cls = Actor("ModDecoWanderer");
+	ASSERT_NE(cls, nullptr);
+	ASSERT_EQ(cls->StateCount, 1);
+	EXPECT_EQ(cls->StateArray[0].NextState, nullptr);
+}
+
+TEST_F(ModOnEngineArchiveTest, YScriptGotoOffsetErrorsNameTheStateThatHoldsTheGoto)
+{
+	Load("class ModRunaway : Actor\n"
+	     "{\n"
+	     "  states\n"
+	     "  {\n"
+	     "  Spawn:\n"
+	     "    TNT1 A 1;\n" // 7
+	     "    goto Spawn + 5;\n"
+	     "  }\n"
+	     "}\n",
+	    "");
+	EXPECT_NE(Printed.find("\034Gmod.wad:YSCRIPT, line 7: Attempt to get invalid state Spawn from actor ModRunaway.\n"),
+	    std::string::npos)
+	    << Printed;
+	EXPECT_EQ(Printed.find("line 2: Attempt"), std::string::npos) << Printed;
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 1);
+	EXPECT_NE(Error, "");
+}
+
+TEST_F(ModOnEngineArchiveTest, DecorateGotoOffsetErrorsNameTheStateThatHoldsTheGoto)
+{
+	Load("",
+	    "actor ModDecoRunaway\n"
+	    "{\n"
+	    "  states\n"
+	    "  {\n"
+	    "  Spawn:\n"
+	    "    TNT1 A 1\n" // 6
+	    "    goto Spawn+5\n"
+	    "  }\n"
+	    "}\n");
+	EXPECT_EQ(Error,
+	    "Script error, \"mod.wad:DECORATE\" line 6:\nAttempt to get invalid state Spawn from actor ModDecoRunaway.\n");
 }
 
 } // namespace
