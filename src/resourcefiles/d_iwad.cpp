@@ -364,6 +364,11 @@ int FIWadManager::IdentifyVersion(TArray<FString> &wadfiles, const char *iwad, c
 				}
 			}
 		}
+		// The program's own folder comes after the configured ones, so that
+		// a game installed there stays a candidate and the game built
+		// beside the program is found without any setting.
+		if (progdir.IsNotEmpty())
+			CheckIWAD(progdir.GetChars(), &wads[0]);
 		for (const FString &dir : I_GetGogPaths())
 			CheckIWAD(dir.GetChars(), &wads[0]);
 		for (const FString &dir : I_GetSteamPath())

@@ -369,12 +369,13 @@ TEST(RNGSeedCommand, NewGameSeeds)
 TEST(RNGSeedCommand, StartupOption)
 {
 	ProgramSandbox sandbox;
-	// No base game is there: start-up ends at its search, after the seed.
-	ProgramResult fixed = sandbox.Run({"-rngseed", "1234"});
+	// No base game is there (nor beside the program): start-up ends at its
+	// search, after the seed.
+	ProgramResult fixed = sandbox.Run({"-rngseed", "1234"}, {}, sandbox.BareProgramArgv0());
 	EXPECT_EQ(fixed.exitcode, 255) << fixed.err;
 	EXPECT_NE(fixed.out.find("D_YelkInit: Static RNGseed 1234 set.\n"), std::string::npos) << fixed.out;
 
-	ProgramResult free = sandbox.Run({});
+	ProgramResult free = sandbox.Run({}, {}, sandbox.BareProgramArgv0());
 	EXPECT_EQ(free.exitcode, 255) << free.err;
 	EXPECT_EQ(free.out.find("Static RNGseed"), std::string::npos) << free.out;
 }

@@ -112,5 +112,5 @@ TEST(MapGeneratorTest, TheTextMapHoldsEveryRecord)
 	EXPECT_EQ(Occurrences(text, "sidedef\n{"), map.sidedefs.size());
 	EXPECT_EQ(Occurrences(text, "sector\n{"), map.sectors.size());
 	EXPECT_EQ(Occurrences(text, "thing\n{"), map.things.size());
-	EXPECT_EQ(Occurrences(text, "Special = 1;\nArg0 = 1;"), 1u);
+	EXPECT_EQ(Occurrences(text, "special = 1;\narg0 = 1;"), 1u);
 }

@@ -174,7 +174,7 @@ TEST_F(NodeCacheTest, AMapInAnArchiveNamesItsEntryWithPercentSigns)
 	// An archive not named after the folder keeps the WAD as an entry: the
 	// map is that entry, so the archive is the folder and the entry's path
 	// the file.
-	const Bytes zip = BuiltMap().Zip("E1M1");
+	const Bytes zip = MapZip(BuiltMap(), "E1M1");
 	Dir.Write("pack.zip", std::string(zip.begin(), zip.end()));
 	TArray<FString> names;
 	names.Push(FString(Dir.File("pack.zip").c_str()));
@@ -188,7 +188,7 @@ TEST_F(NodeCacheTest, AMapInANestedWADNamesTheWADAndItsMarker)
 	// In an archive named like the folder, the WAD is opened as a file of
 	// its own: the map is its marker, and the file holding it is
 	// "archive:entry".
-	const Bytes zip = BuiltMap().Zip("E1M1");
+	const Bytes zip = MapZip(BuiltMap(), "E1M1");
 	Dir.Write("maps.zip", std::string(zip.begin(), zip.end()));
 	TArray<FString> names;
 	names.Push(FString(Dir.File("maps.zip").c_str()));

@@ -112,7 +112,7 @@ TEST_F(OpenMapTest, TheItemLoadedLastWinsBetweenMarkerAndArchive)
 	MapDesc archived = FirstTestMap();
 	archived.vertices[0].x = -64;
 	const Bytes markerWad = marker.Wad("MAP01");
-	const Bytes archiveZip = archived.Zip("MAP01");
+	const Bytes archiveZip = MapZip(archived, "MAP01");
 	const Bytes archivedVertexes = FindLump(archived.Lumps(), "VERTEXES");
 	const Bytes markerVertexes = FindLump(marker.Lumps(), "VERTEXES");
 

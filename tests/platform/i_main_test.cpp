@@ -113,11 +113,13 @@ TEST(ProgramEntry, ProgramFolderComesFromArgumentZero)
 	std::string program = ProgramSandbox::ProgramPath();
 	std::string folder = program.substr(0, program.rfind('/') + 1);
 
-	ProgramResult full = sandbox.Run({}, {{"THYRREL_TEST_HOOK", "progdir"}});
+	// The hook only prints; -norun ends the start-up of the test game found
+	// beside the program.
+	ProgramResult full = sandbox.Run({"-norun"}, {{"THYRREL_TEST_HOOK", "progdir"}});
 	EXPECT_NE(full.out.find("progdir=" + folder + "\n"), std::string::npos) << full.out;
 
 	// A bare name cannot be resolved from the sandbox's working folder.
-	ProgramResult bare = sandbox.Run({}, {{"THYRREL_TEST_HOOK", "progdir"}}, "thyrrel");
+	ProgramResult bare = sandbox.Run({"-norun"}, {{"THYRREL_TEST_HOOK", "progdir"}}, "thyrrel");
 	EXPECT_NE(bare.out.find("progdir=./\n"), std::string::npos) << bare.out;
 }
 

@@ -133,15 +133,15 @@ TEST_F(ConfigSaveTest, WriteIniIsRefusedInAnUnsafeContext)
 	EXPECT_FALSE(Dir.Exists("thyrrel.ini"));
 }
 
-// The sandbox holds no base game: start-up ends with a fatal error at the
-// search for one, after the configuration was loaded. The exit functions
-// still save it.
+// The sandbox holds no base game, and the program's folder is one without
+// the test game: start-up ends with a fatal error at the search for one,
+// after the configuration was loaded. The exit functions still save it.
 constexpr int NoBaseGameExit = 255;
 
 TEST(ConfigProgram, FirstRunCreatesTheUserFileAtExit)
 {
 	ProgramSandbox sandbox;
-	ProgramResult result = sandbox.Run({});
+	ProgramResult result = sandbox.Run({}, {}, sandbox.BareProgramArgv0());
 	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	std::string folder = sandbox.Home() + "/.config/thyrrel";
 	struct stat info;
@@ -169,7 +169,7 @@ TEST(ConfigProgram, ConfigOptionNamesTheFile)
 {
 	ProgramSandbox sandbox;
 	std::string path = sandbox.WorkDir() + "/custom.ini";
-	ProgramResult result = sandbox.Run({"-config", path});
+	ProgramResult result = sandbox.Run({"-config", path}, {}, sandbox.BareProgramArgv0());
 	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	EXPECT_NE(ReadFile(path).find("[LastRun]\nVersion=211\n"), std::string::npos);
 	EXPECT_FALSE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini"));
@@ -181,7 +181,7 @@ TEST(ConfigProgram, AnExistingFileIsLeftAloneUntilKeysAreSetUp)
 	std::string path = sandbox.Home() + "/.config/thyrrel/thyrrel.ini";
 	const std::string original = "[GlobalSettings]\nuse_joystick=true\n";
 	WriteFile(path, original);
-	ProgramResult result = sandbox.Run({});
+	ProgramResult result = sandbox.Run({}, {}, sandbox.BareProgramArgv0());
 	ASSERT_EQ(result.exitcode, NoBaseGameExit) << result.err;
 	EXPECT_EQ(ReadFile(path), original);
 }

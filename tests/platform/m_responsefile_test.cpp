@@ -132,9 +132,10 @@ TEST(ResponseFileProgram, TheProgramExpandsResponseFiles)
 	ASSERT_NE(f, nullptr);
 	fprintf(f, "-config \"%s\"\n", ini.c_str());
 	fclose(f);
-	ProgramResult result = sandbox.Run({"@" + file});
-	// No base game is there: start-up ends at its search, after the
-	// configuration was loaded and saved under the expanded name.
+	ProgramResult result = sandbox.Run({"@" + file}, {}, sandbox.BareProgramArgv0());
+	// No base game is there (nor beside the program): start-up ends at its
+	// search, after the configuration was loaded and saved under the
+	// expanded name.
 	ASSERT_EQ(result.exitcode, 255) << result.err;
 	EXPECT_NE(result.out.find("Found response file " + file + "!\n"), std::string::npos) << result.out;
 	EXPECT_NE(result.out.find("Added 1 response file, now have 3 command-line args:\n-config\n" + ini + "\n"),

@@ -238,41 +238,7 @@ MapGeneratorOptions OptionsForLines(int lines, uint32_t seed)
 
 std::string TextMapOf(const MapDesc &map)
 {
-	std::string text = "namespace = \"Orsek\";\n";
-	const auto block = [&text](const char *kind, const std::string &body) {
-		text += kind;
-		text += "\n{\n" + body + "}\n";
-	};
-	const auto num = [](const char *key, long value) { return std::string(key) + " = " + std::to_string(value) + ";\n"; };
-	const auto str = [](const char *key, const std::string &value) { return std::string(key) + " = \"" + value + "\";\n"; };
-
-	for (const MapVertex &v : map.vertices)
-		block("vertex", num("X", v.x) + num("Y", v.y));
-	for (const MapLinedef &l : map.linedefs)
-	{
-		std::string body = num("V1", l.v1) + num("V2", l.v2) + num("Sidefront", l.front == NO_SIDEDEF ? -1 : l.front);
-		if (l.back != NO_SIDEDEF)
-			body += num("Sideback", l.back) + "Twosided = true;\n";
-		if (l.flags & 0x1)
-			body += "Blocking = true;\n";
-		if (l.special != 0)
-		{
-			body += num("Special", l.special);
-			for (int i = 0; i < 5; i++)
-			{
-				const std::string key = "Arg" + std::to_string(i);
-				body += num(key.c_str(), l.args[i]);
-			}
-		}
-		block("linedef", body);
-	}
-	for (const MapSidedef &sd : map.sidedefs)
-		block("sidedef", num("Sector", sd.sector) + str("Texturetop", sd.top) + str("Texturebottom", sd.bottom)
-			+ str("Texturemiddle", sd.middle));
-	for (const MapSector &sec : map.sectors)
-		block("sector", num("Heightfloor", sec.floor) + num("Heightceiling", sec.ceiling)
-			+ str("Texturefloor", sec.floortex) + str("Textureceiling", sec.ceilingtex) + num("Lightlevel", sec.light));
-	for (const MapThing &t : map.things)
-		block("thing", num("X", t.x) + num("Y", t.y) + num("Angle", t.angle) + num("Type", t.type));
-	return text;
+	TextMapOptions options;
+	options.ns = "Orsek";
+	return TextMap(map, options);
 }

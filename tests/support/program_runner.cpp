@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,28 @@ std::string ProgramSandbox::EngineArchivePath()
 {
 	std::string program = ProgramPath();
 	return program.substr(0, program.rfind('/')) + "/thyrrel.pk3";
+}
+
+std::string ProgramSandbox::TestGamePath()
+{
+	std::string program = ProgramPath();
+	return program.substr(0, program.rfind('/')) + "/testgame.wad";
+}
+
+std::string ProgramSandbox::TestGameGeneratorPath()
+{
+	return THYRREL_TESTGAME_GENERATOR;
+}
+
+std::string ProgramSandbox::BareProgramArgv0() const
+{
+	const std::string folder = work.File("bare-program");
+	const std::string archive = folder + "/thyrrel.pk3";
+	if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+		throw std::runtime_error("cannot make " + folder + ": " + strerror(errno));
+	if (symlink(EngineArchivePath().c_str(), archive.c_str()) != 0 && errno != EEXIST)
+		throw std::runtime_error("cannot link " + archive + ": " + strerror(errno));
+	return folder + "/thyrrel";
 }
 
 namespace

@@ -64,10 +64,19 @@ public:
 	const std::string &Home() const { return home.Path(); }
 	const std::string &WorkDir() const { return work.Path(); }
 
+	// argv[0] for a run whose program folder offers no base game: a folder
+	// of the sandbox that holds only a link to the engine archive. No file
+	// has that name, so the program takes the folder as its own as given,
+	// and the test game built beside the real program is not found.
+	std::string BareProgramArgv0() const;
+
 	// The path of the built program, and of the engine's archive built
 	// next to it.
 	static std::string ProgramPath();
 	static std::string EngineArchivePath();
+	// The test game the build writes beside the program, and its generator.
+	static std::string TestGamePath();
+	static std::string TestGameGeneratorPath();
 
 private:
 	// In the forked child: the sandbox's folder and environment, then the

@@ -26,12 +26,6 @@ void AppendBytes(Bytes &bytes, const Bytes &more)
 
 } // namespace
 
-void PutLittle16(Bytes &bytes, size_t at, uint16_t value)
-{
-	bytes[at] = uint8_t(value);
-	bytes[at + 1] = uint8_t(value >> 8);
-}
-
 uint16_t GetLittle16(const Bytes &bytes, size_t at)
 {
 	return uint16_t(bytes[at] | bytes[at + 1] << 8);

@@ -71,5 +71,4 @@ private:
 };
 
 // Little-endian fields of built archives.
-void PutLittle16(Bytes &bytes, size_t at, uint16_t value);
 uint16_t GetLittle16(const Bytes &bytes, size_t at);

@@ -1,4 +1,4 @@
-#include "support/palette_builder.h"
+#include "writers/palette_writer.h"
 
 #include <cassert>
 #include <cstddef>
@@ -44,4 +44,32 @@ PaletteBytes BuildPaletteFile(const PaletteBytes &pal, bool sixbit)
 		}
 	}
 	return file;
+}
+
+int NearestColor(const PaletteBytes &pal, int r, int g, int b, int first, int end)
+{
+	int best = first;
+	long bestdist = -1;
+	for (int i = first; i < end; i++)
+	{
+		const long dr = pal[i * 3] - r, dg = pal[i * 3 + 1] - g, db = pal[i * 3 + 2] - b;
+		const long dist = dr * dr + dg * dg + db * db;
+		if (bestdist < 0 || dist < bestdist)
+		{
+			best = i;
+			bestdist = dist;
+		}
+	}
+	return best;
+}
+
+PaletteBytes ColormapOf(const PaletteBytes &pal, ColorMapping mapping, int level)
+{
+	PaletteBytes map(256);
+	for (int i = 0; i < 256; i++)
+	{
+		const PaletteColor c = mapping(GetColor(pal, i), level);
+		map[size_t(i)] = uint8_t(NearestColor(pal, c.r, c.g, c.b));
+	}
+	return map;
 }

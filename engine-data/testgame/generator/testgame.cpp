@@ -1,0 +1,13 @@
+#include "generator/testgame.h"
+
+Bytes BuildTestGame()
+{
+	WadBuilder wad;
+	wad.Iwad();
+	wad.Lump(TESTGAME_MARKER, TextBytes("thyrrel test game\n"));
+	AddPaletteLumps(wad);
+	AddDefinitionLumps(wad);
+	AddGraphicsLumps(wad);
+	AddMapLumps(wad);
+	return wad.Build();
+}

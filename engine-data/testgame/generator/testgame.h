@@ -1,0 +1,45 @@
+#pragma once
+// The project's own small base game. Each kind of lump has a function of its
+// own here; the game is the marker lump, then these in the order below.
+// Everything is computed from formulas and the tables in these sources, so
+// the same sources always give the same bytes.
+
+#include <string>
+
+#include "writers/map_writer.h"
+#include "writers/palette_writer.h"
+#include "writers/wad_writer.h"
+
+// The lump whose presence names the file as this game.
+constexpr const char *TESTGAME_MARKER = "THYRGAME";
+
+// The normal palette: sixteen ramps of sixteen shades, darkest first.
+PaletteBytes TestGamePalette();
+// The colour index of shade 0 to 15 of a ramp.
+enum TestGameRamp
+{
+	RAMP_GREY, RAMP_RED, RAMP_GREEN, RAMP_BLUE, RAMP_YELLOW, RAMP_CYAN, RAMP_MAGENTA, RAMP_ORANGE,
+	RAMP_BROWN, RAMP_OLIVE, RAMP_TEAL, RAMP_VIOLET, RAMP_ROSE, RAMP_SKY, RAMP_LIME, RAMP_STONE,
+};
+inline uint8_t Shade(TestGameRamp ramp, int shade)
+{
+	return uint8_t(int(ramp) * 16 + shade);
+}
+
+// PLAYPAL and COLORMAP.
+void AddPaletteLumps(WadBuilder &wad);
+// Patches, PNAMES, TEXTURE1, TEXTURES, the flats and the player's sprites.
+void AddGraphicsLumps(WadBuilder &wad);
+// The player class and the big font.
+void AddDefinitionLumps(WadBuilder &wad);
+// MAP01, MAP02 and MAP03.
+void AddMapLumps(WadBuilder &wad);
+
+// MAP01: one room in the Yelk layout with the prebuilt BSP of one leaf.
+MapDesc TestGameRoomMap();
+// MAP02: the world in the Orsek layout, without nodes; MAP03 is its text.
+MapDesc TestGameWorldMap();
+TextMapOptions TestGameTextMapOptions();
+
+// The whole game as a WAD file.
+Bytes BuildTestGame();

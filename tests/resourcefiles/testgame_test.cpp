@@ -1,0 +1,248 @@
+// The project's own test game, as the build writes it beside the program:
+// the same bytes from every run of its generator, the lumps it holds, its
+// palette and colormaps, and its recognition by the engine archive's
+// descriptions.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gameflow/gi.h"
+#include "resourcefiles/d_iwad.h"
+#include "resourcefiles/resourcefile.h"
+#include "support/program_runner.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "writers/palette_writer.h"
+
+namespace
+{
+
+std::string ReadWhole(const std::string &path)
+{
+	std::string text;
+	FILE *file = fopen(path.c_str(), "rb");
+	if (file == nullptr)
+		return text;
+	char buffer[65536];
+	for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+		text.append(buffer, got);
+	fclose(file);
+	return text;
+}
+
+std::string Quoted(const std::string &text)
+{
+	return "'" + text + "'";
+}
+
+int RunGenerator(const std::string &args)
+{
+	return RunCommand(Quoted(ProgramSandbox::TestGameGeneratorPath()) + " " + args + " 2>/dev/null").first;
+}
+
+// The lumps of the built game in file order, through the engine's reader.
+struct GameLump
+{
+	std::string name;
+	int size;
+	std::string data;
+};
+
+std::vector<GameLump> ReadGame(const std::string &path)
+{
+	std::unique_ptr<FResourceFile> file(FResourceFile::OpenResourceFile(path.c_str(), nullptr, true));
+	std::vector<GameLump> lumps;
+	if (file == nullptr)
+		return lumps;
+	for (uint32_t i = 0; i < file->LumpCount; i++)
+	{
+		FResourceLump *lump = file->GetLump(int(i));
+		GameLump entry{lump->FullName(), lump->Size, {}};
+		if (lump->Size > 0)
+		{
+			entry.data.assign(lump->CacheLump(), size_t(lump->Size));
+			lump->ReleaseCache();
+		}
+		lumps.push_back(entry);
+	}
+	return lumps;
+}
+
+const GameLump *Find(const std::vector<GameLump> &lumps, const std::string &name)
+{
+	for (const GameLump &lump : lumps)
+		if (lump.name == name)
+			return &lump;
+	return nullptr;
+}
+
+int Position(const std::vector<GameLump> &lumps, const std::string &name)
+{
+	for (size_t i = 0; i < lumps.size(); i++)
+		if (lumps[i].name == name)
+			return int(i);
+	return -1;
+}
+
+} // namespace
+
+TEST(TestGameGenerator, EveryRunWritesTheSameBytesAsTheBuild)
+{
+	TempDir dir;
+	ASSERT_EQ(RunGenerator(Quoted(dir.File("first.wad"))), 0);
+	ASSERT_EQ(RunGenerator(Quoted(dir.File("second.wad"))), 0);
+	const std::string first = ReadWhole(dir.File("first.wad"));
+	ASSERT_GT(first.size(), 12u);
+	EXPECT_EQ(first.compare(0, 4, "IWAD"), 0);
+	EXPECT_TRUE(first == ReadWhole(dir.File("second.wad")));
+	EXPECT_TRUE(first == ReadWhole(ProgramSandbox::TestGamePath()));
+}
+
+TEST(TestGameGenerator, AMissingOrUnwritableOutputIsAnError)
+{
+	TempDir dir;
+	EXPECT_EQ(RunGenerator(""), 2);
+	EXPECT_EQ(RunGenerator(Quoted(dir.File("no/such/folder/game.wad"))), 1);
+	EXPECT_FALSE(dir.Exists("no"));
+}
+
+TEST(TestGameContents, TheLumpsAndTheirSizes)
+{
+	const std::vector<GameLump> lumps = ReadGame(ProgramSandbox::TestGamePath());
+	ASSERT_FALSE(lumps.empty());
+	// The list, for whoever wants to see what the game holds.
+	for (const GameLump &lump : lumps)
+		printf("%-9s %7d\n", lump.name.c_str(), lump.size);
+
+	EXPECT_EQ(lumps[0].name, "THYRGAME");
+	ASSERT_NE(Find(lumps, "PLAYPAL"), nullptr);
+	EXPECT_EQ(Find(lumps, "PLAYPAL")->size, 14 * 768);
+	ASSERT_NE(Find(lumps, "COLORMAP"), nullptr);
+	EXPECT_EQ(Find(lumps, "COLORMAP")->size, 34 * 256);
+	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT"})
+		EXPECT_NE(Find(lumps, name), nullptr) << name;
+
+	// Flats are raw 64 by 64 pictures between their markers, the sky's
+	// among them; the player's sprite has two frames seen from every side.
+	for (const char *flat : {"TGFLOOR1", "TGFLOOR2", "TGCEIL1", "TGLIFT", "TGTELE", "TGSKYF"})
+	{
+		const GameLump *lump = Find(lumps, flat);
+		ASSERT_NE(lump, nullptr) << flat;
+		EXPECT_EQ(lump->size, 4096) << flat;
+		EXPECT_GT(Position(lumps, flat), Position(lumps, "F_START")) << flat;
+		EXPECT_LT(Position(lumps, flat), Position(lumps, "F_END")) << flat;
+	}
+	for (const char *frame : {"WAYFA0", "WAYFB0"})
+	{
+		EXPECT_GT(Position(lumps, frame), Position(lumps, "S_START")) << frame;
+		EXPECT_LT(Position(lumps, frame), Position(lumps, "S_END")) << frame;
+	}
+
+	// Each map's lumps follow its marker in the order of its layout.
+	const std::vector<std::pair<std::string, std::vector<std::string>>> maps = {
+		{"MAP01", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS"}},
+		{"MAP02", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "BEHAVIOR"}},
+		{"MAP03", {"TEXTMAP", "ENDMAP"}},
+	};
+	for (const auto &[marker, following] : maps)
+	{
+		const int at = Position(lumps, marker);
+		ASSERT_GE(at, 0) << marker;
+		ASSERT_LE(size_t(at) + following.size() + 1, lumps.size()) << marker;
+		for (size_t i = 0; i < following.size(); i++)
+			EXPECT_EQ(lumps[size_t(at) + 1 + i].name, following[i]) << marker;
+	}
+	// MAP01 brings the BSP of one leaf and no nodes.
+	const int map01 = Position(lumps, "MAP01");
+	EXPECT_EQ(lumps[size_t(map01) + 7].name, "NODES");
+	EXPECT_EQ(lumps[size_t(map01) + 7].size, 0);
+	EXPECT_EQ(lumps[size_t(map01) + 6].size, 4);
+}
+
+TEST(TestGameContents, ThePaletteAndTheColormaps)
+{
+	const std::vector<GameLump> lumps = ReadGame(ProgramSandbox::TestGamePath());
+	const GameLump *playpal = Find(lumps, "PLAYPAL");
+	const GameLump *colormap = Find(lumps, "COLORMAP");
+	ASSERT_NE(playpal, nullptr);
+	ASSERT_NE(colormap, nullptr);
+	ASSERT_EQ(colormap->size, 34 * 256);
+	PaletteBytes pal(playpal->data.begin(), playpal->data.begin() + 768);
+
+	// No colour twice, black first and white at the top of the grey ramp.
+	std::set<std::vector<uint8_t>> colours;
+	for (int i = 0; i < 256; i++)
+		colours.insert({pal[size_t(i) * 3], pal[size_t(i) * 3 + 1], pal[size_t(i) * 3 + 2]});
+	EXPECT_EQ(colours.size(), 256u);
+	EXPECT_EQ(GetColor(pal, 0).r + GetColor(pal, 0).g + GetColor(pal, 0).b, 0);
+	EXPECT_EQ(GetColor(pal, 15).r + GetColor(pal, 15).g + GetColor(pal, 15).b, 3 * 255);
+
+	// The pain palettes grow redder, the others keep their order.
+	auto red = [&](int palette, int index) { return uint8_t(playpal->data[size_t(palette) * 768 + size_t(index) * 3]); };
+	for (int p = 1; p < 8; p++)
+		EXPECT_LT(red(p, 0), red(p + 1, 0)) << p;
+
+	auto entry = [&](int map, int index) { return uint8_t(colormap->data[size_t(map) * 256 + size_t(index)]); };
+	auto brightness = [&](int index) {
+		const PaletteColor c = GetColor(pal, index);
+		return c.r + c.g + c.b;
+	};
+	for (int i = 0; i < 256; i++)
+	{
+		// Full light leaves every colour as it is; each level is no brighter
+		// than the one before; the last map is black.
+		EXPECT_EQ(entry(0, i), i) << i;
+		for (int level = 1; level < 32; level++)
+			EXPECT_LE(brightness(entry(level, i)), brightness(entry(level - 1, i)) + 24) << level << " " << i;
+		EXPECT_EQ(entry(33, i), 0) << i;
+		// The map of the invulnerable: the nearest grey of inverted
+		// brightness.
+		const PaletteColor c = GetColor(pal, i);
+		const int inverse = 255 - (c.r * 30 + c.g * 59 + c.b * 11) / 100;
+		EXPECT_EQ(entry(32, i), NearestColor(pal, inverse, inverse, inverse)) << i;
+	}
+	// The darkest level of white is near black.
+	EXPECT_LT(brightness(entry(31, 15)), 3 * 16);
+}
+
+TEST(TestGameIdentification, TheEngineArchiveNamesItAndPicksItsDescription)
+{
+	FIWadManager manager;
+	manager.ParseIWadInfos(ProgramSandbox::EngineArchivePath().c_str());
+	int described = -1;
+	for (unsigned i = 0; i < manager.Descriptions.Size(); i++)
+		if (manager.Descriptions[i].Name.Compare("Thyrrel Test Game") == 0)
+			described = int(i);
+	ASSERT_GE(described, 0);
+	const FIWadEntry &entry = manager.Descriptions[unsigned(described)];
+	EXPECT_STREQ(entry.AutoName, "thyrrel.testgame");
+	EXPECT_EQ(entry.GameType, GAME_Yelk);
+	EXPECT_STREQ(entry.MapInfo, "mapinfo/testgame.txt");
+	ASSERT_EQ(entry.MustContain.Size(), 2u);
+	EXPECT_STREQ(entry.MustContain[0], "MAP01");
+	EXPECT_STREQ(entry.MustContain[1], "THYRGAME");
+	bool named = false;
+	for (const FString &name : manager.FileNames)
+		named |= name.Compare("testgame.wad") == 0;
+	EXPECT_TRUE(named);
+
+	// The generated file is the test game and no other game, though it
+	// holds what the second Yelk game and Orsek are told by.
+	EXPECT_EQ(manager.ScanIWAD(ProgramSandbox::TestGamePath().c_str()), described);
+
+	// Its base definitions are in the engine archive.
+	std::unique_ptr<FResourceFile> archive(
+	    FResourceFile::OpenResourceFile(ProgramSandbox::EngineArchivePath().c_str(), nullptr, true));
+	ASSERT_NE(archive, nullptr);
+	bool found = false;
+	for (uint32_t i = 0; i < archive->LumpCount; i++)
+		found |= strcmp(archive->GetLump(int(i))->FullName(), "mapinfo/testgame.txt") == 0;
+	EXPECT_TRUE(found);
+}
