@@ -168,11 +168,7 @@ PType *NativeArrayOf(PType *element)
 void AddSectorFields(const FNativeStructs &s)
 {
 	const FScriptNatives &rows = ScriptNatives;
-	// The sector's lines live in the level's line-pointer buffer as a data
-	// pointer followed by a count, the layout of a resizable array: scripts
-	// index and size it, and no array method can grow it out of that buffer.
-	AddHandField(s.Sector, "lines", NewPointer(NewResizableArray(NewPointer(s.Line))), rows.SectorLines,
-	    VFLAG_Native);
+	AddHandField(s.Sector, "lines", NewPointer(NewDynArray(NewPointer(s.Line))), rows.SectorLines, VFLAG_Native);
 	AddHandField(s.Sector, "ceilingplane", s.Secplane, rows.SectorCeilingPlane, VFLAG_Native | VFLAG_ReadOnly);
 	AddHandField(s.Sector, "floorplane", s.Secplane, rows.SectorFloorPlane, VFLAG_Native | VFLAG_ReadOnly);
 }
