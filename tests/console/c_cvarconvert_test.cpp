@@ -4,31 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "cvar_values.h"
 #include "console/c_cvars.h"
 
 namespace
 {
-
-UCVarValue Text(const char *text)
-{
-	UCVarValue value;
-	value.AsText = text;
-	return value;
-}
-
-UCVarValue Float(float f)
-{
-	UCVarValue value;
-	value.AsFloat = f;
-	return value;
-}
-
-UCVarValue Int(int i)
-{
-	UCVarValue value;
-	value.AsInt = i;
-	return value;
-}
 
 UCVarValue Bool(bool b)
 {

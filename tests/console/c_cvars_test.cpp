@@ -1,3 +1,4 @@
+#include "cvar_values.h"
 #include "console/c_cvars.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 
 namespace
 {
-
-UCVarValue Int(int i)
-{
-	UCVarValue value;
-	value.AsInt = i;
-	return value;
-}
-
-UCVarValue Text(const char *text)
-{
-	UCVarValue value;
-	value.AsText = text;
-	return value;
-}
 
 bool Completes(const char *name)
 {

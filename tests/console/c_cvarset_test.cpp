@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cvar_values.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
@@ -10,13 +11,6 @@
 
 namespace
 {
-
-UCVarValue Text(const char *text)
-{
-	UCVarValue value;
-	value.AsText = text;
-	return value;
-}
 
 class CVarSetTest : public ::testing::Test
 {

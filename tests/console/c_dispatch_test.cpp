@@ -67,7 +67,7 @@ std::vector<std::string> Recorded()
 	return out;
 }
 
-using Lines = std::vector<std::string>;
+using CDispatchLines = std::vector<std::string>;
 
 class DispatchTest : public ::testing::Test
 {
@@ -136,7 +136,7 @@ TEST_F(DispatchTest, SemicolonsSplitOutsideQuotes)
 	struct Case
 	{
 		const char *text;
-		Lines calls;
+		CDispatchLines calls;
 	};
 	const Case cases[] = {
 		{ "test_record a;test_record b", { "a", "b" } },
@@ -240,7 +240,7 @@ TEST_F(DispatchTest, WaitDefersTheRest)
 		EXPECT_TRUE(Calls.empty()) << "tic " << tic;
 	}
 	DThinker::RunThinkers();
-	EXPECT_EQ(Recorded(), Lines{ "x" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "x" });
 	// The deferred text runs as content the user did not type.
 	EXPECT_TRUE(Calls[0].unsafe);
 	EXPECT_FALSE(UnsafeExecutionContext);
@@ -252,7 +252,7 @@ TEST_F(DispatchTest, WaitForms)
 	struct Case
 	{
 		const char *text;
-		Lines now;        // what runs at once
+		CDispatchLines now;        // what runs at once
 		int tics;         // WaitTics of the waiting command, 0 for none
 		const char *out;
 	};
@@ -294,29 +294,29 @@ TEST_F(DispatchTest, DeferredTextThatWaitsAgain)
 	DThinker::RunThinkers();
 	EXPECT_TRUE(Calls.empty());
 	DThinker::RunThinkers();
-	EXPECT_EQ(Recorded(), Lines{ "a" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "a" });
 	// The second wait is a thinker made during the tic, so it ticks in that
 	// tic too: one tic of waiting is already behind it.
 	DThinker::RunThinkers();
-	EXPECT_EQ(Recorded(), (Lines{ "a", "b" }));
+	EXPECT_EQ(Recorded(), (CDispatchLines{ "a", "b" }));
 	EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(DispatchTest, UnsafeCommands)
 {
 	C_DoCommand("test_unsafe now");
-	EXPECT_EQ(Recorded(), Lines{ "now" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "now" });
 
 	UnsafeExecutionContext = true;
 	EXPECT_EQ(Do("test_unsafe refused"), "Cannot execute unsafe command test_unsafe\n");
-	EXPECT_EQ(Recorded(), Lines{ "now" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "now" });
 	UnsafeExecutionContext = false;
 
 	// Whatever the context when it was deferred, the text runs unsafe.
 	AddCommandString("wait 1;test_unsafe later");
 	EXPECT_EQ(Tick(), "");
 	EXPECT_EQ(Tick(), "Cannot execute unsafe command test_unsafe\n");
-	EXPECT_EQ(Recorded(), Lines{ "now" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "now" });
 	EXPECT_FALSE(UnsafeExecutionContext);
 }
 
@@ -334,14 +334,14 @@ TEST_F(DispatchTest, CallersTextIsNeverWritten)
 {
 	// Literals are read-only memory.
 	AddCommandString("test_record lit;test_record \"quoted;text\"");
-	EXPECT_EQ(Recorded(), (Lines{ "lit", "quoted;text" }));
+	EXPECT_EQ(Recorded(), (CDispatchLines{ "lit", "quoted;text" }));
 
 	Calls.clear();
 	char text[] = "test_record a;test_error;test_record b";
 	const std::string before = text;
 	EXPECT_THROW(AddCommandString(text), CRecoverableError);
 	EXPECT_EQ(std::string(text, sizeof(text) - 1), before);
-	EXPECT_EQ(Recorded(), Lines{ "a" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "a" });
 }
 
 TEST_F(DispatchTest, FailingDeferredCommandEndsAndRestoresTheContext)
@@ -395,7 +395,7 @@ TEST_F(DispatchTest, StartUpStoresCommandsForTheFirstTic)
 	EXPECT_STREQ(stored->StoredText, "test_record map01");
 
 	DThinker::RunThinkers();
-	EXPECT_EQ(Recorded(), Lines{ "map01" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "map01" });
 	EXPECT_EQ(Calls[0].key, 0);
 	EXPECT_TRUE(Deferred().empty());
 
@@ -416,7 +416,7 @@ TEST_F(DispatchTest, DuplicateNameKeepsTheFirstCommand)
 	}
 	EXPECT_EQ(FConsoleCommand::FindByName("test_record"), first);
 	C_DoCommand("test_record still");
-	EXPECT_EQ(Recorded(), Lines{ "still" });
+	EXPECT_EQ(Recorded(), CDispatchLines{ "still" });
 }
 
 // Many commands share chains: every one is found until it goes, and its

@@ -17,26 +17,26 @@
 namespace
 {
 
-using Lines = std::vector<std::string>;
+using CExecfileLines = std::vector<std::string>;
 
-struct FRecord
+struct CExecfileFRecord
 {
 	std::string Words;
 	int Key;
 };
-std::vector<FRecord> Records;
+std::vector<CExecfileFRecord> CExecfileRecords;
 
 CCMD(test_execrec)
 {
 	std::string words;
 	for (int i = 1; i < argv.argc(); i++)
 		words += (i > 1 ? " " : "") + std::string(argv[i]);
-	Records.push_back({words, key});
+	CExecfileRecords.push_back({words, key});
 }
 
-Lines ToLines(const TArray<FString> &texts)
+CExecfileLines ToLines(const TArray<FString> &texts)
 {
-	Lines out;
+	CExecfileLines out;
 	for (const FString &text : texts)
 		out.emplace_back(text.GetChars(), text.Len());
 	return out;
@@ -48,7 +48,7 @@ protected:
 	void SetUp() override
 	{
 		gamestate = FullConsole;
-		Records.clear();
+		CExecfileRecords.clear();
 		SavedArgs = Args;
 	}
 	void TearDown() override { Args = SavedArgs; }
@@ -90,7 +90,7 @@ TEST_F(ExecFileTest, LinesCommentsQuotesAndShortLines)
 	    "last line without a line feed");
 	auto exec = Parse(Dir.File("lines.cfg"));
 	ASSERT_NE(exec, nullptr);
-	EXPECT_EQ(ToLines(exec->CommandTexts), (Lines{"test_execrec a ", "test_execrec \"b // kept\" ",
+	EXPECT_EQ(ToLines(exec->CommandTexts), (CExecfileLines{"test_execrec a ", "test_execrec \"b // kept\" ",
 	                                            "test_execrec c\r", "ab", "a/", "   ", "last line without a line feed"}));
 	EXPECT_EQ(exec->PullinNames.Size(), 0u);
 }
@@ -101,7 +101,7 @@ TEST_F(ExecFileTest, LongLinesStayWhole)
 	Dir.Write("long.cfg", "test_execrec " + tail + " end\nshort one\n");
 	auto exec = Parse(Dir.File("long.cfg"));
 	ASSERT_NE(exec, nullptr);
-	EXPECT_EQ(ToLines(exec->CommandTexts), (Lines{"test_execrec " + tail + " end", "short one"}));
+	EXPECT_EQ(ToLines(exec->CommandTexts), (CExecfileLines{"test_execrec " + tail + " end", "short one"}));
 }
 
 TEST_F(ExecFileTest, MissingEmptyAndUnreadableFiles)
@@ -115,7 +115,7 @@ TEST_F(ExecFileTest, MissingEmptyAndUnreadableFiles)
 	FExecList list;
 	list.CommandTexts.Push("kept");
 	EXPECT_EQ(C_ParseExecFile(missing.c_str(), &list), &list);
-	EXPECT_EQ(ToLines(list.CommandTexts), Lines{"kept"});
+	EXPECT_EQ(ToLines(list.CommandTexts), CExecfileLines{"kept"});
 
 	Dir.Write("comments.cfg", "// nothing\n\nx\n");
 	EXPECT_EQ(Parse(Dir.File("comments.cfg"), &printed), nullptr);
@@ -132,14 +132,14 @@ TEST_F(ExecFileTest, PullinNamesAreTriedBesideTheExecFileFirst)
 	Dir.Write("home/u/autoexec.cfg", "pullin x.wad y.wad\nPULLIN\tsub/z.pk3\npullinx notapullin\ntest_execrec after\n");
 	auto exec = Parse(Dir.File("home/u/autoexec.cfg"));
 	ASSERT_NE(exec, nullptr);
-	EXPECT_EQ(ToLines(exec->PullinNames), (Lines{Dir.File("home/u/x.wad"), "y.wad", "sub/z.pk3"}));
-	EXPECT_EQ(ToLines(exec->CommandTexts), (Lines{"pullinx notapullin", "test_execrec after"}));
+	EXPECT_EQ(ToLines(exec->PullinNames), (CExecfileLines{Dir.File("home/u/x.wad"), "y.wad", "sub/z.pk3"}));
+	EXPECT_EQ(ToLines(exec->CommandTexts), (CExecfileLines{"pullinx notapullin", "test_execrec after"}));
 
 	// A path without a folder names the files as written.
 	FExecList list;
 	FCommandLine line("pullin x.wad");
 	C_SearchForPullins(&list, "autoexec.cfg", line);
-	EXPECT_EQ(ToLines(list.PullinNames), Lines{"x.wad"});
+	EXPECT_EQ(ToLines(list.PullinNames), CExecfileLines{"x.wad"});
 }
 
 TEST_F(ExecFileTest, ExecLinesReadTheirFilesAtOnceIntoTheSameList)
@@ -149,8 +149,8 @@ TEST_F(ExecFileTest, ExecLinesReadTheirFilesAtOnceIntoTheSameList)
 	Dir.Write("a.cfg", "test_execrec a1\nEXEC " + Dir.File("b.cfg") + " " + Dir.File("c.cfg") + "\ntest_execrec a2\n");
 	auto exec = Parse(Dir.File("a.cfg"));
 	ASSERT_NE(exec, nullptr);
-	EXPECT_EQ(ToLines(exec->CommandTexts), (Lines{"test_execrec a1", "test_execrec b", "test_execrec c", "test_execrec a2"}));
-	EXPECT_EQ(ToLines(exec->PullinNames), Lines{"c.wad"});
+	EXPECT_EQ(ToLines(exec->CommandTexts), (CExecfileLines{"test_execrec a1", "test_execrec b", "test_execrec c", "test_execrec a2"}));
+	EXPECT_EQ(ToLines(exec->PullinNames), CExecfileLines{"c.wad"});
 }
 
 TEST_F(ExecFileTest, AFileThatExecsItselfStopsAtTheNestingLimit)
@@ -174,11 +174,11 @@ TEST_F(ExecFileTest, ExecCommandsRunsEveryLineWithKeyZero)
 	list.AddCommand("test_execrec one; test_execrec two");
 	list.AddCommand("test_execrec three");
 	list.ExecCommands();
-	ASSERT_EQ(Records.size(), 3u);
-	EXPECT_EQ(Records[0].Words, "one");
-	EXPECT_EQ(Records[1].Words, "two");
-	EXPECT_EQ(Records[2].Words, "three");
-	for (const FRecord &r : Records)
+	ASSERT_EQ(CExecfileRecords.size(), 3u);
+	EXPECT_EQ(CExecfileRecords[0].Words, "one");
+	EXPECT_EQ(CExecfileRecords[1].Words, "two");
+	EXPECT_EQ(CExecfileRecords[2].Words, "three");
+	for (const CExecfileFRecord &r : CExecfileRecords)
 		EXPECT_EQ(r.Key, 0);
 }
 
@@ -188,8 +188,8 @@ TEST_F(ExecFileTest, ExecFileRunsAndReportsIgnoredPullins)
 	PrintCapture capture;
 	EXPECT_TRUE(C_ExecFile(Dir.File("run.cfg").c_str()));
 	EXPECT_EQ(capture.Text(), "\034+Notice: Pullin files were ignored.\n");
-	ASSERT_EQ(Records.size(), 1u);
-	EXPECT_EQ(Records[0].Words, "ran");
+	ASSERT_EQ(CExecfileRecords.size(), 1u);
+	EXPECT_EQ(CExecfileRecords[0].Words, "ran");
 
 	Dir.Write("quiet.cfg", "test_execrec quiet\n");
 	PrintCapture quiet;
@@ -208,7 +208,7 @@ TEST_F(ExecFileTest, AddPullinsLooksEachNameUp)
 	wads.Push("first.wad");
 	PrintCapture capture;
 	list.AddPullins(wads);
-	EXPECT_EQ(ToLines(wads), (Lines{"first.wad", Dir.File("here.wad")}));
+	EXPECT_EQ(ToLines(wads), (CExecfileLines{"first.wad", Dir.File("here.wad")}));
 	EXPECT_EQ(capture.Text(), "Can't find '" + Dir.File("gone.wad") + "'\n");
 }
 
@@ -219,7 +219,7 @@ TEST_F(ExecFileTest, CommandLineCommandsBecomeExecLines)
 	    "+exec", Dir.File("cmd.cfg"), "+echo", "", "say \"hi\""});
 	std::unique_ptr<FExecList> exec(C_ParseCmdLineParams(nullptr));
 	ASSERT_NE(exec, nullptr);
-	EXPECT_EQ(ToLines(exec->CommandTexts), (Lines{"set sv_cheats 1 ", "pullin x.wad ", "quit", "say \"hello world\" ",
+	EXPECT_EQ(ToLines(exec->CommandTexts), (CExecfileLines{"set sv_cheats 1 ", "pullin x.wad ", "quit", "say \"hello world\" ",
 	                                            "test_execrec from file", "echo \"\" \"say \\\"hi\\\"\" "}));
 	EXPECT_EQ(exec->PullinNames.Size(), 0u);
 
@@ -264,17 +264,17 @@ TEST_F(ExecFileTest, AFileThatRunsExecOnItselfStopsAtTheNestingLimit)
 	for (const std::string &line : {"test_execrec s; exec " + self, "test_execrec s\n exec " + self})
 	{
 		SCOPED_TRACE(line);
-		Records.clear();
+		CExecfileRecords.clear();
 		Dir.Write("loop.cfg", line + "\n");
 		PrintCapture capture;
 		EXPECT_TRUE(C_ExecFile(self.c_str()));
-		EXPECT_EQ(Records.size(), size_t(MAX_EXEC_NESTING));
+		EXPECT_EQ(CExecfileRecords.size(), size_t(MAX_EXEC_NESTING));
 		EXPECT_EQ(capture.Text(), "\034GToo many nested exec files, \"" + self + "\" skipped\n"
 		                          "Could not exec \"" + self + "\"\n");
 	}
 	// The count is back to nothing afterwards.
-	Records.clear();
+	CExecfileRecords.clear();
 	Dir.Write("once.cfg", "test_execrec once\n");
 	EXPECT_TRUE(C_ExecFile(Dir.File("once.cfg").c_str()));
-	EXPECT_EQ(Records.size(), 1u);
+	EXPECT_EQ(CExecfileRecords.size(), 1u);
 }

@@ -17,7 +17,7 @@ CVAR(Bool, tcx_cheat, false, CVF_CHEAT)
 namespace
 {
 
-struct Case
+struct CExprCase
 {
 	const char *command;
 	const char *printed;
@@ -44,7 +44,7 @@ protected:
 		return out;
 	}
 
-	static void RunTable(const Case *cases, size_t count)
+	static void RunTable(const CExprCase *cases, size_t count)
 	{
 		for (size_t i = 0; i < count; i++)
 			EXPECT_EQ(Run(cases[i].command), cases[i].printed) << cases[i].command;
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(ExpressionTest, Operators)
 {
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		{ "eval + 1 2", "3\n" },
 		{ "eval + 1 x", "1x\n" },  // a number meeting a text is written with %g
 		{ "eval + x 1.5", "x1.5\n" },
@@ -107,7 +107,7 @@ TEST_F(ExpressionTest, Operators)
 
 TEST_F(ExpressionTest, NotANumber)
 {
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		// "/ 0 0" is a NaN: unequal to everything, and not 0.0.
 		{ "eval == / 0 0 / 0 0", "0\n" },
 		{ "eval != / 0 0 / 0 0", "1\n" },
@@ -121,7 +121,7 @@ TEST_F(ExpressionTest, IntegerTruncationOutOfRange)
 {
 	// A NaN or a value beyond 64 bits truncates to the processor's
 	// integer-indefinite value, 0x8000000000000000.
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		{ "eval | 1e300 0", "-9.22337e+18\n" },
 		{ "eval xor -1e19 0", "-9.22337e+18\n" },
 		{ "eval | / 0 0 0", "-9.22337e+18\n" },
@@ -137,7 +137,7 @@ TEST_F(ExpressionTest, NumberSyntax)
 {
 	// "== token token" is 1 both as numbers and as texts; "+ token 0" tells
 	// them apart: a sum for a number, a concatenation for a text.
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		{ "eval + .5 0", "0.5\n" },
 		{ "eval + -2 0", "-2\n" },
 		{ "eval + +7 0", "7\n" },
@@ -162,7 +162,7 @@ TEST_F(ExpressionTest, NumberSyntax)
 
 TEST_F(ExpressionTest, MissingArguments)
 {
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		{ "eval", "Usage: eval <expression> [variable]\n" },
 		{ "eval + 1", "Missing argument to +\nUsage: eval <expression> [variable]\n" },
 		{ "eval !", "Missing argument to !\nUsage: eval <expression> [variable]\n" },
@@ -178,7 +178,7 @@ TEST_F(ExpressionTest, MissingArguments)
 
 TEST_F(ExpressionTest, TestRunsOneOfTwoCommands)
 {
-	const Case cases[] = {
+	const CExprCase cases[] = {
 		{ "test 1 \"echo yes\" \"echo no\"", "yes\n" },
 		{ "test 0 \"echo yes\" \"echo no\"", "no\n" },
 		{ "test 0 \"echo yes\"", "" }, // no false command: nothing runs

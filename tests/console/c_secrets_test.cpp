@@ -124,12 +124,12 @@ protected:
 	FFixedFont Font;
 };
 
-using Lines = std::vector<std::string>;
+using CSecretsLines = std::vector<std::string>;
 
 TEST_F(SecretsTest, CurrentMapColoursWhatIsFound)
 {
 	LoadSecrets(MainSecrets);
-	EXPECT_EQ(Secret(), (Lines{
+	EXPECT_EQ(Secret(), (CSecretsLines{
 	                        "\034KMAP01 - Cellar",
 	                        std::string(14, '-'),
 	                        "\034GBehind the red door",
@@ -150,7 +150,7 @@ TEST_F(SecretsTest, CurrentMapColoursWhatIsFound)
 TEST_F(SecretsTest, OtherMapsUseTheirDefaultColour)
 {
 	LoadSecrets(MainSecrets);
-	EXPECT_EQ(Secret(" MAP02"), (Lines{
+	EXPECT_EQ(Secret(" MAP02"), (CSecretsLines{
 	                                "\034KMAP02 - Underhalls",
 	                                std::string(18, '-'),
 	                                "\034VSecond map",
@@ -161,7 +161,7 @@ TEST_F(SecretsTest, OtherMapsUseTheirDefaultColour)
 TEST_F(SecretsTest, HeadingWithoutASection)
 {
 	LoadSecrets(MainSecrets);
-	EXPECT_EQ(Secret(" MAP05"), (Lines{ "\034KMAP05 - Unnamed", std::string(15, '-') }));
+	EXPECT_EQ(Secret(" MAP05"), (CSecretsLines{ "\034KMAP05 - Unnamed", std::string(15, '-') }));
 	// A lump without sections prints nothing at all.
 	Wads.DeleteAll();
 	LoadSecrets("just text\n$S0;no section\n");
@@ -177,13 +177,13 @@ TEST_F(SecretsTest, WithoutTheLumpNothingHappens)
 TEST_F(SecretsTest, CarriageReturnsAreDropped)
 {
 	LoadSecrets("[MAP01]\r\n$S0;Red door\r\nPlain\t \r\n");
-	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034GRed door", "\034KPlain" }));
+	EXPECT_EQ(Secret(), (CSecretsLines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034GRed door", "\034KPlain" }));
 }
 
 TEST_F(SecretsTest, LastLineWithoutLineFeed)
 {
 	LoadSecrets("[MAP01]\n$S1;Found");
-	EXPECT_EQ(Secret(), (Lines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034DFound" }));
+	EXPECT_EQ(Secret(), (CSecretsLines{ "\034KMAP01 - Cellar", std::string(14, '-'), "\034DFound" }));
 }
 
 TEST_F(SecretsTest, LongLinesStayOneHintAndAreBrokenToTheScreen)
@@ -201,7 +201,7 @@ TEST_F(SecretsTest, LongLinesStayOneHintAndAreBrokenToTheScreen)
 	screen = new TestFrameBuffer(640, 480);
 	ConFont = &Font;
 
-	Lines lines = Secret();
+	CSecretsLines lines = Secret();
 	ASSERT_GE(lines.size(), 5u);
 	EXPECT_EQ(lines[0], "\034KMAP01 - Cellar");
 	std::string joined;

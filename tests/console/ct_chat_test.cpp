@@ -26,13 +26,13 @@ EXTERN_CVAR(Int, con_scaletext)
 namespace
 {
 
-using Bytes8 = std::vector<uint8_t>;
+using CtChatBytes8 = std::vector<uint8_t>;
 
 // Every character 8 pixels wide; the cursor is '#'.
-class FFixedFont : public FFont
+class CtChatFFixedFont : public FFont
 {
 public:
-	FFixedFont() { Cursor = '#'; }
+	CtChatFFixedFont() { Cursor = '#'; }
 	int GetCharWidth(int) const override { return 8; }
 };
 
@@ -66,7 +66,7 @@ void Type(const std::string &text)
 }
 
 // The "say" command written: code 12, flags, text.
-Bytes8 Said(int flags, const std::string &text)
+CtChatBytes8 Said(int flags, const std::string &text)
 {
 	return NetCommand(12).Byte(flags).String(text);
 }
@@ -105,7 +105,7 @@ protected:
 	}
 
 	// What the open chat line sends on Enter.
-	Bytes8 Enter()
+	CtChatBytes8 Enter()
 	{
 		Net_ResetLocalStream();
 		EXPECT_TRUE(Key(GK_RETURN));
@@ -164,7 +164,7 @@ TEST_F(ChatTest, MessagemodeOpensTheLineAndHidesTheConsole)
 
 	// Opening again starts with an empty text.
 	Open(2);
-	EXPECT_EQ(Enter(), Bytes8());
+	EXPECT_EQ(Enter(), CtChatBytes8());
 }
 
 TEST_F(ChatTest, MessagemodeRefusals)
@@ -201,7 +201,7 @@ TEST_F(ChatTest, OnlyGuiEventsWhileOpen)
 	EXPECT_FALSE(CT_Responder(&up));
 	EXPECT_FALSE(Key('A'));
 	EXPECT_FALSE(Key(GK_LEFT));
-	EXPECT_EQ(Enter(), Bytes8());
+	EXPECT_EQ(Enter(), CtChatBytes8());
 }
 
 TEST_F(ChatTest, TypingBackspaceEnterAndEscape)
@@ -306,7 +306,7 @@ TEST_F(ChatTest, SendMessage)
 	{
 		const char *text;
 		int flags;
-		Bytes8 bytes;
+		CtChatBytes8 bytes;
 	};
 	const Case cases[] = {
 		{ "/me waves", 0, Said(2, " waves") },
@@ -350,7 +350,7 @@ protected:
 	{
 		Net_ResetLocalStream();
 		CT_SendMessage(text, 0);
-		Bytes8 bytes = NetBytes();
+		CtChatBytes8 bytes = NetBytes();
 		EXPECT_GE(bytes.size(), 3u);
 		return std::string(bytes.begin() + 2, bytes.end() - 1);
 	}
@@ -452,7 +452,7 @@ protected:
 		return screen->DrawCalls;
 	}
 
-	FFixedFont Font;
+	CtChatFFixedFont Font;
 };
 
 TEST_F(ChatDrawTest, ClosedDrawsNothing)

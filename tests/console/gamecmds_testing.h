@@ -3,8 +3,9 @@
 // stream read back as bytes, console commands run with their output caught,
 // and a small world of actors (a player with inventory and a ready weapon,
 // monsters live, dead and friendly, items lying and owned, a secret
-// trigger). Each test program is one source file that includes this header
-// once: it defines the test classes' registration records.
+// trigger). The test classes' registration records are in
+// gamecmds_testing.cpp, which the build links into every test program whose
+// files read this header.
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,6 @@ class DTestPlain : public DObject
 {
 	DECLARE_CLASS(DTestPlain, DObject)
 };
-
-IMPLEMENT_CLASS(ATestMonster, false, false)
-IMPLEMENT_CLASS(ATestMedikit, false, false)
-IMPLEMENT_CLASS(ATestClip, false, false)
-IMPLEMENT_CLASS(ATestShell, false, false)
-IMPLEMENT_CLASS(ATestPistol, false, false)
-IMPLEMENT_CLASS(DTestPlain, false, false)
 
 // The bytes written to the local net command stream.
 inline std::vector<uint8_t> NetBytes()

@@ -140,7 +140,7 @@ protected:
 	std::vector<std::string> Made;
 };
 
-int KeyCode(const char *name)
+int GameconfigfileKeyCode(const char *name)
 {
 	for (int i = 0; i < NUM_KEYS; i++)
 	{
@@ -557,13 +557,13 @@ TEST_F(GameConfigTest, KeySetupReplacesOnlyTablesWithASection)
 
 	auto config = Load("[Yelk.Bindings]\nx=+jump\nLeftBracket=weapprev\n[Valtrin.DoubleBindings]\ne=nothing\n");
 	config->DoKeySetup("Yelk");
-	EXPECT_STREQ(Bindings.GetBinding(KeyCode("x")).GetChars(), "+jump");
-	EXPECT_STREQ(Bindings.GetBinding(KeyCode("[")).GetChars(), "weapprev");
-	EXPECT_STREQ(Bindings.GetBinding(KeyCode("a")).GetChars(), "") << "the saved section replaces the defaults";
-	EXPECT_STREQ(DoubleBindings.GetBinding(KeyCode("c")).GetChars(), "jump");
-	EXPECT_STREQ(DoubleBindings.GetBinding(KeyCode("e")).GetChars(), "");
+	EXPECT_STREQ(Bindings.GetBinding(GameconfigfileKeyCode("x")).GetChars(), "+jump");
+	EXPECT_STREQ(Bindings.GetBinding(GameconfigfileKeyCode("[")).GetChars(), "weapprev");
+	EXPECT_STREQ(Bindings.GetBinding(GameconfigfileKeyCode("a")).GetChars(), "") << "the saved section replaces the defaults";
+	EXPECT_STREQ(DoubleBindings.GetBinding(GameconfigfileKeyCode("c")).GetChars(), "jump");
+	EXPECT_STREQ(DoubleBindings.GetBinding(GameconfigfileKeyCode("e")).GetChars(), "");
 	EXPECT_STREQ(DoubleBindings.GetBinding(70).GetChars(), "") << "reset to the defaults first";
-	EXPECT_STREQ(AutomapBindings.GetBinding(KeyCode("d")).GetChars(), "togglemap");
+	EXPECT_STREQ(AutomapBindings.GetBinding(GameconfigfileKeyCode("d")).GetChars(), "togglemap");
 
 	// Archived back into the game's sections.
 	config->ArchiveGameData("Yelk");

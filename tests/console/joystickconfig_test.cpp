@@ -64,7 +64,7 @@ public:
 	int Defaulted = 0;
 };
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using JoystickconfigEntries = std::vector<std::pair<std::string, std::string>>;
 
 class JoystickConfigTest : public ::testing::Test
 {
@@ -91,9 +91,9 @@ protected:
 		GameConfig = new FGameConfigFile;
 	}
 
-	static Entries Section(const char *name)
+	static JoystickconfigEntries Section(const char *name)
 	{
-		Entries out;
+		JoystickconfigEntries out;
 		if (!GameConfig->SetSection(name))
 			return out;
 		const char *key;
@@ -196,7 +196,7 @@ TEST_F(JoystickConfigTest, SaveWritesOnlyWhatDiffersFromTheDefaults)
 	joy.Map[1] = JOYAXIS_None;
 	joy.Map[2] = JOYAXIS_Side;
 	M_SaveJoystickConfig(&joy);
-	EXPECT_EQ(Section("Joy:fake:1234"), (Entries{{"Sensitivity", "0.75"}, {"Axis1deadzone", "0.3"},
+	EXPECT_EQ(Section("Joy:fake:1234"), (JoystickconfigEntries{{"Sensitivity", "0.75"}, {"Axis1deadzone", "0.3"},
 	                                        {"Axis1scale", "2"}, {"Axis1map", "-1"}, {"Axis2map", "3"}}));
 
 	// What was saved reads back the same.

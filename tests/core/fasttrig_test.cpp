@@ -11,7 +11,7 @@
 namespace
 {
 
-uint64_t Bits(double x)
+uint64_t TrigBits(double x)
 {
 	uint64_t bits;
 	memcpy(&bits, &x, sizeof(bits));
@@ -53,8 +53,8 @@ TEST(FastTrig, QuadrantBoundaries)
 	};
 	for (const Case &c : cases)
 	{
-		EXPECT_EQ(Bits(fasttrig.sin(c.angle)), Bits(c.sine)) << std::hex << c.angle << " sin " << fasttrig.sin(c.angle);
-		EXPECT_EQ(Bits(fasttrig.cos(c.angle)), Bits(c.cosine)) << std::hex << c.angle << " cos " << fasttrig.cos(c.angle);
+		EXPECT_EQ(TrigBits(fasttrig.sin(c.angle)), TrigBits(c.sine)) << std::hex << c.angle << " sin " << fasttrig.sin(c.angle);
+		EXPECT_EQ(TrigBits(fasttrig.cos(c.angle)), TrigBits(c.cosine)) << std::hex << c.angle << " cos " << fasttrig.cos(c.angle);
 	}
 }
 
@@ -96,14 +96,14 @@ TEST(FastTrig, QuadrantsMirrorEachOther)
 	for (uint32_t a = 1; a < 0x40000000; a += 0x12345)
 	{
 		double s = fasttrig.sin(a);
-		EXPECT_EQ(Bits(fasttrig.sin(0x80000000 - a)), Bits(s)) << a;
-		EXPECT_EQ(Bits(fasttrig.sin(a + 0x80000000)), Bits(-s)) << a;
-		EXPECT_EQ(Bits(fasttrig.cos(0x40000000 - a)), Bits(s)) << a;
+		EXPECT_EQ(TrigBits(fasttrig.sin(0x80000000 - a)), TrigBits(s)) << a;
+		EXPECT_EQ(TrigBits(fasttrig.sin(a + 0x80000000)), TrigBits(-s)) << a;
+		EXPECT_EQ(TrigBits(fasttrig.cos(0x40000000 - a)), TrigBits(s)) << a;
 		// cosine is the sine a quarter turn on, through the wrap as well
 		for (uint32_t q = 0; q < 4; q++)
 		{
 			uint32_t b = a + q * 0x40000000u;
-			EXPECT_EQ(Bits(fasttrig.cos(b)), Bits(fasttrig.sin(b + 0x40000000u))) << b;
+			EXPECT_EQ(TrigBits(fasttrig.cos(b)), TrigBits(fasttrig.sin(b + 0x40000000u))) << b;
 		}
 	}
 }

@@ -10,7 +10,7 @@
 
 namespace
 {
-FStringData *Null()
+FStringData *FstringNull()
 {
 	return &FString::NullString;
 }
@@ -62,7 +62,7 @@ TEST(FString, NullStringIsTheSharedEmptyBuffer)
 		FString moved(std::move(copied));
 		for (const FString *s : { &empty, &fromNull, &fromEmptyText, &fromNul, &copied, &moved })
 		{
-			EXPECT_EQ(s->Data(), Null());
+			EXPECT_EQ(s->Data(), FstringNull());
 			EXPECT_TRUE(s->IsEmpty());
 			EXPECT_STREQ(s->GetChars(), "");
 		}
@@ -75,7 +75,7 @@ TEST(FString, NullStringIsTheSharedEmptyBuffer)
 TEST(FString, CountedConstructorAlwaysAllocates)
 {
 	FString none("", size_t(0));
-	EXPECT_NE(none.Data(), Null());
+	EXPECT_NE(none.Data(), FstringNull());
 	EXPECT_EQ(none.Len(), 0u);
 	EXPECT_EQ(none.Data()->Capacity, 3u);
 
@@ -181,7 +181,7 @@ TEST(FString, AppendForms)
 	// Appending to the shared empty string gives a buffer of its own.
 	FString e;
 	e += "x";
-	EXPECT_NE(e.Data(), Null());
+	EXPECT_NE(e.Data(), FstringNull());
 	EXPECT_STREQ(e.GetChars(), "x");
 
 	// The counted append copies exactly count bytes.
@@ -222,11 +222,11 @@ TEST(FString, AssignmentFromText)
 
 	int before = FString::NullString.RefCount;
 	s = "";
-	EXPECT_EQ(s.Data(), Null());
+	EXPECT_EQ(s.Data(), FstringNull());
 	EXPECT_EQ(FString::NullString.RefCount, before + 1);
 	s = "again";
 	s = static_cast<const char *>(nullptr);
-	EXPECT_EQ(s.Data(), Null());
+	EXPECT_EQ(s.Data(), FstringNull());
 
 	// The string's own pointer changes nothing.
 	FString same("same");
@@ -263,7 +263,7 @@ TEST(FString, CopyAndMoveAssignment)
 	FString b("other");
 	b = std::move(a);
 	EXPECT_EQ(b.Data(), buffer);
-	EXPECT_EQ(a.Data(), Null());
+	EXPECT_EQ(a.Data(), FstringNull());
 	EXPECT_STREQ(b.GetChars(), "text");
 
 	b = std::move(b);
@@ -296,13 +296,13 @@ TEST(FString, CopyCStrPartStopsAtNul)
 		EXPECT_EQ(s.Len(), strlen(c.expected));
 		if (s.IsEmpty())
 		{
-			EXPECT_EQ(s.Data(), Null());
+			EXPECT_EQ(s.Data(), FstringNull());
 		}
 	}
 
 	FString zero("something");
 	zero.CopyCStrPart("abc", 0);
-	EXPECT_EQ(zero.Data(), Null());
+	EXPECT_EQ(zero.Data(), FstringNull());
 }
 
 TEST(FString, CopyCStrPartReusesAnUnsharedBuffer)
@@ -353,12 +353,12 @@ TEST(FString, Truncate)
 	EXPECT_STREQ(other.GetChars(), "abc");
 
 	s.Truncate(0);
-	EXPECT_EQ(s.Data(), Null());
+	EXPECT_EQ(s.Data(), FstringNull());
 	other.Truncate(0);
-	EXPECT_EQ(other.Data(), Null());
+	EXPECT_EQ(other.Data(), FstringNull());
 	FString empty;
 	empty.Truncate(0);
-	EXPECT_EQ(empty.Data(), Null());
+	EXPECT_EQ(empty.Data(), FstringNull());
 }
 
 TEST(FString, LockingASharedBufferCopiesIt)
@@ -417,7 +417,7 @@ TEST(FString, LockingTheEmptyStringGivesAPrivateBuffer)
 {
 	FString empty;
 	empty.LockBuffer();
-	EXPECT_NE(empty.Data(), Null());
+	EXPECT_NE(empty.Data(), FstringNull());
 	EXPECT_EQ(empty.Data()->RefCount, -1);
 	empty.UnlockBuffer();
 	EXPECT_EQ(empty.Data()->RefCount, 1);
@@ -601,7 +601,7 @@ FString GlobalText("global");
 
 TEST(FString, GlobalsAreUsable)
 {
-	EXPECT_EQ(GlobalEmpty.Data(), Null());
+	EXPECT_EQ(GlobalEmpty.Data(), FstringNull());
 	EXPECT_STREQ(GlobalText.GetChars(), "global");
 }
 }

@@ -7,14 +7,6 @@
 #include <cstring>
 #include <string>
 
-// Asking for an impossible size must reach the engine's own fatal path; the
-// address sanitizer would otherwise report the request itself and abort. It
-// still prints a warning line first, so the message is matched at any line.
-extern "C" const char *__asan_default_options()
-{
-	return "allocator_may_return_null=1";
-}
-
 namespace
 {
 const size_t sizes[] = { 0, 1, 24, 100, 4096, 1 << 20 };
@@ -101,7 +93,7 @@ TEST(MAlloc, FreeOfNullDoesNothing)
 	EXPECT_EQ(GC::AllocBytes, before);
 }
 
-std::string Message(const char *format, size_t size)
+std::string MAllocMessage(const char *format, size_t size)
 {
 	char text[100];
 	snprintf(text, sizeof(text), format, size);
@@ -113,7 +105,7 @@ const size_t impossible = SIZE_MAX / 2;
 TEST(MAllocDeathTest, MallocFailureIsFatal)
 {
 	EXPECT_EXIT(M_Malloc(impossible), testing::ExitedWithCode(255),
-		"(^|\n)" + Message("Could not malloc %zu bytes", impossible) + "\n");
+		"(^|\n)" + MAllocMessage("Could not malloc %zu bytes", impossible) + "\n");
 }
 
 TEST(MAllocDeathTest, ReallocFailureIsFatal)
@@ -123,8 +115,8 @@ TEST(MAllocDeathTest, ReallocFailureIsFatal)
 			void *block = M_Malloc(16);
 			M_Realloc(block, impossible);
 		},
-		testing::ExitedWithCode(255), "(^|\n)" + Message("Could not realloc %zu bytes", impossible) + "\n");
+		testing::ExitedWithCode(255), "(^|\n)" + MAllocMessage("Could not realloc %zu bytes", impossible) + "\n");
 	EXPECT_EXIT(M_Realloc(nullptr, impossible), testing::ExitedWithCode(255),
-		"(^|\n)" + Message("Could not realloc %zu bytes", impossible) + "\n");
+		"(^|\n)" + MAllocMessage("Could not realloc %zu bytes", impossible) + "\n");
 }
 }

@@ -404,7 +404,7 @@ void ReadState(const std::string &text)
 	arc.Close();
 }
 
-std::string Words(int count, uint32_t first)
+std::string MRandomWords(int count, uint32_t first)
 {
 	std::string out = "[";
 	for (int i = 0; i < count; i++)
@@ -510,12 +510,12 @@ TEST(FRandomSavegame, HostileAndPartialDocuments)
 	    {"index past the end", "{\"crc\":" + spawn + ",\"index\":25}", 20, -1, 0},
 	    {"index after a 64-bit draw", "{\"crc\":" + spawn + ",\"index\":21}", 21, -1, 0},
 	    {"index kept", "{\"crc\":" + spawn + ",\"index\":4}", 4, -1, 0},
-	    {"short u", "{\"crc\":" + spawn + ",\"index\":3,\"u\":" + Words(3, 1000) + "}", 3, 1000, 3},
-	    {"long u", "{\"crc\":" + spawn + ",\"index\":3,\"u\":" + Words(30, 5000) + "}", 3, 5000, 20},
+	    {"short u", "{\"crc\":" + spawn + ",\"index\":3,\"u\":" + MRandomWords(3, 1000) + "}", 3, 1000, 3},
+	    {"long u", "{\"crc\":" + spawn + ",\"index\":3,\"u\":" + MRandomWords(30, 5000) + "}", 3, 5000, 20},
 	    {"empty u", "{\"crc\":" + spawn + ",\"index\":3,\"u\":[]}", 3, -1, 0},
-	    {"unknown crc", "{\"crc\":12345,\"index\":3,\"u\":" + Words(20, 7) + "}", 20, -1, 0},
-	    {"crc 0", "{\"crc\":0,\"index\":3,\"u\":" + Words(20, 7) + "}", 20, -1, 0},
-	    {"no crc", "{\"index\":3,\"u\":" + Words(20, 7) + "}", 20, -1, 0},
+	    {"unknown crc", "{\"crc\":12345,\"index\":3,\"u\":" + MRandomWords(20, 7) + "}", 20, -1, 0},
+	    {"crc 0", "{\"crc\":0,\"index\":3,\"u\":" + MRandomWords(20, 7) + "}", 20, -1, 0},
+	    {"no crc", "{\"index\":3,\"u\":" + MRandomWords(20, 7) + "}", 20, -1, 0},
 	};
 	for (const Case &c : cases)
 	{

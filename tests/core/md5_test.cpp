@@ -11,7 +11,7 @@
 namespace
 {
 
-std::string Hex(const uint8_t digest[16])
+std::string Md5Hex(const uint8_t digest[16])
 {
 	std::string out;
 	char byte[3];
@@ -29,10 +29,10 @@ std::string Digest(const std::vector<uint8_t> &data)
 	md5.Update(data.data(), unsigned(data.size()));
 	uint8_t digest[16];
 	md5.Final(digest);
-	return Hex(digest);
+	return Md5Hex(digest);
 }
 
-std::vector<uint8_t> Bytes(const char *text)
+std::vector<uint8_t> Md5Bytes(const char *text)
 {
 	return std::vector<uint8_t>(text, text + strlen(text));
 }
@@ -64,7 +64,7 @@ TEST(MD5Test, RFC1321Suite)
 		  "57edf4a22be3c955ac49da2e2107b67a" },
 	};
 	for (const Case &c : cases)
-		EXPECT_EQ(Digest(Bytes(c.input)), c.digest) << '"' << c.input << '"';
+		EXPECT_EQ(Digest(Md5Bytes(c.input)), c.digest) << '"' << c.input << '"';
 }
 
 // Lengths around the point where the end marker and the length no longer
@@ -103,14 +103,14 @@ TEST(MD5Test, PiecesGiveTheSameDigestAsTheWhole)
 			md5.Update(data.data() + at, unsigned(std::min(piece, data.size() - at)));
 		uint8_t digest[16];
 		md5.Final(digest);
-		EXPECT_EQ(Hex(digest), whole) << "pieces of " << piece;
+		EXPECT_EQ(Md5Hex(digest), whole) << "pieces of " << piece;
 	}
 }
 
 TEST(MD5Test, FinalWipesTheContext)
 {
 	MD5Context md5;
-	md5.Update(Bytes("abc").data(), 3);
+	md5.Update(Md5Bytes("abc").data(), 3);
 	uint8_t digest[16];
 	md5.Final(digest);
 	const uint8_t *raw = reinterpret_cast<const uint8_t *>(&md5);
@@ -118,7 +118,7 @@ TEST(MD5Test, FinalWipesTheContext)
 		ASSERT_EQ(raw[i], 0) << "byte " << i;
 	md5.Init();
 	md5.Final(digest);
-	EXPECT_EQ(Hex(digest), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_EQ(Md5Hex(digest), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 // Delivers its bytes in small pieces and then nothing, as a file that
@@ -149,14 +149,14 @@ TEST(MD5Test, ReaderInputStopsWhenTheReaderRunsDry)
 	md5.Update(&reader, 50000);
 	uint8_t digest[16];
 	md5.Final(digest);
-	EXPECT_EQ(Hex(digest), Digest(data));
+	EXPECT_EQ(Md5Hex(digest), Digest(data));
 	EXPECT_EQ(reader.Calls, 21);
 
 	DryingReader part(data);
 	MD5Context md5b;
 	md5b.Update(&part, 12345);
 	md5b.Final(digest);
-	EXPECT_EQ(Hex(digest), Digest(std::vector<uint8_t>(data.begin(), data.begin() + 12345)));
+	EXPECT_EQ(Md5Hex(digest), Digest(std::vector<uint8_t>(data.begin(), data.begin() + 12345)));
 }
 
 } // namespace

@@ -10,14 +10,6 @@
 #include "core/m_alloc.h"
 #include "core/superfasthash.h"
 
-// Asking for an impossible size must reach the engine's own fatal path; the
-// address sanitizer would otherwise report the request itself and abort. It
-// still prints a warning line first, so the message is matched at any line.
-extern "C" const char *__asan_default_options()
-{
-	return "allocator_may_return_null=1";
-}
-
 namespace
 {
 // Opens the block lists for inspection.

@@ -220,7 +220,7 @@ const char *const KeywordTexts =
 	"map array in sizeof alignof states loop fail wait meta deprecated version readonly canraise fast light "
 	"nodelay offset slow bright let";
 
-std::vector<std::string> Words(const char *text)
+std::vector<std::string> ScManScannerWords(const char *text)
 {
 	std::istringstream in(text);
 	std::vector<std::string> words;
@@ -239,7 +239,7 @@ TEST(ScannerTokenMode, KeywordsByGate)
 	const std::string version24 = " ui play clearscope virtualscope version ";
 	const std::string stateOptions = " canraise fast light nodelay offset slow bright ";
 
-	auto words = Words(KeywordTexts);
+	auto words = ScManScannerWords(KeywordTexts);
 	ASSERT_EQ(words.size(), 111u);
 	for (size_t i = 0; i < words.size(); i++)
 	{
@@ -473,7 +473,7 @@ TEST(ScannerStateMode, LoneSlashGivesTwoEmptyTokensThenTheSlash)
 
 // --- String mode, plain ----------------------------------------------------------
 
-TEST(ScannerPlainStrings, Words)
+TEST(ScannerPlainStrings, ScManScannerWords)
 {
 	const struct
 	{

@@ -28,7 +28,7 @@ FScanner Open(const std::string &text)
 	return sc;
 }
 
-template <class F> std::string ErrorOf(F f)
+template <class F> std::string ScanErrorOf(F f)
 {
 	try
 	{
@@ -41,7 +41,7 @@ template <class F> std::string ErrorOf(F f)
 	return "";
 }
 
-std::string ScriptErrorText(int line, const std::string &message)
+std::string ScanScriptErrorText(int line, const std::string &message)
 {
 	return "Script error, \"test\" line " + std::to_string(line) + ":\n" + message + "\n";
 }
@@ -111,9 +111,9 @@ TEST(ScannerOpen, OpenFile)
 	EXPECT_EQ(sc.Line, 2);
 
 	const std::string missing = dir.File("missing.txt");
-	EXPECT_EQ(ErrorOf([&] { sc.OpenFile(missing.c_str()); }), "Couldn't read file " + missing);
+	EXPECT_EQ(ScanErrorOf([&] { sc.OpenFile(missing.c_str()); }), "Couldn't read file " + missing);
 	EXPECT_FALSE(sc.IsOpen);
-	EXPECT_EQ(ErrorOf([&] { sc.OpenFile(dir.Path().c_str()); }), "Couldn't read file " + dir.Path());
+	EXPECT_EQ(ScanErrorOf([&] { sc.OpenFile(dir.Path().c_str()); }), "Couldn't read file " + dir.Path());
 }
 
 // A WAD file holding the given lumps, in order.
@@ -166,9 +166,9 @@ TEST(ScannerOpen, OpenLumps)
 
 	sc.Open("EMPTY");
 	EXPECT_FALSE(sc.GetString());
-	EXPECT_EQ(ErrorOf([&] { sc.Open("NOSCRIPT"); }), "Could not find script lump 'NOSCRIPT'\n");
+	EXPECT_EQ(ScanErrorOf([&] { sc.Open("NOSCRIPT"); }), "Could not find script lump 'NOSCRIPT'\n");
 	EXPECT_FALSE(sc.IsOpen);
-	EXPECT_NE(ErrorOf([&] { sc.OpenLumpNum(Wads.GetNumLumps()); }), "");
+	EXPECT_NE(ScanErrorOf([&] { sc.OpenLumpNum(Wads.GetNumLumps()); }), "");
 	Wads.DeleteAll();
 }
 
@@ -266,7 +266,7 @@ TEST(ScannerPushBack, MessageLineIsWhereTheScanBegan)
 	EXPECT_EQ(sc.GetMessageLine(), 3);
 	sc.UnGet();
 	EXPECT_EQ(sc.GetMessageLine(), 1);
-	EXPECT_EQ(ErrorOf([&] { sc.ScriptError("at %s", "y"); }), ScriptErrorText(1, "at y"));
+	EXPECT_EQ(ScanErrorOf([&] { sc.ScriptError("at %s", "y"); }), ScanScriptErrorText(1, "at y"));
 	ASSERT_TRUE(sc.GetString());
 	EXPECT_EQ(sc.GetMessageLine(), 3);
 }
@@ -287,9 +287,9 @@ TEST(ScannerStrings, MustAndCheckForms)
 	EXPECT_FALSE(sc.CheckString("beta"));
 	EXPECT_TRUE(sc.CheckString("ALPHA"));
 	EXPECT_TRUE(sc.Compare("alpha"));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetStringName("gamma"); }), ScriptErrorText(1, "Expected 'gamma', got 'beta'."));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetString(); }),
-	          ScriptErrorText(1, "Missing string (unexpected end of file)."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetStringName("gamma"); }), ScanScriptErrorText(1, "Expected 'gamma', got 'beta'."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetString(); }),
+	          ScanScriptErrorText(1, "Missing string (unexpected end of file)."));
 	EXPECT_FALSE(sc.CheckString("x"));
 }
 
@@ -314,12 +314,12 @@ TEST(ScannerNumbers, GetNumber)
 	for (const char *bad : {"maxint", "12x", "1.5"})
 	{
 		FScanner sc = Open(bad);
-		EXPECT_EQ(ErrorOf([&] { sc.GetNumber(); }),
-		          ScriptErrorText(1, std::string("SC_GetNumber: Bad numeric constant \"") + bad + "\"."));
+		EXPECT_EQ(ScanErrorOf([&] { sc.GetNumber(); }),
+		          ScanScriptErrorText(1, std::string("SC_GetNumber: Bad numeric constant \"") + bad + "\"."));
 	}
 	FScanner end = Open("");
 	EXPECT_FALSE(end.GetNumber());
-	EXPECT_EQ(ErrorOf([&] { end.MustGetNumber(); }), ScriptErrorText(1, "Missing integer (unexpected end of file)."));
+	EXPECT_EQ(ScanErrorOf([&] { end.MustGetNumber(); }), ScanScriptErrorText(1, "Missing integer (unexpected end of file)."));
 }
 
 TEST(ScannerNumbers, CheckNumberPutsBackWhatIsNoNumber)
@@ -360,10 +360,10 @@ TEST(ScannerNumbers, GetFloat)
 		EXPECT_EQ(sc.IntValue, c.intValue) << c.text;
 	}
 	FScanner bad = Open("2.5q");
-	EXPECT_EQ(ErrorOf([&] { bad.GetFloat(); }), ScriptErrorText(1, "SC_GetFloat: Bad numeric constant \"2.5q\"."));
+	EXPECT_EQ(ScanErrorOf([&] { bad.GetFloat(); }), ScanScriptErrorText(1, "SC_GetFloat: Bad numeric constant \"2.5q\"."));
 	FScanner end = Open("");
-	EXPECT_EQ(ErrorOf([&] { end.MustGetFloat(); }),
-	          ScriptErrorText(1, "Missing floating-point number (unexpected end of file)."));
+	EXPECT_EQ(ScanErrorOf([&] { end.MustGetFloat(); }),
+	          ScanScriptErrorText(1, "Missing floating-point number (unexpected end of file)."));
 }
 
 TEST(ScannerNumbers, CheckFloatSetsOnlyTheFloat)
@@ -386,17 +386,17 @@ TEST(ScannerTokens, MustAndCheckForms)
 	FScanner sc = Open("class foo \"abc\" 5");
 	EXPECT_FALSE(sc.CheckToken(TK_Struct));
 	EXPECT_TRUE(sc.CheckToken(TK_Class));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetToken(TK_Class); }),
-	          ScriptErrorText(1, "Expected 'class' but got identifier 'foo' instead."));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetToken(';'); }),
-	          ScriptErrorText(1, "Expected ';' but got string constant \"abc\" instead."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetToken(TK_Class); }),
+	          ScanScriptErrorText(1, "Expected 'class' but got identifier 'foo' instead."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetToken(';'); }),
+	          ScanScriptErrorText(1, "Expected ';' but got string constant \"abc\" instead."));
 	sc.MustGetAnyToken();
 	EXPECT_EQ(sc.TokenKind, TK_IntConst);
-	EXPECT_EQ(ErrorOf([&] { sc.TokenMustBe(TK_FloatConst); }),
-	          ScriptErrorText(1, "Expected float constant but got integer constant '5' instead."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.TokenMustBe(TK_FloatConst); }),
+	          ScanScriptErrorText(1, "Expected float constant but got integer constant '5' instead."));
 	EXPECT_FALSE(sc.CheckToken(TK_IntConst));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetAnyToken(); }), ScriptErrorText(1, "Missing token (unexpected end of file)."));
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetToken(';'); }), ScriptErrorText(1, "Missing token (unexpected end of file)."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetAnyToken(); }), ScanScriptErrorText(1, "Missing token (unexpected end of file)."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetToken(';'); }), ScanScriptErrorText(1, "Missing token (unexpected end of file)."));
 }
 
 TEST(ScannerTokens, BoolTokens)
@@ -409,7 +409,7 @@ TEST(ScannerTokens, BoolTokens)
 	EXPECT_EQ(sc.IntValue, 0);
 	EXPECT_EQ(sc.FloatValue, 0.0);
 	EXPECT_FALSE(sc.CheckBoolToken());
-	EXPECT_EQ(ErrorOf([&] { sc.MustGetBoolToken(); }), ScriptErrorText(1, "Expected true or false"));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustGetBoolToken(); }), ScanScriptErrorText(1, "Expected true or false"));
 	ASSERT_TRUE(sc.GetToken());
 	EXPECT_EQ(sc.IntValue, 5);
 }
@@ -455,7 +455,7 @@ TEST(ScannerTokens, SignedValues)
 	for (auto &c : bad)
 	{
 		FScanner sc = Open(c.text);
-		EXPECT_EQ(ErrorOf([&] { sc.MustGetValue(c.allowFloat); }), ScriptErrorText(1, c.message)) << c.text;
+		EXPECT_EQ(ScanErrorOf([&] { sc.MustGetValue(c.allowFloat); }), ScanScriptErrorText(1, c.message)) << c.text;
 	}
 }
 
@@ -508,7 +508,7 @@ TEST(ScannerTables, MatchString)
 
 	ASSERT_TRUE(sc.GetString());
 	EXPECT_EQ(sc.MatchString(plain), -1);
-	EXPECT_EQ(ErrorOf([&] { sc.MustMatchString(plain); }), ScriptErrorText(1, "Unknown keyword 'three'"));
+	EXPECT_EQ(ScanErrorOf([&] { sc.MustMatchString(plain); }), ScanScriptErrorText(1, "Unknown keyword 'three'"));
 }
 
 TEST(ScannerPositions, SaveAndRestore)
@@ -637,8 +637,8 @@ TEST(ScannerMessages, ScriptErrorAndMessage)
 {
 	FScanner sc = Open("\nx");
 	ASSERT_TRUE(sc.GetString());
-	EXPECT_EQ(ErrorOf([&] { sc.ScriptError(nullptr); }), ScriptErrorText(2, "Bad syntax."));
-	EXPECT_EQ(ErrorOf([&] { sc.ScriptError("%d apples", 3); }), ScriptErrorText(2, "3 apples"));
+	EXPECT_EQ(ScanErrorOf([&] { sc.ScriptError(nullptr); }), ScanScriptErrorText(2, "Bad syntax."));
+	EXPECT_EQ(ScanErrorOf([&] { sc.ScriptError("%d apples", 3); }), ScanScriptErrorText(2, "3 apples"));
 
 	testing::internal::CaptureStdout();
 	sc.ScriptMessage("%s here", "trouble");
@@ -750,11 +750,11 @@ TEST_F(ScriptPositionMessages, FatalAndErrorOut)
 {
 	const std::string raised = "Script error, \"file.txt\" line 7:\nbang\n";
 	FScriptPosition pos("file.txt", 7);
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_FATAL, "%s", "bang"); }), raised);
+	EXPECT_EQ(ScanErrorOf([&] { pos.Message(SEVERITY_FATAL, "%s", "bang"); }), raised);
 	FScriptPosition::errorout = true;
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_ERROR, "%s", "bang"); }), raised);
+	EXPECT_EQ(ScanErrorOf([&] { pos.Message(SEVERITY_ERROR, "%s", "bang"); }), raised);
 	FScriptPosition::StrictErrors = true;
-	EXPECT_EQ(ErrorOf([&] { pos.Message(SEVERITY_STRICT, "%s", "bang"); }), raised);
+	EXPECT_EQ(ScanErrorOf([&] { pos.Message(SEVERITY_STRICT, "%s", "bang"); }), raised);
 	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
 }
 

@@ -20,7 +20,7 @@
 namespace
 {
 
-std::string ErrorOf(auto &&action)
+std::string TableErrorOf(auto &&action)
 {
 	try
 	{
@@ -436,7 +436,7 @@ TEST_F(StringTableTest, ErrorsNameTheLumpAndLine)
 	{
 		LoadLanguageLumps({ c.Lump });
 		FStringTable table;
-		std::string error = ErrorOf([&] { table.LoadStrings(false); });
+		std::string error = TableErrorOf([&] { table.LoadStrings(false); });
 		EXPECT_NE(error.find(c.Message), std::string::npos) << c.Lump << "\n" << error;
 		EXPECT_NE(error.find("LANGUAGE"), std::string::npos) << error;
 		Wads.DeleteAll();
@@ -445,7 +445,7 @@ TEST_F(StringTableTest, ErrorsNameTheLumpAndLine)
 	// The line of the fault.
 	LoadLanguageLumps({ "[enu]\nX = \"a\";\n\n[abcd]\n" });
 	FStringTable table;
-	std::string error = ErrorOf([&] { table.LoadStrings(false); });
+	std::string error = TableErrorOf([&] { table.LoadStrings(false); });
 	EXPECT_NE(error.find("line 4"), std::string::npos) << error;
 }
 

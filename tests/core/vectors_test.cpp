@@ -18,7 +18,7 @@ static_assert(std::is_trivially_copyable_v<DVector3>);
 static_assert(std::is_trivially_copyable_v<TVector2<float>>);
 static_assert(std::is_trivially_copyable_v<DAngle>);
 
-uint64_t Bits(double x)
+uint64_t VectorsBits(double x)
 {
 	uint64_t bits;
 	memcpy(&bits, &x, sizeof(bits));
@@ -95,7 +95,7 @@ TEST(Vector, LengthGoesThroughTheDeterministicRoot)
 	// c_sqrt(2) lies one unit in the last place below the correctly rounded
 	// root; the library's sqrt would give the other value.
 	EXPECT_EQ(DVector2(1, 1).Length(), c_sqrt(2));
-	EXPECT_EQ(Bits(DVector2(1, 1).Length()), 0x3FF6A09E667F3BCCu);
+	EXPECT_EQ(VectorsBits(DVector2(1, 1).Length()), 0x3FF6A09E667F3BCCu);
 	EXPECT_NE(DVector2(1, 1).Length(), std::sqrt(2.0));
 	EXPECT_EQ(DVector3(1, 3, 0).Length(), c_sqrt(10));
 	EXPECT_EQ(TVector2<float>(1, 1).Length(), (float)c_sqrt(2));
@@ -195,7 +195,7 @@ TEST(Angle, SineAndCosineComeFromTheTable)
 	EXPECT_EQ(DAngle(0).Cos(), 1.0);
 	EXPECT_EQ(DAngle(180).Cos(), -1.0);
 	// The table gives a negative zero a quarter turn in.
-	EXPECT_EQ(Bits(DAngle(90).Cos()), Bits(-0.0));
+	EXPECT_EQ(VectorsBits(DAngle(90).Cos()), VectorsBits(-0.0));
 	// sin 45 as the float table holds it, not the double sine.
 	EXPECT_EQ(DAngle(45).Sin(), 0.70710676908493042);
 	EXPECT_EQ(DAngle(45).Cos(), 0.70710676908493042);

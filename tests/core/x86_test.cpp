@@ -163,7 +163,7 @@ CPUInfo AMDLike()
 	return cpu;
 }
 
-std::string Dump(const CPUInfo &cpu)
+std::string X86Dump(const CPUInfo &cpu)
 {
 	testing::internal::CaptureStdout();
 	DumpCPUInfo(&cpu);
@@ -222,16 +222,16 @@ TEST(CPUID, DumpsTheSummary)
 		{ "no vendor", Record("", "Some Processor"), "" },
 	};
 	for (const Case &c : cases)
-		EXPECT_EQ(Dump(c.cpu), c.expected) << c.what;
+		EXPECT_EQ(X86Dump(c.cpu), c.expected) << c.what;
 }
 
 TEST(CPUID, BatchRunPrintsNothing)
 {
 	batchrun = true;
-	std::string output = Dump(AMDLike());
+	std::string output = X86Dump(AMDLike());
 	batchrun = false;
 	EXPECT_EQ(output, "");
-	EXPECT_NE(Dump(AMDLike()), "");
+	EXPECT_NE(X86Dump(AMDLike()), "");
 }
 
 //==========================================================================

@@ -18,7 +18,7 @@ protected:
 };
 
 // The first test map's room as one leaf of its four line segs.
-YNodeData RoomNodes()
+YNodeData YRoomNodes()
 {
 	YNodeData data;
 	data.ownVertices = 4;
@@ -32,7 +32,7 @@ YNodeData RoomNodes()
 // The same room as GL segs: v1 and partner, the leaf closed by its segs.
 YNodeData GlRoomNodes()
 {
-	YNodeData data = RoomNodes();
+	YNodeData data = YRoomNodes();
 	for (YSeg &seg : data.segs)
 		seg.v2 = 0xFFFFFFFF;
 	return data;
@@ -48,7 +48,7 @@ TEST_F(YNodesTest, PlainAndCompressedDataGiveTheSameTree)
 		Wads.DeleteAll();
 		LoadMap(FirstTestMap());
 		const vertex_t *oldData = level.vertexes.Data();
-		Read(ExtendedNodeLump(magic, RoomNodes(), 0));
+		Read(ExtendedNodeLump(magic, YRoomNodes(), 0));
 		ASSERT_EQ(numsubsectors, 1) << magic;
 		ASSERT_EQ(numsegs, 4);
 		EXPECT_EQ(numnodes, 0);
@@ -70,7 +70,7 @@ TEST_F(YNodesTest, AddedVerticesOverwriteTheTailWhenTheCountsMatch)
 	map.vertices.push_back({999, 999});
 	LoadMap(map);
 	const vertex_t *oldData = level.vertexes.Data();
-	Read(ExtendedNodeLump("XNOD", RoomNodes(), 0));
+	Read(ExtendedNodeLump("XNOD", YRoomNodes(), 0));
 	EXPECT_EQ(level.vertexes.Data(), oldData);
 	EXPECT_EQ(level.vertexes.Size(), 5u);
 	EXPECT_EQ(level.vertexes[4].x, 128);
@@ -79,7 +79,7 @@ TEST_F(YNodesTest, AddedVerticesOverwriteTheTailWhenTheCountsMatch)
 TEST_F(YNodesTest, UnknownMagicsDoNothing)
 {
 	LoadMap(FirstTestMap());
-	Read(ExtendedNodeLump("ZNOD", RoomNodes(), 0));
+	Read(ExtendedNodeLump("ZNOD", YRoomNodes(), 0));
 	EXPECT_EQ(segs, nullptr);
 	EXPECT_EQ(level.vertexes.Size(), 4u);
 }
@@ -124,7 +124,7 @@ TEST_F(YNodesTest, DataThatDoesNotFitTheLevelIsRejected)
 		ResetLevel();
 		Wads.DeleteAll();
 		LoadMap(FirstTestMap());
-		YNodeData data = RoomNodes();
+		YNodeData data = YRoomNodes();
 		c.change(data);
 		const Bytes lump = ExtendedNodeLump(c.type == 0 ? "XNOD" : "XGLN", data, c.type);
 		EXPECT_EQ(ErrorOf([&] { Read(lump); }), c.error) << c.what;
@@ -135,13 +135,13 @@ TEST_F(YNodesTest, DataThatDoesNotFitTheLevelIsRejected)
 	ResetLevel();
 	Wads.DeleteAll();
 	LoadMap(FirstTestMap());
-	YNodeData data = RoomNodes();
+	YNodeData data = YRoomNodes();
 	data.segCount = 7;
 	EXPECT_NE(ErrorOf([&] { Read(ExtendedNodeLump("XNOD", data, 0)); }), "");
 	EXPECT_EQ(level.vertexes.Size(), 5u);
 
 	// A stream that stops inside a record.
-	Bytes lump = ExtendedNodeLump("XNOD", RoomNodes(), 0);
+	Bytes lump = ExtendedNodeLump("XNOD", YRoomNodes(), 0);
 	lump.resize(lump.size() - 3);
 	ResetLevel();
 	Wads.DeleteAll();
@@ -207,7 +207,7 @@ TEST_F(YNodesTest, DataWithoutLeavesOrWithAnEmptyLeafIsRejected)
 		ResetLevel();
 		Wads.DeleteAll();
 		LoadMap(FirstTestMap());
-		YNodeData data = RoomNodes();
+		YNodeData data = YRoomNodes();
 		if (c.emptyLeaf)
 		{
 			// The room's leaf beside one of no segs, both children of the root.

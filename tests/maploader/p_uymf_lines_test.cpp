@@ -7,7 +7,6 @@
 namespace
 {
 
-const char *const AllNamespaces[] = {"Yelk", "Valtrin", "Orsek", "Calvur", "Quorvane", "QuorvaneTranslated", "Vavoom"};
 // The namespaces whose specials need no translator.
 constexpr uint32_t UNTRANSLATED = NS_ORSEK | NS_QUORVANE | NS_VAVOOM;
 

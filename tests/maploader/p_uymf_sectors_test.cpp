@@ -9,8 +9,6 @@
 namespace
 {
 
-const char *const AllNamespaces[] = {"Yelk", "Valtrin", "Orsek", "Calvur", "Quorvane", "QuorvaneTranslated", "Vavoom"};
-
 class SectorBlockTest : public UYMFTest
 {
 protected:

@@ -6,8 +6,6 @@
 namespace
 {
 
-const char *const AllNamespaces[] = {"Yelk", "Valtrin", "Orsek", "Calvur", "Quorvane", "QuorvaneTranslated", "Vavoom"};
-
 class SideBlockTest : public UYMFTest
 {
 protected:

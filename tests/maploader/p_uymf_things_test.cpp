@@ -7,8 +7,6 @@
 namespace
 {
 
-const char *const AllNamespaces[] = {"Yelk", "Valtrin", "Orsek", "Calvur", "Quorvane", "QuorvaneTranslated", "Vavoom"};
-
 class ThingBlockTest : public UYMFTest
 {
 protected:

@@ -26,6 +26,8 @@ constexpr int YELK_TYPE1_SPECIAL = 12;     // Door_Raise
 constexpr int VALTRIN_TYPE1_SPECIAL = 20;  // Floor_LowerByValue
 constexpr int CALVUR_TYPE1_SPECIAL = 243;  // Exit_Normal
 
+inline const char *const AllNamespaces[] = {"Yelk", "Valtrin", "Orsek", "Calvur", "Quorvane", "QuorvaneTranslated", "Vavoom"};
+
 inline const char *const TranslatorFlags = R"(
 lineflag 0 = 0x0001;
 lineflag 1 = 0x0002;

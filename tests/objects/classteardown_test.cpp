@@ -33,7 +33,7 @@ IMPLEMENT_CLASS(ATestLabelledChild, false, false)
 namespace
 {
 
-void Restart()
+void TearDownAndRestart()
 {
 	PClass::StaticShutdown();
 	GC::FullGC();
@@ -109,7 +109,7 @@ TEST_F(ClassTeardownTest, NativeMembersOfDefaultsAreReleasedOnceByEachOwner)
 
 		// Every default instance goes with the class system, each releasing
 		// its own members once.
-		Restart();
+		TearDownAndRestart();
 		EXPECT_EQ(RUNTIME_CLASS(ATestLabelled)->DefaultInstance, nullptr);
 	}
 }
@@ -136,7 +136,7 @@ TEST_F(ClassTeardownTest, RebuildingTwiceKeepsNothingBehind)
 		EXPECT_EQ(found, impl);
 
 		RUNTIME_CLASS(AActor)->DefinedInScript = true;
-		Restart();
+		TearDownAndRestart();
 		EXPECT_EQ(found, nullptr);
 		EXPECT_FALSE(RUNTIME_CLASS(AActor)->DefinedInScript);
 		EXPECT_EQ(PClass::FindClass("TeardownB"), nullptr);

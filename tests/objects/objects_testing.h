@@ -1,9 +1,9 @@
 #pragma once
 // Helpers shared by the tests of the object model: native test classes
 // registered like the engine's own, output capture, and the walks over the
-// collector's lists that the assertions need. Every test program is one
-// source file, which includes this header once: it defines the classes'
-// registration records.
+// collector's lists that the assertions need. The classes' registration
+// records are in objects_testing.cpp, which the build links into every test
+// program whose files read this header.
 
 #include <gtest/gtest.h>
 
@@ -142,70 +142,6 @@ protected:
 //===========================================================================
 // Definitions
 //===========================================================================
-
-IMPLEMENT_CLASS(DTestNode, false, true)
-IMPLEMENT_POINTERS_START(DTestNode)
-IMPLEMENT_POINTER(A)
-IMPLEMENT_POINTER(B)
-IMPLEMENT_POINTERS_END
-
-_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
-const uint32_t DTestNode::ArrayOffsets[] = {uint32_t(offsetof(DTestNode, Items)), ~0u};
-_Pragma("GCC diagnostic pop")
-
-int DTestNode::NextId;
-std::vector<int> DTestNode::Freed;
-std::vector<int> DTestNode::Destroyed;
-
-DTestNode::~DTestNode()
-{
-	Freed.push_back(Id);
-}
-
-void DTestNode::OnDestroy()
-{
-	Destroyed.push_back(Id);
-	Super::OnDestroy();
-}
-
-IMPLEMENT_CLASS(DTestNodeA, false, false)
-IMPLEMENT_CLASS(DTestNodeB, false, true)
-IMPLEMENT_POINTERS_START(DTestNodeB)
-IMPLEMENT_POINTER(C)
-IMPLEMENT_POINTERS_END
-IMPLEMENT_CLASS(DTestOther, false, false)
-IMPLEMENT_CLASS(DTestAbstract, true, false)
-
-IMPLEMENT_CLASS(DRootStorer, false, false)
-DTestNode *DRootStorer::Holder;
-
-void DRootStorer::OnDestroy()
-{
-	if (Holder != nullptr)
-	{
-		Holder->A = this;
-		Holder->B = B.ForceGet();
-	}
-	Super::OnDestroy();
-}
-
-IMPLEMENT_CLASS(DTestThinker, false, false)
-IMPLEMENT_CLASS(DTestThinkerB, false, false)
-int DTestThinker::NextId;
-std::vector<std::string> DTestThinker::Log;
-
-void DTestThinker::Tick()
-{
-	Ticks++;
-	Log.push_back("T" + std::to_string(Id));
-	if (OnTick)
-		OnTick(this);
-}
-
-void DTestThinker::PostBeginPlay()
-{
-	Log.push_back("P" + std::to_string(Id));
-}
 
 inline void EnsureClassesRegistered()
 {

@@ -83,20 +83,6 @@ public:
 	int Value = 0;
 };
 
-IMPLEMENT_CLASS(DSerialThinker, false, true)
-IMPLEMENT_POINTERS_START(DSerialThinker)
-IMPLEMENT_POINTER(Other)
-IMPLEMENT_POINTERS_END
-int DSerialThinker::NoValue = 0;
-
-IMPLEMENT_CLASS(DSerialNode, false, true)
-IMPLEMENT_POINTERS_START(DSerialNode)
-IMPLEMENT_POINTER(Link)
-IMPLEMENT_POINTERS_END
-
-IMPLEMENT_CLASS(DSerialBroken, false, false)
-IMPLEMENT_CLASS(DSerialThrower, false, false)
-
 // Collects what Printf prints, colour escapes included, while it lives.
 // Each finished line ends with a line feed; the console's own default
 // colour in front of every line is left out.

@@ -21,7 +21,7 @@ namespace
 
 int Counter;
 
-FName Fresh(const char *stem)
+FName TypesSerializeFresh(const char *stem)
 {
 	return FName((std::string(stem) + std::to_string(Counter++)).c_str());
 }
@@ -360,7 +360,7 @@ bool LoadThing(FSerializer &, const char *key, void *)
 
 TEST_F(TypeSerializeTest, OtherPointersNeedAHook)
 {
-	PStruct *target = NewNativeStruct(Fresh("HookedThing"), nullptr);
+	PStruct *target = NewNativeStruct(TypesSerializeFresh("HookedThing"), nullptr);
 	PPointer *type = NewPointer(target);
 	FHookedThing thing = {12};
 	FHookedThing *ptr = &thing;
@@ -476,7 +476,7 @@ struct FSavedStruct
 
 TEST_F(TypeSerializeTest, StructsSaveTheirSavableFields)
 {
-	PStruct *type = NewStruct(Fresh("SavedStruct"), nullptr);
+	PStruct *type = NewStruct(TypesSerializeFresh("SavedStruct"), nullptr);
 	type->AddField("a", TypeSInt32);
 	type->AddField("s", TypeString);
 	type->AddField("t", TypeSInt32, VFLAG_Transient);

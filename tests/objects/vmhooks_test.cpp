@@ -14,7 +14,7 @@
 namespace
 {
 
-std::vector<std::string> ScriptLog;
+std::vector<std::string> VmhooksScriptLog;
 
 // A script function stands in for a script override: it logs its call and
 // what it saw of the object.
@@ -24,16 +24,16 @@ int ScriptHook(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *, in
 	std::string entry = "script";
 	if (numparams == 1 && params[0].atag == ATAG_OBJECT)
 		entry += (self->ObjFlags & ObjBegunPlay) ? " begun" : " fresh";
-	ScriptLog.push_back(entry);
+	VmhooksScriptLog.push_back(entry);
 	return 0;
 }
 
 // Counts destructions in place.
-class FCountedFunction : public VMNativeFunction
+class VmhooksFCountedFunction : public VMNativeFunction
 {
 public:
 	using VMNativeFunction::VMNativeFunction;
-	~FCountedFunction() override { Destroyed++; }
+	~VmhooksFCountedFunction() override { Destroyed++; }
 	static inline int Destroyed = 0;
 };
 
@@ -88,21 +88,21 @@ TEST_F(VMHooksTest, DestroyRunsTheScriptOverrideFirst)
 	Override(RUNTIME_CLASS(DTestNode), DObject::OnDestroyVirtual);
 	PClass::bVMOperational = true;
 	auto *node = new DTestNode;
-	ScriptLog.clear();
+	VmhooksScriptLog.clear();
 	node->Destroy();
-	EXPECT_EQ(ScriptLog, std::vector<std::string>{"script fresh"});
+	EXPECT_EQ(VmhooksScriptLog, std::vector<std::string>{"script fresh"});
 	EXPECT_EQ(DTestNode::Destroyed, std::vector<int>{node->Id});
 
 	// Another class has no override: only the native hook runs.
 	auto *other = new DTestOther;
 	other->Destroy();
-	EXPECT_EQ(ScriptLog.size(), 1u);
+	EXPECT_EQ(VmhooksScriptLog.size(), 1u);
 
 	// Before the scripts are compiled no script runs.
 	PClass::bVMOperational = false;
 	auto *early = new DTestNode;
 	early->Destroy();
-	EXPECT_EQ(ScriptLog.size(), 1u);
+	EXPECT_EQ(VmhooksScriptLog.size(), 1u);
 	EXPECT_EQ(DTestNode::Destroyed.size(), 2u);
 }
 
@@ -111,10 +111,10 @@ TEST_F(VMHooksTest, ScriptTickReplacesTheNativeTick)
 	Override(RUNTIME_CLASS(DTestThinker), DThinker::TickVirtual);
 	auto *thinker = new DTestThinker(40);
 	auto *sub = new DTestThinkerB(40);
-	ScriptLog.clear();
+	VmhooksScriptLog.clear();
 	DThinker::RunThinkers();
 	// Both classes' tables: only the class that has the entry overrides.
-	EXPECT_EQ(ScriptLog, std::vector<std::string>{"script begun"});
+	EXPECT_EQ(VmhooksScriptLog, std::vector<std::string>{"script begun"});
 	EXPECT_EQ(thinker->Ticks, 0);
 	EXPECT_EQ(sub->Ticks, 1);
 	EXPECT_EQ(DTestThinker::Log, (std::vector<std::string>{"P" + std::to_string(thinker->Id),
@@ -125,9 +125,9 @@ TEST_F(VMHooksTest, PostBeginPlayFlagIsSetBeforeTheScriptRuns)
 {
 	Override(RUNTIME_CLASS(DTestThinker), DThinker::PostBeginPlayVirtual);
 	auto *thinker = new DTestThinker(40);
-	ScriptLog.clear();
+	VmhooksScriptLog.clear();
 	DThinker::RunThinkers();
-	EXPECT_EQ(ScriptLog, std::vector<std::string>{"script begun"});
+	EXPECT_EQ(VmhooksScriptLog, std::vector<std::string>{"script begun"});
 	EXPECT_EQ(DTestThinker::Log, std::vector<std::string>{"T" + std::to_string(thinker->Id)});
 }
 
@@ -136,14 +136,14 @@ TEST_F(VMHooksTest, ShutdownDestroysFunctionsInPlaceAndFreesTheirArena)
 	VMFunction *holder = nullptr;
 	PClass::FunctionPtrList.Push(&holder);
 	for (int i = 0; i < 50; i++)
-		holder = new FCountedFunction(ScriptHook, FName("Counted"));
+		holder = new VmhooksFCountedFunction(ScriptHook, FName("Counted"));
 	unsigned before = VMFunction::AllFunctions.Size();
 	EXPECT_GE(before, 50u);
-	FCountedFunction::Destroyed = 0;
+	VmhooksFCountedFunction::Destroyed = 0;
 
 	PClass::StaticShutdown();
 	EXPECT_EQ(holder, nullptr);
-	EXPECT_EQ(FCountedFunction::Destroyed, 50);
+	EXPECT_EQ(VmhooksFCountedFunction::Destroyed, 50);
 	EXPECT_EQ(VMFunction::AllFunctions.Size(), 0u);
 
 	GC::FullGC();

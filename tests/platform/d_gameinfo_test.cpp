@@ -27,11 +27,11 @@ namespace
 {
 
 using ::testing::HasSubstr;
-using Names = std::vector<std::string>;
+using DGameinfoNames = std::vector<std::string>;
 
-Names NamesOf(const TArray<FString> &list)
+DGameinfoNames GameInfoNamesOf(const TArray<FString> &list)
 {
-	Names out;
+	DGameinfoNames out;
 	for (const FString &name : list)
 		out.push_back(name.GetChars());
 	return out;
@@ -171,7 +171,7 @@ TEST_F(GameInfoTest, LoadPutsItsFilesFirstInOrderAndPrefersTheModsFolder)
 	pwads.Push("second.wad");
 	PrintCapture capture;
 	Parse(pwads, "LOAD = \"beside.wad\", \"missing.wad\", \"elsewhere\", \"both.wad\"", Dir.File("mods/mod.wad"));
-	EXPECT_EQ(NamesOf(pwads), (Names{Dir.File("mods/beside.wad"), Dir.File("search") + "/elsewhere.wad",
+	EXPECT_EQ(GameInfoNamesOf(pwads), (DGameinfoNames{Dir.File("mods/beside.wad"), Dir.File("search") + "/elsewhere.wad",
 	                              Dir.File("mods/both.wad"), "first.wad", "second.wad"}));
 	EXPECT_EQ(capture.Text(), "Can't find 'missing.wad'\n");
 }
@@ -209,7 +209,7 @@ TEST_F(GameInfoTest, AFolderModCarriesItsGameInfoAsAFile)
 	TArray<FString> pwads;
 	pwads.Push(Dir.File("moddir").c_str());
 	EXPECT_STREQ(D_CheckGameInfo(pwads), "folder.wad");
-	EXPECT_EQ(NamesOf(pwads), (Names{Dir.File("extra.wad"), Dir.File("moddir")}));
+	EXPECT_EQ(GameInfoNamesOf(pwads), (DGameinfoNames{Dir.File("extra.wad"), Dir.File("moddir")}));
 
 	TArray<FString> none;
 	EXPECT_STREQ(D_CheckGameInfo(none), "");
@@ -267,8 +267,8 @@ NAMES
 		TArray<FString> pwads;
 		const FIWadEntry *entry = D_ChooseBaseGame(manager, pwads, engine.c_str());
 		EXPECT_EQ(entry, &manager.Descriptions[unsigned(c.expected)]) << c.file << " " << c.last;
-		EXPECT_EQ(NamesOf(allwads), (Names{engine, c.base}));
-		EXPECT_EQ(NamesOf(pwads), (Names{c.file}));
+		EXPECT_EQ(GameInfoNamesOf(allwads), (DGameinfoNames{engine, c.base}));
+		EXPECT_EQ(GameInfoNamesOf(pwads), (DGameinfoNames{c.file}));
 	}
 	defaultiwad = "";
 	queryiwad = true;

@@ -23,16 +23,16 @@ namespace
 {
 
 // The page's four quarters, left to right and top to bottom.
-constexpr uint8_t Quarters[4] = {10, 60, 130, 220};
+constexpr uint8_t DTitleProgramQuarters[4] = {10, 60, 130, 220};
 
 // A 320 x 200 patch whose columns are two posts, the top and the bottom
 // half.
-Bytes QuarterPage()
+Bytes DTitleProgramQuarterPage()
 {
 	std::vector<std::vector<PatchPost>> columns(320);
 	for (int x = 0; x < 320; x++)
 	{
-		columns[x] = {PatchPost{0, Bytes(100, Quarters[x >= 160])}, PatchPost{100, Bytes(100, Quarters[2 + (x >= 160)])}};
+		columns[x] = {PatchPost{0, Bytes(100, DTitleProgramQuarters[x >= 160])}, PatchPost{100, Bytes(100, DTitleProgramQuarters[2 + (x >= 160)])}};
 	}
 	return EncodePatch(320, 200, 0, 0, columns);
 }
@@ -59,14 +59,14 @@ FXwdImage CaptureWindowOf(const FXvfb &server, pid_t pid)
 }
 
 // The page fills the 4:3 window whole, each quarter a quarter of it.
-bool ShowsQuarters(const FXwdImage &image, const PaletteBytes &palette)
+bool DTitleProgramShowsQuarters(const FXwdImage &image, const PaletteBytes &palette)
 {
 	if (image.Width != 1024 || image.Height != 768)
 		return false;
 	const int xs[2] = {256, 768}, ys[2] = {192, 576};
 	for (int q = 0; q < 4; q++)
 	{
-		if (image.At(xs[q % 2], ys[q / 2]) != PaletteRGB(palette, Quarters[q]))
+		if (image.At(xs[q % 2], ys[q / 2]) != PaletteRGB(palette, DTitleProgramQuarters[q]))
 			return false;
 	}
 	return true;
@@ -81,7 +81,7 @@ TEST(TitleProgram, TheProgramShowsTheTitlePageInItsWindow)
 		GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
 	ProgramSandbox sandbox;
 	std::vector<std::pair<std::string, Bytes>> lumps = BaseGamePlayerClass();
-	lumps.push_back({"TITLEPG", QuarterPage()});
+	lumps.push_back({"TITLEPG", DTitleProgramQuarterPage()});
 	lumps.push_back({"MAPINFO", TextBytes("gameinfo\n{\n\ttitlePage = \"TITLEPG\"\n\ttitleTime = 1000\n"
 	                                      "\tadvisoryTime = 0\n}\n")});
 	std::string basegame = sandbox.WorkDir() + "/yelk2.wad";
@@ -105,11 +105,11 @@ TEST(TitleProgram, TheProgramShowsTheTitlePageInItsWindow)
 	for (int attempt = 0; attempt < 600 && program->Running(); attempt++)
 	{
 		image = CaptureWindowOf(server, program->GetPid());
-		if (ShowsQuarters(image, palette))
+		if (DTitleProgramShowsQuarters(image, palette))
 			break;
 		usleep(100 * 1000);
 	}
-	EXPECT_TRUE(ShowsQuarters(image, palette)) << "window " << image.Width << "x" << image.Height << "\n"
+	EXPECT_TRUE(DTitleProgramShowsQuarters(image, palette)) << "window " << image.Width << "x" << image.Height << "\n"
 	                                           << program->OutputSoFar();
 
 	// The window's close request ends the program as the user's would.

@@ -15,13 +15,6 @@
 #include "core/fstring.h"
 #include "platform/i_system.h"
 
-// SDL's video start-up leaves a buffer of the desktop message bus library
-// behind that the leak checker would count against this program.
-extern "C" const char *__lsan_default_suppressions()
-{
-	return "leak:libdbus-1.so\n";
-}
-
 namespace
 {
 

@@ -27,13 +27,6 @@
 #include "textures/textures.h"
 #include "video/v_palette.h"
 
-// SDL's video start-up leaves a buffer of the desktop message bus library
-// behind that the leak checker would count against this program.
-extern "C" const char *__lsan_default_suppressions()
-{
-	return "leak:libdbus-1.so\n";
-}
-
 EXTERN_CVAR(Int, mouse_capturemode)
 EXTERN_CVAR(Bool, m_filter)
 EXTERN_CVAR(Bool, i_soundinbackground)

@@ -24,7 +24,7 @@ EXTERN_CVAR(Bool, use_joystick)
 namespace
 {
 
-std::vector<event_t> Drain()
+std::vector<event_t> IJoystickDrain()
 {
 	std::vector<event_t> out;
 	for (; eventtail != eventhead; eventtail = (eventtail + 1) & (MAXEVENTS - 1))
@@ -60,7 +60,7 @@ protected:
 		char *argv[] = {prog.data(), option.data(), value.data()};
 		Args = new DArgs(3, argv);
 		use_joystick = true;
-		Drain();
+		IJoystickDrain();
 	}
 
 	void TearDown() override
@@ -76,7 +76,7 @@ protected:
 		GameConfig = nullptr;
 		Args = SavedArgs;
 		use_joystick = false;
-		Drain();
+		IJoystickDrain();
 	}
 
 	// Attaches a pad before start-up, which opens every device present.
@@ -117,7 +117,7 @@ protected:
 	{
 		SDL_JoystickUpdate();
 		I_ProcessJoysticks();
-		return Keys(Drain());
+		return Keys(IJoystickDrain());
 	}
 
 	static std::vector<float> Axes()

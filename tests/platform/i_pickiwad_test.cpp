@@ -24,7 +24,7 @@ namespace
 // without a display the prompt and the default choice answer.
 const bool NoDisplay = (unsetenv("DISPLAY"), unsetenv("WAYLAND_DISPLAY"), true);
 
-std::vector<WadStuff> Candidates()
+std::vector<WadStuff> PickerCandidates()
 {
 	std::vector<WadStuff> wads(3);
 	wads[0].WadPath = "/data/games/first.wad";
@@ -46,7 +46,7 @@ protected:
 		oldPath = getenv("PATH");
 		setenv("PATH", (bin.Path() + ":" + oldPath).c_str(), 1);
 		setenv("KDE_FULL_SESSION", "true", 1);
-		wads = Candidates();
+		wads = PickerCandidates();
 	}
 	void TearDown() override
 	{
@@ -135,14 +135,14 @@ TEST_F(KDialogPick, OnlyTheValueTrueSelectsTheDialog)
 
 TEST(PickIWad, WithoutShowwinTheDefaultIsTakenAtOnce)
 {
-	std::vector<WadStuff> wads = Candidates();
+	std::vector<WadStuff> wads = PickerCandidates();
 	EXPECT_EQ(I_PickIWad(wads.data(), 3, false, 1), 1);
 	EXPECT_EQ(I_PickIWad(wads.data(), 3, false, -1), -1);
 }
 
 TEST(PickIWad, TextPromptOnATerminal)
 {
-	std::vector<WadStuff> wads = Candidates();
+	std::vector<WadStuff> wads = PickerCandidates();
 	struct Case
 	{
 		const char *input;

@@ -22,7 +22,7 @@ struct MallocFree
 	void operator()(uint8_t *p) const { M_Free(p); }
 };
 
-std::string ErrorOf(auto &&call)
+std::string MMiscErrorOf(auto &&call)
 {
 	try
 	{
@@ -91,8 +91,8 @@ TEST(WholeFile, UnreadableFilesRaiseTheRecoverableError)
 	for (const std::string &name : {missing, folder})
 	{
 		uint8_t *bytes = nullptr;
-		EXPECT_EQ(ErrorOf([&] { M_ReadFile(name.c_str(), &bytes); }), "Couldn't read file " + name);
-		EXPECT_EQ(ErrorOf([&] { M_ReadFileMalloc(name.c_str(), &bytes); }), "Couldn't read file " + name);
+		EXPECT_EQ(MMiscErrorOf([&] { M_ReadFile(name.c_str(), &bytes); }), "Couldn't read file " + name);
+		EXPECT_EQ(MMiscErrorOf([&] { M_ReadFileMalloc(name.c_str(), &bytes); }), "Couldn't read file " + name);
 		EXPECT_EQ(bytes, nullptr);
 	}
 }

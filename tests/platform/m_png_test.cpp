@@ -24,13 +24,13 @@
 namespace
 {
 
-using ByteVec = std::vector<uint8_t>;
+using MPngByteVec = std::vector<uint8_t>;
 
 // Collects what the engine writes.
-ByteVec Written(BufferWriter &writer)
+MPngByteVec PngWritten(BufferWriter &writer)
 {
 	TArray<uint8_t> *bytes = writer.GetBuffer();
-	return ByteVec(bytes->Data(), bytes->Data() + bytes->Size());
+	return MPngByteVec(bytes->Data(), bytes->Data() + bytes->Size());
 }
 
 // A writer that takes only so many bytes, as a full disk would.
@@ -54,7 +54,7 @@ uint32_t Big32(const uint8_t *p)
 	return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-void PutBig32(ByteVec &out, uint32_t v)
+void PutBig32(MPngByteVec &out, uint32_t v)
 {
 	out.push_back(uint8_t(v >> 24));
 	out.push_back(uint8_t(v >> 16));
@@ -64,30 +64,30 @@ void PutBig32(ByteVec &out, uint32_t v)
 
 // One chunk as the file holds it; the CRC is right unless a length is given
 // that differs from the data.
-void AddChunk(ByteVec &out, const char *type, const ByteVec &data, int64_t length = -1)
+void AddChunk(MPngByteVec &out, const char *type, const MPngByteVec &data, int64_t length = -1)
 {
 	PutBig32(out, length < 0 ? uint32_t(data.size()) : uint32_t(length));
-	ByteVec typed(type, type + 4);
+	MPngByteVec typed(type, type + 4);
 	typed.insert(typed.end(), data.begin(), data.end());
 	out.insert(out.end(), typed.begin(), typed.end());
 	PutBig32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-const ByteVec Signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+const MPngByteVec Signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-ByteVec IHDR(uint32_t width, uint32_t height, uint8_t depth, uint8_t colortype, uint8_t interlace = 0)
+MPngByteVec IHDR(uint32_t width, uint32_t height, uint8_t depth, uint8_t colortype, uint8_t interlace = 0)
 {
-	ByteVec data;
+	MPngByteVec data;
 	PutBig32(data, width);
 	PutBig32(data, height);
 	data.insert(data.end(), {depth, colortype, 0, 0, interlace});
 	return data;
 }
 
-ByteVec Deflate(const ByteVec &raw)
+MPngByteVec Deflate(const MPngByteVec &raw)
 {
 	uLongf len = compressBound(uLong(raw.size()));
-	ByteVec out(len);
+	MPngByteVec out(len);
 	EXPECT_EQ(compress(out.data(), &len, raw.data(), uLong(raw.size())), Z_OK);
 	out.resize(len);
 	return out;
@@ -101,7 +101,7 @@ struct ChunkInfo
 };
 
 // Every chunk after the signature, IEND included.
-std::vector<ChunkInfo> ListChunks(const ByteVec &file)
+std::vector<ChunkInfo> ListChunks(const MPngByteVec &file)
 {
 	std::vector<ChunkInfo> chunks;
 	for (size_t p = 8; p + 12 <= file.size();)
@@ -113,10 +113,10 @@ std::vector<ChunkInfo> ListChunks(const ByteVec &file)
 	return chunks;
 }
 
-ByteVec RandomBytes(size_t count, unsigned seed, int modulo = 256)
+MPngByteVec RandomBytes(size_t count, unsigned seed, int modulo = 256)
 {
 	std::mt19937 rng(seed);
-	ByteVec bytes(count);
+	MPngByteVec bytes(count);
 	for (auto &b : bytes)
 		b = uint8_t(rng() % unsigned(modulo));
 	return bytes;
@@ -126,7 +126,7 @@ ByteVec RandomBytes(size_t count, unsigned seed, int modulo = 256)
 
 struct MemoryInput
 {
-	const ByteVec *Data;
+	const MPngByteVec *Data;
 	size_t Pos;
 };
 
@@ -141,7 +141,7 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t len)
 
 void WriteToMemory(png_structp png, png_bytep data, png_size_t len)
 {
-	auto *out = static_cast<ByteVec *>(png_get_io_ptr(png));
+	auto *out = static_cast<MPngByteVec *>(png_get_io_ptr(png));
 	out->insert(out->end(), data, data + len);
 }
 
@@ -155,12 +155,12 @@ struct RefImage
 {
 	bool ok = false;
 	int width = 0, height = 0, channels = 0;
-	ByteVec pixels;
+	MPngByteVec pixels;
 	std::vector<png_color> palette;
 	std::vector<std::pair<std::string, std::string>> texts;
 };
 
-RefImage LibpngDecode(const ByteVec &file)
+RefImage LibpngDecode(const MPngByteVec &file)
 {
 	RefImage image;
 	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -214,16 +214,16 @@ struct RefShape
 
 // Writes a reference image of random samples in small IDAT chunks; samples
 // holds one byte per sample, packed for small depths by the library.
-ByteVec LibpngEncode(const RefShape &shape, const ByteVec &samples, int channels)
+MPngByteVec LibpngEncode(const RefShape &shape, const MPngByteVec &samples, int channels)
 {
-	ByteVec out;
+	MPngByteVec out;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
 	if (setjmp(png_jmpbuf(png)))
 	{
 		png_destroy_write_struct(&png, &info);
 		ADD_FAILURE() << "the reference library could not write";
-		return ByteVec();
+		return MPngByteVec();
 	}
 	png_set_write_fn(png, &out, WriteToMemory, NoFlush);
 	png_set_IHDR(png, info, png_uint_32(shape.width), png_uint_32(shape.height), shape.depth, shape.colortype,
@@ -257,12 +257,12 @@ ByteVec LibpngEncode(const RefShape &shape, const ByteVec &samples, int channels
 struct Decoded
 {
 	bool ok = false;
-	ByteVec pixels;
+	MPngByteVec pixels;
 };
 
 // Verifies the file and decodes its image data at the given pitch; bytes
 // beyond each row and rows never written keep the fill value.
-Decoded EngineDecode(const ByteVec &file, int pitch = 0, uint8_t fill = 0xEE)
+Decoded EngineDecode(const MPngByteVec &file, int pitch = 0, uint8_t fill = 0xEE)
 {
 	Decoded result;
 	PNGHandle *png = M_VerifyPNG(new MemoryReader(reinterpret_cast<const char *>(file.data()), long(file.size())), true);
@@ -313,12 +313,12 @@ protected:
 TEST_F(PNGWriteTest, PalettedScreenshotHasTheFixedChunksThenFullIDATs)
 {
 	const int width = 320, height = 200;
-	ByteVec pixels = RandomBytes(size_t(width) * height, 1);
+	MPngByteVec pixels = RandomBytes(size_t(width) * height, 1);
 	BufferWriter writer;
 	ASSERT_TRUE(M_CreatePNG(&writer, pixels.data(), Palette, SS_PAL, width, height, width));
 	ASSERT_TRUE(M_AppendPNGText(&writer, "Software", "Thyrrel test"));
 	ASSERT_TRUE(M_FinishPNG(&writer));
-	ByteVec file = Written(writer);
+	MPngByteVec file = PngWritten(writer);
 
 	ASSERT_TRUE(std::equal(Signature.begin(), Signature.end(), file.begin()));
 	std::vector<ChunkInfo> chunks = ListChunks(file);
@@ -361,10 +361,10 @@ TEST_F(PNGWriteTest, PalettedScreenshotHasTheFixedChunksThenFullIDATs)
 TEST_F(PNGWriteTest, RGBAndBGRARowsBecomeRGB)
 {
 	const int width = 7, height = 3;
-	ByteVec rgb = RandomBytes(size_t(width) * 3 * height, 2);
+	MPngByteVec rgb = RandomBytes(size_t(width) * 3 * height, 2);
 	// The BGRA picture of the same colours, with a pitch wider than its rows.
 	const int pitch = width * 4 + 5;
-	ByteVec bgra(size_t(pitch) * height, 0x99);
+	MPngByteVec bgra(size_t(pitch) * height, 0x99);
 	for (int y = 0; y < height; ++y)
 		for (int x = 0; x < width; ++x)
 		{
@@ -376,7 +376,7 @@ TEST_F(PNGWriteTest, RGBAndBGRARowsBecomeRGB)
 	struct Case
 	{
 		ESSType type;
-		const ByteVec *pixels;
+		const MPngByteVec *pixels;
 		int pitch;
 	} cases[] = {{SS_RGB, &rgb, width * 3}, {SS_BGRA, &bgra, pitch}};
 	for (const Case &c : cases)
@@ -384,7 +384,7 @@ TEST_F(PNGWriteTest, RGBAndBGRARowsBecomeRGB)
 		BufferWriter writer;
 		ASSERT_TRUE(M_CreatePNG(&writer, c.pixels->data(), nullptr, c.type, width, height, c.pitch));
 		ASSERT_TRUE(M_FinishPNG(&writer));
-		ByteVec file = Written(writer);
+		MPngByteVec file = PngWritten(writer);
 		std::vector<ChunkInfo> chunks = ListChunks(file);
 		ASSERT_EQ(chunks.size(), 4u) << c.type;
 		EXPECT_EQ(file[chunks[0].offset + 9], 2) << "RGB";
@@ -411,7 +411,7 @@ TEST_F(PNGWriteTest, GammaChunkTakesTheDisplayGammaForZero)
 		uint8_t pixel = 0;
 		BufferWriter writer;
 		ASSERT_TRUE(M_CreatePNG(&writer, &pixel, Palette, SS_PAL, 1, 1, 1));
-		ByteVec file = Written(writer);
+		MPngByteVec file = PngWritten(writer);
 		std::vector<ChunkInfo> chunks = ListChunks(file);
 		ASSERT_EQ(chunks[1].type, "gAMA");
 		EXPECT_EQ(Big32(&file[chunks[1].offset]), c.stored) << c.display << " " << c.png;
@@ -430,20 +430,20 @@ TEST_F(PNGWriteTest, LevelIsClampedAndUsed)
 	FBaseCVar::m_UseCallback = callbacks;
 
 	// Level 0 stores: the data grows past the raw pixels.
-	ByteVec pixels(size_t(64) * 64, 0);
+	MPngByteVec pixels(size_t(64) * 64, 0);
 	png_level = 0;
 	BufferWriter stored;
 	ASSERT_TRUE(M_CreatePNG(&stored, pixels.data(), Palette, SS_PAL, 64, 64, 64));
 	png_level = 9;
 	BufferWriter packed;
 	ASSERT_TRUE(M_CreatePNG(&packed, pixels.data(), Palette, SS_PAL, 64, 64, 64));
-	EXPECT_GT(Written(stored).size(), 829 + pixels.size());
-	EXPECT_LT(Written(packed).size(), 829 + 200u);
+	EXPECT_GT(PngWritten(stored).size(), 829 + pixels.size());
+	EXPECT_LT(PngWritten(packed).size(), 829 + 200u);
 }
 
 TEST_F(PNGWriteTest, ShortWritesFail)
 {
-	ByteVec pixels = RandomBytes(size_t(100) * 100, 3);
+	MPngByteVec pixels = RandomBytes(size_t(100) * 100, 3);
 	// Failing in the header block, in the image data and in the trailer.
 	for (size_t room : {size_t(10), size_t(900), size_t(9000)})
 	{
@@ -469,12 +469,12 @@ TEST_F(PNGWriteTest, RowsLongerThanTheRowBufferAreRefused)
 	};
 	for (const Case &c : cases)
 	{
-		ByteVec pixels(size_t(c.width) * 4, 1);
+		MPngByteVec pixels(size_t(c.width) * 4, 1);
 		BufferWriter writer;
 		EXPECT_EQ(M_SaveBitmap(pixels.data(), c.type, c.width, 1, c.width * 4, &writer), c.fits) << c.width;
 		if (!c.fits)
 		{
-			EXPECT_EQ(Written(writer).size(), 0u) << "nothing is written for a refused row";
+			EXPECT_EQ(PngWritten(writer).size(), 0u) << "nothing is written for a refused row";
 		}
 	}
 }
@@ -483,11 +483,11 @@ TEST_F(PNGWriteTest, AnImageOfNoRowsStillEndsItsStream)
 {
 	BufferWriter writer;
 	ASSERT_TRUE(M_SaveBitmap(nullptr, SS_PAL, 4, 0, 4, &writer));
-	ByteVec file = Written(writer);
+	MPngByteVec file = PngWritten(writer);
 	ASSERT_GE(file.size(), 12u);
 	EXPECT_EQ(std::string(file.begin() + 4, file.begin() + 8), "IDAT");
 	EXPECT_EQ(file.size(), 12 + Big32(file.data())) << "one chunk";
-	ByteVec out(4);
+	MPngByteVec out(4);
 	uLongf outlen = out.size();
 	EXPECT_EQ(uncompress(out.data(), &outlen, file.data() + 8, Big32(file.data())), Z_OK);
 	EXPECT_EQ(outlen, 0u);
@@ -497,7 +497,7 @@ TEST(PNGChunks, FinishWritesTheFixedTrailer)
 {
 	BufferWriter writer;
 	ASSERT_TRUE(M_FinishPNG(&writer));
-	EXPECT_EQ(Written(writer), (ByteVec{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+	EXPECT_EQ(PngWritten(writer), (MPngByteVec{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
 }
 
 TEST(PNGChunks, TextKeywordsAreCutTo79Characters)
@@ -512,9 +512,9 @@ TEST(PNGChunks, TextKeywordsAreCutTo79Characters)
 		std::string keyword(c.keylen, 'k');
 		BufferWriter writer;
 		ASSERT_TRUE(M_AppendPNGText(&writer, keyword.c_str(), "value"));
-		ByteVec chunk = Written(writer);
-		ByteVec expected;
-		ByteVec data(c.stored, 'k');
+		MPngByteVec chunk = PngWritten(writer);
+		MPngByteVec expected;
+		MPngByteVec data(c.stored, 'k');
 		data.push_back(0);
 		data.insert(data.end(), {'v', 'a', 'l', 'u', 'e'});
 		AddChunk(expected, "tEXt", data);
@@ -526,27 +526,27 @@ TEST(PNGChunks, DummyIsOneGreyPixelOf55Bytes)
 {
 	BufferWriter writer;
 	ASSERT_TRUE(M_CreateDummyPNG(&writer));
-	ByteVec file = Written(writer);
+	MPngByteVec file = PngWritten(writer);
 	EXPECT_EQ(file.size(), 55u);
 	BufferWriter end;
 	M_FinishPNG(&end);
-	ByteVec trailer = Written(end);
+	MPngByteVec trailer = PngWritten(end);
 	file.insert(file.end(), trailer.begin(), trailer.end());
 	RefImage ref = LibpngDecode(file);
 	ASSERT_TRUE(ref.ok);
 	EXPECT_EQ(ref.width, 1);
 	EXPECT_EQ(ref.height, 1);
 	EXPECT_EQ(ref.channels, 1);
-	EXPECT_EQ(ref.pixels, ByteVec{0});
+	EXPECT_EQ(ref.pixels, MPngByteVec{0});
 	Decoded ours = EngineDecode(file);
 	EXPECT_TRUE(ours.ok);
-	EXPECT_EQ(ours.pixels, ByteVec{0});
+	EXPECT_EQ(ours.pixels, MPngByteVec{0});
 }
 
 TEST_F(PNGWriteTest, WrittenFilesPassPngcheck)
 {
 	TempDir dir;
-	ByteVec pixels = RandomBytes(size_t(640) * 100, 4, 16);
+	MPngByteVec pixels = RandomBytes(size_t(640) * 100, 4, 16);
 	std::string path = dir.File("shot.png");
 	{
 		std::unique_ptr<FileWriter> file(FileWriter::Open(path.c_str()));
@@ -575,31 +575,31 @@ TEST_F(PNGWriteTest, WrittenFilesPassPngcheck)
 // ---- verifying ----
 
 // A small valid file: IHDR, a text chunk, IDAT split in two, IEND.
-ByteVec SmallFile(ByteVec *pixels = nullptr)
+MPngByteVec SmallFile(MPngByteVec *pixels = nullptr)
 {
-	ByteVec raw = {0, 10, 20, 30, 0, 40, 50, 60};
+	MPngByteVec raw = {0, 10, 20, 30, 0, 40, 50, 60};
 	if (pixels != nullptr)
 		*pixels = {10, 20, 30, 40, 50, 60};
-	ByteVec z = Deflate(raw);
-	ByteVec file = Signature;
+	MPngByteVec z = Deflate(raw);
+	MPngByteVec file = Signature;
 	AddChunk(file, "IHDR", IHDR(3, 2, 8, 0));
-	ByteVec text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'e', 'l', 'l', 'o'};
+	MPngByteVec text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'e', 'l', 'l', 'o'};
 	AddChunk(file, "tEXt", text);
-	AddChunk(file, "IDAT", ByteVec(z.begin(), z.begin() + 5));
-	AddChunk(file, "IDAT", ByteVec(z.begin() + 5, z.end()));
+	AddChunk(file, "IDAT", MPngByteVec(z.begin(), z.begin() + 5));
+	AddChunk(file, "IDAT", MPngByteVec(z.begin() + 5, z.end()));
 	AddChunk(file, "IEND", {});
 	return file;
 }
 
-PNGHandle *Verify(const ByteVec &file)
+PNGHandle *Verify(const MPngByteVec &file)
 {
 	return M_VerifyPNG(new MemoryReader(reinterpret_cast<const char *>(file.data()), long(file.size())), true);
 }
 
 TEST(PNGVerify, DirectoryListsEveryChunkBeforeIEND)
 {
-	ByteVec pixels;
-	ByteVec file = SmallFile(&pixels);
+	MPngByteVec pixels;
+	MPngByteVec file = SmallFile(&pixels);
 	PNGHandle *png = Verify(file);
 	ASSERT_NE(png, nullptr);
 	std::vector<ChunkInfo> expected = ListChunks(file);
@@ -633,7 +633,7 @@ TEST(PNGVerify, DirectoryListsEveryChunkBeforeIEND)
 TEST(PNGVerify, TheFileFormReadsFromAStreamItDoesNotOwn)
 {
 	TempDir dir;
-	ByteVec file = SmallFile();
+	MPngByteVec file = SmallFile();
 	dir.Write("small.png", std::string(file.begin(), file.end()));
 	FILE *f = fopen(dir.File("small.png").c_str(), "rb");
 	ASSERT_NE(f, nullptr);
@@ -649,57 +649,57 @@ TEST(PNGVerify, TheFileFormReadsFromAStreamItDoesNotOwn)
 
 TEST(PNGVerify, DamagedAndHostileFilesAreRefused)
 {
-	ByteVec good = SmallFile();
-	ByteVec idat = Deflate({0, 1, 2, 3});
+	MPngByteVec good = SmallFile();
+	MPngByteVec idat = Deflate({0, 1, 2, 3});
 
-	auto make = [&](auto &&middle, ByteVec ihdr) {
-		ByteVec file = Signature;
+	auto make = [&](auto &&middle, MPngByteVec ihdr) {
+		MPngByteVec file = Signature;
 		AddChunk(file, "IHDR", ihdr);
 		middle(file);
 		return file;
 	};
-	auto withIDAT = [&](ByteVec &f) { AddChunk(f, "IDAT", idat); };
-	const ByteVec ihdr = IHDR(3, 1, 8, 0);
+	auto withIDAT = [&](MPngByteVec &f) { AddChunk(f, "IDAT", idat); };
+	const MPngByteVec ihdr = IHDR(3, 1, 8, 0);
 
 	struct Case
 	{
 		const char *what;
-		ByteVec file;
+		MPngByteVec file;
 	} cases[] = {
-	    {"wrong signature", [&] { ByteVec f = good; f[1] = 'Q'; return f; }()},
+	    {"wrong signature", [&] { MPngByteVec f = good; f[1] = 'Q'; return f; }()},
 	    {"first chunk not IHDR", [&] {
-		     ByteVec f = Signature;
+		     MPngByteVec f = Signature;
 		     AddChunk(f, "gAMA", {0, 0, 0, 1});
 		     AddChunk(f, "IHDR", ihdr);
 		     withIDAT(f);
 		     AddChunk(f, "IEND", {});
 		     return f;
 	     }()},
-	    {"short file", ByteVec(good.begin(), good.begin() + 12)},
-	    {"no IEND", ByteVec(good.begin(), good.end() - 12)},
-	    {"IEND with a length", make([&](ByteVec &f) { withIDAT(f); AddChunk(f, "IEND", {1, 2, 3, 4}); }, ihdr)},
-	    {"no IDAT", make([&](ByteVec &f) { AddChunk(f, "IEND", {}); }, ihdr)},
-	    {"tEXt cut short", make([&](ByteVec &f) {
+	    {"short file", MPngByteVec(good.begin(), good.begin() + 12)},
+	    {"no IEND", MPngByteVec(good.begin(), good.end() - 12)},
+	    {"IEND with a length", make([&](MPngByteVec &f) { withIDAT(f); AddChunk(f, "IEND", {1, 2, 3, 4}); }, ihdr)},
+	    {"no IDAT", make([&](MPngByteVec &f) { AddChunk(f, "IEND", {}); }, ihdr)},
+	    {"tEXt cut short", make([&](MPngByteVec &f) {
 		     withIDAT(f);
 		     AddChunk(f, "tEXt", {'K', 0, 'v'}, 100);
 		     AddChunk(f, "IEND", {});
 	     }, ihdr)},
-	    {"tEXt of length 0xFFFFFFFF", make([&](ByteVec &f) {
+	    {"tEXt of length 0xFFFFFFFF", make([&](MPngByteVec &f) {
 		     withIDAT(f);
 		     AddChunk(f, "tEXt", {'K', 0, 'v'}, 0xFFFFFFFF);
 		     AddChunk(f, "IEND", {});
 	     }, ihdr)},
-	    {"tEXt of length 2^31", make([&](ByteVec &f) {
+	    {"tEXt of length 2^31", make([&](MPngByteVec &f) {
 		     withIDAT(f);
 		     AddChunk(f, "tEXt", {'K', 0, 'v'}, 0x80000000);
 		     AddChunk(f, "IEND", {});
 	     }, ihdr)},
-	    {"chunk longer than the file", make([&](ByteVec &f) {
+	    {"chunk longer than the file", make([&](MPngByteVec &f) {
 		     withIDAT(f);
 		     AddChunk(f, "zzZz", {1, 2, 3}, 5000);
 		     AddChunk(f, "IEND", {});
 	     }, ihdr)},
-	    {"file cut inside IDAT", ByteVec(good.begin(), good.begin() + 88)},
+	    {"file cut inside IDAT", MPngByteVec(good.begin(), good.begin() + 88)},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(Verify(c.file), nullptr) << c.what;
@@ -718,10 +718,10 @@ TEST(PNGVerify, DamagedAndHostileFilesAreRefused)
 
 TEST(PNGText, KeywordsMatchWholeAndTheBufferFormAlwaysTerminates)
 {
-	ByteVec file = Signature;
+	MPngByteVec file = Signature;
 	AddChunk(file, "IHDR", IHDR(1, 1, 8, 0));
 	auto text = [](const std::string &key, const std::string &value) {
-		ByteVec data(key.begin(), key.end());
+		MPngByteVec data(key.begin(), key.end());
 		data.push_back(0);
 		data.insert(data.end(), value.begin(), value.end());
 		return data;
@@ -790,9 +790,9 @@ TEST(PNGDecode, EveryLayoutFilterAndInterlaceDecodesAsTheReferenceLibraryDoes)
 				for (auto [width, height] : sizes)
 				{
 					RefShape shape{layout.colortype, layout.depth, interlace, filter, width, height};
-					ByteVec samples = RandomBytes(size_t(width) * height * layout.channels,
+					MPngByteVec samples = RandomBytes(size_t(width) * height * layout.channels,
 					    unsigned(checked), 1 << layout.depth);
-					ByteVec file = LibpngEncode(shape, samples, layout.channels);
+					MPngByteVec file = LibpngEncode(shape, samples, layout.channels);
 					RefImage ref = LibpngDecode(file);
 					ASSERT_TRUE(ref.ok);
 					Decoded ours = EngineDecode(file);
@@ -812,7 +812,7 @@ TEST(PNGDecode, SmallGreyDepthsScaleAndPaletteIndicesDoNot)
 	struct Case
 	{
 		int colortype, depth;
-		ByteVec samples, expected;
+		MPngByteVec samples, expected;
 	} cases[] = {
 	    {0, 1, {0, 1, 1, 0}, {0, 255, 255, 0}},
 	    {0, 2, {0, 1, 2, 3}, {0x00, 0x55, 0xAA, 0xFF}},
@@ -830,11 +830,11 @@ TEST(PNGDecode, SmallGreyDepthsScaleAndPaletteIndicesDoNot)
 }
 
 // A file with a hand-made zlib stream of the given rows.
-ByteVec FileWithRows(int width, int height, const ByteVec &rows, uint8_t depth = 8, bool finish = true)
+MPngByteVec FileWithRows(int width, int height, const MPngByteVec &rows, uint8_t depth = 8, bool finish = true)
 {
-	ByteVec file = Signature;
+	MPngByteVec file = Signature;
 	AddChunk(file, "IHDR", IHDR(uint32_t(width), uint32_t(height), depth, 0));
-	ByteVec z;
+	MPngByteVec z;
 	if (finish)
 	{
 		z = Deflate(rows);
@@ -861,21 +861,21 @@ ByteVec FileWithRows(int width, int height, const ByteVec &rows, uint8_t depth =
 TEST(PNGDecode, AStreamEndingEarlyLeavesTheRemainingRowsUntouched)
 {
 	// Two rows of a four-row image, the stream properly ended.
-	ByteVec file = FileWithRows(3, 4, {0, 1, 2, 3, 0, 4, 5, 6});
+	MPngByteVec file = FileWithRows(3, 4, {0, 1, 2, 3, 0, 4, 5, 6});
 	Decoded ours = EngineDecode(file);
 	EXPECT_TRUE(ours.ok);
-	EXPECT_EQ(ours.pixels, (ByteVec{1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+	EXPECT_EQ(ours.pixels, (MPngByteVec{1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
 TEST(PNGDecode, AnotherChunkBeforeTheStreamEndsFails)
 {
-	ByteVec rows = {0, 1, 2, 3, 0, 4, 5, 6};
-	ByteVec z = Deflate(rows);
-	ByteVec file = Signature;
+	MPngByteVec rows = {0, 1, 2, 3, 0, 4, 5, 6};
+	MPngByteVec z = Deflate(rows);
+	MPngByteVec file = Signature;
 	AddChunk(file, "IHDR", IHDR(3, 2, 8, 0));
-	AddChunk(file, "IDAT", ByteVec(z.begin(), z.begin() + 6));
+	AddChunk(file, "IDAT", MPngByteVec(z.begin(), z.begin() + 6));
 	AddChunk(file, "tEXt", {'K', 0, 'v'});
-	AddChunk(file, "IDAT", ByteVec(z.begin() + 6, z.end()));
+	AddChunk(file, "IDAT", MPngByteVec(z.begin() + 6, z.end()));
 	AddChunk(file, "IEND", {});
 	EXPECT_FALSE(EngineDecode(file).ok);
 
@@ -885,39 +885,39 @@ TEST(PNGDecode, AnotherChunkBeforeTheStreamEndsFails)
 
 TEST(PNGDecode, AFileCutInsideItsImageDataFails)
 {
-	ByteVec rows = RandomBytes(4 * 65, 9);
+	MPngByteVec rows = RandomBytes(4 * 65, 9);
 	for (size_t y = 0; y < 4; ++y)
 		rows[y * 65] = 0;
-	ByteVec file = FileWithRows(64, 4, rows);
+	MPngByteVec file = FileWithRows(64, 4, rows);
 	PNGHandle *png = Verify(file);
 	ASSERT_NE(png, nullptr);
 	unsigned len = M_FindPNGChunk(png, PNGChunkId('I', 'D', 'A', 'T'));
 	long at = png->Reader->Tell();
 	M_FreePNG(png);
 
-	ByteVec cut(file.begin(), file.begin() + at + len / 2);
+	MPngByteVec cut(file.begin(), file.begin() + at + len / 2);
 	MemoryReader reader(reinterpret_cast<const char *>(cut.data()), long(cut.size()));
 	reader.Seek(at, SEEK_SET);
-	ByteVec out(64 * 4);
+	MPngByteVec out(64 * 4);
 	EXPECT_FALSE(M_ReadIDAT(&reader, out.data(), 64, 4, 64, 8, 0, 0, len));
 }
 
 TEST(PNGDecode, AnUnknownFilterCopiesTheRow)
 {
-	ByteVec file = FileWithRows(3, 2, {7, 1, 2, 3, 2, 1, 1, 1});
+	MPngByteVec file = FileWithRows(3, 2, {7, 1, 2, 3, 2, 1, 1, 1});
 	Decoded ours = EngineDecode(file);
 	EXPECT_TRUE(ours.ok);
-	EXPECT_EQ(ours.pixels, (ByteVec{1, 2, 3, 2, 3, 4}));
+	EXPECT_EQ(ours.pixels, (MPngByteVec{1, 2, 3, 2, 3, 4}));
 }
 
 TEST(PNGDecode, UnsupportedDepthsAndImpossibleSizesFail)
 {
-	ByteVec file = FileWithRows(2, 1, {0, 1, 2});
+	MPngByteVec file = FileWithRows(2, 1, {0, 1, 2});
 	PNGHandle *png = Verify(file);
 	ASSERT_NE(png, nullptr);
 	unsigned len = M_FindPNGChunk(png, PNGChunkId('I', 'D', 'A', 'T'));
 	long at = png->Reader->Tell();
-	ByteVec out(64, 0xEE);
+	MPngByteVec out(64, 0xEE);
 
 	struct Case
 	{
@@ -939,20 +939,20 @@ TEST(PNGDecode, UnsupportedDepthsAndImpossibleSizesFail)
 		EXPECT_FALSE(M_ReadIDAT(png->Reader, out.data(), c.width, c.height, c.pitch, c.depth, c.colortype, 0, len))
 		    << c.what;
 	}
-	EXPECT_EQ(out, ByteVec(64, 0xEE));
+	EXPECT_EQ(out, MPngByteVec(64, 0xEE));
 	M_FreePNG(png);
 }
 
 TEST(PNGDecode, HostileIHDRWidthVerifiesButDoesNotDecode)
 {
-	ByteVec file = Signature;
+	MPngByteVec file = Signature;
 	AddChunk(file, "IHDR", IHDR(2147483647, 1, 8, 0));
 	AddChunk(file, "IDAT", Deflate({0, 1, 2, 3}));
 	AddChunk(file, "IEND", {});
 	PNGHandle *png = Verify(file);
 	ASSERT_NE(png, nullptr);
 	unsigned len = M_FindPNGChunk(png, PNGChunkId('I', 'D', 'A', 'T'));
-	ByteVec out(16);
+	MPngByteVec out(16);
 	EXPECT_FALSE(M_ReadIDAT(png->Reader, out.data(), 2147483647, 1, 16, 8, 0, 0, len));
 	M_FreePNG(png);
 }

@@ -33,7 +33,7 @@ protected:
 	std::string SavedHome;
 };
 
-void WriteFile(const std::string &path, const std::string &text)
+void MSpecialpathsWriteFile(const std::string &path, const std::string &text)
 {
 	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
 	std::ofstream(path, std::ios::binary) << text;
@@ -77,7 +77,7 @@ TEST(UserPathProgram, SomethingElseInThePlaceOfTheFoldersIsFatal)
 	for (const Case &c : cases)
 	{
 		ProgramSandbox sandbox;
-		WriteFile(sandbox.Home() + "/" + c.file, "not a folder");
+		MSpecialpathsWriteFile(sandbox.Home() + "/" + c.file, "not a folder");
 		ProgramResult result = sandbox.Run({});
 		EXPECT_EQ(result.exitcode, 255) << c.file;
 		std::string expected = c.message[0] == '/' ? sandbox.Home() + c.message : c.message;

@@ -25,20 +25,13 @@
 #include "video/v_palette.h"
 #include "video/v_pfx.h"
 
-// SDL's video start-up leaves a buffer of the desktop message bus library
-// behind that the leak checker would count against this program.
-extern "C" const char *__lsan_default_suppressions()
-{
-	return "leak:libdbus-1.so\n";
-}
-
 namespace
 {
 
 FXvfb *Server;
 
 // A colour for every index, all different and none black.
-PalEntry TestColor(int i)
+PalEntry SdlfbTestColor(int i)
 {
 	return PalEntry{uint8_t((i * 7 + 3) & 255), uint8_t(255 - i), uint8_t(i | 1), 0};
 }
@@ -93,7 +86,7 @@ protected:
 			unsetenv("SDL_RENDER_DRIVER");
 		FBaseCVar::m_UseCallback = true;
 		for (int i = 0; i < 256; i++)
-			GPalette.Colors[i] = TestColor(i);
+			GPalette.Colors[i] = SdlfbTestColor(i);
 		PrintCapture quiet;
 		I_InitGraphics();
 	}
@@ -253,7 +246,7 @@ TEST_P(SDLFBTest, AFrameLockedTwiceWaitsForTheLastUnlock)
 {
 	SDLFB *fb = Make(256, 16);
 	Show(fb, [](int, int) { return uint8_t(5); });
-	CaptureUntil(fb, [](const FXwdImage &i) { return i.At(0, 0) == RGB(TestColor(5)); });
+	CaptureUntil(fb, [](const FXwdImage &i) { return i.At(0, 0) == RGB(SdlfbTestColor(5)); });
 
 	fb->Lock(true);
 	fb->Lock(true);
@@ -262,11 +255,11 @@ TEST_P(SDLFBTest, AFrameLockedTwiceWaitsForTheLastUnlock)
 	fb->Update();
 	EXPECT_TRUE(fb->IsLocked());
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	EXPECT_EQ(Capture(fb).At(0, 0), RGB(TestColor(5)));
+	EXPECT_EQ(Capture(fb).At(0, 0), RGB(SdlfbTestColor(5)));
 	fb->Unlock();
 	EXPECT_FALSE(fb->IsLocked());
-	FXwdImage image = CaptureUntil(fb, [](const FXwdImage &i) { return i.At(0, 0) == RGB(TestColor(9)); });
-	EXPECT_EQ(image.At(0, 0), RGB(TestColor(9)));
+	FXwdImage image = CaptureUntil(fb, [](const FXwdImage &i) { return i.At(0, 0) == RGB(SdlfbTestColor(9)); });
+	EXPECT_EQ(image.At(0, 0), RGB(SdlfbTestColor(9)));
 
 	// Unlocked: nothing to show.
 	fb->Update();
@@ -367,14 +360,14 @@ TEST_P(SDLFBTest, FullScreenLetterboxesOtherRatios)
 	// one would.
 	XDoTool(fb, "windowmove 0 0 windowsize 1920 1080");
 	FXwdImage image = CaptureUntil(
-	    fb, [](const FXwdImage &i) { return i.Width == 1920 && i.At(96, 540) == RGB(TestColor(200)); },
+	    fb, [](const FXwdImage &i) { return i.Width == 1920 && i.At(96, 540) == RGB(SdlfbTestColor(200)); },
 	    [&] { Show(fb, [](int x, int y) { return Frame(x, y, 320, 200); }); });
 	ASSERT_EQ(image.Width, 1920);
 	EXPECT_EQ(image.At(95, 540), 0u);
-	EXPECT_EQ(image.At(96, 540), RGB(TestColor(200)));
-	EXPECT_EQ(image.At(1823, 540), RGB(TestColor(200)));
+	EXPECT_EQ(image.At(96, 540), RGB(SdlfbTestColor(200)));
+	EXPECT_EQ(image.At(1823, 540), RGB(SdlfbTestColor(200)));
 	EXPECT_EQ(image.At(1824, 540), 0u);
-	EXPECT_EQ(image.At(960, 540), RGB(TestColor(3)));
+	EXPECT_EQ(image.At(960, 540), RGB(SdlfbTestColor(3)));
 
 	// 21:9 is stretched over the whole screen.
 	SDLFB *wide = Make(560, 240, true);
@@ -388,14 +381,14 @@ TEST_P(SDLFBTest, AResizedWindowStretchesTheCanvas)
 	SDLFB *fb = Make(320, 200);
 	XDoTool(fb, "windowsize 640 400");
 	FXwdImage image = CaptureUntil(
-	    fb, [](const FXwdImage &i) { return i.Width == 640 && i.At(639, 399) == RGB(TestColor(200)); },
+	    fb, [](const FXwdImage &i) { return i.Width == 640 && i.At(639, 399) == RGB(SdlfbTestColor(200)); },
 	    [&] { Show(fb, [](int x, int y) { return Frame(x, y, 320, 200); }); });
 	EXPECT_EQ(fb->GetWidth(), 320);
 	EXPECT_EQ(fb->GetHeight(), 200);
 	ASSERT_EQ(image.Width, 640);
-	EXPECT_EQ(image.At(0, 0), RGB(TestColor(200)));
-	EXPECT_EQ(image.At(639, 399), RGB(TestColor(200)));
-	EXPECT_EQ(image.At(320, 200), RGB(TestColor(3)));
+	EXPECT_EQ(image.At(0, 0), RGB(SdlfbTestColor(200)));
+	EXPECT_EQ(image.At(639, 399), RGB(SdlfbTestColor(200)));
+	EXPECT_EQ(image.At(320, 200), RGB(SdlfbTestColor(3)));
 	int16_t x = 639, y = 399;
 	fb->ScaleCoordsFromWindow(x, y);
 	EXPECT_EQ(x, 319);

@@ -31,8 +31,6 @@ public:
 	static inline std::vector<AActor *> Slammed;
 };
 
-IMPLEMENT_CLASS(ATestSlammer, false, false)
-
 class CheckPositionTest : public GridLevelTest
 {
 protected:

@@ -21,7 +21,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using PLineattackLog = std::vector<std::string>;
 
 class LineAttackTest : public AttackTest
 {
@@ -66,9 +66,9 @@ protected:
 	}
 
 	// The puffs' particle sprays (32 particles) and the blood's (40).
-	static Log Sprays(int count)
+	static PLineattackLog Sprays(int count)
 	{
-		Log found;
+		PLineattackLog found;
 		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
 		for (const std::string &line : StandInCalls())
 		{
@@ -81,9 +81,9 @@ protected:
 	const PClass *PuffText() const { return Puff; }
 
 	// The recorded calls of one service.
-	static Log Calls(const char *service)
+	static PLineattackLog Calls(const char *service)
 	{
-		Log found;
+		PLineattackLog found;
 		const std::string prefix = std::string(service) + "(";
 		for (const std::string &line : StandInCalls())
 		{
@@ -151,7 +151,7 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 {
 	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
 	EXPECT_EQ(Shoot(), nullptr);
-	EXPECT_EQ(Calls("S_Sound"), (Log{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
+	EXPECT_EQ(Calls("S_Sound"), (PLineattackLog{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
 	EXPECT_TRUE(Sprays(32).empty());
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 
@@ -169,7 +169,7 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 		ASSERT_NE(puff, nullptr);
 		EXPECT_EQ(puff, NewestOf(Puff));
 		EXPECT_EQ(puff->angle, DAngle(180.));
-		Log expected;
+		PLineattackLog expected;
 		ExpectPuff(expected, DVector3(1000., 0., ShootZ), DAngle(0.), 2, c.PuffFlags);
 		EXPECT_EQ(Sprays(32), expected);
 		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 0.));
@@ -192,7 +192,7 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	const DVector3 puffpos(200. - 4., 0., ShootZ);
 	// The puff 4 units back from the wall, its particles to the right of
 	// the ray, in the up-down mode 0; each shot's puff draws its height.
-	Log puff;
+	PLineattackLog puff;
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	const std::string decal =
 	    ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ), 3, false, 0);
@@ -200,7 +200,7 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	HitWall(200.);
 	Shoot();
 	EXPECT_EQ(Sprays(32), puff);
-	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), Log{decal});
+	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), PLineattackLog{decal});
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	ASSERT_NE(NewestOf(Puff), nullptr);
 	EXPECT_EQ(NewestOf(Puff)->pos.XY(), puffpos.XY());
@@ -307,7 +307,7 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 		EXPECT_EQ(P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, puffclass) != nullptr,
 		    c.PuffSpawned)
 		    << c.Name;
-		const Log decals = Calls("DImpactDecal::StaticCreate");
+		const PLineattackLog decals = Calls("DImpactDecal::StaticCreate");
 		if (c.Expected == 0)
 		{
 			EXPECT_TRUE(decals.empty()) << c.Name;
@@ -358,7 +358,7 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 		AActor *before = NewestOf(Puff);
 		AActor *returned = Shoot(c.Damage);
 
-		Log expected;
+		PLineattackLog expected;
 		if (c.PuffFlags != 0)
 			ExpectPuff(expected, hitpos, DAngle(-90.), 2, c.PuffFlags);
 		if (c.Temporary)
@@ -368,7 +368,7 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 			    DAngle(0.)));
 		if (c.Bleeds)
 			ExpectBlood(expected, hitpos, DAngle(0.), Victim);
-		Log calls = StandInCalls();
+		PLineattackLog calls = StandInCalls();
 		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
 		EXPECT_EQ(calls, expected) << c.Name;
 
@@ -406,7 +406,7 @@ TEST_F(LineAttackTest, TemporaryPuffIsDestroyedAndNotReturned)
 	// The puff carried the damage; the blood shows what was dealt: 6, two
 	// states on in the Calvur game, where 10 would be one.
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Victim, temp, Self, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, temp, Self, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 	EXPECT_EQ(BloodStep(blood), 2);
 	AActor *shed = NewestOf(blood);
 	EXPECT_EQ(shed->pos, DVector3(100., 0., ShootZ + BloodDraws.Diff() / 64.));
@@ -452,7 +452,7 @@ TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
 		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, c.Given, Puff);
 		// A temporary puff carries the damage.
 		EXPECT_EQ(Calls("P_DamageMobj"),
-		    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), shooter, 10, c.Dealt, c.Flags, DAngle(0.))}))
+		    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, PuffText(), shooter, 10, c.Dealt, c.Flags, DAngle(0.))}))
 		    << c.Name;
 	}
 }
@@ -491,7 +491,7 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 		PuffDefaults()->flags7 = c.Flags7;
 		TraceStandIn.Add(TRACE_HitActor, 50., c.First);
 		Shoot();
-		EXPECT_EQ(Calls("TraceCallback"), (Log{ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)})) << c.Name;
+		EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)})) << c.Name;
 	}
 
 	// A player whose weapon passes ghosts.
@@ -501,7 +501,7 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 	Weapon->flags2 = MF2_THRUGHOST;
 	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
 	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
-	EXPECT_EQ(Calls("TraceCallback"), (Log{ExpectCall("TraceCallback", ghost, 2)}));
+	EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", ghost, 2)}));
 }
 
 TEST_F(LineAttackTest, VictimReport)
@@ -544,7 +544,7 @@ TEST_F(LineAttackTest, CompatHitscanBleedsTenUnitsBack)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
 	const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
-	Log blood;
+	PLineattackLog blood;
 	ExpectBlood(blood, back, DAngle(0.), Victim);
 	EXPECT_EQ(Sprays(40), blood);
 }
@@ -556,7 +556,7 @@ TEST_F(LineAttackTest, TargetIsSource)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, PuffText(), boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 
 	// A target on its way out is dropped, and no one is credited.
 	ResetWorldStandIns();
@@ -564,7 +564,7 @@ TEST_F(LineAttackTest, TargetIsSource)
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Victim, PuffText(), nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
+	    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, PuffText(), nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 	EXPECT_EQ(Self->target.ForceGet(), nullptr);
 }
 
@@ -582,8 +582,8 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 		Shoot();
 		// Only the splatter's spray, away from the shooter, at the hit; no
 		// blood.
-		const Log sprays = Sprays(40);
-		EXPECT_EQ(sprays, splat ? Log{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 2, 0)} : Log{})
+		const PLineattackLog sprays = Sprays(40);
+		EXPECT_EQ(sprays, splat ? PLineattackLog{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 2, 0)} : PLineattackLog{})
 		    << seed;
 	}
 
@@ -603,7 +603,7 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	// splatter by its chance; no blood.
 	const double dx = (axe.Byte() - 128) / 32.;
 	const double dy = (axe.Byte() - 128) / 32.;
-	Log expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 2, 0)};
+	PLineattackLog expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 2, 0)};
 	if (chance.Byte() < 192)
 		expected.push_back(ExpectCall("P_DrawSplash2", 40, DVector3(100., 0., z), DAngle(-180.), 2, 2, 0));
 	EXPECT_EQ(Sprays(40), expected);
@@ -617,7 +617,7 @@ TEST_F(LineAttackTest, PoisonFromThePuff)
 	PuffDefaults()->PoisonDamageType = FName("Venom");
 	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot();
-	EXPECT_EQ(Calls("P_PoisonMobj"), (Log{ExpectCall("P_PoisonMobj", Victim, Self, Self, 3, 20, 4, FName("Venom"))}));
+	EXPECT_EQ(Calls("P_PoisonMobj"), (PLineattackLog{ExpectCall("P_PoisonMobj", Victim, Self, Self, 3, 20, 4, FName("Venom"))}));
 
 	// The lowest int as the duration selects no poisoning here.
 	ResetWorldStandIns();
@@ -706,7 +706,7 @@ TEST_F(LineAttackTest, LinePickActor)
 	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
 	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
 	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), Victim);
-	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 500., int(MF_SOLID), 0x8000,
+	EXPECT_EQ(Calls("Trace"), (PLineattackLog{ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 500., int(MF_SOLID), 0x8000,
 	                               Self, 9)}));
 
 	ResetWorldStandIns();

@@ -14,7 +14,7 @@ EXTERN_CVAR(Float, splashfactor)
 namespace
 {
 
-using Log = std::vector<std::string>;
+using PRadiusattackLog = std::vector<std::string>;
 
 class RadiusAttackTest : public AttackTest
 {
@@ -58,9 +58,9 @@ protected:
 		return actor;
 	}
 
-	static Log Calls(const char *service)
+	static PRadiusattackLog Calls(const char *service)
 	{
-		Log found;
+		PRadiusattackLog found;
 		const std::string prefix = std::string(service) + "(";
 		for (const std::string &call : StandInCalls())
 		{
@@ -117,8 +117,8 @@ TEST_F(RadiusAttackTest, DamageFallsWithTheDistance)
 		}
 		else
 		{
-			EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
-			EXPECT_EQ(Calls("P_CheckSight"), (Log{ExpectCall("P_CheckSight", target, Spot, 9)})) << c.Name;
+			EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
+			EXPECT_EQ(Calls("P_CheckSight"), (PRadiusattackLog{ExpectCall("P_CheckSight", target, Spot, 9)})) << c.Name;
 			EXPECT_EQ(count, 1) << c.Name;
 		}
 		target->Destroy();
@@ -130,7 +130,7 @@ TEST_F(RadiusAttackTest, NothingForADistanceBelowOne)
 	Target("target", 0.);
 	EXPECT_EQ(Blast(100, 0), 0);
 	EXPECT_EQ(Blast(100, -5), 0);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), PRadiusattackLog{});
 }
 
 TEST_F(RadiusAttackTest, ZeroDamageOnlyWhenForced)
@@ -140,7 +140,7 @@ TEST_F(RadiusAttackTest, ZeroDamageOnlyWhenForced)
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	Spot->flags7 |= MF7_FORCEZERORADIUSDMG;
 	EXPECT_EQ(Blast(100, 100), 0);
-	EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, 0)});
+	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, 0)});
 }
 
 TEST_F(RadiusAttackTest, HeightCountsAboveAndBelow)
@@ -165,7 +165,7 @@ TEST_F(RadiusAttackTest, HeightCountsAboveAndBelow)
 		ResetWorldStandIns();
 		AActor *target = Target("target", c.Gap, c.Z);
 		Blast(100, 100);
-		EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
+		EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
 		target->Destroy();
 	}
 }
@@ -257,7 +257,7 @@ TEST_F(RadiusAttackTest, BehindAWallNeitherHurtNorPushed)
 	AActor *target = Target("target", 20.);
 	CombatStandIn.Blind = target;
 	EXPECT_EQ(Blast(100, 100), 0);
-	EXPECT_EQ(Calls("P_CheckSight"), (Log{ExpectCall("P_CheckSight", target, Spot, 9)}));
+	EXPECT_EQ(Calls("P_CheckSight"), (PRadiusattackLog{ExpectCall("P_CheckSight", target, Spot, 9)}));
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	EXPECT_EQ(target->Vel, DVector3(0., 0., 0.));
 }
@@ -275,7 +275,7 @@ TEST_F(RadiusAttackTest, TheSourceAndItsKin)
 	// not, and lifted by 0.8 of it.
 	ResetWorldStandIns();
 	EXPECT_EQ(Blast(100, 100, RADIUS_HURT_SOURCE, 0, shooter), 1);
-	EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(shooter, Spot, shooter, 50)});
+	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(shooter, Spot, shooter, 50)});
 	const double thrust = 50. * 0.5 / 100 * (1. / 0.5);
 	EXPECT_DOUBLE_EQ(shooter->Vel.Z, 20. * thrust * 0.8);
 
@@ -284,7 +284,7 @@ TEST_F(RadiusAttackTest, TheSourceAndItsKin)
 	shooter->Destroy();
 	AActor *other = Target("other", 10.);
 	Blast(100, 100, RADIUS_SOURCE_IS_SPOT, 0, nullptr);
-	EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(other, Spot, Spot, 90)});
+	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(other, Spot, Spot, 90)});
 }
 
 TEST_F(RadiusAttackTest, SplashFactorOfZeroOrLessReadsOne)
@@ -363,7 +363,7 @@ TEST_F(RadiusAttackTest, RadiusDamageFactorScalesDamageAndPush)
 	target->RadiusDamageFactor = 0.3;
 	Blast(100, 100);
 	// 50 x 0.3 = 15, the push by the unrounded 15.
-	EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, 15)});
+	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, 15)});
 	EXPECT_DOUBLE_EQ(target->Vel.X, 50. * 0.3 * 0.5 / 100);
 }
 
@@ -412,7 +412,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 		if (c.Expected < 0)
 			EXPECT_TRUE(Calls("P_DamageMobj").empty()) << c.Name;
 		else
-			EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
+			EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
 		EXPECT_EQ(target->Vel, DVector3(0., 0., 0.)) << c.Name;
 		Spot->flags5 = 0;
 		target->Destroy();
@@ -424,7 +424,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 	AActor *target = Target("target", 40.);
 	target->flags5 |= MF5_OLDRADIUSDMG;
 	P_RadiusAttack(Spot, nullptr, 50000000, 100, FName("Blast"), 0, 0);
-	EXPECT_EQ(Calls("P_DamageMobj"), Log{Damage(target, Spot, nullptr, 30000000)});
+	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, 30000000)});
 }
 
 TEST_F(RadiusAttackTest, OldFormulaIsNotForThrustOnly)
@@ -450,7 +450,7 @@ TEST_F(RadiusAttackTest, ATargetDestroyedDuringTheBlastIsSkipped)
 			other->Destroy();
 	};
 	EXPECT_EQ(Blast(100, 100), 1);
-	const Log damaged = Calls("P_DamageMobj");
+	const PRadiusattackLog damaged = Calls("P_DamageMobj");
 	ASSERT_EQ(damaged.size(), 1u);
 	// The one left out was neither seen, hurt nor pushed.
 	EXPECT_EQ(Calls("P_CheckSight").size(), 1u);

@@ -16,7 +16,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using PRailattackLog = std::vector<std::string>;
 
 class RailTest : public AttackTest
 {
@@ -61,9 +61,9 @@ protected:
 		return p;
 	}
 
-	static Log Calls(const char *service)
+	static PRailattackLog Calls(const char *service)
 	{
-		Log found;
+		PRailattackLog found;
 		const std::string prefix = std::string(service) + "(";
 		for (const std::string &call : StandInCalls())
 		{
@@ -74,9 +74,9 @@ protected:
 	}
 
 	// The particle sprays of puffs (32 particles) or of blood (40).
-	static Log Sprays(int count)
+	static PRailattackLog Sprays(int count)
 	{
-		Log found;
+		PRailattackLog found;
 		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
 		for (const std::string &call : StandInCalls())
 		{
@@ -135,7 +135,7 @@ TEST_F(RailTest, TraceStartMasksAndFlags)
 {
 	FRailParams p = Rail();
 	P_RailAttack(&p);
-	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(0., 0., StartZ), DVector3(1., 0., -0.), 1000., 4,
+	EXPECT_EQ(Calls("Trace"), (PRailattackLog{ExpectCall("Trace", DVector3(0., 0., StartZ), DVector3(1., 0., -0.), 1000., 4,
 	                               0x8000, Self, 16 | 2 | 4)}));
 
 	// Centred: no attack height; shifted to the right and raised.
@@ -147,7 +147,7 @@ TEST_F(RailTest, TraceStartMasksAndFlags)
 	P_RailAttack(&p);
 	const DAngle side = DAngle(0.);
 	const DVector3 dir(DAngle(90.).Cos(), DAngle(90.).Sin(), -0.);
-	EXPECT_EQ(Calls("Trace"), (Log{ExpectCall("Trace", DVector3(10. * side.Cos(), 10. * side.Sin(), 28. - 4. + 5.), dir,
+	EXPECT_EQ(Calls("Trace"), (PRailattackLog{ExpectCall("Trace", DVector3(10. * side.Cos(), 10. * side.Sin(), 28. - 4. + 5.), dir,
 	                               1000., 4, 0x8000, Self, 16 | 2 | 4)}));
 
 	// A puff that triggers nothing.
@@ -231,9 +231,9 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	const DVector3 at(100., 0., StartZ);
 	// A bloodless victim: a puff with the hit flag and the spray kind 1 at
 	// the exact hit, its particles to the right of the ray; no blood.
-	EXPECT_EQ(Sprays(32), (Log{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1, 0)}));
+	EXPECT_EQ(Sprays(32), (PRailattackLog{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1, 0)}));
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
+	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
 	EXPECT_TRUE(Sprays(40).empty());
 	// The puff on the victim, the newest, stays; the inflictor puff before
 	// it is gone after the rail.
@@ -250,7 +250,7 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	EXPECT_EQ(onVictim->target.ForceGet(), Monsters[0]);
 	EXPECT_EQ(onVictim->curstate, onVictim->SpawnState);
 	EXPECT_FALSE(onVictim->ObjFlags & ObjDestroyed);
-	const Log sounds = Calls("S_Sound");
+	const PRailattackLog sounds = Calls("S_Sound");
 	EXPECT_NE(std::find(sounds.begin(), sounds.end(), ExpectCall("S_Sound", onVictim, 4, FSoundID(21), 1., 1.)),
 	    sounds.end());
 	EXPECT_TRUE(spawned[1]->ObjFlags & ObjDestroyed);
@@ -272,14 +272,14 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	p.source = Player;
 	P_RailAttack(&p);
 	// One puff, on the bleeding victim: its "Death.Extreme" state.
-	const Log puffs = Sprays(32);
+	const PRailattackLog puffs = Sprays(32);
 	ASSERT_EQ(puffs.size(), 1u);
 	AActor *puff = Inflictor();
 	ASSERT_NE(puff, nullptr);
 	EXPECT_EQ(puff->target.ForceGet(), Monsters[0]);
 	EXPECT_EQ(puff->curstate, puff->FindState(NAME_Death, NAME_Extreme, true));
 	EXPECT_EQ(puffs[0], ExpectCall("P_DrawSplash2", 32, puff->pos, DAngle(-90.), 1, 1, 0));
-	const Log damage = Calls("P_DamageMobj");
+	const PRailattackLog damage = Calls("P_DamageMobj");
 	ASSERT_EQ(damage.size(), 1u);
 	EXPECT_NE(damage[0].find(", Plasma, 674, "), std::string::npos); // 2 | 0x200 | 0x80 | 0x20
 	// The blood bleeds the damage dealt, 6 (in the Calvur game 8: two
@@ -299,7 +299,7 @@ TEST_F(RailTest, WallPuffAndDecal)
 	P_RailAttack(&p);
 	// On a horizon the puff goes again; the decal still comes from the
 	// shooter.
-	Log puff;
+	PRailattackLog puff;
 	ExpectPuff(puff, DVector3(250., 0., StartZ), DAngle(-90.), 1, 0);
 	EXPECT_EQ(Sprays(32), puff);
 	AActor *marker = NewestOf(Puff);
@@ -307,7 +307,7 @@ TEST_F(RailTest, WallPuffAndDecal)
 	EXPECT_EQ(marker->angle, DAngle(180.));
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"),
-	    (Log{ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(250., 0., StartZ), 2, false, 0)}));
+	    (PRailattackLog{ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(250., 0., StartZ), 2, false, 0)}));
 
 	// A sky-exploding puff stays; a forced puff decal wins.
 	ResetWorldStandIns();
@@ -319,7 +319,7 @@ TEST_F(RailTest, WallPuffAndDecal)
 	AActor *kept = NewestOf(Puff);
 	ASSERT_NE(kept, marker);
 	EXPECT_FALSE(kept->ObjFlags & ObjDestroyed);
-	const Log decals = Calls("DImpactDecal::StaticCreate");
+	const PRailattackLog decals = Calls("DImpactDecal::StaticCreate");
 	ASSERT_EQ(decals.size(), 1u);
 	EXPECT_EQ(decals[0].substr(0, 29), "DImpactDecal::StaticCreate(3,");
 }
@@ -346,7 +346,7 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 	const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 	const DVector3 start(0., 0., StartZ);
 	const std::string path = StandInCall("", start + dir * 50., DVector3(500., 60., StartZ), dir).GetChars();
-	EXPECT_EQ(Calls("P_DrawRailTrail"), (Log{ExpectCall("P_DrawRailTrail", Self, path.c_str(), 0x112233, 0x445566,
+	EXPECT_EQ(Calls("P_DrawRailTrail"), (PRailattackLog{ExpectCall("P_DrawRailTrail", Self, path.c_str(), 0x112233, 0x445566,
 	                                         1.5, 0x40, static_cast<const PClass *>(Thing), angle, 35, 2.5, 0.25, 7,
 	                                         pitch)}));
 	// The trail is the last call.
@@ -385,7 +385,7 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	EXPECT_TRUE(Sprays(32).empty());
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_EQ(Calls("P_DamageMobj"),
-	    (Log{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
+	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate").size(), 1u);
 }
 

@@ -12,11 +12,11 @@
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
+constexpr double PSpawnmissileRadToDeg = 57.29577951308232;
 
 DAngle AngleOf(const DVector3 &v)
 {
-	return DAngle(std::atan2(v.Y, v.X) * RadToDeg);
+	return DAngle(std::atan2(v.Y, v.X) * PSpawnmissileRadToDeg);
 }
 
 class SpawnMissileTest : public MissileTest

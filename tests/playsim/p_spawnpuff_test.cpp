@@ -10,7 +10,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using PSpawnpuffLog = std::vector<std::string>;
 
 class SpawnPuffTest : public AttackTest
 {
@@ -34,9 +34,9 @@ protected:
 		return P_SpawnPuff(Self, Puff, At, DAngle(30.), DAngle(-60.), updown, flags, vict);
 	}
 
-	static Log Sprays()
+	static PSpawnpuffLog Sprays()
 	{
-		Log found;
+		PSpawnpuffLog found;
 		for (const std::string &line : StandInCalls())
 		{
 			if (line.compare(0, 14, "P_DrawSplash2(") == 0)
@@ -44,9 +44,9 @@ protected:
 		}
 		return found;
 	}
-	static Log Sounds()
+	static PSpawnpuffLog Sounds()
 	{
-		Log found;
+		PSpawnpuffLog found;
 		for (const std::string &line : StandInCalls())
 		{
 			if (line.compare(0, 8, "S_Sound(") == 0)
@@ -238,7 +238,7 @@ TEST_F(SpawnPuffTest, ParticlesByTheSettingTheClassAndTheKind)
 		const DVector3 pos = At + DVector3(0., 0., twin.Diff() / 64.);
 		// 32 particles of the grey kind 1 at the moved point, along the
 		// particle direction, in the caller's up-down mode.
-		EXPECT_EQ(Sprays(), c.Sprays ? Log{ExpectCall("P_DrawSplash2", 32, pos, DAngle(-60.), c.Updown, 1, 0)} : Log{})
+		EXPECT_EQ(Sprays(), c.Sprays ? PSpawnpuffLog{ExpectCall("P_DrawSplash2", 32, pos, DAngle(-60.), c.Updown, 1, 0)} : PSpawnpuffLog{})
 		    << c.Name;
 		EXPECT_EQ(bool(puff->renderflags & RF_INVISIBLE), c.Invisible) << c.Name;
 	}
@@ -269,7 +269,7 @@ TEST_F(SpawnPuffTest, TheSoundTellsAnActorHit)
 		ASSERT_NE(puff, nullptr) << c.Name;
 		// From the puff, on the body channel, at full volume and normal
 		// attenuation.
-		EXPECT_EQ(Sounds(), c.Expected != 0 ? Log{ExpectCall("S_Sound", puff, 4, FSoundID(c.Expected), 1., 1.)} : Log{})
+		EXPECT_EQ(Sounds(), c.Expected != 0 ? PSpawnpuffLog{ExpectCall("S_Sound", puff, 4, FSoundID(c.Expected), 1., 1.)} : PSpawnpuffLog{})
 		    << c.Name;
 	}
 }

@@ -17,7 +17,7 @@ namespace
 std::vector<AActor *> AskedAbout;
 AActor *Refused = nullptr;
 
-int CanCollideWithOverride(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+int PTestmobjzCanCollideWithOverride(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
 	auto *other = static_cast<AActor *>(static_cast<DObject *>(params[1].a));
 	AskedAbout.push_back(other);
@@ -51,7 +51,7 @@ PClass *VetoingClass()
 	{
 		PClass *base = RUNTIME_CLASS(AActor);
 		cls = base->CreateDerivedClass(FName("VerticalVetoActor"), base->Size);
-		cls->VirtualTable.Push(new VMNativeFunction(CanCollideWithOverride, FName("CanCollideWith")));
+		cls->VirtualTable.Push(new VMNativeFunction(PTestmobjzCanCollideWithOverride, FName("CanCollideWith")));
 	}
 	return cls;
 }

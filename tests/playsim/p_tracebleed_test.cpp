@@ -15,7 +15,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using PTracebleedLog = std::vector<std::string>;
 
 class TraceBleedTest : public AttackTest
 {
@@ -37,9 +37,9 @@ protected:
 		AttackTest::TearDown();
 	}
 
-	static Log Calls(const char *service)
+	static PTracebleedLog Calls(const char *service)
 	{
-		Log found;
+		PTracebleedLog found;
 		const std::string prefix = std::string(service) + "(";
 		for (const std::string &call : StandInCalls())
 		{
@@ -51,7 +51,7 @@ protected:
 
 	// The trace and the decal of one blood decal from pos along angle and
 	// pitch.
-	Log ExpectDecal(const DVector3 &pos, DAngle angle, DAngle pitch, const char *name, int color = 0) const
+	PTracebleedLog ExpectDecal(const DVector3 &pos, DAngle angle, DAngle pitch, const char *name, int color = 0) const
 	{
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 		return {ExpectCall("Trace", pos, dir, 172., 0, 0x8000, Victim, 1),
@@ -83,7 +83,7 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
 		r.Line = &line;
 		pr_tracebleed.Init(c.Seed);
-		Log expected;
+		PTracebleedLog expected;
 		int count = 1;
 		double spread = 0.0439453125;
 		const char *name = "BloodSplat";
@@ -105,7 +105,7 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 		{
 			const DAngle a = angle + DAngle((pr_tracebleed() - 128) * spread);
 			const DAngle p = pitch + DAngle((pr_tracebleed() - 128) * spread);
-			const Log decal = ExpectDecal(pos, a, p, name);
+			const PTracebleedLog decal = ExpectDecal(pos, a, p, name);
 			expected.insert(expected.end(), decal.begin(), decal.end());
 		}
 		const int next = pr_tracebleed();
@@ -153,7 +153,7 @@ TEST_F(TraceBleedTest, NoDecalsForBloodlessProtectedOrSwitchedOff)
 		const int first = pr_tracebleed();
 		pr_tracebleed.Init(9);
 		P_TraceBleed(20, bleeder, DAngle(0.), DAngle(0.));
-		EXPECT_EQ(StandInCalls(), Log{}) << c.Name;
+		EXPECT_EQ(StandInCalls(), PTracebleedLog{}) << c.Name;
 		EXPECT_EQ(pr_tracebleed(), first) << c.Name;
 		players[1].cheats = 0;
 	}
@@ -174,7 +174,7 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 		r.Line = &line;
 		Victim->BloodColor = c.Blood;
 		P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
-		const Log decals = Calls("DImpactDecal::StaticCreate");
+		const PTracebleedLog decals = Calls("DImpactDecal::StaticCreate");
 		ASSERT_EQ(decals.size(), 1u);
 		EXPECT_EQ(decals[0].substr(decals[0].rfind(", ") + 2), std::to_string(c.Color) + ")");
 	}
@@ -229,7 +229,7 @@ TEST_F(TraceBleedTest, AwayFromAMissile)
 	P_TraceBleed(12, Victim, missile);
 	missile->flags3 = 0;
 	P_TraceBleed(12, static_cast<AActor *>(nullptr), missile);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, AlongAHitscansReport)
@@ -253,7 +253,7 @@ TEST_F(TraceBleedTest, AlongAHitscansReport)
 	P_TraceBleed(12, &t, puff);
 	FTranslatedLineTarget empty;
 	P_TraceBleed(12, &empty, static_cast<AActor *>(nullptr));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, InARandomDirection)
@@ -269,7 +269,7 @@ TEST_F(TraceBleedTest, InARandomDirection)
 
 	ResetWorldStandIns();
 	P_TraceBleed(12, static_cast<AActor *>(nullptr));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, ScriptNatives)
@@ -278,7 +278,7 @@ TEST_F(TraceBleedTest, ScriptNatives)
 	// TraceBleed without a missile: the random direction.
 	pr_tracebleed.Init(8);
 	P_TraceBleed(12, Victim);
-	const Log random = StandInCalls();
+	const PTracebleedLog random = StandInCalls();
 	ResetWorldStandIns();
 	FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
 	r.Line = &line;

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
+constexpr double PXymovementPortalsRadToDeg = 57.29577951308232;
 
 class XYPortalTest : public TickTest
 {
@@ -33,8 +33,8 @@ protected:
 		portal.mDisplacement = displacement;
 		if (turns)
 		{
-			const double d = atan2(dest->v2->y - dest->v1->y, dest->v2->x - dest->v1->x) * RadToDeg;
-			const double o = atan2(line->v2->y - line->v1->y, line->v2->x - line->v1->x) * RadToDeg;
+			const double d = atan2(dest->v2->y - dest->v1->y, dest->v2->x - dest->v1->x) * PXymovementPortalsRadToDeg;
+			const double o = atan2(line->v2->y - line->v1->y, line->v2->x - line->v1->x) * PXymovementPortalsRadToDeg;
 			portal.mRotation = d - o + 180;
 			portal.mRotationSin = sin(portal.mRotation * 0.017453292519943295);
 			portal.mRotationCos = cos(portal.mRotation * 0.017453292519943295);

@@ -23,7 +23,7 @@ std::string NameOf(const FResourceLump *lump)
 	return std::string(lump->ShortName, strnlen(lump->ShortName, 8));
 }
 
-std::vector<std::string> PathsOf(FResourceFile *archive)
+std::vector<std::string> DirectoryPathsOf(FResourceFile *archive)
 {
 	std::vector<std::string> paths;
 	for (uint32_t i = 0; i < archive->LumpCount; i++)
@@ -72,7 +72,7 @@ TEST(DirectoryTest, RegularFilesBecomeLumps)
 	auto archive = OpenDir(dir.File("mod"), false);
 	ASSERT_NE(archive, nullptr);
 	EXPECT_EQ(archive->Stream, nullptr);
-	EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ ".hidden", "link.txt", "mapinfo.txt",
+	EXPECT_EQ(DirectoryPathsOf(archive.get()), (std::vector<std::string>{ ".hidden", "link.txt", "mapinfo.txt",
 										   "nested/deep/x.txt", "outside/inside.txt", "sprites/foo.png" }));
 	EXPECT_EQ(capture.Count(", 6 lumps\n"), 1) << capture.Text();
 
@@ -119,7 +119,7 @@ TEST(DirectoryTest, AnyFormOfThePathGivesTheSameLumps)
 		SCOPED_TRACE(path);
 		auto archive = OpenDir(path);
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), expected);
+		EXPECT_EQ(DirectoryPathsOf(archive.get()), expected);
 		EXPECT_EQ(archive->FilePath[strlen(archive->FilePath) - 1], '/');
 	}
 
@@ -128,14 +128,14 @@ TEST(DirectoryTest, AnyFormOfThePathGivesTheSameLumps)
 		WorkingFolder cwd(dir.Path());
 		auto archive = OpenDir("./.mod");
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), expected);
+		EXPECT_EQ(DirectoryPathsOf(archive.get()), expected);
 		EXPECT_STREQ(archive->FilePath, "./.mod/");
 	}
 	{
 		WorkingFolder cwd(dir.File("other"));
 		auto archive = OpenDir("../.mod");
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), expected);
+		EXPECT_EQ(DirectoryPathsOf(archive.get()), expected);
 	}
 }
 
@@ -183,7 +183,7 @@ TEST(DirectoryTest, FilesThatChangeAfterTheWalk)
 	dir.Write("d/stays.txt", "here");
 	auto archive = OpenDir(dir.File("d"));
 	ASSERT_NE(archive, nullptr);
-	ASSERT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "gone.txt", "shrunk.txt", "stays.txt" }));
+	ASSERT_EQ(DirectoryPathsOf(archive.get()), (std::vector<std::string>{ "gone.txt", "shrunk.txt", "stays.txt" }));
 	FResourceLump *gone = archive->GetLump(0);
 	FResourceLump *shrunk = archive->GetLump(1);
 
@@ -229,7 +229,7 @@ TEST(DirectoryTest, FilesTooLargeForALumpAreSkipped)
 		PrintCapture capture;
 		auto archive = OpenDir(dir.File("d"), quiet);
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
+		EXPECT_EQ(DirectoryPathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
 		if (quiet)
 		{
 			// The scan for base games opens folders quietly.
@@ -254,7 +254,7 @@ TEST(DirectoryTest, FilterFoldersApply)
 	auto archive = OpenDir(dir.File("d"));
 	gameinfo.gametype = saved;
 	ASSERT_NE(archive, nullptr);
-	EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "", "x.txt", "x.txt" }));
+	EXPECT_EQ(DirectoryPathsOf(archive.get()), (std::vector<std::string>{ "", "x.txt", "x.txt" }));
 	EXPECT_EQ(AsString(LumpBytes(archive->GetLump(2))), "yelk");
 }
 

@@ -17,7 +17,7 @@
 namespace
 {
 
-std::string NameOf(const FResourceLump *lump)
+std::string FileWadNameOf(const FResourceLump *lump)
 {
 	return std::string(lump->ShortName, strnlen(lump->ShortName, 8));
 }
@@ -40,7 +40,7 @@ private:
 	bool Saved;
 };
 
-std::string ErrorOf(const Bytes &bytes, const char *name)
+std::string FileWadErrorOf(const Bytes &bytes, const char *name)
 {
 	try
 	{
@@ -65,9 +65,9 @@ TEST(WadFileTest, LittleAndBigEndianFilesGiveTheSameLumps)
 		auto archive = OpenFromMemory(builder.Build(), "order.wad", true);
 		ASSERT_NE(archive, nullptr) << big;
 		ASSERT_EQ(archive->LumpCount, 3u);
-		EXPECT_EQ(NameOf(archive->GetLump(0)), "PLAYPAL");
-		EXPECT_EQ(NameOf(archive->GetLump(1)), "E1M1");
-		EXPECT_EQ(NameOf(archive->GetLump(2)), "MAP01");
+		EXPECT_EQ(FileWadNameOf(archive->GetLump(0)), "PLAYPAL");
+		EXPECT_EQ(FileWadNameOf(archive->GetLump(1)), "E1M1");
+		EXPECT_EQ(FileWadNameOf(archive->GetLump(2)), "MAP01");
 		EXPECT_EQ(archive->GetLump(0)->GetFileOffset(), 12);
 		EXPECT_EQ(archive->GetLump(1)->GetFileOffset(), 112);
 		EXPECT_EQ(LumpBytes(archive->GetLump(0)), red);
@@ -103,12 +103,12 @@ TEST(WadFileTest, PackedLumpsAreDecodedAndLoseTheirMarkBit)
 	ASSERT_NE(archive, nullptr);
 
 	FResourceLump *packed = archive->GetLump(0);
-	EXPECT_EQ(NameOf(packed), "COLORMAP");
+	EXPECT_EQ(FileWadNameOf(packed), "COLORMAP");
 	EXPECT_EQ(packed->Size, int(data.size()));
 	EXPECT_EQ(packed->GetReader(), nullptr);
 	EXPECT_EQ(LumpBytes(packed), data);
 	// Upper-casing comes before the bit is cleared.
-	EXPECT_EQ(NameOf(archive->GetLump(1)), "aBC");
+	EXPECT_EQ(FileWadNameOf(archive->GetLump(1)), "aBC");
 	EXPECT_NE(archive->GetLump(2)->GetReader(), nullptr);
 }
 
@@ -179,7 +179,7 @@ TEST(WadFileTest, ADirectoryOutsideTheFileInBothByteOrdersIsBroken)
 			PutLittle32(broken, 4, c.count);
 			PutLittle32(broken, 8, c.offset);
 		}
-		EXPECT_EQ(ErrorOf(broken, "dir/broken.wad"), "Cannot load broken WAD file dir/broken.wad\n") << c.what;
+		EXPECT_EQ(FileWadErrorOf(broken, "dir/broken.wad"), "Cannot load broken WAD file dir/broken.wad\n") << c.what;
 	}
 }
 
@@ -304,7 +304,7 @@ TEST(WadFileTest, QuietOpeningBuildsOnlyTheLumps)
 	PrintCapture capture;
 	auto archive = OpenFromMemory(wad, "quiet.wad", true);
 	EXPECT_EQ(SpacesOf(archive.get()), std::vector<int>(5, 0));
-	EXPECT_EQ(NameOf(archive->GetLump(3)), "S_SKIN1");
+	EXPECT_EQ(FileWadNameOf(archive->GetLump(3)), "S_SKIN1");
 	EXPECT_EQ(capture.Text(), "");
 }
 

@@ -36,12 +36,12 @@
 namespace
 {
 
-std::string NameOf(const FResourceLump *lump)
+std::string ZipNameOf(const FResourceLump *lump)
 {
 	return std::string(lump->ShortName, strnlen(lump->ShortName, 8));
 }
 
-std::vector<std::string> PathsOf(FResourceFile *archive)
+std::vector<std::string> FileZipPathsOf(FResourceFile *archive)
 {
 	std::vector<std::string> paths;
 	for (uint32_t i = 0; i < archive->LumpCount; i++)
@@ -49,11 +49,11 @@ std::vector<std::string> PathsOf(FResourceFile *archive)
 	return paths;
 }
 
-class BatchRun
+class ZipBatchRun
 {
 public:
-	explicit BatchRun(bool value) : Saved(batchrun) { batchrun = value; }
-	~BatchRun() { batchrun = Saved; }
+	explicit ZipBatchRun(bool value) : Saved(batchrun) { batchrun = value; }
+	~ZipBatchRun() { batchrun = Saved; }
 
 private:
 	bool Saved;
@@ -91,7 +91,7 @@ Bytes ZipLzma(const Bytes &data)
 	return out;
 }
 
-Bytes Sample(size_t size, uint32_t seed)
+Bytes FileZipSample(size_t size, uint32_t seed)
 {
 	// Compressible but not trivial: words from a small vocabulary.
 	static const char *words[] = { "imp", "zombie", "shotgun", "door", "key", "lift", "secret", "\n" };
@@ -138,7 +138,7 @@ struct MethodArchive
 
 MethodArchive EveryMethod()
 {
-	Bytes text = Sample(30000, 1);
+	Bytes text = FileZipSample(30000, 1);
 	std::vector<ZipMember> members = {
 		StoredMember("stored.txt", text),
 		DeflatedMember("deflated.txt", text),
@@ -251,7 +251,7 @@ TEST(ZipFileTest, RootFolders)
 		}
 		auto archive = OpenZip(builder.Build());
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), c.paths);
+		EXPECT_EQ(FileZipPathsOf(archive.get()), c.paths);
 	}
 }
 
@@ -265,13 +265,13 @@ TEST(ZipFileTest, StrippedRootGivesNamespaces)
 	ASSERT_NE(archive, nullptr);
 	ASSERT_EQ(archive->LumpCount, 2u);
 	EXPECT_EQ(archive->GetLump(1)->Space, NAMESPACE_SPRITES);
-	EXPECT_EQ(NameOf(archive->GetLump(1)), "A");
+	EXPECT_EQ(ZipNameOf(archive->GetLump(1)), "A");
 
 	auto kept = OpenZip(ZipBuilder().Folder("mymod/").Stored("mymod/sprites/a.png", TextBytes("s")).Build());
 	ASSERT_NE(kept, nullptr);
 	ASSERT_EQ(kept->LumpCount, 1u);
 	EXPECT_EQ(kept->GetLump(0)->Space, NAMESPACE_HIDDEN);
-	EXPECT_EQ(NameOf(kept->GetLump(0)), "");
+	EXPECT_EQ(ZipNameOf(kept->GetLump(0)), "");
 }
 
 TEST(ZipFileTest, EntriesThatAreNoLumps)
@@ -294,11 +294,11 @@ TEST(ZipFileTest, EntriesThatAreNoLumps)
 	PrintCapture capture;
 	auto archive = OpenZip(zip, "skips.pk3", false);
 	ASSERT_NE(archive, nullptr);
-	EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "dehacked.exe", "sounds/dspistol.lmp", "x/" }));
+	EXPECT_EQ(FileZipPathsOf(archive.get()), (std::vector<std::string>{ "dehacked.exe", "sounds/dspistol.lmp", "x/" }));
 
-	EXPECT_EQ(NameOf(archive->GetLump(0)), "");
+	EXPECT_EQ(ZipNameOf(archive->GetLump(0)), "");
 	EXPECT_EQ(archive->GetLump(0)->Space, NAMESPACE_GLOBAL);
-	EXPECT_EQ(NameOf(archive->GetLump(1)), "DSPISTOL");
+	EXPECT_EQ(ZipNameOf(archive->GetLump(1)), "DSPISTOL");
 	EXPECT_EQ(archive->GetLump(1)->Space, NAMESPACE_SOUNDS);
 	EXPECT_EQ(archive->GetLump(2)->Size, 12);
 	for (uint32_t i = 0; i < archive->LumpCount; i++)
@@ -324,7 +324,7 @@ TEST(ZipFileTest, QuietAndBatchRunSilenceTheOutput)
 		EXPECT_EQ(capture.Text(), "");
 	}
 	{
-		BatchRun batch(true);
+		ZipBatchRun batch(true);
 		PrintCapture capture;
 		ASSERT_NE(OpenZip(zip, "q.pk3", false), nullptr);
 		EXPECT_EQ(capture.Count("unsupported compression algorithm"), 1);
@@ -338,7 +338,7 @@ TEST(ZipFileTest, EmbeddedWads)
 	Bytes zip = ZipBuilder().Stored("e1.wad", wad).Stored("maps/e1.wad", wad).Stored("levels/e1.wad", wad).Build();
 	auto archive = OpenZip(zip, "/some/where/maps.pk3");
 	ASSERT_NE(archive, nullptr);
-	ASSERT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "e1.wad", "levels/e1.wad", "maps/e1.wad" }));
+	ASSERT_EQ(FileZipPathsOf(archive.get()), (std::vector<std::string>{ "e1.wad", "levels/e1.wad", "maps/e1.wad" }));
 	EXPECT_TRUE(archive->GetLump(0)->Flags & LUMPFLAG_EMBEDDED);
 	EXPECT_FALSE(archive->GetLump(1)->Flags & LUMPFLAG_EMBEDDED);
 	EXPECT_TRUE(archive->GetLump(2)->Flags & LUMPFLAG_EMBEDDED);
@@ -355,7 +355,7 @@ TEST(ZipFileTest, TraversalNamesOnlyNameLumps)
 	std::string path = WriteArchive(dir, "sub/t.pk3", zip);
 	auto archive = OpenZipFile(path);
 	ASSERT_NE(archive, nullptr);
-	EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "../../x", "/abs/x", "a/../b" }));
+	EXPECT_EQ(FileZipPathsOf(archive.get()), (std::vector<std::string>{ "../../x", "/abs/x", "a/../b" }));
 	for (uint32_t i = 0; i < archive->LumpCount; i++)
 		EXPECT_EQ(LumpBytes(archive->GetLump(int(i))).size(), 1u);
 	// Nothing was written anywhere.
@@ -496,7 +496,7 @@ TEST(ZipFileTest, OversizedEntriesAreSkipped)
 		PrintCapture capture;
 		auto archive = OpenZip(zip, "big.pk3", false);
 		ASSERT_NE(archive, nullptr);
-		EXPECT_EQ(PathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
+		EXPECT_EQ(FileZipPathsOf(archive.get()), (std::vector<std::string>{ "small.txt" }));
 		EXPECT_EQ(capture.Count("\034K\nbig.pk3: 'big.bin' is larger than 2 GiB or lies beyond 2 GiB. This is not supported.\n"), 1)
 			<< capture.Text();
 	}
@@ -511,7 +511,7 @@ TEST(ZipFileTest, MembersClaimingMoreThanTheirBytesCanHoldAreSkipped)
 		member.Size = size;
 		return member;
 	};
-	Bytes data = Sample(100, 3);
+	Bytes data = FileZipSample(100, 3);
 	ZipMember shrunk = MemberOfDataZip("shrink_text.zip", "shrunk.dat");
 	ZipMember imploded = MemberOfDataZip("implode_4k.zip", "imploded.dat");
 	uint32_t deflatedPacked = uint32_t(DeflatedMember("x", data).Packed.size());
@@ -544,7 +544,7 @@ TEST(ZipFileTest, MembersClaimingMoreThanTheirBytesCanHoldAreSkipped)
 		std::vector<std::string> expected{ "small.txt" };
 		if (c.kept)
 			expected.insert(expected.begin(), c.member.Name);
-		EXPECT_EQ(PathsOf(archive.get()), expected);
+		EXPECT_EQ(FileZipPathsOf(archive.get()), expected);
 		std::string line = "\034K\nclaims.pk3: '" + c.member.Name + "' cannot unpack to the " + std::to_string(c.member.Size) +
 			" bytes it claims from " + std::to_string(c.member.Packed.size()) + " packed bytes.\n";
 		EXPECT_EQ(capture.Count(line), c.kept ? 0 : 1) << capture.Text();
@@ -595,7 +595,7 @@ TEST(ZipFileTest, MembersThatPackAsWellAsPossibleAreKept)
 
 TEST(ZipFileTest, LocalHeadersAreReadOnFirstUse)
 {
-	Bytes data = Sample(5000, 2);
+	Bytes data = FileZipSample(5000, 2);
 	ZipMember stored = StoredMember("stored.txt", data);
 	stored.LocalName = "a much longer local name than the central one.txt";
 	stored.LocalExtra = Bytes(37, 0xEE);
@@ -637,7 +637,7 @@ TEST(ZipFileTest, OpeningReadsNoLocalHeader)
 
 TEST(ZipFileTest, ReadersOfStoredAndPackedMembers)
 {
-	Bytes data = Sample(3000, 3);
+	Bytes data = FileZipSample(3000, 3);
 	Bytes zip = ZipBuilder().Stored("a.txt", data).Deflated("b.txt", data).Build();
 	TempDir dir;
 	std::string path = WriteArchive(dir, "r.pk3", zip);
@@ -679,7 +679,7 @@ TEST(ZipFileTest, ReadersOfStoredAndPackedMembers)
 
 TEST(ZipFileTest, RawDataIsTheStoredMember)
 {
-	Bytes data = Sample(8000, 4);
+	Bytes data = FileZipSample(8000, 4);
 	ZipMember deflated = DeflatedMember("d.txt", data);
 	deflated.Flags = 0x0806; // maximum compression, language encoding
 	ZipMember lzma = PackedMember("l.txt", data, 14, 2, ZipLzma(data));
@@ -714,7 +714,7 @@ TEST(ZipFileTest, RawDataIsTheStoredMember)
 // and reads as zeros after it, with one line telling why.
 TEST(ZipFileTest, DamagedMembersReadAsZerosAfterTheFault)
 {
-	Bytes data = Sample(40000, 5);
+	Bytes data = FileZipSample(40000, 5);
 	auto truncated = [](ZipMember m, size_t keep) {
 		m.Packed.resize(keep);
 		return m;
@@ -819,9 +819,9 @@ TEST(ZipFileTest, ZipsOfTheZipToolReadBack)
 {
 	TempDir tree;
 	std::map<std::string, Bytes> files = {
-		{ "mapinfo.txt", Sample(700, 6) },
-		{ "Sprites/TROOA1.png", Sample(20000, 7) },
-		{ "sounds/dsbang.lmp", Sample(5000, 8) },
+		{ "mapinfo.txt", FileZipSample(700, 6) },
+		{ "Sprites/TROOA1.png", FileZipSample(20000, 7) },
+		{ "sounds/dsbang.lmp", FileZipSample(5000, 8) },
 		{ "maps/map01.wad", WadBuilder().Lump("MAP01", Bytes()).Build() },
 		{ "empty.txt", Bytes() },
 	};

@@ -31,7 +31,7 @@ struct WadLumpPeek : FWadLump
 	static FILE *HandleOf(const FileReader &reader) { return reader.*(&WadLumpPeek::Handle); }
 };
 
-std::string ErrorOf(auto &&action)
+std::string WWadErrorOf(auto &&action)
 {
 	try
 	{
@@ -199,7 +199,7 @@ TEST_F(WadsTest, ABrokenWadStopsTheBuildWithItsError)
 	PutLittle32(broken, 4, 0x10000000);
 	PutLittle32(broken, 8, 12);
 	std::string path = Write("broken.wad", broken);
-	EXPECT_EQ(ErrorOf([&] { Load({ path }); }), "Cannot load broken WAD file " + path + "\n");
+	EXPECT_EQ(WWadErrorOf([&] { Load({ path }); }), "Cannot load broken WAD file " + path + "\n");
 }
 
 TEST_F(WadsTest, ALaterFileOverridesAnEarlierOne)
@@ -321,9 +321,9 @@ TEST_F(WadsLookupTest, ShortNamesLimitedByFile)
 TEST_F(WadsLookupTest, GetFormsRaiseTheirErrors)
 {
 	EXPECT_EQ(Num("PLAYPAL"), 9);
-	EXPECT_EQ(ErrorOf([] { Wads.GetNumForName("NOTHERE"); }), "W_GetNumForName: NOTHERE not found!");
+	EXPECT_EQ(WWadErrorOf([] { Wads.GetNumForName("NOTHERE"); }), "W_GetNumForName: NOTHERE not found!");
 	EXPECT_EQ(Wads.GetNumForFullName("Music/D_Runnin.ogg"), 8);
-	EXPECT_EQ(ErrorOf([] { Wads.GetNumForFullName("music/x.ogg"); }), "GetNumForFullName: music/x.ogg not found!");
+	EXPECT_EQ(WWadErrorOf([] { Wads.GetNumForFullName("music/x.ogg"); }), "GetNumForFullName: music/x.ogg not found!");
 }
 
 TEST_F(WadsLookupTest, FullPaths)
@@ -477,7 +477,7 @@ TEST_F(WadsLookupTest, NumbersOutOfRangeGiveNeutralAnswersOrErrors)
 		{ [] { Wads.ReadLump(-1); }, "W_OpenLumpNum: 4294967295 >= NumLumps" },
 	};
 	for (const Case &c : cases)
-		EXPECT_EQ(ErrorOf(c.action), c.message);
+		EXPECT_EQ(WWadErrorOf(c.action), c.message);
 	EXPECT_EQ(Wads.ReopenLumpNumNewFile(11), nullptr);
 	EXPECT_EQ(Wads.ReopenLumpNumNewFile(-1), nullptr);
 }
@@ -531,8 +531,8 @@ TEST_F(WadsTest, ShortReadsRaiseErrors)
 	ASSERT_EQ(truncate(path.c_str(), 12 + 15000), 0);
 
 	Bytes buffer(10000);
-	EXPECT_EQ(ErrorOf([&] { Wads.ReadLump(1, buffer.data()); }), "W_ReadLump: only read 5000 of 10000 on lump 1\n");
-	EXPECT_EQ(ErrorOf([] { Wads.ReadLump(1); }), "ConstructStringFromLump: Only read 5000 of 10000 bytes on lump 1 (SECOND)\n");
+	EXPECT_EQ(WWadErrorOf([&] { Wads.ReadLump(1, buffer.data()); }), "W_ReadLump: only read 5000 of 10000 on lump 1\n");
+	EXPECT_EQ(WWadErrorOf([] { Wads.ReadLump(1); }), "ConstructStringFromLump: Only read 5000 of 10000 bytes on lump 1 (SECOND)\n");
 	Wads.ReadLump(0, buffer.data());
 	EXPECT_EQ(buffer, PatternBytes(10000, 1));
 }
@@ -645,7 +645,7 @@ TEST_F(WadsTest, ExternalLumpsAreReachableByNumberOnly)
 	EXPECT_EQ(Wads.GetLumpFile(lump), -1);
 	FMemLump text = Wads.ReadLump(lump);
 	EXPECT_STREQ(text.GetString().GetChars(), "outside");
-	EXPECT_EQ(ErrorOf([&] { Wads.LumpLength(lump); }), "W_LumpLength: 1 >= NumLumps");
+	EXPECT_EQ(WWadErrorOf([&] { Wads.LumpLength(lump); }), "W_LumpLength: 1 >= NumLumps");
 }
 
 //==========================================================================
@@ -668,8 +668,8 @@ TEST_F(WadsTest, LookupsOnAnEmptyDirectoryFindNothing)
 		EXPECT_EQ(cursor, 0);
 		EXPECT_EQ(Wads.FindLumpMulti(names, &cursor), -1);
 		EXPECT_EQ(Wads.GetNumLumps(), 0);
-		EXPECT_EQ(ErrorOf([] { Wads.GetNumForName("PLAYPAL"); }), "W_GetNumForName: PLAYPAL not found!");
-		EXPECT_EQ(ErrorOf([] { Wads.GetNumForFullName("a/b"); }), "GetNumForFullName: a/b not found!");
+		EXPECT_EQ(WWadErrorOf([] { Wads.GetNumForName("PLAYPAL"); }), "W_GetNumForName: PLAYPAL not found!");
+		EXPECT_EQ(WWadErrorOf([] { Wads.GetNumForFullName("a/b"); }), "GetNumForFullName: a/b not found!");
 	};
 	Wads.DeleteAll();
 	lookups();

@@ -8,7 +8,7 @@ namespace
 {
 
 using DDSTextureTest = ImageTextureTest;
-using Pixel = std::array<int, 4>;
+using DdstexturePixel = std::array<int, 4>;
 
 DdsHeader Compressed(const char *code, uint32_t width, uint32_t height)
 {
@@ -27,7 +27,7 @@ Bytes ColorBlock(uint16_t c0, uint16_t c1, std::array<uint8_t, 4> rows)
 	return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), rows[0], rows[1], rows[2], rows[3]};
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts)
+Bytes DdstextureConcat(std::initializer_list<Bytes> parts)
 {
 	Bytes all;
 	for (const Bytes &part : parts)
@@ -99,7 +99,7 @@ TEST_F(DDSTextureTest, UncompressedChannelsByMask)
 	auto tex = Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(h, {0xFF, 0xFF, 0x00, 0xF8})));
 	ASSERT_NE(tex, nullptr);
 	int result = 0;
-	EXPECT_EQ(TrueColor(*tex, &result), (std::vector<Pixel>{{255, 255, 255, 255}, {255, 0, 0, 255}}));
+	EXPECT_EQ(TrueColor(*tex, &result), (std::vector<DdstexturePixel>{{255, 255, 255, 255}, {255, 0, 0, 255}}));
 	EXPECT_EQ(result, -1);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(63, 63, 63), Rgb256(63, 0, 0)}));
 	EXPECT_FALSE(tex->Masked);
@@ -118,7 +118,7 @@ TEST_F(DDSTextureTest, WideChannelsAreShiftedDown)
 	auto tex =
 		Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(h, {0x10, 0x20, 0x40, 0x80, 0xFF, 0xFF, 0xFF, 0xFF})));
 	ASSERT_NE(tex, nullptr);
-	EXPECT_EQ(TrueColor(*tex), (std::vector<Pixel>{{0x80, 0x80, 0, 255}, {255, 255, 0, 255}}));
+	EXPECT_EQ(TrueColor(*tex), (std::vector<DdstexturePixel>{{0x80, 0x80, 0, 255}, {255, 255, 0, 255}}));
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(0x20, 0x20, 0), Rgb256(63, 63, 0)}));
 }
 
@@ -155,17 +155,17 @@ TEST_F(DDSTextureTest, AlphaMaskTopBitMasks)
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{0, Rgb256(50, 0, 0)}));
 	EXPECT_TRUE(tex->Masked);
-	EXPECT_EQ(TrueColor(*tex)[0], (Pixel{200, 0, 0, 0x7F}));
+	EXPECT_EQ(TrueColor(*tex)[0], (DdstexturePixel{200, 0, 0, 0x7F}));
 }
 
 TEST_F(DDSTextureTest, DXT1FourAndThreeColourModes)
 {
-	// Pixel row 0 uses colours 0, 1, 2, 3.
+	// DdstexturePixel row 0 uses colours 0, 1, 2, 3.
 	auto four = Try(DDSTexture_TryCreate,
 		LoadOne("IMAGE", DdsLump(Compressed("DXT1", 4, 1), ColorBlock(0xF800, 0x001F, {0xE4, 0, 0, 0}))));
 	ASSERT_NE(four, nullptr);
 	EXPECT_EQ(TrueColor(*four),
-		(std::vector<Pixel>{{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}));
+		(std::vector<DdstexturePixel>{{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}));
 	EXPECT_FALSE(four->Masked);
 	EXPECT_EQ(PixelAt(*four, 2, 0), Rgb256(42, 0, 21));
 	TearDown();
@@ -173,8 +173,8 @@ TEST_F(DDSTextureTest, DXT1FourAndThreeColourModes)
 
 	auto three = Try(DDSTexture_TryCreate,
 		LoadOne("IMAGE", DdsLump(Compressed("DXT1", 4, 1), ColorBlock(0x001F, 0xF800, {0xE4, 0, 0, 0}))));
-	EXPECT_EQ(TrueColor(*three)[2], (Pixel{127, 0, 127, 255}));
-	EXPECT_EQ(TrueColor(*three)[3], (Pixel{0, 0, 0, 0}));
+	EXPECT_EQ(TrueColor(*three)[2], (DdstexturePixel{127, 0, 127, 255}));
+	EXPECT_EQ(TrueColor(*three)[3], (DdstexturePixel{0, 0, 0, 0}));
 	EXPECT_EQ(PixelAt(*three, 3, 0), 0);
 	EXPECT_TRUE(three->Masked);
 }
@@ -183,15 +183,15 @@ TEST_F(DDSTextureTest, PartialBlocksAtTheRightAndBottom)
 {
 	// 5 x 5: blocks (0,0) red, (1,0) green, (0,1) blue, (1,1) white, all of
 	// colour 0.
-	Bytes data = Concat({ColorBlock(0xF800, 0, {0, 0, 0, 0}), ColorBlock(0x07E0, 0, {0, 0, 0, 0}),
+	Bytes data = DdstextureConcat({ColorBlock(0xF800, 0, {0, 0, 0, 0}), ColorBlock(0x07E0, 0, {0, 0, 0, 0}),
 		ColorBlock(0x001F, 0, {0, 0, 0, 0}), ColorBlock(0xFFFF, 0, {0, 0, 0, 0})});
 	auto tex = Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(Compressed("DXT1", 5, 5), data)));
 	ASSERT_NE(tex, nullptr);
-	std::vector<Pixel> colors = TrueColor(*tex);
-	EXPECT_EQ(colors[3], (Pixel{255, 0, 0, 255}));
-	EXPECT_EQ(colors[4], (Pixel{0, 255, 0, 255}));
-	EXPECT_EQ(colors[4 * 5], (Pixel{0, 0, 255, 255}));
-	EXPECT_EQ(colors[24], (Pixel{255, 255, 255, 255}));
+	std::vector<DdstexturePixel> colors = TrueColor(*tex);
+	EXPECT_EQ(colors[3], (DdstexturePixel{255, 0, 0, 255}));
+	EXPECT_EQ(colors[4], (DdstexturePixel{0, 255, 0, 255}));
+	EXPECT_EQ(colors[4 * 5], (DdstexturePixel{0, 0, 255, 255}));
+	EXPECT_EQ(colors[24], (DdstexturePixel{255, 255, 255, 255}));
 }
 
 TEST_F(DDSTextureTest, ExplicitAndInterpolatedAlpha)
@@ -199,9 +199,9 @@ TEST_F(DDSTextureTest, ExplicitAndInterpolatedAlpha)
 	// DXT3: pixel 0 alpha 7, pixel 1 alpha 8.
 	Bytes explicitalpha = {0x87, 0, 0, 0, 0, 0, 0, 0};
 	auto dxt3 = Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(Compressed("DXT3", 2, 1),
-		Concat({explicitalpha, ColorBlock(0xF800, 0xF800, {0, 0, 0, 0})}))));
+		DdstextureConcat({explicitalpha, ColorBlock(0xF800, 0xF800, {0, 0, 0, 0})}))));
 	ASSERT_NE(dxt3, nullptr);
-	std::vector<Pixel> colors = TrueColor(*dxt3);
+	std::vector<DdstexturePixel> colors = TrueColor(*dxt3);
 	EXPECT_EQ(colors[0][3], 7 * 17);
 	EXPECT_EQ(colors[1][3], 8 * 17);
 	EXPECT_EQ(Rows(*dxt3), (std::vector<int>{0, Rgb256(63, 0, 0)}));
@@ -217,10 +217,10 @@ TEST_F(DDSTextureTest, ExplicitAndInterpolatedAlpha)
 	for (int i = 0; i < 6; i++)
 		alpha.push_back(uint8_t(indices >> (8 * i)));
 	auto dxt5 = Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(Compressed("DXT5", 4, 2),
-		Concat({alpha, ColorBlock(0x001F, 0x001F, {0, 0, 0, 0})}))));
+		DdstextureConcat({alpha, ColorBlock(0x001F, 0x001F, {0, 0, 0, 0})}))));
 	ASSERT_NE(dxt5, nullptr);
 	std::vector<int> alphas;
-	for (const Pixel &p : TrueColor(*dxt5))
+	for (const DdstexturePixel &p : TrueColor(*dxt5))
 		alphas.push_back(p[3]);
 	EXPECT_EQ(alphas, (std::vector<int>{255, 0, 219, 182, 146, 109, 73, 36}));
 	// DXT2 to DXT5 never use the three-colour mode: c0 = c1 gives colour 3 opaque.
@@ -248,7 +248,7 @@ TEST_F(DDSTextureTest, ShortDataStaysTransparentBlack)
 		SCOPED_TRACE(c.what);
 		auto tex = Try(DDSTexture_TryCreate, LoadOne("IMAGE", DdsLump(c.header, c.data)));
 		ASSERT_NE(tex, nullptr);
-		EXPECT_EQ(TrueColor(*tex).back(), (Pixel{0, 0, 0, 0}));
+		EXPECT_EQ(TrueColor(*tex).back(), (DdstexturePixel{0, 0, 0, 0}));
 		EXPECT_EQ(PixelAt(*tex, tex->Width - 1, tex->Height - 1), 0);
 		TearDown();
 		SetUp();

@@ -9,7 +9,7 @@ namespace
 {
 
 using JPEGTextureTest = ImageTextureTest;
-using Pixel = std::array<int, 4>;
+using JpegtexturePixel = std::array<int, 4>;
 
 // A segment: the marker, then the length (which counts itself) and data.
 Bytes Segment(uint8_t marker, const Bytes &data)
@@ -25,7 +25,7 @@ Bytes Frame(uint8_t marker, int width, int height)
 	return Segment(marker, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts)
+Bytes JpegtextureConcat(std::initializer_list<Bytes> parts)
 {
 	Bytes all;
 	for (const Bytes &part : parts)
@@ -65,21 +65,21 @@ TEST_F(JPEGTextureTest, ProbeWalksTheMarkersToTheFrame)
 	Bytes dqt = Segment(0xDB, Bytes(130, 1));
 	Bytes dht = Segment(0xC4, Bytes(20, 0));
 	const Case cases[] = {
-		{"APP0, DQT, DHT, then baseline", Concat({SOI, app0, dqt, dht, Frame(0xC0, 320, 200)}), 320, 200},
-		{"extended", Concat({SOI, Frame(0xC1, 7, 9)}), 7, 9},
-		{"progressive", Concat({SOI, app0, Frame(0xC2, 64, 32)}), 64, 32},
-		{"lossless walked past", Concat({SOI, Frame(0xC3, 5, 5), Frame(0xC0, 6, 7)}), 6, 7},
-		{"arithmetic only", Concat({SOI, Frame(0xC9, 5, 5)}), 0, 0},
-		{"not FF D8 FF", Concat({{0xFF, 0xD9}, Frame(0xC0, 4, 4)}), 0, 0},
-		{"cut in a length", Concat({SOI, {0xFF, 0xE0, 0x00}}), 0, 0},
-		{"segment past the end", Concat({SOI, {0xFF, 0xE0, 0x7F, 0xFF, 1, 2}}), 0, 0},
-		{"next marker without FF", Concat({SOI, Segment(0xE0, {1, 2}), {0x00, 0xC0}}), 0, 0},
-		{"frame length 4", Concat({SOI, {0xFF, 0xC0, 0, 4, 8, 0, 4, 0, 4}}), 0, 0},
-		{"cut in the frame", Concat({SOI, {0xFF, 0xC0, 0, 11, 8, 0, 4}}), 0, 0},
-		{"width 0", Concat({SOI, Frame(0xC0, 0, 4)}), 0, 0},
-		{"a bare 65,535 x 65,535 frame", Concat({SOI, {0xFF, 0xC0, 0, 17, 8, 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},
-		{"more pixels than the lump can code", Concat({SOI, Frame(0xC0, 256, 32)}), 0, 0},
-		{"as many pixels as the lump can code", Concat({SOI, Frame(0xC0, 8, 960)}), 8, 960},
+		{"APP0, DQT, DHT, then baseline", JpegtextureConcat({SOI, app0, dqt, dht, Frame(0xC0, 320, 200)}), 320, 200},
+		{"extended", JpegtextureConcat({SOI, Frame(0xC1, 7, 9)}), 7, 9},
+		{"progressive", JpegtextureConcat({SOI, app0, Frame(0xC2, 64, 32)}), 64, 32},
+		{"lossless walked past", JpegtextureConcat({SOI, Frame(0xC3, 5, 5), Frame(0xC0, 6, 7)}), 6, 7},
+		{"arithmetic only", JpegtextureConcat({SOI, Frame(0xC9, 5, 5)}), 0, 0},
+		{"not FF D8 FF", JpegtextureConcat({{0xFF, 0xD9}, Frame(0xC0, 4, 4)}), 0, 0},
+		{"cut in a length", JpegtextureConcat({SOI, {0xFF, 0xE0, 0x00}}), 0, 0},
+		{"segment past the end", JpegtextureConcat({SOI, {0xFF, 0xE0, 0x7F, 0xFF, 1, 2}}), 0, 0},
+		{"next marker without FF", JpegtextureConcat({SOI, Segment(0xE0, {1, 2}), {0x00, 0xC0}}), 0, 0},
+		{"frame length 4", JpegtextureConcat({SOI, {0xFF, 0xC0, 0, 4, 8, 0, 4, 0, 4}}), 0, 0},
+		{"cut in the frame", JpegtextureConcat({SOI, {0xFF, 0xC0, 0, 11, 8, 0, 4}}), 0, 0},
+		{"width 0", JpegtextureConcat({SOI, Frame(0xC0, 0, 4)}), 0, 0},
+		{"a bare 65,535 x 65,535 frame", JpegtextureConcat({SOI, {0xFF, 0xC0, 0, 17, 8, 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},
+		{"more pixels than the lump can code", JpegtextureConcat({SOI, Frame(0xC0, 256, 32)}), 0, 0},
+		{"as many pixels as the lump can code", JpegtextureConcat({SOI, Frame(0xC0, 8, 960)}), 8, 960},
 	};
 	for (const Case &c : cases)
 	{
@@ -114,7 +114,7 @@ TEST_F(JPEGTextureTest, GreyImagesUseTheGrayMapAndCopyExactGrey)
 		EXPECT_TRUE(Near(255 - PixelAt(*tex, 3, 3), 40));
 		EXPECT_TRUE(Near(255 - PixelAt(*tex, 12, 7), 200));
 		int result = -1;
-		std::vector<Pixel> colors = TrueColor(*tex, &result);
+		std::vector<JpegtexturePixel> colors = TrueColor(*tex, &result);
 		EXPECT_EQ(result, 0);
 		EXPECT_TRUE(Near(colors[3][0], 40));
 		EXPECT_EQ(colors[3][0], colors[3][1]);
@@ -137,7 +137,7 @@ TEST_F(JPEGTextureTest, RGBImagesGoThroughTheColourTable)
 		samples.insert(samples.end(), {200, 40, 40});
 	auto tex = Try(JPEGTexture_TryCreate, LoadOne("IMAGE", EncodeJpeg(8, 8, 3, samples)));
 	ASSERT_NE(tex, nullptr);
-	Pixel color = TrueColor(*tex)[9];
+	JpegtexturePixel color = TrueColor(*tex)[9];
 	EXPECT_TRUE(Near(color[0], 200) && Near(color[1], 40) && Near(color[2], 40));
 	EXPECT_EQ(PixelAt(*tex, 1, 1), Rgb256(color[0] >> 2, color[1] >> 2, color[2] >> 2));
 }
@@ -150,14 +150,14 @@ TEST_F(JPEGTextureTest, CMYKWithoutKIsBlack)
 	auto tex = Try(JPEGTexture_TryCreate, LoadOne("IMAGE", EncodeJpeg(8, 8, 4, samples)));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(PixelAt(*tex, 2, 2), Rgb256(0, 0, 0));
-	EXPECT_EQ(TrueColor(*tex)[0], (Pixel{0, 0, 0, 255}));
+	EXPECT_EQ(TrueColor(*tex)[0], (JpegtexturePixel{0, 0, 0, 255}));
 }
 
 TEST_F(JPEGTextureTest, ErrorsKeepTheDecodedRowsAndReport)
 {
 	// The whole header, then nothing: the library finds no image.
 	Bytes jpeg = EncodeJpeg(16, 8, 1, GreySamples());
-	Bytes headeronly = Concat({SOI, Frame(0xC0, 16, 8)});
+	Bytes headeronly = JpegtextureConcat({SOI, Frame(0xC0, 16, 8)});
 	int lump = LoadOne("BROKEN", headeronly);
 	auto tex = Try(JPEGTexture_TryCreate, lump);
 	ASSERT_NE(tex, nullptr);
@@ -211,8 +211,8 @@ TEST_F(JPEGTextureTest, TheDecoderStopsAtItsMemoryLimit)
 	jpeg[sof + 7] = 0x40, jpeg[sof + 8] = 0; // width
 	Bytes lump = SOI;
 	for (int i = 0; i < 5; i++)
-		lump = Concat({lump, Segment(0xFE, Bytes(65000, 0))});
-	lump = Concat({lump, Bytes(jpeg.begin() + 2, jpeg.end())});
+		lump = JpegtextureConcat({lump, Segment(0xFE, Bytes(65000, 0))});
+	lump = JpegtextureConcat({lump, Bytes(jpeg.begin() + 2, jpeg.end())});
 	auto tex = Try(JPEGTexture_TryCreate, LoadOne("HUGE", lump));
 	ASSERT_NE(tex, nullptr);
 	ASSERT_EQ(tex->Width, 16384);

@@ -8,7 +8,7 @@ namespace
 {
 
 using PCXTextureTest = ImageTextureTest;
-using Pixel = std::array<int, 4>;
+using PcxtexturePixel = std::array<int, 4>;
 
 PcxHeader Header(int width, int height, int bits = 8, int planes = 1)
 {
@@ -34,7 +34,7 @@ Bytes ClosingPalette()
 	return pal;
 }
 
-Bytes Concat(const Bytes &a, const Bytes &b)
+Bytes PcxtextureConcat(const Bytes &a, const Bytes &b)
 {
 	Bytes all = a;
 	all.insert(all.end(), b.begin(), b.end());
@@ -118,21 +118,21 @@ TEST_F(PCXTextureTest, EightBitRunsAndPalette)
 	// 3 x 2 with 4 bytes per line: 0xBF is the single value 191; 0xC5 7
 	// gives five 7s, which run on past the padding into the next line.
 	Bytes data = {0xBF, 0xC5, 7, 9, 0};
-	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(Header(3, 2), Concat(data, ClosingPalette()))));
+	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(Header(3, 2), PcxtextureConcat(data, ClosingPalette()))));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(tex->Width, 3);
 	EXPECT_EQ(tex->Height, 2);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{191, 7, 7, 7, 7, 9}));
-	std::vector<Pixel> colors = TrueColor(*tex);
+	std::vector<PcxtexturePixel> colors = TrueColor(*tex);
 	PalEntry seven = TestColor(7);
-	EXPECT_EQ(colors[1], (Pixel{seven.r, seven.g, seven.b, 255}));
+	EXPECT_EQ(colors[1], (PcxtexturePixel{seven.r, seven.g, seven.b, 255}));
 }
 
 TEST_F(PCXTextureTest, SquareImagesAndTheZeroRun)
 {
 	// 2 x 2 (transposed in place); the run byte 192 gives nothing.
 	Bytes data = {5, 6, 192, 99, 7, 8};
-	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(Header(2, 2), Concat(data, ClosingPalette()))));
+	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(Header(2, 2), PcxtextureConcat(data, ClosingPalette()))));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{5, 6, 7, 8}));
 }
@@ -141,9 +141,9 @@ TEST_F(PCXTextureTest, ShortFilesHaveABlackPaletteAndZeroPixels)
 {
 	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(Header(4, 2), {0xC2, 3})));
 	ASSERT_NE(tex, nullptr);
-	std::vector<Pixel> colors = TrueColor(*tex);
-	EXPECT_EQ(colors[0], (Pixel{0, 0, 0, 255}));
-	EXPECT_EQ(colors[7], (Pixel{0, 0, 0, 255}));
+	std::vector<PcxtexturePixel> colors = TrueColor(*tex);
+	EXPECT_EQ(colors[0], (PcxtexturePixel{0, 0, 0, 255}));
+	EXPECT_EQ(colors[7], (PcxtexturePixel{0, 0, 0, 255}));
 	const int black = ColorMatcher.Pick(0, 0, 0);
 	EXPECT_EQ(Rows(*tex), std::vector<int>(8, black));
 }
@@ -157,7 +157,7 @@ TEST_F(PCXTextureTest, OneBitImagesUseTheFirstTwoHeaderColours)
 	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(h, {0xA0})));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{90, 40, 90, 40, 40, 40, 40, 40}));
-	EXPECT_EQ(TrueColor(*tex)[0], (Pixel{b.r, b.g, b.b, 255}));
+	EXPECT_EQ(TrueColor(*tex)[0], (PcxtexturePixel{b.r, b.g, b.b, 255}));
 }
 
 TEST_F(PCXTextureTest, FourPlanesAddTheirBits)
@@ -185,7 +185,7 @@ TEST_F(PCXTextureTest, TwentyFourBitsKeepExactColours)
 	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(h, data)));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(2, 5, 7), Rgb256(50, 25, 1)}));
-	EXPECT_EQ(TrueColor(*tex), (std::vector<Pixel>{{10, 20, 30, 255}, {200, 100, 4, 255}}));
+	EXPECT_EQ(TrueColor(*tex), (std::vector<PcxtexturePixel>{{10, 20, 30, 255}, {200, 100, 4, 255}}));
 }
 
 TEST_F(PCXTextureTest, EncodedPicturesRoundTrip)
@@ -196,7 +196,7 @@ TEST_F(PCXTextureTest, EncodedPicturesRoundTrip)
 		for (int x = 0; x < bpl; x++)
 			raw.push_back(uint8_t(x < 4 ? 200 : (x * 7 + y) % 180 + 1));
 	PcxHeader h = Header(width, height);
-	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(h, Concat(PcxEncode(raw), ClosingPalette()))));
+	auto tex = Try(PCXTexture_TryCreate, LoadOne("IMAGE", PcxLump(h, PcxtextureConcat(PcxEncode(raw), ClosingPalette()))));
 	ASSERT_NE(tex, nullptr);
 	for (int y = 0; y < height; y++)
 		for (int x = 0; x < width; x++)

@@ -9,7 +9,7 @@ namespace
 {
 
 using PNGTextureTest = ImageTextureTest;
-using Pixel = std::array<int, 4>;
+using PngtexturePixel = std::array<int, 4>;
 
 // PLTE data holding the tests' palette colours of the indices.
 Bytes Plte(std::initializer_list<int> indices)
@@ -90,7 +90,7 @@ TEST_F(PNGTextureTest, GreyPixelsGoThroughTheGrayMap)
 	EXPECT_FALSE(tex->Masked);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Grey(0), Grey(50), Grey(100), Grey(150), Grey(200), Grey(250)}));
 	int result = 5;
-	EXPECT_EQ(TrueColor(*tex, &result)[1], (Pixel{50, 50, 50, 255}));
+	EXPECT_EQ(TrueColor(*tex, &result)[1], (PngtexturePixel{50, 50, 50, 255}));
 	EXPECT_EQ(result, 0);
 	// A column equal to the width is column 0.
 	EXPECT_EQ(tex->GetColumn(3, nullptr), tex->GetPixels());
@@ -143,7 +143,7 @@ TEST_F(PNGTextureTest, GreyKeysOfSmallDepthsMatchTheStretchedSamples)
 		EXPECT_EQ(tex->Masked, anykey);
 		const std::vector<int> rows = Rows(*tex);
 		int result = -5;
-		const std::vector<Pixel> colors = TrueColor(*tex, &result);
+		const std::vector<PngtexturePixel> colors = TrueColor(*tex, &result);
 		for (size_t i = 0; i < 3; i++)
 		{
 			EXPECT_EQ(colors[i][3], c.keyed[i] ? 0 : 255) << i;
@@ -178,7 +178,7 @@ TEST_F(PNGTextureTest, PalettedImagesAndTheirTransparency)
 		EXPECT_EQ(bool(tex->Masked), c.masked);
 		EXPECT_EQ(Rows(*tex), (std::vector<int>{30, c.index}));
 		int result = -5;
-		std::vector<Pixel> colors = TrueColor(*tex, &result);
+		std::vector<PngtexturePixel> colors = TrueColor(*tex, &result);
 		EXPECT_EQ(colors[1][3], c.truealpha);
 		EXPECT_EQ(colors[1][0], c.truealpha == 0 ? 0 : 21);
 		EXPECT_EQ(result, c.result);
@@ -193,7 +193,7 @@ TEST_F(PNGTextureTest, PixelsBeyondThePaletteShowTheGreyRamp)
 		PngBuilder(2, 1, 8, 3).Chunk("PLTE", Plte({30})).Image({0, 200}).Build()));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{30, Grey(200)}));
-	EXPECT_EQ(TrueColor(*tex)[1], (Pixel{200, 200, 200, 255}));
+	EXPECT_EQ(TrueColor(*tex)[1], (PngtexturePixel{200, 200, 200, 255}));
 }
 
 TEST_F(PNGTextureTest, RGBWithAKeyColour)
@@ -206,9 +206,9 @@ TEST_F(PNGTextureTest, RGBWithAKeyColour)
 	EXPECT_TRUE(tex->Masked);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{0, Rgb256(10, 20, 30)}));
 	int result = 0;
-	std::vector<Pixel> colors = TrueColor(*tex, &result);
+	std::vector<PngtexturePixel> colors = TrueColor(*tex, &result);
 	EXPECT_EQ(colors[0][3], 0);
-	EXPECT_EQ(colors[1], (Pixel{40, 80, 120, 255}));
+	EXPECT_EQ(colors[1], (PngtexturePixel{40, 80, 120, 255}));
 	EXPECT_EQ(result, 1);
 	TearDown();
 	SetUp();
@@ -229,14 +229,14 @@ TEST_F(PNGTextureTest, AlphaBelow128IsTransparent)
 	EXPECT_TRUE(rgba->Masked);
 	EXPECT_EQ(Rows(*rgba), (std::vector<int>{0, Rgb256(10, 0, 0)}));
 	int result = 0;
-	EXPECT_EQ(TrueColor(*rgba, &result)[1], (Pixel{40, 0, 0, 128}));
+	EXPECT_EQ(TrueColor(*rgba, &result)[1], (PngtexturePixel{40, 0, 0, 128}));
 	EXPECT_EQ(result, -1);
 	TearDown();
 	SetUp();
 
 	auto ia = Try(PNGTexture_TryCreate, LoadOne("IMAGE", PngBuilder(2, 1, 8, 4).Image({70, 127, 70, 128}).Build()));
 	EXPECT_EQ(Rows(*ia), (std::vector<int>{0, Grey(70)}));
-	EXPECT_EQ(TrueColor(*ia, &result)[1], (Pixel{70, 70, 70, 128}));
+	EXPECT_EQ(TrueColor(*ia, &result)[1], (PngtexturePixel{70, 70, 70, 128}));
 	EXPECT_EQ(result, -1);
 }
 
@@ -320,7 +320,7 @@ TEST_F(PNGTextureTest, PicturesOfFilesOutsideTheDirectory)
 	EXPECT_TRUE(tex->Name.IsEmpty());
 	EXPECT_EQ(tex->SourceLump, -1);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Grey(10), Grey(20)}));
-	EXPECT_EQ(TrueColor(*tex)[1], (Pixel{20, 20, 20, 255}));
+	EXPECT_EQ(TrueColor(*tex)[1], (PngtexturePixel{20, 20, 20, 255}));
 	tex.reset();
 	M_FreePNG(handle);
 }

@@ -8,7 +8,7 @@
 namespace
 {
 
-using Rec = TextureRecord;
+using TextureinitRec = TextureRecord;
 
 class TextureInitTest : public RegistryInitTest
 {
@@ -51,7 +51,7 @@ TEST_F(TextureInitTest, AFilesTexturesAreGroupedByUseType)
 			.Marker("F_END")
 			.Lump("PATCH", SolidPatch(2, 2, 1))
 			.Lump("PNAMES", PnamesLump({"PATCH"}))
-			.Lump("TEXTURE1", TextureDirectory({Rec{"FIRST", 2, 2, {{0, 0, 0}}}, Rec{"WALL", 2, 2, {{0, 0, 0}}}}))
+			.Lump("TEXTURE1", TextureDirectory({TextureinitRec{"FIRST", 2, 2, {{0, 0, 0}}}, TextureinitRec{"WALL", 2, 2, {{0, 0, 0}}}}))
 			.Marker("S_START")
 			.Lump("SPRTA0", SolidPatch(2, 2, 1))
 			.Marker("S_END"));
@@ -174,7 +174,7 @@ TEST_F(TextureInitTest, TheEstimateCountsNamespacesAndDirectories)
 			.Lump("FLAT", Flat(3))
 			.Marker("F_END")
 			.Lump("PNAMES", PnamesLump({"A", "B", "C"}))
-			.Lump("TEXTURE1", TextureDirectory({Rec{"T1", 2, 2, {}}, Rec{"T2", 2, 2, {}}}))
+			.Lump("TEXTURE1", TextureDirectory({TextureinitRec{"T1", 2, 2, {}}, TextureinitRec{"T2", 2, 2, {}}}))
 			.Lump("TEXTURE2", PnamesLump({}, -4)));
 	// 1 sprite + 1 flat + 3 names + (2 - 1) + (-1).
 	EXPECT_EQ(TexMan.GuesstimateNumTextures(), 5);
@@ -201,8 +201,8 @@ TEST_F(TextureStartupProgramTest, DataFaultsAreReportedAndStartUpGoesOn)
 	ProgramResult result = Start(WadBuilder()
 			.Lump("PA", SolidPatch(2, 2, 1))
 			.Lump("PNAMES", PnamesLump({"PA", "NOPE"}))
-			.Lump("TEXTURE1", TextureDirectory({Rec{"FIRST", 2, 2, {{0, 0, 0}}}, Rec{"ODD", -5, 2, {{0, 0, 0}}},
-									   Rec{"MISSING", 2, 2, {{0, 0, 1}}}}))
+			.Lump("TEXTURE1", TextureDirectory({TextureinitRec{"FIRST", 2, 2, {{0, 0, 0}}}, TextureinitRec{"ODD", -5, 2, {{0, 0, 0}}},
+									   TextureinitRec{"MISSING", 2, 2, {{0, 0, 1}}}}))
 			.Lump("PALVERS", TextBytes("FIRST NOPE2\n"))
 			.Build());
 	const std::string &out = result.out;
@@ -223,7 +223,7 @@ TEST_F(TextureStartupProgramTest, ABadPatchIndexEndsTheProgram)
 	ProgramResult result = Start(WadBuilder()
 			.Lump("PA", SolidPatch(2, 2, 1))
 			.Lump("PNAMES", PnamesLump({"PA"}))
-			.Lump("TEXTURE1", TextureDirectory({Rec{"FIRST", 2, 2, {{0, 0, 0}}}, Rec{"BAD", 2, 2, {{0, 0, 3}}}}))
+			.Lump("TEXTURE1", TextureDirectory({TextureinitRec{"FIRST", 2, 2, {{0, 0, 0}}}, TextureinitRec{"BAD", 2, 2, {{0, 0, 3}}}}))
 			.Build());
 	EXPECT_EQ(result.exitcode, 255);
 	EXPECT_NE(result.err.find("Bad PNAMES and/or texture directory:\n\nPNAMES has 1 entries, but\nBAD wants to use "

@@ -8,7 +8,7 @@ namespace
 {
 
 using TGATextureTest = ImageTextureTest;
-using Pixel = std::array<int, 4>;
+using TgatexturePixel = std::array<int, 4>;
 
 // A colour as a TGA stores it: blue, green, red.
 Bytes BGR(int r, int g, int b)
@@ -16,7 +16,7 @@ Bytes BGR(int r, int g, int b)
 	return {uint8_t(b), uint8_t(g), uint8_t(r)};
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts)
+Bytes TgatextureConcat(std::initializer_list<Bytes> parts)
 {
 	Bytes all;
 	for (const Bytes &part : parts)
@@ -80,14 +80,14 @@ TEST_F(TGATextureTest, BottomFirstRowsAndTrueColour)
 	h.Height = 2;
 	h.IdLength = 3;
 	// Stored bottom row first: (8, 4, 0) (16, 8, 4), then the top row.
-	Bytes lump = TgaLump(h, Concat({{9, 9, 9}, BGR(8, 4, 0), BGR(16, 8, 4), BGR(40, 80, 120), BGR(4, 4, 4)}));
+	Bytes lump = TgaLump(h, TgatextureConcat({{9, 9, 9}, BGR(8, 4, 0), BGR(16, 8, 4), BGR(40, 80, 120), BGR(4, 4, 4)}));
 	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", lump));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_FALSE(tex->Masked);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(10, 20, 30), Rgb256(1, 1, 1), Rgb256(2, 1, 0), Rgb256(4, 2, 1)}));
 	int result = -5;
 	EXPECT_EQ(TrueColor(*tex, &result),
-		(std::vector<Pixel>{{40, 80, 120, 255}, {4, 4, 4, 255}, {8, 4, 0, 255}, {16, 8, 4, 255}}));
+		(std::vector<TgatexturePixel>{{40, 80, 120, 255}, {4, 4, 4, 255}, {8, 4, 0, 255}, {16, 8, 4, 255}}));
 	EXPECT_EQ(result, 0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(TGATextureTest, TopFirstRunLengthPackets)
 	h.Descriptor = 32;
 	// 0x82: three of one pixel; 0x01: two pixels copied; a packet past the
 	// last pixel is cut.
-	Bytes lump = TgaLump(h, Concat({{0x82}, BGR(4, 8, 12), {0x01}, BGR(0, 0, 4), BGR(0, 4, 0), {0x85}, BGR(255, 255, 255)}));
+	Bytes lump = TgaLump(h, TgatextureConcat({{0x82}, BGR(4, 8, 12), {0x01}, BGR(0, 0, 4), BGR(0, 4, 0), {0x85}, BGR(255, 255, 255)}));
 	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", lump));
 	ASSERT_NE(tex, nullptr);
 	const uint8_t a = Rgb256(1, 2, 3);
@@ -114,8 +114,8 @@ TEST_F(TGATextureTest, ALastPacketRunningPastTheImageStopsAtItsEnd)
 		const char *what;
 		Bytes data;
 	} cases[] = {
-		{"run", Concat({{0x82}, BGR(4, 8, 12), {0xFF}, BGR(0, 0, 4)})},
-		{"copy", Concat({{0x82}, BGR(4, 8, 12), {0x02}, BGR(0, 0, 4), BGR(0, 4, 0), BGR(4, 0, 0)})},
+		{"run", TgatextureConcat({{0x82}, BGR(4, 8, 12), {0xFF}, BGR(0, 0, 4)})},
+		{"copy", TgatextureConcat({{0x82}, BGR(4, 8, 12), {0x02}, BGR(0, 0, 4), BGR(0, 4, 0), BGR(4, 0, 0)})},
 	};
 	for (const Case &c : cases)
 	{
@@ -129,7 +129,7 @@ TEST_F(TGATextureTest, ALastPacketRunningPastTheImageStopsAtItsEnd)
 		ASSERT_NE(tex, nullptr);
 		const uint8_t a = Rgb256(1, 2, 3);
 		EXPECT_EQ(Rows(*tex), (std::vector<int>{a, a, a, Rgb256(0, 0, 1)}));
-		EXPECT_EQ(TrueColor(*tex)[3], (Pixel{0, 0, 4, 255}));
+		EXPECT_EQ(TrueColor(*tex)[3], (TgatexturePixel{0, 0, 4, 255}));
 		TearDown();
 		SetUp();
 	}
@@ -148,7 +148,7 @@ TEST_F(TGATextureTest, ThirtyTwoBitsWithAlpha)
 	EXPECT_TRUE(tex->Masked);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{0, Rgb256(10, 0, 0), Rgb256(10, 0, 0)}));
 	int result = 0;
-	EXPECT_EQ(TrueColor(*tex, &result)[1], (Pixel{40, 0, 0, 128}));
+	EXPECT_EQ(TrueColor(*tex, &result)[1], (TgatexturePixel{40, 0, 0, 128}));
 	EXPECT_EQ(result, -1);
 
 	// Without eight alpha bits the fourth byte is ignored.
@@ -158,7 +158,7 @@ TEST_F(TGATextureTest, ThirtyTwoBitsWithAlpha)
 	auto plain = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, {0, 0, 40, 0, 0, 0, 40, 0, 0, 0, 40, 0})));
 	EXPECT_FALSE(plain->Masked);
 	EXPECT_EQ(PixelAt(*plain, 0, 0), Rgb256(10, 0, 0));
-	EXPECT_EQ(TrueColor(*plain)[0], (Pixel{40, 0, 0, 255}));
+	EXPECT_EQ(TrueColor(*plain)[0], (TgatexturePixel{40, 0, 0, 255}));
 }
 
 TEST_F(TGATextureTest, FifteenAndSixteenBitsKeepRedInTheHighField)
@@ -173,9 +173,9 @@ TEST_F(TGATextureTest, FifteenAndSixteenBitsKeepRedInTheHighField)
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{Rgb256(62, 0, 0), Rgb256(0, 0, 62)}));
 	// The true-colour copier widens 5 bits by a shift of 3.
-	std::vector<Pixel> colors = TrueColor(*tex);
-	EXPECT_EQ(colors[0], (Pixel{248, 0, 0, 255}));
-	EXPECT_EQ(colors[1], (Pixel{0, 0, 248, 255}));
+	std::vector<TgatexturePixel> colors = TrueColor(*tex);
+	EXPECT_EQ(colors[0], (TgatexturePixel{248, 0, 0, 255}));
+	EXPECT_EQ(colors[1], (TgatexturePixel{0, 0, 248, 255}));
 }
 
 TEST_F(TGATextureTest, GreyImages)
@@ -188,7 +188,7 @@ TEST_F(TGATextureTest, GreyImages)
 	h.Descriptor = 32;
 	auto eight = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, {10, 200})));
 	EXPECT_EQ(Rows(*eight), (std::vector<int>{Grey(10), Grey(200)}));
-	EXPECT_EQ(TrueColor(*eight)[1], (Pixel{200, 200, 200, 255}));
+	EXPECT_EQ(TrueColor(*eight)[1], (TgatexturePixel{200, 200, 200, 255}));
 	TearDown();
 	SetUp();
 	h.Bits = 16;
@@ -211,9 +211,9 @@ TEST_F(TGATextureTest, ColourMaps)
 	// Entry 1 is pure red, entry 2 pure blue; index 0 has no entry.
 	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, {0x00, 0x7C, 0x1F, 0x00, 1, 2, 0})));
 	ASSERT_NE(tex, nullptr);
-	std::vector<Pixel> colors = TrueColor(*tex);
-	EXPECT_EQ(colors[0], (Pixel{255, 0, 0, 255}));
-	EXPECT_EQ(colors[1], (Pixel{0, 0, 255, 255}));
+	std::vector<TgatexturePixel> colors = TrueColor(*tex);
+	EXPECT_EQ(colors[0], (TgatexturePixel{255, 0, 0, 255}));
+	EXPECT_EQ(colors[1], (TgatexturePixel{0, 0, 255, 255}));
 	EXPECT_EQ(PixelAt(*tex, 0, 0), ColorMatcher.Pick(255, 0, 0));
 	EXPECT_EQ(PixelAt(*tex, 2, 0), 0);
 }
@@ -231,12 +231,12 @@ TEST_F(TGATextureTest, ThirtyTwoBitMapEntriesWithAlpha)
 	h.Descriptor = 8 | 32;
 	// Palette colour 50 three times, with alphas 127, 128 and 255.
 	Bytes map = {205, 50, 50, 127, 205, 50, 50, 128, 205, 50, 50, 255};
-	Bytes lump = TgaLump(h, Concat({map, {0x02, 0, 1, 2}}));
+	Bytes lump = TgaLump(h, TgatextureConcat({map, {0x02, 0, 1, 2}}));
 	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", lump));
 	ASSERT_NE(tex, nullptr);
 	EXPECT_EQ(Rows(*tex), (std::vector<int>{0, 50, 50}));
 	int result = 0;
-	EXPECT_EQ(TrueColor(*tex, &result)[1], (Pixel{50, 50, 205, 128}));
+	EXPECT_EQ(TrueColor(*tex, &result)[1], (TgatexturePixel{50, 50, 205, 128}));
 	EXPECT_EQ(result, 1);
 }
 
@@ -252,9 +252,9 @@ TEST_F(TGATextureTest, MapEntriesPast255AreSkippedBeforeThePixels)
 	h.Height = 1;
 	Bytes map(300 * 3, 0);
 	map[7 * 3 + 2] = 70; // entry 7: red 70
-	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, Concat({map, {7}}))));
+	auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, TgatextureConcat({map, {7}}))));
 	ASSERT_NE(tex, nullptr);
-	EXPECT_EQ(TrueColor(*tex)[0], (Pixel{70, 0, 0, 255}));
+	EXPECT_EQ(TrueColor(*tex)[0], (TgatexturePixel{70, 0, 0, 255}));
 }
 
 TEST_F(TGATextureTest, ShortDataLeavesTheRestZero)
@@ -265,9 +265,9 @@ TEST_F(TGATextureTest, ShortDataLeavesTheRestZero)
 		uint8_t type;
 		Bytes data;
 	} cases[] = {
-		{"plain", 2, Concat({BGR(4, 4, 4)})},
+		{"plain", 2, TgatextureConcat({BGR(4, 4, 4)})},
 		{"run without its pixel", 10, {0x83}},
-		{"copy cut", 10, Concat({{0x03}, BGR(4, 4, 4), {1, 2}})},
+		{"copy cut", 10, TgatextureConcat({{0x03}, BGR(4, 4, 4), {1, 2}})},
 		{"no data", 10, {}},
 	};
 	for (const Case &c : cases)
@@ -280,7 +280,7 @@ TEST_F(TGATextureTest, ShortDataLeavesTheRestZero)
 		auto tex = Try(TGATexture_TryCreate, LoadOne("IMAGE", TgaLump(h, c.data)));
 		ASSERT_NE(tex, nullptr);
 		EXPECT_EQ(PixelAt(*tex, 3, 0), Rgb256(0, 0, 0));
-		EXPECT_EQ(TrueColor(*tex)[3], (Pixel{0, 0, 0, 255}));
+		EXPECT_EQ(TrueColor(*tex)[3], (TgatexturePixel{0, 0, 0, 255}));
 		TearDown();
 		SetUp();
 	}

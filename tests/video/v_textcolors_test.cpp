@@ -61,7 +61,7 @@ struct Segment
 	uint32_t from, to;
 };
 
-uint32_t Rgb(const uint8_t *c)
+uint32_t VTextcolorsRgb(const uint8_t *c)
 {
 	return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
 }
@@ -70,8 +70,8 @@ void ExpectSegment(const TextRangeParm &parm, Segment expected)
 {
 	EXPECT_EQ(parm.RangeStart, expected.start);
 	EXPECT_EQ(parm.RangeEnd, expected.end);
-	EXPECT_EQ(Rgb(parm.Start), expected.from);
-	EXPECT_EQ(Rgb(parm.End), expected.to);
+	EXPECT_EQ(VTextcolorsRgb(parm.Start), expected.from);
+	EXPECT_EQ(VTextcolorsRgb(parm.End), expected.to);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ TEST_F(TextColorTest, ALaterLumpRedefinesANameInPlace)
 	EXPECT_EQ(V_FindFontColor("One"), 0);
 	EXPECT_EQ(V_FindFontColor("Two"), 1);
 	EXPECT_EQ(V_FindFontColor("Three"), 2);
-	EXPECT_EQ(Rgb(RangeParms[0][0].End), 0xff0000u);
+	EXPECT_EQ(VTextcolorsRgb(RangeParms[0][0].End), 0xff0000u);
 	EXPECT_EQ(PalEntryValue(V_LogColorFromColorRange(0)), 0x010203u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(TextColorTest, TheBaseGameMaySkipItsOwnRanges)
 	V_InitFontColors();
 	EXPECT_EQ(NumTextColors, 1);
 	EXPECT_EQ(V_FindFontColor("Base"), 11);
-	EXPECT_EQ(Rgb(RangeParms[0][0].End), 0xffffffu);
+	EXPECT_EQ(VTextcolorsRgb(RangeParms[0][0].End), 0xffffffu);
 }
 
 TEST_F(TextColorTest, EveryRuleHasItsMessage)

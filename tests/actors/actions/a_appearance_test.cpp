@@ -12,7 +12,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AAppearanceLog = std::vector<std::string>;
 
 class AppearanceTest : public AttackTest
 {

@@ -10,7 +10,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ABulletattacksLog = std::vector<std::string>;
 
 class BulletAttackTest : public AttackTest
 {
@@ -72,7 +72,7 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	Self->Damage = 3;
 	const DAngle slope = VictimAhead();
 	pr_cabullet.Init(11);
-	Log expected = {ExpectCall("A_FaceTarget", Self), ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	ABulletattacksLog expected = {ExpectCall("A_FaceTarget", Self), ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	for (int i = 0; i < 3; i++)
 	{
 		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
@@ -88,7 +88,7 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	ResetWorldStandIns();
 	Self->target = nullptr;
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ABulletattacksLog{});
 }
 
 TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
@@ -97,7 +97,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 	Player->angle = DAngle(90.);
 	Weapon->AttackSound = FSoundID(9);
 	PlayerStandIn.SlopePitch = DAngle(2.);
-	const Log preamble = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	const ABulletattacksLog preamble = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
 	    ExpectCall("S_Sound", Player, 1, FSoundID(9), 1., 1.)};
 
 	struct Case
@@ -117,7 +117,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 		players[0].refire = int16_t(c.Refire);
 
 		pr_cwbullet.Init(21);
-		Log expected = preamble;
+		ABulletattacksLog expected = preamble;
 		if (c.Shots == 0)
 		{
 			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
@@ -169,7 +169,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		PlayerStandIn.SlopePitch = DAngle(1.);
 		Weapon->bAltFire = true;
 		pr_cwbullet.Init(3);
-		Log expected;
+		ABulletattacksLog expected;
 		if (c.Ammo)
 			expected.push_back(ExpectCall("AWeapon::DepleteAmmo", Weapon, true, true, -1));
 		if (c.Fires)
@@ -206,7 +206,7 @@ TEST_F(BulletAttackTest, WeaponActionsNeedAPlayer)
 	FireBullets(Self, &OnWeapon, 1., 1., 3, 5, 0x1);
 	Caller.CallAction("AStateProvider", "A_CustomPunch", Self, Self, &OnWeapon, {VMValue(5)}, ZeroCells(10));
 	Caller.CallAction("AStateProvider", "A_RailAttack", Self, Self, &OnWeapon, {VMValue(5)}, ZeroCells(18));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ABulletattacksLog{});
 }
 
 TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
@@ -230,9 +230,9 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	        ClassCell(rocketclass), VMValue(12.), VMValue(5.)},
 	    {});
 	DAngle side = DAngle(-90.);
-	Log expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	ABulletattacksLog expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
 	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.)};
-	const Log shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
+	const ABulletattacksLog shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
 	expected.push_back(shot[0]);
 	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(), 1., 1.));
 	AActor *rocket = NewestOf(rocketclass);
@@ -242,7 +242,7 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	EXPECT_EQ(rocket->pos, DVector3(side.Cos() * 5., side.Sin() * 5.,
 	                           12. + Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset));
 	EXPECT_EQ(rocket->angle, DAngle(0.));
-	const Log mark = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8);
+	const ABulletattacksLog mark = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8);
 	expected.push_back(mark[0]);
 	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
 	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
@@ -304,7 +304,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	        ClassCell(rocketclass), VMValue(20.), VMValue(10.)},
 	    {});
 	DVector3 spawnpoint(100. + angle.Cos() * 10., 200. + angle.Sin() * 10., 10.);
-	Log expected = {
+	ABulletattacksLog expected = {
 	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
 	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
@@ -330,7 +330,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackWithoutAimActorOrBullets)
 	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
 	    {VMValue(0.), VMValue(0.), VMValue(1), VMValue(6), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(4)},
 	    ZeroCells(11));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ABulletattacksLog{});
 
 	// A count of 0 still faces and plays the sound.
 	Caller.CallMethod("AActor", "A_CustomBulletAttack", Self,
@@ -338,7 +338,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackWithoutAimActorOrBullets)
 	    {VMValue(0.), VMValue(0.), VMValue(0), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(0x8), VMValue(2),
 	        ClassCell(nullptr), VMValue(0.), VMValue(0.)});
 	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
+	    (ABulletattacksLog{ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
 	        ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)}));
 }
 

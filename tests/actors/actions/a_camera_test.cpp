@@ -9,7 +9,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ACameraLog = std::vector<std::string>;
 
 class CameraTest : public AttackTest
 {
@@ -37,7 +37,7 @@ TEST_F(CameraTest, OnlyThePawnMovesItsPlayersView)
 	SetCamera(Player, Victim, false);
 	EXPECT_EQ(player->camera, Victim);
 	EXPECT_EQ(player->cheats, 0);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("R_ClearPastViewer", Victim)});
+	EXPECT_EQ(StandInCalls(), ACameraLog{ExpectCall("R_ClearPastViewer", Victim)});
 
 	// The same camera again changes nothing.
 	SetCamera(Player, Victim, true);
@@ -46,7 +46,7 @@ TEST_F(CameraTest, OnlyThePawnMovesItsPlayersView)
 
 	SetCamera(Player, nullptr, false);
 	EXPECT_EQ(player->camera, Player);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("R_ClearPastViewer", Player)});
+	EXPECT_EQ(StandInCalls(), ACameraLog{ExpectCall("R_ClearPastViewer", Player)});
 }
 
 TEST_F(CameraTest, SkinOfAnotherGame)

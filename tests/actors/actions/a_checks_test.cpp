@@ -11,7 +11,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AChecksLog = std::vector<std::string>;
 
 class CheckTest : public AttackTest
 {
@@ -62,7 +62,7 @@ TEST_F(CheckTest, ProximityCountsOrCompares)
 	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 1);
 	MapSpecialsStandIn.Proximity = 0;
 	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 0);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_Thing_CheckProximity", Self, Thing, 100., 0, 5, 2, true),
+	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_Thing_CheckProximity", Self, Thing, 100., 0, 5, 2, true),
 	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false),
 	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false)}));
 }
@@ -72,7 +72,7 @@ TEST_F(CheckTest, NoPlayersMeansUnseenAndOutOfRange)
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
 	EXPECT_EQ(Bool("CheckRange", {VMValue(1e9)}, 2), 1);
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(1e9)}, 2), 1);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AChecksLog{});
 }
 
 TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
@@ -84,7 +84,7 @@ TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 	players[2].camera = first; // a pawn is not tested twice
 	CombatStandIn.Sight = false;
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
+	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
 	                              ExpectCall("P_CheckSight", third, Self, 1)}));
 
 	StandInLog.Calls.Clear();
@@ -93,7 +93,7 @@ TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 	CombatStandIn.Blind = first;
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 0);
 	EXPECT_EQ(players[0].camera.ForceGet(), nullptr);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));
+	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));
 }
 
 TEST_F(CheckTest, RangeMeasuresFromTheViewersMiddleToTheCallersExtent)

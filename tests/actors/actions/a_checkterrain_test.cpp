@@ -11,7 +11,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ACheckterrainLog = std::vector<std::string>;
 
 class CheckTerrainTest : public AttackTest
 {
@@ -69,7 +69,7 @@ TEST_F(CheckTerrainTest, ACurrentPushesByTheTagsDigits)
 	Sector->special = 117;
 	Check();
 	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ACheckterrainLog{});
 }
 
 TEST_F(CheckTerrainTest, AHugeDamageAmountKillsAtOnce)
@@ -78,12 +78,12 @@ TEST_F(CheckTerrainTest, AHugeDamageAmountKillsAtOnce)
 	tagManager.AddSectorTag(Sector->sectornum, 103);
 	Sector->damageamount = 999999;
 	Check();
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ACheckterrainLog{});
 	EXPECT_NE(Self->Vel.X, 0.); // below the mark the current still pushes
 	Self->Vel = DVector3(0., 0., 0.);
 	Sector->damageamount = 1000000;
 	Check();
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
+	EXPECT_EQ(StandInCalls(), ACheckterrainLog{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
 	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
 }
 
@@ -97,11 +97,11 @@ TEST_F(CheckTerrainTest, AFloorThatActorsPassThroughIsNoFloor)
 	Sector->damageamount = 1000000;
 	Check();
 	EXPECT_EQ(Self->Vel, DVector3(0., 0., 0.));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ACheckterrainLog{});
 	// A portal closed to actors is a floor again.
 	Sector->planes[sector_t::floor].Flags |= PLANEF_NOPASS;
 	Check();
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
+	EXPECT_EQ(StandInCalls(), ACheckterrainLog{ExpectCall("P_DamageMobj", Self, nullptr, nullptr, 999, NAME_InstantDeath, 0, DAngle(0.))});
 	Sector->damageamount = 0;
 	Check();
 	EXPECT_NEAR(Self->Vel.X, 3. / 16, 1e-9);

@@ -14,7 +14,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AExplodeLog = std::vector<std::string>;
 
 class ExplodeTest : public AttackTest
 {
@@ -79,7 +79,7 @@ protected:
 	// Takes the ripples out of the level: the splash the spot left on its
 	// floor as the call of its sound, or nothing when there was no splash.
 	// Fails the test for a ripple elsewhere or more than one.
-	Log TakeSplash(const AActor *spot)
+	AExplodeLog TakeSplash(const AActor *spot)
 	{
 		std::vector<AActor *> ripples;
 		for (sector_t &sector : level.sectors)
@@ -91,7 +91,7 @@ protected:
 			}
 		}
 		EXPECT_LE(ripples.size(), 1u);
-		Log splash;
+		AExplodeLog splash;
 		for (AActor *ripple : ripples)
 		{
 			EXPECT_EQ(ripple->pos, DVector3(spot->pos.X, spot->pos.Y, spot->floorz));
@@ -178,24 +178,24 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 		int count = Explode(Self, {VMValue(100), VMValue(0), VMValue(c.Flags), VMValue(c.Alert ? 1 : 0), VMValue(30)});
 		// Damage 100 over 100, full within 30: the witness 65 out takes half.
 		AActor *source = (c.BlastFlags & 0x4) ? Self : pawn;
-		Log blast = ExpectHurt(Witness, Self, source, 50, FName(c.Type));
+		AExplodeLog blast = ExpectHurt(Witness, Self, source, 50, FName(c.Type));
 		if (c.BlastFlags & 0x1)
 		{
-			const Log self = ExpectHurt(Self, Self, source, 100, FName(c.Type));
+			const AExplodeLog self = ExpectHurt(Self, Self, source, 100, FName(c.Type));
 			blast.insert(blast.end(), self.begin(), self.end());
 		}
 		EXPECT_EQ(count, (c.BlastFlags & 0x1) ? 2 : 1) << c.Flags;
-		Log calls = StandInCalls();
+		AExplodeLog calls = StandInCalls();
 		ASSERT_GE(calls.size(), blast.size()) << c.Flags;
-		const Log head(calls.begin(), calls.begin() + blast.size());
+		const AExplodeLog head(calls.begin(), calls.begin() + blast.size());
 		EXPECT_EQ(Sorted(head), Sorted(blast)) << c.Flags;
-		Log expected;
+		AExplodeLog expected;
 		if (c.Splash)
 			expected = TakeSplash(Self);
 		EXPECT_EQ(expected.size(), c.Splash ? 1u : 0u) << c.Flags;
 		if (c.Alert)
 			expected.push_back(ExpectCall("P_NoiseAlert", pawn, Self, false, 0.));
-		EXPECT_EQ(Log(calls.begin() + blast.size(), calls.end()), expected) << c.Flags;
+		EXPECT_EQ(AExplodeLog(calls.begin() + blast.size(), calls.end()), expected) << c.Flags;
 
 		// Not a unit farther down.
 		if (c.Splash)
@@ -230,10 +230,10 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 		Self->flags = missile;
 		Explode(Self, {VMValue(0), VMValue(0), VMValue(0x10), VMValue(0), VMValue(0), VMValue(7), VMValue(9),
 		                  ClassCell(nailpuff), NameCell(FName("Nail"))});
-		Log expected;
+		AExplodeLog expected;
 		for (int i = 0; i < 7; i++)
 		{
-			const Log shot = ExpectShot(Self, DAngle(i * 360.0 / 7), 2048., DAngle(0.), 9, NAME_Hitscan, nailpuff,
+			const AExplodeLog shot = ExpectShot(Self, DAngle(i * 360.0 / 7), 2048., DAngle(0.), 9, NAME_Hitscan, nailpuff,
 			    missile ? 0x10 : 0);
 			expected.insert(expected.end(), shot.begin(), shot.end());
 		}
@@ -264,16 +264,16 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 		// The arguments' flags and alert are replaced: 64 over 64, half for
 		// the witness 32 out.
 		Explode(bomb, {VMValue(-1), VMValue(500), VMValue(0x1 | 0x4), VMValue(1)});
-		Log blast = ExpectHurt(Witness, bomb, pawn, 32, FName("Fire"));
+		AExplodeLog blast = ExpectHurt(Witness, bomb, pawn, 32, FName("Fire"));
 		if (!donthurt)
 		{
-			const Log self = ExpectHurt(bomb, bomb, pawn, 64, FName("Fire"));
+			const AExplodeLog self = ExpectHurt(bomb, bomb, pawn, 64, FName("Fire"));
 			blast.insert(blast.end(), self.begin(), self.end());
 		}
-		Log calls = StandInCalls();
+		AExplodeLog calls = StandInCalls();
 		ASSERT_EQ(calls.size(), blast.size() + 1) << donthurt;
-		EXPECT_EQ(Sorted(Log(calls.begin(), calls.end() - 1)), Sorted(blast)) << donthurt;
-		EXPECT_EQ(Log{calls.back()}, TakeSplash(bomb));
+		EXPECT_EQ(Sorted(AExplodeLog(calls.begin(), calls.end() - 1)), Sorted(blast)) << donthurt;
+		EXPECT_EQ(AExplodeLog{calls.back()}, TakeSplash(bomb));
 		bomb->Destroy();
 	}
 }
@@ -318,11 +318,11 @@ TEST_F(ExplodeTest, RadiusThrustDefaultsAndTheShootersThrust)
 		Hover(Self, c.BlastDistance);
 		Caller.CallMethod("AActor", "A_RadiusThrust", Self, {VMValue(c.Force), VMValue(c.Distance), VMValue(c.Flags)},
 		    ZeroCells(4));
-		const Log splash = TakeSplash(Self);
+		const AExplodeLog splash = TakeSplash(Self);
 		ASSERT_EQ(splash.size(), 1u) << c.Force;
 		// A thrust only: seen, never damaged, marked and pushed away by
 		// points / 2 / mass; upward only with the vertical thrust flag.
-		EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Witness, Self, 9), splash[0]}));
+		EXPECT_EQ(StandInCalls(), (AExplodeLog{ExpectCall("P_CheckSight", Witness, Self, 9), splash[0]}));
 		const double points = c.BlastForce * (1. - 20. / c.BlastDistance);
 		const double thrust = points * 0.5 / 100;
 		EXPECT_DOUBLE_EQ(Witness->Vel.X, thrust) << c.Force;
@@ -351,7 +351,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	int decals = BleedCount(60, 3);
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(90), VMValue(150.), VMValue(0)}, ZeroCells(4));
 	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
-	    (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, 60, NAME_BFGSplash, 0, DAngle(0.))}));
+	    (AExplodeLog{ExpectCall("P_DamageMobj", Victim, Self, Victim, 60, NAME_BFGSplash, 0, DAngle(0.))}));
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 
 	// Rolls of the small dice, and the dealt damage to the bleed.
@@ -369,13 +369,13 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	decals = BleedCount(7, seed);
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(5), VMValue(100.), VMValue(1)}, ZeroCells(4));
 	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
-	    (Log{ExpectCall("P_DamageMobj", Victim, Self, Victim, total, NAME_BFGSplash, 0, DAngle(0.))}));
+	    (AExplodeLog{ExpectCall("P_DamageMobj", Victim, Self, Victim, total, NAME_BFGSplash, 0, DAngle(0.))}));
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 
 	// Out of range: nothing.
 	StandInLog.Calls.Clear();
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(5), VMValue(50.)}, ZeroCells(4));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AExplodeLog{});
 }
 
 TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
@@ -390,7 +390,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	flashdefaults->flags7 = MF7_FOILBUDDHA;
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(20), VMValue(100.), VMValue(0), ClassCell(flashclass)},
 	    ZeroCells(4));
-	Log calls = WithoutBleedTraces(StandInCalls(), Victim);
+	AExplodeLog calls = WithoutBleedTraces(StandInCalls(), Victim);
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0], ExpectCall("P_DamageMobj", Victim, Self, Victim, 18, FName("Plasma"), 0x80 | 0x40, DAngle(0.)));
 	// 18 bleeds two decals.

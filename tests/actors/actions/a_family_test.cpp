@@ -10,7 +10,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AFamilyLog = std::vector<std::string>;
 
 enum Kind
 {
@@ -69,8 +69,8 @@ TEST_F(FamilyTest, RemovalRulesApplyInOrderOfPriority)
 		StandInLog.Calls.Clear();
 		Call("A_RemoveTarget", {VMValue(c.Flags)}, 3);
 		EXPECT_EQ(Gone(victim), c.Removed) << c.What << " flags " << c.Flags;
-		const Log removal = {ExpectCall("P_RemoveThing", victim)};
-		EXPECT_EQ(StandInCalls(), c.Removed ? removal : Log{}) << c.Flags;
+		const AFamilyLog removal = {ExpectCall("P_RemoveThing", victim)};
+		EXPECT_EQ(StandInCalls(), c.Removed ? removal : AFamilyLog{}) << c.Flags;
 	}
 }
 
@@ -111,7 +111,7 @@ TEST_F(FamilyTest, RemovalSparesAPlayersBodyAndFollowsTheSelector)
 	Self->tracer = Player;
 	Call("A_Remove", {VMValue(AAPTR_TRACER), VMValue(0x8)}, 4);
 	EXPECT_FALSE(Gone(Player));
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_RemoveThing", Player)});
+	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_RemoveThing", Player)});
 
 	AActor *master = Make("master", Monster);
 	Self->master = master;
@@ -152,7 +152,7 @@ TEST_F(FamilyTest, KillExplodesMissilesAndDealsTheirHealth)
 		Call("A_KillMaster", {NameCell(FName("Fire")), VMValue(c.Flags)}, 6);
 		// Without a death state the explosion removes the missile.
 		EXPECT_EQ(Gone(master), c.Explodes) << c.Flags << " " << c.Extra;
-		Log expected;
+		AFamilyLog expected;
 		if (c.DamageFlags >= 0)
 			expected.push_back(
 			    ExpectCall("P_DamageMobj", master, Self, Self, 40, FName("Fire"), c.DamageFlags, DAngle(0.)));
@@ -167,7 +167,7 @@ TEST_F(FamilyTest, SourceAndInflictorAreTakenFromTheCaller)
 	Call("A_DamageTracer", {VMValue(7), NameCell(NAME_None), VMValue(0), ClassCell(nullptr), NameCell(NAME_None),
 	                           VMValue(AAPTR_TARGET), VMValue(AAPTR_DEFAULT)}, 7);
 	EXPECT_EQ(StandInCalls(),
-	    Log{ExpectCall("P_DamageMobj", tracer, Self, Victim, 7, NAME_None, 0x1, DAngle(0.))});
+	    AFamilyLog{ExpectCall("P_DamageMobj", tracer, Self, Victim, 7, NAME_None, 0x1, DAngle(0.))});
 }
 
 TEST_F(FamilyTest, ChildrenAreWalkedInStatusListOrderAndIncludeASelfMaster)
@@ -181,14 +181,14 @@ TEST_F(FamilyTest, ChildrenAreWalkedInStatusListOrderAndIncludeASelfMaster)
 	early->master = Self;
 
 	Call("A_RaiseChildren", {VMValue(0x1)}, 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_Thing_Raise", early, Self, 0),
+	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_Thing_Raise", early, Self, 0),
 	                              ExpectCall("P_Thing_Raise", late, Self, 0)}));
 
 	StandInLog.Calls.Clear();
 	Self->master = Self;
 	Self->ChangeStatNum(41);
 	Call("A_RaiseChildren", {VMValue(0x2)}, 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_Thing_Raise", early, nullptr, 2),
+	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_Thing_Raise", early, nullptr, 2),
 	                              ExpectCall("P_Thing_Raise", Self, nullptr, 2),
 	                              ExpectCall("P_Thing_Raise", late, nullptr, 2)}));
 }
@@ -203,12 +203,12 @@ TEST_F(FamilyTest, SiblingsExcludeTheCallerAndNeedAMaster)
 
 	Self->master = master;
 	Call("A_RaiseSiblings", {}, 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_Thing_Raise", sister, nullptr, 0)});
+	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_Thing_Raise", sister, nullptr, 0)});
 
 	StandInLog.Calls.Clear();
 	master->master = master; // the master is its own child, and so a sibling
 	Call("A_KillSiblings", {}, 6);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_DamageMobj", master, Self, Self, 100, NAME_None, 0x11, DAngle(0.)),
+	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_DamageMobj", master, Self, Self, 100, NAME_None, 0x11, DAngle(0.)),
 	                              ExpectCall("P_DamageMobj", sister, Self, Self, 100, NAME_None, 0x11, DAngle(0.))}));
 }
 
@@ -232,7 +232,7 @@ TEST_F(FamilyTest, RemovingChildrenSparesTheLivingUnlessAllAndSurvivesEachRemova
 	EXPECT_TRUE(Gone(children[1]));
 	EXPECT_TRUE(Gone(children[3]));
 	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("P_RemoveThing", children[1]), ExpectCall("P_RemoveThing", children[3])}));
+	    (AFamilyLog{ExpectCall("P_RemoveThing", children[1]), ExpectCall("P_RemoveThing", children[3])}));
 }
 
 TEST_F(FamilyTest, RaiseMasterPassesTheRaiserAndTheCheckFlag)
@@ -242,7 +242,7 @@ TEST_F(FamilyTest, RaiseMasterPassesTheRaiserAndTheCheckFlag)
 	AActor *master = Make("master", Monster, 0);
 	Self->master = master;
 	Call("A_RaiseMaster", {VMValue(0x3)}, 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_Thing_Raise", master, Self, 2)});
+	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_Thing_Raise", master, Self, 2)});
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AInventoryLog = std::vector<std::string>;
 
 class InventoryTest : public AttackTest
 {
@@ -87,7 +87,7 @@ TEST_F(InventoryTest, GiveSpawnsADroppedUncountedItemWorthTheAmount)
 		EXPECT_EQ(item->Amount, r.Worth) << r.Amount;
 		EXPECT_TRUE(item->flags & MF_DROPPED);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{ExpectCall("AInventory::CallTryPickup", item, Self)}));
+		    (AInventoryLog{ExpectCall("AInventory::CallTryPickup", item, Self)}));
 		EXPECT_FALSE(Gone(item));
 	}
 }
@@ -142,7 +142,7 @@ TEST_F(InventoryTest, FamilyGiftsAndTakesCountTheTrueAnswers)
 	EXPECT_EQ(Call("A_TakeFromChildren", Self, {ClassCell(Potion), VMValue(-2), VMValue(1)}, 3), 2);
 	// Two were taken from each child that had some; the empty item was
 	// depleted.
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AInventory::DepleteOrDestroy", kids[0]->Inv.Get())}));
+	EXPECT_EQ(StandInCalls(), (AInventoryLog{ExpectCall("AInventory::DepleteOrDestroy", kids[0]->Inv.Get())}));
 	EXPECT_EQ(kids[0]->Inv->Amount, 0);
 	EXPECT_EQ(kids[1]->Inv->Amount, 1);
 	EXPECT_EQ(kids[2]->Inv->Amount, 5);
@@ -249,7 +249,7 @@ TEST_F(InventoryTest, DropsGoThroughTheWorld)
 	Call("A_DropInventory", Self, {ClassCell(Shells), VMValue(2)}, 2);
 	Call("A_DropInventory", Self, {ClassCell(Potion), VMValue(2)}, 2);
 	Call("A_DropItem", Self, {ClassCell(Shells), VMValue(-1), VMValue(256)}, 3);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("CreateTossable", held, 2),
+	EXPECT_EQ(StandInCalls(), (AInventoryLog{ExpectCall("CreateTossable", held, 2),
 	                              ExpectCall("P_DropItem", Self, static_cast<PClass *>(Shells), -1, 256)}));
 }
 

@@ -9,7 +9,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AJumpsLog = std::vector<std::string>;
 
 class JumpTest : public AttackTest
 {
@@ -134,7 +134,7 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	Self->target = Victim = MakeActor(Thing, "victim");
 	Victim->health = 5;
 	Refire(r);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6),
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6),
 	                              ExpectCall("P_HitFriend", Self)}));
 }
 
@@ -144,9 +144,9 @@ TEST_F(JumpTest, JumpIfNoAmmoOnlyOnAWeaponLayer)
 	Weapon->bAltFire = true;
 	PlayerStandIn.HasAmmo = false;
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnActor), nullptr);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), &States[1]);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("AWeapon::CheckAmmo", Weapon, 1, false, true, -1)});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{ExpectCall("AWeapon::CheckAmmo", Weapon, 1, false, true, -1)});
 	PlayerStandIn.HasAmmo = true;
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), nullptr);
 }
@@ -159,10 +159,10 @@ TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
 	EXPECT_EQ(Weapon->ReloadCounter, 1);
 	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), &States[2]);
 	EXPECT_EQ(Weapon->ReloadCounter, 2);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), nullptr);
 	EXPECT_EQ(Weapon->ReloadCounter, 0);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("AWeapon::CheckAmmo", Weapon, 0, false, false, -1)});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{ExpectCall("AWeapon::CheckAmmo", Weapon, 0, false, false, -1)});
 
 	// Without incrementing, a counter of 0 still jumps and stays.
 	StandInLog.Calls.Clear();
@@ -182,7 +182,7 @@ TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
 	Weapon->ReloadCounter = 4;
 	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(0), Labels[2]}, &OnWeapon), nullptr);
 	EXPECT_EQ(Weapon->ReloadCounter, 4);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 
 	OnLayer("A_ResetReloadCounter", {}, &OnWeapon);
 	EXPECT_EQ(Weapon->ReloadCounter, 0);
@@ -207,13 +207,13 @@ TEST_F(JumpTest, SelectWeaponPendsACarriedWeaponOrPicksAnother)
 	players[0].ReadyWeapon = other;
 	EXPECT_EQ(select(otherclass, 0), 1);
 	EXPECT_EQ(players[0].PendingWeapon, nullptr);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 
 	EXPECT_EQ(select(nullptr, 0), 0);
 	EXPECT_EQ(select(WeaponClass, 0), 0);
 	EXPECT_EQ(select(WeaponClass, 1), 1);
 	EXPECT_EQ(select(nullptr, 1), 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr),
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr),
 	                              ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr)}));
 	// Not a player's pawn.
 	int result = -1;

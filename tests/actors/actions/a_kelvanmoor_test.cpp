@@ -9,7 +9,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AKelvanmoorLog = std::vector<std::string>;
 
 class KelvanmoorTest : public AttackTest
 {
@@ -33,7 +33,7 @@ protected:
 		    {});
 	}
 
-	Log Looks()
+	AKelvanmoorLog Looks()
 	{
 		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("A_FaceTarget", Self),
 		    ExpectCall("P_CheckSight", Victim, Self, 0)};
@@ -59,7 +59,7 @@ TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
 	Victim->angle = DAngle(0.); // facing away: no dodge
 	pr_cabullet.Init(1);
 	Attack(0, 30, 32, 0.);
-	Log expected = Looks();
+	AKelvanmoorLog expected = Looks();
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(DrawsMade(1), 1);
@@ -83,7 +83,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	const int decals = damage > 0 ? BleedCount(damage, 3) : 0;
 	Attack(0, 30, 32, 10.);
 	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
-	Log expected = Looks();
+	AKelvanmoorLog expected = Looks();
 	if (damage > 0)
 	{
 		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
@@ -135,7 +135,7 @@ TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 {
 	Victim->pos = DVector3(64., 0., 0.);
-	Log expected = Looks();
+	AKelvanmoorLog expected = Looks();
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	pr_cabullet.Init(3);
 	Attack(0, 30, 0, 10.);
@@ -161,7 +161,7 @@ TEST_F(KelvanmoorTest, NothingWithoutSight)
 {
 	CombatStandIn.Sight = false;
 	Attack(0, 30, 32, 0.);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Self, Victim, 0)}));
+	EXPECT_EQ(StandInCalls(), (AKelvanmoorLog{ExpectCall("P_CheckSight", Self, Victim, 0)}));
 }
 
 } // namespace
@@ -184,7 +184,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		const char *Name;
 		int Flags;
 		uint32_t Flags2Puff, VictimFlags, VictimFlags3;
-		Log Tail;
+		AKelvanmoorLog Tail;
 		int Bled; // the damage the victim bleeds decals by; 0 none
 		int Step; // the blood's states past its spawn state; -1 no blood
 		bool Puff;
@@ -225,7 +225,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
 		        ClassCell(puffclass)},
 		    {});
-		Log expected = Looks();
+		AKelvanmoorLog expected = Looks();
 		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
 		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected) << c.Name;

@@ -8,7 +8,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ALineofsightLog = std::vector<std::string>;
 
 class LineOfSightTest : public AttackTest
 {
@@ -81,7 +81,7 @@ TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 	Self->master = master;
 	StandInLog.Calls.Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 0x40), 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_CheckSight", master, Self, 1)});
+	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", master, Self, 1)});
 
 	// A dead looker with 0x20; no master at all.
 	master->health = 0;
@@ -96,14 +96,14 @@ TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 	Self->flags |= MF_MISSILE;
 	StandInLog.Calls.Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 1), 0);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ALineofsightLog{});
 	Self->flags2 |= MF2_SEEKERMISSILE;
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 1), 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_CheckSight", tracer, Self, 1)});
+	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", tracer, Self, 1)});
 	// Without flag 1 a missile measures its target.
 	StandInLog.Calls.Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 0), 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_CheckSight", Victim, Self, 1)});
+	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", Victim, Self, 1)});
 
 	// A destroyed target is cleared.
 	Self->flags &= ~MF_MISSILE;
@@ -145,7 +145,7 @@ TEST_F(LineOfSightTest, TargetInLOSSightDirectionAndFilters)
 	StandInLog.Calls.Clear();
 	Ask("CheckIfTargetInLOS", Self, 0., 0);
 	Ask("CheckIfTargetInLOS", Self, 0., 0x80);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)}));
+	EXPECT_EQ(StandInCalls(), (ALineofsightLog{ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)}));
 
 	// Only pawns and monsters with 0x400.
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", Self, 0., 0x400), 0);

@@ -8,7 +8,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AMeleeattacksLog = std::vector<std::string>;
 
 class MeleeAttackTest : public AttackTest
 {
@@ -25,7 +25,7 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		const char *Type;
 		bool Bleed;
 		int Dealt;
-		Log Expected;
+		AMeleeattacksLog Expected;
 		int Bled; // the damage the victim bleeds by; 0 none
 	};
 	auto face = ExpectCall("A_FaceTarget", Self);
@@ -61,7 +61,7 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 	StandInLog.Calls.Clear();
 	Self->target = nullptr;
 	Melee({VMValue(12)});
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AMeleeattacksLog{});
 }
 
 TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
@@ -83,7 +83,7 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Self->FloatBobPhase = 16;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self)}));
+	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self)}));
 	EXPECT_EQ(Self->pos, start);
 	AActor *ball = NewestOf(ballclass);
 	ASSERT_NE(ball, nullptr);
@@ -107,7 +107,7 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
 	EXPECT_EQ(StandInCalls(),
-	    (Log{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
+	    (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
 	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
 	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
 }
@@ -137,7 +137,7 @@ TEST_F(MeleeAttackTest, DamageSelfFlagsAndAmounts)
 		StandInLog.Calls.Clear();
 		Self->health = 100;
 		DamageSelf({VMValue(c.Amount), NameCell(FName("Acid")), VMValue(c.Flags)});
-		Log expected;
+		AMeleeattacksLog expected;
 		int amount = 0, flags = 0;
 		if (sscanf(c.Expected, "heal %d", &amount) == 1)
 			EXPECT_EQ(Self->health, 100 + amount);
@@ -187,7 +187,7 @@ TEST_F(MeleeAttackTest, DamageSelfSourceInflictorAndTheirDamageType)
 	    VMValue(0x4), VMValue(0x2)});
 	DamageSelf({VMValue(5), NameCell(FName("Fire")), VMValue(0x200 | 0x2), ClassCell(nullptr), NameCell(NAME_None),
 	    VMValue(0x4), VMValue(0x1)});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_DamageMobj", Self, Victim, Self->master.Get(), 5, FName("Ice"), 0, DAngle(0.)),
+	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("P_DamageMobj", Self, Victim, Self->master.Get(), 5, FName("Ice"), 0, DAngle(0.)),
 	                              ExpectCall("P_DamageMobj", Self, nullptr, Self->master.Get(), 5, FName("Fire"), 0, DAngle(0.))}));
 }
 

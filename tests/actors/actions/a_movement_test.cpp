@@ -8,7 +8,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AMovementLog = std::vector<std::string>;
 
 class MovementTest : public AttackTest
 {
@@ -34,7 +34,7 @@ TEST_F(MovementTest, StopAlwaysRunsTheStopCheckOfItsPlayersPawn)
 	ExpectVel(pawn, DVector3(0., 0., 0.));
 	EXPECT_EQ(players[0].Vel, DVector2(0., 0.));
 	Call("A_Stop", pawn, {});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("APlayerPawn::PlayIdle", pawn), ExpectCall("APlayerPawn::PlayIdle", pawn)}));
+	EXPECT_EQ(StandInCalls(), (AMovementLog{ExpectCall("APlayerPawn::PlayIdle", pawn), ExpectCall("APlayerPawn::PlayIdle", pawn)}));
 
 	// A prediction, a monster: no check.
 	StandInLog.Calls.Clear();
@@ -43,7 +43,7 @@ TEST_F(MovementTest, StopAlwaysRunsTheStopCheckOfItsPlayersPawn)
 	Call("A_Stop", pawn, {});
 	Call("A_Stop", Self, {});
 	EXPECT_EQ(players[0].Vel, DVector2(4., 5.));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AMovementLog{});
 }
 
 TEST_F(MovementTest, ChangeVelocityTurnsAddsOrReplaces)
@@ -116,7 +116,7 @@ TEST_F(MovementTest, TurnsGoToTheSelectedActorWithTheirFlags)
 	EXPECT_EQ(Self->roll, DAngle(0.));
 	Call("A_SetRoll", Self, {VMValue(-30.)});
 	EXPECT_EQ(Self->roll, DAngle(-30.));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AMovementLog{});
 }
 
 // A player's pitch stays inside the player's view limits, and flag 2 asks

@@ -14,7 +14,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using AProjectilesLog = std::vector<std::string>;
 
 class ProjectileTest : public AttackTest
 {
@@ -113,7 +113,7 @@ TEST_F(ProjectileTest, AimModesSpawnFromTheSideOffsetAndPutTheShooterBack)
 	EXPECT_EQ(Spawn(Self, 0, {}, 4), nullptr);
 	EXPECT_EQ(Spawn(Self, 1, {}, 4), nullptr);
 	EXPECT_EQ(Live(MissileClass), before);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AProjectilesLog{});
 	EXPECT_NE(Spawn(Self, 2, {}, 4), nullptr);
 }
 
@@ -228,7 +228,7 @@ TEST_F(ProjectileTest, FireProjectileOnlyForPlayers)
 	const int before = Live(MissileClass);
 	EXPECT_EQ(fire(Self, {ClassCell(MissileClass)}), nullptr);
 	EXPECT_EQ(Live(MissileClass), before);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AProjectilesLog{});
 
 	// The player west of the shooter facing east, a shootable victim ahead
 	// on the floor, where the autoaim finds it.
@@ -411,7 +411,7 @@ TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
 	EXPECT_GE(count + 1, 25);
 	EXPECT_LE(count + 1, 35);
 	EXPECT_NE(mo->ObjFlags & ObjDestroyed, 0u);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("A_BossDeath", mo), ExpectCall("A_Unblock", mo, true)}));
+	EXPECT_EQ(StandInCalls(), (AProjectilesLog{ExpectCall("A_BossDeath", mo), ExpectCall("A_Unblock", mo, true)}));
 }
 
 TEST_F(SpawningLevelTest, DebrisAsManyAsTheClassesHealth)
@@ -439,7 +439,7 @@ TEST_F(ProjectileTest, ParticlesClampAndNeedALifetime)
 	// colour, flags, lifetime, size, angle, offsets, velocities,
 	// accelerations, start alpha, fade step, size step
 	particle({VMValue(0xFF0000), VMValue(0), VMValue(0)});
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), AProjectilesLog{});
 	particle({VMValue(0xFF0000), VMValue(0x1 | 0x2 | 0x10 | 0x100), VMValue(10), VMValue(-3.), VMValue(0.), VMValue(4.),
 	    VMValue(2.), VMValue(1.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.),
 	    VMValue(2.), VMValue(5.), VMValue(0.5)});

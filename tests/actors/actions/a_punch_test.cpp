@@ -13,7 +13,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using APunchLog = std::vector<std::string>;
 
 class PunchTest : public AttackTest
 {
@@ -81,9 +81,9 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
 		// Nothing hit: no ammunition, the miss sound, no turn. The blow's ray
 		// is the first call of a shot.
-		const Log shot = ExpectShot(Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3);
+		const APunchLog shot = ExpectShot(Player, angle, 64., DAngle(1.5), damage, NAME_Melee, nullptr, 3);
 		EXPECT_EQ(StandInCalls(),
-		    (Log{shot[0],
+		    (APunchLog{shot[0],
 		        ExpectCall("S_Sound", Player, 1, FSoundID(5), 1., 1.)}))
 		    << norandom;
 		EXPECT_EQ(Player->angle, DAngle(10.));
@@ -94,7 +94,7 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		pr_cwpunch.Init(9);
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
-		const Log calls = StandInCalls();
+		const APunchLog calls = StandInCalls();
 		EXPECT_NE(std::find(calls.begin(), calls.end(), shot.back()), calls.end()) << norandom;
 		EXPECT_EQ(shot.back().compare(0, 13, "P_DamageMobj("), 0);
 		TraceStandIn = FTraceStandIn();
@@ -114,7 +114,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	Player->health = players[0].health = 20;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
-	Log expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+	APunchLog expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
 	for (const std::string &line : ExpectShot(Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1))
 		expected.push_back(line);
 	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
@@ -131,7 +131,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	StandInLog.Calls.Clear();
 	PlayerStandIn.AmmoDepleted = false;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
+	EXPECT_EQ(StandInCalls(), (APunchLog{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
 	// The shot's three calls (without a puff class no puff is spawned, so
@@ -176,7 +176,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		ASSERT_NE(armor, nullptr);
 		EXPECT_EQ(armor->GetClass(), armorclass);
 		EXPECT_EQ(armor->SpawnPoint, DVector3(0., 0., 0.));
-		Log expected = ExpectShot(Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1);
+		APunchLog expected = ExpectShot(Player, angle, 64., pitch, 4, NAME_Melee, nullptr, 1);
 		expected.push_back(ExpectCall("AInventory::CallTryPickup", armor, Player));
 		expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
 		EXPECT_EQ(StandInCalls(), expected);

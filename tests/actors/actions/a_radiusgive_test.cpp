@@ -10,7 +10,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ARadiusgiveLog = std::vector<std::string>;
 
 enum
 {
@@ -83,9 +83,9 @@ protected:
 		return result;
 	}
 	// The actors offered an item, in order.
-	static Log Offered()
+	static ARadiusgiveLog Offered()
 	{
-		Log lines;
+		ARadiusgiveLog lines;
 		for (const std::string &line : StandInCalls())
 		{
 			if (line.rfind("AInventory::CallTryPickup(", 0) == 0)
@@ -150,7 +150,7 @@ TEST_F(RadiusGiveTest, KindsQualifyByTheirFlags)
 			mo->player = &players[0];
 		}
 		EXPECT_EQ(Give(Gift, 100, c.Flags | NOSIGHT), c.Given ? 1 : 0) << c.Kind << " " << c.Flags;
-		EXPECT_EQ(Offered(), c.Given ? Log{c.Kind} : Log{}) << c.Kind << " " << c.Flags;
+		EXPECT_EQ(Offered(), c.Given ? ARadiusgiveLog{c.Kind} : ARadiusgiveLog{}) << c.Kind << " " << c.Flags;
 		mo->Destroy();
 	}
 }
@@ -177,7 +177,7 @@ TEST_F(RadiusGiveTest, RefusedCallsGiveNothing)
 		EXPECT_EQ(Give(c.Item, c.Distance, c.Flags | NOSIGHT, {VMValue(1), ClassCell(nullptr), VMValue(0), VMValue(c.MinDistance)}), 0)
 		    << c.Distance << " " << c.Flags << " " << c.MinDistance;
 	}
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ARadiusgiveLog{});
 	EXPECT_EQ(NewestOf(Gift), before);
 }
 
@@ -224,7 +224,7 @@ TEST_F(RadiusGiveTest, FiltersAndExclusions)
 		int Flags;
 		PClassActor *Filter;
 		const char *Species;
-		Log Offered;
+		ARadiusgiveLog Offered;
 	};
 	const Case cases[] = {
 	    {0, special, "None", {"a", "c"}},
@@ -245,16 +245,16 @@ TEST_F(RadiusGiveTest, FiltersAndExclusions)
 	{
 		ResetWorldStandIns();
 		Give(Gift, 100, OBJECTS | NOSIGHT | k.Flags, {VMValue(1), ClassCell(k.Filter), NameCell(FName(k.Species))});
-		Log offered = Offered();
+		ARadiusgiveLog offered = Offered();
 		std::sort(offered.begin(), offered.end());
 		EXPECT_EQ(offered, k.Offered) << k.Flags << " " << k.Species;
 	}
 	Giver->tracer = a;
 	ResetWorldStandIns();
 	Give(Gift, 100, OBJECTS | NOSIGHT | NOTARGET | NOTRACER | NOMASTER | INCLUSIVE);
-	Log offered = Offered();
+	ARadiusgiveLog offered = Offered();
 	std::sort(offered.begin(), offered.end());
-	EXPECT_EQ(offered, (Log{"b", "c"}));
+	EXPECT_EQ(offered, (ARadiusgiveLog{"b", "c"}));
 }
 
 TEST_F(RadiusGiveTest, RangeIsASphereOrACubeAroundTheFeet)
@@ -292,7 +292,7 @@ TEST_F(RadiusGiveTest, TheGiverQualifiesOnlyByItselfAndByItsMiddle)
 	// Half of the giver's 40 is 20: the range must reach its middle.
 	EXPECT_EQ(Give(Gift, 19, GIVESELF | NOSIGHT), 0);
 	EXPECT_EQ(Give(Gift, 21, GIVESELF | NOSIGHT, {VMValue(1), ClassCell(special), NameCell(FName("Imp"))}), 1);
-	EXPECT_EQ(Offered(), Log{"giver"});
+	EXPECT_EQ(Offered(), ARadiusgiveLog{"giver"});
 	// Its own links do not exclude it; without the flag it never qualifies.
 	Giver->target = Giver;
 	Giver->flags |= MF_SHOOTABLE;
@@ -315,7 +315,7 @@ TEST_F(RadiusGiveTest, LimitStopsTheSearchAndSightIsAsked)
 	ResetWorldStandIns();
 	CombatStandIn.Blind = near[1];
 	EXPECT_EQ(Give(Gift, 100, OBJECTS), 2);
-	Log sight;
+	ARadiusgiveLog sight;
 	for (const std::string &line : StandInCalls())
 	{
 		if (line.rfind("P_CheckSight", 0) == 0)
@@ -337,7 +337,7 @@ TEST_F(RadiusGiveTest, TheMissileWalkReachesActorsOutsideTheBlockmap)
 	loose->health = 100;
 	EXPECT_EQ(Give(Gift, 50, OBJECTS | NOSIGHT), 0);
 	EXPECT_EQ(Give(Gift, 50, OBJECTS | MISSILES | NOSIGHT), 1);
-	EXPECT_EQ(Offered(), Log{"loose"});
+	EXPECT_EQ(Offered(), ARadiusgiveLog{"loose"});
 }
 
 } // namespace

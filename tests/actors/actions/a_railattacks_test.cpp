@@ -9,7 +9,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ARailattacksLog = std::vector<std::string>;
 
 class RailAttackTest : public AttackTest
 {
@@ -40,7 +40,7 @@ protected:
 	// LineUpVictims: its ray from the lowered and shifted start, the
 	// callback's answers up to the limit, a puff on and damage to each
 	// victim, and the trail.
-	Log ExpectRail(const FRailParams &p, AActor *inflictor)
+	ARailattacksLog ExpectRail(const FRailParams &p, AActor *inflictor)
 	{
 		AActor *source = p.source;
 		const DAngle angle = source->angle + p.angleOffset;
@@ -54,7 +54,7 @@ protected:
 		const DAngle side = angle - DAngle(90.);
 		const DVector3 start(source->pos.X + p.offsetXY * side.Cos(), source->pos.Y + p.offsetXY * side.Sin(), z);
 		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
-		Log calls = {ExpectCall("Trace", start, dir, p.distance, 4, 0x8000, source, 16 | 2 | 4)};
+		ARailattacksLog calls = {ExpectCall("Trace", start, dir, p.distance, 4, 0x8000, source, 16 | 2 | 4)};
 		int hits = 0;
 		while (hits < 6 && 64. + 16 * hits <= p.distance)
 			hits++;
@@ -120,8 +120,8 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 		}
 		pr_crailgun.Init(17);
 		Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(flags, 0., 0.), {});
-		Log expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
-		const Log rail = ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing));
+		ARailattacksLog expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+		const ARailattacksLog rail = ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing));
 		expected.insert(expected.end(), rail.begin(), rail.end());
 		EXPECT_EQ(StandInCalls(), expected) << flags;
 	}
@@ -179,7 +179,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		    VMValue(0.), ClassCell(nullptr), VMValue(6.), VMValue(3.), VMValue(0.), VMValue(0), VMValue(0.),
 		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
 		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
-		Log calls = StandInCalls();
+		ARailattacksLog calls = StandInCalls();
 		// The 18th argument is never read: limit 0, so all six victims are
 		// hit. No class "BulletPuff" exists here: no puff, and the shooter
 		// is the inflictor. The rail leaves from the turned shooter.
@@ -199,7 +199,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		Self->pitch = DAngle::FromRadians(-c_atan2(0., 100.));
 		if (c.Aim == 2)
 			Self->pos = DVector3(lead.Cos() * 30, lead.Sin() * 30, 0.);
-		const Log rail = ExpectRail(p, Self);
+		const ARailattacksLog rail = ExpectRail(p, Self);
 		Self->angle = restored;
 		Self->pitch = DAngle(7.);
 		Self->pos = DVector3(0., 0., 0.);
@@ -216,7 +216,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	Self->target = nullptr;
 	Caller.CallMethod("AActor", "A_CustomRailgun", Self, {VMValue(25), VMValue(0), VMValue(0), VMValue(0), VMValue(0), VMValue(1)},
 	    ZeroCells(19));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ARailattacksLog{});
 }
 
 } // namespace

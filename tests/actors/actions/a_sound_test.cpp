@@ -9,7 +9,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ASoundLog = std::vector<std::string>;
 
 class SoundActionTest : public AttackTest
 {
@@ -44,7 +44,7 @@ TEST_F(SoundActionTest, PlaySoundDoesNotRestartWhatPlays)
 		ActorSoundStandIn.Playing = c.Playing;
 		Call("A_PlaySound", {VMValue(Hum.GetIndex()), VMValue(c.Channel), VMValue(0.5), VMValue(c.Looping), VMValue(2.),
 		                        VMValue(1)}, 6);
-		Log expected;
+		ASoundLog expected;
 		if (c.Asked)
 			expected.push_back(ExpectCall("S_IsActorPlayingSomething", Self, c.Channel & 7, Hum));
 		if (c.Started >= 0)
@@ -69,10 +69,10 @@ TEST_F(SoundActionTest, PlaySoundExChannelsAndAttenuations)
 	for (const Case &c : cases)
 	{
 		Call("A_PlaySoundEx", {VMValue(Hum.GetIndex()), NameCell(FName(c.Slot)), VMValue(0), VMValue(c.Code)}, 4);
-		EXPECT_EQ(StandInCalls(), Log{ExpectCall("S_Sound", Self, c.Channel, Hum, 1., c.Attenuation)}) << c.Slot;
+		EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_Sound", Self, c.Channel, Hum, 1., c.Attenuation)}) << c.Slot;
 	}
 	Call("A_PlaySoundEx", {VMValue(Hum.GetIndex()), NameCell(FName("Item")), VMValue(1)}, 4);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("S_IsActorPlayingSomething", Self, 3, Hum),
+	EXPECT_EQ(StandInCalls(), (ASoundLog{ExpectCall("S_IsActorPlayingSomething", Self, 3, Hum),
 	                              ExpectCall("S_Sound", Self, 0x103, Hum, 1., 1.)}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(SoundActionTest, StopSoundExStopsNamedChannelsOnly)
 	for (int i = 0; i < 7; i++)
 	{
 		Call("A_StopSoundEx", {NameCell(FName(names[i]))}, 1);
-		EXPECT_EQ(StandInCalls(), Log{ExpectCall("S_StopSound", Self, i + 1)}) << names[i];
+		EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_StopSound", Self, i + 1)}) << names[i];
 	}
 	for (const char *other : {"Auto", "Elsewhere"})
 	{
@@ -90,7 +90,7 @@ TEST_F(SoundActionTest, StopSoundExStopsNamedChannelsOnly)
 		EXPECT_TRUE(StandInCalls().empty()) << other;
 	}
 	Call("A_StopSound", {VMValue(5)}, 1);
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("S_StopSound", Self, 5)});
+	EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_StopSound", Self, 5)});
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ASpawnitemLog = std::vector<std::string>;
 
 class SpawnItemTest : public AttackTest
 {
@@ -234,7 +234,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	EXPECT_TRUE(Gone(r.Spawn));
 	// The placement test found the occupant in its way and hurt nobody.
 	EXPECT_EQ(r.Spawn->BlockingMobj, occupant);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ASpawnitemLog{});
 
 	// Without the placement test, or when telefragging, it stays.
 	r = SpawnWithFlags(Self, Monster, 0x20);
@@ -245,7 +245,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));
 	// The teleport move to its own spot telefrags the occupant.
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_DamageMobj", occupant, r.Spawn, r.Spawn, 1000000, FName("Telefrag"), 4,
+	EXPECT_EQ(StandInCalls(), ASpawnitemLog{ExpectCall("P_DamageMobj", occupant, r.Spawn, r.Spawn, 1000000, FName("Telefrag"), 4,
 	                              DAngle(0.))});
 	EXPECT_EQ(r.Spawn->pos, Self->pos);
 	// Things that are no monsters are never tested.
@@ -253,7 +253,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	r = SpawnWithFlags(Self, Item, 0);
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ASpawnitemLog{});
 }
 
 TEST_F(SpawnItemTest, AMonsterTakesItsOriginatorsSide)

@@ -13,7 +13,7 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using ATeleportLog = std::vector<std::string>;
 
 class TeleportTest : public AttackTest
 {
@@ -61,9 +61,9 @@ protected:
 	}
 
 	// The recorded calls that start with the prefix.
-	static Log Matching(const char *prefix)
+	static ATeleportLog Matching(const char *prefix)
 	{
-		Log found;
+		ATeleportLog found;
 		for (const std::string &line : StandInCalls())
 		{
 			if (line.rfind(prefix, 0) == 0)
@@ -96,7 +96,7 @@ TEST_F(TeleportTest, WarpJumpsOrAnswersTrue)
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(r.Ok, 0);
 	EXPECT_EQ(StandInCalls(),
-	    Log{ExpectCall("P_Thing_Warp", Self, Victim, 1., 2., 3., DAngle(90.), 4, 5., 6., DAngle(7.))});
+	    ATeleportLog{ExpectCall("P_Thing_Warp", Self, Victim, 1., 2., 3., DAngle(90.), 4, 5., 6., DAngle(7.))});
 	// No label: the bool.
 	r = Call("A_Warp", {VMValue(2)}, 10);
 	EXPECT_EQ(r.Jump, nullptr);
@@ -110,7 +110,7 @@ TEST_F(TeleportTest, WarpJumpsOrAnswersTrue)
 	StandInLog.Calls.Clear();
 	r = Call("A_Warp", {VMValue(4)}, 10);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	// By thing ID with 0x2000.
 	Victim->tid = 77;
 	Victim->AddToHash();
@@ -149,7 +149,7 @@ TEST_F(TeleportTest, TeleportMovesToTheSpotAndJumps)
 	EXPECT_EQ(Self->angle, DAngle(0.));
 	EXPECT_EQ(Self->Vel, DVector3(1., 2., 3.));
 	EXPECT_EQ(Matching("P_DamageMobj("),
-	    Log{ExpectCall("P_DamageMobj", occupant, Self, Self, 1000000, FName("Telefrag"), 4, DAngle(0.))});
+	    ATeleportLog{ExpectCall("P_DamageMobj", occupant, Self, Self, 1000000, FName("Telefrag"), 4, DAngle(0.))});
 	occupant->Destroy();
 
 	// Without a label the caller's own "Teleport" state; none: no jump.
@@ -168,7 +168,7 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 	{
 		r = Teleport(Label, nullptr, nullptr, 0);
 		EXPECT_EQ(r.Jump, nullptr);
-		EXPECT_EQ(StandInCalls(), Log{});
+		EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	}
 	// No spot found.
 	SpotStandIn.Spot = nullptr;
@@ -196,7 +196,7 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
 	EXPECT_EQ(Self->Sector, Grid->Cell(2, 1));
-	EXPECT_EQ(Matching("P_DamageMobj("), Log{}); // no telefrag without 1
+	EXPECT_EQ(Matching("P_DamageMobj("), ATeleportLog{}); // no telefrag without 1
 	occupant->Destroy();
 
 	// Room: the spot's floor and ceiling (0 and 128) against the height.
@@ -342,7 +342,7 @@ TEST_F(RespawnTest, ComesBackWithTheDefaults)
 	EXPECT_EQ(Body->target.Get(), nullptr);
 	EXPECT_EQ(Body->lastenemy.Get(), nullptr);
 	EXPECT_EQ(level.total_monsters, monsters + 1);
-	EXPECT_EQ(StandInCalls(), (Log{ExpectCall("P_SpawnTeleportFog", Body, old, true, true),
+	EXPECT_EQ(StandInCalls(), (ATeleportLog{ExpectCall("P_SpawnTeleportFog", Body, old, true, true),
 	                              ExpectCall("P_SpawnTeleportFog", Body, spot, false, true)}));
 }
 
@@ -355,7 +355,7 @@ TEST_F(RespawnTest, KeepsFriendlinessAndTargetsAsAsked)
 	EXPECT_EQ(level.total_monsters, monsters); // a friend is not counted
 	EXPECT_EQ(Body->target.Get(), Victim);     // kept
 	EXPECT_EQ(Body->lastenemy.Get(), nullptr); // itself: cleared
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 }
 
 TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
@@ -369,7 +369,7 @@ TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
 	EXPECT_EQ(Body->Sector, Grid->Cell(1, 0));
 	EXPECT_EQ(Body->flags & MF_SOLID, 0u);
 	EXPECT_EQ(Body->health, 0);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	// Telefragging claims it: the occupant takes the telefrag damage and
 	// the body stays where it is.
 	Respawn(4);
@@ -377,7 +377,7 @@ TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
 	EXPECT_NE(Body->flags & MF_SOLID, 0u);
 	EXPECT_EQ(Body->pos.XY(), Victim->pos.XY());
 	EXPECT_EQ(Matching("P_DamageMobj("),
-	    Log{ExpectCall("P_DamageMobj", Victim, Body, Body, 1000000, FName("Telefrag"), 4, DAngle(0.))});
+	    ATeleportLog{ExpectCall("P_DamageMobj", Victim, Body, Body, 1000000, FName("Telefrag"), 4, DAngle(0.))});
 	// A refused claim: the occupant cannot be telefragged.
 	Body->health = 0;
 	Victim->flags6 |= MF6_NOTELEFRAG;
@@ -385,7 +385,7 @@ TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
 	Respawn(4);
 	EXPECT_EQ(Body->health, 0);
 	EXPECT_EQ(Body->flags & MF_SOLID, 0u);
-	EXPECT_EQ(StandInCalls(), Log{});
+	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	// An empty spot is claimed without harm.
 	Victim->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(1), 0.), false);
 	Respawn(0);

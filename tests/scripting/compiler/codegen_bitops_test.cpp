@@ -24,7 +24,7 @@ protected:
 	std::string Messages;
 };
 
-FxExpression *Leaf(PType *type, int reg = 0)
+FxExpression *CodegenBitopsLeaf(PType *type, int reg = 0)
 {
 	return new FxRegisterLeaf(type, reg);
 }
@@ -74,14 +74,14 @@ TEST_F(BitOpTest, Errors)
 		const char *message;
 	} cases[] = {
 		{"1.5 & 1", new FxBitOp('&', new FxConstant(1.5, Here), Int(1)), "Integer operand expected"},
-		{"string & 1", new FxBitOp('&', Leaf(TypeString), Int(1)), "Incompatible operands for bit operation"},
-		{"x << 1.5", new FxShift(TK_LShift, Leaf(TypeSInt32), new FxConstant(1.5, Here)), "Integer operand expected"},
-		{"name << 1", new FxShift(TK_LShift, Leaf(TypeName), Int(1)), "Incompatible operands for shift operation"},
-		{"struct .. s", new FxConcat(Leaf(NewArray(TypeSInt32, 2)), Str("s")), "Invalid operand for string concatenation"},
-		{"2D dot 3D", new FxDotCross(TK_Dot, Leaf(TypeVector2), Leaf(TypeVector3)), "Incompatible operants for dot-product"},
-		{"2D cross 2D", new FxDotCross(TK_Cross, Leaf(TypeVector2), Leaf(TypeVector2)),
+		{"string & 1", new FxBitOp('&', CodegenBitopsLeaf(TypeString), Int(1)), "Incompatible operands for bit operation"},
+		{"x << 1.5", new FxShift(TK_LShift, CodegenBitopsLeaf(TypeSInt32), new FxConstant(1.5, Here)), "Integer operand expected"},
+		{"name << 1", new FxShift(TK_LShift, CodegenBitopsLeaf(TypeName), Int(1)), "Incompatible operands for shift operation"},
+		{"struct .. s", new FxConcat(CodegenBitopsLeaf(NewArray(TypeSInt32, 2)), Str("s")), "Invalid operand for string concatenation"},
+		{"2D dot 3D", new FxDotCross(TK_Dot, CodegenBitopsLeaf(TypeVector2), CodegenBitopsLeaf(TypeVector3)), "Incompatible operants for dot-product"},
+		{"2D cross 2D", new FxDotCross(TK_Cross, CodegenBitopsLeaf(TypeVector2), CodegenBitopsLeaf(TypeVector2)),
 		    "Incompatible operants for cross-product"},
-		{"float dot float", new FxDotCross(TK_Dot, Leaf(TypeFloat64), Leaf(TypeFloat64)),
+		{"float dot float", new FxDotCross(TK_Dot, CodegenBitopsLeaf(TypeFloat64), CodegenBitopsLeaf(TypeFloat64)),
 		    "Incompatible operants for dot-product"},
 	};
 	for (const Case &c : cases)
@@ -100,18 +100,18 @@ TEST_F(BitOpTest, EmittedForms)
 		PType *type;
 		int op, b, c; // of the last word; -1: a constant
 	} cases[] = {
-		{"bools", new FxBitOp('&', Leaf(TypeBool, 0), Leaf(TypeBool, 1)), TypeBool, OP_AND_RR, 0, 1},
-		{"3 | x", new FxBitOp('|', Int(3), Leaf(TypeSInt32, 0)), TypeSInt32, OP_OR_RK, 0, -1},
-		{"x ^ y", new FxBitOp('^', Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)), TypeSInt32, OP_XOR_RR, 0, 1},
-		{"u >> v", new FxShift(TK_RShift, Leaf(TypeUInt32, 0), Leaf(TypeUInt32, 1)), TypeUInt32, OP_SRL_RR, 0, 1},
-		{"u >> x", new FxShift(TK_RShift, Leaf(TypeUInt32, 0), Leaf(TypeSInt32, 1)), TypeSInt32, OP_SRA_RR, 0, 1},
-		{"x << 3", new FxShift(TK_LShift, Leaf(TypeSInt32, 0), Int(3)), TypeSInt32, OP_SLL_RI, 0, 3},
-		{"x >> -1", new FxShift(TK_RShift, Leaf(TypeSInt32, 0), Int(-1)), TypeSInt32, OP_SRA_RI, 0, 31},
-		{"x >>> 300", new FxShift(TK_URShift, Leaf(TypeSInt32, 0), Int(300)), TypeSInt32, OP_SRL_RI, 0, 300 & 31},
-		{"1 << x", new FxShift(TK_LShift, Int(1), Leaf(TypeSInt32, 0)), TypeSInt32, OP_SLL_KR, -1, 0},
-		{"2D dot 2D", new FxDotCross(TK_Dot, Leaf(TypeVector2, 0), Leaf(TypeVector2, 2)), TypeFloat64, OP_DOTV2, 0, 2},
-		{"3D dot 3D", new FxDotCross(TK_Dot, Leaf(TypeVector3, 0), Leaf(TypeVector3, 3)), TypeFloat64, OP_DOTV3, 0, 3},
-		{"3D cross 3D", new FxDotCross(TK_Cross, Leaf(TypeVector3, 0), Leaf(TypeVector3, 3)), TypeVector3, OP_CROSSV, 0, 3},
+		{"bools", new FxBitOp('&', CodegenBitopsLeaf(TypeBool, 0), CodegenBitopsLeaf(TypeBool, 1)), TypeBool, OP_AND_RR, 0, 1},
+		{"3 | x", new FxBitOp('|', Int(3), CodegenBitopsLeaf(TypeSInt32, 0)), TypeSInt32, OP_OR_RK, 0, -1},
+		{"x ^ y", new FxBitOp('^', CodegenBitopsLeaf(TypeSInt32, 0), CodegenBitopsLeaf(TypeSInt32, 1)), TypeSInt32, OP_XOR_RR, 0, 1},
+		{"u >> v", new FxShift(TK_RShift, CodegenBitopsLeaf(TypeUInt32, 0), CodegenBitopsLeaf(TypeUInt32, 1)), TypeUInt32, OP_SRL_RR, 0, 1},
+		{"u >> x", new FxShift(TK_RShift, CodegenBitopsLeaf(TypeUInt32, 0), CodegenBitopsLeaf(TypeSInt32, 1)), TypeSInt32, OP_SRA_RR, 0, 1},
+		{"x << 3", new FxShift(TK_LShift, CodegenBitopsLeaf(TypeSInt32, 0), Int(3)), TypeSInt32, OP_SLL_RI, 0, 3},
+		{"x >> -1", new FxShift(TK_RShift, CodegenBitopsLeaf(TypeSInt32, 0), Int(-1)), TypeSInt32, OP_SRA_RI, 0, 31},
+		{"x >>> 300", new FxShift(TK_URShift, CodegenBitopsLeaf(TypeSInt32, 0), Int(300)), TypeSInt32, OP_SRL_RI, 0, 300 & 31},
+		{"1 << x", new FxShift(TK_LShift, Int(1), CodegenBitopsLeaf(TypeSInt32, 0)), TypeSInt32, OP_SLL_KR, -1, 0},
+		{"2D dot 2D", new FxDotCross(TK_Dot, CodegenBitopsLeaf(TypeVector2, 0), CodegenBitopsLeaf(TypeVector2, 2)), TypeFloat64, OP_DOTV2, 0, 2},
+		{"3D dot 3D", new FxDotCross(TK_Dot, CodegenBitopsLeaf(TypeVector3, 0), CodegenBitopsLeaf(TypeVector3, 3)), TypeFloat64, OP_DOTV3, 0, 3},
+		{"3D cross 3D", new FxDotCross(TK_Cross, CodegenBitopsLeaf(TypeVector3, 0), CodegenBitopsLeaf(TypeVector3, 3)), TypeVector3, OP_CROSSV, 0, 3},
 	};
 	for (const Case &c : cases)
 	{
@@ -156,7 +156,7 @@ TEST_F(BitOpTest, ConcatenationFoldsTextsAndConvertsTheRest)
 	};
 	for (const Case &c : cases)
 	{
-		out = Resolve(new FxConcat(Str("v="), Leaf(c.type, 0)));
+		out = Resolve(new FxConcat(Str("v="), CodegenBitopsLeaf(c.type, 0)));
 		ASSERT_NE(out, nullptr) << c.type->DescriptiveName();
 		VMFunctionBuilder build;
 		for (int set = 0; set < 4; ++set)

@@ -26,12 +26,12 @@ protected:
 	std::string Messages;
 };
 
-FxExpression *Leaf(PType *type, int reg = 0, bool fixed = true)
+FxExpression *CodegenBuiltinsLeaf(PType *type, int reg = 0, bool fixed = true)
 {
 	return new FxRegisterLeaf(type, reg, fixed);
 }
 
-const ExpVal &ValueOf(FxExpression *x)
+const ExpVal &CodegenBuiltinsValueOf(FxExpression *x)
 {
 	return static_cast<FxConstant *>(x)->value;
 }
@@ -90,16 +90,16 @@ TEST_F(BuiltinsTest, AbsFolds)
 		ASSERT_TRUE(out->isConstant()) << c.what;
 		EXPECT_EQ(out->ValueType, c.type) << c.what;
 		if (c.type == TypeFloat64)
-			EXPECT_EQ(ValueOf(out).Float, c.f) << c.what;
+			EXPECT_EQ(CodegenBuiltinsValueOf(out).Float, c.f) << c.what;
 		else
-			EXPECT_EQ(ValueOf(out).Int, c.i) << c.what;
+			EXPECT_EQ(CodegenBuiltinsValueOf(out).Int, c.i) << c.what;
 		delete out;
 	}
 }
 
 TEST_F(BuiltinsTest, AbsOfBoolIsTheOperandAndOfTextAnError)
 {
-	FxExpression *leaf = Leaf(TypeBool);
+	FxExpression *leaf = CodegenBuiltinsLeaf(TypeBool);
 	EXPECT_EQ(Resolve(new FxAbs(leaf)), leaf);
 	delete leaf;
 	EXPECT_EQ(Resolve(new FxAbs(new FxConstant(FString("x"), Here))), nullptr);
@@ -110,10 +110,10 @@ TEST_F(BuiltinsTest, AbsWritesATemporaryInPlaceAndAVariableIntoANewRegister)
 {
 	VMFunctionBuilder build;
 	build.Registers[REGT_INT].Get(1);
-	FxExpression *var = Resolve(new FxAbs(Leaf(TypeSInt32, 0, true)));
+	FxExpression *var = Resolve(new FxAbs(CodegenBuiltinsLeaf(TypeSInt32, 0, true)));
 	ExpEmit out = var->Emit(&build);
 	EXPECT_EQ(out.RegNumber, 1);
-	FxExpression *temp = Resolve(new FxAbs(Leaf(TypeFloat64, 0, false)));
+	FxExpression *temp = Resolve(new FxAbs(CodegenBuiltinsLeaf(TypeFloat64, 0, false)));
 	temp->Emit(&build);
 	EXPECT_THAT(Decode(build), testing::ElementsAre(std::make_tuple(OP_ABS, 1, 0, 0),
 	                               std::make_tuple(OP_FLOP, 0, 0, int(FLOP_ABS))));
@@ -136,7 +136,7 @@ TEST_F(BuiltinsTest, ATan2FoldsInDegrees)
 	FxExpression *out = Resolve(new FxATan2(Int(1), Int(1), Here));
 	ASSERT_NE(out, nullptr);
 	ASSERT_TRUE(out->isConstant());
-	EXPECT_DOUBLE_EQ(ValueOf(out).Float, 45.0);
+	EXPECT_DOUBLE_EQ(CodegenBuiltinsValueOf(out).Float, 45.0);
 	delete out;
 	EXPECT_EQ(Resolve(new FxATan2(new FxConstant(FString("a"), Here), Int(1), Here)), nullptr);
 	EXPECT_NE(Messages.find("numeric value expected for parameter"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(BuiltinsTest, MinMaxRefusesWhatIsNoNumber)
 {
 	for (PType *type : {static_cast<PType *>(TypeVector2), static_cast<PType *>(TypeString)})
 	{
-		TArray<FxExpression *> args = Args({Int(1), Leaf(type)});
+		TArray<FxExpression *> args = Args({Int(1), CodegenBuiltinsLeaf(type)});
 		EXPECT_EQ(Resolve(new FxMinMax(args, NAME_Min, Here)), nullptr);
 		EXPECT_NE(Messages.find("Arguments must be of type int or float"), std::string::npos);
 		EXPECT_EQ(args[0], nullptr); // moved into the node
@@ -178,25 +178,25 @@ TEST_F(BuiltinsTest, MinMaxFoldsConstants)
 	FxExpression *out = Resolve(new FxMinMax(three, NAME_Min, Here));
 	ASSERT_TRUE(out != nullptr && out->isConstant());
 	EXPECT_EQ(out->ValueType, TypeSInt32);
-	EXPECT_EQ(ValueOf(out).Int, 1);
+	EXPECT_EQ(CodegenBuiltinsValueOf(out).Int, 1);
 	delete out;
 
 	TArray<FxExpression *> mixed = Args({Int(1), Float(2.5)});
 	out = Resolve(new FxMinMax(mixed, NAME_Max, Here));
 	ASSERT_TRUE(out != nullptr && out->isConstant());
 	EXPECT_EQ(out->ValueType, TypeFloat64);
-	EXPECT_EQ(ValueOf(out).Float, 2.5);
+	EXPECT_EQ(CodegenBuiltinsValueOf(out).Float, 2.5);
 	delete out;
 }
 
 TEST_F(BuiltinsTest, MinMaxKeepsOneConstantAfterTheVariables)
 {
 	// Min(a, 5, 3): the constants fold into one, emitted as operand C.
-	TArray<FxExpression *> args = Args({Leaf(TypeSInt32, 0), Int(5), Int(3)});
+	TArray<FxExpression *> args = Args({CodegenBuiltinsLeaf(TypeSInt32, 0), Int(5), Int(3)});
 	auto *node = static_cast<FxMinMax *>(Resolve(new FxMinMax(args, NAME_Min, Here)));
 	ASSERT_NE(node, nullptr);
 	ASSERT_EQ(node->Choices.Size(), 2u);
-	EXPECT_EQ(ValueOf(node->Choices[1]).Int, 3);
+	EXPECT_EQ(CodegenBuiltinsValueOf(node->Choices[1]).Int, 3);
 	VMFunctionBuilder build;
 	build.Registers[REGT_INT].Get(1);
 	node->Emit(&build);
@@ -207,7 +207,7 @@ TEST_F(BuiltinsTest, MinMaxKeepsOneConstantAfterTheVariables)
 	delete node;
 
 	// Min(3, a): exchanged, so a stands in B.
-	TArray<FxExpression *> swapped = Args({Int(3), Leaf(TypeSInt32, 4)});
+	TArray<FxExpression *> swapped = Args({Int(3), CodegenBuiltinsLeaf(TypeSInt32, 4)});
 	node = static_cast<FxMinMax *>(Resolve(new FxMinMax(swapped, NAME_Min, Here)));
 	ASSERT_NE(node, nullptr);
 	VMFunctionBuilder build2;
@@ -448,7 +448,7 @@ TEST_F(BuiltinsTest, RandomNodesWrapTheirBounds)
 	EXPECT_EQ(f.ValueType, TypeFloat64);
 	FxRandom2 r2(&pr_exrandom, nullptr, Here, false);
 	ASSERT_TRUE(r2.Mask->isConstant());
-	EXPECT_EQ(ValueOf(r2.Mask).Int, -1);
+	EXPECT_EQ(CodegenBuiltinsValueOf(r2.Mask).Int, -1);
 	EXPECT_EQ(FRandom::StaticFindRNG("EX_Random"), &pr_exrandom);
 	EXPECT_FALSE(r.TailCall);
 	r.ReturnProto();
@@ -598,7 +598,7 @@ TEST_F(BuiltinsTest, CallParameterKinds)
 {
 	VMFunctionBuilder build;
 	build.Registers[REGT_FLOAT].Get(3);
-	FxExpression *vec = Leaf(TypeVector3, 0, true);
+	FxExpression *vec = CodegenBuiltinsLeaf(TypeVector3, 0, true);
 	EXPECT_EQ(EmitCallParameter(&build, vec, Here), 3);
 	FxExpression *konst = Float(1.5);
 	EXPECT_EQ(EmitCallParameter(&build, konst, Here), 1);

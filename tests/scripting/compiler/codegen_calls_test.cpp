@@ -36,7 +36,7 @@ FxMemberFunctionCall *CallOn(FxExpression *obj, const char *name, std::initializ
 	return new FxMemberFunctionCall(obj, FName(name), list, Here);
 }
 
-FxExpression *Leaf(PType *type)
+FxExpression *CodegenCallsLeaf(PType *type)
 {
 	return new FxRegisterLeaf(type, 1);
 }
@@ -58,7 +58,7 @@ bool Became(const FResolution &r, EFxType kind, const char *message)
 	return true;
 }
 
-FxExpression *Float(double v)
+FxExpression *CodegenCallsFloat(double v)
 {
 	return new FxConstant(v, Here);
 }
@@ -79,28 +79,28 @@ TEST_F(CallsTest, CallsByName)
 	} cases[] = {
 		{CallByName("Random", {}), EFX_Random, ""},
 		{CallByName("Random", {Int(1)}), EFX_Expression, "Insufficient arguments in call to Random, expected 2, got 1"},
-		{CallByName("Random", {Leaf(TypeSInt32), Int(3)}), EFX_Random, ""},
-		{CallByName("FRandom", {Float(1), Leaf(TypeFloat64)}), EFX_FRandom, ""},
+		{CallByName("Random", {CodegenCallsLeaf(TypeSInt32), Int(3)}), EFX_Random, ""},
+		{CallByName("FRandom", {CodegenCallsFloat(1), CodegenCallsLeaf(TypeFloat64)}), EFX_FRandom, ""},
 		{CallByName("Random2", {}), EFX_Random2, ""},
 		{CallByName("RandomPick", {Int(1), Int(2)}), EFX_RandomPick, ""},
 		{CallByName("FRandomPick", {}), EFX_Expression, "Insufficient arguments in call to FRandomPick, expected 1, got 0"},
 		{CallByName("GetClass", {}), EFX_GetClass, ""},
 		{CallByName("GetParentClass", {}), EFX_GetParentClass, ""},
 		{CallByName("GetClass", {Int(1)}), EFX_Expression, "Too many arguments in call to GetClass, expected 0, got 1"},
-		{CallByName("ATan2", {Leaf(TypeFloat64), Float(1)}), EFX_ATan2, ""},
-		{CallByName("VectorAngle", {Leaf(TypeFloat64), Float(1)}), EFX_ATan2, ""},
-		{CallByName("Abs", {Leaf(TypeSInt32)}), EFX_Abs, ""},
-		{CallByName("Min", {Leaf(TypeSInt32), Int(2), Int(3)}), EFX_MinMax, ""},
+		{CallByName("ATan2", {CodegenCallsLeaf(TypeFloat64), CodegenCallsFloat(1)}), EFX_ATan2, ""},
+		{CallByName("VectorAngle", {CodegenCallsLeaf(TypeFloat64), CodegenCallsFloat(1)}), EFX_ATan2, ""},
+		{CallByName("Abs", {CodegenCallsLeaf(TypeSInt32)}), EFX_Abs, ""},
+		{CallByName("Min", {CodegenCallsLeaf(TypeSInt32), Int(2), Int(3)}), EFX_MinMax, ""},
 		{CallByName("Max", {Int(2)}), EFX_Expression, "Insufficient arguments in call to Max, expected 2, got 1"},
-		{CallByName("Clamp", {Leaf(TypeSInt32), Int(0), Int(9)}), EFX_MinMax, ""},
-		{CallByName("Color", {Leaf(TypeSInt32), Int(2), Int(3)}), EFX_ColorLiteral, ""},
-		{CallByName("Color", {Leaf(TypeString)}), EFX_ColorCast, ""},
+		{CallByName("Clamp", {CodegenCallsLeaf(TypeSInt32), Int(0), Int(9)}), EFX_MinMax, ""},
+		{CallByName("Color", {CodegenCallsLeaf(TypeSInt32), Int(2), Int(3)}), EFX_ColorLiteral, ""},
+		{CallByName("Color", {CodegenCallsLeaf(TypeString)}), EFX_ColorCast, ""},
 		{CallByName("Color", {Int(1), Int(2)}), EFX_Expression, "Too many arguments in call to Color, expected 1, got 2"},
-		{CallByName("Int", {Leaf(TypeFloat64)}), EFX_IntCast, ""},
-		{CallByName("Double", {Leaf(TypeSInt32)}), EFX_FloatCast, ""},
-		{CallByName("Sin", {Leaf(TypeFloat64)}), EFX_FlopFunctionCall, ""},
-		{CallByName("NamesMid", {Leaf(NewPointer(w.Base))}), EFX_DynamicCast, ""},
-		{CallByName("TestNode", {Leaf(NewPointer(w.Base))}), EFX_Expression, "Call to unknown function 'TestNode'"},
+		{CallByName("Int", {CodegenCallsLeaf(TypeFloat64)}), EFX_IntCast, ""},
+		{CallByName("Double", {CodegenCallsLeaf(TypeSInt32)}), EFX_FloatCast, ""},
+		{CallByName("Sin", {CodegenCallsLeaf(TypeFloat64)}), EFX_FlopFunctionCall, ""},
+		{CallByName("NamesMid", {CodegenCallsLeaf(NewPointer(w.Base))}), EFX_DynamicCast, ""},
+		{CallByName("TestNode", {CodegenCallsLeaf(NewPointer(w.Base))}), EFX_Expression, "Call to unknown function 'TestNode'"},
 		{CallByName("NamesMid", {}), EFX_Expression, "Insufficient arguments in call to NamesMid, expected 1, got 0"},
 		{CallByName("Door_Open", {Int(1), Int(2)}), EFX_ActionSpecialCall, ""},
 		{CallByName("Door_Open", {Int(1)}), EFX_Expression, "Not enough parameters for 'Door_Open' (expected 2, got 1)"},
@@ -158,7 +158,7 @@ TEST_F(CallsTest, NamedGenerators)
 	delete random;
 
 	FxFunctionCall *sine = nullptr;
-	printed = Printed([&] { sine = CallByName("Sin", {Float(0.5)}, "calls_rng"); });
+	printed = Printed([&] { sine = CallByName("Sin", {CodegenCallsFloat(0.5)}, "calls_rng"); });
 	EXPECT_NE(printed.find("Cannot use named RNGs with Sin"), std::string::npos) << printed;
 	FClassBody body(World().Other, nullptr, {TypeFloat64});
 	ASSERT_TRUE(body.Compile(Block({Return(sine)}))) << body.Messages;
@@ -220,8 +220,8 @@ TEST_F(CallsTest, CallsOnObjects)
 		bool novirtual = false;
 		bool self = false; // the call has a self expression
 	} cases[] = {
-		{w.Low, CallOn(Leaf(NewPointer(w.Base)), "Wiggle"), EFX_VMFunctionCall, "", false, true},
-		{w.Low, CallOn(Leaf(NewPointer(w.Base)), "Helper"), EFX_VMFunctionCall, "", false, false},
+		{w.Low, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Wiggle"), EFX_VMFunctionCall, "", false, true},
+		{w.Low, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Helper"), EFX_VMFunctionCall, "", false, false},
 		{w.Low, CallOn(new FxSuper(Here), "Wiggle"), EFX_VMFunctionCall, "", true, true},
 		{w.Low, CallOn(new FxIdentifier(FName("NamesBase"), Here), "Wiggle"), EFX_VMFunctionCall, "", true, true},
 		{w.Low, CallOn(new FxIdentifier(FName("NamesBase"), Here), "Plain"), EFX_Expression,
@@ -235,27 +235,27 @@ TEST_F(CallsTest, CallsOnObjects)
 		{w.Other, CallOn(new FxIdentifier(FName("TestNode"), Here), "Anything"), EFX_Expression,
 		    "Invalid expression on left hand side of Anything"},
 		{w.Plain, CallOn(new FxSuper(Here), "Poke"), EFX_Expression, "Super requires a class type"},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "OverlayOnly"), EFX_Expression,
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "OverlayOnly"), EFX_Expression,
 		    "Function OverlayOnly cannot be used with a non-self object"},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "Nope"), EFX_Expression, "Unknown function Nope"},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "Act", {nullptr}), EFX_Expression, "Empty function argument"},
-		{w.Other, CallOn(Leaf(TypeSInt32), "Foo"), EFX_Expression, "Invalid expression on left hand side of Foo"},
-		{w.Other, CallOn(Leaf(NewPointer(TypeSInt32)), "Foo"), EFX_Expression,
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Nope"), EFX_Expression, "Unknown function Nope"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Act", {nullptr}), EFX_Expression, "Empty function argument"},
+		{w.Other, CallOn(CodegenCallsLeaf(TypeSInt32), "Foo"), EFX_Expression, "Invalid expression on left hand side of Foo"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(TypeSInt32)), "Foo"), EFX_Expression,
 		    "Left hand side of Foo must point to a class object"},
-		{w.Other, CallOn(Leaf(NewClassPointer(w.Base)), "Foo"), EFX_Expression, "Invalid expression on left hand side of Foo"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewClassPointer(w.Base)), "Foo"), EFX_Expression, "Invalid expression on left hand side of Foo"},
 		{w.Other, CallOn(new FxFixedStruct(w.Plain), "Poke"), EFX_Expression,
 		    "Readonly struct on left hand side of Poke not allowed"},
 		{w.Other, CallOn(new FxFixedStruct(w.Plain), "Peek"), EFX_VMFunctionCall, "", false, true},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "GetClass"), EFX_GetClass, ""},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "GetClass", {Int(1)}), EFX_Expression, "Too many parameters in call to GetClass"},
-		{w.Other, CallOn(Leaf(NewClassPointer(w.Base)), "GetParentClass"), EFX_GetParentClass, ""},
-		{w.Other, CallOn(Leaf(NewPointer(w.Base)), "GetParentClass", {Int(1)}), EFX_Expression,
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "GetClass"), EFX_GetClass, ""},
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "GetClass", {Int(1)}), EFX_Expression, "Too many parameters in call to GetClass"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewClassPointer(w.Base)), "GetParentClass"), EFX_GetParentClass, ""},
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "GetParentClass", {Int(1)}), EFX_Expression,
 		    "too many parameters in call to GetParentClass"},
-		{w.Other, CallOn(Leaf(TypeVector3), "Length"), EFX_VectorBuiltin, ""},
-		{w.Other, CallOn(Leaf(TypeVector2), "Unit", {Int(1)}), EFX_Expression, "Too many parameters in call to Unit"},
-		{w.Other, CallOn(Leaf(TypeString), "Length"), EFX_StrLen, ""},
-		{w.Other, CallOn(Leaf(TypeTextureID), "SetNull", {Int(1)}), EFX_Expression, "Too many parameters in call to SetNull"},
-		{w.Other, CallOn(Leaf(NewArray(TypeSInt32, 5)), "Size", {Int(1)}), EFX_Expression, "Too many parameters in call to Size"},
+		{w.Other, CallOn(CodegenCallsLeaf(TypeVector3), "Length"), EFX_VectorBuiltin, ""},
+		{w.Other, CallOn(CodegenCallsLeaf(TypeVector2), "Unit", {Int(1)}), EFX_Expression, "Too many parameters in call to Unit"},
+		{w.Other, CallOn(CodegenCallsLeaf(TypeString), "Length"), EFX_StrLen, ""},
+		{w.Other, CallOn(CodegenCallsLeaf(TypeTextureID), "SetNull", {Int(1)}), EFX_Expression, "Too many parameters in call to SetNull"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewArray(TypeSInt32, 5)), "Size", {Int(1)}), EFX_Expression, "Too many parameters in call to Size"},
 		{w.Mid, CallOn(new FxSelf(Here), "LowOnly"), EFX_Expression, "Unknown function LowOnly"},
 	};
 	for (const Case &c : cases)
@@ -275,9 +275,9 @@ TEST_F(CallsTest, CallsOnObjects)
 	(void)lowonly;
 
 	FCompileContext constant(w.Mod, nullptr, false);
-	EXPECT_EQ(ResolveIn(constant, CallOn(Leaf(NewPointer(w.Base)), "Wiggle")).FirstText(), "Expression is not constant");
+	EXPECT_EQ(ResolveIn(constant, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Wiggle")).FirstText(), "Expression is not constant");
 	FCompileContext classconstant(w.Mod, w.Low, false);
-	EXPECT_EQ(ResolveIn(classconstant, CallOn(Leaf(NewPointer(w.Base)), "Wiggle")).FirstText(),
+	EXPECT_EQ(ResolveIn(classconstant, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Wiggle")).FirstText(),
 	    "Unable to call Wiggle from constant declaration");
 	EXPECT_EQ(ResolveIn(classconstant, CallOn(new FxIdentifier(FName("NamesBase"), Here), "Helper")).FirstText(),
 	    "Unable to call Helper from constant declaration");
@@ -294,7 +294,7 @@ TEST_F(CallsTest, StringStandsForTheStringStruct)
 	EXPECT_EQ(static_cast<FxVMFunctionCall *>(bytype.Node)->Function, maker);
 	EXPECT_EQ(static_cast<FxVMFunctionCall *>(bytype.Node)->Self, nullptr);
 	delete bytype.Node;
-	FResolution onvalue = ResolveIn(body.Ctx, CallOn(Leaf(TypeString), "CallsStringMethod"));
+	FResolution onvalue = ResolveIn(body.Ctx, CallOn(CodegenCallsLeaf(TypeString), "CallsStringMethod"));
 	ASSERT_NE(onvalue.Node, nullptr) << onvalue.Printed;
 	EXPECT_EQ(static_cast<FxVMFunctionCall *>(onvalue.Node)->Function, method);
 	EXPECT_NE(static_cast<FxVMFunctionCall *>(onvalue.Node)->Self, nullptr);
@@ -326,7 +326,7 @@ TEST_F(CallsTest, TextureIdAndArrayBuiltinsRun)
 	delete r.Node;
 
 	FClassBody fixed(w.Other, nullptr);
-	FResolution size = ResolveIn(fixed.Ctx, CallOn(Leaf(NewArray(TypeSInt32, 5)), "Size"));
+	FResolution size = ResolveIn(fixed.Ctx, CallOn(CodegenCallsLeaf(NewArray(TypeSInt32, 5)), "Size"));
 	ASSERT_NE(size.Node, nullptr) << size.Printed;
 	ASSERT_TRUE(size.Node->isConstant());
 	EXPECT_EQ(size.Node->ValueType, TypeUInt32);
@@ -382,9 +382,9 @@ TEST_F(CallsTest, DynamicArrayMethods)
 		FxExpression *arg;
 		const char *message;
 	} cases[] = {
-		{Leaf(NewPointer(w.Low)), ""},
+		{CodegenCallsLeaf(NewPointer(w.Low)), ""},
 		{new FxConstant(Here), ""},
-		{Leaf(NewPointer(w.Other)), "Type mismatch in function argument. Got Pointer<Class<NamesOther>>, expected Pointer<Class<NamesMid>>"},
+		{CodegenCallsLeaf(NewPointer(w.Other)), "Type mismatch in function argument. Got Pointer<Class<NamesOther>>, expected Pointer<Class<NamesMid>>"},
 	};
 	for (const Case &c : cases)
 	{
@@ -406,7 +406,7 @@ TEST_F(CallsTest, DynamicArrayMethods)
 		FxExpression *arg;
 		const char *message;
 	} arrays[] = {
-		{Leaf(ints), "Type mismatch in function argument"},
+		{CodegenCallsLeaf(ints), "Type mismatch in function argument"},
 		{unaddressable, "Unable to dereference array variable"},
 	};
 	for (const ArrayCase &c : arrays)
@@ -435,16 +435,16 @@ TEST_F(CallsTest, SizeOfAResizableArrayReadsTheCountAfterItsData)
 	EXPECT_EQ(body.Run({VMValue(static_cast<void *>(memory.data()))}).D, 7);
 
 	FClassBody other(w.Other, nullptr);
-	FResolution r = ResolveIn(other.Ctx, CallOn(Leaf(NewPointer(NewResizableArray(TypeSInt32))), "Size"));
+	FResolution r = ResolveIn(other.Ctx, CallOn(CodegenCallsLeaf(NewPointer(NewResizableArray(TypeSInt32))), "Size"));
 	EXPECT_EQ(r.FirstText(), "Cannot retrieve size of array");
 	EXPECT_EQ(r.Node, nullptr);
 }
 
 TEST_F(CallsTest, TheFloatConversionIsTheEightByteFloat)
 {
-	// Unlike Float.Max, which names the limit of the four-byte float.
+	// Unlike CodegenCallsFloat.Max, which names the limit of the four-byte float.
 	FClassBody body(World().Other, nullptr);
-	FResolution r = ResolveIn(body.Ctx, CallByName("Float", {Leaf(TypeSInt32)}));
+	FResolution r = ResolveIn(body.Ctx, CallByName("Float", {CodegenCallsLeaf(TypeSInt32)}));
 	ASSERT_NE(r.Node, nullptr) << r.Printed;
 	EXPECT_EQ(r.Node->ValueType, TypeFloat64);
 	delete r.Node;

@@ -31,22 +31,22 @@ protected:
 	std::string Messages;
 };
 
-FxExpression *Leaf(PType *type, int reg = 0)
+FxExpression *CodegenCompareLeaf(PType *type, int reg = 0)
 {
 	return new FxRegisterLeaf(type, reg);
 }
 
-FxConstant *Num(double v)
+FxConstant *CodegenCompareNum(double v)
 {
 	return new FxConstant(v, Here);
 }
 
-FxConstant *UInt(unsigned v)
+FxConstant *CodegenCompareUInt(unsigned v)
 {
 	return FxConstant::MakeTyped(TypeUInt32, int(v), Here);
 }
 
-FxConstant *Str(const char *text)
+FxConstant *CodegenCompareStr(const char *text)
 {
 	return new FxConstant(FString(text), Here);
 }
@@ -71,29 +71,29 @@ TEST_F(CompareTest, Folds)
 	} cases[] = {
 		{"1 < 2", Rel('<', Int(1), Int(2)), 1},
 		{"2 < 1", Rel('<', Int(2), Int(1)), 0},
-		{"2.5 >= 2.5", Rel(TK_Geq, Num(2.5), Num(2.5)), 1},
-		{"2 <= 1.5", Rel(TK_Leq, Int(2), Num(1.5)), 0},
-		{"strings", Rel('<', Str("abc"), Str("abd")), 1},
-		{"strings by bytes", Rel('>', Str("Z"), Str("a")), 0},
-		{"uint > uint", Rel('>', UInt(4294967295u), UInt(1)), 1},
-		{"uint with int is signed", Rel('>', UInt(4294967295u), Int(1)), 0},
+		{"2.5 >= 2.5", Rel(TK_Geq, CodegenCompareNum(2.5), CodegenCompareNum(2.5)), 1},
+		{"2 <= 1.5", Rel(TK_Leq, Int(2), CodegenCompareNum(1.5)), 0},
+		{"strings", Rel('<', CodegenCompareStr("abc"), CodegenCompareStr("abd")), 1},
+		{"strings by bytes", Rel('>', CodegenCompareStr("Z"), CodegenCompareStr("a")), 0},
+		{"uint > uint", Rel('>', CodegenCompareUInt(4294967295u), CodegenCompareUInt(1)), 1},
+		{"uint with int is signed", Rel('>', CodegenCompareUInt(4294967295u), Int(1)), 0},
 		// As the code computes them: '>' and ">=" hold for a NaN.
-		{"NaN > 1", Rel('>', Num(NAN), Num(1)), 1},
-		{"NaN < 1", Rel('<', Num(NAN), Num(1)), 0},
+		{"NaN > 1", Rel('>', CodegenCompareNum(NAN), CodegenCompareNum(1)), 1},
+		{"NaN < 1", Rel('<', CodegenCompareNum(NAN), CodegenCompareNum(1)), 0},
 		{"1 == 1", Eq(TK_Eq, Int(1), Int(1)), 1},
 		{"1 != 1", Eq(TK_Neq, Int(1), Int(1)), 0},
-		{"1 == 1.0", Eq(TK_Eq, Int(1), Num(1.0)), 1},
-		{"1.0 ~== 1.00001", Eq(TK_ApproxEq, Num(1.0), Num(1.00001)), 1},
-		{"1.0 ~== 1.0001", Eq(TK_ApproxEq, Num(1.0), Num(1.0001)), 0},
-		{"letter case ~==", Eq(TK_ApproxEq, Str("Abc"), Str("aBC")), 1},
-		{"letter case ==", Eq(TK_Eq, Str("Abc"), Str("aBC")), 0},
-		{"name and string", Eq(TK_Eq, new FxConstant(FName("CompareName"), Here), Str("comparename")), 1},
+		{"1 == 1.0", Eq(TK_Eq, Int(1), CodegenCompareNum(1.0)), 1},
+		{"1.0 ~== 1.00001", Eq(TK_ApproxEq, CodegenCompareNum(1.0), CodegenCompareNum(1.00001)), 1},
+		{"1.0 ~== 1.0001", Eq(TK_ApproxEq, CodegenCompareNum(1.0), CodegenCompareNum(1.0001)), 0},
+		{"letter case ~==", Eq(TK_ApproxEq, CodegenCompareStr("Abc"), CodegenCompareStr("aBC")), 1},
+		{"letter case ==", Eq(TK_Eq, CodegenCompareStr("Abc"), CodegenCompareStr("aBC")), 0},
+		{"name and string", Eq(TK_Eq, new FxConstant(FName("CompareName"), Here), CodegenCompareStr("comparename")), 1},
 		{"two classes", Eq(TK_Eq, new FxConstant(RUNTIME_CLASS(DTestNode), NewClassPointer(RUNTIME_CLASS(DObject)), Here),
 		                     new FxConstant(RUNTIME_CLASS(DTestNodeA), NewClassPointer(RUNTIME_CLASS(DObject)), Here)), 0},
 		{"1 <>= 2", new FxLtGtEq(Int(1), Int(2)), -1},
 		{"2 <>= 2", new FxLtGtEq(Int(2), Int(2)), 0},
-		{"3 <>= 2", new FxLtGtEq(Int(3), Num(2)), 1},
-		{"NaN <>= 2", new FxLtGtEq(Num(NAN), Num(2)), 1},
+		{"3 <>= 2", new FxLtGtEq(Int(3), CodegenCompareNum(2)), 1},
+		{"NaN <>= 2", new FxLtGtEq(CodegenCompareNum(NAN), CodegenCompareNum(2)), 1},
 	};
 	for (const Case &c : cases)
 	{
@@ -119,14 +119,14 @@ TEST_F(CompareTest, Errors)
 		const char *message;
 	} cases[] = {
 		// A number is not converted to a string.
-		{"\"10\" < 9", Rel('<', Str("10"), Int(9)), "Cannot convert to string"},
-		{"name < 1", Rel('<', Leaf(TypeName), Int(1)), "Incompatible operands for relative comparison"},
-		{"unrelated classes", Eq(TK_Eq, Leaf(nodes, 0), Leaf(thinkers, 1)), "Incompatible operands for == comparison"},
-		{"~== on ints", Eq(TK_ApproxEq, Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)),
+		{"\"10\" < 9", Rel('<', CodegenCompareStr("10"), Int(9)), "Cannot convert to string"},
+		{"name < 1", Rel('<', CodegenCompareLeaf(TypeName), Int(1)), "Incompatible operands for relative comparison"},
+		{"unrelated classes", Eq(TK_Eq, CodegenCompareLeaf(nodes, 0), CodegenCompareLeaf(thinkers, 1)), "Incompatible operands for == comparison"},
+		{"~== on ints", Eq(TK_ApproxEq, CodegenCompareLeaf(TypeSInt32, 0), CodegenCompareLeaf(TypeSInt32, 1)),
 		    "Incompatible operands for ~== comparison"},
-		{"structs", Eq(TK_Neq, Leaf(pair, 0), Leaf(pair, 1)), "Incompatible operands for != comparison"},
-		{"string and int", Eq(TK_Eq, Leaf(TypeString), Int(1)), "Incompatible operands for == comparison"},
-		{"<>= of strings", new FxLtGtEq(Str("a"), Str("b")), "<>= expects two numeric operands"},
+		{"structs", Eq(TK_Neq, CodegenCompareLeaf(pair, 0), CodegenCompareLeaf(pair, 1)), "Incompatible operands for != comparison"},
+		{"string and int", Eq(TK_Eq, CodegenCompareLeaf(TypeString), Int(1)), "Incompatible operands for == comparison"},
+		{"<>= of strings", new FxLtGtEq(CodegenCompareStr("a"), CodegenCompareStr("b")), "<>= expects two numeric operands"},
 	};
 	for (const Case &c : cases)
 	{
@@ -137,7 +137,7 @@ TEST_F(CompareTest, Errors)
 
 TEST_F(CompareTest, RelatedPointersCompare)
 {
-	FxExpression *out = Resolve(Eq(TK_Eq, Leaf(NewPointer(RUNTIME_CLASS(DTestNodeA)), 0), Leaf(NewPointer(RUNTIME_CLASS(DTestNode)), 1)));
+	FxExpression *out = Resolve(Eq(TK_Eq, CodegenCompareLeaf(NewPointer(RUNTIME_CLASS(DTestNodeA)), 0), CodegenCompareLeaf(NewPointer(RUNTIME_CLASS(DTestNode)), 1)));
 	ASSERT_NE(out, nullptr) << Messages;
 	EXPECT_EQ(out->ValueType, TypeBool);
 	delete out;
@@ -151,12 +151,12 @@ TEST_F(CompareTest, ComparisonsWithZeroAreTruthTests)
 		FxExpression *node;
 		EFxType kind;
 	} cases[] = {
-		{"x == 0", Eq(TK_Eq, Leaf(TypeSInt32), Int(0)), EFX_UnaryNotBoolean},
-		{"0 != x", Eq(TK_Neq, Int(0), Leaf(TypeSInt32)), EFX_BoolCast},
-		{"f == 0.0", Eq(TK_Eq, Leaf(TypeFloat64), Num(0.0)), EFX_UnaryNotBoolean},
-		{"p != null", Eq(TK_Neq, Leaf(NewPointer(RUNTIME_CLASS(DTestNode))), new FxConstant(Here)), EFX_BoolCast},
-		{"f ~== 0.0 stays", Eq(TK_ApproxEq, Leaf(TypeFloat64), Num(0.0)), EFX_Binary},
-		{"s == \"\" stays", Eq(TK_Eq, Leaf(TypeString), Str("")), EFX_Binary},
+		{"x == 0", Eq(TK_Eq, CodegenCompareLeaf(TypeSInt32), Int(0)), EFX_UnaryNotBoolean},
+		{"0 != x", Eq(TK_Neq, Int(0), CodegenCompareLeaf(TypeSInt32)), EFX_BoolCast},
+		{"f == 0.0", Eq(TK_Eq, CodegenCompareLeaf(TypeFloat64), CodegenCompareNum(0.0)), EFX_UnaryNotBoolean},
+		{"p != null", Eq(TK_Neq, CodegenCompareLeaf(NewPointer(RUNTIME_CLASS(DTestNode))), new FxConstant(Here)), EFX_BoolCast},
+		{"f ~== 0.0 stays", Eq(TK_ApproxEq, CodegenCompareLeaf(TypeFloat64), CodegenCompareNum(0.0)), EFX_Binary},
+		{"s == \"\" stays", Eq(TK_Eq, CodegenCompareLeaf(TypeString), CodegenCompareStr("")), EFX_Binary},
 	};
 	for (const Case &c : cases)
 	{
@@ -178,22 +178,22 @@ TEST_F(CompareTest, EmittedWords)
 		FxExpression *node;
 		int op, a, b, c; // the compare; -1: a constant
 	} cases[] = {
-		{"x > 5", Rel('>', Leaf(TypeSInt32, 0), Int(5)), OP_BLE_RK, CMP_CHECK, 0, -1},
-		{"x < y", Rel('<', Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)), OP_BLT_RR, 0, 0, 1},
-		{"2 < x", Rel('<', Int(2), Leaf(TypeSInt32, 0)), OP_BLT_KR, 0, -1, 0},
-		{"x >= y", Rel(TK_Geq, Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)), OP_BLT_RR, CMP_CHECK, 0, 1},
-		{"u < v", Rel('<', Leaf(TypeUInt32, 0), Leaf(TypeUInt32, 1)), OP_BLTU_RR, 0, 0, 1},
-		{"u <= x", Rel(TK_Leq, Leaf(TypeUInt32, 0), Leaf(TypeSInt32, 1)), OP_BLE_RR, 0, 0, 1},
-		{"f <= 2.0", Rel(TK_Leq, Leaf(TypeFloat64, 0), Num(2.0)), OP_BLEF_RK, 0, 0, -1},
-		{"s < \"b\"", Rel('<', Leaf(TypeString, 0), Str("b")), OP_CMPS, CMP_LT | CMP_KONST_C, 0, -1},
-		{"s > t", Rel('>', Leaf(TypeString, 0), Leaf(TypeString, 1)), OP_CMPS, CMP_LE | CMP_CHECK, 0, 1},
-		{"5 == x", Eq(TK_Eq, Int(5), Leaf(TypeSInt32, 0)), OP_BEQ_RK, 0, 0, -1},
-		{"x != y", Eq(TK_Neq, Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)), OP_BEQ_RR, CMP_CHECK, 0, 1},
-		{"v == w", Eq(TK_Eq, Leaf(TypeVector3, 0), Leaf(TypeVector3, 3)), OP_BEQV3_R, 0, 0, 3},
-		{"v ~== w", Eq(TK_ApproxEq, Leaf(TypeVector2, 0), Leaf(TypeVector2, 2)), OP_BEQV2_R, CMP_APPROX, 0, 2},
-		{"f ~== 1.0", Eq(TK_ApproxEq, Leaf(TypeFloat64, 0), Num(1.0)), OP_BEQF_RK, CMP_APPROX, 0, -1},
-		{"s ~== t", Eq(TK_ApproxEq, Leaf(TypeString, 0), Leaf(TypeString, 1)), OP_CMPS, CMP_EQ | CMP_APPROX, 0, 1},
-		{"n == \"x\"", Eq(TK_Eq, Leaf(TypeName, 0), Str("x")), OP_BEQ_RK, 0, 0, -1},
+		{"x > 5", Rel('>', CodegenCompareLeaf(TypeSInt32, 0), Int(5)), OP_BLE_RK, CMP_CHECK, 0, -1},
+		{"x < y", Rel('<', CodegenCompareLeaf(TypeSInt32, 0), CodegenCompareLeaf(TypeSInt32, 1)), OP_BLT_RR, 0, 0, 1},
+		{"2 < x", Rel('<', Int(2), CodegenCompareLeaf(TypeSInt32, 0)), OP_BLT_KR, 0, -1, 0},
+		{"x >= y", Rel(TK_Geq, CodegenCompareLeaf(TypeSInt32, 0), CodegenCompareLeaf(TypeSInt32, 1)), OP_BLT_RR, CMP_CHECK, 0, 1},
+		{"u < v", Rel('<', CodegenCompareLeaf(TypeUInt32, 0), CodegenCompareLeaf(TypeUInt32, 1)), OP_BLTU_RR, 0, 0, 1},
+		{"u <= x", Rel(TK_Leq, CodegenCompareLeaf(TypeUInt32, 0), CodegenCompareLeaf(TypeSInt32, 1)), OP_BLE_RR, 0, 0, 1},
+		{"f <= 2.0", Rel(TK_Leq, CodegenCompareLeaf(TypeFloat64, 0), CodegenCompareNum(2.0)), OP_BLEF_RK, 0, 0, -1},
+		{"s < \"b\"", Rel('<', CodegenCompareLeaf(TypeString, 0), CodegenCompareStr("b")), OP_CMPS, CMP_LT | CMP_KONST_C, 0, -1},
+		{"s > t", Rel('>', CodegenCompareLeaf(TypeString, 0), CodegenCompareLeaf(TypeString, 1)), OP_CMPS, CMP_LE | CMP_CHECK, 0, 1},
+		{"5 == x", Eq(TK_Eq, Int(5), CodegenCompareLeaf(TypeSInt32, 0)), OP_BEQ_RK, 0, 0, -1},
+		{"x != y", Eq(TK_Neq, CodegenCompareLeaf(TypeSInt32, 0), CodegenCompareLeaf(TypeSInt32, 1)), OP_BEQ_RR, CMP_CHECK, 0, 1},
+		{"v == w", Eq(TK_Eq, CodegenCompareLeaf(TypeVector3, 0), CodegenCompareLeaf(TypeVector3, 3)), OP_BEQV3_R, 0, 0, 3},
+		{"v ~== w", Eq(TK_ApproxEq, CodegenCompareLeaf(TypeVector2, 0), CodegenCompareLeaf(TypeVector2, 2)), OP_BEQV2_R, CMP_APPROX, 0, 2},
+		{"f ~== 1.0", Eq(TK_ApproxEq, CodegenCompareLeaf(TypeFloat64, 0), CodegenCompareNum(1.0)), OP_BEQF_RK, CMP_APPROX, 0, -1},
+		{"s ~== t", Eq(TK_ApproxEq, CodegenCompareLeaf(TypeString, 0), CodegenCompareLeaf(TypeString, 1)), OP_CMPS, CMP_EQ | CMP_APPROX, 0, 1},
+		{"n == \"x\"", Eq(TK_Eq, CodegenCompareLeaf(TypeName, 0), CodegenCompareStr("x")), OP_BEQ_RK, 0, 0, -1},
 	};
 	for (const Case &c : cases)
 	{
@@ -274,7 +274,7 @@ TEST_F(CompareTest, ConditionsBranch)
 }
 
 // One operand: its type and value.
-struct FOperand
+struct CodegenCompareFOperand
 {
 	PType *Type;
 	double Value;
@@ -290,10 +290,10 @@ struct FOperand
 
 TEST_F(CompareTest, FoldsComputeWhatTheCodeComputes)
 {
-	const FOperand nan{TypeFloat64, NAN}, one{TypeFloat64, 1.0}, two{TypeFloat64, 2.0};
-	const FOperand umax{TypeUInt32, 4294967295.0}, u1{TypeUInt32, 1}, im1{TypeSInt32, -1}, i1{TypeSInt32, 1};
+	const CodegenCompareFOperand nan{TypeFloat64, NAN}, one{TypeFloat64, 1.0}, two{TypeFloat64, 2.0};
+	const CodegenCompareFOperand umax{TypeUInt32, 4294967295.0}, u1{TypeUInt32, 1}, im1{TypeSInt32, -1}, i1{TypeSInt32, 1};
 	const int ops[] = {'<', '>', TK_Leq, TK_Geq, TK_Eq, TK_Neq, TK_LtGtEq};
-	const std::pair<FOperand, FOperand> pairs[] = {
+	const std::pair<CodegenCompareFOperand, CodegenCompareFOperand> pairs[] = {
 		{nan, one}, {one, nan}, {one, two}, {two, two}, {umax, u1}, {u1, umax}, {umax, im1}, {im1, u1}, {i1, im1},
 	};
 	for (int op : ops)

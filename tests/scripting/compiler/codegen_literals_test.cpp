@@ -22,12 +22,12 @@ protected:
 	std::string Messages;
 };
 
-FxRegisterLeaf *Float(int reg, bool fixed = true)
+FxRegisterLeaf *CodegenLiteralsFloat(int reg, bool fixed = true)
 {
 	return new FxRegisterLeaf(TypeFloat64, reg, fixed);
 }
 
-FxConstant *Num(double v)
+FxConstant *CodegenLiteralsNum(double v)
 {
 	return new FxConstant(v, Here);
 }
@@ -72,12 +72,12 @@ TEST_F(LiteralTest, VectorShapes)
 		PType *type; // null: "Not a valid vector"
 		bool allconstant;
 	} cases[] = {
-		{"two floats", Float(1), Num(2), nullptr, TypeVector2, false},
-		{"two constants", Num(1), Num(2), nullptr, TypeVector2, true},
-		{"2D and float", new FxRegisterLeaf(TypeVector2, 0), Num(3), nullptr, TypeVector3, false},
-		{"float and 2D", Num(3), new FxRegisterLeaf(TypeVector2, 0), nullptr, nullptr, false},
-		{"2D, float, float", new FxRegisterLeaf(TypeVector2, 0), Num(3), Num(4), nullptr, false},
-		{"two floats and 2D", Num(1), Num(2), new FxRegisterLeaf(TypeVector2, 0), nullptr, false},
+		{"two floats", CodegenLiteralsFloat(1), CodegenLiteralsNum(2), nullptr, TypeVector2, false},
+		{"two constants", CodegenLiteralsNum(1), CodegenLiteralsNum(2), nullptr, TypeVector2, true},
+		{"2D and float", new FxRegisterLeaf(TypeVector2, 0), CodegenLiteralsNum(3), nullptr, TypeVector3, false},
+		{"float and 2D", CodegenLiteralsNum(3), new FxRegisterLeaf(TypeVector2, 0), nullptr, nullptr, false},
+		{"2D, float, float", new FxRegisterLeaf(TypeVector2, 0), CodegenLiteralsNum(3), CodegenLiteralsNum(4), nullptr, false},
+		{"two floats and 2D", CodegenLiteralsNum(1), CodegenLiteralsNum(2), new FxRegisterLeaf(TypeVector2, 0), nullptr, false},
 	};
 	for (const Case &c : cases)
 	{
@@ -97,15 +97,15 @@ TEST_F(LiteralTest, VectorShapes)
 	}
 
 	// A 3D vector is no component.
-	auto *bad = new FxVectorValue(new FxRegisterLeaf(TypeVector3, 0), Num(1), nullptr, Here);
+	auto *bad = new FxVectorValue(new FxRegisterLeaf(TypeVector3, 0), CodegenLiteralsNum(1), nullptr, Here);
 	EXPECT_EQ(Resolve(bad), nullptr);
 	EXPECT_NE(Messages.find("Numeric type expected"), std::string::npos) << Messages;
 }
 
 TEST_F(LiteralTest, InnerVectorLiteralsAreFlattened)
 {
-	auto *inner = new FxVectorValue(Num(1), Num(2), nullptr, Here);
-	auto *vec = new FxVectorValue(inner, Num(3), nullptr, Here);
+	auto *inner = new FxVectorValue(CodegenLiteralsNum(1), CodegenLiteralsNum(2), nullptr, Here);
+	auto *vec = new FxVectorValue(inner, CodegenLiteralsNum(3), nullptr, Here);
 	ASSERT_EQ(Resolve(vec), vec) << Messages;
 	EXPECT_EQ(vec->ValueType, TypeVector3);
 	EXPECT_TRUE(vec->AllConstant);
@@ -186,7 +186,7 @@ TEST_F(LiteralTest, VectorCodeRunsInTheMachine)
 {
 	// (f0, 2.5) with f0 an argument: f0 is fixed, the loaded 2.5 is not,
 	// so the pair is copied and returned as a 2D vector.
-	auto *vec = new FxVectorValue(Float(0), Num(2.5), nullptr, Here);
+	auto *vec = new FxVectorValue(CodegenLiteralsFloat(0), CodegenLiteralsNum(2.5), nullptr, Here);
 	ASSERT_EQ(Resolve(vec), vec);
 	VMFunctionBuilder build;
 	build.Registers[REGT_FLOAT].Get(1);

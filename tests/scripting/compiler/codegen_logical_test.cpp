@@ -20,7 +20,7 @@ protected:
 	std::string Messages;
 };
 
-FxExpression *Leaf(PType *type, int reg = 0)
+FxExpression *CodegenLogicalLeaf(PType *type, int reg = 0)
 {
 	return new FxRegisterLeaf(type, reg);
 }
@@ -74,15 +74,15 @@ TEST_F(LogicalTest, ConstantOperandsFold)
 		FxExpression *node;
 		int constant; // -1: the node is replaced by the named leaf
 	} cases[] = {
-		{"false && x", And(Bool(false), Leaf(TypeBool)), 0},
-		{"x && false", And(Leaf(TypeBool), Bool(false)), 0},
+		{"false && x", And(Bool(false), CodegenLogicalLeaf(TypeBool)), 0},
+		{"x && false", And(CodegenLogicalLeaf(TypeBool), Bool(false)), 0},
 		{"true && true", And(Bool(true), Bool(true)), 1},
-		{"true && x", And(Bool(true), Leaf(TypeBool)), -1},
-		{"x && true", And(Leaf(TypeBool), Bool(true)), -1},
-		{"true || x", Or(Bool(true), Leaf(TypeBool)), 1},
-		{"x || true", Or(Leaf(TypeBool), Bool(true)), 1},
+		{"true && x", And(Bool(true), CodegenLogicalLeaf(TypeBool)), -1},
+		{"x && true", And(CodegenLogicalLeaf(TypeBool), Bool(true)), -1},
+		{"true || x", Or(Bool(true), CodegenLogicalLeaf(TypeBool)), 1},
+		{"x || true", Or(CodegenLogicalLeaf(TypeBool), Bool(true)), 1},
 		{"false || false", Or(Bool(false), Int(0)), 0},
-		{"x || false", Or(Leaf(TypeBool), Bool(false)), -1},
+		{"x || false", Or(CodegenLogicalLeaf(TypeBool), Bool(false)), -1},
 	};
 	for (const Case &c : cases)
 	{
@@ -101,7 +101,7 @@ TEST_F(LogicalTest, ConstantOperandsFold)
 		delete out;
 	}
 	// A non-bool operand left alone is converted to bool.
-	FxExpression *out = Resolve(And(Bool(true), Leaf(TypeSInt32)));
+	FxExpression *out = Resolve(And(Bool(true), CodegenLogicalLeaf(TypeSInt32)));
 	ASSERT_NE(out, nullptr);
 	EXPECT_EQ(out->Kind, EFX_BoolCast);
 	delete out;
@@ -109,7 +109,7 @@ TEST_F(LogicalTest, ConstantOperandsFold)
 
 TEST_F(LogicalTest, ChainsFlattenInSourceOrder)
 {
-	auto *a = Leaf(TypeBool, 0), *b = Leaf(TypeBool, 1), *c = Leaf(TypeBool, 2), *d = Leaf(TypeBool, 3);
+	auto *a = CodegenLogicalLeaf(TypeBool, 0), *b = CodegenLogicalLeaf(TypeBool, 1), *c = CodegenLogicalLeaf(TypeBool, 2), *d = CodegenLogicalLeaf(TypeBool, 3);
 	FxExpression *out = Resolve(And(And(a, b), And(c, d)));
 	ASSERT_NE(out, nullptr);
 	ASSERT_EQ(out->Kind, EFX_BinaryLogical);
@@ -117,7 +117,7 @@ TEST_F(LogicalTest, ChainsFlattenInSourceOrder)
 	EXPECT_THAT(std::vector<FxExpression *>(chain->Operands.begin(), chain->Operands.end()), testing::ElementsAre(a, b, c, d));
 	delete out;
 
-	out = Resolve(Or(And(Leaf(TypeBool, 0), Leaf(TypeBool, 1)), Leaf(TypeBool, 2)));
+	out = Resolve(Or(And(CodegenLogicalLeaf(TypeBool, 0), CodegenLogicalLeaf(TypeBool, 1)), CodegenLogicalLeaf(TypeBool, 2)));
 	ASSERT_NE(out, nullptr);
 	auto *mixed = static_cast<FxBinaryLogical *>(out);
 	ASSERT_EQ(mixed->Operands.Size(), 2u);
@@ -183,16 +183,16 @@ TEST_F(LogicalTest, ConditionalTypes)
 		FxExpression *t, *f;
 		PType *type; // null: refused
 	} cases[] = {
-		{"same", Leaf(TypeString, 0), Leaf(TypeString, 1), TypeString},
-		{"integers", Leaf(TypeUInt8, 0), Leaf(TypeSInt32, 1), TypeSInt32},
-		{"numbers", Leaf(TypeSInt32, 0), Leaf(TypeFloat64, 1), TypeFloat64},
-		{"pointer and null", Leaf(object, 0), new FxConstant(Here), object},
-		{"null and pointer", new FxConstant(Here), Leaf(object, 0), object},
-		{"string and int", Leaf(TypeString, 0), Int(1), nullptr},
+		{"same", CodegenLogicalLeaf(TypeString, 0), CodegenLogicalLeaf(TypeString, 1), TypeString},
+		{"integers", CodegenLogicalLeaf(TypeUInt8, 0), CodegenLogicalLeaf(TypeSInt32, 1), TypeSInt32},
+		{"numbers", CodegenLogicalLeaf(TypeSInt32, 0), CodegenLogicalLeaf(TypeFloat64, 1), TypeFloat64},
+		{"pointer and null", CodegenLogicalLeaf(object, 0), new FxConstant(Here), object},
+		{"null and pointer", new FxConstant(Here), CodegenLogicalLeaf(object, 0), object},
+		{"string and int", CodegenLogicalLeaf(TypeString, 0), Int(1), nullptr},
 	};
 	for (const Case &c : cases)
 	{
-		FxExpression *out = Resolve(new FxConditional(Leaf(TypeBool, 5), c.t, c.f));
+		FxExpression *out = Resolve(new FxConditional(CodegenLogicalLeaf(TypeBool, 5), c.t, c.f));
 		if (c.type == nullptr)
 		{
 			EXPECT_EQ(out, nullptr) << c.what;
@@ -215,7 +215,7 @@ TEST_F(LogicalTest, ConstantConditionsConvertTheChosenBranch)
 	EXPECT_EQ(static_cast<FxConstant *>(out)->value.Float, 1.0);
 	delete out;
 
-	out = Resolve(new FxConditional(Int(0), Leaf(TypeSInt32, 0), Leaf(TypeSInt32, 1)));
+	out = Resolve(new FxConditional(Int(0), CodegenLogicalLeaf(TypeSInt32, 0), CodegenLogicalLeaf(TypeSInt32, 1)));
 	ASSERT_NE(out, nullptr);
 	EXPECT_EQ(static_cast<FxRegisterLeaf *>(out)->Reg, 1);
 	delete out;

@@ -33,12 +33,12 @@ protected:
 	std::string Messages;
 };
 
-FxConstant *Float(double v)
+FxConstant *CodegenSpecialsFloat(double v)
 {
 	return new FxConstant(v, Here);
 }
 
-FxConstant *Str(const char *s)
+FxConstant *CodegenSpecialsStr(const char *s)
 {
 	return new FxConstant(FString(s), Here);
 }
@@ -50,7 +50,7 @@ FxExpression *Flop(int index, std::initializer_list<FxExpression *> args)
 }
 
 //==========================================================================
-// Float operations
+// CodegenSpecialsFloat operations
 //==========================================================================
 
 TEST_F(SpecialsTest, TheTableFoldsAndRunsAlike)
@@ -84,7 +84,7 @@ TEST_F(SpecialsTest, TheTableFoldsAndRunsAlike)
 		const Case &c = cases[i];
 		EXPECT_EQ(FxFlops[i].Name, c.name) << i;
 		EXPECT_EQ(FxFlops[i].Flop, c.flop) << i;
-		FxExpression *folded = Resolve(Flop(i, {Float(c.arg)}));
+		FxExpression *folded = Resolve(Flop(i, {CodegenSpecialsFloat(c.arg)}));
 		ASSERT_TRUE(folded != nullptr && folded->isConstant()) << i;
 		EXPECT_EQ(ConstantValue(folded).Float, c.expected) << c.name.GetChars();
 		delete folded;
@@ -138,7 +138,7 @@ TEST_F(SpecialsTest, FlopErrors)
 	EXPECT_NE(Messages.find("Sqrt only has one parameter"), std::string::npos) << Messages;
 	EXPECT_EQ(Resolve(Flop(0, {})), nullptr);
 	EXPECT_NE(Messages.find("Exp only has one parameter"), std::string::npos) << Messages;
-	EXPECT_EQ(Resolve(Flop(0, {Str("x")})), nullptr);
+	EXPECT_EQ(Resolve(Flop(0, {CodegenSpecialsStr("x")})), nullptr);
 	EXPECT_NE(Messages.find("numeric value expected for parameter"), std::string::npos) << Messages;
 }
 
@@ -159,7 +159,7 @@ TEST_F(SpecialsTest, ArgumentsMustBeNumbersAndTheScriptNameAName)
 		FxActionSpecialCall *call;
 		const char *message;
 	} cases[] = {
-		{Special(12, {Int(1), Str("x")}), "Integer expected for parameter 1"},
+		{Special(12, {Int(1), CodegenSpecialsStr("x")}), "Integer expected for parameter 1"},
 		{Special(-84, {Int(1)}), "Name expected for parameter 0"},
 		{Special(84, {new FxRegisterLeaf(TypeVector2, 0)}), "Integer expected for parameter 0"},
 	};
@@ -168,7 +168,7 @@ TEST_F(SpecialsTest, ArgumentsMustBeNumbersAndTheScriptNameAName)
 		EXPECT_EQ(Resolve(c.call), nullptr);
 		EXPECT_NE(Messages.find(c.message), std::string::npos) << Messages;
 	}
-	FxExpression *ok = Resolve(Special(-84, {Str("Script"), Float(2.5)}));
+	FxExpression *ok = Resolve(Special(-84, {CodegenSpecialsStr("Script"), CodegenSpecialsFloat(2.5)}));
 	ASSERT_NE(ok, nullptr) << Messages;
 	EXPECT_EQ(ok->ValueType, TypeSInt32);
 	auto *call = static_cast<FxActionSpecialCall *>(ok);
@@ -186,7 +186,7 @@ TEST_F(SpecialsTest, ACallRunsTheSpecialWithItsArguments)
 	auto *self = body.Arg(TypeState, "self");
 	auto *f = body.Arg(TypeFloat64, "f");
 	auto *n = body.Arg(TypeSInt32, "n");
-	ASSERT_TRUE(body.Compile(Block({Return(Special(12, {Float(-3.75), Use(f), Use(n)}, Use(self)))})))
+	ASSERT_TRUE(body.Compile(Block({Return(Special(12, {CodegenSpecialsFloat(-3.75), Use(f), Use(n)}, Use(self)))})))
 	    << body.Messages;
 	EXPECT_THAT(body.Ops(), testing::ElementsAre(OP_PARAMI, OP_PARAM, OP_PARAMI, OP_CAST, OP_PARAM, OP_PARAM,
 	                            OP_TAIL_K));
@@ -214,8 +214,8 @@ TEST_F(SpecialsTest, TheNamedFormPassesTheNegatedNameIndex)
 		FxExpression *name;
 		int expected;
 	} cases[] = {
-		{Str("SomeScript"), -index},
-		{Str(""), 0},
+		{CodegenSpecialsStr("SomeScript"), -index},
+		{CodegenSpecialsStr(""), 0},
 		{new FxConstant(FName("SomeScript"), Here), -index},
 	};
 	for (const Case &c : cases)

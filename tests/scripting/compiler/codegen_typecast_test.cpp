@@ -50,7 +50,7 @@ protected:
 	}
 };
 
-FxRegisterLeaf *Leaf(PType *type)
+FxRegisterLeaf *CodegenTypecastLeaf(PType *type)
 {
 	return new FxRegisterLeaf(type, 1);
 }
@@ -84,42 +84,42 @@ TEST_F(TypeCastTest, FirstRuleThatAppliesDecides)
 		bool isExplicit;
 		Expected out;
 	} cases[] = {
-		{"1 error target", Leaf(TypeSInt32), TypeError, false, {EFX_Expression, nullptr, false, "Trying to cast to invalid type."}},
-		{"1 error source", Leaf(TypeError), TypeSInt32, false, {EFX_Expression, nullptr, false, "Trying to cast to invalid type."}},
-		{"2 void", Leaf(TypeVoid), TypeSInt32, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
-		{"3 same", Leaf(TypeString), TypeString, false, {EFX_LocalVariable, TypeString, true, nullptr}},
+		{"1 error target", CodegenTypecastLeaf(TypeSInt32), TypeError, false, {EFX_Expression, nullptr, false, "Trying to cast to invalid type."}},
+		{"1 error source", CodegenTypecastLeaf(TypeError), TypeSInt32, false, {EFX_Expression, nullptr, false, "Trying to cast to invalid type."}},
+		{"2 void", CodegenTypecastLeaf(TypeVoid), TypeSInt32, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"3 same", CodegenTypecastLeaf(TypeString), TypeString, false, {EFX_LocalVariable, TypeString, true, nullptr}},
 		{"4 null to pointer", new FxConstant(Here), intptr, false, {EFX_Constant, intptr, true, nullptr}},
 		{"4 null to state", new FxConstant(Here), TypeState, false, {EFX_Constant, TypeState, true, nullptr}},
-		{"5 int to float", Leaf(TypeSInt32), TypeFloat64, false, {EFX_FloatCast, TypeFloat64, false, nullptr}},
-		{"5 float32 target", Leaf(TypeSInt32), TypeFloat32, false, {EFX_FloatCast, TypeFloat64, false, nullptr}},
-		{"6 float to uint", Leaf(TypeFloat64), TypeUInt32, false, {EFX_IntCast, TypeSInt32, false, nullptr}},
-		{"6 int to byte", Leaf(TypeSInt32), TypeUInt8, false, {EFX_LocalVariable, TypeSInt32, true, nullptr}},
-		{"6 name implicit", Leaf(TypeName), TypeSInt32, false, {EFX_Constant, TypeSInt32, false, "Numeric type expected, got a name"}},
-		{"6 name explicit", Leaf(TypeName), TypeSInt32, true, {EFX_LocalVariable, TypeSInt32, true, nullptr}},
-		{"7 bool", Leaf(TypeFloat64), TypeBool, false, {EFX_BoolCast, TypeBool, false, nullptr}},
-		{"8 string", Leaf(TypeName), TypeString, false, {EFX_StringCast, TypeString, false, nullptr}},
+		{"5 int to float", CodegenTypecastLeaf(TypeSInt32), TypeFloat64, false, {EFX_FloatCast, TypeFloat64, false, nullptr}},
+		{"5 float32 target", CodegenTypecastLeaf(TypeSInt32), TypeFloat32, false, {EFX_FloatCast, TypeFloat64, false, nullptr}},
+		{"6 float to uint", CodegenTypecastLeaf(TypeFloat64), TypeUInt32, false, {EFX_IntCast, TypeSInt32, false, nullptr}},
+		{"6 int to byte", CodegenTypecastLeaf(TypeSInt32), TypeUInt8, false, {EFX_LocalVariable, TypeSInt32, true, nullptr}},
+		{"6 name implicit", CodegenTypecastLeaf(TypeName), TypeSInt32, false, {EFX_Constant, TypeSInt32, false, "Numeric type expected, got a name"}},
+		{"6 name explicit", CodegenTypecastLeaf(TypeName), TypeSInt32, true, {EFX_LocalVariable, TypeSInt32, true, nullptr}},
+		{"7 bool", CodegenTypecastLeaf(TypeFloat64), TypeBool, false, {EFX_BoolCast, TypeBool, false, nullptr}},
+		{"8 string", CodegenTypecastLeaf(TypeName), TypeString, false, {EFX_StringCast, TypeString, false, nullptr}},
 		{"9 class name implicit", new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), TypeName, false, {EFX_Expression, nullptr, false, "Cannot convert to name"}},
 		{"9 class name explicit", new FxConstant(RUNTIME_CLASS(DTestNode), clsptr, Here), TypeName, true, {EFX_Constant, TypeName, false, nullptr}},
 		{"10 sound", StringConst(""), TypeSound, false, {EFX_Constant, TypeSound, false, nullptr}},
-		{"11 colour", Leaf(TypeString), TypeColor, false, {EFX_ColorCast, TypeColor, false, nullptr}},
-		{"12 sprite from int", Leaf(TypeSInt32), TypeSpriteID, false, {EFX_LocalVariable, TypeSpriteID, true, nullptr}},
-		{"12 sprite from float falls through", Leaf(TypeFloat64), TypeSpriteID, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"11 colour", CodegenTypecastLeaf(TypeString), TypeColor, false, {EFX_ColorCast, TypeColor, false, nullptr}},
+		{"12 sprite from int", CodegenTypecastLeaf(TypeSInt32), TypeSpriteID, false, {EFX_LocalVariable, TypeSpriteID, true, nullptr}},
+		{"12 sprite from float falls through", CodegenTypecastLeaf(TypeFloat64), TypeSpriteID, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
 		{"13 null label", new FxConstant(Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 text label", StringConst("Death.Fire"), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 name label", new FxConstant(FName("Spawn"), Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
-		{"13 runtime index", Leaf(TypeSInt32), TypeStateLabel, false, {EFX_RuntimeStateIndex, TypeStateLabel, false, nullptr}},
+		{"13 runtime index", CodegenTypecastLeaf(TypeSInt32), TypeStateLabel, false, {EFX_RuntimeStateIndex, TypeStateLabel, false, nullptr}},
 		{"13 constant index", new FxConstant(2, Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 truncated index", new FxConstant(2.9, Here), TypeStateLabel, false, {EFX_Constant, TypeStateLabel, false, nullptr}},
 		{"13 index 0", new FxConstant(0, Here), TypeStateLabel, false, {EFX_Expression, nullptr, false, "State index must be positive"}},
 		{"13 empty label", StringConst(""), TypeStateLabel, false, {EFX_Expression, nullptr, false, "State jump to empty label."}},
-		{"13 colour is no index", Leaf(TypeColor), TypeStateLabel, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
-		{"14 class pointer", Leaf(TypeName), clsptr, false, {EFX_ClassTypeCast, clsptr, false, nullptr}},
-		{"15 derived class", Leaf(RUNTIME_CLASS(DTestNodeA)), RUNTIME_CLASS(DTestNode), false, {EFX_LocalVariable, RUNTIME_CLASS(DTestNode), true, nullptr}},
-		{"15 unrelated class", Leaf(RUNTIME_CLASS(DTestOther)), RUNTIME_CLASS(DTestNode), false, {EFX_Expression, nullptr, false, "Cannot convert"}},
-		{"17 derived pointer", Leaf(derivedptr), objptr, false, {EFX_LocalVariable, objptr, true, nullptr}},
-		{"17 base pointer", Leaf(objptr), derivedptr, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
-		{"17 void pointer", Leaf(intptr), TypeVoidPtr, false, {EFX_LocalVariable, TypeVoidPtr, true, nullptr}},
-		{"18 nothing", Leaf(TypeString), intptr, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"13 colour is no index", CodegenTypecastLeaf(TypeColor), TypeStateLabel, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"14 class pointer", CodegenTypecastLeaf(TypeName), clsptr, false, {EFX_ClassTypeCast, clsptr, false, nullptr}},
+		{"15 derived class", CodegenTypecastLeaf(RUNTIME_CLASS(DTestNodeA)), RUNTIME_CLASS(DTestNode), false, {EFX_LocalVariable, RUNTIME_CLASS(DTestNode), true, nullptr}},
+		{"15 unrelated class", CodegenTypecastLeaf(RUNTIME_CLASS(DTestOther)), RUNTIME_CLASS(DTestNode), false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"17 derived pointer", CodegenTypecastLeaf(derivedptr), objptr, false, {EFX_LocalVariable, objptr, true, nullptr}},
+		{"17 base pointer", CodegenTypecastLeaf(objptr), derivedptr, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
+		{"17 void pointer", CodegenTypecastLeaf(intptr), TypeVoidPtr, false, {EFX_LocalVariable, TypeVoidPtr, true, nullptr}},
+		{"18 nothing", CodegenTypecastLeaf(TypeString), intptr, false, {EFX_Expression, nullptr, false, "Cannot convert"}},
 	};
 	for (const Case &c : cases)
 	{
@@ -153,7 +153,7 @@ TEST_F(TypeCastTest, FirstRuleThatAppliesDecides)
 
 TEST_F(TypeCastTest, ImpossibleCastsNameBothTypes)
 {
-	EXPECT_EQ(Cast(Leaf(TypeString), TypeVoid), nullptr);
+	EXPECT_EQ(Cast(CodegenTypecastLeaf(TypeString), TypeVoid), nullptr);
 	EXPECT_NE(Messages.find(std::string("Cannot convert ") + TypeString->DescriptiveName() + " to " +
 	              TypeVoid->DescriptiveName()),
 	    std::string::npos)
@@ -171,7 +171,7 @@ TEST_F(TypeCastTest, StateLabelsByIndexNeedOneAnonymousState)
 	} cases[] = {
 		{-1, 1, false, new FxConstant(1, Here), "State jumps with index can only be used in anonymous state functions."},
 		{4, 2, false, new FxConstant(1, Here), "State jumps with index cannot be used on multistate definitions"},
-		{4, 2, false, Leaf(TypeSInt32), "State jumps with index cannot be used on multistate definitions"},
+		{4, 2, false, CodegenTypecastLeaf(TypeSInt32), "State jumps with index cannot be used on multistate definitions"},
 		{-1, 0, true, StringConst(""), nullptr},
 	};
 	for (const Case &c : cases)
@@ -242,21 +242,21 @@ TEST_F(TypeCastTest, NativeStructsBecomePointersOnlyWithAnAddress)
 	PStruct *native = NewNativeStruct("TestNative", nullptr);
 	PType *ptr = NewPointer(native);
 
-	FxRegisterLeaf *variable = Leaf(native);
+	FxRegisterLeaf *variable = CodegenTypecastLeaf(native);
 	FxExpression *out = Cast(variable, ptr);
 	EXPECT_EQ(out, variable);
 	EXPECT_EQ(out->ValueType, ptr);
 	delete out;
 
 	// A value without an address is no pointer.
-	FxRegisterLeaf *value = Leaf(native);
+	FxRegisterLeaf *value = CodegenTypecastLeaf(native);
 	value->Addressable = false;
 	EXPECT_EQ(Cast(value, ptr), nullptr);
 	EXPECT_NE(Messages.find("Cannot convert"), std::string::npos) << Messages;
 
 	// Nor when the pointer is a font's.
 	ASSERT_NE(font, nullptr);
-	FxRegisterLeaf *fontvalue = Leaf(font);
+	FxRegisterLeaf *fontvalue = CodegenTypecastLeaf(font);
 	fontvalue->Addressable = false;
 	EXPECT_EQ(Cast(fontvalue, TypeFont), nullptr);
 	EXPECT_NE(Messages.find("Cannot convert"), std::string::npos) << Messages;
@@ -275,7 +275,7 @@ TEST_F(TypeCastTest, FontsByName)
 		{StringConst("TestSmallFont"), &small, nullptr},
 		{new FxConstant(FName("TestBigFont"), Here), &big, nullptr},
 		{StringConst("NoSuchFont"), nullptr, "Unknown font 'NoSuchFont'"},
-		{Leaf(TypeString), nullptr, "Cannot convert to font"},
+		{CodegenTypecastLeaf(TypeString), nullptr, "Cannot convert to font"},
 		{new FxConstant(3, Here), nullptr, "Cannot convert to font"},
 	};
 	for (const Case &c : cases)
@@ -300,14 +300,14 @@ TEST_F(TypeCastTest, FontsByName)
 	}
 
 	// A font already is one.
-	FxRegisterLeaf *font = Leaf(TypeFont);
+	FxRegisterLeaf *font = CodegenTypecastLeaf(TypeFont);
 	EXPECT_EQ(Cast(font, TypeFont), font);
 	delete font;
 }
 
 TEST_F(TypeCastTest, NeverEmitsItself)
 {
-	FxTypeCast cast(Leaf(TypeSInt32), TypeFloat64, false);
+	FxTypeCast cast(CodegenTypecastLeaf(TypeSInt32), TypeFloat64, false);
 	VMFunctionBuilder build;
 	std::string out = Printed([&] {
 		ExpEmit emitted = cast.Emit(&build);
@@ -321,7 +321,7 @@ TEST_F(TypeCastTest, ResolvingTwiceKeepsTheNode)
 {
 	// An unresolved cast resolved once is gone; the conversion it gave
 	// stays itself when resolved again.
-	FxExpression *out = Cast(Leaf(TypeSInt32), TypeFloat64);
+	FxExpression *out = Cast(CodegenTypecastLeaf(TypeSInt32), TypeFloat64);
 	ASSERT_NE(out, nullptr);
 	VersionInfo ver;
 	FCompileContext ctx(nullptr, static_cast<PFunction *>(nullptr), nullptr, false, -1, 0, -1, ver);

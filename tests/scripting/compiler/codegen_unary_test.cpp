@@ -22,12 +22,12 @@ protected:
 	std::string Messages;
 };
 
-FxExpression *Leaf(PType *type, int reg = 0, bool fixed = true)
+FxExpression *CodegenUnaryLeaf(PType *type, int reg = 0, bool fixed = true)
 {
 	return new FxRegisterLeaf(type, reg, fixed);
 }
 
-const ExpVal &ValueOf(FxExpression *x)
+const ExpVal &CodegenUnaryValueOf(FxExpression *x)
 {
 	return static_cast<FxConstant *>(x)->value;
 }
@@ -37,12 +37,12 @@ TEST_F(UnaryTest, PlusLeavesNumbersAndVectors)
 	for (PType *type : {static_cast<PType *>(TypeSInt32), static_cast<PType *>(TypeFloat64),
 	         static_cast<PType *>(TypeVector2), static_cast<PType *>(TypeVector3), static_cast<PType *>(TypeUInt8)})
 	{
-		FxExpression *leaf = Leaf(type);
+		FxExpression *leaf = CodegenUnaryLeaf(type);
 		FxExpression *out = Resolve(new FxPlusSign(leaf));
 		EXPECT_EQ(out, leaf) << type->DescriptiveName();
 		delete out;
 	}
-	EXPECT_EQ(Resolve(new FxPlusSign(Leaf(TypeString))), nullptr);
+	EXPECT_EQ(Resolve(new FxPlusSign(CodegenUnaryLeaf(TypeString))), nullptr);
 	EXPECT_NE(Messages.find("Numeric type expected"), std::string::npos);
 }
 
@@ -69,9 +69,9 @@ TEST_F(UnaryTest, MinusFolds)
 		ASSERT_TRUE(out->isConstant()) << c.what;
 		EXPECT_EQ(out->ValueType, c.type) << c.what;
 		if (c.type == TypeFloat64)
-			EXPECT_EQ(ValueOf(out).Float, c.f) << c.what;
+			EXPECT_EQ(CodegenUnaryValueOf(out).Float, c.f) << c.what;
 		else
-			EXPECT_EQ(ValueOf(out).Int, c.i) << c.what;
+			EXPECT_EQ(CodegenUnaryValueOf(out).Int, c.i) << c.what;
 		delete out;
 	}
 	EXPECT_EQ(Resolve(new FxMinusSign(new FxConstant(FString("x"), Here))), nullptr);
@@ -98,7 +98,7 @@ TEST_F(UnaryTest, MinusOfVariables)
 	{
 		for (bool fixed : {true, false})
 		{
-			FxExpression *out = Resolve(new FxMinusSign(Leaf(c.operand, 0, fixed)));
+			FxExpression *out = Resolve(new FxMinusSign(CodegenUnaryLeaf(c.operand, 0, fixed)));
 			ASSERT_NE(out, nullptr);
 			EXPECT_EQ(out->ValueType, c.result) << c.operand->DescriptiveName();
 			VMFunctionBuilder build;
@@ -121,13 +121,13 @@ TEST_F(UnaryTest, BitwiseNot)
 {
 	FxExpression *out = Resolve(new FxUnaryNotBitwise(Int(0)));
 	ASSERT_NE(out, nullptr);
-	EXPECT_EQ(ValueOf(out).Int, -1);
+	EXPECT_EQ(CodegenUnaryValueOf(out).Int, -1);
 	EXPECT_EQ(out->ValueType, TypeSInt32);
 	delete out;
 
 	out = Resolve(new FxUnaryNotBitwise(FxConstant::MakeTyped(TypeUInt32, 0, Here)));
 	ASSERT_NE(out, nullptr);
-	EXPECT_EQ(ValueOf(out).Int, -1);
+	EXPECT_EQ(CodegenUnaryValueOf(out).Int, -1);
 	EXPECT_EQ(out->ValueType, TypeUInt32);
 	delete out;
 
@@ -135,7 +135,7 @@ TEST_F(UnaryTest, BitwiseNot)
 	// tells what it cut off, as every implicit one does.
 	out = Resolve(new FxUnaryNotBitwise(new FxConstant(1.5, Here)), true);
 	ASSERT_NE(out, nullptr);
-	EXPECT_EQ(ValueOf(out).Int, -2);
+	EXPECT_EQ(CodegenUnaryValueOf(out).Int, -2);
 	auto messages = ParseMessages(Messages);
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].Kind, "warning");
@@ -145,11 +145,11 @@ TEST_F(UnaryTest, BitwiseNot)
 	EXPECT_NE(Messages.find("Integer type expected"), std::string::npos);
 	for (PType *type : {static_cast<PType *>(TypeString), static_cast<PType *>(TypeVector2), static_cast<PType *>(TypeName)})
 	{
-		EXPECT_EQ(Resolve(new FxUnaryNotBitwise(Leaf(type))), nullptr) << type->DescriptiveName();
+		EXPECT_EQ(Resolve(new FxUnaryNotBitwise(CodegenUnaryLeaf(type))), nullptr) << type->DescriptiveName();
 		EXPECT_NE(Messages.find("Integer type expected"), std::string::npos);
 	}
 
-	out = Resolve(new FxUnaryNotBitwise(Leaf(TypeUInt32)));
+	out = Resolve(new FxUnaryNotBitwise(CodegenUnaryLeaf(TypeUInt32)));
 	ASSERT_NE(out, nullptr);
 	EXPECT_EQ(out->ValueType, TypeUInt32);
 	VMFunctionBuilder build;
@@ -176,11 +176,11 @@ TEST_F(UnaryTest, LogicalNot)
 		ASSERT_NE(out, nullptr);
 		ASSERT_TRUE(out->isConstant());
 		EXPECT_EQ(out->ValueType, TypeBool);
-		EXPECT_EQ(ValueOf(out).Int, c.value);
+		EXPECT_EQ(CodegenUnaryValueOf(out).Int, c.value);
 		delete out;
 	}
 
-	FxExpression *out = Resolve(new FxUnaryNotBoolean(Leaf(TypeBool)));
+	FxExpression *out = Resolve(new FxUnaryNotBoolean(CodegenUnaryLeaf(TypeBool)));
 	ASSERT_NE(out, nullptr);
 	VMFunctionBuilder build;
 	build.Registers[REGT_INT].Get(1);

@@ -11,7 +11,7 @@
 namespace
 {
 
-VMNativeCall FindNative(const char *cls, const char *name)
+VMNativeCall NativesCvarFindNative(const char *cls, const char *name)
 {
 	for (const AFuncDesc *const *reg = ARegHead; reg < ARegTail; reg++)
 	{
@@ -25,7 +25,7 @@ VMNativeCall FindNative(const char *cls, const char *name)
 template<class R>
 R CallGet(const char *name, FBaseCVar *var)
 {
-	VMNativeCall call = FindNative("_CVar", name);
+	VMNativeCall call = NativesCvarFindNative("_CVar", name);
 	EXPECT_NE(call, nullptr) << name;
 	R result{};
 	VMValue params[] = { VMValue(static_cast<void *>(var), ATAG_PLAIN) };
@@ -38,7 +38,7 @@ R CallGet(const char *name, FBaseCVar *var)
 
 void CallSet(const char *name, FBaseCVar *var, const VMValue &arg)
 {
-	VMNativeCall call = FindNative("_CVar", name);
+	VMNativeCall call = NativesCvarFindNative("_CVar", name);
 	ASSERT_NE(call, nullptr) << name;
 	VMValue params[] = { VMValue(static_cast<void *>(var), ATAG_PLAIN), arg };
 	TArray<VMValue> defaults;
@@ -55,13 +55,13 @@ TEST_F(CVarNativeTest, AllNativesAreRegistered)
 {
 	for (const char *name : { "FindCVar", "GetInt", "GetFloat", "GetString", "GetRealType",
 	         "SetInt", "SetFloat", "SetString", "ResetToDefault" })
-		EXPECT_NE(FindNative("_CVar", name), nullptr) << name;
+		EXPECT_NE(NativesCvarFindNative("_CVar", name), nullptr) << name;
 }
 
 TEST_F(CVarNativeTest, FindCVarFindsHiddenVariablesToo)
 {
 	FIntCVar hidden("test_nativehidden", 1, CVF_HIDDEN);
-	VMNativeCall find = FindNative("_CVar", "FindCVar");
+	VMNativeCall find = NativesCvarFindNative("_CVar", "FindCVar");
 	ASSERT_NE(find, nullptr);
 	TArray<VMValue> defaults;
 

@@ -15,7 +15,7 @@
 namespace
 {
 
-const AFuncDesc *FindNative(const char *classname, const char *funcname)
+const AFuncDesc *NativesFontsFindNative(const char *classname, const char *funcname)
 {
 	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
 	{
@@ -49,7 +49,7 @@ protected:
 
 	int Call(const char *name)
 	{
-		const AFuncDesc *native = FindNative("FFont", "FindFontColor");
+		const AFuncDesc *native = NativesFontsFindNative("FFont", "FindFontColor");
 		EXPECT_NE(native, nullptr);
 		if (native == nullptr)
 			return -1;

@@ -13,7 +13,7 @@
 namespace
 {
 
-VMNativeFunction *NativeObject(const char *funcname)
+VMNativeFunction *NativesKeybindingsNativeObject(const char *funcname)
 {
 	const AFuncDesc *found = nullptr;
 	FRecordSections<AFuncDesc>::ForEach([&](const AFuncDesc *record) {
@@ -32,7 +32,7 @@ VMValue Table(FKeyBindings &table)
 TEST(KeyBindingNatives, SetBindIgnoresCodesOutsideTheTable)
 {
 	FKeyBindings table;
-	VMNativeFunction *setbind = NativeObject("SetBind");
+	VMNativeFunction *setbind = NativesKeybindingsNativeObject("SetBind");
 	ASSERT_NE(setbind, nullptr);
 	for (int code : {-1, 0, 451, 452, 100000})
 	{
@@ -50,7 +50,7 @@ TEST(KeyBindingNatives, GetKeysForCommandGivesTwoCodesOrZero)
 	table.SetBind(30, "+jump");
 	table.SetBind(57, "+JUMP");
 	table.SetBind(20, "+jump");
-	VMNativeFunction *getkeys = NativeObject("GetKeysForCommand");
+	VMNativeFunction *getkeys = NativesKeybindingsNativeObject("GetKeysForCommand");
 	ASSERT_NE(getkeys, nullptr);
 	struct Case
 	{
@@ -69,7 +69,7 @@ TEST(KeyBindingNatives, GetKeysForCommandGivesTwoCodesOrZero)
 		EXPECT_EQ(second, c.Second) << c.Command;
 	}
 
-	VMNativeFunction *unbind = NativeObject("UnbindACommand");
+	VMNativeFunction *unbind = NativesKeybindingsNativeObject("UnbindACommand");
 	ASSERT_NE(unbind, nullptr);
 	VMValue cells[] = {Table(table), "+Jump"};
 	EXPECT_EQ(GlobalVMStack.Call(unbind, cells, 2, nullptr, 0), 0);
@@ -80,7 +80,7 @@ TEST(KeyBindingNatives, GetKeysForCommandGivesTwoCodesOrZero)
 TEST(KeyBindingNatives, NameKeysIsTheTextOfCNameKeys)
 {
 	FKeyBindings table;
-	VMNativeFunction *namekeys = NativeObject("NameKeys");
+	VMNativeFunction *namekeys = NativesKeybindingsNativeObject("NameKeys");
 	ASSERT_NE(namekeys, nullptr);
 	for (auto [first, second] : {std::pair{0, 0}, {30, 0}, {30, 57}, {30, 30}, {0, 57}})
 	{

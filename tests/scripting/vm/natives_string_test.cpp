@@ -22,7 +22,7 @@ namespace
 {
 
 // The return flag of the last result.
-constexpr int FINAL = 0x80;
+constexpr int FINAL_NATIVES_STRING = 0x80;
 
 class StringNativesTest : public ObjectTest
 {
@@ -284,7 +284,7 @@ TEST_F(StringNativesTest, ScriptCallsTakeDefaultsFromTheDeclaration)
 	src.NumArgs = 1;
 	src.KonstA = {{localize, ATAG_OBJECT}};
 	src.Code = {AsmOp(OP_PARAM, 0, REGT_STRING, 0), AsmOp(OP_CALL_K, 0, 1, 1), AsmOp(OP_RESULT, 0, REGT_STRING, 1),
-	    AsmOp(OP_RET, FINAL, REGT_STRING, 1)};
+	    AsmOp(OP_RET, FINAL_NATIVES_STRING, REGT_STRING, 1)};
 	VMScriptFunction *func = Assemble(src);
 	EXPECT_EQ(RunBoth(func, {VMValue("$TITLE")}, REGT_STRING).S, "The Title");
 	EXPECT_EQ(RunBoth(func, {VMValue("TITLE")}, REGT_STRING).S, "TITLE");
@@ -297,7 +297,7 @@ TEST_F(StringNativesTest, AScriptFormatAbortNamesTheNative)
 	src.KonstA = {{format, ATAG_OBJECT}};
 	src.KonstS = {"%d %d"};
 	src.Code = {AsmOp(OP_PARAM, 0, REGT_STRING | REGT_KONST, 0), AsmABC(OP_PARAMI, 1), AsmOp(OP_CALL_K, 0, 2, 1),
-	    AsmOp(OP_RESULT, 0, REGT_STRING, 0), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+	    AsmOp(OP_RESULT, 0, REGT_STRING, 0), AsmOp(OP_RET, FINAL_NATIVES_STRING, REGT_STRING, 0)};
 	FOutcome out = RunBoth(Assemble(src), {}, REGT_STRING);
 	EXPECT_TRUE(out.Aborted);
 	EXPECT_NE(out.Printed.find("Not enough arguments for format."), std::string::npos) << out.Printed;

@@ -13,7 +13,7 @@
 namespace
 {
 
-const AFuncDesc *FindNative(const char *classname, const char *funcname)
+const AFuncDesc *NativesWadsFindNative(const char *classname, const char *funcname)
 {
 	for (const AFuncDesc *const *record = ARegHead; record < ARegTail; record++)
 	{
@@ -47,7 +47,7 @@ protected:
 	// the script declaration's defaults (file -1, exact false).
 	int Call(std::vector<VMValue> args)
 	{
-		const AFuncDesc *native = FindNative("_Wads", "CheckNumForName");
+		const AFuncDesc *native = NativesWadsFindNative("_Wads", "CheckNumForName");
 		EXPECT_NE(native, nullptr);
 		TArray<VMValue> defaults;
 		defaults.Push(VMValue());
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(WadsNativesTest, CheckNumForNameIsRegisteredWithASlotForItsFunction)
 {
-	const AFuncDesc *native = FindNative("_Wads", "CheckNumForName");
+	const AFuncDesc *native = NativesWadsFindNative("_Wads", "CheckNumForName");
 	ASSERT_NE(native, nullptr);
 	EXPECT_NE(native->Function, nullptr);
 	EXPECT_NE(native->VMPointer, nullptr);
@@ -96,7 +96,7 @@ TEST_F(WadsNativesTest, CheckNumForNameCallsTheFileLimitedLookup)
 
 TEST_F(WadsNativesTest, NoResultIsStoredWhenNoneIsAsked)
 {
-	const AFuncDesc *native = FindNative("_Wads", "CheckNumForName");
+	const AFuncDesc *native = NativesWadsFindNative("_Wads", "CheckNumForName");
 	ASSERT_NE(native, nullptr);
 	VMValue args[] = { VMValue("PLAYPAL"), VMValue(0), VMValue(-1), VMValue(0) };
 	TArray<VMValue> defaults;

@@ -10,7 +10,7 @@ namespace
 
 // Each static function returns 1 when what it checks holds; anything else
 // says how it went wrong.
-constexpr const char *Script = R"(version "2.4"
+constexpr const char *ScriptDynarrayScript = R"(version "2.4"
 class ArrayHolder
 {
 	Array<int> arr;
@@ -191,7 +191,7 @@ TEST_F(ScriptDynArrayTest, EveryMethodOfEveryKindRunsFromAScript)
 
 TEST_F(ScriptDynArrayTest, ElementsAreFoundAfterWhatMovesTheArray)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptDynarrayScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);
@@ -210,7 +210,7 @@ TEST_F(ScriptDynArrayTest, ElementsAreFoundAfterWhatMovesTheArray)
 // bound is tested after the source ran.
 TEST_F(ScriptDynArrayTest, StoringIntoAnElementTheSourceRemovedAborts)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptDynarrayScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);

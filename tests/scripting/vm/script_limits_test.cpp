@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr const char *Script = R"(version "2.4"
+constexpr const char *ScriptLimitsScript = R"(version "2.4"
 class Deep
 {
 	Array<double> values;
@@ -42,7 +42,7 @@ class ScriptLimitsTest : public ScriptRunTest
 
 TEST_F(ScriptLimitsTest, RecursionWithoutEndAbortsAndTheNextCallRuns)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptLimitsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);
@@ -73,7 +73,7 @@ TEST_F(ScriptLimitsTest, RecursionWithoutEndAbortsAndTheNextCallRuns)
 
 TEST_F(ScriptLimitsTest, AnArrayLargerThanMemoryAborts)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptLimitsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);
@@ -86,7 +86,7 @@ TEST_F(ScriptLimitsTest, AnArrayLargerThanMemoryAborts)
 
 TEST_F(ScriptLimitsTest, LocalsUpToTheFrameLimitWork)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptLimitsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);

@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr const char *Script = R"(version "2.4"
+constexpr const char *ScriptObjectScript = R"(version "2.4"
 class Watcher
 {
 	static bool Gone(Object o) { return o.bDestroyed; }
@@ -29,7 +29,7 @@ class ScriptObjectTest : public ScriptRunTest
 // code sets it.
 TEST_F(ScriptObjectTest, DestroyedIsTheFlagWordsBit)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptObjectScript)) << Error << CompileOutput;
 	VMFunction *gone = Function("Watcher", "Gone");
 	ASSERT_NE(gone, nullptr);
 	DObject *obj = RUNTIME_CLASS(DObject)->CreateNew();
@@ -55,7 +55,7 @@ TEST_F(ScriptObjectTest, DestroyedIsTheFlagWordsBit)
 
 TEST_F(ScriptObjectTest, ObjectNativesRunFromAScript)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptObjectScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);

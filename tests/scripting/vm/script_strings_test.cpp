@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr const char *Script = R"(version "2.4"
+constexpr const char *ScriptStringsScript = R"(version "2.4"
 class TextUser
 {
 	static String Methods()
@@ -43,7 +43,7 @@ class ScriptStringsTest : public ScriptRunTest
 
 TEST_F(ScriptStringsTest, StringMethodsAndTheStringTableRunFromAScript)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptStringsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);
@@ -60,7 +60,7 @@ TEST_F(ScriptStringsTest, StringMethodsAndTheStringTableRunFromAScript)
 
 TEST_F(ScriptStringsTest, AFormatFaultIsTheScriptsAbort)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(ScriptStringsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
 		VMSelectEngine(engine);

@@ -9,7 +9,7 @@
 namespace
 {
 
-constexpr int FINAL = 0x80;
+constexpr int FINAL_VMEXEC_DATA = 0x80;
 
 // d0 = op(d1, d2) with the inputs as parameters 1 and 2; constant forms
 // read kd[0] = y.
@@ -19,7 +19,7 @@ FOutcome IntOp(int op, int x, int y, bool konstc = false, bool konstb = false)
 	src.NumArgs = 3;
 	src.KonstD = {konstb ? x : y};
 	const int b = konstb ? 0 : 1, c = konstc ? 0 : 2;
-	src.Code = {AsmOp(op, 0, b, c), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	src.Code = {AsmOp(op, 0, b, c), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 	return RunBoth(Assemble(src), {VMValue(0), VMValue(x), VMValue(y)}, REGT_INT);
 }
 
@@ -27,7 +27,7 @@ FOutcome FloatOp(int op, double x, double y, int c = 2)
 {
 	FAsmFunction src;
 	src.NumArgs = 3;
-	src.Code = {AsmOp(op, 0, 1, c), AsmOp(OP_RET, FINAL, REGT_FLOAT, 0)};
+	src.Code = {AsmOp(op, 0, 1, c), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_FLOAT, 0)};
 	return RunBoth(Assemble(src), {VMValue(0.0), VMValue(x), VMValue(y)}, REGT_FLOAT);
 }
 
@@ -37,7 +37,7 @@ FOutcome Branch(int op, int mode, std::vector<VMValue> params, std::vector<doubl
 	FAsmFunction src;
 	src.NumArgs = int(params.size());
 	src.KonstF = konstf;
-	src.Code = {AsmOp(op, mode, 1, 2), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)};
+	src.Code = {AsmOp(op, mode, 1, 2), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 0), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 1)};
 	return RunBoth(Assemble(src), params, REGT_INT);
 }
 
@@ -119,7 +119,7 @@ TEST(VMIntegerTest, UnaryAndImmediateForms)
 		SCOPED_TRACE(testing::Message() << OpInfo[c.op.op].Name << " " << c.x);
 		FAsmFunction src;
 		src.NumArgs = 2;
-		src.Code = {c.op, AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+		src.Code = {c.op, AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 		EXPECT_EQ(RunBoth(Assemble(src), {VMValue(0), VMValue(c.x)}, REGT_INT).D, c.expect);
 	}
 }
@@ -269,7 +269,7 @@ TEST(VMCastTest, ConversionsToText)
 		SCOPED_TRACE(testing::Message() << "cast " << c.cast);
 		FAsmFunction src;
 		src.NumArgs = 1;
-		src.Code = {AsmOp(OP_CAST, 0, 0, c.cast), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+		src.Code = {AsmOp(OP_CAST, 0, 0, c.cast), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_STRING, 0)};
 		EXPECT_EQ(RunBoth(Assemble(src), {c.in}, REGT_STRING).S, c.expect);
 	}
 }
@@ -278,7 +278,7 @@ TEST(VMCastTest, VectorsAndPointersToText)
 {
 	FAsmFunction src;
 	src.NumArgs = 3;
-	src.Code = {AsmOp(OP_CAST, 0, 0, CAST_V32S), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+	src.Code = {AsmOp(OP_CAST, 0, 0, CAST_V32S), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_STRING, 0)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(1.0), VMValue(-2.0), VMValue(0.5)}, REGT_STRING).S,
 	    "(1.00000, -2.00000, 0.50000)");
 
@@ -286,7 +286,7 @@ TEST(VMCastTest, VectorsAndPointersToText)
 	FString expect;
 	expect.Format("Pointer<%p>", static_cast<void *>(&cell));
 	src.NumArgs = 1;
-	src.Code = {AsmOp(OP_CAST, 0, 0, CAST_P2S), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+	src.Code = {AsmOp(OP_CAST, 0, 0, CAST_P2S), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_STRING, 0)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(static_cast<void *>(&cell))}, REGT_STRING).S, expect.GetChars());
 }
 
@@ -314,7 +314,7 @@ TEST(VMCastTest, NumericConversions)
 		SCOPED_TRACE(testing::Message() << "cast " << c.cast);
 		FAsmFunction src;
 		src.NumArgs = 1;
-		src.Code = {AsmOp(OP_CAST, 0, 0, c.cast), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+		src.Code = {AsmOp(OP_CAST, 0, 0, c.cast), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 		EXPECT_EQ(RunBoth(Assemble(src), {c.in}, REGT_INT).D, c.expect);
 	}
 }
@@ -338,7 +338,7 @@ TEST(VMCastTest, TruthAndUnknownCodes)
 	{
 		FAsmFunction src;
 		src.NumArgs = 1;
-		src.Code = {AsmOp(OP_CASTB, 0, 0, c.cast), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+		src.Code = {AsmOp(OP_CASTB, 0, 0, c.cast), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 		EXPECT_EQ(RunBoth(Assemble(src), {c.in}, REGT_INT).D, c.expect) << "castb " << c.cast;
 	}
 
@@ -346,7 +346,7 @@ TEST(VMCastTest, TruthAndUnknownCodes)
 	// checked interpreter refuses it).
 	FAsmFunction src;
 	src.NumArgs = 1;
-	src.Code = {AsmBC(OP_LI, 0, 42), AsmOp(OP_CAST, 0, 0, 30), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	src.Code = {AsmBC(OP_LI, 0, 42), AsmOp(OP_CAST, 0, 0, 30), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 	VMSelectEngine(EngineUnchecked);
 	EXPECT_EQ(Execute(Assemble(src), {VMValue(1.0)}, REGT_INT).D, 42);
 }
@@ -355,10 +355,10 @@ TEST(VMStringTest, ConcatLengthAndCompare)
 {
 	FAsmFunction src;
 	src.NumArgs = 2;
-	src.Code = {AsmOp(OP_CONCAT, 0, 0, 1), AsmOp(OP_CONCAT, 0, 0, 0), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+	src.Code = {AsmOp(OP_CONCAT, 0, 0, 1), AsmOp(OP_CONCAT, 0, 0, 0), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_STRING, 0)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue("ab"), VMValue("c")}, REGT_STRING).S, "abcabc");
 
-	src.Code = {AsmOp(OP_LENS, 0, 1), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	src.Code = {AsmOp(OP_LENS, 0, 1), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(""), VMValue("four")}, REGT_INT).D, 4);
 
 	struct Case
@@ -381,7 +381,7 @@ TEST(VMStringTest, ConcatLengthAndCompare)
 		cmp.NumArgs = 2;
 		cmp.KonstS = {"konst"};
 		const int creg = (c.mode & CMP_KONST_C) ? 0 : 1;
-		cmp.Code = {AsmOp(OP_CMPS, c.mode, 0, creg), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)};
+		cmp.Code = {AsmOp(OP_CMPS, c.mode, 0, creg), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 0), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 1)};
 		EXPECT_EQ(RunBoth(Assemble(cmp), {VMValue(c.x), VMValue(c.y)}, REGT_INT).D, c.expect);
 	}
 }
@@ -406,7 +406,7 @@ TEST(VMBoundTest, LimitsAndNegativeIndexes)
 		FAsmFunction src;
 		src.NumArgs = 3;
 		src.KonstD = {7};
-		src.Code = {c.op, AsmBC(OP_RETI, FINAL, 1)};
+		src.Code = {c.op, AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 1)};
 		FOutcome out = RunBoth(Assemble(src), {VMValue(0), VMValue(c.index), VMValue(4)}, REGT_INT);
 		EXPECT_EQ(out.Aborted, c.message != nullptr);
 		if (c.message != nullptr)
@@ -424,7 +424,7 @@ TEST(VMVectorTest, ComponentOperations)
 		FAsmFunction src;
 		src.NumArgs = 7;
 		src.KonstF = konstf;
-		src.Code = {op, AsmOp(OP_RET, FINAL, rettype, 0)};
+		src.Code = {op, AsmOp(OP_RET, FINAL_VMEXEC_DATA, rettype, 0)};
 		return RunBoth(Assemble(src),
 		    {VMValue(0.0), VMValue(1.0), VMValue(2.0), VMValue(3.0), VMValue(4.0), VMValue(5.0), VMValue(6.0)}, rettype);
 	};
@@ -446,7 +446,7 @@ TEST(VMVectorTest, ComponentOperations)
 	src.KonstF = {1.0, 2.0, 3.00001};
 	for (int mode : {int(CMP_CHECK), CMP_CHECK | CMP_APPROX})
 	{
-		src.Code = {AsmOp(OP_BEQV3_K, mode, 1, 0), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)};
+		src.Code = {AsmOp(OP_BEQV3_K, mode, 1, 0), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 0), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 1)};
 		EXPECT_EQ(RunBoth(Assemble(src), {VMValue(0.0), VMValue(1.0), VMValue(2.0), VMValue(3.0)}, REGT_INT).D,
 		    mode & CMP_APPROX ? 1 : 0);
 	}
@@ -471,7 +471,7 @@ TEST(VMPointerTest, AddingOffsetsKeepsOrDropsTheTag)
 	{
 		FAsmFunction src;
 		src.NumArgs = 2;
-		src.Code = {AsmOp(OP_ADDA_RR, 0, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 0)};
+		src.Code = {AsmOp(OP_ADDA_RR, 0, 0, 0), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_POINTER, 0)};
 		FOutcome out = RunBoth(Assemble(src), {VMValue(c.offset), VMValue(c.base, c.tag)}, REGT_POINTER);
 		EXPECT_EQ(out.A, c.expect);
 		EXPECT_EQ(out.Tag, c.expecttag);
@@ -479,7 +479,7 @@ TEST(VMPointerTest, AddingOffsetsKeepsOrDropsTheTag)
 
 	FAsmFunction sub;
 	sub.NumArgs = 2;
-	sub.Code = {AsmOp(OP_SUBA, 0, 0, 1), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	sub.Code = {AsmOp(OP_SUBA, 0, 0, 1), AsmOp(OP_RET, FINAL_VMEXEC_DATA, REGT_INT, 0)};
 	EXPECT_EQ(RunBoth(Assemble(sub), {VMValue(static_cast<void *>(block + 3)), VMValue(static_cast<void *>(block + 11))}, REGT_INT).D, -8);
 }
 
@@ -499,7 +499,7 @@ TEST(VMMemoryTest, LoadsAndStoresWithTheirWidths)
 		FAsmFunction src;
 		src.NumArgs = 1;
 		src.KonstD = konstd;
-		src.Code = {op, AsmOp(OP_RET, FINAL, rettype, 0)};
+		src.Code = {op, AsmOp(OP_RET, FINAL_VMEXEC_DATA, rettype, 0)};
 		return RunBoth(Assemble(src), {VMValue(static_cast<void *>(&record))}, rettype);
 	};
 	EXPECT_EQ(load(AsmOp(OP_LB, 0, 0, 0), REGT_INT, {0}).D, -2);
@@ -518,7 +518,7 @@ TEST(VMMemoryTest, LoadsAndStoresWithTheirWidths)
 	FAsmFunction src;
 	src.NumArgs = 3;
 	src.KonstD = {4};
-	src.Code = {AsmOp(OP_SSP, 0, 0, 0), AsmOp(OP_SBIT, 0, 0, 0x80), AsmBC(OP_RETI, FINAL, 0)};
+	src.Code = {AsmOp(OP_SSP, 0, 0, 0), AsmOp(OP_SBIT, 0, 0, 0x80), AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 0)};
 	RunBoth(Assemble(src), {VMValue(static_cast<void *>(&record)), VMValue(0.3), VMValue(0)}, REGT_INT);
 	EXPECT_EQ(record.Single, 0.3f);
 	EXPECT_EQ(uint8_t(record.Byte), 0x7E);
@@ -550,7 +550,7 @@ TEST(VMMemoryTest, NullAddressesAbortBeforeAnyAccess)
 		FAsmFunction src;
 		src.NumArgs = 1;
 		src.KonstD = {0};
-		src.Code = {c.op, AsmBC(OP_RETI, FINAL, 0)};
+		src.Code = {c.op, AsmBC(OP_RETI, FINAL_VMEXEC_DATA, 0)};
 		FOutcome out = RunBoth(Assemble(src), {VMValue(static_cast<void *>(nullptr))}, REGT_INT);
 		EXPECT_TRUE(out.Aborted);
 		EXPECT_NE(out.Printed.find(AbortText(c.reason)), std::string::npos) << out.Printed;

@@ -26,7 +26,7 @@ IMPLEMENT_CLASS(DTestSubException, false, false)
 namespace
 {
 
-constexpr int FINAL = 0x80;
+constexpr int VMEXEC_FINAL = 0x80;
 
 //===========================================================================
 // Test natives
@@ -137,19 +137,19 @@ TEST_F(VMExecTest, JumpsAndTests)
 		int input, expect;
 	} cases[] = {
 		// jmp skips one word.
-		{{AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 1), AsmBC(OP_RETI, FINAL, 2)}, 0, 2},
+		{{AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 2)}, 0, 2},
 		// ijmp through a table of jumps after it, by d0.
-		{{AsmBC(OP_IJMP, 0, 0), AsmABC(OP_JMP, 1), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 10), AsmBC(OP_RETI, FINAL, 20)},
+		{{AsmBC(OP_IJMP, 0, 0), AsmABC(OP_JMP, 1), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 10), AsmBC(OP_RETI, VMEXEC_FINAL, 20)},
 		    1, 20},
-		{{AsmBC(OP_IJMP, 0, 0), AsmABC(OP_JMP, 1), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 10), AsmBC(OP_RETI, FINAL, 20)},
+		{{AsmBC(OP_IJMP, 0, 0), AsmABC(OP_JMP, 1), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 10), AsmBC(OP_RETI, VMEXEC_FINAL, 20)},
 		    0, 10},
 		// test runs into the jump when d0 equals bc.
-		{{AsmBC(OP_TEST, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)}, 5, 1},
-		{{AsmBC(OP_TEST, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)}, 4, 0},
-		{{AsmBC(OP_TESTN, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, FINAL, 0), AsmBC(OP_RETI, FINAL, 1)}, -5, 1},
+		{{AsmBC(OP_TEST, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 1)}, 5, 1},
+		{{AsmBC(OP_TEST, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 1)}, 4, 0},
+		{{AsmBC(OP_TESTN, 0, 5), AsmABC(OP_JMP, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 1)}, -5, 1},
 		// A backward jump: count d0 down to 0.
 		{{AsmOp(OP_ADDI, 1, 1, 3), AsmOp(OP_ADDI, 0, 0, 0xFF), AsmOp(OP_BEQ_RK, 0, 0, 0), AsmABC(OP_JMP, -4),
-		     AsmOp(OP_RET, FINAL, REGT_INT, 1)},
+		     AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 1)},
 		    4, 12},
 	};
 	for (const Case &c : cases)
@@ -197,7 +197,7 @@ TEST_F(VMExecTest, ParamForms)
 	{
 		src.Code = c.params;
 		src.Code.push_back(AsmOp(OP_CALL_K, 0, c.count, 0));
-		src.Code.push_back(AsmBC(OP_RETI, FINAL, 0));
+		src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 0));
 		RunBoth(Assemble(src), {VMValue(7), VMValue(1.5), VMValue("s"), VMValue(static_cast<void *>(nullptr))}, REGT_INT);
 		ASSERT_EQ(Received.size(), size_t(c.count));
 		EXPECT_EQ(Received[0].Type, c.type);
@@ -211,7 +211,7 @@ TEST_F(VMExecTest, ParamForms)
 		}
 	}
 	// The constant pointer keeps its tag; an address-of cell is plain.
-	src.Code = {AsmOp(OP_PARAM, 0, REGT_POINTER | REGT_KONST, 1), AsmOp(OP_CALL_K, 0, 1, 0), AsmBC(OP_RETI, FINAL, 0)};
+	src.Code = {AsmOp(OP_PARAM, 0, REGT_POINTER | REGT_KONST, 1), AsmOp(OP_CALL_K, 0, 1, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	RunBoth(Assemble(src), {VMValue(0), VMValue(0.0), VMValue(""), VMValue(static_cast<void *>(nullptr))}, REGT_INT);
 	EXPECT_EQ(Received[0].a, &Received);
 	EXPECT_EQ(Received[0].atag, ATAG_RANDOM);
@@ -225,7 +225,7 @@ TEST_F(VMExecTest, StringParamsTakeAReferenceAndCallsReleaseIt)
 	src.KonstA = {{native, ATAG_OBJECT}};
 	src.KonstS = {"konst"};
 	src.Code = {AsmOp(OP_PARAM, 0, REGT_STRING, 0), AsmOp(OP_PARAM, 0, REGT_STRING | REGT_KONST, 0),
-	    AsmOp(OP_CALL_K, 0, 2, 0), AsmBC(OP_RETI, FINAL, 0)};
+	    AsmOp(OP_CALL_K, 0, 2, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	VMScriptFunction *func = Assemble(src);
 	FString text = "shared text";
 	const int before = text.Data()->RefCount;
@@ -247,7 +247,7 @@ TEST_F(VMExecTest, NativeResultsAndTheirCount)
 	// Two results expected: d0 and d1, both preset to -1.
 	src.Code = {AsmBC(OP_LI, 0, -1), AsmBC(OP_LI, 1, -1), AsmABC(OP_PARAMI, 1), AsmOp(OP_CALL_K, 0, 1, 2),
 	    AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_RESULT, 0, REGT_INT, 1), AsmOp(OP_ADD_RR, 0, 0, 1),
-	    AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	    AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
 	VMScriptFunction *func = Assemble(src);
 	NativeStores = 1;
 	VMSelectEngine(EngineUnchecked);
@@ -266,13 +266,13 @@ TEST_F(VMExecTest, ScriptCallsCountFramesAndResults)
 	FAsmFunction calleesrc;
 	calleesrc.Name = "Callee";
 	calleesrc.NumArgs = 2;
-	calleesrc.Code = {AsmOp(OP_SUB_RR, 2, 0, 1), AsmOp(OP_RET, 0, REGT_INT, 2), AsmOp(OP_RET, 1 | FINAL, REGT_INT, 0)};
+	calleesrc.Code = {AsmOp(OP_SUB_RR, 2, 0, 1), AsmOp(OP_RET, 0, REGT_INT, 2), AsmOp(OP_RET, 1 | VMEXEC_FINAL, REGT_INT, 0)};
 	VMScriptFunction *callee = Assemble(calleesrc);
 
 	FAsmFunction src;
 	src.KonstA = {{callee, ATAG_OBJECT}};
 	src.Code = {AsmABC(OP_PARAMI, 10), AsmABC(OP_PARAMI, 3), AsmOp(OP_CALL_K, 0, 2, 2), AsmOp(OP_RESULT, 0, REGT_INT, 0),
-	    AsmOp(OP_RESULT, 0, REGT_INT, 1), AsmOp(OP_MUL_RR, 0, 0, 1), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	    AsmOp(OP_RESULT, 0, REGT_INT, 1), AsmOp(OP_MUL_RR, 0, 0, 1), AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
 	VMScriptFunction *caller = Assemble(src);
 	const int calls = VMCalls[0];
 	EXPECT_EQ(RunBoth(caller, {}, REGT_INT).D, 70);
@@ -285,7 +285,7 @@ TEST_F(VMExecTest, TailCallsPassTheCallersResults)
 	VMNativeFunction *native = MakeNative(RecordingNative, "Recorder");
 	FAsmFunction calleesrc;
 	calleesrc.NumArgs = 1;
-	calleesrc.Code = {AsmOp(OP_ADDI, 0, 0, 1), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	calleesrc.Code = {AsmOp(OP_ADDI, 0, 0, 1), AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
 	VMScriptFunction *callee = Assemble(calleesrc);
 
 	for (VMFunction *target : {static_cast<VMFunction *>(native), static_cast<VMFunction *>(callee)})
@@ -313,16 +313,16 @@ TEST_F(VMExecTest, ReturnSlotsAndFinalBits)
 		int expectcount;
 		bool stored3; // slot 3 received 77
 	} cases[] = {
-		{AsmOp(OP_RET, 3 | FINAL, REGT_INT, 0), 2, 2, false},
-		{AsmOp(OP_RET, 3 | FINAL, REGT_INT, 0), 5, 4, true},
-		{AsmBC(OP_RETI, 3 | FINAL, 77), 5, 4, true},
+		{AsmOp(OP_RET, 3 | VMEXEC_FINAL, REGT_INT, 0), 2, 2, false},
+		{AsmOp(OP_RET, 3 | VMEXEC_FINAL, REGT_INT, 0), 5, 4, true},
+		{AsmBC(OP_RETI, 3 | VMEXEC_FINAL, 77), 5, 4, true},
 		{AsmOp(OP_RET, 0, REGT_NIL, 0), 5, 0, false},
 	};
 	for (const Case &c : cases)
 	{
 		FAsmFunction src;
 		src.NumArgs = 1;
-		src.Code = {c.ret, AsmBC(OP_RETI, FINAL, 5)};
+		src.Code = {c.ret, AsmBC(OP_RETI, VMEXEC_FINAL, 5)};
 		int slots[5] = {-1, -1, -1, -1, -1};
 		VMReturn rets[5];
 		for (int i = 0; i < 5; ++i)
@@ -338,7 +338,7 @@ TEST_F(VMExecTest, ReturnSlotsAndFinalBits)
 	}
 	// reti stores the signed value.
 	FAsmFunction src;
-	src.Code = {AsmBC(OP_RETI, FINAL, -2)};
+	src.Code = {AsmBC(OP_RETI, VMEXEC_FINAL, -2)};
 	EXPECT_EQ(RunBoth(Assemble(src), {}, REGT_INT).D, -2);
 }
 
@@ -348,11 +348,11 @@ TEST_F(VMExecTest, PointerAndVectorResults)
 	FAsmFunction src;
 	src.KonstA = {{&cell, ATAG_RANDOM}};
 	src.KonstF = {1, 2, 3};
-	src.Code = {AsmOp(OP_RET, FINAL, REGT_POINTER | REGT_KONST, 0)};
+	src.Code = {AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER | REGT_KONST, 0)};
 	FOutcome out = RunBoth(Assemble(src), {}, REGT_POINTER);
 	EXPECT_EQ(out.A, &cell);
 	EXPECT_EQ(out.Tag, ATAG_RANDOM);
-	src.Code = {AsmOp(OP_RET, FINAL, REGT_FLOAT | REGT_MULTIREG3 | REGT_KONST, 0)};
+	src.Code = {AsmOp(OP_RET, VMEXEC_FINAL, REGT_FLOAT | REGT_MULTIREG3 | REGT_KONST, 0)};
 	out = RunBoth(Assemble(src), {}, REGT_FLOAT | REGT_MULTIREG3);
 	EXPECT_EQ(out.F2[2], 3.0);
 }
@@ -385,7 +385,7 @@ TEST_F(VMExecTest, NewChecksInOrderBeforeCreating)
 			c.cls->ObjFlags |= ObjAbstract;
 		FAsmFunction src;
 		src.KonstA = {{c.cls, ATAG_OBJECT}};
-		src.Code = {AsmOp(OP_NEW_K, 0, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 0)};
+		src.Code = {AsmOp(OP_NEW_K, 0, 0, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 0)};
 		VMScriptFunction *func = Assemble(src);
 		for (EVMEngine engine : {EngineUnchecked, EngineChecked})
 		{
@@ -435,7 +435,7 @@ TEST_F(VMExecTest, ScopeChecksGoThroughTheHooks)
 	src.NumArgs = 1;
 	src.KonstA = {{RUNTIME_CLASS(DTestNode), ATAG_OBJECT}, {native, ATAG_OBJECT}};
 	// scope a0 (side 2 + 1), function ka[1]; new with side 1 + 1.
-	src.Code = {AsmOp(OP_SCOPE, 0, 3, 1), AsmOp(OP_NEW_K, 1, 0, 2), AsmBC(OP_RETI, FINAL, 0)};
+	src.Code = {AsmOp(OP_SCOPE, 0, 3, 1), AsmOp(OP_NEW_K, 1, 0, 2), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	RunBoth(Assemble(src), {VMValue(node)}, REGT_INT);
 	VMScopeHooks = saved;
 	const std::string node1 = std::string(RUNTIME_CLASS(DTestNode)->TypeIdent.GetChars()) + " 1";
@@ -456,9 +456,9 @@ TEST_F(VMExecTest, ObjectLoadsStoresAndQueries)
 	FAsmFunction src;
 	src.NumArgs = 1;
 	src.KonstD = {offset};
-	src.Code = {AsmOp(OP_LOS, 1, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	src.Code = {AsmOp(OP_LOS, 1, 0, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(holder)}, REGT_POINTER).A, dead);
-	src.Code = {AsmOp(OP_LO, 1, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	src.Code = {AsmOp(OP_LO, 1, 0, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	FOutcome out = RunBoth(Assemble(src), {VMValue(holder)}, REGT_POINTER);
 	EXPECT_EQ(out.A, nullptr);
 	EXPECT_EQ(out.Tag, ATAG_OBJECT);
@@ -471,7 +471,7 @@ TEST_F(VMExecTest, ObjectLoadsStoresAndQueries)
 	fresh->MakeWhite();
 	FAsmFunction store;
 	store.NumArgs = 3;
-	store.Code = {AsmOp(OP_SO_R, 0, 1, 0), AsmBC(OP_RETI, FINAL, 0)};
+	store.Code = {AsmOp(OP_SO_R, 0, 1, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	VMSelectEngine(EngineUnchecked);
 	Execute(Assemble(store), {VMValue(offset), VMValue(holder), VMValue(fresh)}, REGT_INT);
 	EXPECT_TRUE(fresh->IsGray());
@@ -482,21 +482,21 @@ TEST_F(VMExecTest, ObjectLoadsStoresAndQueries)
 	FAsmFunction query;
 	query.NumArgs = 1;
 	query.KonstA = {{RUNTIME_CLASS(DTestNode), ATAG_OBJECT}, {RUNTIME_CLASS(DTestNodeA), ATAG_OBJECT}};
-	query.Code = {AsmOp(OP_CLSS, 1, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	query.Code = {AsmOp(OP_CLSS, 1, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(holder)}, REGT_POINTER).A, RUNTIME_CLASS(DTestNode));
-	query.Code = {AsmOp(OP_DYNCAST_K, 1, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	query.Code = {AsmOp(OP_DYNCAST_K, 1, 0, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(holder)}, REGT_POINTER).A, holder);
-	query.Code = {AsmOp(OP_DYNCAST_K, 1, 0, 1), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	query.Code = {AsmOp(OP_DYNCAST_K, 1, 0, 1), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(holder)}, REGT_POINTER).A, nullptr);
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(static_cast<DObject *>(nullptr))}, REGT_POINTER).A, nullptr);
-	query.Code = {AsmOp(OP_DYNCASTC_K, 1, 0, 0), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	query.Code = {AsmOp(OP_DYNCASTC_K, 1, 0, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(RUNTIME_CLASS(DTestNodeA))}, REGT_POINTER).A, RUNTIME_CLASS(DTestNodeA));
 	EXPECT_EQ(RunBoth(Assemble(query), {VMValue(RUNTIME_CLASS(DTestOther))}, REGT_POINTER).A, nullptr);
 
 	// The text of a class and of an object.
 	FAsmFunction text;
 	text.NumArgs = 1;
-	text.Code = {AsmOp(OP_CAST, 0, 0, CAST_P2S), AsmOp(OP_RET, FINAL, REGT_STRING, 0)};
+	text.Code = {AsmOp(OP_CAST, 0, 0, CAST_P2S), AsmOp(OP_RET, VMEXEC_FINAL, REGT_STRING, 0)};
 	EXPECT_EQ(RunBoth(Assemble(text), {VMValue(RUNTIME_CLASS(DTestNodeA))}, REGT_STRING).S,
 	    std::string("Class<") + RUNTIME_CLASS(DTestNodeA)->TypeIdent.GetChars() + ">");
 	FString expect;
@@ -512,7 +512,7 @@ TEST_F(VMExecTest, VirtualTableEntries)
 	DTestNodeB *node = new DTestNodeB;
 	FAsmFunction src;
 	src.NumArgs = 1;
-	src.Code = {AsmOp(OP_VTBL, 1, 0, uint8_t(cls->VirtualTable.Size() - 1)), AsmOp(OP_RET, FINAL, REGT_POINTER, 1)};
+	src.Code = {AsmOp(OP_VTBL, 1, 0, uint8_t(cls->VirtualTable.Size() - 1)), AsmOp(OP_RET, VMEXEC_FINAL, REGT_POINTER, 1)};
 	EXPECT_EQ(RunBoth(Assemble(src), {VMValue(node)}, REGT_POINTER).A, native);
 	cls->VirtualTable.Pop();
 }
@@ -529,15 +529,15 @@ FAsmFunction CatchingFunction(std::vector<VMOP> body, int lastkind = CATCH_ALL)
 	src.NumArgs = 2;
 	src.Code = {AsmABC(OP_TRY, 1 + int(body.size()))};
 	src.Code.insert(src.Code.end(), body.begin(), body.end());
-	src.Code.push_back(AsmBC(OP_RETI, FINAL, 0));
+	src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 0));
 	const int list = int(src.Code.size());
 	src.Code.push_back(AsmOp(OP_CATCH, CATCH_CLASS, 1, 2));
 	src.Code.push_back(AsmABC(OP_JMP, 3)); // next catch at list + 1 + 3
-	src.Code.push_back(AsmBC(OP_RETI, FINAL, 20));
+	src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 20));
 	src.Code.push_back(AsmOp(OP_NOP));
 	EXPECT_EQ(int(src.Code.size()), list + 4);
 	src.Code.push_back(AsmOp(OP_CATCH, lastkind, 0, 2));
-	src.Code.push_back(AsmBC(OP_RETI, FINAL, 10));
+	src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 10));
 	return src;
 }
 
@@ -620,7 +620,7 @@ TEST_F(VMExecTest, ThrowKindsAndTryLimits)
 	FAsmFunction src;
 	for (int i = 0; i < 9; ++i)
 		src.Code.push_back(AsmABC(OP_TRY, 9 - i));
-	src.Code.push_back(AsmBC(OP_RETI, FINAL, 0));
+	src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 0));
 	src.Code.push_back(AsmOp(OP_CATCH, CATCH_END));
 	VMSelectEngine(EngineUnchecked);
 	FOutcome out = Execute(Assemble(src), {}, REGT_INT);
@@ -645,8 +645,8 @@ TEST_F(VMExecTest, AnExceptionFromACallDropsItsParameters)
 	src.MaxParam = 1;
 	src.KonstA = {{thrower, ATAG_OBJECT}, {recorder, ATAG_OBJECT}};
 	src.Code = {AsmABC(OP_TRY, 3), AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_CALL_K, 0, 1, 0),
-	    AsmBC(OP_RETI, FINAL, 0), AsmOp(OP_CATCH, CATCH_ALL, 0, 1), AsmABC(OP_PARAMI, 9), AsmOp(OP_CALL_K, 1, 1, 1),
-	    AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_RET, FINAL, REGT_INT, 0)};
+	    AsmBC(OP_RETI, VMEXEC_FINAL, 0), AsmOp(OP_CATCH, CATCH_ALL, 0, 1), AsmABC(OP_PARAMI, 9), AsmOp(OP_CALL_K, 1, 1, 1),
+	    AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
 	FOutcome out = RunBoth(Assemble(src), {VMValue(new DTestException)}, REGT_INT);
 	EXPECT_EQ(out.D, 100);
 	ASSERT_EQ(Received.size(), 1u);
@@ -666,7 +666,7 @@ TEST_F(VMExecTest, AbortsUnwindWithOneMessageAndATrace)
 		FAsmFunction src;
 		src.Name = name;
 		src.KonstA = {{next, ATAG_OBJECT}};
-		src.Code = {AsmOp(OP_NOP), AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, FINAL, 0)};
+		src.Code = {AsmOp(OP_NOP), AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 		src.Lines = {{0, 4}, {1, 7}};
 		next = Assemble(src);
 	}
@@ -695,7 +695,7 @@ TEST_F(VMExecTest, RunningOutOfMemoryIsAnAbort)
 	FAsmFunction src;
 	src.Name = "Caller";
 	src.KonstA = {{exhausted, ATAG_OBJECT}};
-	src.Code = {AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, FINAL, 0)};
+	src.Code = {AsmOp(OP_CALL_K, 0, 0, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	src.Lines = {{0, 3}};
 	FOutcome out = RunBoth(Assemble(src), {}, REGT_INT);
 	EXPECT_TRUE(out.Aborted);
@@ -730,7 +730,7 @@ TEST_F(VMExecTest, CodeNoBuilderMakesAborts)
 		FAsmFunction src;
 		src.KonstA = {{native, ATAG_OBJECT}};
 		src.Code = c.code;
-		src.Code.push_back(AsmBC(OP_RETI, FINAL, 0));
+		src.Code.push_back(AsmBC(OP_RETI, VMEXEC_FINAL, 0));
 		VMSelectEngine(EngineUnchecked);
 		FOutcome out = Execute(Assemble(src), {}, REGT_INT);
 		EXPECT_TRUE(out.Aborted);

@@ -17,14 +17,14 @@
 namespace
 {
 
-int Sharers(const FString &text)
+int VmframeSharers(const FString &text)
 {
 	return text.Data()->RefCount;
 }
 
 constexpr size_t BlockHeader = VMFrameStack::StackBlockHeader::UsableOffset();
 
-VMOP Word(uint8_t op, uint8_t a, uint8_t b, uint8_t c)
+VMOP VmframeWord(uint8_t op, uint8_t a, uint8_t b, uint8_t c)
 {
 	VMOP word;
 	word.op = op;
@@ -70,13 +70,13 @@ int ProbeExec(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret)
 }
 
 // The cells a native received.
-std::vector<VMValue> Received;
+std::vector<VMValue> VmframeReceived;
 
-int RecordingNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
+int VmframeRecordingNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	Received.clear();
+	VmframeReceived.clear();
 	for (unsigned i = 0; i < defaults.Size() || int(i) < numparams; ++i)
-		Received.push_back(VMArgument(params, defaults, numparams, i));
+		VmframeReceived.push_back(VMArgument(params, defaults, numparams, i));
 	int stored = 0;
 	if (numrets > 0)
 	{
@@ -96,14 +96,14 @@ int RecordingNative(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 	return stored;
 }
 
-int AbortingNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+int VmframeAbortingNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 {
 	ThrowAbortException(VMABORT_ARRAY_OUT_OF_BOUNDS, "index %d", 4);
 }
 
 VMException *Thrown;
 
-int ThrowingNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+int VmframeThrowingNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 {
 	ThrowVMException(Thrown);
 }
@@ -120,14 +120,14 @@ protected:
 		VMExec = ProbeExec;
 		Probe = FProbeView();
 		ProbeAction = nullptr;
-		Received.clear();
+		VmframeReceived.clear();
 	}
 
 	void TearDown() override
 	{
 		VMExec = SavedExec;
 		ProbeAction = nullptr;
-		Received.clear();
+		VmframeReceived.clear();
 		while (VMFunction::AllFunctions.Size() > FunctionsBefore)
 		{
 			VMFunction *func = nullptr;
@@ -138,7 +138,7 @@ protected:
 	}
 
 	// A function with the register counts and code words given.
-	VMScriptFunction *Script(int d, int f, int s, int a, int maxparam = 0, std::vector<VMOP> code = {Word(OP_NOP, 0, 0, 0)})
+	VMScriptFunction *Script(int d, int f, int s, int a, int maxparam = 0, std::vector<VMOP> code = {VmframeWord(OP_NOP, 0, 0, 0)})
 	{
 		auto *func = new VMScriptFunction(FName("Hand"));
 		func->Alloc(int(code.size()), 1, 0, 0, 0, 0);
@@ -219,9 +219,9 @@ TEST_F(VMFrameTest, PopFrameReleasesStringsOfRegistersCellsAndLocals)
 	::new (&reg.param[1]) VMValue(5);
 	frame->NumParam = 2;
 	// A cell beyond NumParam is not released: it was popped already.
-	EXPECT_EQ(Sharers(text), 4);
+	EXPECT_EQ(VmframeSharers(text), 4);
 	stack.PopFrame();
-	EXPECT_EQ(Sharers(text), 1);
+	EXPECT_EQ(VmframeSharers(text), 1);
 }
 
 // Pushes frames of chosen sizes and pops them again.
@@ -336,10 +336,10 @@ TEST_F(VMFrameTest, DestroyingAStackReleasesEverything)
 			VMFrame *frame = stack.AllocFrame(func);
 			VMRegisters(frame).s[0] = text;
 		}
-		EXPECT_EQ(Sharers(text), 41);
+		EXPECT_EQ(VmframeSharers(text), 41);
 	}
 	// Every block is freed as well; the leak checker would report one.
-	EXPECT_EQ(Sharers(text), 1);
+	EXPECT_EQ(VmframeSharers(text), 1);
 }
 
 TEST_F(VMFrameTest, FillParams)
@@ -467,7 +467,7 @@ TEST_F(VMFrameTest, ANilParameterBeyondTheDefaultsIsANullPointer)
 TEST_F(VMFrameTest, CallRunsANativeWithDefaults)
 {
 	DTestNode node;
-	auto *native = new VMNativeFunction(RecordingNative, FName("Recorder"));
+	auto *native = new VMNativeFunction(VmframeRecordingNative, FName("Recorder"));
 	native->DefaultArgs.Push(VMValue(0));
 	native->DefaultArgs.Push(VMValue("default"));
 	native->DefaultArgs.Push(VMValue(&node));
@@ -490,8 +490,8 @@ TEST_F(VMFrameTest, CallRunsANativeWithDefaults)
 	EXPECT_STREQ(text.GetChars(), "default");
 	EXPECT_EQ(object.pointer, &node);
 	EXPECT_EQ(object.tag, ATAG_OBJECT);
-	ASSERT_EQ(Received.size(), 3u);
-	EXPECT_EQ(Received[0].i, 21);
+	ASSERT_EQ(VmframeReceived.size(), 3u);
+	EXPECT_EQ(VmframeReceived[0].i, 21);
 	EXPECT_EQ(GlobalVMStack.Call(native, params, 1, nullptr, 0), 0);
 	// A native needs no frame.
 	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
@@ -532,7 +532,7 @@ TEST_F(VMFrameTest, CallOfAScriptFillsAFrameAndRunsTheInterpreter)
 	EXPECT_GE(VMCycles[0], 0.0);
 	// The frame is gone and its string register released.
 	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
-	EXPECT_EQ(Sharers(text), 2);
+	EXPECT_EQ(VmframeSharers(text), 2);
 }
 
 TEST_F(VMFrameTest, CallsThatNeedNoFrame)
@@ -545,9 +545,9 @@ TEST_F(VMFrameTest, CallsThatNeedNoFrame)
 		int returned;
 		int stored;
 	} cases[] = {
-		{"return of nothing", {Word(OP_RET, 0x80, REGT_NIL, 0)}, 1, 0, -5},
-		{"return of constant 0", {Word(OP_RET, 0x80, REGT_INT | REGT_KONST, 0)}, 1, 1, 77},
-		{"return of constant 0, no result asked", {Word(OP_RET, 0x80, REGT_INT | REGT_KONST, 0)}, 0, 0, -5},
+		{"return of nothing", {VmframeWord(OP_RET, 0x80, REGT_NIL, 0)}, 1, 0, -5},
+		{"return of constant 0", {VmframeWord(OP_RET, 0x80, REGT_INT | REGT_KONST, 0)}, 1, 1, 77},
+		{"return of constant 0, no result asked", {VmframeWord(OP_RET, 0x80, REGT_INT | REGT_KONST, 0)}, 0, 0, -5},
 	};
 	for (const Case &c : cases)
 	{
@@ -571,7 +571,7 @@ TEST_F(VMFrameTest, CallsThatNeedNoFrame)
 	EXPECT_EQ(Probe.Calls, 0);
 
 	// A return that is not final, or of another value, runs the code.
-	for (VMOP word : {Word(OP_RET, 0, REGT_NIL, 0), Word(OP_RET, 0x80, REGT_INT | REGT_KONST, 1), Word(OP_RET, 0x80, REGT_INT, 0)})
+	for (VMOP word : {VmframeWord(OP_RET, 0, REGT_NIL, 0), VmframeWord(OP_RET, 0x80, REGT_INT | REGT_KONST, 1), VmframeWord(OP_RET, 0x80, REGT_INT, 0)})
 	{
 		VMScriptFunction *func = Script(1, 0, 0, 0, 0, {word});
 		GlobalVMStack.Call(func, nullptr, 0, nullptr, 0);
@@ -582,7 +582,7 @@ TEST_F(VMFrameTest, CallsThatNeedNoFrame)
 	// nothing to read the value from: the interpreter runs it instead.
 	auto *noconst = new VMScriptFunction(FName("NoConstants"));
 	noconst->Alloc(1, 0, 0, 0, 0, 0);
-	noconst->Code[0] = Word(OP_RET, 0x80, REGT_INT | REGT_KONST, 0);
+	noconst->Code[0] = VmframeWord(OP_RET, 0x80, REGT_INT | REGT_KONST, 0);
 	int result = -5;
 	VMReturn ret;
 	ret.IntAt(&result);
@@ -593,8 +593,8 @@ TEST_F(VMFrameTest, CallsThatNeedNoFrame)
 
 TEST_F(VMFrameTest, ErrorsOfCalls)
 {
-	auto *aborting = new VMNativeFunction(AbortingNative, FName("Aborting"));
-	auto *throwing = new VMNativeFunction(ThrowingNative, FName("Throwing"));
+	auto *aborting = new VMNativeFunction(VmframeAbortingNative, FName("Aborting"));
+	auto *throwing = new VMNativeFunction(VmframeThrowingNative, FName("Throwing"));
 	VMScriptFunction *script = Script(0, 0, 1, 0);
 	VMException exception;
 	Thrown = &exception;
@@ -645,12 +645,12 @@ TEST_F(VMFrameTest, ErrorsOfCalls)
 TEST_F(VMFrameTest, TheObjectHookPassesTheObject)
 {
 	DTestNode node;
-	auto *native = new VMNativeFunction(RecordingNative, FName("Hooked"));
+	auto *native = new VMNativeFunction(VmframeRecordingNative, FName("Hooked"));
 	ASSERT_NE(VMHooks.CallObjectHook, nullptr);
 	VMHooks.CallObjectHook(native, &node);
-	ASSERT_EQ(Received.size(), 1u);
-	EXPECT_EQ(Received[0].a, &node);
-	EXPECT_EQ(Received[0].atag, ATAG_OBJECT);
+	ASSERT_EQ(VmframeReceived.size(), 1u);
+	EXPECT_EQ(VmframeReceived[0].a, &node);
+	EXPECT_EQ(VmframeReceived[0].atag, ATAG_OBJECT);
 }
 
 TEST_F(VMFrameTest, StatisticsPage)

@@ -13,7 +13,7 @@
 namespace
 {
 
-int Sharers(const FString &text)
+int FunctionSharers(const FString &text)
 {
 	return text.Data()->RefCount;
 }
@@ -198,9 +198,9 @@ TEST_F(VMFunctionTest, ExtraStackTakesAlignedRoomAndRecordsWhatNeedsConstruction
 	EXPECT_TRUE(member->IsEmpty());
 	FString held = "held by a local";
 	*member = held;
-	EXPECT_EQ(Sharers(held), 2);
+	EXPECT_EQ(FunctionSharers(held), 2);
 	func->DestroyExtra(space);
-	EXPECT_EQ(Sharers(held), 1);
+	EXPECT_EQ(FunctionSharers(held), 1);
 }
 
 TEST_F(VMFunctionTest, PCToLine)
@@ -249,12 +249,12 @@ TEST_F(VMFunctionTest, DestructionReleasesWhatTheFunctionOwns)
 	func->SourceFileName = source;
 	func->AllocExtraStack(TypeString);
 	for (const FString *text : {&constant, &defaulttext, &printable, &source})
-		EXPECT_EQ(Sharers(*text), 2);
+		EXPECT_EQ(FunctionSharers(*text), 2);
 
 	VMFunction::AllFunctions.Pop();
 	delete func;
 	for (const FString *text : {&constant, &defaulttext, &printable, &source})
-		EXPECT_EQ(Sharers(*text), 1);
+		EXPECT_EQ(FunctionSharers(*text), 1);
 }
 
 // The class shutdown's hook destroys every function in place and empties
@@ -266,11 +266,11 @@ TEST_F(VMFunctionTest, DestroyAllEmptiesTheList)
 	FString text = "kept by a default";
 	auto *func = new VMNativeFunction(nullptr, FName("Retired"));
 	func->DefaultArgs.Push(VMValue(text));
-	EXPECT_EQ(Sharers(text), 2);
+	EXPECT_EQ(FunctionSharers(text), 2);
 	ASSERT_NE(VMHooks.DestroyAllFunctions, nullptr);
 	VMHooks.DestroyAllFunctions();
 	EXPECT_EQ(VMFunction::AllFunctions.Size(), 0u);
-	EXPECT_EQ(Sharers(text), 1);
+	EXPECT_EQ(FunctionSharers(text), 1);
 	VMFunction::AllFunctions = saved;
 }
 

@@ -90,7 +90,7 @@ protected:
 	DArgs *SavedArgs = nullptr;
 };
 
-size_t Count(const std::string &text, const std::string &what)
+size_t DriverCount(const std::string &text, const std::string &what)
 {
 	size_t n = 0;
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -197,9 +197,9 @@ TEST_F(YScriptDriverTest, IncludesAreParsedOnceEachInTheOrderTheyWereMet)
 	EXPECT_LT(a, b);
 	EXPECT_LT(b, d);
 	EXPECT_LT(d, c); // a's own include comes after all those the main file listed
-	EXPECT_EQ(Count(dump, "OrderA"), 1u);
-	EXPECT_EQ(Count(dump, "OrderC"), 1u);
-	EXPECT_EQ(Count(dump, "OrderD"), 2u);
+	EXPECT_EQ(DriverCount(dump, "OrderA"), 1u);
+	EXPECT_EQ(DriverCount(dump, "OrderC"), 1u);
+	EXPECT_EQ(DriverCount(dump, "OrderD"), 2u);
 	EXPECT_TRUE(Declared("OrderC"));
 	// The next lump starts with no includes.
 	EXPECT_TRUE(Includes.empty());
@@ -343,7 +343,7 @@ TEST_F(YScriptDriverTest, NoYScriptCompilesOnlyTheFirstLump)
 	ASSERT_EQ(out.Error, "") << out.Printed;
 	EXPECT_TRUE(Declared("FirstOnly"));
 	EXPECT_EQ(Namespaces.NamespaceList.Size(), before);
-	EXPECT_EQ(Count(out.Printed, "\034TWARNING! YScript disabled!\n"), 1u) << out.Printed;
+	EXPECT_EQ(DriverCount(out.Printed, "\034TWARNING! YScript disabled!\n"), 1u) << out.Printed;
 }
 
 TEST_F(YScriptDriverTest, ParseErrorsStopBeforeTheCompile)

@@ -18,7 +18,7 @@ using testing::IsEmpty;
 namespace
 {
 
-const char *const Natives = "class Actor native {}\n";
+const char *const YccStatesNatives = "class Actor native {}\n";
 
 class YCCStatesTest : public YCCCompilerTest
 {
@@ -39,7 +39,7 @@ protected:
 	static std::unique_ptr<YCCCompileRun> States(const std::string &block, const char *usage = "",
 	    const std::function<void(YCCCompileRun &)> &before = nullptr)
 	{
-		auto run = YCCCompile(std::string(Natives) + "class Mon : Actor {\nstates" + usage + "\n{\n" + block + "\n}\n}\n",
+		auto run = YCCCompile(std::string(YccStatesNatives) + "class Mon : Actor {\nstates" + usage + "\n{\n" + block + "\n}\n}\n",
 		    YCCStep::Defaults);
 		if (before)
 			before(*run);
@@ -123,7 +123,7 @@ TEST_F(YCCStatesTest, ADurationThatCallsANonNameIsReportedAndTheBlockGoesOn)
 
 TEST_F(YCCStatesTest, UsageNamesAndNonActorClasses)
 {
-	auto run = YCCCompile(std::string(Natives) +
+	auto run = YCCCompile(std::string(YccStatesNatives) +
 	                          "class Mon : Actor { states(Weapon, item) { Ready: TNT1 A 1; } states(Bogus) { TNT1 B 1; } }\n"
 	                          "class Plain { states { TNT1 A 1; } }\n"
 	                          "class Heir : Mon {}\n",
@@ -153,7 +153,7 @@ TEST_F(YCCStatesTest, LabelAtTheEndOfABlockNamesNoState)
 
 TEST_F(YCCStatesTest, GotoWithOffsetAndQualifier)
 {
-	auto run = YCCCompile(std::string(Natives) +
+	auto run = YCCCompile(std::string(YccStatesNatives) +
 	                          "class Mon : Actor { states { See: TNT1 A 1; TNT1 B 1; TNT1 C 1; stop; } }\n"
 	                          "class Heir : Mon { states { Idle: TNT1 D 1; Goto Super::See + 2; Other: TNT1 E 1;"
 	                          " Goto Idle + 0; } }\n",
@@ -220,7 +220,7 @@ TEST_F(YCCStatesTest, ActionsDirectOrWrapped)
 // declared before or after the states block.
 TEST_F(YCCStatesTest, StateActionsCallScriptFunctionsEndToEnd)
 {
-	auto run = YCCCompile(std::string(Natives) +
+	auto run = YCCCompile(std::string(YccStatesNatives) +
 	                          "class Mon : Actor {\n"
 	                          "int hits;\n"
 	                          "int last;\n"
