@@ -11,6 +11,7 @@
 #include "core/colormatcher.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "platform/i_video.h"
 #include "platform/i_system.h"
 #include "support/test_framebuffer.h"
 #include "video/v_video.h"
@@ -186,6 +187,9 @@ TEST_F(CVarTest, EnableCallbacksSkipsNoStartCall)
 	EXPECT_TRUE(FBaseCVar::m_UseCallback);
 	called = 6;
 	EXPECT_EQ(CallbackCount, 2);
+	// The engine's own callbacks ran too: the frame cap's timer keeps
+	// starting threads until it is switched off.
+	I_SetFPSLimit(0);
 }
 
 TEST_F(CVarTest, KindsHoldTheirValues)
