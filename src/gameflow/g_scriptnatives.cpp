@@ -29,6 +29,11 @@ struct GameScriptNatives
 		FScriptNatives &rows = ScriptNatives;
 		rows.Secplane = LayoutOf<secplane_t>();
 		rows.Sector = LayoutOf<sector_t>();
+		// Scripts see the pointer and the count as one resizable array,
+		// whose count follows the data pointer.
+		static_assert(offsetof(sector_t, linecount) == offsetof(sector_t, Lines) + sizeof(void *),
+		    "a sector's line count follows its line pointer");
+		static_assert(sizeof(sector_t::linecount) == 4, "scripts read a sector's line count as 32 bits");
 		rows.SectorLines = offsetof(sector_t, Lines);
 		rows.SectorFloorPlane = offsetof(sector_t, floorplane);
 		rows.SectorCeilingPlane = offsetof(sector_t, ceilingplane);

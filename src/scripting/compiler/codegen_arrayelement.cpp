@@ -97,8 +97,9 @@ FxExpression *FxArrayElement::Resolve(FCompileContext &ctx)
 	{
 		if (!IsFieldHolder(Array))
 			return Failed("Invalid resizable array");
-		// The count follows the data pointer.
-		SizeAddr = int(static_cast<FxMemberBase *>(Array)->membervar->FieldOffset + sizeof(void *));
+		// The count follows the data pointer. An engine global's offset is
+		// its address, which needs the pointer's width.
+		SizeAddr = intptr_t(static_cast<FxMemberBase *>(Array)->membervar->FieldOffset + sizeof(void *));
 		ValueType = arraytype->ItemType;
 		if (!Array->RequestAddress(ctx, &AddressWritable))
 			return Failed("Unable to dereference array.");

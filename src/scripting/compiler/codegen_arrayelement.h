@@ -3,6 +3,8 @@
 // constant index into a member array folds into the member's offset;
 // other indices are checked against the length when the code runs.
 
+#include <cstdint>
+
 #include "scripting/compiler/codegen.h"
 
 class FxArrayElement : public FxExpression
@@ -17,7 +19,9 @@ public:
 	FxExpression *Array;
 	FxExpression *index;
 	// Where a dynamic array keeps its element count; -1 for a fixed one.
-	int SizeAddr = -1;
+	// For an engine global this is an address: of pointer width, so that
+	// no address reads as negative.
+	intptr_t SizeAddr = -1;
 	bool AddressRequested = false;
 	bool AddressWritable = false;
 	bool arrayispointer = false;

@@ -289,8 +289,11 @@ bool FxVMFunctionCall::ConvertArgument(FCompileContext &ctx, FxExpression *&arg,
 	// The callee reads and writes through the address: a value without
 	// one, or a constant array living in the constant pool, cannot be
 	// passed.
+	// An out parameter is written by the callee, which a read-only field
+	// or a constant local must not be.
 	bool writable = false;
-	if (arg->Kind == EFX_StaticArrayVariable || !arg->RequestAddress(ctx, &writable))
+	if (arg->Kind == EFX_StaticArrayVariable || !arg->RequestAddress(ctx, &writable) ||
+	    ((flags & VFLAG_Out) && !writable))
 	{
 		arg->Position.Message(MSGSEV_Error, "Expression must be a modifiable value");
 		return false;

@@ -168,7 +168,13 @@ PType *NativeArrayOf(PType *element)
 void AddSectorFields(const FNativeStructs &s)
 {
 	const FScriptNatives &rows = ScriptNatives;
-	AddHandField(s.Sector, "lines", NewPointer(NewDynArray(NewPointer(s.Line))), rows.SectorLines, VFLAG_Native);
+	// The sector's lines live in the level's line-pointer buffer as a data
+	// pointer followed by a count, the layout of a resizable array: scripts
+	// index and size it, and no array method can grow it out of that buffer.
+	// Read-only: the buffer is shared by all sectors, and the engine's
+	// walks over a sector's lines trust what map loading put there.
+	AddHandField(s.Sector, "lines", NewPointer(NewResizableArray(NewPointer(s.Line))), rows.SectorLines,
+	    VFLAG_Native | VFLAG_ReadOnly);
 	AddHandField(s.Sector, "ceilingplane", s.Secplane, rows.SectorCeilingPlane, VFLAG_Native | VFLAG_ReadOnly);
 	AddHandField(s.Sector, "floorplane", s.Secplane, rows.SectorFloorPlane, VFLAG_Native | VFLAG_ReadOnly);
 }

@@ -209,6 +209,42 @@ TEST_F(ArrayElementTest, DynamicArraysCheckTheCurrentCount)
 	EXPECT_TRUE(konst.Run({VMValue(base)}).Aborted);
 }
 
+TArray<int> ArrayTestGlobalInts;
+
+// An engine global's offset is its address, which takes every bit of a
+// pointer: a dynamic array there is found through its record and checked
+// against its current count wherever the program lies, the top bit of the
+// address's low word set or clear.
+TEST_F(ArrayElementTest, DynamicArraysThatAreEngineGlobalsCheckTheCurrentCount)
+{
+	for (uintptr_t address : {uintptr_t(0x7f0080001000), uintptr_t(0x7f0000001000), uintptr_t(0x80001000)})
+	{
+		auto *field = new PField(FName("far"), NewDynArray(TypeSInt32), 0, address);
+		FBody body({TypeSInt32});
+		auto *i = body.Arg(TypeSInt32, "i");
+		ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(new FxGlobalVariable(field, Here), Use(i)))})))
+		    << body.Messages;
+		const std::vector<int> ops = body.Ops();
+		EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_LP), 1) << std::hex << address;
+		EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_BOUND_R), 1) << std::hex << address;
+		EXPECT_EQ(std::count(ops.begin(), ops.end(), OP_BOUND), 0) << std::hex << address;
+	}
+
+	auto *ints = new PField(FName("ints"), NewDynArray(TypeSInt32), 0, reinterpret_cast<uintptr_t>(&ArrayTestGlobalInts));
+	FBody body({TypeSInt32});
+	auto *i = body.Arg(TypeSInt32, "i");
+	ASSERT_TRUE(body.Compile(Block({Return(new FxArrayElement(new FxGlobalVariable(ints, Here), Use(i)))})))
+	    << body.Messages;
+	ArrayTestGlobalInts.Push(7);
+	ArrayTestGlobalInts.Push(8);
+	EXPECT_EQ(body.Run({VMValue(1)}).D, 8);
+	EXPECT_TRUE(body.Run({VMValue(2)}).Aborted);
+	ArrayTestGlobalInts.Push(9);
+	EXPECT_EQ(body.Run({VMValue(2)}).D, 9);
+	ArrayTestGlobalInts.Clear();
+	EXPECT_TRUE(body.Run({VMValue(0)}).Aborted);
+}
+
 TEST_F(ArrayElementTest, ConstantArrayBeyondTheOperandRangeKeepsTheIndexVariable)
 {
 	FBody body({TypeSInt32});

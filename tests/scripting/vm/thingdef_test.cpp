@@ -488,7 +488,8 @@ TEST_F(ThingdefTest, SectorsHaveHandMadeFields)
 		size_t Offset;
 		uint32_t Flags;
 	} cases[] = {
-		{"lines", "Pointer<DynArray<Pointer<NativeStruct<Line>>>>", offsetof(sector_t, Lines), VFLAG_Native},
+		{"lines", "Pointer<ResizableArray<Pointer<NativeStruct<Line>>>>", offsetof(sector_t, Lines),
+		    VFLAG_Native | VFLAG_ReadOnly},
 		{"floorplane", "NativeStruct<Secplane>", offsetof(sector_t, floorplane), VFLAG_Native | VFLAG_ReadOnly},
 		{"ceilingplane", "NativeStruct<Secplane>", offsetof(sector_t, ceilingplane), VFLAG_Native | VFLAG_ReadOnly},
 	};
