@@ -202,9 +202,11 @@ void FxAssign::EmitStore(VMFunctionBuilder *build, const ExpEmit &dest, const Ex
 	EmitStoreThrough(build, Destination->ValueType, BitNumber, dest, value);
 }
 
-ExpEmit FxAssign::EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element)
+ExpEmit FxAssign::EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element, FxPreIncrDecr *step)
 {
 	element->HoldOperands(build);
+	if (step != nullptr)
+		step->EmitHeldStep(build);
 	ExpEmit result;
 	if (IsCompound)
 	{
@@ -231,7 +233,15 @@ ExpEmit FxAssign::EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement 
 ExpEmit FxAssign::Emit(VMFunctionBuilder *build)
 {
 	if (Destination->Kind == EFX_ArrayElement && static_cast<FxArrayElement *>(Destination)->IsDynamic())
-		return EmitToDynamicElement(build, static_cast<FxArrayElement *>(Destination));
+		return EmitToDynamicElement(build, static_cast<FxArrayElement *>(Destination), nullptr);
+	if (Destination->Kind == EFX_PreIncrDecr)
+	{
+		// ++arr[i] = value: the step, then the source, then the element
+		// found again.
+		auto *step = static_cast<FxPreIncrDecr *>(Destination);
+		if (FxArrayElement *element = step->DynamicElementAddressed())
+			return EmitToDynamicElement(build, element, step);
+	}
 	ExpEmit dest = Destination->Emit(build);
 	DestinationEmit = dest;
 	ExpEmit result;
@@ -406,6 +416,25 @@ bool FxPreIncrDecr::RequestAddress(FCompileContext &, bool *writable)
 	if (writable != nullptr)
 		*writable = OperandWritable;
 	return true;
+}
+
+FxArrayElement *FxPreIncrDecr::DynamicElementAddressed() const
+{
+	if (!AddressTaken || Operand->Kind != EFX_ArrayElement)
+		return nullptr;
+	auto *element = static_cast<FxArrayElement *>(Operand);
+	return element->IsDynamic() ? element : nullptr;
+}
+
+void FxPreIncrDecr::EmitHeldStep(VMFunctionBuilder *build)
+{
+	ExpEmit dest = Operand->Emit(build);
+	ExpEmit value(build, ValueType->VmRegKind);
+	EmitLoadThrough(build, ValueType, -1, value, dest);
+	EmitStep(build, ValueType, Operator, value.RegNumber, value.RegNumber);
+	EmitStoreThrough(build, ValueType, -1, dest, value);
+	value.Free(build);
+	dest.Free(build);
 }
 
 ExpEmit FxPreIncrDecr::Emit(VMFunctionBuilder *build)

@@ -7,6 +7,7 @@
 class FxArrayElement;
 class FxCompoundStatement;
 class FxLocalVariableDeclaration;
+class FxPreIncrDecr;
 
 // Stores Source through Destination and yields the stored value.
 class FxAssign : public FxExpression
@@ -30,8 +31,9 @@ private:
 	// Converts Source to the destination's type; false when it failed.
 	bool ConvertSource(FCompileContext &ctx);
 	void EmitStore(VMFunctionBuilder *build, const ExpEmit &dest, const ExpEmit &value);
-	// The source first, then the element: see FxArrayElement.
-	ExpEmit EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element);
+	// The source first, then the element: see FxArrayElement. A step of a
+	// pre-increment destination comes before the source.
+	ExpEmit EmitToDynamicElement(VMFunctionBuilder *build, FxArrayElement *element, FxPreIncrDecr *step);
 };
 
 // The current value of a compound assignment's destination: the left
@@ -81,6 +83,14 @@ public:
 	FxExpression *Operand;
 	bool AddressTaken = false;
 	bool OperandWritable = false;
+
+	// When the operand is a dynamic array's element and this node's address
+	// is asked for, whoever takes the address must not keep it across code
+	// that can move the array: that element, else null.
+	FxArrayElement *DynamicElementAddressed() const;
+	// With the element's operands held: steps the element in place, found
+	// from them.
+	void EmitHeldStep(VMFunctionBuilder *build);
 };
 
 // x++ and x--: the value before the step.

@@ -3,6 +3,7 @@
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_arrayelement.h"
+#include "scripting/compiler/codegen_assign.h"
 #include "scripting/compiler/codegen_builtins.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
@@ -16,16 +17,28 @@ namespace
 // A dynamic array's element that the callee reads and writes by address:
 // the call gets the address of a register holding a copy, which goes back
 // into the element after the call, found anew since the callee may have
-// grown, cleared or moved the array.
-bool IsPassedByCopy(const FxExpression *arg)
+// grown, cleared or moved the array. ++arr[i] passed so is stepped first.
+FxArrayElement *ElementPassedByCopy(FxExpression *arg)
 {
-	return arg->Kind == EFX_ArrayElement && static_cast<const FxArrayElement *>(arg)->IsDynamic() &&
-	    static_cast<const FxArrayElement *>(arg)->AddressRequested;
+	if (arg->Kind == EFX_PreIncrDecr)
+		return static_cast<FxPreIncrDecr *>(arg)->DynamicElementAddressed();
+	if (arg->Kind != EFX_ArrayElement)
+		return nullptr;
+	auto *element = static_cast<FxArrayElement *>(arg);
+	return element->IsDynamic() && element->AddressRequested ? element : nullptr;
 }
 
-ExpEmit EmitCopyIn(VMFunctionBuilder *build, FxArrayElement *element)
+bool IsPassedByCopy(FxExpression *arg)
 {
+	return ElementPassedByCopy(arg) != nullptr;
+}
+
+ExpEmit EmitCopyIn(VMFunctionBuilder *build, FxExpression *arg)
+{
+	FxArrayElement *element = ElementPassedByCopy(arg);
 	element->HoldOperands(build);
+	if (arg->Kind == EFX_PreIncrDecr)
+		static_cast<FxPreIncrDecr *>(arg)->EmitHeldStep(build);
 	element->AddressRequested = false;
 	ExpEmit value = element->Emit(build);
 	element->AddressRequested = true;
@@ -341,8 +354,8 @@ int FxVMFunctionCall::EmitSelf(VMFunctionBuilder *build, bool staticcall, ExpEmi
 	if (staticcall && IsPassedByCopy(Self))
 	{
 		// A method of a string held in a dynamic array.
-		self = EmitCopyIn(build, static_cast<FxArrayElement *>(Self));
-		CopiedBack.Push({static_cast<FxArrayElement *>(Self), self});
+		self = EmitCopyIn(build, Self);
+		CopiedBack.Push({ElementPassedByCopy(Self), self});
 		self = ExpEmit();
 		return 1;
 	}
@@ -403,7 +416,8 @@ ExpEmit FxVMFunctionCall::Emit(VMFunctionBuilder *build)
 	{
 		if (IsPassedByCopy(arg))
 		{
-			CopiedBack.Push({static_cast<FxArrayElement *>(arg), EmitCopyIn(build, static_cast<FxArrayElement *>(arg))});
+			FxArrayElement *element = ElementPassedByCopy(arg);
+			CopiedBack.Push({element, EmitCopyIn(build, arg)});
 			copied.Push(arg);
 			count++;
 			arg = nullptr;

@@ -20,6 +20,7 @@ class ArrayHolder
 	int Grow() { for (int i = 0; i < 64; i++) arr.Push(100 + i); return 7; }
 	int GrowZero() { Grow(); return 0; }
 	void SetOut(out int x) { Grow(); x = 9; }
+	void AddOut(out int x) { Grow(); x += 10; }
 	int GrowStrings() { for (int i = 0; i < 64; i++) strs.Push("x"); return 3; }
 	int ClearAll() { arr.Clear(); return 1; }
 
@@ -47,6 +48,28 @@ class ArrayHolder
 		let h = Make(1);
 		h.SetOut(h.arr[0]);
 		return h.arr[0] == 9 && h.arr.Size() == 65 ? 1 : h.arr[0];
+	}
+	// ++ and -- before an element give the element itself, stepped first.
+	static int IncrementedOutArgumentThatGrows()
+	{
+		let h = Make(1);
+		h.arr[0] = 4;
+		h.AddOut(++h.arr[0]);
+		return h.arr[0] == 15 && h.arr.Size() == 65 ? 1 : h.arr[0];
+	}
+	static int AssignToAnIncrementFromGrowingCall()
+	{
+		let h = Make(1);
+		h.arr[0] = 4;
+		++h.arr[0] = h.Grow();
+		return h.arr[0] == 7 && h.arr.Size() == 65 ? 1 : h.arr[0];
+	}
+	static int CompoundAssignToADecrementFromGrowingCall()
+	{
+		let h = Make(1);
+		h.arr[0] = 4;
+		--h.arr[0] += h.Grow();
+		return h.arr[0] == 10 && h.arr.Size() == 65 ? 1 : h.arr[0];
 	}
 	static int PushInTheIndexMinusOne()
 	{
@@ -196,8 +219,9 @@ TEST_F(ScriptDynArrayTest, ElementsAreFoundAfterWhatMovesTheArray)
 	{
 		VMSelectEngine(engine);
 		for (const char *name : {"AssignFromGrowingCall", "IndexFromGrowingCall", "OutArgumentThatGrows",
-		         "PushInTheIndexMinusOne", "PushInTheIndex", "CompoundAssignFromGrowingCall",
-		         "StringMethodWithGrowingArgument"})
+		         "IncrementedOutArgumentThatGrows", "AssignToAnIncrementFromGrowingCall",
+		         "CompoundAssignToADecrementFromGrowingCall", "PushInTheIndexMinusOne", "PushInTheIndex",
+		         "CompoundAssignFromGrowingCall", "StringMethodWithGrowingArgument"})
 		{
 			FScriptRun run = Run("ArrayHolder", name);
 			EXPECT_FALSE(run.Aborted) << EngineName(engine) << " " << name << ": " << run.Console;
