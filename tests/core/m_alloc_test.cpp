@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+
+#include "core/m_allocfailure.h"
 
 namespace
 {
@@ -118,5 +121,33 @@ TEST(MAllocDeathTest, ReallocFailureIsFatal)
 		testing::ExitedWithCode(255), "(^|\n)" + MAllocMessage("Could not realloc %zu bytes", impossible) + "\n");
 	EXPECT_EXIT(M_Realloc(nullptr, impossible), testing::ExitedWithCode(255),
 		"(^|\n)" + MAllocMessage("Could not realloc %zu bytes", impossible) + "\n");
+}
+
+// Work done for a script: a failure throws, leaves the given block as it
+// was and still counted, and ends with the scope; scopes nest.
+TEST(MAllocDeathTest, FailureThrowsWhileAScopeAsksForIt)
+{
+	void *block = M_Malloc(16);
+	memset(block, 0x5a, 16);
+	const size_t counted = GC::AllocBytes;
+	{
+		FAllocFailureThrows outer;
+		{
+			FAllocFailureThrows inner;
+			EXPECT_THROW(M_Realloc(block, impossible), std::bad_alloc);
+		}
+		EXPECT_THROW(M_Malloc(impossible), std::bad_alloc);
+		EXPECT_THROW(M_Realloc(nullptr, impossible), std::bad_alloc);
+		EXPECT_THROW(M_Realloc(block, impossible), std::bad_alloc);
+	}
+	EXPECT_EQ(GC::AllocBytes, counted);
+	for (int i = 0; i < 16; i++)
+		ASSERT_EQ(static_cast<unsigned char *>(block)[i], 0x5a) << i;
+	block = M_Realloc(block, 32);
+	EXPECT_EQ(static_cast<unsigned char *>(block)[15], 0x5a);
+	M_Free(block);
+	// Without a scope the failure is fatal again.
+	EXPECT_EXIT(M_Malloc(impossible), testing::ExitedWithCode(255),
+		"(^|\n)" + MAllocMessage("Could not malloc %zu bytes", impossible) + "\n");
 }
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/m_allocfailure.h"
 #include "core/tarray.h"
 #include "scripting/vm/vm.h"
 
@@ -65,7 +66,9 @@ typename Kind::Elem ItemArg(VMValue *params, TArray<VMValue> &defaults, int nump
 
 // What one script array may take. Asking for more is the script running
 // out of memory, which ends the script and not the engine; the engine's own
-// allocation failure would end the program.
+// allocation failure would end the program. Below the cap the heap may still
+// run out: the natives that allocate do so while an FAllocFailureThrows
+// lives, which the VM turns into the same abort.
 constexpr uint64_t MAX_ARRAY_BYTES = uint64_t(1) << 30;
 
 template<class Kind>
@@ -102,7 +105,12 @@ int Copy(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, 
 	auto &self = Self<Kind>(params);
 	auto *other = static_cast<TArray<typename Kind::Elem> *>(VMReadPointer(params, defaults, numparams, 1));
 	if (other != &self)
-		self = *other;
+	{
+		// Copied aside first: a copy that fails leaves the array whole.
+		FAllocFailureThrows failure;
+		TArray<typename Kind::Elem> copy(*other);
+		self = std::move(copy);
+	}
 	return 0;
 }
 
@@ -128,6 +136,7 @@ template<class Kind>
 int Push(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
 	CheckRoom<Kind>(uint64_t(Self<Kind>(params).Size()) + 1);
+	FAllocFailureThrows failure;
 	const unsigned index = Self<Kind>(params).Push(ItemArg<Kind>(params, defaults, numparams, 1));
 	return ReturnInt(rets, numrets, int(index));
 }
@@ -160,6 +169,7 @@ int Insert(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *
 		return 0;
 	const unsigned oldcount = self.Size();
 	CheckRoom<Kind>(std::max(uint64_t(oldcount), uint64_t(index)) + 1);
+	FAllocFailureThrows failure;
 	self.Insert(unsigned(index), ItemArg<Kind>(params, defaults, numparams, 2));
 	ClearNew<Kind>(self, oldcount, unsigned(index));
 	return 0;
@@ -179,6 +189,7 @@ int Grow(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, 
 	if (amount >= 0)
 	{
 		CheckRoom<Kind>(uint64_t(Self<Kind>(params).Size()) + unsigned(amount));
+		FAllocFailureThrows failure;
 		Self<Kind>(params).Grow(unsigned(amount));
 	}
 	return 0;
@@ -193,6 +204,7 @@ int Resize(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *
 		return 0;
 	const unsigned oldcount = self.Size();
 	CheckRoom<Kind>(unsigned(count));
+	FAllocFailureThrows failure;
 	self.Resize(unsigned(count));
 	ClearNew<Kind>(self, oldcount, self.Size());
 	return 0;
@@ -206,6 +218,7 @@ int Reserve(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn 
 	if (amount < 0)
 		return ReturnInt(rets, numrets, int(self.Size()));
 	CheckRoom<Kind>(uint64_t(self.Size()) + unsigned(amount));
+	FAllocFailureThrows failure;
 	const unsigned first = self.Reserve(unsigned(amount));
 	ClearNew<Kind>(self, first, self.Size());
 	return ReturnInt(rets, numrets, int(first));

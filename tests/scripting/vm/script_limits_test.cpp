@@ -27,6 +27,14 @@ class Deep
 		d.values.Resize(0x7fffffff);
 		return d.values.Size();
 	}
+	// 800 MB: below the array cap, above what this program's heap gives.
+	static int ArrayBeyondTheHeap()
+	{
+		let d = new("Deep");
+		d.values.Push(1);
+		d.values.Resize(100000000);
+		return d.values.Size();
+	}
 	static int LargeLocal()
 	{
 		int many[100000];
@@ -81,6 +89,25 @@ TEST_F(ScriptLimitsTest, AnArrayLargerThanMemoryAborts)
 		EXPECT_TRUE(run.Aborted) << EngineName(engine);
 		EXPECT_NE(run.Console.find("Out of memory"), std::string::npos) << run.Console;
 		EXPECT_NE(run.Trace.find("Called from DynArray_F64.Resize"), std::string::npos) << run.Trace;
+	}
+}
+
+// Below the cap the heap itself may run out: that too is the script's
+// abort, and the engine goes on.
+TEST_F(ScriptLimitsTest, AnArrayTheHeapCannotHoldAborts)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "the heap's limit here is the address sanitizer's";
+#endif
+	ASSERT_TRUE(Load(ScriptLimitsScript)) << Error << CompileOutput;
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		FScriptRun run = Run("Deep", "ArrayBeyondTheHeap");
+		EXPECT_TRUE(run.Aborted) << EngineName(engine);
+		EXPECT_NE(run.Console.find("VM execution aborted:  Out of memory"), std::string::npos) << run.Console;
+		EXPECT_NE(run.Trace.find("Called from DynArray_F64.Resize"), std::string::npos) << run.Trace;
+		EXPECT_NE(run.Trace.find("Called from Deep.ArrayBeyondTheHeap at "), std::string::npos) << run.Trace;
 	}
 }
 
