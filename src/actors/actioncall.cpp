@@ -92,7 +92,7 @@ bool FState::CallAction(AActor *self, AActor *stateowner, FStateParamInfo *info,
 		ActionCycles += VMClock();
 		err.MaybePrintMessage();
 		FStateWhere where = WhereIs(this);
-		err.stacktrace.AppendFormat("Called from %sstate %s.%d in %s\n", StateKindPrefix(self, stateowner, info),
+		CVMAbortException::AddTraceLine("Called from %sstate %s.%d in %s\n", StateKindPrefix(self, stateowner, info),
 		    where.ClassName, where.Index, ClassNameOf(stateowner));
 		throw;
 	}
@@ -204,8 +204,8 @@ bool AStateProvider::CallStateChain(AActor *actor, FState *state)
 			{
 				err.MaybePrintMessage();
 				FStateWhere where = WhereIs(state);
-				err.stacktrace.AppendFormat("Called from state %s.%d in inventory state chain in %s\n", where.ClassName,
-				    where.Index, ClassNameOf(this));
+				CVMAbortException::AddTraceLine("Called from state %s.%d in inventory state chain in %s\n",
+				    where.ClassName, where.Index, ClassNameOf(this));
 				throw;
 			}
 			// A jump counts neither way.

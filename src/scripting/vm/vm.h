@@ -231,14 +231,31 @@ public:
 		memcpy(m_Message, text.GetChars(), length);
 		m_Message[length] = '\0';
 		stacktrace = "";
+		TraceLines = 0;
 	}
 
 	// Prints the message once, in the error colour, and forgets it: the
 	// innermost script frame that sees the abort prints it.
 	void MaybePrintMessage();
 
+	// Adds the "Called from" line of one more frame the abort has passed.
+	// A trace deeper than TRACE_FIRST + TRACE_LAST frames (a recursion that
+	// ran into the nesting limit) keeps the innermost TRACE_FIRST lines and
+	// the outermost TRACE_LAST, with one line in between that counts the
+	// frames left out, so that what is printed stays readable.
+	static void AddTraceLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+	static constexpr unsigned TRACE_FIRST = 16;
+	static constexpr unsigned TRACE_LAST = 4;
+
 	// "Called from" lines of the frames the abort has passed.
 	static inline FString stacktrace;
+
+private:
+	// Lines offered since the trace was emptied; the first TRACE_FIRST of
+	// them, and the newest TRACE_LAST in turn.
+	static inline unsigned TraceLines = 0;
+	static inline FString TraceHead;
+	static inline FString TraceTail[TRACE_LAST];
 };
 
 [[noreturn]] inline void ThrowAbortException(EVMAbortException reason, const char *moreinfo, ...)

@@ -132,7 +132,7 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 	{
 		VMCycles[0] -= VMClock();
 		err.MaybePrintMessage();
-		CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
+		CVMAbortException::AddTraceLine("Called from %s\n", native->PrintableName.GetChars());
 		throw;
 	}
 	catch (const std::bad_alloc &)
@@ -145,7 +145,7 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 		catch (CVMAbortException &err)
 		{
 			err.MaybePrintMessage();
-			CVMAbortException::stacktrace.AppendFormat("Called from %s\n", native->PrintableName.GetChars());
+			CVMAbortException::AddTraceLine("Called from %s\n", native->PrintableName.GetChars());
 			throw;
 		}
 	}
@@ -1412,7 +1412,7 @@ resume:
 	catch (CVMAbortException &err)
 	{
 		err.MaybePrintMessage();
-		CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(),
+		CVMAbortException::AddTraceLine("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(),
 		    sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
 		throw;
 	}
@@ -1427,7 +1427,7 @@ resume:
 		catch (CVMAbortException &err)
 		{
 			err.MaybePrintMessage();
-			CVMAbortException::stacktrace.AppendFormat("Called from %s at %s, line %d\n",
+			CVMAbortException::AddTraceLine("Called from %s at %s, line %d\n",
 			    sfunc->PrintableName.GetChars(), sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
 			throw;
 		}

@@ -1,6 +1,7 @@
 #include "scripting/vm/vmframe.h"
 
 #include <cassert>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 
@@ -326,6 +327,32 @@ int VMFrameStack::Call(VMFunction *func, VMValue *params, int numparams, VMRetur
 // Errors
 //
 //==========================================================================
+
+void CVMAbortException::AddTraceLine(const char *format, ...)
+{
+	FString line;
+	va_list ap;
+	va_start(ap, format);
+	line.VFormat(format, ap);
+	va_end(ap);
+	// Whoever emptied the trace started a new one.
+	if (stacktrace.IsEmpty())
+		TraceLines = 0;
+	const unsigned number = ++TraceLines;
+	if (number > TRACE_FIRST)
+		TraceTail[(number - TRACE_FIRST - 1) % TRACE_LAST] = line;
+	if (number <= TRACE_FIRST + TRACE_LAST)
+	{
+		stacktrace += line;
+		if (number == TRACE_FIRST)
+			TraceHead = stacktrace;
+		return;
+	}
+	stacktrace = TraceHead;
+	stacktrace.AppendFormat("... %u more calls not listed ...\n", number - TRACE_FIRST - TRACE_LAST);
+	for (unsigned k = number - TRACE_LAST + 1; k <= number; k++)
+		stacktrace += TraceTail[(k - TRACE_FIRST - 1) % TRACE_LAST];
+}
 
 void CVMAbortException::MaybePrintMessage()
 {

@@ -5,6 +5,9 @@
 
 #include "script_run_testing.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
@@ -70,6 +73,15 @@ TEST_F(ScriptLimitsTest, RecursionWithoutEndAbortsAndTheNextCallRuns)
 			EXPECT_EQ(run.Trace.rfind("Called from ", 0), 0u) << c.Start;
 			EXPECT_NE(run.Trace.find(std::string("Called from ") + c.Recursing + " at "), std::string::npos)
 			    << run.Trace.substr(0, 200);
+			// Bounded: a tail call runs in its caller's frame, and a nested
+			// recursion keeps its innermost and outermost frames with how
+			// many were left out between them.
+			const size_t lines = size_t(std::count(run.Trace.begin(), run.Trace.end(), '\n'));
+			EXPECT_LE(lines, CVMAbortException::TRACE_FIRST + CVMAbortException::TRACE_LAST + 1) << run.Trace;
+			if (strcmp(c.Start, "StartNested") == 0)
+			{
+				EXPECT_NE(run.Trace.find("more calls not listed ..."), std::string::npos) << run.Trace;
+			}
 		}
 		// Deep, but within the limit, in both forms; and the stack is whole
 		// again after the aborts.

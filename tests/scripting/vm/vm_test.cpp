@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "objects/objects_testing.h"
 #include "scripting/vm/vm.h"
@@ -259,6 +260,67 @@ TEST(CVMAbortExceptionTest, TheMessageIsPrintedOnce)
 		EXPECT_EQ(printed.find("aborted", printed.find("aborted") + 1), std::string::npos) << printed;
 		EXPECT_STREQ(err.GetMessage(), "");
 	}
+}
+
+// The trace of the frames an abort passed, line by line: whole up to 20
+// frames; deeper, the innermost 16 and the outermost 4 with the count of
+// those between, so that a runaway recursion prints a readable trace.
+TEST(CVMAbortExceptionTest, TheTraceKeepsBothEndsOfADeepStack)
+{
+	auto linesOf = [](const FString &text) {
+		std::vector<std::string> lines;
+		std::string all = text.GetChars();
+		for (size_t at = 0; at < all.size();)
+		{
+			size_t end = all.find('\n', at);
+			lines.push_back(all.substr(at, end - at));
+			at = end + 1;
+		}
+		return lines;
+	};
+	struct Case
+	{
+		unsigned Frames;
+		std::vector<std::string> Expected;
+	} cases[] = {
+	    {3, {"Called from f1", "Called from f2", "Called from f3"}},
+	    {20, {}},
+	    {21, {}},
+	    {1000, {}},
+	};
+	for (const Case &c : cases)
+	{
+		try
+		{
+			ThrowAbortException(VMABORT_OTHER, nullptr);
+		}
+		catch (CVMAbortException &)
+		{
+			for (unsigned i = 1; i <= c.Frames; i++)
+				CVMAbortException::AddTraceLine("Called from f%u\n", i);
+		}
+		std::vector<std::string> lines = linesOf(CVMAbortException::stacktrace);
+		std::vector<std::string> expected = c.Expected;
+		if (expected.empty())
+		{
+			const unsigned whole = c.Frames <= 20 ? c.Frames : 16;
+			for (unsigned i = 1; i <= whole; i++)
+				expected.push_back("Called from f" + std::to_string(i));
+			if (c.Frames > 20)
+			{
+				expected.push_back("... " + std::to_string(c.Frames - 20) + " more calls not listed ...");
+				for (unsigned i = c.Frames - 3; i <= c.Frames; i++)
+					expected.push_back("Called from f" + std::to_string(i));
+			}
+		}
+		EXPECT_EQ(lines, expected) << c.Frames;
+	}
+
+	// A trace emptied by hand starts again from its first line.
+	CVMAbortException::stacktrace = "";
+	CVMAbortException::AddTraceLine("Called from %s\n", "again");
+	EXPECT_STREQ(CVMAbortException::stacktrace.GetChars(), "Called from again\n");
+	CVMAbortException::stacktrace = "";
 }
 
 TEST(VMExceptionTest, ThrownAsAPointer)
