@@ -350,7 +350,7 @@ bool DCanvas::ParseDrawTextureTags(FTexture *img, double x, double y, uint32_t t
 			parms->KeepRatio = ListGetInt(tags);
 			break;
 		case DTA_RenderStyle:
-			parms->Style.AsDWORD = uint32_t(ListGetInt(tags));
+			parms->Style.PackedValue = uint32_t(ListGetInt(tags));
 			break;
 		case DTA_ColorOverlay:
 			parms->ColorOverlay = uint32_t(ListGetInt(tags));
