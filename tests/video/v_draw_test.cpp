@@ -10,6 +10,7 @@
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_things.h"
 #include "video/r_translate.h"
@@ -17,6 +18,9 @@
 #include "video/v_palette.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
+
+using swrenderer::drawerargs::dc_colormap;
+using swrenderer::drawerargs::dc_iscale;
 
 namespace
 {

@@ -531,6 +531,17 @@ TEST_F(QueueFixture, ErrorsOffAWorkerEndTheProgramOrPrintOnce)
 namespace
 {
 
+TEST(QueueGuardedCall, RunsOnceAndNeverReportsAnError)
+{
+	static int runs, errors;
+	runs = errors = 0;
+	int data = 5;
+	VectoredTryCatch(
+		&data, [](void *p) { runs += *static_cast<int *>(p); }, [](void *, const char *, bool) { errors++; });
+	EXPECT_EQ(runs, 5);
+	EXPECT_EQ(errors, 0);
+}
+
 TEST(QueueSetting, IsAnArchivedGlobalBoolOnByDefault)
 {
 	FBaseCVar *setting = FindCVar("r_multithreaded", nullptr);
