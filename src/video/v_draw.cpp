@@ -19,6 +19,18 @@
 #include "video/v_scale.h"
 #include "video/v_video.h"
 
+using swrenderer::identitymap;
+using swrenderer::R_FinishSetPatchStyle;
+using swrenderer::R_SetPatchStyle;
+using swrenderer::rt_draw4cols;
+using swrenderer::rt_initcols;
+using swrenderer::drawerargs::dc_colormap;
+using swrenderer::drawerargs::dc_destorg;
+using swrenderer::drawerargs::dc_iscale;
+using swrenderer::drawerargs::dc_pitch;
+using swrenderer::drawerargs::dc_texturemid;
+using swrenderer::drawerargs::dc_x;
+
 uint32_t ListGetTag(FDrawTagList &tags)
 {
 	if (tags.Pending)
@@ -350,7 +362,7 @@ bool DCanvas::ParseDrawTextureTags(FTexture *img, double x, double y, uint32_t t
 			parms->KeepRatio = ListGetInt(tags);
 			break;
 		case DTA_RenderStyle:
-			parms->Style.AsDWORD = uint32_t(ListGetInt(tags));
+			parms->Style.PackedValue = uint32_t(ListGetInt(tags));
 			break;
 		case DTA_ColorOverlay:
 			parms->ColorOverlay = uint32_t(ListGetInt(tags));
@@ -521,7 +533,9 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 		sprflipvert = false;
 		spryscale = parms.DestHeight / img->Height;
 		dc_iscale = int32_t(ToFixedRounded(std::min(1 / spryscale, double(INT16_MAX))));
-		dc_texturemid = int32_t(uint32_t(int64_t(-1 - sprtopscreen)) * uint32_t(dc_iscale));
+		// The 16.16 position wraps as fixed point does; kept exact in texture
+		// rows.
+		dc_texturemid = int32_t(uint32_t(int64_t(-1 - sprtopscreen)) * uint32_t(dc_iscale)) / 65536.;
 
 		double x2 = x0 + parms.DestWidth;
 		double xiscale = img->Width / parms.DestWidth;

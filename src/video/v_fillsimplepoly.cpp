@@ -12,6 +12,14 @@
 #include "video/v_colormaps.h"
 #include "video/v_video.h"
 
+using swrenderer::identitymap;
+using swrenderer::R_DrawSpan;
+using swrenderer::R_SetSpanColormap;
+using swrenderer::R_SetSpanSource;
+using swrenderer::R_SetupSpanBits;
+using swrenderer::spanend;
+using namespace swrenderer::drawerargs;
+
 namespace
 {
 

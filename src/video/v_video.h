@@ -104,7 +104,7 @@ struct DrawParms
 	int KeepRatio = 0;
 	int Masked = 1;
 	int InertC = 0;
-	FRenderStyle Style = {{0xFF, 0, 0, 0}};
+	FRenderStyle Style = {0xFF, 0, 0, 0};
 	int InertD = 0, InertE = 0;
 	int CleanScaleX = 1, CleanScaleY = 1;
 	int CellX = 0, CellY = 0;

@@ -287,7 +287,7 @@ TEST_F(FunctionsTest, PrintMiscActorInfoDumpsTheWholeActor)
 
 	// A special the engine does not know, and a style of no legacy kind.
 	monster->special = 9999;
-	monster->RenderStyle.AsDWORD = 0xFFFFFFFF;
+	monster->RenderStyle.PackedValue = 0xFFFFFFFF;
 	const std::string odd = Details(monster);
 	EXPECT_NE(odd.find("Special+args: None(1, 2, 3, 4, 5)"), std::string::npos);
 	EXPECT_NE(odd.find("Render style = 14:Unknown, alpha"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_things.h"
 #include "video/r_translate.h"
@@ -17,6 +18,9 @@
 #include "video/v_palette.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
+
+using swrenderer::drawerargs::dc_colormap;
+using swrenderer::drawerargs::dc_iscale;
 
 namespace
 {
@@ -158,7 +162,7 @@ TEST_F(DrawTest, ArgumentsAndTheStyleChosen)
 		{"fill colour", {{DTA_FillColor, 0xFF0000}}, 1.f, STYLE_Stencil},
 		{"translucent fill", {{DTA_FillColor, 0xFF0000}, {DTA_Alpha, 0.5}}, 0.5f, STYLE_TranslucentStencil},
 		{"alpha channel", {{DTA_FillColor, 0xFF0000}, {DTA_AlphaChannel, 1}}, 1.f, STYLE_Shaded},
-		{"style given", {{DTA_RenderStyle, int(LegacyRenderStyles[STYLE_Add].AsDWORD)}, {DTA_Alpha, 0.5}}, 0.5f,
+		{"style given", {{DTA_RenderStyle, int(LegacyRenderStyles[STYLE_Add].PackedValue)}, {DTA_Alpha, 0.5}}, 0.5f,
 		    STYLE_Add},
 	};
 	for (const Case &c : cases)
@@ -429,7 +433,7 @@ TEST_F(DrawTest, StylesWriteTheirColours)
 	memset(screen->GetBuffer(), 0, 8);
 	screen->DrawTexture(&white, 0, 0, {{DTA_Alpha, 0.0}});
 	EXPECT_EQ(At(0, 0), 0);
-	screen->DrawTexture(&white, 0, 0, {{DTA_RenderStyle, int(LegacyRenderStyles[STYLE_None].AsDWORD)}});
+	screen->DrawTexture(&white, 0, 0, {{DTA_RenderStyle, int(LegacyRenderStyles[STYLE_None].PackedValue)}});
 	EXPECT_EQ(At(0, 0), 0);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The drawer state the scene shares with the column drawers.
+// The scene's projection and light globals that the drawers read.
 
 #include <cstdint>
+
+struct FDynamicColormap;
 
 // The widest screen the renderer draws to; column clip arrays hold one entry
 // per column.
@@ -11,16 +13,9 @@ constexpr int MAXWIDTH = 5760;
 extern int CenterY;
 // A colormap that replaces all lighting, or null.
 extern uint8_t *fixedcolormap;
-// Entry i is i.
-extern uint8_t identitymap[256];
+// A fixed light offset into the colormap in bytes, or negative for none.
+extern int fixedlightlev;
+// The lighting colormap of what is being drawn.
+extern FDynamicColormap *basecolormap;
 // A column clip array of zeros.
 extern int16_t zeroarray[MAXWIDTH];
-
-// The column being drawn and how: its light table, its texture step per
-// screen row and the texture row at the centre row, both 16.16.
-extern int dc_x;
-extern uint8_t *dc_colormap;
-extern int32_t dc_iscale;
-extern int32_t dc_texturemid;
-// The top left pixel of the target.
-extern uint8_t *dc_destorg;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class FSerializer;
+
 enum ERenderFactor : uint8_t
 {
 	FACTOR_Zero = 0,
@@ -17,7 +19,15 @@ enum ERenderFlags : uint8_t
 	STYLEF_Alpha1 = 0x02,
 	STYLEF_Shaded = 0x04,
 	STYLEF_FixedColor = 0x08,
+	// The source colours are inverted (a fill colour's components become
+	// 255 - c; pictures blend through the inverted-colour table).
 	STYLEF_InvertFill = 0x10,
+	// An overlay colour is inverted before it is applied; no legacy style
+	// sets it and the column drawer selection ignores it.
+	STYLEF_InvertOverlay = 0x20,
+	// The sprite fades to black with distance; no style of this engine sets
+	// it, a free bit of the flag byte.
+	STYLEF_FadeToBlack = 0x40,
 };
 
 enum ERenderStyle
@@ -65,13 +75,33 @@ union FRenderStyle
 		uint8_t DestAlpha;
 		uint8_t Flags;
 	};
-	uint32_t AsDWORD;
+	uint32_t PackedValue;
 
-	bool operator==(const FRenderStyle &other) const { return AsDWORD == other.AsDWORD; }
-	bool operator!=(const FRenderStyle &other) const { return AsDWORD != other.AsDWORD; }
+	FRenderStyle() = default;
+	constexpr FRenderStyle(uint8_t blendOp, uint8_t srcAlpha, uint8_t destAlpha, uint8_t flags)
+	    : BlendOp(blendOp), SrcAlpha(srcAlpha), DestAlpha(destAlpha), Flags(flags)
+	{
+	}
+	// The entry of LegacyRenderStyles for a legacy style number.
+	FRenderStyle(ERenderStyle legacy);
 
-	// Whether anything shows of a picture drawn in this style at the alpha.
+	bool operator==(const FRenderStyle &other) const { return PackedValue == other.PackedValue; }
+	bool operator!=(const FRenderStyle &other) const { return PackedValue != other.PackedValue; }
+
+	// Whether drawing in this style at the alpha can change the screen.
 	bool IsVisible(double alpha) const;
+	// Turns the fuzz-or operations into fuzz, shadow or a blend by the
+	// settings r_drawtrans and r_drawfuzz.
+	void CheckFuzz();
 };
+
+static_assert(sizeof(FRenderStyle) == 4);
+
+// The weight of a factor at an alpha: 1, alpha, 1 - alpha, or 0.
+double GetAlpha(int type, double alpha);
+
+// Saved as an array of the four bytes in field order; left out when equal to
+// the default.
+FSerializer &Serialize(FSerializer &arc, const char *key, FRenderStyle &style, FRenderStyle *def);
 
 extern const FRenderStyle LegacyRenderStyles[STYLE_Count];

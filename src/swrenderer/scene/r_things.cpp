@@ -7,6 +7,10 @@
 #include "swrenderer/scene/r_main.h"
 #include "textures/textures.h"
 
+using swrenderer::colfunc;
+using swrenderer::hcolfunc_pre;
+using namespace swrenderer::drawerargs;
+
 double sprtopscreen;
 double spryscale;
 bool sprflipvert;
@@ -48,7 +52,8 @@ void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked)
 			continue;
 		dc_count = dc_yh - dc_yl + 1;
 		// 16.16 arithmetic wraps like the fixed-point hardware it models.
-		dc_texturefrac = uint32_t(dc_texturemid) + uint32_t(dc_yl - CenterY + 1) * uint32_t(dc_iscale);
+		const uint32_t texturemid = uint32_t(int64_t(std::clamp(dc_texturemid * 65536, -0x1p62, 0x1p62)));
+		dc_texturefrac = int(texturemid + uint32_t(dc_yl - CenterY + 1) * uint32_t(dc_iscale));
 		dc_source = pixels;
 		dc_sourceheight = tex->Height;
 		if (useRt)

@@ -19,6 +19,14 @@ uint32_t r_FrameTime;
 DCanvas *RenderTarget;
 
 CVAR(Int, screenblocks, 10, CVF_ARCHIVE)
+// The alpha of the soul-translucent style.
+CUSTOM_CVAR(Float, transsouls, 0.75f, CVF_ARCHIVE)
+{
+	if (!(self >= 0.25f))
+		self = 0.25f;
+	else if (self > 1.f)
+		self = 1.f;
+}
 bool r_NoInterpolate;
 
 subsector_t *R_PointInSubsector(int32_t x, int32_t y)

@@ -424,7 +424,7 @@ TEST_F(PropertyTest, RenderStyleByNameWithOptionalPrefix)
 	};
 	for (const auto &c : cases)
 	{
-		d->RenderStyle.AsDWORD = 0xDEADBEEF;
+		d->RenderStyle.PackedValue = 0xDEADBEEF;
 		SetProperty(cls, "renderstyle", {PropString(c.Name)});
 		EXPECT_EQ(d->RenderStyle, LegacyRenderStyles[c.Legacy]) << c.Name;
 	}

@@ -243,7 +243,7 @@ TEST_F(OldDecorationTest, PickupsDeriveFromTheFakeItemClass)
 	AActor *defaults = Defaults("DecoOldCoin");
 	EXPECT_TRUE(*static_cast<bool *>(defaults->ScriptVar(FName("Respawnable"), TypeBool)));
 	EXPECT_EQ(defaults->Alpha, 1.0);
-	EXPECT_EQ(defaults->RenderStyle.AsDWORD, LegacyRenderStyles[STYLE_Add].AsDWORD);
+	EXPECT_EQ(defaults->RenderStyle.PackedValue, LegacyRenderStyles[STYLE_Add].PackedValue);
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// What every benchmark of the software renderer shares: the two frame sizes,
+// the thread settings, and the memory-bandwidth rows every drawer figure is
+// read against (a frame written once cannot be drawn faster than a memset of
+// it). Include it in one file of a program: it registers the reference rows.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "swrenderer/drawers/r_thread.h"
+
+struct SwBenchFrameSize
+{
+	int Width;
+	int Height;
+};
+
+inline constexpr SwBenchFrameSize SwBenchFrameSizes[] = {{320, 200}, {1920, 1080}};
+
+// "1 thread": threaded passes on, one drawing thread. "all cores": the
+// platform's count.
+inline constexpr int SwBenchOneThread = 1;
+inline constexpr int SwBenchAllCores = 0;
+
+inline const char *SwBenchThreadName(int threads)
+{
+	return threads == SwBenchOneThread ? "1 thread" : "all cores";
+}
+
+// Puts the queue on that many drawing threads; the workers start with the
+// next flush that has work.
+inline void SwBenchUseThreads(int threads)
+{
+	r_multithreaded = true;
+	DrawerCommandQueue::Instance()->StopThreads();
+	DrawerCommandQueue::ThreadCount = threads;
+}
+
+// Adds the frame size arguments, optionally crossed with the thread settings.
+inline void SwBenchFrameArgs(benchmark::internal::Benchmark *bench)
+{
+	for (const SwBenchFrameSize &size : SwBenchFrameSizes)
+		bench->Args({size.Width, size.Height});
+}
+
+inline void SwBenchFrameThreadArgs(benchmark::internal::Benchmark *bench)
+{
+	for (const SwBenchFrameSize &size : SwBenchFrameSizes)
+		for (int threads : {SwBenchOneThread, SwBenchAllCores})
+			bench->Args({size.Width, size.Height, threads});
+}
+
+// Frames per second of a plain memset of one frame, measured once per size
+// in this run, so that a drawer's row can report its fraction of it.
+inline double SwBenchMemsetFps(int width, int height)
+{
+	static std::map<std::pair<int, int>, double> measured;
+	auto found = measured.find({width, height});
+	if (found != measured.end())
+		return found->second;
+	std::vector<uint8_t> frame(size_t(width) * height);
+	using Clock = std::chrono::steady_clock;
+	const auto start = Clock::now();
+	int frames = 0;
+	do
+	{
+		memset(frame.data(), frames & 0xFF, frame.size());
+		benchmark::ClobberMemory();
+		frames++;
+	} while (Clock::now() - start < std::chrono::milliseconds(200));
+	const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+	return measured[{width, height}] = frames / seconds;
+}
+
+inline void SwBenchReportFrames(benchmark::State &state, size_t frameBytes)
+{
+	state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frameBytes));
+}
+
+inline void BM_FrameMemset(benchmark::State &state)
+{
+	std::vector<uint8_t> frame(size_t(state.range(0)) * state.range(1));
+	uint8_t value = 0;
+	for (auto _ : state)
+	{
+		memset(frame.data(), value++, frame.size());
+		benchmark::ClobberMemory();
+	}
+	SwBenchReportFrames(state, frame.size());
+}
+BENCHMARK(BM_FrameMemset)->Apply(SwBenchFrameArgs);
+
+inline void BM_FrameMemcpy(benchmark::State &state)
+{
+	const size_t bytes = size_t(state.range(0)) * state.range(1);
+	std::vector<uint8_t> from(bytes, 7), to(bytes);
+	for (auto _ : state)
+	{
+		memcpy(to.data(), from.data(), bytes);
+		benchmark::ClobberMemory();
+	}
+	SwBenchReportFrames(state, bytes);
+}
+BENCHMARK(BM_FrameMemcpy)->Apply(SwBenchFrameArgs);

@@ -1,0 +1,214 @@
+#include "swrenderer/drawers/r_thread.h"
+
+#include "console/c_console.h"
+#include "core/i_error.h"
+
+CVAR(Bool, r_multithreaded, true, CVF_ARCHIVE | CVF_GLOBAL)
+
+namespace
+{
+
+// Whether a non-fatal error has been printed in this run of the program: one
+// flag for those collected from the workers, one for those off a worker.
+bool WorkerErrorPrinted;
+bool DirectErrorPrinted;
+
+} // namespace
+
+void VectoredTryCatch(void *data, void (*run)(void *data), void (*)(void *data, const char *reason, bool fatal))
+{
+	run(data);
+}
+
+DrawerCommandQueue *DrawerCommandQueue::Instance()
+{
+	// Static storage: the 16 MiB pool is never on a stack.
+	static DrawerCommandQueue queue;
+	return &queue;
+}
+
+DrawerCommandQueue::~DrawerCommandQueue()
+{
+	StopThreads();
+}
+
+void *DrawerCommandQueue::AllocMemory(unsigned int size)
+{
+	// In 64 bits, so that no size near the top of the range wraps to a small one.
+	const uint64_t rounded = (uint64_t(size) + 15) & ~uint64_t(15);
+	if (memorypool_pos + rounded > PoolSize)
+		return nullptr;
+	void *data = memorypool + memorypool_pos;
+	memorypool_pos += unsigned(rounded);
+	return data;
+}
+
+void DrawerCommandQueue::RunPasses(DrawerThread *thread)
+{
+	for (int pass = 0; pass < NumPasses; pass++)
+	{
+		thread->pass_start_y = pass * RowsPerPass;
+		thread->pass_end_y = (pass + 1) * RowsPerPass;
+		if (pass + 1 == NumPasses && thread->pass_end_y < MAXHEIGHT)
+			thread->pass_end_y = MAXHEIGHT;
+		for (DrawerCommand *command : active_commands)
+			command->Execute(thread);
+	}
+}
+
+void DrawerCommandQueue::Finish()
+{
+	if (commands.Size() == 0)
+		return;
+
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		std::swap(commands, active_commands);
+		run_id++;
+	}
+
+	if (num_threads == 0)
+		StartThreads();
+
+	start_condition.notify_all();
+
+	flush_thread.core = 0;
+	flush_thread.num_cores = num_threads + 1;
+	flush_thread.columns = flush_thread.own_columns;
+	RunPasses(&flush_thread);
+
+	std::unique_lock<std::mutex> lock(end_mutex);
+	end_condition.wait(lock, [this] { return finished_threads == size_t(num_threads); });
+
+	if (!thread_error.IsEmpty())
+	{
+		if (thread_error_fatal)
+		{
+			// Ending the program runs the queue's destructor, which stops the
+			// workers; no lock may be held then.
+			FString text = thread_error;
+			lock.unlock();
+			I_FatalError("%s", text.GetChars());
+			lock.lock();
+		}
+		else if (!WorkerErrorPrinted)
+		{
+			Printf("%s\n", thread_error.GetChars());
+			WorkerErrorPrinted = true;
+		}
+	}
+
+	for (DrawerCommand *command : active_commands)
+		command->~DrawerCommand();
+	active_commands.Clear();
+	memorypool_pos = 0;
+	finished_threads = 0;
+	finished_run = run_id;
+}
+
+void DrawerCommandQueue::Begin()
+{
+	DrawerCommandQueue *queue = Instance();
+	queue->Finish();
+	queue->threaded_render++;
+}
+
+void DrawerCommandQueue::End()
+{
+	DrawerCommandQueue *queue = Instance();
+	queue->Finish();
+	if (queue->threaded_render > 0)
+		queue->threaded_render--;
+}
+
+void DrawerCommandQueue::StartThreads()
+{
+	if (num_threads != 0)
+		return;
+
+	const int count = ThreadCount != 0 ? ThreadCount : DrawingThreadCount(std::thread::hardware_concurrency());
+	if (count <= 1)
+		return;
+
+	threads = std::make_unique<DrawerThread[]>(size_t(count - 1));
+	num_threads = count - 1;
+	for (int i = 0; i < num_threads; i++)
+	{
+		DrawerThread *thread = &threads[i];
+		thread->core = i + 1;
+		thread->num_cores = count;
+		thread->thread = std::thread(WorkerLoop, this, thread, finished_run);
+	}
+}
+
+void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run)
+{
+	for (;;)
+	{
+		{
+			std::unique_lock<std::mutex> lock(queue->start_mutex);
+			queue->start_condition.wait(lock,
+			                            [&] { return queue->run_id != last_run || queue->shutdown_flag; });
+			if (queue->shutdown_flag)
+				return;
+			last_run = queue->run_id;
+		}
+
+		queue->RunPasses(thread);
+
+		{
+			std::lock_guard<std::mutex> lock(queue->end_mutex);
+			queue->finished_threads++;
+		}
+		queue->end_condition.notify_all();
+	}
+}
+
+void DrawerCommandQueue::StopThreads()
+{
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		shutdown_flag = true;
+	}
+	start_condition.notify_all();
+	for (int i = 0; i < num_threads; i++)
+		threads[i].thread.join();
+	threads.reset();
+	num_threads = 0;
+	std::lock_guard<std::mutex> lock(start_mutex);
+	shutdown_flag = false;
+}
+
+void DrawerCommandQueue::ReportDrawerError(DrawerCommand *command, bool worker_thread, const char *reason, bool fatal)
+{
+	if (worker_thread)
+	{
+		std::lock_guard<std::mutex> lock(end_mutex);
+		if (thread_error.IsEmpty() || (!thread_error_fatal && fatal))
+		{
+			thread_error = FString(reason) + ": " + command->DebugInfo();
+			thread_error_fatal = fatal;
+		}
+		return;
+	}
+
+	if (fatal)
+	{
+		I_FatalError("%s: %s", reason, command->DebugInfo().GetChars());
+	}
+	else if (!DirectErrorPrinted)
+	{
+		Printf("%s: %s\n", reason, command->DebugInfo().GetChars());
+		DirectErrorPrinted = true;
+	}
+}
+
+void R_BeginDrawerCommands()
+{
+	DrawerCommandQueue::Begin();
+}
+
+void R_EndDrawerCommands()
+{
+	DrawerCommandQueue::End();
+}

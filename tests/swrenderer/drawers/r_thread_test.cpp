@@ -1,0 +1,554 @@
+// The drawer command queue: the immediate path, the pool, the flush, the
+// worker threads and their row split, and the error paths.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "swrenderer/drawers/r_thread.h"
+
+namespace
+{
+
+// A small 8-bit picture the test commands paint into.
+struct QueuePicture
+{
+	static constexpr int Width = 16;
+	static constexpr int Height = 64;
+	std::vector<uint8_t> Pixels = std::vector<uint8_t>(Width * Height, 0);
+
+	uint8_t At(int x, int y) const { return Pixels[size_t(y) * Width + x]; }
+};
+
+// Writes its id into the rows of one column that the executing thread owns,
+// within the pass.
+class QueueIdCommand : public DrawerCommand
+{
+public:
+	QueueIdCommand(QueuePicture *picture, int column, uint8_t id, int first = 0, int last = QueuePicture::Height - 1)
+	    : Picture(picture), Column(column), Id(id), First(first), Last(last)
+	{
+	}
+
+	void Execute(DrawerThread *thread) override
+	{
+		const int start = std::max(First, thread->pass_start_y);
+		const int end = std::min(Last + 1, thread->pass_end_y);
+		for (int y = start; y < end; y++)
+			if (thread->OwnsRow(y))
+				Picture->Pixels[size_t(y) * QueuePicture::Width + Column] = Id;
+	}
+	FString DebugInfo() override { return "QueueIdCommand"; }
+
+private:
+	QueuePicture *Picture;
+	int Column;
+	uint8_t Id;
+	int First, Last;
+};
+
+// What one thread was executed with.
+struct QueueThreadSlot
+{
+	int Calls = 0;
+	int Core = -1;
+	int Cores = -1;
+	int PassStart = -1;
+	int PassEnd = -1;
+	int Order = -1;
+};
+
+// Records the thread it ran on into that thread's own slot; each thread
+// writes only its own slot, so no lock is needed.
+class QueueRecordCommand : public DrawerCommand
+{
+public:
+	QueueRecordCommand(std::array<QueueThreadSlot, 8> *slots, int order) : Slots(slots), Order(order) {}
+
+	void Execute(DrawerThread *thread) override
+	{
+		QueueThreadSlot &slot = (*Slots)[thread->core];
+		slot.Calls++;
+		slot.Core = thread->core;
+		slot.Cores = thread->num_cores;
+		slot.PassStart = thread->pass_start_y;
+		slot.PassEnd = thread->pass_end_y;
+		// Commands of a run come in list order: each sees the one before.
+		EXPECT_EQ(slot.Order, Order - 1) << "core " << thread->core;
+		slot.Order = Order;
+	}
+	FString DebugInfo() override { return "QueueRecordCommand"; }
+
+private:
+	std::array<QueueThreadSlot, 8> *Slots;
+	int Order;
+};
+
+// Reports a failure from the worker of the given core.
+class QueueErrorCommand : public DrawerCommand
+{
+public:
+	QueueErrorCommand(int core, const char *reason, bool fatal) : Core(core), Reason(reason), Fatal(fatal) {}
+
+	void Execute(DrawerThread *thread) override
+	{
+		if (thread->core == Core)
+			DrawerCommandQueue::Instance()->ReportDrawerError(this, thread->core != 0, Reason, Fatal);
+	}
+	FString DebugInfo() override { return "QueueErrorCommand"; }
+
+private:
+	int Core;
+	const char *Reason;
+	bool Fatal;
+};
+
+// Captures a megabyte, as a command far above any real one would, and draws
+// bytes of it into its column.
+class QueueBigCommand : public DrawerCommand
+{
+public:
+	QueueBigCommand(QueuePicture *picture, int column, uint8_t seed) : Picture(picture), Column(column)
+	{
+		for (size_t i = 0; i < sizeof(Data); i++)
+			Data[i] = uint8_t(seed + i * 7);
+	}
+
+	void Execute(DrawerThread *thread) override
+	{
+		for (int y = thread->pass_start_y; y < std::min(thread->pass_end_y, QueuePicture::Height); y++)
+			if (thread->OwnsRow(y))
+			{
+				uint8_t &pixel = Picture->Pixels[size_t(y) * QueuePicture::Width + Column];
+				pixel = uint8_t(pixel * 3 + Data[size_t(y) * 4099]);
+			}
+	}
+	FString DebugInfo() override { return "QueueBigCommand"; }
+
+private:
+	QueuePicture *Picture;
+	int Column;
+	uint8_t Data[1 << 20];
+};
+
+// Each case chooses its thread count and leaves no worker running, no pass
+// open and the setting as it found it.
+class QueueFixture : public testing::Test
+{
+protected:
+	void UseThreads(int count)
+	{
+		Queue->StopThreads();
+		DrawerCommandQueue::ThreadCount = count;
+	}
+
+	void SetUp() override
+	{
+		SavedSetting = *r_multithreaded;
+		r_multithreaded = true;
+		UseThreads(4);
+	}
+
+	void TearDown() override
+	{
+		while (Queue->PassDepth() > 0)
+			DrawerCommandQueue::End();
+		Queue->Finish();
+		Queue->StopThreads();
+		DrawerCommandQueue::ThreadCount = 0;
+		r_multithreaded = SavedSetting;
+	}
+
+	DrawerCommandQueue *Queue = DrawerCommandQueue::Instance();
+	bool SavedSetting = true;
+};
+
+TEST_F(QueueFixture, OutsideAPassACommandDrawsAtOnceOnTheCallingThreadWithAllRows)
+{
+	QueuePicture picture;
+	std::array<QueueThreadSlot, 8> slots;
+	const unsigned run = Queue->RunNumber();
+
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 3, 9);
+	DrawerCommandQueue::QueueCommand<QueueRecordCommand>(&slots, 0);
+
+	for (int y = 0; y < QueuePicture::Height; y++)
+		EXPECT_EQ(picture.At(3, y), 9) << y;
+	EXPECT_EQ(slots[0].Calls, 1);
+	EXPECT_EQ(slots[0].Cores, 1);
+	EXPECT_EQ(slots[0].PassStart, 0);
+	EXPECT_EQ(slots[0].PassEnd, 3600);
+	EXPECT_EQ(Queue->NumQueued(), 0u);
+	EXPECT_EQ(Queue->PoolUse(), 0u);
+	EXPECT_EQ(Queue->RunNumber(), run);
+	EXPECT_EQ(Queue->NumWorkers(), 0);
+}
+
+TEST_F(QueueFixture, WithTheSettingOffAPassDrawsAtOnce)
+{
+	QueuePicture picture;
+	r_multithreaded = false;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 5);
+	EXPECT_EQ(picture.At(0, 10), 5);
+	EXPECT_EQ(Queue->NumQueued(), 0u);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->NumWorkers(), 0);
+}
+
+TEST_F(QueueFixture, InAPassNothingIsDrawnUntilAFlush)
+{
+	struct Case
+	{
+		const char *Name;
+		void (*Flush)();
+	};
+	const Case cases[] = {
+		{"WaitForWorkers", [] { DrawerCommandQueue::WaitForWorkers(); }},
+		{"Begin", [] { R_BeginDrawerCommands(); }},
+		{"End", [] { R_EndDrawerCommands(); }},
+	};
+	for (const Case &c : cases)
+	{
+		QueuePicture picture;
+		R_BeginDrawerCommands();
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 1, 7);
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 2, 8);
+		EXPECT_EQ(picture.At(1, 0), 0) << c.Name;
+		EXPECT_EQ(Queue->NumQueued(), 2u) << c.Name;
+		const unsigned run = Queue->RunNumber();
+
+		c.Flush();
+
+		for (int y = 0; y < QueuePicture::Height; y++)
+		{
+			ASSERT_EQ(picture.At(1, y), 7) << c.Name << " row " << y;
+			ASSERT_EQ(picture.At(2, y), 8) << c.Name << " row " << y;
+		}
+		EXPECT_EQ(Queue->RunNumber(), run + 1) << c.Name;
+		EXPECT_EQ(Queue->PoolUse(), 0u) << c.Name;
+		EXPECT_EQ(Queue->NumQueued(), 0u) << c.Name;
+		EXPECT_GE(Queue->RunningCapacity(), 2u) << c.Name;
+		while (Queue->PassDepth() > 0)
+			R_EndDrawerCommands();
+	}
+}
+
+TEST_F(QueueFixture, AllocationRoundsUpTo16AndRefusesWhatPassesThePool)
+{
+	struct Case
+	{
+		unsigned int Size;
+		unsigned int Use;
+	};
+	const Case cases[] = {{16, 16}, {17, 32}, {1, 16}, {0, 0}, {31, 32}};
+	for (const Case &c : cases)
+	{
+		// A queued command makes the flush at the end put the pool back.
+		R_BeginDrawerCommands();
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(nullptr, 0, 0, 1, 0);
+		const unsigned int before = Queue->PoolUse();
+		EXPECT_EQ(before % 16, 0u);
+		void *memory = Queue->AllocMemory(c.Size);
+		ASSERT_NE(memory, nullptr);
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 16, 0u);
+		EXPECT_EQ(Queue->PoolUse(), before + c.Use) << c.Size;
+		R_EndDrawerCommands();
+		EXPECT_EQ(Queue->PoolUse(), 0u);
+	}
+
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(nullptr, 0, 0, 1, 0);
+	ASSERT_NE(Queue->AllocMemory(DrawerCommandQueue::PoolSize - Queue->PoolUse() - 32), nullptr);
+	const unsigned int use = Queue->PoolUse();
+	EXPECT_EQ(Queue->AllocMemory(33), nullptr);
+	EXPECT_EQ(Queue->AllocMemory(0xFFFFFFFFu), nullptr);
+	EXPECT_EQ(Queue->AllocMemory(0xFFFFFFF1u), nullptr);
+	EXPECT_EQ(Queue->PoolUse(), use);
+	EXPECT_NE(Queue->AllocMemory(32), nullptr);
+	EXPECT_EQ(Queue->PoolUse(), DrawerCommandQueue::PoolSize);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->PoolUse(), 0u);
+}
+
+TEST_F(QueueFixture, FinishWithNothingQueuedStartsNoThread)
+{
+	const unsigned run = Queue->RunNumber();
+	Queue->Finish();
+	R_BeginDrawerCommands();
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->NumWorkers(), 0);
+	EXPECT_EQ(Queue->RunNumber(), run);
+}
+
+TEST_F(QueueFixture, ThreadCountsGiveWorkersWithTheirCoreIndices)
+{
+	EXPECT_EQ(DrawerCommandQueue::DrawingThreadCount(0), 4);
+	EXPECT_EQ(DrawerCommandQueue::DrawingThreadCount(1), 1);
+	EXPECT_EQ(DrawerCommandQueue::DrawingThreadCount(6), 6);
+
+	for (int count : {1, 2, 4})
+	{
+		UseThreads(count);
+		std::array<QueueThreadSlot, 8> slots;
+		R_BeginDrawerCommands();
+		for (int i = 0; i < 5; i++)
+			DrawerCommandQueue::QueueCommand<QueueRecordCommand>(&slots, i);
+		EXPECT_EQ(Queue->NumWorkers(), 0) << count;
+		R_EndDrawerCommands();
+
+		EXPECT_EQ(Queue->NumWorkers(), count - 1);
+		for (int core = 0; core < 8; core++)
+		{
+			const QueueThreadSlot &slot = slots[core];
+			if (core >= count)
+			{
+				EXPECT_EQ(slot.Calls, 0) << count << " core " << core;
+				continue;
+			}
+			EXPECT_EQ(slot.Calls, 5) << count << " core " << core;
+			EXPECT_EQ(slot.Core, core);
+			EXPECT_EQ(slot.Cores, count);
+			EXPECT_EQ(slot.PassStart, 0);
+			EXPECT_EQ(slot.PassEnd, 3600);
+		}
+	}
+}
+
+TEST_F(QueueFixture, EachThreadPaintsItsOwnRowsAndTogetherAllRows)
+{
+	for (int count : {1, 3, 4})
+	{
+		UseThreads(count);
+		QueuePicture picture;
+		R_BeginDrawerCommands();
+		for (int x = 0; x < QueuePicture::Width; x++)
+			DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, x, uint8_t(x + 1));
+		R_EndDrawerCommands();
+		for (int y = 0; y < QueuePicture::Height; y++)
+			for (int x = 0; x < QueuePicture::Width; x++)
+				ASSERT_EQ(picture.At(x, y), x + 1) << count << " threads, " << x << "," << y;
+	}
+}
+
+TEST_F(QueueFixture, WorkersStayBetweenRuns)
+{
+	QueuePicture picture;
+	for (int run = 0; run < 3; run++)
+	{
+		R_BeginDrawerCommands();
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, run, uint8_t(10 + run));
+		R_EndDrawerCommands();
+		EXPECT_EQ(Queue->NumWorkers(), 3);
+	}
+	for (int run = 0; run < 3; run++)
+		EXPECT_EQ(picture.At(run, 63), 10 + run);
+}
+
+TEST_F(QueueFixture, NestedPassesCountDownToZeroAndNoFurther)
+{
+	R_BeginDrawerCommands();
+	R_BeginDrawerCommands();
+	EXPECT_EQ(Queue->PassDepth(), 2);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->PassDepth(), 1);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->PassDepth(), 0);
+
+	QueuePicture picture;
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->PassDepth(), 0);
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 4);
+	EXPECT_EQ(picture.At(0, 0), 4);
+}
+
+TEST_F(QueueFixture, ANestedPassDrawsWhatTheOuterOneQueuedFirst)
+{
+	QueuePicture picture;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 1);
+	R_BeginDrawerCommands();
+	EXPECT_EQ(picture.At(0, 5), 1);
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 2);
+	EXPECT_EQ(picture.At(0, 5), 1);
+	R_EndDrawerCommands();
+	EXPECT_EQ(picture.At(0, 5), 2);
+	R_EndDrawerCommands();
+}
+
+// The setting switched off inside a pass: what was queued is drawn before the
+// command that is drawn at once, so the later command is on top.
+TEST_F(QueueFixture, SwitchingTheSettingOffMidPassKeepsTheOrder)
+{
+	QueuePicture picture;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 5, 1);
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 5, 2, 10, 40);
+	r_multithreaded = false;
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 5, 3, 20, 30);
+	EXPECT_EQ(Queue->NumQueued(), 0u);
+	R_EndDrawerCommands();
+
+	for (int y = 0; y < QueuePicture::Height; y++)
+	{
+		const int expected = y >= 20 && y <= 30 ? 3 : y >= 10 && y <= 40 ? 2 : 1;
+		EXPECT_EQ(picture.At(5, y), expected) << y;
+	}
+}
+
+TEST_F(QueueFixture, AFullPoolFlushesAndThePictureIsThatOfImmediateDrawing)
+{
+	auto draw = [](QueuePicture &picture) {
+		for (int i = 0; i < 40; i++)
+			DrawerCommandQueue::QueueCommand<QueueBigCommand>(&picture, i % QueuePicture::Width, uint8_t(i));
+	};
+
+	QueuePicture atOnce;
+	draw(atOnce);
+
+	QueuePicture queued;
+	const unsigned run = Queue->RunNumber();
+	R_BeginDrawerCommands();
+	draw(queued);
+	// 15 megabyte commands fit, so two flushes have happened on the way.
+	EXPECT_EQ(Queue->RunNumber(), run + 2);
+	EXPECT_EQ(Queue->NumQueued(), 10u);
+	R_EndDrawerCommands();
+
+	EXPECT_EQ(queued.Pixels, atOnce.Pixels);
+}
+
+// Far above the pool: the command is dropped, nothing else happens.
+class QueueHugeCommand : public DrawerCommand
+{
+public:
+	void Execute(DrawerThread *) override { Ran = true; }
+	FString DebugInfo() override { return "QueueHugeCommand"; }
+	static inline bool Ran = false;
+	uint8_t Data[DrawerCommandQueue::PoolSize + 16];
+};
+
+TEST_F(QueueFixture, ACommandLargerThanThePoolIsDropped)
+{
+	QueueHugeCommand::Ran = false;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueHugeCommand>();
+	EXPECT_EQ(Queue->NumQueued(), 0u);
+	EXPECT_EQ(Queue->PoolUse(), 0u);
+	R_EndDrawerCommands();
+	EXPECT_FALSE(QueueHugeCommand::Ran);
+}
+
+// The error cases end or mark the process, so each runs in a child of its own.
+struct QueueErrorReport
+{
+	int Core;
+	const char *Reason;
+	bool Fatal;
+};
+
+void QueueRunErrors(std::initializer_list<QueueErrorReport> reports)
+{
+	DrawerCommandQueue *queue = DrawerCommandQueue::Instance();
+	queue->StopThreads();
+	DrawerCommandQueue::ThreadCount = 4;
+	r_multithreaded = true;
+	R_BeginDrawerCommands();
+	for (const QueueErrorReport &report : reports)
+		DrawerCommandQueue::QueueCommand<QueueErrorCommand>(report.Core, report.Reason, report.Fatal);
+	R_EndDrawerCommands();
+}
+
+TEST_F(QueueFixture, AFatalWorkerErrorWinsOverNonFatalOnesInAnyOrder)
+{
+	Queue->StopThreads();
+	const std::vector<std::pair<int, bool>> orders[] = {
+		{{1, false}, {2, false}, {3, true}},
+		{{3, true}, {1, false}, {2, false}},
+		{{1, false}, {3, true}, {2, false}},
+	};
+	for (const auto &order : orders)
+	{
+		EXPECT_EXIT(
+			{
+				DrawerCommandQueue *queue = DrawerCommandQueue::Instance();
+				queue->StopThreads();
+				DrawerCommandQueue::ThreadCount = 4;
+				r_multithreaded = true;
+				R_BeginDrawerCommands();
+				for (auto [core, fatal] : order)
+					DrawerCommandQueue::QueueCommand<QueueErrorCommand>(core, fatal ? "fatal failure" : "minor failure",
+					                                                     fatal);
+				R_EndDrawerCommands();
+			},
+			testing::ExitedWithCode(255), "^fatal failure: QueueErrorCommand\n");
+	}
+}
+
+TEST_F(QueueFixture, ANonFatalWorkerErrorIsPrintedOnceAndKept)
+{
+	Queue->StopThreads();
+	EXPECT_EXIT(
+		{
+			testing::internal::CaptureStdout();
+			QueueRunErrors({{2, "first failure", false}});
+			QueueRunErrors({{1, "second failure", false}});
+			const std::string printed = testing::internal::GetCapturedStdout();
+			fprintf(stderr, "[%s|%s]", printed.c_str(), DrawerCommandQueue::Instance()->WorkerError().GetChars());
+			DrawerCommandQueue::Instance()->StopThreads();
+			fflush(stderr);
+			_exit(0);
+		},
+		testing::ExitedWithCode(0), "^\\[first failure: QueueErrorCommand\n\\|first failure: QueueErrorCommand\\]$");
+}
+
+TEST_F(QueueFixture, ErrorsOffAWorkerEndTheProgramOrPrintOnce)
+{
+	Queue->StopThreads();
+	EXPECT_EXIT(DrawerCommandQueue::QueueCommand<QueueErrorCommand>(0, "broken", true), testing::ExitedWithCode(255),
+	            "^broken: QueueErrorCommand\n");
+	EXPECT_EXIT(
+		{
+			testing::internal::CaptureStdout();
+			DrawerCommandQueue::QueueCommand<QueueErrorCommand>(0, "odd", false);
+			DrawerCommandQueue::QueueCommand<QueueErrorCommand>(0, "odder", false);
+			// The workers' flag is a different one: theirs still prints.
+			QueueRunErrors({{1, "minor failure", false}});
+			const std::string printed = testing::internal::GetCapturedStdout();
+			fprintf(stderr, "[%s]", printed.c_str());
+			DrawerCommandQueue::Instance()->StopThreads();
+			fflush(stderr);
+			_exit(0);
+		},
+		testing::ExitedWithCode(0), "^\\[odd: QueueErrorCommand\nminor failure: QueueErrorCommand\n\\]$");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QueueGuardedCall, RunsOnceAndNeverReportsAnError)
+{
+	static int runs, errors;
+	runs = errors = 0;
+	int data = 5;
+	VectoredTryCatch(
+		&data, [](void *p) { runs += *static_cast<int *>(p); }, [](void *, const char *, bool) { errors++; });
+	EXPECT_EQ(runs, 5);
+	EXPECT_EQ(errors, 0);
+}
+
+TEST(QueueSetting, IsAnArchivedGlobalBoolOnByDefault)
+{
+	FBaseCVar *setting = FindCVar("r_multithreaded", nullptr);
+	ASSERT_NE(setting, nullptr);
+	EXPECT_EQ(setting->GetRealType(), CVT_Bool);
+	EXPECT_EQ(setting->GetFlags() & ~uint32_t(CVF_ATDEFAULT), 0x401u);
+	EXPECT_TRUE(setting->GetGenericRepDefault(CVT_Bool).AsBool);
+}
+
+} // namespace
