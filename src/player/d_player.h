@@ -349,4 +349,11 @@ struct player_t
 
 	// The weapon sprite layers.
 	DPSprite *FindPSprite(int layer);
+	// The layer of that ID, made for its caller when missing; null when
+	// there is no caller to make it for.
+	DPSprite *GetPSprite(PSPLayers layer);
+	// The layer pass of the player's think.
+	void TickPSprites();
+	// Empties the list, then ends every layer it held.
+	void DestroyPSprites();
 };
