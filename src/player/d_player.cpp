@@ -59,6 +59,7 @@ void FPendingWeaponPtr::Barrier() const
 
 player_t::~player_t()
 {
+	DestroyPSprites();
 }
 
 player_t &player_t::operator=(const player_t &p)

@@ -689,6 +689,15 @@ TEST_F(PSpriteTest, DestroyingLayersKeepsWalksGoing)
 	EXPECT_EQ(p.psprites, nullptr);
 	EXPECT_TRUE(c->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(c->Next.ForceGet(), nullptr);
+
+	// A record destroyed and built anew in place leaves no layer alive.
+	auto *d = new DPSprite(&players[5], GunActor, 1);
+	auto *e = new DPSprite(&players[5], GunActor, 2);
+	players[5].~player_t();
+	new (&players[5]) player_t;
+	EXPECT_TRUE(d->ObjFlags & ObjDestroyed);
+	EXPECT_TRUE(e->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(players[5].psprites, nullptr);
 }
 
 TEST_F(PSpriteTest, TheStatisticsPageListsEveryPlayersLayers)
