@@ -348,6 +348,27 @@ TEST_F(PlayerRecordTest, FieldOfViewRequestsNeedAPawnAndMayBeRefused)
 	EXPECT_EQ(Written(), (std::vector<uint8_t>{28, 100}));
 }
 
+TEST_F(PlayerRecordTest, TheFieldOfViewSettingAsksThroughTheNetwork)
+{
+	MakePlayer(0, Pawn, "pawn");
+	consoleplayer = 0;
+	dmflags = 0;
+	const float saved = fov;
+	EXPECT_EQ(saved, 90.f);
+	EXPECT_EQ(fov.GetFlags() & (CVF_ARCHIVE | CVF_USERINFO | CVF_NOSTARTCALL), 0x203u);
+	const bool callbacks = FBaseCVar::m_UseCallback;
+	FBaseCVar::m_UseCallback = true;
+	fov = 110.f;
+	// The user-information announcement, then the request.
+	std::vector<uint8_t> written = Written();
+	ASSERT_GE(written.size(), 2u);
+	EXPECT_EQ(std::vector<uint8_t>(written.end() - 2, written.end()), (std::vector<uint8_t>{28, 110}));
+	Net_ResetLocalStream();
+	FBaseCVar::m_UseCallback = false;
+	fov = saved;
+	FBaseCVar::m_UseCallback = callbacks;
+}
+
 TEST_F(PlayerRecordTest, PitchLimitsAreSentForTheConsolePlayerOnly)
 {
 	FRenderer *saved = Renderer;
