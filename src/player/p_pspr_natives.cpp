@@ -6,7 +6,6 @@
 #include "actors/actions/actionargs.h"
 #include "actors/actionparams.h"
 #include "actors/info.h"
-#include "gameflow/g_players.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"
 #include "playsim/actor.h"
