@@ -612,7 +612,7 @@ TEST_F(PSpriteTest, TheLayerPassEndsLayersWhoseCallerLeftAndTicksTheRest)
 	auto *carried = static_cast<AInventory *>(MakeActor(Item, "carried"));
 	carried->Owner = PawnActor;
 	auto *dropped = static_cast<AInventory *>(MakeActor(Item, "dropped"));
-	AActor *doomed = MakeActor(Thing, "doomed");
+	AActor *condemned = MakeActor(Thing, "condemned");
 
 	struct Case
 	{
@@ -620,7 +620,7 @@ TEST_F(PSpriteTest, TheLayerPassEndsLayersWhoseCallerLeftAndTicksTheRest)
 		int id;
 		bool survives;
 	} cases[] = {{GunActor, LAYER_WEAPON, true}, {holstered, 2, false}, {carried, 3, true}, {dropped, 4, false},
-	    {PawnActor, LAYER_PAWN, true}, {doomed, 6, false}};
+	    {PawnActor, LAYER_PAWN, true}, {condemned, 6, false}};
 	std::vector<DPSprite *> layers;
 	for (const Case &c : cases)
 	{
@@ -628,7 +628,7 @@ TEST_F(PSpriteTest, TheLayerPassEndsLayersWhoseCallerLeftAndTicksTheRest)
 		layer->SetState(&States[GunReady], true);
 		layers.push_back(layer);
 	}
-	doomed->Destroy();
+	condemned->Destroy();
 	p.TickPSprites();
 	for (size_t i = 0; i < layers.size(); i++)
 	{
