@@ -26,29 +26,3 @@ struct FPendingWeaponHookInstaller
 } PendingWeaponHookInstaller;
 
 } // namespace
-
-bool player_t::GetPainFlash(FName type, PalEntry *color) const
-{
-	if (mo == nullptr)
-		return false;
-	const PClass *cls = mo->GetClass();
-	for (unsigned i = PainFlashes.Size(); i-- > 0;)
-	{
-		if (PainFlashes[i].DamageType == type && cls->InheritsFrom(PainFlashes[i].Class))
-		{
-			*color = PainFlashes[i].Color;
-			return true;
-		}
-	}
-	return false;
-}
-
-DPSprite *player_t::FindPSprite(int layer)
-{
-	for (DPSprite *pspr = psprites; pspr != nullptr; pspr = pspr->Next)
-	{
-		if (pspr->ID == layer)
-			return pspr;
-	}
-	return nullptr;
-}

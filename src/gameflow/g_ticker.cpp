@@ -65,7 +65,7 @@ void G_NewInit()
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;
-		players[i].playerstate = 1;
+		players[i].playerstate = EPlayerState::Dead;
 	}
 	consoleplayer = 0;
 	paused = 0;

@@ -35,9 +35,7 @@ void P_Shutdown()
 	P_FreeExtraLevelData();
 	ST_Clear();
 	QS_Close();
+	// The records outlive the final collection, so their layers go now.
 	for (player_t &player : players)
-	{
-		if (player.psprites != nullptr)
-			player.psprites->Destroy();
-	}
+		player.DestroyPSprites();
 }

@@ -2,6 +2,7 @@
 // User information and the net commands that carry variable changes.
 
 #include "console/c_cvars.h"
+#include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
 
@@ -23,7 +24,21 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	// The autoaim window in degrees of "Autoaim"; 35 while the value is
 	// missing.
 	double GetAutoaim() const;
+	// The gender number of "Gender" (0 while missing), the class number of
+	// "PlayerClass" (-1, random, while missing) and "NeverSwitchOnPickup".
+	int GetGender() const;
+	int GetPlayerClassNum() const;
+	bool GetNeverSwitch() const;
+	// Resolves a skin name for the player's class into "Skin".
+	void SkinChanged(const char *skinname, int playerclass);
 };
+
+class FSerializer;
+// The savegame form: an object "userinfo" of one string per copy. Reading
+// hands back the saved skin name, which the caller resolves once the
+// player's class is known.
+void WriteUserInfo(FSerializer &arc, userinfo_t &info);
+void ReadUserInfo(FSerializer &arc, userinfo_t &info, FString &skin);
 
 // Queues a change of a server-information variable for every machine; it is
 // applied, the sender's machine included, when the command is executed.

@@ -109,7 +109,7 @@ void D_ErrorCleanup()
 	M_ClearMenus();
 	singletics = false;
 	playeringame[0] = true;
-	players[0].playerstate = 0;
+	players[0].playerstate = EPlayerState::Live;
 	gameaction = EGameAction::FullConsole;
 	if (gamestate == DemoScreen)
 		menuactive = 0;

@@ -21,3 +21,10 @@ struct ticcmd_t
 	usercmd_t ucmd;
 	int16_t consistancy; // checks that the peers' games have not drifted
 };
+
+class FSerializer;
+// The savegame form: a user command is an object of "buttons", "pitch",
+// "yaw", "roll", "forwardmove", "sidemove" and "upmove"; a tic command an
+// object of "consistency" and "ucmd".
+FSerializer &Serialize(FSerializer &arc, const char *key, usercmd_t &cmd, usercmd_t *def);
+FSerializer &Serialize(FSerializer &arc, const char *key, ticcmd_t &cmd, ticcmd_t *def);

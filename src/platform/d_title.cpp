@@ -94,7 +94,7 @@ void D_DoAdvanceDemo()
 	V_SetBlend(0, 0, 0, 0);
 	usergame = false;
 	paused = 0;
-	players[consoleplayer].playerstate = 0;
+	players[consoleplayer].playerstate = EPlayerState::Live;
 
 	if (P_CheckMapData("TITLEMAP"))
 	{

@@ -35,7 +35,6 @@ namespace
 constexpr int MassacreDamage = 1000000;
 constexpr int MorphedHealth = 30;
 constexpr int HealLimit = 65536;
-constexpr int PlayerDead = 1;
 constexpr uint32_t MapFriendly = 0x2000;
 constexpr int ChannelVoice = 2;
 constexpr int ChannelBody = 4;
@@ -77,7 +76,7 @@ int CallDamageFunction(AActor *self)
 
 bool HealPlayer(AActor *actor, player_t *player, int num, int max)
 {
-	if (player->playerstate == PlayerDead)
+	if (player->playerstate == EPlayerState::Dead)
 		return false;
 	if (max <= 0)
 	{
@@ -241,7 +240,7 @@ int AActor::DoSpecialDamage(AActor *victim, int damage, FName)
 	player_t *p = victim->player;
 	if (p == nullptr)
 		return damage;
-	if (p->mo == victim && damage < 1000 && (p->cheats & (CHEAT_GOD | CHEAT_GOD2)))
+	if (p->mo == victim && damage < 1000 && (p->cheats & (CHEAT_GODMODE | CHEAT_GODMODE2)))
 		return -1;
 	if (PoisonDamage > 0 && PoisonDuration == int(0x80000000u))
 	{
@@ -315,7 +314,7 @@ void AActor::SetShade(int r, int g, int b)
 void AActor::SetPitch(DAngle p, bool interpolate, bool alwaysclamp)
 {
 	if (player != nullptr)
-		p = DAngle(std::clamp(p.Degrees, player->MinPitch.Degrees, player->MaxPitch.Degrees));
+		p = DAngle(std::clamp(p.Degrees, player->MinPitch, player->MaxPitch));
 	else if (alwaysclamp)
 		p = DAngle(std::clamp(p.Degrees, -89., 89.));
 	StoreViewAngle(pitch, p, player, interpolate);

@@ -78,7 +78,7 @@ bool ChooseClass(player_t &player, int playernum)
 bool RespawnsOnTheSpot(const player_t &player)
 {
 	const APlayerPawn *old = player.mo;
-	return (dmflags2 & DF2_SAME_SPAWN_SPOT) && player.playerstate == PST_REBORN && !deathmatch &&
+	return (dmflags2 & DF2_SAME_SPAWN_SPOT) && player.playerstate == EPlayerState::Reborn && !deathmatch &&
 	       gameaction != EGameAction::WorldDone && old != nullptr && old->Sector != nullptr &&
 	       !(old->Sector->Flags & SECF_NORESPAWN) && player.attacker != nullptr &&
 	       old->Sector->damageamount < TELEFRAG_DAMAGE;
@@ -88,7 +88,7 @@ void ResetPlayerForBody(player_t &p, APlayerPawn *mobj)
 {
 	p.DesiredFOV = p.FOV = UserFOV(p);
 	p.camera = mobj;
-	p.playerstate = PST_LIVE;
+	p.playerstate = EPlayerState::Live;
 	p.refire = 0;
 	p.damagecount = 0;
 	p.bonuscount = 0;
@@ -116,7 +116,7 @@ void ResetPlayerForBody(player_t &p, APlayerPawn *mobj)
 		p.crouchviewdelta = 0;
 		p.viewheight = mobj->ViewHeight;
 	}
-	p.MinPitch = p.MaxPitch = DAngle(0.);
+	p.MinPitch = p.MaxPitch = 0.;
 	p.MUSINFOactor = nullptr;
 	p.MUSINFOtics = -1;
 	p.Vel = DVector2(0., 0.);
@@ -199,8 +199,8 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 	APlayerPawn *oldactor = p.mo;
 	p.mo = mobj;
 	mobj->player = &p;
-	const int state = p.playerstate;
-	if (state == PST_REBORN || state == PST_ENTER)
+	const EPlayerState state = p.playerstate;
+	if (state == EPlayerState::Reborn || state == EPlayerState::Enter)
 		G_PlayerReborn(playernum);
 	else if (oldactor != nullptr && oldactor->player == &p && !(flags & SPF_TEMPPLAYER))
 	{
@@ -247,12 +247,12 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 	if (deathmatch)
 		mobj->GiveDeathmatchInventory();
 	else if ((multiplayer || (level.flags2 & LEVEL2_ALLOWRESPAWN) || sv_singleplayerrespawn) &&
-	         state == PST_REBORN && oldactor != nullptr)
+	         state == EPlayerState::Reborn && oldactor != nullptr)
 		mobj->FilterCoopRespawnInventory(oldactor);
 	if (oldactor != nullptr)
 		oldactor->DestroyAllInventory();
 
-	if (state == PST_REBORN || state == PST_ENTER)
+	if (state == EPlayerState::Reborn || state == EPlayerState::Enter)
 	{
 		if (VMFunction *func = FindScriptOverride(mobj, RUNTIME_CLASS(APlayerPawn), OnRespawnSlot))
 			CallOverride(func, mobj);
@@ -273,9 +273,9 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 
 	if (!(flags & SPF_TEMPPLAYER))
 	{
-		if (state == PST_ENTER || (state == PST_LIVE && !savegamerestore))
+		if (state == EPlayerState::Enter || (state == EPlayerState::Live && !savegamerestore))
 			FBehavior::StaticStartTypedScripts(SCRIPT_Enter, mobj, true);
-		else if (state == PST_REBORN)
+		else if (state == EPlayerState::Reborn)
 		{
 			if (oldactor != nullptr)
 				ReplaceOldBody(oldactor, mobj);

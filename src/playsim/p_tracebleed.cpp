@@ -33,7 +33,7 @@ bool LeavesNoDecals(const AActor *actor)
 	if ((actor->flags & MF_NOBLOOD) || (actor->flags5 & MF5_NOBLOODDECALS) ||
 	    (actor->flags2 & (MF2_INVULNERABLE | MF2_DORMANT)))
 		return true;
-	return actor->player != nullptr && (actor->player->cheats & CHEAT_GOD);
+	return actor->player != nullptr && (actor->player->cheats & CHEAT_GODMODE);
 }
 
 // The decal colour: the blood colour at half strength, alpha 1 to mark it

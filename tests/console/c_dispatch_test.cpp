@@ -166,15 +166,19 @@ TEST_F(DispatchTest, ConsolePrintCommands)
 
 TEST_F(DispatchTest, IssuerAndKeyReachTheCommand)
 {
-	char pawn;
-	players[consoleplayer].mo = reinterpret_cast<APlayerPawn *>(&pawn);
+	// Any live object will do for the pawn: the record's read rule looks
+	// at its object flags, and the command only passes the address on.
+	auto *pawn = new DObject;
+	players[consoleplayer].mo = reinterpret_cast<APlayerPawn *>(pawn);
 	AddCommandString("test_record x", 42);
 	C_DoCommand("TEST_RECORD y");
 	ASSERT_EQ(Calls.size(), 2u);
-	EXPECT_EQ(Calls[0].who, reinterpret_cast<APlayerPawn *>(&pawn));
+	EXPECT_EQ(Calls[0].who, reinterpret_cast<APlayerPawn *>(pawn));
 	EXPECT_EQ(Calls[0].key, 42);
 	EXPECT_EQ(Calls[1].key, 0);
 	EXPECT_EQ(Calls[1].args, (std::vector<std::string>{ "TEST_RECORD", "y" }));
+	players[consoleplayer].mo = nullptr;
+	pawn->Destroy();
 }
 
 TEST_F(DispatchTest, QuotedCommandWord)

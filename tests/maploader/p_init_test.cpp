@@ -69,10 +69,10 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	LoadMap(FirstTestMap());
 	P_SetupLevel("MAP01", 0);
 	players[0].mo = nullptr;
-	auto *first = static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
-	auto *second = static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
-	first->Next = second;
-	players[0].psprites = first;
+	auto *first = new DPSprite(&players[0], nullptr, 1);
+	auto *second = new DPSprite(&players[0], nullptr, 1000);
+	ASSERT_EQ(players[0].psprites, first);
+	ASSERT_EQ(first->Next, second);
 	auto *staticThinker = static_cast<DThinker *>(RUNTIME_CLASS(DThinker)->CreateNew());
 	staticThinker->ChangeStatNum(STAT_STATIC);
 	ASSERT_EQ(DThinker::FirstThinker(STAT_STATIC), staticThinker);
@@ -81,8 +81,8 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	P_Shutdown();
 	EXPECT_TRUE(first->ObjFlags & ObjDestroyed);
 	EXPECT_TRUE(second->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(players[0].psprites, nullptr);
 	EXPECT_EQ(DThinker::FirstThinker(STAT_STATIC), nullptr);
-	players[0].psprites = nullptr;
 	const std::vector<std::string> calls = CallsOf({"P_DeinitKeyMessages", "P_FreeCalvurConversations",
 	    "R_FreePastViewers"});
 	const std::vector<std::string> expected = {"P_DeinitKeyMessages()", "R_FreePastViewers()",

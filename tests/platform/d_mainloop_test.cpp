@@ -247,7 +247,7 @@ TEST_F(MainLoopTest, ErrorCleanupLeavesPlayerZeroAloneAtTheFullConsole)
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = true;
-		players[i].playerstate = 2;
+		players[i].playerstate = EPlayerState::Reborn;
 	}
 	maketic = gametic + 5;
 
@@ -261,7 +261,7 @@ TEST_F(MainLoopTest, ErrorCleanupLeavesPlayerZeroAloneAtTheFullConsole)
 	EXPECT_EQ(gameaction, EGameAction::FullConsole);
 	EXPECT_EQ(maketic, gametic);
 	EXPECT_TRUE(playeringame[0]);
-	EXPECT_EQ(players[0].playerstate, 0);
+	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
 	for (int i = 1; i < MAXPLAYERS; i++)
 		EXPECT_FALSE(playeringame[i]) << i;
 }

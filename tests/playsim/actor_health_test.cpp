@@ -137,9 +137,9 @@ TEST_F(ActorHealthTest, GiveBodyToPlayers)
 	EXPECT_TRUE(P_GiveBody(body, 50, 20));
 	EXPECT_EQ(p->health, 20);
 
-	p->playerstate = 1;
+	p->playerstate = EPlayerState::Dead;
 	EXPECT_FALSE(P_GiveBody(body, 50));
-	p->playerstate = 0;
+	p->playerstate = EPlayerState::Live;
 
 	struct Morph
 	{
@@ -229,10 +229,10 @@ TEST_F(ActorHealthTest, SpecialDamageOfTheInflictor)
 	EXPECT_EQ(missile->DoSpecialDamage(thing, 20, NAME_None), 20);
 
 	APlayerPawn *body = MakePlayer(0);
-	players[0].cheats = CHEAT_GOD;
+	players[0].cheats = CHEAT_GODMODE;
 	EXPECT_EQ(missile->DoSpecialDamage(body, 999, NAME_None), -1);
 	EXPECT_EQ(missile->DoSpecialDamage(body, 1000, NAME_None), 1000);
-	players[0].cheats = CHEAT_GOD2;
+	players[0].cheats = CHEAT_GODMODE2;
 	EXPECT_EQ(missile->DoSpecialDamage(body, 5, NAME_None), -1);
 	players[0].cheats = 0;
 
@@ -472,8 +472,8 @@ TEST_F(ActorHealthTest, ShadePitchAngleAndRoll)
 	EXPECT_EQ(mo->pitch, DAngle(-89));
 
 	APlayerPawn *body = MakePlayer(0);
-	players[0].MinPitch = DAngle(-30);
-	players[0].MaxPitch = DAngle(40);
+	players[0].MinPitch = -30;
+	players[0].MaxPitch = 40;
 	body->SetPitch(DAngle(60), false);
 	EXPECT_EQ(body->pitch, DAngle(40));
 	EXPECT_FALSE(players[0].cheats & CHEAT_INTERPVIEW);
@@ -493,8 +493,8 @@ TEST_F(ActorHealthTest, ShadePitchAngleAndRoll)
 	body->SetRoll(DAngle(15), true);
 	EXPECT_EQ(body->roll, DAngle(15));
 	EXPECT_TRUE(players[0].cheats & CHEAT_INTERPVIEW);
-	players[0].MinPitch = DAngle(-90);
-	players[0].MaxPitch = DAngle(90);
+	players[0].MinPitch = -90;
+	players[0].MaxPitch = 90;
 }
 
 TEST_F(ActorHealthTest, TranslationByName)

@@ -36,7 +36,7 @@ protected:
 			players[i].camera = nullptr;
 			players[i].userinfo.Remove(FName("Team"));
 			players[i].cheats = 0;
-			players[i].playerstate = 0;
+			players[i].playerstate = EPlayerState::Live;
 			players[i].health = 0;
 		}
 		SetMode(false, false, false);

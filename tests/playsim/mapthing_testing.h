@@ -71,7 +71,7 @@ protected:
 			p.mo = nullptr;
 			p.cls = nullptr;
 			p.CurrentPlayerClass = 0;
-			p.playerstate = PST_LIVE;
+			p.playerstate = EPlayerState::Live;
 			p.camera = nullptr;
 			p.attacker = nullptr;
 			p.health = 0;

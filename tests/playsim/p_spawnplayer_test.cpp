@@ -128,7 +128,7 @@ TEST_F(SpawnPlayerTest, NoBodyForWhatIsNotThere)
 TEST_F(SpawnPlayerTest, EnteringTheLevel)
 {
 	PClassActor *pawn = Join(0);
-	players[0].playerstate = PST_ENTER;
+	players[0].playerstate = EPlayerState::Enter;
 	players[0].fixedcolormap = 3;
 	players[0].damagecount = 9;
 	FPlayerStart start = Start(1, 0, 90);
@@ -142,7 +142,7 @@ TEST_F(SpawnPlayerTest, EnteringTheLevel)
 	EXPECT_EQ(body->player, &players[0]);
 	EXPECT_EQ(players[0].mo, body);
 	EXPECT_EQ(players[0].camera, body);
-	EXPECT_EQ(players[0].playerstate, PST_LIVE);
+	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
 	EXPECT_EQ(players[0].viewheight, 41.);
 	EXPECT_EQ(players[0].fixedcolormap, -1);
 	EXPECT_EQ(players[0].damagecount, 0);
@@ -206,7 +206,7 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 	Grid->Cell(0, 0)->SoundTarget = old;
 	bodyque[3] = old;
 
-	players[0].playerstate = PST_REBORN;
+	players[0].playerstate = EPlayerState::Reborn;
 	StandInLog.Calls.Clear();
 	AActor *body = SpawnPlayer(&start, 0);
 	ASSERT_NE(body, nullptr);
@@ -253,7 +253,7 @@ TEST_F(SpawnPlayerTest, TheInventoryRulesOfTheGameMode)
 		multiplayer = c.multi;
 		deathmatch = c.dm;
 		level.flags2 = c.allowrespawn ? uint32_t(LEVEL2_ALLOWRESPAWN) : 0u;
-		players[0].playerstate = PST_REBORN;
+		players[0].playerstate = EPlayerState::Reborn;
 		players[0].mo = static_cast<APlayerPawn *>(old);
 		StandInLog.Calls.Clear();
 		AActor *body = SpawnPlayer(&start, 0);
@@ -303,13 +303,13 @@ TEST_F(SpawnPlayerTest, TheSameSpawnSpotNeedsAllSixConditions)
 	    {NoRespawnSector, false}, {NoAttacker, false}, {Telefragged, false}};
 	for (const Case &c : cases)
 	{
-		players[0].playerstate = PST_LIVE;
+		players[0].playerstate = EPlayerState::Live;
 		AActor *old = SpawnPlayer(&start, 0);
 		ASSERT_NE(old, nullptr);
 		old->SetOrigin(fell.X, fell.Y, 0, false);
 		old->angle = DAngle(33.);
 		dmflags2 = c.broken == NoFlag ? 0 : DF2_SAME_SPAWN_SPOT;
-		players[0].playerstate = c.broken == NotReborn ? PST_LIVE : PST_REBORN;
+		players[0].playerstate = c.broken == NotReborn ? EPlayerState::Live : EPlayerState::Reborn;
 		deathmatch = c.broken == Deathmatch ? 1 : 0;
 		gameaction = c.broken == WorldDone ? EGameAction::WorldDone : EGameAction::Nothing;
 		where->Flags = c.broken == NoRespawnSector ? uint32_t(SECF_NORESPAWN) : 0u;
@@ -394,9 +394,9 @@ TEST_F(SpawnPlayerTest, EnteringAndRebornBodiesRunTheScriptOnRespawn)
 	FPlayerStart start = Start(1, 0);
 	struct Case
 	{
-		uint8_t state;
+		EPlayerState state;
 		bool runs;
-	} cases[] = {{PST_ENTER, true}, {PST_REBORN, true}, {PST_LIVE, false}};
+	} cases[] = {{EPlayerState::Enter, true}, {EPlayerState::Reborn, true}, {EPlayerState::Live, false}};
 	for (const Case &c : cases)
 	{
 		Respawned.clear();
@@ -441,15 +441,15 @@ TEST_F(SpawnPlayerTest, ADemoWithTheChaseCameraSetsExactlyThatCheat)
 	} cases[] = {
 	    {true, false, true, CHEAT_CHASECAM},
 	    {false, true, true, CHEAT_CHASECAM},
-	    {false, false, true, CHEAT_GOD | CHEAT_NOCLIP2},
-	    {true, false, false, CHEAT_GOD | CHEAT_NOCLIP2},
+	    {false, false, true, CHEAT_GODMODE | CHEAT_NOCLIP2},
+	    {true, false, false, CHEAT_GODMODE | CHEAT_NOCLIP2},
 	};
 	for (const Case &c : cases)
 	{
 		demoplayback = c.playback;
 		demorecording = c.recording;
 		chasedemo = c.chase;
-		players[0].cheats = CHEAT_GOD | CHEAT_NOCLIP2;
+		players[0].cheats = CHEAT_GODMODE | CHEAT_NOCLIP2;
 		ASSERT_NE(SpawnPlayer(&start, 0), nullptr);
 		EXPECT_EQ(players[0].cheats, c.cheats) << c.playback << c.recording << c.chase;
 	}

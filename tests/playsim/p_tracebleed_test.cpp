@@ -143,7 +143,7 @@ TEST_F(TraceBleedTest, NoDecalsForBloodlessProtectedOrSwitchedOff)
 		if (c.God)
 		{
 			bleeder = MakePlayer(1, Pawn, "hero");
-			players[1].cheats = CHEAT_GOD;
+			players[1].cheats = CHEAT_GODMODE;
 		}
 		bleeder->flags = c.Flags;
 		bleeder->flags2 = c.Flags2;

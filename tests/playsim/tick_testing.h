@@ -129,6 +129,8 @@ protected:
 		auto *body = static_cast<APlayerPawn *>(Spawn(pawn, x, y, z));
 		body->player = &players[num];
 		players[num].mo = body;
+		// A record that never spawned a body stands upright only when told.
+		players[num].crouchfactor = 1;
 		return body;
 	}
 

@@ -154,12 +154,10 @@ TEST_F(ActorSettingsTest, SetTicsOfTheStateOrTheLayer)
 	EXPECT_EQ(Self->tics, 9);
 
 	MakeShooterPlayer();
-	auto &weapon = *static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
-	auto &flash = *static_cast<DPSprite *>(RUNTIME_CLASS(DPSprite)->CreateNew());
-	weapon.ID = 1;
-	flash.ID = 1000;
-	weapon.Next = &flash;
-	players[0].psprites = &weapon;
+	auto &weapon = *new DPSprite(&players[0], Weapon, 1);
+	auto &flash = *new DPSprite(&players[0], Weapon, 1000);
+	ASSERT_EQ(players[0].psprites, &weapon);
+	ASSERT_EQ(weapon.Next, &flash);
 	Player->tics = 3;
 	settics(Player, &OnWeapon, 12); // layer 1000
 	EXPECT_EQ(flash.Tics, 12);
@@ -173,8 +171,7 @@ TEST_F(ActorSettingsTest, SetTicsOfTheStateOrTheLayer)
 	FStateParamInfo item = {nullptr, STATE_StateChain, 1};
 	settics(Player, &item, 30);
 	EXPECT_EQ(Player->tics, 3);
-	players[0].psprites = nullptr;
-	weapon.Destroy(); // takes the flash with it
+	players[0].DestroyPSprites();
 }
 
 class CountdownTest : public ActorSettingsTest

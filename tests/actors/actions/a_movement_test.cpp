@@ -124,8 +124,8 @@ TEST_F(MovementTest, TurnsGoToTheSelectedActorWithTheirFlags)
 TEST_F(MovementTest, APlayersTurnsKeepItsViewLimitsAndInterpolateOnRequest)
 {
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
-	players[0].MinPitch = DAngle(-30.);
-	players[0].MaxPitch = DAngle(40.);
+	players[0].MinPitch = -30.;
+	players[0].MaxPitch = 40.;
 	struct Case
 	{
 		const char *action;
@@ -154,8 +154,8 @@ TEST_F(MovementTest, APlayersTurnsKeepItsViewLimitsAndInterpolateOnRequest)
 		EXPECT_EQ((players[0].cheats & CHEAT_INTERPVIEW) != 0, c.interpolated) << c.action << " " << c.value;
 	}
 	players[0].cheats = 0;
-	players[0].MinPitch = DAngle(-90.);
-	players[0].MaxPitch = DAngle(90.);
+	players[0].MinPitch = -90.;
+	players[0].MaxPitch = 90.;
 }
 
 } // namespace
