@@ -16,4 +16,7 @@ public:
 	// Destroying a layer destroys the layers after it, so the head takes
 	// the whole chain with it.
 	void OnDestroy() override;
+	// Every player's layers keep their positions as the previous ones, for
+	// interpolation across the new tic.
+	static void NewTick();
 };
