@@ -112,7 +112,7 @@ void BM_ParseTextMap(benchmark::State &state)
 	{
 		state.PauseTiming();
 		P_FreeLevelData();
-		tagManager.Clear();
+		tagManager.Reset();
 		vertexdatas.Clear();
 		state.ResumeTiming();
 
@@ -126,7 +126,7 @@ void BM_ParseTextMap(benchmark::State &state)
 	state.counters["sides"] = double(level.sides.Size());
 	state.counters["things"] = double(MapThingsConverted.Size());
 	P_FreeLevelData();
-	tagManager.Clear();
+	tagManager.Reset();
 }
 BENCHMARK(BM_ParseTextMap)->Unit(benchmark::kMillisecond);
 

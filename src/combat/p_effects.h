@@ -40,6 +40,10 @@ void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &a
 void P_InitEffects();
 // Returns every particle to the free list.
 void P_ClearParticles();
+// One tic of every particle: move, fade, grow, and free the expired ones.
+void P_ThinkParticles();
+// One tic of the actors' own effects (trails of particles).
+void P_RunEffects();
 
 class PClassActor;
 

@@ -17,6 +17,16 @@ void P_ClearParticles()
 	StandInLog.Record("P_ClearParticles");
 }
 
+void P_ThinkParticles()
+{
+	StandInLog.Record("P_ThinkParticles");
+}
+
+void P_RunEffects()
+{
+	StandInLog.Record("P_RunEffects");
+}
+
 void P_ResetSightCounters(bool full)
 {
 	StandInLog.Record("P_ResetSightCounters", full);

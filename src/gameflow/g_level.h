@@ -148,6 +148,7 @@ enum : uint32_t
 	LEVEL2_CLIPMIDTEX = 0x200,
 	LEVEL2_WRAPMIDTEX = 0x400,
 	LEVEL2_CHECKSWITCHRANGE = 0x800,
+	LEVEL2_PAUSEMUSICINMENUS = 0x1000,  // an open menu pauses the music too
 	LEVEL2_FROZEN = 0x20,               // time stands still for all but time-freezing players
 	LEVEL2_MONSTERFALLINGDAMAGE = 0x100, // monsters falling fast enough die on landing
 	LEVEL2_NOMONSTERS = 0x8000,
@@ -188,6 +189,7 @@ struct FLevelLocals
 	double gravity = 0; // sv_gravity, copied when it changes
 	int time = 0;       // tics the level has run, with those of hub visits
 	int maptime = 0;    // tics since the level was entered
+	int totaltime = 0;  // tics of play of the whole game
 	int total_secrets = 0;
 	int total_items = 0;
 	int total_monsters = 0;

@@ -97,7 +97,7 @@ void P_FreeLevelData()
 	DThinker::DestroyAllThinkers();
 	P_ClearPortals();
 	Release(level.sectorPortals);
-	tagManager.Clear();
+	tagManager.Reset();
 
 	level.total_monsters = level.total_items = level.total_secrets = 0;
 	level.killed_monsters = level.found_items = level.found_secrets = 0;

@@ -1,7 +1,10 @@
 #pragma once
 // Line specials: the numbered actions that map lines, things and scripts run.
 
+#include <array>
 #include <cstdint>
+
+#include "core/tarray.h"
 
 class AActor;
 struct line_t;
@@ -18,10 +21,31 @@ struct FLineSpecial
 
 // The number of the special of that name (any case), with its least and
 // most argument counts for a call by name when the pointers are given; 0
-// when the name is no special.
+// when the name is no special, the out values then untouched.
 int P_FindLineSpecial(const char *string, int *min_args = nullptr, int *max_args = nullptr);
 // The special of that number, or null when the number names none.
 const FLineSpecial *P_GetLineSpecialInfo(int num);
+// The highest special number.
+int P_GetMaxLineSpecial();
+
+// The named specials, sorted by name without regard to case, and the same
+// records by number: one slot per number up to the highest, null where no
+// special has the number.
+extern const FLineSpecial LineSpecialNames[255];
+extern TArray<const FLineSpecial *> LineSpecialTable;
+
+// A special's handler: the line that carries it (null for things and
+// scripts), the actor that set it off, whether from the line's back side,
+// and its five arguments. Non-zero when the special did something; script
+// callers read it as the special's value.
+using lnSpecFunc = int (*)(line_t *line, AActor *activator, bool backSide, int arg0, int arg1, int arg2, int arg3,
+    int arg4);
+constexpr int NUM_LINESPECIALS = 281;
+// The handler of every number from 0 to 280. The special families put their
+// handlers into their slots; every other slot holds LS_NOP.
+extern std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecials;
+// Does nothing and reports that.
+int LS_NOP(line_t *line, AActor *activator, bool backSide, int arg0, int arg1, int arg2, int arg3, int arg4);
 
 // Numbers of the specials that map loading interprets.
 enum ELineSpecial
@@ -52,21 +76,8 @@ enum
 void InitSpawnablesFromMapinfo();
 
 // Runs special num for the activator, as if triggered from the given side of
-// line (null when no line is involved), and returns the special's result.
-// Special 84 reads a negative script number as a negated script name index.
+// line (null when no line is involved), and returns the special's result; a
+// number outside 0 to 280 runs nothing and gives 0. Special 84 reads a
+// negative script number as a negated script name index.
 int P_ExecuteSpecial(int num, line_t *line, AActor *activator, bool backSide, int arg1, int arg2, int arg3,
     int arg4, int arg5);
-
-// Until the special handlers exist, P_ExecuteSpecial records each call here
-// and returns SpecialResult.
-struct FSpecialCall
-{
-	int Special;
-	line_t *Line;
-	AActor *Activator;
-	bool BackSide;
-	int Args[5];
-};
-extern FSpecialCall LastSpecialCall;
-extern int SpecialCallCount;
-extern int SpecialResult;

@@ -1,7 +1,14 @@
-// Sector tags and line IDs, kept in the order they were added.
+// The tag store: one list of entries per kind, a start table per target
+// index, and hash chains built once per level.
 
 #include "mapspecials/p_tags.h"
 
+#include <climits>
+#include <cstdint>
+
+#include "console/c_console.h"
+#include "console/c_dispatch.h"
+#include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 
 FTagManager tagManager;
@@ -9,100 +16,283 @@ FTagManager tagManager;
 namespace
 {
 
-template<class Item>
-bool Has(const TArray<Item> &items, int target, int tag)
+void TagsClearHeads(int (&heads)[256])
 {
-	for (const Item &item : items)
+	for (int &head : heads)
+		head = -1;
+}
+
+// The start of target's entries, -1 when it has none or lies outside the
+// table.
+int TagsStartOf(const TArray<int> &start, int target)
+{
+	if (target < 0 || unsigned(target) >= start.Size())
+		return -1;
+	return start[target];
+}
+
+void TagsAdd(TArray<FTagEntry> &list, TArray<int> &start, int target, int tag)
+{
+	// Only the loader adds, with indices of the objects it has read.
+	if (target < 0)
+		return;
+	while (start.Size() <= unsigned(target))
+		start.Push(-1);
+	if (start[target] == -1)
 	{
-		if (item.target == target && item.tag == tag)
+		start[target] = int(list.Size());
+	}
+	else
+	{
+		// Only the target's own entries count as a repeat: a later target
+		// carrying the same number does not stop a map fix from adding it.
+		for (unsigned i = unsigned(start[target]); i < list.Size(); i++)
+		{
+			if (list[i].targetIndex == target && list[i].tag == tag)
+				return;
+		}
+	}
+	list.Push({target, tag, -1});
+}
+
+bool TagsHas(const TArray<FTagEntry> &list, const TArray<int> &start, int target, int tag)
+{
+	const int first = TagsStartOf(start, target);
+	if (first < 0)
+		return false;
+	for (unsigned i = unsigned(first); i < list.Size() && list[i].targetIndex == target; i++)
+	{
+		if (list[i].tag == tag)
 			return true;
 	}
 	return false;
+}
+
+int TagsFirst(const TArray<FTagEntry> &list, const TArray<int> &start, int target)
+{
+	const int first = TagsStartOf(start, target);
+	if (first < 0 || unsigned(first) >= list.Size())
+		return 0;
+	return list[first].tag;
+}
+
+void TagsHash(TArray<FTagEntry> &list, int (&heads)[256])
+{
+	list.Push({-1, -1, -1});
+	TagsClearHeads(heads);
+	for (unsigned i = list.Size(); i-- > 0;)
+	{
+		FTagEntry &entry = list[i];
+		if (entry.targetIndex < 0)
+			continue;
+		const int chain = entry.tag & 255;
+		entry.hashNext = heads[chain];
+		heads[chain] = int(i);
+	}
+}
+
+// Follows a chain from current to the next entry of the tag; -1 at its end.
+// A position outside the list (an iterator older than the last Reset) ends
+// the walk too.
+int TagsChainNext(const TArray<FTagEntry> &list, int tag, int &current)
+{
+	while (current >= 0 && unsigned(current) < list.Size() && list[current].tag != tag)
+		current = list[current].hashNext;
+	if (current < 0 || unsigned(current) >= list.Size())
+	{
+		current = -1;
+		return -1;
+	}
+	const int found = list[current].targetIndex;
+	current = list[current].hashNext;
+	return found;
+}
+
+int TagsLineIndex(const line_t *line)
+{
+	return int(line - level.lines.Data());
 }
 
 } // namespace
 
-void FTagManager::Clear()
+FTagManager::FTagManager()
 {
-	allTags.Clear();
-	allIDs.Clear();
-	for (int &head : TagHashFirst)
-		head = -1;
-	for (int &head : IDHashFirst)
-		head = -1;
+	TagsClearHeads(sectorTagHash);
+	TagsClearHeads(lineIdHash);
+}
+
+void FTagManager::Reset()
+{
+	sectorTags.Clear();
+	lineIds.Clear();
+	sectorStart.Clear();
+	lineStart.Clear();
+	TagsClearHeads(sectorTagHash);
+	TagsClearHeads(lineIdHash);
 }
 
 void FTagManager::AddSectorTag(int sector, int tag)
 {
-	if (tag != 0 && !Has(allTags, sector, tag))
-		allTags.Push({sector, tag});
-}
-
-void FTagManager::RemoveSectorTags(int sector)
-{
-	for (unsigned i = allTags.Size(); i-- > 0;)
-	{
-		if (allTags[i].target == sector)
-			allTags.Delete(i);
-	}
+	if (tag != 0)
+		TagsAdd(sectorTags, sectorStart, sector, tag);
 }
 
 void FTagManager::AddLineID(int line, int id)
 {
-	if (id != -1 && !Has(allIDs, line, id))
-		allIDs.Push({line, id});
+	if (id != -1)
+		TagsAdd(lineIds, lineStart, line, id);
 }
 
-int FTagManager::GetFirstSectorTag(const sector_t *sect) const
+void FTagManager::RemoveSectorTags(int sector)
 {
-	for (const FTagItem &item : allTags)
+	const int first = TagsStartOf(sectorStart, sector);
+	if (first < 0)
+		return;
+	for (unsigned i = unsigned(first); i < sectorTags.Size() && sectorTags[i].targetIndex == sector; i++)
 	{
-		if (item.target == sect->sectornum)
-			return item.tag;
+		sectorTags[i].targetIndex = -1;
+		sectorTags[i].tag = -1;
 	}
-	return 0;
 }
 
-bool FTagManager::SectorHasTag(int sector, int tag) const
+void FTagManager::HashTags()
 {
-	return Has(allTags, sector, tag);
+	TagsHash(sectorTags, sectorTagHash);
+	TagsHash(lineIds, lineIdHash);
 }
 
 bool FTagManager::SectorHasTags(int sector) const
 {
-	for (const FTagItem &item : allTags)
-	{
-		if (item.target == sector)
-			return true;
-	}
-	return false;
+	return TagsStartOf(sectorStart, sector) >= 0;
+}
+
+bool FTagManager::SectorHasTags(const sector_t *sector) const
+{
+	return SectorHasTags(sector->sectornum);
+}
+
+int FTagManager::GetFirstSectorTag(int sector) const
+{
+	return TagsFirst(sectorTags, sectorStart, sector);
+}
+
+int FTagManager::GetFirstSectorTag(const sector_t *sector) const
+{
+	return GetFirstSectorTag(sector->sectornum);
+}
+
+bool FTagManager::SectorHasTag(int sector, int tag) const
+{
+	return TagsHas(sectorTags, sectorStart, sector, tag);
+}
+
+bool FTagManager::SectorHasTag(const sector_t *sector, int tag) const
+{
+	return SectorHasTag(sector->sectornum, tag);
+}
+
+int FTagManager::GetFirstLineID(int line) const
+{
+	return TagsFirst(lineIds, lineStart, line);
+}
+
+int FTagManager::GetFirstLineID(const line_t *line) const
+{
+	return GetFirstLineID(TagsLineIndex(line));
 }
 
 bool FTagManager::LineHasID(int line, int id) const
 {
-	return Has(allIDs, line, id);
+	return TagsHas(lineIds, lineStart, line, id);
+}
+
+bool FTagManager::LineHasID(const line_t *line, int id) const
+{
+	return LineHasID(TagsLineIndex(line), id);
+}
+
+void FTagManager::DumpTags() const
+{
+	for (const FTagEntry &entry : sectorTags)
+		Printf("Sector %d, tag %d\n", entry.targetIndex, entry.tag);
+	for (const FTagEntry &entry : lineIds)
+		Printf("Line %d, ID %d\n", entry.targetIndex, entry.tag);
+}
+
+CCMD(dumptags)
+{
+	tagManager.DumpTags();
+}
+
+FSectorTagIterator::FSectorTagIterator(int tag)
+{
+	Start(tag);
+}
+
+FSectorTagIterator::FSectorTagIterator(int tag, line_t *line)
+{
+	if (tag != 0)
+	{
+		Start(tag);
+		return;
+	}
+	searchTag = INT_MIN;
+	current = line != nullptr && line->backsector != nullptr ? line->backsector->sectornum : -1;
+}
+
+FSectorTagIterator FSectorTagIterator::OneSector(int index)
+{
+	FSectorTagIterator it;
+	it.searchTag = INT_MIN;
+	it.current = index;
+	return it;
+}
+
+void FSectorTagIterator::Start(int tag)
+{
+	searchTag = tag;
+	current = tag == 0 ? 0 : tagManager.sectorTagHash[tag & 255];
 }
 
 int FSectorTagIterator::Next()
 {
-	const TArray<FTagManager::FTagItem> &items = tagManager.allTags;
-	while (index < items.Size())
+	if (searchTag == INT_MIN)
 	{
-		const FTagManager::FTagItem &item = items[index++];
-		if (item.tag == searchtag)
-			return item.target;
+		const int found = current;
+		current = -1;
+		return found;
+	}
+	if (searchTag != 0)
+		return TagsChainNext(tagManager.sectorTags, searchTag, current);
+
+	const int count = int(level.sectors.Size());
+	if (current < 0)
+		return -1;
+	while (current < count && tagManager.SectorHasTags(current))
+		current++;
+	if (current >= count)
+		return -1;
+	return current++;
+}
+
+int FSectorTagIterator::NextCompat(bool compat, int previous)
+{
+	if (!compat)
+		return Next();
+	const int64_t count = level.sectors.Size();
+	for (int64_t i = previous < 0 ? 0 : int64_t(previous) + 1; i < count; i++)
+	{
+		if (tagManager.SectorHasTag(int(i), searchTag))
+			return int(i);
 	}
 	return -1;
 }
 
+FLineIdIterator::FLineIdIterator(int id) : searchTag(id), current(tagManager.lineIdHash[id & 255])
+{
+}
+
 int FLineIdIterator::Next()
 {
-	const TArray<FTagManager::FTagItem> &items = tagManager.allIDs;
-	while (index < items.Size())
-	{
-		const FTagManager::FTagItem &item = items[index++];
-		if (item.tag == searchtag)
-			return item.target;
-	}
-	return -1;
+	return TagsChainNext(tagManager.lineIds, searchTag, current);
 }

@@ -42,6 +42,9 @@ public:
 	TGCPtr<AActor> body2;
 	// Set while the freeze cheat holds everything but the players.
 	bool freeze = false;
+	// Set by the freeze cheat; the play tic flips freeze on its next tic
+	// boundary and clears this.
+	bool changefreeze = false;
 	// Set while the bots think, so that what they spawn draws from the
 	// bots' own random generator.
 	bool m_Thinking = false;

@@ -142,6 +142,9 @@ FPlayerColorSet *GetColorSet(PClassActor *cls, int setnum);
 // the aim found goes to pLineTarget.
 DAngle P_BulletSlope(AActor *mo, FTranslatedLineTarget *pLineTarget = nullptr, int aimflags = 0);
 
+// One tic of the player: movement, view, weapon and specials underfoot.
+void P_PlayerThink(player_t *player);
+
 // Numbers the weapon classes for the network.
 void P_SetupWeapons_ntohton();
 

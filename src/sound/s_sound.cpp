@@ -66,6 +66,16 @@ void S_SetSoundPaused(int state)
 	SoundPausedState = state;
 }
 
+void S_PauseSound(bool sfxOnly, bool pausableOnly)
+{
+	StandInLog.Record("S_PauseSound", sfxOnly, pausableOnly);
+}
+
+void S_ResumeSound(bool pausableOnly)
+{
+	StandInLog.Record("S_ResumeSound", pausableOnly);
+}
+
 FRelinkSoundStandIn RelinkSoundStandIn;
 
 void S_RelinkSound(AActor *from, AActor *to)

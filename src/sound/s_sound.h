@@ -150,3 +150,9 @@ void S_StopAllChannels();
 // the focus. No sound plays yet: the last state asked for is kept.
 void S_SetSoundPaused(int state);
 extern int SoundPausedState;
+
+// Pauses the playing sounds (with sfxOnly the music plays on; with
+// pausableOnly only the sounds that a pause may hold), and resumes them.
+// Until sounds play, the calls are recorded in StandInLog.
+void S_PauseSound(bool sfxOnly, bool pausableOnly);
+void S_ResumeSound(bool pausableOnly);

@@ -44,7 +44,7 @@ protected:
 	static void ResetLevel()
 	{
 		P_FreeLevelData();
-		tagManager.Clear();
+		tagManager.Reset();
 		linemap.Clear();
 		sidetemp.Clear();
 		sidecount = 0;

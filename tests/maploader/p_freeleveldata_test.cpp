@@ -65,9 +65,9 @@ protected:
 		EXPECT_EQ(level.found_secrets, 0);
 		EXPECT_EQ(wminfo.maxfrags, 0);
 		EXPECT_EQ(wminfo.maxsecret, 9); // the field before stays
-		for (int head : tagManager.TagHashFirst)
+		for (int head : tagManager.sectorTagHash)
 			ASSERT_EQ(head, -1);
-		for (int head : tagManager.IDHashFirst)
+		for (int head : tagManager.lineIdHash)
 			ASSERT_EQ(head, -1);
 		EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0);
 	}
@@ -98,8 +98,8 @@ TEST_F(FreeLevelDataTest, EverythingIsClearedAndASecondCallIsHarmless)
 	LoadFirstMap();
 	ASSERT_GT(level.sectors.Size(), 0u);
 	ASSERT_NE(blockmaplump, nullptr);
-	tagManager.TagHashFirst[3] = 7;
-	tagManager.IDHashFirst[200] = 2;
+	tagManager.sectorTagHash[3] = 7;
+	tagManager.lineIdHash[200] = 2;
 	level.total_monsters = 3;
 	level.killed_monsters = 2;
 	level.total_items = level.found_items = 4;

@@ -17,7 +17,7 @@ protected:
 	line_t LineWith(const std::string &ns, const std::vector<std::string> &lines)
 	{
 		P_FreeLevelData();
-		tagManager.Clear();
+		tagManager.Reset();
 		Output = ParseRoomWith(ns, "linedef", lines);
 		EXPECT_EQ(Error, "") << ns;
 		return level.lines.Size() > 0 ? level.lines[0] : line_t();

@@ -31,7 +31,7 @@ protected:
 	sector_t SectorWith(const std::string &ns, const std::vector<std::string> &lines)
 	{
 		P_FreeLevelData();
-		tagManager.Clear();
+		tagManager.Reset();
 		Output = ParseRoomWith(ns, "sector", lines);
 		EXPECT_EQ(Error, "") << ns;
 		return level.sectors.Size() > 0 ? level.sectors[0] : sector_t();

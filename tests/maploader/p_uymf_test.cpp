@@ -590,7 +590,7 @@ TEST_F(TextMapTest, TheLevelEqualsWhatTheBinaryLoadersMake)
 		binary = DescribeLevel();
 	}
 	ResetLevel();
-	tagManager.Clear();
+	tagManager.Reset();
 
 	// The same map as text, read from its own marker in a WAD.
 	TextMapOptions options;

@@ -9,6 +9,7 @@
 #include "gameflow/g_state.h"
 #include "objects/dthinker.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/special_recorder.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
@@ -483,6 +484,7 @@ namespace
 TEST_F(ActorTickTest, AnActorLandsOnAnotherAndBumpsItsSpecial)
 {
 	AActor *box = Thing(Grid->CenterX(0), Grid->CenterY(0));
+	FSpecialRecorder recording{80};
 	box->special = 80;
 	SpecialResult = 1;
 	const int calls = SpecialCallCount;

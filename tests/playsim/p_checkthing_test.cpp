@@ -16,6 +16,7 @@
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/special_recorder.h"
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
@@ -47,6 +48,8 @@ int CanCollideWithOverride(VMValue *params, TArray<VMValue> &, int numparams, VM
 class CheckThingTest : public CheckPositionTest
 {
 protected:
+	// Every special records its call in place of running.
+	FSpecialRecorder SpecialRecording;
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();

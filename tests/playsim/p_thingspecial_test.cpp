@@ -8,6 +8,7 @@
 
 #include "gameflow/g_level.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/special_recorder.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_thingspecial.h"
 
@@ -38,6 +39,8 @@ IMPLEMENT_CLASS(ATestSwitchable, false, false)
 class ThingSpecialTest : public CheckPositionTest
 {
 protected:
+	// Every special records its call in place of running.
+	FSpecialRecorder SpecialRecording;
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();

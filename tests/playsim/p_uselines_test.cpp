@@ -8,6 +8,7 @@
 
 #include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/special_recorder.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_uselines.h"
@@ -35,6 +36,8 @@ int UsedOverride(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *re
 class UseLinesTest : public CheckPositionTest
 {
 protected:
+	// Every special records its call in place of running.
+	FSpecialRecorder SpecialRecording;
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();

@@ -239,7 +239,7 @@ void FreeLevel()
 	MapThingsConverted.Clear();
 	MapThingsUserDataIndex.Clear();
 	MapThingsUserData.Clear();
-	tagManager.Clear();
+	tagManager.Reset();
 	linemap.Clear();
 	sidetemp.Clear();
 	sidecount = 0;

@@ -15,6 +15,9 @@ struct FInterpolator
 
 	// Ends every interpolation of the level.
 	void ClearInterpolations();
+	// Every active interpolation keeps its current position as the previous
+	// one, at the start of each play tic.
+	void UpdateInterpolations();
 };
 
 extern FInterpolator interpolator;

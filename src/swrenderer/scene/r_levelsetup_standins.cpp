@@ -16,6 +16,12 @@ void R_FreePastViewers()
 	StandInLog.Record("R_FreePastViewers");
 }
 
+// Until geometry interpolates, a tic's snapshot has nothing to store.
+void FInterpolator::UpdateInterpolations()
+{
+	StandInLog.Record("UpdateInterpolations");
+}
+
 void FInterpolator::ClearInterpolations()
 {
 	StandInLog.Record("FInterpolator::ClearInterpolations");

@@ -57,6 +57,11 @@ void R_AddInterpolationPoint(const DVector3a &vec)
 	StandInLog.Record("R_AddInterpolationPoint", vec.pos, vec.angle);
 }
 
+void R_ClearInterpolationPath()
+{
+	StandInLog.Record("R_ClearInterpolationPath");
+}
+
 namespace
 {
 

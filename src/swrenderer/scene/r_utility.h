@@ -56,6 +56,8 @@ struct DVector3a
 // a portal and where it came out. Until the view interpolates along a path,
 // the points and the resets are recorded in StandInLog.
 void R_AddInterpolationPoint(const DVector3a &vec);
+// Forgets the points of the last tic's view path.
+void R_ClearInterpolationPath();
 
 // The next frame is drawn without interpolating from the last view.
 extern bool r_NoInterpolate;

@@ -27,7 +27,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		tagManager.Clear();
+		tagManager.Reset();
 		AttackTest::TearDown();
 		Displacements.Create(1);
 		level.sectorPortals.Clear();
@@ -53,7 +53,7 @@ TEST_F(CheckTerrainTest, ACurrentPushesByTheTagsDigits)
 	};
 	for (const Case &c : cases)
 	{
-		tagManager.Clear();
+		tagManager.Reset();
 		tagManager.AddSectorTag(Sector->sectornum, c.Tag);
 		Self->Vel = DVector3(1., 1., 1.);
 		Check();

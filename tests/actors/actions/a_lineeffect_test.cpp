@@ -3,6 +3,7 @@
 #include "maploader/xlat.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/attack_fixture.h"
+#include "support/special_recorder.h"
 
 namespace
 {
@@ -10,6 +11,8 @@ namespace
 class LineEffectTest : public AttackTest
 {
 protected:
+	// Every special records its call in place of running.
+	FSpecialRecorder SpecialRecording;
 	void SetUp() override
 	{
 		AttackTest::SetUp();

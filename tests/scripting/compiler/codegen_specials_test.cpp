@@ -7,6 +7,7 @@
 #include "core/cmath.h"
 #include "core/fasttrig.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/special_recorder.h"
 #include "scripting/compiler/codegen_specials.h"
 #include "codegen_body_testing.h"
 
@@ -16,6 +17,8 @@ namespace
 class SpecialsTest : public CodegenTest
 {
 protected:
+	// Every special records its call in place of running.
+	FSpecialRecorder SpecialRecording;
 	void SetUp() override
 	{
 		CodegenTest::SetUp();

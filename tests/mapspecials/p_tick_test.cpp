@@ -1,0 +1,508 @@
+// The play tic: the order of its steps as the call log shows them, the
+// gates that hold or thin a tic, and the deathmatch time limit.
+
+#include "mapspecials/p_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/c_console.h"
+#include "core/stringtable.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "menu/menu.h"
+#include "network/b_bot.h"
+#include "objects/objects_testing.h"
+#include "platform/d_display.h"
+#include "platform/d_gamecvars.h"
+#include "player/p_pspr.h"
+#include "scripting/vm/events_testing.h"
+#include "statusbar/sbar.h"
+#include "support/world_standins.h"
+#include "swrenderer/scene/r_utility.h"
+
+namespace
+{
+
+// A bar whose tick shows in the call log, with whether the renderer may
+// interpolate at that moment.
+class TickRecordingBar : public DBaseStatusBar
+{
+public:
+	void Tick() override
+	{
+		const bool carried = level.Scrolls.Size() > 0 && level.Scrolls[0].X != 0;
+		StandInLog.Record("StatusBar::Tick", r_NoInterpolate, carried);
+	}
+};
+
+// deathmatch is latched: a plain assignment waits for the next game.
+void TickSetCVars(int dm, float minutes)
+{
+	UCVarValue value;
+	value.AsInt = dm;
+	deathmatch.ForceSet(value, CVT_Int);
+	timelimit = minutes;
+}
+
+class TickTest : public eventtest::EventsTest
+{
+protected:
+	void SetUp() override
+	{
+		EnsureClassesRegistered();
+		KeepCompiledHandlers();
+		eventtest::EventsTest::SetUp();
+		ResetWorldStandIns();
+		SavedPaused = paused;
+		SavedNetgame = netgame;
+		SavedGamestate = gamestate;
+		SavedWipe = wipegamestate;
+		SavedMenu = menuactive;
+		SavedConsole = ConsoleState;
+		SavedDemoPlay = demoplayback;
+		SavedDemoRecord = demorecording;
+		SavedConsoleplayer = consoleplayer;
+		SavedLevelFlags2 = level.flags2;
+		SavedTime = level.time;
+		SavedMaptime = level.maptime;
+		SavedTotaltime = level.totaltime;
+		SavedStatusBar = StatusBar;
+		SavedDeathmatch = *deathmatch;
+		SavedTimelimit = *timelimit;
+		SavedAction = gameaction;
+
+		StatusBar = nullptr;
+		ResetTickState();
+	}
+
+	// A single-player game in a level, after its first tic, nothing frozen.
+	void ResetTickState()
+	{
+		paused = 0;
+		netgame = false;
+		gamestate = wipegamestate = InLevel;
+		menuactive = 0;
+		ConsoleState = CON_RAISED;
+		demoplayback = demorecording = false;
+		consoleplayer = 0;
+		level.flags2 = 0;
+		level.time = 10;
+		level.maptime = 5;
+		level.totaltime = 100;
+		TickSetCVars(0, 0.f);
+		gameaction = EGameAction::Nothing;
+		bglobal.freeze = bglobal.changefreeze = false;
+		for (player_t &player : players)
+		{
+			player.viewz = 41;
+			player.timefreezer = 0;
+			player.Bot = nullptr;
+		}
+		for (bool &ingame : playeringame)
+			ingame = false;
+		playeringame[0] = true;
+		StandInLog.Calls.Clear();
+	}
+
+	void TearDown() override
+	{
+		if (Bar != nullptr)
+			Bar->Destroy();
+		Bar = nullptr;
+		DThinker::DestroyAllThinkers();
+		for (player_t &player : players)
+		{
+			player.viewz = 0;
+			player.timefreezer = 0;
+			player.Bot = nullptr;
+		}
+		bglobal.freeze = bglobal.changefreeze = false;
+		paused = SavedPaused;
+		netgame = SavedNetgame;
+		gamestate = SavedGamestate;
+		wipegamestate = SavedWipe;
+		menuactive = SavedMenu;
+		ConsoleState = SavedConsole;
+		demoplayback = SavedDemoPlay;
+		demorecording = SavedDemoRecord;
+		consoleplayer = SavedConsoleplayer;
+		level.flags2 = SavedLevelFlags2;
+		level.time = SavedTime;
+		level.maptime = SavedMaptime;
+		level.totaltime = SavedTotaltime;
+		level.Scrolls.Clear();
+		StatusBar = SavedStatusBar;
+		TickSetCVars(SavedDeathmatch, SavedTimelimit);
+		gameaction = SavedAction;
+		ResetWorldStandIns();
+		eventtest::EventsTest::TearDown();
+		RestoreCompiledHandlers();
+	}
+
+	// When a test of this program has compiled the engine archive before,
+	// the handler base classes hold the compiled callbacks. The test
+	// handlers take their place for the test and give it back after.
+	void KeepCompiledHandlers()
+	{
+		PClass *base = RUNTIME_CLASS(DStaticEventHandler);
+		KeptBaseTable = base->VirtualTable;
+		KeptMapTable = RUNTIME_CLASS(DEventHandler)->VirtualTable;
+		for (int i = 0; i < eventtest::CallbackCount; i++)
+		{
+			KeptSlots.push_back(*eventtest::BaseSlot(i));
+			PSymbol *symbol = base->TypeSymbols.FindSymbol(FName(eventtest::CallbackNames[i]), false);
+			if (symbol != nullptr)
+			{
+				// Taken out without being deleted: it goes back afterwards.
+				base->TypeSymbols.Entries.Remove(symbol->Ident);
+				KeptSymbols.push_back(symbol);
+			}
+		}
+	}
+
+	void RestoreCompiledHandlers()
+	{
+		PClass *base = RUNTIME_CLASS(DStaticEventHandler);
+		for (PSymbol *symbol : KeptSymbols)
+			base->TypeSymbols.AddSymbol(symbol);
+		for (int i = 0; i < eventtest::CallbackCount; i++)
+			*eventtest::BaseSlot(i) = KeptSlots[i];
+		base->VirtualTable = KeptBaseTable;
+		RUNTIME_CLASS(DEventHandler)->VirtualTable = KeptMapTable;
+	}
+
+	// A status bar, a thinker and a script handler that note their turn.
+	void Observers()
+	{
+		Bar = new TickRecordingBar;
+		StatusBar = Bar;
+		auto *thinker = new DTestThinker(STAT_DEFAULT);
+		thinker->OnTick = [](DTestThinker *) {
+			const bool cleared = level.Scrolls.Size() > 0 && level.Scrolls[0].X == 0;
+			StandInLog.Record("Thinker::Tick", r_NoInterpolate, cleared);
+		};
+		// A carry of the last tic: the level's own tick clears it after the
+		// bar's tick and before the thinkers'.
+		level.Scrolls.Resize(1);
+		level.Scrolls[0] = DVector2(3, 3);
+		eventtest::OnCall = [](const std::string &callback, void *) {
+			if (callback == "WorldTick")
+				StandInLog.Record("E_WorldTick");
+		};
+		ASSERT_TRUE(E_RegisterHandler(Create(Derive(true, {}, {"WorldTick"}))));
+		StandInLog.Calls.Clear();
+	}
+
+	std::vector<int> Counters() const { return {level.time, level.maptime, level.totaltime}; }
+
+	TickRecordingBar *Bar = nullptr;
+	TArray<VMFunction *> KeptBaseTable, KeptMapTable;
+	std::vector<VMNativeFunction *> KeptSlots;
+	std::vector<PSymbol *> KeptSymbols;
+
+	int SavedPaused, SavedGamestate, SavedWipe, SavedMenu, SavedConsole, SavedConsoleplayer;
+	bool SavedNetgame, SavedDemoPlay, SavedDemoRecord;
+	uint32_t SavedLevelFlags2;
+	int SavedTime, SavedMaptime, SavedTotaltime;
+	DBaseStatusBar *SavedStatusBar;
+	int SavedDeathmatch;
+	float SavedTimelimit;
+	EGameAction SavedAction;
+};
+
+} // namespace
+
+TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
+{
+	playeringame[2] = true;
+	Observers();
+	r_NoInterpolate = true;
+	// The layers' new tic shows in a layer of a player in the game.
+	auto *layer = new DPSprite(&players[2], nullptr, 5);
+	layer->processPending = false;
+	layer->x = 4;
+	P_Ticker();
+	EXPECT_TRUE(layer->processPending);
+	EXPECT_EQ(layer->oldx, 4.);
+	players[2].DestroyPSprites();
+	const std::vector<std::string> expected = {
+	    ExpectCall("UpdateInterpolations"),
+	    ExpectCall("S_ResumeSound", false),
+	    ExpectCall("P_ResetSightCounters", false),
+	    ExpectCall("R_ClearInterpolationPath"),
+	    ExpectCall("P_ThinkParticles"),
+	    ExpectCall("P_PlayerThink", 0),
+	    ExpectCall("P_PlayerThink", 2),
+	    ExpectCall("E_WorldTick"),
+	    ExpectCall("StatusBar::Tick", false, true),
+	    ExpectCall("Thinker::Tick", false, true),
+	    ExpectCall("P_RunEffects"),
+	};
+	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
+	EXPECT_FALSE(r_NoInterpolate);
+}
+
+TEST_F(TickTest, WithoutStatusBarTheTicRunsOn)
+{
+	StatusBar = nullptr;
+	P_Ticker();
+	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_RunEffects"));
+	EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
+}
+
+TEST_F(TickTest, PausedGameOnlySnapshotsInterpolations)
+{
+	Observers();
+	paused = 1;
+	r_NoInterpolate = false;
+	P_Ticker();
+	EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("UpdateInterpolations")});
+	EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
+	EXPECT_TRUE(r_NoInterpolate);
+	EXPECT_EQ(level.Scrolls[0].X, 3);
+}
+
+// The menu-pause rule, one condition changed per row from a single-player
+// game with a pausing menu open after the first tic.
+TEST_F(TickTest, MenuPauseRule)
+{
+	struct Case
+	{
+		const char *What;
+		std::function<void()> Change;
+		bool Held;
+		bool SfxOnly;
+	} cases[] = {
+	    {"pausing menu", [] {}, true, true},
+	    {"menu pausing the music too", [] { level.flags2 = LEVEL2_PAUSEMUSICINMENUS; }, true, false},
+	    {"network game", [] { netgame = true; }, false, true},
+	    {"title level", [] { gamestate = wipegamestate = TitleLevel; }, false, true},
+	    {"no menu", [] { menuactive = 0; }, false, true},
+	    {"menu that lets play go on", [] { menuactive = 3; }, false, true},
+	    {"menu state 2", [] { menuactive = 2; }, true, true},
+	    {"console down", [] { menuactive = 0, ConsoleState = CON_LOWERED; }, true, true},
+	    {"console falling", [] { menuactive = 0, ConsoleState = CON_LOWERING; }, true, true},
+	    {"console rising", [] { menuactive = 0, ConsoleState = CON_RAISING; }, false, true},
+	    {"demo playing", [] { demoplayback = true; }, false, true},
+	    {"demo recording", [] { demorecording = true; }, false, true},
+	    {"first tic of the level", [] { players[0].viewz = double(FLT_MAX); }, false, true},
+	    {"other player's view not set up", [] { players[1].viewz = double(FLT_MAX); }, true, true},
+	    {"console player 1 not set up", [] { consoleplayer = 1, players[1].viewz = double(FLT_MAX); }, false,
+	        true},
+	    {"just below the marker", [] { players[0].viewz = double(std::nextafter(FLT_MAX, 0.f)); }, true, true},
+	    {"wipe pending", [] { wipegamestate = Intermission; }, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		ResetTickState();
+		menuactive = 1;
+		c.Change();
+		EXPECT_EQ(P_CheckTickerPaused(), c.Held);
+		const std::vector<std::string> paused = {ExpectCall("S_PauseSound", c.SfxOnly, false)};
+		EXPECT_EQ(StandInCalls(), c.Held ? paused : std::vector<std::string>{});
+
+		StandInLog.Calls.Clear();
+		P_Ticker();
+		if (c.Held)
+		{
+			const std::vector<std::string> held = {ExpectCall("UpdateInterpolations"), paused[0]};
+			EXPECT_EQ(StandInCalls(), held);
+			EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
+			EXPECT_TRUE(r_NoInterpolate);
+		}
+		else
+		{
+			EXPECT_EQ(StandInCalls().back(), ExpectCall("P_RunEffects"));
+			EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
+		}
+	}
+}
+
+TEST_F(TickTest, FreezeToggleWaitsForAFourthTic)
+{
+	level.maptime = 1;
+	bglobal.changefreeze = true;
+	std::vector<bool> frozenAfter;
+	for (int tic = 0; tic < 5; tic++)
+	{
+		P_Ticker();
+		frozenAfter.push_back(bglobal.freeze);
+		if (level.maptime <= 4)
+		{
+			EXPECT_TRUE(bglobal.changefreeze) << "maptime " << level.maptime;
+		}
+	}
+	// The tics ran at maptime 1, 2, 3, 4 and 5: the flip comes on 4.
+	EXPECT_EQ(frozenAfter, (std::vector<bool>{false, false, false, true, true}));
+	EXPECT_FALSE(bglobal.changefreeze);
+
+	// A second request turns the freeze off again on the next boundary.
+	bglobal.changefreeze = true;
+	level.maptime = 8;
+	P_Ticker();
+	EXPECT_FALSE(bglobal.freeze);
+	EXPECT_FALSE(bglobal.changefreeze);
+}
+
+TEST_F(TickTest, TimeFreezerOfAPlayerInTheGameKeepsSoundPaused)
+{
+	struct Case
+	{
+		const char *What;
+		bool InGame;
+		int Freezer;
+		bool Resumed;
+	} cases[] = {
+	    {"no freezer", true, 0, true},
+	    {"freezer in the game", true, 35, false},
+	    {"negative count", true, -1, false},
+	    {"freezer of an empty slot", false, 35, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		StandInLog.Calls.Clear();
+		playeringame[5] = c.InGame;
+		players[5].timefreezer = c.Freezer;
+		P_Ticker();
+		const std::vector<std::string> calls = StandInCalls();
+		const bool resumed = std::find(calls.begin(), calls.end(), ExpectCall("S_ResumeSound", false)) != calls.end();
+		EXPECT_EQ(resumed, c.Resumed);
+	}
+}
+
+// With the bots frozen a live bot does not think; a destroyed one no longer
+// counts and its player thinks.
+TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
+{
+	struct Case
+	{
+		const char *What;
+		bool BotFreeze;
+		uint32_t Flags2;
+		std::vector<int> Thinking;
+		bool Effects;
+	} cases[] = {
+	    {"nothing frozen", false, 0, {0, 1, 2, 3}, true},
+	    {"bots frozen", true, 0, {1, 2, 3}, false},
+	    {"level frozen", false, LEVEL2_FROZEN, {0, 1, 2, 3}, false},
+	    {"both", true, LEVEL2_FROZEN, {1, 2, 3}, false},
+	};
+	Observers();
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		ResetTickState();
+		for (int i = 0; i < 4; i++)
+			playeringame[i] = true;
+		// Slot 0: a live bot. Slot 1: a bot destroyed through its player's
+		// link. Slot 2: a bot destroyed while the link was kept. Slot 3: no bot.
+		auto *live = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+		live->player = &players[0];
+		players[0].Bot = live;
+		auto *gone = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+		gone->player = &players[1];
+		players[1].Bot = gone;
+		gone->Destroy();
+		auto *kept = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+		kept->Destroy();
+		players[2].Bot = kept;
+		StandInLog.Calls.Clear();
+		bglobal.freeze = c.BotFreeze;
+		level.flags2 = c.Flags2;
+
+		P_Ticker();
+		const std::vector<std::string> calls = StandInCalls();
+		std::vector<int> thinking;
+		for (int i = 0; i < 4; i++)
+		{
+			if (std::find(calls.begin(), calls.end(), ExpectCall("P_PlayerThink", i)) != calls.end())
+				thinking.push_back(i);
+		}
+		EXPECT_EQ(thinking, c.Thinking);
+		EXPECT_EQ(players[0].Bot, live);
+		EXPECT_EQ(players[1].Bot, nullptr);
+		if (c.BotFreeze)
+		{
+			EXPECT_EQ(players[2].Bot, nullptr);
+		}
+		EXPECT_NE(std::find(calls.begin(), calls.end(), ExpectCall("Thinker::Tick", false, true)), calls.end());
+		EXPECT_EQ(calls.back() == ExpectCall("P_RunEffects"), c.Effects);
+		EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
+		players[0].Bot = nullptr;
+		live->Destroy();
+	}
+}
+
+// The counters are 32-bit registers: they wrap instead of overflowing.
+TEST_F(TickTest, CountersWrapAt32Bits)
+{
+	level.time = INT32_MAX;
+	level.maptime = -1;
+	level.totaltime = INT32_MIN;
+	P_Ticker();
+	EXPECT_EQ(Counters(), (std::vector<int>{INT32_MIN, 0, INT32_MIN + 1}));
+}
+
+TEST_F(TickTest, TimeLimitEndsADeathmatchLevel)
+{
+	struct Case
+	{
+		const char *What;
+		int Deathmatch;
+		float Minutes;
+		int Maptime;
+		bool Exits;
+	} cases[] = {
+	    {"half a minute, before", 1, 0.5f, 1049, false},
+	    {"half a minute, at", 1, 0.5f, 1050, true},
+	    {"half a minute, later", 1, 0.5f, 5000, true},
+	    {"0.01 is below 21 tics", 1, 0.01f, 19, false},
+	    {"0.01 at 20", 1, 0.01f, 20, true},
+	    {"no deathmatch", 0, 0.5f, 5000, false},
+	    {"cooperative value 2 is deathmatch too", 2, 0.5f, 1050, true},
+	    {"no limit", 1, 0.f, 5000, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		TickSetCVars(c.Deathmatch, c.Minutes);
+		level.maptime = c.Maptime;
+		gameaction = EGameAction::Nothing;
+		testing::internal::CaptureStdout();
+		P_UpdateSpecials();
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(gameaction == EGameAction::Completed, c.Exits);
+		EXPECT_EQ(printed, c.Exits ? std::string(GStrings("TXT_TIMELIMIT")) + "\n" : "");
+	}
+}
+
+// The rule repeats every tic until the exit happens; a frozen level does not
+// check it at all.
+TEST_F(TickTest, TimeLimitRepeatsThroughTheTicker)
+{
+	TickSetCVars(1, 0.01f);
+	level.maptime = 20;
+	testing::internal::CaptureStdout();
+	P_Ticker();
+	gameaction = EGameAction::Nothing;
+	P_Ticker();
+	EXPECT_EQ(gameaction, EGameAction::Completed);
+	gameaction = EGameAction::Nothing;
+	level.flags2 = LEVEL2_FROZEN;
+	P_Ticker();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+}
