@@ -31,7 +31,12 @@ int TagsStartOf(const TArray<int> &start, int target)
 	return start[target];
 }
 
-void TagsAdd(TArray<FTagEntry> &list, TArray<int> &start, int target, int tag)
+// A target's entries stay side by side, as every walk from its start goes
+// only while the entries are its own: one added to a target that has some
+// already (a map fix adding a second tag) goes right after them, and every
+// position behind it moves up by one. An entry added after hashing is in no
+// chain, as any addition then is.
+void TagsAdd(TArray<FTagEntry> &list, TArray<int> &start, int (&heads)[256], int target, int tag)
 {
 	// Only the loader adds, with indices of the objects it has read.
 	if (target < 0)
@@ -41,18 +46,36 @@ void TagsAdd(TArray<FTagEntry> &list, TArray<int> &start, int target, int tag)
 	if (start[target] == -1)
 	{
 		start[target] = int(list.Size());
+		list.Push({target, tag, -1});
+		return;
 	}
-	else
+	unsigned end = unsigned(start[target]);
+	for (; end < list.Size() && list[end].targetIndex == target; end++)
 	{
-		// Only the target's own entries count as a repeat: a later target
-		// carrying the same number does not stop a map fix from adding it.
-		for (unsigned i = unsigned(start[target]); i < list.Size(); i++)
-		{
-			if (list[i].targetIndex == target && list[i].tag == tag)
-				return;
-		}
+		if (list[end].tag == tag)
+			return;
 	}
-	list.Push({target, tag, -1});
+	if (end == list.Size())
+	{
+		list.Push({target, tag, -1});
+		return;
+	}
+	const int moved = int(end);
+	auto shift = [moved](int &position) {
+		if (position >= moved)
+			position++;
+	};
+	// The target's own start stays: the entry goes at the end of its run,
+	// or in front of the entries a removal left when the run is empty.
+	const int own = start[target];
+	for (int &first : start)
+		shift(first);
+	start[target] = own;
+	for (FTagEntry &entry : list)
+		shift(entry.hashNext);
+	for (int &head : heads)
+		shift(head);
+	list.Insert(end, {target, tag, -1});
 }
 
 bool TagsHas(const TArray<FTagEntry> &list, const TArray<int> &start, int target, int tag)
@@ -134,13 +157,13 @@ void FTagManager::Reset()
 void FTagManager::AddSectorTag(int sector, int tag)
 {
 	if (tag != 0)
-		TagsAdd(sectorTags, sectorStart, sector, tag);
+		TagsAdd(sectorTags, sectorStart, sectorTagHash, sector, tag);
 }
 
 void FTagManager::AddLineID(int line, int id)
 {
 	if (id != -1)
-		TagsAdd(lineIds, lineStart, line, id);
+		TagsAdd(lineIds, lineStart, lineIdHash, line, id);
 }
 
 void FTagManager::RemoveSectorTags(int sector)

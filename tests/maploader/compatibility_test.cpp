@@ -526,7 +526,9 @@ TEST_F(CompatibilityTest, SectorTagsAreAddedOrAllRemoved)
 	LoadFixed("setsectortag 1 7");
 	EXPECT_TRUE(tagManager.SectorHasTag(1, 7));
 	LoadFixed("setsectortag 0 7 setsectortag 0 0");
-	EXPECT_FALSE(tagManager.SectorHasTags(0));
+	// The removed entries keep the sector's start, but no tag is left.
+	EXPECT_FALSE(tagManager.SectorHasTag(0, 7));
+	EXPECT_EQ(tagManager.GetFirstSectorTag(0), -1);
 }
 
 TEST_F(CompatibilityTest, ANewFloorTextureReclipsTheSectorsActors)

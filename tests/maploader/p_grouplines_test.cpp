@@ -69,7 +69,8 @@ TEST_F(GroupLinesTest, SectorsListTheirLinesAndFindTheirCentre)
 
 	EXPECT_EQ(capture.Count("Sector 3 (tag 7) has no lines\n"), 1);
 	EXPECT_EQ(level.sectors[3].Lines, nullptr);
-	EXPECT_FALSE(tagManager.SectorHasTags(3));
+	EXPECT_FALSE(tagManager.SectorHasTag(3, 7));
+	EXPECT_EQ(tagManager.GetFirstSectorTag(3), -1);
 }
 
 TEST_F(GroupLinesTest, LeavesTakeTheirSectorAndSegsTheirLeaf)

@@ -132,10 +132,13 @@ TEST_F(TagTest, FillingKeepsTheListsAndStartTables)
 	    {"line ID -1 is none, 0 is stored", {}, {{2, -1}, {1, 0}}, {}, {}, {{1, 0}}, {-1, 0}},
 	    {"a repeated ID is stored once", {}, {{0, 6}, {0, 6}}, {}, {}, {{0, 6}}, {0}},
 	    {"a negative index is ignored", {{-1, 5}}, {{-3, 5}}, {}, {}, {}, {}},
-	    // Another sector's equal tag after this one's entries is no repeat.
-	    {"a later sector's tag is no repeat", {{0, 1}, {1, 9}, {0, 9}}, {}, {{0, 1}, {1, 9}, {0, 9}}, {0, 1}, {},
+	    // Another sector's equal tag after this one's entries is no repeat;
+	    // the new entry joins its sector's own, and the later start moves up.
+	    {"a later sector's tag is no repeat", {{0, 1}, {1, 9}, {0, 9}}, {}, {{0, 1}, {0, 9}, {1, 9}}, {0, 2}, {},
 	        {}},
-	    {"nor a later line's ID", {}, {{0, 1}, {1, 9}, {0, 9}}, {}, {}, {{0, 1}, {1, 9}, {0, 9}}, {0, 1}},
+	    {"nor a later line's ID", {}, {{0, 1}, {1, 9}, {0, 9}}, {}, {}, {{0, 1}, {0, 9}, {1, 9}}, {0, 2}},
+	    {"a sector's entries stay together", {{2, 4}, {0, 1}, {1, 3}, {2, 5}, {0, 6}}, {},
+	        {{2, 4}, {2, 5}, {0, 1}, {0, 6}, {1, 3}}, {2, 4, 0}, {}, {}},
 	};
 	for (const Case &c : cases)
 	{
@@ -190,13 +193,17 @@ TEST_F(TagTest, RemovingBlanksTheEntriesInPlace)
 	EXPECT_EQ(tagManager.GetFirstSectorTag(2), -1);
 	EXPECT_FALSE(tagManager.SectorHasTag(2, -1)); // a blank entry belongs to no sector
 
-	// A tag added to the removed sector again goes to the end of the list,
-	// once; sector 5's equal tag does not count as a repeat.
+	// A tag added to the removed sector again goes at its start, in front of
+	// the blanks, once; sector 5's equal tag does not count as a repeat, and
+	// sector 5's start moves up.
 	tagManager.AddSectorTag(2, 3);
 	tagManager.AddSectorTag(2, 3);
 	ASSERT_EQ(tagManager.sectorTags.Size(), 5u);
-	EXPECT_EQ(tagManager.sectorTags[4].targetIndex, 2);
+	EXPECT_EQ(tagManager.sectorTags[1].targetIndex, 2);
 	EXPECT_EQ(tagManager.sectorStart[2], 1);
+	EXPECT_EQ(tagManager.sectorStart[5], 4);
+	EXPECT_TRUE(tagManager.SectorHasTag(2, 3));
+	EXPECT_TRUE(tagManager.SectorHasTag(5, 3));
 }
 
 TEST_F(TagTest, HashingChainsEntriesInListOrder)
@@ -340,6 +347,15 @@ TEST_F(TagTest, LineIteratorFollowsItsChain)
 	tagManager.AddLineID(1, 9);
 	EXPECT_TRUE(tagManager.LineHasID(1, 9));
 	EXPECT_EQ(TagsWalk(FLineIdIterator(9)), (std::vector<int>{2, 3}));
+	// Added to a line that has IDs: it joins them, and the chains behind it
+	// still lead where they did.
+	tagManager.AddLineID(2, 77);
+	EXPECT_TRUE(tagManager.LineHasID(2, 77));
+	EXPECT_TRUE(tagManager.LineHasID(2, 265));
+	EXPECT_TRUE(tagManager.LineHasID(3, 9));
+	EXPECT_EQ(TagsWalk(FLineIdIterator(77)), (std::vector<int>{}));
+	EXPECT_EQ(TagsWalk(FLineIdIterator(9)), (std::vector<int>{2, 3}));
+	EXPECT_EQ(TagsWalk(FLineIdIterator(265)), (std::vector<int>{2}));
 }
 
 // An iterator made before the store was emptied walks nothing afterwards.
