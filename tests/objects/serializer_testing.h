@@ -18,6 +18,7 @@
 #include "objects_testing.h"
 #include "platform/i_system.h"
 #include "support/compressed_text.h"
+#include "support/print_capture.h"
 
 // A thinker with one reference and one number.
 class DSerialThinker : public DThinker
@@ -81,52 +82,6 @@ public:
 		::Serialize(arc, "value", Value, static_cast<int *>(nullptr));
 	}
 	int Value = 0;
-};
-
-// Collects what Printf prints, colour escapes included, while it lives.
-// Each finished line ends with a line feed; the console's own default
-// colour in front of every line is left out.
-class FPrintCapture
-{
-public:
-	FPrintCapture() : Saved(conbuffer)
-	{
-		conbuffer = &Buffer;
-		testing::internal::CaptureStdout();
-	}
-	~FPrintCapture()
-	{
-		Stop();
-	}
-
-	std::string Text()
-	{
-		Stop();
-		std::string out;
-		for (unsigned i = 0; i < Buffer.GetTextLineCount(); i++)
-		{
-			std::string line = Buffer.GetTextLine(i).GetChars();
-			if (line.compare(0, 2, "\034B") == 0)
-				line.erase(0, 2);
-			out += line + "\n";
-		}
-		return out;
-	}
-
-private:
-	void Stop()
-	{
-		if (Active)
-		{
-			testing::internal::GetCapturedStdout();
-			conbuffer = Saved;
-			Active = false;
-		}
-	}
-
-	FConsoleBuffer Buffer;
-	FConsoleBuffer *Saved;
-	bool Active = true;
 };
 
 // Opens a writer, runs body, and returns the finished document's text.

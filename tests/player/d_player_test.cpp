@@ -22,6 +22,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/compressed_text.h"
+#include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -41,47 +42,6 @@ static_assert(std::is_same_v<decltype(player_t::MUSINFOtics), int8_t>);
 static_assert(std::is_same_v<decltype(player_t::crouchdir), int8_t>);
 static_assert(std::is_same_v<decltype(player_t::oldbuttons), uint32_t>);
 static_assert(std::is_same_v<decltype(player_t::MinPitch), double>);
-
-// Collects what Printf prints, colour escapes included, while it lives.
-class PlayerRecordPrints
-{
-public:
-	PlayerRecordPrints() : Saved(conbuffer)
-	{
-		conbuffer = &Buffer;
-		testing::internal::CaptureStdout();
-	}
-	~PlayerRecordPrints() { Stop(); }
-
-	std::string Text()
-	{
-		Stop();
-		std::string out;
-		for (unsigned i = 0; i < Buffer.GetTextLineCount(); i++)
-		{
-			std::string line = Buffer.GetTextLine(i).GetChars();
-			if (line.compare(0, 2, "\034B") == 0)
-				line.erase(0, 2);
-			out += line + "\n";
-		}
-		return out;
-	}
-
-private:
-	void Stop()
-	{
-		if (Active)
-		{
-			testing::internal::GetCapturedStdout();
-			conbuffer = Saved;
-			Active = false;
-		}
-	}
-
-	FConsoleBuffer Buffer;
-	FConsoleBuffer *Saved;
-	bool Active = true;
-};
 
 std::vector<int> PainBytes(const PalEntry &color)
 {
@@ -250,13 +210,13 @@ TEST_F(PlayerRecordTest, ALogLumpBecomesTheLogTextAndItsEcho)
 	players[0].camera = pawn;
 	players[0].LogText = "old";
 	{
-		PlayerRecordPrints prints;
+		FPrintCapture prints;
 		players[0].SetLogNumber(8);
 		EXPECT_EQ(prints.Text(), "");
 		EXPECT_STREQ(players[0].LogText.GetChars(), "old");
 	}
 	{
-		PlayerRecordPrints prints;
+		FPrintCapture prints;
 		players[0].SetLogNumber(7);
 		EXPECT_STREQ(players[0].LogText.GetChars(), "Find the key.");
 		EXPECT_EQ(prints.Text(), "\034FFind the key.\n");
@@ -272,13 +232,13 @@ TEST_F(PlayerRecordTest, LogTextIsEchoedOnlyForTheLocalView)
 	consoleplayer = 0;
 	players[0].camera = local;
 	{
-		PlayerRecordPrints prints;
+		FPrintCapture prints;
 		players[1].SetLogText("quiet");
 		EXPECT_EQ(prints.Text(), "");
 	}
 	EXPECT_STREQ(players[1].LogText.GetChars(), "quiet");
 	{
-		PlayerRecordPrints prints;
+		FPrintCapture prints;
 		players[0].SetLogText("loud");
 		EXPECT_EQ(prints.Text(), "\034Floud\n");
 	}
@@ -337,7 +297,7 @@ TEST_F(PlayerRecordTest, FieldOfViewRequestsNeedAPawnAndMayBeRefused)
 	dmflags = DF_NO_FOV;
 	Net_Arbitrator = 1;
 	{
-		PlayerRecordPrints prints;
+		FPrintCapture prints;
 		players[0].SetFOV(100.f);
 		EXPECT_EQ(prints.Text(), "A setting controller has disabled FOV changes.\n");
 	}

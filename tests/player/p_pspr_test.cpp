@@ -25,6 +25,7 @@
 #include "scripting/vm/vmfunction.h"
 #include "support/compressed_text.h"
 #include "support/native_records.h"
+#include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
 #include "support/world_standins.h"
@@ -79,45 +80,6 @@ int LayerDestroyingAction(VMValue *params, TArray<VMValue> &defaults, int numpar
 		pspr->Destroy();
 	return 0;
 }
-
-// Collects what Printf prints while it lives.
-class LayerPrints
-{
-public:
-	LayerPrints() : Saved(conbuffer)
-	{
-		conbuffer = &Buffer;
-		testing::internal::CaptureStdout();
-	}
-	~LayerPrints() { Stop(); }
-	std::string Text()
-	{
-		Stop();
-		std::string out;
-		for (unsigned i = 0; i < Buffer.GetTextLineCount(); i++)
-		{
-			std::string line = Buffer.GetTextLine(i).GetChars();
-			if (line.compare(0, 2, "\034B") == 0)
-				line.erase(0, 2);
-			out += line + "\n";
-		}
-		return out;
-	}
-
-private:
-	void Stop()
-	{
-		if (Active)
-		{
-			testing::internal::GetCapturedStdout();
-			conbuffer = Saved;
-			Active = false;
-		}
-	}
-	FConsoleBuffer Buffer;
-	FConsoleBuffer *Saved;
-	bool Active = true;
-};
 
 // An item class of a fixed name, made once per program.
 PClassActor *NamedItemClass(const char *name)
@@ -441,7 +403,7 @@ TEST_F(PSpriteTest, StatesNotMeantForLayersEndTheLayer)
 	{
 		auto *layer = new DPSprite(&p, c.caller, 5);
 		layer->CurState = &States[GunReady];
-		LayerPrints prints;
+		FPrintCapture prints;
 		layer->SetState(&States[c.state]);
 		FString expected;
 		expected.Format(c.message, Gun->TypeIdent.GetChars(), c.state);
@@ -518,7 +480,7 @@ TEST_F(PSpriteTest, UnsafeActionsAreReportedOnceAndRemoved)
 	States[GunReady].Action = unsafe;
 	auto *layer = new DPSprite(&p, GunActor, 7);
 	{
-		LayerPrints prints;
+		FPrintCapture prints;
 		layer->SetState(&States[GunReady]);
 		FString expected;
 		expected.Format("\034GUnsafe state call in state %s.%d to Sneaky which accesses user variables. The action "
@@ -528,7 +490,7 @@ TEST_F(PSpriteTest, UnsafeActionsAreReportedOnceAndRemoved)
 	}
 	EXPECT_TRUE(LayerCalls.empty());
 	EXPECT_EQ(States[GunReady].Action, nullptr);
-	LayerPrints prints;
+	FPrintCapture prints;
 	layer->SetState(&States[GunReady]);
 	EXPECT_EQ(prints.Text(), "");
 }
