@@ -35,6 +35,10 @@ bool G_CheckDemoStatus();
 // Asks for a savegame to be written; the tic-command builder sends it to
 // every machine.
 void G_SaveGame(const char *filename, const char *description);
+// The full path of a savegame file from its base name, with the slot number
+// appended when slot is not -1. Until the save folder exists, the path is
+// the base name itself and the call is recorded in StandInLog.
+FString G_BuildSaveName(const char *prefix, int slot);
 // Asks for a savegame to be loaded, hiding the console when hideconsole.
 void G_LoadGame(const char *name, bool hideconsole = false);
 
@@ -51,6 +55,10 @@ extern bool sendsave;
 // The file of a pending load.
 extern FString savename;
 
+// Autosave slots (0 counts as one), and which autosaves are suppressed: 1
+// the one at level start, 2 or more all.
+EXTERN_CVAR(Int, autosavecount)
+EXTERN_CVAR(Int, disableautosave)
 EXTERN_CVAR(Int, deathmatch)
 EXTERN_CVAR(Bool, teamplay)
 EXTERN_CVAR(Bool, chasedemo)

@@ -136,6 +136,7 @@ enum : uint32_t
 	LEVEL_FILTERSTARTS = 0x02000000,    // player starts obey the skill and mode filters
 	LEVEL_USEPLAYERSTARTZ = 0x08000000, // players spawn at their start's height
 	LEVEL_NOALLIES = 0x20000000,    // no friendly monsters
+	LEVEL_CHANGEMAPCHEAT = 0x40000000, // left through a map-change command
 };
 
 // Bits of FLevelLocals::flags2.
@@ -276,6 +277,12 @@ extern bool savegamerestore;
 // Ends the level toward its exit: position is the player start of the next
 // map, keepFacing keeps the players' angles.
 void G_ExitLevel(int position, bool keepFacing);
+
+// Schedules a change to the map (null: the game ends as on its last map)
+// at the player start position; flags CHANGELEVEL_* bits, nextSkill -1 for
+// the same skill. Until the level change exists, the call is recorded in
+// StandInLog.
+void G_ChangeLevel(const char *levelname, int position, int flags, int nextSkill);
 
 // Starts a new game on the map. So far only its start: latched variables
 // take their new values and the random generators are seeded for the game.

@@ -64,6 +64,8 @@ struct gameinfo_t
 	FString PauseSign;
 	// The GAMEINFO key "CursorPic": the game's mouse cursor texture.
 	FString CursorPic;
+	// The sound of chat messages; none until the game's definitions name it.
+	FString chatSound;
 	// The MAPINFO gameinfo keys "playerclasses" (replaces) and
 	// "addplayerclasses" (appends): the game's player classes by name.
 	TArray<FName> PlayerClassList;

@@ -1,5 +1,7 @@
 #include "network/b_bot.h"
 
+#include <cstring>
+
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
@@ -35,6 +37,16 @@ bool FCajunMaster::IsDangerous(sector_t *sec)
 void FCajunMaster::BotTick(AActor *actor)
 {
 	StandInLog.Record("FCajunMaster::BotTick", actor);
+}
+
+bool FCajunMaster::TryAddBot(uint8_t **stream, int player)
+{
+	const int botshift = *(*stream)++;
+	const char *info = reinterpret_cast<const char *>(*stream);
+	*stream += strlen(info) + 1;
+	*stream += 4; // skill
+	StandInLog.Record("FCajunMaster::TryAddBot", botshift, info, player);
+	return false;
 }
 
 void FCajunMaster::RemoveAllBots(bool fromlist)

@@ -1,6 +1,8 @@
 #pragma once
 // The bot manager.
 
+#include <cstdint>
+
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
@@ -52,6 +54,11 @@ public:
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);
+	// Adds the bot that command 16 of player describes (a byte, the bot's
+	// definition string and four bytes), moving past it; false when it could
+	// not join. Until bots join, it only moves past the description and
+	// records the call in StandInLog.
+	bool TryAddBot(uint8_t **stream, int player);
 	// Whether a bot should keep out of the sector: it hurts.
 	bool IsDangerous(sector_t *sec);
 	// Lets the bots notice an item, missile or monster once per tic. Until

@@ -1,60 +1,199 @@
-// The least local net command stream: bytes are appended in the wire order
-// (big-endian) to one buffer that stays until it is reset.
+// The local net command streams, one per tic slot, and the stores of the
+// commands received from every player.
 
 #include "network/d_net.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
+#include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "core/i_error.h"
+#include "core/m_alloc.h"
+#include "gameflow/g_state.h"
+#include "network/d_netstream.h"
+#include "network/d_protocol.h"
 #include "platform/i_video.h"
+
+FDynamicBuffer NetSpecs[MAXPLAYERS][BACKUPTICS];
 
 namespace
 {
 
-TArray<uint8_t> LocalStream;
+TicSpecial specials;
+
+// The copy that Net_LocalStream hands out.
+TArray<uint8_t> LocalStreamCopy;
 
 } // namespace
 
+TicSpecial::TicSpecial()
+{
+	for (uint8_t *&stream : streams)
+		stream = static_cast<uint8_t *>(M_Malloc(specialsize));
+}
+
+TicSpecial::~TicSpecial()
+{
+	for (uint8_t *stream : streams)
+		M_Free(stream);
+}
+
+void TicSpecial::NewMakeTic(int tic)
+{
+	if (lastmaketic == tic)
+		return;
+	if (lastmaketic != -1)
+		used[Slot(lastmaketic)] = streamoffs;
+	lastmaketic = tic;
+	streamoffs = 0;
+	streamptr = streams[Slot(tic)];
+}
+
+void TicSpecial::Write(const uint8_t *bytes, size_t len)
+{
+	if (streamptr == nullptr)
+		return;
+	if (streamoffs + len >= specialsize)
+		GetMoreSpace(len);
+	memcpy(streamptr + streamoffs, bytes, len);
+	streamoffs += len;
+}
+
+const uint8_t *TicSpecial::OpenBytes(size_t *len) const
+{
+	*len = streamoffs;
+	return streamptr;
+}
+
+// Every buffer grows together; the write pointer is found again from the
+// open slot's new buffer, never kept across the reallocation.
+void TicSpecial::GetMoreSpace(size_t needed)
+{
+	specialsize = std::max(specialsize * 2, streamoffs + needed + 30);
+	DPrintf(3, "Expanding special size to %zu\n", specialsize);
+	for (uint8_t *&stream : streams)
+		stream = static_cast<uint8_t *>(M_Realloc(stream, specialsize));
+	streamptr = streams[Slot(lastmaketic)];
+}
+
+FDynamicBuffer::~FDynamicBuffer()
+{
+	delete[] m_Data;
+}
+
+void FDynamicBuffer::SetData(const uint8_t *data, int len)
+{
+	if (data == nullptr || len <= 0)
+	{
+		m_Len = 0;
+		return;
+	}
+	if (len > m_BufferLen)
+	{
+		const int size = (len + 255) & ~255;
+		uint8_t *grown = new uint8_t[size];
+		delete[] m_Data;
+		m_Data = grown;
+		m_BufferLen = size;
+	}
+	memcpy(m_Data, data, len);
+	m_Len = len;
+}
+
+uint8_t *FDynamicBuffer::GetData(int *len)
+{
+	if (len != nullptr)
+		*len = m_Len;
+	return m_Len > 0 ? m_Data : nullptr;
+}
+
+void Net_NewMakeTic()
+{
+	specials.NewMakeTic(maketic / ticdup);
+}
+
 void Net_WriteByte(uint8_t byte)
 {
-	LocalStream.Push(byte);
+	specials.Write(&byte, 1);
 }
 
 void Net_WriteWord(short word)
 {
-	Net_WriteByte(uint8_t(uint16_t(word) >> 8));
-	Net_WriteByte(uint8_t(word));
+	uint8_t bytes[2];
+	uint8_t *p = bytes;
+	WriteWord(word, &p);
+	specials.Write(bytes, sizeof(bytes));
 }
 
 void Net_WriteLong(int value)
 {
-	uint32_t v = uint32_t(value);
-	for (int shift = 24; shift >= 0; shift -= 8)
-		Net_WriteByte(uint8_t(v >> shift));
+	uint8_t bytes[4];
+	uint8_t *p = bytes;
+	WriteLong(value, &p);
+	specials.Write(bytes, sizeof(bytes));
 }
 
 void Net_WriteFloat(float value)
 {
-	uint32_t bits;
-	memcpy(&bits, &value, sizeof(bits));
-	Net_WriteLong(int(bits));
+	uint8_t bytes[4];
+	uint8_t *p = bytes;
+	WriteFloat(value, &p);
+	specials.Write(bytes, sizeof(bytes));
 }
 
 void Net_WriteString(const char *string)
 {
-	do
-		Net_WriteByte(uint8_t(*string));
-	while (*string++ != '\0');
+	specials.Write(reinterpret_cast<const uint8_t *>(string), strlen(string) + 1);
+}
+
+void Net_WriteBytes(const uint8_t *block, int len)
+{
+	if (len > 0)
+		specials.Write(block, size_t(len));
 }
 
 const TArray<uint8_t> &Net_LocalStream()
 {
-	return LocalStream;
+	size_t len;
+	const uint8_t *bytes = specials.OpenBytes(&len);
+	LocalStreamCopy.Clear();
+	for (size_t i = 0; i < len; i++)
+		LocalStreamCopy.Push(bytes[i]);
+	return LocalStreamCopy;
 }
 
 void Net_ResetLocalStream()
 {
-	LocalStream.Clear();
+	if (!specials.IsOpen())
+		Net_NewMakeTic();
+	specials.EmptyOpen();
+}
+
+void RunNetSpecs(int player, int slot)
+{
+	if (gametic % ticdup != 0)
+		return;
+	int len;
+	uint8_t *stream = NetSpecs[player][slot].GetData(&len);
+	if (stream == nullptr)
+		return;
+	const uint8_t *const end = stream + len;
+	while (stream < end)
+	{
+		const int type = ReadByte(&stream);
+		// The bytes came from another machine or a demo file: a command cut
+		// short must not make the executor read past the store.
+		uint8_t *args = stream;
+		if (!Net_SkipCommand(type, &args, end))
+			I_Error("Truncated net command: %d", type);
+		Net_DoCommand(type, &stream, player);
+		assert(stream == args);
+	}
+	// The demo writer takes the recorded bytes and empties the store itself.
+	if (!demorecording)
+		NetSpecs[player][slot].SetData(nullptr, 0);
 }
 
 int Net_Arbitrator;

@@ -9,6 +9,14 @@
 #include "console/c_cvars.h"
 #include "core/tarray.h"
 
+#include "gameflow/g_players.h"
+#include "platform/d_ticcmd.h"
+
+// Tic commands kept per player, indexed by tic modulo BACKUPTICS.
+constexpr int BACKUPTICS = 36;
+
+// Append to the stream of the tic being built, big-endian; dropped while no
+// stream is open (before the first Net_NewMakeTic).
 void Net_WriteByte(uint8_t byte);
 void Net_WriteWord(short word);
 void Net_WriteLong(int value);
@@ -16,30 +24,56 @@ void Net_WriteLong(int value);
 void Net_WriteFloat(float value);
 // The characters and the terminating NUL.
 void Net_WriteString(const char *string);
+void Net_WriteBytes(const uint8_t *block, int len);
 
-// Until the network loop exists there is one local stream, always open,
-// that nothing executes; these read and empty it.
+// For tests only: the bytes written so far to the open tic's stream.
 const TArray<uint8_t> &Net_LocalStream();
+// For tests only: empties the open tic's stream, and opens the one of the
+// current maketic when none is open yet.
 void Net_ResetLocalStream();
 
-// Runs one command of an executed tic for the player who issued it, and
-// moves the stream past its arguments. Until the network loop exists only
-// the network event is known.
+// A growable byte store that keeps its allocation when emptied.
+class FDynamicBuffer
+{
+public:
+	FDynamicBuffer() = default;
+	FDynamicBuffer(const FDynamicBuffer &) = delete;
+	FDynamicBuffer &operator=(const FDynamicBuffer &) = delete;
+	~FDynamicBuffer();
+
+	// Copies len bytes; a null data empties the store.
+	void SetData(const uint8_t *data, int len);
+	// The stored bytes and their count; null when there are none.
+	uint8_t *GetData(int *len = nullptr);
+
+private:
+	uint8_t *m_Data = nullptr; // owned, from new[]
+	int m_Len = 0;
+	int m_BufferLen = 0;
+};
+
+// The received net command bytes of every player for every tic slot.
+extern FDynamicBuffer NetSpecs[MAXPLAYERS][BACKUPTICS];
+
+// Runs the player's stored commands of the slot, on tics that are a
+// multiple of ticdup, and empties the store unless a demo records it.
+void RunNetSpecs(int player, int slot);
+
+// Runs one command for the player who issued it, and moves the stream past
+// exactly its arguments. The record must be complete: bytes from outside are
+// checked with the bounded Net_SkipCommand first.
 void Net_DoCommand(int type, uint8_t **stream, int player);
-// Moves the stream past the arguments of a command that is not run.
+// Moves the stream past the arguments of a complete command that is not run.
 void Net_SkipCommand(int type, uint8_t **stream);
+// As above, for bytes from outside that end at end: false, with the stream
+// unmoved, when the arguments would run past end.
+bool Net_SkipCommand(int type, uint8_t **stream, const uint8_t *end);
 
 // The player whose machine decides the game's settings.
 extern int Net_Arbitrator;
 
 // Leaves a network game.
 void D_QuitNetGame();
-
-#include "gameflow/g_players.h"
-#include "platform/d_ticcmd.h"
-
-// Tic commands kept per player, indexed by tic modulo BACKUPTICS.
-constexpr int BACKUPTICS = 36;
 
 // Tic commands built so far.
 extern int maketic;

@@ -1,6 +1,8 @@
 #pragma once
 // User information and the net commands that carry variable changes.
 
+#include <cstdint>
+
 #include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/name.h"
@@ -45,6 +47,15 @@ void ReadUserInfo(FSerializer &arc, userinfo_t &info, FString &skin);
 void D_SendServerInfoChange(FBaseCVar *cvar, UCVarValue value, ECVarType type);
 // The same for one bit of an integer server-information variable.
 void D_SendServerFlagChange(FBaseCVar *cvar, int bitnum, bool set);
+// The receiving side of the two: applies the change the stream holds (command
+// 9, or command 33 with singlebit), moving past it. Until the receiver
+// replaces the senders' immediate change, it only moves past the change and
+// records the call in StandInLog.
+void D_DoServerInfoChange(uint8_t **stream, bool singlebit);
+// Applies the user-information strings of a player from the stream (command
+// 8), moving past them. Until the user-information code exists it only moves
+// past them and records the call in StandInLog.
+void D_ReadUserInfoStrings(int player, uint8_t **stream, bool update);
 // Announces a change of a local user-information variable to the others.
 void D_UserInfoChanged(FBaseCVar *cvar);
 

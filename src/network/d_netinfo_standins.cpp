@@ -4,6 +4,8 @@
 
 #include "network/d_netinfo.h"
 
+#include <cstring>
+
 #include "objects/serializer.h"
 #include "playsim/standinlog.h"
 
@@ -87,4 +89,27 @@ void ReadUserInfo(FSerializer &arc, userinfo_t &info, FString &skin)
 		(*cvar)->SetGenericRep(value, CVT_String);
 	}
 	arc.EndObject();
+}
+
+void D_DoServerInfoChange(uint8_t **stream, bool singlebit)
+{
+	const int head = *(*stream)++;
+	const FString name(reinterpret_cast<const char *>(*stream), head & 63);
+	*stream += head & 63;
+	if (singlebit)
+		*stream += 1;
+	else if (head < 64)
+		*stream += 1;
+	else if (head < 192)
+		*stream += 4;
+	else
+		*stream += strlen(reinterpret_cast<const char *>(*stream)) + 1;
+	StandInLog.Record("D_DoServerInfoChange", name.GetChars(), singlebit);
+}
+
+void D_ReadUserInfoStrings(int player, uint8_t **stream, bool update)
+{
+	const char *strings = reinterpret_cast<const char *>(*stream);
+	*stream += strlen(strings) + 1;
+	StandInLog.Record("D_ReadUserInfoStrings", player, strings, update);
 }

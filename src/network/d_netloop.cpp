@@ -64,14 +64,12 @@ void NetUpdate()
 	}
 }
 
-// The local stream has no tic boundaries yet.
-void Net_NewMakeTic()
-{
-}
-
 void Net_ClearBuffers()
 {
 	memset(netcmds, 0, sizeof(netcmds));
+	for (auto &stores : NetSpecs)
+		for (FDynamicBuffer &store : stores)
+			store.SetData(nullptr, 0);
 	maketic = gametic;
 	LastMakeTime = -1;
 	Net_ResetLocalStream();

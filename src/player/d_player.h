@@ -360,3 +360,7 @@ struct player_t
 	// Empties the list, then ends every layer it held.
 	void DestroyPSprites();
 };
+
+// The player takes no input but use: in a title level, under the
+// totally-frozen cheat, or in a frozen level without a time freezer.
+bool P_IsPlayerTotallyFrozen(const player_t *player);

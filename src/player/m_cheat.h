@@ -24,3 +24,14 @@ enum ECheatCommand
 
 // Applies one cheat to a player.
 void cht_DoCheat(player_t *player, int cheat);
+
+class FString;
+class PClassActor;
+// The cheats that carry arguments, run by their net commands. Until they
+// exist, the calls are recorded in StandInLog.
+void cht_Give(player_t *player, const char *item, int amount = 1);
+void cht_Take(player_t *player, const char *item, int amount = 1);
+void cht_Suicide(player_t *player);
+// The message to show the player; empty when the morph failed.
+FString cht_Morph(player_t *player, PClassActor *morphclass, bool quickundo);
+void cht_DoMDK(player_t *player, const char *mod);

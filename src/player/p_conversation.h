@@ -1,6 +1,8 @@
 #pragma once
 // Conversation pages of the dialogue system.
 
+#include <cstdint>
+
 #include "core/name.h"
 #include "core/tarray.h"
 
@@ -42,3 +44,8 @@ class AActor;
 // the npc toward the player, saveangle keeps its old angle for afterwards.
 // Until the dialogue screens exist, the call is recorded in StandInLog.
 void P_StartConversation(AActor *npc, AActor *pc, bool facetalker, bool saveangle);
+
+// Applies a dialogue net command of player: a reply (59: word node, byte
+// reply), a close (60) or a null reply (61), moving past its arguments.
+// Until the dialogue screens exist, the call is recorded in StandInLog.
+void P_ConversationCommand(int netcode, int player, uint8_t **stream);

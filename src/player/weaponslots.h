@@ -1,6 +1,8 @@
 #pragma once
 // Weapon slots: which weapons the number keys select.
 
+#include <cstdint>
+
 #include "core/fstring.h"
 #include "core/tarray.h"
 
@@ -36,4 +38,15 @@ class FWeaponSlots
 {
 public:
 	FWeaponSlot Slots[NUM_WEAPON_SLOTS];
+
+	// Adds a weapon to a slot; feedback when the player is the local one.
+	// The default form adds it only when it is in no slot yet. Until the
+	// slot assignment exists, the calls are recorded in StandInLog.
+	bool AddSlot(int slot, PClassActor *type, bool feedback);
+	bool AddSlotDefault(int slot, PClassActor *type, bool feedback);
 };
+
+// Reads a weapon index from a net command (one byte, or two when the first
+// has bit 7 set) and returns that weapon of the network weapon list, or null
+// when the index is out of range. Until the list exists, it is always empty.
+PClassActor *Net_ReadWeapon(uint8_t **stream);

@@ -15,3 +15,7 @@ public:
 void F_EndFinale();
 // Draws the running intermission or finale.
 void F_Drawer();
+// Asks the running intermission to go on to its next page; from the net
+// command that every machine runs. Until intermissions run, the call is
+// recorded in StandInLog.
+void F_AdvanceIntermission();

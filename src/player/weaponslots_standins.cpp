@@ -1,0 +1,29 @@
+// The least versions of the slot assignment that the net commands call: the
+// index is read as the wire form gives it, and the network weapon list is
+// still empty.
+
+#include "player/weaponslots.h"
+
+#include "actors/info.h"
+#include "playsim/standinlog.h"
+
+bool FWeaponSlots::AddSlot(int slot, PClassActor *type, bool feedback)
+{
+	StandInLog.Record("FWeaponSlots::AddSlot", slot, static_cast<const PClass *>(type), feedback);
+	return false;
+}
+
+bool FWeaponSlots::AddSlotDefault(int slot, PClassActor *type, bool feedback)
+{
+	StandInLog.Record("FWeaponSlots::AddSlotDefault", slot, static_cast<const PClass *>(type), feedback);
+	return false;
+}
+
+PClassActor *Net_ReadWeapon(uint8_t **stream)
+{
+	int index = *(*stream)++;
+	if (index & 0x80)
+		index = (index & 0x7F) | (*(*stream)++ << 7);
+	StandInLog.Record("Net_ReadWeapon", index);
+	return nullptr;
+}
