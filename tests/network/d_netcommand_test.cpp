@@ -981,4 +981,19 @@ TEST_F(NetSummonTest, KillCountsOnlyLiveMonstersOfTheExactClass)
 	EXPECT_LE(made[3]->health, 0);
 }
 
+
+TEST_F(NetSummonTest, MissileClassesAreFiredFromThePawn)
+{
+	Defaults->flags = MF_MISSILE | MF_NOGRAVITY;
+	const double savedspeed = Defaults->Speed;
+	Defaults->Speed = 10;
+	Execute(DEM_SUMMON, NetArgs().String("TestMonster").Bytes);
+	std::vector<AActor *> made = Monsters();
+	ASSERT_EQ(made.size(), 1u);
+	EXPECT_EQ(made[0]->target.Get(), Pawn);
+	// Fired, not placed at the summoning spot.
+	EXPECT_NE(made[0]->pos, DVector3(Pawn->pos.X + 56, Pawn->pos.Y, 8));
+	Defaults->Speed = savedspeed;
+}
+
 } // namespace
