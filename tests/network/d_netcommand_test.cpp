@@ -996,4 +996,17 @@ TEST_F(NetSummonTest, MissileClassesAreFiredFromThePawn)
 	Defaults->Speed = savedspeed;
 }
 
+
+TEST_F(NetCommandTest, LineSpecialsAskTheCheatRuleQuietlyForOthers)
+{
+	netgame = true;
+	playeringame[1] = true;
+	const std::vector<uint8_t> args = NetArgs().Word(0).Byte(7).Long(1).Long(2).Long(3).Long(4).Long(5).Long(6).Long(7).Bytes;
+	FPrintCapture capture;
+	EXPECT_EQ(Execute(DEM_RUNSPECIAL, args, 0), long(args.size()));
+	EXPECT_EQ(Execute(DEM_RUNSPECIAL, args, 1), long(args.size()));
+	playeringame[1] = false;
+	EXPECT_EQ(capture.Text(), "sv_cheats must be true to enable this command.\n");
+}
+
 } // namespace
