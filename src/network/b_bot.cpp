@@ -37,6 +37,11 @@ void FCajunMaster::BotTick(AActor *actor)
 	StandInLog.Record("FCajunMaster::BotTick", actor);
 }
 
+void FCajunMaster::Main()
+{
+	StandInLog.Record("FCajunMaster::Main");
+}
+
 void FCajunMaster::RemoveAllBots(bool fromlist)
 {
 	if (fromlist)

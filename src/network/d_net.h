@@ -47,6 +47,10 @@ extern int maketic;
 extern int ticdup;
 // The tic commands of each player.
 extern ticcmd_t netcmds[MAXPLAYERS][BACKUPTICS];
+// Runs the net commands that the player queued for the tic of backup slot
+// buf. Until the network loop buffers them, the call is recorded in
+// StandInLog.
+void RunNetSpecs(int player, int buf);
 
 // Reads input and builds the console player's tic commands up to the
 // current tic of the clock, at most BACKUPTICS / 2 ahead of the game.

@@ -4,6 +4,7 @@
 
 #include "network/d_net.h"
 #include "network/d_protocol.h"
+#include "playsim/standinlog.h"
 #include "scripting/vm/events.h"
 
 namespace
@@ -44,7 +45,11 @@ struct FNetEventRows
 void Net_DoCommand(int type, uint8_t **stream, int player)
 {
 	if (type != DEM_NETEVENT)
+	{
+		// The other commands are not run yet; the call is recorded.
+		StandInLog.Record("Net_DoCommand", type, player);
 		return;
+	}
 	const FString name = ReadString(stream);
 	ReadByte(stream); // the count: always three arguments follow
 	const int arg1 = ReadLong(stream);
@@ -58,4 +63,9 @@ void Net_SkipCommand(int type, uint8_t **stream)
 {
 	if (type == DEM_NETEVENT)
 		*stream += strlen(reinterpret_cast<const char *>(*stream)) + 15;
+}
+
+void RunNetSpecs(int player, int buf)
+{
+	StandInLog.Record("RunNetSpecs", player, buf);
 }

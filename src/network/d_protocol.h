@@ -2,13 +2,21 @@
 // Codes of the net commands: a one-byte code followed by its arguments in the
 // stream of the tic being built. Multi-byte values are big-endian.
 
+#include <cstdint>
+
+struct usercmd_t;
+
 enum EDemoCommand
 {
+	DEM_USERCMD = 1,         // a delta-packed user command follows
+	DEM_EMPTYUSERCMD = 2,    // the user command is the previous one
+	DEM_STOP = 7,            // the recording ends here
 	DEM_UINFCHANGED = 8,     // user-information strings
 	DEM_SINFCHANGED = 9,     // byte name length + 64 * type, name, value
 	DEM_GENERICCHEAT = 10,   // byte cheat number
 	DEM_GIVECHEAT = 11,      // string class, 32-bit amount
 	DEM_SAY = 12,            // byte flags (1 team, 2 action), string text
+	DEM_DROPPLAYER = 13,     // byte player: the player leaves the game
 	DEM_CHANGEMAP = 14,      // string map
 	DEM_SUMMON = 26,         // string class
 	DEM_FOV = 27,            // byte field of view for every player
@@ -30,3 +38,8 @@ enum EDemoCommand
 	DEM_RUNNAMEDSCRIPT = 65, // string name, byte 0x80 "always" + count, 32-bit arguments
 	DEM_NETEVENT = 70,       // string name, byte count (3), 3 32-bit arguments, byte manual
 };
+
+// Decodes a user command packed against basis (null: all zero) from *stream
+// into ucmd and moves the stream past it; gives the bytes read. Fields the
+// packed form leaves out, and button bits 29 to 31, keep the basis's values.
+int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream);
