@@ -130,7 +130,7 @@ void C_InitConback()
 	}
 	else
 	{
-		ConBack = TexMan.GetTexture(gameinfo.TitlePage.GetChars(), TEXUSE_MiscPatch);
+		ConBack = TexMan.GetTexture(gameinfo.titlePage.GetChars(), TEXUSE_MiscPatch);
 		ConShade = uint32_t(175) << 24;
 		ConLine = true;
 	}

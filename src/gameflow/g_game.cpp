@@ -9,7 +9,14 @@ bool insave;
 FString savegamefile;
 FString savedescription;
 bool sendsave;
+bool sendpause;
+bool sendturn180;
+bool SendLand;
+AInventory *SendItemUse;
+AInventory *SendItemDrop;
+int SendItemDropAmount;
 FString savename;
+FString BackupSaveName;
 
 CVAR(Int, deathmatch, 0, CVF_SERVERINFO | CVF_LATCH)
 CVAR(Bool, teamplay, false, CVF_SERVERINFO)

@@ -1,6 +1,9 @@
 #pragma once
 // Game flow: the game ticker, demos and game actions.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "console/c_cvars.h"
 #include "core/fstring.h"
 
@@ -52,8 +55,20 @@ extern bool insave;
 extern FString savegamefile;
 extern FString savedescription;
 extern bool sendsave;
+// One-shot requests that the next tic command carries as net commands:
+// pause, a half turn, landing, and the item to use (1: every item) or to
+// drop with its amount (-1: none given).
+class AInventory;
+extern bool sendpause;
+extern bool sendturn180;
+extern bool SendLand;
+extern AInventory *SendItemUse;
+extern AInventory *SendItemDrop;
+extern int SendItemDropAmount;
 // The file of a pending load.
 extern FString savename;
+// The savegame last written or loaded; rebirth in single player loads it.
+extern FString BackupSaveName;
 
 // Autosave slots (0 counts as one), and which autosaves are suppressed: 1
 // the one at level start, 2 or more all.
@@ -95,9 +110,32 @@ extern int G_ResponderCalls;
 // into it yet.
 void G_BuildTiccmd(ticcmd_t *cmd);
 
-// Runs one game tic: the deferred action, then the ticker of the game state
-// (the title pages in the demo screen).
+// Runs one game tic: respawns and removes players, carries out the deferred
+// actions, feeds every player in the game its tic command (from the network
+// buffers or a playing demo), checks network consistency, sends the UI tick
+// and runs the ticker of the game state.
 void G_Ticker();
+
+// The deferred actions' work, run by the ticker. Each returns gameaction to
+// Nothing or leaves a follow-up action.
+void G_DoLoadLevel(int position, bool autosave);
+void G_DoNewGame();
+void G_DoCompleted();
+void G_DoWorldDone();
+void G_DoLoadGame();
+void G_DoPlayDemo();
+void G_DoSaveGame(bool okForQuicksave, FString filename, const char *description);
+void G_DoAutoSave();
+// Respawns a player in the Reborn or Enter state; freshbot has no effect.
+void G_DoReborn(int playernum, bool freshbot);
+// Takes a player who left the game out of it.
+void G_DoPlayerPop(int playernum);
+
+// Set by the video layer; the ticker turns it into "toggle fullscreen".
+extern bool ToggleFullscreen;
+// The local consistency value of each player for each of the 36 buffered
+// network tics; the tic commands of later tics carry it to the others.
+extern int16_t consistancy[8][36];
 
 EXTERN_CVAR(Float, m_pitch)
 EXTERN_CVAR(Float, m_yaw)
@@ -110,8 +148,28 @@ void G_NewInit();
 
 // Only the demo named on the command line plays, then the program ends.
 extern bool singledemo;
+// The demo being recorded or played: its buffer, the cursor into it, the
+// recording buffer's size and the end of the body being played.
+extern uint8_t *demobuffer;
+extern uint8_t *demo_p;
+extern size_t maxdemosize;
+extern uint8_t *demobodyend;
+// The file a recording goes to; the name and map of a recording that the
+// action RecordDemo starts.
+extern FString demoname;
+extern FString newdemoname;
+extern FString newdemomap;
+// Appends one player's tic, from the backup slot buf, to the recording.
+void G_WriteDemoTiccmd(ticcmd_t *cmd, int player, int buf);
+// Reads one player's tic of the playing demo into cmd: net commands up to
+// the user command, which is unpacked against the previous one in cmd. The
+// end of the body, or a stop code, ends playback and leaves cmd as it was.
+void G_ReadDemoTiccmd(ticcmd_t *cmd, int player);
 // Nothing is drawn (a demo timed without drawing).
 extern bool nodrawers;
+// A demo is being timed; noblit: its frames are not shown.
+extern bool timingdemo;
+extern bool noblit;
 // Prepares recording a demo to name (".lmp" added when it has none).
 void G_RecordDemo(const char *name);
 // Writes the demo header; mapname null when a savegame starts the game.

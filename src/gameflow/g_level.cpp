@@ -63,6 +63,7 @@ FString level_info_t::LookupLevelName() const
 
 FString pendingmap;
 int pendingskill = -1;
+int NextSkill = -1;
 
 FString CalcMapName(int episode, int level)
 {

@@ -83,6 +83,8 @@ struct level_info_t
 	TArray<FString> EventHandlers;
 	// The map translator lump of this binary map; empty: the game's.
 	FString Translator;
+	// The intermission sequence that a conversation's slideshow starts.
+	FName SlideShow;
 	// Textures and actor classes precached with this map.
 	TArray<FString> PrecacheTextures;
 	TArray<FName> PrecacheClasses;
@@ -188,6 +190,7 @@ struct FLevelLocals
 	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
 	double gravity = 0; // sv_gravity, copied when it changes
+	double teamdamage = 0; // the teamdamage setting, copied when it changes
 	int time = 0;       // tics the level has run, with those of hub visits
 	int maptime = 0;    // tics since the level was entered
 	int totaltime = 0;  // tics of play of the whole game
@@ -229,6 +232,18 @@ extern FLevelLocals level;
 
 // The results of a finished level for the level-end screen, as far as level
 // setup writes them.
+// One player's results of a finished level.
+struct wbplayerstruct_t
+{
+	int skills = 0;  // monsters killed
+	int sitems = 0;  // items found
+	int ssecret = 0; // secrets found
+	int stime = 0;   // the level's time in tics
+	int frags[8] = {};
+	int fragcount = 0;
+};
+
+// The results of a finished level for the level-end screen.
 struct wbstartstruct_t
 {
 	int finished_ep = 0;
@@ -242,6 +257,10 @@ struct wbstartstruct_t
 	int maxsecret = 0;
 	int maxfrags = 0;
 	int partime = 0; // tics
+	int sucktime = 0;
+	int totaltime = 0;
+	int pnum = 0; // the console player
+	wbplayerstruct_t plyr[8];
 };
 extern wbstartstruct_t wminfo;
 
@@ -270,6 +289,8 @@ void G_DeferedInitNew(const char *mapname, int newskill = -1);
 // The map and skill of the new game G_DeferedInitNew asked for.
 extern FString pendingmap;
 extern int pendingskill;
+// The skill of the next map an exit chooses; -1 keeps the current one.
+extern int NextSkill;
 
 // Set while a savegame is being restored: the game it starts keeps the
 // random state the savegame brings.

@@ -8,6 +8,7 @@
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
 int consoleplayer;
+int SinglePlayerClass[MAXPLAYERS];
 
 namespace
 {

@@ -6,3 +6,5 @@
 extern player_t players[MAXPLAYERS];
 extern bool playeringame[MAXPLAYERS];
 extern int consoleplayer;
+// The player class each slot is given at its next spawn, by slot.
+extern int SinglePlayerClass[MAXPLAYERS];

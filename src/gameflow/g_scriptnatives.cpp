@@ -43,6 +43,7 @@ struct GameScriptNatives
 		rows.SectorPortal = LayoutOf<FSectorPortal>();
 		rows.PlayerInfo = LayoutOf<player_t>();
 		rows.PlayerWeapons = offsetof(player_t, weapons);
+		rows.UserInfo = LayoutOf<userinfo_t>();
 		rows.Team = LayoutOf<FTeam>();
 		rows.Teams = &Teams;
 		rows.LevelSectors = offsetof(FLevelLocals, sectors);

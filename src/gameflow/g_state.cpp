@@ -7,13 +7,20 @@
 int gamestate = Startup;
 bool netgame;
 bool multiplayer;
+bool multiplayernext;
 bool demoplayback;
 bool precache = true;
 bool demorecording;
 int gametic;
 bool viewactive;
 
-CVAR(Int, developer, 0, 0)
+CVAR(Int, developer, 0, CVF_ARCHIVE | CVF_GLOBAL)
+
+// The share of damage team mates deal each other; the level keeps a copy.
+CUSTOM_CVAR(Float, teamdamage, 0.f, CVF_SERVERINFO)
+{
+	level.teamdamage = self;
+}
 
 namespace
 {

@@ -20,6 +20,9 @@ extern int gamestate;
 extern bool netgame;
 // More than one player slot is in use, over the network or in a demo.
 extern bool multiplayer;
+// The next new game uses multiplayer rules ("coop" or "dm" given to the
+// map, open and recordmap commands).
+extern bool multiplayernext;
 extern bool demoplayback;
 extern bool demorecording;
 // Level setup precaches textures and sounds only while this is set; demo
@@ -33,3 +36,5 @@ extern bool viewactive;
 
 // Developer message level: DPrintf prints only at or below it.
 EXTERN_CVAR(Int, developer)
+// The damage factor between team mates.
+EXTERN_CVAR(Float, teamdamage)

@@ -58,7 +58,7 @@ void P_PrecacheLevel()
 	FThinkerIterator it(RUNTIME_CLASS(AActor));
 	while (DThinker *thinker = it.Next())
 		classes[static_cast<PClassActor *>(thinker->GetClass())] = true;
-	for (FName name : gameinfo.PrecachedClasses)
+	for (FName name : gameinfo.PrecacheClasses)
 		AddClass(classes, name);
 	if (level.info != nullptr)
 	{
@@ -81,7 +81,7 @@ void P_PrecacheLevel()
 	if (sky2texture.GetIndex() > 0)
 		AddToList(hits, sky2texture, HIT_Sky);
 
-	for (const FString &name : gameinfo.PrecachedTextures)
+	for (const FString &name : gameinfo.PrecacheTextures)
 		AddTextureName(hits, name);
 	if (level.info != nullptr)
 	{

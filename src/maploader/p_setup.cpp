@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "acs/p_acs.h"
-#include "combat/bodyque.h"
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "core/files.h"
 #include "core/i_error.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"

@@ -49,6 +49,11 @@ bool FCajunMaster::TryAddBot(uint8_t **stream, int player)
 	return false;
 }
 
+void FCajunMaster::Main()
+{
+	StandInLog.Record("FCajunMaster::Main");
+}
+
 void FCajunMaster::RemoveAllBots(bool fromlist)
 {
 	if (fromlist)

@@ -51,6 +51,9 @@ public:
 	// bots' own random generator.
 	bool m_Thinking = false;
 
+	// The bots' work of one tic, run by the game ticker. Until bots think,
+	// the call is recorded in StandInLog.
+	void Main();
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);

@@ -165,6 +165,34 @@ int PackUserCmd(const usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 	return int(*stream - start);
 }
 
+bool PackedUserCmdFits(const uint8_t *stream, const uint8_t *end)
+{
+	if (stream >= end)
+		return false;
+	const int flags = *stream++;
+	if (flags & 0x01)
+	{
+		// Up to three groups of seven bits with a "more" bit, then a last byte.
+		for (int group = 0; group < 4; group++)
+		{
+			if (stream >= end)
+				return false;
+			if (group == 3 || (*stream++ & 0x80) == 0)
+			{
+				if (group == 3)
+					stream++;
+				break;
+			}
+		}
+	}
+	for (const FPackedField &f : PackedFields)
+	{
+		if (flags & f.flag)
+			stream += 2;
+	}
+	return stream <= end;
+}
+
 int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 {
 	if (basis == nullptr)

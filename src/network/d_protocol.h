@@ -104,6 +104,9 @@ int PackUserCmd(const usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 // Fills ucmd from basis (a null basis is all zero; basis may be ucmd itself)
 // and replaces the fields the packed form holds; returns the bytes read.
 int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream);
+// Whether the packed command at stream ends at or before end: bytes from a
+// file or another machine are checked before they are unpacked.
+bool PackedUserCmdFits(const uint8_t *stream, const uint8_t *end);
 // DEM_USERCMD and the packed delta when ucmd differs from basis, else
 // DEM_EMPTYUSERCMD alone; returns the bytes written, the marker included.
 int WriteUserCmdMessage(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream);

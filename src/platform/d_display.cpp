@@ -208,7 +208,7 @@ void DrawPauseSign()
 {
 	if ((paused == 0 && !pauseext) || menuactive != 0)
 		return;
-	FTextureID id = TexMan.GetTexture(gameinfo.PauseSign, TEXUSE_Any);
+	FTextureID id = TexMan.GetTexture(gameinfo.pausesign, TEXUSE_Any);
 	FTexture *sign = id.isValid() ? TexMan(id) : nullptr;
 	if (sign == nullptr)
 		return;

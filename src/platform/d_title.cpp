@@ -57,7 +57,7 @@ void ReplacePage(const char *name)
 void ShowTitle(FString &pagename)
 {
 	gamestate = DemoScreen;
-	pagename = gameinfo.TitlePage;
+	pagename = gameinfo.titlePage;
 	PageTics = SecondsToTics(gameinfo.titleTime);
 	S_ChangeMusic(gameinfo.titleMusic.GetChars(), gameinfo.titleOrder, false, false);
 	TitleStep = 3;

@@ -106,12 +106,22 @@ REGISTER_ACTION_NATIVE(_PlayerInfo, SetFOV);
 REGISTER_ACTION_NATIVE(_PlayerInfo, SetLogText);
 REGISTER_ACTION_NATIVE(_PlayerInfo, SetLogNumber);
 
-// The record's fields under their own names. The tic commands and the user
-// information have no script type yet and stay unseen.
+// The record's fields under their own names.
 #define PLAYER_FIELD(name) DEFINE_FIELD_RECORD(APlayerInfo, player_t, name, name, 0)
 PLAYER_FIELD(mo);
 PLAYER_FIELD(playerstate);
+// Scripts read the user command of the tic command ("cmd") as the struct
+// UserCmd, whose fields the script compiler lays out as usercmd_t is laid
+// out here; the consistency word after it is the network's own business.
+static_assert(offsetof(usercmd_t, buttons) == 0 && offsetof(usercmd_t, pitch) == 4 && offsetof(usercmd_t, yaw) == 6 &&
+        offsetof(usercmd_t, roll) == 8 && offsetof(usercmd_t, forwardmove) == 10 &&
+        offsetof(usercmd_t, sidemove) == 12 && offsetof(usercmd_t, upmove) == 14 && sizeof(usercmd_t) == 16 &&
+        alignof(usercmd_t) == 4,
+    "the script struct UserCmd mirrors usercmd_t");
+DEFINE_FIELD_RECORD(APlayerInfo, player_t, cmd, cmd.ucmd, 0);
+PLAYER_FIELD(original_cmd);
 PLAYER_FIELD(original_oldbuttons);
+PLAYER_FIELD(userinfo);
 PLAYER_FIELD(cls);
 PLAYER_FIELD(DesiredFOV);
 PLAYER_FIELD(FOV);

@@ -5,8 +5,6 @@
 #include "player/d_player.h"
 #include "playsim/standinlog.h"
 
-int SinglePlayerClass[MAXPLAYERS];
-
 void G_PlayerReborn(int player)
 {
 	StandInLog.Record("G_PlayerReborn", player);

@@ -7,9 +7,6 @@
 
 class AActor;
 
-// The class a single-player game starts each player with, by slot.
-extern int SinglePlayerClass[MAXPLAYERS];
-
 // Resets the player's state for a new life, keeping what survives death.
 void G_PlayerReborn(int player);
 // Sets up the weapon layers of a new body; startweaponup raises the weapon

@@ -4,7 +4,7 @@
 
 #include "acs/p_acs.h"
 #include "actors/info.h"
-#include "combat/bodyque.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"

@@ -1,6 +1,7 @@
 #include "screens/am_map.h"
 
 #include "core/calltrace.h"
+#include "playsim/standinlog.h"
 
 bool automapactive;
 
@@ -29,4 +30,14 @@ void AM_Drawer()
 void AM_NewResolution()
 {
 	CallTrace.Note("AM_NewResolution");
+}
+
+void AM_Ticker()
+{
+	StandInLog.Record("AM_Ticker");
+}
+
+void AM_ToggleMap()
+{
+	StandInLog.Record("AM_ToggleMap");
 }

@@ -20,3 +20,10 @@ void AM_NewResolution();
 void AM_StaticInit();
 // Forgets the automap colour sets.
 void AM_ClearColorsets();
+
+// One tic of the automap. Until the automap moves, the call is recorded in
+// StandInLog.
+void AM_Ticker();
+// Opens or closes the automap, as its key asks through the game ticker.
+// Until the automap draws, the call is recorded in StandInLog.
+void AM_ToggleMap();

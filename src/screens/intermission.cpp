@@ -1,6 +1,7 @@
 #include "screens/intermission.h"
 
 #include "core/calltrace.h"
+#include "playsim/standinlog.h"
 
 IMPLEMENT_CLASS(DIntermissionController, false, false)
 
@@ -31,4 +32,14 @@ void F_EndFinale()
 void F_Drawer()
 {
 	CallTrace.Note("F_Drawer");
+}
+
+void F_Ticker()
+{
+	StandInLog.Record("F_Ticker");
+}
+
+void F_StartIntermission(FName desc, int state)
+{
+	StandInLog.Record("F_StartIntermission", desc, state);
 }

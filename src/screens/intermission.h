@@ -1,6 +1,7 @@
 #pragma once
 // The controller of MAPINFO intermissions and finales.
 
+#include "core/name.h"
 #include "objects/dobject.h"
 
 class DIntermissionController : public DObject
@@ -19,3 +20,11 @@ void F_Drawer();
 // command that every machine runs. Until intermissions run, the call is
 // recorded in StandInLog.
 void F_AdvanceIntermission();
+// One tic of the running intermission or finale. Until sequences run, the
+// call is recorded in StandInLog.
+void F_Ticker();
+// Starts the intermission sequence of that name; state 2 returns to the
+// level when it ends, 0 ends the game. Starting a sequence clears the
+// pending game action. Until sequences are defined, the call is recorded in
+// StandInLog and no sequence starts.
+void F_StartIntermission(FName desc, int state);

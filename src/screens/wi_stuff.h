@@ -3,3 +3,7 @@
 
 // Draws the level-end screen.
 void WI_Drawer();
+
+// One tic of the level-end screen. Until the screen exists, the call is
+// recorded in StandInLog.
+void WI_Ticker();

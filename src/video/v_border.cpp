@@ -23,13 +23,13 @@ FTexture *FramePiece(const FString &name, bool animated)
 	return animated ? TexMan(id) : TexMan[id];
 }
 
-void DrawTopBevel(const gameborder_t &border, int left, int top, int right, bool animated)
+void DrawTopBevel(const FGameBorder &border, int left, int top, int right, bool animated)
 {
 	if (FTexture *t = FramePiece(border.t, animated))
 		screen->FlatFill(left, top - t->Height, right, top, t, true);
 }
 
-void DrawTopCorners(const gameborder_t &border, int left, int top, int right, bool animated)
+void DrawTopCorners(const FGameBorder &border, int left, int top, int right, bool animated)
 {
 	if (FTexture *tl = FramePiece(border.tl, animated))
 		screen->DrawTexture(tl, left - border.offset, top - border.offset);
@@ -62,9 +62,9 @@ void V_DrawBorder(int x1, int y1, int x2, int y2)
 
 void V_DrawFrame(int left, int top, int width, int height)
 {
-	if (gameinfo.border == nullptr)
-		return;
-	const gameborder_t &border = *gameinfo.border;
+	// Pieces whose names resolve to no texture are left out, so a game
+	// without a border draws nothing.
+	const FGameBorder &border = gameinfo.border;
 	const int right = left + width, bottom = top + height;
 	DrawTopBevel(border, left, top, right, false);
 	if (FTexture *b = FramePiece(border.b, false))
@@ -113,10 +113,8 @@ void V_RefreshViewBorder()
 		V_DrawBorder(0, 0, viewwindowx, TopRows);
 		V_DrawBorder(viewwindowx, 0, viewwindowx + viewwidth, viewwindowy);
 		V_DrawBorder(viewwindowx + viewwidth, 0, width, TopRows);
-		if (gameinfo.border == nullptr)
-			return;
 		// The side bevels reach one row further down than the border.
-		const gameborder_t &border = *gameinfo.border;
+		const FGameBorder &border = gameinfo.border;
 		const int right = viewwindowx + viewwidth;
 		DrawTopBevel(border, viewwindowx, viewwindowy, right, true);
 		if (FTexture *l = FramePiece(border.l, true))

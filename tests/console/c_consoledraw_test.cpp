@@ -33,13 +33,13 @@ protected:
 	{
 		ConsoleTest::SetUp();
 		TexMan.Init();
-		gameinfo.TitlePage = "";
+		gameinfo.titlePage = "";
 	}
 
 	void TearDown() override
 	{
 		TexMan.Init();
-		gameinfo.TitlePage = "";
+		gameinfo.titlePage = "";
 		C_InitConback();
 		ConsoleTest::TearDown();
 	}
@@ -142,7 +142,7 @@ TEST_F(ConsoleDrawTest, ConbackIsTheBackdrop)
 TEST_F(ConsoleDrawTest, TitlePageIsShadedAndSeparated)
 {
 	FTextureID id = TexMan.AddTexture(new FTestTexture("TITLEPIC", TEXUSE_MiscPatch));
-	gameinfo.TitlePage = "TITLEPIC";
+	gameinfo.titlePage = "TITLEPIC";
 	C_InitConback();
 	Lower();
 	Draw();

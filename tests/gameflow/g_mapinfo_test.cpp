@@ -104,7 +104,7 @@ TEST_F(MapInfoTest, GameInfoBlocksSetTheirKeysAndSkipUnknownOnes)
 	ASSERT_EQ(gameinfo.creditPages.Size(), 3u);
 	EXPECT_EQ(gameinfo.creditPages[2], FName("CRED3"));
 	EXPECT_EQ(gameinfo.definventorymaxamount, 25);
-	EXPECT_EQ(gameinfo.TitlePage, FString("TITLE"));
+	EXPECT_EQ(gameinfo.titlePage, FString("TITLE"));
 	ASSERT_EQ(gameinfo.EventHandlers.Size(), 2u);
 	EXPECT_EQ(gameinfo.EventHandlers[1], FString("H2"));
 

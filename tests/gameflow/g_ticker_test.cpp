@@ -1,11 +1,41 @@
-// The game ticker: deferred actions, then the ticker of the game state.
+// The game ticker: respawn and removal, the deferred actions, the players'
+// tic commands and consistency, and the ticker of the game state.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/i_error.h"
+#include "core/m_alloc.h"
+#include "core/m_random.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_gameactions_standins.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_screenshot.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "network/b_bot.h"
+#include "network/d_net.h"
+#include "network/d_protocol.h"
+#include "platform/d_ticcmd.h"
 #include "platform/d_title.h"
+#include "platform/i_video.h"
+#include "player/d_player.h"
+#include "screens/intermission.h"
+#include "support/print_capture.h"
+#include "support/state_table_driver.h"
+#include "support/world_standins.h"
+#include "textures/textures.h"
 
 namespace
 {
@@ -66,6 +96,589 @@ TEST_F(GameTickerTest, TheTitleSequenceShowsTheDemoScreen)
 	EXPECT_EQ(gamestate, DemoScreen);
 	EXPECT_EQ(PageTics, 8 * 35);
 	gameinfo.titleTime = savedtime;
+}
+
+} // namespace
+
+// The whole tic, on least versions of the actions and the state tickers
+// that record their calls.
+
+namespace
+{
+
+class TickerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		EnsureActorClasses();
+		Reset();
+	}
+	void TearDown() override
+	{
+		for (int i = 0; i < MAXPLAYERS; i++)
+			players[i].mo = nullptr;
+		Reset();
+		gamestate = Startup;
+	}
+
+	static void Reset()
+	{
+		ResetWorldStandIns();
+		GameFlowStandIn = FGameFlowStandIn();
+		gamestate = FullConsole;
+		gameaction = EGameAction::Nothing;
+		gametic = 0;
+		ticdup = 1;
+		paused = 0;
+		netgame = multiplayer = demoplayback = demorecording = false;
+		ToggleFullscreen = false;
+		shotfile = savegamefile = savedescription = "";
+		newdemoname = newdemomap = demoname = "";
+		M_Free(demobuffer);
+		demobuffer = demo_p = demobodyend = nullptr;
+		maxdemosize = 0;
+		memset(netcmds, 0, sizeof(netcmds));
+		Net_ClearBuffers();
+		memset(consistancy, 0, sizeof(consistancy));
+		for (int i = 0; i < MAXPLAYERS; i++)
+		{
+			players[i].cmd = {};
+			players[i].oldbuttons = 0;
+			players[i].inconsistent = 0;
+			players[i].health = 0;
+			players[i].playerstate = EPlayerState::Live;
+			players[i].Bot = nullptr;
+		}
+	}
+
+	static void InGame(std::initializer_list<int> slots)
+	{
+		for (int slot : slots)
+			playeringame[slot] = true;
+	}
+
+	// Stores a net command for the player's tic of that slot whose running
+	// shows in the calls (adding a bot, which is a least version), and
+	// returns the call it makes.
+	static std::string QueueNetCommand(int player, int slot)
+	{
+		const uint8_t command[] = {DEM_ADDBOT, uint8_t(player), 'b', 0, 0, 0, 0, 0};
+		NetSpecs[player][slot].SetData(command, int(sizeof(command)));
+		return ExpectCall("FCajunMaster::TryAddBot", player, "b", player);
+	}
+
+	// The calls of the game ticker's own least versions, in order.
+	static std::vector<std::string> Calls() { return StandInCalls(); }
+};
+
+TEST_F(TickerTest, ATicRunsItsStepsInOrder)
+{
+	InGame({0, 1, 2});
+	players[0].playerstate = EPlayerState::Gone;
+	players[2].playerstate = EPlayerState::Enter;
+	gamestate = Intermission;
+	gameaction = EGameAction::Completed;
+	GameFlowStandIn.AfterCompleted = EGameAction::WorldDone;
+	QueueNetCommand(0, 0);
+	const std::string second = QueueNetCommand(1, 0);
+	const std::string third = QueueNetCommand(2, 0);
+	G_Ticker();
+	const std::vector<std::string> expected = {
+	    ExpectCall("G_DoPlayerPop", 0),
+	    ExpectCall("G_DoReborn", 2, false),
+	    ExpectCall("G_DoCompleted"),
+	    ExpectCall("G_DoWorldDone"),
+	    ExpectCall("FCajunMaster::Main"),
+	    // The slot that left is not fed.
+	    second,
+	    third,
+	    ExpectCall("WI_Ticker"),
+	};
+	EXPECT_EQ(Calls(), expected);
+	EXPECT_FALSE(playeringame[0]);
+	EXPECT_EQ(players[2].playerstate, EPlayerState::Live);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+}
+
+struct TickerActionCase
+{
+	const char *name;
+	EGameAction pending;
+	void (*arrange)();
+	std::vector<std::string> calls;
+	EGameAction after;
+};
+
+void TickerNoArrangement() {}
+
+const TickerActionCase TickerActionCases[] = {
+    {"new game next tic", EGameAction::NewGameNextTic, TickerNoArrangement, {}, EGameAction::NewGame},
+    {"new game", EGameAction::NewGame, TickerNoArrangement, {"G_DoNewGame()"}, EGameAction::Nothing},
+    {"reload the level", EGameAction::LoadLevel, TickerNoArrangement, {"G_DoLoadLevel(-1, false)"},
+        EGameAction::Nothing},
+    {"completed then world done", EGameAction::Completed,
+        [] { GameFlowStandIn.AfterCompleted = EGameAction::WorldDone; }, {"G_DoCompleted()", "G_DoWorldDone()"},
+        EGameAction::Nothing},
+    {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNoArrangement,
+        {"G_DoLoadGame()", "G_DoPlayDemo()"}, EGameAction::Nothing},
+    {"every load", EGameAction::LoadGameHideConsole, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
+    {"the autoload", EGameAction::AutoLoadGame, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
+    {"a new game asked by an action waits", EGameAction::WorldDone,
+        [] { GameFlowStandIn.AfterWorldDone = EGameAction::NewGameNextTic; }, {"G_DoWorldDone()"},
+        EGameAction::NewGame},
+    {"a demo", EGameAction::PlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"}, EGameAction::Nothing},
+    {"the automap key", EGameAction::ToggleMap, TickerNoArrangement, {"AM_ToggleMap()"}, EGameAction::Nothing},
+    {"a save", EGameAction::SaveGame,
+        [] {
+	        savegamefile = "slot3.qvs";
+	        savedescription = "before the door";
+        },
+        {"G_DoSaveGame(true, slot3.qvs, before the door)"}, EGameAction::Nothing},
+    {"an autosave", EGameAction::AutoSave, TickerNoArrangement, {"G_DoAutoSave()"}, EGameAction::Nothing},
+    {"a slideshow outside a level", EGameAction::Slideshow, TickerNoArrangement, {}, EGameAction::Nothing},
+    {"a value past the last action", EGameAction(18), TickerNoArrangement, {}, EGameAction::Nothing},
+    {"a negative value", EGameAction(-3), TickerNoArrangement, {}, EGameAction::Nothing},
+};
+
+class TickerActionTest : public TickerTest, public ::testing::WithParamInterface<TickerActionCase>
+{
+};
+
+TEST_P(TickerActionTest, TheActionRunsItsWork)
+{
+	const TickerActionCase &c = GetParam();
+	gamestate = FullConsole;
+	gameaction = c.pending;
+	c.arrange();
+	G_Ticker();
+	std::vector<std::string> calls = Calls();
+	// The bot tick runs every tic, after the actions.
+	ASSERT_FALSE(calls.empty());
+	EXPECT_EQ(calls.back(), "FCajunMaster::Main()");
+	calls.pop_back();
+	EXPECT_EQ(calls, c.calls);
+	EXPECT_EQ(gameaction, c.after);
+	if (c.pending == EGameAction::SaveGame)
+	{
+		EXPECT_EQ(savegamefile, "");
+		EXPECT_EQ(savedescription, "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, TickerActionTest, ::testing::ValuesIn(TickerActionCases),
+    [](const ::testing::TestParamInfo<TickerActionCase> &info) {
+	    std::string name = info.param.name;
+	    for (char &c : name)
+	    {
+		    if (!isalnum(static_cast<unsigned char>(c)))
+			    c = '_';
+	    }
+	    return name;
+    });
+
+TEST_F(TickerTest, AScreenshotTakesThePendingNameAndEmptiesIt)
+{
+	G_ScreenShot("shot7");
+	EXPECT_EQ(gameaction, EGameAction::Screenshot);
+	// Without a screen the shot is refused, which shows it was taken.
+	FPrintCapture capture;
+	G_Ticker();
+	EXPECT_EQ(capture.Text(), "Could not create screenshot.\n");
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_EQ(shotfile, "");
+}
+
+TEST_F(TickerTest, ARecordingStartsANewGameIntoItsOwnBuffer)
+{
+	gameaction = EGameAction::RecordDemo;
+	newdemoname = "demos\\run";
+	newdemomap = "MAP02";
+	G_Ticker();
+	EXPECT_EQ(demoname, "demos/run.lmp");
+	EXPECT_TRUE(demorecording);
+	EXPECT_FALSE(usergame);
+	EXPECT_EQ(maxdemosize, 0x20000u);
+	EXPECT_NE(demobuffer, nullptr);
+	EXPECT_EQ(Calls().front(), "G_DoNewGame()");
+	// The recording reads every fed tic.
+	StandInLog.Calls.Clear();
+	InGame({0});
+	G_Ticker();
+	EXPECT_NE(std::find(Calls().begin(), Calls().end(), ExpectCall("G_WriteDemoTiccmd", 0, 1)), Calls().end());
+}
+
+TEST_F(TickerTest, ASlideshowInALevelStartsTheMapsSequence)
+{
+	level_info_t info;
+	info.SlideShow = "Slides";
+	level_info_t *saved = level.info;
+	level.info = &info;
+	gamestate = InLevel;
+	// The play tic holds while paused; only the ticker's own calls remain.
+	paused = 1;
+	gameaction = EGameAction::Slideshow;
+	G_Ticker();
+	level.info = saved;
+	const std::vector<std::string> expected = {ExpectCall("F_StartIntermission", FName("Slides"), 2),
+	    ExpectCall("FCajunMaster::Main"), ExpectCall("UpdateInterpolations"), ExpectCall("AM_Ticker")};
+	EXPECT_EQ(Calls(), expected);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+}
+
+struct TickerStateCase
+{
+	int state;
+	std::vector<std::string> tickers;
+};
+
+TEST_F(TickerTest, EachStateRunsItsOwnTicker)
+{
+	const TickerStateCase cases[] = {
+	    // The play tic's first step shows it ran.
+	    {InLevel, {"UpdateInterpolations()", "AM_Ticker()"}},
+	    {TitleLevel, {"UpdateInterpolations()"}},
+	    {Intermission, {"WI_Ticker()"}},
+	    {Finale, {"F_Ticker()"}},
+	    {FullConsole, {}},
+	    {HideConsole, {}},
+	    {8, {}},
+	};
+	paused = 1;
+	for (const TickerStateCase &c : cases)
+	{
+		SCOPED_TRACE(c.state);
+		StandInLog.Calls.Clear();
+		gamestate = c.state;
+		G_Ticker();
+		std::vector<std::string> calls = Calls();
+		ASSERT_FALSE(calls.empty());
+		EXPECT_EQ(calls.front(), "FCajunMaster::Main()");
+		calls.erase(calls.begin());
+		EXPECT_EQ(calls, c.tickers);
+		EXPECT_EQ(gamestate, c.state);
+	}
+}
+
+class TickerCountingPage : public FTexture
+{
+public:
+	int Unloads = 0;
+	void Unload() override { Unloads++; }
+	const uint8_t *GetColumn(unsigned int, const Span **) override { return nullptr; }
+	const uint8_t *GetPixels() override { return nullptr; }
+};
+
+TEST_F(TickerTest, LeavingTheTitlePagesUnloadsThePage)
+{
+	TickerCountingPage page;
+	FTexture *saved = Page;
+	Page = &page;
+	gamestate = DemoScreen;
+	gameaction = EGameAction::FullConsole;
+	G_Ticker();
+	EXPECT_EQ(gamestate, FullConsole);
+	EXPECT_EQ(page.Unloads, 1);
+	EXPECT_EQ(Page, nullptr);
+
+	// A tic that stays in the demo screen keeps the page.
+	Page = &page;
+	gamestate = DemoScreen;
+	PageTics = 100;
+	G_Ticker();
+	EXPECT_EQ(page.Unloads, 1);
+	EXPECT_EQ(Page, &page);
+	Page = saved;
+}
+
+TEST_F(TickerTest, LeavingAFinaleEndsIt)
+{
+	auto *finale = static_cast<DIntermissionController *>(RUNTIME_CLASS(DIntermissionController)->CreateNew());
+	DIntermissionController::CurrentIntermission = finale;
+	gamestate = Finale;
+	gameaction = EGameAction::FullConsole;
+	G_Ticker();
+	EXPECT_EQ(DIntermissionController::CurrentIntermission, nullptr);
+	EXPECT_TRUE(finale->ObjFlags & ObjDestroyed);
+}
+
+TEST_F(TickerTest, AFailingActionLeavesTheTicAtOnce)
+{
+	gamestate = Intermission;
+	gameaction = EGameAction::Completed;
+	GameFlowStandIn.FailIn = "G_DoCompleted";
+	EXPECT_THROW(G_Ticker(), CRecoverableError);
+	const std::vector<std::string> expected = {"G_DoCompleted()"};
+	EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(TickerTest, CommandsAreCopiedEveryTicAndNetCommandsRunOnNetworkTics)
+{
+	InGame({0, 1});
+	ticdup = 2;
+	for (int tic : {3, 4})
+	{
+		SCOPED_TRACE(tic);
+		StandInLog.Calls.Clear();
+		gametic = tic;
+		const int buf = tic / 2;
+		players[1].cmd.ucmd.buttons = 0x20;
+		netcmds[1][buf].ucmd = {0x5, 10, 20, 30, 40, 50, 60};
+		netcmds[1][buf].consistancy = 0x1234;
+		const std::string first = QueueNetCommand(0, buf);
+		const std::string second = QueueNetCommand(1, buf);
+		G_Ticker();
+		EXPECT_EQ(players[1].oldbuttons, 0x20u);
+		EXPECT_EQ(players[1].cmd.ucmd.buttons, 0x5u);
+		EXPECT_EQ(players[1].cmd.ucmd.upmove, 60);
+		EXPECT_EQ(players[1].cmd.consistancy, 0x1234);
+		std::vector<std::string> expected = {"FCajunMaster::Main()"};
+		if (tic % 2 == 0)
+		{
+			expected.push_back(first);
+			expected.push_back(second);
+		}
+		EXPECT_EQ(Calls(), expected);
+	}
+}
+
+TEST_F(TickerTest, TheConsistencyValueFoldsThePawnWithTheSeeds)
+{
+	netgame = true;
+	InGame({0});
+	auto *pawnclass = static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn));
+	AActor *pawn = MakePlayer(0, pawnclass, "pawn");
+	players[0].health = 100;
+	const uint32_t seeds = FRandom::StaticSumSeeds();
+	G_Ticker();
+	EXPECT_EQ(uint16_t(consistancy[0][0]), uint16_t((seeds ^ 100) & 0xFFFF));
+
+	pawn->angle = DAngle(90.);
+	pawn->pos = {1.5, 0, 0};
+	G_Ticker();
+	EXPECT_EQ(uint16_t(consistancy[0][0]), uint16_t(((seeds + 0x40000000u + 385) ^ 100) & 0xFFFF));
+
+	players[0].mo = nullptr;
+	G_Ticker();
+	EXPECT_EQ(uint16_t(consistancy[0][0]), uint16_t(seeds & 0xFFFF));
+	pawn->Destroy();
+}
+
+TEST_F(TickerTest, AMismatchAfterTheFirstBufferIsMarked)
+{
+	netgame = true;
+	InGame({0});
+	ticdup = 1;
+	// Within the first 36 tics nothing is compared.
+	gametic = 36;
+	consistancy[0][0] = 7;
+	netcmds[0][0].consistancy = 8;
+	G_Ticker();
+	EXPECT_EQ(players[0].inconsistent, 0);
+
+	gametic = 37;
+	consistancy[0][1] = 7;
+	netcmds[0][1].consistancy = 8;
+	G_Ticker();
+	EXPECT_EQ(players[0].inconsistent, 1);
+
+	// A playing demo is never compared.
+	players[0].inconsistent = 0;
+	gametic = 38;
+	consistancy[0][2] = 7;
+	netcmds[0][2].consistancy = 8;
+	demoplayback = true;
+	uint8_t body[] = {DEM_EMPTYUSERCMD};
+	demo_p = body;
+	demobodyend = body + sizeof(body);
+	G_Ticker();
+	EXPECT_EQ(players[0].inconsistent, 0);
+	EXPECT_EQ(consistancy[0][2], 7);
+	demo_p = demobodyend = nullptr;
+}
+
+TEST_F(TickerTest, ABotsSlotIsNotComparedUntilTheBotIsGone)
+{
+	netgame = true;
+	InGame({0});
+	auto *bot = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+	players[0].Bot = bot;
+	consistancy[0][0] = 7;
+	G_Ticker();
+	EXPECT_EQ(consistancy[0][0], 7);
+	bot->Destroy();
+	G_Ticker();
+	EXPECT_NE(consistancy[0][0], 7);
+	EXPECT_EQ(players[0].Bot, nullptr);
+}
+
+TEST_F(TickerTest, TheTurboWarningIsForMultiplayerOnly)
+{
+	float savedturbo = turbo;
+	turbo = 200.f;
+	InGame({0, 1});
+	FBaseCVar *names[2];
+	for (int i = 0; i < 2; i++)
+	{
+		names[i] = C_CreateCVar(nullptr, CVT_String, 0);
+		names[i]->ForceSet(FBaseCVar::FromString(i == 0 ? "Steady" : "Speedy", CVT_String), CVT_String);
+		players[i].userinfo.Insert(FName("name"), names[i]);
+	}
+	// Tic 288 is slot 1's turn: (288 >> 5) & 7 is 1.
+	gametic = 288;
+	netcmds[0][288 % 36].ucmd.forwardmove = 13000;
+	netcmds[1][288 % 36].ucmd.forwardmove = 13000;
+	{
+		FPrintCapture capture;
+		G_Ticker();
+		EXPECT_EQ(capture.Text(), "");
+	}
+	multiplayer = true;
+	{
+		FPrintCapture capture;
+		G_Ticker();
+		EXPECT_EQ(capture.Text(), "Speedy is turbo!\n");
+	}
+	// Not at a multiple of 32.
+	gametic = 289;
+	netcmds[1][289 % 36].ucmd.forwardmove = 13000;
+	{
+		FPrintCapture capture;
+		G_Ticker();
+		EXPECT_EQ(capture.Text(), "");
+	}
+	for (int i = 0; i < 2; i++)
+	{
+		players[i].userinfo.Remove(FName("name"));
+		delete names[i];
+	}
+	turbo = savedturbo;
+}
+
+struct TickerDemoCase
+{
+	const char *name;
+	std::vector<uint8_t> body;
+	std::vector<std::string> calls;
+	int16_t forwardmove;  // of the tic read
+	bool slot3ingame;
+	bool playing;        // playback goes on
+};
+
+TEST_F(TickerTest, ADemoTicIsReadFromTheBody)
+{
+	const TickerDemoCase cases[] = {
+	    {"a packed command", {DEM_USERCMD, 0x08, 0x01, 0x00}, {}, 256, true, true},
+	    {"the same command", {DEM_EMPTYUSERCMD, DEM_USERCMD, 0x08, 0x01, 0x00}, {}, 5, true, true},
+	    {"a player leaves", {DEM_DROPPLAYER, 3, DEM_EMPTYUSERCMD}, {}, 5, false, true},
+	    {"no such player", {DEM_DROPPLAYER, 9, DEM_EMPTYUSERCMD}, {}, 5, true, true},
+	    {"a net command", {DEM_ADDBOT, 4, 'b', 0, 0, 0, 0, 0, DEM_EMPTYUSERCMD},
+	     {ExpectCall("FCajunMaster::TryAddBot", 4, "b", 0)}, 5, true, true},
+	    // A file cut inside a command ends playback as its end does.
+	    {"a net command cut off", {DEM_ADDBOT, 4, 'b', 0, 0, 0}, {}, 5, true, false},
+	    {"a command string cut off", {DEM_ADDBOT, 4, 'b'}, {}, 5, true, false},
+	    {"a packed command cut off", {DEM_USERCMD, 0x08, 0x01}, {}, 5, true, false},
+	    {"packed buttons cut off", {DEM_USERCMD, 0x01, 0x80, 0x80}, {}, 5, true, false},
+	    {"all packed buttons", {DEM_USERCMD, 0x09, 0x80, 0x80, 0x80, 0x01, 0x00, 0x07}, {}, 7, true, true},
+	    // Nothing after the stop is read: ending playback frees the body.
+	    {"a stop", {DEM_STOP, DEM_USERCMD, 0x08, 0x01, 0x00}, {}, 5, true, false},
+	    {"the body's end", {}, {}, 5, true, false},
+	    {"a leaving player cut off", {DEM_DROPPLAYER}, {}, 5, true, false},
+	};
+	for (const TickerDemoCase &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ticcmd_t cmd = {};
+		cmd.ucmd.forwardmove = 5;
+		playeringame[3] = true;
+		demoplayback = true;
+		std::vector<uint8_t> body = c.body;
+		demo_p = body.data();
+		demobodyend = body.data() + body.size();
+		StandInLog.Calls.Clear();
+		G_ReadDemoTiccmd(&cmd, 0);
+		EXPECT_EQ(cmd.ucmd.forwardmove, c.forwardmove);
+		EXPECT_EQ(playeringame[3], c.slot3ingame);
+		EXPECT_EQ(demoplayback, c.playing);
+		EXPECT_EQ(Calls(), c.calls);
+		demo_p = demobodyend = nullptr;
+	}
+	playeringame[3] = false;
+}
+
+TEST_F(TickerTest, APlayingDemoFeedsThePlayerInPlaceOfTheNetwork)
+{
+	InGame({0});
+	demoplayback = true;
+	netcmds[0][0].ucmd.forwardmove = 99;
+	players[0].cmd.ucmd.forwardmove = 5;
+	uint8_t body[] = {DEM_USERCMD, 0x08, 0x00, 0x40};
+	demo_p = body;
+	demobodyend = body + sizeof(body);
+	G_Ticker();
+	EXPECT_EQ(players[0].cmd.ucmd.forwardmove, 0x40);
+	demo_p = demobodyend = nullptr;
+}
+
+TEST_F(TickerTest, ToggleFullscreenIsAskedOnceAsACommand)
+{
+	const bool saved = fullscreen;
+	ToggleFullscreen = true;
+	G_Ticker();
+	EXPECT_FALSE(ToggleFullscreen);
+	EXPECT_EQ(bool(fullscreen), !saved);
+	G_Ticker();
+	EXPECT_EQ(bool(fullscreen), !saved);
+	fullscreen = saved;
+}
+
+// The values at program start: every flag false, every string empty, the
+// skills -1 and precaching on. Ends the process, with status 1 and the
+// names of what does not hold when anything does not.
+[[noreturn]] void TickerGlobalsCheck()
+{
+	const struct
+	{
+		const char *name;
+		bool holds;
+	} checks[] = {
+	    {"gamestate", gamestate == Startup},
+	    {"gameaction", gameaction == EGameAction::Nothing},
+	    {"NextSkill", NextSkill == -1},
+	    {"pendingskill", pendingskill == -1},
+	    {"precache", precache},
+	    {"consoleplayer", consoleplayer == 0},
+	    {"paused", paused == 0},
+	    {"bodyqueslot", bodyqueslot == 0},
+	    {"flags", !netgame && !multiplayer && !multiplayernext && !usergame && !insave && !savegamerestore &&
+	                  !pauseext && !viewactive && !demoplayback && !demorecording && !ToggleFullscreen && !sendpause &&
+	                  !sendsave && !sendturn180 && !SendLand && !singledemo && !timingdemo && !noblit && !nodrawers},
+	    {"items", SendItemUse == nullptr && SendItemDrop == nullptr},
+	    {"strings", pendingmap.IsEmpty() && shotfile.IsEmpty() && BackupSaveName.IsEmpty() && savegamefile.IsEmpty() &&
+	                    savedescription.IsEmpty() && savename.IsEmpty() && demoname.IsEmpty() &&
+	                    newdemoname.IsEmpty() && newdemomap.IsEmpty()},
+	};
+	bool all = true;
+	for (const auto &check : checks)
+	{
+		if (!check.holds)
+		{
+			fprintf(stderr, "%s\n", check.name);
+			all = false;
+		}
+	}
+	_exit(all ? 0 : 1);
+}
+
+// Seen from a fresh run of this program that runs nothing but the check.
+TEST(TickerGlobalsTest, TheGameFlowGlobalsStartEmpty)
+{
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(TickerGlobalsCheck(), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style);
+	static_assert(sizeof(consistancy) == sizeof(int16_t) * 8 * 36);
+	static_assert(sizeof(bodyque) / sizeof(bodyque[0]) == 32);
 }
 
 } // namespace

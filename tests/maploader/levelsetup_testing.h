@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "acs/p_acs_modules_standins.h"
-#include "combat/bodyque.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/p_blockmap.h"
@@ -113,8 +113,8 @@ protected:
 		level.flags2 = 0;
 		gameinfo.gametype = 0;
 		gameinfo.translator = "TESTXLAT";
-		gameinfo.PrecachedClasses.Clear();
-		gameinfo.PrecachedTextures.Clear();
+		gameinfo.PrecacheClasses.Clear();
+		gameinfo.PrecacheTextures.Clear();
 	}
 
 	// The files, in order after the game's translator, become the lump

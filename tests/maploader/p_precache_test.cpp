@@ -36,8 +36,8 @@ protected:
 
 TEST_F(PrecacheTest, PlanesWallsSkiesAndListedTexturesGetTheirHitBits)
 {
-	gameinfo.PrecachedTextures.Push("GAMEWALL");
-	gameinfo.PrecachedTextures.Push("NOSUCHTEX");
+	gameinfo.PrecacheTextures.Push("GAMEWALL");
+	gameinfo.PrecacheTextures.Push("NOSUCHTEX");
 	level_info_t info;
 	info.PrecacheTextures.Push("MAPWALL");
 	level.info = &info;
@@ -57,10 +57,10 @@ TEST_F(PrecacheTest, TheClassesAreTheLevelsActorsAndTheListedActorClasses)
 {
 	PClassActor *listed = Shown("Listed");
 	PClassActor *mapListed = Shown("MapListed");
-	gameinfo.PrecachedClasses.Push(listed->TypeIdent);
-	gameinfo.PrecachedClasses.Push(FName("NoSuchClass"));
+	gameinfo.PrecacheClasses.Push(listed->TypeIdent);
+	gameinfo.PrecacheClasses.Push(FName("NoSuchClass"));
 	// A class that is no actor class is left out.
-	gameinfo.PrecachedClasses.Push(RUNTIME_CLASS(DThinker)->TypeIdent);
+	gameinfo.PrecacheClasses.Push(RUNTIME_CLASS(DThinker)->TypeIdent);
 	level_info_t info;
 	info.PrecacheClasses.Push(mapListed->TypeIdent);
 	level.info = &info;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "acs/p_acs.h"
-#include "combat/bodyque.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "support/test_framebuffer.h"

@@ -455,7 +455,7 @@ TEST_F(DisplayTest, TheFullConsoleEndsTheFrameEarly)
 	paused = 1;
 	D_DrawIcon = "ICON";
 	AddTexture("ICON", 32, 16);
-	gameinfo.PauseSign = "PAUSE";
+	gameinfo.pausesign = "PAUSE";
 	AddTexture("PAUSE", 60, 20);
 	snd_drawoutput = 2;
 	FrameCycles = -1;
@@ -632,7 +632,7 @@ TEST_F(DisplayTest, TheAutomapKeepsTheBorderUnlessItCoversTheView)
 
 TEST_F(DisplayTest, ThePauseSignAndWhoPaused)
 {
-	gameinfo.PauseSign = "PAUSE";
+	gameinfo.pausesign = "PAUSE";
 	FTestTexture *sign = AddTexture("PAUSE", 60, 20);
 	sign->OffsetX = 5;
 	// Nothing else is drawn on this frame.
@@ -690,7 +690,7 @@ TEST_F(DisplayTest, ThePauseSignAndWhoPaused)
 	}
 
 	// A missing sign draws nothing, the name included.
-	gameinfo.PauseSign = "NOSIGN";
+	gameinfo.pausesign = "NOSIGN";
 	paused = 2;
 	menuactive = 0;
 	D_Display();

@@ -103,7 +103,7 @@ TEST(TitlePageWindow, TheDemoScreenShowsTheTitlePageInTheWindow)
 	gameinfo_t saved = gameinfo;
 	TexMan.AddTexture(new FTestTexture("-", TEXUSE_Null));
 	TexMan.AddTexture(new FTestTexture("TITLEPG", TEXUSE_MiscPatch, 320, 200, QuarterPage()));
-	gameinfo.TitlePage = "TITLEPG";
+	gameinfo.titlePage = "TITLEPG";
 	gameinfo.titleTime = 5;
 	gameinfo.advisoryTime = 0;
 	D_StartTitle();

@@ -43,7 +43,7 @@ protected:
 	{
 		Saved = gameinfo;
 		gameinfo.gametype = GAME_Yelk;
-		gameinfo.TitlePage = "TITLE";
+		gameinfo.titlePage = "TITLE";
 		gameinfo.titleMusic = "TITLEMUS";
 		gameinfo.titleOrder = 2;
 		gameinfo.titleTime = 5.99f;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/bodyque.h"
 #include "core/colormatcher.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/gi.h"
 #include "gameflow/g_level.h"

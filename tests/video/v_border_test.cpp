@@ -39,7 +39,7 @@ protected:
 		Border.tr = "BRDR_TR";
 		Border.bl = "BRDR_BL";
 		Border.br = "BRDR_BR";
-		gameinfo.border = &Border;
+		gameinfo.border = Border;
 		gameinfo.borderFlat = "BFLAT";
 		setblocks = 8;
 		viewwindowx = 64;
@@ -51,7 +51,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		gameinfo.border = nullptr;
+		gameinfo.border = FGameBorder();
 		gameinfo.borderFlat = "";
 		level.info = nullptr;
 		setblocks = 10;
@@ -74,7 +74,7 @@ protected:
 	std::vector<FDrawCall> Calls(EDrawCallKind kind) { return DrawCallsOfKind(kind); }
 
 	int SavedTicdup = 0;
-	gameborder_t Border;
+	FGameBorder Border;
 	FTexture *Flat = nullptr;
 	FTexture *MapFlat = nullptr;
 };
@@ -122,8 +122,8 @@ TEST_F(BorderTest, FrameEdgesAndCorners)
 
 TEST_F(BorderTest, MissingPiecesAreLeftOut)
 {
-	Border.t = "NOSUCH";
-	Border.tl = "NOSUCH";
+	gameinfo.border.t = "NOSUCH";
+	gameinfo.border.tl = "NOSUCH";
 	V_DrawFrame(64, 40, 512, 300);
 	EXPECT_EQ(Calls(DRAWCALL_FlatFill).size(), 3u);
 	EXPECT_EQ(Calls(DRAWCALL_Texture).size(), 3u);

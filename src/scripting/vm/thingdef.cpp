@@ -332,6 +332,17 @@ void DeclareCheckPosition(const FNativeLayout &layout)
 	type->Align = layout.Align;
 }
 
+// With step 9: a script struct that only holds the engine's structure in
+// place, so that a native field of that structure can be declared with it.
+void DeclareOpaqueStruct(const char *name, const FNativeLayout &layout)
+{
+	if (layout.Size == 0)
+		return;
+	PStruct *type = NewStruct(FName(name), nullptr);
+	type->Size = layout.Size;
+	type->Align = layout.Align;
+}
+
 // Step 10.
 void BuildFieldTable()
 {
@@ -359,6 +370,7 @@ void InitThingdef()
 	GatherProperties();
 	BuildFunctionTable();
 	DeclareCheckPosition(ScriptNatives.CheckPosition);
+	DeclareOpaqueStruct("UserInfo", ScriptNatives.UserInfo);
 	BuildFieldTable();
 }
 

@@ -38,6 +38,14 @@ constexpr const char *PlayerNativesScript =
     "\t\tif (found == null || p.FindPSprite(8) != null) return -2;\n"
     "\t\treturn found.ID * 1000 + p.frags[2] * 10 + p.GetTeam() + p.psprites.ID;\n"
     "\t}\n"
+    // Every member of both commands, each at its own scale, so that a
+    // member read from the wrong place shows.
+    "\tstatic int Commands(PlayerInfo p)\n"
+    "\t{\n"
+    "\t\treturn p.cmd.buttons + p.cmd.pitch * 2 + p.cmd.yaw * 4 + p.cmd.roll * 8\n"
+    "\t\t\t+ p.cmd.forwardmove * 16 + p.cmd.sidemove * 32 + p.cmd.upmove * 64\n"
+    "\t\t\t+ p.original_cmd.buttons * 1000 + p.original_cmd.upmove * 100000;\n"
+    "\t}\n"
     "}\n";
 
 class YScriptPlayerNativesTest : public YCCCompilerTest
@@ -55,6 +63,8 @@ protected:
 		players[0].LogText = "";
 		players[0].health = 0;
 		players[0].frags[2] = 0;
+		players[0].cmd = {};
+		players[0].original_cmd = {};
 		testing::internal::CaptureStdout();
 		FunctionBuildList.Build();
 		testing::internal::GetCapturedStdout();
@@ -101,6 +111,52 @@ TEST_F(YScriptPlayerNativesTest, AScriptReadsAndChangesThePlayerAndItsLayers)
 	EXPECT_EQ(result, -1);
 	EXPECT_EQ(players[0].psprites, nullptr);
 	weapon->Destroy();
+}
+
+TEST_F(YScriptPlayerNativesTest, AScriptReadsBothTicCommandsAndSeesTheUserSettingsInPlace)
+{
+	LoadScriptArchive(Dir, "probe.wad", PlayerNativesScript, Error, Printed);
+	ASSERT_EQ(Error, "") << Printed;
+	VMFunction *commands = PClass::FindFunction(FName("LayerProbe"), FName("Commands"));
+	ASSERT_NE(commands, nullptr);
+
+	players[0].cmd.ucmd = {1, 2, 3, 4, 5, 6, -7};
+	// The network's consistency word after the user command stays unseen.
+	players[0].cmd.consistancy = 0x7777;
+	players[0].original_cmd = {9, 0, 0, 0, 0, 0, 3};
+	VMValue params[1] = {VMValue(static_cast<void *>(&players[0]))};
+	int result = 0;
+	VMReturn ret;
+	ret.IntAt(&result);
+	GlobalVMStack.Call(commands, params, 1, &ret, 1);
+	EXPECT_EQ(result, 1 + 2 * 2 + 3 * 4 + 4 * 8 + 5 * 16 + 6 * 32 - 7 * 64 + 9 * 1000 + 3 * 100000);
+
+	// The user settings are declared over the record's own map, read-only.
+	auto *info = dyn_cast<PStruct>(
+	    dyn_cast<PSymbolType>(Namespaces.RootNamespace->NamespaceSymbols.FindSymbol(FName("PlayerInfo"), true))
+	        ->NamedType);
+	ASSERT_NE(info, nullptr);
+	auto *userinfo = dyn_cast<PField>(info->TypeSymbols.FindSymbol(FName("userinfo"), false));
+	ASSERT_NE(userinfo, nullptr);
+	EXPECT_EQ(userinfo->FieldOffset, offsetof(player_t, userinfo));
+	EXPECT_EQ(userinfo->FieldType->Size, sizeof(userinfo_t));
+	EXPECT_NE(userinfo->FieldFlags & VFLAG_ReadOnly, 0u);
+	auto *cmd = dyn_cast<PField>(info->TypeSymbols.FindSymbol(FName("cmd"), false));
+	ASSERT_NE(cmd, nullptr);
+	EXPECT_NE(cmd->FieldFlags & VFLAG_ReadOnly, 0u);
+}
+
+TEST_F(YScriptPlayerNativesTest, TheCommandsAreReadOnlyToScripts)
+{
+	LoadScriptArchive(Dir, "probe.wad",
+	    "version \"2.4\"\n"
+	    "class CommandWriter : Actor\n"
+	    "{\n"
+	    "\tstatic void Write(PlayerInfo p) { p.cmd.buttons = 1; }\n"
+	    "}\n",
+	    Error, Printed);
+	EXPECT_NE(Error, "");
+	EXPECT_NE(Printed.find("Expression must be a modifiable value"), std::string::npos) << Printed;
 }
 
 } // namespace

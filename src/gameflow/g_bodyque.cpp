@@ -1,4 +1,7 @@
-#include "combat/bodyque.h"
+// The corpse queue: the bodies that respawned players left, oldest
+// replaced first; a collector root, followed by pointer substitution.
+
+#include "gameflow/g_bodyque.h"
 
 #include "playsim/actor.h"
 

@@ -1,0 +1,96 @@
+// The least versions of the game ticker's actions and of the player starts'
+// respawn and removal. Each records its call; the actions then leave the
+// action GameFlowStandIn names, so that the ticker's loop ends.
+
+#include "gameflow/g_gameactions_standins.h"
+
+#include "core/i_error.h"
+#include "gameflow/g_players.h"
+#include "playsim/standinlog.h"
+
+FGameFlowStandIn GameFlowStandIn;
+
+namespace
+{
+
+void FailWhenAsked(const char *name)
+{
+	if (GameFlowStandIn.FailIn.Compare(name) == 0)
+		I_Error("%s failed", name);
+}
+
+void Leave(const char *name, EGameAction after)
+{
+	FailWhenAsked(name);
+	gameaction = after;
+}
+
+} // namespace
+
+void G_DoLoadLevel(int position, bool autosave)
+{
+	StandInLog.Record("G_DoLoadLevel", position, autosave);
+	Leave("G_DoLoadLevel", GameFlowStandIn.AfterLoadLevel);
+}
+
+void G_DoNewGame()
+{
+	StandInLog.Record("G_DoNewGame");
+	Leave("G_DoNewGame", GameFlowStandIn.AfterNewGame);
+}
+
+void G_DoCompleted()
+{
+	StandInLog.Record("G_DoCompleted");
+	Leave("G_DoCompleted", GameFlowStandIn.AfterCompleted);
+}
+
+void G_DoWorldDone()
+{
+	StandInLog.Record("G_DoWorldDone");
+	Leave("G_DoWorldDone", GameFlowStandIn.AfterWorldDone);
+}
+
+void G_DoLoadGame()
+{
+	StandInLog.Record("G_DoLoadGame");
+	Leave("G_DoLoadGame", GameFlowStandIn.AfterLoadGame);
+}
+
+void G_DoPlayDemo()
+{
+	StandInLog.Record("G_DoPlayDemo");
+	Leave("G_DoPlayDemo", GameFlowStandIn.AfterPlayDemo);
+}
+
+void G_DoSaveGame(bool okForQuicksave, FString filename, const char *description)
+{
+	StandInLog.Record("G_DoSaveGame", okForQuicksave, filename.GetChars(), description);
+	FailWhenAsked("G_DoSaveGame");
+}
+
+void G_DoAutoSave()
+{
+	StandInLog.Record("G_DoAutoSave");
+	FailWhenAsked("G_DoAutoSave");
+}
+
+void G_WriteDemoTiccmd(ticcmd_t *, int player, int buf)
+{
+	StandInLog.Record("G_WriteDemoTiccmd", player, buf);
+}
+
+// A reborn or entering player is live again; its body waits for the real
+// rebirth.
+void G_DoReborn(int playernum, bool freshbot)
+{
+	StandInLog.Record("G_DoReborn", playernum, freshbot);
+	players[playernum].playerstate = EPlayerState::Live;
+}
+
+// A player who left is out of the game.
+void G_DoPlayerPop(int playernum)
+{
+	StandInLog.Record("G_DoPlayerPop", playernum);
+	playeringame[playernum] = false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Until new games, rebirth, level exits, savegames and demos exist, the
+// game ticker's actions are least versions: each records its call in
+// StandInLog and ends the action, or leaves what GameFlowStandIn names.
+
+#include "core/fstring.h"
+#include "gameflow/g_game.h"
+
+struct FGameFlowStandIn
+{
+	// The action each least version leaves pending when it returns.
+	EGameAction AfterLoadLevel = EGameAction::Nothing;
+	EGameAction AfterNewGame = EGameAction::Nothing;
+	EGameAction AfterCompleted = EGameAction::Nothing;
+	EGameAction AfterWorldDone = EGameAction::Nothing;
+	EGameAction AfterLoadGame = EGameAction::Nothing;
+	EGameAction AfterPlayDemo = EGameAction::Nothing;
+	// The least version of this name ("G_DoCompleted", say) fails with a
+	// recoverable error instead of returning; empty for none.
+	FString FailIn;
+};
+extern FGameFlowStandIn GameFlowStandIn;
