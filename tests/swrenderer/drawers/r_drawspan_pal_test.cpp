@@ -64,7 +64,7 @@ TEST_F(SpanPalFixture, EveryCommandGivesTheEvaluatorsPicture)
 		for (SpanSetup s : Setups())
 		{
 			FitBlend(kind.Name, s.SrcBlend, s.DestBlend);
-			for (int n : {1, 2, 3, 8})
+			for (int n = 1; n <= 8; n++)
 			{
 				DrawerRef::Gradient(Canvas);
 				std::vector<uint8_t> expected = DrawerRef::Copy(Canvas);
@@ -262,6 +262,7 @@ TEST_F(TiltedPalFixture, TexelsFollowThePerspectiveRuns)
 	for (const Tilt &t : cases)
 	{
 		for (int bits : {5, 6})
+		for (int n = 1; n <= 8; n++)
 		{
 			DrawerRef::Gradient(Canvas);
 			std::vector<uint8_t> expected = DrawerRef::Copy(Canvas);
@@ -270,14 +271,14 @@ TEST_F(TiltedPalFixture, TexelsFollowThePerspectiveRuns)
 			ds_xbits = 6;
 			ds_ybits = bits;
 			auto command = Make(t);
-			DrawerRef::RunAllCores(*command, 3);
+			DrawerRef::RunAllCores(*command, n);
 			for (int i = 0; i <= t.X2 - t.X1; i++)
 			{
 				auto [u, v] = TiltUV(t, i);
 				const uint32_t texel = ((u >> (32 - bits - 6)) & (63u << bits)) | (v >> (32 - bits));
 				expected[size_t(t.Y) * Canvas.Pitch() + t.X1 + i] = Maps.PlusOne[Tex.Flat64[texel]];
 			}
-			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << "row " << t.Y << " bits " << bits;
+			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << "row " << t.Y << " bits " << bits << " n " << n;
 		}
 	}
 }
@@ -363,7 +364,7 @@ TEST_F(TiltLightFixture, AShadedSpanLightsEachPixelFromItsRamp)
 	lights.LightMaps = Base.data();
 	const Tilt t{2, 3, 50, {0.0004f, 0.0002f, 0.01f}, {30.f, 2.f, 500.f}, {-3.f, 20.f, 900.f}, true, 24 << 16,
 	             900.f, 0, 0, 35, 12};
-	for (int n : {1, 4})
+	for (int n = 1; n <= 8; n++)
 	{
 		DrawerRef::Gradient(Canvas);
 		std::vector<uint8_t> expected = DrawerRef::Copy(Canvas);

@@ -156,4 +156,55 @@ TEST_F(WallPalFixture, AllThirtyTwoFractionBitsSelectTheOnlyTexel)
 		EXPECT_EQ(Canvas.At(4, y), Tex.Column[0]) << y;
 }
 
+// The translucent wall front ends that R_GetTransMaskDrawers hands out
+// submit their commands: outside a pass they have drawn when they return.
+TEST_F(WallPalFixture, TheTranslucentWallFrontEndsDrawTheirCommands)
+{
+	const struct
+	{
+		void (*Column)();
+		const char *Kind;
+	} cases[] = {{R_DrawAddColumn, "Add"},
+	             {R_DrawAddClampColumn, "AddClamp"},
+	             {R_DrawSubClampColumn, "SubClamp"},
+	             {R_DrawRevSubClampColumn, "RevSubClamp"}};
+	void (*savedColumn)() = colfunc;
+	for (const auto &c : cases)
+	{
+		const WallKind *kind = nullptr;
+		for (const WallKind &k : WallKinds)
+			if (std::string(k.Name) == c.Kind)
+				kind = &k;
+		ASSERT_NE(kind, nullptr);
+		FitBlend(kind->Name, Src, Dst);
+		colfunc = c.Column;
+		void (*drawCol1)() = nullptr;
+		void (*drawCol4)() = nullptr;
+		ASSERT_TRUE(R_GetTransMaskDrawers(&drawCol1, &drawCol4)) << c.Kind;
+
+		DrawerRef::Gradient(Canvas);
+		std::vector<uint8_t> expected = DrawerRef::Copy(Canvas);
+		auto columns = Columns();
+		SetStrip(2, 5, 70);
+		dc_source = columns[1].Source;
+		dc_colormap = columns[1].Colormap;
+		dc_texturefrac = int(columns[1].Frac);
+		dc_iscale = int(columns[1].Step);
+		drawCol1();
+		SetStrip(8, 1, 77);
+		for (int col = 0; col < 4; col++)
+		{
+			dc_wall_source[col] = columns[col].Source;
+			dc_wall_colormap[col] = columns[col].Colormap;
+			dc_wall_texturefrac[col] = columns[col].Frac;
+			dc_wall_iscale[col] = columns[col].Step;
+		}
+		drawCol4();
+		Reference(expected, *kind, 2, 5, 70, &columns[1], 1);
+		Reference(expected, *kind, 8, 1, 77, columns.data(), 4);
+		EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << c.Kind;
+	}
+	colfunc = savedColumn;
+}
+
 } // namespace
