@@ -78,6 +78,28 @@ inline double SwBenchMemsetFps(int width, int height)
 	return measured[{width, height}] = frames / seconds;
 }
 
+// The same for a memcpy of one frame: the ceiling of a drawer that reads and
+// writes every byte (the blending ones).
+inline double SwBenchMemcpyFps(int width, int height)
+{
+	static std::map<std::pair<int, int>, double> measured;
+	auto found = measured.find({width, height});
+	if (found != measured.end())
+		return found->second;
+	std::vector<uint8_t> from(size_t(width) * height, 7), to(from.size());
+	using Clock = std::chrono::steady_clock;
+	const auto start = Clock::now();
+	int frames = 0;
+	do
+	{
+		memcpy(to.data(), from.data(), from.size());
+		benchmark::ClobberMemory();
+		frames++;
+	} while (Clock::now() - start < std::chrono::milliseconds(200));
+	const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+	return measured[{width, height}] = frames / seconds;
+}
+
 inline void SwBenchReportFrames(benchmark::State &state, size_t frameBytes)
 {
 	state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -115,19 +115,7 @@ void AActor::Serialize(FSerializer &arc)
 		if (arc.isReading())
 			Scale = DVector2(values[0], values[1]);
 	}
-	{
-		uint8_t values[4] = {RenderStyle.BlendOp, RenderStyle.SrcAlpha, RenderStyle.DestAlpha, RenderStyle.Flags};
-		uint8_t defaults[4] = {def->RenderStyle.BlendOp, def->RenderStyle.SrcAlpha, def->RenderStyle.DestAlpha,
-		    def->RenderStyle.Flags};
-		ArrayKey(arc, "renderstyle", values, defaults);
-		if (arc.isReading())
-		{
-			RenderStyle.BlendOp = values[0];
-			RenderStyle.SrcAlpha = values[1];
-			RenderStyle.DestAlpha = values[2];
-			RenderStyle.Flags = values[3];
-		}
-	}
+	Key(arc, "renderstyle", RenderStyle, def->RenderStyle);
 	Key(arc, "renderflags", renderflags, def->renderflags);
 	Key(arc, "picnum", picnum, def->picnum);
 	Key(arc, "floorpic", floorpic, def->floorpic);

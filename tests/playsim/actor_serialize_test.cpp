@@ -292,6 +292,31 @@ TEST_F(ActorSerializeTest, FixedArraysReadWhatBothSidesHave)
 	reinterpret_cast<AActor *>(cls->DefaultInstance)->pos = DVector3(0, 0, 0);
 }
 
+// The style is four bytes in field order; a shorter array keeps the
+// default's other bytes.
+TEST_F(ActorSerializeTest, TheRenderStyleIsItsFourBytesInFieldOrder)
+{
+	AActor *actor = Make();
+	actor->RenderStyle = FRenderStyle(FRenderStyle::BLEND_RevSub, FACTOR_Src, FACTOR_One, STYLEF_FixedColor);
+	const std::string text = Save(actor);
+	EXPECT_NE(text.find("\"renderstyle\":[3,2,1,8]"), std::string::npos) << text;
+	Load(text, [&](AActor *loaded) { EXPECT_EQ(loaded->RenderStyle.PackedValue, 0x08010203u); });
+
+	save_full = true;
+	AActor *plain = Make();
+	const std::string full = Save(plain);
+	save_full = false;
+	const FRenderStyle def = plain->RenderStyle;
+	const std::string bytes = "[" + std::to_string(def.BlendOp) + "," + std::to_string(def.SrcAlpha) + "," +
+	                          std::to_string(def.DestAlpha) + "," + std::to_string(def.Flags) + "]";
+	EXPECT_NE(full.find("\"renderstyle\":" + bytes), std::string::npos) << full;
+
+	Load("{\"actor\":0,\"objects\":[{\"classtype\":\"SerialTestActor\",\"renderstyle\":[7,3]}]}",
+	    [&](AActor *loaded) {
+		    EXPECT_EQ(loaded->RenderStyle, FRenderStyle(7, 3, def.DestAlpha, def.Flags));
+	    });
+}
+
 TEST_F(ActorSerializeTest, ASwitchedActivationSurvivesAndOlderSavesReadTheDefault)
 {
 	PClassActor *cls = FixedClass("SerialTestSwitch", RUNTIME_CLASS(AActor));

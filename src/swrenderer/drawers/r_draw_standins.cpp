@@ -1,11 +1,13 @@
 // Least front ends of the drawers. The column drawers the 2D drawing reaches
 // (plain, fill, translated and their additive forms) draw their column at
-// once, and the four-column path draws each column as it comes; every other
+// once from the row range, and the four-column path draws each column as it
+// comes; the translucent wall front ends submit their commands; every other
 // front end draws nothing yet.
 
 #include <algorithm>
 
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_draw_pal.h"
 #include "video/v_video.h"
 
 namespace swrenderer
@@ -105,14 +107,47 @@ void R_DrawSpan()
 	}
 }
 
-void R_DrawWallAddCol1() {}
-void R_DrawWallAddCol4() {}
-void R_DrawWallAddClampCol1() {}
-void R_DrawWallAddClampCol4() {}
-void R_DrawWallSubClampCol1() {}
-void R_DrawWallSubClampCol4() {}
-void R_DrawWallRevSubClampCol1() {}
-void R_DrawWallRevSubClampCol4() {}
+// The translucent wall front ends: only the scene reaches them, through
+// R_GetTransMaskDrawers, with the wall state set.
+void R_DrawWallAddCol1()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallAdd1PalCommand>();
+}
+
+void R_DrawWallAddCol4()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallAdd4PalCommand>();
+}
+
+void R_DrawWallAddClampCol1()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallAddClamp1PalCommand>();
+}
+
+void R_DrawWallAddClampCol4()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallAddClamp4PalCommand>();
+}
+
+void R_DrawWallSubClampCol1()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallSubClamp1PalCommand>();
+}
+
+void R_DrawWallSubClampCol4()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallSubClamp4PalCommand>();
+}
+
+void R_DrawWallRevSubClampCol1()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallRevSubClamp1PalCommand>();
+}
+
+void R_DrawWallRevSubClampCol4()
+{
+	DrawerCommandQueue::QueueCommand<DrawWallRevSubClamp4PalCommand>();
+}
 
 // The group's columns are already on screen: the buffer fillers draw each
 // column with the selected column drawer as it comes.

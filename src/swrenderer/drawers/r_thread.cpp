@@ -1,6 +1,7 @@
 #include "swrenderer/drawers/r_thread.h"
 
 #include "console/c_console.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "core/i_error.h"
 
 CVAR(Bool, r_multithreaded, true, CVF_ARCHIVE | CVF_GLOBAL)
@@ -14,6 +15,15 @@ bool WorkerErrorPrinted;
 bool DirectErrorPrinted;
 
 } // namespace
+
+DrawerCommand::DrawerCommand()
+{
+	using namespace swrenderer::drawerargs;
+	// As addresses, not a pointer difference: before anything is drawn the
+	// two pointers need not point into one buffer, and the pitch may be 0.
+	const ptrdiff_t offset = ptrdiff_t(uintptr_t(dc_dest) - uintptr_t(dc_destorg));
+	_dest_y = dc_pitch != 0 ? int(offset / dc_pitch) : 0;
+}
 
 void VectoredTryCatch(void *data, void (*run)(void *data), void (*)(void *data, const char *reason, bool fatal))
 {

@@ -61,11 +61,18 @@ public:
 class DrawerCommand
 {
 public:
-	virtual ~DrawerCommand() = default;
+	// Takes the screen row dc_dest points at.
+	DrawerCommand();
+	virtual ~DrawerCommand() {}
 	// Paints the command's rows of the thread's pass.
 	virtual void Execute(DrawerThread *thread) = 0;
 	// Names the command in error messages.
 	virtual FString DebugInfo() = 0;
+
+protected:
+	// (dc_dest - dc_destorg) / dc_pitch: the first row of column and wall
+	// commands.
+	int _dest_y;
 };
 
 // Calls run(data) once. Nothing is caught, so error is never called; it is

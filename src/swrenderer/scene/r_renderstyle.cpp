@@ -25,6 +25,16 @@ const FRenderStyle LegacyRenderStyles[STYLE_Count] = {
 	{FRenderStyle::BLEND_Add, FACTOR_Src, FACTOR_One, STYLEF_FixedColor | STYLEF_Shaded},
 };
 
+const char *const LegacyRenderStyleNames[STYLE_Shaded + 1] = {
+	"STYLE_None", "STYLE_Normal", "STYLE_Fuzzy", "STYLE_SoulTrans", "STYLE_OptFuzzy", "STYLE_Stencil",
+	"STYLE_Translucent", "STYLE_Add", nullptr,
+};
+
+const char *GetLegacyRenderStyleName(int legacy)
+{
+	return legacy >= STYLE_None && legacy < STYLE_Shaded ? LegacyRenderStyleNames[legacy] : nullptr;
+}
+
 FRenderStyle::FRenderStyle(ERenderStyle legacy) : FRenderStyle(LegacyRenderStyles[legacy])
 {
 }

@@ -105,3 +105,10 @@ double GetAlpha(int type, double alpha);
 FSerializer &Serialize(FSerializer &arc, const char *key, FRenderStyle &style, FRenderStyle *def);
 
 extern const FRenderStyle LegacyRenderStyles[STYLE_Count];
+
+// The text forms the program prints for legacy numbers 0 (STYLE_None) to 7
+// (STYLE_Add), then a null entry that ends the list for name matching.
+extern const char *const LegacyRenderStyleNames[STYLE_Shaded + 1];
+// The text form of a legacy number, or null for one without (8 and above,
+// negative numbers).
+const char *GetLegacyRenderStyleName(int legacy);

@@ -13,6 +13,8 @@ int viewwindowx;
 int viewwindowy;
 int viewheight;
 int viewwidth;
+int centerx;
+int centery;
 int setblocks = 10;
 int validcount = 1;
 uint32_t r_FrameTime;

@@ -16,6 +16,10 @@ extern int viewwindowy;
 // is reduced.
 extern int viewheight;
 extern int viewwidth;
+// The view centre's screen column and row: half the view's width and
+// height; looking up and down moves centery.
+extern int centerx;
+extern int centery;
 // The view size setting: 10 and more is a full-screen view.
 extern int setblocks;
 // The view size the user chose; 10 and more is a full-screen view.

@@ -200,6 +200,29 @@ TEST_F(RenderStyleFixture, CheckFuzzFollowsTheSettings)
 	EXPECT_EQ(opt, LegacyRenderStyles[STYLE_Translucent]);
 }
 
+TEST_F(RenderStyleFixture, LegacyNumbersZeroToSevenHaveTheirTextForms)
+{
+	const struct
+	{
+		int Legacy;
+		const char *Text;
+	} cases[] = {
+	    {0, "STYLE_None"}, {1, "STYLE_Normal"}, {2, "STYLE_Fuzzy"}, {3, "STYLE_SoulTrans"},
+	    {4, "STYLE_OptFuzzy"}, {5, "STYLE_Stencil"}, {6, "STYLE_Translucent"}, {7, "STYLE_Add"},
+	    {8, nullptr}, {13, nullptr}, {14, nullptr}, {-1, nullptr},
+	};
+	for (const auto &c : cases)
+	{
+		const char *text = GetLegacyRenderStyleName(c.Legacy);
+		if (c.Text == nullptr)
+			EXPECT_EQ(text, nullptr) << c.Legacy;
+		else
+			EXPECT_STREQ(text, c.Text) << c.Legacy;
+	}
+	// The list ends after STYLE_Add, so that name matching stops there.
+	EXPECT_EQ(LegacyRenderStyleNames[STYLE_Shaded], nullptr);
+}
+
 TEST_F(RenderStyleFixture, SettingsHaveTheirDefaultsAndFlags)
 {
 	FBaseCVar *trans = FindCVar("r_drawtrans", nullptr);

@@ -68,11 +68,6 @@ struct FOldDefinition
 	bool Explosive = false;
 };
 
-const char *const RenderStyleNames[] = {
-	"STYLE_None", "STYLE_Normal", "STYLE_Fuzzy", "STYLE_SoulTrans", "STYLE_OptFuzzy", "STYLE_Stencil",
-	"STYLE_Translucent", "STYLE_Add", nullptr,
-};
-
 // Bounce styles of the three games, as the 16-bit bounce flags.
 constexpr uint16_t BounceYelk = 175, BounceValtrin = 198, BounceOrsek = 143;
 
@@ -216,7 +211,7 @@ const FOldKeyword OldKeywords[] = {
 	{"RenderStyle", KIND_All,
 	    [](Def &def, Sc &sc) {
 		    sc.MustGetString();
-		    def.Defaults->RenderStyle = LegacyRenderStyles[sc.MustMatchString(RenderStyleNames)];
+		    def.Defaults->RenderStyle = LegacyRenderStyles[sc.MustMatchString(LegacyRenderStyleNames)];
 	    }},
 	{"Radius", KIND_All, [](Def &def, Sc &sc) { def.Defaults->radius = ReadFloat(sc); }},
 	{"Height", KIND_All, [](Def &def, Sc &sc) { def.Defaults->Height = ReadFloat(sc); }},
