@@ -117,6 +117,16 @@ struct extsector_t
 	{
 		TArray<sector_t *> Sectors; // the sectors using this one as their fake-floor control
 	} FakeFloor;
+	// The 3D middle texture lines that follow this sector's floor and
+	// ceiling, and every sector on either side of them, each in index order.
+	struct midtex
+	{
+		struct plane
+		{
+			TArray<sector_t *> AttachedSectors;
+			TArray<line_t *> AttachedLines;
+		} Floor, Ceiling;
+	} Midtex;
 };
 
 struct sector_t
@@ -286,6 +296,8 @@ struct side_t
 	void SetTextureYOffset(int which, double offset) { textures[which].yOffset = offset; }
 	void SetTextureXScale(int which, double scale) { textures[which].xScale = scale; }
 	void SetTextureYScale(int which, double scale) { textures[which].yScale = scale; }
+	// The interpolation of the part's texture offsets, made on first use.
+	DInterpolation *SetInterpolation(int position);
 };
 
 struct FPolyNode;

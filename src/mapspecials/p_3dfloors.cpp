@@ -19,11 +19,6 @@ void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, dou
 {
 }
 
-bool P_LineOpening_3dMidtex(AActor *, const line_t *, FLineOpening &, bool)
-{
-	return false;
-}
-
 namespace
 {
 
@@ -105,11 +100,6 @@ double sector_t::NextLowestFloorAt(double x, double y, double z, int flags, doub
 	if (resultffloor != nullptr)
 		*resultffloor = nullptr;
 	return f;
-}
-
-bool P_GetMidTexturePosition(const line_t *, int, double *, double *)
-{
-	return false;
 }
 
 bool P_CheckFor3DFloorHit(AActor *mo, double z)
