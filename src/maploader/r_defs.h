@@ -74,6 +74,9 @@ enum : uint32_t
 	SPAC_PCross = 0x20,
 	SPAC_UseThrough = 0x40,
 	SPAC_AnyCross = 0x80,
+	SPAC_MUse = 0x100,    // a monster that may use walls uses the line
+	SPAC_MPush = 0x200,   // a monster that may push walls pushes the line
+	SPAC_UseBack = 0x400, // a player uses the line from its back side
 };
 
 struct side_t;
