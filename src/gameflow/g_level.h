@@ -186,6 +186,13 @@ enum : uint32_t
 	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
 	LEVEL2_RAILINGHACK = 0x200000,      // railings count from their high side only
+	LEVEL2_SMOOTHLIGHTING = 0x01000000, // wall light follows the wall's angle smoothly
+};
+
+// Bits of FLevelLocals::flags3.
+enum : uint32_t
+{
+	LEVEL3_FORCEFAKECONTRAST = 0x1, // walls get the fake contrast even in fog
 };
 
 // The current level.
@@ -203,6 +210,10 @@ struct FLevelLocals
 	int maptype = 0; // MAPTYPE_*: the layout the map was read from
 	int cluster = 0; // the current map's cluster
 	uint32_t flags = 0, flags2 = 0; // LEVEL_* and LEVEL2_* bits
+	uint32_t flags3 = 0;            // LEVEL3_* bits
+	// The light added to walls along the y and the x axis: twice the map
+	// definition's shades.
+	int8_t WallVertLight = 0, WallHorizLight = 0;
 	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
 	// The fog of sectors under the sky; 0xFF000000 for none.
 	PalEntry OutsideFog = {0, 0, 0, 0xFF};

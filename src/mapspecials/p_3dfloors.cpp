@@ -123,10 +123,3 @@ void P_Recalculate3DFloors(sector_t *sector)
 {
 	StandInLog.Record("P_Recalculate3DFloors", sector->sectornum);
 }
-
-// Until plane portals are checked against their planes, the check is
-// recorded.
-void sector_t::CheckPortalPlane(int plane)
-{
-	StandInLog.Record("sector_t::CheckPortalPlane", sectornum, plane);
-}

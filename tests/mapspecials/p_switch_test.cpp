@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/m_alloc.h"
+#include "core/m_random.h"
 #include "mapspecials/p_switch.h"
 #include "objects/serializer.h"
 #include "playsim/playsim_testing.h"
