@@ -12,6 +12,18 @@
 TArray<level_info_t> wadlevelinfos;
 level_info_t TheDefaultLevelInfo;
 FLevelLocals level;
+TArray<cluster_info_t> wadclusterinfos;
+cluster_info_t DefaultClusterInfo;
+
+cluster_info_t *FindClusterInfo(int cluster)
+{
+	for (cluster_info_t &info : wadclusterinfos)
+	{
+		if (info.cluster == cluster)
+			return &info;
+	}
+	return &DefaultClusterInfo;
+}
 
 // Until map definitions carry their own free-look option, only the server
 // setting can forbid it.

@@ -69,6 +69,7 @@ struct level_info_t
 	FString MapName;
 	FString LevelName;
 	uint32_t flags = 0;
+	int cluster = 0;
 	int WarpTrans = 0; // the warp number through which "&wt@" names find this map
 	// The map's own compatibility options: the bits within each mask
 	// replace those of the console words.
@@ -111,6 +112,34 @@ struct level_info_t
 	FString LookupLevelName() const;
 };
 template<> struct IsRelocatable<level_info_t> : std::true_type {};
+
+// Bits of cluster_info_t::flags.
+enum : uint32_t
+{
+	CLUSTER_HUB = 0x1, // its levels keep their state while the players travel inside it
+};
+
+// One cluster's definition: a group of maps with its text screens.
+struct cluster_info_t
+{
+	int cluster = 0;
+	FString Backdrop;
+	FString ExitText;
+	FString EnterText;
+	FString Music;
+	int musicorder = 0;
+	uint32_t flags = 0;
+	int CDTrack = 0;
+	FString Name;
+	uint32_t CDId = 0;
+};
+template<> struct IsRelocatable<cluster_info_t> : std::true_type {};
+
+extern TArray<cluster_info_t> wadclusterinfos;
+// What a cluster number without a definition stands for.
+extern cluster_info_t DefaultClusterInfo;
+// The first definition of the cluster, else DefaultClusterInfo; never null.
+cluster_info_t *FindClusterInfo(int cluster);
 
 // Every map definition, in the order the maps were first defined.
 extern TArray<level_info_t> wadlevelinfos;
@@ -160,6 +189,13 @@ enum : uint32_t
 	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
 	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
 	LEVEL2_RAILINGHACK = 0x200000,      // railings count from their high side only
+	LEVEL2_SMOOTHLIGHTING = 0x01000000, // wall light follows the wall's angle smoothly
+};
+
+// Bits of FLevelLocals::flags3.
+enum : uint32_t
+{
+	LEVEL3_FORCEFAKECONTRAST = 0x1, // walls get the fake contrast even in fog
 };
 
 // The current level.
@@ -175,7 +211,12 @@ struct FLevelLocals
 	FString NextSecretMap;
 	FTextureID skytexture1; // the level's first sky
 	int maptype = 0; // MAPTYPE_*: the layout the map was read from
+	int cluster = 0; // the current map's cluster
 	uint32_t flags = 0, flags2 = 0; // LEVEL_* and LEVEL2_* bits
+	uint32_t flags3 = 0;            // LEVEL3_* bits
+	// The light added to walls along the y and the x axis: twice the map
+	// definition's shades.
+	int8_t WallVertLight = 0, WallHorizLight = 0;
 	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
 	// The fog of sectors under the sky; 0xFF000000 for none.
 	PalEntry OutsideFog = {0, 0, 0, 0xFF};

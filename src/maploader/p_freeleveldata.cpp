@@ -96,7 +96,6 @@ void P_FreeLevelData()
 	SN_StopAllSequences();
 	DThinker::DestroyAllThinkers();
 	P_ClearPortals();
-	Release(level.sectorPortals);
 	tagManager.Reset();
 
 	level.total_monsters = level.total_items = level.total_secrets = 0;

@@ -18,6 +18,7 @@ class DInterpolation;
 class DSectorEffect;
 struct F3DFloor;
 struct FDynamicColormap;
+struct FSectorPortal;
 struct line_t;
 struct msecnode_t;
 struct sector_t;
@@ -36,6 +37,10 @@ struct secplane_t
 	double negiC = 0;
 
 	double ZatPoint(double x, double y) const { return (D + normal.X * x + normal.Y * y) * negiC; }
+	// Copies this plane into dest when it lies on the side that counts:
+	// another slope, or below dest and, against an opposite facing plane,
+	// above it. Whether it copied.
+	bool CopyPlaneIfValid(secplane_t *dest, const secplane_t *opp) const;
 	void set(double a, double b, double c, double d)
 	{
 		normal = DVector3(a, b, c);
@@ -74,6 +79,9 @@ enum : uint32_t
 	SPAC_PCross = 0x20,
 	SPAC_UseThrough = 0x40,
 	SPAC_AnyCross = 0x80,
+	SPAC_MUse = 0x100,    // a monster that may use walls uses the line
+	SPAC_MPush = 0x200,   // a monster that may push walls pushes the line
+	SPAC_UseBack = 0x400, // a player uses the line from its back side
 };
 
 struct side_t;
@@ -117,6 +125,28 @@ struct extsector_t
 	{
 		TArray<sector_t *> Sectors; // the sectors using this one as their fake-floor control
 	} FakeFloor;
+	// The 3D middle texture lines that follow this sector's floor and
+	// ceiling, and every sector on either side of them, each in index order.
+	struct midtex
+	{
+		struct plane
+		{
+			TArray<sector_t *> AttachedSectors;
+			TArray<line_t *> AttachedLines;
+		} Floor, Ceiling;
+	} Midtex;
+};
+
+// A sector's damage special as one unit, as the movers that change a
+// sector's special carry it.
+struct secspecial_t
+{
+	FName damagetype;
+	int damageamount = 0;
+	int16_t special = 0;
+	int16_t damageinterval = 0;
+	int16_t leakydamage = 0;
+	int Flags = 0; // only the bits of the damage special
 };
 
 struct sector_t
@@ -243,12 +273,34 @@ struct sector_t
 	sector_t *GetHeightSec() const;
 	// The terrain index of the floor (sector_t::floor) or the ceiling.
 	int GetTerrain(int pos) const;
+
+	// Keeps the light colour and desaturation and fades to that colour.
+	void SetFade(int r, int g, int b);
+	// The light of the floor and the ceiling: the plane's own when absolute,
+	// else added to the sector's, within 16 bits.
+	int GetFloorLight() const;
+	int GetCeilingLight() const;
+	// Whether a mover works on the plane, or the plane is locked.
+	bool PlaneMoving(int pos);
+	// The portal the renderer draws on the plane, or null.
+	FSectorPortal *ValidatePortal(int which);
+	// The damage special as one unit; only its own flag bits.
+	void GetSpecial(secspecial_t *spec);
+	void SetSpecial(const secspecial_t *spec);
+	void TransferSpecial(sector_t *model);
+	void ClearSpecial();
+	// Takes the force fields off the sector's two-sided lines.
+	void RemoveForceField();
 };
 
 // Bits of side_t::Flags.
 enum
 {
-	WALLF_POLYOBJ = 0x40, // the side belongs to a polyobject
+	WALLF_ABSLIGHTING = 0x1,     // Light replaces the sector's light
+	WALLF_NOFAKECONTRAST = 0x4,
+	WALLF_SMOOTHLIGHTING = 0x8,  // fake contrast follows the angle smoothly
+	WALLF_POLYOBJ = 0x40,        // the side belongs to a polyobject
+	WALLF_LIGHT_FOG = 0x80,      // Light is added in fog too
 };
 
 struct side_t
@@ -286,6 +338,12 @@ struct side_t
 	void SetTextureYOffset(int which, double offset) { textures[which].yOffset = offset; }
 	void SetTextureXScale(int which, double scale) { textures[which].xScale = scale; }
 	void SetTextureYScale(int which, double scale) { textures[which].yScale = scale; }
+	// The interpolation of the part's texture offsets, made on first use.
+	DInterpolation *SetInterpolation(int position);
+	// The light of the side from the base light, with the fake contrast of
+	// its angle added or handed out in fakecontrast; a 3D floor's light
+	// stops before the side's own light.
+	int GetLightLevel(bool foggy, int baselight, bool is3dlight = false, int *pfakecontrast = nullptr) const;
 };
 
 struct FPolyNode;

@@ -10,9 +10,6 @@ struct FMapSpecialsStandIn
 	int Proximity = 0;  // P_Thing_CheckProximity
 	bool Warped = true; // P_Thing_Warp
 	int Input = 0;      // P_Thing_CheckInputNum
-	// Run by P_ActivateLine after recording, in place of the special: what
-	// the special would do to the world (move the actor, change a sector).
-	void (*LineActivated)(line_t *line, AActor *mo) = nullptr;
 	// What sector_t::TriggerSectorActions answers: whether an action ran.
 	bool SectorActionsRan = false;
 };

@@ -19,11 +19,6 @@ void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, dou
 {
 }
 
-bool P_LineOpening_3dMidtex(AActor *, const line_t *, FLineOpening &, bool)
-{
-	return false;
-}
-
 namespace
 {
 
@@ -107,11 +102,6 @@ double sector_t::NextLowestFloorAt(double x, double y, double z, int flags, doub
 	return f;
 }
 
-bool P_GetMidTexturePosition(const line_t *, int, double *, double *)
-{
-	return false;
-}
-
 bool P_CheckFor3DFloorHit(AActor *mo, double z)
 {
 	StandInLog.Record("P_CheckFor3DFloorHit", mo, z);
@@ -132,11 +122,4 @@ secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &)
 void P_Recalculate3DFloors(sector_t *sector)
 {
 	StandInLog.Record("P_Recalculate3DFloors", sector->sectornum);
-}
-
-// Until plane portals are checked against their planes, the check is
-// recorded.
-void sector_t::CheckPortalPlane(int plane)
-{
-	StandInLog.Record("sector_t::CheckPortalPlane", sectornum, plane);
 }

@@ -4,6 +4,7 @@
 // line opening nor stand on a middle texture.
 
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dmidtex.h"
 #include "textures/textures.h"
 
 class AActor;
@@ -35,15 +36,8 @@ bool P_Has3DFloors(const sector_t *sector);
 void P_LineOpening_XFloors(FLineOpening &open, AActor *thing, const line_t *linedef, double x, double y,
     bool restrict);
 
-// Narrows the opening by the line's solid middle texture; whether the actor
-// touches it, with the opening's abovemidtex set when it stands above it.
-bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &open, bool restrict = false);
-
 // Creates the 3D floors of a new level from their control lines.
 void P_Spawn3DFloors();
-// The vertical extent of the line's solid middle texture seen from side;
-// false when it has none (until 3D middle textures are built, never).
-bool P_GetMidTexturePosition(const line_t *line, int sideno, double *ptextop, double *ptexbot);
 
 // The hit effects of the 3D floors whose top (bottom) lies at z, for an
 // actor landing on (bumping into) them. Until 3D floors exist they are

@@ -40,7 +40,8 @@ double sector_t::GetFriction(int plane, double *movefac) const
 			*movefac = movefactor;
 		return friction;
 	}
-	const int terrain = terrainnum[plane];
+	const int terrain = GetTerrain(plane);
+	// A terrain index from outside data may lie beyond the definitions.
 	if (terrain >= 0 && unsigned(terrain) < Terrains.Size() && Terrains[terrain].Friction != 0)
 	{
 		if (movefac != nullptr)

@@ -32,7 +32,10 @@ void P_FinalizePortals()
 	StandInLog.Record("P_FinalizePortals");
 }
 
+// Of the portals only the sector portal table is set back: to its two
+// default skies.
 void P_ClearPortals()
 {
 	StandInLog.Record("P_ClearPortals");
+	P_ResetSectorPortals();
 }

@@ -4,14 +4,26 @@
 #include "core/vectors.h"
 
 class AActor;
+struct level_info_t;
 struct line_t;
 
 // Runs the line's special for an actor on side 0 (front) or 1 (back) when
 // the activation kind (SPAC_ bits) is one the line answers to; optpos is
-// where the activation happened. True when the special ran.
+// where the activation happened, for the switch's reach. True when the
+// special ran, whether or not it did anything.
 bool P_ActivateLine(line_t *line, AActor *mo, int side, int activationType, DVector3 *optpos = nullptr);
-// What a predicting client does in place of P_ActivateLine.
+// Whether P_ActivateLine would run the special, leaving locks aside;
+// nothing runs.
+bool P_TestActivateLine(line_t *line, AActor *mo, int side, int activationType, DVector3 *optpos = nullptr);
+// What a predicting client does in place of P_ActivateLine: only teleport
+// lines run, and nothing of the line changes.
 bool P_PredictLine(line_t *line, AActor *mo, int side, int activationType);
+// Whether the actor can reach the switch on that side of the line, measured
+// from optpos when given.
+bool P_CheckSwitchRange(AActor *user, line_t *line, int sideno, const DVector3 *optpos = nullptr);
+// Whether the actor may leave the level for the map of that definition
+// (either may be null); a forbidden deathmatch exit kills the actor.
+bool CheckIfExitIsGood(AActor *self, level_info_t *info);
 
 // Starts the sector and line specials of a new level.
 void P_SpawnSpecials();

@@ -39,10 +39,21 @@ enum : uint32_t
 	PLANEF_PORTALMASK = 0x1D0,
 };
 
+// Bits of FSectorPortal::mFlags.
+enum
+{
+	// The portal shows only where the plane shows the sky.
+	PORTSF_SKYFLATONLY = 1,
+};
+
+// One entry of the level's sector portal table; the order of the fields is
+// what scripts see.
 struct FSectorPortal
 {
 	int mType = SectorPortalSkyViewpoint;
 	int mFlags = 0;
+	int mPartner = 0;  // the entry paired with this one by the portal set-up
+	int mPlane = 0;    // 0 floor, 1 ceiling
 	sector_t *mOrigin = nullptr;
 	sector_t *mDestination = nullptr;
 	DVector2 mDisplacement;  // added to a position here, the position beyond
@@ -50,6 +61,17 @@ struct FSectorPortal
 	// The skybox viewpoint actor of the portal.
 	TGCPtr<AActor> mSkybox;
 };
+
+// The sky viewpoint entry of the actor, appended on first use; 1 (the
+// default sky) for none.
+unsigned P_GetSkyboxPortal(AActor *actor);
+// Appends an entry of that kind on the plane from one sector to another.
+unsigned P_GetPortal(int type, int plane, sector_t *orgsec, sector_t *destsec, const DVector2 &displacement);
+// Appends the stacked-sector entry of a stack point, whose target is the
+// point in the sector that owns the portal.
+unsigned P_GetStackPortal(AActor *point, int plane);
+// Empties the table down to the two default skies every level has.
+void P_ResetSectorPortals();
 
 template<> struct IsRelocatable<FSectorPortal> : std::true_type {};
 

@@ -4,6 +4,7 @@
 
 #include "actors/info.h"
 #include "gameflow/g_players.h"
+#include "player/a_keys.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -75,3 +76,12 @@ void AInventory::DepleteOrDestroy()
 	if (!PlayerStandIn.KeepDepleted)
 		Destroy();
 }
+
+bool P_CheckKeys(AActor *owner, int keynum, bool remote, bool quiet)
+{
+	StandInLog.Record("P_CheckKeys", owner, keynum, remote, quiet);
+	return PlayerStandIn.KeysFit;
+}
+
+// Whether a predicting client runs the teleport lines it crosses itself.
+CVAR(Bool, cl_predict_specials, true, CVF_ARCHIVE)

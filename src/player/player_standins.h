@@ -22,5 +22,6 @@ struct FPlayerStandIn
 	bool KeepDepleted = true;
 	bool HasAmmo = true;           // AWeapon::CheckAmmo
 	AWeapon *NewWeapon = nullptr;  // APlayerPawn::PickNewWeapon
+	bool KeysFit = true;           // P_CheckKeys
 };
 extern FPlayerStandIn PlayerStandIn;

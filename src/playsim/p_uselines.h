@@ -7,8 +7,6 @@
 class AActor;
 struct player_t;
 
-// Activation bit of a line usable only from its back.
-constexpr unsigned SPAC_UseBack = 0x400;
 // Line flag that stops a use where the line stands.
 constexpr unsigned ML_BLOCKUSE = 0x2000000;
 // Kinds of sector actions a use sets off.

@@ -81,7 +81,7 @@ TEST_F(AimPortalTest, AShotRisingUnderACeilingPortalGoesOnAbove)
 	const Case cases[] = {{128, true}, {36, true}, {35.5, false}};
 	for (const Case &c : cases)
 	{
-		level.sectorPortals[1].mPlaneZ = c.planez;
+		level.sectorPortals[Grid->Cell(0, 0)->Portals[sector_t::ceiling]].mPlaneZ = c.planez;
 		FTranslatedLineTarget t;
 		const DAngle pitch = P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
 		EXPECT_EQ(t.linetarget, c.found ? above : nullptr) << c.planez;
@@ -98,7 +98,7 @@ TEST_F(AimPortalTest, AShotRisingUnderACeilingPortalGoesOnAbove)
 	}
 
 	// A portal that does not let actors pass is not followed.
-	level.sectorPortals[1].mPlaneZ = 128;
+	level.sectorPortals[Grid->Cell(0, 0)->Portals[sector_t::ceiling]].mPlaneZ = 128;
 	Grid->Cell(0, 0)->planes[sector_t::ceiling].Flags |= PLANEF_NOPASS;
 	FTranslatedLineTarget t;
 	P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
@@ -141,7 +141,7 @@ TEST_F(AimPortalTest, AShotFallingOverAFloorPortalGoesOnBelow)
 	const Case cases[] = {{128, true}, {164, true}, {164.5, false}};
 	for (const Case &c : cases)
 	{
-		level.sectorPortals[2].mPlaneZ = c.planez;
+		level.sectorPortals[Grid->Cell(2, 1)->Portals[sector_t::floor]].mPlaneZ = c.planez;
 		FTranslatedLineTarget t;
 		const DAngle pitch = P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
 		EXPECT_EQ(t.linetarget, c.found ? below : nullptr) << c.planez;

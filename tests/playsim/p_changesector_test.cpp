@@ -12,6 +12,7 @@
 #include "console/c_cvars.h"
 #include "core/m_random.h"
 #include "mapspecials/p_3dfloors.h"
+#include "mapspecials/portal.h"
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_changesector.h"
@@ -569,6 +570,39 @@ TEST_F(ChangeSectorTest, UnlinkedActorsStayUnlessTheyMoveWithTheSector)
 	mover->flags &= ~MF_NOBLOCKMAP;
 }
 
+namespace
+{
+
+// Gives the plane a linked portal that lies behind it, so that checking the
+// plane marks it obstructed (plane flag 0x80); the mark shows the check ran.
+void ChangeSectorObstructedPortal(sector_t *sector, int plane)
+{
+	const unsigned index = P_GetPortal(SectorPortalLinked, plane, sector, sector, DVector2());
+	level.sectorPortals[index].mPlaneZ = sector->planes[plane].TexZ + (plane == sector_t::floor ? -1000 : 1000);
+	sector->Portals[plane] = int(index);
+	sector->planes[plane].Flags &= ~PLANEF_OBSTRUCTED;
+}
+
+bool ChangeSectorChecked(const sector_t *sector, int plane)
+{
+	return (sector->planes[plane].Flags & PLANEF_OBSTRUCTED) != 0;
+}
+
+void ChangeSectorForgetPortals(std::initializer_list<sector_t *> sectors)
+{
+	for (sector_t *sector : sectors)
+	{
+		for (int plane : {sector_t::floor, sector_t::ceiling})
+		{
+			sector->Portals[plane] = 0;
+			sector->planes[plane].Flags &= ~PLANEF_OBSTRUCTED;
+		}
+	}
+	P_ClearPortals();
+}
+
+} // namespace
+
 TEST_F(ChangeSectorTest, OnlyFloorsCeilingsAndMiddleTexturesMove)
 {
 	AActor *monster = Monster();
@@ -576,11 +610,16 @@ TEST_F(ChangeSectorTest, OnlyFloorsCeilingsAndMiddleTexturesMove)
 	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 3, false));
 	EXPECT_EQ(monster->pos.Z, 0);
 	StandInLog.Calls.Clear();
+	P_ClearPortals();
+	ChangeSectorObstructedPortal(lift, sector_t::floor);
+	ChangeSectorObstructedPortal(lift, sector_t::ceiling);
 	const uint32_t flags2 = monster->flags2 &= ~MF2_CANPASS;
 	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 2, false));
 	EXPECT_EQ(monster->pos.Z, 8);
 	EXPECT_EQ(monster->flags2, flags2) << "a middle texture lends CANPASS only for the refit";
-	EXPECT_EQ(CountCalls("sector_t::CheckPortalPlane"), 0) << "a middle texture has no portal plane";
+	EXPECT_FALSE(ChangeSectorChecked(lift, sector_t::floor)) << "a middle texture has no portal plane";
+	EXPECT_FALSE(ChangeSectorChecked(lift, sector_t::ceiling)) << "a middle texture has no portal plane";
+	ChangeSectorForgetPortals({lift});
 }
 
 TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
@@ -590,14 +629,25 @@ TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
 	ATestCrushable *victim = Crushable();
 	// The 3D floor's bottom comes down on the actor, a ceiling to it.
 	MoveCeiling(lift, -88);
+	P_ClearPortals();
+	for (sector_t *sector : {lift, control})
+	{
+		for (int plane : {sector_t::floor, sector_t::ceiling})
+			ChangeSectorObstructedPortal(sector, plane);
+	}
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
 	EXPECT_EQ(victim->pos.Z, 0);
-	ASSERT_GE(StandInLog.Calls.Size(), 4u);
+	ASSERT_GE(StandInLog.Calls.Size(), 2u);
 	EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_Recalculate3DFloors", lift->sectornum));
-	EXPECT_TRUE(Recorded(StandInCall("sector_t::CheckPortalPlane", lift->sectornum, 1)));
 	EXPECT_TRUE(Recorded(StandInCall("P_Recalculate3DFloors", control->sectornum)));
-	EXPECT_EQ(StandInLog.Calls.Last(), StandInCall("sector_t::CheckPortalPlane", control->sectornum, 0));
+	// The attached sector's opposite plane and the moved plane were checked,
+	// no other.
+	EXPECT_TRUE(ChangeSectorChecked(lift, sector_t::ceiling));
+	EXPECT_FALSE(ChangeSectorChecked(lift, sector_t::floor));
+	EXPECT_TRUE(ChangeSectorChecked(control, sector_t::floor));
+	EXPECT_FALSE(ChangeSectorChecked(control, sector_t::ceiling));
+	ChangeSectorForgetPortals({lift, control});
 
 	// Raising it runs the ceiling-raise pass, which leaves the actor alone.
 	EXPECT_FALSE(P_ChangeSector(control, 0, 8, sector_t::floor, false));

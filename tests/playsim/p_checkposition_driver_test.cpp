@@ -12,6 +12,7 @@
 #include "mapspecials/portal.h"
 #include "mapspecials/p_3dfloors.h"
 #include "playsim/checkposition_testing.h"
+#include "support/special_recorder.h"
 #include "scripting/vm/vm.h"
 #include "support/native_lookup.h"
 
@@ -192,9 +193,12 @@ TEST_F(CheckPositionTest, AfterABlockingLineLaterLinesAreStillRecordedAndPushed)
 	line_t *left = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
 	line_t *right = Grid->Between(Grid->Cell(1, 0), Grid->Cell(2, 0));
 	line_t *up = Grid->Between(Grid->Cell(1, 0), Grid->Cell(1, 1));
+	FSpecialRecorder recording;
 	left->special = right->special = 80;
 	up->flags |= ML_BLOCKING;
 	up->special = 81;
+	// The line answers only a push of a monster that pushes walls.
+	up->activation = SPAC_MPush;
 	// A box that reaches the three inner lines of the middle cell and
 	// none of its outer walls.
 	const double y = Grid->CenterY(0) + 10;
@@ -215,8 +219,10 @@ TEST_F(CheckPositionTest, AfterABlockingLineLaterLinesAreStillRecordedAndPushed)
 	}
 	// The blocking line fired its push special from the mover's side.
 	const int side = up->frontsector == Grid->Cell(1, 0) ? 0 : 1;
-	EXPECT_TRUE(Recorded(StandInCall("P_ActivateLine", LineNumber(up), mover, side, int(SPAC_Push))));
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 1);
+	ASSERT_EQ(SpecialCalls.size(), 1u);
+	EXPECT_EQ(SpecialCalls[0].Line, up);
+	EXPECT_EQ(SpecialCalls[0].Activator, mover);
+	EXPECT_EQ(SpecialCalls[0].BackSide, side == 1);
 }
 
 TEST_F(CheckPositionTest, ABlockingLineRunsItsPushOrImpactSpecial)
@@ -245,10 +251,14 @@ TEST_F(CheckPositionTest, ABlockingLineRunsItsPushOrImpactSpecial)
 	};
 	for (const Case &c : cases)
 	{
+		FSpecialRecorder recording;
 		Load();
 		line_t *line = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
-		line->flags |= ML_BLOCKEVERYTHING;
+		// Open to monsters, the line answers only the kind the case
+		// expects: a run shows that kind was passed.
+		line->flags |= ML_BLOCKEVERYTHING | 0x2000;
 		line->special = 80;
+		line->activation = c.kind != 0 ? uint32_t(c.kind) : SPAC_Push | SPAC_Impact;
 		AActor *shooter = Solid(Grid->CenterX(2), Grid->CenterY(1));
 		shooter->SetTag("shooter");
 		// From the back side of the line: cell 1 is its back.
@@ -280,12 +290,14 @@ TEST_F(CheckPositionTest, ABlockingLineRunsItsPushOrImpactSpecial)
 		const int side = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0))->frontsector == Grid->Cell(1, 0) ? 0 : 1;
 		if (c.expected)
 		{
-			EXPECT_TRUE(Recorded(StandInCall("P_ActivateLine", LineNumber(line), c.byshooter ? shooter : mover, side, c.kind)))
-			    << c.who;
+			ASSERT_EQ(SpecialCalls.size(), 1u) << c.who;
+			EXPECT_EQ(SpecialCalls[0].Line, line) << c.who;
+			EXPECT_EQ(SpecialCalls[0].Activator, c.byshooter ? shooter : mover) << c.who;
+			EXPECT_EQ(SpecialCalls[0].BackSide, side == 1) << c.who;
 		}
 		else
 		{
-			EXPECT_EQ(CountCalls("P_ActivateLine"), 0) << c.who;
+			EXPECT_EQ(SpecialCalls.size(), 0u) << c.who;
 		}
 		for (AActor *actor : Made)
 			actor->Destroy();

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "combat/combat_standins.h"
 #include "mapspecials/p_spec.h"
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"
+#include "support/special_recorder.h"
 
 namespace
 {
@@ -15,6 +18,9 @@ namespace
 class TryMoveTest : public MoveTest
 {
 protected:
+	// Every line special records its run in place of acting.
+	FSpecialRecorder SpecialRecording;
+
 	// P_TryMove, checking that the actor is never left marked as inside it.
 	bool Move(AActor *actor, double x, double y, int dropoff = 0, bool missilecheck = false,
 	    const secplane_t *onfloor = nullptr)
@@ -45,15 +51,25 @@ protected:
 
 	double AcrossEdge() const { return Left(1) + 10; }
 
+	// The line specials that ran, as line number, activator and side.
 	static std::vector<FString> Activations()
 	{
 		std::vector<FString> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FSpecialCall &call : SpecialCalls)
 		{
-			if (strncmp(call.GetChars(), "P_ActivateLine(", 15) == 0 || strncmp(call.GetChars(), "P_PredictLine(", 14) == 0)
-				calls.push_back(call);
+			if (call.Line != nullptr)
+				calls.push_back(Fire(call.Line, call.Activator, call.BackSide ? 1 : 0));
 		}
 		return calls;
+	}
+	static FString Fire(const line_t *line, AActor *mover, int side)
+	{
+		return StandInCall("line special", int(line - &level.lines[0]), mover, side);
+	}
+	static void ClearCalls()
+	{
+		StandInLog.Calls.Clear();
+		SpecialCalls.clear();
 	}
 };
 
@@ -330,58 +346,73 @@ TEST_F(TryMoveTest, APlayerClimbsOntoAnActorOnlyWhenItCanPass)
 
 TEST_F(TryMoveTest, CrossingALineFiresItsSpecialWithTheKindOfTheMover)
 {
+	// A line open to monsters that answers only the expected kind runs its
+	// special; one that answers every other crossing kind does not.
+	// Prediction runs only teleport lines and never clears a special that
+	// worked, where an activation does.
+	constexpr uint32_t MonstersMayActivate = 0x2000;
+	constexpr uint32_t EveryKind = 0x7FF;
 	struct Case
 	{
 		const char *what;
 		int special;
 		bool player, predicting;
 		uint32_t flags, flags2, flags6;
-		const char *service;
-		int kind;
+		bool fires, predicted;
+		uint32_t kind;
 	};
 	const Case cases[] = {
-	    {"plain monster", 80, false, false, 0, 0, 0, "P_ActivateLine", 0x80},
-	    {"monster crosser", 80, false, false, 0, MF2_ACTIVATEMCROSS, 0, "P_ActivateLine", 0x04},
-	    {"missile crosser", 80, false, false, 0, MF2_ACTIVATEPCROSS, 0, "P_ActivateLine", 0x20},
-	    {"both crossers", 80, false, false, 0, MF2_ACTIVATEMCROSS | MF2_ACTIVATEPCROSS, 0, "P_ActivateLine", 0x04},
-	    {"teleport", 70, false, false, 0, 0, 0, "P_ActivateLine", 0x04},
-	    {"teleport without fog", 71, false, false, 0, 0, 0, "P_ActivateLine", 0x04},
-	    {"line teleport", 215, false, false, 0, 0, 0, "P_ActivateLine", 0x04},
-	    {"player at a teleport", 70, true, false, 0, 0, 0, "P_ActivateLine", 0x01},
-	    {"player", 80, true, false, 0, 0, 0, "P_ActivateLine", 0x01},
-	    {"predicting player", 80, true, true, 0, 0, 0, "P_PredictLine", 0x01},
-	    {"no trigger", 80, false, false, 0, 0, MF6_NOTRIGGER, nullptr, 0},
-	    {"teleporting", 80, false, false, MF_TELEPORT, 0, 0, nullptr, 0},
-	    {"no clipping", 80, false, false, MF_NOCLIP, 0, 0, nullptr, 0},
-	    {"no special", 0, false, false, 0, 0, 0, nullptr, 0},
+	    {"plain monster", 80, false, false, 0, 0, 0, true, false, 0x80},
+	    {"monster crosser", 80, false, false, 0, MF2_ACTIVATEMCROSS, 0, true, false, 0x04},
+	    {"missile crosser", 80, false, false, 0, MF2_ACTIVATEPCROSS, 0, true, false, 0x20},
+	    {"both crossers", 80, false, false, 0, MF2_ACTIVATEMCROSS | MF2_ACTIVATEPCROSS, 0, true, false, 0x04},
+	    {"teleport", 70, false, false, 0, 0, 0, true, false, 0x04},
+	    {"teleport without fog", 71, false, false, 0, 0, 0, true, false, 0x04},
+	    {"line teleport", 215, false, false, 0, 0, 0, true, false, 0x04},
+	    {"player at a teleport", 70, true, false, 0, 0, 0, true, false, 0x01},
+	    {"player", 80, true, false, 0, 0, 0, true, false, 0x01},
+	    {"predicting player at a teleport", 70, true, true, 0, 0, 0, true, true, 0x01},
+	    {"predicting player", 80, true, true, 0, 0, 0, false, true, 0x01},
+	    {"no trigger", 80, false, false, 0, 0, MF6_NOTRIGGER, false, false, 0},
+	    {"teleporting", 80, false, false, MF_TELEPORT, 0, 0, false, false, 0},
+	    {"no clipping", 80, false, false, MF_NOCLIP, 0, 0, false, false, 0},
+	    {"no special", 0, false, false, 0, 0, 0, false, false, 0},
 	};
+	SpecialResult = 1;
 	for (const Case &c : cases)
 	{
-		Load();
-		line_t *line = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
-		line->special = c.special;
-		const DVector2 start(Left(1) - 25, Grid->CenterY(0));
-		AActor *mover = c.player ? PlacePlayer(start.X, start.Y) : AtFirstEdge();
-		mover->flags |= c.flags;
-		mover->flags2 |= c.flags2;
-		mover->flags6 |= c.flags6;
-		if (c.predicting)
-			players[0].cheats |= CHEAT_PREDICTING;
-		StandInLog.Calls.Clear();
-		EXPECT_TRUE(Move(mover, AcrossEdge(), start.Y)) << c.what;
-		const int oldside = P_PointOnLineSide(start, line);
-		if (c.service != nullptr)
+		for (bool answers : {true, false})
 		{
-			EXPECT_EQ(Activations(), std::vector<FString>{StandInCall(c.service, LineNumber(line), mover, oldside, c.kind)})
-			    << c.what;
+			Load();
+			line_t *line = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+			line->special = c.special;
+			line->flags |= MonstersMayActivate;
+			// Any crossing implies the player's and the monster's: left out
+			// of the other kinds, it would let them in again.
+			line->activation = c.kind == 0 ? EveryKind : answers ? c.kind : EveryKind & ~(c.kind | 0x80);
+			const DVector2 start(Left(1) - 25, Grid->CenterY(0));
+			AActor *mover = c.player ? PlacePlayer(start.X, start.Y) : AtFirstEdge();
+			mover->flags |= c.flags;
+			mover->flags2 |= c.flags2;
+			mover->flags6 |= c.flags6;
+			if (c.predicting)
+				players[0].cheats |= CHEAT_PREDICTING;
+			ClearCalls();
+			EXPECT_TRUE(Move(mover, AcrossEdge(), start.Y)) << c.what;
+			const int oldside = P_PointOnLineSide(start, line);
+			if (c.fires && (answers || c.kind == 0))
+			{
+				EXPECT_EQ(Activations(), std::vector<FString>{Fire(line, mover, oldside)}) << c.what;
+				EXPECT_EQ(line->special, c.predicted ? c.special : 0) << c.what;
+			}
+			else
+			{
+				EXPECT_TRUE(Activations().empty()) << c.what << " " << answers;
+			}
+			players[0].cheats = 0;
+			TearDown();
+			SetUp();
 		}
-		else
-		{
-			EXPECT_TRUE(Activations().empty()) << c.what;
-		}
-		players[0].cheats = 0;
-		TearDown();
-		SetUp();
 	}
 }
 
@@ -401,6 +432,7 @@ protected:
 		Second = First + 1;
 		First->special = 80;
 		Second->special = 81;
+		First->activation = Second->activation = SPAC_AnyCross;
 	}
 	DVector2 Start() const { return DVector2(Left(1) + 20, Grid->CenterY(0)); }
 	DVector2 End() const { return DVector2(Left(1) + 60, Grid->CenterY(0)); }
@@ -415,9 +447,23 @@ protected:
 		spechit.Clear();
 		return order;
 	}
-	FString Fired(line_t *line, AActor *mover) const
+	FString Fired(line_t *line, AActor *mover) const { return Fire(line, mover, P_PointOnLineSide(Start(), line)); }
+
+	// What the specials 80 and 81 do in a test of what their effect does
+	// to the crossings after them; each run is recorded like the
+	// recorder's.
+	static int TeleportAway(line_t *line, AActor *mo, bool back, int, int, int, int, int)
 	{
-		return StandInCall("P_ActivateLine", LineNumber(line), mover, P_PointOnLineSide(Start(), line), 0x80);
+		SpecialCalls.push_back({line->special, line, mo, back, {}});
+		P_TeleportMove(mo, TeleportTo, false);
+		return 1;
+	}
+	static int LightUp(line_t *line, AActor *mo, bool back, int, int, int, int, int)
+	{
+		SpecialCalls.push_back({line->special, line, mo, back, {}});
+		line->frontsector->lightlevel = 200;
+		Activated++;
+		return 1;
 	}
 
 	line_t *First = nullptr, *Second = nullptr;
@@ -431,7 +477,7 @@ TEST_F(TwoLinesTest, TheLastLineFoundFiresFirst)
 	AActor *mover = Walker(Start().X, Start().Y);
 	const std::vector<line_t *> order = FoundOrder(mover);
 	ASSERT_EQ(order.size(), 2u);
-	StandInLog.Calls.Clear();
+	ClearCalls();
 	ASSERT_TRUE(Move(mover, End().X, End().Y));
 	EXPECT_EQ(Activations(), (std::vector<FString>{Fired(order[1], mover), Fired(order[0], mover)}));
 	EXPECT_EQ(spechit.Size(), 0u);
@@ -453,15 +499,13 @@ TEST_F(TwoLinesTest, ATeleportByTheFirstLineEndsTheCrossingsButASectorChangeDoes
 		ASSERT_EQ(order.size(), 2u);
 		TeleportTo = DVector3(Grid->CenterX(2), Grid->CenterY(1), 0.);
 		Activated = 0;
-		if (c.teleports)
-			MapSpecialsStandIn.LineActivated = [](line_t *, AActor *mo) { P_TeleportMove(mo, TeleportTo, false); };
-		else
-			MapSpecialsStandIn.LineActivated = [](line_t *line, AActor *) {
-				line->frontsector->lightlevel = 200;
-				Activated++;
-			};
-		StandInLog.Calls.Clear();
-		ASSERT_TRUE(Move(mover, End().X, End().Y)) << c.teleports;
+		const lnSpecFunc saved[2] = {LineSpecials[80], LineSpecials[81]};
+		LineSpecials[80] = LineSpecials[81] = c.teleports ? TeleportAway : LightUp;
+		ClearCalls();
+		const bool moved = Move(mover, End().X, End().Y);
+		LineSpecials[80] = saved[0];
+		LineSpecials[81] = saved[1];
+		ASSERT_TRUE(moved) << c.teleports;
 		const std::vector<FString> fired = Activations();
 		ASSERT_EQ(int(fired.size()), c.fired) << c.teleports;
 		EXPECT_EQ(fired[0], Fired(order[1], mover));
@@ -524,14 +568,18 @@ TEST_F(PushLineTest, AFailedMovePushesTheLinesInTheWayButNotAnOpenWindow)
 			Open->special = 80;
 		if (c.sillspecial)
 			Sill->special = 81;
+		// Both answer only a push of a monster that pushes walls.
+		Open->activation = Sill->activation = SPAC_MPush;
 		i_compatflags2 = c.pushwindow ? COMPATF2_PUSHWINDOW : 0;
 		AActor *mover = Pusher();
-		StandInLog.Calls.Clear();
+		ClearCalls();
 		EXPECT_FALSE(Move(mover, Target().X, Target().Y));
-		EXPECT_EQ(Recorded(StandInCall("P_ActivateLine", LineNumber(Open), mover, PushedSide(Open), 0x10)),
-		    c.openpushed);
-		EXPECT_EQ(Recorded(StandInCall("P_ActivateLine", LineNumber(Sill), mover, PushedSide(Sill), 0x10)),
-		    c.sillpushed);
+		const std::vector<FString> fired = Activations();
+		auto pushed = [&](line_t *line) {
+			return std::find(fired.begin(), fired.end(), Fire(line, mover, PushedSide(line))) != fired.end();
+		};
+		EXPECT_EQ(pushed(Open), c.openpushed);
+		EXPECT_EQ(pushed(Sill), c.sillpushed);
 		// A failed move leaves the lines in place.
 		EXPECT_EQ(spechit.Size(), unsigned(c.openspecial) + unsigned(c.sillspecial));
 		TearDown();
@@ -543,32 +591,33 @@ TEST_F(PushLineTest, ABlastedActorIsHurtAndTeleportersAndPredictionsPushNothing)
 {
 	LoadWindow();
 	Sill->special = 81;
+	Sill->activation = SPAC_MPush | SPAC_Push;
 	AActor *mover = Pusher();
 	mover->flags2 |= MF2_BLASTED;
 	mover->Mass = 320;
-	StandInLog.Calls.Clear();
+	ClearCalls();
 	EXPECT_FALSE(Move(mover, Target().X, Target().Y));
-	ASSERT_GE(StandInLog.Calls.Size(), 2u);
+	ASSERT_GE(StandInLog.Calls.Size(), 1u);
 	EXPECT_EQ(StandInLog.Calls[0].Compare(
 	              StandInCall("P_DamageMobj", mover, nullptr, nullptr, 10, FName("Melee"), 0, DAngle(0.))),
 	    0);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 1);
+	EXPECT_EQ(int(Activations().size()), 1);
 
 	mover->flags2 &= ~MF2_BLASTED;
 	mover->flags |= MF_TELEPORT | MF_NOGRAVITY;
-	StandInLog.Calls.Clear();
+	ClearCalls();
 	// A teleporter does not step but fails on the sill's ceiling height.
 	mover->pos.Z = 50;
 	EXPECT_FALSE(Move(mover, Target().X, Target().Y + 30));
 	EXPECT_EQ(mover->pos.Z, 50);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 0);
+	EXPECT_EQ(int(Activations().size()), 0);
 
 	AActor *body = PlacePlayer(Left(1) + 10, Bottom(1) - 60);
 	body->flags2 |= MF2_CANPUSHWALLS;
 	players[0].cheats |= CHEAT_PREDICTING;
-	StandInLog.Calls.Clear();
+	ClearCalls();
 	EXPECT_FALSE(Move(body, Target().X, Target().Y));
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 0);
+	EXPECT_EQ(int(Activations().size()), 0);
 }
 
 TEST_F(TryMoveTest, TheMoveRefusesForbiddenFloorsAndHighBouncerSteps)

@@ -113,9 +113,25 @@ protected:
 		line->activation = activation;
 	}
 
-	FString Activated(line_t *line, AActor *user, int side, int kind) const
+	// Whether the line's special ran for the user from that side. Each line
+	// answers only the activation kind the test expects, so a run also shows
+	// that the use passed that kind.
+	static bool Activated(line_t *line, AActor *user, int side)
 	{
-		return StandInCall("P_ActivateLine", LineNumber(line), user, side, kind);
+		for (const FSpecialCall &call : SpecialCalls)
+		{
+			if (call.Line == line && call.Activator == user && call.BackSide == (side == 1))
+				return true;
+		}
+		return false;
+	}
+	// The line specials that ran.
+	static int LineSpecialRuns()
+	{
+		int count = 0;
+		for (const FSpecialCall &call : SpecialCalls)
+			count += call.Line != nullptr;
+		return count;
 	}
 	static FString UseFail(AActor *user)
 	{
@@ -133,8 +149,9 @@ TEST_F(UseLinesTest, ASwitchIsUsedOnceAndStopsTheUse)
 	Special(far, 81, SPAC_Use);
 	APlayerPawn *pawn = Player(false, 200);
 	P_UseLines(pawn->player);
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_TRUE(Recorded(Activated(near, pawn, 0, SPAC_Use)));
+	EXPECT_EQ(LineSpecialRuns(), 1);
+	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_TRUE(Activated(near, pawn, 0));
 }
 
 TEST_F(UseLinesTest, AUseThroughLineLetsTheUseReachTheSwitchBehind)
@@ -157,13 +174,14 @@ TEST_F(UseLinesTest, AUseThroughLineLetsTheUseReachTheSwitchBehind)
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
+		SpecialCalls.clear();
 		i_compatflags = c.useblocking ? COMPATF_USEBLOCKING : 0;
 		Special(near, 80, c.activation);
 		Special(far, 81, SPAC_Use);
 		P_UseLines(pawn->player);
-		EXPECT_TRUE(Recorded(Activated(near, pawn, 0, SPAC_Use))) << c.activation << c.useblocking;
-		EXPECT_EQ(Recorded(Activated(far, pawn, 0, SPAC_Use)), c.reachesfar) << c.activation << c.useblocking;
-		EXPECT_EQ(CountCalls("P_ActivateLine"), c.reachesfar ? 2 : 1);
+		EXPECT_TRUE(Activated(near, pawn, 0)) << c.activation << c.useblocking;
+		EXPECT_EQ(Activated(far, pawn, 0), c.reachesfar) << c.activation << c.useblocking;
+		EXPECT_EQ(LineSpecialRuns(), c.reachesfar ? 2 : 1);
 	}
 }
 
@@ -173,17 +191,19 @@ TEST_F(UseLinesTest, BackUseLinesWorkOnlyFromBehind)
 	Special(near, 80, SPAC_UseBack);
 	APlayerPawn *behind = Player(true);
 	P_UseLines(behind->player);
-	EXPECT_TRUE(Recorded(Activated(near, behind, 1, SPAC_UseBack)));
+	EXPECT_TRUE(Activated(near, behind, 1));
 
 	// From the front it is a plain, open line: nothing is used, nothing
 	// blocks.
 	StandInLog.Calls.Clear();
+	SpecialCalls.clear();
 	APlayerPawn *front = Player(false);
 	players[0].mo = front;
 	front->player = &players[0];
 	behind->player = nullptr;
 	P_UseLines(front->player);
 	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(LineSpecialRuns(), 0);
 
 	// A use line pressed from behind is a plain line as well.
 	Special(near, 80, SPAC_Use);
@@ -192,6 +212,7 @@ TEST_F(UseLinesTest, BackUseLinesWorkOnlyFromBehind)
 	front->player = nullptr;
 	P_UseLines(behind->player);
 	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(LineSpecialRuns(), 0);
 }
 
 TEST_F(UseLinesTest, AClosedDoorAsksTheSectorActionsBeforeTheGrunt)
@@ -326,20 +347,20 @@ TEST_F(UseLinesTest, UsableActorsRunTheirSpecial)
 	EXPECT_EQ(SpecialCallCount, 1);
 	EXPECT_EQ(LastSpecialCall.Activator, pawn);
 	EXPECT_EQ(LastSpecialCall.Args[0], 7);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 0) << "the actor handled the use";
+	EXPECT_EQ(LineSpecialRuns(), 0) << "the actor handled the use";
 
 	// A special that fails lets the use go on to the switch.
 	SpecialResult = 0;
 	P_UseLines(pawn->player);
-	EXPECT_EQ(SpecialCallCount, 2);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 1);
+	EXPECT_EQ(SpecialCallCount - LineSpecialRuns(), 2);
+	EXPECT_EQ(LineSpecialRuns(), 1);
 
 	// Without USESPECIAL the actor is passed by.
 	usable->flags5 &= ~MF5_USESPECIAL;
 	SpecialResult = 1;
 	P_UseLines(pawn->player);
-	EXPECT_EQ(SpecialCallCount, 2);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 2);
+	EXPECT_EQ(SpecialCallCount - LineSpecialRuns(), 2);
+	EXPECT_EQ(LineSpecialRuns(), 2);
 }
 
 TEST_F(UseLinesTest, AUseThatMeetsNothingGoesToThePlayersSector)
@@ -392,7 +413,7 @@ TEST_F(UseLinesTest, AnActorWaitingForAPuzzleItemRunsItsSpecialOnUse)
 	EXPECT_EQ(LastSpecialCall.Special, UsePuzzleItem);
 	EXPECT_EQ(LastSpecialCall.Activator, pawn);
 	EXPECT_EQ(LastSpecialCall.Args[0], 3);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 0) << "the actor handled the use";
+	EXPECT_EQ(LineSpecialRuns(), 0) << "the actor handled the use";
 }
 
 TEST_F(UseLinesTest, AnActorsUsedHandlesTheUseWhenItSaysSo)
@@ -405,11 +426,11 @@ TEST_F(UseLinesTest, AnActorsUsedHandlesTheUseWhenItSaysSo)
 	ASSERT_EQ(UsedCalls.size(), 1u);
 	EXPECT_EQ(UsedCalls[0].first, usable);
 	EXPECT_EQ(UsedCalls[0].second, pawn);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 1) << "false lets the use go on";
+	EXPECT_EQ(LineSpecialRuns(), 1) << "false lets the use go on";
 	UsedAnswer = 1;
 	P_UseLines(pawn->player);
 	EXPECT_EQ(UsedCalls.size(), 2u);
-	EXPECT_EQ(CountCalls("P_ActivateLine"), 1) << "true handles the use";
+	EXPECT_EQ(LineSpecialRuns(), 1) << "true handles the use";
 	// The user itself is never used.
 	UsedCalls.clear();
 	bool found = false;

@@ -320,9 +320,14 @@ TEST_F(ZMovementTest, FloatersMoveTowardsTheirTargetsHeight)
 TEST_F(ZMovementTest, HitFloorSplashesOnlyOnTheSectorsOwnLiquidFloor)
 {
 	const unsigned saved = Terrains.Size();
+	const int savedDefault = DefaultTerrainType;
 	FTerrainDef water;
 	water.IsLiquid = true;
 	Terrains.Push(water);
+	// A floor without a terrain of its own takes its texture's, here a dry
+	// one.
+	Terrains.Push(FTerrainDef());
+	DefaultTerrainType = int(saved) + 1;
 	Grid->Cell(0, 0)->terrainnum[sector_t::floor] = int(saved);
 
 	AActor *actor = Thing(0.);
@@ -336,6 +341,7 @@ TEST_F(ZMovementTest, HitFloorSplashesOnlyOnTheSectorsOwnLiquidFloor)
 	Grid->Cell(0, 0)->terrainnum[sector_t::floor] = -1;
 	EXPECT_FALSE(P_HitFloor(actor));
 	Terrains.Resize(saved);
+	DefaultTerrainType = savedDefault;
 }
 
 TEST_F(ZMovementTest, TouchyThingsGoOffOnAHardLanding)

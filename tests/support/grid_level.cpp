@@ -336,21 +336,23 @@ void GridLevel::LinkCeilingPortal(sector_t *lower, sector_t *upper, double dx, d
 	Displacements.Create(2);
 	Displacements(0, 1) = DVector2(dx, dy);
 	Displacements(1, 0) = DVector2(-dx, -dy);
-	level.sectorPortals.Resize(3);
-	FSectorPortal &up = level.sectorPortals[1];
+	// The pair follows whatever the table holds, its default skies first.
+	const unsigned first = level.sectorPortals.Size();
+	level.sectorPortals.Resize(first + 2);
+	FSectorPortal &up = level.sectorPortals[first];
 	up.mType = SectorPortalLinked;
 	up.mOrigin = lower;
 	up.mDestination = upper;
 	up.mDisplacement = DVector2(dx, dy);
 	up.mPlaneZ = planez;
-	FSectorPortal &down = level.sectorPortals[2];
+	FSectorPortal &down = level.sectorPortals[first + 1];
 	down.mType = SectorPortalLinked;
 	down.mOrigin = upper;
 	down.mDestination = lower;
 	down.mDisplacement = DVector2(-dx, -dy);
 	down.mPlaneZ = planez;
-	lower->Portals[sector_t::ceiling] = 1;
+	lower->Portals[sector_t::ceiling] = int(first);
 	lower->planes[sector_t::ceiling].Flags |= PLANEF_LINKED;
-	upper->Portals[sector_t::floor] = 2;
+	upper->Portals[sector_t::floor] = int(first + 1);
 	upper->planes[sector_t::floor].Flags |= PLANEF_LINKED;
 }

@@ -2,7 +2,7 @@
 // Swaps the handlers of special slots for one that records each call and
 // answers SpecialResult, for tests of the code that runs specials (line
 // activation, thing specials, script calls). The real handlers come back
-// when the recorder goes. The record of the last call, the count of calls
+// when the recorder goes. The record of the last call and of every call, the count of calls
 // and the answer are globals, reset by each new recorder.
 
 #include <initializer_list>
@@ -20,6 +20,8 @@ struct FSpecialCall
 	int Args[5];
 };
 inline FSpecialCall LastSpecialCall;
+// Every call since the recorder came, in order.
+inline std::vector<FSpecialCall> SpecialCalls;
 inline int SpecialCallCount;
 inline int SpecialResult;
 
@@ -50,6 +52,7 @@ private:
 	static int Record(line_t *line, AActor *activator, bool backSide, int a0, int a1, int a2, int a3, int a4)
 	{
 		LastSpecialCall = {N, line, activator, backSide, {a0, a1, a2, a3, a4}};
+		SpecialCalls.push_back(LastSpecialCall);
 		SpecialCallCount++;
 		return SpecialResult;
 	}
@@ -64,6 +67,7 @@ private:
 	void Swap()
 	{
 		LastSpecialCall = {};
+		SpecialCalls.clear();
 		SpecialCallCount = 0;
 		SpecialResult = 0;
 		const lnSpecFunc *recorders = Recorders(std::make_integer_sequence<int, NUM_LINESPECIALS>());
