@@ -31,8 +31,6 @@ CVAR(Int, test_gcf_archived, 1, CVF_ARCHIVE)
 CVAR(Int, test_gcf_user, 2, CVF_ARCHIVE | CVF_USERINFO)
 CVAR(Int, test_gcf_server, 3, CVF_ARCHIVE | CVF_SERVERINFO)
 CVAR(Int, test_gcf_global, 4, CVF_ARCHIVE | CVF_GLOBAL)
-CVAR(Int, test_gcf_modserver, 5, CVF_ARCHIVE | CVF_SERVERINFO | CVF_MODDEFINED)
-CVAR(Int, test_gcf_moduser, 6, CVF_ARCHIVE | CVF_USERINFO | CVF_MODDEFINED)
 
 namespace
 {
@@ -581,6 +579,10 @@ TEST_F(GameConfigTest, KeySetupReplacesOnlyTablesWithASection)
 
 TEST_F(GameConfigTest, ArchiveSortsVariablesIntoTheirSections)
 {
+	// Mod-defined variables are the engine's to destroy, so they live on the
+	// heap, as a mod's do, rather than in static storage.
+	auto modserver = std::make_unique<FIntCVar>("test_gcf_modserver", 5, CVF_ARCHIVE | CVF_SERVERINFO | CVF_MODDEFINED);
+	auto moduser = std::make_unique<FIntCVar>("test_gcf_moduser", 6, CVF_ARCHIVE | CVF_USERINFO | CVF_MODDEFINED);
 	auto config = std::make_unique<FGameConfigFile>();
 	config->ArchiveGlobalData();
 	config->ArchiveGameData("Yelk");
