@@ -17,6 +17,11 @@ if(THYRREL_SHARED_ENGINE)
   set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 endif()
 
+# The test build compiles a few engine sources at a time as one: the engine's
+# headers are then read, and their inline functions compiled, once for the
+# lot. A name a source keeps to itself is therefore unique within its folder.
+option(THYRREL_UNITY_ENGINE "Compile the engine's sources a few at a time as one (test build)" OFF)
+
 set(THYRREL_SUBSYSTEMS "" CACHE INTERNAL "subsystem libraries in build order")
 
 # thyrrel_subsystem(<name> <folder> [DEPENDS <earlier subsystems>...] [LIBS <system libraries>...])
@@ -34,6 +39,17 @@ function(thyrrel_subsystem name folder)
     file(WRITE "${sources}" "")
   endif()
   add_library(${name} OBJECT ${sources})
+  if(THYRREL_UNITY_ENGINE)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # The X11 headers define macros and types (None, GC, Cursor) that clash
+    # with the engine's own names, so a source that reads them stays alone.
+    foreach(source IN LISTS sources)
+      file(STRINGS "${source}" x11 REGEX "^#include <(X11|gtk|gdk)/")
+      if(x11)
+        set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${dep})

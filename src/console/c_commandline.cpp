@@ -11,7 +11,7 @@ namespace
 
 // In console text every byte that is at most 32 as a signed byte separates
 // words: control characters, the space and all of 0x80 to 0xFF.
-inline bool IsBlank(char c)
+inline bool IsCommandLineBlank(char c)
 {
 	return static_cast<signed char>(c) <= 32;
 }
@@ -31,7 +31,7 @@ int ParseCommandLine(const char *args, int *argc, char **argv, char *out, bool n
 
 	for (;;)
 	{
-		while (*args != '\0' && IsBlank(*args))
+		while (*args != '\0' && IsCommandLineBlank(*args))
 			args++;
 		if (*args == '\0')
 			break;
@@ -60,7 +60,7 @@ int ParseCommandLine(const char *args, int *argc, char **argv, char *out, bool n
 		else
 		{
 			const char *start = args;
-			while (*args != '\0' && !IsBlank(*args) && *args != '"')
+			while (*args != '\0' && !IsCommandLineBlank(*args) && *args != '"')
 				args++;
 			int len = int(args - start);
 

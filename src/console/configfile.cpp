@@ -34,7 +34,7 @@ uint32_t ConfigTagRandom()
 FConfigTagSource TagRandom = ConfigTagRandom;
 
 // Codes 1 to 32: control characters and the space.
-bool IsBlank(char c)
+bool IsConfigBlank(char c)
 {
 	return c > 0 && c <= ' ';
 }
@@ -416,7 +416,7 @@ bool FConfigFile::ReadConfig(void *file)
 			start += 3;
 		firstchunk = false;
 
-		while (IsBlank(*start))
+		while (IsConfigBlank(*start))
 			start++;
 		if (*start == '#' || (start[0] == '/' && start[1] == '/'))
 			continue;
@@ -424,7 +424,7 @@ bool FConfigFile::ReadConfig(void *file)
 		if (whole)
 		{
 			char *end = start + strlen(start);
-			while (end > start && IsBlank(end[-1]))
+			while (end > start && IsConfigBlank(end[-1]))
 				end--;
 			*end = '\0';
 			if (end - start <= 1)

@@ -13,19 +13,19 @@ namespace
 {
 // The C locale's whitespace, independent of whatever locale a library
 // might have switched to.
-bool IsSpace(char c)
+bool IsAsciiSpace(char c)
 {
 	return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsDigit(char c)
+bool IsAsciiDigit(char c)
 {
 	return c >= '0' && c <= '9';
 }
 
 bool IsHexDigit(char c)
 {
-	return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+	return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // A NUL inside the string is never a member: strchr would report the set's
@@ -389,7 +389,7 @@ namespace
 {
 auto Whitespace()
 {
-	return [](char c) { return IsSpace(c); };
+	return [](char c) { return IsAsciiSpace(c); };
 }
 
 auto MemberOf(const char *charset)
@@ -665,7 +665,7 @@ bool FString::IsInt() const
 {
 	const char *p = Chars;
 	size_t len = Len(), i = 0;
-	while (i < len && IsSpace(p[i]))
+	while (i < len && IsAsciiSpace(p[i]))
 		++i;
 	if (i == len)
 		return false;
@@ -695,7 +695,7 @@ bool FString::IsInt() const
 	}
 	else if (p[i] >= '1' && p[i] <= '9')
 	{
-		while (IsDigit(p[i]))
+		while (IsAsciiDigit(p[i]))
 			++i;
 	}
 	else
@@ -703,7 +703,7 @@ bool FString::IsInt() const
 		return false;
 	}
 
-	while (i < len && IsSpace(p[i]))
+	while (i < len && IsAsciiSpace(p[i]))
 		++i;
 	return i == len;
 }
@@ -716,7 +716,7 @@ bool FString::IsFloat() const
 {
 	const char *p = Chars;
 	size_t len = Len(), i = 0;
-	while (i < len && IsSpace(p[i]))
+	while (i < len && IsAsciiSpace(p[i]))
 		++i;
 	if (i == len)
 		return true;
@@ -724,7 +724,7 @@ bool FString::IsFloat() const
 		++i;
 
 	size_t mantissaDigits = 0;
-	while (IsDigit(p[i]))
+	while (IsAsciiDigit(p[i]))
 	{
 		++i;
 		++mantissaDigits;
@@ -732,7 +732,7 @@ bool FString::IsFloat() const
 	if (p[i] == '.')
 	{
 		size_t fractionStart = ++i;
-		while (IsDigit(p[i]))
+		while (IsAsciiDigit(p[i]))
 			++i;
 		if (i == fractionStart)
 			return false;
@@ -743,11 +743,11 @@ bool FString::IsFloat() const
 		++i;
 		if (p[i] == '+' || p[i] == '-')
 			++i;
-		while (IsDigit(p[i]))
+		while (IsAsciiDigit(p[i]))
 			++i;
 	}
 
-	while (i < len && IsSpace(p[i]))
+	while (i < len && IsAsciiSpace(p[i]))
 		++i;
 	return i == len;
 }

@@ -37,10 +37,6 @@ namespace
 // The map name the records were read for.
 FString EDMap;
 
-// Line flags a record replaces, and the two a translated line type brings.
-constexpr uint32_t ML_REPEAT_SPECIAL = 0x200;
-constexpr uint32_t ML_FIRSTSIDEONLY = 0x800000;
-constexpr uint32_t ML_ZONEBOUNDARY = 0x10000;
 constexpr uint32_t ED_LINEFLAGS =
     ML_REPEAT_SPECIAL | ML_ADDTRANS | ML_BLOCKEVERYTHING | ML_ZONEBOUNDARY | ML_CLIP_MIDTEX | ML_FIRSTSIDEONLY;
 

@@ -19,8 +19,6 @@ namespace
 constexpr uint16_t NO_ZONE = 0xFFFF;
 constexpr int MAX_ZONE = 0xFFFE;
 
-// Bit of line_t::flags set by the text maps' zoneboundary key.
-constexpr uint32_t ML_ZONEBOUNDARY = 0x10000;
 
 } // namespace
 

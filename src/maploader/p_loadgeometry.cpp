@@ -24,14 +24,10 @@ constexpr int VERTEX_SIZE = 4;
 constexpr int SECTOR_SIZE = 26;
 constexpr int YELK_LINE_SIZE = 14;
 constexpr int ORSEK_LINE_SIZE = 16;
-constexpr int SIDEDEF_SIZE = 30;
 constexpr uint16_t NO_SIDE = 0xFFFF;
 
 // Flat lookups take any use type and allow overrides.
-constexpr uint32_t MAP_TEXTURE_LOOKUP = TEXLOOKUP_TryAny | TEXLOOKUP_Overridable;
-// A missing name is reported this often by each loader; level setup prints
-// the excess.
-constexpr int MISSING_TEXTURE_MESSAGES = 20;
+constexpr uint32_t FLAT_TEXTURE_LOOKUP = TEXLOOKUP_TryAny | TEXLOOKUP_Overridable;
 
 // A LINEDEFS record of either layout; the Yelk layout fills special and tag,
 // the Orsek one special and args.
@@ -208,7 +204,7 @@ void SetTexture(sector_t *sector, int index, int position, const char *name, FMi
 		name8[8] = 0;
 		name = name8;
 	}
-	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Flat, MAP_TEXTURE_LOOKUP);
+	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Flat, FLAT_TEXTURE_LOOKUP);
 	if (!texture.Exists())
 	{
 		if (++track[name].Count <= MISSING_TEXTURE_MESSAGES)

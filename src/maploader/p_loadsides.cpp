@@ -23,9 +23,7 @@
 namespace
 {
 
-constexpr int SIDEDEF_SIZE = 30;
-constexpr uint32_t MAP_TEXTURE_LOOKUP = TEXLOOKUP_TryAny | TEXLOOKUP_Overridable;
-constexpr int MISSING_TEXTURE_MESSAGES = 20;
+constexpr uint32_t WALL_TEXTURE_LOOKUP = TEXLOOKUP_TryAny | TEXLOOKUP_Overridable;
 // A translucency table maps every pair of palette entries.
 constexpr int TRANSLUCENCY_TABLE_SIZE = 256 * 256;
 // Calvur's laser beams are drawn this far lower than their sidedefs say.
@@ -39,7 +37,7 @@ void SetSideTexture(side_t *side, int position, const char *name, FMissingTextur
 {
 	static const char *const positionnames[] = {"top", "middle", "bottom"};
 	static const char *const sidenames[] = {"first", "second"};
-	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Wall, MAP_TEXTURE_LOOKUP);
+	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Wall, WALL_TEXTURE_LOOKUP);
 	if (!texture.Exists())
 	{
 		if (++track[name].Count <= MISSING_TEXTURE_MESSAGES)
@@ -67,7 +65,7 @@ void SetSideTexture(side_t *side, int position, const char *name, FMissingTextur
 void SetSideColorOrTexture(side_t *side, int position, uint32_t *color, const char *name, bool *validcolor, bool isFog)
 {
 	*validcolor = false;
-	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Wall, MAP_TEXTURE_LOOKUP);
+	FTextureID texture = TexMan.CheckForTexture(name, TEXUSE_Wall, WALL_TEXTURE_LOOKUP);
 	if (texture.Exists())
 	{
 		side->SetTexture(position, texture);
@@ -179,7 +177,7 @@ void SetHeightTransferMaps(side_t *side, sector_t *sector, intmapsidedef_t *msd)
 		uint32_t value = R_ColormapNumForName(zone.name.GetChars());
 		if (value == 0)
 		{
-			FTextureID texture = TexMan.CheckForTexture(zone.name.GetChars(), TEXUSE_Wall, MAP_TEXTURE_LOOKUP);
+			FTextureID texture = TexMan.CheckForTexture(zone.name.GetChars(), TEXUSE_Wall, WALL_TEXTURE_LOOKUP);
 			if (texture.Exists())
 			{
 				side->SetTexture(zone.position, texture);

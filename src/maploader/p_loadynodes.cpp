@@ -13,7 +13,6 @@
 namespace
 {
 
-constexpr uint32_t NO_INDEX = 0xFFFFFFFF;
 constexpr uint32_t LEAF_BIT = 0x80000000;
 
 constexpr uint32_t MakeId(char a, char b, char c, char d)

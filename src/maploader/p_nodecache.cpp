@@ -34,7 +34,6 @@ CVAR(Float, gl_cachetime, 0.6f, CVF_ARCHIVE | CVF_GLOBAL)
 namespace
 {
 
-constexpr uint32_t NO_INDEX = 0xFFFFFFFF;
 constexpr uint32_t LEAF_CHILD = 0x80000000;
 
 // The header before the line table: magic, line count, MD5.
@@ -68,7 +67,7 @@ uint32_t ReadU32(const uint8_t *p)
 	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint32_t VertexIndex(const vertex_t *v)
+uint32_t CacheVertexIndex(const vertex_t *v)
 {
 	return uint32_t(v - level.vertexes.Data());
 }
@@ -92,7 +91,7 @@ std::vector<uint8_t> SerializeNodes()
 	for (int i = 0; i < numsegs; i++)
 	{
 		const seg_t &seg = segs[i];
-		out.U32(VertexIndex(seg.v1));
+		out.U32(CacheVertexIndex(seg.v1));
 		out.U32(seg.partner != nullptr ? uint32_t(seg.partner - segs) : NO_INDEX);
 		if (seg.linedef != nullptr)
 		{
@@ -143,8 +142,8 @@ struct FSavedVertices
 	{
 		for (const line_t &line : level.lines)
 		{
-			lineEnds.push_back(VertexIndex(line.v1));
-			lineEnds.push_back(VertexIndex(line.v2));
+			lineEnds.push_back(CacheVertexIndex(line.v1));
+			lineEnds.push_back(CacheVertexIndex(line.v2));
 		}
 	}
 
@@ -223,8 +222,8 @@ void WriteNodeCache(MapData *map)
 	header.Raw(md5, 16);
 	for (const line_t &line : level.lines)
 	{
-		header.U32(VertexIndex(line.v1));
-		header.U32(VertexIndex(line.v2));
+		header.U32(CacheVertexIndex(line.v1));
+		header.U32(CacheVertexIndex(line.v2));
 	}
 	header.Raw("YGL3", 4);
 	memcpy(compressed.data(), header.Bytes.data(), headersize);

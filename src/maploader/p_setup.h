@@ -11,6 +11,14 @@
 // The effective compatibility words and their bits.
 #include "platform/d_dmflags.h"
 
+// The size of a side in a binary map's SIDEDEFS lump.
+constexpr int SIDEDEF_SIZE = 30;
+// A missing texture name is reported this often by each loader; level set-up
+// prints the excess.
+constexpr int MISSING_TEXTURE_MESSAGES = 20;
+// The index that stands for none in extended node data.
+constexpr uint32_t NO_INDEX = 0xFFFFFFFF;
+
 // Frees the current level's data.
 void P_FreeLevelData();
 

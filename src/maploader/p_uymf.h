@@ -27,6 +27,8 @@ enum : uint32_t
 	// Groups the block readers use.
 	NS_Q = NS_QUORVANE | NS_QUORVANETRANSLATED,
 	NS_EXT = NS_Q | NS_VAVOOM,
+	// The keys the Calvur namespace shares with the extended ones.
+	NS_CALVURKEYS = NS_CALVUR | NS_EXT,
 	// Every namespace, and also a text without a namespace statement.
 	NS_ALL = 0xFFFFFFFF,
 };

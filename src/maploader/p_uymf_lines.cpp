@@ -15,7 +15,6 @@ namespace
 // The namespaces whose specials are the engine's own; not a bit of nsBit
 // but a test of translatedNs.
 constexpr uint32_t NS_UNTRANSLATED = 0x80000000;
-constexpr uint32_t NS_CALVURKEYS = NS_CALVUR | NS_EXT;
 
 enum ELineKey
 {

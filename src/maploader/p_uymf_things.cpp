@@ -11,7 +11,6 @@ namespace
 
 // Namespace groups of the thing keys.
 constexpr uint32_t NS_SPECIALS = NS_ORSEK | NS_EXT;
-constexpr uint32_t NS_CALVURKEYS = NS_CALVUR | NS_EXT;
 
 enum EThingKey
 {

@@ -14,11 +14,8 @@
 namespace
 {
 
-// Line flag bits set by the translation itself.
-constexpr uint32_t ML_REPEAT_SPECIAL = 0x200;
 constexpr uint32_t ML_SECRET = 0x20;
 constexpr uint32_t ML_MONSTERSCANACTIVATE = 0x2000;
-constexpr uint32_t ML_FIRSTSIDEONLY = 0x800000;
 // The activation type, bits 10 to 12 after the move up.
 constexpr int ML_SPAC_SHIFT = 10;
 constexpr uint32_t ML_SPAC_MASK = 0x1C00;

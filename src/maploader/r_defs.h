@@ -55,16 +55,19 @@ enum : uint32_t
 	ML_BLOCKING = 0x1,
 	ML_BLOCKMONSTERS = 0x2,
 	ML_TWOSIDED = 0x4,
+	ML_REPEAT_SPECIAL = 0x200,
 	ML_ADDTRANS = 0x400,              // the translucency is additive
 	ML_CLIP_MIDTEX = 0x80000,
 	ML_WRAP_MIDTEX = 0x100000,
 	ML_BLOCK_PLAYERS = 0x4000,
 	ML_BLOCKEVERYTHING = 0x8000,
+	ML_ZONEBOUNDARY = 0x10000,       // sound does not flow across the line
 	ML_RAILING = 0x20000,             // a railing: passable, but its opening is 32 higher
 	ML_BLOCK_FLOATERS = 0x40000,
 	ML_3DMIDTEX = 0x200000,           // the middle texture is solid for actors
 	ML_BLOCKPROJECTILE = 0x1000000,
 	ML_CHECKSWITCHRANGE = 0x400000,
+	ML_FIRSTSIDEONLY = 0x800000,      // the special runs only from the front
 	ML_PORTALCONNECT = 0x80000000,    // the sectors' plane portals join across the line
 };
 

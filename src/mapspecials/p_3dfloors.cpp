@@ -22,7 +22,6 @@ void P_LineOpening_XFloors(FLineOpening &, AActor *, const line_t *, double, dou
 namespace
 {
 
-constexpr unsigned F3D_EXISTS = 0x1, F3D_SOLID = 0x2;
 
 // Only a 3D floor that is there and stops actors is stood on or bumped
 // into.

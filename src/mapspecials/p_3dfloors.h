@@ -7,6 +7,9 @@
 #include "mapspecials/p_3dmidtex.h"
 #include "textures/textures.h"
 
+// Flags of a 3D floor.
+constexpr unsigned F3D_EXISTS = 0x1, F3D_SOLID = 0x2, F3D_DRAWPLANES = 0x8;
+
 class AActor;
 struct FLineOpening;
 

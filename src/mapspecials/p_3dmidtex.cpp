@@ -32,7 +32,7 @@ bool CanAttach(const line_t *line)
 	return line->frontsector != nullptr && line->backsector != nullptr && (line->flags & ML_3DMIDTEX);
 }
 
-int LineIndex(const line_t *line)
+int MidTexLineIndex(const line_t *line)
 {
 	return int(line - &level.lines[0]);
 }
@@ -49,7 +49,7 @@ void P_Attach3dMidtexLinesToSector(sector_t *sector, int lineid, int tag, bool c
 	// order and hold nothing twice.
 	std::vector<bool> lines(level.lines.Size()), sectors(level.sectors.Size());
 	for (line_t *line : attached.AttachedLines)
-		lines[LineIndex(line)] = true;
+		lines[MidTexLineIndex(line)] = true;
 	for (sector_t *sec : attached.AttachedSectors)
 		sectors[sec->sectornum] = true;
 	attached.AttachedLines.Clear();
@@ -74,7 +74,7 @@ void P_Attach3dMidtexLinesToSector(sector_t *sector, int lineid, int tag, bool c
 			{
 				line_t *line = tagged.Lines[i];
 				if (CanAttach(line) && tagManager.LineHasID(line, lineid))
-					lines[LineIndex(line)] = true;
+					lines[MidTexLineIndex(line)] = true;
 			}
 		}
 	}

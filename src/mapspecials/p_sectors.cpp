@@ -45,8 +45,6 @@ constexpr uint32_t PLANEF_BLOCKED = 0x2;
 constexpr uint32_t PLANEF_NORENDER = 0x8;
 // A height sector with this bit changes nothing any more.
 constexpr uint16_t SECMF_IGNOREHEIGHTSEC = 0x10;
-// 3D floor bits: there, and drawn with its planes.
-constexpr unsigned F3D_EXISTS = 0x1, F3D_DRAWPLANES = 0x8;
 // The sector flag bits that belong to the damage special.
 constexpr int SECF_DAMAGEFLAGS = 0x7B0;
 constexpr uint32_t ML_BLOCKING_FIELD = 0x1;

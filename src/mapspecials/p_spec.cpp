@@ -31,9 +31,7 @@ namespace
 {
 
 constexpr uint32_t ML_SECRET = 0x20;
-constexpr uint32_t ML_REPEAT_SPECIAL = 0x200;
 constexpr uint32_t ML_MONSTERSCANACTIVATE = 0x2000;
-constexpr uint32_t ML_FIRSTSIDEONLY = 0x800000;
 
 constexpr int Door_Raise = 12;
 constexpr int Plat_DownWaitUpStay = 62;

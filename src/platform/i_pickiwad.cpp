@@ -16,17 +16,17 @@
 #include "core/version.h"
 #include "resourcefiles/d_iwad.h"
 
-namespace
-{
-
-const char *const PickerLabel =
-    "Thyrrel found more than one IWAD\nSelect from the list below to determine which one to use:";
-
 const char *FileNameOnly(const FString &path)
 {
 	const char *slash = strrchr(path.GetChars(), '/');
 	return slash != nullptr ? slash + 1 : path.GetChars();
 }
+
+namespace
+{
+
+const char *const PickerLabel =
+    "Thyrrel found more than one IWAD\nSelect from the list below to determine which one to use:";
 
 std::string Describe(const WadStuff &wad)
 {

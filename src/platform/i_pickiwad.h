@@ -1,6 +1,7 @@
 #pragma once
 // Letting the user choose among the base games found.
 
+class FString;
 struct WadStuff;
 
 // Returns defaultiwad at once when showwin is false; otherwise asks (a KDE
@@ -12,6 +13,8 @@ int I_PickIWad(WadStuff *wads, int numwads, bool showwin, int defaultiwad);
 int I_PickIWad_Gtk(WadStuff *wads, int numwads, bool showwin, int defaultiwad);
 // Whether GTK can open a window; decided on the first call.
 bool I_GtkAvailable();
+// The file name of a path, without its folders: both pickers list it.
+const char *FileNameOnly(const FString &path);
 // Nothing to tell the desktop on this platform.
 void I_SetIWADInfo();
 

@@ -93,12 +93,6 @@ void OnCancel(GtkButton *, gpointer data)
 	Cancel(static_cast<FPicker *>(data));
 }
 
-const char *FileNameOnly(const FString &path)
-{
-	const char *slash = strrchr(path.GetChars(), '/');
-	return slash != nullptr ? slash + 1 : path.GetChars();
-}
-
 GtkWidget *MakeList(FPicker &picker, WadStuff *wads, int numwads, int defaultiwad)
 {
 	GtkListStore *store = gtk_list_store_new(NUM_COLS, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT);

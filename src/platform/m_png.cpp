@@ -26,8 +26,6 @@ CVAR(Float, png_gamma, 0.f, CVF_ARCHIVE | CVF_GLOBAL)
 namespace
 {
 
-constexpr uint8_t PNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
 // One IDAT chunk holds one output buffer of deflate.
 constexpr size_t PNG_WRITE_SIZE = 32768;
 // Room for a filter byte and a row of 5,760 RGB pixels; a wider row is

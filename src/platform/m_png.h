@@ -26,6 +26,9 @@ enum ESSType
 
 // A chunk type as its four bytes lie in the file, read as a little-endian
 // number, so that it compares with the bytes without swapping.
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t PNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
 constexpr uint32_t PNGChunkId(char a, char b, char c, char d)
 {
 	return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;

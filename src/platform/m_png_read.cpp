@@ -10,7 +10,6 @@
 namespace
 {
 
-constexpr uint8_t PNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // The PNG standard's limit for a chunk length; more is a damaged file.
 constexpr uint32_t PNG_MAX_CHUNK = 0x7FFFFFFF;
 // A keyword is at most 79 characters and its zero.

@@ -13,15 +13,6 @@ player_t *PlayerSelf(VMValue *params)
 	return static_cast<player_t *>(params[0].a);
 }
 
-// Each getter writes its result only when the caller asks for one.
-int ReturnInt(VMReturn *rets, int numrets, int value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetInt(value);
-	return 1;
-}
-
 } // namespace
 
 int _PlayerInfo_GetUserName(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)

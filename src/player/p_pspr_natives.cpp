@@ -50,7 +50,7 @@ void OffsetLayer(AActor *self, int layer, double x, double y, int flags)
 	}
 }
 
-player_t *PlayerSelf(VMValue *params)
+player_t *PsprPlayer(VMValue *params)
 {
 	return static_cast<player_t *>(params[0].a);
 }
@@ -194,7 +194,7 @@ int AActor_OverlayID(VMValue *params, TArray<VMValue> &, int numparams, VMReturn
 // PlayerInfo.FindPSprite(int id), GetPSprite(int id): a layer or null.
 int _PlayerInfo_FindPSprite(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	DPSprite *pspr = PlayerSelf(params)->FindPSprite(VMReadInt(params, defaults, numparams, 1));
+	DPSprite *pspr = PsprPlayer(params)->FindPSprite(VMReadInt(params, defaults, numparams, 1));
 	if (numrets > 0)
 		rets[0].SetObject(pspr);
 	return numrets > 0 ? 1 : 0;
@@ -202,7 +202,7 @@ int _PlayerInfo_FindPSprite(VMValue *params, TArray<VMValue> &defaults, int nump
 
 int _PlayerInfo_GetPSprite(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	DPSprite *pspr = PlayerSelf(params)->GetPSprite(PSPLayers(VMReadInt(params, defaults, numparams, 1)));
+	DPSprite *pspr = PsprPlayer(params)->GetPSprite(PSPLayers(VMReadInt(params, defaults, numparams, 1)));
 	if (numrets > 0)
 		rets[0].SetObject(pspr);
 	return numrets > 0 ? 1 : 0;
@@ -212,7 +212,7 @@ int _PlayerInfo_GetPSprite(VMValue *params, TArray<VMValue> &defaults, int numpa
 int _PlayerInfo_SetPSprite(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
 	auto *state = static_cast<FState *>(VMReadPointer(params, defaults, numparams, 2));
-	P_SetPsprite(PlayerSelf(params), PSPLayers(VMReadInt(params, defaults, numparams, 1)), state,
+	P_SetPsprite(PsprPlayer(params), PSPLayers(VMReadInt(params, defaults, numparams, 1)), state,
 	    VMReadInt(params, defaults, numparams, 3) != 0);
 	return 0;
 }

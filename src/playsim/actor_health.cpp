@@ -14,15 +14,16 @@
 #include "combat/p_interaction.h"
 #include "core/colormatcher.h"
 #include "core/numconv.h"
-#include "objects/types.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
+#include "objects/types.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
@@ -46,11 +47,6 @@ constexpr double FloatBase = 40;
 const AActor *ClassDefaults(const AActor *actor)
 {
 	return reinterpret_cast<const AActor *>(actor->GetClass()->DefaultInstance);
-}
-
-bool CountsAsKill(const AActor *actor)
-{
-	return (actor->flags & (MF_COUNTKILL | MF_FRIENDLY)) == MF_COUNTKILL;
 }
 
 // max times the percentage, as the healing of a negative amount asks it;

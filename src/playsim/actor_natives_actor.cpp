@@ -13,18 +13,10 @@
 #include "player/d_player.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_playdefs.h"
 
 #include <cstring>
 
-namespace
-{
-
-AInventory *Item(const FNativeArgs &a, int i)
-{
-	return a.ObjectNotNull<AInventory>(i, "\"item\"");
-}
-
-// The class's "FastSpeed", or -1 when it declares none.
 double FastSpeedOf(PClassActor *type)
 {
 	auto *field = dyn_cast<PField>(type->TypeSymbols.FindSymbol(NAME_FastSpeed, true));
@@ -35,6 +27,14 @@ double FastSpeedOf(PClassActor *type)
 	double fastspeed;
 	memcpy(&fastspeed, base + field->FieldOffset, sizeof(fastspeed));
 	return fastspeed;
+}
+
+namespace
+{
+
+AInventory *Item(const FNativeArgs &a, int i)
+{
+	return a.ObjectNotNull<AInventory>(i, "\"item\"");
 }
 
 } // namespace

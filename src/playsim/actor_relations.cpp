@@ -12,6 +12,7 @@
 #include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
 
 namespace
 {
@@ -49,11 +50,6 @@ bool DefaultsAreMonster(const PClass *cls)
 {
 	const AActor *defaults = ClassDefaults(cls);
 	return defaults != nullptr && (defaults->flags3 & MF3_ISMONSTER);
-}
-
-bool CountsAsKill(const AActor *actor)
-{
-	return (actor->flags & (MF_COUNTKILL | MF_FRIENDLY)) == MF_COUNTKILL;
 }
 
 bool InRange(double value, DAngle a, DAngle b)

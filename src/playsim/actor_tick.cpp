@@ -27,6 +27,7 @@
 #include "playsim/actor_virtual.h"
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_playerlanded.h"
 #include "playsim/p_secnodes.h"
 #include "playsim/p_spawnmapthing.h"
@@ -34,11 +35,19 @@
 #include "playsim/p_xymovement.h"
 #include "playsim/p_zmovement.h"
 
+bool Predicting(const AActor *actor)
+{
+	return actor->player != nullptr && (actor->player->cheats & CHEAT_PREDICTING);
+}
+
+bool OwnBody(const AActor *mo)
+{
+	return mo->player != nullptr && mo->player->mo == mo;
+}
+
 namespace
 {
 
-// A floor normal's Z below this is too steep to stand on.
-constexpr double STEEPSLOPE = 0.707122802734375;
 // Two thirds of the steep limit: such a slope holds when a flat floor is in
 // reach.
 constexpr double ALMOSTSTEEP = 0.4714152018229167;
@@ -61,11 +70,6 @@ FVirtualSlot DoEffectSlot = {"DoEffect"};
 bool Destroyed(const AActor *actor)
 {
 	return (actor->ObjFlags & ObjDestroyed) != 0;
-}
-
-bool Predicting(const AActor *actor)
-{
-	return actor->player != nullptr && (actor->player->cheats & CHEAT_PREDICTING);
 }
 
 bool Frozen()

@@ -15,14 +15,6 @@ AActor *Self(VMValue *params, TArray<VMValue> &defaults, int numparams)
 	return VMReadObjectNotNull<AActor>(params, defaults, numparams, 0, "self");
 }
 
-int ReturnInt(VMReturn *rets, int numrets, int value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetInt(value);
-	return 1;
-}
-
 // Touch(Actor toucher)
 int AActor_Touch(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {

@@ -7,22 +7,23 @@
 
 #include <algorithm>
 
+#include "combat/p_enemy.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
-#include "combat/p_enemy.h"
 #include "core/cmath.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
-#include "objects/dobjtype.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
+#include "objects/dobjtype.h"
 #include "platform/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
 
@@ -33,12 +34,8 @@ CVAR(Bool, aimdebug, false, 0)
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
 
-// 3D floors that exist (0x1) and do not let shots through (0x4000000).
-constexpr unsigned FF_EXISTS = 0x1;
 constexpr unsigned FF_SHOOTTHROUGH = 0x4000000;
-constexpr unsigned FF_SOLID = 0x2;
 
 constexpr uint32_t ML_BLOCKEVERYTHING = 0x8000;
 

@@ -15,35 +15,12 @@
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_slide.h"
 #include "playsim/p_traverse.h"
 
 namespace
 {
-
-// The line special that makes a horizon: a missile meeting it vanishes.
-constexpr int Line_Horizon = 9;
-constexpr uint16_t BOUNCE_TypeBits = BOUNCE_BOUNCEONWALLS | BOUNCE_BOUNCEONFLOORS | BOUNCE_BOUNCEONCEILINGS |
-                                     BOUNCE_ALLOWBOUNCEONACTORS | BOUNCE_BOUNCEAUTOOFF | BOUNCE_BOUNCELIKEVALTRIN |
-                                     BOUNCE_MBFBOUNCER;
-// Below this vertical speed an auto-off bouncer stops bouncing.
-constexpr double AutoOffSpeed = 3;
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
-
-DAngle VectorAngle(double x, double y)
-{
-	return DAngle(c_atan2(y, x) * (180. / PI));
-}
-
-DVector2 HitPoint(const FPathTraverse &it, const intercept_t *in)
-{
-	const divline_t &trace = it.Trace();
-	return DVector2(trace.x + trace.dx * in->fraction, trace.y + trace.dy * in->fraction);
-}
 
 // Enters the first state found under the labels, if the class has one.
 void EnterBounceState(AActor *mo, std::initializer_list<FName> labels)

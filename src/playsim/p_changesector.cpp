@@ -21,6 +21,7 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_fakefloortriggers.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
 #include "playsim/p_traverse.h"
 #include "sound/s_sound.h"
@@ -35,14 +36,8 @@ namespace
 
 FRandom pr_crunch("DoCrunch");
 
-constexpr int CHAN_VOICE = 2;
 
 using FChangeCallback = void (*)(AActor *, FChangePosition *);
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
 
 // An instant plane move carries the actor without interpolation: its last
 // snapshot moves as far as it did.

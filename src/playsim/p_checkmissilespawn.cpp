@@ -13,12 +13,11 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 
 namespace
 {
 
-// The line special that makes a horizon: a missile meeting it vanishes.
-constexpr int Line_Horizon = 9;
 
 // Moves the missile up to half its first step ahead, so that it does not
 // start inside its shooter.

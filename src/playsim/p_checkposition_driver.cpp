@@ -22,6 +22,7 @@
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
 #include "swrenderer/scene/r_utility.h"
@@ -29,17 +30,8 @@
 namespace
 {
 
-// A floor plane whose normal is flatter than this cannot be walked up.
-constexpr double STEEPSLOPE = 0.707122802734375;
-// The 3D floor flags of a floor that exists and stops actors.
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2;
 // Level flags2: impact lines are set off by the missile, not by its shooter.
 constexpr uint32_t LEVEL2_MISSILESACTIVATEIMPACT = 0x10;
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
 
 const FLinePortal *PassablePortal(const line_t *ld)
 {

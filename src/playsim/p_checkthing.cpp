@@ -20,6 +20,7 @@
 #include "playsim/p_blood.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_thingspecial.h"
 #include "sound/s_sound.h"
 
@@ -28,15 +29,8 @@ FRandom pr_checkthing("CheckThing");
 namespace
 {
 
-constexpr int CHAN_BODY = 4;
-constexpr float ATTN_IDLE = 1.001f;
 // The interval, in tics, between two bumps of one thing's special.
 constexpr int BumpInterval = 35;
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
 
 // The link, cleared when the actor it names is gone.
 AActor *LiveLink(TGCPtr<AActor> &link)

@@ -6,10 +6,11 @@
 #include "actors/dehacked/dehinfo.h"
 #include "combat/a_decals.h"
 #include "console/c_cvars.h"
-#include "mapspecials/p_3dfloors.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 EXTERN_CVAR(Bool, cl_missiledecals)
@@ -18,9 +19,6 @@ EXTERN_CVAR(Bool, addrocketexplosion)
 namespace
 {
 
-// The line special that makes a horizon: a missile meeting it vanishes.
-constexpr int Line_Horizon = 9;
-constexpr int CHAN_VOICE = 2;
 constexpr float ATTN_NONE = 0.f;
 // 3D floors a decal can stick to: existing (0x1), solid (0x2) and with
 // their sides drawn (0x4).

@@ -7,12 +7,11 @@
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
 
 namespace
 {
 
-// The control sector gives a fake floor only, no fake ceiling.
-constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2;
 
 // The activation kinds of sector action things.
 enum

@@ -8,23 +8,15 @@
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
 #include "playsim/p_explodemissile.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_zmovement.h"
 #include "sound/s_sound.h"
 
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
-constexpr int CHAN_VOICE = 2;
-constexpr float ATTN_IDLE = 1.001f;
 // The bounce bit that plays the see sound in place of the bounce sounds.
 constexpr uint16_t BOUNCE_USESEESOUND = 0x80;
-// Every bit that makes an actor bounce at all.
-constexpr uint16_t BOUNCE_TypeBits = BOUNCE_BOUNCEONWALLS | BOUNCE_BOUNCEONFLOORS | BOUNCE_BOUNCEONCEILINGS |
-                                     BOUNCE_ALLOWBOUNCEONACTORS | BOUNCE_BOUNCEAUTOOFF | BOUNCE_BOUNCELIKEVALTRIN |
-                                     BOUNCE_MBFBOUNCER;
-// Below this vertical speed an auto-off bouncer stops bouncing.
-constexpr double AutoOffSpeed = 3;
 
 DAngle VectorAngle(const DVector3 &v)
 {

@@ -12,20 +12,18 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
+#include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
 
 namespace
 {
 
-constexpr double ORIG_FRICTION = 0.90625;
 constexpr double ORIG_FRICTION_FACTOR = 0.03125;
-constexpr double FRICTION_FLY = 0.91796875;
 // The speeds above which a slippery or sludgy floor multiplies the move
 // factor by 2, 4 and 8.
 constexpr double MORE_FRICTION_VELOCITY = 0.2288818359375;
-constexpr double EQUAL_EPSILON = 1 / 65536.;
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2, FF_SWIMMABLE = 0x10;
 constexpr uint32_t SECF_FRICTION = 0x10;
 
 // A friction source counts when it is lower than the current value, or

@@ -9,13 +9,12 @@
 #include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 namespace
 {
 
-constexpr int CHAN_BODY = 4;
-constexpr float ATTN_IDLE = 1.001f;
 
 bool HasFrames(const FState *state)
 {

@@ -9,13 +9,13 @@
 #include "mapspecials/p_3dfloors.h"
 #include "playsim/actor.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
 #include "scripting/vm/vm.h"
 
 namespace
 {
 
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2, FF_SWIMMABLE = 0x10;
 constexpr double TOUCHY_LANDING = -5;
 
 // A touchy thing that is armed, or alive and awake.

@@ -15,22 +15,18 @@
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/actor_random.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 namespace
 {
 
-// Flags of a 3D floor.
-constexpr unsigned FF_EXISTS = 0x1;
-constexpr unsigned FF_SOLID = 0x2;
-constexpr unsigned FF_SWIMMABLE = 0x10;
 
 // MoreFlags of a height-transfer sector: its fake planes clip what is
 // inside them, so its floor is the surface that splashes.
 constexpr uint16_t SECMF_CLIPFAKEPLANES = 0x4;
 
 constexpr int CHAN_ITEM = 3;
-constexpr float ATTN_IDLE = 1.001f;
 
 // A chunk velocity shift of this value leaves the axis still.
 constexpr uint8_t NO_CHUNK_VELOCITY = 255;
@@ -49,11 +45,6 @@ double ChunkVelocity(int value, uint8_t shift)
 {
 	const uint32_t shifted = uint32_t(value) << (shift & 31);
 	return int32_t(shifted) / 65536.;
-}
-
-bool Predicting(const AActor *thing)
-{
-	return thing->player != nullptr && (thing->player->cheats & CHEAT_PREDICTING);
 }
 
 const FTerrainDef *TerrainAt(int terrainnum)

@@ -19,6 +19,7 @@
 #include "playsim/p_blood.h"
 #include "playsim/p_hitscan.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 FRandom pr_lineattack("LineAttack");
@@ -26,7 +27,6 @@ FRandom pr_lineattack("LineAttack");
 namespace
 {
 
-constexpr int Line_Horizon = 9;
 // Lines that stop hitscans besides those that stop everything.
 constexpr uint32_t ML_BLOCKHITSCAN = 0x8000000;
 
@@ -53,11 +53,6 @@ ETraceStatus CheckForActor(FTraceResults &res, void *userdata)
 	    (filter->passGhosts && (hit->flags3 & MF3_GHOST)))
 		return TRACE_Skip;
 	return TRACE_Stop;
-}
-
-bool HasFlag(const AActor *defaults, uint32_t AActor::*word, uint32_t bit)
-{
-	return defaults != nullptr && (defaults->*word & bit) != 0;
 }
 
 // The species of the puff class's actors, found by spawning one.
@@ -139,11 +134,6 @@ void SpawnBulletDecal(AActor *t1, AActor *puff, const AActor *puffDefaults, cons
 	}
 	if (const FDecalBase *generator = P_DecalFrom(from))
 		DImpactDecal::StaticCreate(generator, trace.HitPos, trace.Line->sidedef[trace.Side], trace.ffloor);
-}
-
-sector_t *SectorAt(const DVector3 &pos)
-{
-	return P_PointInSubsector(pos.X, pos.Y)->sector;
 }
 
 // A splash where the ray crossed a water surface, a 3D one first.

@@ -8,13 +8,12 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
-constexpr int CHAN_VOICE = 2;
 
 } // namespace
 

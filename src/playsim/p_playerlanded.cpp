@@ -10,6 +10,7 @@
 #include "player/d_player.h"
 #include "player/p_spawnplayer_standins.h"
 #include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 namespace
@@ -17,7 +18,6 @@ namespace
 
 // Sound channels: the land sound takes any free one, the grunt the voice.
 constexpr int CHAN_AUTO = 0;
-constexpr int CHAN_VOICE = 2;
 
 // Whether the floor under the actor is a liquid: its own floor terrain, or
 // its sector floor's when it has none.

@@ -14,18 +14,18 @@
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
-#include "player/d_player.h"
 #include "platform/d_dmflags.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_hitscan.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_playdefs.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
 {
 
-constexpr int Line_Horizon = 9;
 
 struct SRailHit
 {
@@ -85,11 +85,6 @@ ETraceStatus ProcessRailHit(FTraceResults &res, void *userdata)
 		return TRACE_Stop;
 	}
 	return TRACE_Continue;
-}
-
-bool HasFlag(const AActor *defaults, uint32_t AActor::*word, uint32_t bit)
-{
-	return defaults != nullptr && (defaults->*word & bit) != 0;
 }
 
 int RailDamageFlags(const AActor *source, const AActor *puffDefaults)
@@ -185,11 +180,6 @@ void HitEnd(const RailShot &shot, const FTraceResults &trace)
 				puff->Destroy();
 		}
 	}
-}
-
-sector_t *SectorAt(const DVector3 &pos)
-{
-	return P_PointInSubsector(pos.X, pos.Y)->sector;
 }
 
 void Splash(AActor *thepuff, const FTraceResults &trace)

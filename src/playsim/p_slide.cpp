@@ -17,6 +17,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
 #include "playsim/p_traverse.h"
 #include "sound/s_sound.h"
@@ -24,23 +25,8 @@
 namespace
 {
 
-constexpr double ORIG_FRICTION = 0.90625;
-constexpr double STEEPSLOPE = 0.707122802734375;
 // The back-off from the wall before sliding along it.
 constexpr double SlideBackoff = 1 / 32.;
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2;
-constexpr int CHAN_VOICE = 2;
-constexpr float ATTN_IDLE = 1.001f;
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
-
-DAngle VectorAngle(double x, double y)
-{
-	return DAngle(c_atan2(y, x) * (180. / PI));
-}
 
 // The player grunts when bounced back off a wall on ice.
 void Grunt(AActor *mover)
@@ -48,12 +34,6 @@ void Grunt(AActor *mover)
 	player_t *player = mover->player;
 	if (player != nullptr && player->mo == mover && mover->health > 0 && !(player->cheats & CHEAT_PREDICTING))
 		S_Sound(mover, CHAN_VOICE, FSoundID("*grunt"), 1, ATTN_IDLE);
-}
-
-DVector2 HitPoint(const FPathTraverse &it, const intercept_t *in)
-{
-	const divline_t &trace = it.Trace();
-	return DVector2(trace.x + trace.dx * in->fraction, trace.y + trace.dy * in->fraction);
 }
 
 bool BlockedByFlags(const line_t *li, const AActor *mover)

@@ -20,11 +20,11 @@
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_playdefs.h"
 
 namespace
 {
 
-constexpr double RadToDeg = 57.29577951308232;
 
 bool IsSpecialZ(double z)
 {
@@ -47,19 +47,6 @@ DVector3 Resized(const DVector3 &v, double length)
 {
 	const double len = v.Length();
 	return len != 0 ? v * (length / len) : v;
-}
-
-// The class's "FastSpeed", or -1 when it declares none.
-double FastSpeedOf(PClassActor *type)
-{
-	auto *field = dyn_cast<PField>(type->TypeSymbols.FindSymbol(NAME_FastSpeed, true));
-	if (field == nullptr || field->FieldType != TypeFloat64)
-		return -1;
-	const uint8_t *base = (field->FieldFlags & VFLAG_Meta) ? type->MetaBlock
-	                                                      : reinterpret_cast<const uint8_t *>(GetDefaultByType(type));
-	double fastspeed;
-	memcpy(&fastspeed, base + field->FieldOffset, sizeof(fastspeed));
-	return fastspeed;
 }
 
 } // namespace

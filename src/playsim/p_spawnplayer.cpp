@@ -20,6 +20,7 @@
 #include "playsim/actor_random.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_spawnmapthing.h"
 #include "scripting/vm/events.h"
 #include "statusbar/sbar.h"
@@ -30,9 +31,6 @@
 namespace
 {
 
-// Damage of this much kills through every protection; a player killed by
-// it is not put back where the body fell.
-constexpr int TELEFRAG_DAMAGE = 1000000;
 
 // The class number the player asked for in a deathmatch game; negative
 // asks for a random one.

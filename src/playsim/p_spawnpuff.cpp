@@ -8,6 +8,7 @@
 #include "playsim/actor_nativeargs.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
+#include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
 
 EXTERN_CVAR(Int, cl_pufftype)
@@ -15,7 +16,6 @@ EXTERN_CVAR(Int, cl_pufftype)
 namespace
 {
 
-constexpr int CHAN_BODY = 4;
 // The particle kind of the puff's spray: grey.
 constexpr int PUFF_PARTICLES = 1;
 // A particle kind of 3 asks for no spray at all.

@@ -9,18 +9,12 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_playdefs.h"
 
 namespace
 {
 
-// Sector flags of MoreFlags.
-constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2;
-constexpr uint16_t SECMF_UNDERWATER = 0x20;
 
-// Flags of a 3D floor.
-constexpr unsigned FF_EXISTS = 0x1;
-constexpr unsigned FF_SOLID = 0x2;
-constexpr unsigned FF_SWIMMABLE = 0x10;
 
 // How deep the actor is below a water surface at height fh that lies above
 // its feet: 1 feet, 2 middle, 3 eyes or top.

@@ -10,15 +10,11 @@
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "scripting/vm/vm.h"
 
 namespace
 {
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
 
 // The actors that never stand in the way of the tester, by their flags and
 // places alone.

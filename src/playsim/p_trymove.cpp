@@ -24,6 +24,7 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
 #include "swrenderer/scene/r_utility.h"
@@ -35,26 +36,12 @@ namespace
 constexpr double MaxJumpDown = 128;
 // An MBF bouncer that is no missile climbs no higher step than this.
 constexpr double MaxBouncerStep = 16;
-constexpr int TELEFRAG_DAMAGE = 1000000;
 // Level flags: monsters telefrag what stands where they teleport to.
 constexpr uint32_t LEVEL_MONSTERSTELEFRAG = 0x400;
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2;
 // Height-sector actions: the eyes went below or above the fake floor, or
 // the fake ceiling.
 constexpr int SECSPAC_EyesDive = 64, SECSPAC_EyesSurface = 128, SECSPAC_EyesBelowC = 256,
               SECSPAC_EyesAboveC = 512;
-// Sector MoreFlags: the height sector's fake ceiling is ignored.
-constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2;
-
-double Top(const AActor *actor)
-{
-	return actor->pos.Z + actor->Height;
-}
-
-bool Predicting(const AActor *thing)
-{
-	return thing->player != nullptr && (thing->player->cheats & CHEAT_PREDICTING);
-}
 
 // A failure that restores z and pushes nothing.
 bool Refuse(AActor *thing, double oldz)

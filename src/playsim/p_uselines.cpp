@@ -3,16 +3,17 @@
 #include "playsim/p_uselines.h"
 
 #include "acs/p_acs.h"
+#include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
-#include "gameflow/g_players.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
@@ -21,8 +22,6 @@
 namespace
 {
 
-constexpr int CHAN_VOICE = 2;
-constexpr float ATTN_IDLE = 1.001f;
 // How far an actor without a player reaches with a puzzle item.
 constexpr double USERANGE = 64.;
 

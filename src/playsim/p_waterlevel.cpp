@@ -7,20 +7,14 @@
 #include "mapspecials/p_3dfloors.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
 
 namespace
 {
 
-// Water sector flags of MoreFlags.
-constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2;
-constexpr uint16_t SECMF_UNDERWATER = 0x20;
 constexpr uint16_t SECMF_FORCEDUNDERWATER = 0x40;
 
-// Flags of a 3D floor.
-constexpr unsigned FF_EXISTS = 0x1;
-constexpr unsigned FF_SOLID = 0x2;
-constexpr unsigned FF_SWIMMABLE = 0x10;
 
 double TerrainFootClip(int terrain)
 {

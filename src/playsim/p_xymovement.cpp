@@ -19,12 +19,12 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
 {
 
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2;
 
 constexpr double MAXMOVE = 30;
 constexpr double VELOCITY_THRESHOLD = 5000;
@@ -34,18 +34,10 @@ constexpr double CARRYFACTOR = 0.09375;
 constexpr double WATER_JUMP_SPEED = 3.5;
 constexpr double SLIDE_OFF_SPEED = 0.25;
 constexpr double STOPSPEED = 0.0625;
-constexpr double ORIG_FRICTION = 0.90625;
-constexpr double EQUAL_EPSILON = 1 / 65536.;
-constexpr int Line_Horizon = 9;
 
 // Pushers need one number per move to tell a new push from one they have
 // already answered this tic.
 int pushtime = 0;
-
-bool OwnBody(const AActor *mo)
-{
-	return mo->player != nullptr && mo->player->mo == mo;
-}
 
 bool HasMove(const player_t *player)
 {

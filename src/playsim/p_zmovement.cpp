@@ -17,6 +17,7 @@
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_fakefloortriggers.h"
 #include "playsim/p_hitwater.h"
+#include "playsim/p_playdefs.h"
 #include "playsim/p_playerlanded.h"
 #include "playsim/p_secnodes.h"
 #include "swrenderer/scene/r_sky.h"
@@ -24,7 +25,6 @@
 namespace
 {
 
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2, FF_SWIMMABLE = 0x10;
 
 // Sector-action activations of meeting a plane.
 constexpr int SECSPAC_HitFloor = 4;
@@ -32,20 +32,9 @@ constexpr int SECSPAC_HitCeiling = 8;
 
 constexpr double WATER_SINK_SPEED = 0.5;
 constexpr double WATER_SINK_FACTOR = 0.125;
-constexpr double FRICTION_FLY = 0.91796875;
 // Below this a landing is hard: ice corpses shatter, players grunt.
 constexpr double HARD_LANDING = -8;
 constexpr double MONSTER_FALLING_SPEED = -23;
-
-bool Predicting(const AActor *mo)
-{
-	return mo->player != nullptr && (mo->player->cheats & CHEAT_PREDICTING);
-}
-
-bool OwnBody(const AActor *mo)
-{
-	return mo->player != nullptr && mo->player->mo == mo;
-}
 
 // The downward pull per tic; level gravity 800 with factors 1 gives 1.
 double ActorGravity(const AActor *mo)

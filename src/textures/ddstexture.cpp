@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr size_t HEADER_SIZE = 128;
+constexpr size_t DDS_HEADER_SIZE = 128;
 
 constexpr uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8,
 				   DDSD_PIXELFORMAT = 0x1000, DDSD_LINEARSIZE = 0x80000;
@@ -22,7 +22,7 @@ constexpr uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_FOURCC = 0x4, DDPF_RGB = 0x40;
 
 // Even the densest data, a DXT1 block of 16 pixels in 8 bytes, covers far
 // less than this per byte: a header claiming more is not believed.
-constexpr uint64_t MAX_PIXELS_PER_BYTE = 64;
+constexpr uint64_t DDS_MAX_PIXELS_PER_BYTE = 64;
 
 constexpr uint32_t FourCC(const char *code)
 {
@@ -147,7 +147,7 @@ void FDDSTexture::DecodeUncompressed(const FLumpBytes &data, uint8_t *out) const
 	const FChannel red(RedMask), green(GreenMask), blue(BlueMask), alpha(AlphaMask);
 	for (int y = 0; y < Height; y++)
 	{
-		const size_t row = HEADER_SIZE + size_t(y) * Pitch;
+		const size_t row = DDS_HEADER_SIZE + size_t(y) * Pitch;
 		for (int x = 0; x < Width; x++, out += 4)
 		{
 			const size_t at = row + size_t(x) * Format;
@@ -211,7 +211,7 @@ void FDDSTexture::DecodeBlocks(const FLumpBytes &data, uint8_t *out) const
 	const bool dxt1 = Format == FourCC("DXT1");
 	const bool explicitalpha = Format == FourCC("DXT2") || Format == FourCC("DXT3");
 	const size_t blocksize = dxt1 ? 8 : 16;
-	size_t at = HEADER_SIZE;
+	size_t at = DDS_HEADER_SIZE;
 	for (int by = 0; by < Height; by += 4)
 		for (int bx = 0; bx < Width; bx += 4, at += blocksize)
 		{
@@ -276,7 +276,7 @@ bool Acceptable(const DDSHeader &hdr, size_t size)
 		return false;
 	// Sizes a texture can hold, and no more pixels than the data could cover.
 	if (hdr.Width < 1 || hdr.Width > 65535 || hdr.Height < 1 || hdr.Height > 65535 ||
-		uint64_t(hdr.Width) * hdr.Height > MAX_PIXELS_PER_BYTE * (size - HEADER_SIZE))
+		uint64_t(hdr.Width) * hdr.Height > DDS_MAX_PIXELS_PER_BYTE * (size - DDS_HEADER_SIZE))
 		return false;
 	if (hdr.PFFlags & DDPF_FOURCC)
 		return IsDXT(hdr.PFFourCC) && (hdr.Flags & DDSD_LINEARSIZE) != 0;
@@ -289,9 +289,9 @@ bool Acceptable(const DDSHeader &hdr, size_t size)
 
 FTexture *DDSTexture_TryCreate(FileReader &file, int lumpnum)
 {
-	uint8_t bytes[HEADER_SIZE];
+	uint8_t bytes[DDS_HEADER_SIZE];
 	file.Seek(0, SEEK_SET);
-	if (file.Read(bytes, HEADER_SIZE) != long(HEADER_SIZE))
+	if (file.Read(bytes, DDS_HEADER_SIZE) != long(DDS_HEADER_SIZE))
 		return nullptr;
 	const DDSHeader hdr(bytes);
 	if (!Acceptable(hdr, size_t(file.GetWindowLength())))

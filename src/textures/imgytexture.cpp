@@ -15,10 +15,10 @@ namespace
 
 // "IMGY", width, height (uint16), left and top offset (int16), the
 // compression byte at 12, eleven reserved bytes, then the data.
-constexpr size_t HEADER_SIZE = 24;
+constexpr size_t IMGY_HEADER_SIZE = 24;
 
 // A packed run of 128 pixels takes two bytes: no stream can encode more.
-constexpr uint64_t MAX_PIXELS_PER_BYTE = 64;
+constexpr uint64_t IMGY_MAX_PIXELS_PER_BYTE = 64;
 
 class FIMGYTexture : public FImageTexture
 {
@@ -52,8 +52,8 @@ void FIMGYTexture::MakeTexture()
 	// Pixels the data does not reach stay transparent.
 	const size_t count = size_t(Width) * Height;
 	Pixels = std::make_unique<uint8_t[]>(count);
-	const uint8_t *in = data.Bytes() + HEADER_SIZE;
-	const uint8_t *end = data.Bytes() + (data.Size() > HEADER_SIZE ? data.Size() : HEADER_SIZE);
+	const uint8_t *in = data.Bytes() + IMGY_HEADER_SIZE;
+	const uint8_t *end = data.Bytes() + (data.Size() > IMGY_HEADER_SIZE ? data.Size() : IMGY_HEADER_SIZE);
 	size_t written = 0;
 	auto put = [&](uint8_t value) {
 		Pixels[(written % Width) * Height + written / Width] = value;
@@ -98,8 +98,8 @@ FTexture *IMGYTexture_TryCreate(FileReader &file, int lumpnum)
 	// An empty image would divide by zero when a column wraps, and a header
 	// claiming more pixels than its data can hold would allocate for nothing.
 	const long length = file.GetWindowLength();
-	const uint64_t databytes = length > long(HEADER_SIZE) ? uint64_t(length) - HEADER_SIZE : 0;
-	if (width == 0 || height == 0 || uint64_t(width) * height > databytes * MAX_PIXELS_PER_BYTE)
+	const uint64_t databytes = length > long(IMGY_HEADER_SIZE) ? uint64_t(length) - IMGY_HEADER_SIZE : 0;
+	if (width == 0 || height == 0 || uint64_t(width) * height > databytes * IMGY_MAX_PIXELS_PER_BYTE)
 		return nullptr;
 	return new FIMGYTexture(lumpnum, width, height, int16_t(header[8] | header[9] << 8),
 		int16_t(header[10] | header[11] << 8));

@@ -25,7 +25,7 @@ constexpr uint8_t FAILED_INDEX = 0xBA;
 
 // Every 8 x 8 block of the densest component costs at least one bit of
 // Huffman-coded data: no complete image gives more pixels per lump byte.
-constexpr uint64_t MAX_PIXELS_PER_BYTE = 512;
+constexpr uint64_t JPEG_MAX_PIXELS_PER_BYTE = 512;
 
 // What libjpeg may hold for one decode (a progressive true-colour image
 // keeps about six bytes of coefficients per pixel): a 4,096 x 4,096 picture
@@ -310,7 +310,7 @@ FTexture *JPEGTexture_TryCreate(FileReader &file, int lumpnum)
 	const int width = size[2] << 8 | size[3];
 	// A size the frame header cannot describe, or more pixels than the lump
 	// can code.
-	if (width < 1 || height < 1 || uint64_t(width) * height > MAX_PIXELS_PER_BYTE * lumpsize)
+	if (width < 1 || height < 1 || uint64_t(width) * height > JPEG_MAX_PIXELS_PER_BYTE * lumpsize)
 		return nullptr;
 	return new FJPEGTexture(lumpnum, width, height);
 }

@@ -15,7 +15,7 @@ namespace
 
 // Header: width, height, left and top offset (int16 each), then one 32-bit
 // column offset per column.
-constexpr size_t HEADER_SIZE = 8;
+constexpr size_t PATCH_HEADER_SIZE = 8;
 
 // Post: top delta, length, padding, length pixels, padding.
 constexpr size_t POST_HEADER = 3;
@@ -32,14 +32,14 @@ bool CheckIfPatch(const FLumpBytes &data)
 	const int height = data.Int16(2);
 	if (height <= 0 || height > 2048 || width <= 0 || width > 2048 || size_t(width) >= size / 4)
 		return false;
-	const size_t tableend = HEADER_SIZE + 4 * size_t(width);
+	const size_t tableend = PATCH_HEADER_SIZE + 4 * size_t(width);
 	if (tableend > size)
 		return false;
 
 	bool gapAtStart = false;
 	for (int x = 0; x < width; x++)
 	{
-		uint32_t offset = data.Long(HEADER_SIZE + 4 * x);
+		uint32_t offset = data.Long(PATCH_HEADER_SIZE + 4 * x);
 		if (offset == tableend)
 			gapAtStart = true;
 		else if (offset >= size)
@@ -88,7 +88,7 @@ void FPatchTexture::MakeTexture()
 		Pixels = std::make_unique<uint8_t[]>(size_t(Width) * Height);
 		for (int x = 0; x < Width; x++)
 		{
-			const size_t start = size_t(data.Long(HEADER_SIZE + 4 * x)) + POST_HEADER;
+			const size_t start = size_t(data.Long(PATCH_HEADER_SIZE + 4 * x)) + POST_HEADER;
 			const size_t count = start < size ? std::min<size_t>(Height, size - start) : 0;
 			uint8_t *out = Pixels.get() + x * Height;
 			for (size_t y = 0; y < count; y++)
@@ -99,11 +99,11 @@ void FPatchTexture::MakeTexture()
 
 	// The last column is padded to a power of two for the drawers.
 	Pixels = std::make_unique<uint8_t[]>((size_t(1) << HeightBits) + size_t(Height) * (Width - 1));
-	const size_t tableend = HEADER_SIZE + 4 * size_t(Width);
+	const size_t tableend = PATCH_HEADER_SIZE + 4 * size_t(Width);
 	for (int x = 0; x < Width; x++)
 	{
 		uint8_t *out = Pixels.get() + x * Height;
-		size_t post = tableend <= size ? data.Long(HEADER_SIZE + 4 * x) : size;
+		size_t post = tableend <= size ? data.Long(PATCH_HEADER_SIZE + 4 * x) : size;
 		int top = -1;
 		while (size >= 3 && post < size - 3 && data[post] != 0xFF)
 		{
@@ -135,11 +135,11 @@ void FPatchTexture::HackHack(int newheight)
 	if (data.Int16(2) != 256)
 		return;
 	const int width = data.Int16(0);
-	if (width > 0 && HEADER_SIZE + 4 * size_t(width) > size)
+	if (width > 0 && PATCH_HEADER_SIZE + 4 * size_t(width) > size)
 		return;
 	for (int x = 0; x < width; x++)
 	{
-		const size_t offset = data.Long(HEADER_SIZE + 4 * x);
+		const size_t offset = data.Long(PATCH_HEADER_SIZE + 4 * x);
 		if (offset + 260 >= size || data[offset] != 0 || data[offset + 1] != 0 || data[offset + 260] != 0xFF)
 			return;
 	}

@@ -15,7 +15,7 @@
 namespace
 {
 
-constexpr size_t HEADER_SIZE = 128;
+constexpr size_t PCX_HEADER_SIZE = 128;
 constexpr size_t PALETTE_SIZE = 768;
 
 // A run of up to 63 bytes takes two: no data can give more than this per byte.
@@ -94,7 +94,7 @@ std::vector<uint8_t> DecodeRows(const FLumpBytes &data, const PCXHeader &hdr)
 {
 	const int width = hdr.Width(), height = hdr.Height();
 	const int bpl = hdr.bytesPerScanLine;
-	FPCXReader reader(data.Bytes() + HEADER_SIZE, data.Bytes() + data.Size());
+	FPCXReader reader(data.Bytes() + PCX_HEADER_SIZE, data.Bytes() + data.Size());
 	std::vector<uint8_t> line(std::max(bpl, 1));
 
 	if (hdr.BitCount() >= 24)
@@ -147,7 +147,7 @@ void ReadPalette(const FLumpBytes &data, const PCXHeader &hdr, PalEntry palette[
 	int count = 16;
 	if (hdr.BitCount() == 8)
 	{
-		if (data.Size() < HEADER_SIZE + PALETTE_SIZE)
+		if (data.Size() < PCX_HEADER_SIZE + PALETTE_SIZE)
 			return;
 		colors = data.Bytes() + data.Size() - PALETTE_SIZE;
 		count = 256;
@@ -253,7 +253,7 @@ bool Acceptable(const PCXHeader &hdr, const uint8_t *filler, size_t size)
 	// can give.
 	if (hdr.Width() < 1 || hdr.Width() > 65535 || hdr.Height() < 1 || hdr.Height() > 65535)
 		return false;
-	const uint64_t databytes = size - HEADER_SIZE;
+	const uint64_t databytes = size - PCX_HEADER_SIZE;
 	const uint64_t decoded = uint64_t(hdr.bytesPerScanLine) * hdr.numColorPlanes * uint64_t(hdr.Height());
 	const uint64_t pixels = uint64_t(hdr.Width()) * uint64_t(hdr.Height());
 	return decoded <= MAX_BYTES_PER_DATA_BYTE * databytes && pixels <= MAX_PIXELS_PER_DATA_BYTE * databytes;
@@ -263,9 +263,9 @@ bool Acceptable(const PCXHeader &hdr, const uint8_t *filler, size_t size)
 
 FTexture *PCXTexture_TryCreate(FileReader &file, int lumpnum)
 {
-	uint8_t bytes[HEADER_SIZE];
+	uint8_t bytes[PCX_HEADER_SIZE];
 	file.Seek(0, SEEK_SET);
-	if (file.Read(bytes, HEADER_SIZE) != long(HEADER_SIZE))
+	if (file.Read(bytes, PCX_HEADER_SIZE) != long(PCX_HEADER_SIZE))
 		return nullptr;
 	const PCXHeader hdr(bytes);
 	if (!Acceptable(hdr, bytes + 74, size_t(file.GetWindowLength())))

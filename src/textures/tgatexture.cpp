@@ -43,7 +43,7 @@ struct TGAHeader
 	int MapEntryBytes() const { return (cm_size + 7) / 8; }
 };
 
-constexpr size_t HEADER_SIZE = 18;
+constexpr size_t TGA_HEADER_SIZE = 18;
 
 bool KnownMapEntrySize(int size)
 {
@@ -69,7 +69,7 @@ struct FTGAData
 FTGAData ReadTGA(const FLumpBytes &data, const TGAHeader &hdr)
 {
 	FTGAData image;
-	const uint8_t *in = data.Bytes() + std::min(data.Size(), HEADER_SIZE + hdr.id_len);
+	const uint8_t *in = data.Bytes() + std::min(data.Size(), TGA_HEADER_SIZE + hdr.id_len);
 	const uint8_t *end = data.Bytes() + data.Size();
 	if (hdr.has_cm)
 	{
@@ -298,11 +298,11 @@ bool Convertible(const TGAHeader &hdr)
 
 FTexture *TGATexture_TryCreate(FileReader &file, int lumpnum)
 {
-	if (file.GetWindowLength() < long(HEADER_SIZE))
+	if (file.GetWindowLength() < long(TGA_HEADER_SIZE))
 		return nullptr;
-	uint8_t bytes[HEADER_SIZE];
+	uint8_t bytes[TGA_HEADER_SIZE];
 	file.Seek(0, SEEK_SET);
-	if (file.Read(bytes, HEADER_SIZE) != long(HEADER_SIZE))
+	if (file.Read(bytes, TGA_HEADER_SIZE) != long(TGA_HEADER_SIZE))
 		return nullptr;
 	const TGAHeader hdr(bytes);
 	if (hdr.width < 1 || hdr.width > 2048 || hdr.height < 1 || hdr.height > 2048 || hdr.has_cm > 1)

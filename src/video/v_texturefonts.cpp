@@ -18,7 +18,7 @@ namespace
 {
 
 // Game types whose small-font graphics have the 'y' quirk.
-constexpr int GAME_YelkQuon = 0x11;
+constexpr int TextureFontGames = 0x11;
 
 // The height a glyph needs: its scaled height below its scaled top.
 int GlyphHeight(FTexture *pic)
@@ -71,7 +71,7 @@ FFont::FFont(const char *fontname, const char *nametemplate, int first, int coun
 
 	// Some small-font graphics hold '|' under the number of 'y'.
 	bool yquirk = false;
-	if ((gameinfo.gametype & GAME_YelkQuon) && strncmp(nametemplate, "STCFN", 5) == 0 && lookup(121) != nullptr)
+	if ((gameinfo.gametype & TextureFontGames) && strncmp(nametemplate, "STCFN", 5) == 0 && lookup(121) != nullptr)
 	{
 		yquirk = TexMan.CheckForTexture("STCFN120", TEXUSE_MiscPatch, TEXLOOKUP_TryAny).GetIndex() <= 0 ||
 		         TexMan.CheckForTexture("STCFN122", TEXUSE_MiscPatch, TEXLOOKUP_TryAny).GetIndex() <= 0;

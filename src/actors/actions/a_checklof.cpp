@@ -86,7 +86,7 @@ ETraceStatus CheckLOFTraceFunc(FTraceResults &trace, void *userdata)
 	return TRACE_Abort;
 }
 
-bool IsPlayersPawn(const AActor *actor)
+bool IsOwnPawn(const AActor *actor)
 {
 	return actor->player != nullptr && actor->player->mo == actor;
 }
@@ -133,7 +133,7 @@ int AActor_CheckLOF(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 	// target.
 	const int bydefault = AAPTR_NULL | AAPTR_TARGET | AAPTR_PLAYER_GETTARGET;
 	AActor *target = COPY_AAPTR(self, selector != 0 ? selector : bydefault);
-	const bool pawn = IsPlayersPawn(self);
+	const bool pawn = IsOwnPawn(self);
 	const double crouch = pawn ? self->player->crouchfactor : 1.;
 
 	if (flags & CLOFF_MUL_HEIGHT)

@@ -10,8 +10,6 @@
 namespace
 {
 
-// The translated line may be activated again.
-constexpr uint32_t ML_REPEAT_SPECIAL = 0x200;
 
 } // namespace
 

@@ -199,7 +199,7 @@ bool MassacreSpares(AActor *spawner, PClassActor *cls)
 }
 
 // (x, y) turned by a, with y pointing to the right of the facing.
-DVector2 Turned(double x, double y, DAngle a)
+DVector2 TurnedXY(double x, double y, DAngle a)
 {
 	const double c = a.Cos(), s = a.Sin();
 	return DVector2(x * c + y * s, x * s - y * c);
@@ -253,12 +253,12 @@ int AActor_A_SpawnItemEx(VMValue *params, TArray<VMValue> &defaults, int numpara
 	const DAngle a = (flags & SIXF_ABSOLUTEANGLE) ? DAngle(args.Float(7)) : self->angle + DAngle(args.Float(7));
 	DVector2 offset(args.Float(1), args.Float(2));
 	if (!(flags & SIXF_ABSOLUTEPOSITION))
-		offset = Turned(offset.X, offset.Y, a);
+		offset = TurnedXY(offset.X, offset.Y, a);
 	const DVector2 spot = P_GetOffsetPosition(self->pos.X, self->pos.Y, offset.X, offset.Y);
 	const double z = self->pos.Z - self->Floorclip + self->GetBobOffset() + args.Float(3);
 	DVector2 vel(args.Float(4), args.Float(5));
 	if (!(flags & SIXF_ABSOLUTEVELOCITY))
-		vel = Turned(vel.X, vel.Y, a);
+		vel = TurnedXY(vel.X, vel.Y, a);
 
 	AActor *spawn = AActor::StaticSpawn(cls, DVector3(spot.X, spot.Y, z), ALLOW_REPLACE);
 	const bool prepared = PrepareSpawnedItem(self, spawn, flags);

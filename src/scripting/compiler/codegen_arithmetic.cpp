@@ -7,33 +7,15 @@
 #include "actors/states.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "textures/textures.h"
 
 namespace
 {
 
-bool IsVector(PType *type)
-{
-	return type == TypeVector2 || type == TypeVector3;
-}
-
 bool IsFloatScalar(FxExpression *x)
 {
 	return x->ValueType->VmRegKind == REGT_FLOAT && x->ValueType->VmRegCount == 1;
-}
-
-// Resolves a conversion in the place of the operand it wraps.
-bool Convert(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx)
-{
-	operand = conversion->Resolve(ctx);
-	return operand != nullptr;
-}
-
-// The opcode of an operation whose register and constant forms follow
-// each other: RR, RK, then KR where there is one.
-int FormOf(int rr, const ExpEmit &op1, const ExpEmit &op2)
-{
-	return op1.Constant ? rr + 2 : op2.Constant ? rr + 1 : rr;
 }
 
 // A 3D vector with a 2D one: the third component is the left's.

@@ -6,28 +6,16 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/vm/vmfunction.h"
 
 namespace
 {
 
-constexpr double DegreesPerRadian = 57.29577951308232;
-
-bool IsFloatScalar(PType *type)
-{
-	return type->VmRegKind == REGT_FLOAT && type->VmRegCount == 1;
-}
 
 bool IsIntegerValue(PType *type)
 {
 	return type->isNumeric() && type->VmRegKind == REGT_INT;
-}
-
-// Resolves a child in place: false when it failed and is gone.
-bool ResolveInPlace(FxExpression *&child, FCompileContext &ctx)
-{
-	child = child->Resolve(ctx);
-	return child != nullptr;
 }
 
 FxExpression *Replaced(FxExpression *node, FxExpression *replacement)

@@ -20,6 +20,7 @@
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_functioncall.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_identifier.h"
 #include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_member.h"
@@ -33,14 +34,7 @@ namespace
 {
 
 // The use flag of functions that may run on any actor, not only on self.
-constexpr uint32_t SUF_ACTOR = 1;
-
-PStruct *SelfClassOf(FCompileContext &ctx)
-{
-	if (ctx.Function == nullptr || ctx.Function->VariantList.Size() == 0)
-		return nullptr;
-	return ctx.Function->VariantList[0].SelfStruct;
-}
+constexpr uint32_t ActorUseFlag = 1;
 
 // The callee's flags for the play/ui check: a virtual-scope function runs
 // on the side of the class it is called through.
@@ -712,7 +706,7 @@ FxExpression *FxMemberFunctionCall::ResolveMethod(FCompileContext &ctx, FCall &c
 				return nullptr;
 			}
 		}
-		else if (!(variant.UsageFlags & SUF_ACTOR))
+		else if (!(variant.UsageFlags & ActorUseFlag))
 		{
 			Position.Message(MSGSEV_Error, "Function %s cannot be used with a non-self object", afd->Ident.GetChars());
 			delete this;

@@ -8,6 +8,7 @@
 #include "scripting/compiler/codegen_builtins.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_specials.h"
 
 namespace
@@ -28,12 +29,6 @@ FxExpression *Retyped(FxExpression *node, FxExpression *&operand)
 	return x;
 }
 
-FxExpression *Failed(FxExpression *node)
-{
-	delete node;
-	return nullptr;
-}
-
 // What both class-reference casts do first: resolve the operand, and give
 // it back with the node's type where no conversion is needed (the null
 // pointer, or an up-cast). Null, with done clear, lets the cast go on.
@@ -42,7 +37,7 @@ FxExpression *StartClassCast(FxExpression *node, FxExpression *&operand, PClass 
 	done = true;
 	operand = operand->Resolve(ctx);
 	if (operand == nullptr)
-		return Failed(node);
+		return Fail(node);
 	PClass *from = RestrictionOf(operand->ValueType);
 	if (operand->ValueType == TypeNullPtr || (from != nullptr && from->InheritsFrom(dest)))
 		return Retyped(node, operand);
@@ -77,12 +72,12 @@ FxExpression *FxClassTypeCast::Resolve(FCompileContext &ctx)
 	{
 		Position.Message(MSGSEV_Error, "Cannot convert from %s to %s: Incompatible class types", from->TypeIdent.GetChars(),
 		    DestType->TypeIdent.GetChars());
-		return Failed(this);
+		return Fail(this);
 	}
 	if (source != TypeName && source != TypeString)
 	{
 		Position.Message(MSGSEV_Error, "Cannot convert %s to class type", source->DescriptiveName());
-		return Failed(this);
+		return Fail(this);
 	}
 	if (!Operand->isConstant())
 	{
@@ -91,7 +86,7 @@ FxExpression *FxClassTypeCast::Resolve(FCompileContext &ctx)
 		{
 			Operand = (new FxNameCast(Operand))->Resolve(ctx);
 			if (Operand == nullptr)
-				return Failed(this);
+				return Fail(this);
 		}
 		return this;
 	}
@@ -111,7 +106,7 @@ FxExpression *FxClassTypeCast::Resolve(FCompileContext &ctx)
 			// Where it is only a warning, the code goes on with no class
 			// rather than losing the whole function without an error.
 			if (StrictMessages())
-				return Failed(this);
+				return Fail(this);
 		}
 		else if (cls->InheritsFrom(DestType))
 		{
@@ -179,7 +174,7 @@ FxExpression *FxClassPtrCast::Resolve(FCompileContext &ctx)
 	}
 	Position.Message(MSGSEV_Error, "Cannot cast %s to %s. The types are incompatible.", source->DescriptiveName(),
 	    ValueType->DescriptiveName());
-	return Failed(this);
+	return Fail(this);
 }
 
 ExpEmit FxClassPtrCast::Emit(VMFunctionBuilder *build)
@@ -220,16 +215,16 @@ FxExpression *FxDynamicCast::Resolve(FCompileContext &ctx)
 	Resolved = true;
 	Operand = Operand->Resolve(ctx);
 	if (Operand == nullptr)
-		return Failed(this);
+		return Fail(this);
 	auto *ptr = dyn_cast<PPointer>(Operand->ValueType);
 	if (ptr != nullptr && ptr->IsReadOnly)
 	{
 		Position.Message(MSGSEV_Error, "Cannot cast a readonly pointer");
-		return Failed(this);
+		return Fail(this);
 	}
 	Operand = (new FxTypeCast(Operand, NewPointer(RUNTIME_CLASS(DObject)), true, true))->Resolve(ctx);
 	if (Operand == nullptr)
-		return Failed(this);
+		return Fail(this);
 	ValueType = NewPointer(CastType);
 	return this;
 }
@@ -269,7 +264,7 @@ FxExpression *FxTypeCheck::Resolve(FCompileContext &ctx)
 	Left = Left->Resolve(ctx);
 	Right = Right->Resolve(ctx);
 	if (Left == nullptr || Right == nullptr)
-		return Failed(this);
+		return Fail(this);
 	PClassPointer *anyclass = NewClassPointer(RUNTIME_CLASS(DObject));
 	ClassCheck = Left->ValueType->IsKindOf(RUNTIME_CLASS(PClassPointer));
 	if (ClassCheck)
@@ -280,7 +275,7 @@ FxExpression *FxTypeCheck::Resolve(FCompileContext &ctx)
 	Left = Left->Resolve(ctx);
 	Right = Right->Resolve(ctx);
 	if (Left == nullptr || Right == nullptr)
-		return Failed(this);
+		return Fail(this);
 	return this;
 }
 

@@ -6,17 +6,12 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_classes.h"
 #include "scripting/compiler/codegen_constant.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_states.h"
 #include "scripting/compiler/scopebarrier.h"
 
 namespace
 {
-
-FxExpression *Failed(FxExpression *node)
-{
-	delete node;
-	return nullptr;
-}
 
 // Where a descriptor field lies in this build's PClass, which is not
 // standard-layout, so the position is taken from a real descriptor.
@@ -74,11 +69,11 @@ FxExpression *FxNew::Resolve(FCompileContext &ctx)
 	CallingFunction = ctx.Function;
 	val = val->Resolve(ctx);
 	if (val == nullptr)
-		return Failed(this);
+		return Fail(this);
 	if (!val->ValueType->IsKindOf(RUNTIME_CLASS(PClassPointer)))
 	{
 		Position.Message(MSGSEV_Error, "Class type expected");
-		return Failed(this);
+		return Fail(this);
 	}
 	if (!val->isConstant())
 		return this; // the interpreter checks the scope
@@ -89,7 +84,7 @@ FxExpression *FxNew::Resolve(FCompileContext &ctx)
 	if (cls->ObjFlags & ObjAbstract)
 	{
 		Position.Message(MSGSEV_Error, "Cannot instantiate abstract class %s", cls->TypeIdent.GetChars());
-		return Failed(this);
+		return Fail(this);
 	}
 	const int outerside = CreatingSide(ctx.Function, ctx.Class);
 	const int side = FScopeBarrier::SideFromObjectFlags(int(cls->ObjFlags));
@@ -97,7 +92,7 @@ FxExpression *FxNew::Resolve(FCompileContext &ctx)
 	{
 		Position.Message(MSGSEV_Error, "Cannot construct %s class %s from %s context", FScopeBarrier::StringFromSide(side),
 		    cls->TypeIdent.GetChars(), FScopeBarrier::StringFromSide(outerside));
-		return Failed(this);
+		return Fail(this);
 	}
 	ValueType = NewPointer(cls);
 	return this;
@@ -154,7 +149,7 @@ FxExpression *FxGetClass::Resolve(FCompileContext &ctx)
 	if (!Self->IsObject())
 	{
 		Position.Message(MSGSEV_Error, "GetClass() requires an object");
-		return Failed(this);
+		return Fail(this);
 	}
 	ValueType = NewClassPointer(static_cast<PClass *>(static_cast<PPointer *>(Self->ValueType)->TargetType));
 	return this;
@@ -180,7 +175,7 @@ FxExpression *FxGetParentClass::Resolve(FCompileContext &ctx)
 	if (!Self->ValueType->IsKindOf(RUNTIME_CLASS(PClassPointer)) && !Self->IsObject())
 	{
 		Position.Message(MSGSEV_Error, "GetClass() requires an object");
-		return Failed(this);
+		return Fail(this);
 	}
 	ValueType = NewClassPointer(RUNTIME_CLASS(DObject));
 	return this;
@@ -227,13 +222,13 @@ FxExpression *FxGetDefaultByType::Resolve(FCompileContext &ctx)
 			}
 		}
 		Position.Message(MSGSEV_Error, "GetDefaultByType() requires an actor class type, but got %s", text.GetChars());
-		return Failed(this);
+		return Fail(this);
 	}
 	auto *clsptr = dyn_cast<PClassPointer>(source);
 	if (clsptr == nullptr || ActorClassOf(clsptr->RestrictedTo) == nullptr)
 	{
 		Position.Message(MSGSEV_Error, "GetDefaultByType() requires an actor class type");
-		return Failed(this);
+		return Fail(this);
 	}
 	ValueType = NewPointer(clsptr->RestrictedTo, true);
 	return this;

@@ -10,6 +10,7 @@
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_unary.h"
 
 static_assert(TK_Leq == 285 && TK_Geq == 286 && TK_Eq == 287 && TK_Neq == 288 && TK_ApproxEq == 289 &&
@@ -21,23 +22,6 @@ namespace
 
 // Floats closer than this are approximately equal.
 constexpr double ApproxEpsilon = 1.0 / 65536;
-
-bool IsFloatScalar(PType *type)
-{
-	return type->VmRegKind == REGT_FLOAT && type->VmRegCount == 1;
-}
-
-bool Convert(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx)
-{
-	operand = conversion->Resolve(ctx);
-	return operand != nullptr;
-}
-
-// The instruction form by which operand is a constant: RR, RK, KR.
-int FormOf(int rr, const ExpEmit &op1, const ExpEmit &op2)
-{
-	return op1.Constant ? rr + 2 : op2.Constant ? rr + 1 : rr;
-}
 
 // Turns the compare just appended into a value: result is 0 when the jump
 // after the compare is taken, else 1. The 0 is loaded first.

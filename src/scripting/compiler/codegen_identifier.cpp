@@ -12,6 +12,7 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_cvar.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_locals.h"
 #include "scripting/compiler/codegen_member.h"
 #include "scripting/compiler/codegen_self.h"
@@ -19,15 +20,6 @@
 
 namespace
 {
-
-// The class self points to in the function being compiled; null outside
-// a method.
-PStruct *SelfClassOf(FCompileContext &ctx)
-{
-	if (ctx.Function == nullptr || ctx.Function->VariantList.Size() == 0)
-		return nullptr;
-	return ctx.Function->VariantList[0].SelfStruct;
-}
 
 // The node that uses a local variable or argument.
 FxExpression *LocalUse(FxLocalVariableDeclaration *local, const FScriptPosition &pos)

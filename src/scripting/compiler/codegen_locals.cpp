@@ -6,16 +6,11 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_statements.h"
 
 namespace
 {
-
-FxExpression *Fail(FxExpression *self)
-{
-	delete self;
-	return nullptr;
-}
 
 int RegCountOf(PType *type)
 {

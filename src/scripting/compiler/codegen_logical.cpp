@@ -3,6 +3,7 @@
 #include "core/sc_man_tokens.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_statements.h"
 
 static_assert(TK_AndAnd == 283 && TK_OrOr == 284, "logical nodes store the lexer's token codes");
@@ -14,13 +15,6 @@ namespace
 int TruthOf(FxExpression *x)
 {
 	return x->isConstant() ? int(ConstantTruth(x)) : -1;
-}
-
-FxExpression *Detach(FxExpression *&child)
-{
-	FxExpression *x = child;
-	child = nullptr;
-	return x;
 }
 
 bool MakeBool(FxExpression *&operand, FCompileContext &ctx)

@@ -12,12 +12,12 @@
 #include "scripting/compiler/codegen_builtins.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/vm/vmfunction.h"
 
 namespace
 {
 
-constexpr double DegreesPerRadian = 57.29577951308232;
 constexpr double RadiansPerDegree = 0.017453292519943295;
 
 // Degrees of the sine table wrap at a full turn of 2^32 binary units.
@@ -29,12 +29,6 @@ double FastCosDeg(double deg)
 double FastSinDeg(double deg)
 {
 	return fasttrig.sin(DAngle(deg).BAMs());
-}
-
-bool ResolveInPlace(FxExpression *&child, FCompileContext &ctx)
-{
-	child = child->Resolve(ctx);
-	return child != nullptr;
 }
 
 } // namespace

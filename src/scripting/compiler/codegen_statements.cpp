@@ -6,6 +6,7 @@
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_switch.h"
 
@@ -35,25 +36,11 @@ bool MakeBool(FxExpression *&cond, FCompileContext &ctx, bool needvalue)
 	return ResolveChild(cond, ctx);
 }
 
-// Takes an owned child out of its parent, which is deleted.
-FxExpression *Detach(FxExpression *&child)
-{
-	FxExpression *x = child;
-	child = nullptr;
-	return x;
-}
-
 // Releases a node and gives what takes its place.
 FxExpression *Replace(FxExpression *self, FxExpression *replacement)
 {
 	delete self;
 	return replacement;
-}
-
-FxExpression *Fail(FxExpression *self)
-{
-	delete self;
-	return nullptr;
 }
 
 // The b operand of OP_RET for a result.

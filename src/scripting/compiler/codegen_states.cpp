@@ -10,6 +10,7 @@
 #include "actors/states.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 
 PClassActor *ActorClassOf(PStruct *cls)
 {
@@ -25,12 +26,6 @@ FxExpression *LabelConstant(int value, const FScriptPosition &pos)
 	auto *label = new FxConstant(value, pos);
 	label->ValueType = TypeStateLabel;
 	return label;
-}
-
-FxExpression *Fail(FxExpression *node)
-{
-	delete node;
-	return nullptr;
 }
 
 bool IsAncestorOrSelf(PClass *ancestor, PClass *cls)

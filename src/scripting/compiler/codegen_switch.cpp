@@ -2,17 +2,12 @@
 
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 #include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_statements.h"
 
 namespace
 {
-
-FxExpression *Fail(FxExpression *self)
-{
-	delete self;
-	return nullptr;
-}
 
 bool IsBreak(FxExpression *stmt)
 {

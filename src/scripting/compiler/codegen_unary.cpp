@@ -2,19 +2,10 @@
 
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_helpers.h"
 
 namespace
 {
-
-bool IsVector(PType *type)
-{
-	return type == TypeVector2 || type == TypeVector3;
-}
-
-bool IsFloatScalar(PType *type)
-{
-	return type->VmRegKind == REGT_FLOAT && type->VmRegCount == 1;
-}
 
 // Resolves a conversion put around an operand in the operand's place.
 bool Wrap(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx)

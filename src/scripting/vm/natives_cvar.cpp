@@ -10,17 +10,9 @@
 namespace
 {
 
-FBaseCVar *Self(VMValue *params)
+FBaseCVar *CVarSelf(VMValue *params)
 {
 	return static_cast<FBaseCVar *>(params[0].a);
-}
-
-int ReturnInt(VMReturn *rets, int numrets, int value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetInt(value);
-	return 1;
 }
 
 int ReturnFloat(VMReturn *rets, int numrets, double value)
@@ -60,27 +52,27 @@ int CVar_FindCVar(VMValue *params, TArray<VMValue> &defaults, int numparams, VMR
 
 int CVar_GetInt(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
-	return ReturnInt(rets, numrets, Self(params)->GetGenericRep(CVT_Int).AsInt);
+	return ReturnInt(rets, numrets, CVarSelf(params)->GetGenericRep(CVT_Int).AsInt);
 }
 
 int CVar_GetFloat(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
-	return ReturnFloat(rets, numrets, Self(params)->GetGenericRep(CVT_Float).AsFloat);
+	return ReturnFloat(rets, numrets, CVarSelf(params)->GetGenericRep(CVT_Float).AsFloat);
 }
 
 int CVar_GetString(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
-	return ReturnString(rets, numrets, Self(params)->GetGenericRep(CVT_String).AsText);
+	return ReturnString(rets, numrets, CVarSelf(params)->GetGenericRep(CVT_String).AsText);
 }
 
 int CVar_GetRealType(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
-	return ReturnInt(rets, numrets, Self(params)->GetRealType());
+	return ReturnInt(rets, numrets, CVarSelf(params)->GetRealType());
 }
 
 int CVar_SetInt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	FBaseCVar *var = Self(params);
+	FBaseCVar *var = CVarSelf(params);
 	if (ScriptMaySet(var))
 	{
 		UCVarValue value;
@@ -92,7 +84,7 @@ int CVar_SetInt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMRet
 
 int CVar_SetFloat(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	FBaseCVar *var = Self(params);
+	FBaseCVar *var = CVarSelf(params);
 	if (ScriptMaySet(var))
 	{
 		UCVarValue value;
@@ -104,7 +96,7 @@ int CVar_SetFloat(VMValue *params, TArray<VMValue> &defaults, int numparams, VMR
 
 int CVar_SetString(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	FBaseCVar *var = Self(params);
+	FBaseCVar *var = CVarSelf(params);
 	if (ScriptMaySet(var))
 	{
 		UCVarValue value;
@@ -116,7 +108,7 @@ int CVar_SetString(VMValue *params, TArray<VMValue> &defaults, int numparams, VM
 
 int CVar_ResetToDefault(VMValue *params, TArray<VMValue> &, int, VMReturn *, int)
 {
-	Self(params)->ResetToDefault();
+	CVarSelf(params)->ResetToDefault();
 	return 0;
 }
 

@@ -78,14 +78,6 @@ void CheckRoom(uint64_t count)
 		ThrowOutOfMemory();
 }
 
-int ReturnInt(VMReturn *rets, int numrets, int value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetInt(value);
-	return 1;
-}
-
 // Elements the array made past its old end. Strings construct themselves
 // empty; numbers and pointers start as zero, so that the collector never
 // sees an unset pointer.

@@ -7,7 +7,7 @@
 namespace
 {
 
-FKeyBindings &Self(VMValue *params)
+FKeyBindings &BindingsSelf(VMValue *params)
 {
 	return *static_cast<FKeyBindings *>(params[0].a);
 }
@@ -17,7 +17,7 @@ int KeyBindings_SetBind(VMValue *params, TArray<VMValue> &defaults, int numparam
 {
 	const int key = VMReadInt(params, defaults, numparams, 1);
 	const FString &command = VMReadString(params, defaults, numparams, 2);
-	Self(params).SetBind(key, command.GetChars());
+	BindingsSelf(params).SetBind(key, command.GetChars());
 	return 0;
 }
 
@@ -27,7 +27,7 @@ int KeyBindings_GetKeysForCommand(VMValue *params, TArray<VMValue> &defaults, in
 {
 	const FString &command = VMReadString(params, defaults, numparams, 1);
 	int first = 0, second = 0;
-	Self(params).GetKeysForCommand(command.GetChars(), &first, &second);
+	BindingsSelf(params).GetKeysForCommand(command.GetChars(), &first, &second);
 	if (numrets > 0)
 		rets[0].SetInt(first);
 	if (numrets > 1)
@@ -37,7 +37,7 @@ int KeyBindings_GetKeysForCommand(VMValue *params, TArray<VMValue> &defaults, in
 
 int KeyBindings_UnbindACommand(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	Self(params).UnbindACommand(VMReadString(params, defaults, numparams, 1).GetChars());
+	BindingsSelf(params).UnbindACommand(VMReadString(params, defaults, numparams, 1).GetChars());
 	return 0;
 }
 

@@ -15,7 +15,7 @@
 namespace
 {
 
-FString &Self(VMValue *params)
+FString &StringSelf(VMValue *params)
 {
 	return *static_cast<FString *>(params[0].a);
 }
@@ -28,19 +28,11 @@ int ReturnString(VMReturn *rets, int numrets, const FString &value)
 	return 1;
 }
 
-int ReturnInt(VMReturn *rets, int numrets, int value)
-{
-	if (numrets < 1)
-		return 0;
-	rets[0].SetInt(value);
-	return 1;
-}
-
 int StringStruct_Replace(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
 	const FString &pattern = VMReadString(params, defaults, numparams, 1);
 	const FString &replacement = VMReadString(params, defaults, numparams, 2);
-	Self(params).Substitute(pattern, replacement);
+	StringSelf(params).Substitute(pattern, replacement);
 	return 0;
 }
 
@@ -52,7 +44,7 @@ int StringStruct_Format(VMValue *params, TArray<VMValue> &defaults, int numparam
 
 int StringStruct_AppendFormat(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	Self(params) += FStringFormat(params + 1, defaults, numparams - 1, rets, numrets);
+	StringSelf(params) += FStringFormat(params + 1, defaults, numparams - 1, rets, numrets);
 	return 0;
 }
 
@@ -62,19 +54,19 @@ int StringStruct_Mid(VMValue *params, TArray<VMValue> &defaults, int numparams, 
 {
 	const unsigned pos = unsigned(VMReadInt(params, defaults, numparams, 1));
 	const unsigned len = unsigned(VMReadInt(params, defaults, numparams, 2));
-	return ReturnString(rets, numrets, Self(params).Mid(pos, len));
+	return ReturnString(rets, numrets, StringSelf(params).Mid(pos, len));
 }
 
 int StringStruct_Left(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
 	const unsigned len = unsigned(VMReadInt(params, defaults, numparams, 1));
-	return ReturnString(rets, numrets, Self(params).Left(len));
+	return ReturnString(rets, numrets, StringSelf(params).Left(len));
 }
 
 int StringStruct_Truncate(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
 	const unsigned len = unsigned(VMReadInt(params, defaults, numparams, 1));
-	Self(params).Truncate(len);
+	StringSelf(params).Truncate(len);
 	return 0;
 }
 
@@ -88,19 +80,19 @@ int ByteAt(const FString &text, int pos)
 
 int StringStruct_CharAt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	const int byte = ByteAt(Self(params), VMReadInt(params, defaults, numparams, 1));
+	const int byte = ByteAt(StringSelf(params), VMReadInt(params, defaults, numparams, 1));
 	return ReturnString(rets, numrets, byte < 0 ? FString() : FString(char(byte)));
 }
 
 int StringStruct_CharCodeAt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	const int byte = ByteAt(Self(params), VMReadInt(params, defaults, numparams, 1));
+	const int byte = ByteAt(StringSelf(params), VMReadInt(params, defaults, numparams, 1));
 	return ReturnInt(rets, numrets, byte < 0 ? 0 : int(int8_t(uint8_t(byte))));
 }
 
 int StringStruct_Filter(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
 {
-	return ReturnString(rets, numrets, strbin1(Self(params).GetChars()));
+	return ReturnString(rets, numrets, strbin1(StringSelf(params).GetChars()));
 }
 
 int StringTable_Localize(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)

@@ -168,6 +168,16 @@ private:
 		RegType = regtype;
 	}
 };
+
+// Gives a native's one integer result, when its caller takes one; answers
+// how many results were given.
+inline int ReturnInt(VMReturn *rets, int numrets, int value)
+{
+	if (numrets < 1)
+		return 0;
+	rets[0].SetInt(value);
+	return 1;
+}
 static_assert(sizeof(VMReturn) == 16, "a result slot is 16 bytes");
 
 class VMNativeFunction;

@@ -18,13 +18,13 @@ TArray<FPropParam> Cells;
 // An FString's characters stay where they are when the array moves it.
 TArray<FString> CellStrings;
 
-struct FNamedValue
+struct FFlagName
 {
 	const char *Name;
 	int Value;
 };
 
-const FNamedValue MorphStyles[] = {
+const FFlagName MorphStyles[] = {
 	{"MRF_ADDSTAMINA", 0x1},
 	{"MRF_FULLHEALTH", 0x2},
 	{"MRF_UNDOBYTOMEOFPOWER", 0x4},
@@ -42,7 +42,7 @@ const FNamedValue MorphStyles[] = {
 	{nullptr, 0},
 };
 
-const FNamedValue ActivationTypes[] = {
+const FFlagName ActivationTypes[] = {
 	{"THINGSPEC_Default", 0},
 	{"THINGSPEC_ThingActs", 0x1},
 	{"THINGSPEC_ThingTargets", 0x2},
@@ -85,7 +85,7 @@ void PushString(const char *text)
 }
 
 // Names of the table joined by "|", in optional parentheses.
-int ParseFlagExpression(FScanner &sc, const FNamedValue *table)
+int ParseFlagExpression(FScanner &sc, const FFlagName *table)
 {
 	const bool parens = sc.CheckString("(");
 	int value = 0;

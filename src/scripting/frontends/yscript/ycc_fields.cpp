@@ -18,14 +18,14 @@ constexpr uint32_t UnknownSize = ~0u;
 constexpr uint32_t StructFieldForbidden = 0x187CF2;
 constexpr uint32_t ClassFieldForbidden = 0x187CB2;
 // Offsets and sizes are 32-bit values that code adds to without checking.
-constexpr uint64_t MaxTypeSize = 0x7FFFFFFF;
+constexpr uint64_t MaxFieldTypeSize = 0x7FFFFFFF;
 
-const VersionInfo ScopeVersion = {2, 4, 0};
+const VersionInfo FieldScopeVersion = {2, 4, 0};
 
 bool FitsAfter(uint32_t size, const PType *fieldtype)
 {
 	const uint64_t offset = (uint64_t(size) + fieldtype->Align - 1) & ~uint64_t(fieldtype->Align - 1);
-	return offset + fieldtype->Size <= MaxTypeSize;
+	return offset + fieldtype->Size <= MaxFieldTypeSize;
 }
 
 // Whether some class of known size derives from cls.
@@ -56,7 +56,7 @@ uint32_t YCCCompiler::FieldFlagsOf(YCC_VarDeclarator *field, PStruct *type, FNam
 	if (qual & YCC_Transient)
 		varflags |= VFLAG_Transient;
 
-	if (CompilerVersion >= ScopeVersion)
+	if (CompilerVersion >= FieldScopeVersion)
 	{
 		if (type->ObjFlags & ObjUiScope)
 			varflags |= VFLAG_UI;

@@ -32,7 +32,7 @@ struct FUsageName
 	int Bit;
 };
 
-const FUsageName UsageNames[] = {
+const FUsageName StateUsageNames[] = {
 	{"Actor", SUF_ACTOR},
 	{"Overlay", SUF_OVERLAY},
 	{"Weapon", SUF_WEAPON},
@@ -123,9 +123,9 @@ int YCCCompiler::StateUsage(YCC_States *states, PClassActor *cls)
 	do
 	{
 		const char *name = FName(id->Name).GetChars();
-		auto found = std::find_if(std::begin(UsageNames), std::end(UsageNames),
+		auto found = std::find_if(std::begin(StateUsageNames), std::end(StateUsageNames),
 		    [&](const FUsageName &u) { return strcasecmp(u.Name, name) == 0; });
-		if (found == std::end(UsageNames))
+		if (found == std::end(StateUsageNames))
 			Error(id, "Unknown States qualifier %s", name);
 		else
 			usage |= found->Bit;
