@@ -1,5 +1,6 @@
 // The drawer commands filling whole frames: wall strips, floor spans,
-// sloped spans and additive columns, on one thread and on all cores. Read
+// sloped spans, additive columns, sprites through the four-column buffer and
+// sky, on one thread and on all cores; and the cost of one column front end. Read
 // each fps against the memset (opaque drawers write each byte once) or memcpy
 // (blending drawers read and write each byte) of the same frame, and against
 // the 1-thread row of the same size.
@@ -193,5 +194,94 @@ void BM_Drawer_AddColumnFrame(benchmark::State &state)
 	});
 }
 BENCHMARK(BM_Drawer_AddColumnFrame)->Apply(SwBenchFrameThreadArgs)->UseRealTime();
+
+void BM_Drawer_SpriteFrame(benchmark::State &state)
+{
+	BenchDrawerFrame frame(int(state.range(0)), int(state.range(1)));
+	SwBenchUseThreads(int(state.range(2)));
+	hcolfunc_pre = R_DrawColumnHoriz;
+	hcolfunc_post1 = rt_map1col;
+	hcolfunc_post4 = rt_map4cols;
+	// Sprites 32 columns wide and the frame's height tall, one post per
+	// column: every pixel goes into the column buffer and out again.
+	BenchFrames(state, "sprite", SwBenchMemcpyFps(frame.Width, frame.Height), frame, [&] {
+		dc_iscale = (127 << 16) / frame.Height;
+		for (int x = 0; x + 4 <= frame.Width; x += 4)
+		{
+			rt_initcols();
+			for (int col = 0; col < 4; col++)
+			{
+				dc_x = x + col;
+				dc_yl = 0;
+				dc_yh = frame.Height - 1;
+				dc_count = frame.Height;
+				dc_texturefrac = 0;
+				dc_source = frame.Wall.data() + ((x + col) & 31) * 128;
+				hcolfunc_pre();
+			}
+			dc_colormap = frame.Lights.data() + 256 * ((x >> 5) & 31);
+			rt_draw4cols(x);
+		}
+	});
+}
+BENCHMARK(BM_Drawer_SpriteFrame)->Apply(SwBenchFrameThreadArgs)->UseRealTime();
+
+void BM_Drawer_SkyFrame(benchmark::State &state)
+{
+	BenchDrawerFrame frame(int(state.range(0)), int(state.range(1)));
+	SwBenchUseThreads(int(state.range(2)));
+	// The frame shows the sky from just above the top fade's end to just
+	// below the bottom fade's start: mostly the texture band.
+	const uint32_t start = 0x380000, step = uint32_t((0x1C80000 - 0x380000) / frame.Height);
+	BenchFrames(state, "sky", SwBenchMemsetFps(frame.Width, frame.Height), frame, [&] {
+		dc_count = frame.Height;
+		dc_pitch = frame.Width;
+		dc_wall_sourceheight[0] = dc_wall_sourceheight[1] = 128;
+		for (int x = 0; x < frame.Width; x += 4)
+		{
+			dc_dest = frame.Pixels.data() + x;
+			for (int col = 0; col < 4; col++)
+			{
+				dc_wall_source[col] = dc_wall_source2[col] = frame.Wall.data() + ((x + col) & 63) * 128;
+				dc_wall_iscale[col] = step;
+				dc_wall_texturefrac[col] = start;
+			}
+			DrawerCommandQueue::QueueCommand<DrawSingleSky4PalCommand>(0x406080u, 0x202020u);
+		}
+	});
+}
+BENCHMARK(BM_Drawer_SkyFrame)->Apply(SwBenchFrameThreadArgs)->UseRealTime();
+
+// One 8-row R_DrawColumn: at once (no pass open), and queued (in a pass,
+// flushed once per 320 calls, a row of the frame). The difference is the queue's cost per
+// command.
+void BM_DrawerFrontEnd_Column(benchmark::State &state)
+{
+	const bool queued = state.range(0) != 0;
+	state.SetLabel(queued ? "queued" : "immediate");
+	BenchDrawerFrame frame(320, 200);
+	SwBenchUseThreads(SwBenchOneThread);
+	dc_count = 8;
+	dc_pitch = frame.Width;
+	dc_iscale = 0x10000;
+	dc_texturefrac = 0;
+	dc_source = frame.Wall.data();
+	dc_colormap = frame.Lights.data();
+	if (queued)
+		R_BeginDrawerCommands();
+	int x = 0;
+	for (auto _ : state)
+	{
+		dc_dest = frame.Pixels.data() + x;
+		R_DrawColumn();
+		x = (x + 1) % frame.Width;
+		if (queued && x == 0)
+			DrawerCommandQueue::WaitForWorkers();
+	}
+	if (queued)
+		R_EndDrawerCommands();
+	benchmark::DoNotOptimize(frame.Pixels.data());
+}
+BENCHMARK(BM_DrawerFrontEnd_Column)->Arg(0)->Arg(1);
 
 } // namespace

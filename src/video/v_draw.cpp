@@ -522,6 +522,7 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 		return;
 	}
 	dc_pitch = screen->GetPitch();
+	swrenderer::R_SetupRowLookup(dc_pitch);
 
 	if (mode != 0)
 	{

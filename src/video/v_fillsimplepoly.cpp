@@ -98,6 +98,7 @@ void DCanvas::FillSimplePoly(FTexture *tex, TVector2<float> *points, int npoints
 	}
 	const int pitchsave = dc_pitch;
 	dc_pitch = screen->GetPitch();
+	swrenderer::R_SetupRowLookup(dc_pitch);
 
 	const double cosrot = std::cos(rotation.Radians()), sinrot = std::sin(rotation.Radians());
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -389,6 +390,31 @@ TEST_F(DrawTest, IntegerScalesRepeatEveryTexel)
 	EXPECT_EQ(dc_iscale, 0x8000);
 	EXPECT_EQ(spryscale, 2);
 	EXPECT_EQ(CenterY, 0);
+}
+
+// The scene may leave the drawers' row table set up for a canvas of another
+// pitch; the 2D drawing sets it up for the screen, through single columns
+// and the four-column buffer alike.
+TEST_F(DrawTest, RowTableOfAnotherCanvasIsReplaced)
+{
+	std::vector<int> saved(swrenderer::ylookup, swrenderer::ylookup + MAXHEIGHT);
+	for (int y = 0; y < MAXHEIGHT; y++)
+		swrenderer::ylookup[y] = y * 77;
+	FTestTexture tall("TALL", TEXUSE_MiscPatch, 8, 64, Pixels(8, 64, Striped));
+	screen->DrawTexture(&tall, 1, 0, {{DTA_DestWidth, 32}, {DTA_DestHeight, 128}});
+	screen->DrawTexture(&Solid, 100, 200);
+	std::copy(saved.begin(), saved.end(), swrenderer::ylookup);
+	for (int x = 1; x < 33; x++)
+	{
+		EXPECT_EQ(At(x, 0), (x - 1) / 4 + 1) << x;
+		EXPECT_EQ(At(x, 127), (x - 1) / 4 + 1) << x;
+		EXPECT_EQ(At(x, 128), 0) << x;
+	}
+	for (int x = 100; x < 108; x++)
+		for (int y = 200; y < 204; y++)
+			EXPECT_EQ(At(x, y), Striped(x - 100, y - 200)) << x << "," << y;
+	EXPECT_EQ(At(100, 199), 0);
+	EXPECT_EQ(At(100, 204), 0);
 }
 
 TEST_F(DrawTest, FlipWindowAndClipChooseTheColumns)

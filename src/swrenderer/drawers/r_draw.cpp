@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/c_cvars.h"
+#include "swrenderer/drawers/r_draw_pal.h"
 #include "swrenderer/scene/r_main.h"
 #include "textures/textures.h"
 #include "video/r_translate.h"
@@ -29,7 +30,6 @@ int dc_pitch;
 int dc_iscale;
 int dc_texturefrac;
 const uint8_t *dc_source;
-int dc_sourceheight;
 uint8_t *dc_colormap;
 uint8_t *dc_translation;
 int dc_color;
@@ -59,6 +59,10 @@ int ds_xbits;
 int ds_ybits;
 int ds_color;
 
+uint32_t dc_tspans[4][SpanListRecords * 2];
+uint32_t *dc_ctspan[4] = {dc_tspans[0], dc_tspans[1], dc_tspans[2], dc_tspans[3]};
+uint32_t *horizspan[4] = {dc_tspans[0], dc_tspans[1], dc_tspans[2], dc_tspans[3]};
+
 } // namespace drawerargs
 
 using namespace drawerargs;
@@ -81,6 +85,14 @@ int fuzzpos;
 int fuzzviewheight;
 int ylookup[MAXHEIGHT];
 int16_t spanend[MAXHEIGHT];
+
+void R_SetupRowLookup(int pitch)
+{
+	if (ylookup[1] == pitch && ylookup[MAXHEIGHT - 1] == (MAXHEIGHT - 1) * pitch)
+		return;
+	for (int y = 0; y < MAXHEIGHT; y++)
+		ylookup[y] = y * pitch;
+}
 
 namespace
 {
@@ -279,6 +291,11 @@ void R_SetupSpanBits(FTexture *tex)
 void R_SetupDrawSlab(uint8_t *colormap)
 {
 	slabcolormap = colormap;
+}
+
+void R_DrawSlab(int dx, int v, int dy, int vi, const uint8_t *vptr, uint8_t *p)
+{
+	DrawerCommandQueue::QueueCommand<DrawSlabPalCommand>(dx, v, dy, vi, vptr, p, slabcolormap);
 }
 
 const uint8_t *R_GetColumn(FTexture *tex, int col)

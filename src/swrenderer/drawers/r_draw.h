@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include "core/vectors.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_renderstyle.h"
 
 class FTexture;
 struct FDynamicColormap;
+struct vissprite_t;
 
 namespace swrenderer
 {
@@ -33,8 +35,6 @@ extern int dc_pitch;
 extern int dc_iscale;
 extern int dc_texturefrac;
 extern const uint8_t *dc_source;
-// Rows of dc_source; the least column drawers keep their reads inside it.
-extern int dc_sourceheight;
 extern uint8_t *dc_colormap;
 extern uint8_t *dc_translation;
 // A fill colour's palette index, or the shade colour's.
@@ -72,6 +72,18 @@ extern int ds_xbits;
 extern int ds_ybits;
 extern int ds_color;
 
+// The span lists of the four-column buffer, one per buffer column (screen
+// column & 3): records of two values, first and last row (inclusive), in
+// ascending order. A list holds at most SpanListPosts posts and the end
+// marker rt_draw4cols writes after them.
+constexpr int SpanListRecords = 1800;
+constexpr int SpanListPosts = SpanListRecords - 1;
+extern uint32_t dc_tspans[4][SpanListRecords * 2];
+// Write position of each list: the next record to fill.
+extern uint32_t *dc_ctspan[4];
+// Read position of each list: the current span of the column.
+extern uint32_t *horizspan[4];
+
 } // namespace drawerargs
 
 // The selected drawers; the scene calls through them.
@@ -100,6 +112,10 @@ extern int fuzzpos;
 extern int fuzzviewheight;
 // Byte offset of each screen row from dc_destorg.
 extern int ylookup[MAXHEIGHT];
+// Fills ylookup for a target of that pitch unless it already holds it: the
+// 2D drawing calls it for the screen it draws on, which the scene may have
+// left set up for a canvas of another pitch.
+void R_SetupRowLookup(int pitch);
 
 // The right end of each screen row's span while a polygon is filled.
 extern int16_t spanend[MAXHEIGHT];
@@ -150,9 +166,27 @@ void R_FillSubClampColumn();
 void R_FillRevSubClampColumn();
 void R_DrawFuzzColumn();
 
+// Span front ends.
 void R_DrawSpan();
+void R_DrawSpanMasked();
+void R_DrawSpanTranslucent();
+void R_DrawSpanMaskedTranslucent();
+void R_DrawSpanAddClamp();
+void R_DrawSpanMaskedAddClamp();
+void R_FillSpan();
+void R_DrawColoredSpan(int y, int x1, int x2);
+void R_DrawTiltedSpan(int y, int x1, int x2, const TVector3<float> &plane_sz, const TVector3<float> &plane_su,
+                      const TVector3<float> &plane_sv, bool plane_shade, int planeshade, float planelightfloat,
+                      int pviewx, int pviewy);
+// A voxel slab: dy rows of dx pixels from p, the texel at v stepping by vi
+// (16.16) through vptr, lit by the slab colormap R_SetupDrawSlab set.
+void R_DrawSlab(int dx, int v, int dy, int vi, const uint8_t *vptr, uint8_t *p);
 
-// Translucent wall front ends.
+// Wall front ends.
+void R_DrawWallCol1();
+void R_DrawWallCol4();
+void R_DrawWallMaskedCol1();
+void R_DrawWallMaskedCol4();
 void R_DrawWallAddCol1();
 void R_DrawWallAddCol4();
 void R_DrawWallAddClampCol1();
@@ -162,13 +196,27 @@ void R_DrawWallSubClampCol4();
 void R_DrawWallRevSubClampCol1();
 void R_DrawWallRevSubClampCol4();
 
-// The four-column buffer: R_DrawMaskedColumn with its useRt flag collects a
-// group through hcolfunc_pre, rt_draw4cols puts it on screen starting at
-// column sx.
-void rt_initcols(uint8_t *buffer);
+// Sky front ends: solid top and bottom colours, red in bits 16-23.
+void R_DrawSingleSkyCol1(uint32_t solid_top, uint32_t solid_bottom);
+void R_DrawSingleSkyCol4(uint32_t solid_top, uint32_t solid_bottom);
+void R_DrawDoubleSkyCol1(uint32_t solid_top, uint32_t solid_bottom);
+void R_DrawDoubleSkyCol4(uint32_t solid_top, uint32_t solid_bottom);
+
+// Hands a particle's record to the particle drawer, which draws it itself.
+void R_DrawParticle(vissprite_t *vis);
+
+// The four-column buffer. A group of four screen columns starting at a
+// multiple of four: rt_initcols starts it (null: each drawing thread's own
+// buffer), hcolfunc_pre records and buffers each post, rt_draw4cols moves the
+// group to the screen from column sx.
+void rt_initcols(uint8_t *buffer = nullptr);
 void rt_draw4cols(int sx);
 void R_DrawColumnHoriz();
 void R_FillColumnHoriz();
+// Records rows y1 to y2 of column x as buffered without buffering them.
+void rt_span_coverage(int x, int y1, int y2);
+// Reverses the posts of column dc_x recorded so far in this group.
+void rt_flip_posts();
 
 void rt_copy1col(int hx, int sx, int yl, int yh);
 void rt_copy4cols(int sx, int yl, int yh);

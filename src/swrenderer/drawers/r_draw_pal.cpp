@@ -42,4 +42,33 @@ PalSpanCommand::PalSpanCommand()
 {
 }
 
+PalSkyCommand::PalSkyCommand(uint32_t solid_top, uint32_t solid_bottom)
+    : solid_top(solid_top), solid_bottom(solid_bottom), _dest(dc_dest), _count(dc_count), _pitch(dc_pitch)
+{
+	for (int col = 0; col < 4; col++)
+	{
+		_source[col] = dc_wall_source[col];
+		_source2[col] = dc_wall_source2[col];
+		_sourceheight[col] = dc_wall_sourceheight[col];
+		_iscale[col] = dc_wall_iscale[col];
+		_texturefrac[col] = dc_wall_texturefrac[col];
+	}
+}
+
+PalColumnHorizCommand::PalColumnHorizCommand()
+    : _source(dc_source), _iscale(dc_iscale), _texturefrac(dc_texturefrac), _count(dc_count), _color(dc_color),
+      _x(dc_x), _yl(dc_yl)
+{
+}
+
+PalRtCommand::PalRtCommand(int hx, int sx, int yl, int yh)
+    : hx(hx), sx(sx), yl(yl), yh(yh), _destorg(dc_destorg), _pitch(dc_pitch), _colormap(dc_colormap),
+      _srcblend(dc_srcblend), _destblend(dc_destblend), _translation(dc_translation), _color(dc_color)
+{
+}
+
+RtInitColsPalCommand::RtInitColsPalCommand(uint8_t *buff) : buff(buff)
+{
+}
+
 } // namespace swrenderer

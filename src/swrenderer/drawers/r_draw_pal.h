@@ -184,10 +184,103 @@ protected:
 	int _color;
 };
 
+// A strip of sky: one column or four, fading from a solid top colour into
+// the texture and from the texture into a solid bottom colour. Positions are
+// signed, 2^24 units to one texture height.
+class PalSkyCommand : public DrawerCommand
+{
+public:
+	// The colours are laid out as red in bits 16-23, green 8-15, blue 0-7.
+	PalSkyCommand(uint32_t solid_top, uint32_t solid_bottom);
+	FString DebugInfo() override { return "PalSkyCommand"; }
+
+protected:
+	uint32_t solid_top;
+	uint32_t solid_bottom;
+	uint8_t *_dest;
+	int _count;
+	int _pitch;
+	const uint8_t *_source[4];
+	const uint8_t *_source2[4];
+	int _sourceheight[4];
+	uint32_t _iscale[4];
+	uint32_t _texturefrac[4];
+};
+
+// Writes one post of a column into the drawing thread's four-column buffer.
+class PalColumnHorizCommand : public DrawerCommand
+{
+public:
+	PalColumnHorizCommand();
+
+protected:
+	// The buffer byte of a screen row in this column.
+	uint8_t *BufferByte(DrawerThread *thread, int y) const;
+
+	const uint8_t *_source;
+	int _iscale;
+	int _texturefrac;
+	int _count;
+	int _color;
+	int _x;
+	int _yl;
+};
+
+// Moves rows of the four-column buffer to the screen: one buffer column
+// (hx) to screen column sx, or all four to sx .. sx + 3.
+class PalRtCommand : public DrawerCommand
+{
+public:
+	PalRtCommand(int hx, int sx, int yl, int yh);
+	FString DebugInfo() override { return "PalRtCommand"; }
+
+protected:
+	// Calls pixel(buffer byte, screen pixel) for every painted row.
+	template<class Pixel> void Loop1(DrawerThread *thread, Pixel pixel);
+	// Calls pixel(buffer row, screen row) with the four bytes of every painted
+	// row.
+	template<class Pixel> void Loop4(DrawerThread *thread, Pixel pixel);
+
+	int hx;
+	int sx;
+	int yl;
+	int yh;
+	uint8_t *_destorg;
+	int _pitch;
+	uint8_t *_colormap;
+	const uint32_t *_srcblend;
+	const uint32_t *_destblend;
+	uint8_t *_translation;
+	int _color;
+};
+
+// Starts a four-column group on every thread: selects the buffer the
+// following commands fill and empty.
+class RtInitColsPalCommand : public DrawerCommand
+{
+public:
+	// Null selects each thread's own buffer.
+	explicit RtInitColsPalCommand(uint8_t *buff);
+	void Execute(DrawerThread *thread) override;
+	FString DebugInfo() override { return "RtInitColsPalCommand"; }
+
+private:
+	uint8_t *buff;
+};
+
+// The buffer row of a screen row: a thread's own buffer holds only the rows
+// the thread owns, packed; a buffer the caller gives holds every row of the
+// target, so that threads never share a row of it.
+inline int DrawerBufferRow(const DrawerThread *thread, int y)
+{
+	return thread->columns == thread->own_columns ? y / thread->num_cores : y;
+}
+
 #define SWRENDERER_PAL_COMMAND(Name, Base)                                                                            \
 	class Name : public Base                                                                                          \
 	{                                                                                                                 \
 	public:                                                                                                           \
+		using Base::Base;                                                                                             \
 		void Execute(DrawerThread *thread) override;                                                                  \
 	};
 
@@ -229,7 +322,43 @@ SWRENDERER_PAL_COMMAND(DrawSpanAddClampPalCommand, PalSpanCommand)
 SWRENDERER_PAL_COMMAND(DrawSpanMaskedAddClampPalCommand, PalSpanCommand)
 SWRENDERER_PAL_COMMAND(FillSpanPalCommand, PalSpanCommand)
 
+SWRENDERER_PAL_COMMAND(DrawSingleSky1PalCommand, PalSkyCommand)
+SWRENDERER_PAL_COMMAND(DrawSingleSky4PalCommand, PalSkyCommand)
+SWRENDERER_PAL_COMMAND(DrawDoubleSky1PalCommand, PalSkyCommand)
+SWRENDERER_PAL_COMMAND(DrawDoubleSky4PalCommand, PalSkyCommand)
+
+SWRENDERER_PAL_COMMAND(DrawColumnRt1CopyPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4CopyPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1PalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4PalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1TranslatedPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4TranslatedPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1ShadedPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4ShadedPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1AddPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4AddPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1AddClampPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4AddClampPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1SubClampPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4SubClampPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt1RevSubClampPalCommand, PalRtCommand)
+SWRENDERER_PAL_COMMAND(DrawColumnRt4RevSubClampPalCommand, PalRtCommand)
+
 #undef SWRENDERER_PAL_COMMAND
+
+class DrawColumnHorizPalCommand : public PalColumnHorizCommand
+{
+public:
+	void Execute(DrawerThread *thread) override;
+	FString DebugInfo() override { return "DrawColumnHorizPalCommand"; }
+};
+
+class FillColumnHorizPalCommand : public PalColumnHorizCommand
+{
+public:
+	void Execute(DrawerThread *thread) override;
+	FString DebugInfo() override { return "FillColumnHorizPalCommand"; }
+};
 
 // The shimmer of invisible things: each pixel becomes light table 6 of a
 // pixel a few rows above or below it in the same column.

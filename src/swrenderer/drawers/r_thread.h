@@ -127,6 +127,7 @@ public:
 	int NumWorkers() const { return num_threads; }
 	unsigned int PoolUse() const { return memorypool_pos; }
 	unsigned int NumQueued() const { return commands.Size(); }
+	DrawerCommand *Queued(unsigned int index) const { return commands[index]; }
 	unsigned int RunningCapacity() const { return active_commands.Max(); }
 	unsigned int RunNumber() const { return run_id; }
 	int PassDepth() const { return threaded_render; }

@@ -5,10 +5,12 @@
 
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_particle.h"
 #include "textures/textures.h"
 
 using swrenderer::colfunc;
 using swrenderer::hcolfunc_pre;
+using swrenderer::ylookup;
 using namespace swrenderer::drawerargs;
 
 double sprtopscreen;
@@ -55,10 +57,17 @@ void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked)
 		const uint32_t texturemid = uint32_t(int64_t(std::clamp(dc_texturemid * 65536, -0x1p62, 0x1p62)));
 		dc_texturefrac = int(texturemid + uint32_t(dc_yl - CenterY + 1) * uint32_t(dc_iscale));
 		dc_source = pixels;
-		dc_sourceheight = tex->Height;
+		dc_dest = ylookup[dc_yl] + dc_x + dc_destorg;
 		if (useRt)
 			hcolfunc_pre();
 		else
 			colfunc();
 	}
+}
+
+// Until particles are projected there is no particle record to draw: the
+// drawer only flushes the queue, as it must before touching pixels itself.
+void R_DrawParticle_C(vissprite_t *)
+{
+	DrawerCommandQueue::WaitForWorkers();
 }

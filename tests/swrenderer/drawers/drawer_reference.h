@@ -196,6 +196,8 @@ private:
 		uint32_t dc_srccolor;
 		const uint32_t *dc_srcblend, *dc_destblend;
 		const uint8_t *dc_wall_source[4];
+		const uint8_t *dc_wall_source2[4];
+		int dc_wall_sourceheight[4];
 		uint8_t *dc_wall_colormap[4];
 		uint32_t dc_wall_iscale[4], dc_wall_texturefrac[4];
 		int ds_y, ds_x1, ds_x2, ds_xbits, ds_ybits, ds_color;
@@ -221,6 +223,8 @@ private:
 		for (int i = 0; i < 4; i++)
 		{
 			Saved.dc_wall_source[i] = dc_wall_source[i];
+			Saved.dc_wall_source2[i] = dc_wall_source2[i];
+			Saved.dc_wall_sourceheight[i] = dc_wall_sourceheight[i];
 			Saved.dc_wall_colormap[i] = dc_wall_colormap[i];
 			Saved.dc_wall_iscale[i] = dc_wall_iscale[i];
 			Saved.dc_wall_texturefrac[i] = dc_wall_texturefrac[i];
@@ -242,6 +246,8 @@ private:
 		for (int i = 0; i < 4; i++)
 		{
 			dc_wall_source[i] = Saved.dc_wall_source[i];
+			dc_wall_source2[i] = Saved.dc_wall_source2[i];
+			dc_wall_sourceheight[i] = Saved.dc_wall_sourceheight[i];
 			dc_wall_colormap[i] = Saved.dc_wall_colormap[i];
 			dc_wall_iscale[i] = Saved.dc_wall_iscale[i];
 			dc_wall_texturefrac[i] = Saved.dc_wall_texturefrac[i];
@@ -282,7 +288,8 @@ inline void Scramble()
 	dc_srcblend = dc_destblend = junkblend;
 	for (int i = 0; i < 4; i++)
 	{
-		dc_wall_source[i] = junk;
+		dc_wall_source[i] = dc_wall_source2[i] = junk;
+		dc_wall_sourceheight[i] = 1;
 		dc_wall_colormap[i] = junk;
 		dc_wall_iscale[i] = dc_wall_texturefrac[i] = 0xDEADBEEF;
 	}

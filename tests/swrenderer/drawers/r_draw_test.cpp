@@ -665,7 +665,7 @@ TEST_F(PatchStyleFixture, SelectedColumnDrawersPaint)
 		dc_iscale = 0x10000;
 		dc_texturefrac = 0;
 		dc_source = texels.data();
-		dc_sourceheight = 16;
+		dc_dest = dc_destorg + ylookup[dc_yl] + dc_x;
 		colfunc();
 	}
 	Canvas.SavePng("styles");
