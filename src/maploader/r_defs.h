@@ -244,9 +244,12 @@ struct sector_t
 	// Lights the sector in that colour (0 to 255 each) with that
 	// desaturation, keeping its fade colour.
 	void SetColor(int r, int g, int b, int desat);
-	// Runs the sector's action things for an activation kind (64 and 128
-	// eyes below and above the fake floor, 256 and 512 the same for the fake
-	// ceiling, 1024 landing on the fake floor); whether one ran.
+	// Asks each action thing of the sector's chain whether it takes the
+	// activation kind (bits: 1 enter, 2 leave, 4 and 8 hit the floor and
+	// the ceiling, 16 use, 32 use a wall, 64 and 128 eyes below and above
+	// the fake floor, 256 and 512 the same for the fake ceiling, 1024 land
+	// on the fake floor); whether any took it. A standing-still action that
+	// takes it is destroyed.
 	bool TriggerSectorActions(AActor *thing, int activation);
 
 	// The plane's portal (floor or ceiling) as movement sees it: whether it

@@ -10,7 +10,5 @@ struct FMapSpecialsStandIn
 	int Proximity = 0;  // P_Thing_CheckProximity
 	bool Warped = true; // P_Thing_Warp
 	int Input = 0;      // P_Thing_CheckInputNum
-	// What sector_t::TriggerSectorActions answers: whether an action ran.
-	bool SectorActionsRan = false;
 };
 extern FMapSpecialsStandIn MapSpecialsStandIn;

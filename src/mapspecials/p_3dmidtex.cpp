@@ -10,6 +10,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
+#include "objects/serializer.h"
 #include "mapspecials/p_tags.h"
 #include "playsim/actor.h"
 #include "playsim/p_changesector.h"
@@ -187,4 +188,44 @@ bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &
 		open.backfloorplane.set(0, 0, 1, -tt);
 	}
 	return std::fabs(thing->pos.Z - tt) <= thing->MaxStepHeight;
+}
+
+namespace
+{
+
+// A reference the saved level could not resolve is dropped: the movers
+// walk these arrays without checking.
+template<class T>
+void DropUnresolved(TArray<T *> &items)
+{
+	unsigned kept = 0;
+	for (T *item : items)
+	{
+		if (item != nullptr)
+			items[kept++] = item;
+	}
+	items.Resize(kept);
+}
+
+} // namespace
+
+void P_Serialize3dMidtexAttachments(FSerializer &arc, sector_t &sector)
+{
+	if (sector.e == nullptr)
+		return;
+	extsector_t::midtex &midtex = sector.e->Midtex;
+	using Lines = TArray<line_t *>;
+	using Sectors = TArray<sector_t *>;
+	::Serialize(arc, "midtexf_lines", midtex.Floor.AttachedLines, static_cast<Lines *>(nullptr));
+	::Serialize(arc, "midtexf_sectors", midtex.Floor.AttachedSectors, static_cast<Sectors *>(nullptr));
+	::Serialize(arc, "midtexc_lines", midtex.Ceiling.AttachedLines, static_cast<Lines *>(nullptr));
+	::Serialize(arc, "midtexc_sectors", midtex.Ceiling.AttachedSectors, static_cast<Sectors *>(nullptr));
+	if (arc.isReading())
+	{
+		for (extsector_t::midtex::plane *plane : {&midtex.Floor, &midtex.Ceiling})
+		{
+			DropUnresolved(plane->AttachedLines);
+			DropUnresolved(plane->AttachedSectors);
+		}
+	}
 }

@@ -7,6 +7,7 @@
 
 class AActor;
 class DInterpolation;
+class FSerializer;
 struct FLineOpening;
 struct line_t;
 struct sector_t;
@@ -28,3 +29,8 @@ bool P_GetMidTexturePosition(const line_t *line, int sideno, double *ptextop, do
 // Narrows the opening by the line's solid middle texture; whether the actor
 // touches it, with the opening's abovemidtex set when it stands above it.
 bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &open, bool restrict = false);
+// The attachments in the savegame form of the control sector's object:
+// "midtexf_lines", "midtexf_sectors", "midtexc_lines", "midtexc_sectors",
+// each left out when empty. Reading empties an array whose key is absent
+// and drops the references the level cannot resolve.
+void P_Serialize3dMidtexAttachments(FSerializer &arc, sector_t &sector);

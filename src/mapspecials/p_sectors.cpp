@@ -15,6 +15,8 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
 #include "objects/serializer.h"
+#include "playsim/actor.h"
+#include "playsim/p_secnodes.h"
 #include "swrenderer/scene/r_sky.h"
 #include "video/v_colormaps.h"
 
@@ -33,8 +35,6 @@ CUSTOM_CVAR(Int, r_fakecontrast, 1, CVF_ARCHIVE | CVF_GLOBAL)
 		self.SetGenericRep(value, CVT_Int);
 	}
 }
-
-FFloorClipStandIn FloorClipStandIn;
 
 namespace
 {
@@ -57,9 +57,14 @@ int ClampLight(int light)
 
 } // namespace
 
+// Clipping moves no actor and links none: the list stays as it is.
 void sector_t::AdjustFloorClip() const
 {
-	FloorClipStandIn.Sectors.Push(this);
+	for (msecnode_t *node = touching_thinglist; node != nullptr; node = node->ownernext)
+	{
+		if (node->thing->flags2 & MF2_FLOORCLIP)
+			node->thing->AdjustFloorClip();
+	}
 }
 
 // 3D floors carry no lights of their own yet: nothing to recompute.

@@ -7,14 +7,6 @@ class FSerializer;
 struct sector_t;
 struct secspecial_t;
 
-// No actor's feet are clipped by its floor's terrain yet: the sectors whose
-// AdjustFloorClip was called are recorded here in order.
-struct FFloorClipStandIn
-{
-	TArray<const sector_t *> Sectors;
-};
-extern FFloorClipStandIn FloorClipStandIn;
-
 // Recomputes the light bands of the 3D floors that the sector lights.
 void P_RecalculateAttachedLights(sector_t *sector);
 // Aligns the plane (0 floor, 1 ceiling) of the sector on that side of the

@@ -28,7 +28,7 @@ double TerrainFootClip(int terrain)
 int TopTerrain(const F3DFloor *rover)
 {
 	const F3DFloor::planeref &top = rover->top;
-	return top.model->terrainnum[top.isceiling ? sector_t::ceiling : sector_t::floor];
+	return top.model->GetTerrain(top.isceiling ? sector_t::ceiling : sector_t::floor);
 }
 
 // The water level of an actor in the sector's swimmable 3D floors: the first
@@ -133,7 +133,8 @@ void AActor::AdjustFloorClip()
 		const DVector3 at = PosRelative(sector);
 		if (sector->floorplane.ZatPoint(at.X, at.Y) == pos.Z)
 		{
-			double clip = TerrainFootClip(sector->terrainnum[sector_t::floor]);
+			// The floor's own terrain, else its texture's.
+			double clip = TerrainFootClip(sector->GetTerrain(sector_t::floor));
 			if (clip < shallowest)
 				shallowest = clip;
 			continue;

@@ -18,9 +18,12 @@
 #include "maploader/compatibility.h"
 #include "maploader/mapthing.h"
 #include "maploader_testing.h"
-#include "mapspecials/p_sectors.h"
+#include "objects/dobjtype.h"
+#include "playsim/actor.h"
+#include "playsim/p_secnodes.h"
 #include "platform/d_dmflags.h"
 #include "support/developer_level.h"
+#include "support/state_table_driver.h"
 #include "support/zip_builder.h"
 
 namespace
@@ -59,7 +62,6 @@ protected:
 		gameinfo.flags = 0;
 		ii_compatflags = ii_compatflags2 = ib_compatflags = 0;
 		ii_compatparams = -1;
-		FloorClipStandIn.Sectors.Clear();
 	}
 
 	void TearDown() override
@@ -72,7 +74,7 @@ protected:
 		BCompatMap.Clear();
 		CompatParams.Clear();
 		MapThingsConverted.Clear();
-		FloorClipStandIn.Sectors.Clear();
+		RemoveWader();
 		MapLoaderTest::TearDown();
 	}
 
@@ -147,15 +149,42 @@ protected:
 	// with its things, looks it up and applies the commands.
 	void LoadFixed(const std::string &block)
 	{
+		RemoveWader();
 		MapDesc map = TestMap();
 		Parse(MapDigest(map) + "\n{\n" + block + "\n}\n");
 		Wads.DeleteAll();
 		auto data = LoadMap(map);
 		P_LoadThings(data.get());
-		FloorClipStandIn.Sectors.Clear();
+		AddWader();
 		CheckCompatibility(data.get());
 		SetCompatibilityParams();
 	}
+
+	// An actor on sector 0's floor whose feet its floor clips, with a clip
+	// no terrain of the test map gives: a reclip puts it back to 0.
+	void AddWader()
+	{
+		EnsureActorClasses();
+		sector_t *sector = &level.sectors[0];
+		Wader = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+		Wader->flags2 |= MF2_FLOORCLIP;
+		Wader->Floorclip = 9;
+		Wader->Sector = sector;
+		Wader->touchingSectors = P_AddSecnode(sector, Wader, Wader->touchingSectors, sector->touching_thinglist);
+	}
+	// Before the level it stands in goes.
+	void RemoveWader()
+	{
+		if (Wader == nullptr)
+			return;
+		P_DelSeclist(Wader->touchingSectors, &sector_t::touching_thinglist);
+		Wader->touchingSectors = nullptr;
+		Wader->Sector = nullptr;
+		Wader->Destroy();
+		Wader = nullptr;
+	}
+
+	AActor *Wader = nullptr;
 
 	int SavedFlags = 0;
 };
@@ -535,12 +564,11 @@ TEST_F(CompatibilityTest, ANewFloorTextureReclipsTheSectorsActors)
 {
 	LoadFixed("setsectortexture 0 floor CEILING");
 	EXPECT_EQ(level.sectors[0].GetTexture(sector_t::floor), Texture("CEILING"));
-	ASSERT_EQ(FloorClipStandIn.Sectors.Size(), 1u);
-	EXPECT_EQ(FloorClipStandIn.Sectors[0], &level.sectors[0]);
+	EXPECT_EQ(Wader->Floorclip, 0);
 
 	// The same texture, or a ceiling, leaves the feet alone.
 	LoadFixed("setsectortexture 0 floor FLOOR setsectortexture 0 ceil FLOOR");
-	EXPECT_EQ(FloorClipStandIn.Sectors.Size(), 0u);
+	EXPECT_EQ(Wader->Floorclip, 9);
 }
 
 TEST_F(CompatibilityTest, ABlockWithOptionsOnlyChangesNoData)

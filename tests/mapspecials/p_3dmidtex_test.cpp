@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "maploader/p_terrain.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "mapspecials/p_tags.h"
+#include "objects/serializer.h"
 #include "gameflow/g_level.h"
 #include "playsim/playsim_testing.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "support/compressed_text.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_interpolate.h"
 
@@ -344,4 +347,73 @@ TEST_F(MidtexTest, InterpolationsFollowTheFrontThenTheBackSide)
 	// A second start reuses them.
 	P_Start3dMidtexInterpolations(list, control, false);
 	EXPECT_EQ(list[2], list[0]);
+}
+
+TEST_F(MidtexTest, TheAttachmentsGoIntoTheSectorsSavegameObjectAndBack)
+{
+	sector_t *control = Grid->Cell(2, 1);
+	sector_t *left = Grid->Cell(0, 0), *right = Grid->Cell(1, 0);
+	extsector_t::midtex &midtex = control->e->Midtex;
+	midtex.Floor.AttachedLines.Push(line);
+	midtex.Floor.AttachedSectors.Push(left);
+	midtex.Floor.AttachedSectors.Push(right);
+
+	FSerializer writer;
+	ASSERT_TRUE(writer.OpenWriter(false));
+	ASSERT_TRUE(writer.BeginObject("sector"));
+	P_Serialize3dMidtexAttachments(writer, *control);
+	writer.EndObject();
+	FCompressedBuffer buffer = writer.GetCompressedOutput();
+	const std::string text = Unpack(buffer);
+	delete[] buffer.Payload;
+	const std::string lineref = std::to_string(line - &level.lines[0]);
+	const std::string expected = "{\"midtexf_lines\":[" + lineref + "],\"midtexf_sectors\":[" +
+	                             std::to_string(left->sectornum) + "," + std::to_string(right->sectornum) + "]}";
+	// The ceiling's empty arrays are left out.
+	EXPECT_NE(text.find("\"sector\":" + expected), std::string::npos) << text;
+
+	// Reading fills the floor's arrays and empties the ceiling's, whose
+	// keys are absent.
+	midtex.Floor.AttachedLines.Clear();
+	midtex.Floor.AttachedSectors.Clear();
+	midtex.Ceiling.AttachedLines.Push(line);
+	midtex.Ceiling.AttachedSectors.Push(left);
+	FSerializer reader;
+	ASSERT_TRUE(reader.OpenReader(text.data(), text.size())) << text;
+	ASSERT_TRUE(reader.BeginObject("sector"));
+	P_Serialize3dMidtexAttachments(reader, *control);
+	reader.EndObject();
+	reader.Close();
+	ASSERT_EQ(midtex.Floor.AttachedLines.Size(), 1u);
+	EXPECT_EQ(midtex.Floor.AttachedLines[0], line);
+	ASSERT_EQ(midtex.Floor.AttachedSectors.Size(), 2u);
+	EXPECT_EQ(midtex.Floor.AttachedSectors[0], left);
+	EXPECT_EQ(midtex.Floor.AttachedSectors[1], right);
+	EXPECT_EQ(midtex.Ceiling.AttachedLines.Size(), 0u);
+	EXPECT_EQ(midtex.Ceiling.AttachedSectors.Size(), 0u);
+}
+
+// References the level cannot resolve are reported and dropped, so that
+// moving the plane never meets an empty slot.
+TEST_F(MidtexTest, ASavedAttachmentOutsideTheLevelIsDropped)
+{
+	sector_t *control = Grid->Cell(2, 1);
+	const std::string lineref = std::to_string(line - &level.lines[0]);
+	const std::string text = "{\"sector\":{\"midtexc_lines\":[2147483647," + lineref +
+	                         ",-1],\"midtexc_sectors\":[-5,0,99999999999]}}";
+	FSerializer reader;
+	ASSERT_TRUE(reader.OpenReader(text.data(), text.size()));
+	ASSERT_TRUE(reader.BeginObject("sector"));
+	P_Serialize3dMidtexAttachments(reader, *control);
+	reader.EndObject();
+	EXPECT_GE(reader.ErrorCount, 2);
+	extsector_t::midtex &midtex = control->e->Midtex;
+	ASSERT_EQ(midtex.Ceiling.AttachedLines.Size(), 1u);
+	EXPECT_EQ(midtex.Ceiling.AttachedLines[0], line);
+	ASSERT_EQ(midtex.Ceiling.AttachedSectors.Size(), 1u);
+	EXPECT_EQ(midtex.Ceiling.AttachedSectors[0], &level.sectors[0]);
+	// Moving the ceiling carries the one line that is left.
+	const double offset = line->sidedef[0]->textures[side_t::mid].yOffset;
+	EXPECT_TRUE(P_Scroll3dMidtex(control, -1, 4, true));
+	EXPECT_EQ(line->sidedef[0]->textures[side_t::mid].yOffset, offset + 4);
 }

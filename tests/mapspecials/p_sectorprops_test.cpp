@@ -424,6 +424,9 @@ TEST_F(SectorPropsTest, TexturesAreReplacedWhereTheFlagsAllow)
 	const FTextureID flatnew = TexMan.AddTexture(new FTestTexture("NEWTEX", TEXUSE_Flat, 8, 8));
 	side_t &side = level.sides[0];
 	sector_t &sector = level.sectors[0];
+	// Feet clipped where no terrain would put them: a reclip gives 0.
+	AActor *wader = Place(Grid->CenterX(0), Grid->CenterY(0));
+	wader->flags2 |= MF2_FLOORCLIP;
 	struct Case
 	{
 		int flags;
@@ -446,7 +449,7 @@ TEST_F(SectorPropsTest, TexturesAreReplacedWhereTheFlagsAllow)
 			side.SetTexture(part, wallold);
 		sector.SetTexture(sector_t::floor, flatold);
 		sector.SetTexture(sector_t::ceiling, flatold);
-		FloorClipStandIn.Sectors.Clear();
+		wader->Floorclip = 9;
 		P_ReplaceTextures("OLDTEX", "NEWTEX", c.flags);
 		EXPECT_EQ(side.GetTexture(side_t::top), c.top ? wallnew : wallold) << c.flags;
 		EXPECT_EQ(side.GetTexture(side_t::mid), c.mid ? wallnew : wallold) << c.flags;
@@ -454,13 +457,45 @@ TEST_F(SectorPropsTest, TexturesAreReplacedWhereTheFlagsAllow)
 		EXPECT_EQ(sector.GetTexture(sector_t::floor), c.floor ? flatnew : flatold) << c.flags;
 		EXPECT_EQ(sector.GetTexture(sector_t::ceiling), c.ceiling ? flatnew : flatold) << c.flags;
 		// A floor that changed re-clips the feet of its actors.
-		bool reclipped = false;
-		for (const sector_t *sec : FloorClipStandIn.Sectors)
-			reclipped |= sec == &sector;
-		EXPECT_EQ(reclipped, c.floor) << c.flags;
+		EXPECT_EQ(wader->Floorclip, c.floor ? 0 : 9) << c.flags;
 	}
-	FloorClipStandIn.Sectors.Clear();
 	P_ReplaceTextures(nullptr, "NEWTEX", 0);
+}
+
+TEST_F(SectorPropsTest, AFloorReclipsTheFeetOfTheFloorClippedActorsOnIt)
+{
+	Load();
+	sector_t *sector = Grid->Cell(0, 0);
+	// The floor's terrain comes from its texture.
+	const FTextureID mud = TexMan.AddTexture(new FTestTexture("MUDFLAT", TEXUSE_Flat, 8, 8));
+	sector->SetTexture(sector_t::floor, mud);
+	sector->terrainnum[sector_t::floor] = -1;
+	Terrains.Clear();
+	Terrains.Resize(2);
+	Terrains[1].FootClip = 10;
+	TerrainTypes.Reset(mud.GetIndex() + 1);
+	TerrainTypes.Set(mud.GetIndex(), 1);
+	struct Case
+	{
+		const char *what;
+		AActor *actor;
+		bool floorclip;
+		double clip;
+	};
+	const Case cases[] = {
+	    {"clipped, on the floor", Place(Grid->CenterX(0), Grid->CenterY(0)), true, 10},
+	    {"not clipped", Place(Grid->CenterX(0) + 30, Grid->CenterY(0)), false, 3},
+	    {"clipped, in the next room", Place(Grid->CenterX(1), Grid->CenterY(0)), true, 3},
+	};
+	for (const Case &c : cases)
+	{
+		if (c.floorclip)
+			c.actor->flags2 |= MF2_FLOORCLIP;
+		c.actor->Floorclip = 3;
+	}
+	sector->AdjustFloorClip();
+	for (const Case &c : cases)
+		EXPECT_EQ(c.actor->Floorclip, c.clip) << c.what;
 }
 
 TEST_F(SectorPropsTest, TheFakeContrastOfAWall)

@@ -8,6 +8,7 @@
 #include "mapspecials/portal.h"
 #include "playsim/checkposition_testing.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/sector_action_recorder.h"
 
 class MoveTest : public CheckPositionTest
 {
@@ -16,11 +17,13 @@ protected:
 	{
 		CheckPositionTest::SetUp();
 		MapSpecialsStandIn = FMapSpecialsStandIn();
+		SectorActionAnswers.clear();
 		var_friction = true;
 	}
 	void TearDown() override
 	{
 		MapSpecialsStandIn = FMapSpecialsStandIn();
+		SectorActionAnswers.clear();
 		var_friction = true;
 		for (int i = 0; i < MAXPLAYERS; i++)
 			players[i].camera = nullptr;
@@ -49,11 +52,6 @@ protected:
 		return LineNumber(Grid->Between(Grid->Cell(c1, r1), Grid->Cell(c2, r2)));
 	}
 
-	// A live actor standing by as a sector's action target.
-	AActor *ActionTarget(sector_t *sec)
-	{
-		AActor *target = Place(Grid->CenterX(2), Grid->CenterY(1), 1.);
-		sec->SecActTarget = target;
-		return target;
-	}
+	// A recording sector action watching the sector.
+	AActor *ActionTarget(sector_t *sec) { return AddRecordingSectorAction(sec, Made); }
 };

@@ -9,6 +9,7 @@
 #include "playsim/p_fakefloortriggers.h"
 #include "playsim/standinlog.h"
 #include "spawn_testing.h"
+#include "support/sector_action_recorder.h"
 
 namespace
 {
@@ -25,8 +26,7 @@ protected:
 		Deep->heightsec = Control;
 		Control->floorplane.set(0, 0, 1, -40.);
 		Control->ceilingplane.set(0, 0, -1, 100.);
-		Watcher = Place(Grid->CenterX(2), Grid->CenterY(1));
-		Deep->SecActTarget = Watcher;
+		Watcher = AddRecordingSectorAction(Deep, Made);
 		PClassActor *cls = Class("Diver", {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
 		Defaults(cls)->Height = 20;
 		Mover = Spawn(cls, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.));
@@ -51,7 +51,7 @@ protected:
 		{
 			for (const FString &call : StandInLog.Calls)
 			{
-				if (call == StandInCall("sector_t::TriggerSectorActions", Deep->sectornum, Mover, kind))
+				if (call == StandInCall("SectorAction.TriggerAction", Deep->sectornum, Mover, kind))
 					kinds.push_back(kind);
 			}
 		}
@@ -103,8 +103,8 @@ TEST_F(FakeFloorTest, CrossingThePlanesFiresTheirKinds)
 	// Landing comes first, then the eyes.
 	Fired(50, 15);
 	const std::vector<std::string> expected = {
-	    StandInCall("sector_t::TriggerSectorActions", Deep->sectornum, Mover, 1024).GetChars(),
-	    StandInCall("sector_t::TriggerSectorActions", Deep->sectornum, Mover, 64).GetChars()};
+	    StandInCall("SectorAction.TriggerAction", Deep->sectornum, Mover, 1024).GetChars(),
+	    StandInCall("SectorAction.TriggerAction", Deep->sectornum, Mover, 64).GetChars()};
 	EXPECT_EQ(Order(), expected);
 }
 

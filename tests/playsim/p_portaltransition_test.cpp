@@ -162,9 +162,9 @@ TEST_F(PortalTransitionTest, EnteringASectorTriggersItsActionsWithTheTouchedPlan
 		actor->Height = c.height;
 		StandInLog.Calls.Clear();
 		actor->CheckSectorTransition(oldsec);
-		EXPECT_TRUE(Recorded(StandInCall("sector_t::TriggerSectorActions", sec->sectornum, actor, c.activation)))
+		EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", sec->sectornum, actor, c.activation)))
 		    << c.z << " " << c.height;
-		EXPECT_EQ(CountCalls("sector_t::TriggerSectorActions"), 1) << c.z << " " << c.height;
+		EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 1) << c.z << " " << c.height;
 		TearDown();
 		SetUp();
 	}
@@ -180,8 +180,8 @@ TEST_F(PortalTransitionTest, LeavingASectorTriggersItsExitThenTheNewSectorsEnter
 	StandInLog.Calls.Clear();
 	actor->CheckSectorTransition(oldsec);
 	ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-	EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("sector_t::TriggerSectorActions", oldsec->sectornum, actor, 2)), 0);
-	EXPECT_EQ(StandInLog.Calls[1].Compare(StandInCall("sector_t::TriggerSectorActions", sec->sectornum, actor, 1)), 0);
+	EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("SectorAction.TriggerAction", oldsec->sectornum, actor, 2)), 0);
+	EXPECT_EQ(StandInLog.Calls[1].Compare(StandInCall("SectorAction.TriggerAction", sec->sectornum, actor, 1)), 0);
 
 	// Staying in the same sector does nothing; a destroyed target is
 	// cleared and triggers nothing.

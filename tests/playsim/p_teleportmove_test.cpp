@@ -177,7 +177,7 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	EXPECT_EQ(mover->BlockingLine, nullptr);
 	EXPECT_EQ(StandInLog.Calls.Size(), 3u);
 	EXPECT_TRUE(Recorded(StandInCall("R_ResetViewInterpolation")));
-	EXPECT_TRUE(Recorded(StandInCall("sector_t::TriggerSectorActions", Grid->Cell(1, 1)->sectornum, mover, 1 + 4)));
+	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", Grid->Cell(1, 1)->sectornum, mover, 1 + 4)));
 	EXPECT_TRUE(Recorded(StandInCall("P_CheckFor3DFloorHit", mover, 16.)));
 
 	// Inside a move, or under the old teleport rules, the sector is not
@@ -195,7 +195,7 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 		P_TeleportMove(mover, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 		StandInLog.Calls.Clear();
 		EXPECT_TRUE(P_TeleportMove(mover, Spot(), false));
-		EXPECT_EQ(CountCalls("sector_t::TriggerSectorActions"), 0);
+		EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 0);
 		mover->flags6 &= ~MF6_INTRYMOVE;
 	}
 }

@@ -761,11 +761,11 @@ TEST_F(TryMoveTest, TheEyesCrossingAHeightSectorsPlanesTriggerItsActions)
 		EXPECT_TRUE(Move(mover, AcrossEdge(), mover->pos.Y));
 		std::vector<FString> expected;
 		for (int activation : c.activations)
-			expected.push_back(StandInCall("sector_t::TriggerSectorActions", sec->sectornum, mover, activation));
+			expected.push_back(StandInCall("SectorAction.TriggerAction", sec->sectornum, mover, activation));
 		std::vector<FString> actual;
 		for (const FString &call : StandInLog.Calls)
 		{
-			if (strncmp(call.GetChars(), "sector_t::TriggerSectorActions(", 31) == 0)
+			if (strncmp(call.GetChars(), "SectorAction.TriggerAction(", 27) == 0)
 				actual.push_back(call);
 		}
 		EXPECT_EQ(actual, expected) << c.oldfloor << " " << c.newfloor;

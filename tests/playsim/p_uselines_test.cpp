@@ -16,6 +16,7 @@
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
 #include "support/native_lookup.h"
+#include "support/sector_action_recorder.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ protected:
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();
+		SectorActionAnswers.clear();
 		UsedCalls.clear();
 		UsedAnswer = 0;
 		// The base actor declares "Used" in slot 0, as the engine's scripts
@@ -229,21 +231,21 @@ TEST_F(UseLinesTest, AClosedDoorAsksTheSectorActionsBeforeTheGrunt)
 
 	// Actions that do not answer: the use kind, then the wall kind, then
 	// the grunt.
-	AActor *actions = Place(Grid->CenterX(2), Grid->CenterY(1));
-	here->SecActTarget = actions;
+	AddRecordingSectorAction(here, Made);
 	StandInLog.Calls.Clear();
 	P_UseLines(pawn->player);
 	ASSERT_EQ(StandInLog.Calls.Size(), 3u);
-	EXPECT_EQ(StandInLog.Calls[0], StandInCall("sector_t::TriggerSectorActions", sec, pawn, 16));
-	EXPECT_EQ(StandInLog.Calls[1], StandInCall("sector_t::TriggerSectorActions", sec, pawn, 32));
+	EXPECT_EQ(StandInLog.Calls[0], StandInCall("SectorAction.TriggerAction", sec, pawn, 16));
+	EXPECT_EQ(StandInLog.Calls[1], StandInCall("SectorAction.TriggerAction", sec, pawn, 32));
 	EXPECT_EQ(StandInLog.Calls[2], UseFail(pawn));
 
 	// An action that runs silences the player.
-	MapSpecialsStandIn.SectorActionsRan = true;
+	SectorActionAnswers[0] = true;
 	StandInLog.Calls.Clear();
 	P_UseLines(pawn->player);
 	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
 	here->SecActTarget = nullptr;
+	SectorActionAnswers.clear();
 }
 
 TEST_F(UseLinesTest, BlockingFlagsAndUseBlockingStopTheUse)
@@ -382,21 +384,22 @@ TEST_F(UseLinesTest, AUseThatMeetsNothingGoesToThePlayersSector)
 	};
 	LoadRow({40, 128});
 	sector_t *here = Grid->Cell(2, 0);
-	here->SecActTarget = Place(Grid->CenterX(2), Grid->CenterY(1));
+	AddRecordingSectorAction(here, Made);
 	APlayerPawn *pawn = Player();
 	for (const Case &c : cases)
 	{
 		pawn->UseRange = c.range;
-		MapSpecialsStandIn.SectorActionsRan = c.actionsrun;
+		SectorActionAnswers[0] = c.actionsrun;
 		StandInLog.Calls.Clear();
 		P_UseLines(pawn->player);
 		ASSERT_GE(StandInLog.Calls.Size(), 1u) << c.range;
-		EXPECT_EQ(StandInLog.Calls[0], StandInCall("sector_t::TriggerSectorActions", here->sectornum, pawn, c.kind))
+		EXPECT_EQ(StandInLog.Calls[0], StandInCall("SectorAction.TriggerAction", here->sectornum, pawn, c.kind))
 		    << c.range << " " << c.actionsrun;
 		EXPECT_EQ(Recorded(UseFail(pawn)), c.grunts) << c.range << " " << c.actionsrun;
 		EXPECT_EQ(StandInLog.Calls.Size(), c.grunts ? 2u : 1u);
 	}
 	here->SecActTarget = nullptr;
+	SectorActionAnswers.clear();
 }
 
 TEST_F(UseLinesTest, AnActorWaitingForAPuzzleItemRunsItsSpecialOnUse)

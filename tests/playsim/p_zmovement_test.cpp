@@ -375,13 +375,13 @@ TEST_F(ZMovementTest, HittingFloorAndCeilingTriggersTheSectorsActions)
 	AActor *faller = Thing(2.);
 	faller->Vel.Z = -4;
 	P_ZMovement(faller, faller->floorz);
-	EXPECT_EQ(CountCalls("sector_t::TriggerSectorActions"), 1);
+	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 1);
 	EXPECT_EQ(CountCalls("P_CheckFor3DFloorHit"), 1);
 	AActor *riser = Thing(94.);
 	riser->flags |= MF_NOGRAVITY;
 	riser->Vel.Z = 4;
 	P_ZMovement(riser, riser->floorz);
-	EXPECT_EQ(CountCalls("sector_t::TriggerSectorActions"), 2);
+	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 2);
 	EXPECT_EQ(CountCalls("P_CheckFor3DCeilingHit"), 1);
 }
 
