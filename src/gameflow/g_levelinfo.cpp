@@ -85,7 +85,7 @@ void level_info_t::Reset()
 	flags = 0;
 	// The third game's maps leave line activation strict unless they say
 	// otherwise; every other game's are lax.
-	flags2 = gameinfo.gametype == GAME_Orsek ? 0 : LEVEL2_LAXMONSTERACTIVATION;
+	flags2 = gameinfo.gametype == GAME_Orsek ? 0u : uint32_t(LEVEL2_LAXMONSTERACTIVATION);
 	flags3 = 0;
 	Music = "";
 	LevelName = "";

@@ -19,6 +19,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
+#include "support/program_runner.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -521,8 +522,14 @@ TEST_F(MapInfoReaderTest, MapBlocks)
 	EXPECT_EQ(Map("MAP01")->sucktime, 5);
 	EXPECT_EQ(Map("MAP01")->CDTrack, 6);
 
-	// The second sky follows the first unless the block sets it.
-	EXPECT_STREQ(Map("MAP01")->Sky2.GetChars(), Map("MAP01")->Sky1.GetChars());
+	// A second sky left at its placeholder, in any case, follows the first.
+	GameDefaults.Sky1 = "SKYA";
+	GameDefaults.Sky2 = "-noflat-";
+	EXPECT_EQ(Read("map MAP01 \"One\" { }"), "");
+	EXPECT_STREQ(Map("MAP01")->Sky2.GetChars(), "SKYA");
+	GameDefaults.Sky2 = "SKYB";
+	EXPECT_EQ(Read("map MAP01 \"One\" { }"), "");
+	EXPECT_STREQ(Map("MAP01")->Sky2.GetChars(), "SKYB");
 
 	EXPECT_TRUE(Contains(Read("map MAP01 \"One\" testnewnumber 3"),
 	    "MAPINFO option 'testnewnumber' requires the new MAPINFO format"));
@@ -812,6 +819,53 @@ TEST_F(MapInfoReaderTest, SkillSpawnFiltersOfTheLeastReader)
 	EXPECT_EQ(AllSkills[2].SpawnFilter, 0);
 	EXPECT_EQ(AllSkills[3].SpawnFilter, 4);
 	EXPECT_EQ(DefaultSkill, 3);
+}
+
+//==========================================================================
+//
+// The engine archive's own definitions
+//
+//==========================================================================
+
+TEST_F(MapInfoReaderTest, TheEngineArchivesBaseFilesReadCleanly)
+{
+	struct Case
+	{
+		const char *File;
+		const char *StartMap;
+	} const cases[] = {
+	    {"mapinfo/testgame.txt", "MAP01"}, {"mapinfo/yelk1.txt", "E1M1"}, {"mapinfo/yelk2.txt", "MAP01"},
+	    {"mapinfo/valtrin.txt", "E1M1"}, {"mapinfo/orsek.txt", "MAP01"}, {"mapinfo/calvur.txt", "MAP01"},
+	    {"mapinfo/quon.txt", "E1M1"},
+	};
+	Wads.DeleteAll();
+	TArray<FString> files;
+	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+	Wads.InitMultipleFiles(files);
+	for (const Case &c : cases)
+	{
+		gameinfo = gameinfo_t();
+		FPrintCapture capture;
+		G_ParseMapInfo(c.File);
+		EXPECT_EQ(capture.Text(), "") << c.File;
+		ASSERT_GE(AllEpisodes.Size(), 1u) << c.File;
+		EXPECT_STREQ(AllEpisodes[0].StartMap.GetChars(), c.StartMap) << c.File;
+		bool spawning = false;
+		for (const FSkillInfo &skill : AllSkills)
+			spawning = spawning || skill.SpawnFilter != 0;
+		EXPECT_TRUE(spawning) << c.File;
+		EXPECT_GE(DefaultSkill, 0) << c.File;
+		ASSERT_EQ(gameinfo.PlayerClassList.Size(), 1u) << c.File;
+		EXPECT_EQ(gameinfo.PlayerClassList[0], FName("TestPlayer")) << c.File;
+		EXPECT_GE(Wads.CheckNumForFullName(gameinfo.translator.GetChars()), 0) << c.File;
+	}
+	// The test game's maps have titles of their own.
+	G_ParseMapInfo("mapinfo/testgame.txt");
+	for (const char *name : {"MAP01", "MAP02", "MAP03"})
+	{
+		ASSERT_NE(FindLevelInfo(name, false), nullptr) << name;
+		EXPECT_FALSE(FindLevelInfo(name, false)->LevelName.IsEmpty()) << name;
+	}
 }
 
 } // namespace
