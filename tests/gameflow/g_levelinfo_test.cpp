@@ -10,8 +10,17 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/gi.h"
+#include "objects/objects_testing.h"
+#include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/standinlog.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
+#include "support/archive_builder.h"
+#include "support/fixed_class.h"
+#include "support/map_builder.h"
+#include "support/state_table_driver.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -339,6 +348,84 @@ TEST_F(LevelInfoTest, ClearingSnapshotsAndDeferredScripts)
 	P_RemoveDefereds();
 	EXPECT_EQ(first.deferred.Size(), 0u);
 	EXPECT_EQ(second.deferred.Size(), 0u);
+}
+
+// A player in the game who holds the item of exactly the redirect's class
+// travels to the redirect's map, when that map exists.
+class LevelInfoRedirectTest : public ObjectTest
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		EnsureActorClasses();
+		wadlevelinfos.Clear();
+		WadBuilder wad;
+		FirstTestMap().AddTo(wad, "MAP02");
+		TArray<FString> names;
+		names.Push(FString(WriteArchive(Dir, "maps.wad", wad.Build()).c_str()));
+		Wads.InitMultipleFiles(names);
+	}
+	void TearDown() override
+	{
+		for (AActor *actor : Made)
+		{
+			actor->Inv = nullptr;
+			actor->Destroy();
+		}
+		Made.clear();
+		players[1].mo = nullptr;
+		playeringame[1] = false;
+		wadlevelinfos.Clear();
+		Wads.DeleteAll();
+		ObjectTest::TearDown();
+	}
+
+	template<class T> T *Make(PClass *cls)
+	{
+		auto *object = static_cast<T *>(cls->CreateNew());
+		Made.push_back(object);
+		return object;
+	}
+
+	TempDir Dir;
+	std::vector<AActor *> Made;
+};
+
+TEST_F(LevelInfoRedirectTest, AHeldItemRedirectsToAMapThatExists)
+{
+	PClassActor *key = FixedClass("LevelInfoRedirectKey", RUNTIME_CLASS(AInventory));
+	PClassActor *subkey = FixedClass("LevelInfoRedirectSubKey", key);
+	level_info_t from;
+	from.MapName = "MAP01";
+	from.RedirectType = "LevelInfoRedirectKey";
+	from.RedirectMap = "MAP02";
+	wadlevelinfos.Push(from);
+	level_info_t to;
+	to.MapName = "MAP02";
+	wadlevelinfos.Push(to);
+	level_info_t &info = wadlevelinfos[0];
+
+	auto *pawn = Make<APlayerPawn>(RUNTIME_CLASS(APlayerPawn));
+	players[1].mo = pawn;
+	playeringame[1] = true;
+	EXPECT_EQ(info.CheckLevelRedirect(), nullptr);
+
+	// An item of a class derived from the redirect's does not count.
+	pawn->Inv = Make<AInventory>(subkey);
+	EXPECT_EQ(info.CheckLevelRedirect(), nullptr);
+
+	pawn->Inv->Inv = Make<AInventory>(key);
+	EXPECT_EQ(info.CheckLevelRedirect(), &wadlevelinfos[1]);
+
+	// A player who is not in the game holds nothing.
+	playeringame[1] = false;
+	EXPECT_EQ(info.CheckLevelRedirect(), nullptr);
+	playeringame[1] = true;
+
+	// A map that cannot be opened is no destination.
+	info.RedirectMap = "MAP03";
+	EXPECT_EQ(info.CheckLevelRedirect(), nullptr);
 }
 
 } // namespace
