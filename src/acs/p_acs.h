@@ -52,3 +52,13 @@ enum
 // recorded in StandInLog and reports that nothing started.
 int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount,
     int flags);
+
+// The run-time strings that scripts create.
+class ACSStringPool
+{
+public:
+	// Releases every lock that stored levels hold on strings of the pool.
+	// Until the pool exists, the call is recorded in StandInLog.
+	void UnlockAll();
+};
+extern ACSStringPool GlobalACSStrings;

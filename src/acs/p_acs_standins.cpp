@@ -24,3 +24,10 @@ int P_StartScript(AActor *who, line_t *where, int script, const char *map, const
 	StandInLog.Record("P_StartScript", who, lineno, script, map != nullptr ? map : "null", argtext.GetChars(), argcount, flags);
 	return 0;
 }
+
+ACSStringPool GlobalACSStrings;
+
+void ACSStringPool::UnlockAll()
+{
+	StandInLog.Record("ACSStringPool::UnlockAll");
+}

@@ -1,6 +1,5 @@
 #pragma once
-// Map definitions and the current level, as far as the console needs them
-// until the map-definition reader and level loading exist.
+// Map definitions, their lookups, and the current level.
 
 #include <cstdint>
 
@@ -11,10 +10,103 @@
 #include "mapspecials/portal.h"
 #include "maploader/r_defs.h"
 #include "textures/textures.h"
+#include "resourcefiles/resourcefile.h"
+#include "sound/s_sound.h"
+#include "acs/p_acsdefered.h"
 
-// The definition's LevelName is a string-table identifier.
-constexpr uint32_t LEVEL_DOUBLESKY = 0x00000004; // the first sky is drawn in front of the second
-constexpr uint32_t LEVEL_LOOKUPLEVELNAME = 0x04000000;
+#include <utility>
+
+// Bits of the first flag word of a map definition and of the level
+// (level_info_t::flags, FLevelLocals::flags). Bits marked run time are set
+// by the engine while it plays; no map key writes them.
+enum : uint32_t
+{
+	LEVEL_NOINTERMISSION = 0x00000001,
+	LEVEL_NOINVENTORYBAR = 0x00000002,
+	LEVEL_DOUBLESKY = 0x00000004,         // both skies are drawn, the first in front of the second
+	LEVEL_HASFADETABLE = 0x00000008,      // run time: the level uses its own fade table
+	LEVEL_MAP07SPECIAL = 0x00000010,
+	LEVEL_BARONSPECIAL = 0x00000020,
+	LEVEL_CYBERDEMONSPECIAL = 0x00000040,
+	LEVEL_SPIDERSPECIAL = 0x00000080,
+	LEVEL_SPECACTIONSMASK = 0x00000300,   // the two-bit field choosing the boss-death action
+	LEVEL_SPECEXITLEVEL = 0x00000000,
+	LEVEL_SPECLOWERFLOOR = 0x00000100,
+	LEVEL_SPECOPENDOOR = 0x00000200,
+	LEVEL_SPECLOWERFLOORTOHIGHEST = 0x00000300,
+	LEVEL_ALLOWMONSTERTELEFRAGS = 0x00000400,
+	LEVEL_ACTIVATEOWNDEATHSPECIALS = 0x00000800, // a dying actor runs its own death special
+	LEVEL_SNDSEQTOTALCTRL = 0x00001000,   // sectors start with no default sound sequence
+	LEVEL_FORCENOSKYSTRETCH = 0x00002000,
+	LEVEL_CROUCH_NO = 0x00004000,
+	LEVEL_JUMP_NO = 0x00008000,
+	LEVEL_FREELOOK_NO = 0x00010000,
+	LEVEL_FREELOOK_YES = 0x00020000,
+	LEVEL_FALLDMG_OLD = 0x00040000,       // alone: the old style; with the next bit: the third style
+	LEVEL_FALLDMG = 0x00080000,
+	LEVEL_FALLDMG_MASK = 0x000C0000,
+	LEVEL_IRONLICHSPECIAL = 0x00100000,
+	LEVEL_MINOTAURSPECIAL = 0x00200000,
+	LEVEL_DSPARILSPECIAL = 0x00400000,
+	LEVEL_SPECKILLMONSTERS = 0x00800000,  // the boss-death action first kills every monster left
+	LEVEL_STARTLIGHTNING = 0x01000000,
+	LEVEL_FILTERSTARTS = 0x02000000,      // player starts obey the skill and mode filters
+	LEVEL_LOOKUPLEVELNAME = 0x04000000,   // LevelName is a string-table key
+	LEVEL_USEPLAYERSTARTZ = 0x08000000,   // players spawn at their start's height
+	LEVEL_LIGHTNINGFLASH = 0x10000000,    // run time: a lightning flash is in progress
+	LEVEL_NOALLIES = 0x20000000,          // no friendly monsters
+	LEVEL_CHANGEMAPCHEAT = 0x40000000,    // run time: left through a map-change command
+	LEVEL_VISITED = 0x80000000,           // run time, definitions only: the map has been completed
+};
+
+// Bits of the second flag word (level_info_t::flags2, FLevelLocals::flags2).
+enum : uint32_t
+{
+	LEVEL2_RANDOMPLAYERSTARTS = 0x00000001,
+	LEVEL2_ALLMAP = 0x00000002,           // run time: the whole map shows on the automap
+	LEVEL2_LAXMONSTERACTIVATION = 0x00000004, // monsters may activate lines of any activation
+	LEVEL2_LAXACTIVATIONMAPINFO = 0x00000008, // the map definition chose the activation rule
+	LEVEL2_MISSILESACTIVATEIMPACTLINES = 0x00000010,
+	LEVEL2_FROZEN = 0x00000020,           // run time: time stands still for all but time-freezing players
+	LEVEL2_KEEPFULLINVENTORY = 0x00000040,
+	LEVEL2_SPAWNWITHWEAPONRAISED = 0x00000080,
+	LEVEL2_MONSTERFALLINGDAMAGE = 0x00000100, // monsters falling fast enough die on landing
+	LEVEL2_CLIPMIDTEX = 0x00000200,
+	LEVEL2_WRAPMIDTEX = 0x00000400,
+	LEVEL2_CHECKSWITCHRANGE = 0x00000800,
+	LEVEL2_PAUSEMUSICINMENUS = 0x00001000, // an open menu pauses the music too
+	LEVEL2_TOTALINFIGHTING = 0x00002000,
+	LEVEL2_NOINFIGHTING = 0x00004000,
+	LEVEL2_NOMONSTERS = 0x00008000,       // run time
+	LEVEL2_INFINITEFLIGHT = 0x00010000,
+	LEVEL2_ALLOWRESPAWN = 0x00020000,
+	LEVEL2_FORCETEAMPLAYON = 0x00040000,
+	LEVEL2_FORCETEAMPLAYOFF = 0x00080000,
+	LEVEL2_CONV_SINGLE_UNFREEZE = 0x00100000, // dialogues do not freeze a single-player game
+	LEVEL2_RAILINGHACK = 0x00200000,      // run time: railings count from their high side only
+	LEVEL2_RAILINGHIGHONLY = 0x00200000,
+	LEVEL2_DUMMYSWITCHES = 0x00400000,    // run time: set by the text-map namespaces of the translated games
+	LEVEL2_OLDMAPDEFINITION = 0x00800000, // defined in the numbered style of the old format
+	LEVEL2_SMOOTHLIGHTING = 0x01000000,   // wall light follows the wall's angle smoothly
+	LEVEL2_POLYGRIND = 0x02000000,
+	LEVEL2_RESETINVENTORY = 0x04000000,
+	LEVEL2_RESETHEALTH = 0x08000000,
+	LEVEL2_NOSTATISTICS = 0x10000000,
+	LEVEL2_ENDGAME = 0x20000000,
+	LEVEL2_NOAUTOSAVEHINT = 0x40000000,
+	LEVEL2_FORGETSTATE = 0x80000000,
+};
+
+// Bits of the third flag word (level_info_t::flags3, FLevelLocals::flags3).
+enum : uint32_t
+{
+	LEVEL3_FORCEFAKECONTRAST = 0x00000001, // walls get the fake contrast even in fog
+	LEVEL3_REMOVEITEMS = 0x00000002,
+	LEVEL3_NEEDCLUSTERTEXT = 0x00000004,
+	LEVEL3_NOCLUSTERTEXT = 0x00000008,
+	LEVEL3_EXITNORMALUSED = 0x00000020,    // run time
+	LEVEL3_EXITSECRETUSED = 0x00000040,    // run time
+};
 
 // Data that other parts of the engine attach to a map's definition under a
 // name of their own.
@@ -63,34 +155,125 @@ private:
 };
 template<> struct IsRelocatable<FOptionalMapinfoDataPtr> : std::true_type {};
 
-// One map's definition.
+// A map's compressed snapshot while it waits in a hub. The definition owns
+// the bytes: a copied definition gets bytes of its own, so two records never
+// free one buffer.
+struct FLevelSnapshot : FCompressedBuffer
+{
+	FLevelSnapshot() : FCompressedBuffer{0, 0, 0, 0, 0, nullptr} {}
+	FLevelSnapshot(const FLevelSnapshot &other);
+	FLevelSnapshot &operator=(const FLevelSnapshot &other);
+	// Takes over the payload of a buffer allocated with new[].
+	FLevelSnapshot &operator=(FCompressedBuffer &&buffer);
+	~FLevelSnapshot() { delete[] Payload; }
+
+	// Frees the bytes; the snapshot is empty afterwards.
+	void Clean();
+};
+template<> struct IsRelocatable<FLevelSnapshot> : std::true_type {};
+
+// One text screen shown when a map is left through an exit, or toward a
+// destination, instead of the cluster's.
+struct FExitText
+{
+	uint16_t Defined = 0; // 0x01 text, 0x02 music, 0x04 backdrop, 0x08 text is a key, 0x10 backdrop is a picture
+	int16_t Order = 0;    // of Music
+	FString Text;
+	FString Music;
+	FString Backdrop;
+};
+template<> struct IsRelocatable<FExitText> : std::true_type {};
+
+// A line special that the death of the last actor of a class runs.
+struct FMapSpecialAction
+{
+	FName Type;
+	uint8_t Action = 0;
+	int32_t Args[5] = {};
+};
+template<> struct IsRelocatable<FMapSpecialAction> : std::true_type {};
+
+// The level-end music toward one destination: name and order.
+template<> struct IsRelocatable<std::pair<FString, int>> : std::true_type {};
+
+// One map's definition. Fields stay in this order: savegames and the map
+// keys address them by name, but the order documents which group a field
+// belongs to.
 struct level_info_t
 {
-	FString MapName;
-	FString LevelName;
-	uint32_t flags = 0;
+	int levelnum = 0;
+	FString MapName;       // the map lump's name, upper case
+	FString NextMap;       // a map or "enDSeQ" end-sequence name
+	FString NextSecretMap;
+	FString TitlePatch;
+	FString Sky1;          // the first sky's texture name
+	FString Sky2;
+	FString FadeTable;
+	FString F1Pic;
+	FString BorderTexture; // the flat around a reduced view; empty: the game's
+	FString MapBackground;
+	TMap<FName, FExitText> ExitTexts;
 	int cluster = 0;
-	int WarpTrans = 0; // the warp number through which "&wt@" names find this map
+	int partime = 0;  // seconds
+	int sucktime = 0;
+	uint32_t flags = 0;  // LEVEL_* bits
+	uint32_t flags2 = 0; // LEVEL2_* bits
+	uint32_t flags3 = 0; // LEVEL3_* bits
+	FString Music;
+	FString LevelName; // a string-table key when flags has LEVEL_LOOKUPLEVELNAME
+	int8_t VertWallShade = 0;
+	int8_t HorizWallShade = 0;
+	int musicorder = 0;
+	FLevelSnapshot Snapshot;
+	TArray<acsdefered_t> deferred; // script actions waiting for the map to be entered
+	float Sky1Speed = 0;
+	float Sky2Speed = 0;
+	PalEntry FadeColor = {0, 0, 0, 0};
+	PalEntry OutsideFog = {0, 0, 0, 0};
+	int CDTrack = 0;
+	uint32_t CDId = 0;
+	double gravity = 0;    // 0: the console variable's
+	double aircontrol = 0; // 0: the console variable's
+	int WarpTrans = 0;     // the warp number through which "&wt@" names find this map
+	int airsupply = 0;     // seconds
 	// The map's own compatibility options: the bits within each mask
 	// replace those of the console words.
-	uint32_t compatflags = 0, compatmask = 0;
-	uint32_t compatflags2 = 0, compatmask2 = 0;
-	// The flat around a reduced view; empty: the game's.
-	FString bordertexture;
-	FString SkyPic1; // the first sky's texture name
-	int partime = 0; // seconds
-	// The map definition key EventHandlers: the classes of this map's own
-	// event handlers.
-	TArray<FString> EventHandlers;
-	// The map translator lump of this binary map; empty: the game's.
-	FString Translator;
-	// The intermission sequence that a conversation's slideshow starts.
-	FName SlideShow;
-	// Textures and actor classes precached with this map.
-	TArray<FString> PrecacheTextures;
-	TArray<FName> PrecacheClasses;
+	uint32_t CompatFlags = 0;
+	uint32_t CompatFlags2 = 0;
+	uint32_t CompatMask = 0;
+	uint32_t CompatMask2 = 0;
+	FString Translator; // the map translator lump of this binary map; empty: the game's
+	uint32_t DefaultEnvironment = 0; // sound environment: group << 8 | number
+	FName DeathSequence;
+	FName SlideShow; // the intermission sequence that a conversation's slideshow starts
+	PalEntry HazardColor = {0, 0, 0, 0};
+	PalEntry HazardFlash = {0, 0, 0, 0};
+	FName RedirectType; // an item class whose holder travels to RedirectMap instead
+	FString RedirectMap;
+	FString EnterPic;
+	FString ExitPic;
+	FString InterMusic;
+	int InterMusicOrder = 0;
+	TMap<FName, std::pair<FString, int>> MapInterMusic; // by destination map
+	FString SoundInfo;
+	FString SndSeq;
+	double teamdamage = 0; // 0: the console variable's
 	// What other parts of the engine keep per map, by their own names.
 	TMap<FName, FOptionalMapinfoDataPtr> OptionalData;
+	TMap<int, FName> MusicChanges;
+	TArray<FMapSpecialAction> SpecialActions;
+	TArray<FSoundID> PrecacheSounds;
+	TArray<FString> PrecacheTextures;
+	TArray<FName> PrecacheClasses;
+	// The classes of this map's own event handlers.
+	TArray<FString> EventHandlers;
+
+	level_info_t() { Reset(); }
+
+	// The values a map gets before its keys are read. Exit texts, the
+	// sequences, the precache and handler lists, the attached data and the
+	// music tables are kept as they are.
+	void Reset();
 
 	// The attached object of that name and type; with create, a new one is
 	// attached when there is none yet.
@@ -110,6 +293,10 @@ struct level_info_t
 	// The title for display: LevelName, or its localised text with a
 	// leading "MAPxx"-style number prefix cut off.
 	FString LookupLevelName() const;
+	// The definition to travel to instead of this one, or null.
+	level_info_t *CheckLevelRedirect();
+	// A named map, or the shared default record.
+	bool isValid() const;
 };
 template<> struct IsRelocatable<level_info_t> : std::true_type {};
 
@@ -141,14 +328,37 @@ extern cluster_info_t DefaultClusterInfo;
 // The first definition of the cluster, else DefaultClusterInfo; never null.
 cluster_info_t *FindClusterInfo(int cluster);
 
+// One entry of the new-game menu's episode list.
+struct FEpisode
+{
+	FString Name;
+	FString StartMap;
+	FString PicName;
+	char Key = 0;
+	bool NoSkillMenu = false;
+};
+template<> struct IsRelocatable<FEpisode> : std::true_type {};
+
+// Every episode, in menu order.
+extern TArray<FEpisode> AllEpisodes;
+
 // Every map definition, in the order the maps were first defined.
 extern TArray<level_info_t> wadlevelinfos;
 // Stands in for maps without a definition of their own.
 extern level_info_t TheDefaultLevelInfo;
+// Music by level number, from the sound definitions; a map header takes
+// the entry of its number.
+extern TMap<int, FString> OrsekMusic;
 
 // The definition whose MapName equals the name (letter case ignored); for
 // none, TheDefaultLevelInfo when allowed, else null.
 level_info_t *FindLevelInfo(const char *mapname, bool allowdefault = true);
+// The first definition with that level number, else null.
+level_info_t *FindLevelByNum(int num);
+// Frees every definition's snapshot and the string locks the snapshots held.
+void G_ClearSnapshots();
+// Drops every definition's waiting script actions.
+void P_RemoveDefereds();
 
 // Map layouts of FLevelLocals::maptype.
 enum
@@ -157,45 +367,6 @@ enum
 	MAPTYPE_YELK,
 	MAPTYPE_ORSEK,
 	MAPTYPE_UYMF,
-};
-
-// Bits of FLevelLocals::flags.
-enum : uint32_t
-{
-	LEVEL_ACTIVATEOWNDEATHSPECIALS = 0x800, // a dying actor runs its own death special
-	LEVEL_SNDSEQTOTALCTRL = 0x1000, // sectors start with sound sequence 0
-	LEVEL_FILTERSTARTS = 0x02000000,    // player starts obey the skill and mode filters
-	LEVEL_USEPLAYERSTARTZ = 0x08000000, // players spawn at their start's height
-	LEVEL_NOALLIES = 0x20000000,    // no friendly monsters
-	LEVEL_CHANGEMAPCHEAT = 0x40000000, // left through a map-change command
-};
-
-// Bits of FLevelLocals::flags2.
-enum : uint32_t
-{
-	LEVEL2_RANDOMPLAYERSTARTS = 0x1,
-	LEVEL2_LAXMONSTERACTIVATION = 0x4, // monsters may activate lines of any activation
-	LEVEL2_LAXACTIVATIONMAPINFO = 0x8, // the map definition chose the activation rule
-	LEVEL2_SPAWNWITHWEAPONRAISED = 0x80,
-	LEVEL2_CLIPMIDTEX = 0x200,
-	LEVEL2_WRAPMIDTEX = 0x400,
-	LEVEL2_CHECKSWITCHRANGE = 0x800,
-	LEVEL2_PAUSEMUSICINMENUS = 0x1000,  // an open menu pauses the music too
-	LEVEL2_FROZEN = 0x20,               // time stands still for all but time-freezing players
-	LEVEL2_MONSTERFALLINGDAMAGE = 0x100, // monsters falling fast enough die on landing
-	LEVEL2_NOMONSTERS = 0x8000,
-	LEVEL2_ALLOWRESPAWN = 0x20000,
-	LEVEL2_RAILINGHIGHONLY = 0x200000, // railing lines count only from their high side
-	LEVEL2_DUMMYSWITCHES = 0x400000,   // set by the text-map namespaces of the translated games
-	LEVEL2_OLDMAPDEFINITION = 0x800000, // the map is defined in the old map-definition format
-	LEVEL2_RAILINGHACK = 0x200000,      // railings count from their high side only
-	LEVEL2_SMOOTHLIGHTING = 0x01000000, // wall light follows the wall's angle smoothly
-};
-
-// Bits of FLevelLocals::flags3.
-enum : uint32_t
-{
-	LEVEL3_FORCEFAKECONTRAST = 0x1, // walls get the fake contrast even in fog
 };
 
 // The current level.
@@ -209,6 +380,7 @@ struct FLevelLocals
 	// sequence instead of a map.
 	FString NextMap;
 	FString NextSecretMap;
+	FString F1Pic;          // the help screen's picture for this level; empty: the game's
 	FTextureID skytexture1; // the level's first sky
 	int maptype = 0; // MAPTYPE_*: the layout the map was read from
 	int cluster = 0; // the current map's cluster

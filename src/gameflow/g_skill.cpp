@@ -3,6 +3,7 @@
 #include "gameflow/g_game.h"
 
 TArray<FSkillInfo> AllSkills;
+int DefaultSkill = -1;
 
 int G_SkillProperty(ESkillProperty prop)
 {

@@ -61,6 +61,8 @@ template<> struct IsRelocatable<FSkillInfo> : std::true_type {};
 
 // Every skill, in definition order; the "skill" setting indexes it.
 extern TArray<FSkillInfo> AllSkills;
+// The index of the skill the menu preselects, -1 for none.
+extern int DefaultSkill;
 
 // The property of the current skill; 0 without skills or for a property
 // whose data does not exist yet.

@@ -29,7 +29,7 @@ int WithMapSettings(int value, uint32_t level_info_t::*flags, uint32_t level_inf
 CUSTOM_CVAR(Int, compatflags, 0, CVF_ARCHIVE | CVF_SERVERINFO)
 {
 	int old = i_compatflags;
-	i_compatflags = WithMapSettings(self, &level_info_t::compatflags, &level_info_t::compatmask) | ii_compatflags;
+	i_compatflags = WithMapSettings(self, &level_info_t::CompatFlags, &level_info_t::CompatMask) | ii_compatflags;
 	// Polyobjects link differently under the old rules.
 	if ((old ^ i_compatflags) & COMPATF_POLYOBJ)
 		FPolyObj::ClearAllSubsectorLinks();
@@ -37,7 +37,7 @@ CUSTOM_CVAR(Int, compatflags, 0, CVF_ARCHIVE | CVF_SERVERINFO)
 
 CUSTOM_CVAR(Int, compatflags2, 0, CVF_ARCHIVE | CVF_SERVERINFO)
 {
-	i_compatflags2 = WithMapSettings(self, &level_info_t::compatflags2, &level_info_t::compatmask2) | ii_compatflags2;
+	i_compatflags2 = WithMapSettings(self, &level_info_t::CompatFlags2, &level_info_t::CompatMask2) | ii_compatflags2;
 }
 
 namespace

@@ -28,3 +28,5 @@ void F_Ticker();
 // pending game action. Until sequences are defined, the call is recorded in
 // StandInLog and no sequence starts.
 void F_StartIntermission(FName desc, int state);
+// Frees every intermission descriptor that MAPINFO defined.
+void DeinitIntermissions();

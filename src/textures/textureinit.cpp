@@ -115,9 +115,9 @@ void FTextureManager::Init()
 
 	for (level_info_t &info : wadlevelinfos)
 	{
-		if (!(info.flags & LEVEL_DOUBLESKY) || info.SkyPic1.IsEmpty() || info.SkyPic1.Compare("-") == 0)
+		if (!(info.flags & LEVEL_DOUBLESKY) || info.Sky1.IsEmpty() || info.Sky1.Compare("-") == 0)
 			continue;
-		FTextureID sky = CheckForTexture(info.SkyPic1.GetChars(), TEXUSE_Wall, 0);
+		FTextureID sky = CheckForTexture(info.Sky1.GetChars(), TEXUSE_Wall, 0);
 		if (sky.GetIndex() > 0)
 			Textures[sky.GetIndex()].Texture->SetFrontSkyLayer();
 	}

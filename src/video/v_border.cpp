@@ -51,8 +51,8 @@ void V_MarkRect(int, int, int, int)
 
 void V_DrawBorder(int x1, int y1, int x2, int y2)
 {
-	const bool mapborder = level.info != nullptr && level.info->bordertexture.Len() != 0;
-	const FString &name = mapborder ? level.info->bordertexture : gameinfo.borderFlat;
+	const bool mapborder = level.info != nullptr && level.info->BorderTexture.Len() != 0;
+	const FString &name = mapborder ? level.info->BorderTexture : gameinfo.borderFlat;
 	const FTextureID id = TexMan.CheckForTexture(name.GetChars(), TEXUSE_Flat, TEXLOOKUP_TryAny);
 	if (id.isValid())
 		screen->FlatFill(x1, y1, x2, y2, TexMan(id), false);

@@ -130,7 +130,8 @@ TEST_F(MapInfoTest, TheReaderWalksTheMapInfoLumpsOfEveryFile)
 	TArray<FString> names;
 	names.Push(FString(WriteArchive(Dir, "base.pk3",
 	    ZipBuilder()
-	        .Stored("mapinfo/base.txt", TextBytes("gameinfo { playerclasses = \"Base\" }"))
+	        .Stored("mapinfo/base.txt", TextBytes("gameinfo { playerclasses = \"Base\" }\n"
+	                                              "episode MAP01 { }\nskill normal { }"))
 	        .Stored("mapinfo.txt", TextBytes("gameinfo { addplayerclasses = \"First\" }"))
 	        .Build())
 	                       .c_str()));
@@ -151,11 +152,21 @@ TEST_F(MapInfoTest, TheReaderWalksTheMapInfoLumpsOfEveryFile)
 	ASSERT_NE(DamageTypeDefinition::Get(NAME_Fire), nullptr);
 	EXPECT_EQ(DamageTypeDefinition::Get(NAME_Fire)->Factor, 3.0);
 
-	// A base file that is not there is passed over.
+	// A base file that is not there stops the reading.
 	gameinfo = gameinfo_t();
-	G_ParseMapInfo("mapinfo/none.txt");
-	EXPECT_EQ(gameinfo.PlayerClassList.Size(), 2u);
+	std::string error;
+	try
+	{
+		G_ParseMapInfo("mapinfo/none.txt");
+	}
+	catch (const CRecoverableError &err)
+	{
+		error = err.GetMessage();
+	}
+	EXPECT_EQ(error, "GetNumForFullName: mapinfo/none.txt not found!");
+	EXPECT_EQ(gameinfo.PlayerClassList.Size(), 0u);
 	gameinfo = saved;
+	ClearMapinfo();
 }
 
 TEST_F(MapInfoTest, ABaseFileFromAnotherFileThanTheFirstIsFatal)

@@ -290,10 +290,10 @@ TEST_F(FlagWordTest, MapSettingsOverrideTheMaskedBitsAndTableBitsStaySet)
 {
 	FBaseCVar::m_UseCallback = true;
 	level_info_t map;
-	map.compatflags = 0x0F0;
-	map.compatmask = 0x0FF;
-	map.compatflags2 = 0x1;
-	map.compatmask2 = 0x3;
+	map.CompatFlags = 0x0F0;
+	map.CompatMask = 0x0FF;
+	map.CompatFlags2 = 0x1;
+	map.CompatMask2 = 0x3;
 	level.info = &map;
 	ii_compatflags = 0x10000;
 	ii_compatflags2 = 0x40;

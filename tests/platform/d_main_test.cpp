@@ -41,10 +41,24 @@ namespace
 {
 
 // The engine archive's scripts give every actor class its defaults, so the
-// actor checks pass; the test game names no player class.
+// actor checks pass; a game whose map definitions name no usable class
+// stops at the player classes.
 bool StopsAtThePlayerClasses(const std::string &err)
 {
 	return err == "No player classes defined\n";
+}
+
+// The engine's own map definitions give every recognised game the engine's
+// player class, so start-up runs to its end, where "-norun" stops it.
+bool EndsStartUp(const ProgramResult &result)
+{
+	return result.exitcode == 255 && result.err.empty();
+}
+
+// A base game whose map definitions name no usable player class.
+Bytes BaseGameWithoutPlayerClass()
+{
+	return BaseGameWad(BaseGameKind::MapNumbered, {{"MAPINFO", TextBytes("gameinfo { playerclasses = \"Nobody\" }")}});
 }
 
 // Every text appears in out, each after the one before it.
@@ -95,6 +109,7 @@ protected:
 
 TEST_F(StartupProgramTest, EveryStepBeforeThePlayerClassesRunsInOrder)
 {
+	WriteBytes(basegame, BaseGameWithoutPlayerClass());
 	ProgramResult result = Start({"-norun"});
 	EXPECT_EQ(result.exitcode, 255);
 	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
@@ -149,17 +164,18 @@ TEST_F(StartupProgramTest, AMissingSavegameIsFatal)
 	}
 
 	WriteBytes(Work("found.qvs"), Bytes{'P', 'K'});
-	ProgramResult result = Start({"-loadgame", "found"});
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	ProgramResult result = Start({"-loadgame", "found", "-norun"});
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 }
 
 TEST_F(StartupProgramTest, ErrorLogAppendsAndSilencesTheProgress)
 {
 	std::string log = Work("errors.log");
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
+	// The error log makes a batch run, which ends after start-up.
 	ProgramResult result = Start({"-errorlog", log});
 	EXPECT_EQ(result.exitcode, 255);
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 	for (const char *progress : {"M_LoadDefaults", "W_Init", "I_Init", "V_Init", "ST_Init", "Texman.Init", "Checking cmd-line"})
 		EXPECT_EQ(result.out.find(progress), std::string::npos) << progress;
 
@@ -177,8 +193,8 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 	std::string log = Work("run.log");
 	std::string errors = Work("errors.log");
 	WriteBytes(log, Bytes{'o', 'l', 'd', '\n'});
-	ProgramResult result = Start({"+logfile", log, "-errorlog", errors});
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	ProgramResult result = Start({"+logfile", log, "-errorlog", errors, "-norun"});
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 	EXPECT_NE(result.out.find("W_Init: Init WADfiles.\n"), std::string::npos) << "batch mode stays off";
 	std::string contents = ReadFile(log);
 	EXPECT_EQ(contents.find("old\n"), std::string::npos) << contents;
@@ -188,8 +204,8 @@ TEST_F(StartupProgramTest, LogfileWinsOverErrorLog)
 
 TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
 {
-	ProgramResult result = Start({"-hashfiles"});
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	ProgramResult result = Start({"-hashfiles", "-norun"});
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 	ExpectInOrder(result.out, {"Hashing loaded content to: fileinfo.txt\n",
 	                              "Notice: File hashing is incredibly verbose. Expect loading files to take much longer "
 	                              "than usual.\n",
@@ -197,7 +213,7 @@ TEST_F(StartupProgramTest, HashFilesListsTheLoadedContent)
 	std::string hashes = ReadFile(Work("fileinfo.txt"));
 	EXPECT_EQ(hashes.rfind("Thyrrel version ", 0), 0u) << hashes;
 	ExpectInOrder(hashes, {"Compiler version: ",
-	                          "Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -hashfiles\n",
+	                          "Command line: " + ProgramSandbox::ProgramPath() + " -iwad " + basegame + " -hashfiles -norun\n",
 	                          "thyrrel.pk3", "yelk2.wad", "lump: PLAYPAL"});
 }
 
@@ -205,8 +221,8 @@ TEST_F(StartupProgramTest, ResponseFilesExpandBeforeTheFilesAreGathered)
 {
 	WriteBytes(Work("mod.wad"), WadBuilder().Lump("MODLUMP", 4).Build());
 	WriteBytes(Work("args.rsp"), Bytes{'-', 'f', 'i', 'l', 'e', ' ', 'm', 'o', 'd', '.', 'w', 'a', 'd', '\n'});
-	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234"});
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	ProgramResult result = Start({"@args.rsp", "-rngseed", "1234", "-norun"});
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 	ExpectInOrder(result.out, {"D_YelkInit: Static RNGseed 1234 set.\n", "M_LoadDefaults", "yelk2.wad", "mod.wad"});
 }
 
@@ -219,8 +235,8 @@ TEST_F(StartupProgramTest, AutoloadFilesComeBeforeTheFilesOfTheCommandLine)
 	std::filesystem::create_directories(sandbox.Home() + "/.config/thyrrel");
 	WriteBytes(sandbox.Home() + "/.config/thyrrel/thyrrel.ini",
 	    TextBytes("[Global.Autoload]\nPath=" + Work("auto.wad") + "\n"));
-	ProgramResult result = Start({"-file", Work("mod.wad"), "-hashfiles"});
-	EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err;
+	ProgramResult result = Start({"-file", Work("mod.wad"), "-hashfiles", "-norun"});
+	EXPECT_TRUE(EndsStartUp(result)) << result.err;
 	const std::string hashes = ReadFile(Work("fileinfo.txt"));
 	ExpectInOrder(hashes, {"yelk2.wad, lump: PLAYPAL", "auto.wad, lump: SHARED", "mod.wad, lump: SHARED"});
 }
@@ -243,12 +259,14 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 	};
 	for (const Case &c : cases)
 	{
-		ProgramResult result = Start(c.args);
-		EXPECT_TRUE(StopsAtThePlayerClasses(result.err)) << result.err << c.args[0];
+		std::vector<std::string> args = c.args;
+		args.push_back("-norun");
+		ProgramResult result = Start(args);
+		EXPECT_TRUE(EndsStartUp(result)) << result.err << c.args[0];
 		ExpectInOrder(result.out, c.printed);
 		EXPECT_LT(result.out.find(c.printed.back()), result.out.find("S_InitData")) << c.args[0];
 	}
-	ProgramResult found = Start({"+map", "MAP01"});
+	ProgramResult found = Start({"+map", "MAP01", "-norun"});
 	EXPECT_EQ(found.out.find("Can't find map"), std::string::npos) << found.out;
 }
 
@@ -264,7 +282,7 @@ TEST_F(StartupProgramTest, APlayerClassOfTheGameTakesStartUpToItsEnd)
 		{"", true},
 		{"gameinfo { playerclasses = \"Nobody\" }", false},
 		{"gameinfo { playerclasses = \"NotAPlayer\" }", false},
-		{"gameinfo { playerclasses = \"NotAPlayer\" addplayerclasses = \"TestPlayer\" }", true},
+		{"gameinfo { playerclasses = \"NotAPlayer\" addplayerclasses = \"TestWalker\" }", true},
 	};
 	for (const Case &c : cases)
 	{

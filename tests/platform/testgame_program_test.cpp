@@ -27,9 +27,19 @@ TEST(TestGameProgram, WithNoBaseGameNamedTheTestGameBesideTheProgramStarts)
 	// Start-up reads the game's files and runs every step, its player class
 	// and big font found, up to where -norun ends it.
 	EXPECT_TRUE(Has(result.out, " adding " + ProgramSandbox::TestGamePath() + ", ")) << result.out;
-	EXPECT_TRUE(Has(result.out, "LoadActors: Load actor definitions.\n")) << result.out;
-	EXPECT_TRUE(Has(result.out, "D_CheckNetGame: Checking network game status.\n")) << result.out;
+	// The engine archive's map definitions for the game are read, and name
+	// the engine's player class, so every step after the classes runs.
+	size_t at = 0;
+	for (const char *step : {"G_ParseMapInfo: Load map definitions.\n", "LoadActors: Load actor definitions.\n",
+	         "R_Init: Init Yelk refresh subsystem.\n", "M_Init: Init menus.\n", "P_Init: Init Playloop state.\n",
+	         "D_CheckNetGame: Checking network game status.\n"})
+	{
+		at = result.out.find(step, at);
+		EXPECT_NE(at, std::string::npos) << step << result.out;
+	}
 	EXPECT_EQ(result.err, "");
+	EXPECT_FALSE(Has(result.out, "Script error")) << result.out;
+	EXPECT_FALSE(Has(result.out, "Unknown property")) << result.out;
 	EXPECT_FALSE(Has(result.out, "Select an IWAD")) << result.out;
 }
 
@@ -40,6 +50,9 @@ TEST(TestGameProgram, ABaseGameNamedOnTheCommandLineIsUsedInstead)
 	WriteBytes(other, BaseGameWad(BaseGameKind::MapNumbered));
 	ProgramResult result = sandbox.Run({"-iwad", other, "-norun"});
 	EXPECT_EQ(result.exitcode, 255) << result.err;
+	// The engine's definitions for that game give it the engine's player
+	// class too.
+	EXPECT_EQ(result.err, "");
 	EXPECT_TRUE(Has(result.out, other)) << result.out;
 	EXPECT_FALSE(Has(result.out, "testgame.wad")) << result.out;
 }

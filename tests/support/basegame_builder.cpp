@@ -45,7 +45,8 @@ void WriteBytes(const std::string &path, const Bytes &bytes)
 std::vector<std::pair<std::string, Bytes>> BaseGamePlayerClass()
 {
 	return {
-		{"YSCRIPT", TextBytes("version \"2.4\"\nclass TestPlayer : PlayerPawn\n{\n}\n")},
-		{"MAPINFO", TextBytes("gameinfo\n{\n\tplayerclasses = \"TestPlayer\"\n}\n")},
+		{"YSCRIPT", TextBytes("version \"2.4\"\nclass TestWalker : PlayerPawn\n{\n"
+		                      "\tdefault\n\t{\n\t\tPlayer.DisplayName \"Test Walker\";\n\t}\n}\n")},
+		{"MAPINFO", TextBytes("gameinfo\n{\n\tplayerclasses = \"TestWalker\"\n}\n")},
 	};
 }

@@ -25,7 +25,7 @@ Bytes BaseGameWad(BaseGameKind kind, const std::vector<std::pair<std::string, By
 // Writes the bytes to a file.
 void WriteBytes(const std::string &path, const Bytes &bytes);
 
-// The lumps that give a base game one player class of its own, "TestPlayer",
-// a script class under the engine's pawn, and name it as the game's player
-// class in the map definitions. Start-up stops without a player class.
+// The lumps that give a base game one player class of its own, "TestWalker",
+// a script class under the engine's pawn, and name it as the game's only
+// player class in the map definitions, in place of the engine's own.
 std::vector<std::pair<std::string, Bytes>> BaseGamePlayerClass();

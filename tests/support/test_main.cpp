@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gameflow/g_mapinfo.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
 #include "video/v_video.h"
@@ -36,6 +37,10 @@ extern const FieldDesc *const ProgramFieldsStart[] __asm__("__start_freg") __att
 extern const FieldDesc *const ProgramFieldsStop[] __asm__("__stop_freg") __attribute__((visibility("hidden")));
 extern const FPropertyInfo *const ProgramPropertiesStart[] __asm__("__start_greg") __attribute__((visibility("hidden")));
 extern const FPropertyInfo *const ProgramPropertiesStop[] __asm__("__stop_greg") __attribute__((visibility("hidden")));
+// And for the map keys a test defines.
+__attribute__((section("yreg"), used, retain)) const FMapOptionRecord *const NoProgramMapOption = nullptr;
+extern const FMapOptionRecord *const ProgramMapOptionsStart[] __asm__("__start_yreg") __attribute__((visibility("hidden")));
+extern const FMapOptionRecord *const ProgramMapOptionsStop[] __asm__("__stop_yreg") __attribute__((visibility("hidden")));
 
 namespace
 {
@@ -169,6 +174,7 @@ int main(int argc, char **argv)
 	FRecordSections<AFuncDesc>::Add(ProgramFunctionsStart, ProgramFunctionsStop);
 	FRecordSections<FieldDesc>::Add(ProgramFieldsStart, ProgramFieldsStop);
 	FRecordSections<FPropertyInfo>::Add(ProgramPropertiesStart, ProgramPropertiesStop);
+	FRecordSections<FMapOptionRecord>::Add(ProgramMapOptionsStart, ProgramMapOptionsStop);
 
 	if (!IsDeathTestChild(argc, argv))
 	{

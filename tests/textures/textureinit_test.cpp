@@ -110,10 +110,10 @@ TEST_F(TextureInitTest, DefaultTextureOrsekBlankAndFrontSkies)
 	level_info_t map;
 	map.MapName = "MAP01";
 	map.flags = LEVEL_DOUBLESKY;
-	map.SkyPic1 = "FRONT";
+	map.Sky1 = "FRONT";
 	wadlevelinfos.Push(map);
 	map.flags = 0;
-	map.SkyPic1 = "BACK";
+	map.Sky1 = "BACK";
 	wadlevelinfos.Push(map);
 	Load(WadBuilder()
 			.Lump("PA", SolidPatch(2, 2, 1))

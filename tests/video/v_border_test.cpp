@@ -88,13 +88,13 @@ TEST_F(BorderTest, TheMapsFlatBeforeTheGamesAndBlackWithoutEither)
 	EXPECT_EQ(screen->GetBuffer()[0], 9);
 
 	level_info_t info;
-	info.bordertexture = "MFLAT";
+	info.BorderTexture = "MFLAT";
 	level.info = &info;
 	screen->ClearDrawCalls();
 	V_DrawBorder(0, 0, 100, 30);
 	EXPECT_EQ(screen->DrawCalls[0].Texture, MapFlat);
 
-	info.bordertexture = "NOSUCH";
+	info.BorderTexture = "NOSUCH";
 	gameinfo.borderFlat = "NOSUCH";
 	screen->ClearDrawCalls();
 	V_DrawBorder(0, 0, 100, 30);

@@ -82,9 +82,9 @@ TEST_F(YScriptProgramTest, DumpAstWritesATreePerLumpIntoTheCurrentFolder)
 	// Declarations of the root lump's first include and of a later one.
 	EXPECT_NE(engine.find("FStateParamInfo"), std::string::npos);
 	EXPECT_NE(engine.find("CustomInventory"), std::string::npos);
-	EXPECT_EQ(engine.find("TestPlayer"), std::string::npos);
+	EXPECT_EQ(engine.find("TestWalker"), std::string::npos);
 	const std::string game = read("yelk2.wad.YSCRIPT.ast");
-	EXPECT_NE(game.find("TestPlayer"), std::string::npos) << game;
+	EXPECT_NE(game.find("TestWalker"), std::string::npos) << game;
 	EXPECT_EQ(game.find("FStateParamInfo"), std::string::npos);
 }
 

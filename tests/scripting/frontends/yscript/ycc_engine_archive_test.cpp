@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "actors/sprites.h"
 #include "objects/typetable.h"
 #include "objects/varflags.h"
 #include "platform/d_main.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef.h"
@@ -487,6 +489,42 @@ TEST_F(ModOnEngineArchiveTest, DecorateGotoOffsetErrorsNameTheStateThatHoldsTheG
 	    "}\n");
 	EXPECT_EQ(Error,
 	    "Script error, \"mod.wad:DECORATE\" line 6:\nAttempt to get invalid state Spawn from actor ModDecoRunaway.\n");
+}
+
+} // namespace
+
+namespace
+{
+
+// The engine's one playable class fits the test game's first room (256 by
+// 256 units, 128 high) and can move in it; the archive's values are its
+// own choice, so only the relations between them are checked.
+TEST_F(YScriptEngineArchiveTest, TheEnginesPlayerClassFitsTheTestGamesFirstRoom)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	auto *cls = static_cast<PClassActor *>(PClass::FindClass("TestPlayer"));
+	ASSERT_NE(cls, nullptr);
+	ASSERT_TRUE(cls->InheritsFrom(PClass::FindClass("PlayerPawn")));
+	EXPECT_STREQ(cls->DisplayName.GetChars(), "Test Player");
+
+	const auto *pawn = static_cast<const APlayerPawn *>(GetDefaultByType(cls));
+	const double roomsize = 256, roomheight = 128;
+	EXPECT_GT(pawn->radius, 0);
+	EXPECT_LT(pawn->radius * 2, roomsize);
+	EXPECT_GT(pawn->Height, 0);
+	EXPECT_LT(pawn->Height, roomheight);
+	EXPECT_GT(pawn->ViewHeight, 0);
+	EXPECT_LT(pawn->ViewHeight, pawn->Height);
+	EXPECT_GT(pawn->Speed, 0);
+	for (double move : {pawn->ForwardMove1, pawn->ForwardMove2, pawn->SideMove1, pawn->SideMove2})
+		EXPECT_GT(move, 0);
+	EXPECT_GT(pawn->JumpZ, 0);
+	EXPECT_GT(pawn->health, pawn->RunHealth);
+	EXPECT_GT(pawn->MaxHealth, pawn->RunHealth);
+	EXPECT_EQ(pawn->ViewBob, 1);
+	// Its pictures are the test game's player sprite set.
+	ASSERT_NE(pawn->SpawnState, nullptr);
+	EXPECT_STREQ(sprites[pawn->SpawnState->sprite].name, "WAYF");
 }
 
 } // namespace
