@@ -1,35 +1,12 @@
 // The least readers of the MAPINFO blocks whose records are not built yet:
 // they take the block off the text and keep only what start-up checks (the
-// episodes' start maps, the skills' names and spawn filters). UMAPINFO is
-// not read; its two entry points record their calls in StandInLog.
+// skills' names and spawn filters). UMAPINFO is not read; its two entry
+// points record their calls in StandInLog.
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_skill.h"
 #include "playsim/standinlog.h"
-
-void FMapInfoParser::ParseCluster()
-{
-	sc.MustGetNumber();
-	SkipBlock("cluster");
-}
-
-void FMapInfoParser::ParseEpisodeInfo()
-{
-	FEpisode episode;
-	sc.MustGetString();
-	episode.StartMap = sc.TokenText;
-	SkipBlock("episode");
-	for (FEpisode &existing : AllEpisodes)
-	{
-		if (existing.StartMap.CompareNoCase(episode.StartMap) == 0)
-		{
-			existing = episode;
-			return;
-		}
-	}
-	AllEpisodes.Push(episode);
-}
 
 namespace
 {
