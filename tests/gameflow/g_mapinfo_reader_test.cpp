@@ -809,7 +809,7 @@ TEST_F(MapInfoReaderTest, ReadingStartsFromNothingAndNeedsEpisodesAndSkills)
 	    "You cannot use clearskills in a MAPINFO if you do not define any new skills after it.");
 }
 
-TEST_F(MapInfoReaderTest, SkillSpawnFiltersOfTheLeastReader)
+TEST_F(MapInfoReaderTest, SkillSpawnFiltersAndTheDefault)
 {
 	EXPECT_EQ(Read("skill a { spawnfilter = 3 spawnfilter = hard }\nskill b { spawnfilter = 33 }\n"
 	               "skill c { spawnfilter = 0 spawnfilter = weird }\nskill d { SpawnFilter = Normal DefaultSkill }"),
