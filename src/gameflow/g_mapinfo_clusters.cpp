@@ -86,7 +86,9 @@ void FMapInfoParser::ParseCluster()
 		{
 			ParseAssign();
 			sc.MustGetString();
-			clusterinfo->CDId = uint32_t(strtoul(sc.TokenText, nullptr, 16));
+			// As a 32-bit unsigned long reads it: too big is held at the largest.
+			const unsigned long id = strtoul(sc.TokenText, nullptr, 16);
+			clusterinfo->CDId = id > 0xFFFFFFFFul ? 0xFFFFFFFFu : uint32_t(id);
 		}
 		else if (sc.Compare("entertextislump"))
 		{

@@ -265,6 +265,14 @@ void MapKeysReadSky(FMapInfoParser &parse, FString &sky, float &speed)
 	}
 }
 
+// A hexadecimal identifier as a 32-bit unsigned long reads it: a value too
+// big for 32 bits is held at the largest.
+uint32_t MapKeysHexId(const char *text)
+{
+	const unsigned long value = strtoul(text, nullptr, 16);
+	return value > 0xFFFFFFFFul ? 0xFFFFFFFFu : uint32_t(value);
+}
+
 // The name after "=" and the demanded "," of the end-text keys.
 FName MapKeysExitName(FMapInfoParser &parse)
 {
@@ -519,7 +527,7 @@ DEFINE_MAP_OPTION(cdid, true)
 {
 	parse.ParseAssign();
 	parse.sc.MustGetString();
-	info->CDId = uint32_t(strtoul(parse.sc.TokenText, nullptr, 16));
+	info->CDId = MapKeysHexId(parse.sc.TokenText);
 }
 
 DEFINE_MAP_OPTION(cdtrack, true)

@@ -129,6 +129,8 @@ TEST_F(ClustersTest, NumbersMusicAndCdValues)
 	EXPECT_EQ(info->musicorder, 2);
 	EXPECT_EQ(info->CDTrack, 5);
 	EXPECT_EQ(info->CDId, 0x1A2Bu);
+	ASSERT_EQ(Read("cluster 3 { cdid = \"ABCDEF0123\" }"), "");
+	EXPECT_EQ(FindClusterInfo(3)->CDId, 0xFFFFFFFFu);
 }
 
 TEST_F(ClustersTest, ABlockResetsAnEarlierDefinition)

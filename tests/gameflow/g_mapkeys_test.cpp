@@ -595,6 +595,10 @@ TEST_F(MapKeysTest, SingleValueKeys)
 	EXPECT_STREQ(old.ExitPic.GetChars(), "XP");
 	EXPECT_STREQ(old.SoundInfo.GetChars(), "S2");
 	EXPECT_EQ(old.CDId, 0xFFFFFFFFu);
+	// Text that is no number, or one too big for the field.
+	EXPECT_EQ(ReadMap("map MAP01 \"x\" { cdid = \"xyz\" }").CDId, 0u);
+	EXPECT_EQ(ReadMap("map MAP01 \"x\" { cdid = \"123456789A\" }").CDId, 0xFFFFFFFFu);
+	EXPECT_EQ(ReadMap("map MAP01 \"x\" { cdid = \"-1\" }").CDId, 0xFFFFFFFFu);
 }
 
 TEST_F(MapKeysTest, ColoursWithoutAPalette)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -156,6 +157,9 @@ TEST_F(SkillTest, ValuesOfTheKeys)
 	} const cases[] = {
 	    {"respawntime = 1.5", 52, 1, 0},
 	    {"respawntime = 0.01", 0, 1, 0},
+	    // Out of range: the processor's answer for a truncation that does not fit.
+	    {"respawntime = 1e300", INT32_MIN, 1, 0},
+	    {"respawntime = -61356676", INT32_MIN, 1, 0},
 	    {"Aggressiveness = 0.25", 0, 0.75, 0},
 	    {"Aggressiveness = 0", 0, 1, 0},
 	    {"Aggressiveness = -1", 0, 1, 0},
@@ -167,6 +171,8 @@ TEST_F(SkillTest, ValuesOfTheKeys)
 	    {"SpawnFilter = hard", 0, 1, 8},
 	    {"SpawnFilter = \"bogus\"", 0, 1, 0},
 	    {"SpawnFilter = 0", 0, 1, 0},
+	    {"SpawnFilter = -5", 0, 1, 0},
+	    {"SpawnFilter = 2147483647", 0, 1, 0x40000000},
 	    {"SpawnFilter = 1 SpawnFilter = nightmare", 0, 1, 17},
 	};
 	for (const Case &c : cases)
