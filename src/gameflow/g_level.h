@@ -304,6 +304,13 @@ template<> struct IsRelocatable<level_info_t> : std::true_type {};
 enum : uint32_t
 {
 	CLUSTER_HUB = 0x1, // its levels keep their state while the players travel inside it
+	CLUSTER_EXITTEXTINLUMP = 0x2,
+	CLUSTER_ENTERTEXTINLUMP = 0x4,
+	CLUSTER_FINALEPIC = 0x8,       // Backdrop is a picture, not a flat
+	CLUSTER_LOOKUPEXITTEXT = 0x10, // ExitText is a string-table key
+	CLUSTER_LOOKUPENTERTEXT = 0x20,
+	CLUSTER_LOOKUPNAME = 0x80,
+	CLUSTER_ALLOWINTERMISSION = 0x100, // the level-end screen is shown inside the hub too
 };
 
 // One cluster's definition: a group of maps with its text screens.
@@ -319,6 +326,9 @@ struct cluster_info_t
 	int CDTrack = 0;
 	FString Name;
 	uint32_t CDId = 0;
+
+	// Back to the values of a cluster no block has described.
+	void Reset();
 };
 template<> struct IsRelocatable<cluster_info_t> : std::true_type {};
 
@@ -341,6 +351,8 @@ template<> struct IsRelocatable<FEpisode> : std::true_type {};
 
 // Every episode, in menu order.
 extern TArray<FEpisode> AllEpisodes;
+// Empties AllEpisodes.
+void ClearEpisodes();
 
 // Every map definition, in the order the maps were first defined.
 extern TArray<level_info_t> wadlevelinfos;

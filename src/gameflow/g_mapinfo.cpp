@@ -48,21 +48,8 @@ const FMapOptionRecord *FindMapOptionRecord(const char *key)
 	return nullptr;
 }
 
-FMapFlagHandler MapFlagHandlers[] = {
-    {nullptr, MITYPE_IGNORE, 0, 0},
-};
-
 namespace
 {
-
-void ApplyMapFlag(const FMapFlagHandler &handler, level_info_t &)
-{
-	switch (handler.kind)
-	{
-	case MITYPE_IGNORE:
-		break;
-	}
-}
 
 void ReadMapInfoLump(int lump, EMapinfoFormat format, level_info_t &gamedefaults)
 {
@@ -113,7 +100,7 @@ void ClearMapinfo()
 {
 	wadclusterinfos.Clear();
 	wadlevelinfos.Clear();
-	AllEpisodes.Clear();
+	ClearEpisodes();
 	AllSkills.Clear();
 	DefaultSkill = -1;
 	DeinitIntermissions();
@@ -472,7 +459,7 @@ void FMapInfoParser::ParseMapDefinition(level_info_t &info)
 		const int flag = sc.MatchString(&MapFlagHandlers->name, sizeof(*MapFlagHandlers));
 		if (flag >= 0)
 		{
-			ApplyMapFlag(MapFlagHandlers[flag], info);
+			ApplyMapFlag(*this, MapFlagHandlers[flag], info);
 			continue;
 		}
 		if (const FMapOptionRecord *option = FindMapOptionRecord(sc.TokenText))
@@ -618,7 +605,7 @@ void FMapInfoParser::ParseMapInfo(int lump, level_info_t &gamedefaults, level_in
 		}
 		else if (sc.Compare("clearepisodes"))
 		{
-			AllEpisodes.Clear();
+			ClearEpisodes();
 		}
 		else if (sc.Compare("skill"))
 		{

@@ -74,6 +74,12 @@ public:
 	// The keys of one map block.
 	void ParseMapDefinition(level_info_t &info);
 
+	// One part of an exit's end text, read into the definition's entry for
+	// that exit name, which is made when it does not exist.
+	void ParseExitText(FName formap, level_info_t *info);
+	void ParseExitMusic(FName formap, level_info_t *info);
+	void ParseExitBackdrop(FName formap, level_info_t *info, bool ispic);
+
 	// The blocks of the top level, each after its keyword.
 	void ParseCluster();
 	void ParseEpisodeInfo();
@@ -102,7 +108,18 @@ private:
 // How a flag key of a map block changes the definition.
 enum EMIType
 {
-	MITYPE_IGNORE, // a key that is accepted and does nothing
+	MITYPE_IGNORE,      // a key that is accepted and does nothing
+	MITYPE_EATNEXT,     // takes one value and ignores it
+	MITYPE_SETFLAG,     // flags |= value1 | value2
+	MITYPE_CLRFLAG,     // flags = (flags & ~value1) | value2
+	MITYPE_SCFLAGS,     // flags = (flags & value2) | value1
+	MITYPE_SETFLAG2,    // the same three on flags2
+	MITYPE_CLRFLAG2,
+	MITYPE_SCFLAGS2,
+	MITYPE_SETFLAG3,    // and on flags3
+	MITYPE_CLRFLAG3,
+	MITYPE_SCFLAGS3,
+	MITYPE_COMPATFLAG,  // an optional switch over value1 in the first and value2 in the second compatibility word
 };
 
 // One flag key of the map block.
@@ -115,6 +132,9 @@ struct FMapFlagHandler
 };
 // Ended by a record with a null name.
 extern FMapFlagHandler MapFlagHandlers[];
+// Applies a flag key just read to the definition; EatNext and CompatFlag
+// keys read their values first.
+void ApplyMapFlag(FMapInfoParser &parse, const FMapFlagHandler &handler, level_info_t &info);
 
 // A map key that another part of the engine defines: its handler reads the
 // value, after the key, into the definition being filled. Every record's
@@ -137,6 +157,10 @@ struct FMapOptionRecord
 // The first record of the section whose name equals the key, ignoring case;
 // null for none.
 const FMapOptionRecord *FindMapOptionRecord(const char *key);
+
+// The id of the sound environment of that name, -1 for none: the sound
+// code, which is built after this, installs it at program load.
+extern int (*MapInfoEnvironmentID)(const char *name);
 
 // Frees every definition the MAPINFO family made.
 void ClearMapinfo();

@@ -1,90 +1,226 @@
+// Skill levels: the records, the properties that game code asks for, the
+// menu text and the script natives.
+
 #include "gameflow/g_skill.h"
 
+#include "actors/dehacked/dehinfo.h"
+#include "actors/info.h"
+#include "core/stringtable.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/gi.h"
+#include "platform/d_dmflags.h"
+#include "scripting/vm/vm.h"
+#include "video/v_textcolors.h"
 
 TArray<FSkillInfo> AllSkills;
 int DefaultSkill = -1;
 
-int G_SkillProperty(ESkillProperty prop)
+namespace
 {
-	if (AllSkills.Size() == 0 || unsigned(gameskill) >= AllSkills.Size())
-		return 0;
-	const FSkillInfo &skill = AllSkills[gameskill];
-	switch (prop)
-	{
-	case SKILLP_DisableCheats:
-		return skill.DisableCheats;
-	case SKILLP_FastMonsters:
-		return skill.FastMonsters;
-	case SKILLP_SlowMonsters:
-		return skill.SlowMonsters;
-	case SKILLP_InstantReaction:
-		return skill.InstantReaction;
-	case SKILLP_Infight:
-		return skill.Infighting;
-	case SKILLP_SpawnFilter:
-		return skill.SpawnFilter;
-	case SKILLP_Respawn:
-		return skill.RespawnCounter;
-	case SKILLP_RespawnLimit:
-		return skill.RespawnLimit;
-	default:
-		return 0;
-	}
+
+// The current skill, or null without skills or for a setting outside the
+// list.
+const FSkillInfo *SkillCurrent()
+{
+	const int index = gameskill;
+	if (index < 0 || unsigned(index) >= AllSkills.Size())
+		return nullptr;
+	return &AllSkills[unsigned(index)];
 }
 
-double G_SkillPropertyFloat(EFSkillProperty prop)
+} // namespace
+
+int G_SkillProperty(ESkillProperty prop)
 {
-	if (AllSkills.Size() == 0 || unsigned(gameskill) >= AllSkills.Size())
-		return 1.;
-	const FSkillInfo &skill = AllSkills[gameskill];
+	const FSkillInfo *skill = SkillCurrent();
+	if (skill == nullptr)
+		return 0;
 	switch (prop)
 	{
-	case SKILLP_HealthFactor:
-		return skill.HealthFactor;
-	case SKILLP_MonsterHealth:
-		return skill.MonsterHealth;
-	case SKILLP_FriendlyHealth:
-		return skill.FriendlyHealth;
+	case SKILLP_FastMonsters:
+		return skill->FastMonsters || (dmflags & DF_FAST_MONSTERS) ? 1 : 0;
+	case SKILLP_Respawn:
+		if ((dmflags & DF_MONSTER_RESPAWN) && skill->RespawnTime == 0)
+			return gameinfo.defaultrespawntime * 35;
+		return skill->RespawnTime;
+	case SKILLP_RespawnLimit:
+		return skill->RespawnLimit;
+	case SKILLP_DisableCheats:
+		return skill->DisableCheats;
+	case SKILLP_AutoUseHealth:
+		return skill->AutoUseHealth;
+	case SKILLP_SpawnFilter:
+		return skill->SpawnFilter;
+	case SKILLP_EasyBossBrain:
+		return skill->EasyBossBrain;
+	case SKILLP_ACSReturn:
+		return skill->ACSReturn;
+	case SKILLP_NoPain:
+		return skill->NoPain;
+	case SKILLP_EasyKey:
+		return skill->EasyKey;
+	case SKILLP_SlowMonsters:
+		return skill->SlowMonsters;
+	case SKILLP_Infight:
+		// The map's own choice wins over the skill's, and that over the
+		// setting's.
+		if (level.flags2 & LEVEL2_TOTALINFIGHTING)
+			return 1;
+		if (level.flags2 & LEVEL2_NOINFIGHTING)
+			return -1;
+		if (skill->Infighting == SKILLINFIGHT_TOTAL)
+			return 1;
+		if (skill->Infighting == SKILLINFIGHT_NONE)
+			return -1;
+		return infighting;
+	case SKILLP_InstantReaction:
+		return skill->InstantReaction;
 	}
-	return 1.;
+	return 0;
+}
+
+double G_SkillProperty(EFSkillProperty prop)
+{
+	const FSkillInfo *skill = SkillCurrent();
+	if (skill == nullptr)
+		return 0.;
+	switch (prop)
+	{
+	case SKILLP_AmmoFactor:
+		return (dmflags2 & DF2_DOUBLE_AMMO) ? skill->DoubleAmmoFactor : skill->AmmoFactor;
+	case SKILLP_DropAmmoFactor:
+		return skill->DropAmmoFactor;
+	case SKILLP_ArmorFactor:
+		return skill->ArmorFactor;
+	case SKILLP_HealthFactor:
+		return skill->HealthFactor;
+	case SKILLP_DamageFactor:
+		return skill->DamageFactor;
+	case SKILLP_Aggressiveness:
+		return skill->Aggressiveness;
+	case SKILLP_MonsterHealth:
+		return skill->MonsterHealth;
+	case SKILLP_FriendlyHealth:
+		return skill->FriendlyHealth;
+	case SKILLP_KickbackFactor:
+		return skill->KickbackFactor;
+	}
+	return 0.;
+}
+
+const char *G_SkillName()
+{
+	static FString name;
+	const FSkillInfo *skill = SkillCurrent();
+	if (skill == nullptr)
+	{
+		name = "";
+		return name.GetChars();
+	}
+	const char *text = skill->MenuName.GetChars();
+	// Without a pawn there is no class whose name could choose a text.
+	const player_t &player = players[consoleplayer];
+	if (player.mo != nullptr)
+	{
+		const auto *type = static_cast<const PClassActor *>(player.mo->GetClass());
+		if (const FString *byclass = skill->PlayerClassNames.CheckKey(FName(type->DisplayName.GetChars())))
+			text = byclass->GetChars();
+	}
+	if (*text == '$')
+		text = GStrings(text + 1);
+	name = text;
+	return name.GetChars();
+}
+
+void G_VerifySkill()
+{
+	const int count = int(AllSkills.Size());
+	if (gameskill >= count)
+		gameskill = count - 1;
+	else if (gameskill < 0)
+		gameskill = 0;
+}
+
+int FSkillInfo::GetTextColor() const
+{
+	if (TextColor.IsEmpty())
+		return 11;
+	const uint8_t *cp = reinterpret_cast<const uint8_t *>(TextColor.GetChars());
+	const int color = V_ParseFontColor(cp, 11, 11);
+	return color < 0 ? 11 : color;
 }
 
 namespace
 {
 
-FName LookUp(const TMap<FName, FName> &map, FName key)
+FName SkillLookUp(const TMap<FName, FName> &map, FName key)
 {
 	const FName *found = map.CheckKey(key);
 	return found != nullptr ? *found : FName(NAME_None);
-}
-
-void Store(TMap<FName, FName> &map, FName key, FName value)
-{
-	if (value == NAME_None)
-		map.Remove(key);
-	else
-		map.Insert(key, value);
 }
 
 } // namespace
 
 FName FSkillInfo::GetReplacement(FName actorname)
 {
-	return LookUp(Replacements, actorname);
+	return SkillLookUp(Replace, actorname);
 }
 
 FName FSkillInfo::GetReplacedBy(FName actorname)
 {
-	return LookUp(Replaced, actorname);
+	return SkillLookUp(Replaced, actorname);
 }
 
 void FSkillInfo::SetReplacement(FName actorname, FName replacement)
 {
-	Store(Replacements, actorname, replacement);
+	Replace.Insert(actorname, replacement);
 }
 
 void FSkillInfo::SetReplacedBy(FName actorname, FName replacee)
 {
-	Store(Replaced, actorname, replacee);
+	Replaced.Insert(actorname, replacee);
 }
+
+//==========================================================================
+//
+// Script natives of Object
+//
+//==========================================================================
+
+namespace
+{
+
+int Object_G_SkillPropertyInt(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets,
+    int numrets)
+{
+	const int which = VMReadInt(params, defaults, numparams, 0);
+	if (numrets < 1)
+		return 0;
+	// Numbers outside the table answer 0, as the property itself does.
+	rets[0].SetInt(which >= 0 && which <= SKILLP_InstantReaction ? G_SkillProperty(ESkillProperty(which)) : 0);
+	return 1;
+}
+
+int Object_G_SkillPropertyFloat(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets,
+    int numrets)
+{
+	const int which = VMReadInt(params, defaults, numparams, 0);
+	if (numrets < 1)
+		return 0;
+	rets[0].SetFloat(which >= 0 && which <= SKILLP_KickbackFactor ? G_SkillProperty(EFSkillProperty(which)) : 0.);
+	return 1;
+}
+
+VMNativeFunction *Object_G_SkillPropertyInt_VMPtr;
+VMNativeFunction *Object_G_SkillPropertyFloat_VMPtr;
+const AFuncDesc Object_G_SkillPropertyInt_Desc = {"DObject", "G_SkillPropertyInt", Object_G_SkillPropertyInt,
+    &Object_G_SkillPropertyInt_VMPtr};
+const AFuncDesc Object_G_SkillPropertyFloat_Desc = {"DObject", "G_SkillPropertyFloat", Object_G_SkillPropertyFloat,
+    &Object_G_SkillPropertyFloat_VMPtr};
+
+} // namespace
+
+AREG_RECORD(Object_G_SkillPropertyInt_Desc);
+AREG_RECORD(Object_G_SkillPropertyFloat_Desc);

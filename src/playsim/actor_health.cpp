@@ -99,7 +99,7 @@ bool HealPlayer(AActor *actor, player_t *player, int num, int max)
 	}
 	else if (num > 0 && player->health < max)
 	{
-		int add = std::max(TruncToInt32(num * G_SkillPropertyFloat(SKILLP_HealthFactor)), 1);
+		int add = std::max(TruncToInt32(num * G_SkillProperty(SKILLP_HealthFactor)), 1);
 		player->health = actor->health = std::min(player->health + add, max);
 		return true;
 	}
@@ -124,7 +124,7 @@ int AActor::SpawnHealth() const
 	int h = StartHealth != 0 ? StartHealth : ClassDefaults(this)->health;
 	if (!(flags3 & MF3_ISMONSTER) || h == 0)
 		return h;
-	double factor = G_SkillPropertyFloat((flags & MF_FRIENDLY) ? SKILLP_FriendlyHealth : SKILLP_MonsterHealth);
+	double factor = G_SkillProperty((flags & MF_FRIENDLY) ? SKILLP_FriendlyHealth : SKILLP_MonsterHealth);
 	return std::max(TruncToInt32(h * factor), 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The controller of MAPINFO intermissions and finales.
 
+#include "core/fstring.h"
 #include "core/name.h"
 #include "objects/dobject.h"
 
@@ -30,3 +31,7 @@ void F_Ticker();
 void F_StartIntermission(FName desc, int state);
 // Frees every intermission descriptor that MAPINFO defined.
 void DeinitIntermissions();
+// Until the end-game keywords and their sequences are defined, the one
+// keyword that FMapInfoParser::CheckEndSequence recognises (any case), and
+// the sequence name it returns for it; empty: none is recognised.
+extern FString EndSequenceStandInKeyword;

@@ -1,6 +1,7 @@
 // The least readers of the intermission and automap blocks of MAPINFO:
-// they take the block off the text and define nothing, so no end-game
-// keyword names a sequence yet.
+// they take the block off the text and define nothing. Of the end-game
+// keywords only the one a caller sets is recognised, as the sequence of its
+// own name.
 
 #include "gameflow/g_mapinfo.h"
 #include "screens/intermission.h"
@@ -16,9 +17,13 @@ void FMapInfoParser::ParseAMColors(bool)
 	SkipBlock("automap");
 }
 
+FString EndSequenceStandInKeyword;
+
 FName FMapInfoParser::CheckEndSequence()
 {
-	return NAME_None;
+	if (EndSequenceStandInKeyword.IsEmpty() || !sc.Compare(EndSequenceStandInKeyword.GetChars()))
+		return NAME_None;
+	return FName(EndSequenceStandInKeyword.GetChars());
 }
 
 void DeinitIntermissions()

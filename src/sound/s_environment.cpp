@@ -3,6 +3,10 @@
 
 #include "sound/s_environment.h"
 
+#include <strings.h>
+
+#include "gameflow/g_mapinfo.h"
+
 namespace
 {
 
@@ -28,3 +32,32 @@ ReverbContainer *S_FindEnvironment(int id)
 	}
 	return nullptr;
 }
+
+ReverbContainer *S_FindEnvironment(const char *name)
+{
+	if (name == nullptr)
+		return nullptr;
+	for (ReverbContainer *env = Environments; env != nullptr; env = env->Next)
+	{
+		if (env->Name != nullptr && strcasecmp(env->Name, name) == 0)
+			return env;
+	}
+	return nullptr;
+}
+
+namespace
+{
+
+// The map key "defaultenvironment" names environments through this.
+struct EnvironmentMapInfoHook
+{
+	EnvironmentMapInfoHook()
+	{
+		MapInfoEnvironmentID = [](const char *name) {
+			const ReverbContainer *env = S_FindEnvironment(name);
+			return env != nullptr ? int(env->ID) : -1;
+		};
+	}
+} environmentMapInfoHook;
+
+} // namespace

@@ -20,3 +20,6 @@ extern ReverbContainer *DefaultEnvironments[];
 
 // The environment with that ID, null when there is none.
 ReverbContainer *S_FindEnvironment(int id);
+// The environment of that name (any case), null when there is none. Until
+// the reverb definitions are read, only the list's own entries are known.
+ReverbContainer *S_FindEnvironment(const char *name);

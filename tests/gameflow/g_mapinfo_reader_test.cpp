@@ -395,9 +395,10 @@ TEST_F(MapInfoReaderTest, NewFormatBlocksInAnOldFormatLump)
 	};
 	for (const Case &c : cases)
 	{
-		// The old map block ends at the keyword, which is then read as a
-		// top-level keyword of an old-format lump.
-		const std::string text = std::string("map MAP01 \"One\"\n") + c.Keyword + " { }";
+		// The old cluster block ends at the keyword, which is then read as
+		// a top-level keyword of an old-format lump. (A map block would
+		// take "intermission" as its own flag key.)
+		const std::string text = std::string("clusterdef 1\nhub\n") + c.Keyword + " { }";
 		const std::string error = Read(text.c_str());
 		EXPECT_TRUE(Contains(error, c.Message)) << c.Keyword << ": " << error;
 
@@ -420,7 +421,7 @@ TEST_F(MapInfoReaderTest, TopLevelKeywords)
 {
 	EXPECT_TRUE(Contains(Read("something"), "something: Unknown top level keyword"));
 	// "cluster" is the old format's map key, never its top-level keyword.
-	EXPECT_TRUE(Contains(Read("map MAP01 \"One\"\ncluster 1"), "cluster: Unknown top level keyword"));
+	EXPECT_TRUE(Contains(Read("clusterdef 1\nhub\ncluster 1"), "cluster: Unknown top level keyword"));
 	EXPECT_EQ(Read("MAP MAP01 \"One\" { }\nCLUSTER 1 { }\nClusterDef 2 { }"), "");
 
 	EXPECT_EQ(Read("episode MAP01 { name = \"First\" }\nepisode E1M1 { }\nskill one { }\nskill two { defaultskill }"), "");
@@ -512,12 +513,12 @@ TEST_F(MapInfoReaderTest, MapBlocks)
 	EXPECT_EQ(Read("map MAP01 \"One\" {\n"
 	               "  testoldnumber = 5\n"
 	               "  testnewnumber = 6\n"
-	               "  sky1 = \"SKYA\", 0.5\n"
+	               "  nosuchsky = \"SKYA\", 0.5\n"
 	               "  nosuchkey\n"
 	               "}\n"),
 	    "");
 	const std::string printed = capture.Text();
-	EXPECT_TRUE(Contains(printed, "Unknown property 'sky1' found in map definition")) << printed;
+	EXPECT_TRUE(Contains(printed, "Unknown property 'nosuchsky' found in map definition")) << printed;
 	EXPECT_TRUE(Contains(printed, "Unknown property 'nosuchkey' found in map definition")) << printed;
 	EXPECT_EQ(Map("MAP01")->sucktime, 5);
 	EXPECT_EQ(Map("MAP01")->CDTrack, 6);
@@ -808,7 +809,7 @@ TEST_F(MapInfoReaderTest, ReadingStartsFromNothingAndNeedsEpisodesAndSkills)
 	    "You cannot use clearskills in a MAPINFO if you do not define any new skills after it.");
 }
 
-TEST_F(MapInfoReaderTest, SkillSpawnFiltersOfTheLeastReader)
+TEST_F(MapInfoReaderTest, SkillSpawnFiltersAndTheDefault)
 {
 	EXPECT_EQ(Read("skill a { spawnfilter = 3 spawnfilter = hard }\nskill b { spawnfilter = 33 }\n"
 	               "skill c { spawnfilter = 0 spawnfilter = weird }\nskill d { SpawnFilter = Normal DefaultSkill }"),

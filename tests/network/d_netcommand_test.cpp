@@ -19,6 +19,7 @@
 #include "support/developer_level.h"
 #include "support/grid_level.h"
 #include "support/print_capture.h"
+#include "support/default_skill.h"
 
 namespace
 {
@@ -839,6 +840,9 @@ TEST_F(NetCommandTest, ItemUseFindsItemsByIdInALiveUnpausedLevel)
 class NetSummonTest : public NetCommandTest
 {
 protected:
+	// Healing and spawn health go through the skill's factors.
+	FDefaultSkillScope SkillScope;
+
 	void SetUp() override
 	{
 		NetCommandTest::SetUp();

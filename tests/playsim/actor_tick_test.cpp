@@ -411,7 +411,7 @@ protected:
 		ActorTickTest::SetUp();
 		AllSkills.Clear();
 		FSkillInfo skill;
-		skill.RespawnCounter = 12;
+		skill.RespawnTime = 12;
 		AllSkills.Push(skill);
 		gameskill = 0;
 	}
@@ -464,7 +464,7 @@ TEST_F(ActorTickTest, MovecountWrapsAtSixteenBits)
 {
 	AllSkills.Clear();
 	FSkillInfo skill;
-	skill.RespawnCounter = 1000;
+	skill.RespawnTime = 1000;
 	AllSkills.Push(skill);
 	gameskill = 0;
 	PClassActor *cls = Class("TickWrap", {{.Label = "Spawn", .Frames = "THNG A -1"}});

@@ -398,7 +398,7 @@ TEST_F(CheckThingTest, AMissileSparesItsShooterAndMonstersOfItsKind)
 		bool sametid;
 		bool hurts;
 	};
-	const Case cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {-1, false, false}};
+	const Case cases[] = {{0, false, false}, {0, true, true}, {SKILLINFIGHT_TOTAL, false, true}, {SKILLINFIGHT_NONE, false, false}};
 	AllSkills.Resize(1);
 	const int savedskill = gameskill;
 	SetSkill(0);

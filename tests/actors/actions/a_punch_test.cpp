@@ -9,6 +9,7 @@
 #include "objects/types.h"
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
+#include "support/default_skill.h"
 
 namespace
 {
@@ -18,6 +19,9 @@ using APunchLog = std::vector<std::string>;
 class PunchTest : public AttackTest
 {
 protected:
+	// Healing and spawn health go through the skill's factors.
+	FDefaultSkillScope SkillScope;
+
 	void SetUp() override
 	{
 		AttackTest::SetUp();
