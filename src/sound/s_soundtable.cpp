@@ -14,6 +14,7 @@
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
+#include "sound/s_soundcore.h"
 
 TArray<sfxinfo_t> S_sfx;
 TArray<FRandomSoundList> RandomSoundLists;
@@ -309,6 +310,8 @@ void S_ClearSoundData()
 		addterm(S_ClearSoundData, "S_ClearSoundData");
 	}
 	S_StopAllChannels();
+	for (sfxinfo_t &sfx : S_sfx)
+		S_UnloadSound(&sfx);
 	S_sfx.Clear();
 	for (FRandomSoundList &list : RandomSoundLists)
 		delete[] list.Choices;
