@@ -1,23 +1,27 @@
 #pragma once
-// Starting and stopping the sound back end.
+// Choosing, starting and stopping the sound back end.
 
-// The back end that plays sound effects and music.
-class SoundRenderer
-{
-public:
-	virtual ~SoundRenderer() = default;
+#include "sound/i_soundrenderer.h"
 
-	// Pauses or resumes sound effects for one reason (slot); they play only
-	// while no slot holds them.
-	virtual void SetSfxPaused(bool paused, int slot);
-	// Draws the back end's output display of that kind on the screen.
-	virtual void DrawWaveDebug(int mode);
-};
+class FOptionValues;
 
-// The back end, from I_InitSound to I_ShutdownSound; null otherwise.
+// The back end. Null before I_InitSound and between the steps of a reset or
+// shutdown; after I_InitSound never null (the silent back end is the last
+// resort).
 extern SoundRenderer *GSnd;
+// "-nosound" and "-nosfx" as I_InitSound found them.
+extern bool nosound;
+extern bool nosfx;
 
-// Creates the sound back end for the rest of the run.
+// Creates the back end that snd_backend names, falling back to the silent
+// one, and starts the music.
 void I_InitSound();
-// Shuts the back end down; nothing when there is none.
+// Unloads every sample and deletes the back end.
+void I_CloseSound();
+// Stops every channel first; nothing when there is no back end.
 void I_ShutdownSound();
+
+// What the sound menus offer.
+bool IsFModExPresent();
+bool IsOpenALPresent();
+void I_BuildALDeviceList(FOptionValues *opt);

@@ -4,27 +4,71 @@
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "core/vectors.h"
+#include "sound/i_soundinterface.h"
 
+#include <cstdint>
+
+class FScanner;
+
+// A logical sound: a name bound to a sample lump, or linked to other
+// sounds (an alias, a random list or a player sound).
 struct sfxinfo_t
 {
-	FString name;      // the logical name
-	unsigned index = 0; // first entry of the hash chain that this slot heads
-	unsigned next = 0;  // next entry of this entry's chain; 0 ends it
-	bool bUsed = false; // loaded before play
+	// The back end's handles of the loaded sample and of its mono copy for
+	// positioned playback (may be the same handle); empty when not loaded.
+	SoundHandle Sample = {};
+	SoundHandle Sample3D = {};
 
-	void MarkUsed() { bUsed = true; }
+	FString Name;           // compared without regard to case
+	int LumpNum = -1;       // the sample's lump; -1 for none
+	unsigned HashNext = 0;  // next index of this record's chain; 0 ends it
+	unsigned HashHead = 0;  // first index of the chain of bucket = own index
+
+	float Volume = 1.f;
+	uint8_t PitchMask = 0;  // 2^n - 1 for a pitch-shift range n of 0 to 7
+	int16_t NearLimit = 2;  // 0 unlimited; -1 the linked sound's limit
+	float LimitRange = 65536.f; // squared radius of the near limit
+
+	uint16_t IsRandomList : 1 = 0;     // Link indexes RandomSoundLists
+	uint16_t IsPlayerReserved : 1 = 0; // a player-sound reference name
+	uint16_t IsRawSample : 1 = 0;      // headerless 8-bit mono samples
+	uint16_t IsPlayerCompat : 1 = 0;   // Link is the player sound it stands for
+	uint16_t : 1;
+	uint16_t IsUsed : 1 = 0;           // wanted for precaching
+	uint16_t IsSingular : 1 = 0;       // at most one instance plays
+	uint16_t IsTentative : 1 = 0;      // referred to before it was defined
+	uint16_t IsPlayerSilent : 1 = 0;   // bound to the empty sound lump
+
+	int RawSampleRate = 0;
+	int LoopStartSample = -1;
+	unsigned Link = NO_LINK; // alias target, random list or player-sound number
+	FRolloffInfo Rolloff = {};
+	float Attenuation = 1.f;
+
+	static constexpr unsigned NO_LINK = 0xFFFFFFFF;
+
+	void MarkUsed() { IsUsed = true; }
 };
 
 template<> struct IsRelocatable<sfxinfo_t> : std::true_type {};
 
-// Indexed by sound id; entry 0 is "no sound".
-extern TArray<sfxinfo_t> S_sfx;
+// The choices of one random sound, owned by the list.
+struct FRandomSoundList
+{
+	uint16_t *Choices = nullptr;
+	uint16_t Owner = 0;
+	uint16_t NumChoices = 0;
+};
 
-// Builds the hash chains of S_sfx; call after the table changes.
-void S_HashSounds();
-// The id of the sound of that name (case does not matter); 0 for a null
-// name or a name not in the table.
-int S_FindSound(const char *logicalname);
+// Indexed by sound id; entry 0 is "{ no sound }".
+extern TArray<sfxinfo_t> S_sfx;
+extern TArray<FRandomSoundList> RandomSoundLists;
+// The rolloff of sounds that set none of their own; survives clearing.
+extern FRolloffInfo S_Rolloff;
+// The lump of the empty sound "dsempty"; -1 when there is none.
+extern int sfx_empty;
+// The pitch mask given to each newly added record.
+extern int DefaultPitchMask;
 
 // Trivially constructed, as actors' members: an actor is constructed over its
 // class's defaults, which an initialiser would overwrite. FSoundID() and
@@ -34,9 +78,10 @@ class FSoundID
 public:
 	constexpr FSoundID() = default;
 	constexpr explicit FSoundID(int id) : ID(id) {}
-	explicit FSoundID(const char *name) : ID(S_FindSound(name)) {}
+	explicit FSoundID(const char *name);
 
 	int GetIndex() const { return ID; }
+	constexpr operator int() const { return ID; }
 	// The logical name, or null for no sound and ids outside the table.
 	const char *GetChars() const;
 	bool operator==(const FSoundID &other) const { return ID == other.ID; }
@@ -44,6 +89,39 @@ public:
 private:
 	int ID;
 };
+
+// Builds the hash chains of S_sfx; call after the table changes.
+void S_HashSounds();
+// The id of the sound of that name (case does not matter) through the hash;
+// 0 for a null name or a name not in the table.
+FSoundID S_FindSound(const char *logicalname);
+// The same by searching the table from index 1, for a stale hash.
+int S_FindSoundNoHash(const char *logicalname);
+// The first record from index 1 that plays that lump; 0 for none or -1.
+int S_FindSoundByLump(int lump);
+// The id of the name, appending a tentative record when it is absent.
+int S_FindSoundTentative(const char *name);
+
+// Appends a record with the defaults; neither looks for the name nor
+// updates the hash.
+int S_AddSoundLump(const char *logicalname, int lump);
+// Defines the name as a plain sound of that lump (errors are reported at
+// the scanner's position when there is one).
+int S_DefineSound(const char *logicalname, int lump, FScanner *sc);
+// Defines the name as the sound of the lump of that name in the sounds
+// namespace.
+int S_AddSound(const char *logicalname, const char *lumpname, FScanner *sc = nullptr);
+
+// A concrete choice of a random sound; other ids come back unchanged.
+FSoundID S_PickReplacement(FSoundID refid);
+// Reports and breaks cycles of aliases and random lists.
+void S_CheckIntegrity();
+// Reads a loop tag: a sample count ("90") or a time ("m:s.fff",
+// "h:m:s.fff", in milliseconds). False, with the outputs untouched, for
+// invalid text.
+bool S_ParseTimeTag(const char *tag, bool *as_samples, unsigned int *time);
+// Empties the table and every sound definition table.
+void S_ClearSoundData();
 
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();

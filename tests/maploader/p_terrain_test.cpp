@@ -203,7 +203,7 @@ TEST_F(TerrainTest, DefaultTerrainNamesATerrainOrFallsBackToSolid)
 TEST_F(TerrainTest, ModifyKeepsTheOtherValuesAndPlainBlocksStartAgain)
 {
 	S_sfx.Resize(2);
-	S_sfx[1].name = "drip/small";
+	S_sfx[1].Name = "drip/small";
 	S_HashSounds();
 	Read({"splash Drip { smallsound drip/small smallclip 3 chunkxvelshift 2 }\n"
 	      "splash Drip modify { smallclip 5 }\n"
@@ -307,8 +307,8 @@ TEST_F(TerrainTest, ATerrainNamesOnlySplashesDefinedBeforeIt)
 TEST_F(TerrainTest, KeysStoreTheirValues)
 {
 	S_sfx.Resize(3);
-	S_sfx[1].name = "step/left";
-	S_sfx[2].name = "step/right";
+	S_sfx[1].Name = "step/left";
+	S_sfx[2].Name = "step/right";
 	S_HashSounds();
 	Read({"splash Drip { sound step/right chunkzvelshift 300 noalert chunkbasezvel 1.5 }\n"
 	      "terrain Lava { damagetype Lava damageamount 20 damagetimemask 31 stepvolume 0.25\n"

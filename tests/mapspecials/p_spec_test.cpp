@@ -64,8 +64,8 @@ protected:
 		SavedSounds = S_sfx;
 		S_sfx.Clear();
 		S_sfx.Push({});
-		S_sfx.Push({"switches/normbutn"});
-		S_sfx.Push({"switches/exitbutn"});
+		S_sfx[S_sfx.Reserve(1)].Name = "switches/normbutn";
+		S_sfx[S_sfx.Reserve(1)].Name = "switches/exitbutn";
 		S_HashSounds();
 	}
 

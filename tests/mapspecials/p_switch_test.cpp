@@ -38,7 +38,7 @@ protected:
 		S_sfx.Clear();
 		S_sfx.Push({});
 		for (const char *name : {"switches/normbutn", "switches/exitbutn", "test/on", "test/off"})
-			S_sfx.Push({name});
+			S_sfx[S_sfx.Reserve(1)].Name = name;
 		S_HashSounds();
 		Plain = AddTexture("PLAIN");
 		for (const char *name : {"SWOFF", "SWON", "SWMID", "SWEND", "SWQ", "SWQON", "SWX", "SWXON"})

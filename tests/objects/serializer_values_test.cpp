@@ -424,8 +424,8 @@ TEST_F(SerializerValueTest, SoundsByName)
 {
 	S_sfx.Clear();
 	S_sfx.Resize(4);
-	S_sfx[1].name = "world/door";
-	S_sfx[2].name = "misc/\xE9";
+	S_sfx[1].Name = "world/door";
+	S_sfx[2].Name = "misc/\xE9";
 	S_HashSounds();
 
 	RoundTrip("named sound", FSoundID(1), FSoundID(2), "\"world/door\"");

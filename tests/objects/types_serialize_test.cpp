@@ -225,8 +225,8 @@ TEST_F(TypeSerializeTest, SoundsByName)
 {
 	S_sfx.Clear();
 	S_sfx.Resize(3);
-	S_sfx[1].name = "weapons/pistol";
-	S_sfx[2].name = "misc/secret";
+	S_sfx[1].Name = "weapons/pistol";
+	S_sfx[2].Name = "misc/secret";
 	S_HashSounds();
 
 	int none = 0;

@@ -26,6 +26,7 @@
 #include "sound/i_sound.h"
 #include "statusbar/sbar.h"
 #include "support/palette_builder.h"
+#include "support/sound_harness.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
@@ -197,7 +198,8 @@ protected:
 		Screen = new DisplayFrameBuffer(640, 400);
 		screen = Screen;
 		Video = &TestVideo;
-		I_InitSound();
+		// A back end that notes the pauses and the wave display.
+		GSnd = new FRecordingSoundRenderer;
 		Renderer = new FSoftwareRenderer;
 		// The network reads the tic clock.
 		I_InitTimer();

@@ -411,7 +411,7 @@ protected:
 		addterm(ReportArgsAtExit, "ReportArgsAtExit");
 		C_InitConsole(640, 200, false);
 		S_sfx.Resize(2);
-		S_sfx[1].name = "misc/startupdone";
+		S_sfx[1].Name = "misc/startupdone";
 		S_HashSounds();
 		// The display's shutdown at exit deletes the provider.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "console/c_cvars.h"
 #include "core/x86.h"
 #include "platform/i_timer.h"
+#include "sound/i_sound.h"
 
 #include <SDL.h>
+
+EXTERN_CVAR(String, snd_backend)
 
 namespace
 {
@@ -20,6 +24,9 @@ TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
 	CPUInfo expected;
 	CheckCPUID(&expected);
 
+	// The silent back end starts without a message of its own.
+	const FString savedbackend = static_cast<const char *>(snd_backend);
+	snd_backend = "null";
 	memset(&CPU, 0, sizeof(CPU));
 	testing::internal::CaptureStdout();
 	I_Init();
@@ -33,6 +40,7 @@ TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
 	EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u);
 
 	// A restart neither detects nor prints again.
+	I_ShutdownSound();
 	memset(&CPU, 0, sizeof(CPU));
 	testing::internal::CaptureStdout();
 	I_Init();
@@ -40,6 +48,7 @@ TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
 	EXPECT_EQ(CPU.VendorID[0], '\0');
 
 	CPU = expected;
+	snd_backend = savedbackend.GetChars();
 }
 
 } // namespace

@@ -63,7 +63,7 @@ protected:
 		for (const char *name : names)
 		{
 			sfxinfo_t sfx;
-			sfx.name = name;
+			sfx.Name = name;
 			S_sfx.Push(sfx);
 		}
 		S_HashSounds();

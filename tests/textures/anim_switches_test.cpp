@@ -25,8 +25,8 @@ protected:
 		SavedSounds = S_sfx;
 		S_sfx.Clear();
 		S_sfx.Push({});
-		S_sfx.Push({"switch/on"});
-		S_sfx.Push({"switch/off"});
+		S_sfx[S_sfx.Reserve(1)].Name = "switch/on";
+		S_sfx[S_sfx.Reserve(1)].Name = "switch/off";
 		S_HashSounds();
 	}
 

@@ -292,7 +292,7 @@ FxExpression *FxStringCast::Resolve(FCompileContext &ctx)
 		if (source == TypeName)
 			text = val.GetString();
 		else if (unsigned(val.Int) < S_sfx.Size())
-			text = S_sfx[val.Int].name;
+			text = S_sfx[val.Int].Name;
 		return ReplacedBy(new FxConstant(text, Position));
 	}
 	return Failed("Cannot convert to string");

@@ -110,7 +110,7 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 	{
 		// An id outside the table names no sound.
 		const unsigned id = unsigned(reg.d[b]);
-		reg.s[a] = id < S_sfx.Size() ? S_sfx[id].name : FString();
+		reg.s[a] = id < S_sfx.Size() ? S_sfx[id].Name : FString();
 		break;
 	}
 	case CAST_V22S:

@@ -184,7 +184,7 @@ inline void EnsureTestSounds()
 	for (const char *name : {"", "test/one", "test/two", "test/three", "test/named"})
 	{
 		sfxinfo_t sfx;
-		sfx.name = name;
+		sfx.Name = name;
 		S_sfx.Push(sfx);
 	}
 	S_HashSounds();

@@ -281,7 +281,7 @@ TEST_F(PlayerPropertyTest, ItemAndWeaponSounds)
 	for (const char *name : {"", "item/pickup", "item/use", "weapon/ready", "weapon/up"})
 	{
 		sfxinfo_t sfx;
-		sfx.name = name;
+		sfx.Name = name;
 		S_sfx.Push(sfx);
 	}
 	S_HashSounds();

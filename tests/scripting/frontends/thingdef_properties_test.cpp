@@ -376,7 +376,7 @@ TEST_F(PropertyTest, SoundsAreLookedUpByName)
 	         "test/active", "test/crush"})
 	{
 		sfxinfo_t sfx;
-		sfx.name = name;
+		sfx.Name = name;
 		S_sfx.Push(sfx);
 	}
 	S_HashSounds();

@@ -1,0 +1,65 @@
+#include "support/sound_harness.h"
+
+#include "core/calltrace.h"
+
+FRecordingSoundRenderer::~FRecordingSoundRenderer()
+{
+	if (Deleted != nullptr)
+		*Deleted = true;
+}
+
+void FRecordingSoundRenderer::SetSfxVolume(float volume)
+{
+	SfxVolumes.push_back(volume);
+}
+
+SoundLoadResult FRecordingSoundRenderer::Record(Load load)
+{
+	if (!FailLoads)
+		load.Handle.Payload = reinterpret_cast<void *>(++NextHandle * 16);
+	CallTrace.Note("%s %d", load.Kind.c_str(), load.Length);
+	Loads.push_back(load);
+	return {load.Handle, true};
+}
+
+SoundLoadResult FRecordingSoundRenderer::LoadSound(unsigned char *sfxdata, int length, bool monoize)
+{
+	Load load;
+	load.Kind = "LoadSound";
+	load.Bytes.assign(sfxdata, sfxdata + (length > 0 ? length : 0));
+	load.Length = length;
+	load.Mono = monoize;
+	return Record(load);
+}
+
+SoundLoadResult FRecordingSoundRenderer::LoadSoundRaw(unsigned char *sfxdata, int length, int frequency, int channels,
+	int bits, int loopstart, int loopend, bool monoize)
+{
+	Load load;
+	load.Kind = "LoadSoundRaw";
+	load.Bytes.assign(sfxdata, sfxdata + (length > 0 ? length : 0));
+	load.Length = length;
+	load.Rate = frequency;
+	load.Channels = channels;
+	load.Bits = bits;
+	load.LoopFrom = loopstart;
+	load.LoopTo = loopend;
+	load.Mono = monoize;
+	return Record(load);
+}
+
+void FRecordingSoundRenderer::UnloadSound(SoundHandle sfx)
+{
+	CallTrace.Note("UnloadSound");
+	Unloads.push_back(sfx);
+}
+
+void FRecordingSoundRenderer::SetSfxPaused(bool paused, int slot)
+{
+	CallTrace.Note("SetSfxPaused %d %d", int(paused), slot);
+}
+
+void FRecordingSoundRenderer::DrawWaveDebug(int mode)
+{
+	CallTrace.Note("DrawWaveDebug %d", mode);
+}
