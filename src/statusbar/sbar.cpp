@@ -2,6 +2,7 @@
 
 #include "core/calltrace.h"
 #include "gameflow/g_players.h"
+#include "swrenderer/scene/r_utility.h"
 
 CVAR(Int, paletteflash, 0, CVF_ARCHIVE)
 CVAR(Bool, hud_althud, false, CVF_ARCHIVE)
@@ -22,6 +23,9 @@ void MarkStatusBar()
 }
 
 GC::FGCRootHook StatusBarRoot(GC::ROOT_StatusBar, MarkStatusBar);
+
+// The view window ends where the bar begins.
+const bool SBarViewTopHook = (ViewStatusBarTop = &gST_Y, true);
 
 } // namespace
 

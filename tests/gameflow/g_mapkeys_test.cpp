@@ -461,7 +461,7 @@ protected:
 		for (const char *name : {"", "a", "c"})
 		{
 			sfxinfo_t sfx;
-			sfx.name = name;
+			sfx.Name = name;
 			S_sfx.Push(sfx);
 		}
 		S_HashSounds();

@@ -188,6 +188,17 @@ int TraceCount(const std::string &call)
 	return count;
 }
 
+// Notes where the view window reaches the renderer, so that the frame's
+// order shows when the view size was computed.
+class DisplayWindowRenderer : public FSoftwareRenderer
+{
+public:
+	void SetWindow(int windowsize, int fullwidth, int fullheight, int stbartop, float) override
+	{
+		CallTrace.Note("SetWindow %d %d %d %d", windowsize, fullwidth, fullheight, stbartop);
+	}
+};
+
 class DisplayTest : public testing::Test
 {
 protected:
@@ -200,7 +211,7 @@ protected:
 		Video = &TestVideo;
 		// A back end that notes the pauses and the wave display.
 		GSnd = new FRecordingSoundRenderer;
-		Renderer = new FSoftwareRenderer;
+		Renderer = new DisplayWindowRenderer;
 		// The network reads the tic clock.
 		I_InitTimer();
 		gamestate = DemoScreen;
@@ -210,6 +221,9 @@ protected:
 		viewwindowx = viewwindowy = 0;
 		viewwidth = 640;
 		viewheight = 400;
+		// A status bar drawn over the view, so that a full view keeps the
+		// screen's height when the view size is computed.
+		gST_Y = 400;
 		viewactive = true;
 		CleanXfac = CleanYfac = 2;
 		// Texture 0 is the registry's null texture.
@@ -229,6 +243,9 @@ protected:
 		for (player_t &player : players)
 			player.camera = nullptr;
 		delete Renderer;
+		Renderer = nullptr;
+		setblocks = 10;
+		R_SetFOV(90);
 		I_ShutdownTimer();
 		I_ShutdownSound();
 		Video = nullptr;
@@ -299,7 +316,7 @@ TEST_F(DisplayTest, APendingModeChangeTellsEveryoneWhoFollowsTheScreenSize)
 	NewBits = 8;
 	D_Display();
 	EXPECT_TRUE(InOrder({"SetResolution 800 600 8", "ScreenSizeChanged", "ST_LoadCrosshair 1", "AM_NewResolution",
-	    "R_ExecuteSetViewSize", "Update"}));
+	    "SetWindow 10 640 400 400", "Update"}));
 	EXPECT_FALSE(setmodeneeded);
 	EXPECT_FALSE(setsizeneeded) << "the view size was computed for the new mode";
 
@@ -311,7 +328,7 @@ TEST_F(DisplayTest, APendingModeChangeTellsEveryoneWhoFollowsTheScreenSize)
 	EXPECT_TRUE(Traced("SetResolution 800 600 8"));
 	EXPECT_FALSE(Traced("ScreenSizeChanged"));
 	EXPECT_FALSE(Traced("AM_NewResolution"));
-	EXPECT_FALSE(Traced("R_ExecuteSetViewSize"));
+	EXPECT_EQ(TraceCount("SetWindow 10 640 400 400"), 0);
 	EXPECT_FALSE(setmodeneeded);
 }
 
@@ -550,18 +567,17 @@ TEST_F(DisplayTest, TheFieldOfViewComesFromTheCamerasPlayer)
 	camera->player = &players[consoleplayer];
 	players[consoleplayer].camera = camera;
 	D_Display();
-	EXPECT_TRUE(Traced("R_SetFOV 75"));
+	EXPECT_EQ(FieldOfView.Degrees, 75.);
 
 	// A camera being destroyed gives way to the player's own body, here none.
 	camera->Destroy();
-	CallTrace.Start();
 	D_Display();
-	EXPECT_TRUE(Traced("R_SetFOV 90"));
+	EXPECT_EQ(FieldOfView.Degrees, 90.);
 
 	viewactive = false;
-	CallTrace.Start();
+	R_SetFOV(60);
 	D_Display();
-	EXPECT_FALSE(Traced("R_SetFOV 90"));
+	EXPECT_EQ(FieldOfView.Degrees, 60.) << "no view, no field of view";
 	players[consoleplayer].FOV = 90;
 }
 

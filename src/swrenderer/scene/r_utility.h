@@ -20,16 +20,35 @@ extern int viewwidth;
 // height; looking up and down moves centery.
 extern int centerx;
 extern int centery;
-// The view size setting: 10 and more is a full-screen view.
+// The centre column corrected for the screen's aspect ratio.
+extern int centerxwide;
+// The view height without the status bar: the whole scaled area.
+extern int freelookviewheight;
+// The view size in use, 3..12: 10 and more is a full-screen view.
 extern int setblocks;
+// The aspect ratio the view is drawn for.
+extern float WidescreenRatio;
+// The horizontal field of view, 5..170 degrees.
+extern DAngle FieldOfView;
+// The tangent of half the horizontal field of view as the view window
+// shows it.
+extern double FocalTangent;
+// The top row of the status bar; the status bar points this at its own
+// record, and without one the view reaches the screen's bottom.
+extern const int *ViewStatusBarTop;
 // The view size the user chose; 10 and more is a full-screen view.
 EXTERN_CVAR(Int, screenblocks)
 // The canvas the view is drawn into.
 extern DCanvas *RenderTarget;
-// Sets the field of view in degrees.
+// Sets the field of view in degrees, 5..170.
 void R_SetFOV(float fov);
+// Asks for a view of the given size at the next frame.
+void R_SetViewSize(int blocks);
 // Computes the view window for the current screen and view size.
 void R_ExecuteSetViewSize();
+// The view window for a target of fullwidth x fullheight pixels whose
+// status bar starts at row stbartop; a canvas target takes its own ratio.
+void R_SetWindow(int windowsize, int fullwidth, int fullheight, int stbartop, bool renderingToCanvas);
 // Stamps lines and sectors as visited by one pass of a geometry walk. A
 // walk advances it through ValidCountNext, which wraps at 2^32: marks are
 // only ever compared for equality.
@@ -66,8 +85,8 @@ void R_ClearInterpolationPath();
 // The next frame is drawn without interpolating from the last view.
 extern bool r_NoInterpolate;
 
-// The renderer's start-up: the translation tables and a view-size
-// calculation.
+// The renderer's start-up: the translation tables, the view size and the
+// renderer's own tables.
 void R_Init();
 
 // The millisecond time of the frame being rendered; warped textures remake
