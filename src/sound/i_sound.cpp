@@ -9,7 +9,6 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "menu/optionvalues.h"
-#include "music/i_music.h"
 #include "objects/dargs.h"
 #include "platform/d_main.h"
 #include "sound/i_soundfmod.h"
@@ -19,6 +18,7 @@
 #include "video/stats.h"
 
 SoundRenderer *GSnd;
+FSoundMusicHooks SoundMusicHooks;
 bool nosound;
 bool nosfx;
 
@@ -51,8 +51,15 @@ CUSTOM_CVAR(Float, snd_mastervolume, 1.f, CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTART
 	else
 	{
 		snd_sfxvolume.Callback();
-		snd_musicvolume.Callback();
+		if (SoundMusicHooks.ApplyMusicVolume != nullptr)
+			SoundMusicHooks.ApplyMusicVolume();
 	}
+}
+
+static void SoundInitMusic()
+{
+	if (SoundMusicHooks.InitMusic != nullptr)
+		SoundMusicHooks.InitMusic();
 }
 
 // Unloads the samples of every sound of the table.
@@ -71,7 +78,7 @@ void I_InitSound()
 	if (nosound || batchrun)
 	{
 		GSnd = new NullSoundRenderer;
-		I_InitMusic();
+		SoundInitMusic();
 		return;
 	}
 
@@ -103,7 +110,7 @@ void I_InitSound()
 		GSnd = new NullSoundRenderer;
 		Printf("\034GSound init failed. Using nosound.\n");
 	}
-	I_InitMusic();
+	SoundInitMusic();
 	snd_sfxvolume.Callback();
 }
 
@@ -153,7 +160,8 @@ CCMD(snd_listdrivers)
 
 CCMD(snd_reset)
 {
-	I_ShutdownMusic(false);
+	if (SoundMusicHooks.ShutdownMusic != nullptr)
+		SoundMusicHooks.ShutdownMusic(false);
 	S_EvictAllChannels();
 	SoundUnloadAll();
 	delete GSnd;

@@ -167,7 +167,7 @@ FSoundID S_PickReplacement(FSoundID refid)
 }
 
 // The records a record leads to: the choices of a random list, or the
-// target of any other link. Indices outside the table lead nowhere.
+// target of any other link.
 static unsigned SoundTableLinkCount(const sfxinfo_t &sfx)
 {
 	if (sfx.IsRandomList)
@@ -180,11 +180,112 @@ static unsigned SoundTableLinkTarget(const sfxinfo_t &sfx, unsigned i)
 	return sfx.IsRandomList ? RandomSoundLists[sfx.Link].Choices[i] : sfx.Link;
 }
 
-// Searches the links from start for a way back to it, reporting each one
-// with the chain that leads there. The search keeps its own stack, so long
-// chains cannot exhaust the program's; a record is followed once per start,
-// so branching lists cannot make the search explode.
-static bool SoundTableFindCycle(unsigned start, TArray<unsigned> &onpath, TArray<unsigned> &visited)
+// Whether the search follows a link to target: indices outside the table
+// lead nowhere, and a player reference name ends the search.
+static bool SoundTableFollows(unsigned target)
+{
+	return target < S_sfx.Size() && !S_sfx[target].IsPlayerReserved;
+}
+
+// Numbers the strongly connected parts of the link graph (Tarjan's method,
+// with its own stack so that long chains cannot exhaust the program's): a
+// record is on a cycle exactly when its part has more than one record or
+// it links to itself. Returns each record's part; partsize gets each
+// part's record count.
+static TArray<unsigned> SoundTableLinkParts(TArray<unsigned> &partsize)
+{
+	struct Frame
+	{
+		unsigned Record;
+		unsigned Next;
+	};
+	const unsigned size = S_sfx.Size();
+	const unsigned unvisited = ~0u;
+	TArray<unsigned> order, low, part, pending;
+	TArray<Frame> stack;
+	order.Resize(size);
+	low.Resize(size);
+	part.Resize(size);
+	for (unsigned i = 0; i < size; i++)
+	{
+		order[i] = unvisited;
+		part[i] = unvisited;
+	}
+	unsigned counter = 0;
+	for (unsigned root = 0; root < size; root++)
+	{
+		if (order[root] != unvisited || S_sfx[root].IsPlayerReserved)
+			continue;
+		stack.Push({root, 0});
+		order[root] = low[root] = counter++;
+		pending.Push(root);
+		while (stack.Size() > 0)
+		{
+			Frame &frame = stack.Last();
+			const unsigned r = frame.Record;
+			const sfxinfo_t &sfx = S_sfx[r];
+			if (frame.Next < SoundTableLinkCount(sfx))
+			{
+				unsigned target = SoundTableLinkTarget(sfx, frame.Next++);
+				if (!SoundTableFollows(target))
+					continue;
+				if (order[target] == unvisited)
+				{
+					order[target] = low[target] = counter++;
+					pending.Push(target);
+					stack.Push({target, 0});
+				}
+				else if (part[target] == unvisited && order[target] < low[r])
+				{
+					low[r] = order[target];
+				}
+				continue;
+			}
+			stack.Pop();
+			if (stack.Size() > 0 && low[r] < low[stack.Last().Record])
+				low[stack.Last().Record] = low[r];
+			if (low[r] == order[r])
+			{
+				unsigned id = partsize.Push(0);
+				unsigned member;
+				do
+				{
+					pending.Pop(member);
+					part[member] = id;
+					partsize[id]++;
+				} while (member != r);
+			}
+		}
+	}
+	return part;
+}
+
+static bool SoundTableOnCycle(unsigned r, const TArray<unsigned> &part, const TArray<unsigned> &partsize)
+{
+	if (part[r] == ~0u)
+		return false;
+	if (partsize[part[r]] > 1)
+		return true;
+	const sfxinfo_t &sfx = S_sfx[r];
+	for (unsigned i = 0, n = SoundTableLinkCount(sfx); i < n; i++)
+	{
+		if (SoundTableLinkTarget(sfx, i) == r)
+			return true;
+	}
+	return false;
+}
+
+// A part with more records than this is a cycle no definitions write by
+// hand: it is reported once, at its first record, and the chains of its
+// reports are cut after this many lines.
+static constexpr unsigned SoundTableChainLimit = 64;
+
+// Searches the links from start, within its part, for the ways back to it,
+// reporting each (or only the first) with the chain that leads there. A
+// record is followed once per start, so branching lists cannot make the
+// search explode.
+static void SoundTableReportCycles(unsigned start, bool firstonly, const TArray<unsigned> &part, TArray<unsigned> &onpath,
+	TArray<unsigned> &visited)
 {
 	struct Frame
 	{
@@ -192,8 +293,7 @@ static bool SoundTableFindCycle(unsigned start, TArray<unsigned> &onpath, TArray
 		unsigned Next;
 	};
 	TArray<Frame> stack;
-	bool broken = false;
-	unsigned mark = start + 1;
+	const unsigned mark = start + 1;
 
 	stack.Push({start, 0});
 	onpath[start] = mark;
@@ -213,36 +313,55 @@ static bool SoundTableFindCycle(unsigned start, TArray<unsigned> &onpath, TArray
 		{
 			Printf(sfx.IsRandomList ? "\034Grecursive sound $random found for %s:\n" : "\034Grecursive sound $alias found for %s:\n",
 				S_sfx[start].Name.GetChars());
-			for (unsigned i = 1; i < stack.Size(); i++)
+			unsigned shown = stack.Size() - 1 < SoundTableChainLimit ? stack.Size() : SoundTableChainLimit + 1;
+			for (unsigned i = 1; i < shown; i++)
 				Printf("\034I    -> %s\n", S_sfx[stack[i].Record].Name.GetChars());
-			broken = true;
+			if (shown < stack.Size())
+				Printf("\034I    -> ... (%u more)\n", stack.Size() - shown);
+			if (firstonly)
+				break;
 			continue;
 		}
-		if (target >= S_sfx.Size() || S_sfx[target].IsPlayerReserved || onpath[target] == mark || visited[target] == mark)
+		if (!SoundTableFollows(target) || part[target] != part[start] || onpath[target] == mark || visited[target] == mark)
 			continue;
 		onpath[target] = mark;
 		stack.Push({target, 0});
 	}
-	return broken;
+	for (const Frame &frame : stack)
+		onpath[frame.Record] = 0;
 }
 
 void S_CheckIntegrity()
 {
-	unsigned size = S_sfx.Size();
-	TArray<uint8_t> broken;
+	const unsigned size = S_sfx.Size();
+	TArray<unsigned> partsize;
+	const TArray<unsigned> part = SoundTableLinkParts(partsize);
+	TArray<uint8_t> broken, reported;
 	TArray<unsigned> onpath, visited;
 	broken.Resize(size);
 	onpath.Resize(size);
 	visited.Resize(size);
+	reported.Resize(partsize.Size());
 	for (unsigned i = 0; i < size; i++)
 	{
-		broken[i] = 0;
+		broken[i] = SoundTableOnCycle(i, part, partsize);
 		onpath[i] = visited[i] = 0;
 	}
+	for (unsigned i = 0; i < partsize.Size(); i++)
+		reported[i] = 0;
 	for (unsigned i = 0; i < size; i++)
 	{
-		if (!S_sfx[i].IsPlayerReserved && SoundTableLinkCount(S_sfx[i]) > 0)
-			broken[i] = SoundTableFindCycle(i, onpath, visited);
+		if (!broken[i])
+			continue;
+		if (partsize[part[i]] <= SoundTableChainLimit)
+		{
+			SoundTableReportCycles(i, false, part, onpath, visited);
+		}
+		else if (!reported[part[i]])
+		{
+			reported[part[i]] = 1;
+			SoundTableReportCycles(i, true, part, onpath, visited);
+		}
 	}
 	for (unsigned i = 0; i < size; i++)
 	{

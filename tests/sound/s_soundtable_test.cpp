@@ -452,6 +452,34 @@ TEST_F(SoundTableTest, IntegrityCopesWithLongChainsAndWideLists)
 	EXPECT_TRUE(S_sfx[level].IsRandomList);
 }
 
+TEST_F(SoundTableTest, IntegrityBreaksAHugeCycleWithOneReport)
+{
+	// A mod's cycle of 100,000 aliases. Each record is reported once as
+	// disabled; the cycle itself is reported once, at its first record,
+	// with its chain cut short.
+	const int count = 100000;
+	S_sfx.Grow(count + 10);
+	const int first = int(S_sfx.Size());
+	for (int i = 0; i < count; i++)
+		SoundTableAlias(FStringf("c%d", i).GetChars(), first + (i + 1) % count);
+
+	FPrintCapture capture;
+	S_CheckIntegrity();
+	std::string expected = "\034Grecursive sound $alias found for c0:\n";
+	for (int i = 1; i <= 64; i++)
+		expected += FStringf("\034I    -> c%d\n", i).GetChars();
+	expected += "\034I    -> ... (99935 more)\n";
+	for (int i = 0; i < count; i++)
+		expected += FStringf("\034GSound c%d has been disabled\n", i).GetChars();
+	// Compared as a whole, without printing megabytes on a failure.
+	const std::string text = capture.Text();
+	EXPECT_TRUE(text == expected) << text.substr(0, 2000);
+	int linked = 0;
+	for (int i = 0; i < count; i++)
+		linked += S_sfx[first + i].Link != 0 ? 1 : 0;
+	EXPECT_EQ(linked, 0);
+}
+
 TEST(SoundTableTimeTag, ParsesCountsAndTimes)
 {
 	struct Case
