@@ -10,11 +10,6 @@ void S_Start()
 	StandInLog.Record("S_Start");
 }
 
-void S_PrecacheLevel()
-{
-	StandInLog.Record("S_PrecacheLevel");
-}
-
 AActor *S_ListenerActor;
 
 void S_UpdateSounds(AActor *listenactor)

@@ -114,6 +114,12 @@ int S_AddSound(const char *logicalname, const char *lumpname, FScanner *sc = nul
 
 // A concrete choice of a random sound; other ids come back unchanged.
 FSoundID S_PickReplacement(FSoundID refid);
+// Marks every choice of a random sound used and caches it; other records
+// are left alone.
+void S_CacheRandomSound(sfxinfo_t *sfx);
+// The sound's length in milliseconds: of its sample, of what an alias or a
+// player sound stands for, or of the longest choice of a random sound.
+unsigned S_GetMSLength(FSoundID sound);
 // Reports and breaks cycles of aliases and random lists.
 void S_CheckIntegrity();
 // Reads a loop tag: a sample count ("90") or a time ("m:s.fff",
@@ -123,9 +129,21 @@ bool S_ParseTimeTag(const char *tag, bool *as_samples, unsigned int *time);
 // Empties the table and every sound definition table.
 void S_ClearSoundData();
 
+class AActor;
+// The sound the actor makes for the id: a player reference name becomes the
+// sound of the actor's sound class. Player sound classes do not exist yet:
+// the id comes back unchanged, or as SkinnedSoundStandIn.Answer when that
+// is 0 or more.
+FSoundID S_FindSkinnedSound(AActor *actor, FSoundID refid);
+struct FSkinnedSoundStandIn
+{
+	int Answer = -1;
+};
+extern FSkinnedSoundStandIn SkinnedSoundStandIn;
+
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();
-// Loads the sounds the level uses.
+// Loads the sounds the level uses and unloads the others.
 void S_PrecacheLevel();
 
 class AActor;

@@ -5,6 +5,7 @@
 #include "sound/s_soundcore.h"
 
 #include "core/calltrace.h"
+#include "sound/s_sound.h"
 
 void S_EvictAllChannels()
 {
@@ -19,4 +20,13 @@ void S_RestoreEvictedChannels()
 void S_RestartMusic()
 {
 	CallTrace.Note("S_RestartMusic");
+}
+
+FSkinnedSoundStandIn SkinnedSoundStandIn;
+
+// Player sound classes do not exist yet, so a reference name stands for
+// nothing but itself.
+FSoundID S_FindSkinnedSound(AActor *, FSoundID refid)
+{
+	return SkinnedSoundStandIn.Answer >= 0 ? FSoundID(SkinnedSoundStandIn.Answer) : refid;
 }

@@ -23,7 +23,9 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "screens/am_map.h"
+#include "sound/s_sound.h"
 #include "support/map_builder.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
@@ -67,6 +69,52 @@ public:
 		for (auto &pair : classes)
 			Classes.insert(pair.Key);
 	}
+};
+
+// A sound table of entry 0 and one sound on a lump of the loaded files,
+// which the game's precache list names, with the recording back end as
+// GSnd: precaching the level shows as its load. The table and the list are
+// put back when the object dies.
+class FPrecachedSound
+{
+public:
+	explicit FPrecachedSound(const char *lumpname = "TESTXLAT")
+		: SavedSounds(S_sfx), SavedList(gameinfo.PrecacheSounds)
+	{
+		S_sfx.Clear();
+		S_AddSoundLump("{ no sound }", -1);
+		Lump = Wads.CheckNumForName(lumpname);
+		Id = S_AddSoundLump("precached", Lump);
+		gameinfo.PrecacheSounds.Clear();
+		gameinfo.PrecacheSounds.Push(FSoundID(Id));
+	}
+	~FPrecachedSound()
+	{
+		S_sfx = SavedSounds;
+		gameinfo.PrecacheSounds = SavedList;
+	}
+	FPrecachedSound(const FPrecachedSound &) = delete;
+	FPrecachedSound &operator=(const FPrecachedSound &) = delete;
+
+	// The note of the load that precaching the sound makes.
+	std::string LoadNote() const { return "SoundRenderer::LoadSound(" + std::to_string(Wads.LumpLength(Lump)) + ")"; }
+	// Every sample is forgotten, so that the next precache loads again.
+	void Forget()
+	{
+		for (sfxinfo_t &sfx : S_sfx)
+		{
+			sfx.Sample.Clear();
+			sfx.Sample3D.Clear();
+		}
+	}
+
+	FSoundHarness Sound;
+	int Lump = -1;
+	int Id = 0;
+
+private:
+	TArray<sfxinfo_t> SavedSounds;
+	TArray<FSoundID> SavedList;
 };
 
 class LevelSetupTest : public MapThingTest

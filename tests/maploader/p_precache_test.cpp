@@ -4,6 +4,7 @@
 
 #include "maploader/levelsetup_testing.h"
 #include "objects/dthinker.h"
+#include "sound/s_channel.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
@@ -81,16 +82,63 @@ TEST_F(PrecacheTest, DemoPlaybackSkipsTexturesButNotSoundsAndThePrecacheSwitchBo
 		{true, true, false, true},
 		{false, false, false, false},
 	};
+	FPrecachedSound sound;
 	for (const Case &c : cases)
 	{
 		demoplayback = c.playback;
 		precache = c.on;
 		StandInLog.Calls.Clear();
+		sound.Forget();
 		P_SetupLevel("MAP01", 0);
 		demoplayback = false;
 		EXPECT_EQ(CallsOf({"Renderer::Precache"}).size(), c.textures ? 1u : 0u) << c.playback << c.on;
-		EXPECT_EQ(CallsOf({"S_PrecacheLevel"}).size(), c.sounds ? 1u : 0u) << c.playback << c.on;
+		EXPECT_EQ(CallsOf({"SoundRenderer::LoadSound"}).size(), c.sounds ? 1u : 0u) << c.playback << c.on;
+		EXPECT_EQ(S_sfx[sound.Id].Sample.isValid(), c.sounds) << c.playback << c.on;
 	}
+}
+
+TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthersGo)
+{
+	FPrecachedSound sound;
+	const int lump = sound.Lump;
+	auto add = [&](const char *name) { return S_AddSoundLump(name, lump); };
+	const int seen = add("seen");
+	const int levellisted = add("levellisted");
+	const int playing = add("playing");
+	const int unused = add("unused");
+	const int linked = add("linked");
+	Defaults(Pawn)->SeeSound = FSoundID(seen);
+	level_info_t info;
+	info.PrecacheSounds.Push(FSoundID(levellisted));
+	level.info = &info;
+	FSoundChan chan = {};
+	chan.SoundID = FSoundID(playing);
+	FSoundChan *savedChannels = Channels;
+	Channels = &chan;
+	// Loaded before from another lump, and no longer used: unloaded unless
+	// it shares another's sample.
+	S_sfx[unused].LumpNum = S_sfx[linked].LumpNum = lump + 1;
+	S_sfx[unused].Sample.Payload = reinterpret_cast<void *>(uintptr_t(0x1000));
+	S_sfx[linked].Sample.Payload = reinterpret_cast<void *>(uintptr_t(0x2000));
+	S_sfx[linked].Link = unsigned(unused);
+	S_sfx[unused].IsUsed = true;
+
+	P_SetupLevel("MAP01", 0);
+	Channels = savedChannels;
+	level.info = nullptr;
+
+	for (int id : {sound.Id, seen, levellisted, playing})
+		EXPECT_TRUE(S_sfx[id].IsUsed) << S_sfx[id].Name.GetChars();
+	EXPECT_FALSE(S_sfx[unused].IsUsed);
+	EXPECT_FALSE(S_sfx[unused].Sample.isValid());
+	EXPECT_TRUE(S_sfx[linked].Sample.isValid());
+	// One lump: the first used entry loads it, the others share it.
+	ASSERT_EQ(sound.Sound.Renderer.Loads.size(), 1u);
+	EXPECT_TRUE(S_sfx[sound.Id].Sample.isValid());
+	for (int id : {seen, levellisted, playing})
+		EXPECT_EQ(S_sfx[id].Link, unsigned(sound.Id)) << S_sfx[id].Name.GetChars();
+	ASSERT_EQ(sound.Sound.Renderer.Unloads.size(), 1u);
+	EXPECT_EQ(sound.Sound.Renderer.Unloads[0].Payload, reinterpret_cast<void *>(uintptr_t(0x1000)));
 }
 
 } // namespace

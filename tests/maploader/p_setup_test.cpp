@@ -34,7 +34,7 @@ const std::set<std::string> LoadServices = {
 	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_LoadCalvurConversations",
 	"P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
-	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "S_PrecacheLevel",
+	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
 };
 
@@ -94,6 +94,8 @@ TEST_F(SetupLevelTest, FirstTestMapLoadsAndSpawnsThePlayerAtItsStart)
 TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 {
 	LoadMap(FirstTestMap());
+	// The sounds are precached after the textures.
+	FPrecachedSound sound;
 	P_SetupLevel("MAP01", 0);
 	const std::vector<std::string> expected = {
 		"Renderer::RequireGLNodes()",
@@ -112,7 +114,7 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"T_PreprocessScripts()",
 		"P_ClearParticles()",
 		"Renderer::Precache()",
-		"S_PrecacheLevel()",
+		sound.LoadNote(),
 		"P_ResetSightCounters(true)",
 		"P_BackupMapData()",
 	};

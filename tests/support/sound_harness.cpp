@@ -1,6 +1,11 @@
 #include "support/sound_harness.h"
 
 #include "core/calltrace.h"
+#include "playsim/standinlog.h"
+#include "resourcefiles/resourcefile.h"
+#include "resourcefiles/w_wad.h"
+#include "sound/s_sound.h"
+#include "support/zip_builder.h"
 
 FRecordingSoundRenderer::~FRecordingSoundRenderer()
 {
@@ -18,6 +23,7 @@ SoundLoadResult FRecordingSoundRenderer::Record(Load load)
 	if (!FailLoads)
 		load.Handle.Payload = reinterpret_cast<void *>(++NextHandle * 16);
 	CallTrace.Note("%s %d", load.Kind.c_str(), load.Length);
+	StandInLog.Record(("SoundRenderer::" + load.Kind).c_str(), load.Length);
 	Loads.push_back(load);
 	return {load.Handle, true};
 }
@@ -62,4 +68,41 @@ void FRecordingSoundRenderer::SetSfxPaused(bool paused, int slot)
 void FRecordingSoundRenderer::DrawWaveDebug(int mode)
 {
 	CallTrace.Note("DrawWaveDebug %d", mode);
+}
+
+unsigned int FRecordingSoundRenderer::GetMSLength(SoundHandle sfx)
+{
+	if (!sfx.isValid())
+		return 0;
+	for (const Load &load : Loads)
+	{
+		if (load.Handle.Payload == sfx.Payload)
+			return unsigned(load.Length);
+	}
+	return 0;
+}
+
+FSoundLumps::FSoundLumps(const std::vector<std::pair<std::string, Bytes>> &sounds) : SavedEmpty(sfx_empty)
+{
+	ZipBuilder zip;
+	zip.Stored("sounds/dsempty.lmp", Bytes{0x80});
+	for (const auto &sound : sounds)
+		zip.Stored("sounds/" + sound.first + ".lmp", sound.second);
+	Bytes bytes = zip.Build();
+	Dir.Write("sounds.zip", std::string(bytes.begin(), bytes.end()));
+	TArray<FString> files;
+	files.Push(FString(Dir.File("sounds.zip").c_str()));
+	Wads.InitMultipleFiles(files);
+	sfx_empty = Lump("dsempty");
+}
+
+FSoundLumps::~FSoundLumps()
+{
+	Wads.DeleteAll();
+	sfx_empty = SavedEmpty;
+}
+
+int FSoundLumps::Lump(const std::string &name) const
+{
+	return Wads.CheckNumForName(name.c_str(), NAMESPACE_SOUNDS);
 }

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/i_sound.h"
 #include "sound/i_soundnull.h"
+#include "support/temp_dir.h"
+#include "writers/wad_writer.h"
 
 class FRecordingSoundRenderer : public NullSoundRenderer
 {
@@ -34,7 +37,9 @@ public:
 	SoundLoadResult LoadSoundRaw(unsigned char *sfxdata, int length, int frequency, int channels, int bits, int loopstart,
 		int loopend, bool monoize) override;
 	void UnloadSound(SoundHandle sfx) override;
-	unsigned int GetMSLength(SoundHandle sfx) override { return sfx.isValid() ? 1000 : 0; }
+	// The length of a loaded sample is its byte count, as if played at
+	// 1000 Hz; 0 for the empty handle or one it did not give.
+	unsigned int GetMSLength(SoundHandle sfx) override;
 	void SetSfxPaused(bool paused, int slot) override;
 	void DrawWaveDebug(int mode) override;
 
@@ -49,6 +54,26 @@ public:
 private:
 	SoundLoadResult Record(Load load);
 	uintptr_t NextHandle = 0;
+};
+
+// Loads one zip into the lump directory, with each sound as
+// "sounds/<name>.lmp" and a one-sample "dsempty" among them, and sets
+// sfx_empty to it. The directory is emptied and sfx_empty put back when
+// the object dies.
+class FSoundLumps
+{
+public:
+	explicit FSoundLumps(const std::vector<std::pair<std::string, Bytes>> &sounds);
+	~FSoundLumps();
+	FSoundLumps(const FSoundLumps &) = delete;
+	FSoundLumps &operator=(const FSoundLumps &) = delete;
+
+	// The lump of the sound of that name; -1 when it is not there.
+	int Lump(const std::string &name) const;
+
+private:
+	TempDir Dir;
+	int SavedEmpty;
 };
 
 // Installs a recording back end as GSnd and puts the previous one back.
