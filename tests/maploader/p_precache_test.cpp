@@ -4,11 +4,25 @@
 
 #include "maploader/levelsetup_testing.h"
 #include "objects/dthinker.h"
+#include "objects/symbols.h"
+#include "playsim/actor_virtual.h"
+#include "scripting/vm/vmfunction.h"
 #include "sound/s_channel.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
 {
+
+// The sound a script's MarkPrecacheSounds marks, and the actors it ran for.
+int PrecacheScriptSound;
+std::vector<DObject *> PrecacheScriptCalls;
+
+int PrecacheScriptOverride(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *, int)
+{
+	PrecacheScriptCalls.push_back(numparams > 0 ? static_cast<DObject *>(params[0].a) : nullptr);
+	S_sfx[PrecacheScriptSound].MarkUsed();
+	return 0;
+}
 
 class PrecacheTest : public LevelSetupTest
 {
@@ -139,6 +153,41 @@ TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthe
 		EXPECT_EQ(S_sfx[id].Link, unsigned(sound.Id)) << S_sfx[id].Name.GetChars();
 	ASSERT_EQ(sound.Sound.Renderer.Unloads.size(), 1u);
 	EXPECT_EQ(sound.Sound.Renderer.Unloads[0].Payload, reinterpret_cast<void *>(uintptr_t(0x1000)));
+}
+
+TEST_F(PrecacheTest, AScriptOverrideOfTheActorsMarkingRunsInsteadOfTheNativeOne)
+{
+	FPrecachedSound sound;
+	const int seen = S_AddSoundLump("seen", sound.Lump + 1);
+	PrecacheScriptSound = S_AddSoundLump("scripted", sound.Lump + 2);
+	PrecacheScriptCalls.clear();
+	Defaults(Pawn)->SeeSound = FSoundID(seen);
+
+	// The actor class declares the operation in a slot of its own, as the
+	// engine's script definitions do, and the pawn's class overrides it.
+	const unsigned slot = Pawn->VirtualTable.Size();
+	auto *declared = new VMNativeFunction([](VMValue *, TArray<VMValue> &, int, VMReturn *, int) { return 0; },
+		FName("MarkPrecacheSounds"));
+	declared->VirtualIndex = slot;
+	auto *symbol = new PFunction(RUNTIME_CLASS(AActor), FName("MarkPrecacheSounds"));
+	TArray<uint32_t> flags;
+	TArray<FName> argnames;
+	symbol->AddVariant(nullptr, flags, argnames, declared, 0, 0);
+	ASSERT_NE(RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol), nullptr);
+	Pawn->VirtualTable.Push(new VMNativeFunction(PrecacheScriptOverride, FName("MarkPrecacheSounds")));
+	ForgetVirtualSlots();
+
+	P_SetupLevel("MAP01", 0);
+
+	RUNTIME_CLASS(AActor)->TypeSymbols.RemoveSymbol(symbol);
+	Pawn->VirtualTable.Pop();
+	ForgetVirtualSlots();
+	ASSERT_EQ(PrecacheScriptCalls.size(), 1u);
+	EXPECT_EQ(PrecacheScriptCalls[0], players[0].mo);
+	EXPECT_TRUE(S_sfx[PrecacheScriptSound].IsUsed);
+	EXPECT_TRUE(S_sfx[PrecacheScriptSound].Sample.isValid());
+	EXPECT_FALSE(S_sfx[seen].IsUsed);
+	EXPECT_FALSE(S_sfx[seen].Sample.isValid());
 }
 
 } // namespace
