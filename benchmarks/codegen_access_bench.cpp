@@ -24,7 +24,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition AccessWhere("bench.ys", 1);
 
 constexpr int ExpressionsPerBody = 400;
 
@@ -101,36 +101,36 @@ struct FBodyMaker
 
 	FxExpression *Chain()
 	{
-		FxExpression *x = new FxClassMember(new FxLocalVariable(Object, Where), World.Inner[0], Where);
-		x = new FxStructMember(x, World.Inner[1], Where);
-		x = new FxStructMember(x, World.Inner[2], Where);
-		return new FxStructMember(x, World.Leaf, Where);
+		FxExpression *x = new FxClassMember(new FxLocalVariable(Object, AccessWhere), World.Inner[0], AccessWhere);
+		x = new FxStructMember(x, World.Inner[1], AccessWhere);
+		x = new FxStructMember(x, World.Inner[2], AccessWhere);
+		return new FxStructMember(x, World.Leaf, AccessWhere);
 	}
 
 	FxExpression *Cell(FxExpression *index)
 	{
-		auto *cells = new FxClassMember(new FxLocalVariable(Object, Where), World.Cells, Where);
-		return new FxStructMember(new FxArrayElement(cells, index), World.CellB, Where);
+		auto *cells = new FxClassMember(new FxLocalVariable(Object, AccessWhere), World.Cells, AccessWhere);
+		return new FxStructMember(new FxArrayElement(cells, index), World.CellB, AccessWhere);
 	}
 
 	FxExpression *ListElement()
 	{
-		auto *list = new FxClassMember(new FxLocalVariable(Object, Where), World.List, Where);
-		return new FxArrayElement(list, new FxLocalVariable(Count, Where));
+		auto *list = new FxClassMember(new FxLocalVariable(Object, AccessWhere), World.List, AccessWhere);
+		return new FxArrayElement(list, new FxLocalVariable(Count, AccessWhere));
 	}
 
 	FxExpression *Call()
 	{
 		TArray<FxExpression *> args;
-		args.Push(new FxConstant(1, Where));
-		args.Push(new FxNamedNode(FName("opt3"), new FxConstant(7, Where), Where));
-		args.Push(new FxNamedNode(FName("opt5"), new FxLocalVariable(Count, Where), Where));
-		return new FxVMFunctionCall(nullptr, World.Options, args, Where, false);
+		args.Push(new FxConstant(1, AccessWhere));
+		args.Push(new FxNamedNode(FName("opt3"), new FxConstant(7, AccessWhere), AccessWhere));
+		args.Push(new FxNamedNode(FName("opt5"), new FxLocalVariable(Count, AccessWhere), AccessWhere));
+		return new FxVMFunctionCall(nullptr, World.Options, args, AccessWhere, false);
 	}
 
 	FxExpression *Compound(FxExpression *dest, FxExpression *value)
 	{
-		auto *self = new FxAssignSelf(Where);
+		auto *self = new FxAssignSelf(AccessWhere);
 		auto *assign = new FxAssign(dest, new FxAddSub('+', self, value), true);
 		self->Assignment = assign;
 		return assign;
@@ -141,29 +141,29 @@ struct FBodyMaker
 		Expressions++;
 		switch (kind % 10)
 		{
-		case 0: return new FxAssign(new FxLocalVariable(Count, Where), Chain());
-		case 1: return new FxAssign(Chain(), new FxLocalVariable(Count, Where));
-		case 2: return Compound(Chain(), new FxConstant(3, Where));
+		case 0: return new FxAssign(new FxLocalVariable(Count, AccessWhere), Chain());
+		case 1: return new FxAssign(Chain(), new FxLocalVariable(Count, AccessWhere));
+		case 2: return Compound(Chain(), new FxConstant(3, AccessWhere));
 		case 3: return new FxPostIncrDecr(Chain(), TK_Incr);
-		case 4: return new FxPreIncrDecr(new FxLocalVariable(Amount, Where), TK_Decr);
-		case 5: return new FxAssign(new FxLocalVariable(Count, Where), Call());
-		case 6: return new FxAssign(new FxLocalVariable(Count, Where), Cell(new FxConstant(5, Where)));
-		case 7: return new FxAssign(Cell(new FxLocalVariable(Count, Where)), new FxConstant(2, Where));
-		case 8: return new FxAssign(new FxLocalVariable(Count, Where), ListElement());
+		case 4: return new FxPreIncrDecr(new FxLocalVariable(Amount, AccessWhere), TK_Decr);
+		case 5: return new FxAssign(new FxLocalVariable(Count, AccessWhere), Call());
+		case 6: return new FxAssign(new FxLocalVariable(Count, AccessWhere), Cell(new FxConstant(5, AccessWhere)));
+		case 7: return new FxAssign(Cell(new FxLocalVariable(Count, AccessWhere)), new FxConstant(2, AccessWhere));
+		case 8: return new FxAssign(new FxLocalVariable(Count, AccessWhere), ListElement());
 		default:
 		{
 			TArray<FxExpression *> dests;
-			dests.Push(new FxLocalVariable(Count, Where));
-			dests.Push(new FxLocalVariable(Amount, Where));
+			dests.Push(new FxLocalVariable(Count, AccessWhere));
+			dests.Push(new FxLocalVariable(Amount, AccessWhere));
 			TArray<FxExpression *> none;
-			return new FxMultiAssign(dests, new FxVMFunctionCall(nullptr, World.Pair, none, Where, false), Where);
+			return new FxMultiAssign(dests, new FxVMFunctionCall(nullptr, World.Pair, none, AccessWhere, false), AccessWhere);
 		}
 		}
 	}
 
 	FxCompoundStatement *Body()
 	{
-		auto *body = new FxCompoundStatement(Where);
+		auto *body = new FxCompoundStatement(AccessWhere);
 		for (int kind = 0; Expressions < ExpressionsPerBody; ++kind)
 			body->Add(Piece(kind));
 		return body;
@@ -190,9 +190,9 @@ void BM_CompileCallsAndAccess(benchmark::State &state)
 	{
 		FCompileContext ctx(nullptr, func, nullptr, false, -1, 0, -1, VersionInfo{});
 		VMFunctionBuilder build;
-		auto *object = new FxLocalVariableDeclaration(NewPointer(world.Levels[0]), FName("object"), nullptr, 0, Where);
-		auto *count = new FxLocalVariableDeclaration(TypeSInt32, FName("count"), nullptr, 0, Where);
-		auto *amount = new FxLocalVariableDeclaration(TypeFloat64, FName("amount"), nullptr, 0, Where);
+		auto *object = new FxLocalVariableDeclaration(NewPointer(world.Levels[0]), FName("object"), nullptr, 0, AccessWhere);
+		auto *count = new FxLocalVariableDeclaration(TypeSInt32, FName("count"), nullptr, 0, AccessWhere);
+		auto *amount = new FxLocalVariableDeclaration(TypeFloat64, FName("amount"), nullptr, 0, AccessWhere);
 		object->SetReg(ExpEmit(&build, REGT_POINTER));
 		count->SetReg(ExpEmit(&build, REGT_INT));
 		amount->SetReg(ExpEmit(&build, REGT_FLOAT));

@@ -14,13 +14,13 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition CodegenWhere("bench.ys", 1);
 
 // A local variable: a fixed register of its type.
 class FxBenchLocal : public FxExpression
 {
 public:
-	FxBenchLocal(PType *type, int reg) : FxExpression(EFX_LocalVariable, Where), Reg(reg) { ValueType = type; }
+	FxBenchLocal(PType *type, int reg) : FxExpression(EFX_LocalVariable, CodegenWhere), Reg(reg) { ValueType = type; }
 	ExpEmit Emit(VMFunctionBuilder *) override { return ExpEmit(Reg, ValueType->VmRegKind, false, true); }
 
 	int Reg;
@@ -54,26 +54,26 @@ FxExpression *MakeExpression(FTreeMaker &m, int shape)
 	case 0: // int variable to float to bool
 		return Cast(m, Cast(m, m.Make<FxBenchLocal>(TypeSInt32, 0), TypeFloat64), TypeBool);
 	case 1: // constant int to float to bool
-		return Cast(m, Cast(m, m.Make<FxConstant>(shape, Where), TypeFloat64), TypeBool);
+		return Cast(m, Cast(m, m.Make<FxConstant>(shape, CodegenWhere), TypeFloat64), TypeBool);
 	case 2:
-		return Cast(m, m.Make<FxConstant>(FName(NAME_Actor), Where), TypeString);
+		return Cast(m, m.Make<FxConstant>(FName(NAME_Actor), CodegenWhere), TypeString);
 	case 3:
-		return Cast(m, m.Make<FxConstant>(FString("BenchName"), Where), TypeName);
+		return Cast(m, m.Make<FxConstant>(FString("BenchName"), CodegenWhere), TypeName);
 	case 4:
-		return Cast(m, m.Make<FxConstant>(FString("#ff8000"), Where), TypeColor);
+		return Cast(m, m.Make<FxConstant>(FString("#ff8000"), CodegenWhere), TypeColor);
 	case 5:
-		return Cast(m, m.Make<FxConstant>(FString("bench/sound"), Where), TypeSound);
+		return Cast(m, m.Make<FxConstant>(FString("bench/sound"), CodegenWhere), TypeSound);
 	case 6:
 	{
 		TDeletingArray<FxExpression *> parts;
 		parts.Push(m.Make<FxBenchLocal>(TypeSInt32, 1));
-		parts.Push(m.Make<FxConstant>(128, Where));
+		parts.Push(m.Make<FxConstant>(128, CodegenWhere));
 		parts.Push(m.Make<FxBenchLocal>(TypeSInt32, 2));
-		return m.Make<FxColorLiteral>(parts, Where);
+		return m.Make<FxColorLiteral>(parts, CodegenWhere);
 	}
 	default:
-		return m.Make<FxVectorValue>(m.Make<FxBenchLocal>(TypeFloat64, 0), m.Make<FxConstant>(1.0, Where),
-		    m.Make<FxBenchLocal>(TypeSInt32, 3), Where);
+		return m.Make<FxVectorValue>(m.Make<FxBenchLocal>(TypeFloat64, 0), m.Make<FxConstant>(1.0, CodegenWhere),
+		    m.Make<FxBenchLocal>(TypeSInt32, 3), CodegenWhere);
 	}
 }
 

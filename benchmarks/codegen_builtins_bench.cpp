@@ -25,7 +25,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition BuiltinsWhere("bench.ys", 1);
 
 constexpr int TreeDepth = 6;
 constexpr int ExpressionsPerRound = 64;
@@ -67,8 +67,8 @@ struct FBuiltinTrees
 	FxExpression *Leaf(bool floaty)
 	{
 		if (Next(2) == 0)
-			return floaty ? new FxConstant(Next(100) * 0.25, Where) : new FxConstant(Next(100) - 50, Where);
-		return new FxLocalVariable(floaty ? FloatLocal : IntLocal, Where);
+			return floaty ? new FxConstant(Next(100) * 0.25, BuiltinsWhere) : new FxConstant(Next(100) - 50, BuiltinsWhere);
+		return new FxLocalVariable(floaty ? FloatLocal : IntLocal, BuiltinsWhere);
 	}
 
 	FxExpression *Tree(bool floaty, int depth)
@@ -85,7 +85,7 @@ struct FBuiltinTrees
 			TArray<FxExpression *> args;
 			for (int i = Next(3) + 2; i > 0; --i)
 				args.Push(Tree(floaty, d));
-			return new FxMinMax(args, Next(2) == 0 ? NAME_Min : NAME_Max, Where);
+			return new FxMinMax(args, Next(2) == 0 ? NAME_Min : NAME_Max, BuiltinsWhere);
 		}
 		case 3:
 		{
@@ -94,16 +94,16 @@ struct FBuiltinTrees
 			inner.Push(Tree(floaty, d));
 			inner.Push(Leaf(floaty));
 			TArray<FxExpression *> outer;
-			outer.Push(new FxMinMax(inner, NAME_Max, Where));
+			outer.Push(new FxMinMax(inner, NAME_Max, BuiltinsWhere));
 			outer.Push(Leaf(floaty));
-			return new FxMinMax(outer, NAME_Min, Where);
+			return new FxMinMax(outer, NAME_Min, BuiltinsWhere);
 		}
 		default:
 		{
 			TArray<FxExpression *> args;
 			args.Push(Tree(true, d));
 			const int flop = TotalFlops[Next(int(std::size(TotalFlops)))];
-			return new FxFlopFunctionCall(size_t(flop), args, Where);
+			return new FxFlopFunctionCall(size_t(flop), args, BuiltinsWhere);
 		}
 		}
 	}
@@ -116,11 +116,11 @@ struct FBuiltinTrees
 		case 1: return Tree(true, TreeDepth);
 		case 2:
 			return Next(2) == 0 ? static_cast<FxExpression *>(
-			                          new FxRandom(&BenchRng, Tree(false, 2), Tree(false, 2), Where, false))
-			                    : new FxFRandom(&BenchRng, Tree(true, 2), Tree(true, 2), Where);
+			                          new FxRandom(&BenchRng, Tree(false, 2), Tree(false, 2), BuiltinsWhere, false))
+			                    : new FxFRandom(&BenchRng, Tree(true, 2), Tree(true, 2), BuiltinsWhere);
 		default:
 			Labels++;
-			return new FxMultiNameState(Next(2) == 0 ? "Spawn" : "Death.Fire", Where);
+			return new FxMultiNameState(Next(2) == 0 ? "Spawn" : "Death.Fire", BuiltinsWhere);
 		}
 	}
 };
@@ -136,9 +136,9 @@ void BM_CompileBuiltinCalls(benchmark::State &state)
 		FCompileContext ctx(nullptr, RUNTIME_CLASS(DObject), false);
 		VMFunctionBuilder build;
 		FBuiltinTrees trees;
-		trees.IntLocal = new FxLocalVariableDeclaration(TypeSInt32, FName(NAME_None), nullptr, 0, Where);
+		trees.IntLocal = new FxLocalVariableDeclaration(TypeSInt32, FName(NAME_None), nullptr, 0, BuiltinsWhere);
 		trees.IntLocal->SetReg(ExpEmit(&build, REGT_INT));
-		trees.FloatLocal = new FxLocalVariableDeclaration(TypeFloat64, FName(NAME_None), nullptr, 0, Where);
+		trees.FloatLocal = new FxLocalVariableDeclaration(TypeFloat64, FName(NAME_None), nullptr, 0, BuiltinsWhere);
 		trees.FloatLocal->SetReg(ExpEmit(&build, REGT_FLOAT));
 		for (int i = 0; i < ExpressionsPerRound; ++i)
 		{
@@ -179,10 +179,10 @@ VMScriptFunction *CompileRandomFunction()
 	VersionInfo ver;
 	ver = "4.0.0";
 	FCompileContext ctx(nullptr, func, NewPrototype(rets, args), false, -1, 0, -1, ver);
-	auto *body = new FxCompoundStatement(Where);
-	body->Add(new FxReturnStatement(new FxRandom(&BenchRng, new FxConstant(1, Where), new FxConstant(100, Where),
-	                                    Where, false),
-	    Where));
+	auto *body = new FxCompoundStatement(BuiltinsWhere);
+	body->Add(new FxReturnStatement(new FxRandom(&BenchRng, new FxConstant(1, BuiltinsWhere), new FxConstant(100, BuiltinsWhere),
+	                                    BuiltinsWhere, false),
+	    BuiltinsWhere));
 	FxExpression *tree = body->Resolve(ctx);
 	if (tree == nullptr)
 		return nullptr;

@@ -27,7 +27,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition NamesWhere("bench.ys", 1);
 constexpr int kDepth = 8;
 constexpr int kFieldsPerClass = 25;  // 200 in all
 constexpr int kMethodsPerClass = 13; // 104 in all
@@ -116,11 +116,11 @@ const FHierarchy &Hierarchy()
 // the first kShadowed fields of the deepest class hidden by locals.
 FxCompoundStatement *MakeBody(const FHierarchy &h, int statements, int seed)
 {
-	auto *body = new FxCompoundStatement(Where);
-	auto *count = new FxLocalVariableDeclaration(TypeSInt32, FName("count"), nullptr, 0, Where);
+	auto *body = new FxCompoundStatement(NamesWhere);
+	auto *count = new FxLocalVariableDeclaration(TypeSInt32, FName("count"), nullptr, 0, NamesWhere);
 	body->Add(count);
 	for (int s = 0; s < kShadowed; ++s)
-		body->Add(new FxLocalVariableDeclaration(TypeSInt32, h.Fields[kDepth - 1][s], nullptr, 0, Where));
+		body->Add(new FxLocalVariableDeclaration(TypeSInt32, h.Fields[kDepth - 1][s], nullptr, 0, NamesWhere));
 	for (int i = 0; i < statements; ++i)
 	{
 		const int n = seed + i;
@@ -130,24 +130,24 @@ FxCompoundStatement *MakeBody(const FHierarchy &h, int statements, int seed)
 		switch (n % 5)
 		{
 		case 0:
-			value = new FxIdentifier(h.Fields[level][n % kFieldsPerClass], Where);
+			value = new FxIdentifier(h.Fields[level][n % kFieldsPerClass], NamesWhere);
 			break;
 		case 1:
-			value = new FxIdentifier(h.Globals[n % kGlobals], Where);
+			value = new FxIdentifier(h.Globals[n % kGlobals], NamesWhere);
 			break;
 		case 2:
-			value = new FxFunctionCall(h.Methods[level][n % kMethodsPerClass], NAME_None, none, Where);
+			value = new FxFunctionCall(h.Methods[level][n % kMethodsPerClass], NAME_None, none, NamesWhere);
 			break;
 		case 3:
-			value = new FxMemberIdentifier(new FxIdentifier(FName("other"), Where), h.Fields[level % 4][n % kFieldsPerClass],
-			    Where);
+			value = new FxMemberIdentifier(new FxIdentifier(FName("other"), NamesWhere), h.Fields[level % 4][n % kFieldsPerClass],
+			    NamesWhere);
 			break;
 		default:
-			value = new FxMemberFunctionCall(new FxIdentifier(FName("other"), Where),
-			    h.Methods[level % 4][n % kMethodsPerClass], none, Where);
+			value = new FxMemberFunctionCall(new FxIdentifier(FName("other"), NamesWhere),
+			    h.Methods[level % 4][n % kMethodsPerClass], none, NamesWhere);
 			break;
 		}
-		body->Add(new FxAssign(new FxLocalVariable(count, Where), value));
+		body->Add(new FxAssign(new FxLocalVariable(count, NamesWhere), value));
 	}
 	return body;
 }
@@ -183,8 +183,8 @@ void BM_ResolveNames(benchmark::State &state)
 	{
 		FCompileContext ctx(h.Space, func, nullptr, false, -1, 0, -1, version);
 		VMFunctionBuilder build(1);
-		auto *self = new FxLocalVariableDeclaration(NewPointer(h.Levels[kDepth - 1]), NAME_self, nullptr, 0, Where);
-		auto *other = new FxLocalVariableDeclaration(NewPointer(h.Levels[3]), FName("other"), nullptr, 0, Where);
+		auto *self = new FxLocalVariableDeclaration(NewPointer(h.Levels[kDepth - 1]), NAME_self, nullptr, 0, NamesWhere);
+		auto *other = new FxLocalVariableDeclaration(NewPointer(h.Levels[3]), FName("other"), nullptr, 0, NamesWhere);
 		self->SetReg(ExpEmit(&build, REGT_POINTER));
 		other->SetReg(ExpEmit(&build, REGT_POINTER));
 		ctx.FunctionArgs.Push(self);

@@ -22,7 +22,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition OperatorsWhere("bench.ys", 1);
 
 constexpr int TreeDepth = 12;
 constexpr int ExpressionsPerRound = 64;
@@ -62,13 +62,13 @@ struct FRandomTrees
 		const int v = Next(100) + (nonzero ? 1 : 0);
 		switch (kind)
 		{
-		case KInt: return Make<FxConstant>(v - (nonzero ? 0 : 50), Where);
-		case KUInt: Nodes++; return FxConstant::MakeTyped(TypeUInt32, v, Where);
-		case KFloat: return Make<FxConstant>(v * 0.25 + (nonzero ? 0.5 : 0), Where);
-		case KBool: return Make<FxConstant>(v % 2 == 0, Where);
+		case KInt: return Make<FxConstant>(v - (nonzero ? 0 : 50), OperatorsWhere);
+		case KUInt: Nodes++; return FxConstant::MakeTyped(TypeUInt32, v, OperatorsWhere);
+		case KFloat: return Make<FxConstant>(v * 0.25 + (nonzero ? 0.5 : 0), OperatorsWhere);
+		case KBool: return Make<FxConstant>(v % 2 == 0, OperatorsWhere);
 		default:
-			return Make<FxVectorValue>(Make<FxConstant>(v * 0.5, Where), Make<FxConstant>(1.0, Where),
-			    Make<FxConstant>(2.0, Where), Where);
+			return Make<FxVectorValue>(Make<FxConstant>(v * 0.5, OperatorsWhere), Make<FxConstant>(1.0, OperatorsWhere),
+			    Make<FxConstant>(2.0, OperatorsWhere), OperatorsWhere);
 		}
 	}
 
@@ -76,7 +76,7 @@ struct FRandomTrees
 	{
 		if (Next(2) == 0)
 			return Constant(kind, nonzero);
-		return Make<FxLocalVariable>(Locals[kind], Where);
+		return Make<FxLocalVariable>(Locals[kind], OperatorsWhere);
 	}
 
 	FxExpression *Tree(EKind kind, int depth)
@@ -164,7 +164,7 @@ struct FRandomTrees
 	FxExpression *Expression(int index)
 	{
 		if (index % 8 == 7)
-			return Make<FxConcat>(Tree(KInt, 3), Make<FxConstant>(FString("x"), Where));
+			return Make<FxConcat>(Tree(KInt, 3), Make<FxConstant>(FString("x"), OperatorsWhere));
 		return Tree(EKind(index % NumKinds), TreeDepth);
 	}
 };
@@ -234,7 +234,7 @@ void BM_CompileOperatorTrees(benchmark::State &state)
 		FRandomTrees trees;
 		for (int k = 0; k < NumKinds; ++k)
 		{
-			trees.Locals[k] = new FxLocalVariableDeclaration(types[k], FName(NAME_None), nullptr, 0, Where);
+			trees.Locals[k] = new FxLocalVariableDeclaration(types[k], FName(NAME_None), nullptr, 0, OperatorsWhere);
 			trees.Locals[k]->SetReg(ExpEmit(&build, types[k]->VmRegKind, types[k]->VmRegCount));
 		}
 		for (int i = 0; i < ExpressionsPerRound; ++i)

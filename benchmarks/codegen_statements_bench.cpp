@@ -18,7 +18,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition StatementsWhere("bench.ys", 1);
 
 constexpr int StatementsPerBody = 200;
 
@@ -50,23 +50,23 @@ struct FBodyMaker
 		return FName(name);
 	}
 
-	FxExpression *Cond() { return new FxLocalVariable(Flag, Where); }
+	FxExpression *Cond() { return new FxLocalVariable(Flag, StatementsWhere); }
 
 	FxLocalVariableDeclaration *Local(int i)
 	{
 		switch (i % 4)
 		{
-		case 0: return Stmt<FxLocalVariableDeclaration>(TypeSInt32, NextName(), new FxConstant(i, Where), 0, Where);
-		case 1: return Stmt<FxLocalVariableDeclaration>(TypeFloat64, NextName(), new FxConstant(i * 0.5, Where), 0, Where);
+		case 0: return Stmt<FxLocalVariableDeclaration>(TypeSInt32, NextName(), new FxConstant(i, StatementsWhere), 0, StatementsWhere);
+		case 1: return Stmt<FxLocalVariableDeclaration>(TypeFloat64, NextName(), new FxConstant(i * 0.5, StatementsWhere), 0, StatementsWhere);
 		case 2:
-			return Stmt<FxLocalVariableDeclaration>(TypeSInt32, NextName(), new FxLocalVariable(Selector, Where), 0, Where);
-		default: return Stmt<FxLocalVariableDeclaration>(TypeString, NextName(), nullptr, 0, Where);
+			return Stmt<FxLocalVariableDeclaration>(TypeSInt32, NextName(), new FxLocalVariable(Selector, StatementsWhere), 0, StatementsWhere);
+		default: return Stmt<FxLocalVariableDeclaration>(TypeString, NextName(), nullptr, 0, StatementsWhere);
 		}
 	}
 
 	FxCompoundStatement *Nested(int depth)
 	{
-		auto *block = Stmt<FxCompoundStatement>(Where);
+		auto *block = Stmt<FxCompoundStatement>(StatementsWhere);
 		for (int i = 0; i < 4; ++i)
 			block->Add(Local(i));
 		if (depth > 1)
@@ -76,15 +76,15 @@ struct FBodyMaker
 
 	FxCompoundStatement *Scope(std::initializer_list<FxExpression *> statements)
 	{
-		auto *block = Stmt<FxCompoundStatement>(Where);
+		auto *block = Stmt<FxCompoundStatement>(StatementsWhere);
 		for (FxExpression *x : statements)
 			block->Add(x);
 		return block;
 	}
 
-	FxExpression *Jump(int token) { return Stmt<FxJumpStatement>(token, Where); }
+	FxExpression *Jump(int token) { return Stmt<FxJumpStatement>(token, StatementsWhere); }
 
-	FxExpression *IfJump(int token) { return Stmt<FxIfStatement>(Cond(), Jump(token), nullptr, Where); }
+	FxExpression *IfJump(int token) { return Stmt<FxIfStatement>(Cond(), Jump(token), nullptr, StatementsWhere); }
 
 	FxExpression *Switch()
 	{
@@ -92,13 +92,13 @@ struct FBodyMaker
 		for (int i = 0; i < 64; ++i)
 		{
 			const int value = i % 2 == 0 ? i * 3 : (i % 4 == 1 ? 70000 + i : -70000 - i);
-			content.Push(Stmt<FxCaseStatement>(new FxConstant(value, Where), Where));
+			content.Push(Stmt<FxCaseStatement>(new FxConstant(value, StatementsWhere), StatementsWhere));
 			if (i % 8 == 7)
 				content.Push(Jump(TK_Break));
 		}
-		content.Push(Stmt<FxCaseStatement>(nullptr, Where));
+		content.Push(Stmt<FxCaseStatement>(nullptr, StatementsWhere));
 		content.Push(Local(0));
-		return Stmt<FxSwitchStatement>(new FxLocalVariable(Selector, Where), content, Where);
+		return Stmt<FxSwitchStatement>(new FxLocalVariable(Selector, StatementsWhere), content, StatementsWhere);
 	}
 
 	FxExpression *Piece(int kind)
@@ -106,20 +106,20 @@ struct FBodyMaker
 		switch (kind % 6)
 		{
 		case 0: return Nested(6);
-		case 1: return Stmt<FxIfStatement>(Cond(), Scope({Local(0)}), Scope({Local(1)}), Where);
-		case 2: return Stmt<FxWhileLoop>(Cond(), Scope({IfJump(TK_Break), IfJump(TK_Continue), Local(2)}), Where);
-		case 3: return Stmt<FxDoWhileLoop>(Cond(), Scope({IfJump(TK_Continue), Local(0)}), Where);
+		case 1: return Stmt<FxIfStatement>(Cond(), Scope({Local(0)}), Scope({Local(1)}), StatementsWhere);
+		case 2: return Stmt<FxWhileLoop>(Cond(), Scope({IfJump(TK_Break), IfJump(TK_Continue), Local(2)}), StatementsWhere);
+		case 3: return Stmt<FxDoWhileLoop>(Cond(), Scope({IfJump(TK_Continue), Local(0)}), StatementsWhere);
 		case 4:
-			return Stmt<FxForLoop>(Local(0), Cond(), nullptr, Scope({IfJump(TK_Break), Local(1)}), Where);
+			return Stmt<FxForLoop>(Local(0), Cond(), nullptr, Scope({IfJump(TK_Break), Local(1)}), StatementsWhere);
 		default:
-			return Scope({Stmt<FxLocalVariableDeclaration>(Struct, NextName(), nullptr, 0, Where),
-			    Stmt<FxIfStatement>(Cond(), Stmt<FxReturnStatement>(nullptr, Where), nullptr, Where)});
+			return Scope({Stmt<FxLocalVariableDeclaration>(Struct, NextName(), nullptr, 0, StatementsWhere),
+			    Stmt<FxIfStatement>(Cond(), Stmt<FxReturnStatement>(nullptr, StatementsWhere), nullptr, StatementsWhere)});
 		}
 	}
 
 	FxCompoundStatement *Body()
 	{
-		auto *body = Stmt<FxCompoundStatement>(Where);
+		auto *body = Stmt<FxCompoundStatement>(StatementsWhere);
 		body->Add(Switch());
 		for (int kind = 0; Statements < StatementsPerBody; ++kind)
 			body->Add(Piece(kind));
@@ -151,8 +151,8 @@ void BM_CompileStatementBodies(benchmark::State &state)
 		impl->ExtraInits.Clear();
 		FCompileContext ctx(nullptr, func, nullptr, false, -1, 0, -1, VersionInfo{});
 		VMFunctionBuilder build;
-		auto *flag = new FxLocalVariableDeclaration(TypeBool, FName("flag"), nullptr, 0, Where);
-		auto *selector = new FxLocalVariableDeclaration(TypeSInt32, FName("selector"), nullptr, 0, Where);
+		auto *flag = new FxLocalVariableDeclaration(TypeBool, FName("flag"), nullptr, 0, StatementsWhere);
+		auto *selector = new FxLocalVariableDeclaration(TypeSInt32, FName("selector"), nullptr, 0, StatementsWhere);
 		flag->SetReg(ExpEmit(&build, REGT_INT));
 		selector->SetReg(ExpEmit(&build, REGT_INT));
 		ctx.FunctionArgs.Push(flag);

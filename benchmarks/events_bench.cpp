@@ -36,7 +36,7 @@ const char *const CallbackNames[] = {
 };
 constexpr unsigned CallbackCount = sizeof(CallbackNames) / sizeof(CallbackNames[0]);
 
-int NoOp(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+int EventsNoOp(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 {
 	return 0;
 }
@@ -64,7 +64,7 @@ void Declare()
 	PClass *base = RUNTIME_CLASS(DStaticEventHandler);
 	for (unsigned i = 0; i < CallbackCount; i++)
 	{
-		auto *native = new VMNativeFunction(NoOp, FName(CallbackNames[i]));
+		auto *native = new VMNativeFunction(EventsNoOp, FName(CallbackNames[i]));
 		native->VirtualIndex = i;
 		*BaseSlots[i] = native;
 		base->VirtualTable.Push(native);

@@ -17,8 +17,8 @@
 namespace
 {
 
-constexpr int Cells = 64;
-constexpr int CellSize = 128;
+constexpr int UymfCells = 64;
+constexpr int UymfCellSize = 128;
 constexpr int Things = 2000;
 
 class BenchTextMapParser : public UYMFParser
@@ -30,7 +30,7 @@ public:
 
 int Vertex(int column, int row)
 {
-	return row * (Cells + 1) + column;
+	return row * (UymfCells + 1) + column;
 }
 
 // The sidedefs are numbered as the lines are written: each line's front,
@@ -38,15 +38,15 @@ int Vertex(int column, int row)
 std::string GridTextMap()
 {
 	std::string text = "namespace = \"Quorvane\";\n";
-	for (int row = 0; row <= Cells; row++)
+	for (int row = 0; row <= UymfCells; row++)
 	{
-		for (int column = 0; column <= Cells; column++)
+		for (int column = 0; column <= UymfCells; column++)
 		{
-			text += "vertex { x = " + std::to_string(column * CellSize) + ".0; y = " + std::to_string(row * CellSize) +
+			text += "vertex { x = " + std::to_string(column * UymfCellSize) + ".0; y = " + std::to_string(row * UymfCellSize) +
 			        ".0; }\n";
 		}
 	}
-	for (int i = 0; i < Cells * Cells; i++)
+	for (int i = 0; i < UymfCells * UymfCells; i++)
 	{
 		text += "sector\n{\nheightfloor = " + std::to_string(i % 7 * 8) +
 		        ";\nheightceiling = 128;\ntexturefloor = \"-\";\ntextureceiling = \"-\";\nlightlevel = " +
@@ -73,28 +73,28 @@ std::string GridTextMap()
 		}
 		text += "}\n" + sidetext;
 	};
-	for (int row = 0; row <= Cells; row++)
+	for (int row = 0; row <= UymfCells; row++)
 	{
-		for (int column = 0; column < Cells; column++)
+		for (int column = 0; column < UymfCells; column++)
 		{
-			const int above = row < Cells ? row * Cells + column : -1;
-			const int below = row > 0 ? (row - 1) * Cells + column : -1;
+			const int above = row < UymfCells ? row * UymfCells + column : -1;
+			const int below = row > 0 ? (row - 1) * UymfCells + column : -1;
 			line(Vertex(column, row), Vertex(column + 1, row), above >= 0 ? above : below, above >= 0 ? below : -1);
 		}
 	}
-	for (int column = 0; column <= Cells; column++)
+	for (int column = 0; column <= UymfCells; column++)
 	{
-		for (int row = 0; row < Cells; row++)
+		for (int row = 0; row < UymfCells; row++)
 		{
-			const int right = column < Cells ? row * Cells + column : -1;
-			const int left = column > 0 ? row * Cells + column - 1 : -1;
+			const int right = column < UymfCells ? row * UymfCells + column : -1;
+			const int left = column > 0 ? row * UymfCells + column - 1 : -1;
 			line(Vertex(column, row), Vertex(column, row + 1), left >= 0 ? left : right, left >= 0 ? right : -1);
 		}
 	}
 	for (int i = 0; i < Things; i++)
 	{
-		text += "thing\n{\nx = " + std::to_string(16 + (i * 37) % (Cells * CellSize - 32)) + ".0;\ny = " +
-		        std::to_string(16 + (i * 91) % (Cells * CellSize - 32)) + ".0;\nangle = " + std::to_string(i % 360) +
+		text += "thing\n{\nx = " + std::to_string(16 + (i * 37) % (UymfCells * UymfCellSize - 32)) + ".0;\ny = " +
+		        std::to_string(16 + (i * 91) % (UymfCells * UymfCellSize - 32)) + ".0;\nangle = " + std::to_string(i % 360) +
 		        ";\ntype = " + std::to_string(3000 + i % 20) +
 		        ";\nskill1 = true;\nskill2 = true;\nskill3 = true;\nsingle = true;\ncoop = true;\ndm = true;\n";
 		if (i % 10 == 0)

@@ -35,7 +35,7 @@ namespace
 
 // Every link node either pool has handed out: the free lists and what the
 // actor holds. The other actors hold theirs throughout.
-size_t PoolBytes(AActor *actor)
+size_t MovePoolBytes(AActor *actor)
 {
 	size_t blocks = 0, secnodes = 0;
 	for (FBlockNode *node = FBlockNode::FreeBlocks; node != nullptr; node = node->nextblock)
@@ -88,7 +88,7 @@ void StepBackAndForth(benchmark::State &state, AActor *mover, double step, bool 
 	P_TryMove(mover, mover->pos.XY() + DVector2(step, 0), 0, nullptr, tm);
 	P_TryMove(mover, mover->pos.XY() - DVector2(step, 0), 0, nullptr, tm);
 	StandInLog.Calls.Clear();
-	const size_t before = PoolBytes(mover);
+	const size_t before = MovePoolBytes(mover);
 	[[maybe_unused]] const size_t allocs = MallocCount;
 	bool moved = true;
 	for (auto _ : state)
@@ -102,7 +102,7 @@ void StepBackAndForth(benchmark::State &state, AActor *mover, double step, bool 
 	if (!clearlog)
 		state.counters["allocs"] = double(MallocCount) - double(allocs);
 #endif
-	state.counters["arena_growth"] = double(PoolBytes(mover) - before);
+	state.counters["arena_growth"] = double(MovePoolBytes(mover) - before);
 	state.counters["moved"] = moved ? 1 : 0;
 }
 
@@ -164,14 +164,14 @@ void BM_SlideAlongWall(benchmark::State &state)
 	body->player = &players[0];
 	double dy = 8;
 	P_SlideMove(body, DVector2(-8, dy), 1);
-	const size_t before = PoolBytes(body);
+	const size_t before = MovePoolBytes(body);
 	for (auto _ : state)
 	{
 		dy = -dy;
 		P_SlideMove(body, DVector2(-8, dy), 1);
 		benchmark::DoNotOptimize(body->Vel);
 	}
-	state.counters["arena_growth"] = double(PoolBytes(body) - before);
+	state.counters["arena_growth"] = double(MovePoolBytes(body) - before);
 	state.counters["along_wall"] = std::fabs(body->Vel.Y) > 0 && body->Vel.X == 0 ? 1 : 0;
 	wall->flags &= ~ML_BLOCKING;
 	body->player = nullptr;
@@ -226,7 +226,7 @@ void BM_ChangeSectorLift(benchmark::State &state)
 	StandInLog.Calls.Clear();
 	size_t before = 0;
 	for (AActor *rider : riders)
-		before += PoolBytes(rider);
+		before += MovePoolBytes(rider);
 	bool blocked = false;
 	for (auto _ : state)
 	{
@@ -238,7 +238,7 @@ void BM_ChangeSectorLift(benchmark::State &state)
 	}
 	size_t after = 0;
 	for (AActor *rider : riders)
-		after += PoolBytes(rider);
+		after += MovePoolBytes(rider);
 	state.counters["arena_growth"] = double(after) - double(before);
 	state.counters["carried"] = !blocked && riders[0]->pos.Z == lift->floorplane.ZatPoint(riders[0]->pos.X, riders[0]->pos.Y) ? 1 : 0;
 	lift->floorplane.set(0, 0, 1, 0);

@@ -66,7 +66,7 @@ void PrepareWorld()
 	level.gravity = 800;
 }
 
-// Where actor i stands: up to three per cell, apart enough that moving 8
+// TickWhere actor i stands: up to three per cell, apart enough that moving 8
 // units either way meets nothing.
 DVector2 Place(int i)
 {

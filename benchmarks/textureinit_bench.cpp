@@ -155,10 +155,10 @@ std::vector<Lump> MakeLumps()
 	return lumps;
 }
 
-class Data
+class TextureInitData
 {
 public:
-	Data()
+	TextureInitData()
 	{
 		char pattern[] = "/tmp/texinit-bench-XXXXXX";
 		Folder = mkdtemp(pattern);
@@ -172,21 +172,21 @@ public:
 		Wads.InitMultipleFiles(files);
 		TexMan.Init();
 	}
-	~Data() { std::filesystem::remove_all(Folder); }
+	~TextureInitData() { std::filesystem::remove_all(Folder); }
 
 private:
 	std::string Folder;
 };
 
-Data &Setup()
+TextureInitData &TextureInitSetup()
 {
-	static Data data;
+	static TextureInitData data;
 	return data;
 }
 
 void Compose(benchmark::State &state, const char *name)
 {
-	Setup();
+	TextureInitSetup();
 	FTexture *tex = TexMan[TexMan.CheckForTexture(name, TEXUSE_Wall)];
 	if (tex == nullptr)
 	{
@@ -214,7 +214,7 @@ BENCHMARK(BM_ComposeWallWithABlendedPart)->Unit(benchmark::kMicrosecond);
 
 void BM_TexManInit2000Lumps(benchmark::State &state)
 {
-	Setup();
+	TextureInitSetup();
 	for (auto _ : state)
 		TexMan.Init();
 }

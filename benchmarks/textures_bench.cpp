@@ -37,7 +37,7 @@ void PutLE(Bytes &bytes, size_t at, uint32_t value, int count)
 		bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
-void Put16(Bytes &bytes, uint16_t value)
+void TexturesPut16(Bytes &bytes, uint16_t value)
 {
 	bytes.push_back(uint8_t(value));
 	bytes.push_back(uint8_t(value >> 8));
@@ -48,10 +48,10 @@ Bytes MakePatch()
 {
 	const int width = 256, height = 128;
 	Bytes lump;
-	Put16(lump, width);
-	Put16(lump, height);
-	Put16(lump, 0);
-	Put16(lump, 0);
+	TexturesPut16(lump, width);
+	TexturesPut16(lump, height);
+	TexturesPut16(lump, 0);
+	TexturesPut16(lump, 0);
 	lump.resize(8 + 4 * width);
 	for (int x = 0; x < width; x++)
 	{

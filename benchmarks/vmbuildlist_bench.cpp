@@ -19,7 +19,7 @@
 namespace
 {
 
-const FScriptPosition Where("bench.ys", 1);
+const FScriptPosition BuildListWhere("bench.ys", 1);
 constexpr int kFunctions = 2000;
 
 // An argument by name, found among the function's argument declarations
@@ -27,7 +27,7 @@ constexpr int kFunctions = 2000;
 class FxArgument : public FxExpression
 {
 public:
-	explicit FxArgument(FName name) : FxExpression(EFX_Identifier, Where), Name(name) {}
+	explicit FxArgument(FName name) : FxExpression(EFX_Identifier, BuildListWhere), Name(name) {}
 	FxExpression *Resolve(FCompileContext &ctx) override
 	{
 		auto *var = new FxLocalVariable(ctx.FindLocalVariable(Name), Position);
@@ -42,30 +42,30 @@ public:
 FxExpression *MakeBody(PStruct *pair)
 {
 	const FName a("a"), b("b");
-	auto *body = new FxCompoundStatement(Where);
-	body->Add(new FxLocalVariableDeclaration(pair, FName("p"), nullptr, 0, Where));
+	auto *body = new FxCompoundStatement(BuildListWhere);
+	body->Add(new FxLocalVariableDeclaration(pair, FName("p"), nullptr, 0, BuildListWhere));
 	auto *n = new FxLocalVariableDeclaration(TypeSInt32, FName("n"),
-	    new FxAddSub('+', new FxMulDiv('*', new FxArgument(a), new FxConstant(3, Where)), new FxConstant(7, Where)), 0,
-	    Where);
+	    new FxAddSub('+', new FxMulDiv('*', new FxArgument(a), new FxConstant(3, BuildListWhere)), new FxConstant(7, BuildListWhere)), 0,
+	    BuildListWhere);
 	body->Add(n);
-	auto *i = new FxLocalVariableDeclaration(TypeSInt32, FName("i"), new FxConstant(0, Where), 0, Where);
-	auto *loopBody = new FxCompoundStatement(Where);
+	auto *i = new FxLocalVariableDeclaration(TypeSInt32, FName("i"), new FxConstant(0, BuildListWhere), 0, BuildListWhere);
+	auto *loopBody = new FxCompoundStatement(BuildListWhere);
 	loopBody->Add(new FxLocalVariableDeclaration(TypeFloat64, FName("x"),
-	    new FxAddSub('-', new FxMulDiv('*', new FxArgument(b), new FxConstant(2.5, Where)), new FxArgument(a)), 0,
-	    Where));
-	body->Add(new FxForLoop(i, new FxCompareRel('<', new FxLocalVariable(i, Where), new FxLocalVariable(n, Where)),
-	    nullptr, loopBody, Where));
-	auto *whileBody = new FxCompoundStatement(Where);
+	    new FxAddSub('-', new FxMulDiv('*', new FxArgument(b), new FxConstant(2.5, BuildListWhere)), new FxArgument(a)), 0,
+	    BuildListWhere));
+	body->Add(new FxForLoop(i, new FxCompareRel('<', new FxLocalVariable(i, BuildListWhere), new FxLocalVariable(n, BuildListWhere)),
+	    nullptr, loopBody, BuildListWhere));
+	auto *whileBody = new FxCompoundStatement(BuildListWhere);
 	whileBody->Add(new FxLocalVariableDeclaration(TypeSInt32, FName("m"),
-	    new FxAddSub('-', new FxLocalVariable(n, Where), new FxArgument(a)), 0, Where));
-	body->Add(new FxWhileLoop(new FxCompareRel('<', new FxArgument(a), new FxLocalVariable(n, Where)), whileBody,
-	    Where));
+	    new FxAddSub('-', new FxLocalVariable(n, BuildListWhere), new FxArgument(a)), 0, BuildListWhere));
+	body->Add(new FxWhileLoop(new FxCompareRel('<', new FxArgument(a), new FxLocalVariable(n, BuildListWhere)), whileBody,
+	    BuildListWhere));
 	body->Add(new FxReturnStatement(
 	    new FxMulDiv('/',
-	        new FxMulDiv('*', new FxAddSub('+', new FxLocalVariable(n, Where), new FxArgument(a)),
-	            new FxConstant(5, Where)),
-	        new FxConstant(2, Where)),
-	    Where));
+	        new FxMulDiv('*', new FxAddSub('+', new FxLocalVariable(n, BuildListWhere), new FxArgument(a)),
+	            new FxConstant(5, BuildListWhere)),
+	        new FxConstant(2, BuildListWhere)),
+	    BuildListWhere));
 	return body;
 }
 

@@ -9,7 +9,7 @@
 namespace
 {
 
-int AddNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
+int FrameAddNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
 	int sum = VMReadInt(params, defaults, numparams, 0) + VMReadInt(params, defaults, numparams, 1);
 	if (numrets > 0)
@@ -25,7 +25,7 @@ int ReturnAtOnce(VMFrameStack *, const VMOP *, VMReturn *, int)
 	return 0;
 }
 
-int CountBlocks(const VMFrameStack &stack)
+int FrameCountBlocks(const VMFrameStack &stack)
 {
 	int count = 0;
 	for (auto *list : {stack.ActiveBlocks, stack.SpareBlocks})
@@ -51,7 +51,7 @@ VMScriptFunction *MakeScript()
 
 void BM_VM_CallNative(benchmark::State &state)
 {
-	static VMNativeFunction *add = new VMNativeFunction(AddNative, FName("Add"));
+	static VMNativeFunction *add = new VMNativeFunction(FrameAddNative, FName("Add"));
 	VMValue params[] = {VMValue(20), VMValue(22)};
 	int result = 0;
 	VMReturn ret;
@@ -72,7 +72,7 @@ void BM_VM_FramePushPop(benchmark::State &state)
 	// The first pair makes the block that every later pair reuses.
 	VMFillParams(params, stack.AllocFrame(func), 4);
 	stack.PopFrame();
-	const int blocks = CountBlocks(stack);
+	const int blocks = FrameCountBlocks(stack);
 	for (auto _ : state)
 	{
 		VMFrame *frame = stack.AllocFrame(func);
@@ -80,8 +80,8 @@ void BM_VM_FramePushPop(benchmark::State &state)
 		benchmark::DoNotOptimize(frame);
 		stack.PopFrame();
 	}
-	state.counters["blocks"] = CountBlocks(stack);
-	state.counters["blocks_grown"] = CountBlocks(stack) - blocks;
+	state.counters["blocks"] = FrameCountBlocks(stack);
+	state.counters["blocks_grown"] = FrameCountBlocks(stack) - blocks;
 }
 BENCHMARK(BM_VM_FramePushPop);
 

@@ -132,6 +132,14 @@ protected:
 			chmod(bin.File(dialog).c_str(), 0755);
 		}
 	}
+	// For cases that read none of the debugger's output: attaching the real
+	// one to the sanitizer build takes seconds a run. The stand-in records
+	// how it was called.
+	void UseStandInDebugger()
+	{
+		bin.Write("gdb", "#!/bin/sh\necho \"gdb $*\" >> '" + bin.File("debugger") + "'\n");
+		chmod(bin.File("gdb").c_str(), 0755);
+	}
 	ProgramResult Crash(const std::string &argv0 = "", std::map<std::string, std::string> env = {},
 	    const char *hook = "divide-by-zero")
 	{
@@ -188,15 +196,22 @@ TEST_F(CrashRun, DivisionByZeroIsReportedWithABacktrace)
 
 TEST_F(CrashRun, TheDesktopChoosesTheDialog)
 {
+	UseStandInDebugger();
 	Crash("", {{"KDE_FULL_SESSION", "true"}});
 	EXPECT_EQ(bin.Read("dialog"), "kdialog --title Very Fatal Error --textbox thyrrel-crash.log 800 600\n");
 	Crash("", {{"GNOME_DESKTOP_SESSION_ID", "x"}});
 	EXPECT_EQ(bin.Read("dialog"),
 	    "gxmessage -buttons Okay:0 -geometry 800x600 -title Very Fatal Error -center -file thyrrel-crash.log\n");
+	const std::string calls = bin.Read("debugger");
+	const std::string call = "gdb --quiet --batch --command=gdb-respfile-";
+	const size_t first = calls.find(call);
+	ASSERT_NE(first, std::string::npos) << calls;
+	EXPECT_NE(calls.find(call, first + call.size()), std::string::npos) << calls;
 }
 
 TEST_F(CrashRun, AProgramStartedThroughTheSearchPathStillReports)
 {
+	UseStandInDebugger();
 	ProgramResult result = Crash("thyrrel");
 	EXPECT_EQ(result.err.find("!!! Failed to exec debug process"), std::string::npos) << result.err;
 	EXPECT_EQ(Log().rfind("*** Fatal Error ***\nInteger divide by zero (signal 8)\n", 0), 0u) << result.err;
@@ -213,6 +228,7 @@ TEST_F(CrashRun, OtherFaultsAreNamedByTheirCode)
 	         Case{"illegal-instruction", "Illegal operand (signal 4)\n"},
 	         Case{"bus-error", "Non-existent physical address (signal 7)\n"}})
 	{
+		UseStandInDebugger();
 		ProgramResult result = Crash("", {}, c.hook);
 		EXPECT_NE(result.err.find(std::string("\n\n*** Fatal Error ***\n") + c.line + "Address: 0x"), std::string::npos)
 		    << c.hook << "\n" << result.err;
