@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/po_man.h"
+#include "mapspecials/portal.h"
 #include "objects/objects_testing.h"
 #include "objects/serializer.h"
 #include "playsim/standinlog.h"
@@ -336,6 +337,30 @@ TEST_F(InterpolateFixture, APlaneRechecksWhatMovesWithIt)
 	EXPECT_EQ(StandInLog.Calls.Size(), 2u);
 	for (const FString &call : StandInLog.Calls)
 		EXPECT_EQ(call, refit);
+	sec.e = nullptr;
+}
+
+// A linked portal at height 3 in the floor: the floor drawn at 2 lies below
+// it, the real floor at 8 above it, where it blocks the portal.
+TEST_F(InterpolateFixture, APlaneRechecksItsPortalWhereItIsDrawn)
+{
+	sector_t &sec = level.sectors[0];
+	const unsigned savedPortals = level.sectorPortals.Size();
+	level.sectorPortals.Resize(savedPortals + 1);
+	level.sectorPortals[savedPortals].mType = SectorPortalLinked;
+	level.sectorPortals[savedPortals].mPlaneZ = 3.;
+	sec.Portals[sector_t::floor] = int(savedPortals);
+	sec.SetInterpolation(SLOT_FloorHeight, false);
+	SetFloor(sec, 8.);
+	sec.CheckPortalPlane(sector_t::floor);
+	ASSERT_TRUE(sec.planes[sector_t::floor].Flags & PLANEF_OBSTRUCTED);
+	interpolator.DoInterpolations(0.25);
+	EXPECT_FALSE(sec.planes[sector_t::floor].Flags & PLANEF_OBSTRUCTED);
+	interpolator.RestoreInterpolations();
+	EXPECT_TRUE(sec.planes[sector_t::floor].Flags & PLANEF_OBSTRUCTED);
+	sec.Portals[sector_t::floor] = 0;
+	sec.planes[sector_t::floor].Flags = 0;
+	level.sectorPortals.Resize(savedPortals);
 }
 
 TEST_F(InterpolateFixture, UnlinkingKeepsTheListWhole)
