@@ -25,6 +25,7 @@
 #include "mapspecials/po_man.h"
 #include "support/map_generator.h"
 #include "support/map_to_level.h"
+#include "swrenderer/scene/r_utility.h"
 
 #include "malloc_count.h"
 
@@ -339,6 +340,34 @@ void BM_PointInSubsector(benchmark::State &state)
 	state.counters["depth"] = TreeDepth(numnodes > 0 ? static_cast<void *>(&nodes[numnodes - 1]) : nullptr);
 }
 BENCHMARK(BM_PointInSubsector);
+
+// The renderer's lookup on the render tree of a map of about 1,000
+// subsectors, with its 16.16 arguments; the floor is about log2(1,000) node
+// tests. Read it against BM_PointInSubsector.
+void BM_R_PointInSubsector(benchmark::State &state)
+{
+	FBenchLevel bench(2000);
+	bench.Build(false);
+	const double width = OptionsForLines(2000).roomsAcross * 256.0;
+	std::vector<std::pair<int32_t, int32_t>> points(4096);
+	uint32_t seed = 0x2545F491u;
+	for (auto &p : points)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		p.first = int32_t((seed >> 8) % uint32_t(width * 16) * 4096u);
+		seed = seed * 1664525u + 1013904223u;
+		p.second = int32_t((seed >> 8) % uint32_t(width * 16) * 4096u);
+	}
+	size_t i = 0;
+	for (auto _ : state)
+	{
+		const auto &p = points[i++ & 4095];
+		benchmark::DoNotOptimize(R_PointInSubsector(p.first, p.second));
+	}
+	state.counters["subsectors"] = numsubsectors;
+	state.counters["depth"] = TreeDepth(numnodes > 0 ? static_cast<void *>(&nodes[numnodes - 1]) : nullptr);
+}
+BENCHMARK(BM_R_PointInSubsector);
 
 void BM_MiniBSP(benchmark::State &state)
 {

@@ -94,6 +94,10 @@ extern bool pauseext;
 // angle units.
 extern int LocalViewAngle;
 extern int LocalViewPitch;
+// Keyboard turning is in progress; the view then follows the tics instead
+// of the local turning. Input handling sets it once keyboard turning is
+// accelerated; until then it stays false.
+extern bool LocalKeyboardTurner;
 
 // Turn the console player's view at once; the amounts are in 1/65,536 of
 // the 32-bit angle. Nothing happens in a title level.

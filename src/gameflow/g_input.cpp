@@ -13,6 +13,7 @@ int paused;
 bool pauseext;
 int LocalViewAngle;
 int LocalViewPitch;
+bool LocalKeyboardTurner;
 int G_ResponderCalls;
 
 CVAR(Float, m_pitch, 1.f, CVF_ARCHIVE | CVF_GLOBAL)

@@ -115,6 +115,19 @@ enum : uint32_t
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
 
+// One band of light inside a sector with 3D floors: it runs down from its
+// plane to the next band's plane, or to the sector's floor.
+struct lightlist_t
+{
+	secplane_t plane;
+	int16_t *p_lightlevel = nullptr;
+	FDynamicColormap *extra_colormap = nullptr;
+	// The view's blend while the eye is in the band; 0 for none.
+	uint32_t blend = 0;
+	// The 3D floor casting the light; null for the sector's own light.
+	F3DFloor *caster = nullptr;
+};
+
 // The sector's record of 3D floors and the sectors they link; filled by the
 // specials that make them.
 struct extsector_t
@@ -123,6 +136,7 @@ struct extsector_t
 	{
 		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
 		TArray<sector_t *> attached; // the sectors holding 3D floors this sector controls
+		TArray<lightlist_t> lightlist; // top first
 	} XFloor;
 	struct fakefloor
 	{
@@ -150,6 +164,15 @@ struct secspecial_t
 	int16_t damageinterval = 0;
 	int16_t leakydamage = 0;
 	int Flags = 0; // only the bits of the damage special
+};
+
+// The interpolation slots of a sector.
+enum
+{
+	SLOT_CeilingHeight = 0,
+	SLOT_FloorHeight = 1,
+	SLOT_CeilingScroll = 2,
+	SLOT_FloorScroll = 3,
 };
 
 struct sector_t
@@ -231,7 +254,8 @@ struct sector_t
 	TGCPtr<DSectorEffect> floordata;
 	TGCPtr<DSectorEffect> ceilingdata;
 	TGCPtr<DSectorEffect> lightingdata;
-	// Floor, ceiling, floor offsets, ceiling offsets.
+	// The interpolations of the planes' heights and offsets, indexed by
+	// the SLOT_ values.
 	TGCPtr<DInterpolation> interpolations[4];
 
 	FTextureID GetTexture(int pos) const { return planes[pos].Texture; }
@@ -261,6 +285,10 @@ struct sector_t
 	// Rechecks whether the plane's portal still lies on the right side of
 	// the plane after the plane moved.
 	void CheckPortalPlane(int plane);
+	// The interpolation of the slot (SLOT_ values), shared with its other
+	// owners and holding one more reference; null for another position.
+	// attach also starts the interpolations of what moves with a plane.
+	DInterpolation *SetInterpolation(int position, bool attach);
 	// The highest floor at the point below z: the sector's own floor until
 	// 3D floors and portals take part.
 	double NextLowestFloorAt(double x, double y, double z, int flags = 0, double steph = 0,
@@ -344,8 +372,11 @@ struct side_t
 	void SetTextureYOffset(int which, double offset) { textures[which].yOffset = offset; }
 	void SetTextureXScale(int which, double scale) { textures[which].xScale = scale; }
 	void SetTextureYScale(int which, double scale) { textures[which].yScale = scale; }
-	// The interpolation of the part's texture offsets, made on first use.
-	DInterpolation *SetInterpolation(int position);
+	// The interpolation of the part's texture offsets, made on first use
+	// and holding one more reference.
+	DInterpolation *SetInterpolation(int part);
+	// Releases one reference of the part's interpolation; never destroys it.
+	void StopInterpolation(int part);
 	// The light of the side from the base light, with the fake contrast of
 	// its angle added or handed out in fakecontrast; a 3D floor's light
 	// stops before the side's own light.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "maploader/r_defs.h"
+#include "mapspecials/p_sectors.h"
 #include "playsim/p_map.h"
 #include "playsim/standinlog.h"
 
@@ -121,4 +122,13 @@ secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &)
 void P_Recalculate3DFloors(sector_t *sector)
 {
 	StandInLog.Record("P_Recalculate3DFloors", sector->sectornum);
+}
+
+void P_RecalculateAttached3DFloors(sector_t *sector)
+{
+	if (sector->e == nullptr)
+		return;
+	for (sector_t *attached : sector->e->XFloor.attached)
+		P_Recalculate3DFloors(attached);
+	P_RecalculateAttachedLights(sector);
 }

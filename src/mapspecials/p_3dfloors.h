@@ -56,3 +56,6 @@ secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &pos);
 // Refits the 3D floors inside the sector after a control sector's plane
 // moved. Until 3D floors are built it is recorded in StandInLog.
 void P_Recalculate3DFloors(sector_t *sector);
+// Refits the 3D floors of every sector that the control sector's planes
+// shape, after one of them moved.
+void P_RecalculateAttached3DFloors(sector_t *sector);

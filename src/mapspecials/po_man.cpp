@@ -11,6 +11,11 @@ void FPolyObj::ClearAllSubsectorLinks()
 	po_SubsectorLinkClears++;
 }
 
+void FPolyObj::ClearSubsectorLinks()
+{
+	po_SubsectorLinkClears++;
+}
+
 namespace
 {
 

@@ -8,11 +8,16 @@
 class DInterpolation;
 struct line_t;
 struct side_t;
+struct vertex_t;
 
 struct FPolyObj
 {
 	// The distinct lines of the polyobject's sides.
 	TArray<line_t *> wallLines;
+	// The distinct vertices of its lines, in the level's vertex array.
+	TArray<vertex_t *> Vertices;
+	// The spot it turns around.
+	DVector2 CenterSpot;
 	// The interpolation of the polyobject's movement, if one runs.
 	TGCPtr<DInterpolation> interpolation;
 	// Stamps the polyobject as walked by one pass of a blockmap walk.
@@ -21,6 +26,13 @@ struct FPolyObj
 	// Unlinks every polyobject from the subsectors it was linked into, so
 	// that the next frame links them anew.
 	static void ClearAllSubsectorLinks();
+	// The same for this polyobject, after it moved or was drawn elsewhere.
+	void ClearSubsectorLinks();
+	// The interpolation of its movement, shared with its other owners and
+	// holding one more reference.
+	DInterpolation *SetInterpolation();
+	// Releases one reference of the interpolation; never destroys it.
+	void StopInterpolation();
 };
 
 // One entry of a blockmap cell's polyobject list. An unlinked polyobject
@@ -36,8 +48,8 @@ struct FPolyBlockLink
 // level has no polyobjects.
 extern FPolyBlockLink **PolyBlockMap;
 
-// How often the links were cleared. Until polyobjects are linked into
-// subsectors there is nothing else to clear.
+// How often the links were cleared, of all polyobjects or of one. Until
+// polyobjects are linked into subsectors there is nothing else to clear.
 extern int po_SubsectorLinkClears;
 
 // The map's polyobjects.

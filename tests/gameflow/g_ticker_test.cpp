@@ -34,6 +34,8 @@
 #include "screens/intermission.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
+#include "maploader/r_defs.h"
+#include "swrenderer/scene/r_interpolate.h"
 #include "support/world_standins.h"
 #include "textures/textures.h"
 
@@ -308,6 +310,23 @@ TEST_F(TickerTest, ARecordingStartsANewGameIntoItsOwnBuffer)
 	EXPECT_NE(std::find(Calls().begin(), Calls().end(), ExpectCall("G_WriteDemoTiccmd", 0, 1)), Calls().end());
 }
 
+// A floor that moved since the last tic: the play tic's first step takes
+// its height as the start of the tic, which shows that the play tic ran.
+struct TickerPlayTicProbe
+{
+	sector_t Sector;
+	DSectorPlaneInterpolation *Floor;
+
+	TickerPlayTicProbe()
+	{
+		Sector.floorplane.set(0., 0., 1., 0.);
+		Floor = static_cast<DSectorPlaneInterpolation *>(Sector.SetInterpolation(SLOT_FloorHeight, false));
+		Sector.floorplane.D = -8.;
+	}
+	~TickerPlayTicProbe() { interpolator.ClearInterpolations(); }
+	bool Ran() const { return Floor->oldheight == -8.; }
+};
+
 TEST_F(TickerTest, ASlideshowInALevelStartsTheMapsSequence)
 {
 	level_info_t info;
@@ -315,20 +334,24 @@ TEST_F(TickerTest, ASlideshowInALevelStartsTheMapsSequence)
 	level_info_t *saved = level.info;
 	level.info = &info;
 	gamestate = InLevel;
-	// The play tic holds while paused; only the ticker's own calls remain.
+	// The play tic holds while paused; only the ticker's own calls remain,
+	// and the play tic's first step.
 	paused = 1;
 	gameaction = EGameAction::Slideshow;
+	TickerPlayTicProbe probe;
 	G_Ticker();
 	level.info = saved;
 	const std::vector<std::string> expected = {ExpectCall("F_StartIntermission", FName("Slides"), 2),
-	    ExpectCall("FCajunMaster::Main"), ExpectCall("UpdateInterpolations"), ExpectCall("AM_Ticker")};
+	    ExpectCall("FCajunMaster::Main"), ExpectCall("AM_Ticker")};
 	EXPECT_EQ(Calls(), expected);
+	EXPECT_TRUE(probe.Ran());
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 }
 
 struct TickerStateCase
 {
 	int state;
+	bool playTic;
 	std::vector<std::string> tickers;
 };
 
@@ -336,13 +359,13 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 {
 	const TickerStateCase cases[] = {
 	    // The play tic's first step shows it ran.
-	    {InLevel, {"UpdateInterpolations()", "AM_Ticker()"}},
-	    {TitleLevel, {"UpdateInterpolations()"}},
-	    {Intermission, {"WI_Ticker()"}},
-	    {Finale, {"F_Ticker()"}},
-	    {FullConsole, {}},
-	    {HideConsole, {}},
-	    {8, {}},
+	    {InLevel, true, {"AM_Ticker()"}},
+	    {TitleLevel, true, {}},
+	    {Intermission, false, {"WI_Ticker()"}},
+	    {Finale, false, {"F_Ticker()"}},
+	    {FullConsole, false, {}},
+	    {HideConsole, false, {}},
+	    {8, false, {}},
 	};
 	paused = 1;
 	for (const TickerStateCase &c : cases)
@@ -350,7 +373,9 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 		SCOPED_TRACE(c.state);
 		StandInLog.Calls.Clear();
 		gamestate = c.state;
+		TickerPlayTicProbe probe;
 		G_Ticker();
+		EXPECT_EQ(probe.Ran(), c.playTic);
 		std::vector<std::string> calls = Calls();
 		ASSERT_FALSE(calls.empty());
 		EXPECT_EQ(calls.front(), "FCajunMaster::Main()");

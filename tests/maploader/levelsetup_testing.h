@@ -59,7 +59,15 @@ public:
 		if (Preprocessed)
 			Preprocessed();
 	}
-	void CleanLevelData() override { StandInLog.Record("Renderer::CleanLevelData"); }
+	// Run after the record, while the level is being torn down.
+	std::function<void()> Cleaned;
+
+	void CleanLevelData() override
+	{
+		StandInLog.Record("Renderer::CleanLevelData");
+		if (Cleaned)
+			Cleaned();
+	}
 	void Precache(uint8_t *hits, TMap<PClassActor *, bool> &classes) override
 	{
 		StandInLog.Record("Renderer::Precache");

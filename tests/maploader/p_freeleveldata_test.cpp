@@ -7,6 +7,8 @@
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
+#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
@@ -76,12 +78,22 @@ protected:
 TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 {
 	LoadFirstMap();
+	// A camera's view history and a moving floor: both are gone by the time
+	// the renderer drops its level data.
+	FindPastViewer(nullptr);
+	R_AddInterpolationPoint({DVector3(1., 2., 0.), DAngle(0.)});
+	level.sectors[0].SetInterpolation(SLOT_FloorHeight, false);
+	ASSERT_EQ(interpolator.CountInterpolations(), 1);
+	Recorder.Cleaned = [] {
+		StandInLog.Record("Cleaned", int(ViewerHistory.Size()), int(PortalPathPoints.Size()),
+		    interpolator.CountInterpolations(), interpolator.Head == nullptr);
+	};
 	P_FreeLevelData();
+	Recorder.Cleaned = nullptr;
 	const std::vector<std::string> expected = {
-		"R_FreePastViewers()",
 		"P_FreeMapDataBackup()",
-		"FInterpolator::ClearInterpolations()",
 		"Renderer::CleanLevelData()",
+		StandInCall("Cleaned", 0, 0, 0, true).GetChars(),
 		"SN_StopAllSequences()",
 		"P_ClearPortals()",
 		"FBehavior::StaticUnloadModules()",

@@ -7,6 +7,7 @@
 #include "platform/i_system.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
+#include "swrenderer/scene/r_utility.h"
 
 // Set while a static thinker of the shutdown test still stands.
 static DThinker *WitnessedThinker;
@@ -76,6 +77,8 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	auto *staticThinker = static_cast<DThinker *>(RUNTIME_CLASS(DThinker)->CreateNew());
 	staticThinker->ChangeStatNum(STAT_STATIC);
 	ASSERT_EQ(DThinker::FirstThinker(STAT_STATIC), staticThinker);
+	// A camera's view history entry; which actor it is does not matter.
+	FindPastViewer(nullptr);
 	StandInLog.Calls.Clear();
 
 	P_Shutdown();
@@ -83,9 +86,12 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	EXPECT_TRUE(second->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(players[0].psprites, nullptr);
 	EXPECT_EQ(DThinker::FirstThinker(STAT_STATIC), nullptr);
+	// Freeing the level starts by forgetting the cameras' views, right
+	// before the map's backup goes.
+	EXPECT_EQ(ViewerHistory.Size(), 0u);
 	const std::vector<std::string> calls = CallsOf({"P_DeinitKeyMessages", "P_FreeCalvurConversations",
-	    "R_FreePastViewers"});
-	const std::vector<std::string> expected = {"P_DeinitKeyMessages()", "R_FreePastViewers()",
+	    "P_FreeMapDataBackup"});
+	const std::vector<std::string> expected = {"P_DeinitKeyMessages()", "P_FreeMapDataBackup()",
 	    "P_FreeCalvurConversations()"};
 	EXPECT_EQ(calls, expected);
 	EXPECT_EQ(level.sectors.Size(), 0u);
@@ -119,13 +125,14 @@ TEST_F(PlayInitTest, ShutdownEndsTheGamesHandlersAfterTheStaticThinkersAndBefore
 	P_Shutdown();
 	WitnessedThinker = nullptr;
 	const std::vector<std::string> calls =
-	    CallsOf({"GameHandlerGone", "MapHandlerGone", "P_DeinitKeyMessages", "R_FreePastViewers"});
-	// The map's handlers go first of all when the level is freed.
+	    CallsOf({"GameHandlerGone", "MapHandlerGone", "P_DeinitKeyMessages", "P_FreeMapDataBackup"});
+	// The map's handlers go first of all when the level is freed, before
+	// the views and the map's backup.
 	const std::vector<std::string> expected = {
 	    StandInCall("GameHandlerGone", sectors, false).GetChars(),
 	    "P_DeinitKeyMessages()",
 	    StandInCall("MapHandlerGone", sectors).GetChars(),
-	    "R_FreePastViewers()",
+	    "P_FreeMapDataBackup()",
 	};
 	EXPECT_EQ(calls, expected);
 	EXPECT_EQ(E_FirstEventHandler, nullptr);

@@ -28,6 +28,8 @@
 #include "scripting/vm/events_testing.h"
 #include "statusbar/sbar.h"
 #include "support/world_standins.h"
+#include "maploader/r_defs.h"
+#include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
 
 namespace
@@ -43,6 +45,30 @@ public:
 		const bool carried = level.Scrolls.Size() > 0 && level.Scrolls[0].X != 0;
 		StandInLog.Record("StatusBar::Tick", r_NoInterpolate, carried);
 	}
+};
+
+// A floor that moved since the last tic, and a portal point of the view's
+// path: the tic's first step takes the floor's height as the start of the
+// tic, and the path is forgotten once the tic runs on.
+struct TickInterpolationProbe
+{
+	sector_t Sector;
+	DSectorPlaneInterpolation *Floor;
+
+	TickInterpolationProbe()
+	{
+		Sector.floorplane.set(0., 0., 1., 0.);
+		Floor = static_cast<DSectorPlaneInterpolation *>(Sector.SetInterpolation(SLOT_FloorHeight, false));
+		Sector.floorplane.D = -8.;
+		R_ClearInterpolationPath();
+		R_AddInterpolationPoint({DVector3(1., 2., 0.), DAngle(0.)});
+	}
+	~TickInterpolationProbe()
+	{
+		interpolator.ClearInterpolations();
+		R_ClearInterpolationPath();
+	}
+	bool Snapshotted() const { return Floor->oldheight == -8.; }
 };
 
 // deathmatch is latched: a plain assignment waits for the next game.
@@ -231,15 +257,16 @@ TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
 	auto *layer = new DPSprite(&players[2], nullptr, 5);
 	layer->processPending = false;
 	layer->x = 4;
+	TickInterpolationProbe probe;
 	P_Ticker();
 	EXPECT_TRUE(layer->processPending);
 	EXPECT_EQ(layer->oldx, 4.);
 	players[2].DestroyPSprites();
+	EXPECT_TRUE(probe.Snapshotted());
+	EXPECT_EQ(PortalPathPoints.Size(), 0u);
 	const std::vector<std::string> expected = {
-	    ExpectCall("UpdateInterpolations"),
 	    ExpectCall("S_ResumeSound", false),
 	    ExpectCall("P_ResetSightCounters", false),
-	    ExpectCall("R_ClearInterpolationPath"),
 	    ExpectCall("P_ThinkParticles"),
 	    ExpectCall("P_PlayerThink", 0),
 	    ExpectCall("P_PlayerThink", 2),
@@ -266,8 +293,11 @@ TEST_F(TickTest, PausedGameOnlySnapshotsInterpolations)
 	Observers();
 	paused = 1;
 	r_NoInterpolate = false;
+	TickInterpolationProbe probe;
 	P_Ticker();
-	EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("UpdateInterpolations")});
+	EXPECT_TRUE(probe.Snapshotted());
+	EXPECT_EQ(PortalPathPoints.Size(), 1u) << "the path stays for the tic that has not run";
+	EXPECT_TRUE(StandInCalls().empty());
 	EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
 	EXPECT_TRUE(r_NoInterpolate);
 	EXPECT_EQ(level.Scrolls[0].X, 3);
@@ -314,10 +344,13 @@ TEST_F(TickTest, MenuPauseRule)
 		EXPECT_EQ(StandInCalls(), c.Held ? paused : std::vector<std::string>{});
 
 		StandInLog.Calls.Clear();
+		TickInterpolationProbe probe;
 		P_Ticker();
+		EXPECT_TRUE(probe.Snapshotted());
+		EXPECT_EQ(PortalPathPoints.Size(), c.Held ? 1u : 0u);
 		if (c.Held)
 		{
-			const std::vector<std::string> held = {ExpectCall("UpdateInterpolations"), paused[0]};
+			const std::vector<std::string> held = {paused[0]};
 			EXPECT_EQ(StandInCalls(), held);
 			EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
 			EXPECT_TRUE(r_NoInterpolate);

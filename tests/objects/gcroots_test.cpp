@@ -57,6 +57,22 @@ struct FRootKind
 
 FCanvasTextureInfo Camera;
 FPolyObj Polyobjects[1];
+// The sector whose floor the interpolator's test object follows.
+sector_t RootsInterpolatedSector;
+
+// Takes an interpolation out of the interpolator's list, so that only the
+// geometry holds it; its count comes back when it is destroyed.
+void RootsUnlist(DInterpolation *interp)
+{
+	if (interpolator.Head == interp)
+		interpolator.Head = interp->Next;
+	if (interp->Next != nullptr)
+		interp->Next->Prev = interp->Prev;
+	if (interp->Prev != nullptr)
+		interp->Prev->Next = interp->Next;
+	interp->Next = nullptr;
+	interp->Prev = nullptr;
+}
 
 class RootsTest : public ObjectTest
 {
@@ -89,12 +105,12 @@ protected:
 			    [] {
 				    FCanvasTextureInfo::List = &Camera;
 				    auto *actor = Loose<AActor>();
-				    Camera.Viewpoint = actor;
+				    Camera.viewpoint = actor;
 				    return actor;
 			    },
-			    [] { return Camera.Viewpoint.ForceGet(); },
+			    [] { return Camera.viewpoint.ForceGet(); },
 			    [] {
-				    Camera.Viewpoint = nullptr;
+				    Camera.viewpoint = nullptr;
 				    FCanvasTextureInfo::List = nullptr;
 			    }},
 			{"ACS thinker",
@@ -134,8 +150,8 @@ protected:
 			    },
 			    [] { return level.sectors.Size() > 39 ? level.sectors[39].floordata.ForceGet() : nullptr; },
 			    [] { level.sectors.Clear(); }},
-			{"interpolator", [] { return interpolator.Head = new DInterpolation; },
-			    [] { return interpolator.Head.ForceGet(); }, [] { interpolator.Head = nullptr; }},
+			{"interpolator", [] { return new DSectorPlaneInterpolation(&RootsInterpolatedSector, false, false); },
+			    [] { return interpolator.Head.ForceGet(); }, [] { interpolator.ClearInterpolations(); }},
 			{"bot globals", [] { return bglobal.body2 = Loose<AActor>(); }, [] { return bglobal.body2.ForceGet(); },
 			    [] { bglobal.body2 = nullptr; }},
 			{"soft roots",
@@ -223,9 +239,12 @@ TEST_F(RootsTest, SectorMarkerWalksTheLevel)
 	po_NumPolyobjs = 1;
 	auto *sound = Loose<AActor>();
 	auto *light = Loose<DSectorEffect>();
-	auto *sectorInterpolation = new DInterpolation;
-	auto *sideInterpolation = new DInterpolation;
-	auto *polyInterpolation = new DInterpolation;
+	auto *sectorInterpolation = new DSectorScrollInterpolation(&level.sectors[33], false);
+	auto *sideInterpolation = new DWallScrollInterpolation(&level.sides[299], side_t::bottom);
+	auto *polyInterpolation = new DPolyobjInterpolation(&Polyobjects[0]);
+	for (DInterpolation *interp : {static_cast<DInterpolation *>(sectorInterpolation),
+	         static_cast<DInterpolation *>(sideInterpolation), static_cast<DInterpolation *>(polyInterpolation)})
+		RootsUnlist(interp);
 	level.sectors[69].SoundTarget = sound;
 	level.sectors[0].lightingdata = light;
 	level.sectors[33].interpolations[3] = sectorInterpolation;
@@ -240,6 +259,10 @@ TEST_F(RootsTest, SectorMarkerWalksTheLevel)
 	}
 
 	// Without sectors the marker goes, and with it what the geometry held.
+	// The arrays go without a level teardown: the interpolations must not
+	// reach back into them when they are collected.
+	sectorInterpolation->sector = nullptr;
+	sideInterpolation->side = nullptr;
 	level.sectors.Clear();
 	level.sides.Clear();
 	Polyobjects[0].interpolation = nullptr;

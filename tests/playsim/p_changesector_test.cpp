@@ -22,6 +22,7 @@
 #include "sound/s_sound.h"
 #include "support/bleed_traces.h"
 #include "support/fixed_class.h"
+#include "swrenderer/scene/r_utility.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 
@@ -277,20 +278,22 @@ TEST_F(ChangeSectorTest, AnInstantMoveOfTheLocalViewResetsItsInterpolation)
 	AActor *monster = Monster();
 	AActor *body = Standing(PlacePlayer(x - 45, y));
 	players[0].camera = body;
-	StandInLog.Calls.Clear();
+	NoInterpolateView = false;
 	Floor(8);
 	EXPECT_EQ(body->pos.Z, 8);
-	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 0) << "an ordinary move is drawn smoothly";
+	EXPECT_FALSE(R_GetViewInterpolationStatus()) << "an ordinary move is drawn smoothly";
 	Floor(8, 0, true);
 	EXPECT_EQ(body->pos.Z, 16);
-	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 1);
+	EXPECT_TRUE(R_GetViewInterpolationStatus());
 
-	// Looking through someone else, the body's jump does not touch the view.
+	// Looking through someone else, the body's jump does not touch the view;
+	// the monster being watched jumps too.
 	players[0].camera = monster;
-	StandInLog.Calls.Clear();
+	NoInterpolateView = false;
 	Floor(8, 0, true);
 	EXPECT_EQ(body->pos.Z, 24);
-	EXPECT_EQ(CountCalls("R_ResetViewInterpolation"), 1) << "once, for the monster being watched";
+	EXPECT_TRUE(R_GetViewInterpolationStatus()) << "for the monster being watched";
+	NoInterpolateView = false;
 	players[0].camera = nullptr;
 }
 

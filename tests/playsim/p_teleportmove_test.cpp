@@ -5,6 +5,7 @@
 
 #include "player/a_pickups.h"
 #include "playsim/move_testing.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
@@ -160,11 +161,15 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	ActionTarget(Grid->Cell(1, 1));
 	players[consoleplayer].camera = mover;
 	StandInLog.Calls.Clear();
+	NoInterpolateView = false;
+	R_AddInterpolationPoint({DVector3(1., 2., 0.), DAngle(0.)});
 
 	// Only testing leaves the actor alone.
 	EXPECT_TRUE(P_TeleportMove(mover, DVector3(Spot().X, Spot().Y, 16.), false, false));
 	EXPECT_EQ(mover->Sector, Grid->Cell(0, 0));
 	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_FALSE(R_GetViewInterpolationStatus());
+	EXPECT_EQ(PortalPathPoints.Size(), 1u);
 
 	EXPECT_TRUE(P_TeleportMove(mover, DVector3(Spot().X, Spot().Y, 16.), false));
 	EXPECT_EQ(mover->pos, DVector3(Spot().X, Spot().Y, 16.));
@@ -175,8 +180,11 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	EXPECT_EQ(mover->floorsector, Grid->Cell(1, 1));
 	EXPECT_EQ(mover->ceilingsector, Grid->Cell(1, 1));
 	EXPECT_EQ(mover->BlockingLine, nullptr);
-	EXPECT_EQ(StandInLog.Calls.Size(), 3u);
-	EXPECT_TRUE(Recorded(StandInCall("R_ResetViewInterpolation")));
+	EXPECT_EQ(StandInLog.Calls.Size(), 2u);
+	// The camera's view starts afresh at the new spot.
+	EXPECT_TRUE(R_GetViewInterpolationStatus());
+	EXPECT_EQ(PortalPathPoints.Size(), 0u);
+	NoInterpolateView = false;
 	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", Grid->Cell(1, 1)->sectornum, mover, 1 + 4)));
 	EXPECT_TRUE(Recorded(StandInCall("P_CheckFor3DFloorHit", mover, 16.)));
 

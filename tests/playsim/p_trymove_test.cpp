@@ -11,6 +11,7 @@
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"
 #include "support/special_recorder.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
@@ -878,15 +879,13 @@ TEST_F(LinePortalMoveTest, TheCameraPassesThroughWithTwoInterpolationPoints)
 		AActor *mover = Walker(Start().X, Start().Y);
 		players[consoleplayer].camera = mover;
 		players[consoleplayer].viewz = 41;
-		StandInLog.Calls.Clear();
+		R_ClearInterpolationPath();
 		ASSERT_TRUE(Move(mover, End().X, End().Y));
 		const double crossx = First->v1->x;
 		std::vector<FString> points;
-		for (const FString &call : StandInLog.Calls)
-		{
-			if (strncmp(call.GetChars(), "R_AddInterpolationPoint(", 24) == 0)
-				points.push_back(call);
-		}
+		for (const DVector3a &point : PortalPathPoints)
+			points.push_back(StandInCall("R_AddInterpolationPoint", point.point, point.turn));
+		R_ClearInterpolationPath();
 		EXPECT_EQ(points, (std::vector<FString>{
 		                      StandInCall("R_AddInterpolationPoint", DVector3(crossx, Start().Y, 0.), DAngle(0.)),
 		                      StandInCall("R_AddInterpolationPoint", DVector3(crossx, Start().Y + 128, 0.), DAngle(0.)),

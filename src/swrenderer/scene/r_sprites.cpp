@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "player/d_player.h"
+#include "playsim/standinlog.h"
 
 TArray<spriteframe_t> SpriteFrames;
 TArray<FPlayerSkin> Skins;
@@ -22,4 +23,11 @@ int R_FindSkin(const char *name, int pclass)
 			return int(i);
 	}
 	return pclass;
+}
+
+// The sprite tables are built from the loaded sprites by their own start-up
+// step; until it exists the call is recorded.
+void R_InitSprites()
+{
+	StandInLog.Record("R_InitSprites");
 }

@@ -6,7 +6,8 @@
 #include "platform/d_display.h"
 #include "platform/i_system.h"
 #include "platform/st_start.h"
-#include "playsim/standinlog.h"
+#include "player/d_player.h"
+#include "playsim/actor.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
@@ -82,20 +83,80 @@ subsector_t *R_PointInSubsector(int32_t x, int32_t y)
 	return ChildLeaf(child);
 }
 
-// There is no view to interpolate until the renderer draws one.
+//==========================================================================
+// The view's history between tics.
+//==========================================================================
+
+TArray<InterpolationViewer> ViewerHistory;
+TArray<DVector3a> PortalPathPoints;
+bool NoInterpolateView;
+
+InterpolationViewer *FindPastViewer(AActor *actor)
+{
+	for (InterpolationViewer &viewer : ViewerHistory)
+	{
+		if (viewer.actor == actor)
+			return &viewer;
+	}
+	InterpolationViewer entry;
+	entry.actor = actor;
+	PortalPathPoints.Clear();
+	return &ViewerHistory[ViewerHistory.Push(entry)];
+}
+
+void R_ClearPastViewer(AActor *actor)
+{
+	PortalPathPoints.Clear();
+	for (unsigned i = 0; i < ViewerHistory.Size(); i++)
+	{
+		if (ViewerHistory[i].actor == actor)
+		{
+			// The last entry takes the place of the removed one.
+			ViewerHistory[i] = ViewerHistory.Last();
+			ViewerHistory.Pop();
+			return;
+		}
+	}
+}
+
+void R_FreePastViewers()
+{
+	PortalPathPoints.Clear();
+	ViewerHistory.Clear();
+}
+
 void R_ResetViewInterpolation()
 {
-	StandInLog.Record("R_ResetViewInterpolation");
+	PortalPathPoints.Clear();
+	NoInterpolateView = true;
+}
+
+bool R_GetViewInterpolationStatus()
+{
+	return NoInterpolateView;
+}
+
+void R_RebuildViewInterpolation(player_t *player)
+{
+	// Reading a camera that is being destroyed clears it from the player.
+	if (player == nullptr || player->camera == nullptr)
+		return;
+	if (!NoInterpolateView)
+		return;
+	NoInterpolateView = false;
+	InterpolationViewer *iview = FindPastViewer(player->camera);
+	iview->from = iview->to;
+	PortalPathPoints.Clear();
 }
 
 void R_AddInterpolationPoint(const DVector3a &vec)
 {
-	StandInLog.Record("R_AddInterpolationPoint", vec.pos, vec.angle);
+	PortalPathPoints.Push(vec);
 }
 
 void R_ClearInterpolationPath()
 {
-	StandInLog.Record("R_ClearInterpolationPath");
+	PortalPathPoints.Clear();
 }
 
 namespace

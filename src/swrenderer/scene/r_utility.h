@@ -65,25 +65,15 @@ struct subsector_t;
 // first render subsector when the tree has no nodes.
 subsector_t *R_PointInSubsector(int32_t x, int32_t y);
 
-// The next frame's view starts afresh instead of interpolating from the
-// last one.
-void R_ResetViewInterpolation();
+// The view's history between tics: the camera entries and the path
+// through portals.
+#include "swrenderer/scene/r_pastviewer.h"
 
-// A point with the view's change of height and turn there.
-struct DVector3a
-{
-	DVector3 pos;
-	DAngle angle;
-};
-// A point the view interpolation must pass through: where the camera left
-// a portal and where it came out. Until the view interpolates along a path,
-// the points and the resets are recorded in StandInLog.
-void R_AddInterpolationPoint(const DVector3a &vec);
-// Forgets the points of the last tic's view path.
-void R_ClearInterpolationPath();
-
-// The next frame is drawn without interpolating from the last view.
+// The next frame is drawn without interpolating from the last view: set at
+// the start of every play tic and cleared when the tic advanced the world.
 extern bool r_NoInterpolate;
+// The next interpolation starts afresh (from = to).
+extern bool NoInterpolateView;
 
 // The renderer's start-up: the translation tables, the view size and the
 // renderer's own tables.
@@ -92,3 +82,44 @@ void R_Init();
 // The millisecond time of the frame being rendered; warped textures remake
 // their pixels when it changes.
 extern uint32_t r_FrameTime;
+
+class AActor;
+struct player_t;
+struct sector_t;
+
+// The frame's eye: position and angles (degrees, each in -180..180; a
+// positive pitch looks down), interpolated between the last two tics.
+extern DVector3 ViewPos;
+extern DAngle ViewAngle;
+extern DAngle ViewPitch;
+extern DAngle ViewRoll;
+// Sine and cosine of ViewAngle, and the same times FocalTangent.
+extern double ViewSin, ViewCos;
+extern double ViewTanSin, ViewTanCos;
+// The actor the frame is seen from, and the sector holding ViewPos.
+extern AActor *camera;
+extern sector_t *viewsector;
+// The chase camera is in use: the camera actor is drawn.
+extern bool r_showviewer;
+// The fraction of the current tic the frame shows, 0..1.
+extern double r_TicFracF;
+// Start and end of the view's straight path in the tic when it passed a
+// portal.
+extern DVector3 ViewPath[2];
+// The frame's extra light, from the camera's player.
+extern int extralight;
+
+EXTERN_CVAR(Float, r_quakeintensity)
+EXTERN_CVAR(Float, transsouls)
+EXTERN_CVAR(Bool, r_deathcamera)
+EXTERN_CVAR(Int, r_clearbuffer)
+EXTERN_CVAR(Bool, r_drawvoxels)
+EXTERN_CVAR(Bool, r_drawplayersprites)
+
+// Sets up the view of a frame seen from the actor: camera, interpolation,
+// quakes, the sector's colour blend and the optional clearing of the view.
+void R_SetupFrame(AActor *actor);
+// The frame's eye between the entry's last two tics, at frac of the way.
+void R_InterpolateView(player_t *player, double frac, InterpolationViewer *iview);
+// Recomputes ViewSin, ViewCos, ViewTanSin and ViewTanCos.
+void R_SetViewAngle();

@@ -5,11 +5,11 @@
 
 #include "support/attack_fixture.h"
 #include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
 
-using ACameraLog = std::vector<std::string>;
 
 class CameraTest : public AttackTest
 {
@@ -19,6 +19,23 @@ protected:
 		StandInLog.Calls.Clear();
 		Caller.CallAction("AActor", "SetCamera", self, self, &OnActor,
 		    {VMValue(static_cast<DObject *>(cam)), VMValue(revert)}, ZeroCells(2));
+	}
+
+	void TearDown() override
+	{
+		R_FreePastViewers();
+		AttackTest::TearDown();
+	}
+
+	// Whether the view remembers where the actor was as a camera.
+	static bool CameraRemembered(const AActor *actor)
+	{
+		for (const InterpolationViewer &viewer : ViewerHistory)
+		{
+			if (viewer.actor == actor)
+				return true;
+		}
+		return false;
 	}
 };
 
@@ -34,19 +51,28 @@ TEST_F(CameraTest, OnlyThePawnMovesItsPlayersView)
 	EXPECT_EQ(player->camera, Player);
 	EXPECT_EQ(player->cheats, 0);
 
+	// Both were cameras once; a new camera starts its view afresh.
+	FindPastViewer(Victim);
+	FindPastViewer(Player);
 	SetCamera(Player, Victim, false);
 	EXPECT_EQ(player->camera, Victim);
 	EXPECT_EQ(player->cheats, 0);
-	EXPECT_EQ(StandInCalls(), ACameraLog{ExpectCall("R_ClearPastViewer", Victim)});
+	EXPECT_FALSE(CameraRemembered(Victim));
+	EXPECT_TRUE(CameraRemembered(Player));
+	EXPECT_TRUE(StandInCalls().empty());
 
 	// The same camera again changes nothing.
+	FindPastViewer(Victim);
 	SetCamera(Player, Victim, true);
 	EXPECT_EQ(player->cheats, 0x80);
+	EXPECT_TRUE(CameraRemembered(Victim));
 	EXPECT_TRUE(StandInCalls().empty());
 
 	SetCamera(Player, nullptr, false);
 	EXPECT_EQ(player->camera, Player);
-	EXPECT_EQ(StandInCalls(), ACameraLog{ExpectCall("R_ClearPastViewer", Player)});
+	EXPECT_FALSE(CameraRemembered(Player));
+	EXPECT_TRUE(CameraRemembered(Victim));
+	EXPECT_TRUE(StandInCalls().empty());
 }
 
 TEST_F(CameraTest, SkinOfAnotherGame)

@@ -72,6 +72,10 @@ const char *const EngineOnlyClasses[] = {
     // the level-script interpreter run their own code.
     "FlashFader",
     "Interpolation",
+    "SectorPlaneInterpolation",
+    "SectorScrollInterpolation",
+    "WallScrollInterpolation",
+    "PolyobjInterpolation",
     "IntermissionController",
     "ACSThinker",
 };
