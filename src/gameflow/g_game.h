@@ -94,6 +94,9 @@ extern bool pauseext;
 // angle units.
 extern int LocalViewAngle;
 extern int LocalViewPitch;
+// Mouse movement gathered since the last tic command.
+extern int mousex;
+extern int mousey;
 
 // Turn the console player's view at once; the amounts are in 1/65,536 of
 // the 32-bit angle. Nothing happens in a title level.

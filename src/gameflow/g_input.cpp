@@ -13,6 +13,8 @@ int paused;
 bool pauseext;
 int LocalViewAngle;
 int LocalViewPitch;
+int mousex;
+int mousey;
 int G_ResponderCalls;
 
 CVAR(Float, m_pitch, 1.f, CVF_ARCHIVE | CVF_GLOBAL)
