@@ -41,6 +41,20 @@ public:
 	static void StaticLoadDefaultModules();
 };
 
+// Script types that a level load starts.
+enum
+{
+	SCRIPT_Return = 15,
+	SCRIPT_Reopen = 18,
+};
+
+// Clears the world variables (and the global ones with alsoGlobal). Until
+// the variables exist, the call is recorded in StandInLog.
+void P_ClearACSVars(bool alsoGlobal);
+// Runs the deferred script actions of the current map. Until scripts run,
+// the call is recorded in StandInLog.
+void P_DoDeferedScripts();
+
 struct line_t;
 // Script flags of P_StartScript.
 enum

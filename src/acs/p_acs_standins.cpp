@@ -3,6 +3,7 @@
 #include "acs/p_acs.h"
 
 #include "gameflow/g_level.h"
+#include "gameflow/g_levelhooks.h"
 #include "playsim/standinlog.h"
 
 void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1, bool runNow)
@@ -31,3 +32,27 @@ void ACSStringPool::UnlockAll()
 {
 	StandInLog.Record("ACSStringPool::UnlockAll");
 }
+
+void P_ClearACSVars(bool alsoGlobal)
+{
+	StandInLog.Record("P_ClearACSVars", alsoGlobal);
+}
+
+void P_DoDeferedScripts()
+{
+	StandInLog.Record("P_DoDeferedScripts");
+}
+
+namespace
+{
+
+const bool ACSLevelLoadHooks = [] {
+	LevelLoadHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always) {
+		FBehavior::StaticStartTypedScripts(type, activator, always);
+	};
+	LevelLoadHooks.P_ClearACSVars = P_ClearACSVars;
+	LevelLoadHooks.P_DoDeferedScripts = P_DoDeferedScripts;
+	return true;
+}();
+
+} // namespace

@@ -644,7 +644,7 @@ CCMD(changesky)
 		// texture of the name.
 		FTextureID newsky = TexMan.GetTexture(skyname, TEXUSE_Wall, 6);
 		if (newsky.Exists())
-			sky1texture = level.skytexture1 = newsky;
+			sky1texture = level.Sky1Texture = newsky;
 		else
 			Printf("changesky: Texture '%s' not found\n", skyname);
 	}

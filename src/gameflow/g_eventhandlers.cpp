@@ -26,8 +26,9 @@ struct FGameFlowEventRows
 		EventHandlerHooks.GameHandlerNames = GameHandlerNames;
 		EventHandlerHooks.MapHandlerNames = MapHandlerNames;
 		EventHandlerHooks.SaveGameRestore = &savegamerestore;
-		EventHandlerHooks.LevelReopened = &level.Reopened;
+		EventHandlerHooks.LevelReopened = &level.restoredFromSnapshot;
 		EventHandlerHooks.GameState = &gamestate;
+		EventHandlerHooks.FinishState = &finishstate;
 	}
 } GameFlowEventRows;
 

@@ -98,6 +98,9 @@ extern int LocalViewPitch;
 // of the local turning. Input handling sets it once keyboard turning is
 // accelerated; until then it stays false.
 extern bool LocalKeyboardTurner;
+// Mouse movement gathered since the last tic command.
+extern int mousex;
+extern int mousey;
 
 // Turn the console player's view at once; the amounts are in 1/65,536 of
 // the 32-bit angle. Nothing happens in a title level.

@@ -27,18 +27,6 @@ void Leave(const char *name, EGameAction after)
 
 } // namespace
 
-void G_DoLoadLevel(int position, bool autosave)
-{
-	StandInLog.Record("G_DoLoadLevel", position, autosave);
-	Leave("G_DoLoadLevel", GameFlowStandIn.AfterLoadLevel);
-}
-
-void G_DoNewGame()
-{
-	StandInLog.Record("G_DoNewGame");
-	Leave("G_DoNewGame", GameFlowStandIn.AfterNewGame);
-}
-
 void G_DoCompleted()
 {
 	StandInLog.Record("G_DoCompleted");

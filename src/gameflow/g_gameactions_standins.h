@@ -1,6 +1,6 @@
 #pragma once
-// Until new games, rebirth, level exits, savegames and demos exist, the
-// game ticker's actions are least versions: each records its call in
+// Until rebirth, level exits, savegames and demos exist, the game
+// ticker's actions are least versions: each records its call in
 // StandInLog and ends the action, or leaves what GameFlowStandIn names.
 
 #include "core/fstring.h"
@@ -9,8 +9,6 @@
 struct FGameFlowStandIn
 {
 	// The action each least version leaves pending when it returns.
-	EGameAction AfterLoadLevel = EGameAction::Nothing;
-	EGameAction AfterNewGame = EGameAction::Nothing;
 	EGameAction AfterCompleted = EGameAction::Nothing;
 	EGameAction AfterWorldDone = EGameAction::Nothing;
 	EGameAction AfterLoadGame = EGameAction::Nothing;

@@ -14,6 +14,8 @@ bool pauseext;
 int LocalViewAngle;
 int LocalViewPitch;
 bool LocalKeyboardTurner;
+int mousex;
+int mousey;
 int G_ResponderCalls;
 
 CVAR(Float, m_pitch, 1.f, CVF_ARCHIVE | CVF_GLOBAL)

@@ -24,18 +24,36 @@ cluster_info_t *FindClusterInfo(int cluster)
 	return &DefaultClusterInfo;
 }
 
-// Until map definitions carry their own free-look option, only the server
-// setting can forbid it.
-bool FLevelLocals::IsFreelookAllowed() const
+namespace
 {
-	if (dmflags & DF_NO_FREELOOK)
+
+// The server's forbidding bit wins over its allowing bit, which wins over
+// the map's "no" bit.
+bool LevelAllows(uint32_t levelflags, int forbid, int allow, uint32_t levelno)
+{
+	if (dmflags & forbid)
 		return false;
-	return true;
+	if (dmflags & allow)
+		return true;
+	return !(levelflags & levelno);
 }
 
-FString pendingmap;
-int pendingskill = -1;
-int NextSkill = -1;
+} // namespace
+
+bool FLevelLocals::IsJumpingAllowed() const
+{
+	return LevelAllows(flags, DF_NO_JUMP, DF_ALLOW_JUMP, LEVEL_JUMP_NO);
+}
+
+bool FLevelLocals::IsCrouchingAllowed() const
+{
+	return LevelAllows(flags, DF_NO_CROUCH, DF_ALLOW_CROUCH, LEVEL_CROUCH_NO);
+}
+
+bool FLevelLocals::IsFreelookAllowed() const
+{
+	return LevelAllows(flags, DF_NO_FREELOOK, DF_ALLOW_FREELOOK, LEVEL_FREELOOK_NO);
+}
 
 FString CalcMapName(int episode, int level)
 {
@@ -45,12 +63,4 @@ FString CalcMapName(int episode, int level)
 	else
 		lumpname.Format("E%cM%c", '0' + episode, '0' + level);
 	return lumpname;
-}
-
-void G_DeferedInitNew(const char *mapname, int newskill)
-{
-	pendingmap = mapname;
-	pendingskill = newskill;
-	CheckWarpTransMap(pendingmap, true);
-	gameaction = EGameAction::NewGameNextTic;
 }

@@ -376,68 +376,85 @@ void P_RemoveDefereds();
 enum
 {
 	MAPTYPE_UNKNOWN = 0,
-	MAPTYPE_YELK,
-	MAPTYPE_ORSEK,
-	MAPTYPE_UYMF,
+	MAPTYPE_YELK = 1,
+	MAPTYPE_ORSEK = 2,
+	MAPTYPE_UYMF = 4,
 };
 
-// The current level.
+// The current level. The fields keep their documented order: scripts see
+// them at the offsets of this build.
 struct FLevelLocals
 {
+	// The MD5 digest of the map's lumps, compared by savegames.
+	uint8_t checksum[16] = {};
+	// The lump number of the map's marker or archive entry; -1 for a map
+	// read from a file.
+	int lumpnum = -1;
+	int time = 0;       // tics the level has run, with those of hub visits
+	int maptime = 0;    // tics since the level was entered
+	int totaltime = 0;  // tics of play of the whole game
+	int starttime = 0;  // the game tic at which the level was entered
+	int partime = 0;    // seconds
+	int sucktime = 0;
 	level_info_t *info = nullptr; // the current map's definition; null while no map is loaded
-	FString MapName;   // empty while no level has been loaded
+	int cluster = 0;      // the current map's cluster
+	int clusterflags = 0; // the cluster's CLUSTER_* bits; 0 without a definition
+	int levelnum = 0;
 	FString LevelName; // the title shown for it
-	FString Music;     // the music lump playing; empty for none
+	FString MapName;   // empty while no level has been loaded
 	// The maps that follow; a name beginning with "enDSeQ" is an end
 	// sequence instead of a map.
 	FString NextMap;
 	FString NextSecretMap;
-	FString F1Pic;          // the help screen's picture for this level; empty: the game's
-	FTextureID skytexture1; // the level's first sky
+	FString F1Pic;   // the help screen's picture for this level; empty: the game's
 	int maptype = 0; // MAPTYPE_*: the layout the map was read from
-	int cluster = 0; // the current map's cluster
-	uint32_t flags = 0, flags2 = 0; // LEVEL_* and LEVEL2_* bits
-	uint32_t flags3 = 0;            // LEVEL3_* bits
-	// The light added to walls along the y and the x axis: twice the map
-	// definition's shades.
-	int8_t WallVertLight = 0, WallHorizLight = 0;
-	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
-	// The fog of sectors under the sky; 0xFF000000 for none.
-	PalEntry OutsideFog = {0, 0, 0, 0xFF};
-	// The map's hazard tints: steady, and the flash of the palette-flash
-	// style.
-	PalEntry hazardcolor = {0, 0, 0, 0};
-	PalEntry hazardflash = {0, 0, 0, 0};
 	TArray<vertex_t> vertexes;
 	TArray<sector_t> sectors;
 	TArray<line_t> lines;
 	TArray<side_t> sides;
 	TArray<extsector_t> extsectors; // one for each sector
 	TArray<FSectorPortal> sectorPortals;
-	double gravity = 0; // sv_gravity, copied when it changes
-	double teamdamage = 0; // the teamdamage setting, copied when it changes
-	int time = 0;       // tics the level has run, with those of hub visits
-	int maptime = 0;    // tics since the level was entered
-	int totaltime = 0;  // tics of play of the whole game
+	uint32_t flags = 0, flags2 = 0; // LEVEL_* and LEVEL2_* bits
+	uint32_t flags3 = 0;            // LEVEL3_* bits
+	PalEntry FadeColor = {0, 0, 0, 0}; // the colour darkness fades to
+	// The fog of sectors under the sky; 0xFF000000 for none.
+	PalEntry OutsideFog = {0, 0, 0, 0xFF};
+	// The map's hazard tints: steady, and the flash of the palette-flash
+	// style.
+	PalEntry HazardColor = {0, 0, 0, 0};
+	PalEntry HazardFlash = {0, 0, 0, 0};
+	FString Music; // the music lump playing; empty for none
+	int musicorder = 0;
+	int CDTrack = 0;
+	uint32_t CDId = 0;
+	FTextureID Sky1Texture; // the level's first sky
+	FTextureID Sky2Texture;
+	float Sky1Speed = 0;
+	float Sky2Speed = 0;
 	int total_secrets = 0;
-	int total_items = 0;
-	int total_monsters = 0;
 	int found_secrets = 0;
+	int total_items = 0;
 	int found_items = 0;
+	int total_monsters = 0;
 	int killed_monsters = 0;
-	// The MD5 digest of the map's lumps, compared by savegames.
-	uint8_t checksum[16] = {};
-	// The lump number of the map's marker or archive entry; -1 for a map
-	// read from a file.
-	int lumpnum = -1;
-	// Per sector, the scrolling the sector's specials add up in a tic;
-	// empty while no sector scrolls.
-	TArray<DVector2> Scrolls;
+	double gravity = 0;    // sv_gravity, copied when it changes
+	double aircontrol = 0; // sv_aircontrol, copied when it changes
 	// The part of their horizontal speed players keep per tic in the air.
 	double airfriction = 1;
+	int airsupply = 0; // tics of air under water
+	// The reverb environment of every sound zone at the start: the ID's
+	// high byte and low byte as 0xHHLL.
+	uint32_t DefaultEnvironment = 0;
+	// Per sector, the scrolling the sector's specials add up in a tic;
+	// empty while no sector scrolls.
+	TArray<DVector2> sectorScrolls;
+	// The light added to walls along the y and the x axis: twice the map
+	// definition's shades.
+	int8_t VertWallLight = 0, HorizWallLight = 0;
 	// Set once the level has been restored from its hub snapshot; cleared
-	// when level data is set up anew.
-	bool Reopened = false;
+	// when the level record is filled anew.
+	bool restoredFromSnapshot = false;
+	double teamdamage = 0; // the teamdamage setting, copied when it changes
 
 	// Gives the sector a scroll accumulator, creating the accumulators of
 	// every sector on first use.
@@ -445,11 +462,10 @@ struct FLevelLocals
 	// The level's own work at the start of a tic: the scroll accumulators
 	// start again from zero.
 	void Tick();
-	// The reverb environment of every sound zone at the start: the ID's
-	// high byte and low byte as 0xHHLL.
-	int DefaultEnvironment = 0;
-	// Whether players may look up and down freely: the server's setting
-	// when it forbids or allows it.
+	// Whether players may jump, crouch and look up and down freely: the
+	// server's setting when it forbids or allows it, else the map's.
+	bool IsJumpingAllowed() const;
+	bool IsCrouchingAllowed() const;
 	bool IsFreelookAllowed() const;
 };
 
@@ -511,6 +527,16 @@ bool CheckWarpTransMap(FString &mapname, bool substitute);
 // A new game on the map at the next tic; skill -1 keeps the current skill.
 void G_DeferedInitNew(const char *mapname, int newskill = -1);
 
+// What the new-game menu hands over.
+struct FGameStartup
+{
+	const char *PlayerClass = nullptr; // a class name, or null for the current choice
+	int Episode = 0;                   // index into AllEpisodes
+	int Skill = 0;
+};
+// A new game at the episode's first map, with the menu's class and skill.
+void G_DeferedInitNew(FGameStartup *gs);
+
 // The map and skill of the new game G_DeferedInitNew asked for.
 extern FString pendingmap;
 extern int pendingskill;
@@ -530,14 +556,52 @@ void G_ExitLevel(int position, bool keepFacing);
 // StandInLog.
 void G_ChangeLevel(const char *levelname, int position, int flags, int nextSkill);
 
-// Starts a new game on the map. So far only its start: latched variables
-// take their new values and the random generators are seeded for the game.
+// Starts a game on the map: the game-wide state is prepared and the level
+// loaded. A map without data is the recoverable error "Could not find map".
 void G_InitNew(const char *mapname, bool bTitleLevel);
+// Fills the level record from the definition of its MapName.
+void G_InitLevelLocals();
+// Recomputes level.airfriction from level.aircontrol.
+void G_AirControlChanged();
+
+// The player start position of the last level load.
+extern int laststartpos;
+// How the previous level was left.
+enum EFinishLevelType
+{
+	FINISH_SameHub = 0,
+	FINISH_NextHub = 1,
+	FINISH_NoHub = 2,
+};
+// An EFinishLevelType value.
+extern int finishstate;
+// The real time at the first level load of a timed demo.
+extern int starttime;
+
+// Bits of the flags of a level change that the next load reads.
+enum
+{
+	CHANGELEVEL_NOMONSTERS = 0x4,
+	CHANGELEVEL_PRERAISEWEAPON = 0x40,
+};
+// The CHANGELEVEL_* bits of the last level change.
+extern int exitflags;
+
+// Until hubs, travel and the statistics file exist, these least versions
+// record their calls in StandInLog: the hub statistics cleared, the
+// current map brought back from its hub snapshot (hubload: entered through
+// a hub, not from a savegame), the travelling players placed, and a new
+// game told to the statistics.
+void G_ClearHubInfo();
+void G_UnSnapshotLevel(bool hubLoad);
+void G_FinishTravel();
+void STAT_StartNewGame(const char *mapname);
 
 // Reads every MAPINFO lump; basemapinfo names the base game's own map
 // definitions in the engine archive.
 void G_ParseMapInfo(FString basemapinfo);
 // Reads the statistics file.
 void ReadStatistics();
-// Fills the editor-number table from the map definitions.
+// Fills the editor-number table from the map definitions (see
+// gameflow/g_editornums.h).
 void InitActorNumsFromMapinfo();

@@ -7,16 +7,16 @@ void FLevelLocals::AddScroller(int secnum)
 {
 	if (secnum < 0)
 		return;
-	if (Scrolls.Size() == 0)
+	if (sectorScrolls.Size() == 0)
 	{
-		Scrolls.Resize(sectors.Size());
-		for (DVector2 &scroll : Scrolls)
+		sectorScrolls.Resize(sectors.Size());
+		for (DVector2 &scroll : sectorScrolls)
 			scroll = DVector2(0., 0.);
 	}
 }
 
 void FLevelLocals::Tick()
 {
-	for (DVector2 &scroll : Scrolls)
+	for (DVector2 &scroll : sectorScrolls)
 		scroll = DVector2(0., 0.);
 }

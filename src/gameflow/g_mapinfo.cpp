@@ -155,10 +155,6 @@ void ReadStatistics()
 {
 }
 
-void InitActorNumsFromMapinfo()
-{
-}
-
 //==========================================================================
 //
 // The syntax operations

@@ -1,23 +1,224 @@
-// Starting a new game.
+// Starting a new game: the requests, the reset of the player slots and the
+// preparation of the game-wide state before the first level loads.
+
+#include <new>
+#include <utility>
 
 #include "console/c_cvars.h"
+#include "core/i_error.h"
 #include "core/m_random.h"
+#include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_levelhooks.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
+#include "gameflow/gi.h"
+#include "maploader/p_setup.h"
+#include "objects/dthinker.h"
+#include "player/d_player.h"
+#include "scripting/vm/events.h"
+#include "video/v_video.h"
 
 bool savegamerestore;
+FString pendingmap;
+int pendingskill = -1;
+int NextSkill = -1;
 
-void G_InitNew(const char *, bool)
+namespace
 {
-	UnlatchCVars();
+
+FRandom pr_classchoice("RandomPlayerClassChoice");
+
+// Travelling pawns are linked into no sector or block, so they are marked
+// that way before they go; then the rest of the travelling list follows.
+void NewGameDestroyTravellers()
+{
+	FThinkerIterator it(RUNTIME_CLASS(APlayerPawn), STAT_TRAVELLING);
+	while (DThinker *thinker = it.Next())
+	{
+		AActor *pawn = static_cast<AActor *>(thinker);
+		pawn->flags |= MF_NOSECTOR | MF_NOBLOCKMAP;
+		pawn->Destroy();
+	}
+	DThinker::DestroyThinkersInList(STAT_TRAVELLING);
+}
+
+// A slot starts afresh but keeps who the player is and the chase camera.
+void NewGameResetSlot(int i)
+{
+	player_t &player = players[i];
+	userinfo_t userinfo = std::move(player.userinfo);
+	const int chasecam = player.cheats & CHEAT_CHASECAM;
+	player.~player_t();
+	new (&player) player_t;
+	player.userinfo = std::move(userinfo);
+	player.cheats |= chasecam;
+	player.playerstate = EPlayerState::Dead;
+	playeringame[i] = false;
+}
+
+// The class of every slot for a new game: the user's choice, or a random
+// one for a random choice and for a slot not in the game.
+void NewGameChooseClasses()
+{
+	const int classes = int(PlayerClasses.Size());
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		SinglePlayerClass[i] = players[i].userinfo.GetPlayerClassNum();
+		if (SinglePlayerClass[i] < 0 || !playeringame[i])
+			SinglePlayerClass[i] = classes > 0 ? pr_classchoice() % classes : 0;
+		players[i].cls = nullptr;
+		players[i].CurrentPlayerClass = uint8_t(SinglePlayerClass[i]);
+	}
+}
+
+// The game-wide state of a new game, unless a savegame brings its own.
+void NewGameResetWorld(const char *mapname)
+{
+	// Each new single-player game gets the next seed unless the user fixed
+	// one; network games agree on theirs at set-up and demos bring the one
+	// they were recorded with.
+	if (!netgame && !demorecording && !demoplayback)
+		rngseed = use_staticrng ? uint32_t(staticrngseed) : rngseed + 1;
+	FRandom::StaticClearRandom();
+	CallLevelLoadHook(LevelLoadHooks.P_ClearACSVars, true);
+	level.time = level.maptime = level.totaltime = 0;
+
+	if (!multiplayer || !deathmatch)
+		NewGameChooseClasses();
+	for (player_t &player : players)
+		player.playerstate = EPlayerState::Enter;
+	STAT_StartNewGame(mapname);
+}
+
+} // namespace
+
+void G_DeferedInitNew(const char *mapname, int newskill)
+{
+	pendingmap = mapname;
+	pendingskill = newskill;
+	CheckWarpTransMap(pendingmap, true);
+	gameaction = EGameAction::NewGameNextTic;
+}
+
+void G_DeferedInitNew(FGameStartup *gs)
+{
+	if (gs->PlayerClass != nullptr)
+	{
+		// The user-information variable of the class choice.
+		if (FBaseCVar *playerclass = FindCVar("playerclass"))
+		{
+			UCVarValue value;
+			value.AsText = gs->PlayerClass;
+			playerclass->SetGenericRep(value, CVT_String);
+		}
+	}
+	pendingmap = AllEpisodes[unsigned(gs->Episode)].StartMap;
+	pendingskill = gs->Skill;
+	CheckWarpTransMap(pendingmap, true);
+	gameaction = EGameAction::NewGameNextTic;
+	finishstate = FINISH_NoHub;
+}
+
+void G_DoNewGame()
+{
+	G_NewInit();
+	playeringame[consoleplayer] = true;
+	if (pendingskill != -1)
+		gameskill = pendingskill;
+	G_InitNew(pendingmap.GetChars(), false);
+	gameaction = EGameAction::Nothing;
+}
+
+void G_NewInit()
+{
+	NewGameDestroyTravellers();
+	G_ClearSnapshots();
+	CallLevelLoadHook(LevelLoadHooks.ST_SetNeedRefresh);
+
+	netgame = false;
+	multiplayer = multiplayernext;
+	multiplayernext = false;
+	if (demoplayback)
+	{
+		C_RestoreCVars();
+		demoplayback = false;
+		CallLevelLoadHook(LevelLoadHooks.D_SetupUserInfo);
+	}
+	for (int i = 0; i < MAXPLAYERS; i++)
+		NewGameResetSlot(i);
+	BackupSaveName = "";
+	consoleplayer = 0;
+	NextSkill = -1;
+	paused = 0;
+}
+
+void G_InitNew(const char *mapname, bool bTitleLevel)
+{
+	// The name may be the level's own, which the load below overwrites.
+	const FString map = mapname;
+
+	if (level.info != nullptr)
+		E_WorldUnloadedUnsafe();
 
 	if (!savegamerestore)
 	{
-		// Each new single-player game gets the next seed unless the user
-		// fixed one; network games agree on theirs at set-up and demos bring
-		// the one they were recorded with.
-		if (!netgame && !demorecording && !demoplayback)
-			rngseed = use_staticrng ? uint32_t(staticrngseed) : rngseed + 1;
-		FRandom::StaticClearRandom();
+		G_ClearHubInfo();
+		G_ClearSnapshots();
+		P_RemoveDefereds();
+		for (level_info_t &info : wadlevelinfos)
+			info.flags &= ~LEVEL_VISITED;
 	}
+
+	UnlatchCVars();
+	G_VerifySkill();
+	UnlatchCVars();
+	DThinker::DestroyThinkersInList(STAT_STATIC);
+
+	if (paused)
+	{
+		paused = 0;
+		CallLevelLoadHook(LevelLoadHooks.S_ResumeSound, false);
+	}
+
+	CallLevelLoadHook(LevelLoadHooks.ReplaceStatusBar, bTitleLevel);
+	if (LevelLoadHooks.setsizeneeded != nullptr)
+		*LevelLoadHooks.setsizeneeded = true;
+
+	const int customtype =
+	    LevelLoadHooks.CustomStatusBarGameType != nullptr ? LevelLoadHooks.CustomStatusBarGameType() : -1;
+	if (gameinfo.gametype == GAME_Calvur || customtype == GAME_Calvur)
+	{
+		for (int i = 0; i < MAXPLAYERS; i++)
+		{
+			if (playeringame[i])
+				players[i].SetLogText("Find help");
+		}
+	}
+
+	if (!P_CheckMapData(map.GetChars()))
+		I_Error("Could not find map %s\n", map.GetChars());
+
+	if (!savegamerestore)
+		NewGameResetWorld(map.GetChars());
+
+	paused = 0;
+	demoplayback = false;
+	if (LevelLoadHooks.automapactive != nullptr)
+		*LevelLoadHooks.automapactive = false;
+	viewactive = true;
+	usergame = !bTitleLevel;
+	V_SetBorderNeedRefresh();
+
+	if (!deathmatch)
+		CallLevelLoadHook(LevelLoadHooks.BotInit);
+
+	level.MapName = map;
+	if (bTitleLevel)
+		gamestate = TitleLevel;
+	else if (gamestate != Startup)
+		gamestate = InLevel;
+
+	G_DoLoadLevel(0, false);
 }

@@ -283,15 +283,3 @@ void G_Ticker()
 	E_UiTick();
 	RunStateTicker();
 }
-
-// Every slot leaves the game, dead, and the console player is slot 0.
-void G_NewInit()
-{
-	for (int i = 0; i < MAXPLAYERS; i++)
-	{
-		playeringame[i] = false;
-		players[i].playerstate = EPlayerState::Dead;
-	}
-	consoleplayer = 0;
-	paused = 0;
-}

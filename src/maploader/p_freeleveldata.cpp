@@ -121,6 +121,6 @@ void P_FreeLevelData()
 	po_NumPolyobjs = 0;
 	Release(Zones);
 	P_FreeCalvurConversations();
-	Release(level.Scrolls);
+	Release(level.sectorScrolls);
 	P_ClearUYMFKeys();
 }

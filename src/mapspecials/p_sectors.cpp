@@ -240,7 +240,7 @@ int side_t::GetLightLevel(bool foggy, int baselight, bool is3dlight, int *pfakec
 	    r_fakecontrast != 0)
 	{
 		const double dx = linedef->dx, dy = linedef->dy;
-		const int vert = level.WallVertLight, horiz = level.WallHorizLight;
+		const int vert = level.VertWallLight, horiz = level.HorizWallLight;
 		int rel;
 		if ((level.flags2 & LEVEL2_SMOOTHLIGHTING) || (Flags & WALLF_SMOOTHLIGHTING) || r_fakecontrast == 2)
 		{

@@ -54,6 +54,11 @@ void FCajunMaster::Main()
 	StandInLog.Record("FCajunMaster::Main");
 }
 
+void FCajunMaster::Init()
+{
+	StandInLog.Record("FCajunMaster::Init");
+}
+
 void FCajunMaster::RemoveAllBots(bool fromlist)
 {
 	if (fromlist)

@@ -54,6 +54,9 @@ public:
 	// The bots' work of one tic, run by the game ticker. Until bots think,
 	// the call is recorded in StandInLog.
 	void Main();
+	// Resets the bot manager for a new game or level. Until bots think,
+	// the call is recorded in StandInLog.
+	void Init();
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);

@@ -35,6 +35,11 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	void SkinChanged(const char *skinname, int playerclass);
 };
 
+// Sets up the local player's user information from the console
+// variables again. Until the full user-information code exists, the call
+// is recorded in StandInLog.
+void D_SetupUserInfo();
+
 class FSerializer;
 // The savegame form: an object "userinfo" of one string per copy. Reading
 // hands back the saved skin name, which the caller resolves once the

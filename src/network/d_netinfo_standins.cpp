@@ -113,3 +113,8 @@ void D_ReadUserInfoStrings(int player, uint8_t **stream, bool update)
 	*stream += strlen(strings) + 1;
 	StandInLog.Record("D_ReadUserInfoStrings", player, strings, update);
 }
+
+void D_SetupUserInfo()
+{
+	StandInLog.Record("D_SetupUserInfo");
+}

@@ -251,7 +251,7 @@ DVector2 SpecialCurrent(const sector_t *sec)
 DVector2 CarryVector(AActor *self)
 {
 	DVector2 carry(0., 0.);
-	if (!(((self->flags8 & MF8_CARRYPENDING) && level.Scrolls.Size() != 0) || self->player != nullptr))
+	if (!(((self->flags8 & MF8_CARRYPENDING) && level.sectorScrolls.Size() != 0) || self->player != nullptr))
 		return carry;
 	if (self->flags & (MF_NOCLIP | MF_NOSECTOR))
 		return carry;
@@ -262,8 +262,8 @@ DVector2 CarryVector(AActor *self)
 	{
 		sector_t *sec = node->owner;
 		DVector2 scroll;
-		if (unsigned(sec->sectornum) < level.Scrolls.Size())
-			scroll = level.Scrolls[unsigned(sec->sectornum)];
+		if (unsigned(sec->sectornum) < level.sectorScrolls.Size())
+			scroll = level.sectorScrolls[unsigned(sec->sectornum)];
 		else if (self->player != nullptr)
 			scroll = DVector2(0., 0.);
 		else

@@ -1,6 +1,7 @@
 #include "screens/am_map.h"
 
 #include "core/calltrace.h"
+#include "gameflow/g_levelhooks.h"
 #include "playsim/standinlog.h"
 
 bool automapactive;
@@ -36,6 +37,22 @@ void AM_Ticker()
 {
 	StandInLog.Record("AM_Ticker");
 }
+
+void AM_LevelInit()
+{
+	StandInLog.Record("AM_LevelInit");
+}
+
+namespace
+{
+
+const bool AutomapLevelLoadHooks = [] {
+	LevelLoadHooks.automapactive = &automapactive;
+	LevelLoadHooks.AM_LevelInit = AM_LevelInit;
+	return true;
+}();
+
+} // namespace
 
 void AM_ToggleMap()
 {

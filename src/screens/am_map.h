@@ -16,6 +16,10 @@ void AM_Drawer();
 // Fits the automap to a new screen size.
 void AM_NewResolution();
 
+// Prepares the automap for the level just loaded. Until the automap draws,
+// the call is recorded in StandInLog.
+void AM_LevelInit();
+
 // Reads the automap's definitions.
 void AM_StaticInit();
 // Forgets the automap colour sets.

@@ -60,6 +60,10 @@ class DBaseStatusBar : public DObject
 {
 	DECLARE_CLASS(DBaseStatusBar, DObject)
 public:
+	DBaseStatusBar() = default;
+	// A bar whose top is reltop rows above the bottom of a virtual screen of
+	// hres x vres.
+	DBaseStatusBar(int reltop, int hres, int vres);
 	~DBaseStatusBar() override;
 
 	virtual void SetScaled(bool scale, bool force = false);
@@ -90,6 +94,8 @@ public:
 	void AttachMessage(DHUDMessage *msg, unsigned int id, int layer = 0);
 	// Removes the message with that id and returns it, or null.
 	DHUDMessage *DetachMessage(unsigned int id);
+	// Removes and destroys every message.
+	void DetachAllMessages();
 
 	// Shows the attached player's name for a while, under the id
 	// PlayerNameMessageId.
@@ -98,6 +104,9 @@ public:
 
 	// The player whose state the bar shows.
 	player_t *CPlayer = nullptr;
+	int RelTop = 0;
+	int HorizontalResolution = 320;
+	int VerticalResolution = 200;
 
 private:
 	struct Attached
@@ -140,4 +149,19 @@ class SBarInfo
 public:
 	// Reads the SBARINFO lumps.
 	static void Load();
+
+	// The GAME_* bit of the game the script's bar is made for; 0 for none.
+	int gameType = 0;
 };
+// The loaded scripts: [0] the custom one of the loaded files, [1] the
+// game's default; null where none is loaded.
+extern SBarInfo *SBarInfoScript[2];
+
+// The bar an SBARINFO script describes; script 1 is the game's. Until
+// SBARINFO bars exist this is a plain 320 x 200 bar.
+DBaseStatusBar *CreateCustomStatusBar(int script);
+// The Calvur game's bar; a plain 320 x 200 bar until it exists.
+DBaseStatusBar *CreateCalvurStatusBar();
+// Destroys the current bar and makes the one a new game uses: a plain bar
+// for a title level, else the one the game and the SBARINFO scripts choose.
+void ST_CreateStatusBar(bool bTitleLevel);

@@ -116,11 +116,11 @@ void V_AddPlayerBlend(player_t *CPlayer, float blend[4], float maxinvalpha, int 
 		if (flash & pf_hazard)
 		{
 			if (cnt > 560 || (cnt & 8) != 0)
-				AddColor(level.hazardflash, 0.125f, blend);
+				AddColor(level.HazardFlash, 0.125f, blend);
 		}
 		else
 		{
-			AddColor(level.hazardcolor, CounterAlpha(cnt / 8), blend);
+			AddColor(level.HazardColor, CounterAlpha(cnt / 8), blend);
 		}
 	}
 

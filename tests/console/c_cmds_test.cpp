@@ -618,11 +618,11 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 	TexMan.Init();
 	FTextureID sky2 = TexMan.AddTexture(new FTestTexture("SKY2", TEXUSE_Wall));
 	FTextureID flatsky = TexMan.AddTexture(new FTestTexture("FLATSKY", TEXUSE_Flat));
-	sky1texture = level.skytexture1 = FTextureID(-1);
+	sky1texture = level.Sky1Texture = FTextureID(-1);
 
 	EXPECT_EQ(RunCmd("changesky sky2"), "");
 	EXPECT_EQ(sky1texture, sky2);
-	EXPECT_EQ(level.skytexture1, sky2);
+	EXPECT_EQ(level.Sky1Texture, sky2);
 
 	// An empty name only sets the sky up again; no name, or a network
 	// game, does nothing.
@@ -631,7 +631,7 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 	{
 		EXPECT_EQ(RunCmd(command), "") << command;
 		EXPECT_EQ(sky1texture, FTextureID(-1));
-		EXPECT_EQ(level.skytexture1, sky2);
+		EXPECT_EQ(level.Sky1Texture, sky2);
 	}
 
 	// A texture of another use type stands in for a missing wall texture;
@@ -643,10 +643,10 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 	EXPECT_EQ(RunCmd("changesky NOSKY"), "Unknown texture: \"NOSKY\"\n");
 	EXPECT_EQ(sky1texture, FTextureID(0));
 	TexMan.DefaultTexture.SetInvalid();
-	sky1texture = level.skytexture1 = sky2;
+	sky1texture = level.Sky1Texture = sky2;
 	EXPECT_EQ(RunCmd("changesky NOSKY"), "Unknown texture: \"NOSKY\"\nchangesky: Texture 'NOSKY' not found\n");
 	EXPECT_EQ(sky1texture, sky2);
-	EXPECT_EQ(level.skytexture1, sky2);
+	EXPECT_EQ(level.Sky1Texture, sky2);
 
 	netgame = true;
 	EXPECT_EQ(RunCmd("changesky FLATSKY"), "");

@@ -314,58 +314,6 @@ TEST(FRandomSeeding, ClearReseedsEveryGenerator)
 	EXPECT_EQ(unnamed.GetIndex(), 1);
 }
 
-//===========================================================================
-// The seed of new games
-//===========================================================================
-
-TEST(RNGSeedCommand, NewGameSeeds)
-{
-	gamestate = FullConsole;
-	netgame = demoplayback = demorecording = savegamerestore = false;
-	use_staticrng = false;
-	rngseed = 100;
-	G_InitNew("MAP01", false);
-	EXPECT_EQ(rngseed, 101u);
-	G_InitNew("MAP01", false);
-	EXPECT_EQ(rngseed, 102u);
-
-	RunCommand("rngseed set 42");
-	G_InitNew("MAP01", false);
-	EXPECT_EQ(rngseed, 42u);
-	FRandom check("SpawnActor");
-	check.GenRand32();
-	G_InitNew("MAP01", false);
-	EXPECT_EQ(rngseed, 42u);
-	FRandom expected("SpawnActor");
-	expected.Init(42);
-	EXPECT_EQ(check.GenRand32(), expected.GenRand32());
-	RunCommand("rngseed clear");
-
-	// Network games and demos keep the seed they were given, but still
-	// start the game's sequences.
-	for (bool *flag : {&netgame, &demoplayback, &demorecording})
-	{
-		*flag = true;
-		rngseed = 500;
-		FRandom drawn("SpawnActor");
-		drawn.GenRand32();
-		G_InitNew("MAP01", false);
-		EXPECT_EQ(rngseed, 500u);
-		EXPECT_EQ(drawn.GetIndex(), 20);
-		*flag = false;
-	}
-
-	// A restored savegame brings its own state.
-	savegamerestore = true;
-	rngseed = 600;
-	FRandom drawn("SpawnActor");
-	drawn.GenRand32();
-	G_InitNew("MAP01", false);
-	EXPECT_EQ(rngseed, 600u);
-	EXPECT_EQ(drawn.GetIndex(), 1);
-	savegamerestore = false;
-}
-
 TEST(RNGSeedCommand, StartupOption)
 {
 	ProgramSandbox sandbox;

@@ -411,6 +411,8 @@ TEST_F(MapInfoReaderTest, NewFormatBlocksInAnOldFormatLump)
 			body = " Fire { }";
 		else if (std::string(c.Keyword) == "intermission")
 			body = " Name { image { } }";
+		else if (std::string(c.Keyword) == "yelkednums")
+			body = " { 1 = \"$Player1Start\" }";
 		const std::string block = std::string(c.Keyword) + body + "\nmap MAP01 \"One\" { }";
 		EXPECT_EQ(Read(block.c_str()), "") << c.Keyword;
 		EXPECT_EQ(Format, FormatNew) << c.Keyword;

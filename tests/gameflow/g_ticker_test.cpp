@@ -216,9 +216,6 @@ void TickerNoArrangement() {}
 
 const TickerActionCase TickerActionCases[] = {
     {"new game next tic", EGameAction::NewGameNextTic, TickerNoArrangement, {}, EGameAction::NewGame},
-    {"new game", EGameAction::NewGame, TickerNoArrangement, {"G_DoNewGame()"}, EGameAction::Nothing},
-    {"reload the level", EGameAction::LoadLevel, TickerNoArrangement, {"G_DoLoadLevel(-1, false)"},
-        EGameAction::Nothing},
     {"completed then world done", EGameAction::Completed,
         [] { GameFlowStandIn.AfterCompleted = EGameAction::WorldDone; }, {"G_DoCompleted()", "G_DoWorldDone()"},
         EGameAction::Nothing},
@@ -296,13 +293,23 @@ TEST_F(TickerTest, ARecordingStartsANewGameIntoItsOwnBuffer)
 	gameaction = EGameAction::RecordDemo;
 	newdemoname = "demos\\run";
 	newdemomap = "MAP02";
-	G_Ticker();
+	pendingmap = "NOSUCH";
+	// The new game it starts finds no map here.
+	try
+	{
+		G_Ticker();
+		ADD_FAILURE() << "the new game found its map";
+	}
+	catch (const CRecoverableError &error)
+	{
+		EXPECT_STREQ(error.GetMessage(), "Could not find map NOSUCH\n");
+	}
+	gameaction = EGameAction::Nothing;
 	EXPECT_EQ(demoname, "demos/run.lmp");
 	EXPECT_TRUE(demorecording);
 	EXPECT_FALSE(usergame);
 	EXPECT_EQ(maxdemosize, 0x20000u);
 	EXPECT_NE(demobuffer, nullptr);
-	EXPECT_EQ(Calls().front(), "G_DoNewGame()");
 	// The recording reads every fed tic.
 	StandInLog.Calls.Clear();
 	InGame({0});

@@ -52,7 +52,7 @@ protected:
 		EXPECT_EQ(level.extsectors.Size(), 0u);
 		EXPECT_EQ(level.lines.Size(), 0u);
 		EXPECT_EQ(level.sides.Size(), 0u);
-		EXPECT_EQ(level.Scrolls.Size(), 0u);
+		EXPECT_EQ(level.sectorScrolls.Size(), 0u);
 		EXPECT_EQ(linebuffer.Size(), 0u);
 		EXPECT_EQ(linemap.Size(), 0u);
 		EXPECT_EQ(Zones.Size(), 0u);
@@ -116,7 +116,7 @@ TEST_F(FreeLevelDataTest, EverythingIsClearedAndASecondCallIsHarmless)
 	level.killed_monsters = 2;
 	level.total_items = level.found_items = 4;
 	level.total_secrets = level.found_secrets = 1;
-	level.Scrolls.Resize(1);
+	level.sectorScrolls.Resize(1);
 	wminfo.maxsecret = 9;
 	wminfo.maxfrags = 5;
 	const int linkClears = po_SubsectorLinkClears;

@@ -47,7 +47,7 @@ protected:
 		r_fakecontrast = SavedContrast;
 		skyflatnum = SavedSky;
 		level.flags2 = level.flags3 = 0;
-		level.WallVertLight = level.WallHorizLight = 0;
+		level.VertWallLight = level.HorizWallLight = 0;
 		P_ClearPortals();
 		GridLevelTest::TearDown();
 	}
@@ -500,8 +500,8 @@ TEST_F(SectorPropsTest, AFloorReclipsTheFeetOfTheFloorClippedActorsOnIt)
 
 TEST_F(SectorPropsTest, TheFakeContrastOfAWall)
 {
-	level.WallVertLight = 16;
-	level.WallHorizLight = -16;
+	level.VertWallLight = 16;
+	level.HorizWallLight = -16;
 	vertex_t origin{0, 0}, east{64, 0}, north{0, 64}, diagonal{64, 64}, shallow{64, 32};
 	struct Case
 	{

@@ -42,7 +42,7 @@ class TickRecordingBar : public DBaseStatusBar
 public:
 	void Tick() override
 	{
-		const bool carried = level.Scrolls.Size() > 0 && level.Scrolls[0].X != 0;
+		const bool carried = level.sectorScrolls.Size() > 0 && level.sectorScrolls[0].X != 0;
 		StandInLog.Record("StatusBar::Tick", r_NoInterpolate, carried);
 	}
 };
@@ -166,7 +166,7 @@ protected:
 		level.time = SavedTime;
 		level.maptime = SavedMaptime;
 		level.totaltime = SavedTotaltime;
-		level.Scrolls.Clear();
+		level.sectorScrolls.Clear();
 		StatusBar = SavedStatusBar;
 		TickSetCVars(SavedDeathmatch, SavedTimelimit);
 		gameaction = SavedAction;
@@ -214,13 +214,13 @@ protected:
 		StatusBar = Bar;
 		auto *thinker = new DTestThinker(STAT_DEFAULT);
 		thinker->OnTick = [](DTestThinker *) {
-			const bool cleared = level.Scrolls.Size() > 0 && level.Scrolls[0].X == 0;
+			const bool cleared = level.sectorScrolls.Size() > 0 && level.sectorScrolls[0].X == 0;
 			StandInLog.Record("Thinker::Tick", r_NoInterpolate, cleared);
 		};
 		// A carry of the last tic: the level's own tick clears it after the
 		// bar's tick and before the thinkers'.
-		level.Scrolls.Resize(1);
-		level.Scrolls[0] = DVector2(3, 3);
+		level.sectorScrolls.Resize(1);
+		level.sectorScrolls[0] = DVector2(3, 3);
 		eventtest::OnCall = [](const std::string &callback, void *) {
 			if (callback == "WorldTick")
 				StandInLog.Record("E_WorldTick");
@@ -300,7 +300,7 @@ TEST_F(TickTest, PausedGameOnlySnapshotsInterpolations)
 	EXPECT_TRUE(StandInCalls().empty());
 	EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
 	EXPECT_TRUE(r_NoInterpolate);
-	EXPECT_EQ(level.Scrolls[0].X, 3);
+	EXPECT_EQ(level.sectorScrolls[0].X, 3);
 }
 
 // The menu-pause rule, one condition changed per row from a single-player

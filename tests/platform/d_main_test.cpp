@@ -27,7 +27,9 @@
 #include "platform/i_system.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
+#include "support/archive_builder.h"
 #include "support/basegame_builder.h"
+#include "support/map_builder.h"
 #include "support/palette_builder.h"
 #include "support/program_runner.h"
 #include "support/state_table_driver.h"
@@ -620,15 +622,20 @@ TEST_F(RestartCommandTest, MenusAndScriptsCannotRestart)
 TEST_F(StartupInProcessTest, TheFirstStartHandsTheLoopWhatTheCommandLineAsks)
 {
 	WriteBytes(Work("slot.qvs"), Bytes{'P', 'K'});
+	// The maps a warp starts a new game on, which loads them.
+	WadBuilder maps;
+	FirstTestMap().AddTo(maps, "MAP02");
+	FirstTestMap().AddTo(maps, "MAP03");
+	WriteBytes(Work("maps.wad"), maps.Build());
 	struct Case
 	{
 		std::vector<std::string> args;
 		const char *loop;
 	};
 	const Case cases[] = {
-		{{"-warp", "3"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 35 map MAP03\n"},
-		{{"-warp", "3", "-warpwipe"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP03\n"},
-		{{"-record", "take", "-warp", "2"}, "loop: action 0 singledemo 0 singletics 0 recording 1 nowipe 35 map MAP02\n"},
+		{{"-file", "maps.wad", "-warp", "3"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 35 map MAP03\n"},
+		{{"-file", "maps.wad", "-warp", "3", "-warpwipe"}, "loop: action 0 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP03\n"},
+		{{"-file", "maps.wad", "-record", "take", "-warp", "2"}, "loop: action 0 singledemo 0 singletics 0 recording 1 nowipe 35 map MAP02\n"},
 		{{"-playdemo", "run"}, "loop: action 11 singledemo 1 singletics 0 recording 0 nowipe 0 map MAP01\n"},
 		{{"-timedemo", "run"}, "loop: action 11 singledemo 0 singletics 1 recording 0 nowipe 0 map MAP01\n"},
 		{{"-loadgame", "slot"}, "loop: action 5 singledemo 0 singletics 0 recording 0 nowipe 0 map MAP01\n"},

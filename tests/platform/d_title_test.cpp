@@ -10,6 +10,8 @@
 #include "console/c_dispatch.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "maploader/p_setup.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "menu/menu.h"
@@ -19,11 +21,14 @@
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
 #include "network/d_net.h"
+#include "statusbar/sbar.h"
 #include "support/archive_builder.h"
+#include "support/map_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "video/v_colormaps.h"
 
 namespace
 {
@@ -161,14 +166,29 @@ TEST_F(TitleTest, NoDemoPlayAndPendingActionsAndTheTitleMap)
 	gameaction = EGameAction::Nothing;
 
 	Wads.DeleteAll();
-	LoadWad(WadBuilder().Marker("TITLEMAP").Lump("THINGS", 10).Lump("LINEDEFS", 14).Lump("SIDEDEFS", 30)
-	            .Lump("VERTEXES", 4).Lump("SECTORS", 26));
+	WadBuilder titlemap;
+	FirstTestMap().AddTo(titlemap, "TITLEMAP");
+	LoadWad(titlemap);
+	// The level keeps the game's own colormap, taken as installed: the
+	// colormaps are not built here.
+	const bool addedColormap = fakecmaps.Size() == 0;
+	if (addedColormap)
+	{
+		fakecmaps.Resize(1);
+		memcpy(fakecmaps[0].name, "COLORMAP", 8);
+	}
 	use_staticrng = false;
 	uint32_t seed = rngseed;
 	gamestate = InLevel;
 	Step();
 	EXPECT_EQ(rngseed, seed + 1) << "the title map starts as a new game";
-	EXPECT_EQ(gamestate, InLevel) << "no page is shown";
+	EXPECT_EQ(gamestate, TitleLevel) << "no page is shown";
+	EXPECT_EQ(level.MapName, "TITLEMAP");
+	P_FreeLevelData();
+	ST_Clear();
+	level.info = nullptr;
+	if (addedColormap)
+		fakecmaps.Clear();
 }
 
 TEST_F(TitleTest, TheVoicedIntro)

@@ -283,10 +283,10 @@ TEST_F(ActorTickTest, CarryingSectorsAverageForPlayersAndForMonstersUnlessBoomSc
 	for (const Case &c : cases)
 	{
 		i_compatflags = c.boomscroll ? COMPATF_BOOMSCROLL : 0;
-		level.Scrolls.Clear();
+		level.sectorScrolls.Clear();
 		level.AddScroller(0);
-		level.Scrolls[0] = DVector2(4., 0.);
-		level.Scrolls[1] = DVector2(4., 0.);
+		level.sectorScrolls[0] = DVector2(4., 0.);
+		level.sectorScrolls[1] = DVector2(4., 0.);
 		const double x = FirstEdge();
 		AActor *actor = c.player ? PlayerBody(x, Grid->CenterY(0)) : Thing(x, Grid->CenterY(0));
 		actor->flags8 |= MF8_CARRYPENDING;
@@ -303,7 +303,7 @@ TEST_F(ActorTickTest, CarryingSectorsAverageForPlayersAndForMonstersUnlessBoomSc
 TEST_F(ActorTickTest, AFloatingMonsterIsNotCarried)
 {
 	level.AddScroller(0);
-	level.Scrolls[0] = DVector2(4., 0.);
+	level.sectorScrolls[0] = DVector2(4., 0.);
 	AActor *floater = Thing(Grid->CenterX(0), Grid->CenterY(0), 10.);
 	floater->flags |= MF_NOGRAVITY;
 	AActor *walker = Thing(Grid->CenterX(0), Grid->CenterY(0) + 40);

@@ -51,7 +51,7 @@ protected:
 		level.maptime = 0;
 		level.airfriction = 1;
 		level.flags2 = 0;
-		level.Scrolls.Clear();
+		level.sectorScrolls.Clear();
 		bglobal.freeze = false;
 		bglobal.BotCount = 0;
 		gameinfo.dontcrunchcorpses = false;

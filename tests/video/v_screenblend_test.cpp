@@ -47,8 +47,8 @@ protected:
 		Pawn = new APlayerPawn;
 		Player.mo = Pawn;
 		gameinfo.pickupcolor = PalEntry{0, 0, 255, 0};
-		level.hazardcolor = PalEntry{0, 255, 0, 0};
-		level.hazardflash = PalEntry{255, 0, 0, 0};
+		level.HazardColor = PalEntry{0, 255, 0, 0};
+		level.HazardFlash = PalEntry{255, 0, 0, 0};
 	}
 	void TearDown() override
 	{

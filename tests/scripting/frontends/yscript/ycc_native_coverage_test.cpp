@@ -64,6 +64,8 @@ const char *const EngineOnlyClasses[] = {
     "Args",
     "WaitingCommand",
     "StoredCommand",
+    // The one-tic thinker of a level load that asks for the autosave.
+    "Autosaver",
     // The collector's stand-in that keeps the level's sector objects alive.
     "SectorMarker",
     // The script machine's own abort object.

@@ -1,0 +1,108 @@
+// The status bar a new game starts with, and the level loader's other uses
+// of the bar.
+
+#include "gameflow/g_levelhooks.h"
+#include "gameflow/g_players.h"
+#include "gameflow/gi.h"
+#include "objects/dobjgc.h"
+#include "objects/dobjtype.h"
+#include "player/d_player.h"
+#include "playsim/standinlog.h"
+#include "statusbar/sbar.h"
+
+SBarInfo *SBarInfoScript[2];
+
+DBaseStatusBar::DBaseStatusBar(int reltop, int hres, int vres)
+	: RelTop(reltop), HorizontalResolution(hres), VerticalResolution(vres)
+{
+}
+
+void DBaseStatusBar::DetachAllMessages()
+{
+	for (Attached &attached : Messages)
+		attached.Message->Destroy();
+	Messages.Clear();
+}
+
+DBaseStatusBar *CreateCustomStatusBar(int script)
+{
+	StandInLog.Record("CreateCustomStatusBar", script);
+	return new DBaseStatusBar(0, 320, 200);
+}
+
+DBaseStatusBar *CreateCalvurStatusBar()
+{
+	StandInLog.Record("CreateCalvurStatusBar");
+	return new DBaseStatusBar(0, 320, 200);
+}
+
+namespace
+{
+
+// The bar for a game, by the game type and the custom script; null when
+// neither decides.
+DBaseStatusBar *SBarNewGameForGame()
+{
+	DBaseStatusBar *bar = nullptr;
+	PClass *yelkbar = PClass::FindClass("YelkStatusBar");
+	if (yelkbar != nullptr && gameinfo.gametype == GAME_Yelk && yelkbar->InheritsFrom(RUNTIME_CLASS(DBaseStatusBar)))
+		return static_cast<DBaseStatusBar *>(yelkbar->CreateNew());
+	SBarInfo *custom = SBarInfoScript[0];
+	if (custom != nullptr)
+	{
+		if (custom->gameType == GAME_Calvur)
+			bar = CreateCalvurStatusBar();
+		else if (custom->gameType != 0)
+			bar = CreateCustomStatusBar(1);
+		else
+			bar = CreateCustomStatusBar(0);
+	}
+	if (bar == nullptr)
+	{
+		if (gameinfo.gametype & (GAME_Yelk | GAME_Valtrin | GAME_Orsek | GAME_Quon))
+			bar = CreateCustomStatusBar(1);
+		else if (gameinfo.gametype == GAME_Calvur)
+			bar = CreateCalvurStatusBar();
+		else
+			bar = new DBaseStatusBar(0, 320, 200);
+	}
+	return bar;
+}
+
+int SBarNewGameCustomType()
+{
+	return SBarInfoScript[0] != nullptr ? SBarInfoScript[0]->gameType : -1;
+}
+
+void SBarNewGameAttach(player_t *player)
+{
+	if (StatusBar != nullptr)
+		StatusBar->AttachToPlayer(player);
+}
+
+void SBarNewGameDetachAll()
+{
+	if (StatusBar != nullptr)
+		StatusBar->DetachAllMessages();
+}
+
+const bool SBarNewGameHooks = [] {
+	LevelLoadHooks.ST_SetNeedRefresh = ST_SetNeedRefresh;
+	LevelLoadHooks.ReplaceStatusBar = ST_CreateStatusBar;
+	LevelLoadHooks.CustomStatusBarGameType = SBarNewGameCustomType;
+	LevelLoadHooks.AttachStatusBar = SBarNewGameAttach;
+	LevelLoadHooks.DetachAllMessages = SBarNewGameDetachAll;
+	return true;
+}();
+
+} // namespace
+
+void ST_CreateStatusBar(bool bTitleLevel)
+{
+	ST_Clear();
+	DBaseStatusBar *bar = bTitleLevel ? new DBaseStatusBar(0, 320, 200) : SBarNewGameForGame();
+	GC::WriteBarrier(bar);
+	StatusBar = bar;
+	StatusBar->AttachToPlayer(&players[consoleplayer]);
+	StatusBar->NewGame();
+}

@@ -1,0 +1,271 @@
+// Level loads: the level record filled from the map definition, the title
+// on the console, the players' states, the map built, and what comes after
+// it, on generated maps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gameflow/newgame_testing.h"
+#include "network/d_net.h"
+#include "objects/dthinker.h"
+#include "player/d_player.h"
+#include "support/print_capture.h"
+#include "video/v_colormaps.h"
+#include "video/v_palette.h"
+
+namespace
+{
+
+class LoadLevelTest : public NewGameTest
+{
+protected:
+	void SetUp() override
+	{
+		NewGameTest::SetUp();
+		LoadMap(TwoRoomMap());
+		wadlevelinfos.Clear();
+		level_info_t info;
+		info.MapName = "MAP01";
+		info.LevelName = "First Room";
+		wadlevelinfos.Push(info);
+		level.MapName = "MAP01";
+		gamestate = InLevel;
+	}
+
+	static level_info_t &Info() { return wadlevelinfos[0]; }
+};
+
+TEST_F(LoadLevelTest, TheConsoleShowsTheMapAndItsTitle)
+{
+	FPrintCapture capture;
+	G_DoLoadLevel(0, false);
+	const std::string bar = "\x1d" + std::string(31, '\x1e') + "\x1f";
+	EXPECT_NE(capture.Text().find("\n" + bar + "\n\n\034+map01 - First Room\n\n"), std::string::npos)
+	    << capture.Text();
+}
+
+TEST_F(LoadLevelTest, ANextSkillIsForcedIntoTheSkillListAndUsedOnce)
+{
+	AllSkills.Clear();
+	AllSkills.Resize(5);
+	struct
+	{
+		int next, skill;
+	} cases[] = {{9, 4}, {2, 2}, {0, 0}};
+	for (auto c : cases)
+	{
+		InStartup([] { gameskill = 1; });
+		NextSkill = c.next;
+		G_DoLoadLevel(0, false);
+		EXPECT_EQ(gameskill, c.skill) << c.next;
+		EXPECT_EQ(NextSkill, -1);
+	}
+	NextSkill = -1;
+	InStartup([] { gameskill = 3; });
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(gameskill, 3);
+}
+
+TEST_F(LoadLevelTest, PositionMinusOneReusesTheLastStart)
+{
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(laststartpos, 0);
+	laststartpos = 3;
+	// Start 3 does not exist on the map: the player takes the map's start.
+	G_DoLoadLevel(-1, false);
+	EXPECT_EQ(laststartpos, 3);
+	G_DoLoadLevel(1, false);
+	EXPECT_EQ(laststartpos, 1);
+}
+
+TEST_F(LoadLevelTest, TheLevelForcesTeamPlay)
+{
+	InStartup([] { teamplay = false; });
+	Info().flags2 = LEVEL2_FORCETEAMPLAYON;
+	G_DoLoadLevel(0, false);
+	EXPECT_TRUE(teamplay);
+	Info().flags2 = LEVEL2_FORCETEAMPLAYOFF;
+	G_DoLoadLevel(0, false);
+	EXPECT_FALSE(teamplay);
+	InStartup([] { teamplay = true; });
+	Info().flags2 = 0;
+	G_DoLoadLevel(0, false);
+	EXPECT_TRUE(teamplay);
+}
+
+TEST_F(LoadLevelTest, ALoadInALevelWipesAndEntersTheLevel)
+{
+	wipegamestate = InLevel;
+	gamestate = FullConsole;
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(wipegamestate, -1);
+	EXPECT_EQ(gamestate, InLevel);
+
+	wipegamestate = FullConsole;
+	gamestate = TitleLevel;
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(wipegamestate, FullConsole);
+	EXPECT_EQ(gamestate, TitleLevel);
+}
+
+struct LoadLevelFragCase
+{
+	const char *name;
+	int deathmatch;
+	bool always;
+	int dmflags2;
+	EPlayerState before, after;
+	int fragcount;
+};
+
+const LoadLevelFragCase LoadLevelFragCases[] = {
+    {"cooperative keeps the count", 0, false, 0, EPlayerState::Live, EPlayerState::Live, 5},
+    {"a dead player enters", 0, false, 0, EPlayerState::Dead, EPlayerState::Enter, 5},
+    {"deathmatch clears and enters", 1, false, 0, EPlayerState::Live, EPlayerState::Enter, 0},
+    {"always applied flags clear", 0, true, 0, EPlayerState::Live, EPlayerState::Live, 0},
+    {"kept frags stay", 1, false, DF2_KEEP_FRAGS, EPlayerState::Live, EPlayerState::Enter, 5},
+};
+
+class LoadLevelFragTest : public LoadLevelTest, public ::testing::WithParamInterface<LoadLevelFragCase>
+{
+};
+
+TEST_P(LoadLevelFragTest, FragsAndStatesForTheNewLevel)
+{
+	const LoadLevelFragCase &c = GetParam();
+	InStartup([&c] {
+		deathmatch = c.deathmatch;
+		alwaysapplydmflags = c.always;
+		dmflags2 = c.dmflags2;
+	});
+	// Slot 2 is in the game without a start on the map: it keeps the state
+	// the load gives it.
+	playeringame[2] = true;
+	players[2].playerstate = c.before;
+	players[2].fragcount = 5;
+	players[2].frags[4] = 3;
+	players[6].fragcount = 5;
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(players[2].playerstate, c.after);
+	EXPECT_EQ(players[2].fragcount, c.fragcount);
+	EXPECT_EQ(players[2].frags[4], 0);
+	// A slot out of the game is left alone.
+	EXPECT_EQ(players[6].fragcount, 5);
+	playeringame[2] = false;
+	players[6].fragcount = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frags, LoadLevelFragTest, ::testing::ValuesIn(LoadLevelFragCases),
+    [](const ::testing::TestParamInfo<LoadLevelFragCase> &info) {
+	    std::string name = info.param.name;
+	    for (char &c : name)
+		    if (!isalnum(static_cast<unsigned char>(c)))
+			    c = '_';
+	    return name;
+    });
+
+TEST_F(LoadLevelTest, TheExitFlagsSetAndClearTheirBits)
+{
+	exitflags = CHANGELEVEL_NOMONSTERS;
+	G_DoLoadLevel(0, false);
+	EXPECT_TRUE(level.flags2 & LEVEL2_NOMONSTERS);
+	EXPECT_FALSE(level.flags2 & LEVEL2_SPAWNWITHWEAPONRAISED);
+	exitflags = CHANGELEVEL_PRERAISEWEAPON;
+	level.maptime = 40;
+	G_DoLoadLevel(0, false);
+	EXPECT_FALSE(level.flags2 & LEVEL2_NOMONSTERS);
+	EXPECT_TRUE(level.flags2 & LEVEL2_SPAWNWITHWEAPONRAISED);
+	EXPECT_EQ(level.maptime, 0);
+}
+
+TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
+{
+	Info().flags = LEVEL_STARTLIGHTNING;
+	InStartup([] { deathmatch = 1; });
+	G_DoLoadLevel(0, false);
+	const std::vector<std::string> expected = {
+	    "AM_LevelInit()",
+	    "P_StartLightning()",
+	    "FCajunMaster::Init()",
+	    "G_UnSnapshotLevel(true)",
+	    "G_FinishTravel()",
+	    "P_DoDeferedScripts()",
+	};
+	EXPECT_EQ(Only({"AM_LevelInit", "P_StartLightning", "FCajunMaster::Init", "G_UnSnapshotLevel",
+	              "G_FinishTravel", "P_DoDeferedScripts"}),
+	    expected);
+}
+
+TEST_F(LoadLevelTest, ASavegameLoadsTheSnapshotAsNoHubVisit)
+{
+	savegamerestore = true;
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(Only({"G_UnSnapshotLevel"}), std::vector<std::string>{"G_UnSnapshotLevel(false)"});
+}
+
+TEST_F(LoadLevelTest, TheLoadResetsTheActionAndTheInput)
+{
+	gameaction = EGameAction::LoadLevel;
+	mousex = mousey = 5;
+	SendLand = sendturn180 = sendsave = sendpause = true;
+	LocalViewAngle = LocalViewPitch = 9;
+	paused = 1;
+	gametic = 77;
+	G_DoLoadLevel(0, false);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_EQ(mousex, 0);
+	EXPECT_EQ(mousey, 0);
+	EXPECT_FALSE(SendLand || sendturn180 || sendsave || sendpause);
+	EXPECT_EQ(LocalViewAngle, 0);
+	EXPECT_EQ(LocalViewPitch, 0);
+	EXPECT_EQ(paused, 0);
+	EXPECT_EQ(level.starttime, 77);
+	gametic = 0;
+}
+
+TEST_F(LoadLevelTest, EveryPlayerLooksThroughItsOwnPawn)
+{
+	G_DoLoadLevel(0, false);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].camera, players[0].mo);
+}
+
+// The autosave thinker, or null.
+DThinker *LoadLevelFindAutosaver()
+{
+	FThinkerIterator it(PClass::FindClass("Autosaver"), STAT_DEFAULT);
+	return it.Next();
+}
+
+TEST_F(LoadLevelTest, AnAutosaverAsksOnceThenGoes)
+{
+	ASSERT_NE(PClass::FindClass("Autosaver"), nullptr);
+	struct
+	{
+		bool autosave, restore;
+		int disabled;
+		bool made;
+	} cases[] = {{true, false, 0, true}, {false, false, 0, false}, {true, true, 0, false}, {true, false, 1, false}};
+	for (auto c : cases)
+	{
+		savegamerestore = c.restore;
+		disableautosave = c.disabled;
+		G_DoLoadLevel(0, c.autosave);
+		savegamerestore = false;
+		Net_ClearBuffers();
+		DThinker *saver = LoadLevelFindAutosaver();
+		EXPECT_EQ(saver != nullptr, c.made) << c.autosave << c.restore << c.disabled;
+		if (saver == nullptr)
+			continue;
+		saver->Tick();
+		EXPECT_EQ(Net_LocalStream().Size(), 1u);
+		EXPECT_EQ(Net_LocalStream().Size() > 0 ? Net_LocalStream()[0] : 0, 41);
+		// It is gone after its first tic, so no later tic writes again.
+		EXPECT_TRUE(saver->ObjFlags & ObjDestroyed);
+	}
+	Net_ClearBuffers();
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// A new game on the project's test game, in-process: the engine archive's
+// classes and map definitions with the test game's maps, as start-up reads
+// them, then "map MAP01" through the game ticker. The editor numbers of the
+// base MAPINFO place the engine's player class at the player 1 start.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../scripting/frontends/yscript/ycc_compiler_testing.h"
+#include "console/c_dispatch.h"
+#include "gameflow/g_editornums.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_mapinfo.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "maploader/mapthing.h"
+#include "maploader/p_setup.h"
+#include "player/d_player.h"
+#include "resourcefiles/w_wad.h"
+#include "scripting/vm/thingdef_compile.h"
+#include "statusbar/sbar.h"
+#include "support/archive_builder.h"
+#include "support/print_capture.h"
+#include "support/program_runner.h"
+#include "support/state_table_driver.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "support/temp_dir.h"
+#include "textures/textures.h"
+#include "video/v_colormaps.h"
+
+namespace
+{
+
+class NewGameTestGameTest : public YCCCompilerTest
+{
+protected:
+	void SetUp() override
+	{
+		YCCCompilerTest::SetUp();
+		EnsureActorClasses();
+		// One more editor number, for a class of the mod's own.
+		WadBuilder mod;
+		mod.Lump("YSCRIPT", TextBytes("version \"2.4\"\nclass TestGameMarker : Actor {}\n"));
+		mod.Lump("MAPINFO", TextBytes("yelkednums\n{\n\t5000 = TestGameMarker\n}\n"));
+		TArray<FString> files;
+		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+		files.Push(FString(ProgramSandbox::TestGamePath().c_str()));
+		files.Push(FString(WriteArchive(Dir, "mod.wad", mod.Build()).c_str()));
+		Wads.InitMultipleFiles(files);
+
+		YCCMessageSink sink;
+		try
+		{
+			LoadActors();
+			PClass::bVMOperational = true;
+			G_ParseMapInfo("mapinfo/testgame.txt");
+			SetupPlayerClasses();
+			InitActorNumsFromMapinfo();
+		}
+		catch (const CRecoverableError &err)
+		{
+			Error = err.GetMessage();
+		}
+		for (const std::string &line : sink.Lines())
+			Printed += line + "\n";
+		TexMan.Init();
+		// The colormaps are not built here: the game's own table is taken as
+		// installed already, so the level keeps it.
+		AddedColormap = fakecmaps.Size() == 0;
+		if (AddedColormap)
+		{
+			fakecmaps.Resize(1);
+			memcpy(fakecmaps[0].name, "COLORMAP", 8);
+		}
+		gamestate = FullConsole;
+		gameaction = EGameAction::Nothing;
+	}
+
+	void TearDown() override
+	{
+		ST_Clear();
+		for (player_t &player : players)
+			player.mo = nullptr;
+		P_FreeLevelData();
+		if (AddedColormap)
+			fakecmaps.Clear();
+		gamestate = Startup;
+		gameaction = EGameAction::Nothing;
+		level.info = nullptr;
+		level.MapName = "";
+		ClearMapinfo();
+		YelkEdMap.Clear();
+		PlayerClasses.Clear();
+		Wads.DeleteAll();
+		PClass::bVMOperational = false;
+		YCCCompilerTest::TearDown();
+	}
+
+	TempDir Dir;
+	std::string Error;
+	std::string Printed;
+	bool AddedColormap = false;
+};
+
+TEST_F(NewGameTestGameTest, MapStartsTheFirstRoomWithThePlayerAtItsStart)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	// The base MAPINFO's editor numbers, and the mod's.
+	const FYelkEdEntry *start = YelkEdMap.CheckKey(1);
+	ASSERT_NE(start, nullptr);
+	EXPECT_EQ(start->ActorClass, nullptr);
+	EXPECT_EQ(start->SpecialNum, 1);
+	const FYelkEdEntry *deathmatch = YelkEdMap.CheckKey(11);
+	ASSERT_NE(deathmatch, nullptr);
+	EXPECT_EQ(deathmatch->SpecialNum, 9);
+	const FYelkEdEntry *marker = YelkEdMap.CheckKey(5000);
+	ASSERT_NE(marker, nullptr);
+	EXPECT_EQ(static_cast<PClass *>(marker->ActorClass), PClass::FindClass("TestGameMarker"));
+
+	FPrintCapture capture;
+	C_DoCommand("map MAP01");
+	EXPECT_EQ(gameaction, EGameAction::NewGameNextTic);
+	G_Ticker();
+	G_Ticker();
+	const std::string printed = capture.Text();
+
+	EXPECT_EQ(gamestate, InLevel);
+	EXPECT_EQ(level.MapName, "MAP01");
+	EXPECT_EQ(level.LevelName, "First Room");
+	EXPECT_NE(printed.find("\034+map01 - First Room\n\n"), std::string::npos) << printed;
+	ASSERT_TRUE(playeringame[0]);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	EXPECT_EQ(pawn->GetClass(), PClass::FindClass("TestPlayer"));
+	ASSERT_GT(AllPlayerStarts.Size(), 0u);
+	EXPECT_EQ(pawn->pos.X, playerstarts[0].pos.X);
+	EXPECT_EQ(pawn->pos.Y, playerstarts[0].pos.Y);
+	EXPECT_EQ(playerstarts[0].type, 1);
+}
+
+} // namespace

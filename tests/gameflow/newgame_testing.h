@@ -1,0 +1,126 @@
+#pragma once
+// The fixture of the new-game and level-load tests: the level-setup
+// fixture's generated maps and recording stand-ins, with the game flow's
+// switches saved and restored around each test. The least versions of the
+// later subsystems (status bar, automap, bots, scripts, hubs) record their
+// calls in one log, read as a list in call order.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/c_cvars.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_skill.h"
+#include "gameflow/g_state.h"
+#include "gameflow/gi.h"
+#include "maploader/levelsetup_testing.h"
+#include "platform/d_display.h"
+#include "platform/d_dmflags.h"
+#include "statusbar/sbar.h"
+#include "video/v_colormaps.h"
+
+EXTERN_CVAR(Float, sv_gravity)
+EXTERN_CVAR(Float, sv_aircontrol)
+
+class NewGameTest : public LevelSetupTest
+{
+protected:
+	void SetUp() override
+	{
+		LevelSetupTest::SetUp();
+		SavedSkills = AllSkills;
+		SavedLevels = wadlevelinfos;
+		SavedEpisodes = AllEpisodes;
+		SavedGameType = gameinfo.gametype;
+		// The level's fade table replaces the first fake colormap's; the
+		// tests run without the loaded colormaps.
+		AddedColormap = fakecmaps.Size() == 0;
+		if (AddedColormap)
+			fakecmaps.Resize(1);
+		ResetFlow();
+		StandInLog.Calls.Clear();
+	}
+
+	void TearDown() override
+	{
+		ST_Clear();
+		SBarInfoScript[0] = SBarInfoScript[1] = nullptr;
+		ResetFlow();
+		AllSkills = SavedSkills;
+		wadlevelinfos = SavedLevels;
+		AllEpisodes = SavedEpisodes;
+		gameinfo.gametype = SavedGameType;
+		if (AddedColormap)
+			fakecmaps.Clear();
+		LevelSetupTest::TearDown();
+	}
+
+	static void ResetFlow()
+	{
+		gamestate = Startup;
+		gameaction = EGameAction::Nothing;
+		netgame = multiplayer = multiplayernext = false;
+		demoplayback = demorecording = false;
+		savegamerestore = false;
+		deathmatch = 0;
+		teamplay = false;
+		dmflags = 0;
+		dmflags2 = 0;
+		alwaysapplydmflags = false;
+		disableautosave = 0;
+		sv_gravity = 800.f;
+		sv_aircontrol = 0.00390625f;
+		paused = 0;
+		NextSkill = -1;
+		laststartpos = 0;
+		exitflags = 0;
+		finishstate = FINISH_NoHub;
+		wipegamestate = DemoScreen;
+		pendingmap = "";
+		pendingskill = -1;
+		consoleplayer = 0;
+		gameskill = 0;
+		level.MapName = "";
+		level.restoredFromSnapshot = false;
+		StatusBar = nullptr;
+		gamestate = FullConsole;
+	}
+
+	// Sets server settings as start-up does: in a game they would travel
+	// as net commands to the next tic.
+	template<class F>
+	static void InStartup(F set)
+	{
+		const int saved = gamestate;
+		gamestate = Startup;
+		set();
+		gamestate = saved;
+	}
+
+	// Only the calls of these services, in order.
+	static std::vector<std::string> Only(const std::set<std::string> &services) { return CallsOf(services); }
+
+	// Runs the call; the recoverable error's text, or "".
+	template<class F>
+	static std::string ErrorOf(F call)
+	{
+		try
+		{
+			call();
+		}
+		catch (const CRecoverableError &error)
+		{
+			return error.GetMessage();
+		}
+		return "";
+	}
+
+	TArray<FSkillInfo> SavedSkills;
+	TArray<level_info_t> SavedLevels;
+	TArray<FEpisode> SavedEpisodes;
+	int32_t SavedGameType = 0;
+	bool AddedColormap = false;
+};
