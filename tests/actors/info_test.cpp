@@ -36,6 +36,9 @@ FIntCVar TestDistance("test_actordistance", 64, 0);
 
 class ActorInfoTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override { EnsureActorClasses(); }
 
