@@ -74,6 +74,9 @@ int AbortingAction(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 
 class ActionCallTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{

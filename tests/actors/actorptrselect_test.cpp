@@ -19,6 +19,9 @@ namespace
 
 class PointerSelectorTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{

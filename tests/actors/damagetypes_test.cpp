@@ -18,6 +18,9 @@ namespace
 
 class DamageTypesTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{

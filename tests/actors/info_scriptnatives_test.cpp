@@ -21,6 +21,9 @@ namespace
 
 class ActorScriptFieldsTest : public ObjectTest
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{

@@ -36,6 +36,9 @@ FIntCVar TestDistance("test_actordistance", 64, 0);
 
 class ActorInfoTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override { EnsureActorClasses(); }
 
@@ -287,6 +290,24 @@ TEST_F(ActorInfoTest, ClassSystemShutdownFreesWhatActorClassesOwn)
 	PClass::StaticInit();
 	PType::StaticInit();
 	EXPECT_GT(PClassActor::AllActorClasses.Size(), 0u);
+}
+
+// The built-in types live in the type table the shutdown empties: none is
+// left pointing at a freed type, and the next start makes them anew.
+TEST_F(ActorInfoTest, ClassSystemShutdownForgetsTheBuiltInTypes)
+{
+	ASSERT_NE(TypeSInt32, nullptr);
+	PClass::StaticShutdown();
+	const PType *const builtins[] = {TypeError, TypeVoid, TypeSInt32, TypeUInt8, TypeBool, TypeFloat64, TypeString,
+	    TypeName, TypeColor, TypeState, TypeVoidPtr, TypeFont, TypeColorStruct, TypeVector3};
+	for (const PType *type : builtins)
+		EXPECT_EQ(type, nullptr);
+	GC::FullGC();
+	PClass::bShutdown = false;
+	PClass::bVMOperational = false;
+	EnsureActorClasses();
+	ASSERT_NE(TypeSInt32, nullptr);
+	EXPECT_EQ(TypeSInt32->Size, 4u);
 }
 
 } // namespace

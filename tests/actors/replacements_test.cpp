@@ -32,6 +32,9 @@ void SetSkill(int skill)
 
 class ReplacementsTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{

@@ -19,6 +19,9 @@ namespace
 
 class StateDefinitionsTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override { EnsureActorClasses(); }
 

@@ -15,7 +15,7 @@ namespace
 
 TEST(StateCheckHooksTest, LabelsAndLinksOfABuiltClassAreChecked)
 {
-	EnsureActorClasses();
+	FActorClassesScope classes;
 	PClassActor *cls = NewActorClass(RootActorClass(), "Checked");
 	DefineStates(cls, {
 	                      {.Label = "Spawn", .Frames = "TNT1 A 1", .Loop = true, .UseFlags = SUF_ACTOR},

@@ -27,6 +27,9 @@ namespace
 
 class StatesTest : public ::testing::Test
 {
+	// Taken before SetUp, taken down after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override { EnsureActorClasses(); }
 

@@ -15,6 +15,7 @@
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -71,6 +72,9 @@ std::string Words(const std::vector<FRecord> &records)
 
 class AliasTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

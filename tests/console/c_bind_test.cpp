@@ -21,6 +21,7 @@
 #include "platform/i_timer.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -61,6 +62,9 @@ constexpr int KEY_A = 30, KEY_B = 48, KEY_E = 18, KEY_SPACE = 57, KEY_MOUSE1 = 2
 
 class BindTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

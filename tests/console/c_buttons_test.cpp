@@ -10,6 +10,7 @@
 #include "core/superfasthash.h"
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
+#include "support/console_state.h"
 
 EXTERN_CVAR(Bool, lookspring)
 
@@ -29,6 +30,9 @@ std::vector<uint8_t> NetBytes()
 
 class ButtonTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

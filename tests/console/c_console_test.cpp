@@ -10,12 +10,14 @@
 #include "gameflow/g_level.h"
 #include "platform/d_main.h"
 #include "video/v_palette.h"
+#include "support/console_state.h"
 
 namespace
 {
 
 TEST(Console, LifeCycle)
 {
+	FConsoleStateScope consolestate;
 	ASSERT_EQ(conbuffer, nullptr);
 	C_InitConsole(640, 200, true);
 	ASSERT_NE(conbuffer, nullptr);

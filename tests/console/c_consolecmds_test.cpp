@@ -5,12 +5,16 @@
 
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
+#include "support/console_state.h"
 
 namespace
 {
 
 class ConsoleCommandTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

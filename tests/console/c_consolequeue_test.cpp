@@ -5,12 +5,14 @@
 
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
+#include "support/console_state.h"
 
 namespace
 {
 
 TEST(ConsoleQueue, DequeueKeepsArrivalOrder)
 {
+	FConsoleStateScope consolestate;
 	C_InitConsole(640, 200, false);
 	EnqueueConsoleText(false, MSG_HIGH, "first ");
 	EnqueueConsoleText(true, MSG_HIGH, "for the notify lines\n");

@@ -13,6 +13,7 @@
 #include "core/m_random.h"
 #include "gameflow/g_state.h"
 #include "support/temp_dir.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -56,6 +57,9 @@ std::vector<std::string> Writes(const std::string &command)
 
 class MD5SumTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override { gamestate = FullConsole; }
 	void TearDown() override { gamestate = Startup; }

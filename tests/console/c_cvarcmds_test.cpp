@@ -13,6 +13,7 @@
 #include "console/c_tabcomplete.h"
 #include "core/name.h"
 #include "gameflow/g_state.h"
+#include "support/console_state.h"
 
 EXTERN_CVAR(Bool, sv_cheats)
 
@@ -47,6 +48,9 @@ namespace
 
 class CVarCommandTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -15,6 +15,7 @@
 #include "platform/i_system.h"
 #include "support/test_framebuffer.h"
 #include "video/v_video.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -32,6 +33,9 @@ bool Completes(const char *name)
 // Puts back the global switches and game state a test changes.
 class CVarTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

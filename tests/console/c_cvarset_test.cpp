@@ -8,12 +8,16 @@
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "support/console_state.h"
 
 namespace
 {
 
 class CVarSetTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

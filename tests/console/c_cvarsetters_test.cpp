@@ -6,6 +6,7 @@
 #include "console/configfile.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "support/console_state.h"
 
 EXTERN_CVAR(Bool, sv_cheats)
 
@@ -14,6 +15,9 @@ namespace
 
 class CmdSetTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override { gamestate = InLevel; }
 	void TearDown() override

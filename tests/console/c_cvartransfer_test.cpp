@@ -9,6 +9,7 @@
 #include "console/configfile.h"
 #include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -17,6 +18,9 @@ namespace
 // strings can be compared whole.
 class TransferTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

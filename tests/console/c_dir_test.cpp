@@ -14,6 +14,7 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_state.h"
 #include "support/temp_dir.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -26,6 +27,9 @@ std::string Cwd()
 
 class DirTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

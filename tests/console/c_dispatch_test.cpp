@@ -17,6 +17,7 @@
 #include "gameflow/g_state.h"
 #include "platform/i_system.h"
 #include "support/temp_dir.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -71,6 +72,9 @@ using CDispatchLines = std::vector<std::string>;
 
 class DispatchTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -13,6 +13,7 @@
 #include "objects/dargs.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -44,6 +45,9 @@ CExecfileLines ToLines(const TArray<FString> &texts)
 
 class ExecFileTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -7,6 +7,7 @@
 #include "console/c_dispatch.h"
 #include "core/m_alloc.h"
 #include "gameflow/g_state.h"
+#include "support/console_state.h"
 
 CVAR(Int, tcx_counter, 0, 0)
 CVAR(String, tcx_text, "", 0)
@@ -25,6 +26,9 @@ struct CExprCase
 
 class ExpressionTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -21,6 +21,7 @@
 #include "player/weaponslots.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -55,6 +56,9 @@ std::string SectionText(const std::string &file, const std::string &name)
 
 class KeySectionTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -5,12 +5,16 @@
 
 #include "console/c_console.h"
 #include "support/temp_dir.h"
+#include "support/console_state.h"
 
 namespace
 {
 
 class LogfileTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override { testing::internal::CaptureStdout(); }
 	void TearDown() override

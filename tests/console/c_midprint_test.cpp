@@ -13,6 +13,7 @@
 #include "video/v_video.h"
 
 #include "support/read_stream.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -21,6 +22,9 @@ const unsigned int CNTR = 'C' | 'N' << 8 | 'T' << 16 | unsigned('R') << 24;
 
 class MidPrintTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

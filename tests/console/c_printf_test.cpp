@@ -12,6 +12,7 @@
 #include "platform/i_system.h"
 #include "support/temp_dir.h"
 #include "support/read_stream.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -30,6 +31,9 @@ int GetInt(const char *name)
 
 class PrintTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -10,6 +10,7 @@
 #include "console/c_alias.h"
 #include "console/c_dispatch.h"
 #include "console_testing.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ int UseCount(const char *name)
 
 TEST(TabComplete, SortedWithoutRegardToCase)
 {
+	FConsoleStateScope consolestate;
 	C_AddTabCommand("tc_beta");
 	C_AddTabCommand("TC_alpha");
 	C_AddTabCommand("tc_Gamma");
@@ -40,6 +42,7 @@ TEST(TabComplete, SortedWithoutRegardToCase)
 
 TEST(TabComplete, NamesAreCounted)
 {
+	FConsoleStateScope consolestate;
 	C_AddTabCommand("tc_twice");
 	C_AddTabCommand("TC_TWICE");
 	EXPECT_EQ(UseCount("tc_twice"), 2);
@@ -57,6 +60,7 @@ TEST(TabComplete, NamesAreCounted)
 
 TEST(TabComplete, ClearEmptiesTheList)
 {
+	FConsoleStateScope consolestate;
 	C_AddTabCommand("tc_cleared");
 	C_ClearTabCommands();
 	EXPECT_EQ(C_TabCommands().Size(), 0u);

@@ -24,6 +24,7 @@
 #include "video/v_font.h"
 #include "support/test_framebuffer.h"
 #include "video/v_video.h"
+#include "support/console_state.h"
 
 // Every glyph is Width wide, except the prompt (28) and the cursor (11),
 // whose widths differ so that positions built from them can be told apart.
@@ -116,6 +117,9 @@ inline const char *const ConsoleTestCVars[] = {
 
 class ConsoleTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

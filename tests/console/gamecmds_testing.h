@@ -30,6 +30,7 @@
 #include "player/a_secrettrigger.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "support/console_state.h"
 
 // Test actor classes.
 class ATestMonster : public AActor
@@ -134,6 +135,9 @@ inline void EnsureClassesRegistered()
 // around it; everything put back afterwards.
 class GameCommandTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -26,6 +26,7 @@
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/console_state.h"
 
 CVAR(Int, test_gcf_archived, 1, CVF_ARCHIVE)
 CVAR(Int, test_gcf_user, 2, CVF_ARCHIVE | CVF_USERINFO)
@@ -77,6 +78,9 @@ Names HeadersOf(const std::string &text)
 
 class GameConfigTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

@@ -16,6 +16,7 @@
 #include "platform/d_eventqueue.h"
 #include "platform/m_config.h"
 #include "support/temp_dir.h"
+#include "support/console_state.h"
 
 namespace
 {
@@ -68,6 +69,9 @@ using JoystickconfigEntries = std::vector<std::pair<std::string, std::string>>;
 
 class JoystickConfigTest : public ::testing::Test
 {
+	// Taken before SetUp, put back after TearDown.
+	FConsoleStateScope SavedConsoleState;
+
 protected:
 	void SetUp() override
 	{

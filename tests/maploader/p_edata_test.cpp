@@ -358,8 +358,10 @@ TEST_F(ExtraDataTest, TheCommandLineLumpAppliesToEveryMap)
 {
 	LoadWithED(FirstTestMap(), "sector { recordnum = 1 damage = 5 }", "MAP01", {{"EDCMD", "sector { recordnum = 1 damage = 9 }"}});
 	DArgs *saved = Args;
-	std::unique_ptr<DArgs> args(NewArgs({"thyrrel", "-edf", "EDCMD"}));
-	Args = args.get();
+	// A collected object: destroyed at the end and freed by the collector,
+	// never deleted while the collector still lists it.
+	DArgs *args = NewArgs({"thyrrel", "-edf", "EDCMD"});
+	Args = args;
 	level.MapName = "MAP05";
 	InitED();
 	const int withInfo = SectorRecord(1).damageamount;
@@ -368,6 +370,7 @@ TEST_F(ExtraDataTest, TheCommandLineLumpAppliesToEveryMap)
 	InitED();
 	const int withoutInfo = SectorRecord(1).damageamount;
 	Args = saved;
+	args->Destroy();
 	EXPECT_EQ(withInfo, 9);
 	EXPECT_EQ(withoutInfo, 9);
 }

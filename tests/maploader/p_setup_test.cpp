@@ -514,13 +514,15 @@ TEST_F(SetupLevelTest, TheTranslatorIsTheMapsThenTheCommandLinesThenTheGames)
 	{
 		info.Translator = c.mapinfo;
 		gameinfo.translator = c.game;
-		std::unique_ptr<DArgs> args(c.option != nullptr ? NewArgs({"thyrrel", "-xlat", c.option})
-		                                                 : NewArgs({"thyrrel"}));
-		Args = args.get();
+		// A collected object: destroyed after use and freed by the
+		// collector, never deleted while the collector still lists it.
+		DArgs *args = c.option != nullptr ? NewArgs({"thyrrel", "-xlat", c.option}) : NewArgs({"thyrrel"});
+		Args = args;
 		PrintCapture capture;
 		level.info = &info;
 		P_SetupLevel("MAP01", 0);
 		Args = savedArgs;
+		args->Destroy();
 		EXPECT_EQ(capture.Count(std::string("Lump '") + c.chosen + "' not found"), 1) << c.chosen << capture.Text();
 		EXPECT_EQ(capture.Count("not found"), 1) << capture.Text();
 	}

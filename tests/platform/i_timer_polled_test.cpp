@@ -12,11 +12,16 @@ class PolledClock : public testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
+		// Whatever clock an earlier test started goes first, as at start.
+		I_ResetTimer();
+		Base = 0;
 		// Scripting the clock before the clock starts picks polling.
 		I_SetMSTime(0);
 		ASSERT_NE(I_GetTime, nullptr);
 		ASSERT_FALSE(I_TimerIsSignaled());
 	}
+	// The next test finds the clock unchosen, as the program starts.
+	static void TearDownTestSuite() { I_ResetTimer(); }
 	void TearDown() override
 	{
 		I_SetMSTime(Base);

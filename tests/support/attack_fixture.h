@@ -42,10 +42,13 @@ EXTERN_CVAR(Int, cl_bloodtype)
 
 class AttackTest : public ::testing::Test
 {
+	// The classes a test makes, some under the names the engine looks up
+	// (the default puff), go with the class system after TearDown.
+	FActorClassesScope ActorClasses;
+
 protected:
 	void SetUp() override
 	{
-		EnsureActorClasses();
 		DeclareBloodTypes();
 		ResetWorldStandIns();
 		Thing = NewActorClass(RootActorClass(), "Thing");

@@ -2,8 +2,8 @@
 // Blood classes for the actors of a class, given the way a script class
 // gives them: an override of the virtual "GetBloodType" in the class's
 // virtual table, answering the class for each kind (0 blood, 1 splatter,
-// 2 axe splatter). The base declaration is made once per program, before
-// the first GetBloodType call looks its slot up.
+// 2 axe splatter). The base declaration is made once per class system,
+// before the first GetBloodType call looks its slot up.
 
 #include <array>
 #include <map>
@@ -43,34 +43,43 @@ inline int Override(VMValue *params, TArray<VMValue> &, int numparams, VMReturn 
 
 inline VMFunction *Declare()
 {
-	static VMFunction *impl = [] {
-		// Kept for the whole program: out of the list of functions that a
-		// test's scoped functions free when it ends.
-		auto *func = new VMNativeFunction(Override, FName("GetBloodType"));
-		TArray<VMFunction *> &all = VMFunction::AllFunctions;
-		for (unsigned i = all.Size(); i-- > 0;)
+	// The declaration and its function live in the class system, which a
+	// test may take down: a class system without the declaration is a new
+	// one, whose classes the table must not confuse with the old ones at
+	// the same addresses.
+	static VMFunction *impl = nullptr;
+	PClass *actor = RUNTIME_CLASS(AActor);
+	auto *declared = dyn_cast<PFunction>(actor->TypeSymbols.FindSymbol(FName("GetBloodType"), false));
+	if (impl != nullptr && declared != nullptr && declared->VariantList.Size() > 0 &&
+	    declared->VariantList[0].Impl == impl)
+		return impl;
+	Table().clear();
+	// Kept for the life of the class system: out of the list of functions
+	// that a test's scoped functions free when it ends.
+	auto *func = new VMNativeFunction(Override, FName("GetBloodType"));
+	TArray<VMFunction *> &all = VMFunction::AllFunctions;
+	for (unsigned i = all.Size(); i-- > 0;)
+	{
+		if (all[i] == func)
 		{
-			if (all[i] == func)
-			{
-				all.Delete(i);
-				break;
-			}
+			all.Delete(i);
+			break;
 		}
-		func->VirtualIndex = Slot;
-		auto *symbol = new PFunction(RUNTIME_CLASS(AActor), FName("GetBloodType"));
-		TArray<uint32_t> flags;
-		TArray<FName> argnames;
-		symbol->AddVariant(nullptr, flags, argnames, func, 0, 0);
-		RUNTIME_CLASS(AActor)->TypeSymbols.AddSymbol(symbol);
-		return func;
-	}();
+	}
+	func->VirtualIndex = Slot;
+	auto *symbol = new PFunction(actor, FName("GetBloodType"));
+	TArray<uint32_t> flags;
+	TArray<FName> argnames;
+	symbol->AddVariant(nullptr, flags, argnames, func, 0, 0);
+	actor->TypeSymbols.AddSymbol(symbol);
+	impl = func;
 	return impl;
 }
 
 } // namespace blood_types_detail
 
 // The base declaration, made before anything bleeds, since the slot is
-// looked up only once per program.
+// looked up only once per class system.
 inline void DeclareBloodTypes()
 {
 	blood_types_detail::Declare();

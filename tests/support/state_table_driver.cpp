@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actors/sprites.h"
+#include "objects/dobjgc.h"
 #include "objects/types.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -12,8 +13,13 @@
 
 void EnsureActorClasses()
 {
+	// The built-in types live in the type table, which the class system's
+	// shutdown empties: they are made again with the classes.
 	if (RUNTIME_CLASS(DObject) == nullptr)
+	{
 		PClass::StaticInit();
+		PType::StaticInit();
+	}
 	if (TypeSInt32 == nullptr)
 		PType::StaticInit();
 	if (sprites.Size() == 0)
@@ -21,6 +27,27 @@ void EnsureActorClasses()
 		for (const char *name : {"TNT1", "----", "####"})
 			TestSpriteIndex(name);
 	}
+}
+
+void ShutDownActorClasses()
+{
+	if (RUNTIME_CLASS(DObject) == nullptr)
+		return;
+	PClass::StaticShutdown();
+	GC::FullGC();
+	PClass::bShutdown = false;
+	PClass::bVMOperational = false;
+}
+
+FActorClassesScope::FActorClassesScope() : SavedSprites(sprites)
+{
+	EnsureActorClasses();
+}
+
+FActorClassesScope::~FActorClassesScope()
+{
+	ShutDownActorClasses();
+	sprites = SavedSprites;
 }
 
 PClassActor *RootActorClass()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "actors/sprites.h"
 #include "actors/statedefinitions.h"
 
 // One row of a state block: an optional label, then optional states, then
@@ -24,9 +25,30 @@ struct StateRow
 	uint8_t UseFlags = 0;          // who may run the row's states
 };
 
-// The class system and the built-in types, registered once per program, and
-// the sprite table with its three fixed entries.
+// The class system and the built-in types, registered when they are not,
+// and the sprite table with its three fixed entries.
 void EnsureActorClasses();
+// Takes the class system down as a restart does, so that the next
+// EnsureActorClasses registers it afresh: every class, default block, state
+// and type made since goes with it.
+void ShutDownActorClasses();
+
+// The class system of one test: registered when the scope starts, taken
+// down when it ends, and the sprite table as it was before. A class a test
+// derives (with labels, states, defaults) is then never seen by the next
+// test's start-up or class checks. A fixture holds one as a member, so that
+// it is taken before SetUp and ends after TearDown.
+class FActorClassesScope
+{
+public:
+	FActorClassesScope();
+	~FActorClassesScope();
+	FActorClassesScope(const FActorClassesScope &) = delete;
+	FActorClassesScope &operator=(const FActorClassesScope &) = delete;
+
+private:
+	TArray<spritedef_t> SavedSprites;
+};
 // A new script actor class under parent, with a name no other class has.
 PClassActor *NewActorClass(PClassActor *parent, const char *stem);
 PClassActor *RootActorClass();

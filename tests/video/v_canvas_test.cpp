@@ -105,8 +105,11 @@ TEST_F(CanvasTest, LocksNest)
 
 TEST_F(CanvasTest, TheChainHoldsEveryLiveCanvas)
 {
-	// Canvases earlier tests destroyed are freed first, so that the chain
-	// holds only live ones before the test adds its own.
+	// Canvases earlier tests left behind are freed first, so that the chain
+	// holds only live ones before the test adds its own. One an earlier test
+	// dropped without destroying it takes two collections: the first
+	// destroys it, the next frees it.
+	GC::FullGC();
 	GC::FullGC();
 	DCanvas *before = DCanvas::CanvasChain;
 	auto *a = new DSimpleCanvas(1, 1);

@@ -15,6 +15,7 @@
 #include "video/v_palette.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
+#include "support/mode_size_state.h"
 
 namespace
 {
@@ -61,6 +62,10 @@ public:
 
 class VideoInitTest : public ::testing::Test
 {
+	// Setting the mode changes the clean factors and display size every
+	// drawing test reads.
+	FModeSizeScope SavedModeSize;
+
 protected:
 	void SetUp() override
 	{

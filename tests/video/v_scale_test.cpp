@@ -10,12 +10,17 @@
 #include "swrenderer/scene/r_renderer.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
+#include "support/mode_size_state.h"
 
 namespace
 {
 
 class ScaleTest : public ::testing::Test
 {
+	// Setting modes changes the clean factors and display size every
+	// drawing test reads.
+	FModeSizeScope SavedModeSize;
+
 protected:
 	void TearDown() override
 	{
