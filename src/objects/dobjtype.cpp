@@ -170,6 +170,7 @@ void PClass::StaticShutdown()
 		obj->ClassPtr = nullptr;
 
 	TypeTable.Clear();
+	ClearBuiltinTypes();
 	Namespaces.ReleaseSymbols();
 	ClassDataAllocator.FreeAllBlocks();
 	AllClasses.Clear();
