@@ -36,28 +36,6 @@ ClassReg *MetaClassRecord(unsigned index)
 	}
 }
 
-// The built-in types belong to the type table: once it is emptied none of
-// them may be read until PType::StaticInit makes them anew, so none is left
-// pointing at a freed type.
-void ForgetBuiltinTypes()
-{
-	TypeError = TypeAuto = nullptr;
-	TypeVoid = nullptr;
-	TypeSInt8 = TypeUInt8 = TypeSInt16 = TypeUInt16 = TypeSInt32 = TypeUInt32 = nullptr;
-	TypeBool = nullptr;
-	TypeFloat32 = TypeFloat64 = nullptr;
-	TypeString = nullptr;
-	TypeName = nullptr;
-	TypeSound = nullptr;
-	TypeColor = nullptr;
-	TypeTextureID = nullptr;
-	TypeSpriteID = nullptr;
-	TypeState = nullptr;
-	TypeStateLabel = nullptr;
-	TypeNullPtr = TypeVoidPtr = TypeFont = nullptr;
-	TypeColorStruct = TypeStringStruct = TypeVector2 = TypeVector3 = nullptr;
-}
-
 } // namespace
 
 //===========================================================================
@@ -193,7 +171,7 @@ void PClass::StaticShutdown()
 		obj->ClassPtr = nullptr;
 
 	TypeTable.Clear();
-	ForgetBuiltinTypes();
+	ClearBuiltinTypes();
 	Namespaces.ReleaseSymbols();
 	ClassDataAllocator.FreeAllBlocks();
 	AllClasses.Clear();

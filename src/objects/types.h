@@ -497,3 +497,7 @@ extern PStruct *TypeColorStruct;
 extern PStruct *TypeStringStruct;
 extern PStruct *TypeVector2;
 extern PStruct *TypeVector3;
+// Sets every global above to null: the class system's shutdown calls it as
+// it deletes the descriptors, so that none is left pointing at freed memory
+// until the next PType::StaticInit.
+void ClearBuiltinTypes();

@@ -46,6 +46,25 @@ T *MakeFiled(Args... args)
 
 } // namespace
 
+void ClearBuiltinTypes()
+{
+	TypeError = TypeAuto = nullptr;
+	TypeVoid = nullptr;
+	TypeSInt8 = TypeUInt8 = TypeSInt16 = TypeUInt16 = TypeSInt32 = TypeUInt32 = nullptr;
+	TypeBool = nullptr;
+	TypeFloat32 = TypeFloat64 = nullptr;
+	TypeString = nullptr;
+	TypeName = nullptr;
+	TypeSound = nullptr;
+	TypeColor = nullptr;
+	TypeTextureID = nullptr;
+	TypeSpriteID = nullptr;
+	TypeState = nullptr;
+	TypeStateLabel = nullptr;
+	TypeNullPtr = TypeVoidPtr = TypeFont = nullptr;
+	TypeColorStruct = TypeStringStruct = TypeVector2 = TypeVector3 = nullptr;
+}
+
 void PType::StaticInit()
 {
 	TypeError = MakeFiled<PErrorType>(1);

@@ -96,6 +96,9 @@ protected:
 	void SetUp() override
 	{
 		ObjectTest::SetUp();
+		// The native classes alone, so that a restart can be seen to
+		// rebuild the same.
+		RestartClasses();
 		ScriptCalls = 0;
 		FCountedFunction::Destroyed = 0;
 	}

@@ -7,9 +7,14 @@
 namespace
 {
 
-TEST(ClassShutdown, EveryRecordIsRegisteredAfreshAndSurvivorsFindTheirClass)
+class ClassShutdown : public ObjectTest
 {
-	EnsureClassesRegistered();
+};
+
+TEST_F(ClassShutdown, EveryRecordIsRegisteredAfreshAndSurvivorsFindTheirClass)
+{
+	// Only the native classes, whatever classes earlier cases derived.
+	RestartClasses();
 	auto *survivor = new DTestNode;
 	GC::AddSoftRoot(survivor);
 	EXPECT_EQ(survivor->GetClass(), RUNTIME_CLASS(DTestNode));

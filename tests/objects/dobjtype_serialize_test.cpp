@@ -60,9 +60,13 @@ protected:
 			PType::StaticInit();
 	}
 
+	// Each made again after a restart of the class system has taken it away.
 	static FExample &Example()
 	{
-		static FExample example = [] {
+		static FExample example;
+		if (example.B != nullptr && PClass::FindClass("ExampleB") == example.B)
+			return example;
+		example = [] {
 			FExample e;
 			e.A = RUNTIME_CLASS(DTestNode)->CreateDerivedClass("ExampleA", RUNTIME_CLASS(DTestNode)->Size);
 			e.Health = e.A->AddField("health", TypeSInt32);
@@ -77,7 +81,10 @@ protected:
 
 	static FFamily &Family()
 	{
-		static FFamily family = [] {
+		static FFamily family;
+		if (family.B != nullptr && PClass::FindClass("SaveB") == family.B)
+			return family;
+		family = [] {
 			FFamily f;
 			PType *object = NewPointer(RUNTIME_CLASS(DObject));
 			f.Holder = NewStruct("SaveHolder", nullptr);

@@ -9,8 +9,16 @@
 namespace
 {
 
+// Each case sees the registry as start-up leaves it, with the native
+// classes alone, whatever classes earlier cases derived.
 class ClassRegTest : public ObjectTest
 {
+protected:
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		RestartClassesAndTypes();
+	}
 };
 
 TEST_F(ClassRegTest, NamesDropThePrefixAndIgnoreCase)

@@ -133,6 +133,8 @@ protected:
 	void SetUp() override
 	{
 		ObjectTest::SetUp();
+		// Only the symbols of the native classes and of the case itself.
+		RestartClasses();
 		SavedDeveloper = developer;
 	}
 	void TearDown() override

@@ -113,6 +113,12 @@ void EnsureClassesRegistered();
 // down, then the native classes registered again.
 void RestartClasses();
 
+// The engine's whole restart: the class system anew, then the built-in
+// types. A case that reads the registry, the type table or the root
+// namespace as start-up leaves them starts with it, whatever earlier cases
+// derived, declared or removed.
+void RestartClassesAndTypes();
+
 // Whether obj is in the list of all objects.
 bool InObjectList(const DObject *obj);
 // Whether obj is on the gray list.
@@ -161,6 +167,12 @@ inline void RestartClasses()
 	PClass::bVMOperational = false;
 	PClass::StaticInit();
 	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+}
+
+inline void RestartClassesAndTypes()
+{
+	RestartClasses();
+	PType::StaticInit();
 }
 
 inline bool InObjectList(const DObject *obj)

@@ -42,9 +42,9 @@ protected:
 		ObjectTest::SetUp();
 		if (TypeSInt32 == nullptr)
 			PType::StaticInit();
-		if (Declared)
+		// Declared once per start of the class system.
+		if (RUNTIME_CLASS(DScriptBase)->TypeSymbols.FindSymbol(FName("hitPoints"), false) != nullptr)
 			return;
-		Declared = true;
 		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
 		PClass *base = RUNTIME_CLASS(DScriptBase);
 		base->AddNativeField(FName("hitPoints"), TypeSInt32, offsetof(DScriptBase, Health));
@@ -59,8 +59,6 @@ protected:
 		derived->AddNativeField(FName("maxAmount"), TypeSInt32, 12, VFLAG_Meta);
 		derived->TypeSymbols.AddSymbol(new PSymbolConstNumeric(FName("upperLimit"), TypeSInt32, 5));
 	}
-
-	static inline bool Declared = false;
 };
 
 TEST_F(ScriptVarTest, FindsFieldsOfTheClassAndItsAncestors)

@@ -160,9 +160,13 @@ protected:
 
 	// A script class family with a field of every savable kind, the way the
 	// script compiler builds one.
+	// Made again after a restart of the class system has taken it away.
 	static PClass *ScriptClass()
 	{
-		static PClass *derived = [] {
+		static PClass *derived = nullptr;
+		if (derived != nullptr && PClass::FindClass("RobustB") == derived)
+			return derived;
+		derived = [] {
 			PType *object = NewPointer(RUNTIME_CLASS(DObject));
 			PStruct *holder = NewStruct("RobustHolder", nullptr);
 			holder->AddField("count", TypeSInt32);

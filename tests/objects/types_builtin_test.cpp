@@ -33,8 +33,9 @@ protected:
 	void SetUp() override
 	{
 		ObjectTest::SetUp();
-		if (TypeSInt32 == nullptr)
-			PType::StaticInit();
+		// The types and names as start-up makes them: earlier cases may have
+		// removed the root namespace's symbols.
+		RestartClassesAndTypes();
 	}
 
 	// What the engine's restart path does: shutdown, then both inits.
@@ -220,6 +221,25 @@ TEST_F(BuiltinTypesTest, ARestartMakesThemAnew)
 	EXPECT_STREQ(NewArray(TypeSInt32, 7)->DescriptiveName(), "Array<SInt4>[7]");
 	// And once more.
 	Restart();
+	CheckGlobals();
+}
+
+// Between the shutdown and the next start no global points at a freed
+// descriptor: whoever asks whether the types exist learns that they do not.
+TEST_F(BuiltinTypesTest, ShutdownClearsTheGlobals)
+{
+	PClass::StaticShutdown();
+	const PType *globals[] = {TypeError, TypeAuto, TypeVoid, TypeSInt8, TypeUInt8, TypeSInt16, TypeUInt16,
+	    TypeSInt32, TypeUInt32, TypeBool, TypeFloat32, TypeFloat64, TypeString, TypeName, TypeSound, TypeColor,
+	    TypeTextureID, TypeSpriteID, TypeState, TypeStateLabel, TypeNullPtr, TypeVoidPtr, TypeFont, TypeColorStruct,
+	    TypeStringStruct, TypeVector2, TypeVector3};
+	for (size_t i = 0; i < std::size(globals); i++)
+		EXPECT_EQ(globals[i], nullptr) << "global " << i;
+	GC::FullGC();
+	PClass::bShutdown = false;
+	PClass::StaticInit();
+	RUNTIME_CLASS(DTestNode)->ArrayPointerOffsets = DTestNode::ArrayOffsets;
+	PType::StaticInit();
 	CheckGlobals();
 }
 

@@ -42,6 +42,17 @@ __attribute__((section("yreg"), used, retain)) const FMapOptionRecord *const NoP
 extern const FMapOptionRecord *const ProgramMapOptionsStart[] __asm__("__start_yreg") __attribute__((visibility("hidden")));
 extern const FMapOptionRecord *const ProgramMapOptionsStop[] __asm__("__stop_yreg") __attribute__((visibility("hidden")));
 
+// The process that ran main. A death test's forked child ends in the middle
+// of a case, with whatever the cases before it left in the engine; what it
+// holds then is not a leak, so the leak check at its exit is skipped.
+static const pid_t ProgramProcess = getpid();
+static bool DeathTestChild = false;
+
+extern "C" int __lsan_is_turned_off()
+{
+	return DeathTestChild || getpid() != ProgramProcess;
+}
+
 namespace
 {
 
@@ -176,7 +187,8 @@ int main(int argc, char **argv)
 	FRecordSections<FPropertyInfo>::Add(ProgramPropertiesStart, ProgramPropertiesStop);
 	FRecordSections<FMapOptionRecord>::Add(ProgramMapOptionsStart, ProgramMapOptionsStop);
 
-	if (!IsDeathTestChild(argc, argv))
+	DeathTestChild = IsDeathTestChild(argc, argv);
+	if (!DeathTestChild)
 	{
 		// Static, so the folder is removed even when a test ends the
 		// process through exit().

@@ -237,7 +237,7 @@ TEST_F(CallsTest, CallsOnObjects)
 		{w.Plain, CallOn(new FxSuper(Here), "Poke"), EFX_Expression, "Super requires a class type"},
 		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "OverlayOnly"), EFX_Expression,
 		    "Function OverlayOnly cannot be used with a non-self object"},
-		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Nope"), EFX_Expression, "Unknown function Nope"},
+		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "NoSuchMethodHere"), EFX_Expression, "Unknown function NoSuchMethodHere"},
 		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(w.Base)), "Act", {nullptr}), EFX_Expression, "Empty function argument"},
 		{w.Other, CallOn(CodegenCallsLeaf(TypeSInt32), "Foo"), EFX_Expression, "Invalid expression on left hand side of Foo"},
 		{w.Other, CallOn(CodegenCallsLeaf(NewPointer(TypeSInt32)), "Foo"), EFX_Expression,

@@ -193,7 +193,7 @@ TEST_F(IdentifierTest, MemberAccessRules)
 		{w.Other, "3.5", "oldField", "Accessing deprecated member variable oldField - deprecated since 3.5.0", 'w'},
 		{w.Other, "3.4.9", "oldField", "", 0},
 		{w.Other, "4.0", "Wiggle", "Function 'Wiggle' used without ().", 'e'},
-		{w.Other, "4.0", "nope", "Unknown identifier 'nope'", 'e'},
+		{w.Other, "4.0", "noSuchIdentHere", "Unknown identifier 'noSuchIdentHere'", 'e'},
 	};
 	for (const Case &c : cases)
 	{

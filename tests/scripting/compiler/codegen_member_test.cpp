@@ -143,7 +143,7 @@ TEST_F(MemberTest, Errors)
 {
 	PStruct *rec = NewStruct(FName("MemberTestErrors"), nullptr);
 	PField *ui = rec->AddField(FName("uifield"), TypeSInt32, VFLAG_UI);
-	PField *plain = rec->AddField(FName("plain"), TypeSInt32);
+	PField *plain = rec->AddField(FName("errorsField"), TypeSInt32);
 
 	// A ui member read from play code.
 	FBody play;
@@ -157,7 +157,7 @@ TEST_F(MemberTest, Errors)
 	auto *leaf = new FxRegisterLeaf(rec, 0);
 	leaf->Addressable = false;
 	EXPECT_EQ(Resolve(body, new FxStructMember(leaf, plain, Here)), nullptr);
-	EXPECT_EQ(FirstError(), "Unable to dereference left side of plain");
+	EXPECT_EQ(FirstError(), "Unable to dereference left side of errorsField");
 }
 
 TEST_F(MemberTest, MetaFieldsAreReadFromTheClassAndNeverAddressed)

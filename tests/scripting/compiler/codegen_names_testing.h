@@ -4,6 +4,7 @@
 // abstract class, an actor class, a plain struct, two namespaces with
 // globals, and methods of every kind.
 
+#include <memory>
 #include <string>
 
 #include "objects/dobjtype.h"
@@ -14,14 +15,17 @@
 #include "../../support/state_table_driver.h"
 #include "codegen_body_testing.h"
 
-namespace
+// The world is one per program, not one per file: the files of a folder
+// are compiled a few at a time as one, and a second world would find its
+// class names taken by the first.
+namespace codegennames
 {
 
-int NamesGlobalInt = 41;
-int NamesGlobalReadOnly = 9;
+inline int NamesGlobalInt = 41;
+inline int NamesGlobalReadOnly = 9;
 
 // What the natives of the world return: 1000 plus their tag.
-int WorldNative(VMValue *, TArray<VMValue> &, int, VMReturn *ret, int numret)
+inline int WorldNative(VMValue *, TArray<VMValue> &, int, VMReturn *ret, int numret)
 {
 	if (numret > 0)
 		ret[0].SetInt(1000);
@@ -130,13 +134,26 @@ struct FNamesWorld
 	}
 };
 
-FNamesWorld &World()
+// Built on first use, and again when a restart of the class system has
+// taken the last one's classes away.
+inline FNamesWorld &World()
 {
-	static FNamesWorld *world = nullptr;
-	if (world == nullptr)
-		world = new FNamesWorld;
+	static std::unique_ptr<FNamesWorld> world;
+	if (world == nullptr || PClass::FindClass("NamesBase") != world->Base)
+		world = std::make_unique<FNamesWorld>();
 	return *world;
 }
+
+} // namespace codegennames
+
+namespace
+{
+
+using codegennames::FNamesWorld;
+using codegennames::NamesGlobalInt;
+using codegennames::NamesGlobalReadOnly;
+using codegennames::World;
+using codegennames::WorldNative;
 
 // A function body of a class: a method of self class selfcls (none for a
 // static function), compiled as code of the class cls.

@@ -205,9 +205,9 @@ TEST_F(TypeCastTest, StateLabelNodesCarryTheirTargets)
 	EXPECT_EQ(Cast(new FxConstant(INT32_MAX, Here), TypeStateLabel, false, 4, 1), nullptr);
 	EXPECT_NE(Messages.find("Attempt to jump to non existing state index"), std::string::npos) << Messages;
 
-	FxMultiNameState named("Base::Death.Fire", Here);
+	FxMultiNameState named("TypeCastBase::Death.Fire", Here);
 	ASSERT_EQ(named.Names.Size(), 3u);
-	EXPECT_STREQ(named.Names[0].GetChars(), "Base");
+	EXPECT_STREQ(named.Names[0].GetChars(), "TypeCastBase");
 	EXPECT_STREQ(named.Names[1].GetChars(), "Death");
 	EXPECT_STREQ(named.Names[2].GetChars(), "Fire");
 

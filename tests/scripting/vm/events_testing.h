@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "objects/dobjtype.h"
+#include "objects/objects_testing.h"
 #include "objects/symbols.h"
 #include "platform/d_event.h"
 #include "scripting/vm/eventcall.h"
@@ -160,6 +161,14 @@ protected:
 	{
 		if (RUNTIME_CLASS(DObject) == nullptr)
 			PClass::StaticInit();
+		else if (ScriptDeclaredCallbacks())
+		{
+			// Scripts an earlier case compiled declared the callbacks on
+			// the native class: the case starts from the native classes
+			// alone, as the engine's restart leaves them.
+			FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
+			RestartClasses();
+		}
 		PClass::bVMOperational = true;
 		SavedHooks = EventHandlerHooks;
 		Log.clear();
@@ -210,6 +219,16 @@ protected:
 			*BaseSlot(i) = nullptr;
 		EventHandlerHooks = SavedHooks;
 		PClass::bVMOperational = false;
+	}
+
+	static bool ScriptDeclaredCallbacks()
+	{
+		for (const char *callback : CallbackNames)
+		{
+			if (RUNTIME_CLASS(DStaticEventHandler)->TypeSymbols.FindSymbol(FName(callback), false) != nullptr)
+				return true;
+		}
+		return false;
 	}
 
 	// A script class derived from StaticEventHandler (static) or

@@ -31,11 +31,22 @@ protected:
 		// Only the classes a test makes are checked: the engine's own get
 		// their defaults from start-up, which a test program skips.
 		SavedClasses = std::move(PClassActor::AllActorClasses);
+		ClassesBefore = PClass::AllClasses.Size();
 	}
 	void TearDown() override
 	{
 		ScriptCompileHooks = SavedHooks;
 		PClassActor::AllActorClasses = std::move(SavedClasses);
+		// A descriptor a case made bare, outside the type table, belongs to
+		// the collector, which frees it below: the list of all classes lets
+		// go of it first, or the next shutdown of the class system would
+		// walk into freed memory.
+		for (unsigned i = PClass::AllClasses.Size(); i-- > ClassesBefore;)
+		{
+			PClass *cls = PClass::AllClasses[i];
+			if (PClass::FindClass(cls->TypeIdent) != cls)
+				PClass::AllClasses.Delete(i);
+		}
 		FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
 		VMFunction::DestroyAll();
 		PClass::bVMOperational = false;
@@ -44,6 +55,7 @@ protected:
 	}
 	FScriptCompileHooks SavedHooks;
 	TArray<PClassActor *> SavedClasses;
+	unsigned ClassesBefore = 0;
 };
 
 VersionInfo FBodyVersion()

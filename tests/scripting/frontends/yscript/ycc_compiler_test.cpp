@@ -6,12 +6,16 @@
 #include "actors/info.h"
 #include "scripting/compiler/scopebarrier.h"
 #include "support/developer_level.h"
+#include "support/name_spellings.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace
 {
+
+// Spellings the messages below print.
+const FNameSpellings CompilerSpellings{"Nobody", "Some", "Thing"};
 
 std::vector<std::string> NamesOf(const TArray<YCC_ConstantDef *> &defs)
 {
@@ -90,11 +94,11 @@ TEST_F(YCCCompilerTest, DuplicateNamesAreTwoErrorsAndSkipped)
 
 TEST_F(YCCCompilerTest, ExtensionsWorkOnlyAfterTheirClass)
 {
-	auto run = YCCCompile("extend class C { int early; }\n"
-	                      "class C { int a; }\n"
-	                      "extend class C { int b; void f(); }\n",
+	auto run = YCCCompile("extend class Extended { int early; }\n"
+	                      "class Extended { int a; }\n"
+	                      "extend class Extended { int b; void f(); }\n",
 	    YCCStep::None);
-	EXPECT_THAT(run->Messages, ElementsAre(Err(1, "Class C cannot be found in the current translation unit.")));
+	EXPECT_THAT(run->Messages, ElementsAre(Err(1, "Class Extended cannot be found in the current translation unit.")));
 	ASSERT_EQ(run->Compiler->ClassWorks.Size(), 1u);
 	YCC_ClassWork *c = run->Compiler->ClassWorks[0];
 	ASSERT_EQ(c->FieldList.Size(), 2u);
@@ -278,11 +282,11 @@ TEST_F(YCCCompilerTest, ClassQualifiersAndScope)
 {
 	auto run = YCCCompile("class U ui abstract {}\n"
 	                      "class P play {}\n"
-	                      "class Both ui play {}\n"
+	                      "class BothSides ui play {}\n"
 	                      "class UnderU : U play {}\n"
 	                      "class Plain : U {}\n",
 	    YCCStep::ClassTypes);
-	EXPECT_THAT(run->Messages, ElementsAre(Err(3, "Class Both has incompatible flags"),
+	EXPECT_THAT(run->Messages, ElementsAre(Err(3, "Class BothSides has incompatible flags"),
 	                               Err(4, "Can't change class scope in class UnderU")));
 	auto side = [&](const char *name) { return FScopeBarrier::SideFromObjectFlags(ClassOf(*run, name)->ObjFlags); };
 	EXPECT_EQ(side("U"), FScopeBarrier::Side_UI);

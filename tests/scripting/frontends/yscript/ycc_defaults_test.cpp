@@ -14,6 +14,7 @@
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmbuildlist.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/name_spellings.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -21,6 +22,9 @@ using testing::IsEmpty;
 
 namespace
 {
+
+// Spellings the messages below print.
+const FNameSpellings DefaultsSpellings{"ytest", "inv", "nosuchprop", "here", "game"};
 
 // How the recording handler reads the cells after the count: i integer,
 // d double, s text, x expression.
@@ -147,7 +151,7 @@ TEST_F(YCCDefaultsTest, NativePropertyCellsByLetter)
 	    {"ytest.flt random(1, 2);", "", nullptr, "ytest.flt: non-constant parameter"},
 	    {"ytest.fail 1;", "", nullptr, "handler refused"},
 	    {"ytest.inv 1;", "", nullptr, "'ytest.inv' requires an actor of type 'Inventory'"},
-	    {"nothing.here 1;", "", nullptr, "'@property@nothing.here' is an unknown actor property"},
+	    {"nosuchprop.here 1;", "", nullptr, "'@property@nosuchprop.here' is an unknown actor property"},
 	    {"game \"x\";", "", nullptr, "'@property@game' is an unknown actor property"},
 	    {"a.b.c 1;", "", nullptr, "Property name may at most contain two parts"},
 	};

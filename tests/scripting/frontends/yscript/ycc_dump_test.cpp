@@ -11,9 +11,13 @@
 #include "objects/types.h"
 #include "scripting/frontends/yscript/ycc_dump.h"
 #include "support/ycc_tree_builder.h"
+#include "support/name_spellings.h"
 
 namespace
 {
+
+// Spellings the dumps below print.
+const FNameSpellings DumpSpellings{"A_Look", "Actor", "Bar", "Foo", "K", "See", "Spawn", "Tick", "X", "a", "l", "p", "v"};
 
 class YScriptDump : public testing::Test
 {
@@ -150,19 +154,19 @@ TEST_F(YScriptDump, EveryKindsPrinter)
 	const Case cases[] = {
 		{ AST_Identifier, sizeof(YCC_Identifier), false, "(identifier 'Ident1')",
 		  [](YCC_TreeNode *n) { static_cast<YCC_Identifier *>(n)->Name = FName("Ident1"); } },
-		{ AST_Class, sizeof(YCC_Class), true, "(class 'C' nil ((identifier 'Repl1')) 00001000\n  (identifier 'M'))",
+		{ AST_Class, sizeof(YCC_Class), true, "(class 'Class1' nil ((identifier 'Repl1')) 00001000\n  (identifier 'Members1'))",
 		  [&](YCC_TreeNode *n) {
 			  auto *c = static_cast<YCC_Class *>(n);
-			  c->Name = FName("C");
+			  c->Name = FName("Class1");
 			  c->Replaced = t.Id("Repl1");
 			  c->Flags = YCC_Extension;
-			  c->Members = t.Id("M");
+			  c->Members = t.Id("Members1");
 		  } },
 		{ AST_Struct, sizeof(YCC_Struct), true, "(struct '' nil)", none },
-		{ AST_Enum, sizeof(YCC_Enum), true, "(enum 'E' uint8 ...)",
+		{ AST_Enum, sizeof(YCC_Enum), true, "(enum 'Enum1' uint8 ...)",
 		  [&](YCC_TreeNode *n) {
 			  auto *e = static_cast<YCC_Enum *>(n);
-			  e->Name = FName("E");
+			  e->Name = FName("Enum1");
 			  e->BaseType = TC_UInt8;
 			  e->Values = t.Make<YCC_ConstantDef>(AST_ConstantDef);
 		  } },
@@ -178,14 +182,14 @@ TEST_F(YScriptDump, EveryKindsPrinter)
 		{ AST_StateGoto, sizeof(YCC_StateGoto), false, "(state-goto nil ((identifier 'See')) nil)",
 		  [&](YCC_TreeNode *n) { static_cast<YCC_StateGoto *>(n)->Target = t.Id("See"); } },
 		{ AST_StateLine, sizeof(YCC_StateLine), false,
-		  "(state-line TNT1 ((expr-const 3)) nodelay bright fast slow canraise AB nil (identifier 'F'))",
+		  "(state-line TNT1 ((expr-const 3)) nodelay bright fast slow canraise AB nil (identifier 'Action1'))",
 		  [&](YCC_TreeNode *n) {
 			  auto *s = static_cast<YCC_StateLine *>(n);
 			  s->Sprite = t.State.Strings.Alloc("TNT1");
 			  s->Frames = t.State.Strings.Alloc("AB");
 			  s->Duration = t.IntConst(3);
 			  s->Options = 31;
-			  s->Action = t.Id("F");
+			  s->Action = t.Id("Action1");
 		  } },
 		{ AST_VarName, sizeof(YCC_VarName), false, "(var-name nil 'v')",
 		  [](YCC_TreeNode *n) { static_cast<YCC_VarName *>(n)->Name = FName("v"); } },
@@ -206,8 +210,8 @@ TEST_F(YScriptDump, EveryKindsPrinter)
 		{ AST_DynArrayType, sizeof(YCC_DynArrayType), false, "(dyn-array-type nil nil)", none },
 		{ AST_ClassType, sizeof(YCC_ClassType), false, "(class-type nil nil)", none },
 		{ AST_Expression, sizeof(YCC_Expression), false, "(expr 2)", op(YOP_Super) },
-		{ AST_ExprID, sizeof(YCC_ExprID), false, "(expr-id 'i')",
-		  [](YCC_TreeNode *n) { static_cast<YCC_ExprID *>(n)->Identifier = FName("i"); } },
+		{ AST_ExprID, sizeof(YCC_ExprID), false, "(expr-id 'Ident2')",
+		  [](YCC_TreeNode *n) { static_cast<YCC_ExprID *>(n)->Identifier = FName("Ident2"); } },
 		{ AST_ExprTypeRef, sizeof(YCC_ExprTypeRef), false, "(expr-type-ref other)", none },
 		{ AST_ExprConstant, sizeof(YCC_ExprConstant), false, "(expr-const)", none },
 		{ AST_ExprFuncCall, sizeof(YCC_ExprFuncCall), false, "(expr-func-call nil nil)", none },

@@ -4,12 +4,18 @@
 
 #include "objects/varflags.h"
 #include "scripting/vm/thingdef.h"
+#include "support/name_spellings.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace
 {
+
+// Spellings the messages below print.
+const FNameSpellings FieldsSpellings{"b", "c", "d", "e", "h", "m", "n", "p", "x", "z", "md", "en", "ns", "mb", "both",
+    "own", "shared", "extra", "Nothing", "Nowhere", "Newer", "NewStruct", "K", "Mood", "Calm", "Plain", "Pair",
+    "Holder", "Engine", "zmeta", "cs"};
 
 // Script fields that the engine has.
 struct FTestNative

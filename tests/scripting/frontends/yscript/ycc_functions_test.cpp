@@ -9,12 +9,16 @@
 #include "scripting/vm/vmbuildlist.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
+#include "support/name_spellings.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace
 {
+
+// Spellings the messages below print.
+const FNameSpellings FunctionsSpellings{"Absent", "Missing", "TestNode"};
 
 // What the recording native received, one cell per argument, defaults
 // filled in.
@@ -410,12 +414,12 @@ TEST_F(YCCFunctionsTest, NativesBindAndMissingOnesAreReportedOnce)
 	                     "native int Record(int a, int b = 7);\n"
 	                     "native static void Missing();\n"
 	                     "native virtual void Absent();\n"
-	                     "void NoBody();\n"
+	                     "void Bodiless();\n"
 	                     "}\n");
 	EXPECT_THAT(run->Messages,
 	    ElementsAre(Err(3, "The function 'TestNode.Missing' has not been exported from the executable"),
 	        Err(4, "The function 'TestNode.Absent' has not been exported from the executable"),
-	        Err(4, "Virtual function TestNode.Absent not present"), Err(5, "Empty function NoBody")));
+	        Err(4, "Virtual function TestNode.Absent not present"), Err(5, "Empty function Bodiless")));
 	PClass *node = ClassOf(*run, "TestNode");
 	const PFunction::Variant &record = VariantOf(node, "Record");
 	ASSERT_NE(TestNode_Record_VMPtr, nullptr);

@@ -16,9 +16,17 @@
 #include "scripting/frontends/yscript/ycc_parser.h"
 #include "support/developer_level.h"
 #include "support/ycc_parse_driver.h"
+#include "support/name_spellings.h"
 
 namespace
 {
+
+// Spellings the dumps below print.
+const FNameSpellings ParserSpellings{"A_Chase", "A_Look", "Actor", "Array", "Bar", "Baz", "Call", "Color", "Default",
+    "Eleven", "F", "FLAG", "Fire", "Foo", "Item", "Map", "Name", "Next", "Num", "Obituary", "One", "Pain", "Point",
+    "Prop", "Qual", "Qux", "See", "Spawn", "State", "String", "Super", "Ten", "X", "Y", "Z", "a", "b", "c", "d", "e",
+    "float", "g", "i", "include", "int", "int16", "int8", "let", "n", "o", "p", "q", "r", "s", "sByte", "t", "u",
+    "uint", "uint16", "uint8", "v", "var", "w"};
 
 struct DumpCase
 {

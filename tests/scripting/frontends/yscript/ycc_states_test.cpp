@@ -11,12 +11,16 @@
 #include "scripting/vm/vmfunction.h"
 #include "support/state_table_driver.h"
 #include "scripting/vm/vmbuildlist.h"
+#include "support/name_spellings.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace
 {
+
+// Spellings the messages below print.
+const FNameSpellings StatesSpellings{"POS"};
 
 const char *const YccStatesNatives = "class Actor native {}\n";
 

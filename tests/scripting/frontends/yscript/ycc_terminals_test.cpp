@@ -11,13 +11,16 @@
 namespace
 {
 
+// Taken while the program loads, before any case can have built the map.
+const unsigned TerminalsAtLoad = TerminalMap.CountUsed();
+
 class TerminalTables : public testing::Test
 {
 protected:
 	static void SetUpTestSuite()
 	{
-		// Empty at program load.
-		ASSERT_EQ(TerminalMap.CountUsed(), 0u);
+		// Empty at program load: the map is built on first use.
+		ASSERT_EQ(TerminalsAtLoad, 0u);
 		BuildTerminalMap();
 	}
 };
