@@ -50,14 +50,6 @@ uint32_t Crc(const char *name)
 	return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(name), uInt(strlen(name))));
 }
 
-// Runs a console command and returns what it printed.
-std::string RunCommand(const char *command)
-{
-	testing::internal::CaptureStdout();
-	C_DoCommand(command);
-	return testing::internal::GetCapturedStdout();
-}
-
 //===========================================================================
 // The generator itself
 //===========================================================================
