@@ -247,7 +247,7 @@ static TArray<unsigned> SoundTableLinkParts(TArray<unsigned> &partsize)
 			if (low[r] == order[r])
 			{
 				unsigned id = partsize.Push(0);
-				unsigned member;
+				unsigned member = r;
 				do
 				{
 					pending.Pop(member);
