@@ -76,9 +76,6 @@ bool DTitleProgramShowsQuarters(const FXwdImage &image, const PaletteBytes &pale
 
 TEST(TitleProgram, TheProgramShowsTheTitlePageInItsWindow)
 {
-	FXvfb server("1024x768x24");
-	if (!server.Running())
-		GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
 	ProgramSandbox sandbox;
 	std::vector<std::pair<std::string, Bytes>> lumps = BaseGamePlayerClass();
 	lumps.push_back({"TITLEPG", DTitleProgramQuarterPage()});
@@ -87,24 +84,46 @@ TEST(TitleProgram, TheProgramShowsTheTitlePageInItsWindow)
 	std::string basegame = sandbox.WorkDir() + "/yelk2.wad";
 	WriteBytes(basegame, BaseGameWad(BaseGameKind::MapNumbered, lumps));
 
-	std::unique_ptr<RunningProgram> program = sandbox.Start({"-iwad", basegame},
-	    {
-	        {"DISPLAY", server.Name()},
-	        {"SDL_VIDEODRIVER", "x11"},
-	        // Exact pixels: SDL's software renderer.
-	        {"SDL_RENDER_DRIVER", "software"},
-	        // SDL's X11 back end leaves buffers of the desktop message bus
-	        // behind in libraries it has unloaded by then, which the leak
-	        // checker can neither name nor suppress.
-	        {"ASAN_OPTIONS", "detect_leaks=0"},
-	    });
+	// A private X server that another test's starting at the same moment
+	// leaves unreachable makes the program stop before its window opens;
+	// that says nothing of the program, so it gets a fresh server.
+	std::unique_ptr<FXvfb> server;
+	std::unique_ptr<RunningProgram> program;
+	for (int tries = 0; tries < 3; tries++)
+	{
+		program.reset();
+		server = std::make_unique<FXvfb>("1024x768x24");
+		if (!server->Running())
+			GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
+		program = sandbox.Start({"-iwad", basegame},
+		    {
+		        {"DISPLAY", server->Name()},
+		        {"SDL_VIDEODRIVER", "x11"},
+		        // Exact pixels: SDL's software renderer.
+		        {"SDL_RENDER_DRIVER", "software"},
+		        // SDL's X11 back end leaves buffers of the desktop message bus
+		        // behind in libraries it has unloaded by then, which the leak
+		        // checker can neither name nor suppress.
+		        {"ASAN_OPTIONS", "detect_leaks=0"},
+		    });
+		for (int waited = 0; waited < 600 && program->Running() &&
+		     program->OutputSoFar().find("Resolution: ") == std::string::npos;
+		     waited++)
+			usleep(50 * 1000);
+		if (program->Running())
+			break;
+		ProgramResult ended = program->Stop(SIGTERM);
+		if (ended.err.find("x11 not available") == std::string::npos)
+			FAIL() << "the program ended before its window opened:\n" << ended.out << ended.err;
+	}
+	ASSERT_TRUE(program->Running()) << "no X server stayed reachable for the program";
 	const PaletteBytes palette = DistinctPalette();
 	FXwdImage image;
 	// Start-up takes a moment, and a presented frame may reach the server
 	// a moment later still.
 	for (int attempt = 0; attempt < 600 && program->Running(); attempt++)
 	{
-		image = CaptureWindowOf(server, program->GetPid());
+		image = CaptureWindowOf(*server, program->GetPid());
 		if (DTitleProgramShowsQuarters(image, palette))
 			break;
 		usleep(100 * 1000);
