@@ -24,12 +24,7 @@ protected:
 	void SetUp() override
 	{
 		NewGameTest::SetUp();
-		LoadMap(TwoRoomMap());
-		wadlevelinfos.Clear();
-		level_info_t info;
-		info.MapName = "MAP01";
-		info.LevelName = "First Room";
-		wadlevelinfos.Push(info);
+		LoadFirstRoom();
 		level.MapName = "MAP01";
 		gamestate = InLevel;
 	}

@@ -19,12 +19,8 @@ protected:
 	void SetUp() override
 	{
 		NewGameTest::SetUp();
-		LoadMap(TwoRoomMap());
-		wadlevelinfos.Clear();
+		LoadFirstRoom();
 		level_info_t info;
-		info.MapName = "MAP01";
-		info.LevelName = "First Room";
-		wadlevelinfos.Push(info);
 		info.MapName = "MAP09";
 		info.LevelName = "Not There";
 		wadlevelinfos.Push(info);

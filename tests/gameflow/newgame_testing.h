@@ -58,6 +58,17 @@ protected:
 		LevelSetupTest::TearDown();
 	}
 
+	// The two-room map as MAP01, "First Room", the only map defined.
+	void LoadFirstRoom()
+	{
+		LoadMap(TwoRoomMap());
+		wadlevelinfos.Clear();
+		level_info_t info;
+		info.MapName = "MAP01";
+		info.LevelName = "First Room";
+		wadlevelinfos.Push(info);
+	}
+
 	static void ResetFlow()
 	{
 		gamestate = Startup;
