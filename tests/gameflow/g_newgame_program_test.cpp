@@ -58,6 +58,9 @@ TEST(NewGameProgram, AWarpLoadsTheFirstMapOfTheTestGameAndPlaysIt)
 	EXPECT_FALSE(NewGameProgramHas(result.out, "Could not find map")) << result.out;
 	EXPECT_FALSE(NewGameProgramHas(result.out, "Unknown type")) << result.out;
 	EXPECT_FALSE(NewGameProgramHas(result.out, "Script error")) << result.out;
+	// Every picture the game and its level name exists, the mouse cursor
+	// included.
+	EXPECT_FALSE(NewGameProgramHas(result.out, "Unknown texture")) << result.out;
 }
 
 } // namespace

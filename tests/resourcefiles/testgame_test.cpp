@@ -126,7 +126,7 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 	EXPECT_EQ(Find(lumps, "PLAYPAL")->size, 14 * 768);
 	ASSERT_NE(Find(lumps, "COLORMAP"), nullptr);
 	EXPECT_EQ(Find(lumps, "COLORMAP")->size, 34 * 256);
-	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT"})
+	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT", "TGCURSOR"})
 		EXPECT_NE(Find(lumps, name), nullptr) << name;
 
 	// Flats are raw 64 by 64 pictures between their markers, the sky's

@@ -12,6 +12,8 @@
 
 // The lump whose presence names the file as this game.
 constexpr const char *TESTGAME_MARKER = "THYRGAME";
+// The mouse cursor's picture; the game's base MAPINFO names it.
+constexpr const char *TESTGAME_CURSOR = "TGCURSOR";
 
 // The normal palette: sixteen ramps of sixteen shades, darkest first.
 PaletteBytes TestGamePalette();
@@ -28,7 +30,8 @@ inline uint8_t Shade(TestGameRamp ramp, int shade)
 
 // PLAYPAL and COLORMAP.
 void AddPaletteLumps(WadBuilder &wad);
-// Patches, PNAMES, TEXTURE1, TEXTURES, the flats and the player's sprites.
+// Patches, PNAMES, TEXTURE1, TEXTURES, the flats, the player's sprites and
+// the mouse cursor.
 void AddGraphicsLumps(WadBuilder &wad);
 // The player class and the big font.
 void AddDefinitionLumps(WadBuilder &wad);

@@ -201,6 +201,30 @@ void AddSprites(WadBuilder &wad)
 	wad.Marker("S_END");
 }
 
+// The mouse cursor the game information names: an arrow whose point is the
+// top left pixel, where the cursor's hot spot is, with a dark rim so it shows
+// on light and dark ground alike. SDL takes cursors of up to 32 by 32.
+void AddCursor(WadBuilder &wad)
+{
+	constexpr int size = 16;
+	Picture pic(size, size, 0);
+	for (int y = 0; y < 12; y++)
+		for (int x = 0; x <= y / 2 + y / 4; x++)
+			pic.Set(x, y, Shade(RAMP_GREY, 15));
+	for (int i = 0; i < 8; i++)
+		pic.Set(2 + i / 2, 10 + i, Shade(RAMP_GREY, 15));
+	for (int y = 0; y < size; y++)
+		for (int x = 0; x < size; x++)
+		{
+			const auto lit = [&](int px, int py) {
+				return px >= 0 && py >= 0 && px < size && py < size && pic.pixels[size_t(px) * size + size_t(py)] == Shade(RAMP_GREY, 15);
+			};
+			if (!lit(x, y) && (lit(x - 1, y) || lit(x + 1, y) || lit(x, y - 1) || lit(x, y + 1)))
+				pic.Set(x, y, Shade(RAMP_GREY, 1));
+		}
+	wad.Lump(TESTGAME_CURSOR, PatchOf(pic));
+}
+
 } // namespace
 
 void AddGraphicsLumps(WadBuilder &wad)
@@ -208,4 +232,5 @@ void AddGraphicsLumps(WadBuilder &wad)
 	AddWallTextures(wad);
 	AddFlats(wad);
 	AddSprites(wad);
+	AddCursor(wad);
 }
