@@ -138,6 +138,10 @@ void BM_RunThinkers(benchmark::State &state)
 	int64_t count = state.range(0);
 	for (int64_t i = 0; i < count; i++)
 		new DBenchThinker(STAT_FIRST_THINKING + int(i % 64));
+	// The game's tics run once the scripts are compiled; none of them
+	// overrides Tick here.
+	const bool operational = PClass::bVMOperational;
+	PClass::bVMOperational = true;
 	// The first pass moves them out of the fresh lists.
 	DThinker::RunThinkers();
 	// The collector stays out of the measurement.
@@ -150,6 +154,7 @@ void BM_RunThinkers(benchmark::State &state)
 	state.counters["ns_per_thinker"] = benchmark::Counter(double(state.iterations() * count),
 	    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	GC::Threshold = threshold;
+	PClass::bVMOperational = operational;
 	Cleanup();
 }
 BENCHMARK(BM_RunThinkers)->Arg(1000)->Arg(10000)->Arg(100000);

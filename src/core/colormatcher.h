@@ -21,6 +21,11 @@ public:
 	// Index 0 (transparent) and 255 are never chosen. Without a palette the
 	// answer is 1.
 	int Pick(int r, int g, int b) const;
+	// Pick for every colour of a cube of bits bits a channel, widened to
+	// eight bits by repeating the high bits, into table[r << 2 * bits | g <<
+	// bits | b]: the same answers as one Pick each, found without searching
+	// the whole palette for every entry.
+	void PickTable(int bits, uint8_t *table) const;
 
 private:
 	// 256 colours, blue in the low byte, then green, then red.

@@ -147,8 +147,18 @@ int FileReader::Seek(long offset, int origin)
 
 	// The target may lie outside the window (a caller may seek back in);
 	// Read and Gets refuse to leave it.
-	if (Handle == nullptr || fseek(Handle, offset, SEEK_SET) != 0)
+	if (Handle == nullptr)
 		return -1;
+	// Format probes seek to where the stream already stands, lump after
+	// lump; a real seek would cost a system call and throw the buffered
+	// bytes away. The stream's own position decides, not this reader's:
+	// the readers of one archive share the stream. A stream at its end
+	// keeps the seek, which is what clears that state.
+	if (offset < 0 || feof(Handle) || ferror(Handle) || ftell(Handle) != offset)
+	{
+		if (fseek(Handle, offset, SEEK_SET) != 0)
+			return -1;
+	}
 	Position = offset;
 	return 0;
 }

@@ -61,13 +61,42 @@ TArray<DObject *> &PointerArrayAt(DObject *obj, uint32_t offset)
 
 FScriptVirtual *FScriptVirtual::CachedList;
 
+namespace
+{
+
+// Hooks that no compiled script declares: remembered from the first failed
+// lookup after the scripts were compiled until the class shutdown, so that
+// the lookup by name is not repeated for every object (every thinker on
+// every tic). At most one entry per hook.
+TArray<FScriptVirtual *> UndeclaredHooks;
+
+bool IsUndeclared(const FScriptVirtual *hook)
+{
+	for (const FScriptVirtual *undeclared : UndeclaredHooks)
+	{
+		if (undeclared == hook)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 VMFunction *FScriptVirtual::Find(DObject *self, PClass *declaring)
 {
 	if (VIndex == ~0u)
 	{
+		if (IsUndeclared(this))
+			return nullptr;
 		VIndex = LookupScriptVirtual(declaring, Name);
 		if (VIndex == ~0u)
+		{
+			// Before the scripts are compiled a later compile may still
+			// declare it; after, the declarations stay until the shutdown.
+			if (PClass::bVMOperational)
+				UndeclaredHooks.Push(this);
 			return nullptr;
+		}
 		if (!Cached)
 		{
 			Cached = true;
@@ -92,6 +121,7 @@ void FScriptVirtual::ForgetAll()
 		hook->Cached = false;
 	}
 	CachedList = nullptr;
+	UndeclaredHooks.Clear();
 }
 
 DObject::DObject()

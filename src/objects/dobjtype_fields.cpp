@@ -125,6 +125,11 @@ PField *PClass::AddField(FName name, PType *type, uint32_t flags)
 
 void PClass::ForgetPointerMaps()
 {
+	// Maps are built parent first and forgotten for a whole subtree, so a
+	// class without maps has no descendant with maps either: nothing to walk,
+	// which is every class the start-up compile extends.
+	if (FlatPointerOffsets == nullptr && ArrayPointerOffsets == nullptr)
+		return;
 	for (PClass *cls : AllClasses)
 	{
 		if (cls->InheritsFrom(this))

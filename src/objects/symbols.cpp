@@ -54,7 +54,15 @@ unsigned PFunction::AddVariant(PPrototype *proto, TArray<uint32_t> &argflags, TA
 		if (self != nullptr)
 			variant.SelfStruct = dyn_cast<PStruct>(self->TargetType);
 	}
-	return VariantList.Push(variant);
+	// Nearly every function has one variant, where the growth rule would
+	// make room for 16 (a kilobyte) in every function. A copy of an array
+	// holds exactly its elements, so the list is grown in a scratch array
+	// and copied back: the scratch block is freed at once and serves the
+	// next function's.
+	TArray<Variant> grown = VariantList;
+	const unsigned index = grown.Push(variant);
+	VariantList = grown;
+	return index;
 }
 
 int PFunction::GetImplicitArgs() const

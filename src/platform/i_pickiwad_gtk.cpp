@@ -1,8 +1,11 @@
 // The GTK picker: a window listing the base games found, with the default
-// one selected.
+// one selected. GTK is loaded when the picker is first asked for.
 
 #include "platform/i_pickiwad.h"
 
+// The type-checking casts of GTK's headers would call GTK's type functions
+// directly; plain casts need none.
+#define G_DISABLE_CAST_CHECKS
 #include <gtk/gtk.h>
 
 #include <cstring>
@@ -11,9 +14,101 @@
 #include "core/stringformat.h"
 #include "core/version.h"
 #include "resourcefiles/d_iwad.h"
+#include "platform/i_gtkapi.h"
 #include "platform/i_gtkerrortrap.h"
 
 EXTERN_CVAR(Bool, queryiwad)
+
+namespace
+{
+
+// Every GTK function the picker calls, looked up when GTK is loaded.
+#define PICKER_GTK_FUNCTIONS(X) \
+	X(gtk_init_check) X(gtk_main_iteration) X(gtk_events_pending) \
+	X(gtk_window_new) X(gtk_window_set_title) X(gtk_window_set_position) \
+	X(gtk_window_set_gravity) X(gtk_window_set_default) X(gtk_container_set_border_width) \
+	X(gtk_container_add) X(gtk_box_new) X(gtk_box_pack_start) \
+	X(gtk_box_pack_end) X(gtk_box_set_spacing) X(gtk_button_box_new) \
+	X(gtk_button_box_set_layout) X(gtk_button_new_with_label) X(gtk_check_button_new_with_label) \
+	X(gtk_toggle_button_set_active) X(gtk_toggle_button_get_active) X(gtk_label_new) \
+	X(gtk_widget_set_halign) X(gtk_widget_set_valign) X(gtk_widget_set_can_default) \
+	X(gtk_widget_show_all) X(gtk_widget_grab_focus) X(gtk_widget_destroy) \
+	X(gtk_list_store_new) X(gtk_list_store_append) X(gtk_list_store_set) \
+	X(gtk_tree_model_get) X(gtk_tree_view_new_with_model) X(gtk_tree_view_get_selection) \
+	X(gtk_tree_view_insert_column_with_attributes) X(gtk_cell_renderer_text_new) X(gtk_tree_selection_get_selected) \
+	X(gtk_tree_selection_set_mode) X(gtk_tree_selection_select_iter) X(g_object_unref) \
+	X(g_object_ref_sink) X(g_signal_connect_data) X(g_signal_handlers_disconnect_matched)
+
+struct FPickerGtk
+{
+#define PICKER_GTK_MEMBER(name) decltype(&::name) name = nullptr;
+	PICKER_GTK_FUNCTIONS(PICKER_GTK_MEMBER)
+#undef PICKER_GTK_MEMBER
+};
+
+FPickerGtk PickerGtk;
+
+// False when GTK cannot be loaded or lacks one of the functions.
+bool LoadPickerGtk()
+{
+	if (!I_LoadGtk())
+		return false;
+	bool complete = true;
+#define PICKER_GTK_LOOKUP(name)                                                                    \
+	PickerGtk.name = reinterpret_cast<decltype(&::name)>(I_GtkSymbol(#name));                      \
+	complete = complete && PickerGtk.name != nullptr;
+	PICKER_GTK_FUNCTIONS(PICKER_GTK_LOOKUP)
+#undef PICKER_GTK_LOOKUP
+	return complete;
+}
+
+} // namespace
+
+// From here on the GTK names below (and the header macros that expand to
+// them) call through the table.
+#undef g_object_ref_sink
+#define gtk_init_check PickerGtk.gtk_init_check
+#define gtk_main_iteration PickerGtk.gtk_main_iteration
+#define gtk_events_pending PickerGtk.gtk_events_pending
+#define gtk_window_new PickerGtk.gtk_window_new
+#define gtk_window_set_title PickerGtk.gtk_window_set_title
+#define gtk_window_set_position PickerGtk.gtk_window_set_position
+#define gtk_window_set_gravity PickerGtk.gtk_window_set_gravity
+#define gtk_window_set_default PickerGtk.gtk_window_set_default
+#define gtk_container_set_border_width PickerGtk.gtk_container_set_border_width
+#define gtk_container_add PickerGtk.gtk_container_add
+#define gtk_box_new PickerGtk.gtk_box_new
+#define gtk_box_pack_start PickerGtk.gtk_box_pack_start
+#define gtk_box_pack_end PickerGtk.gtk_box_pack_end
+#define gtk_box_set_spacing PickerGtk.gtk_box_set_spacing
+#define gtk_button_box_new PickerGtk.gtk_button_box_new
+#define gtk_button_box_set_layout PickerGtk.gtk_button_box_set_layout
+#define gtk_button_new_with_label PickerGtk.gtk_button_new_with_label
+#define gtk_check_button_new_with_label PickerGtk.gtk_check_button_new_with_label
+#define gtk_toggle_button_set_active PickerGtk.gtk_toggle_button_set_active
+#define gtk_toggle_button_get_active PickerGtk.gtk_toggle_button_get_active
+#define gtk_label_new PickerGtk.gtk_label_new
+#define gtk_widget_set_halign PickerGtk.gtk_widget_set_halign
+#define gtk_widget_set_valign PickerGtk.gtk_widget_set_valign
+#define gtk_widget_set_can_default PickerGtk.gtk_widget_set_can_default
+#define gtk_widget_show_all PickerGtk.gtk_widget_show_all
+#define gtk_widget_grab_focus PickerGtk.gtk_widget_grab_focus
+#define gtk_widget_destroy PickerGtk.gtk_widget_destroy
+#define gtk_list_store_new PickerGtk.gtk_list_store_new
+#define gtk_list_store_append PickerGtk.gtk_list_store_append
+#define gtk_list_store_set PickerGtk.gtk_list_store_set
+#define gtk_tree_model_get PickerGtk.gtk_tree_model_get
+#define gtk_tree_view_new_with_model PickerGtk.gtk_tree_view_new_with_model
+#define gtk_tree_view_get_selection PickerGtk.gtk_tree_view_get_selection
+#define gtk_tree_view_insert_column_with_attributes PickerGtk.gtk_tree_view_insert_column_with_attributes
+#define gtk_cell_renderer_text_new PickerGtk.gtk_cell_renderer_text_new
+#define gtk_tree_selection_get_selected PickerGtk.gtk_tree_selection_get_selected
+#define gtk_tree_selection_set_mode PickerGtk.gtk_tree_selection_set_mode
+#define gtk_tree_selection_select_iter PickerGtk.gtk_tree_selection_select_iter
+#define g_object_unref PickerGtk.g_object_unref
+#define g_object_ref_sink PickerGtk.g_object_ref_sink
+#define g_signal_connect_data PickerGtk.g_signal_connect_data
+#define g_signal_handlers_disconnect_matched PickerGtk.g_signal_handlers_disconnect_matched
 
 namespace
 {
@@ -158,7 +253,7 @@ GtkWidget *MakeBottom(FPicker &picker, GtkWidget *window, GtkWidget **checkbutto
 
 bool I_GtkAvailable()
 {
-	static const bool available = gtk_init_check(nullptr, nullptr);
+	static const bool available = LoadPickerGtk() && gtk_init_check(nullptr, nullptr);
 	return available;
 }
 
@@ -223,3 +318,47 @@ int I_PickIWad_Gtk(WadStuff *wads, int numwads, bool showwin, int defaultiwad)
 	I_GtkUntrapDisplayErrors(trapped);
 	return choice;
 }
+
+#undef PICKER_GTK_FUNCTIONS
+#undef gtk_init_check
+#undef gtk_main_iteration
+#undef gtk_events_pending
+#undef gtk_window_new
+#undef gtk_window_set_title
+#undef gtk_window_set_position
+#undef gtk_window_set_gravity
+#undef gtk_window_set_default
+#undef gtk_container_set_border_width
+#undef gtk_container_add
+#undef gtk_box_new
+#undef gtk_box_pack_start
+#undef gtk_box_pack_end
+#undef gtk_box_set_spacing
+#undef gtk_button_box_new
+#undef gtk_button_box_set_layout
+#undef gtk_button_new_with_label
+#undef gtk_check_button_new_with_label
+#undef gtk_toggle_button_set_active
+#undef gtk_toggle_button_get_active
+#undef gtk_label_new
+#undef gtk_widget_set_halign
+#undef gtk_widget_set_valign
+#undef gtk_widget_set_can_default
+#undef gtk_widget_show_all
+#undef gtk_widget_grab_focus
+#undef gtk_widget_destroy
+#undef gtk_list_store_new
+#undef gtk_list_store_append
+#undef gtk_list_store_set
+#undef gtk_tree_model_get
+#undef gtk_tree_view_new_with_model
+#undef gtk_tree_view_get_selection
+#undef gtk_tree_view_insert_column_with_attributes
+#undef gtk_cell_renderer_text_new
+#undef gtk_tree_selection_get_selected
+#undef gtk_tree_selection_set_mode
+#undef gtk_tree_selection_select_iter
+#undef g_object_unref
+#undef g_object_ref_sink
+#undef g_signal_connect_data
+#undef g_signal_handlers_disconnect_matched

@@ -73,14 +73,10 @@ uint32_t Pack(int r, int g, int b, int a)
 
 void V_BuildTransTables(const PalEntry *palette)
 {
-	for (int r = 0; r < 32; r++)
-		for (int g = 0; g < 32; g++)
-			for (int b = 0; b < 32; b++)
-				RGB32k.RGB[r][g][b] = uint8_t(ColorMatcher.Pick(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2));
-	for (int r = 0; r < 64; r++)
-		for (int g = 0; g < 64; g++)
-			for (int b = 0; b < 64; b++)
-				RGB256k.RGB[r][g][b] = uint8_t(ColorMatcher.Pick(r << 2 | r >> 4, g << 2 | g >> 4, b << 2 | b >> 4));
+	// Entry [r][g][b] is ColorMatcher.Pick(r << 3 | r >> 2, ...) for the
+	// first and Pick(r << 2 | r >> 4, ...) for the second.
+	ColorMatcher.PickTable(5, RGB32k.All);
+	ColorMatcher.PickTable(6, RGB256k.All);
 
 	for (int a = 0; a <= 64; a++)
 		for (int c = 0; c < 256; c++)

@@ -102,6 +102,20 @@ TEST_F(StreamWindowTest, FailedSeekKeepsThePosition)
 	EXPECT_EQ(ReadAll(*reader, 1), "7");
 }
 
+TEST_F(StreamWindowTest, SeekToTheSamePlaceAfterAnotherReaderMovedTheStream)
+{
+	// Two lumps of one archive share the stream; a seek to where this
+	// reader stood must still move the stream back there.
+	ASSERT_EQ(ReadAll(*reader, 2), "56");
+	FileReader other(*reader, 4L);
+	ASSERT_EQ(other.Seek(2, SEEK_SET), 0);
+	EXPECT_EQ(ReadAll(other, 2), "9a");
+	ASSERT_EQ(reader->Seek(2, SEEK_SET), 0);
+	EXPECT_EQ(ReadAll(*reader, 3), "789");
+	ASSERT_EQ(reader->Seek(0, SEEK_CUR), 0);
+	EXPECT_EQ(ReadAll(*reader, 2), "ab");
+}
+
 TEST_F(StreamWindowTest, NoReadLeavesTheWindow)
 {
 	// Outside the window lie the neighbours' bytes; neither side may leak.

@@ -61,6 +61,7 @@ protected:
 
 	static void ResetHooks()
 	{
+		FScriptVirtual::ForgetAll();
 		DObject::OnDestroyVirtual.VIndex = ~0u;
 		DThinker::TickVirtual.VIndex = ~0u;
 		DThinker::PostBeginPlayVirtual.VIndex = ~0u;
@@ -173,6 +174,48 @@ TEST_F(ScriptVirtualTest, WithoutADeclarationTheNativeHooksRun)
 			table->RemoveSymbol(sym);
 		Declared.clear();
 	}
+}
+
+TEST_F(ScriptVirtualTest, AnUndeclaredHookIsRememberedUntilTheClassesAreRebuilt)
+{
+	// Compiled scripts that declare no Tick: the thinkers tick natively,
+	// and a declaration that appears without a rebuild is not looked for.
+	auto *thinker = new DTestThinker(40);
+	DThinker::RunThinkers();
+	Declare(RUNTIME_CLASS(DThinker), "Tick", 0);
+	Override(RUNTIME_CLASS(DTestThinker), 0, "Tick");
+	DThinker::RunThinkers();
+	EXPECT_EQ(thinker->Ticks, 2);
+	EXPECT_TRUE(ScriptLog.empty());
+	thinker->Destroy();
+
+	// The rebuilt classes are looked up afresh.
+	for (auto &[table, sym] : Declared)
+		table->RemoveSymbol(sym);
+	Declared.clear();
+	RestartClasses();
+	PClass::bVMOperational = true;
+	Declare(RUNTIME_CLASS(DThinker), "Tick", 0);
+	Override(RUNTIME_CLASS(DTestThinker), 0, "Tick");
+	auto *rebuilt = new DTestThinker(40);
+	DThinker::RunThinkers();
+	EXPECT_EQ(rebuilt->Ticks, 0);
+	EXPECT_EQ(ScriptLog, std::vector<std::string>{"script"});
+}
+
+TEST_F(ScriptVirtualTest, ALookupBeforeTheCompileIsNotRemembered)
+{
+	// A thinker that ticks while the scripts are still being compiled finds
+	// no declaration yet; the compiled override still runs afterwards.
+	PClass::bVMOperational = false;
+	auto *thinker = new DTestThinker(40);
+	DThinker::RunThinkers();
+	Declare(RUNTIME_CLASS(DThinker), "Tick", 1);
+	Override(RUNTIME_CLASS(DTestThinker), 1, "Tick");
+	PClass::bVMOperational = true;
+	DThinker::RunThinkers();
+	EXPECT_EQ(thinker->Ticks, 1);
+	EXPECT_EQ(ScriptLog, std::vector<std::string>{"script"});
 }
 
 TEST_F(ScriptVirtualTest, NoScriptRunsBeforeTheScriptsAreCompiled)

@@ -64,3 +64,15 @@ TEST(TestGameProgram, AProgramFolderWithoutItFindsNoBaseGame)
 	EXPECT_EQ(result.exitcode, 255);
 	EXPECT_TRUE(Has(result.err, "Cannot find a game IWAD")) << result.err;
 }
+
+TEST(TestGameProgram, AStartWithoutThePickerLoadsNoGtk)
+{
+	// The dynamic loader lists every library it maps; GTK comes only with
+	// the base-game picker, which a start that finds one game never shows.
+	ProgramSandbox sandbox;
+	ProgramResult result = sandbox.Run({"-norun"}, {{"LD_DEBUG", "libs"}});
+	EXPECT_EQ(result.exitcode, 255);
+	EXPECT_TRUE(Has(result.err, "libSDL2")) << "the loader listed no libraries:\n" << result.err.substr(0, 2000);
+	EXPECT_FALSE(Has(result.err, "libgtk-3")) << result.err.substr(0, 2000);
+	EXPECT_FALSE(Has(result.err, "libgdk-3")) << result.err.substr(0, 2000);
+}

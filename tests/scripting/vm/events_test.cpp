@@ -304,6 +304,9 @@ int CountDestroy(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
 TEST_F(EventRegistryTest, AStaticHandlerIsDestroyedOnceWithItsScript)
 {
 	constexpr int OnDestroySlot = 1;
+	// Declared outside a compile: the hooks forget what earlier cases found
+	// missing, as the class rebuild before a compile makes them.
+	FScriptVirtual::ForgetAll();
 	auto *declared = new PFunction(RUNTIME_CLASS(DObject), FName("OnDestroy"));
 	auto *base = new VMNativeFunction(CountDestroy, FName("OnDestroy"));
 	base->VirtualIndex = OnDestroySlot;

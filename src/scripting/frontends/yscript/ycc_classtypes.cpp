@@ -1,6 +1,8 @@
 // The class and struct types of one file. Classes come first, parent first,
 // so that a nested struct finds the type of its class.
 
+#include <unordered_map>
+
 #include "actors/info.h"
 #include "console/c_console.h"
 #include "core/i_error.h"
@@ -55,10 +57,24 @@ void YCCCompiler::CreateClassTypes()
 	TArray<YCC_ClassWork *> pending = std::move(ClassWorks);
 	ClassWorks.Clear();
 
+	// How many pending classes carry each name: a class whose unknown parent
+	// is one of them waits for a later sweep.
+	std::unordered_map<int, unsigned> pendingnames;
+	for (YCC_ClassWork *c : pending)
+		pendingnames[c->ClassNode->Name.GetIndex()]++;
+	auto settle = [&](YCC_ClassWork *c) {
+		auto found = pendingnames.find(c->ClassNode->Name.GetIndex());
+		if (--found->second == 0)
+			pendingnames.erase(found);
+		ClassWorks.Push(c);
+	};
+
 	while (pending.Size() > 0)
 	{
-		bool progress = false;
-		for (unsigned i = 0; i < pending.Size();)
+		// Each sweep goes through the pending list in order and compacts the
+		// waiting ones in place, keeping their order.
+		unsigned kept = 0;
+		for (unsigned i = 0; i < pending.Size(); i++)
 		{
 			YCC_ClassWork *c = pending[i];
 			YCC_Class *node = c->ClassNode;
@@ -75,15 +91,9 @@ void YCCCompiler::CreateClassTypes()
 
 			if (parent == nullptr)
 			{
-				bool waiting = false;
-				for (YCC_ClassWork *other : pending)
+				if (pendingnames.count(node->Parent->Name.GetIndex()) > 0)
 				{
-					if (other->ClassNode->Name == node->Parent->Name)
-						waiting = true;
-				}
-				if (waiting)
-				{
-					i++;
+					pending[kept++] = c;
 					continue;
 				}
 				Error(node, "Class %s has unknown base class %s", node->Name.GetChars(),
@@ -95,11 +105,9 @@ void YCCCompiler::CreateClassTypes()
 				PClass *type = (node->Flags & YCC_Native) ? CreateNativeClass(c, parent) : CreateScriptClass(c, parent);
 				FinishClass(c, parent, type);
 			}
-			ClassWorks.Push(c);
-			pending.Delete(i);
-			progress = true;
+			settle(c);
 		}
-		if (!progress)
+		if (kept == pending.Size())
 		{
 			for (YCC_ClassWork *c : pending)
 			{
@@ -107,14 +115,21 @@ void YCCCompiler::CreateClassTypes()
 				GivePlaceholder(c);
 				ClassWorks.Push(c);
 			}
-			pending.Clear();
+			kept = 0;
 		}
+		pending.Resize(kept);
 	}
 
+	// A class's members see those of its parent when the parent comes from
+	// the same file; the first work of a type stands for it.
+	std::unordered_map<const PClass *, YCC_ClassWork *> worksbytype;
+	worksbytype.reserve(ClassWorks.Size());
+	for (YCC_ClassWork *c : ClassWorks)
+		worksbytype.emplace(c->ClassType(), c);
 	for (YCC_ClassWork *c : ClassWorks)
 	{
 		AddEnumTypes(c->EnumList, c->ClassType());
-		LinkClassWork(c);
+		LinkClassWork(c, worksbytype);
 		ApplyReplacement(c);
 	}
 }
@@ -229,17 +244,11 @@ void YCCCompiler::AddEnumTypes(const TArray<YCC_Enum *> &enums, PStruct *owner)
 
 // Member lookups and duplicate checks of a class see the members of a parent
 // class of the same file.
-void YCCCompiler::LinkClassWork(YCC_ClassWork *c)
+void YCCCompiler::LinkClassWork(YCC_ClassWork *c, const std::unordered_map<const PClass *, YCC_ClassWork *> &worksbytype)
 {
-	PClass *parent = c->ClassType()->Parent;
-	for (YCC_ClassWork *other : ClassWorks)
-	{
-		if (other->ClassType() == parent)
-		{
-			c->MemberSymbols.SetParentTable(&other->MemberSymbols);
-			return;
-		}
-	}
+	auto found = worksbytype.find(c->ClassType()->Parent);
+	if (found != worksbytype.end())
+		c->MemberSymbols.SetParentTable(&found->second->MemberSymbols);
 }
 
 void YCCCompiler::ApplyReplacement(YCC_ClassWork *c)

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fstring.h"
@@ -168,7 +169,7 @@ private:
 	void GivePlaceholder(YCC_ClassWork *c);
 	void PublishClassType(YCC_ClassWork *c, PClass *type);
 	void SetSourcePath(YCC_ClassWork *c, PClass *type);
-	void LinkClassWork(YCC_ClassWork *c);
+	void LinkClassWork(YCC_ClassWork *c, const std::unordered_map<const PClass *, YCC_ClassWork *> &worksbytype);
 	void ApplyReplacement(YCC_ClassWork *c);
 	void AddEnumTypes(const TArray<YCC_Enum *> &enums, PStruct *owner);
 

@@ -51,41 +51,37 @@ void YCCCompiler::CompileAllConstants()
 		CopyConstants(constantwork, s->ConstantList, s->Type(), &s->Type()->TypeSymbols);
 
 	// Literals need no evaluation; what is left keeps its order.
-	for (unsigned i = 0; i < constantwork.size();)
+	size_t kept = 0;
+	for (size_t i = 0; i < constantwork.size(); i++)
 	{
 		if (constantwork[i].Definition->Value->Kind == AST_ExprConstant)
-		{
 			AddConstant(constantwork[i]);
-			constantwork.erase(constantwork.begin() + i);
-		}
 		else
-		{
-			i++;
-		}
+			constantwork[kept++] = constantwork[i];
 	}
+	constantwork.resize(kept);
 
+	// Each sweep tries what is left in order, compacting it in place: the
+	// next item tried is always the one after the last, as if each defined
+	// constant were taken out of the list on the spot, without the cost of
+	// shifting the rest down each time.
 	while (constantwork.size() > 0)
 	{
-		bool progress = false;
-		for (unsigned i = 0; i < constantwork.size();)
+		kept = 0;
+		for (size_t i = 0; i < constantwork.size(); i++)
 		{
 			if (CompileConstant(&constantwork[i]))
-			{
 				AddConstant(constantwork[i]);
-				constantwork.erase(constantwork.begin() + i);
-				progress = true;
-			}
 			else
-			{
-				i++;
-			}
+				constantwork[kept++] = constantwork[i];
 		}
-		if (!progress)
+		if (kept == constantwork.size())
 		{
 			for (YCC_ConstantWork &work : constantwork)
 				Error(work.Definition, "%s is not a constant", work.Definition->Name.GetChars());
 			break;
 		}
+		constantwork.resize(kept);
 	}
 }
 
