@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_scripts.h"
 #include "actors/info.h"
 #include "actors/sprites.h"
 #include "core/sc_man.h"
@@ -142,28 +143,6 @@ std::string DecorateText(int round)
 	return out;
 }
 
-// A one-lump WAD holding the text as its DECORATE lump.
-std::string WriteDecorateWad(const std::string &text)
-{
-	std::string wad = "PWAD";
-	auto put32 = [&wad](uint32_t v) {
-		for (int i = 0; i < 4; i++)
-			wad += char((v >> (8 * i)) & 0xFF);
-	};
-	put32(1);
-	put32(uint32_t(12 + text.size()));
-	wad += text;
-	put32(12);
-	put32(uint32_t(text.size()));
-	wad += std::string("DECORATE", 8);
-	char path[] = "/tmp/decorate-bench-XXXXXX";
-	const int fd = mkstemp(path);
-	if (fd < 0 || write(fd, wad.data(), wad.size()) != ssize_t(wad.size()))
-		std::abort();
-	close(fd);
-	return path;
-}
-
 void BM_DecorateParse(benchmark::State &state)
 {
 	SetUpEngine();
@@ -173,7 +152,7 @@ void BM_DecorateParse(benchmark::State &state)
 	{
 		state.PauseTiming();
 		const std::string text = DecorateText(round++);
-		const std::string path = WriteDecorateWad(text);
+		const std::string path = WriteBenchWad("DECORATE", text, "decorate-bench");
 		TArray<FString> files;
 		files.Push(FString(path.c_str()));
 		Wads.InitMultipleFiles(files);

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_scripts.h"
 #include "actors/info.h"
 #include "actors/sprites.h"
 #include "core/i_error.h"
@@ -55,80 +56,10 @@ void SetUpEngine()
 }
 
 // ClassCount classes whose names carry the round, so that every round
-// defines new classes: fields, constants, a property, a default block, five
-// functions and a states block each.
+// defines new classes.
 std::string ScriptText(int round)
 {
-	std::string out = "version \"2.4\"\n";
-	char block[4096];
-	for (int i = 0; i < ClassCount; i++)
-	{
-		const std::string name = "BenchR" + std::to_string(round) + "C" + std::to_string(i);
-		// A shallow tree: every tenth class derives from the one before it.
-		const std::string parent =
-		    i % 10 == 0 ? "Actor" : "BenchR" + std::to_string(round) + "C" + std::to_string(i - i % 10);
-		snprintf(block, sizeof(block),
-		    "class %s : %s\n"
-		    "{\n"
-		    "\tint count%d;\n"
-		    "\tdouble scale%d, speed%d;\n"
-		    "\tName kind%d;\n"
-		    "\tconst LIMIT%d = %d * 2 + 1;\n"
-		    "\tenum EMode%d { MODE%d_Off, MODE%d_On = %d, MODE%d_Auto }\n"
-		    "\tproperty Count%d: count%d;\n"
-		    "\tdefault\n"
-		    "\t{\n"
-		    "\t\t%s.Count%d %d;\n"
-		    "\t\tHealth %d;\n"
-		    "\t\tSpeed %d.5;\n"
-		    "\t\t+SHOOTABLE\n"
-		    "\t\t-FLOAT\n"
-		    "\t}\n"
-		    "\tvoid Grow%d(int n) { count%d += n * LIMIT%d; }\n"
-		    "\tint Total%d() { return count%d + LIMIT%d; }\n"
-		    "\tdouble Scaled%d(double f = 1.5) { return scale%d * f + speed%d; }\n"
-		    "\tvirtual void Step%d() { for (int j = 0; j < 4; j++) Grow%d(j); }\n"
-		    "\tvoid Bump%d() { if (count%d >= 10 && scale%d != 0) count%d <<= 2; else count%d++; }\n"
-		    "\tstates\n"
-		    "\t{\n"
-		    "\tSpawn:\n"
-		    "\t\tBNCH AB 10 Bump%d;\n"
-		    "\t\tBNCH C 4 Grow%d(2);\n"
-		    "\t\tBNCH D 4 { scale%d = Scaled%d(); }\n"
-		    "\t\tLoop;\n"
-		    "\tDeath:\n"
-		    "\t\tBNCH E 5 Step%d;\n"
-		    "\t\tBNCH F -1;\n"
-		    "\t\tStop;\n"
-		    "\t}\n"
-		    "}\n\n",
-		    name.c_str(), parent.c_str(), i, i, i, i, i, i, i, i, i, i % 7 + 2, i, i, i, name.c_str(), i, i % 100,
-		    100 + i % 900, 8 + i % 10, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i);
-		out += block;
-	}
-	return out;
-}
-
-// A one-lump WAD holding the text as its YSCRIPT lump.
-std::string WriteScriptWad(const std::string &text)
-{
-	std::string wad = "PWAD";
-	auto put32 = [&wad](uint32_t v) {
-		for (int i = 0; i < 4; i++)
-			wad += char((v >> (8 * i)) & 0xFF);
-	};
-	put32(1);
-	put32(uint32_t(12 + text.size()));
-	wad += text;
-	put32(12);
-	put32(uint32_t(text.size()));
-	wad += std::string("YSCRIPT\0", 8);
-	char path[] = "/tmp/yscript-bench-XXXXXX";
-	const int fd = mkstemp(path);
-	if (fd < 0 || write(fd, wad.data(), wad.size()) != ssize_t(wad.size()))
-		std::abort();
-	close(fd);
-	return path;
+	return BenchClassScript("BenchR" + std::to_string(round) + "C", ClassCount);
 }
 
 void CompileRounds(benchmark::State &state, bool build)
@@ -140,7 +71,7 @@ void CompileRounds(benchmark::State &state, bool build)
 	{
 		state.PauseTiming();
 		const std::string text = ScriptText(round++);
-		const std::string path = WriteScriptWad(text);
+		const std::string path = WriteBenchWad("YSCRIPT", text, "yscript-bench");
 		TArray<FString> files;
 		files.Push(FString(path.c_str()));
 		Wads.InitMultipleFiles(files);

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_scripts.h"
 #include "actors/sprites.h"
 #include "core/i_error.h"
 #include "core/sc_man.h"
@@ -60,81 +61,6 @@ std::string ModCompileEngineArchive()
 {
 	const std::string dir = ModCompileProgramDir();
 	return dir.substr(0, dir.rfind('/')) + "/thyrrel.pk3";
-}
-
-// count classes of a mod: fields, constants and an enum, a property, a
-// default block, five functions and a states block each. Every tenth class
-// derives from Actor, the nine after it from it.
-std::string ModCompileScript(int count)
-{
-	std::string out = "version \"2.4\"\n";
-	char block[4096];
-	for (int i = 0; i < count; i++)
-	{
-		const std::string name = "ModBench" + std::to_string(i);
-		const std::string parent = i % 10 == 0 ? "Actor" : "ModBench" + std::to_string(i - i % 10);
-		snprintf(block, sizeof(block),
-		    "class %s : %s\n"
-		    "{\n"
-		    "\tint count%d;\n"
-		    "\tdouble scale%d, speed%d;\n"
-		    "\tName kind%d;\n"
-		    "\tconst LIMIT%d = %d * 2 + 1;\n"
-		    "\tenum EMode%d { MODE%d_Off, MODE%d_On = %d, MODE%d_Auto }\n"
-		    "\tproperty Count%d: count%d;\n"
-		    "\tdefault\n"
-		    "\t{\n"
-		    "\t\t%s.Count%d %d;\n"
-		    "\t\tHealth %d;\n"
-		    "\t\tSpeed %d.5;\n"
-		    "\t\t+SHOOTABLE\n"
-		    "\t\t-FLOAT\n"
-		    "\t}\n"
-		    "\tvoid Grow%d(int n) { count%d += n * LIMIT%d; }\n"
-		    "\tint Total%d() { return count%d + LIMIT%d; }\n"
-		    "\tdouble Scaled%d(double f = 1.5) { return scale%d * f + speed%d; }\n"
-		    "\tvirtual void Step%d() { for (int j = 0; j < 4; j++) Grow%d(j); }\n"
-		    "\tvoid Bump%d() { if (count%d >= 10 && scale%d != 0) count%d <<= 2; else count%d++; }\n"
-		    "\tstates\n"
-		    "\t{\n"
-		    "\tSpawn:\n"
-		    "\t\tMODB AB 10 Bump%d;\n"
-		    "\t\tMODB C 4 Grow%d(2);\n"
-		    "\t\tMODB D 4 { scale%d = Scaled%d(); }\n"
-		    "\t\tLoop;\n"
-		    "\tDeath:\n"
-		    "\t\tMODB E 5 Step%d;\n"
-		    "\t\tMODB F -1;\n"
-		    "\t\tStop;\n"
-		    "\t}\n"
-		    "}\n\n",
-		    name.c_str(), parent.c_str(), i, i, i, i, i, i, i, i, i, i % 7 + 2, i, i, i, name.c_str(), i, i % 100,
-		    100 + i % 900, 8 + i % 10, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i);
-		out += block;
-	}
-	return out;
-}
-
-// A one-lump WAD holding the text as its YSCRIPT lump, in a temporary file.
-std::string ModCompileWriteWad(const std::string &text)
-{
-	std::string wad = "PWAD";
-	auto put32 = [&wad](uint32_t v) {
-		for (int i = 0; i < 4; i++)
-			wad += char((v >> (8 * i)) & 0xFF);
-	};
-	put32(1);
-	put32(uint32_t(12 + text.size()));
-	wad += text;
-	put32(12);
-	put32(uint32_t(text.size()));
-	wad += std::string("YSCRIPT\0", 8);
-	char path[] = "/tmp/yscript-mod-bench-XXXXXX";
-	const int fd = mkstemp(path);
-	if (fd < 0 || write(fd, wad.data(), wad.size()) != ssize_t(wad.size()))
-		std::abort();
-	close(fd);
-	return path;
 }
 
 void ModCompileSetUp()
@@ -256,8 +182,8 @@ void BM_ModCompile(benchmark::State &state)
 {
 	ModCompileSetUp();
 	const int classes = int(state.range(0));
-	const std::string text = classes > 0 ? ModCompileScript(classes) : std::string();
-	const std::string path = classes > 0 ? ModCompileWriteWad(text) : std::string();
+	const std::string text = classes > 0 ? BenchClassScript("ModBench", classes) : std::string();
+	const std::string path = classes > 0 ? WriteBenchWad("YSCRIPT", text, "yscript-mod-bench") : std::string();
 	const double kb = double(text.size()) / 1024.0;
 
 	double seconds = 0, peak = 0, faults = 0;
