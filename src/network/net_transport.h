@@ -7,10 +7,10 @@
 
 #include <netinet/in.h>
 
+#include "network/d_net.h"
+
 // The identity word written into yelkcom once the group is formed.
 constexpr uint32_t YELKCOM_ID = 0x4E455430;
-// Machines and players a game can hold.
-constexpr int MAXNETNODES = 8;
 // The largest packet the game layer may hand over, and the largest datagram
 // that travels.
 constexpr int MAX_MSGLEN = 14000;

@@ -192,8 +192,9 @@ TEST_F(TransportTest, PortInUseIsFatal)
 // away, every guest learns the others' addresses, and all are told to go.
 TEST_F(TransportTest, HostFormsTheGroup)
 {
-	const int port = NetFreePort();
+	// The peers take their ports first, so that none can take the host's.
 	FNetPeer a, b, extra;
+	const int port = NetFreePort();
 	FNetTestStartupScreen screen;
 	FNetTestScreenScope scope(&screen);
 	std::vector<PeerBytes> gotA, gotB, gotExtra;
@@ -279,8 +280,8 @@ TEST_F(TransportTest, HostFormsTheGroup)
 
 TEST_F(TransportTest, HostHearsAWithdrawal)
 {
-	const int port = NetFreePort();
 	FNetPeer a, b;
+	const int port = NetFreePort();
 	FNetTestStartupScreen screen;
 	FNetTestScreenScope scope(&screen);
 	screen.OnRound = [&](int loop, int round) {
