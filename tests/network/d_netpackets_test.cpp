@@ -47,10 +47,13 @@ int PacketsWaitForTic(int prevtic)
 } // namespace
 
 // This program's tic builder replaces the engine's, so that the tests choose
-// the input of every tic.
+// the input of every tic. As the game's own builder does, each command
+// carries the consistency value its tic slot held from 36 network tics
+// earlier.
 void G_BuildTiccmd(ticcmd_t *cmd)
 {
 	memset(cmd, 0, sizeof(*cmd));
+	cmd->consistancy = consistancy[consoleplayer][(maketic / ticdup) % BACKUPTICS];
 	if (!PacketsScriptedCmds.empty())
 	{
 		cmd->ucmd = PacketsScriptedCmds.front();
