@@ -30,9 +30,14 @@ namespace
 {
 
 int NetLoopClock;
+// When not 0, the clock moves one tic every this many readings.
+int NetLoopAdvanceEvery;
+int NetLoopReadings;
 
 int NetLoopGetTime(bool)
 {
+	if (NetLoopAdvanceEvery != 0 && ++NetLoopReadings % NetLoopAdvanceEvery == 0)
+		NetLoopClock++;
 	return NetLoopClock;
 }
 
@@ -53,6 +58,7 @@ protected:
 		I_GetTime = NetLoopGetTime;
 		I_WaitForTic = NetLoopWaitForTic;
 		NetLoopClock = 1000;
+		NetLoopAdvanceEvery = 0;
 		SavedGamestate = gamestate;
 		gamestate = FullConsole;
 		SavedInterpolate = r_NoInterpolate;
@@ -191,6 +197,40 @@ TEST_F(NetLoopTest, NothingAvailableRunsNoTic)
 	EXPECT_EQ(gametic, 0);
 	EXPECT_EQ(NetLoopTrace({"P_UnPredictPlayer", "P_PredictPlayer"}),
 	          (std::vector<std::string>{"P_UnPredictPlayer", "P_PredictPlayer"}));
+}
+
+TEST_F(NetLoopTest, MissingCommandsEndTheWaitAfterATic)
+{
+	// Waiting mode: the tic clock is waited for, then the commands; once the
+	// clock passed the entry time the console and menus tick and the view
+	// is predicted again, without a game tic.
+	r_NoInterpolate = true;
+	NetLoopTwoNodes(0);
+	NetLoopBuiltAhead(3);
+	NetLoopAdvanceEvery = 5;
+	CallTrace.Start();
+	TryRunTics();
+	EXPECT_EQ(gametic, 0);
+	EXPECT_EQ(NetLoopTrace({"P_UnPredictPlayer", "P_PredictPlayer"}),
+	          (std::vector<std::string>{"P_UnPredictPlayer", "P_PredictPlayer"}));
+}
+
+TEST_F(NetLoopTest, DebugLogLines)
+{
+	debugfile = tmpfile();
+	ASSERT_NE(debugfile, nullptr);
+	NetLoopTwoNodes(2);
+	NetLoopBuiltAhead(20);
+	NetLoopClock += 1;
+	TryRunTics();
+	fflush(debugfile);
+	rewind(debugfile);
+	std::string log;
+	char line[512];
+	while (fgets(line, sizeof(line), debugfile) != nullptr)
+		log += line;
+	EXPECT_NE(log.find("=======real: 1  avail: 2  game: 1\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("run tic 0\n"), std::string::npos) << log;
 }
 
 TEST_F(NetLoopTest, StallMarksTheLateNodes)

@@ -627,6 +627,60 @@ TEST_F(NetPacketsTest, ArbitratorExitCarriesTheResendList)
 	EXPECT_EQ(resendto[0], 0);
 }
 
+TEST_F(NetPacketsTest, GuestsKeepTheArbitratorsPace)
+{
+	debugfile = tmpfile();
+	ASSERT_NE(debugfile, nullptr);
+	FormGame(2);
+	// This machine is player 1; the arbitrator, player 0, is node 1.
+	consoleplayer = 1;
+	playerfornode[0] = 1;
+	nodeforplayer[1] = 0;
+	playerfornode[1] = 0;
+	nodeforplayer[0] = 1;
+	Net_SetNodeAddress(1, Peers[0].Address(), 0);
+	net_ticbalance = true;
+	for (int j = 0; j < BACKUPTICS; j++)
+	{
+		netdelay[1][j] = 10;
+		netdelay[0][j] = 0;
+	}
+	nettics[1] = 5;
+	OpenTics(0);
+	UpdateAfter(1);
+	// Behind the arbitrator: half way to its delay, and one tic more next
+	// time.
+	EXPECT_EQ(lastaverage, 5);
+	EXPECT_EQ(mastertics, 10);
+	EXPECT_EQ(gametime, PacketsClock - 1);
+
+	// Well ahead of it: the balance shrinks by one.
+	for (int j = 0; j < BACKUPTICS; j++)
+	{
+		netdelay[1][j] = 0;
+		netdelay[0][j] = 10;
+	}
+	UpdateAfter(1);
+	EXPECT_EQ(lastaverage, 4);
+	net_ticbalance = false;
+
+	// Four tics in a row ahead of the master: one real tic is skipped.
+	nettics[1] = 0;
+	for (int i = 0; i < 5 && skiptics == 0; i++)
+		UpdateAfter(1);
+	EXPECT_EQ(skiptics, 1);
+	fflush(debugfile);
+	rewind(debugfile);
+	std::string log;
+	char line[512];
+	while (fgets(line, sizeof(line), debugfile) != nullptr)
+		log += line;
+	// The marks follow the packet lines of their update.
+	EXPECT_NE(log.find("]]\n-"), std::string::npos) << log;
+	EXPECT_NE(log.find("]]\n+"), std::string::npos) << log;
+	Peers[0].ReceiveAll(5);
+}
+
 TEST_F(NetPacketsTest, SetupPacketsAreAnsweredWithGo)
 {
 	FormGame(2);
