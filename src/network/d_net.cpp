@@ -198,14 +198,26 @@ void RunNetSpecs(int player, int slot)
 
 int Net_Arbitrator;
 
-// There is no connection to other machines yet, so nobody needs telling.
-void D_QuitNetGame()
+const uint8_t *Net_TicStream(int tic, size_t *len)
 {
+	const int slot = tic % BACKUPTICS;
+	*len = specials.UsedLength(slot);
+	return specials.SlotData(slot);
 }
 
-// An uncapped frame rate switches the cap timer off; capping again restarts
-// it at "vid_maxfps".
-CUSTOM_CVAR(Bool, cl_capfps, false, CVF_ARCHIVE)
+// An uncapped frame rate switches the cap timer off, as the tic loop then
+// waits for every tic itself; capping again restarts it at "vid_maxfps".
+CUSTOM_CVAR(Bool, cl_capfps, false, CVF_ARCHIVE | CVF_GLOBAL)
 {
 	I_SetFPSLimit(*self ? 0 : -1);
+}
+
+// The arbitrator sends both with the game settings; neither is saved.
+CVAR(Bool, net_ticbalance, false, CVF_SERVERINFO | CVF_UNSAVED)
+CUSTOM_CVAR(Int, net_extratic, 0, CVF_SERVERINFO | CVF_UNSAVED)
+{
+	if (self < 0)
+		self = 0;
+	else if (self > 2)
+		self = 2;
 }

@@ -211,6 +211,13 @@ int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 	return int(*stream - start);
 }
 
+int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream, const uint8_t *end)
+{
+	if (!PackedUserCmdFits(*stream, end))
+		return -1;
+	return UnpackUserCmd(ucmd, basis, stream);
+}
+
 int WriteUserCmdMessage(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 {
 	if (SameCmd(*ucmd, basis != nullptr ? *basis : ZeroCmd))
@@ -244,4 +251,16 @@ void SkipChunk(uint8_t **stream)
 {
 	const int length = ReadLong(stream);
 	*stream += length + (length & 1);
+}
+
+bool SkipChunk(uint8_t **stream, const uint8_t *end)
+{
+	if (end - *stream < 4)
+		return false;
+	uint8_t *p = *stream;
+	const int length = ReadLong(&p);
+	if (length < 0 || end - p < int64_t(length) + (length & 1))
+		return false;
+	*stream = p + length + (length & 1);
+	return true;
 }

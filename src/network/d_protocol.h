@@ -104,6 +104,9 @@ int PackUserCmd(const usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream)
 // Fills ucmd from basis (a null basis is all zero; basis may be ucmd itself)
 // and replaces the fields the packed form holds; returns the bytes read.
 int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream);
+// As above, for bytes from outside that end at end: -1, with neither the
+// command nor the stream changed, when the packed command runs past end.
+int UnpackUserCmd(usercmd_t *ucmd, const usercmd_t *basis, uint8_t **stream, const uint8_t *end);
 // Whether the packed command at stream ends at or before end: bytes from a
 // file or another machine are checked before they are unpacked.
 bool PackedUserCmdFits(const uint8_t *stream, const uint8_t *end);
@@ -119,3 +122,7 @@ void StartChunk(int id, uint8_t **stream);
 void FinishChunk(uint8_t **stream);
 // From a chunk's length field, past the length, the body and the pad.
 void SkipChunk(uint8_t **stream);
+// As above, for bytes from outside that end at end: false, with the stream
+// unmoved, when the length field, the body or its pad runs past end or the
+// length is negative.
+bool SkipChunk(uint8_t **stream, const uint8_t *end);

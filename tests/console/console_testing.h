@@ -19,6 +19,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
 #include "menu/menu.h"
+#include "network/d_net.h"
 #include "platform/d_event.h"
 #include "platform/i_timer.h"
 #include "video/v_font.h"
@@ -133,6 +134,10 @@ protected:
 		CleanXfac = CleanYfac = 1;
 		gamestate = InLevel;
 		gametic = 1000;
+		// Drawing runs the network update between its steps; these tests
+		// keep it out, as their game tic has no commands built for it.
+		SavedTicdup = ticdup;
+		ticdup = 0;
 		C_InitConsole(640, 480, true);
 		I_SetMSTime(1000000);
 	}
@@ -162,7 +167,10 @@ protected:
 		ConFont = nullptr;
 		SmallFont = nullptr;
 		gamestate = Startup;
+		ticdup = SavedTicdup;
 	}
+
+	int SavedTicdup = 1;
 
 	// The console open at half a 480-line screen.
 	void Lower()

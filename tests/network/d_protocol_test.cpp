@@ -371,3 +371,66 @@ TEST(ProtocolSaveTest, MissingKeysLeaveTheValues)
 }
 
 } // namespace
+
+namespace
+{
+
+// Bytes from outside: a packed command or a chunk cut short is refused
+// before anything is read past the end, and nothing changes.
+TEST(ProtocolBoundedTest, UnpackRefusesACommandCutShort)
+{
+	struct Case
+	{
+		ProtocolBytes bytes;
+		int expected;
+	};
+	const Case cases[] = {
+		{ProtocolHex({0x04, 0x12, 0x34}), 3},
+		{ProtocolHex({0x04, 0x12}), -1},
+		{ProtocolHex({0x01, 0x81, 0x80, 0x80}), -1},
+		{ProtocolHex({}), -1},
+	};
+	for (const Case &c : cases)
+	{
+		ProtocolBytes bytes = c.bytes;
+		uint8_t *p = bytes.data();
+		usercmd_t cmd = ProtocolCmd(7, 7, 7, 7, 7, 7, 7);
+		EXPECT_EQ(UnpackUserCmd(&cmd, nullptr, &p, bytes.data() + bytes.size()), c.expected) << bytes.size();
+		if (c.expected < 0)
+		{
+			EXPECT_EQ(p, bytes.data());
+			EXPECT_TRUE(ProtocolSameCmd(cmd, ProtocolCmd(7, 7, 7, 7, 7, 7, 7)));
+		}
+		else
+		{
+			EXPECT_EQ(p, bytes.data() + c.expected);
+		}
+	}
+}
+
+TEST(ProtocolBoundedTest, SkipChunkStaysInsideTheData)
+{
+	struct Case
+	{
+		ProtocolBytes bytes;
+		bool fits;
+		size_t end;
+	};
+	const Case cases[] = {
+		{ProtocolHex({0, 0, 0, 3, 1, 2, 3, 0}), true, 8},
+		{ProtocolHex({0, 0, 0, 3, 1, 2, 3}), false, 0},
+		{ProtocolHex({0, 0, 0, 2, 1, 2}), true, 6},
+		{ProtocolHex({0x7F, 0xFF, 0xFF, 0xFF, 1}), false, 0},
+		{ProtocolHex({0xFF, 0xFF, 0xFF, 0xF0, 1, 2}), false, 0},
+		{ProtocolHex({0, 0, 0}), false, 0},
+	};
+	for (const Case &c : cases)
+	{
+		ProtocolBytes bytes = c.bytes;
+		uint8_t *p = bytes.data();
+		EXPECT_EQ(SkipChunk(&p, bytes.data() + bytes.size()), c.fits) << bytes.size();
+		EXPECT_EQ(p, bytes.data() + c.end) << bytes.size();
+	}
+}
+
+} // namespace
