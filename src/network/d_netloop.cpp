@@ -7,6 +7,7 @@
 #include "console/c_console.h"
 #include "core/calltrace.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
@@ -87,6 +88,10 @@ void TryRunTics()
 		RunOneTic();
 }
 
+// Without a network the group is this machine alone: its player is in the
+// game, so that a game started at once (a warp, a demo being recorded)
+// spawns it.
 void D_CheckNetGame()
 {
+	playeringame[consoleplayer] = true;
 }
