@@ -123,17 +123,6 @@ int SceneRoundToInt(double value)
 	return int(std::nearbyint(std::clamp(value, -limit, limit)));
 }
 
-void R_ShutdownRenderer()
-{
-	R_DeinitSprites();
-	R_DeinitPlanes();
-	// The wall code grows both pools with realloc.
-	std::free(openings);
-	openings = nullptr;
-	std::free(drawsegs);
-	drawsegs = nullptr;
-}
-
 // The screen's size, which the light constants are scaled by; the
 // target's own size while there is no screen (a renderer run without a
 // display).
@@ -165,6 +154,17 @@ void SceneVirtualSize(int w, int h, float ratio, int &vw, int &vh)
 }
 
 } // namespace
+
+void R_ShutdownRenderer()
+{
+	R_DeinitSprites();
+	R_DeinitPlanes();
+	// The wall code grows both pools with realloc.
+	std::free(openings);
+	openings = nullptr;
+	std::free(drawsegs);
+	drawsegs = nullptr;
+}
 
 double R_ClockSeconds()
 {

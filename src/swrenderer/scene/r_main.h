@@ -106,6 +106,8 @@ EXTERN_CVAR(Bool, r_highlight_portals)
 
 // Start-up of the renderer's tables and drawers; registers the shut-down.
 void R_InitRenderer();
+// The exit function: frees the sprite and plane pools and the wall code's.
+void R_ShutdownRenderer();
 // Frees the pooled visplanes after a mode change.
 void R_MultiresInit();
 // Points the drawers at the render target's view window.

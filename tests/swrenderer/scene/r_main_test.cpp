@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "console/c_dispatch.h"
 #include "platform/d_display.h"
@@ -66,6 +67,14 @@ uint32_t SceneMainColumnAngle(double t)
 {
 	const double turns = (2 * M_PI - std::atan(t)) / (2 * M_PI);
 	return uint32_t(uint64_t(int64_t(turns * 4294967296.0)));
+}
+
+std::vector<std::string> SceneMainCalls()
+{
+	std::vector<std::string> calls;
+	for (const FString &call : CallTrace.Calls)
+		calls.push_back(call.GetChars());
+	return calls;
 }
 
 int64_t SceneMainAngleDistance(uint32_t a, uint32_t b)
@@ -301,14 +310,31 @@ TEST_F(SceneMainTest, TheFixedColormapFollowsThePlayersPowers)
 		EXPECT_EQ(extralight, c.extraAfter);
 		EXPECT_EQ(realfixedcolormap, c.real ? &SpecialColormaps[1] : nullptr);
 	}
-	// The screen drawing 2D itself would take the special colormap from the
-	// base tables when the shader setting is on; the software screen never
-	// does, so the setting changes nothing here.
+	// A screen drawing 2D itself takes the special colormap from the base
+	// tables when the shader setting is on and the view goes to the screen;
+	// the software screen never does.
+	TArray<uint8_t> savedreal = realcolormaps;
+	realcolormaps.Resize(256 * 32);
 	player.fixedcolormap = 1;
 	camera = player.mo;
-	r_shadercolormaps = false;
-	R_SetupColormap(&player);
-	EXPECT_EQ(fixedcolormap, SpecialColormaps[1].Colormap);
+	extralight = 0;
+	struct HardwareCase
+	{
+		bool hardware, shader, toScreen, base;
+	};
+	for (const HardwareCase &h : {HardwareCase{true, true, true, true}, HardwareCase{true, false, true, false},
+	         HardwareCase{true, true, false, false}, HardwareCase{false, true, true, false}})
+	{
+		Screen->Hardware2D = h.hardware;
+		r_shadercolormaps = h.shader;
+		RenderTarget = h.toScreen ? static_cast<DCanvas *>(screen) : nullptr;
+		R_SetupColormap(&player);
+		EXPECT_EQ(fixedcolormap, h.base ? realcolormaps.Data() : SpecialColormaps[1].Colormap)
+		    << h.hardware << h.shader << h.toScreen;
+		EXPECT_EQ(realfixedcolormap, &SpecialColormaps[1]);
+	}
+	Screen->Hardware2D = false;
+	realcolormaps = savedreal;
 	// No player: nothing fixed.
 	extralight = 0;
 	R_SetupColormap(nullptr);
@@ -431,6 +457,21 @@ TEST_F(SceneMainTest, StartUpFillsTheTablesAndSelectsTheNormalDrawers)
 	EXPECT_EQ(hcolfunc_post4, &rt_map4cols);
 	ASSERT_EQ(CallTrace.Calls.Size(), 1u);
 	EXPECT_STREQ(CallTrace.Calls[0].GetChars(), "R_InitPlanes");
+}
+
+TEST_F(SceneMainTest, ShutDownFreesThePoolsAndTheirPointers)
+{
+	openings = static_cast<int16_t *>(malloc(64));
+	drawsegs = static_cast<drawseg_t *>(malloc(64));
+	CallTrace.Start();
+	R_ShutdownRenderer();
+	EXPECT_EQ(SceneMainCalls(), (std::vector<std::string>{"R_DeinitSprites", "R_DeinitPlanes"}));
+	CallTrace.Stop();
+	EXPECT_EQ(openings, nullptr);
+	EXPECT_EQ(drawsegs, nullptr);
+	// Nothing to free: nothing happens.
+	R_ShutdownRenderer();
+	EXPECT_EQ(openings, nullptr);
 }
 
 TEST_F(SceneMainTest, TheSettingsHaveTheirDefaultsAndFlags)
