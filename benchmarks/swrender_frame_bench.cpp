@@ -16,6 +16,7 @@
 #include "gameflow/g_state.h"
 #include "grid_world.h"
 #include "malloc_count.h"
+#include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "swrender_bench_support.h"
 #include "swrenderer/scene/r_main.h"
@@ -38,6 +39,12 @@ struct BenchSceneFrame
 	BenchSceneFrame(int width, int height)
 	{
 		World(Cells * CellSize);
+		// The frame reads the tic clock.
+		static const bool timer = [] {
+			I_InitTimer();
+			return true;
+		}();
+		(void)timer;
 		static FSoftwareRenderer software;
 		Software = &software;
 		Renderer = Software;
@@ -88,8 +95,6 @@ void BM_Frame_Setup(benchmark::State &state)
 		benchmark::DoNotOptimize(yslope[height - 1]);
 	}
 	state.counters["allocations"] = double(MallocCount - allocations);
-	state.counters["us/call"] =
-	    benchmark::Counter(double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	camera = nullptr;
 }
 BENCHMARK(BM_Frame_Setup)->Apply(SwBenchFrameArgs);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -25,6 +27,7 @@
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
+#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
@@ -219,9 +222,12 @@ void R_SWRSetWindow(int, int fullwidth, int fullheight, int, float trueratio)
 {
 	if (!bRenderingToCanvas)
 	{
-		FString size;
-		size.Format("%d x %d", viewwidth, viewheight);
-		r_viewsize = size.GetChars();
+		// Set only when it changes: a pitch change sets the window up again
+		// without a new size.
+		char size[32];
+		snprintf(size, sizeof(size), "%d x %d", viewwidth, viewheight);
+		if (strcmp(*r_viewsize, size) != 0)
+			r_viewsize = size;
 	}
 	CenterX = centerx;
 	CenterY = centery;
