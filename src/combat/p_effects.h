@@ -44,6 +44,8 @@ void P_ClearParticles();
 void P_ThinkParticles();
 // One tic of the actors' own effects (trails of particles).
 void P_RunEffects();
+// Sorts the active particles into per-subsector chains for the renderer.
+void P_FindParticleSubsectors();
 
 class PClassActor;
 

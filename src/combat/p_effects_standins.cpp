@@ -4,6 +4,7 @@
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "actors/info.h"
+#include "core/calltrace.h"
 #include "core/tarray.h"
 #include "playsim/standinlog.h"
 
@@ -25,6 +26,12 @@ void P_ThinkParticles()
 void P_RunEffects()
 {
 	StandInLog.Record("P_RunEffects");
+}
+
+// Noted in the renderer's call trace, which reads the order of a frame.
+void P_FindParticleSubsectors()
+{
+	CallTrace.Note("P_FindParticleSubsectors");
 }
 
 void P_ResetSightCounters(bool full)

@@ -2,6 +2,7 @@
 // new level sets up: level setup calls them in a fixed order, which they
 // record.
 
+#include "core/calltrace.h"
 #include "maploader/p_edata.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
@@ -25,6 +26,12 @@ void P_Spawn3DFloors()
 void PO_Init()
 {
 	StandInLog.Record("PO_Init");
+}
+
+// Noted in the renderer's call trace, which reads the order of a frame.
+void PO_LinkToSubsectors()
+{
+	CallTrace.Note("PO_LinkToSubsectors");
 }
 
 void P_FinalizePortals()

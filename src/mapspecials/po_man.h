@@ -71,6 +71,8 @@ extern FPolySpawnRecord *polyspawns;
 
 // Builds the polyobjects of a new level from their anchors and start spots.
 void PO_Init();
+// Links every polyobject into the subsectors it covers, for the renderer.
+void PO_LinkToSubsectors();
 // One straight piece of a polyobject side, clipped to a subsector: its ends
 // and the side it shows.
 struct FPolySeg

@@ -562,6 +562,9 @@ void TryRunTics()
 	S_UpdateSounds(players[consoleplayer].camera);
 }
 
+// Every player of the group is in the game from here on; without a network
+// the group is this machine alone, so a game started at once (a warp, a demo
+// being recorded) spawns its player.
 void D_CheckNetGame()
 {
 	for (int i = 0; i < MAXNETNODES; i++)

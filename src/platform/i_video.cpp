@@ -121,7 +121,7 @@ void I_CreateRenderer()
 {
 	if (Renderer != nullptr)
 		return;
-	Renderer = new FSoftwareRenderer;
+	Renderer = R_NewSoftwareRenderer();
 	addterm(I_DeleteRenderer, "I_DeleteRenderer");
 }
 

@@ -527,7 +527,7 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 	if (mode != 0)
 	{
 		double x0 = parms.PosX - parms.OffsetLeft * parms.DestWidth / parms.TexWidth;
-		const int centeryback = CenterY;
+		const double centeryback = CenterY;
 		CenterY = 0;
 		sprtopscreen = std::trunc(
 		    std::clamp(parms.PosY - parms.OffsetTop * parms.DestHeight / parms.TexHeight, -0x1p40, 0x1p40));

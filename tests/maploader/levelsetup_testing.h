@@ -29,6 +29,7 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 
 EXTERN_CVAR(Bool, gennodes)
 EXTERN_CVAR(Bool, genglnodes)

@@ -30,6 +30,7 @@
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 #include "video/v_font.h"
@@ -189,10 +190,13 @@ int TraceCount(const std::string &call)
 }
 
 // Notes where the view window reaches the renderer, so that the frame's
-// order shows when the view size was computed.
+// order shows when the view size was computed, and stands in for the two
+// drawing steps of the frame, whose order it notes without a picture.
 class DisplayWindowRenderer : public FSoftwareRenderer
 {
 public:
+	void RenderView(player_t *) override { CallTrace.Note("RenderView"); }
+	void DrawRemainingPlayerSprites() override { CallTrace.Note("DrawRemainingPlayerSprites"); }
 	void SetWindow(int windowsize, int fullwidth, int fullheight, int stbartop, float) override
 	{
 		CallTrace.Note("SetWindow %d %d %d %d", windowsize, fullwidth, fullheight, stbartop);

@@ -18,6 +18,7 @@
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 
 namespace
 {

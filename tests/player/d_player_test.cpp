@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 #include "video/v_palette.h"
 
 namespace

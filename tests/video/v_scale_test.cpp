@@ -8,6 +8,7 @@
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
 #include "support/mode_size_state.h"

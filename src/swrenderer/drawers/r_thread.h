@@ -20,10 +20,6 @@
 
 EXTERN_CVAR(Bool, r_multithreaded)
 
-// The tallest screen the drawers support; per-row tables have this many
-// entries.
-constexpr int MAXHEIGHT = 3600;
-
 // What a command is executed with: which rows are the thread's, and the
 // thread's own scratch buffers. A record is never copied or moved once a
 // thread uses it (commands keep pointers into it).

@@ -29,17 +29,5 @@ bool FRenderer::RequireGLNodes()
 	return false;
 }
 
-FSoftwareRenderer::~FSoftwareRenderer()
-{
-	if (Renderer == this)
-		Renderer = nullptr;
-}
-
-// No scene is drawn yet.
-void FSoftwareRenderer::RenderView(player_t *)
-{
-	CallTrace.Note("RenderView");
-}
-
 bool setsizeneeded;
 int R_OldBlend = -1;

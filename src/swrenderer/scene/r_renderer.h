@@ -53,21 +53,9 @@ public:
 	virtual bool RequireGLNodes();
 };
 
-// Until the scene code exists its operations draw and keep nothing.
-class FSoftwareRenderer : public FRenderer
-{
-public:
-	~FSoftwareRenderer() override;
-	bool UsesColormap() override { return true; }
-	void Precache(uint8_t *, TMap<PClassActor *, bool> &) override {}
-	void RenderView(player_t *player) override;
-	void WriteSavePic(player_t *, FileWriter *, int, int) override {}
-	int GetMaxViewPitch(bool down) override { return down ? 56 : 32; }
-	void ClearBuffer(int) override {}
-	void Init() override {}
-	void RenderTextureView(FCanvasTexture *, AActor *, int) override {}
-	sector_t *FakeFlat(sector_t *sec, sector_t *, int *, int *, bool) override { return sec; }
-};
+// Makes the software renderer; the video layer's start-up keeps it in
+// Renderer.
+FRenderer *R_NewSoftwareRenderer();
 
 // Null until the video layer creates the renderer.
 extern FRenderer *Renderer;

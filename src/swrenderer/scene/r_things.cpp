@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/calltrace.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
@@ -18,6 +19,7 @@ double spryscale;
 bool sprflipvert;
 const int16_t *mfloorclip;
 const int16_t *mceilingclip;
+CVAR(Bool, r_fullbrightignoresectorcolor, true, CVF_ARCHIVE | CVF_GLOBAL)
 
 namespace
 {
@@ -55,7 +57,7 @@ void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked)
 		dc_count = dc_yh - dc_yl + 1;
 		// 16.16 arithmetic wraps like the fixed-point hardware it models.
 		const uint32_t texturemid = uint32_t(int64_t(std::clamp(dc_texturemid * 65536, -0x1p62, 0x1p62)));
-		dc_texturefrac = int(texturemid + uint32_t(dc_yl - CenterY + 1) * uint32_t(dc_iscale));
+		dc_texturefrac = int(texturemid + uint32_t(int64_t(dc_yl + 1 - CenterY)) * uint32_t(dc_iscale));
 		dc_source = pixels;
 		dc_dest = ylookup[dc_yl] + dc_x + dc_destorg;
 		if (useRt)
@@ -70,4 +72,26 @@ void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked)
 void R_DrawParticle_C(vissprite_t *)
 {
 	DrawerCommandQueue::WaitForWorkers();
+}
+
+// Until things are projected a pass collects none and the masked pass has
+// nothing to draw; each step only notes its call.
+void R_ClearSprites()
+{
+	CallTrace.Note("R_ClearSprites");
+}
+
+void R_DeinitSprites()
+{
+	CallTrace.Note("R_DeinitSprites");
+}
+
+void R_DrawMasked()
+{
+	CallTrace.Note("R_DrawMasked");
+}
+
+void R_DrawRemainingPlayerSprites()
+{
+	CallTrace.Note("R_DrawRemainingPlayerSprites");
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
+
 class FTexture;
 
 // The screen row of the texture's top, the screen rows per texture row, and
@@ -19,3 +21,15 @@ extern const int16_t *mceilingclip;
 // between the clip arrays, with the drawer R_SetPatchStyle chose. Only the
 // opaque runs unless unmasked; into the four-column buffer with useRt.
 void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked);
+
+// Full-bright things use the plain full-light table.
+EXTERN_CVAR(Bool, r_fullbrightignoresectorcolor)
+
+// The things of a pass: emptied before each walk, freed at shut-down.
+void R_ClearSprites();
+void R_DeinitSprites();
+// The masked pass: sprites, masked walls and translucent planes by depth,
+// then the weapon sprites.
+void R_DrawMasked();
+// The weapon sprites that the masked pass left for after the status bar.
+void R_DrawRemainingPlayerSprites();

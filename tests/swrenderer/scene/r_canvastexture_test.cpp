@@ -15,6 +15,7 @@
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/scene/r_swrenderer.h"
 #include "textures/canvastexture.h"
 
 namespace

@@ -1,0 +1,135 @@
+// One frame of the software renderer's scene driver: the window set-up that
+// a pitch change costs, and the fixed cost of a frame (drawer pass, view
+// set-up, clearing, portal bookkeeping, interpolations) on a one-room level
+// while the walls, planes and things are not drawn yet. Later stages of the
+// scene extend this file and are read against these rows.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "grid_world.h"
+#include "malloc_count.h"
+#include "platform/i_timer.h"
+#include "player/d_player.h"
+#include "swrender_bench_support.h"
+#include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/scene/r_utility.h"
+#include "video/v_video.h"
+
+namespace
+{
+
+// The one-room level (the whole grid one sector), a camera in it and a
+// canvas of the frame's size as the render target.
+struct BenchSceneFrame
+{
+	DSimpleCanvas *Canvas;
+	APlayerPawn *Camera;
+	FSoftwareRenderer *Software;
+
+	BenchSceneFrame(int width, int height)
+	{
+		World(Cells * CellSize);
+		// The frame reads the tic clock.
+		static const bool timer = [] {
+			I_InitTimer();
+			return true;
+		}();
+		(void)timer;
+		static FSoftwareRenderer software;
+		Software = &software;
+		Renderer = Software;
+		// The network is not part of the frame here: no connection.
+		SceneHooks.NetUpdate = nullptr;
+		static APlayerPawn *pawn = [] {
+			auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+			actor->radius = 16.;
+			actor->Height = 56.;
+			actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+			actor->SetOrigin(Origin + 100., Origin + 100., 0., false);
+			return actor;
+		}();
+		Camera = pawn;
+		players[0].mo = Camera;
+		Canvas = new DSimpleCanvas(width, height);
+		Canvas->Lock(true);
+		RenderTarget = Canvas;
+		setblocks = 12;
+		FieldOfView = DAngle(90.);
+		viewwidth = width;
+		R_SetWindow(12, width, height, height, false);
+		viewwindowx = viewwindowy = 0;
+		viewactive = true;
+	}
+	~BenchSceneFrame()
+	{
+		players[0].mo = nullptr;
+		RenderTarget = nullptr;
+		Canvas->Unlock();
+		Canvas->Destroy();
+	}
+};
+
+void BM_Frame_Setup(benchmark::State &state)
+{
+	BenchSceneFrame frame(int(state.range(0)), int(state.range(1)));
+	camera = frame.Camera;
+	const int width = int(state.range(0)), height = int(state.range(1));
+	double pitch = 0;
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+	{
+		pitch = pitch > 20 ? -20 : pitch + 1;
+		ViewPitch = DAngle(pitch);
+		R_SWRSetWindow(12, width, height, height, float(width) / float(height));
+		R_SetupFreelook();
+		benchmark::DoNotOptimize(yslope[height - 1]);
+	}
+	state.counters["allocations"] = double(MallocCount - allocations);
+	camera = nullptr;
+}
+BENCHMARK(BM_Frame_Setup)->Apply(SwBenchFrameArgs);
+
+void BM_Frame_Empty(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	BenchSceneFrame frame(int(state.range(0)), int(state.range(1)));
+	// A first frame starts the workers and makes the view's history entry.
+	frame.Software->RenderView(&players[0]);
+
+	const size_t allocations = MallocCount;
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state)
+		frame.Software->RenderView(&players[0]);
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	state.counters["allocations"] = double(MallocCount - allocations);
+	const size_t bytes = size_t(state.range(0)) * size_t(state.range(1));
+	SwBenchReportFrames(state, bytes);
+
+	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
+	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+	const auto key = std::make_pair(state.range(0), state.range(1));
+	if (threads == SwBenchOneThread)
+		oneThreadFps[key] = fps;
+	const double memsetFps = SwBenchMemsetFps(int(state.range(0)), int(state.range(1)));
+	state.counters["of_memset"] = memsetFps > 0 ? fps / memsetFps : 0;
+	const auto base = oneThreadFps.find(key);
+	if (base != oneThreadFps.end() && base->second > 0)
+		state.counters["vs_1_thread"] = fps / base->second;
+	state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_Frame_Empty)->Apply(SwBenchFrameThreadArgs);
+
+} // namespace
