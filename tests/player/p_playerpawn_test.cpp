@@ -23,6 +23,7 @@
 #include "sound/s_sound.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
+#include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -413,6 +414,35 @@ TEST_F(PlayerPawnTest, BeginPlayDropsACrouchSpriteThatIsMissingOrOlderThanTheBod
 		pawn->Destroy();
 	}
 	Wads.DeleteAll();
+}
+
+// The animations are the pawn class's script functions, called with the
+// pawn; a class without them animates nothing.
+TEST_F(PlayerPawnTest, TheAnimationsCallTheClassesScriptFunctions)
+{
+	PClassActor *animated = NewActorClass(Pawn, "PawnTestAnimated");
+	SetRecordingPawnVirtuals(animated);
+	auto *pawn = static_cast<APlayerPawn *>(MakeActor(animated, "animated"));
+	StandInLog.Calls.Clear();
+	pawn->PlayIdle();
+	pawn->PlayRunning();
+	pawn->PlayAttacking();
+	pawn->PlayAttacking2();
+	pawn->MorphPlayerThink();
+	const AActor *self = pawn;
+	EXPECT_EQ(StandInCalls(), (PawnLog{ExpectCall("APlayerPawn::PlayIdle", self),
+	                              ExpectCall("APlayerPawn::PlayRunning", self),
+	                              ExpectCall("APlayerPawn::PlayAttacking", self),
+	                              ExpectCall("APlayerPawn::PlayAttacking2", self),
+	                              ExpectCall("APlayerPawn::MorphPlayerThink", self)}));
+
+	StandInLog.Calls.Clear();
+	Body->PlayIdle();
+	Body->PlayRunning();
+	Body->PlayAttacking();
+	Body->PlayAttacking2();
+	Body->MorphPlayerThink();
+	EXPECT_EQ(StandInCalls(), PawnLog());
 }
 
 } // namespace
