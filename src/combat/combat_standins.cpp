@@ -84,7 +84,7 @@ bool AActor::CheckMeleeRange()
 AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)
 {
 	StandInLog.Record("P_DropItem", source, static_cast<PClass *>(type), dropamount, chance);
-	return nullptr;
+	return CombatStandIn.Dropped;
 }
 
 void A_BossDeath(AActor *self)

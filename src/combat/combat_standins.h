@@ -13,6 +13,7 @@ struct FCombatStandIn
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
 	player_t *Poisoned = nullptr; // the last player P_PoisonPlayer poisoned
 	bool FriendInTheWay = false;  // P_HitFriend
+	AActor *Dropped = nullptr;    // what P_DropItem drops
 	// Run after each P_DamageMobj, for tests where a death reaches further.
 	void (*AfterDamage)(AActor *target) = nullptr;
 };

@@ -49,6 +49,14 @@ public:
 	void DepleteOrDestroy();
 	// The next item after this one that belongs in the inventory bar.
 	AInventory *NextInv();
+	// The item before this one in its owner's chain that belongs in the
+	// inventory bar; null without an owner.
+	AInventory *PrevInv();
+	// Takes a pickup out of the world, so that an owner can carry it.
+	void BecomeItem();
+	// The factor the owner's movement speed is scaled by, this item's and
+	// those after it in the chain together.
+	double GetSpeedFactor();
 	// Leaves its owner's chain first, so that the owner never holds a
 	// destroyed item and the rest of the chain is not the item's own.
 	void OnDestroy() override;

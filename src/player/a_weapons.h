@@ -7,6 +7,9 @@
 enum : uint32_t
 {
 	WIF_AXEBLOOD = 0x8,       // hits leave the axe's blood splatter
+	WIF_AMMO_OPTIONAL = 0x20, // fires without ammunition
+	WIF_WIMPY_WEAPON = 0x200, // any better weapon picked up replaces it in hand
+	WIF_POWERED_UP = 0x400,   // the powered form of a sister weapon
 	WIF_NOAUTOAIM = 0x4000,   // the weapon's shots are never autoaimed
 };
 
@@ -21,6 +24,8 @@ public:
 	// What the class properties set, with the widths of the real weapon.
 	PClassActor *AmmoType1, *AmmoType2;
 	PClassActor *SisterWeaponType;
+	TGCPtr<AWeapon> SisterWeapon; // the powered or plain form the owner also holds
+	bool GivenAsMorphWeapon;      // given for a morph form, taken back when it ends
 	int AmmoGive1, AmmoGive2;
 	int AmmoUse1, AmmoUse2;
 	int Kickback;

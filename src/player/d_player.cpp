@@ -24,9 +24,6 @@ CUSTOM_CVAR(Float, fov, 90.f, CVF_ARCHIVE | CVF_USERINFO | CVF_NOSTARTCALL)
 namespace
 {
 
-// The morph flag of a pawn class that lets a morphed player crouch.
-constexpr uint32_t PPF_CROUCHABLEMORPH = 0x4;
-
 // Net commands this file writes.
 constexpr uint8_t DEM_MYFOV = 28;
 constexpr uint8_t DEM_SETPITCHLIMIT = 63;
@@ -249,7 +246,9 @@ void player_t::SetFOV(float value)
 
 void player_t::SendPitchLimits() const
 {
-	if (this != &players[consoleplayer])
+	// Without a renderer (a run that draws nothing) there are no limits to
+	// tell.
+	if (this != &players[consoleplayer] || Renderer == nullptr)
 		return;
 	Net_WriteByte(DEM_SETPITCHLIMIT);
 	Net_WriteByte(uint8_t(Renderer->GetMaxViewPitch(false)));

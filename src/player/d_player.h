@@ -32,71 +32,130 @@ class APlayerPawn : public AActor
 public:
 	APlayerPawn();
 
-	// The second attack animation, played by the bullet-firing action.
-	void PlayAttacking2();
-	// The class's health limit (100 when it sets none); with the upgrades,
-	// plus the body's stamina and bonus health.
-	int GetMaxHealth(bool withupgrades = false) const;
-	// The standing animation, once the pawn has stopped.
-	void PlayIdle();
-	// Chooses the best weapon the pawn carries (preferring one that uses
-	// ammotype) and makes it pending.
-	AWeapon *PickNewWeapon(PClassActor *ammotype);
-	// What a new body of a player receives: the deathmatch start items, the
-	// items a cooperative respawn keeps from the old body, a full air supply.
-	void GiveDeathmatchInventory();
-	void FilterCoopRespawnInventory(APlayerPawn *oldplayer);
-	void ResetAirSupply(bool playgasp = true);
+	// The actor's life cycle, with a player's share of each.
+	void Serialize(FSerializer &arc) override;
+	void Tick() override;
+	void PostBeginPlay() override;
+	void BeginPlay() override;
+	void MarkPrecacheSounds() const override;
+	void Die(AActor *source, AActor *inflictor, int dmgflags) override;
+	void AddInventory(AInventory *item) override;
+	void RemoveInventory(AInventory *item) override;
+	bool UseInventory(AInventory *item) override;
+	bool UpdateWaterLevel(bool splash = true) override;
 
-	uint32_t PlayerFlags;
-	// What the class properties set, with the widths of the real pawn.
-	double AttackZOffset;
+	// What a new body of a player receives: the class's start items, the
+	// deathmatch keys, the items a cooperative respawn keeps from the old
+	// body.
+	void GiveDefaultInventory();
+	void GiveDeathmatchInventory();
+	void FilterCoopRespawnInventory(APlayerPawn *oldpawn);
+	// Refills the air; true when the player was out of it.
+	bool ResetAirSupply(bool playgasp = true);
+
+	// The weapon the pawn would choose (preferring one that uses ammotype);
+	// PickNewWeapon also makes it pending and starts the change.
+	AWeapon *BestWeapon(PClassActor *ammotype);
+	AWeapon *PickNewWeapon(PClassActor *ammotype);
+	// After a pickup: switches to a better weapon unless the player keeps
+	// the one in hand.
+	void CheckWeaponSwitch(PClassActor *ammotype);
+	void SetupWeaponSlots();
+	// Takes up the morph form's own weapon.
+	void ActivateMorphWeapon();
+	// Scales a tic command's movement by the class's walking and running
+	// speeds.
+	void TweakSpeeds(double &forward, double &side);
+
+	// The health limit; with the upgrades, plus stamina and bonus health.
+	int GetMaxHealth(bool withupgrades = false) const;
+	// The sound class of the player's sounds ("*jump" and so on).
+	FName GetSoundClass() const;
+
+	// The animations a script class gives its pawn; nothing without one.
+	void PlayIdle();
+	void PlayRunning();
+	void PlayAttacking();
+	void PlayAttacking2();
+	void MorphPlayerThink();
+
+	// The fields in this order; the native constructor leaves them 0 and the
+	// class's "player." properties give the defaults.
+	int crouchsprite;            // sprite index shown crouched; 0 none
+	int MaxHealth;               // 0 or less: the game's default
+	int BonusHealth;             // added to the health limit by upgrades
+	int MugShotMaxHealth;
+	int RunHealth;               // at or below it the player cannot run
+	uint32_t PlayerFlags;        // PPF_ bits
+	double FullHeight;           // the standing height, which crouching scales
+	TGCPtr<AInventory> InvFirst; // the first item the inventory bar shows
+	TGCPtr<AInventory> InvSel;   // the selected item
 	double JumpZ;
 	double GruntSpeed;
 	double FallingScreamMinSpeed, FallingScreamMaxSpeed;
 	double ViewHeight;
-	double UseRange;
-	double AirCapacity;
 	double ForwardMove1, ForwardMove2;
 	double SideMove1, SideMove2;
-	double ViewBob;
-	double OrsekArmor[5];
-	int MaxHealth;
-	int MugShotMaxHealth;
-	int RunHealth;
+	FTextureID ScoreIcon;
 	int SpawnMask;               // player class bits; 0 any
-	int crouchsprite;            // sprite index; 0 none
-	FName Portrait;
 	FName MorphWeapon;
-	FName Face;
-	FName SoundClass;
-	FName Slot[10];              // weapon classes of each slot, each after one blank
+	double AttackZOffset;
+	double UseRange;
+	double AirCapacity;
+	PClassActor *FlechetteType;
 	PalEntry DamageFade;         // the class's pain tint
+	double ViewBob;
+	FName SoundClass;
+	FName Face;
+	FName Portrait;
+	FName Slot[10];              // weapon classes of each slot, each after one blank
+	double OrsekArmor[5];        // the slot armour's base value, then the four increments
 	uint8_t ColorRangeStart;
 	uint8_t ColorRangeEnd;
-	PClassActor *FlechetteType;
-	FTextureID ScoreIcon;
-	int BonusHealth;             // added to the health limit by upgrades
-	TGCPtr<AInventory> InvFirst; // the first item the inventory bar shows
-	TGCPtr<AInventory> InvSel;   // the selected item
-	double FullHeight;           // the standing height, which crouching scales
+};
+
+// Bits of APlayerPawn::PlayerFlags.
+enum
+{
+	PPF_NOTHRUSTWHENINVUL = 0x1,
+	PPF_CANSUPERMORPH = 0x2,
+	PPF_CROUCHABLEMORPH = 0x4,
 };
 
 class PClassActor;
 
+// Bits of a player class entry.
+enum
+{
+	PCLASS_NOMENU = 1, // not offered in menus
+};
+
 // One selectable player class; its position in PlayerClasses is its class
-// number.
+// number, and the skin number of the class's own skin.
 struct FPlayerClass
 {
+	FPlayerClass(PClassActor *type = nullptr, uint32_t flags = 0) : Type(type), Flags(flags) {}
+
 	PClassActor *Type = nullptr;
+	uint32_t Flags = 0;
+	TArray<int> Skins; // the skins that may be worn with the class
+
+	// Whether the skin may be worn with the class.
+	bool CheckSkin(int skin) const;
 };
 template<> struct IsRelocatable<FPlayerClass> : std::true_type {};
 
 extern TArray<FPlayerClass> PlayerClasses;
 
-// Builds PlayerClasses from the game's player class list (gameinfo), taking
-// every name that is an actor class.
+// Builds PlayerClasses from the game's player class list (gameinfo): every
+// name that is a pawn class with a display name, in list order; the others
+// are reported and skipped.
 void SetupPlayerClasses();
+// Whether the class (null when the name names none) can be a player class;
+// prints why not.
+bool ValidatePlayerClass(PClassActor *ti, const char *name);
+// The class's display name, empty when it has none.
+FString GetPrintableDisplayName(PClassActor *cls);
 // A colour set of a player class: the palette range that a player's colour
 // replaces, and extra ranges recoloured with it.
 struct FPlayerColorSet
@@ -137,6 +196,12 @@ extern TArray<FPainFlash> PainFlashes;
 // The latest colour set of that number defined for the class or one of its
 // ancestors; null for none or a removed set.
 FPlayerColorSet *GetColorSet(PClassActor *cls, int setnum);
+// The numbers of the colour sets the class can use, ascending: the latest
+// definition of each number for the class or an ancestor, unless removed.
+void EnumColorSets(PClassActor *cls, TArray<int> *out);
+// The name of the colour set GetColorSet finds; None for a removed set or
+// none.
+FName GetColorSetName(PClassActor *cls, int setnum);
 
 // The pitch of a player's hitscan attack: auto-aim or the view pitch; what
 // the aim found goes to pLineTarget.

@@ -91,3 +91,7 @@ private:
 
 // Sets the layer of that ID of the player (made when missing) to the state.
 void P_SetPsprite(player_t *player, PSPLayers id, FState *state, bool pending = false);
+// Lowers the weapon in hand, so that the pending one can come up.
+void P_DropWeapon(player_t *player);
+// Raises the pending weapon.
+void P_BringUpWeapon(player_t *player);

@@ -24,18 +24,3 @@ void P_FallingDamage(AActor *actor)
 {
 	StandInLog.Record("P_FallingDamage", actor);
 }
-
-void APlayerPawn::GiveDeathmatchInventory()
-{
-	StandInLog.Record("APlayerPawn::GiveDeathmatchInventory", this);
-}
-
-void APlayerPawn::FilterCoopRespawnInventory(APlayerPawn *oldplayer)
-{
-	StandInLog.Record("APlayerPawn::FilterCoopRespawnInventory", this, oldplayer);
-}
-
-void APlayerPawn::ResetAirSupply(bool playgasp)
-{
-	StandInLog.Record("APlayerPawn::ResetAirSupply", this, playgasp);
-}

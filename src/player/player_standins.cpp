@@ -1,4 +1,4 @@
-// The least versions of aiming, ammunition, attack animation and pickup.
+// The least versions of aiming, ammunition, pickup and the item chain.
 
 #include "player/player_standins.h"
 
@@ -11,6 +11,14 @@
 #include "playsim/standinlog.h"
 
 FPlayerStandIn PlayerStandIn;
+
+namespace
+{
+
+// The thinker list of carried items.
+constexpr int PlayerStandInItemStat = 37;
+
+} // namespace
 
 DAngle P_BulletSlope(AActor *mo, FTranslatedLineTarget *pLineTarget, int aimflags)
 {
@@ -32,23 +40,12 @@ bool AWeapon::DepleteAmmo(bool altFire, bool checkEnough, int ammouse)
 bool AWeapon::CheckAmmo(int fireMode, bool autoSwitch, bool requireAmmo, int ammocount)
 {
 	StandInLog.Record("AWeapon::CheckAmmo", this, fireMode, autoSwitch, requireAmmo, ammocount);
+	for (AWeapon *empty : PlayerStandIn.OutOfAmmo)
+	{
+		if (empty == this)
+			return false;
+	}
 	return PlayerStandIn.HasAmmo;
-}
-
-void APlayerPawn::PlayIdle()
-{
-	StandInLog.Record("APlayerPawn::PlayIdle", this);
-}
-
-AWeapon *APlayerPawn::PickNewWeapon(PClassActor *ammotype)
-{
-	StandInLog.Record("APlayerPawn::PickNewWeapon", this, ammotype);
-	return PlayerStandIn.NewWeapon;
-}
-
-void APlayerPawn::PlayAttacking2()
-{
-	StandInLog.Record("APlayerPawn::PlayAttacking2", this);
 }
 
 bool AInventory::CallTryPickup(AActor *toucher, AActor **toucher_return)
@@ -59,6 +56,33 @@ bool AInventory::CallTryPickup(AActor *toucher, AActor **toucher_return)
 	if (PlayerStandIn.PickupSwitchesTo != nullptr && toucher->player != nullptr)
 		toucher->player->PendingWeapon = PlayerStandIn.PickupSwitchesTo;
 	return PlayerStandIn.PickedUp;
+}
+
+AInventory *AInventory::PrevInv()
+{
+	if (Owner == nullptr)
+		return nullptr;
+	AInventory *found = nullptr;
+	for (AInventory *item = Owner->Inv; item != nullptr && item != this; item = item->Inv)
+	{
+		if (item->ItemFlags & IF_INVBAR)
+			found = item;
+	}
+	return found;
+}
+
+void AInventory::BecomeItem()
+{
+	StandInLog.Record("AInventory::BecomeItem", this);
+	UnlinkFromWorld();
+	flags |= MF_NOBLOCKMAP | MF_NOSECTOR;
+	ChangeStatNum(PlayerStandInItemStat);
+}
+
+// No item changes its owner's speed yet.
+double AInventory::GetSpeedFactor()
+{
+	return Inv != nullptr ? Inv->GetSpeedFactor() : 1.;
 }
 
 bool AInventory::CallUse(bool pickup)

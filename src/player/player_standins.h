@@ -21,7 +21,8 @@ struct FPlayerStandIn
 	// chain at 0, or is destroyed.
 	bool KeepDepleted = true;
 	bool HasAmmo = true;           // AWeapon::CheckAmmo
-	AWeapon *NewWeapon = nullptr;  // APlayerPawn::PickNewWeapon
+	// Weapons whose CheckAmmo fails whatever HasAmmo says.
+	AWeapon *OutOfAmmo[4] = {};
 	bool KeysFit = true;           // P_CheckKeys
 };
 extern FPlayerStandIn PlayerStandIn;

@@ -44,9 +44,18 @@ public:
 	// slot assignment exists, the calls are recorded in StandInLog.
 	bool AddSlot(int slot, PClassActor *type, bool feedback);
 	bool AddSlotDefault(int slot, PClassActor *type, bool feedback);
+	// The slots a pawn class's defaults give, and the player's own
+	// configuration over them.
+	void StandardSetup(PClassActor *type);
+	void LocalSetup(PClassActor *type);
+	// Sends net commands for every slot that differs from other's.
+	void SendDifferences(int playernum, const FWeaponSlots &other);
 };
 
 // Reads a weapon index from a net command (one byte, or two when the first
 // has bit 7 set) and returns that weapon of the network weapon list, or null
 // when the index is out of range. Until the list exists, it is always empty.
 PClassActor *Net_ReadWeapon(uint8_t **stream);
+// Runs the weapon-slot commands of the key-configuration lumps again, on
+// slots.
+void P_PlaybackKeyConfWeapons(FWeaponSlots *slots);

@@ -19,6 +19,26 @@ bool FWeaponSlots::AddSlotDefault(int slot, PClassActor *type, bool feedback)
 	return false;
 }
 
+void FWeaponSlots::StandardSetup(PClassActor *type)
+{
+	StandInLog.Record("FWeaponSlots::StandardSetup", static_cast<const PClass *>(type));
+}
+
+void FWeaponSlots::LocalSetup(PClassActor *type)
+{
+	StandInLog.Record("FWeaponSlots::LocalSetup", static_cast<const PClass *>(type));
+}
+
+void FWeaponSlots::SendDifferences(int playernum, const FWeaponSlots &)
+{
+	StandInLog.Record("FWeaponSlots::SendDifferences", playernum);
+}
+
+void P_PlaybackKeyConfWeapons(FWeaponSlots *)
+{
+	StandInLog.Record("P_PlaybackKeyConfWeapons");
+}
+
 PClassActor *Net_ReadWeapon(uint8_t **stream)
 {
 	int index = *(*stream)++;

@@ -8,6 +8,11 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 	StandInLog.Record("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
 
+void S_MarkPlayerSounds(const char *playerclass)
+{
+	StandInLog.Record("S_MarkPlayerSounds", playerclass);
+}
+
 void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation)
 {
 	StandInLog.Record("S_Sound", pos, channel, sound, double(volume), double(attenuation));

@@ -203,6 +203,9 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 // Plays a sound from a fixed point of the level; sound 0 plays nothing. No
 // sound can be heard yet: the call is recorded in StandInLog.
 void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation);
+// Marks the player sounds of the sound class used, for the precache. No
+// player sounds exist yet: the call is recorded in StandInLog.
+void S_MarkPlayerSounds(const char *playerclass);
 // Starts a sound from the actor, heard only by its own player when local;
 // channel bits 0..7 select the channel, 0x100 loops.
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);

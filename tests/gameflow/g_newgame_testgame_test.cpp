@@ -142,4 +142,33 @@ TEST_F(NewGameTestGameTest, MapStartsTheFirstRoomWithThePlayerAtItsStart)
 	EXPECT_EQ(playerstarts[0].type, 1);
 }
 
+// The engine's player class is the game's one class, and its body on the
+// first map walks: a forward and a side command both move it.
+TEST_F(NewGameTestGameTest, TheTestPlayerIsTheOnePlayerClassAndItsBodyWalks)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	EXPECT_EQ(Printed.find("player class"), std::string::npos) << Printed;
+	{
+		FPrintCapture capture;
+		C_DoCommand("playerclasses");
+		EXPECT_EQ(capture.Text(), "  0: Class = TestPlayer, Name = Test Player\n");
+	}
+
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	auto *pawn = static_cast<APlayerPawn *>(players[0].mo.Get());
+	ASSERT_NE(pawn, nullptr);
+	ASSERT_EQ(pawn->GetClass(), PClass::FindClass("TestPlayer"));
+	for (double command : {256., 12800.})
+	{
+		double forward = command, side = command;
+		pawn->TweakSpeeds(forward, side);
+		EXPECT_NE(forward, 0.) << command;
+		EXPECT_NE(side, 0.) << command;
+		EXPECT_GT(forward * command, 0.) << command;
+	}
+}
+
 } // namespace

@@ -822,12 +822,14 @@ TEST_F(NetCommandTest, ItemUseFindsItemsByIdInALiveUnpausedLevel)
 	Execute(DEM_INVUSE, NetArgs().Long(0).Bytes);
 	Execute(DEM_INVUSEALL, {});
 
+	// Each use by the console player's pawn plays the item's use sound.
+	const std::string sound = "S_Sound(PlayerPawn, 3, sound 0, 1, 1)";
 	const std::vector<std::string> expected = {
-	    "AInventory::CallUse(TestClip, false)",
-	    "AInventory::CallUse(TestMedikit, false)",
-	    "AInventory::CallUse(TestClip, false)",
-	    "AInventory::CallUse(TestMedikit, false)",
-	    "AInventory::CallUse(TestClip, false)",
+	    "AInventory::CallUse(TestClip, false)", sound,
+	    "AInventory::CallUse(TestMedikit, false)", sound,
+	    "AInventory::CallUse(TestClip, false)", sound,
+	    "AInventory::CallUse(TestMedikit, false)", sound,
+	    "AInventory::CallUse(TestClip, false)", sound,
 	};
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "actors/info.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
@@ -25,6 +26,7 @@
 #include "platform/d_gameoptions.h"
 #include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "player/d_player.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
@@ -348,9 +350,11 @@ int EndAfterTitleStarts;
 } // namespace
 
 // The map definitions of the engine archive name the player classes; here
-// the engine's own pawn is the one, on every pass.
+// the engine's own pawn is the one, on every pass, with the display name a
+// player class needs.
 void G_ParseMapInfo(FString)
 {
+	static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn))->DisplayName = "Engine Pawn";
 	gameinfo.PlayerClassList.Push(FName("PlayerPawn"));
 }
 

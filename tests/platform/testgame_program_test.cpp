@@ -41,6 +41,9 @@ TEST(TestGameProgram, WithNoBaseGameNamedTheTestGameBesideTheProgramStarts)
 	EXPECT_FALSE(Has(result.out, "Script error")) << result.out;
 	EXPECT_FALSE(Has(result.out, "Unknown property")) << result.out;
 	EXPECT_FALSE(Has(result.out, "Select an IWAD")) << result.out;
+	// The engine's player class passes every check of the class list.
+	for (const char *message : {"Unknown player class", "Invalid player class", "Missing displayname"})
+		EXPECT_FALSE(Has(result.out, message)) << message << "\n" << result.out;
 }
 
 TEST(TestGameProgram, ABaseGameNamedOnTheCommandLineIsUsedInstead)

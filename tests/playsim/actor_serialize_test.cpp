@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "mapspecials/portal.h"
 #include "objects/serializer_testing.h"
 #include "actors/states.h"
+#include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "playsim/p_thingspecial.h"
@@ -461,6 +463,56 @@ TEST_F(ActorSerializeTest, ALoadedPlayerBodyInItsClassSpriteWearsThePlayersSkin)
 	players[0].cls = nullptr;
 	Skins = savedskins;
 	reinterpret_cast<AActor *>(cls->DefaultInstance)->SpawnState = nullptr;
+}
+
+// A player's pawn writes its own keys after the actor's, in savegame order
+// and spelling, each only when it differs from the class default.
+TEST_F(ActorSerializeTest, APawnWritesItsOwnKeysAfterTheActorsInOrder)
+{
+	PClassActor *pawnclass = FixedClass("SerialTestPawn", RUNTIME_CLASS(APlayerPawn));
+	auto *pawn = static_cast<APlayerPawn *>(Make(pawnclass));
+	// The pawn's own keys, in document order.
+	const std::vector<std::string> pawnorder = {"jumpz", "maxhealth", "bonushealth", "runhealth", "spawnmask",
+	    "forwardmove1", "forwardmove2", "sidemove1", "sidemove2", "scoreicon", "invfirst", "invsel", "morphweapon",
+	    "damagefade", "playerflags", "flechettetype", "gruntspeed", "fallingscreammin", "fallingscreammaxn",
+	    "userange", "aircapacity", "viewheight", "viewbob", "fullheight"};
+	auto pawnkeys = [&](const std::vector<std::string> &keys) {
+		std::vector<std::string> own;
+		for (const std::string &key : keys)
+		{
+			if (std::find(pawnorder.begin(), pawnorder.end(), key) != pawnorder.end())
+				own.push_back(key);
+		}
+		// They come last, after every key of the actor.
+		EXPECT_TRUE(std::equal(own.rbegin(), own.rend(), keys.rbegin()));
+		return own;
+	};
+	EXPECT_EQ(pawnkeys(Keys(Save(pawn))), std::vector<std::string>());
+
+	auto *item = static_cast<AInventory *>(Make(RUNTIME_CLASS(AInventory)));
+	pawn->JumpZ = 12.5;
+	pawn->FallingScreamMaxSpeed = 40;
+	pawn->InvSel = item;
+	pawn->DamageFade = {1, 2, 3, 4};
+	const std::string text = Save(pawn);
+	EXPECT_EQ(pawnkeys(Keys(text)), (std::vector<std::string>{"jumpz", "invsel", "damagefade", "fallingscreammaxn"}));
+	Load(text, [&](AActor *loaded) {
+		auto *copy = static_cast<APlayerPawn *>(loaded);
+		EXPECT_EQ(copy->JumpZ, 12.5);
+		EXPECT_EQ(copy->FallingScreamMaxSpeed, 40.);
+		EXPECT_EQ(copy->DamageFade.r, 3);
+		EXPECT_EQ(copy->DamageFade.a, 4);
+		EXPECT_NE(copy->InvSel, nullptr);
+	});
+
+	pawn->InvSel = nullptr;
+	save_full = true;
+	const std::vector<std::string> full = pawnkeys(Keys(Save(pawn)));
+	save_full = false;
+	EXPECT_EQ(full, (std::vector<std::string>{"jumpz", "maxhealth", "bonushealth", "runhealth", "spawnmask",
+	                    "forwardmove1", "forwardmove2", "sidemove1", "sidemove2", "scoreicon", "morphweapon",
+	                    "damagefade", "playerflags", "flechettetype", "gruntspeed", "fallingscreammin",
+	                    "fallingscreammaxn", "userange", "aircapacity", "viewheight", "viewbob", "fullheight"}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // scripts start.
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "maploader/r_defs.h"
 #include "objects/symbols.h"
 #include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
 #include "playsim/actor_random.h"
 #include "playsim/mapthing_testing.h"
 #include "scripting/vm/vmfunction.h"
@@ -94,8 +97,7 @@ protected:
 	static std::vector<std::string> Services()
 	{
 		static const std::set<std::string> names = {"P_PredictionLerpReset", "G_PlayerReborn",
-		    "P_SetupPsprites", "APlayerPawn::ResetAirSupply", "APlayerPawn::GiveDeathmatchInventory",
-		    "APlayerPawn::FilterCoopRespawnInventory", "FBehavior::StaticStartTypedScripts",
+		    "P_SetupPsprites", "FBehavior::StaticStartTypedScripts",
 		    "FBehavior::StaticStopMyScripts", "P_SpawnTeleportFog"};
 		std::vector<std::string> calls;
 		for (const std::string &call : Calls())
@@ -150,7 +152,6 @@ TEST_F(SpawnPlayerTest, EnteringTheLevel)
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
 	    Call("G_PlayerReborn", 0),
-	    Call("APlayerPawn::ResetAirSupply", body, false),
 	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 4, body, true, 0, false),
 	};
@@ -172,7 +173,6 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
 	    Call("FBehavior::StaticStopMyScripts", old),
-	    Call("APlayerPawn::ResetAirSupply", body, false),
 	    Call("P_SetupPsprites", body, true),
 	    Call("FBehavior::StaticStartTypedScripts", 4, body, true, 0, false),
 	};
@@ -181,7 +181,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	StandInLog.Calls.Clear();
 	AActor *travel = SpawnPlayer(&start, 0, SPF_TEMPPLAYER);
 	ASSERT_NE(travel, nullptr);
-	expected = {Call("P_PredictionLerpReset"), Call("APlayerPawn::ResetAirSupply", travel, false)};
+	expected = {Call("P_PredictionLerpReset")};
 	EXPECT_EQ(Services(), expected);
 
 	// Restoring a savegame starts no enter scripts for a live player.
@@ -221,7 +221,6 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
 	    Call("G_PlayerReborn", 0),
-	    Call("APlayerPawn::ResetAirSupply", body, false),
 	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 2, body, true, 0, false),
 	};
@@ -255,24 +254,20 @@ TEST_F(SpawnPlayerTest, TheInventoryRulesOfTheGameMode)
 		level.flags2 = c.allowrespawn ? uint32_t(LEVEL2_ALLOWRESPAWN) : 0u;
 		players[0].playerstate = EPlayerState::Reborn;
 		players[0].mo = static_cast<APlayerPawn *>(old);
-		StandInLog.Calls.Clear();
+		// Only a cooperative respawn moves the old body's items over.
+		auto *item = static_cast<AInventory *>(RUNTIME_CLASS(AInventory)->CreateNew());
+		old->AddInventory(item);
 		AActor *body = SpawnPlayer(&start, 0);
 		ASSERT_NE(body, nullptr) << c.what;
-		int given = 0;
-		for (const std::string &call : Services())
+		// Otherwise the old body's items go with it.
+		const bool moved = c.service != nullptr && strcmp(c.service, "APlayerPawn::FilterCoopRespawnInventory") == 0;
+		EXPECT_EQ(!(item->ObjFlags & ObjDestroyed), moved) << c.what;
+		EXPECT_EQ(body->Inv == item, moved) << c.what;
+		if (moved)
 		{
-			if (call.rfind("APlayerPawn::GiveDeathmatchInventory", 0) == 0 ||
-			    call.rfind("APlayerPawn::FilterCoopRespawnInventory", 0) == 0)
-			{
-				given++;
-				EXPECT_NE(c.service, nullptr) << c.what;
-				if (c.service != nullptr)
-				{
-					EXPECT_EQ(call.rfind(c.service, 0), 0u) << c.what << ": " << call;
-				}
-			}
+			EXPECT_EQ(item->Owner, body) << c.what;
+			item->Destroy();
 		}
-		EXPECT_EQ(given, c.service != nullptr ? 1 : 0) << c.what;
 	}
 }
 
@@ -552,6 +547,32 @@ TEST_F(SpawnPlayerTest, TheSlotsTranslationIsBuiltUnlessTheBodyRefusesOne)
 	Skins = savedskins;
 	gameinfo.gametype = savedgame;
 	ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+}
+
+// Every new body starts with the level's air supply scaled by its class's
+// capacity; without one the air never runs out.
+TEST_F(SpawnPlayerTest, ANewBodyStartsWithAFullAirSupply)
+{
+	PClassActor *pawn = Join(0);
+	FPlayerStart start = Start(1, 0);
+	auto *defaults = reinterpret_cast<APlayerPawn *>(Defaults(pawn));
+	const double savedcapacity = defaults->AirCapacity;
+	const int savedtime = level.time, savedair = level.airsupply;
+	defaults->AirCapacity = 0.5;
+	level.time = 10;
+	level.airsupply = 700;
+	players[0].air_finished = 0;
+	AActor *body = SpawnPlayer(&start, 0);
+	ASSERT_NE(body, nullptr);
+	EXPECT_EQ(players[0].air_finished, 10 + 350);
+
+	level.airsupply = 0;
+	AActor *temp = SpawnPlayer(&start, 0, SPF_TEMPPLAYER);
+	ASSERT_NE(temp, nullptr);
+	EXPECT_EQ(players[0].air_finished, INT_MAX);
+	defaults->AirCapacity = savedcapacity;
+	level.time = savedtime;
+	level.airsupply = savedair;
 }
 
 } // namespace

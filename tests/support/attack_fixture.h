@@ -33,6 +33,7 @@
 #include "support/bleed_traces.h"
 #include "support/blood_types.h"
 #include "support/grid_level.h"
+#include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
 #include "support/world_standins.h"
@@ -53,6 +54,8 @@ protected:
 		ResetWorldStandIns();
 		Thing = NewActorClass(RootActorClass(), "Thing");
 		Pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "Pawn");
+		// The pawn's animations report their calls.
+		SetRecordingPawnVirtuals(Pawn);
 		WeaponClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "Blaster");
 		Self = MakeActor(Thing, "self");
 		Victim = MakeActor(Thing, "victim");

@@ -213,8 +213,12 @@ TEST_F(JumpTest, SelectWeaponPendsACarriedWeaponOrPicksAnother)
 	EXPECT_EQ(select(WeaponClass, 0), 0);
 	EXPECT_EQ(select(WeaponClass, 1), 1);
 	EXPECT_EQ(select(nullptr, 1), 1);
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr),
-	                              ExpectCall("APlayerPawn::PickNewWeapon", Player, nullptr)}));
+	// The pawn picks the best weapon it carries that can fire, the one in
+	// hand, and lowers the one in hand for it.
+	const std::string asked = ExpectCall("AWeapon::CheckAmmo", other, 0, false, false, -1);
+	const std::string lowered = ExpectCall("P_DropWeapon", Player, other);
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{asked, lowered, asked, lowered}));
+	EXPECT_EQ(players[0].PendingWeapon, other);
 	// Not a player's pawn.
 	int result = -1;
 	Caller.CallMethod("AActor", "A_SelectWeapon", Self, {ClassCell(otherclass), VMValue(1)}, ZeroCells(2), &result);

@@ -1,0 +1,32 @@
+#pragma once
+// What a player's pawn asks of the subsystems built after the player code:
+// the level's clock, air supply and freeze, the map's death sequence, the
+// game mode, the console player, the intermission screens, the status bar,
+// the skins and the network arbitrator. Each later folder fills its own
+// entries when the program starts; an entry left empty answers as a game
+// without that subsystem would.
+
+#include "core/name.h"
+
+class PClass;
+struct player_t;
+
+struct FPlayerPawnHooks
+{
+	// The level (game flow).
+	int (*LevelTime)() = nullptr;
+	int (*LevelAirSupply)() = nullptr;      // tics; 0 none
+	bool (*LevelFrozen)() = nullptr;
+	FName (*DeathSequence)() = nullptr;     // of the current map; None none
+	bool (*Multiplayer)() = nullptr;
+	bool (*SaveFull)() = nullptr;           // savegames write every key
+	const player_t *(*ConsolePlayer)() = nullptr;
+	int (*PlayerNumber)(const player_t *player) = nullptr;
+	// The screens, the status bar, the skins and the network.
+	void (*StartIntermission)(FName sequence, int state) = nullptr;
+	void (*FlashItem)(const PClass *itemtype) = nullptr;
+	unsigned (*SkinCount)() = nullptr;
+	const char *(*SkinName)(unsigned skin) = nullptr;
+	int (*NetArbitrator)() = nullptr;
+};
+extern FPlayerPawnHooks PlayerPawnHooks;

@@ -1,0 +1,18 @@
+// The least versions of lowering and raising weapons: until weapons move,
+// each call is recorded with the player's pawn and the weapons involved.
+
+#include "player/a_weapons.h"
+#include "player/d_player.h"
+#include "player/p_pspr.h"
+#include "playsim/standinlog.h"
+
+void P_DropWeapon(player_t *player)
+{
+	StandInLog.Record("P_DropWeapon", player->mo.Get(), player->ReadyWeapon.Get());
+}
+
+void P_BringUpWeapon(player_t *player)
+{
+	AWeapon *pending = player->PendingWeapon.ForceGet();
+	StandInLog.Record("P_BringUpWeapon", player->mo.Get(), pending == WP_NOCHANGE ? nullptr : pending);
+}

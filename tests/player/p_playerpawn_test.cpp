@@ -1,0 +1,448 @@
+// The player pawn: its speeds, health limit, air and sound class, its
+// water-level sounds and its death, with the weapon a dying player drops.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "actors/dehacked/dehinfo.h"
+#include "actors/info.h"
+#include "combat/combat_standins.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "maploader/r_defs.h"
+#include "objects/dthinker.h"
+#include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
+#include "player/a_weapons.h"
+#include "player/d_player.h"
+#include "playsim/p_playdefs.h"
+#include "sound/s_sound.h"
+#include "resourcefiles/w_wad.h"
+#include "support/archive_builder.h"
+#include "support/pawn_virtuals.h"
+#include "support/state_table_driver.h"
+#include "support/temp_dir.h"
+#include "support/world_standins.h"
+
+namespace
+{
+
+using PawnLog = std::vector<std::string>;
+
+class PlayerPawnTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ResetWorldStandIns();
+		SavedTime = level.time;
+		SavedAir = level.airsupply;
+		SavedFlags2 = level.flags2;
+		SavedInfo = level.info;
+		SavedCompat = i_compatflags;
+		SavedDehHealth = deh.MaxHealth;
+		SavedMultiplayer = multiplayer;
+		SavedDmflags2 = *dmflags2;
+		SavedConsole = consoleplayer;
+		consoleplayer = 0;
+		Pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "PawnTestBody");
+		Item = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "PawnTestItem");
+		Gun = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "PawnTestGun");
+		Body = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "body"));
+	}
+	void TearDown() override
+	{
+		level.time = SavedTime;
+		level.airsupply = SavedAir;
+		level.flags2 = SavedFlags2;
+		level.info = SavedInfo;
+		i_compatflags = SavedCompat;
+		deh.MaxHealth = SavedDehHealth;
+		multiplayer = SavedMultiplayer;
+		dmflags2 = SavedDmflags2;
+		consoleplayer = SavedConsole;
+		players[0].morphTics = 0;
+		players[0].bonuscount = 0;
+		players[0].air_finished = 0;
+		players[0].timefreezer = 0;
+		players[0].playerstate = EPlayerState::Live;
+		ResetWorldStandIns();
+	}
+
+	FActorClassesScope Scope;
+	PClassActor *Pawn = nullptr, *Item = nullptr, *Gun = nullptr;
+	APlayerPawn *Body = nullptr;
+	int SavedTime = 0, SavedAir = 0, SavedCompat = 0, SavedDehHealth = 0, SavedDmflags2 = 0, SavedConsole = 0;
+	uint32_t SavedFlags2 = 0;
+	level_info_t *SavedInfo = nullptr;
+	bool SavedMultiplayer = false;
+};
+
+TEST_F(PlayerPawnTest, TweakSpeedsWalksBelowTheThresholdsRunsAboveAndTheWoundedCannotRun)
+{
+	Body->ForwardMove1 = 2;
+	Body->ForwardMove2 = 3;
+	Body->SideMove1 = 5;
+	Body->SideMove2 = 7;
+	Body->RunHealth = 10;
+	struct Case
+	{
+		int health;
+		double forward, side;
+		double expectforward, expectside;
+	} cases[] = {
+	    {100, 6400, 6144, 12800, 30720},
+	    {100, 12799, 10239, 25598, 51195},
+	    {100, 12800, 10240, 38400, 71680},
+	    {100, -12800, -10240, -38400, -71680},
+	    {100, 0, 0, 0, 0},
+	    // At the run health a running command is a walking one.
+	    {10, 12800, 10240, 12800, 30720},
+	    {10, -25600, -20480, -12800, -30720},
+	    {11, 12800, 10240, 38400, 71680},
+	};
+	for (const Case &c : cases)
+	{
+		Body->health = c.health;
+		double forward = c.forward, side = c.side;
+		Body->TweakSpeeds(forward, side);
+		EXPECT_EQ(forward, c.expectforward) << c.health << " " << c.forward;
+		EXPECT_EQ(side, c.expectside) << c.health << " " << c.side;
+	}
+
+	// Carried items scale an unmorphed player's speed (by 1 until items
+	// change it); a morphed one skips them.
+	Body->health = 100;
+	Body->AddInventory(static_cast<AInventory *>(MakeActor(Item, "item")));
+	for (int morph : {0, 35})
+	{
+		players[0].morphTics = morph;
+		double forward = 100, side = 100;
+		Body->TweakSpeeds(forward, side);
+		EXPECT_EQ(forward, 200.) << morph;
+		EXPECT_EQ(side, 500.) << morph;
+	}
+}
+
+TEST_F(PlayerPawnTest, TheHealthLimitFallsBackToTheGameDefaultAndUpgradesAddToIt)
+{
+	deh.MaxHealth = 150;
+	Body->stamina = 7;
+	Body->BonusHealth = 20;
+	struct Case
+	{
+		int maxhealth;
+		bool dehhealth;
+		bool upgrades;
+		int expected;
+	} cases[] = {
+	    {80, false, false, 80},
+	    {80, true, false, 80},
+	    {0, false, false, 150},
+	    {-5, false, false, 150},
+	    {0, true, false, 100},
+	    {80, false, true, 107},
+	    {0, true, true, 127},
+	};
+	for (const Case &c : cases)
+	{
+		Body->MaxHealth = c.maxhealth;
+		i_compatflags = c.dehhealth ? COMPATF_DEHHEALTH : 0;
+		EXPECT_EQ(Body->GetMaxHealth(c.upgrades), c.expected) << c.maxhealth << c.dehhealth << c.upgrades;
+	}
+}
+
+TEST_F(PlayerPawnTest, ResetAirSupplyReportsDrowningGaspsAndRefillsWithoutOverflow)
+{
+	struct Case
+	{
+		int time, airsupply;
+		double capacity;
+		int finished;
+		bool gasp;
+		bool drowning;
+		int expected;
+	} cases[] = {
+	    {100, 700, 1, 500, true, false, 800},
+	    {100, 700, 0.5, 99, true, true, 450},
+	    {100, 700, 0.5, 99, false, true, 450},
+	    // Truncated, not rounded.
+	    {0, 3, 0.9, 0, true, false, 2},
+	    {100, 0, 1, 99, true, true, INT_MAX},
+	    {100, 700, 0, 0, false, true, INT_MAX},
+	    // Far beyond the largest tic count: the largest.
+	    {INT_MAX - 10, 700, 1, 0, false, true, INT_MAX},
+	    {1000, 2000000000, 4, 2000, false, false, INT_MAX},
+	};
+	for (const Case &c : cases)
+	{
+		level.time = c.time;
+		level.airsupply = c.airsupply;
+		Body->AirCapacity = c.capacity;
+		players[0].air_finished = c.finished;
+		StandInLog.Calls.Clear();
+		EXPECT_EQ(Body->ResetAirSupply(c.gasp), c.drowning) << c.time << " " << c.finished;
+		EXPECT_EQ(players[0].air_finished, c.expected) << c.time << " " << c.airsupply << " " << c.capacity;
+		const PawnLog gasp = {ExpectCall("S_Sound", static_cast<AActor *>(Body), 2, FSoundID("*gasp"), 1., 1.)};
+		EXPECT_EQ(StandInCalls(), c.gasp && c.drowning ? gasp : PawnLog()) << c.time << " " << c.finished;
+	}
+}
+
+TEST_F(PlayerPawnTest, DivingAndSurfacingPlayTheirSoundsOnlyForAPlayer)
+{
+	sector_t water{};
+	water.MoreFlags = SECMF_UNDERWATER;
+	struct Case
+	{
+		int before;
+		bool underwater;
+		int airfinished;
+		const char *sound; // null: none
+	} cases[] = {
+	    {0, true, 100, "*dive"},
+	    {2, true, 100, "*dive"},
+	    {3, true, 100, nullptr},
+	    {3, false, 100, "*surface"},
+	    // Out of air already: the air reset gasps instead.
+	    {3, false, 40, nullptr},
+	    {3, false, 50, nullptr},
+	    {0, false, 100, nullptr},
+	};
+	level.time = 50;
+	for (const Case &c : cases)
+	{
+		Body->Sector = c.underwater ? &water : nullptr;
+		Body->waterlevel = c.before;
+		players[0].air_finished = c.airfinished;
+		StandInLog.Calls.Clear();
+		Body->UpdateWaterLevel(false);
+		EXPECT_EQ(Body->waterlevel, c.underwater ? 3 : 0);
+		PawnLog expected;
+		if (c.sound != nullptr)
+			expected.push_back(ExpectCall("S_Sound", static_cast<AActor *>(Body), 2, FSoundID(c.sound), 1., 1.));
+		EXPECT_EQ(StandInCalls(), expected) << c.before << " " << c.underwater << " " << c.airfinished;
+	}
+
+	// A body without a player only changes its level.
+	auto *loner = static_cast<APlayerPawn *>(MakeActor(Pawn, "loner"));
+	loner->Sector = &water;
+	StandInLog.Calls.Clear();
+	loner->UpdateWaterLevel(false);
+	EXPECT_EQ(loner->waterlevel, 3);
+	EXPECT_EQ(StandInCalls(), PawnLog());
+	Body->Sector = loner->Sector = nullptr;
+}
+
+TEST_F(PlayerPawnTest, TheSoundClassIsTheClassesOwnOrPlayer)
+{
+	EXPECT_EQ(Body->GetSoundClass(), FName("player"));
+	Body->SoundClass = FName("PawnTestVoice");
+	EXPECT_EQ(Body->GetSoundClass(), FName("PawnTestVoice"));
+	StandInLog.Calls.Clear();
+	Body->MarkPrecacheSounds();
+	const std::vector<std::string> calls = StandInCalls();
+	ASSERT_FALSE(calls.empty());
+	EXPECT_EQ(calls.back(), ExpectCall("S_MarkPlayerSounds", "PawnTestVoice"));
+}
+
+TEST_F(PlayerPawnTest, AVoodooDollsDeathKillsItsPlayer)
+{
+	Body->health = 100;
+	players[0].bonuscount = 6;
+	auto *doll = static_cast<APlayerPawn *>(MakeActor(Pawn, "doll"));
+	doll->player = &players[0];
+	doll->health = 100;
+	doll->Die(nullptr, nullptr, 0);
+	EXPECT_TRUE(doll->flags & MF_CORPSE);
+	EXPECT_TRUE(Body->flags & MF_CORPSE);
+	EXPECT_EQ(Body->health, 0);
+	EXPECT_EQ(players[0].bonuscount, 0);
+}
+
+TEST_F(PlayerPawnTest, ADeathSequenceOfTheMapRunsOutsideMultiplayer)
+{
+	level_info_t info;
+	info.DeathSequence = FName("PawnTestEnding");
+	level.info = &info;
+	for (bool multi : {false, true})
+	{
+		multiplayer = multi;
+		StandInLog.Calls.Clear();
+		auto *pawn = static_cast<APlayerPawn *>(MakeActor(Pawn, "victim"));
+		pawn->Die(nullptr, nullptr, 0);
+		EXPECT_EQ(StandInCalls(),
+		    multi ? PawnLog() : PawnLog{ExpectCall("F_StartIntermission", FName("PawnTestEnding"), 0)});
+	}
+}
+
+TEST_F(PlayerPawnTest, ADyingPlayerDropsTheWeaponInHandItsDropListOrItsAmmo)
+{
+	PClassActor *ammo = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "PawnTestShells");
+	PClassActor *listed = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "PawnTestListed");
+	PClassActor *lying = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "PawnTestLying");
+	DefineStates(lying, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true}});
+	FDropItem third = {nullptr, ammo->TypeIdent, 200, 7};
+	FDropItem second = {&third, FName("PawnTestNoSuchClass"), 255, -1};
+	FDropItem first = {&second, NAME_None, 255, 3};
+	listed->SetDropItems(&first);
+
+	auto *shells = static_cast<AInventory *>(MakeActor(ammo, "shells"));
+	shells->Amount = 12;
+	auto *dropped = static_cast<AWeapon *>(MakeActor(lying, "dropped"));
+	auto *droppedammo = static_cast<AInventory *>(MakeActor(ammo, "droppedammo"));
+	droppedammo->Amount = 4;
+	auto *droppedempty = static_cast<AInventory *>(MakeActor(ammo, "droppedempty"));
+	droppedempty->Amount = 4;
+	struct Case
+	{
+		const char *what;
+		PClassActor *held;
+		bool weapondrop;
+		AInventory *heldammo;
+		AActor *result;
+		PawnLog log;
+	} cases[] = {
+	    {"drop list", listed, true, shells, nullptr, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, 7, 200)}},
+	    {"no weapon drop", listed, false, shells, nullptr, {}},
+	    {"lying weapon", lying, true, shells, dropped, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), lying, -1, 256)}},
+	    {"ammo", Gun, true, shells, droppedammo, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, -1, 256)}},
+	    {"ammo type without ammo", Gun, true, nullptr, droppedempty, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, -1, 256)}},
+	};
+	for (const Case &c : cases)
+	{
+		auto *weapon = static_cast<AWeapon *>(MakeActor(c.held, "held"));
+		weapon->AmmoType1 = ammo;
+		weapon->AmmoType2 = nullptr;
+		weapon->Ammo1 = c.heldammo;
+		weapon->AmmoGive1 = 1;
+		Body->health = 100;
+		players[0].ReadyWeapon = weapon;
+		dmflags2 = c.weapondrop ? DF2_WEAPON_DROP : 0;
+		CombatStandIn.Dropped = c.result;
+		StandInLog.Calls.Clear();
+		Body->Die(nullptr, nullptr, 0);
+		PawnLog calls;
+		for (const std::string &call : StandInCalls())
+		{
+			if (call.rfind("P_DropItem", 0) == 0)
+				calls.push_back(call);
+		}
+		EXPECT_EQ(calls, c.log) << c.what;
+		players[0].ReadyWeapon = nullptr;
+	}
+	// The weapon that lies down carries the held weapon's ammunition; the
+	// dropped ammunition carries the amount held, or keeps its own.
+	EXPECT_EQ(dropped->AmmoGive1, 12);
+	EXPECT_TRUE(dropped->ItemFlags & IF_IGNORESKILL);
+	EXPECT_EQ(droppedammo->Amount, 12);
+	EXPECT_TRUE(droppedammo->ItemFlags & IF_IGNORESKILL);
+	EXPECT_EQ(droppedempty->Amount, 4);
+	EXPECT_TRUE(droppedempty->ItemFlags & IF_IGNORESKILL);
+}
+
+TEST_F(PlayerPawnTest, DroppedAmmoTakesTheAmountHeld)
+{
+	PClassActor *ammo = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "PawnTestCells");
+	auto *cells = static_cast<AInventory *>(MakeActor(ammo, "cells"));
+	cells->Amount = 33;
+	auto *droppedammo = static_cast<AInventory *>(MakeActor(ammo, "droppedcells"));
+	droppedammo->Amount = 1;
+	auto *weapon = static_cast<AWeapon *>(MakeActor(Gun, "held"));
+	weapon->AmmoType1 = ammo;
+	weapon->Ammo1 = cells;
+	players[0].ReadyWeapon = weapon;
+	dmflags2 = DF2_WEAPON_DROP;
+	CombatStandIn.Dropped = droppedammo;
+	Body->Die(nullptr, nullptr, 0);
+	EXPECT_EQ(droppedammo->Amount, 33);
+	EXPECT_TRUE(droppedammo->ItemFlags & IF_IGNORESKILL);
+	players[0].ReadyWeapon = nullptr;
+}
+
+// A body whose own frames come from a file added after the base game keeps
+// no crouch frames of the base game.
+TEST_F(PlayerPawnTest, BeginPlayDropsACrouchSpriteThatIsMissingOrOlderThanTheBody)
+{
+	TempDir dir;
+	auto write = [&](const char *name, const Bytes &bytes) {
+		dir.Write(name, std::string(bytes.begin(), bytes.end()));
+		return FString(dir.File(name).c_str());
+	};
+	TArray<FString> files;
+	files.Push(write("engine.wad", WadBuilder().Lump("PAWNNOTE", 64).Build()));
+	files.Push(write("base.wad",
+	    WadBuilder().Marker("S_START").Lump("TPAWA1", 64).Lump("TCRHA0", 64).Marker("S_END").Build()));
+	files.Push(write("added.wad",
+	    WadBuilder().Marker("S_START").Lump("TMODA1", 64).Lump("TCR2A1", 64).Marker("S_END").Build()));
+	Wads.InitMultipleFiles(files);
+	ASSERT_EQ(Wads.GetLumpFile(Wads.CheckNumForName("TMODA1", NAMESPACE_SPRITES)), 2);
+
+	struct Case
+	{
+		const char *body, *crouch;
+		bool kept;
+	} cases[] = {
+	    {"TPAW", "TCRH", true},
+	    {"TMOD", "TCRH", false},
+	    {"TMOD", "TCR2", true},
+	    {"TPAW", "TCR2", true},
+	    {"TPAW", "TNON", false},
+	    {"TNON", "TCRH", false},
+	};
+	for (const Case &c : cases)
+	{
+		FState spawn{};
+		spawn.sprite = TestSpriteIndex(c.body);
+		auto *pawn = static_cast<APlayerPawn *>(MakeActor(Pawn, "crouching"));
+		pawn->SpawnState = &spawn;
+		pawn->Height = 56;
+		const int crouch = TestSpriteIndex(c.crouch);
+		pawn->crouchsprite = crouch;
+		pawn->BeginPlay();
+		EXPECT_EQ(pawn->crouchsprite, c.kept ? crouch : 0) << c.body << " " << c.crouch;
+		EXPECT_EQ(pawn->FullHeight, 56.);
+		FThinkerIterator players33(Pawn, 33);
+		bool listed = false;
+		while (DThinker *thinker = players33.Next())
+			listed = listed || thinker == pawn;
+		EXPECT_TRUE(listed);
+		pawn->SpawnState = nullptr;
+		pawn->Destroy();
+	}
+	Wads.DeleteAll();
+}
+
+// The animations are the pawn class's script functions, called with the
+// pawn; a class without them animates nothing.
+TEST_F(PlayerPawnTest, TheAnimationsCallTheClassesScriptFunctions)
+{
+	PClassActor *animated = NewActorClass(Pawn, "PawnTestAnimated");
+	SetRecordingPawnVirtuals(animated);
+	auto *pawn = static_cast<APlayerPawn *>(MakeActor(animated, "animated"));
+	StandInLog.Calls.Clear();
+	pawn->PlayIdle();
+	pawn->PlayRunning();
+	pawn->PlayAttacking();
+	pawn->PlayAttacking2();
+	pawn->MorphPlayerThink();
+	const AActor *self = pawn;
+	EXPECT_EQ(StandInCalls(), (PawnLog{ExpectCall("APlayerPawn::PlayIdle", self),
+	                              ExpectCall("APlayerPawn::PlayRunning", self),
+	                              ExpectCall("APlayerPawn::PlayAttacking", self),
+	                              ExpectCall("APlayerPawn::PlayAttacking2", self),
+	                              ExpectCall("APlayerPawn::MorphPlayerThink", self)}));
+
+	StandInLog.Calls.Clear();
+	Body->PlayIdle();
+	Body->PlayRunning();
+	Body->PlayAttacking();
+	Body->PlayAttacking2();
+	Body->MorphPlayerThink();
+	EXPECT_EQ(StandInCalls(), PawnLog());
+}
+
+} // namespace
