@@ -558,9 +558,13 @@ TEST_F(ClassFieldsTest, ConstructorThatChangesADefaultIsFatal)
 	cls->InitializeDefaults();
 	// The default that the initialiser also gives comes through unchanged.
 	cls->CreateNew()->Destroy();
-	reinterpret_cast<ATestPreset *>(cls->DefaultInstance)->Preset = 8;
+	int &preset = reinterpret_cast<ATestPreset *>(cls->DefaultInstance)->Preset;
+	const int kept = preset;
+	preset = 8;
 	EXPECT_EXIT(cls->CreateNew(), testing::ExitedWithCode(255),
 	    "The native constructor of class TestPreset changes its default at byte");
+	// Later cases make the class from its default again.
+	preset = kept;
 }
 
 TEST_F(ClassFieldsTest, FlatPointerListsByWhatTheClassAdds)

@@ -43,8 +43,16 @@ IMPLEMENT_CLASS(SDLTestFB, false, false)
 namespace
 {
 
+// Its cases read the registry as start-up leaves it: the classes other
+// cases derived (appended after the sorted ones) go with a restart first.
 class ClassRegistrationTest : public ObjectTest
 {
+protected:
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		RestartClassesAndTypes();
+	}
 };
 
 TEST_F(ClassRegistrationTest, RecordFieldsComeInTheirOrder)

@@ -1,17 +1,26 @@
 // The collection at exit. It leaves the thinker lists and the collector's
-// own roots pointing at freed objects, as the exit path does, so it is the
-// only test of its program.
+// own roots pointing at freed objects, as the exit path does, so it runs in
+// a forked child of the program and the program's other cases never meet
+// what it leaves.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "objects_testing.h"
 
 namespace
 {
 
-TEST(FinalCollection, FreesEveryObjectButTheFixedHead)
+class FinalCollection : public ObjectTest
 {
-	EnsureClassesRegistered();
+};
+
+// Collects as the exit path does and reports what is left; never returns.
+void FinalCollectionRun()
+{
 	auto *rooted = new DTestNode;
 	GC::AddSoftRoot(rooted);
 	auto *child = new DTestNode;
@@ -25,10 +34,17 @@ TEST(FinalCollection, FreesEveryObjectButTheFixedHead)
 	GC::FullGC();
 	GC::FinalGC = false;
 
-	ASSERT_NE(GC::SoftRoots, nullptr);
-	EXPECT_EQ(GC::Root, GC::SoftRoots);
-	EXPECT_EQ(CountObjects(), 1);
-	EXPECT_EQ(DTestNode::Freed.size(), 3u);
+	fprintf(stderr, "soft roots' head: %s, first object: %s, objects: %d, nodes freed: %zu\n",
+	    GC::SoftRoots != nullptr ? "kept" : "gone", GC::Root == GC::SoftRoots ? "the head" : "another",
+	    CountObjects(), DTestNode::Freed.size());
+	fflush(stderr);
+	_exit(0);
+}
+
+TEST_F(FinalCollection, FreesEveryObjectButTheFixedHead)
+{
+	EXPECT_EXIT(FinalCollectionRun(), testing::ExitedWithCode(0),
+	    "^soft roots' head: kept, first object: the head, objects: 1, nodes freed: 3\n$");
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "playsim/actor.h"
 #include "serializer_testing.h"
 #include "sound/s_sound.h"
+#include "swrenderer/scene/r_interpolate.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_font.h"
@@ -156,6 +157,13 @@ protected:
 		ObjectTest::SetUp();
 		if (TypeSInt32 == nullptr)
 			PType::StaticInit();
+	}
+	// An interpolation a document made links itself into the interpolator,
+	// whose root keeps it; the level's end takes the list down.
+	void TearDown() override
+	{
+		interpolator.ClearInterpolations();
+		ObjectTest::TearDown();
 	}
 
 	// A script class family with a field of every savable kind, the way the
@@ -475,6 +483,9 @@ TEST_F(SerializerRobustnessTest, DamagedDocumentsFailOnlyWithTheSerializersError
 // creating, filling and dropping the object is safe.
 TEST_F(SerializerRobustnessTest, AnyClassNamedByTheTableIsSafeToMake)
 {
+	// The table as the engine's start leaves it, with the script family:
+	// classes other cases shaped by hand to show a fault are no part of it.
+	RestartClassesAndTypes();
 	ScriptClass();
 	std::vector<std::string> names;
 	for (PClass *cls : PClass::AllClasses)

@@ -12,9 +12,13 @@
 #include "objects/types.h"
 #include "objects_testing.h"
 #include "platform/i_system.h"
+#include "support/name_spellings.h"
 
 namespace
 {
+
+// The struct's text is checked as "Pair"; another file names a field "pair".
+const FNameSpellings CompoundTypesSpellings{"Pair"};
 
 class CompoundTypesTest : public ObjectTest
 {

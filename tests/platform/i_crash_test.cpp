@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,42 @@ void ExpectCrashHandler(int signum)
 char Argv0[] = "/nonexistent/program";
 char *Argv[] = {Argv0, nullptr};
 
-TEST(CrashHandlers, TheFourFaultSignalsAreTaken)
+// The handlers stay installed for the process once a case installs them: a
+// later fault of the test program (a death test's, for one) would start a
+// second copy of the test program as the crash reporter, which runs every
+// case again. Each case puts back the dispositions and the signal stack it
+// found.
+class CrashHandlers : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		for (size_t i = 0; i < std::size(Taken); i++)
+			ASSERT_EQ(sigaction(Taken[i], nullptr, &Saved[i]), 0);
+		ASSERT_EQ(sigaltstack(nullptr, &SavedStack), 0);
+	}
+	void TearDown() override
+	{
+		for (size_t i = 0; i < std::size(Taken); i++)
+			sigaction(Taken[i], &Saved[i], nullptr);
+		if (SavedStack.ss_flags & SS_DISABLE)
+		{
+			stack_t off = {};
+			off.ss_flags = SS_DISABLE;
+			sigaltstack(&off, nullptr);
+		}
+		else
+		{
+			sigaltstack(&SavedStack, nullptr);
+		}
+	}
+
+	static constexpr int Taken[] = {SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGINT};
+	struct sigaction Saved[std::size(Taken)] = {};
+	stack_t SavedStack = {};
+};
+
+TEST_F(CrashHandlers, TheFourFaultSignalsAreTaken)
 {
 	int signals[] = {SIGSEGV, SIGILL, SIGFPE, SIGBUS};
 	EXPECT_EQ(cc_install_handlers(1, Argv, 4, signals, "crash.log", nullptr), 0);
@@ -55,7 +91,7 @@ TEST(CrashHandlers, TheFourFaultSignalsAreTaken)
 	EXPECT_GE(long(stack.ss_size), sysconf(_SC_MINSIGSTKSZ));
 }
 
-TEST(CrashHandlers, OtherSignalsAreRefusedAndTheRestInstalled)
+TEST_F(CrashHandlers, OtherSignalsAreRefusedAndTheRestInstalled)
 {
 	// A run in the background starts with SIGINT ignored; the refused signal
 	// must keep whatever it had, so start it from the default and put the

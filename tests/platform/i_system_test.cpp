@@ -49,6 +49,10 @@ TEST(PlatformInit, DetectsTheProcessorOnceAndPrintsIt)
 
 	CPU = expected;
 	snd_backend = savedbackend.GetChars();
+	// The clock the start began stops as at exit, and later cases find it
+	// as a new process has it: SDL's timer counts its starts.
+	I_ShutdownTimer();
+	I_ResetTimer();
 }
 
 } // namespace

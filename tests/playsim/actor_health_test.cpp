@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,7 @@
 #include "maploader/r_defs.h"
 #include "playsim/p_secnodes.h"
 #include "support/grid_level.h"
+#include "support/native_records.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
 
@@ -196,13 +198,16 @@ TEST_F(ActorHealthTest, MissileDamage)
 	pr_missiledamage.Init(3);
 	EXPECT_EQ(mo->GetMissileDamage(7, 1), ((draw & 7) + 1) * 5);
 
-	VMNativeFunction seven(ReturnSeven, FName("DamageSeven"));
-	VMNativeFunction nothing(ReturnNothing, FName("DamageNothing"));
+	// Every function is listed for the class system's shutdown, so they are
+	// made where the list can take them back when the case ends.
+	FScopedFunctions functions;
+	auto *seven = new VMNativeFunction(ReturnSeven, FName("DamageSeven"));
+	auto *nothing = new VMNativeFunction(ReturnNothing, FName("DamageNothing"));
 	mo->Damage = -1;
 	EXPECT_EQ(mo->GetMissileDamage(7, 1), 0); // no function
-	mo->DamageFunction = &seven;
+	mo->DamageFunction = seven;
 	EXPECT_EQ(mo->GetMissileDamage(7, 1), 7);
-	mo->DamageFunction = &nothing;
+	mo->DamageFunction = nothing;
 	EXPECT_EQ(mo->GetMissileDamage(7, 1), 0);
 	mo->DamageFunction = nullptr;
 }
@@ -250,6 +255,16 @@ TEST_F(ActorHealthTest, SpecialDamageOfTheInflictor)
 	EXPECT_EQ(CombatStandIn.Poisoned, nullptr);
 }
 
+// A block of count zeroed states, kept for the program's life as class
+// states are: a restart of the class system takes the class that points to
+// it, never the block, which stays reachable here.
+FState *HealthTestStates(size_t count)
+{
+	static std::vector<std::unique_ptr<FState[]>> blocks;
+	blocks.push_back(std::make_unique<FState[]>(count));
+	return blocks.back().get();
+}
+
 // A class of the name with states under the labels.
 PClassActor *StatedClass(const char *name, std::vector<const char *> labels)
 {
@@ -258,8 +273,7 @@ PClassActor *StatedClass(const char *name, std::vector<const char *> labels)
 	PClass *cls = RUNTIME_CLASS(AActor)->CreateDerivedClass(name, RUNTIME_CLASS(AActor)->Size);
 	cls->InitializeDefaults();
 	auto *actorcls = static_cast<PClassActor *>(cls);
-	// Kept for the program's life, as class states are.
-	auto *states = new FState[labels.size() + 1]();
+	FState *states = HealthTestStates(labels.size() + 1);
 	FStateDefinitions statedef;
 	statedef.SetStateLabel("Spawn", &states[labels.size()]);
 	for (size_t i = 0; i < labels.size(); i++)
@@ -536,8 +550,7 @@ PClassActor *LastingClass(const char *name, std::vector<const char *> labels)
 	PClass *cls = RUNTIME_CLASS(AActor)->CreateDerivedClass(name, RUNTIME_CLASS(AActor)->Size);
 	cls->InitializeDefaults();
 	auto *actorcls = static_cast<PClassActor *>(cls);
-	// Kept for the program's life, as class states are.
-	auto *states = new FState[labels.size() + 1]();
+	FState *states = HealthTestStates(labels.size() + 1);
 	FStateDefinitions statedef;
 	for (size_t i = 0; i <= labels.size(); i++)
 	{
@@ -559,7 +572,8 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 	FState *see = Defaults(cls)->FindState(FName("See"));
 	ASSERT_NE(idle, nullptr);
 	ASSERT_NE(see, nullptr);
-	VMNativeFunction seven(ReturnSeven, FName("SlamSeven"));
+	FScopedFunctions functions;
+	auto *seven = new VMNativeFunction(ReturnSeven, FName("SlamSeven"));
 	AActor *victim = Make();
 	victim->health = 1000;
 	victim->SetTag("victim");
@@ -592,7 +606,7 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		skull->Vel = DVector3(10, -4, 2);
 		skull->flags2 = c.dormant ? uint32_t(MF2_DORMANT) : 0u;
 		skull->Damage = c.damage;
-		skull->DamageFunction = &seven;
+		skull->DamageFunction = seven;
 		skull->SeeState = c.hasseestate ? see : nullptr;
 		FState resting = {};
 		skull->curstate = &resting;

@@ -15,6 +15,7 @@
 #include "support/native_records.h"
 #include "support/program_runner.h"
 #include "support/script_archive.h"
+#include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/ycc_compile_harness.h"
 
@@ -46,31 +47,13 @@ class DoEffectTest : public TickTest
 protected:
 	void SetUp() override
 	{
-		// Every test compiles the archive anew into a restarted type system,
-		// so that its classes never meet those of the test before.
-		if (TypeSInt32 != nullptr)
-		{
-			FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
-			RestartClasses();
-			PType::StaticInit();
-		}
 		TickTest::SetUp();
 		// The position tests' native class has its defaults made as every
 		// native class has them at start-up.
 		if (RUNTIME_CLASS(ATestSlammer)->DefaultInstance == nullptr)
 			RUNTIME_CLASS(ATestSlammer)->InitializeDefaults();
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
-		LoadScriptArchive(Dir, "charms.wad", Script, Error, Printed);
-		Wads.DeleteAll();
+		ScriptedClasses.Compile(Dir, "charms.wad", Script, Error, Printed);
 		LoadLevel();
-	}
-	void TearDown() override
-	{
-		TickTest::TearDown();
-		PClass::bVMOperational = false;
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
 	}
 
 	template<class T> static T &Field(DObject *obj, const char *name)
@@ -103,6 +86,9 @@ protected:
 		return charm;
 	}
 
+	// Every test compiles the archive anew into a restarted class system,
+	// so that its classes never meet those of the test before.
+	FScriptedClassesScope ScriptedClasses;
 	FScopedFunctions Natives;
 	TempDir Dir;
 	std::string Error;

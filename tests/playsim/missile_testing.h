@@ -66,14 +66,14 @@ protected:
 	// A solid actor of radius 16 and height 56.
 	AActor *Shooter(double x, double y, double z = 0.)
 	{
-		static PClassActor *cls = nullptr;
-		if (cls == nullptr || PClass::FindClass(cls->TypeIdent) != cls)
-		{
-			cls = Class("Shooter");
-			Defaults(cls)->radius = 16;
-			Defaults(cls)->Height = 56;
-			Defaults(cls)->flags |= MF_SOLID;
-		}
+		static FName shooterName = NAME_None;
+		PClassActor *cls = KeptClass(shooterName, [] {
+			PClassActor *made = Class("Shooter");
+			Defaults(made)->radius = 16;
+			Defaults(made)->Height = 56;
+			Defaults(made)->flags |= MF_SOLID;
+			return made;
+		});
 		return Spawn(cls, x, y, z);
 	}
 	// A shootable, solid monster of radius 20 and height 56.

@@ -17,6 +17,7 @@
 #include "playsim/checkposition_testing.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/special_recorder.h"
+#include "support/virtual_slots.h"
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
@@ -50,6 +51,8 @@ class CheckThingTest : public CheckPositionTest
 protected:
 	// Every special records its call in place of running.
 	FSpecialRecorder SpecialRecording;
+	// The collision virtual is looked up in this case's declaration.
+	FVirtualSlotsScope VirtualSlots;
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();

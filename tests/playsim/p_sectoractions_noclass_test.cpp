@@ -18,6 +18,13 @@ class SectorActionsNoClassTest : public GridLevelTest
 protected:
 	void SetUp() override
 	{
+		// The scripts of this case define no sector action class: the one
+		// an earlier case made under that name goes with a restart.
+		if (PClass::FindClass("SectorAction") != nullptr)
+		{
+			FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
+			RestartClassesAndTypes();
+		}
 		GridLevelTest::SetUp();
 		SectorActionAnswers.clear();
 		StandInLog.Calls.Clear();

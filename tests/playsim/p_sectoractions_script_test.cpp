@@ -15,6 +15,7 @@
 #include "support/native_records.h"
 #include "support/program_runner.h"
 #include "support/script_archive.h"
+#include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/ycc_compile_harness.h"
 
@@ -42,22 +43,10 @@ class ScriptedSectorActionsTest : public TickTest
 protected:
 	void SetUp() override
 	{
-		// Every test compiles the archive anew into a restarted type system.
-		if (TypeSInt32 != nullptr)
-		{
-			FRecordSections<AFuncDesc>::ForEach([](const AFuncDesc *record) { *record->VMPointer = nullptr; });
-			RestartClasses();
-			PType::StaticInit();
-		}
 		TickTest::SetUp();
 		if (RUNTIME_CLASS(ATestSlammer)->DefaultInstance == nullptr)
 			RUNTIME_CLASS(ATestSlammer)->InitializeDefaults();
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
-		LoadScriptArchive(Dir, "bells.wad", ScriptedActionsScript, Error, Printed);
-		Wads.DeleteAll();
-		// The classes are new: their slots are looked up again.
-		ForgetVirtualSlots();
+		ScriptedClasses.Compile(Dir, "bells.wad", ScriptedActionsScript, Error, Printed);
 		LoadLevel();
 	}
 	void TearDown() override
@@ -65,10 +54,6 @@ protected:
 		for (sector_t &sec : level.sectors)
 			sec.SecActTarget = nullptr;
 		TickTest::TearDown();
-		ForgetVirtualSlots();
-		PClass::bVMOperational = false;
-		FScriptPosition::ErrorCounter = 0;
-		FScriptPosition::WarnCounter = 0;
 	}
 
 	template<class T> static T &Field(DObject *obj, const char *name)
@@ -97,6 +82,8 @@ protected:
 		return action;
 	}
 
+	// Every test compiles the archive anew into a restarted class system.
+	FScriptedClassesScope ScriptedClasses;
 	FScopedFunctions Natives;
 	TempDir Dir;
 	std::string Error;

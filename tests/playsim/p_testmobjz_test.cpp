@@ -9,6 +9,7 @@
 #include "playsim/move_testing.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+#include "support/virtual_slots.h"
 
 namespace
 {
@@ -67,6 +68,9 @@ protected:
 
 	double X() const { return Grid->CenterX(0); }
 	double Y() const { return Grid->CenterY(0); }
+
+	// The collision virtual is looked up in this case's declaration.
+	FVirtualSlotsScope VirtualSlots;
 };
 
 TEST_F(TestMobjZTest, TheSkipRulesOfTheVerticalFit)

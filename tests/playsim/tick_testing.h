@@ -106,6 +106,23 @@ protected:
 
 	static AActor *Defaults(PClassActor *cls) { return reinterpret_cast<AActor *>(cls->DefaultInstance); }
 
+	// The class that make gives, kept by the name it got in name for the
+	// cases that want it: a restart of the class system (which many cases
+	// end with) frees the class, and the next case to want it makes it
+	// again. A pointer kept past the restart would read freed memory.
+	template<class Make>
+	static PClassActor *KeptClass(FName &name, Make make)
+	{
+		if (name != NAME_None)
+		{
+			if (PClass *found = PClass::FindClass(name))
+				return static_cast<PClassActor *>(found);
+		}
+		PClassActor *cls = make();
+		name = cls->TypeIdent;
+		return cls;
+	}
+
 	AActor *Spawn(PClassActor *cls, double x, double y, double z = 0.)
 	{
 		AActor *actor = AActor::StaticSpawn(cls, DVector3(x, y, z), NO_REPLACE);
@@ -117,15 +134,15 @@ protected:
 	// The body of player num, of a pawn class with a long state.
 	AActor *PlayerBody(double x, double y, int num = 0, double z = 0.)
 	{
-		static PClassActor *pawn = nullptr;
-		if (pawn == nullptr || PClass::FindClass(pawn->TypeIdent) != pawn)
-		{
-			pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "TickPawn");
-			SetUpClass(pawn, {{.Label = "Spawn", .Frames = "THNG A 100"}});
-			Defaults(pawn)->radius = 16;
-			Defaults(pawn)->Height = 56;
-			Defaults(pawn)->flags |= MF_SOLID;
-		}
+		static FName pawnName = NAME_None;
+		PClassActor *pawn = KeptClass(pawnName, [] {
+			PClassActor *made = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "TickPawn");
+			SetUpClass(made, {{.Label = "Spawn", .Frames = "THNG A 100"}});
+			Defaults(made)->radius = 16;
+			Defaults(made)->Height = 56;
+			Defaults(made)->flags |= MF_SOLID;
+			return made;
+		});
 		auto *body = static_cast<APlayerPawn *>(Spawn(pawn, x, y, z));
 		body->player = &players[num];
 		players[num].mo = body;

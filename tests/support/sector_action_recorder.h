@@ -8,6 +8,7 @@
 // first argument.
 
 #include <map>
+#include <new>
 #include <vector>
 
 #include "maploader/r_defs.h"
@@ -33,11 +34,13 @@ inline int SectorActionRecordingCall(VMValue *params, TArray<VMValue> &, int, VM
 }
 
 // The recording function, kept for the whole program: out of the list of
-// functions that a test's scoped functions free when it ends.
+// functions that a test's scoped functions free when it ends, and out of
+// the class data arena, which a restart of the class system frees.
 inline VMFunction *SectorActionRecordingFunction()
 {
+	alignas(VMNativeFunction) static unsigned char storage[sizeof(VMNativeFunction)];
 	static VMFunction *impl = [] {
-		auto *func = new VMNativeFunction(SectorActionRecordingCall, FName("TriggerAction"));
+		auto *func = ::new (static_cast<void *>(storage)) VMNativeFunction(SectorActionRecordingCall, FName("TriggerAction"));
 		TArray<VMFunction *> &all = VMFunction::AllFunctions;
 		for (unsigned i = all.Size(); i-- > 0;)
 		{

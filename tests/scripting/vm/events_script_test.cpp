@@ -18,6 +18,7 @@
 #include "scripting/vm/thingdef_compile.h"
 #include "scripting/vm/vmvirtual.h"
 #include "support/archive_builder.h"
+#include "support/event_callback_slots.h"
 #include "support/native_records.h"
 #include "support/program_runner.h"
 #include "support/script_archive.h"
@@ -81,6 +82,7 @@ protected:
 		return *reinterpret_cast<T *>(reinterpret_cast<char *>(obj) + field->FieldOffset);
 	}
 
+	FEventCallbackSlotsScope CallbackSlots;
 	FScopedFunctions Natives;
 	TempDir Dir;
 	std::string Error;

@@ -22,6 +22,7 @@
 #include "scripting/vm/eventcall.h"
 #include "scripting/vm/eventrecords.h"
 #include "scripting/vm/events.h"
+#include "support/event_callback_slots.h"
 #include "support/native_records.h"
 
 namespace eventtest
@@ -287,6 +288,9 @@ protected:
 	static inline int GameState = 0;
 	static inline int NextClass = 0;
 
+	// Declared first, so that it ends last: the slots this fixture numbered
+	// are forgotten after its functions are gone.
+	FEventCallbackSlotsScope CallbackSlots;
 	FScopedFunctions Scoped;
 	std::vector<PSymbol *> Declared;
 	FEventHandlerHooks SavedHooks;
