@@ -9,7 +9,8 @@
 // tic (with a few net commands in it) and sends each guest a packet of the
 // last 12 tics, plus the one-tic packet this machine sends itself; the
 // per_packet counter shares the whole update out over the seven guest
-// packets, as the arbitrator pays it once a tic.
+// packets, as the arbitrator pays it once a tic; allocations counts the heap
+// allocations of the timed loop, which should be none.
 //
 // The handshake gives up after 20 seconds with a message and an abort, and
 // the guests leave when this program ends, however it ends.
@@ -32,6 +33,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "malloc_count.h"
 
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
@@ -133,6 +136,10 @@ int NetBenchFreePort()
 // unread, until the pipe closes.
 [[noreturn]] void NetBenchGuest(int port, int holdFd)
 {
+	// The guests' start-up lines would only clutter the results; their
+	// failures still reach standard error.
+	FILE *const quiet = freopen("/dev/null", "w", stdout);
+	(void)quiet;
 	try
 	{
 		StartScreen = new FNetBenchScreen(false);
@@ -290,8 +297,10 @@ void BM_Net_BuildPacketServerPacket(benchmark::State &state)
 		// first updates also take up what the handshake left in the socket.
 		for (int i = 0; i < 2 * BACKUPTICS; i++)
 			NetBenchStep();
+		const size_t allocations = MallocCount;
 		for (auto _ : state)
 			NetBenchStep();
+		state.counters["allocations"] = double(MallocCount - allocations);
 	}
 	catch (const std::exception &error)
 	{
