@@ -483,6 +483,39 @@ void JoinGame(int position)
 	yelkcom.playercount = yelkcom.nodecount;
 }
 
+// The compressor of outgoing packets. Its state (some 270 KB at level 9) is
+// made on the first packet and kept until the socket closes: setting it up
+// for every packet cost far more than compressing one.
+z_stream PacketDeflater;
+bool PacketDeflaterReady;
+
+// What compress2 at level 9 does, on the kept state: the same bytes, and
+// Z_BUF_ERROR when they do not fit in *size.
+int DeflatePacket(uint8_t *out, uLongf *size, const uint8_t *in, uLong inlength)
+{
+	if (!PacketDeflaterReady)
+	{
+		PacketDeflater = {};
+		const int code = deflateInit(&PacketDeflater, 9);
+		if (code != Z_OK)
+			return code;
+		PacketDeflaterReady = true;
+	}
+	else if (const int code = deflateReset(&PacketDeflater); code != Z_OK)
+	{
+		return code;
+	}
+	PacketDeflater.next_in = const_cast<Bytef *>(in);
+	PacketDeflater.avail_in = uInt(inlength);
+	PacketDeflater.next_out = out;
+	PacketDeflater.avail_out = uInt(*size);
+	const int code = deflate(&PacketDeflater, Z_FINISH);
+	if (code != Z_STREAM_END)
+		return code == Z_OK ? Z_BUF_ERROR : code;
+	*size = PacketDeflater.total_out;
+	return Z_OK;
+}
+
 void PacketSend()
 {
 	if (yelkcom.datasize > MAX_MSGLEN)
@@ -497,7 +530,7 @@ void PacketSend()
 	{
 		TransmitBuffer[0] = yelkcom.data[0] | NCMD_COMPRESSED;
 		uLongf size = MAX_DATAGRAM - 1;
-		const int code = compress2(TransmitBuffer + 1, &size, yelkcom.data + 1, uLong(length - 1), 9);
+		const int code = DeflatePacket(TransmitBuffer + 1, &size, yelkcom.data + 1, uLong(length - 1));
 		if (code == Z_OK && int(size) + 1 < length)
 		{
 			out = TransmitBuffer;
@@ -645,6 +678,11 @@ void CloseNetwork()
 	{
 		close(NetSocket);
 		NetSocket = -1;
+	}
+	if (PacketDeflaterReady)
+	{
+		deflateEnd(&PacketDeflater);
+		PacketDeflaterReady = false;
 	}
 }
 

@@ -543,6 +543,41 @@ TEST_F(TransportTest, OversizedPacketsAreRefused)
 	EXPECT_EXIT(overflow(), testing::ExitedWithCode(255), "Netbuffer overflow!");
 }
 
+TEST_F(TransportTest, PacketsAfterAFailedCompressionArriveWhole)
+{
+	// The compressor's state is kept from packet to packet: one left
+	// unfinished by a packet that did not fit must not spoil the next, nor
+	// one that comes after the socket was closed and opened again.
+	const FNetPeer peer;
+	OpenWithPeer(peer);
+	PeerBytes noise(9000);
+	uint32_t seed = 777;
+	for (uint8_t &byte : noise)
+	{
+		seed = seed * 1103515245 + 12345;
+		byte = uint8_t(seed >> 16);
+	}
+	noise[0] = 0x01;
+	PeerBytes packet(300);
+	packet[0] = 0x02;
+	for (size_t i = 1; i < packet.size(); i++)
+		packet[i] = uint8_t(i % 11);
+	for (int round = 0; round < 2; round++)
+	{
+		EXPECT_THROW(SendPacket(noise), CRecoverableError) << round;
+		for (int copy = 0; copy < 2; copy++)
+		{
+			SendPacket(packet);
+			std::optional<PeerBytes> got = peer.Receive();
+			ASSERT_TRUE(got) << round;
+			EXPECT_TRUE((*got)[0] & 0x04) << round;
+			EXPECT_EQ(NetDecode(*got), packet) << round;
+		}
+		CloseNetwork();
+		OpenWithPeer(peer);
+	}
+}
+
 TEST_F(TransportTest, ReceivedPacketsArriveWhole)
 {
 	const FNetPeer peer;
