@@ -2,7 +2,7 @@
 // compiled together with the engine archive as a mod's script is and run in
 // both interpreters: the element of an engine array of records, of a
 // member array and of a local array as the method's self or as a record
-// passed by reference.
+// passed by reference, and every method of a local dynamic array.
 
 #include "../vm/script_run_testing.h"
 
@@ -211,6 +211,108 @@ TEST_F(ArrayMethodsNodeTest, MethodOnAnElementOfAnEngineArrayOfRecords)
 		}
 	}
 	global->Destroy();
+}
+
+// Every method of a dynamic array, on arrays that are locals of the
+// function.
+constexpr const char *ArrayMethodsLocalsScript = R"(version "2.4"
+class ArrayMethodsLocals
+{
+	static int SizeAfterPush()
+	{
+		Array<int> a;
+		if (a.Size() != 0) return 10;
+		a.Push(1);
+		return a.Size() == 1 ? 1 : 11;
+	}
+	static int Methods()
+	{
+		Array<int> a;
+		a.Push(4); a.Push(5);
+		if (a.Push(6) != 2 || a.Size() != 3) return 10;
+		if (a.Find(5) != 1 || a.Find(9) != 3) return 11;
+		a.Insert(1, 9);
+		if (a[1] != 9 || a[2] != 5 || a.Size() != 4) return 12;
+		a.Delete(0);
+		if (a[0] != 9 || a.Size() != 3) return 13;
+		if (!a.Pop() || a.Size() != 2) return 14;
+		a.Resize(5);
+		if (a.Size() != 5) return 15;
+		if (a.Reserve(2) != 5 || a.Size() != 7) return 16;
+		a.Grow(100);
+		if (a.Max() < 107) return 17;
+		a.ShrinkToFit();
+		if (a.Max() != 7) return 18;
+		a.Delete(1, 10);
+		if (a.Size() != 1 || a[0] != 9) return 19;
+		a.Clear();
+		if (a.Size() != 0 || a.Pop()) return 20;
+		int sum = 0;
+		for (int i = 0; i < 3; i++) a.Push(i + 1);
+		for (int i = 0; i < a.Size(); i++) sum += a[i];
+		return sum == 6 ? 1 : 21;
+	}
+	static int CopyAndMoveBetweenLocals()
+	{
+		Array<int> a;
+		Array<int> b;
+		Array<int> c;
+		a.Push(3); a.Push(4);
+		b.Copy(a);
+		if (b.Size() != 2 || b[1] != 4 || a.Size() != 2) return 10;
+		c.Move(b);
+		return b.Size() == 0 && c.Size() == 2 && c[0] == 3 ? 1 : 11;
+	}
+	static int Strings()
+	{
+		Array<String> s;
+		s.Push("a"); s.Push("b");
+		s[0].AppendFormat("%d", s.Size());
+		if (s.Find("a2") != 0 || s.Size() != 2) return 10;
+		s.Delete(0);
+		return s.Size() == 1 && s[0] == "b" ? 1 : 11;
+	}
+	static int Floats()
+	{
+		Array<double> f;
+		f.Push(1.5); f.Push(2.5);
+		return f.Size() == 2 && f.Find(2.5) == 1 ? 1 : 0;
+	}
+	static int Objects()
+	{
+		Array<ArrayMethodsLocals> o;
+		let x = new("ArrayMethodsLocals");
+		o.Push(x); o.Push(null);
+		return o.Size() == 2 && o.Find(x) == 0 && o.Find(null) == 1 ? 1 : 0;
+	}
+	// The size of a local array is a value like any other.
+	static int SizeInExpressions()
+	{
+		Array<int> a;
+		for (int i = 0; i < 4; i++) a.Push(i);
+		int last = a[a.Size() - 1];
+		uint n = a.Size();
+		return last == 3 && n == 4 && a.Size() * 2 == 8 ? 1 : 0;
+	}
+}
+)";
+
+TEST_F(ArrayMethodsTest, DynamicArrayMethodsWorkOnLocals)
+{
+	ASSERT_TRUE(Load(ArrayMethodsLocalsScript)) << Error << CompileOutput;
+	static const char *const cases[] = {
+	    "SizeAfterPush", "Methods", "CopyAndMoveBetweenLocals", "Strings", "Floats", "Objects", "SizeInExpressions",
+	};
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		for (const char *name : cases)
+		{
+			FScriptRun run = Run("ArrayMethodsLocals", name);
+			EXPECT_FALSE(run.Aborted) << name << " " << EngineName(engine) << run.Console;
+			EXPECT_EQ(run.Int, 1) << name << " " << EngineName(engine);
+		}
+	}
 }
 
 } // namespace
