@@ -26,9 +26,16 @@ struct ArrayMethodsCounter
 	int Bump(int by) { n += by; return n; }
 }
 
+struct ArrayMethodsCounters
+{
+	ArrayMethodsCounter inner[2];
+}
+
 class ArrayMethodsProbe
 {
 	ArrayMethodsCounter counters[3];
+	ArrayMethodsCounters nested;
+	ArrayMethodsCounter grid[2][3];
 
 	static int GlobalElementConstantIndex()
 	{
@@ -62,6 +69,30 @@ class ArrayMethodsProbe
 		int i = 0;
 		local[i].Bump(6);
 		return local[0].n == 6 && local[1].n == 4 ? 1 : 0;
+	}
+	static int NestedMemberElement()
+	{
+		let h = new("ArrayMethodsProbe");
+		int i = 1;
+		h.nested.inner[i].Bump(3);
+		h.nested.inner[0].Bump(2);
+		return h.nested.inner[0].n == 2 && h.nested.inner[1].n == 3 ? 1 : 0;
+	}
+	// The first dimension written is the innermost: grid holds 3 arrays of 2.
+	static int TwoDimensionElement()
+	{
+		let h = new("ArrayMethodsProbe");
+		int i = 2, j = 1;
+		h.grid[i][j].Bump(9);
+		h.grid[0][1].Bump(4);
+		return h.grid[2][1].n == 9 && h.grid[0][1].n == 4 && h.grid[1][1].n == 0 ? 1 : 0;
+	}
+	static int LocalTwoDimensionElement()
+	{
+		ArrayMethodsCounter local[2][2];
+		int i = 1;
+		local[i][0].Bump(5);
+		return local[1][0].n == 5 && local[0][0].n == 0 ? 1 : 0;
 	}
 	// The engine's player classes are a resizable array of records; an
 	// element goes to the native by its address.
@@ -112,6 +143,9 @@ TEST_F(ArrayMethodsTest, MethodsOnArrayElementsCompileAndRun)
 	    "GlobalElementReturnsValue",
 	    "MemberElement",
 	    "LocalElement",
+	    "NestedMemberElement",
+	    "TwoDimensionElement",
+	    "LocalTwoDimensionElement",
 	    "EngineRecordAsArgumentConstantIndex",
 	    "EngineRecordAsArgumentVariableIndex",
 	};
