@@ -527,6 +527,17 @@ FxExpression *FxMemberFunctionCall::ResolveBuiltin(FCompileContext &ctx, bool &h
 		if (!ResolveDynArrayArguments(ctx, array))
 			return nullptr;
 	}
+	else if (auto *ref = dyn_cast<PPointer>(type); ref != nullptr && ref->TargetType != nullptr &&
+	         ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+	{
+		// A dynamic array parameter holds the caller's array by reference.
+		auto *array = static_cast<PDynArray *>(ref->TargetType);
+		Self->ValueType = NewPointer(array->MethodStruct);
+		if (MethodName == NAME_Size)
+			return replaced(new FxMemberIdentifier(Self, NAME_Size, Position));
+		if (!ResolveDynArrayArguments(ctx, array))
+			return nullptr;
+	}
 
 	auto *ptr = dyn_cast<PPointer>(type);
 	auto *array = dyn_cast<PArray>(ptr != nullptr ? ptr->TargetType : type);
@@ -606,6 +617,16 @@ bool FxMemberFunctionCall::ResolveDynArrayArguments(FCompileContext &ctx, PDynAr
 				else
 					member->membervar = retyped;
 			}
+			continue;
+		}
+		if (auto *ref = dyn_cast<PPointer>(arg->ValueType); ref != nullptr && ref->TargetType != nullptr &&
+		    ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+		{
+			// A dynamic array parameter already holds the array's address.
+			auto *other = static_cast<PDynArray *>(ref->TargetType);
+			if (other->ItemType != array->ItemType)
+				return failed("Type mismatch in function argument");
+			arg->ValueType = NewPointer(other->MethodStruct);
 			continue;
 		}
 		// The natives take any pointer; an object of an unrelated class

@@ -2,7 +2,8 @@
 // compiled together with the engine archive as a mod's script is and run in
 // both interpreters: the element of an engine array of records, of a
 // member array and of a local array as the method's self or as a record
-// passed by reference, and every method of a local dynamic array.
+// passed by reference, and every method of a local dynamic array and of a
+// dynamic array parameter.
 
 #include "../vm/script_run_testing.h"
 
@@ -248,7 +249,7 @@ TEST_F(ArrayMethodsNodeTest, MethodOnAnElementOfAnEngineArrayOfRecords)
 }
 
 // Every method of a dynamic array, on arrays that are locals of the
-// function.
+// function or its parameters.
 constexpr const char *ArrayMethodsLocalsScript = R"(version "2.4"
 class ArrayMethodsLocals
 {
@@ -319,6 +320,18 @@ class ArrayMethodsLocals
 		o.Push(x); o.Push(null);
 		return o.Size() == 2 && o.Find(x) == 0 && o.Find(null) == 1 ? 1 : 0;
 	}
+	// A parameter holds the caller's array: what the callee does shows.
+	static int PushAndCount(Array<int> a, int value) { a.Push(value); return a.Size(); }
+	static void Copied(Array<int> to, Array<int> from) { to.Copy(from); }
+	static int Parameters()
+	{
+		Array<int> a;
+		Array<int> b;
+		a.Push(1);
+		if (PushAndCount(a, 8) != 2 || a.Size() != 2 || a[1] != 8) return 10;
+		Copied(b, a);
+		return b.Size() == 2 && b[1] == 8 ? 1 : 11;
+	}
 	// The size of a local array is a value like any other.
 	static int SizeInExpressions()
 	{
@@ -335,7 +348,8 @@ TEST_F(ArrayMethodsTest, DynamicArrayMethodsWorkOnLocals)
 {
 	ASSERT_TRUE(Load(ArrayMethodsLocalsScript)) << Error << CompileOutput;
 	static const char *const cases[] = {
-	    "SizeAfterPush", "Methods", "CopyAndMoveBetweenLocals", "Strings", "Floats", "Objects", "SizeInExpressions",
+	    "SizeAfterPush", "Methods", "CopyAndMoveBetweenLocals", "Strings", "Floats", "Objects", "Parameters",
+	    "SizeInExpressions",
 	};
 	for (EVMEngine engine : BothEngines)
 	{
