@@ -36,6 +36,16 @@ namespace
 // The use flag of functions that may run on any actor, not only on self.
 constexpr uint32_t ActorUseFlag = 1;
 
+// The dynamic array that a dynamic array parameter refers to: such a
+// parameter holds the caller's array by reference. Null for other types.
+PDynArray *ReferencedDynArray(PType *type)
+{
+	auto *ref = dyn_cast<PPointer>(type);
+	if (ref == nullptr || ref->TargetType == nullptr || !ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+		return nullptr;
+	return static_cast<PDynArray *>(ref->TargetType);
+}
+
 // The callee's flags for the play/ui check: a virtual-scope function runs
 // on the side of the class it is called through.
 int CalleeFlags(PFunction *func, PStruct *cls)
@@ -527,11 +537,8 @@ FxExpression *FxMemberFunctionCall::ResolveBuiltin(FCompileContext &ctx, bool &h
 		if (!ResolveDynArrayArguments(ctx, array))
 			return nullptr;
 	}
-	else if (auto *ref = dyn_cast<PPointer>(type); ref != nullptr && ref->TargetType != nullptr &&
-	         ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+	else if (PDynArray *array = ReferencedDynArray(type))
 	{
-		// A dynamic array parameter holds the caller's array by reference.
-		auto *array = static_cast<PDynArray *>(ref->TargetType);
 		Self->ValueType = NewPointer(array->MethodStruct);
 		if (MethodName == NAME_Size)
 			return replaced(new FxMemberIdentifier(Self, NAME_Size, Position));
@@ -619,11 +626,9 @@ bool FxMemberFunctionCall::ResolveDynArrayArguments(FCompileContext &ctx, PDynAr
 			}
 			continue;
 		}
-		if (auto *ref = dyn_cast<PPointer>(arg->ValueType); ref != nullptr && ref->TargetType != nullptr &&
-		    ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+		if (PDynArray *other = ReferencedDynArray(arg->ValueType))
 		{
 			// A dynamic array parameter already holds the array's address.
-			auto *other = static_cast<PDynArray *>(ref->TargetType);
 			if (other->ItemType != array->ItemType)
 				return failed("Type mismatch in function argument");
 			arg->ValueType = NewPointer(other->MethodStruct);
