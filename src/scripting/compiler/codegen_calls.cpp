@@ -36,6 +36,16 @@ namespace
 // The use flag of functions that may run on any actor, not only on self.
 constexpr uint32_t ActorUseFlag = 1;
 
+// The dynamic array that a dynamic array parameter refers to: such a
+// parameter holds the caller's array by reference. Null for other types.
+PDynArray *ReferencedDynArray(PType *type)
+{
+	auto *ref = dyn_cast<PPointer>(type);
+	if (ref == nullptr || ref->TargetType == nullptr || !ref->TargetType->IsKindOf(RUNTIME_CLASS(PDynArray)))
+		return nullptr;
+	return static_cast<PDynArray *>(ref->TargetType);
+}
+
 // The callee's flags for the play/ui check: a virtual-scope function runs
 // on the side of the class it is called through.
 int CalleeFlags(PFunction *func, PStruct *cls)
@@ -527,6 +537,14 @@ FxExpression *FxMemberFunctionCall::ResolveBuiltin(FCompileContext &ctx, bool &h
 		if (!ResolveDynArrayArguments(ctx, array))
 			return nullptr;
 	}
+	else if (PDynArray *array = ReferencedDynArray(type))
+	{
+		Self->ValueType = NewPointer(array->MethodStruct);
+		if (MethodName == NAME_Size)
+			return replaced(new FxMemberIdentifier(Self, NAME_Size, Position));
+		if (!ResolveDynArrayArguments(ctx, array))
+			return nullptr;
+	}
 
 	auto *ptr = dyn_cast<PPointer>(type);
 	auto *array = dyn_cast<PArray>(ptr != nullptr ? ptr->TargetType : type);
@@ -606,6 +624,14 @@ bool FxMemberFunctionCall::ResolveDynArrayArguments(FCompileContext &ctx, PDynAr
 				else
 					member->membervar = retyped;
 			}
+			continue;
+		}
+		if (PDynArray *other = ReferencedDynArray(arg->ValueType))
+		{
+			// A dynamic array parameter already holds the array's address.
+			if (other->ItemType != array->ItemType)
+				return failed("Type mismatch in function argument");
+			arg->ValueType = NewPointer(other->MethodStruct);
 			continue;
 		}
 		// The natives take any pointer; an object of an unrelated class

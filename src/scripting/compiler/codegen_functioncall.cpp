@@ -25,6 +25,11 @@ FxArrayElement *ElementPassedByCopy(FxExpression *arg)
 	if (arg->Kind != EFX_ArrayElement)
 		return nullptr;
 	auto *element = static_cast<FxArrayElement *>(arg);
+	// A record has no register to hold a copy: the engine's resizable
+	// arrays of records, which scripts cannot grow, pass the element's own
+	// address.
+	if (element->ElementType()->VmRegKind == REGT_NIL)
+		return nullptr;
 	return element->IsDynamic() && element->AddressRequested ? element : nullptr;
 }
 

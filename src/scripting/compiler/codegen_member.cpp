@@ -242,6 +242,10 @@ void FxStackVariable::ReplaceField(PField *field)
 
 FxExpression *FxStackVariable::Resolve(FCompileContext &)
 {
+	// Like a member, a local that a method call has retyped (a dynamic
+	// array seen as its method struct) keeps that type when resolved again.
+	if (Resolved)
+		return this;
 	Resolved = true;
 	ValueType = membervar->FieldType;
 	return this;
