@@ -9,17 +9,6 @@ namespace
 
 using namespace swrenderer;
 
-void DrawerHooksNormal()
-{
-	colfunc = basecolfunc = R_DrawColumn;
-	fuzzcolfunc = R_DrawFuzzColumn;
-	transcolfunc = R_DrawTranslatedColumn;
-	spanfunc = R_DrawSpan;
-	hcolfunc_pre = R_DrawColumnHoriz;
-	hcolfunc_post1 = rt_map1col;
-	hcolfunc_post4 = rt_map4cols;
-}
-
 void DrawerHooksFrame(bool flat)
 {
 	if (flat)
@@ -52,7 +41,7 @@ const bool DrawerSceneHooks = [] {
 	SceneHooks.ylookup = ylookup;
 	SceneHooks.ylookupSize = MAXHEIGHT;
 	SceneHooks.fuzzviewheight = &fuzzviewheight;
-	SceneHooks.SetNormalDrawers = DrawerHooksNormal;
+	SceneHooks.SetNormalDrawers = R_InitColumnDrawers;
 	SceneHooks.SetFrameDrawers = DrawerHooksFrame;
 	return true;
 }();
