@@ -1,14 +1,18 @@
 // The start-up module's other variables: their types, defaults and flags,
 // the frag limit, the clamp of the quit screen and the mouse cursor.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "console/gamecmds_testing.h"
 #include "core/stringtable.h"
 #include "gameflow/gi.h"
 #include "platform/d_gamecvars.h"
 #include "platform/i_input.h"
+#include "support/env_scope.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 
@@ -40,6 +44,28 @@ protected:
 		TexMan.AddTexture(tex);
 		return tex;
 	}
+};
+
+// The cursor is set on a video subsystem of the case's own, as the program
+// sets it on its window's: SDL's cursor calls go to the last video driver
+// started, even one since shut down.
+class GameCursorTest : public GameCVarTest
+{
+protected:
+	void SetUp() override
+	{
+		GameCVarTest::SetUp();
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+	}
+	void TearDown() override
+	{
+		I_SetCursor(nullptr);
+		GameCVarTest::TearDown();
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	}
+
+	FEnvScope environment{"SDL_VIDEODRIVER"};
 };
 
 TEST_F(GameCVarTest, VariablesHaveTheirTypesDefaultsAndFlags)
@@ -117,7 +143,7 @@ TEST_F(GameCVarTest, FragLimitEndsADeathmatchLevelWhenAPlayerHasReachedIt)
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 }
 
-TEST_F(GameCVarTest, CursorUsesTheNamedTextureOrTheGamesPicture)
+TEST_F(GameCursorTest, CursorUsesTheNamedTextureOrTheGamesPicture)
 {
 	FBaseCVar::m_UseCallback = true;
 	FTexture *arrow = AddTexture("ARROW", 16, 16);
@@ -137,7 +163,7 @@ TEST_F(GameCVarTest, CursorUsesTheNamedTextureOrTheGamesPicture)
 	EXPECT_EQ(CursorPicture, gamecursor);
 }
 
-TEST_F(GameCVarTest, CursorFallsBackToTheCursorTextureWhenSettingFails)
+TEST_F(GameCursorTest, CursorFallsBackToTheCursorTextureWhenSettingFails)
 {
 	FBaseCVar::m_UseCallback = true;
 	AddTexture("HUGE", 33, 8);

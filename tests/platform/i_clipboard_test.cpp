@@ -14,6 +14,7 @@
 
 #include "core/fstring.h"
 #include "platform/i_system.h"
+#include "support/env_scope.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ protected:
 		}
 	}
 	pid_t server = -1;
+	FEnvScope environment{"DISPLAY", "SDL_VIDEODRIVER"};
 };
 
 TEST_F(SystemClipboard, TextRoundTripsThroughSDL)

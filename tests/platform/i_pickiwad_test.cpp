@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -59,7 +61,23 @@ protected:
 		                         bin.File("args") + "'\nprintf '" + output + "'\nexit " + std::to_string(status) + "\n");
 		chmod(bin.File("kdialog").c_str(), 0755);
 	}
-	int Pick(int defaultiwad) { return I_PickIWad(wads.data(), int(wads.size()), true, defaultiwad); }
+	// Asked in a child process: past a failing dialog the picker probes GTK,
+	// and the process keeps that answer, which the GTK picker's own cases
+	// (with a display) must not inherit.
+	int Pick(int defaultiwad)
+	{
+		fflush(nullptr);
+		pid_t child = fork();
+		if (child == 0)
+			_exit(I_PickIWad(wads.data(), int(wads.size()), true, defaultiwad) + 2);
+		int status = 0;
+		if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+		{
+			ADD_FAILURE() << "the picker's child did not end normally";
+			return -99;
+		}
+		return WEXITSTATUS(status) - 2;
+	}
 	std::vector<std::string> Arguments()
 	{
 		std::vector<std::string> args;

@@ -14,6 +14,7 @@
 #include "platform/sdlvideo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
+#include "support/env_scope.h"
 #include "support/developer_level.h"
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"
@@ -324,6 +325,7 @@ TEST_F(VideoModeTest, FullScreenAndWindowScaleAskForAModeChange)
 
 TEST(VideoStartTest, StartingTheDisplay)
 {
+	FEnvScope environment{"SDL_VIDEODRIVER"};
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	DArgs *saved = Args;
 	Args = NewArgs({"prog", "-devparm"});
@@ -348,6 +350,7 @@ TEST(VideoStartTest, StartingTheDisplay)
 
 TEST(VideoStartTest, NoVideoDriverIsFatal)
 {
+	FEnvScope environment{"SDL_VIDEODRIVER"};
 	setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
 	EXPECT_EXIT(I_InitGraphics(), testing::ExitedWithCode(255), "Could not initialize SDL video:\n");
 }

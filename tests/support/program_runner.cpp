@@ -150,7 +150,11 @@ void ProgramSandbox::ExecInSandbox(std::vector<std::string> &argstore, const std
 		_exit(127);
 	setenv("HOME", home.Path().c_str(), 1);
 	unsetenv("THYRREL_TEST_HOOK");
-	// No window and no sound device in a sandbox.
+	// No window and no sound device in a sandbox, and no display of the
+	// test's own (a server a case started and may have stopped since).
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	unsetenv("SDL_RENDER_DRIVER");
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	for (const auto &[key, value] : env)

@@ -3,7 +3,6 @@
 // saves, logs) can never meet another test running at the same time, nor the
 // user's own files.
 
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,85 +95,6 @@ bool IsDeathTestChild(int argc, char **argv)
 	return false;
 }
 
-// Splits a list of gtest patterns separated by ':'.
-std::vector<std::string> SplitPatterns(const std::string &list)
-{
-	std::vector<std::string> patterns;
-	size_t start = 0;
-	while (start <= list.size())
-	{
-		size_t end = list.find(':', start);
-		if (end == std::string::npos)
-			end = list.size();
-		if (end > start)
-			patterns.push_back(list.substr(start, end - start));
-		start = end + 1;
-	}
-	return patterns;
-}
-
-bool MatchesAny(const std::vector<std::string> &patterns, const std::string &name)
-{
-	for (const std::string &pattern : patterns)
-	{
-		if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
-			return true;
-	}
-	return false;
-}
-
-// "--cases-of=FILE" keeps, of the cases the filter selects, those that FILE
-// defines: the files of a folder share one program, and a file whose cases
-// still lean on the engine's state as it is at start runs in a process of
-// its own. Answers false when FILE defines no selected case.
-bool KeepCasesOf(int argc, char **argv)
-{
-	constexpr std::string_view option = "--cases-of=";
-	std::string file;
-	for (int i = 1; i < argc; i++)
-	{
-		if (std::string_view(argv[i]).substr(0, option.size()) == option)
-			file = "/" + std::string(argv[i] + option.size());
-	}
-	if (file.size() <= 1)
-		return true;
-
-	std::string filter = GTEST_FLAG_GET(filter);
-	std::string positive = filter, negative;
-	if (size_t dash = filter.find('-'); dash != std::string::npos)
-	{
-		positive = filter.substr(0, dash);
-		negative = filter.substr(dash + 1);
-	}
-	std::vector<std::string> wanted = SplitPatterns(positive.empty() ? "*" : positive);
-	std::vector<std::string> unwanted = SplitPatterns(negative);
-
-	std::string kept;
-	const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
-	for (int s = 0; s < unit.total_test_suite_count(); s++)
-	{
-		const testing::TestSuite &suite = *unit.GetTestSuite(s);
-		for (int t = 0; t < suite.total_test_count(); t++)
-		{
-			const testing::TestInfo &test = *suite.GetTestInfo(t);
-			std::string_view where = test.file();
-			if (where.size() < file.size() || where.substr(where.size() - file.size()) != file)
-				continue;
-			std::string name = std::string(suite.name()) + "." + test.name();
-			if (!MatchesAny(wanted, name) || MatchesAny(unwanted, name))
-				continue;
-			kept += kept.empty() ? name : ":" + name;
-		}
-	}
-	if (kept.empty())
-	{
-		fprintf(stderr, "no case of %s is selected\n", file.c_str() + 1);
-		return false;
-	}
-	GTEST_FLAG_SET(filter, kept);
-	return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -198,7 +116,5 @@ int main(int argc, char **argv)
 	// Tests read back what the canvases were asked to draw.
 	DCanvas::RecordDrawCalls = true;
 	::testing::InitGoogleTest(&argc, argv);
-	if (!KeepCasesOf(argc, argv))
-		return 1;
 	return RUN_ALL_TESTS();
 }
