@@ -136,8 +136,10 @@ void P_UpdateSpecials()
 	if (*deathmatch == 0 || *timelimit == 0.f)
 		return;
 	// The limit is taken from the single-precision setting: 0.01 minutes
-	// is then 20.9999995 tics, which truncates to 20.
-	const int32_t limit = TruncToInt32(static_cast<double>(static_cast<float>(*timelimit)) * 35 * 60);
+	// is then 20.9999995 tics, which truncates to 20. A limit past the tic
+	// counter's range is held at its end: it must not wrap into one that
+	// ends the level at once.
+	const int32_t limit = SaturateToInt32(static_cast<double>(static_cast<float>(*timelimit)) * 35 * 60);
 	if (level.maptime >= limit)
 	{
 		Printf("%s\n", GStrings("TXT_TIMELIMIT"));

@@ -507,6 +507,10 @@ TEST_F(TickTest, TimeLimitEndsADeathmatchLevel)
 	    {"no deathmatch", 0, 0.5f, 5000, false},
 	    {"cooperative value 2 is deathmatch too", 2, 0.5f, 1050, true},
 	    {"no limit", 1, 0.f, 5000, false},
+	    {"a limit past the counter's range, at the start", 1, 1e9f, 0, false},
+	    {"a limit past the counter's range, near its end", 1, 1e9f, INT32_MAX - 1, false},
+	    {"a limit past the counter's range, at its end", 1, 1e9f, INT32_MAX, true},
+	    {"a negative limit has passed", 1, -1.f, 0, true},
 	};
 	for (const Case &c : cases)
 	{
