@@ -19,8 +19,3 @@ void P_PredictionLerpReset()
 {
 	StandInLog.Record("P_PredictionLerpReset");
 }
-
-void P_FallingDamage(AActor *actor)
-{
-	StandInLog.Record("P_FallingDamage", actor);
-}
