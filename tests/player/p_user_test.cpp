@@ -12,6 +12,7 @@
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
+#include "network/d_net.h"
 #include "platform/d_dmflags.h"
 #include "player/p_user.h"
 #include "playsim/standinlog.h"
@@ -830,6 +831,45 @@ TEST_F(PlayerThinkTest, ACrouchedBodyIsDrawnHalfAsHigh)
 	P_CheckPlayerSprite(pawn, sprite, scale);
 	EXPECT_EQ(sprite, 3);
 	EXPECT_EQ(scale, DVector2(1, 1));
+}
+
+TEST_F(PlayerThinkTest, TheNetworkDebugFileGetsTheTicAndTheMove)
+{
+	APlayerPawn *pawn = Pawn();
+	pawn->angle = DAngle(90.);
+	const int savedGametic = gametic;
+	gametic = 7;
+	FILE *const savedDebug = debugfile;
+	debugfile = tmpfile();
+	ASSERT_NE(debugfile, nullptr);
+	usercmd_t cmd{};
+	cmd.buttons = BT_USE;
+	cmd.forwardmove = 100;
+	cmd.yaw = -3;
+	ThinkPlayerRecord().cmd.ucmd = cmd;
+	P_PlayerThink(&ThinkPlayerRecord());
+	// A predicted tic writes its move only.
+	ThinkPlayerRecord().cheats |= CHEAT_PREDICTING;
+	P_PlayerThink(&ThinkPlayerRecord());
+	ThinkPlayerRecord().cheats &= ~CHEAT_PREDICTING;
+
+	std::string text;
+	rewind(debugfile);
+	char buffer[512];
+	while (fgets(buffer, sizeof(buffer), debugfile) != nullptr)
+		text += buffer;
+	fclose(debugfile);
+	debugfile = savedDebug;
+	gametic = savedGametic;
+
+	char tic[200];
+	snprintf(tic, sizeof(tic), "tic 7 for pl 0: (%f, %f, %f, %f) b:02 p:0 y:-3 f:100 s:0 u:0\n", Grid->CenterX(0),
+	    Grid->CenterY(0), 0., 90.);
+	EXPECT_EQ(text.find(tic), 0u) << text;
+	EXPECT_EQ(text.find("tic 7", 1), std::string::npos) << text;
+	EXPECT_NE(text.find("move player for pl 0 : ("), std::string::npos) << text;
+	EXPECT_NE(text.find("move player for pl 0p: ("), std::string::npos) << text;
+	EXPECT_NE(text.find(" w0 [" + std::to_string(pawn->Sector->sectornum) + " ]\n"), std::string::npos) << text;
 }
 
 } // namespace
