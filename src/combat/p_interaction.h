@@ -29,3 +29,6 @@ bool P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage,
 struct player_t;
 // Adds poison to a player.
 void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison);
+// One dose of a poisoned player's poison from source, with the pain sound
+// when playPainSound is set.
+void P_PoisonDamage(player_t *player, AActor *source, int damage, bool playPainSound);

@@ -2,6 +2,7 @@
 
 #include "gameflow/g_players.h"
 #include "objects/dobject.h"
+#include "player/p_predict.h"
 
 namespace
 {
@@ -13,6 +14,8 @@ void MarkPlayers()
 		if (playeringame[i])
 			players[i].PropagateMark();
 	}
+	// A running prediction keeps what only its saved copies refer to.
+	P_MarkPredictionRoots();
 }
 
 int SubstituteInPlayers(DObject *old, DObject *notOld, bool)

@@ -109,6 +109,7 @@ struct line_t
 // Bits of sector_t::Flags.
 enum : uint32_t
 {
+	SECF_NOFALLINGDAMAGE = 0x2,  // a landing here hurts nobody
 	SECF_FLOORDROP = 0x4,        // actors drop with a lowering floor
 	SECF_NORESPAWN = 0x8,        // a player dying here respawns at a start, not on the spot
 	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found

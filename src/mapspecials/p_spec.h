@@ -27,3 +27,12 @@ bool CheckIfExitIsGood(AActor *self, level_info_t *info);
 
 // Starts the sector and line specials of a new level.
 void P_SpawnSpecials();
+
+struct player_t;
+struct sector_t;
+// What a player standing in a sector takes from it each tic: the damage
+// and specials of a 3D floor the player is in, of the sector (the player's
+// own when sector is null), and of the floor's terrain.
+void P_PlayerOnSpecial3DFloor(player_t *player);
+void P_PlayerInSpecialSector(player_t *player, sector_t *sector = nullptr);
+void P_PlayerOnSpecialFlat(player_t *player, int floorType);

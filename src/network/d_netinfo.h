@@ -31,6 +31,10 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	int GetGender() const;
 	int GetPlayerClassNum() const;
 	bool GetNeverSwitch() const;
+	// The bob of the view while walking ("MoveBob", 0.25 while missing) and
+	// while standing still ("StillBob", 0 while missing).
+	double GetMoveBob() const;
+	double GetStillBob() const;
 	// Resolves a skin name for the player's class into "Skin".
 	void SkinChanged(const char *skinname, int playerclass);
 };

@@ -118,3 +118,24 @@ void D_SetupUserInfo()
 {
 	StandInLog.Record("D_SetupUserInfo");
 }
+
+namespace
+{
+
+double FloatCopy(const userinfo_t &info, const char *name, double missing)
+{
+	FBaseCVar *cvar = FindCopy(info, name);
+	return cvar == nullptr ? missing : cvar->GetGenericRep(CVT_Float).AsFloat;
+}
+
+} // namespace
+
+double userinfo_t::GetMoveBob() const
+{
+	return FloatCopy(*this, "MoveBob", 0.25);
+}
+
+double userinfo_t::GetStillBob() const
+{
+	return FloatCopy(*this, "StillBob", 0);
+}

@@ -40,6 +40,7 @@ public:
 	FSoundID UpSound, ReadySound;
 	bool bAltFire;               // the last attack started was the alternate one
 	int ReloadCounter;           // shots since the last reload, for the reload checks
+	float FOVScale;              // the field of view while ready, times the player's; 0 none
 
 	enum
 	{

@@ -14,13 +14,3 @@ void P_SetupPsprites(player_t *player, bool startweaponup)
 {
 	StandInLog.Record("P_SetupPsprites", player->mo, startweaponup);
 }
-
-void P_PredictionLerpReset()
-{
-	StandInLog.Record("P_PredictionLerpReset");
-}
-
-void P_FallingDamage(AActor *actor)
-{
-	StandInLog.Record("P_FallingDamage", actor);
-}

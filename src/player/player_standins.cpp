@@ -107,8 +107,3 @@ bool P_CheckKeys(AActor *owner, int keynum, bool remote, bool quiet)
 	return PlayerStandIn.KeysFit;
 }
 
-// Whether a predicting client runs the teleport lines it crosses itself.
-CVAR(Bool, cl_predict_specials, true, CVF_ARCHIVE)
-// The client does not predict its own movement; the view then follows the
-// tics as they arrive.
-CVAR(Bool, cl_noprediction, false, CVF_ARCHIVE | CVF_GLOBAL)

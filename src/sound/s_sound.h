@@ -140,6 +140,9 @@ struct FSkinnedSoundStandIn
 	int Answer = -1;
 };
 extern FSkinnedSoundStandIn SkinnedSoundStandIn;
+// The player sound of the name extended by a suffix (a damage type), as
+// "name-suffix", when that exists; otherwise the sound of the plain name.
+FSoundID S_FindSkinnedSoundEx(AActor *actor, const char *logicalname, const char *extendedname);
 
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();

@@ -30,3 +30,11 @@ FSoundID S_FindSkinnedSound(AActor *, FSoundID refid)
 {
 	return SkinnedSoundStandIn.Answer >= 0 ? FSoundID(SkinnedSoundStandIn.Answer) : refid;
 }
+
+FSoundID S_FindSkinnedSoundEx(AActor *actor, const char *logicalname, const char *extendedname)
+{
+	FString extended;
+	extended.Format("%s-%s", logicalname, extendedname);
+	const FSoundID found = S_FindSkinnedSound(actor, S_FindSound(extended.GetChars()));
+	return found != FSoundID(0) ? found : S_FindSkinnedSound(actor, S_FindSound(logicalname));
+}

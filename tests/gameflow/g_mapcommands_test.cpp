@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/i_error.h"
 #include "console/c_dispatch.h"
 #include "gameflow/newgame_testing.h"
 #include "support/print_capture.h"
@@ -97,7 +98,18 @@ TEST_F(MapCommandsTest, MapDmOnOneMachineStartsAMultiplayerGameThatIsNoNetGame)
 {
 	Run("map MAP01 dm");
 	G_Ticker();
-	G_Ticker();
+	// A deathmatch player enters through rebirth, whose least version gives
+	// no body: the player's first tic stops the game as a map without a
+	// start for the player would.
+	try
+	{
+		G_Ticker();
+		ADD_FAILURE() << "the player's tic ran without a body";
+	}
+	catch (const CRecoverableError &err)
+	{
+		EXPECT_STREQ(err.GetMessage(), "No player 1 start\n");
+	}
 	EXPECT_EQ(gamestate, InLevel);
 	EXPECT_TRUE(multiplayer);
 	EXPECT_FALSE(netgame);

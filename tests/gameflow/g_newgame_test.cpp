@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
@@ -369,11 +370,20 @@ TEST_F(NewGameFlowTest, TheTickersActionsStartTheGameAndReloadTheLevel)
 	EXPECT_EQ(level.MapName, "MAP01");
 	ASSERT_NE(players[0].mo, nullptr);
 
-	// The level restart loads at the start position used last.
+	// The level restart loads at the start position used last. The map has
+	// no start for position 2, so the player's first tic stops the game.
 	laststartpos = 2;
 	StandInLog.Calls.Clear();
 	gameaction = EGameAction::LoadLevel;
-	G_Ticker();
+	try
+	{
+		G_Ticker();
+		ADD_FAILURE() << "the player's tic ran without a body";
+	}
+	catch (const CRecoverableError &err)
+	{
+		EXPECT_STREQ(err.GetMessage(), "No player 1 start\n");
+	}
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 	EXPECT_EQ(laststartpos, 2);
 	EXPECT_EQ(Only({"AM_LevelInit"}).size(), 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
 #include "maploader/p_setup.h"
+#include "network/d_net.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -82,6 +84,11 @@ protected:
 
 	void TearDown() override
 	{
+		for (auto &slot : netcmds)
+		{
+			for (ticcmd_t &cmd : slot)
+				cmd = ticcmd_t{};
+		}
 		ST_Clear();
 		for (player_t &player : players)
 			player.mo = nullptr;
@@ -169,6 +176,48 @@ TEST_F(NewGameTestGameTest, TheTestPlayerIsTheOnePlayerClassAndItsBodyWalks)
 		EXPECT_NE(side, 0.) << command;
 		EXPECT_GT(forward * command, 0.) << command;
 	}
+}
+
+// The test player walks on the first map through the game ticker: the
+// forward command moves the body, the view bobs while it walks and comes
+// back to the class's eye height once it stands.
+TEST_F(NewGameTestGameTest, TheTestPlayerWalksForwardAndItsViewBobsAndSettles)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	auto *pawn = static_cast<APlayerPawn *>(players[0].mo.Get());
+	ASSERT_NE(pawn, nullptr);
+	const DVector3 start = pawn->pos;
+	const double eyes = pawn->ViewHeight;
+
+	ticcmd_t walk{};
+	walk.ucmd.forwardmove = 6400;
+	for (ticcmd_t &cmd : netcmds[0])
+		cmd = walk;
+	double lowest = 1e9, highest = -1e9;
+	for (int i = 0; i < 20; i++)
+	{
+		G_Ticker();
+		const double offset = players[0].viewz - pawn->pos.Z - players[0].viewheight;
+		lowest = std::min(lowest, offset);
+		highest = std::max(highest, offset);
+	}
+	EXPECT_GT((pawn->pos.XY() - start.XY()).Length(), 16.);
+	EXPECT_GT(players[0].bob, 0.);
+	EXPECT_LT(lowest, 0.);
+	EXPECT_GT(highest, 0.);
+
+	for (ticcmd_t &cmd : netcmds[0])
+		cmd = ticcmd_t{};
+	for (int i = 0; i < 70; i++)
+		G_Ticker();
+	// The walk has run out: what is left of the bob is a fraction of a unit.
+	EXPECT_LT(players[0].bob, 0.01);
+	EXPECT_EQ(players[0].viewheight, eyes);
+	EXPECT_NEAR(players[0].viewz, pawn->pos.Z + eyes, 0.1);
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console/c_console.h"
+#include "player/d_player.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -80,6 +82,14 @@ void TickSetCVars(int dm, float minutes)
 	timelimit = minutes;
 }
 
+// What a player's tic leaves in the call log: the specials of the sector
+// the body stands in, the floor's terrain being the player's number.
+std::vector<std::string> ExpectThink(int player)
+{
+	return {ExpectCall("P_PlayerOnSpecial3DFloor"), ExpectCall("P_PlayerInSpecialSector", -1),
+	    ExpectCall("P_PlayerOnSpecialFlat", player)};
+}
+
 class TickTest : public eventtest::EventsTest
 {
 protected:
@@ -109,6 +119,31 @@ protected:
 
 		StatusBar = nullptr;
 		ResetTickState();
+		GiveBodies();
+	}
+
+	// Every player gets a body that stands on the floor of a sector of its
+	// own and is on no ticked list: the play tic's player step runs it, and
+	// nothing else does.
+	void GiveBodies()
+	{
+		BodySector.floorplane.set(0., 0., 1., 0.);
+		BodySector.ceilingplane.set(0., 0., -1., 128.);
+		for (int i = 0; i < MAXPLAYERS; i++)
+		{
+			auto *body = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+			body->ChangeStatNum(10);
+			body->Sector = &BodySector;
+			body->floorz = 0;
+			body->ceilingz = 128;
+			body->floorterrain = i;
+			body->FallingScreamMinSpeed = 1;
+			body->FallingScreamMaxSpeed = 2;
+			body->player = &players[i];
+			players[i].mo = body;
+			players[i].crouchfactor = 1;
+			players[i].air_finished = INT32_MAX;
+		}
 	}
 
 	// A single-player game in a level, after its first tic, nothing frozen.
@@ -146,6 +181,9 @@ protected:
 			Bar->Destroy();
 		Bar = nullptr;
 		DThinker::DestroyAllThinkers();
+		static const player_t blank;
+		for (player_t &player : players)
+			player = blank;
 		for (player_t &player : players)
 		{
 			player.viewz = 0;
@@ -232,6 +270,7 @@ protected:
 	std::vector<int> Counters() const { return {level.time, level.maptime, level.totaltime}; }
 
 	TickRecordingBar *Bar = nullptr;
+	sector_t BodySector;
 	TArray<VMFunction *> KeptBaseTable, KeptMapTable;
 	std::vector<VMNativeFunction *> KeptSlots;
 	std::vector<PSymbol *> KeptSymbols;
@@ -264,17 +303,23 @@ TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
 	players[2].DestroyPSprites();
 	EXPECT_TRUE(probe.Snapshotted());
 	EXPECT_EQ(PortalPathPoints.Size(), 0u);
-	const std::vector<std::string> expected = {
+	std::vector<std::string> expected = {
 	    ExpectCall("S_ResumeSound", false),
 	    ExpectCall("P_ResetSightCounters", false),
 	    ExpectCall("P_ThinkParticles"),
-	    ExpectCall("P_PlayerThink", 0),
-	    ExpectCall("P_PlayerThink", 2),
-	    ExpectCall("E_WorldTick"),
-	    ExpectCall("StatusBar::Tick", false, true),
-	    ExpectCall("Thinker::Tick", false, true),
-	    ExpectCall("P_RunEffects"),
 	};
+	for (int player : {0, 2})
+	{
+		const std::vector<std::string> think = ExpectThink(player);
+		expected.insert(expected.end(), think.begin(), think.end());
+	}
+	for (const char *step : {"E_WorldTick", "StatusBar::Tick", "Thinker::Tick", "P_RunEffects"})
+	{
+		if (strcmp(step, "E_WorldTick") == 0 || strcmp(step, "P_RunEffects") == 0)
+			expected.push_back(ExpectCall(step));
+		else
+			expected.push_back(ExpectCall(step, false, true));
+	}
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
 	EXPECT_FALSE(r_NoInterpolate);
@@ -461,7 +506,7 @@ TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
 		std::vector<int> thinking;
 		for (int i = 0; i < 4; i++)
 		{
-			if (std::find(calls.begin(), calls.end(), ExpectCall("P_PlayerThink", i)) != calls.end())
+			if (std::find(calls.begin(), calls.end(), ExpectThink(i).back()) != calls.end())
 				thinking.push_back(i);
 		}
 		EXPECT_EQ(thinking, c.Thinking);

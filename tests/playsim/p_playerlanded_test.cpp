@@ -1,6 +1,7 @@
 // A player's body landing: the view bounce, falling damage and the grunt
 // and land sounds.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
 #include "player/d_player.h"
+#include "platform/d_dmflags.h"
 #include "playsim/p_playerlanded.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"
@@ -30,6 +32,9 @@ protected:
 		liquid.FootClip = 10;
 		Terrains.Push(liquid);
 		SavedSounds = S_sfx;
+		// The old falling damage: a fall from 20 hurts, one from 19 not.
+		SavedDmflags = *dmflags;
+		dmflags = DF_OLD_FALLDAMAGE;
 		Sounds({"*grunt", "*land"});
 		Load();
 
@@ -52,6 +57,7 @@ protected:
 		Terrains = SavedTerrains;
 		S_sfx = SavedSounds;
 		S_HashSounds();
+		dmflags = SavedDmflags;
 		StandInLog.Calls.Clear();
 	}
 
@@ -80,7 +86,22 @@ protected:
 		return calls;
 	}
 
-	std::string Damage() const { return StandInCall("P_FallingDamage", Body).GetChars(); }
+	// What the falling damage of the body does at that speed: nothing at 19
+	// or slower, else the landing sound, the alarm and the damage.
+	std::vector<std::string> Damage(double velz) const
+	{
+		const double v = -velz;
+		if (v <= 19)
+			return {};
+		const int damage = std::max(1, int((v * v * (11 / 128.) - 30) / 2));
+		return {LandSound(), StandInCall("P_NoiseAlert", Body, Body, false, 0.).GetChars(),
+		    StandInCall("P_DamageMobj", Body, nullptr, nullptr, damage, FName(NAME_Falling), 0, DAngle(0.)).GetChars()};
+	}
+	static std::vector<std::string> Then(std::vector<std::string> first, std::initializer_list<std::string> rest)
+	{
+		first.insert(first.end(), rest.begin(), rest.end());
+		return first;
+	}
 	std::string Grunt() const
 	{
 		return StandInCall("S_Sound", Body, 2, FSoundID("*grunt"), 1., 1.).GetChars();
@@ -92,6 +113,7 @@ protected:
 
 	TArray<FTerrainDef> SavedTerrains;
 	TArray<sfxinfo_t> SavedSounds;
+	int SavedDmflags = 0;
 	player_t Player;
 	APlayerPawn *Body = nullptr;
 	AActor *Other = nullptr;
@@ -121,7 +143,7 @@ TEST_F(PlayerLandedTest, SoundsByFallSpeedAndGround)
 	{
 		Body->floorterrain = c.floorterrain;
 		Body->Sector->terrainnum[sector_t::floor] = c.sectorterrain;
-		std::vector<std::string> expected = {Damage()};
+		std::vector<std::string> expected = Damage(c.velz);
 		if (c.grunt)
 			expected.push_back(Grunt());
 		if (c.land)
@@ -138,10 +160,10 @@ TEST_F(PlayerLandedTest, AGruntThatSoundsLikeTheLandingPlaysAlone)
 	Body->floorterrain = 0;
 	// Neither name is in the table: both play the same (no) sound.
 	Sounds({});
-	EXPECT_EQ(Land(-20, nullptr), (std::vector<std::string>{Damage(), Grunt()}));
+	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt()}));
 	// Only a grunt: the landing still sounds.
 	Sounds({"*grunt"});
-	EXPECT_EQ(Land(-20, nullptr), (std::vector<std::string>{Damage(), Grunt(), LandSound()}));
+	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt(), LandSound()}));
 }
 
 TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)
@@ -156,10 +178,10 @@ TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)
 
 	// The dead and the morphed take the damage, nothing more.
 	Body->health = 0;
-	EXPECT_EQ(Land(-20, nullptr), std::vector<std::string>{Damage()});
+	EXPECT_EQ(Land(-20, nullptr), Damage(-20));
 	Body->health = 100;
 	Player.morphTics = 5;
-	EXPECT_EQ(Land(-20, nullptr), std::vector<std::string>{Damage()});
+	EXPECT_EQ(Land(-20, nullptr), Damage(-20));
 	Player.morphTics = 0;
 
 	// A second body of the player (a doll) does not move the view.
@@ -169,7 +191,7 @@ TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)
 	real->GruntSpeed = 30;
 	Player.mo = real;
 	// The grunt speed is the player's own body's.
-	EXPECT_EQ(Land(-20, nullptr), (std::vector<std::string>{Damage(), LandSound()}));
+	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {LandSound()}));
 	EXPECT_EQ(Player.deltaviewheight, 7.);
 	Player.mo = Body;
 

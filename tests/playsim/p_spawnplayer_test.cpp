@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calltrace.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
@@ -55,6 +56,8 @@ protected:
 	{
 		MapThingTest::SetUp();
 		Respawned.clear();
+		// The smoothing reset of prediction notes its calls in the trace.
+		CallTrace.Start();
 		// The pawn class declares OnRespawn in slot 0, as the engine's
 		// scripts would, before the first body looks it up.
 		PClass *pawn = RUNTIME_CLASS(APlayerPawn);
@@ -81,6 +84,7 @@ protected:
 		chasedemo = false;
 		for (player_t &player : players)
 			player.cheats = 0;
+		CallTrace.Stop();
 		MapThingTest::TearDown();
 	}
 
@@ -100,6 +104,12 @@ protected:
 		    "P_SetupPsprites", "FBehavior::StaticStartTypedScripts",
 		    "FBehavior::StaticStopMyScripts", "P_SpawnTeleportFog"};
 		std::vector<std::string> calls;
+		// The reset comes before every other service of a spawn.
+		for (const FString &call : CallTrace.Calls)
+		{
+			if (call.Compare("P_PredictionLerpReset") == 0)
+				calls.push_back(Call("P_PredictionLerpReset"));
+		}
 		for (const std::string &call : Calls())
 		{
 			if (names.count(call.substr(0, call.find('('))) != 0)
@@ -167,6 +177,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 
 	// A live player with a body of its own: the new body takes its place.
 	StandInLog.Calls.Clear();
+	CallTrace.Calls.Clear();
 	FPlayerStart second = Start(2, 1);
 	AActor *body = SpawnPlayer(&second, 0, SPF_WEAPONFULLYUP);
 	ASSERT_NE(body, nullptr);
@@ -179,6 +190,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	EXPECT_EQ(Services(), expected);
 
 	StandInLog.Calls.Clear();
+	CallTrace.Calls.Clear();
 	AActor *travel = SpawnPlayer(&start, 0, SPF_TEMPPLAYER);
 	ASSERT_NE(travel, nullptr);
 	expected = {Call("P_PredictionLerpReset")};
@@ -187,6 +199,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	// Restoring a savegame starts no enter scripts for a live player.
 	savegamerestore = true;
 	StandInLog.Calls.Clear();
+	CallTrace.Calls.Clear();
 	AActor *restored = SpawnPlayer(&start, 0);
 	savegamerestore = false;
 	ASSERT_NE(restored, nullptr);
@@ -208,6 +221,7 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 
 	players[0].playerstate = EPlayerState::Reborn;
 	StandInLog.Calls.Clear();
+	CallTrace.Calls.Clear();
 	AActor *body = SpawnPlayer(&start, 0);
 	ASSERT_NE(body, nullptr);
 	// What heard the old body forgets it; what aimed at it aims at the new
@@ -347,6 +361,7 @@ TEST_F(SpawnPlayerTest, AnglesFogAndALowCeiling)
 	// Other machines see fog 20 units in front of a new body.
 	multiplayer = true;
 	StandInLog.Calls.Clear();
+	CallTrace.Calls.Clear();
 	AActor *body = SpawnPlayer(&start, 0);
 	const DVector3 fog(body->pos.X + body->angle.Cos() * 20., body->pos.Y + body->angle.Sin() * 20., body->pos.Z);
 	const std::vector<std::string> services = Services();

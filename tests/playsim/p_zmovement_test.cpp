@@ -3,6 +3,7 @@
 
 #include "combat/p_interaction.h"
 #include "maploader/p_terrain.h"
+#include "platform/d_dmflags.h"
 #include "playsim/p_zmovement.h"
 #include "playsim/tick_testing.h"
 #include "support/native_lookup.h"
@@ -237,12 +238,15 @@ TEST_F(ZMovementTest, MissilesMeetingTheCeiling)
 
 TEST_F(ZMovementTest, LandingPlayersWaitToJumpAndLandHard)
 {
-	AActor *body = PlayerBody(Grid->CenterX(0), Grid->CenterY(0), 0, 5.);
+	// The old falling damage hurts from a speed of 20, and hurts once.
+	const int savedDmflags = *dmflags;
+	dmflags = DF_OLD_FALLDAMAGE;
+	AActor *body = PlayerBody(Grid->CenterX(0), Grid->CenterY(0), 0, 25.);
 	players[0].jumpTics = 0;
-	body->Vel.Z = -10;
+	body->Vel.Z = -25;
 	P_ZMovement(body, body->floorz);
 	EXPECT_EQ(players[0].jumpTics, 7);
-	EXPECT_EQ(CountCalls("P_FallingDamage"), 1);
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
 	EXPECT_EQ(body->Vel.Z, 0.);
 
 	body->pos.Z = 1;
@@ -250,7 +254,8 @@ TEST_F(ZMovementTest, LandingPlayersWaitToJumpAndLandHard)
 	body->Vel.Z = -2;
 	P_ZMovement(body, body->floorz);
 	EXPECT_EQ(players[0].jumpTics, 3);
-	EXPECT_EQ(CountCalls("P_FallingDamage"), 1);
+	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
+	dmflags = savedDmflags;
 }
 
 TEST_F(ZMovementTest, MonstersFallingFastDieWhereTheLevelAsks)

@@ -28,6 +28,7 @@ struct FPlayerSkin
 	bool othergame = false; // drawn with the other game's palette remap
 	DVector2 Scale = DVector2(1, 1);
 	int sprite = 0;
+	int crouchsprite = 0; // 0: the skin has none
 };
 template<> struct IsRelocatable<FPlayerSkin> : std::true_type {};
 
