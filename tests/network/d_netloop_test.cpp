@@ -321,7 +321,8 @@ TEST_F(NetLoopTest, AGameAloneIsSetUpAndRuns)
 	EXPECT_EQ(gametic, 10);
 	EXPECT_EQ(maketic, 10);
 	EXPECT_EQ(nettics[0], 10);
-	// The slots start without copies.
+	// The set-up gave every slot its copies; the slots start without.
+	EXPECT_NE(players[0].userinfo.CheckKey(NAME_Name), nullptr);
 	for (player_t &player : players)
 		player.userinfo = userinfo_t();
 }
