@@ -95,7 +95,8 @@ void NetStartPlayerInfo(FArbitrateData *data, int node)
 	}
 	const int player = d[1];
 	const int index = fromguest ? node : nodeforplayer[player];
-	if (index < 0 || index >= MAXNETNODES)
+	// Node 0 is this machine: nobody reports it to itself.
+	if (index <= 0 || index >= MAXNETNODES)
 	{
 		NetStartBadPacket(node);
 		return;

@@ -20,6 +20,7 @@
 #include "objects/serializer.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
+#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "support/compressed_text.h"
 #include "support/net_command_runner.h"
@@ -27,6 +28,17 @@
 
 namespace
 {
+
+// A status bar of the game data: which players it was attached to.
+struct UserInfoRecordingBar : DBaseStatusBar
+{
+	void AttachToPlayer(player_t *player) override
+	{
+		Attached.push_back(player);
+		DBaseStatusBar::AttachToPlayer(player);
+	}
+	std::vector<player_t *> Attached;
+};
 
 // Slots 0 to 2 with their copies, two skins, three classes with display
 // names and three teams; everything is put back afterwards.
@@ -514,6 +526,13 @@ TEST_F(UserInfoFixture, ReceivedSkinAndColours)
 	UserInfoRead(1, "\\skin\\nothing");
 	EXPECT_EQ(players[1].userinfo.GetSkin(), 1);
 
+	// A status bar that shows the player takes its new colours.
+	if (RUNTIME_CLASS(DObject) == nullptr)
+		PClass::StaticInit();
+	auto *bar = new UserInfoRecordingBar;
+	bar->CPlayer = &players[1];
+	DBaseStatusBar *savedBar = StatusBar;
+	StatusBar = bar;
 	players[1].userinfo.ColorSetChanged(2);
 	UserInfoRead(1, "\\colorset\\4");
 	EXPECT_EQ(players[1].userinfo.GetColorSet(), 4);
@@ -522,6 +541,11 @@ TEST_F(UserInfoFixture, ReceivedSkinAndColours)
 	EXPECT_EQ(players[1].userinfo.GetColorSet(), -1);
 	UserInfoRead(1, "\\colorset\\1");
 	EXPECT_EQ(players[1].userinfo.GetColor(), 0x0000ff);
+	UserInfoRead(1, "\\name\\Plain");
+	UserInfoRead(2, "\\color\\00 00 ff");
+	StatusBar = savedBar;
+	EXPECT_EQ(bar->Attached, (std::vector<player_t *>{&players[1], &players[1], &players[1]}));
+	bar->Destroy();
 }
 
 TEST_F(UserInfoFixture, TheSavegameFormKeepsNamesAndNumbers)

@@ -318,6 +318,8 @@ TEST_F(NetStartFixture, HostileSetupPacketsAreRefusedAndTheRoundGoesOn)
 	    // Players past the slots.
 	    NetStartJoin({{0x21, 8}, NetStartVersionBytes, NetStartMask(0x3), NetStartText("\\\\Evil")}),
 	    NetStartJoin({{0x21, 200}, NetStartVersionBytes, NetStartMask(0x3)}),
+	    // This machine's own player, whose node is this machine.
+	    NetStartJoin({{0x21, 1}, NetStartVersionBytes, NetStartMask(0x1), NetStartText("\\\\Evil")}),
 	    // A map without its NUL, and one whose seed is cut.
 	    {0x22, 2, 0, 'M', 'A', 'P'},
 	    {0x22, 2, 0, 'M', 'A', 'P', 0, 1, 2, 3},
@@ -359,10 +361,46 @@ TEST_F(NetStartFixture, HostileSetupPacketsAreRefusedAndTheRoundGoesOn)
 	EXPECT_STREQ(startmap.GetChars(), "MAP01");
 	for (int i = 2; i < MAXPLAYERS; i++)
 		EXPECT_FALSE(playeringame[i]) << i;
+	EXPECT_EQ(players[1].userinfo.GetAutoaim(), 35.) << "this machine's own player was not rewritten";
 	// The guest kept sending its full report until the arbitrator knew it,
 	// as the hostile packets' masks taught it nothing.
 	ASSERT_GE(received.size(), 2u);
 	EXPECT_GT(received[1].size(), 10u);
+}
+
+TEST_F(NetStartFixture, AGuestNumbersTheOtherNodesAroundItself)
+{
+	Args = NewArgs({"prog"});
+	NetStartTwoNodes(2, 0);
+	yelkcom.nodecount = 4;
+	yelkcom.playercount = 4;
+	Screen.OnRound = [&](int, int round) {
+		if (round == 0)
+			Peer.Send({0x23}, Net_BoundPort());
+	};
+	FILE *log = tmpfile();
+	ASSERT_NE(log, nullptr);
+	debugfile = log;
+	FNetTestScreenScope scope(&Screen);
+	D_ArbitrateNetStart();
+	debugfile = nullptr;
+
+	EXPECT_EQ(nodeforplayer[2], 0);
+	EXPECT_EQ(nodeforplayer[0], 1);
+	EXPECT_EQ(nodeforplayer[1], 2);
+	EXPECT_EQ(nodeforplayer[3], 3);
+	EXPECT_EQ(playerfornode[0], 2);
+	EXPECT_EQ(playerfornode[1], 0);
+	EXPECT_EQ(playerfornode[2], 1);
+	EXPECT_EQ(playerfornode[3], 3);
+
+	std::string text(8192, '\0');
+	rewind(log);
+	text.resize(fread(text.data(), 1, text.size(), log));
+	fclose(log);
+	EXPECT_NE(text.find("player 0 is on node 1\nplayer 1 is on node 2\nplayer 2 is on node 0\nplayer 3 is on node 3\n"),
+	    std::string::npos)
+	    << text;
 }
 
 TEST_F(NetStartFixture, AnotherVersionIsAnError)
