@@ -31,6 +31,7 @@
 #include "maploader/r_defs.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ void TickSetCVars(int dm, float minutes)
 	UCVarValue value;
 	value.AsInt = dm;
 	deathmatch.ForceSet(value, CVT_Int);
-	timelimit = minutes;
+	SetServerVar(timelimit, minutes);
 }
 
 class TickTest : public eventtest::EventsTest

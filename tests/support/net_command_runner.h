@@ -28,3 +28,18 @@ inline int RunLocalNetCommands()
 	}
 	return count;
 }
+
+// Sets a server variable the way game code does and runs the net command
+// that carries the change, so that the value is in force when it returns.
+// A variable whose callback corrects the value writes the correction as a
+// command of its own, which runs too. At start-up the change applies at
+// once and no command is written.
+template<class Var, class Value>
+void SetServerVar(Var &var, Value value)
+{
+	Net_ResetLocalStream();
+	var = value;
+	for (int pass = 0; pass < 4 && RunLocalNetCommands() > 0; pass++)
+	{
+	}
+}
