@@ -7,3 +7,8 @@ TArray<FTeam> Teams;
 void FTeam::ParseTeamInfo()
 {
 }
+
+bool FTeam::IsValidTeam(unsigned int team) const
+{
+	return team < Teams.Size();
+}

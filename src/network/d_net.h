@@ -182,6 +182,12 @@ void Net_CheckLastReceived(int counts);
 // Forms the group and sets this machine's player and the tic duplication;
 // a single-player start has nothing to arbitrate.
 void D_CheckNetGame();
+// The exchange of setup packets through the start-up screen's network
+// loop, after which every node knows every player and the arbitrator's
+// game settings; nothing with one node.
+void D_ArbitrateNetStart();
+// One round of it: true when this machine is done.
+bool DoArbitrate(void *userdata);
 
 // The network debug log, open only when the game was started with one;
 // null otherwise.

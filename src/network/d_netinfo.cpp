@@ -1,296 +1,323 @@
-// Variable changes as net commands. Without a network game loop yet, a
-// queued server change is executed at once after it is written, as the
-// local machine would execute its own net command.
+// Every player slot's private copies of the user-information variables,
+// their setters and accessors, the local player's set-up, and the net
+// command that announces a change of a local variable.
 
 #include "network/d_netinfo.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "actors/info.h"
-#include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
+#include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
-#include "playsim/actor.h"
 #include "swrenderer/scene/r_sprites.h"
-#include "video/v_palette.h"
+#include "video/r_playertranslate.h"
+
+// The local player's own settings; every slot keeps copies of them.
+CVAR(String, name, "Player", CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Int, team, 255, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Color, color, 0x40cf00, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Int, colorset, 0, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(String, skin, "base", CVF_ARCHIVE | CVF_USERINFO)
+CVAR(String, gender, "male", CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Float, autoaim, 35.f, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Bool, neverswitchonpickup, false, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Float, movebob, 0.25f, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Float, stillbob, 0.f, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(Float, wbobspeed, 1.f, CVF_ARCHIVE | CVF_USERINFO)
+CVAR(String, playerclass, "Fighter", CVF_ARCHIVE | CVF_USERINFO)
+
+const char *const GenderNames[3] = {"male", "female", "other"};
 
 namespace
 {
 
-void WriteName(const char *name, uint8_t high)
+// A variable has copies when it is user information and not hidden.
+bool IsUserInfoVar(const FBaseCVar *var)
 {
-	size_t len = strlen(name);
-	Net_WriteByte(uint8_t(len | high));
-	for (size_t i = 0; i < len; i++)
-		Net_WriteByte(uint8_t(name[i]));
+	return var->GetName() != nullptr && (var->GetFlags() & (CVF_HIDDEN | CVF_USERINFO)) == CVF_USERINFO;
+}
+
+// The copies that hold numbers in place of the master's text.
+bool HoldsNumberForText(FName key)
+{
+	return key == NAME_Skin || key == NAME_Gender || key == NAME_PlayerClass;
+}
+
+FBaseCVar *UserInfoCopy(const userinfo_t &info, FName key)
+{
+	FBaseCVar *const *copy = info.CheckKey(key);
+	return copy != nullptr ? *copy : nullptr;
+}
+
+int UserInfoInt(const userinfo_t &info, FName key, int missing)
+{
+	FBaseCVar *copy = UserInfoCopy(info, key);
+	return copy == nullptr ? missing : copy->GetGenericRep(CVT_Int).AsInt;
+}
+
+double UserInfoFloat(const userinfo_t &info, FName key, double missing)
+{
+	FBaseCVar *copy = UserInfoCopy(info, key);
+	return copy == nullptr ? missing : copy->GetGenericRep(CVT_Float).AsFloat;
+}
+
+// Stores the number in the copy, when the slot has it.
+int UserInfoStoreInt(userinfo_t &info, FName key, int value)
+{
+	if (FBaseCVar *copy = UserInfoCopy(info, key))
+	{
+		UCVarValue v;
+		v.AsInt = value;
+		copy->SetGenericRep(v, CVT_Int);
+	}
+	return value;
 }
 
 } // namespace
 
-void D_SendServerInfoChange(FBaseCVar *cvar, UCVarValue value, ECVarType type)
+userinfo_t::~userinfo_t()
 {
-	// Two bits carry the type; anything else travels as text.
-	if (type != CVT_Bool && type != CVT_Int && type != CVT_Float && type != CVT_String)
-	{
-		value.AsText = FBaseCVar::ToString(value, type);
-		type = CVT_String;
-	}
-
-	Net_WriteByte(DEM_SINFCHANGED);
-	WriteName(cvar->GetName(), uint8_t(type << 6));
-	switch (type)
-	{
-	case CVT_Bool: Net_WriteByte(value.AsBool); break;
-	case CVT_Int: Net_WriteLong(value.AsInt); break;
-	case CVT_Float: Net_WriteFloat(value.AsFloat); break;
-	default: Net_WriteString(value.AsText); break;
-	}
-
-	cvar->ForceSet(value, type);
+	DeleteCopies();
 }
 
-void D_SendServerFlagChange(FBaseCVar *cvar, int bitnum, bool set)
+userinfo_t::userinfo_t(userinfo_t &&other) noexcept : TMap(other)
 {
-	Net_WriteByte(DEM_SINFCHANGEDXOR);
-	WriteName(cvar->GetName(), 0);
-	Net_WriteByte(uint8_t(bitnum + (set << 5)));
-
-	ECVarType type;
-	uint32_t bits = uint32_t(cvar->GetFavoriteRep(&type).AsInt);
-	uint32_t bit = 1u << bitnum;
-	UCVarValue value;
-	value.AsInt = int(set ? bits | bit : bits & ~bit);
-	cvar->ForceSet(value, CVT_Int);
+	other.Clear();
 }
 
-// "\name\value", with the value's backslashes written as "%/" and its
-// percent signs as "%%" so that the receiver can split the text.
+userinfo_t &userinfo_t::operator=(userinfo_t &&other) noexcept
+{
+	if (this != &other)
+	{
+		DeleteCopies();
+		TMap::operator=(other);
+		other.Clear();
+	}
+	return *this;
+}
+
+void userinfo_t::DeleteCopies()
+{
+	for (auto &pair : *this)
+		delete pair.Value;
+	Clear();
+}
+
+void userinfo_t::Reset()
+{
+	DeleteCopies();
+	for (FBaseCVar *var = CVars; var != nullptr; var = var->GetNext())
+	{
+		if (!IsUserInfoVar(var))
+			continue;
+		const FName key(var->GetName());
+		const ECVarType type = HoldsNumberForText(key) ? CVT_Int : var->GetRealType();
+		FBaseCVar *copy = C_CreateCVar(nullptr, type, var->GetFlags() & CVF_MODDEFINED);
+		if (copy == nullptr)
+			continue;
+		// The default travels as text, so "base", "male" and "Fighter"
+		// become the number 0 as an integer variable reads them.
+		copy->SetGenericRepDefault(var->GetGenericRepDefault(CVT_String), CVT_String);
+		copy->ResetToDefault();
+		Insert(key, copy);
+	}
+}
+
+const char *userinfo_t::GetName() const
+{
+	FBaseCVar *copy = UserInfoCopy(*this, NAME_Name);
+	if (copy == nullptr || copy->GetRealType() != CVT_String)
+		I_FatalError("Player user information without a name");
+	return *static_cast<FStringCVar *>(copy);
+}
+
+int userinfo_t::GetTeam() const
+{
+	return UserInfoInt(*this, NAME_Team, 255);
+}
+
+int userinfo_t::GetColor() const
+{
+	return UserInfoInt(*this, NAME_Color, 0);
+}
+
+int userinfo_t::GetColorSet() const
+{
+	return UserInfoInt(*this, NAME_ColorSet, -1);
+}
+
+int userinfo_t::GetSkin() const
+{
+	return UserInfoInt(*this, NAME_Skin, 0);
+}
+
+int userinfo_t::GetGender() const
+{
+	return UserInfoInt(*this, NAME_Gender, 0);
+}
+
+int userinfo_t::GetPlayerClassNum() const
+{
+	return UserInfoInt(*this, NAME_PlayerClass, -1);
+}
+
+double userinfo_t::GetAutoaim() const
+{
+	return UserInfoFloat(*this, NAME_Autoaim, 35.);
+}
+
+bool userinfo_t::GetNeverSwitch() const
+{
+	FBaseCVar *copy = UserInfoCopy(*this, NAME_NeverSwitchOnPickup);
+	return copy != nullptr && copy->GetGenericRep(CVT_Bool).AsBool;
+}
+
+double userinfo_t::GetMoveBob() const
+{
+	return UserInfoFloat(*this, NAME_MoveBob, 0.25);
+}
+
+double userinfo_t::GetStillBob() const
+{
+	return UserInfoFloat(*this, NAME_StillBob, 0.);
+}
+
+double userinfo_t::GetWBobSpeed() const
+{
+	return UserInfoFloat(*this, NAME_WBobSpeed, 1.);
+}
+
+int userinfo_t::TeamChanged(int teamnum)
+{
+	if (teamplay && !TeamLibrary.IsValidTeam(unsigned(teamnum)))
+		teamnum = D_PickRandomTeam();
+	return UserInfoStoreInt(*this, NAME_Team, teamnum);
+}
+
+uint32_t userinfo_t::ColorChanged(uint32_t colorval)
+{
+	UserInfoStoreInt(*this, NAME_Color, int(colorval));
+	return colorval;
+}
+
+uint32_t userinfo_t::ColorChanged(const char *colorname)
+{
+	if (FBaseCVar *copy = UserInfoCopy(*this, NAME_Color))
+	{
+		UCVarValue v;
+		v.AsText = colorname;
+		copy->SetGenericRep(v, CVT_String);
+	}
+	UserInfoStoreInt(*this, NAME_ColorSet, -1);
+	return uint32_t(GetColor());
+}
+
+int userinfo_t::ColorSetChanged(int setnum)
+{
+	return UserInfoStoreInt(*this, NAME_ColorSet, setnum);
+}
+
+int userinfo_t::SkinNumChanged(int skinnum)
+{
+	return UserInfoStoreInt(*this, NAME_Skin, skinnum);
+}
+
+int userinfo_t::SkinChanged(const char *skinname, int playerclass)
+{
+	return SkinNumChanged(R_FindSkin(skinname, playerclass));
+}
+
+int userinfo_t::GenderChanged(const char *gendername)
+{
+	return UserInfoStoreInt(*this, NAME_Gender, D_GenderToInt(gendername));
+}
+
+int userinfo_t::PlayerClassChanged(const char *classname)
+{
+	return PlayerClassNumChanged(D_PlayerClassToInt(classname));
+}
+
+int userinfo_t::PlayerClassNumChanged(int classnum)
+{
+	return UserInfoStoreInt(*this, NAME_PlayerClass, classnum);
+}
+
+int D_GenderToInt(const char *gendername)
+{
+	if (strcasecmp(gendername, "female") == 0)
+		return 1;
+	if (strcasecmp(gendername, "other") == 0 || strcasecmp(gendername, "cyborg") == 0)
+		return 2;
+	return 0;
+}
+
+int D_PlayerClassToInt(const char *classname)
+{
+	if (PlayerClasses.Size() < 2)
+		return 0;
+	for (unsigned i = 0; i < PlayerClasses.Size(); i++)
+	{
+		const PClassActor *type = PlayerClasses[i].Type;
+		if (type != nullptr && type->DisplayName.IsNotEmpty() && type->DisplayName.CompareNoCase(classname) == 0)
+			return int(i);
+	}
+	return -1;
+}
+
+void D_SetupUserInfo()
+{
+	for (player_t &player : players)
+		player.userinfo.Reset();
+
+	userinfo_t &info = players[consoleplayer].userinfo;
+	for (FBaseCVar *var = CVars; var != nullptr; var = var->GetNext())
+	{
+		if (!IsUserInfoVar(var))
+			continue;
+		const FName key(var->GetName());
+		FBaseCVar *copy = UserInfoCopy(info, key);
+		if (copy == nullptr)
+			continue;
+		const char *text = var->GetGenericRep(CVT_String).AsText;
+		switch (key.GetIndex())
+		{
+		case NAME_Team: info.TeamChanged(var->GetGenericRep(CVT_Int).AsInt); break;
+		case NAME_Skin: info.SkinNumChanged(R_FindSkin(text, players[consoleplayer].CurrentPlayerClass)); break;
+		case NAME_Gender: info.GenderChanged(text); break;
+		case NAME_PlayerClass: info.PlayerClassChanged(text); break;
+		default: copy->SetGenericRep(var->GetGenericRep(CVT_String), CVT_String); break;
+		}
+	}
+	R_BuildPlayerTranslation(consoleplayer);
+}
+
+// "\name\value", with the value escaped so that the receiver can split the
+// text at its backslashes.
 void D_UserInfoChanged(FBaseCVar *cvar)
 {
 	// A player's private copy has no name and nothing to announce.
 	if (cvar->GetName() == nullptr)
 		return;
 
-	FString escaped;
-	for (const char *p = cvar->GetGenericRep(CVT_String).AsText; *p != '\0'; p++)
+	if (cvar == &autoaim && (*autoaim < 0.f || *autoaim > 35.f))
 	{
-		if (*p == '\\')
-			escaped += "%/";
-		else if (*p == '%')
-			escaped += "%%";
-		else
-			escaped += *p;
+		// The set reports again, with the value in range.
+		autoaim = *autoaim < 0.f ? 0.f : 35.f;
+		return;
 	}
 
-	FString descriptor;
-	descriptor.Format("\\%s\\%s", cvar->GetName(), escaped.GetChars());
-	if (descriptor.Len() >= 256)
+	const FString escaped = D_EscapeUserInfo(cvar->GetGenericRep(CVT_String).AsText);
+	if (strlen(cvar->GetName()) + escaped.Len() + 4 > 256)
 		I_Error("User info descriptor too big");
 
+	char descriptor[256];
+	snprintf(descriptor, sizeof(descriptor), "\\%s\\%s", cvar->GetName(), escaped.GetChars());
 	Net_WriteByte(DEM_UINFCHANGED);
 	Net_WriteString(descriptor);
-}
-
-const char *userinfo_t::GetName() const
-{
-	FBaseCVar *const *cvar = CheckKey(NAME_Name);
-	if (cvar == nullptr || (*cvar)->GetRealType() != CVT_String)
-		I_FatalError("Player user information without a name");
-	return *static_cast<FStringCVar *>(*cvar);
-}
-
-namespace
-{
-
-int IntValue(const userinfo_t &info, const char *name, int missing)
-{
-	FBaseCVar *const *cvar = info.CheckKey(FName(name));
-	return cvar == nullptr ? missing : (*cvar)->GetGenericRep(CVT_Int).AsInt;
-}
-
-} // namespace
-
-int userinfo_t::GetColor() const
-{
-	return IntValue(*this, "Color", 0);
-}
-
-int userinfo_t::GetSkin() const
-{
-	return IntValue(*this, "Skin", 0);
-}
-
-void userinfo_t::SkinNumChanged(int skinnum)
-{
-	FBaseCVar *const *cvar = CheckKey(FName("Skin"));
-	if (cvar == nullptr)
-		return;
-	UCVarValue value;
-	value.AsInt = skinnum;
-	(*cvar)->SetGenericRep(value, CVT_Int);
-}
-
-int userinfo_t::GetColorSet() const
-{
-	return IntValue(*this, "ColorSet", -1);
-}
-
-int userinfo_t::GetTeam() const
-{
-	return IntValue(*this, "Team", 255);
-}
-
-double userinfo_t::GetAutoaim() const
-{
-	FBaseCVar *const *cvar = CheckKey(FName("Autoaim"));
-	return cvar == nullptr ? 35. : (*cvar)->GetGenericRep(CVT_Float).AsFloat;
-}
-
-// There are no teams yet, so no team colour overrides the player's own.
-void D_GetPlayerColor(int player, float *h, float *s, float *v, FPlayerColorSet **colorset)
-{
-	const userinfo_t &info = players[player].userinfo;
-	PClassActor *type = players[player].mo != nullptr ? static_cast<PClassActor *>(players[player].mo->GetClass()) : nullptr;
-	FPlayerColorSet *set = GetColorSet(type, info.GetColorSet());
-	uint32_t color = uint32_t(info.GetColor());
-	if (set != nullptr)
-	{
-		const PalEntry entry = GPalette.Colors[GPalette.DrawRemap[set->RepresentativeColor]];
-		color = uint32_t(entry.r) << 16 | entry.g << 8 | entry.b;
-	}
-	RGBtoHSV(((color >> 16) & 0xFF) / 255.f, ((color >> 8) & 0xFF) / 255.f, (color & 0xFF) / 255.f, h, s, v);
-	*colorset = set;
-}
-
-// Until kills are counted per victim the player keeps one total.
-int D_GetFragCount(player_t *player)
-{
-	return player->fragcount;
-}
-
-namespace
-{
-
-// Names keep the spelling they are first made with, and registering this
-// file's command makes the name "playerinfo". The script struct PlayerInfo,
-// which script messages show by its name, shares it: its spelling is made
-// first, before the command below registers.
-[[maybe_unused]] const FName PlayerInfoStructName("PlayerInfo");
-
-// The words of the gender numbers 0 to 2.
-constexpr const char *GenderNames[3] = {"male", "female", "other"};
-
-// A copy that has a number and the text it stands for, shown as both.
-struct FNumberedKey
-{
-	const char *Label;
-	const char *(*Text)(int value);
-};
-
-// Teams have no names until their definitions are read, so every number
-// but 255 names no team; such a number shows as none as well.
-const char *TeamText(int)
-{
-	return "None";
-}
-
-// Numbers outside the tables (a savegame's, or before skins and classes
-// are set up) show as none rather than reading past the table.
-const char *SkinText(int skin)
-{
-	return skin >= 0 && unsigned(skin) < Skins.Size() ? Skins[unsigned(skin)].Name.GetChars() : "None";
-}
-
-const char *GenderText(int gender)
-{
-	return gender >= 0 && gender < 3 ? GenderNames[gender] : "None";
-}
-
-const char *PlayerClassText(int num)
-{
-	if (num == -1)
-		return "Random";
-	if (num < 0 || unsigned(num) >= PlayerClasses.Size() || PlayerClasses[unsigned(num)].Type == nullptr)
-		return "None";
-	return PlayerClasses[unsigned(num)].Type->DisplayName.GetChars();
-}
-
-const FNumberedKey NumberedKeys[] = {
-    {"Team", TeamText},
-    {"Skin", SkinText},
-    {"Gender", GenderText},
-    {"PlayerClass", PlayerClassText},
-};
-
-bool IsNumberedKey(FName key)
-{
-	for (const FNumberedKey &numbered : NumberedKeys)
-	{
-		if (key == FName(numbered.Label))
-			return true;
-	}
-	return key == NAME_Name;
-}
-
-// The player's name; empty while the slot has no copies yet, so that a
-// console command never takes the program down over a missing copy.
-const char *UserName(const userinfo_t &info)
-{
-	FBaseCVar *const *cvar = info.CheckKey(NAME_Name);
-	return cvar != nullptr && (*cvar)->GetRealType() == CVT_String ? info.GetName() : "";
-}
-
-// The player's user information, the labels right-aligned in 20 columns.
-// Only the copies the player has are shown.
-void PrintUserInfo(const userinfo_t &info)
-{
-	Printf("%20s: %s\n", "Name", UserName(info));
-	for (const FNumberedKey &numbered : NumberedKeys)
-	{
-		FBaseCVar *const *cvar = info.CheckKey(FName(numbered.Label));
-		if (cvar == nullptr)
-			continue;
-		const int value = (*cvar)->GetGenericRep(CVT_Int).AsInt;
-		Printf("%20s: %s (%d)\n", numbered.Label, numbered.Text(value), value);
-	}
-	for (const auto &pair : info)
-	{
-		if (!IsNumberedKey(pair.Key))
-			Printf("%20s: %s\n", pair.Key.GetChars(), pair.Value->GetHumanString());
-	}
-}
-
-} // namespace
-
-CCMD(playerinfo)
-{
-	if (argv.argc() < 2)
-	{
-		for (int i = 0; i < MAXPLAYERS; i++)
-		{
-			if (playeringame[i])
-				Printf("%d. %s\n", i, UserName(players[i].userinfo));
-		}
-		return;
-	}
-	const int i = atoi(argv[1]);
-	if (i < 0 || i >= MAXPLAYERS)
-	{
-		Printf("Bad player number\n");
-		return;
-	}
-	if (!playeringame[i])
-	{
-		// Escape 034 and the colour letter 'I' colour the line.
-		Printf("\034IPlayer %d is not in the game\n", i);
-		return;
-	}
-	PrintUserInfo(players[i].userinfo);
-	if (argv.argc() > 2)
-		PrintMiscActorInfo(players[i].mo);
 }

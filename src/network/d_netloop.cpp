@@ -561,35 +561,3 @@ void TryRunTics()
 	P_PredictPlayer(&players[consoleplayer]);
 	S_UpdateSounds(players[consoleplayer].camera);
 }
-
-// Every player of the group is in the game from here on; without a network
-// the group is this machine alone, so a game started at once (a warp, a demo
-// being recorded) spawns its player.
-void D_CheckNetGame()
-{
-	for (int i = 0; i < MAXNETNODES; i++)
-	{
-		nodeingame[i] = false;
-		nettics[i] = 0;
-		remoteresend[i] = false;
-		resendto[i] = 0;
-	}
-
-	I_InitNetwork();
-	if (yelkcom.ident != YELKCOM_ID)
-		I_FatalError("Yelkcom buffer invalid!");
-
-	consoleplayer = yelkcom.localplayer;
-	players[0].settings_controller = true;
-
-	// Without the arbitration, every node is the player of its number as
-	// the host numbers them.
-	playerfornode[0] = consoleplayer;
-	nodeforplayer[consoleplayer] = 0;
-
-	ticdup = yelkcom.dupcount;
-	for (int i = 0; i < yelkcom.playercount; i++)
-		playeringame[i] = true;
-	for (int i = 0; i < yelkcom.nodecount; i++)
-		nodeingame[i] = true;
-}

@@ -72,6 +72,8 @@ public:
 	virtual void FlashItem(const PClass *itemtype);
 	// Makes the bar show that player's state.
 	virtual void AttachToPlayer(player_t *player);
+	// The player whose state the bar shows, or null.
+	player_t *GetPlayer() const { return CPlayer; }
 	virtual void FlashCrosshair();
 	// Computes the view blend (colour and alpha, 0 to 1) and sets it.
 	virtual void BlendView(float blend[4]);

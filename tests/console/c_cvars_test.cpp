@@ -16,6 +16,7 @@
 #include "support/test_framebuffer.h"
 #include "video/v_video.h"
 #include "support/console_state.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -307,10 +308,16 @@ TEST_F(CVarTest, ServerFlagsNeedASettingsController)
 	EXPECT_EQ(out, "Only setting controllers can change test_srvflag\nOnly setting controllers can change test_srvmask\n");
 	EXPECT_EQ(*host, 0);
 
-	// A controller's change goes out over the network and comes back.
+	// A controller's change goes out over the network and comes back: the
+	// flag as one command, the mask as one per bit.
 	players[consoleplayer].settings_controller = true;
+	Net_ResetLocalStream();
 	flag.SetGenericRep(Int(1), CVT_Int);
 	mask.SetGenericRep(Int(2), CVT_Int);
+	EXPECT_EQ(*host, 0) << "applied only when the commands run";
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(RunLocalNetCommands(), 3);
+	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(*host, 0x24);
 }
 

@@ -9,6 +9,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "support/console_state.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -121,7 +122,11 @@ TEST_F(CVarSetTest, ServerInfoNeedsASettingsController)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Only setting controllers can change test_server\n");
 	EXPECT_EQ(*server, 1);
 	netgame = false;
+	Net_ResetLocalStream();
 	server = 3;
+	// The change travels as a net command and applies when it runs.
+	EXPECT_EQ(*server, 1);
+	EXPECT_EQ(RunLocalNetCommands(), 1);
 	EXPECT_EQ(*server, 3);
 }
 

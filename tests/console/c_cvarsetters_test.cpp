@@ -7,6 +7,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "support/console_state.h"
+#include "support/net_command_runner.h"
 
 EXTERN_CVAR(Bool, sv_cheats)
 
@@ -99,7 +100,14 @@ TEST_F(CmdSetTest, ServerInformationNeedsAController)
 	EXPECT_EQ(Set(server, "5"), "Only setting controllers can change test_cmdserver\n");
 	EXPECT_EQ(*server, 0);
 	players[consoleplayer].settings_controller = true;
+	Net_ResetLocalStream();
 	EXPECT_EQ(Set(server, "5"), "");
+	// The change applies when its net command runs, which in a network
+	// game reports it.
+	EXPECT_EQ(*server, 0);
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(RunLocalNetCommands(), 1);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "test_cmdserver changed to 5\n");
 	EXPECT_EQ(*server, 5);
 }
 

@@ -10,6 +10,7 @@
 #include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/console_state.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -276,9 +277,13 @@ TEST_F(TransferTest, PlainReadSkipsUnknownNamesAndFollowsTheRules)
 
 	uint8_t text[] = "\\test_nothing\\1\\DEATHMATCH\\3\\test_latch\\4\\test_noset\\5\\x";
 	uint8_t *p = text;
+	Net_ResetLocalStream();
 	C_ReadCVars(&p, text + sizeof(text));
 	FBaseCVar::m_DoNoSet = false;
 	EXPECT_EQ(p, text + sizeof(text));
+	// In a level the server variable's change travels as a net command.
+	EXPECT_EQ(*dm, 0);
+	EXPECT_EQ(RunLocalNetCommands(), 1);
 	EXPECT_EQ(*dm, 3);
 	EXPECT_EQ(*latched, 0);
 	EXPECT_EQ(*protectedvar, 0);

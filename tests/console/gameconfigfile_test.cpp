@@ -26,6 +26,7 @@
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/net_command_runner.h"
 #include "support/console_state.h"
 
 CVAR(Int, test_gcf_archived, 1, CVF_ARCHIVE)
@@ -293,10 +294,13 @@ TEST_F(GameConfigTest, ReadVariablesAreMadeWithTheFlagsOfTheirSection)
 	text += "[Yelk.ConsoleVariables]\ntest_gcf_archived=42\n";
 
 	auto config = Load(text);
+	Net_ResetLocalStream();
 	config->DoGlobalSetup();
 	config->DoGameSetup("Yelk");
 	config->DoModSetup("Yelk");
 	config->ReadNetVars();
+	// Outside the start-up, server variables change through net commands.
+	RunLocalNetCommands();
 	for (const Case &c : cases)
 	{
 		FBaseCVar *var = FindCVar(c.name);
@@ -322,8 +326,10 @@ TEST_F(GameConfigTest, OverLongServerNamesAreSkippedAndNotWrittenBack)
 	delete FindCVar(longname.c_str());
 
 	PrintCapture capture;
+	Net_ResetLocalStream();
 	config->DoModSetup("Yelk");
 	EXPECT_EQ(capture.Text(), "\034GSkipping over-long console variable name " + longname + "\n");
+	RunLocalNetCommands();
 	EXPECT_EQ(FindCVar(longname.c_str()), nullptr);
 	ASSERT_NE(FindCVar(fine.c_str()), nullptr);
 	EXPECT_STREQ(FindCVar(fine.c_str())->GetHumanString(), "2");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/net_command_runner.h"
 #include "gameflow/newgame_testing.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"
@@ -78,11 +79,15 @@ TEST_F(LoadLevelTest, PositionMinusOneReusesTheLastStart)
 TEST_F(LoadLevelTest, TheLevelForcesTeamPlay)
 {
 	InStartup([] { teamplay = false; });
+	// In a level the server setting changes when its command runs.
+	Net_ResetLocalStream();
 	Info().flags2 = LEVEL2_FORCETEAMPLAYON;
 	G_DoLoadLevel(0, false);
+	RunLocalNetCommands();
 	EXPECT_TRUE(teamplay);
 	Info().flags2 = LEVEL2_FORCETEAMPLAYOFF;
 	G_DoLoadLevel(0, false);
+	RunLocalNetCommands();
 	EXPECT_FALSE(teamplay);
 	InStartup([] { teamplay = true; });
 	Info().flags2 = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/i_error.h"
+#include "support/net_command_runner.h"
 #include "console/c_dispatch.h"
 #include "gameflow/newgame_testing.h"
 #include "support/print_capture.h"
@@ -81,7 +82,10 @@ TEST_F(MapCommandsTest, EachCommandRefusesOrAsksForTheGame)
 TEST_F(MapCommandsTest, MapWithAModeAsksForMultiplayerRules)
 {
 	InStartup([] { deathmatch = 0; });
+	// Outside the start-up the server setting changes when its command runs.
+	Net_ResetLocalStream();
 	Run("map MAP01 dm");
+	RunLocalNetCommands();
 	EXPECT_EQ(deathmatch, 1);
 	EXPECT_TRUE(multiplayernext);
 	EXPECT_EQ(pendingmap, "MAP01");
@@ -90,13 +94,16 @@ TEST_F(MapCommandsTest, MapWithAModeAsksForMultiplayerRules)
 
 	multiplayernext = false;
 	Run("map MAP01 coop");
+	RunLocalNetCommands();
 	EXPECT_EQ(deathmatch, 0);
 	EXPECT_TRUE(multiplayernext);
 }
 
 TEST_F(MapCommandsTest, MapDmOnOneMachineStartsAMultiplayerGameThatIsNoNetGame)
 {
+	Net_ResetLocalStream();
 	Run("map MAP01 dm");
+	RunLocalNetCommands();
 	G_Ticker();
 	// A deathmatch player enters through rebirth, whose least version gives
 	// no body: the player's first tic stops the game as a map without a
@@ -153,7 +160,9 @@ TEST_F(MapCommandsTest, OpenTakesTheFileAsItIs)
 	Dir.Write("f.wad", std::string(wad.begin(), wad.end()));
 	const std::string path = Dir.File("f.wad");
 	pendingskill = 3;
+	Net_ResetLocalStream();
 	Run(("open " + path + " dm").c_str());
+	RunLocalNetCommands();
 	EXPECT_EQ(pendingmap, ("file:" + path).c_str());
 	EXPECT_EQ(pendingskill, -1);
 	EXPECT_EQ(deathmatch, 1);

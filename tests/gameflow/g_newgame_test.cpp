@@ -11,6 +11,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "support/net_command_runner.h"
 #include "support/print_capture.h"
 
 namespace
@@ -58,8 +59,9 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	EXPECT_EQ(NextSkill, -1);
 	EXPECT_EQ(BackupSaveName, "");
 	EXPECT_EQ(ST_NeedRefreshCount, refreshes + 1);
-	// No demo was playing.
-	EXPECT_TRUE(Only({"D_SetupUserInfo"}).empty());
+	// No demo was playing, so no slot's user information was set up again:
+	// player 3 keeps its copy (above), player 0 gets none.
+	EXPECT_EQ(players[0].userinfo.CountUsed(), 0u);
 
 	players[3].userinfo.Clear();
 	delete name;
@@ -70,7 +72,13 @@ TEST_F(NewGameFlowTest, NewInitAfterADemoSetsTheUserInformationUpAgain)
 	demoplayback = true;
 	G_NewInit();
 	EXPECT_FALSE(demoplayback);
-	EXPECT_EQ(Only({"D_SetupUserInfo"}), std::vector<std::string>{"D_SetupUserInfo()"});
+	// Every slot has its copies again, the local player's from the local
+	// settings.
+	for (int i = 0; i < MAXPLAYERS; i++)
+		EXPECT_NE(players[i].userinfo.CheckKey(NAME_Name), nullptr) << i;
+	EXPECT_STREQ(players[0].userinfo.GetName(), FindCVar("name")->GetGenericRep(CVT_String).AsText);
+	for (player_t &player : players)
+		player.userinfo = userinfo_t();
 }
 
 TEST_F(NewGameFlowTest, NewInitDestroysTheTravellers)
@@ -113,8 +121,11 @@ TEST_F(NewGameFlowTest, ANewGameStartsThePendingMapWithTheConsolePlayer)
 	pendingmap = "MAP01";
 	pendingskill = 2;
 	gameaction = EGameAction::NewGame;
+	Net_ResetLocalStream();
 	G_DoNewGame();
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	// The skill is a server setting: it changes when its command runs.
+	RunLocalNetCommands();
 	EXPECT_EQ(gameskill, 2);
 	EXPECT_EQ(gamestate, InLevel);
 	EXPECT_EQ(level.MapName, "MAP01");
@@ -132,7 +143,9 @@ TEST_F(NewGameFlowTest, APendingSkillOfMinusOneKeepsTheSkill)
 	gameskill = 1;
 	pendingmap = "MAP01";
 	pendingskill = -1;
+	RunLocalNetCommands();
 	G_DoNewGame();
+	RunLocalNetCommands();
 	EXPECT_EQ(gameskill, 1);
 }
 

@@ -24,6 +24,7 @@
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/texture_builder.h"
+#include "support/net_command_runner.h"
 
 EXTERN_CVAR(Bool, cl_predict_specials)
 
@@ -78,10 +79,10 @@ protected:
 			actor->player = nullptr;
 		players[0].mo = nullptr;
 		developer = SavedDeveloper;
-		deathmatch = SavedDeathmatch;
-		alwaysapplydmflags = SavedAlways;
-		dmflags = SavedDmflags;
-		dmflags2 = SavedDmflags2;
+		SetServerVar(deathmatch, SavedDeathmatch);
+		SetServerVar(alwaysapplydmflags, SavedAlways);
+		SetServerVar(dmflags, SavedDmflags);
+		SetServerVar(dmflags2, SavedDmflags2);
 		cl_predict_specials = SavedPredict;
 		S_sfx = SavedSounds;
 		S_HashSounds();
@@ -608,10 +609,10 @@ TEST_F(LineActivationTest, ExitsAreRefusedOrPunishedByTheServerRules)
 	AActor *player = Who(ActPlayer);
 	for (const Case &c : cases)
 	{
-		dmflags = c.noexit ? DF_NO_EXIT : 0;
-		dmflags2 = c.killall ? DF2_KILL_ALL_MONSTERS : 0;
-		deathmatch = c.dm ? 1 : 0;
-		alwaysapplydmflags = c.always;
+		SetServerVar(dmflags, c.noexit ? DF_NO_EXIT : 0);
+		SetServerVar(dmflags2, c.killall ? DF2_KILL_ALL_MONSTERS : 0);
+		SetServerVar(deathmatch, c.dm ? 1 : 0);
+		SetServerVar(alwaysapplydmflags, c.always);
 		multiplayer = c.multi;
 		level.cluster = c.cluster;
 		player->health = c.dead ? 0 : 100;
@@ -635,7 +636,7 @@ TEST_F(LineActivationTest, ADeathmatchExitIsAnnouncedUnlessTheLevelIsDone)
 	value.AsText = "Runner";
 	name->ForceSet(value, CVT_String);
 	players[0].userinfo.Insert(NAME_Name, name);
-	deathmatch = 1;
+	SetServerVar(deathmatch, 1);
 	for (EGameAction action : {EGameAction::Nothing, EGameAction::Completed})
 	{
 		gameaction = action;

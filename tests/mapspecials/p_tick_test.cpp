@@ -33,6 +33,7 @@
 #include "maploader/r_defs.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ void TickSetCVars(int dm, float minutes)
 	UCVarValue value;
 	value.AsInt = dm;
 	deathmatch.ForceSet(value, CVT_Int);
-	timelimit = minutes;
+	SetServerVar(timelimit, minutes);
 }
 
 // What a player's tic leaves in the call log: the specials of the sector

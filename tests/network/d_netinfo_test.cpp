@@ -8,12 +8,14 @@
 #include "console/gamecmds_testing.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "scripting/vm/thingdef.h"
 #include "swrenderer/scene/r_sprites.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -81,11 +83,13 @@ TEST_F(NetInfoTest, ServerChangeDuringAGameGoesOutAsCommandNine)
 	s = "ab";
 	std::vector<uint8_t> expected;
 	for (const Case &c : cases)
-	{
 		expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
-		EXPECT_STREQ(c.var->GetGenericRep(CVT_String).AsText, c.text) << c.var->GetName();
-	}
 	EXPECT_EQ(Stream(), expected);
+	// Nothing changes until the commands run, on the sender's machine too.
+	EXPECT_FALSE(*b);
+	EXPECT_EQ(RunLocalNetCommands(), 4);
+	for (const Case &c : cases)
+		EXPECT_STREQ(c.var->GetGenericRep(CVT_String).AsText, c.text) << c.var->GetName();
 
 	// At start-up the change is made locally.
 	Net_ResetLocalStream();
@@ -100,9 +104,11 @@ TEST_F(NetInfoTest, ServerFlagChangeIsCommandThirtyThree)
 	FIntCVar flags("sv_flags", 0x1, CVF_SERVERINFO);
 	D_SendServerFlagChange(&flags, 3, true);
 	D_SendServerFlagChange(&flags, 0, false);
-	EXPECT_EQ(*flags, 0x8);
 	EXPECT_EQ(Stream(), Bytes({ 33, 8, 's', 'v', '_', 'f', 'l', 'a', 'g', 's', 3 + 32,
 	                            33, 8, 's', 'v', '_', 'f', 'l', 'a', 'g', 's', 0 }));
+	EXPECT_EQ(*flags, 0x1);
+	EXPECT_EQ(RunLocalNetCommands(), 2);
+	EXPECT_EQ(*flags, 0x8);
 }
 
 TEST_F(NetInfoTest, UserInfoChangeEscapesItsValue)
@@ -127,10 +133,18 @@ TEST_F(NetInfoTest, UserInfoChangeEscapesItsValue)
 TEST_F(NetInfoTest, UserInfoDescriptorMustFit)
 {
 	FStringCVar name("test_ulong", "", CVF_USERINFO);
-	// "\test_ulong\" is 12 characters; 243 more fill 255.
-	name.ForceSet(FBaseCVar::FromString(std::string(243, 'x').c_str(), CVT_String), CVT_String);
-	EXPECT_EQ(Stream().size(), 1u + 255u + 1u);
-	EXPECT_THROW(name.ForceSet(FBaseCVar::FromString(std::string(244, 'x').c_str(), CVT_String), CVT_String),
+	// The name's 10 characters, the value and 4 may make 256: 242 fit.
+	name.ForceSet(FBaseCVar::FromString(std::string(242, 'x').c_str(), CVT_String), CVT_String);
+	EXPECT_EQ(Stream().size(), 1u + 254u + 1u);
+	Net_ResetLocalStream();
+	EXPECT_THROW(name.ForceSet(FBaseCVar::FromString(std::string(243, 'x').c_str(), CVT_String), CVT_String),
+	    CRecoverableError);
+	EXPECT_TRUE(Stream().empty()) << "nothing is sent";
+	// Escaping counts: 121 backslashes become 242 characters.
+	name.ForceSet(FBaseCVar::FromString(std::string(121, '\\').c_str(), CVT_String), CVT_String);
+	EXPECT_EQ(Stream().size(), 1u + 254u + 1u);
+	Net_ResetLocalStream();
+	EXPECT_THROW(name.ForceSet(FBaseCVar::FromString((std::string(121, '%') + "x").c_str(), CVT_String), CVT_String),
 	    CRecoverableError);
 }
 
@@ -280,6 +294,28 @@ TEST_F(PlayerInfoTest, APlayersUserInformationAndBody)
 	EXPECT_EQ(RunCmd("playerinfo 0"), info);
 	EXPECT_EQ(RunCmd("playerinfo 0 x"), info + body);
 	EXPECT_EQ(RunCmd("playerinfo 0 0"), info + body);
+}
+
+TEST_F(PlayerInfoTest, TeamsShowTheirNames)
+{
+	const TArray<FTeam> savedTeams = Teams;
+	Teams.Clear();
+	for (const char *teamname : {"Red", "Blue"})
+	{
+		FTeam t;
+		t.m_Name = teamname;
+		Teams.Push(t);
+	}
+	Copy(0, "Team", CVT_Int, "1");
+	const std::string blue = RunCmd("playerinfo 0");
+	// A saved number that names no team shows as none.
+	(*players[0].userinfo.CheckKey(FName("Team")))->ForceSet(FBaseCVar::FromString("7", CVT_String), CVT_String);
+	const std::string none = RunCmd("playerinfo 0");
+	Teams = savedTeams;
+	EXPECT_EQ(blue, "                Name: Hero\n"
+	                "                Team: Blue (1)\n");
+	EXPECT_EQ(none, "                Name: Hero\n"
+	                "                Team: None (7)\n");
 }
 
 TEST_F(PlayerInfoTest, ASlotWithoutCopiesShowsAnEmptyName)

@@ -19,6 +19,7 @@
 #include "network/d_net.h"
 #include "network/net_transport.h"
 #include "objects/dargs.h"
+#include "player/d_player.h"
 #include "platform/d_main.h"
 #include "platform/i_timer.h"
 #include "support/command_line.h"
@@ -320,6 +321,10 @@ TEST_F(NetLoopTest, AGameAloneIsSetUpAndRuns)
 	EXPECT_EQ(gametic, 10);
 	EXPECT_EQ(maketic, 10);
 	EXPECT_EQ(nettics[0], 10);
+	// The set-up gave every slot its copies; the slots start without.
+	EXPECT_NE(players[0].userinfo.CheckKey(NAME_Name), nullptr);
+	for (player_t &player : players)
+		player.userinfo = userinfo_t();
 }
 
 // The real program on the test game: the tic loop of a game alone runs the

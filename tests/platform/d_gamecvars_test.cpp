@@ -15,6 +15,7 @@
 #include "support/env_scope.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ TEST_F(GameCVarTest, FragLimitEndsADeathmatchLevelWhenAPlayerHasReachedIt)
 		SetInt(fraglimit, 100);
 		gameaction = EGameAction::Nothing;
 		testing::internal::CaptureStdout();
-		fraglimit = c.limit;
+		SetServerVar(fraglimit, c.limit);
 		std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(gameaction == EGameAction::Completed, c.ends) << c.limit;
 		EXPECT_EQ(out, c.ends ? "Frag limit hit.\n" : "") << c.limit;
@@ -135,11 +136,11 @@ TEST_F(GameCVarTest, FragLimitEndsADeathmatchLevelWhenAPlayerHasReachedIt)
 	SetInt(fraglimit, 100);
 	playeringame[1] = false;
 	gameaction = EGameAction::Nothing;
-	fraglimit = 4;
+	SetServerVar(fraglimit, 4);
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 	SetInt(fraglimit, 100);
 	SetInt(deathmatch, 0);
-	fraglimit = 1;
+	SetServerVar(fraglimit, 1);
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 }
 

@@ -49,19 +49,17 @@ protected:
 		Pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "SavedPawn");
 		Thing = NewActorClass(RootActorClass(), "SavedThing");
 	}
-	void TearDown() override
-	{
-		for (FBaseCVar *copy : copies)
-			delete copy;
-		ResetWorldStandIns();
-	}
+	void TearDown() override { ResetWorldStandIns(); }
 
+	// Sets the record's own copy of the key, giving the record its copies
+	// first when it has none; the record frees them.
 	FBaseCVar *Copy(player_t &p, const char *key, ECVarType type, const char *value)
 	{
-		FBaseCVar *copy = C_CreateCVar(nullptr, type, 0);
+		if (p.userinfo.CheckKey(FName(key)) == nullptr)
+			p.userinfo.Reset();
+		FBaseCVar *copy = *p.userinfo.CheckKey(FName(key));
+		EXPECT_EQ(copy->GetRealType(), type) << key;
 		copy->ForceSet(FBaseCVar::FromString(value, CVT_String), CVT_String);
-		p.userinfo.Insert(FName(key), copy);
-		copies.push_back(copy);
 		return copy;
 	}
 
@@ -169,7 +167,6 @@ protected:
 
 	PClassActor *Pawn = nullptr;
 	PClassActor *Thing = nullptr;
-	std::vector<FBaseCVar *> copies;
 };
 
 TEST_F(PlayerSerializeTest, EveryKeyIsWrittenInItsOrder)
@@ -205,7 +202,6 @@ TEST_F(PlayerSerializeTest, EveryKeyIsWrittenInItsOrder)
 	}
 	p->Bot->Destroy();
 	p->psprites->Destroy();
-	p->userinfo.Clear();
 }
 
 TEST_F(PlayerSerializeTest, ARecordReadBackHasTheValuesItWasSavedWith)
@@ -312,8 +308,6 @@ TEST_F(PlayerSerializeTest, ARecordReadBackHasTheValuesItWasSavedWith)
 	EXPECT_FALSE(l.waiting);
 	EXPECT_EQ(l.LastDamageType, NAME_None);
 	EXPECT_EQ(l.weapons.Slots[1].Entries.Size(), 0u);
-	saved->userinfo.Clear();
-	loaded->userinfo.Clear();
 }
 
 TEST_F(PlayerSerializeTest, ShortAndLongArraysFillWhatTheyHave)
@@ -399,18 +393,18 @@ TEST_F(PlayerSerializeTest, TheSavedSkinIsResolvedForTheLoadedClass)
 	std::string text = Write(*saved);
 
 	auto loaded = std::make_unique<player_t>();
-	Copy(*loaded, "Skin", CVT_Int, "0");
-	StandInLog.Calls.Clear();
+	Copy(*loaded, "Skin", CVT_Int, "5");
 	EXPECT_EQ(Read(*loaded, text), 0);
-	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("userinfo_t::SkinChanged", "0", 1)}));
+	// Without skins of its own the name is the class's own skin, which is
+	// the skin of the loaded record's class.
+	EXPECT_NE(text.find("\"skin\":\"base\""), std::string::npos) << text;
+	EXPECT_EQ(loaded->userinfo.GetSkin(), 1);
 
-	// No skin saved: nothing to resolve.
-	StandInLog.Calls.Clear();
+	// No skin saved: nothing to resolve, the copy keeps its default.
 	auto bare = std::make_unique<player_t>();
+	bare->CurrentPlayerClass = 1;
 	EXPECT_EQ(Read(*bare, "{\"player\":{\"userinfo\":{\"skin\":\"\"}}}"), 0);
-	EXPECT_TRUE(StandInCalls().empty());
-	saved->userinfo.Clear();
-	loaded->userinfo.Clear();
+	EXPECT_EQ(bare->userinfo.GetSkin(), 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "support/fixed_class.h"
 #include "support/native_lookup.h"
 #include "support/state_table_driver.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -278,9 +279,9 @@ TEST_F(ActorNativesTest, DefaultsOfAClass)
 	EXPECT_EQ(Float("GetDefaultSpeed", {VMValue(static_cast<void *>(RUNTIME_CLASS(AActor)))}), speed);
 	// A class without a fast speed keeps its speed on fast skills.
 	const int saved = dmflags;
-	dmflags = DF_FAST_MONSTERS;
+	SetServerVar(dmflags, DF_FAST_MONSTERS);
 	EXPECT_EQ(Float("GetDefaultSpeed", {VMValue(static_cast<void *>(RUNTIME_CLASS(AActor)))}), speed);
-	dmflags = saved;
+	SetServerVar(dmflags, saved);
 
 	// Without a damage-factor table the default damage is the answer.
 	EXPECT_EQ(Int("ApplyDamageFactors",
@@ -306,11 +307,11 @@ TEST_F(ActorNativesTest, GetDefaultSpeedTakesAFastSpeedOfZeroOrMoreOnFastSkills)
 	for (const Case &c : cases)
 	{
 		*reinterpret_cast<double *>(cls->DefaultInstance + field->FieldOffset) = c.fastspeed;
-		dmflags = c.fast ? DF_FAST_MONSTERS : 0;
+		SetServerVar(dmflags, c.fast ? DF_FAST_MONSTERS : 0);
 		EXPECT_EQ(Float("GetDefaultSpeed", {VMValue(static_cast<void *>(cls))}), c.speed)
 		    << c.fastspeed << " " << c.fast;
 	}
-	dmflags = saved;
+	SetServerVar(dmflags, saved);
 }
 
 TEST_F(ActorNativesTest, GetDefaultByTypeAnswersTheClassDefaultsAsAnObject)

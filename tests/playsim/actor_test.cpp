@@ -23,6 +23,7 @@
 #include "scripting/vm/events_testing.h"
 #include "sound/s_sound.h"
 #include "support/grid_level.h"
+#include "support/net_command_runner.h"
 
 // An item whose own destruction destroys another item.
 class ATestPairedItem : public AInventory
@@ -491,10 +492,10 @@ TEST_F(ActorTest, ConsoleVariablesOfTheActorCode)
 		EXPECT_EQ(var->GetFlags() & ~uint32_t(CVF_ATDEFAULT), c.flags) << c.name;
 	}
 	// Callbacks run once the start-up has enabled them; run it as they do.
-	sv_gravity = 400.f;
+	SetServerVar(sv_gravity, 400.f);
 	sv_gravity.Callback();
 	EXPECT_EQ(level.gravity, 400.);
-	sv_gravity = 800.f;
+	SetServerVar(sv_gravity, 800.f);
 	sv_gravity.Callback();
 	EXPECT_EQ(level.gravity, 800.);
 }

@@ -13,6 +13,7 @@
 #include "playsim/actor_random.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -413,7 +414,7 @@ protected:
 		FSkillInfo skill;
 		skill.RespawnTime = 12;
 		AllSkills.Push(skill);
-		gameskill = 0;
+		SetServerVar(gameskill, 0);
 	}
 };
 
@@ -466,7 +467,7 @@ TEST_F(ActorTickTest, MovecountWrapsAtSixteenBits)
 	FSkillInfo skill;
 	skill.RespawnTime = 1000;
 	AllSkills.Push(skill);
-	gameskill = 0;
+	SetServerVar(gameskill, 0);
 	PClassActor *cls = Class("TickWrap", {{.Label = "Spawn", .Frames = "THNG A -1"}});
 	AActor *monster = Spawn(cls, Grid->CenterX(0), Grid->CenterY(0));
 	monster->flags3 |= MF3_ISMONSTER;

@@ -9,6 +9,7 @@
 #include "player/a_weapons.h"
 #include "playsim/move_testing.h"
 #include "playsim/p_aim.h"
+#include "support/net_command_runner.h"
 
 EXTERN_CVAR(Int, sv_smartaim)
 EXTERN_CVAR(Bool, cl_doautoaim)
@@ -21,11 +22,11 @@ class AimTest : public MoveTest
 protected:
 	void TearDown() override
 	{
-		sv_smartaim = 0;
+		SetServerVar(sv_smartaim, 0);
 		cl_doautoaim = false;
 		aimdebug = false;
-		dmflags = 0;
-		dmflags2 = 0;
+		SetServerVar(dmflags, 0);
+		SetServerVar(dmflags2, 0);
 		if (Autoaim != nullptr)
 		{
 			players[0].userinfo.Remove(FName("Autoaim"));

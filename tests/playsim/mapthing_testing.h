@@ -20,6 +20,7 @@
 #include "playsim/p_spawnmapthing.h"
 #include "playsim/spawn_testing.h"
 #include "playsim/standinlog.h"
+#include "support/net_command_runner.h"
 
 class MapThingTest : public SpawnTest
 {
@@ -55,10 +56,10 @@ protected:
 			polyspawns = next;
 		}
 		po_NumPolyobjs = 0;
-		deathmatch = 0;
+		SetServerVar(deathmatch, 0);
 		multiplayer = false;
-		alwaysapplydmflags = false;
-		dmflags2 = 0;
+		SetServerVar(alwaysapplydmflags, false);
+		SetServerVar(dmflags2, 0);
 		ib_compatflags = 0;
 		i_compatflags2 = 0;
 		level.flags2 = 0;

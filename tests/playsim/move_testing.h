@@ -9,6 +9,7 @@
 #include "playsim/checkposition_testing.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/sector_action_recorder.h"
+#include "support/net_command_runner.h"
 
 class MoveTest : public CheckPositionTest
 {
@@ -18,13 +19,13 @@ protected:
 		CheckPositionTest::SetUp();
 		MapSpecialsStandIn = FMapSpecialsStandIn();
 		SectorActionAnswers.clear();
-		var_friction = true;
+		SetServerVar(var_friction, true);
 	}
 	void TearDown() override
 	{
 		MapSpecialsStandIn = FMapSpecialsStandIn();
 		SectorActionAnswers.clear();
-		var_friction = true;
+		SetServerVar(var_friction, true);
 		for (int i = 0; i < MAXPLAYERS; i++)
 			players[i].camera = nullptr;
 		linePortals.Clear();

@@ -12,6 +12,7 @@
 #include "mapspecials/portal.h"
 #include "playsim/aim_testing.h"
 #include "playsim/p_maputl.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -322,7 +323,7 @@ TEST_F(AimPortalTest, TheTraceNamesFriendsAndOtherThingsItPassesOver)
 	desc.originx = desc.originy = -300;
 	desc.ceiling = 512;
 	Load(desc);
-	sv_smartaim = 1;
+	SetServerVar(sv_smartaim, 1);
 	AActor *shooter = Shooter(-200., 0.);
 	shooter->flags |= MF_FRIENDLY;
 	AActor *pal = Monster(-100., 0., 0., MF_SHOOTABLE | MF_FRIENDLY);

@@ -10,6 +10,7 @@
 #include "playsim/aim_testing.h"
 #include "playsim/p_traverse.h"
 #include "support/native_lookup.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -72,8 +73,8 @@ TEST_F(AimTest, ThePlayersWindowFollowsFreeLookWeaponAndAutoaim)
 	for (const Case &c : cases)
 	{
 		SetAutoaim(c.autoaim);
-		dmflags = c.dmflags;
-		dmflags2 = c.dmflags2;
+		SetServerVar(dmflags, c.dmflags);
+		SetServerVar(dmflags2, c.dmflags2);
 		weapon->WeaponFlags = c.noautoaimweapon ? uint32_t(WIF_NOAUTOAIM) : 0u;
 		players[0].ReadyWeapon = weapon;
 		FTranslatedLineTarget t;
@@ -90,8 +91,8 @@ TEST_F(AimTest, ThePlayersWindowFollowsFreeLookWeaponAndAutoaim)
 
 	// A range given by the caller is taken as it is.
 	SetAutoaim(0);
-	dmflags = 0;
-	dmflags2 = 0;
+	SetServerVar(dmflags, 0);
+	SetServerVar(dmflags2, 0);
 	weapon->WeaponFlags = 0;
 	FTranslatedLineTarget t;
 	P_AimLineAttack(pawn, DAngle(0.), 1024., &t, DAngle(25.));
@@ -207,7 +208,7 @@ TEST_F(AimTest, SmartAimPrefersMonstersOverFriendsAndObjects)
 	};
 	for (const Case &c : cases)
 	{
-		sv_smartaim = c.smartaim;
+		SetServerVar(sv_smartaim, c.smartaim);
 		monster->flags = c.withmonster ? (monster->flags | MF_SHOOTABLE) : (monster->flags & ~MF_SHOOTABLE);
 		FTranslatedLineTarget t;
 		P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
@@ -223,14 +224,14 @@ TEST_F(AimTest, SmartAimPrefersMonstersOverFriendsAndObjects)
 	friendly->flags &= ~MF_SHOOTABLE;
 	for (int smartaim : {1, 2, 3})
 	{
-		sv_smartaim = smartaim;
+		SetServerVar(sv_smartaim, smartaim);
 		FTranslatedLineTarget t;
 		P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
 		EXPECT_EQ(t.linetarget, smartaim < 3 ? monster : nullptr) << smartaim;
 	}
 
 	// AIM_NO_FRIENDS skips the friend whatever smart aim says.
-	sv_smartaim = 0;
+	SetServerVar(sv_smartaim, 0);
 	monster->flags3 |= MF3_ISMONSTER;
 	friendly->flags |= MF_SHOOTABLE;
 	FTranslatedLineTarget t;
@@ -241,7 +242,7 @@ TEST_F(AimTest, SmartAimPrefersMonstersOverFriendsAndObjects)
 TEST_F(AimTest, AnAimTargetIgnoresEveryOtherActor)
 {
 	LoadRoom();
-	sv_smartaim = 1;
+	SetServerVar(sv_smartaim, 1);
 	AActor *shooter = Shooter(-200., 0.);
 	shooter->flags |= MF_FRIENDLY;
 	AActor *friendly = Monster(100., 0., 0., MF_SHOOTABLE | MF_FRIENDLY);

@@ -5,6 +5,7 @@
 
 #include "maploader/p_terrain.h"
 #include "playsim/move_testing.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -85,7 +86,7 @@ TEST_F(FrictionTest, TheFloorsTouchedGiveTheFriction)
 	for (const Case &c : cases)
 	{
 		LoadFloors();
-		var_friction = c.varfriction;
+		SetServerVar(var_friction, c.varfriction);
 		AActor *actor = Walker(c.x, c.y, c.z);
 		actor->flags |= c.flags;
 		actor->flags2 |= c.flags2;
@@ -189,7 +190,7 @@ TEST_F(FrictionTest, TheActorsOwnFactorScalesAndClamps)
 	EXPECT_EQ(r.friction, Normal * 0.5);
 	EXPECT_EQ(r.movefactor, FrictionToMoveFactor(Normal * 0.5));
 	// Even without variable friction.
-	var_friction = false;
+	SetServerVar(var_friction, false);
 	EXPECT_EQ(Friction(actor).friction, Normal * 0.5);
 	actor->Friction = 2;
 	r = Friction(actor);

@@ -8,6 +8,7 @@
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
 #include "support/attack_fixture.h"
+#include "support/net_command_runner.h"
 
 EXTERN_CVAR(Float, splashfactor)
 
@@ -30,7 +31,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		splashfactor = 1.f;
+		SetServerVar(splashfactor, 1.f);
 		FBaseCVar::DisableCallbacks();
 		AttackTest::TearDown();
 	}
@@ -266,7 +267,7 @@ TEST_F(RadiusAttackTest, TheSourceAndItsKin)
 {
 	// The rocket's shooter stands on the spot.
 	AActor *shooter = Target("shooter", -10.);
-	splashfactor = 0.5f;
+	SetServerVar(splashfactor, 0.5f);
 	EXPECT_EQ(Blast(100, 100, 0, 0, shooter), 0);
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	EXPECT_EQ(shooter->Vel, DVector3(0., 0., 0.));
@@ -289,9 +290,9 @@ TEST_F(RadiusAttackTest, TheSourceAndItsKin)
 
 TEST_F(RadiusAttackTest, SplashFactorOfZeroOrLessReadsOne)
 {
-	splashfactor = 0.f;
+	SetServerVar(splashfactor, 0.f);
 	EXPECT_FLOAT_EQ(float(splashfactor), 1.f);
-	splashfactor = -2.f;
+	SetServerVar(splashfactor, -2.f);
 	EXPECT_FLOAT_EQ(float(splashfactor), 1.f);
 }
 
@@ -395,7 +396,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		splashfactor = c.Splash;
+		SetServerVar(splashfactor, c.Splash);
 		AActor *target = MakeActor(Thing, "target");
 		target->flags |= MF_SHOOTABLE | MF_NOBLOOD;
 		target->radius = 10;
@@ -420,7 +421,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 
 	// The product of damage and distance is taken in 64 bits.
 	ResetWorldStandIns();
-	splashfactor = 1.f;
+	SetServerVar(splashfactor, 1.f);
 	AActor *target = Target("target", 40.);
 	target->flags5 |= MF5_OLDRADIUSDMG;
 	P_RadiusAttack(Spot, nullptr, 50000000, 100, FName("Blast"), 0, 0);

@@ -6,6 +6,7 @@
 
 #include "playsim/move_testing.h"
 #include "playsim/p_slide.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -87,7 +88,7 @@ TEST_F(SlideTest, OnIceAFastPlayerBouncesOffTheWallAndGrunts)
 	// Slow, or without variable friction, it only slides.
 	for (bool slow : {true, false})
 	{
-		var_friction = slow;
+		SetServerVar(var_friction, slow);
 		body->SetOrigin(start.X, start.Y, 0., false);
 		StandInLog.Calls.Clear();
 		const DVector2 move = slow ? DVector2(-4, 1) : DVector2(-8, 2);

@@ -11,6 +11,7 @@
 #include "support/native_records.h"
 #include "support/self_destroyer.h"
 #include "spawn_testing.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -163,9 +164,9 @@ TEST_F(SpawnTest, InstantReactionAndFastSpeed)
 	AActor *slow = Spawn(cls, at);
 	EXPECT_EQ(slow->reactiontime, 8);
 	EXPECT_EQ(slow->TIDtoHate, 0);
-	dmflags = DF_INSTANT_REACTION;
+	SetServerVar(dmflags, DF_INSTANT_REACTION);
 	EXPECT_EQ(Spawn(cls, at)->reactiontime, 0);
-	dmflags = 0;
+	SetServerVar(dmflags, 0);
 	UseSkill(false, false, true);
 	EXPECT_EQ(Spawn(cls, at)->reactiontime, 0);
 

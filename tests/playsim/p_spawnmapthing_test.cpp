@@ -11,6 +11,7 @@
 #include "playsim/mapthing_testing.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "swrenderer/scene/r_renderstyle.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -124,7 +125,7 @@ TEST_F(SpawnMapThingTest, StartsObeyTheFiltersOnlyWhenTheLevelAsks)
 
 	// In deathmatch the start is remembered and no one spawns there.
 	level.flags &= ~LEVEL_FILTERSTARTS;
-	deathmatch = 1;
+	SetServerVar(deathmatch, 1);
 	players[0].mo = nullptr;
 	EXPECT_EQ(SpawnThing(start), nullptr);
 	EXPECT_EQ(playerstarts[0].type, 1);
@@ -268,7 +269,7 @@ TEST_F(SpawnFilterTest, ModeSkillAndClass)
 	for (const Case &c : cases)
 	{
 		multiplayer = c.multi;
-		deathmatch = c.dm;
+		SetServerVar(deathmatch, c.dm);
 		for (int i = 0; i < MAXPLAYERS; i++)
 			playeringame[i] = false;
 		for (size_t i = 0; i < c.classes.size(); i++)
@@ -297,10 +298,10 @@ TEST_F(SpawnFilterTest, GameRulesKeepClassesOut)
 
 	// "sv_nothingspawn" keeps deathmatch-only things out of cooperative games.
 	multiplayer = true;
-	dmflags2 = DF2_NO_THING_SPAWN;
+	SetServerVar(dmflags2, DF2_NO_THING_SPAWN);
 	EXPECT_FALSE(spawns(2000, MTF_COOPERATIVE | MTF_DEATHMATCH));
 	EXPECT_TRUE(spawns(2000, MTF_COOPERATIVE | MTF_DEATHMATCH | MTF_SINGLE));
-	dmflags2 = 0;
+	SetServerVar(dmflags2, 0);
 	EXPECT_TRUE(spawns(2000, MTF_COOPERATIVE | MTF_DEATHMATCH));
 
 	// No monsters, by the level or by the server.
@@ -310,14 +311,14 @@ TEST_F(SpawnFilterTest, GameRulesKeepClassesOut)
 	EXPECT_FALSE(spawns(2001, MTF_SINGLE));
 	EXPECT_TRUE(spawns(2000, MTF_SINGLE));
 	level.flags2 = 0;
-	dmflags = DF_NO_MONSTERS;
+	SetServerVar(dmflags, DF_NO_MONSTERS);
 	EXPECT_FALSE(spawns(2001, MTF_SINGLE));
-	dmflags = 0;
+	SetServerVar(dmflags, 0);
 
 	// NOTDMATCH things stay out of deathmatch only.
 	EXPECT_TRUE(spawns(2002, MTF_SINGLE | MTF_DEATHMATCH));
 	multiplayer = true;
-	deathmatch = 1;
+	SetServerVar(deathmatch, 1);
 	EXPECT_FALSE(spawns(2002, MTF_SINGLE | MTF_DEATHMATCH));
 }
 

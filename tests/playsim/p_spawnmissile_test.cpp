@@ -8,6 +8,7 @@
 #include "player/a_weapons.h"
 #include "playsim/actor_random.h"
 #include "playsim/missile_testing.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -29,8 +30,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		dmflags = 0;
-		dmflags2 = 0;
+		SetServerVar(dmflags, 0);
+		SetServerVar(dmflags2, 0);
 		if (Autoaim != nullptr)
 		{
 			players[0].userinfo.Remove(FName("Autoaim"));
@@ -493,8 +494,8 @@ TEST_F(SpawnMissileTest, AutoaimTurnedDownWithFreeLookShootsExactlyWhereThePlaye
 	for (const Case &c : cases)
 	{
 		SetAutoaim(c.autoaim);
-		dmflags = c.dmflags;
-		dmflags2 = c.dmflags2;
+		SetServerVar(dmflags, c.dmflags);
+		SetServerVar(dmflags2, c.dmflags2);
 		FTranslatedLineTarget t;
 		AActor *missile = P_SpawnPlayerMissile(body, 0., 0., 0., Rocket, DAngle(0.), &t);
 		ASSERT_NE(missile, nullptr) << c.what;
@@ -514,12 +515,12 @@ TEST_F(SpawnMissileTest, AutoaimTurnedDownWithFreeLookShootsExactlyWhereThePlaye
 	// Nothing anywhere: with free look forbidden the missile flies level.
 	monster->Destroy();
 	SetAutoaim(35.f);
-	dmflags = DF_NO_FREELOOK;
+	SetServerVar(dmflags, DF_NO_FREELOOK);
 	AActor *missile = P_SpawnPlayerMissile(body, Rocket);
 	ASSERT_NE(missile, nullptr);
 	ExpectVelocity(missile, DVector3(10., 0., 0.));
 	// With it allowed, the missile takes the player's pitch.
-	dmflags = 0;
+	SetServerVar(dmflags, 0);
 	missile = P_SpawnPlayerMissile(body, Rocket);
 	ASSERT_NE(missile, nullptr);
 	ExpectVelocity(missile, DVector3(10. * DAngle(-5.).Cos(), 0., -10. * DAngle(-5.).Sin()));

@@ -28,6 +28,7 @@
 #include "swrenderer/scene/r_sprites.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -264,7 +265,7 @@ TEST_F(SpawnPlayerTest, TheInventoryRulesOfTheGameMode)
 	for (const Case &c : cases)
 	{
 		multiplayer = c.multi;
-		deathmatch = c.dm;
+		SetServerVar(deathmatch, c.dm);
 		level.flags2 = c.allowrespawn ? uint32_t(LEVEL2_ALLOWRESPAWN) : 0u;
 		players[0].playerstate = EPlayerState::Reborn;
 		players[0].mo = static_cast<APlayerPawn *>(old);
@@ -317,9 +318,9 @@ TEST_F(SpawnPlayerTest, TheSameSpawnSpotNeedsAllSixConditions)
 		ASSERT_NE(old, nullptr);
 		old->SetOrigin(fell.X, fell.Y, 0, false);
 		old->angle = DAngle(33.);
-		dmflags2 = c.broken == NoFlag ? 0 : DF2_SAME_SPAWN_SPOT;
+		SetServerVar(dmflags2, c.broken == NoFlag ? 0 : DF2_SAME_SPAWN_SPOT);
 		players[0].playerstate = c.broken == NotReborn ? EPlayerState::Live : EPlayerState::Reborn;
-		deathmatch = c.broken == Deathmatch ? 1 : 0;
+		SetServerVar(deathmatch, c.broken == Deathmatch ? 1 : 0);
 		gameaction = c.broken == WorldDone ? EGameAction::WorldDone : EGameAction::Nothing;
 		where->Flags = c.broken == NoRespawnSector ? uint32_t(SECF_NORESPAWN) : 0u;
 		players[0].attacker = c.broken == NoAttacker ? nullptr : killer;
@@ -340,8 +341,8 @@ TEST_F(SpawnPlayerTest, TheSameSpawnSpotNeedsAllSixConditions)
 	}
 	where->Flags = 0;
 	where->damageamount = 0;
-	dmflags2 = 0;
-	deathmatch = 0;
+	SetServerVar(dmflags2, 0);
+	SetServerVar(deathmatch, 0);
 }
 
 TEST_F(SpawnPlayerTest, AnglesFogAndALowCeiling)
@@ -381,7 +382,7 @@ TEST_F(SpawnPlayerTest, ADeathmatchPlayerWithoutAChoiceGetsARandomClass)
 	PClassActor *second = Shown("Second", static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)));
 	PlayerClasses.Push({second});
 	multiplayer = true;
-	deathmatch = 1;
+	SetServerVar(deathmatch, 1);
 	FPlayerStart start = Start(1, 0);
 	for (int seed : {3, 4, 5, 6})
 	{

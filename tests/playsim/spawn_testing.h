@@ -17,6 +17,7 @@
 #include "playsim/playsim_testing.h"
 #include "scripting/vm/vmfunction.h"
 #include "support/state_table_driver.h"
+#include "support/net_command_runner.h"
 
 class SpawnTest : public GridLevelTest
 {
@@ -38,8 +39,8 @@ protected:
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.flags = 0;
 		AllSkills.Clear();
-		gameskill = 0;
-		dmflags = 0;
+		SetServerVar(gameskill, 0);
+		SetServerVar(dmflags, 0);
 	}
 
 	// One skill, the current one, with these settings.
@@ -51,7 +52,7 @@ protected:
 		skill.SlowMonsters = slow;
 		skill.InstantReaction = instant;
 		AllSkills.Push(skill);
-		gameskill = 0;
+		SetServerVar(gameskill, 0);
 	}
 
 	// A new class whose defaults the caller may change before spawning.

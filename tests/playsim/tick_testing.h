@@ -18,6 +18,7 @@
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"
 #include "support/state_table_driver.h"
+#include "support/net_command_runner.h"
 
 class TickTest : public MoveTest
 {
@@ -57,7 +58,7 @@ protected:
 		gameinfo.dontcrunchcorpses = false;
 		ib_compatflags = 0;
 		AllSkills.Clear();
-		gameskill = 0;
+		SetServerVar(gameskill, 0);
 	}
 
 	// Loads the level with every sector at gravity 1 and ordinary friction.
