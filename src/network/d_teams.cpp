@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "actors/info.h"
 #include "console/c_console.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
