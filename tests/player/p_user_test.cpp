@@ -14,6 +14,7 @@
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "platform/d_dmflags.h"
+#include "support/net_command_runner.h"
 #include "player/p_user.h"
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
@@ -43,8 +44,8 @@ protected:
 		SavedRespawn = *sv_singleplayerrespawn;
 		gamestate = InLevel;
 		multiplayer = false;
-		dmflags = 0;
-		dmflags2 = 0;
+		SetServerVar(dmflags, 0);
+		SetServerVar(dmflags2, 0);
 		consoleplayer = 0;
 		level.flags = 0;
 		ThinkPlayerRecord() = BlankRecord();
@@ -544,7 +545,7 @@ TEST_F(PlayerThinkTest, FallingDamageByStyle)
 	for (const Case &c : cases)
 	{
 		APlayerPawn *pawn = Pawn();
-		dmflags = c.style;
+		SetServerVar(dmflags, c.style);
 		pawn->health = c.health;
 		pawn->Vel.Z = c.velz;
 		StandInLog.Calls.Clear();
@@ -571,7 +572,7 @@ TEST_F(PlayerThinkTest, FallingDamageByStyle)
 TEST_F(PlayerThinkTest, AFloorWithoutFallingDamageAndGodModeSpareThePlayer)
 {
 	APlayerPawn *pawn = Pawn();
-	dmflags = DF_OLD_FALLDAMAGE;
+	SetServerVar(dmflags, DF_OLD_FALLDAMAGE);
 	pawn->Vel.Z = -90;
 	pawn->floorsector->Flags |= SECF_NOFALLINGDAMAGE;
 	P_FallingDamage(pawn);
@@ -646,7 +647,7 @@ TEST_F(PlayerThinkTest, CountdownsOfPoisonDegenerationAndMorph)
 	EXPECT_EQ(Calls("P_UndoPlayerMorph"),
 	    (std::vector<std::string>{StandInCall("P_UndoPlayerMorph", MORPH_UNDOBYTIMEOUT, false).GetChars()}));
 
-	dmflags2 = DF2_DEGENERATION;
+	SetServerVar(dmflags2, DF2_DEGENERATION);
 	player.health = pawn->health = 103;
 	level.time = 35;
 	P_PlayerThink(&player);
@@ -758,7 +759,7 @@ TEST_F(PlayerThinkTest, ADeadPlayerSinksAndRespawnsOnUse)
 		APlayerPawn *pawn = Pawn();
 		player_t &player = ThinkPlayerRecord();
 		multiplayer = c.multi;
-		sv_singleplayerrespawn = c.spawncheat;
+		SetServerVar(sv_singleplayerrespawn, c.spawncheat);
 		player.playerstate = EPlayerState::Dead;
 		player.viewheight = 8;
 		pawn->pitch = DAngle(10.);
@@ -776,7 +777,7 @@ TEST_F(PlayerThinkTest, ADeadPlayerSinksAndRespawnsOnUse)
 		EXPECT_EQ(player.cls, nullptr) << c.what;
 		EXPECT_EQ(pawn->special1, 0) << c.what;
 		multiplayer = false;
-		sv_singleplayerrespawn = false;
+		SetServerVar(sv_singleplayerrespawn, false);
 		pawn->Destroy();
 		ThinkPlayerRecord() = BlankRecord();
 	}
@@ -787,7 +788,7 @@ TEST_F(PlayerThinkTest, NoRespawnKeepsTheDeadPlayerDown)
 	Pawn();
 	player_t &player = ThinkPlayerRecord();
 	player.playerstate = EPlayerState::Dead;
-	dmflags2 = DF2_NO_RESPAWN;
+	SetServerVar(dmflags2, DF2_NO_RESPAWN);
 	usercmd_t use{};
 	use.buttons = BT_USE;
 	Tic(use);
