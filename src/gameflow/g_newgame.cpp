@@ -125,8 +125,21 @@ void G_DoNewGame()
 {
 	G_NewInit();
 	playeringame[consoleplayer] = true;
+	// Every machine starts the new game in the same tic and sets the skill
+	// itself. In a game the setting is latched until the new game applies
+	// it; outside one the set rules would send it as a server change, which
+	// would arrive after the first level had loaded with the old skill.
 	if (pendingskill != -1)
-		gameskill = pendingskill;
+	{
+		if (gamestate == FullConsole || gamestate == Startup)
+		{
+			UCVarValue value;
+			value.AsInt = pendingskill;
+			gameskill.ForceSet(value, CVT_Int);
+		}
+		else
+			gameskill = pendingskill;
+	}
 	G_InitNew(pendingmap.GetChars(), false);
 	gameaction = EGameAction::Nothing;
 }

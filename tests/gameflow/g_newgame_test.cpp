@@ -121,12 +121,14 @@ TEST_F(NewGameFlowTest, ANewGameStartsThePendingMapWithTheConsolePlayer)
 	pendingmap = "MAP01";
 	pendingskill = 2;
 	gameaction = EGameAction::NewGame;
+	gamestate = FullConsole;
 	Net_ResetLocalStream();
 	G_DoNewGame();
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
-	// The skill is a server setting: it changes when its command runs.
-	RunLocalNetCommands();
+	// The first level is loaded with the new skill: it is set at once on
+	// every machine, not sent as a server change.
 	EXPECT_EQ(gameskill, 2);
+	EXPECT_EQ(Net_LocalStream().Size(), 0u);
 	EXPECT_EQ(gamestate, InLevel);
 	EXPECT_EQ(level.MapName, "MAP01");
 	EXPECT_TRUE(playeringame[0]);
@@ -134,6 +136,29 @@ TEST_F(NewGameFlowTest, ANewGameStartsThePendingMapWithTheConsolePlayer)
 	EXPECT_EQ(players[0].mo->pos.X, 192);
 	EXPECT_TRUE(usergame);
 	EXPECT_TRUE(viewactive);
+}
+
+// Started from a level the new skill waits, latched, for the new game, which
+// applies it before its first level loads; from the full console it is set
+// at once. Either way no machine sends it as a server change.
+TEST_F(NewGameFlowTest, TheFirstLevelOfANewGameHasItsSkill)
+{
+	AllSkills.Clear();
+	AllSkills.Resize(4);
+	for (EGameState from : {FullConsole, InLevel, DemoScreen})
+	{
+		SCOPED_TRACE(int(from));
+		UCVarValue old;
+		old.AsInt = 1;
+		gameskill.ForceSet(old, CVT_Int);
+		gamestate = from;
+		pendingmap = "MAP01";
+		pendingskill = 3;
+		Net_ResetLocalStream();
+		G_DoNewGame();
+		EXPECT_EQ(*gameskill, 3);
+		EXPECT_EQ(Net_LocalStream().Size(), 0u);
+	}
 }
 
 TEST_F(NewGameFlowTest, APendingSkillOfMinusOneKeepsTheSkill)
