@@ -20,6 +20,7 @@
 #include "player/p_spawnplayer_standins.h"
 #include "player/p_user.h"
 #include "objects/dobjgc.h"
+#include "objects/dobjtype.h"
 #include "player/p_userstate.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_secnodes.h"
