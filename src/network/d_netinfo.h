@@ -35,6 +35,13 @@ struct userinfo_t : TMap<FName, FBaseCVar *>
 	void SkinChanged(const char *skinname, int playerclass);
 };
 
+// The gender number of a word: "female" 1, "other" and "cyborg" 2, any
+// other 0 (case does not matter).
+int D_GenderToInt(const char *gender);
+// The player class whose display name is the text (case does not matter);
+// 0 with fewer than two classes, -1 when none matches.
+int D_PlayerClassToInt(const char *classname);
+
 // Sets up the local player's user information from the console
 // variables again. Until the full user-information code exists, the call
 // is recorded in StandInLog.

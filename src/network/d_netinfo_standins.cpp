@@ -5,8 +5,10 @@
 #include "network/d_netinfo.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "objects/serializer.h"
+#include "player/d_player.h"
 #include "playsim/standinlog.h"
 
 namespace
@@ -117,4 +119,26 @@ void D_ReadUserInfoStrings(int player, uint8_t **stream, bool update)
 void D_SetupUserInfo()
 {
 	StandInLog.Record("D_SetupUserInfo");
+}
+
+int D_GenderToInt(const char *gender)
+{
+	if (strcasecmp(gender, "female") == 0)
+		return 1;
+	if (strcasecmp(gender, "other") == 0 || strcasecmp(gender, "cyborg") == 0)
+		return 2;
+	return 0;
+}
+
+int D_PlayerClassToInt(const char *classname)
+{
+	if (PlayerClasses.Size() < 2)
+		return 0;
+	for (unsigned i = 0; i < PlayerClasses.Size(); i++)
+	{
+		const FString name = GetPrintableDisplayName(PlayerClasses[i].Type);
+		if (!name.IsEmpty() && name.CompareNoCase(classname) == 0)
+			return int(i);
+	}
+	return -1;
 }
