@@ -429,3 +429,7 @@ struct player_t
 // The player takes no input but use: in a title level, under the
 // totally-frozen cheat, or in a frozen level without a time freezer.
 bool P_IsPlayerTotallyFrozen(const player_t *player);
+
+// The sprite and scale a player's body is drawn with: its skin's, and its
+// crouch sprite while crouched.
+void P_CheckPlayerSprite(AActor *actor, int &spritenum, DVector2 &scale);
