@@ -19,6 +19,7 @@
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/r_voxel.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -372,6 +373,56 @@ TEST_F(SpriteProjectionTest, CullsDropThingsBeforeAnyRecordIsMade)
 	FPrintCapture capture;
 	EXPECT_EQ(Project(thing), nullptr);
 	EXPECT_EQ(capture.Text(), "R_ProjectSprite: invalid sprite number " + std::to_string(sprites.Size() + 3) + "\n");
+}
+
+TEST_F(SpriteProjectionTest, AVoxelFrameMakesAVoxelRecordEvenVeryNearTheView)
+{
+	FVoxel model;
+	model.NumMips = 1;
+	model.Mips[0].SizeZ = 4;
+	model.Mips[0].Pivot = DVector3(1, 1, 3);
+	FVoxelDef def;
+	def.Voxel = &model;
+	def.Scale = 2;
+	def.PlacedSpin = 10;
+	def.DroppedSpin = 0;
+	def.AngleOffset = 45;
+	SpriteFrames[sprites[unsigned(Sprite)].firstFrame].voxelDef = &def;
+
+	AActor *thing = Thing(-180, -100);
+	thing->Floorclip = 1;
+	thing->flags |= MF_DROPPED;
+	thing->angle = DAngle(30.);
+	DrewAVoxel = false;
+	vissprite_t *vis = Project(thing);
+	ASSERT_NE(vis, nullptr);
+	EXPECT_TRUE(vis->isVoxel);
+	EXPECT_TRUE(DrewAVoxel);
+	EXPECT_EQ(vis->voxel, &model);
+	EXPECT_EQ(vis->invDepth, 128.f);
+	EXPECT_EQ(vis->x1, 0);
+	EXPECT_EQ(vis->x2, 320);
+	EXPECT_EQ(vis->xScale, 2 * 65536);
+	EXPECT_EQ(vis->yScale, 2.f);
+	// Pivot 3 of 4 voxels up at twice the size, less the floor clip.
+	EXPECT_EQ(vis->topZ, 2 * 3 - 1.f);
+	EXPECT_EQ(vis->bottomZ, 2 * (3 - 4.f));
+	EXPECT_EQ(vis->worldPos[2], -1.f);
+	EXPECT_EQ(vis->floorClip, 1.);
+	// A dropped thing turns by its dropped spin, here none.
+	EXPECT_EQ(vis->angle, 30. + 45.);
+	EXPECT_EQ(vis->viewPos[0], -280.f);
+
+	// Closer than any sprite may come, the voxel is still kept.
+	AActor *near = Thing(-280 + 1. / 256, -100);
+	EXPECT_NE(Project(near), nullptr);
+	// With voxels off the frame's picture is drawn instead.
+	r_drawvoxels = false;
+	vis = Project(thing);
+	ASSERT_NE(vis, nullptr);
+	EXPECT_FALSE(vis->isVoxel);
+	EXPECT_EQ(vis->picture, Picture);
+	r_drawvoxels = true;
 }
 
 TEST_F(SpriteProjectionTest, ThePositionIsInterpolatedUnlessTheThingSaysNot)
