@@ -20,6 +20,7 @@
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "playsim/p_playdefs.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -423,6 +424,50 @@ TEST_F(SpriteProjectionTest, AVoxelFrameMakesAVoxelRecordEvenVeryNearTheView)
 	EXPECT_FALSE(vis->isVoxel);
 	EXPECT_EQ(vis->picture, Picture);
 	r_drawvoxels = true;
+}
+
+TEST_F(SpriteProjectionTest, AHeightSectorHidesWhatLiesOnTheOtherSideOfItsPlanes)
+{
+	// The picture spans heights 0 to 32.
+	struct Case
+	{
+		int fakeside;
+		double floor, ceiling;
+		bool flooronly, drawn;
+	};
+	const Case cases[] = {
+		{0, -10, 100, false, true},
+		{0, 40, 100, false, false},   // the fake floor is above the picture
+		{0, -10, -5, false, false},   // the fake ceiling is below it
+		{0, -10, -5, true, true},     // unless the control fakes the floor only
+		{1, 0, 100, false, false},    // seen from below: at or under the floor
+		{1, 10, 100, false, true},
+		{2, -10, 40, false, false},   // seen from above: over the ceiling
+		{2, -10, 20, false, true},
+	};
+	AActor *thing = Thing(-180, -100);
+	sector_t *control = Grid->Cell(2, 1);
+	ASSERT_NE(control, thing->Sector);
+	const secplane_t floor = control->floorplane, ceiling = control->ceilingplane;
+	const uint16_t flags = control->MoreFlags;
+	thing->Sector->heightsec = control;
+	for (const Case &c : cases)
+	{
+		control->floorplane.set(0, 0, 1, -c.floor);
+		control->ceilingplane.set(0, 0, -1, c.ceiling);
+		control->MoreFlags = c.flooronly ? SECMF_FAKEFLOORONLY : 0;
+		vissprite_t *vis = Project(thing, c.fakeside);
+		EXPECT_EQ(vis != nullptr, c.drawn) << c.fakeside << " " << c.floor << " " << c.ceiling;
+		if (vis != nullptr)
+		{
+			EXPECT_EQ(vis->heightSector, control);
+			EXPECT_EQ(vis->fakeSide, c.fakeside);
+		}
+	}
+	thing->Sector->heightsec = nullptr;
+	control->floorplane = floor;
+	control->ceilingplane = ceiling;
+	control->MoreFlags = flags;
 }
 
 TEST_F(SpriteProjectionTest, ThePositionIsInterpolatedUnlessTheThingSaysNot)
