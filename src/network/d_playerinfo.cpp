@@ -40,7 +40,7 @@ const char *TeamText(int team)
 // are set up) show as none rather than reading past the table.
 const char *SkinText(int skin)
 {
-	return skin >= 0 && unsigned(skin) < Skins.Size() ? Skins[unsigned(skin)].Name.GetChars() : "None";
+	return skin >= 0 && unsigned(skin) < Skins.Size() ? Skins[unsigned(skin)].SkinName.GetChars() : "None";
 }
 
 const char *GenderText(int gender)

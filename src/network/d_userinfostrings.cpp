@@ -47,7 +47,7 @@ const char *ClassDisplayName(int classnum)
 // travels as the class's own skin.
 const char *SkinName(int skinnum)
 {
-	return skinnum >= 0 && unsigned(skinnum) < Skins.Size() ? Skins[unsigned(skinnum)].Name.GetChars() : "base";
+	return skinnum >= 0 && unsigned(skinnum) < Skins.Size() ? Skins[unsigned(skinnum)].SkinName.GetChars() : "base";
 }
 
 // The value of one copy as the string forms write it.

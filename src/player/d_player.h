@@ -429,3 +429,4 @@ struct player_t
 // The player takes no input but use: in a title level, under the
 // totally-frozen cheat, or in a frozen level without a time freezer.
 bool P_IsPlayerTotallyFrozen(const player_t *player);
+

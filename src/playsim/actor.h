@@ -637,6 +637,7 @@ public:
 	DAngle VisibleEndAngle;
 	DAngle VisibleEndPitch;
 	DVector3 RenderListPos;        // where the render lists were last built
+	int validcount;                // the renderer's mark: already walked this pass
 	DVector3 Vel;
 	double Speed;
 	double FloatSpeed;

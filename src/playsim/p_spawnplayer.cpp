@@ -209,7 +209,7 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 	if (Skins.Size() > 0)
 	{
 		const unsigned userskin = unsigned(p.userinfo.GetSkin());
-		const char *skinname = Skins[userskin < Skins.Size() ? userskin : 0].Name.GetChars();
+		const char *skinname = Skins[userskin < Skins.Size() ? userskin : 0].SkinName.GetChars();
 		p.userinfo.SkinNumChanged(R_FindSkin(skinname, p.CurrentPlayerClass));
 	}
 	if (!(mobj->flags2 & MF2_DONTTRANSLATE))

@@ -97,6 +97,13 @@ void S_HashSounds();
 FSoundID S_FindSound(const char *logicalname);
 // The same by searching the table from index 1, for a stale hash.
 int S_FindSoundNoHash(const char *logicalname);
+// A player sound of a class name (or skin name) and gender: the sound
+// refid plays the lump, or is an alias of the sound aliasto; the new id.
+// Until the player sound tables exist, each call is recorded in StandInLog.
+int S_AddPlayerSound(const char *pclass, int gender, int refid, int lumpnum, bool fromskin = false);
+int S_AddPlayerSoundExisting(const char *pclass, int gender, int refid, int aliasto, bool fromskin = false);
+// Compacts the player sound lists after skins added theirs.
+void S_ShrinkPlayerSoundLists();
 // The first record from index 1 that plays that lump; 0 for none or -1.
 int S_FindSoundByLump(int lump);
 // The id of the name, appending a tentative record when it is absent.

@@ -31,7 +31,7 @@ int Translation_SetPlayerTranslation(VMValue *params, TArray<VMValue> &defaults,
 			const userinfo_t &info = players[player].userinfo;
 			const unsigned userskin = unsigned(info.GetSkin());
 			const int pclass = PlayerClasses.Size() > 0 ? int(cls - &PlayerClasses[0]) : 0;
-			const int skin = R_FindSkin(userskin < Skins.Size() ? Skins[userskin].Name.GetChars() : "base", pclass);
+			const int skin = R_FindSkin(userskin < Skins.Size() ? Skins[userskin].SkinName.GetChars() : "base", pclass);
 			if (unsigned(skin) < Skins.Size())
 				R_GetPlayerTranslation(info.GetColor(), GetColorSet(cls->Type, info.GetColorSet()), &Skins[skin],
 				    translationtables[group][index]);

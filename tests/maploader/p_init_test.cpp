@@ -7,6 +7,8 @@
 #include "platform/i_system.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
+#include "actors/sprites.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
 
 // Set while a static thinker of the shutdown test still stands.
@@ -44,19 +46,50 @@ namespace
 
 class PlayInitTest : public LevelSetupTest
 {
+protected:
+	void TearDown() override
+	{
+		sprites = SavedSprites;
+		SpriteFrames = SavedFrames;
+		Skins = SavedSkins;
+		LevelSetupTest::TearDown();
+	}
+
+	// The other game's skin palettes, which building the sprite tables reads.
+	static Bytes SkinPalettes()
+	{
+		Bytes palette(768);
+		for (size_t i = 0; i < palette.size(); i++)
+			palette[i] = uint8_t(i / 3);
+		return WadBuilder().Lump("SPALYELK", palette).Lump("SPALVLTR", palette).Build();
+	}
+
+	TArray<spritedef_t> SavedSprites = sprites;
+	TArray<spriteframe_t> SavedFrames = SpriteFrames;
+	TArray<FPlayerSkin> SavedSkins = Skins;
 };
 
 TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 {
+	LoadFiles({SkinPalettes()});
+	const int sprite = GetSpriteIndex("PINI");
+	const FTextureID picture = TexMan.AddTexture(new FTestTexture("PINIA0", TEXUSE_Sprite, 4, 4));
 	P_Init();
 	P_Init();
-	const std::vector<std::string> once = {"P_InitEffects()", "P_InitKeyMessages()", "R_InitSprites()"};
+	const std::vector<std::string> once = {"P_InitEffects()", "P_InitKeyMessages()"};
 	std::vector<std::string> twice = once;
 	twice.insert(twice.end(), once.begin(), once.end());
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, twice);
+	// Each start-up builds the sprite tables anew: the sprite's one frame,
+	// the classes' own skins.
+	const spritedef_t &def = sprites[unsigned(sprite)];
+	ASSERT_EQ(def.numFrames, 1);
+	EXPECT_EQ(SpriteFrames[def.firstFrame].rotations[5], picture);
+	EXPECT_EQ(Skins.Size(), PlayerClasses.Size());
+	EXPECT_EQ(OtherGameSkinPalette[200].r, 200);
 
 	// Registered once however often start-up ran: the exit functions run
 	// the shutdown a single time.
@@ -100,7 +133,7 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 
 TEST_F(PlayInitTest, StartUpReadsTheTerrainDefinitions)
 {
-	LoadFiles({WadBuilder().Lump("TERRAIN", TextBytes("terrain Mud {}\n")).Build()});
+	LoadFiles({WadBuilder().Lump("TERRAIN", TextBytes("terrain Mud {}\n")).Build(), SkinPalettes()});
 	Terrains.Clear();
 	ASSERT_EQ(P_FindTerrain("Mud"), -1);
 	P_Init();

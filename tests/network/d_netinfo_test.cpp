@@ -220,10 +220,10 @@ TEST_F(PlayerInfoTest, APlayersUserInformationAndBody)
 {
 	SetupFlagTables();
 	FPlayerSkin skin;
-	skin.Name = "base";
+	skin.SkinName = "base";
 	Skins.Clear();
 	Skins.Push(skin);
-	skin.Name = "lean";
+	skin.SkinName = "lean";
 	Skins.Push(skin);
 	Copy(0, "Team", CVT_Int, "255");
 	Copy(0, "Skin", CVT_Int, "1");

@@ -89,7 +89,7 @@ protected:
 		for (const char *skinname : {"first", "second", "third", "lean", "broad"})
 		{
 			FPlayerSkin skin;
-			skin.Name = skinname;
+			skin.SkinName = skinname;
 			Skins.Push(skin);
 		}
 	}
@@ -574,7 +574,7 @@ TEST_F(UserInfoFixture, TheSavegameFormKeepsNamesAndNumbers)
 	// Loaded with another skin list: the skin comes back by name, for the
 	// caller to resolve; the class by name, the team through its rule.
 	FPlayerSkin added;
-	added.Name = "added";
+	added.SkinName = "added";
 	Skins.Insert(3, added);
 	FSerializer in;
 	ASSERT_TRUE(in.OpenReader(text.c_str(), text.size()));

@@ -471,13 +471,18 @@ TEST_F(SpawnPlayerTest, TheBodyWearsTheUsersSkinAndThePlayersTranslation)
 	PClassActor *pawn = Join(0);
 	const TArray<FPlayerSkin> savedskins = Skins;
 	Skins.Clear();
-	// The class's own skin first, then the skins any class may wear.
+	// The class's own skin first, then two skins the class may wear.
+	ASSERT_GE(PlayerClasses.Size(), 1u);
+	const TArray<int> savedlist = PlayerClasses[0].Skins;
+	PlayerClasses[0].Skins.Clear();
+	for (int skin : {1, 2, 0})
+		PlayerClasses[0].Skins.Push(skin);
 	const char *names[] = {"base", "Rider", "Ghost"};
 	const int skinsprites[] = {5, 7, 9};
 	for (int i = 0; i < 3; i++)
 	{
 		FPlayerSkin skin;
-		skin.Name = names[i];
+		skin.SkinName = names[i];
 		skin.sprite = skinsprites[i];
 		Skins.Push(skin);
 	}
@@ -521,6 +526,7 @@ TEST_F(SpawnPlayerTest, TheBodyWearsTheUsersSkinAndThePlayersTranslation)
 	players[0].userinfo.Remove(FName("Skin"));
 	delete userskin;
 	Skins = savedskins;
+	PlayerClasses[0].Skins = savedlist;
 }
 
 TEST_F(SpawnPlayerTest, TheSlotsTranslationIsBuiltUnlessTheBodyRefusesOne)
@@ -535,7 +541,7 @@ TEST_F(SpawnPlayerTest, TheSlotsTranslationIsBuiltUnlessTheBodyRefusesOne)
 	const TArray<FPlayerSkin> savedskins = Skins;
 	Skins.Clear();
 	FPlayerSkin skin;
-	skin.Name = "base";
+	skin.SkinName = "base";
 	skin.range0start = 112;
 	skin.range0end = 127;
 	Skins.Push(skin);

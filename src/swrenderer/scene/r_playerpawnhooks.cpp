@@ -11,7 +11,7 @@ struct PlayerPawnSkinHooks
 	PlayerPawnSkinHooks()
 	{
 		PlayerPawnHooks.SkinCount = [] { return Skins.Size(); };
-		PlayerPawnHooks.SkinName = [](unsigned skin) { return Skins[skin].Name.GetChars(); };
+		PlayerPawnHooks.SkinName = [](unsigned skin) { return Skins[skin].SkinName.GetChars(); };
 	}
 } playerPawnSkinHooks;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The frame and skin tables behind the sprite table: the pictures of each
-// sprite frame by rotation, and the player skins.
+// sprite frame by rotation, the voxel models bound to frames, and the
+// player skins read from the loaded files.
 
 #include <cstdint>
 
@@ -12,6 +13,10 @@
 
 struct FVoxelDef;
 
+// At most this many frames a sprite ('A' to ']') and rotations a frame.
+constexpr int MAX_SPRITE_FRAMES = 29;
+constexpr int SPRITE_ROTATIONS = 16;
+
 struct spriteframe_t
 {
 	FVoxelDef *voxelDef;
@@ -21,14 +26,17 @@ struct spriteframe_t
 
 struct FPlayerSkin
 {
-	FString Name;
+	FString SkinName;
+	FString Face;             // the status bar's face prefix (three letters), or empty
+	uint8_t gender = 0;
 	// The palette range a player's colour replaces; both 0: none.
 	uint8_t range0start = 0;
 	uint8_t range0end = 0;
-	bool othergame = false; // drawn with the other game's palette remap
+	bool othergame = false;   // drawn with the other game's palette remap
 	DVector2 Scale = DVector2(1, 1);
 	int sprite = 0;
-	int crouchsprite = 0; // 0: the skin has none
+	int crouchsprite = 0;     // -1: none
+	int namespc = 0;          // the lump namespace of the skin's lumps
 };
 template<> struct IsRelocatable<FPlayerSkin> : std::true_type {};
 
@@ -40,9 +48,14 @@ extern uint8_t OtherGameSkinRemap[256];
 extern PalEntry OtherGameSkinPalette[256];
 
 // The skin of that name for player class pclass: the class's own skin for
-// "base" and for a name that is not a skin; skins are searched after the
-// classes' own.
+// "base", for a name that is not a skin and for a skin the class may not
+// wear; skins are searched after the classes' own.
 int R_FindSkin(const char *name, int pclass);
 
-// Start-up: the sprite definitions and skins.
+// Start-up and restart: the frames of every registered sprite, the voxel
+// bindings and the skins, from the loaded files.
 void R_InitSprites();
+
+// Binds a voxel to one frame of a sprite, lengthening the sprite's frame
+// list when it is shorter.
+void VOX_AddVoxel(int sprnum, int frame, FVoxelDef *def);

@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/info.h"
+#include "actors/sprites.h"
+#include "console/c_console.h"
 #include "core/calltrace.h"
+#include "mapspecials/p_3dfloors.h"
+#include "maploader/r_defs.h"
+#include "platform/i_timer.h"
+#include "player/d_player.h"
+#include "player/p_user.h"
+#include "playsim/actor.h"
+#include "playsim/p_playdefs.h"
+#include "playsim/p_secnodes.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
+#include "swrenderer/scene/r_plane.h"
+#include "swrenderer/scene/r_portal.h"
+#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/r_voxel.h"
 #include "textures/textures.h"
+#include "video/v_colormaps.h"
 
 using swrenderer::colfunc;
 using swrenderer::hcolfunc_pre;
@@ -20,6 +37,35 @@ bool sprflipvert;
 const int16_t *mfloorclip;
 const int16_t *mceilingclip;
 CVAR(Bool, r_fullbrightignoresectorcolor, true, CVF_ARCHIVE | CVF_GLOBAL)
+
+vissprite_t **vissprites;
+vissprite_t **firstvissprite;
+vissprite_t **vissprite_p;
+vissprite_t **lastvissprite;
+int MaxVisSprites;
+bool DrewAVoxel;
+int SpriteShadeLevel;
+double sprite_distance_cull = 1e16;
+
+vissprite_t **SortedSprites;
+int SortedSpritesSize;
+FCoverageBuffer *OffscreenCoverageBuffer;
+uint8_t *OffscreenColorBuffer;
+int OffscreenBufferWidth;
+int OffscreenBufferHeight;
+
+// The voxel drawer's span lists; it brings their contents.
+class FCoverageBuffer
+{
+};
+
+CUSTOM_CVAR(Float, r_spritedistancecull, 0, CVF_ARCHIVE | CVF_GLOBAL)
+{
+	if (self > 0)
+		sprite_distance_cull = double(self) * double(self);
+	else
+		sprite_distance_cull = 1e16;
+}
 
 namespace
 {
@@ -74,16 +120,51 @@ void R_DrawParticle_C(vissprite_t *)
 	DrawerCommandQueue::WaitForWorkers();
 }
 
-// Until things are projected a pass collects none and the masked pass has
-// nothing to draw; each step only notes its call.
 void R_ClearSprites()
 {
 	CallTrace.Note("R_ClearSprites");
+	DrewAVoxel = false;
+	vissprite_p = firstvissprite;
 }
 
 void R_DeinitSprites()
 {
 	CallTrace.Note("R_DeinitSprites");
+	for (vissprite_t **p = vissprites; p < lastvissprite; ++p)
+		delete *p;
+	delete[] vissprites;
+	vissprites = firstvissprite = vissprite_p = lastvissprite = nullptr;
+	MaxVisSprites = 0;
+	delete[] SortedSprites;
+	SortedSprites = nullptr;
+	SortedSpritesSize = 0;
+	delete OffscreenCoverageBuffer;
+	OffscreenCoverageBuffer = nullptr;
+	delete[] OffscreenColorBuffer;
+	OffscreenColorBuffer = nullptr;
+	OffscreenBufferWidth = OffscreenBufferHeight = 0;
+}
+
+vissprite_t *R_NewVisSprite()
+{
+	if (vissprite_p == lastvissprite)
+	{
+		const ptrdiff_t first = firstvissprite - vissprites;
+		const ptrdiff_t next = vissprite_p - vissprites;
+		const int grown = MaxVisSprites == 0 ? 128 : MaxVisSprites * 2;
+		auto **slots = new vissprite_t *[size_t(grown)]; // owned through vissprites
+		std::copy(vissprites, lastvissprite, slots);
+		delete[] vissprites;
+		vissprites = slots;
+		MaxVisSprites = grown;
+		lastvissprite = vissprites + grown;
+		firstvissprite = vissprites + first;
+		vissprite_p = vissprites + next;
+		DPrintf(3, "MaxVisSprites increased to %d\n", MaxVisSprites);
+		for (vissprite_t **p = vissprite_p; p < lastvissprite; ++p)
+			*p = new vissprite_t(); // owned through vissprites
+	}
+	return *vissprite_p++;
 }
 
 void R_DrawMasked()
@@ -94,4 +175,377 @@ void R_DrawMasked()
 void R_DrawRemainingPlayerSprites()
 {
 	CallTrace.Note("R_DrawRemainingPlayerSprites");
+}
+
+namespace
+{
+
+// The scene's conversion of a double to a fixed-point integer: rounded to
+// nearest (ties to even) or truncated into 64 bits, keeping the low 32; a
+// NaN, an infinity or a value beyond 64 bits gives 0x80000000, what x86's
+// conversion gives, so a huge scale culls the sprite instead of being
+// undefined.
+int32_t SpriteToFixedBits(double value)
+{
+	if (!(value >= -0x1p63 && value < 0x1p63))
+		return INT32_MIN;
+	return int32_t(uint32_t(uint64_t(int64_t(value))));
+}
+
+int32_t SpriteRound(double value)
+{
+	return SpriteToFixedBits(std::nearbyint(value));
+}
+
+int32_t SpriteTrunc(double value)
+{
+	return SpriteToFixedBits(std::trunc(value));
+}
+
+// The screen column x86 arithmetic gives for centerx plus an offset.
+int32_t SpriteColumn(int32_t offset)
+{
+	return int32_t(uint32_t(centerx) + uint32_t(offset));
+}
+
+// The light level of diminished light at depth tz.
+int SpriteColormapNum(double tz)
+{
+	const int64_t shade = int64_t(SpriteShadeLevel) - SpriteRound(std::min(r_SpriteVisibility / std::max(tz, 1 / 128.), 24.) * 65536);
+	return int(std::clamp<int64_t>(shade >> 16, 0, 31));
+}
+
+bool SpriteHasFade(const FDynamicColormap *map)
+{
+	return (map->FadeColor.r | map->FadeColor.g | map->FadeColor.b) != 0;
+}
+
+// The light table of a projected sprite or voxel.
+void SpriteSetLight(vissprite_t *vis, const AActor *thing, double tz)
+{
+	FDynamicColormap *map = basecolormap;
+	const uint8_t styleflags = vis->renderStyle.Flags;
+	const PalEntry black = {0, 0, 0, 0};
+	// Added things fade to black, or they would brighten the fog.
+	if (vis->renderStyle == LegacyRenderStyles[STYLE_Add] && SpriteHasFade(map))
+		map = GetSpecialLights(map->LightColor, black, map->Desaturation);
+	bool invert = (styleflags & STYLEF_InvertOverlay) != 0;
+	if (styleflags & STYLEF_InvertFill)
+		invert = !invert;
+	if (styleflags & STYLEF_FadeToBlack)
+	{
+		const PalEntry white = {255, 255, 255, 0};
+		map = GetSpecialLights(map->LightColor, invert ? white : black, map->Desaturation);
+		invert = false;
+	}
+	if (fixedcolormap != nullptr)
+	{
+		vis->colormap = fixedcolormap;
+		return;
+	}
+	if (invert)
+	{
+		PalEntry fade = map->FadeColor;
+		fade.r = uint8_t(255 - fade.r);
+		fade.g = uint8_t(255 - fade.g);
+		fade.b = uint8_t(255 - fade.b);
+		map = GetSpecialLights(map->LightColor, fade, map->Desaturation);
+	}
+	const bool fullbright = (vis->renderFlags & RF_FULLBRIGHT) != 0 || (thing->flags5 & MF5_BRIGHT) != 0;
+	if (fixedlightlev >= 0)
+		vis->colormap = map->LightMaps + fixedlightlev;
+	else if (!foggy && fullbright)
+		vis->colormap = r_fullbrightignoresectorcolor ? FullNormalLight.LightMaps : map->LightMaps;
+	else
+	{
+		vis->colormapNum = uint8_t(SpriteColormapNum(tz));
+		vis->colormap = map->LightMaps + 256 * vis->colormapNum;
+	}
+}
+
+bool SpriteLevelPlane(const secplane_t *plane)
+{
+	return plane != nullptr && plane->normal.X == 0 && plane->normal.Y == 0;
+}
+
+} // namespace
+
+void R_AddSprites(sector_t *sec, int lightlevel, int fakeside)
+{
+	if (sec->touching_renderthings == nullptr || sec->validcount == validcount)
+		return;
+	sec->validcount = validcount;
+	SpriteShadeLevel = (244 - lightlevel - r_actualextralight) * (1 << 14);
+
+	for (msecnode_t *node = sec->touching_renderthings; node != nullptr; node = node->ownernext)
+	{
+		AActor *thing = node->thing;
+		if (thing->validcount == validcount)
+			continue;
+		thing->validcount = validcount;
+
+		const FIntCVar *cvar = static_cast<PClassActor *>(thing->GetClass())->DistanceCheck;
+		if (cvar != nullptr && *cvar >= 0)
+		{
+			const double limit = double(*cvar);
+			if ((thing->pos - ViewPos).LengthSquared() >= limit * limit)
+				continue;
+		}
+
+		// The solid 3D floors right below and above the thing.
+		F3DFloor *fakefloor = nullptr;
+		F3DFloor *fakeceiling = nullptr;
+		if (thing->Sector != nullptr && thing->Sector->e != nullptr)
+		{
+			for (F3DFloor *rover : thing->Sector->e->XFloor.ffloors)
+			{
+				const unsigned need = F3D_EXISTS | F3D_DRAWPLANES | F3D_SOLID;
+				if ((rover->flags & need) != need || rover->alpha != 255)
+					continue;
+				if (fakefloor == nullptr && SpriteLevelPlane(rover->top.plane)
+					&& rover->top.plane->ZatPoint(0, 0) <= thing->pos.Z)
+					fakefloor = rover;
+				if (SpriteLevelPlane(rover->bottom.plane)
+					&& rover->bottom.plane->ZatPoint(0, 0) >= thing->pos.Z + thing->Height)
+					fakeceiling = rover;
+			}
+		}
+		R_ProjectSprite(thing, fakeside, fakefloor, fakeceiling, sec);
+	}
+}
+
+void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor *fakeceiling, sector_t *)
+{
+	if (thing == nullptr || (thing->renderflags & RF_INVISIBLE) || !thing->RenderStyle.IsVisible(thing->Alpha)
+		|| !thing->IsVisibleToPlayer() || !thing->IsInsideVisibleAngles())
+		return;
+
+	// Things behind the destination line of the portal being drawn.
+	if (!CurrentPortalInSkybox && CurrentPortal != nullptr && CurrentPortal->destLine != nullptr)
+	{
+		const line_t *line = CurrentPortal->destLine;
+		if ((line->v1->x - thing->pos.X) * line->dy + (thing->pos.Y - line->v1->y) * line->dx > 1 / 65536.)
+			return;
+	}
+
+	if ((thing->pos - ViewPos).LengthSquared() > sprite_distance_cull)
+		return;
+
+	DVector3 pos = thing->pos;
+	if (!(thing->renderflags & RF_DONTINTERPOLATE))
+		pos = thing->Prev + (thing->pos - thing->Prev) * r_TicFracF;
+
+	DVector2 scale = thing->Scale;
+	uint32_t renderflags = thing->renderflags;
+	if (scale.Y < 0)
+	{
+		scale.Y = -scale.Y;
+		renderflags ^= RF_YFLIP;
+	}
+	int spritenum = thing->sprite;
+	if (thing->player != nullptr)
+		P_CheckPlayerSprite(thing, spritenum, scale);
+
+	FTexture *tex = nullptr;
+	FVoxelDef *voxel = nullptr;
+	const spriteframe_t *sprframe = nullptr;
+	if (thing->picnum.isValid())
+	{
+		tex = TexMan(thing->picnum);
+		if (tex == nullptr || tex->UseType == TEXUSE_Null)
+			return;
+		if (tex->Rotations != 0xFFFF && tex->Rotations < SpriteFrames.Size())
+			sprframe = &SpriteFrames[tex->Rotations];
+	}
+	else
+	{
+		if (unsigned(spritenum) >= sprites.Size())
+		{
+			DPrintf(1, "R_ProjectSprite: invalid sprite number %u\n", unsigned(spritenum));
+			return;
+		}
+		const spritedef_t &sprdef = sprites[unsigned(spritenum)];
+		if (thing->frame >= sprdef.numFrames)
+			return;
+		sprframe = &SpriteFrames[sprdef.firstFrame + unsigned(thing->frame)];
+		if (r_drawvoxels)
+			voxel = sprframe->voxelDef;
+	}
+	if (sprframe != nullptr)
+	{
+		// Eight-rotation and one-picture frames hold the same picture in
+		// rotations 0 and 1; sixteen-rotation frames split the turn finer.
+		const double base = sprframe->rotations[0] == sprframe->rotations[1] ? 202.5 : 191.25;
+		const double ang = std::atan2(pos.Y - ViewPos.Y, pos.X - ViewPos.X) * (180 / M_PI);
+		const double rot = (thing->flags7 & MF7_SPRITEANGLE)
+			? thing->SpriteAngle.Degrees + base
+			: ang - (thing->angle.Degrees + thing->SpriteRotation.Degrees) + base;
+		const unsigned rotation = uint32_t(SpriteRound(rot * (4294967296.0 / 360))) >> 28;
+		tex = TexMan[sprframe->rotations[rotation]];
+		if (sprframe->flipBits & (1 << rotation))
+			renderflags ^= RF_XFLIP;
+	}
+	if (scale.X < 0)
+	{
+		scale.X = -scale.X;
+		renderflags ^= RF_XFLIP;
+	}
+	if (voxel == nullptr && (tex == nullptr || tex->UseType == TEXUSE_Null))
+		return;
+
+	pos.Z += thing->GetBobOffset(r_TicFracF);
+	// Wall sprites are laid along the wall coordinates of the BSP walk,
+	// which draws them with the walls; nothing to project here.
+	if ((renderflags & 0x7000) == RF_WALLSPRITE)
+		return;
+
+	const double tr_x = pos.X - ViewPos.X;
+	const double tr_y = pos.Y - ViewPos.Y;
+	const double tz = tr_x * ViewTanCos + tr_y * ViewTanSin;
+	if (voxel == nullptr && tz < 1 / 128.)
+		return;
+	double tx = tr_x * ViewSin - tr_y * ViewCos;
+	if (MirrorFlags & RF_XFLIP)
+		tx = -tx;
+	if (std::fabs(tx / (voxel == nullptr ? 64 : 128)) > std::fabs(tz))
+		return;
+
+	double gzt, gzb, xyscale = 0, zscale = 0;
+	if (voxel != nullptr)
+	{
+		const FVoxelMipLevel &mip = voxel->Voxel->Mips[0];
+		xyscale = scale.X * voxel->Scale;
+		zscale = scale.Y * voxel->Scale;
+		gzt = pos.Z + zscale * mip.Pivot.Z - thing->Floorclip;
+		gzb = pos.Z + zscale * (mip.Pivot.Z - mip.SizeZ);
+		if (gzb >= gzt)
+			return;
+	}
+	else
+	{
+		gzt = pos.Z + scale.Y * tex->GetScaledTopOffset();
+		gzb = pos.Z + scale.Y * (tex->GetScaledTopOffset() - tex->GetScaledHeight());
+	}
+
+	sector_t *heightsec = thing->Sector != nullptr ? thing->Sector->GetHeightSec() : nullptr;
+	if (heightsec != nullptr)
+	{
+		const double floorz = heightsec->floorplane.ZatPoint(thing->pos.X, thing->pos.Y);
+		const double ceilz = heightsec->ceilingplane.ZatPoint(thing->pos.X, thing->pos.Y);
+		if (fakeside == 2)
+		{
+			if (ceilz > gzt)
+				return;
+		}
+		else if (fakeside == 1)
+		{
+			if (floorz <= gzb)
+				return;
+		}
+		else
+		{
+			if (floorz > gzt)
+				return;
+			if (!(heightsec->MoreFlags & SECMF_FAKEFLOORONLY) && ceilz <= gzb)
+				return;
+		}
+	}
+
+	vissprite_t *vis;
+	if (voxel == nullptr)
+	{
+		if (tz * globaluclip > ViewPos.Z - gzb || ViewPos.Z - gzt > tz * globaldclip)
+			return;
+		const bool flip = ((renderflags & RF_XFLIP) != 0) != ((MirrorFlags & RF_XFLIP) != 0);
+		const int leftoffset = flip ? tex->Width - tex->OffsetX - 1 : tex->OffsetX;
+		const double xscale = CenterX / tz;
+		const double texscalex = scale.X / tex->ScaleX;
+		tx -= texscalex * leftoffset;
+		const int32_t x1 = SpriteColumn(SpriteRound(xscale * tx));
+		if (x1 >= WindowRight)
+			return;
+		const int32_t x2 = SpriteColumn(SpriteRound(xscale * (tx + texscalex * tex->Width)));
+		if (x2 < WindowLeft || x2 <= x1)
+			return;
+		const double colscale = scale.X * xscale / tex->ScaleX;
+		const int32_t step = SpriteTrunc(65536 / colscale);
+		const double rowscale = scale.Y / tex->ScaleY;
+
+		vis = R_NewVisSprite();
+		vis->xScale = SpriteRound(colscale * 65536);
+		vis->x1 = int16_t(std::max(x1, int32_t(WindowLeft)));
+		vis->x2 = int16_t(std::min(x2, int32_t(WindowRight)));
+		vis->yScale = float(rowscale * InvZtoScale / tz);
+		vis->invDepth = float(1 / tz);
+		vis->floorClip = thing->Floorclip / rowscale;
+		vis->textureMid = (pos.Z - ViewPos.Z - thing->Floorclip) / rowscale + tex->OffsetY;
+		vis->angle = thing->angle.Degrees;
+		if (flip)
+		{
+			vis->startFrac = int32_t((uint32_t(tex->Width) << 16) - 1);
+			vis->xStep = int32_t(0u - uint32_t(step));
+		}
+		else
+		{
+			vis->startFrac = 0;
+			vis->xStep = step;
+		}
+		vis->startFrac = int32_t(uint32_t(vis->startFrac)
+			+ uint32_t(SpriteTrunc((vis->x1 - centerx + 0.5 - xscale * tx) * vis->xStep)));
+		renderflags ^= MirrorFlags & RF_XFLIP;
+	}
+	else
+	{
+		vis = R_NewVisSprite();
+		vis->invDepth = 128;
+		vis->xScale = SpriteRound(xyscale * 65536);
+		vis->yScale = float(zscale);
+		vis->x1 = int16_t(WindowLeft);
+		vis->x2 = int16_t(WindowRight);
+		vis->floorClip = thing->Floorclip;
+		pos.Z -= thing->Floorclip;
+		vis->angle = thing->angle.Degrees + voxel->AngleOffset;
+		const int spin = (thing->flags & MF_DROPPED) ? voxel->DroppedSpin : voxel->PlacedSpin;
+		if (spin != 0)
+			vis->angle -= spin * double(I_FPSTime()) * 0.001;
+		vis->viewPos[0] = float(ViewPos.X);
+		vis->viewPos[1] = float(ViewPos.Y);
+		vis->viewPos[2] = float(ViewPos.Z);
+		vis->viewAngle = float(ViewAngle.Degrees);
+	}
+
+	vis->portalUniq = CurrentPortalUniq;
+	vis->heightSector = heightsec;
+	vis->depth = float(tz);
+	vis->renderFlags = int16_t(renderflags | ((thing->flags5 & MF5_BRIGHT) ? uint32_t(RF_FULLBRIGHT) : 0u));
+	vis->sector = thing->Sector;
+	vis->worldPos[0] = float(pos.X);
+	vis->worldPos[1] = float(pos.Y);
+	vis->worldPos[2] = float(pos.Z);
+	vis->bottomZ = float(gzb);
+	vis->topZ = float(gzt);
+	vis->deltaX = float(pos.X - ViewPos.X);
+	vis->deltaY = float(pos.Y - ViewPos.Y);
+	vis->renderStyle = thing->RenderStyle;
+	vis->fillColor = thing->fillcolor;
+	vis->translation = thing->Translation;
+	vis->fakeSide = uint8_t(fakeside);
+	vis->fakeFloor = fakefloor;
+	vis->fakeCeiling = fakeceiling;
+	vis->colormapNum = 0;
+	vis->style.alpha = float(thing->Alpha);
+	vis->inMirror = (MirrorFlags & RF_XFLIP) != 0;
+	vis->isWallSprite = false;
+	if (voxel != nullptr)
+	{
+		vis->voxel = voxel->Voxel;
+		vis->isVoxel = true;
+		DrewAVoxel = true;
+	}
+	else
+	{
+		vis->picture = tex;
+		vis->isVoxel = false;
+	}
+	SpriteSetLight(vis, thing, tz);
 }

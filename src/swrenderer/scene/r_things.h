@@ -1,11 +1,116 @@
 #pragma once
-// Masked columns: the column walk shared by sprites and 2D pictures.
+// Masked columns: the column walk shared by sprites and 2D pictures; the
+// projected things of a pass (vissprite_t), their pool, and the projection
+// of a sector's things.
 
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "swrenderer/scene/r_renderstyle.h"
+#include "swrenderer/scene/r_visstyle.h"
 
+class AActor;
 class FTexture;
+struct F3DFloor;
+struct FVoxel;
+struct sector_t;
+
+// One projected thing, particle or weapon sprite. Each projector writes the
+// fields its kind uses; the others keep what they held, so readers read only
+// the fields of their own kind.
+struct vissprite_t
+{
+	int16_t x1;            // first screen column
+	int16_t x2;            // end screen column (exclusive)
+	float worldPos[3];     // after interpolation; z with the bob offset (voxels: less the floor clip)
+	union
+	{
+		float bottomZ;     // world height of the picture's bottom edge
+		int32_t topRow;    // particles: top screen row
+	};
+	union
+	{
+		float topZ;        // world height of the picture's top edge
+		int32_t bottomRow; // particles: bottom screen row
+	};
+	double angle;          // degrees: the yaw (voxels: with offset and spin)
+	int32_t xScale;        // 16.16 screen columns per texel column
+	float yScale;          // screen rows per texel row
+	float depth;
+	float invDepth;        // 1 / depth; voxels: 128
+	float deltaX, deltaY;  // position less the viewpoint's
+	uint32_t fillColor;
+	double floorClip;      // texture rows for sprites, world units for voxels
+	union
+	{
+		FTexture *picture;
+		FVoxel *voxel;     // both null: a particle
+	};
+	union
+	{
+		struct
+		{
+			double textureMid;  // texture row on the view's centre line
+			int32_t startFrac;  // 16.16 texture column at x1
+			int32_t xStep;      // 16.16 texture columns per screen column
+		};
+		struct
+		{
+			float viewPos[3];   // voxels: the viewpoint when projected
+			float viewAngle;    // degrees
+		};
+	};
+	sector_t *heightSector;
+	sector_t *sector;      // null: not drawn
+	F3DFloor *fakeFloor;
+	F3DFloor *fakeCeiling;
+	uint8_t isVoxel : 1;
+	uint8_t isWallSprite : 1;
+	uint8_t inMirror : 1;
+	uint8_t fakeSide;      // 0 between the height sector's planes, 1 below, 2 above
+	uint8_t colormapNum;   // light level 0 to 31 of colormap
+	int16_t renderFlags;
+	uint32_t translation;
+	uint8_t *colormap;
+	FRenderStyle renderStyle;
+	visstyle_t style;
+	int32_t portalUniq;
+};
+
+// The pool: one record per slot, each allocated on its own so that records
+// handed out keep their addresses when the slots grow. firstvissprite is
+// the first record of the current portal pass, vissprite_p the next free.
+extern vissprite_t **vissprites;
+extern vissprite_t **firstvissprite;
+extern vissprite_t **vissprite_p;
+extern vissprite_t **lastvissprite;
+extern int MaxVisSprites;
+// A voxel record was made this pass.
+extern bool DrewAVoxel;
+// 16.16 shade of the sector being walked.
+extern int SpriteShadeLevel;
+// Squared distance beyond which things are not projected.
+extern double sprite_distance_cull;
+
+// The masked pass's sort buffer and the voxel drawing's off-screen buffers,
+// which shutdown frees with the pool.
+class FCoverageBuffer;
+extern vissprite_t **SortedSprites;
+extern int SortedSpritesSize;
+extern FCoverageBuffer *OffscreenCoverageBuffer;
+extern uint8_t *OffscreenColorBuffer;
+extern int OffscreenBufferWidth;
+extern int OffscreenBufferHeight;
+
+// The next free record, growing the pool when it is full.
+vissprite_t *R_NewVisSprite();
+// Projects every thing of the sector once per pass, with the sector's light
+// level and the viewpoint's side of its height-transfer planes.
+void R_AddSprites(sector_t *sec, int lightlevel, int fakeside);
+// Zero or one record for the thing.
+void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor *fakeceiling, sector_t *current_sector);
+
+EXTERN_CVAR(Float, r_spritedistancecull)
 
 // The screen row of the texture's top, the screen rows per texture row, and
 // whether the picture is upside down.

@@ -1,12 +1,411 @@
-// No model is loaded yet; remapping one only notes its call.
+// KVX models, the VOXELDEF definitions and the colour remapping of models.
 
 #include "swrenderer/scene/r_voxel.h"
 
-#include "core/calltrace.h"
+#include <cstring>
+#include <vector>
+
+#include "actors/sprites.h"
+#include "console/c_console.h"
+#include "core/sc_man.h"
+#include "core/sc_man_tokens.h"
+#include "resourcefiles/w_wad.h"
+#include "swrenderer/scene/r_sprites.h"
+#include "video/v_palette.h"
 
 TArray<FVoxel *> Voxels;
+TArray<FVoxelDef *> VoxelDefs;
+
+namespace
+{
+
+constexpr int64_t KvxPaletteBytes = 768;
+// Byte count field, three sizes and three pivots.
+constexpr int64_t KvxLevelHeader = 24;
+
+int32_t KvxRead32(const uint8_t *p)
+{
+	return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+int16_t KvxRead16(const uint8_t *p)
+{
+	return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+
+// The last palette remapped and its table; stale until the first remap.
+uint8_t VoxelRemapPalette[768];
+uint8_t VoxelRemapTable[256];
+bool VoxelRemapStale = true;
+
+} // namespace
+
+// The file's layout, little-endian: up to five levels, each a byte count,
+// three sizes, three pivots (1/256 voxel), SizeX + 1 column offsets (int32),
+// SizeX * (SizeY + 1) column-row offsets (int16) and the slabs; then a
+// palette of 768 bytes that must end the lump exactly. Every size and offset
+// is checked against the lump before anything is read or allocated, so a
+// malformed model is rejected instead of being read or drawn out of bounds.
+FVoxel *R_LoadKVX(int lumpnum)
+{
+	const int64_t size = Wads.LumpLength(lumpnum);
+	if (size < KvxPaletteBytes + 4)
+		return nullptr;
+	const FMemLump lump = Wads.ReadLump(lumpnum);
+	const auto *raw = static_cast<const uint8_t *>(lump.GetMem());
+	if (raw == nullptr)
+		return nullptr;
+
+	auto voxel = std::make_unique<FVoxel>();
+	int64_t slabStart[FVoxel::MAXMIPS] = {};
+	int64_t room = size - KvxPaletteBytes - 4;
+	int64_t pos = 0;
+	int mip = 0;
+	for (; mip < FVoxel::MAXMIPS; mip++)
+	{
+		if (room < KvxLevelHeader)
+			break;
+		const int64_t count = KvxRead32(raw + pos);
+		if (count > room || count < KvxLevelHeader)
+			break;
+		FVoxelMipLevel &level = voxel->Mips[mip];
+		const uint8_t *header = raw + pos + 4;
+		level.SizeX = KvxRead32(header);
+		level.SizeY = KvxRead32(header + 4);
+		level.SizeZ = KvxRead32(header + 8);
+		level.Pivot = DVector3(KvxRead32(header + 12) / 256., KvxRead32(header + 16) / 256., KvxRead32(header + 20) / 256.);
+		if (level.SizeX < 1 || level.SizeY < 1 || level.SizeZ < 1)
+			break;
+		const int64_t sizex = level.SizeX, sizey = level.SizeY;
+		const int64_t offsetsize = (sizex + 1) * 4 + sizex * (sizey + 1) * 2;
+		if (offsetsize > count - KvxLevelHeader)
+			break;
+		const int64_t slabbytes = count - KvxLevelHeader - offsetsize;
+		if (slabbytes > 0)
+		{
+			level.Block = std::make_unique<int32_t[]>(size_t((count - KvxLevelHeader + 3) / 4));
+			level.OffsetX = level.Block.get();
+			level.OffsetXY = reinterpret_cast<int16_t *>(level.OffsetX + sizex + 1);
+			level.SlabData = reinterpret_cast<uint8_t *>(level.OffsetXY + sizex * (sizey + 1));
+			level.SlabBytes = int32_t(slabbytes);
+			const uint8_t *offsets = header + KvxLevelHeader;
+			for (int64_t i = 0; i <= sizex; i++)
+				level.OffsetX[i] = int32_t(int64_t(KvxRead32(offsets + i * 4)) - offsetsize);
+			if (level.OffsetX[0] != 0 || level.OffsetX[sizex] != slabbytes)
+			{
+				level = FVoxelMipLevel();
+				break;
+			}
+			const uint8_t *rows = offsets + (sizex + 1) * 4;
+			for (int64_t i = 0; i < sizex * (sizey + 1); i++)
+				level.OffsetXY[i] = KvxRead16(rows + i * 2);
+			// Every slab list, its end included, lies within the slabs.
+			for (int64_t x = 0; x < sizex; x++)
+			{
+				for (int64_t y = 0; y <= sizey; y++)
+				{
+					const int64_t at = int64_t(level.OffsetX[x]) + level.OffsetXY[x * (sizey + 1) + y];
+					if (at < 0 || at > slabbytes)
+						return nullptr;
+				}
+			}
+			slabStart[mip] = pos + 4 + KvxLevelHeader + offsetsize;
+		}
+		pos += count + 4;
+		room -= count + 4;
+	}
+	if (mip == 0 || pos != size - KvxPaletteBytes)
+		return nullptr;
+
+	while (mip > 0 && voxel->Mips[mip - 1].SlabData == nullptr)
+		voxel->Mips[--mip] = FVoxelMipLevel();
+	voxel->NumMips = mip;
+
+	// Lower levels turn about half the pivot of the level above, whatever
+	// the file says.
+	for (int i = 1; i < voxel->NumMips; i++)
+		voxel->Mips[i].Pivot = voxel->Mips[i - 1].Pivot / 2;
+
+	for (int i = 0; i < voxel->NumMips; i++)
+	{
+		FVoxelMipLevel &level = voxel->Mips[i];
+		if (level.SlabData == nullptr)
+			continue;
+		const uint8_t *src = raw + slabStart[i];
+		uint8_t *dest = level.SlabData;
+		int64_t left = level.SlabBytes;
+		while (left >= 3)
+		{
+			const int64_t slab = 3 + src[1];
+			if (slab > left)
+				return nullptr;
+			memcpy(dest, src, size_t(slab));
+			src += slab;
+			dest += slab;
+			left -= slab;
+		}
+	}
+
+	voxel->LumpNum = lumpnum;
+	voxel->Palette = std::make_unique<uint8_t[]>(KvxPaletteBytes);
+	memcpy(voxel->Palette.get(), raw + size - KvxPaletteBytes, KvxPaletteBytes);
+	return voxel.release();
+}
+
+FVoxelDef *R_LoadVoxelDef(int lumpnum, int spin)
+{
+	FVoxel *vox = R_LoadKVX(lumpnum);
+	if (vox == nullptr)
+	{
+		Printf("%s is not a valid voxel file\n", Wads.GetLumpFullName(lumpnum));
+		return nullptr;
+	}
+	auto *def = new FVoxelDef; // owned by VoxelDefs
+	def->Voxel = vox;
+	def->PlacedSpin = spin;
+	def->DroppedSpin = spin;
+	def->Scale = 1;
+	def->AngleOffset = 90;
+	Voxels.Push(vox);
+	VoxelDefs.Push(def);
+	return def;
+}
 
 void FVoxel::Remap()
 {
-	CallTrace.Note("FVoxel::Remap");
+	if (Palette == nullptr)
+		return;
+	if (NumMips > 0)
+	{
+		if (VoxelRemapStale || memcmp(VoxelRemapPalette, Palette.get(), sizeof(VoxelRemapPalette)) != 0)
+		{
+			memcpy(VoxelRemapPalette, Palette.get(), sizeof(VoxelRemapPalette));
+			VoxelRemapStale = false;
+			const auto *pal = reinterpret_cast<const uint32_t *>(GPalette.Colors);
+			for (int i = 0; i < 256; i++)
+			{
+				const auto widen = [](int c) { return (c << 2) | (c >> 4); };
+				VoxelRemapTable[i] = uint8_t(BestColor(pal, widen(Palette[i * 3]), widen(Palette[i * 3 + 1]),
+					widen(Palette[i * 3 + 2]), 1, 256));
+			}
+		}
+		for (int i = 0; i < NumMips; i++)
+		{
+			FVoxelMipLevel &level = Mips[i];
+			uint8_t *p = level.SlabData;
+			uint8_t *const end = p + level.SlabBytes;
+			while (p != nullptr && end - p >= 3)
+			{
+				const int len = p[1];
+				for (int j = 0; j < len; j++)
+					p[3 + j] = VoxelRemapTable[p[3 + j]];
+				p += 3 + len;
+			}
+		}
+	}
+	RemovePalette();
+}
+
+void FVoxel::RemovePalette()
+{
+	Palette.reset();
+}
+
+void R_DeinitVoxels()
+{
+	for (FVoxelDef *def : VoxelDefs)
+		delete def;
+	for (FVoxel *vox : Voxels)
+		delete vox;
+	VoxelDefs.Clear();
+	Voxels.Clear();
+}
+
+namespace
+{
+
+// A frame of a pending VOXELDEF entry: a frame index, or every frame.
+constexpr int VoxelDefAllFrames = -1;
+
+struct FVoxelDefOptions
+{
+	double Scale = 1;
+	int PlacedSpin = 0;
+	int DroppedSpin = 0;
+	double AngleOffset = 90;
+	bool OverridePalette = false;
+};
+
+// "=" optional "-" integer.
+int VoxelDefSignedInt(FScanner &sc)
+{
+	sc.MustGetToken('=');
+	const bool negative = sc.CheckToken('-');
+	sc.MustGetToken(TK_IntConst);
+	return negative ? -sc.IntValue : sc.IntValue;
+}
+
+// The option block; false when the lump ended inside it.
+bool VoxelDefReadOptions(FScanner &sc, FVoxelDefOptions &opts)
+{
+	if (!sc.CheckToken('{'))
+		return true;
+	while (!sc.CheckToken('}'))
+	{
+		if (!sc.GetToken())
+		{
+			sc.ScriptMessage("Unterminated voxel option block\n");
+			return false;
+		}
+		sc.TokenMustBe(TK_Identifier);
+		const FString option(sc.TokenText, size_t(sc.TokenLength));
+		if (option.CompareNoCase("scale") == 0)
+		{
+			sc.MustGetToken('=');
+			sc.MustGetToken(TK_FloatConst);
+			opts.Scale = sc.FloatValue;
+		}
+		else if (option.CompareNoCase("spin") == 0)
+			opts.PlacedSpin = opts.DroppedSpin = VoxelDefSignedInt(sc);
+		else if (option.CompareNoCase("placedspin") == 0)
+			opts.PlacedSpin = VoxelDefSignedInt(sc);
+		else if (option.CompareNoCase("droppedspin") == 0)
+			opts.DroppedSpin = VoxelDefSignedInt(sc);
+		else if (option.CompareNoCase("angleoffset") == 0)
+		{
+			sc.MustGetToken('=');
+			const bool negative = sc.CheckToken('-');
+			if (sc.CheckToken(TK_IntConst))
+				opts.AngleOffset = (negative ? -sc.IntValue : sc.IntValue) + 90.;
+			else
+			{
+				sc.MustGetToken(TK_FloatConst);
+				opts.AngleOffset = (negative ? -sc.FloatValue : sc.FloatValue) + 90.;
+			}
+		}
+		else if (option.CompareNoCase("overridepalette") == 0)
+			opts.OverridePalette = true;
+		else
+		{
+			sc.ScriptMessage("Unknown voxel option '%s'\n", option.GetChars());
+			if (sc.CheckToken('='))
+				sc.MustGetAnyToken();
+		}
+	}
+	return true;
+}
+
+// The model of the voxel lump the entry names: the one loaded already for
+// that lump, or a new one; null with a message when there is none.
+FVoxel *VoxelDefFindModel(FScanner &sc, const char *name)
+{
+	const int lump = Wads.CheckNumForFullName(name, true, NAMESPACE_VOXELS);
+	if (lump < 0)
+	{
+		sc.ScriptMessage("Voxel \"%s\" not found.\n", name);
+		return nullptr;
+	}
+	for (FVoxel *vox : Voxels)
+		if (vox->LumpNum == lump)
+			return vox;
+	FVoxel *vox = R_LoadKVX(lump);
+	if (vox == nullptr)
+	{
+		sc.ScriptMessage("\"%s\" is not a valid voxel file.\n", name);
+		return nullptr;
+	}
+	Voxels.Push(vox);
+	return vox;
+}
+
+struct FVoxelDefPending
+{
+	int Sprite;
+	int Frame;
+};
+
+// A 4-character sprite name, or 5 with the frame letter; unknown sprites
+// are skipped silently.
+void VoxelDefAddSprite(FScanner &sc, std::vector<FVoxelDefPending> &pending)
+{
+	const size_t len = strlen(sc.TokenText);
+	if (len != 4 && len != 5)
+	{
+		sc.ScriptMessage("Sprite name \"%s\" is wrong size.\n", sc.TokenText);
+		return;
+	}
+	int frame = VoxelDefAllFrames;
+	if (len == 5)
+	{
+		const char letter = char(toupper(static_cast<unsigned char>(sc.TokenText[4])));
+		if (letter < 'A' || letter > ']')
+		{
+			sc.ScriptMessage("Sprite frame %c is invalid.\n", letter);
+			return;
+		}
+		frame = letter - 'A';
+	}
+	char name[5] = {};
+	memcpy(name, sc.TokenText, 4);
+	const int sprite = GetSpriteIndex(name, false);
+	if (sprite >= 0)
+		pending.push_back({sprite, frame});
+}
+
+void VoxelDefParseLump(int lump)
+{
+	FScanner sc(lump);
+	std::vector<FVoxelDefPending> pending;
+	while (sc.GetString())
+	{
+		if (strcmp(sc.TokenText, "=") != 0)
+		{
+			VoxelDefAddSprite(sc, pending);
+			continue;
+		}
+		if (pending.empty())
+			sc.ScriptMessage("No sprites specified for voxel.\n");
+		sc.SetCMode(true);
+		sc.MustGetToken(TK_StringConst);
+		const FString voxelname(sc.TokenText, size_t(sc.TokenLength));
+		FVoxel *vox = VoxelDefFindModel(sc, voxelname.GetChars());
+		FVoxelDefOptions opts;
+		const bool complete = VoxelDefReadOptions(sc, opts);
+		sc.SetCMode(false);
+		if (vox != nullptr && !pending.empty())
+		{
+			if (opts.OverridePalette)
+				vox->RemovePalette();
+			auto *def = new FVoxelDef; // owned by VoxelDefs
+			def->Voxel = vox;
+			def->Scale = opts.Scale;
+			def->PlacedSpin = opts.PlacedSpin;
+			def->DroppedSpin = opts.DroppedSpin;
+			def->AngleOffset = opts.AngleOffset;
+			VoxelDefs.Push(def);
+			for (const FVoxelDefPending &entry : pending)
+			{
+				if (entry.Frame == VoxelDefAllFrames)
+					for (int frame = MAX_SPRITE_FRAMES - 1; frame >= 0; frame--)
+						VOX_AddVoxel(entry.Sprite, frame, def);
+				else
+					VOX_AddVoxel(entry.Sprite, entry.Frame, def);
+			}
+		}
+		pending.clear();
+		if (!complete)
+			return;
+	}
+	if (!pending.empty())
+		sc.ScriptMessage("Unexpected end of file\n");
+}
+
+} // namespace
+
+void R_InitVoxels()
+{
+	int lastlump = 0;
+	int lump;
+	while ((lump = Wads.FindLump("VOXELDEF", &lastlump)) != -1)
+		VoxelDefParseLump(lump);
 }

@@ -132,16 +132,19 @@ TEST(SwRendererSlots, AnswersTheColormapAndPitchQuestionsAndClearsTheGlobalWhenD
 	Renderer = saved;
 }
 
-TEST(SwRendererSlots, RemapsEveryVoxelModelInOrder)
+TEST(SwRendererSlots, RemapsEveryVoxelModel)
 {
+	// Two models without levels: remapping one only drops its palette.
 	FVoxel models[2];
-	Voxels.Push(&models[0]);
-	Voxels.Push(&models[1]);
+	for (FVoxel &model : models)
+	{
+		model.Palette = std::make_unique<uint8_t[]>(768);
+		Voxels.Push(&model);
+	}
 	FSoftwareRenderer software;
-	CallTrace.Start();
 	software.RemapVoxels();
-	EXPECT_EQ(SwRendererCalls(), (std::vector<std::string>{"FVoxel::Remap", "FVoxel::Remap"}));
-	CallTrace.Stop();
+	EXPECT_EQ(models[0].Palette, nullptr);
+	EXPECT_EQ(models[1].Palette, nullptr);
 	Voxels.Clear();
 }
 

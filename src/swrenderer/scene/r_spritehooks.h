@@ -1,0 +1,25 @@
+#pragma once
+// What the sprite and skin tables ask of the folders built after the scene:
+// the player sounds of the sound code and the user-information words of the
+// network code. Each folder fills its entries when the engine loads; while
+// an entry is null the skin reader does without it (a gender word is male,
+// a class name is not found, no sound is defined).
+
+struct FSpriteHooks
+{
+	// The gender number of a word, and the player class of a display name
+	// (-1 none).
+	int (*GenderToInt)(const char *gender) = nullptr;
+	int (*PlayerClassToInt)(const char *name) = nullptr;
+
+	// The sound id of a logical name (0 none); a player sound of a class
+	// name and gender from a lump, or as an alias of an existing id; the
+	// sound hash and the player sound lists after skins added theirs.
+	int (*FindSound)(const char *name) = nullptr;
+	int (*AddPlayerSound)(const char *pclass, int gender, int refid, int lumpnum, bool fromskin) = nullptr;
+	int (*AddPlayerSoundExisting)(const char *pclass, int gender, int refid, int aliasto, bool fromskin) = nullptr;
+	void (*HashSounds)() = nullptr;
+	void (*ShrinkPlayerSoundLists)() = nullptr;
+};
+
+extern FSpriteHooks SpriteHooks;
