@@ -10,6 +10,7 @@
 
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_walldraw.h"
 
@@ -111,6 +112,9 @@ struct WallDrawOracle
 {
 	double W;
 	int texWidth, texHeight;
+	// A negative y scale: the texture upside down, its last row at the
+	// ceiling.
+	bool flipped = false;
 
 	double Top() const { return CenterY - (128 - ViewPos.Z) * InvZtoScale / W; }
 	double Bottom() const { return CenterY + ViewPos.Z * InvZtoScale / W; }
@@ -124,7 +128,7 @@ struct WallDrawOracle
 	double Row(int y) const
 	{
 		const double z = ViewPos.Z - (y + 0.5 - CenterY) * W / InvZtoScale;
-		return 128 - z;
+		return flipped ? texHeight - (128 - z) : 128 - z;
 	}
 };
 
@@ -156,7 +160,7 @@ void WallDrawCheckPicture(DrawerCanvas &canvas, const WallDrawOracle &oracle, ui
 			if (!inside)
 				continue;
 			const int column = int(std::floor(oracle.Column(x))) % oracle.texWidth;
-			const int row = int(std::floor(oracle.Row(y))) % oracle.texHeight;
+			const int row = (int(std::floor(oracle.Row(y))) % oracle.texHeight + oracle.texHeight) % oracle.texHeight;
 			const int gotColumn = pixel & 31, gotBand = pixel >> 5;
 			const int wantBand = (row / 8) & 7;
 			if (WallDrawCircular(gotColumn, column & 31, 32) > 1 ||
@@ -213,6 +217,21 @@ TEST_F(WallDrawTest, NinetySixTexelWallTilesWithoutSeams)
 	const int below = int(std::ceil(seam + 1));
 	ASSERT_LT(below, 200);
 	EXPECT_EQ(canvas.At(x, below) >> 5, 0) << "row " << below;
+}
+
+TEST_F(WallDrawTest, NegativeScaleTilesFromTheBottomUp)
+{
+	DrawerCanvas canvas(320, 200, 320);
+	canvas.Fill(0);
+	const FTextureID wall = AddCoded("CODED96", 64, 96);
+	seg_t *seg = World.AddSeg(128, 128, 128, -128, 0, -1, wall);
+	seg->sidedef->textures[side_t::mid].yScale = -1;
+	DrawWall(seg);
+	canvas.SavePng("coded96flipped");
+	WallDrawPrintCrc(canvas, "coded96flipped");
+	WallDrawOracle oracle{128, 64, 96};
+	oracle.flipped = true;
+	WallDrawCheckPicture(canvas, oracle, 0);
 }
 
 TEST_F(WallDrawTest, InactiveViewDrawsNothingButKeepsRecordsAndMarks)
@@ -348,6 +367,51 @@ TEST_F(WallDrawTest, EveryColumnIsScannedOnceWithItsOwnLight)
 		}
 	}
 	EXPECT_GT(SegsSceneState::NetUpdates(), 0);
+}
+
+TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
+{
+	const bool threaded = r_multithreaded;
+	const int threadCount = DrawerCommandQueue::ThreadCount;
+	const FTextureID wall64 = AddCoded("CODED", 64, 64);
+	const FTextureID wall96 = AddCoded("CODED96", 64, 96);
+	struct Setting
+	{
+		bool threaded;
+		int threads;
+	};
+	const Setting settings[] = {{false, 0}, {true, 1}, {true, 4}};
+	for (FTextureID wall : {wall64, wall96})
+	{
+		std::vector<std::vector<uint8_t>> frames;
+		for (const Setting &setting : settings)
+		{
+			r_multithreaded = setting.threaded;
+			DrawerCommandQueue::Instance()->StopThreads();
+			DrawerCommandQueue::ThreadCount = setting.threads;
+			DrawerCanvas canvas(320, 200, 320);
+			canvas.Fill(0);
+			for (int x = 0; x < MAXWIDTH; x++)
+			{
+				ceilingclip[x] = 0;
+				floorclip[x] = int16_t(viewheight);
+			}
+			M_Free(drawsegs);
+			M_Free(openings);
+			Scene.ResetPools();
+			SegsWorld world;
+			R_BeginDrawerCommands();
+			DrawWall(world.AddSeg(128, 128, 128, -128, 0, -1, wall));
+			R_EndDrawerCommands();
+			frames.emplace_back(canvas.Pixels(), canvas.Pixels() + 320 * 200);
+		}
+		EXPECT_EQ(frames[0], frames[1]) << "one drawing thread";
+		EXPECT_EQ(frames[0], frames[2]) << "four drawing threads";
+		EXPECT_GT(std::count_if(frames[0].begin(), frames[0].end(), [](uint8_t p) { return p != 0; }), 20000);
+	}
+	r_multithreaded = threaded;
+	DrawerCommandQueue::Instance()->StopThreads();
+	DrawerCommandQueue::ThreadCount = threadCount;
 }
 
 } // namespace
