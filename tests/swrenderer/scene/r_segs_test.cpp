@@ -679,4 +679,91 @@ TEST_F(WallSegsTwoSidedTest, MaskedMiddleTexturesKeepTheirColumnsAndScales)
 	EXPECT_EQ(closeDs.topClipBackup, -1);
 }
 
+TEST_F(WallSegsTwoSidedTest, LinePortalsAndHorizonsDrawNoTexture)
+{
+	// A visible line portal: a portal record towards its destination line.
+	SegsWorld world;
+	seg_t *seg = world.AddSeg(256, 128, 256, -128, 0, -1, Wall);
+	seg_t *dest = world.AddSeg(-256, -128, -256, 128, 0, -1, Wall);
+	TArray<FLinePortal> savedPortals = std::move(linePortals);
+	linePortals.Clear();
+	FLinePortal portal;
+	portal.mOrigin = seg->linedef;
+	portal.mDestination = dest->linedef;
+	portal.mFlags = PORTF_VISIBLE;
+	linePortals.Push(portal);
+	seg->linedef->portalindex = 0;
+	WallPortals.Clear();
+	drawseg_t &ds = Store(seg);
+	EXPECT_TRUE(rw_markportal);
+	EXPECT_EQ(midtexture, nullptr);
+	EXPECT_EQ(ds.spriteClip, 3);
+	ASSERT_EQ(WallPortals.Size(), 1u);
+	EXPECT_FALSE(WallPortals[0].isMirror);
+	EXPECT_EQ(WallPortals[0].destLine, dest->linedef);
+	EXPECT_EQ(WallPortals[0].sourceLine, seg->linedef);
+
+	// A portal that is not drawn leaves an ordinary wall.
+	linePortals[0].mFlags = 0;
+	WallPortals.Clear();
+	SegsWorld plain;
+	seg_t *plainSeg = plain.AddSeg(256, 128, 256, -128, 0, -1, Wall);
+	plainSeg->linedef->portalindex = 0;
+	Store(plainSeg);
+	EXPECT_FALSE(rw_markportal);
+	EXPECT_NE(midtexture, nullptr);
+	EXPECT_EQ(WallPortals.Size(), 0u);
+	linePortals = std::move(savedPortals);
+
+	// A horizon line shows no texture and marks both planes.
+	SegsWorld horizon;
+	seg_t *horizonSeg = horizon.AddSeg(256, 128, 256, -128, 0, -1, Wall);
+	horizonSeg->linedef->special = 9;
+	Store(horizonSeg);
+	EXPECT_EQ(midtexture, nullptr);
+	EXPECT_FALSE(rw_markportal);
+	EXPECT_TRUE(markceiling);
+	EXPECT_TRUE(markfloor);
+}
+
+TEST_F(WallSegsTwoSidedTest, FogBoundariesNeedDifferentFadesAndNoSkyAbove)
+{
+	FDynamicColormap foggyMap, clearMap;
+	foggyMap.LightMaps = clearMap.LightMaps = Scene.LightTables.data();
+	foggyMap.FadeColor = PalEntry{40, 40, 40, 0};
+	struct Case
+	{
+		bool fogboundary;
+		bool frontFoggy;
+		bool sky;
+		bool expected;
+	};
+	const Case cases[] = {
+		{true, true, false, true},
+		{false, true, false, false},
+		{true, false, false, false},
+		{true, true, true, false},
+	};
+	for (const Case &c : cases)
+	{
+		SegsWorld world;
+		world.SetSector(1, 0, 128, 160);
+		world.Sectors[0].ColorMap = c.frontFoggy ? &foggyMap : &clearMap;
+		world.Sectors[1].ColorMap = &clearMap;
+		if (c.sky)
+		{
+			world.Sectors[0].SetTexture(sector_t::ceiling, skyflatnum);
+			world.Sectors[1].SetTexture(sector_t::ceiling, skyflatnum);
+		}
+		r_fogboundary = c.fogboundary;
+		InterestingDrawsegs.Clear();
+		seg_t *seg = world.AddSeg(256, 128, 256, -128, 0, 1, FTextureID(0));
+		drawseg_t &ds = Store(seg);
+		EXPECT_EQ(ds.fogBoundary, c.expected) << c.fogboundary << c.frontFoggy << c.sky;
+		EXPECT_EQ(InterestingDrawsegs.Size(), c.expected ? 1u : 0u);
+		EXPECT_EQ(ds.maskedColumns, -1);
+	}
+	r_fogboundary = true;
+}
+
 } // namespace
