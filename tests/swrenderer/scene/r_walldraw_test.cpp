@@ -414,4 +414,58 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 	DrawerCommandQueue::ThreadCount = threadCount;
 }
 
+TEST_F(WallDrawTest, LightListBandsUseTheirOwnColormaps)
+{
+	DrawerCanvas canvas(320, 200, 320);
+	canvas.Fill(0);
+	const FTextureID wall = AddCoded("CODED", 64, 64);
+	seg_t *seg = World.AddSeg(256, 128, 256, -128, 0, -1, wall);
+	ASSERT_TRUE(SegsProject(seg));
+	SegsBegin(seg);
+	sidedef = seg->sidedef;
+
+	// Below the band's plane at 64 every light table maps to one colour.
+	std::vector<uint8_t> bandTables(32 * 256, 0xEE);
+	FDynamicColormap band;
+	band.LightMaps = bandTables.data();
+	int16_t bandLight = 100;
+	lightlist_t entry;
+	entry.plane.set(0, 0, 1, -64);
+	entry.p_lightlevel = &bandLight;
+	entry.extra_colormap = &band;
+	World.Ext[0].XFloor.lightlist.Push(entry);
+
+	rw_pic = TexMan[wall];
+	rw_offset = 0;
+	rw_light = 0;
+	rw_lightstep = 0;
+	wallshade = 0;
+	PrepWall(swall, lwall, 256, WallC.firstColumn, WallC.endColumn);
+	swrenderer::drawerargs::dc_texturemid = 128 - ViewPos.Z;
+	FDynamicColormap *const base = basecolormap;
+	R_CallWallScan(WallC.firstColumn, WallC.endColumn, walltop, wallbottom, swall, lwall, 1, false);
+	EXPECT_EQ(basecolormap, base);
+	EXPECT_EQ(wallshade, 0);
+	canvas.SavePng("lightbands");
+
+	const double planeRow = CenterY - (64 - ViewPos.Z) * InvZtoScale / 256;
+	int aboveBand = 0, aboveTotal = 0;
+	for (int x = WallC.firstColumn; x < WallC.endColumn; x++)
+	{
+		for (int y = walltop[x]; y < wallbottom[x]; y++)
+		{
+			if (y + 0.5 > planeRow + 1)
+				ASSERT_EQ(canvas.At(x, y), 0xEE) << x << "," << y;
+			else if (y + 0.5 < planeRow - 1)
+			{
+				aboveTotal++;
+				aboveBand += canvas.At(x, y) == 0xEE;
+			}
+		}
+	}
+	ASSERT_GT(aboveTotal, 1000);
+	EXPECT_LT(aboveBand * 20, aboveTotal);
+	World.Ext[0].XFloor.lightlist.Clear();
+}
+
 } // namespace
