@@ -1,8 +1,10 @@
 // One frame of the software renderer's scene driver: the window set-up that
 // a pitch change costs, and the fixed cost of a frame (drawer pass, view
 // set-up, clearing, portal bookkeeping, interpolations) on a one-room level
-// while the walls, planes and things are not drawn yet. Later stages of the
-// scene extend this file and are read against these rows.
+// while the walls, planes and things are not drawn yet; and the wall scan
+// over a full-height wall of a power-of-two and of a 96-texel texture.
+// Later stages of the scene extend this file and are read against these
+// rows.
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +21,13 @@
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "swrender_bench_support.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_walldraw.h"
+#include "textures/textures.h"
+#include "video/v_colormaps.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
@@ -131,5 +138,92 @@ void BM_Frame_Empty(benchmark::State &state)
 	state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_Frame_Empty)->Apply(SwBenchFrameThreadArgs);
+
+// A wall texture of the given height kept in memory, column by column.
+class BenchWallTexture : public FTexture
+{
+public:
+	BenchWallTexture(int width, int height) : Pixels(size_t(width) * height)
+	{
+		Width = uint16_t(width);
+		Height = uint16_t(height);
+		UseType = TEXUSE_Wall;
+		CalcBitSize();
+		for (size_t i = 0; i < Pixels.size(); i++)
+			Pixels[i] = uint8_t(i * 7 + 1);
+	}
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
+	{
+		if (spans_out != nullptr)
+			*spans_out = nullptr;
+		return Pixels.data() + size_t(WrapColumn(column)) * Height;
+	}
+	const uint8_t *GetPixels() override { return Pixels.data(); }
+	void Unload() override {}
+
+private:
+	std::vector<uint8_t> Pixels;
+};
+
+// R_WallScan over columns x rows of a wall that fills the frame, at depth
+// 100 with light changing along it: columns per microsecond. The 96-texel
+// rows show what the explicit wrapping of other heights costs.
+void BM_WallScan(benchmark::State &state)
+{
+	using namespace swrenderer;
+	using namespace swrenderer::drawerargs;
+	const int columns = int(state.range(0));
+	const int rows = columns == 320 ? 200 : 1080;
+	const int texHeight = int(state.range(1));
+	state.SetLabel(texHeight == 64 ? "power of two" : "96 texels");
+	r_multithreaded = false;
+
+	std::vector<uint8_t> pixels(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+	std::vector<uint8_t> lights(32 * 256);
+	for (size_t i = 0; i < lights.size(); i++)
+		lights[i] = uint8_t(i);
+	FDynamicColormap colormap;
+	colormap.LightMaps = lights.data();
+	uint8_t *const destorg = dc_destorg;
+	const int pitch = dc_pitch;
+	dc_destorg = pixels.data();
+	dc_pitch = columns;
+	for (int y = 0; y < rows; y++)
+		ylookup[y] = y * columns;
+
+	BenchWallTexture texture(64, texHeight);
+	rw_pic = &texture;
+	basecolormap = &colormap;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	wallshade = (244 - 160) * 16384;
+	rw_light = 0.5f;
+	rw_lightstep = 0.001f;
+	rw_offset = 0;
+	CenterY = rows / 2.;
+	dc_texturemid = 87;
+	SceneHooks.NetUpdate = nullptr;
+	const size_t count = static_cast<size_t>(columns);
+	std::vector<int16_t> top(count, 0), bottom(count, int16_t(rows));
+	std::vector<float> scales(count, 100.f / 160);
+	std::vector<int32_t> texcols(count);
+	for (int x = 0; x < columns; x++)
+		texcols[size_t(x)] = x << 14;
+
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+	{
+		R_WallScan(0, columns, top.data(), bottom.data(), scales.data(), texcols.data(), 1, R_GetColumn);
+		benchmark::DoNotOptimize(pixels.data());
+	}
+	state.counters["allocations"] = double(MallocCount - allocations);
+	state.counters["columns_per_us"] =
+	    benchmark::Counter(double(columns) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+	dc_destorg = destorg;
+	dc_pitch = pitch;
+	rw_pic = nullptr;
+	basecolormap = nullptr;
+}
+BENCHMARK(BM_WallScan)->Args({320, 64})->Args({320, 96})->Args({1920, 64})->Args({1920, 96});
 
 } // namespace

@@ -29,6 +29,10 @@ struct F3DFloor
 	// How opaque it is drawn, 0 (unseen) to 255; a visible liquid splashes
 	// even when it is neither solid nor swimmable.
 	int alpha = 0;
+	// The renderer's copies of the column clips taken when it first met
+	// the 3D floor in a pass; null outside a render.
+	int16_t *floorclip = nullptr;
+	int16_t *ceilingclip = nullptr;
 };
 
 // Whether the sector holds any 3D floor.

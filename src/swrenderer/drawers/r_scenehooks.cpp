@@ -43,6 +43,28 @@ const bool DrawerSceneHooks = [] {
 	SceneHooks.fuzzviewheight = &fuzzviewheight;
 	SceneHooks.SetNormalDrawers = R_InitColumnDrawers;
 	SceneHooks.SetFrameDrawers = DrawerHooksFrame;
+	SceneHooks.DrawWallCol1 = R_DrawWallCol1;
+	SceneHooks.DrawWallCol4 = R_DrawWallCol4;
+	SceneHooks.DrawWallMaskedCol1 = R_DrawWallMaskedCol1;
+	SceneHooks.DrawWallMaskedCol4 = R_DrawWallMaskedCol4;
+	SceneHooks.GetTransMaskDrawers = R_GetTransMaskDrawers;
+	SceneHooks.GetColumn = R_GetColumn;
+	SceneHooks.SetColorMapLight = static_cast<void (*)(FDynamicColormap *, float, int)>(R_SetColorMapLight);
+	SceneHooks.SetColorMapLightTable = static_cast<void (*)(uint8_t *, float, int)>(R_SetColorMapLight);
+	SceneHooks.colfunc = &colfunc;
+	SceneHooks.basecolfunc = &basecolfunc;
+	SceneHooks.dc_texturemid = &drawerargs::dc_texturemid;
+	SceneHooks.dc_colormap = &drawerargs::dc_colormap;
+	SceneHooks.dc_iscale = &drawerargs::dc_iscale;
+	SceneHooks.dc_texturefrac = &drawerargs::dc_texturefrac;
+	SceneHooks.dc_source = &drawerargs::dc_source;
+	SceneHooks.dc_count = &drawerargs::dc_count;
+	SceneHooks.dc_dest = &drawerargs::dc_dest;
+	SceneHooks.dc_wall_source = drawerargs::dc_wall_source;
+	SceneHooks.dc_wall_colormap = drawerargs::dc_wall_colormap;
+	SceneHooks.dc_wall_iscale = drawerargs::dc_wall_iscale;
+	SceneHooks.dc_wall_texturefrac = drawerargs::dc_wall_texturefrac;
+	SceneHooks.dc_wall_fracbits = &drawerargs::dc_wall_fracbits;
 	return true;
 }();
 

@@ -6,9 +6,49 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "core/vectors.h"
 
 struct sector_t;
+struct seg_t;
 struct subsector_t;
+
+// The current seg projected to the screen.
+struct FWallCoords
+{
+	// View-space ends: x lateral, y depth times the focal tangent.
+	TVector2<float> left, right;
+	// Depths of the visible ends after clipping to the view.
+	float leftDepth, rightDepth;
+	// First screen column and end column (exclusive).
+	int16_t firstColumn, endColumn;
+};
+
+// Texture coordinate over depth and inverse depth at the view's centre
+// column, and their change per screen column.
+struct FWallTmapVals
+{
+	float UOverZOrigin, UOverZStep;
+	float InvZOrigin, InvZStep;
+};
+
+extern FWallCoords WallC;
+extern FWallTmapVals WallT;
+
+// The seg being offered to the wall code and the sectors as the renderer
+// sees them, with their plane heights at the seg's two vertices.
+extern seg_t *curline;
+extern sector_t *frontsector;
+extern sector_t *backsector;
+extern double rw_frontcz1, rw_frontcz2, rw_frontfz1, rw_frontfz2;
+extern double rw_backcz1, rw_backcz2, rw_backfz1, rw_backfz2;
+// An upper (lower) part exists and wallupper (walllower) was filled.
+extern bool rw_havehigh, rw_havelow;
+extern bool rw_mustmarkfloor, rw_mustmarkceiling;
+// The wall code has prepared the current seg.
+extern bool rw_prepped;
+extern int doorclosed;
+// Row codes of the front ceiling and floor (see R_CreateWallSegmentY).
+extern int rw_ceilstat, rw_floorstat;
 
 // The outermost subsector being walked; null between subsectors.
 extern subsector_t *InSubsector;
