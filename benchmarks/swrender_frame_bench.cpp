@@ -156,6 +156,8 @@ struct BenchWalkLevel
 
 	BenchWalkLevel()
 	{
+		if (RUNTIME_CLASS(DObject) == nullptr)
+			PClass::StaticInit();
 		Options = OptionsForLines(2600);
 		Options.polyobject = false;
 		Map = GenerateMap(Options);
@@ -187,6 +189,8 @@ struct BenchWalkLevel
 		numgamenodes = numnodes;
 		gamesubsectors = subsectors;
 		numgamesubsectors = numsubsectors;
+		P_BuildBlockMap();
+		P_InitBlockMapGlobals();
 	}
 
 	// A room's centre, a little off it so that the eye is not on a line.
@@ -238,7 +242,8 @@ void BM_Frame_BSPWalk(benchmark::State &state)
 
 	int64_t subsectorsSeen = 0;
 	int index = 0;
-	const size_t allocations = MallocCount;
+	// Moving the eye relinks it; only the frame's own allocations count.
+	size_t allocations = 0;
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
 	{
@@ -248,16 +253,18 @@ void BM_Frame_BSPWalk(benchmark::State &state)
 		eye->SetAngle(DAngle(45. * (index % eyes)), false);
 		for (int i = 0; i < numsubsectors; i++)
 			subsectors[i].flags &= ~SSECF_DRAWN;
+		const size_t before = MallocCount;
 		state.ResumeTiming();
 		software.RenderView(&players[0]);
 		state.PauseTiming();
+		allocations += MallocCount - before;
 		for (int i = 0; i < numsubsectors; i++)
 			subsectorsSeen += (subsectors[i].flags & SSECF_DRAWN) != 0;
 		index++;
 		state.ResumeTiming();
 	}
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	state.counters["allocations"] = double(MallocCount - allocations);
+	state.counters["allocations"] = double(allocations);
 	state.counters["subsectors"] = numsubsectors;
 	state.counters["seen_per_frame"] = state.iterations() > 0 ? double(subsectorsSeen) / double(state.iterations()) : 0;
 	SwBenchReportFrames(state, size_t(width) * size_t(height));
