@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../scripting/frontends/yscript/ycc_compiler_testing.h"
 #include "console/c_dispatch.h"
@@ -23,6 +25,11 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "statusbar/sbar.h"
+#include "core/calltrace.h"
+#include "maploader/p_bsp.h"
+#include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/r_bsp.h"
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
@@ -169,6 +176,58 @@ TEST_F(NewGameTestGameTest, TheTestPlayerIsTheOnePlayerClassAndItsBodyWalks)
 		EXPECT_NE(side, 0.) << command;
 		EXPECT_GT(forward * command, 0.) << command;
 	}
+}
+
+// The first map's room, loaded without nodes, is walked as its one
+// subsector: from the player's start, looking each way, a closed convex room
+// shows walls in every column, and the room is marked as seen.
+TEST_F(NewGameTestGameTest, TheFirstRoomIsWalkedAsItsOneSubsector)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	EXPECT_EQ(numnodes, 0);
+	ASSERT_EQ(numsubsectors, 1);
+
+	const int savedwidth = viewwidth;
+	viewwidth = 320;
+	R_SetWindow(12, 320, 200, 200, true);
+	WindowLeft = 0;
+	WindowRight = 320;
+	MirrorFlags = 0;
+	viewsector = subsectors[0].sector;
+	for (double angle : {0., 90., 180., 270.})
+	{
+		ViewPos = DVector3(pawn->pos.X, pawn->pos.Y, pawn->pos.Z + 41);
+		ViewAngle = DAngle(angle);
+		R_SetViewAngle();
+		subsectors[0].flags = 0;
+		subsectors[0].sector->MoreFlags &= ~0x80;
+		R_ClearClipSegs(0, 320);
+		std::vector<bool> covered(320, false);
+		CallTrace.Start();
+		R_RenderBSPNode(numnodes > 0 ? &nodes[numnodes - 1] : nullptr);
+		for (const FString &call : CallTrace.Calls)
+		{
+			int first = 0, last = 0;
+			if (sscanf(call.GetChars(), "R_StoreWallRange %d %d", &first, &last) == 2)
+			{
+				for (int x = first; x < last; x++)
+					covered[size_t(x)] = true;
+			}
+		}
+		CallTrace.Stop();
+		EXPECT_EQ(std::count(covered.begin(), covered.end(), true), 320) << angle;
+		EXPECT_FALSE(R_CheckClipWallSegment(0, 320)) << angle;
+		EXPECT_EQ(subsectors[0].flags & SSECF_DRAWN, SSECF_DRAWN) << angle;
+		EXPECT_EQ(subsectors[0].sector->MoreFlags & 0x80, 0x80) << angle;
+	}
+	viewwidth = savedwidth;
+	viewsector = nullptr;
 }
 
 } // namespace

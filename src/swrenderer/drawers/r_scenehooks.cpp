@@ -41,6 +41,7 @@ const bool DrawerSceneHooks = [] {
 	SceneHooks.ylookup = ylookup;
 	SceneHooks.ylookupSize = MAXHEIGHT;
 	SceneHooks.fuzzviewheight = &fuzzviewheight;
+	SceneHooks.dc_color = &drawerargs::dc_color;
 	SceneHooks.SetNormalDrawers = R_InitColumnDrawers;
 	SceneHooks.SetFrameDrawers = DrawerHooksFrame;
 	SceneHooks.DrawWallCol1 = R_DrawWallCol1;

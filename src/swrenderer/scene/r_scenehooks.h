@@ -29,6 +29,8 @@ struct FSceneHooks
 	int ylookupSize = 0;
 	// The last row the fuzz effect may sample.
 	int *fuzzviewheight = nullptr;
+	// The fill colour of the flat-shaded mode, set for each wall.
+	int *dc_color = nullptr;
 
 	// The drawer selection: every pointer to the normal drawers (start-up),
 	// and a frame's wall, span and four-column drawers, normal or flat.

@@ -461,6 +461,9 @@ TEST_F(SceneMainTest, StartUpFillsTheTablesAndSelectsTheNormalDrawers)
 
 TEST_F(SceneMainTest, ShutDownFreesThePoolsAndTheirPointers)
 {
+	// The pools an earlier frame grew are replaced, not dropped.
+	free(openings);
+	free(drawsegs);
 	openings = static_cast<int16_t *>(malloc(64));
 	drawsegs = static_cast<drawseg_t *>(malloc(64));
 	CallTrace.Start();

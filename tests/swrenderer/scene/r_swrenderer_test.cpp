@@ -217,15 +217,18 @@ TEST_F(SwRendererTest, TheForwardingOperationsReachTheSceneCode)
 	EXPECT_EQ(stacked_extralight, 2);
 	EXPECT_EQ(stacked_visibility, 9);
 
-	// The sector is only handed through.
-	static double sector[4];
-	sector_t *sec = reinterpret_cast<sector_t *>(sector);
+	// A sector without a height-transfer sector is seen as it is, with its
+	// own lights.
+	sector_t sec;
+	sec.lightlevel = 144;
+	int floorlight = 0, ceilinglight = 0;
 	CallTrace.Start();
-	EXPECT_EQ(Software.FakeFlat(sec, nullptr, nullptr, nullptr, true), sec);
+	EXPECT_EQ(Software.FakeFlat(&sec, nullptr, &floorlight, &ceilinglight, true), &sec);
+	EXPECT_EQ(floorlight, 144);
+	EXPECT_EQ(ceilinglight, 144);
 	Software.DrawRemainingPlayerSprites();
 	Software.Init();
-	EXPECT_EQ(SwRendererCalls(),
-	    (std::vector<std::string>{"R_FakeFlat 1", "R_DrawRemainingPlayerSprites", "R_InitPlanes"}));
+	EXPECT_EQ(SwRendererCalls(), (std::vector<std::string>{"R_DrawRemainingPlayerSprites", "R_InitPlanes"}));
 	CallTrace.Stop();
 	SceneDriverFreeCanvas(buffer);
 }
@@ -303,7 +306,28 @@ TEST_F(SwRendererRoomTest, AFrameRunsItsStepsInOrderAndEndsItsDrawerPass)
 		"R_ClearSprites", "NetUpdate", "P_FindParticleSubsectors", "PO_LinkToSubsectors",
 		numnodes > 0 ? "R_RenderBSPNode root" : "R_RenderBSPNode none", "R_3D_ResetClip", "NetUpdate",
 		"R_DrawPlanes", "R_DrawPortals", "NetUpdate", "R_DrawMasked", "NetUpdate", "R_EndDrawerCommands"};
-	EXPECT_EQ(SwRendererCalls(), expected);
+	// The walk's own hand-overs (planes, things, walls) come between the
+	// walk's start and the clip reset after it; the frame's steps are the
+	// rest, in order.
+	std::vector<std::string> steps, walk;
+	bool walking = false;
+	for (const std::string &call : SwRendererCalls())
+	{
+		if (call.rfind("R_RenderBSPNode", 0) == 0)
+			walking = true;
+		else if (call == "R_3D_ResetClip")
+			walking = false;
+		else if (walking)
+		{
+			walk.push_back(call);
+			continue;
+		}
+		steps.push_back(call);
+	}
+	EXPECT_EQ(steps, expected);
+	ASSERT_FALSE(walk.empty());
+	EXPECT_EQ(walk.front().rfind("R_FindPlane", 0), 0u);
+	EXPECT_EQ(walk.back().rfind("R_StoreWallRange", 0), 0u);
 	CallTrace.Stop();
 	EXPECT_EQ(DrawerCommandQueue::Instance()->PassDepth(), 0);
 	EXPECT_EQ(camera, Camera);
