@@ -25,11 +25,12 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "statusbar/sbar.h"
-#include "core/calltrace.h"
 #include "maploader/p_bsp.h"
+#include "platform/i_timer.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_bsp.h"
+#include "swrenderer/scene/r_segs.h"
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
@@ -85,10 +86,14 @@ protected:
 		}
 		gamestate = FullConsole;
 		gameaction = EGameAction::Nothing;
+		// The wall code keeps the network alive between walls, and that
+		// reads the tic clock: a stopped clock, as inside a tic.
+		I_SetMSTime(7000000);
 	}
 
 	void TearDown() override
 	{
+		I_ReleaseMSTime();
 		ST_Clear();
 		for (player_t &player : players)
 			player.mo = nullptr;
@@ -208,19 +213,15 @@ TEST_F(NewGameTestGameTest, TheFirstRoomIsWalkedAsItsOneSubsector)
 		subsectors[0].flags = 0;
 		subsectors[0].sector->MoreFlags &= ~0x80;
 		R_ClearClipSegs(0, 320);
+		R_ClearDrawSegs();
 		std::vector<bool> covered(320, false);
-		CallTrace.Start();
 		R_RenderBSPNode(numnodes > 0 ? &nodes[numnodes - 1] : nullptr);
-		for (const FString &call : CallTrace.Calls)
+		// Each wall the walk stored left its draw segment.
+		for (const drawseg_t *ds = firstdrawseg; ds < ds_p; ds++)
 		{
-			int first = 0, last = 0;
-			if (sscanf(call.GetChars(), "R_StoreWallRange %d %d", &first, &last) == 2)
-			{
-				for (int x = first; x < last; x++)
-					covered[size_t(x)] = true;
-			}
+			for (int x = ds->x1; x < ds->x2; x++)
+				covered[size_t(x)] = true;
 		}
-		CallTrace.Stop();
 		EXPECT_EQ(std::count(covered.begin(), covered.end(), true), 320) << angle;
 		EXPECT_FALSE(R_CheckClipWallSegment(0, 320)) << angle;
 		EXPECT_EQ(subsectors[0].flags & SSECF_DRAWN, SSECF_DRAWN) << angle;

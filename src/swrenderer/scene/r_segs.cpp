@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "core/calltrace.h"
 #include "core/i_error.h"
 #include "core/m_alloc.h"
 #include "gameflow/g_state.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
+#include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_decal.h"
@@ -815,6 +817,10 @@ void R_StoreWallRange(int start, int stop)
 {
 	if (start >= viewwidth || start >= stop)
 		I_FatalError("Bad R_StoreWallRange: %i to %i", start, stop);
+	// The walk's hand-over, readable in the call trace: the columns and the
+	// seg's number in the level (-1 for a polyobject's own seg).
+	CallTrace.Note("R_StoreWallRange %d %d seg %ld", start, stop,
+	    curline != nullptr && segs != nullptr && curline >= segs && curline < segs + numsegs ? long(curline - segs) : -1L);
 
 	R_CheckDrawSegs();
 	if (!rw_prepped)

@@ -98,6 +98,9 @@ public:
 	{
 		CallTrace.Stop();
 		CallTrace.Observer = nullptr;
+		// The line portals the wall code recorded point into this test's
+		// level; a frame empties the list at its end, a walk does not.
+		WallPortals.Clear();
 		ViewPos = Pos;
 		ViewAngle = Angle;
 		ViewSin = Sin;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@
 
 namespace
 {
+
+// What the walk had decided when it handed a seg over, before the wall
+// code went on with it.
+struct AddLineHandOver
+{
+	bool seen = false;
+	bool havehigh = false, havelow = false;
+	int doorclosed = 0;
+	int bottom80 = 0; // the lower row the walk projected at column 80
+};
+AddLineHandOver AddLineHanded;
 
 // A wall 100 units ahead of the eye, from column 80 to 240.
 class AddLineTest : public testing::Test
@@ -33,7 +45,13 @@ protected:
 	std::vector<std::string> Offer(seg_t *seg = nullptr)
 	{
 		CallTrace.Start();
+		AddLineHanded = AddLineHandOver();
+		CallTrace.Observer = [](const char *call) {
+			if (strncmp(call, "R_StoreWallRange", 16) == 0 && !AddLineHanded.seen)
+				AddLineHanded = {true, rw_havehigh, rw_havelow, doorclosed, wallbottom[80]};
+		};
 		R_AddLine(seg != nullptr ? seg : Sub->firstseg);
+		CallTrace.Observer = nullptr;
 		std::vector<std::string> calls = BspCallsOf("R_StoreWallRange");
 		CallTrace.Stop();
 		return calls;
@@ -62,7 +80,8 @@ TEST_F(AddLineTest, AOneSidedWallIsStoredAndClosesItsColumns)
 	EXPECT_TRUE(R_CheckClipWallSegment(79, 240));
 	EXPECT_EQ(rw_frontcz1, 128);
 	EXPECT_EQ(rw_frontfz2, 0);
-	EXPECT_FALSE(rw_prepped);
+	// The wall code prepared the wall for its first range.
+	EXPECT_TRUE(rw_prepped);
 	EXPECT_EQ(WallC.firstColumn, 80);
 	EXPECT_EQ(WallC.endColumn, 240);
 	// Nothing new is stored behind it.
@@ -113,9 +132,12 @@ TEST_F(AddLineTest, AMinisegOnlyMarksItsSubsector)
 	mini.sidedef = nullptr;
 	EXPECT_EQ(Offer(&mini), std::vector<std::string>{});
 	EXPECT_EQ(Sub->flags, SSECF_DRAWN);
-	// Behind solid walls it does not.
+	// Behind solid walls it does not: the line made one-sided and stored
+	// closes the columns the miniseg spans.
+	Line->backsector = nullptr;
+	Sub->firstseg->backsector = nullptr;
+	EXPECT_EQ(Offer(), Stored);
 	Sub->flags = 0;
-	R_ClipWallSegment(0, 320, true);
 	EXPECT_EQ(Offer(&mini), std::vector<std::string>{});
 	EXPECT_EQ(Sub->flags, 0);
 }
@@ -230,9 +252,11 @@ TEST_F(AddLineTest, SolidWindowOrNothingInTheRulesOrder)
 		doorclosed = 7;
 		const std::vector<std::string> calls = Offer();
 		EXPECT_EQ(calls, c.kind < 0 ? std::vector<std::string>{} : Stored);
-		EXPECT_EQ(rw_havehigh, c.havehigh);
-		EXPECT_EQ(rw_havelow, c.havelow);
-		EXPECT_EQ(doorclosed, c.door);
+		// As the walk handed the seg over, when it did.
+		EXPECT_EQ(AddLineHanded.seen, c.kind >= 0);
+		EXPECT_EQ(AddLineHanded.seen ? AddLineHanded.havehigh : rw_havehigh, c.havehigh);
+		EXPECT_EQ(AddLineHanded.seen ? AddLineHanded.havelow : rw_havelow, c.havelow);
+		EXPECT_EQ(AddLineHanded.seen ? AddLineHanded.doorclosed : doorclosed, c.door);
 		// A solid seg covers its columns; a window does not.
 		EXPECT_EQ(R_CheckClipWallSegment(80, 240), c.kind != 1);
 		EXPECT_EQ(Sub->flags, c.kind < 0 ? 0 : SSECF_DRAWN);
@@ -295,9 +319,8 @@ TEST_F(AddLineTest, IdenticalSectorsMarkTheSubsectorOnlyWithGLNodes)
 	{
 		hasglnodes = c.gl;
 		Sub->flags = 0;
-		R_ClearClipSegs(0, 320);
-		if (c.covered)
-			R_ClipWallSegment(0, 320, true);
+		// Covered: a window of no columns, every column solid already.
+		R_ClearClipSegs(0, c.covered ? 0 : 320);
 		EXPECT_EQ(Offer(), std::vector<std::string>{});
 		EXPECT_EQ(Sub->flags, c.flags) << c.gl << c.covered;
 	}
@@ -319,9 +342,9 @@ TEST_F(AddLineTest, AHorizonLineDrawsFloorAndCeilingToTheCentreRow)
 	// Otherwise the rows are the planes' projection.
 	Line->special = 0;
 	R_ClearClipSegs(0, 320);
-	Offer();
-	// 100 + 41 * 160 / 100 = 165.6.
-	EXPECT_EQ(wallbottom[80], 166);
+	EXPECT_EQ(Offer(), Stored);
+	// 100 + 41 * 160 / 100 = 165.6, as handed to the wall code.
+	EXPECT_EQ(AddLineHanded.bottom80, 166);
 	EXPECT_EQ(rw_floorstat, 0);
 	EXPECT_EQ(rw_ceilstat, 3);
 }

@@ -101,6 +101,7 @@ protected:
 		desc.cellsize = 256;
 		desc.heights = {{0, 128}, {0, 128}, {48, 64}};
 		Room = std::make_unique<GridLevel>(desc);
+		Walls = std::make_unique<SceneDriverDrawableWalls>();
 		sector_t *dry = Room->Cell(0, 0), *water = Room->Cell(1, 0), *control = Room->Cell(2, 0);
 		water->heightsec = control;
 		for (F3DFloor &floor : Floors)
@@ -152,6 +153,7 @@ protected:
 			while (sector.thinglist != nullptr)
 				sector.thinglist->Destroy();
 		}
+		Walls.reset();
 		Room.reset();
 		R_FreePastViewers();
 		I_ReleaseMSTime();
@@ -163,6 +165,7 @@ protected:
 
 	std::unique_ptr<SceneDriverState> State;
 	std::unique_ptr<GridLevel> Room;
+	std::unique_ptr<SceneDriverDrawableWalls> Walls;
 	F3DFloor Floors[2];
 	PClassActor *CameraClass = nullptr;
 	PClassActor *WaderClass = nullptr;

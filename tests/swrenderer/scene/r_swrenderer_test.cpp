@@ -18,6 +18,7 @@
 #include "player/d_player.h"
 #include "support/texture_builder.h"
 #include "swrenderer/drawers/r_thread.h"
+#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_sprites.h"
@@ -327,7 +328,11 @@ TEST_F(SwRendererRoomTest, AFrameRunsItsStepsInOrderAndEndsItsDrawerPass)
 	EXPECT_EQ(steps, expected);
 	ASSERT_FALSE(walk.empty());
 	EXPECT_EQ(walk.front().rfind("R_FindPlane", 0), 0u);
-	EXPECT_EQ(walk.back().rfind("R_StoreWallRange", 0), 0u);
+	// The room's walls were stored: their draw segments cover the view.
+	std::vector<bool> walled(320, false);
+	for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++)
+		std::fill(walled.begin() + ds->x1, walled.begin() + ds->x2, true);
+	EXPECT_EQ(std::count(walled.begin(), walled.end(), true), 320);
 	CallTrace.Stop();
 	EXPECT_EQ(DrawerCommandQueue::Instance()->PassDepth(), 0);
 	EXPECT_EQ(camera, Camera);
@@ -617,9 +622,11 @@ uint8_t SwRendererPattern(int x, int y)
 	return uint8_t(x * 3 + y * 7 + 1);
 }
 
-// Paints the target with the pattern where the masked pass would draw.
+// Paints the target with the pattern where the masked pass would draw,
+// after the walls queued before it, as the scene's own writes are.
 void SwRendererPaintTarget()
 {
+	DrawerCommandQueue::WaitForWorkers();
 	uint8_t *buffer = RenderTarget->GetBuffer();
 	for (int y = 0; y < RenderTarget->GetHeight(); y++)
 		for (int x = 0; x < RenderTarget->GetWidth(); x++)
