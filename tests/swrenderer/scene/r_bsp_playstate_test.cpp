@@ -33,8 +33,12 @@ struct PlayStateDigest
 	}
 };
 
+// The line flag the wall code sets on every line it draws, for the map.
+constexpr uint32_t PlayStateLineMapped = 0x100;
+
 // What the play simulation reads of the level and its actors. The seen
-// marks (sector MoreFlags 0x80, subsector 0x2) are left out.
+// marks (sector MoreFlags 0x80, subsector 0x2, the lines' mapped flag) are
+// left out.
 uint64_t PlayStateOf()
 {
 	PlayStateDigest digest;
@@ -54,7 +58,7 @@ uint64_t PlayStateOf()
 	}
 	for (const line_t &line : level.lines)
 	{
-		digest.Add(line.flags), digest.Add(line.special), digest.Add(line.frontsector), digest.Add(line.backsector);
+		digest.Add(line.flags & ~PlayStateLineMapped), digest.Add(line.special), digest.Add(line.frontsector), digest.Add(line.backsector);
 		digest.Add(line.v1->x), digest.Add(line.v1->y), digest.Add(line.v2->x), digest.Add(line.v2->y);
 	}
 	for (const side_t &side : level.sides)

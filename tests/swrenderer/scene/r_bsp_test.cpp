@@ -42,14 +42,42 @@ std::vector<std::string> BspStores(const std::vector<std::pair<int, int>> &range
 {
 	std::vector<std::string> calls;
 	for (const auto &range : ranges)
-		calls.push_back("R_StoreWallRange " + std::to_string(range.first) + " " + std::to_string(range.second) + " seg -1");
+		calls.push_back("R_StoreWallRange " + std::to_string(range.first) + " " + std::to_string(range.second) + " seg 0");
 	return calls;
 }
 
 class BspClipTest : public testing::Test
 {
 protected:
+	void SetUp() override { MakeCurrentWall(320); }
+
+	// The list hands the uncovered parts to the wall code, which draws the
+	// seg the walk offered last: a one-sided wall ahead that spans a view
+	// of the width given, stored once and the list cleared again.
+	void MakeCurrentWall(int width)
+	{
+		viewwidth = width;
+		centerx = width / 2;
+		CenterX = width / 2;
+		InvZtoScale = width / 2;
+		WindowRight = width;
+		if (Front == nullptr)
+		{
+			Front = &Map.AddSector(0, 128, 160);
+			line_t &line = Map.AddLine(-100000, 100, 100000, 100, Front);
+			Map.AddSubsector(Front, {Map.MakeSeg(line, 0)});
+			Map.Install();
+			InSubsector = &Map.SubArray[0];
+			frontsector = Front;
+		}
+		R_ClearClipSegs(0, int16_t(width));
+		R_AddLine(Map.SubArray[0].firstseg);
+		R_ClearClipSegs(0, int16_t(width));
+	}
+
 	BspWalkState State;
+	BspLevel Map;
+	sector_t *Front = nullptr;
 };
 
 TEST_F(BspClipTest, TheSolidListHoldsHalfTheWidestScreenAndTwoSentinels)
@@ -112,6 +140,7 @@ TEST_F(BspClipTest, OneColumnWallsAndGapsNeverOverflowTheList)
 {
 	// The widest screen, every odd column a wall: the most ranges there can
 	// be, then the gaps close them all into one.
+	MakeCurrentWall(MAXWIDTH);
 	R_ClearClipSegs(0, MAXWIDTH);
 	size_t most = 0;
 	for (int x = 1; x < MAXWIDTH; x += 2)
@@ -126,6 +155,7 @@ TEST_F(BspClipTest, OneColumnWallsAndGapsNeverOverflowTheList)
 	EXPECT_EQ(BspSolidRanges(), (BspRanges{{-32767, 32767}}));
 
 	// 320 columns, the calls checked too.
+	MakeCurrentWall(320);
 	R_ClearClipSegs(0, 320);
 	CallTrace.Start();
 	for (int x = 1; x < 320; x += 2)
@@ -429,7 +459,7 @@ TEST_F(BspBoxTest, MirroringExchangesTheColumnsAndACoveringRangeHidesTheBox)
 	const float left[4] = {300, 200, -150, -50};
 	ViewPos = DVector3(0, 0, 41);
 	BspWalkState::LookNorth();
-	R_ClipWallSegment(0, 160, true);
+	BspSetRanges({{-32767, 160}, {320, 32767}});
 	struct Case
 	{
 		const float *box;
@@ -449,7 +479,8 @@ TEST_F(BspBoxTest, MirroringExchangesTheColumnsAndACoveringRangeHidesTheBox)
 	// Partly covered passes; wholly covered fails.
 	const float across[4] = {300, 200, -150, 150};
 	EXPECT_TRUE(R_CheckBBox(across));
-	R_ClipWallSegment(150, 320, true);
+	// Columns 150 to 320 closed too: the whole view.
+	BspSetRanges({{-32767, 32767}});
 	EXPECT_FALSE(R_CheckBBox(across));
 }
 
@@ -546,7 +577,7 @@ TEST_F(BspWalkTest, TheNearChildComesFirstAndHiddenFarBoxesAreSkipped)
 TEST_F(BspWalkTest, ASolidViewCutsOffEveryFarSubtree)
 {
 	ViewPos = DVector3(64, -64, 41);
-	R_ClipWallSegment(0, 320, true);
+	BspSetRanges({{-32767, 32767}});
 	EXPECT_EQ(Walk(), (std::vector<int>{0}));
 }
 
