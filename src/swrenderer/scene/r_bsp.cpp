@@ -164,7 +164,7 @@ void BspRenderTree(void *node, const node_t *base, size_t count)
 		{
 			if (BspWalkStack.Size() == scope.bottom)
 				return;
-			BspPending far;
+			BspPending far{};
 			BspWalkStack.Pop(far);
 			if (R_CheckBBox(far.bbox))
 			{
