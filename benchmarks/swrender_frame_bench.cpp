@@ -1,8 +1,17 @@
 // One frame of the software renderer's scene driver: the window set-up that
 // a pitch change costs, and the fixed cost of a frame (drawer pass, view
 // set-up, clearing, portal bookkeeping, interpolations) on a one-room level
-// while the walls, planes and things are not drawn yet. Later stages of the
-// scene extend this file and are read against these rows.
+// while the walls, planes and things are not drawn yet; and the wall scan
+// over a full-height wall of a power-of-two and of a 96-texel texture.
+// Later stages of the scene extend this file and are read against these
+// rows.
+//
+// BM_Frame_BSPWalk walks a generated level of about 1,000 subsectors from a
+// fixed set of eye positions, with the wall code still only recording. Read
+// it against BM_Frame_Empty: the difference is the walk, the box tests and
+// the solid list. It should not grow with the screen's height and only
+// mildly with its width. It replaces the level of the other rows, so it is
+// registered last.
 
 #include <benchmark/benchmark.h>
 
@@ -12,16 +21,28 @@
 #include <thread>
 #include <tuple>
 
+#include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "grid_world.h"
+#include "maploader/nodebuild.h"
+#include "maploader/p_bsp.h"
+#include "maploader/p_setup.h"
 #include "malloc_count.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
+#include "support/map_generator.h"
+#include "support/map_to_level.h"
 #include "swrender_bench_support.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_walldraw.h"
+#include "textures/textures.h"
+#include "video/v_colormaps.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
 
@@ -131,5 +152,230 @@ void BM_Frame_Empty(benchmark::State &state)
 	state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_Frame_Empty)->Apply(SwBenchFrameThreadArgs);
+
+// A wall texture of the given height kept in memory, column by column.
+class BenchWallTexture : public FTexture
+{
+public:
+	BenchWallTexture(int width, int height) : Pixels(size_t(width) * height)
+	{
+		Width = uint16_t(width);
+		Height = uint16_t(height);
+		UseType = TEXUSE_Wall;
+		CalcBitSize();
+		for (size_t i = 0; i < Pixels.size(); i++)
+			Pixels[i] = uint8_t(i * 7 + 1);
+	}
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
+	{
+		if (spans_out != nullptr)
+			*spans_out = nullptr;
+		return Pixels.data() + size_t(WrapColumn(column)) * Height;
+	}
+	const uint8_t *GetPixels() override { return Pixels.data(); }
+	void Unload() override {}
+
+private:
+	std::vector<uint8_t> Pixels;
+};
+
+// R_WallScan over columns x rows of a wall that fills the frame, at depth
+// 100 with light changing along it: columns per microsecond. The 96-texel
+// rows show what the explicit wrapping of other heights costs.
+void BM_WallScan(benchmark::State &state)
+{
+	using namespace swrenderer;
+	using namespace swrenderer::drawerargs;
+	const int columns = int(state.range(0));
+	const int rows = columns == 320 ? 200 : 1080;
+	const int texHeight = int(state.range(1));
+	state.SetLabel(texHeight == 64 ? "power of two" : "96 texels");
+	r_multithreaded = false;
+
+	std::vector<uint8_t> pixels(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+	std::vector<uint8_t> lights(32 * 256);
+	for (size_t i = 0; i < lights.size(); i++)
+		lights[i] = uint8_t(i);
+	FDynamicColormap colormap;
+	colormap.LightMaps = lights.data();
+	uint8_t *const destorg = dc_destorg;
+	const int pitch = dc_pitch;
+	dc_destorg = pixels.data();
+	dc_pitch = columns;
+	for (int y = 0; y < rows; y++)
+		ylookup[y] = y * columns;
+
+	BenchWallTexture texture(64, texHeight);
+	rw_pic = &texture;
+	basecolormap = &colormap;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	wallshade = (244 - 160) * 16384;
+	rw_light = 0.5f;
+	rw_lightstep = 0.001f;
+	rw_offset = 0;
+	CenterY = rows / 2.;
+	dc_texturemid = 87;
+	SceneHooks.NetUpdate = nullptr;
+	const size_t count = static_cast<size_t>(columns);
+	std::vector<int16_t> top(count, 0), bottom(count, int16_t(rows));
+	std::vector<float> scales(count, 100.f / 160);
+	std::vector<int32_t> texcols(count);
+	for (int x = 0; x < columns; x++)
+		texcols[size_t(x)] = x << 14;
+
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+	{
+		R_WallScan(0, columns, top.data(), bottom.data(), scales.data(), texcols.data(), 1, R_GetColumn);
+		benchmark::DoNotOptimize(pixels.data());
+	}
+	state.counters["allocations"] = double(MallocCount - allocations);
+	state.counters["columns_per_us"] =
+	    benchmark::Counter(double(columns) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+	dc_destorg = destorg;
+	dc_pitch = pitch;
+	rw_pic = nullptr;
+	basecolormap = nullptr;
+}
+BENCHMARK(BM_WallScan)->Args({320, 64})->Args({320, 96})->Args({1920, 64})->Args({1920, 96});
+// A generated grid of rooms with pillars and platforms, its nodes built, as
+// the level; the rooms' corners are the eye positions.
+struct BenchWalkLevel
+{
+	MapDesc Map;
+	MapGeneratorOptions Options;
+	TArray<FNodeBuilder::FPolyStart> Spots, Anchors;
+
+	BenchWalkLevel()
+	{
+		if (RUNTIME_CLASS(DObject) == nullptr)
+			PClass::StaticInit();
+		Options = OptionsForLines(2600);
+		Options.polyobject = false;
+		Map = GenerateMap(Options);
+		P_FreeLevelData();
+		PutMapIntoLevel(Map);
+		for (unsigned i = 0; i < level.sectors.Size(); i++)
+		{
+			sector_t &sector = level.sectors[i];
+			sector.floorplane.set(0, 0, 1, -Map.sectors[i].floor);
+			sector.ceilingplane.set(0, 0, -1, Map.sectors[i].ceiling);
+			sector.lightlevel = Map.sectors[i].light;
+		}
+		FNodeBuilder::FLevel view = NodeBuilderView();
+		FNodeBuilder builder(view, Spots, Anchors, false);
+		builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
+		delete[] builder.GetOldVertexTable();
+		for (int i = 0; i < numsubsectors; i++)
+		{
+			subsector_t &sub = subsectors[i];
+			for (uint32_t s = 0; s < sub.numsegs; s++)
+			{
+				sub.firstseg[s].subsector = &sub;
+				if (sub.sector == nullptr && sub.firstseg[s].sidedef != nullptr)
+					sub.sector = sub.firstseg[s].sidedef->sector;
+			}
+			sub.render_sector = sub.sector;
+		}
+		gamenodes = nodes;
+		numgamenodes = numnodes;
+		gamesubsectors = subsectors;
+		numgamesubsectors = numsubsectors;
+		P_BuildBlockMap();
+		P_InitBlockMapGlobals();
+	}
+
+	// A room's centre, a little off it so that the eye is not on a line.
+	DVector2 Eye(int index) const
+	{
+		const int across = Options.roomsAcross, down = Options.roomsDown;
+		const int room = (index * 7) % (across * down);
+		const double size = Options.roomSize;
+		return DVector2((room % across) * size + size * 0.31, (room / across) * size + size * 0.27);
+	}
+};
+
+void BM_Frame_BSPWalk(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	const int width = int(state.range(0)), height = int(state.range(1));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	static BenchWalkLevel walk;
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	static APlayerPawn *eye = [] {
+		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		actor->radius = 16.;
+		actor->Height = 56.;
+		return actor;
+	}();
+	players[0].mo = eye;
+	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
+	canvas->Lock(true);
+	RenderTarget = canvas;
+	setblocks = 12;
+	FieldOfView = DAngle(90.);
+	viewwidth = width;
+	R_SetWindow(12, width, height, height, false);
+	viewwindowx = viewwindowy = 0;
+	viewactive = true;
+
+	constexpr int eyes = 8;
+	const DVector2 first = walk.Eye(0);
+	eye->SetOrigin(first.X, first.Y, 0., false);
+	software.RenderView(&players[0]);
+
+	int64_t subsectorsSeen = 0;
+	int index = 0;
+	// Moving the eye relinks it; only the frame's own allocations count.
+	size_t allocations = 0;
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		const DVector2 pos = walk.Eye(index % eyes);
+		eye->SetOrigin(pos.X, pos.Y, 0., false);
+		eye->SetAngle(DAngle(45. * (index % eyes)), false);
+		for (int i = 0; i < numsubsectors; i++)
+			subsectors[i].flags &= ~SSECF_DRAWN;
+		const size_t before = MallocCount;
+		state.ResumeTiming();
+		software.RenderView(&players[0]);
+		state.PauseTiming();
+		allocations += MallocCount - before;
+		for (int i = 0; i < numsubsectors; i++)
+			subsectorsSeen += (subsectors[i].flags & SSECF_DRAWN) != 0;
+		index++;
+		state.ResumeTiming();
+	}
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	state.counters["allocations"] = double(allocations);
+	state.counters["subsectors"] = numsubsectors;
+	state.counters["seen_per_frame"] = state.iterations() > 0 ? double(subsectorsSeen) / double(state.iterations()) : 0;
+	SwBenchReportFrames(state, size_t(width) * size_t(height));
+	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
+	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+	const auto key = std::make_pair(state.range(0), state.range(1));
+	if (threads == SwBenchOneThread)
+		oneThreadFps[key] = fps;
+	const auto base = oneThreadFps.find(key);
+	if (base != oneThreadFps.end() && base->second > 0)
+		state.counters["vs_1_thread"] = fps / base->second;
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+
+	players[0].mo = nullptr;
+	RenderTarget = nullptr;
+	canvas->Unlock();
+	canvas->Destroy();
+}
+BENCHMARK(BM_Frame_BSPWalk)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -31,6 +31,29 @@ enum EParticleFlags
 	SPF_NOTIMEFREEZE = 0x20,
 };
 
+// One particle of the pool; the chains link them by index.
+struct particle_t
+{
+	DVector3 Pos;
+	DVector3 Vel;
+	DVector3 Acc;
+	double size = 0;
+	double sizestep = 0;
+	float alpha = 0;
+	float fadestep = 0;
+	int ttl = 0;
+	int color = 0; // palette index
+	uint16_t tnext = 0; // next of the active list
+	uint16_t snext = 0; // next in the subsector's chain
+	uint8_t bright = 0;
+};
+
+// Ends a particle chain.
+constexpr uint16_t NO_PARTICLE = 0xffff;
+// The pool, and the first particle of each render subsector's chain.
+extern TArray<particle_t> Particles;
+extern TArray<uint16_t> ParticlesInSubsec;
+
 // Takes a particle from the pool (nothing when it is empty). A negative
 // fadestep becomes 1 / lifetime.
 void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &accel, uint32_t color,

@@ -8,6 +8,9 @@
 #include "core/tarray.h"
 #include "playsim/standinlog.h"
 
+TArray<particle_t> Particles;
+TArray<uint16_t> ParticlesInSubsec;
+
 void P_InitEffects()
 {
 	StandInLog.Record("P_InitEffects");

@@ -47,6 +47,31 @@ struct secplane_t
 		D = d;
 		negiC = -1 / c;
 	}
+	// Signed distance of the point: positive on the side the normal faces.
+	double PointToDist(const DVector3 &pos) const { return normal.X * pos.X + normal.Y * pos.Y + normal.Z * pos.Z + D; }
+	// Planes differ in any of the normal's components or D.
+	bool operator==(const secplane_t &other) const
+	{
+		return normal.X == other.normal.X && normal.Y == other.normal.Y && normal.Z == other.normal.Z && D == other.D;
+	}
+	bool operator!=(const secplane_t &other) const { return !(*this == other); }
+};
+
+// The texture placement of a floor or ceiling: offsets, scales and angle
+// (degrees). Two are equal when they place the texture alike: the base y
+// offset and base angle add to their counterparts.
+struct FTransform
+{
+	double xOffset = 0, yOffset = 0, baseyOffset = 0;
+	double xScale = 0, yScale = 0;
+	double Angle = 0, baseAngle = 0;
+
+	bool operator==(const FTransform &other) const
+	{
+		return xOffset == other.xOffset && yOffset + baseyOffset == other.yOffset + other.baseyOffset &&
+		    xScale == other.xScale && yScale == other.yScale && Angle + baseAngle == other.Angle + other.baseAngle;
+	}
+	bool operator!=(const FTransform &other) const { return !(*this == other); }
 };
 
 // Bits of line_t::flags.
@@ -249,6 +274,8 @@ struct sector_t
 	// Colormap numbers of a Transfer_Heights control sector, for views below
 	// its fake floor, between its planes and above its fake ceiling.
 	uint32_t bottommap = 0, midmap = 0, topmap = 0;
+	// The sky its sky planes show: 0 the level's, else a sky of its own.
+	int sky = 0;
 
 	TGCPtr<AActor> SoundTarget;    // the actor that last made noise here
 	TGCPtr<AActor> SecActTarget;   // the sector action things
@@ -258,6 +285,32 @@ struct sector_t
 	// The interpolations of the planes' heights and offsets, indexed by
 	// the SLOT_ values.
 	TGCPtr<DInterpolation> interpolations[4];
+
+	// The plane's texture transform, taken from and put into its record.
+	FTransform GetXform(int pos) const
+	{
+		const splane &p = planes[pos];
+		FTransform xform;
+		xform.xOffset = p.xOffset;
+		xform.yOffset = p.yOffset;
+		xform.baseyOffset = p.baseYOffset;
+		xform.xScale = p.xScale;
+		xform.yScale = p.yScale;
+		xform.Angle = p.Angle;
+		xform.baseAngle = p.baseAngle;
+		return xform;
+	}
+	void SetXform(int pos, const FTransform &xform)
+	{
+		splane &p = planes[pos];
+		p.xOffset = xform.xOffset;
+		p.yOffset = xform.yOffset;
+		p.baseYOffset = xform.baseyOffset;
+		p.xScale = xform.xScale;
+		p.yScale = xform.yScale;
+		p.Angle = xform.Angle;
+		p.baseAngle = xform.baseAngle;
+	}
 
 	FTextureID GetTexture(int pos) const { return planes[pos].Texture; }
 	void SetTexture(int pos, FTextureID tex) { planes[pos].Texture = tex; }
@@ -419,6 +472,10 @@ struct subsector_t
 	sector_t *render_sector = nullptr;
 	uint32_t numsegs = 0;
 	int flags = 0;
+
+	// Splits the subsector's segs and its polyobjects' into BSP, made when
+	// there is none and remade when it is marked dirty.
+	void BuildPolyBSP();
 };
 static_assert(alignof(subsector_t) >= 2, "node children tag leaves in the low bit");
 

@@ -11,6 +11,24 @@
 #include "playsim/p_map.h"
 #include "playsim/standinlog.h"
 
+int P_GetPlaneLight(sector_t *sector, const secplane_t *plane, bool underside)
+{
+	const TArray<lightlist_t> &lights = sector->e->XFloor.lightlist;
+	const DVector2 &spot = sector->centerspot;
+	double height = plane->ZatPoint(spot.X, spot.Y);
+	if (underside)
+		height -= 1. / 65536;
+	// The bands run down from their planes, top first: the last one that
+	// starts at or above the height holds it.
+	int found = 0;
+	for (unsigned i = 1; i < lights.Size(); i++)
+	{
+		if (lights[i].plane.ZatPoint(spot.X, spot.Y) >= height)
+			found = int(i);
+	}
+	return found;
+}
+
 bool P_Has3DFloors(const sector_t *sector)
 {
 	return sector->e != nullptr && sector->e->XFloor.ffloors.Size() > 0;

@@ -9,6 +9,8 @@
 
 // Flags of a 3D floor.
 constexpr unsigned F3D_EXISTS = 0x1, F3D_SOLID = 0x2, F3D_DRAWPLANES = 0x8;
+constexpr unsigned F3D_RENDERSIDES = 0x4, F3D_RENDERPLANES = F3D_DRAWPLANES, F3D_SWIMMABLE = 0x10,
+    F3D_NOSHADE = 0x20, F3D_INVERTSECTOR = 0x400000, F3D_ADDITIVETRANS = 0x10000000, F3D_THISINSIDE = 0x40000000;
 
 class AActor;
 struct FLineOpening;
@@ -26,10 +28,24 @@ struct F3DFloor
 	};
 	planeref bottom, top;
 	unsigned flags = 0;
+	// The sector whose planes, textures and light the 3D floor takes, and
+	// the control line that made it.
+	sector_t *model = nullptr;
+	line_t *master = nullptr;
 	// How opaque it is drawn, 0 (unseen) to 255; a visible liquid splashes
 	// even when it is neither solid nor swimmable.
 	int alpha = 0;
+	// The renderer's: the walk stamp of the pass that took the clip copies,
+	// and the copies of the floor and ceiling clip, null outside that pass.
+	int validcount = 0;
+	int16_t *floorclip = nullptr;
+	int16_t *ceilingclip = nullptr;
 };
+
+// The index of the sector's light list entry in force at the plane (its
+// height at the sector's centre spot); underside looks just below the plane.
+// The list must not be empty.
+int P_GetPlaneLight(sector_t *sector, const secplane_t *plane, bool underside);
 
 // Whether the sector holds any 3D floor.
 bool P_Has3DFloors(const sector_t *sector);

@@ -112,6 +112,11 @@ template<> struct IsRelocatable<FLinePortal> : std::true_type {};
 // Indexed by a line's portalindex; an index not below the size means none.
 extern TArray<FLinePortal> linePortals;
 
+// Whether the line lies behind the portal's line as seen from the view
+// point: on the view's side of it. partial: only when wholly behind;
+// samebehind: an end on the portal's line counts as behind.
+bool P_ClipLineToPortal(line_t *line, line_t *portal, DVector2 view, bool partial = true, bool samebehind = true);
+
 // The offsets between linked portal groups: getOffset(a, b) added to a
 // position in group a gives the position as group b sees it. Until linked
 // portals are built every level has one group, and every offset is zero.

@@ -639,9 +639,13 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 	// when there is none.
 	EXPECT_EQ(RunCmd("changesky FLATSKY"), "");
 	EXPECT_EQ(sky1texture, flatsky);
+	// The default texture is the null id, which the sky set-up turns into
+	// the placeholder; the level keeps the null id.
+	FTextureID placeholder = TexMan.AddTexture(new FTestTexture("-noflat-", TEXUSE_Wall, 64, 128));
 	TexMan.DefaultTexture = FTextureID(0);
 	EXPECT_EQ(RunCmd("changesky NOSKY"), "Unknown texture: \"NOSKY\"\n");
-	EXPECT_EQ(sky1texture, FTextureID(0));
+	EXPECT_EQ(sky1texture, placeholder);
+	EXPECT_EQ(level.Sky1Texture, FTextureID(0));
 	TexMan.DefaultTexture.SetInvalid();
 	sky1texture = level.Sky1Texture = sky2;
 	EXPECT_EQ(RunCmd("changesky NOSKY"), "Unknown texture: \"NOSKY\"\nchangesky: Texture 'NOSKY' not found\n");
@@ -651,6 +655,7 @@ TEST_F(CmdsTest, ChangeskySetsBothSkies)
 	netgame = true;
 	EXPECT_EQ(RunCmd("changesky FLATSKY"), "");
 	EXPECT_EQ(sky1texture, sky2);
+	sky2texture = FTextureID();
 	TexMan.DeleteAll();
 }
 

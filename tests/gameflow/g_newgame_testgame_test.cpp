@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../scripting/frontends/yscript/ycc_compiler_testing.h"
 #include "console/c_dispatch.h"
@@ -25,6 +26,12 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "statusbar/sbar.h"
+#include "maploader/p_bsp.h"
+#include "platform/i_timer.h"
+#include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/r_bsp.h"
+#include "swrenderer/scene/r_segs.h"
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
@@ -80,10 +87,14 @@ protected:
 		}
 		gamestate = FullConsole;
 		gameaction = EGameAction::Nothing;
+		// The wall code keeps the network alive between walls, and that
+		// reads the tic clock: a stopped clock, as inside a tic.
+		I_SetMSTime(7000000);
 	}
 
 	void TearDown() override
 	{
+		I_ReleaseMSTime();
 		for (auto &slot : netcmds)
 		{
 			for (ticcmd_t &cmd : slot)
@@ -218,6 +229,54 @@ TEST_F(NewGameTestGameTest, TheTestPlayerWalksForwardAndItsViewBobsAndSettles)
 	EXPECT_LT(players[0].bob, 0.01);
 	EXPECT_EQ(players[0].viewheight, eyes);
 	EXPECT_NEAR(players[0].viewz, pawn->pos.Z + eyes, 0.1);
+}
+
+// The first map's room, loaded without nodes, is walked as its one
+// subsector: from the player's start, looking each way, a closed convex room
+// shows walls in every column, and the room is marked as seen.
+TEST_F(NewGameTestGameTest, TheFirstRoomIsWalkedAsItsOneSubsector)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	EXPECT_EQ(numnodes, 0);
+	ASSERT_EQ(numsubsectors, 1);
+
+	const int savedwidth = viewwidth;
+	viewwidth = 320;
+	R_SetWindow(12, 320, 200, 200, true);
+	WindowLeft = 0;
+	WindowRight = 320;
+	MirrorFlags = 0;
+	viewsector = subsectors[0].sector;
+	for (double angle : {0., 90., 180., 270.})
+	{
+		ViewPos = DVector3(pawn->pos.X, pawn->pos.Y, pawn->pos.Z + 41);
+		ViewAngle = DAngle(angle);
+		R_SetViewAngle();
+		subsectors[0].flags = 0;
+		subsectors[0].sector->MoreFlags &= ~0x80;
+		R_ClearClipSegs(0, 320);
+		R_ClearDrawSegs();
+		std::vector<bool> covered(320, false);
+		R_RenderBSPNode(numnodes > 0 ? &nodes[numnodes - 1] : nullptr);
+		// Each wall the walk stored left its draw segment.
+		for (const drawseg_t *ds = firstdrawseg; ds < ds_p; ds++)
+		{
+			for (int x = ds->x1; x < ds->x2; x++)
+				covered[size_t(x)] = true;
+		}
+		EXPECT_EQ(std::count(covered.begin(), covered.end(), true), 320) << angle;
+		EXPECT_FALSE(R_CheckClipWallSegment(0, 320)) << angle;
+		EXPECT_EQ(subsectors[0].flags & SSECF_DRAWN, SSECF_DRAWN) << angle;
+		EXPECT_EQ(subsectors[0].sector->MoreFlags & 0x80, 0x80) << angle;
+	}
+	viewwidth = savedwidth;
+	viewsector = nullptr;
 }
 
 } // namespace

@@ -94,6 +94,17 @@ protected:
 		}
 	}
 
+	// Two class slots without types, the second of which may wear every
+	// skin UserInfoSkins makes: a skin is found for a class that has it.
+	void UserInfoSkinClasses()
+	{
+		PlayerClasses.Clear();
+		PlayerClasses.Push(FPlayerClass{nullptr});
+		PlayerClasses.Push(FPlayerClass{nullptr});
+		for (int skin = 0; skin < 5; skin++)
+			PlayerClasses[1].Skins.Push(skin);
+	}
+
 	// Three class slots; only the first has a type, displayed "Wanderer".
 	void UserInfoClasses()
 	{
@@ -107,6 +118,9 @@ protected:
 			PClassActor *type = i == 0 ? cls : static_cast<PClassActor *>(nullptr);
 			PlayerClasses.Push(FPlayerClass{type});
 		}
+		// The first class may wear every skin UserInfoSkins makes.
+		for (int skin = 0; skin < 5; skin++)
+			PlayerClasses[0].Skins.Push(skin);
 		cls->DisplayName = "Wanderer";
 	}
 
@@ -233,7 +247,7 @@ TEST_F(UserInfoFixture, GameDefinedUserVariablesGetCopiesAndHiddenOnesNone)
 TEST_F(UserInfoFixture, TheLocalPlayerIsSetUpFromTheLocalVariables)
 {
 	UserInfoSkins();
-	PlayerClasses.Clear();
+	UserInfoSkinClasses();
 	FBaseCVar *skin = FindCVar("skin");
 	FBaseCVar *gender = FindCVar("gender");
 	FBaseCVar *name = FindCVar("name");
@@ -518,7 +532,7 @@ TEST_F(UserInfoFixture, TheBoundedWriterNeverPassesItsEnd)
 TEST_F(UserInfoFixture, ReceivedSkinAndColours)
 {
 	UserInfoSkins();
-	PlayerClasses.Clear();
+	UserInfoSkinClasses();
 	players[1].CurrentPlayerClass = 1;
 	UserInfoRead(1, "\\skin\\BROAD");
 	EXPECT_EQ(players[1].userinfo.GetSkin(), 4);

@@ -13,6 +13,7 @@
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
+#include "support/texture_builder.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
@@ -162,7 +163,6 @@ protected:
 		// Values are set at once, as before a game runs, not sent as net
 		// commands.
 		gamestate = Startup;
-		R_SkyMapInits = 0;
 		po_SubsectorLinkClears = 0;
 	}
 	void TearDown() override
@@ -349,13 +349,25 @@ TEST_F(FlagWordTest, OnlyThePolyobjectBitClearsTheLinks)
 
 TEST_F(FlagWordTest, RuleChangeRebuildsTheSkyOnlyWhenOneIsSet)
 {
+	// A set-up turns a null second sky into the placeholder's id (none is
+	// registered here) and places a 128-unit sky 28 rows up.
+	TexMan.Init();
+	const FTextureID sky = TexMan.AddTexture(new FTestTexture("SKYRULE", TEXUSE_Wall, 64, 128));
+	const double mid = skytexturemid;
+	skytexturemid = 99;
+	sky2texture = FTextureID(0);
 	FBaseCVar::m_UseCallback = true;
 	Set("dmflags", 1);
-	EXPECT_EQ(R_SkyMapInits, 0);
-	sky1texture = FTextureID(3);
+	EXPECT_EQ(sky2texture, FTextureID(0));
+	EXPECT_EQ(skytexturemid, 99);
+	sky1texture = sky;
 	Set("dmflags", 2);
-	EXPECT_EQ(R_SkyMapInits, 1);
+	EXPECT_NE(sky2texture, FTextureID(0));
+	EXPECT_EQ(skytexturemid, -28);
 	EXPECT_EQ(NetBytes(), std::vector<uint8_t>{});
+	skytexturemid = mid;
+	sky2texture = FTextureID();
+	TexMan.DeleteAll();
 }
 
 TEST_F(FlagWordTest, NoFreelookCentresTheViewAndNoFovSendsTheArbitratorsView)

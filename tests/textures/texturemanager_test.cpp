@@ -338,9 +338,15 @@ TEST_F(TextureManagerTest, DrawingGoesThroughAnimationsAndSubstitutes)
 
 	const bool callbacks = FBaseCVar::m_UseCallback;
 	FBaseCVar::m_UseCallback = true;
-	int inits = R_SkyMapInits;
+	// Turning the substitutes off sets the sky up again: a null second sky
+	// becomes the placeholder's id.
+	const FTextureID savedSky1 = sky1texture, savedSky2 = sky2texture;
+	sky1texture = FTextureID(-1);
+	sky2texture = FTextureID(0);
 	vid_nopalsubstitutions = true;
-	EXPECT_EQ(R_SkyMapInits, inits + 1);
+	EXPECT_NE(sky2texture, FTextureID(0));
+	sky1texture = savedSky1;
+	sky2texture = savedSky2;
 	EXPECT_EQ(TexMan(a, true), TexMan[b]);
 	vid_nopalsubstitutions = false;
 	FBaseCVar::m_UseCallback = callbacks;

@@ -162,11 +162,17 @@ void R_ShutdownRenderer()
 {
 	R_DeinitSprites();
 	R_DeinitPlanes();
-	// The wall code grows both pools with realloc.
+	// The wall code grows both pools with realloc; their sizes and the
+	// pointers into them go with them, so that a later frame grows them
+	// anew instead of writing into freed memory.
 	std::free(openings);
 	openings = nullptr;
+	maxopenings = 0;
+	lastopening = 0;
 	std::free(drawsegs);
 	drawsegs = nullptr;
+	MaxDrawSegs = 0;
+	ds_p = firstdrawseg = nullptr;
 }
 
 double R_ClockSeconds()

@@ -4,6 +4,8 @@
 #include "swrenderer/scene/r_plane.h"
 
 #include "core/calltrace.h"
+#include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_utility.h"
 
 bool CurrentPortalInSkybox;
 
@@ -25,6 +27,14 @@ void R_PlaneInitData()
 void R_ClearPlanes(bool fullclear)
 {
 	CallTrace.Note("R_ClearPlanes %d", int(fullclear));
+	// The walls of the next view clip against an open screen and reserve
+	// their openings from the start again.
+	for (int x = 0; x < viewwidth; x++)
+	{
+		ceilingclip[x] = 0;
+		floorclip[x] = int16_t(viewheight);
+	}
+	lastopening = 0;
 }
 
 void R_DrawPlanes()

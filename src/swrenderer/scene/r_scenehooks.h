@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class FTexture;
+struct FDynamicColormap;
+
 struct FSceneHooks
 {
 	// The drawer pass: opening and closing one, and waiting until every
@@ -26,6 +29,8 @@ struct FSceneHooks
 	int ylookupSize = 0;
 	// The last row the fuzz effect may sample.
 	int *fuzzviewheight = nullptr;
+	// The fill colour of the flat-shaded mode, set for each wall.
+	int *dc_color = nullptr;
 
 	// The drawer selection: every pointer to the normal drawers (start-up),
 	// and a frame's wall, span and four-column drawers, normal or flat.
@@ -34,6 +39,33 @@ struct FSceneHooks
 
 	// The network: sends and receives what is due while a frame is slow.
 	void (*NetUpdate)() = nullptr;
+
+	// The wall drawers: the solid and masked front ends, the translucent
+	// pair matching the selected column drawer, the texture column getter
+	// and the light table selection.
+	void (*DrawWallCol1)() = nullptr;
+	void (*DrawWallCol4)() = nullptr;
+	void (*DrawWallMaskedCol1)() = nullptr;
+	void (*DrawWallMaskedCol4)() = nullptr;
+	bool (*GetTransMaskDrawers)(void (**drawCol1)(), void (**drawCol4)()) = nullptr;
+	const uint8_t *(*GetColumn)(FTexture *tex, int col) = nullptr;
+	void (*SetColorMapLight)(FDynamicColormap *base, float light, int shade) = nullptr;
+	void (*SetColorMapLightTable)(uint8_t *base, float light, int shade) = nullptr;
+	// The selected column drawers, and the wall state the front ends copy.
+	void (**colfunc)() = nullptr;
+	void (**basecolfunc)() = nullptr;
+	double *dc_texturemid = nullptr;
+	uint8_t **dc_colormap = nullptr;
+	int *dc_iscale = nullptr;
+	int *dc_texturefrac = nullptr;
+	const uint8_t **dc_source = nullptr;
+	int *dc_count = nullptr;
+	uint8_t **dc_dest = nullptr;
+	const uint8_t **dc_wall_source = nullptr;
+	uint8_t **dc_wall_colormap = nullptr;
+	uint32_t *dc_wall_iscale = nullptr;
+	uint32_t *dc_wall_texturefrac = nullptr;
+	int *dc_wall_fracbits = nullptr;
 };
 
 extern FSceneHooks SceneHooks;

@@ -1,18 +1,36 @@
 #pragma once
-// The sky of the software renderer.
+// The sky of the software renderer: the level's sky textures and how they
+// are placed, scaled and wrapped around the view, and their scrolling.
 
+#include <cstdint>
+
+#include "console/c_cvars.h"
 #include "textures/textures.h"
 
 // The flat that marks a plane as open to the sky.
 extern FTextureID skyflatnum;
-// The current first sky texture.
+// The current first and second sky textures.
 extern FTextureID sky1texture;
-// The current second sky texture.
 extern FTextureID sky2texture;
+// The sky texture's row at the horizon, before stretching.
+extern double skytexturemid;
+// Screen-to-sky scale, and sky texture rows per screen row.
+extern double skyscale;
+extern float skyiscale;
+// The sky is stretched vertically for free look.
+extern bool skystretch;
+// Texture columns of one full turn of each layer.
+extern int sky1cyl;
+extern int sky2cyl;
+// Scroll positions of the two layers, 16.16 texture columns.
+extern double sky1pos;
+extern double sky2pos;
 
-// Sets up the sky's drawing after a sky texture change.
+EXTERN_CVAR(Int, r_skymode)
+EXTERN_CVAR(Int, testskyoffset)
+
+// Recomputes the sky's placement after a sky texture, the level or the view
+// window changed.
 void R_InitSkyMap();
-// How often the sky was set up so far.
-extern int R_SkyMapInits;
 // Moves the sky's scroll positions to the millisecond time.
 void R_UpdateSky(uint32_t mstime);

@@ -272,6 +272,8 @@ bool SpriteLevelPlane(const secplane_t *plane)
 
 void R_AddSprites(sector_t *sec, int lightlevel, int fakeside)
 {
+	// The walk's hand-over, as the wall code notes its own.
+	CallTrace.Note("R_AddSprites sector %d light %d side %d", sec->sectornum, lightlevel, fakeside);
 	if (sec->touching_renderthings == nullptr || sec->validcount == validcount)
 		return;
 	sec->validcount = validcount;

@@ -130,6 +130,12 @@ void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked);
 // Full-bright things use the plain full-light table.
 EXTERN_CVAR(Bool, r_fullbrightignoresectorcolor)
 
+struct sector_t;
+
+// Projects the things of the sector the walk visits, lit by lightlevel;
+// fakeside is where the eye is against the sector's fake planes.
+void R_AddSprites(sector_t *sec, int lightlevel, int fakeside);
+
 // The things of a pass: emptied before each walk, freed at shut-down.
 void R_ClearSprites();
 void R_DeinitSprites();

@@ -461,14 +461,27 @@ TEST_F(SceneMainTest, StartUpFillsTheTablesAndSelectsTheNormalDrawers)
 
 TEST_F(SceneMainTest, ShutDownFreesThePoolsAndTheirPointers)
 {
+	// The pools an earlier frame grew are replaced, not dropped.
+	free(openings);
+	free(drawsegs);
 	openings = static_cast<int16_t *>(malloc(64));
-	drawsegs = static_cast<drawseg_t *>(malloc(64));
+	drawsegs = static_cast<drawseg_t *>(malloc(sizeof(drawseg_t)));
+	maxopenings = 32;
+	lastopening = 4;
+	MaxDrawSegs = 1;
+	ds_p = firstdrawseg = drawsegs;
 	CallTrace.Start();
 	R_ShutdownRenderer();
 	EXPECT_EQ(SceneMainCalls(), (std::vector<std::string>{"R_DeinitSprites", "R_DeinitPlanes"}));
 	CallTrace.Stop();
 	EXPECT_EQ(openings, nullptr);
 	EXPECT_EQ(drawsegs, nullptr);
+	// Nothing points into them any more: the next frame grows them anew.
+	EXPECT_EQ(maxopenings, 0u);
+	EXPECT_EQ(lastopening, 0u);
+	EXPECT_EQ(MaxDrawSegs, 0u);
+	EXPECT_EQ(ds_p, nullptr);
+	EXPECT_EQ(firstdrawseg, nullptr);
 	// Nothing to free: nothing happens.
 	R_ShutdownRenderer();
 	EXPECT_EQ(openings, nullptr);

@@ -18,6 +18,7 @@
 #include "player/d_player.h"
 #include "support/texture_builder.h"
 #include "swrenderer/drawers/r_thread.h"
+#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_sprites.h"
@@ -220,15 +221,18 @@ TEST_F(SwRendererTest, TheForwardingOperationsReachTheSceneCode)
 	EXPECT_EQ(stacked_extralight, 2);
 	EXPECT_EQ(stacked_visibility, 9);
 
-	// The sector is only handed through.
-	static double sector[4];
-	sector_t *sec = reinterpret_cast<sector_t *>(sector);
+	// A sector without a height-transfer sector is seen as it is, with its
+	// own lights.
+	sector_t sec;
+	sec.lightlevel = 144;
+	int floorlight = 0, ceilinglight = 0;
 	CallTrace.Start();
-	EXPECT_EQ(Software.FakeFlat(sec, nullptr, nullptr, nullptr, true), sec);
+	EXPECT_EQ(Software.FakeFlat(&sec, nullptr, &floorlight, &ceilinglight, true), &sec);
+	EXPECT_EQ(floorlight, 144);
+	EXPECT_EQ(ceilinglight, 144);
 	Software.DrawRemainingPlayerSprites();
 	Software.Init();
-	EXPECT_EQ(SwRendererCalls(),
-	    (std::vector<std::string>{"R_FakeFlat 1", "R_DrawRemainingPlayerSprites", "R_InitPlanes"}));
+	EXPECT_EQ(SwRendererCalls(), (std::vector<std::string>{"R_DrawRemainingPlayerSprites", "R_InitPlanes"}));
 	CallTrace.Stop();
 	SceneDriverFreeCanvas(buffer);
 }
@@ -306,7 +310,32 @@ TEST_F(SwRendererRoomTest, AFrameRunsItsStepsInOrderAndEndsItsDrawerPass)
 		"R_ClearSprites", "NetUpdate", "P_FindParticleSubsectors", "PO_LinkToSubsectors",
 		numnodes > 0 ? "R_RenderBSPNode root" : "R_RenderBSPNode none", "R_3D_ResetClip", "NetUpdate",
 		"R_DrawPlanes", "R_DrawPortals", "NetUpdate", "R_DrawMasked", "NetUpdate", "R_EndDrawerCommands"};
-	EXPECT_EQ(SwRendererCalls(), expected);
+	// The walk's own hand-overs (planes, things, walls) come between the
+	// walk's start and the clip reset after it; the frame's steps are the
+	// rest, in order.
+	std::vector<std::string> steps, walk;
+	bool walking = false;
+	for (const std::string &call : SwRendererCalls())
+	{
+		if (call.rfind("R_RenderBSPNode", 0) == 0)
+			walking = true;
+		else if (call == "R_3D_ResetClip")
+			walking = false;
+		else if (walking)
+		{
+			walk.push_back(call);
+			continue;
+		}
+		steps.push_back(call);
+	}
+	EXPECT_EQ(steps, expected);
+	ASSERT_FALSE(walk.empty());
+	EXPECT_EQ(walk.front().rfind("R_FindPlane", 0), 0u);
+	// The room's walls were stored: their draw segments cover the view.
+	std::vector<bool> walled(320, false);
+	for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++)
+		std::fill(walled.begin() + ds->x1, walled.begin() + ds->x2, true);
+	EXPECT_EQ(std::count(walled.begin(), walled.end(), true), 320);
 	CallTrace.Stop();
 	EXPECT_EQ(DrawerCommandQueue::Instance()->PassDepth(), 0);
 	EXPECT_EQ(camera, Camera);
@@ -596,9 +625,11 @@ uint8_t SwRendererPattern(int x, int y)
 	return uint8_t(x * 3 + y * 7 + 1);
 }
 
-// Paints the target with the pattern where the masked pass would draw.
+// Paints the target with the pattern where the masked pass would draw,
+// after the walls queued before it, as the scene's own writes are.
 void SwRendererPaintTarget()
 {
+	DrawerCommandQueue::WaitForWorkers();
 	uint8_t *buffer = RenderTarget->GetBuffer();
 	for (int y = 0; y < RenderTarget->GetHeight(); y++)
 		for (int x = 0; x < RenderTarget->GetWidth(); x++)

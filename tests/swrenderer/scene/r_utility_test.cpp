@@ -224,7 +224,10 @@ TEST_F(UtilityViewFixture, TheViewWindowFollowsTheBlocksAndTheStatusBar)
 		setblocks = c.blocks;
 		setsizeneeded = true;
 		BorderNeedRefresh = 0;
-		const int skyInits = R_SkyMapInits;
+		// The sky is set up again: a null second sky becomes the
+		// placeholder's id.
+		const FTextureID keptSky2 = sky2texture;
+		sky2texture = FTextureID(0);
 		Recorder.Calls.clear();
 		R_ExecuteSetViewSize();
 		const std::string name =
@@ -239,7 +242,8 @@ TEST_F(UtilityViewFixture, TheViewWindowFollowsTheBlocksAndTheStatusBar)
 		EXPECT_EQ(DrawFSHUD, c.fshud) << name;
 		EXPECT_FALSE(setsizeneeded) << name;
 		EXPECT_NE(BorderNeedRefresh, 0) << name;
-		EXPECT_EQ(R_SkyMapInits, skyInits + 1) << name;
+		EXPECT_NE(sky2texture, FTextureID(0)) << name;
+		sky2texture = keptSky2;
 		EXPECT_EQ(Recorder.Calls,
 		    std::vector<std::string>{"SetWindow " + std::to_string(c.blocks) + " " + std::to_string(c.width) + " " +
 		                             std::to_string(c.height) + " " + std::to_string(c.top)})

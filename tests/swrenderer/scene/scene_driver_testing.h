@@ -20,6 +20,7 @@
 #include "support/grid_level.h"
 #include "support/state_table_driver.h"
 #include "support/test_framebuffer.h"
+#include "support/texture_builder.h"
 #include "support/world_standins.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_3dfloors.h"
@@ -30,6 +31,7 @@
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/v_colormaps.h"
 #include "video/v_palette.h"
 
 // Saves every global a render, a window set-up or a portal pass writes and
@@ -180,6 +182,40 @@ inline void SceneDriverGreyPalette()
 		GPalette.DrawRemap[i] = uint8_t(i);
 }
 
+// The grid level's walls made drawable, as in a loaded game: the wall
+// texture gets columns of one colour and the light tables the walls are
+// shaded through are there, every level mapping each colour to itself. The
+// tables are put back in the destructor.
+class SceneDriverDrawableWalls
+{
+public:
+	SceneDriverDrawableWalls() : SavedColormaps(realcolormaps), SavedLightMaps(NormalLight.LightMaps)
+	{
+		auto *wall = static_cast<FTestTexture *>(TexMan[TexMan.CheckForTexture("WALL", TEXUSE_Wall)]);
+		wall->Width = 64;
+		wall->Height = 64;
+		wall->Pixels.assign(64 * 64, 96);
+		wall->CalcBitSize();
+		realcolormaps.Resize(COLORMAP_BLOCK_SIZE);
+		for (unsigned i = 0; i < realcolormaps.Size(); i++)
+			realcolormaps[i] = uint8_t(i & 255);
+		NormalLight.LightMaps = realcolormaps.Data();
+	}
+
+	~SceneDriverDrawableWalls()
+	{
+		realcolormaps = SavedColormaps;
+		NormalLight.LightMaps = SavedLightMaps;
+	}
+
+	SceneDriverDrawableWalls(const SceneDriverDrawableWalls &) = delete;
+	SceneDriverDrawableWalls &operator=(const SceneDriverDrawableWalls &) = delete;
+
+private:
+	TArray<uint8_t> SavedColormaps;
+	uint8_t *SavedLightMaps;
+};
+
 // One room of 256 units, a camera thing in its middle, a screen of the size
 // given made the render target, the real software renderer, and the clock
 // stopped inside a tic.
@@ -199,12 +235,16 @@ protected:
 		desc.rows = 1;
 		desc.cellsize = 256;
 		Room = std::make_unique<GridLevel>(desc);
+		Walls = std::make_unique<SceneDriverDrawableWalls>();
 		R_FreePastViewers();
 		r_NoInterpolate = false;
 		NoInterpolateView = false;
 		I_SetMSTime(7000000);
 		Renderer = &Software;
 		Screen = SceneDriverMakeScreen(320, 200);
+		// Held locked, as the display does while a frame is drawn, so that
+		// the walls have pixels to go to.
+		Screen->Lock(true);
 		RenderTarget = screen;
 		setblocks = 12;
 		FieldOfView = DAngle(90.);
@@ -224,10 +264,12 @@ protected:
 			while (sector.thinglist != nullptr)
 				sector.thinglist->Destroy();
 		}
+		Walls.reset();
 		Room.reset();
 		R_FreePastViewers();
 		I_ReleaseMSTime();
 		Renderer = nullptr;
+		Screen->Unlock();
 		SceneDriverFreeCanvas(Screen);
 		State.reset();
 		ResetWorldStandIns();
@@ -235,6 +277,7 @@ protected:
 
 	std::unique_ptr<SceneDriverState> State;
 	std::unique_ptr<GridLevel> Room;
+	std::unique_ptr<SceneDriverDrawableWalls> Walls;
 	PClassActor *CameraClass = nullptr;
 	FSoftwareRenderer Software;
 	TestFrameBuffer *Screen = nullptr;

@@ -1,0 +1,229 @@
+// Rendering changes nothing of the play simulation: a full frame of a level
+// with deep water and two 3D floors, through the real software renderer,
+// leaves every field the play simulation reads as it was. Only the seen
+// marks and the walk's stamps change.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "scene_driver_testing.h"
+#include "mapspecials/p_3dfloors.h"
+
+namespace
+{
+
+// FNV-1a over the bytes of the values fed to it.
+struct PlayStateDigest
+{
+	uint64_t hash = 0xcbf29ce484222325ull;
+
+	template<class T> void Add(const T &value)
+	{
+		unsigned char bytes[sizeof(T)];
+		memcpy(bytes, &value, sizeof(T));
+		for (unsigned char byte : bytes)
+			hash = (hash ^ byte) * 0x100000001b3ull;
+	}
+	void AddPlane(const secplane_t &plane)
+	{
+		Add(plane.normal.X), Add(plane.normal.Y), Add(plane.normal.Z), Add(plane.D), Add(plane.negiC);
+	}
+};
+
+// The line flag the wall code sets on every line it draws, for the map.
+constexpr uint32_t PlayStateLineMapped = 0x100;
+
+// What the play simulation reads of the level and its actors. The seen
+// marks (sector MoreFlags 0x80, subsector 0x2, the lines' mapped flag) are
+// left out.
+uint64_t PlayStateOf()
+{
+	PlayStateDigest digest;
+	for (const sector_t &sector : level.sectors)
+	{
+		digest.AddPlane(sector.floorplane);
+		digest.AddPlane(sector.ceilingplane);
+		for (const sector_t::splane &plane : sector.planes)
+		{
+			digest.Add(plane.Texture.GetIndex()), digest.Add(plane.xOffset), digest.Add(plane.yOffset);
+			digest.Add(plane.xScale), digest.Add(plane.yScale), digest.Add(plane.Angle), digest.Add(plane.Flags);
+			digest.Add(plane.Light), digest.Add(plane.alpha), digest.Add(plane.TexZ);
+		}
+		digest.Add(sector.lightlevel), digest.Add(sector.special), digest.Add(uint16_t(sector.MoreFlags & ~0x80));
+		digest.Add(sector.Flags), digest.Add(sector.heightsec), digest.Add(sector.ColorMap);
+		digest.Add(sector.thinglist), digest.Add(sector.touching_thinglist);
+	}
+	for (const line_t &line : level.lines)
+	{
+		digest.Add(line.flags & ~PlayStateLineMapped), digest.Add(line.special), digest.Add(line.frontsector), digest.Add(line.backsector);
+		digest.Add(line.v1->x), digest.Add(line.v1->y), digest.Add(line.v2->x), digest.Add(line.v2->y);
+	}
+	for (const side_t &side : level.sides)
+	{
+		for (const side_t::part &part : side.textures)
+			digest.Add(part.texture.GetIndex()), digest.Add(part.xOffset), digest.Add(part.yOffset);
+		digest.Add(side.Light), digest.Add(side.Flags), digest.Add(side.sector);
+	}
+	for (const sector_t &sector : level.sectors)
+	{
+		for (AActor *actor = sector.thinglist; actor != nullptr; actor = actor->snext)
+		{
+			digest.Add(actor->pos.X), digest.Add(actor->pos.Y), digest.Add(actor->pos.Z);
+			digest.Add(actor->Floorclip), digest.Add(actor->floorz), digest.Add(actor->ceilingz);
+			digest.Add(actor->Sector), digest.Add(actor->flags), digest.Add(actor->flags2);
+		}
+	}
+	return digest.hash;
+}
+
+size_t PlayStateCount(const char *prefix)
+{
+	size_t count = 0;
+	for (const FString &call : CallTrace.Calls)
+		count += strncmp(call.GetChars(), prefix, strlen(prefix)) == 0;
+	return count;
+}
+
+class PlayStateFrameTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		State = std::make_unique<SceneDriverState>();
+		EnsureActorClasses();
+		ResetWorldStandIns();
+		CameraClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "PlayStateCamera");
+		WaderClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), "PlayStateWader");
+		// Three rooms in a row: the camera's, deep water, and the water's
+		// control sector, which also models two 3D floors in the first.
+		GridLevelDesc desc;
+		desc.columns = 3;
+		desc.rows = 1;
+		desc.cellsize = 256;
+		desc.heights = {{0, 128}, {0, 128}, {48, 64}};
+		Room = std::make_unique<GridLevel>(desc);
+		Walls = std::make_unique<SceneDriverDrawableWalls>();
+		sector_t *dry = Room->Cell(0, 0), *water = Room->Cell(1, 0), *control = Room->Cell(2, 0);
+		water->heightsec = control;
+		for (F3DFloor &floor : Floors)
+		{
+			floor.model = control;
+			floor.top.plane = &control->ceilingplane;
+			floor.top.texture = &control->planes[sector_t::ceiling].Texture;
+			floor.top.model = control;
+			floor.top.isceiling = true;
+			floor.bottom.plane = &control->floorplane;
+			floor.bottom.texture = &control->planes[sector_t::floor].Texture;
+			floor.bottom.model = control;
+			floor.flags = F3D_EXISTS | F3D_SOLID | F3D_RENDERPLANES | F3D_RENDERSIDES;
+			floor.alpha = 255;
+			dry->e->XFloor.ffloors.Push(&floor);
+		}
+		R_FreePastViewers();
+		r_NoInterpolate = false;
+		NoInterpolateView = false;
+		I_SetMSTime(7000000);
+		Renderer = &Software;
+		Screen = SceneDriverMakeScreen(320, 200);
+		RenderTarget = screen;
+		setblocks = 12;
+		FieldOfView = DAngle(90.);
+		R_ExecuteSetViewSize();
+		viewactive = true;
+		Camera = static_cast<APlayerPawn *>(MakeActor(CameraClass, "camera"));
+		Camera->radius = 16;
+		Camera->Height = 56;
+		Camera->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		Camera->SetOrigin(Room->CenterX(0) - 100, Room->CenterY(0), 0., false);
+		Wader = MakeActor(WaderClass, "wader");
+		Wader->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		Wader->flags2 |= MF2_FLOORCLIP;
+		Wader->radius = 20;
+		Wader->Height = 40;
+		// In the control sector: the 3D floors' scratch copies of it hold
+		// its thing list.
+		Wader->SetOrigin(Room->CenterX(2), Room->CenterY(0), 48., false);
+		Wader->AdjustFloorClip();
+	}
+
+	void TearDown() override
+	{
+		Room->Cell(0, 0)->e->XFloor.ffloors.Clear();
+		for (sector_t &sector : level.sectors)
+		{
+			while (sector.thinglist != nullptr)
+				sector.thinglist->Destroy();
+		}
+		Walls.reset();
+		Room.reset();
+		R_FreePastViewers();
+		I_ReleaseMSTime();
+		Renderer = nullptr;
+		SceneDriverFreeCanvas(Screen);
+		State.reset();
+		ResetWorldStandIns();
+	}
+
+	std::unique_ptr<SceneDriverState> State;
+	std::unique_ptr<GridLevel> Room;
+	std::unique_ptr<SceneDriverDrawableWalls> Walls;
+	F3DFloor Floors[2];
+	PClassActor *CameraClass = nullptr;
+	PClassActor *WaderClass = nullptr;
+	FSoftwareRenderer Software;
+	TestFrameBuffer *Screen = nullptr;
+	APlayerPawn *Camera = nullptr;
+	AActor *Wader = nullptr;
+};
+
+TEST_F(PlayStateFrameTest, AFrameWithDeepWaterAnd3DFloorsLeavesThePlayStateAlone)
+{
+	struct Case
+	{
+		const char *what;
+		double eye; // the camera's height in the dry room
+		double angle;
+	} cases[] = {
+	    {"above the 3D floors, looking at the water", 80, 0},
+	    {"below them", 0, 0},
+	    {"looking away", 0, 180},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Camera->SetOrigin(Room->CenterX(0) - 100, Room->CenterY(0), c.eye, false);
+		Camera->SetAngle(DAngle(c.angle), false);
+		for (sector_t &sector : level.sectors)
+			sector.MoreFlags &= ~0x80;
+		const uint64_t before = PlayStateOf();
+		const double floorclip = Wader->Floorclip;
+		DSimpleCanvas *canvas = new DSimpleCanvas(320, 200);
+		canvas->Lock(true);
+		CallTrace.Start();
+		R_RenderViewToCanvas(Camera, canvas, 0, 0, 320, 200);
+		const size_t walls = PlayStateCount("R_StoreWallRange");
+		const size_t floorpasses = PlayStateCount("R_FindPlane 0 0 -1 64 ");
+		CallTrace.Stop();
+		canvas->Unlock();
+		canvas->Destroy();
+		EXPECT_EQ(PlayStateOf(), before);
+		EXPECT_EQ(Wader->Floorclip, floorclip);
+		// The frame did walk the level and saw the dry room.
+		EXPECT_GT(walls, 0u);
+		EXPECT_EQ(Room->Cell(0, 0)->MoreFlags & 0x80, 0x80);
+		if (c.eye > 64)
+		{
+			EXPECT_EQ(floorpasses, 2u);
+		}
+		for (const F3DFloor &floor : Floors)
+		{
+			EXPECT_EQ(floor.floorclip, nullptr);
+			EXPECT_EQ(floor.ceilingclip, nullptr);
+		}
+	}
+}
+
+} // namespace
