@@ -11,6 +11,7 @@
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
 #include "objects/dobjtype.h"
+#include "actors/states.h"
 #include "playsim/actor.h"
 
 constexpr int Cells = 64;
@@ -150,4 +151,15 @@ inline FGridWorld &World(double sectorsize = CellSize)
 {
 	static FGridWorld world(sectorsize);
 	return world;
+}
+
+// One long state, entered again when its time runs out: actors in it stay
+// put through any number of tics.
+inline FState &LongState()
+{
+	static FState state;
+	state.NextState = &state;
+	state.Tics = 1000;
+	state.UseFlags = SUF_ACTOR;
+	return state;
 }

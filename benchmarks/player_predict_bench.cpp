@@ -35,15 +35,6 @@ namespace
 
 constexpr int PredictOtherActors = 500;
 
-FState &PredictLongState()
-{
-	static FState state;
-	state.NextState = &state;
-	state.Tics = 1000;
-	state.UseFlags = SUF_ACTOR;
-	return state;
-}
-
 // The corner shared by four sectors near the middle of the level.
 DVector2 PredictCorner()
 {
@@ -80,7 +71,7 @@ APlayerPawn *PredictBody()
 	const DVector2 at = PredictCorner();
 	body->SetOrigin(at.X, at.Y, 0., false);
 	P_FindFloorCeiling(body);
-	body->curstate = &PredictLongState();
+	body->curstate = &LongState();
 	body->tics = 1000;
 
 	player_t &player = players[0];

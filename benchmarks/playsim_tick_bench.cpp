@@ -43,16 +43,6 @@ enum class Kind
 	Bouncer,
 };
 
-// One long state, entered again when its time runs out.
-FState &LongState()
-{
-	static FState state;
-	state.NextState = &state;
-	state.Tics = 1000;
-	state.UseFlags = SUF_ACTOR;
-	return state;
-}
-
 // The level of the blockmap benchmarks without its stateless actors, at
 // ordinary gravity.
 void PrepareWorld()
