@@ -5,6 +5,8 @@
 // The 3D floor being drawn (bit flags), and the kind of pass over them.
 extern int fakeActive;
 extern int fake3D;
+// The opacity of the 3D floor being drawn, 16.16.
+extern int fakeAlpha;
 // Skybox and portal passes entered and not yet left.
 extern int CurrentSkybox;
 
