@@ -378,6 +378,24 @@ TEST_F(PlaneDrawFixture, HostilePlanesDrawNothingOrStayInside)
 	}
 }
 
+// An odd view height puts one row's centre exactly on the horizon, where
+// the row slope is infinite: a floor reaching it draws, with defined values.
+TEST_F(PlaneDrawFixture, AFloorOnTheHorizonRowOfAnOddViewDraws)
+{
+	PlaneSetView(PlaneDrawWidth, PlaneDrawHeight - 1);
+	ASSERT_TRUE(std::isinf(yslope[99]));
+	for (bool tilted : {false, true})
+	{
+		R_ClearPlanes(true);
+		tilt = tilted;
+		visplane_s *pl = FloorPlane(PlaneAt(0));
+		for (int x = 0; x < viewwidth; x++)
+			pl->top[x] = 99;
+		R_DrawSinglePlane(pl, 0x10000, false, false);
+		EXPECT_NE(Canvas.At(5, 150), 0);
+	}
+}
+
 TEST_F(PlaneDrawFixture, ASpanOutsideTheViewIsFatal)
 {
 	// Drawing threads of earlier cases may be running: the dying child is
