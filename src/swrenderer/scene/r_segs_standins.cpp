@@ -22,6 +22,9 @@ void R_DrawSkySegment(visplane_s *pl, int16_t *uwal, int16_t *dwal, float *swal,
 	if (rw_pic == nullptr || rw_pic->Height == 0 || SceneHooks.dc_destorg == nullptr ||
 	    PlaneHooks.dc_texturemid == nullptr)
 		return;
+	// Nothing queued may paint after these pixels.
+	if (SceneHooks.WaitForWorkers != nullptr)
+		SceneHooks.WaitForWorkers();
 	uint8_t *dest = *SceneHooks.dc_destorg;
 	const int *rows = SceneHooks.ylookup;
 	const double height = rw_pic->Height;

@@ -76,7 +76,8 @@ void SkySelect(const visplane_s *pl)
 	skycolangle = ViewAngle.BAMs();
 
 	double frontsource = sky1pos;
-	bool lineSky = false;
+	// The second sky alone, or a line's sky; else the usual layers.
+	bool chosen = false;
 	if (pl->sky & 0x40000000)
 	{
 		const int n = pl->sky & ~0x40000000;
@@ -87,7 +88,7 @@ void SkySelect(const visplane_s *pl)
 			skyflipmask = 0;
 			skyfrontcyl = sky2cyl;
 			frontsource = sky2pos;
-			lineSky = true;
+			chosen = true;
 		}
 		else if (unsigned(n - 1) < level.lines.Size() && level.lines[n - 1].sidedef[0] != nullptr)
 		{
@@ -102,15 +103,15 @@ void SkySelect(const visplane_s *pl)
 				skycolangle += uint32_t(R_FixedRound(side->textures[part].xOffset * 65536));
 				skyrowmid = side->textures[part].yOffset - 28;
 				skyflipmask = line.args[2] != 0 ? 0 : 0xffffffffu;
-				skyfrontcyl = std::max(int(tex->ScaleX * 1024), int(tex->Width));
+				skyfrontcyl = std::max(R_FixedTrunc(tex->ScaleX * 1024), int(tex->Width));
 				if (skystretch)
 					skyrowmid = skyrowmid * (tex->Height / tex->ScaleY) / 228;
 				frontsource = 0;
-				lineSky = true;
+				chosen = true;
 			}
 		}
 	}
-	if (!lineSky)
+	if (!chosen)
 	{
 		skyfronttex = SkyTextureOf(frontid);
 		skybacktex = doublesky ? SkyTextureOf(sky2texture) : nullptr;
@@ -328,7 +329,9 @@ void R_DrawSkyPlane(visplane_s *pl)
 	const bool setFixed = fixedcolormap == nullptr;
 	if (setFixed)
 		fixedcolormap = NormalLight.LightMaps;
-	PlaneHooks.SetColorMapLightFixed(fixedcolormap, 0, 0);
+	// Without colormaps (no palette loaded) there is no light table to set.
+	if (fixedcolormap != nullptr)
+		PlaneHooks.SetColorMapLightFixed(fixedcolormap, 0, 0);
 
 	if (r_skymode != 2 || (level.flags & LEVEL_FORCENOSKYSTRETCH))
 		SkyDrawSegments(pl);

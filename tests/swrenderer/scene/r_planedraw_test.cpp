@@ -6,7 +6,10 @@
 
 #include "swrenderer/scene/plane_testing.h"
 
+#include <zlib.h>
+
 #include "support/drawer_canvas.h"
+#include "swrenderer/drawers/r_thread.h"
 #include "support/texture_builder.h"
 #include "video/v_colormaps.h"
 #include "video/v_video.h"
@@ -376,6 +379,54 @@ TEST_F(PlaneDrawFixture, HostilePlanesDrawNothingOrStayInside)
 			R_DrawSinglePlane(FloorPlane(PlaneAt(c.z), xf), 0x10000, false, false);
 		}
 	}
+}
+
+// A frame's planes (a coded floor and a sky ceiling in column mode) give the
+// same bytes drawn at once, on one drawing thread and on four: every value
+// a queued command needs is taken when it is queued.
+TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
+{
+	const bool savedThreaded = r_multithreaded;
+	const int savedCount = DrawerCommandQueue::ThreadCount;
+	sky1texture = TexMan.AddTexture(new FTestTexture("SKYTEX", TEXUSE_Wall, 128, 128, PlaneDrawCodedPixels(128, 128)));
+	sky1cyl = 512;
+	r_skymode = 2;
+	struct Setting
+	{
+		const char *name;
+		bool threaded;
+		int threads;
+	};
+	const Setting settings[] = {{"immediate", false, 0}, {"1 thread", true, 1}, {"4 threads", true, 4}};
+	std::vector<std::vector<uint8_t>> frames;
+	for (const Setting &setting : settings)
+	{
+		DrawerCommandQueue::Instance()->StopThreads();
+		DrawerCommandQueue::ThreadCount = setting.threads;
+		r_multithreaded = setting.threaded;
+		Canvas.Fill(0);
+		R_ClearPlanes(true);
+		FloorPlane(PlaneAt(0));
+		visplane_s *sky = R_FindPlane(PlaneAt(128, true), skyflatnum, 160, 1, false, {}, 0, nullptr);
+		sky = R_CheckPlane(sky, 0, viewwidth);
+		for (int x = 0; x < viewwidth; x++)
+		{
+			sky->top[x] = 0;
+			sky->bottom[x] = uint16_t(centery + 1);
+		}
+		R_BeginDrawerCommands();
+		EXPECT_EQ(R_DrawPlanes(), 2) << setting.name;
+		R_EndDrawerCommands();
+		Canvas.SavePng(setting.name);
+		frames.emplace_back(Canvas.Pixels(), Canvas.Pixels() + Canvas.Pitch() * PlaneDrawHeight);
+		printf("planes frame, %s: CRC-32 %08x\n", setting.name,
+		       unsigned(crc32(0, frames.back().data(), uInt(frames.back().size()))));
+	}
+	EXPECT_EQ(frames[1], frames[0]);
+	EXPECT_EQ(frames[2], frames[0]);
+	DrawerCommandQueue::Instance()->StopThreads();
+	DrawerCommandQueue::ThreadCount = savedCount;
+	r_multithreaded = savedThreaded;
 }
 
 // An odd view height puts one row's centre exactly on the horizon, where
