@@ -168,6 +168,25 @@ TEST_F(SkyPlaneFixture, EachColumnShowsItsYawOnTheCylinder)
 	}
 }
 
+TEST_F(SkyPlaneFixture, SegmentModeScansWithTheSkyScaleAndMirroredColumns)
+{
+	r_skymode = 1;
+	skyiscale = 0.75f;
+	for (int mirror : {0, 1})
+	{
+		R_ClearPlanes(true);
+		MirrorFlags = int16_t(mirror);
+		R_DrawSkyPlane(SkyPlane());
+		for (int x : {0, 1, 159, 319})
+		{
+			EXPECT_EQ(swall[x], 0.75f) << x;
+			EXPECT_EQ(lwall[x], (mirror ? SkyTestWidth - x : x) << 16) << x;
+		}
+		EXPECT_EQ(rw_offset, 0);
+		EXPECT_EQ(rw_pic, TexMan(sky1texture));
+	}
+}
+
 TEST_F(SkyPlaneFixture, ForcedNoStretchDrawsSegmentsInColumnMode)
 {
 	r_skymode = 2;
