@@ -3,6 +3,9 @@
 // set-up, clearing, portal bookkeeping, interpolations) on a one-room level
 // while the walls, planes and things are not drawn yet; and the wall scan
 // over a full-height wall of a power-of-two and of a 96-texel texture.
+// The visplanes: finding and splitting planes with a warm pool, mapping a
+// full-screen floor into spans, and the planes of one frame (a floor and a
+// sky ceiling).
 // Later stages of the scene extend this file and are read against these
 // rows.
 //
@@ -36,6 +39,8 @@
 #include "swrender_bench_support.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_plane.h"
+#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_walldraw.h"
@@ -44,6 +49,8 @@
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/textures.h"
+#include "video/v_colormaps.h"
 #include "video/v_video.h"
 
 namespace
@@ -153,15 +160,16 @@ void BM_Frame_Empty(benchmark::State &state)
 }
 BENCHMARK(BM_Frame_Empty)->Apply(SwBenchFrameThreadArgs);
 
-// A wall texture of the given height kept in memory, column by column.
+// A texture of fixed pixels kept in memory, column by column.
 class BenchWallTexture : public FTexture
 {
 public:
-	BenchWallTexture(int width, int height) : Pixels(size_t(width) * height)
+	BenchWallTexture(int width, int height, const char *name = nullptr, ETexUseType use = TEXUSE_Wall)
+	    : FTexture(name), Pixels(size_t(width) * height)
 	{
 		Width = uint16_t(width);
 		Height = uint16_t(height);
-		UseType = TEXUSE_Wall;
+		UseType = use;
 		CalcBitSize();
 		for (size_t i = 0; i < Pixels.size(); i++)
 			Pixels[i] = uint8_t(i * 7 + 1);
@@ -178,6 +186,138 @@ public:
 private:
 	std::vector<uint8_t> Pixels;
 };
+
+struct PlanesBenchTextures
+{
+	FTextureID Flat, Sky;
+	PlanesBenchTextures()
+	{
+		static FTextureID flat, sky;
+		if (!flat.Exists())
+		{
+			flat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHFLT", TEXUSE_Flat));
+			sky = TexMan.AddTexture(new BenchWallTexture(256, 128, "BENCHSKY", TEXUSE_Flat));
+		}
+		Flat = flat;
+		Sky = sky;
+		skyflatnum = sky;
+		sky1texture = sky;
+		sky1cyl = 1024;
+		r_skymode = 2;
+		fixedcolormap = nullptr;
+		fixedlightlev = -1;
+		basecolormap = &NormalLight;
+	}
+};
+
+secplane_t PlanesBenchHeight(double z, bool ceiling)
+{
+	secplane_t p;
+	if (ceiling)
+		p.set(0, 0, -1, z);
+	else
+		p.set(0, 0, 1, -z);
+	return p;
+}
+
+// The whole view under (over) the horizon.
+visplane_s *PlanesBenchCover(visplane_s *pl, bool ceiling)
+{
+	pl = R_CheckPlane(pl, 0, viewwidth);
+	for (int x = 0; x < viewwidth; x++)
+	{
+		pl->top[x] = uint16_t(ceiling ? 0 : centery + 1);
+		pl->bottom[x] = uint16_t(ceiling ? centery - 1 : viewheight);
+	}
+	return pl;
+}
+
+// 2,000 walls' worth of lookups and range checks against 40 heights and 8
+// textures, the pool warm: no call allocates.
+void BM_Planes_FindCheck(benchmark::State &state)
+{
+	BenchSceneFrame frame(320, 200);
+	PlanesBenchTextures textures;
+	const FTransform xform;
+	auto walls = [&] {
+		R_ClearPlanes(true);
+		for (int wall = 0; wall < 2000; wall++)
+		{
+			const int start = (wall * 37) % 300;
+			visplane_s *pl = R_FindPlane(PlanesBenchHeight((wall % 40) * 8.0, false), textures.Flat,
+			                             128 + wall % 8 * 16, 1, false, xform, 0, nullptr);
+			pl = R_CheckPlane(pl, start, start + 20);
+			pl->top[start] = 100;
+			pl->bottom[start] = 120;
+		}
+	};
+	walls();
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+		walls();
+	if (MallocCount != allocations)
+		state.SkipWithError("the warm pool allocated");
+	state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * 4000,
+	                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["allocations"] = double(MallocCount - allocations);
+}
+BENCHMARK(BM_Planes_FindCheck);
+
+// A full-screen floor mapped into spans, each span drawn at once; read
+// against BM_Drawer_SpanFrame for the per-span set-up of the plane code.
+void BM_Planes_MapSpans(benchmark::State &state)
+{
+	BenchSceneFrame frame(int(state.range(0)), int(state.range(1)));
+	PlanesBenchTextures textures;
+	r_multithreaded = false;
+	ViewPos = DVector3(100, 200, 41);
+	ViewAngle = DAngle(30);
+	R_ClearPlanes(true);
+	visplane_s *pl = PlanesBenchCover(
+	    R_FindPlane(PlanesBenchHeight(0, false), textures.Flat, 160, 1, false, {}, 0, nullptr), false);
+	swrenderer::spanfunc = swrenderer::R_DrawSpan;
+	R_DrawSinglePlane(pl, 0x10000, false, false);
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+		R_DrawSinglePlane(pl, 0x10000, false, false);
+	const double spans = double(viewheight - centery - 1);
+	state.counters["spans_per_us"] =
+	    benchmark::Counter(double(state.iterations()) * spans * 1e-6, benchmark::Counter::kIsRate);
+	state.counters["allocations"] = double(MallocCount - allocations);
+	r_multithreaded = true;
+}
+BENCHMARK(BM_Planes_MapSpans)->Apply(SwBenchFrameArgs);
+
+// The planes of one frame: a floor and a sky ceiling in column mode, drawn
+// in a drawer pass at both thread settings.
+void BM_Planes_Frame(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	BenchSceneFrame frame(int(state.range(0)), int(state.range(1)));
+	PlanesBenchTextures textures;
+	ViewPos = DVector3(100, 200, 41);
+	ViewAngle = DAngle(30);
+	auto draw = [&] {
+		R_BeginDrawerCommands();
+		R_ClearPlanes(true);
+		PlanesBenchCover(R_FindPlane(PlanesBenchHeight(0, false), textures.Flat, 160, 1, false, {}, 0, nullptr),
+		                 false);
+		PlanesBenchCover(R_FindPlane(PlanesBenchHeight(128, true), textures.Sky, 160, 1, false, {}, 0, nullptr),
+		                 true);
+		R_DrawPlanes();
+		R_EndDrawerCommands();
+	};
+	draw();
+	const size_t allocations = MallocCount;
+	for (auto _ : state)
+		draw();
+	state.counters["allocations"] = double(MallocCount - allocations);
+	SwBenchReportFrames(state, size_t(state.range(0)) * size_t(state.range(1)));
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_Planes_Frame)->Apply(SwBenchFrameThreadArgs);
 
 // R_WallScan over columns x rows of a wall that fills the frame, at depth
 // 100 with light changing along it: columns per microsecond. The 96-texel

@@ -63,7 +63,7 @@ struct secplane_t
 struct FTransform
 {
 	double xOffset = 0, yOffset = 0, baseyOffset = 0;
-	double xScale = 0, yScale = 0;
+	double xScale = 1, yScale = 1;
 	double Angle = 0, baseAngle = 0;
 
 	bool operator==(const FTransform &other) const
@@ -222,7 +222,7 @@ struct sector_t
 	{
 		double xOffset = 0, yOffset = 0;
 		double baseYOffset = 0;
-		double xScale = 0, yScale = 0;
+		double xScale = 1, yScale = 1;
 		double Angle = 0;
 		double baseAngle = 0;
 		uint32_t Flags = 0;
@@ -404,7 +404,7 @@ struct side_t
 	struct part
 	{
 		double xOffset = 0, yOffset = 0;
-		double xScale = 0, yScale = 0;
+		double xScale = 1, yScale = 1;
 		FTextureID texture;
 		TGCPtr<DInterpolation> interpolation;
 	};

@@ -84,7 +84,6 @@ int fuzzoffset[51];
 int fuzzpos;
 int fuzzviewheight;
 int ylookup[MAXHEIGHT];
-int16_t spanend[MAXHEIGHT];
 
 void R_SetupRowLookup(int pitch)
 {

@@ -117,7 +117,8 @@ extern int ylookup[MAXHEIGHT];
 // left set up for a canvas of another pitch.
 void R_SetupRowLookup(int pitch);
 
-// The right end of each screen row's span while a polygon is filled.
+// The right end of each screen row's span while a polygon is filled; the
+// plane code owns it (defined with the visplanes).
 extern int16_t spanend[MAXHEIGHT];
 
 void R_InitColumnDrawers();

@@ -44,9 +44,11 @@ public:
 	      SectorPortals(level.sectorPortals), LinePortals(linePortals), GLNodes(hasglnodes), Segs(segs),
 	      NumSegs(numsegs), Subsectors(subsectors), NumSubsectors(numsubsectors), Nodes(nodes), NumNodes(numnodes),
 	      Hooks(SceneHooks), ThreeD(r_3dfloors), Valid(validcount), Colormap(basecolormap),
-	      PartSubsec(ParticlesInSubsec), Parts(Particles)
+	      PartSubsec(ParticlesInSubsec), Parts(Particles), Floor(floorplane), Ceiling(ceilingplane)
 	{
 		CallTrace.Stop();
+		// Walls mark no plane unless a test gives them one.
+		floorplane = ceilingplane = nullptr;
 		ViewPos = DVector3(0, 0, 41);
 		ViewAngle = DAngle(90.);
 		LookNorth();
@@ -142,6 +144,8 @@ public:
 		basecolormap = Colormap;
 		ParticlesInSubsec = PartSubsec;
 		Particles = Parts;
+		floorplane = Floor;
+		ceilingplane = Ceiling;
 		InSubsector = nullptr;
 		fake3D = 0;
 		fakeFloor = nullptr;
@@ -202,6 +206,8 @@ private:
 	FDynamicColormap *Colormap;
 	TArray<uint16_t> PartSubsec;
 	TArray<particle_t> Parts;
+	visplane_s *Floor;
+	visplane_s *Ceiling;
 };
 
 // A flat floor at height f: normal up; a flat ceiling at c: normal down.

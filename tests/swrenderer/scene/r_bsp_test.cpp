@@ -526,8 +526,13 @@ protected:
 	// The sectors of the subsectors walked, in order.
 	std::vector<int> Walk()
 	{
+		// A frame copies its view for the planes before the walk; planes of
+		// equal surfaces then share a record.
+		const DVector3 savedStacked = stacked_viewpos;
+		stacked_viewpos = ViewPos;
 		CallTrace.Start();
 		R_RenderBSPNode(&nodes[numnodes - 1]);
+		stacked_viewpos = savedStacked;
 		std::vector<int> order;
 		for (const std::string &call : BspCallsOf("R_AddSprites"))
 			order.push_back(std::stoi(call.substr(call.find("sector ") + 7)));

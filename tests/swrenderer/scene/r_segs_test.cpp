@@ -291,7 +291,7 @@ TEST_F(WallSegsTest, OneSidedWallStoresItsRecordAndClosesTheColumns)
 	seg_t *seg = World.AddSeg(256, 128, 256, -128, 0, -1, wall);
 	PrepareSeg(seg);
 	StartPools();
-	visplane_s ceiling, floor;
+	SegsTestPlane ceiling, floor;
 	ceiling.left = floor.left = viewwidth;
 	ceilingplane = &ceiling;
 	floorplane = &floor;
@@ -352,7 +352,7 @@ TEST_F(WallSegsTest, PiecesOfOneSegPrepareItOnceAndStoreOneRecordEach)
 	seg_t *seg = World.AddSeg(256, 128, 256, -128, 0, -1, wall);
 	PrepareSeg(seg);
 	StartPools();
-	visplane_s ceiling, floor;
+	SegsTestPlane ceiling, floor;
 	ceilingplane = &ceiling;
 	floorplane = &floor;
 	viewactive = false;
@@ -455,7 +455,7 @@ TEST_F(WallSegsTest, TextureRowsFollowThePegRules)
 class WallSegsTwoSidedTest : public WallSegsTest
 {
 protected:
-	visplane_s Ceiling, Floor;
+	SegsTestPlane Ceiling, Floor;
 	FTextureID Wall;
 
 	void SetUp() override

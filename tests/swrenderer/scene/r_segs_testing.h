@@ -29,6 +29,21 @@
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
+// A plane record with room for its bottom rows, laid out as the plane pool
+// lays them out, for walls stored outside a frame's planes.
+struct SegsTestPlane : visplane_s
+{
+	uint16_t Rows[MAXWIDTH] = {};
+	SegsTestPlane() : visplane_s() { bottom = Rows; }
+	SegsTestPlane(const SegsTestPlane &) = delete;
+	void Reset()
+	{
+		static_cast<visplane_s &>(*this) = visplane_s();
+		std::fill(std::begin(Rows), std::end(Rows), uint16_t(0));
+		bottom = Rows;
+	}
+};
+
 // The coded wall texture: each texel names its column (low five bits) and
 // its band of eight rows (high three bits).
 inline uint8_t SegsCodedTexel(int column, int row)

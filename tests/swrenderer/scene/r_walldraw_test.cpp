@@ -56,7 +56,7 @@ protected:
 		R_StoreWallRange(WallC.firstColumn, WallC.endColumn);
 	}
 
-	visplane_s Ceiling, Floor;
+	SegsTestPlane Ceiling, Floor;
 };
 
 TEST_F(WallDrawTest, SamplerPositionsStepsAndLimits)
@@ -251,7 +251,7 @@ TEST_F(WallDrawTest, InactiveViewDrawsNothingButKeepsRecordsAndMarks)
 		}
 		Scene.ResetPools();
 		viewactive = active;
-		Floor = visplane_s{};
+		Floor.Reset();
 		DrawWall(seg);
 		auto &clips = active ? clipsDrawn : clipsHidden;
 		auto &marks = active ? marksDrawn : marksHidden;
