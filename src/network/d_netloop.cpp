@@ -344,7 +344,9 @@ void NetUpdate()
 	if (ticdup == 0)
 		return;
 
-	const int nowtime = I_GetTime(false);
+	// Before the tic clock is started (a frame drawn during start-up) no
+	// real tic can have passed: packets are still taken in, nothing built.
+	const int nowtime = I_GetTime != nullptr ? I_GetTime(false) : gametime;
 	int newtics = nowtime - gametime;
 	gametime = nowtime;
 	if (newtics <= 0)

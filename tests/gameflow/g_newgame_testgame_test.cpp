@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../scripting/frontends/yscript/ycc_compiler_testing.h"
+#include "actors/info.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_game.h"
@@ -29,6 +30,7 @@
 #include "maploader/p_bsp.h"
 #include "platform/i_timer.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_segs.h"
@@ -53,7 +55,9 @@ protected:
 		EnsureActorClasses();
 		// One more editor number, for a class of the mod's own.
 		WadBuilder mod;
-		mod.Lump("YSCRIPT", TextBytes("version \"2.4\"\nclass TestGameMarker : Actor {}\n"));
+		// And a plain body that stays in the world, for the fall.
+		mod.Lump("YSCRIPT", TextBytes("version \"2.4\"\nclass TestGameMarker : Actor {}\n"
+		                              "class TestGameFaller : Actor { states { Spawn: TNT1 A -1; stop; } }\n"));
 		mod.Lump("MAPINFO", TextBytes("yelkednums\n{\n\t5000 = TestGameMarker\n}\n"));
 		TArray<FString> files;
 		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
@@ -229,6 +233,85 @@ TEST_F(NewGameTestGameTest, TheTestPlayerWalksForwardAndItsViewBobsAndSettles)
 	EXPECT_LT(players[0].bob, 0.01);
 	EXPECT_EQ(players[0].viewheight, eyes);
 	EXPECT_NEAR(players[0].viewz, pawn->pos.Z + eyes, 0.1);
+}
+
+// A class that sets nothing of its own starts from the root actor's
+// neutral values, as a spawned body shows them; the player class inherits
+// them too, its grip on the floor among them.
+TEST_F(NewGameTestGameTest, APlainActorClassStartsFromTheNeutralActorValues)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	auto *marker = static_cast<PClassActor *>(PClass::FindClass("TestGameFaller"));
+	ASSERT_NE(marker, nullptr);
+	AActor *plain = AActor::StaticSpawn(marker, players[0].mo->pos, NO_REPLACE);
+	ASSERT_NE(plain, nullptr);
+	const AActor *player = GetDefaultByType(PClass::FindClass("TestPlayer"));
+	ASSERT_NE(player, nullptr);
+
+	struct Case
+	{
+		const char *field;
+		double AActor::*member;
+		double expected;
+	};
+	const Case cases[] = {
+	    {"Gravity", &AActor::Gravity, 1},
+	    {"Friction", &AActor::Friction, 1},
+	    {"Alpha", &AActor::Alpha, 1},
+	    {"DamageFactor", &AActor::DamageFactor, 1},
+	    {"DamageMultiply", &AActor::DamageMultiply, 1},
+	    {"SelfDamageFactor", &AActor::SelfDamageFactor, 1},
+	    {"RadiusDamageFactor", &AActor::RadiusDamageFactor, 1},
+	    {"CameraHeight", &AActor::CameraHeight, -2147483648.0},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(plain->*c.member, c.expected) << c.field;
+		EXPECT_EQ(player->*c.member, c.expected) << c.field;
+	}
+	EXPECT_EQ(plain->Scale.X, 1.);
+	EXPECT_EQ(plain->Scale.Y, 1.);
+	EXPECT_TRUE(plain->RenderStyle == LegacyRenderStyles[STYLE_Normal]);
+	EXPECT_EQ(plain->DesignatedTeam, 255);
+	EXPECT_EQ(GetDefaultByType(marker)->FloatBobPhase, 255);
+	EXPECT_EQ(plain->GetCameraHeight(), plain->Height / 2);
+	EXPECT_EQ(plain->flags & MF_NOGRAVITY, 0u);
+}
+
+// Something let go of above the floor of the first room falls to it over
+// the next tics, speeding up on the way, and lies still there.
+TEST_F(NewGameTestGameTest, AThingSpawnedAboveTheFloorFallsToIt)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	const double floor = pawn->floorz;
+	AActor *thing = AActor::StaticSpawn(static_cast<PClassActor *>(PClass::FindClass("TestGameFaller")),
+	    DVector3(pawn->pos.X, pawn->pos.Y, floor + 64), NO_REPLACE);
+	ASSERT_NE(thing, nullptr);
+	ASSERT_EQ(thing->pos.Z, floor + 64);
+
+	std::vector<double> heights;
+	for (int i = 0; i < 35; i++)
+	{
+		G_Ticker();
+		heights.push_back(thing->pos.Z);
+	}
+	// Gravity first gives it speed, then each tic drops it further than
+	// the one before, until it lands.
+	EXPECT_LT(heights[1], floor + 64);
+	EXPECT_GT(heights[2] - heights[3], heights[1] - heights[2]);
+	EXPECT_GT(heights[3] - heights[4], heights[2] - heights[3]);
+	EXPECT_EQ(heights.back(), floor);
+	EXPECT_EQ(thing->Vel.Z, 0.);
 }
 
 // The first map's room, loaded without nodes, is walked as its one

@@ -170,6 +170,26 @@ TEST_F(NetLoopTest, TicsRunForRealTimeAndAvailableCommands)
 	}
 }
 
+// A frame drawn before the tic clock runs keeps the network alive as any
+// other: in a game alone it neither fails nor builds a command, and once the
+// clock runs the tics that pass are built.
+TEST_F(NetLoopTest, AnUpdateBeforeTheClockRunsBuildsNothing)
+{
+	gametime = NetLoopClock;
+	maketic = 0;
+	I_GetTime = nullptr;
+	NetUpdate();
+	NetUpdate();
+	EXPECT_EQ(maketic, 0);
+	EXPECT_EQ(gametime, NetLoopClock);
+
+	I_GetTime = NetLoopGetTime;
+	NetLoopClock += 2;
+	NetUpdate();
+	EXPECT_EQ(maketic, 2);
+	EXPECT_EQ(gametime, NetLoopClock);
+}
+
 TEST_F(NetLoopTest, StepsAroundTheTicsRunInOrder)
 {
 	NetLoopTwoNodes(2);

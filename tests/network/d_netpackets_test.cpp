@@ -230,6 +230,28 @@ TEST_F(NetPacketsTest, PeerPacketLayout)
 	EXPECT_EQ(nettics[0], 7);
 }
 
+// A tic whose net commands cannot fit in a packet ends the game with the
+// system's message before anything is written past the packet.
+TEST_F(NetPacketsTest, CommandsNoPacketCanHoldEndTheGame)
+{
+	FormGame(2);
+	gametic = 5;
+	const std::vector<uint8_t> huge(size_t(MAX_MSGLEN), 0);
+	for (int t = 0; t <= 6; t++)
+	{
+		maketic = t;
+		Net_ResetLocalStream();
+		if (t == 5)
+			Net_WriteBytes(huge.data(), int(huge.size()));
+		Net_NewMakeTic();
+	}
+	maketic = 6;
+	resendto[1] = 5;
+	nettics[1] = 5;
+	EXPECT_EXIT(UpdateAfter(1), testing::ExitedWithCode(255), "Netbuffer overflow!");
+	Net_ResetLocalStream();
+}
+
 TEST_F(NetPacketsTest, ResendRequestLayout)
 {
 	FormGame(2);

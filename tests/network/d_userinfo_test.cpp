@@ -562,6 +562,64 @@ TEST_F(UserInfoFixture, ReceivedSkinAndColours)
 	bar->Destroy();
 }
 
+// A received skin dresses the pawn at once while it shows its class's
+// spawn sprite; a pawn in another state, or one that takes no skins, keeps
+// its sprite, and a player without a pawn only stores the skin.
+TEST_F(UserInfoFixture, AReceivedSkinDressesThePawnShowingItsSpawnSprite)
+{
+	UserInfoSkins();
+	UserInfoSkinClasses();
+	for (unsigned i = 0; i < Skins.Size(); i++)
+		Skins[i].sprite = int(20 + i);
+	if (RUNTIME_CLASS(DObject) == nullptr)
+		PClass::StaticInit();
+	auto *cls = static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn));
+	if (cls->DefaultInstance == nullptr)
+		cls->InitializeDefaults();
+	AActor *defaults = GetDefaultByType(cls);
+	FState spawn{}, other{};
+	spawn.sprite = 5;
+	other.sprite = 6;
+	FState *const savedSpawn = defaults->SpawnState;
+	defaults->SpawnState = &spawn;
+	player_t &player = players[1];
+	player.CurrentPlayerClass = 1;
+	player.cls = cls;
+
+	struct Case
+	{
+		const char *what;
+		FState *state;
+		bool noskin;
+		int sprite;
+	};
+	const Case cases[] = {
+	    {"in its spawn sprite", &spawn, false, 24},
+	    {"in another state", &other, false, 1},
+	    {"taking no skins", &spawn, true, 1},
+	};
+	for (const Case &c : cases)
+	{
+		auto *pawn = static_cast<APlayerPawn *>(cls->CreateNew());
+		pawn->curstate = c.state;
+		pawn->sprite = 1;
+		if (c.noskin)
+			pawn->flags4 |= MF4_NOSKIN;
+		player.mo = pawn;
+		player.userinfo.SkinNumChanged(0);
+		UserInfoRead(1, "\\skin\\broad");
+		EXPECT_EQ(player.userinfo.GetSkin(), 4) << c.what;
+		EXPECT_EQ(pawn->sprite, c.sprite) << c.what;
+		player.mo = nullptr;
+		pawn->Destroy();
+	}
+	UserInfoRead(1, "\\skin\\lean");
+	EXPECT_EQ(player.userinfo.GetSkin(), 3);
+
+	player.cls = nullptr;
+	defaults->SpawnState = savedSpawn;
+}
+
 TEST_F(UserInfoFixture, TheSavegameFormKeepsNamesAndNumbers)
 {
 	UserInfoSkins();

@@ -423,6 +423,56 @@ TEST_F(NetStartFixture, AnotherVersionIsAnError)
 	}
 }
 
+// What the arbitrator must send that a packet cannot hold ends the start
+// with the system's message: its own user information (a name longer than a
+// packet) or the settings (a start map name longer than a packet).
+TEST_F(NetStartFixture, WhatNoPacketCanHoldEndsTheStart)
+{
+	struct Case
+	{
+		const char *what;
+		bool longname;
+		bool longmap;
+	};
+	const Case cases[] = {
+	    {"a name longer than a packet", true, false},
+	    {"a start map longer than a packet", false, true},
+	};
+	for (const Case &c : cases)
+	{
+		Args = NewArgs({"prog"});
+		NetStartTwoNodes(0, 1);
+		const std::string huge(size_t(MAX_MSGLEN) + 16, 'N');
+		if (c.longname)
+			NetStartSetName(0, huge.c_str());
+		startmap = c.longmap ? huge.c_str() : "MAP01";
+		FNetTestScreenScope scope(&Screen);
+		EXPECT_EXIT(D_ArbitrateNetStart(), testing::ExitedWithCode(255), "Netbuffer overflow!") << c.what;
+		CloseNetwork();
+		Peer.ReceiveAll(5);
+		players[0].userinfo.Reset();
+	}
+}
+
+// A start-up screen whose player gives up at once, as pressing the abort
+// key during the network start does.
+class NetStartAbortingScreen : public FNetTestStartupScreen
+{
+public:
+	bool NetLoop(bool (*)(void *), void *) override { return false; }
+};
+
+// Giving up while the machines exchange the game's information ends the
+// program quietly, with success, not with an error.
+TEST_F(NetStartFixture, GivingUpDuringTheStartEndsTheProgram)
+{
+	Args = NewArgs({"prog"});
+	NetStartTwoNodes(0, 1);
+	NetStartAbortingScreen aborting;
+	FNetTestScreenScope scope(&aborting);
+	EXPECT_EXIT(D_ArbitrateNetStart(), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(NetStartFixture, AnExitDuringTheArbitrationIsFatal)
 {
 	Args = NewArgs({"prog"});

@@ -223,12 +223,19 @@ inline std::vector<DThinker *> ListOf(const FThinkerList &list)
 	return out;
 }
 
+// Runs the command as typed at the full console; the game state before
+// comes back afterwards, so that a later case does not find the console's
+// (server settings, for one, are changed through the net while not
+// starting up).
 inline std::string RunCommand(const char *command)
 {
+	const int saved = gamestate;
 	gamestate = FullConsole;
 	testing::internal::CaptureStdout();
 	C_DoCommand(command);
-	return testing::internal::GetCapturedStdout();
+	std::string out = testing::internal::GetCapturedStdout();
+	gamestate = saved;
+	return out;
 }
 
 inline void SettleCollector()

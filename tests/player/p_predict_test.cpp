@@ -284,6 +284,39 @@ TEST_F(PredictTest, ACorrectionIsSmoothedFivePercentAFrame)
 	EXPECT_FALSE(P_LerpCalculate(body, from, to, result, 1.05f));
 }
 
+// A confirmed tic that ends away from where the last frame predicted it is
+// not shown at once: each frame's prediction shows the body a further 5%
+// of the way from the old prediction to the new one, and taking the
+// prediction back always gives the confirmed body exactly.
+TEST_F(PredictTest, ACorrectionIsShownStepByStepAcrossPredictions)
+{
+	APlayerPawn *body = Body();
+	Commands(10, 16, 0);
+	P_PredictPlayer(&players[0]);
+	const DVector3 predicted = body->pos;
+	P_UnPredictPlayer();
+
+	// The confirmed tics put the body 40 units further east.
+	const DVector3 corrected = predicted + DVector3(40, 0, 0);
+	body->SetOrigin(corrected, false);
+	gametic = 12;
+	maketic = 15;
+	for (int frame = 1; frame <= 3; frame++)
+	{
+		P_PredictPlayer(&players[0]);
+		EXPECT_NEAR(body->pos.X, predicted.X + 40 * 0.05 * frame, 1e-4) << frame;
+		EXPECT_EQ(body->pos.Y, corrected.Y) << frame;
+		P_UnPredictPlayer();
+		EXPECT_EQ(body->pos, corrected) << frame;
+	}
+
+	// Smoothing set off shows the new prediction at once.
+	cl_predict_lerpscale = 0.f;
+	P_PredictPlayer(&players[0]);
+	EXPECT_EQ(body->pos, corrected);
+	P_UnPredictPlayer();
+}
+
 TEST_F(PredictTest, ALowThresholdReadsBackAsATenth)
 {
 	// Callbacks run as the console's setter runs them.

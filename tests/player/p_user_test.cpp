@@ -15,7 +15,9 @@
 #include "network/d_net.h"
 #include "platform/d_dmflags.h"
 #include "support/net_command_runner.h"
+#include "player/p_conversation.h"
 #include "player/p_user.h"
+#include "player/p_user_hooks.h"
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/pawn_virtuals.h"
@@ -138,6 +140,37 @@ protected:
 				calls.emplace_back(call.GetChars());
 		}
 		return calls;
+	}
+
+	// An item class of exactly that name under parent, made once per class
+	// system; with strength, it has the script field a high-jump power
+	// keeps its factor in.
+	static PClassActor *ThinkItemClass(const char *name, PClass *parent, bool strength = false)
+	{
+		if (PClass *found = PClass::FindClass(name))
+			return static_cast<PClassActor *>(found);
+		PClass *cls = parent->CreateDerivedClass(FName(name), parent->Size);
+		if (strength)
+			cls->AddField("Strength", TypeFloat64);
+		cls->InitializeDefaults();
+		SetUpClass(static_cast<PClassActor *>(cls), {{.Label = "Spawn", .Frames = "THNG A -1"}});
+		return static_cast<PClassActor *>(cls);
+	}
+
+	// An item of the class in the pawn's inventory.
+	AInventory *GiveThinkItem(APlayerPawn *pawn, PClassActor *cls)
+	{
+		auto *item = static_cast<AInventory *>(Spawn(cls, Grid->CenterX(1), Grid->CenterY(1)));
+		item->Amount = 1;
+		pawn->AddInventory(item);
+		return item;
+	}
+
+	static double &ThinkItemStrength(AInventory *item)
+	{
+		auto *field = dyn_cast<PField>(item->GetClass()->TypeSymbols.FindSymbol(FName("Strength"), true));
+		EXPECT_NE(field, nullptr);
+		return *reinterpret_cast<double *>(reinterpret_cast<uint8_t *>(item) + field->FieldOffset);
 	}
 
 	decltype(gamestate) SavedGamestate;
@@ -430,6 +463,140 @@ TEST_F(PlayerThinkTest, AJumpFromTheFloorTakesJumpZAndWaitsToLand)
 	EXPECT_EQ(ThinkPlayerRecord().jumpTics, -2);
 }
 
+// A jump from the floor takes JumpZ times the strongest high-jump power
+// the body carries: a derived kind of power counts, a power without
+// strength and an item of another kind change nothing.
+TEST_F(PlayerThinkTest, HighJumpPowersMultiplyTheJumpByTheStrongest)
+{
+	PClassActor *power = ThinkItemClass("PowerHighJump", RUNTIME_CLASS(AInventory), true);
+	PClassActor *kind = ThinkItemClass("ThinkHighJumpKind", power);
+	PClassActor *other = ThinkItemClass("ThinkOtherPower", RUNTIME_CLASS(AInventory), true);
+	struct Item
+	{
+		PClassActor *cls;
+		double strength;
+	};
+	struct Case
+	{
+		const char *what;
+		std::vector<Item> items;
+		double velz;
+	};
+	const Case cases[] = {
+	    {"no power", {}, 7},
+	    {"strength 2", {{power, 2}}, 14},
+	    {"the strongest of two", {{power, 1.5}, {power, 3}, {power, 0.5}}, 21},
+	    {"a derived kind", {{kind, 2.5}}, 17.5},
+	    {"no strength", {{power, 0}}, 7},
+	    {"another kind of item", {{other, 4}}, 7},
+	};
+	for (const Case &c : cases)
+	{
+		APlayerPawn *pawn = Pawn();
+		Tic(); // onground is learnt from the first walk
+		for (const Item &item : c.items)
+			ThinkItemStrength(GiveThinkItem(pawn, item.cls)) = item.strength;
+		usercmd_t jump{};
+		jump.buttons = BT_JUMP;
+		ThinkPlayerRecord().cmd.ucmd = jump;
+		P_PlayerThink(&ThinkPlayerRecord());
+		EXPECT_EQ(pawn->Vel.Z, c.velz) << c.what;
+		EXPECT_EQ(ThinkPlayerRecord().jumpTics, -1) << c.what;
+		pawn->Destroy();
+		ThinkPlayerRecord() = BlankRecord();
+	}
+}
+
+// Flying up without the power of flight uses the body's flying artifact,
+// of exactly that class; a jump, a downward command, a predicted tic and a
+// body that already flies use nothing.
+TEST_F(PlayerThinkTest, FlyingUpUsesTheFlyingArtifact)
+{
+	PClassActor *artifact = ThinkItemClass("ArtiFly", RUNTIME_CLASS(AInventory));
+	PClassActor *derived = ThinkItemClass("ThinkArtiFlyKind", artifact);
+	struct Case
+	{
+		const char *what;
+		PClassActor *carried;
+		int16_t up;
+		uint8_t buttons;
+		bool predicting;
+		bool flying;
+		bool used;
+	};
+	const Case cases[] = {
+	    {"flying up", artifact, 256, 0, false, false, true},
+	    {"flying up while jumping", artifact, 256, BT_JUMP, false, false, true},
+	    {"a jump alone", artifact, 0, BT_JUMP, false, false, false},
+	    {"flying down", artifact, -256, 0, false, false, false},
+	    {"predicted", artifact, 256, 0, true, false, false},
+	    {"already flying", artifact, 256, 0, false, true, false},
+	    {"a derived class", derived, 256, 0, false, false, false},
+	    {"nothing to use", nullptr, 256, 0, false, false, false},
+	};
+	for (const Case &c : cases)
+	{
+		APlayerPawn *pawn = Pawn(32);
+		AInventory *item = c.carried != nullptr ? GiveThinkItem(pawn, c.carried) : nullptr;
+		if (c.flying)
+			pawn->flags2 |= MF2_FLY;
+		player_t &player = ThinkPlayerRecord();
+		if (c.predicting)
+			player.cheats |= CHEAT_PREDICTING;
+		usercmd_t cmd{};
+		cmd.upmove = c.up;
+		cmd.buttons = c.buttons;
+		player.cmd.ucmd = cmd;
+		StandInLog.Calls.Clear();
+		P_PlayerThink(&player);
+		const std::vector<std::string> want =
+		    c.used ? std::vector<std::string>{StandInCall("AInventory::CallUse", item, false).GetChars()}
+		           : std::vector<std::string>{};
+		EXPECT_EQ(Calls("AInventory::CallUse"), want) << c.what;
+		pawn->Destroy();
+		ThinkPlayerRecord() = BlankRecord();
+	}
+}
+
+// A morphed body thinks as its class's script says, on every tic that is
+// not predicted; an unmorphed one never does.
+TEST_F(PlayerThinkTest, AMorphedBodyRunsItsMorphThinkUnlessPredicted)
+{
+	static FName morphedName = NAME_None;
+	PClassActor *morphed = KeptClass(morphedName, [] {
+		PClassActor *made = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "ThinkMorphedPawn");
+		SetUpClass(made, {{.Label = "Spawn", .Frames = "THNG A 100"}});
+		SetRecordingPawnVirtuals(made);
+		return made;
+	});
+	struct Case
+	{
+		int morphtics;
+		bool predicting;
+		size_t calls;
+	};
+	const Case cases[] = {{0, false, 0}, {5, false, 1}, {5, true, 0}, {1, false, 1}};
+	for (const Case &c : cases)
+	{
+		auto *pawn = static_cast<APlayerPawn *>(Spawn(morphed, Grid->CenterX(0), Grid->CenterY(0)));
+		player_t &player = ThinkPlayerRecord();
+		playeringame[0] = true;
+		pawn->player = &player;
+		player.mo = pawn;
+		player.playerstate = EPlayerState::Live;
+		player.crouchfactor = 1;
+		player.camera = pawn;
+		player.morphTics = c.morphtics;
+		if (c.predicting)
+			player.cheats |= CHEAT_PREDICTING;
+		StandInLog.Calls.Clear();
+		P_PlayerThink(&player);
+		EXPECT_EQ(Calls(PawnMorphPlayerThinkCall).size(), c.calls) << c.morphtics << " " << c.predicting;
+		pawn->Destroy();
+		ThinkPlayerRecord() = BlankRecord();
+	}
+}
+
 TEST_F(PlayerThinkTest, FlyingAndSwimmingFollowTheUpCommand)
 {
 	struct Case
@@ -696,6 +863,54 @@ TEST_F(PlayerThinkTest, UseStartsOnceAPress)
 	EXPECT_FALSE(player.usedown);
 }
 
+// Use with someone to talk to in front starts the talk and uses no line;
+// the dead, the fighting and those without a dialogue do not talk.
+TEST_F(PlayerThinkTest, UseTalksToWhoeverFacesThePlayer)
+{
+	struct Case
+	{
+		const char *what;
+		int health;
+		bool incombat;
+		bool dialogue;
+		bool talks;
+	};
+	const Case cases[] = {
+	    {"a talker", 50, false, true, true},
+	    {"a dead talker", 0, false, true, false},
+	    {"a fighting talker", 50, true, true, false},
+	    {"no dialogue", 50, false, false, false},
+	};
+	FCalvurDialogueNode node{};
+	for (const Case &c : cases)
+	{
+		APlayerPawn *pawn = Pawn();
+		AActor *talker = Spawn(Class("ThinkTalker"), Grid->CenterX(0) + 48, Grid->CenterY(0));
+		talker->flags |= MF_SOLID | MF_SHOOTABLE;
+		talker->Height = 56;
+		talker->health = c.health;
+		if (c.incombat)
+			talker->flags4 |= MF4_INCOMBAT;
+		talker->Conversation = c.dialogue ? &node : nullptr;
+		usercmd_t use{};
+		use.buttons = BT_USE;
+		StandInLog.Calls.Clear();
+		Tic(use);
+		const std::vector<std::string> want =
+		    c.talks ? std::vector<std::string>{StandInCall("P_StartConversation", talker, pawn, true, true).GetChars()}
+		            : std::vector<std::string>{};
+		EXPECT_EQ(Calls("P_StartConversation"), want) << c.what;
+		// Holding the button starts nothing more.
+		StandInLog.Calls.Clear();
+		Tic(use);
+		EXPECT_TRUE(Calls("P_StartConversation").empty()) << c.what;
+		talker->Conversation = nullptr;
+		talker->Destroy();
+		pawn->Destroy();
+		ThinkPlayerRecord() = BlankRecord();
+	}
+}
+
 TEST_F(PlayerThinkTest, StandingOnTheFloorAsksTheSectorAndItsTerrain)
 {
 	APlayerPawn *pawn = Pawn();
@@ -832,6 +1047,65 @@ TEST_F(PlayerThinkTest, ACrouchedBodyIsDrawnHalfAsHigh)
 	P_CheckPlayerSprite(pawn, sprite, scale);
 	EXPECT_EQ(sprite, 3);
 	EXPECT_EQ(scale, DVector2(1, 1));
+}
+
+// A body drawn with a skin takes the skin's scale in place of its class's:
+// the drawn scale is multiplied by the skin's over the class default's.
+// The default skin, a body that takes no skin and a skin the table lacks
+// leave the scale alone.
+TEST_F(PlayerThinkTest, ASkinScalesTheBodyByItsScaleOverTheClassDefault)
+{
+	static FName skinnedName = NAME_None;
+	PClassActor *skinned = KeptClass(skinnedName, [] {
+		PClassActor *made = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "ThinkSkinnedPawn");
+		SetUpClass(made, {{.Label = "Spawn", .Frames = "THNG A 100"}});
+		Defaults(made)->Scale = DVector2(0.5, 2);
+		return made;
+	});
+	const auto savedSkins = PlayerThinkHooks.SkinSprites;
+	// One skin besides the default: number 1, twice as wide, half as high.
+	PlayerThinkHooks.SkinSprites = [](int skin, DVector2 *scale, int *sprite, int *crouchsprite) {
+		if (skin < 0 || skin > 1)
+			return false;
+		*scale = skin == 1 ? DVector2(2, 0.5) : DVector2(1, 1);
+		*sprite = 0;
+		*crouchsprite = 0;
+		return true;
+	};
+	struct Case
+	{
+		const char *what;
+		int skin;
+		bool noskin;
+		DVector2 scale;
+	};
+	const Case cases[] = {
+	    {"the default skin", 0, false, DVector2(0.5, 2)},
+	    {"skin 1", 1, false, DVector2(2, 0.5)},
+	    {"no skins on this body", 1, true, DVector2(0.5, 2)},
+	    {"a skin the table lacks", 7, false, DVector2(0.5, 2)},
+	};
+	player_t &player = ThinkPlayerRecord();
+	player.userinfo.Reset();
+	for (const Case &c : cases)
+	{
+		auto *pawn = static_cast<APlayerPawn *>(Spawn(skinned, Grid->CenterX(0), Grid->CenterY(0)));
+		pawn->player = &player;
+		player.mo = pawn;
+		player.crouchfactor = 1;
+		if (c.noskin)
+			pawn->flags4 |= MF4_NOSKIN;
+		player.userinfo.SkinNumChanged(c.skin);
+		int sprite = pawn->SpawnState->sprite;
+		DVector2 scale = pawn->Scale;
+		P_CheckPlayerSprite(pawn, sprite, scale);
+		EXPECT_EQ(scale, c.scale) << c.what;
+		EXPECT_EQ(sprite, pawn->SpawnState->sprite) << c.what;
+		pawn->Destroy();
+		player.mo = nullptr;
+	}
+	player.userinfo = userinfo_t();
+	PlayerThinkHooks.SkinSprites = savedSkins;
 }
 
 TEST_F(PlayerThinkTest, TheNetworkDebugFileGetsTheTicAndTheMove)

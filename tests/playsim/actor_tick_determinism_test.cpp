@@ -90,7 +90,7 @@ protected:
 		Flyer = NamedClass("DeterminismMissile",
 		    {{.Label = "Spawn", .Frames = "THNG A 3", .Loop = true}, {.Label = "Death", .Frames = "THNG A -1"}});
 		Body = NamedClass("DeterminismCorpse", {{.Label = "Spawn", .Frames = "THNG A -1"}});
-		NamedClass("RocketSmokeTrail", {{.Label = "Spawn", .Frames = "THNG A 9", .Stop = true}});
+		RocketSmokeClass();
 	}
 
 	// The scenario's actors, laid out by their number alone.

@@ -120,7 +120,7 @@ TEST_F(ActorTickTest, AFrozenLevelStopsAllButTimeFreezingPlayers)
 
 TEST_F(ActorTickTest, RocketTrailsComeEveryFourthTicAndGrenadeTrailsEveryEighth)
 {
-	PClassActor *rocketsmoke = NamedClass("RocketSmokeTrail");
+	PClassActor *rocketsmoke = RocketSmokeClass();
 	PClassActor *grenadesmoke = NamedClass("GrenadeSmokeTrail");
 	struct Case
 	{

@@ -16,6 +16,7 @@
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
 #include "mapspecials/p_lnspec.h"
+#include "support/default_skill.h"
 #include "support/special_recorder.h"
 #include "support/virtual_slots.h"
 #include "playsim/p_thingspecial.h"
@@ -81,15 +82,7 @@ protected:
 	{
 		SpecialResult = 0;
 		SpecialCallCount = 0;
-		AllSkills.Clear();
 		CheckPositionTest::TearDown();
-	}
-
-	static void SetSkill(int skill)
-	{
-		UCVarValue v;
-		v.AsInt = skill;
-		gameskill.ForceSet(v, CVT_Int);
 	}
 
 	// A script class whose CanCollideWith answers CollideAnswer.
@@ -402,9 +395,9 @@ TEST_F(CheckThingTest, AMissileSparesItsShooterAndMonstersOfItsKind)
 		bool hurts;
 	};
 	const Case cases[] = {{0, false, false}, {0, true, true}, {SKILLINFIGHT_TOTAL, false, true}, {SKILLINFIGHT_NONE, false, false}};
-	AllSkills.Resize(1);
-	const int savedskill = gameskill;
-	SetSkill(0);
+	// One skill of this case's, whose infighting each row sets; the skills
+	// before come back when the case ends.
+	FDefaultSkillScope skills;
 	AActor *shooter = Solid(x + 200, y + 100);
 	shooter->flags |= MF_SHOOTABLE;
 	shooter->flags3 |= MF3_ISMONSTER;
@@ -429,7 +422,6 @@ TEST_F(CheckThingTest, AMissileSparesItsShooterAndMonstersOfItsKind)
 	AActor *missile = Missile(x + 200, y + 30, 10);
 	missile->target = shooter;
 	EXPECT_TRUE(Check(missile, x + 200, y + 90));
-	SetSkill(savedskill);
 }
 
 TEST_F(CheckThingTest, ARipperHurtsEachVictimOncePerRecord)

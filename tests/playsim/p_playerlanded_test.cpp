@@ -14,6 +14,7 @@
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"
 #include "spawn_testing.h"
+#include "support/net_command_runner.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ protected:
 		SavedSounds = S_sfx;
 		// The old falling damage: a fall from 20 hurts, one from 19 not.
 		SavedDmflags = *dmflags;
-		dmflags = DF_OLD_FALLDAMAGE;
+		SetServerVar(dmflags, DF_OLD_FALLDAMAGE);
 		Sounds({"*grunt", "*land"});
 		Load();
 
@@ -57,7 +58,7 @@ protected:
 		Terrains = SavedTerrains;
 		S_sfx = SavedSounds;
 		S_HashSounds();
-		dmflags = SavedDmflags;
+		SetServerVar(dmflags, SavedDmflags);
 		StandInLog.Calls.Clear();
 	}
 

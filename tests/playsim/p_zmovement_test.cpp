@@ -240,7 +240,7 @@ TEST_F(ZMovementTest, LandingPlayersWaitToJumpAndLandHard)
 {
 	// The old falling damage hurts from a speed of 20, and hurts once.
 	const int savedDmflags = *dmflags;
-	dmflags = DF_OLD_FALLDAMAGE;
+	SetServerVar(dmflags, DF_OLD_FALLDAMAGE);
 	AActor *body = PlayerBody(Grid->CenterX(0), Grid->CenterY(0), 0, 25.);
 	players[0].jumpTics = 0;
 	body->Vel.Z = -25;
@@ -255,7 +255,7 @@ TEST_F(ZMovementTest, LandingPlayersWaitToJumpAndLandHard)
 	P_ZMovement(body, body->floorz);
 	EXPECT_EQ(players[0].jumpTics, 3);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
-	dmflags = savedDmflags;
+	SetServerVar(dmflags, savedDmflags);
 }
 
 TEST_F(ZMovementTest, MonstersFallingFastDieWhereTheLevelAsks)

@@ -27,6 +27,11 @@ protected:
 	{
 		MoveTest::SetUp();
 		EnsureActorClasses();
+		// Cases replace the skills (the respawn ones give theirs a respawn
+		// time); what was there before comes back when the case ends, so
+		// that no later case of any fixture finds this case's skills.
+		SavedSkills = AllSkills;
+		SavedSkill = gameskill;
 		ResetWorld();
 		sprites[TestSpriteIndex("THNG")].numFrames = 1;
 	}
@@ -43,7 +48,12 @@ protected:
 		}
 		MoveTest::TearDown();
 		ResetWorld();
+		AllSkills = SavedSkills;
+		SetServerVar(gameskill, SavedSkill);
 	}
+
+	TArray<FSkillInfo> SavedSkills;
+	int SavedSkill = 0;
 
 	static void ResetWorld()
 	{
@@ -86,6 +96,14 @@ protected:
 		auto *cls = static_cast<PClassActor *>(RootActorClass()->CreateDerivedClass(FName(name), RootActorClass()->Size));
 		SetUpClass(cls, rows);
 		return cls;
+	}
+
+	// The trail a rocket leaves: one state of 9 tics, then gone. One
+	// definition for every case, since the class is made by the first case
+	// of the program that asks for it.
+	static PClassActor *RocketSmokeClass()
+	{
+		return NamedClass("RocketSmokeTrail", {{.Label = "Spawn", .Frames = "THNG A 9", .Stop = true}});
 	}
 
 	// Every state of the rows may be entered by actors.

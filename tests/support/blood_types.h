@@ -11,6 +11,7 @@
 #include "actors/info.h"
 #include "objects/symbols.h"
 #include "playsim/actor.h"
+#include "playsim/actor_virtual.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
 
@@ -72,6 +73,9 @@ inline VMFunction *Declare()
 	TArray<FName> argnames;
 	symbol->AddVariant(nullptr, flags, argnames, func, 0, 0);
 	actor->TypeSymbols.AddSymbol(symbol);
+	// A case that bled before this declaration cached the slot as missing:
+	// every slot is looked up again.
+	ForgetVirtualSlots();
 	impl = func;
 	return impl;
 }

@@ -9,6 +9,7 @@
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
 #include "player/a_pickups.h"
+#include "playsim/actor_virtual.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
 
@@ -43,6 +44,8 @@ inline unsigned ItemVirtualSlot(const char *name)
 		TArray<FName> argnames;
 		symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
 		inventory->TypeSymbols.AddSymbol(symbol);
+		// A lookup before this declaration cached the slot as missing.
+		ForgetVirtualSlots();
 	}
 	return slot;
 }

@@ -7,6 +7,7 @@
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
 #include "player/d_player.h"
+#include "playsim/actor_virtual.h"
 #include "playsim/standinlog.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
@@ -41,6 +42,8 @@ inline unsigned PawnVirtualSlot(const char *name)
 		TArray<FName> argnames;
 		symbol->AddVariant(nullptr, flags, argnames, impl, 0, 0);
 		pawn->TypeSymbols.AddSymbol(symbol);
+		// A lookup before this declaration cached the slot as missing.
+		ForgetVirtualSlots();
 	}
 	return slot;
 }

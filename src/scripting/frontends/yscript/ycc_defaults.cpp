@@ -123,6 +123,14 @@ public:
 		p.s = Texts.emplace_back(text).GetChars();
 		Push(p, true);
 	}
+	// A cell that names no text: the optional type name left out.
+	void PushNoText()
+	{
+		FPropParam p;
+		p.exp = nullptr;
+		p.s = nullptr;
+		Push(p, true);
+	}
 	void PushEmptyExpression()
 	{
 		FPropParam p;
@@ -453,7 +461,9 @@ bool YCCCompiler::ReadPropertyCells(const FPropertyInfo *prop, YCC_PropertyStmt 
 			}
 			else
 			{
-				cells.PushText(FString());
+				// No type name: the handler takes its plain-number branch
+				// on a null text, as from DECORATE.
+				cells.PushNoText();
 				reread = true;
 			}
 			break;

@@ -41,7 +41,7 @@ void RecordCells(AActor *, PClassActor *, Baggage &, FPropParam *params)
 		{
 		case 'i': out += " i" + std::to_string(p.i); break;
 		case 'd': out += std::string(" d") + FStringf("%g", p.d).GetChars(); break;
-		case 's': out += std::string(" s") + p.s; break;
+		case 's': out += p.s == nullptr ? std::string(" null") : std::string(" s") + p.s; break;
 		case 'x': out += p.exp == nullptr ? " x0" : " x1"; break;
 		}
 	}
@@ -140,7 +140,7 @@ TEST_F(YCCDefaultsTest, NativePropertyCellsByLetter)
 	    {"ytest.list \"a\", \"b\", \"c\";", "isss", "4 i1 sa sb sc", nullptr},
 	    {"ytest.list 7;", "ii", "2 i0 i7", nullptr},
 	    {"ytest.expr 5;", "ix", "1 i5 x0", nullptr},
-	    {"ytest.opt 1.5;", "sd", "2 s d1.5", nullptr},
+	    {"ytest.opt 1.5;", "sd", "2 null d1.5", nullptr},
 	    {"ytest.opt \"fire\", 2;", "sd", "2 sfire d2", nullptr},
 	    {"ytest.under \"x\", 1, 2;", "sii", "3 sx i1 i2", nullptr},
 	    {"ytest.under \"x\";", "s", "1 sx", nullptr},

@@ -412,6 +412,36 @@ TEST_F(ModOnEngineArchiveTest, NoTrailWritesTheFieldOfTheCompiledProperty)
 	EXPECT_FALSE(*static_cast<bool *>(plain->ScriptVar(FName("TrailOff"), TypeBool)));
 }
 
+// A damage factor or pain chance given as a number alone is the actor's
+// own; with a damage type before it, the class's entry for that type. Both
+// front ends read the two forms the same way.
+TEST_F(ModOnEngineArchiveTest, ANumberWithoutADamageTypeIsTheActorsOwnValue)
+{
+	Load("class ModHurt : Actor { default { PainChance 200; DamageFactor 0.5; PainChance \"Fire\", 100; "
+	     "DamageFactor \"Fire\", 2; } }\n",
+	    "actor ModDecoHurt { PainChance 200 DamageFactor 0.5 PainChance \"Fire\", 100 DamageFactor \"Fire\", 2 }\n");
+	ASSERT_EQ(Error, "") << Printed;
+	EXPECT_EQ(FScriptPosition::ErrorCounter, 0);
+	for (const char *name : {"ModHurt", "ModDecoHurt"})
+	{
+		PClassActor *cls = Actor(name);
+		ASSERT_NE(cls, nullptr) << name;
+		const AActor *defaults = GetDefaultByType(cls);
+		EXPECT_EQ(defaults->PainChance, 200) << name;
+		EXPECT_EQ(defaults->DamageFactor, 0.5) << name;
+		ASSERT_NE(cls->DamageFactors, nullptr) << name;
+		ASSERT_NE(cls->PainChances, nullptr) << name;
+		EXPECT_EQ(cls->DamageFactors->CountUsed(), 1u) << name;
+		EXPECT_EQ(cls->PainChances->CountUsed(), 1u) << name;
+		const double *fire = cls->DamageFactors->CheckKey(FName("Fire"));
+		ASSERT_NE(fire, nullptr) << name;
+		EXPECT_EQ(*fire, 2.) << name;
+		const int *chance = cls->PainChances->CheckKey(FName("Fire"));
+		ASSERT_NE(chance, nullptr) << name;
+		EXPECT_EQ(*chance, 100) << name;
+	}
+}
+
 // A goto that finds no state is told at the state that holds it, or at the
 // goto itself after a bare label, not at the class; the text after the
 // position is the builder's own.
