@@ -17,6 +17,11 @@ enum EInventoryFlags : uint32_t
 	IF_IGNORESKILL = 1u << 14, // the amount is not scaled by the skill's ammunition factor
 };
 
+class AInventory;
+// Told of every item being destroyed, for whoever keeps plain pointers to
+// items past a tic; set by the input code.
+inline void (*InventoryDestroyedHook)(AInventory *item) = nullptr;
+
 class AInventory : public AActor
 {
 	DECLARE_CLASS(AInventory, AActor)
