@@ -563,4 +563,204 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	EXPECT_EQ(Calls(), std::vector<std::string>{"F_Responder(1)"});
 }
 
+// The local player's pawn with a chain of items, the sounds and name tags
+// of the input commands caught.
+class InputInventoryTest : public InputTest
+{
+protected:
+	void SetUp() override
+	{
+		InputTest::SetUp();
+		SavedInGame = playeringame[0];
+		Pawn = static_cast<APlayerPawn *>(
+		    MakePlayer(0, static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "pawn"));
+		players[0].camera = Pawn;
+		// Added last first: the chain is A (bar), B (not in the bar), C, D
+		// (bar).
+		for (const char *tag : {"D", "C", "B", "A"})
+		{
+			auto *item = static_cast<AInventory *>(
+			    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), tag));
+			item->ItemFlags = strcmp(tag, "B") == 0 ? 0u : uint32_t(IF_INVBAR);
+			item->Amount = int(tag[0]);
+			Pawn->AddInventory(item);
+		}
+		InputSounds().clear();
+		InputTags().clear();
+		InputHooks.LocalSound = [](const char *name) { InputSounds().push_back(name); };
+		InputHooks.ShowNameTag = [](const char *tag, float y, uint32_t id) {
+			InputTags().push_back(std::string(tag) + " " + std::to_string(y) + " " + std::to_string(id));
+		};
+		SavedTags = displaynametags;
+	}
+	void TearDown() override
+	{
+		displaynametags = SavedTags;
+		players[0].inventorytics = 0;
+		players[0].camera = nullptr;
+		players[0].mo = nullptr;
+		playeringame[0] = SavedInGame;
+		Pawn->Destroy();
+		InputTest::TearDown();
+	}
+
+	AInventory *Item(const char *tag) const
+	{
+		for (AInventory *item = Pawn->Inv; item != nullptr; item = item->Inv)
+		{
+			if (strcmp(item->GetTag(), tag) == 0)
+				return item;
+		}
+		return nullptr;
+	}
+
+	static std::vector<std::string> &InputSounds()
+	{
+		static std::vector<std::string> sounds;
+		return sounds;
+	}
+	static std::vector<std::string> &InputTags()
+	{
+		static std::vector<std::string> tags;
+		return tags;
+	}
+
+	APlayerPawn *Pawn = nullptr;
+	bool SavedInGame = false;
+	int SavedTags = 0;
+};
+
+TEST_F(InputInventoryTest, NextAndPreviousWrapAroundTheBar)
+{
+	displaynametags = 1;
+	struct
+	{
+		const char *from, *line, *to;
+	} cases[] = {
+	    {"A", "invnext", "C"},
+	    {"C", "invnext", "D"},
+	    {"D", "invnext", "A"},
+	    {"C", "invprev", "A"},
+	    {"A", "invprev", "D"},
+	};
+	for (const auto &c : cases)
+	{
+		Pawn->InvSel = Item(c.from);
+		players[0].inventorytics = 0;
+		InputSounds().clear();
+		InputTags().clear();
+		C_DoCommand(c.line);
+		EXPECT_EQ(Pawn->InvSel.Get(), Item(c.to)) << c.from << " " << c.line;
+		EXPECT_EQ(players[0].inventorytics, 175);
+		EXPECT_EQ(InputSounds(), std::vector<std::string>{"misc/invchange"});
+		const std::string tag = std::string(c.to) + " " + std::to_string(0.8f) + " " + std::to_string(0x564E4953);
+		EXPECT_EQ(InputTags(), std::vector<std::string>{tag});
+	}
+	// A bar of one item does not change, so nothing sounds; without the
+	// setting no tag shows.
+	displaynametags = 0;
+	Item("C")->ItemFlags = 0;
+	Item("D")->ItemFlags = 0;
+	Pawn->InvSel = Item("A");
+	InputSounds().clear();
+	InputTags().clear();
+	C_DoCommand("invnext");
+	EXPECT_EQ(Pawn->InvSel.Get(), Item("A"));
+	EXPECT_TRUE(InputSounds().empty());
+	EXPECT_TRUE(InputTags().empty());
+	// Without a selection nothing moves, but the bar shows.
+	Pawn->InvSel = nullptr;
+	players[0].inventorytics = 0;
+	C_DoCommand("invnext");
+	EXPECT_EQ(Pawn->InvSel.Get(), nullptr);
+	EXPECT_EQ(players[0].inventorytics, 175);
+}
+
+TEST_F(InputInventoryTest, ItemCommandsNameTheItemsTheNextCommandCarries)
+{
+	// By class name; the items here are all of the one class.
+	AInventory *first = Pawn->FindInventory(FName("Inventory"));
+	ASSERT_NE(first, nullptr);
+	Pawn->InvSel = Item("C");
+	C_DoCommand("select Inventory");
+	EXPECT_EQ(Pawn->InvSel.Get(), first);
+	EXPECT_EQ(players[0].inventorytics, 175);
+	players[0].inventorytics = 0;
+	C_DoCommand("select NoSuchItem");
+	EXPECT_EQ(Pawn->InvSel.Get(), first);
+	EXPECT_EQ(players[0].inventorytics, 175);
+	Pawn->InvSel = Item("C");
+	{
+		FPrintCapture capture;
+		C_DoCommand("invquery");
+		EXPECT_EQ(capture.Text(), "C (67x)\n");
+	}
+	// Using the selection needs the bar hidden; it hides the bar.
+	C_DoCommand("invuse");
+	EXPECT_EQ(SendItemUse, nullptr);
+	EXPECT_EQ(players[0].inventorytics, 0);
+	C_DoCommand("invuse");
+	EXPECT_EQ(SendItemUse, Item("C"));
+	C_DoCommand("invdrop");
+	EXPECT_EQ(SendItemDrop, Item("C"));
+	EXPECT_EQ(SendItemDropAmount, -1);
+	SendItemUse = SendItemDrop = nullptr;
+	C_DoCommand("drop Inventory 3");
+	EXPECT_EQ(SendItemDrop, first);
+	EXPECT_EQ(SendItemDropAmount, 3);
+	C_DoCommand("use Inventory");
+	EXPECT_EQ(SendItemUse, first);
+	SendItemUse = SendItemDrop = nullptr;
+	C_DoCommand("use NoSuchItem");
+	EXPECT_EQ(SendItemUse, nullptr);
+}
+
+TEST_F(InputInventoryTest, WeaponStepsAskForTheSlotsPickAndClickOnAChange)
+{
+	C_DoCommand("weapnext");
+	EXPECT_EQ(StandInCalls(), std::vector<std::string>{"FWeaponSlots::PickNextWeapon(pawn)"});
+	// The least pick answers the ready weapon: no change, no click.
+	EXPECT_TRUE(InputSounds().empty());
+	EXPECT_EQ(SendItemUse, nullptr);
+}
+
+TEST_F(InputInventoryTest, SpyingStepsThroughThePlayersInTheGame)
+{
+	AActor *second = MakePlayer(2, static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "second");
+	std::vector<std::string> attached;
+	static std::vector<std::string> *log;
+	log = &attached;
+	InputHooks.AttachStatusBar = [](player_t *player) { log->push_back(std::to_string(player - players)); };
+	InputHooks.UpdateSounds = [](AActor *listener) { log->push_back(listener->GetTag()); };
+	C_DoCommand("spynext");
+	EXPECT_EQ(players[0].camera.Get(), second);
+	C_DoCommand("spynext");
+	EXPECT_EQ(players[0].camera.Get(), Pawn);
+	C_DoCommand("spyprev");
+	EXPECT_EQ(players[0].camera.Get(), second);
+	C_DoCommand("spycancel");
+	EXPECT_EQ(players[0].camera.Get(), Pawn);
+	EXPECT_EQ(attached, (std::vector<std::string>{"second", "2", "pawn", "0", "second", "2", "pawn", "0"}));
+
+	// Spying forbidden: nothing changes.
+	InputServerFlags(0, DF2_DISALLOW_SPYING);
+	C_DoCommand("spynext");
+	EXPECT_EQ(players[0].camera.Get(), Pawn);
+	// A camera of no player goes back to the pawn through every machine.
+	InputServerFlags(0, 0);
+	players[0].camera = MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "camera");
+	C_DoCommand("spynext");
+	EXPECT_EQ(InputNetBytes, std::vector<uint8_t>{66});
+	players[0].camera->Destroy();
+	players[0].camera = Pawn;
+	// Outside a level nothing happens.
+	gamestate = FullConsole;
+	C_DoCommand("spynext");
+	EXPECT_EQ(players[0].camera.Get(), Pawn);
+	players[2].mo = nullptr;
+	playeringame[2] = false;
+	second->Destroy();
+}
+
 } // namespace
+

@@ -21,6 +21,8 @@
 #include "playsim/p_spawnmapthing.h"
 #include "support/native_lookup.h"
 #include "support/print_capture.h"
+#include "support/world_standins.h"
+#include "player/a_pickups.h"
 #include "support/temp_dir.h"
 #include "video/r_translate.h"
 #include "actors/info.h"
@@ -329,6 +331,56 @@ TEST_F(PlayerStartsTest, FinishLevelClearsTheCountersAndResetsHealth)
 	player.playerstate = EPlayerState::Dead;
 	G_PlayerFinishLevel(0, FINISH_NoHub, CHANGELEVEL_RESETHEALTH);
 	EXPECT_EQ(player.health, 0);
+}
+
+struct StartsTravelCase
+{
+	const char *name;
+	EFinishLevelType mode;
+	uint32_t flags2, flags3;
+	// Of the items: one that does not travel, a bar item above what
+	// travels, a plain item above it, an undroppable bar item.
+	bool stayKept;
+	int barAmount, plainAmount, fixedAmount;
+};
+
+TEST_F(PlayerStartsTest, FinishLevelStripsTheItemsThatDoNotTravel)
+{
+	const StartsTravelCase cases[] = {
+	    {"same hub keeps everything", FINISH_SameHub, 0, 0, true, 5, 5, 5},
+	    {"next hub drops what does not travel", FINISH_NextHub, 0, 0, false, 5, 5, 5},
+	    {"no hub lowers the bar items", FINISH_NoHub, 0, 0, false, 2, 5, 2},
+	    {"keepfullinventory keeps the amounts", FINISH_NoHub, LEVEL2_KEEPFULLINVENTORY, 0, false, 5, 5, 5},
+	    {"resetitems depletes all but the undroppable", FINISH_NoHub, 0, LEVEL3_REMOVEITEMS, false, 0, 0, 2},
+	};
+	for (const StartsTravelCase &c : cases)
+	{
+		AActor *pawn = StartsEnter(0, &playerstarts[0]);
+		ASSERT_NE(pawn, nullptr);
+		auto make = [pawn](uint32_t flags, int interhub) {
+			auto *item = static_cast<AInventory *>(
+			    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "item"));
+			item->ItemFlags = flags;
+			item->Amount = 5;
+			item->InterHubAmount = interhub;
+			pawn->AddInventory(item);
+			return item;
+		};
+		AInventory *stay = make(0, 0);
+		AInventory *bar = make(IF_INVBAR, 2);
+		AInventory *plain = make(0, 2);
+		AInventory *fixed = make(IF_INVBAR | IF_UNDROPPABLE, 2);
+		level.flags2 = c.flags2;
+		level.flags3 = c.flags3;
+		G_PlayerFinishLevel(0, c.mode, 0);
+		EXPECT_EQ(!(stay->ObjFlags & ObjDestroyed), c.stayKept) << c.name;
+		EXPECT_EQ(bar->Amount, c.barAmount) << c.name;
+		EXPECT_EQ(plain->Amount, c.plainAmount) << c.name;
+		EXPECT_EQ(fixed->Amount, c.fixedAmount) << c.name;
+		level.flags2 = level.flags3 = 0;
+		pawn->player = nullptr;
+		players[0].mo = nullptr;
+	}
 }
 
 TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
