@@ -25,6 +25,7 @@
 #include "playsim/standinlog.h"
 #include "menu/menu.h"
 #include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -220,6 +221,23 @@ TEST_F(InputTest, ATurnKeyStartsSlowlyThenTurnsAtItsSpeed)
 	gamestate = TitleLevel;
 	Hold({&Button_Left});
 	EXPECT_EQ(Build().ucmd.yaw, 0);
+}
+
+TEST_F(InputTest, AZoomedWeaponTurnsSlower)
+{
+	auto *weapon = static_cast<AWeapon *>(MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "zoom"));
+	weapon->FOVScale = 0.5f;
+	players[0].ReadyWeapon = weapon;
+	Hold({&Button_Right});
+	EXPECT_EQ(Build().ucmd.yaw, -160);
+	// A dead player's weapon does not count, nor a scale of 0.
+	players[0].playerstate = EPlayerState::Dead;
+	EXPECT_EQ(Build().ucmd.yaw, -320);
+	players[0].playerstate = EPlayerState::Live;
+	weapon->FOVScale = 0;
+	EXPECT_EQ(Build().ucmd.yaw, -320);
+	players[0].ReadyWeapon = nullptr;
+	weapon->Destroy();
 }
 
 TEST_F(InputTest, LandGoesDownAtFullSpeedWhateverFlies)

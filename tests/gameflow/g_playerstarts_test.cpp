@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/c_cvars.h"
@@ -444,6 +445,35 @@ StartsNativeResult StartsCallNative(const char *name, std::vector<int> args)
 	rets[1].RegType = REGT_INT;
 	result.count = native->Function(params.data(), defaults, int(params.size()), rets, 2);
 	return result;
+}
+
+TEST_F(PlayerStartsTest, OnlyTheFirst256DeathmatchStartsComeFromTheRandomByte)
+{
+	deathmatchstarts.Clear();
+	for (int i = 0; i < 300; i++)
+	{
+		FPlayerStart start;
+		start.pos = DVector3(i, 0, 0);
+		start.type = 11;
+		start.angle = int16_t(i);
+		deathmatchstarts.Push(start);
+	}
+	int highest = 0;
+	for (int i = 0; i < 2000; i++)
+	{
+		TArray<VMValue> defaults;
+		double pos[3];
+		int angle = -1;
+		VMReturn rets[2];
+		rets[0].Target = pos;
+		rets[0].RegType = REGT_FLOAT;
+		rets[1].Target = &angle;
+		rets[1].RegType = REGT_INT;
+		FindNativeRecord("DObject", "G_PickDeathmatchStart")->Function(nullptr, defaults, 0, rets, 2);
+		highest = std::max(highest, angle);
+	}
+	EXPECT_LT(highest, 256);
+	EXPECT_GT(highest, 200);
 }
 
 TEST_F(PlayerStartsTest, TheScriptNativesGiveAStartsPositionAndAngle)
