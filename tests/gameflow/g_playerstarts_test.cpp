@@ -231,6 +231,48 @@ TEST_F(PlayerStartsTest, CooperativeRebirthQueuesTheCorpseAndSpawnsANewPawn)
 	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
 }
 
+TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsColoursInATableOfItsOwn)
+{
+	// The player's table, and the corpse tables of the queue.
+	const unsigned savedplayers = translationtables[TRANSLATION_Players].Size();
+	const unsigned savedcorpses = translationtables[TRANSLATION_PlayerCorpses].Size();
+	// The tables are made here, in a program that has none of its own.
+	ASSERT_EQ(savedcorpses, 0u);
+	auto *living = new FRemapTable;
+	living->MakeIdentity();
+	living->Remap[5] = 77;
+	translationtables[TRANSLATION_Players].Push(living);
+	for (int i = 0; i < BODYQUESIZE; i++)
+	{
+		auto *corpse = new FRemapTable;
+		corpse->MakeIdentity();
+		translationtables[TRANSLATION_PlayerCorpses].Push(corpse);
+	}
+	const int playerindex = int(savedplayers);
+
+	multiplayer = true;
+	AActor *corpse = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(corpse, nullptr);
+	corpse->Translation = uint32_t(TRANSLATION(TRANSLATION_Players, playerindex));
+	corpse->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	bodyqueslot = 33;
+	G_DoReborn(0, false);
+	EXPECT_EQ(corpse->Translation, uint32_t(TRANSLATION(TRANSLATION_PlayerCorpses, 1)));
+	EXPECT_EQ(translationtables[TRANSLATION_PlayerCorpses][1]->Remap[5], 77);
+	// The living player's colours may change now; the corpse's stay.
+	living->Remap[5] = 5;
+	EXPECT_NE(translationtables[TRANSLATION_PlayerCorpses][1]->Remap[5], living->Remap[5]);
+
+	while (translationtables[TRANSLATION_PlayerCorpses].Size() > savedcorpses)
+	{
+		delete translationtables[TRANSLATION_PlayerCorpses].Last();
+		translationtables[TRANSLATION_PlayerCorpses].Pop();
+	}
+	translationtables[TRANSLATION_Players].Pop();
+	delete living;
+}
+
 TEST_F(PlayerStartsTest, SinglePlayerDeathLoadsTheAutosaveOrRestartsTheMap)
 {
 	TempDir dir;
