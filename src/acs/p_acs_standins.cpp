@@ -4,6 +4,7 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelhooks.h"
+#include "gameflow/g_playerhooks.h"
 #include "playsim/standinlog.h"
 
 void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1, bool runNow)
@@ -49,6 +50,10 @@ namespace
 const bool ACSLevelLoadHooks = [] {
 	LevelLoadHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always) {
 		FBehavior::StaticStartTypedScripts(type, activator, always);
+	};
+	PlayerFlowHooks.StopMyScripts = FBehavior::StaticStopMyScripts;
+	PlayerFlowHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
+		FBehavior::StaticStartTypedScripts(type, activator, always, arg1);
 	};
 	LevelLoadHooks.P_ClearACSVars = P_ClearACSVars;
 	LevelLoadHooks.P_DoDeferedScripts = P_DoDeferedScripts;

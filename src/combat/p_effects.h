@@ -13,6 +13,9 @@ bool P_StartQuakeXYZ(AActor *activator, int tid, int intensityX, int intensityY,
     int falloff, int highpoint, double rollIntensity, double rollWave);
 // Sprays the named decal on the wall in front of the actor.
 void SprayDecal(AActor *shooter, const char *name);
+// The burst of particles where a leaving player's pawn stood. Until
+// particles are drawn, the call is recorded in StandInLog.
+void P_DisconnectEffect(AActor *actor);
 
 #include <cstdint>
 

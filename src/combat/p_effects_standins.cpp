@@ -16,6 +16,11 @@ void P_InitEffects()
 	StandInLog.Record("P_InitEffects");
 }
 
+void P_DisconnectEffect(AActor *actor)
+{
+	StandInLog.Record("P_DisconnectEffect", actor);
+}
+
 void P_ClearParticles()
 {
 	StandInLog.Record("P_ClearParticles");

@@ -94,27 +94,29 @@ extern bool pauseext;
 // angle units.
 extern int LocalViewAngle;
 extern int LocalViewPitch;
-// Keyboard turning is in progress; the view then follows the tics instead
-// of the local turning. Input handling sets it once keyboard turning is
-// accelerated; until then it stays false.
+// The last view change came from keys or a stick, not the mouse; the view
+// then follows the tics instead of the local turning.
 extern bool LocalKeyboardTurner;
 // Mouse movement gathered since the last tic command.
 extern int mousex;
 extern int mousey;
 
 // Turn the console player's view at once; the amounts are in 1/65,536 of
-// the 32-bit angle. Nothing happens in a title level.
+// the 32-bit angle, scaled by the ready weapon's zoom; mouse tells where the
+// change came from. Nothing happens in a title level.
 void G_AddViewAngle(int yaw, bool mouse);
 void G_AddViewPitch(int look, bool mouse);
 
 // The game's share of input events, offered after the console, the menus and
-// the script event handlers; true when used. No binding or chat reads the
-// events yet: each is only counted in G_ResponderCalls.
+// the script event handlers: chat, cheats, the automap and the finale see
+// them first, then the key bindings run and mouse motion is kept; true when
+// used. G_ResponderCalls counts the events offered.
 bool G_Responder(event_t *ev);
 extern int G_ResponderCalls;
 
-// Fills the console player's tic command from the input; no input is read
-// into it yet.
+// Fills the console player's tic command from the held buttons, the stick,
+// the mouse and the view changes gathered since the last one, and writes the
+// requested one-shot net commands.
 void G_BuildTiccmd(ticcmd_t *cmd);
 
 // Runs one game tic: respawns and removes players, carries out the deferred

@@ -1,11 +1,9 @@
-// The least versions of the game ticker's actions and of the player starts'
-// respawn and removal. Each records its call; the actions then leave the
+// The least versions of the game ticker's actions. Each records its call; the actions then leave the
 // action GameFlowStandIn names, so that the ticker's loop ends.
 
 #include "gameflow/g_gameactions_standins.h"
 
 #include "core/i_error.h"
-#include "gameflow/g_players.h"
 #include "playsim/standinlog.h"
 
 FGameFlowStandIn GameFlowStandIn;
@@ -66,19 +64,4 @@ void G_DoAutoSave()
 void G_WriteDemoTiccmd(ticcmd_t *, int player, int buf)
 {
 	StandInLog.Record("G_WriteDemoTiccmd", player, buf);
-}
-
-// A reborn or entering player is live again; its body waits for the real
-// rebirth.
-void G_DoReborn(int playernum, bool freshbot)
-{
-	StandInLog.Record("G_DoReborn", playernum, freshbot);
-	players[playernum].playerstate = EPlayerState::Live;
-}
-
-// A player who left is out of the game.
-void G_DoPlayerPop(int playernum)
-{
-	StandInLog.Record("G_DoPlayerPop", playernum);
-	playeringame[playernum] = false;
 }

@@ -506,10 +506,24 @@ struct wbstartstruct_t
 extern wbstartstruct_t wminfo;
 
 struct FPlayerStart;
-// The start a player uses on a level with random player starts.
+// Whether the player can be placed at the start: a start of type 0 never;
+// a player's corpse is tried there, else a lower-numbered player's pawn on
+// the very spot blocks it.
+bool G_CheckSpot(int playernum, FPlayerStart *start);
+// Bits of G_PickPlayerStart's flags.
+enum
+{
+	PPS_FORCERANDOM = 1, // never the player's own start
+	PPS_NOBLOCKINGCHECK = 2, // any start, blocked or not
+};
+// The cooperative start for the player; null when the map has no player
+// start at all.
 FPlayerStart *G_PickPlayerStart(int playernum, int flags = 0);
-// Spawns the player at a deathmatch start.
+// Spawns the player at a deathmatch start; a map without one is the
+// recoverable error "No deathmatch starts".
 void G_DeathMatchSpawnPlayer(int playernum);
+// Resets the player's record for a new life, keeping what survives death.
+void G_PlayerReborn(int playernum);
 // Keeps a copy of the freshly loaded map's state for savegames to compare
 // against, and frees it.
 void P_BackupMapData();
@@ -575,13 +589,18 @@ enum EFinishLevelType
 };
 // An EFinishLevelType value.
 extern int finishstate;
+// Strips the per-level state of a player who leaves the level for a map
+// related to it as mode says; flags are CHANGELEVEL_* bits.
+void G_PlayerFinishLevel(int playernum, EFinishLevelType mode, int flags);
 // The real time at the first level load of a timed demo.
 extern int starttime;
 
 // Bits of the flags of a level change that the next load reads.
 enum
 {
+	CHANGELEVEL_RESETINVENTORY = 0x2,
 	CHANGELEVEL_NOMONSTERS = 0x4,
+	CHANGELEVEL_RESETHEALTH = 0x20,
 	CHANGELEVEL_PRERAISEWEAPON = 0x40,
 };
 // The CHANGELEVEL_* bits of the last level change.

@@ -47,3 +47,10 @@ extern bool M_DemoNoPlay;
 
 // Overall mouse sensitivity.
 EXTERN_CVAR(Float, mouse_sensitivity)
+
+class FName;
+// Opens the menus (makeSound: with the menu's sound); then the menu of that
+// name (param: the menu's argument, -1 none). Until the menus open, the
+// least versions record their calls in StandInLog.
+void M_StartControlPanel(bool makeSound);
+void M_SetMenu(FName menu, int param = -1);

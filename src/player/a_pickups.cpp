@@ -14,6 +14,8 @@ AInventory::AInventory() : Icon(NoInit), AltHUDIcon(NoInit)
 
 void AInventory::OnDestroy()
 {
+	if (InventoryDestroyedHook != nullptr)
+		InventoryDestroyedHook(this);
 	if (AActor *owner = Owner)
 		owner->RemoveInventory(this);
 	Inv = nullptr;

@@ -12,8 +12,15 @@ enum EInventoryFlags : uint32_t
 {
 	IF_UNDROPPABLE = 0x20,     // stays when the owner's inventory is cleared
 	IF_INVBAR = 0x40,          // shown in the inventory bar
+	IF_HUBPOWER = 0x80,        // a power that lasts through a change of map inside a hub
+	IF_PERSISTENTPOWER = 1u << 18, // a power that lasts through every change of map
 	IF_IGNORESKILL = 1u << 14, // the amount is not scaled by the skill's ammunition factor
 };
+
+class AInventory;
+// Told of every item being destroyed, for whoever keeps plain pointers to
+// items past a tic; set by the input code.
+inline void (*InventoryDestroyedHook)(AInventory *item) = nullptr;
 
 class AInventory : public AActor
 {

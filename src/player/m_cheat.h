@@ -25,6 +25,11 @@ enum ECheatCommand
 // Applies one cheat to a player.
 void cht_DoCheat(player_t *player, int cheat);
 
+struct event_t;
+// Feeds one input event to the typed cheat sequences; true when it was
+// taken. Until the sequences exist, the least version takes nothing.
+bool ST_Responder(event_t *ev);
+
 class FString;
 class PClassActor;
 // The cheats that carry arguments, run by their net commands. Until they

@@ -33,3 +33,8 @@ void cht_DoMDK(player_t *player, const char *mod)
 {
 	StandInLog.Record("cht_DoMDK", player->mo.Get(), mod);
 }
+
+bool ST_Responder(event_t *)
+{
+	return false;
+}

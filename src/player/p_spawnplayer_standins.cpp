@@ -5,11 +5,6 @@
 #include "player/d_player.h"
 #include "playsim/standinlog.h"
 
-void G_PlayerReborn(int player)
-{
-	StandInLog.Record("G_PlayerReborn", player);
-}
-
 void P_SetupPsprites(player_t *player, bool startweaponup)
 {
 	StandInLog.Record("P_SetupPsprites", player->mo, startweaponup);

@@ -7,8 +7,6 @@
 
 class AActor;
 
-// Resets the player's state for a new life, keeping what survives death.
-void G_PlayerReborn(int player);
 // Sets up the weapon layers of a new body; startweaponup raises the weapon
 // at once.
 void P_SetupPsprites(player_t *player, bool startweaponup);

@@ -6,7 +6,9 @@
 #include "core/fstring.h"
 #include "core/tarray.h"
 
+class AWeapon;
 class PClassActor;
+struct player_t;
 
 // The weapon-slot command lines met while the key-configuration lumps ran;
 // emptied before every run of them.
@@ -30,6 +32,11 @@ class FWeaponSlot
 {
 public:
 	TArray<FWeaponSlotEntry> Entries;
+
+	// The weapon of this slot the player's number key chooses; checkammo
+	// passes over weapons without ammunition. Until the choice exists, the
+	// least version records the call and answers the ready weapon.
+	AWeapon *PickWeapon(player_t *player, bool checkammo = true);
 };
 
 // A player's ten slots, indexed by slot number; the operations come with
@@ -50,6 +57,11 @@ public:
 	void LocalSetup(PClassActor *type);
 	// Sends net commands for every slot that differs from other's.
 	void SendDifferences(int playernum, const FWeaponSlots &other);
+	// The weapon after (before) the player's current one in slot order.
+	// Until the choice exists, the least versions record the call and
+	// answer the ready weapon.
+	AWeapon *PickNextWeapon(player_t *player);
+	AWeapon *PickPrevWeapon(player_t *player);
 };
 
 // Reads a weapon index from a net command (one byte, or two when the first

@@ -5,6 +5,8 @@
 #include "player/weaponslots.h"
 
 #include "actors/info.h"
+#include "player/a_weapons.h"
+#include "player/d_player.h"
 #include "playsim/standinlog.h"
 
 bool FWeaponSlots::AddSlot(int slot, PClassActor *type, bool feedback)
@@ -46,4 +48,22 @@ PClassActor *Net_ReadWeapon(uint8_t **stream)
 		index = (index & 0x7F) | (*(*stream)++ << 7);
 	StandInLog.Record("Net_ReadWeapon", index);
 	return nullptr;
+}
+
+AWeapon *FWeaponSlot::PickWeapon(player_t *player, bool checkammo)
+{
+	StandInLog.Record("FWeaponSlot::PickWeapon", int(this - player->weapons.Slots), checkammo);
+	return player->ReadyWeapon;
+}
+
+AWeapon *FWeaponSlots::PickNextWeapon(player_t *player)
+{
+	StandInLog.Record("FWeaponSlots::PickNextWeapon", player->mo.Get());
+	return player->ReadyWeapon;
+}
+
+AWeapon *FWeaponSlots::PickPrevWeapon(player_t *player)
+{
+	StandInLog.Record("FWeaponSlots::PickPrevWeapon", player->mo.Get());
+	return player->ReadyWeapon;
 }

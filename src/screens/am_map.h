@@ -31,3 +31,10 @@ void AM_Ticker();
 // Opens or closes the automap, as its key asks through the game ticker.
 // Until the automap draws, the call is recorded in StandInLog.
 void AM_ToggleMap();
+
+struct event_t;
+// The automap's keys: with lastchance false the full-screen map's (before
+// the bindings), with true the overlay's (after them); true when the event
+// was used. Until the automap moves, the least version records the call and
+// takes nothing.
+bool AM_Responder(event_t *ev, bool lastchance);

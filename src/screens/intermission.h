@@ -24,6 +24,10 @@ void F_AdvanceIntermission();
 // One tic of the running intermission or finale. Until sequences run, the
 // call is recorded in StandInLog.
 void F_Ticker();
+struct event_t;
+// The finale's input; true when the event was used. Until finales read
+// input, the least version records the call and takes nothing.
+bool F_Responder(event_t *ev);
 // Starts the intermission sequence of that name; state 2 returns to the
 // level when it ends, 0 ends the game. Starting a sequence clears the
 // pending game action. Until sequences are defined, the call is recorded in

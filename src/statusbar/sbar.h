@@ -39,6 +39,19 @@ public:
 	float HoldTime;
 };
 
+// A message that fades out over FadeOutTime seconds after its hold time.
+class DHUDMessageFadeOut : public DHUDMessage
+{
+public:
+	DHUDMessageFadeOut(FFont *font, const char *text, float x, float y, int hudwidth, int hudheight,
+	    EColorRange textColor, float holdTime, float fadeOutTime)
+		: DHUDMessage(font, text, x, y, hudwidth, hudheight, textColor, holdTime), FadeOutTime(fadeOutTime)
+	{
+	}
+
+	float FadeOutTime;
+};
+
 // What the status bar area shows: the bar itself, the full-screen HUD,
 // nothing, or the alternative HUD.
 enum EHudState

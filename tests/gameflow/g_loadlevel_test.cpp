@@ -123,9 +123,11 @@ struct LoadLevelFragCase
 const LoadLevelFragCase LoadLevelFragCases[] = {
     {"cooperative keeps the count", 0, false, 0, EPlayerState::Live, EPlayerState::Live, 5},
     {"a dead player enters", 0, false, 0, EPlayerState::Dead, EPlayerState::Enter, 5},
-    {"deathmatch clears and enters", 1, false, 0, EPlayerState::Live, EPlayerState::Enter, 0},
+    // In deathmatch every slot enters and is spawned at a deathmatch start,
+    // which makes it live.
+    {"deathmatch clears and enters", 1, false, 0, EPlayerState::Live, EPlayerState::Live, 0},
     {"always applied flags clear", 0, true, 0, EPlayerState::Live, EPlayerState::Live, 0},
-    {"kept frags stay", 1, false, DF2_KEEP_FRAGS, EPlayerState::Live, EPlayerState::Enter, 5},
+    {"kept frags stay", 1, false, DF2_KEEP_FRAGS, EPlayerState::Live, EPlayerState::Live, 5},
 };
 
 class LoadLevelFragTest : public LoadLevelTest, public ::testing::WithParamInterface<LoadLevelFragCase>
@@ -140,8 +142,10 @@ TEST_P(LoadLevelFragTest, FragsAndStatesForTheNewLevel)
 		alwaysapplydmflags = c.always;
 		dmflags2 = c.dmflags2;
 	});
-	// Slot 2 is in the game without a start on the map: it keeps the state
-	// the load gives it.
+	// Slot 2 is in the game without a start on the map: outside deathmatch
+	// it keeps the state the load gives it.
+	if (c.deathmatch)
+		LoadDeathmatchRoom();
 	playeringame[2] = true;
 	players[2].playerstate = c.before;
 	players[2].fragcount = 5;
@@ -184,6 +188,7 @@ TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 {
 	Info().flags = LEVEL_STARTLIGHTNING;
 	InStartup([] { deathmatch = 1; });
+	LoadDeathmatchRoom();
 	G_DoLoadLevel(0, false);
 	const std::vector<std::string> expected = {
 	    "AM_LevelInit()",

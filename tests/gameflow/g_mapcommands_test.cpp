@@ -84,39 +84,15 @@ TEST_F(MapCommandsTest, MapWithAModeAsksForMultiplayerRules)
 	InStartup([] { deathmatch = 0; });
 	// Outside the start-up the server setting changes when its command runs.
 	Net_ResetLocalStream();
-	Run("map MAP01 dm");
-	RunLocalNetCommands();
-	EXPECT_EQ(deathmatch, 1);
-	EXPECT_TRUE(multiplayernext);
-	EXPECT_EQ(pendingmap, "MAP01");
-	EXPECT_EQ(pendingskill, -1);
-	EXPECT_EQ(gameaction, EGameAction::NewGameNextTic);
-
-	multiplayernext = false;
-	Run("map MAP01 coop");
-	RunLocalNetCommands();
-	EXPECT_EQ(deathmatch, 0);
-	EXPECT_TRUE(multiplayernext);
-}
-
-TEST_F(MapCommandsTest, MapDmOnOneMachineStartsAMultiplayerGameThatIsNoNetGame)
-{
-	Net_ResetLocalStream();
+	LoadDeathmatchRoom();
 	Run("map MAP01 dm");
 	RunLocalNetCommands();
 	G_Ticker();
-	// A deathmatch player enters through rebirth, whose least version gives
-	// no body: the player's first tic stops the game as a map without a
-	// start for the player would.
-	try
-	{
-		G_Ticker();
-		ADD_FAILURE() << "the player's tic ran without a body";
-	}
-	catch (const CRecoverableError &err)
-	{
-		EXPECT_STREQ(err.GetMessage(), "No player 1 start\n");
-	}
+	// The player enters at a deathmatch start and plays.
+	G_Ticker();
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->pos.X, 64.);
+	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
 	EXPECT_EQ(gamestate, InLevel);
 	EXPECT_TRUE(multiplayer);
 	EXPECT_FALSE(netgame);

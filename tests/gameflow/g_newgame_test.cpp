@@ -297,6 +297,7 @@ TEST_F(NewGameFlowTest, TheBotsAreResetHereOutsideDeathmatchAndAtTheLoadInIt)
 
 	StandInLog.Calls.Clear();
 	InStartup([] { deathmatch = 1; });
+	LoadDeathmatchRoom();
 	G_InitNew("MAP01", false);
 	calls = Only({"FCajunMaster::Init", "AM_LevelInit"});
 	EXPECT_EQ(calls, (std::vector<std::string>{"AM_LevelInit()", "FCajunMaster::Init()"}));
@@ -387,6 +388,7 @@ TEST_F(NewGameFlowTest, EachSlotGetsItsClassUnlessInAMultiplayerDeathmatch)
 
 	multiplayer = true;
 	InStartup([] { deathmatch = 1; });
+	LoadDeathmatchRoom();
 	players[3].cls = second;
 	players[3].CurrentPlayerClass = 7;
 	G_InitNew("MAP01", false);

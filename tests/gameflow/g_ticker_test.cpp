@@ -177,8 +177,14 @@ protected:
 TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 {
 	InGame({0, 1, 2});
+	multiplayer = true;
+	players[0].userinfo.Reset();
 	players[0].playerstate = EPlayerState::Gone;
 	players[2].playerstate = EPlayerState::Enter;
+	// The entering player's old body goes into the corpse queue; the map
+	// has no start to put a new one on.
+	AActor *body = MakePlayer(2, static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "body");
+	const int slot = bodyqueslot;
 	gamestate = Intermission;
 	gameaction = EGameAction::Completed;
 	GameFlowStandIn.AfterCompleted = EGameAction::WorldDone;
@@ -187,8 +193,10 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	const std::string third = QueueNetCommand(2, 0);
 	G_Ticker();
 	const std::vector<std::string> expected = {
-	    ExpectCall("G_DoPlayerPop", 0),
-	    ExpectCall("G_DoReborn", 2, false),
+	    // The player who left: the pawn's scripts stop, the disconnect
+	    // scripts start.
+	    ExpectCall("FBehavior::StaticStopMyScripts", nullptr),
+	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, false),
 	    ExpectCall("G_DoCompleted"),
 	    ExpectCall("G_DoWorldDone"),
 	    ExpectCall("FCajunMaster::Main"),
@@ -199,7 +207,13 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	};
 	EXPECT_EQ(Calls(), expected);
 	EXPECT_FALSE(playeringame[0]);
-	EXPECT_EQ(players[2].playerstate, EPlayerState::Live);
+	EXPECT_EQ(bodyqueslot, slot + 1);
+	EXPECT_EQ(bodyque[slot % BODYQUESIZE].Get(), body);
+	EXPECT_EQ(body->player, nullptr);
+	bodyque[slot % BODYQUESIZE] = nullptr;
+	bodyqueslot = slot;
+	body->Destroy();
+	players[0].userinfo = userinfo_t();
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 }
 

@@ -56,6 +56,8 @@ protected:
 		if (AddedColormap)
 			fakecmaps.Clear();
 		LevelSetupTest::TearDown();
+		// As the program starts: server settings are written at once.
+		gamestate = Startup;
 	}
 
 	// The two-room map as MAP01, "First Room", the only map defined.
@@ -98,6 +100,23 @@ protected:
 		level.restoredFromSnapshot = false;
 		StatusBar = nullptr;
 		gamestate = FullConsole;
+	}
+
+	// The first room with two deathmatch starts in the left room, for games
+	// in deathmatch.
+	void LoadDeathmatchRoom()
+	{
+		MapDesc map = TwoRoomMap();
+		for (int16_t y : {32, 96})
+		{
+			MapThing start;
+			start.x = 64;
+			start.y = y;
+			start.type = 11;
+			map.things.push_back(start);
+		}
+		LoadMap(map);
+		EdNum(11, nullptr, 9);
 	}
 
 	// Sets server settings as start-up does: in a game they would travel

@@ -560,18 +560,35 @@ TEST_F(SetupLevelTest, ShowLoadTimesPrintsEighteenStopwatches)
 
 TEST_F(SetupLevelTest, DeathmatchSpawnsThePlayersAfterPolyobjectsAndPortals)
 {
-	LoadMap(FirstTestMap());
+	// A deathmatch start where the player 1 start stands.
+	MapDesc map = FirstTestMap();
+	MapThing dmstart = map.things[0];
+	dmstart.type = 11;
+	map.things.push_back(dmstart);
+	EdNum(11, nullptr, 9);
+	LoadMap(map);
 	deathmatch = 1;
 	P_SetupLevel("MAP01", 0);
+	// The new body's weapon layers mark the spawn.
 	const std::vector<std::string> calls =
-	    CallsOf({"PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer", "AnnounceGameStart",
-	        "P_ResetSightCounters"});
-	const std::vector<std::string> expected = {"PO_Init()", "P_FinalizePortals()", "G_DeathMatchSpawnPlayer(0)",
-	    "AnnounceGameStart()", "P_ResetSightCounters(true)"};
-	EXPECT_EQ(calls, expected);
-	// The least deathmatch spawner spawns nobody, and the start spawned no
-	// one either.
-	EXPECT_EQ(players[0].mo, nullptr);
+	    CallsOf({"PO_Init", "P_FinalizePortals", "P_SetupPsprites", "AnnounceGameStart", "P_ResetSightCounters"});
+	ASSERT_EQ(calls.size(), 5u);
+	EXPECT_EQ(calls[0], "PO_Init()");
+	EXPECT_EQ(calls[1], "P_FinalizePortals()");
+	EXPECT_EQ(calls[2].rfind("P_SetupPsprites(", 0), 0u) << calls[2];
+	EXPECT_EQ(calls[3], "AnnounceGameStart()");
+	EXPECT_EQ(calls[4], "P_ResetSightCounters(true)");
+	// The player stands at the deathmatch start, the only body.
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->pos.X, double(dmstart.x));
+	EXPECT_EQ(CountActors(Pawn), 1);
+}
+
+TEST_F(SetupLevelTest, ADeathmatchWithoutDeathmatchStartsStopsTheSetup)
+{
+	LoadMap(FirstTestMap());
+	deathmatch = 1;
+	EXPECT_EQ(LoadError("MAP01"), "No deathmatch starts");
 }
 
 TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
@@ -582,9 +599,11 @@ TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
 		level.flags2 = LEVEL2_RANDOMPLAYERSTARTS | (raised ? uint32_t(LEVEL2_SPAWNWITHWEAPONRAISED) : 0u);
 		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
-		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "G_PickPlayerStart"});
-		const std::vector<std::string> expected = {"P_FinalizePortals()", "G_PickPlayerStart(0, 0)"};
-		EXPECT_EQ(calls, expected);
+		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "P_SetupPsprites"});
+		ASSERT_EQ(calls.size(), 2u);
+		EXPECT_EQ(calls[0], "P_FinalizePortals()");
+		EXPECT_EQ(calls[1].rfind("P_SetupPsprites(", 0), 0u) << calls[1];
+		// The map's one start is the random pick.
 		ASSERT_NE(players[0].mo, nullptr);
 		EXPECT_EQ(players[0].mo->pos.X, 128);
 		EXPECT_EQ(CountActors(Pawn), 1);

@@ -101,7 +101,7 @@ protected:
 	// The calls of the player, script and fog services, in order.
 	static std::vector<std::string> Services()
 	{
-		static const std::set<std::string> names = {"P_PredictionLerpReset", "G_PlayerReborn",
+		static const std::set<std::string> names = {"P_PredictionLerpReset",
 		    "P_SetupPsprites", "FBehavior::StaticStartTypedScripts",
 		    "FBehavior::StaticStopMyScripts", "P_SpawnTeleportFog"};
 		std::vector<std::string> calls;
@@ -156,13 +156,16 @@ TEST_F(SpawnPlayerTest, EnteringTheLevel)
 	EXPECT_EQ(players[0].mo, body);
 	EXPECT_EQ(players[0].camera, body);
 	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
+	// The record was reset for the new life: buttons held through the
+	// entry do nothing until they are let go.
+	EXPECT_EQ(players[0].oldbuttons, ~0u);
+	EXPECT_TRUE(players[0].attackdown);
 	EXPECT_EQ(players[0].viewheight, 41.);
 	EXPECT_EQ(players[0].fixedcolormap, -1);
 	EXPECT_EQ(players[0].damagecount, 0);
 
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
-	    Call("G_PlayerReborn", 0),
 	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 4, body, true, 0, false),
 	};
@@ -235,7 +238,6 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
-	    Call("G_PlayerReborn", 0),
 	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 2, body, true, 0, false),
 	};

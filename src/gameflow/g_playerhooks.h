@@ -1,0 +1,23 @@
+#pragma once
+// What putting players into the level and taking them out asks of the
+// subsystems built after the game flow: the script interpreter and the
+// player skins of the renderer. Each of those folders fills its entries when
+// the engine loads; an entry left null is skipped.
+
+#include <cstdint>
+
+#include "core/vectors.h"
+
+class AActor;
+
+struct FPlayerFlowHooks
+{
+	// The script interpreter: stop every script the actor started; start
+	// every script of the type with the activator and one argument.
+	void (*StopMyScripts)(AActor *actor) = nullptr;
+	void (*StartTypedScripts)(uint16_t type, AActor *activator, bool always, int arg1) = nullptr;
+	// The renderer's player skins: the scale of the skin, false for a skin
+	// that does not exist.
+	bool (*SkinScale)(int skin, DVector2 *scale) = nullptr;
+};
+inline FPlayerFlowHooks PlayerFlowHooks;

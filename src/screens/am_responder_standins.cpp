@@ -1,0 +1,11 @@
+// The least automap input: recorded, nothing taken.
+
+#include "platform/d_event.h"
+#include "playsim/standinlog.h"
+#include "screens/am_map.h"
+
+bool AM_Responder(event_t *ev, bool lastchance)
+{
+	StandInLog.Record("AM_Responder", int(ev->type), lastchance);
+	return false;
+}

@@ -1,0 +1,549 @@
+// Player starts, respawning, the corpse queue, the reset of a player's
+// record and the removal of a player who left, on the generated two-room
+// map with starts placed by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console/c_cvars.h"
+#include "core/i_error.h"
+#include "gameflow/g_bodyque.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "maploader/mapthing.h"
+#include "newgame_testing.h"
+#include "platform/d_dmflags.h"
+#include "player/d_player.h"
+#include "playsim/actor.h"
+#include "playsim/p_spawnmapthing.h"
+#include "support/native_lookup.h"
+#include "support/print_capture.h"
+#include "support/world_standins.h"
+#include "player/a_pickups.h"
+#include "support/temp_dir.h"
+#include "video/r_translate.h"
+#include "actors/info.h"
+
+namespace
+{
+
+class PlayerStartsTest : public NewGameTest
+{
+protected:
+	void SetUp() override
+	{
+		NewGameTest::SetUp();
+		LoadFirstRoom();
+		// Player starts 1, 2 and 4 (no 3) in the right room, four deathmatch
+		// starts in the corners of the left one.
+		for (FPlayerStart &start : playerstarts)
+			start = FPlayerStart();
+		AllPlayerStarts.Clear();
+		deathmatchstarts.Clear();
+		StartsPlace(0, 160, 32);
+		StartsPlace(1, 224, 32);
+		StartsPlace(3, 224, 96);
+		for (DVector2 corner : {DVector2(32, 32), DVector2(96, 32), DVector2(32, 96), DVector2(96, 96)})
+		{
+			FPlayerStart start;
+			start.pos = DVector3(corner.X, corner.Y, 0);
+			start.type = 11;
+			start.angle = 90;
+			deathmatchstarts.Push(start);
+		}
+		for (auto &entry : bodyque)
+			entry = nullptr;
+		bodyqueslot = 0;
+		StandInLog.Calls.Clear();
+	}
+
+	void TearDown() override
+	{
+		for (auto &entry : bodyque)
+			entry = nullptr;
+		bodyqueslot = 0;
+		BackupSaveName = "";
+		savename = "";
+		players[1].userinfo = userinfo_t();
+		for (int i = 1; i < MAXPLAYERS; i++)
+			playeringame[i] = false;
+		NewGameTest::TearDown();
+	}
+
+	static void StartsPlace(int playernum, double x, double y)
+	{
+		FPlayerStart start;
+		start.pos = DVector3(x, y, 0);
+		start.type = int16_t(playernum + 1);
+		start.angle = 45;
+		playerstarts[playernum] = start;
+		AllPlayerStarts.Push(start);
+	}
+
+	// A player in the game with a pawn at the start.
+	AActor *StartsEnter(int playernum, FPlayerStart *start)
+	{
+		Join(playernum);
+		players[playernum].playerstate = EPlayerState::Enter;
+		// The level's actors go with the level.
+		return P_SpawnPlayer(start, playernum);
+	}
+
+	// A blocking thing standing on the spot.
+	AActor *StartsBlock(const DVector3 &pos)
+	{
+		PClassActor *cls = Shown("StartsBlocker");
+		Defaults(cls)->flags |= MF_SOLID;
+		return AActor::StaticSpawn(cls, pos, NO_REPLACE);
+	}
+};
+
+TEST_F(PlayerStartsTest, CheckSpotTellsWhetherAPlayerFitsThere)
+{
+	FPlayerStart empty;
+	empty.pos = playerstarts[0].pos;
+	EXPECT_FALSE(G_CheckSpot(0, &empty)) << "a start of type 0";
+
+	// Without a pawn only a lower-numbered player's pawn right there blocks.
+	for (player_t &player : players)
+		player.mo = nullptr;
+	AActor *first = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(first, nullptr);
+	Join(1);
+	players[1].mo = nullptr;
+	EXPECT_FALSE(G_CheckSpot(1, &playerstarts[0]));
+	EXPECT_TRUE(G_CheckSpot(1, &playerstarts[1]));
+	players[1].mo = nullptr;
+
+	// A corpse is tried at the spot and put back as it was.
+	AActor *second = StartsEnter(1, &playerstarts[1]);
+	ASSERT_NE(second, nullptr);
+	second->flags &= ~MF_SOLID;
+	second->pos.Z = 40;
+	EXPECT_TRUE(G_CheckSpot(1, &playerstarts[3]));
+	StartsBlock(playerstarts[3].pos);
+	EXPECT_FALSE(G_CheckSpot(1, &playerstarts[3]));
+	EXPECT_EQ(second->pos.Z, 40.);
+	EXPECT_EQ(second->flags & MF_SOLID, 0u);
+}
+
+TEST_F(PlayerStartsTest, PickPlayerStartTakesTheOwnStartOrARandomOne)
+{
+	Join(2);
+	EXPECT_EQ(G_PickPlayerStart(0, 0), &playerstarts[0]);
+	EXPECT_EQ(G_PickPlayerStart(3, 0), &playerstarts[3]);
+	// Player 3 has no start: always one of the starts, each free.
+	for (int i = 0; i < 20; i++)
+	{
+		FPlayerStart *start = G_PickPlayerStart(2, 0);
+		ASSERT_NE(start, nullptr);
+		EXPECT_GE(start, &AllPlayerStarts[0]);
+		EXPECT_LE(start, &AllPlayerStarts[AllPlayerStarts.Size() - 1]);
+	}
+	// Forced random, and random without the blocking test.
+	for (int flags : {int(PPS_FORCERANDOM), PPS_FORCERANDOM | PPS_NOBLOCKINGCHECK})
+	{
+		FPlayerStart *start = G_PickPlayerStart(0, flags);
+		ASSERT_NE(start, nullptr) << flags;
+		EXPECT_TRUE(start >= &AllPlayerStarts[0] && start <= &AllPlayerStarts[2]) << flags;
+	}
+	// Flag 2 alone still takes the own start.
+	EXPECT_EQ(G_PickPlayerStart(0, PPS_NOBLOCKINGCHECK), &playerstarts[0]);
+	// Starts where lower-numbered players stand are passed over while a
+	// free one remains; with none free any start is taken.
+	StartsEnter(0, &AllPlayerStarts[0]);
+	StartsEnter(1, &AllPlayerStarts[1]);
+	players[2].mo = nullptr;
+	for (int i = 0; i < 10; i++)
+		EXPECT_EQ(G_PickPlayerStart(2, 0), &AllPlayerStarts[2]);
+	StartsEnter(2, &AllPlayerStarts[2]);
+	Join(3);
+	for (int i = 0; i < 10; i++)
+	{
+		FPlayerStart *start = G_PickPlayerStart(3, PPS_FORCERANDOM);
+		EXPECT_TRUE(start >= &AllPlayerStarts[0] && start <= &AllPlayerStarts[2]);
+	}
+	AllPlayerStarts.Clear();
+	EXPECT_EQ(G_PickPlayerStart(0, 0), nullptr);
+}
+
+TEST_F(PlayerStartsTest, DeathmatchSpawningNeedsStartsAndPicksTheFarthest)
+{
+	const TArray<FPlayerStart> starts = deathmatchstarts;
+	deathmatchstarts.Clear();
+	EXPECT_EQ(ErrorOf([] { G_DeathMatchSpawnPlayer(0); }), "No deathmatch starts");
+	deathmatchstarts = starts;
+
+	// Without another living player every start is equally far: the first.
+	InStartup([] { dmflags = DF_SPAWN_FARTHEST; });
+	StartsEnter(0, &playerstarts[0]);
+	players[0].mo->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	G_DeathMatchSpawnPlayer(0);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->pos.XY(), deathmatchstarts[0].pos.XY());
+
+	// A living player in the first corner: the opposite corner is farthest.
+	AActor *other = StartsEnter(1, &deathmatchstarts[0]);
+	ASSERT_NE(other, nullptr);
+	players[0].mo->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	G_DeathMatchSpawnPlayer(0);
+	EXPECT_EQ(players[0].mo->pos.XY(), deathmatchstarts[3].pos.XY());
+}
+
+TEST_F(PlayerStartsTest, RandomDeathmatchSpawnIsOneOfTheStarts)
+{
+	Join(0);
+	players[0].playerstate = EPlayerState::Enter;
+	G_DeathMatchSpawnPlayer(0);
+	ASSERT_NE(players[0].mo, nullptr);
+	bool found = false;
+	for (const FPlayerStart &start : deathmatchstarts)
+		found |= start.pos.XY() == players[0].mo->pos.XY();
+	EXPECT_TRUE(found);
+}
+
+TEST_F(PlayerStartsTest, CooperativeRebirthQueuesTheCorpseAndSpawnsANewPawn)
+{
+	multiplayer = true;
+	AActor *corpse = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(corpse, nullptr);
+	corpse->Translation = uint32_t(TRANSLATION(TRANSLATION_Standard, 1));
+	corpse->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	// The 33rd corpse takes the place of the first, which goes.
+	AActor *oldest = StartsBlock(DVector3(16, 16, 0));
+	bodyqueslot = BODYQUESIZE;
+	bodyque[0] = oldest;
+
+	G_DoReborn(0, false);
+	EXPECT_TRUE(oldest->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(bodyque[0].Get(), corpse);
+	EXPECT_EQ(bodyqueslot, BODYQUESIZE + 1);
+	EXPECT_EQ(corpse->player, nullptr);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_NE(players[0].mo.Get(), corpse);
+	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
+}
+
+TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsColoursInATableOfItsOwn)
+{
+	// The player's table, and the corpse tables of the queue.
+	const unsigned savedplayers = translationtables[TRANSLATION_Players].Size();
+	const unsigned savedcorpses = translationtables[TRANSLATION_PlayerCorpses].Size();
+	// The tables are made here, in a program that has none of its own.
+	ASSERT_EQ(savedcorpses, 0u);
+	auto *living = new FRemapTable;
+	living->MakeIdentity();
+	living->Remap[5] = 77;
+	translationtables[TRANSLATION_Players].Push(living);
+	for (int i = 0; i < BODYQUESIZE; i++)
+	{
+		auto *corpse = new FRemapTable;
+		corpse->MakeIdentity();
+		translationtables[TRANSLATION_PlayerCorpses].Push(corpse);
+	}
+	const int playerindex = int(savedplayers);
+
+	multiplayer = true;
+	AActor *corpse = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(corpse, nullptr);
+	corpse->Translation = uint32_t(TRANSLATION(TRANSLATION_Players, playerindex));
+	corpse->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	bodyqueslot = 33;
+	G_DoReborn(0, false);
+	EXPECT_EQ(corpse->Translation, uint32_t(TRANSLATION(TRANSLATION_PlayerCorpses, 1)));
+	EXPECT_EQ(translationtables[TRANSLATION_PlayerCorpses][1]->Remap[5], 77);
+	// The living player's colours may change now; the corpse's stay.
+	living->Remap[5] = 5;
+	EXPECT_NE(translationtables[TRANSLATION_PlayerCorpses][1]->Remap[5], living->Remap[5]);
+
+	while (translationtables[TRANSLATION_PlayerCorpses].Size() > savedcorpses)
+	{
+		delete translationtables[TRANSLATION_PlayerCorpses].Last();
+		translationtables[TRANSLATION_PlayerCorpses].Pop();
+	}
+	translationtables[TRANSLATION_Players].Pop();
+	delete living;
+}
+
+TEST_F(PlayerStartsTest, SinglePlayerDeathLoadsTheAutosaveOrRestartsTheMap)
+{
+	TempDir dir;
+	dir.Write("auto.sav", "x");
+	AActor *pawn = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(pawn, nullptr);
+	BackupSaveName = FString(dir.File("auto.sav").c_str());
+	G_DoReborn(0, false);
+	EXPECT_EQ(gameaction, EGameAction::AutoLoadGame);
+	EXPECT_EQ(savename, BackupSaveName);
+	EXPECT_EQ(bodyqueslot, 0) << "nothing else happens";
+	EXPECT_EQ(players[0].mo.Get(), pawn);
+}
+
+TEST_F(PlayerStartsTest, SinglePlayerDeathWithoutAnAutosaveStartsTheMapAnew)
+{
+	G_InitNew("MAP01", false);
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	pawn->health = 0;
+	players[0].playerstate = EPlayerState::Reborn;
+	BackupSaveName = "no such autosave";
+	demoplayback = true;
+	G_DoReborn(0, false);
+	EXPECT_EQ(BackupSaveName, "");
+	EXPECT_TRUE(demoplayback);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_EQ(level.MapName, "MAP01");
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_NE(players[0].mo.Get(), pawn);
+	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
+	EXPECT_EQ(bodyqueslot, 0);
+	demoplayback = false;
+}
+
+TEST_F(PlayerStartsTest, PlayerRebornKeepsTheScoresAndResetsTheRest)
+{
+	AActor *pawn = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(pawn, nullptr);
+	player_t &player = players[0];
+	player.frags[3] = 4;
+	player.fragcount = 5;
+	player.killcount = 6;
+	player.itemcount = 7;
+	player.secretcount = 8;
+	player.LogText = "log";
+	player.cheats = CHEAT_CHASECAM | CHEAT_GODMODE;
+	player.damagecount = 9;
+	player.extralight = 3;
+	pawn->health = 77;
+	player.playerstate = EPlayerState::Dead;
+
+	G_PlayerReborn(0);
+	EXPECT_EQ(player.frags[3], 4);
+	EXPECT_EQ(player.fragcount, 5);
+	EXPECT_EQ(player.killcount, 6);
+	EXPECT_EQ(player.itemcount, 7);
+	EXPECT_EQ(player.secretcount, 8);
+	EXPECT_EQ(player.LogText, "log");
+	EXPECT_EQ(player.cheats, CHEAT_CHASECAM);
+	EXPECT_EQ(player.mo.Get(), pawn);
+	EXPECT_EQ(player.damagecount, 0);
+	EXPECT_EQ(player.extralight, 0);
+	EXPECT_EQ(player.health, 77);
+	EXPECT_EQ(player.oldbuttons, ~0u);
+	EXPECT_EQ(player.original_oldbuttons, ~0u);
+	EXPECT_TRUE(player.attackdown);
+	EXPECT_TRUE(player.usedown);
+	EXPECT_EQ(player.playerstate, EPlayerState::Live);
+}
+
+TEST_F(PlayerStartsTest, FinishLevelClearsTheCountersAndResetsHealth)
+{
+	AActor *pawn = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(pawn, nullptr);
+	player_t &player = players[0];
+	for (int mode : {FINISH_SameHub, FINISH_NextHub, FINISH_NoHub})
+	{
+		player.fixedcolormap = 3;
+		player.fixedlightlevel = 4;
+		player.extralight = player.damagecount = player.bonuscount = player.poisoncount = 5;
+		player.inventorytics = 6;
+		pawn->flags |= MF_SHADOW;
+		pawn->Alpha = 0.25;
+		pawn->health = player.health = 12;
+		G_PlayerFinishLevel(0, EFinishLevelType(mode), CHANGELEVEL_RESETHEALTH);
+		EXPECT_EQ(player.fixedcolormap, -1) << mode;
+		EXPECT_EQ(player.fixedlightlevel, -1) << mode;
+		EXPECT_EQ(player.extralight + player.damagecount + player.bonuscount + player.poisoncount, 0) << mode;
+		EXPECT_EQ(player.inventorytics, 0) << mode;
+		EXPECT_EQ(pawn->flags & MF_SHADOW, 0u) << mode;
+		EXPECT_EQ(pawn->Alpha, GetDefaultByType(pawn->GetClass())->Alpha) << mode;
+		EXPECT_EQ(pawn->health, 100) << mode;
+		EXPECT_EQ(player.health, 100) << mode;
+	}
+	// A dead player's health stays.
+	pawn->health = player.health = 0;
+	player.playerstate = EPlayerState::Dead;
+	G_PlayerFinishLevel(0, FINISH_NoHub, CHANGELEVEL_RESETHEALTH);
+	EXPECT_EQ(player.health, 0);
+}
+
+struct StartsTravelCase
+{
+	const char *name;
+	EFinishLevelType mode;
+	uint32_t flags2, flags3;
+	// Of the items: one that does not travel, a bar item above what
+	// travels, a plain item above it, an undroppable bar item.
+	bool stayKept;
+	int barAmount, plainAmount, fixedAmount;
+};
+
+TEST_F(PlayerStartsTest, FinishLevelStripsTheItemsThatDoNotTravel)
+{
+	const StartsTravelCase cases[] = {
+	    {"same hub keeps everything", FINISH_SameHub, 0, 0, true, 5, 5, 5},
+	    {"next hub drops what does not travel", FINISH_NextHub, 0, 0, false, 5, 5, 5},
+	    {"no hub lowers the bar items", FINISH_NoHub, 0, 0, false, 2, 5, 2},
+	    {"keepfullinventory keeps the amounts", FINISH_NoHub, LEVEL2_KEEPFULLINVENTORY, 0, false, 5, 5, 5},
+	    {"resetitems depletes all but the undroppable", FINISH_NoHub, 0, LEVEL3_REMOVEITEMS, false, 0, 0, 2},
+	};
+	for (const StartsTravelCase &c : cases)
+	{
+		AActor *pawn = StartsEnter(0, &playerstarts[0]);
+		ASSERT_NE(pawn, nullptr);
+		auto make = [pawn](uint32_t flags, int interhub) {
+			auto *item = static_cast<AInventory *>(
+			    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "item"));
+			item->ItemFlags = flags;
+			item->Amount = 5;
+			item->InterHubAmount = interhub;
+			pawn->AddInventory(item);
+			return item;
+		};
+		AInventory *stay = make(0, 0);
+		AInventory *bar = make(IF_INVBAR, 2);
+		AInventory *plain = make(0, 2);
+		AInventory *fixed = make(IF_INVBAR | IF_UNDROPPABLE, 2);
+		level.flags2 = c.flags2;
+		level.flags3 = c.flags3;
+		G_PlayerFinishLevel(0, c.mode, 0);
+		EXPECT_EQ(!(stay->ObjFlags & ObjDestroyed), c.stayKept) << c.name;
+		EXPECT_EQ(bar->Amount, c.barAmount) << c.name;
+		EXPECT_EQ(plain->Amount, c.plainAmount) << c.name;
+		EXPECT_EQ(fixed->Amount, c.fixedAmount) << c.name;
+		level.flags2 = level.flags3 = 0;
+		pawn->player = nullptr;
+		players[0].mo = nullptr;
+	}
+}
+
+TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
+{
+	AActor *leaving = StartsEnter(1, &playerstarts[1]);
+	AActor *own = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(leaving, nullptr);
+	ASSERT_NE(own, nullptr);
+	players[0].camera = leaving;
+	players[1].fragcount = 3;
+	players[1].userinfo.Reset();
+	StandInLog.Calls.Clear();
+
+	for (int dm : {1, 0})
+	{
+		InStartup([dm] { deathmatch = dm; });
+		playeringame[1] = true;
+		FPrintCapture capture;
+		G_DoPlayerPop(1);
+		const std::string expected = dm ? " left the game with 3 frags\n" : " left the game\n";
+		EXPECT_NE(capture.Text().find(expected), std::string::npos) << capture.Text();
+		EXPECT_FALSE(playeringame[1]);
+	}
+	EXPECT_EQ(players[0].camera.Get(), own);
+	EXPECT_TRUE(leaving->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(players[1].mo, nullptr);
+	EXPECT_EQ(players[1].camera, nullptr);
+	const std::vector<std::string> calls = Only({"FBehavior::StaticStopMyScripts", "FBehavior::StaticStartTypedScripts",
+	    "P_DisconnectEffect"});
+	ASSERT_GE(calls.size(), 3u);
+	EXPECT_EQ(calls[0].rfind("FBehavior::StaticStopMyScripts", 0), 0u) << calls[0];
+	EXPECT_EQ(calls[1].rfind("FBehavior::StaticStartTypedScripts(14", 0), 0u) << calls[1];
+	EXPECT_EQ(calls[2].rfind("P_DisconnectEffect", 0), 0u) << calls[2];
+}
+
+// Calls one of the two natives; the position and the angle it returns.
+struct StartsNativeResult
+{
+	double pos[3] = {-1, -1, -1};
+	int angle = -1;
+	int count = 0;
+};
+
+StartsNativeResult StartsCallNative(const char *name, std::vector<int> args)
+{
+	const AFuncDesc *native = FindNativeRecord("DObject", name);
+	StartsNativeResult result;
+	if (native == nullptr)
+	{
+		ADD_FAILURE() << name;
+		return result;
+	}
+	TArray<VMValue> defaults;
+	std::vector<VMValue> params;
+	for (int arg : args)
+		params.emplace_back(arg);
+	VMReturn rets[2];
+	rets[0].Target = result.pos;
+	rets[0].RegType = REGT_FLOAT;
+	rets[1].Target = &result.angle;
+	rets[1].RegType = REGT_INT;
+	result.count = native->Function(params.data(), defaults, int(params.size()), rets, 2);
+	return result;
+}
+
+TEST_F(PlayerStartsTest, OnlyTheFirst256DeathmatchStartsComeFromTheRandomByte)
+{
+	deathmatchstarts.Clear();
+	for (int i = 0; i < 300; i++)
+	{
+		FPlayerStart start;
+		start.pos = DVector3(i, 0, 0);
+		start.type = 11;
+		start.angle = int16_t(i);
+		deathmatchstarts.Push(start);
+	}
+	int highest = 0;
+	for (int i = 0; i < 2000; i++)
+	{
+		TArray<VMValue> defaults;
+		double pos[3];
+		int angle = -1;
+		VMReturn rets[2];
+		rets[0].Target = pos;
+		rets[0].RegType = REGT_FLOAT;
+		rets[1].Target = &angle;
+		rets[1].RegType = REGT_INT;
+		FindNativeRecord("DObject", "G_PickDeathmatchStart")->Function(nullptr, defaults, 0, rets, 2);
+		highest = std::max(highest, angle);
+	}
+	EXPECT_LT(highest, 256);
+	EXPECT_GT(highest, 200);
+}
+
+TEST_F(PlayerStartsTest, TheScriptNativesGiveAStartsPositionAndAngle)
+{
+	StartsNativeResult own = StartsCallNative("G_PickPlayerStart", {1, 0});
+	EXPECT_EQ(own.count, 2);
+	EXPECT_EQ(own.pos[0], 224.);
+	EXPECT_EQ(own.pos[1], 32.);
+	EXPECT_EQ(own.angle, 45);
+
+	StartsNativeResult dm = StartsCallNative("G_PickDeathmatchStart", {});
+	EXPECT_EQ(dm.count, 2);
+	EXPECT_EQ(dm.angle, 90);
+	bool found = false;
+	for (const FPlayerStart &start : deathmatchstarts)
+		found |= start.pos.X == dm.pos[0] && start.pos.Y == dm.pos[1];
+	EXPECT_TRUE(found);
+
+	AllPlayerStarts.Clear();
+	deathmatchstarts.Clear();
+	StartsNativeResult none = StartsCallNative("G_PickPlayerStart", {1, 0});
+	EXPECT_EQ(none.pos[0], 0.);
+	EXPECT_EQ(none.pos[1], 0.);
+	EXPECT_EQ(none.pos[2], 0.);
+	EXPECT_EQ(none.angle, 0);
+	StartsNativeResult nodm = StartsCallNative("G_PickDeathmatchStart", {});
+	EXPECT_EQ(nodm.pos[0], 0.);
+	EXPECT_EQ(nodm.angle, 0x7FFFFFFF);
+}
+
+} // namespace
