@@ -471,11 +471,17 @@ protected:
 		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 		Window = SDL_CreateWindow("INPUTTEST", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
 		ASSERT_NE(Window, nullptr) << SDL_GetError();
-		RunCommand("DISPLAY=" + Server->Name() + " timeout 20 xdotool search --sync --name '^INPUTTEST$' windowfocus");
-		for (int i = 0; i < 250 && SDL_GetKeyboardFocus() != Window; i++)
+		// A loaded machine may map the window late or drop the first focus
+		// request, so the request is repeated a few times.
+		for (int attempt = 0; attempt < 4 && SDL_GetKeyboardFocus() != Window; attempt++)
 		{
-			SDL_PumpEvents();
-			SDL_Delay(20);
+			RunCommand("DISPLAY=" + Server->Name() +
+			    " timeout 20 xdotool search --sync --name '^INPUTTEST$' windowfocus");
+			for (int i = 0; i < 250 && SDL_GetKeyboardFocus() != Window; i++)
+			{
+				SDL_PumpEvents();
+				SDL_Delay(20);
+			}
 		}
 		InputTest::SetUp();
 		gamestate = InLevel;
