@@ -34,6 +34,10 @@
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_renderstyle.h"
+#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_things.h"
+#include "actors/sprites.h"
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
@@ -360,6 +364,105 @@ TEST_F(NewGameTestGameTest, TheFirstRoomIsWalkedAsItsOneSubsector)
 	}
 	viewwidth = savedwidth;
 	viewsector = nullptr;
+}
+
+// The first map's player, seen from across the room after start-up built the
+// sprite tables from the engine archive and the test game: the walk projects
+// it as its own sprite, standing where it stands and facing the view.
+TEST_F(NewGameTestGameTest, TheFirstRoomsPlayerIsProjectedAsItsSprite)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	ASSERT_EQ(numsubsectors, 1);
+
+	const TArray<spritedef_t> savedsprites = sprites;
+	const TArray<spriteframe_t> savedframes = SpriteFrames;
+	const TArray<FPlayerSkin> savedskins = Skins;
+	{
+		FPrintCapture capture;
+		R_InitSprites();
+		EXPECT_EQ(capture.Text().find("R_InstallSprite"), std::string::npos) << capture.Text();
+	}
+	ASSERT_LT(unsigned(pawn->sprite), sprites.Size());
+	EXPECT_EQ(std::string(sprites[unsigned(pawn->sprite)].name), "WAYF");
+	EXPECT_EQ(sprites[unsigned(pawn->sprite)].numFrames, 2);
+
+	// The colormaps are not built here: the room's light gets tables.
+	FDynamicColormap *light = subsectors[0].sector->ColorMap;
+	ASSERT_NE(light, nullptr);
+	std::vector<uint8_t> tables(COLORMAP_BLOCK_SIZE);
+	uint8_t *const savedtables = light->LightMaps;
+	if (light->LightMaps == nullptr)
+		light->LightMaps = tables.data();
+
+	// The base actor's look: the things of the engine archive's classes
+	// come out with no render style, opacity or scale yet, which would leave
+	// them invisible and without size.
+	pawn->RenderStyle = LegacyRenderStyles[STYLE_Normal];
+	pawn->Alpha = 1;
+	pawn->Scale = DVector2(1, 1);
+
+	const int savedwidth = viewwidth;
+	viewwidth = 320;
+	R_SetWindow(12, 320, 200, 200, true);
+	// Without a renderer object nothing takes the window's projection:
+	// a focal length of half the width both ways.
+	const double savedcenterx = CenterX, savedinvz = InvZtoScale;
+	CenterX = centerx;
+	InvZtoScale = CenterX;
+	R_SetupFreelook();
+	WindowLeft = 0;
+	WindowRight = 320;
+	MirrorFlags = 0;
+	CurrentPortal = nullptr;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	r_TicFracF = 1;
+	viewsector = subsectors[0].sector;
+	// 100 units north of the player, which faces north, looking south.
+	ViewPos = DVector3(pawn->pos.X, pawn->pos.Y + 100, pawn->pos.Z + 41);
+	ViewAngle = DAngle(270.);
+	R_SetViewAngle();
+	subsectors[0].flags = 0;
+	R_ClearClipSegs(0, 320);
+	R_ClearDrawSegs();
+	R_DeinitSprites();
+	R_ClearSprites();
+	validcount++;
+	R_RenderBSPNode(numnodes > 0 ? &nodes[numnodes - 1] : nullptr);
+
+	ASSERT_EQ(vissprite_p - firstvissprite, 1);
+	const vissprite_t *vis = *firstvissprite;
+	ASSERT_NE(vis->picture, nullptr);
+	EXPECT_EQ(std::string(vis->picture->Name.GetChars(), 4), "WAYF");
+	EXPECT_FALSE(vis->isVoxel);
+	EXPECT_FALSE(vis->isWallSprite);
+	// 100 units south of the view, in the depth unit of the field of view.
+	EXPECT_NEAR(vis->depth, -100 * ViewTanSin, 0.01);
+	EXPECT_LT(vis->x1, 160);
+	EXPECT_GT(vis->x2, 160);
+	EXPECT_EQ(vis->worldPos[0], float(pawn->pos.X));
+	EXPECT_EQ(vis->worldPos[1], float(pawn->pos.Y));
+	EXPECT_EQ(vis->sector, pawn->Sector);
+	// The 56-row picture hangs from 52 rows above the player's feet.
+	EXPECT_NEAR(vis->topZ, pawn->pos.Z + 52 * pawn->Scale.Y, 0.01);
+	EXPECT_NEAR(vis->bottomZ, pawn->pos.Z - 4 * pawn->Scale.Y, 0.01);
+	EXPECT_NE(vis->colormap, nullptr);
+
+	R_DeinitSprites();
+	CenterX = savedcenterx;
+	InvZtoScale = savedinvz;
+	light->LightMaps = savedtables;
+	viewwidth = savedwidth;
+	viewsector = nullptr;
+	Skins = savedskins;
+	SpriteFrames = savedframes;
+	sprites = savedsprites;
 }
 
 } // namespace

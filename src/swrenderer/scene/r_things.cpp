@@ -7,6 +7,7 @@
 #include "actors/sprites.h"
 #include "console/c_console.h"
 #include "core/calltrace.h"
+#include "core/fasttrig.h"
 #include "mapspecials/p_3dfloors.h"
 #include "maploader/r_defs.h"
 #include "platform/i_timer.h"
@@ -16,6 +17,7 @@
 #include "playsim/p_playdefs.h"
 #include "playsim/p_secnodes.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"
@@ -180,28 +182,6 @@ void R_DrawRemainingPlayerSprites()
 namespace
 {
 
-// The scene's conversion of a double to a fixed-point integer: rounded to
-// nearest (ties to even) or truncated into 64 bits, keeping the low 32; a
-// NaN, an infinity or a value beyond 64 bits gives 0x80000000, what x86's
-// conversion gives, so a huge scale culls the sprite instead of being
-// undefined.
-int32_t SpriteToFixedBits(double value)
-{
-	if (!(value >= -0x1p63 && value < 0x1p63))
-		return INT32_MIN;
-	return int32_t(uint32_t(uint64_t(int64_t(value))));
-}
-
-int32_t SpriteRound(double value)
-{
-	return SpriteToFixedBits(std::nearbyint(value));
-}
-
-int32_t SpriteTrunc(double value)
-{
-	return SpriteToFixedBits(std::trunc(value));
-}
-
 // The screen column x86 arithmetic gives for centerx plus an offset.
 int32_t SpriteColumn(int32_t offset)
 {
@@ -211,7 +191,7 @@ int32_t SpriteColumn(int32_t offset)
 // The light level of diminished light at depth tz.
 int SpriteColormapNum(double tz)
 {
-	const int64_t shade = int64_t(SpriteShadeLevel) - SpriteRound(std::min(r_SpriteVisibility / std::max(tz, 1 / 128.), 24.) * 65536);
+	const int64_t shade = int64_t(SpriteShadeLevel) - R_FixedRound(std::min(r_SpriteVisibility / std::max(tz, 1 / 128.), 24.) * 65536);
 	return int(std::clamp<int64_t>(shade >> 16, 0, 31));
 }
 
@@ -266,6 +246,63 @@ void SpriteSetLight(vissprite_t *vis, const AActor *thing, double tz)
 bool SpriteLevelPlane(const secplane_t *plane)
 {
 	return plane != nullptr && plane->normal.X == 0 && plane->normal.Y == 0;
+}
+
+// A wall sprite stands as a short wall through the thing's position along
+// its facing turned a quarter left: projected like a wall, with the
+// diminished light of its depth only. The masked pass applies the fixed
+// colormap, full brightness and the style when it draws it.
+void SpriteProjectWall(AActor *thing, const DVector3 &pos, FTextureID picid, const DVector2 &scale, uint32_t renderflags)
+{
+	FTexture *pic = TexMan(TexMan.PalCheck(picid));
+	if (pic == nullptr)
+		return;
+	const double along = pic->GetScaledWidth() * scale.X;
+	const double back = pic->GetScaledLeftOffset() * scale.X;
+	const uint32_t ang = uint32_t(R_FixedRound((thing->angle.Degrees + 90) * (4294967296.0 / 360)));
+	const DVector2 dir(fasttrig.cos(ang), fasttrig.sin(ang));
+	const DVector2 left = DVector2(pos.X - ViewPos.X, pos.Y - ViewPos.Y) - dir * back;
+	const DVector2 right = left + dir * along;
+
+	FWallCoords wallc;
+	if (wallc.Init(left, right, 0.75) || wallc.firstColumn >= WindowRight || wallc.endColumn <= WindowLeft)
+		return;
+
+	const double tz = (pos.X - ViewPos.X) * ViewTanCos + (pos.Y - ViewPos.Y) * ViewTanSin;
+	const double gzt = pos.Z + scale.Y * pic->GetScaledTopOffset();
+	const double gzb = pos.Z + scale.Y * (pic->GetScaledTopOffset() - pic->GetScaledHeight());
+
+	vissprite_t *vis = R_NewVisSprite();
+	vis->portalUniq = CurrentPortalUniq;
+	vis->x1 = int16_t(std::max<int>(wallc.firstColumn, WindowLeft));
+	vis->x2 = int16_t(std::min<int>(wallc.endColumn, WindowRight));
+	vis->yScale = float(scale.Y);
+	vis->invDepth = float(1 / tz);
+	vis->depth = float(tz);
+	vis->sector = thing->Sector;
+	vis->heightSector = nullptr;
+	vis->worldPos[0] = float(pos.X);
+	vis->worldPos[1] = float(pos.Y);
+	vis->worldPos[2] = float(pos.Z);
+	vis->bottomZ = float(gzb);
+	vis->topZ = float(gzt);
+	vis->deltaX = float(pos.X - ViewPos.X);
+	vis->deltaY = float(pos.Y - ViewPos.Y);
+	vis->renderFlags = int16_t(renderflags | ((thing->flags5 & MF5_BRIGHT) ? uint32_t(RF_FULLBRIGHT) : 0u));
+	vis->renderStyle = thing->RenderStyle;
+	vis->fillColor = thing->fillcolor;
+	vis->translation = thing->Translation;
+	vis->fakeSide = 0;
+	vis->style.alpha = float(thing->Alpha);
+	vis->fakeFloor = nullptr;
+	vis->fakeCeiling = nullptr;
+	vis->inMirror = (MirrorFlags & RF_XFLIP) != 0;
+	vis->picture = pic;
+	vis->isVoxel = false;
+	vis->isWallSprite = true;
+	vis->colormapNum = uint8_t(SpriteColormapNum(tz));
+	vis->colormap = basecolormap->LightMaps + 256 * vis->colormapNum;
+	vis->wallCoords = wallc;
 }
 
 } // namespace
@@ -349,6 +386,7 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 		P_CheckPlayerSprite(thing, spritenum, scale);
 
 	FTexture *tex = nullptr;
+	FTextureID picid = thing->picnum;
 	FVoxelDef *voxel = nullptr;
 	const spriteframe_t *sprframe = nullptr;
 	if (thing->picnum.isValid())
@@ -382,8 +420,9 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 		const double rot = (thing->flags7 & MF7_SPRITEANGLE)
 			? thing->SpriteAngle.Degrees + base
 			: ang - (thing->angle.Degrees + thing->SpriteRotation.Degrees) + base;
-		const unsigned rotation = uint32_t(SpriteRound(rot * (4294967296.0 / 360))) >> 28;
-		tex = TexMan[sprframe->rotations[rotation]];
+		const unsigned rotation = uint32_t(R_FixedRound(rot * (4294967296.0 / 360))) >> 28;
+		picid = sprframe->rotations[rotation];
+		tex = TexMan[picid];
 		if (sprframe->flipBits & (1 << rotation))
 			renderflags ^= RF_XFLIP;
 	}
@@ -396,10 +435,11 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 		return;
 
 	pos.Z += thing->GetBobOffset(r_TicFracF);
-	// Wall sprites are laid along the wall coordinates of the BSP walk,
-	// which draws them with the walls; nothing to project here.
 	if ((renderflags & 0x7000) == RF_WALLSPRITE)
+	{
+		SpriteProjectWall(thing, pos, picid, scale, renderflags);
 		return;
+	}
 
 	const double tr_x = pos.X - ViewPos.X;
 	const double tr_y = pos.Y - ViewPos.Y;
@@ -463,18 +503,18 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 		const double xscale = CenterX / tz;
 		const double texscalex = scale.X / tex->ScaleX;
 		tx -= texscalex * leftoffset;
-		const int32_t x1 = SpriteColumn(SpriteRound(xscale * tx));
+		const int32_t x1 = SpriteColumn(R_FixedRound(xscale * tx));
 		if (x1 >= WindowRight)
 			return;
-		const int32_t x2 = SpriteColumn(SpriteRound(xscale * (tx + texscalex * tex->Width)));
+		const int32_t x2 = SpriteColumn(R_FixedRound(xscale * (tx + texscalex * tex->Width)));
 		if (x2 < WindowLeft || x2 <= x1)
 			return;
 		const double colscale = scale.X * xscale / tex->ScaleX;
-		const int32_t step = SpriteTrunc(65536 / colscale);
+		const int32_t step = R_FixedTrunc(65536 / colscale);
 		const double rowscale = scale.Y / tex->ScaleY;
 
 		vis = R_NewVisSprite();
-		vis->xScale = SpriteRound(colscale * 65536);
+		vis->xScale = R_FixedRound(colscale * 65536);
 		vis->x1 = int16_t(std::max(x1, int32_t(WindowLeft)));
 		vis->x2 = int16_t(std::min(x2, int32_t(WindowRight)));
 		vis->yScale = float(rowscale * InvZtoScale / tz);
@@ -493,14 +533,14 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 			vis->xStep = step;
 		}
 		vis->startFrac = int32_t(uint32_t(vis->startFrac)
-			+ uint32_t(SpriteTrunc((vis->x1 - centerx + 0.5 - xscale * tx) * vis->xStep)));
+			+ uint32_t(R_FixedTrunc((vis->x1 - centerx + 0.5 - xscale * tx) * vis->xStep)));
 		renderflags ^= MirrorFlags & RF_XFLIP;
 	}
 	else
 	{
 		vis = R_NewVisSprite();
 		vis->invDepth = 128;
-		vis->xScale = SpriteRound(xyscale * 65536);
+		vis->xScale = R_FixedRound(xyscale * 65536);
 		vis->yScale = float(zscale);
 		vis->x1 = int16_t(WindowLeft);
 		vis->x2 = int16_t(WindowRight);

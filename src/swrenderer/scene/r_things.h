@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_visstyle.h"
 
@@ -54,6 +55,10 @@ struct vissprite_t
 			int32_t startFrac;  // 16.16 texture column at x1
 			int32_t xStep;      // 16.16 texture columns per screen column
 		};
+		// Wall sprites: the picture's wall in view space. Its initialiser
+		// keeps the records default-constructible although the vectors
+		// have constructors.
+		FWallCoords wallCoords = {};
 		struct
 		{
 			float viewPos[3];   // voxels: the viewpoint when projected

@@ -10,12 +10,15 @@
 
 #include "actors/sprites.h"
 #include "console/c_console.h"
+#include "mapspecials/p_3dfloors.h"
+#include "platform/i_timer.h"
 #include "playsim/playsim_testing.h"
 #include "support/developer_level.h"
 #include "support/print_capture.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
+#include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
@@ -146,6 +149,8 @@ protected:
 		fixedlightlev = FixedLev;
 		foggy = Foggy;
 		FullNormalLight.LightMaps = FullLightMaps;
+		CurrentPortal = SavedPortal;
+		CurrentPortalInSkybox = SavedInSkybox;
 		GridLevelTest::TearDown();
 	}
 
@@ -197,6 +202,8 @@ protected:
 	int FixedLev = fixedlightlev;
 	bool Foggy = foggy;
 	uint8_t *FullLightMaps = FullNormalLight.LightMaps;
+	PortalDrawseg *SavedPortal = CurrentPortal;
+	bool SavedInSkybox = CurrentPortalInSkybox;
 };
 
 // The texture column (in 16.16) that screen column x's centre shows of a
@@ -345,15 +352,18 @@ TEST_F(SpriteProjectionTest, CullsDropThingsBeforeAnyRecordIsMade)
 		{"closer than 1/128", -280 + 1. / 256, -100, 0, false},
 		{"off the screen to the side", -270, -190, 0, false},
 	};
-	FBaseCVar::EnableCallbacks();
+	// Only this variable's callback: enabling them all would run every
+	// other variable's too and change what later tests find.
 	for (const Case &c : cases)
 	{
 		r_spritedistancecull = c.cull;
+		r_spritedistancecull.Callback();
 		AActor *thing = Thing(c.x, c.y);
 		EXPECT_EQ(Project(thing) != nullptr, c.drawn) << c.what;
 		thing->Destroy();
 	}
 	r_spritedistancecull = 0.f;
+	r_spritedistancecull.Callback();
 	EXPECT_EQ(sprite_distance_cull, 1e16);
 
 	AActor *thing = Thing(-180, -100);
@@ -539,6 +549,408 @@ TEST_F(SpriteProjectionTest, AddSpritesWalksEachSectorAndThingOncePerPass)
 	EXPECT_EQ(inside->validcount, validcount);
 	EXPECT_EQ(border->validcount, validcount);
 	EXPECT_EQ(first->validcount, validcount);
+}
+
+TEST_F(SpriteProjectionTest, AWallSpriteStandsAcrossItsFacingAsAShortWall)
+{
+	// The picture is 16 wide with its offset 8 at the middle, the thing 100
+	// units ahead. A wall sprite is seen from the side its facing points
+	// to: facing the view (yaw 180) it runs south to north across the
+	// view, its columns those of its two ends.
+	struct Case
+	{
+		const char *what;
+		double x, y, yaw, scalex;
+		int left, right; // window
+		bool drawn;
+	};
+	const Case cases[] = {
+		{"facing the view", -180, -100, 180, 1, 0, 320, true},
+		{"turned to the side", -180, -100, 135, 1, 0, 320, true},
+		{"twice as wide", -180, -100, 180, 2, 0, 320, true},
+		{"seen from behind", -180, -100, 0, 1, 0, 320, false},
+		{"seen edge-on", -180, -100, 90, 1, 0, 320, false},
+		{"nearer than 0.75", -279.5, -100, 180, 1, 0, 320, false},
+		{"off to the side", -250, 40, 180, 1, 0, 320, false},
+		{"window ends just after its start", -180, -100, 180, 1, 0, 148, true},
+		{"window ends at its start", -180, -100, 180, 1, 0, 147, false},
+		{"window starts just before its end", -180, -100, 180, 1, 172, 320, true},
+		{"window starts at its end", -180, -100, 180, 1, 173, 320, false},
+	};
+	SpriteShadeLevel = (244 - 160) << 14;
+	r_SpriteVisibility = 400;
+	for (const Case &c : cases)
+	{
+		WindowLeft = c.left;
+		WindowRight = c.right;
+		AActor *thing = Thing(c.x, c.y);
+		thing->renderflags = RF_WALLSPRITE;
+		thing->angle = DAngle(c.yaw);
+		thing->Scale = DVector2(c.scalex, 1.5);
+		vissprite_t *vis = Project(thing);
+		ASSERT_EQ(vis != nullptr, c.drawn) << c.what;
+		if (vis == nullptr)
+		{
+			thing->Destroy();
+			continue;
+		}
+		// The ends in view space: x across (south positive), y the depth.
+		const double a = (c.yaw + 90) * M_PI / 180;
+		const DVector2 rel(c.x + 280, c.y + 100);
+		const DVector2 start = rel - DVector2(std::cos(a), std::sin(a)) * (8 * c.scalex);
+		const DVector2 end = start + DVector2(std::cos(a), std::sin(a)) * (16 * c.scalex);
+		const int first = int(std::lround(160 - 160 * start.Y / start.X));
+		const int last = int(std::lround(160 - 160 * end.Y / end.X));
+		EXPECT_EQ(vis->wallCoords.firstColumn, first) << c.what;
+		EXPECT_EQ(vis->wallCoords.endColumn, last) << c.what;
+		EXPECT_NEAR(vis->wallCoords.leftDepth, start.X, 1e-3) << c.what;
+		EXPECT_NEAR(vis->wallCoords.rightDepth, end.X, 1e-3) << c.what;
+		EXPECT_EQ(vis->x1, std::max(first, c.left)) << c.what;
+		EXPECT_EQ(vis->x2, std::min(last, c.right)) << c.what;
+		EXPECT_TRUE(vis->isWallSprite) << c.what;
+		EXPECT_FALSE(vis->isVoxel) << c.what;
+		EXPECT_EQ(vis->picture, Picture) << c.what;
+		EXPECT_EQ(vis->depth, float(c.x + 280)) << c.what;
+		EXPECT_FLOAT_EQ(vis->invDepth, float(1 / (c.x + 280))) << c.what;
+		EXPECT_EQ(vis->yScale, 1.5f) << c.what;
+		// 32 rows above the origin at 1.5 times the height.
+		EXPECT_EQ(vis->topZ, 48.f) << c.what;
+		EXPECT_EQ(vis->bottomZ, 0.f) << c.what;
+		EXPECT_EQ(vis->deltaX, float(c.x + 280)) << c.what;
+		EXPECT_EQ(int(vis->renderFlags), int(RF_WALLSPRITE)) << c.what;
+		EXPECT_EQ(vis->heightSector, nullptr) << c.what;
+		EXPECT_EQ(vis->fakeFloor, nullptr) << c.what;
+		EXPECT_EQ(vis->fakeSide, 0) << c.what;
+		EXPECT_EQ(vis->sector, thing->Sector) << c.what;
+		thing->Destroy();
+	}
+	WindowLeft = 0;
+	WindowRight = 320;
+
+	// Only the diminished light of its depth: full brightness and a fixed
+	// colormap are the drawer's to apply.
+	AActor *thing = Thing(-180, -100);
+	thing->renderflags = RF_WALLSPRITE;
+	thing->angle = DAngle(180.);
+	thing->flags5 |= MF5_BRIGHT;
+	uint8_t fixedmap[256];
+	fixedcolormap = fixedmap;
+	fixedlightlev = 256 * 3;
+	vissprite_t *vis = Project(thing, 2);
+	ASSERT_NE(vis, nullptr);
+	const int level = int(((244 - 160) * 16384 - 4 * 65536) >> 16);
+	EXPECT_EQ(vis->colormapNum, level);
+	EXPECT_EQ(vis->colormap, Maps.data() + 256 * level);
+	EXPECT_EQ(int(vis->renderFlags), int(RF_WALLSPRITE | RF_FULLBRIGHT));
+	// The side of a height sector's planes is not the wall's concern.
+	EXPECT_EQ(vis->fakeSide, 0);
+}
+
+TEST_F(SpriteProjectionTest, AHugeScaleNearTheViewIsCulledNotOverflowed)
+{
+	// Columns beyond any integer convert to the processor's marker value,
+	// far left of the window: the picture ends before it starts.
+	for (double scale : {1e30, 1e300})
+	{
+		// Raised so that the picture crosses the view's centre line.
+		AActor *thing = Thing(-280 + 1. / 64, -100, 20);
+		thing->Scale = DVector2(scale, 1);
+		EXPECT_EQ(Project(thing), nullptr) << scale;
+		thing->Destroy();
+	}
+}
+
+TEST_F(SpriteProjectionTest, ThingsBehindThePortalsDestinationLineAreCulled)
+{
+	// The destination line runs north along x = -200; things west of it
+	// lie behind it, seen from the portal's side.
+	vertex_t start;
+	start.x = -200;
+	start.y = -200;
+	line_t line;
+	line.v1 = &start;
+	line.dx = 0;
+	line.dy = 200;
+	PortalDrawseg portal;
+	portal.destLine = &line;
+	struct Case
+	{
+		const char *what;
+		double x;
+		bool inportal, skybox, drawn;
+	};
+	const Case cases[] = {
+		{"in front of the line", -180, true, false, true},
+		{"behind the line", -220, true, false, false},
+		{"on the line", -200, true, false, true},
+		{"a hair behind it", -200 - 1. / 1024, true, false, false},
+		{"behind it at the root of a skybox", -220, true, true, true},
+		{"behind it without a portal", -220, false, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		CurrentPortal = c.inportal ? &portal : nullptr;
+		CurrentPortalInSkybox = c.skybox;
+		AActor *thing = Thing(c.x, -100);
+		EXPECT_EQ(Project(thing) != nullptr, c.drawn) << c.what;
+		thing->Destroy();
+	}
+	// A portal without a usable destination culls nothing.
+	portal.destLine = nullptr;
+	CurrentPortal = &portal;
+	CurrentPortalInSkybox = false;
+	AActor *thing = Thing(-220, -100);
+	EXPECT_NE(Project(thing), nullptr);
+}
+
+TEST_F(SpriteProjectionTest, AddSpritesGivesEachThingTheSolidFloorsBelowAndAboveIt)
+{
+	// The thing stands at 0 and is 40 tall. Each rover: flags, alpha, top
+	// and bottom height, and whether the top is sloped.
+	struct Rover
+	{
+		unsigned flags;
+		int alpha;
+		double top, bottom;
+		bool slopedtop = false;
+	};
+	const unsigned ok = F3D_EXISTS | F3D_DRAWPLANES | F3D_SOLID;
+	struct Case
+	{
+		const char *what;
+		std::vector<Rover> rovers;
+		int floor, ceiling; // indices, -1 for none
+	};
+	const Case cases[] = {
+		{"none", {}, -1, -1},
+		{"the first floor below and the last ceiling above",
+			{{ok, 255, -20, -30}, {ok, 255, -8, -10}, {ok, 255, 60, 50}, {ok, 255, 90, 80}}, 0, 3},
+		{"touching planes count", {{ok, 255, 0, -10}, {ok, 255, 50, 40}}, 0, 1},
+		{"planes inside the thing do not", {{ok, 255, 0.5, -10}, {ok, 255, 50, 39.5}}, -1, -1},
+		{"not existing", {{ok & ~F3D_EXISTS, 255, -5, -10}, {ok & ~F3D_EXISTS, 255, 60, 50}}, -1, -1},
+		{"not drawing planes", {{ok & ~F3D_DRAWPLANES, 255, -5, -10}, {ok & ~F3D_DRAWPLANES, 255, 60, 50}}, -1, -1},
+		{"not solid", {{ok & ~F3D_SOLID, 255, -5, -10}, {ok & ~F3D_SOLID, 255, 60, 50}}, -1, -1},
+		{"translucent", {{ok, 254, -5, -10}, {ok, 254, 60, 50}}, -1, -1},
+		{"a sloped top is no floor, its level bottom a ceiling",
+			{{ok, 255, -5, 50, true}, {ok, 255, -8, -10}}, 1, 0},
+		{"skipped rovers leave the first floor to a later one",
+			{{ok & ~F3D_SOLID, 255, -5, -10}, {ok, 255, -9, -10}, {ok, 255, -2, -3}}, 1, -1},
+	};
+	AActor *thing = Thing(-180, -100);
+	thing->Height = 40;
+	sector_t *sector = thing->Sector;
+	extsector_t *savedextra = sector->e;
+	for (const Case &c : cases)
+	{
+		extsector_t extra;
+		std::vector<F3DFloor> rovers(c.rovers.size());
+		std::vector<secplane_t> tops(c.rovers.size()), bottoms(c.rovers.size());
+		for (size_t i = 0; i < c.rovers.size(); i++)
+		{
+			const Rover &r = c.rovers[i];
+			if (r.slopedtop)
+				tops[i].set(0.6, 0, 0.8, -0.8 * r.top);
+			else
+				tops[i].set(0, 0, 1, -r.top);
+			bottoms[i].set(0, 0, 1, -r.bottom);
+			rovers[i].top.plane = &tops[i];
+			rovers[i].bottom.plane = &bottoms[i];
+			rovers[i].flags = r.flags;
+			rovers[i].alpha = r.alpha;
+			extra.XFloor.ffloors.Push(&rovers[i]);
+		}
+		sector->e = &extra;
+		R_ClearSprites();
+		validcount++;
+		R_AddSprites(sector, 160, 0);
+		sector->e = savedextra;
+		ASSERT_EQ(vissprite_p - firstvissprite, 1) << c.what;
+		vissprite_t *vis = *firstvissprite;
+		EXPECT_EQ(vis->fakeFloor, c.floor < 0 ? nullptr : &rovers[size_t(c.floor)]) << c.what;
+		EXPECT_EQ(vis->fakeCeiling, c.ceiling < 0 ? nullptr : &rovers[size_t(c.ceiling)]) << c.what;
+	}
+}
+
+TEST_F(SpriteProjectionTest, AClassesDistanceCheckDropsItsFarThingsIn3D)
+{
+	// The view is 41 units up; the things stand at z.
+	struct Case
+	{
+		const char *what;
+		int limit;
+		double dx, z;
+		bool drawn;
+	};
+	const Case cases[] = {
+		{"no check", -1, 150, 0, true},
+		{"within the limit", 100, 80, 0, true},
+		{"nearer than the limit across the floor, not in 3D", 100, 95, 0, false},
+		{"exactly at the limit", 50, 40, 11, false},
+		{"just inside it", 50, 39.9, 11, true},
+		{"a limit of 0 drops everything", 0, 10, 0, false},
+	};
+	FIntCVar limit("test_spritedistancecheck", 0, 0);
+	for (const Case &c : cases)
+	{
+		AActor *thing = Thing(-280 + c.dx, -100, c.z);
+		auto *cls = static_cast<PClassActor *>(thing->GetClass());
+		FIntCVar *saved = cls->DistanceCheck;
+		limit = c.limit;
+		cls->DistanceCheck = c.limit < 0 ? nullptr : &limit;
+		R_ClearSprites();
+		validcount++;
+		R_AddSprites(thing->Sector, 160, 0);
+		cls->DistanceCheck = saved;
+		EXPECT_EQ(vissprite_p - firstvissprite, c.drawn ? 1 : 0) << c.what;
+		// Walked either way: a second sector holding it does not try again.
+		EXPECT_EQ(thing->validcount, validcount) << c.what;
+		thing->Destroy();
+	}
+}
+
+TEST_F(SpriteProjectionTest, AVoxelTurnsByTheSpinOfItsKindWithTheFrameClock)
+{
+	FVoxel model;
+	model.NumMips = 1;
+	model.Mips[0].SizeZ = 4;
+	model.Mips[0].Pivot = DVector3(1, 1, 3);
+	FVoxelDef def;
+	def.Voxel = &model;
+	def.Scale = 1;
+	def.AngleOffset = 90;
+	SpriteFrames[sprites[unsigned(Sprite)].firstFrame].voxelDef = &def;
+	struct Case
+	{
+		int placed, dropped;
+		bool isdropped;
+		double angle;
+	};
+	// 30 degrees of yaw and the 90 of the offset, at 2.5 seconds.
+	const Case cases[] = {
+		{0, 0, false, 120},
+		{10, 0, false, 120 - 25},
+		{10, 0, true, 120},
+		{10, -20, true, 120 + 50},
+		{-4, 7, false, 120 + 10},
+	};
+	I_SetMSTime(2500);
+	for (const Case &c : cases)
+	{
+		def.PlacedSpin = c.placed;
+		def.DroppedSpin = c.dropped;
+		AActor *thing = Thing(-180, -100);
+		thing->angle = DAngle(30.);
+		if (c.isdropped)
+			thing->flags |= MF_DROPPED;
+		vissprite_t *vis = Project(thing);
+		ASSERT_NE(vis, nullptr);
+		EXPECT_TRUE(vis->isVoxel);
+		EXPECT_DOUBLE_EQ(vis->angle, c.angle) << c.placed << " " << c.dropped << " " << c.isdropped;
+		thing->Destroy();
+	}
+	I_ReleaseMSTime();
+}
+
+TEST_F(SpriteProjectionTest, TheLightTableFollowsTheStyleFogAndFixedLight)
+{
+	// A coloured sector light with a grey fade.
+	Light.LightColor = MakePalEntry(0x123456);
+	Light.FadeColor = MakePalEntry(0x404040);
+	Light.Desaturation = 7;
+	// The maps the style asks for, with tables of their own where the
+	// renderer made none.
+	std::vector<std::vector<uint8_t>> blocks;
+	std::vector<FDynamicColormap *> lent;
+	struct LightTablesLent
+	{
+		std::vector<FDynamicColormap *> &maps;
+		~LightTablesLent()
+		{
+			for (FDynamicColormap *map : maps)
+				map->LightMaps = nullptr;
+		}
+	} restore{lent};
+	auto special = [&](uint32_t fade) {
+		FDynamicColormap *map = GetSpecialLights(Light.LightColor, MakePalEntry(fade), 7);
+		if (map->LightMaps == nullptr)
+		{
+			blocks.emplace_back(256 * 32);
+			map->LightMaps = blocks.back().data();
+			lent.push_back(map);
+		}
+		return map->LightMaps;
+	};
+	uint8_t *const black = special(0), *const white = special(0xFFFFFF), *const inverse = special(0xBFBFBF);
+	uint8_t fixedmap[256];
+
+	const FRenderStyle normal = LegacyRenderStyles[STYLE_Normal];
+	const FRenderStyle add = LegacyRenderStyles[STYLE_Add];
+	auto with = [](FRenderStyle style, uint8_t flags) {
+		style.Flags = uint8_t(style.Flags | flags);
+		return style;
+	};
+	struct Case
+	{
+		const char *what;
+		FRenderStyle style;
+		bool bright, fog, fixedmap;
+		int fixedlev;
+		uint8_t *table; // the first of the tables it is taken from
+		int level;      // -1: the first table as it is, no level
+	};
+	const int dim = int(((244 - 160) * 16384 - 4 * 65536) >> 16);
+	const Case cases[] = {
+		{"the sector's light", normal, false, false, false, -1, Maps.data(), dim},
+		{"added things fade to black", add, false, false, false, -1, black, dim},
+		{"an inverted overlay inverts the fade", with(normal, STYLEF_InvertOverlay), false, false, false, -1, inverse, dim},
+		{"so does an inverted source", with(normal, STYLEF_InvertFill), false, false, false, -1, inverse, dim},
+		{"both cancel out", with(normal, STYLEF_InvertOverlay | STYLEF_InvertFill), false, false, false, -1, Maps.data(), dim},
+		{"fading to black", with(normal, STYLEF_FadeToBlack), false, false, false, -1, black, dim},
+		{"fading inverted fades to white", with(normal, STYLEF_FadeToBlack | STYLEF_InvertOverlay), false, false, false, -1, white, dim},
+		{"a fixed colormap wins over the fade", with(normal, STYLEF_FadeToBlack), false, false, true, -1, fixedmap, -1},
+		{"a fixed colormap wins over inverting", with(normal, STYLEF_InvertOverlay), false, false, true, -1, fixedmap, -1},
+		{"a fixed colormap wins over brightness", normal, true, false, true, -1, fixedmap, -1},
+		{"full bright", normal, true, false, false, -1, FullMaps.data(), -1},
+		{"full bright in fog is lit by distance", normal, true, true, false, -1, Maps.data(), dim},
+		{"a fixed light level wins over brightness", normal, true, false, false, 256 * 5, Maps.data() + 256 * 5, -1},
+		{"a fixed light level in a faded style", add, false, false, false, 256 * 2, black + 256 * 2, -1},
+	};
+	SpriteShadeLevel = (244 - 160) << 14;
+	r_SpriteVisibility = 400;
+	for (const Case &c : cases)
+	{
+		AActor *thing = Thing(-180, -100);
+		thing->RenderStyle = c.style;
+		thing->Alpha = 0.5;
+		if (c.bright)
+			thing->flags5 |= MF5_BRIGHT;
+		foggy = c.fog;
+		fixedcolormap = c.fixedmap ? fixedmap : nullptr;
+		fixedlightlev = c.fixedlev;
+		vissprite_t *vis = Project(thing);
+		ASSERT_NE(vis, nullptr) << c.what;
+		EXPECT_EQ(vis->colormap, c.table + 256 * std::max(c.level, 0)) << c.what;
+		if (c.level >= 0)
+		{
+			EXPECT_EQ(vis->colormapNum, c.level) << c.what;
+		}
+		EXPECT_EQ(vis->style.alpha, 0.5f) << c.what;
+		thing->Destroy();
+	}
+	foggy = false;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+
+	// The level is clamped to the tables there are.
+	AActor *thing = Thing(-180, -100);
+	for (auto [shade, level] : {std::pair<int, int>{(244 - 0) << 14, 31}, {-(20 << 16), 0}})
+	{
+		SpriteShadeLevel = shade;
+		vissprite_t *vis = Project(thing);
+		ASSERT_NE(vis, nullptr);
+		EXPECT_EQ(vis->colormapNum, level) << shade;
+		EXPECT_EQ(vis->colormap, Maps.data() + 256 * level) << shade;
+	}
 }
 
 } // namespace
