@@ -400,13 +400,6 @@ TEST_F(NewGameTestGameTest, TheFirstRoomsPlayerIsProjectedAsItsSprite)
 	if (light->LightMaps == nullptr)
 		light->LightMaps = tables.data();
 
-	// The base actor's look: the things of the engine archive's classes
-	// come out with no render style, opacity or scale yet, which would leave
-	// them invisible and without size.
-	pawn->RenderStyle = LegacyRenderStyles[STYLE_Normal];
-	pawn->Alpha = 1;
-	pawn->Scale = DVector2(1, 1);
-
 	const int savedwidth = viewwidth;
 	viewwidth = 320;
 	R_SetWindow(12, 320, 200, 200, true);
