@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scene_driver_testing.h"
+#include "playstate_digest.h"
 #include "scene_oracle.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_thread.h"
@@ -153,10 +154,13 @@ protected:
 		Camera->player = &player;
 	}
 
-	// Renders a frame into the screen and returns its pixels.
+	// Renders a frame into the screen and returns its pixels. The frame
+	// leaves the play state as it was.
 	std::vector<uint8_t> Frame()
 	{
+		const uint64_t before = PlayStateOf();
 		Software.RenderView(&players[0]);
+		EXPECT_EQ(PlayStateOf(), before) << "the frame changed the play state";
 		std::vector<uint8_t> pixels(size_t(ScenePicturesWidth) * ScenePicturesHeight);
 		const uint8_t *buffer = Screen->GetBuffer();
 		for (int y = 0; y < ScenePicturesHeight; y++)
