@@ -14,7 +14,12 @@
 // it against BM_Frame_Empty: the difference is the walk, the box tests and
 // the solid list. It should not grow with the screen's height and only
 // mildly with its width. It replaces the level of the other rows, so it is
-// registered last.
+// registered after them.
+//
+// BM_Frame_Walls draws the same level from the same eyes with every wall
+// part and plane textured: the frame's walls and planes, read against
+// BM_FrameMemset at the same size and against its own one-thread row.
+// BM_Frame_Full adds sky ceilings in column mode to every third room.
 
 #include <benchmark/benchmark.h>
 
@@ -517,5 +522,161 @@ void BM_Frame_BSPWalk(benchmark::State &state)
 	canvas->Destroy();
 }
 BENCHMARK(BM_Frame_BSPWalk)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
+
+// The generated level drawn: every wall part textured (64 texels high, one
+// in three 96), floors and ceilings with a flat, the light tables a
+// ramp. The eyes of BM_Frame_BSPWalk; each frame is walls and planes, and
+// is read against BM_FrameMemset at the same size: walls cover about half
+// the frame once, the planes the rest.
+struct FrameWallsBenchLevel
+{
+	std::vector<uint8_t> Lights;
+
+	FrameWallsBenchLevel() : Lights(size_t(COLORMAP_BLOCK_SIZE))
+	{
+		for (size_t i = 0; i < Lights.size(); i++)
+			Lights[i] = uint8_t((i & 255) * (32 - i / 256) / 32);
+		// The renderer takes the normal light from the loaded tables.
+		realcolormaps.Resize(unsigned(Lights.size()));
+		std::copy(Lights.begin(), Lights.end(), realcolormaps.Data());
+		NormalLight.LightMaps = realcolormaps.Data();
+		const FTextureID wall = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHW64"));
+		const FTextureID tall = TexMan.AddTexture(new BenchWallTexture(64, 96, "BENCHW96"));
+		const FTextureID flat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHFL2", TEXUSE_Flat));
+		unsigned n = 0;
+		for (side_t &side : level.sides)
+		{
+			for (int part = 0; part < 3; part++)
+			{
+				const bool twoSidedMiddle = part == side_t::mid && side.linedef != nullptr &&
+				                            side.linedef->backsector != nullptr;
+				if (!twoSidedMiddle)
+					side.SetTexture(part, n++ % 3 == 0 ? tall : wall);
+			}
+		}
+		for (sector_t &sector : level.sectors)
+		{
+			sector.SetTexture(sector_t::floor, flat);
+			sector.SetTexture(sector_t::ceiling, flat);
+			sector.ColorMap = &NormalLight;
+		}
+	}
+};
+
+// The frame of the textured level; with sky, every third room's ceiling is
+// a sky drawn in column mode.
+void FrameWallsBenchRun(benchmark::State &state, bool sky)
+{
+	const int threads = int(state.range(2));
+	const int width = int(state.range(0)), height = int(state.range(1));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	static BenchWalkLevel walk;
+	static FrameWallsBenchLevel textured;
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	static APlayerPawn *eye = [] {
+		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		actor->radius = 16.;
+		actor->Height = 56.;
+		return actor;
+	}();
+	players[0].mo = eye;
+	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
+	canvas->Lock(true);
+	RenderTarget = canvas;
+	setblocks = 12;
+	FieldOfView = DAngle(90.);
+	viewwidth = width;
+	R_SetWindow(12, width, height, height, false);
+	viewwindowx = viewwindowy = 0;
+	viewactive = true;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	static const FTextureID skyTexture = TexMan.AddTexture(new BenchWallTexture(256, 128, "BENCHSK2"));
+	static const FTextureID skyFlat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHSF2", TEXUSE_Flat));
+	std::vector<FTextureID> ceilings;
+	for (sector_t &sector : level.sectors)
+		ceilings.push_back(sector.GetTexture(sector_t::ceiling));
+	skyflatnum = skyFlat;
+	if (sky)
+	{
+		sky1texture = sky2texture = skyTexture;
+		r_skymode = 2;
+		R_InitSkyMap();
+		for (unsigned i = 0; i < level.sectors.Size(); i += 3)
+			level.sectors[i].SetTexture(sector_t::ceiling, skyFlat);
+	}
+
+	constexpr int eyes = 8;
+	const DVector2 first = walk.Eye(0);
+	eye->SetOrigin(first.X, first.Y, 0., false);
+	software.RenderView(&players[0]);
+
+	int64_t wallsStored = 0;
+	int index = 0;
+	size_t allocations = 0;
+	double seconds = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		const DVector2 pos = walk.Eye(index % eyes);
+		eye->SetOrigin(pos.X, pos.Y, 0., false);
+		eye->SetAngle(DAngle(45. * (index % eyes)), false);
+		const size_t before = MallocCount;
+		const auto start = std::chrono::steady_clock::now();
+		state.ResumeTiming();
+		software.RenderView(&players[0]);
+		state.PauseTiming();
+		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		allocations += MallocCount - before;
+		wallsStored += ds_p - drawsegs;
+		index++;
+		state.ResumeTiming();
+	}
+	state.counters["allocations"] = double(allocations);
+	state.counters["drawsegs_per_frame"] =
+	    state.iterations() > 0 ? double(wallsStored) / double(state.iterations()) : 0;
+	SwBenchReportFrames(state, size_t(width) * size_t(height));
+	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
+	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+	const auto key = std::make_pair(state.range(0), state.range(1));
+	if (threads == SwBenchOneThread)
+		oneThreadFps[key] = fps;
+	const double memsetFps = SwBenchMemsetFps(width, height);
+	state.counters["of_memset"] = memsetFps > 0 ? fps / memsetFps : 0;
+	const auto base = oneThreadFps.find(key);
+	if (base != oneThreadFps.end() && base->second > 0)
+		state.counters["vs_1_thread"] = fps / base->second;
+	state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+
+	for (unsigned i = 0; i < level.sectors.Size(); i++)
+		level.sectors[i].SetTexture(sector_t::ceiling, ceilings[i]);
+	players[0].mo = nullptr;
+	RenderTarget = nullptr;
+	canvas->Unlock();
+	canvas->Destroy();
+}
+
+void BM_Frame_Walls(benchmark::State &state)
+{
+	FrameWallsBenchRun(state, false);
+}
+BENCHMARK(BM_Frame_Walls)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
+
+// The same frames with sky ceilings: walls, floors, ceilings and sky, the
+// renderer's whole frame before things are drawn.
+void BM_Frame_Full(benchmark::State &state)
+{
+	FrameWallsBenchRun(state, true);
+}
+BENCHMARK(BM_Frame_Full)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
 
 } // namespace

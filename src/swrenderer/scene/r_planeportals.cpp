@@ -4,6 +4,7 @@
 // nesting is a loop rather than recursion; their masked passes then run in
 // reverse order of rendering.
 
+#include <algorithm>
 #include <vector>
 
 #include "core/calltrace.h"
@@ -48,8 +49,14 @@ namespace
 
 constexpr int PortalBusyFlag = 0x2;
 
+// What the masked pass of one portal view needs: where its interesting
+// draw segments, its draw segments and its vissprites begin (indexes, as
+// the arrays may move when they grow), its view position and its plane.
 struct PortalPass
 {
+	size_t firstInteresting;
+	ptrdiff_t firstDrawseg;
+	ptrdiff_t firstVissprite;
 	DVector3 viewpos;
 	visplane_s *plane;
 };
@@ -125,6 +132,31 @@ void PortalSetClips(const visplane_s *pl)
 	}
 }
 
+// The record that clips the portal view's sprites to the plane's outline:
+// whatever the view shows lies within the rows the plane covered.
+void PortalAddClosingDrawseg(const visplane_s *pl)
+{
+	R_CheckDrawSegs();
+	drawseg_t *ds = ds_p;
+	ds->portalUniq = CurrentPortalUniq;
+	ds->invDepth1 = ds->invDepth2 = 2147483648.f;
+	ds->depth1 = ds->depth2 = 0;
+	ds->x1 = int16_t(pl->left);
+	ds->x2 = int16_t(pl->right);
+	ds->spriteClip = 3;
+	const int n = pl->right - pl->left;
+	const size_t bottom = R_NewOpening(n);
+	std::copy(floorclip + pl->left, floorclip + pl->right, openings + bottom);
+	const size_t top = R_NewOpening(n);
+	std::copy(ceilingclip + pl->left, ceilingclip + pl->right, openings + top);
+	ds->spriteBottomClip = int32_t(bottom);
+	ds->spriteTopClip = int32_t(top);
+	ds->maskedColumns = ds->maskedScales = -1;
+	ds->fogBoundary = false;
+	ds->curline = nullptr;
+	ds->isFake = 0;
+}
+
 void PortalDrawPassPlanes()
 {
 	for (int i = 0; i < PORTAL_BUCKET; i++)
@@ -155,6 +187,12 @@ void R_DrawPortals()
 	AActor *const savedcamera = camera;
 	sector_t *const savedsector = viewsector;
 	const size_t savedlastopening = lastopening;
+	const size_t savedFirstInteresting = FirstInterestingDrawseg;
+	// The pass's own interesting records stay for its masked pass, even
+	// when no portal view is rendered here.
+	const size_t savedInteresting = InterestingDrawsegs.Size();
+	const ptrdiff_t savedDrawsegs = ds_p - drawsegs;
+	const ptrdiff_t savedVissprites = vissprite_p - vissprites;
 	const size_t passesAtStart = PortalPasses.size();
 
 	while (visplane_s *pl = PlaneBuckets[PORTAL_BUCKET])
@@ -208,7 +246,12 @@ void R_DrawPortals()
 		WindowLeft = pl->left;
 		WindowRight = pl->right;
 		PortalSetClips(pl);
-		PortalPasses.push_back({ViewPos, pl});
+		PortalAddClosingDrawseg(pl);
+		firstvissprite = vissprite_p;
+		firstdrawseg = ds_p++;
+		FirstInterestingDrawseg = InterestingDrawsegs.Size();
+		PortalPasses.push_back(
+		    {FirstInterestingDrawseg, firstdrawseg - drawsegs, firstvissprite - vissprites, ViewPos, pl});
 
 		InSubsector = nullptr;
 		R_RenderBSPNode(numnodes > 0 ? &nodes[numnodes - 1] : nullptr);
@@ -224,14 +267,25 @@ void R_DrawPortals()
 	{
 		const PortalPass pass = PortalPasses.back();
 		PortalPasses.pop_back();
+		FirstInterestingDrawseg = pass.firstInteresting;
+		firstdrawseg = drawsegs + pass.firstDrawseg;
+		firstvissprite = vissprites + pass.firstVissprite;
 		ViewPos = pass.viewpos;
 		R_DrawMasked();
+		ds_p = firstdrawseg;
+		vissprite_p = firstvissprite;
 		visplane_s *pl = pass.plane;
 		if (pl->alpha > 0 && !(pl->picnum == skyflatnum) && pl->left < pl->right)
 			R_DrawSinglePlane(pl, pl->alpha, pl->additive, true);
 		PortalFree(pl);
 	}
 
+	firstvissprite = vissprites;
+	vissprite_p = vissprites + savedVissprites;
+	ds_p = drawsegs + savedDrawsegs;
+	firstdrawseg = drawsegs;
+	InterestingDrawsegs.Resize(unsigned(savedInteresting));
+	FirstInterestingDrawseg = savedFirstInteresting;
 	lastopening = savedlastopening;
 	camera = savedcamera;
 	viewsector = savedsector;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/calltrace.h"
+#include "core/m_alloc.h"
 #include "mapspecials/portal.h"
 #include "playsim/actor.h"
 #include "support/drawer_canvas.h"
@@ -87,6 +88,10 @@ protected:
 		swrenderer::spanfunc = swrenderer::R_DrawSpan;
 		PortalsCalls.clear();
 		PortalsWatched = nullptr;
+		// The main view's draw segments: none yet.
+		ds_p = firstdrawseg = drawsegs;
+		InterestingDrawsegs.Clear();
+		FirstInterestingDrawseg = 0;
 		CallTrace.Start();
 		CallTrace.Observer = PortalsObserve;
 	}
@@ -95,6 +100,9 @@ protected:
 	{
 		CallTrace.Stop();
 		CallTrace.Observer = nullptr;
+		ds_p = firstdrawseg = drawsegs;
+		InterestingDrawsegs.Clear();
+		FirstInterestingDrawseg = 0;
 		level.sectorPortals.Clear();
 		for (const FSectorPortal &p : SavedPortals)
 			level.sectorPortals.Push(p);
@@ -329,6 +337,186 @@ TEST_F(PlanePortalsFixture, TheStatisticCountsSkyboxPlanes)
 	ASSERT_NE(stat, nullptr);
 	PortalPlaneCount = 3;
 	EXPECT_STREQ(stat->GetStats().GetChars(), "3 skybox planes");
+}
+
+// What the draw-segment bookkeeping looks like at each walk and masked pass
+// of a portal view.
+struct PortalsBook
+{
+	std::string call;
+	ptrdiff_t first, next; // firstdrawseg and ds_p as indexes
+	size_t firstInteresting, interesting;
+	bool spritesFromHere;
+	drawseg_t record; // the record at firstdrawseg
+	int16_t top10, bottom10, top20, bottom20; // its sprite clips
+};
+
+std::vector<PortalsBook> PortalsBooks;
+
+// Each walk stores two records of its own, one of them interesting.
+void PortalsBookObserve(const char *call)
+{
+	const std::string name = call;
+	const bool walk = name.rfind("R_RenderBSPNode", 0) == 0;
+	if (!walk && name != "R_DrawMasked")
+		return;
+	PortalsBook book;
+	book.call = walk ? "walk" : "masked";
+	book.first = firstdrawseg - drawsegs;
+	book.next = ds_p - drawsegs;
+	book.firstInteresting = FirstInterestingDrawseg;
+	book.interesting = InterestingDrawsegs.Size();
+	book.spritesFromHere = firstvissprite == vissprite_p;
+	book.record = *firstdrawseg;
+	const drawseg_t &ds = *firstdrawseg;
+	book.top10 = ds.spriteTopClip >= 0 ? openings[ds.spriteTopClip + 10 - ds.x1] : int16_t(-999);
+	book.bottom10 = ds.spriteBottomClip >= 0 ? openings[ds.spriteBottomClip + 10 - ds.x1] : int16_t(-999);
+	book.top20 = ds.spriteTopClip >= 0 ? openings[ds.spriteTopClip + 20 - ds.x1] : int16_t(-999);
+	book.bottom20 = ds.spriteBottomClip >= 0 ? openings[ds.spriteBottomClip + 20 - ds.x1] : int16_t(-999);
+	PortalsBooks.push_back(book);
+	if (walk)
+	{
+		for (int i = 0; i < 2; i++)
+		{
+			R_CheckDrawSegs();
+			ds_p->curline = nullptr;
+			ds_p->spriteTopClip = ds_p->spriteBottomClip = -1;
+			if (i == 0)
+				InterestingDrawsegs.Push(int(ds_p - drawsegs));
+			ds_p++;
+		}
+	}
+}
+
+TEST_F(PlanePortalsFixture, EachPortalViewStartsItsOwnDrawSegmentsAndGivesThemBack)
+{
+	// The main view has three records, one of them interesting, and
+	// openings in use.
+	for (int i = 0; i < 3; i++)
+	{
+		R_CheckDrawSegs();
+		ds_p->curline = nullptr;
+		ds_p++;
+	}
+	InterestingDrawsegs.Push(1);
+	R_NewOpening(100);
+	const size_t openingsInUse = lastopening;
+	FSectorPortal *a = AddPortal(SectorPortalLinked);
+	FSectorPortal *b = AddPortal(SectorPortalLinked);
+	a = &level.sectorPortals[0];
+	b = &level.sectorPortals[1];
+	PortalPlane(a);
+	PortalPlane(b);
+	PortalsBooks.clear();
+	CallTrace.Observer = PortalsBookObserve;
+	R_DrawPortals();
+	CallTrace.Observer = PortalsObserve;
+
+	ASSERT_EQ(PortalsBooks.size(), 4u);
+	const PortalsBook &first = PortalsBooks[0], &second = PortalsBooks[1];
+	EXPECT_EQ(first.call, "walk");
+	EXPECT_EQ(second.call, "walk");
+	// Each view opens with its closing record right after what came
+	// before, and the walk stores after it.
+	EXPECT_EQ(first.first, 3);
+	EXPECT_EQ(first.next, 4);
+	EXPECT_EQ(second.first, 6);
+	EXPECT_EQ(second.next, 7);
+	EXPECT_EQ(first.firstInteresting, 1u);
+	EXPECT_EQ(first.interesting, 1u);
+	EXPECT_EQ(second.firstInteresting, 2u);
+	EXPECT_EQ(second.interesting, 2u);
+	for (const PortalsBook &book : {first, second})
+	{
+		EXPECT_TRUE(book.spritesFromHere);
+		EXPECT_EQ(book.record.curline, nullptr);
+		EXPECT_EQ(book.record.x1, 8);
+		EXPECT_EQ(book.record.x2, 24);
+		EXPECT_EQ(book.record.spriteClip, 3);
+		EXPECT_EQ(book.record.invDepth1, 2147483648.f);
+		EXPECT_EQ(book.record.invDepth2, 2147483648.f);
+		EXPECT_EQ(book.record.depth1, 0.f);
+		EXPECT_EQ(book.record.maskedColumns, -1);
+		EXPECT_EQ(book.record.maskedScales, -1);
+		EXPECT_FALSE(book.record.fogBoundary);
+		EXPECT_EQ(book.record.portalUniq, CurrentPortalUniq);
+		// Sprites are clipped to the plane's outline; the column it does
+		// not cover hides them whole.
+		EXPECT_EQ(book.top10, 5);
+		EXPECT_EQ(book.bottom10, 30);
+		EXPECT_EQ(book.top20, 48);
+		EXPECT_EQ(book.bottom20, -1);
+	}
+	// The masked passes run over their own views' records, newest first,
+	// each seeing what its walk stored.
+	const PortalsBook &later = PortalsBooks[2], &earlier = PortalsBooks[3];
+	EXPECT_EQ(later.call, "masked");
+	EXPECT_EQ(later.first, 6);
+	EXPECT_EQ(later.next, 9);
+	EXPECT_EQ(later.firstInteresting, 2u);
+	EXPECT_EQ(later.interesting, 3u);
+	EXPECT_EQ(earlier.first, 3);
+	EXPECT_EQ(earlier.next, 6);
+	EXPECT_EQ(earlier.firstInteresting, 1u);
+
+	// The main view gets its own records back for its masked pass.
+	EXPECT_EQ(ds_p - drawsegs, 3);
+	EXPECT_EQ(firstdrawseg, drawsegs);
+	EXPECT_EQ(InterestingDrawsegs.Size(), 1u);
+	EXPECT_EQ(FirstInterestingDrawseg, 0u);
+	EXPECT_EQ(lastopening, openingsInUse);
+}
+
+TEST_F(PlanePortalsFixture, PortalsDrawnAsPlanesKeepThePassesInterestingRecords)
+{
+	// A pass whose portal planes are all drawn plainly still has its own
+	// masked walls to draw afterwards.
+	for (int i = 0; i < 2; i++)
+	{
+		R_CheckDrawSegs();
+		ds_p->curline = nullptr;
+		InterestingDrawsegs.Push(int(ds_p - drawsegs));
+		ds_p++;
+	}
+	r_skyboxes = false;
+	PortalPlane(AddPortal(SectorPortalStacked));
+	R_DrawPortals();
+	EXPECT_EQ(InterestingDrawsegs.Size(), 2u);
+	EXPECT_EQ(ds_p - drawsegs, 2);
+	EXPECT_EQ(Count("R_RenderBSPNode"), 0);
+}
+
+TEST_F(PlanePortalsFixture, DrawSegmentsThatGrowDuringAPortalViewAreFoundByIndex)
+{
+	// A walk that stores many records moves the array; the masked pass
+	// still starts at the view's own closing record.
+	M_Free(drawsegs);
+	drawsegs = ds_p = firstdrawseg = nullptr;
+	MaxDrawSegs = 0;
+	FSectorPortal *portal = AddPortal(SectorPortalStacked);
+	PortalPlane(portal);
+	PortalsBooks.clear();
+	CallTrace.Observer = [](const char *call) {
+		PortalsBookObserve(call);
+		if (std::string(call).rfind("R_RenderBSPNode", 0) == 0)
+		{
+			for (int i = 0; i < 200; i++)
+			{
+				R_CheckDrawSegs();
+				ds_p->curline = nullptr;
+				ds_p++;
+			}
+		}
+	};
+	R_DrawPortals();
+	CallTrace.Observer = PortalsObserve;
+	ASSERT_EQ(PortalsBooks.size(), 2u);
+	EXPECT_EQ(PortalsBooks[1].call, "masked");
+	EXPECT_EQ(PortalsBooks[1].first, 0);
+	EXPECT_EQ(PortalsBooks[1].record.x1, 8);
+	EXPECT_EQ(PortalsBooks[1].record.spriteClip, 3);
+	EXPECT_EQ(PortalsBooks[1].next, 203);
+	EXPECT_EQ(ds_p, drawsegs);
 }
 
 } // namespace

@@ -41,6 +41,9 @@ protected:
 	// Identity light tables, so that a pixel is its texel.
 	std::vector<uint8_t> LightTables = SkyPlaneIdentityTables();
 	uint8_t *SavedLightMaps = NormalLight.LightMaps;
+	// The sky set-up is the fixture's own: a mode change must not redo it
+	// from the textures, whatever an earlier test left the callbacks at.
+	bool SavedCallbacks = FBaseCVar::m_UseCallback;
 
 	static std::vector<uint8_t> SkyPlaneIdentityTables()
 	{
@@ -52,6 +55,7 @@ protected:
 
 	SkyPlaneFixture()
 	{
+		FBaseCVar::m_UseCallback = false;
 		NormalLight.LightMaps = LightTables.data();
 		TexMan.AddTexture(new FTestTexture("-", TEXUSE_Null));
 		skyflatnum = TexMan.AddTexture(new FTestTexture("SKYFLAT", TEXUSE_Flat, 64, 64, SkyTestPixels(64, 64)));
@@ -80,6 +84,7 @@ protected:
 
 	~SkyPlaneFixture() override
 	{
+		FBaseCVar::m_UseCallback = SavedCallbacks;
 		NormalLight.LightMaps = SavedLightMaps;
 		level.lines.Clear();
 		for (const line_t &line : SavedLines)

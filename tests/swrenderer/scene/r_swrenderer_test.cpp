@@ -26,6 +26,7 @@
 #include "textures/canvastexture.h"
 #include "video/v_colormaps.h"
 
+#include "playstate_digest.h"
 #include "scene_driver_testing.h"
 
 EXTERN_CVAR(Bool, cl_capfps)
@@ -303,8 +304,10 @@ TEST_F(SwRendererRoomTest, AFrameRunsItsStepsInOrderAndEndsItsDrawerPass)
 	AActor *const savedcamera = player.camera;
 	player.mo = Camera;
 	SwRendererNoteDrawerPasses();
+	const uint64_t playstate = PlayStateOf();
 	CallTrace.Start();
 	Software.RenderView(&player);
+	EXPECT_EQ(PlayStateOf(), playstate);
 	const std::vector<std::string> expected = {
 		"R_BeginDrawerCommands", "R_3D_ResetClip", "R_ClearClipSegs 0 320", "R_ClearDrawSegs", "R_ClearPlanes 1",
 		"R_ClearSprites", "NetUpdate", "P_FindParticleSubsectors", "PO_LinkToSubsectors",
@@ -755,8 +758,10 @@ TEST_F(SwRendererCameraTest, AFramesCameraTexturesAreRenderedAfterTheMainViewInT
 	APlayerPawn *savedmo = player.mo;
 	player.mo = Camera;
 	SwRendererNoteDrawerPasses();
+	const uint64_t playstate = PlayStateOf();
 	CallTrace.Start();
 	Software.RenderView(&player);
+	EXPECT_EQ(PlayStateOf(), playstate);
 	std::vector<std::string> calls = SwRendererCalls();
 	CallTrace.Stop();
 	std::vector<std::string> outline;
