@@ -38,7 +38,8 @@ void AddDefinitionLumps(WadBuilder &wad);
 // MAP01, MAP02 and MAP03.
 void AddMapLumps(WadBuilder &wad);
 
-// MAP01: one room in the Yelk layout with the prebuilt BSP of one leaf.
+// MAP01: one room open to the sky, in the Yelk layout with the prebuilt BSP
+// of one leaf.
 MapDesc TestGameRoomMap();
 // MAP02: the world in the Orsek layout, without nodes; MAP03 is its text.
 MapDesc TestGameWorldMap();

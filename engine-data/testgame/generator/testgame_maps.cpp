@@ -216,7 +216,8 @@ void SetSpecial(MapLinedef &line, int16_t special, uint16_t activation, std::ini
 MapDesc TestGameRoomMap()
 {
 	MapDesc map = FirstTestMap();
-	map.sectors[0] = Sector(0, 128, "TGFLOOR1", "TGCEIL1", 192);
+	// Open to the sky, so that the first view shows walls, floor and sky.
+	map.sectors[0] = Sector(0, 128, "TGFLOOR1", "TGSKYF", 192);
 	for (MapSidedef &side : map.sidedefs)
 		side.middle = "TGWALL1";
 	map.things.clear();

@@ -1,0 +1,246 @@
+// A whole frame of the test game's MAP02 from its player start: the start
+// hall facing east, the steps, the upper hall with its platform and the
+// door's frame beyond, walls, floors, ceilings and the sky mapping, as the
+// software renderer draws them into a canvas. The map is the generator's
+// own, its nodes built by the engine's node builder as at load; its
+// textures are stand-ins of the test game's names and sizes with patterned
+// pixels (the drawers' cost does not depend on the colours).
+//
+// Each row reports frames per second and, for "all cores", the speed-up
+// over one drawing thread at the same size (vs_1_thread), so the rows of a
+// size are read together.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "generator/testgame.h"
+#include "maploader/nodebuild.h"
+#include "maploader/p_blockmap.h"
+#include "maploader/p_bsp.h"
+#include "maploader/p_setup.h"
+#include "objects/dobjtype.h"
+#include "platform/i_timer.h"
+#include "player/d_player.h"
+#include "support/map_to_level.h"
+#include "swrender_bench_support.h"
+#include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/scene/r_utility.h"
+#include "textures/textures.h"
+#include "video/v_colormaps.h"
+#include "video/v_video.h"
+
+namespace
+{
+
+// A texture of patterned pixels kept in memory, column by column.
+class TestGameBenchTexture : public FTexture
+{
+public:
+	TestGameBenchTexture(const char *name, int width, int height, ETexUseType use)
+	    : FTexture(name), Pixels(size_t(width) * size_t(height))
+	{
+		Width = uint16_t(width);
+		Height = uint16_t(height);
+		UseType = use;
+		CalcBitSize();
+		for (size_t i = 0; i < Pixels.size(); i++)
+			Pixels[i] = uint8_t(i * 13 + 5);
+	}
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
+	{
+		if (spans_out != nullptr)
+			*spans_out = nullptr;
+		return Pixels.data() + size_t(WrapColumn(column)) * Height;
+	}
+	const uint8_t *GetPixels() override { return Pixels.data(); }
+	void Unload() override {}
+
+private:
+	std::vector<uint8_t> Pixels;
+};
+
+// The test game's wall textures and flats, by name and size.
+struct TestGameBenchImage
+{
+	const char *Name;
+	int Width, Height;
+	ETexUseType Use;
+};
+const TestGameBenchImage TestGameBenchImages[] = {
+	{"TGWALL1", 64, 128, TEXUSE_Wall}, {"TGWALL2", 64, 128, TEXUSE_Wall}, {"TGSTEP", 64, 16, TEXUSE_Wall},
+	{"TGDOOR", 64, 64, TEXUSE_Wall},   {"TGEXIT", 64, 64, TEXUSE_Wall},   {"TGSKY1", 256, 128, TEXUSE_Wall},
+	{"TGFLOOR1", 64, 64, TEXUSE_Flat}, {"TGFLOOR2", 64, 64, TEXUSE_Flat}, {"TGCEIL1", 64, 64, TEXUSE_Flat},
+	{"TGLIFT", 64, 64, TEXUSE_Flat},   {"TGTELE", 64, 64, TEXUSE_Flat},   {"TGSKYF", 64, 64, TEXUSE_Flat},
+};
+
+FTextureID TestGameBenchTextureID(const std::string &name, std::map<std::string, FTextureID> &ids)
+{
+	auto found = ids.find(name);
+	if (found != ids.end())
+		return found->second;
+	// "-", no texture.
+	FTextureID none;
+	none.SetNull();
+	return none;
+}
+
+// MAP02 as the level, its nodes built and its surfaces textured.
+struct TestGameBenchLevel
+{
+	MapDesc Map = TestGameWorldMap();
+	TArray<FNodeBuilder::FPolyStart> Spots, Anchors;
+
+	TestGameBenchLevel()
+	{
+		if (RUNTIME_CLASS(DObject) == nullptr)
+			PClass::StaticInit();
+		std::map<std::string, FTextureID> ids;
+		// The registry's first entry stands for "no texture".
+		if (TexMan.NumTextures() == 0)
+			TexMan.AddTexture(new TestGameBenchTexture("-", 64, 64, TEXUSE_Null));
+		for (const TestGameBenchImage &image : TestGameBenchImages)
+			ids[image.Name] = TexMan.AddTexture(new TestGameBenchTexture(image.Name, image.Width, image.Height, image.Use));
+		skyflatnum = ids["TGSKYF"];
+		sky1texture = ids["TGSKY1"];
+		sky1cyl = 1024;
+		fixedcolormap = nullptr;
+		fixedlightlev = -1;
+		// Light tables of a darkening ramp, unless the colormaps are loaded.
+		// (a frame points the normal light at the first block).
+		if (realcolormaps.Size() == 0)
+		{
+			realcolormaps.Resize(unsigned(COLORMAP_BLOCK_SIZE) + 256);
+			for (unsigned i = 0; i < realcolormaps.Size(); i++)
+				realcolormaps[i] = uint8_t((i & 255) * (32 - std::min(i / 256, 32u)) / 32);
+			NormalLight.LightMaps = realcolormaps.Data();
+		}
+		basecolormap = &NormalLight;
+
+		P_FreeLevelData();
+		PutMapIntoLevel(Map);
+		for (unsigned i = 0; i < level.sectors.Size(); i++)
+		{
+			sector_t &sector = level.sectors[i];
+			const MapSector &from = Map.sectors[i];
+			sector.floorplane.set(0, 0, 1, -from.floor);
+			sector.ceilingplane.set(0, 0, -1, from.ceiling);
+			sector.SetPlaneTexZ(sector_t::floor, from.floor);
+			sector.SetPlaneTexZ(sector_t::ceiling, from.ceiling);
+			sector.lightlevel = from.light;
+			sector.ColorMap = &NormalLight;
+			sector.SetTexture(sector_t::floor, TestGameBenchTextureID(from.floortex, ids));
+			sector.SetTexture(sector_t::ceiling, TestGameBenchTextureID(from.ceilingtex, ids));
+		}
+		for (unsigned i = 0; i < level.sides.Size(); i++)
+		{
+			const MapSidedef &from = Map.sidedefs[i];
+			level.sides[i].SetTexture(side_t::top, TestGameBenchTextureID(from.top, ids));
+			level.sides[i].SetTexture(side_t::mid, TestGameBenchTextureID(from.middle, ids));
+			level.sides[i].SetTexture(side_t::bottom, TestGameBenchTextureID(from.bottom, ids));
+		}
+		FNodeBuilder::FLevel view = NodeBuilderView();
+		FNodeBuilder builder(view, Spots, Anchors, false);
+		builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
+		delete[] builder.GetOldVertexTable();
+		for (int i = 0; i < numsubsectors; i++)
+		{
+			subsector_t &sub = subsectors[i];
+			for (uint32_t s = 0; s < sub.numsegs; s++)
+			{
+				sub.firstseg[s].subsector = &sub;
+				if (sub.sector == nullptr && sub.firstseg[s].sidedef != nullptr)
+					sub.sector = sub.firstseg[s].sidedef->sector;
+			}
+			sub.render_sector = sub.sector;
+		}
+		gamenodes = nodes;
+		numgamenodes = numnodes;
+		gamesubsectors = subsectors;
+		numgamesubsectors = numsubsectors;
+		P_BuildBlockMap();
+		P_InitBlockMapGlobals();
+	}
+};
+
+// The player 1 start of MAP02 and the player class's view height.
+constexpr double TestGameBenchStartX = 128, TestGameBenchStartY = 128, TestGameBenchViewHeight = 41;
+
+void BM_TestGame_Map02Frame(benchmark::State &state)
+{
+	const int width = int(state.range(0)), height = int(state.range(1)), threads = int(state.range(2));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	static TestGameBenchLevel map;
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	// No network in a frame here.
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	static APlayerPawn *eye = [] {
+		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		actor->radius = 16.;
+		actor->Height = 56.;
+		actor->CameraHeight = TestGameBenchViewHeight;
+		actor->SetOrigin(TestGameBenchStartX, TestGameBenchStartY, 0., false);
+		actor->SetAngle(DAngle(0.), false);
+		return actor;
+	}();
+	players[0].mo = eye;
+	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
+	canvas->Lock(true);
+	RenderTarget = canvas;
+	setblocks = 12;
+	FieldOfView = DAngle(90.);
+	viewwidth = width;
+	R_SetWindow(12, width, height, height, false);
+	viewwindowx = viewwindowy = 0;
+	viewactive = true;
+
+	// A first frame starts the workers and makes the view's history entry.
+	software.RenderView(&players[0]);
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state)
+		software.RenderView(&players[0]);
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+	state.counters["fps"] = fps;
+	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
+	const auto key = std::make_pair(state.range(0), state.range(1));
+	if (threads == SwBenchOneThread)
+		oneThreadFps[key] = fps;
+	const auto base = oneThreadFps.find(key);
+	if (base != oneThreadFps.end() && base->second > 0)
+		state.counters["vs_1_thread"] = fps / base->second;
+	state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+
+	players[0].mo = nullptr;
+	RenderTarget = nullptr;
+	canvas->Unlock();
+	canvas->Destroy();
+}
+BENCHMARK(BM_TestGame_Map02Frame)
+    ->ArgsProduct({{320}, {200}, {SwBenchOneThread, SwBenchAllCores}})
+    ->ArgsProduct({{640}, {400}, {SwBenchOneThread, SwBenchAllCores}})
+    ->ArgsProduct({{1920}, {1080}, {SwBenchOneThread, SwBenchAllCores}})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
