@@ -16,6 +16,7 @@
 #include "console/c_alias.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/c_deferred.h"
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
 #include "console/c_keysections.h"
@@ -517,6 +518,7 @@ void TearDownForRestart()
 	ST_Clear();
 
 	D_ErrorCleanup();
+	C_ClearStartupWaits();
 
 	DThinker::DestroyThinkersInList(STAT_STATIC);
 	P_FreeLevelData();
