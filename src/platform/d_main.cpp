@@ -431,7 +431,11 @@ void StartGameOrTitle()
 	}
 	if (!autostart && !netgame)
 	{
+		// A game that a start-up command asked for ("map" on the command
+		// line) is not given up for the title loop, which yields to it.
+		const EGameAction asked = gameaction;
 		D_StartTitle();
+		gameaction = asked;
 		return;
 	}
 	if (Args->CheckParm("-warpwipe") == 0)

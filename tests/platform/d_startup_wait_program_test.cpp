@@ -48,16 +48,18 @@ double StartupWaitProgramBlackShare(const FXwdImage &image)
 	return double(black) / (double(image.Width) * image.Height);
 }
 
-} // namespace
-
-TEST(StartupWaitProgram, TheCommandLineWaitRunsInTheFirstLevelOverItsView)
+// Runs the program with the map named as args says and checks what the
+// file's comment promises.
+void StartupWaitProgramRun(const std::vector<std::string> &mapArgs)
 {
 	ProgramSandbox sandbox;
 	const std::string program = ProgramSandbox::ProgramPath();
 	const std::string wad = program.substr(0, program.rfind('/')) + "/testgame.wad";
 	ASSERT_EQ(access(wad.c_str(), R_OK), 0) << "the test game is built beside the program: " << wad;
 
-	const std::vector<std::string> args = {"-iwad", wad, "-warp", "1", "+wait 5;echo StartupWaitRan;wait 70;quit"};
+	std::vector<std::string> args = {"-iwad", wad};
+	args.insert(args.end(), mapArgs.begin(), mapArgs.end());
+	args.push_back("+wait 5;echo StartupWaitRan;wait 70;quit");
 	// A private X server that another test's starting at the same moment
 	// leaves unreachable makes the program stop before its window opens;
 	// that says nothing of the program, so it gets a fresh server.
@@ -118,4 +120,18 @@ TEST(StartupWaitProgram, TheCommandLineWaitRunsInTheFirstLevelOverItsView)
 	ProgramResult result = running->Stop(SIGKILL);
 	EXPECT_TRUE(ended) << "the program did not quit:\n" << result.out;
 	EXPECT_EQ(result.exitcode, 0) << result.err;
+}
+
+} // namespace
+
+TEST(StartupWaitProgram, TheCommandLineWaitRunsInTheWarpedToLevelOverItsView)
+{
+	StartupWaitProgramRun({"-warp", "1"});
+}
+
+// A map asked for by a command of the command line is started, not given
+// up for the title loop.
+TEST(StartupWaitProgram, TheCommandLineWaitRunsInTheMapCommandsLevelOverItsView)
+{
+	StartupWaitProgramRun({"+map MAP01"});
 }
