@@ -2,11 +2,55 @@
 
 #include "console/c_deferred.h"
 
+#include <vector>
+
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
 
 FDeferredCommandHooks DeferredCommandHooks = {nullptr, nullptr};
+
+namespace
+{
+
+struct FStartupWait
+{
+	FString Text;
+	int Tics;
+	bool Unsafe;
+};
+
+std::vector<FStartupWait> StartupWaits;
+
+} // namespace
+
+void C_DeferWaitingText(const char *text, int tics, bool unsafe)
+{
+	if (gamestate == Startup)
+	{
+		StartupWaits.push_back(FStartupWait{FString(text), tics, unsafe});
+		return;
+	}
+	if (DeferredCommandHooks.Wait != nullptr)
+		DeferredCommandHooks.Wait(text, tics, unsafe);
+}
+
+void C_ReleaseStartupWaits()
+{
+	if (StartupWaits.empty() || DeferredCommandHooks.Wait == nullptr)
+		return;
+	// Taken first: a hook that defers again must not see these twice.
+	std::vector<FStartupWait> waits;
+	waits.swap(StartupWaits);
+	for (const FStartupWait &wait : waits)
+		DeferredCommandHooks.Wait(wait.Text.GetChars(), wait.Tics, wait.Unsafe);
+}
+
+void C_ClearStartupWaits()
+{
+	StartupWaits.clear();
+}
 
 void C_RunWaitingText(const char *text)
 {

@@ -22,3 +22,14 @@ extern FDeferredCommandHooks DeferredCommandHooks;
 void C_RunWaitingText(const char *text);
 // Runs a stored command as the console player with key 0.
 void C_RunStoredCommand(FConsoleCommand *command, const char *text);
+
+// Defers text (from its ';' on) by tics game tics through the Wait hook.
+// During start-up the text is held instead: the first level start destroys
+// every thinker made before it, which would lose what the command line and
+// the start-up files asked for. The level start hands the held texts on.
+void C_DeferWaitingText(const char *text, int tics, bool unsafe);
+// Makes the waiting-command thinkers of the held texts, in their order; the
+// level start calls it once its thinkers stand.
+void C_ReleaseStartupWaits();
+// Forgets the held texts (a restart runs the start-up commands again).
+void C_ClearStartupWaits();

@@ -343,8 +343,8 @@ void AddCommandString(const char *text, int key)
 				if (tics > 0)
 				{
 					*brkpt = more;
-					if (more != '\0' && brkpt[1] != '\0' && DeferredCommandHooks.Wait != nullptr)
-						DeferredCommandHooks.Wait(brkpt, tics + 1, UnsafeExecutionContext);
+					if (more != '\0' && brkpt[1] != '\0')
+						C_DeferWaitingText(brkpt, tics + 1, UnsafeExecutionContext);
 					return;
 				}
 			}

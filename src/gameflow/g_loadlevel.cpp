@@ -5,6 +5,7 @@
 #include "console/c_buttons.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/c_deferred.h"
 #include "console/c_notifybuffer.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
@@ -307,6 +308,8 @@ void G_DoLoadLevel(int position, bool autosave)
 	if (demoplayback || oldgamestate == Startup || oldgamestate == TitleLevel)
 		C_HideConsole();
 	C_FlushDisplay();
+	// What start-up deferred waits for the level it leads to.
+	C_ReleaseStartupWaits();
 
 	if (autosave && !savegamerestore && disableautosave <= 0)
 		new DAutosaver;

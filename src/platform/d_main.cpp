@@ -16,6 +16,7 @@
 #include "console/c_alias.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/c_deferred.h"
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
 #include "console/c_keysections.h"
@@ -430,7 +431,11 @@ void StartGameOrTitle()
 	}
 	if (!autostart && !netgame)
 	{
+		// A game that a start-up command asked for ("map" on the command
+		// line) is not given up for the title loop, which yields to it.
+		const EGameAction asked = gameaction;
 		D_StartTitle();
+		gameaction = asked;
 		return;
 	}
 	if (Args->CheckParm("-warpwipe") == 0)
@@ -517,6 +522,7 @@ void TearDownForRestart()
 	ST_Clear();
 
 	D_ErrorCleanup();
+	C_ClearStartupWaits();
 
 	DThinker::DestroyThinkersInList(STAT_STATIC);
 	P_FreeLevelData();

@@ -2,7 +2,10 @@
 
 #include "core/calltrace.h"
 #include "gameflow/g_players.h"
+#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/v_scale.h"
+#include "video/v_video.h"
 
 CVAR(Int, paletteflash, 0, CVF_ARCHIVE)
 CVAR(Bool, hud_althud, false, CVF_ARCHIVE)
@@ -12,7 +15,18 @@ IMPLEMENT_CLASS(DBaseStatusBar, false, false)
 DBaseStatusBar *StatusBar;
 int gST_Y;
 int ST_Y;
+int gST_X;
+int ST_X;
 bool SB_ForceActive;
+
+CUSTOM_CVAR(Bool, st_scale, true, CVF_ARCHIVE)
+{
+	if (StatusBar != nullptr)
+	{
+		StatusBar->SetScaled(self);
+		setsizeneeded = true;
+	}
+}
 
 namespace
 {
@@ -73,13 +87,53 @@ void DBaseStatusBar::AttachToPlayer(player_t *player)
 	CPlayer = player;
 }
 
+void DBaseStatusBar::SetScaled(bool scale, bool force)
+{
+	if (screen == nullptr)
+		return;
+	const int width = screen->GetWidth(), height = screen->GetHeight();
+	IsScaled = (RelTop != 0 || force) && !(width == 320 && HorizontalResolution == 320) && scale;
+	if (!IsScaled)
+	{
+		ST_X = (width - HorizontalResolution) / 2;
+		ST_Y = height - RelTop;
+		gST_Y = ST_Y;
+		TopDisplacement = RelTop > 0
+		    ? double(ST_Y * VerticalResolution / height + RelTop - VerticalResolution) / RelTop
+		    : 0.;
+	}
+	else
+	{
+		ST_X = 0;
+		ST_Y = VerticalResolution - RelTop;
+		TopDisplacement = 0;
+		const float ratio = ActiveRatio(width, height);
+		if (!AspectTallerThanWide(ratio))
+		{
+			gST_Y = int(int64_t(ST_Y) * height / VerticalResolution);
+		}
+		else
+		{
+			const int64_t base = int64_t(VerticalResolution) * AspectBaseHeight(ratio) / 200;
+			gST_Y = int((int64_t(ST_Y) - VerticalResolution / 2) * 3 * height / base + height / 2 +
+			            (height - int64_t(height) * AspectMultiplier(ratio) / 48) / 2);
+		}
+	}
+	gST_X = ST_X;
+	ST_SetNeedRefresh();
+}
+
+void DBaseStatusBar::ScreenSizeChanged()
+{
+	st_scale.Callback();
+	ST_SetNeedRefresh();
+}
+
 // Nothing is drawn, ticked or tinted yet: no bar of the game data exists.
-void DBaseStatusBar::SetScaled(bool, bool) {}
 void DBaseStatusBar::Tick() {}
 void DBaseStatusBar::FlashItem(const PClass *) {}
 void DBaseStatusBar::FlashCrosshair() {}
 void DBaseStatusBar::NewGame() {}
-void DBaseStatusBar::ScreenSizeChanged() {}
 void DBaseStatusBar::MultiplayerChanged() {}
 void DBaseStatusBar::SetInteger(int, int) {}
 void DBaseStatusBar::ShowPop(int) {}

@@ -75,10 +75,13 @@ class DBaseStatusBar : public DObject
 public:
 	DBaseStatusBar() = default;
 	// A bar whose top is reltop rows above the bottom of a virtual screen of
-	// hres x vres.
+	// hres x vres; its place on the screen is set as st_scale says.
 	DBaseStatusBar(int reltop, int hres, int vres);
 	~DBaseStatusBar() override;
 
+	// Places the bar on the screen: drawn at its own size, or scaled with
+	// the screen (never a bar that takes no room, unless forced). Sets ST_X,
+	// ST_Y, gST_X and gST_Y; nothing without a screen.
 	virtual void SetScaled(bool scale, bool force = false);
 	virtual void Tick();
 	virtual void Draw(EHudState state);
@@ -122,6 +125,10 @@ public:
 	int RelTop = 0;
 	int HorizontalResolution = 320;
 	int VerticalResolution = 200;
+	bool IsScaled = false;
+	// How far the bar's top lies below where it would be on a screen of the
+	// bar's own height, in bar heights; 0 when scaled.
+	double TopDisplacement = 0;
 
 private:
 	struct Attached
@@ -145,6 +152,11 @@ extern int ST_NeedRefreshCount;
 // bar's own coordinates (the same unless the bar is scaled).
 extern int gST_Y;
 extern int ST_Y;
+// The left column of the bar, on the screen and in the bar's coordinates.
+extern int gST_X;
+extern int ST_X;
+// Scale the bar to the screen.
+EXTERN_CVAR(Bool, st_scale)
 // Forces the status bar on, over a full-screen view.
 extern bool SB_ForceActive;
 

@@ -15,6 +15,7 @@ SBarInfo *SBarInfoScript[2];
 DBaseStatusBar::DBaseStatusBar(int reltop, int hres, int vres)
 	: RelTop(reltop), HorizontalResolution(hres), VerticalResolution(vres)
 {
+	DBaseStatusBar::SetScaled(st_scale, false);
 }
 
 void DBaseStatusBar::DetachAllMessages()

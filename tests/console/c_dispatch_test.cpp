@@ -9,6 +9,7 @@
 #include "console/c_buttons.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/c_deferred.h"
 #include "objects/deferredcommands.h"
 #include "console/c_dispatch.h"
 #include "console/c_tabcomplete.h"
@@ -84,6 +85,7 @@ protected:
 	void TearDown() override
 	{
 		DThinker::DestroyThinkersInList(STAT_DEFAULT);
+		C_ClearStartupWaits();
 		gamestate = Startup;
 		ParsingKeyConf = false;
 		UnsafeExecutionContext = false;
@@ -410,6 +412,40 @@ TEST_F(DispatchTest, StartUpStoresCommandsForTheFirstTic)
 	Do("logfile");
 	EXPECT_TRUE(Logfile == nullptr);
 	EXPECT_NE(dir.Read("start.log").find("Log started"), std::string::npos);
+}
+
+// The first level start destroys every thinker there is: a wait that the
+// command line or a start-up file gives waits for that level instead of
+// being lost with it.
+TEST_F(DispatchTest, StartUpWaitOutlivesTheFirstLevelStart)
+{
+	gamestate = Startup;
+	Add("wait 2;test_record x;wait 1;test_record y");
+	EXPECT_TRUE(Deferred().empty());
+
+	// The level start: its thinkers go, then it hands the waits on.
+	DThinker::DestroyThinkersInList(STAT_DEFAULT);
+	gamestate = InLevel;
+	C_ReleaseStartupWaits();
+	const DWaitingCommand *waiting = OnlyWaitingCommand();
+	ASSERT_NE(waiting, nullptr);
+	EXPECT_EQ(waiting->WaitTics, 3);
+	EXPECT_STREQ(waiting->WaitText, ";test_record x;wait 1;test_record y");
+	EXPECT_FALSE(waiting->WaitUnsafe);
+
+	Tick();
+	Tick();
+	EXPECT_TRUE(Calls.empty());
+	Tick();
+	EXPECT_EQ(Recorded(), CDispatchLines{ "x" });
+	Tick();
+	Tick();
+	EXPECT_EQ(Recorded(), (CDispatchLines{ "x", "y" }));
+	EXPECT_TRUE(Deferred().empty());
+
+	// Handed on once only.
+	C_ReleaseStartupWaits();
+	EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(DispatchTest, DuplicateNameKeepsTheFirstCommand)
