@@ -261,3 +261,8 @@ UNSAFE_CCMD(atexit)
 	for (int i = 1; i < argv.argc(); i++)
 		AtExitCommands = new FAtExitCommand{AtExitCommands, argv[i]};
 }
+
+bool C_InStartup()
+{
+	return gamestate == Startup;
+}

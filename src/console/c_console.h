@@ -36,6 +36,8 @@ int DPrintf(int level, const char *format, ...) __attribute__((format(printf, 2,
 int PrintString(int printlevel, const char *string);
 // Adds text to the scrollback store (and the log through it) only.
 void AddToConsole(int printlevel, const char *string);
+// The program is still starting: no game state has been entered yet.
+bool C_InStartup();
 
 // Opens the log file, appending or overwriting.
 void execLogfile(const char *fn, bool append = false);

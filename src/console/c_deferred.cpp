@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 
 FDeferredCommandHooks DeferredCommandHooks = {nullptr, nullptr};
 
@@ -27,7 +27,7 @@ std::vector<FStartupWait> StartupWaits;
 
 void C_DeferWaitingText(const char *text, int tics, bool unsafe)
 {
-	if (gamestate == Startup)
+	if (C_InStartup())
 	{
 		StartupWaits.push_back(FStartupWait{FString(text), tics, unsafe});
 		return;
