@@ -14,6 +14,34 @@
 #include <vector>
 
 #include "swrenderer/drawers/r_thread.h"
+#include "textures/textures.h"
+
+// A texture of patterned pixels kept in memory, column by column.
+class SwBenchTexture : public FTexture
+{
+public:
+	SwBenchTexture(int width, int height, const char *name = nullptr, ETexUseType use = TEXUSE_Wall)
+	    : FTexture(name), Pixels(size_t(width) * size_t(height))
+	{
+		Width = uint16_t(width);
+		Height = uint16_t(height);
+		UseType = use;
+		CalcBitSize();
+		for (size_t i = 0; i < Pixels.size(); i++)
+			Pixels[i] = uint8_t(i * 7 + 1);
+	}
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
+	{
+		if (spans_out != nullptr)
+			*spans_out = nullptr;
+		return Pixels.data() + size_t(WrapColumn(column)) * Height;
+	}
+	const uint8_t *GetPixels() override { return Pixels.data(); }
+	void Unload() override {}
+
+private:
+	std::vector<uint8_t> Pixels;
+};
 
 struct SwBenchFrameSize
 {

@@ -52,10 +52,7 @@
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "swrenderer/scene/r_swrenderer.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
-#include "textures/textures.h"
-#include "video/v_colormaps.h"
 #include "video/v_video.h"
 
 namespace
@@ -165,33 +162,6 @@ void BM_Frame_Empty(benchmark::State &state)
 }
 BENCHMARK(BM_Frame_Empty)->Apply(SwBenchFrameThreadArgs);
 
-// A texture of fixed pixels kept in memory, column by column.
-class BenchWallTexture : public FTexture
-{
-public:
-	BenchWallTexture(int width, int height, const char *name = nullptr, ETexUseType use = TEXUSE_Wall)
-	    : FTexture(name), Pixels(size_t(width) * height)
-	{
-		Width = uint16_t(width);
-		Height = uint16_t(height);
-		UseType = use;
-		CalcBitSize();
-		for (size_t i = 0; i < Pixels.size(); i++)
-			Pixels[i] = uint8_t(i * 7 + 1);
-	}
-	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
-	{
-		if (spans_out != nullptr)
-			*spans_out = nullptr;
-		return Pixels.data() + size_t(WrapColumn(column)) * Height;
-	}
-	const uint8_t *GetPixels() override { return Pixels.data(); }
-	void Unload() override {}
-
-private:
-	std::vector<uint8_t> Pixels;
-};
-
 struct PlanesBenchTextures
 {
 	FTextureID Flat, Sky;
@@ -200,8 +170,8 @@ struct PlanesBenchTextures
 		static FTextureID flat, sky;
 		if (!flat.Exists())
 		{
-			flat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHFLT", TEXUSE_Flat));
-			sky = TexMan.AddTexture(new BenchWallTexture(256, 128, "BENCHSKY", TEXUSE_Flat));
+			flat = TexMan.AddTexture(new SwBenchTexture(64, 64, "BENCHFLT", TEXUSE_Flat));
+			sky = TexMan.AddTexture(new SwBenchTexture(256, 128, "BENCHSKY", TEXUSE_Flat));
 		}
 		Flat = flat;
 		Sky = sky;
@@ -350,7 +320,7 @@ void BM_WallScan(benchmark::State &state)
 	for (int y = 0; y < rows; y++)
 		ylookup[y] = y * columns;
 
-	BenchWallTexture texture(64, texHeight);
+	SwBenchTexture texture(64, texHeight);
 	rw_pic = &texture;
 	basecolormap = &colormap;
 	fixedcolormap = nullptr;
@@ -540,9 +510,9 @@ struct FrameWallsBenchLevel
 		realcolormaps.Resize(unsigned(Lights.size()));
 		std::copy(Lights.begin(), Lights.end(), realcolormaps.Data());
 		NormalLight.LightMaps = realcolormaps.Data();
-		const FTextureID wall = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHW64"));
-		const FTextureID tall = TexMan.AddTexture(new BenchWallTexture(64, 96, "BENCHW96"));
-		const FTextureID flat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHFL2", TEXUSE_Flat));
+		const FTextureID wall = TexMan.AddTexture(new SwBenchTexture(64, 64, "BENCHW64"));
+		const FTextureID tall = TexMan.AddTexture(new SwBenchTexture(64, 96, "BENCHW96"));
+		const FTextureID flat = TexMan.AddTexture(new SwBenchTexture(64, 64, "BENCHFL2", TEXUSE_Flat));
 		unsigned n = 0;
 		for (side_t &side : level.sides)
 		{
@@ -599,8 +569,8 @@ void FrameWallsBenchRun(benchmark::State &state, bool sky)
 	viewactive = true;
 	fixedcolormap = nullptr;
 	fixedlightlev = -1;
-	static const FTextureID skyTexture = TexMan.AddTexture(new BenchWallTexture(256, 128, "BENCHSK2"));
-	static const FTextureID skyFlat = TexMan.AddTexture(new BenchWallTexture(64, 64, "BENCHSF2", TEXUSE_Flat));
+	static const FTextureID skyTexture = TexMan.AddTexture(new SwBenchTexture(256, 128, "BENCHSK2"));
+	static const FTextureID skyFlat = TexMan.AddTexture(new SwBenchTexture(64, 64, "BENCHSF2", TEXUSE_Flat));
 	std::vector<FTextureID> ceilings;
 	for (sector_t &sector : level.sectors)
 		ceilings.push_back(sector.GetTexture(sector_t::ceiling));

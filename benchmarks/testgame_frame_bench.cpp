@@ -45,33 +45,6 @@
 namespace
 {
 
-// A texture of patterned pixels kept in memory, column by column.
-class TestGameBenchTexture : public FTexture
-{
-public:
-	TestGameBenchTexture(const char *name, int width, int height, ETexUseType use)
-	    : FTexture(name), Pixels(size_t(width) * size_t(height))
-	{
-		Width = uint16_t(width);
-		Height = uint16_t(height);
-		UseType = use;
-		CalcBitSize();
-		for (size_t i = 0; i < Pixels.size(); i++)
-			Pixels[i] = uint8_t(i * 13 + 5);
-	}
-	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
-	{
-		if (spans_out != nullptr)
-			*spans_out = nullptr;
-		return Pixels.data() + size_t(WrapColumn(column)) * Height;
-	}
-	const uint8_t *GetPixels() override { return Pixels.data(); }
-	void Unload() override {}
-
-private:
-	std::vector<uint8_t> Pixels;
-};
-
 // The test game's wall textures and flats, by name and size.
 struct TestGameBenchImage
 {
@@ -110,9 +83,9 @@ struct TestGameBenchLevel
 		std::map<std::string, FTextureID> ids;
 		// The registry's first entry stands for "no texture".
 		if (TexMan.NumTextures() == 0)
-			TexMan.AddTexture(new TestGameBenchTexture("-", 64, 64, TEXUSE_Null));
+			TexMan.AddTexture(new SwBenchTexture(64, 64, "-", TEXUSE_Null));
 		for (const TestGameBenchImage &image : TestGameBenchImages)
-			ids[image.Name] = TexMan.AddTexture(new TestGameBenchTexture(image.Name, image.Width, image.Height, image.Use));
+			ids[image.Name] = TexMan.AddTexture(new SwBenchTexture(image.Width, image.Height, image.Name, image.Use));
 		skyflatnum = ids["TGSKYF"];
 		sky1texture = ids["TGSKY1"];
 		sky1cyl = 1024;
