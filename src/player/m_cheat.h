@@ -27,7 +27,8 @@ void cht_DoCheat(player_t *player, int cheat);
 
 struct event_t;
 // Feeds one input event to the typed cheat sequences; true when it was
-// taken. Until the sequences exist, the least version takes nothing.
+// taken. Until the sequences exist, the least version records the event's
+// type in StandInLog and takes nothing.
 bool ST_Responder(event_t *ev);
 
 class FString;

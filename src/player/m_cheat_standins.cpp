@@ -1,10 +1,12 @@
-// The least versions of the cheats that carry arguments: they record the
-// call, with the player's pawn, and change nothing.
+// The least versions of the cheats that carry arguments, and of the typed
+// cheat input: they record the call, with the player's pawn or the event's
+// type, and change nothing.
 
 #include "player/m_cheat.h"
 
 #include "actors/info.h"
 #include "core/fstring.h"
+#include "platform/d_event.h"
 #include "player/d_player.h"
 #include "playsim/standinlog.h"
 
@@ -34,7 +36,8 @@ void cht_DoMDK(player_t *player, const char *mod)
 	StandInLog.Record("cht_DoMDK", player->mo.Get(), mod);
 }
 
-bool ST_Responder(event_t *)
+bool ST_Responder(event_t *ev)
 {
+	StandInLog.Record("ST_Responder", int(ev->type));
 	return false;
 }

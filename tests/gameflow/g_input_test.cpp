@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
+#include "console/ct_chat.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_input.h"
 #include "gameflow/g_inputhooks.h"
@@ -20,6 +24,8 @@
 #include "gameflow/g_state.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_event.h"
+#include "platform/d_eventqueue.h"
+#include "platform/i_joystick.h"
 #include "platform/d_ticcmd.h"
 #include "player/d_player.h"
 #include "playsim/standinlog.h"
@@ -29,6 +35,8 @@
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
+
+EXTERN_CVAR(Bool, use_joystick)
 
 namespace
 {
@@ -470,6 +478,142 @@ TEST_F(InputTest, MouseMotionIsScaledAndReplacesTheLastOne)
 	EXPECT_EQ(mousey, 0);
 }
 
+// A virtual game controller with five axes in their default roles (side,
+// forward, pitch, yaw, up) that the engine opens as at start-up; each case
+// moves its sticks before the command is built.
+class InputJoystickTest : public InputTest
+{
+protected:
+	void SetUp() override
+	{
+		InputTest::SetUp();
+		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+		PadIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 5, 0, 0);
+		ASSERT_GE(PadIndex, 0) << SDL_GetError();
+		Pad = SDL_JoystickOpen(PadIndex);
+		ASSERT_NE(Pad, nullptr) << SDL_GetError();
+		I_StartupJoysticks();
+		SavedUseJoystick = use_joystick;
+		use_joystick = true;
+	}
+
+	void TearDown() override
+	{
+		use_joystick = SavedUseJoystick;
+		I_ShutdownJoysticks();
+		if (Pad != nullptr)
+			SDL_JoystickClose(Pad);
+		if (PadIndex >= 0)
+			SDL_JoystickDetachVirtual(PadIndex);
+		SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+		// The sticks' key events are nobody's here.
+		eventtail = eventhead;
+		InputTest::TearDown();
+	}
+
+	// Moves the five sticks, raw SDL values, and lets the engine read them.
+	void Sticks(const std::array<int16_t, 5> &raw)
+	{
+		for (int axis = 0; axis < 5; axis++)
+			ASSERT_EQ(SDL_JoystickSetVirtualAxis(Pad, axis, raw[size_t(axis)]), 0) << SDL_GetError();
+		SDL_JoystickUpdate();
+		I_ProcessJoysticks();
+		eventtail = eventhead;
+	}
+
+	int PadIndex = -1;
+	SDL_Joystick *Pad = nullptr;
+	bool SavedUseJoystick = false;
+};
+
+struct InputStickCase
+{
+	const char *name;
+	std::vector<FButtonStatus *> held;
+	// Device axes 0 to 4: side, forward, pitch, yaw, up; SDL's forward and
+	// left are negative.
+	std::array<int16_t, 5> raw;
+	bool lookstrafe, land, title;
+	int forward, side, yaw, pitch, up;
+};
+
+TEST_F(InputJoystickTest, SticksMoveTurnAndLookWithinTheRunningSpeed)
+{
+	constexpr int16_t Full = 32767, Half = 16384;
+	const std::vector<InputStickCase> cases = {
+	    {"forward stick walks", {}, {0, -Full, 0, 0, 0}, false, false, false, 6400, 0, 0, 0, 0},
+	    {"forward stick runs", {&Button_Speed}, {0, -Full, 0, 0, 0}, false, false, false, 12800, 0, 0, 0, 0},
+	    {"stick and key forward stop at running speed", {&Button_Speed, &Button_Forward}, {0, -Full, 0, 0, 0},
+	        false, false, false, 12800, 0, 0, 0, 0},
+	    {"stick and key back stop at running speed", {&Button_Speed, &Button_Back}, {0, Full, 0, 0, 0}, false,
+	        false, false, -12800, 0, 0, 0, 0},
+	    {"side stick and strafe key stop at running forward speed", {&Button_Speed, &Button_MoveRight},
+	        {Full, 0, 0, 0, 0}, false, false, false, 0, 12800, 0, 0, 0},
+	    {"side stick left and strafe key left", {&Button_Speed, &Button_MoveLeft}, {-Full, 0, 0, 0, 0}, false,
+	        false, false, 0, -12800, 0, 0, 0},
+	    {"half right turns away from zero", {}, {0, 0, 0, Half, 0}, false, false, false, 0, 0, -641, 0, 0},
+	    {"half left turns away from zero", {}, {0, 0, 0, -Half, 0}, false, false, false, 0, 0, 641, 0, 0},
+	    {"strafe makes the turn stick step aside", {&Button_Strafe}, {0, 0, 0, Full, 0}, false, false, false, 0,
+	        6144, 0, 0, 0},
+	    {"mouse look with lookstrafe steps aside too", {&Button_Mlook}, {0, 0, 0, Full, 0}, true, false, false, 0,
+	        6144, 0, 0, 0},
+	    {"lookstrafe alone still turns", {}, {0, 0, 0, Full, 0}, true, false, false, 0, 0, -1280, 0, 0},
+	    {"mouse look makes the forward stick look", {&Button_Mlook}, {0, -Full, Full, 0, 0}, false, false, false, 0,
+	        0, 0, 2048, 0},
+	    {"pitch stick up", {}, {0, 0, -Full, 0, 0}, false, false, false, 0, 0, 0, 2048, 0},
+	    {"pitch stick half down looks away from zero", {}, {0, 0, Half, 0, 0}, false, false, false, 0, 0, 0, -1025,
+	        0},
+	    {"up stick with a fly key", {&Button_MoveUp}, {0, 0, 0, 0, -Full}, false, false, false, 0, 0, 0, 0, 2304},
+	    {"land beats stick and fly key", {&Button_MoveUp}, {0, 0, 0, 0, -Full}, false, true, false, 0, 0, 0, 0,
+	        -32768},
+	    {"a title level does not turn", {}, {0, 0, 0, Full, 0}, false, false, true, 0, 0, 0, 0, 0},
+	};
+	for (const InputStickCase &c : cases)
+	{
+		Reset();
+		for (FButtonStatus *button : c.held)
+			button->IsDown = true;
+		lookstrafe = c.lookstrafe;
+		SendLand = c.land;
+		gamestate = c.title ? int(TitleLevel) : int(InLevel);
+		Sticks(c.raw);
+		const ticcmd_t cmd = Build();
+		EXPECT_EQ(cmd.ucmd.forwardmove, c.forward) << c.name;
+		EXPECT_EQ(cmd.ucmd.sidemove, c.side) << c.name;
+		EXPECT_EQ(cmd.ucmd.yaw, c.yaw) << c.name;
+		EXPECT_EQ(cmd.ucmd.pitch, c.pitch) << c.name;
+		EXPECT_EQ(cmd.ucmd.upmove, c.up) << c.name;
+		if (c.yaw != 0)
+			EXPECT_TRUE(LocalKeyboardTurner) << c.name;
+	}
+	gamestate = InLevel;
+	Sticks({0, 0, 0, 0, 0});
+}
+
+TEST_F(InputJoystickTest, TheStickStopsAtRunningSpeedAtEveryTurbo)
+{
+	// Sticks scaled past full deflection, with the mouse pushing the same
+	// ways: the sums still stop at the running forward speed.
+	TArray<IJoystickConfig *> sticks;
+	I_GetJoysticks(sticks);
+	ASSERT_EQ(sticks.Size(), 1u);
+	sticks[0]->SetAxisScale(0, 4.f);
+	sticks[0]->SetAxisScale(1, 4.f);
+	for (float speed : {10.f, 100.f, 255.f})
+	{
+		Reset();
+		turbo = speed;
+		lookstrafe = true;
+		Sticks({-32767, -32767, 0, 0, 0});
+		mousey = 500;
+		mousex = -500;
+		const ticcmd_t cmd = Build();
+		EXPECT_EQ(cmd.ucmd.forwardmove, forwardmove[1] * 256) << speed;
+		EXPECT_EQ(cmd.ucmd.sidemove, -forwardmove[1] * 256) << speed;
+	}
+	Sticks({0, 0, 0, 0, 0});
+}
+
 class InputResponderTest : public InputTest
 {
 protected:
@@ -567,18 +711,78 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	StandInLog.Calls.Clear();
 	event_t unbound = Key(EV_KeyDown, InputKey("q"));
 	EXPECT_FALSE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), std::vector<std::string>{"AM_Responder(1, true)"});
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, true)"}));
 	// The full-screen map sees the event before the bindings.
 	viewactive = false;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), std::vector<std::string>{"AM_Responder(1, false)"});
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, false)"}));
 	viewactive = true;
 	// The finale sees events outside levels.
 	gamestate = Finale;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), std::vector<std::string>{"F_Responder(1)"});
+}
+
+struct InputOfferCase
+{
+	const char *name;
+	int state;
+	bool view, chat;
+	event_t ev;
+	bool taken;
+	std::vector<std::string> calls;
+	int chatAfter;
+};
+
+// Who sees an event, in which order: the chat line first, then in a level
+// the cheat input and the full-screen map, in the finale the finale, and
+// only then the bindings; the first to take it ends the call. The key F9
+// is bound to a command whose least version is recorded.
+TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
+{
+	C_DoCommand("bind f9 \"slot 3\"");
+	event_t f9 = Key(EV_KeyDown, InputKey("f9"));
+	event_t q = Key(EV_KeyDown, InputKey("q"));
+	event_t typed = {};
+	typed.type = EV_GUI_Event;
+	typed.subtype = EV_GUI_Char;
+	typed.data1 = 'x';
+	event_t escape = {};
+	escape.type = EV_GUI_Event;
+	escape.subtype = EV_GUI_KeyDown;
+	escape.data1 = GK_ESCAPE;
+	const std::string slot = "FWeaponSlot::PickWeapon(3, true)";
+	const std::vector<InputOfferCase> cases = {
+	    {"cheats, then the binding", InLevel, true, false, f9, true, {"ST_Responder(1)", slot}, 0},
+	    {"cheats and the full-screen map, then the binding", InLevel, false, false, f9, true,
+	        {"ST_Responder(1)", "AM_Responder(1, false)", slot}, 0},
+	    {"an unbound key falls to the map's last chance", InLevel, true, false, q, false,
+	        {"ST_Responder(1)", "AM_Responder(1, true)"}, 0},
+	    {"the finale, then the binding", Finale, true, false, f9, true, {"F_Responder(1)", slot}, 0},
+	    {"only the binding elsewhere", Intermission, true, false, f9, true, {slot}, 0},
+	    {"the open chat line takes a typed character", InLevel, false, true, typed, true, {}, 1},
+	    {"the open chat line takes escape and closes", InLevel, true, true, escape, true, {}, 0},
+	    {"the open chat line takes a character before the finale", Finale, true, true, typed, true, {}, 1},
+	    {"a closed chat line lets cheats see the character", InLevel, true, false, typed, false,
+	        {"ST_Responder(4)", "AM_Responder(4, true)"}, 0},
+	    {"keys still run their bindings while chatting", InLevel, true, true, f9, true,
+	        {"ST_Responder(1)", slot}, 1},
+	};
+	for (const InputOfferCase &c : cases)
+	{
+		gamestate = c.state;
+		viewactive = c.view;
+		chatmodeon = c.chat ? 1 : 0;
+		StandInLog.Calls.Clear();
+		event_t ev = c.ev;
+		EXPECT_EQ(G_Responder(&ev), c.taken) << c.name;
+		EXPECT_EQ(Calls(), c.calls) << c.name;
+		EXPECT_EQ(chatmodeon, c.chatAfter) << c.name;
+	}
+	CT_Init();
+	viewactive = true;
 }
 
 // The local player's pawn with a chain of items, the sounds and name tags

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "console/c_cvars.h"
 #include "core/i_error.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_playerhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
@@ -20,11 +23,14 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
+#include "support/fixed_class.h"
 #include "support/native_lookup.h"
 #include "support/print_capture.h"
 #include "support/world_standins.h"
 #include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "support/temp_dir.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "video/r_translate.h"
 #include "actors/info.h"
 
@@ -208,6 +214,70 @@ TEST_F(PlayerStartsTest, RandomDeathmatchSpawnIsOneOfTheStarts)
 	EXPECT_TRUE(found);
 }
 
+// Every deathmatch start under a living player and every player start
+// blocked: the farthest spawn finds nothing, the own start and the 20
+// random tries fail, and the first player start is taken when it has a
+// type, else the first deathmatch start.
+TEST_F(PlayerStartsTest, WhenEveryStartIsTakenTheFirstStartIsUsed)
+{
+	for (FPlayerStart &start : deathmatchstarts)
+		start.pos = DVector3(64, 64, 0);
+	InStartup([] { dmflags = DF_SPAWN_FARTHEST; });
+	AActor *standing = StartsEnter(1, &deathmatchstarts[0]);
+	ASSERT_NE(standing, nullptr);
+	FPlayerStart aside = playerstarts[0];
+	aside.pos = DVector3(176, 96, 0);
+	const struct
+	{
+		const char *name;
+		int16_t firsttype;
+		DVector2 expected;
+	} cases[] = {
+	    {"the first player start", 1, playerstarts[0].pos.XY()},
+	    {"no first player start: the first deathmatch start", 0, deathmatchstarts[0].pos.XY()},
+	};
+	for (const auto &c : cases)
+	{
+		// Blocks anew for each case: the spawn telefrags what stood there.
+		for (const FPlayerStart &start : AllPlayerStarts)
+			StartsBlock(start.pos);
+		StartsBlock(deathmatchstarts[0].pos);
+		standing->health = 100;
+		playerstarts[0].type = c.firsttype;
+		// The corpse lies on no start: standing inside a block would let
+		// the test of that spot pass.
+		AActor *corpse = StartsEnter(0, &aside);
+		ASSERT_NE(corpse, nullptr);
+		corpse->health = 0;
+		players[0].playerstate = EPlayerState::Reborn;
+		G_DeathMatchSpawnPlayer(0);
+		ASSERT_NE(players[0].mo, nullptr) << c.name;
+		EXPECT_NE(players[0].mo.Get(), corpse) << c.name;
+		EXPECT_EQ(players[0].mo->pos.XY(), c.expected) << c.name;
+	}
+}
+
+// Without the farthest spawn, 20 blocked random tries still end on a
+// deathmatch start, never on a player start.
+TEST_F(PlayerStartsTest, TwentyBlockedRandomTriesTakeTheLastStartTried)
+{
+	for (int i = 0; i < 5; i++)
+	{
+		for (const FPlayerStart &start : deathmatchstarts)
+			StartsBlock(start.pos);
+		AActor *corpse = StartsEnter(0, &playerstarts[0]);
+		ASSERT_NE(corpse, nullptr);
+		corpse->health = 0;
+		players[0].playerstate = EPlayerState::Reborn;
+		G_DeathMatchSpawnPlayer(0);
+		ASSERT_NE(players[0].mo, nullptr);
+		bool found = false;
+		for (const FPlayerStart &start : deathmatchstarts)
+			found |= start.pos.XY() == players[0].mo->pos.XY();
+		EXPECT_TRUE(found) << i;
+	}
+}
+
 TEST_F(PlayerStartsTest, CooperativeRebirthQueuesTheCorpseAndSpawnsANewPawn)
 {
 	multiplayer = true;
@@ -271,6 +341,54 @@ TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsColoursInATableOfItsOwn)
 	}
 	translationtables[TRANSLATION_Players].Pop();
 	delete living;
+}
+
+// A corpse drawn with a skin keeps the skin's size: its scale is
+// multiplied by the skin's over its class default's. The default skin, a
+// body that takes no skins and a skin the table lacks change nothing.
+TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsSkinsSize)
+{
+	ASSERT_NE(PlayerFlowHooks.SkinScale, nullptr);
+	const TArray<FPlayerSkin> savedskins = Skins;
+	Skins.Clear();
+	Skins.Resize(2);
+	Skins[0].Scale = DVector2(1, 1);
+	Skins[1].Scale = DVector2(2, 0.5);
+	const struct
+	{
+		const char *name;
+		int skin;
+		bool noskin;
+		DVector2 scale;
+	} cases[] = {
+	    {"the default skin", 0, false, DVector2(0.5, 2)},
+	    {"skin 1", 1, false, DVector2(2, 0.5)},
+	    {"a body without skins", 1, true, DVector2(0.5, 2)},
+	    {"a skin the table lacks", 7, false, DVector2(0.5, 2)},
+	};
+	multiplayer = true;
+	players[0].userinfo.Reset();
+	for (const auto &c : cases)
+	{
+		AActor *corpse = StartsEnter(0, &playerstarts[0]);
+		ASSERT_NE(corpse, nullptr);
+		// The class's default scale is half wide and twice high.
+		AActor *defaults = Defaults(static_cast<PClassActor *>(corpse->GetClass()));
+		const DVector2 savedscale = defaults->Scale;
+		defaults->Scale = DVector2(0.5, 2);
+		corpse->Scale = DVector2(0.5, 2);
+		if (c.noskin)
+			corpse->flags4 |= MF4_NOSKIN;
+		corpse->health = 0;
+		players[0].userinfo.SkinNumChanged(c.skin);
+		players[0].playerstate = EPlayerState::Reborn;
+		G_DoReborn(0, false);
+		defaults->Scale = savedscale;
+		EXPECT_EQ(corpse->Scale, c.scale) << c.name;
+		EXPECT_EQ(corpse->player, nullptr) << c.name;
+	}
+	players[0].userinfo = userinfo_t();
+	Skins = savedskins;
 }
 
 TEST_F(PlayerStartsTest, SinglePlayerDeathLoadsTheAutosaveOrRestartsTheMap)
@@ -424,6 +542,99 @@ TEST_F(PlayerStartsTest, FinishLevelStripsTheItemsThatDoNotTravel)
 		pawn->player = nullptr;
 		players[0].mo = nullptr;
 	}
+}
+
+struct StartsPowerCase
+{
+	EFinishLevelType mode;
+	bool deathmatch;
+	// Kept of: a plain power, a hub power, a persistent power, a hub and
+	// persistent power, a power of a class below "Powerup", and an item
+	// that is no power but carries the hub-power flag.
+	std::array<bool, 6> kept;
+};
+
+TEST_F(PlayerStartsTest, HubPowersLastInTheHubAndPersistentOnesOutsideDeathmatch)
+{
+	PClassActor *power = FixedClass("Powerup", RUNTIME_CLASS(AInventory));
+	PClassActor *below = FixedClass("StartsStrength", power);
+	PClassActor *item = static_cast<PClassActor *>(RUNTIME_CLASS(AInventory));
+	const struct
+	{
+		PClassActor *cls;
+		uint32_t flags;
+	} kinds[] = {
+	    {power, 0}, {power, IF_HUBPOWER}, {power, IF_PERSISTENTPOWER}, {power, IF_HUBPOWER | IF_PERSISTENTPOWER},
+	    {below, 0}, {item, IF_HUBPOWER},
+	};
+	const StartsPowerCase cases[] = {
+	    {FINISH_SameHub, false, {false, true, true, true, false, true}},
+	    {FINISH_NextHub, false, {false, false, true, true, false, true}},
+	    {FINISH_NoHub, false, {false, false, true, true, false, true}},
+	    {FINISH_SameHub, true, {false, false, false, false, false, true}},
+	    {FINISH_NextHub, true, {false, false, false, false, false, true}},
+	    {FINISH_NoHub, true, {false, false, false, false, false, true}},
+	};
+	for (const StartsPowerCase &c : cases)
+	{
+		InStartup([&c] { deathmatch = c.deathmatch ? 1 : 0; });
+		AActor *pawn = StartsEnter(0, &playerstarts[0]);
+		ASSERT_NE(pawn, nullptr);
+		std::vector<AInventory *> items;
+		for (const auto &kind : kinds)
+		{
+			auto *made = static_cast<AInventory *>(MakeActor(kind.cls, "power"));
+			made->ItemFlags = kind.flags;
+			// Everything travels as far as the amounts go.
+			made->Amount = made->InterHubAmount = 1;
+			pawn->AddInventory(made);
+			items.push_back(made);
+		}
+		G_PlayerFinishLevel(0, c.mode, 0);
+		for (size_t i = 0; i < items.size(); i++)
+		{
+			EXPECT_EQ(!(items[i]->ObjFlags & ObjDestroyed), c.kept[i])
+			    << "mode " << c.mode << (c.deathmatch ? " deathmatch" : "") << ", item " << i;
+		}
+		pawn->player = nullptr;
+		players[0].mo = nullptr;
+	}
+	InStartup([] { deathmatch = 0; });
+}
+
+TEST_F(PlayerStartsTest, ThePoweredWeaponGivesWayToItsPendingSister)
+{
+	AActor *pawn = StartsEnter(0, &playerstarts[0]);
+	ASSERT_NE(pawn, nullptr);
+	player_t &player = players[0];
+	auto weapon = [](uint32_t flags) {
+		auto *made = static_cast<AWeapon *>(MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "weapon"));
+		made->WeaponFlags = flags;
+		return made;
+	};
+	AWeapon *powered = weapon(WIF_POWERED_UP);
+	AWeapon *plain = weapon(0);
+	AWeapon *other = weapon(0);
+	powered->SisterWeapon = plain;
+	plain->SisterWeapon = powered;
+	const struct
+	{
+		const char *name;
+		AWeapon *ready, *pending, *expected;
+	} cases[] = {
+	    {"powered, its sister pending", powered, plain, plain},
+	    {"powered, another weapon pending", powered, other, powered},
+	    {"plain, its sister pending", plain, powered, plain},
+	};
+	for (const auto &c : cases)
+	{
+		player.ReadyWeapon = c.ready;
+		player.PendingWeapon = c.pending;
+		G_PlayerFinishLevel(0, FINISH_SameHub, 0);
+		EXPECT_EQ(player.ReadyWeapon.Get(), c.expected) << c.name;
+	}
+	player.ReadyWeapon = nullptr;
+	player.PendingWeapon = nullptr;
 }
 
 TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
