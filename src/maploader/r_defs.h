@@ -55,6 +55,15 @@ struct secplane_t
 		return normal.X == other.normal.X && normal.Y == other.normal.Y && normal.Z == other.normal.Z && D == other.D;
 	}
 	bool operator!=(const secplane_t &other) const { return !(*this == other); }
+
+	// The D of the parallel plane through the point.
+	double PointToDist(double x, double y, double z) const { return -(normal.X * x + normal.Y * y + normal.Z * z); }
+	// The D of the plane raised by hdiff along the vertical.
+	double GetChangedHeight(double hdiff) const { return D - hdiff * normal.Z; }
+	void ChangeHeight(double hdiff) { D -= hdiff * normal.Z; }
+	// How far up the plane went when its D changed from oldd to newd.
+	double HeightDiff(double oldd, double newd) const { return (newd - oldd) * negiC; }
+	bool isSlope() const { return normal.X != 0 || normal.Y != 0; }
 };
 
 // The texture placement of a floor or ceiling: offsets, scales and angle
@@ -154,10 +163,26 @@ struct lightlist_t
 	F3DFloor *caster = nullptr;
 };
 
+// A sector whose planes follow a control sector's plane; Type holds the
+// link bits: 1 its floor follows, 2 its ceiling, 4 and 8 mirrored.
+struct FLinkedSector
+{
+	sector_t *Sector = nullptr;
+	int Type = 0;
+};
+
 // The sector's record of 3D floors and the sectors they link; filled by the
 // specials that make them.
 struct extsector_t
 {
+	// The sectors following this sector's floor and its ceiling.
+	struct linked
+	{
+		struct plane
+		{
+			TArray<FLinkedSector> Sectors;
+		} Floor, Ceiling;
+	} Linked;
 	struct xfloor
 	{
 		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
@@ -315,6 +340,10 @@ struct sector_t
 	FTextureID GetTexture(int pos) const { return planes[pos].Texture; }
 	void SetTexture(int pos, FTextureID tex) { planes[pos].Texture = tex; }
 	void SetPlaneTexZ(int pos, double val) { planes[pos].TexZ = val; }
+	double GetPlaneTexZ(int pos) const { return planes[pos].TexZ; }
+
+	// Whether other's floor (ceiling) follows this sector's floor (ceiling).
+	bool IsLinked(const sector_t *other, bool ceiling) const;
 
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
