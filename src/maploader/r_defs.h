@@ -345,6 +345,28 @@ struct sector_t
 	// Whether other's floor (ceiling) follows this sector's floor (ceiling).
 	bool IsLinked(const sector_t *other, bool ceiling) const;
 
+	// The neighbourhood: the sectors across the two-sided lines, heights
+	// taken at each line's ends; v receives the vertex of the result, null
+	// for a sector without lines.
+	double FindLowestFloorSurrounding(vertex_t **v = nullptr) const;
+	double FindHighestFloorSurrounding(vertex_t **v = nullptr) const;
+	double FindNextHighestFloor(vertex_t **v = nullptr) const;
+	double FindNextLowestFloor(vertex_t **v = nullptr) const;
+	double FindNextLowestCeiling(vertex_t **v = nullptr) const;
+	double FindNextHighestCeiling(vertex_t **v = nullptr) const;
+	double FindLowestCeilingSurrounding(vertex_t **v = nullptr) const;
+	double FindHighestCeilingSurrounding(vertex_t **v = nullptr) const;
+	int FindMinSurroundingLight(int max) const;
+	sector_t *NextSpecialSector(int type, const sector_t *prev) const;
+	sector_t *FindModelFloorSector(double floordestheight) const;
+	sector_t *FindModelCeilingSector(double floordestheight) const;
+	double FindShortestTextureAround() const;
+	double FindShortestUpperAround() const;
+	double FindHighestFloorPoint(vertex_t **v = nullptr) const;
+	double FindLowestCeilingPoint(vertex_t **v = nullptr) const;
+	// The point of the sector's lines nearest to pos; (0, 0) without lines.
+	void ClosestPoint(const DVector2 &pos, DVector2 &out) const;
+
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
 	void AdjustFloorClip() const;
@@ -372,8 +394,9 @@ struct sector_t
 	// owners and holding one more reference; null for another position.
 	// attach also starts the interpolations of what moves with a plane.
 	DInterpolation *SetInterpolation(int position, bool attach);
-	// The highest floor at the point below z: the sector's own floor until
-	// 3D floors and portals take part.
+	// The highest floor at the point below z, through the solid 3D floors
+	// and the stacked linked portals (flags: 0x8 only 3D floors at or below
+	// z, 0x10 no portals).
 	double NextLowestFloorAt(double x, double y, double z, int flags = 0, double steph = 0,
 	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	// The lowest ceiling at the point above the span from bottomz to topz.
