@@ -217,6 +217,15 @@ struct secspecial_t
 	int Flags = 0; // only the bits of the damage special
 };
 
+// What one step of a plane mover did: moved, was blocked (undone, or a
+// crusher moving on through actors), or reached its destination.
+enum class PlaneMoveResult
+{
+	Stepped = 0,
+	Crushed = 1,
+	Arrived = 2,
+};
+
 // The interpolation slots of a sector.
 enum
 {
@@ -366,6 +375,15 @@ struct sector_t
 	double FindLowestCeilingPoint(vertex_t **v = nullptr) const;
 	// The point of the sector's lines nearest to pos; (0, 0) without lines.
 	void ClosestPoint(const DVector2 &pos, DVector2 &out) const;
+
+	// One step of a mover: the plane moved toward the destination D by at
+	// most speed, with what is attached to it and the actors it touches.
+	PlaneMoveResult MoveFloor(double speed, double dest, int crush, int direction, bool orsekcrush,
+	    bool instant = false);
+	PlaneMoveResult MoveCeiling(double speed, double dest, int crush, int direction, bool orsekcrush);
+	// Moves the 3D middle textures and the linked sectors of the floor (0)
+	// or the ceiling; resetfailed puts them back when one cannot move.
+	bool MoveAttached(int crush, double move, int floorOrCeiling, bool resetfailed, bool instant = false);
 
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
