@@ -13,6 +13,7 @@
 #include "objects/dobjtype.h"
 #include "actors/states.h"
 #include "playsim/actor.h"
+#include "playsim/p_map.h"
 
 constexpr int Cells = 64;
 constexpr double CellSize = 128.;
@@ -151,6 +152,34 @@ inline FGridWorld &World(double sectorsize = CellSize)
 {
 	static FGridWorld world(sectorsize);
 	return world;
+}
+
+// The first sector away from the edges that no actor touches, with 20 solid
+// monsters standing on it in rows of five; null when there is none.
+inline sector_t *LiftWithRiders(FGridWorld &world, std::vector<AActor *> &riders)
+{
+	for (int row = 2; row < Cells - 2; row++)
+	{
+		for (int column = 2; column < Cells - 2; column++)
+		{
+			sector_t *lift = &level.sectors[unsigned(row * Cells + column)];
+			if (lift->touching_thinglist != nullptr)
+				continue;
+			for (int i = 0; i < 20; i++)
+			{
+				const double x = Origin + column * CellSize + 16 + (i % 5) * 24;
+				const double y = Origin + row * CellSize + 16 + (i / 5) * 24;
+				AActor *rider = world.Spawn(x, y, 10.);
+				rider->flags |= MF_SOLID;
+				rider->flags3 |= MF3_ISMONSTER;
+				rider->MaxStepHeight = 24;
+				P_FindFloorCeiling(rider);
+				riders.push_back(rider);
+			}
+			return lift;
+		}
+	}
+	return nullptr;
 }
 
 // One long state, entered again when its time runs out: actors in it stay

@@ -183,38 +183,12 @@ BENCHMARK(BM_SlideAlongWall);
 // unit per call without crushing.
 void BM_ChangeSectorLift(benchmark::State &state)
 {
-	FGridWorld &world = World();
-	sector_t *lift = nullptr;
-	int liftcolumn = 0, liftrow = 0;
-	for (int row = 2; row < Cells - 2 && lift == nullptr; row++)
-	{
-		for (int column = 2; column < Cells - 2 && lift == nullptr; column++)
-		{
-			sector_t *sec = &level.sectors[unsigned(row * Cells + column)];
-			if (sec->touching_thinglist == nullptr)
-			{
-				lift = sec;
-				liftcolumn = column;
-				liftrow = row;
-			}
-		}
-	}
+	std::vector<AActor *> riders;
+	sector_t *lift = LiftWithRiders(World(), riders);
 	if (lift == nullptr)
 	{
 		state.SkipWithError("no empty sector");
 		return;
-	}
-	std::vector<AActor *> riders;
-	for (int i = 0; i < 20; i++)
-	{
-		const double x = Origin + liftcolumn * CellSize + 16 + (i % 5) * 24;
-		const double y = Origin + liftrow * CellSize + 16 + (i / 5) * 24;
-		AActor *rider = world.Spawn(x, y, 10.);
-		rider->flags |= MF_SOLID;
-		rider->flags3 |= MF3_ISMONSTER;
-		rider->MaxStepHeight = 24;
-		P_FindFloorCeiling(rider);
-		riders.push_back(rider);
 	}
 	// The first steps may grow the lists; the timed ones must not.
 	double dz = 1;

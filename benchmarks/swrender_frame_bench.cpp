@@ -230,11 +230,14 @@ void BM_Planes_FindCheck(benchmark::State &state)
 	const size_t allocations = MallocCount;
 	for (auto _ : state)
 		walls();
-	if (MallocCount != allocations)
+	// Taken before the counters are written: a counter's first write
+	// allocates its map entry, which is not the pool's.
+	const size_t moved = MallocCount - allocations;
+	if (moved != 0)
 		state.SkipWithError("the warm pool allocated");
+	state.counters["allocations"] = double(moved);
 	state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * 4000,
 	                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-	state.counters["allocations"] = double(MallocCount - allocations);
 }
 BENCHMARK(BM_Planes_FindCheck);
 
@@ -255,10 +258,10 @@ void BM_Planes_MapSpans(benchmark::State &state)
 	const size_t allocations = MallocCount;
 	for (auto _ : state)
 		R_DrawSinglePlane(pl, 0x10000, false, false);
+	state.counters["allocations"] = double(MallocCount - allocations);
 	const double spans = double(viewheight - centery - 1);
 	state.counters["spans_per_us"] =
 	    benchmark::Counter(double(state.iterations()) * spans * 1e-6, benchmark::Counter::kIsRate);
-	state.counters["allocations"] = double(MallocCount - allocations);
 	r_multithreaded = true;
 }
 BENCHMARK(BM_Planes_MapSpans)->Apply(SwBenchFrameArgs);

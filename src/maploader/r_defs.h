@@ -55,6 +55,15 @@ struct secplane_t
 		return normal.X == other.normal.X && normal.Y == other.normal.Y && normal.Z == other.normal.Z && D == other.D;
 	}
 	bool operator!=(const secplane_t &other) const { return !(*this == other); }
+
+	// The D of the parallel plane through the point.
+	double PointToDist(double x, double y, double z) const { return -(normal.X * x + normal.Y * y + normal.Z * z); }
+	// The D of the plane raised by hdiff along the vertical.
+	double GetChangedHeight(double hdiff) const { return D - hdiff * normal.Z; }
+	void ChangeHeight(double hdiff) { D -= hdiff * normal.Z; }
+	// How far up the plane went when its D changed from oldd to newd.
+	double HeightDiff(double oldd, double newd) const { return (newd - oldd) * negiC; }
+	bool isSlope() const { return normal.X != 0 || normal.Y != 0; }
 };
 
 // The texture placement of a floor or ceiling: offsets, scales and angle
@@ -154,10 +163,26 @@ struct lightlist_t
 	F3DFloor *caster = nullptr;
 };
 
+// A sector whose planes follow a control sector's plane; Type holds the
+// link bits: 1 its floor follows, 2 its ceiling, 4 and 8 mirrored.
+struct FLinkedSector
+{
+	sector_t *Sector = nullptr;
+	int Type = 0;
+};
+
 // The sector's record of 3D floors and the sectors they link; filled by the
 // specials that make them.
 struct extsector_t
 {
+	// The sectors following this sector's floor and its ceiling.
+	struct linked
+	{
+		struct plane
+		{
+			TArray<FLinkedSector> Sectors;
+		} Floor, Ceiling;
+	} Linked;
 	struct xfloor
 	{
 		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
@@ -190,6 +215,15 @@ struct secspecial_t
 	int16_t damageinterval = 0;
 	int16_t leakydamage = 0;
 	int Flags = 0; // only the bits of the damage special
+};
+
+// What one step of a plane mover did: moved, was blocked (undone, or a
+// crusher moving on through actors), or reached its destination.
+enum class PlaneMoveResult
+{
+	Stepped = 0,
+	Crushed = 1,
+	Arrived = 2,
 };
 
 // The interpolation slots of a sector.
@@ -315,6 +349,41 @@ struct sector_t
 	FTextureID GetTexture(int pos) const { return planes[pos].Texture; }
 	void SetTexture(int pos, FTextureID tex) { planes[pos].Texture = tex; }
 	void SetPlaneTexZ(int pos, double val) { planes[pos].TexZ = val; }
+	double GetPlaneTexZ(int pos) const { return planes[pos].TexZ; }
+
+	// Whether other's floor (ceiling) follows this sector's floor (ceiling).
+	bool IsLinked(const sector_t *other, bool ceiling) const;
+
+	// The neighbourhood: the sectors across the two-sided lines, heights
+	// taken at each line's ends; v receives the vertex of the result, null
+	// for a sector without lines.
+	double FindLowestFloorSurrounding(vertex_t **v = nullptr) const;
+	double FindHighestFloorSurrounding(vertex_t **v = nullptr) const;
+	double FindNextHighestFloor(vertex_t **v = nullptr) const;
+	double FindNextLowestFloor(vertex_t **v = nullptr) const;
+	double FindNextLowestCeiling(vertex_t **v = nullptr) const;
+	double FindNextHighestCeiling(vertex_t **v = nullptr) const;
+	double FindLowestCeilingSurrounding(vertex_t **v = nullptr) const;
+	double FindHighestCeilingSurrounding(vertex_t **v = nullptr) const;
+	int FindMinSurroundingLight(int max) const;
+	sector_t *NextSpecialSector(int type, const sector_t *prev) const;
+	sector_t *FindModelFloorSector(double floordestheight) const;
+	sector_t *FindModelCeilingSector(double floordestheight) const;
+	double FindShortestTextureAround() const;
+	double FindShortestUpperAround() const;
+	double FindHighestFloorPoint(vertex_t **v = nullptr) const;
+	double FindLowestCeilingPoint(vertex_t **v = nullptr) const;
+	// The point of the sector's lines nearest to pos; (0, 0) without lines.
+	void ClosestPoint(const DVector2 &pos, DVector2 &out) const;
+
+	// One step of a mover: the plane moved toward the destination D by at
+	// most speed, with what is attached to it and the actors it touches.
+	PlaneMoveResult MoveFloor(double speed, double dest, int crush, int direction, bool orsekcrush,
+	    bool instant = false);
+	PlaneMoveResult MoveCeiling(double speed, double dest, int crush, int direction, bool orsekcrush);
+	// Moves the 3D middle textures and the linked sectors of the floor (0)
+	// or the ceiling; resetfailed puts them back when one cannot move.
+	bool MoveAttached(int crush, double move, int floorOrCeiling, bool resetfailed, bool instant = false);
 
 	// Re-clips the feet of the actors in the sector after its floor texture
 	// changed.
@@ -343,8 +412,9 @@ struct sector_t
 	// owners and holding one more reference; null for another position.
 	// attach also starts the interpolations of what moves with a plane.
 	DInterpolation *SetInterpolation(int position, bool attach);
-	// The highest floor at the point below z: the sector's own floor until
-	// 3D floors and portals take part.
+	// The highest floor at the point below z, through the solid 3D floors
+	// and the stacked linked portals (flags: 0x8 only 3D floors at or below
+	// z, 0x10 no portals).
 	double NextLowestFloorAt(double x, double y, double z, int flags = 0, double steph = 0,
 	    sector_t **resultsec = nullptr, F3DFloor **resultffloor = nullptr);
 	// The lowest ceiling at the point above the span from bottomz to topz.

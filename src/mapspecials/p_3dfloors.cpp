@@ -1,11 +1,14 @@
 // The 3D floors as the play simulation asks about them. Until they are
 // built from their control lines no sector holds any; the floor and ceiling
-// searches of a sector already honour those in its list.
+// searches of a sector already honour those in its list, and follow the
+// stacked linked portals into the sectors beyond.
 
 #include "mapspecials/p_3dfloors.h"
 
+#include <cfloat>
 #include <cmath>
 
+#include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_sectors.h"
 #include "playsim/p_map.h"
@@ -51,73 +54,101 @@ bool StopsActors(const F3DFloor *rover)
 
 } // namespace
 
-// Portals are not followed yet: the search ends in this sector.
-double sector_t::NextHighestCeilingAt(double x, double y, double bottomz, double topz, int, sector_t **resultsec,
-    F3DFloor **resultffloor)
+namespace
 {
-	const double c = ceilingplane.ZatPoint(x, y);
-	if (e != nullptr)
-	{
-		for (unsigned i = e->XFloor.ffloors.Size(); i-- > 0;)
-		{
-			F3DFloor *rover = e->XFloor.ffloors[i];
-			if (!StopsActors(rover))
-				continue;
-			const double b = rover->bottom.plane->ZatPoint(x, y);
-			if (!(b < c))
-				continue;
-			// A floor whose middle is nearer the top of the range than
-			// its bottom lies above it.
-			const double m = b + (rover->top.plane->ZatPoint(x, y) - b) / 2;
-			if (std::fabs(bottomz - m) > std::fabs(topz - m))
-			{
-				if (resultsec != nullptr)
-					*resultsec = this;
-				if (resultffloor != nullptr)
-					*resultffloor = rover;
-				return b;
-			}
-		}
-	}
+
+void StoreResult(sector_t **resultsec, sector_t *sec, F3DFloor **resultffloor, F3DFloor *rover)
+{
 	if (resultsec != nullptr)
-		*resultsec = this;
+		*resultsec = sec;
 	if (resultffloor != nullptr)
-		*resultffloor = nullptr;
-	return c;
+		*resultffloor = rover;
 }
 
-// Portals are not followed yet: the search ends in this sector.
+} // namespace
+
+double sector_t::NextHighestCeilingAt(double x, double y, double bottomz, double topz, int flags, sector_t **resultsec,
+    F3DFloor **resultffloor)
+{
+	sector_t *sec = this;
+	// Each portal must lie above the one before, so a loop of portals ends.
+	double limit = -FLT_MAX;
+	while (true)
+	{
+		const double c = sec->ceilingplane.ZatPoint(x, y);
+		if (sec->e != nullptr)
+		{
+			for (unsigned i = sec->e->XFloor.ffloors.Size(); i-- > 0;)
+			{
+				F3DFloor *rover = sec->e->XFloor.ffloors[i];
+				if (!StopsActors(rover))
+					continue;
+				const double b = rover->bottom.plane->ZatPoint(x, y);
+				if (!(b < c))
+					continue;
+				// A floor whose middle is nearer the top of the range than
+				// its bottom lies above it.
+				const double m = b + (rover->top.plane->ZatPoint(x, y) - b) / 2;
+				if (std::fabs(bottomz - m) > std::fabs(topz - m))
+				{
+					StoreResult(resultsec, sec, resultffloor, rover);
+					return b;
+				}
+			}
+		}
+		if ((flags & FLOORCEIL_NOPORTALS) || sec->PortalBlocksMovement(sector_t::ceiling) ||
+		    limit >= sec->GetPortalPlaneZ(sector_t::ceiling))
+		{
+			StoreResult(resultsec, sec, resultffloor, nullptr);
+			return c;
+		}
+		const DVector2 shift = sec->GetPortalDisplacement(sector_t::ceiling);
+		x += shift.X;
+		y += shift.Y;
+		limit = sec->GetPortalPlaneZ(sector_t::ceiling);
+		sec = P_PointInSubsector(x, y)->sector;
+	}
+}
+
 double sector_t::NextLowestFloorAt(double x, double y, double z, int flags, double steph, sector_t **resultsec,
     F3DFloor **resultffloor)
 {
-	const double f = floorplane.ZatPoint(x, y);
-	if (e != nullptr)
+	sector_t *sec = this;
+	double limit = FLT_MAX;
+	while (true)
 	{
-		for (F3DFloor *rover : e->XFloor.ffloors)
+		const double f = sec->floorplane.ZatPoint(x, y);
+		if (sec->e != nullptr)
 		{
-			if (!StopsActors(rover))
-				continue;
-			const double t = rover->top.plane->ZatPoint(x, y);
-			bool below;
-			if (flags & FLOORCEIL_3DLIMIT)
-				below = f < t && z >= t;
-			else
-				below = t > f && (z >= t || (rover->bottom.plane->ZatPoint(x, y) < z && t < z + steph));
-			if (below)
+			for (F3DFloor *rover : sec->e->XFloor.ffloors)
 			{
-				if (resultsec != nullptr)
-					*resultsec = this;
-				if (resultffloor != nullptr)
-					*resultffloor = rover;
-				return t;
+				if (!StopsActors(rover))
+					continue;
+				const double t = rover->top.plane->ZatPoint(x, y);
+				bool below;
+				if (flags & FLOORCEIL_3DLIMIT)
+					below = f < t && z >= t;
+				else
+					below = t > f && (z >= t || (rover->bottom.plane->ZatPoint(x, y) < z && t < z + steph));
+				if (below)
+				{
+					StoreResult(resultsec, sec, resultffloor, rover);
+					return t;
+				}
 			}
 		}
+		if ((flags & FLOORCEIL_NOPORTALS) || sec->PortalBlocksMovement(sector_t::floor) ||
+		    sec->GetPortalPlaneZ(sector_t::floor) >= limit)
+		{
+			StoreResult(resultsec, sec, resultffloor, nullptr);
+			return f;
+		}
+		const DVector2 shift = sec->GetPortalDisplacement(sector_t::floor);
+		x += shift.X;
+		y += shift.Y;
+		limit = sec->GetPortalPlaneZ(sector_t::floor);
+		sec = P_PointInSubsector(x, y)->sector;
 	}
-	if (resultsec != nullptr)
-		*resultsec = this;
-	if (resultffloor != nullptr)
-		*resultffloor = nullptr;
-	return f;
 }
 
 bool P_CheckFor3DFloorHit(AActor *mo, double z)

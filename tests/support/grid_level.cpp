@@ -14,6 +14,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/map_builder.h"
 #include "support/texture_builder.h"
+#include "swrenderer/scene/r_interpolate.h"
 #include "textures/textures.h"
 
 namespace
@@ -224,6 +225,8 @@ struct Builder
 // handlers outlive a grid level, so this is no level teardown.
 void FreeLevel()
 {
+	// The interpolations point into the level's records, as in a game.
+	interpolator.ClearInterpolations();
 	level.vertexes.Clear();
 	level.sectors.Clear();
 	level.extsectors.Clear();
@@ -355,4 +358,13 @@ void GridLevel::LinkCeilingPortal(sector_t *lower, sector_t *upper, double dx, d
 	lower->planes[sector_t::ceiling].Flags |= PLANEF_LINKED;
 	upper->Portals[sector_t::floor] = int(first + 1);
 	upper->planes[sector_t::floor].Flags |= PLANEF_LINKED;
+}
+
+void GridLevel::MarkTwoSided()
+{
+	for (line_t &line : level.lines)
+	{
+		if (line.backsector != nullptr)
+			line.flags |= ML_TWOSIDED;
+	}
 }

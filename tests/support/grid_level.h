@@ -65,6 +65,9 @@ public:
 	// back: upper's sector becomes portal group 1, seen from group 0 moved
 	// by displacement.
 	void LinkCeilingPortal(sector_t *lower, sector_t *upper, double dx, double dy, double planez);
+	// Flags every line with a back sector two-sided, as a game's line flag
+	// translation does; the tests load without one.
+	void MarkTwoSided();
 	// The line number of the first diagonal.
 	int FirstDiagonal() const { return firstDiagonal; }
 

@@ -300,6 +300,12 @@ const uint8_t *R_LayeredSkyColumn(FTexture *fronttex, int x)
 		if (skycolids[i] == id)
 			return skycolbufs[i].data();
 	}
+	// Wall commands already queued may still point into the slot about to
+	// be refilled (a slot is reused every fourth miss, and the ids are
+	// forgotten between tiles while the bytes are not): they are drawn
+	// first, or a threaded frame would show the later column in them.
+	if (SceneHooks.WaitForWorkers != nullptr)
+		SceneHooks.WaitForWorkers();
 	const int slot = skycolnext;
 	skycolnext = (skycolnext + 1) & 3;
 	skycolids[slot] = id;

@@ -2,8 +2,9 @@
 // A geometric oracle for whole frames: per pixel, in double, from the
 // level's lines and sectors and the camera alone, the ray through the
 // pixel's centre, the first wall part or plane it meets and the texture
-// coordinates there. It shares nothing with the renderer: levels of flat
-// sectors, walls of scale 1, flats without a transform.
+// coordinates there. It shares nothing with the renderer: walls of scale 1
+// under flat ceilings, floors and ceilings flat or sloped, flats offset,
+// scaled and rotated by their sector's plane transform.
 
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,7 @@ struct SceneOracleHit
 	};
 	Kind kind = None;
 	const line_t *line = nullptr;
+	const sector_t *sector = nullptr; // the sector whose floor or ceiling was met
 	int part = 0; // side_t::top, mid or bottom for walls
 	double u = 0, v = 0; // texel coordinates (walls: texture rows from the top)
 	int texHeight = 0;
@@ -41,19 +43,48 @@ struct SceneOracleHit
 constexpr uint32_t SceneOracleUpperUnpegged = 0x8;
 constexpr uint32_t SceneOracleLowerUnpegged = 0x10;
 
+// The distance along a ray, per unit of forward distance (dx, dy, dz), from
+// (ex, ey, ez) inside a sector to where it meets one of the sector's planes;
+// infinity when it runs away from it.
+inline double SceneOraclePlaneDistance(const secplane_t &plane, double ex, double ey, double ez, double dx, double dy,
+                                       double dz)
+{
+	// Positive on the sector's side of either plane.
+	const double side = plane.normal.X * ex + plane.normal.Y * ey + plane.normal.Z * ez + plane.D;
+	const double towards = plane.normal.X * dx + plane.normal.Y * dy + plane.normal.Z * dz;
+	return towards < 0 ? -side / towards : std::numeric_limits<double>::infinity();
+}
+
+// The texel coordinates of map point (x, y) on a flat with the transform of
+// the sector's plane: its offsets in texels, its scale in texels per unit,
+// its rotation about the map's origin.
+inline void SceneOracleFlatTexel(const sector_t::splane &flat, double x, double y, double &u, double &v)
+{
+	const double a = (flat.Angle + flat.baseAngle) * (M_PI / 180);
+	u = flat.xScale * (flat.xOffset + std::cos(a) * x - std::sin(a) * y);
+	v = flat.yScale * (flat.yOffset + flat.baseYOffset - (std::sin(a) * x + std::cos(a) * y));
+}
+
+// The yaw in degrees of the ray through screen column px.
+inline double SceneOracleRayYaw(double px, DAngle yaw = ViewAngle)
+{
+	return yaw.Degrees + std::atan2(CenterX - px, FocalLengthX) * (180 / M_PI);
+}
+
 // The surface the ray through screen point (px, py) meets, starting in
-// sector start at the view of the last frame (ViewPos, ViewAngle and the
-// projection of the view size).
-inline SceneOracleHit SceneOracleCast(const sector_t *start, double px, double py)
+// sector start at the eye and yaw given, by default the view of the last
+// frame (ViewPos, ViewAngle), with the projection of the view size.
+inline SceneOracleHit SceneOracleCast(const sector_t *start, double px, double py, DVector3 eye = ViewPos,
+                                      DAngle yaw = ViewAngle)
 {
 	SceneOracleHit hit;
-	const double va = ViewAngle.Radians();
+	const double va = yaw.Radians();
 	const double fx = std::cos(va), fy = std::sin(va);
 	const double rx = (px - CenterX) / FocalLengthX;
 	const double dz = -(py - CenterY) / FocalLengthY;
 	// Per unit of forward distance.
 	const double dx = fx + rx * std::sin(va), dy = fy - rx * std::cos(va);
-	double ex = ViewPos.X, ey = ViewPos.Y, ez = ViewPos.Z;
+	double ex = eye.X, ey = eye.Y, ez = eye.Z;
 	const sector_t *sector = start;
 	const line_t *from = nullptr;
 	double travelled = 0; // forward distance to the current start point
@@ -82,18 +113,20 @@ inline SceneOracleHit SceneOracleCast(const sector_t *start, double px, double p
 		}
 		const double floorz = sector->floorplane.ZatPoint(ex, ey);
 		const double ceilz = sector->ceilingplane.ZatPoint(ex, ey);
-		const auto plane = [&](SceneOracleHit::Kind kind, double z) {
-			const double t = (z - ez) / dz;
+		const auto plane = [&](SceneOracleHit::Kind kind, double t) {
 			hit.kind = kind;
+			hit.sector = sector;
 			hit.distance = travelled + t;
-			hit.u = ex + t * dx;
-			hit.v = -(ey + t * dy);
+			const int which = kind == SceneOracleHit::Floor ? sector_t::floor : sector_t::ceiling;
+			SceneOracleFlatTexel(sector->planes[which], ex + t * dx, ey + t * dy, hit.u, hit.v);
 			return hit;
 		};
-		if (dz < 0 && (floorz - ez) / dz < best)
-			return plane(SceneOracleHit::Floor, floorz);
-		if (dz > 0 && (ceilz - ez) / dz < best)
-			return plane(SceneOracleHit::Ceiling, ceilz);
+		const double tfloor = SceneOraclePlaneDistance(sector->floorplane, ex, ey, ez, dx, dy, dz);
+		const double tceiling = SceneOraclePlaneDistance(sector->ceilingplane, ex, ey, ez, dx, dy, dz);
+		if (tfloor < best && tfloor <= tceiling)
+			return plane(SceneOracleHit::Floor, tfloor);
+		if (tceiling < best)
+			return plane(SceneOracleHit::Ceiling, tceiling);
 		if (crossed == nullptr)
 			return hit;
 		const double z = ez + best * dz;
