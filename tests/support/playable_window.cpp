@@ -139,7 +139,8 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 		ProgramResult ended = Program->Stop(SIGTERM);
 		if (ended.err.find("x11 not available") == std::string::npos)
 		{
-			Error = "the program ended before its window opened:\n" + ended.out + ended.err;
+			Error = "the program ended (exit code " + std::to_string(ended.exitcode) + ", signal " +
+			        std::to_string(ended.termsignal) + ") before its level ran:\n" + ended.out + ended.err;
 			return;
 		}
 	}
