@@ -287,7 +287,7 @@ TEST_F(AimTest, LinePortalsContinueTheAim)
 	linePortals[0] = FLinePortal();
 	linePortals[0].mOrigin = portalLine;
 	linePortals[0].mDestination = dest;
-	linePortals[0].mFlags = PORTF_PASSABLE;
+	linePortals[0].mFlags = PortalFlagPassable;
 	linePortals[0].mDisplacement = DVector2(128., 128.);
 	portalLine->portalindex = 0;
 	AActor *shooter = Shooter(Grid->CenterX(1), Grid->CenterY(0));
@@ -300,10 +300,10 @@ TEST_F(AimTest, LinePortalsContinueTheAim)
 		bool found, unlinked;
 	};
 	const Case cases[] = {
-	    {PORTT_LINKED, 0, true, false},
-	    {PORTT_TELEPORT, 0, true, true},
-	    {PORTT_LINKED, AIM_PORTAL_RESTRICT, true, false},
-	    {PORTT_TELEPORT, AIM_PORTAL_RESTRICT, false, false},
+	    {LinePortalLinked, 0, true, false},
+	    {LinePortalTeleport, 0, true, true},
+	    {LinePortalLinked, AIM_PORTAL_RESTRICT, true, false},
+	    {LinePortalTeleport, AIM_PORTAL_RESTRICT, false, false},
 	};
 	for (const Case &c : cases)
 	{

@@ -355,8 +355,8 @@ TEST_F(SpawningLevelTest, AnAimFoundThroughATeleportingPortalGivesNoTracer)
 	linePortals[0] = FLinePortal();
 	linePortals[0].mOrigin = portalLine;
 	linePortals[0].mDestination = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
-	linePortals[0].mType = PORTT_TELEPORT;
-	linePortals[0].mFlags = PORTF_PASSABLE;
+	linePortals[0].mType = LinePortalTeleport;
+	linePortals[0].mFlags = PortalFlagPassable;
 	linePortals[0].mDisplacement = DVector2(128., 128.);
 	portalLine->portalindex = 0;
 

@@ -246,7 +246,7 @@ TEST_F(AddLineTest, SolidWindowOrNothingInTheRulesOrder)
 		if (c.portal)
 		{
 			linePortals.Resize(1);
-			linePortals[0].mFlags = PORTF_VISIBLE;
+			linePortals[0].mFlags = PortalFlagVisible;
 			Line->portalindex = 0;
 		}
 		doorclosed = 7;
