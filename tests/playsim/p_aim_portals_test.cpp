@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/shifting_portal.h"
 #include "console/c_cvars.h"
 #include "mapspecials/portal.h"
 #include "playsim/aim_testing.h"
@@ -55,7 +56,7 @@ protected:
 		linePortals[0].mDestination = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
 		linePortals[0].mType = type;
 		linePortals[0].mFlags = flags;
-		linePortals[0].mDisplacement = DVector2(128., 128.);
+		MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
 		portalLine->portalindex = 0;
 		return portalLine;
 	}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/shifting_portal.h"
 #include "console/c_cvars.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
@@ -288,7 +289,7 @@ TEST_F(AimTest, LinePortalsContinueTheAim)
 	linePortals[0].mOrigin = portalLine;
 	linePortals[0].mDestination = dest;
 	linePortals[0].mFlags = PortalFlagPassable;
-	linePortals[0].mDisplacement = DVector2(128., 128.);
+	MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
 	portalLine->portalindex = 0;
 	AActor *shooter = Shooter(Grid->CenterX(1), Grid->CenterY(0));
 	ASSERT_EQ(P_PointOnLineSide(shooter->pos.XY(), portalLine), 0);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/shifting_portal.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
@@ -322,7 +323,7 @@ protected:
 		linePortals[0].mOrigin = portalLine;
 		linePortals[0].mType = type;
 		linePortals[0].mFlags = portalflags;
-		linePortals[0].mDisplacement = DVector2(0, 128);
+		MakeShiftingPortal(linePortals[0], DVector2(0, 128));
 		portalLine->portalindex = 0;
 	}
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/shifting_portal.h"
 #include "combat/combat_standins.h"
 #include "mapspecials/p_spec.h"
 #include "network/b_bot.h"
@@ -817,7 +818,7 @@ protected:
 			linePortals[i].mDestination = lines[i];
 			linePortals[i].mType = types[i];
 			linePortals[i].mFlags = PortalFlagPassable;
-			linePortals[i].mDisplacement = disps[i];
+			MakeShiftingPortal(linePortals[i], disps[i]);
 			lines[i]->portalindex = i;
 		}
 	}
