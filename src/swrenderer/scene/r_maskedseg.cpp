@@ -374,6 +374,9 @@ void ClipMidtex(int x1, int x2)
 void R_RenderMaskedSegRange(drawseg_t *ds, int x1, int x2)
 {
 	sprflipvert = false;
+	// The closing records of skybox passes belong to no line.
+	if (ds->curline == nullptr || ds->curline->linedef == nullptr || ds->curline->sidedef == nullptr || x2 <= x1)
+		return;
 	curline = ds->curline;
 	line_t *line = curline->linedef;
 	const FRenderStyle style = LegacyRenderStyles[(line->flags & ML_ADDTRANS) ? STYLE_Add : STYLE_Translucent];
@@ -596,6 +599,8 @@ void R_RenderFakeWallRange(drawseg_t *ds, int x1, int x2)
 {
 	sprflipvert = false;
 	rw_pic = nullptr;
+	if (ds->curline == nullptr || ds->curline->sidedef == nullptr)
+		return;
 	sector_t *front = ds->curline->frontsector;
 	sector_t *back = ds->curline->backsector;
 	if (back == nullptr || front == nullptr)
