@@ -38,6 +38,7 @@
 #include "maploader/p_setup.h"
 #include "malloc_count.h"
 #include "platform/i_timer.h"
+#include "swrenderer/scene/r_things.h"
 #include "player/d_player.h"
 #include "support/map_generator.h"
 #include "support/map_to_level.h"
@@ -651,5 +652,28 @@ void BM_Frame_Full(benchmark::State &state)
 	FrameWallsBenchRun(state, true);
 }
 BENCHMARK(BM_Frame_Full)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
+
+// The masked pass's stable sort of 2,000 records, by depth (0) and by 2D
+// distance (1), in microseconds per sort.
+void BM_SortVisSprites(benchmark::State &state)
+{
+	R_DeinitSprites();
+	R_ClearSprites();
+	for (int i = 0; i < 2000; i++)
+	{
+		vissprite_t *vis = R_NewVisSprite();
+		vis->invDepth = float((i * 7919) % 997) / 997.f;
+		vis->deltaX = float((i * 104729) % 2048);
+		vis->deltaY = float((i * 1299709) % 2048);
+	}
+	const bool twoD = state.range(0) != 0;
+	for (auto _ : state)
+	{
+		R_SortVisSprites(twoD ? sv_compare2d : sv_compare, 0);
+		benchmark::DoNotOptimize(SortedSprites[0]);
+	}
+	R_DeinitSprites();
+}
+BENCHMARK(BM_SortVisSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -137,7 +137,7 @@ struct line_t
 	sector_t *frontsector = nullptr, *backsector = nullptr;
 	int validcount = 0;
 	int locknumber = 0;
-	unsigned portalindex = 0;
+	unsigned portalindex = 0xFFFFFFFF; // its line portal; none when not below the table size
 };
 
 // Bits of sector_t::Flags.

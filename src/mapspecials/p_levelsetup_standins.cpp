@@ -1,4 +1,4 @@
-// The least versions of the specials, 3D floors, polyobjects and portals a
+// The least versions of the specials, 3D floors and polyobjects a
 // new level sets up: level setup calls them in a fixed order, which they
 // record.
 
@@ -7,7 +7,6 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/po_man.h"
-#include "mapspecials/portal.h"
 #include "playsim/standinlog.h"
 
 // Of the specials' work, only the ExtraData sectors are set up: they come
@@ -32,17 +31,4 @@ void PO_Init()
 void PO_LinkToSubsectors()
 {
 	CallTrace.Note("PO_LinkToSubsectors");
-}
-
-void P_FinalizePortals()
-{
-	StandInLog.Record("P_FinalizePortals");
-}
-
-// Of the portals only the sector portal table is set back: to its two
-// default skies.
-void P_ClearPortals()
-{
-	StandInLog.Record("P_ClearPortals");
-	P_ResetSectorPortals();
 }

@@ -76,87 +76,147 @@ void P_ResetSectorPortals();
 template<> struct IsRelocatable<FSectorPortal> : std::true_type {};
 
 // Kinds of line portal (FLinePortal::mType).
-enum
+enum : uint8_t
 {
-	PORTT_VISUAL = 0,
-	PORTT_TELEPORT = 1,
-	PORTT_INTERACTIVE = 2,
-	PORTT_LINKED = 3,
+	LinePortalVisual = 0,      // only seen through
+	LinePortalTeleport = 1,    // what crosses it goes on at the destination
+	LinePortalInteractive = 2, // a teleport that, with a partner pointing back, lets actors interact across
+	LinePortalLinked = 3,      // both sides are one space at a fixed offset
 };
 
-// Bits of FLinePortal::mFlags.
-enum
+// Bits of FLinePortal::mFlags and mKindFlags.
+enum : uint8_t
 {
-	PORTF_VISIBLE = 0x1,
-	PORTF_PASSABLE = 0x2,
+	PortalFlagVisible = 1,
+	PortalFlagPassable = 2,
+	PortalFlagSound = 4,
+	PortalFlagInteractive = 8, // only while both ends point at each other
+	PortalFlagPolyobj = 16,    // a polyobject carries an end: the turn is recomputed before use
 };
 
+// One portal line. The savegame writes the first seven fields; the turn and
+// the actor links are rebuilt.
 struct FLinePortal
 {
 	line_t *mOrigin = nullptr;
-	line_t *mDestination = nullptr;
-	DVector2 mDisplacement;
-	int mType = PORTT_VISUAL;
-	int mFlags = 0;
+	line_t *mDestination = nullptr; // null when no line carries the destination ID
+	DVector2 mDisplacement;         // linked: destination's v2 minus origin's v1
+	uint8_t mType = LinePortalVisual;
+	uint8_t mFlags = 0;
+	uint8_t mKindFlags = 0; // what the kind gives; mFlags is derived from it
+	uint8_t mHeightAlign = 0; // 0 none, 1 floors, 2 ceilings
 	// The turn in degrees from the origin line to the destination line,
-	// with its sine and cosine; 0 for a portal that does not turn.
+	// with its sine and cosine.
 	double mRotation = 0;
 	double mRotationSin = 0;
 	double mRotationCos = 0;
-	// The actors whose sprites must also be drawn through this portal.
-	portnode_t *lineportal_thinglist = nullptr;
+	// The actors whose boxes touch the portal line; kept by actor linking.
+	portnode_t *mActorLinks = nullptr;
 };
 
 template<> struct IsRelocatable<FLinePortal> : std::true_type {};
 
 // Indexed by a line's portalindex; an index not below the size means none.
 extern TArray<FLinePortal> linePortals;
+// The linked records of linePortals, in table order.
+extern TArray<FLinePortal *> linkedPortals;
+
+// Creates the portal record(s) of a Line_SetPortal line at level start.
+void P_SpawnLinePortal(line_t *line);
+// Settles flags, kind and turn once every portal of the level exists.
+void P_UpdatePortal(FLinePortal *port);
+// Points the portals of the lines with thisid (or of line, for 0) at the
+// line with destid; whether one changed.
+bool P_ChangePortal(line_t *line, int thisid, int destid);
+// Rebuilds linkedPortals from linePortals.
+void P_CollectLinkedPortals();
+// Recomputes the turn of a portal whose ends may have moved.
+void RefreshPortalRotation(FLinePortal *port);
 
 // Whether the line lies behind the portal's line as seen from the view
-// point: on the view's side of it. partial: only when wholly behind;
-// samebehind: an end on the portal's line counts as behind.
+// point, so it must not be drawn in the view through that portal. The last
+// two arguments are accepted for the renderer's calls and change nothing.
 bool P_ClipLineToPortal(line_t *line, line_t *portal, DVector2 view, bool partial = true, bool samebehind = true);
 
-// The offsets between linked portal groups: getOffset(a, b) added to a
-// position in group a gives the position as group b sees it. Until linked
-// portals are built every level has one group, and every offset is zero.
+// The offset between two linked portal groups, and how it was found.
+struct FGroupOffset
+{
+	DVector2 offset;
+	bool resolved = false;
+	uint8_t chainPass = 0; // 0 taken from a portal, n derived in chaining pass n
+};
+
+template<> struct IsRelocatable<FGroupOffset> : std::true_type {};
+
+// Entry (x, y), at x + dimension * y, added to a position expressed in group
+// x gives the same place expressed in group y. Group 0 is the groupless
+// rest of the map.
 struct FDisplacementTable
 {
-	TArray<DVector2> data;   // size * size entries, a + size * b
-	int size = 1;
+	TArray<FGroupOffset> data;
+	int dimension = 1;
 
-	// count groups, every offset zero.
-	void Create(int count);
-	DVector2 getOffset(int fromgroup, int togroup) const
+	FDisplacementTable() { Reset(1); }
+	// n groups (group 0 included), every entry zeroed.
+	void Reset(int n);
+	FGroupOffset &operator()(int x, int y) { return data[unsigned(x + dimension * y)]; }
+	const FGroupOffset &operator()(int x, int y) const { return data[unsigned(x + dimension * y)]; }
+	// (0, 0) from a group to itself, and for a group outside the table.
+	DVector2 OffsetBetween(int from, int to) const
 	{
-		if (fromgroup == togroup || fromgroup < 0 || togroup < 0 || fromgroup >= size || togroup >= size ||
-		    data.Size() == 0)
+		if (from == to || unsigned(from) >= unsigned(dimension) || unsigned(to) >= unsigned(dimension))
 			return DVector2(0., 0.);
-		return data[fromgroup + size * togroup];
+		return (*this)(from, to).offset;
 	}
-	DVector2 &operator()(int fromgroup, int togroup) { return data[fromgroup + size * togroup]; }
+	// A polyobject carrying linked portals moved group g by delta.
+	void ShiftGroup(int g, const DVector2 &delta);
 };
 extern FDisplacementTable Displacements;
 
-// The point reached from (x, y) by (dx, dy), through the linked line portals
-// on the way. Until line portals exist, the plain sum.
+// A set of group numbers.
+class FPortalBits
+{
+public:
+	void setSize(int num) { data.Resize(unsigned((num + 31) / 32)); clear(); }
+	unsigned Capacity() const { return data.Max(); }
+	void clear()
+	{
+		for (uint32_t &word : data)
+			word = 0;
+	}
+	void setBit(int group)
+	{
+		if (unsigned(group) < data.Size() * 32u)
+			data[unsigned(group) >> 5] |= 1u << (unsigned(group) & 31);
+	}
+	bool getBit(int group) const
+	{
+		return unsigned(group) < data.Size() * 32u && (data[unsigned(group) >> 5] & (1u << (unsigned(group) & 31)));
+	}
+
+private:
+	TArray<uint32_t> data;
+};
+
+// The point reached from (x, y) by (dx, dy), carried through every linked
+// line portal the path crosses.
 DVector2 P_GetOffsetPosition(double x, double y, double dx, double dy);
+
 // What the portal blockmap knows of one blockmap cell.
 struct FPortalCell
 {
 	bool touchesPortalLines = false; // this cell or an edge neighbour holds portal lines
-	bool hasLinkedPortals = false;
+	bool hasLinkedPortals = false;   // a linked line portal, or a line by a linked plane portal
 	TArray<line_t *> portalLines;
 };
 
 template<> struct IsRelocatable<FPortalCell> : std::true_type {};
 
-// One cell per blockmap cell, in the blockmap's order; empty until the
-// level's portals are set up.
+// One cell per blockmap cell, in the blockmap's order.
 struct FPortalBlockmap
 {
 	TArray<FPortalCell> data;
-	int dx = 0, dy = 0;             // width and height in cells
+	int dx = 0, dy = 0; // width and height in cells
 	bool anyPortalLines = false;
 	bool anyLinkedSectorPortals = false;
 	bool anyLinkedPolyPortals = false;
@@ -226,24 +286,24 @@ private:
 };
 
 // Adds to out every group other than startgroup that a square box of
-// half-width radius around position reaches through linked portals, top
-// being the box's top; marks out filled. True when a group was added.
+// half-width checkradius around position reaches through linked portals,
+// upperz being the box's top; marks out filled. True when a group was added.
+// Its working sets are shared by all calls: not re-entrant.
 bool P_CollectConnectedGroups(int startgroup, const DVector3 &position, double upperz, double checkradius,
     FPortalGroupArray &out);
 
-// Move a position and a height through the line's portal to the far side,
-// in place. A line without a portal leaves them. A portal that does not turn
-// moves positions by its displacement; one that turns turns them about its
-// line's first vertex onto its destination's second. Heights stay.
+// Carry a position, a velocity, an angle and a height through the line's
+// portal, in place. A null line, a line without a portal or a portal
+// without a destination leaves them.
 void P_TranslatePortalXY(const line_t *src, double &x, double &y);
-void P_TranslatePortalZ(const line_t *src, double &z);
-
-// Finishes the portals of a new level once its polyobjects exist: links,
-// portal groups and displacements.
-void P_FinalizePortals();
-// Forgets the portals of the level being freed.
-void P_ClearPortals();
-// Turn a velocity and an angle through the line's portal by its rotation,
-// in place; a portal that leads nowhere turns nothing.
 void P_TranslatePortalVXVY(const line_t *src, double &vx, double &vy);
 void P_TranslatePortalAngle(const line_t *src, DAngle &angle);
+void P_TranslatePortalZ(const line_t *src, double &z);
+
+// Empties every portal table for a new level.
+void P_ClearPortals();
+// Finishes the portals of a new level once its specials and polyobjects
+// exist: flags and turns, the portal blockmap, the groups and offsets.
+void P_FinalizePortals();
+// Divides the sectors into linked portal groups and fills Displacements.
+void P_CreateLinkedPortals();

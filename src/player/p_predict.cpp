@@ -266,7 +266,7 @@ void P_PredictPlayer(player_t *player)
 	    PredictRenderSectors.Owners);
 	BackupNodeList(act, act->touchingSectorPortals, &sector_t::sectorportal_thinglist, PredictSectorPortals.Previous,
 	    PredictSectorPortals.Owners);
-	BackupNodeList(act, act->renderLinePortals, &FLinePortal::lineportal_thinglist, PredictLinePortals.Previous,
+	BackupNodeList(act, act->renderLinePortals, &FLinePortal::mActorLinks, PredictLinePortals.Previous,
 	    PredictLinePortals.Owners);
 
 	PredictSectorThings.Clear();
@@ -371,7 +371,7 @@ void P_UnPredictPlayer()
 		    PredictRenderSectors.Previous, PredictRenderSectors.Owners);
 		act->touchingSectorPortals = RestoreNodeList(act, sectorportals, &sector_t::sectorportal_thinglist,
 		    PredictSectorPortals.Previous, PredictSectorPortals.Owners);
-		act->renderLinePortals = RestoreNodeList(act, lineportals, &FLinePortal::lineportal_thinglist,
+		act->renderLinePortals = RestoreNodeList(act, lineportals, &FLinePortal::mActorLinks,
 		    PredictLinePortals.Previous, PredictLinePortals.Owners);
 	}
 

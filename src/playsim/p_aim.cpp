@@ -143,7 +143,7 @@ void AimWalker::EnterLinePortal(line_t *li, double frac)
 {
 	const FLinePortal &port = linePortals[li->portalindex];
 	aim_t next = a;
-	next.unlinked = port.mType != PORTT_LINKED;
+	next.unlinked = port.mType != LinePortalLinked;
 	P_TranslatePortalXY(li, next.startPos.X, next.startPos.Y);
 	P_TranslatePortalZ(li, next.startPos.Z);
 	P_TranslatePortalVXVY(li, next.aimTrace.X, next.aimTrace.Y);
@@ -246,9 +246,9 @@ bool AimWalker::CrossLine(intercept_t *in)
 		Printf("Found line %d: toppitch = %f, bottompitch = %f\n", LineIndex(li), a.topPitch, a.bottomPitch);
 
 	if (li->portalindex < linePortals.Size() && frontflag == 0 &&
-	    (linePortals[li->portalindex].mFlags & PORTF_PASSABLE))
+	    (linePortals[li->portalindex].mFlags & PortalFlagPassable))
 	{
-		if (linePortals[li->portalindex].mType != PORTT_LINKED && (a.flags & AIM_PORTAL_RESTRICT))
+		if (linePortals[li->portalindex].mType != LinePortalLinked && (a.flags & AIM_PORTAL_RESTRICT))
 			return false;
 		EnterLinePortal(li, in->fraction);
 		return false;

@@ -38,7 +38,7 @@ const FLinePortal *PassablePortal(const line_t *ld)
 	if (ld->portalindex >= linePortals.Size())
 		return nullptr;
 	const FLinePortal *port = &linePortals[ld->portalindex];
-	return (port->mFlags & PORTF_PASSABLE) ? port : nullptr;
+	return (port->mFlags & PortalFlagPassable) ? port : nullptr;
 }
 
 bool PassablePlane(const sector_t *sec, int plane)
@@ -48,7 +48,7 @@ bool PassablePlane(const sector_t *sec, int plane)
 
 void RecordLine(TArray<spechit_t> &list, line_t *ld, const AActor *thing, const DVector2 &checkpos)
 {
-	const DVector2 disp = Displacements.getOffset(thing->Sector->PortalGroup, ld->frontsector->PortalGroup);
+	const DVector2 disp = Displacements.OffsetBetween(thing->Sector->PortalGroup, ld->frontsector->PortalGroup);
 	list.Push({ld, DVector2(thing->pos.X + disp.X, thing->pos.Y + disp.Y), checkpos});
 }
 
@@ -356,7 +356,7 @@ void CheckLinePortal(const FMultiBlockLinesIterator::CheckResult &cres, const FB
 {
 	line_t *ld = cres.line;
 	const FLinePortal *port = PassablePortal(ld);
-	if (port == nullptr || port->mType == PORTT_LINKED || (cres.portalflags & (FLOORCEIL_FROMABOVE | FLOORCEIL_FROMBELOW)))
+	if (port == nullptr || port->mType == LinePortalLinked || (cres.portalflags & (FLOORCEIL_FROMABOVE | FLOORCEIL_FROMBELOW)))
 		return;
 	if (!P_BoxCrossesLine(box, ld))
 		return;

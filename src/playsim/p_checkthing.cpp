@@ -71,7 +71,7 @@ bool Unblocks(AActor *thing, AActor *mover, const FMultiBlockThingsIterator::Che
 {
 	if (tm.pos.X == mover->pos.X && tm.pos.Y == mover->pos.Y)
 		return true;
-	const DVector2 disp = Displacements.getOffset(mover->Sector->PortalGroup, thing->Sector->PortalGroup);
+	const DVector2 disp = Displacements.OffsetBetween(mover->Sector->PortalGroup, thing->Sector->PortalGroup);
 	const DVector2 oldpos(mover->pos.X + disp.X, mover->pos.Y + disp.Y);
 	if (std::fabs(thing->pos.X - oldpos.X) >= blockdist || std::fabs(thing->pos.Y - oldpos.Y) >= blockdist)
 		return false;

@@ -114,7 +114,7 @@ int HitscanDamageFlags(AActor *t1, FName damageType)
 
 bool IsVisualLinePortal(const line_t *line)
 {
-	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PORTF_VISIBLE);
+	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PortalFlagVisible);
 }
 
 // The bullet decal of a wall hit.

@@ -136,7 +136,7 @@ int PortalGroupOf(const sector_t *sec)
 
 DVector3 AActor::PosRelative(int group) const
 {
-	DVector2 offset = Displacements.getOffset(PortalGroupOf(Sector), group);
+	DVector2 offset = Displacements.OffsetBetween(PortalGroupOf(Sector), group);
 	return pos + DVector3(offset.X, offset.Y, 0.);
 }
 

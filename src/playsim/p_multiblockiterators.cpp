@@ -10,7 +10,7 @@ namespace
 
 DVector2 OffsetInGroup(const DVector3 &checkpoint, int basegroup, int group)
 {
-	const DVector2 offset = Displacements.getOffset(basegroup, group);
+	const DVector2 offset = Displacements.OffsetBetween(basegroup, group);
 	return DVector2(checkpoint.X + offset.X, checkpoint.Y + offset.Y);
 }
 

@@ -19,7 +19,7 @@ bool Passes(const sector_t *sec, int plane)
 // The actor's own x, y as the group beyond the plane of sec sees them.
 DVector2 Beyond(const AActor *actor, const sector_t *sec, int plane)
 {
-	return actor->pos.XY() + Displacements.getOffset(actor->Sector->PortalGroup, sec->GetOppositePortalGroup(plane));
+	return actor->pos.XY() + Displacements.OffsetBetween(actor->Sector->PortalGroup, sec->GetOppositePortalGroup(plane));
 }
 
 // The sector's action target, cleared when it is gone.
@@ -69,7 +69,7 @@ void AActor::CheckPortalTransition(bool islinked)
 	auto cross = [&](int plane) {
 		if (islinked && !moved)
 			UnlinkFromWorld(&ctx);
-		const DVector2 offset = Displacements.getOffset(Sector->PortalGroup, Sector->GetOppositePortalGroup(plane));
+		const DVector2 offset = Displacements.OffsetBetween(Sector->PortalGroup, Sector->GetOppositePortalGroup(plane));
 		pos.X += offset.X;
 		pos.Y += offset.Y;
 		// The interpolation start moves along, so the view does not jump.

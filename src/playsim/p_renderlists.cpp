@@ -30,7 +30,7 @@ void AddLinePortals(AActor *actor)
 		if (ld->portalindex >= linePortals.Size())
 			continue;
 		FLinePortal *portal = &linePortals[ld->portalindex];
-		if (portal->mType == PORTT_VISUAL)
+		if (portal->mType == LinePortalVisual)
 			continue;
 		if (box.Right() <= ld->bbox[BOXLEFT] || box.Left() >= ld->bbox[BOXRIGHT] || box.Top() <= ld->bbox[BOXBOTTOM] ||
 		    box.Bottom() >= ld->bbox[BOXTOP])
@@ -86,6 +86,6 @@ void AActor::ClearRenderSectorList()
 
 void AActor::ClearRenderLineList()
 {
-	P_DelSeclist(renderLinePortals, &FLinePortal::lineportal_thinglist);
+	P_DelSeclist(renderLinePortals, &FLinePortal::mActorLinks);
 	renderLinePortals = nullptr;
 }

@@ -144,7 +144,7 @@ portnode_t *P_AddPortalnode(FLinePortal *s, AActor *thing, portnode_t *nextnode)
 		I_FatalError("AddSecnode of 0 for %s\n", thing->GetClass()->TypeIdent.GetChars());
 		return nextnode;
 	}
-	return AddNode(s, thing, nextnode, s->lineportal_thinglist, false);
+	return AddNode(s, thing, nextnode, s->mActorLinks, false);
 }
 
 msecnode_t *P_DelSecnode(msecnode_t *node, msecnode_t *sector_t::*listhead)
@@ -159,7 +159,7 @@ portnode_t *P_DelSecnode(portnode_t *node, portnode_t *FLinePortal::*listhead)
 
 portnode_t *P_DelPortalnode(portnode_t *node)
 {
-	return DelNode(node, &FLinePortal::lineportal_thinglist);
+	return DelNode(node, &FLinePortal::mActorLinks);
 }
 
 void P_DelSeclist(msecnode_t *node, msecnode_t *sector_t::*listhead)

@@ -326,7 +326,7 @@ int FPathTraverse::PortalRelocate(intercept_t *in, int flags, DVector3 *optpos)
 	if (line->portalindex >= linePortals.Size())
 		return 0;
 	const FLinePortal &portal = linePortals[line->portalindex];
-	if (!(portal.mFlags & PORTF_PASSABLE))
+	if (!(portal.mFlags & PortalFlagPassable))
 		return 0;
 	const divline_t dl = P_LineDivline(line);
 	if (P_PointOnDivlineSide(trace.x, trace.y, &dl) == 1)
@@ -346,7 +346,7 @@ int FPathTraverse::PortalRelocate(intercept_t *in, int flags, DVector3 *optpos)
 	const int type = portal.mType;
 	intercepts.Clamp(interceptIndex);
 	init(hitx, hity, endx, endy, flags, frac);
-	return type == PORTT_LINKED ? 1 : -1;
+	return type == LinePortalLinked ? 1 : -1;
 }
 
 void FPathTraverse::PortalRelocate(const DVector2 &displacement, int flags, double hitfrac)

@@ -155,7 +155,7 @@ void AddPortalInterpolation(const spechit_t &hit, double frac, const FLinePortal
 {
 	const DVector2 cross = hit.moverpos + (hit.checkpos - hit.moverpos) * frac;
 	R_AddInterpolationPoint({DVector3(cross.X, cross.Y, 0.), DAngle(0.)});
-	if (port.mType == PORTT_LINKED)
+	if (port.mType == LinePortalLinked)
 	{
 		R_AddInterpolationPoint({DVector3(cross.X + port.mDisplacement.X, cross.Y + port.mDisplacement.Y, 0.), DAngle(0.)});
 		return;
@@ -193,7 +193,7 @@ Crossing CrossPortals(AActor *thing, FCheckPosition &tm)
 		portalhit.Delete(unsigned(index));
 		line_t *ld = hit.line;
 		const FLinePortal &port = linePortals[ld->portalindex];
-		if (port.mType == PORTT_LINKED)
+		if (port.mType == LinePortalLinked)
 		{
 			thing->UnlinkFromWorld(&ctx);
 			thing->pos.X = tm.pos.X + port.mDisplacement.X;
@@ -333,7 +333,7 @@ void PortalStep(AActor *thing)
 	FLinkContext ctx;
 	thing->UnlinkFromWorld(&ctx);
 	const DVector2 disp =
-	    Displacements.getOffset(thing->Sector->PortalGroup, thing->Sector->GetOppositePortalGroup(sector_t::ceiling));
+	    Displacements.OffsetBetween(thing->Sector->PortalGroup, thing->Sector->GetOppositePortalGroup(sector_t::ceiling));
 	thing->pos.X += disp.X;
 	thing->pos.Y += disp.Y;
 	thing->Prev.X += disp.X;

@@ -154,7 +154,7 @@ bool P_NoWayTraverse(AActor *usething, const DVector2 &start, const DVector2 &en
 		line_t *ld = in->d.line;
 		if (ld->special != 0)
 			continue;
-		if (ld->portalindex < linePortals.Size() && (linePortals[ld->portalindex].mFlags & PORTF_PASSABLE))
+		if (ld->portalindex < linePortals.Size() && (linePortals[ld->portalindex].mFlags & PortalFlagPassable))
 			return false;
 		if (ld->flags & (ML_BLOCKING | ML_BLOCKEVERYTHING | ML_BLOCK_PLAYERS))
 			return true;

@@ -392,6 +392,10 @@ double P_XYMovement(AActor *mo, DVector2 scroll)
 		if (!((mo->flags2 & (MF2_SLIDESONWALLS | MF2_BLASTED)) || forceslide))
 		{
 			mo->Vel.X = mo->Vel.Y = 0;
+			// A stopped body gets no friction (nothing moves it), so a bob
+			// left here would never decay: the view would sway for ever.
+			if (OwnBody(mo))
+				player->Vel = DVector2(0., 0.);
 			break;
 		}
 

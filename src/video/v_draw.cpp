@@ -108,7 +108,7 @@ struct FClipArray
 	int Value = -1;
 	int Width = 0;
 
-	const int16_t *Fill(int value, int width)
+	int16_t *Fill(int value, int width)
 	{
 		width = std::clamp(width, 0, MAXWIDTH);
 		if (value != Value || width != Width)
@@ -570,7 +570,7 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 		const bool unmasked = parms.Masked == 0;
 
 		auto single = [&] {
-			R_DrawMaskedColumn(img, frac, false, unmasked);
+			R_DrawMaskedColumn(img, int(frac), false, unmasked);
 			dc_x++;
 			frac += step;
 		};
@@ -589,7 +589,7 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 				rt_initcols(nullptr);
 				for (int i = 0; i < 4; i++)
 				{
-					R_DrawMaskedColumn(img, frac, true, unmasked);
+					R_DrawMaskedColumn(img, int(frac), true, unmasked);
 					dc_x++;
 					frac += step;
 				}

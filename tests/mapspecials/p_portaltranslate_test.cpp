@@ -49,18 +49,85 @@ protected:
 
 TEST_F(PortalTranslateTest, APortalThatDoesNotTurnMovesByItsDisplacement)
 {
+	// A linked pair, finished: the displacement is the destination's second
+	// vertex less the origin's first, and the turn is none.
+	linePortals.Resize(2);
+	linePortals[1] = FLinePortal();
+	linePortals[1].mOrigin = &dest;
+	linePortals[1].mDestination = &origin;
+	dest.portalindex = 1;
+	for (FLinePortal &port : linePortals)
+	{
+		port.mType = LinePortalLinked;
+		port.mKindFlags = 15;
+	}
+	P_UpdatePortal(&linePortals[0]);
+	ASSERT_EQ(linePortals[0].mDisplacement, DVector2(164., 200.));
+	ASSERT_EQ(linePortals[0].mRotationCos, 1.);
+
 	double x = 3, y = 4, vx = 5, vy = 6, z = 7;
 	DAngle angle(30.);
 	P_TranslatePortalXY(&origin, x, y);
 	P_TranslatePortalVXVY(&origin, vx, vy);
 	P_TranslatePortalZ(&origin, z);
 	P_TranslatePortalAngle(&origin, angle);
-	EXPECT_EQ(x, 13.);
-	EXPECT_EQ(y, 24.);
+	EXPECT_EQ(x, 167.);
+	EXPECT_EQ(y, 204.);
 	EXPECT_EQ(vx, 5.);
 	EXPECT_EQ(vy, 6.);
 	EXPECT_EQ(z, 7.);
-	EXPECT_EQ(angle, DAngle(30.));
+	// Unchanged but for the step of the binary angle.
+	EXPECT_EQ(angle, DAngle(30.).Normalized360());
+	EXPECT_NEAR(angle.Degrees, 30., 1e-7);
+}
+
+TEST_F(PortalTranslateTest, AnglesComeOutThroughTheBinaryAngleInOneTurn)
+{
+	Turn(20);
+	struct Case
+	{
+		double before, after;
+	};
+	for (const Case &c : {Case{350, 10}, Case{340, 0}, Case{-20, 0}, Case{720.5, 20.5}})
+	{
+		DAngle angle(c.before);
+		P_TranslatePortalAngle(&origin, angle);
+		EXPECT_EQ(angle, DAngle::FromBAM(DAngle(c.after).BAMs())) << c.before;
+		EXPECT_GE(angle.Degrees, 0.) << c.before;
+		EXPECT_LT(angle.Degrees, 360.) << c.before;
+	}
+}
+
+TEST_F(PortalTranslateTest, HeightsFollowTheAlignedPlanesAtCallTime)
+{
+	sector_t from, to;
+	from.floorplane.set(0, 0, 1, -16);
+	from.ceilingplane.set(0, 0, -1, 100);
+	to.floorplane.set(0, 0, 1, 40);
+	to.ceilingplane.set(0, 0, -1, 300);
+	origin.frontsector = &from;
+	dest.frontsector = &to;
+	struct Case
+	{
+		uint8_t align;
+		double z;
+	};
+	for (const Case &c : {Case{0, 50.}, Case{1, 50. - 16. - 40.}, Case{2, 50. - 100. + 300.}})
+	{
+		linePortals[0].mHeightAlign = c.align;
+		double z = 50;
+		P_TranslatePortalZ(&origin, z);
+		EXPECT_EQ(z, c.z) << int(c.align);
+	}
+	// The planes are read when asked: a floor that moved moves the result.
+	linePortals[0].mHeightAlign = 1;
+	to.floorplane.set(0, 0, 1, 0);
+	double z = 50;
+	P_TranslatePortalZ(&origin, z);
+	EXPECT_EQ(z, 34.);
+	linePortals[0].mDestination = nullptr;
+	P_TranslatePortalZ(&origin, z);
+	EXPECT_EQ(z, 34.);
 }
 
 TEST_F(PortalTranslateTest, ATurningPortalPutsTheOriginsStartOnTheDestinationsEnd)

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// Xlib's graphics-context type would clash with the engine's collector.
-#define GC XlibGC
-#include <X11/Xlib.h>
-#undef GC
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +22,7 @@
 #include "core/version.h"
 #include "resourcefiles/d_iwad.h"
 #include "support/run_command.h"
+#include "support/x_close_request.h"
 #include "support/xvfb.h"
 
 EXTERN_CVAR(Bool, queryiwad)
@@ -215,18 +212,8 @@ TEST_F(GtkPickerTest, ClosingTheWindowCancels)
 {
 	FAnswer got = Pick(false, true, 1, [&](const std::string &w) {
 		// What a window manager sends when the user closes the window.
-		Display *display = XOpenDisplay(Server.Name().c_str());
-		ASSERT_NE(display, nullptr);
-		XEvent event = {};
-		event.xclient.type = ClientMessage;
-		event.xclient.window = Window(std::stoul(w));
-		event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-		event.xclient.data.l[1] = CurrentTime;
-		XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-		XFlush(display);
-		XCloseDisplay(display);
+		std::string error;
+		ASSERT_TRUE(XSendCloseRequest(Server.Name(), std::stoul(w), error)) << error;
 	});
 	EXPECT_EQ(got.Choice, -1);
 	EXPECT_TRUE(got.WindowGone);

@@ -125,7 +125,7 @@ protected:
 		Events.Stop();
 		RelinkSoundStandIn.Observer = nullptr;
 		ATestPairedItem::Log = nullptr;
-		Displacements.Create(1);
+		Displacements.Reset(1);
 		ObjectTest::TearDown();
 		AActor::ClearTIDHashes();
 	}
@@ -422,9 +422,9 @@ TEST_F(ActorTest, PostBeginPlayArmsNoDelayAndSnapshotsTheAngles)
 TEST_F(ActorTest, DistanceAndAngleCrossPortalGroupsUnlessAbsolute)
 {
 	// Group 1 is seen from group 0 moved by (100, 0).
-	Displacements.Create(2);
-	Displacements(1, 0) = DVector2(100., 0.);
-	Displacements(0, 1) = DVector2(-100., 0.);
+	Displacements.Reset(2);
+	Displacements(1, 0).offset = DVector2(100., 0.);
+	Displacements(0, 1).offset = DVector2(-100., 0.);
 	sector_t here{}, there{};
 	here.PortalGroup = 0;
 	there.PortalGroup = 1;

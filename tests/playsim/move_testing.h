@@ -30,7 +30,7 @@ protected:
 			players[i].camera = nullptr;
 		linePortals.Clear();
 		CheckPositionTest::TearDown();
-		Displacements.Create(1);
+		Displacements.Reset(1);
 		level.sectorPortals.Clear();
 	}
 

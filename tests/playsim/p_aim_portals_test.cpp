@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/shifting_portal.h"
 #include "console/c_cvars.h"
 #include "mapspecials/portal.h"
 #include "playsim/aim_testing.h"
@@ -55,7 +56,7 @@ protected:
 		linePortals[0].mDestination = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
 		linePortals[0].mType = type;
 		linePortals[0].mFlags = flags;
-		linePortals[0].mDisplacement = DVector2(128., 128.);
+		MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
 		portalLine->portalindex = 0;
 		return portalLine;
 	}
@@ -220,7 +221,7 @@ TEST_F(AimPortalTest, TheFloorPortalIsNamedInTheTrace)
 TEST_F(AimPortalTest, OnlyAPassablePortalCrossedFromTheFrontCarriesTheAim)
 {
 	LoadTwoSided();
-	line_t *portalLine = MakeLinePortal(PORTT_TELEPORT, PORTF_PASSABLE);
+	line_t *portalLine = MakeLinePortal(LinePortalTeleport, PortalFlagPassable);
 	// Beyond the portal, and in the cell west of the portal line.
 	AActor *behind = Monster(Grid->CenterX(1), Grid->CenterY(1));
 	AActor *west = Monster(Grid->CenterX(0) - 40, Grid->CenterY(0));
@@ -239,13 +240,13 @@ TEST_F(AimPortalTest, OnlyAPassablePortalCrossedFromTheFrontCarriesTheAim)
 		AActor *found;
 	};
 	const Case cases[] = {
-	    {"from the front", PORTT_TELEPORT, PORTF_PASSABLE, 0, front, DAngle(180.), behind},
-	    {"from the back", PORTT_TELEPORT, PORTF_PASSABLE, 0, back, DAngle(0.), east},
-	    {"from the back, restricted", PORTT_TELEPORT, PORTF_PASSABLE, AIM_PORTAL_RESTRICT, back, DAngle(0.), east},
-	    {"visible only", PORTT_TELEPORT, PORTF_VISIBLE, 0, front, DAngle(180.), west},
-	    {"interactive, restricted", PORTT_INTERACTIVE, PORTF_PASSABLE, AIM_PORTAL_RESTRICT, front, DAngle(180.),
+	    {"from the front", LinePortalTeleport, PortalFlagPassable, 0, front, DAngle(180.), behind},
+	    {"from the back", LinePortalTeleport, PortalFlagPassable, 0, back, DAngle(0.), east},
+	    {"from the back, restricted", LinePortalTeleport, PortalFlagPassable, AIM_PORTAL_RESTRICT, back, DAngle(0.), east},
+	    {"visible only", LinePortalTeleport, PortalFlagVisible, 0, front, DAngle(180.), west},
+	    {"interactive, restricted", LinePortalInteractive, PortalFlagPassable, AIM_PORTAL_RESTRICT, front, DAngle(180.),
 	        nullptr},
-	    {"interactive", PORTT_INTERACTIVE, PORTF_PASSABLE, 0, front, DAngle(180.), behind},
+	    {"interactive", LinePortalInteractive, PortalFlagPassable, 0, front, DAngle(180.), behind},
 	};
 	for (const Case &c : cases)
 	{
@@ -261,7 +262,7 @@ TEST_F(AimPortalTest, OnlyAPassablePortalCrossedFromTheFrontCarriesTheAim)
 TEST_F(AimPortalTest, TheLinePortalIsNamedInTheTrace)
 {
 	LoadTwoSided();
-	MakeLinePortal(PORTT_LINKED, PORTF_PASSABLE);
+	MakeLinePortal(LinePortalLinked, PortalFlagPassable);
 	AActor *shooter = Shooter(Grid->CenterX(1), Grid->CenterY(0));
 	AActor *behind = Monster(Grid->CenterX(1), Grid->CenterY(1));
 	FTranslatedLineTarget t;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/shifting_portal.h"
 #include "console/c_cvars.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
@@ -287,8 +288,8 @@ TEST_F(AimTest, LinePortalsContinueTheAim)
 	linePortals[0] = FLinePortal();
 	linePortals[0].mOrigin = portalLine;
 	linePortals[0].mDestination = dest;
-	linePortals[0].mFlags = PORTF_PASSABLE;
-	linePortals[0].mDisplacement = DVector2(128., 128.);
+	linePortals[0].mFlags = PortalFlagPassable;
+	MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
 	portalLine->portalindex = 0;
 	AActor *shooter = Shooter(Grid->CenterX(1), Grid->CenterY(0));
 	ASSERT_EQ(P_PointOnLineSide(shooter->pos.XY(), portalLine), 0);
@@ -300,10 +301,10 @@ TEST_F(AimTest, LinePortalsContinueTheAim)
 		bool found, unlinked;
 	};
 	const Case cases[] = {
-	    {PORTT_LINKED, 0, true, false},
-	    {PORTT_TELEPORT, 0, true, true},
-	    {PORTT_LINKED, AIM_PORTAL_RESTRICT, true, false},
-	    {PORTT_TELEPORT, AIM_PORTAL_RESTRICT, false, false},
+	    {LinePortalLinked, 0, true, false},
+	    {LinePortalTeleport, 0, true, true},
+	    {LinePortalLinked, AIM_PORTAL_RESTRICT, true, false},
+	    {LinePortalTeleport, AIM_PORTAL_RESTRICT, false, false},
 	};
 	for (const Case &c : cases)
 	{

@@ -513,7 +513,7 @@ TEST_F(CheckPositionTest, AnActorBelowItsCeilingPortalStepsUpIntoIt)
 		mover->Destroy();
 		Made.clear();
 		Grid.reset();
-		Displacements.Create(1);
+		Displacements.Reset(1);
 		level.sectorPortals.Clear();
 	}
 }
@@ -531,8 +531,8 @@ TEST_F(CheckPositionTest, TheFarSideOfALinePortalNarrowsTheHeights)
 	linePortals[0] = FLinePortal();
 	linePortals[0].mOrigin = portalLine;
 	linePortals[0].mDestination = dest;
-	linePortals[0].mType = PORTT_TELEPORT;
-	linePortals[0].mFlags = PORTF_PASSABLE;
+	linePortals[0].mType = LinePortalTeleport;
+	linePortals[0].mFlags = PortalFlagPassable;
 	linePortals[0].mDisplacement = DVector2(dest->v1->x - portalLine->v1->x, dest->v1->y - portalLine->v1->y);
 	portalLine->portalindex = 0;
 

@@ -232,7 +232,7 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 		linePortals.Clear();
 		line.portalindex = 0;
 		if (c.Portal)
-			linePortals.Push(FLinePortal{&line, nullptr, DVector2(0., 0.), PORTT_VISUAL, PORTF_VISIBLE});
+			linePortals.Push(FLinePortal{&line, nullptr, DVector2(0., 0.), LinePortalVisual, PortalFlagVisible});
 		else
 			line.portalindex = ~0u;
 		HitWall(200.);

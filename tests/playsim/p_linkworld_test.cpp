@@ -278,13 +278,13 @@ TEST_F(LinkWorldTest, NodePoolAndListOperations)
 	FLinePortal portal;
 	portnode_t *ports = P_AddPortalnode(&portal, actor, nullptr);
 	ports = P_AddPortalnode(&portal, actor, ports);
-	EXPECT_EQ(portal.lineportal_thinglist, ports);
+	EXPECT_EQ(portal.mActorLinks, ports);
 	EXPECT_NE(ports->thingnext, nullptr);
 	portnode_t *second = ports->thingnext;
 	EXPECT_EQ(P_DelPortalnode(ports), second);
-	EXPECT_EQ(portal.lineportal_thinglist, second);
-	P_DelSeclist(portal.lineportal_thinglist, &FLinePortal::lineportal_thinglist);
-	EXPECT_EQ(portal.lineportal_thinglist, nullptr);
+	EXPECT_EQ(portal.mActorLinks, second);
+	P_DelSeclist(portal.mActorLinks, &FLinePortal::mActorLinks);
+	EXPECT_EQ(portal.mActorLinks, nullptr);
 }
 
 TEST_F(LinkWorldTest, ANullOwnerIsFatal)
@@ -359,11 +359,11 @@ TEST_F(LinkWorldTest, LinePortalsNearAnActor)
 	};
 	// The box is half 1.5 times the radius (20) wide.
 	const Case cases[] = {
-		{"box across the line", PORTT_LINKED, wallx + 10., true},
-		{"visual portals are left out", PORTT_VISUAL, wallx + 10., false},
-		{"box wholly in front", PORTT_LINKED, wallx + 31., false},
-		{"box just across", PORTT_TELEPORT, wallx + 29., true},
-		{"a cell the portal blockmap does not mark", PORTT_LINKED, wallx - 10., false},
+		{"box across the line", LinePortalLinked, wallx + 10., true},
+		{"visual portals are left out", LinePortalVisual, wallx + 10., false},
+		{"box wholly in front", LinePortalLinked, wallx + 31., false},
+		{"box just across", LinePortalTeleport, wallx + 29., true},
+		{"a cell the portal blockmap does not mark", LinePortalLinked, wallx - 10., false},
 	};
 	for (const Case &c : cases)
 	{
@@ -374,14 +374,14 @@ TEST_F(LinkWorldTest, LinePortalsNearAnActor)
 			ASSERT_NE(actor->renderLinePortals, nullptr) << c.what;
 			EXPECT_EQ(actor->renderLinePortals->owner, &linePortals[0]);
 			EXPECT_EQ(actor->renderLinePortals->thingnext, nullptr);
-			EXPECT_EQ(linePortals[0].lineportal_thinglist, actor->renderLinePortals);
+			EXPECT_EQ(linePortals[0].mActorLinks, actor->renderLinePortals);
 		}
 		else
 		{
 			EXPECT_EQ(actor->renderLinePortals, nullptr) << c.what;
 		}
 		actor->Destroy();
-		EXPECT_EQ(linePortals[0].lineportal_thinglist, nullptr) << c.what;
+		EXPECT_EQ(linePortals[0].mActorLinks, nullptr) << c.what;
 	}
 }
 

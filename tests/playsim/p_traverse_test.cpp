@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/shifting_portal.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
@@ -322,7 +323,7 @@ protected:
 		linePortals[0].mOrigin = portalLine;
 		linePortals[0].mType = type;
 		linePortals[0].mFlags = portalflags;
-		linePortals[0].mDisplacement = DVector2(0, 128);
+		MakeShiftingPortal(linePortals[0], DVector2(0, 128));
 		portalLine->portalindex = 0;
 	}
 
@@ -338,9 +339,9 @@ TEST_F(PortalRelocateTest, ContinuesBehindAPassablePortalCrossedFromTheFront)
 		int type;
 		int expected;
 	};
-	for (const Case c : {Case{PORTT_LINKED, 1}, Case{PORTT_INTERACTIVE, -1}})
+	for (const Case c : {Case{LinePortalLinked, 1}, Case{LinePortalInteractive, -1}})
 	{
-		SetUpPortal(c.type, PORTF_PASSABLE);
+		SetUpPortal(c.type, PortalFlagPassable);
 		const double y = Grid->CenterY(0);
 		FPathTraverse trav(frontx, y, backx, y, TRAVERSE_LINES);
 		intercept_t *in = trav.Next();
@@ -375,13 +376,13 @@ TEST_F(PortalRelocateTest, LeavesTheTraversalAloneWhereThereIsNoWayThrough)
 		unsigned portalindex;
 	};
 	const Case cases[] = {
-	    {"not passable", PORTF_VISIBLE, false, 0},
-	    {"from the back", PORTF_PASSABLE, true, 0},
-	    {"index out of range", PORTF_PASSABLE, false, 5},
+	    {"not passable", PortalFlagVisible, false, 0},
+	    {"from the back", PortalFlagPassable, true, 0},
+	    {"index out of range", PortalFlagPassable, false, 5},
 	};
 	for (const Case &c : cases)
 	{
-		SetUpPortal(PORTT_LINKED, c.portalflags);
+		SetUpPortal(LinePortalLinked, c.portalflags);
 		portalLine->portalindex = c.portalindex;
 		const double y = Grid->CenterY(0);
 		const double x1 = c.fromBack ? backx : frontx, x2 = c.fromBack ? frontx : backx;
@@ -399,7 +400,7 @@ TEST_F(PortalRelocateTest, LeavesTheTraversalAloneWhereThereIsNoWayThrough)
 
 TEST_F(PortalRelocateTest, AnActorIsNoPortal)
 {
-	SetUpPortal(PORTT_LINKED, PORTF_PASSABLE);
+	SetUpPortal(LinePortalLinked, PortalFlagPassable);
 	Place(Grid->CenterX(1), Grid->CenterY(0), 16);
 	FPathTraverse trav(frontx, Grid->CenterY(0), backx, Grid->CenterY(0), TRAVERSE_THINGS);
 	intercept_t *in = trav.Next();

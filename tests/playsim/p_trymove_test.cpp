@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/shifting_portal.h"
 #include "combat/combat_standins.h"
 #include "mapspecials/p_spec.h"
 #include "network/b_bot.h"
@@ -816,8 +817,8 @@ protected:
 			linePortals[i].mOrigin = lines[i];
 			linePortals[i].mDestination = lines[i];
 			linePortals[i].mType = types[i];
-			linePortals[i].mFlags = PORTF_PASSABLE;
-			linePortals[i].mDisplacement = disps[i];
+			linePortals[i].mFlags = PortalFlagPassable;
+			MakeShiftingPortal(linePortals[i], disps[i]);
 			lines[i]->portalindex = i;
 		}
 	}
@@ -830,7 +831,7 @@ protected:
 TEST_F(LinePortalMoveTest, TwoLinkedPortalsAreCrossedInOneMove)
 {
 	const DVector2 up(0., 128.), east(128., 0.);
-	LoadPortalLines(PORTT_LINKED, up, PORTT_LINKED, east);
+	LoadPortalLines(LinePortalLinked, up, LinePortalLinked, east);
 	AActor *mover = Walker(Start().X, Start().Y);
 	ASSERT_EQ(P_PointOnLineSide(Start(), First), 0);
 	mover->Prev = mover->pos;
@@ -844,7 +845,7 @@ TEST_F(LinePortalMoveTest, TwoLinkedPortalsAreCrossedInOneMove)
 TEST_F(LinePortalMoveTest, AfterATeleportingPortalTheOtherCrossingsAreIgnored)
 {
 	const DVector2 up(0., 128.), east(128., 0.);
-	LoadPortalLines(PORTT_TELEPORT, up, PORTT_LINKED, east);
+	LoadPortalLines(LinePortalTeleport, up, LinePortalLinked, east);
 	AActor *mover = Walker(Start().X, Start().Y);
 	mover->Vel = DVector3(40, 0, 0);
 	mover->angle = DAngle(0.);
@@ -861,7 +862,7 @@ TEST_F(LinePortalMoveTest, AfterATeleportingPortalTheOtherCrossingsAreIgnored)
 TEST_F(LinePortalMoveTest, ATeleportingPortalRefusesASpotTakenBeyondIt)
 {
 	const DVector2 up(0., 128.);
-	LoadPortalLines(PORTT_TELEPORT, up, PORTT_TELEPORT, up);
+	LoadPortalLines(LinePortalTeleport, up, LinePortalTeleport, up);
 	AActor *mover = Walker(Start().X, Start().Y);
 	Solid(End().X + 20, End().Y + 128);
 	EXPECT_FALSE(Move(mover, End().X, End().Y));
@@ -871,10 +872,10 @@ TEST_F(LinePortalMoveTest, ATeleportingPortalRefusesASpotTakenBeyondIt)
 
 TEST_F(LinePortalMoveTest, TheCameraPassesThroughWithTwoInterpolationPoints)
 {
-	for (int type : {PORTT_LINKED, PORTT_TELEPORT})
+	for (int type : {LinePortalLinked, LinePortalTeleport})
 	{
 		const DVector2 up(0., 128.);
-		LoadPortalLines(type, up, PORTT_VISUAL, DVector2(0., 0.));
+		LoadPortalLines(type, up, LinePortalVisual, DVector2(0., 0.));
 		linePortals[1].mFlags = 0;
 		AActor *mover = Walker(Start().X, Start().Y);
 		players[consoleplayer].camera = mover;

@@ -28,8 +28,8 @@ protected:
 		portal = FLinePortal();
 		portal.mOrigin = line;
 		portal.mDestination = dest;
-		portal.mType = PORTT_TELEPORT;
-		portal.mFlags = PORTF_PASSABLE | PORTF_VISIBLE;
+		portal.mType = LinePortalTeleport;
+		portal.mFlags = PortalFlagPassable | PortalFlagVisible;
 		portal.mDisplacement = displacement;
 		if (turns)
 		{

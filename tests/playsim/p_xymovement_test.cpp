@@ -335,6 +335,22 @@ TEST_F(XYMovementTest, FrictionSlowsThenStops)
 	EXPECT_EQ(missile->Vel.X, 1.);
 }
 
+// A player's body that does not slide stops at the wall, and its bob stops
+// with it: a still body gets no friction that would wear the bob down.
+TEST_F(XYMovementTest, APlayerStoppedByAWallStopsBobbing)
+{
+	LoadLevel();
+	Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0))->flags |= ML_BLOCKING;
+	AActor *body = PlayerBody(FirstEdge() - 20, Grid->CenterY(0));
+	body->flags2 &= ~MF2_SLIDESONWALLS;
+	body->Vel = DVector3(8., 0., 0.);
+	players[0].Vel = DVector2(2., 0.);
+	P_XYMovement(body, DVector2(0., 0.));
+	EXPECT_EQ(body->Vel.XY(), DVector2(0., 0.));
+	EXPECT_EQ(players[0].Vel, DVector2(0., 0.));
+	EXPECT_LE(body->pos.X, FirstEdge() - body->radius);
+}
+
 TEST_F(XYMovementTest, APlayerHoldingAKeyKeepsSliding)
 {
 	LoadLevel();

@@ -119,7 +119,12 @@ struct Builder
 			for (int row = 0; row < desc.rows; row++)
 			{
 				const int right = Sector(column, row), left = Sector(column - 1, row);
-				if (right >= 0)
+				if (desc.walledColumns && right >= 0 && left >= 0)
+				{
+					Line(Vertex(column, row), Vertex(column, row + 1), right, -1);
+					Line(Vertex(column, row + 1), Vertex(column, row), left, -1);
+				}
+				else if (right >= 0)
 					Line(Vertex(column, row), Vertex(column, row + 1), right, left);
 				else
 					Line(Vertex(column, row + 1), Vertex(column, row), left, -1);
@@ -253,7 +258,7 @@ void FreeLevel()
 	numgamesubsectors = 0;
 	linePortals.Clear();
 	PortalBlockmap.Clear();
-	Displacements.Create(1);
+	Displacements.Reset(1);
 }
 
 } // namespace
@@ -336,9 +341,9 @@ double GridLevel::CenterY(int row) const
 void GridLevel::LinkCeilingPortal(sector_t *lower, sector_t *upper, double dx, double dy, double planez)
 {
 	upper->PortalGroup = 1;
-	Displacements.Create(2);
-	Displacements(0, 1) = DVector2(dx, dy);
-	Displacements(1, 0) = DVector2(-dx, -dy);
+	Displacements.Reset(2);
+	Displacements(0, 1).offset = DVector2(dx, dy);
+	Displacements(1, 0).offset = DVector2(-dx, -dy);
 	// The pair follows whatever the table holds, its default skies first.
 	const unsigned first = level.sectorPortals.Size();
 	level.sectorPortals.Resize(first + 2);

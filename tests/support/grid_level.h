@@ -28,6 +28,10 @@ struct GridLevelDesc
 	// Flags and special of every line between two cells.
 	uint16_t innerflags = 0;
 	int16_t innerspecial = 0;
+	// Every boundary between two columns is a wall: two one-sided lines,
+	// the first facing the right cell, the second the left one, so each
+	// column is an area of its own.
+	bool walledColumns = false;
 
 	// A line inside one cell, which leaves every point of the cell in the
 	// cell's sector: two-sided with that sector on both sides, or a

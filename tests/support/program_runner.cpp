@@ -1,6 +1,7 @@
 #include "support/program_runner.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +15,12 @@ ProgramSandbox::ProgramSandbox() = default;
 
 std::string ProgramSandbox::ProgramPath()
 {
-	return THYRREL_PROGRAM;
+	// Scenarios that play the program as a person would also run against
+	// another build of it (the release build's), named by the environment
+	// variable THYRREL_TEST_PROGRAM; its test game and engine archive are
+	// the ones beside it.
+	const char *other = getenv("THYRREL_TEST_PROGRAM");
+	return other != nullptr && *other != '\0' ? std::string(other) : std::string(THYRREL_PROGRAM);
 }
 
 std::string ProgramSandbox::EngineArchivePath()

@@ -217,7 +217,7 @@ bool BspLooksDifferent(const sector_t *front, const sector_t *back, const side_t
 
 bool BspIsVisibleLinePortal(const line_t *line)
 {
-	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PORTF_VISIBLE) != 0;
+	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PortalFlagVisible) != 0;
 }
 
 // Whether the seg closes the view, or leaves openings; -1 when it changes

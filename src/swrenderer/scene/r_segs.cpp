@@ -133,7 +133,7 @@ bool SegsBothCeilingsSky()
 // The line has a line portal that is drawn.
 bool SegsVisibleLinePortal(const line_t *line)
 {
-	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PORTF_VISIBLE);
+	return line->portalindex < linePortals.Size() && (linePortals[line->portalindex].mFlags & PortalFlagVisible);
 }
 
 // The side's part texture as drawn (animated, paletted substitutes).

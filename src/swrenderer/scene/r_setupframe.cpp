@@ -365,7 +365,7 @@ void R_InterpolateView(player_t *player, double frac, InterpolationViewer *iview
 	{
 		// A chase camera follows its own line, not the path of the actor
 		// it looks at: it moves across the portal's displacement as well.
-		const DVector2 disp = Displacements.getOffset(oldgroup, newgroup);
+		const DVector2 disp = Displacements.OffsetBetween(oldgroup, newgroup);
 		ViewPos.X = from.X + (to.X - from.X - disp.X) * frac;
 		ViewPos.Y = from.Y + (to.Y - from.Y - disp.Y) * frac;
 		ViewPos.Z = from.Z + (to.Z - from.Z) * frac;

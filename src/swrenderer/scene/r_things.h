@@ -6,13 +6,16 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "core/tarray.h"
 #include "swrenderer/scene/r_bsp.h"
+#include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_visstyle.h"
 
 class AActor;
 class FTexture;
 struct F3DFloor;
+struct drawseg_t;
 struct FVoxel;
 struct sector_t;
 
@@ -124,18 +127,18 @@ extern double spryscale;
 extern bool sprflipvert;
 // Per screen column: the first row not drawn below, the first row drawn
 // above.
-extern const int16_t *mfloorclip;
-extern const int16_t *mceilingclip;
+extern int16_t *mfloorclip;
+extern int16_t *mceilingclip;
+// The picture of the wall sprite being drawn.
+extern FTexture *WallSpriteTile;
 
-// Draws the texture column at 16.16 position col into screen column dc_x,
-// between the clip arrays, with the drawer R_SetPatchStyle chose. Only the
-// opaque runs unless unmasked; into the four-column buffer with useRt.
-void R_DrawMaskedColumn(FTexture *tex, uint32_t col, bool useRt, bool unmasked);
+// Draws the texture column at 16.16 position column into screen column
+// dc_x, between the clip arrays, with the drawer R_SetPatchStyle chose. Only
+// the picture's posts unless solid; into the four-column buffer with useRt.
+void R_DrawMaskedColumn(FTexture *tex, int column, bool useRt, bool solid = false);
 
 // Full-bright things use the plain full-light table.
 EXTERN_CVAR(Bool, r_fullbrightignoresectorcolor)
-
-struct sector_t;
 
 // Projects the things of the sector the walk visits, lit by lightlevel;
 // fakeside is where the eye is against the sector's fake planes.
@@ -149,3 +152,31 @@ void R_DeinitSprites();
 void R_DrawMasked();
 // The weapon sprites that the masked pass left for after the status bar.
 void R_DrawRemainingPlayerSprites();
+
+// The records of the pass, sorted nearest first.
+extern int SortedSpriteCount;
+// The draw segments of line portals and mirrors that clip sprite columns.
+extern TArray<drawseg_t *> PortalClipSegs;
+// Sorts the records from index first on with the comparison; records of
+// equal key keep projection order (reversed with compat_spritesort).
+void R_SortVisSprites(bool (*compare)(vissprite_t *, vissprite_t *), size_t first);
+bool sv_compare(vissprite_t *a, vissprite_t *b);
+bool sv_compare2d(vissprite_t *a, vissprite_t *b);
+// The sprites of the pass farthest first, then the masked segments; refresh
+// restores the segments' sprite clips after each slice.
+void R_DrawMaskedSingle(bool refresh);
+// Clips one record by the draw segments in front of it and draws it.
+void R_DrawSprite(vissprite_t *spr);
+// Draws a picture record between mfloorclip and mceilingclip.
+void R_DrawVisSprite(vissprite_t *vis);
+void R_DrawWallSprite(vissprite_t *spr);
+void R_WallSpriteColumn(bool useRt);
+// The two clip arrays R_DrawSprite fills for the record it draws.
+extern int16_t clipbot[MAXWIDTH];
+extern int16_t cliptop[MAXWIDTH];
+
+// Weapon sprites, voxels and fog boundaries are drawn by code not built
+// yet: the first two draw nothing, the third only selects its light table.
+void R_DrawPlayerSprites();
+void R_DrawVisVoxel(vissprite_t *spr, int minslabz, int maxslabz, int16_t *cliptop, int16_t *clipbot);
+void R_DrawFogBoundary(int x1, int x2, int16_t *uclip, int16_t *dclip);

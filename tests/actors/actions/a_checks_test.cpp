@@ -164,7 +164,7 @@ TEST_F(CheckTest, DistanceAndAngleGoTheShortWayThroughALinkedPortal)
 	{
 		~Restore()
 		{
-			Displacements.Create(1);
+			Displacements.Reset(1);
 			level.sectorPortals.Clear();
 		}
 	} restore;

@@ -29,7 +29,7 @@ protected:
 	{
 		tagManager.Reset();
 		AttackTest::TearDown();
-		Displacements.Create(1);
+		Displacements.Reset(1);
 		level.sectorPortals.Clear();
 	}
 	void Check() { Caller.CallMethod("AActor", "A_CheckTerrain", Self, {}, {}); }

@@ -351,14 +351,24 @@ TEST_F(SpawningLevelTest, AnAimFoundThroughATeleportingPortalGivesNoTracer)
 	// Crossed westward from cell (1, 0), the line to cell (0, 0) leads out
 	// of the line between cells (2, 1) and (1, 1), on west into (1, 1).
 	line_t *portalLine = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+	// The exit runs down, against the entry, so that the portal does not
+	// turn: facing (1, 1) it is entered from (2, 1).
+	line_t *exit = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
+	std::swap(exit->v1, exit->v2);
+	exit->dx = -exit->dx;
+	exit->dy = -exit->dy;
+	std::swap(exit->frontsector, exit->backsector);
+	std::swap(exit->sidedef[0], exit->sidedef[1]);
 	linePortals.Resize(1);
 	linePortals[0] = FLinePortal();
 	linePortals[0].mOrigin = portalLine;
-	linePortals[0].mDestination = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
-	linePortals[0].mType = PORTT_TELEPORT;
-	linePortals[0].mFlags = PORTF_PASSABLE;
-	linePortals[0].mDisplacement = DVector2(128., 128.);
+	linePortals[0].mDestination = exit;
+	linePortals[0].mType = LinePortalTeleport;
+	linePortals[0].mKindFlags = 7;
 	portalLine->portalindex = 0;
+	P_UpdatePortal(&linePortals[0]);
+	ASSERT_NEAR(linePortals[0].mRotationCos, 1., 1e-12);
+	linePortals[0].mFlags = PortalFlagPassable;
 
 	MakeShooterPlayer();
 	Stand(Player, Grid->CenterX(1), Grid->CenterY(0));

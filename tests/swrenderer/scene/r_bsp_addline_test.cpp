@@ -144,13 +144,15 @@ TEST_F(AddLineTest, AMinisegOnlyMarksItsSubsector)
 
 TEST_F(AddLineTest, SegsBetweenTheEyeAndAPortalsDestinationAreNotDrawn)
 {
-	line_t &dest = Map.AddLine(-100, 150, 100, 150, Front);
+	// The view through a portal lies behind its destination line: the
+	// destination runs west, so the eye to the south is on its back.
+	line_t &dest = Map.AddLine(100, 150, -100, 150, Front);
 	PortalDrawseg portal;
 	portal.destLine = &dest;
 	CurrentPortal = &portal;
 	EXPECT_EQ(Offer(), std::vector<std::string>{});
 	// Beyond the destination line it is drawn.
-	line_t &near = Map.AddLine(-100, 50, 100, 50, Front);
+	line_t &near = Map.AddLine(100, 50, -100, 50, Front);
 	portal.destLine = &near;
 	EXPECT_EQ(Offer().size(), 1u);
 	// A skybox inside the portal does not clip.
@@ -246,7 +248,7 @@ TEST_F(AddLineTest, SolidWindowOrNothingInTheRulesOrder)
 		if (c.portal)
 		{
 			linePortals.Resize(1);
-			linePortals[0].mFlags = PORTF_VISIBLE;
+			linePortals[0].mFlags = PortalFlagVisible;
 			Line->portalindex = 0;
 		}
 		doorclosed = 7;

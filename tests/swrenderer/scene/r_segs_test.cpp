@@ -690,7 +690,7 @@ TEST_F(WallSegsTwoSidedTest, LinePortalsAndHorizonsDrawNoTexture)
 	FLinePortal portal;
 	portal.mOrigin = seg->linedef;
 	portal.mDestination = dest->linedef;
-	portal.mFlags = PORTF_VISIBLE;
+	portal.mFlags = PortalFlagVisible;
 	linePortals.Push(portal);
 	seg->linedef->portalindex = 0;
 	WallPortals.Clear();

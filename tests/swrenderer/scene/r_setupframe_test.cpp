@@ -106,7 +106,7 @@ protected:
 			player.cheats = 0;
 		}
 		Grid.reset();
-		Displacements.Create(1);
+		Displacements.Reset(1);
 		Renderer = SavedRenderer;
 		RenderTarget = SavedTarget;
 		R_FreePastViewers();

@@ -29,7 +29,9 @@
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
@@ -58,6 +60,10 @@ public:
 		// The full screen is the view unless a test reduces it; commands
 		// run at once, as in a level.
 		ViewStatusBarTop = nullptr;
+		// No draw segment or record of an earlier test's level reaches a
+		// masked pass that runs without a frame of its own.
+		ds_p = firstdrawseg = drawsegs;
+		firstvissprite = vissprite_p = vissprites;
 		gamestate = 0;
 	}
 

@@ -549,6 +549,10 @@ TEST_F(YScriptEngineArchiveTest, TheEnginesPlayerClassFitsTheTestGamesFirstRoom)
 	for (double move : {pawn->ForwardMove1, pawn->ForwardMove2, pawn->SideMove1, pawn->SideMove2})
 		EXPECT_GT(move, 0);
 	EXPECT_GT(pawn->JumpZ, 0);
+	// It climbs the test game's steps, 16 high, but not onto its platform,
+	// 32 above the hall around it.
+	EXPECT_GE(pawn->MaxStepHeight, 16);
+	EXPECT_LT(pawn->MaxStepHeight, 32);
 	EXPECT_GT(pawn->health, pawn->RunHealth);
 	EXPECT_GT(pawn->MaxHealth, pawn->RunHealth);
 	EXPECT_EQ(pawn->ViewBob, 1);

@@ -1,0 +1,465 @@
+// Linked portal groups: finishing a level's portals into groups, offsets
+// and the portal blockmap, the repairs of portals that do not fit, and the
+// questions play asks of them (the groups a box reaches, where an offset
+// position ends up).
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "console/c_dispatch.h"
+#include "gameflow/g_state.h"
+#include "maploader/p_blockmap.h"
+#include "mapspecials/portal_testing.h"
+#include "playsim/p_blockiterators.h"
+#include "support/print_capture.h"
+
+namespace
+{
+
+// "dumplinktable" as a player types it at the console.
+std::string DumpLinkTable()
+{
+	const int savedState = gamestate;
+	gamestate = FullConsole;
+	FPrintCapture print;
+	C_DoCommand("dumplinktable");
+	gamestate = savedState;
+	return print.Text();
+}
+
+// Walled-off rooms in a row; room c spans x from -300 + 128c, y from -200,
+// 128 each way.
+class LinkedPortalTest : public ::testing::Test
+{
+protected:
+	explicit LinkedPortalTest(int columns = 5) : Grid(WalledRow(columns)) { P_ClearPortals(); }
+	~LinkedPortalTest() override
+	{
+		P_ClearPortals();
+		PortalBlockmap.Clear();
+	}
+
+	line_t *Wall(int column, Side side) { return WallOf(Grid, column, 0, side); }
+	sector_t *Room(int column) { return Grid.Cell(column, 0); }
+
+	// A linked pair between the two walls, through line IDs as a map gives
+	// them.
+	void Link(line_t *a, line_t *b)
+	{
+		ids.push_back({a, ++lastid});
+		SetPortalSpecial(b, lastid, LinePortalLinked);
+		ids.push_back({b, ++lastid});
+		SetPortalSpecial(a, lastid, LinePortalLinked);
+		pending.push_back(a);
+		pending.push_back(b);
+	}
+	// A linked plane portal, as the portal set-up makes them.
+	unsigned LinkPlane(sector_t *from, sector_t *to, int plane, DVector2 displacement)
+	{
+		const unsigned index = P_GetPortal(SectorPortalLinked, plane, from, to, displacement);
+		from->Portals[plane] = int(index);
+		return index;
+	}
+	// Spawns the pending lines' portals and finishes; what was printed.
+	std::string Finalize()
+	{
+		GiveLineIDs(ids);
+		for (line_t *line : pending)
+			P_SpawnLinePortal(line);
+		FPrintCapture print;
+		P_FinalizePortals();
+		return print.Text();
+	}
+	int Group(int column) { return Room(column)->PortalGroup; }
+
+	GridLevel Grid;
+	std::vector<std::pair<line_t *, int>> ids;
+	std::vector<line_t *> pending;
+	int lastid = 0;
+};
+
+TEST_F(LinkedPortalTest, AMapWithoutLinkedPortalsKeepsOneGroupAndItsRejectTable)
+{
+	P_FreeReject();
+	uint8_t *reject = new uint8_t[4]{};
+	rejectmatrix = reject;
+	EXPECT_EQ(Finalize(), "");
+	EXPECT_EQ(Displacements.dimension, 1);
+	for (const sector_t &sec : level.sectors)
+		EXPECT_EQ(sec.PortalGroup, 0);
+	EXPECT_EQ(rejectmatrix, reject);
+	EXPECT_FALSE(PortalBlockmap.anyPortalLines);
+	EXPECT_EQ(PortalBlockmap.dx, bmapwidth);
+	EXPECT_EQ(PortalBlockmap.dy, bmapheight);
+	P_FreeReject();
+}
+
+TEST_F(LinkedPortalTest, TwoAreasBecomeTwoGroupsWithOppositeOffsets)
+{
+	P_FreeReject();
+	rejectmatrix = new uint8_t[4]{};
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	EXPECT_EQ(Finalize(), "");
+	EXPECT_EQ(Displacements.dimension, 3);
+	EXPECT_EQ(Group(0), 1);
+	EXPECT_EQ(Group(2), 2);
+	EXPECT_EQ(Group(1), 0);
+	EXPECT_EQ(Group(4), 0);
+	EXPECT_EQ(rejectmatrix, nullptr);
+	EXPECT_EQ(linkedPortals.Size(), 2u);
+
+	struct Entry
+	{
+		int x, y;
+		DVector2 offset;
+		int pass;
+	};
+	const Entry entries[] = {
+	    {1, 2, {128, 0}, 0}, {2, 1, {-128, 0}, 0}, {1, 1, {0, 0}, 1}, {2, 2, {0, 0}, 1}};
+	for (const Entry &e : entries)
+	{
+		EXPECT_TRUE(Displacements(e.x, e.y).resolved) << e.x << e.y;
+		EXPECT_EQ(Displacements(e.x, e.y).offset, e.offset) << e.x << e.y;
+		EXPECT_EQ(Displacements(e.x, e.y).chainPass, e.pass) << e.x << e.y;
+	}
+	EXPECT_EQ(Displacements.OffsetBetween(1, 2), DVector2(128, 0));
+	EXPECT_EQ(Displacements.OffsetBetween(2, 2), DVector2(0, 0));
+	EXPECT_EQ(Displacements.OffsetBetween(7, 1), DVector2(0, 0));
+
+	EXPECT_EQ(DumpLinkTable(), "\034D(     0,      0)\034C(   128,      0)\n"
+	                        "\034C(  -128,      0)\034D(     0,      0)\n");
+}
+
+TEST_F(LinkedPortalTest, ThePortalBlockmapMarksPortalCellsAndTheirNeighbours)
+{
+	line_t *a = Wall(0, Side::East);
+	Link(a, Wall(2, Side::West));
+	Finalize();
+	ASSERT_EQ(PortalBlockmap.dx, bmapwidth);
+	ASSERT_EQ(PortalBlockmap.dy, bmapheight);
+	EXPECT_TRUE(PortalBlockmap.anyPortalLines);
+	EXPECT_FALSE(PortalBlockmap.anyLinkedSectorPortals);
+	EXPECT_FALSE(PortalBlockmap.anyLinkedPolyPortals);
+	int withA = 0;
+	for (int y = 0; y < bmapheight; y++)
+	{
+		for (int x = 0; x < bmapwidth; x++)
+		{
+			const FPortalCell &cell = *PortalBlockmap.Cell(x, y);
+			bool holds = false;
+			for (line_t *line : cell.portalLines)
+				holds |= line == a;
+			withA += holds;
+			if (!cell.portalLines.Size())
+				continue;
+			EXPECT_TRUE(cell.touchesPortalLines);
+			EXPECT_TRUE(cell.hasLinkedPortals);
+			for (auto [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}})
+			{
+				const FPortalCell *next = PortalBlockmap.Cell(nx, ny);
+				EXPECT_TRUE(next == nullptr || next->touchesPortalLines) << nx << "," << ny;
+			}
+		}
+	}
+	EXPECT_GE(withA, 1);
+	// Far from both lines nothing is touched.
+	EXPECT_FALSE(PortalBlockmap.Cell(bmapwidth - 1, 0)->touchesPortalLines);
+}
+
+TEST_F(LinkedPortalTest, AChainOfThreeAreasDerivesTheFarOffsetsInTheFirstPass)
+{
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	Link(Wall(2, Side::East), Wall(4, Side::West));
+	EXPECT_EQ(Finalize(), "");
+	ASSERT_EQ(Displacements.dimension, 4);
+	EXPECT_EQ(Group(4), 3);
+	EXPECT_EQ(Displacements(1, 3).offset, DVector2(256, 0));
+	EXPECT_EQ(Displacements(3, 1).offset, DVector2(-256, 0));
+	EXPECT_EQ(Displacements(1, 3).chainPass, 1);
+	EXPECT_EQ(Displacements(3, 1).chainPass, 1);
+	EXPECT_EQ(Displacements(2, 3).chainPass, 0);
+	const std::string dump = DumpLinkTable();
+	EXPECT_NE(dump.find("\034D(   256,      0)\n"), std::string::npos) << dump;
+}
+
+TEST_F(LinkedPortalTest, LinePortalsThatDoNotFitAreDemotedWithTheirMessage)
+{
+	struct Case
+	{
+		const char *what;
+		Side firstSide, secondSide;
+		int secondColumn;
+		const char *message;
+		int demoted; // records that end as teleports
+	};
+	const Case cases[] = {
+	    {"both in one area", Side::East, Side::West, 0, "Portal between lines %d and %d has both sides in same group\n",
+	        2},
+	    {"a second pair with another offset", Side::North, Side::South, 2,
+	        "Portal between lines %d and %d has displacement mismatch\n", 2},
+	};
+	for (const Case &c : cases)
+	{
+		P_ClearPortals();
+		for (line_t &line : level.lines)
+			line.portalindex = UINT_MAX;
+		for (sector_t &sec : level.sectors)
+			sec.PortalGroup = 0;
+		ids.clear();
+		pending.clear();
+		tagManager.Reset();
+		if (c.secondColumn == 2)
+			Link(Wall(0, Side::East), Wall(2, Side::West));
+		line_t *a = Wall(0, c.firstSide), *b = Wall(c.secondColumn, c.secondSide);
+		Link(a, b);
+		char expected[200];
+		snprintf(expected, sizeof(expected), c.message, LineNumber(a), LineNumber(b));
+		EXPECT_EQ(Finalize(), expected) << c.what;
+		EXPECT_EQ(PortalOf(a)->mType, LinePortalTeleport) << c.what;
+		EXPECT_EQ(PortalOf(b)->mType, LinePortalTeleport) << c.what;
+		// Demoted records take no part in the groups any more.
+		for (FLinePortal *port : linkedPortals)
+			EXPECT_EQ(port->mType, LinePortalLinked) << c.what;
+	}
+}
+
+TEST_F(LinkedPortalTest, ALinkedPortalWithoutPartnerIsDisabled)
+{
+	line_t *a = Wall(0, Side::East);
+	SetPortalSpecial(a, 0, LinePortalLinked);
+	pending.push_back(a);
+	char expected[100];
+	snprintf(expected, sizeof(expected), "Linked portal on line %d is unconnected and will be disabled\n",
+	    LineNumber(a));
+	EXPECT_EQ(Finalize(), expected);
+	EXPECT_EQ(a->portalindex, UINT_MAX);
+	EXPECT_EQ(linePortals[0].mType, LinePortalVisual);
+	EXPECT_EQ(Displacements.dimension, 1);
+	EXPECT_EQ(linkedPortals.Size(), 0u);
+}
+
+TEST_F(LinkedPortalTest, StackedAreasJoinThroughTheirPlanes)
+{
+	LinkPlane(Room(0), Room(2), sector_t::ceiling, DVector2(256, 0));
+	LinkPlane(Room(2), Room(0), sector_t::floor, DVector2(-256, 0));
+	EXPECT_EQ(Finalize(), "");
+	EXPECT_EQ(Group(0), 1);
+	EXPECT_EQ(Group(2), 2);
+	EXPECT_EQ(Displacements(1, 2).offset, DVector2(256, 0));
+	EXPECT_EQ(Displacements(2, 1).offset, DVector2(-256, 0));
+	EXPECT_TRUE(Room(0)->planes[sector_t::ceiling].Flags & PLANEF_LINKED);
+	EXPECT_TRUE(Room(2)->planes[sector_t::floor].Flags & PLANEF_LINKED);
+	EXPECT_FALSE(Room(0)->planes[sector_t::floor].Flags & PLANEF_LINKED);
+	for (int i = 0; i < Room(0)->linecount; i++)
+		EXPECT_TRUE(Room(0)->Lines[i]->flags & ML_PORTALCONNECT);
+	EXPECT_FALSE(Wall(1, Side::West)->flags & ML_PORTALCONNECT);
+	EXPECT_TRUE(PortalBlockmap.anyLinkedSectorPortals);
+	EXPECT_FALSE(PortalBlockmap.anyPortalLines);
+}
+
+TEST_F(LinkedPortalTest, PlanePortalsThatDoNotFitAreDisabled)
+{
+	struct PlaneLink
+	{
+		int from, to, plane;
+	};
+	struct Case
+	{
+		const char *what;
+		std::vector<PlaneLink> links;
+		unsigned disabled; // the entry, counted from the first made; ~0u none
+		const char *message;
+	};
+	const int C = sector_t::ceiling, F = sector_t::floor;
+	const Case cases[] = {
+	    {"a ceiling loop of two", {{0, 2, C}, {2, 0, C}}, 1,
+	        "Portal between sectors 2 and 0 closes a loop of ceiling portals and will be disabled\n"},
+	    {"a ceiling ring of three", {{0, 2, C}, {2, 4, C}, {4, 0, C}}, 2,
+	        "Portal between sectors 4 and 0 closes a loop of ceiling portals and will be disabled\n"},
+	    {"a floor loop of two", {{0, 2, F}, {2, 0, F}}, 1,
+	        "Portal between sectors 2 and 0 closes a loop of floor portals and will be disabled\n"},
+	    {"up and back down is a stack", {{0, 2, C}, {2, 0, F}}, ~0u, ""},
+	    {"into its own area", {{0, 0, C}}, 0,
+	        "Portal between sectors 0 and 0 has both sides in same group and will be disabled\n"},
+	    {"another offset between the same groups", {{0, 2, C}, {0, 2, F}}, 1,
+	        "Portal between sectors 0 and 2 has displacement mismatch and will be disabled\n"},
+	};
+	for (const Case &c : cases)
+	{
+		P_ClearPortals();
+		for (sector_t &sec : level.sectors)
+		{
+			sec.PortalGroup = 0;
+			sec.Portals[0] = sec.Portals[1] = 0;
+			sec.planes[0].Flags = sec.planes[1].Flags = 0;
+		}
+		std::vector<unsigned> made;
+		for (size_t i = 0; i < c.links.size(); i++)
+		{
+			const PlaneLink &l = c.links[i];
+			// The mismatching one is given a different offset.
+			const double dx = (l.to - l.from) * 128. + (i == 1 && c.links[0].to == l.to && c.links[0].from == l.from);
+			made.push_back(LinkPlane(Room(l.from), Room(l.to), l.plane, DVector2(dx, 0)));
+		}
+		EXPECT_EQ(Finalize(), c.message) << c.what;
+		for (size_t i = 0; i < made.size(); i++)
+		{
+			const FSectorPortal &port = level.sectorPortals[made[i]];
+			EXPECT_EQ(port.mType, i == c.disabled ? SectorPortalPortal : SectorPortalLinked) << c.what << i;
+			const PlaneLink &l = c.links[i];
+			EXPECT_EQ(bool(Room(l.from)->planes[l.plane].Flags & PLANEF_LINKED), i != c.disabled) << c.what << i;
+		}
+	}
+}
+
+TEST_F(LinkedPortalTest, ASlopedLinkedPlaneIsDisabled)
+{
+	LinkPlane(Room(0), Room(2), sector_t::floor, DVector2(256, 0));
+	LinkPlane(Room(2), Room(0), sector_t::ceiling, DVector2(-256, 0));
+	Room(0)->floorplane.set(0.1, 0, 1, 0);
+	EXPECT_EQ(Finalize(), "Portal on floor of sector 0 is sloped and will be disabled\n");
+	EXPECT_EQ(Room(0)->Portals[sector_t::floor], 0);
+	EXPECT_FALSE(Room(0)->planes[sector_t::floor].Flags & PLANEF_LINKED);
+	EXPECT_TRUE(Room(2)->planes[sector_t::ceiling].Flags & PLANEF_LINKED);
+}
+
+TEST_F(LinkedPortalTest, ABoxCollectsTheGroupsItsPortalLinesLeadTo)
+{
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	Finalize();
+	const double wallx = -172, y = -136;
+	struct Case
+	{
+		const char *what;
+		int start;
+		double x, radius;
+		int method;
+		bool found;
+		int group;
+	};
+	const Case cases[] = {
+	    {"across the line", 1, wallx - 10, 16, FPortalGroupArray::CollectLinesOnly, true, 2},
+	    {"nothing above or below", 1, wallx + 128 - 10, 16, FPortalGroupArray::CollectAtPosition,
+	        false, 0},
+	    {"near the line, clear of it", 1, wallx - 40, 16, FPortalGroupArray::CollectLinesOnly, false, 0},
+	    {"touching the line's straight only", 1, wallx - 16, 16, FPortalGroupArray::CollectLinesOnly, false, 0},
+	    {"a start group outside the table", 9, wallx - 10, 16, FPortalGroupArray::CollectLinesOnly, false, 0},
+	};
+	for (const Case &c : cases)
+	{
+		FPortalGroupArray out(c.method);
+		EXPECT_EQ(P_CollectConnectedGroups(c.start, DVector3(c.x, y, 0), 56, c.radius, out), c.found) << c.what;
+		EXPECT_TRUE(out.filled) << c.what;
+		ASSERT_EQ(out.Size(), c.found ? 1u : 0u) << c.what;
+		if (c.found)
+		{
+			EXPECT_EQ(out[0], c.group) << c.what;
+		}
+	}
+	// Group 2's own portal line, seen from group 2.
+	FPortalGroupArray out;
+	EXPECT_TRUE(P_CollectConnectedGroups(2, DVector3(wallx + 128 + 10, y, 0), 56, 16, out));
+	EXPECT_EQ(out[0], 1);
+}
+
+TEST_F(LinkedPortalTest, OneGroupCollectsNothing)
+{
+	EXPECT_EQ(Finalize(), "");
+	FPortalGroupArray out(FPortalGroupArray::CollectAtPosition);
+	EXPECT_FALSE(P_CollectConnectedGroups(0, DVector3(0, 0, 0), 56, 16, out));
+	EXPECT_TRUE(out.filled);
+	EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST_F(LinkedPortalTest, PlanesAreFollowedUpAndDownByPosition)
+{
+	// Room 2 above room 0 and room 4 below it.
+	LinkPlane(Room(0), Room(2), sector_t::ceiling, DVector2(256, 0));
+	LinkPlane(Room(2), Room(0), sector_t::floor, DVector2(-256, 0));
+	LinkPlane(Room(0), Room(4), sector_t::floor, DVector2(512, 0));
+	LinkPlane(Room(4), Room(0), sector_t::ceiling, DVector2(-512, 0));
+	ASSERT_EQ(Finalize(), "");
+	const DVector3 pos(Grid.CenterX(0), Grid.CenterY(0), 64);
+	struct Case
+	{
+		const char *what;
+		int method;
+		double z, top;
+		std::vector<int> entries;
+	};
+	const Case cases[] = {
+	    {"lines only", FPortalGroupArray::CollectLinesOnly, 64, 200, {}},
+	    {"clear of both planes", FPortalGroupArray::CollectAtPosition, 64, 100, {}},
+	    {"through the ceiling", FPortalGroupArray::CollectAtPosition, 64, 200, {Group(2) | PortalGroupUpper}},
+	    {"through the floor", FPortalGroupArray::CollectAtPosition, -8, 100, {Group(4) | PortalGroupLower}},
+	    {"full 3D: the same", FPortalGroupArray::CollectFull3D, -8, 200,
+	        {Group(2) | PortalGroupUpper, Group(4) | PortalGroupLower}},
+	};
+	for (const Case &c : cases)
+	{
+		FPortalGroupArray out(c.method);
+		EXPECT_EQ(P_CollectConnectedGroups(Group(0), DVector3(pos.X, pos.Y, c.z), c.top, 16, out),
+		    !c.entries.empty())
+		    << c.what;
+		ASSERT_EQ(out.Size(), c.entries.size()) << c.what;
+		for (unsigned i = 0; i < out.Size(); i++)
+			EXPECT_EQ(out[i], c.entries[i]) << c.what;
+	}
+}
+
+TEST_F(LinkedPortalTest, OffsetPositionsCrossLinkedLines)
+{
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	Finalize();
+	const double y = -136;
+	struct Case
+	{
+		const char *what;
+		double x, dx, dy;
+		DVector2 result;
+	};
+	const Case cases[] = {
+	    {"across the line", -180, 16, 0, {-164 + 128, y}},
+	    {"short of it", -200, 16, 0, {-184, y}},
+	    {"back across from the other side", -36, -16, 0, {-52 - 128, y}},
+	    {"a portal-free cell", Grid.CenterX(4), 8, 3, {Grid.CenterX(4) + 8, y + 3}},
+	    {"a long move left from far away", Grid.CenterX(4), -1000, 0, {Grid.CenterX(4) - 1000, y}},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(P_GetOffsetPosition(c.x, y, c.dx, c.dy), c.result) << c.what;
+}
+
+TEST_F(LinkedPortalTest, ClearingEmptiesEveryTable)
+{
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	LinkPlane(Room(1), Room(3), sector_t::ceiling, DVector2(256, 0));
+	Finalize();
+	P_ClearPortals();
+	EXPECT_EQ(Displacements.dimension, 1);
+	EXPECT_EQ(Displacements.data.Size(), 1u);
+	EXPECT_GE(Displacements.data.Max(), 16u);
+	EXPECT_EQ(linePortals.Size(), 0u);
+	EXPECT_EQ(linkedPortals.Size(), 0u);
+	EXPECT_EQ(level.sectorPortals.Size(), 2u);
+	EXPECT_FALSE(PortalBlockmap.anyPortalLines);
+	EXPECT_EQ(PortalBlockmap.Cell(0, 0), nullptr);
+	EXPECT_EQ(P_GetOffsetPosition(-180, -136, 16, 0), DVector2(-164, -136));
+}
+
+TEST(DisplacementTableTest, ShiftingAGroupMovesItsOffsetsBothWays)
+{
+	FDisplacementTable table;
+	EXPECT_EQ(table.dimension, 1);
+	table.Reset(3);
+	table(1, 2).offset = DVector2(10, 0);
+	table(2, 1).offset = DVector2(-10, 0);
+	table.ShiftGroup(2, DVector2(1, 2));
+	EXPECT_EQ(table(1, 2).offset, DVector2(11, 2));
+	EXPECT_EQ(table(2, 1).offset, DVector2(-11, -2));
+	EXPECT_EQ(table(2, 2).offset, DVector2(0, 0));
+	EXPECT_EQ(table(0, 2).offset, DVector2(0, 0));
+}
+
+} // namespace
