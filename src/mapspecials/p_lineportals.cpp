@@ -25,7 +25,7 @@ constexpr uint8_t DefaultFlags[] = {
     PortalFlagVisible | PortalFlagPassable | PortalFlagSound | PortalFlagInteractive,
 };
 
-int LineIndex(const line_t *line)
+int PortalLineIndex(const line_t *line)
 {
 	return int(line - level.lines.Data());
 }
@@ -133,7 +133,7 @@ void P_SpawnLinePortal(line_t *line)
 		{
 			Printf("\034GWarning: z-offsetting not allowed for interactive portals. Changing line %d to "
 			       "teleport-portal!\n",
-			    LineIndex(line));
+			    PortalLineIndex(line));
 			port.mType = LinePortalTeleport;
 			if (dest != nullptr)
 				port.mKindFlags = DefaultFlags[LinePortalTeleport];

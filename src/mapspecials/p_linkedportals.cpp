@@ -34,7 +34,7 @@ bool IsSloped(const secplane_t &plane)
 	return plane.normal.X != 0 || plane.normal.Y != 0;
 }
 
-int LineIndex(const line_t *line)
+int GroupLineIndex(const line_t *line)
 {
 	return int(line - level.lines.Data());
 }
@@ -178,7 +178,7 @@ void SetLinePortalOffsets()
 		if (port.mType != LinePortalLinked || port.mDestination == nullptr)
 			continue;
 		const int s = FrontGroup(port.mOrigin), t = FrontGroup(port.mDestination);
-		const int origin = LineIndex(port.mOrigin), dest = LineIndex(port.mDestination);
+		const int origin = GroupLineIndex(port.mOrigin), dest = GroupLineIndex(port.mDestination);
 		if (s == t)
 		{
 			Printf("Portal between lines %d and %d has both sides in same group\n", origin, dest);
@@ -407,7 +407,7 @@ void P_CreateLinkedPortals()
 			continue;
 		if (port.mDestination == nullptr)
 		{
-			Printf("Linked portal on line %d is unconnected and will be disabled\n", LineIndex(port.mOrigin));
+			Printf("Linked portal on line %d is unconnected and will be disabled\n", GroupLineIndex(port.mOrigin));
 			port.mOrigin->portalindex = UINT_MAX;
 			port.mType = LinePortalVisual;
 			continue;

@@ -584,7 +584,9 @@ TEST_F(InputJoystickTest, SticksMoveTurnAndLookWithinTheRunningSpeed)
 		EXPECT_EQ(cmd.ucmd.pitch, c.pitch) << c.name;
 		EXPECT_EQ(cmd.ucmd.upmove, c.up) << c.name;
 		if (c.yaw != 0)
+		{
 			EXPECT_TRUE(LocalKeyboardTurner) << c.name;
+		}
 	}
 	gamestate = InLevel;
 	Sticks({0, 0, 0, 0, 0});

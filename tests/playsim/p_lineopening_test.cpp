@@ -131,11 +131,11 @@ TEST_F(LineOpeningTest, AnOpenPortalCountsOnlyAcrossAConnectingLine)
 	EXPECT_EQ(open.top, 128);
 
 	// Above, the floor of cell 3 is open: the other floor bounds the
-	// opening and the dropoff is searched below the portal.
+	// opening and the dropoff is the floor found below the portal, cell 0's.
 	P_LineOpening(open, nullptr, upper, above);
 	EXPECT_EQ(open.bottomsector, Grid->Cell(1, 1));
 	EXPECT_EQ(open.bottom, 0);
-	EXPECT_EQ(open.lowestfloor, 40);
+	EXPECT_EQ(open.lowestfloor, 0);
 	open.lowestfloor = 55;
 	P_LineOpening(open, nullptr, upper, above, nullptr, FLOORCEIL_NODROPOFF);
 	EXPECT_EQ(open.lowestfloor, 55);

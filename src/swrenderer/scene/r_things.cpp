@@ -1155,7 +1155,7 @@ void R_DrawMasked()
 			continue;
 		const line_t *line = seg->linedef;
 		const bool portal = line->portalindex < linePortals.Size() &&
-		                    (linePortals[line->portalindex].mFlags & PORTF_VISIBLE) != 0;
+		                    (linePortals[line->portalindex].mFlags & PortalFlagVisible) != 0;
 		if ((portal || line->special == MaskedLineMirror) && seg->sidedef == line->sidedef[0])
 			PortalClipSegs.Push(ds);
 	}

@@ -275,10 +275,10 @@ protected:
 	// through (px, py), or the level.
 	MaskedExpect Expect(double px, double py) const
 	{
-		const double fx = 1, fy = 0; // looking east
+		// Looking east, so depth runs along x; these are per unit of depth.
 		const double rx = (px - CenterX) / FocalLengthX;
 		const double dz = -(py - CenterY) / FocalLengthY;
-		const double dx = fx, dy = fy - rx; // per unit of depth
+		const double dy = -rx;
 		MaskedExpect best;
 		double nearest = SceneOracleCast(Camera->Sector, px, py).distance;
 		if (nearest <= 0)

@@ -101,7 +101,9 @@ TEST(MaskedSortTest, TwoThousandRecordsSortStablyByDepth)
 		const vissprite_t *a = SortedSprites[i - 1], *b = SortedSprites[i];
 		ASSERT_GE(a->invDepth, b->invDepth) << i;
 		if (a->invDepth == b->invDepth)
+		{
 			ASSERT_LT(std::find(made.begin(), made.end(), a), std::find(made.begin(), made.end(), b)) << i;
+		}
 	}
 	R_DeinitSprites();
 }
@@ -408,6 +410,7 @@ TEST_F(MaskedSpriteClipTest, AStraddlingSegmentClipsOnlyWhenTheSpriteIsOnItsBack
 	seg.v2 = &b;
 	for (bool spriteInFront : {true, false})
 	{
+		TearDown();
 		SetUp();
 		// A segment along the y axis at x = 10; the sprite at the origin.
 		a.x = 10, a.y = spriteInFront ? 100 : -100;
@@ -477,6 +480,9 @@ TEST_F(MaskedSpriteClipTest, HostileRecordsDrawNothingAndDoNotOverrun)
 	};
 	for (const Hostile &c : cases)
 	{
+		// A fresh fixture each time; tearing down first keeps the saved
+		// globals those of the run, not of the previous case.
+		TearDown();
 		SetUp();
 		c.spoil(Spr);
 		Draw();
@@ -484,6 +490,7 @@ TEST_F(MaskedSpriteClipTest, HostileRecordsDrawNothingAndDoNotOverrun)
 		ExpectColumns(std::vector<std::pair<int, int>>(16, {0, 0}));
 	}
 	// A huge scale fills the clip window and no more.
+	TearDown();
 	SetUp();
 	Spr.yScale = 1e7f;
 	Spr.textureMid = 32;

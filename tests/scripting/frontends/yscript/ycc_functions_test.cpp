@@ -262,7 +262,7 @@ TEST_F(YCCFunctionsTest, QualifierMessages)
 	                     "ui play void TwoScopes() {}\n"
 	                     "virtual static void TwoKinds() {}\n"
 	                     "}\n"
-	                     "class Mover : Actor ui {\n"
+	                     "class Walker : Actor ui {\n"
 	                     "action void Bad() const {}\n"
 	                     "action(Actor, Ghost) void Odd() {}\n"
 	                     "}\n");
@@ -282,7 +282,7 @@ TEST_F(YCCFunctionsTest, QualifierMessages)
 	EXPECT_EQ(VariantOf(holder, "TwoScopes").VariantFlags & (VFLAG_UI | VFLAG_Play), 0u);
 	EXPECT_NE(VariantOf(holder, "TwoKinds").VariantFlags & VFLAG_Method, 0u);
 	EXPECT_NE(VariantOf(holder, "TwoKinds").VariantFlags & VFLAG_Virtual, 0u);
-	PClass *mover = ClassOf(*run, "Mover");
+	PClass *mover = ClassOf(*run, "Walker");
 	EXPECT_EQ(VariantOf(mover, "Bad").VariantFlags & VFLAG_ReadOnly, 0u);
 	EXPECT_EQ(VariantOf(mover, "Odd").UsageFlags, 1u);
 }
