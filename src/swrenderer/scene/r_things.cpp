@@ -1059,8 +1059,9 @@ void R_DrawSprite(vissprite_t *spr)
 	std::fill(clipbot + spr->x1, clipbot + spr->x2, int16_t(botclip));
 	std::fill(cliptop + spr->x1, cliptop + spr->x2, int16_t(topclip));
 
-	for (drawseg_t *ds = ds_p; ds-- > firstdrawseg;)
+	for (drawseg_t *ds = ds_p; ds != firstdrawseg;)
 	{
+		--ds; // never steps a null pool below itself
 		if (ds->isFake || ds->x1 >= spr->x2 || ds->x2 <= spr->x1)
 			continue;
 		if (ds->spriteClip == 0 && ds->maskedColumns == -1 && !ds->fogBoundary)
@@ -1137,8 +1138,9 @@ void R_DrawMaskedSingle(bool refresh)
 	}
 	if (refresh)
 		fake3D |= 4;
-	for (drawseg_t *ds = ds_p; ds-- > firstdrawseg;)
+	for (drawseg_t *ds = ds_p; ds != firstdrawseg;)
 	{
+		--ds; // never steps a null pool below itself
 		if (ds->portalUniq == CurrentPortalUniq && !ds->isFake && (ds->maskedColumns != -1 || ds->fogBoundary))
 			R_RenderMaskedSegRange(ds, ds->x1, ds->x2);
 	}
@@ -1148,8 +1150,9 @@ void R_DrawMasked()
 {
 	CallTrace.Note("R_DrawMasked");
 	PortalClipSegs.Clear();
-	for (drawseg_t *ds = ds_p; ds-- > firstdrawseg;)
+	for (drawseg_t *ds = ds_p; ds != firstdrawseg;)
 	{
+		--ds; // never steps a null pool below itself
 		const seg_t *seg = ds->curline;
 		if (seg == nullptr || seg->linedef == nullptr)
 			continue;
