@@ -75,7 +75,7 @@ uint8_t BlendComponent(float value)
 // would, unless the frame buffer blends in hardware.
 void DimBelowConsole()
 {
-	player_t *player = StatusBar->CPlayer;
+	player_t *player = StatusBar->ShownPlayer;
 	if (player == nullptr)
 		return;
 	// A camera controlled by another player shows that player's blend. The

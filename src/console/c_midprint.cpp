@@ -13,8 +13,7 @@ CVAR(Float, con_midtime, 3.f, CVF_ARCHIVE)
 namespace
 {
 
-// "CNTR", first character in the low byte.
-constexpr unsigned int MIDPRINT_ID = 'C' | 'N' << 8 | 'T' << 16 | unsigned('R') << 24;
+constexpr uint32_t MIDPRINT_ID = MakeMessageId('C', 'N', 'T', 'R');
 
 // The bars are drawn with the console font's bar glyphs: 0x1D the left end,
 // 0x1E the middle, 0x1F the right end.

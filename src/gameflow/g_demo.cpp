@@ -19,6 +19,7 @@ FString defdemoname;
 FString demoname;
 FString newdemoname;
 FString newdemomap;
+int demover = 543;
 uint8_t *demobuffer;
 uint8_t *demo_p;
 size_t maxdemosize;

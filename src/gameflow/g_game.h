@@ -157,6 +157,9 @@ void G_NewInit();
 
 // Only the demo named on the command line plays, then the program ends.
 extern bool singledemo;
+// The version of the demo being played. Demos do not record one yet, so it
+// stays this engine's own, 543.
+extern int demover;
 // The demo being recorded or played: its buffer, the cursor into it, the
 // recording buffer's size and the end of the body being played.
 extern uint8_t *demobuffer;

@@ -138,6 +138,12 @@ extern uint8_t NetMode;
 extern bool hadlate;
 // The status bar has one desynchronisation report to make.
 extern bool SyncReportPending;
+// Per player: the tic at which its game was found to differ from ours; 0
+// while in step. Nothing sets it until the consistency check is built.
+extern int inconsistant[MAXPLAYERS];
+// Per player: the game waits for its commands. Nothing sets it until the
+// stall notices are built.
+extern bool playerwaiting[MAXPLAYERS];
 
 // Reads input and builds the local tic commands for the real time that has
 // passed, sends every node the commands it lacks, receives what the others

@@ -54,6 +54,8 @@ int gametime;
 uint8_t NetMode;
 bool hadlate;
 bool SyncReportPending = true;
+int inconsistant[MAXPLAYERS];
+bool playerwaiting[MAXPLAYERS];
 
 namespace
 {

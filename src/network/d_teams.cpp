@@ -119,7 +119,7 @@ void D_ChangePlayerTeam(int player, int teamnum, bool notify)
 	}
 
 	R_BuildPlayerTranslation(player);
-	if (StatusBar != nullptr && StatusBar->GetPlayer() == &players[player])
+	if (StatusBar != nullptr && StatusBar->GetPlayer() == player)
 		StatusBar->AttachToPlayer(&players[player]);
 
 	// Out of team play a number that names no team means none.

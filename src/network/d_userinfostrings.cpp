@@ -92,7 +92,7 @@ FString UserInfoString(int player, bool compact)
 void UserInfoColorsChanged(int player)
 {
 	R_BuildPlayerTranslation(player);
-	if (StatusBar != nullptr && StatusBar->GetPlayer() == &players[player])
+	if (StatusBar != nullptr && StatusBar->GetPlayer() == player)
 		StatusBar->AttachToPlayer(&players[player]);
 }
 

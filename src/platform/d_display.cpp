@@ -105,8 +105,8 @@ bool ViewFillsScreen()
 	return viewheight == screen->GetHeight();
 }
 
-// gST_Y is the screen row the automap stops at; ST_Y, in the bar's own
-// coordinates, stays as it is.
+// gST_Y is the screen row the automap stops at; the bar's own ST_Y stays
+// as it is.
 class FStatusBarTopOverride
 {
 public:

@@ -41,6 +41,7 @@ public:
 	bool bAltFire;               // the last attack started was the alternate one
 	int ReloadCounter;           // shots since the last reload, for the reload checks
 	float FOVScale;              // the field of view while ready, times the player's; 0 none
+	int Crosshair;               // the crosshair the weapon shows; 0 leaves the player's choice
 
 	enum
 	{

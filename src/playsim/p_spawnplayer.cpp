@@ -256,7 +256,7 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 			CallOverride(func, mobj);
 	}
 
-	if (StatusBar != nullptr && (playernum == consoleplayer || StatusBar->CPlayer == &p))
+	if (StatusBar != nullptr && (playernum == consoleplayer || StatusBar->ShownPlayer == &p))
 		StatusBar->AttachToPlayer(&p);
 
 	if (multiplayer)

@@ -7,6 +7,11 @@
 bool automapactive;
 
 CVAR(Bool, am_textured, false, CVF_ARCHIVE)
+CVAR(Bool, am_showtime, true, CVF_ARCHIVE)
+CVAR(Bool, am_showtotaltime, false, CVF_ARCHIVE)
+CVAR(Bool, am_showmonsters, true, CVF_ARCHIVE)
+CVAR(Bool, am_showsecrets, true, CVF_ARCHIVE)
+CVAR(Bool, am_showitems, false, CVF_ARCHIVE)
 
 // Nothing is drawn yet, so closing only clears the state.
 void AM_Stop()

@@ -8,6 +8,13 @@ extern bool automapactive;
 
 // The automap draws textured floors, which needs GL-style nodes.
 EXTERN_CVAR(Bool, am_textured)
+// The status bar's texts over the automap: the level and game times, and
+// the monster, secret and item counts.
+EXTERN_CVAR(Bool, am_showtime)
+EXTERN_CVAR(Bool, am_showtotaltime)
+EXTERN_CVAR(Bool, am_showmonsters)
+EXTERN_CVAR(Bool, am_showsecrets)
+EXTERN_CVAR(Bool, am_showitems)
 
 // Closes the automap.
 void AM_Stop();

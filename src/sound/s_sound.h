@@ -1,6 +1,7 @@
 #pragma once
 // The table of logical sounds and the ids that name them.
 
+#include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "core/vectors.h"
@@ -265,3 +266,8 @@ extern int SoundPausedState;
 // Until sounds play, the calls are recorded in StandInLog.
 void S_PauseSound(bool sfxOnly, bool pausableOnly);
 void S_ResumeSound(bool pausableOnly);
+
+// The sound debugging page, drawn last over the status bar while
+// "noisedebug" is on. It shows nothing until the channel list exists.
+EXTERN_CVAR(Bool, noisedebug)
+void S_NoiseDebug();

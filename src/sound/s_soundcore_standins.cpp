@@ -38,3 +38,9 @@ FSoundID S_FindSkinnedSoundEx(AActor *actor, const char *logicalname, const char
 	const FSoundID found = S_FindSkinnedSound(actor, S_FindSound(extended.GetChars()));
 	return found != FSoundID(0) ? found : S_FindSkinnedSound(actor, S_FindSound(logicalname));
 }
+
+CVAR(Bool, noisedebug, false, 0)
+
+void S_NoiseDebug()
+{
+}

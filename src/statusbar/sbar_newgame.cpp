@@ -12,19 +12,6 @@
 
 SBarInfo *SBarInfoScript[2];
 
-DBaseStatusBar::DBaseStatusBar(int reltop, int hres, int vres)
-	: RelTop(reltop), HorizontalResolution(hres), VerticalResolution(vres)
-{
-	DBaseStatusBar::SetScaled(st_scale, false);
-}
-
-void DBaseStatusBar::DetachAllMessages()
-{
-	for (Attached &attached : Messages)
-		attached.Message->Destroy();
-	Messages.Clear();
-}
-
 DBaseStatusBar *CreateCustomStatusBar(int script)
 {
 	StandInLog.Record("CreateCustomStatusBar", script);

@@ -371,7 +371,7 @@ protected:
 	{
 		ConsoleDrawTest::SetUp();
 		StatusBar = new DBaseStatusBar;
-		StatusBar->CPlayer = &players[0];
+		StatusBar->ShownPlayer = &players[0];
 		players[0].BlendR = 1;
 		players[0].BlendG = 0.5f;
 		players[0].BlendB = 0;
@@ -393,7 +393,7 @@ protected:
 
 TEST_F(ConsoleDimTest, TheBlendDimsTheGameBelow)
 {
-	int sbar = ST_NeedRefreshCount;
+	SB_state = 0;
 	BorderNeedRefresh = 0;
 	Draw();
 	std::vector<FDrawCall> dims = Calls(DRAWCALL_Dim);
@@ -403,7 +403,7 @@ TEST_F(ConsoleDimTest, TheBlendDimsTheGameBelow)
 	EXPECT_EQ(dims[0].DimColor.b, 0);
 	EXPECT_FLOAT_EQ(dims[0].DimAmount, 0.25f);
 	EXPECT_EQ(std::vector<int>(dims[0].Rect, dims[0].Rect + 4), (std::vector<int>{0, 240, 640, 240}));
-	EXPECT_EQ(ST_NeedRefreshCount, sbar + 1);
+	EXPECT_EQ(SB_state, screen->GetPageCount()) << "the bar's background is asked for";
 	EXPECT_EQ(BorderNeedRefresh, screen->GetPageCount());
 
 	struct Case

@@ -18,7 +18,7 @@
 namespace
 {
 
-const unsigned int CNTR = 'C' | 'N' << 8 | 'T' << 16 | unsigned('R') << 24;
+const uint32_t CNTR = MakeMessageId('C', 'N', 'T', 'R');
 
 class MidPrintTest : public ::testing::Test
 {
@@ -31,10 +31,12 @@ protected:
 		C_InitConsole(640, 200, false);
 		Logfile = tmpfile();
 		screen = &framebuffer;
-		StatusBar = &statusbar;
+		statusbar = new DBaseStatusBar(0, 320, 200);
+		StatusBar = statusbar;
 	}
 	void TearDown() override
 	{
+		statusbar->Destroy();
 		StatusBar = nullptr;
 		screen = nullptr;
 		fclose(Logfile);
@@ -51,7 +53,7 @@ protected:
 	}
 
 	TestFrameBuffer framebuffer;
-	DBaseStatusBar statusbar;
+	DBaseStatusBar *statusbar = nullptr;
 	FFont font;
 };
 
@@ -65,16 +67,18 @@ TEST_F(MidPrintTest, RecordsBetweenBarsAndShowsOnTheStatusBar)
 	// Each bar starts with a line feed of its own.
 	EXPECT_EQ(ReadAll(Logfile), "\n<" + dashes + ">\nCentre text\n\n<" + dashes + ">\n");
 
-	DHUDMessage *msg = statusbar.DetachMessage(CNTR);
+	DHUDMessage *msg = statusbar->DetachMessage(CNTR);
 	ASSERT_NE(msg, nullptr);
-	EXPECT_STREQ(msg->Text.GetChars(), "Centre text\n");
+	EXPECT_STREQ(msg->SourceText, "Centre text\n");
 	EXPECT_EQ(msg->Font, &font);
-	EXPECT_EQ(msg->Left, 1.5f);
+	// 1.5: each line centred on the screen.
+	EXPECT_EQ(msg->Left, 0.5f);
+	EXPECT_TRUE(msg->CenterX);
 	EXPECT_EQ(msg->Top, 0.375f);
 	EXPECT_EQ(msg->HUDWidth, 0);
 	EXPECT_EQ(msg->HUDHeight, 0);
 	EXPECT_EQ(msg->TextColor, PrintColors[5]);
-	EXPECT_EQ(msg->HoldTime, 3.f);
+	EXPECT_EQ(msg->HoldTics, 105);
 	msg->Destroy();
 }
 
@@ -90,10 +94,10 @@ TEST_F(MidPrintTest, BoldUsesTheBoldColours)
 	FindCVar("con_midtime")->SetGenericRep(FBaseCVar::FromFloat(1.5f, CVT_Float), CVT_Float);
 	C_MidPrintBold(&font, "Bold\n");
 	EXPECT_EQ(Stored().front(), "\034B\034G\n" + Bar + "\034D");
-	DHUDMessage *msg = statusbar.DetachMessage(CNTR);
+	DHUDMessage *msg = statusbar->DetachMessage(CNTR);
 	ASSERT_NE(msg, nullptr);
 	EXPECT_EQ(msg->TextColor, PrintColors[6]);
-	EXPECT_EQ(msg->HoldTime, 1.5f);
+	EXPECT_EQ(msg->HoldTics, 52);
 	msg->Destroy();
 	FindCVar("con_midtime")->SetGenericRep(FBaseCVar::FromFloat(3.f, CVT_Float), CVT_Float);
 }
@@ -102,10 +106,10 @@ TEST_F(MidPrintTest, NewMessageReplacesTheOld)
 {
 	C_MidPrint(&font, "one");
 	C_MidPrint(&font, "two");
-	DHUDMessage *msg = statusbar.DetachMessage(CNTR);
+	DHUDMessage *msg = statusbar->DetachMessage(CNTR);
 	ASSERT_NE(msg, nullptr);
-	EXPECT_STREQ(msg->Text.GetChars(), "two");
-	EXPECT_EQ(statusbar.DetachMessage(CNTR), nullptr);
+	EXPECT_STREQ(msg->SourceText, "two");
+	EXPECT_EQ(statusbar->DetachMessage(CNTR), nullptr);
 	msg->Destroy();
 }
 
@@ -114,7 +118,7 @@ TEST_F(MidPrintTest, NullTextRemovesTheMessage)
 	C_MidPrint(&font, "shown");
 	size_t lines = Stored().size();
 	C_MidPrint(&font, nullptr);
-	EXPECT_EQ(statusbar.DetachMessage(CNTR), nullptr);
+	EXPECT_EQ(statusbar->DetachMessage(CNTR), nullptr);
 	EXPECT_EQ(Stored().size(), lines);
 }
 
@@ -122,11 +126,11 @@ TEST_F(MidPrintTest, NeedsAStatusBarAndAScreen)
 {
 	StatusBar = nullptr;
 	C_MidPrint(&font, "nowhere");
-	StatusBar = &statusbar;
+	StatusBar = statusbar;
 	screen = nullptr;
 	C_MidPrintBold(&font, "nowhere");
 	EXPECT_TRUE(Stored().empty());
-	EXPECT_EQ(statusbar.DetachMessage(CNTR), nullptr);
+	EXPECT_EQ(statusbar->DetachMessage(CNTR), nullptr);
 }
 
 } // namespace

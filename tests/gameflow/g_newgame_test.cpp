@@ -11,6 +11,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "support/hud_harness.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
 
@@ -39,7 +40,7 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	consoleplayer = 2;
 	NextSkill = 3;
 	BackupSaveName = "before.qvs";
-	const int refreshes = ST_NeedRefreshCount;
+	FRefreshProbe refresh;
 
 	G_NewInit();
 
@@ -58,7 +59,7 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	EXPECT_EQ(consoleplayer, 0);
 	EXPECT_EQ(NextSkill, -1);
 	EXPECT_EQ(BackupSaveName, "");
-	EXPECT_EQ(ST_NeedRefreshCount, refreshes + 1);
+	EXPECT_TRUE(refresh.Asked());
 	// No demo was playing, so no slot's user information was set up again:
 	// player 3 keeps its copy (above), player 0 gets none.
 	EXPECT_EQ(players[0].userinfo.CountUsed(), 0u);
@@ -199,7 +200,7 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	    expected);
 	EXPECT_EQ(paused, 0);
 	ASSERT_NE(StatusBar, nullptr);
-	EXPECT_EQ(StatusBar->CPlayer, &players[0]);
+	EXPECT_EQ(StatusBar->ShownPlayer, &players[0]);
 }
 
 TEST_F(NewGameFlowTest, AMissingMapIsARecoverableError)
@@ -281,9 +282,9 @@ TEST_F(NewGameFlowTest, ATitleLevelIsNoUserGameWithAPlainBar)
 	EXPECT_EQ(gamestate, TitleLevel);
 	EXPECT_FALSE(usergame);
 	ASSERT_NE(StatusBar, nullptr);
-	EXPECT_EQ(StatusBar->RelTop, 0);
-	EXPECT_EQ(StatusBar->HorizontalResolution, 320);
-	EXPECT_EQ(StatusBar->VerticalResolution, 200);
+	EXPECT_EQ(StatusBar->BarHeight, 0);
+	EXPECT_EQ(StatusBar->BaseWidth, 320);
+	EXPECT_EQ(StatusBar->BaseHeight, 200);
 	EXPECT_TRUE(Only({"CreateCustomStatusBar", "CreateCalvurStatusBar"}).empty());
 }
 
@@ -346,7 +347,7 @@ TEST_P(NewGameBarTest, TheGameAndTheScriptChooseTheBar)
 		EXPECT_EQ(calls, std::vector<std::string>{c.created});
 	}
 	ASSERT_NE(StatusBar, nullptr);
-	EXPECT_EQ(StatusBar->CPlayer, &players[consoleplayer]);
+	EXPECT_EQ(StatusBar->ShownPlayer, &players[consoleplayer]);
 	EXPECT_EQ(players[2].LogText, c.findhelp ? "Find help" : "");
 	// A slot not in the game gets no log.
 	EXPECT_EQ(players[4].LogText, "");

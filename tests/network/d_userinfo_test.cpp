@@ -544,7 +544,7 @@ TEST_F(UserInfoFixture, ReceivedSkinAndColours)
 	if (RUNTIME_CLASS(DObject) == nullptr)
 		PClass::StaticInit();
 	auto *bar = new UserInfoRecordingBar;
-	bar->CPlayer = &players[1];
+	bar->ShownPlayer = &players[1];
 	DBaseStatusBar *savedBar = StatusBar;
 	StatusBar = bar;
 	players[1].userinfo.ColorSetChanged(2);

@@ -25,6 +25,7 @@
 #include "scripting/vm/vm.h"
 #include "sound/i_sound.h"
 #include "statusbar/sbar.h"
+#include "support/hud_harness.h"
 #include "support/palette_builder.h"
 #include "support/sound_harness.h"
 #include "support/test_framebuffer.h"
@@ -36,6 +37,8 @@
 #include "video/v_font.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
+
+EXTERN_CVAR(Int, con_scaletext)
 
 namespace
 {
@@ -119,6 +122,44 @@ class NotingStatusBar : public DBaseStatusBar
 {
 public:
 	void ScreenSizeChanged() override { CallTrace.Note("ScreenSizeChanged"); }
+};
+
+// A bar that notes the state of its Draw and the blend it is asked for,
+// then does what the base does.
+class DrawNotingStatusBar : public DBaseStatusBar
+{
+public:
+	void Draw(EHudState state) override
+	{
+		CallTrace.Note("Draw %d", int(state));
+		DBaseStatusBar::Draw(state);
+	}
+	void BlendView(float blend[4]) override
+	{
+		CallTrace.Note("BlendView %g %g %g %g", blend[0], blend[1], blend[2], blend[3]);
+		DBaseStatusBar::BlendView(blend);
+	}
+};
+
+// A message that notes the bottom of the area it is drawn in: placed at
+// -1.0, its first line starts on that row.
+class BottomNotingMessage : public DHUDMessage
+{
+public:
+	BottomNotingMessage(FFont *font, const char *label)
+		: DHUDMessage(font, "x", 0.f, -1.f, 0, 0, CR_UNTRANSLATED, 0.f), Label(label)
+	{
+	}
+	void DoDraw(int, int, int y, bool, int) override { CallTrace.Note("%s %d", Label, y); }
+	const char *Label;
+};
+
+// A crosshair graphic that notes when it is drawn or let go.
+class NotingCrosshair : public FTestTexture
+{
+public:
+	using FTestTexture::FTestTexture;
+	void Unload() override { CallTrace.Note("Unload %s", Name.GetChars()); }
 };
 
 // Every glyph is 8 pixels wide.
@@ -278,7 +319,7 @@ protected:
 		wipetype = 1;
 		snd_drawoutput = 0;
 		CleanXfac = CleanYfac = 1;
-		gST_Y = ST_Y = 0;
+		gST_Y = 0;
 	}
 
 	FTestTexture *AddTexture(const char *name, int width, int height)
@@ -314,13 +355,20 @@ TEST_F(DisplayTest, NothingHappensWithoutDrawersOrAScreen)
 TEST_F(DisplayTest, APendingModeChangeTellsEveryoneWhoFollowsTheScreenSize)
 {
 	StatusBar = new NotingStatusBar;
+	// A crosshair already loaded: the mode change loads it again, letting
+	// the old graphic go.
+	NotingCrosshair loaded("XHAIRS1", TEXUSE_MiscPatch, 4, 4);
+	CrosshairImage = &loaded;
+	LoadedCrosshairNum = 1;
 	setmodeneeded = true;
 	NewWidth = 800;
 	NewHeight = 600;
 	NewBits = 8;
 	D_Display();
-	EXPECT_TRUE(InOrder({"SetResolution 800 600 8", "ScreenSizeChanged", "ST_LoadCrosshair 1", "AM_NewResolution",
+	EXPECT_TRUE(InOrder({"SetResolution 800 600 8", "ScreenSizeChanged", "Unload XHAIRS1", "AM_NewResolution",
 	    "SetWindow 10 640 400 400", "Update"}));
+	CrosshairImage = nullptr;
+	LoadedCrosshairNum = 0;
 	EXPECT_FALSE(setmodeneeded);
 	EXPECT_FALSE(setsizeneeded) << "the view size was computed for the new mode";
 
@@ -338,14 +386,14 @@ TEST_F(DisplayTest, APendingModeChangeTellsEveryoneWhoFollowsTheScreenSize)
 
 TEST_F(DisplayTest, LostScreenContentsAskForTheBarAndBorderToBeRedrawn)
 {
-	int bar = ST_NeedRefreshCount;
+	FRefreshProbe refresh;
 	BorderNeedRefresh = 0;
 	D_Display();
-	EXPECT_EQ(ST_NeedRefreshCount, bar);
+	EXPECT_FALSE(refresh.Asked());
 
 	Screen->ContentsLost = true;
 	D_Display();
-	EXPECT_EQ(ST_NeedRefreshCount, bar + 1);
+	EXPECT_TRUE(refresh.Asked());
 	EXPECT_GT(BorderNeedRefresh, 0);
 }
 
@@ -492,6 +540,9 @@ TEST_F(DisplayTest, TheFullConsoleEndsTheFrameEarly)
 
 TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 {
+	// The layers show which of the bar's calls ran, and the state each was
+	// given: the area below the view (the bar's top, 368) for the status bar
+	// state, the whole screen (400) for the others.
 	struct Case
 	{
 		const char *name;
@@ -502,25 +553,34 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 		std::vector<std::string> absent;
 	};
 	const Case cases[] = {
-	    {"alternative HUD", true, true, true, 11, true, false,
-	        {"DrawBottomStuff 3", "DrawHUD", "Draw 3", "DrawTopStuff 3"}, {"DrawCrosshair"}},
+	    {"alternative HUD", true, true, true, 11, true, false, {"DrawBottomStuff 400", "DrawHUD", "Draw 3", "DrawTopStuff 400"},
+	        {"Crosshair"}},
 	    {"alternative HUD, no full-screen HUD", true, true, true, 11, false, false,
-	        {"DrawBottomStuff 3", "Draw 3", "DrawTopStuff 3"}, {"DrawHUD"}},
+	        {"DrawBottomStuff 400", "Draw 3", "DrawTopStuff 400"}, {"DrawHUD"}},
 	    {"alternative HUD over the automap", true, true, true, 11, false, true,
-	        {"AM_Drawer", "DrawBottomStuff 3", "DrawHUD", "Draw 3"}, {}},
-	    {"full-screen HUD", false, true, true, 11, true, false, {"DrawBottomStuff 1", "Draw 1", "DrawTopStuff 1"},
+	        {"AM_Drawer", "DrawBottomStuff 400", "DrawHUD", "Draw 3"}, {}},
+	    {"full-screen HUD", false, true, true, 11, true, false, {"DrawBottomStuff 400", "Draw 1", "DrawTopStuff 400"},
 	        {"DrawHUD"}},
-	    {"no HUD", false, true, true, 11, false, false, {"DrawBottomStuff 2", "Draw 2", "DrawTopStuff 2"}, {}},
-	    {"view size 10", false, true, true, 10, true, false, {"DrawBottomStuff 0", "Draw 0", "DrawTopStuff 0"}, {}},
-	    {"reduced view", false, false, true, 11, true, false, {"Draw 0"}, {}},
-	    {"inactive view", false, true, false, 11, true, false, {"Draw 0"}, {}},
-	    {"alternative HUD at view size 10", true, true, true, 10, true, false, {"Draw 0"}, {"DrawHUD"}},
+	    {"no HUD", false, true, true, 11, false, false, {"DrawBottomStuff 400", "Draw 2", "DrawTopStuff 400"}, {}},
+	    {"view size 10", false, true, true, 10, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
+	    {"reduced view", false, false, true, 11, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
+	    {"inactive view", false, true, false, 11, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
+	    {"alternative HUD at view size 10", true, true, true, 10, true, false,
+	        {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {"DrawHUD"}},
 	};
-	StatusBar = new DBaseStatusBar;
+	DBaseStatusBar *bar = new DrawNotingStatusBar;
+	StatusBar = bar;
+	FixedFont font;
+	// Clean scaling: message rows are screen rows.
+	const int savedScale = con_scaletext;
+	con_scaletext = 0;
+	bar->AttachMessage(new BottomNotingMessage(&font, "DrawBottomStuff"), 0, 1);
+	bar->AttachMessage(new BottomNotingMessage(&font, "DrawTopStuff"), 0, 0);
 	gamestate = wipegamestate = InLevel;
 	for (const Case &c : cases)
 	{
 		CallTrace.Start();
+		gST_Y = 368;
 		hud_althud = c.althud;
 		viewheight = c.fullview ? 400 : 300;
 		viewactive = c.active;
@@ -534,34 +594,53 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 		    << c.name;
 		for (const std::string &call : c.absent)
 			EXPECT_FALSE(Traced(call)) << c.name << ": " << call;
-		EXPECT_EQ(TraceCount("DrawTopStuff 0") + TraceCount("DrawTopStuff 1") + TraceCount("DrawTopStuff 2") +
-		              TraceCount("DrawTopStuff 3"),
-		    1)
-		    << c.name;
+		EXPECT_EQ(TraceCount("DrawTopStuff 368") + TraceCount("DrawTopStuff 400"), 1) << c.name;
 	}
+	bar->DetachAllMessages();
+	con_scaletext = savedScale;
 }
 
 TEST_F(DisplayTest, TheCrosshairBelongsToAPlayersCameraOutsideTheAutomap)
 {
-	StatusBar = new DBaseStatusBar;
+	// The crosshair is drawn as its graphic; the graphic notes nothing when
+	// drawn, so the frame buffer's recorded calls show it.
+	StatusBar = new DrawNotingStatusBar;
 	gamestate = wipegamestate = InLevel;
 	hud_althud = true;
 	screenblocks = 11;
-	auto *camera = new AActor;
-	players[consoleplayer].camera = camera;
+	FTestTexture *xhair = AddTexture("XHAIRS1", 4, 4);
+	crosshair = 1;
+	auto *viewer = new AActor;
+	viewer->health = 100;
+	players[consoleplayer].camera = viewer;
+	AActor *savedCamera = camera;
+	camera = viewer;
+	auto crosshairDrawn = [&] {
+		for (const FDrawCall &call : Screen->DrawCalls)
+			if (call.Kind == DRAWCALL_Texture && call.Texture == xhair)
+				return true;
+		return false;
+	};
+	const bool savedRecording = DCanvas::RecordDrawCalls;
+	DCanvas::RecordDrawCalls = true;
+	Screen->ClearDrawCalls();
 	D_Display();
-	EXPECT_FALSE(Traced("DrawCrosshair")) << "a camera of no player";
+	EXPECT_FALSE(crosshairDrawn()) << "a camera of no player";
 
-	camera->player = &players[consoleplayer];
-	CallTrace.Start();
+	viewer->player = &players[consoleplayer];
+	Screen->ClearDrawCalls();
 	D_Display();
-	EXPECT_TRUE(InOrder({"DrawBottomStuff 3", "DrawCrosshair", "Draw 3"}));
+	EXPECT_TRUE(crosshairDrawn());
 
 	automapactive = true;
-	CallTrace.Start();
+	Screen->ClearDrawCalls();
 	D_Display();
-	EXPECT_FALSE(Traced("DrawCrosshair"));
-	camera->Destroy();
+	EXPECT_FALSE(crosshairDrawn());
+	crosshair = 0;
+	ST_LoadCrosshair(true);
+	camera = savedCamera;
+	viewer->Destroy();
+	DCanvas::RecordDrawCalls = savedRecording;
 }
 
 TEST_F(DisplayTest, TheFieldOfViewComesFromTheCamerasPlayer)
@@ -595,14 +674,15 @@ TEST_F(DisplayTest, TheAutomapBelowAnAlternativeHudReachesTheScreensBottom)
 	gamestate = wipegamestate = InLevel;
 	automapactive = true;
 	gST_Y = 368;
-	ST_Y = 168;
+	StatusBar = new DBaseStatusBar;
+	StatusBar->ST_Y = 168;
 
 	hud_althud = true;
 	seenTop = -1;
 	D_Display();
 	EXPECT_EQ(seenTop, 400);
 	EXPECT_EQ(gST_Y, 368);
-	EXPECT_EQ(ST_Y, 168);
+	EXPECT_EQ(StatusBar->ST_Y, 168);
 
 	// With the status bar below it, the map stops above the bar.
 	hud_althud = false;
@@ -625,7 +705,7 @@ TEST_F(DisplayTest, TheAutomapBelowAnAlternativeHudReachesTheScreensBottom)
 	};
 	EXPECT_THROW(D_Display(), CVMAbortException);
 	EXPECT_EQ(gST_Y, 368);
-	EXPECT_EQ(ST_Y, 168);
+	EXPECT_EQ(StatusBar->ST_Y, 168);
 }
 
 TEST_F(DisplayTest, TheAutomapKeepsTheBorderUnlessItCoversTheView)

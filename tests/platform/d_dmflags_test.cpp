@@ -440,7 +440,7 @@ TEST_F(SpyingTest, DisallowingSpyingGivesEveryPlayerTheirOwnView)
 	EXPECT_EQ(players[1].camera.Get(), Other);
 	// Slots are visited in order: the last player attached is the second.
 	EXPECT_EQ(S_ListenerActor, Other);
-	EXPECT_EQ(StatusBar->CPlayer, &players[1]);
+	EXPECT_EQ(StatusBar->ShownPlayer, &players[1]);
 	// Outside demos and multiplayer no name is shown.
 	EXPECT_EQ(StatusBar->DetachMessage(DBaseStatusBar::PlayerNameMessageId), nullptr);
 }
@@ -453,10 +453,10 @@ TEST_F(SpyingTest, InMultiplayerThePlayersNameIsShown)
 	players[0].camera = Other;
 	Set("sv_disallowspying", 1);
 	EXPECT_EQ(players[0].camera.Get(), Hero);
-	EXPECT_EQ(StatusBar->CPlayer, &players[0]);
+	EXPECT_EQ(StatusBar->ShownPlayer, &players[0]);
 	DHUDMessage *name = StatusBar->DetachMessage(DBaseStatusBar::PlayerNameMessageId);
 	ASSERT_NE(name, nullptr);
-	EXPECT_STREQ(name->Text.GetChars(), "Hero");
+	EXPECT_STREQ(name->SourceText, "Hero");
 	name->Destroy();
 }
 
@@ -468,7 +468,7 @@ TEST_F(SpyingTest, OwnViewsAndSlotsOutOfTheGameAreLeftAlone)
 	Set("sv_disallowspying", 1);
 	EXPECT_EQ(players[2].camera.Get(), Hero);
 	EXPECT_EQ(S_ListenerActor, nullptr);
-	EXPECT_EQ(StatusBar->CPlayer, nullptr);
+	EXPECT_EQ(StatusBar->ShownPlayer, nullptr);
 	players[2].camera = nullptr;
 }
 

@@ -436,7 +436,7 @@ TEST_F(SpawnPlayerTest, TheStatusBarFollowsTheConsolePlayerOrThePlayerItShows)
 	ASSERT_NE(SpawnPlayer(&other, 1), nullptr);
 	EXPECT_EQ(bar->Attached, std::vector<player_t *>{&players[0]});
 	// The bar shows the other player: its new body takes the bar.
-	bar->CPlayer = &players[1];
+	bar->ShownPlayer = &players[1];
 	ASSERT_NE(SpawnPlayer(&other, 1), nullptr);
 	EXPECT_EQ(bar->Attached, std::vector<player_t *>({&players[0], &players[1]}));
 	StatusBar = nullptr;

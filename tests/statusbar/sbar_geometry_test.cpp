@@ -32,7 +32,7 @@ protected:
 		if (Screen != nullptr)
 			Screen->Destroy();
 		screen = SavedScreen;
-		gST_Y = ST_Y = gST_X = ST_X = 0;
+		gST_Y = gST_X = 0;
 		setsizeneeded = false;
 		R_SetViewSize(SavedBlocks);
 		setsizeneeded = false;
@@ -70,6 +70,10 @@ TEST_F(SBarGeometryTest, PlacesTheBarAsTheScreenAndTheScalingSay)
 	    {640, 480, 32, true, true, 0, 168, 403},
 	    // A 320-wide bar on a 320-wide screen is never scaled.
 	    {320, 200, 32, true, false, 0, 168, 168},
+	    // Wide: the rows of the 4:3 area; tall (5:4): centred in the screen,
+	    // 68 * 3072 / 640 + 512 + 32 in integers.
+	    {1920, 1080, 32, true, true, 0, 168, 907},
+	    {1280, 1024, 32, true, true, 0, 168, 870},
 	};
 	for (const Case &c : cases)
 	{
@@ -77,9 +81,9 @@ TEST_F(SBarGeometryTest, PlacesTheBarAsTheScreenAndTheScalingSay)
 		st_scale = c.scale;
 		SBarGeometryBar bar(new DBaseStatusBar(c.reltop, 320, 200));
 		EXPECT_EQ(bar->IsScaled, c.scaled) << c.width << "x" << c.height << " " << c.reltop;
-		EXPECT_EQ(ST_X, c.stx) << c.width << "x" << c.height << " " << c.reltop;
+		EXPECT_EQ(bar->ST_X, c.stx) << c.width << "x" << c.height << " " << c.reltop;
 		EXPECT_EQ(gST_X, c.stx) << c.width << "x" << c.height << " " << c.reltop;
-		EXPECT_EQ(ST_Y, c.sty) << c.width << "x" << c.height << " " << c.reltop;
+		EXPECT_EQ(bar->ST_Y, c.sty) << c.width << "x" << c.height << " " << c.reltop;
 		EXPECT_EQ(gST_Y, c.gsty) << c.width << "x" << c.height << " " << c.reltop;
 	}
 }
@@ -91,6 +95,10 @@ TEST_F(SBarGeometryTest, UnscaledBarGivesItsDisplacement)
 	SBarGeometryBar bar(new DBaseStatusBar(32, 320, 200));
 	// (368 * 200 / 400 + 32 - 200) / 32
 	EXPECT_DOUBLE_EQ(bar->TopDisplacement, (184.0 + 32 - 200) / 32);
+	UseScreen(640, 480);
+	bar->SetScaled(false);
+	// The first quotient in integers: 448 * 200 / 480 = 186.
+	EXPECT_DOUBLE_EQ(bar->TopDisplacement, 0.5625);
 }
 
 // The screen-size setting that leaves room for the bar (10) gives the view

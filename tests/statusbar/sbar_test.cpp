@@ -88,6 +88,6 @@ TEST(StatusBarInterface, ABarOfTheGameDataIsToldThroughTheBase)
 	player_t *someone = reinterpret_cast<player_t *>(uintptr_t(0x1000));
 	base->AttachToPlayer(someone);
 	EXPECT_EQ(bar->Attached, someone);
-	EXPECT_EQ(bar->CPlayer, nullptr) << "the override replaced the base's own";
+	EXPECT_EQ(bar->ShownPlayer, nullptr) << "the override replaced the base's own";
 	bar->Destroy();
 }

@@ -6,6 +6,7 @@
 #include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "statusbar/sbar.h"
+#include "support/hud_harness.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_utility.h"
@@ -140,14 +141,16 @@ TEST_F(BorderTest, WholeRefreshesCountDownThePages)
 	static_cast<TestFrameBuffer *>(screen)->PageCount = 2;
 	V_SetBorderNeedRefresh();
 	EXPECT_EQ(BorderNeedRefresh, 2);
-	const int sbar = ST_NeedRefreshCount;
+	FRefreshProbe refresh;
 	for (int frame = 0; frame < 3; frame++)
 	{
 		screen->ClearDrawCalls();
+		refresh.Reset();
 		V_RefreshViewBorder();
 		EXPECT_EQ(Calls(DRAWCALL_FlatFill).size(), frame < 2 ? 8u : 0u) << frame;
+		// The bar beside the border is drawn again on each page the border is.
+		EXPECT_EQ(refresh.Asked(), frame < 2) << frame;
 	}
-	EXPECT_EQ(ST_NeedRefreshCount, sbar + 2);
 
 	setblocks = 10;
 	V_SetBorderNeedRefresh();

@@ -8,6 +8,7 @@
 #include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "statusbar/sbar.h"
+#include "support/hud_harness.h"
 #include "support/test_framebuffer.h"
 #include "video/v_font.h"
 
@@ -39,10 +40,10 @@ TEST(Stats, PagesAreListedNewestFirstAndToggledByName)
 	const auto savedstate = gamestate;
 	gamestate = FullConsole;
 	PrintCapture capture;
-	const int refreshes = ST_NeedRefreshCount;
+	FRefreshProbe refresh;
 	C_DoCommand("stat FPS");
 	EXPECT_TRUE(fps.IsActive());
-	EXPECT_EQ(ST_NeedRefreshCount, refreshes + 1);
+	EXPECT_TRUE(refresh.Asked());
 	C_DoCommand("stat nosuchpage");
 	C_DoCommand("stat");
 	C_DoCommand("stat fps testfirst");
@@ -71,7 +72,7 @@ TEST(Stats, ActivePagesStackFromTheBottom)
 	empty.ToggleStat();
 	single.ToggleStat();
 
-	const int refreshes = ST_NeedRefreshCount;
+	FRefreshProbe refresh;
 	FStat::PrintStat();
 	ASSERT_EQ(screen->DrawCalls.Size(), 2u);
 	// Constructed later, drawn lower.
@@ -82,17 +83,17 @@ TEST(Stats, ActivePagesStackFromTheBottom)
 	EXPECT_EQ(screen->DrawCalls[1].X, 5);
 	EXPECT_EQ(screen->DrawCalls[1].Color, 3);
 	EXPECT_EQ(screen->DrawCalls[1].Font, &font);
-	EXPECT_EQ(ST_NeedRefreshCount, refreshes + 1);
+	EXPECT_TRUE(refresh.Asked());
 
 	// Nothing active: nothing drawn and no refresh.
 	lines.ToggleStat();
 	empty.ToggleStat();
 	single.ToggleStat();
 	screen->ClearDrawCalls();
-	const int after = ST_NeedRefreshCount;
+	refresh.Reset();
 	FStat::PrintStat();
 	EXPECT_EQ(screen->DrawCalls.Size(), 0u);
-	EXPECT_EQ(ST_NeedRefreshCount, after);
+	EXPECT_FALSE(refresh.Asked());
 
 	screen->Destroy();
 	screen = nullptr;

@@ -8,6 +8,7 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "core/stringtable.h"
+#include "core/numconv.h"
 #include "statusbar/sbar.h"
 #include "support/attack_fixture.h"
 #include "support/read_stream.h"
@@ -20,7 +21,7 @@ EXTERN_CVAR(Float, con_midtime)
 namespace
 {
 
-const unsigned int CNTR = 'C' | 'N' << 8 | 'T' << 16 | unsigned('R') << 24;
+const uint32_t CNTR = MakeMessageId('C', 'N', 'T', 'R');
 
 class MessageTest : public AttackTest
 {
@@ -31,7 +32,8 @@ protected:
 		C_InitConsole(640, 200, false);
 		Logfile = tmpfile();
 		screen = &framebuffer;
-		StatusBar = &statusbar;
+		statusbar = new DBaseStatusBar(0, 320, 200);
+		StatusBar = statusbar;
 		SavedSmallFont = SmallFont;
 		SmallFont = &font;
 		consoleplayer = 0;
@@ -40,9 +42,10 @@ protected:
 	}
 	void TearDown() override
 	{
-		if (DHUDMessage *msg = statusbar.DetachMessage(CNTR))
+		if (DHUDMessage *msg = statusbar->DetachMessage(CNTR))
 			msg->Destroy();
 		SmallFont = SavedSmallFont;
+		statusbar->Destroy();
 		StatusBar = nullptr;
 		screen = nullptr;
 		fclose(Logfile);
@@ -61,10 +64,10 @@ protected:
 		Caller.CallMethod("AActor", name, self, args, {VMValue(0), VMValue(0), VMValue(0)});
 	}
 	// The centre message shown, taken off the bar; null when none.
-	DHUDMessage *Shown() { return statusbar.DetachMessage(CNTR); }
+	DHUDMessage *Shown() { return statusbar->DetachMessage(CNTR); }
 
 	TestFrameBuffer framebuffer;
-	DBaseStatusBar statusbar;
+	DBaseStatusBar *statusbar = nullptr;
 	FFont font;
 	FFont *SavedSmallFont = nullptr;
 	AActor *Viewer = nullptr;
@@ -89,9 +92,9 @@ TEST_F(MessageTest, PrintOnlyForTheViewOfTheActorOrItsTarget)
 	Say("A_Print", Viewer, {VMValue("to the viewer")});
 	DHUDMessage *msg = Shown();
 	ASSERT_NE(msg, nullptr);
-	EXPECT_STREQ(msg->Text.GetChars(), "to the viewer");
+	EXPECT_STREQ(msg->SourceText, "to the viewer");
 	EXPECT_EQ(msg->Font, &font);
-	EXPECT_EQ(msg->HoldTime, float(con_midtime));
+	EXPECT_EQ(msg->HoldTics, TruncToInt32(double(float(con_midtime)) * 35));
 	msg->Destroy();
 
 	// Another actor: only when its target is the view.
@@ -101,8 +104,8 @@ TEST_F(MessageTest, PrintOnlyForTheViewOfTheActorOrItsTarget)
 	Say("A_Print", Self, {VMValue("by the target\\n"), VMValue(7.5), NameCell(FName("NoSuchFont"))});
 	msg = Shown();
 	ASSERT_NE(msg, nullptr);
-	EXPECT_STREQ(msg->Text.GetChars(), "by the target\n");
-	EXPECT_EQ(msg->HoldTime, 7.5f);      // the time, for this message only
+	EXPECT_STREQ(msg->SourceText, "by the target\n");
+	EXPECT_EQ(msg->HoldTics, 262);      // 7.5 s, for this message only
 	EXPECT_EQ(msg->Font, &font);         // an unknown font: the small one
 	EXPECT_NE(float(con_midtime), 7.5f); // restored
 	msg->Destroy();
@@ -122,8 +125,8 @@ TEST_F(MessageTest, PrintBoldIsForEveryone)
 	Say("A_PrintBold", Self, {VMValue("$BOLDTEXT"), VMValue(2.)});
 	DHUDMessage *msg = Shown();
 	ASSERT_NE(msg, nullptr);
-	EXPECT_STREQ(msg->Text.GetChars(), "loud");
-	EXPECT_EQ(msg->HoldTime, 2.f);
+	EXPECT_STREQ(msg->SourceText, "loud");
+	EXPECT_EQ(msg->HoldTics, 70);
 	EXPECT_EQ(msg->TextColor, PrintColors[6]);
 	msg->Destroy();
 }
@@ -131,21 +134,23 @@ TEST_F(MessageTest, PrintBoldIsForEveryone)
 class MugShotBar : public DBaseStatusBar
 {
 public:
-	void SetMugShotState(const char *state_name, bool wait_till_done, bool reset) override
+	bool SetMugShotState(const char *state_name, bool wait_till_done, bool reset) override
 	{
 		States.push_back(std::string(state_name) + (wait_till_done ? " wait" : "") + (reset ? " reset" : ""));
+		return true;
 	}
 	std::vector<std::string> States;
 };
 
 TEST_F(MessageTest, MugShotStateOnlyForTheLocalView)
 {
-	MugShotBar bar;
-	StatusBar = &bar;
+	auto *bar = new MugShotBar;
+	StatusBar = bar;
 	Caller.CallMethod("AActor", "A_SetMugshotState", Self, {VMValue("grin")}, {});
 	Caller.CallMethod("AActor", "A_SetMugshotState", Viewer, {VMValue("ouch")}, {});
-	StatusBar = &statusbar;
-	EXPECT_EQ(bar.States, std::vector<std::string>{"ouch"});
+	StatusBar = statusbar;
+	EXPECT_EQ(bar->States, std::vector<std::string>{"ouch"});
+	bar->Destroy();
 }
 
 } // namespace

@@ -84,7 +84,8 @@ protected:
 	{
 		C_InitConsole(640, 200, false);
 		screen = &framebuffer;
-		StatusBar = &statusbar;
+		statusbar = new DBaseStatusBar(0, 320, 200);
+		StatusBar = statusbar;
 		midprint = NativeObject("MidPrint");
 		midprint->DefaultArgs.Push(VMValue());
 		midprint->DefaultArgs.Push(VMValue());
@@ -92,6 +93,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		statusbar->Destroy();
 		StatusBar = nullptr;
 		screen = nullptr;
 		C_DeinitConsole();
@@ -109,7 +111,7 @@ protected:
 	}
 
 	TestFrameBuffer framebuffer;
-	DBaseStatusBar statusbar;
+	DBaseStatusBar *statusbar = nullptr;
 	FFont font;
 	VMNativeFunction *midprint = nullptr;
 };
