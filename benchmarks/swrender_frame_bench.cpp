@@ -662,9 +662,9 @@ void BM_SortVisSprites(benchmark::State &state)
 	for (int i = 0; i < 2000; i++)
 	{
 		vissprite_t *vis = R_NewVisSprite();
-		vis->invDepth = float((i * 7919) % 997) / 997.f;
-		vis->deltaX = float((i * 104729) % 2048);
-		vis->deltaY = float((i * 1299709) % 2048);
+		vis->invDepth = float((int64_t(i) * 7919) % 997) / 997.f;
+		vis->deltaX = float((int64_t(i) * 104729) % 2048);
+		vis->deltaY = float((int64_t(i) * 1299709) % 2048); // 64-bit: the product passes INT_MAX
 	}
 	const bool twoD = state.range(0) != 0;
 	for (auto _ : state)
