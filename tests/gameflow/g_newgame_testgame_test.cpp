@@ -239,6 +239,51 @@ TEST_F(NewGameTestGameTest, TheTestPlayerWalksForwardAndItsViewBobsAndSettles)
 	EXPECT_NEAR(players[0].viewz, pawn->pos.Z + eyes, 0.1);
 }
 
+// Walking forward and a little sideways, the test player meets the north
+// wall of the first room away from its corner; it then slides along the
+// wall into the corner instead of stopping where it hit.
+TEST_F(NewGameTestGameTest, TheTestPlayerSlidesAlongTheWallItRunsInto)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	auto *pawn = static_cast<APlayerPawn *>(players[0].mo.Get());
+	ASSERT_NE(pawn, nullptr);
+	// The room's walls, from its lines.
+	double north = -1e9, east = -1e9;
+	for (const line_t &line : level.lines)
+	{
+		north = std::max({north, line.v1->y, line.v2->y});
+		east = std::max({east, line.v1->x, line.v2->x});
+	}
+	ASSERT_EQ(pawn->angle.Degrees, 90.);
+
+	ticcmd_t walk{};
+	walk.ucmd.forwardmove = 6400;
+	walk.ucmd.sidemove = 1600;
+	for (ticcmd_t &cmd : netcmds[0])
+		cmd = walk;
+	double hitx = 0;
+	int tic = 0;
+	for (; tic < 200 && hitx == 0; tic++)
+	{
+		G_Ticker();
+		if (pawn->pos.Y >= north - pawn->radius - 0.5)
+			hitx = pawn->pos.X;
+	}
+	ASSERT_NE(hitx, 0.) << "never reached the north wall";
+	ASSERT_LT(hitx, east - pawn->radius - 16) << "met the wall too near the corner to show a slide";
+	for (int i = 0; i < 70; i++)
+		G_Ticker();
+	EXPECT_GT(pawn->pos.X, hitx + 16);
+	EXPECT_NEAR(pawn->pos.X, east - pawn->radius, 1.);
+	EXPECT_NEAR(pawn->pos.Y, north - pawn->radius, 1.);
+	for (ticcmd_t &cmd : netcmds[0])
+		cmd = ticcmd_t{};
+}
+
 // A class that sets nothing of its own starts from the root actor's
 // neutral values, as a spawned body shows them; the player class inherits
 // them too, its grip on the floor among them.

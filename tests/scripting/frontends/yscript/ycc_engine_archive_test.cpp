@@ -556,6 +556,11 @@ TEST_F(YScriptEngineArchiveTest, TheEnginesPlayerClassFitsTheTestGamesFirstRoom)
 	EXPECT_GT(pawn->health, pawn->RunHealth);
 	EXPECT_GT(pawn->MaxHealth, pawn->RunHealth);
 	EXPECT_EQ(pawn->ViewBob, 1);
+	// A body: it blocks, can be hit, takes items and slides along walls.
+	for (auto [flag, name] : {std::pair<uint32_t, const char *>{MF_SOLID, "SOLID"}, {MF_SHOOTABLE, "SHOOTABLE"},
+	                          {MF_DROPOFF, "DROPOFF"}, {MF_PICKUP, "PICKUP"}})
+		EXPECT_TRUE(pawn->flags & flag) << name;
+	EXPECT_TRUE(pawn->flags2 & MF2_SLIDESONWALLS);
 	// Its pictures are the test game's player sprite set.
 	ASSERT_NE(pawn->SpawnState, nullptr);
 	EXPECT_STREQ(sprites[pawn->SpawnState->sprite].name, "WAYF");
