@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "../scripting/frontends/yscript/ycc_compiler_testing.h"
+#include "testgame_session_testing.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
@@ -45,42 +45,12 @@ int InputGameKey(const char *name)
 	return 0;
 }
 
-class InputTestGameTest : public YCCCompilerTest
+class InputTestGameTest : public TestGameSessionTest
 {
 protected:
 	void SetUp() override
 	{
-		YCCCompilerTest::SetUp();
-		EnsureActorClasses();
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		files.Push(FString(ProgramSandbox::TestGamePath().c_str()));
-		Wads.InitMultipleFiles(files);
-		YCCMessageSink sink;
-		try
-		{
-			LoadActors();
-			PClass::bVMOperational = true;
-			G_ParseMapInfo("mapinfo/testgame.txt");
-			SetupPlayerClasses();
-			InitActorNumsFromMapinfo();
-		}
-		catch (const CRecoverableError &err)
-		{
-			Error = err.GetMessage();
-		}
-		for (const std::string &line : sink.Lines())
-			Printed += line + "\n";
-		TexMan.Init();
-		AddedColormap = fakecmaps.Size() == 0;
-		if (AddedColormap)
-		{
-			fakecmaps.Resize(1);
-			memcpy(fakecmaps[0].name, "COLORMAP", 8);
-		}
-		gamestate = FullConsole;
-		gameaction = EGameAction::Nothing;
-		I_SetMSTime(7000000);
+		TestGameSessionTest::SetUp();
 		ResetButtonStates();
 		Button_Klook.Reset();
 		Button_Mlook.Reset();
@@ -91,28 +61,7 @@ protected:
 	{
 		ResetButtonStates();
 		C_UnbindAll();
-		I_ReleaseMSTime();
-		for (auto &slot : netcmds)
-		{
-			for (ticcmd_t &cmd : slot)
-				cmd = ticcmd_t{};
-		}
-		ST_Clear();
-		for (player_t &player : players)
-			player.mo = nullptr;
-		P_FreeLevelData();
-		if (AddedColormap)
-			fakecmaps.Clear();
-		gamestate = Startup;
-		gameaction = EGameAction::Nothing;
-		level.info = nullptr;
-		level.MapName = "";
-		ClearMapinfo();
-		YelkEdMap.Clear();
-		PlayerClasses.Clear();
-		Wads.DeleteAll();
-		PClass::bVMOperational = false;
-		YCCCompilerTest::TearDown();
+		TestGameSessionTest::TearDown();
 	}
 
 	// Every key the bindings give to the command.
@@ -138,9 +87,6 @@ protected:
 		return cmd;
 	}
 
-	std::string Error;
-	std::string Printed;
-	bool AddedColormap = false;
 };
 
 TEST_F(InputTestGameTest, AFreshConfigurationBindsTheMovementKeys)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../scripting/frontends/yscript/ycc_compiler_testing.h"
+#include "testgame_session_testing.h"
 #include "actors/info.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_editornums.h"
@@ -50,86 +50,21 @@
 namespace
 {
 
-class NewGameTestGameTest : public YCCCompilerTest
+class NewGameTestGameTest : public TestGameSessionTest
 {
 protected:
-	void SetUp() override
+	std::vector<std::string> ExtraFiles() override
 	{
-		YCCCompilerTest::SetUp();
-		EnsureActorClasses();
 		// One more editor number, for a class of the mod's own.
 		WadBuilder mod;
 		// And a plain body that stays in the world, for the fall.
 		mod.Lump("YSCRIPT", TextBytes("version \"2.4\"\nclass TestGameMarker : Actor {}\n"
 		                              "class TestGameFaller : Actor { states { Spawn: TNT1 A -1; stop; } }\n"));
 		mod.Lump("MAPINFO", TextBytes("yelkednums\n{\n\t5000 = TestGameMarker\n}\n"));
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		files.Push(FString(ProgramSandbox::TestGamePath().c_str()));
-		files.Push(FString(WriteArchive(Dir, "mod.wad", mod.Build()).c_str()));
-		Wads.InitMultipleFiles(files);
-
-		YCCMessageSink sink;
-		try
-		{
-			LoadActors();
-			PClass::bVMOperational = true;
-			G_ParseMapInfo("mapinfo/testgame.txt");
-			SetupPlayerClasses();
-			InitActorNumsFromMapinfo();
-		}
-		catch (const CRecoverableError &err)
-		{
-			Error = err.GetMessage();
-		}
-		for (const std::string &line : sink.Lines())
-			Printed += line + "\n";
-		TexMan.Init();
-		// The colormaps are not built here: the game's own table is taken as
-		// installed already, so the level keeps it.
-		AddedColormap = fakecmaps.Size() == 0;
-		if (AddedColormap)
-		{
-			fakecmaps.Resize(1);
-			memcpy(fakecmaps[0].name, "COLORMAP", 8);
-		}
-		gamestate = FullConsole;
-		gameaction = EGameAction::Nothing;
-		// The wall code keeps the network alive between walls, and that
-		// reads the tic clock: a stopped clock, as inside a tic.
-		I_SetMSTime(7000000);
-	}
-
-	void TearDown() override
-	{
-		I_ReleaseMSTime();
-		for (auto &slot : netcmds)
-		{
-			for (ticcmd_t &cmd : slot)
-				cmd = ticcmd_t{};
-		}
-		ST_Clear();
-		for (player_t &player : players)
-			player.mo = nullptr;
-		P_FreeLevelData();
-		if (AddedColormap)
-			fakecmaps.Clear();
-		gamestate = Startup;
-		gameaction = EGameAction::Nothing;
-		level.info = nullptr;
-		level.MapName = "";
-		ClearMapinfo();
-		YelkEdMap.Clear();
-		PlayerClasses.Clear();
-		Wads.DeleteAll();
-		PClass::bVMOperational = false;
-		YCCCompilerTest::TearDown();
+		return {WriteArchive(Dir, "mod.wad", mod.Build())};
 	}
 
 	TempDir Dir;
-	std::string Error;
-	std::string Printed;
-	bool AddedColormap = false;
 };
 
 TEST_F(NewGameTestGameTest, MapStartsTheFirstRoomWithThePlayerAtItsStart)
