@@ -215,7 +215,7 @@ TEST_F(LinkedPortalTest, LinePortalsThatDoNotFitAreDemotedWithTheirMessage)
 		line_t *a = Wall(0, c.firstSide), *b = Wall(c.secondColumn, c.secondSide);
 		Link(a, b);
 		char expected[200];
-		snprintf(expected, sizeof(expected), c.message, LineNumber(a), LineNumber(b));
+		snprintf(expected, sizeof(expected), c.message, LineIndex(a), LineIndex(b));
 		EXPECT_EQ(Finalize(), expected) << c.what;
 		EXPECT_EQ(PortalOf(a)->mType, LinePortalTeleport) << c.what;
 		EXPECT_EQ(PortalOf(b)->mType, LinePortalTeleport) << c.what;
@@ -232,7 +232,7 @@ TEST_F(LinkedPortalTest, ALinkedPortalWithoutPartnerIsDisabled)
 	pending.push_back(a);
 	char expected[100];
 	snprintf(expected, sizeof(expected), "Linked portal on line %d is unconnected and will be disabled\n",
-	    LineNumber(a));
+	    LineIndex(a));
 	EXPECT_EQ(Finalize(), expected);
 	EXPECT_EQ(a->portalindex, UINT_MAX);
 	EXPECT_EQ(linePortals[0].mType, LinePortalVisual);
