@@ -16,6 +16,7 @@
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_mapinfo.h"
 #include "maploader/mapthing.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/p_setup.h"
 #include "maploader/p_terrain.h"
 #include "maploader/p_xlat.h"
@@ -651,7 +652,7 @@ void ProcessEDLinedef(line_t *line, int recordnum)
 	line->alpha = rec->alpha;
 	memcpy(line->args, rec->args, sizeof(line->args));
 	line->flags = (line->flags & ~ED_LINEFLAGS) | rec->flags;
-	tagManager.AddLineID(int(line - level.lines.Data()), rec->tag);
+	tagManager.AddLineID(LineIndex(line), rec->tag);
 }
 
 void ProcessEDSectors()

@@ -10,6 +10,7 @@
 #include "maploader/compatibility.h"
 #include "maploader/maplumps.h"
 #include "maploader/p_edata.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/p_setup.h"
 #include "maploader/p_xlat.h"
 #include "mapspecials/p_lnspec.h"
@@ -308,6 +309,11 @@ void P_AdjustLine(line_t *ld)
 	ld->bbox[BOXRIGHT] = std::max(v1->x, v2->x);
 	ld->bbox[BOXBOTTOM] = std::min(v1->y, v2->y);
 	ld->bbox[BOXTOP] = std::max(v1->y, v2->y);
+}
+
+int LineIndex(const line_t *line)
+{
+	return int(line - level.lines.Data());
 }
 
 void P_AllocateSides(int count, int records)

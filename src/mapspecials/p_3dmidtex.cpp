@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameflow/g_level.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
 #include "objects/serializer.h"
@@ -33,11 +34,6 @@ bool CanAttach(const line_t *line)
 	return line->frontsector != nullptr && line->backsector != nullptr && (line->flags & ML_3DMIDTEX);
 }
 
-int MidTexLineIndex(const line_t *line)
-{
-	return int(line - &level.lines[0]);
-}
-
 } // namespace
 
 void P_Attach3dMidtexLinesToSector(sector_t *sector, int lineid, int tag, bool ceiling)
@@ -50,7 +46,7 @@ void P_Attach3dMidtexLinesToSector(sector_t *sector, int lineid, int tag, bool c
 	// order and hold nothing twice.
 	std::vector<bool> lines(level.lines.Size()), sectors(level.sectors.Size());
 	for (line_t *line : attached.AttachedLines)
-		lines[MidTexLineIndex(line)] = true;
+		lines[LineIndex(line)] = true;
 	for (sector_t *sec : attached.AttachedSectors)
 		sectors[sec->sectornum] = true;
 	attached.AttachedLines.Clear();
@@ -75,7 +71,7 @@ void P_Attach3dMidtexLinesToSector(sector_t *sector, int lineid, int tag, bool c
 			{
 				line_t *line = tagged.Lines[i];
 				if (CanAttach(line) && tagManager.LineHasID(line, lineid))
-					lines[MidTexLineIndex(line)] = true;
+					lines[LineIndex(line)] = true;
 			}
 		}
 	}

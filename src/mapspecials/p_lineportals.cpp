@@ -5,6 +5,7 @@
 
 #include "console/c_console.h"
 #include "gameflow/g_level.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
@@ -24,11 +25,6 @@ constexpr uint8_t DefaultFlags[] = {
     PortalFlagVisible | PortalFlagPassable | PortalFlagSound | PortalFlagInteractive,
     PortalFlagVisible | PortalFlagPassable | PortalFlagSound | PortalFlagInteractive,
 };
-
-int PortalLineIndex(const line_t *line)
-{
-	return int(line - level.lines.Data());
-}
 
 FLinePortal *PortalOf(const line_t *line)
 {
@@ -133,7 +129,7 @@ void P_SpawnLinePortal(line_t *line)
 		{
 			Printf("\034GWarning: z-offsetting not allowed for interactive portals. Changing line %d to "
 			       "teleport-portal!\n",
-			    PortalLineIndex(line));
+			    LineIndex(line));
 			port.mType = LinePortalTeleport;
 			if (dest != nullptr)
 				port.mKindFlags = DefaultFlags[LinePortalTeleport];

@@ -10,6 +10,7 @@
 #include "console/c_console.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "objects/dthinker.h"
@@ -32,11 +33,6 @@ FSectorPortal &PortalOf(sector_t *sector, int plane)
 bool IsSloped(const secplane_t &plane)
 {
 	return plane.normal.X != 0 || plane.normal.Y != 0;
-}
-
-int GroupLineIndex(const line_t *line)
-{
-	return int(line - level.lines.Data());
 }
 
 int FrontGroup(const line_t *line)
@@ -178,7 +174,7 @@ void SetLinePortalOffsets()
 		if (port.mType != LinePortalLinked || port.mDestination == nullptr)
 			continue;
 		const int s = FrontGroup(port.mOrigin), t = FrontGroup(port.mDestination);
-		const int origin = GroupLineIndex(port.mOrigin), dest = GroupLineIndex(port.mDestination);
+		const int origin = LineIndex(port.mOrigin), dest = LineIndex(port.mDestination);
 		if (s == t)
 		{
 			Printf("Portal between lines %d and %d has both sides in same group\n", origin, dest);
@@ -407,7 +403,7 @@ void P_CreateLinkedPortals()
 			continue;
 		if (port.mDestination == nullptr)
 		{
-			Printf("Linked portal on line %d is unconnected and will be disabled\n", GroupLineIndex(port.mOrigin));
+			Printf("Linked portal on line %d is unconnected and will be disabled\n", LineIndex(port.mOrigin));
 			port.mOrigin->portalindex = UINT_MAX;
 			port.mType = LinePortalVisual;
 			continue;

@@ -12,6 +12,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_lnspec.h"
@@ -43,11 +44,6 @@ constexpr int Plat_DownWaitUpStayLip = 206;
 constexpr unsigned FF_EXISTS_UPPERTEXTURE = 0x20001;
 constexpr unsigned FF_EXISTS_LOWERTEXTURE = 0x40001;
 constexpr double SwitchRangeSlack = 1 / 65536.;
-
-int LineIndex(const line_t *line)
-{
-	return int(line - &level.lines[0]);
-}
 
 // The line's activation bits with the ones its other bits imply.
 uint32_t EffectiveActivation(const line_t *line, const AActor *mo, int activationType)

@@ -9,6 +9,7 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_level.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 
 FTagManager tagManager;
@@ -131,11 +132,6 @@ int TagsChainNext(const TArray<FTagEntry> &list, int tag, int &current)
 	return found;
 }
 
-int TagsLineIndex(const line_t *line)
-{
-	return int(line - level.lines.Data());
-}
-
 } // namespace
 
 FTagManager::FTagManager()
@@ -221,7 +217,7 @@ int FTagManager::GetFirstLineID(int line) const
 
 int FTagManager::GetFirstLineID(const line_t *line) const
 {
-	return GetFirstLineID(TagsLineIndex(line));
+	return GetFirstLineID(LineIndex(line));
 }
 
 bool FTagManager::LineHasID(int line, int id) const
@@ -231,7 +227,7 @@ bool FTagManager::LineHasID(int line, int id) const
 
 bool FTagManager::LineHasID(const line_t *line, int id) const
 {
-	return LineHasID(TagsLineIndex(line), id);
+	return LineHasID(LineIndex(line), id);
 }
 
 void FTagManager::DumpTags() const

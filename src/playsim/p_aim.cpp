@@ -14,6 +14,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
@@ -47,11 +48,6 @@ bool BlocksShots(const F3DFloor *rover)
 const TArray<F3DFloor *> *FloorsOf(const sector_t *sec)
 {
 	return sec->e != nullptr && sec->e->XFloor.ffloors.Size() > 0 ? &sec->e->XFloor.ffloors : nullptr;
-}
-
-int LineIndex(const line_t *line)
-{
-	return int(line - &level.lines[0]);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "maploader/p_lineindex.h"
 #include "player/d_player.h"
 #include "core/m_bbox.h"
 #include "maploader/p_bsp.h"
@@ -87,7 +87,7 @@ void P_NarrowFloorCeilingByLines(FMultiBlockLinesIterator &mit, FCheckPosition &
 		if (!P_BoxCrossesLine(mit.Box(), ld))
 			continue;
 		if (ffcf_verbose)
-			Printf("Hit line %d at position %f,%f, group %d\n", int(ld - &level.lines[0]), cres.Position.X,
+			Printf("Hit line %d at position %f,%f, group %d\n", LineIndex(ld), cres.Position.X,
 			    cres.Position.Y, ld->frontsector->PortalGroup);
 		if (ld->backsector == nullptr)
 			continue;

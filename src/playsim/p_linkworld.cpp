@@ -11,6 +11,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "objects/dobjtype.h"
@@ -226,7 +227,7 @@ bool AActor::FixMapthingPos()
 			continue;
 
 		DPrintf(3, "%s at (%f,%f) lies on %s line %d, distance = %f\n", GetClass()->TypeIdent.GetChars(), pos.X, pos.Y,
-		    ld->dx == 0 ? "vertical" : ld->dy == 0 ? "horizontal" : "diagonal", int(ld - &level.lines[0]), distance);
+		    ld->dx == 0 ? "vertical" : ld->dy == 0 ? "horizontal" : "diagonal", LineIndex(ld), distance);
 		DAngle ang = DAngle::FromRadians(c_atan2(ld->dy, ld->dx));
 		ang = ld->backsector != nullptr && ld->backsector == secstart ? ang + DAngle(90.) : ang - DAngle(90.);
 		distance = radius - distance;

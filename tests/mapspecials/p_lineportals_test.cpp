@@ -69,7 +69,7 @@ TEST_F(LinePortalTest, SpawningMakesOneRecordForKindsZeroToThree)
 		FPrintCapture print;
 		P_SpawnLinePortal(line);
 		char expected[200] = "";
-		snprintf(expected, sizeof(expected), c.message, LineNumber(line));
+		snprintf(expected, sizeof(expected), c.message, LineIndex(line));
 		EXPECT_EQ(print.Text(), expected) << c.what;
 		if (!c.record)
 		{

@@ -12,7 +12,9 @@
 #include "gameflow/g_state.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/portal_testing.h"
+#include "playsim/playsim_testing.h"
 #include "playsim/p_blockiterators.h"
+#include "playsim/p_blocknode.h"
 #include "support/print_capture.h"
 
 namespace
@@ -31,18 +33,34 @@ std::string DumpLinkTable()
 
 // Walled-off rooms in a row; room c spans x from -300 + 128c, y from -200,
 // 128 each way.
-class LinkedPortalTest : public ::testing::Test
+class LinkedPortalTest : public GridLevelTest
 {
 protected:
-	explicit LinkedPortalTest(int columns = 5) : Grid(WalledRow(columns)) { P_ClearPortals(); }
-	~LinkedPortalTest() override
+	void SetUp() override
 	{
+		GridLevelTest::SetUp();
+		LoadRow(WalledRow(5));
+	}
+	void TearDown() override
+	{
+		// The actors leave the portals' actor lists before the records go.
+		GridLevelTest::TearDown();
 		P_ClearPortals();
 		PortalBlockmap.Clear();
 	}
+	// Another row of rooms in place of the current one, with no portals.
+	void LoadRow(const GridLevelDesc &desc)
+	{
+		Grid.reset();
+		Load(desc);
+		P_ClearPortals();
+		ids.clear();
+		pending.clear();
+		lastid = 0;
+	}
 
-	line_t *Wall(int column, Side side) { return WallOf(Grid, column, 0, side); }
-	sector_t *Room(int column) { return Grid.Cell(column, 0); }
+	line_t *Wall(int column, Side side) { return WallOf(*Grid, column, 0, side); }
+	sector_t *Room(int column) { return Grid->Cell(column, 0); }
 
 	// A linked pair between the two walls, through line IDs as a map gives
 	// them.
@@ -74,7 +92,6 @@ protected:
 	}
 	int Group(int column) { return Room(column)->PortalGroup; }
 
-	GridLevel Grid;
 	std::vector<std::pair<line_t *, int>> ids;
 	std::vector<line_t *> pending;
 	int lastid = 0;
@@ -215,7 +232,7 @@ TEST_F(LinkedPortalTest, LinePortalsThatDoNotFitAreDemotedWithTheirMessage)
 		line_t *a = Wall(0, c.firstSide), *b = Wall(c.secondColumn, c.secondSide);
 		Link(a, b);
 		char expected[200];
-		snprintf(expected, sizeof(expected), c.message, LineNumber(a), LineNumber(b));
+		snprintf(expected, sizeof(expected), c.message, LineIndex(a), LineIndex(b));
 		EXPECT_EQ(Finalize(), expected) << c.what;
 		EXPECT_EQ(PortalOf(a)->mType, LinePortalTeleport) << c.what;
 		EXPECT_EQ(PortalOf(b)->mType, LinePortalTeleport) << c.what;
@@ -232,7 +249,7 @@ TEST_F(LinkedPortalTest, ALinkedPortalWithoutPartnerIsDisabled)
 	pending.push_back(a);
 	char expected[100];
 	snprintf(expected, sizeof(expected), "Linked portal on line %d is unconnected and will be disabled\n",
-	    LineNumber(a));
+	    LineIndex(a));
 	EXPECT_EQ(Finalize(), expected);
 	EXPECT_EQ(a->portalindex, UINT_MAX);
 	EXPECT_EQ(linePortals[0].mType, LinePortalVisual);
@@ -381,7 +398,7 @@ TEST_F(LinkedPortalTest, PlanesAreFollowedUpAndDownByPosition)
 	LinkPlane(Room(0), Room(4), sector_t::floor, DVector2(512, 0));
 	LinkPlane(Room(4), Room(0), sector_t::ceiling, DVector2(-512, 0));
 	ASSERT_EQ(Finalize(), "");
-	const DVector3 pos(Grid.CenterX(0), Grid.CenterY(0), 64);
+	const DVector3 pos(Grid->CenterX(0), Grid->CenterY(0), 64);
 	struct Case
 	{
 		const char *what;
@@ -424,8 +441,8 @@ TEST_F(LinkedPortalTest, OffsetPositionsCrossLinkedLines)
 	    {"across the line", -180, 16, 0, {-164 + 128, y}},
 	    {"short of it", -200, 16, 0, {-184, y}},
 	    {"back across from the other side", -36, -16, 0, {-52 - 128, y}},
-	    {"a portal-free cell", Grid.CenterX(4), 8, 3, {Grid.CenterX(4) + 8, y + 3}},
-	    {"a long move left from far away", Grid.CenterX(4), -1000, 0, {Grid.CenterX(4) - 1000, y}},
+	    {"a portal-free cell", Grid->CenterX(4), 8, 3, {Grid->CenterX(4) + 8, y + 3}},
+	    {"a long move left from far away", Grid->CenterX(4), -1000, 0, {Grid->CenterX(4) - 1000, y}},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(P_GetOffsetPosition(c.x, y, c.dx, c.dy), c.result) << c.what;
@@ -446,6 +463,251 @@ TEST_F(LinkedPortalTest, ClearingEmptiesEveryTable)
 	EXPECT_FALSE(PortalBlockmap.anyPortalLines);
 	EXPECT_EQ(PortalBlockmap.Cell(0, 0), nullptr);
 	EXPECT_EQ(P_GetOffsetPosition(-180, -136, 16, 0), DVector2(-164, -136));
+}
+
+// Whether one of the actor's blockmap links is the cell that holds the point.
+bool LinkedInCellOf(const AActor *actor, double x, double y)
+{
+	const int cell = int((x - bmaporgx) / 128) + int((y - bmaporgy) / 128) * bmapwidth;
+	for (const FBlockNode *node = actor->BlockLinks; node != nullptr; node = node->nextblock)
+	{
+		if (node->cellindex == cell)
+			return true;
+	}
+	return false;
+}
+
+// Whether a blockmap search of the cells around the point meets the actor.
+bool FoundNear(const AActor *actor, double x, double y)
+{
+	FBlockThingsIterator it(FBoundingBox(x, y, 1));
+	while (AActor *other = it.Next())
+	{
+		if (other == actor)
+			return true;
+	}
+	return false;
+}
+
+TEST_F(LinkedPortalTest, ActorsReachingAcrossAPortalLineJoinTheOtherGroupsCells)
+{
+	// Room 0's east wall (x -172) leads to room 2's west wall (x -44), 128
+	// units east. Each actor is 16 units in radius; far is the edge of its
+	// box away from the line, as the group beyond sees it, in a cell its own
+	// box does not touch.
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	const double y = Grid->CenterY(0);
+	struct Case
+	{
+		const char *what;
+		double x, far;
+		bool relinked;
+	};
+	const Case cases[] = {
+	    {"across room 0's portal line", -182, -182 + 16 + 128, true},
+	    {"across room 2's portal line", -40, -40 - 16 - 128, true},
+	    {"near room 0's line, clear of it", -240, -240 + 16 + 128, false},
+	};
+	std::vector<AActor *> actors;
+	for (const Case &c : cases)
+	{
+		actors.push_back(Place(c.x, y, 16.));
+		// Spawned before the groups exist, the actor knows only its own cells.
+		EXPECT_FALSE(LinkedInCellOf(actors.back(), c.far, y)) << c.what;
+		EXPECT_TRUE(LinkedInCellOf(actors.back(), c.x, y)) << c.what;
+	}
+	EXPECT_FALSE(FoundNear(actors[0], cases[0].far, y));
+	ASSERT_EQ(Finalize(), "");
+	for (size_t i = 0; i < actors.size(); i++)
+	{
+		const Case &c = cases[i];
+		EXPECT_EQ(LinkedInCellOf(actors[i], c.far, y), c.relinked) << c.what;
+		EXPECT_TRUE(LinkedInCellOf(actors[i], c.x, y)) << c.what;
+		EXPECT_EQ(actors[i]->Sector, Room(c.x < -172 ? 0 : 2)) << c.what;
+	}
+	// A search of the cells beyond the line now meets the actor there.
+	EXPECT_TRUE(FoundNear(actors[0], cases[0].far, y));
+}
+
+TEST_F(LinkedPortalTest, PortalTransitionsEndWherePlanePortalsLoop)
+{
+	const int C = sector_t::ceiling, F = sector_t::floor;
+	struct PlaneLink
+	{
+		int from, to, plane;
+	};
+	struct Case
+	{
+		const char *what;
+		std::vector<PlaneLink> links;
+		int start;     // the actor's room
+		double z;      // the actor's height: above the ceilings at 128 or below the floors at 0
+		int end;       // the room of the spot reached
+	};
+	const std::vector<PlaneLink> two = {{0, 2, C}, {2, 0, C}}, ring = {{0, 2, C}, {2, 4, C}, {4, 0, C}},
+	                             floors = {{0, 2, F}, {2, 0, F}};
+	const Case cases[] = {
+	    {"two ceilings into each other, from the first", two, 0, 200, 2},
+	    {"two ceilings into each other, from the second", two, 2, 200, 2},
+	    {"a ring of three ceilings, from its start", ring, 0, 200, 4},
+	    {"a ring of three ceilings, from its middle", ring, 2, 200, 4},
+	    {"a ring of three ceilings, from its end", ring, 4, 200, 4},
+	    {"two floors into each other, from the first", floors, 0, -10, 2},
+	    {"two floors into each other, from the second", floors, 2, -10, 2},
+	};
+	for (const Case &c : cases)
+	{
+		TearDown();
+		SetUp();
+		for (const PlaneLink &l : c.links)
+			LinkPlane(Room(l.from), Room(l.to), l.plane, DVector2((l.to - l.from) * 128., 0));
+		Finalize();
+		const double x = Grid->CenterX(c.start), y = Grid->CenterY(0);
+		const DVector3 beyond(x + (c.end - c.start) * 128., y, 0);
+
+		// The spot an offset from the actor's feet leads to.
+		AActor *probe = Place(x, y, 16.);
+		sector_t *sec = nullptr;
+		EXPECT_EQ(probe->GetPortalTransition(c.z, &sec), beyond) << c.what;
+		EXPECT_EQ(sec, Room(c.end)) << c.what;
+
+		// An actor at that height is carried there.
+		AActor *mover = Place(x, y, 16., c.z);
+		mover->floorz = -100;
+		mover->CheckPortalTransition();
+		EXPECT_EQ(mover->pos, DVector3(beyond.X, y, c.z)) << c.what;
+		EXPECT_EQ(mover->Sector, Room(c.end)) << c.what;
+	}
+}
+
+TEST_F(LinkedPortalTest, OffsetsThatDoNotLeadBackAreReported)
+{
+	// Lines of unequal length: room 0's 64-unit wall at x -180, facing west,
+	// paired with room 2's 128-unit west wall. There and back comes out 64
+	// units north.
+	GridLevelDesc desc = WalledRow(5);
+	desc.diagonals = {{0, 0, -180, -100, -180, -164, true}};
+	LoadRow(desc);
+	line_t *shortwall = &level.lines[unsigned(Grid->FirstDiagonal())];
+	Link(shortwall, Wall(2, Side::West));
+	EXPECT_EQ(Finalize(), "Link offset mismatch between sectors 0 and 2\n");
+	// Reported only: both records stay linked with the offsets they gave.
+	EXPECT_EQ(linkedPortals.Size(), 2u);
+	EXPECT_EQ(Displacements(1, 2).offset, DVector2(136, 28));
+	EXPECT_EQ(Displacements(2, 1).offset, DVector2(-136, 36));
+
+	// Plane portals up and back down with offsets that differ.
+	LoadRow(WalledRow(5));
+	const unsigned up = LinkPlane(Room(0), Room(2), sector_t::ceiling, DVector2(256, 0));
+	const unsigned down = LinkPlane(Room(2), Room(0), sector_t::floor, DVector2(-250, 0));
+	EXPECT_EQ(Finalize(), "Link offset mismatch between sectors 0 and 2\n");
+	EXPECT_EQ(level.sectorPortals[up].mType, SectorPortalLinked);
+	EXPECT_EQ(level.sectorPortals[down].mType, SectorPortalLinked);
+	EXPECT_EQ(Displacements(1, 2).offset, DVector2(256, 0));
+	EXPECT_EQ(Displacements(2, 1).offset, DVector2(-250, 0));
+}
+
+TEST_F(LinkedPortalTest, ASectorThatNoGroupReachesIsReported)
+{
+	// Room 4 holds a square whose four lines have sector 5 on both sides: a
+	// self-referencing sector, which no two-sided line joins to any other
+	// and which has no outer wall.
+	GridLevelDesc desc = WalledRow(5);
+	desc.extraSectors = 1;
+	const int16_t x1 = 240, x2 = 310, y1 = -170, y2 = -100;
+	desc.diagonals = {{4, 0, x1, y1, x1, y2, false, 5}, {4, 0, x1, y2, x2, y2, false, 5},
+	    {4, 0, x2, y2, x2, y1, false, 5}, {4, 0, x2, y1, x1, y1, false, 5}};
+	LoadRow(desc);
+	ASSERT_EQ(level.sectors[5].linecount, 4);
+	Link(Wall(0, Side::East), Wall(2, Side::West));
+	EXPECT_EQ(Finalize(), "Unable to assign sector 5 to any group. Possibly self-referencing\n");
+	EXPECT_EQ(level.sectors[5].PortalGroup, 0);
+	// The rooms outside the groups, marked while looking, are groupless again.
+	for (int room : {1, 3, 4})
+		EXPECT_EQ(Group(room), 0) << room;
+	EXPECT_EQ(Group(0), 1);
+	EXPECT_EQ(Group(2), 2);
+	EXPECT_EQ(linkedPortals.Size(), 2u);
+}
+
+TEST_F(LinkedPortalTest, PortalsIntoAGroupOutsideTheTableAreDisabled)
+{
+	// Room 2 carries a group that the table built now does not cover, as
+	// one left from an earlier build would: the flood does not renumber it.
+	struct Case
+	{
+		const char *what;
+		bool lines;
+	};
+	for (const Case &c : {Case{"a plane pair", false}, Case{"a line pair", true}})
+	{
+		LoadRow(WalledRow(5));
+		Room(2)->PortalGroup = 7;
+		if (c.lines)
+		{
+			line_t *a = Wall(0, Side::East), *b = Wall(2, Side::West);
+			Link(a, b);
+			char expected[100];
+			snprintf(expected, sizeof(expected), "Portal between lines %d and %d has invalid group\n", LineIndex(a),
+			    LineIndex(b));
+			EXPECT_EQ(Finalize(), expected) << c.what;
+			EXPECT_EQ(PortalOf(a)->mType, LinePortalTeleport) << c.what;
+			EXPECT_EQ(PortalOf(b)->mType, LinePortalTeleport) << c.what;
+			EXPECT_EQ(linkedPortals.Size(), 0u) << c.what;
+		}
+		else
+		{
+			const unsigned up = LinkPlane(Room(0), Room(2), sector_t::ceiling, DVector2(256, 0));
+			const unsigned down = LinkPlane(Room(2), Room(0), sector_t::floor, DVector2(-256, 0));
+			EXPECT_EQ(Finalize(), "Portal between sectors 0 and 2 has invalid group and will be disabled\n"
+			                      "Portal between sectors 2 and 0 has invalid group and will be disabled\n")
+			    << c.what;
+			EXPECT_EQ(level.sectorPortals[up].mType, SectorPortalPortal) << c.what;
+			EXPECT_EQ(level.sectorPortals[down].mType, SectorPortalPortal) << c.what;
+			EXPECT_FALSE(Room(0)->planes[sector_t::ceiling].Flags & PLANEF_LINKED) << c.what;
+			EXPECT_FALSE(Room(2)->planes[sector_t::floor].Flags & PLANEF_LINKED) << c.what;
+		}
+		EXPECT_EQ(Displacements.dimension, 2) << c.what;
+		EXPECT_FALSE(Displacements(1, 1).resolved) << c.what;
+	}
+}
+
+TEST_F(LinkedPortalTest, ACeilingPortalBelowTheFloorPortalLosesOneOfThem)
+{
+	// Room 0 has room 2 above its ceiling and room 4 below its floor, but
+	// its ceiling lies below its floor.
+	struct Case
+	{
+		int16_t floor, ceiling;
+		const char *message;
+		int cleared;
+	};
+	const Case cases[] = {
+	    {128, 0, "Error in sector 0: Ceiling portal at z=0.000000 is below floor portal at z=128.000000\n",
+	        sector_t::floor},
+	    // A floor portal at 0 is at the floor plane's own D: the ceiling goes.
+	    {0, -64, "Error in sector 0: Ceiling portal at z=-64.000000 is below floor portal at z=0.000000\n",
+	        sector_t::ceiling},
+	};
+	for (const Case &c : cases)
+	{
+		GridLevelDesc desc = WalledRow(5);
+		desc.heights = {{c.floor, c.ceiling}};
+		LoadRow(desc);
+		const int ceilingportal = int(LinkPlane(Room(0), Room(2), sector_t::ceiling, DVector2(256, 0)));
+		LinkPlane(Room(2), Room(0), sector_t::floor, DVector2(-256, 0));
+		const int floorportal = int(LinkPlane(Room(0), Room(4), sector_t::floor, DVector2(512, 0)));
+		LinkPlane(Room(4), Room(0), sector_t::ceiling, DVector2(-512, 0));
+		EXPECT_EQ(Finalize(), c.message) << c.floor;
+		const int kept = c.cleared == sector_t::floor ? sector_t::ceiling : sector_t::floor;
+		EXPECT_EQ(Room(0)->Portals[c.cleared], 0) << c.floor;
+		EXPECT_EQ(Room(0)->Portals[kept], kept == sector_t::floor ? floorportal : ceilingportal) << c.floor;
+		EXPECT_FALSE(Room(0)->planes[c.cleared].Flags & PLANEF_LINKED) << c.floor;
+		EXPECT_TRUE(Room(0)->planes[kept].Flags & PLANEF_LINKED) << c.floor;
+		// Its lines were marked while both planes were linked.
+		for (int i = 0; i < Room(0)->linecount; i++)
+			EXPECT_TRUE(Room(0)->Lines[i]->flags & ML_PORTALCONNECT) << c.floor;
+	}
 }
 
 TEST(DisplacementTableTest, ShiftingAGroupMovesItsOffsetsBothWays)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameflow/g_level.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
@@ -52,11 +53,6 @@ inline line_t *WallOf(const GridLevel &grid, int column, int row, Side side)
 	return nullptr;
 }
 
-inline int LineNumber(const line_t *line)
-{
-	return int(line - level.lines.Data());
-}
-
 // Gives the lines their IDs (line, id), in place of the loader's, and
 // hashes them, as the loader does once every line is in.
 inline void GiveLineIDs(std::vector<std::pair<line_t *, int>> ids)
@@ -64,7 +60,7 @@ inline void GiveLineIDs(std::vector<std::pair<line_t *, int>> ids)
 	tagManager.Reset();
 	std::sort(ids.begin(), ids.end());
 	for (const auto &[line, id] : ids)
-		tagManager.AddLineID(LineNumber(line), id);
+		tagManager.AddLineID(LineIndex(line), id);
 	tagManager.HashTags();
 }
 

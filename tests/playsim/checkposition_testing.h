@@ -11,6 +11,7 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "maploader/p_lineindex.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/p_checkposition.h"
@@ -95,7 +96,7 @@ protected:
 		return body;
 	}
 
-	int LineNumber(const line_t *line) const { return int(line - &level.lines[0]); }
+	int LineNumber(const line_t *line) const { return LineIndex(line); }
 
 	// The x of the line between the first and the second cell of row 0.
 	double FirstEdge() const { return Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0))->v1->x; }

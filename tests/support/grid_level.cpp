@@ -89,7 +89,7 @@ struct Builder
 			for (int column = 0; column <= desc.columns; column++)
 				map.vertices.push_back({int16_t(desc.originx + column * desc.cellsize),
 				    int16_t(desc.originy + row * desc.cellsize)});
-		for (int i = 0; i < desc.columns * desc.rows; i++)
+		for (int i = 0; i < desc.columns * desc.rows + desc.extraSectors; i++)
 		{
 			MapSector sector;
 			sector.floor = desc.floor;
@@ -136,7 +136,7 @@ struct Builder
 	{
 		for (const GridLevelDesc::Diagonal &d : desc.diagonals)
 		{
-			const int sector = Sector(d.column, d.row);
+			const int sector = d.sector >= 0 ? d.sector : Sector(d.column, d.row);
 			map.vertices.push_back({d.x1, d.y1});
 			map.vertices.push_back({d.x2, d.y2});
 			MapLinedef line;

@@ -41,8 +41,14 @@ struct GridLevelDesc
 		int column, row;
 		int16_t x1, y1, x2, y2; // map coordinates
 		bool wall = false;
+		// The sector of its sides in place of the cell's: one of the extra
+		// sectors, numbered after the cells.
+		int sector = -1;
 	};
 	std::vector<Diagonal> diagonals;
+	// Sectors after the cells' own, with the default heights, that no leaf
+	// holds: only diagonals that name them give them lines.
+	int extraSectors = 0;
 };
 
 class GridLevel
