@@ -146,6 +146,7 @@ enum : uint32_t
 	SECF_NOFALLINGDAMAGE = 0x2,  // a landing here hurts nobody
 	SECF_FLOORDROP = 0x4,        // actors drop with a lowering floor
 	SECF_NORESPAWN = 0x8,        // a player dying here respawns at a start, not on the spot
+	SECF_SILENTMOVE = 0x40,      // its movers make no sound
 	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
@@ -281,6 +282,9 @@ struct sector_t
 	double friction = 0, movefactor = 0;
 	int terrainnum[2] = {};
 	int prevsec = 0, nextsec = 0;
+	// A staircase's hold on the step: -2 while the step builds, -1 once it
+	// arrived while others still build, 0 free.
+	int stairlock = 0;
 	AActor *thinglist = nullptr;
 	sector_t *heightsec = nullptr;
 	msecnode_t *touching_thinglist = nullptr;
@@ -450,6 +454,11 @@ struct sector_t
 	// Takes the force fields off the sector's two-sided lines.
 	void RemoveForceField();
 };
+
+// The sector across a line from sector: the other side of a two-sided line;
+// null for a one-sided line and for a line with sector on both sides. Every
+// neighbourhood query and light effect looks across lines by this rule.
+sector_t *getNextSector(const line_t *line, const sector_t *sector);
 
 // Bits of side_t::Flags.
 enum

@@ -7,13 +7,13 @@
 
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
+#include "playsim/p_playdefs.h"
 
 CVAR(Bool, var_friction, true, CVF_SERVERINFO)
 
 namespace
 {
 
-constexpr double ORIG_FRICTION = 0.90625;
 constexpr double ORIG_FRICTION_FACTOR = 0.03125;
 // The sector flag of a sector with its own friction.
 constexpr uint32_t SECF_FRICTION = 0x10;

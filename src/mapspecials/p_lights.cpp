@@ -76,11 +76,8 @@ int MaxNeighbourLight(const sector_t *sector, int start)
 	int level = start;
 	for (int i = 0; i < sector->linecount; i++)
 	{
-		const line_t *line = sector->Lines[i];
-		if (!(line->flags & ML_TWOSIDED))
-			continue;
-		const sector_t *other = line->frontsector != sector ? line->frontsector : line->backsector;
-		if (other != nullptr && other != sector && other->lightlevel > level)
+		const sector_t *other = getNextSector(sector->Lines[i], sector);
+		if (other != nullptr && other->lightlevel > level)
 			level = other->lightlevel;
 	}
 	return level;

@@ -1,6 +1,7 @@
 // The special vocabulary and the one entry that runs a special.
 
 #include "mapspecials/p_lnspec.h"
+#include "mapspecials/p_moverspecials.h"
 
 #include <strings.h>
 
@@ -351,12 +352,20 @@ constexpr auto LineSpecialsAllNop(std::integer_sequence<int, I...>)
 	return std::array<lnSpecFunc, sizeof...(I)>{((void)I, &LS_NOP)...};
 }
 
+// The families' handlers in their slots.
+constexpr std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecialsFilled()
+{
+	auto table = LineSpecialsAllNop(std::make_integer_sequence<int, NUM_LINESPECIALS>());
+	for (const FSpecialSlot &slot : MoverSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	return table;
+}
+
 } // namespace
 
 // Constant-initialised, so that a special run during another file's
 // start-up already finds its handler.
-std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecials =
-    LineSpecialsAllNop(std::make_integer_sequence<int, NUM_LINESPECIALS>());
+std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecials = LineSpecialsFilled();
 
 int P_ExecuteSpecial(int num, line_t *line, AActor *activator, bool backSide, int arg1, int arg2, int arg3,
     int arg4, int arg5)

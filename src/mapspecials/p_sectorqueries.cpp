@@ -15,17 +15,6 @@ namespace
 // Stands for a missing height: the largest single-precision value.
 constexpr double LargestFloat = FLT_MAX;
 
-// The sector across the line from sector, or null: a one-sided line and a
-// line with sector on both sides have none.
-sector_t *NeighbourAcross(const line_t *line, const sector_t *sector)
-{
-	if (!(line->flags & ML_TWOSIDED))
-		return nullptr;
-	if (line->frontsector != sector)
-		return line->frontsector;
-	return line->backsector != sector ? line->backsector : nullptr;
-}
-
 enum class Plane
 {
 	Floor,
@@ -65,7 +54,7 @@ double SurroundingExtreme(const sector_t *sector, Plane plane, bool lower, bool 
 	for (int i = 0; i < sector->linecount; i++)
 	{
 		line_t *line = sector->Lines[i];
-		const sector_t *other = NeighbourAcross(line, sector);
+		const sector_t *other = getNextSector(line, sector);
 		if (other == nullptr)
 			continue;
 		for (vertex_t *vertex : {line->v1, line->v2})
@@ -97,7 +86,7 @@ double NextNeighbour(const sector_t *sector, Plane plane, bool up, vertex_t **v)
 	for (int i = 0; i < sector->linecount; i++)
 	{
 		line_t *line = sector->Lines[i];
-		const sector_t *other = NeighbourAcross(line, sector);
+		const sector_t *other = getNextSector(line, sector);
 		if (other == nullptr || sector->IsLinked(other, plane == Plane::Ceiling))
 			continue;
 		for (vertex_t *vertex : {line->v1, line->v2})
@@ -123,7 +112,7 @@ sector_t *ModelSector(const sector_t *sector, Plane plane, double height)
 	for (int i = 0; i < sector->linecount; i++)
 	{
 		line_t *line = sector->Lines[i];
-		sector_t *other = NeighbourAcross(line, sector);
+		sector_t *other = getNextSector(line, sector);
 		if (other == nullptr)
 			continue;
 		const secplane_t &p = PlaneOf(other, plane);
@@ -204,6 +193,15 @@ double PlanePoint(const sector_t *sector, Plane plane, bool highest, vertex_t **
 
 } // namespace
 
+sector_t *getNextSector(const line_t *line, const sector_t *sector)
+{
+	if (!(line->flags & ML_TWOSIDED))
+		return nullptr;
+	if (line->frontsector != sector)
+		return line->frontsector;
+	return line->backsector != sector ? line->backsector : nullptr;
+}
+
 double sector_t::FindLowestFloorSurrounding(vertex_t **v) const
 {
 	if (linecount == 0)
@@ -252,7 +250,7 @@ int sector_t::FindMinSurroundingLight(int max) const
 	int minlight = max;
 	for (int i = 0; i < linecount; i++)
 	{
-		const sector_t *other = NeighbourAcross(Lines[i], this);
+		const sector_t *other = getNextSector(Lines[i], this);
 		if (other != nullptr && other->lightlevel < minlight)
 			minlight = other->lightlevel;
 	}
@@ -263,7 +261,7 @@ sector_t *sector_t::NextSpecialSector(int type, const sector_t *prev) const
 {
 	for (int i = 0; i < linecount; i++)
 	{
-		sector_t *other = NeighbourAcross(Lines[i], this);
+		sector_t *other = getNextSector(Lines[i], this);
 		if (other != nullptr && other->special == type && other != prev)
 			return other;
 	}

@@ -20,6 +20,13 @@ constexpr int SpecialOctics(int arg)
 	return static_cast<int>(static_cast<uint32_t>(arg) * 35u) / 8;
 }
 
+// A height given in eighths: the argument times 8, wrapping as a 32-bit
+// register does.
+constexpr int SpecialTimes8(int arg)
+{
+	return static_cast<int>(static_cast<uint32_t>(arg) * 8u);
+}
+
 // 256 steps per turn.
 constexpr DAngle SpecialByteAngle(int arg)
 {

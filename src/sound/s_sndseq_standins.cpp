@@ -1,11 +1,117 @@
-// The least version of stopping sound sequences: none plays yet, so the
-// call is recorded and the list emptied.
+// The least version of sound sequences: no sequence is defined yet, so
+// every start, stop and question is recorded, and the sector positions
+// remember which mode was started there. Modes count as the same only when
+// they are equal, as if each mode had a sequence of its own.
 
+#include <vector>
+
+#include "maploader/r_defs.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sndseq.h"
+
+FSequenceStandIn SequenceStandIn;
+
+namespace
+{
+
+struct PlayingAt
+{
+	sector_t *sector;
+	int chan;
+	DSeqNode *node;
+};
+std::vector<PlayingAt> SectorSequences;
+
+// The node is no collected object's member: the stand-in owns it until the
+// sequence stops.
+void StopPlaying(size_t i)
+{
+	SectorSequences[i].node->Destroy();
+	SectorSequences.erase(SectorSequences.begin() + i);
+}
+
+int FindPlaying(const sector_t *sector, int chan)
+{
+	for (size_t i = 0; i < SectorSequences.size(); i++)
+	{
+		if (SectorSequences[i].sector == sector && SectorSequences[i].chan == chan)
+			return int(i);
+	}
+	return -1;
+}
+
+DSeqNode *StartPlaying(sector_t *sector, int chan, int modenum, bool nostop)
+{
+	const int at = FindPlaying(sector, chan);
+	if (at >= 0 && !nostop)
+		StopPlaying(size_t(at));
+	auto *node = static_cast<DSeqNode *>(RUNTIME_CLASS(DSeqNode)->CreateNew());
+	node->ObjFlags |= ObjFixed;
+	node->ModeNum = modenum;
+	SectorSequences.push_back({sector, chan, node});
+	return node;
+}
+
+int SeqSectorIndex(const sector_t *sector)
+{
+	return sector != nullptr ? sector->sectornum : -1;
+}
+
+} // namespace
 
 void SN_StopAllSequences()
 {
 	StandInLog.Record("SN_StopAllSequences");
+	while (!SectorSequences.empty())
+		StopPlaying(SectorSequences.size() - 1);
 	DSeqNode::SequenceListHead = nullptr;
+}
+
+DSeqNode *SN_StartSequence(sector_t *sector, int chan, int sequence, seqtype_t type, int modenum, bool nostop)
+{
+	StandInLog.Record("SN_StartSequence", SeqSectorIndex(sector), chan, sequence, int(type), modenum, nostop);
+	return StartPlaying(sector, chan, modenum, nostop);
+}
+
+DSeqNode *SN_StartSequence(sector_t *sector, int chan, const char *name, int modenum)
+{
+	return SN_StartSequence(sector, chan, FName(name), modenum);
+}
+
+DSeqNode *SN_StartSequence(sector_t *sector, int chan, FName seqname, int modenum)
+{
+	StandInLog.Record("SN_StartSequence", SeqSectorIndex(sector), chan, seqname, modenum);
+	return StartPlaying(sector, chan, modenum, false);
+}
+
+void SN_StopSequence(sector_t *sector, int chan)
+{
+	StandInLog.Record("SN_StopSequence", SeqSectorIndex(sector), chan);
+	const int at = FindPlaying(sector, chan);
+	if (at >= 0)
+		StopPlaying(size_t(at));
+}
+
+DSeqNode *SN_CheckSequence(sector_t *sector, int chan)
+{
+	const int at = FindPlaying(sector, chan);
+	return at >= 0 ? SectorSequences[size_t(at)].node : nullptr;
+}
+
+bool SN_AreModesSame(int sequence, seqtype_t type, int mode1, int mode2)
+{
+	StandInLog.Record("SN_AreModesSame", sequence, int(type), mode1, mode2);
+	return mode1 == mode2;
+}
+
+bool SN_AreModesSame(FName name, int mode1, int mode2)
+{
+	StandInLog.Record("SN_AreModesSame", name, mode1, mode2);
+	return mode1 == mode2;
+}
+
+bool SN_IsMakingLoopingSound(sector_t *sector)
+{
+	StandInLog.Record("SN_IsMakingLoopingSound", SeqSectorIndex(sector));
+	return SequenceStandIn.Looping;
 }

@@ -2,6 +2,7 @@
 // that runs a special, and the argument rules the handlers share.
 
 #include "mapspecials/p_lnspec.h"
+#include "mapspecials/p_moverspecials.h"
 
 #include <gtest/gtest.h>
 
@@ -154,11 +155,17 @@ TEST(LineSpecialDispatch, TheHandlerGetsEveryArgumentAndGivesItsResult)
 	EXPECT_EQ(LineSpecials[84], &LS_NOP);
 }
 
-// Until the families put their handlers in, every number does nothing.
-TEST(LineSpecialDispatch, EveryNumberDoesNothingForNow)
+// Until the other families put their handlers in, every number outside the
+// mover family does nothing.
+TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 {
 	for (int n = 0; n <= 280; n++)
 	{
+		bool mover = false;
+		for (const FSpecialSlot &slot : MoverSpecialSlots)
+			mover |= slot.number == n;
+		if (mover)
+			continue;
 		EXPECT_EQ(LineSpecials[n], &LS_NOP) << n;
 		EXPECT_EQ(P_ExecuteSpecial(n, nullptr, nullptr, false, 1, 1, 1, 1, 1), 0) << n;
 	}

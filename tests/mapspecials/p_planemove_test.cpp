@@ -7,10 +7,12 @@
 
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
+#include "mapspecials/p_3dmidtex.h"
 #include "platform/d_dmflags.h"
 #include "sector_level_testing.h"
 #include "playsim/p_map.h"
 #include "saved_keys_testing.h"
+#include "support/texture_builder.h"
 #include "swrenderer/scene/r_interpolate.h"
 
 namespace
@@ -169,6 +171,41 @@ TEST_F(PlaneMoveTest, AFailedLinkedSectorStopsThePlaneAndIsMovedBack)
 	EXPECT_EQ(room->ceilingplane.D, 28);
 	EXPECT_FALSE(lift->MoveAttached(-1, 1, sector_t::floor, true));
 	EXPECT_EQ(room->ceilingplane.D, 28);
+}
+
+// A solid middle texture that follows the lift's floor carries an actor
+// standing on it; when that actor would be pushed into the ceiling, the
+// plane stays and the texture is put back.
+TEST_F(PlaneMoveTest, ABlockedMiddleTextureStopsThePlane)
+{
+	const FTextureID bridge = TexMan.AddTexture(new FTestTexture("BRIDGE", TEXUSE_Wall, 8, 64));
+	line_t *line = Grid->Between(Grid->Cell(0, 1), Grid->Cell(1, 1));
+	ASSERT_NE(line, nullptr);
+	line->flags |= ML_3DMIDTEX | 0x10; // lower unpegged: the bridge spans 0 to 64
+	for (side_t *side : line->sidedef)
+		side->SetTexture(side_t::mid, bridge);
+	tagManager.AddLineID(int(line - &level.lines[0]), 6);
+	tagManager.HashTags();
+	P_Attach3dMidtexLinesToSector(lift, 6, 0, false);
+
+	// Nobody on it: the bridge goes up with the floor.
+	EXPECT_EQ(lift->MoveFloor(8, -64, -1, 1, false), PlaneMoveResult::Stepped);
+	EXPECT_EQ(FloorZ(), 8);
+	EXPECT_EQ(line->sidedef[0]->textures[side_t::mid].yOffset, 8);
+
+	// A monster riding it, its head at the ceiling, would be pushed into
+	// the ceiling: nothing moves.
+	AActor *rider = Place(line->v1->x + 4, Grid->CenterY(1), 16., 72.);
+	rider->flags |= MF_SOLID | MF_SHOOTABLE;
+	rider->flags3 |= MF3_ISMONSTER;
+	rider->health = 100;
+	rider->pos.Z = 72;
+	P_FindFloorCeiling(rider);
+	EXPECT_EQ(lift->MoveFloor(16, -64, -1, 1, false), PlaneMoveResult::Crushed);
+	EXPECT_EQ(FloorZ(), 8);
+	EXPECT_EQ(line->sidedef[0]->textures[side_t::mid].yOffset, 8);
+	EXPECT_EQ(line->sidedef[1]->textures[side_t::mid].yOffset, 8);
+	ExpectTexturesAligned("after the blocked step");
 }
 
 TEST_F(PlaneMoveTest, AFloorMoveReclipsTheActorsFeet)

@@ -12,6 +12,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
+#include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
 
 void ResetWorldStandIns()
@@ -24,6 +25,7 @@ void ResetWorldStandIns()
 	ActorSoundStandIn = FActorSoundStandIn();
 	TraceStandIn = FTraceStandIn();
 	SpotStandIn = FSpotStandIn();
+	SequenceStandIn = FSequenceStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;

@@ -1,0 +1,3 @@
+#include "mapspecials/p_plats.h"
+
+IMPLEMENT_CLASS(DPlat, false, false)
