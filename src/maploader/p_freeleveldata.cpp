@@ -10,6 +10,7 @@
 #include "maploader/nodebuild.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
+#include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
@@ -107,6 +108,10 @@ void P_FreeLevelData()
 	const int blockcells = bmapwidth * bmapheight;
 	P_FreeSegs();
 	Release(level.sectors);
+	// Each sector's 3D floors, split pieces included, go with its record.
+	for (extsector_t &extra : level.extsectors)
+		for (F3DFloor *ffloor : extra.XFloor.ffloors)
+			delete ffloor;
 	Release(level.extsectors);
 	Release(level.lines);
 	Release(level.sides);

@@ -153,14 +153,18 @@ enum : uint32_t
 
 // One band of light inside a sector with 3D floors: it runs down from its
 // plane to the next band's plane, or to the sector's floor.
-struct lightlist_t
+struct lightentry_t
 {
 	secplane_t plane;
-	int16_t *p_lightlevel = nullptr;
-	FDynamicColormap *extra_colormap = nullptr;
+	int16_t *lightLevel = nullptr;
+	FDynamicColormap *colormap = nullptr;
 	// The view's blend while the eye is in the band; 0 for none.
 	uint32_t blend = 0;
-	// The 3D floor casting the light; null for the sector's own light.
+	// The casting floor's flags; 0 for the sector's own band.
+	uint32_t flags = 0;
+	// The 3D floor whose light fills the band, and the one whose surface
+	// bounds it; both null for the sector's own light.
+	F3DFloor *lightSource = nullptr;
 	F3DFloor *caster = nullptr;
 };
 
@@ -186,9 +190,9 @@ struct extsector_t
 	} Linked;
 	struct xfloor
 	{
-		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first
+		TArray<F3DFloor *> ffloors; // the sector's 3D floors, top first; owned, freed with the level
 		TArray<sector_t *> attached; // the sectors holding 3D floors this sector controls
-		TArray<lightlist_t> lightlist; // top first
+		TArray<lightentry_t> lightlist; // top first
 	} XFloor;
 	struct fakefloor
 	{

@@ -1,77 +1,123 @@
 #pragma once
-// 3D floors: the extra floors and ceilings that control lines put inside a
-// sector. Until they are built a sector has none, and they neither narrow a
-// line opening nor stand on a middle texture.
+// 3D floors: slabs inside a target sector whose surfaces are the planes of
+// a control sector elsewhere in the map, made at level start from their
+// control lines; the per-sector sorted list of them and the light bands
+// they cast, and what movement asks about them.
+
+#include <cstdint>
 
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "textures/textures.h"
 
-// Flags of a 3D floor.
-constexpr unsigned F3D_EXISTS = 0x1, F3D_SOLID = 0x2, F3D_DRAWPLANES = 0x8;
-constexpr unsigned F3D_RENDERSIDES = 0x4, F3D_RENDERPLANES = F3D_DRAWPLANES, F3D_SWIMMABLE = 0x10,
-    F3D_NOSHADE = 0x20, F3D_INVERTSECTOR = 0x400000, F3D_ADDITIVETRANS = 0x10000000, F3D_THISINSIDE = 0x40000000;
+// The flag word of a 3D floor. The values are what "dump3df" prints and what
+// the renderer, the sight check and the ray trace test.
+constexpr uint32_t F3D_EXISTS = 0x1;
+constexpr uint32_t F3D_SOLID = 0x2;
+constexpr uint32_t F3D_DRAWSIDES = 0x4;
+constexpr uint32_t F3D_DRAWPLANES = 0x8;
+constexpr uint32_t F3D_LIQUID = 0x10;
+constexpr uint32_t F3D_NOLIGHT = 0x20;
+constexpr uint32_t F3D_BOTHFACES = 0x200;
+constexpr uint32_t F3D_TRANSLUCENT = 0x800;
+constexpr uint32_t F3D_FOGVOLUME = 0x1000;
+constexpr uint32_t F3D_FLIPPLANES = 0x2000;
+constexpr uint32_t F3D_INNERSIDES = 0x4000;
+constexpr uint32_t F3D_LIGHTBELOW = 0x10000;
+constexpr uint32_t F3D_SIDEUPPER = 0x20000;
+constexpr uint32_t F3D_SIDELOWER = 0x40000;
+constexpr uint32_t F3D_CEILINGBOTTOM = 0x80000;
+constexpr uint32_t F3D_TARGETFLOOR = 0x200000;
+constexpr uint32_t F3D_UPSIDEDOWN = 0x400000;
+constexpr uint32_t F3D_DYNAMIC = 0x800000;
+constexpr uint32_t F3D_SPLIT = 0x1000000;
+constexpr uint32_t F3D_SEETHROUGH = 0x2000000;
+constexpr uint32_t F3D_SHOTPASS = 0x4000000;
+constexpr uint32_t F3D_WALLFOG = 0x8000000;
+constexpr uint32_t F3D_ADDITIVE = 0x10000000;
+constexpr uint32_t F3D_FILLBELOW = 0x20000000;
+constexpr uint32_t F3D_INSIDE = 0x40000000;
+constexpr uint32_t F3D_RESETLIGHT = 0x80000000;
 
 class AActor;
+struct FDynamicColormap;
 struct FLineOpening;
 
-// One 3D floor: the planes bounding it, with the sector whose plane and
-// texture each takes.
+// One 3D floor inside one target sector; the target's list owns it.
 struct F3DFloor
 {
+	// One surface: a plane of the model sector (or the target's floor) with
+	// the model's texture and special colour for it.
 	struct planeref
 	{
 		secplane_t *plane = nullptr;
-		const FTextureID *texture = nullptr;
+		FTextureID *texture = nullptr;
 		sector_t *model = nullptr;
-		bool isceiling = false;
+		uint32_t *color = nullptr;
+		int32_t isCeiling = 0;
+		int32_t vertexIndex = -1; // the renderer's
+		bool copied = false;      // taken from another floor's surface by a split
 	};
-	planeref bottom, top;
-	unsigned flags = 0;
-	// The sector whose planes, textures and light the 3D floor takes, and
-	// the control line that made it.
-	sector_t *model = nullptr;
+
+	planeref bottom;
+	planeref top;
+	// The light of the band below the top surface.
+	int16_t *topLightLevel = nullptr;
+	uint32_t flags = 0;
 	line_t *master = nullptr;
-	// How opaque it is drawn, 0 (unseen) to 255; a visible liquid splashes
-	// even when it is neither solid nor swimmable.
-	int alpha = 0;
-	// The renderer's: the walk stamp of the pass that took the clip copies,
-	// and the copies of the floor and ceiling clip, null outside that pass.
-	int validcount = 0;
-	int16_t *floorclip = nullptr;
-	int16_t *ceilingclip = nullptr;
+	sector_t *model = nullptr;
+	sector_t *target = nullptr;
+	int32_t lastLight = 0; // the renderer's
+	// 0 (unseen) to 255 (opaque); 65536 for a sloped floor.
+	int32_t alpha = 0;
+	// The renderer's saved clip arrays and frame stamp; zero at creation.
+	int16_t *floorClip = nullptr;
+	int16_t *ceilingClip = nullptr;
+	int32_t validCount = 0;
+
+	FDynamicColormap *GetColormap() const;
+	uint32_t GetBlend() const;
+	void UpdateColormap(FDynamicColormap *&map) const;
 };
 
-// The index of the sector's light list entry in force at the plane (its
-// height at the sector's centre spot); underside looks just below the plane.
-// The list must not be empty.
-int P_GetPlaneLight(sector_t *sector, const secplane_t *plane, bool underside);
+// Creates every 3D floor of a new level from its control lines, then sorts
+// and splits each sector's list and builds its light bands.
+void P_Spawn3DFloors();
+
+// Re-sorts and re-splits the sector's 3D floors and rebuilds its light bands,
+// after a plane moved or a level was restored.
+void P_Recalculate3DFloors(sector_t *sector);
+// Every sector holding floors made from this control sector, then the sector
+// itself.
+void P_RecalculateAttached3DFloors(sector_t *sector);
+
+// Refresh the colours of the light bands after a sector's light colour or
+// fade changed; the second does the sectors holding its floors first.
+void P_RecalculateLights(sector_t *sector);
+void P_RecalculateAttachedLights(sector_t *sector);
+
+// The light band lighting the plane; underside looks just below it. Only
+// for a sector with 3D floors: its light list is never empty.
+lightentry_t *P_GetPlaneLight(sector_t *sector, const secplane_t *plane, bool underside);
 
 // Whether the sector holds any 3D floor.
 bool P_Has3DFloors(const sector_t *sector);
 
-// Narrows the opening by the 3D floors of the line's two sectors at (x, y);
-// restrict keeps a floor the actor stands under from counting.
+// Narrows an opening already measured for the line at (x, y) by the solid 3D
+// floors of both its sectors; restrict keeps a floor above the actor's feet
+// from becoming the bottom. The range is left as it was.
 void P_LineOpening_XFloors(FLineOpening &open, AActor *thing, const line_t *linedef, double x, double y,
-    bool restrict);
+    bool restrict = false);
 
-// Creates the 3D floors of a new level from their control lines.
-void P_Spawn3DFloors();
-
-// The hit effects of the 3D floors whose top (bottom) lies at z, for an
-// actor landing on (bumping into) them. Until 3D floors exist they are
-// recorded in StandInLog and nothing is hit.
-bool P_CheckFor3DFloorHit(AActor *mo, double z);
-bool P_CheckFor3DCeilingHit(AActor *mo, double z);
-
-// The floor plane passing through pos in the sector: the top of a 3D floor
-// there, else the sector's own floor. Until 3D floors exist, always the
-// sector's floor.
+// The floor plane through pos: the top of a solid 3D floor exactly at pos.z,
+// else the sector's own floor.
 secplane_t P_FindFloorPlane(sector_t *sector, const DVector3 &pos);
 
-// Refits the 3D floors inside the sector after a control sector's plane
-// moved. Until 3D floors are built it is recorded in StandInLog.
-void P_Recalculate3DFloors(sector_t *sector);
-// Refits the 3D floors of every sector that the control sector's planes
-// shape, after one of them moved.
-void P_RecalculateAttached3DFloors(sector_t *sector);
+// The solid 3D floor next above or below pos in the sector's list, -1 for
+// none; cmpz holds the last height compared.
+int P_Find3DFloor(sector_t *sector, const DVector3 &pos, bool above, bool floor, double &cmpz);
+
+// Run the sector actions of a control sector whose solid floor's top
+// (bottom) the actor reached at z; true when one ran.
+bool P_CheckFor3DFloorHit(AActor *mo, double z);
+bool P_CheckFor3DCeilingHit(AActor *mo, double z);

@@ -1,10 +1,9 @@
-// The least versions of the specials, 3D floors and polyobjects a
+// The least versions of the specials and polyobjects a
 // new level sets up: level setup calls them in a fixed order, which they
 // record.
 
 #include "core/calltrace.h"
 #include "maploader/p_edata.h"
-#include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/po_man.h"
 #include "playsim/standinlog.h"
@@ -15,11 +14,6 @@ void P_SpawnSpecials()
 {
 	StandInLog.Record("P_SpawnSpecials");
 	ProcessEDSectors();
-}
-
-void P_Spawn3DFloors()
-{
-	StandInLog.Record("P_Spawn3DFloors");
 }
 
 void PO_Init()

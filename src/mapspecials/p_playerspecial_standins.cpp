@@ -6,11 +6,6 @@
 #include "maploader/r_defs.h"
 #include "playsim/standinlog.h"
 
-void P_PlayerOnSpecial3DFloor(player_t *)
-{
-	StandInLog.Record("P_PlayerOnSpecial3DFloor");
-}
-
 void P_PlayerInSpecialSector(player_t *, sector_t *sector)
 {
 	StandInLog.Record("P_PlayerInSpecialSector", sector != nullptr ? sector->sectornum : -1);

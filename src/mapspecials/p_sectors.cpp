@@ -67,11 +67,6 @@ void sector_t::AdjustFloorClip() const
 	}
 }
 
-// 3D floors carry no lights of their own yet: nothing to recompute.
-void P_RecalculateAttachedLights(sector_t *)
-{
-}
-
 // Sectors share one colormap per combination of light, fade and
 // desaturation.
 void sector_t::SetColor(int r, int g, int b, int desat)

@@ -7,8 +7,6 @@ class FSerializer;
 struct sector_t;
 struct secspecial_t;
 
-// Recomputes the light bands of the 3D floors that the sector lights.
-void P_RecalculateAttachedLights(sector_t *sector);
 // Aligns the plane (0 floor, 1 ceiling) of the sector on that side of the
 // line to the line; false when the line has no sector there.
 bool P_AlignFlat(int linenum, int side, int fc);

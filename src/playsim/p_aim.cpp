@@ -35,14 +35,11 @@ CVAR(Bool, aimdebug, false, 0)
 namespace
 {
 
-
-constexpr unsigned FF_SHOOTTHROUGH = 0x4000000;
-
 constexpr uint32_t ML_BLOCKEVERYTHING = 0x8000;
 
 bool BlocksShots(const F3DFloor *rover)
 {
-	return (rover->flags & (FF_EXISTS | FF_SHOOTTHROUGH)) == FF_EXISTS;
+	return (rover->flags & (F3D_EXISTS | F3D_SHOTPASS)) == F3D_EXISTS;
 }
 
 const TArray<F3DFloor *> *FloorsOf(const sector_t *sec)

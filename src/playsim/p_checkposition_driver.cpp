@@ -84,7 +84,7 @@ void BaseHeights(AActor *thing, FCheckPosition &tm, sector_t *sec)
 	// nearer its top, and as the ceiling when nearer its bottom.
 	for (F3DFloor *rover : sec->e->XFloor.ffloors)
 	{
-		if ((rover->flags & (FF_EXISTS | FF_SOLID)) != (FF_EXISTS | FF_SOLID))
+		if ((rover->flags & (F3D_EXISTS | F3D_SOLID)) != (F3D_EXISTS | F3D_SOLID))
 			continue;
 		const double ff_top = rover->top.plane->ZatPoint(at.X, at.Y);
 		const double ff_bottom = rover->bottom.plane->ZatPoint(at.X, at.Y);
@@ -94,7 +94,7 @@ void BaseHeights(AActor *thing, FCheckPosition &tm, sector_t *sec)
 		{
 			tm.floorz = tm.dropoffz = ff_top;
 			tm.floorpic = *rover->top.texture;
-			tm.floorterrain = rover->top.model->terrainnum[rover->top.isceiling ? sector_t::ceiling : sector_t::floor];
+			tm.floorterrain = rover->top.model->terrainnum[rover->top.isCeiling ? sector_t::ceiling : sector_t::floor];
 		}
 		if (ff_bottom < tm.ceilingz && std::fabs(delta1) >= std::fabs(delta2))
 		{

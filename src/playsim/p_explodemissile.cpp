@@ -20,9 +20,8 @@ namespace
 {
 
 constexpr float ATTN_NONE = 0.f;
-// 3D floors a decal can stick to: existing (0x1), solid (0x2) and with
-// their sides drawn (0x4).
-constexpr unsigned FF_DECALSURFACE = 0x7;
+// 3D floors a decal can stick to.
+constexpr uint32_t FF_DECALSURFACE = F3D_EXISTS | F3D_SOLID | F3D_DRAWSIDES;
 // How far the missile may sit behind the line and still count as in front.
 constexpr double OnLineEpsilon = 1. / 65536.;
 

@@ -35,7 +35,7 @@ void P_GetFloorCeilingZ(FCheckPosition &tmf, int flags)
 	if (fff != nullptr)
 	{
 		tmf.floorpic = *fff->top.texture;
-		tmf.floorterrain = fff->top.model->terrainnum[fff->top.isceiling ? sector_t::ceiling : sector_t::floor];
+		tmf.floorterrain = fff->top.model->terrainnum[fff->top.isCeiling ? sector_t::ceiling : sector_t::floor];
 	}
 	else
 	{

@@ -39,7 +39,7 @@ void Offer(double newfriction, double newfactor, double &friction, double &movef
 
 double ModelFriction(const F3DFloor *rover, double *movefac)
 {
-	return rover->top.model->GetFriction(rover->top.isceiling ? sector_t::ceiling : sector_t::floor, movefac);
+	return rover->top.model->GetFriction(rover->top.isCeiling ? sector_t::ceiling : sector_t::floor, movefac);
 }
 
 bool InWater(const AActor *mo)
@@ -56,7 +56,7 @@ void WaterFriction(const AActor *mo, double &friction, double &movefactor)
 		return;
 	for (F3DFloor *rover : sec->e->XFloor.ffloors)
 	{
-		if ((rover->flags & (FF_EXISTS | FF_SWIMMABLE)) != (FF_EXISTS | FF_SWIMMABLE))
+		if ((rover->flags & (F3D_EXISTS | F3D_LIQUID)) != (F3D_EXISTS | F3D_LIQUID))
 			continue;
 		if (mo->pos.Z > rover->top.plane->ZatPoint(mo->pos.X, mo->pos.Y) ||
 		    mo->pos.Z < rover->bottom.plane->ZatPoint(mo->pos.X, mo->pos.Y))
@@ -88,15 +88,15 @@ void TouchedFriction(const AActor *mo, double &friction, double &movefactor)
 		{
 			for (F3DFloor *rover : sec->e->XFloor.ffloors)
 			{
-				if (!(rover->flags & FF_EXISTS))
+				if (!(rover->flags & F3D_EXISTS))
 					continue;
 				const double top = rover->top.plane->ZatPoint(pos.X, pos.Y);
-				if (rover->flags & FF_SOLID)
+				if (rover->flags & F3D_SOLID)
 				{
 					if (std::fabs(mo->pos.Z - top) > EQUAL_EPSILON)
 						continue;
 				}
-				else if (rover->flags & FF_SWIMMABLE)
+				else if (rover->flags & F3D_LIQUID)
 				{
 					if (top < mo->pos.Z || rover->bottom.plane->ZatPoint(pos.X, pos.Y) > mo->pos.Z + mo->Height)
 						continue;

@@ -51,7 +51,7 @@ bool P_HitFloor(AActor *thing)
 			continue;
 		for (F3DFloor *rover : sec->e->XFloor.ffloors)
 		{
-			if (!(rover->flags & FF_EXISTS) || !(rover->flags & (FF_SOLID | FF_SWIMMABLE)))
+			if (!(rover->flags & F3D_EXISTS) || !(rover->flags & (F3D_SOLID | F3D_LIQUID)))
 				continue;
 			if (rover->top.plane->ZatPoint(pos.X, pos.Y) != thing->pos.Z)
 				continue;

@@ -76,13 +76,13 @@ bool FindSurface(const AActor *thing, const sector_t *sec, const DVector3 &pos, 
 	{
 		for (const F3DFloor *rover : sec->e->XFloor.ffloors)
 		{
-			if (!(rover->flags & FF_EXISTS))
+			if (!(rover->flags & F3D_EXISTS))
 				continue;
 			const double top = rover->top.plane->ZatPoint(pos.X, pos.Y);
-			if (std::fabs(pos.Z - top) <= 0.5 && ((rover->flags & (FF_SOLID | FF_SWIMMABLE)) || rover->alpha != 0))
+			if (std::fabs(pos.Z - top) <= 0.5 && ((rover->flags & (F3D_SOLID | F3D_LIQUID)) || rover->alpha != 0))
 			{
 				const F3DFloor::planeref &ref = rover->top;
-				surface.terrain = ref.model->GetTerrain(ref.isceiling ? sector_t::ceiling : sector_t::floor);
+				surface.terrain = ref.model->GetTerrain(ref.isCeiling ? sector_t::ceiling : sector_t::floor);
 				surface.ownfloor = true;
 				return true;
 			}

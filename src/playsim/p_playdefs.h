@@ -1,7 +1,7 @@
 #pragma once
 // Values and one-line helpers that the movement, missile and attack code
-// share. Some values belong to tables of later subsystems (3D-floor flags,
-// sound channels, line specials); the play code needs them before those
+// share. Some values belong to tables of later subsystems (sound channels,
+// line specials); the play code needs them before those
 // subsystems, and keeps one copy of them here.
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include "playsim/actor.h"
 #include "playsim/p_traverse.h"
 
-// 3D-floor flags.
-constexpr unsigned FF_EXISTS = 0x1, FF_SOLID = 0x2, FF_SWIMMABLE = 0x10;
 // Sector flags of transferred heights.
 constexpr uint16_t SECMF_FAKEFLOORONLY = 0x2, SECMF_UNDERWATER = 0x20;
 // Sound channels and the attenuation of idle sounds.

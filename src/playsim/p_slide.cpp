@@ -245,7 +245,7 @@ void StepOnto3DFloors(const AActor *actor, const sector_t *sec, const DVector3 &
 		return;
 	for (const F3DFloor *rover : sec->e->XFloor.ffloors)
 	{
-		if ((rover->flags & (FF_EXISTS | FF_SOLID)) != (FF_EXISTS | FF_SOLID))
+		if ((rover->flags & (F3D_EXISTS | F3D_SOLID)) != (F3D_EXISTS | F3D_SOLID))
 			continue;
 		const double thisplanez = rover->top.plane->ZatPoint(pos.X, pos.Y);
 		if (thisplanez > planez && thisplanez <= actor->pos.Z + actor->MaxStepHeight)

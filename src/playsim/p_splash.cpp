@@ -37,9 +37,9 @@ const F3DFloor *WaterAround(const AActor *actor, const sector_t *sector)
 	const double z = actor->pos.Z, middle = z + actor->Height / 2;
 	for (const F3DFloor *rover : sector->e->XFloor.ffloors)
 	{
-		if (!(rover->flags & FF_EXISTS) || (rover->flags & FF_SOLID))
+		if (!(rover->flags & F3D_EXISTS) || (rover->flags & F3D_SOLID))
 			continue;
-		if (!(rover->flags & FF_SWIMMABLE) && rover->alpha == 0)
+		if (!(rover->flags & F3D_LIQUID) && rover->alpha == 0)
 			continue;
 		const double top = rover->top.plane->ZatPoint(actor->pos.X, actor->pos.Y);
 		const double bottom = rover->bottom.plane->ZatPoint(actor->pos.X, actor->pos.Y);

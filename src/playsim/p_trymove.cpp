@@ -75,7 +75,7 @@ bool WindowExempts(AActor *thing, const spechit_t &spec, int side)
 	{
 		for (const F3DFloor *rover : back->e->XFloor.ffloors)
 		{
-			if ((rover->flags & (FF_EXISTS | FF_SOLID)) != (FF_EXISTS | FF_SOLID))
+			if ((rover->flags & (F3D_EXISTS | F3D_SOLID)) != (F3D_EXISTS | F3D_SOLID))
 				continue;
 			if (top > rover->bottom.plane->ZatPoint(at.X, at.Y) && bottom < rover->top.plane->ZatPoint(at.X, at.Y))
 				return false;

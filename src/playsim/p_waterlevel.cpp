@@ -28,7 +28,7 @@ double TerrainFootClip(int terrain)
 int TopTerrain(const F3DFloor *rover)
 {
 	const F3DFloor::planeref &top = rover->top;
-	return top.model->GetTerrain(top.isceiling ? sector_t::ceiling : sector_t::floor);
+	return top.model->GetTerrain(top.isCeiling ? sector_t::ceiling : sector_t::floor);
 }
 
 // The water level of an actor in the sector's swimmable 3D floors: the first
@@ -40,7 +40,7 @@ int SwimmableLevel(const AActor *actor, const sector_t *sector)
 	const double z = actor->pos.Z, middle = z + actor->Height / 2;
 	for (const F3DFloor *rover : sector->e->XFloor.ffloors)
 	{
-		if (!(rover->flags & FF_EXISTS) || (rover->flags & FF_SOLID) || !(rover->flags & FF_SWIMMABLE))
+		if (!(rover->flags & F3D_EXISTS) || (rover->flags & F3D_SOLID) || !(rover->flags & F3D_LIQUID))
 			continue;
 		const double top = rover->top.plane->ZatPoint(actor->pos.X, actor->pos.Y);
 		const double bottom = rover->bottom.plane->ZatPoint(actor->pos.X, actor->pos.Y);
@@ -62,7 +62,7 @@ double SolidFloorClip(const sector_t *sector, const DVector3 &at, double z, doub
 		return limit;
 	for (const F3DFloor *rover : sector->e->XFloor.ffloors)
 	{
-		if ((rover->flags & (FF_EXISTS | FF_SOLID)) != (FF_EXISTS | FF_SOLID))
+		if ((rover->flags & (F3D_EXISTS | F3D_SOLID)) != (F3D_EXISTS | F3D_SOLID))
 			continue;
 		if (rover->top.plane->ZatPoint(at.X, at.Y) == z)
 		{

@@ -211,9 +211,9 @@ bool SlidesOffLedge(AActor *mo)
 	{
 		for (F3DFloor *rover : mo->Sector->e->XFloor.ffloors)
 		{
-			if (!(rover->flags & FF_EXISTS))
+			if (!(rover->flags & F3D_EXISTS))
 				continue;
-			if ((rover->flags & FF_SOLID) && rover->top.plane->ZatPoint(mo->pos.X, mo->pos.Y) == mo->floorz)
+			if ((rover->flags & F3D_SOLID) && rover->top.plane->ZatPoint(mo->pos.X, mo->pos.Y) == mo->floorz)
 				return false;
 		}
 	}

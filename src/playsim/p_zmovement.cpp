@@ -123,12 +123,12 @@ double WaterFriction(AActor *mo)
 	{
 		for (F3DFloor *rover : sec->e->XFloor.ffloors)
 		{
-			if ((rover->flags & (FF_EXISTS | FF_SWIMMABLE)) != (FF_EXISTS | FF_SWIMMABLE))
+			if ((rover->flags & (F3D_EXISTS | F3D_LIQUID)) != (F3D_EXISTS | F3D_LIQUID))
 				continue;
 			if (mo->pos.Z >= rover->top.plane->ZatPoint(mo->pos.X, mo->pos.Y) ||
 			    mo->pos.Z + mo->Height / 2 < rover->bottom.plane->ZatPoint(mo->pos.X, mo->pos.Y))
 				continue;
-			friction = rover->top.model->GetFriction(rover->top.isceiling ? sector_t::ceiling : sector_t::floor);
+			friction = rover->top.model->GetFriction(rover->top.isCeiling ? sector_t::ceiling : sector_t::floor);
 			break;
 		}
 	}

@@ -87,8 +87,7 @@ void TickSetCVars(int dm, float minutes)
 // the body stands in, the floor's terrain being the player's number.
 std::vector<std::string> ExpectThink(int player)
 {
-	return {ExpectCall("P_PlayerOnSpecial3DFloor"), ExpectCall("P_PlayerInSpecialSector", -1),
-	    ExpectCall("P_PlayerOnSpecialFlat", player)};
+	return {ExpectCall("P_PlayerInSpecialSector", -1), ExpectCall("P_PlayerOnSpecialFlat", player)};
 }
 
 class TickTest : public eventtest::EventsTest

@@ -21,6 +21,7 @@
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/pawn_virtuals.h"
+#include "support/solid_3dfloor.h"
 
 EXTERN_CVAR(Bool, sv_singleplayerrespawn)
 
@@ -916,12 +917,24 @@ TEST_F(PlayerThinkTest, StandingOnTheFloorAsksTheSectorAndItsTerrain)
 	APlayerPawn *pawn = Pawn();
 	pawn->floorterrain = 5;
 	Tic();
-	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerOnSpecial3DFloor()", "P_PlayerInSpecialSector(-1)",
-	                                   "P_PlayerOnSpecialFlat(5)"}));
+	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerInSpecialSector(-1)", "P_PlayerOnSpecialFlat(5)"}));
 	StandInLog.Calls.Clear();
 	pawn->pos.Z = 30;
 	P_PlayerThink(&ThinkPlayerRecord());
-	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerOnSpecial3DFloor()", "P_PlayerInSpecialSector(-1)"}));
+	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerInSpecialSector(-1)"}));
+}
+
+TEST_F(PlayerThinkTest, TheThreeDFloorStoodOnIsAskedBeforeTheSector)
+{
+	APlayerPawn *pawn = Pawn();
+	pawn->floorterrain = 5;
+	sector_t *control = Grid->Cell(2, 1);
+	control->terrainnum[sector_t::ceiling] = 7;
+	FSolid3DFloor ledge(pawn->Sector, control, pawn->pos.Z - 16, pawn->pos.Z);
+	Tic();
+	const std::string inControl = "P_PlayerInSpecialSector(" + std::to_string(control->sectornum) + ")";
+	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{inControl, "P_PlayerOnSpecialFlat(7)",
+	                                   "P_PlayerInSpecialSector(-1)", "P_PlayerOnSpecialFlat(5)"}));
 }
 
 TEST_F(PlayerThinkTest, AFallingPlayerScreamsInsideTheWindow)

@@ -23,6 +23,7 @@
 #include "support/bleed_traces.h"
 #include "support/fixed_class.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/solid_3dfloor.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 
@@ -629,6 +630,11 @@ TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
 {
 	sector_t *control = Grid->Cell(0, 1);
 	control->e->XFloor.attached.Push(lift);
+	// The lift holds a 3D floor of the control sector, and the control
+	// sector one of the lift: each gets its light bands refitted.
+	FSolid3DFloor held(lift, control);
+	FSolid3DFloor holding(control, lift);
+	held.Floor.flags = holding.Floor.flags = F3D_EXISTS;
 	ATestCrushable *victim = Crushable();
 	// The 3D floor's bottom comes down on the actor, a ceiling to it.
 	MoveCeiling(lift, -88);
@@ -641,9 +647,10 @@ TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
 	EXPECT_EQ(victim->pos.Z, 0);
-	ASSERT_GE(StandInLog.Calls.Size(), 2u);
-	EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_Recalculate3DFloors", lift->sectornum));
-	EXPECT_TRUE(Recorded(StandInCall("P_Recalculate3DFloors", control->sectornum)));
+	ASSERT_GE(lift->e->XFloor.lightlist.Size(), 1u);
+	EXPECT_EQ(lift->e->XFloor.lightlist[0].plane, lift->ceilingplane);
+	ASSERT_GE(control->e->XFloor.lightlist.Size(), 1u);
+	EXPECT_EQ(control->e->XFloor.lightlist[0].plane, control->ceilingplane);
 	// The attached sector's opposite plane and the moved plane were checked,
 	// no other.
 	EXPECT_TRUE(ChangeSectorChecked(lift, sector_t::ceiling));

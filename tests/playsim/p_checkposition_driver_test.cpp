@@ -388,8 +388,8 @@ TEST_F(CheckPositionTest, ASolid3DFloorIsTheFloorOrTheCeilingByTheActorsMiddle)
 	toptex.SetInvalid();
 	bottomtex.SetInvalid();
 	F3DFloor rover;
-	rover.top = {&top, &toptex, sec, false};
-	rover.bottom = {&bottom, &bottomtex, sec, true};
+	rover.top = {&top, &toptex, sec, nullptr, 0};
+	rover.bottom = {&bottom, &bottomtex, sec, nullptr, 1};
 	rover.flags = 0x3;
 	sec->e->XFloor.ffloors.Push(&rover);
 

@@ -411,7 +411,7 @@ TEST_F(HitWaterTest, ThreeDFloorsAtTheSurfaceGiveTheirModelsTerrain)
 	{
 		Clear();
 		XFloor water(model, 32, 64, c.flags, c.alpha);
-		water.rover.top.isceiling = c.ceiling;
+		water.rover.top.isCeiling = c.ceiling;
 		Pool->e->XFloor.ffloors.Push(&water.rover);
 		AActor *thing = DiverAt(80.);
 		// The thing is over the floor of the sector far below.

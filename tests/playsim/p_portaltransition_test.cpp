@@ -5,6 +5,8 @@
 
 #include "maploader/p_bsp.h"
 #include "playsim/move_testing.h"
+#include "support/sector_action_recorder.h"
+#include "support/solid_3dfloor.h"
 
 namespace
 {
@@ -212,15 +214,27 @@ TEST_F(PortalTransitionTest, ThreeDimensionalFloorHitsAtExactlyTheFloorAndCeilin
 	for (const Case &c : cases)
 	{
 		Load();
-		AActor *actor = Place(Grid->CenterX(1), Grid->CenterY(0), 8., c.z);
-		actor->floorz = c.floorz;
-		actor->ceilingz = c.ceilingz;
-		StandInLog.Calls.Clear();
-		actor->CheckSectorTransition(Grid->Cell(0, 0));
-		EXPECT_EQ(Recorded(StandInCall("P_CheckFor3DFloorHit", actor, c.z)), c.floorhit) << c.z;
-		EXPECT_EQ(Recorded(StandInCall("P_CheckFor3DCeilingHit", actor, c.z + 56.)), c.ceilinghit) << c.z;
-		EXPECT_EQ(CountCalls("P_CheckFor3DFloorHit") + CountCalls("P_CheckFor3DCeilingHit"),
-		    int(c.floorhit) + int(c.ceilinghit));
+		{
+			AActor *actor = Place(Grid->CenterX(1), Grid->CenterY(0), 8., c.z);
+			actor->floorz = c.floorz;
+			actor->ceilingz = c.ceilingz;
+			// Solid 3D floors with a surface at the actor's feet and at its
+			// head: a hit check runs the actions of the one it meets.
+			sector_t *under = Grid->Cell(2, 1), *over = Grid->Cell(1, 1);
+			FSolid3DFloor ledge(Grid->Cell(1, 0), under, c.z - 16, c.z);
+			FSolid3DFloor lintel(Grid->Cell(1, 0), over, c.z + 56., c.z + 72.);
+			std::vector<AActor *> made;
+			AddRecordingSectorAction(under, made);
+			AddRecordingSectorAction(over, made);
+			StandInLog.Calls.Clear();
+			actor->CheckSectorTransition(Grid->Cell(0, 0));
+			EXPECT_EQ(Recorded(StandInCall("SectorAction.TriggerAction", under->sectornum, actor, 4)), c.floorhit) << c.z;
+			EXPECT_EQ(Recorded(StandInCall("SectorAction.TriggerAction", over->sectornum, actor, 8)), c.ceilinghit)
+			    << c.z;
+			EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), int(c.floorhit) + int(c.ceilinghit));
+			for (AActor *action : made)
+				action->Destroy();
+		}
 		TearDown();
 		SetUp();
 	}

@@ -379,8 +379,8 @@ TEST_F(SpawnMapThingTest, TheSearchAfterTheSpawnFindsTheSolid3DFloorsOfTheSector
 	toptex.SetInvalid();
 	bottomtex.SetInvalid();
 	F3DFloor shelf;
-	shelf.top = {&top, &toptex, sec, false};
-	shelf.bottom = {&bottom, &bottomtex, sec, true};
+	shelf.top = {&top, &toptex, sec, nullptr, 0};
+	shelf.bottom = {&bottom, &bottomtex, sec, nullptr, 1};
 	shelf.flags = 0x3; // there, and solid
 	sec->e->XFloor.ffloors.Push(&shelf);
 	EdNum(4010, Shown("ShelfThing"));

@@ -6,6 +6,7 @@
 #include "player/a_pickups.h"
 #include "playsim/move_testing.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/solid_3dfloor.h"
 
 namespace
 {
@@ -159,6 +160,11 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	AActor *mover = Walker(Grid->CenterX(0), Grid->CenterY(0));
 	mover->BlockingLine = &level.lines[0];
 	ActionTarget(Grid->Cell(1, 1));
+	// A solid 3D floor whose top is the spot's floor: landing on it runs its
+	// control sector's actions.
+	sector_t *control = Grid->Cell(2, 0);
+	ActionTarget(control);
+	FSolid3DFloor ledge(Grid->Cell(1, 1), control, 0, 16);
 	players[consoleplayer].camera = mover;
 	StandInLog.Calls.Clear();
 	NoInterpolateView = false;
@@ -186,7 +192,7 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	EXPECT_EQ(PortalPathPoints.Size(), 0u);
 	NoInterpolateView = false;
 	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", Grid->Cell(1, 1)->sectornum, mover, 1 + 4)));
-	EXPECT_TRUE(Recorded(StandInCall("P_CheckFor3DFloorHit", mover, 16.)));
+	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", control->sectornum, mover, 4)));
 
 	// Inside a move, or under the old teleport rules, the sector is not
 	// entered.

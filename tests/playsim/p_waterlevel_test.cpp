@@ -58,8 +58,8 @@ protected:
 			top.set(0, 0, 1, -topz);
 			bottom.set(0, 0, -1, bottomz);
 			texture.SetInvalid();
-			rover.top = {&top, &texture, model, false};
-			rover.bottom = {&bottom, &texture, model, true};
+			rover.top = {&top, &texture, model, nullptr, 0};
+			rover.bottom = {&bottom, &texture, model, nullptr, 1};
 			rover.flags = flags;
 		}
 	};
@@ -235,7 +235,7 @@ TEST_F(WaterLevelTest, FeetSinkIntoASolid3DFloorsTop)
 	EXPECT_EQ(At(x, y, 0.)->Floorclip, 0.);
 
 	// A top formed by the model's ceiling takes the ceiling's terrain.
-	ledge.rover.top.isceiling = true;
+	ledge.rover.top.isCeiling = true;
 	EXPECT_EQ(At(x, y, 32.)->Floorclip, 4.);
 
 	// A floor that does not stop actors is no ground.

@@ -8,6 +8,7 @@
 #include "playsim/tick_testing.h"
 #include "support/native_lookup.h"
 #include "swrenderer/scene/r_sky.h"
+#include "support/solid_3dfloor.h"
 
 namespace
 {
@@ -377,17 +378,24 @@ TEST_F(ZMovementTest, HittingFloorAndCeilingTriggersTheSectorsActions)
 {
 	AActor *watcher = ActionTarget(Grid->Cell(0, 0));
 	(void)watcher;
+	// Solid 3D floors with a surface exactly at the floor and at the
+	// ceiling: their control sectors' actions run as well.
+	sector_t *under = Grid->Cell(2, 1), *over = Grid->Cell(1, 1);
+	ActionTarget(under);
+	ActionTarget(over);
 	AActor *faller = Thing(2.);
+	FSolid3DFloor ledge(Grid->Cell(0, 0), under, faller->floorz - 16, faller->floorz);
 	faller->Vel.Z = -4;
 	P_ZMovement(faller, faller->floorz);
-	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 1);
-	EXPECT_EQ(CountCalls("P_CheckFor3DFloorHit"), 1);
+	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 2);
+	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", under->sectornum, faller, 4)));
 	AActor *riser = Thing(94.);
+	FSolid3DFloor lintel(Grid->Cell(0, 0), over, riser->ceilingz, riser->ceilingz + 16);
 	riser->flags |= MF_NOGRAVITY;
 	riser->Vel.Z = 4;
 	P_ZMovement(riser, riser->floorz);
-	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 2);
-	EXPECT_EQ(CountCalls("P_CheckFor3DCeilingHit"), 1);
+	EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 4);
+	EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", over->sectornum, riser, 8)));
 }
 
 TEST_F(ZMovementTest, TheHitFloorNativeAnswersAsTheEngine)

@@ -196,8 +196,8 @@ protected:
 			top.set(0, 0, 1, -topz);
 			bottom.set(0, 0, -1, bottomz);
 			texture.SetInvalid();
-			rover.top = {&top, &texture, model, false};
-			rover.bottom = {&bottom, &texture, model, true};
+			rover.top = {&top, &texture, model, nullptr, 0};
+			rover.bottom = {&bottom, &texture, model, nullptr, 1};
 			rover.flags = flags;
 			rover.alpha = alpha;
 		}

@@ -84,8 +84,8 @@ void R_3D_NewClip()
 	std::copy(ceilingclip, ceilingclip + MAXWIDTH, copy->ceilingclip);
 	copy->ffloor = fakeFloor;
 	copy->next = nullptr;
-	fakeFloor->floorclip = copy->floorclip;
-	fakeFloor->ceilingclip = copy->ceilingclip;
+	fakeFloor->floorClip = copy->floorclip;
+	fakeFloor->ceilingClip = copy->ceilingclip;
 	if (clip_top == nullptr)
 		clip_top = copy;
 	else
@@ -99,8 +99,8 @@ void R_3D_ResetClip()
 	while (clip_top != nullptr)
 	{
 		ClipStack *next = clip_top->next;
-		clip_top->ffloor->floorclip = nullptr;
-		clip_top->ffloor->ceilingclip = nullptr;
+		clip_top->ffloor->floorClip = nullptr;
+		clip_top->ffloor->ceilingClip = nullptr;
 		delete clip_top;
 		clip_top = next;
 	}

@@ -250,10 +250,10 @@ int BspSolidOrWindow(const seg_t *line)
 // drawn and the light level (kept when it is the sector's own).
 void BspPlaneLight(sector_t *sector, const secplane_t &plane, int &lightlevel)
 {
-	const lightlist_t &light = sector->e->XFloor.lightlist[P_GetPlaneLight(sector, &plane, false)];
-	basecolormap = light.extra_colormap;
-	if (light.p_lightlevel != &sector->lightlevel)
-		lightlevel = *light.p_lightlevel;
+	const lightentry_t &light = *P_GetPlaneLight(sector, &plane, false);
+	basecolormap = light.colormap;
+	if (light.lightLevel != &sector->lightlevel)
+		lightlevel = *light.lightLevel;
 }
 
 // The colormap for a plane of the sector outside the 3D-floor passes.
@@ -318,9 +318,9 @@ void BspEnter3DFloor(F3DFloor *rover)
 {
 	fakeFloor = rover;
 	fakeAlpha = std::min(rover->alpha * 65536 / 255, 65536);
-	if (rover->validcount != validcount)
+	if (rover->validCount != validcount)
 	{
-		rover->validcount = validcount;
+		rover->validCount = validcount;
 		R_3D_NewClip();
 	}
 }
@@ -344,10 +344,10 @@ void BspFloorPass(subsector_t *sub, sector_t *sector, sector_t &scratch, sector_
 		F3DFloor *rover = ffloors[i];
 		if (!(rover->flags & F3D_EXISTS) || rover->model == nullptr || BspSlopedPlane(rover->bottom.plane))
 			continue;
-		if ((rover->flags & (F3D_RENDERSIDES | F3D_RENDERPLANES | F3D_NOSHADE)) != F3D_NOSHADE)
+		if ((rover->flags & (F3D_DRAWSIDES | F3D_DRAWPLANES | F3D_NOLIGHT)) != F3D_NOLIGHT)
 			R_3D_AddHeight(rover->top.plane, sector);
-		if (!(rover->flags & F3D_RENDERPLANES) || rover->alpha == 0 ||
-		    ((rover->flags & F3D_INVERTSECTOR) && (rover->flags & F3D_THISINSIDE)))
+		if (!(rover->flags & F3D_DRAWPLANES) || rover->alpha == 0 ||
+		    ((rover->flags & F3D_UPSIDEDOWN) && (rover->flags & F3D_INSIDE)))
 			continue;
 		BspEnter3DFloor(rover);
 		const double height = rover->top.plane->ZatPoint(spot.X, spot.Y);
@@ -357,7 +357,7 @@ void BspFloorPass(subsector_t *sub, sector_t *sector, sector_t &scratch, sector_
 		fake3D = 1;
 		BspSlabSector(scratch, rover);
 		int xformpos = sector_t::floor;
-		if (!(rover->flags & (F3D_THISINSIDE | F3D_INVERTSECTOR)))
+		if (!(rover->flags & (F3D_INSIDE | F3D_UPSIDEDOWN)))
 		{
 			const FTextureID ceilingtex = scratch.GetTexture(sector_t::ceiling);
 			if (scratch.GetTexture(sector_t::floor) != ceilingtex)
@@ -371,14 +371,14 @@ void BspFloorPass(subsector_t *sub, sector_t *sector, sector_t &scratch, sector_
 		int light = floorlight;
 		if (fixedlightlev < 0 && BspHasLightList(sector))
 		{
-			const lightlist_t &entry = sector->e->XFloor.lightlist[P_GetPlaneLight(sector, &scratch.floorplane, false)];
-			basecolormap = entry.extra_colormap;
-			light = *entry.p_lightlevel;
+			const lightentry_t &entry = *P_GetPlaneLight(sector, &scratch.floorplane, false);
+			basecolormap = entry.colormap;
+			light = *entry.lightLevel;
 		}
 		const sector_t::splane &floor = scratch.planes[sector_t::floor];
 		ceilingplane = nullptr;
 		floorplane = R_FindPlane(scratch.floorplane, floor.Texture, light + r_actualextralight, floor.alpha,
-		    (rover->flags & F3D_ADDITIVETRANS) != 0, scratch.GetXform(xformpos), scratch.sky, nullptr);
+		    (rover->flags & F3D_ADDITIVE) != 0, scratch.GetXform(xformpos), scratch.sky, nullptr);
 		R_FakeDrawLoop(sub);
 		fake3D = 0;
 		frontsector = front;
@@ -395,10 +395,10 @@ void BspCeilingPass(subsector_t *sub, sector_t *sector, sector_t &scratch, secto
 		F3DFloor *rover = ffloors[i];
 		if (!(rover->flags & F3D_EXISTS) || rover->model == nullptr || BspSlopedPlane(rover->top.plane))
 			continue;
-		if ((rover->flags & (F3D_RENDERSIDES | F3D_RENDERPLANES | F3D_NOSHADE)) != F3D_NOSHADE)
+		if ((rover->flags & (F3D_DRAWSIDES | F3D_DRAWPLANES | F3D_NOLIGHT)) != F3D_NOLIGHT)
 			R_3D_AddHeight(rover->bottom.plane, sector);
-		if (!(rover->flags & F3D_RENDERPLANES) || rover->alpha == 0 ||
-		    (rover->flags & (F3D_THISINSIDE | F3D_INVERTSECTOR | F3D_SWIMMABLE)) == (F3D_INVERTSECTOR | F3D_SWIMMABLE))
+		if (!(rover->flags & F3D_DRAWPLANES) || rover->alpha == 0 ||
+		    (rover->flags & (F3D_INSIDE | F3D_UPSIDEDOWN | F3D_LIQUID)) == (F3D_UPSIDEDOWN | F3D_LIQUID))
 			continue;
 		BspEnter3DFloor(rover);
 		const double height = rover->bottom.plane->ZatPoint(spot.X, spot.Y);
@@ -408,7 +408,7 @@ void BspCeilingPass(subsector_t *sub, sector_t *sector, sector_t &scratch, secto
 		fake3D = 2;
 		BspSlabSector(scratch, rover);
 		int xformpos = sector_t::ceiling;
-		if (!(rover->flags & F3D_THISINSIDE) == !(rover->flags & F3D_INVERTSECTOR))
+		if (!(rover->flags & F3D_INSIDE) == !(rover->flags & F3D_UPSIDEDOWN))
 		{
 			scratch.SetTexture(sector_t::ceiling, scratch.GetTexture(sector_t::floor));
 			xformpos = sector_t::floor;
@@ -420,16 +420,16 @@ void BspCeilingPass(subsector_t *sub, sector_t *sector, sector_t &scratch, secto
 			// The light under the surface, not the band the surface starts.
 			const double savedD = scratch.ceilingplane.D;
 			scratch.ceilingplane.D += scratch.ceilingplane.normal.Z / 65536;
-			const lightlist_t &entry =
-			    sector->e->XFloor.lightlist[P_GetPlaneLight(sector, &scratch.ceilingplane, false)];
+			const lightentry_t &entry =
+			    *P_GetPlaneLight(sector, &scratch.ceilingplane, false);
 			scratch.ceilingplane.D = savedD;
-			basecolormap = entry.extra_colormap;
-			light = *entry.p_lightlevel;
+			basecolormap = entry.colormap;
+			light = *entry.lightLevel;
 		}
 		const sector_t::splane &ceiling = scratch.planes[sector_t::ceiling];
 		floorplane = nullptr;
 		ceilingplane = R_FindPlane(scratch.ceilingplane, ceiling.Texture, light + r_actualextralight, ceiling.alpha,
-		    (rover->flags & F3D_ADDITIVETRANS) != 0, scratch.GetXform(xformpos), scratch.sky, nullptr);
+		    (rover->flags & F3D_ADDITIVE) != 0, scratch.GetXform(xformpos), scratch.sky, nullptr);
 		R_FakeDrawLoop(sub);
 		fake3D = 0;
 		frontsector = front;
@@ -446,15 +446,15 @@ void BspBackFloorPasses(seg_t *line, sector_t &scratch)
 	for (unsigned i = 0; i < ffloors.Size(); i++)
 	{
 		F3DFloor *rover = ffloors[i];
-		if (!(rover->flags & F3D_EXISTS) || !(rover->flags & F3D_RENDERPLANES) || rover->model == nullptr)
+		if (!(rover->flags & F3D_EXISTS) || !(rover->flags & F3D_DRAWPLANES) || rover->model == nullptr)
 			continue;
 		fake3D = 4;
 		BspSlabSector(scratch, rover);
 		backsector = &scratch;
 		fakeFloor = rover;
-		if (rover->validcount != validcount)
+		if (rover->validCount != validcount)
 		{
-			rover->validcount = validcount;
+			rover->validCount = validcount;
 			R_3D_NewClip();
 		}
 		R_AddLine(line);

@@ -107,11 +107,11 @@ void MaskedSetFixedLight()
 
 // The light band of the sector's 3D-floor light list at or above
 // sclipTop, searched from the lowest; null when there is none.
-const lightlist_t *MaskedLightAbove(const sector_t *sec)
+const lightentry_t *MaskedLightAbove(const sector_t *sec)
 {
 	if (sec == nullptr || sec->e == nullptr)
 		return nullptr;
-	const TArray<lightlist_t> &list = sec->e->XFloor.lightlist;
+	const TArray<lightentry_t> &list = sec->e->XFloor.lightlist;
 	for (unsigned i = list.Size(); i-- > 0;)
 	{
 		if (list[i].plane.ZatPoint(0., 0.) >= sclipTop)
@@ -120,10 +120,10 @@ const lightlist_t *MaskedLightAbove(const sector_t *sec)
 	return nullptr;
 }
 
-void MaskedLightFromList(const lightlist_t *light, const side_t *side)
+void MaskedLightFromList(const lightentry_t *light, const side_t *side)
 {
-	basecolormap = light->extra_colormap;
-	const int level = light->p_lightlevel != nullptr ? *light->p_lightlevel : 0;
+	basecolormap = light->colormap;
+	const int level = light->lightLevel != nullptr ? *light->lightLevel : 0;
 	wallshade = (244 - (side->GetLightLevel(foggy, level, light->caster != nullptr, nullptr) + r_actualextralight)) * 16384;
 }
 
@@ -200,7 +200,7 @@ FTexture *FakeTexture(const F3DFloor *f, const side_t *segside)
 
 bool FakeBothSwimmable(const F3DFloor *a, const F3DFloor *b)
 {
-	return (a->flags & F3D_SWIMMABLE) && (b->flags & F3D_SWIMMABLE);
+	return (a->flags & F3D_LIQUID) && (b->flags & F3D_LIQUID);
 }
 
 bool FakeSameKind(const F3DFloor *a, const F3DFloor *b)
@@ -213,7 +213,7 @@ bool FakeSameKind(const F3DFloor *a, const F3DFloor *b)
 
 bool FakeSidesShown(const F3DFloor *f)
 {
-	return (f->flags & (F3D_EXISTS | F3D_RENDERSIDES)) == (F3D_EXISTS | F3D_RENDERSIDES) && FakeFlat(f);
+	return (f->flags & (F3D_EXISTS | F3D_DRAWSIDES)) == (F3D_EXISTS | F3D_DRAWSIDES) && FakeFlat(f);
 }
 
 // The outcome of the side choice.
@@ -242,7 +242,7 @@ FakeChoice FakeChooseTopDown(const TArray<F3DFloor *> &back, const TArray<F3DFlo
 		F3DFloor *r = back[i];
 		if (!(r->flags & F3D_EXISTS))
 			continue;
-		const bool unusable = !(r->flags & F3D_RENDERSIDES) || !FakeFlat(r) || FakeBottom(r) >= sclipTop ||
+		const bool unusable = !(r->flags & F3D_DRAWSIDES) || !FakeFlat(r) || FakeBottom(r) >= sclipTop ||
 		                      FakeTop(r) <= floorHeight || FakeBottom(r) >= ceilingHeight;
 		if (unusable && i + 1 < back.Size())
 			continue;
@@ -294,7 +294,7 @@ FakeChoice FakeChooseBottomUp(const TArray<F3DFloor *> &back, const TArray<F3DFl
 		F3DFloor *r = back[i];
 		if (!(r->flags & F3D_EXISTS))
 			continue;
-		const bool unusable = !(r->flags & F3D_RENDERSIDES) || !FakeFlat(r) || FakeTop(r) <= sclipBottom ||
+		const bool unusable = !(r->flags & F3D_DRAWSIDES) || !FakeFlat(r) || FakeTop(r) <= sclipBottom ||
 		                      FakeTop(r) <= floorHeight || FakeBottom(r) >= ceilingHeight;
 		if (unusable && i != 0)
 			continue;
@@ -404,7 +404,7 @@ void R_RenderMaskedSegRange(drawseg_t *ds, int x1, int x2)
 	{
 		if (!(fake3D & 2))
 			sclipTop = sec->ceilingplane.ZatPoint(ViewPos.X, ViewPos.Y);
-		if (const lightlist_t *light = MaskedLightAbove(frontsector))
+		if (const lightentry_t *light = MaskedLightAbove(frontsector))
 			MaskedLightFromList(light, side);
 	}
 
@@ -539,7 +539,7 @@ sides:
 
 void R_RenderFakeWall(drawseg_t *ds, int x1, int x2, F3DFloor *floor)
 {
-	const FRenderStyle style = LegacyRenderStyles[(floor->flags & F3D_ADDITIVETRANS) ? STYLE_Add : STYLE_Translucent];
+	const FRenderStyle style = LegacyRenderStyles[(floor->flags & F3D_ADDITIVE) ? STYLE_Add : STYLE_Translucent];
 	const int mode = R_SetPatchStyle(style, floor->alpha * 65536 / 255, 0, 0);
 	if (mode == 0 || rw_pic == nullptr || x2 <= x1)
 	{
@@ -642,7 +642,7 @@ void R_RenderFakeWallRange(drawseg_t *ds, int x1, int x2)
 	wallshade = ds->shade;
 	if (fixedlightlev < 0)
 	{
-		if (const lightlist_t *light = MaskedLightAbove(ds->curline->frontsector))
+		if (const lightentry_t *light = MaskedLightAbove(ds->curline->frontsector))
 			MaskedLightFromList(light, segside);
 	}
 	if (choice.kind == FakeChoice::Draw && rw_pic != nullptr)

@@ -568,13 +568,13 @@ void SegsDrawPart(FTexture *tex, double texturemid, double scalex, double scaley
 
 void SegsMarkPlaneRows(int x1, int x2)
 {
-	const bool fakeCeiling = fakeFloor != nullptr && (fake3D & 2) && fakeFloor->ceilingclip != nullptr;
-	const bool fakeFloorClip = fakeFloor != nullptr && (fake3D & 1) && fakeFloor->floorclip != nullptr;
+	const bool fakeCeiling = fakeFloor != nullptr && (fake3D & 2) && fakeFloor->ceilingClip != nullptr;
+	const bool fakeFloorClip = fakeFloor != nullptr && (fake3D & 1) && fakeFloor->floorClip != nullptr;
 	if (markceiling)
 	{
 		for (int x = x1; x < x2; x++)
 		{
-			const int top = fakeCeiling ? fakeFloor->ceilingclip[x] : ceilingclip[x];
+			const int top = fakeCeiling ? fakeFloor->ceilingClip[x] : ceilingclip[x];
 			const int bottom = std::min(walltop[x], floorclip[x]);
 			if (top < bottom)
 			{
@@ -588,7 +588,7 @@ void SegsMarkPlaneRows(int x1, int x2)
 		for (int x = x1; x < x2; x++)
 		{
 			const int top = std::max(wallbottom[x], ceilingclip[x]);
-			const int bottom = fakeFloorClip ? fakeFloor->floorclip[x] : floorclip[x];
+			const int bottom = fakeFloorClip ? fakeFloor->floorClip[x] : floorclip[x];
 			if (top < bottom)
 			{
 				floorplane->top[x] = uint16_t(top);
@@ -607,22 +607,22 @@ void SegsRefreshFakeClips(int x1, int x2)
 		if (!(fake3D & 8))
 		{
 			walllower[x] = std::min(std::max(walllower[x], ceilingclip[x]), wallbottom[x]);
-			if (fakeFloor->floorclip != nullptr)
-				fakeFloor->floorclip[x] = walllower[x];
+			if (fakeFloor->floorClip != nullptr)
+				fakeFloor->floorClip[x] = walllower[x];
 		}
-		else if (fakeFloor->floorclip != nullptr)
+		else if (fakeFloor->floorClip != nullptr)
 		{
-			fakeFloor->floorclip[x] = wallbottom[x];
+			fakeFloor->floorClip[x] = wallbottom[x];
 		}
 		if (!(fake3D & 16))
 		{
 			wallupper[x] = std::max(std::min(wallupper[x], floorclip[x]), walltop[x]);
-			if (fakeFloor->ceilingclip != nullptr)
-				fakeFloor->ceilingclip[x] = wallupper[x];
+			if (fakeFloor->ceilingClip != nullptr)
+				fakeFloor->ceilingClip[x] = wallupper[x];
 		}
-		else if (fakeFloor->ceilingclip != nullptr)
+		else if (fakeFloor->ceilingClip != nullptr)
 		{
-			fakeFloor->ceilingclip[x] = walltop[x];
+			fakeFloor->ceilingClip[x] = walltop[x];
 		}
 	}
 }

@@ -251,7 +251,7 @@ double SetupFramePlaneDist(const secplane_t &plane, const DVector3 &pos)
 uint32_t SetupFrameSectorBlend()
 {
 	constexpr double epsilon = 1. / 65536.;
-	const TArray<lightlist_t> *lightlist = viewsector->e != nullptr ? &viewsector->e->XFloor.lightlist : nullptr;
+	const TArray<lightentry_t> *lightlist = viewsector->e != nullptr ? &viewsector->e->XFloor.lightlist : nullptr;
 	if (lightlist != nullptr && lightlist->Size() > 0)
 	{
 		const unsigned count = lightlist->Size();

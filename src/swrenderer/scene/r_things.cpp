@@ -718,7 +718,7 @@ void SpriteSliceLight(vissprite_t *spr)
 		return;
 	if (!(fake3D & 2))
 		sclipTop = sector->ceilingplane.ZatPoint(ViewPos.X, ViewPos.Y);
-	const TArray<lightlist_t> &list = sector->e->XFloor.lightlist;
+	const TArray<lightentry_t> &list = sector->e->XFloor.lightlist;
 	for (unsigned i = list.Size(); i-- > 0;)
 	{
 		if (list[i].plane.ZatPoint(0., 0.) < sclipTop)
@@ -732,7 +732,7 @@ void SpriteSliceLight(vissprite_t *spr)
 		const sector_t *model = caster->model;
 		if (model == nullptr)
 			return;
-		FDynamicColormap *map = (caster->flags & SpriteFadeWalls) ? model->ColorMap : list[i].extra_colormap;
+		FDynamicColormap *map = (caster->flags & SpriteFadeWalls) ? model->ColorMap : list[i].colormap;
 		if (map == nullptr)
 			return;
 		const int shade = (244 - model->lightlevel - r_actualextralight) * (1 << 14);

@@ -308,7 +308,7 @@ void R_WallScanStriped(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal
 	const int32_t keptShade = wallshade;
 	int16_t *up = uwal;
 	int band = 0;
-	for (const lightlist_t &entry : frontsector->e->XFloor.lightlist)
+	for (const lightentry_t &entry : frontsector->e->XFloor.lightlist)
 	{
 		if (R_CreateWallSegmentYSloped(WallDrawStripeRows, entry.plane, &WallC) != 3)
 		{
@@ -318,8 +318,8 @@ void R_WallScanStriped(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal
 			R_WallScan(x1, x2, up, down, swal, lwal, yrepeat, WallDrawGetColumn);
 			up = down;
 		}
-		basecolormap = entry.extra_colormap;
-		const int lightlevel = entry.p_lightlevel != nullptr ? *entry.p_lightlevel : frontsector->lightlevel;
+		basecolormap = entry.colormap;
+		const int lightlevel = entry.lightLevel != nullptr ? *entry.lightLevel : frontsector->lightlevel;
 		wallshade = (244 - (sidedef->GetLightLevel(foggy, lightlevel, entry.caster != nullptr, nullptr) +
 		                       r_actualextralight)) *
 		            16384;

@@ -113,27 +113,27 @@ TEST_F(ThreeDHeightTest, ClipCopiesFollowTheirFloorUntilReset)
 	}
 	fakeFloor = &one;
 	R_3D_NewClip();
-	ASSERT_NE(one.floorclip, nullptr);
-	ASSERT_NE(one.ceilingclip, nullptr);
-	EXPECT_TRUE(std::equal(floorclip, floorclip + MAXWIDTH, one.floorclip));
-	EXPECT_TRUE(std::equal(ceilingclip, ceilingclip + MAXWIDTH, one.ceilingclip));
+	ASSERT_NE(one.floorClip, nullptr);
+	ASSERT_NE(one.ceilingClip, nullptr);
+	EXPECT_TRUE(std::equal(floorclip, floorclip + MAXWIDTH, one.floorClip));
+	EXPECT_TRUE(std::equal(ceilingclip, ceilingclip + MAXWIDTH, one.ceilingClip));
 	EXPECT_EQ(clip_top, clip_cur);
 	EXPECT_EQ(clip_top->ffloor, &one);
 
 	// A copy, not the arrays: later clipping leaves it.
 	floorclip[5] = 77;
-	EXPECT_EQ(one.floorclip[5], 5);
+	EXPECT_EQ(one.floorClip[5], 5);
 	fakeFloor = &two;
 	R_3D_NewClip();
-	EXPECT_EQ(two.floorclip[5], 77);
+	EXPECT_EQ(two.floorClip[5], 77);
 	EXPECT_EQ(clip_top->ffloor, &one);
 	EXPECT_EQ(clip_top->next, clip_cur);
 	EXPECT_EQ(clip_cur->ffloor, &two);
 
 	R_3D_ResetClip();
-	EXPECT_EQ(one.floorclip, nullptr);
-	EXPECT_EQ(one.ceilingclip, nullptr);
-	EXPECT_EQ(two.floorclip, nullptr);
+	EXPECT_EQ(one.floorClip, nullptr);
+	EXPECT_EQ(one.ceilingClip, nullptr);
+	EXPECT_EQ(two.floorClip, nullptr);
 	EXPECT_EQ(clip_top, nullptr);
 	EXPECT_EQ(clip_cur, nullptr);
 }
@@ -201,7 +201,7 @@ protected:
 		Rover.model = Model;
 		Rover.top.plane = &Model->ceilingplane;
 		Rover.bottom.plane = &Model->floorplane;
-		Rover.flags = F3D_EXISTS | F3D_RENDERPLANES | F3D_RENDERSIDES;
+		Rover.flags = F3D_EXISTS | F3D_DRAWPLANES | F3D_DRAWSIDES;
 		Rover.alpha = 255;
 		Extra.XFloor.ffloors.Push(&Rover);
 		Room->e = &Extra;
@@ -288,8 +288,8 @@ TEST_F(ThreeDPassTest, AboveTheTopItsTopIsAFloorWithTheCeilingTexture)
 	// Both surfaces' heights are in the list; the clip copy was taken.
 	EXPECT_EQ(ThreeDHeights(), (std::vector<double>{48, 64}));
 	EXPECT_EQ(fakeActive, 1);
-	EXPECT_EQ(Rover.validcount, 1000);
-	EXPECT_NE(Rover.floorclip, nullptr);
+	EXPECT_EQ(Rover.validCount, 1000);
+	EXPECT_NE(Rover.floorClip, nullptr);
 	// The model is not changed by the swap on its copy.
 	EXPECT_EQ(Model->GetTexture(sector_t::floor).GetIndex(), 50);
 }
@@ -309,7 +309,7 @@ TEST_F(ThreeDPassTest, BelowTheBottomItsBottomIsACeilingWithTheFloorTexture)
 
 TEST_F(ThreeDPassTest, TheSkipRulesOfBothPasses)
 {
-	const unsigned base = F3D_EXISTS | F3D_RENDERPLANES | F3D_RENDERSIDES;
+	const unsigned base = F3D_EXISTS | F3D_DRAWPLANES | F3D_DRAWSIDES;
 	struct Case
 	{
 		const char *what;
@@ -328,14 +328,14 @@ TEST_F(ThreeDPassTest, TheSkipRulesOfBothPasses)
 	    {"not existing", base & ~F3D_EXISTS, 255, true, false, false, 1, 100, 0, 0},
 	    {"no model", base, 255, false, false, false, 1, 100, 0, 0},
 	    {"3D floors off", base, 255, true, false, false, 0, 100, 0, 0},
-	    {"planes not drawn", F3D_EXISTS | F3D_RENDERSIDES, 255, true, false, false, 1, 100, 0, 2},
-	    {"only no-shade: no heights", F3D_EXISTS | F3D_NOSHADE, 255, true, false, false, 1, 100, 0, 0},
-	    {"no-shade drawn planes add heights", base | F3D_NOSHADE, 255, true, false, false, 1, 100, 1, 2},
+	    {"planes not drawn", F3D_EXISTS | F3D_DRAWSIDES, 255, true, false, false, 1, 100, 0, 2},
+	    {"only no-shade: no heights", F3D_EXISTS | F3D_NOLIGHT, 255, true, false, false, 1, 100, 0, 0},
+	    {"no-shade drawn planes add heights", base | F3D_NOLIGHT, 255, true, false, false, 1, 100, 1, 2},
 	    {"invisible", base, 0, true, false, false, 1, 100, 0, 2},
-	    {"inverted and inside: no floor", base | F3D_INVERTSECTOR | F3D_THISINSIDE, 255, true, false, false, 1, 100, 0, 2},
-	    {"inverted and inside: a ceiling", base | F3D_INVERTSECTOR | F3D_THISINSIDE, 255, true, false, false, 1, 20, 2, 2},
-	    {"inverted swimmable: no ceiling", base | F3D_INVERTSECTOR | F3D_SWIMMABLE, 255, true, false, false, 1, 20, 0, 2},
-	    {"inverted swimmable: a floor", base | F3D_INVERTSECTOR | F3D_SWIMMABLE, 255, true, false, false, 1, 100, 1, 2},
+	    {"inverted and inside: no floor", base | F3D_UPSIDEDOWN | F3D_INSIDE, 255, true, false, false, 1, 100, 0, 2},
+	    {"inverted and inside: a ceiling", base | F3D_UPSIDEDOWN | F3D_INSIDE, 255, true, false, false, 1, 20, 2, 2},
+	    {"inverted swimmable: no ceiling", base | F3D_UPSIDEDOWN | F3D_LIQUID, 255, true, false, false, 1, 20, 0, 2},
+	    {"inverted swimmable: a floor", base | F3D_UPSIDEDOWN | F3D_LIQUID, 255, true, false, false, 1, 100, 1, 2},
 	    // A sloped bottom skips the floor pass, a sloped top the ceiling
 	    // pass, each with its height.
 	    {"sloped bottom, from above", base, 255, true, false, true, 1, 100, 0, 1},
@@ -370,7 +370,7 @@ TEST_F(ThreeDPassTest, TheSkipRulesOfBothPasses)
 
 TEST_F(ThreeDPassTest, TheTextureSwapAndTransformFollowTheInsideAndInvertFlags)
 {
-	const unsigned base = F3D_EXISTS | F3D_RENDERPLANES | F3D_RENDERSIDES;
+	const unsigned base = F3D_EXISTS | F3D_DRAWPLANES | F3D_DRAWSIDES;
 	struct Case
 	{
 		unsigned flags;
@@ -378,11 +378,11 @@ TEST_F(ThreeDPassTest, TheTextureSwapAndTransformFollowTheInsideAndInvertFlags)
 		int texture;
 	} cases[] = {
 	    {base, 100, 51},                   // floor pass: ceiling texture
-	    {base | F3D_THISINSIDE, 100, 50},  // ... kept
-	    {base | F3D_INVERTSECTOR, 100, 50}, // ... kept
+	    {base | F3D_INSIDE, 100, 50},  // ... kept
+	    {base | F3D_UPSIDEDOWN, 100, 50}, // ... kept
 	    {base, 20, 50},                    // ceiling pass, neither: floor texture
-	    {base | F3D_THISINSIDE | F3D_INVERTSECTOR, 20, 50}, // both: floor texture
-	    {base | F3D_THISINSIDE, 20, 51},   // one: its own
+	    {base | F3D_INSIDE | F3D_UPSIDEDOWN, 20, 50}, // both: floor texture
+	    {base | F3D_INSIDE, 20, 51},   // one: its own
 	};
 	for (const Case &c : cases)
 	{
@@ -394,7 +394,7 @@ TEST_F(ThreeDPassTest, TheTextureSwapAndTransformFollowTheInsideAndInvertFlags)
 		    << calls[2].call << " flags " << c.flags << " eye " << c.eye;
 	}
 	// The additive flag is the 3D floor's.
-	Rover.flags = base | F3D_ADDITIVETRANS;
+	Rover.flags = base | F3D_ADDITIVE;
 	ViewPos = DVector3(0, 0, 100);
 	EXPECT_NE(Walk()[2].call.find(" add 1 "), std::string::npos);
 }
@@ -405,11 +405,11 @@ TEST_F(ThreeDPassTest, TheCeilingPassLooksUpTheLightJustUnderTheSurface)
 	// own height is in the band above; just under it, the new band.
 	int16_t under = 90, above = 140;
 	extsector_t &extra = Extra;
-	lightlist_t top, band;
+	lightentry_t top, band;
 	top.plane = Room->ceilingplane;
-	top.p_lightlevel = &above;
+	top.lightLevel = &above;
 	band.plane.set(0, 0, -1, 48 - 1. / 131072);
-	band.p_lightlevel = &under;
+	band.lightLevel = &under;
 	extra.XFloor.lightlist.Push(top);
 	extra.XFloor.lightlist.Push(band);
 	ViewPos = DVector3(0, 0, 20);
@@ -427,20 +427,20 @@ TEST_F(ThreeDPassTest, TwoFloorsAtOneHeightGiveOneRecordAndEachPassCopiesTheClip
 	ViewPos = DVector3(0, 0, 100);
 	Walk();
 	EXPECT_EQ(ThreeDHeights(), (std::vector<double>{48, 64}));
-	ASSERT_NE(Rover.floorclip, nullptr);
-	ASSERT_NE(second.floorclip, nullptr);
-	EXPECT_NE(Rover.floorclip, second.floorclip);
+	ASSERT_NE(Rover.floorClip, nullptr);
+	ASSERT_NE(second.floorClip, nullptr);
+	EXPECT_NE(Rover.floorClip, second.floorClip);
 	// Met again in the same pass: the same copy.
-	int16_t *const copy = Rover.floorclip;
+	int16_t *const copy = Rover.floorClip;
 	Walk();
-	EXPECT_EQ(Rover.floorclip, copy);
+	EXPECT_EQ(Rover.floorClip, copy);
 	// The next pass takes a fresh copy.
 	R_3D_ResetClip();
-	EXPECT_EQ(Rover.floorclip, nullptr);
+	EXPECT_EQ(Rover.floorClip, nullptr);
 	validcount++;
 	Walk();
-	EXPECT_NE(Rover.floorclip, nullptr);
-	EXPECT_EQ(Rover.validcount, validcount);
+	EXPECT_NE(Rover.floorClip, nullptr);
+	EXPECT_EQ(Rover.validCount, validcount);
 }
 
 TEST_F(ThreeDPassTest, ABackSectorsFloorsAreOfferedBeforeTheRealWall)
@@ -480,7 +480,7 @@ TEST_F(ThreeDPassTest, ABackSectorsFloorsAreOfferedBeforeTheRealWall)
 		EXPECT_EQ(fakeFloor, nullptr);
 		EXPECT_EQ(fake3D, 0);
 		EXPECT_EQ(backsector, &beyond);
-		EXPECT_EQ(Rover.floorclip != nullptr, c.switched == 1);
+		EXPECT_EQ(Rover.floorClip != nullptr, c.switched == 1);
 		R_3D_ResetClip();
 	}
 	beyond.e = nullptr;

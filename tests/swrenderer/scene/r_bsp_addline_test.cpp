@@ -269,7 +269,7 @@ TEST_F(AddLineTest, AnyVisibleDifferenceMakesAWindow)
 {
 	FDynamicColormap other;
 	extsector_t extra;
-	lightlist_t light;
+	lightentry_t light;
 	extra.XFloor.lightlist.Push(light);
 	struct Case
 	{

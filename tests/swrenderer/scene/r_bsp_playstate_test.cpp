@@ -51,11 +51,11 @@ protected:
 			floor.top.plane = &control->ceilingplane;
 			floor.top.texture = &control->planes[sector_t::ceiling].Texture;
 			floor.top.model = control;
-			floor.top.isceiling = true;
+			floor.top.isCeiling = true;
 			floor.bottom.plane = &control->floorplane;
 			floor.bottom.texture = &control->planes[sector_t::floor].Texture;
 			floor.bottom.model = control;
-			floor.flags = F3D_EXISTS | F3D_SOLID | F3D_RENDERPLANES | F3D_RENDERSIDES;
+			floor.flags = F3D_EXISTS | F3D_SOLID | F3D_DRAWPLANES | F3D_DRAWSIDES;
 			floor.alpha = 255;
 			dry->e->XFloor.ffloors.Push(&floor);
 		}
@@ -157,8 +157,8 @@ TEST_F(PlayStateFrameTest, AFrameWithDeepWaterAnd3DFloorsLeavesThePlayStateAlone
 		}
 		for (const F3DFloor &floor : Floors)
 		{
-			EXPECT_EQ(floor.floorclip, nullptr);
-			EXPECT_EQ(floor.ceilingclip, nullptr);
+			EXPECT_EQ(floor.floorClip, nullptr);
+			EXPECT_EQ(floor.ceilingClip, nullptr);
 		}
 	}
 }

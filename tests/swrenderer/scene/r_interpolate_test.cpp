@@ -19,6 +19,7 @@
 #include "support/compressed_text.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "video/stats.h"
+#include "mapspecials/p_3dfloors.h"
 
 namespace
 {
@@ -326,18 +327,31 @@ TEST_F(InterpolateFixture, AStoppedDoorsInterpolationGoesAtTheFirstFrameAtRest)
 TEST_F(InterpolateFixture, APlaneRechecksWhatMovesWithIt)
 {
 	sector_t &sec = level.sectors[0];
-	extsector_t ext;
-	ext.XFloor.attached.Push(&level.sectors[3]);
+	sector_t &held = level.sectors[3];
+	extsector_t ext, heldext;
 	sec.e = &ext;
+	held.e = &heldext;
+	// A 3D floor in sector 3 whose top is sector 0's floor: its light band
+	// follows the floor to where it is drawn, and back.
+	F3DFloor slab;
+	slab.model = &sec;
+	slab.target = &held;
+	slab.flags = F3D_EXISTS | F3D_SOLID;
+	slab.top.plane = slab.bottom.plane = &sec.floorplane;
+	slab.top.model = slab.bottom.model = &sec;
+	slab.topLightLevel = &sec.lightlevel;
+	heldext.XFloor.ffloors.Push(&slab);
+	ext.XFloor.attached.Push(&held);
 	sec.SetInterpolation(SLOT_FloorHeight, false);
 	SetFloor(sec, 8.);
 	interpolator.DoInterpolations(0.5);
+	ASSERT_EQ(heldext.XFloor.lightlist.Size(), 2u);
+	EXPECT_EQ(heldext.XFloor.lightlist[1].plane, sec.floorplane);
 	interpolator.RestoreInterpolations();
-	const FString refit = StandInCall("P_Recalculate3DFloors", 3);
-	EXPECT_EQ(StandInLog.Calls.Size(), 2u);
-	for (const FString &call : StandInLog.Calls)
-		EXPECT_EQ(call, refit);
+	ASSERT_EQ(heldext.XFloor.lightlist.Size(), 2u);
+	EXPECT_EQ(heldext.XFloor.lightlist[1].plane.ZatPoint(0, 0), 8.);
 	sec.e = nullptr;
+	held.e = nullptr;
 }
 
 // A linked portal at height 3 in the floor: the floor drawn at 2 lies below

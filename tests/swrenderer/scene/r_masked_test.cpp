@@ -502,7 +502,7 @@ TEST_F(MaskedSpriteClipTest, HostileRecordsDrawNothingAndDoNotOverrun)
 
 // ------------------------------------------------- the 3D-floor side choice
 
-constexpr unsigned E = F3D_EXISTS, S = F3D_SOLID, SD = F3D_RENDERSIDES, SW = F3D_SWIMMABLE, IN = 0x200, IN2 = 0x2000,
+constexpr unsigned E = F3D_EXISTS, S = F3D_SOLID, SD = F3D_DRAWSIDES, SW = F3D_LIQUID, IN = 0x200, IN2 = 0x2000,
                    UP = 0x20000;
 
 struct FloorSpec

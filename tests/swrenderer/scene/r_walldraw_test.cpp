@@ -429,10 +429,10 @@ TEST_F(WallDrawTest, LightListBandsUseTheirOwnColormaps)
 	FDynamicColormap band;
 	band.LightMaps = bandTables.data();
 	int16_t bandLight = 100;
-	lightlist_t entry;
+	lightentry_t entry;
 	entry.plane.set(0, 0, 1, -64);
-	entry.p_lightlevel = &bandLight;
-	entry.extra_colormap = &band;
+	entry.lightLevel = &bandLight;
+	entry.colormap = &band;
 	World.Ext[0].XFloor.lightlist.Push(entry);
 
 	rw_pic = TexMan[wall];
