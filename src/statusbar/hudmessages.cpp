@@ -377,9 +377,9 @@ void DHUDMessageFadeOut::DoDraw(int linenum, int x, int y, bool clean, int hudhe
 		DHUDMessage::DoDraw(linenum, x, y, clean, hudheight);
 		return;
 	}
-	// Tick ends the message before Tics reaches FadeOutTics, so the
-	// quotient is never taken by 0.
-	const float alpha = float(Alpha * (FadeOutTics - Tics) / FadeOutTics);
+	// Tick ends the message before Tics reaches FadeOutTics; a savegame may
+	// still bring a fading message without fade time, which has faded.
+	const float alpha = FadeOutTics > 0 ? float(Alpha * (FadeOutTics - Tics) / FadeOutTics) : 0.f;
 	DrawLineText(linenum, x, y, clean, hudheight, alpha, INT_MAX);
 	V_SetBorderNeedRefresh();
 }
@@ -424,7 +424,9 @@ void DHUDMessageFadeInOut::DoDraw(int linenum, int x, int y, bool clean, int hud
 		DHUDMessageFadeOut::DoDraw(linenum, x, y, clean, hudheight);
 		return;
 	}
-	const float alpha = float(Alpha * Tics / FadeInTics);
+	// Only a savegame brings a message fading in without fade-in time: it
+	// is shown whole.
+	const float alpha = FadeInTics > 0 ? float(Alpha * Tics / FadeInTics) : float(Alpha);
 	DrawLineText(linenum, x, y, clean, hudheight, alpha, INT_MAX);
 	V_SetBorderNeedRefresh();
 }
@@ -483,22 +485,26 @@ bool DHUDMessageTypeOnFadeOut::Tick()
 		// A colour escape is revealed with the character after it. The
 		// skip stops at the end of the line's text: a line may end in an
 		// escape that has no letter, or an unclosed "[".
-		const char *text = CurrLine < NumLines ? Lines[CurrLine].Text.GetChars() : "";
-		if (LineVisible < LineLen && text[LineVisible] == TEXTCOLOR_ESCAPE)
+		// The text is read no further than the line holds, whatever a
+		// savegame made of the counters (or of the lines, broken again for
+		// this screen).
+		const char *text = CurrLine >= 0 && CurrLine < NumLines ? Lines[CurrLine].Text.GetChars() : "";
+		const int end = std::min(LineLen, HUDMessageLineLength(Lines, NumLines, CurrLine));
+		if (LineVisible >= 0 && LineVisible < end && text[LineVisible] == TEXTCOLOR_ESCAPE)
 		{
 			int pos = LineVisible + 1;
-			if (pos < LineLen && text[pos] == '[')
+			if (pos < end && text[pos] == '[')
 			{
-				while (pos < LineLen && text[pos] != ']')
+				while (pos < end && text[pos] != ']')
 					pos++;
-				if (pos < LineLen)
+				if (pos < end)
 					pos++;
 			}
-			else if (pos < LineLen)
+			else if (pos < end)
 			{
 				pos++;
 			}
-			LineVisible = pos < LineLen ? pos + 1 : LineLen + 1;
+			LineVisible = pos < end ? pos + 1 : LineLen + 1;
 		}
 		else
 		{

@@ -13,7 +13,9 @@
 #include "console/c_console.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
+#include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "scripting/vm/vm.h"
 #include "objects/serializer.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
@@ -404,3 +406,25 @@ CCMD(showpop)
 	StatusBar->ShowPop(popnum);
 }
 
+
+namespace
+{
+
+// "StatusBar.ReceivedWeapon (weapon)": tells the current bar that the weapon
+// was picked up. The base's body is empty, so calling it for a plain bar
+// does what skipping it would.
+int StatusBar_ReceivedWeapon(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	auto *weapon = static_cast<AWeapon *>(VMReadPointer(params, defaults, numparams, 0));
+	if (StatusBar != nullptr)
+		StatusBar->ReceivedWeapon(weapon);
+	return 0;
+}
+
+VMNativeFunction *StatusBar_ReceivedWeapon_VMPtr;
+const AFuncDesc StatusBar_ReceivedWeapon_Desc = {"_StatusBar", "ReceivedWeapon", StatusBar_ReceivedWeapon,
+    &StatusBar_ReceivedWeapon_VMPtr};
+
+} // namespace
+
+AREG_RECORD(StatusBar_ReceivedWeapon_Desc);

@@ -106,8 +106,11 @@ uint32_t CrosshairHealthColor(const player_t *player)
 		if (AActor *def = GetDefaultByType(player->mo->GetClass()))
 			defaultHealth = def->health;
 	}
-	// A class with no positive default health counts as at full health.
-	const int percent = defaultHealth > 0 ? int(int64_t(player->health) * 100 / defaultHealth) : 100;
+	// A class with no positive default health (no class, or a script that
+	// says 0) counts as one of 100, so the percentage is the health itself.
+	if (defaultHealth <= 0)
+		defaultHealth = 100;
+	const int percent = int(int64_t(player->health) * 100 / defaultHealth);
 	if (percent > 84)
 		return 0x00FF00;
 	if (percent < 25)

@@ -17,6 +17,7 @@
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
 #include "support/hud_harness.h"
+#include "support/state_table_driver.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_palette.h"
@@ -51,6 +52,8 @@ class CrosshairTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// The weapon is made through its class.
+		EnsureActorClasses();
 		Crosshairs();
 		SavedCamera = camera;
 		Viewer = new AActor;
@@ -122,10 +125,10 @@ TEST_F(CrosshairTest, TheGraphicByNumberAndScreenWidth)
 	EXPECT_EQ(LoadedCrosshairNum, 0);
 }
 
-// Disabled: drawing the stencil needs the drawers set up for this program.
-TEST_F(CrosshairTest, DISABLED_DrawnAtTheViewsCentreInItsColour)
+TEST_F(CrosshairTest, DrawnAtTheViewsCentreInItsColour)
 {
 	FHudHarness hud(640, 400);
+	hud.UseDistinctPalette();
 	DBaseStatusBar *bar = hud.MakeBar();
 	bar->AttachToPlayer(&players[consoleplayer]);
 	viewwindowx = 0;
@@ -188,10 +191,10 @@ TEST_F(CrosshairTest, DISABLED_DrawnAtTheViewsCentreInItsColour)
 
 // Coloured by health: a player without a pawn has no class default, which
 // counts as 100, so the percentages are the health itself.
-// Disabled: as above.
-TEST_F(CrosshairTest, DISABLED_ColouredByHealth)
+TEST_F(CrosshairTest, ColouredByHealth)
 {
 	FHudHarness hud(320, 200);
+	hud.UseDistinctPalette();
 	DBaseStatusBar *bar = hud.MakeBar();
 	player_t &player = players[consoleplayer];
 	bar->AttachToPlayer(&player);
@@ -220,8 +223,7 @@ TEST_F(CrosshairTest, DISABLED_ColouredByHealth)
 	}
 }
 
-// Disabled: the weapon class is not set up in this program.
-TEST_F(CrosshairTest, DISABLED_TheWeaponsOwnCrosshairUnlessForced)
+TEST_F(CrosshairTest, TheWeaponsOwnCrosshairUnlessForced)
 {
 	FHudHarness hud(320, 200);
 	auto *weapon = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,18 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "network/d_netinfo.h"
+#include "menu/menu.h"
+#include "network/d_net.h"
+#include "objects/dobjgc.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
 #include "support/compressed_text.h"
 #include "support/hud_harness.h"
 #include "support/print_capture.h"
+#include "support/state_table_driver.h"
 
 namespace
 {
@@ -106,8 +114,9 @@ TEST(StatusBarLayers, TicksExpireMessagesAndShrinkThePulse)
 	EXPECT_EQ(bar->CrosshairPulse, 1.0) << "seven tics";
 }
 
-// Disabled: the players of this program have no user information yet.
-TEST(StatusBarLayers, DISABLED_PlayerNamesAndThePlayerShown)
+// Every slot gets its user information as a game's set-up gives it, with a
+// name of its own.
+TEST(StatusBarLayers, PlayerNamesAndThePlayerShown)
 {
 	FHudHarness hud(320, 200);
 	DBaseStatusBar *bar = hud.MakeBar();
@@ -117,6 +126,16 @@ TEST(StatusBarLayers, DISABLED_PlayerNamesAndThePlayerShown)
 
 	const int savedConsole = consoleplayer;
 	consoleplayer = 0;
+	const char *const names[] = {"Ann", "Bo", "Cyd"};
+	for (int player = 0; player < 3; player++)
+	{
+		players[player].userinfo.Reset();
+		FBaseCVar **name = players[player].userinfo.CheckKey(NAME_Name);
+		ASSERT_NE(name, nullptr);
+		UCVarValue value;
+		value.AsText = names[player];
+		(*name)->SetGenericRep(value, CVT_String);
+	}
 	for (int player : {0, 2})
 	{
 		bar->AttachToPlayer(&players[player]);
@@ -125,6 +144,7 @@ TEST(StatusBarLayers, DISABLED_PlayerNamesAndThePlayerShown)
 		auto *name = dynamic_cast<DHUDMessageFadeOut *>(bar->MessageLayers[0].Get());
 		ASSERT_NE(name, nullptr);
 		EXPECT_EQ(name->SBarID, DBaseStatusBar::PlayerNameMessageId);
+		EXPECT_STREQ(name->SourceText, names[player]);
 		EXPECT_EQ(name->Font, &hud.Font);
 		EXPECT_FLOAT_EQ(name->Left, 0.5f);
 		EXPECT_TRUE(name->CenterX);
@@ -136,6 +156,80 @@ TEST(StatusBarLayers, DISABLED_PlayerNamesAndThePlayerShown)
 		EXPECT_EQ(name->Next, nullptr) << "the previous name was replaced";
 	}
 	consoleplayer = savedConsole;
+	for (int player = 0; player < 3; player++)
+		players[player].userinfo = userinfo_t();
+}
+
+// A message that notes when the collector frees it.
+std::vector<const void *> FreedMessages;
+class FreeNotingMessage : public DHUDMessage
+{
+public:
+	FreeNotingMessage(FFont *font, const char *text)
+	    : DHUDMessage(font, text, 0.f, 0.f, 0, 0, CR_UNTRANSLATED, 0.f)
+	{
+	}
+	~FreeNotingMessage() override { FreedMessages.push_back(this); }
+};
+
+bool WasFreed(const void *msg)
+{
+	return std::find(FreedMessages.begin(), FreedMessages.end(), msg) != FreedMessages.end();
+}
+
+// Long 2D drawing runs the network update between glyphs, and that runs the
+// collector. The messages being drawn are reached from the bar, a collector
+// root, so whole collections in the middle of their text free none of them;
+// an object nothing reaches goes in the same draw.
+TEST(StatusBarLayers, MessagesOutliveCollectionsInTheMiddleOfTheirText)
+{
+	// The collector follows the links the classes declare.
+	EnsureActorClasses();
+	FHudHarness hud(320, 200);
+	DBaseStatusBar *bar = hud.MakeBar();
+	const int savedTicdup = ticdup, savedMenu = menuactive, savedStepMul = GC::StepMul;
+	const size_t savedThreshold = GC::Threshold;
+	ticdup = 1;
+	menuactive = 0;
+	FreedMessages.clear();
+	std::vector<FreeNotingMessage *> kept;
+	for (int layer : {0, 0, 1})
+	{
+		kept.push_back(new FreeNotingMessage(&hud.Font, "two\nlines"));
+		bar->AttachMessage(kept.back(), 0, layer);
+	}
+	GC::FullGC();
+	const FreeNotingMessage *previous = nullptr;
+	for (int round = 0; round < 3; round++)
+	{
+		FreeNotingMessage *orphan = new FreeNotingMessage(&hud.Font, "nobody holds this");
+		// A collection due at the first glyph, and so far behind that a
+		// step follows at every glyph until the cycle is complete.
+		GC::StepMul = 1 << 20;
+		GC::Threshold = 0;
+		GC::Dept = size_t(1) << 40;
+		bar->DrawBottomStuff(HUD_StatusBar);
+		bar->DrawTopStuff(HUD_StatusBar);
+		GC::StepMul = savedStepMul;
+		EXPECT_EQ(GC::State, GC::GCS_Pause) << round << ": the cycle ended within the draw";
+		// What nothing reaches is destroyed by the cycle that finds it and
+		// freed by the next.
+		EXPECT_TRUE(orphan->ObjFlags & ObjDestroyed) << round;
+		if (previous != nullptr)
+			EXPECT_TRUE(WasFreed(previous)) << round;
+		previous = orphan;
+		for (FreeNotingMessage *msg : kept)
+		{
+			EXPECT_FALSE(WasFreed(msg)) << round;
+			EXPECT_STREQ(msg->SourceText, "two\nlines");
+			EXPECT_FALSE(msg->ObjFlags & ObjDestroyed);
+		}
+	}
+	EXPECT_EQ(Layer(bar, 0), "two\nlines two\nlines");
+	GC::Dept = 0;
+	GC::Threshold = savedThreshold;
+	ticdup = savedTicdup;
+	menuactive = savedMenu;
 }
 
 TEST(StatusBarLayers, TheRefreshRequestNeedsABarAndAScreen)
@@ -153,10 +247,12 @@ TEST(StatusBarLayers, TheRefreshRequestNeedsABarAndAScreen)
 	EXPECT_EQ(SB_state, 0);
 }
 
-// Disabled: console commands are not registered in this program yet.
-TEST(StatusBarLayers, DISABLED_ShowpopOpensAndClosesTheLog)
+// Commands run at once in a level; during start-up they would wait.
+TEST(StatusBarLayers, ShowpopOpensAndClosesTheLog)
 {
 	FHudHarness hud(320, 200);
+	const int savedState = gamestate;
+	gamestate = InLevel;
 	DBaseStatusBar *bar = hud.MakeBar();
 	struct Case
 	{
@@ -179,11 +275,20 @@ TEST(StatusBarLayers, DISABLED_ShowpopOpensAndClosesTheLog)
 	C_DoCommand("showpop 1 2");
 	EXPECT_NE(capture.Text().find("Usage: showpop <popnumber>\n"), std::string::npos);
 	EXPECT_TRUE(bar->LogShown) << "a wrong count changes nothing";
+
+	// Without a bar the command does nothing at all.
+	ST_Clear();
+	C_DoCommand("showpop 1");
+	EXPECT_EQ(StatusBar, nullptr);
+	gamestate = savedState;
 }
 
-// Disabled: fails here; to be looked at.
-TEST(StatusBarLayers, DISABLED_MapNameLabels)
+TEST(StatusBarLayers, MapNameLabels)
 {
+	// The variable's own rule applies through its change callback, which
+	// start-up turns on.
+	const bool savedCallbacks = FBaseCVar::m_UseCallback;
+	FBaseCVar::m_UseCallback = true;
 	const FString savedMap = level.MapName, savedName = level.LevelName;
 	const int savedFlags = level.clusterflags;
 	level.MapName = "MAP07";
@@ -209,6 +314,7 @@ TEST(StatusBarLayers, DISABLED_MapNameLabels)
 	}
 	am_showmaplabel = 5;
 	EXPECT_EQ(int(am_showmaplabel), 2);
+	FBaseCVar::m_UseCallback = savedCallbacks;
 	level.MapName = savedMap;
 	level.LevelName = savedName;
 	level.clusterflags = savedFlags;
@@ -218,6 +324,8 @@ TEST(StatusBarLayers, DISABLED_MapNameLabels)
 class StatusBarSaveTest : public ::testing::Test
 {
 protected:
+	// Reading makes the messages by their class names.
+	void SetUp() override { EnsureActorClasses(); }
 	static std::string Write(DBaseStatusBar *bar)
 	{
 		FSerializer arc;
@@ -251,8 +359,7 @@ protected:
 	}
 };
 
-// Disabled: the message classes are not registered in this program yet.
-TEST_F(StatusBarSaveTest, DISABLED_LayersRoundTrip)
+TEST_F(StatusBarSaveTest, LayersRoundTrip)
 {
 	FHudHarness hud(320, 200);
 	DBaseStatusBar *bar = hud.MakeBar();
@@ -296,8 +403,7 @@ TEST_F(StatusBarSaveTest, DISABLED_LayersRoundTrip)
 
 // A damaged savegame whose links form a ring, or join two layers: each list
 // ends before the first message met already.
-// Disabled: as above.
-TEST_F(StatusBarSaveTest, DISABLED_RingsOfLinksAreCut)
+TEST_F(StatusBarSaveTest, RingsOfLinksAreCut)
 {
 	FHudHarness hud(320, 200);
 	DBaseStatusBar *bar = hud.MakeBar();
@@ -305,23 +411,23 @@ TEST_F(StatusBarSaveTest, DISABLED_RingsOfLinksAreCut)
 	bar->AttachMessage(Message(&hud.Font, "two"), 2);
 	bar->AttachMessage(Message(&hud.Font, "three"), 1, 1);
 	std::string text = Write(bar);
-	// The objects are numbered in the table; point "two"'s missing link at
-	// "one" (a ring) by giving it a "next" of its own.
+	// The heads are references by object number: "one" heads layer 0, and
+	// its "next" names "two", the end of its list.
+	const size_t headsStart = text.find("\"hudmessages\":[");
+	ASSERT_NE(headsStart, std::string::npos) << text;
+	const size_t first = headsStart + strlen("\"hudmessages\":[");
+	const size_t headsEnd = text.find(']', first);
+	const std::string oneRef = text.substr(first, text.find(',', first) - first);
+	const size_t oneNext = text.find("\"next\":", text.find("\"sourcetext\":\"one\""));
+	ASSERT_NE(oneNext, std::string::npos) << text;
+	const size_t twoRefAt = oneNext + strlen("\"next\":");
+	const std::string twoRef = text.substr(twoRefAt, text.find(',', twoRefAt) - twoRefAt);
+	// "two" links back to "one": a ring. And layer 1's head is "two", a
+	// message of layer 0.
 	const size_t two = text.find("\"sourcetext\":\"two\"");
 	ASSERT_NE(two, std::string::npos) << text;
-	const size_t one = text.find("\"next\":", text.find("\"sourcetext\":\"one\"") - 200);
-	ASSERT_NE(one, std::string::npos) << text;
-	// The first message's "next" is a reference; copy its form to the
-	// second message, whose own value follows with the object number of the
-	// first (the head of layer 0 in the array).
-	const size_t arrayAt = text.find("\"hudmessages\":[");
-	ASSERT_NE(arrayAt, std::string::npos);
-	const size_t headStart = arrayAt + strlen("\"hudmessages\":[");
-	const std::string headRef = text.substr(headStart, text.find(',', headStart) - headStart);
-	text.insert(two, "\"next\":" + headRef + ",");
-	// And layer 1's head joins layer 0.
-	const size_t thirdRef = text.find(',', text.find(',', headStart) + 1);
-	text.replace(text.find(',', headStart) + 1, thirdRef - text.find(',', headStart) - 1, headRef);
+	text.insert(two, "\"next\":" + oneRef + ",");
+	text.replace(first, headsEnd - first, oneRef + "," + twoRef + ",null");
 
 	DBaseStatusBar *copy = NewBar();
 	Read(copy, text);
@@ -329,6 +435,75 @@ TEST_F(StatusBarSaveTest, DISABLED_RingsOfLinksAreCut)
 	EXPECT_EQ(Layer(copy, 1), "");
 	copy->Tick();
 	Drop(copy);
+}
+
+// What a damaged savegame may bring: fading messages without fade time, a
+// typed message past its last line, arrays of heads of any length. Each is
+// read, drawn and ticked without a fault.
+TEST_F(StatusBarSaveTest, DamagedMessagesAndArrays)
+{
+	FHudHarness hud(320, 200);
+	DBaseStatusBar *bar = hud.MakeBar();
+	auto *out = new DHUDMessageFadeOut(&hud.Font, "out", 0, 0, 0, 0, CR_UNTRANSLATED, 2, 1);
+	out->State = 2;
+	out->FadeOutTics = 0;
+	auto *in = new DHUDMessageFadeInOut(&hud.Font, "in", 0, 0, 0, 0, CR_UNTRANSLATED, 2, 1, 1);
+	in->FadeInTics = 0;
+	in->Tics = 5;
+	auto *typed = new DHUDMessageTypeOnFadeOut(&hud.Font, "typed", 0, 0, 0, 0, CR_UNTRANSLATED, 1, 1, 1);
+	typed->TypeOnTime = 0;
+	typed->CurrLine = 99;
+	typed->LineVisible = -5;
+	typed->LineLen = 1000;
+	bar->AttachMessage(out, 3);
+	bar->AttachMessage(in, 2);
+	bar->AttachMessage(typed, 1);
+	// A line shorter than the count says, as one broken anew for another
+	// screen may be.
+	auto *shorter = new DHUDMessageTypeOnFadeOut(&hud.Font, "short", 0, 0, 0, 0, CR_UNTRANSLATED, 0, 1, 1);
+	shorter->LineVisible = 4;
+	shorter->LineLen = 1000;
+	bar->AttachMessage(shorter, 7, 1);
+	const std::string text = Write(bar);
+
+	DBaseStatusBar *copy = NewBar();
+	Read(copy, text);
+	ASSERT_EQ(Layer(copy, 0), "out in typed");
+	hud.ClearScreen();
+	copy->DrawTopStuff(HUD_StatusBar);
+	// Faded out whole, shown whole; the typed one's line lies before the
+	// line it claims to type, so it is shown whole too.
+	std::vector<FDrawCall> texts = DrawCallsOfKind(DRAWCALL_Text);
+	ASSERT_EQ(texts.size(), 3u);
+	EXPECT_STREQ(texts[0].Text.GetChars(), "out");
+	EXPECT_EQ(texts[0].TagValue(DTA_Alpha, -1), 0.);
+	EXPECT_STREQ(texts[1].Text.GetChars(), "in");
+	EXPECT_EQ(texts[1].TagValue(DTA_Alpha, -1), 1.);
+	EXPECT_STREQ(texts[2].Text.GetChars(), "typed");
+	copy->Tick();
+	EXPECT_EQ(Layer(copy, 0), "in typed") << "the fading message without fade time has ended";
+	for (int tic = 0; tic < 10; tic++)
+		copy->Tick();
+	hud.ClearScreen();
+	copy->DrawTopStuff(HUD_StatusBar);
+	copy->DrawBottomStuff(HUD_StatusBar);
+	EXPECT_EQ(Layer(copy, 1), "short");
+
+	// An empty array leaves the layers alone; a longer one is read as three.
+	Read(copy, "{\"hudmessages\":[]}");
+	EXPECT_EQ(Layer(copy, 0), "in typed");
+	Drop(copy);
+	const size_t heads = text.find("\"hudmessages\":[");
+	ASSERT_NE(heads, std::string::npos);
+	const size_t first = heads + strlen("\"hudmessages\":[");
+	const std::string three = text.substr(first, text.find(']', first) - first);
+	std::string longer = text;
+	longer.replace(first, three.size(), three + "," + three);
+	DBaseStatusBar *again = NewBar();
+	Read(again, longer);
+	EXPECT_EQ(Layer(again, 0), "out in typed");
+	EXPECT_EQ(Layer(again, 1), "short");
+	Drop(again);
 }
 
 } // namespace

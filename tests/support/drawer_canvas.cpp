@@ -13,11 +13,8 @@
 #include "video/v_palette.h"
 #include "video/v_video.h"
 
-namespace
-{
-
 // Every index a distinct colour; the blend tables and RGB32k come from it.
-void UseFormulaPalette()
+void DrawerCanvas::UseFormulaPalette()
 {
 	uint8_t rgb[768];
 	for (int i = 0; i < 256; i++)
@@ -31,8 +28,6 @@ void UseFormulaPalette()
 	ColorMatcher.SetPalette(GPalette.Colors);
 	V_BuildTransTables(GPalette.Colors);
 }
-
-} // namespace
 
 DrawerCanvas::DrawerCanvas(int width, int height, int pitch)
     : CanvasWidth(width), CanvasHeight(height), CanvasPitch(pitch), Buffer(size_t(pitch) * height, 0)

@@ -34,6 +34,9 @@ public:
 
 	// 8 levels of red, 8 of green and 4 of blue: index r << 5 | g << 2 | b.
 	static PalEntry FormulaColor(int index);
+	// Makes the formula colours the game palette, with the colour matcher
+	// and the blend tables built from them.
+	static void UseFormulaPalette();
 	// The nearest formula index of a colour.
 	static uint8_t FormulaIndex(int red, int green, int blue);
 

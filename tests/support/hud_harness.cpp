@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/colormatcher.h"
 #include "platform/m_png.h"
+#include "swrenderer/drawers/r_draw.h"
 #include "support/drawer_canvas.h"
 #include "support/texture_builder.h"
 #include "core/files.h"
@@ -71,6 +73,15 @@ FHudHarness::~FHudHarness()
 	CleanYfac = SavedCleanY;
 	DCanvas::RecordDrawCalls = SavedRecord;
 	SB_state = 0;
+	if (PaletteSet)
+		ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+}
+
+void FHudHarness::UseDistinctPalette()
+{
+	DrawerCanvas::UseFormulaPalette();
+	swrenderer::R_InitShadeMaps();
+	PaletteSet = true;
 }
 
 DBaseStatusBar *FHudHarness::MakeBar(int barHeight)

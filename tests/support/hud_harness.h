@@ -43,6 +43,10 @@ public:
 	DBaseStatusBar *MakeBar(int barHeight = 0);
 	// Clears the pixels to Background and forgets the recorded calls.
 	void ClearScreen();
+	// The formula palette of the drawer tests as the game palette, and the
+	// drawers' shade tables, so that stencils (the crosshair) can be drawn
+	// and their colours read back; the colour matcher is let go at the end.
+	void UseDistinctPalette();
 
 	struct Box
 	{
@@ -72,6 +76,7 @@ private:
 	DBaseStatusBar *SavedBar;
 	int SavedCleanX, SavedCleanY;
 	bool SavedRecord;
+	bool PaletteSet = false;
 };
 
 // Installs a bar and a screen where there are none, so that

@@ -1,0 +1,82 @@
+// The status bar in the real program on the test game: a mod brings a
+// crosshair graphic, and turning the crosshair on in the first map draws it
+// at the centre of the view, at the size the screen height gives and in the
+// colour of full health, and changes nothing else on the screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/playable_window.h"
+#include "support/temp_dir.h"
+#include "writers/image_writer.h"
+
+namespace
+{
+
+// The graphic's side, in pixels of a 200-row screen.
+constexpr int CrosshairSide = 4;
+
+TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
+{
+	TempDir dir;
+	const std::string mod = dir.File("crosshair.wad");
+	{
+		// A stencil takes each texel's index as its coverage: 255 covers
+		// the pixel whole.
+		const Bytes wad = WadBuilder().Lump("XHAIRS1", SolidPatch(CrosshairSide, CrosshairSide, 255)).Build();
+		FILE *file = fopen(mod.c_str(), "wb");
+		ASSERT_NE(file, nullptr);
+		fwrite(wad.data(), 1, wad.size(), file);
+		fclose(file);
+	}
+	// A picture without the crosshair, the crosshair turned on at the
+	// console, a picture with it; the player stands still meanwhile.
+	const std::string shots = PlayableArtefactFolder("statusbar_crosshair");
+	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
+	if (window.NoServer())
+		GTEST_SKIP() << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot before, after;
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(before, "without_crosshair", error)) << error;
+	ASSERT_TRUE(window.ConsoleCommand("crosshair 1", error)) << error;
+	ASSERT_TRUE(window.Screenshot(after, "with_crosshair", error)) << error;
+	ASSERT_EQ(before.Width, after.Width);
+	ASSERT_EQ(before.Height, after.Height);
+
+	// The view fills the screen (the plain bar takes no room); the graphic
+	// has no offsets, so its corner sits at the centre, scaled by the
+	// height over 200 and truncated.
+	const int size = CrosshairSide * after.Height / 200;
+	const int left = after.Width / 2, top = after.Height / 2;
+	int changed = 0, outside = 0;
+	uint8_t color = after.At(left, top);
+	for (int y = 0; y < after.Height; y++)
+	{
+		for (int x = 0; x < after.Width; x++)
+		{
+			const bool inside = x >= left && x < left + size && y >= top && y < top + size;
+			if (inside)
+			{
+				changed += after.At(x, y) == color;
+			}
+			else if (after.At(x, y) != before.At(x, y))
+			{
+				outside++;
+			}
+		}
+	}
+	EXPECT_EQ(changed, size * size) << "a solid square of one colour in " << after.Path << "\n" << window.Output();
+	EXPECT_EQ(outside, 0) << "nothing else changed in " << after.Path;
+	// Full health: green, as the palette has it.
+	const uint8_t *rgb = after.Palette[color];
+	EXPECT_GT(rgb[1], 2 * rgb[0]) << "index " << int(color);
+	EXPECT_GT(rgb[1], 2 * rgb[2]) << "index " << int(color);
+	EXPECT_NE(color, before.At(left, top));
+}
+
+} // namespace
