@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "gameflow/g_level.h"
+#include "maploader/nodebuild.h"
+#include "maploader/p_bsp.h"
+#include "support/map_to_level.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "textures/textures.h"
 
@@ -42,6 +46,32 @@ public:
 private:
 	std::vector<uint8_t> Pixels;
 };
+
+// Builds the loaded level's nodes as the map loader does and wires the
+// subsectors to their segs and sectors, so that the renderer walks the tree
+// the game would; the builder's polyobject spots stay with the caller.
+inline void SwBenchBuildNodes(TArray<FNodeBuilder::FPolyStart> &spots, TArray<FNodeBuilder::FPolyStart> &anchors)
+{
+	FNodeBuilder::FLevel view = NodeBuilderView();
+	FNodeBuilder builder(view, spots, anchors, false);
+	builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
+	delete[] builder.GetOldVertexTable();
+	for (int i = 0; i < numsubsectors; i++)
+	{
+		subsector_t &sub = subsectors[i];
+		for (uint32_t s = 0; s < sub.numsegs; s++)
+		{
+			sub.firstseg[s].subsector = &sub;
+			if (sub.sector == nullptr && sub.firstseg[s].sidedef != nullptr)
+				sub.sector = sub.firstseg[s].sidedef->sector;
+		}
+		sub.render_sector = sub.sector;
+	}
+	gamenodes = nodes;
+	numgamenodes = numnodes;
+	gamesubsectors = subsectors;
+	numgamesubsectors = numsubsectors;
+}
 
 struct SwBenchFrameSize
 {

@@ -38,6 +38,7 @@
 #include "maploader/p_setup.h"
 #include "malloc_count.h"
 #include "platform/i_timer.h"
+#include "actors/sprites.h"
 #include "swrenderer/scene/r_things.h"
 #include "player/d_player.h"
 #include "support/map_generator.h"
@@ -47,6 +48,7 @@
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_walldraw.h"
@@ -382,25 +384,7 @@ struct BenchWalkLevel
 			sector.ceilingplane.set(0, 0, -1, Map.sectors[i].ceiling);
 			sector.lightlevel = Map.sectors[i].light;
 		}
-		FNodeBuilder::FLevel view = NodeBuilderView();
-		FNodeBuilder builder(view, Spots, Anchors, false);
-		builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
-		delete[] builder.GetOldVertexTable();
-		for (int i = 0; i < numsubsectors; i++)
-		{
-			subsector_t &sub = subsectors[i];
-			for (uint32_t s = 0; s < sub.numsegs; s++)
-			{
-				sub.firstseg[s].subsector = &sub;
-				if (sub.sector == nullptr && sub.firstseg[s].sidedef != nullptr)
-					sub.sector = sub.firstseg[s].sidedef->sector;
-			}
-			sub.render_sector = sub.sector;
-		}
-		gamenodes = nodes;
-		numgamenodes = numnodes;
-		gamesubsectors = subsectors;
-		numgamesubsectors = numsubsectors;
+		SwBenchBuildNodes(Spots, Anchors);
 		P_BuildBlockMap();
 		P_InitBlockMapGlobals();
 	}
@@ -652,6 +636,158 @@ void BM_Frame_Full(benchmark::State &state)
 	FrameWallsBenchRun(state, true);
 }
 BENCHMARK(BM_Frame_Full)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
+
+// A sprite picture of 64 x 96 texels with holes: every column has three
+// posts, shifted column by column, so that the masked columns draw several
+// short runs as real pictures do.
+class BenchHoleSprite : public FTexture
+{
+public:
+	explicit BenchHoleSprite(const char *name) : FTexture(name), Pixels(64 * 96)
+	{
+		Width = 64;
+		Height = 96;
+		OffsetX = 32;
+		OffsetY = 96;
+		UseType = TEXUSE_Sprite;
+		CalcBitSize();
+		for (size_t i = 0; i < Pixels.size(); i++)
+			Pixels[i] = uint8_t(i * 5 + 3);
+		for (int x = 0; x < 64; x++)
+		{
+			Span *spans = Spans[size_t(x)];
+			for (int post = 0; post < 3; post++)
+				spans[post] = {uint16_t(post * 32 + x % 8), uint16_t(20 + x % 5)};
+			spans[3] = {0, 0};
+		}
+	}
+	const uint8_t *GetColumn(unsigned int column, const Span **spans_out) override
+	{
+		column %= 64;
+		if (spans_out != nullptr)
+			*spans_out = Spans[column];
+		return Pixels.data() + size_t(column) * 96;
+	}
+	const uint8_t *GetPixels() override { return Pixels.data(); }
+	void Unload() override {}
+
+private:
+	std::vector<uint8_t> Pixels;
+	Span Spans[64][4];
+};
+
+// The walls' frame of the first eye looking east, with 200 things in front
+// of it in its room, every fourth one translucent.
+void BM_Frame_Sprites(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	const int width = int(state.range(0)), height = int(state.range(1));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	static BenchWalkLevel walk;
+	static FrameWallsBenchLevel textured;
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	static APlayerPawn *eye = [] {
+		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		actor->radius = 16.;
+		actor->Height = 56.;
+		// Its own sprite is never drawn from its eyes.
+		actor->renderflags |= RF_INVISIBLE;
+		return actor;
+	}();
+	const DVector2 first = walk.Eye(0);
+	static const std::vector<AActor *> things = [&] {
+		const FTextureID picture = TexMan.AddTexture(new BenchHoleSprite("BSPHA0"));
+		const int sprite = GetSpriteIndex("BSPH");
+		spriteframe_t frame = {};
+		for (FTextureID &rotation : frame.rotations)
+			rotation = picture;
+		sprites[unsigned(sprite)].firstFrame = uint16_t(SpriteFrames.Push(frame));
+		sprites[unsigned(sprite)].numFrames = 1;
+		std::vector<AActor *> made;
+		// Twenty rows from 30 to 163 units ahead, ten across each, within
+		// the view's quarter turn and the room.
+		for (int i = 0; i < 200; i++)
+		{
+			const int row = i / 10, across = i % 10;
+			const double ahead = 30 + row * 7;
+			const double side = (across - 4.5) / 4.5 * std::min(ahead * 0.8, 60.);
+			auto *thing = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+			thing->radius = 8;
+			thing->Height = 56;
+			thing->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+			thing->SetOrigin(first.X + ahead, first.Y + side, 0., false);
+			thing->Prev = thing->pos;
+			thing->sprite = sprite;
+			thing->frame = 0;
+			thing->picnum = FTextureID();
+			thing->Scale = DVector2(1, 1);
+			const bool translucent = i % 4 == 0;
+			thing->Alpha = translucent ? 0.5 : 1;
+			thing->RenderStyle = LegacyRenderStyles[translucent ? STYLE_Translucent : STYLE_Normal];
+			thing->renderflags = 0;
+			made.push_back(thing);
+		}
+		return made;
+	}();
+	players[0].mo = eye;
+	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
+	canvas->Lock(true);
+	RenderTarget = canvas;
+	setblocks = 12;
+	FieldOfView = DAngle(90.);
+	viewwidth = width;
+	R_SetWindow(12, width, height, height, false);
+	viewwindowx = viewwindowy = 0;
+	viewactive = true;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	eye->SetOrigin(first.X, first.Y, 0., false);
+	eye->SetAngle(DAngle(0.), false);
+	software.RenderView(&players[0]);
+
+	size_t allocations = 0;
+	int64_t drawn = 0;
+	double seconds = 0;
+	for (auto _ : state)
+	{
+		const size_t before = MallocCount;
+		const auto start = std::chrono::steady_clock::now();
+		software.RenderView(&players[0]);
+		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		allocations += MallocCount - before;
+		drawn += vissprite_p - vissprites;
+	}
+	state.counters["allocations"] = double(allocations);
+	state.counters["things"] = double(things.size());
+	state.counters["sprites_per_frame"] = state.iterations() > 0 ? double(drawn) / double(state.iterations()) : 0;
+	SwBenchReportFrames(state, size_t(width) * size_t(height));
+	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
+	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+	const auto key = std::make_pair(state.range(0), state.range(1));
+	if (threads == SwBenchOneThread)
+		oneThreadFps[key] = fps;
+	const double memsetFps = SwBenchMemsetFps(width, height);
+	state.counters["of_memset"] = memsetFps > 0 ? fps / memsetFps : 0;
+	const auto base = oneThreadFps.find(key);
+	if (base != oneThreadFps.end() && base->second > 0)
+		state.counters["vs_1_thread"] = fps / base->second;
+	state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
+	state.counters["cores"] = double(std::thread::hardware_concurrency());
+
+	players[0].mo = nullptr;
+	RenderTarget = nullptr;
+	canvas->Unlock();
+	canvas->Destroy();
+}
+BENCHMARK(BM_Frame_Sprites)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
 
 // The masked pass's stable sort of 2,000 records, by depth (0) and by 2D
 // distance (1), in microseconds per sort.

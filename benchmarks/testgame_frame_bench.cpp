@@ -124,25 +124,7 @@ struct TestGameBenchLevel
 			level.sides[i].SetTexture(side_t::mid, TestGameBenchTextureID(from.middle, ids));
 			level.sides[i].SetTexture(side_t::bottom, TestGameBenchTextureID(from.bottom, ids));
 		}
-		FNodeBuilder::FLevel view = NodeBuilderView();
-		FNodeBuilder builder(view, Spots, Anchors, false);
-		builder.Extract(nodes, numnodes, segs, numsegs, subsectors, numsubsectors, level.vertexes);
-		delete[] builder.GetOldVertexTable();
-		for (int i = 0; i < numsubsectors; i++)
-		{
-			subsector_t &sub = subsectors[i];
-			for (uint32_t s = 0; s < sub.numsegs; s++)
-			{
-				sub.firstseg[s].subsector = &sub;
-				if (sub.sector == nullptr && sub.firstseg[s].sidedef != nullptr)
-					sub.sector = sub.firstseg[s].sidedef->sector;
-			}
-			sub.render_sector = sub.sector;
-		}
-		gamenodes = nodes;
-		numgamenodes = numnodes;
-		gamesubsectors = subsectors;
-		numgamesubsectors = numsubsectors;
+		SwBenchBuildNodes(Spots, Anchors);
 		P_BuildBlockMap();
 		P_InitBlockMapGlobals();
 	}

@@ -368,8 +368,14 @@ void SegsCopyOpening(int32_t &field, const int16_t *source, int n)
 
 void SegsSpriteClips(drawseg_t *ds, int n)
 {
+	// A portal or mirror keeps its opening: the clips copied after the
+	// column loop are the window its pass is drawn through. Closing them as
+	// for a solid wall would leave that window empty.
 	if (rw_markportal)
+	{
 		ds->spriteClip = 3;
+		return;
+	}
 	if (backsector == nullptr)
 	{
 		SegsFillOpening(ds->spriteTopClip, n, int16_t(viewheight));

@@ -1,27 +1,23 @@
-// Whole frames with things and a masked grate through the real software
-// renderer. Two rooms side by side share a two-sided line whose middle
-// texture is a grate with holes; coded sprites stand in front of it, behind
-// it and sunk into the floor. Per pixel, a ray cast in double decides what
-// is nearest along it: a sprite's opaque texel, the grate's opaque texel or
-// the level behind; the frame must show that texel. Texels name their
-// column (low five bits) and their band of eight rows (high three bits).
+// Whole frames with things through the real software renderer. Coded
+// sprites stand in front of a masked grate, behind it and sunk into the
+// floor; a translucent sprite blends over one-colour walls; a fuzzy one
+// darkens the level behind it; and wall sprites stand along their angles.
+// Per pixel, a ray cast in
+// double decides what is nearest along it: a sprite's opaque texel, the
+// grate's opaque texel or the level behind; the frame must show that texel
+// (or the blend the tables give). Texels name their column (low five bits)
+// and their band of eight rows (high three bits).
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cmath>
-#include <cstdio>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "actors/sprites.h"
-#include "playstate_digest.h"
-#include "scene_driver_testing.h"
+#include "scene_frame_session.h"
 #include "scene_oracle.h"
-#include "support/drawer_canvas.h"
-#include "swrenderer/drawers/r_thread.h"
+#include "video/v_palette.h"
+#include "video/v_video.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 
@@ -78,11 +74,32 @@ void MaskedCodeTexture(const char *name, int usetype, std::vector<uint8_t> pixel
 	tex->CalcBitSize();
 }
 
-// A thing of the scene: its position on the floor and how deep it is sunk.
+// The blend scene's pictures are one colour each: the sprite's and the
+// level's, chosen far apart in the formula palette.
+constexpr uint8_t BlendSpriteColor = 0xE4, BlendLevelColor = 0x1B;
+
+std::vector<uint8_t> OneColourPixels(int width, int height, uint8_t color)
+{
+	return std::vector<uint8_t>(size_t(width) * height, color);
+}
+
+// The pictures a thing can show: the coded one with holes, or one colour.
+enum class MaskedPicture
+{
+	Coded,
+	OneColour
+};
+
+// A thing of the scene: its position on the floor and how deep it is sunk;
+// a wall sprite stands along its angle.
 struct MaskedThing
 {
 	double x, y;
-	double floorclip;
+	double floorclip = 0;
+	bool wall = false;
+	double angle = 0;
+	bool xflip = false;
+	MaskedPicture picture = MaskedPicture::Coded;
 };
 
 // What the ray of one pixel meets first.
@@ -98,131 +115,92 @@ struct MaskedExpect
 	double u = 0, v = 0;
 };
 
+// How a thing is drawn.
+struct MaskedLook
+{
+	int style = STYLE_Normal;
+	double alpha = 1;
+};
+
 class MaskedPicturesFixture : public testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		State = std::make_unique<SceneDriverState>();
-		EnsureActorClasses();
-		ResetWorldStandIns();
-		CameraClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "MaskedCamera");
+		Session.Begin();
+		Session.Open("MaskedCamera");
 		ThingClass = NewActorClass(RootActorClass(), "MaskedThing");
-		R_FreePastViewers();
-		r_NoInterpolate = false;
-		NoInterpolateView = false;
-		IgnoreSectorColor = r_fullbrightignoresectorcolor;
-		r_fullbrightignoresectorcolor = false;
-		Threaded = r_multithreaded;
-		ThreadCount = DrawerCommandQueue::ThreadCount;
-		I_SetMSTime(7000000);
-		Renderer = &Software;
-		Screen = SceneDriverMakeScreen(MaskedWidth, MaskedHeight);
-		Screen->Lock(true);
-		RenderTarget = screen;
-		setblocks = 12;
-		FieldOfView = DAngle(90.);
-		R_ExecuteSetViewSize();
-		viewactive = true;
-		SavedPlayer = players[0];
 		SavedSprites = sprites;
 		SavedFrames = SpriteFrames;
 	}
 
 	void TearDown() override
 	{
-		if (Camera != nullptr)
-			Camera->player = nullptr;
-		players[0] = SavedPlayer;
-		for (sector_t &sector : level.sectors)
-		{
-			while (sector.thinglist != nullptr)
-				sector.thinglist->Destroy();
-		}
+		Session.ClosePlay();
 		sprites = SavedSprites;
 		SpriteFrames = SavedFrames;
-		Walls.reset();
-		Room.reset();
-		R_FreePastViewers();
-		I_ReleaseMSTime();
-		r_fullbrightignoresectorcolor = IgnoreSectorColor;
-		r_multithreaded = Threaded;
-		DrawerCommandQueue::Instance()->StopThreads();
-		DrawerCommandQueue::ThreadCount = ThreadCount;
-		Renderer = nullptr;
-		Screen->Unlock();
-		SceneDriverFreeCanvas(Screen);
-		State.reset();
-		ResetWorldStandIns();
+		Session.CloseRenderer();
+		Session.End();
 	}
 
-	// Two cells of 256 side by side (west, east), the grate on the line
-	// between them standing on the floor, the eye at (x, y, 41) looking east.
-	void Build(double x, double y)
+	// Cells of 256 side by side from west to east, the grate (when asked
+	// for) on the line between the first two standing on the floor, the
+	// eye at (x, y, 41) looking east.
+	void Build(double x, double y, int columns = 2, bool grate = true)
 	{
 		GridLevelDesc desc;
-		desc.columns = 2;
+		desc.columns = columns;
 		desc.rows = 1;
 		desc.cellsize = 256;
-		Room = std::make_unique<GridLevel>(desc);
-		Walls = std::make_unique<SceneDriverDrawableWalls>();
-		for (int i = 0; i < numsegs; i++)
-		{
-			line_t *line = segs[i].linedef;
-			if (line == nullptr || line->backsector == nullptr)
-				continue;
-			line->flags |= ML_TWOSIDED;
-			segs[i].backsector = segs[i].frontsector == line->frontsector ? line->backsector : line->frontsector;
-		}
-		for (unsigned i = 256; i < realcolormaps.Size(); i++)
-			realcolormaps[i] = uint8_t((i & 255) ^ 0x5a);
+		Session.Load(desc);
+		Room = Session.Room.get();
 		MaskedCodeTexture("WALL", TEXUSE_Wall, MaskedWallPixels());
 		MaskedCodeTexture("FLOOR", TEXUSE_Flat, MaskedWallPixels());
 		MaskedCodeTexture("CEILING", TEXUSE_Flat, MaskedWallPixels());
 
-		Grate = Room->Between(Room->Cell(0, 0), Room->Cell(1, 0));
-		EXPECT_NE(Grate, nullptr);
-		const FTextureID grate = TexMan.AddTexture(
-		    new FTestTexture("GRATE", TEXUSE_Wall, GrateSize, GrateSize, MaskedPixels(GrateSize, GrateSize, GrateHole)));
-		for (side_t *side : Grate->sidedef)
-			side->SetTexture(side_t::mid, grate);
-		// Lower-unpegged: the grate's bottom row stands on the floor.
-		Grate->flags |= SceneOracleLowerUnpegged;
-		Grate->alpha = 1;
+		if (grate)
+		{
+			Grate = Room->Between(Room->Cell(0, 0), Room->Cell(1, 0));
+			EXPECT_NE(Grate, nullptr);
+			const FTextureID id = TexMan.AddTexture(new FTestTexture(
+			    "GRATE", TEXUSE_Wall, GrateSize, GrateSize, MaskedPixels(GrateSize, GrateSize, GrateHole)));
+			for (side_t *side : Grate->sidedef)
+				side->SetTexture(side_t::mid, id);
+			// Lower-unpegged: the grate's bottom row stands on the floor.
+			Grate->flags |= SceneOracleLowerUnpegged;
+			Grate->alpha = 1;
+		}
 
-		Picture = new FTestTexture("TMSKA0", TEXUSE_Sprite, SpriteWidth, SpriteHeight,
-		                           MaskedPixels(SpriteWidth, SpriteHeight, SpriteHole));
-		Picture->OffsetX = SpriteWidth / 2;
-		Picture->OffsetY = SpriteHeight;
-		const FTextureID picture = TexMan.AddTexture(Picture);
-		SpriteIndex = GetSpriteIndex("TMSK");
-		spriteframe_t frame = {};
-		for (FTextureID &id : frame.rotations)
-			id = picture;
-		sprites[unsigned(SpriteIndex)].firstFrame = uint16_t(SpriteFrames.Push(frame));
-		sprites[unsigned(SpriteIndex)].numFrames = 1;
+		SpriteIndex[int(MaskedPicture::Coded)] =
+		    AddSpritePicture("TMSK", MaskedPixels(SpriteWidth, SpriteHeight, SpriteHole));
+		SpriteIndex[int(MaskedPicture::OneColour)] =
+		    AddSpritePicture("TONE", OneColourPixels(SpriteWidth, SpriteHeight, BlendSpriteColor));
 
-		Camera = static_cast<APlayerPawn *>(MakeActor(CameraClass, "camera"));
-		Camera->radius = 16;
-		Camera->Height = 56;
-		Camera->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
-		Camera->SetOrigin(x, y, 0., false);
-		Camera->SetAngle(DAngle(0.), false);
-		Camera->Prev = Camera->pos;
-		Camera->PrevAngles = DRotator(Camera->pitch, Camera->angle, Camera->roll);
+		Camera = Session.PlaceCamera(x, y, 0, 41);
 		// The camera's own sprite is never drawn from its eyes.
 		Camera->sprite = 0;
 		Camera->renderflags |= RF_INVISIBLE;
-		player_t &player = players[0];
-		player.mo = Camera;
-		player.camera = Camera;
-		player.viewz = 41;
-		player.fixedlightlevel = 0;
-		player.fixedcolormap = -1;
-		Camera->player = &player;
 	}
 
-	void AddThing(const MaskedThing &spec)
+	// A sprite of one frame showing the picture from every side, standing
+	// on its bottom row with its middle column over the thing.
+	static int AddSpritePicture(const char *name, std::vector<uint8_t> pixels)
+	{
+		auto *picture = new FTestTexture((std::string(name) + "A0").c_str(), TEXUSE_Sprite, SpriteWidth, SpriteHeight,
+		                                 std::move(pixels));
+		picture->OffsetX = SpriteWidth / 2;
+		picture->OffsetY = SpriteHeight;
+		const FTextureID id = TexMan.AddTexture(picture);
+		const int index = GetSpriteIndex(name);
+		spriteframe_t frame = {};
+		for (FTextureID &rotation : frame.rotations)
+			rotation = id;
+		sprites[unsigned(index)].firstFrame = uint16_t(SpriteFrames.Push(frame));
+		sprites[unsigned(index)].numFrames = 1;
+		return index;
+	}
+
+	AActor *AddThing(const MaskedThing &spec, const MaskedLook &look = {})
 	{
 		AActor *thing = MakeActor(ThingClass, "thing");
 		thing->radius = 8;
@@ -230,45 +208,55 @@ protected:
 		thing->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
 		thing->SetOrigin(spec.x, spec.y, 0., false);
 		thing->Prev = thing->pos;
-		thing->sprite = SpriteIndex;
+		thing->sprite = SpriteIndex[int(spec.picture)];
 		thing->frame = 0;
 		thing->picnum = FTextureID();
 		thing->Scale = DVector2(1, 1);
-		thing->Alpha = 1;
-		thing->RenderStyle = LegacyRenderStyles[STYLE_Normal];
-		thing->renderflags = 0;
+		thing->Alpha = look.alpha;
+		thing->RenderStyle = LegacyRenderStyles[look.style];
+		thing->renderflags = (spec.wall ? uint32_t(RF_WALLSPRITE) : 0u) | (spec.xflip ? uint32_t(RF_XFLIP) : 0u);
 		thing->Floorclip = spec.floorclip;
-		thing->angle = DAngle(0.);
+		thing->angle = DAngle(spec.angle);
 		Things.push_back(spec);
+		return thing;
 	}
 
-	std::vector<uint8_t> Frame()
-	{
-		const uint64_t before = PlayStateOf();
-		Software.RenderView(&players[0]);
-		EXPECT_EQ(PlayStateOf(), before) << "the frame changed the play state";
-		std::vector<uint8_t> pixels(size_t(MaskedWidth) * MaskedHeight);
-		const uint8_t *buffer = Screen->GetBuffer();
-		for (int y = 0; y < MaskedHeight; y++)
-			std::copy(buffer + size_t(y) * Screen->GetPitch(), buffer + size_t(y) * Screen->GetPitch() + MaskedWidth,
-			          pixels.begin() + size_t(y) * MaskedWidth);
-		return pixels;
-	}
+	std::vector<uint8_t> FrameOnEveryThreadSetting(const char *what) { return Session.FrameOnEveryThreadSetting(what); }
 
-	std::vector<uint8_t> FrameOnEveryThreadSetting(const char *what)
+	// Where the ray (per unit of depth: dy across, dz up) meets the thing
+	// at a depth in (nearer, farther), and which texel it shows there.
+	bool MeetThing(const MaskedThing &t, double dy, double dz, double nearer, double farther, double &depth, double &u,
+	               double &v) const
 	{
-		const std::pair<bool, int> settings[] = {{false, 0}, {true, 1}, {true, 4}};
-		std::vector<std::vector<uint8_t>> frames;
-		for (const auto &setting : settings)
+		if (t.wall)
 		{
-			r_multithreaded = setting.first;
-			DrawerCommandQueue::Instance()->StopThreads();
-			DrawerCommandQueue::ThreadCount = setting.second;
-			frames.push_back(Frame());
+			// The wall runs from its left end along angle + 90 for the
+			// picture's width; the ray is eye + s (1, dy).
+			const double a = (t.angle + 90) * M_PI / 180;
+			const double ax = std::cos(a), ay = std::sin(a);
+			const double lx = t.x - ax * SpriteWidth / 2.0 - ViewPos.X, ly = t.y - ay * SpriteWidth / 2.0 - ViewPos.Y;
+			const double det = dy * ax - ay;
+			if (std::fabs(det) < 1e-9)
+				return false;
+			depth = (ax * ly - ay * lx) / det;
+			u = (ly - dy * lx) / det;
 		}
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
+		else
+		{
+			depth = t.x - ViewPos.X;
+			// Screen right is south: the picture's column 0 is at its north.
+			const double lateral = (ViewPos.Y + dy * depth) - t.y;
+			u = SpriteWidth / 2.0 - lateral;
+		}
+		if (depth <= nearer || depth >= farther)
+			return false;
+		const double z = ViewPos.Z + dz * depth + t.floorclip;
+		v = SpriteHeight - z;
+		if (u < 0 || u >= SpriteWidth || v < 0 || v >= SpriteHeight || z < t.floorclip)
+			return false;
+		if (t.xflip)
+			u = SpriteWidth - u;
+		return t.picture == MaskedPicture::OneColour || !SpriteHole(int(u), int(v));
 	}
 
 	// The nearest opaque texel of a sprite or of the grate along the ray
@@ -280,56 +268,70 @@ protected:
 		const double dz = -(py - CenterY) / FocalLengthY;
 		const double dy = -rx;
 		MaskedExpect best;
-		double nearest = SceneOracleCast(Camera->Sector, px, py).distance;
-		if (nearest <= 0)
-			nearest = 1e30;
-		// The grate: the line x = grate's x from the floor to 64.
-		const double gx = Grate->v1->x;
-		const double gt = gx - ViewPos.X;
-		if (gt > 0 && gt < nearest)
+		const SceneOracleHit level = SceneOracleCast(Camera->Sector, px, py);
+		double nearest = level.distance > 0 ? level.distance : 1e30;
+		if (Grate != nullptr)
 		{
-			const double wy = ViewPos.Y + gt * dy, wz = ViewPos.Z + gt * dz;
-			const double ylo = std::min(Grate->v1->y, Grate->v2->y), yhi = std::max(Grate->v1->y, Grate->v2->y);
-			if (wy >= ylo && wy <= yhi && wz >= 0 && wz < GrateSize)
+			// The grate: the line x = grate's x from the floor to 64.
+			const double gt = Grate->v1->x - ViewPos.X;
+			if (gt > 0 && gt < nearest)
 			{
-				// Along the side from its first vertex; the camera sees the
-				// west cell's side.
-				const line_t *l = Grate;
-				const bool front = l->frontsector == Camera->Sector;
-				const vertex_t *origin = front ? l->v1 : l->v2;
-				const double u = std::fabs(wy - origin->y);
-				const double v = GrateSize - wz;
-				if (!GrateHole(int(std::floor(u)) % GrateSize, int(std::floor(v))))
+				const double wy = ViewPos.Y + gt * dy, wz = ViewPos.Z + gt * dz;
+				const double ylo = std::min(Grate->v1->y, Grate->v2->y), yhi = std::max(Grate->v1->y, Grate->v2->y);
+				if (wy >= ylo && wy <= yhi && wz >= 0 && wz < GrateSize)
 				{
-					best = {MaskedExpect::Grate, -1, u, v};
-					nearest = gt;
+					// Along the side from its first vertex; the camera sees
+					// the west cell's side.
+					const bool front = Grate->frontsector == Camera->Sector;
+					const vertex_t *origin = front ? Grate->v1 : Grate->v2;
+					const double u = std::fabs(wy - origin->y);
+					const double v = GrateSize - wz;
+					if (!GrateHole(int(std::floor(u)) % GrateSize, int(std::floor(v))))
+					{
+						best = {MaskedExpect::Grate, -1, u, v};
+						nearest = gt;
+					}
 				}
 			}
 		}
+		double farther = nearest;
 		for (size_t i = 0; i < Things.size(); i++)
 		{
-			const MaskedThing &t = Things[i];
-			const double depth = t.x - ViewPos.X;
-			if (depth <= 0 || depth >= nearest)
-				continue;
-			// Screen right is south: the picture's column 0 is at its north.
-			const double lateral = (ViewPos.Y - rx * depth) - t.y;
-			const double u = SpriteWidth / 2.0 - lateral;
-			const double z = ViewPos.Z + dz * depth + t.floorclip;
-			const double v = SpriteHeight - z;
-			if (u < 0 || u >= SpriteWidth || v < 0 || v >= SpriteHeight || z < t.floorclip)
-				continue;
-			if (SpriteHole(int(u), int(v)))
+			double depth, u, v;
+			if (!MeetThing(Things[i], dy, dz, 0, farther, depth, u, v))
 				continue;
 			best = {MaskedExpect::Sprite, int(i), u, v};
-			nearest = depth;
+			farther = depth;
 		}
 		return best;
 	}
 
+	std::vector<MaskedExpect> ExpectFrame() const
+	{
+		std::vector<MaskedExpect> expect(size_t(MaskedWidth) * MaskedHeight);
+		for (int y = 0; y < MaskedHeight; y++)
+			for (int x = 0; x < MaskedWidth; x++)
+				expect[size_t(y) * MaskedWidth + x] = Expect(x + 0.5, y + 0.5);
+		return expect;
+	}
+
+	// Whether a pixel's four neighbours' rays meet something else than its
+	// own: there the Parts' rounding may put either.
+	static bool Edge(const std::vector<MaskedExpect> &expect, int x, int y)
+	{
+		const MaskedExpect &e = expect[size_t(y) * MaskedWidth + x];
+		for (const auto &d : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
+		{
+			const MaskedExpect &n = expect[size_t(y + d.second) * MaskedWidth + x + d.first];
+			if (n.kind != e.kind || n.which != e.which)
+				return true;
+		}
+		return false;
+	}
+
 	struct Counts
 	{
-		int sprite[3] = {0, 0, 0};
+		std::vector<int> sprite;
 		int grate = 0;
 	};
 
@@ -338,25 +340,15 @@ protected:
 	Counts Check(const std::vector<uint8_t> &pixels, const char *what)
 	{
 		const int w = MaskedWidth, h = MaskedHeight;
-		std::vector<MaskedExpect> expect(size_t(w) * h);
-		for (int y = 0; y < h; y++)
-			for (int x = 0; x < w; x++)
-				expect[size_t(y) * w + x] = Expect(x + 0.5, y + 0.5);
+		const std::vector<MaskedExpect> expect = ExpectFrame();
 		Counts counts;
+		counts.sprite.assign(Things.size(), 0);
 		int wrong = 0;
 		for (int y = 1; y < h - 1; y++)
 			for (int x = 1; x < w - 1; x++)
 			{
 				const MaskedExpect &e = expect[size_t(y) * w + x];
-				if (e.kind == MaskedExpect::Level)
-					continue;
-				bool edge = false;
-				for (const auto &d : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
-				{
-					const MaskedExpect &n = expect[size_t(y + d.second) * w + x + d.first];
-					edge |= n.kind != e.kind || n.which != e.which;
-				}
-				if (edge)
+				if (e.kind == MaskedExpect::Level || Edge(expect, x, y))
 					continue;
 				const uint8_t p = pixels[size_t(y) * w + x];
 				bool good = false;
@@ -364,7 +356,7 @@ protected:
 					for (double dv : {-1., 0., 1.})
 						good |= p == MaskedCode(int(std::floor(e.u + du)), int(std::floor(e.v + dv)));
 				if (e.kind == MaskedExpect::Sprite)
-					counts.sprite[e.which]++;
+					counts.sprite[size_t(e.which)]++;
 				else
 					counts.grate++;
 				if (!good && wrong++ < 5)
@@ -377,32 +369,17 @@ protected:
 		return counts;
 	}
 
-	static void Keep(const std::vector<uint8_t> &pixels, const char *name)
-	{
-		const uLong crc = crc32(0, pixels.data(), uInt(pixels.size()));
-		std::printf("%s frame CRC-32 %08lx\n", name, crc);
-		DrawerCanvas canvas(MaskedWidth, MaskedHeight, MaskedWidth);
-		std::copy(pixels.begin(), pixels.end(), canvas.Pixels());
-		canvas.SavePng(name);
-	}
+	void Keep(const std::vector<uint8_t> &pixels, const char *name) const { Session.Keep(pixels, name); }
 
-	std::unique_ptr<SceneDriverState> State;
-	std::unique_ptr<GridLevel> Room;
-	std::unique_ptr<SceneDriverDrawableWalls> Walls;
-	PClassActor *CameraClass = nullptr;
-	PClassActor *ThingClass = nullptr;
-	FSoftwareRenderer Software;
-	TestFrameBuffer *Screen = nullptr;
+	SceneFrameSession Session{MaskedWidth, MaskedHeight};
+	GridLevel *Room = nullptr;
 	APlayerPawn *Camera = nullptr;
-	player_t SavedPlayer;
+	PClassActor *ThingClass = nullptr;
 	TArray<spritedef_t> SavedSprites;
 	TArray<spriteframe_t> SavedFrames;
-	FTestTexture *Picture = nullptr;
-	int SpriteIndex = 0;
+	int SpriteIndex[2] = {0, 0};
 	line_t *Grate = nullptr;
 	std::vector<MaskedThing> Things;
-	bool Threaded = false, IgnoreSectorColor = false;
-	int ThreadCount = 0;
 };
 
 TEST_F(MaskedPicturesFixture, SpritesInFrontOfBehindAndSunkNextToAGrateShowTheirTexels)
@@ -424,6 +401,142 @@ TEST_F(MaskedPicturesFixture, SpritesInFrontOfBehindAndSunkNextToAGrateShowTheir
 	EXPECT_GT(counts.sprite[2], 500);
 	EXPECT_GT(counts.grate, 1000);
 	Keep(frame, "things_and_grate");
+}
+
+TEST_F(MaskedPicturesFixture, TranslucentSpriteBlendsItsColourWithTheWallByTheAddRule)
+{
+	// The formula palette, so that the blend tables tell colours apart.
+	uint8_t rgb[768];
+	for (int i = 0; i < 256; i++)
+	{
+		const PalEntry color = DrawerCanvas::FormulaColor(i);
+		rgb[i * 3] = color.r;
+		rgb[i * 3 + 1] = color.g;
+		rgb[i * 3 + 2] = color.b;
+	}
+	GPalette.SetPalette(rgb);
+	V_BuildTransTables(GPalette.Colors);
+
+	Build(0, 0, 1, false);
+	MaskedCodeTexture("WALL", TEXUSE_Wall, OneColourPixels(64, 64, BlendLevelColor));
+	MaskedCodeTexture("FLOOR", TEXUSE_Flat, OneColourPixels(64, 64, BlendLevelColor));
+	MaskedCodeTexture("CEILING", TEXUSE_Flat, OneColourPixels(64, 64, BlendLevelColor));
+	const double eyeX = Room->CenterX(0) - 60, eyeY = Room->CenterY(0);
+	Camera->SetOrigin(eyeX, eyeY, 0., false);
+	Camera->Prev = Camera->pos;
+	MaskedThing thing{eyeX + 80, eyeY + 6};
+	thing.picture = MaskedPicture::OneColour;
+	AddThing(thing, {STYLE_Translucent, 0.5});
+	const std::vector<uint8_t> frame = FrameOnEveryThreadSetting("translucent sprite");
+
+	// Alpha one half: both colours through the blend table of weight 32 of
+	// 64, added, each channel's guard bits cleared of its carries.
+	uint32_t v = Col2RGB8[32][BlendSpriteColor] + Col2RGB8[32][BlendLevelColor];
+	v |= 0x01F07C1F;
+	const uint8_t blended = RGB32k.All[v & (v >> 15)];
+	ASSERT_NE(blended, BlendLevelColor);
+	ASSERT_NE(blended, BlendSpriteColor);
+
+	const std::vector<MaskedExpect> expect = ExpectFrame();
+	int covered = 0, wrong = 0;
+	for (int y = 1; y < MaskedHeight - 1; y++)
+		for (int x = 1; x < MaskedWidth - 1; x++)
+		{
+			if (Edge(expect, x, y))
+				continue;
+			const bool sprite = expect[size_t(y) * MaskedWidth + x].kind == MaskedExpect::Sprite;
+			const uint8_t want = sprite ? blended : BlendLevelColor;
+			covered += sprite;
+			const uint8_t p = frame[size_t(y) * MaskedWidth + x];
+			if (p != want && wrong++ < 5)
+				ADD_FAILURE() << "pixel " << x << "," << y << " shows " << int(p) << ", expected " << int(want);
+		}
+	EXPECT_EQ(wrong, 0);
+	EXPECT_GT(covered, 2000);
+	Keep(frame, "translucent_sprite");
+}
+
+TEST_F(MaskedPicturesFixture, FuzzySpriteDarkensPixelsOfItsOwnColumn)
+{
+	Build(0, 0, 1, false);
+	const double eyeX = Room->CenterX(0) - 60, eyeY = Room->CenterY(0);
+	Camera->SetOrigin(eyeX, eyeY, 0., false);
+	Camera->Prev = Camera->pos;
+	// The level alone, then with the fuzzy thing in it.
+	const std::vector<uint8_t> before = FrameOnEveryThreadSetting("level without the thing");
+	AddThing({eyeX + 70, eyeY - 4}, {STYLE_Fuzzy});
+	// The fuzz pattern runs on from frame to frame: each starts it afresh
+	// here, so that the frames are comparable.
+	const std::vector<std::vector<uint8_t>> frames = Session.FramesOnEveryThreadSetting([] { swrenderer::fuzzpos = 0; });
+	EXPECT_EQ(frames[0], frames[1]) << "one drawing thread";
+
+	// The fuzz reads the screen a row away, or with n drawing threads n
+	// rows away (each thread owns every n-th row), and writes it through
+	// light table 6; so four threads give other bytes by the rule itself.
+	const uint8_t *dark = NormalLight.LightMaps + 256 * 6;
+	const std::vector<MaskedExpect> expect = ExpectFrame();
+	const int strides[] = {1, 1, 4};
+	for (size_t f = 0; f < frames.size(); f++)
+	{
+		const std::vector<uint8_t> &after = frames[f];
+		const int n = strides[f];
+		auto at = [&](const std::vector<uint8_t> &pixels, int x, int y) { return pixels[size_t(y) * MaskedWidth + x]; };
+		int fuzzed = 0, wrong = 0;
+		for (int y = 1; y < MaskedHeight - 1; y++)
+			for (int x = 1; x < MaskedWidth - 1; x++)
+			{
+				if (Edge(expect, x, y))
+					continue;
+				const uint8_t p = at(after, x, y);
+				bool good;
+				if (expect[size_t(y) * MaskedWidth + x].kind == MaskedExpect::Sprite)
+				{
+					good = false;
+					for (int d = -2 * n; d <= 2 * n; d += n)
+					{
+						const int row = y + d;
+						if (row >= 0 && row < MaskedHeight)
+							good |= p == dark[at(before, x, row)] || p == dark[at(after, x, row)];
+					}
+					fuzzed += p != at(before, x, y);
+				}
+				else
+				{
+					good = p == at(before, x, y);
+				}
+				if (!good && wrong++ < 5)
+					ADD_FAILURE() << "threads setting " << f << ": pixel " << x << "," << y << " shows " << int(p)
+					              << ", the level there " << int(at(before, x, y));
+			}
+		EXPECT_EQ(wrong, 0) << "threads setting " << f;
+		EXPECT_GT(fuzzed, 1000) << "threads setting " << f;
+	}
+	Keep(frames[0], "fuzzy_sprite");
+}
+
+TEST_F(MaskedPicturesFixture, WallSpriteShowsItsTexelsAlongItsAngle)
+{
+	Build(0, 0, 1, false);
+	const double eyeX = Room->CenterX(0) - 60, eyeY = Room->CenterY(0);
+	Camera->SetOrigin(eyeX, eyeY, 0., false);
+	Camera->Prev = Camera->pos;
+	// Turned 30 degrees off facing the eye, so that its columns narrow from
+	// the near end to the far one; and one turned the other way and drawn
+	// flipped across beside it.
+	MaskedThing wall{eyeX + 70, eyeY + 24};
+	wall.wall = true;
+	wall.angle = 150;
+	AddThing(wall);
+	MaskedThing flipped{eyeX + 90, eyeY - 30};
+	flipped.wall = true;
+	flipped.angle = 210;
+	flipped.xflip = true;
+	AddThing(flipped);
+	const std::vector<uint8_t> frame = FrameOnEveryThreadSetting("wall sprites");
+	const Counts counts = Check(frame, "wall sprites");
+	EXPECT_GT(counts.sprite[0], 500);
+	EXPECT_GT(counts.sprite[1], 300);
+	Keep(frame, "wall_sprites");
 }
 
 } // namespace

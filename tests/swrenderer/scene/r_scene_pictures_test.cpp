@@ -8,18 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "scene_driver_testing.h"
-#include "playstate_digest.h"
+#include "scene_frame_session.h"
 #include "scene_oracle.h"
-#include "support/drawer_canvas.h"
-#include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_things.h"
 
 namespace
@@ -66,108 +58,31 @@ class ScenePicturesFixture : public testing::Test
 protected:
 	void SetUp() override
 	{
-		State = std::make_unique<SceneDriverState>();
-		EnsureActorClasses();
-		ResetWorldStandIns();
-		CameraClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "ScenePicturesCamera");
-		R_FreePastViewers();
-		r_NoInterpolate = false;
-		NoInterpolateView = false;
-		IgnoreSectorColor = r_fullbrightignoresectorcolor;
-		r_fullbrightignoresectorcolor = false;
-		Threaded = r_multithreaded;
-		ThreadCount = DrawerCommandQueue::ThreadCount;
-		I_SetMSTime(7000000);
-		Renderer = &Software;
-		Screen = SceneDriverMakeScreen(ScenePicturesWidth, ScenePicturesHeight);
-		Screen->Lock(true);
-		RenderTarget = screen;
-		setblocks = 12;
-		FieldOfView = DAngle(90.);
-		R_ExecuteSetViewSize();
-		viewactive = true;
-		SavedPlayer = players[0];
+		Session.Begin();
+		Session.Open("ScenePicturesCamera");
 	}
 
 	void TearDown() override
 	{
-		if (Camera != nullptr)
-			Camera->player = nullptr;
-		players[0] = SavedPlayer;
-		for (sector_t &sector : level.sectors)
-		{
-			while (sector.thinglist != nullptr)
-				sector.thinglist->Destroy();
-		}
-		Walls.reset();
-		Room.reset();
-		R_FreePastViewers();
-		I_ReleaseMSTime();
-		r_fullbrightignoresectorcolor = IgnoreSectorColor;
-		r_multithreaded = Threaded;
-		DrawerCommandQueue::Instance()->StopThreads();
-		DrawerCommandQueue::ThreadCount = ThreadCount;
-		Renderer = nullptr;
-		Screen->Unlock();
-		SceneDriverFreeCanvas(Screen);
-		State.reset();
-		ResetWorldStandIns();
+		Session.ClosePlay();
+		Session.CloseRenderer();
+		Session.End();
 	}
 
 	// Loads the level, codes its textures and puts the camera's eye at
 	// (x, y, 41) looking along the angle.
 	void Build(const GridLevelDesc &desc, double x, double y, double angle)
 	{
-		Room = std::make_unique<GridLevel>(desc);
-		Walls = std::make_unique<SceneDriverDrawableWalls>();
-		// The lines between cells are seen through, as a map's two-sided
-		// lines are.
-		for (int i = 0; i < numsegs; i++)
-		{
-			line_t *line = segs[i].linedef;
-			if (line == nullptr || line->backsector == nullptr)
-				continue;
-			line->flags |= ML_TWOSIDED;
-			segs[i].backsector = segs[i].frontsector == line->frontsector ? line->backsector : line->frontsector;
-		}
-		// Only the brightest table is the identity: a frame shaded through
-		// any other shows scrambled texels.
-		for (unsigned i = 256; i < realcolormaps.Size(); i++)
-			realcolormaps[i] = uint8_t((i & 255) ^ 0x5a);
+		Session.Load(desc);
 		ScenePicturesCode("WALL", TEXUSE_Wall, 64, 64, ScenePicturesWallPixels(64, 64));
 		ScenePicturesCode("FLOOR", TEXUSE_Flat, 64, 64, ScenePicturesFlatPixels());
 		ScenePicturesCode("CEILING", TEXUSE_Flat, 64, 64, ScenePicturesFlatPixels());
-		Camera = static_cast<APlayerPawn *>(MakeActor(CameraClass, "camera"));
-		Camera->radius = 16;
-		Camera->Height = 56;
-		Camera->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
-		Camera->SetOrigin(x, y, 0., false);
-		Camera->SetAngle(DAngle(angle), false);
-		Camera->Prev = Camera->pos;
-		Camera->PrevAngles = DRotator(Camera->pitch, Camera->angle, Camera->roll);
-		player_t &player = players[0];
-		player.mo = Camera;
-		player.camera = Camera;
-		player.viewz = 41;
-		player.fixedlightlevel = 0;
-		player.fixedcolormap = -1;
-		Camera->player = &player;
+		Camera = Session.PlaceCamera(x, y, angle, 41);
+		Room = Session.Room.get();
 	}
 
-	// Renders a frame into the screen and returns its pixels. The frame
-	// leaves the play state as it was.
-	std::vector<uint8_t> Frame()
-	{
-		const uint64_t before = PlayStateOf();
-		Software.RenderView(&players[0]);
-		EXPECT_EQ(PlayStateOf(), before) << "the frame changed the play state";
-		std::vector<uint8_t> pixels(size_t(ScenePicturesWidth) * ScenePicturesHeight);
-		const uint8_t *buffer = Screen->GetBuffer();
-		for (int y = 0; y < ScenePicturesHeight; y++)
-			std::copy(buffer + size_t(y) * Screen->GetPitch(), buffer + size_t(y) * Screen->GetPitch() + ScenePicturesWidth,
-			          pixels.begin() + size_t(y) * ScenePicturesWidth);
-		return pixels;
-	}
+	std::vector<uint8_t> FrameOnEveryThreadSetting(const char *what) { return Session.FrameOnEveryThreadSetting(what); }
+	void Keep(const std::vector<uint8_t> &pixels, const char *name) const { Session.Keep(pixels, name); }
 
 	// Every pixel whose ray meets the same surface as its four neighbours'
 	// rays shows the texel the oracle gives, within one texel; the rest
@@ -234,48 +149,9 @@ protected:
 		return counts;
 	}
 
-	// The same frame with the drawers run at once, on one thread and on
-	// four; the bytes are the same.
-	std::vector<uint8_t> FrameOnEveryThreadSetting(const char *what)
-	{
-		struct Setting
-		{
-			bool threaded;
-			int threads;
-		};
-		const Setting settings[] = {{false, 0}, {true, 1}, {true, 4}};
-		std::vector<std::vector<uint8_t>> frames;
-		for (const Setting &setting : settings)
-		{
-			r_multithreaded = setting.threaded;
-			DrawerCommandQueue::Instance()->StopThreads();
-			DrawerCommandQueue::ThreadCount = setting.threads;
-			frames.push_back(Frame());
-		}
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
-	}
-
-	static void Keep(const std::vector<uint8_t> &pixels, const char *name)
-	{
-		const uLong crc = crc32(0, pixels.data(), uInt(pixels.size()));
-		std::printf("%s frame CRC-32 %08lx\n", name, crc);
-		DrawerCanvas canvas(ScenePicturesWidth, ScenePicturesHeight, ScenePicturesWidth);
-		std::copy(pixels.begin(), pixels.end(), canvas.Pixels());
-		canvas.SavePng(name);
-	}
-
-	std::unique_ptr<SceneDriverState> State;
-	std::unique_ptr<GridLevel> Room;
-	std::unique_ptr<SceneDriverDrawableWalls> Walls;
-	PClassActor *CameraClass = nullptr;
-	FSoftwareRenderer Software;
-	TestFrameBuffer *Screen = nullptr;
+	SceneFrameSession Session{ScenePicturesWidth, ScenePicturesHeight};
+	GridLevel *Room = nullptr;
 	APlayerPawn *Camera = nullptr;
-	player_t SavedPlayer;
-	bool IgnoreSectorColor = false, Threaded = false;
-	int ThreadCount = 0;
 };
 
 TEST_F(ScenePicturesFixture, RoomWallsFloorAndCeilingShowTheTexelsTheGeometryGives)

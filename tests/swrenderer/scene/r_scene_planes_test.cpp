@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,11 +18,8 @@
 #include "maploader/p_slopes.h"
 #include "mapspecials/portal.h"
 #include "plane_testing.h"
-#include "playstate_digest.h"
-#include "scene_driver_testing.h"
+#include "scene_frame_session.h"
 #include "scene_oracle.h"
-#include "support/drawer_canvas.h"
-#include "swrenderer/drawers/r_thread.h"
 
 namespace
 {
@@ -121,54 +116,17 @@ class ScenePlanesFixture : public testing::Test
 protected:
 	void SetUp() override
 	{
-		State = std::make_unique<SceneDriverState>();
+		Session.Begin();
 		Planes = std::make_unique<PlaneStateGuard>();
-		EnsureActorClasses();
-		ResetWorldStandIns();
-		CameraClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "ScenePlanesCamera");
-		R_FreePastViewers();
-		r_NoInterpolate = false;
-		NoInterpolateView = false;
-		IgnoreSectorColor = r_fullbrightignoresectorcolor;
-		r_fullbrightignoresectorcolor = false;
-		Threaded = r_multithreaded;
-		ThreadCount = DrawerCommandQueue::ThreadCount;
-		I_SetMSTime(7000000);
-		Renderer = &Software;
-		Screen = SceneDriverMakeScreen(PlanesWidth, PlanesHeight);
-		Screen->Lock(true);
-		RenderTarget = screen;
-		setblocks = 12;
-		FieldOfView = DAngle(90.);
-		R_ExecuteSetViewSize();
-		viewactive = true;
-		SavedPlayer = players[0];
+		Session.Open("ScenePlanesCamera");
 	}
 
 	void TearDown() override
 	{
-		if (Camera != nullptr)
-			Camera->player = nullptr;
-		players[0] = SavedPlayer;
-		for (sector_t &sector : level.sectors)
-		{
-			while (sector.thinglist != nullptr)
-				sector.thinglist->Destroy();
-		}
-		Walls.reset();
-		Room.reset();
-		R_FreePastViewers();
-		I_ReleaseMSTime();
-		r_fullbrightignoresectorcolor = IgnoreSectorColor;
-		r_multithreaded = Threaded;
-		DrawerCommandQueue::Instance()->StopThreads();
-		DrawerCommandQueue::ThreadCount = ThreadCount;
-		Renderer = nullptr;
-		Screen->Unlock();
-		SceneDriverFreeCanvas(Screen);
+		Session.ClosePlay();
+		Session.CloseRenderer();
 		Planes.reset();
-		State.reset();
-		ResetWorldStandIns();
+		Session.End();
 	}
 
 	// Loads the level, codes its textures and puts the camera's eye 41
@@ -176,42 +134,24 @@ protected:
 	// angle.
 	void Build(const GridLevelDesc &desc, double angle)
 	{
-		Room = std::make_unique<GridLevel>(desc);
-		Walls = std::make_unique<SceneDriverDrawableWalls>();
+		Session.Load(desc);
+		Room = Session.Room.get();
 		const FTextureID wall = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
-		for (int i = 0; i < numsegs; i++)
+		for (line_t &line : level.lines)
 		{
-			line_t *line = segs[i].linedef;
-			if (line == nullptr || line->backsector == nullptr)
+			if (line.backsector == nullptr)
 				continue;
-			line->flags |= ML_TWOSIDED;
-			segs[i].backsector = segs[i].frontsector == line->frontsector ? line->backsector : line->frontsector;
-			for (side_t *side : line->sidedef)
+			for (side_t *side : line.sidedef)
 			{
 				side->SetTexture(side_t::top, wall);
 				side->SetTexture(side_t::bottom, wall);
 			}
 		}
-		for (unsigned i = 256; i < realcolormaps.Size(); i++)
-			realcolormaps[i] = uint8_t((i & 255) ^ 0x5a);
 		PlanesCode("WALL", TEXUSE_Wall, 64, 64, PlanesWallPixels());
 		PlanesCode("FLOOR", TEXUSE_Flat, 64, 64, PlanesFlatPixels(false));
 		PlanesCode("CEILING", TEXUSE_Flat, 64, 64, PlanesFlatPixels(false));
-		Camera = static_cast<APlayerPawn *>(MakeActor(CameraClass, "camera"));
-		Camera->radius = 16;
-		Camera->Height = 56;
-		Camera->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
-		Camera->SetOrigin(Room->CenterX(0), Room->CenterY(0), 0., false);
-		Camera->SetAngle(DAngle(angle), false);
-		Camera->Prev = Camera->pos;
-		Camera->PrevAngles = DRotator(Camera->pitch, Camera->angle, Camera->roll);
-		player_t &player = players[0];
-		player.mo = Camera;
-		player.camera = Camera;
-		player.viewz = 41 + Camera->Sector->floorplane.ZatPoint(Camera->pos.X, Camera->pos.Y);
-		player.fixedlightlevel = 0;
-		player.fixedcolormap = -1;
-		Camera->player = &player;
+		const double x = Room->CenterX(0), y = Room->CenterY(0);
+		Camera = Session.PlaceCamera(x, y, angle, 41 + Room->Cell(0, 0)->floorplane.ZatPoint(x, y));
 	}
 
 	// A sky texture of the width and height given, registered under name.
@@ -220,50 +160,11 @@ protected:
 		return TexMan.AddTexture(new FTestTexture(name, TEXUSE_Wall, width, height, PlanesSkyPixels(width, height, layer)));
 	}
 
-	std::vector<uint8_t> Frame()
-	{
-		const uint64_t before = PlayStateOf();
-		Software.RenderView(&players[0]);
-		EXPECT_EQ(PlayStateOf(), before) << "the frame changed the play state";
-		std::vector<uint8_t> pixels(size_t(PlanesWidth) * PlanesHeight);
-		const uint8_t *buffer = Screen->GetBuffer();
-		for (int y = 0; y < PlanesHeight; y++)
-			std::copy(buffer + size_t(y) * Screen->GetPitch(), buffer + size_t(y) * Screen->GetPitch() + PlanesWidth,
-			          pixels.begin() + size_t(y) * PlanesWidth);
-		return pixels;
-	}
-
-	// The frame with the drawers run at once, on one thread and on four:
-	// the same bytes.
 	std::vector<uint8_t> FrameOnEveryThreadSetting(const std::string &what)
 	{
-		struct Setting
-		{
-			bool threaded;
-			int threads;
-		};
-		const Setting settings[] = {{false, 0}, {true, 1}, {true, 4}};
-		std::vector<std::vector<uint8_t>> frames;
-		for (const Setting &setting : settings)
-		{
-			r_multithreaded = setting.threaded;
-			DrawerCommandQueue::Instance()->StopThreads();
-			DrawerCommandQueue::ThreadCount = setting.threads;
-			frames.push_back(Frame());
-		}
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
+		return Session.FrameOnEveryThreadSetting(what);
 	}
-
-	static void Keep(const std::vector<uint8_t> &pixels, const std::string &name)
-	{
-		const uLong crc = crc32(0, pixels.data(), uInt(pixels.size()));
-		std::printf("%s frame CRC-32 %08lx\n", name.c_str(), crc);
-		DrawerCanvas canvas(PlanesWidth, PlanesHeight, PlanesWidth);
-		std::copy(pixels.begin(), pixels.end(), canvas.Pixels());
-		canvas.SavePng(name.c_str());
-	}
+	void Keep(const std::vector<uint8_t> &pixels, const std::string &name) const { Session.Keep(pixels, name); }
 
 	static bool IsSky(const SceneOracleHit &hit)
 	{
@@ -428,17 +329,10 @@ protected:
 		return counts;
 	}
 
-	std::unique_ptr<SceneDriverState> State;
+	SceneFrameSession Session{PlanesWidth, PlanesHeight};
 	std::unique_ptr<PlaneStateGuard> Planes;
-	std::unique_ptr<GridLevel> Room;
-	std::unique_ptr<SceneDriverDrawableWalls> Walls;
-	PClassActor *CameraClass = nullptr;
-	FSoftwareRenderer Software;
-	TestFrameBuffer *Screen = nullptr;
+	GridLevel *Room = nullptr;
 	APlayerPawn *Camera = nullptr;
-	player_t SavedPlayer;
-	bool IgnoreSectorColor = false, Threaded = false;
-	int ThreadCount = 0;
 };
 
 // The one room, its ceiling low enough to be seen from the middle.

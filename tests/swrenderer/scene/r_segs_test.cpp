@@ -623,11 +623,16 @@ TEST_F(WallSegsTwoSidedTest, MirrorsArePortalsOnlyWhenDrawn)
 			EXPECT_EQ(pds.x1, ds.x1);
 			EXPECT_EQ(pds.len, ds.x2 - ds.x1);
 			ASSERT_EQ(pds.topClip.Size(), unsigned(pds.len));
+			EXPECT_EQ(ds.spriteClip, 3);
 			for (int i = 0; i < pds.len; i++)
 			{
-				// The clips are clamped to the view's rows.
-				ASSERT_EQ(pds.topClip[i], viewheight - 1) << i;
-				ASSERT_EQ(pds.bottomClip[i], 0) << i;
+				// The window is the wall's own opening, clamped to the
+				// view's rows: the mirror's pass is drawn through it.
+				const int x = pds.x1 + i;
+				const int16_t last = int16_t(viewheight - 1);
+				ASSERT_EQ(pds.topClip[i], std::clamp<int16_t>(walltop[x], 0, last)) << i;
+				ASSERT_EQ(pds.bottomClip[i], std::clamp<int16_t>(wallbottom[x], 0, last)) << i;
+				ASSERT_LT(pds.topClip[i], pds.bottomClip[i]) << i;
 			}
 		}
 		else
