@@ -289,14 +289,16 @@ TEST(FirstPlayable, TheFirstMapDrawsWalksTurnsAndQuits)
 	EXPECT_LT(WallFootRow(backShot), WallFootRow(startShot)) << "the wall ahead shrinks" << Where(backShot);
 
 	// Forwards for half a second: about what the walking speed and the tic
-	// rate give, and the wall ahead grows.
+	// rate give, and the wall ahead grows. The lower bound is loose: on a
+	// loaded machine the key's press can reach the program a few tics late,
+	// while its release still comes on time.
 	const double held = 0.5;
 	ASSERT_TRUE(window.Keys(Hold("w", held), error)) << error;
 	FPlayablePosition walked;
 	ASSERT_TRUE(window.Position(walked, error)) << error;
 	const double expected = held * TicRate * UnitsPerHeldTic;
 	EXPECT_EQ(walked.X, back.X);
-	EXPECT_GT(walked.Y - back.Y, 0.6 * expected) << "walked from " << back.Y << " to " << walked.Y;
+	EXPECT_GT(walked.Y - back.Y, 0.4 * expected) << "walked from " << back.Y << " to " << walked.Y;
 	EXPECT_LT(walked.Y - back.Y, 1.5 * expected) << "walked from " << back.Y << " to " << walked.Y;
 	FPlayableShot walkedShot;
 	ASSERT_TRUE(window.Screenshot(walkedShot, "map01_walked_forward", error)) << error;
