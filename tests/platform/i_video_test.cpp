@@ -9,6 +9,7 @@
 
 #include "console/c_dispatch.h"
 #include "gameflow/g_state.h"
+#include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "platform/i_cd.h"
 #include "platform/sdlvideo.h"
@@ -369,8 +370,9 @@ TEST(VideoStartTest, TheRendererIsMadeOnce)
 	EXPECT_TRUE(Renderer->UsesColormap());
 	EXPECT_EQ(Renderer->GetMaxViewPitch(true), 56);
 	EXPECT_EQ(Renderer->GetMaxViewPitch(false), 32);
-	auto *sector = reinterpret_cast<sector_t *>(&first);
-	EXPECT_EQ(Renderer->FakeFlat(sector, nullptr, nullptr, nullptr, false), sector);
+	// A sector without a height transfer is drawn as it is.
+	sector_t plain;
+	EXPECT_EQ(Renderer->FakeFlat(&plain, nullptr, nullptr, nullptr, false), &plain);
 	I_DeleteRenderer();
 	EXPECT_EQ(Renderer, nullptr);
 }
