@@ -18,3 +18,9 @@ AActor *DSpotState::GetSpotWithMinMaxDistance(PClassActor *type, double x, doubl
 	StandInLog.Record("GetSpotWithMinMaxDistance", type, x, y, mindist, maxdist);
 	return SpotStandIn.Spot;
 }
+
+AActor *DSpotState::GetRandomSpot(PClassActor *type, bool onlyonce)
+{
+	StandInLog.Record("GetRandomSpot", type, onlyonce);
+	return SpotStandIn.Spot;
+}

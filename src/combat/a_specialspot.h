@@ -13,6 +13,9 @@ public:
 	// A spot of the class between mindist and maxdist of (x, y) (maxdist 0:
 	// no upper limit); null when there is none.
 	AActor *GetSpotWithMinMaxDistance(PClassActor *type, double x, double y, double mindist, double maxdist);
+	// A random spot of the class (onlyonce: only spots still active); null
+	// when there is none.
+	AActor *GetRandomSpot(PClassActor *type, bool onlyonce = false);
 };
 
 // Until spots are collected from the level, the least list records its

@@ -1,14 +1,25 @@
 #pragma once
-// Lock definitions and the messages of locked doors.
-
-// Reads the lock definitions; start-up.
-void P_InitKeyMessages();
-// Frees them; shutdown.
-void P_DeinitKeyMessages();
+// Locks and keys: the lock definitions of the LOCKDEFS lumps, the key check
+// of locked doors and switches with its message, and the automap colours of
+// locks and keys.
 
 class AActor;
+class AInventory;
 
-// Whether the actor holds what the lock asks; remote says the lock is not
-// on the door itself, for the message. Until locks are read, the call is
-// recorded in StandInLog and answers PlayerStandIn.KeysFit.
-bool P_CheckKeys(AActor *owner, int keynum, bool remote, bool quiet = false);
+// Clears the locks and reads every LOCKDEFS lump in lump order; start-up,
+// or the first key check.
+void P_InitKeyMessages();
+// Frees the locks and the key numbers; shutdown.
+void P_DeinitKeyMessages();
+
+// Whether the actor holds what lock asks (numbers outside 1 to 255 pass);
+// remote says the lock is not on the door itself, for the message. A refusal
+// is told only to the console player viewing from the actor.
+bool P_CheckKeys(AActor *owner, int lock, bool remote);
+
+// The automap colour of the lock, 0xRRGGBB, or -1 when the number has no
+// lock or the lock no colour.
+int P_GetMapColorForLock(int lock);
+// The colour of the first lock the key item opens (-1 when that lock has
+// none), or -1 when it opens none.
+int P_GetMapColorForKey(AInventory *key);

@@ -42,9 +42,6 @@ struct PlayerScriptNatives
 
 } // namespace
 
-DEFINE_FIELD_RECORD(AInventory, AInventory, Owner, Owner, 0);
-DEFINE_FIELD_RECORD(AInventory, AInventory, Amount, Amount, 0);
-DEFINE_FIELD_RECORD(AInventory, AInventory, MaxAmount, MaxAmount, 0);
 DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo1, Ammo1, 0);
 DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo2, Ammo2, 0);
 DEFINE_FIELD_RECORD(AWeapon, AWeapon, WeaponFlags, WeaponFlags, 0);

@@ -43,10 +43,6 @@ enum
 // Map things keep the class's render style with this number.
 constexpr uint32_t STYLE_KEEP = 14;
 
-// Inventory flags the deathmatch item rules read.
-constexpr uint32_t IF_ISHEALTH = 0x8000000;
-constexpr uint32_t IF_ISARMOR = 0x10000000;
-
 const AActor *ClassDefaults(PClassActor *cls)
 {
 	return reinterpret_cast<const AActor *>(cls->DefaultInstance);

@@ -24,6 +24,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
 #include "support/fixed_class.h"
+#include "support/item_scripts.h"
 #include "support/native_lookup.h"
 #include "support/print_capture.h"
 #include "support/world_standins.h"
@@ -514,6 +515,8 @@ TEST_F(PlayerStartsTest, FinishLevelStripsTheItemsThatDoNotTravel)
 	    {"keepfullinventory keeps the amounts", FINISH_NoHub, LEVEL2_KEEPFULLINVENTORY, 0, false, 5, 5, 5},
 	    {"resetitems depletes all but the undroppable", FINISH_NoHub, 0, LEVEL3_REMOVEITEMS, false, 0, 0, 2},
 	};
+	// Depleting an item leaves it at 0.
+	InstallItemScripts();
 	for (const StartsTravelCase &c : cases)
 	{
 		AActor *pawn = StartsEnter(0, &playerstarts[0]);

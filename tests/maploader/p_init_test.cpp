@@ -5,14 +5,29 @@
 #include "maploader/p_terrain.h"
 #include "objects/dthinker.h"
 #include "platform/i_system.h"
+#include "player/a_pickups.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
 #include "actors/sprites.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/fixed_class.h"
+#include "support/state_table_driver.h"
 
 // Set while a static thinker of the shutdown test still stands.
 static DThinker *WitnessedThinker;
+
+// A key class, whose number reading and freeing the lock definitions put
+// back to 0: the mark that they ran.
+static PClassActor *MarkedKey()
+{
+	EnsureActorClasses();
+	return FixedClass("PInitKey", FixedClass("Key", RUNTIME_CLASS(AInventory)));
+}
+static int &KeyMark()
+{
+	return reinterpret_cast<AActor *>(MarkedKey()->DefaultInstance)->special1;
+}
 
 // A handler for the whole game, and one for the current map: each notes
 // when it goes, with what of the world is still there.
@@ -23,7 +38,7 @@ public:
 	void OnDestroy() override
 	{
 		StandInLog.Record("GameHandlerGone", int(level.sectors.Size()),
-		    WitnessedThinker != nullptr && !(WitnessedThinker->ObjFlags & ObjDestroyed));
+		    WitnessedThinker != nullptr && !(WitnessedThinker->ObjFlags & ObjDestroyed), KeyMark());
 		Super::OnDestroy();
 	}
 };
@@ -35,7 +50,7 @@ class DMapWitness : public DEventHandler
 public:
 	void OnDestroy() override
 	{
-		StandInLog.Record("MapHandlerGone", int(level.sectors.Size()));
+		StandInLog.Record("MapHandlerGone", int(level.sectors.Size()), KeyMark());
 		Super::OnDestroy();
 	}
 };
@@ -74,9 +89,13 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	LoadFiles({SkinPalettes()});
 	const int sprite = GetSpriteIndex("PINI");
 	const FTextureID picture = TexMan.AddTexture(new FTestTexture("PINIA0", TEXUSE_Sprite, 4, 4));
+	KeyMark() = 3;
 	P_Init();
+	EXPECT_EQ(KeyMark(), 0);
+	KeyMark() = 3;
 	P_Init();
-	const std::vector<std::string> once = {"P_InitEffects()", "P_InitKeyMessages()"};
+	EXPECT_EQ(KeyMark(), 0);
+	const std::vector<std::string> once = {"P_InitEffects()"};
 	std::vector<std::string> twice = once;
 	twice.insert(twice.end(), once.begin(), once.end());
 	std::vector<std::string> calls;
@@ -94,8 +113,10 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	// Registered once however often start-up ran: the exit functions run
 	// the shutdown a single time.
 	StandInLog.Calls.Clear();
+	KeyMark() = 3;
 	call_terms();
-	EXPECT_EQ(CallsOf({"P_DeinitKeyMessages"}).size(), 1u);
+	EXPECT_EQ(KeyMark(), 0);
+	EXPECT_EQ(CallsOf({"P_FreeMapDataBackup"}).size(), 1u);
 }
 
 TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
@@ -113,8 +134,10 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	// A camera's view history entry; which actor it is does not matter.
 	FindPastViewer(nullptr);
 	StandInLog.Calls.Clear();
+	KeyMark() = 3;
 
 	P_Shutdown();
+	EXPECT_EQ(KeyMark(), 0);
 	EXPECT_TRUE(first->ObjFlags & ObjDestroyed);
 	EXPECT_TRUE(second->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(players[0].psprites, nullptr);
@@ -122,10 +145,8 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	// Freeing the level starts by forgetting the cameras' views, right
 	// before the map's backup goes.
 	EXPECT_EQ(ViewerHistory.Size(), 0u);
-	const std::vector<std::string> calls = CallsOf({"P_DeinitKeyMessages", "P_FreeCalvurConversations",
-	    "P_FreeMapDataBackup"});
-	const std::vector<std::string> expected = {"P_DeinitKeyMessages()", "P_FreeMapDataBackup()",
-	    "P_FreeCalvurConversations()"};
+	const std::vector<std::string> calls = CallsOf({"P_FreeCalvurConversations", "P_FreeMapDataBackup"});
+	const std::vector<std::string> expected = {"P_FreeMapDataBackup()", "P_FreeCalvurConversations()"};
 	EXPECT_EQ(calls, expected);
 	EXPECT_EQ(level.sectors.Size(), 0u);
 	EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0);
@@ -154,17 +175,18 @@ TEST_F(PlayInitTest, ShutdownEndsTheGamesHandlersAfterTheStaticThinkersAndBefore
 	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DGameWitness)->CreateNew())));
 	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DMapWitness)->CreateNew())));
 	StandInLog.Calls.Clear();
+	KeyMark() = 3;
 
 	P_Shutdown();
 	WitnessedThinker = nullptr;
-	const std::vector<std::string> calls =
-	    CallsOf({"GameHandlerGone", "MapHandlerGone", "P_DeinitKeyMessages", "P_FreeMapDataBackup"});
+	const std::vector<std::string> calls = CallsOf({"GameHandlerGone", "MapHandlerGone", "P_FreeMapDataBackup"});
 	// The map's handlers go first of all when the level is freed, before
-	// the views and the map's backup.
+	// the views and the map's backup; the lock definitions are freed
+	// between the game's handlers and the map's, which see the key number
+	// still set and put back.
 	const std::vector<std::string> expected = {
-	    StandInCall("GameHandlerGone", sectors, false).GetChars(),
-	    "P_DeinitKeyMessages()",
-	    StandInCall("MapHandlerGone", sectors).GetChars(),
+	    StandInCall("GameHandlerGone", sectors, false, 3).GetChars(),
+	    StandInCall("MapHandlerGone", sectors, 0).GetChars(),
 	    "P_FreeMapDataBackup()",
 	};
 	EXPECT_EQ(calls, expected);

@@ -16,11 +16,14 @@
 #include "mapspecials/p_spec.h"
 #include "mapspecials/p_tags.h"
 #include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "playsim/playsim_testing.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"
+#include "support/fixed_class.h"
+#include "support/lock_defs.h"
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/texture_builder.h"
@@ -286,27 +289,38 @@ TEST_F(LineActivationTest, ALockAsksForKeysRemotelyExceptAtDoors)
 	const Case cases[] = {{7, false}, {8, false}, {11, false}, {12, false}, {13, false}, {14, false}, {10, true},
 	    {80, true}, {70, true}};
 	SpecialResult = 1;
+	// Any key opens lock 4; a refusal says which way it was used.
+	TempDir dir;
+	LoadLockDefs(dir, {"LOCK 4 { MESSAGE \"near\" REMOTEMESSAGE \"far\" }"});
+	FMidPrintScope midprints;
+	PClassActor *key = FixedClass("PSpecKey", FixedClass("Key", RUNTIME_CLASS(AInventory)));
 	AActor *player = Who(ActPlayer);
+	players[consoleplayer].camera = player;
+	auto *card = static_cast<AInventory *>(key->CreateNew());
 	for (const Case &c : cases)
 	{
 		for (bool fits : {false, true})
 		{
 			Special(c.special, SPAC_Use, ActivationTestRepeat);
 			line->locknumber = 4;
-			PlayerStandIn.KeysFit = fits;
+			player->Inv = fits ? card : nullptr;
 			StandInLog.Calls.Clear();
 			SpecialCallCount = 0;
 			EXPECT_EQ(P_ActivateLine(line, player, 0, SPAC_Use), fits) << c.special;
 			EXPECT_EQ(SpecialCallCount, fits ? 1 : 0) << c.special;
-			ASSERT_GE(StandInLog.Calls.Size(), 1u);
-			EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_CheckKeys", player, 4, c.remote, false)) << c.special;
+			EXPECT_EQ(midprints.Take(), fits ? "" : c.remote ? "far" : "near") << c.special;
 		}
 	}
 	// The bots' test leaves locks aside.
-	PlayerStandIn.KeysFit = false;
+	player->Inv = nullptr;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(P_TestActivateLine(line, player, 0, SPAC_Use));
 	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(midprints.Take(), "");
+	players[consoleplayer].camera = nullptr;
+	card->Destroy();
+	P_DeinitKeyMessages();
+	Wads.DeleteAll();
 }
 
 TEST_F(LineActivationTest, WhatTheLineKeepsAndShowsAfterwards)

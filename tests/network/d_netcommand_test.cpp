@@ -18,6 +18,7 @@
 #include "playsim/standinlog.h"
 #include "support/developer_level.h"
 #include "support/grid_level.h"
+#include "support/item_scripts.h"
 #include "support/print_capture.h"
 #include "support/default_skill.h"
 
@@ -136,6 +137,7 @@ protected:
 		// Summons read the class's defaults, which no script built here.
 		if (RUNTIME_CLASS(ATestMonster)->DefaultInstance == nullptr)
 			RUNTIME_CLASS(ATestMonster)->InitializeDefaults();
+		InstallItemScripts();
 		StandInLog.Calls.Clear();
 		SavedTicdup = ticdup;
 		SavedGametic = gametic;

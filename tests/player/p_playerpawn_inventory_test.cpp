@@ -16,6 +16,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/player_standins.h"
+#include "support/item_scripts.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
 
@@ -41,6 +42,7 @@ protected:
 		Body = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "body"));
 		Body->health = 100;
 		players[0].PendingWeapon = WP_NOCHANGE;
+		InstallItemScripts();
 	}
 	void TearDown() override
 	{

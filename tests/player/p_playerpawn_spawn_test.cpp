@@ -17,6 +17,7 @@
 #include "player/d_player.h"
 #include "player/player_standins.h"
 #include "support/grid_level.h"
+#include "support/item_scripts.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -59,6 +60,7 @@ protected:
 		Grid = std::make_unique<GridLevel>();
 		Body = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "body"));
 		Body->health = 100;
+		InstallItemScripts();
 	}
 	void TearDown() override
 	{
@@ -158,10 +160,10 @@ TEST_F(PawnSpawnTest, ARefusedStartItemIsDestroyedAndAWeaponWithoutAmmoIsNotRais
 {
 	FDropItem gun = {nullptr, Gun->TypeIdent, 255, 1};
 	Pawn->SetDropItems(&gun);
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	Body->GiveDefaultInventory();
 	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
-	PlayerStandIn.PickedUp = true;
+	ItemScripts.PickedUp = true;
 	PlayerStandIn.HasAmmo = false;
 	Body->GiveDefaultInventory();
 	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
@@ -248,7 +250,7 @@ TEST_F(PawnSpawnTest, ADeathmatchBodyIsOfferedEveryKeyThatOpensSomething)
 	PawnSpawnGiveSpawnState(opensnothing);
 	GetDefaultByType(opens)->special1 = 1;
 	GetDefaultByType(opensnothing)->special1 = 0;
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	Body->GiveDeathmatchInventory();
 	std::vector<std::string> offered;
 	for (const std::string &call : StandInCalls())

@@ -14,6 +14,7 @@
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "platform/d_dmflags.h"
+#include "support/item_scripts.h"
 #include "support/net_command_runner.h"
 #include "player/p_conversation.h"
 #include "player/p_user.h"
@@ -535,6 +536,7 @@ TEST_F(PlayerThinkTest, FlyingUpUsesTheFlyingArtifact)
 	    {"a derived class", derived, 256, 0, false, false, false},
 	    {"nothing to use", nullptr, 256, 0, false, false, false},
 	};
+	InstallItemScripts();
 	for (const Case &c : cases)
 	{
 		APlayerPawn *pawn = Pawn(32);

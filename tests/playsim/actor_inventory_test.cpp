@@ -21,6 +21,7 @@
 #include "playsim/playsim_testing.h"
 #include "playsim/standinlog.h"
 #include "support/fixed_class.h"
+#include "support/item_scripts.h"
 #include "support/item_virtuals.h"
 #include "swrenderer/scene/r_visstyle.h"
 
@@ -150,6 +151,7 @@ protected:
 		Sprite = FixedClass("InvTestSprite", inventory);
 		SetItemVirtual(Sprite, "AlterWeaponSprite", CountSprite);
 		level.total_items = level.total_monsters = 0;
+		InstallItemScripts();
 	}
 	void TearDown() override
 	{
@@ -405,8 +407,8 @@ TEST_F(ActorInventoryTest, UsingAnItem)
 	{
 		SCOPED_TRACE(c.name);
 		SetDmflags(0, c.dmflags2);
-		PlayerStandIn.Used = c.used;
-		PlayerStandIn.DestroyOnUse = c.usedestroys;
+		ItemScripts.Used = c.used;
+		ItemScripts.DestroyOnUse = c.usedestroys;
 		StandInLog.Calls.Clear();
 		AActor *owner = Owner();
 		owner->health = c.health;
@@ -481,7 +483,7 @@ TEST_F(ActorInventoryTest, GivingATypeOrAmmoSpawnsAtTheOriginAndDestroysARefusal
 	EXPECT_FALSE(owner->GiveAmmo(nullptr, 3));
 	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
 
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	EXPECT_EQ(owner->GiveInventoryType(Plain), nullptr);
 	EXPECT_TRUE(Gone(Newest(Plain)));
 	EXPECT_FALSE(owner->GiveAmmo(Shells, 3));
@@ -545,7 +547,7 @@ TEST_F(ActorInventoryTest, GivingArmorCheatsAndPickupsThatKeepTheWeapon)
 	plaindef->flags &= ~MF_COUNTITEM;
 
 	EXPECT_FALSE(owner->GiveInventory(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), 1));
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	EXPECT_FALSE(owner->GiveInventory(Plain, 1));
 	EXPECT_TRUE(Gone(Newest(Plain)));
 }
@@ -556,7 +558,7 @@ TEST_F(ActorInventoryTest, APickupDoesNotSwitchWeapons)
 	auto *ready = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());
 	auto *pending = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());
 	auto *offered = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());
-	PlayerStandIn.PickupSwitchesTo = offered;
+	ItemScripts.PickupSwitchesTo = offered;
 	struct Case
 	{
 		const char *name;
@@ -616,7 +618,7 @@ TEST_F(ActorInventoryTest, ClearingKeepsUndroppableItemsAndVisitsEachItemOnce)
 	for (bool keep : {false, true})
 	{
 		SCOPED_TRACE(keep ? "depleted items stay" : "depleted items go");
-		PlayerStandIn.KeepDepleted = keep;
+		ItemScripts.KeepDepleted = keep;
 		StandInLog.Calls.Clear();
 		APlayerPawn *pawn = Pawn(0);
 		players[0].ReadyWeapon = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());

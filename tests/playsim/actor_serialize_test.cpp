@@ -515,4 +515,47 @@ TEST_F(ActorSerializeTest, APawnWritesItsOwnKeysAfterTheActorsInOrder)
 	                    "fallingscreammaxn", "userange", "aircapacity", "viewheight", "viewbob", "fullheight"}));
 }
 
+// An item writes its own keys after the actor's; the owner always, the rest
+// only when they differ from the class default. The pickup flash and the
+// alternative HUD icon are not saved.
+TEST_F(ActorSerializeTest, AnItemWritesItsOwnKeysAfterTheActorsInOrder)
+{
+	PClassActor *itemclass = FixedClass("SerialTestItem", RUNTIME_CLASS(AInventory));
+	auto *item = static_cast<AInventory *>(Make(itemclass));
+	const std::vector<std::string> itemorder = {"owner", "amount", "maxamount", "interhubamount", "respawntics",
+	    "itemflags", "icon", "pickupsound", "spawnpointclass", "droptime"};
+	auto itemkeys = [&](const std::vector<std::string> &keys) {
+		std::vector<std::string> own;
+		for (const std::string &key : keys)
+		{
+			if (std::find(itemorder.begin(), itemorder.end(), key) != itemorder.end())
+				own.push_back(key);
+		}
+		EXPECT_TRUE(std::equal(own.rbegin(), own.rend(), keys.rbegin()));
+		return own;
+	};
+	EXPECT_EQ(itemkeys(Keys(Save(item))), std::vector<std::string>());
+
+	AActor *owner = Make();
+	item->Owner = owner;
+	item->Amount = 7;
+	item->ItemFlags = IF_INVBAR | IF_TOSSED;
+	item->DropTime = 12;
+	item->SpawnPointClass = static_cast<PClassActor *>(Cls);
+	item->PickupFlash = static_cast<PClassActor *>(Cls);
+	item->AltHUDIcon = FTextureID(5);
+	const std::string text = Save(item);
+	EXPECT_EQ(itemkeys(Keys(text)), (std::vector<std::string>{"owner", "amount", "itemflags", "spawnpointclass", "droptime"}));
+	Load(text, [&](AActor *loaded) {
+		auto *copy = static_cast<AInventory *>(loaded);
+		EXPECT_EQ(copy->Amount, 7);
+		EXPECT_EQ(copy->ItemFlags, uint32_t(IF_INVBAR | IF_TOSSED));
+		EXPECT_EQ(copy->DropTime, 12);
+		EXPECT_EQ(copy->SpawnPointClass, Cls);
+		EXPECT_NE(copy->Owner, nullptr);
+		EXPECT_EQ(copy->PickupFlash, nullptr);
+	});
+	item->Owner = nullptr;
+}
+
 } // namespace

@@ -18,8 +18,8 @@
 // looks each slot up once per program.
 inline unsigned ItemVirtualSlot(const char *name)
 {
-	static const char *const names[] = {
-	    "DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage", "AlterWeaponSprite"};
+	static const char *const names[] = {"DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage",
+	    "AlterWeaponSprite", "Use", "DepleteOrDestroy", "GetBlend", "GetSpeedFactor", "GetNoTeleportFreeze"};
 	// Far above any slot the native actor classes use.
 	constexpr unsigned firstslot = 200;
 	unsigned slot = firstslot;
@@ -52,8 +52,8 @@ inline unsigned ItemVirtualSlot(const char *name)
 
 inline void DeclareItemVirtuals()
 {
-	for (const char *name :
-	    {"DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage", "AlterWeaponSprite"})
+	for (const char *name : {"DetachFromOwner", "CreateTossable", "AbsorbDamage", "ModifyDamage", "AlterWeaponSprite",
+	         "Use", "DepleteOrDestroy", "GetBlend", "GetSpeedFactor", "GetNoTeleportFreeze"})
 		ItemVirtualSlot(name);
 }
 

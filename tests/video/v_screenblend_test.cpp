@@ -14,12 +14,25 @@
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
+#include "support/item_virtuals.h"
+
+#include <map>
 
 EXTERN_CVAR(Float, blood_fade_scalar)
 EXTERN_CVAR(Float, pickup_fade_scalar)
 
 namespace
 {
+
+// The tint each item's GetBlend answers.
+std::map<AInventory *, PalEntry> ItemTints;
+
+int TintOf(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
+{
+	auto *item = static_cast<AInventory *>(static_cast<DObject *>(params[0].a));
+	const PalEntry tint = ItemTints[item];
+	return ReturnInt(rets, numrets, int(uint32_t(tint.a) << 24 | uint32_t(tint.r) << 16 | uint32_t(tint.g) << 8 | tint.b));
+}
 
 TEST(ScreenBlend, LaterTintsTakeTheRest)
 {
@@ -59,14 +72,16 @@ protected:
 		Player.mo = nullptr;
 		for (AInventory *item : Items)
 			item->Destroy();
+		ItemTints.clear();
 		Pawn->Destroy();
 		GC::FullGC();
 	}
 
 	AInventory *Give(PalEntry tint)
 	{
+		SetItemVirtual(RUNTIME_CLASS(AInventory), "GetBlend", TintOf);
 		auto *item = new AInventory;
-		item->BlendColor = tint;
+		ItemTints[item] = tint;
 		TGCPtr<AInventory> *link = &Pawn->Inv;
 		while (*link != nullptr)
 			link = &(*link)->Inv;

@@ -6,6 +6,7 @@
 #include "actors/actorptrselect.h"
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
+#include "support/item_scripts.h"
 #include "support/item_virtuals.h"
 
 namespace
@@ -26,6 +27,7 @@ protected:
 		Health = ItemClass("Health", inventory, 10, 0);
 		Medikit = ItemClass("InvMedikit", Health, 10, 0);
 		Shells = ItemClass("InvShells", inventory, 1, 50);
+		InstallItemScripts();
 	}
 	// The potion's tossable: asked for, and none made.
 	static int RecordToss(VMValue *params, TArray<VMValue> &, int, VMReturn *rets, int numrets)
@@ -94,7 +96,7 @@ TEST_F(InventoryTest, GiveSpawnsADroppedUncountedItemWorthTheAmount)
 
 TEST_F(InventoryTest, GiveRefusalsLeaveNoItemInTheWorld)
 {
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	EXPECT_EQ(Call("A_GiveInventory", Self, {ClassCell(Potion), VMValue(1)}, 3), 0);
 	EXPECT_TRUE(Gone(Given(Potion)));
 

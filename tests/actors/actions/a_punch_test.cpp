@@ -10,6 +10,7 @@
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
 #include "support/default_skill.h"
+#include "support/item_scripts.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ protected:
 		// What a blow that finds nothing fires at.
 		Player->pitch = DAngle(1.5);
 		Weapon->AttackSound = FSoundID(6);
+		InstallItemScripts();
 	}
 
 	// The victim 50 ahead along the angle (the player's unless given), its
@@ -172,7 +174,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 		const DAngle angle = BlowAngle(13);
 		const DAngle pitch = AimAtVictim(angle, 64.);
 		StandInLog.Calls.Clear();
-		PlayerStandIn.PickedUp = taken;
+		ItemScripts.PickedUp = taken;
 		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
 		                    VMValue(250), ClassCell(armorclass)});
 		// The armour spawns where the class says, without replacement.

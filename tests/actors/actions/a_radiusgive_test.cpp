@@ -6,6 +6,7 @@
 
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
+#include "support/item_scripts.h"
 
 namespace
 {
@@ -50,6 +51,7 @@ protected:
 		Giver = Spawn(Thing, "giver", 0, 0);
 		Giver->Height = 40;
 		ResetWorldStandIns();
+		InstallItemScripts();
 	}
 	static PClassActor *ItemClass(const char *name, PClassActor *parent, int amount, int maxamount)
 	{
@@ -201,7 +203,7 @@ TEST_F(RadiusGiveTest, OnlyZeroAmountBecomesOne)
 		EXPECT_TRUE(item->flags & MF_DROPPED);
 	}
 	// A refused item leaves the world and is not counted.
-	PlayerStandIn.PickedUp = false;
+	ItemScripts.PickedUp = false;
 	EXPECT_EQ(Give(Gift, 100, OBJECTS | NOSIGHT), 0);
 	EXPECT_TRUE(NewestOf(Gift)->ObjFlags & ObjDestroyed);
 }
