@@ -13,7 +13,10 @@
 #include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "saved_keys_testing.h"
+#include "support/fixed_class.h"
+#include "support/lock_defs.h"
 #include "support/texture_builder.h"
+#include "player/a_pickups.h"
 
 namespace
 {
@@ -365,11 +368,24 @@ TEST_F(DoorTest, LocksOneSidedLinesTagsAndUnknownTypes)
 	line_t *line = LineInto(mid);
 	AActor *user = Activator(0, &players[0]);
 
-	PlayerStandIn.KeysFit = false;
-	EXPECT_FALSE(EV_DoDoor(DDoor::doorRaise, line, user, 0, 2, 10, 7, 0));
-	EXPECT_EQ(Calls(), (std::vector<std::string>{ExpectCall("P_CheckKeys", user, 7, false, false)}));
-	EXPECT_EQ(mid->ceilingdata.Get(), nullptr);
-	PlayerStandIn.KeysFit = true;
+	// Any key opens lock 7; the refusal says the door was used up close.
+	{
+		TempDir dir;
+		LoadLockDefs(dir, {"LOCK 7 { MESSAGE \"near\" REMOTEMESSAGE \"far\" }"});
+		FMidPrintScope midprints;
+		players[consoleplayer].camera = user;
+		EXPECT_FALSE(EV_DoDoor(DDoor::doorRaise, line, user, 0, 2, 10, 7, 0));
+		EXPECT_EQ(midprints.Take(), "near");
+		EXPECT_EQ(mid->ceilingdata.Get(), nullptr);
+		PClassActor *key = FixedClass("DoorTestKey", FixedClass("Key", RUNTIME_CLASS(AInventory)));
+		user->Inv = static_cast<AInventory *>(key->CreateNew());
+		EXPECT_TRUE(EV_DoDoor(DDoor::doorRaise, line, user, 0, 2, 10, 7, 0));
+		EXPECT_EQ(midprints.Take(), "");
+		ASSERT_NE(Door(), nullptr);
+		Door()->Destroy();
+		user->Inv = nullptr;
+		players[consoleplayer].camera = nullptr;
+	}
 
 	// A one-sided wall: the user hears it fail; a script without an
 	// activator hears nothing.

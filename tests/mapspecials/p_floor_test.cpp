@@ -15,7 +15,7 @@
 namespace
 {
 
-class FloorTest : public MoverLevelTest
+class FloorMoverTest : public MoverLevelTest
 {
 protected:
 	// Left floor -32 under 128, the floor's own 0 under 128, right 48
@@ -68,7 +68,7 @@ protected:
 	FTextureID Flats[3];
 };
 
-TEST_F(FloorTest, DestinationsByType)
+TEST_F(FloorMoverTest, DestinationsByType)
 {
 	struct Case
 	{
@@ -118,7 +118,7 @@ TEST_F(FloorTest, DestinationsByType)
 	Mover()->Destroy();
 }
 
-TEST_F(FloorTest, TheSpecialCasesOfTypes2And13)
+TEST_F(FloorMoverTest, TheSpecialCasesOfTypes2And13)
 {
 	// Level with the highest neighbour: no offset unless forced.
 	Prepare({-32, 128}, {48, 128}, {48, 96});
@@ -137,7 +137,7 @@ TEST_F(FloorTest, TheSpecialCasesOfTypes2And13)
 	Mover()->Destroy();
 }
 
-TEST_F(FloorTest, TypesThatStartNoFloorAndBusyFloors)
+TEST_F(FloorMoverTest, TypesThatStartNoFloorAndBusyFloors)
 {
 	for (int type : {-1, int(DFloor::floorCrushStop), int(DFloor::donutRaise), int(DFloor::buildStair),
 	         int(DFloor::genFloorChg), 29, 1000})
@@ -152,7 +152,7 @@ TEST_F(FloorTest, TypesThatStartNoFloorAndBusyFloors)
 	first->Destroy();
 }
 
-TEST_F(FloorTest, InstantFloorsAndTheirSounds)
+TEST_F(FloorMoverTest, InstantFloorsAndTheirSounds)
 {
 	line_t *line = LineInto(mid);
 	ASSERT_NE(line, nullptr);
@@ -212,7 +212,7 @@ TEST_F(FloorTest, InstantFloorsAndTheirSounds)
 	Mover()->Destroy();
 }
 
-TEST_F(FloorTest, ChangeRequestsAndTheirArrival)
+TEST_F(FloorMoverTest, ChangeRequestsAndTheirArrival)
 {
 	line_t *line = LineInto(mid);
 	// The line's front is the trigger model.
@@ -262,7 +262,7 @@ TEST_F(FloorTest, ChangeRequestsAndTheirArrival)
 	}
 }
 
-TEST_F(FloorTest, TheTextureAndSpecialTypes)
+TEST_F(FloorMoverTest, TheTextureAndSpecialTypes)
 {
 	// Lowered to the lowest neighbour, it takes the model's look there.
 	Left->special = 5;
@@ -296,7 +296,7 @@ TEST_F(FloorTest, TheTextureAndSpecialTypes)
 	Mover()->Destroy();
 }
 
-TEST_F(FloorTest, StairStepsPauseWaitResetAndReleaseTheirLock)
+TEST_F(FloorMoverTest, StairStepsPauseWaitResetAndReleaseTheirLock)
 {
 	// A step of 16 at 4 a tic, moving 2 tics then pausing 3.
 	auto *step = new DFloor(mid);
@@ -368,7 +368,7 @@ TEST_F(FloorTest, StairStepsPauseWaitResetAndReleaseTheirLock)
 	EXPECT_EQ(RunOut(loop), 1);
 }
 
-TEST_F(FloorTest, CrushStopsAndStops)
+TEST_F(FloorMoverTest, CrushStopsAndStops)
 {
 	tagManager.AddSectorTag(mid->sectornum, 3);
 	tagManager.AddSectorTag(Right->sectornum, 3);
@@ -400,7 +400,7 @@ TEST_F(FloorTest, CrushStopsAndStops)
 	EXPECT_EQ(Left->floordata.Get(), nullptr);
 }
 
-TEST_F(FloorTest, EvDoFloorTagsAndTheLinesBackSector)
+TEST_F(FloorMoverTest, EvDoFloorTagsAndTheLinesBackSector)
 {
 	tagManager.AddSectorTag(Left->sectornum, 2);
 	tagManager.AddSectorTag(Right->sectornum, 2);
@@ -416,7 +416,7 @@ TEST_F(FloorTest, EvDoFloorTagsAndTheLinesBackSector)
 	busy->Destroy();
 }
 
-TEST_F(FloorTest, HostileSpeedsAndHeights)
+TEST_F(FloorMoverTest, HostileSpeedsAndHeights)
 {
 	// Speed 0 never arrives and never breaks anything.
 	ASSERT_TRUE(P_CreateFloor(mid, DFloor::floorRaiseByValue, nullptr, 0, 8, -1, 0, false, false));
@@ -429,7 +429,7 @@ TEST_F(FloorTest, HostileSpeedsAndHeights)
 	EXPECT_EQ(Floor(mid), 128);
 }
 
-TEST_F(FloorTest, SavegameKeys)
+TEST_F(FloorMoverTest, SavegameKeys)
 {
 	ASSERT_TRUE(P_CreateFloor(mid, DFloor::floorRaiseByValue, nullptr, 1, 8, -1, 0, false, false));
 	ExpectKeysInOrder(SavedText(Mover()),

@@ -13,6 +13,7 @@
 #include "mapspecials/p_moverspecials.h"
 #include "mover_level_testing.h"
 #include "player/player_standins.h"
+#include "support/lock_defs.h"
 
 namespace
 {
@@ -101,12 +102,16 @@ TEST_F(MoverSpecialsTest, DoorRows)
 
 	// A locked door asks for the key; a remote one says so.
 	Prepare();
-	PlayerStandIn.KeysFit = false;
 	AActor *user = Activator(0, &players[0]);
+	TempDir dir;
+	LoadLockDefs(dir, {"LOCK 9 { MESSAGE \"near\" REMOTEMESSAGE \"far\" }"});
+	FMidPrintScope midprints;
+	players[consoleplayer].camera = user;
 	EXPECT_EQ(P_ExecuteSpecial(13, line, user, false, 1, 16, 150, 9, 0), 0);
-	EXPECT_EQ(Calls(), (std::vector<std::string>{ExpectCall("P_CheckKeys", user, 9, true, false)}));
+	EXPECT_EQ(midprints.Take(), "far");
 	EXPECT_EQ(P_ExecuteSpecial(14, line, user, false, 0, 4, 10, 9, 0), 0);
-	EXPECT_EQ(Calls().back(), ExpectCall("P_CheckKeys", user, 9, false, false));
+	EXPECT_EQ(midprints.Take(), "near");
+	players[consoleplayer].camera = nullptr;
 }
 
 TEST_F(MoverSpecialsTest, FloorRows)

@@ -70,7 +70,7 @@ protected:
 	{
 		AInventory *item = Item(cls);
 		item->BecomeItem();
-		item->ItemFlags = invbar ? IF_INVBAR : 0;
+		item->ItemFlags = invbar ? uint32_t(IF_INVBAR) : 0u;
 		TGCPtr<AInventory> *link = &owner->Inv;
 		while (*link != nullptr)
 			link = &(*link)->Inv;

@@ -216,7 +216,9 @@ TEST(StatusBarLayers, MessagesOutliveCollectionsInTheMiddleOfTheirText)
 		// freed by the next.
 		EXPECT_TRUE(orphan->ObjFlags & ObjDestroyed) << round;
 		if (previous != nullptr)
+		{
 			EXPECT_TRUE(WasFreed(previous)) << round;
+		}
 		previous = orphan;
 		for (FreeNotingMessage *msg : kept)
 		{
