@@ -4,6 +4,7 @@
 // and control lines that ask for odd things.
 
 #include "console/c_dispatch.h"
+#include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
 #include "mapspecials/threedfloor_testing.h"
 #include "support/print_capture.h"
@@ -285,6 +286,45 @@ TEST_F(FloorTest, TagsThatNameNoSectorMakeNothing)
 		EXPECT_EQ(LightsOf(0).Size(), 0u);
 		// The special goes whatever the tag.
 		EXPECT_EQ(level.lines[4].special, 0);
+		P_FreeLevelData();
+	}
+}
+
+// In the Orsek binary format each argument is a byte: the fifth carries the
+// tag's high byte, or with kind bit 8 a line ID for the control line.
+TEST_F(FloorTest, OrsekBinaryLinesCarryAWideTagOrALineID)
+{
+	struct Case
+	{
+		const char *what;
+		uint8_t kind, fifth;
+		int16_t targetTag;
+		bool made;
+		int lineId; // -1: none
+	};
+	const Case cases[] = {
+	    {"tag 1 + 256", 1, 1, 257, true, -1},
+	    {"the low byte alone names another sector", 1, 1, 1, false, -1},
+	    {"a line ID", 1 | 8, 9, 1, true, 9},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ControlRoom room = SlabRoom(64, 96, c.kind);
+		room.args[4] = c.fifth;
+		MapDesc map = FloorMap({room});
+		map.sectors[0].tag = c.targetTag;
+		LoadFiles({map.Wad("MAP01")});
+		P_SetupLevel("MAP01", 0);
+		ASSERT_EQ(level.maptype, MAPTYPE_ORSEK);
+		EXPECT_EQ(FloorsOf(0).Size(), c.made ? 1u : 0u);
+		if (c.made)
+		{
+			EXPECT_EQ(FloorsOf(0)[0]->flags & F3D_SOLID, F3D_SOLID);
+		}
+		// Added after the tags were hashed: the line's own list has it.
+		EXPECT_EQ(tagManager.LineHasID(4, 9), c.lineId == 9);
+		players[0].mo = nullptr;
 		P_FreeLevelData();
 	}
 }

@@ -9,6 +9,7 @@
 #include "maploader/levelsetup_testing.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_tags.h"
+#include "playsim/actor_virtual.h"
 
 // One control room: its floor and ceiling are the 3D floor's surfaces, its
 // first line the control line.
@@ -29,6 +30,10 @@ protected:
 	void SetUp() override
 	{
 		LevelSetupTest::SetUp();
+		// Script tests run before may have left virtuals of their own, since
+		// freed, in the player class's slots: its body runs the native ones.
+		Pawn->VirtualTable.Clear();
+		ForgetVirtualSlots();
 		gennodes = true;
 	}
 	void TearDown() override
