@@ -11,6 +11,7 @@
 
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
+#include "objects/dobjtype.h"
 #include "playsim/actor.h"
 #include "playsim/p_lineopening.h"
 

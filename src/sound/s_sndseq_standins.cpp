@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "maploader/r_defs.h"
+#include "objects/dobjtype.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sndseq.h"
 
