@@ -70,6 +70,12 @@ struct FloorStack
 		f->top.plane = inside ? &control.floorplane : &control.ceilingplane;
 		f->bottom.plane = inside ? &control.ceilingplane : &control.floorplane;
 		f->top.model = f->bottom.model = &control;
+		// The opening reads the faces' pictures, as a floor made from a map has.
+		const int top = inside ? sector_t::floor : sector_t::ceiling;
+		f->top.texture = &control.planes[top].Texture;
+		f->bottom.texture = &control.planes[top == sector_t::floor ? sector_t::ceiling : sector_t::floor].Texture;
+		f->top.color = &control.SpecialColors[top];
+		f->bottom.color = &control.SpecialColors[top == sector_t::floor ? sector_t::ceiling : sector_t::floor];
 		f->top.isCeiling = !inside;
 		f->bottom.isCeiling = inside;
 		f->topLightLevel = &control.lightlevel;
