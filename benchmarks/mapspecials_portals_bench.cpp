@@ -54,11 +54,15 @@ void LinkedWorld()
 		port.mKindFlags = 15;
 	}
 	P_FinalizePortals();
+	// Each pair is one cell apart, and the displacement says so: a move
+	// across lands beyond the partner and crosses once.
 	for (FLinePortal &port : linePortals)
 	{
 		port.mType = LinePortalLinked;
 		port.mFlags = 15;
-		port.mDisplacement = DVector2(0., 0.);
+		const line_t *from = port.mOrigin, *to = port.mDestination;
+		port.mDisplacement = DVector2((to->v1->x + to->v2->x - from->v1->x - from->v2->x) / 2,
+		                              (to->v1->y + to->v2->y - from->v1->y - from->v2->y) / 2);
 		port.mRotationCos = 1.;
 		port.mRotationSin = 0.;
 	}
