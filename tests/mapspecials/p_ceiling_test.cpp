@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "mapspecials/p_ceiling.h"
 #include "mover_level_testing.h"
 #include "saved_keys_testing.h"
@@ -255,6 +259,65 @@ TEST_F(CeilingTest, CrushModesOnSomethingInTheWay)
 		ceiling->Destroy();
 		victim->Destroy();
 	}
+}
+
+// A crusher pressing a living, solid actor hurts it by its crush amount,
+// once every fourth tic of the map, and keeps going down.
+TEST_F(CeilingTest, ACrusherHurtsWhatItCrushesEveryFourthTic)
+{
+	mid->ceilingplane.set(0, 0, -1, 56);
+	AActor *victim = Solid(Grid->CenterX(1), Grid->CenterY(0));
+	victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+	victim->health = 100;
+	DCeiling *crusher = Start(DCeiling::ceilCrushAndRaise, 1, 10, 10, 0, 0, 0, 1);
+	const int savedTime = level.maptime;
+	const std::string hurt = ExpectCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.));
+	for (int tic = 0; tic < 8; tic++)
+	{
+		level.maptime = tic;
+		ResetWorldStandIns();
+		crusher->Tick();
+		EXPECT_EQ(Ceiling(mid), 55 - tic) << tic;
+		const std::vector<std::string> calls = Calls();
+		const auto damage = std::count_if(
+		    calls.begin(), calls.end(), [](const std::string &call) { return call.rfind("P_DamageMobj", 0) == 0; });
+		EXPECT_EQ(damage, tic % 4 == 0 ? 1 : 0) << tic;
+		if (tic % 4 == 0)
+			EXPECT_NE(std::find(calls.begin(), calls.end(), hurt), calls.end()) << tic;
+	}
+	EXPECT_EQ(victim->pos.Z, 0);
+	level.maptime = savedTime;
+	crusher->Destroy();
+}
+
+// A plane that does not crush stops at an actor in its way, even one that
+// is no blocker: the ceiling keeps its height and the actor is unhurt.
+TEST_F(CeilingTest, APlainActorStopsACeilingThatDoesNotCrush)
+{
+	// The actor is as tall as the room.
+	mid->ceilingplane.set(0, 0, -1, 56);
+	AActor *victim = Solid(Grid->CenterX(1), Grid->CenterY(0));
+	victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+	victim->health = 100;
+	ASSERT_EQ(victim->flags4 & MF4_ACTLIKEBRIDGE, 0u);
+	for (int type : {DCeiling::ceilLowerByValue, DCeiling::ceilLowerToFloor, DCeiling::ceilCrushAndRaise})
+	{
+		DCeiling *ceiling = Start(type, 4, 10, -1, 0, 0, 0, 4);
+		ResetWorldStandIns();
+		for (int tic = 0; tic < 4; tic++)
+		{
+			level.maptime = tic;
+			ceiling->Tick();
+		}
+		EXPECT_EQ(Ceiling(mid), 56) << type;
+		EXPECT_EQ(ceiling->direction, -1) << type << ": still trying";
+		EXPECT_EQ(victim->pos.Z, 0) << type;
+		for (const std::string &call : Calls())
+			EXPECT_EQ(call.rfind("P_DamageMobj", 0), std::string::npos) << type << ": " << call;
+		ceiling->Destroy();
+		ASSERT_EQ(mid->ceilingdata.Get(), nullptr);
+	}
+	level.maptime = 0;
 }
 
 TEST_F(CeilingTest, SuspendWakeAndStop)

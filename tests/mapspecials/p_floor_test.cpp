@@ -400,6 +400,51 @@ TEST_F(FloorMoverTest, CrushStopsAndStops)
 	EXPECT_EQ(Left->floordata.Get(), nullptr);
 }
 
+// A rising floor that does not crush stops under an actor with no room
+// left above it, even one that is no blocker; a crushing one hurts it.
+TEST_F(FloorMoverTest, APlainActorStopsAFloorThatDoesNotCrush)
+{
+	struct Case
+	{
+		int type, crush;
+		bool hurts;
+	};
+	const Case cases[] = {
+	    {DFloor::floorRaiseByValue, -1, false},
+	    {DFloor::floorRaiseToLowestCeiling, -1, false},
+	    {DFloor::floorRaiseAndCrush, 10, true},
+	};
+	for (const Case &c : cases)
+	{
+		// The actor is as tall as the room.
+		mid->floorplane.set(0, 0, 1, 0);
+		mid->ceilingplane.set(0, 0, -1, 56);
+		AActor *victim = Solid(Grid->CenterX(1), Grid->CenterY(0));
+		victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+		victim->health = 100;
+		ASSERT_EQ(victim->flags4 & MF4_ACTLIKEBRIDGE, 0u);
+		ASSERT_TRUE(P_CreateFloor(mid, c.type, nullptr, 4, 10, c.crush, 0, false, false)) << c.type;
+		DFloor *floor = Mover();
+		ResetWorldStandIns();
+		level.maptime = 0;
+		floor->Tick();
+		const std::vector<std::string> calls = Calls();
+		const bool hurt = std::find(calls.begin(), calls.end(),
+		                      ExpectCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.))) !=
+		                  calls.end();
+		EXPECT_EQ(hurt, c.hurts) << c.type;
+		if (!c.hurts)
+		{
+			EXPECT_EQ(Floor(mid), 0) << c.type;
+			EXPECT_EQ(victim->pos.Z, 0) << c.type;
+			EXPECT_EQ(floor->direction, 1) << c.type << ": still trying";
+		}
+		floor->Destroy();
+		victim->Destroy();
+		ASSERT_EQ(mid->floordata.Get(), nullptr);
+	}
+}
+
 TEST_F(FloorMoverTest, EvDoFloorTagsAndTheLinesBackSector)
 {
 	tagManager.AddSectorTag(Left->sectornum, 2);
