@@ -283,7 +283,9 @@ TEST_F(CeilingTest, ACrusherHurtsWhatItCrushesEveryFourthTic)
 		    calls.begin(), calls.end(), [](const std::string &call) { return call.rfind("P_DamageMobj", 0) == 0; });
 		EXPECT_EQ(damage, tic % 4 == 0 ? 1 : 0) << tic;
 		if (tic % 4 == 0)
+		{
 			EXPECT_NE(std::find(calls.begin(), calls.end(), hurt), calls.end()) << tic;
+		}
 	}
 	EXPECT_EQ(victim->pos.Z, 0);
 	level.maptime = savedTime;
