@@ -15,7 +15,9 @@
 #include "player/d_player.h"
 #include "sector_level_testing.h"
 #include "sound/s_sndseq.h"
+#include "support/texture_builder.h"
 #include "support/world_standins.h"
+#include "textures/textures.h"
 
 class MoverLevelTest : public SectorLevelTest
 {
@@ -29,6 +31,21 @@ protected:
 		i_compatflags2 = 0;
 		ResetWorldStandIns();
 	}
+	// Gives both sides of every two-sided line the named wall picture,
+	// 8 wide and 24 tall, in the part (upper or lower) a mover uncovers.
+	static void DressTwoSidedLines(int part, const char *name)
+	{
+		const FTextureID picture = TexMan.AddTexture(new FTestTexture(name, TEXUSE_Wall, 8, 24));
+		for (line_t &line : level.lines)
+		{
+			for (side_t *side : line.sidedef)
+			{
+				if (side != nullptr && line.backsector != nullptr)
+					side->SetTexture(part, picture);
+			}
+		}
+	}
+
 	void TearDown() override
 	{
 		SN_StopAllSequences();

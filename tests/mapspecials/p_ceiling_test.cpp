@@ -27,15 +27,7 @@ protected:
 		LoadRow({0, 128}, {0, 100}, {32, 160});
 		Left = Grid->Cell(0, 0);
 		Right = Grid->Cell(2, 0);
-		const FTextureID upper = TexMan.AddTexture(new FTestTexture("UPPER24", TEXUSE_Wall, 8, 24));
-		for (line_t &line : level.lines)
-		{
-			for (side_t *side : line.sidedef)
-			{
-				if (side != nullptr && line.backsector != nullptr)
-					side->SetTexture(side_t::top, upper);
-			}
-		}
+		DressTwoSidedLines(side_t::top, "UPPER24");
 		Pics[0] = TexMan.AddTexture(new FTestTexture("LEFTCEIL", TEXUSE_Flat, 64, 64));
 		Pics[1] = TexMan.AddTexture(new FTestTexture("RIGHTCEIL", TEXUSE_Flat, 64, 64));
 		Left->SetTexture(sector_t::ceiling, Pics[0]);

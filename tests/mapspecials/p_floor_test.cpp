@@ -32,15 +32,7 @@ protected:
 		LoadRow(left, middle, right);
 		Left = Grid->Cell(0, 0);
 		Right = Grid->Cell(2, 0);
-		const FTextureID lower = TexMan.AddTexture(new FTestTexture("LOWER24", TEXUSE_Wall, 8, 24));
-		for (line_t &line : level.lines)
-		{
-			for (side_t *side : line.sidedef)
-			{
-				if (side != nullptr && line.backsector != nullptr)
-					side->SetTexture(side_t::bottom, lower);
-			}
-		}
+		DressTwoSidedLines(side_t::bottom, "LOWER24");
 		Flats[0] = TexMan.AddTexture(new FTestTexture("LEFTFLAT", TEXUSE_Flat, 64, 64));
 		Flats[1] = TexMan.AddTexture(new FTestTexture("MIDFLAT", TEXUSE_Flat, 64, 64));
 		Flats[2] = TexMan.AddTexture(new FTestTexture("RIGHTFLAT", TEXUSE_Flat, 64, 64));

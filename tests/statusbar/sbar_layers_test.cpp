@@ -161,7 +161,7 @@ TEST(StatusBarLayers, PlayerNamesAndThePlayerShown)
 }
 
 // A message that notes when the collector frees it.
-std::vector<const void *> FreedMessages;
+std::vector<const void *> ReleasedMessages;
 class FreeNotingMessage : public DHUDMessage
 {
 public:
@@ -169,12 +169,12 @@ public:
 	    : DHUDMessage(font, text, 0.f, 0.f, 0, 0, CR_UNTRANSLATED, 0.f)
 	{
 	}
-	~FreeNotingMessage() override { FreedMessages.push_back(this); }
+	~FreeNotingMessage() override { ReleasedMessages.push_back(this); }
 };
 
 bool WasFreed(const void *msg)
 {
-	return std::find(FreedMessages.begin(), FreedMessages.end(), msg) != FreedMessages.end();
+	return std::find(ReleasedMessages.begin(), ReleasedMessages.end(), msg) != ReleasedMessages.end();
 }
 
 // Long 2D drawing runs the network update between glyphs, and that runs the
@@ -191,7 +191,7 @@ TEST(StatusBarLayers, MessagesOutliveCollectionsInTheMiddleOfTheirText)
 	const size_t savedThreshold = GC::Threshold;
 	ticdup = 1;
 	menuactive = 0;
-	FreedMessages.clear();
+	ReleasedMessages.clear();
 	std::vector<FreeNotingMessage *> kept;
 	for (int layer : {0, 0, 1})
 	{
