@@ -58,6 +58,9 @@ protected:
 		SavedGameInfo = gameinfo;
 		SavedDefault = TheDefaultLevelInfo;
 		wadlevelinfos.Clear();
+		// Define hands out references, which a later Define must not move:
+		// room for every record a case makes keeps them in place.
+		wadlevelinfos.Grow(16);
 		LevelInfoCountedData::Clones = LevelInfoCountedData::Deletions = 0;
 	}
 	void TearDown() override
