@@ -4,9 +4,7 @@
 // definitions would, and a test class fills the slot with a native function
 // standing in for its script.
 
-#include <algorithm>
 #include <iterator>
-#include <vector>
 
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
@@ -59,26 +57,17 @@ inline void DeclareItemVirtuals()
 		ItemVirtualSlot(name);
 }
 
-// Gives the class the test's function for the operation. The slot is set
-// every time: an earlier case (a game's own scripts, for one) may have left
-// its function there, and the class outlives that case.
+// Gives the class the test's function for the operation. An earlier case (a
+// game's own scripts, for one) may have left another function in the slot,
+// and the class outlives that case. Functions live in the class data, which
+// goes with the classes, so one is made only where the slot lacks this call.
 inline void SetItemVirtual(PClass *cls, const char *name, VMNativeCall call)
 {
 	const unsigned slot = ItemVirtualSlot(name);
 	while (cls->VirtualTable.Size() <= slot)
 		cls->VirtualTable.Push(nullptr);
-	// One function object per operation and call, made once: classes live
-	// for the whole program, and so do the functions their slots hold.
-	struct Made
-	{
-		VMNativeCall call;
-		FName name;
-		VMNativeFunction *fn;
-	};
-	static std::vector<Made> made;
-	auto found = std::find_if(made.begin(), made.end(),
-	    [&](const Made &m) { return m.call == call && m.name == FName(name); });
-	if (found == made.end())
-		found = made.insert(made.end(), {call, FName(name), new VMNativeFunction(call, FName(name))});
-	cls->VirtualTable[slot] = found->fn;
+	VMFunction *current = cls->VirtualTable[slot];
+	auto *native = current != nullptr && (current->VarFlags & VFLAG_Native) ? static_cast<VMNativeFunction *>(current) : nullptr;
+	if (native == nullptr || native->NativeCall != call)
+		cls->VirtualTable[slot] = new VMNativeFunction(call, FName(name));
 }
