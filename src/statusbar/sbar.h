@@ -7,6 +7,7 @@
 #include "core/tarray.h"
 #include "objects/dobject.h"
 #include "statusbar/hudmessages.h"
+#include "statusbar/sbarinfo.h"
 #include "video/v_font.h"
 #include "video/v_imagecollection.h"
 
@@ -194,20 +195,6 @@ EXTERN_CVAR(Bool, hud_althud)
 void DrawHUD();
 // Reads the alternative HUD's configuration.
 void HUD_InitHud();
-
-// The SBARINFO status bar language.
-class SBarInfo
-{
-public:
-	// Reads the SBARINFO lumps.
-	static void Load();
-
-	// The GAME_* bit of the game the script's bar is made for; 0 for none.
-	int gameType = 0;
-};
-// The loaded scripts: [0] the custom one of the loaded files, [1] the
-// game's default; null where none is loaded.
-extern SBarInfo *SBarInfoScript[2];
 
 // The bar an SBARINFO script describes; script 1 is the game's. Until
 // SBARINFO bars exist this is a plain 320 x 200 bar.

@@ -10,8 +10,6 @@
 #include "playsim/standinlog.h"
 #include "statusbar/sbar.h"
 
-SBarInfo *SBarInfoScript[2];
-
 DBaseStatusBar *CreateCustomStatusBar(int script)
 {
 	StandInLog.Record("CreateCustomStatusBar", script);
@@ -38,9 +36,9 @@ DBaseStatusBar *SBarNewGameForGame()
 	SBarInfo *custom = SBarInfoScript[0];
 	if (custom != nullptr)
 	{
-		if (custom->gameType == GAME_Calvur)
+		if (custom->GameType == GAME_Calvur)
 			bar = CreateCalvurStatusBar();
-		else if (custom->gameType != 0)
+		else if (custom->GameType != 0)
 			bar = CreateCustomStatusBar(1);
 		else
 			bar = CreateCustomStatusBar(0);
@@ -59,7 +57,7 @@ DBaseStatusBar *SBarNewGameForGame()
 
 int SBarNewGameCustomType()
 {
-	return SBarInfoScript[0] != nullptr ? SBarInfoScript[0]->gameType : -1;
+	return SBarInfoScript[0] != nullptr ? SBarInfoScript[0]->GameType : -1;
 }
 
 void SBarNewGameAttach(player_t *player)

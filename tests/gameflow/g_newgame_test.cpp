@@ -332,7 +332,7 @@ TEST_P(NewGameBarTest, TheGameAndTheScriptChooseTheBar)
 	const NewGameBarCase &c = GetParam();
 	gameinfo.gametype = c.gametype;
 	SBarInfo custom;
-	custom.gameType = c.customtype;
+	custom.GameType = c.customtype;
 	SBarInfoScript[0] = c.customtype >= 0 ? &custom : nullptr;
 	playeringame[0] = playeringame[2] = true;
 	players[2].LogText = "";

@@ -1,7 +1,8 @@
 // The status bar in the real program on the test game: a mod brings a
 // crosshair graphic, and turning the crosshair on in the first map draws it
 // at the centre of the view, at the size the screen height gives and in the
-// colour of full health, and changes nothing else on the screen.
+// colour of full health, and changes nothing else on the screen; a mod's
+// status bar script is read at start-up.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 
 #include "support/archive_builder.h"
 #include "support/playable_window.h"
+#include "support/program_runner.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 #include "writers/image_writer.h"
 
 namespace
@@ -80,3 +83,65 @@ TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
 }
 
 } // namespace
+
+// A mod's SBARINFO is read at start-up from the mod's file, after the
+// engine archive and the test game; its errors and a replaced standard bar
+// end start-up with their messages.
+TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
+{
+	struct Case
+	{
+		const char *name;
+		Bytes mod;
+		bool succeeds;
+		std::vector<std::string> texts; // in the output, either stream
+	};
+	const Case cases[] = {
+	    {"a valid script",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nmugshot \"normal\" { ST00 -1; }\n"
+	                                     "statusbar normal { alpha 0.5 { } }\n"))
+	         .Build(),
+	     true,
+	     {"ParseSBarInfo: Loading custom status bar definition.\n"}},
+	    {"a script error",
+	     WadBuilder().Lump("SBARINFO", TextBytes("height 32;\nresolution 0, 200;\n")).Build(), false,
+	     {"ParseSBarInfo: Loading custom status bar definition.\n", "line 2:\nResolution must be at least 1."}},
+	    {"a replaced standard bar",
+	     ZipBuilder()
+	         .Stored("sbarinfo/yelk.txt", TextBytes("height 1;\n"))
+	         .Stored("sbarinfo.txt", TextBytes("base Yelk;\n"))
+	         .Build(),
+	     false,
+	     {"is overriding core lump sbarinfo/Yelk.txt."}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ProgramSandbox sandbox;
+		const std::string mod = sandbox.WorkDir() + "/bar.pk3";
+		FILE *file = fopen(mod.c_str(), "wb");
+		ASSERT_NE(file, nullptr);
+		fwrite(c.mod.data(), 1, c.mod.size(), file);
+		fclose(file);
+		ProgramResult result = sandbox.Run({"-file", mod, "-norun"},
+		    {
+		        {"SDL_VIDEODRIVER", "dummy"},
+		        {"ASAN_OPTIONS", "detect_leaks=0"},
+		    });
+		const std::string all = result.out + result.err;
+		for (const std::string &text : c.texts)
+			EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+		// -norun ends a good start-up after the network set-up that follows
+		// the scripts; an error ends it before, with a failure status.
+		const bool startedUp = all.find("D_CheckNetGame: Checking network game status.") != std::string::npos;
+		EXPECT_EQ(startedUp, c.succeeds) << all;
+		if (!c.succeeds)
+		{
+			EXPECT_NE(result.exitcode, 0) << all;
+		}
+		EXPECT_EQ(result.termsignal, 0) << all;
+		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+		EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err;
+	}
+}

@@ -1,0 +1,81 @@
+#include "support/sbarinfo_harness.h"
+
+#include <cstdio>
+
+#include "core/i_error.h"
+#include "resourcefiles/w_wad.h"
+#include "support/archive_builder.h"
+#include "support/zip_builder.h"
+
+namespace
+{
+
+Bytes BuildSBarInfoArchive(const SBarInfoLumps &lumps, bool &zip)
+{
+	zip = false;
+	for (const auto &lump : lumps)
+		zip = zip || lump.first.find('/') != std::string::npos;
+	if (zip)
+	{
+		ZipBuilder builder;
+		for (const auto &lump : lumps)
+			builder.Stored(lump.first, TextBytes(lump.second));
+		return builder.Build();
+	}
+	WadBuilder builder;
+	for (const auto &lump : lumps)
+		builder.Lump(lump.first, TextBytes(lump.second));
+	return builder.Build();
+}
+
+} // namespace
+
+void OpenSBarInfoArchives(const TempDir &dir, const std::vector<SBarInfoLumps> &archives)
+{
+	TArray<FString> names;
+	for (size_t i = 0; i < archives.size(); i++)
+	{
+		bool zip;
+		const Bytes bytes = BuildSBarInfoArchive(archives[i], zip);
+		const std::string name = "file" + std::to_string(i) + (zip ? ".pk3" : ".wad");
+		dir.Write(name, std::string(bytes.begin(), bytes.end()));
+		names.Push(FString(dir.File(name).c_str()));
+	}
+	Wads.InitMultipleFiles(names);
+}
+
+SBarInfoParseResult ParseSBarInfoText(const std::string &text, const SBarInfoLumps &others)
+{
+	TempDir dir;
+	std::vector<SBarInfoLumps> archives;
+	if (!others.empty())
+		archives.push_back(others);
+	archives.push_back({{"SBARINFO", text}});
+	OpenSBarInfoArchives(dir, archives);
+
+	SBarInfoParseResult result;
+	result.Script = std::make_unique<SBarInfo>();
+	try
+	{
+		result.Script->ParseSBarInfo(Wads.CheckNumForName("SBARINFO"));
+	}
+	catch (const CRecoverableError &err)
+	{
+		result.Error = err.GetMessage();
+		result.Script.reset();
+	}
+	return result;
+}
+
+std::string LoadSBarInfo()
+{
+	try
+	{
+		SBarInfo::Load();
+	}
+	catch (const CRecoverableError &err)
+	{
+		return err.GetMessage();
+	}
+	return "";
+}
