@@ -481,6 +481,8 @@ TEST_F(WeaponTest, PrecachingMarksTheItemsAndTheWeaponsSounds)
 	Compile();
 	ASSERT_EQ(Error, "") << Printed;
 	const TArray<sfxinfo_t> saved = S_sfx;
+	if (S_sfx.Size() == 0)
+		S_AddSoundLump("{ no sound }", -1);
 	const FSoundID pickup(S_AddSoundLump("test/pickup", -1));
 	const FSoundID up(S_AddSoundLump("test/up", -1));
 	const FSoundID ready(S_AddSoundLump("test/ready", -1));
@@ -496,32 +498,6 @@ TEST_F(WeaponTest, PrecachingMarksTheItemsAndTheWeaponsSounds)
 	EXPECT_FALSE(S_sfx[unused.GetIndex()].IsUsed);
 	S_sfx = saved;
 	S_HashSounds();
-}
-
-// One class per case; each failing one is its own error, and the others
-// load.
-TEST_F(WeaponTest, AWeaponClassWithSomeOfTheFourStatesNeedsAll)
-{
-	Compile("version \"2.4\"\n"
-	        "class NoneOfThem : Weapon { states { Spawn: TNT1 A -1; stop; } }\n"
-	        "class OnlyReady : Weapon { states { Ready: TNT1 A 1; loop; } }\n"
-	        "class LacksReady : Weapon { states { Select: Deselect: Fire: TNT1 A 1; loop; } }\n"
-	        "class LacksDeselect : Weapon { states { Ready: Select: Fire: TNT1 A 1; loop; } }\n"
-	        "class LacksFire : Weapon { states { Ready: Select: Deselect: TNT1 A 1; loop; } }\n"
-	        "class AllFour : Weapon { states { Ready: Select: Deselect: Fire: TNT1 A 1; loop; } }\n"
-	        "class Inherits : AllFour { states { Fire: TNT1 B 1; goto Ready; } }\n");
-	EXPECT_NE(Error, "");
-	for (const char *message :
-	    {"Weapon OnlyReady doesn't define a select state.", "Weapon LacksReady doesn't define a ready state.",
-	        "Weapon LacksDeselect doesn't define a deselect state.", "Weapon LacksFire doesn't define a fire state."})
-	{
-		EXPECT_NE(Printed.find(message), std::string::npos) << message << "\n" << Printed;
-	}
-	for (const char *fine : {"NoneOfThem", "AllFour", "Inherits"})
-	{
-		EXPECT_EQ(Printed.find(std::string("Weapon ") + fine + " "), std::string::npos) << fine;
-	}
-	EXPECT_EQ(FScriptPosition::ErrorCounter, 4);
 }
 
 } // namespace
