@@ -83,6 +83,23 @@ void WeaponSaveKey(FSerializer &arc, const char *key, T &field, T &deffield, boo
 
 } // namespace
 
+void AWeapon::SerializeSisterWeapon(FSerializer &arc)
+{
+	// A weapon reference may read as the "no change" marker, which is no
+	// weapon: as a sister it would be used as one, so a file that puts it
+	// there has an invalid reference.
+	DObject *sister = SisterWeapon.ForceGet();
+	SerializeObjectRef(arc, "sisterweapon", sister, RUNTIME_CLASS(AWeapon), nullptr);
+	if (!arc.isReading())
+		return;
+	if (sister == WP_NOCHANGE)
+	{
+		arc.ReportError("Invalid object reference for '%s'\n", "sisterweapon");
+		sister = nullptr;
+	}
+	SisterWeapon = static_cast<AWeapon *>(sister);
+}
+
 void AWeapon::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
@@ -104,7 +121,7 @@ void AWeapon::Serialize(FSerializer &arc)
 	WeaponSaveKey(arc, "selectionorder", SelectionOrder, def->SelectionOrder, all);
 	::Serialize(arc, "ammo1", Ammo1, static_cast<TGCPtr<AInventory> *>(nullptr));
 	::Serialize(arc, "ammo2", Ammo2, static_cast<TGCPtr<AInventory> *>(nullptr));
-	::Serialize(arc, "sisterweapon", SisterWeapon, static_cast<TGCPtr<AWeapon> *>(nullptr));
+	SerializeSisterWeapon(arc);
 	WeaponSaveKey(arc, "givenasmorphweapon", GivenAsMorphWeapon, def->GivenAsMorphWeapon, all);
 	WeaponSaveKey(arc, "altfire", bAltFire, def->bAltFire, all);
 	WeaponSaveKey(arc, "reloadcounter", ReloadCounter, def->ReloadCounter, all);

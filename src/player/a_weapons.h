@@ -105,6 +105,7 @@ public:
 
 private:
 	AWeapon *Defaults() const;
+	void SerializeSisterWeapon(FSerializer &arc);
 	// Whether the owner may fire without spending ammunition.
 	bool InfiniteAmmo();
 	void SwitchAwayFromEmpty();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -630,6 +631,33 @@ TEST_F(ActorSerializeTest, AWeaponWritesItsOwnKeysAfterTheItemsInOrder)
 	});
 	S_sfx = savedsounds;
 	S_HashSounds();
+
+	// A file that puts the "no change" marker (-1) behind the ammunition or
+	// the sister weapon has invalid references, read as none.
+	std::string hostile = text;
+	for (const char *key : {"\"ammo1\":", "\"sisterweapon\":"})
+	{
+		const size_t at = hostile.find(key);
+		ASSERT_NE(at, std::string::npos) << key;
+		const size_t start = at + strlen(key);
+		const size_t end = hostile.find_first_not_of("0123456789 ", start);
+		hostile.replace(start, end - start, "-1");
+	}
+	FSerializer arc;
+	OpenDocument(arc, hostile);
+	AActor *loaded = nullptr;
+	std::string failure;
+	try
+	{
+		Serialize(arc, "actor", loaded, static_cast<AActor **>(nullptr));
+		// The errors fail the load as it ends.
+		arc.Close();
+	}
+	catch (const CRecoverableError &err)
+	{
+		failure = err.GetMessage();
+	}
+	EXPECT_EQ(failure, "2 errors parsing JSON") << hostile;
 }
 
 } // namespace
