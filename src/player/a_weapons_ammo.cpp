@@ -2,6 +2,10 @@
 
 #include "player/a_weapons.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "actors/info.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
@@ -18,9 +22,10 @@ void SpendWeaponAmmo(AInventory *ammo, int amount)
 {
 	if (ammo == nullptr)
 		return;
-	ammo->Amount -= amount;
-	if (ammo->Amount < 0)
-		ammo->Amount = 0;
+	// The uses come from class definitions, which may give any number; a
+	// negative one must not wrap the amount.
+	const int64_t left = int64_t(ammo->Amount) - amount;
+	ammo->Amount = int(std::clamp<int64_t>(left, 0, INT_MAX));
 }
 
 } // namespace

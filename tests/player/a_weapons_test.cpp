@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "gameflow/g_players.h"
@@ -375,6 +376,12 @@ TEST_F(WeaponTest, DepleteAmmoSpendsTheModesUsesAndStopsAtZero)
 		}
 	}
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
+
+	// A class may give a negative use; the amount does not wrap.
+	AWeapon *odd = Armed("TestRifle", Body(), 5, 0);
+	odd->AmmoUse1 = INT_MIN;
+	EXPECT_TRUE(odd->DepleteAmmo(false));
+	EXPECT_EQ(odd->Ammo1->Amount, INT_MAX);
 }
 
 TEST_F(WeaponTest, TheLayerGetsTheStatesOfTheScriptClass)
