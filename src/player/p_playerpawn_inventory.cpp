@@ -146,7 +146,7 @@ void APlayerPawn::GiveDefaultInventory()
 			}
 		}
 		if (item != nullptr && item->IsKindOf(RUNTIME_CLASS(AWeapon)) &&
-		    static_cast<AWeapon *>(item)->CheckAmmo(AWeapon::EitherFire, false, false, -1))
+		    static_cast<AWeapon *>(item)->CheckAmmo(FIRE_EITHER, false, false, -1))
 		{
 			player->ReadyWeapon = static_cast<AWeapon *>(item);
 			player->PendingWeapon = static_cast<AWeapon *>(item);

@@ -30,7 +30,7 @@ bool PlayerWeaponsSelectable(AWeapon *weapon, PClassActor *ammotype, bool powere
 		return false;
 	if (!powered && (weapon->WeaponFlags & WIF_POWERED_UP))
 		return false;
-	if (!(weapon->WeaponFlags & WIF_AMMO_OPTIONAL) && !weapon->CheckAmmo(AWeapon::PrimaryFire, false, false, -1))
+	if (!(weapon->WeaponFlags & WIF_AMMO_OPTIONAL) && !weapon->CheckAmmo(FIRE_PRIMARY, false, false, -1))
 		return false;
 	if (weapon->MinSelAmmo1 > 0 && (weapon->Ammo1 == nullptr || weapon->Ammo1->Amount < weapon->MinSelAmmo1))
 		return false;
@@ -132,7 +132,7 @@ void APlayerPawn::ActivateMorphWeapon()
 	if (player->ReadyWeapon != nullptr)
 	{
 		if (DPSprite *layer = player->FindPSprite(LAYER_WEAPON))
-			layer->y = 32;
+			layer->y = RAISED_Y;
 	}
 	PClassActor *morphtype = PlayerWeaponsClass(MorphWeapon.GetChars());
 	if (MorphWeapon == NAME_None || morphtype == nullptr || !morphtype->InheritsFrom(RUNTIME_CLASS(AWeapon)))

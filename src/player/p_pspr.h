@@ -21,6 +21,11 @@ enum PSPLayers : int
 	LAYER_TARGETER3 = 2147483647,
 };
 
+// The weapon layer's y: fully raised, which is also the ready position, and
+// fully lowered.
+constexpr double RAISED_Y = 32.0;
+constexpr double LOWERED_Y = 128.0;
+
 // Bits of DPSprite::Flags; scripts see each as a bool field of that name.
 enum PSPFlags
 {

@@ -42,7 +42,4 @@ struct PlayerScriptNatives
 
 } // namespace
 
-DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo1, Ammo1, 0);
-DEFINE_FIELD_RECORD(AWeapon, AWeapon, Ammo2, Ammo2, 0);
-DEFINE_FIELD_RECORD(AWeapon, AWeapon, WeaponFlags, WeaponFlags, 0);
 DEFINE_FIELD_RECORD(APlayerPawn, APlayerPawn, PlayerFlags, PlayerFlags, 0);

@@ -202,7 +202,8 @@ TEST_F(ActionCallTest, AnAbortNamesTheStateItCameFrom)
 	PClassActor *weapon = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "Blaster");
 	PClassActor *pawn = NewActorClass(RootActorClass(), "Pawn");
 	PClassActor *other = NewActorClass(RootActorClass(), "Emitter");
-	DefineStates(weapon, {{.Label = "Ready", .Frames = "TNT1 AB 1", .Loop = true}});
+	DefineStates(weapon, {{.Label = "Ready", .Frames = "TNT1 AB 1", .Loop = true}, {.Label = "Select", .Goto = "Ready"},
+	                         {.Label = "Deselect", .Goto = "Ready"}, {.Label = "Fire", .Goto = "Ready"}});
 	FState *state = weapon->StateArray + 1;
 	state->Action = Native(AbortingAction, {});
 	const std::string w = weapon->TypeIdent.GetChars(), o = other->TypeIdent.GetChars();

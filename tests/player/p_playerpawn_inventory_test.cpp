@@ -99,17 +99,18 @@ TEST_F(PawnItemsTest, BestWeaponTakesTheLowestSelectionOrderThatCanFire)
 	// The later of two equal selection orders wins.
 	EXPECT_EQ(Body->BestWeapon(nullptr), second);
 
-	PlayerStandIn.OutOfAmmo[0] = second;
+	// Out of ammunition: a shot uses one, and it holds none.
+	second->AmmoUse1 = 1;
 	EXPECT_EQ(Body->BestWeapon(nullptr), first);
 	// An optional-ammo weapon needs none.
 	second->WeaponFlags = WIF_AMMO_OPTIONAL;
 	EXPECT_EQ(Body->BestWeapon(nullptr), second);
 	second->WeaponFlags = 0;
-	PlayerStandIn.OutOfAmmo[1] = first;
+	first->AmmoUse1 = 1;
 	EXPECT_EQ(Body->BestWeapon(nullptr), slow);
 
 	// Powered forms wait for the power-up.
-	PlayerStandIn.OutOfAmmo[0] = PlayerStandIn.OutOfAmmo[1] = nullptr;
+	first->AmmoUse1 = second->AmmoUse1 = 0;
 	first->WeaponFlags = second->WeaponFlags = WIF_POWERED_UP;
 	EXPECT_EQ(Body->BestWeapon(nullptr), slow);
 	first->WeaponFlags = second->WeaponFlags = 0;

@@ -164,9 +164,12 @@ TEST_F(PawnSpawnTest, ARefusedStartItemIsDestroyedAndAWeaponWithoutAmmoIsNotRais
 	Body->GiveDefaultInventory();
 	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
 	ItemScripts.PickedUp = true;
-	PlayerStandIn.HasAmmo = false;
+	// A shot of the gun uses ammunition that the body does not have.
+	auto *gundefaults = static_cast<AWeapon *>(GetDefaultByType(Gun));
+	gundefaults->AmmoUse1 = 1;
 	Body->GiveDefaultInventory();
 	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
+	gundefaults->AmmoUse1 = 0;
 	Pawn->SetDropItems(nullptr);
 
 	// Nothing at all for a body without a player.

@@ -29,7 +29,10 @@ protected:
 		ResetWorldStandIns();
 		Pawn = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "NativesPawn");
 		Gun = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "NativesGun");
-		DefineStates(Gun, {{.Label = "Ready", .Frames = "TNT1 A 5", .Stop = true, .UseFlags = SUF_WEAPON | SUF_OVERLAY}});
+		// Every weapon class needs the four states; only "Ready" runs here.
+		DefineStates(Gun, {{.Label = "Ready", .Frames = "TNT1 A 5", .Stop = true, .UseFlags = SUF_WEAPON | SUF_OVERLAY},
+		                      {.Label = "Select", .Goto = "Ready"}, {.Label = "Deselect", .Goto = "Ready"},
+		                      {.Label = "Fire", .Goto = "Ready"}});
 		Player = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "pawn"));
 		Weapon = static_cast<AWeapon *>(MakeActor(Gun, "gun"));
 		Weapon->Owner = Player;

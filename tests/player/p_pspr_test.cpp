@@ -130,7 +130,10 @@ protected:
 		                      {.Label = "OverlayOnly", .Frames = "TNT1 G 2", .Stop = true, .UseFlags = SUF_OVERLAY},
 		                      {.Label = "Looping", .Frames = "TNT1 H 0", .Loop = true, .UseFlags = both},
 		                      {.Label = "End", .Frames = "TNT1 I 0", .Stop = true, .UseFlags = both},
-		                      {.Label = "Forever", .Frames = "TNT1 J -1", .Stop = true, .UseFlags = both}});
+		                      {.Label = "Forever", .Frames = "TNT1 J -1", .Stop = true, .UseFlags = both},
+		                      // Every weapon class needs these; no test runs them.
+		                      {.Label = "Select", .Goto = "Ready"}, {.Label = "Deselect", .Goto = "Ready"},
+		                      {.Label = "Fire", .Goto = "Ready"}});
 		States = Gun->StateArray;
 		PawnActor = static_cast<APlayerPawn *>(MakePlayer(0, Pawn, "pawn"));
 		GunActor = static_cast<AWeapon *>(MakeActor(Gun, "gun"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "objects/serializer_testing.h"
 #include "actors/states.h"
 #include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "sound/s_sound.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_tidhash.h"
@@ -556,6 +559,105 @@ TEST_F(ActorSerializeTest, AnItemWritesItsOwnKeysAfterTheActorsInOrder)
 		EXPECT_EQ(copy->PickupFlash, nullptr);
 	});
 	item->Owner = nullptr;
+}
+
+// A weapon writes its own keys after the item's; the ammunition and sister
+// links always, the rest only when they differ from the class default. The
+// ammunition, projectile and sister classes, the slot and the combat
+// distance are not saved.
+TEST_F(ActorSerializeTest, AWeaponWritesItsOwnKeysAfterTheItemsInOrder)
+{
+	PClassActor *weaponclass = FixedClass("SerialTestWeapon", RUNTIME_CLASS(AWeapon));
+	PClassActor *ammoclass = FixedClass("SerialTestAmmo", RUNTIME_CLASS(AInventory));
+	auto *weapon = static_cast<AWeapon *>(Make(weaponclass));
+	const std::vector<std::string> weaponorder = {"weaponflags", "ammogive1", "ammogive2", "minammo1", "minammo2",
+	    "ammouse1", "ammouse2", "kickback", "yadjust", "upsound", "readysound", "selectionorder", "ammo1", "ammo2",
+	    "sisterweapon", "givenasmorphweapon", "altfire", "reloadcounter", "bobstyle", "bobspeed", "bobrangex",
+	    "bobrangey", "fovscale", "crosshair", "minselammo1", "minselammo2"};
+	auto weaponkeys = [&](const std::vector<std::string> &keys) {
+		std::vector<std::string> own;
+		for (const std::string &key : keys)
+		{
+			if (std::find(weaponorder.begin(), weaponorder.end(), key) != weaponorder.end())
+				own.push_back(key);
+		}
+		// The weapon's keys come last.
+		EXPECT_TRUE(std::equal(own.rbegin(), own.rend(), keys.rbegin()));
+		return own;
+	};
+	EXPECT_EQ(weaponkeys(Keys(Save(weapon))), std::vector<std::string>());
+
+	auto *ammo = static_cast<AInventory *>(Make(ammoclass));
+	auto *sister = static_cast<AWeapon *>(Make(weaponclass));
+	weapon->Ammo1 = ammo;
+	weapon->SisterWeapon = sister;
+	weapon->WeaponFlags = WIF_POWERED_UP | WIF_DEHAMMO;
+	weapon->AmmoUse1 = 3;
+	weapon->YAdjust = 1.5f;
+	// Sounds are saved by name.
+	const TArray<sfxinfo_t> savedsounds = S_sfx;
+	if (S_sfx.Size() == 0)
+		S_AddSoundLump("{ no sound }", -1);
+	const FSoundID upsound(S_AddSoundLump("serialtest/up", -1));
+	S_HashSounds();
+	weapon->UpSound = upsound;
+	weapon->bAltFire = true;
+	weapon->FOVScale = 0.75f;
+	weapon->MinSelAmmo2 = 4;
+	weapon->AmmoType1 = ammoclass;
+	weapon->MoveCombatDist = 99.;
+	weapon->SlotNumber = 3;
+	const std::string text = Save(weapon);
+	EXPECT_EQ(weaponkeys(Keys(text)), (std::vector<std::string>{"weaponflags", "ammouse1", "yadjust", "upsound",
+	                                      "ammo1", "sisterweapon", "altfire", "fovscale", "minselammo2"}));
+	Load(text, [&](AActor *loaded) {
+		auto *copy = static_cast<AWeapon *>(loaded);
+		EXPECT_EQ(copy->WeaponFlags, uint32_t(WIF_POWERED_UP | WIF_DEHAMMO));
+		EXPECT_EQ(copy->AmmoUse1, 3);
+		EXPECT_EQ(copy->YAdjust, 1.5f);
+		EXPECT_EQ(copy->UpSound, upsound);
+		EXPECT_TRUE(copy->bAltFire);
+		EXPECT_EQ(copy->FOVScale, 0.75f);
+		EXPECT_EQ(copy->MinSelAmmo2, 4);
+		ASSERT_NE(copy->Ammo1, nullptr);
+		EXPECT_EQ(copy->Ammo1->GetClass(), ammoclass);
+		EXPECT_EQ(copy->Ammo2, nullptr);
+		ASSERT_NE(copy->SisterWeapon, nullptr);
+		EXPECT_EQ(copy->SisterWeapon->GetClass(), weaponclass);
+		// Class data, from the default.
+		EXPECT_EQ(copy->AmmoType1, nullptr);
+		EXPECT_EQ(copy->MoveCombatDist, 0.);
+		EXPECT_EQ(copy->SlotNumber, 0);
+	});
+	S_sfx = savedsounds;
+	S_HashSounds();
+
+	// A file that puts the "no change" marker (-1) behind the ammunition or
+	// the sister weapon has invalid references, read as none.
+	std::string hostile = text;
+	for (const char *key : {"\"ammo1\":", "\"sisterweapon\":"})
+	{
+		const size_t at = hostile.find(key);
+		ASSERT_NE(at, std::string::npos) << key;
+		const size_t start = at + strlen(key);
+		const size_t end = hostile.find_first_not_of("0123456789 ", start);
+		hostile.replace(start, end - start, "-1");
+	}
+	FSerializer arc;
+	OpenDocument(arc, hostile);
+	AActor *loaded = nullptr;
+	std::string failure;
+	try
+	{
+		Serialize(arc, "actor", loaded, static_cast<AActor **>(nullptr));
+		// The errors fail the load as it ends.
+		arc.Close();
+	}
+	catch (const CRecoverableError &err)
+	{
+		failure = err.GetMessage();
+	}
+	EXPECT_EQ(failure, "2 errors parsing JSON") << hostile;
 }
 
 } // namespace

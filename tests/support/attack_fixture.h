@@ -233,6 +233,30 @@ protected:
 		players[0].ReadyWeapon = Weapon;
 	}
 
+	// Gives the weapon in hand two ammunition items that the player holds,
+	// amount1 and amount2 of them, one of each spent per shot of its fire
+	// mode. The weapon class gains an alternate attack, without which its
+	// alternate fire would count no ammunition of its own.
+	void LoadWeapon(int amount1, int amount2)
+	{
+		if (GetDefaultByType(WeaponClass)->FindState(NAME_AltFire) == nullptr)
+			DefineStates(WeaponClass, {{.Label = "AltFire", .Frames = "TNT1 A 1", .Stop = true, .UseFlags = SUF_WEAPON}});
+		PClassActor *ammoclass = NamedClass("BlasterAmmo", static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)));
+		AInventory *ammo[2] = {static_cast<AInventory *>(MakeActor(ammoclass, "ammo1")),
+		    static_cast<AInventory *>(MakeActor(ammoclass, "ammo2"))};
+		for (AInventory *item : ammo)
+		{
+			item->Owner = Player;
+			item->Inv = Player->Inv;
+			Player->Inv = item;
+		}
+		ammo[0]->Amount = amount1;
+		ammo[1]->Amount = amount2;
+		Weapon->Ammo1 = ammo[0];
+		Weapon->Ammo2 = ammo[1];
+		Weapon->AmmoUse1 = Weapon->AmmoUse2 = 1;
+	}
+
 	std::unique_ptr<GridLevel> Grid;
 	PClassActor *Thing = nullptr;
 	PClassActor *Pawn = nullptr;

@@ -67,7 +67,7 @@ int AStateProvider_A_JumpIfNoAmmo(VMValue *params, TArray<VMValue> &defaults, in
 	AWeapon *weapon = ReadyWeaponOf(self);
 	if (!ActionOnWeaponLayer(params, numparams) || weapon == nullptr)
 		return ActionReturnState(ret, numret, nullptr);
-	if (weapon->CheckAmmo(weapon->bAltFire ? AWeapon::AltFire : AWeapon::PrimaryFire, false, true, -1))
+	if (weapon->CheckAmmo(weapon->bAltFire ? FIRE_ALT : FIRE_PRIMARY, false, true, -1))
 		return ActionReturnState(ret, numret, nullptr);
 	return ActionReturnState(ret, numret, ActionReadState(params, defaults, numparams, ActionArg(0)));
 }
@@ -89,7 +89,7 @@ int AStateProvider_A_CheckForReload(VMValue *params, TArray<VMValue> &defaults, 
 	if (next != 0)
 		jump = ActionReadState(params, defaults, numparams, ActionArg(1));
 	else
-		weapon->CheckAmmo(AWeapon::PrimaryFire, false, false, -1);
+		weapon->CheckAmmo(FIRE_PRIMARY, false, false, -1);
 	if (!dontincrement)
 		weapon->ReloadCounter = next;
 	return ActionReturnState(ret, numret, jump);

@@ -99,8 +99,6 @@ int FireChainAmmoUse(PClassActor *weapon)
 	return 0;
 }
 
-constexpr uint32_t WIF_DEHAMMO = 0x10000;
-
 void FinishWeapon(PClassActor *cls)
 {
 	auto *weapon = reinterpret_cast<AWeapon *>(cls->DefaultInstance);

@@ -165,13 +165,12 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		ShotMeetsVictim();
 		MakeShooterPlayer();
 		Weapon->AttackSound = FSoundID(4);
-		PlayerStandIn.AmmoDepleted = c.AmmoOk;
+		// The last attack was the alternate one: its ammunition is the second.
+		LoadWeapon(1, c.AmmoOk ? 1 : 0);
 		PlayerStandIn.SlopePitch = DAngle(1.);
 		Weapon->bAltFire = true;
 		pr_cwbullet.Init(3);
 		ABulletattacksLog expected;
-		if (c.Ammo)
-			expected.push_back(ExpectCall("AWeapon::DepleteAmmo", Weapon, true, true, -1));
 		if (c.Fires)
 		{
 			if (c.Animation)
@@ -193,6 +192,8 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		pr_cwbullet.Init(3);
 		FireBullets(Player, c.Info, 4., 2., 1, 10, c.Flags);
 		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+		EXPECT_EQ(Weapon->Ammo2->Amount, c.AmmoOk && !c.Ammo ? 1 : 0) << c.Name;
+		EXPECT_EQ(Weapon->Ammo1->Amount, 1) << c.Name;
 	}
 }
 

@@ -141,13 +141,17 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 TEST_F(JumpTest, JumpIfNoAmmoOnlyOnAWeaponLayer)
 {
 	MakeShooterPlayer();
+	// The last attack was the alternate one, whose ammunition is out; its
+	// being optional does not count, as the jump requires ammunition.
 	Weapon->bAltFire = true;
-	PlayerStandIn.HasAmmo = false;
+	LoadWeapon(1, 0);
+	Weapon->WeaponFlags |= WIF_ALT_AMMO_OPTIONAL;
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnActor), nullptr);
 	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), &States[1]);
-	EXPECT_EQ(StandInCalls(), AJumpsLog{ExpectCall("AWeapon::CheckAmmo", Weapon, 1, false, true, -1)});
-	PlayerStandIn.HasAmmo = true;
+	// No switch to another weapon.
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
+	Weapon->Ammo2->Amount = 1;
 	EXPECT_EQ(OnLayer("A_JumpIfNoAmmo", {Labels[1]}, &OnWeapon), nullptr);
 }
 
@@ -160,9 +164,14 @@ TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
 	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), &States[2]);
 	EXPECT_EQ(Weapon->ReloadCounter, 2);
 	EXPECT_EQ(StandInCalls(), AJumpsLog{});
+	// The wrap checks the ammunition without switching away from an empty
+	// weapon.
+	LoadWeapon(0, 0);
+	AWeapon *pending = players[0].PendingWeapon.ForceGet();
 	EXPECT_EQ(OnLayer("A_CheckForReload", three, &OnWeapon), nullptr);
 	EXPECT_EQ(Weapon->ReloadCounter, 0);
-	EXPECT_EQ(StandInCalls(), AJumpsLog{ExpectCall("AWeapon::CheckAmmo", Weapon, 0, false, false, -1)});
+	EXPECT_EQ(StandInCalls(), AJumpsLog{});
+	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), pending);
 
 	// Without incrementing, a counter of 0 still jumps and stays.
 	StandInLog.Calls.Clear();
@@ -209,15 +218,23 @@ TEST_F(JumpTest, SelectWeaponPendsACarriedWeaponOrPicksAnother)
 	EXPECT_EQ(players[0].PendingWeapon, nullptr);
 	EXPECT_EQ(StandInCalls(), AJumpsLog{});
 
+	// A weapon the pawn would rather have, but without the ammunition to
+	// fire.
+	AWeapon *empty = static_cast<AWeapon *>(
+	    MakeActor(NamedClass("Sparker", static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon))), "sparker"));
+	empty->SelectionOrder = other->SelectionOrder - 1;
+	empty->AmmoUse1 = 1;
+	empty->Owner = Player;
+	empty->Inv = Player->Inv;
+	Player->Inv = empty;
 	EXPECT_EQ(select(nullptr, 0), 0);
 	EXPECT_EQ(select(WeaponClass, 0), 0);
 	EXPECT_EQ(select(WeaponClass, 1), 1);
 	EXPECT_EQ(select(nullptr, 1), 1);
 	// The pawn picks the best weapon it carries that can fire, the one in
 	// hand, and lowers the one in hand for it.
-	const std::string asked = ExpectCall("AWeapon::CheckAmmo", other, 0, false, false, -1);
 	const std::string lowered = ExpectCall("P_DropWeapon", Player, other);
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{asked, lowered, asked, lowered}));
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{lowered, lowered}));
 	EXPECT_EQ(players[0].PendingWeapon, other);
 	// Not a player's pawn.
 	int result = -1;

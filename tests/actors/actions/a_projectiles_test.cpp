@@ -270,9 +270,13 @@ TEST_F(ProjectileTest, FireProjectileOnlyForPlayers)
 	EXPECT_EQ(missile->angle, DAngle(90.));
 	EXPECT_NEAR(missile->Vel.X, 0., 1e-9);
 	EXPECT_GT(missile->Vel.Y, 0.);
-	// Out of ammunition on the weapon layer: nothing.
-	PlayerStandIn.AmmoDepleted = false;
+	// Spending the last of the ammunition on the weapon layer still fires;
+	// out of it, nothing.
+	LoadWeapon(1, 1);
+	EXPECT_NE(fire(Player, {ClassCell(MissileClass), VMValue(0.), VMValue(1)}), nullptr);
+	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
 	EXPECT_EQ(fire(Player, {ClassCell(MissileClass), VMValue(0.), VMValue(1)}), nullptr);
+	EXPECT_EQ(Weapon->Ammo2->Amount, 1);
 }
 
 class SpawningLevelTest : public ProjectileTest

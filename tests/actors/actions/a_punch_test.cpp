@@ -118,9 +118,13 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	const DAngle angle = BlowAngle(12);
 	const DAngle pitch = AimAtVictim(angle, 80.);
 	Player->health = players[0].health = 20;
+	LoadWeapon(1, 1);
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1 | 0x2 | 0x4), ClassCell(nullptr), VMValue(80.), VMValue(0.5),
 	                     VMValue(40), ClassCell(nullptr), VMValue(0), VMValue(5)});
-	APunchLog expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
+	// The primary fire's ammunition: the last attack was not the alternate.
+	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
+	EXPECT_EQ(Weapon->Ammo2->Amount, 1);
+	APunchLog expected;
 	for (const std::string &line : ExpectShot(Player, angle, 80., pitch, 4, NAME_Melee, nullptr, 1))
 		expected.push_back(line);
 	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(6), 1., 1.));
@@ -135,9 +139,9 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	// Failed ammunition ends the blow after the aim; off a weapon layer no
 	// ammunition is asked for.
 	StandInLog.Calls.Clear();
-	PlayerStandIn.AmmoDepleted = false;
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
-	EXPECT_EQ(StandInCalls(), (APunchLog{ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)}));
+	EXPECT_EQ(StandInCalls(), APunchLog{});
+	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
 	StandInLog.Calls.Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
 	// The shot's three calls (without a puff class no puff is spawned, so

@@ -108,6 +108,7 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	LoadLevel();
 	LineUpVictims();
 	MakeShooterPlayer();
+	LoadWeapon(2, 2);
 	for (int flags : {0, 0x4})
 	{
 		StandInLog.Calls.Clear();
@@ -120,17 +121,18 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 		}
 		pr_crailgun.Init(17);
 		Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(flags, 0., 0.), {});
-		ARailattacksLog expected = {ExpectCall("AWeapon::DepleteAmmo", Weapon, false, true, -1)};
-		const ARailattacksLog rail = ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing));
-		expected.insert(expected.end(), rail.begin(), rail.end());
-		EXPECT_EQ(StandInCalls(), expected) << flags;
+		EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing)))
+		    << flags;
+		// One of the primary fire's: the last attack was not the alternate.
+		EXPECT_EQ(Weapon->Ammo1->Amount, flags == 0 ? 1 : 0);
+		EXPECT_EQ(Weapon->Ammo2->Amount, 2);
 	}
 
 	// Failed ammunition: no rail.
 	StandInLog.Calls.Clear();
-	PlayerStandIn.AmmoDepleted = false;
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(0x4, 100., 3.), {});
-	EXPECT_EQ(StandInCalls().size(), 1u);
+	EXPECT_EQ(StandInCalls(), ARailattacksLog{});
+	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
 	// Ammunition only on a weapon layer.
 	StandInLog.Calls.Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnActor, RailArgs(0x4, 100., 3.), {});

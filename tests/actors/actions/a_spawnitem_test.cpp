@@ -384,19 +384,22 @@ TEST_F(SpawnItemTest, SpawnItemPlacesAlongTheFacingAndSpendsAmmo)
 	EXPECT_EQ(r.Spawn->master, nullptr);
 	EXPECT_EQ(r.Spawn->target, Player);
 
-	// Spending ammunition makes the player the master.
+	// Spending ammunition (the primary fire's: the last attack was not
+	// the alternate one) makes the player the master.
+	LoadWeapon(1, 1);
 	r = SpawnItem(Player, &OnWeapon, {ClassCell(Item), VMValue(0.), VMValue(0.), VMValue(1)});
 	EXPECT_EQ(r.Spawn->master, Player);
 	EXPECT_EQ(r.Spawn->Translation, 0u);
+	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
+	EXPECT_EQ(Weapon->Ammo2->Amount, 1);
 
 	// Without enough ammunition, or without a weapon in hand: true, no spawn.
-	PlayerStandIn.AmmoDepleted = false;
 	r = SpawnItem(Player, &OnWeapon, {ClassCell(Item), VMValue(0.), VMValue(0.), VMValue(1)});
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_EQ(r.Spawn, nullptr);
 	// An actor state spends nothing.
 	EXPECT_NE(SpawnItem(Player, &OnActor, {ClassCell(Item), VMValue(0.), VMValue(0.), VMValue(1)}).Spawn, nullptr);
-	PlayerStandIn.AmmoDepleted = true;
+	EXPECT_EQ(Weapon->Ammo2->Amount, 1);
 	players[0].ReadyWeapon = nullptr;
 	r = SpawnItem(Player, &OnWeapon, {ClassCell(Item)});
 	EXPECT_EQ(r.Ok, 1);

@@ -220,12 +220,15 @@ inline FDehClasses MakeDehClasses()
 	Defaults<AInventory>(c.SubAmmo)->Amount = 50;
 	PClassActor *weapon = static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon));
 	c.Firing = NewActorClass(weapon, "DehFiring");
+	// Raising and lowering are not what a patch changes here.
 	DefineStates(c.Firing, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true, .UseFlags = 15},
-	                           {.Label = "Fire", .Frames = "WEAP BC 2", .Goto = "Ready", .UseFlags = 15}});
+	                           {.Label = "Fire", .Frames = "WEAP BC 2", .Goto = "Ready", .UseFlags = 15},
+	                           {.Label = "Select", .Goto = "Ready"}, {.Label = "Deselect", .Goto = "Ready"}});
 	c.Firing->StateArray[2].Action = PointerImpl("A_FireCGun");
 	c.Looping = NewActorClass(weapon, "DehLooping");
 	DefineStates(c.Looping, {{.Label = "Ready", .Frames = "WEAP A 1", .Loop = true, .UseFlags = 15},
-	                            {.Label = "Fire", .Frames = "WEAP BC 2", .Loop = true, .UseFlags = 15}});
+	                            {.Label = "Fire", .Frames = "WEAP BC 2", .Loop = true, .UseFlags = 15},
+	                            {.Label = "Select", .Goto = "Ready"}, {.Label = "Deselect", .Goto = "Ready"}});
 	c.Looping->StateArray[2].Action = PointerImpl("A_Scream");
 	Defaults<AWeapon>(c.Firing)->AmmoType1 = c.AmmoA;
 	Defaults<AWeapon>(c.Firing)->AmmoGive1 = 20;

@@ -73,7 +73,7 @@ TEST_F(DecorateModProgramTest, ActorsWithUnqualifiedStateBlocksLoad)
 	                "class ModScriptRunner : Actor\n{\n\tstates\n\t{\n\tSpawn:\n\t\tTNT1 A -1;\n\t\tstop;\n\t}\n}\n"},
 	    {"DECORATE", "actor ModDecoRunner\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n  }\n}\n"
 	                 "actor ModDecoGun : Weapon\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n"
-	                 "  Ready:\n    TNT1 A 1\n    loop\n  }\n}\n"
+	                 "  Select:\n  Deselect:\n  Fire:\n  Ready:\n    TNT1 A 1\n    loop\n  }\n}\n"
 	                 "actor ModDecoPack : CustomInventory\n{\n  states\n  {\n  Spawn:\n    TNT1 A -1\n    stop\n"
 	                 "  Pickup:\n    TNT1 A 0\n    stop\n  }\n}\n"},
 	});

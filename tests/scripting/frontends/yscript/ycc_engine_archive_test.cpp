@@ -355,11 +355,11 @@ protected:
 TEST_F(ModOnEngineArchiveTest, UnqualifiedStateBlocksTakeTheUseOfTheirKind)
 {
 	Load("class ModRunner : Actor { states { Spawn: TNT1 A -1; stop; } }\n"
-	     "class ModGun : Weapon { states { Spawn: TNT1 A -1; stop; Ready: TNT1 A 1; loop; } }\n"
+	     "class ModGun : Weapon { states { Spawn: TNT1 A -1; stop; Select: Deselect: Fire: Ready: TNT1 A 1; loop; } }\n"
 	     "class ModPack : CustomInventory { states { Spawn: TNT1 A -1; stop; Pickup: TNT1 A 0; stop; } }\n"
 	     "class ModPuff : BulletPuff { states { Spawn: TNT1 A 4; stop; } }\n",
 	    "actor ModDecoRunner { states { Spawn: TNT1 A -1\n stop } }\n"
-	    "actor ModDecoGun : Weapon { states { Spawn: TNT1 A -1\n stop\n Ready: TNT1 A 1\n loop } }\n"
+	    "actor ModDecoGun : Weapon { states { Spawn: TNT1 A -1\n stop\n Select:\n Deselect:\n Fire:\n Ready: TNT1 A 1\n loop } }\n"
 	    "actor ModDecoPack : CustomInventory { states { Spawn: TNT1 A -1\n stop\n Pickup: TNT1 A 0\n stop } }\n"
 	    "actor ModDecoPuff : ModPuff { states { Spawn: TNT1 A 4\n stop } }\n");
 	ASSERT_EQ(Error, "") << Printed;
