@@ -520,6 +520,13 @@ TEST_F(MaskedPicturesFixture, WallSpriteShowsItsTexelsAlongItsAngle)
 	const double eyeX = Room->CenterX(0) - 60, eyeY = Room->CenterY(0);
 	Camera->SetOrigin(eyeX, eyeY, 0., false);
 	Camera->Prev = Camera->pos;
+	// A frame of sunk things first: its records are handed out again to
+	// the wall sprites, which must not keep their floor clip.
+	AActor *sunk[] = {AddThing({eyeX + 80, eyeY + 20, 16}), AddThing({eyeX + 90, eyeY - 20, 16})};
+	Session.Frame();
+	for (AActor *thing : sunk)
+		thing->Destroy();
+	Things.clear();
 	// Turned 30 degrees off facing the eye, so that its columns narrow from
 	// the near end to the far one; and one turned the other way and drawn
 	// flipped across beside it.
