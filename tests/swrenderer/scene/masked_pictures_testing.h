@@ -143,12 +143,15 @@ protected:
 	// Cells of 256 side by side from west to east, the grate (when asked
 	// for) on the line between the first two standing on the floor, the
 	// eye at (x, y, 41) looking east.
-	void Build(double x, double y, int columns = 2, bool grate = true)
+	// Extra sectors, numbered after the cells, hold no place of the level:
+	// 3D floors take their planes from them.
+	void Build(double x, double y, int columns = 2, bool grate = true, int extraSectors = 0)
 	{
 		GridLevelDesc desc;
 		desc.columns = columns;
 		desc.rows = 1;
 		desc.cellsize = 256;
+		desc.extraSectors = extraSectors;
 		Session.Load(desc);
 		Room = Session.Room.get();
 		MaskedCodeTexture("WALL", TEXUSE_Wall, MaskedWallPixels());
