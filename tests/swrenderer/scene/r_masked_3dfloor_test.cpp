@@ -81,7 +81,8 @@ protected:
 	};
 
 	// Per pixel: the sprite's texel above or below the slab, a side's
-	// texel, or the level.
+	// texel of the coded wall (kind Grate, the level's other masked
+	// surface), or the level.
 	MaskedExpect ExpectFloors(double px, double py) const
 	{
 		const double rx = (px - CenterX) / FocalLengthX;
