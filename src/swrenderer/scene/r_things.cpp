@@ -336,6 +336,10 @@ void SpriteProjectWall(AActor *thing, const DVector3 &pos, FTextureID picid, con
 	vis->style.alpha = float(thing->Alpha);
 	vis->fakeFloor = nullptr;
 	vis->fakeCeiling = nullptr;
+	// Records are reused from frame to frame, and a wall sprite is never
+	// sunk: a floor clip left by an earlier record would clip it by a
+	// texture row read from its wall coordinates.
+	vis->floorClip = 0;
 	vis->inMirror = (MirrorFlags & RF_XFLIP) != 0;
 	vis->picture = pic;
 	vis->isVoxel = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/info.h"
 #include "actors/sprites.h"
 #include "console/c_console.h"
 #include "mapspecials/p_3dfloors.h"
