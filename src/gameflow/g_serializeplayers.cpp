@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "actors/info.h"
 #include "console/c_console.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"

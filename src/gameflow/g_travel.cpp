@@ -107,7 +107,10 @@ void TravelArrive(APlayerPawn *pawn)
 			I_Error("No player %d start to travel to!\n", pnum + 1);
 		}
 		Printf("\034GNo player %d start to travel to!\n", pnum + 1);
+		// The pawn's sector is still the old level's: take the setup
+		// pawn's along with its place.
 		pawn->pos = setup->pos;
+		pawn->Sector = setup->Sector;
 	}
 
 	// The temporary pawn's spawn strips the player's current pawn of its

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
+#include "playsim/p_tidhash.h"
 #include "support/print_capture.h"
 
 namespace
@@ -576,7 +578,7 @@ TEST_F(LevelExitTest, ThePlayerTravelsWithTheSamePawnAndItsItems)
 	    (std::vector<std::string>{"FCajunMaster::StartTravel()", "FCajunMaster::FinishTravel()"}));
 }
 
-TEST_F(LevelExitTest, WithoutAStartTheTravellerStaysWhereTheSetupPawnStood)
+TEST_F(LevelExitTest, WithoutAStartOrASetupPawnTravelIsARecoverableError)
 {
 	// A start for another player only.
 	APlayerPawn *pawn = players[0].mo;
@@ -590,6 +592,65 @@ TEST_F(LevelExitTest, WithoutAStartTheTravellerStaysWhereTheSetupPawnStood)
 	FThinkerIterator travelling(nullptr, STAT_TRAVELLING);
 	EXPECT_EQ(travelling.Next(), nullptr);
 	EXPECT_EQ(pawn->player, &players[0]);
+}
+
+} // namespace
+
+namespace
+{
+
+// Leaves the current map for the destination through the whole exit path.
+void LevelExitTravel(const char *destination)
+{
+	gameaction = EGameAction::Nothing;
+	G_ChangeLevel(destination, 0, 0, -1);
+	G_DoCompleted();
+	ASSERT_EQ(gameaction, EGameAction::WorldDone);
+	G_DoWorldDone();
+	ASSERT_EQ(level.MapName, destination);
+}
+
+TEST_F(LevelExitTest, AHubMapComesBackAsItWasLeft)
+{
+	// The right room's ceiling raised, as an opened door leaves it, a
+	// monster's body and its count.
+	sector_t &room = level.sectors[1];
+	const double raised = room.ceilingplane.D + 64;
+	room.ceilingplane.D = raised;
+	AActor *body = AActor::StaticSpawn(Shown("HubCorpse"), DVector3(64, 64, 0), NO_REPLACE);
+	ASSERT_NE(body, nullptr);
+	body->tid = 77;
+	body->AddToHash();
+	level.total_monsters = 1;
+	level.killed_monsters = 1;
+	level.totaltime = 500;
+	APlayerPawn *pawn = players[0].mo;
+
+	LevelExitTravel("MAP02");
+	EXPECT_NE(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	EXPECT_EQ(level.killed_monsters, 0);
+	level.totaltime = 800;
+	StandInLog.Calls.Clear();
+
+	LevelExitTravel("MAP01");
+	EXPECT_TRUE(level.restoredFromSnapshot);
+	EXPECT_EQ(level.sectors[1].ceilingplane.D, raised);
+	EXPECT_EQ(level.total_monsters, 1);
+	EXPECT_EQ(level.killed_monsters, 1);
+	// The running time of the game goes on through the hub.
+	EXPECT_EQ(level.totaltime, 800);
+	AActor *found = SingleActorFromTID(77, nullptr);
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->pos.X, 64);
+	// The travelling body is the player's, the snapshot's copy is gone.
+	EXPECT_EQ(players[0].mo, pawn);
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(APlayerPawn)), 1);
+	EXPECT_EQ(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	// The return scripts run once for the one player.
+	const std::vector<std::string> started = Only({"FBehavior::StaticStartTypedScripts"});
+	EXPECT_EQ(std::count_if(started.begin(), started.end(),
+	              [](const std::string &call) { return call.rfind("FBehavior::StaticStartTypedScripts(15,", 0) == 0; }),
+	    1);
 }
 
 } // namespace
