@@ -522,6 +522,10 @@ TEST_F(LevelExitTest, TheEndTextsOfAnExit)
 	    {"nothing inside one cluster", "MAP02", 0, false, false, {}},
 	    {"the end of the game: the left cluster's text", end.GetChars(), 0, false, false,
 	        {"F_StartFinale(HUBMUS, 0, 0, 0, , HubExit, 0, 0, 16, true, Inter_TestEnd)"}},
+	    // The whole number after the prefix is read; one that names no name
+	    // is no sequence.
+	    {"an end sequence past the name table", "enDSeQ7fffffff", 0, false, false,
+	        {"F_StartFinale(HUBMUS, 0, 0, 0, , HubExit, 0, 0, 16, true, None)"}},
 	};
 	for (const Case &c : cases)
 	{

@@ -298,3 +298,72 @@ TEST_F(SerializeLevelTest, TheDrawnSubsectorsPackSixToACharacter)
 }
 
 } // namespace
+
+namespace
+{
+
+void SerializeLevelName(int slot, const char *name)
+{
+	FBaseCVar **var = players[slot].userinfo.CheckKey(NAME_Name);
+	ASSERT_NE(var, nullptr);
+	*static_cast<FStringCVar *>(*var) = name;
+}
+
+TEST_F(SerializeLevelTest, TwoSavedPlayersAreMatchedByNameThenByOrder)
+{
+	Join(1);
+	MapDesc map = TwoRoomMap();
+	MapThing second;
+	second.x = 64;
+	second.y = 64;
+	second.type = 2;
+	map.things.push_back(second);
+	EdNum(2, nullptr, 2);
+	LoadFiles({map.Wad("MAP01")});
+	G_DoLoadLevel(0, false);
+	for (int i : {0, 1})
+		players[i].userinfo.Reset();
+	SerializeLevelName(0, "Ann");
+	SerializeLevelName(1, "Bob");
+	ASSERT_NE(players[0].mo, nullptr);
+	ASSERT_NE(players[1].mo, nullptr);
+	players[0].killcount = 3;
+	players[1].killcount = 5;
+	const std::string text = WriteSnapshot();
+
+	struct Case
+	{
+		const char *name;
+		const char *present[2];
+		const char *printed;
+		int kills[2];
+	};
+	const Case cases[] = {
+	    {"swapped names", {"Bob", "Ann"}, "Found player 0 (Ann) at 1\nFound player 1 (Bob) at 0\n", {5, 3}},
+	    {"other names", {"Cy", "Di"}, "Assigned player 0 (Ann) to 0 (Cy)\nAssigned player 1 (Bob) to 1 (Di)\n", {3, 5}},
+	    {"one name known", {"Di", "Ann"}, "Found player 0 (Ann) at 1\nAssigned player 1 (Bob) to 0 (Di)\n", {5, 3}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		SerializeLevelName(0, c.present[0]);
+		SerializeLevelName(1, c.present[1]);
+		FPrintCapture capture;
+		ASSERT_EQ(ReadSnapshot(text), "");
+		EXPECT_NE(capture.Text().find(c.printed), std::string::npos) << capture.Text();
+		for (int i : {0, 1})
+		{
+			EXPECT_EQ(players[i].killcount, c.kills[i]);
+			// Each keeps its own name, and its pawn knows it.
+			EXPECT_STREQ(players[i].userinfo.GetName(), c.present[i]);
+			ASSERT_NE(players[i].mo, nullptr);
+			EXPECT_EQ(players[i].mo->player, &players[i]);
+		}
+	}
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(APlayerPawn)), 2);
+	for (int i : {0, 1})
+		players[i].userinfo = userinfo_t();
+	playeringame[1] = false;
+}
+
+} // namespace
