@@ -12,6 +12,7 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_levelexit.h"
 #include "maploader/mapthing.h"
+#include "platform/d_display.h"
 #include "player/a_pickups.h"
 #include "support/archive_builder.h"
 #include "support/net_command_runner.h"
@@ -88,6 +89,69 @@ TEST_F(ExitTestGameTest, ChangemapTakesThePlayerAndItsInventoryToTheNextMap)
 	EXPECT_EQ(TravelledCount(charm), 1);
 	// A level left through the map command is not marked as visited.
 	EXPECT_FALSE(FindLevelInfo("MAP02")->flags & LEVEL_VISITED);
+}
+
+} // namespace
+
+namespace
+{
+
+// MAP02 and MAP03 in one hub through a mod's MAPINFO.
+class HubTestGameTest : public TestGameSessionTest
+{
+protected:
+	std::vector<std::string> ExtraFiles() override
+	{
+		WadBuilder mod;
+		mod.Lump("MAPINFO", TextBytes("cluster 5\n{\n\thub\n\tname = \"Test Hub\"\n}\n"
+		                              "map MAP02 \"Twelve Sectors\"\n{\n\tcluster = 5\n}\n"
+		                              "map MAP03 \"Twelve Sectors, Text Map\"\n{\n\tcluster = 5\n}\n"));
+		return {WriteArchive(Dir, "hub.wad", mod.Build())};
+	}
+
+	static void ChangeMap(const char *mapname)
+	{
+		Net_ResetLocalStream();
+		C_DoCommand(FStringf("changemap %s", mapname).GetChars());
+		ASSERT_EQ(RunLocalNetCommands(), 1);
+		G_Ticker();
+		ASSERT_EQ(level.MapName, mapname);
+	}
+
+	TempDir Dir;
+};
+
+TEST_F(HubTestGameTest, AHubMapLeftAndEnteredAgainKeepsItsState)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("map MAP02");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(level.MapName, "MAP02");
+	ASSERT_EQ(level.cluster, 5);
+	APlayerPawn *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	// The door's sector (the eighth) left open, and a kill counted.
+	sector_t &door = level.sectors[7];
+	const double open = door.ceilingplane.D + 56;
+	door.ceilingplane.D = open;
+	level.killed_monsters = 1;
+
+	ChangeMap("MAP03");
+	EXPECT_NE(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
+	EXPECT_STREQ(D_DrawIcon, "TELEICON");
+	// Inside a hub without its screen the change is not wiped.
+	EXPECT_EQ(NoWipe, 35);
+	EXPECT_EQ(level.killed_monsters, 0);
+
+	ChangeMap("MAP02");
+	EXPECT_TRUE(level.restoredFromSnapshot);
+	EXPECT_EQ(level.sectors[7].ceilingplane.D, open);
+	EXPECT_EQ(level.killed_monsters, 1);
+	EXPECT_EQ(players[0].mo, pawn);
+	EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
+	D_DrawIcon = nullptr;
+	NoWipe = 0;
 }
 
 } // namespace
