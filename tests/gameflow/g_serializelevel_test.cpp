@@ -289,6 +289,48 @@ TEST_F(SerializeLevelTest, TheDrawnSubsectorsPackSixToACharacter)
 	EXPECT_EQ(doc["subsectors"][1].GetInt(), 7);
 	EXPECT_STREQ(doc["subsectors"][2].GetString(), "11");
 
+	// Read back over the same level: the text sets the bits; a character
+	// outside the alphabet or another count falls back on the lines seen on
+	// the automap, here the first line under every subsector.
+	seg_t segs[7];
+	for (int i = 0; i < 7; i++)
+	{
+		segs[i].linedef = &level.lines[0];
+		seven[i].firstseg = &segs[i];
+		seven[i].numsegs = 1;
+	}
+	level.lines[0].flags |= 0x100;
+	std::string badChar = text;
+	badChar.replace(badChar.find("\"11\""), 4, "\"1!\"");
+	std::string otherCount = text;
+	otherCount.replace(otherCount.find(",7,\"11\""), 7, ",8,\"11\"");
+	struct Case
+	{
+		const char *name;
+		const std::string *text;
+		int drawn;
+	};
+	const Case cases[] = {{"the saved bits", &text, 2}, {"a bad character", &badChar, 7}, {"another count", &otherCount, 7}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		for (subsector_t &sub : seven)
+			sub.flags = 0;
+		FPrintCapture capture;
+		EXPECT_EQ(ErrorOf([&] {
+			FSerializer arc;
+			ASSERT_TRUE(arc.OpenReader(c.text->data(), c.text->size()));
+			G_SerializeLevel(arc, false);
+			arc.Close();
+		}),
+		    "");
+		int drawn = 0;
+		for (const subsector_t &sub : seven)
+			drawn += (sub.flags & SSECF_DRAWN) ? 1 : 0;
+		EXPECT_EQ(drawn, c.drawn);
+	}
+	level.lines[0].flags &= ~0x100u;
+
 	hasglnodes = false;
 	EXPECT_FALSE(Parse(WriteSnapshot()).HasMember("subsectors"));
 
