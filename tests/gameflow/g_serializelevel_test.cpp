@@ -409,3 +409,22 @@ TEST_F(SerializeLevelTest, TwoSavedPlayersAreMatchedByNameThenByOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SerializeLevelTest, ASavedPlayerWithoutAPawnIsTakenWithoutOne)
+{
+	std::string text = WriteSnapshot();
+	const size_t saved = text.find("\"players\":[{");
+	ASSERT_NE(saved, std::string::npos);
+	const size_t mo = text.find("\"mo\":", saved);
+	ASSERT_NE(mo, std::string::npos);
+	const size_t end = text.find_first_of(",}", mo);
+	text.replace(mo, end - mo, "\"mo\":null");
+	FPrintCapture capture;
+	EXPECT_EQ(ReadSnapshot(text), "");
+	EXPECT_EQ(players[0].mo, nullptr);
+}
+
+} // namespace
