@@ -39,6 +39,15 @@ public:
 	static bool StaticCheckAllGood();
 	// Loads the libraries the LOADACS lumps name.
 	static void StaticLoadDefaultModules();
+	// Keeps the strings that the level's variables refer to while the level
+	// waits in a hub snapshot, and lets them go when it is back. Until the
+	// variables exist, the calls are recorded in StandInLog.
+	static void StaticLockLevelVarStrings();
+	// Saves or restores the loaded modules' variables and running scripts
+	// in a level snapshot. Until modules keep state, nothing is written or
+	// read.
+	static void StaticSerializeModuleStates(class FSerializer &arc);
+	static void StaticUnlockLevelVarStrings();
 };
 
 // Script types that a level load starts.

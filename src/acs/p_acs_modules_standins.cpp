@@ -27,3 +27,7 @@ void FBehavior::StaticLoadDefaultModules()
 {
 	StandInLog.Record("FBehavior::StaticLoadDefaultModules");
 }
+
+void FBehavior::StaticSerializeModuleStates(FSerializer &)
+{
+}

@@ -27,6 +27,16 @@ int P_StartScript(AActor *who, line_t *where, int script, const char *map, const
 	return 0;
 }
 
+void FBehavior::StaticLockLevelVarStrings()
+{
+	StandInLog.Record("FBehavior::StaticLockLevelVarStrings");
+}
+
+void FBehavior::StaticUnlockLevelVarStrings()
+{
+	StandInLog.Record("FBehavior::StaticUnlockLevelVarStrings");
+}
+
 ACSStringPool GlobalACSStrings;
 
 void ACSStringPool::UnlockAll()

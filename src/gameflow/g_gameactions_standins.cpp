@@ -25,18 +25,6 @@ void Leave(const char *name, EGameAction after)
 
 } // namespace
 
-void G_DoCompleted()
-{
-	StandInLog.Record("G_DoCompleted");
-	Leave("G_DoCompleted", GameFlowStandIn.AfterCompleted);
-}
-
-void G_DoWorldDone()
-{
-	StandInLog.Record("G_DoWorldDone");
-	Leave("G_DoWorldDone", GameFlowStandIn.AfterWorldDone);
-}
-
 void G_DoLoadGame()
 {
 	StandInLog.Record("G_DoLoadGame");

@@ -1,5 +1,5 @@
 #pragma once
-// Until rebirth, level exits, savegames and demos exist, the game
+// Until savegames and demos exist, the game
 // ticker's actions are least versions: each records its call in
 // StandInLog and ends the action, or leaves what GameFlowStandIn names.
 
@@ -9,11 +9,9 @@
 struct FGameFlowStandIn
 {
 	// The action each least version leaves pending when it returns.
-	EGameAction AfterCompleted = EGameAction::Nothing;
-	EGameAction AfterWorldDone = EGameAction::Nothing;
 	EGameAction AfterLoadGame = EGameAction::Nothing;
 	EGameAction AfterPlayDemo = EGameAction::Nothing;
-	// The least version of this name ("G_DoCompleted", say) fails with a
+	// The least version of this name ("G_DoLoadGame", say) fails with a
 	// recoverable error instead of returning; empty for none.
 	FString FailIn;
 };

@@ -1,27 +1,15 @@
-// The least versions of the hub and statistics work that a new game and a
-// level load call: they record the call.
+// The least versions of the statistics file's part in a new game and a
+// level change: the new game is recorded, the level change does nothing.
 
 #include "gameflow/g_level.h"
+#include "gameflow/g_levelexit.h"
 #include "playsim/standinlog.h"
-
-int exitflags;
-
-void G_ClearHubInfo()
-{
-	StandInLog.Record("G_ClearHubInfo");
-}
-
-void G_UnSnapshotLevel(bool hubLoad)
-{
-	StandInLog.Record("G_UnSnapshotLevel", hubLoad);
-}
-
-void G_FinishTravel()
-{
-	StandInLog.Record("G_FinishTravel");
-}
 
 void STAT_StartNewGame(const char *mapname)
 {
 	StandInLog.Record("STAT_StartNewGame", mapname);
+}
+
+void STAT_ChangeLevel(const char *)
+{
 }

@@ -566,8 +566,7 @@ void G_ExitLevel(int position, bool keepFacing);
 
 // Schedules a change to the map (null: the game ends as on its last map)
 // at the player start position; flags CHANGELEVEL_* bits, nextSkill -1 for
-// the same skill. Until the level change exists, the call is recorded in
-// StandInLog.
+// the same skill.
 void G_ChangeLevel(const char *levelname, int position, int flags, int nextSkill);
 
 // Starts a game on the map: the game-wide state is prepared and the level
@@ -598,19 +597,20 @@ extern int starttime;
 // Bits of the flags of a level change that the next load reads.
 enum
 {
+	CHANGELEVEL_KEEPFACING = 0x1,
 	CHANGELEVEL_RESETINVENTORY = 0x2,
 	CHANGELEVEL_NOMONSTERS = 0x4,
+	CHANGELEVEL_NOINTERMISSION = 0x10,
 	CHANGELEVEL_RESETHEALTH = 0x20,
 	CHANGELEVEL_PRERAISEWEAPON = 0x40,
 };
 // The CHANGELEVEL_* bits of the last level change.
 extern int exitflags;
 
-// Until hubs, travel and the statistics file exist, these least versions
-// record their calls in StandInLog: the hub statistics cleared, the
-// current map brought back from its hub snapshot (hubload: entered through
-// a hub, not from a savegame), the travelling players placed, and a new
-// game told to the statistics.
+// The hub statistics cleared; the current map brought back from its hub
+// snapshot (hubload: entered through a hub, not from a savegame); the
+// travelling players placed. Until the statistics file exists, a new game
+// told to it is recorded in StandInLog.
 void G_ClearHubInfo();
 void G_UnSnapshotLevel(bool hubLoad);
 void G_FinishTravel();

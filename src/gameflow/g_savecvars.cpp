@@ -9,3 +9,7 @@ CUSTOM_CVAR(Int, autosavecount, 4, CVF_ARCHIVE | CVF_GLOBAL)
 		self = 0;
 }
 CVAR(Int, disableautosave, 0, CVF_ARCHIVE | CVF_GLOBAL)
+
+// Savegames and snapshots written with line breaks and indentation, for
+// reading them by eye.
+CVAR(Bool, save_formatted, false, CVF_ARCHIVE | CVF_GLOBAL)

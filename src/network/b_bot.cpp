@@ -59,6 +59,21 @@ void FCajunMaster::Init()
 	StandInLog.Record("FCajunMaster::Init");
 }
 
+void FCajunMaster::End()
+{
+	StandInLog.Record("FCajunMaster::End");
+}
+
+void FCajunMaster::StartTravel()
+{
+	StandInLog.Record("FCajunMaster::StartTravel");
+}
+
+void FCajunMaster::FinishTravel()
+{
+	StandInLog.Record("FCajunMaster::FinishTravel");
+}
+
 void FCajunMaster::RemoveAllBots(bool fromlist)
 {
 	if (fromlist)

@@ -57,6 +57,12 @@ public:
 	// Resets the bot manager for a new game or level. Until bots think,
 	// the call is recorded in StandInLog.
 	void Init();
+	// The bots stop their level work when the level is left, move out of it
+	// with the players and arrive with them. Until bots think, the calls are
+	// recorded in StandInLog.
+	void End();
+	void StartTravel();
+	void FinishTravel();
 	// Removes every bot from the game; with fromlist the wanted bots are
 	// cancelled too. No bot can join yet, so there is none to remove.
 	void RemoveAllBots(bool fromlist);

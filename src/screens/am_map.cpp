@@ -63,3 +63,7 @@ void AM_ToggleMap()
 {
 	StandInLog.Record("AM_ToggleMap");
 }
+
+void AM_SerializeMarkers(FSerializer &)
+{
+}

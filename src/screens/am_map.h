@@ -16,6 +16,11 @@ EXTERN_CVAR(Bool, am_showmonsters)
 EXTERN_CVAR(Bool, am_showsecrets)
 EXTERN_CVAR(Bool, am_showitems)
 
+class FSerializer;
+// Saves or restores the automap's marks in a level snapshot. Until the
+// automap has marks, nothing is written or read.
+void AM_SerializeMarkers(FSerializer &arc);
+
 // Closes the automap.
 void AM_Stop();
 // Draws the automap over the view.

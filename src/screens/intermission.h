@@ -33,6 +33,13 @@ bool F_Responder(event_t *ev);
 // pending game action. Until sequences are defined, the call is recorded in
 // StandInLog and no sequence starts.
 void F_StartIntermission(FName desc, int state);
+// Starts a text screen: its music and order (or the CD track and disc), the
+// backdrop, the text (a lump's name when textInLump, a string-table key when
+// lookupText), finalePic for a picture backdrop in place of a flat; with
+// ending, the end sequence follows it. Until text screens exist, the call is
+// recorded in StandInLog and no screen starts.
+void F_StartFinale(const char *music, int musicorder, int cdtrack, unsigned int cdid, const char *flat,
+    const char *text, int textInLump, int finalePic, int lookupText, bool ending, FName endsequence);
 // Frees every intermission descriptor that MAPINFO defined.
 void DeinitIntermissions();
 // Until the end-game keywords and their sequences are defined, the one

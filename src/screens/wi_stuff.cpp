@@ -1,6 +1,8 @@
 #include "screens/wi_stuff.h"
 
 #include "core/calltrace.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_levelexit.h"
 #include "playsim/standinlog.h"
 
 // The statistics screen has no pictures or script yet.
@@ -12,4 +14,10 @@ void WI_Drawer()
 void WI_Ticker()
 {
 	StandInLog.Record("WI_Ticker");
+}
+
+void WI_Start(wbstartstruct_t *wbstartstruct)
+{
+	StandInLog.Record("WI_Start", wbstartstruct->current.GetChars(), wbstartstruct->next.GetChars());
+	G_WorldDone();
 }

@@ -14,6 +14,9 @@ class DSeqNode : public DObject
 public:
 	// The first running sequence.
 	static DSeqNode *SequenceListHead;
+	// Saves or restores the list of running sequences in a level snapshot.
+	// Until sequences run, nothing is written or read.
+	static void SerializeSequences(class FSerializer &arc);
 
 	// The mode the sequence was started in; picks among a choice
 	// sequence's choices.

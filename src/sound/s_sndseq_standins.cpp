@@ -116,3 +116,7 @@ bool SN_IsMakingLoopingSound(sector_t *sector)
 	StandInLog.Record("SN_IsMakingLoopingSound", SeqSectorIndex(sector));
 	return SequenceStandIn.Looping;
 }
+
+void DSeqNode::SerializeSequences(FSerializer &)
+{
+}

@@ -252,6 +252,11 @@ struct FMusicRequest
 extern FMusicRequest S_LastMusic;
 extern int S_MusicChanges;
 
+class FSerializer;
+// Saves or restores the playing sounds in a level snapshot. Until sounds
+// play, nothing is written or read.
+void S_SerializeSounds(FSerializer &arc);
+
 // Stops the music, and every sound and sequence.
 void S_StopMusic(bool force);
 void S_StopAllChannels();

@@ -52,3 +52,7 @@ void S_StopMusic(bool)
 void S_StopAllChannels()
 {
 }
+
+void S_SerializeSounds(FSerializer &)
+{
+}

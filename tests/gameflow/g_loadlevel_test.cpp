@@ -9,6 +9,7 @@
 
 #include "support/net_command_runner.h"
 #include "gameflow/newgame_testing.h"
+#include "gameflow/g_levelexit.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
@@ -194,20 +195,42 @@ TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 	    "AM_LevelInit()",
 	    "P_StartLightning()",
 	    "FCajunMaster::Init()",
-	    "G_UnSnapshotLevel(true)",
-	    "G_FinishTravel()",
+	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"AM_LevelInit", "P_StartLightning", "FCajunMaster::Init", "G_UnSnapshotLevel",
-	              "G_FinishTravel", "P_DoDeferedScripts"}),
+	EXPECT_EQ(Only({"AM_LevelInit", "P_StartLightning", "FCajunMaster::Init", "FCajunMaster::FinishTravel",
+	              "P_DoDeferedScripts"}),
 	    expected);
 }
 
 TEST_F(LoadLevelTest, ASavegameLoadsTheSnapshotAsNoHubVisit)
 {
-	savegamerestore = true;
-	G_DoLoadLevel(0, false);
-	EXPECT_EQ(Only({"G_UnSnapshotLevel"}), std::vector<std::string>{"G_UnSnapshotLevel(false)"});
+	// A hub visit hands the level's strings back and keeps the game's
+	// running time; a savegame does neither.
+	struct Case
+	{
+		bool restore;
+		bool unlocked;
+		int totaltime;
+	};
+	const Case cases[] = {{true, false, 5}, {false, true, 900}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.restore);
+		G_DoLoadLevel(0, false);
+		level.totaltime = 5;
+		G_SnapshotLevel();
+		ASSERT_NE(Info().Snapshot.Payload, nullptr);
+		StandInLog.Calls.Clear();
+		savegamerestore = c.restore;
+		level.totaltime = 900;
+		G_DoLoadLevel(0, false);
+		savegamerestore = false;
+		EXPECT_TRUE(level.restoredFromSnapshot);
+		EXPECT_EQ(Info().Snapshot.Payload, nullptr);
+		EXPECT_EQ(level.totaltime, c.totaltime);
+		EXPECT_EQ(Only({"FBehavior::StaticUnlockLevelVarStrings"}).size(), c.unlocked ? 1u : 0u);
+	}
 }
 
 TEST_F(LoadLevelTest, TheLoadResetsTheActionAndTheInput)

@@ -8,6 +8,7 @@
 
 #include "core/i_error.h"
 #include "core/m_random.h"
+#include "gameflow/g_levelexit.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
@@ -183,19 +184,17 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	level.info = &TheDefaultLevelInfo;
 	G_InitNew("MAP01", false);
 	const std::vector<std::string> expected = {
-	    "G_ClearHubInfo()",
 	    "S_ResumeSound(false)",
 	    "CreateCustomStatusBar(1)",
 	    "P_ClearACSVars(true)",
 	    "STAT_StartNewGame(MAP01)",
 	    "FCajunMaster::Init()",
 	    "AM_LevelInit()",
-	    "G_UnSnapshotLevel(true)",
-	    "G_FinishTravel()",
+	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"G_ClearHubInfo", "S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars", "STAT_StartNewGame",
-	              "FCajunMaster::Init", "AM_LevelInit", "G_UnSnapshotLevel", "G_FinishTravel", "P_DoDeferedScripts",
+	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars", "STAT_StartNewGame",
+	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts",
 	              "P_StartLightning"}),
 	    expected);
 	EXPECT_EQ(paused, 0);
@@ -221,18 +220,20 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	info.deferred.Push(acsdefered_t());
 	wadlevelinfos.Push(info);
 
+	HubInfos.Resize(2);
 	savegamerestore = true;
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, LEVEL_VISITED | LEVEL_NOINTERMISSION);
 	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 1u);
-	EXPECT_TRUE(Only({"G_ClearHubInfo", "STAT_StartNewGame", "P_ClearACSVars"}).empty());
+	EXPECT_TRUE(Only({"STAT_StartNewGame", "P_ClearACSVars"}).empty());
+	EXPECT_EQ(HubInfos.Size(), 2u);
 	savegamerestore = false;
 
 	StandInLog.Calls.Clear();
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, uint32_t(LEVEL_NOINTERMISSION));
 	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 0u);
-	EXPECT_EQ(Only({"G_ClearHubInfo"}).size(), 1u);
+	EXPECT_EQ(HubInfos.Size(), 0u);
 }
 
 int NewGameCountThinkers(int statnum)

@@ -186,8 +186,7 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	AActor *body = MakePlayer(2, static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "body");
 	const int slot = bodyqueslot;
 	gamestate = Intermission;
-	gameaction = EGameAction::Completed;
-	GameFlowStandIn.AfterCompleted = EGameAction::WorldDone;
+	gameaction = EGameAction::LoadGamePlayDemo;
 	QueueNetCommand(0, 0);
 	const std::string second = QueueNetCommand(1, 0);
 	const std::string third = QueueNetCommand(2, 0);
@@ -197,8 +196,8 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    // scripts start.
 	    ExpectCall("FBehavior::StaticStopMyScripts", nullptr),
 	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, false),
-	    ExpectCall("G_DoCompleted"),
-	    ExpectCall("G_DoWorldDone"),
+	    ExpectCall("G_DoLoadGame"),
+	    ExpectCall("G_DoPlayDemo"),
 	    ExpectCall("FCajunMaster::Main"),
 	    // The slot that left is not fed.
 	    second,
@@ -230,15 +229,13 @@ void TickerNoArrangement() {}
 
 const TickerActionCase TickerActionCases[] = {
     {"new game next tic", EGameAction::NewGameNextTic, TickerNoArrangement, {}, EGameAction::NewGame},
-    {"completed then world done", EGameAction::Completed,
-        [] { GameFlowStandIn.AfterCompleted = EGameAction::WorldDone; }, {"G_DoCompleted()", "G_DoWorldDone()"},
-        EGameAction::Nothing},
+    {"a level end outside a level", EGameAction::Completed, TickerNoArrangement, {}, EGameAction::Nothing},
     {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNoArrangement,
         {"G_DoLoadGame()", "G_DoPlayDemo()"}, EGameAction::Nothing},
     {"every load", EGameAction::LoadGameHideConsole, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
     {"the autoload", EGameAction::AutoLoadGame, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
-    {"a new game asked by an action waits", EGameAction::WorldDone,
-        [] { GameFlowStandIn.AfterWorldDone = EGameAction::NewGameNextTic; }, {"G_DoWorldDone()"},
+    {"a new game asked by an action waits", EGameAction::LoadGame,
+        [] { GameFlowStandIn.AfterLoadGame = EGameAction::NewGameNextTic; }, {"G_DoLoadGame()"},
         EGameAction::NewGame},
     {"a demo", EGameAction::PlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"}, EGameAction::Nothing},
     {"the automap key", EGameAction::ToggleMap, TickerNoArrangement, {"AM_ToggleMap()"}, EGameAction::Nothing},
@@ -451,10 +448,10 @@ TEST_F(TickerTest, LeavingAFinaleEndsIt)
 TEST_F(TickerTest, AFailingActionLeavesTheTicAtOnce)
 {
 	gamestate = Intermission;
-	gameaction = EGameAction::Completed;
-	GameFlowStandIn.FailIn = "G_DoCompleted";
+	gameaction = EGameAction::LoadGamePlayDemo;
+	GameFlowStandIn.FailIn = "G_DoLoadGame";
 	EXPECT_THROW(G_Ticker(), CRecoverableError);
-	const std::vector<std::string> expected = {"G_DoCompleted()"};
+	const std::vector<std::string> expected = {"G_DoLoadGame()"};
 	EXPECT_EQ(Calls(), expected);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../scripting/frontends/yscript/ycc_compiler_testing.h"
@@ -21,6 +22,7 @@
 #include "maploader/p_setup.h"
 #include "network/d_net.h"
 #include "platform/i_timer.h"
+#include "playsim/actor_virtual.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -43,6 +45,11 @@ protected:
 	{
 		YCCCompilerTest::SetUp();
 		EnsureActorClasses();
+		// The game's scripts fill the native classes' virtual tables; the
+		// classes outlive the session, so later cases get them back as they
+		// were.
+		for (PClass *cls : PClass::AllClasses)
+			SavedVirtualTables.push_back({cls, cls->VirtualTable});
 		TArray<FString> files;
 		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
 		files.Push(FString(ProgramSandbox::TestGamePath().c_str()));
@@ -104,12 +111,16 @@ protected:
 		PlayerClasses.Clear();
 		Wads.DeleteAll();
 		PClass::bVMOperational = false;
+		for (auto &[cls, table] : SavedVirtualTables)
+			cls->VirtualTable = table;
+		ForgetVirtualSlots();
 		YCCCompilerTest::TearDown();
 	}
 
 	std::string Error;
 	std::string Printed;
 	bool AddedColormap = false;
+	std::vector<std::pair<PClass *, TArray<VMFunction *>>> SavedVirtualTables;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_levelexit.h"
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -611,14 +612,32 @@ TEST_F(NetCommandTest, PauseTogglesOnlyInALevel)
 
 TEST_F(NetCommandTest, MapChangesMarkTheLevelAndChangeIt)
 {
-	Execute(DEM_CHANGEMAP, NetArgs().String("MAP02").Bytes);
-	EXPECT_EQ(level.flags & LEVEL_CHANGEMAPCHEAT, LEVEL_CHANGEMAPCHEAT);
-	Execute(DEM_CHANGEMAP2, NetArgs().Byte(3).String("MAP03").Bytes);
-	Execute(DEM_FINISHGAME, {});
-	ASSERT_EQ(StandInLog.Calls.Size(), 3u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "G_ChangeLevel(MAP02, 0, 0, -1)");
-	EXPECT_STREQ(StandInLog.Calls[1].GetChars(), "G_ChangeLevel(MAP03, 3, 0, -1)");
-	EXPECT_STREQ(StandInLog.Calls[2].GetChars(), "G_ChangeLevel(null, 0, 0, -1)");
+	struct Case
+	{
+		uint8_t command;
+		std::vector<uint8_t> args;
+		const char *destination;
+		int position;
+	};
+	const Case cases[] = {
+	    {DEM_CHANGEMAP, NetArgs().String("MAP02").Bytes, "MAP02", 0},
+	    {DEM_CHANGEMAP2, NetArgs().Byte(3).String("MAP03").Bytes, "MAP03", 3},
+	    // No map: the game ends with the game's default end sequence.
+	    {DEM_FINISHGAME, {}, "enDSeQ0000", 0},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.destination);
+		gameaction = EGameAction::Nothing;
+		level.flags = 0;
+		Execute(c.command, c.args);
+		EXPECT_EQ(gameaction, EGameAction::Completed);
+		EXPECT_EQ(exitmapname, c.destination);
+		EXPECT_EQ(exitstartpos, c.position);
+		EXPECT_EQ(level.flags & LEVEL_CHANGEMAPCHEAT, c.command == DEM_FINISHGAME ? 0u : LEVEL_CHANGEMAPCHEAT);
+	}
+	gameaction = EGameAction::Nothing;
+	level.flags = 0;
 }
 
 TEST_F(NetCommandTest, ScriptsStartWithTheirFlagsAndAtMostFourArguments)

@@ -1,0 +1,660 @@
+// Leaving a level: where an exit goes, what the way out does, the level-end
+// data, the hub statistics and the end texts, on generated maps in one hub
+// cluster (MAP01, MAP02) and another cluster (MAP03).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gameflow/g_levelexit.h"
+#include "gameflow/newgame_testing.h"
+#include "objects/serializer.h"
+#include "player/d_player.h"
+#include "playsim/p_tidhash.h"
+#include "support/print_capture.h"
+
+namespace
+{
+
+constexpr int HubCluster = 1;
+constexpr int OtherCluster = 2;
+
+class LevelExitTest : public NewGameTest
+{
+protected:
+	void SetUp() override
+	{
+		NewGameTest::SetUp();
+		SavedClusters = wadclusterinfos;
+		LoadFiles({TwoRoomMap().Wad("MAP01"), TwoRoomMap().Wad("MAP02"), TwoRoomMap().Wad("MAP03")});
+		wadlevelinfos.Clear();
+		const struct
+		{
+			const char *name;
+			int cluster;
+			int levelnum;
+		} maps[] = {{"MAP01", HubCluster, 1}, {"MAP02", HubCluster, 2}, {"MAP03", OtherCluster, 3}};
+		for (const auto &m : maps)
+		{
+			level_info_t info;
+			info.MapName = m.name;
+			info.cluster = m.cluster;
+			info.levelnum = m.levelnum;
+			info.WarpTrans = m.levelnum;
+			wadlevelinfos.Push(info);
+		}
+		wadlevelinfos[0].NextMap = "MAP02";
+		wadlevelinfos[2].flags2 = LEVEL2_RESETINVENTORY | LEVEL2_RESETHEALTH;
+		wadclusterinfos.Clear();
+		for (int number : {HubCluster, OtherCluster})
+		{
+			cluster_info_t cluster;
+			cluster.cluster = number;
+			cluster.flags = number == HubCluster ? uint32_t(CLUSTER_HUB) : 0u;
+			wadclusterinfos.Push(cluster);
+		}
+		HubInfos.Clear();
+		unloadingscripts = false;
+		exitmapname = "";
+		exitstartpos = 0;
+		D_DrawIcon = nullptr;
+		NoWipe = 0;
+		SavedCompat2 = i_compatflags2;
+		level.MapName = "MAP01";
+		gamestate = InLevel;
+		G_DoLoadLevel(0, false);
+		gameaction = EGameAction::Nothing;
+		StandInLog.Calls.Clear();
+	}
+
+	void TearDown() override
+	{
+		i_compatflags2 = SavedCompat2;
+		HubInfos.Clear();
+		G_ClearSnapshots();
+		wadclusterinfos = SavedClusters;
+		D_DrawIcon = nullptr;
+		NoWipe = 0;
+		NewGameTest::TearDown();
+	}
+
+	static cluster_info_t &Cluster(int number) { return *FindClusterInfo(number); }
+
+	TArray<cluster_info_t> SavedClusters;
+	int SavedCompat2 = 0;
+};
+
+TEST_F(LevelExitTest, TheDestinationOfAnExit)
+{
+	const FName sequence("Inter_TestEnd");
+	const FName savedDefault = gameinfo.defaultendsequence;
+	gameinfo.defaultendsequence = sequence;
+	const std::string defaultEnd = FStringf("enDSeQ%04x", unsigned(sequence.GetIndex())).GetChars();
+	struct Case
+	{
+		const char *name;
+		const char *passed;
+		const char *nextmap;
+		std::string destination;
+	};
+	const Case cases[] = {
+	    {"an end sequence as given", "enDSeQ1234", "MAP02", "enDSeQ1234"},
+	    {"a defined map by its own name", "map03", "MAP02", "MAP03"},
+	    {"a warp number", "&wt@02", "MAP02", "MAP02"},
+	    {"an undefined map as given", "NOSUCH", "MAP02", "NOSUCH"},
+	    {"no name: the next map's end sequence", nullptr, "enDSeQ0042", "enDSeQ0042"},
+	    {"no name and a map next: the game's end", "", "MAP02", defaultEnd},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		gameaction = EGameAction::Nothing;
+		level.NextMap = c.nextmap;
+		G_ChangeLevel(c.passed, 3, 0, -1);
+		EXPECT_EQ(gameaction, EGameAction::Completed);
+		EXPECT_EQ(exitmapname.GetChars(), c.destination);
+		EXPECT_EQ(exitstartpos, 3);
+	}
+	gameinfo.defaultendsequence = savedDefault;
+}
+
+TEST_F(LevelExitTest, OfTwoExitsInATicTheFirstWinsUnlessMultipleExitsAreAllowed)
+{
+	struct Case
+	{
+		int compat2;
+		const char *destination;
+	};
+	for (const Case &c : {Case{0, "MAP02"}, Case{COMPATF2_MULTIEXIT, "MAP03"}})
+	{
+		gameaction = EGameAction::Nothing;
+		i_compatflags2 = c.compat2;
+		G_ChangeLevel("MAP02", 0, 0, -1);
+		G_ChangeLevel("MAP03", 0, 0, -1);
+		EXPECT_EQ(exitmapname, c.destination);
+	}
+}
+
+TEST_F(LevelExitTest, AnUnloadingScriptCannotExitAgain)
+{
+	unloadingscripts = true;
+	FPrintCapture capture;
+	G_ChangeLevel("MAP02", 0, 0, -1);
+	unloadingscripts = false;
+	EXPECT_NE(capture.Text().find("\034GUnloading scripts cannot exit the level again.\n"), std::string::npos);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_EQ(exitmapname, "");
+}
+
+TEST_F(LevelExitTest, TheWayOutRunsTheUnloadingScriptsOnceAndEndsTheBots)
+{
+	G_ChangeLevel("MAP02", 0, 0, 2);
+	const std::vector<std::string> expected = {
+	    "FCajunMaster::End()",
+	    "FBehavior::StaticStartTypedScripts(13, null, false, 0, true)",
+	};
+	EXPECT_EQ(Only({"FCajunMaster::End", "FBehavior::StaticStartTypedScripts"}), expected);
+	EXPECT_FALSE(unloadingscripts);
+	EXPECT_EQ(NextSkill, 2);
+	NextSkill = -1;
+}
+
+TEST_F(LevelExitTest, ExitFlagsTakeTheDestinationsResetsOutsideTheHub)
+{
+	struct Case
+	{
+		const char *destination;
+		int flags;
+		int exitflags;
+		bool nointermission;
+	};
+	const Case cases[] = {
+	    {"MAP03", 0, CHANGELEVEL_RESETINVENTORY | CHANGELEVEL_RESETHEALTH, false},
+	    {"MAP03", CHANGELEVEL_NOINTERMISSION, CHANGELEVEL_NOINTERMISSION | CHANGELEVEL_RESETINVENTORY | CHANGELEVEL_RESETHEALTH, true},
+	    {"MAP02", CHANGELEVEL_KEEPFACING, CHANGELEVEL_KEEPFACING, false},
+	};
+	// Inside one hub the destination's resets do not apply.
+	wadlevelinfos[1].flags2 = LEVEL2_RESETINVENTORY;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.destination);
+		gameaction = EGameAction::Nothing;
+		level.flags &= ~LEVEL_NOINTERMISSION;
+		G_ChangeLevel(c.destination, 0, c.flags, -1);
+		EXPECT_EQ(exitflags, c.exitflags);
+		EXPECT_EQ((level.flags & LEVEL_NOINTERMISSION) != 0, c.nointermission);
+	}
+}
+
+TEST_F(LevelExitTest, LeavingAHubShowsTheIconAndSkipsTheWipeWithoutAScreen)
+{
+	struct Case
+	{
+		const char *name;
+		const char *destination;
+		uint32_t hubflags;
+		int nowipe;
+	};
+	const Case cases[] = {
+	    {"inside the hub", "MAP02", CLUSTER_HUB, 35},
+	    {"inside a hub with its screen", "MAP02", CLUSTER_HUB | CLUSTER_ALLOWINTERMISSION, 0},
+	    {"out of the hub", "MAP03", CLUSTER_HUB, 0},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		gameaction = EGameAction::Nothing;
+		NoWipe = 0;
+		D_DrawIcon = nullptr;
+		Cluster(HubCluster).flags = c.hubflags;
+		G_ChangeLevel(c.destination, 0, 0, -1);
+		EXPECT_STREQ(D_DrawIcon, "TELEICON");
+		EXPECT_EQ(NoWipe, c.nowipe);
+	}
+}
+
+TEST_F(LevelExitTest, CrouchingEndsWithTheLevel)
+{
+	player_t &player = players[0];
+	ASSERT_NE(player.mo, nullptr);
+	player.crouchfactor = 0.5;
+	player.crouching = 1;
+	player.crouchoffset = -12;
+	player.viewheight = 20;
+	G_ChangeLevel("MAP02", 0, 0, -1);
+	EXPECT_EQ(player.crouchfactor, 1);
+	EXPECT_EQ(player.crouching, 0);
+	EXPECT_EQ(player.crouchoffset, 0);
+	EXPECT_EQ(player.viewheight, player.mo->ViewHeight);
+}
+
+TEST_F(LevelExitTest, TheSecretExitFallsBackOnTheNormalOne)
+{
+	struct Case
+	{
+		const char *secret;
+		const char *destination;
+	};
+	const Case cases[] = {{"MAP03", "MAP03"}, {"NODATA", "MAP02"}, {"", "MAP02"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.secret);
+		gameaction = EGameAction::Nothing;
+		level.NextMap = "MAP02";
+		level.NextSecretMap = c.secret;
+		level.flags3 = 0;
+		G_SecretExitLevel(0);
+		EXPECT_EQ(exitmapname, c.destination);
+		EXPECT_EQ(level.flags3, uint32_t(LEVEL3_EXITSECRETUSED));
+	}
+	gameaction = EGameAction::Nothing;
+	level.flags3 = 0;
+	G_ExitLevel(0, true);
+	EXPECT_EQ(exitmapname, "MAP02");
+	EXPECT_EQ(exitflags, CHANGELEVEL_KEEPFACING);
+	EXPECT_EQ(level.flags3, uint32_t(LEVEL3_EXITNORMALUSED));
+}
+
+TEST_F(LevelExitTest, OutsideALevelTheCompletedActionDoesNothingMore)
+{
+	for (int state : {DemoScreen, FullConsole, Startup})
+	{
+		gamestate = state;
+		gameaction = EGameAction::Completed;
+		exitmapname = "MAP03";
+		G_DoCompleted();
+		EXPECT_EQ(gameaction, EGameAction::Nothing);
+		EXPECT_EQ(gamestate, state);
+		EXPECT_EQ(level.MapName, "MAP01");
+	}
+	EXPECT_TRUE(Only({"WI_Start"}).empty());
+}
+
+TEST_F(LevelExitTest, TheLevelEndDataOfAnExitToAnotherCluster)
+{
+	level.total_monsters = 7;
+	level.total_items = 5;
+	level.total_secrets = 3;
+	level.partime = 30;
+	level.time = 400;
+	// Leaving the hub shows its sums: in a local game the level's own
+	// counts for the first player.
+	level.killed_monsters = 4;
+	players[0].killcount = 9;
+	players[0].itemcount = 2;
+	players[0].secretcount = 1;
+	players[0].frags[1] = 6;
+	G_ChangeLevel("MAP03", 0, 0, -1);
+	G_DoCompleted();
+
+	EXPECT_EQ(wminfo.current, "MAP01");
+	EXPECT_EQ(wminfo.next, "MAP03");
+	EXPECT_EQ(wminfo.finished_ep, HubCluster - 1);
+	EXPECT_EQ(wminfo.next_ep, OtherCluster - 1);
+	EXPECT_EQ(wminfo.maxkills, 7);
+	EXPECT_EQ(wminfo.maxitems, 5);
+	EXPECT_EQ(wminfo.maxsecret, 3);
+	EXPECT_EQ(wminfo.partime, 30 * 35);
+	EXPECT_EQ(wminfo.plyr[0].skills, 4);
+	EXPECT_EQ(wminfo.plyr[0].stime, 400);
+	EXPECT_EQ(wminfo.plyr[0].frags[1], 6);
+	EXPECT_EQ(wminfo.LName1.GetIndex(), -1);
+	EXPECT_TRUE(wadlevelinfos[0].flags & LEVEL_VISITED);
+	EXPECT_EQ(finishstate, FINISH_NoHub);
+	// Leaving a hub for another cluster drops the level's time and its
+	// hub state.
+	EXPECT_EQ(level.time, 0);
+	EXPECT_EQ(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	EXPECT_EQ(Only({"WI_Start"}), std::vector<std::string>{"WI_Start(MAP01, MAP03)"});
+}
+
+TEST_F(LevelExitTest, WhetherTheLevelEndScreenIsShown)
+{
+	struct Case
+	{
+		const char *name;
+		const char *destination;
+		uint32_t hubflags;
+		uint32_t levelflags;
+		int deathmatch;
+		bool screen;
+		int mode;
+	};
+	const Case cases[] = {
+	    {"inside the hub", "MAP02", CLUSTER_HUB, 0, 0, false, FINISH_SameHub},
+	    {"inside a hub that allows it", "MAP02", CLUSTER_HUB | CLUSTER_ALLOWINTERMISSION, 0, 0, true, FINISH_SameHub},
+	    {"to another cluster", "MAP03", CLUSTER_HUB, 0, 0, true, FINISH_NoHub},
+	    {"a level without the screen", "MAP03", CLUSTER_HUB, LEVEL_NOINTERMISSION, 0, false, FINISH_NoHub},
+	    {"in deathmatch inside the hub", "MAP02", CLUSTER_HUB, LEVEL_NOINTERMISSION, 1, true, FINISH_NextHub},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		StandInLog.Calls.Clear();
+		InStartup([&] { deathmatch = c.deathmatch; });
+		gamestate = InLevel;
+		gameaction = EGameAction::Nothing;
+		finishstate = -1;
+		Cluster(HubCluster).flags = c.hubflags;
+		level.flags = c.levelflags;
+		G_ChangeLevel(c.destination, 0, 0, -1);
+		G_DoCompleted();
+		EXPECT_EQ(Only({"WI_Start"}).size(), c.screen ? 1u : 0u);
+		if (c.screen)
+		{
+			EXPECT_EQ(finishstate, c.mode);
+		}
+		// Either way the WorldDone action is next.
+		EXPECT_EQ(gameaction, EGameAction::WorldDone);
+	}
+	InStartup([] { deathmatch = 0; });
+}
+
+TEST_F(LevelExitTest, AMoveInsideTheHubKeepsTheLevelsSnapshotAndItsStrings)
+{
+	G_ChangeLevel("MAP02", 0, 0, -1);
+	G_DoCompleted();
+	EXPECT_NE(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	EXPECT_EQ(Only({"FBehavior::StaticLockLevelVarStrings"}).size(), 1u);
+
+	// A map that forgets its state leaves none.
+	wadlevelinfos[0].Snapshot.Clean();
+	level.flags2 |= LEVEL2_FORGETSTATE;
+	gameaction = EGameAction::Nothing;
+	G_ChangeLevel("MAP02", 0, 0, -1);
+	G_DoCompleted();
+	EXPECT_EQ(wadlevelinfos[0].Snapshot.Payload, nullptr);
+}
+
+TEST_F(LevelExitTest, TheHubKeepsEachMapsResultsAndTheLastMapShowsTheirSums)
+{
+	Cluster(HubCluster).Name = "The Test Hub";
+	wbstartstruct_t w;
+	struct Visit
+	{
+		int levelnum;
+		int maxkills;
+		int kills;
+	};
+	// MAP01 twice: its entry is replaced, not added again.
+	for (const Visit &v : {Visit{1, 5, 1}, Visit{2, 3, 2}, Visit{1, 6, 4}})
+	{
+		level.levelnum = v.levelnum;
+		level.killed_monsters = v.kills;
+		w.maxkills = v.maxkills;
+		G_LeavingHub(FINISH_SameHub, &Cluster(HubCluster), &w);
+	}
+	ASSERT_EQ(HubInfos.Size(), 2u);
+	EXPECT_EQ(HubInfos[0].maxkills, 6);
+	// A local game counts the level's own kills for the first player.
+	EXPECT_EQ(HubInfos[0].plyr[0].skills, 4);
+
+	level.levelnum = 3;
+	level.killed_monsters = 1;
+	w.maxkills = 2;
+	G_LeavingHub(FINISH_NoHub, &Cluster(HubCluster), &w);
+	EXPECT_EQ(w.maxkills, 6 + 3 + 2);
+	EXPECT_EQ(w.plyr[0].skills, 4 + 2 + 1);
+	EXPECT_EQ(level.LevelName, "The Test Hub");
+	EXPECT_EQ(HubInfos.Size(), 0u);
+
+	// Another cluster empties the list when it is left, not inside.
+	HubInfos.Resize(1);
+	G_LeavingHub(FINISH_SameHub, &Cluster(OtherCluster), &w);
+	EXPECT_EQ(HubInfos.Size(), 1u);
+	G_LeavingHub(FINISH_NextHub, &Cluster(OtherCluster), &w);
+	EXPECT_EQ(HubInfos.Size(), 0u);
+}
+
+std::string HubText(void (*fill)())
+{
+	fill();
+	FSerializer arc;
+	arc.OpenWriter(false);
+	G_SerializeHub(arc);
+	FCompressedBuffer buffer = arc.GetCompressedOutput();
+	std::string text(buffer.UnpackedSize, '\0');
+	buffer.Decompress(text.data());
+	delete[] buffer.Payload;
+	return text;
+}
+
+void HubReadText(const std::string &text)
+{
+	FSerializer arc;
+	ASSERT_TRUE(arc.OpenReader(text.data(), text.size()));
+	G_SerializeHub(arc);
+}
+
+TEST_F(LevelExitTest, HubStatisticsGoThroughTheSerializer)
+{
+	EXPECT_EQ(HubText([] { HubInfos.Clear(); }), "{}");
+
+	const std::string text = HubText([] {
+		HubInfos.Resize(2);
+		HubInfos[0] = FHubInfo();
+		HubInfos[0].levelnum = 4;
+		HubInfos[0].maxsecret = 2;
+		HubInfos[0].plyr[3].frags[7] = 9;
+		HubInfos[1] = FHubInfo();
+		HubInfos[1].maxkills = 11;
+		HubInfos[1].plyr[7].stime = 350;
+	});
+	HubInfos.Clear();
+	HubReadText(text);
+	ASSERT_EQ(HubInfos.Size(), 2u);
+	EXPECT_EQ(HubInfos[0].levelnum, 4);
+	EXPECT_EQ(HubInfos[0].maxsecret, 2);
+	EXPECT_EQ(HubInfos[0].plyr[3].frags[7], 9);
+	EXPECT_EQ(HubInfos[1].maxkills, 11);
+	EXPECT_EQ(HubInfos[1].plyr[7].stime, 350);
+
+	// Short and empty arrays leave the rest; no list empties it.
+	HubInfos.Resize(1);
+	HubInfos[0].plyr[1].skills = 8;
+	HubInfos[0].plyr[0].frags[2] = 5;
+	HubReadText(R"({"hubinfo":[{"levelnum":6,"players":[{"kills":3,"frags":[1]}]}]})");
+	ASSERT_EQ(HubInfos.Size(), 1u);
+	EXPECT_EQ(HubInfos[0].levelnum, 6);
+	EXPECT_EQ(HubInfos[0].plyr[0].skills, 3);
+	EXPECT_EQ(HubInfos[0].plyr[0].frags[0], 1);
+	EXPECT_EQ(HubInfos[0].plyr[0].frags[2], 5);
+	EXPECT_EQ(HubInfos[0].plyr[1].skills, 8);
+	HubReadText(R"({"hubinfo":[{"players":[]}]})");
+	EXPECT_EQ(HubInfos[0].plyr[1].skills, 8);
+	HubReadText(R"({"other":1})");
+	EXPECT_EQ(HubInfos.Size(), 0u);
+
+	// More than eight players or frags are not read past the record.
+	HubReadText(R"({"hubinfo":[{"players":[{},{},{},{},{},{},{},{},{"kills":1}]}]})");
+	EXPECT_EQ(HubInfos.Size(), 1u);
+}
+
+TEST_F(LevelExitTest, HubStatisticsOfTheWrongTypeAreTheSerializersErrors)
+{
+	FSerializer arc;
+	const std::string text = R"({"hubinfo":[{"levelnum":"six","players":[{"kills":[1]}]}]})";
+	ASSERT_TRUE(arc.OpenReader(text.data(), text.size()));
+	FPrintCapture capture;
+	G_SerializeHub(arc);
+	EXPECT_EQ(arc.ErrorCount, 2);
+	ASSERT_EQ(HubInfos.Size(), 1u);
+	EXPECT_EQ(HubInfos[0].levelnum, 0);
+}
+
+TEST_F(LevelExitTest, TheEndTextsOfAnExit)
+{
+	FExitText normal;
+	normal.Defined = 0x01 | 0x02 | 0x08;
+	normal.Text = "NormalText";
+	normal.Music = "EXITMUS";
+	normal.Order = 2;
+	FExitText silent;
+	silent.Defined = 0;
+	cluster_info_t &hub = Cluster(HubCluster);
+	hub.ExitText = "HubExit";
+	hub.Music = "HUBMUS";
+	hub.flags = CLUSTER_HUB | CLUSTER_LOOKUPEXITTEXT;
+	cluster_info_t &other = Cluster(OtherCluster);
+	other.EnterText = "OtherEnter";
+	other.Backdrop = "OTHERPIC";
+	other.flags = CLUSTER_FINALEPIC;
+	const FName sequence("Inter_TestEnd");
+	const FString end = FStringf("enDSeQ%04x", unsigned(sequence.GetIndex()));
+
+	struct Case
+	{
+		const char *name;
+		const char *destination;
+		uint32_t flags3;
+		bool normalText;
+		bool silentForDestination;
+		std::vector<std::string> finale;
+	};
+	const Case cases[] = {
+	    {"the normal exit's own text", "MAP03", LEVEL3_EXITNORMALUSED, true, false,
+	        {"F_StartFinale(EXITMUS, 2, -1, 0, , NormalText, 0, 0, 8, false, None)"}},
+	    {"an entry without text shows nothing", "MAP03", 0, false, true, {}},
+	    {"the entered cluster's text", "MAP03", 0, false, false,
+	        {"F_StartFinale(, 0, 0, 0, OTHERPIC, OtherEnter, 0, 8, 0, false, None)"}},
+	    {"nothing inside one cluster", "MAP02", 0, false, false, {}},
+	    {"the end of the game: the left cluster's text", end.GetChars(), 0, false, false,
+	        {"F_StartFinale(HUBMUS, 0, 0, 0, , HubExit, 0, 0, 16, true, Inter_TestEnd)"}},
+	    // The whole number after the prefix is read; one that names no name
+	    // is no sequence.
+	    {"an end sequence past the name table", "enDSeQ7fffffff", 0, false, false,
+	        {"F_StartFinale(HUBMUS, 0, 0, 0, , HubExit, 0, 0, 16, true, None)"}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		StandInLog.Calls.Clear();
+		level_info_t &info = *level.info;
+		info.ExitTexts.Clear();
+		if (c.normalText)
+			info.ExitTexts.Insert(FName("Normal"), normal);
+		if (c.silentForDestination)
+			info.ExitTexts.Insert(FName(c.destination), silent);
+		level.flags3 = c.flags3;
+		exitmapname = c.destination;
+		G_WorldDone();
+		EXPECT_EQ(gameaction, EGameAction::WorldDone);
+		EXPECT_EQ(Only({"F_StartFinale"}), c.finale);
+	}
+	level.info->ExitTexts.Clear();
+}
+
+TEST_F(LevelExitTest, NoNextMapReloadsTheCurrentOne)
+{
+	wminfo.next = "";
+	exitmapname = "MAP03";
+	FPrintCapture capture;
+	G_DoWorldDone();
+	EXPECT_NE(capture.Text().find("No next map specified.\n"), std::string::npos);
+	EXPECT_EQ(level.MapName, "MAP01");
+	EXPECT_EQ(gamestate, InLevel);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+}
+
+TEST_F(LevelExitTest, ThePlayerTravelsWithTheSamePawnAndItsItems)
+{
+	APlayerPawn *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	pawn->tid = 42;
+	pawn->AddToHash();
+	G_ChangeLevel("MAP03", 0, 0, -1);
+	G_DoCompleted();
+	ASSERT_EQ(gameaction, EGameAction::WorldDone);
+	G_DoWorldDone();
+	EXPECT_EQ(level.MapName, "MAP03");
+	EXPECT_EQ(players[0].mo, pawn);
+	EXPECT_FALSE(pawn->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(pawn->tid, 42);
+	EXPECT_EQ(pawn->Sector, &level.sectors[1]);
+	EXPECT_EQ(players[0].camera, pawn);
+	// The pawn is back in the players' list and nothing is left travelling.
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(APlayerPawn)), 1);
+	FThinkerIterator travelling(nullptr, STAT_TRAVELLING);
+	EXPECT_EQ(travelling.Next(), nullptr);
+	EXPECT_EQ(Only({"FCajunMaster::StartTravel", "FCajunMaster::FinishTravel"}),
+	    (std::vector<std::string>{"FCajunMaster::StartTravel()", "FCajunMaster::FinishTravel()"}));
+}
+
+TEST_F(LevelExitTest, WithoutAStartOrASetupPawnTravelIsARecoverableError)
+{
+	// A start for another player only.
+	APlayerPawn *pawn = players[0].mo;
+	G_StartTravel();
+	MapDesc map = TwoRoomMap();
+	map.things[0].type = 2;
+	LoadFiles({map.Wad("MAP03")});
+	level.MapName = "MAP03";
+	FPrintCapture capture;
+	EXPECT_EQ(ErrorOf([] { G_DoLoadLevel(0, false); }), "No player 1 start to travel to!\n");
+	FThinkerIterator travelling(nullptr, STAT_TRAVELLING);
+	EXPECT_EQ(travelling.Next(), nullptr);
+	EXPECT_EQ(pawn->player, &players[0]);
+}
+
+} // namespace
+
+namespace
+{
+
+// Leaves the current map for the destination through the whole exit path.
+void LevelExitTravel(const char *destination)
+{
+	gameaction = EGameAction::Nothing;
+	G_ChangeLevel(destination, 0, 0, -1);
+	G_DoCompleted();
+	ASSERT_EQ(gameaction, EGameAction::WorldDone);
+	G_DoWorldDone();
+	ASSERT_EQ(level.MapName, destination);
+}
+
+TEST_F(LevelExitTest, AHubMapComesBackAsItWasLeft)
+{
+	// The right room's ceiling raised, as an opened door leaves it, a
+	// monster's body and its count.
+	sector_t &room = level.sectors[1];
+	const double raised = room.ceilingplane.D + 64;
+	room.ceilingplane.D = raised;
+	AActor *body = AActor::StaticSpawn(Shown("HubCorpse"), DVector3(64, 64, 0), NO_REPLACE);
+	ASSERT_NE(body, nullptr);
+	body->tid = 77;
+	body->AddToHash();
+	level.total_monsters = 1;
+	level.killed_monsters = 1;
+	level.totaltime = 500;
+	APlayerPawn *pawn = players[0].mo;
+
+	LevelExitTravel("MAP02");
+	EXPECT_NE(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	EXPECT_EQ(level.killed_monsters, 0);
+	level.totaltime = 800;
+	StandInLog.Calls.Clear();
+
+	LevelExitTravel("MAP01");
+	EXPECT_TRUE(level.restoredFromSnapshot);
+	EXPECT_EQ(level.sectors[1].ceilingplane.D, raised);
+	EXPECT_EQ(level.total_monsters, 1);
+	EXPECT_EQ(level.killed_monsters, 1);
+	// The running time of the game goes on through the hub.
+	EXPECT_EQ(level.totaltime, 800);
+	AActor *found = SingleActorFromTID(77, nullptr);
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->pos.X, 64);
+	// The travelling body is the player's, the snapshot's copy is gone.
+	EXPECT_EQ(players[0].mo, pawn);
+	EXPECT_EQ(CountActors(RUNTIME_CLASS(APlayerPawn)), 1);
+	EXPECT_EQ(wadlevelinfos[0].Snapshot.Payload, nullptr);
+	// The return scripts run once for the one player.
+	const std::vector<std::string> started = Only({"FBehavior::StaticStartTypedScripts"});
+	EXPECT_EQ(std::count_if(started.begin(), started.end(),
+	              [](const std::string &call) { return call.rfind("FBehavior::StaticStartTypedScripts(15,", 0) == 0; }),
+	    1);
+}
+
+} // namespace
