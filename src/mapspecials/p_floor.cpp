@@ -243,7 +243,7 @@ void DFloor::Serialize(FSerializer &arc)
 	SerializeFloorField(arc, "instant", instant);
 }
 
-void DFloor::StartFloorSound() const
+void P_StartFloorSound(sector_t *sector)
 {
 	if (sector->Flags & SECF_SILENTMOVE)
 		return;
@@ -253,6 +253,11 @@ void DFloor::StartFloorSound() const
 		SN_StartSequence(sector, CHAN_FLOOR, sector->SeqName, 0);
 	else
 		SN_StartSequence(sector, CHAN_FLOOR, "Floor", 0);
+}
+
+void DFloor::StartFloorSound() const
+{
+	P_StartFloorSound(sector);
 }
 
 void DFloor::SetFloorChangeType(sector_t *model, int change)
