@@ -58,8 +58,13 @@ void DWaggleBase::DoWaggle(bool ceiling)
 	switch (state)
 	{
 	case WGLSTATE_STABLE:
-		if (ticker != -1 && --ticker == 0)
-			state = WGLSTATE_REDUCE;
+		// A wrapped timer counts on through the 32-bit range.
+		if (ticker != -1)
+		{
+			ticker = int32_t(uint32_t(ticker) - 1u);
+			if (ticker == 0)
+				state = WGLSTATE_REDUCE;
+		}
 		break;
 	case WGLSTATE_REDUCE:
 		if ((scale -= scaledelta) <= 0)
