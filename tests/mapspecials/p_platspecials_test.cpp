@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "gameflow/gi.h"
 #include "mapspecials/p_elevator.h"
 #include "mapspecials/p_floor.h"
@@ -342,6 +346,45 @@ TEST_F(PlatSpecialsTest, WaggleDonutAndChangeRows)
 	left->special = 4;
 	EXPECT_TRUE(Run(236, {1}));
 	EXPECT_EQ(mid->special, 4) << "from the neighbour whose floor lies at its own";
+}
+
+// Every handler of the family with extreme arguments: the movers made keep
+// finite planes for a while of ticking, and nothing overflows.
+TEST_F(PlatSpecialsTest, HostileArguments)
+{
+	const int extremes[] = {INT_MIN, -1, 0, INT_MAX};
+	for (const FSpecialSlot &slot : PlatSpecialSlots)
+	{
+		for (int value : extremes)
+		{
+			Prepare();
+			const int args[5] = {1, value, value, value, value};
+			Run(slot.number, args);
+			for (int tic = 0; tic < 40; tic++)
+			{
+				std::vector<DSectorEffect *> movers;
+				for (sector_t &sec : level.sectors)
+				{
+					for (DSectorEffect *mover : {sec.floordata.Get(), sec.ceilingdata.Get()})
+					{
+						if (mover != nullptr && std::find(movers.begin(), movers.end(), mover) == movers.end())
+							movers.push_back(mover);
+					}
+				}
+				for (DSectorEffect *mover : movers)
+				{
+					if (!(mover->ObjFlags & ObjDestroyed))
+						mover->Tick();
+				}
+			}
+			for (sector_t &sec : level.sectors)
+			{
+				EXPECT_FALSE(std::isnan(sec.floorplane.D)) << slot.number << " with " << value;
+				EXPECT_FALSE(std::isnan(sec.ceilingplane.D)) << slot.number << " with " << value;
+			}
+			ClearMovers();
+		}
+	}
 }
 
 } // namespace
