@@ -151,6 +151,12 @@ enum : uint32_t
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
 
+// A bit of a plane's flags: no mover may start on the plane any more.
+enum : uint32_t
+{
+	PLANEF_BLOCKED = 0x2,
+};
+
 // One band of light inside a sector with 3D floors: it runs down from its
 // plane to the next band's plane, or to the sector's floor.
 struct lightentry_t

@@ -49,6 +49,14 @@ void SerializeFloorField(FSerializer &arc, const char *key, T &value)
 	::Serialize(arc, key, value, static_cast<T *>(nullptr));
 }
 
+// The stair counters come from special arguments: a negative count runs on
+// through the 32-bit range as a register does, rather than overflowing.
+int FloorCountDown(int &counter)
+{
+	counter = int(unsigned(counter) - 1u);
+	return counter;
+}
+
 sector_t *FloorSectorAt(int index)
 {
 	return index >= 0 && unsigned(index) < level.sectors.Size() ? &level.sectors[index] : nullptr;
@@ -243,7 +251,7 @@ void DFloor::Serialize(FSerializer &arc)
 	SerializeFloorField(arc, "instant", instant);
 }
 
-void DFloor::StartFloorSound() const
+void P_StartFloorSound(sector_t *sector)
 {
 	if (sector->Flags & SECF_SILENTMOVE)
 		return;
@@ -253,6 +261,11 @@ void DFloor::StartFloorSound() const
 		SN_StartSequence(sector, CHAN_FLOOR, sector->SeqName, 0);
 	else
 		SN_StartSequence(sector, CHAN_FLOOR, "Floor", 0);
+}
+
+void DFloor::StartFloorSound() const
+{
+	P_StartFloorSound(sector);
 }
 
 void DFloor::SetFloorChangeType(sector_t *model, int change)
@@ -310,7 +323,7 @@ void DFloor::Tick()
 {
 	if (type == buildStair || type == waitStair)
 	{
-		if (resetcount != 0 && --resetcount == 0)
+		if (resetcount != 0 && FloorCountDown(resetcount) == 0)
 		{
 			type = resetStair;
 			floordestdist = orgdist;
@@ -318,10 +331,10 @@ void DFloor::Tick()
 		}
 		if (pausetime != 0)
 		{
-			pausetime--;
+			FloorCountDown(pausetime);
 			return;
 		}
-		if (steptime != 0 && --steptime == 0)
+		if (steptime != 0 && FloorCountDown(steptime) == 0)
 		{
 			pausetime = delay;
 			steptime = persteptime;

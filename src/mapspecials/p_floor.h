@@ -75,6 +75,10 @@ private:
 	void ReleaseStairLock();
 };
 
+// The floor-position sound of a mover of the sector: its own sequence,
+// else "Floor"; nothing for a silent sector.
+void P_StartFloorSound(sector_t *sector);
+
 // One floor on one sector; false when its floor is busy or the type is
 // none a floor can start with. change: bits 0-1 what changes on arrival,
 // bit 2 the model is found by height instead of being the line's front.

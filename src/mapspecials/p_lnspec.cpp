@@ -2,6 +2,7 @@
 
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_moverspecials.h"
+#include "mapspecials/p_platspecials.h"
 
 #include <strings.h>
 
@@ -357,6 +358,8 @@ constexpr std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecialsFilled()
 {
 	auto table = LineSpecialsAllNop(std::make_integer_sequence<int, NUM_LINESPECIALS>());
 	for (const FSpecialSlot &slot : MoverSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : PlatSpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	return table;
 }

@@ -41,7 +41,6 @@ namespace
 
 // Plane flag bits.
 constexpr uint32_t PLANEF_ABSLIGHTING = 0x1;
-constexpr uint32_t PLANEF_BLOCKED = 0x2;
 constexpr uint32_t PLANEF_NORENDER = 0x8;
 // A height sector with this bit changes nothing any more.
 constexpr uint16_t SECMF_IGNOREHEIGHTSEC = 0x10;

@@ -3,6 +3,7 @@
 
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_moverspecials.h"
+#include "mapspecials/p_platspecials.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,8 @@ TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 	{
 		bool mover = false;
 		for (const FSpecialSlot &slot : MoverSpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : PlatSpecialSlots)
 			mover |= slot.number == n;
 		if (mover)
 			continue;
