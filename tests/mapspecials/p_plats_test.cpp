@@ -246,7 +246,9 @@ TEST_F(PlatTest, BlockedOnTheWayUp)
 		ResetWorldStandIns();
 		plat->Tick();
 		if (c.crush == -1)
+		{
 			EXPECT_EQ(Floor(mid), 64);
+		}
 		EXPECT_EQ(plat->status, c.status) << c.crush << ": a crushing platform keeps pushing";
 		if (c.crush == -1)
 		{
