@@ -468,21 +468,56 @@ protected:
 		// Relative motion from XTest may not reach SDL as raw input under
 		// Xvfb; warping the pointer makes it plain motion.
 		SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
-		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		// Without the hint a failed connection falls back to a driver with no
+		// server, whose window nothing outside can focus; a loaded machine
+		// may refuse the first connection, so it is asked a few times.
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+		std::string refusals;
+		for (int attempt = 0; attempt < 5 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; attempt++)
+		{
+			refusals += std::string(SDL_GetError()) + "\n";
+			SDL_Delay(500);
+		}
+		SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+		ASSERT_TRUE(SDL_WasInit(SDL_INIT_VIDEO)) << refusals;
+		ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+		InitRefusals = refusals;
 		Window = SDL_CreateWindow("INPUTTEST", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
 		ASSERT_NE(Window, nullptr) << SDL_GetError();
 		// A loaded machine may map the window late or drop the first focus
 		// request, so the request is repeated a few times.
+		// Asking the server from this process comes first: it needs no
+		// search for the window, which a loaded machine at times never
+		// finishes; the outside tool is the second way.
+		std::string tries;
 		for (int attempt = 0; attempt < 4 && SDL_GetKeyboardFocus() != Window; attempt++)
 		{
-			RunCommand("DISPLAY=" + Server->Name() +
-			    " timeout 20 xdotool search --sync --name '^INPUTTEST$' windowfocus");
+			if (attempt % 2 == 0)
+			{
+				SDL_RaiseWindow(Window);
+				SDL_SetWindowInputFocus(Window);
+			}
+			else
+			{
+				const auto [status, output] = RunCommand("DISPLAY=" + Server->Name() +
+				    " timeout 20 xdotool search --sync --name '^INPUTTEST$' windowfocus 2>&1");
+				tries += "xdotool " + std::to_string(status) + ": " + output + "\n";
+			}
 			for (int i = 0; i < 250 && SDL_GetKeyboardFocus() != Window; i++)
 			{
 				SDL_PumpEvents();
 				SDL_Delay(20);
 			}
 		}
+		if (SDL_GetKeyboardFocus() != Window)
+		{
+			// What the server holds tells a window never made from one
+			// never focused.
+			tries += InitRefusals + "windows on " + Server->Name() + ":\n";
+			tries += RunCommand("DISPLAY=" + Server->Name() +
+			    " timeout 10 xdotool search --name '.*' getwindowname %@ 2>&1").second;
+		}
+		FocusTries = tries;
 		InputTest::SetUp();
 		gamestate = InLevel;
 		paused = 0;
@@ -508,11 +543,15 @@ protected:
 
 	std::unique_ptr<FXvfb> Server;
 	SDL_Window *Window = nullptr;
+	// What the outside tool said, for a failure's message.
+	std::string FocusTries;
+	// Connections the server refused before one was made.
+	std::string InitRefusals;
 };
 
 TEST_F(InputWindowTest, GrabFollowsTheRules)
 {
-	ASSERT_EQ(SDL_GetKeyboardFocus(), Window) << "the window never got the focus";
+	ASSERT_EQ(SDL_GetKeyboardFocus(), Window) << "the window never got the focus\n" << FocusTries;
 	struct Case
 	{
 		int mode;
@@ -552,7 +591,7 @@ protected:
 		InputWindowTest::SetUp();
 		if (IsSkipped() || HasFatalFailure())
 			return;
-		ASSERT_EQ(SDL_GetKeyboardFocus(), Window) << "the window never got the focus";
+		ASSERT_EQ(SDL_GetKeyboardFocus(), Window) << "the window never got the focus\n" << FocusTries;
 		RunCommand("DISPLAY=" + Server->Name() + " xdotool mousemove 160 100");
 		mouse_capturemode = 2;
 		I_StartTic();
