@@ -20,6 +20,7 @@
 #include "network/b_bot.h"
 #include "platform/d_dmflags.h"
 #include "playsim/playsim_testing.h"
+#include "support/native_lookup.h"
 #include "support/solid_3dfloor.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_utility.h"
@@ -586,6 +587,49 @@ TEST_F(SightTest, TheResetKeepsTheSlowestTicUntilAFullReset)
 	EXPECT_EQ(std::string(page->GetStats().GetChars()).rfind("00.0 ms (", 0), 0u);
 	P_ResetSightCounters(true);
 	EXPECT_NE(std::string(page->GetStats().GetChars()).find("(00.0 max)"), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// The script native CheckSight: the calling actor looks, the flags default
+// to 0 and a null target aborts the script.
+TEST_F(SightTest, TheNativeLooksFromTheCallerAndRefusesANullTarget)
+{
+	LoadRow(3, {{0, 128}, {0, 0}, {0, 128}});
+	AActor *looker = At(0, 0);
+	AActor *target = At(2, 0);
+	AActor *neighbour = Seeable(Place(Grid->CenterX(0) + 30, Grid->CenterY(0)));
+	const AFuncDesc *desc = FindNativeRecord("AActor", "CheckSight");
+	ASSERT_NE(desc, nullptr);
+	auto call = [&](AActor *self, AActor *other) {
+		std::vector<VMValue> params = {VMValue(static_cast<DObject *>(self)), VMValue(static_cast<DObject *>(other)),
+		    VMValue(0)};
+		TArray<VMValue> defaults;
+		defaults.Resize(unsigned(params.size()));
+		for (unsigned i = 0; i < params.size(); i++)
+			defaults[i] = params[i];
+		int result = -1;
+		VMReturn ret;
+		ret.IntAt(&result);
+		EXPECT_EQ(desc->Function(params.data(), defaults, 2, &ret, 1), 1);
+		return result;
+	};
+	EXPECT_EQ(call(looker, neighbour), 1);
+	// The closed door between them.
+	EXPECT_EQ(call(looker, target), 0);
+	try
+	{
+		call(looker, nullptr);
+		ADD_FAILURE() << "a null target must abort";
+	}
+	catch (const CVMAbortException &err)
+	{
+		EXPECT_NE(std::string(err.GetMessage()).find("In function parameter \"target\""), std::string::npos)
+		    << err.GetMessage();
+	}
 }
 
 } // namespace
