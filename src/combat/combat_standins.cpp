@@ -1,4 +1,4 @@
-// The least versions of damage, sight and turning.
+// The least versions of damage and turning.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
@@ -40,12 +40,6 @@ bool P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage,
 {
 	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
 	return true;
-}
-
-bool P_CheckSight(AActor *t1, AActor *t2, int flags)
-{
-	StandInLog.Record("P_CheckSight", t1, t2, flags);
-	return CombatStandIn.Sight && t1 != CombatStandIn.Blind;
 }
 
 bool P_HitFriend(AActor *self)

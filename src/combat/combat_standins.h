@@ -1,5 +1,5 @@
 #pragma once
-// Until damage, sight and monster turning exist, their least versions
+// Until damage and monster turning exist, their least versions
 // record their calls in StandInLog and answer what CombatStandIn holds.
 
 class AActor;
@@ -8,8 +8,6 @@ struct player_t;
 struct FCombatStandIn
 {
 	int DamageDealt = 0;          // P_DamageMobj
-	bool Sight = true;            // P_CheckSight, unless the viewer is Blind
-	AActor *Blind = nullptr;
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
 	player_t *Poisoned = nullptr; // the last player P_PoisonPlayer poisoned
 	bool FriendInTheWay = false;  // P_HitFriend

@@ -2,7 +2,6 @@
 // start-up call; they record the call.
 
 #include "combat/p_effects.h"
-#include "combat/p_sight.h"
 #include "actors/info.h"
 #include "core/calltrace.h"
 #include "core/tarray.h"
@@ -40,11 +39,6 @@ void P_RunEffects()
 void P_FindParticleSubsectors()
 {
 	CallTrace.Note("P_FindParticleSubsectors");
-}
-
-void P_ResetSightCounters(bool full)
-{
-	StandInLog.Record("P_ResetSightCounters", full);
 }
 
 // Until trails are drawn, a rail's trail records its path and its fields.

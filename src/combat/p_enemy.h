@@ -1,6 +1,7 @@
 #pragma once
 // Monster sight, hearing and turning.
 
+#include "combat/p_sight.h"
 #include "core/vectors.h"
 
 class AActor;
@@ -14,7 +15,6 @@ enum
 	FAF_TOP = 0x4,
 };
 
-bool P_CheckSight(AActor *t1, AActor *t2, int flags = 0);
 // Whether a friend of self stands in its line of fire to its target.
 bool P_HitFriend(AActor *self);
 // Turns self toward its target.

@@ -44,7 +44,7 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
 		if (isActor && (scripted.Actor == ignore || ActorMask == 0))
 			continue;
 		FTraceResults found = PlaceOnRay(scripted, start, sector, direction, maxDist);
-		if (isPortal && (callback == nullptr || !(traceFlags & TRACE_ReportPortals)))
+		if (isPortal && (callback == nullptr || !(traceFlags & RAY_NOTIFY_PORTALS)))
 			continue;
 		if (!isActor && !isPortal)
 		{

@@ -6,6 +6,7 @@
 
 #include "core/tarray.h"
 #include "core/vectors.h"
+#include "textures/textures.h"
 
 class AActor;
 struct sector_t;
@@ -20,7 +21,6 @@ enum ETraceResult
 	TRACE_HitWall,
 	TRACE_HitActor,
 	TRACE_CrossingPortal,
-	TRACE_HasHitSky,
 };
 
 // What the callback answers for a hit.
@@ -35,16 +35,17 @@ enum ETraceStatus
 // Options of a trace.
 enum
 {
-	TRACE_NoSky = 1,          // a sky hit counts as hitting nothing
-	TRACE_PCross = 2,         // lines crossed activate their specials
-	TRACE_Impact = 4,         // lines hit activate their impact specials
-	TRACE_PortalRestrict = 8, // no crossing of line portals that are not linked
-	TRACE_ReportPortals = 16, // the start, each portal crossing and the end go to the callback
+	RAY_SKY_IS_MISS = 1,         // a sky hit counts as hitting nothing
+	RAY_FIRE_CROSSED_LINES = 2,  // lines crossed activate their specials
+	RAY_FIRE_IMPACT_LINES = 4,   // lines hit activate their impact specials
+	RAY_LINKED_PORTALS_ONLY = 8, // no crossing of line portals that are not linked
+	RAY_NOTIFY_PORTALS = 16,     // the start, each portal crossing and the end go to the callback
 };
 
 struct FTraceResults
 {
 	sector_t *Sector = nullptr;   // where the hit is
+	FTextureID HitTexture;        // the plane's texture, for a floor or ceiling hit
 	DVector3 HitPos;
 	DVector3 HitVector;           // the ray's direction at the hit
 	DVector3 SrcFromTarget;       // for a portal crossing: where the ray goes on
@@ -66,7 +67,7 @@ struct FTraceResults
 
 // Traces from start in direction (a unit vector) for at most maxDist,
 // ignoring the actor ignore. The callback sees each actor hit in order (and
-// portal crossings with TRACE_ReportPortals); without one every actor stops
+// portal crossings with RAY_NOTIFY_PORTALS); without one every actor stops
 // the trace. True when the trace ended on a hit.
 bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, double maxDist, uint32_t ActorMask,
     uint32_t WallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags = 0,

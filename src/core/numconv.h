@@ -47,6 +47,18 @@ constexpr int32_t FloorToInt32Saturated(double value)
 	return static_cast<int32_t>(static_cast<double>(truncated) > value ? truncated - 1 : truncated);
 }
 
+// The blockmap cell index of a coordinate in cell units: round to nearest,
+// ties to even, of (value - 0.499999985), by the same mantissa trick as
+// FloatToFixed. Unlike floor(), a value less than 1.5e-8 below an integer
+// counts as that integer, which sight traces through cell corners rely on.
+inline int32_t FloorToInt32(double value)
+{
+	double shifted = (value - 0.499999985) + 6755399441055744.0;
+	uint64_t bits;
+	memcpy(&bits, &shifted, sizeof(bits));
+	return int32_t(uint32_t(bits));
+}
+
 // 16.16 holds map units from -32768 up to, not including, 32768; a
 // coordinate outside would wrap in FloatToFixed. NaN is outside.
 constexpr bool InFixedRange(double value)

@@ -102,6 +102,7 @@ enum : uint32_t
 	ML_BLOCKPROJECTILE = 0x1000000,
 	ML_CHECKSWITCHRANGE = 0x400000,
 	ML_FIRSTSIDEONLY = 0x800000,      // the special runs only from the front
+	ML_BLOCKSIGHT = 0x4000000,        // monsters cannot see through the line
 	ML_PORTALCONNECT = 0x80000000,    // the sectors' plane portals join across the line
 };
 

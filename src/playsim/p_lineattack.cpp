@@ -287,9 +287,9 @@ AActor *P_LineAttack(AActor *t1, DAngle angle, double distance, DAngle pitch, in
 	    shot.puffDefaults != nullptr && shot.puffDefaults->DamageType != NAME_None)
 		shot.damageType = shot.puffDefaults->DamageType;
 
-	uint32_t tflags = TRACE_NoSky;
+	uint32_t tflags = RAY_SKY_IS_MISS;
 	if (!nointeract && !HasFlag(shot.puffDefaults, &AActor::flags6, MF6_NOTRIGGER))
-		tflags |= TRACE_Impact;
+		tflags |= RAY_FIRE_IMPACT_LINES;
 
 	FTraceResults &trace = shot.trace;
 	if (!Trace(DVector3(t1->pos.X, t1->pos.Y, shootz), t1->Sector, direction, distance, MF_SHOOTABLE,
@@ -364,7 +364,7 @@ AActor *P_LinePickActor(AActor *t1, DAngle angle, double distance, DAngle pitch,
 	filter.passGhosts = true;
 	FTraceResults trace;
 	if (Trace(DVector3(t1->pos.X, t1->pos.Y, P_ShootZ(t1)), t1->Sector, P_ShotDirection(angle, pitch), distance,
-	        actorMask, wallMask, t1, trace, TRACE_NoSky | TRACE_PortalRestrict, CheckForActor, &filter) &&
+	        actorMask, wallMask, t1, trace, RAY_SKY_IS_MISS | RAY_LINKED_PORTALS_ONLY, CheckForActor, &filter) &&
 	    trace.HitType == TRACE_HitActor)
 		return trace.Actor;
 	return nullptr;

@@ -235,9 +235,9 @@ void P_RailAttack(FRailParams *p)
 	if (thepuff != nullptr)
 		rail_data.PuffSpecies = thepuff->GetSpecies();
 
-	uint32_t tflags = TRACE_ReportPortals;
+	uint32_t tflags = RAY_NOTIFY_PORTALS;
 	if (!HasFlag(puffDefaults, &AActor::flags6, MF6_NOTRIGGER))
-		tflags |= TRACE_PCross | TRACE_Impact;
+		tflags |= RAY_FIRE_CROSSED_LINES | RAY_FIRE_IMPACT_LINES;
 	FTraceResults trace;
 	Trace(start, source->Sector, direction, p->distance, MF_SHOOTABLE, ML_BLOCKEVERYTHING, source, trace, tflags,
 	    ProcessRailHit, &rail_data);

@@ -93,7 +93,7 @@ void P_TraceBleed(int damage, const DVector3 &pos, AActor *actor, DAngle angle, 
 		const DAngle bleedpitch = pitch + DAngle((pr_tracebleed() - 128) * spread);
 		FTraceResults bleedtrace;
 		if (Trace(pos, actor->Sector, P_ShotDirection(bleedang, bleedpitch), BLEED_REACH, 0, ML_BLOCKEVERYTHING,
-		        actor, bleedtrace, TRACE_NoSky) &&
+		        actor, bleedtrace, RAY_SKY_IS_MISS) &&
 		    bleedtrace.HitType == TRACE_HitWall)
 		{
 			DImpactDecal::StaticCreate(name, bleedtrace.HitPos, bleedtrace.Line->sidedef[bleedtrace.Side],

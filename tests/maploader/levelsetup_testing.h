@@ -28,6 +28,7 @@
 #include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
+#include "support/world_standins.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 
@@ -139,6 +140,8 @@ protected:
 		SavedRenderer = Renderer;
 		Renderer = &Recorder;
 		ResetSwitches();
+		// The sight stand-ins log the level's resets of the sight counters.
+		UseScriptedSight();
 		StandInLog.Calls.Clear();
 	}
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/world_standins.h"
 #include "combat/combat_standins.h"
 #include "playsim/actor_helpers_testing.h"
 
@@ -151,7 +152,7 @@ TEST_F(AttackFixture, ExclusionsAndSight)
 	rival->flags |= MF_SHOOTABLE;
 	EXPECT_TRUE(owner->IsOkayToAttack(rival));
 
-	CombatStandIn.Blind = owner;
+	SightScript.Blind = owner;
 	EXPECT_FALSE(owner->IsOkayToAttack(Victim));
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "support/world_standins.h"
 #include "combat/combat_standins.h"
 #include "maploader/p_blockmap.h"
 #include "playsim/p_attacks.h"
@@ -169,9 +170,9 @@ TEST_F(RoughMonsterSearchTest, SkipsWhatItMayNotAttackOrSeek)
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), nullptr);
 	m->flags3 |= MF3_ISMONSTER;
 	// Out of sight.
-	CombatStandIn.Sight = false;
+	SightScript.Sight = false;
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), nullptr);
-	CombatStandIn.Sight = true;
+	SightScript.Sight = true;
 	// Unseekable, only when asked.
 	m->flags5 |= MF5_CANTSEEK;
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), m);

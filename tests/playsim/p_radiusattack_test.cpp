@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
 #include "support/attack_fixture.h"
@@ -256,7 +257,7 @@ TEST_F(RadiusAttackTest, ThrustOnly)
 TEST_F(RadiusAttackTest, BehindAWallNeitherHurtNorPushed)
 {
 	AActor *target = Target("target", 20.);
-	CombatStandIn.Blind = target;
+	SightScript.Blind = target;
 	EXPECT_EQ(Blast(100, 100), 0);
 	EXPECT_EQ(Calls("P_CheckSight"), (PRadiusattackLog{ExpectCall("P_CheckSight", target, Spot, 9)}));
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());

@@ -3,6 +3,7 @@
 #include "actors/info.h"
 #include "combat/a_specialspot.h"
 #include "combat/combat_standins.h"
+#include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "gameflow/g_players.h"
 #include "mapspecials/p_things.h"
@@ -15,8 +16,51 @@
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
 
+FSightScript SightScript;
+
+namespace
+{
+
+bool ScriptedSight(AActor *looker, AActor *, int)
+{
+	return SightScript.Sight && looker != SightScript.Blind;
+}
+
+void LogSight(AActor *looker, AActor *target, int flags, bool)
+{
+	StandInLog.Record("P_CheckSight", looker, target, flags);
+}
+
+void LogSightReset(bool full)
+{
+	StandInLog.Record("P_ResetSightCounters", full);
+}
+
+// Every test program logs the sight calls and answers them from the script
+// until a test asks the level.
+const bool SightHooksInstalled = [] {
+	SightTestHooks.Observer = LogSight;
+	SightTestHooks.ResetObserver = LogSightReset;
+	SightTestHooks.Replacement = ScriptedSight;
+	return true;
+}();
+
+} // namespace
+
+void UseLevelSight()
+{
+	SightTestHooks.Replacement = nullptr;
+}
+
+void UseScriptedSight()
+{
+	SightScript = FSightScript();
+	SightTestHooks.Replacement = ScriptedSight;
+}
+
 void ResetWorldStandIns()
 {
+	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
 	PlayerStandIn = FPlayerStandIn();

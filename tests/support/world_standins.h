@@ -12,6 +12,20 @@
 class AActor;
 class PClassActor;
 
+// What P_CheckSight answers in tests that script sight rather than build
+// it: Sight, except for a Blind looker. Test programs start with the script
+// in place, and ResetWorldStandIns and UseScriptedSight put it back;
+// UseLevelSight makes the level answer. Either way each check is logged as
+// "P_CheckSight(looker, target, flags)".
+struct FSightScript
+{
+	bool Sight = true;
+	AActor *Blind = nullptr;
+};
+extern FSightScript SightScript;
+void UseLevelSight();
+void UseScriptedSight();
+
 // Empties the log and puts every stand-in's answers back to their defaults;
 // takes every player out of the game.
 void ResetWorldStandIns();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
@@ -82,15 +83,15 @@ TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 	AActor *camera = MakeActor(Thing, "camera");
 	players[0].camera = camera;
 	players[2].camera = first; // a pawn is not tested twice
-	CombatStandIn.Sight = false;
+	SightScript.Sight = false;
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
 	                              ExpectCall("P_CheckSight", third, Self, 1)}));
 
 	StandInLog.Calls.Clear();
 	camera->Destroy();
-	CombatStandIn.Sight = true;
-	CombatStandIn.Blind = first;
+	SightScript.Sight = true;
+	SightScript.Blind = first;
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 0);
 	EXPECT_EQ(players[0].camera.ForceGet(), nullptr);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));
@@ -126,9 +127,9 @@ TEST_F(CheckTest, RangeMeasuresFromTheViewersMiddleToTheCallersExtent)
 	}
 	// Far away, but seen.
 	viewer->pos = DVector3(1000., 0., 0.);
-	CombatStandIn.Sight = true;
+	SightScript.Sight = true;
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 0);
-	CombatStandIn.Sight = false;
+	SightScript.Sight = false;
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 1);
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(1004.)}, 2), 0); // 80 below, 1000 across
 }

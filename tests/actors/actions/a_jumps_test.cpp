@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 		Victim = MakeActor(Thing, "victim");
 		Self->target = Victim;
 		Victim->health = c.TargetHealth;
-		CombatStandIn.Sight = c.Sight;
+		SightScript.Sight = c.Sight;
 		CombatStandIn.FriendInTheWay = c.Friend;
 		if (c.Destroyed)
 			Victim->Destroy();

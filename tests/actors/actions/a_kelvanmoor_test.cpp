@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
 
@@ -159,7 +160,7 @@ TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 
 TEST_F(KelvanmoorTest, NothingWithoutSight)
 {
-	CombatStandIn.Sight = false;
+	SightScript.Sight = false;
 	Attack(0, 30, 32, 0.);
 	EXPECT_EQ(StandInCalls(), (AKelvanmoorLog{ExpectCall("P_CheckSight", Self, Victim, 0)}));
 }

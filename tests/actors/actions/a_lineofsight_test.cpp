@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "support/attack_fixture.h"
 
 namespace
@@ -66,7 +67,7 @@ TEST_F(LineOfSightTest, InTargetLOSByAngleDistanceAndSight)
 	for (const Case &c : cases)
 	{
 		Victim->angle = DAngle(c.LookerAngle);
-		CombatStandIn.Sight = c.Sight;
+		SightScript.Sight = c.Sight;
 		EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, c.Fov, c.Flags, c.Max, c.Close), c.Expected)
 		    << c.LookerAngle << " " << c.Fov << " " << c.Flags << " " << c.Max << " " << c.Close;
 	}
@@ -178,7 +179,7 @@ TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 	Stand(Victim, x + 50., y);
 	Victim->flags |= MF_SHOOTABLE;
 	pawn->angle = DAngle(180.); // facing away from the victim
-	CombatStandIn.Sight = false;
+	SightScript.Sight = false;
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0), 0); // aims at nothing
 	pawn->angle = DAngle(0.);
 	// Neither view flag: no field of view and no sight test.
@@ -190,7 +191,7 @@ TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x100), 1);
 	// Both: no field of view, but sight.
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 0);
-	CombatStandIn.Sight = true;
+	SightScript.Sight = true;
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 1);
 	// Looking north, the aim finds nothing.
 	pawn->angle = DAngle(90.);

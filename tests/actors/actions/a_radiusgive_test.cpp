@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_standins.h"
 #include "player/a_pickups.h"
 #include "support/attack_fixture.h"
 #include "support/item_scripts.h"
@@ -315,7 +316,7 @@ TEST_F(RadiusGiveTest, LimitStopsTheSearchAndSightIsAsked)
 	EXPECT_EQ(Give(Gift, 100, OBJECTS | NOSIGHT, {VMValue(1), ClassCell(nullptr), VMValue(0), VMValue(0.), VMValue(0)}), 3);
 
 	ResetWorldStandIns();
-	CombatStandIn.Blind = near[1];
+	SightScript.Blind = near[1];
 	EXPECT_EQ(Give(Gift, 100, OBJECTS), 2);
 	ARadiusgiveLog sight;
 	for (const std::string &line : StandInCalls())
