@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/numconv.h"
+#include "gameflow/g_players.h"
 #include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "statusbar/sbarinfo.h"

@@ -277,14 +277,17 @@ TEST_F(SBarInfoDrawTest, DimTranslationAndAlphaMapsAreAskedOfTheCanvas)
 	         Case{GAME_Orsek, TRANSLATION_PlayersExtra}, Case{GAME_Quon, TRANSLATION_Players}})
 	{
 		gameinfo.gametype = c.gametype;
-		Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(), SBarInfoCoordinate(), 0, 0, 1.0, true, true);
+		// Off the screen: the call is recorded, and no pixel needs the
+		// translation's table.
+		Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(5000, false), SBarInfoCoordinate(), 0, 0, 1.0, true, true);
 		EXPECT_EQ(Last().TagValue(DTA_Translation), TRANSLATION(c.table, 0)) << c.gametype;
 	}
 	gameinfo.gametype = savedType;
-	Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(), SBarInfoCoordinate(), 0, 0, 1.0, true, false, true);
+	Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(5000, false), SBarInfoCoordinate(), 0, 0, 1.0, true, false, true);
 	EXPECT_EQ(uint32_t(Last().TagValue(DTA_ColorOverlay)), 0xAA000000u);
 	EXPECT_EQ(Last().TagValue(DTA_Translation), 0);
-	Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(), SBarInfoCoordinate(), 0, 0, 1.0, true, false, false, 0, true);
+	Bar->DrawGraphic(Icon8(), SBarInfoCoordinate(5000, false), SBarInfoCoordinate(), 0, 0, 1.0, true, false, false, 0,
+	    true);
 	EXPECT_EQ(Last().TagValue(DTA_AlphaChannel), 1);
 	EXPECT_EQ(Last().TagValue(DTA_FillColor, -1), 0);
 }
