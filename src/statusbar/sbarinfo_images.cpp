@@ -209,13 +209,18 @@ void CommandDrawImage::Parse(FScanner &sc, bool fullScreenOffsets)
 	{
 		// The slots are ordered: the alignment, then the limits, then the
 		// groups of flags.
-		sc.MustGetToken(TK_Identifier);
-		if (sc.Compare("center"))
-			Offset = 0x42;
-		else if (sc.Compare("centerbottom"))
-			Offset = 0x44;
-		else if (!sc.Compare("none"))
-			sc.ScriptError("'%s' is not a valid alignment.", sc.TokenText);
+		// The word none is a keyword of the scanner.
+		sc.MustGetAnyToken();
+		if (sc.TokenKind != TK_None)
+		{
+			sc.TokenMustBe(TK_Identifier);
+			if (sc.Compare("center"))
+				Offset = 0x42;
+			else if (sc.Compare("centerbottom"))
+				Offset = 0x44;
+			else
+				sc.ScriptError("'%s' is not a valid alignment.", sc.TokenText);
+		}
 		if (sc.CheckToken(','))
 		{
 			const int width = SBarInfoImageInt(sc);
