@@ -11,6 +11,7 @@
 
 #include "core/sc_man.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_state.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "screens/am_map.h"
@@ -203,6 +204,10 @@ TEST_F(SBarInfoBarTest, EachHudStateDrawsItsBlock)
 	    {HUD_StatusBar, true, false, "normal"}, {HUD_Fullscreen, true, true, "fullscreen"},
 	    {HUD_None, false, true, "nothing"},        {HUD_AltHud, false, true, ""},
 	};
+	// With the view active the base draws no automap texts: only the
+	// choice of block is looked at here.
+	const bool savedViewActive = viewactive;
+	viewactive = true;
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(std::to_string(int(c.state)) + (c.automap ? " automap" : ""));
@@ -228,6 +233,7 @@ TEST_F(SBarInfoBarTest, EachHudStateDrawsItsBlock)
 			EXPECT_THAT(TakeMarks(), testing::ElementsAre("draw " + name + " 0,0 1.000000"));
 		}
 	}
+	viewactive = savedViewActive;
 }
 
 TEST_F(SBarInfoBarTest, ATicRunsThePopupThenTheBlocksInOrder)
