@@ -413,6 +413,55 @@ TEST_F(SBarInfoImageTickTest, TwoConditionsChooseAmongThreeImages)
 	Pawn->Inv = nullptr;
 }
 
+TEST_F(SBarInfoImageTickTest, KeySlotsFindKeysByNumberOrSpecies)
+{
+	FTexture *images[4] = {SBarInfoTestImage("NEITHER", 4, 4), SBarInfoTestImage("FIRSTONL", 4, 4),
+	    SBarInfoTestImage("SECONDON", 4, 4), SBarInfoTestImage("BOTHIMG", 4, 4)};
+	// Keys are numbered in their defaults; a key numbered 0 stands for the
+	// key whose class is its species.
+	PClassActor *key = FixedClass("Key", RUNTIME_CLASS(AInventory));
+	PClassActor *first = FixedClass("SBarTestKeyOne", key);
+	PClassActor *second = FixedClass("SBarTestKeyTwo", key);
+	PClassActor *alike = FixedClass("SBarTestKeyAlike", key);
+	GetDefaultByType(first)->special1 = 1;
+	GetDefaultByType(second)->special1 = 2;
+	GetDefaultByType(alike)->special1 = 0;
+	struct Case
+	{
+		const char *name;
+		std::vector<PClassActor *> held;
+		int shown; // index into images
+	};
+	const Case cases[] = {
+	    {"none", {}, 0},
+	    {"only key 1", {first}, 1},
+	    {"only key 2", {second}, 2},
+	    {"both", {first, second}, 3},
+	    {"key 2 and one of key 1's species", {second, alike}, 3},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Pawn->Inv = nullptr;
+		for (PClassActor *cls : c.held)
+		{
+			AInventory *item = Give(cls, 1);
+			if (cls == alike)
+				item->Species = FName("SBarTestKeyOne");
+		}
+		Frame("drawswitchableimage keyslot 1 && 2, \"NEITHER\", \"FIRSTONL\", \"SECONDON\", \"BOTHIMG\", 0, 0;");
+		EXPECT_EQ(Drawn(), std::vector<FTexture *>{images[c.shown]});
+	}
+	// One condition: the main image with the key, image 0 without.
+	Pawn->Inv = nullptr;
+	Frame("drawswitchableimage keyslot 2, \"NEITHER\", \"BOTHIMG\", 0, 0;");
+	EXPECT_EQ(Drawn(), std::vector<FTexture *>{images[0]});
+	Give(second, 1);
+	Frame("drawswitchableimage keyslot 2, \"NEITHER\", \"BOTHIMG\", 0, 0;");
+	EXPECT_EQ(Drawn(), std::vector<FTexture *>{images[3]});
+	Pawn->Inv = nullptr;
+}
+
 // --- The icon of an item -----------------------------------------------------
 
 TEST(SBarInfoInventoryIcon, TheFlagsChooseAmongIconAlternativeAndSprites)
