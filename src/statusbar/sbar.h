@@ -196,8 +196,24 @@ void DrawHUD();
 // Reads the alternative HUD's configuration.
 void HUD_InitHud();
 
-// The bar an SBARINFO script describes; script 1 is the game's. Until
-// SBARINFO bars exist this is a plain 320 x 200 bar.
+// Which pictures GetInventoryIcon may choose, as SBARINFO's image flags.
+enum
+{
+	INVICON_SkipIcon = 0x01,
+	INVICON_SkipAltIcon = 0x02,
+	INVICON_SkipSpawn = 0x04,
+	INVICON_SkipReady = 0x08,
+	INVICON_AltIconFirst = 0x10,
+	INVICON_ForceScale = 0x40,
+};
+// The picture of an item: its icon or its alternative icon, else the first
+// rotation of its spawn sprite or, for a weapon, its "Ready" sprite. The
+// sprite of the spawn state is drawn at the item's scale: *applyscale is
+// set then, unless INVICON_ForceScale.
+FTextureID GetInventoryIcon(AInventory *item, uint32_t flags, bool *applyscale = nullptr);
+
+// The bar an SBARINFO script describes: slot 0 the custom script, slot 1
+// the game's. Never null: an empty slot is a fatal error.
 DBaseStatusBar *CreateCustomStatusBar(int script);
 // The Calvur game's bar; a plain 320 x 200 bar until it exists.
 DBaseStatusBar *CreateCalvurStatusBar();

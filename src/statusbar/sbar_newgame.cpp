@@ -10,12 +10,6 @@
 #include "playsim/standinlog.h"
 #include "statusbar/sbar.h"
 
-DBaseStatusBar *CreateCustomStatusBar(int script)
-{
-	StandInLog.Record("CreateCustomStatusBar", script);
-	return new DBaseStatusBar(0, 320, 200);
-}
-
 DBaseStatusBar *CreateCalvurStatusBar()
 {
 	StandInLog.Record("CreateCalvurStatusBar");

@@ -10,6 +10,7 @@
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo_commands.h"
+#include "statusbar/sbarinfo_images.h"
 
 SBarInfo *SBarInfoScript[2];
 
@@ -30,6 +31,7 @@ void SBarInfo::Load()
 	// Registered before anything is read, so that the scripts are freed
 	// however start-up ends; a restart registers nothing twice.
 	addterm(FreeSBarInfoScript, "FreeSBarInfoScript");
+	CommandDrawShader::MakeShaders();
 
 	if (gameinfo.statusbar.IsNotEmpty())
 	{

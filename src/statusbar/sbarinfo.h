@@ -37,6 +37,19 @@ struct Popup
 	// The offset a push-up transition gives the main block.
 	int DisplacementX = 0;
 	int DisplacementY = 0;
+
+	// Closed: out of sight by its size, or faded out.
+	void init();
+	// One tic of the transition.
+	void tick();
+	void open();
+	void close();
+	bool isDoneMoving() const { return !Moving; }
+	int getXOffset() const { return X; }
+	int getYOffset() const { return Y; }
+	double getAlpha(double maxAlpha = 1.0) const { return maxAlpha * Alpha; }
+	int getXDisplacement() const { return DisplacementX; }
+	int getYDisplacement() const { return DisplacementY; }
 };
 
 class SBarInfo

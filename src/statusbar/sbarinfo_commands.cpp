@@ -10,6 +10,9 @@
 
 #include "core/sc_man.h"
 #include "statusbar/sbarinfo.h"
+#include "statusbar/sbarinfo_images.h"
+#include "video/v_font.h"
+#include "video/v_textcolors.h"
 
 #ifdef THYRREL_TEST_HOOKS
 SBarInfoCommandRow SBarInfoProbeCommand = {nullptr, nullptr};
@@ -33,15 +36,15 @@ struct SBarInfoKeyword
 };
 
 constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
-    {"drawimage", nullptr},
+    {"drawimage", MakeSBarInfoCommand<CommandDrawImage>},
     {"drawnumber", nullptr},
-    {"drawswitchableimage", nullptr},
-    {"drawmugshot", nullptr},
+    {"drawswitchableimage", MakeSBarInfoCommand<CommandDrawSwitchableImage>},
+    {"drawmugshot", MakeSBarInfoCommand<CommandDrawMugShot>},
     {"drawselectedinventory", nullptr},
     {"drawinventorybar", nullptr},
     {"drawbar", nullptr},
     {"drawgem", nullptr},
-    {"drawshader", nullptr},
+    {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
     {"drawstring", nullptr},
     {"drawkeybar", nullptr},
     {"gamemode", nullptr},
@@ -116,6 +119,49 @@ void SBarInfoParseError(FScanner &sc, const char *format, ...)
 	text.VFormat(format, args);
 	va_end(args);
 	sc.ScriptError("%s", text.GetChars());
+}
+
+// --- Arguments shared by the commands -----------------------------------------
+
+namespace
+{
+
+SBarInfoCoordinate SBarInfoGetCoordinate(FScanner &sc, bool fullScreenOffsets)
+{
+	const bool negative = sc.CheckToken('-');
+	sc.MustGetToken(TK_IntConst);
+	// Negated through the unsigned word, as the packed coordinate wraps.
+	const int32_t value = negative ? int32_t(0u - uint32_t(sc.IntValue)) : sc.IntValue;
+	bool relCenter = false;
+	if (sc.CheckToken('+'))
+	{
+		sc.MustGetToken(TK_Identifier);
+		if (!sc.Compare("center"))
+			sc.ScriptError("Expected 'center' but got '%s' instead.", sc.TokenText);
+		relCenter = fullScreenOffsets;
+	}
+	return SBarInfoCoordinate(value, relCenter);
+}
+
+} // namespace
+
+void SBarInfoCommand::GetCoordinates(FScanner &sc, bool fullScreenOffsets, SBarInfoCoordinate &x,
+    SBarInfoCoordinate &y)
+{
+	x = SBarInfoGetCoordinate(sc, fullScreenOffsets);
+	sc.MustGetToken(',');
+	y = SBarInfoGetCoordinate(sc, fullScreenOffsets);
+}
+
+int SBarInfoCommand::GetTranslation(FScanner &sc)
+{
+	if (!sc.CheckToken(TK_Null))
+		sc.MustGetToken(TK_Identifier);
+	FString escape;
+	escape.Format("[%s]", sc.TokenText);
+	const uint8_t *text = reinterpret_cast<const uint8_t *>(escape.GetChars());
+	const int range = V_ParseFontColor(text, CR_UNTRANSLATED, CR_UNTRANSLATED);
+	return range == CR_UNDEFINED ? int(CR_UNTRANSLATED) : range;
 }
 
 // --- Flow control ------------------------------------------------------------

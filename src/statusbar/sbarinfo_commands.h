@@ -4,6 +4,7 @@
 // commands, "alpha", and the table from keywords to command classes.
 
 #include "core/tarray.h"
+#include "statusbar/sbarinfo_coordinate.h"
 
 class DSBarInfo;
 class FScanner;
@@ -30,6 +31,12 @@ public:
 	// hudChanged: the block has just become visible or the branch has just
 	// switched, so values jump instead of animating.
 	virtual void Tick(const SBarInfoMainBlock * /*block*/, const DSBarInfo * /*statusBar*/, bool /*hudChanged*/) {}
+
+	// "x, y": each an optional "-", an integer and an optional "+ center",
+	// which counts from the screen's centre in full-screen blocks only.
+	static void GetCoordinates(FScanner &sc, bool fullScreenOffsets, SBarInfoCoordinate &x, SBarInfoCoordinate &y);
+	// A colour range name (or null); 11 for a name no range has.
+	static int GetTranslation(FScanner &sc);
 
 	SBarInfo *Script;
 };
@@ -85,6 +92,9 @@ public:
 	using SBarInfoCommandFlowControl::Draw;
 	// Draws the commands at these offsets with alpha times the block's own.
 	void Draw(const SBarInfoMainBlock *block, const DSBarInfo *statusBar, int xOffset, int yOffset, double alpha);
+	// Draw for overlays and popups, scaling the bar around it when the block
+	// is "forcescaled".
+	void DrawAux(const SBarInfoMainBlock *block, const DSBarInfo *statusBar, int xOffset, int yOffset, double alpha);
 	// The header (flags after ",", or an alpha that ends it), then the body.
 	void Parse(FScanner &sc, bool fullScreenOffsets) override;
 	void Tick(const SBarInfoMainBlock *block, const DSBarInfo *statusBar, bool hudChanged) override;

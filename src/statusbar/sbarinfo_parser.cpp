@@ -379,17 +379,5 @@ void SBarInfo::ParseCreatePopup(FScanner &sc)
 		}
 	}
 
-	// Closed: out of sight by its size, or faded out.
-	popup.X = popup.Width;
-	popup.Y = popup.Height;
-	if (popup.Transition == Popup::TRANSITION_SlideInBottom || popup.Transition == Popup::TRANSITION_PushUp)
-	{
-		popup.X = 0;
-	}
-	else if (popup.Transition == Popup::TRANSITION_Fade)
-	{
-		popup.Alpha = 0;
-		popup.X = 0;
-		popup.Y = 0;
-	}
+	popup.init();
 }

@@ -12,6 +12,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "statusbar/sbarinfo_bar.h"
 #include "support/hud_harness.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
@@ -182,10 +183,12 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	paused = 1;
 	gameinfo.gametype = GAME_Yelk;
 	level.info = &TheDefaultLevelInfo;
+	SBarInfo standard;
+	SBarInfoScript[1] = &standard;
 	G_InitNew("MAP01", false);
+	SBarInfoScript[1] = nullptr;
 	const std::vector<std::string> expected = {
 	    "S_ResumeSound(false)",
-	    "CreateCustomStatusBar(1)",
 	    "P_ClearACSVars(true)",
 	    "STAT_StartNewGame(MAP01)",
 	    "FCajunMaster::Init()",
@@ -199,7 +202,10 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	    expected);
 	EXPECT_EQ(paused, 0);
 	ASSERT_NE(StatusBar, nullptr);
+	EXPECT_TRUE(StatusBar->IsKindOf(RUNTIME_CLASS(DSBarInfoWrapper)));
 	EXPECT_EQ(StatusBar->ShownPlayer, &players[0]);
+	// The bar outlives the script here: it goes before the script does.
+	ST_Clear();
 }
 
 TEST_F(NewGameFlowTest, AMissingMapIsARecoverableError)
@@ -310,18 +316,19 @@ struct NewGameBarCase
 	const char *name;
 	int gametype;
 	int customtype; // -1: no custom script
-	const char *created; // the least version called, "" for a plain bar
+	const char *created; // the least version called, "" for none
+	int slot;            // the script slot the SBARINFO bar draws, -1 for none
 	bool findhelp;
 };
 
 const NewGameBarCase NewGameBarCases[] = {
-    {"Yelk without a script", GAME_Yelk, -1, "CreateCustomStatusBar(1)", false},
-    {"Quon without a script", GAME_Quon, -1, "CreateCustomStatusBar(1)", false},
-    {"Calvur without a script", GAME_Calvur, -1, "CreateCalvurStatusBar()", true},
-    {"no game without a script", 0, -1, "", false},
-    {"a Calvur script", GAME_Yelk, GAME_Calvur, "CreateCalvurStatusBar()", true},
-    {"a script for a game", 0, GAME_Valtrin, "CreateCustomStatusBar(1)", false},
-    {"a script for no game", GAME_Yelk, 0, "CreateCustomStatusBar(0)", false},
+    {"Yelk without a script", GAME_Yelk, -1, "", 1, false},
+    {"Quon without a script", GAME_Quon, -1, "", 1, false},
+    {"Calvur without a script", GAME_Calvur, -1, "CreateCalvurStatusBar()", -1, true},
+    {"no game without a script", 0, -1, "", -1, false},
+    {"a Calvur script", GAME_Yelk, GAME_Calvur, "CreateCalvurStatusBar()", -1, true},
+    {"a script for a game", 0, GAME_Valtrin, "", 1, false},
+    {"a script for no game", GAME_Yelk, 0, "", 0, false},
 };
 
 class NewGameBarTest : public NewGameFlowTest, public ::testing::WithParamInterface<NewGameBarCase>
@@ -332,9 +339,10 @@ TEST_P(NewGameBarTest, TheGameAndTheScriptChooseTheBar)
 {
 	const NewGameBarCase &c = GetParam();
 	gameinfo.gametype = c.gametype;
-	SBarInfo custom;
+	SBarInfo custom, standard;
 	custom.GameType = c.customtype;
 	SBarInfoScript[0] = c.customtype >= 0 ? &custom : nullptr;
+	SBarInfoScript[1] = &standard;
 	playeringame[0] = playeringame[2] = true;
 	players[2].LogText = "";
 	G_InitNew("MAP01", false);
@@ -349,10 +357,22 @@ TEST_P(NewGameBarTest, TheGameAndTheScriptChooseTheBar)
 	}
 	ASSERT_NE(StatusBar, nullptr);
 	EXPECT_EQ(StatusBar->ShownPlayer, &players[consoleplayer]);
+	auto *sbarinfo = dynamic_cast<DSBarInfoWrapper *>(StatusBar);
+	if (c.slot < 0)
+	{
+		EXPECT_EQ(sbarinfo, nullptr);
+	}
+	else
+	{
+		ASSERT_NE(sbarinfo, nullptr);
+		ASSERT_NE(sbarinfo->Bar, nullptr);
+		EXPECT_EQ(sbarinfo->Bar->Script, c.slot == 0 ? &custom : &standard);
+	}
 	EXPECT_EQ(players[2].LogText, c.findhelp ? "Find help" : "");
 	// A slot not in the game gets no log.
 	EXPECT_EQ(players[4].LogText, "");
-	SBarInfoScript[0] = nullptr;
+	ST_Clear();
+	SBarInfoScript[0] = SBarInfoScript[1] = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, NewGameBarTest, ::testing::ValuesIn(NewGameBarCases),

@@ -630,6 +630,9 @@ TEST_F(StartupInProcessTest, TheFirstStartHandsTheLoopWhatTheCommandLineAsks)
 	WadBuilder maps;
 	FirstTestMap().AddTo(maps, "MAP02");
 	FirstTestMap().AddTo(maps, "MAP03");
+	// The bare base game names no status bar script; the new game's bar
+	// is then the one the file's own script describes.
+	maps.Lump("SBARINFO", TextBytes("height 0;\nstatusbar normal { }\n"));
 	WriteBytes(Work("maps.wad"), maps.Build());
 	struct Case
 	{

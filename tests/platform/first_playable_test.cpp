@@ -65,6 +65,13 @@ struct FirstPlayableView
 	double Column(double lateral, double depth) const { return CenterX + lateral * FocalX / depth; }
 };
 
+// The rows above the engine's default status bar, 32 rows of a 200-row
+// screen scaled to the screen (which is not taller than wide): the view.
+int ViewRows(int screenHeight)
+{
+	return (200 - 32) * screenHeight / 200;
+}
+
 // The test game's palette is sixteen ramps of sixteen shades, and its
 // colour maps darken within a ramp, so an index names its image's ramp.
 int RampOf(uint8_t index)
@@ -137,7 +144,8 @@ FirstRoom FirstRoomOfTestGame()
 double CheckNorthView(const FPlayableShot &shot, const FPlayablePosition &pos)
 {
 	const FirstRoom room = FirstRoomOfTestGame();
-	const FirstPlayableView view(shot.Width, shot.Height);
+	const int rows = ViewRows(shot.Height);
+	const FirstPlayableView view(shot.Width, rows);
 	const double eye = pos.Z + PlayerViewHeight;
 	const double depth = room.North - pos.Y;
 	const double top = view.Row(room.Ceiling - eye, depth);
@@ -149,11 +157,11 @@ double CheckNorthView(const FPlayableShot &shot, const FPlayablePosition &pos)
 		EXPECT_GT(RampShare(shot, {left, 0, right, int(top) - margin}, RAMP_SKY), 0.9)
 		    << "the sky above the wall's top at row " << top << Where(shot);
 	else
-		EXPECT_LT(RampShare(shot, {left, 0, right, shot.Height - 1}, RAMP_SKY), 0.01)
+		EXPECT_LT(RampShare(shot, {left, 0, right, rows - 1}, RAMP_SKY), 0.01)
 		    << "the wall's top is above the window: no sky in the middle" << Where(shot);
 	EXPECT_GT(RampShare(shot, {left, int(top) + margin, right, int(foot) - margin}, RAMP_STONE), 0.6)
 	    << "the wall's stone between rows " << top << " and " << foot << Where(shot);
-	EXPECT_GT(RampShare(shot, {left, int(foot) + margin, right, shot.Height - 1}, RAMP_GREY), 0.6)
+	EXPECT_GT(RampShare(shot, {left, int(foot) + margin, right, rows - 1}, RAMP_GREY), 0.6)
 	    << "the floor's grey below row " << foot << Where(shot);
 
 	// The wall's texture starts at its west end and its top at the
@@ -191,11 +199,11 @@ double CheckNorthView(const FPlayableShot &shot, const FPlayablePosition &pos)
 }
 
 // The row where the middle column turns from the wall's stone to the
-// floor's grey, searched upwards from the bottom.
+// floor's grey, searched upwards from the view's bottom.
 int WallFootRow(const FPlayableShot &shot)
 {
 	const int x = shot.Width / 2 + 3;
-	for (int y = shot.Height - 1; y > 0; y--)
+	for (int y = ViewRows(shot.Height) - 1; y > 0; y--)
 		if (RampOf(shot.At(x, y)) == RAMP_STONE)
 			return y + 1;
 	return 0;
@@ -380,8 +388,8 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 	EXPECT_EQ(nodeShot.File, textShot.File) << nodeShot.Path << " and " << textShot.Path;
 	// A picture of the start hall, not an empty one: its floor below the
 	// horizon.
-	EXPECT_GT(RampShare(nodeShot, {0, nodeShot.Height * 4 / 5, nodeShot.Width - 1, nodeShot.Height - 1}, RAMP_GREY),
-	    0.6)
+	const int nodeRows = ViewRows(nodeShot.Height);
+	EXPECT_GT(RampShare(nodeShot, {0, nodeRows * 4 / 5, nodeShot.Width - 1, nodeRows - 1}, RAMP_GREY), 0.6)
 	    << Where(nodeShot);
 
 	// East from the start, up the two steps onto the upper hall, until the
@@ -409,7 +417,8 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 	// far end's top and its floor's grey below the steps' foot.
 	FPlayableShot hallShot;
 	ASSERT_TRUE(window.Screenshot(hallShot, "map02_hall_from_west_wall", error)) << error;
-	const FirstPlayableView view(hallShot.Width, hallShot.Height);
+	const int hallRows = ViewRows(hallShot.Height);
+	const FirstPlayableView view(hallShot.Width, hallRows);
 	const double eye = down.Z + PlayerViewHeight;
 	const MapSector &hall = map.sectors[0];
 	const double farDepth = 256 - down.X;
@@ -418,7 +427,7 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 	const int left = hallShot.Width / 4, right = hallShot.Width * 3 / 4;
 	EXPECT_GT(RampShare(hallShot, {left, 0, right, ceilingEdge - 6}, RAMP_STONE), 0.6)
 	    << "the ceiling above row " << ceilingEdge << Where(hallShot);
-	EXPECT_GT(RampShare(hallShot, {left, floorEdge + 6, right, hallShot.Height - 1}, RAMP_GREY), 0.6)
+	EXPECT_GT(RampShare(hallShot, {left, floorEdge + 6, right, hallRows - 1}, RAMP_GREY), 0.6)
 	    << "the floor below row " << floorEdge << Where(hallShot);
 
 	ASSERT_TRUE(window.ConsoleCommand("quit", error)) << error;

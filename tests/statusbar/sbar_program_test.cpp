@@ -23,6 +23,13 @@ namespace
 // The graphic's side, in pixels of a 200-row screen.
 constexpr int CrosshairSide = 4;
 
+// The first row of the engine's default bar, 32 rows of a 200-row screen
+// scaled to the screen (which is not taller than wide).
+int BarTop(int screenHeight)
+{
+	return (200 - 32) * screenHeight / 200;
+}
+
 TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
 {
 	TempDir dir;
@@ -51,11 +58,11 @@ TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
 	ASSERT_EQ(before.Width, after.Width);
 	ASSERT_EQ(before.Height, after.Height);
 
-	// The view fills the screen (the plain bar takes no room); the graphic
-	// has no offsets, so its corner sits at the centre, scaled by the
-	// height over 200 and truncated.
+	// The view fills the screen above the engine's default bar; the graphic
+	// has no offsets, so its corner sits at the view's centre, scaled by
+	// the height over 200 and truncated.
 	const int size = CrosshairSide * after.Height / 200;
-	const int left = after.Width / 2, top = after.Height / 2;
+	const int left = after.Width / 2, top = BarTop(after.Height) / 2;
 	int changed = 0, outside = 0;
 	uint8_t color = after.At(left, top);
 	for (int y = 0; y < after.Height; y++)
@@ -80,6 +87,49 @@ TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
 	EXPECT_GT(rgb[1], 2 * rgb[0]) << "index " << int(color);
 	EXPECT_GT(rgb[1], 2 * rgb[2]) << "index " << int(color);
 	EXPECT_NE(color, before.At(left, top));
+}
+
+// A new game of the test game gets the engine archive's default SBARINFO
+// bar: its panel, a picture of the test game, fills the bottom rows across
+// the whole width, scaled from the script's 320 x 200, and the view ends
+// above it.
+TEST(StatusBarProgram, TheDefaultBarDrawsItsPanelAtTheBottom)
+{
+	const std::string shots = PlayableArtefactFolder("statusbar_default_bar");
+	FPlayableWindow window({"-warp", "1"}, shots);
+	if (window.NoServer())
+		GTEST_SKIP() << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot shot;
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(shot, "default_bar", error)) << error << "\n" << window.Output();
+	EXPECT_EQ(window.Output().find("Tried to create a status bar with no script!"), std::string::npos);
+
+	// The panel's colours: its ground and frame shades of the stone ramp
+	// (the last one of the palette's sixteen), and its grey and yellow
+	// marks; the left quarter is darkened by the bar's shader.
+	const auto isPanel = [](uint8_t c) { return c >= 15 * 16 || c == 15 || c == 1 || c == 4 * 16 + 15; };
+	const int top = BarTop(shot.Height);
+	int panel = 0, total = 0;
+	for (int y = top + 1; y < shot.Height; y++)
+	{
+		for (int x = shot.Width / 4; x < shot.Width; x++)
+		{
+			panel += isPanel(shot.At(x, y));
+			total++;
+		}
+	}
+	EXPECT_EQ(panel, total) << "the panel fills the bar in " << shot.Path;
+	// The frame's top row is the bar's first row, across the width.
+	int frame = 0;
+	for (int x = 0; x < shot.Width; x++)
+		frame += shot.At(x, top + 1) == 15 * 16 + 12 || shot.At(x, top) == 15 * 16 + 12;
+	EXPECT_GT(frame, shot.Width * 3 / 4) << shot.Path;
+	// The shader darkens the left end: its first column is darker than the
+	// panel's ground.
+	const uint8_t *lit = shot.Palette[shot.At(shot.Width / 2, top + 12)];
+	const uint8_t *dark = shot.Palette[shot.At(2, top + 12)];
+	EXPECT_LT(int(dark[0]) + dark[1] + dark[2], int(lit[0]) + lit[1] + lit[2]) << shot.Path;
 }
 
 } // namespace

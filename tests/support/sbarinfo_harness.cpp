@@ -1,9 +1,12 @@
 #include "support/sbarinfo_harness.h"
 
 #include <cstdio>
+#include <map>
 
 #include "core/i_error.h"
 #include "resourcefiles/w_wad.h"
+#include "statusbar/sbarinfo_bar.h"
+#include "support/texture_builder.h"
 #include "support/archive_builder.h"
 #include "support/zip_builder.h"
 
@@ -78,4 +81,31 @@ std::string LoadSBarInfo()
 		return err.GetMessage();
 	}
 	return "";
+}
+
+FTexture *SBarInfoTestImage(const std::string &name, int width, int height, int usetype, uint8_t fill)
+{
+	static std::map<std::string, FTexture *> made = [] {
+		// Texture 0 means none: the manager may need its placeholder first.
+		TexMan.AddTexture(new FTestTexture("-", TEXUSE_Null));
+		return std::map<std::string, FTexture *>();
+	}();
+	auto it = made.find(name);
+	if (it != made.end())
+		return it->second;
+	auto *tex = new FTestTexture(name.c_str(), usetype, width, height,
+	    std::vector<uint8_t>(size_t(width) * size_t(height), fill));
+	TexMan.AddTexture(tex);
+	return made[name] = tex;
+}
+
+DSBarInfoWrapper *MakeSBarInfoBar(SBarInfo *script, player_t *player)
+{
+	if (StatusBar != nullptr)
+		StatusBar->Destroy();
+	auto *bar = new DSBarInfoWrapper(script);
+	StatusBar = bar;
+	if (player != nullptr)
+		bar->AttachToPlayer(player);
+	return bar;
 }

@@ -10,6 +10,11 @@
 
 #include "statusbar/sbarinfo.h"
 #include "support/temp_dir.h"
+#include "textures/textures.h"
+
+class DSBarInfoWrapper;
+class FTexture;
+struct player_t;
 
 // The lumps of one archive, in order: a name and its text. An archive with
 // a '/' in any name is written as a zip (full paths), else as a WAD.
@@ -31,3 +36,13 @@ SBarInfoParseResult ParseSBarInfoText(const std::string &text, const SBarInfoLum
 
 // Reads every script as start-up does; the error of a failed load, or "".
 std::string LoadSBarInfo();
+
+// A picture of one colour registered with the texture manager under its
+// name, made once per name for the program: the manager keeps what it is
+// given, and a later script finds it by the name.
+FTexture *SBarInfoTestImage(const std::string &name, int width, int height, int usetype = TEXUSE_MiscPatch,
+    uint8_t fill = 1);
+
+// A new bar for the script as StatusBar, shown for the player (may be
+// null); the previous StatusBar is destroyed.
+DSBarInfoWrapper *MakeSBarInfoBar(SBarInfo *script, player_t *player);

@@ -14,6 +14,10 @@
 constexpr const char *TESTGAME_MARKER = "THYRGAME";
 // The mouse cursor's picture; the game's base MAPINFO names it.
 constexpr const char *TESTGAME_CURSOR = "TGCURSOR";
+// The pictures the engine's default status bar script draws: the bar's
+// panel (320 x 32) and the full-screen HUD's emblem (24 x 24).
+constexpr const char *TESTGAME_BARPANEL = "SBPANEL";
+constexpr const char *TESTGAME_BAREMBLEM = "SBEMBLEM";
 
 // The normal palette: sixteen ramps of sixteen shades, darkest first.
 PaletteBytes TestGamePalette();
@@ -30,8 +34,8 @@ inline uint8_t Shade(TestGameRamp ramp, int shade)
 
 // PLAYPAL and COLORMAP.
 void AddPaletteLumps(WadBuilder &wad);
-// Patches, PNAMES, TEXTURE1, TEXTURES, the flats, the player's sprites and
-// the mouse cursor.
+// Patches, PNAMES, TEXTURE1, TEXTURES, the flats, the player's sprites,
+// the mouse cursor and the status bar's pictures.
 void AddGraphicsLumps(WadBuilder &wad);
 // The player class and the big font.
 void AddDefinitionLumps(WadBuilder &wad);

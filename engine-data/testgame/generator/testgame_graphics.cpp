@@ -225,6 +225,15 @@ void AddCursor(WadBuilder &wad)
 	wad.Lump(TESTGAME_CURSOR, PatchOf(pic));
 }
 
+// The pictures of the engine's own status bar: a panel as wide as the
+// 320-pixel bar and 32 rows tall, and the full-screen HUD's emblem. Both
+// carry the marks, so a panel drawn shifted or scaled wrongly shows it.
+void AddStatusBarPictures(WadBuilder &wad)
+{
+	wad.Lump(TESTGAME_BARPANEL, PatchOf(MarkedPicture(320, 32, 21, RAMP_STONE)));
+	wad.Lump(TESTGAME_BAREMBLEM, PatchOf(MarkedPicture(24, 24, 22, RAMP_TEAL)));
+}
+
 } // namespace
 
 void AddGraphicsLumps(WadBuilder &wad)
@@ -233,4 +242,5 @@ void AddGraphicsLumps(WadBuilder &wad)
 	AddFlats(wad);
 	AddSprites(wad);
 	AddCursor(wad);
+	AddStatusBarPictures(wad);
 }
