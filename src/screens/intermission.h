@@ -33,6 +33,10 @@ bool F_Responder(event_t *ev);
 // pending game action. Until sequences are defined, the call is recorded in
 // StandInLog and no sequence starts.
 void F_StartIntermission(FName desc, int state);
+// The name of the intermission that shows one end picture: "@EndPic_"
+// followed by the picture name. Until intermission descriptors exist, only
+// the name is made.
+FName MakeEndPic(const char *endsequence);
 // Frees every intermission descriptor that MAPINFO defined.
 void DeinitIntermissions();
 // Until the end-game keywords and their sequences are defined, the one
