@@ -364,6 +364,12 @@ TEST_F(UMapInfoTest, HostileTextEndsInTheReadersErrors)
 	EXPECT_EQ(Read(""), "");
 	EXPECT_EQ(Read("map MAP09 { partime = 99999999999999999999 bossaction = A, 99999999999, 4294967296 }"), "");
 	ASSERT_NE(Map("MAP09"), nullptr);
+	const std::string longname(100000, 'M');
+	EXPECT_EQ(Read("map " + longname + " { bossaction = " + std::string(100000, 'C') + ", 11, 0 " +
+	               std::string(100000, 'k') + " = 1 }"),
+	    "");
+	ASSERT_NE(Map(longname.c_str()), nullptr);
+	EXPECT_EQ(Map(longname.c_str())->SpecialActions.Size(), 1u);
 }
 
 } // namespace
