@@ -395,6 +395,35 @@ TEST_F(ScoresTest, Layout)
 	EXPECT_EQ(FindText(Draw(), "DEAD"), nullptr);
 }
 
+// Watching another player through their camera makes theirs the viewed
+// row: dimmed and in the "your player" colour.
+TEST_F(ScoresTest, TheCamerasPlayerIsTheViewedOne)
+{
+	Place({{"me", 0, 9}, {"them", 0, 1}});
+	players[0].camera = PawnWithIcon(1, FTextureID());
+	const TArray<FDrawCall> &calls = Draw();
+	const FDrawCall *them = FindText(calls, "them");
+	ASSERT_NE(them, nullptr);
+	EXPECT_EQ(them->Color, 3);
+	EXPECT_EQ(FindText(calls, "me")->Color, 2);
+	int dims = 0;
+	for (const FDrawCall &c : calls)
+	{
+		if (c.Kind == DRAWCALL_Dim)
+		{
+			dims++;
+			EXPECT_EQ(c.Rect[1], them->Y - 1);
+		}
+	}
+	EXPECT_EQ(dims, 1);
+
+	// A destroyed camera leaves the console player viewed.
+	players[0].camera->Destroy();
+	Pawns.clear();
+	EXPECT_EQ(FindText(Draw(), "me")->Color, 3);
+	EXPECT_EQ(players[0].camera, nullptr);
+}
+
 TEST_F(ScoresTest, RowsStopAboveTheStatusBar)
 {
 	Place({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}});
