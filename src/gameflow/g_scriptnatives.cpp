@@ -114,3 +114,6 @@ DEFINE_FIELD_RECORD(FLevelLocals, FLevelLocals, missilesactivateimpact, flags2, 
 DEFINE_FIELD_RECORD(FLevelLocals, FLevelLocals, sndseqtotalctrl, flags, int(LEVEL_SNDSEQTOTALCTRL));
 DEFINE_FIELD_RECORD(FLevelLocals, FLevelLocals, actownspecial, flags, int(LEVEL_ACTIVATEOWNDEATHSPECIALS));
 DEFINE_FIELD_RECORD(FLevelLocals, FLevelLocals, monsterstelefrag, flags, int(LEVEL_ALLOWMONSTERTELEFRAGS));
+
+// A team's name, as the team list of the scripts shows it.
+DEFINE_FIELD_RECORD(FTeam, FTeam, mName, mName, 0);

@@ -40,6 +40,10 @@ void F_StartIntermission(FName desc, int state);
 // recorded in StandInLog and no screen starts.
 void F_StartFinale(const char *music, int musicorder, int cdtrack, unsigned int cdid, const char *flat,
     const char *text, int textInLump, int finalePic, int lookupText, bool ending, FName endsequence);
+// The name of the intermission that shows one end picture: "@EndPic_"
+// followed by the picture name. Until intermission descriptors exist, only
+// the name is made.
+FName MakeEndPic(const char *endsequence);
 // Frees every intermission descriptor that MAPINFO defined.
 void DeinitIntermissions();
 // Until the end-game keywords and their sequences are defined, the one

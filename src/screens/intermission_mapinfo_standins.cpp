@@ -26,6 +26,13 @@ FName FMapInfoParser::CheckEndSequence()
 	return FName(EndSequenceStandInKeyword.GetChars());
 }
 
+FName MakeEndPic(const char *endsequence)
+{
+	FString name = "@EndPic_";
+	name += endsequence;
+	return FName(name.GetChars());
+}
+
 void DeinitIntermissions()
 {
 }

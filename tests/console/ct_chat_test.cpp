@@ -95,7 +95,7 @@ protected:
 		SmallFont = nullptr;
 		Button_ShowScores.Reset();
 		SB_ForceActive = false;
-		ScoresStandIn = FScoresStandIn();
+		multiplayer = false;
 		SetInt(con_scaletext, 1);
 		uiscale.ResetToDefault();
 		viewactive = false;
@@ -556,37 +556,51 @@ TEST_F(ChatDrawTest, LongTextShowsItsEnd)
 	EXPECT_EQ(std::string(calls[1].Text.GetChars()), typed.substr(100 - 73) + "#");
 }
 
+// The board is drawn for the console player: its row, the viewed one, is
+// the only dimmed rectangle of a frame.
+int ChatBoardsDrawn(const TArray<FDrawCall> &calls)
+{
+	int boards = 0;
+	for (const FDrawCall &call : calls)
+		boards += call.Kind == DRAWCALL_Dim;
+	return boards;
+}
+
 TEST_F(ChatDrawTest, ScoreboardWhenItIsDue)
 {
 	SpawnPlayer();
+	multiplayer = true;
 	gamestate = InLevel;
-	Draw();
-	EXPECT_EQ(ScoresStandIn.Drawn, 0);
+	EXPECT_EQ(ChatBoardsDrawn(Draw()), 0);
 
 	Button_ShowScores.IsDown = true;
-	Draw();
-	EXPECT_EQ(ScoresStandIn.Drawn, 1);
-	EXPECT_EQ(ScoresStandIn.Player, &players[0]);
+	EXPECT_EQ(ChatBoardsDrawn(Draw()), 1);
+	// The viewed row is the console player's.
+	int rows = 0;
+	for (const FDrawCall &call : screen->DrawCalls)
+		rows += call.Kind == DRAWCALL_Text && call.Text.Compare("Hero") == 0;
+	EXPECT_EQ(rows, 1);
 	gamestate = Intermission;
-	Draw();
-	EXPECT_EQ(ScoresStandIn.Drawn, 1);
+	EXPECT_EQ(ChatBoardsDrawn(Draw()), 0);
 	gamestate = InLevel;
 	Button_ShowScores.IsDown = false;
 
 	players[0].camera->health = 0;
-	Draw();
-	EXPECT_EQ(ScoresStandIn.Drawn, 2);
+	EXPECT_EQ(ChatBoardsDrawn(Draw()), 1);
 	players[0].camera->health = 100;
 
 	SB_ForceActive = true;
 	Open();
-	EXPECT_EQ(Draw().Size(), 2u);
-	EXPECT_EQ(ScoresStandIn.Drawn, 3);
+	const TArray<FDrawCall> &calls = Draw();
+	// The chat line first, then the board.
+	ASSERT_GT(calls.Size(), 2u);
+	EXPECT_EQ(calls[0].Kind, DRAWCALL_Text);
+	EXPECT_EQ(calls[1].Kind, DRAWCALL_Text);
+	EXPECT_EQ(ChatBoardsDrawn(calls), 1);
 
 	// Without a camera there is no scoreboard.
 	players[0].camera = nullptr;
-	Draw();
-	EXPECT_EQ(ScoresStandIn.Drawn, 3);
+	EXPECT_EQ(ChatBoardsDrawn(Draw()), 0);
 }
 
 } // namespace

@@ -749,32 +749,24 @@ TEST_F(MapInfoReaderTest, HostileTextEndsInTheReadersErrors)
 //==========================================================================
 
 // One file with MAPINFO and YMAPINFO, one with UMAPINFO and MAPINFO, one
-// with UMAPINFO alone: the commits of the UMAPINFO entries come before each
-// MAPINFO-type lump and once at the end.
+// with UMAPINFO alone: only the last UMAPINFO is read (the other would be a
+// syntax error), and its entries commit after every MAPINFO-type lump.
 TEST_F(MapInfoReaderTest, LumpOrderAndPrecedence)
 {
 	Open({{"mapinfo/base.txt", "episode MAP01 { }\nskill normal { }\nmap MAP01 \"Base\" { testoldnumber = 1 }"}},
 	    {{{"MAPINFO", "map MAP01 \"Passed over\" { testoldnumber = 100 }"},
 	         {"YMAPINFO", "map MAP01 \"New\" { testoldnumber = 2 }"}},
 	        {{"UMAPINFO", "ignored"}, {"MAPINFO", "map MAP01 \"Old\" testoldnumber 3"}},
-	        {{"UMAPINFO", "read"}}});
+	        {{"UMAPINFO", "map MAP01 { levelpic = \"LASTPIC\" }"}}});
 	G_ParseMapInfo("mapinfo/base.txt");
-	const int third = Wads.CheckNumForName("UMAPINFO", NAMESPACE_GLOBAL, 3, true);
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)
 		calls.push_back(call.GetChars());
-	const std::vector<std::string> expect = {
-	    "testoldnumber(1)",
-	    "CommitUMapinfo()",
-	    "testoldnumber(2)",
-	    "CommitUMapinfo()",
-	    "testoldnumber(3)",
-	    "ParseUMapInfo(" + std::to_string(third) + ")",
-	    "CommitUMapinfo()",
-	};
+	const std::vector<std::string> expect = {"testoldnumber(1)", "testoldnumber(2)", "testoldnumber(3)"};
 	EXPECT_EQ(calls, expect);
 	ASSERT_EQ(wadlevelinfos.Size(), 1u);
 	EXPECT_STREQ(wadlevelinfos[0].LevelName.GetChars(), "Old");
+	EXPECT_STREQ(wadlevelinfos[0].TitlePatch.GetChars(), "LASTPIC");
 }
 
 TEST_F(MapInfoReaderTest, ReadingStartsFromNothingAndNeedsEpisodesAndSkills)

@@ -303,7 +303,7 @@ TEST_F(PlayerInfoTest, TeamsShowTheirNames)
 	for (const char *teamname : {"Red", "Blue"})
 	{
 		FTeam t;
-		t.m_Name = teamname;
+		t.mName = teamname;
 		Teams.Push(t);
 	}
 	Copy(0, "Team", CVT_Int, "1");

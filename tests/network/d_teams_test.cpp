@@ -45,9 +45,9 @@ protected:
 		for (int i = 0; i < 3; i++)
 		{
 			FTeam t;
-			t.m_Name = names[i];
-			t.m_iPlayerColor = colors[i];
-			t.m_bAllowCustomPlayerColor = i != 2;
+			t.mName = names[i];
+			t.mRGBColor = colors[i];
+			t.mCustomColorsAllowed = i != 2;
 			Teams.Push(t);
 		}
 		Net_ResetLocalStream();
@@ -307,7 +307,7 @@ TEST_F(TeamsFixture, ATeamWithoutCustomColoursImposesItsHue)
 
 TEST_F(TeamsFixture, BlackOnADarkTeamClampsAtZero)
 {
-	Teams[2].m_iPlayerColor = 0x202000;
+	Teams[2].mRGBColor = 0x202000;
 	TeamsPlace({2});
 	TeamsSetBool(teamplay, true);
 	players[0].userinfo.ColorChanged(0u);

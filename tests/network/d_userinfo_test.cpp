@@ -130,7 +130,7 @@ protected:
 		for (const char *teamname : {"Red", "Blue", "Gold"})
 		{
 			FTeam t;
-			t.m_Name = teamname;
+			t.mName = teamname;
 			Teams.Push(t);
 		}
 	}

@@ -289,6 +289,15 @@ TEST_F(ThingdefTest, FieldRecordsKeepOffsetSizeAndBit)
 	EXPECT_EQ(FindField(type, "bNone"), nullptr);
 }
 
+// Scripts read a team's name from the engine's record.
+TEST_F(ThingdefTest, TeamNameField)
+{
+	const FieldDesc *field = FindField(NewNativeStruct(FName("Team"), nullptr), "mName");
+	ASSERT_NE(field, nullptr);
+	EXPECT_EQ(field->FieldOffset, unsigned(offsetof(FTeam, mName)));
+	EXPECT_EQ(field->FieldSize, unsigned(sizeof(FString)));
+}
+
 TEST_F(ThingdefTest, DynamicArraySizeIsTheCountInTheHeader)
 {
 	TArray<int> array;
