@@ -28,6 +28,7 @@
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"
+#include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
@@ -205,11 +206,6 @@ vissprite_t *R_NewVisSprite()
 			*p = new vissprite_t(); // owned through vissprites
 	}
 	return *vissprite_p++;
-}
-
-void R_DrawRemainingPlayerSprites()
-{
-	CallTrace.Note("R_DrawRemainingPlayerSprites");
 }
 
 namespace
