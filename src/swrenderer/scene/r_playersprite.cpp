@@ -273,8 +273,12 @@ void R_DrawPlayerSprites()
 
 	int floorlight = 0, ceilinglight = 0;
 	PSpriteLightSector(floorlight, ceilinglight);
+	// A band or sector without a colormap of its own is in the level's
+	// default light.
+	if (basecolormap == nullptr)
+		basecolormap = &NormalLight;
 
-	foggy = PSpritePalSet(level.FadeColor) || (basecolormap != nullptr && PSpritePalSet(basecolormap->FadeColor)) ||
+	foggy = PSpritePalSet(level.FadeColor) || PSpritePalSet(basecolormap->FadeColor) ||
 	    (level.flags & LEVEL_HASFADETABLE);
 	r_actualextralight = foggy ? 0 : extralight << 4;
 
