@@ -1201,5 +1201,8 @@ void R_DrawMasked()
 		R_3D_DeleteHeights();
 		fake3D = 0;
 	}
-	R_DrawPlayerSprites();
+	// The layers go over the main view once: a portal's pass ends here too,
+	// and drawing them there would blend translucent layers twice.
+	if (CurrentPortal == nullptr && !CurrentPortalInSkybox)
+		R_DrawPlayerSprites();
 }

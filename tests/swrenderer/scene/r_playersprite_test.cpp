@@ -485,4 +485,27 @@ TEST_F(PlayerSpriteTest, AcceleratedTwoDKeepsLayersWithStableRecordsAndDrawsThem
 	}
 }
 
+TEST_F(PlayerSpriteTest, LayersAreDrawnOnceWhenTheViewShowsAMirror)
+{
+	Start(320, 200);
+	line_t *mirror = nullptr;
+	for (line_t &line : level.lines)
+		if (line.backsector == nullptr && line.v1->x == line.v2->x && (mirror == nullptr || line.v1->x > mirror->v1->x))
+			mirror = &line;
+	ASSERT_NE(mirror, nullptr);
+	mirror->special = 182; // the mirror line
+	AddLayer(LAYER_WEAPON, CodedSprite, 0, 32);
+	// Kept for the 2D drawing, each layer drawn is counted: the mirror's
+	// own pass must not add one.
+	screen->Hardware2D = true;
+	Render();
+	EXPECT_EQ(vispspindex, 1);
+	R_DrawRemainingPlayerSprites();
+	screen->Hardware2D = false;
+	// Drawn into the scene, the layer shows its texels over the mirrored
+	// view.
+	const std::vector<uint8_t> scene = FrameWithoutLayers();
+	CheckPlacement(Render(), scene, WeaponPlacement::Of(0, 32), false, IdentityTable, "over a mirror");
+}
+
 } // namespace
