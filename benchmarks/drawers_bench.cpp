@@ -17,7 +17,9 @@
 #include "malloc_count.h"
 #include "swrender_bench_support.h"
 #include "swrenderer/drawers/r_draw_pal.h"
+#include "swrenderer/drawers/r_fogboundary.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_colormaps.h"
 
@@ -283,5 +285,25 @@ void BM_DrawerFrontEnd_Column(benchmark::State &state)
 	benchmark::DoNotOptimize(frame.Pixels.data());
 }
 BENCHMARK(BM_DrawerFrontEnd_Column)->Arg(0)->Arg(1);
+
+// A fog boundary across the whole 320-column frame, 200 rows high, its light
+// level changing every 8 columns: the run merging and one command per row
+// and run, drawn at once. Reported in microseconds per call.
+void BM_FogBoundary(benchmark::State &state)
+{
+	BenchDrawerFrame frame(320, 200);
+	SwBenchUseThreads(SwBenchOneThread);
+	std::vector<int16_t> top(size_t(frame.Width), 0), bottom(size_t(frame.Width), int16_t(frame.Height));
+	wallshade = 31 << 16;
+	rw_light = 0;
+	rw_lightstep = 1 / 8.f;
+	for (auto _ : state)
+	{
+		R_DrawFogBoundary(0, frame.Width, top.data(), bottom.data());
+		DrawerCommandQueue::WaitForWorkers();
+	}
+	benchmark::DoNotOptimize(frame.Pixels.data());
+}
+BENCHMARK(BM_FogBoundary)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -100,3 +100,5 @@ void P_SetPsprite(player_t *player, PSPLayers id, FState *state, bool pending = 
 void P_DropWeapon(player_t *player);
 // Raises the pending weapon.
 void P_BringUpWeapon(player_t *player);
+// The weapon bob offsets at the fraction of the tic the view is drawn at.
+void P_BobWeapon(player_t *player, float *x, float *y, double ticfrac);

@@ -8,6 +8,7 @@
 #include "maploader/r_defs.h"
 #include "platform/d_dmflags.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_fogboundary.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_fixedconv.h"

@@ -12,6 +12,7 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_things.h"

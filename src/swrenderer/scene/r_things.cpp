@@ -28,6 +28,7 @@
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"
+#include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
@@ -205,11 +206,6 @@ vissprite_t *R_NewVisSprite()
 			*p = new vissprite_t(); // owned through vissprites
 	}
 	return *vissprite_p++;
-}
-
-void R_DrawRemainingPlayerSprites()
-{
-	CallTrace.Note("R_DrawRemainingPlayerSprites");
 }
 
 namespace
@@ -1205,5 +1201,8 @@ void R_DrawMasked()
 		R_3D_DeleteHeights();
 		fake3D = 0;
 	}
-	R_DrawPlayerSprites();
+	// The layers go over the main view once: a portal's pass ends here too,
+	// and drawing them there would blend translucent layers twice.
+	if (CurrentPortal == nullptr && !CurrentPortalInSkybox)
+		R_DrawPlayerSprites();
 }

@@ -150,8 +150,6 @@ void R_DeinitSprites();
 // The masked pass: sprites, masked walls and translucent planes by depth,
 // then the weapon sprites.
 void R_DrawMasked();
-// The weapon sprites that the masked pass left for after the status bar.
-void R_DrawRemainingPlayerSprites();
 
 // The records of the pass, sorted nearest first.
 extern int SortedSpriteCount;
@@ -175,8 +173,5 @@ void R_WallSpriteColumn(bool useRt);
 extern int16_t clipbot[MAXWIDTH];
 extern int16_t cliptop[MAXWIDTH];
 
-// Weapon sprites, voxels and fog boundaries are drawn by code not built
-// yet: the first two draw nothing, the third only selects its light table.
-void R_DrawPlayerSprites();
+// Voxels are drawn by code not built yet: nothing is drawn.
 void R_DrawVisVoxel(vissprite_t *spr, int minslabz, int maxslabz, int16_t *cliptop, int16_t *clipbot);
-void R_DrawFogBoundary(int x1, int x2, int16_t *uclip, int16_t *dclip);
