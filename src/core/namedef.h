@@ -802,3 +802,8 @@ xx(Player5)
 xx(Player6)
 xx(Player7)
 xx(Player8)
+
+// Dialogue text and the dialogue menu
+xx(Specialname)
+xx(ConversationMenu)
+xx(SlideshowStarter)
