@@ -67,7 +67,7 @@ struct FCalvurDialogueNode
 	int ItemCheckNode = 0;
 	PClassActor *SpeakerType = nullptr;
 	FString SpeakerName;
-	FSoundID SpeakerVoice;
+	FSoundID SpeakerVoice = FSoundID(0);
 	FString Backdrop;
 	FString Dialogue;
 	FString Goodbye;
