@@ -804,6 +804,5 @@ xx(Player7)
 xx(Player8)
 
 // Dialogue text and the dialogue menu
-xx(Specialname)
 xx(ConversationMenu)
 xx(SlideshowStarter)

@@ -364,7 +364,7 @@ bool UCDFParser::ParseChoice(FCalvurDialogueReply **replyptr)
 			if (reply->ActionSpecial < 0)
 				reply->ActionSpecial = 0;
 			break;
-		case NAME_Specialname:
+		case NAME_SpecialName:
 			if (Quorvane())
 				reply->ActionSpecial = P_FindLineSpecial(CheckString(key).GetChars());
 			break;
