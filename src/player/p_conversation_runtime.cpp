@@ -153,7 +153,8 @@ void OpenDialogueMenu(AActor *npc, FCalvurDialogueNode *page, player_t *player)
 	VMFunction *init = FindScriptOverride(menu, ConversationMenuClass(), ConversationMenuInitSlot);
 	if (init != nullptr)
 	{
-		VMValue params[] = {VMValue(static_cast<DObject *>(menu)), VMValue(static_cast<DObject *>(nullptr)),
+		// The menu open before, if any, is the new menu's parent.
+		VMValue params[] = {VMValue(static_cast<DObject *>(menu)), VMValue(static_cast<DObject *>(CurrentMenu)),
 		    VMValue(static_cast<void *>(page)), VMValue(static_cast<void *>(player)), VMValue(LastDialogueReply)};
 		int y = 0;
 		VMReturn ret;
