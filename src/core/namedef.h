@@ -802,7 +802,3 @@ xx(Player5)
 xx(Player6)
 xx(Player7)
 xx(Player8)
-
-// Dialogue text and the dialogue menu
-xx(ConversationMenu)
-xx(SlideshowStarter)

@@ -86,7 +86,7 @@ void P_FreeCalvurConversations()
 	LastDialoguePage = nullptr;
 
 	// A menu still showing a freed page must not draw it.
-	PClass *menuclass = PClass::FindClass(FName("ConversationMenu"));
+	PClass *menuclass = PClass::FindClass("ConversationMenu");
 	if (CurrentMenu != nullptr && menuclass != nullptr && CurrentMenu->IsKindOf(menuclass))
 		CurrentMenu->Close();
 }

@@ -60,7 +60,7 @@ constexpr uint32_t DialogueTalkId = uint32_t('T') | uint32_t('A') << 8 | uint32_
 
 PClass *ConversationMenuClass()
 {
-	return PClass::FindClass(NAME_ConversationMenu);
+	return PClass::FindClass("ConversationMenu");
 }
 
 bool IsConversationMenu(DMenu *menu)
@@ -231,7 +231,7 @@ bool GiveReplyItem(const FCalvurDialogueReply *reply, player_t *player, int play
 			takestuff = false;
 		}
 	}
-	PClass *slideshow = PClass::FindClass(NAME_SlideshowStarter);
+	PClass *slideshow = PClass::FindClass("SlideshowStarter");
 	if (slideshow != nullptr && give->InheritsFrom(slideshow))
 		gameaction = EGameAction::Slideshow;
 	if (reply->ActionSpecial != 0 && RunReplySpecial(reply, pawn) != 0)

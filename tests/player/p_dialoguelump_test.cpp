@@ -113,7 +113,8 @@ TEST_F(DialogueLumpTest, AFullRecordBecomesAPageWithItsReplies)
 	rec.Text = "Welcome, stranger.";
 	rec.Slots[0] = {.Give = 2, .Costs = {2, 3, 0}, .Amounts = {10, 1, 0}, .Reply = "Buy", .Yes = "_", .Link = -2,
 	    .Log = 7, .No = "Too poor."};
-	rec.Slots[1] = {.Give = 3, .Reply = "", .Link = 0};
+	// Something to give, but neither a reply text nor a link.
+	rec.Slots[1].Give = 3;
 	rec.Slots[2] = {.Costs = {3, 0, 0}, .Amounts = {-1, 0, 0}, .Reply = "", .Yes = "Thanks", .Link = 3,
 	    .No = "unused"};
 	LoadLumps({{"SCRIPT07", DialogueLump({rec})}});
