@@ -4,6 +4,18 @@
 
 IMPLEMENT_CLASS(DMenu, false, false)
 
+void DMenu::Close()
+{
+	if (CurrentMenu == this)
+		M_ClearMenus();
+	Destroy();
+}
+
+void M_ActivateMenu(DMenu *menu)
+{
+	CurrentMenu = menu;
+}
+
 // No menu table is read yet: only the open menu is marked.
 void M_MarkMenus()
 {

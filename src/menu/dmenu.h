@@ -7,7 +7,14 @@
 class DMenu : public DObject
 {
 	DECLARE_CLASS(DMenu, DObject)
+public:
+	// Takes the menu off the screen and destroys it. Menus keep no parent
+	// yet, so closing the open menu closes the menu system.
+	void Close();
 };
+
+// Makes menu the open menu.
+void M_ActivateMenu(DMenu *menu);
 
 // Marks every menu descriptor of the menu table and the open menu.
 void M_MarkMenus();

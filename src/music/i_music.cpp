@@ -11,6 +11,13 @@ CUSTOM_CVAR(Float, snd_musicvolume, 0.5f, CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTART
 	CallTrace.Note("snd_musicvolume");
 }
 
+float I_MusicVolumeFactor = 1.f;
+
+void I_SetMusicVolume(float factor)
+{
+	I_MusicVolumeFactor = factor;
+}
+
 void I_InitMusic()
 {
 	CallTrace.Note("I_InitMusic");

@@ -8,3 +8,8 @@ void I_InitMusic();
 void I_ShutdownMusic(bool onexit = false);
 
 EXTERN_CVAR(Float, snd_musicvolume)
+
+// Scales the music volume by factor (0 to 1), as dialogue voices do. No song
+// plays yet: the factor is kept in I_MusicVolumeFactor.
+void I_SetMusicVolume(float factor);
+extern float I_MusicVolumeFactor;

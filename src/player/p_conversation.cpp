@@ -1,9 +1,43 @@
-// Conversation pages.
+// The dialogue tables: the pages of the current map, the first page of each
+// speaker, and the class of each conversation ID.
 
 #include "player/p_conversation.h"
 
+#include "actors/info.h"
+#include "menu/dmenu.h"
+#include "menu/menu.h"
+
 TArray<FCalvurDialogueNode *> CalvurDialogues;
+TMap<int, int> DialogueIdRoots;
+TMap<FName, int> DialogueClassRoots;
 TMap<int, PClassActor *> CalvurTypes;
+
+FCalvurDialogueNode::~FCalvurDialogueNode()
+{
+	// Iterative, so that a page with many replies cannot exhaust the stack.
+	while (Children != nullptr)
+	{
+		FCalvurDialogueReply *next = Children->Next;
+		delete Children;
+		Children = next;
+	}
+}
+
+FCalvurDialogueReply *FCalvurDialogueNode::ReplyAt(int index) const
+{
+	FCalvurDialogueReply *reply = Children;
+	for (; reply != nullptr && index > 0; index--)
+		reply = reply->Next;
+	return index == 0 ? reply : nullptr;
+}
+
+void FCalvurDialogueNode::AppendReply(FCalvurDialogueReply *reply)
+{
+	FCalvurDialogueReply **link = &Children;
+	while (*link != nullptr)
+		link = &(*link)->Next;
+	*link = reply;
+}
 
 void ClearCalvurTypes()
 {
@@ -21,12 +55,38 @@ PClassActor *GetCalvurType(int convid)
 	return found != nullptr ? *found : nullptr;
 }
 
-int GetConversation(FName)
+void SetConversation(int convid, PClassActor *cls, int index)
 {
-	return -1;
+	if (convid != -1)
+		DialogueIdRoots.Insert(convid, index);
+	if (cls != nullptr)
+		DialogueClassRoots.Insert(cls->TypeIdent, index);
 }
 
-int GetConversation(int)
+int GetConversation(FName classname)
 {
-	return -1;
+	int *found = DialogueClassRoots.CheckKey(classname);
+	return found != nullptr ? *found : -1;
+}
+
+int GetConversation(int convid)
+{
+	int *found = DialogueIdRoots.CheckKey(convid);
+	return found != nullptr ? *found : -1;
+}
+
+void P_FreeCalvurConversations()
+{
+	// Last first, as they were appended.
+	for (unsigned i = CalvurDialogues.Size(); i-- > 0;)
+		delete CalvurDialogues[i];
+	CalvurDialogues.Clear();
+	DialogueIdRoots.Clear();
+	DialogueClassRoots.Clear();
+	LastDialoguePage = nullptr;
+
+	// A menu still showing a freed page must not draw it.
+	PClass *menuclass = PClass::FindClass("ConversationMenu");
+	if (CurrentMenu != nullptr && menuclass != nullptr && CurrentMenu->IsKindOf(menuclass))
+		CurrentMenu->Close();
 }

@@ -649,11 +649,10 @@ TEST_F(ExtraDataTest, TheNamedACSLumpLoadsAfterTheDefaultModules)
 	ASSERT_GE(lump, 0);
 	P_SetupLevel("MAP01", 0);
 	const std::vector<std::string> calls = CallsOf({"FBehavior::StaticLoadDefaultModules",
-	    "FBehavior::StaticLoadModule", "P_LoadCalvurConversations"});
-	ASSERT_EQ(calls.size(), 3u);
+	    "FBehavior::StaticLoadModule"});
+	ASSERT_EQ(calls.size(), 2u);
 	EXPECT_EQ(calls[0], "FBehavior::StaticLoadDefaultModules()");
 	EXPECT_EQ(calls[1], "FBehavior::StaticLoadModule(" + std::to_string(lump) + ", false, 0)");
-	EXPECT_EQ(calls[2], "P_LoadCalvurConversations(MAP01)");
 }
 
 TEST_F(ExtraDataTest, NoACSModuleWithoutALumpOfThatName)

@@ -7,6 +7,7 @@
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
+#include "player/p_conversation.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
 
@@ -84,6 +85,7 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 	R_AddInterpolationPoint({DVector3(1., 2., 0.), DAngle(0.)});
 	level.sectors[0].SetInterpolation(SLOT_FloorHeight, false);
 	ASSERT_EQ(interpolator.CountInterpolations(), 1);
+	CalvurDialogues.Push(new FCalvurDialogueNode);
 	Recorder.Cleaned = [] {
 		StandInLog.Record("Cleaned", int(ViewerHistory.Size()), int(PortalPathPoints.Size()),
 		    interpolator.CountInterpolations(), interpolator.Head == nullptr);
@@ -97,12 +99,13 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 		"SN_StopAllSequences()",
 		"P_ClearPortals()",
 		"FBehavior::StaticUnloadModules()",
-		"P_FreeCalvurConversations()",
 	};
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, expected);
+	// The level's dialogue pages go last.
+	EXPECT_EQ(CalvurDialogues.Size(), 0u);
 }
 
 TEST_F(FreeLevelDataTest, EverythingIsClearedAndASecondCallIsHarmless)

@@ -6,6 +6,7 @@
 #include "objects/dthinker.h"
 #include "platform/i_system.h"
 #include "player/a_pickups.h"
+#include "player/p_conversation.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
 #include "actors/sprites.h"
@@ -114,6 +115,7 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	// the shutdown a single time.
 	StandInLog.Calls.Clear();
 	KeyMark() = 3;
+	CalvurDialogues.Push(new FCalvurDialogueNode);
 	call_terms();
 	EXPECT_EQ(KeyMark(), 0);
 	EXPECT_EQ(CallsOf({"P_FreeMapDataBackup"}).size(), 1u);
@@ -135,6 +137,7 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	FindPastViewer(nullptr);
 	StandInLog.Calls.Clear();
 	KeyMark() = 3;
+	CalvurDialogues.Push(new FCalvurDialogueNode);
 
 	P_Shutdown();
 	EXPECT_EQ(KeyMark(), 0);
@@ -145,9 +148,9 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	// Freeing the level starts by forgetting the cameras' views, right
 	// before the map's backup goes.
 	EXPECT_EQ(ViewerHistory.Size(), 0u);
-	const std::vector<std::string> calls = CallsOf({"P_FreeCalvurConversations", "P_FreeMapDataBackup"});
-	const std::vector<std::string> expected = {"P_FreeMapDataBackup()", "P_FreeCalvurConversations()"};
-	EXPECT_EQ(calls, expected);
+	EXPECT_EQ(CallsOf({"P_FreeMapDataBackup"}), std::vector<std::string>{"P_FreeMapDataBackup()"});
+	// The dialogue pages go with the level.
+	EXPECT_EQ(CalvurDialogues.Size(), 0u);
 	EXPECT_EQ(level.sectors.Size(), 0u);
 	EXPECT_EQ(CountActors(RUNTIME_CLASS(AActor)), 0);
 }
@@ -176,6 +179,7 @@ TEST_F(PlayInitTest, ShutdownEndsTheGamesHandlersAfterTheStaticThinkersAndBefore
 	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DMapWitness)->CreateNew())));
 	StandInLog.Calls.Clear();
 	KeyMark() = 3;
+	CalvurDialogues.Push(new FCalvurDialogueNode);
 
 	P_Shutdown();
 	WitnessedThinker = nullptr;

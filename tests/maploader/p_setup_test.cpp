@@ -31,8 +31,7 @@ constexpr double NO_VIEWZ = 3.4028234663852886e38;
 // The services whose calls show the order of a load.
 const std::set<std::string> LoadServices = {
 	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
-	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_LoadCalvurConversations",
-	"P_Spawn3DFloors",
+	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
@@ -105,7 +104,6 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"FBehavior::StaticUnloadModules()",
 		"T_LoadScripts()",
 		"FBehavior::StaticLoadDefaultModules()",
-		"P_LoadCalvurConversations(MAP01)",
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",

@@ -897,16 +897,16 @@ TEST_F(PlayerThinkTest, UseTalksToWhoeverFacesThePlayer)
 		talker->Conversation = c.dialogue ? &node : nullptr;
 		usercmd_t use{};
 		use.buttons = BT_USE;
-		StandInLog.Calls.Clear();
+		player_t &player = ThinkPlayerRecord();
 		Tic(use);
-		const std::vector<std::string> want =
-		    c.talks ? std::vector<std::string>{StandInCall("P_StartConversation", talker, pawn, true, true).GetChars()}
-		            : std::vector<std::string>{};
-		EXPECT_EQ(Calls("P_StartConversation"), want) << c.what;
+		EXPECT_EQ(player.ConversationNPC.Get(), c.talks ? talker : nullptr) << c.what;
+		EXPECT_EQ(player.ConversationPC.Get(), c.talks ? static_cast<AActor *>(pawn) : nullptr) << c.what;
+		EXPECT_EQ(player.ConversationFaceTalker, c.talks) << c.what;
 		// Holding the button starts nothing more.
-		StandInLog.Calls.Clear();
+		player.ConversationNPC = nullptr;
+		player.ConversationPC = nullptr;
 		Tic(use);
-		EXPECT_TRUE(Calls("P_StartConversation").empty()) << c.what;
+		EXPECT_EQ(player.ConversationNPC.Get(), nullptr) << c.what;
 		talker->Conversation = nullptr;
 		talker->Destroy();
 		pawn->Destroy();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameflow/g_players.h"
+#include "player/d_player.h"
 #include "player/p_conversation.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_uselines.h"
@@ -26,6 +28,31 @@ protected:
 		talker = Solid(x + 50., y, 3.);
 		talker->health = 50;
 		talker->Conversation = &page;
+		// A player that is not the console player, so that no menu opens:
+		// a started conversation shows in its record.
+		player->player = &players[1];
+		ForgetTalk();
+	}
+
+	void TearDown() override
+	{
+		ForgetTalk();
+		player->player = nullptr;
+		CheckPositionTest::TearDown();
+	}
+
+	void ForgetTalk()
+	{
+		players[1].ConversationNPC = nullptr;
+		players[1].ConversationPC = nullptr;
+		players[1].ConversationFaceTalker = false;
+	}
+
+	// The talker the player started a conversation with, or null.
+	AActor *TalkingTo() const
+	{
+		return players[1].ConversationPC == player && players[1].ConversationFaceTalker ? players[1].ConversationNPC.Get()
+		                                                                                 : nullptr;
 	}
 
 	FCalvurDialogueNode page;
@@ -37,15 +64,15 @@ protected:
 TEST_F(TalkFacingTest, NothingInFrontLooksAheadThenToEitherSide)
 {
 	EXPECT_FALSE(P_TalkFacing(player));
-	EXPECT_EQ(CountCalls("P_StartConversation"), 0);
+	EXPECT_EQ(TalkingTo(), nullptr);
 
 	// Straight ahead and the first side look miss; the other side finds it.
 	for (double angle : {90. / 16, -90. / 16})
 	{
-		StandInLog.Calls.Clear();
+		ForgetTalk();
 		player->angle = DAngle(angle);
 		EXPECT_TRUE(P_TalkFacing(player)) << angle;
-		EXPECT_TRUE(Recorded(StandInCall("P_StartConversation", talker, player, true, true))) << angle;
+		EXPECT_EQ(TalkingTo(), talker) << angle;
 	}
 }
 
@@ -53,7 +80,7 @@ TEST_F(TalkFacingTest, OnlyTheLivingAtPeaceWithAConversationTalk)
 {
 	player->angle = DAngle(0.);
 	EXPECT_TRUE(P_TalkFacing(player));
-	EXPECT_TRUE(Recorded(StandInCall("P_StartConversation", talker, player, true, true)));
+	EXPECT_EQ(TalkingTo(), talker);
 
 	// A willing talker on the first side look, nearer than the one ahead,
 	// shows that the search ends at the first actor found.
@@ -77,12 +104,12 @@ TEST_F(TalkFacingTest, OnlyTheLivingAtPeaceWithAConversationTalk)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		ForgetTalk();
 		talker->health = c.health;
 		talker->flags4 = c.flags4;
 		talker->Conversation = c.conversation ? &page : nullptr;
 		EXPECT_FALSE(P_TalkFacing(player)) << c.what;
-		EXPECT_EQ(CountCalls("P_StartConversation"), 0) << c.what;
+		EXPECT_EQ(TalkingTo(), nullptr) << c.what;
 	}
 }
 
