@@ -15,6 +15,7 @@
 #include "playsim/tick_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
+#include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
 
