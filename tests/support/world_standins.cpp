@@ -8,7 +8,6 @@
 #include "mapspecials/p_things.h"
 #include "mapspecials/mapspecials_standins.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
@@ -19,7 +18,6 @@ void ResetWorldStandIns()
 {
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
-	PlayerStandIn = FPlayerStandIn();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();
