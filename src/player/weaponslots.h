@@ -64,10 +64,22 @@ public:
 	AWeapon *PickPrevWeapon(player_t *player);
 };
 
-// Reads a weapon index from a net command (one byte, or two when the first
-// has bit 7 set) and returns that weapon of the network weapon list, or null
-// when the index is out of range. Until the list exists, it is always empty.
+// The weapon index tables of net commands and demos: index to class (entry
+// 0 is null) and class to index (null and unknown classes are 0).
+extern TArray<PClassActor *> Weapons_ntoh;
+extern TMap<PClassActor *, int> Weapons_hton;
+
+// Writes the class's index to the net command stream: one byte below 128,
+// else (index & 0x7F) | 0x80 and index >> 7.
+void Net_WriteWeapon(PClassActor *type);
+// Reads a weapon index from a net command and returns that weapon class, or
+// null when the index is out of range.
 PClassActor *Net_ReadWeapon(uint8_t **stream);
+// The demo's "WEAP" chunk: a 16-bit big-endian table size N, then the
+// names of the classes 1 to N - 1. Reading stops at end; indices whose
+// names are missing, cut off or unknown read as null.
+void P_WriteDemoWeaponsChunk(uint8_t **stream);
+void P_ReadDemoWeaponsChunk(uint8_t **stream, const uint8_t *end);
 // Runs the weapon-slot commands of the key-configuration lumps again, on
 // slots.
 void P_PlaybackKeyConfWeapons(FWeaponSlots *slots);
