@@ -15,6 +15,9 @@ IMPLEMENT_POINTER(prev)
 IMPLEMENT_POINTERS_END
 
 FCajunMaster bglobal;
+
+CVAR(Bool, bot_observer, false, 0)
+
 int BotWTG;
 double BotSupportCycles;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
@@ -92,3 +93,7 @@ extern double BotSupportCycles;
 // Applies the built-in weapon hints of the bots to the weapon classes;
 // while the actor classes are built.
 void InitBotStuff();
+
+// On: players without a bot watch only; they can neither fire nor use the
+// extra weapon buttons.
+EXTERN_CVAR(Bool, bot_observer)

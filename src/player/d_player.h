@@ -256,6 +256,12 @@ enum
 	BT_CROUCH = 0x8,
 	BT_TURN180 = 0x10,
 	BT_ALTATTACK = 0x20,
+	BT_RELOAD = 0x40,
+	BT_ZOOM = 0x80,
+	BT_USER1 = 0x200000,
+	BT_USER2 = 0x400000,
+	BT_USER3 = 0x800000,
+	BT_USER4 = 0x1000000,
 };
 
 // Bits of a morphed player's morph style.

@@ -126,11 +126,6 @@ int player_t::GetSpawnClass()
 	return defaults != nullptr ? defaults->SpawnMask : 0;
 }
 
-// No weapon class carries a network number yet.
-void P_SetupWeapons_ntohton()
-{
-}
-
 namespace
 {
 

@@ -359,6 +359,7 @@ void player_t::TickPSprites()
 		else
 			pspr->Tick();
 	}
+	P_TickWeapon(this);
 }
 
 void player_t::DestroyPSprites()

@@ -94,11 +94,77 @@ private:
 	int StateTics(FState *state) const;
 };
 
+// Bits of player_t::WeaponState: what the ready weapon's current stretch of
+// states allows. A_WeaponReady grants them; a new state on the weapon layer
+// withdraws all but WSF_SWITCH_DISABLED, WSF_REFIRE_SWITCH_OK and 0xF000.
+enum EWeaponState
+{
+	WSF_FIRE_OK = 0x1,
+	WSF_BOBBING = 0x2,
+	WSF_ALTFIRE_OK = 0x4,
+	WSF_SWITCH_OK = 0x8,
+	WSF_SWITCH_DISABLED = 0x10, // requested changes are thrown away
+	WSF_RELOAD_OK = 0x20,
+	WSF_ZOOM_OK = 0x40,
+	WSF_REFIRE_SWITCH_OK = 0x80, // a pending change stops A_ReFire
+	WSF_USER1_OK = 0x100,
+	WSF_USER2_OK = 0x200,
+	WSF_USER3_OK = 0x400,
+	WSF_USER4_OK = 0x800,
+};
+
+// Flags of A_WeaponReady.
+enum EWeaponReadyFlags
+{
+	WRDY_NOBOB = 0x1,
+	WRDY_NOSWITCH = 0x2,
+	WRDY_NOPRIMARY = 0x4,
+	WRDY_NOSECONDARY = 0x8,
+	WRDY_ALLOWRELOAD = 0x10,
+	WRDY_ALLOWZOOM = 0x20,
+	WRDY_DISABLESWITCH = 0x40,
+	WRDY_ALLOWUSER1 = 0x80,
+	WRDY_ALLOWUSER2 = 0x100,
+	WRDY_ALLOWUSER3 = 0x200,
+	WRDY_ALLOWUSER4 = 0x400,
+};
+
+class AWeapon;
+
 // Sets the layer of that ID of the player (made when missing) to the state.
 void P_SetPsprite(player_t *player, PSPLayers id, FState *state, bool pending = false);
-// Lowers the weapon in hand, so that the pending one can come up.
+// Starts lowering the weapon in hand, so that the pending one can come up.
 void P_DropWeapon(player_t *player);
-// Raises the pending weapon.
+// Makes the pending weapon the ready one and starts raising it.
 void P_BringUpWeapon(player_t *player);
-// The weapon bob offsets at the fraction of the tic the view is drawn at.
+// Destroys every layer and raises the ready weapon again (at once with
+// startweaponup); for a new body.
+void P_SetupPsprites(player_t *player, bool startweaponup);
+// Start an attack of the ready weapon: the given state, or null for the
+// weapon's own attack state.
+void P_FireWeapon(player_t *player, FState *state);
+void P_FireWeaponAlt(player_t *player, FState *state);
+// The change and fire checks of the weapon pass.
+void P_CheckWeaponSwitch(player_t *player);
+void P_CheckWeaponFire(player_t *player);
+// The weapon pass that follows the layer pass of each tic.
+void P_TickWeapon(player_t *player);
+// Sets the flash layer to flash + index, when that stays inside the states
+// of the class that owns flash.
+void P_SetSafeFlash(AWeapon *weapon, player_t *player, FState *flash, int index);
+
+// The steps of A_WeaponReady, each for an actor with a player only.
+void DoReadyWeaponToSwitch(AActor *self, bool switchable = true);
+void DoReadyWeaponToFire(AActor *self, bool primary = true, bool secondary = true);
+void DoReadyWeaponToBob(AActor *self);
+void DoReadyWeaponToGeneric(AActor *self, int flags);
+void DoReadyWeaponDisableSwitch(AActor *self, bool disable);
+// A_WeaponReady with every permission.
+void DoReadyWeapon(AActor *self);
+void A_WeaponReady(AActor *self, int flags);
+void A_ReFire(AActor *self, FState *state = nullptr);
+
+// The bob offset of the player's weapon layers at the tic fraction; 0, 0
+// for a weapon that does not bob.
 void P_BobWeapon(player_t *player, float *x, float *y, double ticfrac);
+

@@ -7,9 +7,6 @@
 
 class AActor;
 
-// Sets up the weapon layers of a new body; startweaponup raises the weapon
-// at once.
-void P_SetupPsprites(player_t *player, bool startweaponup);
 // Forgets the smoothing of the local player's predicted movement.
 void P_PredictionLerpReset();
 // Damage from a hard landing.

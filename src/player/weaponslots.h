@@ -19,6 +19,13 @@ enum
 	NUM_WEAPON_SLOTS = 10,
 };
 
+enum ESlotAddResult
+{
+	SLOTADD_EXISTS = 0,
+	SLOTADD_ADDED = 1,
+	SLOTADD_FULL = 2,
+};
+
 struct FWeaponSlotEntry
 {
 	PClassActor *WeaponClass = nullptr;
@@ -33,6 +40,21 @@ class FWeaponSlot
 public:
 	TArray<FWeaponSlotEntry> Entries;
 
+	// Appends a weapon class with Position -1; true when it is in the slot
+	// afterwards. A class that is no weapon is refused with a message; an
+	// unknown name quietly.
+	bool AddWeapon(PClassActor *type);
+	bool AddWeapon(const char *type);
+	// Adds the space-separated class names, after emptying the slot with
+	// clear.
+	void AddWeaponList(const char *list, bool clear);
+	// The class's index in the slot, or -1.
+	int LocateWeapon(PClassActor *type) const;
+	// Spreads the sort keys of the entries evenly over 0x80 .. 0xFF80 (one
+	// entry: 0x8000), and sorts by them, keeping the order of equal keys.
+	void SetInitialPositions();
+	void Sort();
+
 	// The weapon of this slot the player's number key chooses; checkammo
 	// passes over weapons without ammunition. Until the choice exists, the
 	// least version records the call and answers the ready weapon.
@@ -45,6 +67,15 @@ class FWeaponSlots
 {
 public:
 	FWeaponSlot Slots[NUM_WEAPON_SLOTS];
+
+	void Clear();
+	// The first slot holding the class, and its index there.
+	bool LocateWeapon(PClassActor *type, int *slot = nullptr, int *index = nullptr) const;
+	// Adds a class's default slot entry: SLOTADD_EXISTS when it is in any
+	// slot, SLOTADD_ADDED, or SLOTADD_FULL when the slot refused it.
+	int AddDefaultWeapon(int slot, PClassActor *type);
+	// Prints the slots 1 to 9, then 0, as configuration lines.
+	void PrintSettings() const;
 
 	// Adds a weapon to a slot; feedback when the player is the local one.
 	// The default form adds it only when it is in no slot yet. Until the
@@ -64,10 +95,22 @@ public:
 	AWeapon *PickPrevWeapon(player_t *player);
 };
 
-// Reads a weapon index from a net command (one byte, or two when the first
-// has bit 7 set) and returns that weapon of the network weapon list, or null
-// when the index is out of range. Until the list exists, it is always empty.
+// The weapon index tables of net commands and demos: index to class (entry
+// 0 is null) and class to index (null and unknown classes are 0).
+extern TArray<PClassActor *> Weapons_ntoh;
+extern TMap<PClassActor *, int> Weapons_hton;
+
+// Writes the class's index to the net command stream: one byte below 128,
+// else (index & 0x7F) | 0x80 and index >> 7.
+void Net_WriteWeapon(PClassActor *type);
+// Reads a weapon index from a net command and returns that weapon class, or
+// null when the index is out of range.
 PClassActor *Net_ReadWeapon(uint8_t **stream);
+// The demo's "WEAP" chunk: a 16-bit big-endian table size N, then the
+// names of the classes 1 to N - 1. Reading stops at end; indices whose
+// names are missing, cut off or unknown read as null.
+void P_WriteDemoWeaponsChunk(uint8_t **stream);
+void P_ReadDemoWeaponsChunk(uint8_t **stream, const uint8_t *end);
 // Runs the weapon-slot commands of the key-configuration lumps again, on
 // slots.
 void P_PlaybackKeyConfWeapons(FWeaponSlots *slots);

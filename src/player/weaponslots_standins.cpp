@@ -1,6 +1,4 @@
-// The least versions of the slot assignment that the net commands call: the
-// index is read as the wire form gives it, and the network weapon list is
-// still empty.
+// The least versions of the slot assignment that the net commands call.
 
 #include "player/weaponslots.h"
 
@@ -39,15 +37,6 @@ void FWeaponSlots::SendDifferences(int playernum, const FWeaponSlots &)
 void P_PlaybackKeyConfWeapons(FWeaponSlots *)
 {
 	StandInLog.Record("P_PlaybackKeyConfWeapons");
-}
-
-PClassActor *Net_ReadWeapon(uint8_t **stream)
-{
-	int index = *(*stream)++;
-	if (index & 0x80)
-		index = (index & 0x7F) | (*(*stream)++ << 7);
-	StandInLog.Record("Net_ReadWeapon", index);
-	return nullptr;
 }
 
 AWeapon *FWeaponSlot::PickWeapon(player_t *player, bool checkammo)

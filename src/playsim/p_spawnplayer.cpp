@@ -15,6 +15,7 @@
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
+#include "player/p_pspr.h"
 #include "player/p_spawnplayer_standins.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"

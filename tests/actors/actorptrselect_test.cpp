@@ -9,7 +9,6 @@
 #include "actors/info.h"
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -41,13 +40,12 @@ protected:
 TEST_F(PointerSelectorTest, SelectorsPickByGroupInOrder)
 {
 	std::map<std::string, AActor *> named = {{"null", nullptr}};
-	for (const char *tag : {"self", "target", "master", "tracer", "aimed", "partner", "stray"})
+	for (const char *tag : {"self", "target", "master", "tracer", "partner", "stray"})
 		named[tag] = Make(tag);
 	named["pawn1"] = MakePlayer(0, Pawn, "pawn1");
 	named["pawn3"] = MakePlayer(2, Pawn, "pawn3");
 	named["pawn1"]->target = named["target"];
 	players[0].ConversationNPC = named["partner"];
-	PlayerStandIn.SlopeTarget = named["aimed"];
 
 	AActor *self = named["self"];
 	self->target = named["target"];
@@ -74,15 +72,12 @@ TEST_F(PointerSelectorTest, SelectorsPickByGroupInOrder)
 	    {"self", 0x10, "self"},        // player bits on a non-player
 	    {"self", 0x10 | 0x2, "target"},
 	    {"self", 0x20, "self"},
-	    {"pawn1", 0x10, "aimed"},
-	    {"pawn1", 0x10 | 0x2, "aimed"},
 	    {"pawn1", 0x20, "partner"},
 	    {"pawn1", 0x30 | 0x2, "target"}, // both player bits go on to the actor group
 	    {"pawn1", 0x30, "pawn1"},
 	    {"self", 0x4000, "pawn3"},
 	    {"target", 0x4000, "null"},
 	    {"stray", 0x4000, "null"},
-	    {"self", 0x8000, "aimed"},
 	    {"self", 0x40, "pawn1"},
 	    {"null", 0x40, "pawn1"},
 	    {"pawn3", 0x40, "pawn1"},
@@ -98,16 +93,6 @@ TEST_F(PointerSelectorTest, SelectorsPickByGroupInOrder)
 		EXPECT_EQ(COPY_AAPTR(named[c.Origin], c.Selector), named[c.Expected])
 		    << c.Origin << " with " << std::hex << c.Selector;
 	}
-}
-
-TEST_F(PointerSelectorTest, AimSelectorsAskTheBulletSlopeWithPortalRestriction)
-{
-	AActor *pawn = MakePlayer(0, Pawn, "pawn1");
-	AActor *monster = Make("monster");
-	COPY_AAPTR(pawn, 0x10);
-	COPY_AAPTR(monster, 0x8000);
-	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("P_BulletSlope", pawn, 32),
-	                              ExpectCall("P_BulletSlope", monster, 32)}));
 }
 
 TEST_F(PointerSelectorTest, ALinkToAnActorBeingDestroyedReadsAsNullAndIsCleared)

@@ -567,13 +567,13 @@ TEST_F(SetupLevelTest, DeathmatchSpawnsThePlayersAfterPolyobjectsAndPortals)
 	LoadMap(map);
 	deathmatch = 1;
 	P_SetupLevel("MAP01", 0);
-	// The new body's weapon layers mark the spawn.
-	const std::vector<std::string> calls =
-	    CallsOf({"PO_Init", "P_FinalizePortals", "P_SetupPsprites", "AnnounceGameStart", "P_ResetSightCounters"});
+	// The new body's enter scripts mark the spawn.
+	const std::vector<std::string> calls = CallsOf({"PO_Init", "P_FinalizePortals",
+	    "FBehavior::StaticStartTypedScripts", "AnnounceGameStart", "P_ResetSightCounters"});
 	ASSERT_EQ(calls.size(), 5u);
 	EXPECT_EQ(calls[0], "PO_Init()");
 	EXPECT_EQ(calls[1], "P_FinalizePortals()");
-	EXPECT_EQ(calls[2].rfind("P_SetupPsprites(", 0), 0u) << calls[2];
+	EXPECT_EQ(calls[2].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[2];
 	EXPECT_EQ(calls[3], "AnnounceGameStart()");
 	EXPECT_EQ(calls[4], "P_ResetSightCounters(true)");
 	// The player stands at the deathmatch start, the only body.
@@ -597,10 +597,10 @@ TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
 		level.flags2 = LEVEL2_RANDOMPLAYERSTARTS | (raised ? uint32_t(LEVEL2_SPAWNWITHWEAPONRAISED) : 0u);
 		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
-		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "P_SetupPsprites"});
+		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "FBehavior::StaticStartTypedScripts"});
 		ASSERT_EQ(calls.size(), 2u);
 		EXPECT_EQ(calls[0], "P_FinalizePortals()");
-		EXPECT_EQ(calls[1].rfind("P_SetupPsprites(", 0), 0u) << calls[1];
+		EXPECT_EQ(calls[1].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[1];
 		// The map's one start is the random pick.
 		ASSERT_NE(players[0].mo, nullptr);
 		EXPECT_EQ(players[0].mo->pos.X, 128);

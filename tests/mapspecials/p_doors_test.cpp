@@ -10,7 +10,6 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_plats.h"
 #include "mover_level_testing.h"
-#include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "saved_keys_testing.h"
 #include "support/fixed_class.h"

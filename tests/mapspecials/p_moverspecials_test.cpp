@@ -12,7 +12,6 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mover_level_testing.h"
-#include "player/player_standins.h"
 #include "support/lock_defs.h"
 
 namespace

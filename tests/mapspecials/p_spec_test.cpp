@@ -18,7 +18,6 @@
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/playsim_testing.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"
@@ -103,7 +102,6 @@ protected:
 	static void ResetStandIns()
 	{
 		StandInLog.Calls.Clear();
-		PlayerStandIn = FPlayerStandIn();
 		CombatStandIn = FCombatStandIn();
 	}
 

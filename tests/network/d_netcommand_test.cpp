@@ -16,6 +16,7 @@
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/m_cheat.h"
+#include "player/weaponslots.h"
 #include "playsim/standinlog.h"
 #include "support/developer_level.h"
 #include "support/grid_level.h"
@@ -749,6 +750,16 @@ TEST_F(NetCommandTest, MorphReportsOnlyToTheConsolePlayer)
 
 TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)
 {
+	// Weapon indices 1 and 4 (one byte) and 129 (two bytes) name classes;
+	// 132 is past the table.
+	auto *actor = static_cast<PClassActor *>(RUNTIME_CLASS(AActor));
+	Weapons_ntoh.Resize(130);
+	for (PClassActor *&entry : Weapons_ntoh)
+		entry = nullptr;
+	Weapons_ntoh[1] = actor;
+	Weapons_ntoh[4] = actor;
+	Weapons_ntoh[129] = dyn_cast<PClassActor>(PClass::FindClass("TestMonster"));
+	ASSERT_NE(Weapons_ntoh[129], nullptr);
 	players[0].weapons.Slots[3].Entries.Push(FWeaponSlotEntry{});
 	players[1].weapons.Slots[2].Entries.Push(FWeaponSlotEntry{});
 	Execute(DEM_SETSLOT, {3, 2, 0x01, 0x81, 0x01});
@@ -757,14 +768,11 @@ TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)
 	Execute(DEM_SETSLOTPNUM, {1, 2, 1, 0x04});
 	EXPECT_EQ(players[1].weapons.Slots[2].Entries.Size(), 0u);
 	EXPECT_EQ(Execute(DEM_SETSLOTPNUM, {200, 2, 1, 0x84, 0x01}), 5);
+	Weapons_ntoh.Clear();
 	const std::vector<std::string> expected = {
-	    "Net_ReadWeapon(1)",
-	    "FWeaponSlots::AddSlot(3, null, true)",
-	    "Net_ReadWeapon(129)",
-	    "FWeaponSlots::AddSlot(3, null, true)",
-	    "Net_ReadWeapon(4)",
-	    "FWeaponSlots::AddSlot(2, null, false)",
-	    "Net_ReadWeapon(132)",
+	    "FWeaponSlots::AddSlot(3, Actor, true)",
+	    "FWeaponSlots::AddSlot(3, TestMonster, true)",
+	    "FWeaponSlots::AddSlot(2, Actor, false)",
 	};
 	ASSERT_EQ(StandInLog.Calls.Size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)

@@ -289,14 +289,19 @@ TEST_F(WeaponTest, AnEmptyWeaponSwitchesOnlyWhenAsked)
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
 	EXPECT_FALSE(rifle->CheckAmmo(FIRE_PRIMARY, true));
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), spare);
-	EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("P_DropWeapon", body, rifle)});
+	// The rifle in hand is being lowered for the spare.
+	auto loweredState = [&]() -> FState * {
+		DPSprite *layer = players[0].FindPSprite(LAYER_WEAPON);
+		return layer != nullptr ? layer->CurState : nullptr;
+	};
+	EXPECT_EQ(loweredState(), rifle->FindState(FName("Deselect")));
 
 	// Either mode switches once, when both fail.
-	StandInLog.Calls.Clear();
+	players[0].DestroyPSprites();
 	players[0].PendingWeapon = WP_NOCHANGE;
 	EXPECT_FALSE(rifle->CheckAmmo(FIRE_EITHER, true));
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), spare);
-	EXPECT_EQ(StandInCalls().size(), 1u);
+	EXPECT_EQ(loweredState(), rifle->FindState(FName("Deselect")));
 	StandInLog.Calls.Clear();
 	players[0].PendingWeapon = WP_NOCHANGE;
 	rifle->Ammo2->Amount = 3;

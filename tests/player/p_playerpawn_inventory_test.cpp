@@ -15,9 +15,9 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "support/item_scripts.h"
 #include "support/state_table_driver.h"
+#include "player/p_pspr.h"
 #include "support/world_standins.h"
 
 namespace
@@ -52,6 +52,8 @@ protected:
 		players[0].PendingWeapon = nullptr;
 		players[0].ReadyWeapon = nullptr;
 		players[0].timefreezer = 0;
+		players[0].WeaponState = 0;
+		players[0].DestroyPSprites();
 		ResetWorldStandIns();
 	}
 
@@ -137,21 +139,22 @@ TEST_F(PawnItemsTest, PickNewWeaponLowersTheOneInHandOrRaisesTheNewOne)
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
 	EXPECT_EQ(StandInCalls(), PawnItemsLog());
 
+	// Empty hands: the new weapon comes up at once.
 	AWeapon *best = Weapon("best", 10);
-	StandInLog.Calls.Clear();
+	Body->weaponspecial = 5;
 	EXPECT_EQ(Body->PickNewWeapon(nullptr), best);
-	EXPECT_EQ(players[0].PendingWeapon, best);
-	PawnItemsLog calls = StandInCalls();
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls.back(), ExpectCall("P_BringUpWeapon", static_cast<AActor *>(Body), static_cast<AActor *>(best)));
+	EXPECT_EQ(players[0].ReadyWeapon, best);
+	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
+	EXPECT_EQ(Body->weaponspecial, 0);
 
+	// A weapon in hand is lowered for it, which allows the switch again.
 	AWeapon *held = Weapon("held", 50);
 	players[0].ReadyWeapon = held;
-	StandInLog.Calls.Clear();
+	players[0].WeaponState = WSF_SWITCH_DISABLED;
 	EXPECT_EQ(Body->PickNewWeapon(nullptr), best);
-	calls = StandInCalls();
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls.back(), ExpectCall("P_DropWeapon", static_cast<AActor *>(Body), static_cast<AActor *>(held)));
+	EXPECT_EQ(players[0].PendingWeapon, best);
+	EXPECT_EQ(players[0].ReadyWeapon, held);
+	EXPECT_EQ(players[0].WeaponState, 0);
 }
 
 TEST_F(PawnItemsTest, CheckWeaponSwitchReplacesOnlyAWimpyWeaponOrEmptyHands)
@@ -246,12 +249,14 @@ TEST_F(PawnItemsTest, RemovingTheSelectionMovesItAlongTheBarAndRemovingTheWeapon
 	players[0].ReadyWeapon = held;
 	players[0].refire = 3;
 	Body->RemoveInventory(held);
-	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
+	// Nothing left in hand: the other weapon comes up at once.
+	EXPECT_EQ(players[0].ReadyWeapon, spare);
 	EXPECT_EQ(players[0].refire, 0);
-	EXPECT_EQ(players[0].PendingWeapon, spare);
+	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
 
 	// A pending weapon taken away is no change.
 	players[0].ReadyWeapon = nullptr;
+	players[0].PendingWeapon = spare;
 	Body->RemoveInventory(spare);
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
 }

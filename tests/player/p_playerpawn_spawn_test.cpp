@@ -15,7 +15,6 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "support/grid_level.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"

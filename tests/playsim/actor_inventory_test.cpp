@@ -17,7 +17,6 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/playsim_testing.h"
 #include "playsim/standinlog.h"
 #include "support/fixed_class.h"
@@ -130,7 +129,6 @@ protected:
 		Load();
 		ItemCalls.clear();
 		StandInLog.Calls.Clear();
-		PlayerStandIn = FPlayerStandIn();
 		SetDmflags(0, 0);
 		PClass *inventory = RUNTIME_CLASS(AInventory);
 		Plain = FixedClass("InvTestPlain", inventory);
@@ -164,7 +162,6 @@ protected:
 			players[i].ReadyWeapon = nullptr;
 			players[i].PendingWeapon = nullptr;
 		}
-		PlayerStandIn = FPlayerStandIn();
 		SetDmflags(0, 0);
 		level.total_items = level.total_monsters = 0;
 		GridLevelTest::TearDown();

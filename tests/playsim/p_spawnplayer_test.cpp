@@ -19,6 +19,9 @@
 #include "objects/symbols.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
+#include "player/a_weapons.h"
+#include "player/d_player.h"
+#include "player/p_pspr.h"
 #include "playsim/actor_random.h"
 #include "playsim/mapthing_testing.h"
 #include "scripting/vm/vmfunction.h"
@@ -102,7 +105,7 @@ protected:
 	static std::vector<std::string> Services()
 	{
 		static const std::set<std::string> names = {"P_PredictionLerpReset",
-		    "P_SetupPsprites", "FBehavior::StaticStartTypedScripts",
+		    "FBehavior::StaticStartTypedScripts",
 		    "FBehavior::StaticStopMyScripts", "P_SpawnTeleportFog"};
 		std::vector<std::string> calls;
 		// The reset comes before every other service of a spawn.
@@ -144,9 +147,16 @@ TEST_F(SpawnPlayerTest, EnteringTheLevel)
 	players[0].playerstate = EPlayerState::Enter;
 	players[0].fixedcolormap = 3;
 	players[0].damagecount = 9;
+	// A layer left from before and a change to no weapon: the new body's
+	// weapon layers start afresh, with no weapon coming.
+	new DPSprite(&players[0], nullptr, 5);
+	players[0].PendingWeapon = nullptr;
 	FPlayerStart start = Start(1, 0, 90);
 	AActor *body = SpawnPlayer(&start, 0);
 	ASSERT_NE(body, nullptr);
+	EXPECT_EQ(players[0].psprites, nullptr);
+	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), WP_NOCHANGE);
+	EXPECT_EQ(players[0].ReadyWeapon, nullptr);
 
 	EXPECT_EQ(body->GetClass(), pawn);
 	EXPECT_EQ(body->pos, DVector3(start.pos.XY(), 0.));
@@ -166,7 +176,6 @@ TEST_F(SpawnPlayerTest, EnteringTheLevel)
 
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
-	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 4, body, true, 0, false),
 	};
 	EXPECT_EQ(Services(), expected);
@@ -188,7 +197,6 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
 	    Call("FBehavior::StaticStopMyScripts", old),
-	    Call("P_SetupPsprites", body, true),
 	    Call("FBehavior::StaticStartTypedScripts", 4, body, true, 0, false),
 	};
 	EXPECT_EQ(Services(), expected);
@@ -238,7 +246,6 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 
 	const std::vector<std::string> expected = {
 	    Call("P_PredictionLerpReset"),
-	    Call("P_SetupPsprites", body, false),
 	    Call("FBehavior::StaticStartTypedScripts", 2, body, true, 0, false),
 	};
 	EXPECT_EQ(Services(), expected);

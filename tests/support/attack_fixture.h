@@ -24,7 +24,6 @@
 #include "gameflow/gi.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"

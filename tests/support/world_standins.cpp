@@ -9,7 +9,6 @@
 #include "mapspecials/p_things.h"
 #include "mapspecials/mapspecials_standins.h"
 #include "player/d_player.h"
-#include "player/player_standins.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
@@ -63,7 +62,6 @@ void ResetWorldStandIns()
 	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
-	PlayerStandIn = FPlayerStandIn();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();

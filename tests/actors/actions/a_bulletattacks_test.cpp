@@ -64,6 +64,16 @@ protected:
 		    {});
 	}
 
+	// The shooting player stands in the room at the origin, where its
+	// hitscan aim looks for targets.
+	void MakeAimingPlayer()
+	{
+		MakeShooterPlayer();
+		// Linked only: its size stays, which the missile spawn measures.
+		Player->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		Player->SetOrigin(0., 0., 0., false);
+	}
+
 	PClassActor *BulletPuff = nullptr;
 };
 
@@ -93,11 +103,11 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 
 TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 {
-	MakeShooterPlayer();
+	MakeAimingPlayer();
 	Player->angle = DAngle(90.);
 	Weapon->AttackSound = FSoundID(9);
-	PlayerStandIn.SlopePitch = DAngle(2.);
-	const ABulletattacksLog preamble = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	Player->pitch = DAngle(2.); // nothing to aim at: the view pitch
+	const ABulletattacksLog preamble = {ExpectCall("APlayerPawn::PlayAttacking2", Player),
 	    ExpectCall("S_Sound", Player, 1, FSoundID(9), 1., 1.)};
 
 	struct Case
@@ -110,10 +120,10 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 	{
 		ResetWorldStandIns();
 		ShotMeetsVictim();
-		MakeShooterPlayer();
+		MakeAimingPlayer();
 		Player->angle = DAngle(90.);
 		Weapon->AttackSound = FSoundID(9);
-		PlayerStandIn.SlopePitch = DAngle(2.);
+		Player->pitch = DAngle(2.); // nothing to aim at: the view pitch
 		players[0].refire = int16_t(c.Refire);
 
 		pr_cwbullet.Init(21);
@@ -163,11 +173,11 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 	{
 		ResetWorldStandIns();
 		ShotMeetsVictim();
-		MakeShooterPlayer();
+		MakeAimingPlayer();
 		Weapon->AttackSound = FSoundID(4);
 		// The last attack was the alternate one: its ammunition is the second.
 		LoadWeapon(1, c.AmmoOk ? 1 : 0);
-		PlayerStandIn.SlopePitch = DAngle(1.);
+		Player->pitch = DAngle(1.); // nothing to aim at: the view pitch
 		Weapon->bAltFire = true;
 		pr_cwbullet.Init(3);
 		ABulletattacksLog expected;
@@ -175,8 +185,6 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		{
 			if (c.Animation)
 				expected.push_back(ExpectCall("APlayerPawn::PlayAttacking2", Player));
-			if (c.Slope)
-				expected.push_back(ExpectCall("P_BulletSlope", Player, 0));
 			expected.push_back(ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.));
 			DAngle angle = DAngle(4.), pitch = DAngle(c.Slope ? 1. : 0.) + DAngle(2.);
 			if (!c.Exact)
@@ -212,13 +220,13 @@ TEST_F(BulletAttackTest, WeaponActionsNeedAPlayer)
 
 TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 {
-	MakeShooterPlayer();
+	MakeAimingPlayer();
 	Player->angle = DAngle(0.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	// The spawn keeps the class's pitch; the stand-in face turns nothing.
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 20;
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->pitch = DAngle(-10.);
-	PlayerStandIn.SlopePitch = DAngle(3.);
+	Player->pitch = DAngle(3.); // nothing to aim at: the view pitch
 	// The shot meets nothing and leaves no puff; the marking shot leaves a
 	// puff at the end of its ray.
 	TraceStandIn = FTraceStandIn();
@@ -231,7 +239,7 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	        ClassCell(rocketclass), VMValue(12.), VMValue(5.)},
 	    {});
 	DAngle side = DAngle(-90.);
-	ABulletattacksLog expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player), ExpectCall("P_BulletSlope", Player, 0),
+	ABulletattacksLog expected = {ExpectCall("APlayerPawn::PlayAttacking2", Player),
 	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.)};
 	const ABulletattacksLog shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
 	expected.push_back(shot[0]);

@@ -187,9 +187,9 @@ TEST_F(CheckLOFTest, TheStartHeight)
 	pawn->Height = 56;
 	static_cast<APlayerPawn *>(pawn)->AttackZOffset = 8;
 	players[0].crouchfactor = 0.5;
-	PlayerStandIn.SlopeTarget = Victim; // what the pawn aims at
+	pawn->target = Victim; // named, so that no aim looks for one
 	StandInLog.Calls.Clear();
-	Check(pawn, 0x80000 | 0x2, 0, 0, {VMValue(0.), VMValue(0.), VMValue(0.5)});
+	Check(pawn, 0x80000 | 0x2, 0, 0, {VMValue(0.), VMValue(0.), VMValue(0.5), VMValue(0.), VMValue(0x2)});
 	const std::string line = TraceLine();
 	EXPECT_EQ(StartOf(line), StartOf(ExpectCall("Trace", DVector3(0., 0., 14 + 28 + 4))));
 	EXPECT_NE(line.find(TailOf(8192., pawn)), std::string::npos) << line;

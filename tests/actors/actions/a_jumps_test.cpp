@@ -5,6 +5,7 @@
 
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
+#include "player/p_pspr.h"
 #include "support/attack_fixture.h"
 
 namespace
@@ -228,14 +229,23 @@ TEST_F(JumpTest, SelectWeaponPendsACarriedWeaponOrPicksAnother)
 	empty->Owner = Player;
 	empty->Inv = Player->Inv;
 	Player->Inv = empty;
-	EXPECT_EQ(select(nullptr, 0), 0);
-	EXPECT_EQ(select(WeaponClass, 0), 0);
-	EXPECT_EQ(select(WeaponClass, 1), 1);
-	EXPECT_EQ(select(nullptr, 1), 1);
-	// The pawn picks the best weapon it carries that can fire, the one in
-	// hand, and lowers the one in hand for it.
-	const std::string lowered = ExpectCall("P_DropWeapon", Player, other);
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{lowered, lowered}));
+	// With the fallback the pawn picks the best weapon it carries that can
+	// fire, the one in hand, and lowers the one in hand for it: lowering
+	// allows the switch again.
+	struct Case
+	{
+		PClassActor *Class;
+		int Flags;
+		int Result;
+		bool Lowered;
+	} cases[] = {{nullptr, 0, 0, false}, {WeaponClass, 0, 0, false}, {WeaponClass, 1, 1, true}, {nullptr, 1, 1, true}};
+	for (const Case &c : cases)
+	{
+		players[0].WeaponState = WSF_SWITCH_DISABLED;
+		EXPECT_EQ(select(c.Class, c.Flags), c.Result) << c.Flags;
+		EXPECT_EQ(players[0].WeaponState, c.Lowered ? 0 : WSF_SWITCH_DISABLED) << c.Flags;
+	}
+	players[0].WeaponState = 0;
 	EXPECT_EQ(players[0].PendingWeapon, other);
 	// Not a player's pawn.
 	int result = -1;
