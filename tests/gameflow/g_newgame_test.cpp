@@ -12,6 +12,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "gameflow/g_statistics.h"
 #include "support/hud_harness.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
@@ -182,18 +183,20 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	paused = 1;
 	gameinfo.gametype = GAME_Yelk;
 	level.info = &TheDefaultLevelInfo;
+	LevelRecords.Resize(1);
 	G_InitNew("MAP01", false);
+	// The statistics start afresh with the new game.
+	EXPECT_EQ(LevelRecords.Size(), 0u);
 	const std::vector<std::string> expected = {
 	    "S_ResumeSound(false)",
 	    "CreateCustomStatusBar(1)",
 	    "P_ClearACSVars(true)",
-	    "STAT_StartNewGame(MAP01)",
 	    "FCajunMaster::Init()",
 	    "AM_LevelInit()",
 	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars", "STAT_StartNewGame",
+	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars",
 	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts",
 	              "P_StartLightning"}),
 	    expected);
@@ -205,10 +208,12 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 TEST_F(NewGameFlowTest, AMissingMapIsARecoverableError)
 {
 	const int seed = int(rngseed);
+	LevelRecords.Resize(1);
 	EXPECT_EQ(ErrorOf([] { G_InitNew("NOSUCH", false); }), "Could not find map NOSUCH\n");
 	// Nothing of the new game happened after the check.
 	EXPECT_EQ(int(rngseed), seed);
-	EXPECT_TRUE(Only({"STAT_StartNewGame"}).empty());
+	EXPECT_EQ(LevelRecords.Size(), 1u);
+	LevelRecords.Clear();
 }
 
 TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
@@ -221,11 +226,15 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	wadlevelinfos.Push(info);
 
 	HubInfos.Resize(2);
+	LevelRecords.Resize(1);
 	savegamerestore = true;
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, LEVEL_VISITED | LEVEL_NOINTERMISSION);
 	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 1u);
-	EXPECT_TRUE(Only({"STAT_StartNewGame", "P_ClearACSVars"}).empty());
+	EXPECT_TRUE(Only({"P_ClearACSVars"}).empty());
+	// The statistics are the savegame's to restore.
+	EXPECT_EQ(LevelRecords.Size(), 1u);
+	LevelRecords.Clear();
 	EXPECT_EQ(HubInfos.Size(), 2u);
 	savegamerestore = false;
 
@@ -274,7 +283,7 @@ TEST_F(NewGameFlowTest, TheNewGameResetsTimeStatesAndTheView)
 	EXPECT_TRUE(viewactive);
 	EXPECT_TRUE(usergame);
 	EXPECT_EQ(gamestate, InLevel);
-	EXPECT_EQ(Only({"STAT_StartNewGame"}), std::vector<std::string>{"STAT_StartNewGame(MAP01)"});
+	EXPECT_EQ(LevelRecords.Size(), 0u);
 }
 
 TEST_F(NewGameFlowTest, ATitleLevelIsNoUserGameWithAPlainBar)
