@@ -9,7 +9,9 @@
 
 FString G_BuildSaveName(const char *prefix, int slot)
 {
-	FString folder = Args->CheckValue("-savedir");
+	// Before start-up has read the command line there is no "-savedir".
+	const char *savedir = Args != nullptr ? Args->CheckValue("-savedir") : nullptr;
+	FString folder = savedir != nullptr ? savedir : "";
 	if (folder.IsEmpty())
 		folder = *save_dir;
 	if (folder.IsEmpty())
