@@ -17,7 +17,10 @@
 #include "network/d_protocol.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "resourcefiles/w_zip.h"
 #include "support/temp_dir.h"
+
+#include <zlib.h>
 
 namespace
 {
@@ -241,3 +244,185 @@ TEST_F(SaveGameTestGameTest, SavesAreRefusedOutsideAPlayableGame)
 }
 
 } // namespace
+
+namespace
+{
+
+// A stored zip entry holding the text.
+FCompressedBuffer SaveTestEntry(const std::string &text)
+{
+	FCompressedBuffer buffer{};
+	buffer.UnpackedSize = buffer.PackedSize = uint32_t(text.size());
+	buffer.ZipMethod = METHOD_STORED;
+	buffer.Payload = const_cast<char *>(text.data());
+	buffer.Checksum = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(text.data()), uInt(text.size())));
+	return buffer;
+}
+
+std::string SaveTestInfo(const char *engine, int version, const char *map, const char *extra = "")
+{
+	return FStringf("{\"Engine\": \"%s\", \"Save Version\": %d, \"Current Map\": \"%s\"%s}", engine, version, map,
+	    extra)
+	    .GetChars();
+}
+
+struct LoadRefusalCase
+{
+	const char *name;
+	std::vector<std::pair<std::string, std::string>> entries; // empty: not a zip at all
+	const char *message;                                       // %s: the file
+};
+
+} // namespace
+
+TEST_F(SaveGameTestGameTest, LoadsOfUnusableFilesAreRefusedAndTheGameGoesOn)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	const std::string globals = "{}";
+	const LoadRefusalCase cases[] = {
+	    {"not an archive", {}, "Could not read savegame '%s'\n"},
+	    {"no info", {{"globals.json", globals}}, "'%s' is not a valid savegame: Missing 'info.json'.\n"},
+	    {"info not an object", {{"info.json", "[1, 2]"}, {"globals.json", globals}}, "Failed to access savegame info\n"},
+	    {"another engine", {{"info.json", SaveTestInfo("OTHER", 4550, "MAP02")}},
+	        "Savegame is from another Quorvane-based engine: OTHER\n"},
+	    {"no engine", {{"info.json", SaveTestInfo("", 4550, "MAP02")}}, "Savegame is from an incompatible version\n"},
+	    {"older", {{"info.json", SaveTestInfo("THYRREL", 4549, "MAP02")}},
+	        "Savegame is from an incompatible version: 4549 (4550 is the oldest supported)\n"},
+	    {"newer", {{"info.json", SaveTestInfo("THYRREL", 4551, "MAP02")}},
+	        "Savegame is from an incompatible version: 4551 (4550 is the highest supported)\n"},
+	    {"game file missing", {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02", ", \"Game WAD\": \"gone.wad\"")}},
+	        "This savegame needs these wads:\ngone.wad\n"},
+	    {"both files missing",
+	        {{"info.json",
+	            SaveTestInfo("THYRREL", 4550, "MAP02", ", \"Game WAD\": \"gone.wad\", \"Map WAD\": \"maps.wad\"")}},
+	        "This savegame needs these wads:\ngone.wad, maps.wad\n"},
+	    {"map file missing",
+	        {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02", ", \"Game WAD\": \"testgame.wad\", \"Map WAD\": \"maps.wad\"")}},
+	        "This savegame needs these wads:\nmaps.wad\n"},
+	    {"no map", {{"info.json", SaveTestInfo("THYRREL", 4550, "")}}, "Savegame is missing the current map\n"},
+	    {"no globals", {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}},
+	        "'%s' is not a valid savegame: Missing 'globals.json'.\n"},
+	    {"globals not an object", {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}, {"globals.json", "7"}},
+	        "Failed to access savegame info\n"},
+	};
+	StartMap("MAP02");
+	sector_t *sectors = level.sectors.Data();
+	for (const LoadRefusalCase &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string file = Dir.File(std::string(c.name) + ".qvs");
+		if (c.entries.empty())
+		{
+			Dir.Write(std::string(c.name) + ".qvs", "no archive here, only text");
+		}
+		else
+		{
+			TArray<FString> names;
+			TArray<FCompressedBuffer> buffers;
+			for (auto &[name, text] : c.entries)
+			{
+				names.Push(name.c_str());
+				buffers.Push(SaveTestEntry(text));
+			}
+			ASSERT_TRUE(WriteZip(file.c_str(), names, buffers));
+		}
+		BackupSaveName = "before";
+		FPrintCapture capture;
+		LoadFromConsole(file);
+		EXPECT_EQ(capture.Text(), FStringf(c.message, file.c_str()).GetChars());
+		EXPECT_EQ(gameaction, EGameAction::Nothing);
+		EXPECT_EQ(gamestate, InLevel);
+		EXPECT_EQ(level.MapName, "MAP02");
+		EXPECT_EQ(level.sectors.Data(), sectors);
+		EXPECT_EQ(BackupSaveName, "before");
+	}
+	BackupSaveName = "";
+
+	// The engine's name is compared without regard to case.
+	TArray<FString> names;
+	names.Push("info.json");
+	names.Push("globals.json");
+	const std::string info = SaveTestInfo("thyrrel", 4550, "MAP01");
+	const std::string timed = "{\"ticrate\": 70, \"leveltime\": 700}";
+	TArray<FCompressedBuffer> buffers;
+	buffers.Push(SaveTestEntry(info));
+	buffers.Push(SaveTestEntry(timed));
+	const std::string file = Dir.File("lower.qvs");
+	ASSERT_TRUE(WriteZip(file.c_str(), names, buffers));
+	LoadFromConsole(file);
+	EXPECT_EQ(level.MapName, "MAP01");
+	// 700 tics at 70 a second are 350 at 35, and the tic of the load ran on.
+	EXPECT_EQ(level.time, 351);
+	EXPECT_EQ(BackupSaveName, file.c_str());
+}
+
+TEST_F(SaveGameTestGameTest, DamagedSavegamesAreRefusedWithoutReadingPastTheirEnd)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	const std::string good = Dir.File("good.qvs");
+	SaveFromConsole(good, "good");
+	const std::string bytes = Dir.Read("good.qvs");
+	ASSERT_GT(bytes.size(), 200u);
+
+	std::vector<std::pair<std::string, std::string>> damaged; // name, bytes
+	for (size_t length = 0; length < bytes.size(); length += 97)
+		damaged.push_back({FStringf("cut at %zu", length).GetChars(), bytes.substr(0, length)});
+	// The end record's directory offset past the end of the file.
+	{
+		std::string copy = bytes;
+		const size_t end = copy.rfind(std::string("PK\x05\x06", 4));
+		ASSERT_NE(end, std::string::npos);
+		const uint32_t past = uint32_t(copy.size() + 1000);
+		memcpy(&copy[end + 16], &past, 4);
+		damaged.push_back({"directory past the end", copy});
+	}
+	// The deflated data of "info.json" scrambled.
+	{
+		std::string copy = bytes;
+		const size_t at = copy.find("info.json");
+		ASSERT_NE(at, std::string::npos);
+		for (size_t i = at + 9; i < at + 9 + 40 && i < copy.size(); i++)
+			copy[i] = char(copy[i] ^ 0x5a);
+		damaged.push_back({"corrupt info", copy});
+	}
+	// "globals.json" claims far more text than its data holds, in the local
+	// header and the directory.
+	{
+		std::string copy = bytes;
+		for (size_t at = copy.find("globals.json"); at != std::string::npos; at = copy.find("globals.json", at + 1))
+		{
+			const bool central = copy.compare(at - 46, 4, std::string("PK\x01\x02", 4)) == 0;
+			const size_t sizefield = central ? at - 46 + 24 : at - 30 + 22;
+			const uint32_t huge = 0x7fffffff;
+			memcpy(&copy[sizefield], &huge, 4);
+		}
+		damaged.push_back({"oversized globals", copy});
+	}
+
+	sector_t *sectors = level.sectors.Data();
+	for (auto &[name, content] : damaged)
+	{
+		SCOPED_TRACE(name);
+		Dir.Write("damaged.qvs", content);
+		const std::string file = Dir.File("damaged.qvs");
+		FPrintCapture capture;
+		LoadFromConsole(file);
+		// The archive reader may name the fault first ("Corrupt zlib
+		// stream"); the load's own refusal comes last. An entry that claims
+		// more than its data could ever hold is left out of the directory.
+		const std::string printed = capture.Text();
+		const std::vector<std::string> refusals = {
+		    FStringf("Could not read savegame '%s'\n", file.c_str()).GetChars(),
+		    "Failed to access savegame info\n",
+		    FStringf("'%s' is not a valid savegame: Missing 'globals.json'.\n", file.c_str()).GetChars(),
+		};
+		bool refused = false;
+		for (const std::string &refusal : refusals)
+			refused |= printed.size() >= refusal.size() &&
+			           printed.compare(printed.size() - refusal.size(), refusal.size(), refusal) == 0;
+		EXPECT_TRUE(refused) << printed;
+		EXPECT_EQ(gamestate, InLevel);
+		EXPECT_EQ(level.sectors.Data(), sectors);
+	}
+}
