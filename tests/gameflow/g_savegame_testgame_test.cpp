@@ -20,7 +20,14 @@
 #include "resourcefiles/w_zip.h"
 #include "support/temp_dir.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include "playsim/standinlog.h"
 
 namespace
 {
@@ -425,4 +432,87 @@ TEST_F(SaveGameTestGameTest, DamagedSavegamesAreRefusedWithoutReadingPastTheirEn
 		EXPECT_EQ(gamestate, InLevel);
 		EXPECT_EQ(level.sectors.Data(), sectors);
 	}
+}
+
+namespace
+{
+
+std::vector<std::string> SaveTestFolder(const std::string &path)
+{
+	std::vector<std::string> names;
+	if (DIR *dir = opendir(path.c_str()))
+	{
+		while (dirent *entry = readdir(dir))
+		{
+			if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+				names.push_back(entry->d_name);
+		}
+		closedir(dir);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+} // namespace
+
+TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	Dir.Write("saves/slot.qvs", "the player's old savegame");
+	const std::string file = Dir.File("saves/slot.qvs");
+	BackupSaveName = "earlier.qvs";
+	StandInLog.Calls.Clear();
+
+	// The disk is full: the file size limit stops the write.
+	auto oldhandler = signal(SIGXFSZ, SIG_IGN);
+	rlimit oldlimit;
+	getrlimit(RLIMIT_FSIZE, &oldlimit);
+	rlimit limit = oldlimit;
+	limit.rlim_cur = 200;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	FPrintCapture capture;
+	SaveFromConsole(file, "full disk");
+	setrlimit(RLIMIT_FSIZE, &oldlimit);
+	signal(SIGXFSZ, oldhandler);
+
+	const std::string printed = capture.Text();
+	EXPECT_NE(printed.find("Save failed\n"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("GGSAVED"), std::string::npos) << printed;
+	EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
+	EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
+	EXPECT_EQ(BackupSaveName, "earlier.qvs");
+	for (const FString &call : StandInLog.Calls)
+		EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
+	EXPECT_FALSE(insave);
+	EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
+	BackupSaveName = "";
+}
+
+TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	Dir.Write("kept/slot.qvs", "old");
+	ASSERT_EQ(symlink(Dir.File("kept/slot.qvs").c_str(), Dir.File("link.qvs").c_str()), 0);
+	StandInLog.Calls.Clear();
+	SaveFromConsole(Dir.File("link.qvs"), "linked");
+
+	struct stat info;
+	ASSERT_EQ(lstat(Dir.File("link.qvs").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	std::unique_ptr<FResourceFile> archive(
+	    FResourceFile::OpenResourceFile(Dir.File("kept/slot.qvs").c_str(), nullptr, true));
+	EXPECT_NE(archive, nullptr);
+	EXPECT_EQ(SaveTestFolder(Dir.File("kept")), std::vector<std::string>{"slot.qvs"});
+	// The save-slot list hears of the file as the player named it.
+	std::vector<std::string> notices;
+	for (const FString &call : StandInLog.Calls)
+		if (call.IndexOf("NotifyNewSave") >= 0)
+			notices.push_back(call.GetChars());
+	const std::vector<std::string> expected = {
+	    FStringf("FSavegameManager::NotifyNewSave(%s, linked, true)", Dir.File("link.qvs").c_str()).GetChars()};
+	EXPECT_EQ(notices, expected);
+	EXPECT_EQ(BackupSaveName, Dir.File("link.qvs").c_str());
+	BackupSaveName = "";
 }
