@@ -353,7 +353,9 @@ void G_DoSaveGame(bool okForQuicksave, FString filename, const char *description
 
 void G_DoAutoSave()
 {
-	const int count = autosavecount != 0 ? *autosavecount : 1;
+	// A negative count (its callback makes it 0) is one slot too, so the
+	// slot is never negative.
+	const int count = autosavecount > 0 ? *autosavecount : 1;
 	if (NextAutosaveSlot == -1)
 		NextAutosaveSlot = (*autosavenum + 1) % count;
 	autosavenum = NextAutosaveSlot;

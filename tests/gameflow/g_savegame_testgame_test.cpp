@@ -516,3 +516,75 @@ TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
 	EXPECT_EQ(BackupSaveName, Dir.File("link.qvs").c_str());
 	BackupSaveName = "";
 }
+
+TEST_F(SaveGameTestGameTest, AutosavesRotateThroughTheirSlots)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	const FString saveddir = *save_dir;
+	save_dir = Dir.File("auto").c_str();
+	struct Step
+	{
+		int count;         // autosavecount
+		int num;           // autosavenum before, -1 to leave it
+		bool hint;         // the map's "noautosavehint"
+		const char *file;  // written
+		int next;          // NextAutosaveSlot after
+	};
+	const Step steps[] = {
+	    // The first autosave of the process follows the last one written.
+	    {4, 3, false, "auto0.qvs", 1},
+	    {4, -1, false, "auto1.qvs", 2},
+	    // The hint keeps the slot for the save after, once.
+	    {4, -1, true, "auto2.qvs", 2},
+	    {4, -1, false, "auto2.qvs", 3},
+	    {4, -1, false, "auto3.qvs", 0},
+	};
+	NextAutosaveSlot = -1;
+	for (const Step &step : steps)
+	{
+		SCOPED_TRACE(step.file);
+		autosavecount = step.count;
+		if (step.num >= 0)
+			autosavenum = step.num;
+		if (step.hint)
+			level.flags2 |= LEVEL2_NOAUTOSAVEHINT;
+		const std::string file = Dir.File(std::string("auto/") + step.file);
+		unlink(file.c_str());
+		StandInLog.Calls.Clear();
+		gameaction = EGameAction::AutoSave;
+		G_Ticker();
+		EXPECT_EQ(access(file.c_str(), F_OK), 0);
+		EXPECT_EQ(NextAutosaveSlot, step.next);
+		EXPECT_EQ(level.flags2 & LEVEL2_NOAUTOSAVEHINT, 0u);
+		bool notified = false;
+		for (const FString &call : StandInLog.Calls)
+		{
+			const FString start = FStringf("FSavegameManager::NotifyNewSave(%s, Autosave ", file.c_str());
+			if (call.IndexOf(start) == 0)
+			{
+				notified = true;
+				// Not for quick saves, and dated "%F %T".
+				EXPECT_EQ(call.Len(), start.Len() + strlen("2026-01-01 00:00:00, false)")) << call.GetChars();
+				EXPECT_EQ(call.IndexOf(", false)"), long(call.Len() - strlen(", false)")));
+			}
+		}
+		EXPECT_TRUE(notified);
+	}
+	EXPECT_EQ(*autosavenum, 3);
+
+	// No count is one slot.
+	autosavecount = 0;
+	NextAutosaveSlot = -1;
+	for (int i = 0; i < 2; i++)
+	{
+		unlink(Dir.File("auto/auto0.qvs").c_str());
+		gameaction = EGameAction::AutoSave;
+		G_Ticker();
+		EXPECT_EQ(access(Dir.File("auto/auto0.qvs").c_str(), F_OK), 0);
+	}
+	autosavecount = 4;
+	autosavenum = 0;
+	NextAutosaveSlot = -1;
+	save_dir = saveddir.GetChars();
+}
