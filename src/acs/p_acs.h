@@ -85,3 +85,9 @@ public:
 	void UnlockAll();
 };
 extern ACSStringPool GlobalACSStrings;
+
+class FSerializer;
+// The world and global variables, arrays and strings of the scripts in a
+// savegame. Until the variables exist, nothing is written or read.
+void P_WriteACSVars(FSerializer &arc);
+void P_ReadACSVars(FSerializer &arc);

@@ -31,3 +31,11 @@ void FBehavior::StaticLoadDefaultModules()
 void FBehavior::StaticSerializeModuleStates(FSerializer &)
 {
 }
+
+void P_WriteACSVars(FSerializer &)
+{
+}
+
+void P_ReadACSVars(FSerializer &)
+{
+}

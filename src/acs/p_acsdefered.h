@@ -17,3 +17,8 @@ struct acsdefered_t
 	int args[3] = {};
 	int playernum = -1; // the activator's player, -1 for none
 };
+
+class FSerializer;
+// One waiting script start as an object: "type", "script" (a number, or the
+// name of a named script), "args" and "player".
+FSerializer &Serialize(FSerializer &arc, const char *key, acsdefered_t &defer, acsdefered_t *def);

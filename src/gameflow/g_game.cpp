@@ -41,15 +41,6 @@ bool G_CheckDemoStatus()
 	return false;
 }
 
-// The refusals of a save request come with the savegame code; until then the
-// request is only stored for the tic-command builder.
-void G_SaveGame(const char *filename, const char *description)
-{
-	savegamefile = filename;
-	savedescription = description;
-	sendsave = true;
-}
-
 void G_LoadGame(const char *name, bool hideconsole)
 {
 	if (name == nullptr)

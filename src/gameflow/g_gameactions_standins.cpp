@@ -25,28 +25,10 @@ void Leave(const char *name, EGameAction after)
 
 } // namespace
 
-void G_DoLoadGame()
-{
-	StandInLog.Record("G_DoLoadGame");
-	Leave("G_DoLoadGame", GameFlowStandIn.AfterLoadGame);
-}
-
 void G_DoPlayDemo()
 {
 	StandInLog.Record("G_DoPlayDemo");
 	Leave("G_DoPlayDemo", GameFlowStandIn.AfterPlayDemo);
-}
-
-void G_DoSaveGame(bool okForQuicksave, FString filename, const char *description)
-{
-	StandInLog.Record("G_DoSaveGame", okForQuicksave, filename.GetChars(), description);
-	FailWhenAsked("G_DoSaveGame");
-}
-
-void G_DoAutoSave()
-{
-	StandInLog.Record("G_DoAutoSave");
-	FailWhenAsked("G_DoAutoSave");
 }
 
 void G_WriteDemoTiccmd(ticcmd_t *, int player, int buf)

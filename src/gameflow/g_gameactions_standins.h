@@ -1,6 +1,6 @@
 #pragma once
-// Until savegames and demos exist, the game
-// ticker's actions are least versions: each records its call in
+// Until demos exist, the game ticker's demo
+// actions are least versions: each records its call in
 // StandInLog and ends the action, or leaves what GameFlowStandIn names.
 
 #include "core/fstring.h"
@@ -9,7 +9,6 @@
 struct FGameFlowStandIn
 {
 	// The action each least version leaves pending when it returns.
-	EGameAction AfterLoadGame = EGameAction::Nothing;
 	EGameAction AfterPlayDemo = EGameAction::Nothing;
 	// The least version of this name ("G_DoLoadGame", say) fails with a
 	// recoverable error instead of returning; empty for none.

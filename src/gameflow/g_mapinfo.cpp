@@ -151,10 +151,6 @@ void G_ParseMapInfo(FString basemapinfo)
 		I_FatalError("You cannot use clearskills in a MAPINFO if you do not define any new skills after it.");
 }
 
-void ReadStatistics()
-{
-}
-
 //==========================================================================
 //
 // The syntax operations

@@ -13,3 +13,13 @@ CVAR(Int, disableautosave, 0, CVF_ARCHIVE | CVF_GLOBAL)
 // Savegames and snapshots written with line breaks and indentation, for
 // reading them by eye.
 CVAR(Bool, save_formatted, false, CVF_ARCHIVE | CVF_GLOBAL)
+
+// The savegame settings.
+CVAR(Bool, storesavepic, true, CVF_ARCHIVE | CVF_GLOBAL)
+CVAR(String, save_dir, "", CVF_ARCHIVE | CVF_GLOBAL)
+// The tic clock stands still while a savegame is written, so the game does
+// not run the missed tics at once afterwards.
+CVAR(Bool, cl_waitforsave, true, CVF_ARCHIVE | CVF_GLOBAL)
+// Written by the autosave itself, never from the console.
+CVAR(Int, autosavenum, 0, CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSET)
+CVAR(Bool, saveloadconfirmation, true, CVF_ARCHIVE | CVF_GLOBAL)

@@ -582,10 +582,19 @@ TEST_F(CmdsTest, LoadAndSaveAddTheSavegameExtension)
 	EXPECT_EQ(RunCmd("load old.sav"), "");
 	EXPECT_EQ(savename, FString("old.sav"));
 
+	// Saving needs a game in a level with a living player.
+	const bool olduser = usergame;
+	const int oldstate = gamestate;
+	const int oldhealth = players[consoleplayer].health;
+	usergame = true;
+	gamestate = InLevel;
+	players[consoleplayer].health = 100;
 	EXPECT_EQ(RunCmd("save game1"), "");
 	EXPECT_EQ(savegamefile, FString("game1.qvs"));
 	EXPECT_EQ(savedescription, FString("game1"));
 	EXPECT_TRUE(sendsave);
+	EXPECT_EQ(RunCmd("save other"), "A game save is still pending.\n");
+	sendsave = false;
 	EXPECT_EQ(RunCmd("save slot2 \"Before the boss\""), "");
 	EXPECT_EQ(savegamefile, FString("slot2.qvs"));
 	EXPECT_EQ(savedescription, FString("Before the boss"));
@@ -597,6 +606,9 @@ TEST_F(CmdsTest, LoadAndSaveAddTheSavegameExtension)
 
 	sendsave = false;
 	savegamefile = savedescription = savename = "";
+	usergame = olduser;
+	gamestate = oldstate;
+	players[consoleplayer].health = oldhealth;
 }
 
 TEST_F(CmdsTest, UnsafeCommandsRefuseUnsafeContent)

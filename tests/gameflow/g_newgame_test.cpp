@@ -12,6 +12,7 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "gameflow/g_statistics.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "support/hud_harness.h"
 #include "support/net_command_runner.h"
@@ -185,18 +186,20 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	level.info = &TheDefaultLevelInfo;
 	SBarInfo standard;
 	SBarInfoScript[1] = &standard;
+	LevelRecords.Resize(1);
 	G_InitNew("MAP01", false);
 	SBarInfoScript[1] = nullptr;
+	// The statistics start afresh with the new game.
+	EXPECT_EQ(LevelRecords.Size(), 0u);
 	const std::vector<std::string> expected = {
 	    "S_ResumeSound(false)",
 	    "P_ClearACSVars(true)",
-	    "STAT_StartNewGame(MAP01)",
 	    "FCajunMaster::Init()",
 	    "AM_LevelInit()",
 	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars", "STAT_StartNewGame",
+	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars",
 	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts",
 	              "P_StartLightning"}),
 	    expected);
@@ -211,10 +214,12 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 TEST_F(NewGameFlowTest, AMissingMapIsARecoverableError)
 {
 	const int seed = int(rngseed);
+	LevelRecords.Resize(1);
 	EXPECT_EQ(ErrorOf([] { G_InitNew("NOSUCH", false); }), "Could not find map NOSUCH\n");
 	// Nothing of the new game happened after the check.
 	EXPECT_EQ(int(rngseed), seed);
-	EXPECT_TRUE(Only({"STAT_StartNewGame"}).empty());
+	EXPECT_EQ(LevelRecords.Size(), 1u);
+	LevelRecords.Clear();
 }
 
 TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
@@ -227,11 +232,15 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	wadlevelinfos.Push(info);
 
 	HubInfos.Resize(2);
+	LevelRecords.Resize(1);
 	savegamerestore = true;
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, LEVEL_VISITED | LEVEL_NOINTERMISSION);
 	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 1u);
-	EXPECT_TRUE(Only({"STAT_StartNewGame", "P_ClearACSVars"}).empty());
+	EXPECT_TRUE(Only({"P_ClearACSVars"}).empty());
+	// The statistics are the savegame's to restore.
+	EXPECT_EQ(LevelRecords.Size(), 1u);
+	LevelRecords.Clear();
 	EXPECT_EQ(HubInfos.Size(), 2u);
 	savegamerestore = false;
 
@@ -280,7 +289,7 @@ TEST_F(NewGameFlowTest, TheNewGameResetsTimeStatesAndTheView)
 	EXPECT_TRUE(viewactive);
 	EXPECT_TRUE(usergame);
 	EXPECT_EQ(gamestate, InLevel);
-	EXPECT_EQ(Only({"STAT_StartNewGame"}), std::vector<std::string>{"STAT_StartNewGame(MAP01)"});
+	EXPECT_EQ(LevelRecords.Size(), 0u);
 }
 
 TEST_F(NewGameFlowTest, ATitleLevelIsNoUserGameWithAPlainBar)

@@ -196,7 +196,7 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    // scripts start.
 	    ExpectCall("FBehavior::StaticStopMyScripts", nullptr),
 	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, false),
-	    ExpectCall("G_DoLoadGame"),
+	    // The load finds no savegame and ends; the demo still starts.
 	    ExpectCall("G_DoPlayDemo"),
 	    ExpectCall("FCajunMaster::Main"),
 	    // The slot that left is not fed.
@@ -230,12 +230,13 @@ void TickerNoArrangement() {}
 const TickerActionCase TickerActionCases[] = {
     {"new game next tic", EGameAction::NewGameNextTic, TickerNoArrangement, {}, EGameAction::NewGame},
     {"a level end outside a level", EGameAction::Completed, TickerNoArrangement, {}, EGameAction::Nothing},
-    {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNoArrangement,
-        {"G_DoLoadGame()", "G_DoPlayDemo()"}, EGameAction::Nothing},
-    {"every load", EGameAction::LoadGameHideConsole, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
-    {"the autoload", EGameAction::AutoLoadGame, TickerNoArrangement, {"G_DoLoadGame()"}, EGameAction::Nothing},
-    {"a new game asked by an action waits", EGameAction::LoadGame,
-        [] { GameFlowStandIn.AfterLoadGame = EGameAction::NewGameNextTic; }, {"G_DoLoadGame()"},
+    // The loads find no savegame ("savename" is empty): each ends the action.
+    {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"},
+        EGameAction::Nothing},
+    {"every load", EGameAction::LoadGameHideConsole, TickerNoArrangement, {}, EGameAction::Nothing},
+    {"the autoload", EGameAction::AutoLoadGame, TickerNoArrangement, {}, EGameAction::Nothing},
+    {"a new game asked by an action waits", EGameAction::PlayDemo,
+        [] { GameFlowStandIn.AfterPlayDemo = EGameAction::NewGameNextTic; }, {"G_DoPlayDemo()"},
         EGameAction::NewGame},
     {"a demo", EGameAction::PlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"}, EGameAction::Nothing},
     {"the automap key", EGameAction::ToggleMap, TickerNoArrangement, {"AM_ToggleMap()"}, EGameAction::Nothing},
@@ -244,8 +245,9 @@ const TickerActionCase TickerActionCases[] = {
 	        savegamefile = "slot3.qvs";
 	        savedescription = "before the door";
         },
-        {"G_DoSaveGame(true, slot3.qvs, before the door)"}, EGameAction::Nothing},
-    {"an autosave", EGameAction::AutoSave, TickerNoArrangement, {"G_DoAutoSave()"}, EGameAction::Nothing},
+        // Outside a level the save writes nothing.
+        {}, EGameAction::Nothing},
+    {"an autosave", EGameAction::AutoSave, TickerNoArrangement, {}, EGameAction::Nothing},
     {"a slideshow outside a level", EGameAction::Slideshow, TickerNoArrangement, {}, EGameAction::Nothing},
     {"a value past the last action", EGameAction(18), TickerNoArrangement, {}, EGameAction::Nothing},
     {"a negative value", EGameAction(-3), TickerNoArrangement, {}, EGameAction::Nothing},
@@ -449,9 +451,9 @@ TEST_F(TickerTest, AFailingActionLeavesTheTicAtOnce)
 {
 	gamestate = Intermission;
 	gameaction = EGameAction::LoadGamePlayDemo;
-	GameFlowStandIn.FailIn = "G_DoLoadGame";
+	GameFlowStandIn.FailIn = "G_DoPlayDemo";
 	EXPECT_THROW(G_Ticker(), CRecoverableError);
-	const std::vector<std::string> expected = {"G_DoLoadGame()"};
+	const std::vector<std::string> expected = {"G_DoPlayDemo()"};
 	EXPECT_EQ(Calls(), expected);
 }
 

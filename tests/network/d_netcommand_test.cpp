@@ -558,14 +558,14 @@ TEST_F(NetChatTest, SaveNamesFromOtherMachinesStayInTheSaveFolder)
 		int player;
 		const char *file;
 		const char *saved;
-		const char *built; // the G_BuildSaveName call, or null
+		bool rebuilt; // put in the save folder
 	};
 	const Case cases[] = {
-	    {0, "dir/own.tsg", "dir/own.tsg", nullptr},
-	    {1, "a\\b/c.tsg", "c.tsg", "G_BuildSaveName(c.tsg, -1)"},
-	    {1, "../../x.tsg", "x.tsg", "G_BuildSaveName(x.tsg, -1)"},
+	    {0, "dir/own.tsg", "dir/own.tsg", false},
+	    {1, "a\\b/c.tsg", "c.tsg", true},
+	    {1, "../../x.tsg", "x.tsg", true},
 	    // No folder at all is rebuilt too.
-	    {1, "plain.tsg", "plain.tsg", "G_BuildSaveName(plain.tsg, -1)"},
+	    {1, "plain.tsg", "plain.tsg", true},
 	};
 	for (const Case &c : cases)
 	{
@@ -573,15 +573,14 @@ TEST_F(NetChatTest, SaveNamesFromOtherMachinesStayInTheSaveFolder)
 		gameaction = EGameAction::Nothing;
 		Execute(DEM_SAVEGAME, NetArgs().String(c.file).String("").Bytes, c.player);
 		EXPECT_EQ(gameaction, EGameAction::SaveGame);
-		EXPECT_STREQ(savegamefile.GetChars(), c.saved);
-		EXPECT_STREQ(savedescription.GetChars(), "");
-		if (c.built == nullptr)
-			EXPECT_EQ(StandInLog.Calls.Size(), 0u);
-		else
+		const FString expected = c.rebuilt ? G_BuildSaveName(c.saved, -1) : FString(c.saved);
+		EXPECT_STREQ(savegamefile.GetChars(), expected.GetChars());
+		// The save folder is never empty: a rebuilt name has a folder part.
+		if (c.rebuilt)
 		{
-			ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-			EXPECT_STREQ(StandInLog.Calls[0].GetChars(), c.built);
+			EXPECT_GT(savegamefile.Len(), strlen(c.saved));
 		}
+		EXPECT_STREQ(savedescription.GetChars(), "");
 	}
 }
 

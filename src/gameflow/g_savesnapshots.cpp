@@ -1,0 +1,160 @@
+// The parts of a savegame that belong to the map definitions: the hub's
+// stored snapshots, the visited maps, the player classes and the script
+// starts waiting for their maps.
+
+#include "actors/info.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_savegame.h"
+#include "gameflow/g_state.h"
+#include "objects/serializer.h"
+#include "player/d_player.h"
+
+namespace
+{
+
+// A snapshot entry is the definition's own compressed buffer; the archive
+// keeps its bytes as they are.
+void SaveSnapshotEntry(TArray<FString> &filenames, TArray<FCompressedBuffer> &buffers, const level_info_t &info,
+    const char *suffix)
+{
+	if (info.Snapshot.Payload == nullptr)
+		return;
+	FString name = info.MapName;
+	name.ToLower();
+	name += suffix;
+	filenames.Push(name);
+	buffers.Push(info.Snapshot);
+}
+
+// The entry's raw data becomes the definition's snapshot; a definition named
+// twice keeps the last.
+void LoadSnapshotEntry(level_info_t *info, FResourceLump *lump)
+{
+	if (info == nullptr)
+		return;
+	FCompressedBuffer raw = lump->GetRawData();
+	info->Snapshot = std::move(raw);
+}
+
+} // namespace
+
+void G_WriteSnapshots(TArray<FString> &filenames, TArray<FCompressedBuffer> &buffers)
+{
+	for (const level_info_t &info : wadlevelinfos)
+		SaveSnapshotEntry(filenames, buffers, info, ".map.json");
+	SaveSnapshotEntry(filenames, buffers, TheDefaultLevelInfo, ".mapd.json");
+}
+
+void G_ReadSnapshots(FResourceFile *resf)
+{
+	G_ClearSnapshots();
+	for (uint32_t i = 0; i < resf->LumpCount; i++)
+	{
+		FResourceLump *lump = resf->GetLump(int(i));
+		FString name = lump->FullName();
+		const long mapat = name.IndexOf(".map.json");
+		if (mapat >= 0)
+		{
+			FString mapname = name.Left(size_t(mapat));
+			LoadSnapshotEntry(FindLevelInfo(mapname.GetChars()), lump);
+		}
+		else if (name.IndexOf(".mapd.json") >= 0)
+		{
+			LoadSnapshotEntry(&TheDefaultLevelInfo, lump);
+		}
+	}
+}
+
+void G_WriteVisited(FSerializer &arc)
+{
+	if (arc.BeginArray("visited"))
+	{
+		for (level_info_t &info : wadlevelinfos)
+		{
+			if (info.flags & LEVEL_VISITED)
+				arc.AddString(nullptr, info.MapName.GetChars());
+		}
+		arc.EndArray();
+	}
+	if (multiplayer)
+		Serialize(arc, "randomclasses", SinglePlayerClass, static_cast<int(*)[MAXPLAYERS]>(nullptr));
+	if (arc.BeginObject("playerclasses"))
+	{
+		for (int i = 0; i < MAXPLAYERS; i++)
+		{
+			if (!playeringame[i] || players[i].cls == nullptr)
+				continue;
+			FString key;
+			key.Format("%d", i);
+			arc.AddString(key.GetChars(), players[i].cls->TypeIdent.GetChars());
+		}
+		arc.EndObject();
+	}
+}
+
+void G_ReadVisited(FSerializer &arc)
+{
+	if (arc.BeginArray("visited"))
+	{
+		const unsigned count = arc.ArraySize();
+		for (unsigned i = 0; i < count; i++)
+		{
+			FString name;
+			Serialize(arc, nullptr, name, nullptr);
+			if (level_info_t *info = FindLevelInfo(name.GetChars()))
+				info->flags |= LEVEL_VISITED;
+		}
+		arc.EndArray();
+	}
+	// At most the eight slots are taken; a longer array leaves the rest.
+	Serialize(arc, "randomclasses", SinglePlayerClass, static_cast<int(*)[MAXPLAYERS]>(nullptr));
+	if (arc.BeginObject("playerclasses"))
+	{
+		for (int i = 0; i < MAXPLAYERS; i++)
+		{
+			FString key, name;
+			key.Format("%d", i);
+			Serialize(arc, key.GetChars(), name, nullptr);
+			if (name.IsEmpty())
+				continue;
+			PClass *cls = PClass::FindClass(name.GetChars());
+			if (cls != nullptr)
+				players[i].cls = static_cast<PClassActor *>(cls);
+		}
+		arc.EndObject();
+	}
+}
+
+void P_WriteACSDefereds(FSerializer &arc)
+{
+	bool any = false;
+	for (const level_info_t &info : wadlevelinfos)
+		any |= info.deferred.Size() > 0;
+	if (!any)
+		return;
+	if (!arc.BeginObject("deferred"))
+		return;
+	for (level_info_t &info : wadlevelinfos)
+	{
+		if (info.deferred.Size() > 0)
+			Serialize(arc, info.MapName.GetChars(), info.deferred, static_cast<TArray<acsdefered_t> *>(nullptr));
+	}
+	arc.EndObject();
+}
+
+void P_ReadACSDefereds(FSerializer &arc)
+{
+	for (level_info_t &info : wadlevelinfos)
+		info.deferred.Clear();
+	if (!arc.BeginObject("deferred"))
+		return;
+	while (const char *key = arc.GetKey())
+	{
+		// The definition found by the name (the default one for a map
+		// without its own) takes the member that GetKey stands at.
+		level_info_t *info = FindLevelInfo(key);
+		Serialize(arc, nullptr, info->deferred, static_cast<TArray<acsdefered_t> *>(nullptr));
+	}
+	arc.EndObject();
+}

@@ -1,0 +1,12 @@
+// The least version of the save-slot list: it records what it is told.
+
+#include "menu/savegamemanager.h"
+
+#include "playsim/standinlog.h"
+
+FSavegameManager savegameManager;
+
+void FSavegameManager::NotifyNewSave(const FString &file, const FString &title, bool okForQuicksave)
+{
+	StandInLog.Record("FSavegameManager::NotifyNewSave", file.GetChars(), title.GetChars(), okForQuicksave);
+}

@@ -1,0 +1,288 @@
+// The statistics of the game in progress and the statistics file.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/c_dispatch.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_state.h"
+#include "gameflow/g_statistics.h"
+#include "objects/serializer.h"
+#include "support/print_capture.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+FStatLevelEntry StatTestLevel(const char *name, const char *info, int time)
+{
+	FStatLevelEntry entry;
+	strncpy(entry.Name, name, sizeof(entry.Name) - 1);
+	strncpy(entry.Info, info, sizeof(entry.Info) - 1);
+	entry.Time = time;
+	return entry;
+}
+
+FStatRun StatTestRun(const char *date, const char *info, int time, int skill)
+{
+	FStatRun run;
+	strncpy(run.Date, date, sizeof(run.Date) - 1);
+	strncpy(run.Info, info, sizeof(run.Info) - 1);
+	run.Time = time;
+	run.Skill = int16_t(skill);
+	return run;
+}
+
+// Two episodes, each with two runs, given out of order.
+TArray<FStatistics> StatTestRecords()
+{
+	TArray<FStatistics> records;
+	FStatistics second;
+	second.Section = "ZED.MAP05";
+	second.EpisodeTitle = "Later Episode";
+	second.Runs.Push(StatTestRun("02.01.2026", "   1/   2,   0/   0,  1", 35 * 75, 3));
+	second.Runs.Push(StatTestRun("01.01.2026", "", 35, 1));
+	FStatistics first;
+	first.Section = "MYWAD.MAP01";
+	first.EpisodeTitle = "First Episode";
+	FStatRun late = StatTestRun("05.03.2026", "  10/  12,   1/   2,  2", 126000 + 2100 * 2 + 35 * 3, 2);
+	late.Levels.Push(StatTestLevel("MAP10", "   4/   5,   0/   1", 2100));
+	late.Levels.Push(StatTestLevel("MAP02", "   6/   7,   1/   1", 35 * 9));
+	FStatRun early = StatTestRun("28.02.2026", "   3/  12,   0/   2,  1", 70, 2);
+	records.Push(second);
+	first.Runs.Push(late);
+	first.Runs.Push(early);
+	records.Push(first);
+	return records;
+}
+
+const char StatTestFile[] =
+    "MYWAD.MAP01 \"First Episode\"\n"
+    "{\n"
+    "\t 1. 28.02.2026 \"   3/  12,   0/   2,  1\" 00:00:02 2\n"
+    "\t 2. 05.03.2026 \"  10/  12,   1/   2,  2\" 01:02:03 2\n"
+    "\t{\n"
+    "\t\tMAP02    \"   6/   7,   1/   1   \" 00:00:09\n"
+    "\t\tMAP10    \"   4/   5,   0/   1   \" 00:01:00\n"
+    "\t}\n"
+    "}\n"
+    "\n"
+    "ZED.MAP05 \"Later Episode\"\n"
+    "{\n"
+    "\t 2. 02.01.2026 \"   1/   2,   0/   0,  1\" 00:01:15 3\n"
+    "}\n"
+    "\n";
+
+class StatisticsFileTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		savedstatfile = *statfile;
+		statfile = Dir.File("stats.txt").c_str();
+	}
+	void TearDown() override
+	{
+		statfile = savedstatfile.GetChars();
+		EpisodeRecords.Clear();
+		// Forget that any file was read incompletely.
+		ReadStatistics();
+		EpisodeRecords.Clear();
+	}
+	TempDir Dir;
+	FString savedstatfile;
+};
+
+TEST_F(StatisticsFileTest, TheFileIsWrittenSortedInItsColumns)
+{
+	TArray<FStatistics> records = StatTestRecords();
+	ASSERT_TRUE(SaveStatistics(*statfile, records));
+	EXPECT_EQ(Dir.Read("stats.txt"), StatTestFile);
+}
+
+TEST_F(StatisticsFileTest, ReadingBackGivesTheSameRecordsAndTheSameFile)
+{
+	Dir.Write("stats.txt", StatTestFile);
+	ReadStatistics();
+	ASSERT_EQ(EpisodeRecords.Size(), 2u);
+	EXPECT_EQ(EpisodeRecords[0].Section, "MYWAD.MAP01");
+	EXPECT_EQ(EpisodeRecords[0].EpisodeTitle, "First Episode");
+	ASSERT_EQ(EpisodeRecords[0].Runs.Size(), 2u);
+	const FStatRun &run = EpisodeRecords[0].Runs[1];
+	EXPECT_STREQ(run.Date, "05.03.2026");
+	EXPECT_STREQ(run.Info, "  10/  12,   1/   2,  2");
+	EXPECT_EQ(run.Time, (3600 + 2 * 60 + 3) * 35);
+	EXPECT_EQ(run.Skill, 2);
+	ASSERT_EQ(run.Levels.Size(), 2u);
+	EXPECT_STREQ(run.Levels[1].Name, "MAP10");
+	EXPECT_EQ(run.Levels[1].Time, 60 * 35);
+	// The run with an empty info text was not written, so it is gone.
+	EXPECT_EQ(EpisodeRecords[1].Runs.Size(), 1u);
+
+	const std::string first = Dir.Read("stats.txt");
+	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+	const std::string second = Dir.Read("stats.txt");
+	EpisodeRecords.Clear();
+	ReadStatistics();
+	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+	EXPECT_EQ(Dir.Read("stats.txt"), second);
+	EXPECT_EQ(second.substr(0, 40), first.substr(0, 40));
+}
+
+TEST_F(StatisticsFileTest, OverlongFieldsAreCutToTheirColumns)
+{
+	Dir.Write("stats.txt", "S.MAP01 \"T\"\n{\n"
+	                       "\t1. 01.01.2026-and-more \"an info text of far more than twenty-nine characters\" 0:0:1 1\n"
+	                       "\t{\n\t\tAVERYLONGMAPNAME \"x\" 0:0:2\n\t}\n}\n");
+	ReadStatistics();
+	ASSERT_EQ(EpisodeRecords.Size(), 1u);
+	ASSERT_EQ(EpisodeRecords[0].Runs.Size(), 1u);
+	const FStatRun &run = EpisodeRecords[0].Runs[0];
+	EXPECT_STREQ(run.Date, "01.01.2026-");
+	EXPECT_STREQ(run.Info, "an info text of far more than");
+	ASSERT_EQ(run.Levels.Size(), 1u);
+	EXPECT_STREQ(run.Levels[0].Name, "AVERYLONGMA");
+}
+
+TEST_F(StatisticsFileTest, ADamagedFileIsKeptBesideTheRewrittenOne)
+{
+	const std::string damaged = std::string(StatTestFile).substr(0, strlen(StatTestFile) - 40) + "\"\n";
+	Dir.Write("stats.txt", damaged);
+	ReadStatistics();
+	// The first episode was read before the damage.
+	ASSERT_GE(EpisodeRecords.Size(), 1u);
+	EXPECT_EQ(EpisodeRecords[0].Section, "MYWAD.MAP01");
+	EXPECT_EQ(EpisodeRecords[0].Runs.Size(), 2u);
+
+	FPrintCapture capture;
+	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+	const std::string target = Dir.File("stats.txt");
+	EXPECT_EQ(capture.Text(), FStringf("Statistics file %s was not read completely; the old file is kept as %s.bak\n",
+	                              target.c_str(), target.c_str())
+	                              .GetChars());
+	EXPECT_EQ(Dir.Read("stats.txt.bak"), damaged);
+	// Only the first rewrite keeps a copy.
+	FPrintCapture again;
+	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+	EXPECT_EQ(again.Text(), "");
+	EXPECT_EQ(Dir.Read("stats.txt.bak"), damaged);
+}
+
+TEST_F(StatisticsFileTest, AFailedWriteKeepsTheOldFile)
+{
+	Dir.Write("stats.txt", StatTestFile);
+	TArray<FStatistics> records = StatTestRecords();
+	records[0].EpisodeTitle = "A title long enough to pass the limit of the file size";
+	auto oldhandler = signal(SIGXFSZ, SIG_IGN);
+	rlimit oldlimit;
+	getrlimit(RLIMIT_FSIZE, &oldlimit);
+	rlimit limit = oldlimit;
+	limit.rlim_cur = 64;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	const bool written = SaveStatistics(*statfile, records);
+	setrlimit(RLIMIT_FSIZE, &oldlimit);
+	signal(SIGXFSZ, oldhandler);
+	EXPECT_FALSE(written);
+	EXPECT_EQ(Dir.Read("stats.txt"), StatTestFile);
+}
+
+TEST_F(StatisticsFileTest, AStatisticsFileReachedThroughALinkStaysALink)
+{
+	Dir.Write("real/stats.txt", "");
+	ASSERT_EQ(symlink(Dir.File("real/stats.txt").c_str(), Dir.File("stats.txt").c_str()), 0);
+	TArray<FStatistics> records = StatTestRecords();
+	ASSERT_TRUE(SaveStatistics(*statfile, records));
+	struct stat info;
+	ASSERT_EQ(lstat(Dir.File("stats.txt").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	EXPECT_EQ(Dir.Read("real/stats.txt"), StatTestFile);
+}
+
+class LevelStatisticsTest : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		LevelRecords.Clear();
+		level.MapName = "";
+		level.maptime = 0;
+		level.total_monsters = level.killed_monsters = level.total_secrets = level.found_secrets = 0;
+		gamestate = Startup;
+	}
+};
+
+TEST_F(LevelStatisticsTest, ALevelIsRecordedOnceWithItsTimeScaled)
+{
+	level.MapName = "MAP03";
+	level.maptime = 350;
+	level.total_monsters = 5;
+	level.killed_monsters = 2;
+	level.total_secrets = 3;
+	level.found_secrets = 1;
+	RecordLevelStats();
+	level.maptime = 700;
+	RecordLevelStats();
+	ASSERT_EQ(LevelRecords.Size(), 1u);
+	EXPECT_EQ(LevelRecords[0].leveltime, 686);
+	// No counted monster is alive: the level counts as cleared.
+	EXPECT_EQ(LevelRecords[0].killcount, 5);
+	EXPECT_EQ(LevelRecords[0].secretcount, 1);
+
+	gamestate = InLevel;
+	level.maptime = 350;
+	FPrintCapture capture;
+	C_DoCommand("printstats");
+	EXPECT_EQ(capture.Text(), "Level MAP03 - Kills: 5/5 - Secrets: 1/3 - Time: 0:09\n");
+	EXPECT_EQ(LevelRecords[0].leveltime, 343);
+}
+
+TEST_F(LevelStatisticsTest, TheRecordsTravelInSavegames)
+{
+	LevelRecords.Resize(2);
+	LevelRecords[0].levelname = "MAP01";
+	LevelRecords[0].totalkills = 9;
+	LevelRecords[1].levelname = "MAP02";
+	LevelRecords[1].leveltime = 1234;
+	FSerializer writer;
+	ASSERT_TRUE(writer.OpenWriter(false));
+	STAT_Serialize(writer);
+	FCompressedBuffer out = writer.GetCompressedOutput();
+	std::string text(out.UnpackedSize, '\0');
+	ASSERT_TRUE(out.Decompress(text.data()));
+	delete[] out.Payload;
+	EXPECT_EQ(text, "{\"statistics\":{\"startlevel\":\"\",\"levels\":[{\"totalkills\":9,\"killcount\":0,\"totalsecrets\":0,"
+	                "\"secretcount\":0,\"leveltime\":0,\"levelname\":\"MAP01\"},{\"totalkills\":0,\"killcount\":0,"
+	                "\"totalsecrets\":0,\"secretcount\":0,\"leveltime\":1234,\"levelname\":\"MAP02\"}]}}");
+
+	LevelRecords.Clear();
+	FSerializer reader;
+	ASSERT_TRUE(reader.OpenReader(text.data(), text.size()));
+	STAT_Serialize(reader);
+	ASSERT_EQ(LevelRecords.Size(), 2u);
+	EXPECT_EQ(LevelRecords[0].totalkills, 9);
+	EXPECT_EQ(LevelRecords[1].levelname, "MAP02");
+	EXPECT_EQ(LevelRecords[1].leveltime, 1234);
+
+	// Without "levels" the records are emptied.
+	const std::string empty = "{\"statistics\":{\"startlevel\":\"\"}}";
+	FSerializer second;
+	ASSERT_TRUE(second.OpenReader(empty.data(), empty.size()));
+	STAT_Serialize(second);
+	EXPECT_EQ(LevelRecords.Size(), 0u);
+}
+
+TEST_F(LevelStatisticsTest, FinishgameNeedsAGame)
+{
+	gamestate = FullConsole;
+	FPrintCapture capture;
+	C_DoCommand("finishgame");
+	EXPECT_EQ(capture.Text(), "Cannot use 'finishgame' while not in a game!\n");
+}
+
+} // namespace
