@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
-#include "core/namedef.h"
+#include "actors/info.h"
+#include "core/name.h"
 #include "core/sc_man.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -235,7 +236,7 @@ bool CommandIsSelected::Test(const DSBarInfo *statusBar, bool &truth) const
 	if (weapon == nullptr)
 		return false;
 	const PClass *cls = weapon->GetClass();
-	truth = cls == Weapons[0] || (Weapons[1] != nullptr && cls == Weapons[1]);
+	truth = cls == static_cast<PClass *>(Weapons[0]) || (Weapons[1] != nullptr && cls == static_cast<PClass *>(Weapons[1]));
 	return true;
 }
 

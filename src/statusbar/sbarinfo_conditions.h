@@ -5,7 +5,7 @@
 // shown player, the game mode, the screen or a console variable.
 
 #include "core/tarray.h"
-#include "core/zstring.h"
+#include "core/fstring.h"
 #include "statusbar/sbarinfo_commands.h"
 
 class FBaseCVar;

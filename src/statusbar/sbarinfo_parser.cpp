@@ -70,7 +70,7 @@ constexpr SBarInfoStandardBar SBarInfoStandardBars[] = {
     {"Orsek", "sbarinfo/orsek.txt"},
 };
 
-const char *const SBarInfoMugShotFlags[] = {"health", "health2", "healthspecial", "directional", nullptr};
+const char *const SBarInfoMugShotStateFlags[] = {"health", "health2", "healthspecial", "directional", nullptr};
 constexpr uint8_t SBarInfoMugShotFlagBits[] = {
     FMugShotState::UsesLevels,
     FMugShotState::UsesLevels | FMugShotState::Health2,
@@ -294,7 +294,7 @@ void SBarInfo::ParseMugShot(FScanner &sc)
 		do
 		{
 			sc.MustGetToken(TK_Identifier);
-			const int flag = sc.MatchString(SBarInfoMugShotFlags);
+			const int flag = sc.MatchString(SBarInfoMugShotStateFlags);
 			if (flag < 0)
 				sc.ScriptError("Unknown MugShot state flag '%s'.", sc.TokenText);
 			state.Flags |= SBarInfoMugShotFlagBits[flag];

@@ -180,7 +180,7 @@ TEST_F(SBarInfoConditionTest, AnUnknownGameModeWarnsOncePerRun)
 
 TEST_F(SBarInfoConditionTest, PlayerClassAndTypeFollowThePlayersClass)
 {
-	PClassActor *pawnClass = RUNTIME_CLASS(APlayerPawn);
+	PClassActor *pawnClass = static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn));
 	PClassActor *runner = FixedClass("SBarTestRunner", pawnClass);
 	TArray<FPlayerClass> saved = PlayerClasses;
 	PlayerClasses.Clear();
@@ -452,7 +452,12 @@ TEST_F(SBarInfoConditionTest, ASwitchedBranchIsTickedAgainAtOnce)
 	// still show its old choice.
 	Pawn->health = 10;
 	Pawn->waterlevel = 1;
-	Parse("ifhealth 50 { ifwaterlevel 1 { drawimage \"TRUEIMG\", 0, 0; } } else { drawimage \"ELSEIMG\", 0, 0; }");
+	Parsed = ParseSBarInfoText("statusbar normal { ifhealth 50 { ifwaterlevel 1 { drawimage \"TRUEIMG\", 0, 0; } } "
+	                           "else { drawimage \"ELSEIMG\", 0, 0; } }\n");
+	ASSERT_EQ(Parsed.Error, "");
+	Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+	hud_scale = false;
+	Parsed.Script->CleanXScale = Parsed.Script->CleanYScale = 1;
 	EXPECT_EQ(Frame(), "E");
 	Pawn->health = 100;
 	Bar->Tick();
@@ -471,21 +476,24 @@ TEST(SBarInfoConditionParsing, BadArgumentsStopTheScript)
 	    {"hasweaponpiece Weapon, 0 {}", "Weapon piece number can not be less than 1."},
 	    {"hasweaponpiece Weapon, -3 {}", "Weapon piece number can not be less than 1."},
 	    {"hasweaponpiece Weapon {}", "Expected ','"},
-	    {"ifhealth {}", "Missing integer"},
-	    {"ifwaterlevel {}", "Missing integer"},
+	    {"ifhealth {}", "Bad numeric constant \"{\""},
+	    {"ifwaterlevel {}", "Bad numeric constant \"{\""},
 	    {"ifcvarint sbartest_cond_int {}", "Expected ','"},
 	    {"aspectratio 4 {}", "Expected string constant"},
 	    {"gamemode {}", "Expected identifier"},
-	    {"ininventory Inventory, {}", "Missing integer"},
+	    {"ininventory Inventory, {}", "Bad numeric constant \"{\""},
 	    {"weaponammo Ammo && {}", "Expected identifier"},
 	    {"isselected", "Expected identifier"},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.text);
-		FPrintCapture capture;
-		const SBarInfoParseResult parsed = ParseSBarInfoText(std::string("statusbar normal { ") + c.text + " }\n");
-		EXPECT_NE(parsed.Error.find(c.error), std::string::npos) << parsed.Error;
+		std::string error;
+		{
+			FPrintCapture capture;
+			error = ParseSBarInfoText(std::string("statusbar normal { ") + c.text + " }\n").Error;
+		}
+		EXPECT_NE(error.find(c.error), std::string::npos) << error;
 	}
 }
 
