@@ -10,6 +10,7 @@
 
 #include "core/sc_man.h"
 #include "statusbar/sbarinfo.h"
+#include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_images.h"
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
@@ -47,22 +48,22 @@ constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
     {"drawstring", nullptr},
     {"drawkeybar", nullptr},
-    {"gamemode", nullptr},
-    {"playerclass", nullptr},
-    {"playertype", nullptr},
-    {"aspectratio", nullptr},
-    {"isselected", nullptr},
-    {"usesammo", nullptr},
-    {"usessecondaryammo", nullptr},
-    {"hasweaponpiece", nullptr},
-    {"inventorybarnotvisible", nullptr},
-    {"weaponammo", nullptr},
-    {"ininventory", nullptr},
+    {"gamemode", MakeSBarInfoCommand<CommandGameMode>},
+    {"playerclass", MakeSBarInfoCommand<CommandPlayerClass>},
+    {"playertype", MakeSBarInfoCommand<CommandPlayerType>},
+    {"aspectratio", MakeSBarInfoCommand<CommandAspectRatio>},
+    {"isselected", MakeSBarInfoCommand<CommandIsSelected>},
+    {"usesammo", MakeSBarInfoCommand<CommandUsesAmmo>},
+    {"usessecondaryammo", MakeSBarInfoCommand<CommandUsesSecondaryAmmo>},
+    {"hasweaponpiece", MakeSBarInfoCommand<CommandHasWeaponPiece>},
+    {"inventorybarnotvisible", MakeSBarInfoCommand<CommandInventoryBarNotVisible>},
+    {"weaponammo", MakeSBarInfoCommand<CommandWeaponAmmo>},
+    {"ininventory", MakeSBarInfoCommand<CommandInInventory>},
     {"alpha", MakeSBarInfoCommand<CommandAlpha>},
-    {"ifhealth", nullptr},
-    {"ifinvulnerable", nullptr},
-    {"ifwaterlevel", nullptr},
-    {"ifcvarint", nullptr},
+    {"ifhealth", MakeSBarInfoCommand<CommandIfHealth>},
+    {"ifinvulnerable", MakeSBarInfoCommand<CommandIfInvulnerable>},
+    {"ifwaterlevel", MakeSBarInfoCommand<CommandIfWaterLevel>},
+    {"ifcvarint", MakeSBarInfoCommand<CommandIfCVarInt>},
 };
 
 SBarInfoCommand *(*FindSBarInfoCommand(const char *keyword))(SBarInfo *)

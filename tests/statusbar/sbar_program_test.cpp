@@ -145,6 +145,7 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 		Bytes mod;
 		bool succeeds;
 		std::vector<std::string> texts; // in the output, either stream
+		std::vector<std::string> absent = {};
 	};
 	const Case cases[] = {
 	    {"a valid script",
@@ -154,6 +155,24 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 	         .Build(),
 	     true,
 	     {"ParseSBarInfo: Loading custom status bar definition.\n"}},
+	    // Conditions find the engine archive's classes; their messages let
+	    // start-up go on, a bad piece number does not.
+	    {"conditions",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n"
+	                                     " gamemode singleplayer { weaponammo Ammo || \"Ammo\" { } }\n"
+	                                     " isselected NotAWeapon { } else { ifhealth not 50% { } }\n"
+	                                     " ifcvarint no_such_variable, 1 { }\n}\n"))
+	         .Build(),
+	     true,
+	     {"line 4:\n'NotAWeapon' is not a type of weapon.", "line 5:\nUnknown console variable 'no_such_variable'."},
+	     {"is not a type of ammo."}},
+	    {"a bad weapon piece",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n hasweaponpiece Weapon, 0 { }\n}\n"))
+	         .Build(),
+	     false,
+	     {"line 3:\nWeapon piece number can not be less than 1."}},
 	    {"a script error",
 	     WadBuilder().Lump("SBARINFO", TextBytes("height 32;\nresolution 0, 200;\n")).Build(), false,
 	     {"ParseSBarInfo: Loading custom status bar definition.\n", "line 2:\nResolution must be at least 1."}},
@@ -182,6 +201,8 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 		const std::string all = result.out + result.err;
 		for (const std::string &text : c.texts)
 			EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+		for (const std::string &text : c.absent)
+			EXPECT_EQ(all.find(text), std::string::npos) << text << "\n" << all;
 		// -norun ends a good start-up after the network set-up that follows
 		// the scripts; an error ends it before, with a failure status.
 		const bool startedUp = all.find("D_CheckNetGame: Checking network game status.") != std::string::npos;
