@@ -14,6 +14,7 @@
 #include "playsim/actor.h"
 #include "playsim/playsim_testing.h"
 #include "support/world_standins.h"
+#include "swrenderer/scene/r_sky.h"
 
 namespace
 {
@@ -164,6 +165,41 @@ TEST_F(TraceTest, TheWallMaskMakesAnOpenLineAWall)
 	EXPECT_EQ(res.Tier, 0);
 	EXPECT_TRUE(East(64, 1000, res, 0, 0));
 	EXPECT_TRUE(IsFarWall(res.Line));
+}
+
+// Every cell carries the same ceiling texture; naming it the sky makes
+// every ceiling a sky.
+TEST_F(TraceTest, SkyHitsAreMissesOnlyWhenAsked)
+{
+	LoadRow(0, 40);
+	const FTextureID savedSky = skyflatnum;
+	skyflatnum = Cell(0)->GetTexture(sector_t::ceiling);
+	ASSERT_EQ(Cell(1)->GetTexture(sector_t::ceiling), skyflatnum);
+	const double s = std::sqrt(0.5);
+	const DVector3 start(Grid->CenterX(0), Grid->CenterY(0), 64);
+	struct Case
+	{
+		const char *name;
+		DVector3 direction;
+		uint32_t flags;
+		bool hit;
+		int kind;
+	};
+	const Case cases[] = {
+	    {"upper tier between two skies", DVector3(1, 0, 0), 0, true, TRACE_HitWall},
+	    {"upper tier between two skies, sky is a miss", DVector3(1, 0, 0), RAY_SKY_IS_MISS, false, TRACE_HitNone},
+	    {"sky ceiling", DVector3(s, 0, s), 0, true, TRACE_HitCeiling},
+	    {"sky ceiling, sky is a miss", DVector3(s, 0, s), RAY_SKY_IS_MISS, false, TRACE_HitNone},
+	    {"floor, sky is a miss", DVector3(s, 0, -s), RAY_SKY_IS_MISS, true, TRACE_HitFloor},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		FTraceResults res;
+		EXPECT_EQ(Trace(start, Cell(0), c.direction, 1000, 0, 0, nullptr, res, c.flags), c.hit);
+		EXPECT_EQ(res.HitType, c.kind);
+	}
+	skyflatnum = savedSky;
 }
 
 struct CallbackScript
