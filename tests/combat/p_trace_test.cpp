@@ -13,6 +13,7 @@
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
 #include "playsim/playsim_testing.h"
+#include "support/solid_3dfloor.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_sky.h"
 
@@ -200,6 +201,58 @@ TEST_F(TraceTest, SkyHitsAreMissesOnlyWhenAsked)
 		EXPECT_EQ(res.HitType, c.kind);
 	}
 	skyflatnum = savedSky;
+}
+
+// A solid slab from 40 to 80 in the middle cell, bounded by the planes of
+// an extra sector no leaf holds.
+TEST_F(TraceTest, SolidThreeDFloorsAreWallsPlanesAndRooms)
+{
+	GridLevelDesc desc;
+	desc.columns = 3;
+	desc.rows = 1;
+	desc.extraSectors = 1;
+	Load(desc);
+	Grid->MarkTwoSided();
+	sector_t *control = &level.sectors[3];
+	FSolid3DFloor slab(Cell(1), control, 40, 80);
+	const double s = std::sqrt(0.5);
+	const double shallow = std::sqrt(1 + 0.25 * 0.25);
+	struct Case
+	{
+		const char *name;
+		int column;
+		double z;
+		DVector3 direction;
+		int kind;
+		int tier;
+		double hitz;
+		double hitx; // from the start
+	};
+	const Case cases[] = {
+	    {"into its side", 0, 64, DVector3(1, 0, 0), TRACE_HitWall, 3, 64, 64},
+	    {"over it", 0, 100, DVector3(1, 0, 0), TRACE_HitWall, 0, 100, 320},
+	    {"under it", 0, 20, DVector3(1, 0, 0), TRACE_HitWall, 0, 20, 320},
+	    {"down onto its top", 0, 120, DVector3(1 / shallow, 0, -0.25 / shallow), TRACE_HitFloor, 0, 80, 160},
+	    {"from inside, up to its top", 1, 64, DVector3(s, 0, s), TRACE_HitCeiling, 0, 80, 16},
+	    {"from inside, down to its bottom", 1, 64, DVector3(s, 0, -s), TRACE_HitFloor, 0, 40, 24},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		FTraceResults res;
+		EXPECT_TRUE(Trace(DVector3(Grid->CenterX(c.column), Grid->CenterY(0), c.z), Cell(c.column), c.direction,
+		    1000, 0, 0, nullptr, res));
+		EXPECT_EQ(res.HitType, c.kind);
+		EXPECT_NEAR(res.HitPos.Z, c.hitz, 1e-9);
+		EXPECT_NEAR(res.HitPos.X, Grid->CenterX(c.column) + c.hitx, 1e-9);
+		if (c.kind == TRACE_HitWall)
+		{
+			EXPECT_EQ(res.Tier, c.tier);
+			EXPECT_EQ(res.ffloor, c.tier == 3 ? &slab.Floor : nullptr);
+		}
+		else
+			EXPECT_EQ(res.Sector, Cell(1));
+	}
 }
 
 struct CallbackScript
