@@ -1,28 +1,770 @@
-// The least trace: the scripted results of TraceStandIn stand for the level.
+// The ray trace: a walk of the blockmap path from the start, checking each
+// line and actor it meets against the heights at the meeting point, with
+// the planes of the sector the ray ends in tested last.
 
 #include "combat/p_trace.h"
 
-#include "core/cmath.h"
-#include "playsim/actor.h"
-#include "playsim/standinlog.h"
+#include <cmath>
 
-FTraceStandIn TraceStandIn;
+#include "core/cmath.h"
+#include "gameflow/g_level.h"
+#include "maploader/p_bsp.h"
+#include "maploader/p_terrain.h"
+#include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
+#include "mapspecials/p_spec.h"
+#include "mapspecials/portal.h"
+#include "platform/d_dmflags.h"
+#include "playsim/actor.h"
+#include "playsim/p_map.h"
+#include "playsim/p_maputl.h"
+#include "playsim/p_traverse.h"
+#include "swrenderer/scene/r_sky.h"
+
+#ifdef THYRREL_TEST_HOOKS
+FTraceTestHooks TraceTestHooks;
+#endif
 
 namespace
 {
 
-// The scripted result placed on this ray.
-FTraceResults PlaceOnRay(const FTraceResults &scripted, const DVector3 &start, sector_t *sector,
-    const DVector3 &direction, double maxDist)
+// What the trace reads of a sector. A sector with 3D floors is narrowed to
+// the slab the ray runs in through one of these, never through the level's
+// own record.
+struct TraceSector
 {
-	FTraceResults found = scripted;
-	found.HitPos = start + direction * scripted.Distance;
-	found.HitVector = direction;
-	found.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(direction.Y, direction.X));
-	found.Fraction = maxDist > 0 ? scripted.Distance / maxDist : 0;
-	if (found.Sector == nullptr)
-		found.Sector = sector;
-	return found;
+	sector_t *real = nullptr;
+	secplane_t planes[2];
+	FTextureID textures[2];
+	bool portalTaken[2] = {};
+};
+
+double TraceDot(const DVector3 &a, const DVector3 &b)
+{
+	return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+bool TracePlanePortalTaken(const sector_t *sector, int plane)
+{
+	return (sector->planes[plane].Flags & PLANEF_PORTALMASK) == PLANEF_LINKED;
+}
+
+void TraceLoadSector(TraceSector &dst, sector_t *sector)
+{
+	dst.real = sector;
+	dst.planes[sector_t::floor] = sector->floorplane;
+	dst.planes[sector_t::ceiling] = sector->ceilingplane;
+	for (int p = 0; p < 2; p++)
+	{
+		dst.textures[p] = sector->GetTexture(p);
+		dst.portalTaken[p] = TracePlanePortalTaken(sector, p);
+	}
+}
+
+bool TraceHas3DFloors(const sector_t *sector)
+{
+	return sector->e != nullptr && sector->e->XFloor.ffloors.Size() > 0;
+}
+
+// A 3D floor is liquid by its flag, or by the terrain of its top surface
+// when that terrain splashes.
+bool TraceIsLiquid3DFloor(const F3DFloor *rover)
+{
+	if (rover->flags & F3D_LIQUID)
+		return true;
+	if (rover->model == nullptr)
+		return false;
+	const int pos = (rover->flags & F3D_FLIPPLANES) ? sector_t::floor : sector_t::ceiling;
+	const int terrain = rover->model->GetTerrain(pos);
+	if (terrain < 0 || unsigned(terrain) >= Terrains.Size())
+		return false;
+	return Terrains[terrain].IsLiquid && Terrains[terrain].Splash >= 0;
+}
+
+// The upper bound on the intercepts one trace may look at: a map can make
+// a ray cross portals forever, and a trace must end.
+constexpr unsigned kTraceInterceptBound = 1 << 20;
+
+struct FTraceInfo
+{
+	DVector3 Start;
+	DVector3 Vec;
+	uint32_t ActorMask = 0;
+	uint32_t WallMask = 0;
+	AActor *IgnoreThis = nullptr;
+	FTraceResults *Results = nullptr;
+	TraceSector *CurSector = nullptr;
+	double MaxDist = 0;
+	double EnterDist = 0;
+	ETraceStatus (*TraceCallback)(FTraceResults &res, void *data) = nullptr;
+	void *TraceCallbackData = nullptr;
+	uint32_t TraceFlags = 0;
+	int inshootthrough = 1;
+	double startfrac = 0;
+	double limitz = 0;
+	int ptflags = 0;
+	TraceSector DummySector[2];
+	TraceSector Current;
+	int sectorsel = 0;
+	sector_t *lastWaterCheck = nullptr;
+	unsigned interceptsSeen = 0;
+
+	bool TraceTraverse(int ptflags);
+	bool CheckPlane(const secplane_t &plane);
+	bool LineCheck(intercept_t *in, double dist, DVector3 hit);
+	bool ThingCheck(intercept_t *in, double dist, DVector3 hit);
+	void Setup3DFloors();
+	void EnterLinePortal(FPathTraverse &pt, intercept_t *in);
+	void EnterSectorPortal(FPathTraverse &pt, int position, double frac, sector_t *entersec);
+	ETraceStatus Report(FTraceResults &res);
+	void FillRay(FTraceResults &res, double dist) const;
+
+	sector_t *NewSector(const DVector3 &pos)
+	{
+		return P_PointInSubsector(pos.X, pos.Y)->sector;
+	}
+	void UseSector(sector_t *sector)
+	{
+		TraceLoadSector(Current, sector);
+		CurSector = &Current;
+	}
+};
+
+ETraceStatus FTraceInfo::Report(FTraceResults &res)
+{
+	const ETraceStatus status = TraceCallback(res, TraceCallbackData);
+#ifdef THYRREL_TEST_HOOKS
+	if (TraceTestHooks.CallbackObserver != nullptr)
+		TraceTestHooks.CallbackObserver(res, status);
+#endif
+	return status;
+}
+
+// The hit point at dist along the current segment.
+void FTraceInfo::FillRay(FTraceResults &res, double dist) const
+{
+	res.HitPos = Start + Vec * dist;
+	res.SrcFromTarget = Start;
+	res.HitVector = Vec;
+	res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(Vec.Y, Vec.X));
+	res.Distance = dist;
+	res.Fraction = MaxDist > 0 ? dist / MaxDist : 0;
+}
+
+bool FTraceInfo::CheckPlane(const secplane_t &plane)
+{
+	const double den = TraceDot(plane.normal, Vec);
+	if (den == 0)
+		return false;
+	const double hitdist = -(TraceDot(plane.normal, Start) + plane.D) / den;
+	if (hitdist > EnterDist && hitdist < MaxDist)
+	{
+		FillRay(*Results, hitdist);
+		return true;
+	}
+	return false;
+}
+
+void FTraceInfo::Setup3DFloors()
+{
+	sector_t *real = CurSector->real;
+	if (!TraceHas3DFloors(real))
+		return;
+	DummySector[0] = *CurSector;
+	CurSector = &DummySector[0];
+	sectorsel = 1;
+
+	const DVector3 pos = Start + Vec * (MaxDist * startfrac);
+	double bf = CurSector->planes[sector_t::floor].ZatPoint(pos.X, pos.Y);
+	double bc = CurSector->planes[sector_t::ceiling].ZatPoint(pos.X, pos.Y);
+	for (F3DFloor *rover : real->e->XFloor.ffloors)
+	{
+		if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || rover->bottom.plane == nullptr)
+			continue;
+		if (Results->Crossed3DWater == nullptr && CheckPlane(*rover->top.plane) && TraceIsLiquid3DFloor(rover)
+		    && rover->top.plane->ZatPoint(Results->HitPos.X, Results->HitPos.Y) > bf)
+		{
+			Results->Crossed3DWater = rover;
+			Results->Crossed3DWaterPos = Results->HitPos;
+			Results->Distance = 0;
+		}
+		if (rover->flags & F3D_SHOTPASS)
+			continue;
+		const double ff_bottom = rover->bottom.plane->ZatPoint(pos.X, pos.Y);
+		const double ff_top = rover->top.plane->ZatPoint(pos.X, pos.Y);
+		if (ff_top < pos.Z)
+		{
+			if (ff_top > bf)
+			{
+				CurSector->planes[sector_t::floor] = *rover->top.plane;
+				if (rover->top.texture != nullptr)
+					CurSector->textures[sector_t::floor] = *rover->top.texture;
+				CurSector->portalTaken[sector_t::floor] = false;
+				bf = ff_top;
+			}
+		}
+		else if (ff_bottom <= pos.Z)
+		{
+			// The segment starts inside the slab: it is the ray's room.
+			if (ff_bottom > bf)
+			{
+				CurSector->planes[sector_t::floor] = *rover->bottom.plane;
+				if (rover->bottom.texture != nullptr)
+					CurSector->textures[sector_t::floor] = *rover->bottom.texture;
+				CurSector->portalTaken[sector_t::floor] = false;
+				bf = ff_bottom;
+			}
+			if (ff_top < bc)
+			{
+				CurSector->planes[sector_t::ceiling] = *rover->top.plane;
+				if (rover->top.texture != nullptr)
+					CurSector->textures[sector_t::ceiling] = *rover->top.texture;
+				CurSector->portalTaken[sector_t::ceiling] = false;
+				bc = ff_top;
+			}
+			inshootthrough = 0;
+		}
+		else if (ff_bottom < bc)
+		{
+			CurSector->planes[sector_t::ceiling] = *rover->bottom.plane;
+			if (rover->bottom.texture != nullptr)
+				CurSector->textures[sector_t::ceiling] = *rover->bottom.texture;
+			CurSector->portalTaken[sector_t::ceiling] = false;
+			bc = ff_bottom;
+		}
+	}
+}
+
+void FTraceInfo::EnterSectorPortal(FPathTraverse &pt, int position, double frac, sector_t *entersec)
+{
+	const DVector2 displacement = entersec->GetPortalDisplacement(position);
+	const double enterdist = MaxDist * frac;
+	const DVector3 exit = Start + Vec * enterdist;
+	const DVector3 enter = exit + DVector3(displacement, 0);
+
+	Start += DVector3(displacement, 0);
+	UseSector(NewSector(enter));
+	inshootthrough = 1;
+	startfrac = frac;
+	EnterDist = enterdist;
+	pt.PortalRelocate(displacement, ptflags, frac);
+
+	if ((TraceFlags & RAY_NOTIFY_PORTALS) && TraceCallback != nullptr)
+	{
+		FTraceResults &res = *Results;
+		res.HitType = TRACE_CrossingPortal;
+		res.HitPos = exit;
+		res.SrcFromTarget = enter;
+		res.HitVector = Vec;
+		Report(res);
+		res.HitType = TRACE_HitNone;
+	}
+	Setup3DFloors();
+}
+
+void FTraceInfo::EnterLinePortal(FPathTraverse &pt, intercept_t *in)
+{
+	line_t *li = in->d.line;
+	const FLinePortal &port = linePortals[li->portalindex];
+	const double frac = in->fraction + EQUAL_EPSILON;
+	const double enterdist = MaxDist * frac;
+	const DVector3 exit = Start + Vec * (MaxDist * in->fraction);
+
+	P_TranslatePortalXY(li, Start.X, Start.Y);
+	P_TranslatePortalZ(li, Start.Z);
+	P_TranslatePortalVXVY(li, Vec.X, Vec.Y);
+	P_TranslatePortalZ(li, limitz);
+	UseSector(NewSector(Start + Vec * enterdist));
+	inshootthrough = 1;
+	EnterDist = enterdist;
+	startfrac = frac;
+	if (port.mType != LinePortalLinked)
+		Results->unlinked = true;
+	DVector3 optpos = exit;
+	pt.PortalRelocate(in, ptflags, &optpos);
+
+	if ((TraceFlags & RAY_NOTIFY_PORTALS) && TraceCallback != nullptr)
+	{
+		FTraceResults &res = *Results;
+		res.HitType = TRACE_CrossingPortal;
+		res.HitPos = exit;
+		DVector3 moved = exit;
+		P_TranslatePortalXY(li, moved.X, moved.Y);
+		P_TranslatePortalZ(li, moved.Z);
+		res.SrcFromTarget = moved;
+		res.HitVector = Vec;
+		Report(res);
+		res.HitType = TRACE_HitNone;
+	}
+}
+
+// Fires the line's specials of the requested kinds: crossing before impact,
+// as the ray meets them.
+void TraceFireLine(line_t *line, AActor *activator, int side, uint32_t traceFlags, bool crossed)
+{
+	if (line->special == 0)
+		return;
+	if (crossed && (traceFlags & RAY_FIRE_CROSSED_LINES))
+		P_ActivateLine(line, activator, side, SPAC_PCross);
+	if (traceFlags & RAY_FIRE_IMPACT_LINES)
+		P_ActivateLine(line, activator, side, SPAC_Impact);
+}
+
+int TraceStartSide(const DVector3 &start, const line_t *line)
+{
+	if (i_compatflags2 & COMPATF2_POINTONLINE)
+		return P_VanillaPointOnLineSide(start.X, start.Y, line);
+	const divline_t dl = P_LineDivline(line);
+	return P_PointOnDivlineSide(start.X, start.Y, &dl);
+}
+
+bool FTraceInfo::LineCheck(intercept_t *in, double dist, DVector3 hit)
+{
+	line_t *in_line = in->d.line;
+	sector_t *cur = CurSector->real;
+	int lineside;
+	sector_t *entersector;
+
+	if (in_line->frontsector != nullptr && in_line->frontsector->sectornum == cur->sectornum)
+		lineside = 0;
+	else if (in_line->backsector == nullptr)
+	{
+		lineside = 0;
+		UseSector(in_line->frontsector);
+	}
+	else if (in_line->backsector->sectornum == cur->sectornum)
+		lineside = 1;
+	else
+	{
+		lineside = TraceStartSide(Start, in_line);
+		UseSector(lineside ? in_line->backsector : in_line->frontsector);
+	}
+	cur = CurSector->real;
+
+	entersector = in_line->backsector == nullptr ? nullptr : (lineside ? in_line->frontsector : in_line->backsector);
+	if (entersector != nullptr && (i_compatflags & COMPATF_TRACE) && in_line->frontsector == in_line->backsector)
+	{
+		TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
+		return true;
+	}
+
+	const double ff = CurSector->planes[sector_t::floor].ZatPoint(hit.X, hit.Y);
+	const double fc = CurSector->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y);
+	double bf = 0, bc = 0;
+	if (entersector != nullptr)
+	{
+		bf = entersector->floorplane.ZatPoint(hit.X, hit.Y);
+		bc = entersector->ceilingplane.ZatPoint(hit.X, hit.Y);
+	}
+
+	sector_t *hsec = cur->GetHeightSec();
+	if (Results->CrossedWater == nullptr && hsec != nullptr
+	    && Start.Z > hsec->floorplane.ZatPoint(Start.X, Start.Y) && hit.Z <= hsec->floorplane.ZatPoint(hit.X, hit.Y)
+	    && CheckPlane(hsec->floorplane))
+	{
+		Results->CrossedWater = &level.sectors[cur->sectornum];
+		Results->CrossedWaterPos = Results->HitPos;
+		Results->Distance = 0;
+	}
+
+	bool wallImpact = false;
+	auto wallTier = [&](FTraceResults &res) {
+		res.HitType = TRACE_HitWall;
+		if (entersector == nullptr)
+			res.Tier = 0;
+		else if (hit.Z <= bf)
+			res.Tier = 2;
+		else if (hit.Z >= bc)
+			res.Tier = 1;
+		else
+			res.Tier = 0;
+	};
+
+	FTraceResults &res = *Results;
+	if (hit.Z <= ff)
+	{
+		res.HitType = TRACE_HitFloor;
+		res.HitTexture = CurSector->textures[sector_t::floor];
+	}
+	else if (hit.Z >= fc)
+	{
+		res.HitType = TRACE_HitCeiling;
+		res.HitTexture = CurSector->textures[sector_t::ceiling];
+	}
+	else if (entersector == nullptr)
+	{
+		res.HitType = TRACE_HitWall;
+		res.Tier = 0;
+		wallImpact = true;
+	}
+	else if (hit.Z < bf)
+	{
+		res.HitType = TRACE_HitWall;
+		res.Tier = 2;
+		wallImpact = true;
+	}
+	else if (hit.Z > bc || (in_line->flags & WallMask) != 0)
+	{
+		wallTier(res);
+		wallImpact = true;
+	}
+	else
+	{
+		// The ray passes into the entered sector, narrowed to the slab it
+		// runs in when that sector has 3D floors.
+		TraceSector *next = nullptr;
+		if (TraceHas3DFloors(entersector))
+		{
+			next = &DummySector[sectorsel];
+			sectorsel ^= 1;
+			TraceLoadSector(*next, entersector);
+			const DVector2 centre = entersector->centerspot;
+			for (F3DFloor *rover : entersector->e->XFloor.ffloors)
+			{
+				if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || rover->bottom.plane == nullptr)
+					continue;
+				const int shotpass = (rover->flags & F3D_SHOTPASS) ? 1 : 0;
+				if (shotpass == inshootthrough)
+					continue;
+				const double ff_top = rover->top.plane->ZatPoint(hit.X, hit.Y);
+				const double ff_bottom = rover->bottom.plane->ZatPoint(hit.X, hit.Y);
+				if (ff_top < hit.Z)
+				{
+					const double curfloor = next->planes[sector_t::floor].ZatPoint(hit.X, hit.Y);
+					if (ff_top > curfloor
+					    || (std::fabs(ff_top - curfloor) < EQUAL_EPSILON
+					        && next->planes[sector_t::floor].ZatPoint(centre.X, centre.Y)
+					            < rover->top.plane->ZatPoint(centre.X, centre.Y)))
+					{
+						next->planes[sector_t::floor] = *rover->top.plane;
+						if (rover->top.texture != nullptr)
+							next->textures[sector_t::floor] = *rover->top.texture;
+						next->portalTaken[sector_t::floor] = false;
+					}
+				}
+				else if (ff_bottom <= hit.Z)
+				{
+					// The ray meets the 3D floor's side.
+					res.HitType = TRACE_HitWall;
+					res.Tier = 3;
+					res.ffloor = rover;
+					if ((TraceFlags & RAY_FIRE_IMPACT_LINES) && in_line->special != 0)
+						P_ActivateLine(in_line, IgnoreThis, lineside, SPAC_Impact);
+					goto cont;
+				}
+				else
+				{
+					const double curceil = next->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y);
+					if (ff_bottom < curceil
+					    || (std::fabs(ff_bottom - curceil) < EQUAL_EPSILON
+					        && next->planes[sector_t::ceiling].ZatPoint(centre.X, centre.Y)
+					            > rover->bottom.plane->ZatPoint(centre.X, centre.Y)))
+					{
+						next->planes[sector_t::ceiling] = *rover->bottom.plane;
+						if (rover->bottom.texture != nullptr)
+							next->textures[sector_t::ceiling] = *rover->bottom.texture;
+						next->portalTaken[sector_t::ceiling] = false;
+					}
+				}
+			}
+		}
+		res.HitType = TRACE_HitNone;
+		TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
+		if (next != nullptr)
+			CurSector = next;
+		else
+			UseSector(entersector);
+		EnterDist = dist;
+		return true;
+	}
+
+	if (res.HitType == TRACE_HitFloor || res.HitType == TRACE_HitCeiling)
+	{
+		res.Sector = &level.sectors[CurSector->real->sectornum];
+		const int plane = res.HitType == TRACE_HitFloor ? sector_t::floor : sector_t::ceiling;
+		if (!CheckPlane(CurSector->planes[plane]))
+		{
+			// The plane is met only beyond the line: the wall takes the hit.
+			if (entersector == nullptr || hit.Z <= bf || hit.Z >= bc)
+			{
+				wallTier(res);
+				wallImpact = true;
+			}
+			else
+			{
+				res.HitType = TRACE_HitNone;
+				TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
+				UseSector(entersector);
+				EnterDist = dist;
+				return true;
+			}
+		}
+	}
+	if (wallImpact && (TraceFlags & RAY_FIRE_IMPACT_LINES) && in_line->special != 0)
+		P_ActivateLine(in_line, IgnoreThis, lineside, SPAC_Impact);
+
+cont:
+	if (res.HitType == TRACE_HitWall)
+	{
+		res.HitPos = hit;
+		res.SrcFromTarget = Start;
+		res.HitVector = Vec;
+		res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(Vec.Y, Vec.X));
+		res.Distance = dist;
+		res.Fraction = in->fraction;
+		res.Line = in_line;
+		res.Side = uint8_t(lineside);
+	}
+
+	if (res.HitType != TRACE_HitNone)
+	{
+		if (TraceCallback == nullptr)
+			return false;
+		switch (Report(res))
+		{
+		case TRACE_Stop:
+			return false;
+		case TRACE_Abort:
+			res.HitType = TRACE_HitNone;
+			return false;
+		case TRACE_Skip:
+			res.HitType = TRACE_HitNone;
+			break;
+		default:
+			return false;
+		}
+	}
+	if (entersector != nullptr)
+		UseSector(entersector);
+	EnterDist = dist;
+	return true;
+}
+
+bool FTraceInfo::ThingCheck(intercept_t *in, double dist, DVector3 hit)
+{
+	AActor *thing = in->d.thing;
+	const double top = thing->pos.Z + thing->Height;
+	const double bottom = thing->pos.Z;
+	if (hit.Z > top)
+	{
+		if (Vec.Z >= 0)
+			return true;
+		dist = (top - Start.Z) / Vec.Z;
+		if (dist > MaxDist)
+			return true;
+		in->fraction = dist / MaxDist;
+		hit = Start + Vec * dist;
+		if (std::fabs(hit.X - thing->pos.X) > thing->radius || std::fabs(hit.Y - thing->pos.Y) > thing->radius)
+			return true;
+	}
+	else if (hit.Z < bottom)
+	{
+		if (Vec.Z <= 0)
+			return true;
+		dist = (bottom - Start.Z) / Vec.Z;
+		if (dist > MaxDist)
+			return true;
+		in->fraction = dist / MaxDist;
+		hit = Start + Vec * dist;
+		if (std::fabs(hit.X - thing->pos.X) > thing->radius || std::fabs(hit.Y - thing->pos.Y) > thing->radius)
+			return true;
+	}
+
+	FTraceResults &res = *Results;
+	if (TraceHas3DFloors(CurSector->real))
+	{
+		int plane = -1;
+		if (hit.Z > CurSector->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y)
+		    && !CurSector->portalTaken[sector_t::ceiling])
+			plane = sector_t::ceiling;
+		else if (hit.Z < CurSector->planes[sector_t::floor].ZatPoint(hit.X, hit.Y)
+		    && !CurSector->portalTaken[sector_t::floor])
+			plane = sector_t::floor;
+		if (plane >= 0)
+		{
+			res.HitType = plane == sector_t::floor ? TRACE_HitFloor : TRACE_HitCeiling;
+			res.HitTexture = CurSector->textures[plane];
+			res.Sector = &level.sectors[CurSector->real->sectornum];
+			if (!CheckPlane(CurSector->planes[plane]))
+			{
+				res.HitType = TRACE_HitNone;
+				return true;
+			}
+			if (TraceCallback == nullptr)
+				return false;
+			switch (Report(res))
+			{
+			case TRACE_Continue:
+				return true;
+			case TRACE_Stop:
+				return false;
+			case TRACE_Skip:
+				res.HitType = TRACE_HitNone;
+				return true;
+			case TRACE_Abort:
+				res.HitType = TRACE_HitNone;
+				return false;
+			default:
+				break;
+			}
+		}
+	}
+
+	res.HitPos = hit;
+	res.HitType = TRACE_HitActor;
+	res.SrcFromTarget = Start;
+	res.HitVector = Vec;
+	res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(Vec.Y, Vec.X));
+	res.Distance = dist;
+	res.Fraction = in->fraction;
+	res.Actor = thing;
+
+	if (TraceCallback == nullptr)
+		return false;
+	switch (Report(res))
+	{
+	case TRACE_Skip:
+		res.HitType = TRACE_HitNone;
+		res.Actor = nullptr;
+		return true;
+	case TRACE_Abort:
+		res.HitType = TRACE_HitNone;
+		res.Actor = nullptr;
+		return false;
+	case TRACE_Stop:
+		return false;
+	default:
+		return true;
+	}
+}
+
+bool FTraceInfo::TraceTraverse(int flags)
+{
+	Setup3DFloors();
+	FPathTraverse it(Start.X, Start.Y, Vec.X * MaxDist, Vec.Y * MaxDist, flags | TRAVERSE_DELTA, startfrac);
+	intercept_t *in;
+	while ((in = it.Next()) != nullptr)
+	{
+		// Portals can make a ray run in circles; a trace always ends.
+		if (++interceptsSeen > kTraceInterceptBound)
+			break;
+
+		if (Results->Crossed3DWater == nullptr && lastWaterCheck != CurSector->real)
+		{
+			lastWaterCheck = CurSector->real;
+			sector_t *real = CurSector->real;
+			if (TraceHas3DFloors(real))
+			{
+				for (F3DFloor *rover : real->e->XFloor.ffloors)
+				{
+					if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || !TraceIsLiquid3DFloor(rover))
+						continue;
+					if (!CheckPlane(*rover->top.plane))
+						continue;
+					const DVector3 &at = Results->HitPos;
+					if (rover->top.plane->ZatPoint(at.X, at.Y) > CurSector->planes[sector_t::floor].ZatPoint(at.X, at.Y))
+					{
+						Results->Crossed3DWater = rover;
+						Results->Crossed3DWaterPos = at;
+						Results->Distance = 0;
+					}
+				}
+			}
+		}
+
+		const double dist = MaxDist * in->fraction;
+		const DVector3 hit = Start + Vec * dist;
+
+		if (Vec.Z < 0 && CurSector->portalTaken[sector_t::floor])
+		{
+			const double portz = CurSector->real->GetPortalPlaneZ(sector_t::floor);
+			if (hit.Z < portz && limitz > portz)
+			{
+				limitz = portz;
+				EnterSectorPortal(it, sector_t::floor, (portz - Start.Z) / (Vec.Z * MaxDist), CurSector->real);
+				continue;
+			}
+		}
+		else if (Vec.Z > 0 && CurSector->portalTaken[sector_t::ceiling])
+		{
+			const double portz = CurSector->real->GetPortalPlaneZ(sector_t::ceiling);
+			if (hit.Z > portz && limitz < portz)
+			{
+				limitz = portz;
+				EnterSectorPortal(it, sector_t::ceiling, (portz - Start.Z) / (Vec.Z * MaxDist), CurSector->real);
+				continue;
+			}
+		}
+
+		if (!in->isLine)
+		{
+			AActor *thing = in->d.thing;
+			if (thing == IgnoreThis)
+				continue;
+			if (ActorMask != 0xffffffff && (ActorMask & uint32_t(thing->flags)) == 0)
+				continue;
+			if (!ThingCheck(in, dist, hit))
+				break;
+			continue;
+		}
+
+		line_t *li = in->d.line;
+		if (li->portalindex < linePortals.Size())
+		{
+			const FLinePortal &port = linePortals[li->portalindex];
+			const divline_t dl = P_LineDivline(li);
+			const double cross = (Start.Y - dl.y) * dl.dx + (dl.x - Start.X) * dl.dy;
+			bool heightOk = true;
+			if (li->backsector != nullptr)
+				heightOk = hit.Z >= li->backsector->floorplane.ZatPoint(hit.X, hit.Y)
+				    && hit.Z <= li->backsector->ceilingplane.ZatPoint(hit.X, hit.Y);
+			if ((port.mFlags & PortalFlagPassable) && cross <= EQUAL_EPSILON && heightOk
+			    && (port.mType == LinePortalLinked || !(TraceFlags & RAY_LINKED_PORTALS_ONLY)))
+			{
+				EnterLinePortal(it, in);
+				continue;
+			}
+		}
+		if (!LineCheck(in, dist, hit))
+			break;
+	}
+
+	FTraceResults &res = *Results;
+	if (res.HitType == TRACE_HitNone)
+	{
+		if (!CurSector->portalTaken[sector_t::floor] && CheckPlane(CurSector->planes[sector_t::floor]))
+		{
+			res.HitType = TRACE_HitFloor;
+			res.HitTexture = CurSector->textures[sector_t::floor];
+		}
+		else if (!CurSector->portalTaken[sector_t::ceiling] && CheckPlane(CurSector->planes[sector_t::ceiling]))
+		{
+			res.HitType = TRACE_HitCeiling;
+			res.HitTexture = CurSector->textures[sector_t::ceiling];
+		}
+	}
+	res.Sector = &level.sectors[CurSector->real->sectornum];
+
+	sector_t *hsec = CurSector->real->GetHeightSec();
+	if (res.CrossedWater == nullptr && hsec != nullptr
+	    && Start.Z > hsec->floorplane.ZatPoint(Start.X, Start.Y)
+	    && res.HitPos.Z <= hsec->floorplane.ZatPoint(res.HitPos.X, res.HitPos.Y))
+	{
+		// A scratch record, so the hit stays as it is.
+		FTraceResults scratch;
+		FTraceResults *kept = Results;
+		Results = &scratch;
+		if (CheckPlane(hsec->floorplane))
+		{
+			kept->CrossedWater = &level.sectors[CurSector->real->sectornum];
+			kept->CrossedWaterPos = scratch.HitPos;
+		}
+		Results = kept;
+	}
+
+	if (res.HitType == TRACE_HitNone && res.Distance == 0)
+		FillRay(res, MaxDist);
+	return res.HitType != TRACE_HitNone;
 }
 
 } // namespace
@@ -31,52 +773,94 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
     uint32_t WallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags,
     ETraceStatus (*callback)(FTraceResults &res, void *), void *callbackdata)
 {
-	StandInLog.Record("Trace", start, direction, maxDist, int(ActorMask), int(WallMask), ignore, int(traceFlags));
+#ifdef THYRREL_TEST_HOOKS
+	if (TraceTestHooks.Observer != nullptr)
+		TraceTestHooks.Observer(start, direction, maxDist, ActorMask, WallMask, ignore, traceFlags);
+	if (TraceTestHooks.Replacement != nullptr)
+		return TraceTestHooks.Replacement(start, sector, direction, maxDist, ActorMask, WallMask, ignore, res,
+		    traceFlags, callback, callbackdata);
+#endif
 	res = FTraceResults();
-	FTraceResults kept;
-	bool haveKept = false;
-	for (const FTraceResults &scripted : TraceStandIn.Results)
+	// A ray with no length, no direction or no place to start meets nothing.
+	const double len = direction.Length();
+	if (sector == nullptr || !std::isfinite(maxDist) || !(maxDist > 0) || !std::isfinite(len) || len == 0
+	    || !std::isfinite(start.X) || !std::isfinite(start.Y) || !std::isfinite(start.Z))
 	{
-		if (scripted.Distance > maxDist)
+		res.HitPos = start;
+		res.SrcFromTarget = start;
+		res.HitVector = direction;
+		res.Sector = sector;
+		return false;
+	}
+
+	DVector3 from = start;
+	for (int hops = 0; hops < 64; hops++)
+	{
+		if (TracePlanePortalTaken(sector, sector_t::ceiling) && from.Z > sector->GetPortalPlaneZ(sector_t::ceiling))
+		{
+			from += DVector3(sector->GetPortalDisplacement(sector_t::ceiling), 0);
+			sector = P_PointInSubsector(from.X, from.Y)->sector;
+		}
+		else if (TracePlanePortalTaken(sector, sector_t::floor) && from.Z <= sector->GetPortalPlaneZ(sector_t::floor))
+		{
+			from += DVector3(sector->GetPortalDisplacement(sector_t::floor), 0);
+			sector = P_PointInSubsector(from.X, from.Y)->sector;
+		}
+		else
 			break;
-		const bool isActor = scripted.HitType == TRACE_HitActor;
-		const bool isPortal = scripted.HitType == TRACE_CrossingPortal;
-		if (isActor && (scripted.Actor == ignore || ActorMask == 0))
-			continue;
-		FTraceResults found = PlaceOnRay(scripted, start, sector, direction, maxDist);
-		if (isPortal && (callback == nullptr || !(traceFlags & RAY_NOTIFY_PORTALS)))
-			continue;
-		if (!isActor && !isPortal)
-		{
-			res = found;
-			return found.HitType != TRACE_HitNone;
-		}
-		const ETraceStatus status = callback != nullptr ? callback(found, callbackdata) : TRACE_Stop;
-		if (callback != nullptr)
-			StandInLog.Record("TraceCallback", found.Actor, int(status));
-		if (status == TRACE_Abort)
-			return false;
-		if (status == TRACE_Stop)
-		{
-			res = found;
-			return true;
-		}
-		if (status == TRACE_Continue && isActor)
-		{
-			kept = found;
-			haveKept = true;
-		}
 	}
-	if (haveKept)
+
+	FTraceInfo inf;
+	inf.Start = from;
+	inf.Vec = direction;
+	inf.ActorMask = ActorMask;
+	inf.WallMask = WallMask;
+	inf.IgnoreThis = ignore;
+	inf.Results = &res;
+	inf.UseSector(sector);
+	inf.MaxDist = maxDist;
+	inf.EnterDist = 0;
+	inf.TraceCallback = callback;
+	inf.TraceCallbackData = callbackdata;
+	inf.TraceFlags = traceFlags;
+	inf.inshootthrough = 1;
+	inf.startfrac = 0;
+	inf.limitz = from.Z;
+	inf.ptflags = ActorMask ? TRAVERSE_LINES | TRAVERSE_THINGS | TRAVERSE_COMPAT : TRAVERSE_LINES;
+
+	bool hit;
+	if ((traceFlags & RAY_NOTIFY_PORTALS) && callback != nullptr)
 	{
-		res = kept;
-		return true;
+		res.HitType = TRACE_CrossingPortal;
+		res.HitPos = res.SrcFromTarget = from;
+		res.HitVector = direction;
+		inf.Report(res);
+		res.HitType = TRACE_HitNone;
+		hit = inf.TraceTraverse(inf.ptflags);
+		FTraceResults end = res;
+		end.HitType = TRACE_CrossingPortal;
+		end.SrcFromTarget = end.HitPos;
+		inf.Report(end);
 	}
-	// Nothing met: the ray ends at its full length.
-	res.HitPos = start + direction * maxDist;
-	res.HitVector = direction;
-	res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(direction.Y, direction.X));
-	res.Distance = maxDist;
-	res.Sector = sector;
-	return false;
+	else
+		hit = inf.TraceTraverse(inf.ptflags);
+
+	if (!hit)
+		return false;
+	if (traceFlags & RAY_SKY_IS_MISS)
+	{
+		bool sky = false;
+		if (res.HitType == TRACE_HitFloor || res.HitType == TRACE_HitCeiling)
+			sky = res.HitTexture == skyflatnum;
+		else if (res.HitType == TRACE_HitWall && res.Tier == 1 && res.Line != nullptr && res.Line->frontsector != nullptr
+		    && res.Line->backsector != nullptr)
+			sky = res.Line->frontsector->GetTexture(sector_t::ceiling) == skyflatnum
+			    && res.Line->backsector->GetTexture(sector_t::ceiling) == skyflatnum;
+		if (sky)
+		{
+			res.HitType = TRACE_HitNone;
+			return false;
+		}
+	}
+	return true;
 }

@@ -73,23 +73,18 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
     uint32_t WallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags = 0,
     ETraceStatus (*callback)(FTraceResults &res, void *) = nullptr, void *callbackdata = nullptr);
 
-// Until rays cross the level, the least Trace meets the results listed
-// here, nearest first, and records its call and each callback answer in
-// StandInLog. Each result is placed on the ray at its Distance (HitPos,
-// HitVector, the ray's angle and, when unset, the start sector are filled
-// in). An actor or a reported portal crossing goes to the callback; any
-// other kind ends the trace there.
-struct FTraceStandIn
+#ifdef THYRREL_TEST_HOOKS
+// Test builds only. The observers see every trace and every callback answer
+// and change nothing; the replacement, while set, answers in place of the
+// level, for tests that script what a ray meets.
+struct FTraceTestHooks
 {
-	TArray<FTraceResults> Results;
-
-	FTraceResults &Add(int hittype, double distance, AActor *actor = nullptr)
-	{
-		FTraceResults &r = Results[Results.Push(FTraceResults())];
-		r.HitType = hittype;
-		r.Distance = distance;
-		r.Actor = actor;
-		return r;
-	}
+	void (*Observer)(const DVector3 &start, const DVector3 &direction, double maxDist, uint32_t actorMask,
+	    uint32_t wallMask, AActor *ignore, uint32_t traceFlags) = nullptr;
+	void (*CallbackObserver)(const FTraceResults &res, ETraceStatus status) = nullptr;
+	bool (*Replacement)(const DVector3 &start, sector_t *sector, const DVector3 &direction, double maxDist,
+	    uint32_t actorMask, uint32_t wallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags,
+	    ETraceStatus (*callback)(FTraceResults &res, void *), void *callbackdata) = nullptr;
 };
-extern FTraceStandIn TraceStandIn;
+extern FTraceTestHooks TraceTestHooks;
+#endif

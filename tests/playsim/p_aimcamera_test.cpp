@@ -7,6 +7,7 @@
 #include "playsim/p_aimcamera.h"
 #include "playsim/playsim_testing.h"
 #include "playsim/standinlog.h"
+#include "support/world_standins.h"
 
 namespace
 {

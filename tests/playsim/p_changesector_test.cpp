@@ -13,6 +13,7 @@
 #include "core/m_random.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
+#include "support/world_standins.h"
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_changesector.h"
