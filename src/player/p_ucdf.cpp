@@ -48,7 +48,21 @@ private:
 	// Reads the next key for a block's loop; true when it opens a block of
 	// one of the block names the caller knows (the "{" is then read).
 	bool UCDFNextKey(FName &key, std::initializer_list<ENamedName> blocks);
+	// Reads a key and its "="; false when an unknown block stood there
+	// instead, which is then skipped whole.
+	bool UCDFValueKey(FName &key);
 };
+
+bool UCDFParser::UCDFValueKey(FName &key)
+{
+	bool block = false;
+	key = ParseKey(true, &block);
+	if (!block)
+		return true;
+	sc.UnGet();
+	Skip();
+	return false;
+}
 
 bool UCDFParser::UCDFNextKey(FName &key, std::initializer_list<ENamedName> blocks)
 {
@@ -158,14 +172,8 @@ bool UCDFParser::ParseConversation()
 			Skip();
 			continue;
 		}
-		bool block = false;
-		key = ParseKey(true, &block);
-		if (block)
-		{
-			sc.UnGet();
-			Skip();
+		if (!UCDFValueKey(key))
 			continue;
-		}
 		switch (key)
 		{
 		case NAME_Actor:
@@ -232,14 +240,8 @@ bool UCDFParser::ParsePage()
 			Skip();
 			continue;
 		}
-		bool block = false;
-		key = ParseKey(true, &block);
-		if (block)
-		{
-			sc.UnGet();
-			Skip();
+		if (!UCDFValueKey(key))
 			continue;
-		}
 		switch (key)
 		{
 		case NAME_Voice:
@@ -317,14 +319,8 @@ bool UCDFParser::ParseChoice(FCalvurDialogueReply **replyptr)
 			Skip();
 			continue;
 		}
-		bool block = false;
-		key = ParseKey(true, &block);
-		if (block)
-		{
-			sc.UnGet();
-			Skip();
+		if (!UCDFValueKey(key))
 			continue;
-		}
 		switch (key)
 		{
 		case NAME_Text:
@@ -397,14 +393,9 @@ FDialogueItemAmount UCDFParser::ParseItem()
 	FDialogueItemAmount entry{nullptr, -1};
 	while (!sc.CheckToken('}'))
 	{
-		bool block = false;
-		const FName key = ParseKey(true, &block);
-		if (block)
-		{
-			sc.UnGet();
-			Skip();
+		FName key;
+		if (!UCDFValueKey(key))
 			continue;
-		}
 		if (key == NAME_Item)
 			entry.Item = CheckInventoryActorType(key);
 		else if (key == NAME_Amount)
