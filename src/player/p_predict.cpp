@@ -379,6 +379,10 @@ void P_UnPredictPlayer()
 
 	act->InvSel = savedinvsel;
 	player->inventorytics = inventorytics;
+	// The saved copy shares the record's layers without owning them: left
+	// in place, its destructor at exit would walk layers the final
+	// collection has freed.
+	PredictSavedPlayer.psprites = nullptr;
 }
 
 void P_MarkPredictionRoots()
