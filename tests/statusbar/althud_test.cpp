@@ -26,6 +26,7 @@
 #include "statusbar/althud.h"
 #include "support/fixed_class.h"
 #include "support/hud_harness.h"
+#include "support/item_virtuals.h"
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
 #include "support/state_table_driver.h"
@@ -926,6 +927,84 @@ TEST_F(AltHudDrawTest, TheLatencyLineIsColouredByTheSlowerNode)
 	Net_Arbitrator = savedArb;
 	nodeforplayer[1] = savedNode;
 	netgame = savedNet;
+}
+
+TEST_F(AltHudDrawTest, WeaponsRunUpwardsSlotlessFirst)
+{
+	FTexture *wide = SBarInfoTestImage("ALTHWIDE", 16, 8);
+	FTexture *tall = SBarInfoTestImage("ALTHTALL", 8, 16);
+	FTexture *powered = SBarInfoTestImage("ALTHPOWR", 16, 8);
+	PClassActor *slotted = FixedClass("AltHudSlottedGun", RUNTIME_CLASS(AWeapon));
+	PClassActor *loose = FixedClass("AltHudLooseGun", RUNTIME_CLASS(AWeapon));
+	PClassActor *strong = FixedClass("AltHudPoweredGun", RUNTIME_CLASS(AWeapon));
+	Player->weapons.Slots[1].AddWeapon(slotted);
+	Player->weapons.Slots[2].AddWeapon(strong);
+	auto *ready = static_cast<AWeapon *>(Give(slotted, 1, wide));
+	Give(loose, 1, tall);
+	auto *up = static_cast<AWeapon *>(Give(strong, 1, powered));
+	up->WeaponFlags |= WIF_POWERED_UP;
+	Player->ReadyWeapon = ready;
+	Frame();
+	// No keys or ammunition: the column starts 21 rows up, 5 from the
+	// right edge; a tall picture first moves up 8.
+	const auto looseDrawn = Drawn(tall);
+	ASSERT_EQ(looseDrawn.size(), 1u);
+	EXPECT_EQ(looseDrawn[0]->X, 640 - 5 - 24 + 10);
+	EXPECT_EQ(looseDrawn[0]->Y, 480 - 21 - 8 + 16);
+	EXPECT_DOUBLE_EQ(looseDrawn[0]->TagValue(DTA_Alpha), 0.4);
+	const auto slottedDrawn = Drawn(wide);
+	ASSERT_EQ(slottedDrawn.size(), 1u);
+	EXPECT_EQ(slottedDrawn[0]->Y, 480 - 21 - 8 - 10 + 8);
+	EXPECT_DOUBLE_EQ(slottedDrawn[0]->TagValue(DTA_Alpha), 0.85) << "the ready weapon";
+	EXPECT_EQ(Drawn(powered).size(), 0u) << "a powered-up form is not shown";
+	hud_showweapons = false;
+	Frame();
+	EXPECT_EQ(Drawn(wide).size(), 0u);
+	Player->weapons.Slots[1].Entries.Clear();
+	Player->weapons.Slots[2].Entries.Clear();
+}
+
+// The rows the status bar asked a power-up to draw its icon on.
+std::vector<int> AltHudPowerupRows;
+
+int AltHudNotedPowerup(VMValue *params, TArray<VMValue> &, int, VMReturn *ret, int numret)
+{
+	AltHudPowerupRows.push_back(params[2].i);
+	if (numret > 0)
+		ret->SetInt(1);
+	return numret > 0 ? 1 : 0;
+}
+
+TEST_F(AltHudDrawTest, ThePowerupIconsMoveBelowTheClockAndTheLatency)
+{
+	ItemVirtualSlot("DrawPowerup");
+	PClassActor *power = FixedClass("AltHudTestPowerup", RUNTIME_CLASS(AInventory));
+	SetItemVirtual(power, "DrawPowerup", AltHudNotedPowerup);
+	Give(power, 1);
+	screenblocks = 11;
+	viewheight = 480;
+	struct Case
+	{
+		int time, lag;
+		int row;
+	};
+	// One small-font line (8) for each line of the HUD's top right corner.
+	const Case cases[] = {{0, 0, 17}, {2, 0, 25}, {0, 2, 25}, {9, 2, 33}, {10, 1, 17}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.time * 10 + c.lag);
+		hud_showtime = c.time;
+		hud_showlag = c.lag;
+		AltHudPowerupRows.clear();
+		StatusBar->DrawPowerups();
+		EXPECT_EQ(AltHudPowerupRows, std::vector<int>{c.row});
+	}
+	// The status bar's own view: no clock lines.
+	hud_showtime = 2;
+	hud_althud = false;
+	AltHudPowerupRows.clear();
+	StatusBar->DrawPowerups();
+	EXPECT_EQ(AltHudPowerupRows, std::vector<int>{17});
 }
 
 TEST_F(AltHudDrawTest, NothingWithoutAPlayerOrOnTheTitleLevel)

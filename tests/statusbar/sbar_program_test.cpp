@@ -289,16 +289,27 @@ TEST(StatusBarProgram, TheAlternativeHudDrawsTheConfiguredHealthPicture)
 	ASSERT_TRUE(window.ConsoleCommand("hud_althud 1", error)) << error;
 	ASSERT_TRUE(window.Screenshot(after, "with_althud", error)) << error;
 	ASSERT_EQ(before.Width, after.Width);
-	const auto count = [](const FPlayableShot &shot) {
-		int n = 0;
-		for (int y = shot.Height / 2; y < shot.Height; y++)
+	// The picture is drawn at 0.75 of its opacity, blended with the view:
+	// the bottom left quarter changes where it lies.
+	int changed = 0;
+	for (int y = after.Height / 2; y < after.Height; y++)
+	{
+		for (int x = 0; x < after.Width / 4; x++)
+			changed += after.At(x, y) != before.At(x, y);
+	}
+	EXPECT_GE(changed, 31 * 17) << "the picture in " << after.Path << "\n" << window.Output();
+	// Its blend leans to the picture's colour: more blue than the grey
+	// floor around it.
+	int bluish = 0;
+	for (int y = after.Height / 2; y < after.Height; y++)
+	{
+		for (int x = 0; x < after.Width / 4; x++)
 		{
-			for (int x = 0; x < shot.Width / 4; x++)
-				n += shot.At(x, y) == HealthIndex;
+			const uint8_t *rgb = after.Palette[after.At(x, y)];
+			bluish += after.At(x, y) != before.At(x, y) && rgb[2] > rgb[1] + 16;
 		}
-		return n;
-	};
-	EXPECT_GE(count(after) - count(before), 31 * 17) << "the picture in " << after.Path << "\n" << window.Output();
+	}
+	EXPECT_GE(bluish, 31 * 17) << after.Path;
 	EXPECT_NE(window.Output().find("Unknown item class 'NoSuchItem' in ALTHUDCF"), std::string::npos)
 	    << window.Output();
 }
