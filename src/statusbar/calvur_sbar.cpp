@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "core/colormatcher.h"
+#include "objects/dobjtype.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
+#include "video/v_video.h"
 
 IMPLEMENT_CLASS(DCalvurStatusBar, false, false)
 
@@ -109,13 +111,8 @@ void FHealthBar::MakeTexture()
 	}
 	else
 	{
-		int light = 0;
-		if (v > 20)
-			light = 0;
-		else if (v > 10)
-			light = 4;
-		else
-			light = 6;
+		// Green, then gold at 20 and red at 10.
+		const int light = v > 20 ? 0 : v > 10 ? 4 : 6;
 		FillBar(0, v, Colors[light], Colors[light + 1]);
 		FillBar(v, 100, 0, 0);
 	}
