@@ -366,3 +366,10 @@ int P_GetMapColorForKey(AInventory *key)
 	}
 	return -1;
 }
+
+int P_GetKeyNumber(PClass *cls)
+{
+	if (cls == nullptr || cls->DefaultInstance == nullptr || !IsKeyClass(cls))
+		return 0;
+	return KeyNumber(cls);
+}

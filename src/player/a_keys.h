@@ -5,6 +5,7 @@
 
 class AActor;
 class AInventory;
+class PClass;
 
 // Clears the locks and reads every LOCKDEFS lump in lump order; start-up,
 // or the first key check.
@@ -23,3 +24,7 @@ int P_GetMapColorForLock(int lock);
 // The colour of the first lock the key item opens (-1 when that lock has
 // none), or -1 when it opens none.
 int P_GetMapColorForKey(AInventory *key);
+
+// The number LOCKDEFS gave the key class, 0 for a key known by its species
+// or a class that is no key.
+int P_GetKeyNumber(PClass *cls);

@@ -2,6 +2,7 @@
 // The automap.
 
 #include "console/c_cvars.h"
+#include "core/vectors.h"
 
 // The automap is showing in place of the view.
 extern bool automapactive;
@@ -20,6 +21,9 @@ class FSerializer;
 // Saves or restores the automap's marks in a level snapshot. Until the
 // automap has marks, nothing is written or read.
 void AM_SerializeMarkers(FSerializer &arc);
+
+// The centre of the automap view, in map coordinates.
+DVector2 AM_GetPosition();
 
 // Closes the automap.
 void AM_Stop();

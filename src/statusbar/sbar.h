@@ -215,7 +215,7 @@ FTextureID GetInventoryIcon(AInventory *item, uint32_t flags, bool *applyscale =
 // The bar an SBARINFO script describes: slot 0 the custom script, slot 1
 // the game's. Never null: an empty slot is a fatal error.
 DBaseStatusBar *CreateCustomStatusBar(int script);
-// The Calvur game's bar; a plain 320 x 200 bar until it exists.
+// The Calvur game's bar.
 DBaseStatusBar *CreateCalvurStatusBar();
 // Destroys the current bar and makes the one a new game uses: a plain bar
 // for a title level, else the one the game and the SBARINFO scripts choose.

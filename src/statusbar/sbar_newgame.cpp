@@ -7,14 +7,7 @@
 #include "objects/dobjgc.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
-#include "playsim/standinlog.h"
 #include "statusbar/sbar.h"
-
-DBaseStatusBar *CreateCalvurStatusBar()
-{
-	StandInLog.Record("CreateCalvurStatusBar");
-	return new DBaseStatusBar(0, 320, 200);
-}
 
 namespace
 {

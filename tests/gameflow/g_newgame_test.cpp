@@ -13,6 +13,7 @@
 #include "objects/dthinker.h"
 #include "player/d_player.h"
 #include "gameflow/g_statistics.h"
+#include "statusbar/calvur_sbar.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "support/hud_harness.h"
 #include "support/net_command_runner.h"
@@ -301,7 +302,8 @@ TEST_F(NewGameFlowTest, ATitleLevelIsNoUserGameWithAPlainBar)
 	EXPECT_EQ(StatusBar->BarHeight, 0);
 	EXPECT_EQ(StatusBar->BaseWidth, 320);
 	EXPECT_EQ(StatusBar->BaseHeight, 200);
-	EXPECT_TRUE(Only({"CreateCustomStatusBar", "CreateCalvurStatusBar"}).empty());
+	EXPECT_EQ(dynamic_cast<DCalvurStatusBar *>(StatusBar), nullptr);
+	EXPECT_EQ(dynamic_cast<DSBarInfoWrapper *>(StatusBar), nullptr);
 }
 
 TEST_F(NewGameFlowTest, TheBotsAreResetHereOutsideDeathmatchAndAtTheLoadInIt)
@@ -325,19 +327,19 @@ struct NewGameBarCase
 	const char *name;
 	int gametype;
 	int customtype; // -1: no custom script
-	const char *created; // the least version called, "" for none
+	bool calvur;         // the Calvur game's own bar
 	int slot;            // the script slot the SBARINFO bar draws, -1 for none
 	bool findhelp;
 };
 
 const NewGameBarCase NewGameBarCases[] = {
-    {"Yelk without a script", GAME_Yelk, -1, "", 1, false},
-    {"Quon without a script", GAME_Quon, -1, "", 1, false},
-    {"Calvur without a script", GAME_Calvur, -1, "CreateCalvurStatusBar()", -1, true},
-    {"no game without a script", 0, -1, "", -1, false},
-    {"a Calvur script", GAME_Yelk, GAME_Calvur, "CreateCalvurStatusBar()", -1, true},
-    {"a script for a game", 0, GAME_Valtrin, "", 1, false},
-    {"a script for no game", GAME_Yelk, 0, "", 0, false},
+    {"Yelk without a script", GAME_Yelk, -1, false, 1, false},
+    {"Quon without a script", GAME_Quon, -1, false, 1, false},
+    {"Calvur without a script", GAME_Calvur, -1, true, -1, true},
+    {"no game without a script", 0, -1, false, -1, false},
+    {"a Calvur script", GAME_Yelk, GAME_Calvur, true, -1, true},
+    {"a script for a game", 0, GAME_Valtrin, false, 1, false},
+    {"a script for no game", GAME_Yelk, 0, false, 0, false},
 };
 
 class NewGameBarTest : public NewGameFlowTest, public ::testing::WithParamInterface<NewGameBarCase>
@@ -355,16 +357,8 @@ TEST_P(NewGameBarTest, TheGameAndTheScriptChooseTheBar)
 	playeringame[0] = playeringame[2] = true;
 	players[2].LogText = "";
 	G_InitNew("MAP01", false);
-	const std::vector<std::string> calls = Only({"CreateCustomStatusBar", "CreateCalvurStatusBar"});
-	if (c.created[0] == '\0')
-	{
-		EXPECT_TRUE(calls.empty());
-	}
-	else
-	{
-		EXPECT_EQ(calls, std::vector<std::string>{c.created});
-	}
 	ASSERT_NE(StatusBar, nullptr);
+	EXPECT_EQ(dynamic_cast<DCalvurStatusBar *>(StatusBar) != nullptr, c.calvur);
 	EXPECT_EQ(StatusBar->ShownPlayer, &players[consoleplayer]);
 	auto *sbarinfo = dynamic_cast<DSBarInfoWrapper *>(StatusBar);
 	if (c.slot < 0)

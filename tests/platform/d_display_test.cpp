@@ -542,7 +542,9 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 {
 	// The layers show which of the bar's calls ran, and the state each was
 	// given: the area below the view (the bar's top, 368) for the status bar
-	// state, the whole screen (400) for the others.
+	// state, the whole screen (400) for the others. The alternative HUD
+	// first closes the console player's inventory pop-up, which shows that
+	// it ran.
 	struct Case
 	{
 		const char *name;
@@ -551,22 +553,23 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 		bool fshud, automap;
 		std::vector<std::string> expected;
 		std::vector<std::string> absent;
+		bool althudDrawn = false;
 	};
 	const Case cases[] = {
-	    {"alternative HUD", true, true, true, 11, true, false, {"DrawBottomStuff 400", "DrawHUD", "Draw 3", "DrawTopStuff 400"},
-	        {"Crosshair"}},
+	    {"alternative HUD", true, true, true, 11, true, false, {"DrawBottomStuff 400", "Draw 3", "DrawTopStuff 400"},
+	        {"Crosshair"}, true},
 	    {"alternative HUD, no full-screen HUD", true, true, true, 11, false, false,
-	        {"DrawBottomStuff 400", "Draw 3", "DrawTopStuff 400"}, {"DrawHUD"}},
+	        {"DrawBottomStuff 400", "Draw 3", "DrawTopStuff 400"}, {}, false},
 	    {"alternative HUD over the automap", true, true, true, 11, false, true,
-	        {"AM_Drawer", "DrawBottomStuff 400", "DrawHUD", "Draw 3"}, {}},
+	        {"AM_Drawer", "DrawBottomStuff 400", "Draw 3"}, {}, true},
 	    {"full-screen HUD", false, true, true, 11, true, false, {"DrawBottomStuff 400", "Draw 1", "DrawTopStuff 400"},
-	        {"DrawHUD"}},
+	        {}, false},
 	    {"no HUD", false, true, true, 11, false, false, {"DrawBottomStuff 400", "Draw 2", "DrawTopStuff 400"}, {}},
 	    {"view size 10", false, true, true, 10, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
 	    {"reduced view", false, false, true, 11, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
 	    {"inactive view", false, true, false, 11, true, false, {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}},
 	    {"alternative HUD at view size 10", true, true, true, 10, true, false,
-	        {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {"DrawHUD"}},
+	        {"DrawBottomStuff 368", "Draw 0", "DrawTopStuff 368"}, {}, false},
 	};
 	DBaseStatusBar *bar = new DrawNotingStatusBar;
 	StatusBar = bar;
@@ -587,8 +590,10 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 		screenblocks = c.blocks;
 		DrawFSHUD = c.fshud;
 		automapactive = c.automap;
+		players[consoleplayer].inventorytics = 1;
 		D_Display();
 		EXPECT_TRUE(InOrder(c.expected)) << c.name;
+		EXPECT_EQ(players[consoleplayer].inventorytics, c.althudDrawn ? 0 : 1) << c.name;
 		EXPECT_TRUE(InOrder({"BlendView 0 0 0 0", "SetBlendingRect 0 0 640 " + std::to_string(viewheight),
 		    "RenderView"}))
 		    << c.name;
@@ -596,6 +601,7 @@ TEST_F(DisplayTest, TheHudStateFollowsTheViewAndTheSettings)
 			EXPECT_FALSE(Traced(call)) << c.name << ": " << call;
 		EXPECT_EQ(TraceCount("DrawTopStuff 368") + TraceCount("DrawTopStuff 400"), 1) << c.name;
 	}
+	players[consoleplayer].inventorytics = 0;
 	bar->DetachAllMessages();
 	con_scaletext = savedScale;
 }

@@ -2,10 +2,12 @@
 // crosshair graphic, and turning the crosshair on in the first map draws it
 // at the centre of the view, at the size the screen height gives and in the
 // colour of full health, and changes nothing else on the screen; a mod's
-// status bar script is read at start-up.
+// status bar script is read at start-up; a script of the Calvur game brings
+// that game's own bar, and the alternative HUD draws a mod's pictures.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -215,4 +217,99 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
 		EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err;
 	}
+}
+
+namespace
+{
+
+// Writes the lumps as a WAD into the folder; its path.
+std::string WriteStatusBarMod(const std::string &path, const Bytes &wad)
+{
+	FILE *file = fopen(path.c_str(), "wb");
+	if (file == nullptr)
+		return "";
+	fwrite(wad.data(), 1, wad.size(), file);
+	fclose(file);
+	return path;
+}
+
+} // namespace
+
+// A mod whose status bar script builds on the Calvur game gets the Calvur
+// game's own bar in the test game: its background picture, a mod's solid
+// block, fills the bottom row of the 4:3 area of the screen.
+TEST(StatusBarProgram, ACalvurScriptGivesTheCalvurBar)
+{
+	constexpr uint8_t BackIndex = 7 * 16 + 3;
+	TempDir dir;
+	const std::string mod = WriteStatusBarMod(dir.File("calvur.wad"),
+	    WadBuilder().Lump("SBARINFO", TextBytes("base Calvur;\n")).Lump("INVBACK", SolidPatch(320, 32, BackIndex)).Build());
+	ASSERT_NE(mod, "");
+	const std::string shots = PlayableArtefactFolder("statusbar_calvur_bar");
+	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
+	if (window.NoServer())
+		GTEST_SKIP() << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot shot;
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(shot, "calvur_bar", error)) << error << "\n" << window.Output();
+	const int shown = std::min(shot.Width, shot.Height * 4 / 3);
+	const int left = (shot.Width - shown) / 2;
+	int back = 0;
+	for (int x = left + 2; x < left + shown - 2; x++)
+		back += shot.At(x, shot.Height - 1) == BackIndex;
+	EXPECT_EQ(back, shown - 4) << "the bar's ground along the bottom in " << shot.Path << "\n" << window.Output();
+	// The bar is 32 rows of 200: its top row shows the ground too, a
+	// quarter of the way in, where none of its other pictures lie.
+	const int top = shot.Height - shot.Height * 32 / 200 + 1;
+	EXPECT_EQ(shot.At(left + shown * 7 / 8, top), BackIndex) << shot.Path;
+	EXPECT_NE(shot.At(left + shown * 7 / 8, top - 3), BackIndex) << "the view above the bar in " << shot.Path;
+}
+
+// The alternative HUD, switched on at the console over a full-screen view,
+// draws the health picture a mod's ALTHUDCF names at the bottom left.
+TEST(StatusBarProgram, TheAlternativeHudDrawsTheConfiguredHealthPicture)
+{
+	constexpr uint8_t HealthIndex = 11 * 16 + 5;
+	TempDir dir;
+	const std::string mod = WriteStatusBarMod(dir.File("althud.wad"),
+	    WadBuilder().Lump("ALTHUDCF", TextBytes("Health ALTHHP\nNoSuchItem ALTHHP\n"))
+	        .Lump("ALTHHP", SolidPatch(31, 17, HealthIndex))
+	        .Build());
+	ASSERT_NE(mod, "");
+	const std::string shots = PlayableArtefactFolder("statusbar_althud");
+	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
+	if (window.NoServer())
+		GTEST_SKIP() << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	std::string error;
+	ASSERT_TRUE(window.ConsoleCommand("screenblocks 11", error)) << error;
+	FPlayableShot before, after;
+	ASSERT_TRUE(window.Screenshot(before, "without_althud", error)) << error;
+	ASSERT_TRUE(window.ConsoleCommand("hud_althud 1", error)) << error;
+	ASSERT_TRUE(window.Screenshot(after, "with_althud", error)) << error;
+	ASSERT_EQ(before.Width, after.Width);
+	// The picture is drawn at 0.75 of its opacity, blended with the view:
+	// the bottom left quarter changes where it lies.
+	int changed = 0;
+	for (int y = after.Height / 2; y < after.Height; y++)
+	{
+		for (int x = 0; x < after.Width / 4; x++)
+			changed += after.At(x, y) != before.At(x, y);
+	}
+	EXPECT_GE(changed, 31 * 17) << "the picture in " << after.Path << "\n" << window.Output();
+	// Its blend leans to the picture's colour: more blue than the grey
+	// floor around it.
+	int bluish = 0;
+	for (int y = after.Height / 2; y < after.Height; y++)
+	{
+		for (int x = 0; x < after.Width / 4; x++)
+		{
+			const uint8_t *rgb = after.Palette[after.At(x, y)];
+			bluish += after.At(x, y) != before.At(x, y) && rgb[2] > rgb[1] + 16;
+		}
+	}
+	EXPECT_GE(bluish, 31 * 17) << after.Path;
+	EXPECT_NE(window.Output().find("Unknown item class 'NoSuchItem' in ALTHUDCF"), std::string::npos)
+	    << window.Output();
 }
