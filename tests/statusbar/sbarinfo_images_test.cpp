@@ -21,6 +21,7 @@
 #include "support/sbarinfo_harness.h"
 #include "support/state_table_driver.h"
 #include "swrenderer/scene/r_sprites.h"
+#include "video/v_scale.h"
 
 namespace
 {
