@@ -121,6 +121,8 @@ TEST_F(SpawnSpecialsTest, SectorSpecialNumbers)
 	    {229, 0, 0, 229, 0, 0, 0, none, 0, 0, -8, 0},
 	    // Not in the table: kept, nothing else.
 	    {17, 0, 0, 17, 0, 0, 0, none, 0, 0, 0, 0},
+	    // Every bit set, as a sixteen-bit field read from a map can be.
+	    {-1, 0, 0, 255, 20, 32, 5, FName("Slime"), 0xC0000030u, 1, 0, 0},
 	    {230, 0, 0, 230, 0, 0, 0, none, 0, 0, 0, 0},
 	};
 	for (const Case &c : cases)
