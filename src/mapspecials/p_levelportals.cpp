@@ -8,6 +8,7 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
+#include "objects/dobjtype.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"

@@ -8,6 +8,7 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
+#include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"

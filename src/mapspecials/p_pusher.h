@@ -9,6 +9,7 @@
 
 class AActor;
 struct line_t;
+struct sector_t;
 
 // Pushers push at all.
 EXTERN_CVAR(Bool, var_pushers)

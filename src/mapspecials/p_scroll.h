@@ -9,6 +9,8 @@
 
 class DInterpolation;
 struct line_t;
+struct sector_t;
+struct side_t;
 
 enum
 {

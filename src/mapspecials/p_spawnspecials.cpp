@@ -24,6 +24,7 @@
 #include "mapspecials/p_spec.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
+#include "objects/dobjtype.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
