@@ -17,6 +17,7 @@ class FileReader;
 // Kinds of scripts that events start.
 enum
 {
+	SCRIPT_Open = 1,
 	SCRIPT_Respawn = 2,
 	SCRIPT_Enter = 4,
 };

@@ -475,6 +475,7 @@ sector_t *getNextSector(const line_t *line, const sector_t *sector);
 enum
 {
 	WALLF_ABSLIGHTING = 0x1,     // Light replaces the sector's light
+	WALLF_NOAUTODECALS = 0x2,    // automatic decals are not placed on it
 	WALLF_NOFAKECONTRAST = 0x4,
 	WALLF_SMOOTHLIGHTING = 0x8,  // fake contrast follows the angle smoothly
 	WALLF_POLYOBJ = 0x40,        // the side belongs to a polyobject

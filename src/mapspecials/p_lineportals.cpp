@@ -7,6 +7,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
 
@@ -15,8 +16,6 @@ TArray<FLinePortal *> linkedPortals;
 
 namespace
 {
-
-constexpr int Line_SetPortal = 156;
 
 // What each kind gives a portal that has somewhere to lead.
 constexpr uint8_t DefaultFlags[] = {

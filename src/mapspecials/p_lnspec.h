@@ -47,11 +47,20 @@ extern std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecials;
 // Does nothing and reports that.
 int LS_NOP(line_t *line, AActor *activator, bool backSide, int arg0, int arg1, int arg2, int arg3, int arg4);
 
-// Numbers of the specials that map loading interprets.
+// Numbers of the specials that map loading and the level start interpret.
 enum ELineSpecial
 {
 	Polyobj_StartLine = 1,
 	Polyobj_ExplicitLine = 5,
+	Transfer_WallLight = 16,
+	Sector_Attach3dMidtex = 48,
+	Sector_SetLink = 51,
+	Sector_SetPortal = 57,
+	Sector_CopyScroller = 58,
+	Scroll_Texture_Left = 100,
+	Scroll_Texture_Right = 101,
+	Scroll_Texture_Up = 102,
+	Scroll_Texture_Down = 103,
 	Line_SetIdentification = 121,
 	Line_SetPortal = 156,
 	Sector_Set3DFloor = 160,
@@ -59,17 +68,30 @@ enum ELineSpecial
 	Static_Init = 190,
 	TranslucentLine = 208,
 	Transfer_Heights = 209,
+	Transfer_FloorLight = 210,
+	Transfer_CeilingLight = 211,
 	Teleport_Line = 215,
+	Sector_SetWind = 218,
+	Sector_SetFriction = 219,
+	Sector_SetCurrent = 220,
+	Scroll_Texture_Both = 221,
 	Scroll_Texture_Model = 222,
+	Scroll_Floor = 223,
+	Scroll_Ceiling = 224,
+	Scroll_Texture_Offsets = 225,
+	PointPush_SetForce = 227,
 };
 
 // Kinds of Static_Init, its second argument.
 enum
 {
+	Init_Gravity = 0,
 	Init_Color = 1,
+	Init_Damage = 2,
 	Init_SectorLink = 3,
 	Init_EDSector = 253,
 	Init_EDLine = 254,
+	Init_TransferSky = 255,
 };
 
 // Fills the spawn-number tables from the map definitions.

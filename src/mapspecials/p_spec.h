@@ -1,6 +1,7 @@
 #pragma once
 // Running line specials when actors cross, push, hit or use lines.
 
+#include "console/c_cvars.h"
 #include "core/vectors.h"
 
 class AActor;
@@ -25,11 +26,19 @@ bool P_CheckSwitchRange(AActor *user, line_t *line, int sideno, const DVector3 *
 // (either may be null); a forbidden deathmatch exit kills the actor.
 bool CheckIfExitIsGood(AActor *self, level_info_t *info);
 
-// Starts the sector and line specials of a new level.
+// Sectors under a height transfer count as water.
+EXTERN_CVAR(Bool, forcewater)
+
+struct sector_t;
+// Starts the sector and line specials of a new level: sector specials,
+// scrollers, friction, pushers, portals, the lines that describe the map at
+// load time, then the open scripts.
 void P_SpawnSpecials();
+// Applies one sector's special number (with its secret, friction, push and
+// damage bits) at level start.
+void P_InitSectorSpecial(sector_t *sector, int special);
 
 struct player_t;
-struct sector_t;
 // What a player standing in a sector takes from it each tic: the damage
 // and specials of a 3D floor the player is in, of the sector (the player's
 // own when sector is null), and of the floor's terrain.

@@ -570,12 +570,14 @@ TEST_F(SetupLevelTest, DeathmatchSpawnsThePlayersAfterPolyobjectsAndPortals)
 	// The new body's enter scripts mark the spawn.
 	const std::vector<std::string> calls = CallsOf({"PO_Init", "P_FinalizePortals",
 	    "FBehavior::StaticStartTypedScripts", "AnnounceGameStart", "P_ResetSightCounters"});
-	ASSERT_EQ(calls.size(), 5u);
-	EXPECT_EQ(calls[0], "PO_Init()");
-	EXPECT_EQ(calls[1], "P_FinalizePortals()");
-	EXPECT_EQ(calls[2].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[2];
-	EXPECT_EQ(calls[3], "AnnounceGameStart()");
-	EXPECT_EQ(calls[4], "P_ResetSightCounters(true)");
+	// The map's open scripts start with its specials, before all of it.
+	ASSERT_EQ(calls.size(), 6u);
+	EXPECT_EQ(calls[0].rfind("FBehavior::StaticStartTypedScripts(1, ", 0), 0u) << calls[0];
+	EXPECT_EQ(calls[1], "PO_Init()");
+	EXPECT_EQ(calls[2], "P_FinalizePortals()");
+	EXPECT_EQ(calls[3].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[3];
+	EXPECT_EQ(calls[4], "AnnounceGameStart()");
+	EXPECT_EQ(calls[5], "P_ResetSightCounters(true)");
 	// The player stands at the deathmatch start, the only body.
 	ASSERT_NE(players[0].mo, nullptr);
 	EXPECT_EQ(players[0].mo->pos.X, double(dmstart.x));
@@ -598,9 +600,11 @@ TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
 		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
 		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "FBehavior::StaticStartTypedScripts"});
-		ASSERT_EQ(calls.size(), 2u);
-		EXPECT_EQ(calls[0], "P_FinalizePortals()");
-		EXPECT_EQ(calls[1].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[1];
+		// The open scripts first, with the map's specials.
+		ASSERT_EQ(calls.size(), 3u);
+		EXPECT_EQ(calls[0].rfind("FBehavior::StaticStartTypedScripts(1, ", 0), 0u) << calls[0];
+		EXPECT_EQ(calls[1], "P_FinalizePortals()");
+		EXPECT_EQ(calls[2].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[2];
 		// The map's one start is the random pick.
 		ASSERT_NE(players[0].mo, nullptr);
 		EXPECT_EQ(players[0].mo->pos.X, 128);

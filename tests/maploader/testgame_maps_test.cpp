@@ -199,8 +199,8 @@ TEST_F(TestGameMapTest, TheTextMapIsTheBinaryMapsWorld)
 	}
 	EXPECT_EQ(binary.sides, text.sides);
 
-	// The features are there: a door, a lift, a teleporter, an exit and a
-	// sky.
+	// The features are there: a door, a lift, a teleporter, an exit, a
+	// scrolling wall and a sky.
 	int specials[256] = {};
 	for (const World::Line &line : binary.lines)
 		specials[line.special & 255]++;
@@ -208,6 +208,7 @@ TEST_F(TestGameMapTest, TheTextMapIsTheBinaryMapsWorld)
 	EXPECT_EQ(specials[62], 1);
 	EXPECT_EQ(specials[70], 4);
 	EXPECT_EQ(specials[243], 1);
+	EXPECT_EQ(specials[100], 1);
 	// Walls of both texture definitions are found: the directory's and the
 	// text definition's.
 	auto named = [&](const std::string &texture) {

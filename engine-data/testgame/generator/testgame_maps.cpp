@@ -28,6 +28,8 @@ constexpr int16_t SPECIAL_DOOR_RAISE = 12;
 constexpr int16_t SPECIAL_PLAT_DOWN_WAIT_UP_STAY = 62;
 constexpr int16_t SPECIAL_TELEPORT = 70;
 constexpr int16_t SPECIAL_EXIT_NORMAL = 243;
+// Set up when the level starts, not set off by anything.
+constexpr int16_t SPECIAL_SCROLL_TEXTURE_LEFT = 100;
 constexpr uint16_t LINE_REPEAT = 0x0200;
 constexpr uint16_t ACTIVATE_CROSS = 0x0000;
 constexpr uint16_t ACTIVATE_USE = 0x0400;
@@ -230,7 +232,8 @@ MapDesc TestGameRoomMap()
 // From west to east: the start hall (with a window onto a sky yard to its
 // south), two steps up into a hall around a raised platform, a door, a
 // hall whose east end is a lift down into a low yard with a teleporter pad
-// back to the start hall, and an exit wall at the far east.
+// back to the start hall and a scrolling south wall, and an exit wall at the
+// far east.
 MapDesc TestGameWorldMap()
 {
 	enum
@@ -292,6 +295,10 @@ MapDesc TestGameWorldMap()
 	const MapVertex pad[4] = {{1008, 96}, {1008, 160}, {1072, 160}, {1072, 96}};
 	for (int i = 0; i < 4; i++)
 		SetSpecial(LineAt(map, pad[i], pad[(i + 1) % 4]), SPECIAL_TELEPORT, ACTIVATE_CROSS, {1});
+	// The low yard's south wall scrolls to the left, one unit a tic.
+	MapLinedef &scroller = LineAt(map, {912, 0}, {1168, 0});
+	scroller.special = SPECIAL_SCROLL_TEXTURE_LEFT;
+	scroller.args[0] = 64;
 	// The far wall ends the map when used.
 	MapLinedef &exit = LineAt(map, {1168, 0}, {1168, 256});
 	SetSpecial(exit, SPECIAL_EXIT_NORMAL, ACTIVATE_USE, {0});
