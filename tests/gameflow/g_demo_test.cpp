@@ -53,6 +53,9 @@ protected:
 		// Ending a demo sets the local player's information up again.
 		for (player_t &player : players)
 			player.userinfo = userinfo_t();
+		// Ending a playback numbers the weapons of the classes there are now.
+		Weapons_ntoh.Clear();
+		Weapons_hton.Clear();
 		gamestate = Startup;
 		advancedemo = false;
 	}

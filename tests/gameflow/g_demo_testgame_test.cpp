@@ -14,6 +14,7 @@
 #include "console/c_dispatch.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
+#include "player/weaponslots.h"
 #include "support/demo_bytes.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,8 @@ protected:
 		consoleplayer = 0;
 		playeringame[0] = true;
 		D_SetupUserInfo();
+		// Start-up numbers the weapons once the classes are built.
+		P_SetupWeapons_ntohton();
 	}
 
 	void TearDown() override
@@ -62,6 +65,9 @@ protected:
 		Net_ClearBuffers();
 		for (player_t &player : players)
 			player.userinfo = userinfo_t();
+		// The session's classes go with it.
+		Weapons_ntoh.Clear();
+		Weapons_hton.Clear();
 		TestGameSessionTest::TearDown();
 	}
 
