@@ -332,6 +332,14 @@ bool G_ProcessIFFDemo(FString &mapname)
 void G_DoPlayDemo()
 {
 	gameaction = EGameAction::Nothing;
+	// A demo asked for while another plays replaces it: the variables
+	// saved before the first one are the ones the new one saves.
+	if (demoplayback)
+	{
+		C_RestoreCVars();
+		DemoPlayFreeBuffer();
+		demoplayback = false;
+	}
 	DemoPlayLoad();
 	Printf("Playing demo %s\n", defdemoname.GetChars());
 	C_BackupCVars();

@@ -167,6 +167,8 @@ void G_RecordDemo(const char *name)
 	demobuffer = static_cast<uint8_t *>(M_Malloc(maxdemosize));
 	demo_p = demobuffer;
 	demorecording = true;
+	// A "stop" given while nothing was recorded is not kept for this one.
+	stoprecording = false;
 }
 
 void G_BeginRecording(const char *startmap)

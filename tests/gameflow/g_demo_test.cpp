@@ -351,6 +351,19 @@ TEST_F(DemoFileTest, ACompressedBodyInflatesToTheStoredOne)
 	EXPECT_EQ(bodies[0], bodies[1]);
 }
 
+TEST_F(DemoFileTest, AStopGivenBeforeARecordingDoesNotEndIt)
+{
+	C_DoCommand("stop");
+	G_RecordDemo(Dir.File("later").c_str());
+	G_BeginRecording("MAP01");
+	RunTic(0, usercmd_t{});
+	EXPECT_TRUE(demorecording);
+	C_DoCommand("stop");
+	RunTic(0, usercmd_t{});
+	EXPECT_FALSE(demorecording);
+	EXPECT_TRUE(Dir.Exists("later.lmp"));
+}
+
 TEST_F(DemoFileTest, ARecordingThatCannotBeWrittenSaysSo)
 {
 	G_RecordDemo(Dir.File("no/such/folder/demo").c_str());
@@ -590,6 +603,24 @@ TEST_F(DemoFileTest, AcceptedFilesGoOnToTheirMap)
 		EXPECT_FALSE(playeringame[1]);
 		EXPECT_EQ(demobuffer, nullptr);
 	}
+}
+
+TEST_F(DemoFileTest, ADemoStartedDuringAnotherOneGivesBackTheVariablesOfBeforeBoth)
+{
+	teamplay = false;
+	std::string printed;
+	const std::string first =
+	    DemoOf({GoodHeader, GoodPlayer, DemoBytes::Chunk("VARS", std::string("\\teamplay\\true") + '\0'), GoodBody});
+	EXPECT_EQ(PlayFile(first, printed), "Could not find map MAP01\n") << printed;
+	ASSERT_TRUE(demoplayback);
+	EXPECT_TRUE(teamplay);
+	EXPECT_EQ(PlayFile(DemoOf({GoodHeader, GoodPlayer, GoodBody}), printed), "Could not find map MAP01\n") << printed;
+	ASSERT_TRUE(demoplayback);
+	EXPECT_FALSE(teamplay);
+	singledemo = true;
+	G_CheckDemoStatus();
+	EXPECT_FALSE(teamplay);
+	EXPECT_EQ(demobuffer, nullptr);
 }
 
 TEST_F(DemoFileTest, TheConsoleCommandsRefuseDuringAGameOrARecording)
