@@ -15,6 +15,8 @@
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
 #include "player/weaponslots.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "support/archive_builder.h"
 #include "support/demo_bytes.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
@@ -353,6 +355,49 @@ TEST_F(DemoTestGameTest, ADemoWithoutAMapPlaysOnTheLevelAndACutBodyEndsIt)
 	EXPECT_NE(players[0].mo->pos, start);
 	// The local player's settings are back.
 	EXPECT_STRNE(players[0].userinfo.GetName(), "Visitor");
+}
+
+// A demo shipped as a lump of a mod's archive, found by its short name.
+class DemoLumpTestGameTest : public DemoTestGameTest
+{
+protected:
+	std::vector<std::string> ExtraFiles() override
+	{
+		const std::string header = DemoBytes::Chunk("YDHD", std::string("\x02\x1F\x02\x03MAP01\0\0\0\0\x05\0", 15));
+		const std::string player = DemoBytes::Chunk("UINF", std::string(1, '\0') + "\\name\\Runner" + '\0');
+		// Three tics walking, then the end.
+		const std::string body("\x01\x08\x32\x00\x02\x02\x07", 7);
+		const std::string demo = DemoBytes::Form(header + player + DemoBytes::Chunk("BODY", body));
+		WadBuilder mod;
+		mod.Lump("RUNDEMO", Bytes(demo.begin(), demo.end()));
+		return {WriteArchive(LumpDir, "demo.wad", mod.Build())};
+	}
+
+	TempDir LumpDir;
+};
+
+TEST_F(DemoLumpTestGameTest, ADemoLumpPlaysOnItsMap)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	C_DoCommand("playdemo rundemo");
+	FPrintCapture capture;
+	G_Ticker();
+	ASSERT_TRUE(demoplayback) << capture.Text();
+	ASSERT_EQ(gamestate, InLevel);
+	EXPECT_EQ(level.MapName, "MAP01");
+	EXPECT_STREQ(players[0].userinfo.GetName(), "Runner");
+	EXPECT_EQ(rngseed, 5u);
+	ASSERT_NE(players[0].mo, nullptr);
+	const DVector3 start = players[0].mo->pos;
+	G_Ticker();
+	G_Ticker();
+	EXPECT_TRUE(demoplayback);
+	EXPECT_NE(players[0].mo->pos, start);
+	G_Ticker();
+	EXPECT_FALSE(demoplayback);
+	const std::string text = capture.Text();
+	EXPECT_NE(text.find("Playing demo rundemo\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("Demo ended.\n"), std::string::npos) << text;
 }
 
 } // namespace
