@@ -623,6 +623,23 @@ TEST_F(DemoFileTest, ADemoStartedDuringAnotherOneGivesBackTheVariablesOfBeforeBo
 	EXPECT_EQ(demobuffer, nullptr);
 }
 
+// The end of a demo that the title loop plays goes on to the loop's next
+// step; only then is the result true.
+TEST_F(DemoFileTest, TheEndOfATitleDemoAdvancesTheTitleLoop)
+{
+	Dir.Write("title.lmp", DemoOf({GoodHeader, GoodPlayer, GoodBody}));
+	G_DeferedPlayDemo(Dir.File("title").c_str());
+	EXPECT_THROW(G_Ticker(), CRecoverableError);
+	ASSERT_TRUE(demoplayback);
+	advancedemo = false;
+	EXPECT_TRUE(G_CheckDemoStatus());
+	EXPECT_TRUE(advancedemo);
+	EXPECT_FALSE(demoplayback);
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	// Neither recording nor playing: nothing to end.
+	EXPECT_FALSE(G_CheckDemoStatus());
+}
+
 TEST_F(DemoFileTest, TheConsoleCommandsRefuseDuringAGameOrARecording)
 {
 	struct Case
