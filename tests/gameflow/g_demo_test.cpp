@@ -44,6 +44,10 @@ protected:
 	{
 		SavedCompress = demo_compress;
 		ResetDemoState();
+		// No weapon classes here: a numbering another case left may name
+		// classes that are gone.
+		Weapons_ntoh.Clear();
+		Weapons_hton.Clear();
 	}
 
 	void TearDown() override
