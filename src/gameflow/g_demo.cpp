@@ -1,13 +1,16 @@
-// Demos. No demo file is written or opened yet: the requests only set the
-// states and actions that the game ticker will carry out, and the ticker
-// reads each player's tic from a body that is in memory.
+// Demos: the globals both sides share, the scheduling of a playback, the end
+// of either side, and the reading of one player's tic from a playing body.
 
+#include "console/c_cvars.h"
 #include "core/cmdlib.h"
+#include "gameflow/g_demofile.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
+#include "objects/dargs.h"
 #include "platform/d_main.h"
 #include "platform/d_ticcmd.h"
 
@@ -15,39 +18,54 @@ bool singledemo;
 bool nodrawers;
 bool timingdemo;
 bool noblit;
+bool stoprecording;
+bool demonew;
 FString defdemoname;
 FString demoname;
 FString newdemoname;
 FString newdemomap;
-int demover = 543;
+int demover = DEMOGAMEVERSION;
 uint8_t *demobuffer;
 uint8_t *demo_p;
 size_t maxdemosize;
 uint8_t *demobodyend;
 
-void G_RecordDemo(const char *name)
-{
-	usergame = false;
-	demoname = name;
-	demoname.ReplaceChars('\\', '/');
-	DefaultExtension(demoname, ".lmp");
-	demorecording = true;
-}
-
-void G_BeginRecording(const char *)
-{
-}
+CVAR(Bool, demo_compress, true, CVF_ARCHIVE | CVF_GLOBAL)
 
 void G_DeferedPlayDemo(const char *name)
 {
 	defdemoname = name;
-	gameaction = EGameAction::PlayDemo;
+	// A savegame asked for on the command line goes first: the demo was
+	// recorded on top of it.
+	if (gameaction == EGameAction::LoadGame)
+		gameaction = EGameAction::LoadGamePlayDemo;
+	else
+		gameaction = EGameAction::PlayDemo;
 }
 
 void G_TimeDemo(const char *name)
 {
+	nodrawers = Args != nullptr && Args->CheckParm("-nodraw") != 0;
+	noblit = Args != nullptr && Args->CheckParm("-noblit") != 0;
+	timingdemo = true;
 	singletics = true;
 	G_DeferedPlayDemo(name);
+}
+
+bool G_CheckDemoStatus()
+{
+	// The local player's settings come back after a playback, or after
+	// anything that may have replaced them.
+	if (!demorecording)
+		CallLevelLoadHook(LevelLoadHooks.D_SetupUserInfo);
+	if (demorecording && !demoplayback)
+	{
+		G_FinishDemoRecording();
+		return false;
+	}
+	if (demoplayback)
+		return G_FinishDemoPlayback();
+	return false;
 }
 
 void G_ReadDemoTiccmd(ticcmd_t *cmd, int player)

@@ -25,22 +25,6 @@ CVAR(Bool, chasedemo, false, 0)
 CVAR(Bool, alwaysapplydmflags, false, CVF_SERVERINFO)
 FIntCVar gameskill("skill", 2, CVF_SERVERINFO | CVF_LATCH);
 
-// No demo file is read or written yet: ending a demo clears its flag.
-bool G_CheckDemoStatus()
-{
-	if (demoplayback)
-	{
-		demoplayback = false;
-		return true;
-	}
-	if (demorecording)
-	{
-		demorecording = false;
-		return true;
-	}
-	return false;
-}
-
 void G_LoadGame(const char *name, bool hideconsole)
 {
 	if (name == nullptr)

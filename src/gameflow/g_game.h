@@ -32,7 +32,9 @@ enum class EGameAction : int
 
 extern EGameAction gameaction;
 
-// Finishes a demo being recorded or played back; true when one was.
+// Finishes a demo being recorded (the file is saved) or played back (the
+// game goes back to the local player); true only when the end of a playback
+// advanced the title loop.
 bool G_CheckDemoStatus();
 
 // Asks for a savegame to be written; the tic-command builder sends it to
@@ -157,9 +159,12 @@ void G_NewInit();
 
 // Only the demo named on the command line plays, then the program ends.
 extern bool singledemo;
-// The version of the demo being played. Demos do not record one yet, so it
-// stays this engine's own, 543.
+// The version in the header of the demo being played.
 extern int demover;
+// Set while the first level of a starting playback is set up.
+extern bool demonew;
+// The recording ends at the next tic it would write ("stop").
+extern bool stoprecording;
 // The demo being recorded or played: its buffer, the cursor into it, the
 // recording buffer's size and the end of the body being played.
 extern uint8_t *demobuffer;
@@ -188,6 +193,10 @@ void G_RecordDemo(const char *name);
 void G_BeginRecording(const char *mapname);
 // Requests playing a demo, or timing one.
 void G_DeferedPlayDemo(const char *name);
+// Reads the chunks of the loaded demo, the cursor standing behind "FORM",
+// and leaves the cursor on the body's first byte; the start map goes to
+// mapname. True when the demo cannot be played.
+bool G_ProcessIFFDemo(FString &mapname);
 // The demo the last request names.
 extern FString defdemoname;
 void G_TimeDemo(const char *name);

@@ -4,8 +4,6 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "core/cmdlib.h"
-#include "core/m_alloc.h"
 #include "core/m_random.h"
 #include "core/numconv.h"
 #include "gameflow/g_game.h"
@@ -32,20 +30,11 @@ static_assert(MAXPLAYERS == 8 && BACKUPTICS == 36, "consistancy is declared as [
 namespace
 {
 
-// A new recording: the name the action was given, with slashes and the
-// default extension, and a fresh buffer.
+// A new recording: any running demo ends first.
 void StartRecordingDemo()
 {
 	G_CheckDemoStatus();
-	usergame = false;
-	demoname = newdemoname;
-	demoname.ReplaceChars('\\', '/');
-	DefaultExtension(demoname, ".lmp");
-	M_Free(demobuffer);
-	maxdemosize = 0x20000;
-	demobuffer = static_cast<uint8_t *>(M_Malloc(maxdemosize));
-	demo_p = demobuffer;
-	demorecording = true;
+	G_RecordDemo(newdemoname.GetChars());
 	G_BeginRecording(newdemomap.GetChars());
 	G_DoNewGame();
 }

@@ -8,6 +8,8 @@
 #include "console/c_dispatch.h"
 #include "console_testing.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "player/d_player.h"
 #include "platform/d_main.h"
 #include "video/v_palette.h"
 #include "support/console_state.h"
@@ -328,6 +330,9 @@ TEST_F(ConsoleTest, FullConsole)
 	C_FullConsole();
 	EXPECT_FALSE(demoplayback);
 	EXPECT_FALSE(advancedemo);
+	// Ending the playback set the local player's information up again.
+	for (player_t &player : players)
+		player.userinfo = userinfo_t();
 	EXPECT_EQ(ConsoleState, CON_LOWERED);
 	EXPECT_EQ(HistPos, nullptr);
 	EXPECT_EQ(gamestate, FullConsole);

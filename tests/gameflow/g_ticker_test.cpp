@@ -18,7 +18,6 @@
 #include "core/m_random.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_gameactions_standins.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_screenshot.h"
@@ -33,6 +32,7 @@
 #include "player/d_player.h"
 #include "screens/intermission.h"
 #include "support/print_capture.h"
+#include "support/temp_dir.h"
 #include "support/state_table_driver.h"
 #include "maploader/r_defs.h"
 #include "swrenderer/scene/r_interpolate.h"
@@ -41,6 +41,15 @@
 
 namespace
 {
+
+// Names a file that is no demo as the demo to play: the playback is
+// refused with a message and the action ends.
+void TickerNameNonDemoFile()
+{
+	static TempDir dir;
+	dir.Write("notademo.lmp", "JUNKJUNK");
+	defdemoname = dir.File("notademo").c_str();
+}
 
 class GameTickerTest : public ::testing::Test
 {
@@ -119,7 +128,11 @@ protected:
 	void TearDown() override
 	{
 		for (int i = 0; i < MAXPLAYERS; i++)
+		{
 			players[i].mo = nullptr;
+			// Ending a demo sets the local player's information up again.
+			players[i].userinfo = userinfo_t();
+		}
 		Reset();
 		gamestate = Startup;
 	}
@@ -127,7 +140,8 @@ protected:
 	static void Reset()
 	{
 		ResetWorldStandIns();
-		GameFlowStandIn = FGameFlowStandIn();
+		defdemoname = "";
+		singledemo = false;
 		gamestate = FullConsole;
 		gameaction = EGameAction::Nothing;
 		gametic = 0;
@@ -187,6 +201,7 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	const int slot = bodyqueslot;
 	gamestate = Intermission;
 	gameaction = EGameAction::LoadGamePlayDemo;
+	TickerNameNonDemoFile();
 	QueueNetCommand(0, 0);
 	const std::string second = QueueNetCommand(1, 0);
 	const std::string third = QueueNetCommand(2, 0);
@@ -196,8 +211,8 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    // scripts start.
 	    ExpectCall("FBehavior::StaticStopMyScripts", nullptr),
 	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, false),
-	    // The load finds no savegame and ends; the demo still starts.
-	    ExpectCall("G_DoPlayDemo"),
+	    // The load finds no savegame and ends; the demo that follows is
+	    // refused, as the file is none.
 	    ExpectCall("FCajunMaster::Main"),
 	    // The slot that left is not fed.
 	    second,
@@ -231,14 +246,10 @@ const TickerActionCase TickerActionCases[] = {
     {"new game next tic", EGameAction::NewGameNextTic, TickerNoArrangement, {}, EGameAction::NewGame},
     {"a level end outside a level", EGameAction::Completed, TickerNoArrangement, {}, EGameAction::Nothing},
     // The loads find no savegame ("savename" is empty): each ends the action.
-    {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"},
-        EGameAction::Nothing},
+    {"load then play the demo", EGameAction::LoadGamePlayDemo, TickerNameNonDemoFile, {}, EGameAction::Nothing},
     {"every load", EGameAction::LoadGameHideConsole, TickerNoArrangement, {}, EGameAction::Nothing},
     {"the autoload", EGameAction::AutoLoadGame, TickerNoArrangement, {}, EGameAction::Nothing},
-    {"a new game asked by an action waits", EGameAction::PlayDemo,
-        [] { GameFlowStandIn.AfterPlayDemo = EGameAction::NewGameNextTic; }, {"G_DoPlayDemo()"},
-        EGameAction::NewGame},
-    {"a demo", EGameAction::PlayDemo, TickerNoArrangement, {"G_DoPlayDemo()"}, EGameAction::Nothing},
+    {"a demo", EGameAction::PlayDemo, TickerNameNonDemoFile, {}, EGameAction::Nothing},
     {"the automap key", EGameAction::ToggleMap, TickerNoArrangement, {"AM_ToggleMap()"}, EGameAction::Nothing},
     {"a save", EGameAction::SaveGame,
         [] {
@@ -323,11 +334,12 @@ TEST_F(TickerTest, ARecordingStartsANewGameIntoItsOwnBuffer)
 	EXPECT_FALSE(usergame);
 	EXPECT_EQ(maxdemosize, 0x20000u);
 	EXPECT_NE(demobuffer, nullptr);
-	// The recording reads every fed tic.
-	StandInLog.Calls.Clear();
+	// The recording takes every fed tic: an unchanged command is one byte.
+	const uint8_t *before = demo_p;
 	InGame({0});
 	G_Ticker();
-	EXPECT_NE(std::find(Calls().begin(), Calls().end(), ExpectCall("G_WriteDemoTiccmd", 0, 1)), Calls().end());
+	ASSERT_EQ(demo_p, before + 1);
+	EXPECT_EQ(*before, DEM_EMPTYUSERCMD);
 }
 
 // A floor that moved since the last tic: the play tic's first step takes
@@ -451,10 +463,10 @@ TEST_F(TickerTest, AFailingActionLeavesTheTicAtOnce)
 {
 	gamestate = Intermission;
 	gameaction = EGameAction::LoadGamePlayDemo;
-	GameFlowStandIn.FailIn = "G_DoPlayDemo";
+	// A demo file that is not there.
+	defdemoname = "no/such/demo";
 	EXPECT_THROW(G_Ticker(), CRecoverableError);
-	const std::vector<std::string> expected = {"G_DoPlayDemo()"};
-	EXPECT_EQ(Calls(), expected);
+	EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(TickerTest, CommandsAreCopiedEveryTicAndNetCommandsRunOnNetworkTics)
@@ -643,7 +655,8 @@ TEST_F(TickerTest, ADemoTicIsReadFromTheBody)
 		StandInLog.Calls.Clear();
 		G_ReadDemoTiccmd(&cmd, 0);
 		EXPECT_EQ(cmd.ucmd.forwardmove, c.forwardmove);
-		EXPECT_EQ(playeringame[3], c.slot3ingame);
+		// The end of a playback keeps only player 0 in the game.
+		EXPECT_EQ(playeringame[3], c.slot3ingame && c.playing);
 		EXPECT_EQ(demoplayback, c.playing);
 		EXPECT_EQ(Calls(), c.calls);
 		demo_p = demobodyend = nullptr;
