@@ -12,6 +12,7 @@
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_images.h"
+#include "statusbar/sbarinfo_text.h"
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
 
@@ -38,7 +39,7 @@ struct SBarInfoKeyword
 
 constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawimage", MakeSBarInfoCommand<CommandDrawImage>},
-    {"drawnumber", nullptr},
+    {"drawnumber", MakeSBarInfoCommand<CommandDrawNumber>},
     {"drawswitchableimage", MakeSBarInfoCommand<CommandDrawSwitchableImage>},
     {"drawmugshot", MakeSBarInfoCommand<CommandDrawMugShot>},
     {"drawselectedinventory", nullptr},
@@ -46,7 +47,7 @@ constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawbar", nullptr},
     {"drawgem", nullptr},
     {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
-    {"drawstring", nullptr},
+    {"drawstring", MakeSBarInfoCommand<CommandDrawString>},
     {"drawkeybar", nullptr},
     {"gamemode", MakeSBarInfoCommand<CommandGameMode>},
     {"playerclass", MakeSBarInfoCommand<CommandPlayerClass>},
