@@ -10,6 +10,7 @@
 
 #include "core/sc_man.h"
 #include "statusbar/sbarinfo.h"
+#include "statusbar/sbarinfo_bars.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_images.h"
 #include "statusbar/sbarinfo_text.h"
@@ -44,8 +45,8 @@ constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawmugshot", MakeSBarInfoCommand<CommandDrawMugShot>},
     {"drawselectedinventory", nullptr},
     {"drawinventorybar", nullptr},
-    {"drawbar", nullptr},
-    {"drawgem", nullptr},
+    {"drawbar", MakeSBarInfoCommand<CommandDrawBar>},
+    {"drawgem", MakeSBarInfoCommand<CommandDrawGem>},
     {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
     {"drawstring", MakeSBarInfoCommand<CommandDrawString>},
     {"drawkeybar", nullptr},

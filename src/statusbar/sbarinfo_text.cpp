@@ -154,20 +154,19 @@ int SBarInfoWrappedDistance(int a, int b)
 	return d < 0 ? int(0u - uint32_t(d)) : d;
 }
 
-// The interpolation of numbers and gems: a quarter of the distance, at
-// most the speed, at least 1.
+} // namespace
+
 int SBarInfoStepTowards(int value, int goal, int speed)
 {
 	const int d = SBarInfoWrappedDistance(goal, value);
-	const int step = d < 8 ? 1 : std::min(int(unsigned(d) >> 2), speed);
+	// At least 1, so that a negative speed of a script still arrives.
+	const int step = d < 8 ? 1 : std::max(1, std::min(int(unsigned(d) >> 2), speed));
 	if (goal > value)
 		return std::min(goal, int(uint32_t(value) + uint32_t(step)));
 	if (goal < value)
 		return std::max(goal, int(uint32_t(value) - uint32_t(step)));
 	return value;
 }
-
-} // namespace
 
 int32_t SBarInfoGlobalArrayElement(int array)
 {

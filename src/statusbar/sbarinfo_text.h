@@ -170,3 +170,6 @@ int SBarInfoParseGlobalNumber(FScanner &sc);
 // The element of the global array for the console player, inserted with 0
 // when missing.
 int32_t SBarInfoGlobalArrayElement(int array);
+// One tic of the interpolation of numbers and gems: value moves towards
+// goal by a quarter of the distance, at most speed and at least 1.
+int SBarInfoStepTowards(int value, int goal, int speed);
