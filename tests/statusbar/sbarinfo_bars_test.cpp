@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameflow/g_level.h"
+#include "objects/dobjgc.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "statusbar/sbarinfo_bar.h"
@@ -49,6 +50,8 @@ protected:
 		SBarInfoTestImage("GEMCHAIN", 116, 4, TEXUSE_MiscPatch, BarFill);
 		SBarInfoTestImage("GEMSTONE", 4, 4, TEXUSE_MiscPatch, BackFill);
 		Pawn = new APlayerPawn;
+		// Held for the test: a collection step would otherwise take it.
+		GC::AddSoftRoot(Pawn);
 		Pawn->health = 100;
 		Player.mo = Pawn;
 		SavedTime = level.time;
@@ -56,6 +59,9 @@ protected:
 	~SBarInfoBarsTest() override
 	{
 		Player.mo = nullptr;
+		GC::DelSoftRoot(Pawn);
+		if (Bar != nullptr)
+			GC::DelSoftRoot(Bar);
 		level.time = SavedTime;
 	}
 
@@ -65,7 +71,11 @@ protected:
 		Parsed = ParseSBarInfoText(head + "statusbar fullscreen, fullscreenoffsets { " + commands + " }\n");
 		if (Parsed.Script == nullptr)
 			return Parsed.Error;
+		if (Bar != nullptr)
+			GC::DelSoftRoot(Bar);
+		// Held like the pawn while the test ticks and draws it.
 		Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+		GC::AddSoftRoot(Bar);
 		hud_scale = false;
 		Parsed.Script->CleanXScale = Parsed.Script->CleanYScale = 1;
 		return "";

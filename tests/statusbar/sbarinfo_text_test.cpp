@@ -10,6 +10,7 @@
 #include "acs/p_acs.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_level.h"
+#include "objects/dobjgc.h"
 #include "gameflow/g_players.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
@@ -86,14 +87,20 @@ protected:
 	{
 		EnsureActorClasses();
 		Pawn = new APlayerPawn;
+		// Held for the test: a collection step would otherwise take it.
+		GC::AddSoftRoot(Pawn);
 		Pawn->health = 100;
 		Player.mo = Pawn;
 		Player.cheats = 0;
-		Saved = level;
+		Saved = {level.time, level.levelnum, level.killed_monsters, level.total_monsters, level.airsupply,
+		    level.LevelName, level.MapName};
 	}
 	~SBarInfoTextTest() override
 	{
 		Player.mo = nullptr;
+		GC::DelSoftRoot(Pawn);
+		if (Bar != nullptr)
+			GC::DelSoftRoot(Bar);
 		Player.ReadyWeapon = nullptr;
 		level.time = Saved.time;
 		level.levelnum = Saved.levelnum;
@@ -110,12 +117,16 @@ protected:
 	}
 
 	// Parses the commands as the normal block and makes the bar.
-	std::string Parse(const std::string &commands)
+	std::string Parse(const std::string &commands, const std::string &head = "")
 	{
-		Parsed = ParseSBarInfoText("statusbar normal { " + commands + " }\n");
+		Parsed = ParseSBarInfoText(head + "statusbar normal { " + commands + " }\n");
 		if (Parsed.Script == nullptr)
 			return Parsed.Error;
+		if (Bar != nullptr)
+			GC::DelSoftRoot(Bar);
+		// Held like the pawn while the test ticks and draws it.
 		Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+		GC::AddSoftRoot(Bar);
 		hud_scale = false;
 		Parsed.Script->CleanXScale = Parsed.Script->CleanYScale = 1;
 		return "";
@@ -177,7 +188,12 @@ protected:
 	APlayerPawn *Pawn;
 	SBarInfoParseResult Parsed;
 	DSBarInfoWrapper *Bar = nullptr;
-	FLevelLocals Saved;
+	// The level's fields the tests change.
+	struct SavedLevel
+	{
+		int time, levelnum, killed_monsters, total_monsters, airsupply;
+		FString LevelName, MapName;
+	} Saved;
 };
 
 // --- Parsing -----------------------------------------------------------------
@@ -386,9 +402,7 @@ TEST_F(SBarInfoTextTest, HealthBelowZeroIsCappedOnlyWhenTheScriptAsks)
 {
 	Pawn->health = -20;
 	EXPECT_EQ(Number("health"), "0"); // capped by default
-	Parsed = ParseSBarInfoText("lowerhealthcap false;\nstatusbar normal { drawnumber 3, HudTestFont, Gold, health, 0, 0; }\n");
-	ASSERT_EQ(Parsed.Error, "");
-	Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+	ASSERT_EQ(Parse("drawnumber 3, HudTestFont, Gold, health, 0, 0;", "lowerhealthcap false;\n"), "");
 	Tick(true);
 	EXPECT_EQ(Command()->Text, "-20");
 }
