@@ -13,6 +13,7 @@
 #include "statusbar/sbarinfo_bars.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_images.h"
+#include "statusbar/sbarinfo_inventory.h"
 #include "statusbar/sbarinfo_text.h"
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
@@ -33,8 +34,6 @@ SBarInfoCommand *MakeSBarInfoCommand(SBarInfo *script)
 struct SBarInfoKeyword
 {
 	const char *Keyword;
-	// Null while the command's class is not part of the engine: the keyword
-	// is then refused as unknown.
 	SBarInfoCommand *(*Create)(SBarInfo *script);
 };
 
@@ -43,13 +42,13 @@ constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawnumber", MakeSBarInfoCommand<CommandDrawNumber>},
     {"drawswitchableimage", MakeSBarInfoCommand<CommandDrawSwitchableImage>},
     {"drawmugshot", MakeSBarInfoCommand<CommandDrawMugShot>},
-    {"drawselectedinventory", nullptr},
-    {"drawinventorybar", nullptr},
+    {"drawselectedinventory", MakeSBarInfoSelectedInventory},
+    {"drawinventorybar", MakeSBarInfoCommand<CommandDrawInventoryBar>},
     {"drawbar", MakeSBarInfoCommand<CommandDrawBar>},
     {"drawgem", MakeSBarInfoCommand<CommandDrawGem>},
     {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
     {"drawstring", MakeSBarInfoCommand<CommandDrawString>},
-    {"drawkeybar", nullptr},
+    {"drawkeybar", MakeSBarInfoCommand<CommandDrawKeyBar>},
     {"gamemode", MakeSBarInfoCommand<CommandGameMode>},
     {"playerclass", MakeSBarInfoCommand<CommandPlayerClass>},
     {"playertype", MakeSBarInfoCommand<CommandPlayerType>},
