@@ -489,6 +489,21 @@ TEST_F(SBarInfoTextTest, InterpolationMovesAQuarterAtMostTheSpeed)
 	EXPECT_EQ(Command()->Text, "18");
 }
 
+TEST_F(SBarInfoTextTest, ANumberInASwitchedBranchJumpsToItsValue)
+{
+	ASSERT_EQ(Parse("ifhealth 50 { drawnumber 3, HudTestFont, Gold, health, interpolate(4), 100, 10; }"), "");
+	auto *condition = Command<SBarInfoCommandFlowControl>();
+	Pawn->health = 10;
+	level.time = 5;
+	Tick();
+	ASSERT_FALSE(condition->Truth);
+	// The branch shows: its number is ticked again at once as a changed HUD.
+	Pawn->health = 90;
+	Tick();
+	ASSERT_TRUE(condition->Truth);
+	EXPECT_EQ(dynamic_cast<CommandDrawNumber *>(condition->Commands[1][0])->Text, "90");
+}
+
 TEST_F(SBarInfoTextTest, CapsZeroFillAndColours)
 {
 	struct Case
