@@ -17,6 +17,7 @@
 #include "gameflow/g_level.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"
+#include "objects/dobjtype.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "statusbar/sbarinfo.h"
@@ -221,13 +222,18 @@ public:
 		Block = new SBarInfoMainBlock(&Frame.Script);
 		FScanner sc;
 		sc.OpenString("bench", SBarBenchFullBar);
+		sc.SetCMode(true);
 		Block->Parse(sc, true);
 		Pawn = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
 		GC::AddSoftRoot(Pawn);
 		Pawn->health = 100;
 		Player.mo = Pawn;
-		PClass *key = RUNTIME_CLASS(AInventory)->CreateDerivedClass("Key", RUNTIME_CLASS(AInventory)->Size);
-		key->InitializeDefaults();
+		PClass *key = PClass::FindClass(NAME_Key);
+		if (key == nullptr)
+		{
+			key = RUNTIME_CLASS(AInventory)->CreateDerivedClass("Key", RUNTIME_CLASS(AInventory)->Size);
+			key->InitializeDefaults();
+		}
 		for (int i = 0; i < 13; i++)
 		{
 			auto *item = static_cast<AInventory *>((i < 4 ? key : RUNTIME_CLASS(AInventory))->CreateNew());
