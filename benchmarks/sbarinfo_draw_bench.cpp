@@ -13,7 +13,13 @@
 #include "bench_framebuffer.h"
 #include "core/colormatcher.h"
 #include "malloc_count.h"
+#include "core/sc_man.h"
+#include "gameflow/g_level.h"
 #include "network/d_net.h"
+#include "objects/dobjgc.h"
+#include "objects/dobjtype.h"
+#include "player/a_pickups.h"
+#include "player/d_player.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "statusbar/sbarinfo_commands.h"
@@ -56,11 +62,11 @@ private:
 	Span Spans[2];
 };
 
-// Digits of one glyph, 6 x 8.
+// Digits of one glyph, 6 x 8; listed as "BenchFont" for scripts.
 class SBarBenchFont : public FFont
 {
 public:
-	SBarBenchFont() : Glyph(6, 8)
+	SBarBenchFont() : FFont(FName("BenchFont")), Glyph(6, 8)
 	{
 		Height = 8;
 		SpaceWidth = 6;
@@ -177,5 +183,105 @@ void BM_SBarInfo_DrawGraphicOnly(benchmark::State &state)
 	RunFrames(state, false);
 }
 BENCHMARK(BM_SBarInfo_DrawGraphicOnly)->Args({320, 200})->Args({1920, 1080});
+
+// --- One tic of a full bar -------------------------------------------------------
+
+// A bar with every family of commands: ten numbers that interpolate, five
+// conditions, two bars, a gem, an inventory bar of seven boxes and the key
+// bar, ticked for a player with health, armour, nine items and four keys.
+const char *const SBarBenchFullBar =
+    "{\n"
+    " drawnumber 3, BenchFont, Gold, health, interpolate(4), 10, 10;\n"
+    " drawnumber 3, BenchFont, Gold, armor, interpolate(4), 10, 20;\n"
+    " drawnumber 3, BenchFont, Gold, frags, interpolate(4), 10, 30;\n"
+    " drawnumber 3, BenchFont, Gold, kills, fillzeros, interpolate(4), 10, 40;\n"
+    " drawnumber 3, BenchFont, Gold, monsters, interpolate(4), 10, 50;\n"
+    " drawnumber 3, BenchFont, Gold, items, interpolate(4), 10, 60, 0, Red, 25, Green, 100;\n"
+    " drawnumber 3, BenchFont, Gold, secrets, interpolate(4), 10, 70;\n"
+    " drawnumber 3, BenchFont, Gold, keys, interpolate(4), 10, 80;\n"
+    " drawnumber 5, BenchFont, Gold, score, dontcap, interpolate(4), 10, 90;\n"
+    " drawnumber 3, BenchFont, Gold, airtime, interpolate(4), 10, 100;\n"
+    " ifhealth 50 { drawnumber 2, BenchFont, Gold, 5, 40, 10; }\n"
+    " ifinvulnerable { } else { ifwaterlevel 2 { } }\n"
+    " inventorybarnotvisible { }\n"
+    " gamemode singleplayer, cooperative { }\n"
+    " drawbar \"BARFG\", \"BARBG\", health(200), horizontal, interpolate(5), 60, 10;\n"
+    " drawbar \"BARFG\", \"\", armor(100), vertical, reverse, 60, 20, 2;\n"
+    " drawgem wiggle, interpolate(6), \"CHAIN\", \"GEM\", 8, 8, 15, 60, 40;\n"
+    " drawinventorybar Yelk, alwaysshowcounter, 7, BenchFont, 100, 160;\n"
+    " drawkeybar 4, horizontal, auto, 280, 160, 0, 2, auto;\n"
+    "}\n";
+
+class SBarBenchFullBarTic
+{
+public:
+	SBarBenchFullBarTic() : Frame(320, 200, false)
+	{
+		if (RUNTIME_CLASS(DObject) == nullptr)
+			PClass::StaticInit();
+		Block = new SBarInfoMainBlock(&Frame.Script);
+		FScanner sc;
+		sc.OpenString("bench", SBarBenchFullBar);
+		sc.SetCMode(true);
+		Block->Parse(sc, true);
+		Pawn = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		GC::AddSoftRoot(Pawn);
+		Pawn->health = 100;
+		Player.mo = Pawn;
+		PClass *key = PClass::FindClass(NAME_Key);
+		if (key == nullptr)
+		{
+			key = RUNTIME_CLASS(AInventory)->CreateDerivedClass("Key", RUNTIME_CLASS(AInventory)->Size);
+			key->InitializeDefaults();
+		}
+		for (int i = 0; i < 13; i++)
+		{
+			auto *item = static_cast<AInventory *>((i < 4 ? key : RUNTIME_CLASS(AInventory))->CreateNew());
+			item->Amount = 1 + i % 3;
+			if (i >= 4)
+				item->ItemFlags |= IF_INVBAR;
+			item->Owner = Pawn;
+			item->Inv = Pawn->Inv;
+			Pawn->Inv = item;
+		}
+		Pawn->InvSel = Pawn->Inv;
+		Frame.Bar->AttachToPlayer(&Player);
+	}
+	~SBarBenchFullBarTic()
+	{
+		Player.mo = nullptr;
+		GC::DelSoftRoot(Pawn);
+		delete Block;
+	}
+
+	// One play tic: the bar's value moves a step, so the numbers animate.
+	void Tic(int tic)
+	{
+		Pawn->health = 40 + (tic / 8) % 60;
+		level.time = tic;
+		Block->Tick(nullptr, Frame.Bar->Bar, false);
+	}
+
+	SBarBenchFrame Frame;
+	SBarInfoMainBlock *Block;
+	player_t Player;
+	APlayerPawn *Pawn;
+};
+
+void BM_SBarInfo_TickFullBar(benchmark::State &state)
+{
+	SBarBenchFullBarTic bar;
+	int tic = 0;
+	bar.Tic(tic++);
+	const size_t before = MallocCount;
+	for (auto _ : state)
+		bar.Tic(tic++);
+	const double tics = double(state.iterations());
+	state.counters["time/tic"] = benchmark::Counter(tics, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	// Texts are rebuilt only when they change: the health the loop moves
+	// changes one or two numbers every few tics.
+	state.counters["allocs/tic"] = double(MallocCount - before) / tics;
+}
+BENCHMARK(BM_SBarInfo_TickFullBar);
 
 } // namespace

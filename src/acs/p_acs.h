@@ -49,6 +49,9 @@ public:
 	// read.
 	static void StaticSerializeModuleStates(class FSerializer &arc);
 	static void StaticUnlockLevelVarStrings();
+	// The text of a script string by its number, or null. Until modules
+	// load there are no strings of their own.
+	static const char *StaticLookupString(uint32_t index);
 };
 
 // Script types that a level load starts.
@@ -92,3 +95,18 @@ class FSerializer;
 // savegame. Until the variables exist, nothing is written or read.
 void P_WriteACSVars(FSerializer &arc);
 void P_ReadACSVars(FSerializer &arc);
+
+#include "core/tarray.h"
+
+// The script global variables and arrays, shared by every module and kept
+// for the whole game. A global array maps an index to a value; reading an
+// index through operator[] inserts it with 0.
+using FWorldGlobalArray = TMap<int32_t, int32_t>;
+constexpr int NUM_GLOBALVARS = 64;
+extern int32_t ACS_GlobalVars[NUM_GLOBALVARS];
+extern FWorldGlobalArray ACS_GlobalArrays[NUM_GLOBALVARS];
+
+#ifdef THYRREL_TEST_HOOKS
+// The strings StaticLookupString gives by number while no module is loaded.
+extern TArray<FString> ACSStandInStrings;
+#endif

@@ -10,6 +10,7 @@
 #include "screens/am_map.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
+#include "statusbar/sbarinfo_inventory.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
@@ -60,6 +61,12 @@ void DSBarInfo::NewGame()
 {
 	Script->ResetHuds();
 	LastBlock = -1;
+}
+
+void DSBarInfo::_FlashItem(const PClass * /*itemtype*/)
+{
+	CommandDrawSelectedInventory::UseFlashCountdown = 4;
+	CommandDrawSelectedInventory::itemflashFade = 0.75;
 }
 
 void DSBarInfo::Tick()
@@ -315,6 +322,14 @@ void DSBarInfoWrapper::ReceivedWeapon(AWeapon *)
 {
 	if (Bar != nullptr)
 		Bar->Script->MugShot.GrinPending = true;
+}
+
+void DSBarInfoWrapper::FlashItem(const PClass *itemtype)
+{
+	if (Bar != nullptr)
+		Bar->_FlashItem(itemtype);
+	else
+		Super::FlashItem(itemtype);
 }
 
 bool DSBarInfoWrapper::MustDrawLog(EHudState state)

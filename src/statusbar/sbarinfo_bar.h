@@ -30,6 +30,9 @@ public:
 	void ShowPop(int popnum);
 	bool MustDrawLog(EHudState state) const;
 	void ScreenSizeChanged();
+	// Starts the flashes of the selected item: the use flash and the
+	// pick-up cursor. The item's class does not matter.
+	void _FlashItem(const PClass *itemtype);
 
 	// One texture at a command's position; changes nothing in the bar.
 	// clip holds insets from the left, top, right and bottom edges of the
@@ -91,6 +94,7 @@ public:
 	void ScreenSizeChanged() override;
 	void ShowPop(int popnum) override;
 	void ReceivedWeapon(AWeapon *weapon) override;
+	void FlashItem(const PClass *itemtype) override;
 	bool MustDrawLog(EHudState state) override;
 	bool SetMugShotState(const char *state_name, bool wait_till_done = false, bool reset = false) override;
 

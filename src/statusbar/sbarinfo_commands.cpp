@@ -10,8 +10,11 @@
 
 #include "core/sc_man.h"
 #include "statusbar/sbarinfo.h"
+#include "statusbar/sbarinfo_bars.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_images.h"
+#include "statusbar/sbarinfo_inventory.h"
+#include "statusbar/sbarinfo_text.h"
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
 
@@ -31,23 +34,21 @@ SBarInfoCommand *MakeSBarInfoCommand(SBarInfo *script)
 struct SBarInfoKeyword
 {
 	const char *Keyword;
-	// Null while the command's class is not part of the engine: the keyword
-	// is then refused as unknown.
 	SBarInfoCommand *(*Create)(SBarInfo *script);
 };
 
 constexpr SBarInfoKeyword SBarInfoCommandTable[] = {
     {"drawimage", MakeSBarInfoCommand<CommandDrawImage>},
-    {"drawnumber", nullptr},
+    {"drawnumber", MakeSBarInfoCommand<CommandDrawNumber>},
     {"drawswitchableimage", MakeSBarInfoCommand<CommandDrawSwitchableImage>},
     {"drawmugshot", MakeSBarInfoCommand<CommandDrawMugShot>},
-    {"drawselectedinventory", nullptr},
-    {"drawinventorybar", nullptr},
-    {"drawbar", nullptr},
-    {"drawgem", nullptr},
+    {"drawselectedinventory", MakeSBarInfoSelectedInventory},
+    {"drawinventorybar", MakeSBarInfoCommand<CommandDrawInventoryBar>},
+    {"drawbar", MakeSBarInfoCommand<CommandDrawBar>},
+    {"drawgem", MakeSBarInfoCommand<CommandDrawGem>},
     {"drawshader", MakeSBarInfoCommand<CommandDrawShader>},
-    {"drawstring", nullptr},
-    {"drawkeybar", nullptr},
+    {"drawstring", MakeSBarInfoCommand<CommandDrawString>},
+    {"drawkeybar", MakeSBarInfoCommand<CommandDrawKeyBar>},
     {"gamemode", MakeSBarInfoCommand<CommandGameMode>},
     {"playerclass", MakeSBarInfoCommand<CommandPlayerClass>},
     {"playertype", MakeSBarInfoCommand<CommandPlayerType>},

@@ -112,11 +112,21 @@ TEST(StatusBarProgram, TheDefaultBarDrawsItsPanelAtTheBottom)
 	// marks; the left quarter is darkened by the bar's shader.
 	const auto isPanel = [](uint8_t c) { return c >= 15 * 16 || c == 15 || c == 1 || c == 4 * 16 + 15; };
 	const int top = BarTop(shot.Height);
+	// The numbers of health (ending at x = 120) and ammunition (at 200) are
+	// drawn over the panel in rows 172 to 184 of the script's 320 x 200, in
+	// the game's small font; the test game brings none of its glyphs, so
+	// what they show is left out.
+	const auto inNumbers = [&](int x, int y) {
+		const int vx = x * 320 / shot.Width, vy = y * 200 / shot.Height;
+		return vy >= 172 && vy < 184 && ((vx >= 80 && vx < 122) || (vx >= 150 && vx < 202));
+	};
 	int panel = 0, total = 0;
 	for (int y = top + 1; y < shot.Height; y++)
 	{
 		for (int x = shot.Width / 4; x < shot.Width; x++)
 		{
+			if (inNumbers(x, y))
+				continue;
 			panel += isPanel(shot.At(x, y));
 			total++;
 		}
@@ -169,6 +179,35 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 	     true,
 	     {"line 4:\n'NotAWeapon' is not a type of weapon.", "line 5:\nUnknown console variable 'no_such_variable'."},
 	     {"is not a type of ammo."}},
+	    // Texts, numbers, bars, gems and the inventory draw from the engine
+	    // archive's classes and the game's small font.
+	    {"numbers, bars and the inventory",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n"
+	                                     " drawstring SmallFont, Gold, levelname, 100, 170, 0, alignment(center);\n"
+	                                     " drawnumber 3, SmallFont, Gold, ammo(Ammo), fillzeros, 40, 180;\n"
+	                                     " drawnumber 3, SmallFont, Gold, ammo(NoSuchAmmo), 80, 180;\n"
+	                                     " drawbar \"NOSUCHBAR\", \"\", health(200), horizontal, 0, 190;\n"
+	                                     " drawgem \"CHAIN\", \"GEM\", 2, 2, 15, 0, 195;\n"
+	                                     " drawselectedinventory SmallFont, 200, 170;\n"
+	                                     " drawinventorybar Yelk, 7, SmallFont, 50, 150;\n"
+	                                     " drawkeybar 3, vertical, auto, 280, 170;\n}\n"))
+	         .Build(),
+	     true,
+	     {"line 5:\n'NoSuchAmmo' is not a type of ammo."},
+	     {"Unknown font", "line 4:"}},
+	    {"an inventory bar of no boxes",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n drawinventorybar Yelk, 0, SmallFont, 0, 0;\n}\n"))
+	         .Build(),
+	     false,
+	     {"line 3:\nInventory bar size 0 is out of range (1 to 5760)."}},
+	    {"a global variable out of range",
+	     WadBuilder()
+	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n drawnumber 3, SmallFont, Gold, globalvar(-1), 0, 0;\n}\n"))
+	         .Build(),
+	     false,
+	     {"line 3:\nGlobal variable number out of range: -1"}},
 	    {"a bad weapon piece",
 	     WadBuilder()
 	         .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n hasweaponpiece Weapon, 0 { }\n}\n"))

@@ -156,7 +156,9 @@ TEST_F(SBarInfoBarTest, TheBarIsBuiltFromItsScript)
 	EXPECT_EQ(state.InventoryImageBase, 2);
 	EXPECT_EQ(state.ImageSet[0], SBarInfoTestImage("BARIMG1", 4, 4));
 	EXPECT_EQ(state.ImageSet[1], nullptr);
-	EXPECT_EQ(state.ImageSet[2], nullptr);  // "ARTIBOX"
+	// "ARTIBOX": missing unless a test of the inventory bar made it.
+	const FTextureID box = TexMan.CheckForTexture("ARTIBOX", TEXUSE_MiscPatch);
+	EXPECT_EQ(state.ImageSet[2], box.isValid() ? TexMan[box] : nullptr);
 	EXPECT_EQ(state.ImageSet[3], SBarInfoTestImage("SELECTBO", 4, 4));
 	EXPECT_EQ(state.ImageSet[12], nullptr); // past "USEARTIC"
 	EXPECT_STREQ(SBarInfoInventoryImages[9], "USEARTIC");

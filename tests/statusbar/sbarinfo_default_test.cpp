@@ -27,6 +27,23 @@ namespace
 constexpr uint8_t PanelIndex = 40;
 constexpr uint8_t EmblemIndex = 41;
 
+// The game's small font, which the script's numbers name: the harness's
+// solid glyphs under the name "SmallFont" while the test lives.
+class DefaultBarSmallFont : public FFont
+{
+public:
+	DefaultBarSmallFont() : FFont(FName("SmallFont"))
+	{
+		Height = 8;
+		SpaceWidth = FHudTestFont::GlyphWidth;
+	}
+	FTexture *GetChar(int code, int *const width) const override { return Glyphs.GetChar(code, width); }
+	int GetCharWidth(int code) const override { return Glyphs.GetCharWidth(code); }
+
+private:
+	FHudTestFont Glyphs;
+};
+
 class SBarInfoDefaultBarTest : public ::testing::Test
 {
 protected:
@@ -47,6 +64,7 @@ protected:
 		st_scale = SavedScale;
 	}
 
+	DefaultBarSmallFont Font;
 	FString SavedStatusBar;
 	bool SavedHudScale, SavedScale;
 	player_t Player;
@@ -104,11 +122,19 @@ TEST_F(SBarInfoDefaultBarTest, TheBarIsDrawnOnASmallAndALargeScreen)
 		const int right = int(left + 320 * xs);
 		// Nothing above the bar.
 		EXPECT_EQ(hud.CountIndex(FHudHarness::Background, 0, 0, c.width, panelTop - 1), c.width * (panelTop - 1));
-		// Right of the shader's 64 columns the panel is untouched, and it
-		// ends at its own edges.
+		// Right of the shader's 64 columns the panel is untouched but for
+		// the numbers' glyphs, and it ends at its own edges.
 		const int shaderRight = int(std::ceil(left + 64 * xs));
-		EXPECT_EQ(hud.CountIndex(PanelIndex, shaderRight, panelTop, right, c.height),
+		const uint8_t glyph = FHudTestFont::GlyphIndex;
+		EXPECT_EQ(hud.CountIndex(PanelIndex, shaderRight, panelTop, right, c.height) +
+		              hud.CountIndex(glyph, shaderRight, panelTop, right, c.height),
 		    (right - shaderRight) * (c.height - panelTop));
+		// Health and ammunition show as numbers that end at x = 120 and 200
+		// (no player: health 0, and no ammunition); armour 0 is hidden.
+		const auto column = [&](double x) { return int(std::lround(left + x * xs)); };
+		const auto row = [&](double y) { return int(std::lround(y * ys)); };
+		EXPECT_GT(hud.CountIndex(glyph, column(114), row(174), column(120), row(182)), 0);
+		EXPECT_EQ(hud.CountIndex(glyph, column(122), row(168), column(320), c.height), 0);
 		EXPECT_EQ(hud.CountIndex(PanelIndex, 0, 0, c.width, panelTop - 1), 0);
 		EXPECT_EQ(hud.CountIndex(PanelIndex, 0, 0, std::max(panelLeft - 1, 0), c.height), 0);
 		EXPECT_EQ(hud.CountIndex(PanelIndex, right + 1, 0, c.width, c.height), 0);
@@ -122,10 +148,11 @@ TEST_F(SBarInfoDefaultBarTest, TheBarIsDrawnOnASmallAndALargeScreen)
 		hud.SavePicture("fullscreen_" + size);
 		const int sx = SBarInfoScript[1]->CleanXScale, sy = SBarInfoScript[1]->CleanYScale;
 		ASSERT_GE(sx, 1);
-		const FHudHarness::Box emblem = hud.DrawnBox();
-		EXPECT_EQ(emblem, (FHudHarness::Box{4 * sx, c.height - 28 * sy, 28 * sx, c.height - 4 * sy, false}));
 		EXPECT_EQ(hud.CountIndex(EmblemIndex, 4 * sx, c.height - 28 * sy, 28 * sx, c.height - 4 * sy),
 		    24 * sx * 24 * sy);
+		EXPECT_EQ(hud.CountIndex(EmblemIndex, 0, 0, c.width, c.height), 24 * sx * 24 * sy);
+		// The health number ends 60 from the left, 12 from the bottom.
+		EXPECT_GT(hud.CountIndex(glyph, 54 * sx, c.height - 12 * sy, 60 * sx, c.height - 4 * sy), 0);
 	}
 }
 

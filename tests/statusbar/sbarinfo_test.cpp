@@ -195,7 +195,7 @@ TEST_F(SBarInfoReaderTest, BadTopLevelTextsStopWithTheirMessages)
 	    {"statusbar normal, scaled { }", "Unkown flag 'scaled'."},
 	    {"statusbar normal, 1 { }", "Expected float constant but got integer constant '1'"},
 	    {"statusbar normal { drawpicture \"X\"; }", "Unknown command 'drawpicture'.\n"},
-	    {"statusbar normal { drawbar \"X\", 0, 0; }", "Unknown command 'drawbar'.\n"},
+	    {"statusbar normal { drawbar \"X\", 0, 0; }", "Expected string constant but got integer constant '0'"},
 	    {"statusbar normal\n}", "line 2:\nMissing command for flow control statement."},
 	    {"statusbar normal { 3 }", "Expected '}' but got integer constant '3'"},
 	    {"statusbar normal { } else }", "Missing command for flow control statement."},
