@@ -9,7 +9,12 @@ class AActor;
 class PClass;
 class PClassActor;
 
+// Spawn numbers: filled from MAPINFO at start-up, then by the classes'
+// own numbers, which win.
 extern TMap<int, PClassActor *> SpawnableThings;
+// The class of a spawn number; a negative number is a negated name index
+// standing for the class of that name. Null for none.
+PClassActor *P_GetSpawnableType(int spawnnum);
 
 class AActor;
 
