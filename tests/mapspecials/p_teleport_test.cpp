@@ -329,3 +329,114 @@ TEST_F(TeleportTest, ARotatingTeleporterTurnsYawAndVelocityByTheLine)
 }
 
 } // namespace
+
+namespace
+{
+
+// Two line teleporters: the line between the first two cells of the lower
+// row and the one between the last two of the upper row, both with ID 5;
+// the exit's right cell stands 16 higher.
+class SilentLineTeleportTest : public TeleportTest
+{
+protected:
+	void SetUp() override
+	{
+		TeleportTest::SetUp();
+		GridLevelDesc desc;
+		desc.heights = {{0, 128}, {0, 128}, {0, 128}, {0, 128}, {0, 128}, {16, 128}};
+		Grid.reset();
+		Load(desc);
+		Grid->MarkTwoSided();
+		Entry = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+		Exit = Grid->Between(Grid->Cell(1, 1), Grid->Cell(2, 1));
+		tagManager.AddLineID(int(Entry - &level.lines[0]), 5);
+		tagManager.AddLineID(int(Exit - &level.lines[0]), 5);
+		tagManager.HashTags();
+	}
+
+	static DVector2 V1(const line_t *line) { return DVector2(line->v1->x, line->v1->y); }
+	static DVector2 D(const line_t *line) { return DVector2(line->dx, line->dy); }
+	// The unit normal on the front side of the line.
+	static DVector2 Front(const line_t *line)
+	{
+		const DVector2 d = D(line);
+		return DVector2(d.Y, -d.X) / d.Length();
+	}
+
+	line_t *Entry = nullptr, *Exit = nullptr;
+};
+
+TEST_F(SilentLineTeleportTest, WhatCannotTeleportStays)
+{
+	AActor *thing = Spawn(Class("LineTestThing"), Grid->CenterX(0), Grid->CenterY(0));
+	line_t *wall = Grid->Between(Grid->Cell(0, 0), nullptr);
+	ASSERT_NE(wall, nullptr);
+	EXPECT_FALSE(EV_SilentLineTeleport(Entry, 1, thing, 5, false)) << "the back";
+	EXPECT_FALSE(EV_SilentLineTeleport(nullptr, 0, thing, 5, false)) << "no line";
+	EXPECT_FALSE(EV_SilentLineTeleport(Entry, 0, nullptr, 5, false)) << "no actor";
+	EXPECT_FALSE(EV_SilentLineTeleport(wall, 0, thing, 5, false)) << "a one-sided line";
+	EXPECT_FALSE(EV_SilentLineTeleport(Entry, 0, thing, 6, false)) << "no exit with the ID";
+	thing->flags2 |= MF2_NOTELEPORT;
+	EXPECT_FALSE(EV_SilentLineTeleport(Entry, 0, thing, 5, false));
+	EXPECT_EQ(thing->pos, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0));
+}
+
+TEST_F(SilentLineTeleportTest, TheActorKeepsItsPlaceAlongTheLineTurnedOrNot)
+{
+	struct Case
+	{
+		const char *what;
+		bool reverse;
+		double along;   // of the entry line, 0 to 1
+		double offside; // in front of the entry line
+		double alongAtExit;
+		double offsideAtExit; // in front of the exit line
+		double turn;
+	} cases[] = {
+	    // Both lines run the same way, so the exit is left from behind.
+	    {"plain", false, 0.25, 8, 0.75, -8, 180},
+	    {"reversed", true, 0.25, 8, 0.25, 8, 0},
+	    {"at the line's start", true, 0, 8, 0, 8, 0},
+	    {"at its end", false, 1, 8, 0, -8, 180},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const DVector2 at = V1(Entry) + D(Entry) * c.along + Front(Entry) * c.offside;
+		AActor *thing = Spawn(Class("LineTestThing"), at.X, at.Y);
+		thing->angle = DAngle(30.);
+		thing->Vel = DVector3(3, 1, 0);
+		thing->radius = 4;
+		ASSERT_TRUE(EV_SilentLineTeleport(Entry, 0, thing, 5, c.reverse));
+		const DVector2 want = V1(Exit) + D(Exit) * c.alongAtExit + Front(Exit) * c.offsideAtExit;
+		EXPECT_NEAR(thing->pos.X, want.X, 1e-3);
+		EXPECT_NEAR(thing->pos.Y, want.Y, 1e-3);
+		// The exit's higher floor, front or back, is stood on.
+		EXPECT_EQ(thing->pos.Z, 16.);
+		EXPECT_EQ(thing->angle, DAngle(30. + c.turn));
+		const double s = DAngle(c.turn).Sin(), co = DAngle(c.turn).Cos();
+		EXPECT_DOUBLE_EQ(thing->Vel.X, 3 * co - 1 * s);
+		EXPECT_DOUBLE_EQ(thing->Vel.Y, 1 * co + 3 * s);
+		// No fog here.
+		EXPECT_EQ(All(SourceFog).size() + All(DestFog).size(), 0u);
+		thing->Destroy();
+	}
+}
+
+TEST_F(SilentLineTeleportTest, APlayerKeepsItsOwnVelocityTurnedAndItsViewBounce)
+{
+	const DVector2 at = V1(Entry) + D(Entry) * 0.5 + Front(Entry) * 8;
+	AActor *mo = Player(at.X, at.Y);
+	mo->radius = 4;
+	players[0].Vel = DVector2(2, 0);
+	players[0].deltaviewheight = 1.5;
+	players[0].camera = mo;
+	ASSERT_TRUE(EV_SilentLineTeleport(Entry, 0, mo, 5, false));
+	EXPECT_NEAR(players[0].Vel.X, -2, 1e-12);
+	EXPECT_NEAR(players[0].Vel.Y, 0, 1e-12);
+	EXPECT_EQ(players[0].deltaviewheight, 1.5);
+	EXPECT_EQ(mo->reactiontime, 0) << "no freeze";
+	EXPECT_EQ(players[0].FOV, 90.f) << "no zoom";
+}
+
+} // namespace
