@@ -24,8 +24,3 @@ bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, d
 	return MapSpecialsStandIn.Warped;
 }
 
-int P_Thing_CheckInputNum(player_t *p, int inputnum)
-{
-	StandInLog.Record("P_Thing_CheckInputNum", p != nullptr, inputnum);
-	return p != nullptr ? MapSpecialsStandIn.Input : 0;
-}

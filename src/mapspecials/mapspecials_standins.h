@@ -9,6 +9,5 @@ struct FMapSpecialsStandIn
 {
 	int Proximity = 0;  // P_Thing_CheckProximity
 	bool Warped = true; // P_Thing_Warp
-	int Input = 0;      // P_Thing_CheckInputNum
 };
 extern FMapSpecialsStandIn MapSpecialsStandIn;

@@ -2,6 +2,7 @@
 // Things spawned by number: the spawn numbers of the specials that spawn
 // actors.
 
+#include "core/name.h"
 #include "core/tarray.h"
 #include "core/vectors.h"
 
@@ -16,7 +17,27 @@ extern TMap<int, PClassActor *> SpawnableThings;
 // standing for the class of that name. Null for none.
 PClassActor *P_GetSpawnableType(int spawnnum);
 
-class AActor;
+// Moves the actor to pos when it fits there (with fog at both ends when
+// asked); put back and false when it does not.
+bool P_MoveThing(AActor *source, const DVector3 &pos, bool fog);
+// The first actor with tid (or source when tid is 0) onto the first actor
+// with the spot's tid.
+bool P_Thing_Move(int tid, AActor *source, int mapspot, bool fog);
+// Damages (amount 1 or more, whofor0 the source) or heals up to their spawn
+// health the shootable actors with tid, or whofor0 when tid is 0; how many
+// there were.
+int P_Thing_Damage(int tid, AActor *whofor0, int amount, FName type);
+// Sets or adds the velocity; setbob carries it into a player's walking.
+void P_Thing_SetVelocity(AActor *actor, const DVector3 &vec, bool add, bool setbob);
+// Spawns the class of the spawn number at each spot (the actors with tid,
+// or source when tid is 0); true when any stayed. An angle of 1000000
+// makes each face like its spot.
+bool P_Thing_Spawn(int tid, AActor *source, int type, DAngle angle, bool fog, int newtid);
+// Fires the class (by name, or by spawn number without one) from each spot
+// at each actor with dest, at forcedest, or along angle; true when any
+// counted as fired.
+bool P_Thing_Projectile(int tid, AActor *source, int type, const char *type_name, DAngle angle, double speed,
+    double vspeed, int dest, AActor *forcedest, int gravity, int newtid, bool leadTarget);
 
 // Leaves a player's current actor and an item held by a living owner alone;
 // otherwise takes the actor out of the level's totals and destroys it.

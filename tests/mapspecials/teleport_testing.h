@@ -123,6 +123,7 @@ protected:
 		PClassActor *pawnClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "TelePawn");
 		Shape(pawnClass);
 		Defaults(pawnClass)->Height = 56;
+		Defaults(pawnClass)->health = 100;
 		Defaults(pawnClass)->flags |= MF_SOLID;
 		// Made without the spawn: a pawn's begin-play may be bound to a
 		// script of an earlier case.
