@@ -87,7 +87,8 @@ bool P_Teleport(AActor *thing, DVector3 pos, DAngle &angle, int flags)
 	const double floorZ = destsect->floorplane.ZatPoint(pos.X, pos.Y);
 	const double ceilingZ = destsect->ceilingplane.ZatPoint(pos.X, pos.Y);
 	player_t *player = TeleportOwnPlayer(thing);
-	const double missileSpeed = (thing->flags & MF_MISSILE) ? thing->Vel.XY().Length() : 0.;
+	// hypot: a speed whose square overflows still has a length.
+	const double missileSpeed = (thing->flags & MF_MISSILE) ? std::hypot(thing->Vel.X, thing->Vel.Y) : 0.;
 
 	if (flags & TELEPORT_KEEPHEIGHT)
 		pos.Z = floorZ + aboveFloor;
@@ -215,7 +216,8 @@ bool EV_Teleport(int tid, int tag, line_t *line, int side, AActor *thing, int fl
 	DAngle turn(0.);
 	double vx = 0, vy = 0;
 	double z;
-	if ((flags & (TELEPORT_ROTATE | TELEPORT_ROTATEINVERSE)) && line != nullptr)
+	const bool rotating = (flags & (TELEPORT_ROTATE | TELEPORT_ROTATEINVERSE)) && line != nullptr;
+	if (rotating)
 	{
 		turn = DAngle::FromRadians(std::atan2(line->dy, line->dx)) - dest->angle + DAngle(90.);
 		if (flags & TELEPORT_ROTATEINVERSE)
@@ -232,7 +234,9 @@ bool EV_Teleport(int tid, int tag, line_t *line, int side, AActor *thing, int fl
 	if (!P_Teleport(thing, DVector3(dest->pos.X, dest->pos.Y, z), angle, flags))
 		return false;
 
-	if (turn != DAngle(0.))
+	// The velocity kept from before the teleport, turned (by nothing, when
+	// the line already faces the destination's way).
+	if (rotating)
 	{
 		const double s = turn.Sin(), c = turn.Cos();
 		thing->angle += turn;

@@ -27,7 +27,7 @@ bool GroupTeleportPredicting(const AActor *thing)
 	return thing->player != nullptr && (thing->player->cheats & CHEAT_PREDICTING);
 }
 
-AActor *FirstWithTid(int tid, const char *className)
+AActor *GroupTeleportFirstWithTid(int tid, const char *className)
 {
 	if (tid == 0)
 		return nullptr;
@@ -88,10 +88,10 @@ bool EV_TeleportOther(int tid, int destTid, bool fog)
 
 bool EV_TeleportGroup(int groupTid, AActor *thing, int sourceTid, int destTid, bool moveSource, bool fog)
 {
-	AActor *source = FirstWithTid(sourceTid, nullptr);
+	AActor *source = GroupTeleportFirstWithTid(sourceTid, nullptr);
 	if (source == nullptr)
 		return EV_TeleportOther(groupTid, destTid, fog);
-	AActor *dest = FirstWithTid(destTid, "TeleportDest");
+	AActor *dest = GroupTeleportFirstWithTid(destTid, "TeleportDest");
 	if (dest == nullptr)
 		return false;
 	const bool floorz = !GroupTeleportIsKind(dest, "TeleportDest2");
@@ -125,10 +125,10 @@ bool EV_TeleportGroup(int groupTid, AActor *thing, int sourceTid, int destTid, b
 
 bool EV_TeleportSector(int tag, int sourceTid, int destTid, bool fog, int groupTid)
 {
-	AActor *source = FirstWithTid(sourceTid, nullptr);
+	AActor *source = GroupTeleportFirstWithTid(sourceTid, nullptr);
 	if (source == nullptr)
 		return false;
-	AActor *dest = FirstWithTid(destTid, "TeleportDest");
+	AActor *dest = GroupTeleportFirstWithTid(destTid, "TeleportDest");
 	if (dest == nullptr)
 		return false;
 	const bool floorz = !GroupTeleportIsKind(dest, "TeleportDest2");

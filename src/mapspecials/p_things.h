@@ -44,21 +44,53 @@ bool P_Thing_Projectile(int tid, AActor *source, int type, const char *type_name
 void P_RemoveThing(AActor *actor);
 // Revives a dead actor through its raise state, on the raiser's side when
 // one is given; false when its place is blocked and the check is not
-// skipped.
+// skipped. A corpse without a raise state counts as raised.
 bool P_Thing_Raise(AActor *thing, AActor *raiser, int nocheck = 0);
-
-// Until raising exists, its least version records its calls in StandInLog
-// and answers what ThingStandIn holds.
-struct FThingStandIn
+// Whether the corpse has a raise state and would fit standing up.
+bool P_Thing_CanRaise(AActor *thing);
+// Flags of P_Thing_CheckProximity.
+enum
 {
-	bool Raised = true; // P_Thing_Raise
+	NEAR_SUBCLASSES = 0x1,
+	NEAR_ATMOST = 0x2,
+	NEAR_FLAT = 0x4,
+	NEAR_ALSODEAD = 0x8,
+	NEAR_ONLYDEAD = 0x10,
+	NEAR_EXACTLY = 0x20,
+	NEAR_TOTARGET = 0x40,
+	NEAR_TOMASTER = 0x80,
+	NEAR_TOTRACER = 0x100,
+	NEAR_PICKFARTHEST = 0x200,
+	NEAR_PICKCLOSEST = 0x400,
+	NEAR_ONREFERENCE = 0x800,
+	NEAR_NEEDSIGHT = 0x1000,
 };
-extern FThingStandIn ThingStandIn;
+
+// Flags of P_Thing_Warp.
+enum
+{
+	WARPTO_FIXEDOFFSET = 0x1,
+	WARPTO_FIXEDANGLE = 0x2,
+	WARPTO_CALLERANGLE = 0x4,
+	WARPTO_NOTEST = 0x8,
+	WARPTO_KEEPPREV = 0x10,
+	WARPTO_SHIFTPREV = 0x20,
+	WARPTO_COPYPREV = 0x40,
+	WARPTO_HALT = 0x80,
+	WARPTO_FLOORZ = 0x100,
+	WARPTO_TRYONLY = 0x200,
+	WARPTO_MAPCOORDS = 0x400,
+	WARPTO_ADDBOB = 0x800,
+	WARPTO_SWAPACTORS = 0x1000,
+	WARPTO_TAKEVELOCITY = 0x4000,
+	WARPTO_TAKEPITCH = 0x8000,
+};
+
 // The actors of the class near self (within distance, as the flags choose);
 // counting gives their number, otherwise whether the flags' comparison with
 // count holds.
 int P_Thing_CheckProximity(AActor *self, PClass *classname, double distance, int count, int flags, int ptr,
-    bool counting);
+    bool counting = false);
 // Moves caller to an offset from reference (the flags say how); false when
 // the new place is blocked.
 bool P_Thing_Warp(AActor *caller, AActor *reference, double xofs, double yofs, double zofs, DAngle angle, int flags,

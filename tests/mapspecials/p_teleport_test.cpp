@@ -155,6 +155,18 @@ TEST_F(TeleportTest, AMissileIsReAimedAtItsOldSpeedWhateverTheFlags)
 	}
 }
 
+TEST_F(TeleportTest, AHugeSpeedSurvivesTheReAim)
+{
+	AActor *missile = Spawn(Class("TeleTestFastMissile"), Grid->CenterX(0), Grid->CenterY(0), 20);
+	missile->flags |= MF_MISSILE | MF_NOGRAVITY;
+	// Its square overflows a double.
+	missile->Vel = DVector3(3e200, 4e200, 0);
+	DAngle angle(0.);
+	ASSERT_TRUE(P_Teleport(missile, DVector3(Grid->CenterX(2), Grid->CenterY(1), OnFloor), angle, 0));
+	EXPECT_DOUBLE_EQ(missile->Vel.X, 5e200);
+	EXPECT_EQ(missile->Vel.Y, 0.);
+}
+
 TEST_F(TeleportTest, ABlockedDestinationChangesNothing)
 {
 	AActor *mo = Player(Grid->CenterX(0), Grid->CenterY(0));
@@ -326,6 +338,15 @@ TEST_F(TeleportTest, ARotatingTeleporterTurnsYawAndVelocityByTheLine)
 		EXPECT_DOUBLE_EQ(thing->Vel.Y, 1 * turn.Cos() + 2 * turn.Sin()) << flags;
 		thing->Destroy();
 	}
+	// A destination that faces the line's way turns by nothing: the
+	// velocity from before comes back even though the teleport stopped it.
+	With(Dest, 8, Grid->CenterX(2), Grid->CenterY(0), 0, lineAngle + 90);
+	AActor *thing = Spawn(Class("TeleTestUnturned"), Grid->CenterX(0), Grid->CenterY(0));
+	thing->Vel = DVector3(2, 1, 0);
+	ASSERT_TRUE(EV_Teleport(8, 0, line, 0, thing, TELEPORT_ROTATE));
+	EXPECT_DOUBLE_EQ(thing->Vel.X, 2);
+	EXPECT_DOUBLE_EQ(thing->Vel.Y, 1);
+	EXPECT_NEAR(thing->angle.Degrees, lineAngle + 90, 1e-9);
 }
 
 } // namespace

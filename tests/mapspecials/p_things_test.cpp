@@ -4,11 +4,14 @@
 #include <climits>
 #include <cmath>
 
+#include "actors/actorptrselect.h"
 #include "core/m_random.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_things.h"
 #include "mapspecials/teleport_testing.h"
 #include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
+#include "support/fixed_class.h"
 #include "support/net_command_runner.h"
 #include "support/world_standins.h"
 
@@ -353,6 +356,25 @@ TEST_F(ThingProjectileTest, LeadingAMovingTarget)
 	EXPECT_NEAR(led->angle.Degrees, DAngle::FromRadians(std::atan2(led->Vel.Y, led->Vel.X)).Degrees, 1e-9);
 }
 
+TEST_F(ThingProjectileTest, SpecialsAimedAtTheirOwnActor)
+{
+	// Fired at its own spot: straight up at its middle.
+	Launcher->Height = 40;
+	ASSERT_TRUE(P_Thing_Projectile(80, nullptr, 60, nullptr, DAngle(0.), 10, 0, 80, nullptr, 0, 0, false));
+	AActor *m = All(Missile).back();
+	EXPECT_NEAR(m->Vel.X, 0, 1e-9);
+	EXPECT_NEAR(m->Vel.Y, 0, 1e-9);
+	EXPECT_NEAR(m->Vel.Z, 10, 1e-9);
+	// Moved onto its own place, it stays there.
+	const DVector3 at = Launcher->pos;
+	EXPECT_TRUE(P_Thing_Move(80, nullptr, 80, false));
+	EXPECT_EQ(Launcher->pos, at);
+	// Its own damage source.
+	AActor *self = Shootable(85, Grid->CenterX(1), Grid->CenterY(1), 100, "self");
+	EXPECT_EQ(P_Thing_Damage(85, self, 3, FName("Ice")), 1);
+	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_DamageMobj", self, nullptr, self, 3, FName("Ice"), 0, DAngle(0.)));
+}
+
 TEST_F(ThingProjectileTest, AProjectileStartingAtTheAimPointIsNotLedIntoNowhere)
 {
 	// The launcher floats at the target's middle: the aim is zero.
@@ -365,6 +387,254 @@ TEST_F(ThingProjectileTest, AProjectileStartingAtTheAimPointIsNotLedIntoNowhere)
 	EXPECT_FALSE(std::isnan(m->Vel.X) || std::isnan(m->Vel.Y) || std::isnan(m->Vel.Z));
 	EXPECT_EQ(m->Vel, DVector3(0, 0, 0));
 	EXPECT_FALSE(std::isnan(m->pos.X));
+}
+
+} // namespace
+
+namespace
+{
+
+// Corpses of a class that can get up, 56 tall and 20 wide standing, lying
+// 8 tall in their spawn state.
+class ThingRaiseTest : public ThingSpecialsTest
+{
+protected:
+	void SetUp() override
+	{
+		ThingSpecialsTest::SetUp();
+		Riser = NewActorClass(RootActorClass(), "ThingTestRiser");
+		DefineStates(Riser, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+		                        {.Label = "Raise", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR}});
+		AActor *defaults = Defaults(Riser);
+		defaults->flags = MF_SOLID | MF_SHOOTABLE;
+		defaults->health = 50;
+		defaults->Height = 56;
+		defaults->radius = 20;
+	}
+
+	AActor *Corpse(double x, double y)
+	{
+		AActor *corpse = Spawn(Riser, x, y);
+		corpse->flags = MF_CORPSE;
+		corpse->health = 0;
+		corpse->Height = 8;
+		corpse->radius = 10;
+		corpse->Vel = DVector3(3, 4, 5);
+		return corpse;
+	}
+
+	PClassActor *Riser = nullptr;
+};
+
+TEST_F(ThingRaiseTest, ACorpseGetsUpWhereItFitsOnTheRaisersSide)
+{
+	AActor *corpse = Corpse(Grid->CenterX(0), Grid->CenterY(0));
+	EXPECT_TRUE(P_Thing_CanRaise(corpse));
+	// The test leaves it lying as it was.
+	EXPECT_EQ(corpse->flags, uint32_t(MF_CORPSE));
+	EXPECT_EQ(corpse->Height, 8.);
+	AActor *raiser = Spawn(Class("ThingTestRaiser"), Grid->CenterX(2), Grid->CenterY(1));
+	raiser->flags |= MF_FRIENDLY;
+	StandInLog.Calls.Clear();
+	ASSERT_TRUE(P_Thing_Raise(corpse, raiser, 0));
+	EXPECT_EQ(corpse->health, 50);
+	EXPECT_FALSE(corpse->flags & MF_CORPSE);
+	EXPECT_TRUE(corpse->flags & MF_FRIENDLY);
+	EXPECT_EQ(corpse->curstate, corpse->FindState(FName("Raise")));
+	EXPECT_EQ(corpse->Height, 56.);
+	EXPECT_EQ(corpse->Vel.X, 0.);
+	EXPECT_EQ(corpse->Vel.Y, 0.);
+	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{
+	                              ExpectCall("S_Sound", corpse, 4, FSoundID("vile/raise"), 1., double(1.001f))}));
+	// A live actor has no raise state: success, and nothing happens.
+	EXPECT_FALSE(P_Thing_CanRaise(corpse));
+	StandInLog.Calls.Clear();
+	EXPECT_TRUE(P_Thing_Raise(corpse, nullptr, 0));
+	EXPECT_EQ(StandInCalls().size(), 0u);
+}
+
+TEST_F(ThingRaiseTest, ABlockedCorpseStaysDownUnlessTheCheckIsSkipped)
+{
+	AActor *corpse = Corpse(Grid->CenterX(0), Grid->CenterY(0));
+	AActor *blocker = Spawn(Class("ThingTestStander"), Grid->CenterX(0) + 15, Grid->CenterY(0));
+	blocker->flags |= MF_SOLID;
+	blocker->Height = 56;
+	EXPECT_FALSE(P_Thing_CanRaise(corpse));
+	EXPECT_FALSE(P_Thing_Raise(corpse, nullptr, 0));
+	EXPECT_EQ(corpse->flags, uint32_t(MF_CORPSE));
+	EXPECT_EQ(corpse->Height, 8.);
+	EXPECT_EQ(corpse->radius, 10.);
+	EXPECT_EQ(corpse->health, 0);
+	// Stopped all the same, but for its fall.
+	EXPECT_EQ(corpse->Vel, DVector3(0, 0, 5));
+	EXPECT_TRUE(P_Thing_Raise(corpse, nullptr, 1));
+	EXPECT_EQ(corpse->health, 50);
+}
+
+TEST_F(ThingRaiseTest, RemovalSparesPlayersAndCarriedItems)
+{
+	AActor *mo = Player(Grid->CenterX(0), Grid->CenterY(0));
+	P_RemoveThing(mo);
+	EXPECT_FALSE(mo->ObjFlags & ObjDestroyed);
+	auto *item = static_cast<AInventory *>(FixedClass("ThingTestItem", RUNTIME_CLASS(AInventory))->CreateNew());
+	mo->AddInventory(item);
+	P_RemoveThing(item);
+	EXPECT_FALSE(item->ObjFlags & ObjDestroyed);
+	mo->Inv = nullptr;
+	item->Owner = nullptr;
+	// A counted monster goes with its count.
+	AActor *monster = Spawn(Riser, Grid->CenterX(1), Grid->CenterY(0));
+	monster->flags |= MF_COUNTKILL;
+	monster->health = 10;
+	level.total_monsters = 1;
+	P_RemoveThing(monster);
+	EXPECT_TRUE(monster->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(level.total_monsters, 0);
+	P_RemoveThing(item);
+	EXPECT_TRUE(item->ObjFlags & ObjDestroyed);
+}
+
+} // namespace
+
+namespace
+{
+
+// Things of one class around a caller in the first cell, at distances 10,
+// 20, 30 east of it.
+class ThingProximityTest : public ThingSpecialsTest
+{
+protected:
+	void SetUp() override
+	{
+		ThingSpecialsTest::SetUp();
+		Kind = Class("ThingTestNeighbour");
+		Caller = Spawn(Class("ThingTestCaller"), Grid->CenterX(0), Grid->CenterY(0));
+	}
+	AActor *Near(double dx)
+	{
+		AActor *mo = Spawn(Kind, Caller->pos.X + dx, Caller->pos.Y);
+		mo->radius = 2;
+		return mo;
+	}
+	int Check(int count, int flags, double distance = 100, bool counting = false)
+	{
+		return P_Thing_CheckProximity(Caller, Kind, distance, count, flags, AAPTR_DEFAULT, counting);
+	}
+
+	PClassActor *Kind = nullptr;
+	AActor *Caller = nullptr;
+};
+
+TEST_F(ThingProximityTest, CountsAndComparisons)
+{
+	EXPECT_EQ(Check(1, 0), 0) << "count 1, no match";
+	EXPECT_EQ(Check(0, 0), 1) << "count 0 always";
+	EXPECT_EQ(Check(0, 0, 100, true), 0);
+	AActor *a = Near(10);
+	EXPECT_EQ(Check(1, 0), 1);
+	Near(20);
+	struct Case
+	{
+		int count, flags;
+		double distance;
+		int want;
+	} cases[] = {
+	    {1, 0, 100, 1},
+	    {0, 0, 100, 1},
+	    {1, NEAR_EXACTLY, 100, 0},
+	    {2, NEAR_EXACTLY, 100, 1},
+	    {3, NEAR_EXACTLY, 100, 0},
+	    {3, NEAR_ATMOST, 100, 1},
+	    {1, NEAR_ATMOST, 100, 0},
+	    {3, 0, 100, 0},
+	    {1, 0, 15, 1},
+	    {2, 0, 15, 0},
+	    {1, 0, 0, 0},
+	    {1, 0, -5, 0},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(Check(c.count, c.flags, c.distance), c.want) << c.count << " " << c.flags << " " << c.distance;
+	EXPECT_EQ(Check(0, 0, 100, true), 2);
+	// Heights count unless flat.
+	a->SetOrigin(a->pos + DVector3(0, 0, 200), false);
+	EXPECT_EQ(Check(0, 0, 100, true), 1);
+	EXPECT_EQ(Check(0, NEAR_FLAT, 100, true), 2);
+	// The dead only as asked.
+	a->flags6 |= MF6_KILLED;
+	EXPECT_EQ(Check(0, NEAR_FLAT, 100, true), 1);
+	EXPECT_EQ(Check(0, NEAR_FLAT | NEAR_ALSODEAD, 100, true), 2);
+	EXPECT_EQ(Check(0, NEAR_FLAT | NEAR_ONLYDEAD, 100, true), 1);
+	// Missing pieces give 0.
+	EXPECT_EQ(P_Thing_CheckProximity(Caller, nullptr, 100, 0, 0, AAPTR_DEFAULT, true), 0);
+	EXPECT_EQ(P_Thing_CheckProximity(Caller, Kind, 100, 0, 0, AAPTR_MASTER, false), 0);
+}
+
+TEST_F(ThingProximityTest, TheChosenActorGoesIntoAPointer)
+{
+	AActor *first = Near(20);
+	AActor *closest = Near(10);
+	AActor *farthest = Near(30);
+	Check(1, NEAR_TOTARGET | NEAR_PICKCLOSEST);
+	EXPECT_EQ(Caller->target, closest);
+	Check(1, NEAR_TOTRACER | NEAR_PICKFARTHEST);
+	EXPECT_EQ(Caller->tracer, farthest);
+	// Without a preference, the first found.
+	Check(5, NEAR_TOMASTER);
+	EXPECT_EQ(Caller->master, first);
+	// Into the reference: here the caller's target.
+	P_Thing_CheckProximity(Caller, Kind, 100, 5, NEAR_TOMASTER | NEAR_PICKFARTHEST | NEAR_ONREFERENCE, AAPTR_TARGET);
+	EXPECT_EQ(closest->master, farthest);
+}
+
+TEST_F(ThingSpecialsTest, WarpPlacesTheCallerOffTheReference)
+{
+	AActor *ref = With(Class("ThingTestRef"), 0, Grid->CenterX(1), Grid->CenterY(0), 0, 90);
+	AActor *caller = Spawn(Class("ThingTestWarper"), Grid->CenterX(0), Grid->CenterY(0));
+	caller->Prev = DVector3(1, 1, 1);
+	const DVector3 home = caller->pos;
+
+	// Trying only: put back, yet true.
+	EXPECT_TRUE(P_Thing_Warp(caller, ref, 10, 0, 0, DAngle(0.), WARPTO_TRYONLY, 0, 0, DAngle(0.)));
+	EXPECT_EQ(caller->pos, home);
+	EXPECT_EQ(caller->Prev, DVector3(1, 1, 1));
+
+	// 10 ahead of the reference, which faces north; the interpolation is
+	// cleared.
+	ASSERT_TRUE(P_Thing_Warp(caller, ref, 10, 0, 4, DAngle(0.), 0, 0, 0, DAngle(0.)));
+	EXPECT_NEAR(caller->pos.X, ref->pos.X, 1e-9);
+	EXPECT_NEAR(caller->pos.Y, ref->pos.Y + 10, 1e-9);
+	EXPECT_EQ(caller->pos.Z, 4.);
+	EXPECT_EQ(caller->angle, DAngle(90.));
+	EXPECT_EQ(caller->Prev, caller->pos);
+
+	// Map coordinates, a fixed angle, the velocity taken then halted, the
+	// previous place shifted along.
+	ref->Vel = DVector3(1, 2, 3);
+	const DVector3 before = caller->pos;
+	caller->Prev = before - DVector3(1, 0, 0);
+	ASSERT_TRUE(P_Thing_Warp(caller, ref, Grid->CenterX(2), Grid->CenterY(1), 0, DAngle(45.),
+	    WARPTO_MAPCOORDS | WARPTO_FIXEDANGLE | WARPTO_TAKEVELOCITY | WARPTO_SHIFTPREV, 0, 0, DAngle(0.)));
+	EXPECT_EQ(caller->pos, DVector3(Grid->CenterX(2), Grid->CenterY(1), 0));
+	EXPECT_EQ(caller->angle, DAngle(45.));
+	EXPECT_EQ(caller->Vel, DVector3(1, 2, 3));
+	EXPECT_EQ(caller->Prev, caller->pos - DVector3(1, 0, 0));
+	ASSERT_TRUE(P_Thing_Warp(caller, ref, 0, 0, 0, DAngle(0.), WARPTO_TAKEVELOCITY | WARPTO_HALT | WARPTO_KEEPPREV, 0,
+	    0, DAngle(0.)));
+	EXPECT_EQ(caller->Vel, DVector3(0, 0, 0));
+	EXPECT_EQ(caller->Prev, DVector3(Grid->CenterX(2), Grid->CenterY(1), 0) - DVector3(1, 0, 0));
+
+	// Through the ceiling the test fails and it stays; without the test it
+	// goes.
+	const DVector3 at = caller->pos;
+	EXPECT_FALSE(P_Thing_Warp(caller, ref, 0, 0, 500, DAngle(0.), 0, 0, 0, DAngle(0.)));
+	EXPECT_EQ(caller->pos, at);
+	EXPECT_TRUE(P_Thing_Warp(caller, ref, 0, 0, 500, DAngle(0.), WARPTO_NOTEST, 0, 0, DAngle(0.)));
+	EXPECT_EQ(caller->pos.Z, 500.);
+
+	// Swapped: the reference goes to the caller.
+	ASSERT_TRUE(P_Thing_Warp(caller, ref, 0, 0, 0, DAngle(0.), WARPTO_SWAPACTORS | WARPTO_NOTEST, 0, 0, DAngle(0.)));
+	EXPECT_EQ(ref->pos, caller->pos);
+	EXPECT_FALSE(P_Thing_Warp(nullptr, ref, 0, 0, 0, DAngle(0.), 0, 0, 0, DAngle(0.)));
 }
 
 } // namespace

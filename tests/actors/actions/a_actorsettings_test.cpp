@@ -7,7 +7,6 @@
 
 #include "combat/p_interaction.h"
 #include "console/c_cvars.h"
-#include "mapspecials/mapspecials_standins.h"
 #include "player/p_pspr.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"

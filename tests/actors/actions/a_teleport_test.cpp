@@ -7,7 +7,6 @@
 #include "actors/actions/actionrandom.h"
 #include "combat/a_specialspot.h"
 #include "gameflow/gi.h"
-#include "mapspecials/mapspecials_standins.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 
@@ -106,34 +105,44 @@ protected:
 
 TEST_F(TeleportTest, WarpJumpsOrAnswersTrue)
 {
+	// The target, 8 tall and 10 wide, in the far cell.
+	Victim->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP | MF_SOLID);
+	Victim->Height = 8;
+	Victim->radius = 10;
+	Victim->SetOrigin(DVector3(Grid->CenterX(2), Grid->CenterY(1), 0.), false);
+	Self->angle = DAngle(0.);
+	// Offsets (1, 2) turned by the caller's yaw + 90, one radius further
+	// along, 3 + 5 heights up; the pitch grows by 7.
 	Result r = Call("A_Warp", {VMValue(2), VMValue(1.), VMValue(2.), VMValue(3.), VMValue(90.), VMValue(4), Label,
-	                              VMValue(5.), VMValue(6.), VMValue(7.)},
+	                              VMValue(5.), VMValue(1.), VMValue(7.)},
 	    10);
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(),
-	    ATeleportLog{ExpectCall("P_Thing_Warp", Self, Victim, 1., 2., 3., DAngle(90.), 4, 5., 6., DAngle(7.))});
-	// No label: the bool.
+	EXPECT_NEAR(Self->pos.X, Victim->pos.X + 2, 1e-9);
+	EXPECT_NEAR(Self->pos.Y, Victim->pos.Y + 1 + 10, 1e-9);
+	EXPECT_EQ(Self->pos.Z, 3. + 5 * 8);
+	EXPECT_EQ(Self->angle, DAngle(90.));
+	EXPECT_EQ(Self->pitch, DAngle(7.));
+	// No label: the bool, on the target's spot facing its way.
 	r = Call("A_Warp", {VMValue(2)}, 10);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 1);
-	// A failed warp, a missing destination: neither.
-	MapSpecialsStandIn.Warped = false;
-	r = Call("A_Warp", {VMValue(2)}, 10);
+	EXPECT_EQ(Self->pos, Victim->pos);
+	// A failed warp (its top through the ceiling), a missing destination:
+	// neither, and the caller stays.
+	r = Call("A_Warp", {VMValue(2), VMValue(0.), VMValue(0.), VMValue(500.)}, 10);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 0);
-	MapSpecialsStandIn.Warped = true;
-	StandInLog.Calls.Clear();
+	EXPECT_EQ(Self->pos, Victim->pos);
 	r = Call("A_Warp", {VMValue(4)}, 10);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	// By thing ID with 0x2000.
+	Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 	Victim->tid = 77;
 	Victim->AddToHash();
 	r = Call("A_Warp", {VMValue(77), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0x2000)}, 10);
 	EXPECT_EQ(r.Ok, 1);
-	EXPECT_EQ(StandInCalls().back(),
-	    ExpectCall("P_Thing_Warp", Self, Victim, 0., 0., 0., DAngle(0.), 0x2000, 0., 0., DAngle(0.)));
+	EXPECT_EQ(Self->pos, Victim->pos);
 	Victim->RemoveFromHash();
 }
 
