@@ -1,6 +1,6 @@
 #pragma once
-// Things spawned by number: the spawn numbers of the specials that spawn
-// actors.
+// Thing specials: the operations on actors that line specials, scripts and
+// action functions share, and the spawn numbers they name classes by.
 
 #include "core/name.h"
 #include "core/tarray.h"

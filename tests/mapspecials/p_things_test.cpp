@@ -623,6 +623,11 @@ TEST_F(ThingSpecialsTest, WarpPlacesTheCallerOffTheReference)
 	EXPECT_EQ(caller->Vel, DVector3(0, 0, 0));
 	EXPECT_EQ(caller->Prev, DVector3(Grid->CenterX(2), Grid->CenterY(1), 0) - DVector3(1, 0, 0));
 
+	// Taking over the reference's last move.
+	ref->Prev = ref->pos - DVector3(3, 0, 0);
+	ASSERT_TRUE(P_Thing_Warp(caller, ref, 0, 0, 0, DAngle(0.), WARPTO_COPYPREV, 0, 0, DAngle(0.)));
+	EXPECT_EQ(caller->Prev, caller->pos - DVector3(3, 0, 0));
+
 	// Through the ceiling the test fails and it stays; without the test it
 	// goes.
 	const DVector3 at = caller->pos;
