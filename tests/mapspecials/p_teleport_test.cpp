@@ -167,6 +167,29 @@ TEST_F(TeleportTest, AHugeSpeedSurvivesTheReAim)
 	EXPECT_EQ(missile->Vel.Y, 0.);
 }
 
+TEST_F(TeleportTest, DestinationsOffTheMapOrInAWallDoNotBreakTheMove)
+{
+	// A script may name any point: far off the map, on a wall's line, or at
+	// a coordinate of a huge magnitude. The move answers; nothing breaks.
+	const line_t *wall = Grid->Between(Grid->Cell(0, 0), nullptr);
+	ASSERT_NE(wall, nullptr);
+	const DVector3 points[] = {
+	    DVector3(1e6, -1e6, OnFloor),
+	    DVector3(wall->v1->x + wall->dx / 2, wall->v1->y + wall->dy / 2, OnFloor),
+	    DVector3(-1e300, 1e300, 0),
+	};
+	for (const DVector3 &to : points)
+	{
+		AActor *thing = Spawn(Class("TeleTestWanderer"), Grid->CenterX(1), Grid->CenterY(0));
+		DAngle angle(0.);
+		if (P_Teleport(thing, to, angle, TELEPORT_KEEPANGLE))
+			EXPECT_EQ(thing->pos.XY(), to.XY());
+		else
+			EXPECT_EQ(thing->pos.XY(), DVector2(Grid->CenterX(1), Grid->CenterY(0)));
+		thing->Destroy();
+	}
+}
+
 TEST_F(TeleportTest, ABlockedDestinationChangesNothing)
 {
 	AActor *mo = Player(Grid->CenterX(0), Grid->CenterY(0));
