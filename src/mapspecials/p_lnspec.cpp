@@ -332,11 +332,6 @@ int P_GetMaxLineSpecial()
 	return int(LineSpecialTable.Size()) - 1;
 }
 
-// The map definitions define no spawn numbers yet.
-void InitSpawnablesFromMapinfo()
-{
-}
-
 int LS_NOP(line_t *, AActor *, bool, int, int, int, int, int)
 {
 	return 0;

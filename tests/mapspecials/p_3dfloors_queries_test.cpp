@@ -3,6 +3,7 @@
 // point, the next solid floor above or below, sector actions on landing and
 // bumping, and the special of the floor a player stands on or in.
 
+#include "maploader/p_terrain.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/threedfloor_testing.h"
 #include "player/d_player.h"
@@ -260,14 +261,29 @@ TEST_F(FloorQueryTest, APlayerGetsTheSpecialOfTheFloorItStandsOnOrIn)
 		AActor *mo = Pawn();
 		mo->SetOrigin(128, 128, c.z, false);
 		mo->Height = 56;
+		mo->health = 100;
+		// The control sector hurts, and its top's terrain does too; each
+		// names its own damage type.
+		Sec(1)->damageamount = 1;
+		Sec(1)->damageinterval = 1;
+		Sec(1)->damagetype = FName("ControlRoom");
+		const TArray<FTerrainDef> savedTerrains = Terrains;
+		const int terrain = Sec(1)->GetTerrain(sector_t::ceiling);
+		while (Terrains.Size() <= unsigned(terrain))
+			Terrains.Push(FTerrainDef());
+		Terrains[terrain].DamageAmount = 2;
+		Terrains[terrain].DamageTimeMask = 0;
+		Terrains[terrain].DamageMOD = FName("ControlTop");
 		StandInLog.Calls.Clear();
 		P_PlayerOnSpecial3DFloor(&players[0]);
+		Terrains = savedTerrains;
 		if (c.special)
 		{
 			ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-			EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "P_PlayerInSpecialSector(1)");
-			EXPECT_STREQ(StandInLog.Calls[1].GetChars(),
-			    StandInCall("P_PlayerOnSpecialFlat", Sec(1)->GetTerrain(sector_t::ceiling)).GetChars());
+			EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 1, FName("ControlRoom"), 0,
+			                                   DAngle(0.)));
+			EXPECT_EQ(StandInLog.Calls[1], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 2, FName("ControlTop"), 0,
+			                                   DAngle(0.)));
 		}
 		else
 			EXPECT_EQ(StandInLog.Calls.Size(), 0u);

@@ -83,11 +83,12 @@ void TickSetCVars(int dm, float minutes)
 	SetServerVar(timelimit, minutes);
 }
 
-// What a player's tic leaves in the call log: the specials of the sector
-// the body stands in, the floor's terrain being the player's number.
+// What a player's tic leaves in the call log: the sector every body stands
+// in hurts on every tic, which names the body.
 std::vector<std::string> ExpectThink(int player)
 {
-	return {ExpectCall("P_PlayerInSpecialSector", -1), ExpectCall("P_PlayerOnSpecialFlat", player)};
+	return {ExpectCall("P_DamageMobj", static_cast<AActor *>(players[player].mo), nullptr, nullptr, 1,
+	    FName("TickSlime"), 0, DAngle(0.))};
 }
 
 class TickTest : public eventtest::EventsTest
@@ -129,6 +130,9 @@ protected:
 	{
 		BodySector.floorplane.set(0., 0., 1., 0.);
 		BodySector.ceilingplane.set(0., 0., -1., 128.);
+		BodySector.damageamount = 1;
+		BodySector.damageinterval = 1;
+		BodySector.damagetype = FName("TickSlime");
 		for (int i = 0; i < MAXPLAYERS; i++)
 		{
 			auto *body = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
@@ -140,6 +144,7 @@ protected:
 			body->FallingScreamMinSpeed = 1;
 			body->FallingScreamMaxSpeed = 2;
 			body->player = &players[i];
+			body->SetTag(("body " + std::to_string(i)).c_str());
 			players[i].mo = body;
 			players[i].crouchfactor = 1;
 			players[i].air_finished = INT32_MAX;

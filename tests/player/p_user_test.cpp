@@ -12,6 +12,7 @@
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
+#include "maploader/p_terrain.h"
 #include "network/d_net.h"
 #include "platform/d_dmflags.h"
 #include "support/item_scripts.h"
@@ -914,29 +915,75 @@ TEST_F(PlayerThinkTest, UseTalksToWhoeverFacesThePlayer)
 	}
 }
 
-TEST_F(PlayerThinkTest, StandingOnTheFloorAsksTheSectorAndItsTerrain)
+// The sector and the terrain under the pawn hurt it, each with a damage type
+// of its own, so the log tells which was asked.
+class PlayerSpecialFloorTest : public PlayerThinkTest
+{
+protected:
+	void SetUp() override
+	{
+		PlayerThinkTest::SetUp();
+		SavedTerrains = Terrains;
+		Terrains.Clear();
+		for (int i = 0; i < 8; i++)
+		{
+			FTerrainDef terrain;
+			terrain.DamageAmount = 1;
+			terrain.DamageMOD = FName(("Terrain" + std::to_string(i)).c_str());
+			Terrains.Push(terrain);
+		}
+		level.time = 0;
+	}
+	void TearDown() override
+	{
+		Terrains = SavedTerrains;
+		PlayerThinkTest::TearDown();
+	}
+
+	static void Hurts(sector_t *sec, const char *type)
+	{
+		sec->damageamount = 1;
+		sec->damageinterval = 1;
+		sec->damagetype = FName(type);
+	}
+	static std::string Damage(AActor *pawn, const char *type)
+	{
+		return ExpectCall("P_DamageMobj", pawn, nullptr, nullptr, 1, FName(type), 0, DAngle(0.));
+	}
+
+	TArray<FTerrainDef> SavedTerrains;
+};
+
+TEST_F(PlayerSpecialFloorTest, StandingOnTheFloorAsksTheSectorAndItsTerrain)
 {
 	APlayerPawn *pawn = Pawn();
+	pawn->health = 100;
 	pawn->floorterrain = 5;
+	Hurts(pawn->Sector, "Floor");
+	pawn->Sector->Flags |= SECF_SECRET;
 	Tic();
-	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerInSpecialSector(-1)", "P_PlayerOnSpecialFlat(5)"}));
+	EXPECT_EQ(Calls("P_DamageMobj"), (std::vector<std::string>{Damage(pawn, "Floor"), Damage(pawn, "Terrain5")}));
+	EXPECT_EQ(ThinkPlayerRecord().secretcount, 1);
+	// In the air neither hurts.
 	StandInLog.Calls.Clear();
 	pawn->pos.Z = 30;
 	P_PlayerThink(&ThinkPlayerRecord());
-	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{"P_PlayerInSpecialSector(-1)"}));
+	EXPECT_EQ(Calls("P_DamageMobj"), std::vector<std::string>{});
 }
 
-TEST_F(PlayerThinkTest, TheThreeDFloorStoodOnIsAskedBeforeTheSector)
+TEST_F(PlayerSpecialFloorTest, TheThreeDFloorStoodOnIsAskedBeforeTheSector)
 {
 	APlayerPawn *pawn = Pawn();
+	pawn->health = 100;
 	pawn->floorterrain = 5;
 	sector_t *control = Grid->Cell(2, 1);
 	control->terrainnum[sector_t::ceiling] = 7;
+	Hurts(control, "Ledge");
+	Hurts(pawn->Sector, "Floor");
 	FSolid3DFloor ledge(pawn->Sector, control, pawn->pos.Z - 16, pawn->pos.Z);
 	Tic();
-	const std::string inControl = "P_PlayerInSpecialSector(" + std::to_string(control->sectornum) + ")";
-	EXPECT_EQ(Calls("P_Player"), (std::vector<std::string>{inControl, "P_PlayerOnSpecialFlat(7)",
-	                                   "P_PlayerInSpecialSector(-1)", "P_PlayerOnSpecialFlat(5)"}));
+	EXPECT_EQ(Calls("P_DamageMobj"), (std::vector<std::string>{Damage(pawn, "Ledge"), Damage(pawn, "Terrain7"),
+	                                       Damage(pawn, "Floor"), Damage(pawn, "Terrain5")}));
 }
 
 TEST_F(PlayerThinkTest, AFallingPlayerScreamsInsideTheWindow)

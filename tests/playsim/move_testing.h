@@ -3,7 +3,6 @@
 // portals, friction switch, line-special hook and camera it changes put
 // back after every test.
 
-#include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/p_friction.h"
 #include "mapspecials/portal.h"
 #include "playsim/checkposition_testing.h"
@@ -17,13 +16,11 @@ protected:
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();
-		MapSpecialsStandIn = FMapSpecialsStandIn();
 		SectorActionAnswers.clear();
 		SetServerVar(var_friction, true);
 	}
 	void TearDown() override
 	{
-		MapSpecialsStandIn = FMapSpecialsStandIn();
 		SectorActionAnswers.clear();
 		SetServerVar(var_friction, true);
 		for (int i = 0; i < MAXPLAYERS; i++)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gameflow/gi.h"
 #include "playsim/mapthing_testing.h"
 
 namespace
@@ -20,8 +21,36 @@ protected:
 		defaults->flags |= MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
 		defaults->flags3 |= MF3_ISMONSTER;
 		defaults->health = 70;
+		SourceFog = Shown("NightmareSourceFog");
+		DestFog = Shown("NightmareDestFog");
+		defaults->TeleFogSourceType = SourceFog;
+		defaults->TeleFogDestType = DestFog;
 		EdNum(5000, Monster);
 	}
+
+	void TearDown() override
+	{
+		// The fog is linked into the level, which goes with the fixture.
+		for (PClassActor *fog : {SourceFog, DestFog})
+			for (AActor *actor : Live(fog))
+				actor->Destroy();
+		MapThingTest::TearDown();
+	}
+
+	// The live actors of the class, in thinker order.
+	static std::vector<AActor *> Live(PClassActor *cls)
+	{
+		std::vector<AActor *> found;
+		FThinkerIterator it(cls);
+		while (DThinker *thinker = it.Next(true))
+		{
+			if (!(thinker->ObjFlags & ObjDestroyed))
+				found.push_back(static_cast<AActor *>(thinker));
+		}
+		return found;
+	}
+
+	PClassActor *SourceFog = nullptr, *DestFog = nullptr;
 
 	// The monster of the map thing at cell (0, 0), killed where it fell in
 	// cell (2, 1).
@@ -88,16 +117,15 @@ TEST_F(NightmareRespawnTest, TheMonsterComesBackAtItsSpawnPoint)
 	EXPECT_EQ(mo->skillrespawncount, 3);
 	EXPECT_EQ(level.total_monsters, monsters + 1);
 
-	const std::vector<std::string> fog = {
-	    StandInCall("P_SpawnTeleportFog", corpse, fell, true, true).GetChars(),
-	    StandInCall("P_SpawnTeleportFog", mo, DVector3(mo->SpawnPoint.XY(), mo->pos.Z), false, true).GetChars()};
-	std::vector<std::string> fogcalls;
-	for (const std::string &call : Calls())
-	{
-		if (call.rfind("P_SpawnTeleportFog", 0) == 0)
-			fogcalls.push_back(call);
-	}
-	EXPECT_EQ(fogcalls, fog);
+	// Fog where the corpse fell and where the monster rose, each lifted by
+	// the game's fog height and aimed at its actor.
+	const std::vector<AActor *> left = Live(SourceFog), arrived = Live(DestFog);
+	ASSERT_EQ(left.size(), 1u);
+	ASSERT_EQ(arrived.size(), 1u);
+	EXPECT_EQ(left[0]->pos, fell + DVector3(0, 0, gameinfo.telefogheight));
+	EXPECT_EQ(left[0]->target.ForceGet(), corpse);
+	EXPECT_EQ(arrived[0]->pos, DVector3(mo->SpawnPoint.XY(), mo->pos.Z + gameinfo.telefogheight));
+	EXPECT_EQ(arrived[0]->target.ForceGet(), mo);
 }
 
 TEST_F(NightmareRespawnTest, ABlockedSpawnPointKeepsTheCorpse)
@@ -116,8 +144,7 @@ TEST_F(NightmareRespawnTest, ABlockedSpawnPointKeepsTheCorpse)
 	// The try counts; the monster that could not stand there does not.
 	EXPECT_EQ(corpse->skillrespawncount, 3);
 	EXPECT_EQ(level.total_monsters, monsters);
-	for (const std::string &call : Calls())
-		EXPECT_EQ(call.rfind("P_SpawnTeleportFog", 0), std::string::npos) << call;
+	EXPECT_EQ(Live(SourceFog).size() + Live(DestFog).size(), 0u);
 
 	// Once the spot is free it comes back, counting both tries.
 	blocker->Destroy();

@@ -14,6 +14,7 @@
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/gi.h"
+#include "gameflow/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/symbols.h"
@@ -101,12 +102,12 @@ protected:
 		return start;
 	}
 
-	// The calls of the player, script and fog services, in order.
+	// The calls of the player and script services, in order.
 	static std::vector<std::string> Services()
 	{
 		static const std::set<std::string> names = {"P_PredictionLerpReset",
 		    "FBehavior::StaticStartTypedScripts",
-		    "FBehavior::StaticStopMyScripts", "P_SpawnTeleportFog"};
+		    "FBehavior::StaticStopMyScripts"};
 		std::vector<std::string> calls;
 		// The reset comes before every other service of a spawn.
 		for (const FString &call : CallTrace.Calls)
@@ -368,16 +369,24 @@ TEST_F(SpawnPlayerTest, AnglesFogAndALowCeiling)
 	EXPECT_EQ(SpawnPlayer(&start, 0)->angle.Degrees, 90. + 0.01);
 	i_compatflags2 = 0;
 
-	// Other machines see fog 20 units in front of a new body.
+	// Other machines see fog 20 units in front of a new body, lifted by the
+	// game's fog height and aimed at the body.
+	PClassActor *fogClass = Shown("ArrivalFog");
+	Defaults(players[0].cls)->TeleFogDestType = fogClass;
 	multiplayer = true;
-	StandInLog.Calls.Clear();
-	CallTrace.Calls.Clear();
 	AActor *body = SpawnPlayer(&start, 0);
-	const DVector3 fog(body->pos.X + body->angle.Cos() * 20., body->pos.Y + body->angle.Sin() * 20., body->pos.Z);
-	const std::vector<std::string> services = Services();
-	EXPECT_NE(std::find(services.begin(), services.end(), Call("P_SpawnTeleportFog", body, fog, false, true)),
-	    services.end());
 	multiplayer = false;
+	Defaults(players[0].cls)->TeleFogDestType = nullptr;
+	const DVector3 fog(body->pos.X + body->angle.Cos() * 20., body->pos.Y + body->angle.Sin() * 20.,
+	    body->pos.Z + gameinfo.telefogheight);
+	std::vector<AActor *> fogs;
+	FThinkerIterator it(fogClass);
+	while (DThinker *thinker = it.Next(true))
+		fogs.push_back(static_cast<AActor *>(thinker));
+	ASSERT_EQ(fogs.size(), 1u);
+	EXPECT_EQ(fogs[0]->pos, fog);
+	EXPECT_EQ(fogs[0]->target.Get(), body);
+	fogs[0]->Destroy();
 
 	// A body taller than the room hangs from the ceiling.
 	FPlayerStart low = Start(2, 0);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/special_recorder.h"
 #include "playsim/checkposition_testing.h"
@@ -80,7 +79,6 @@ protected:
 
 	void TearDown() override
 	{
-		MapSpecialsStandIn = FMapSpecialsStandIn();
 		SpecialResult = 0;
 		SpecialCallCount = 0;
 		CheckPositionTest::TearDown();

@@ -7,8 +7,6 @@
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
-#include "mapspecials/p_things.h"
-#include "mapspecials/mapspecials_standins.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
@@ -161,8 +159,6 @@ void ResetWorldStandIns()
 	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
-	ThingStandIn = FThingStandIn();
-	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();
 	UseScriptedTrace();
 	SpotStandIn = FSpotStandIn();

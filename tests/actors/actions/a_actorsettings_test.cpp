@@ -7,7 +7,6 @@
 
 #include "combat/p_interaction.h"
 #include "console/c_cvars.h"
-#include "mapspecials/mapspecials_standins.h"
 #include "player/p_pspr.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
@@ -71,13 +70,13 @@ TEST_F(ActorSettingsTest, ConsoleVariablesAsScriptsSeeThem)
 
 TEST_F(ActorSettingsTest, PlayerInputOfTheSelectedActorsPlayer)
 {
-	MapSpecialsStandIn.Input = 1234;
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
+	players[0].original_cmd.yaw = -1234;
 	Self->tracer = pawn;
 	EXPECT_EQ(Call("GetPlayerInput", Self, {VMValue(3)}, 2), 0);  // no player
-	EXPECT_EQ(Call("GetPlayerInput", Self, {VMValue(3), VMValue(8)}, 2), 1234);
+	EXPECT_EQ(Call("GetPlayerInput", Self, {VMValue(3), VMValue(8)}, 2), -1234);
 	EXPECT_EQ(Call("GetPlayerInput", Self, {VMValue(3), VMValue(4)}, 2), 0); // nobody
-	EXPECT_EQ(StandInCalls(), Log{ExpectCall("P_Thing_CheckInputNum", true, 3)});
+	players[0].original_cmd = usercmd_t{};
 }
 
 TEST_F(ActorSettingsTest, SetSizeRelinksAndUndoesWhatDoesNotFit)

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support/world_standins.h"
-#include "mapspecials/mapspecials_standins.h"
 #include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
 
@@ -57,15 +56,30 @@ TEST_F(CheckTest, CheckClassExactOrBySuperclass)
 
 TEST_F(CheckTest, ProximityCountsOrCompares)
 {
-	MapSpecialsStandIn.Proximity = 3;
-	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(2)}, 4), 3);
-	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(4)}, 4), 0);
+	// Around the target (selector 2): the caller 30 away, two more things
+	// within 50, one within 100 and one beyond.
+	LoadLevel();
+	const double x = Grid->CenterX(1), y = Grid->CenterY(0);
+	auto place = [](AActor *mo, double px, double py) {
+		mo->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		mo->SetOrigin(DVector3(px, py, 0.), false);
+	};
+	place(Victim, x, y);
+	place(Self, x + 30, y);
+	AActor *near1 = MakeActor(Thing, "near1");
+	AActor *near2 = MakeActor(Thing, "near2");
+	AActor *middle = MakeActor(Thing, "middle");
+	AActor *far = MakeActor(Thing, "far");
+	place(near1, x - 40, y);
+	place(near2, x, y + 45);
+	place(middle, x, y - 80);
+	place(far, x + 150, y);
+	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(2)}, 4), 4);
+	EXPECT_EQ(Bool("CountProximity", {ClassCell(Thing), VMValue(100.), VMValue(5), VMValue(4)}, 4), 0); // no master
 	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 1);
-	MapSpecialsStandIn.Proximity = 0;
+	near1->Destroy();
+	near2->Destroy();
 	EXPECT_EQ(Bool("CheckProximity", {ClassCell(Thing), VMValue(50.), VMValue(2), VMValue(1), VMValue(2)}, 5), 0);
-	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_Thing_CheckProximity", Self, Thing, 100., 0, 5, 2, true),
-	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false),
-	                              ExpectCall("P_Thing_CheckProximity", Self, Thing, 50., 2, 1, 2, false)}));
 }
 
 TEST_F(CheckTest, NoPlayersMeansUnseenAndOutOfRange)

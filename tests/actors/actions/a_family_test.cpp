@@ -6,6 +6,7 @@
 #include "actors/actorptrselect.h"
 #include "mapspecials/p_things.h"
 #include "support/attack_fixture.h"
+#include "support/state_table_driver.h"
 
 namespace
 {
@@ -38,6 +39,47 @@ protected:
 		Caller.CallMethod("AActor", name, Self, args, ZeroCells(declared));
 	}
 	static bool Gone(AActor *mo) { return (mo->ObjFlags & ObjDestroyed) != 0; }
+
+	// A corpse of a class with a raise state, lying in the cell: raised, it
+	// comes back with 50 health in its "Raise" state.
+	AActor *Corpse(const char *tag, int column, int row)
+	{
+		PClassActor *cls = NamedClass("FamilyCorpse");
+		if (cls->FindStateByString("Raise", true) == nullptr)
+		{
+			DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+			                      {.Label = "Raise", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR}});
+			AActor *defaults = GetDefaultByType(cls);
+			defaults->flags = MF_SOLID | MF_SHOOTABLE;
+			defaults->health = 50;
+			defaults->Height = 56;
+			defaults->radius = 20;
+		}
+		AActor *corpse = MakeActor(cls, tag);
+		corpse->SetState(cls->FindStateByString("Spawn", true));
+		corpse->flags = MF_CORPSE;
+		corpse->health = 0;
+		corpse->Height = 8;
+		corpse->SetOrigin(DVector3(Grid->CenterX(column), Grid->CenterY(row), 0.), false);
+		return corpse;
+	}
+	static bool Raised(AActor *mo)
+	{
+		return mo->health == 50 && !(mo->flags & MF_CORPSE) && mo->curstate == mo->FindState(FName("Raise"));
+	}
+	// The raise sound the corpse made, in the log's words.
+	static std::string RaiseSound(AActor *mo)
+	{
+		return ExpectCall("S_Sound", mo, 4, FSoundID("vile/raise"), 1., double(1.001f));
+	}
+	static AFamilyLog Sounds()
+	{
+		AFamilyLog sounds;
+		for (const std::string &call : StandInCalls())
+			if (call.rfind("S_Sound(", 0) == 0)
+				sounds.push_back(call);
+		return sounds;
+	}
 };
 
 TEST_F(FamilyTest, RemovalRulesApplyInOrderOfPriority)
@@ -69,8 +111,6 @@ TEST_F(FamilyTest, RemovalRulesApplyInOrderOfPriority)
 		StandInLog.Calls.Clear();
 		Call("A_RemoveTarget", {VMValue(c.Flags)}, 3);
 		EXPECT_EQ(Gone(victim), c.Removed) << c.What << " flags " << c.Flags;
-		const AFamilyLog removal = {ExpectCall("P_RemoveThing", victim)};
-		EXPECT_EQ(StandInCalls(), c.Removed ? removal : AFamilyLog{}) << c.Flags;
 	}
 }
 
@@ -111,7 +151,7 @@ TEST_F(FamilyTest, RemovalSparesAPlayersBodyAndFollowsTheSelector)
 	Self->tracer = Player;
 	Call("A_Remove", {VMValue(AAPTR_TRACER), VMValue(0x8)}, 4);
 	EXPECT_FALSE(Gone(Player));
-	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_RemoveThing", Player)});
+	EXPECT_EQ(Player->player->mo, Player);
 
 	AActor *master = Make("master", Monster);
 	Self->master = master;
@@ -172,38 +212,59 @@ TEST_F(FamilyTest, SourceAndInflictorAreTakenFromTheCaller)
 
 TEST_F(FamilyTest, ChildrenAreWalkedInStatusListOrderAndIncludeASelfMaster)
 {
-	AActor *late = Make("late");
-	AActor *early = Make("early");
+	LoadLevel();
+	Self->flags |= MF_FRIENDLY;
+	AActor *late = Corpse("late", 0, 0);
+	AActor *early = Corpse("early", 1, 0);
 	early->ChangeStatNum(40);
-	AActor *stranger = Make("stranger");
+	AActor *stranger = Corpse("stranger", 2, 0);
 	stranger->master = Victim;
 	late->master = Self;
 	early->master = Self;
 
-	Call("A_RaiseChildren", {VMValue(0x1)}, 1);
-	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_Thing_Raise", early, Self, 0),
-	                              ExpectCall("P_Thing_Raise", late, Self, 0)}));
-
+	// Raised in status list order, on the caller's side with 0x1.
 	StandInLog.Calls.Clear();
+	Call("A_RaiseChildren", {VMValue(0x1)}, 1);
+	EXPECT_EQ(Sounds(), (AFamilyLog{RaiseSound(early), RaiseSound(late)}));
+	for (AActor *child : {early, late})
+	{
+		EXPECT_TRUE(Raised(child)) << child->GetTag();
+		EXPECT_TRUE(child->flags & MF_FRIENDLY) << child->GetTag();
+	}
+	EXPECT_FALSE(Raised(stranger));
+
+	// Again as corpses, with a self master and 0x2: nobody's side, and the
+	// caller, a corpse too, is among the children.
+	StandInLog.Calls.Clear();
+	AActor *earlyAgain = Corpse("early again", 1, 1);
+	earlyAgain->ChangeStatNum(40);
+	AActor *lateAgain = Corpse("late again", 0, 1);
+	earlyAgain->master = lateAgain->master = Self;
 	Self->master = Self;
 	Self->ChangeStatNum(41);
 	Call("A_RaiseChildren", {VMValue(0x2)}, 1);
-	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_Thing_Raise", early, nullptr, 2),
-	                              ExpectCall("P_Thing_Raise", Self, nullptr, 2),
-	                              ExpectCall("P_Thing_Raise", late, nullptr, 2)}));
+	EXPECT_EQ(Sounds(), (AFamilyLog{RaiseSound(earlyAgain), RaiseSound(lateAgain)}));
+	EXPECT_FALSE(earlyAgain->flags & MF_FRIENDLY);
+	EXPECT_FALSE(Raised(Self)) << "no raise state: nothing happens";
 }
 
 TEST_F(FamilyTest, SiblingsExcludeTheCallerAndNeedAMaster)
 {
+	LoadLevel();
 	AActor *master = Make("master");
-	AActor *sister = Make("sister");
+	AActor *sister = Corpse("sister", 1, 1);
 	sister->master = master;
+	StandInLog.Calls.Clear();
 	Call("A_RaiseSiblings", {}, 1);
 	EXPECT_TRUE(StandInCalls().empty());
+	EXPECT_FALSE(Raised(sister));
 
 	Self->master = master;
 	Call("A_RaiseSiblings", {}, 1);
-	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_Thing_Raise", sister, nullptr, 0)});
+	EXPECT_EQ(Sounds(), AFamilyLog{RaiseSound(sister)});
+	EXPECT_TRUE(Raised(sister));
+	// Back to the health the kill below deals.
+	sister->health = 100;
 
 	StandInLog.Calls.Clear();
 	master->master = master; // the master is its own child, and so a sibling
@@ -231,18 +292,31 @@ TEST_F(FamilyTest, RemovingChildrenSparesTheLivingUnlessAllAndSurvivesEachRemova
 	Call("A_RemoveChildren", {VMValue(1)}, 4);
 	EXPECT_TRUE(Gone(children[1]));
 	EXPECT_TRUE(Gone(children[3]));
-	EXPECT_EQ(StandInCalls(),
-	    (AFamilyLog{ExpectCall("P_RemoveThing", children[1]), ExpectCall("P_RemoveThing", children[3])}));
 }
 
 TEST_F(FamilyTest, RaiseMasterPassesTheRaiserAndTheCheckFlag)
 {
+	LoadLevel();
 	Call("A_RaiseMaster", {VMValue(0x3)}, 1);
 	EXPECT_TRUE(StandInCalls().empty());
-	AActor *master = Make("master", Monster, 0);
+	Self->flags |= MF_FRIENDLY;
+	AActor *master = Corpse("master", 1, 1);
+	// Something solid stands on the corpse: only the skipped check raises it.
+	AActor *blocker = Make("blocker");
+	blocker->flags |= MF_SOLID;
+	blocker->radius = 20;
+	blocker->Height = 56;
+	blocker->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	blocker->SetOrigin(master->pos, false);
 	Self->master = master;
+	Call("A_RaiseMaster", {VMValue(0x1)}, 1);
+	EXPECT_FALSE(Raised(master));
+	EXPECT_TRUE(master->flags & MF_CORPSE) << "put back as it was";
+	EXPECT_EQ(master->Height, 8.);
 	Call("A_RaiseMaster", {VMValue(0x3)}, 1);
-	EXPECT_EQ(StandInCalls(), AFamilyLog{ExpectCall("P_Thing_Raise", master, Self, 2)});
+	EXPECT_TRUE(Raised(master));
+	EXPECT_TRUE(master->flags & MF_FRIENDLY);
+	EXPECT_EQ(Sounds(), AFamilyLog{RaiseSound(master)});
 }
 
 } // namespace

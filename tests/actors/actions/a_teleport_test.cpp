@@ -6,7 +6,7 @@
 
 #include "actors/actions/actionrandom.h"
 #include "combat/a_specialspot.h"
-#include "mapspecials/mapspecials_standins.h"
+#include "gameflow/gi.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 
@@ -60,6 +60,21 @@ protected:
 		return Call("A_Teleport", args, 7);
 	}
 
+	// The live actors of exactly the class, newest first, destroyed as they
+	// are taken so that the next look finds only new ones.
+	static std::vector<AActor *> TakeLive(PClass *cls)
+	{
+		std::vector<AActor *> found;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+		{
+			if (obj->GetClass() == cls && !(obj->ObjFlags & ObjDestroyed))
+				found.push_back(static_cast<AActor *>(obj));
+		}
+		for (AActor *actor : found)
+			actor->Destroy();
+		return found;
+	}
+
 	// The recorded calls that start with the prefix.
 	static ATeleportLog Matching(const char *prefix)
 	{
@@ -90,34 +105,44 @@ protected:
 
 TEST_F(TeleportTest, WarpJumpsOrAnswersTrue)
 {
+	// The target, 8 tall and 10 wide, in the far cell.
+	Victim->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP | MF_SOLID);
+	Victim->Height = 8;
+	Victim->radius = 10;
+	Victim->SetOrigin(DVector3(Grid->CenterX(2), Grid->CenterY(1), 0.), false);
+	Self->angle = DAngle(0.);
+	// Offsets (1, 2) turned by the caller's yaw + 90, one radius further
+	// along, 3 + 5 heights up; the pitch grows by 7.
 	Result r = Call("A_Warp", {VMValue(2), VMValue(1.), VMValue(2.), VMValue(3.), VMValue(90.), VMValue(4), Label,
-	                              VMValue(5.), VMValue(6.), VMValue(7.)},
+	                              VMValue(5.), VMValue(1.), VMValue(7.)},
 	    10);
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(),
-	    ATeleportLog{ExpectCall("P_Thing_Warp", Self, Victim, 1., 2., 3., DAngle(90.), 4, 5., 6., DAngle(7.))});
-	// No label: the bool.
+	EXPECT_NEAR(Self->pos.X, Victim->pos.X + 2, 1e-9);
+	EXPECT_NEAR(Self->pos.Y, Victim->pos.Y + 1 + 10, 1e-9);
+	EXPECT_EQ(Self->pos.Z, 3. + 5 * 8);
+	EXPECT_EQ(Self->angle, DAngle(90.));
+	EXPECT_EQ(Self->pitch, DAngle(7.));
+	// No label: the bool, on the target's spot facing its way.
 	r = Call("A_Warp", {VMValue(2)}, 10);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 1);
-	// A failed warp, a missing destination: neither.
-	MapSpecialsStandIn.Warped = false;
-	r = Call("A_Warp", {VMValue(2)}, 10);
+	EXPECT_EQ(Self->pos, Victim->pos);
+	// A failed warp (its top through the ceiling), a missing destination:
+	// neither, and the caller stays.
+	r = Call("A_Warp", {VMValue(2), VMValue(0.), VMValue(0.), VMValue(500.)}, 10);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 0);
-	MapSpecialsStandIn.Warped = true;
-	StandInLog.Calls.Clear();
+	EXPECT_EQ(Self->pos, Victim->pos);
 	r = Call("A_Warp", {VMValue(4)}, 10);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	// By thing ID with 0x2000.
+	Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 	Victim->tid = 77;
 	Victim->AddToHash();
 	r = Call("A_Warp", {VMValue(77), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0x2000)}, 10);
 	EXPECT_EQ(r.Ok, 1);
-	EXPECT_EQ(StandInCalls().back(),
-	    ExpectCall("P_Thing_Warp", Self, Victim, 0., 0., 0., DAngle(0.), 0x2000, 0., 0., DAngle(0.)));
+	EXPECT_EQ(Self->pos, Victim->pos);
 	Victim->RemoveFromHash();
 }
 
@@ -235,26 +260,31 @@ TEST_F(TeleportTest, TheBossSpotAndTheFogs)
 	EXPECT_EQ(NewestOf(fog)->pos.XY(), Spot->pos.XY()); // the last one where it arrived
 
 	// The actor's own fogs, at both ends or one.
+	PClassActor *ownSource = NamedClass("TeleportOwnSourceFog");
+	PClassActor *ownDest = NamedClass("TeleportOwnDestFog");
+	Self->TeleFogSourceType = ownSource;
+	Self->TeleFogDestType = ownDest;
 	struct Case
 	{
 		int Flags;
-		size_t Fogs;
+		size_t SourceFogs, DestFogs;
 	};
-	const Case cases[] = {{0x100, 2}, {0x100 | 0x40, 1}, {0x100 | 0x80, 1}, {0x100 | 0x40 | 0x80, 0}, {0, 0}};
+	const Case cases[] = {
+	    {0x100, 1, 1}, {0x100 | 0x40, 0, 1}, {0x100 | 0x80, 1, 0}, {0x100 | 0x40 | 0x80, 0, 0}, {0, 0, 0}};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
 		Self->SetOrigin(from, false);
 		Teleport(Label, Thing, nullptr, c.Flags);
-		size_t seen = 0;
-		for (const std::string &line : StandInCalls())
-			seen += line.rfind("P_SpawnTeleportFog(", 0) == 0;
-		EXPECT_EQ(seen, c.Fogs) << c.Flags;
+		EXPECT_EQ(TakeLive(ownSource).size(), c.SourceFogs) << c.Flags;
+		EXPECT_EQ(TakeLive(ownDest).size(), c.DestFogs) << c.Flags;
 	}
-	StandInLog.Calls.Clear();
+	// The source fog where it left, lifted by the game's fog height.
 	Self->SetOrigin(from, false);
 	Teleport(Label, fog, nullptr, 0x100 | 0x80);
-	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_SpawnTeleportFog", Self, from, true, true));
+	const std::vector<AActor *> left = TakeLive(ownSource);
+	ASSERT_EQ(left.size(), 1u);
+	EXPECT_EQ(left[0]->pos, from + DVector3(0, 0, gameinfo.telefogheight));
+	EXPECT_EQ(left[0]->target.Get(), Self);
 }
 
 TEST_F(TeleportTest, HealthDecidesWithFlag2)
@@ -315,11 +345,16 @@ protected:
 		Body->renderflags = RF_INVISIBLE;
 		Body->target = Victim;
 		Body->lastenemy = Body;
+		RespawnSourceFog = NamedClass("RespawnSourceFog");
+		RespawnDestFog = NamedClass("RespawnDestFog");
+		Body->TeleFogSourceType = RespawnSourceFog;
+		Body->TeleFogDestType = RespawnDestFog;
 		StandInLog.Calls.Clear();
 	}
 	void Respawn(int flags) { Caller.CallMethod("AActor", "A_Respawn", Body, {VMValue(flags)}, ZeroCells(1)); }
 
 	PClassActor *Respawner = nullptr;
+	PClassActor *RespawnSourceFog = nullptr, *RespawnDestFog = nullptr;
 	AActor *Body = nullptr;
 };
 
@@ -342,8 +377,15 @@ TEST_F(RespawnTest, ComesBackWithTheDefaults)
 	EXPECT_EQ(Body->target.Get(), nullptr);
 	EXPECT_EQ(Body->lastenemy.Get(), nullptr);
 	EXPECT_EQ(level.total_monsters, monsters + 1);
-	EXPECT_EQ(StandInCalls(), (ATeleportLog{ExpectCall("P_SpawnTeleportFog", Body, old, true, true),
-	                              ExpectCall("P_SpawnTeleportFog", Body, spot, false, true)}));
+	// The body's fogs, where it lay and where it came back, lifted by the
+	// game's fog height.
+	const std::vector<AActor *> left = TakeLive(RespawnSourceFog), arrived = TakeLive(RespawnDestFog);
+	ASSERT_EQ(left.size(), 1u);
+	ASSERT_EQ(arrived.size(), 1u);
+	EXPECT_EQ(left[0]->pos, old + DVector3(0, 0, gameinfo.telefogheight));
+	EXPECT_EQ(arrived[0]->pos, spot + DVector3(0, 0, gameinfo.telefogheight));
+	EXPECT_EQ(left[0]->target.Get(), Body);
+	EXPECT_EQ(arrived[0]->target.Get(), Body);
 }
 
 TEST_F(RespawnTest, KeepsFriendlinessAndTargetsAsAsked)
