@@ -1,11 +1,8 @@
-// The least versions of the specials and polyobjects a
-// new level sets up: level setup calls them in a fixed order, which they
-// record.
+// The least version of the specials a new level sets up: level setup calls
+// it in a fixed order, which it records.
 
-#include "core/calltrace.h"
 #include "maploader/p_edata.h"
 #include "mapspecials/p_spec.h"
-#include "mapspecials/po_man.h"
 #include "playsim/standinlog.h"
 
 // Of the specials' work, only the ExtraData sectors are set up: they come
@@ -14,15 +11,4 @@ void P_SpawnSpecials()
 {
 	StandInLog.Record("P_SpawnSpecials");
 	ProcessEDSectors();
-}
-
-void PO_Init()
-{
-	StandInLog.Record("PO_Init");
-}
-
-// Noted in the renderer's call trace, which reads the order of a frame.
-void PO_LinkToSubsectors()
-{
-	CallTrace.Note("PO_LinkToSubsectors");
 }

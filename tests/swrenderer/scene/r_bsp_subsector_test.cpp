@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bsp_testing.h"
+#include "mapspecials/po_man.h"
 #include "swrenderer/scene/r_things.h"
 
 namespace
@@ -319,10 +320,10 @@ TEST_F(SubsectorTest, ParticlesOfTheChainAreProjectedWithTheSectorsShade)
 
 TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 {
-	// Any polyobject link makes the subsector one; the particles are the
-	// main tree's and are not drawn through the mini-BSP.
-	int link = 0;
-	Sub->polys = reinterpret_cast<FPolyNode *>(&link);
+	// Any polyobject piece makes the subsector one, even an empty one; the
+	// particles are the main tree's and are not drawn through the mini-BSP.
+	FPolyNode link;
+	Sub->polys = &link;
 	Particles.Resize(1);
 	Particles[0].snext = NO_PARTICLE;
 	ParticlesInSubsec.Resize(1);

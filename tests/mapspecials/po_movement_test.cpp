@@ -1,0 +1,214 @@
+// Moving and turning polyobjects, and the actors in their way.
+
+#include "gameflow/g_mapbackup.h"
+#include "mapspecials/polyobj_testing.h"
+#include "support/compressed_text.h"
+
+namespace
+{
+
+// A 32-unit square polyobject 1, drawn at (-256, 256), standing at the spot.
+class PolyMoveTest : public PolyobjTest
+{
+protected:
+	void LoadSquare(int16_t sx = 512, int16_t sy = 512, int16_t kind = POLY_SPOT)
+	{
+		PolyMap pm;
+		pm.StartLineSquare(-256, 256, 16, 1);
+		pm.Place(1, -256, 256, sx, sy, kind);
+		Load(pm.map);
+		ASSERT_EQ(po_NumPolyobjs, 1);
+		Po = &polyobjs[0];
+	}
+
+	std::vector<DVector2> Corners() const
+	{
+		std::vector<DVector2> out;
+		for (unsigned i = 0; i < Po->wallVertices.Size(); i++)
+			out.push_back(VertexAt(*Po, i));
+		return out;
+	}
+
+	FPolyObj *Po = nullptr;
+};
+
+TEST_F(PolyMoveTest, AFreeMoveShiftsEverythingAndDropsThePieces)
+{
+	LoadSquare();
+	PO_LinkToSubsectors();
+	ASSERT_NE(Po->pieces, nullptr);
+	const line_t *south = Po->wallLines[0];
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(200, -8)));
+	EXPECT_EQ(Po->position, DVector2(712., 504.));
+	EXPECT_EQ(Po->centroid, DVector2(712., 504.));
+	EXPECT_EQ(VertexAt(*Po, 0), DVector2(696., 488.));
+	EXPECT_EQ(south->bbox[BOXLEFT], 696.);
+	EXPECT_EQ(south->bbox[BOXBOTTOM], 488.);
+	EXPECT_EQ(Po->extent.Right(), 728.);
+	EXPECT_EQ(Po->pieces, nullptr);
+	EXPECT_EQ(LinksAt(*Po, 712, 504), 1);
+	EXPECT_EQ(LinksAt(*Po, 512, 512), 0);
+	PO_LinkToSubsectors();
+	EXPECT_NE(Po->pieces, nullptr);
+}
+
+TEST_F(PolyMoveTest, ASolidActorInTheWayBlocksTheMoveAndIsPushedOut)
+{
+	LoadSquare();
+	// East of the square's east side (x = 528), 4 units clear of it.
+	AActor *block = Put(Block, 548, 512);
+	AActor *loot = Put(Loot, 560, 500);
+	const std::vector<DVector2> before = Corners();
+	EXPECT_FALSE(Po->MovePolyobj(DVector2(8, 0)));
+	EXPECT_EQ(Corners(), before);
+	EXPECT_EQ(Po->position, DVector2(512., 512.));
+	EXPECT_EQ(LinksAt(*Po, 512, 512), 1);
+	// No mover: the smallest push, straight out of the east side.
+	EXPECT_EQ(block->Vel.X, 1.);
+	EXPECT_NEAR(block->Vel.Y, 0., 1e-12);
+	EXPECT_EQ(loot->Vel.X, 0.);
+	EXPECT_EQ(block->health, 100) << "a plain polyobject hurts nobody";
+
+	// A restore is never blocked.
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(8, 0), true));
+	EXPECT_EQ(Po->position, DVector2(520., 512.));
+
+	// A non-solid actor never blocks.
+	block->flags &= ~MF_SOLID;
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+}
+
+TEST_F(PolyMoveTest, CrushingAndHurtingPolyobjectsDamageAsTheirKindSays)
+{
+	struct Case
+	{
+		int16_t kind;
+		double actorX;
+		int health;
+	};
+	// At 1007.5 the pushed actor would reach into the room's east wall.
+	const Case cases[] = {
+		{POLY_SPOT_CRUSH, 1007.5, 97},
+		{POLY_SPOT_CRUSH, 1000, 100},
+		{POLY_SPOT_HURT, 1000, 97},
+		{POLY_SPOT, 1007.5, 100},
+	};
+	for (const Case &c : cases)
+	{
+		LoadSquare(960, 512, c.kind);
+		AActor *victim = Put(Block, c.actorX, 512);
+		StandInLog.Calls.Clear();
+		EXPECT_FALSE(Po->MovePolyobj(DVector2(24, 0))) << c.kind;
+		EXPECT_EQ(victim->health, c.health) << c.kind << " at " << c.actorX;
+		EXPECT_EQ(Recorded("P_DamageMobj").size(), c.health < 100 ? 1u : 0u) << c.kind;
+		P_FreeLevelData();
+	}
+}
+
+TEST_F(PolyMoveTest, TurnsComeFromTheRestOffsetsAndABlockedTurnPutsTheVerticesBack)
+{
+	LoadSquare();
+	const std::vector<DVector2> start = Corners();
+	for (int i = 0; i < 360; i++)
+		ASSERT_TRUE(Po->RotatePolyobj(DAngle(1.)));
+	EXPECT_EQ(Po->angle.Degrees, 360.);
+	EXPECT_EQ(Po->turnCount, 360);
+	// A whole turn is angle 0 again: no rounding error gathered.
+	EXPECT_EQ(Corners(), start);
+
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(90.)));
+	EXPECT_NEAR(VertexAt(*Po, 0).X, 528., 1e-9);
+	EXPECT_NEAR(VertexAt(*Po, 0).Y, 496., 1e-9);
+	EXPECT_NEAR(Po->centroid.X, 512., 1e-9);
+
+	// A corner turned 45 degrees reaches 22.6 units out: into the actor.
+	AActor *block = Put(Block, 548, 512);
+	const std::vector<DVector2> turned = Corners();
+	EXPECT_FALSE(Po->RotatePolyobj(DAngle(45.)));
+	EXPECT_EQ(Corners(), turned);
+	EXPECT_EQ(Po->angle.Degrees, 450.);
+	EXPECT_EQ(Po->turnCount, 362);
+	EXPECT_GT(block->Vel.X, 0.);
+}
+
+TEST_F(PolyMoveTest, HugeAndInvalidMovesNeitherCrashNorHang)
+{
+	LoadSquare();
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(1e300, -1e300), true));
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(-1e300, 1e300)));
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(1e300)));
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(std::numeric_limits<double>::quiet_NaN()), true));
+	PO_LinkToSubsectors();
+	FPolyObj::ClearAllSubsectorLinks();
+}
+
+TEST_F(PolyMoveTest, TheClosestPointOfTheSides)
+{
+	LoadSquare();
+	struct Case
+	{
+		DVector2 p, nearest;
+		unsigned side;
+	};
+	const Case cases[] = {
+		{{512, 400}, {512, 496}, 0},
+		{{600, 520}, {528, 520}, 1},
+		// Beyond the end of a side: its end vertex; the earlier side wins a tie.
+		{{600, 400}, {528, 496}, 0},
+		{{512, 512}, {512, 496}, 0},
+	};
+	for (const Case &c : cases)
+	{
+		DVector2 out;
+		side_t *side = nullptr;
+		Po->ClosestPoint(c.p, out, &side);
+		EXPECT_EQ(out, c.nearest) << c.p.X << "," << c.p.Y;
+		EXPECT_EQ(side, Po->wallSides[c.side]) << c.p.X << "," << c.p.Y;
+	}
+	FPolyObj empty;
+	DVector2 out(5, 5);
+	side_t *side = Po->wallSides[0];
+	empty.ClosestPoint(DVector2(1, 1), out, &side);
+	EXPECT_EQ(out, DVector2(0., 0.));
+	EXPECT_EQ(side, nullptr);
+}
+
+TEST_F(PolyMoveTest, TheLevelSnapshotRestoresAngleAndPosition)
+{
+	LoadSquare();
+	ASSERT_TRUE(Po->RotatePolyobj(DAngle(30.)));
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(40, 24)));
+	Po->blocked = true;
+	const std::vector<DVector2> moved = Corners();
+	FSerializer writer;
+	ASSERT_TRUE(writer.OpenWriter(false));
+	Serialize(writer, "poly", *Po, nullptr);
+	FCompressedBuffer buffer = writer.GetCompressedOutput();
+	const std::string text = Unpack(buffer);
+	delete[] buffer.Payload;
+	writer.Close();
+	for (const char *key : {"\"angle\":30.0", "\"pos\":[552.0,536.0]", "\"blocked\":true", "\"hasportals\":0"})
+		EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
+
+	// A fresh copy of the level, an actor in the way: nothing blocks a
+	// restore.
+	P_FreeLevelData();
+	LoadSquare();
+	Put(Block, 548, 512);
+	FSerializer reader;
+	ASSERT_TRUE(reader.OpenReader(text.data(), text.size()));
+	reader.ReadObjects(false);
+	Serialize(reader, "poly", *Po, nullptr);
+	reader.Close();
+	EXPECT_EQ(Po->angle.Degrees, 30.);
+	EXPECT_EQ(Po->position, DVector2(552., 536.));
+	EXPECT_TRUE(Po->blocked);
+	const std::vector<DVector2> restored = Corners();
+	for (size_t i = 0; i < moved.size(); i++)
+	{
+		EXPECT_NEAR(restored[i].X, moved[i].X, 1e-9) << i;
+		EXPECT_NEAR(restored[i].Y, moved[i].Y, 1e-9) << i;
+	}
+}
+
+} // namespace
