@@ -34,11 +34,6 @@ enum
 // used while PO_Init runs.
 TArray<side_t *> candidateSides;
 
-int PolySideNumber(const side_t *side)
-{
-	return int(side - level.sides.Data());
-}
-
 int PolyVertexNumber(const vertex_t *vertex)
 {
 	return int(vertex - level.vertexes.Data());

@@ -155,5 +155,8 @@ void PO_Init();
 // Cuts every polyobject without pieces into its subsector pieces, for the
 // renderer and the automap.
 void PO_LinkToSubsectors();
+// The capacity of the lists every split reuses; it stops growing once the
+// largest polyobject has been split.
+unsigned PO_SplitListCapacity();
 // Whether the polyobject exists and has a live action.
 bool PO_Busy(int polynum);

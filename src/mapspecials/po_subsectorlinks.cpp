@@ -275,6 +275,11 @@ void FPolyObj::ClearAllSubsectorLinks()
 		PolyClearPieces(polyobjs[i]);
 }
 
+unsigned PO_SplitListCapacity()
+{
+	return PolySplitFront.Max() + PolySplitBack.Max() + PolySplitStack.Max();
+}
+
 void PO_LinkToSubsectors()
 {
 	CallTrace.Note("PO_LinkToSubsectors");

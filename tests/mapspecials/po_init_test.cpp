@@ -184,7 +184,9 @@ TEST_F(PolyInitTest, BrokenPolyobjectDataIsReportedAndTheLevelLoads)
 		for (int i = 0; i < po_NumPolyobjs; i++)
 		{
 			if (polyobjs[i].wallLines.Size() == 0)
+			{
 				EXPECT_EQ(polyobjs[i].pieces, nullptr) << c.what;
+			}
 		}
 		P_FreeLevelData();
 	}
