@@ -298,3 +298,29 @@ TEST_F(PolyActionTest, ActionsComeBackFromASavegameAsTheyWent)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PolyActionTest, ZeroAndHugeSpeedsNeitherHangNorCrash)
+{
+	LoadPair(0, 0);
+	// No speed: a step that goes nowhere, every tic, until stopped.
+	ASSERT_TRUE(EV_MovePoly(nullptr, 1, 0, DAngle(0.), 10, false));
+	EXPECT_EQ(RunOut(One->specialdata.Get(), 50), 50);
+	EXPECT_EQ(One->position, DVector2(256., 512.));
+	EXPECT_TRUE(EV_StopPoly(1));
+	ASSERT_TRUE(EV_RotatePoly(nullptr, 1, 0, 64, 1, false));
+	EXPECT_EQ(RunOut(One->specialdata.Get(), 50), 50);
+	EXPECT_TRUE(EV_StopPoly(1));
+
+	// A huge step leaves the map in one tic and ends there.
+	ASSERT_TRUE(EV_MovePoly(nullptr, 2, 1e300, DAngle(45.), 1e300, false));
+	EXPECT_EQ(RunOut(Two->specialdata.Get()), 1);
+	EXPECT_GT(Two->position.X, 1e299);
+	ASSERT_TRUE(EV_RotatePoly(nullptr, 1, 2147483647, 200, -2147483647, false));
+	EXPECT_LE(RunOut(One->specialdata.Get()), 2);
+	PO_LinkToSubsectors();
+}
+
+} // namespace

@@ -212,3 +212,54 @@ TEST_F(PolyMoveTest, TheLevelSnapshotRestoresAngleAndPosition)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, LinkedPortalsOnAPolyobjectFollowItAndShiftTheirGroupOnce)
+{
+	LoadSquare();
+	// The square's south and east lines lead into the room's first two
+	// walls, both in group 1 of three.
+	line_t *south = Po->wallLines[0], *east = Po->wallLines[1];
+	line_t *wall0 = &level.lines[0], *wall1 = &level.lines[1];
+	level.sectors[0].PortalGroup = 1;
+	Displacements.Reset(3);
+	auto addPortal = [](line_t *origin, line_t *dest) {
+		FLinePortal port;
+		port.mOrigin = origin;
+		port.mDestination = dest;
+		port.mType = LinePortalLinked;
+		port.mFlags = port.mKindFlags = PortalFlagVisible | PortalFlagPassable | PortalFlagSound;
+		origin->portalindex = linePortals.Push(port);
+	};
+	addPortal(south, wall0);
+	addPortal(east, wall1);
+	addPortal(wall0, south);
+	Po->hasPortals = 2;
+
+	EXPECT_FALSE(EV_RotatePoly(nullptr, 1, 8, 64, 1, false)) << "a polyobject carrying a linked portal cannot turn";
+	EXPECT_FALSE(EV_OpenPolyDoor(nullptr, 1, 8, DAngle(90.), 0, 90, PolyDoorSwing));
+
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+	Po->UpdateLinks();
+	const FLinePortal &southPort = linePortals[south->portalindex];
+	const DVector2 expected(wall0->v2->x - south->v1->x, wall0->v2->y - south->v1->y);
+	EXPECT_EQ(southPort.mDisplacement, expected);
+	EXPECT_EQ(linePortals[wall0->portalindex].mDisplacement, -expected);
+	EXPECT_EQ(linePortals[east->portalindex].mDisplacement,
+	    DVector2(wall1->v2->x - east->v1->x, wall1->v2->y - east->v1->y));
+	// The first line's change shifts group 1 once; the second line into the
+	// same group does not shift it again.
+	const DVector2 shift = Displacements(1, 2).offset;
+	EXPECT_EQ(Displacements(2, 1).offset, -shift);
+	EXPECT_EQ(shift, -expected);
+
+	// The next step of 8 moves the groups by 8 more, once.
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+	Po->UpdateLinks();
+	EXPECT_EQ(Displacements(1, 2).offset, shift + DVector2(8., 0.));
+	Displacements.Reset(1);
+}
+
+} // namespace

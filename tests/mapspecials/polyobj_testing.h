@@ -12,6 +12,7 @@
 #include "mapspecials/po_actions.h"
 #include "mapspecials/po_man.h"
 #include "playsim/actor.h"
+#include "playsim/actor_virtual.h"
 #include "resourcefiles/resourcefiles_testing.h"
 
 // Editor numbers of the polyobject things in these maps.
@@ -111,6 +112,11 @@ protected:
 		Block = Shown("Block");
 		Defaults(Block)->flags |= MF_SOLID | MF_SHOOTABLE;
 		Loot = Shown("Loot");
+		// Script tests run before may have left virtuals of their own, since
+		// freed, in the classes' slots: these bodies run the native ones.
+		for (PClassActor *cls : {Pawn, Block, Loot})
+			cls->VirtualTable.Clear();
+		ForgetVirtualSlots();
 	}
 
 	void Load(const MapDesc &map)

@@ -324,6 +324,16 @@ TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 	// particles are the main tree's and are not drawn through the mini-BSP.
 	FPolyNode link;
 	Sub->polys = &link;
+	// The mini-BSP's builder knows lines and sides by their place in the
+	// level's arrays: the wall and its side are lent to them.
+	level.lines.Resize(1);
+	level.sides.Resize(1);
+	level.lines[0] = *Wall;
+	level.sides[0] = *Wall->sidedef[0];
+	level.lines[0].sidedef[0] = &level.sides[0];
+	level.sides[0].linedef = &level.lines[0];
+	Sub->firstseg[0].linedef = &level.lines[0];
+	Sub->firstseg[0].sidedef = &level.sides[0];
 	Particles.Resize(1);
 	Particles[0].snext = NO_PARTICLE;
 	ParticlesInSubsec.Resize(1);
@@ -364,6 +374,8 @@ TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 	delete Sub->BSP;
 	Sub->BSP = nullptr;
 	Sub->polys = nullptr;
+	level.lines.Clear();
+	level.sides.Clear();
 }
 
 TEST_F(SubsectorTest, PolyobjectSidesInAnOuterSubsectorAreLeftToTheMiniBSP)
