@@ -1,8 +1,10 @@
 // Moving and turning polyobjects, and the actors in their way.
 
+#include "combat/p_sight.h"
 #include "gameflow/g_mapbackup.h"
 #include "mapspecials/polyobj_testing.h"
 #include "support/compressed_text.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -260,6 +262,27 @@ TEST_F(PolyMoveTest, LinkedPortalsOnAPolyobjectFollowItAndShiftTheirGroupOnce)
 	Po->UpdateLinks();
 	EXPECT_EQ(Displacements(1, 2).offset, shift + DVector2(8., 0.));
 	Displacements.Reset(1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, APolyobjectBetweenTwoActorsHidesOneFromTheOther)
+{
+	LoadSquare();
+	AActor *looker = Put(Block, 400, 512);
+	AActor *target = Put(Block, 620, 512);
+	AActor *a = Put(Block, 400, 800);
+	AActor *b = Put(Block, 620, 800);
+	// Flag 1: the test's actors are drawn in no visible style.
+	UseLevelSight();
+	EXPECT_TRUE(P_CheckSight(a, b, 1)) << "control";
+	EXPECT_FALSE(P_CheckSight(looker, target, 1));
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(0, 200)));
+	EXPECT_TRUE(P_CheckSight(looker, target, 1));
+	UseScriptedSight();
 }
 
 } // namespace
