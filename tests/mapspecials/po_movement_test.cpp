@@ -286,3 +286,42 @@ TEST_F(PolyMoveTest, APolyobjectBetweenTwoActorsHidesOneFromTheOther)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, OnlyTheSideFacingAnActorPushesIt)
+{
+	// One two-sided blocking line, running north: its front faces east.
+	PolyMap pm;
+	const uint16_t v = uint16_t(pm.map.vertices.size());
+	pm.map.vertices.push_back({-256, 224});
+	pm.map.vertices.push_back({-256, 288});
+	MapSidedef side;
+	side.sector = int16_t(pm.room);
+	MapLinedef line;
+	line.v1 = v;
+	line.v2 = uint16_t(v + 1);
+	line.flags = 1;
+	line.special = 1;
+	line.args[0] = 1;
+	line.front = uint16_t(pm.map.sidedefs.size());
+	pm.map.sidedefs.push_back(side);
+	line.back = uint16_t(pm.map.sidedefs.size());
+	pm.map.sidedefs.push_back(side);
+	pm.map.linedefs.push_back(line);
+	pm.Place(1, -256, 256, 512, 512);
+	Load(pm.map);
+	ASSERT_EQ(po_NumPolyobjs, 1);
+	Po = &polyobjs[0];
+	ASSERT_EQ(Po->wallSides.Size(), 2u);
+	ASSERT_EQ(Po->wallLines.Size(), 1u);
+
+	AActor *east = Put(Block, 532, 512);
+	EXPECT_FALSE(Po->MovePolyobj(DVector2(8, 0)));
+	// Pushed once, away from the front; the back side left it alone.
+	EXPECT_EQ(east->Vel.X, 1.);
+	EXPECT_EQ(Po->position, DVector2(512., 512.));
+}
+
+} // namespace
