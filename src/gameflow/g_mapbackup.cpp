@@ -5,10 +5,12 @@
 #include "gameflow/g_mapbackup.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
+#include "mapspecials/po_actions.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
@@ -400,12 +402,28 @@ FSerializer &Serialize(FSerializer &arc, const char *key, FSectorPortal &portal,
 
 FSerializer &Serialize(FSerializer &arc, const char *key, FPolyObj &poly, FPolyObj *)
 {
-	// The record keeps no angle, start spot or blocking state yet; the
-	// movement's interpolation is what it has to save.
 	if (arc.BeginObject(key))
 	{
+		// Read into copies: the loader turns and moves the polyobject to
+		// them afterwards, from where the fresh level put it.
+		DAngle angle = poly.angle;
+		DVector2 pos = poly.position;
+		Serialize(arc, "angle", angle, static_cast<DAngle *>(nullptr));
+		Serialize(arc, "pos", pos, static_cast<DVector2 *>(nullptr));
 		Serialize(arc, "interpolation", poly.interpolation, static_cast<TGCPtr<DInterpolation> *>(nullptr));
+		Serialize(arc, "blocked", poly.blocked, static_cast<bool *>(nullptr));
+		Serialize(arc, "hasportals", poly.hasPortals, static_cast<uint8_t *>(nullptr));
+		Serialize(arc, "specialdata", poly.specialdata, static_cast<TGCPtr<DPolyAction> *>(nullptr));
 		arc.EndObject();
+		if (arc.isReading())
+		{
+			// Nothing may block a restore; a saved value that is no number
+			// leaves the polyobject where the level put it.
+			if (std::isfinite(angle.Degrees))
+				poly.RotatePolyobj(angle, true);
+			if (std::isfinite(pos.X) && std::isfinite(pos.Y))
+				poly.MovePolyobj(pos - poly.position, true);
+		}
 	}
 	return arc;
 }

@@ -6,6 +6,7 @@
 #include "core/name.h"
 #include "objects/dobject.h"
 
+struct FPolyObj;
 struct sector_t;
 
 class DSeqNode : public DObject
@@ -48,8 +49,13 @@ DSeqNode *SN_StartSequence(sector_t *sector, int chan, int sequence, seqtype_t t
     bool nostop = false);
 DSeqNode *SN_StartSequence(sector_t *sector, int chan, const char *name, int modenum);
 DSeqNode *SN_StartSequence(sector_t *sector, int chan, FName seqname, int modenum);
+// Starts a numbered sequence on the polyobject; unless nostop, every
+// sequence playing on it stops first.
+DSeqNode *SN_StartSequence(FPolyObj *poly, int sequence, seqtype_t type, int modenum, bool nostop = false);
 // Stops the sequence playing at that sound position of the sector.
 void SN_StopSequence(sector_t *sector, int chan);
+// Stops every sequence playing on the polyobject.
+void SN_StopSequence(FPolyObj *poly);
 // The sequence playing at that sound position of the sector, or null.
 DSeqNode *SN_CheckSequence(sector_t *sector, int chan);
 // Whether the two modes of a sequence lead to the same sound, so that a

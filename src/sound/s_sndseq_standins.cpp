@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "maploader/r_defs.h"
+#include "mapspecials/po_man.h"
 #include "objects/dobjtype.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sndseq.h"
@@ -91,6 +92,20 @@ void SN_StopSequence(sector_t *sector, int chan)
 	const int at = FindPlaying(sector, chan);
 	if (at >= 0)
 		StopPlaying(size_t(at));
+}
+
+// A polyobject is written as "poly" and its number; nothing plays, so no
+// node is handed back.
+DSeqNode *SN_StartSequence(FPolyObj *poly, int sequence, seqtype_t type, int modenum, bool nostop)
+{
+	StandInLog.Record("SN_StartSequence", "poly", poly != nullptr ? poly->number : -1, sequence, int(type), modenum,
+	    nostop);
+	return nullptr;
+}
+
+void SN_StopSequence(FPolyObj *poly)
+{
+	StandInLog.Record("SN_StopSequence", "poly", poly != nullptr ? poly->number : -1);
 }
 
 DSeqNode *SN_CheckSequence(sector_t *sector, int chan)

@@ -136,7 +136,9 @@ TEST_F(FreeLevelDataTest, PolyobjectBlockmapChainsAreFreed)
 	LoadFirstMap();
 	const int cells = bmapwidth * bmapheight;
 	ASSERT_GT(cells, 0);
-	PolyBlockMap = new FPolyBlockLink *[size_t(cells)]();
+	// Level setup makes the polyobjects' own blockmap, empty on this map.
+	ASSERT_NE(PolyBlockMap, nullptr);
+	EXPECT_EQ(PolyBlockMap[0], nullptr);
 	PolyBlockMap[0] = new FPolyBlockLink;
 	PolyBlockMap[0]->next = new FPolyBlockLink;
 	polyobjs = new FPolyObj[2];

@@ -361,7 +361,7 @@ void DWallScrollInterpolation::Serialize(FSerializer &arc)
 
 DPolyobjInterpolation::DPolyobjInterpolation(FPolyObj *p) : poly(p)
 {
-	oldverts.Resize(poly->Vertices.Size() * 2);
+	oldverts.Resize(poly->wallVertices.Size() * 2);
 	SavedVertices.Resize(oldverts.Size());
 	UpdateInterpolation();
 	interpolator.AddInterpolation(this);
@@ -380,32 +380,32 @@ void DPolyobjInterpolation::OnDestroy()
 
 void DPolyobjInterpolation::UpdateInterpolation()
 {
-	for (unsigned i = 0; i < poly->Vertices.Size(); i++)
+	for (unsigned i = 0; i < poly->wallVertices.Size(); i++)
 	{
-		oldverts[i * 2] = poly->Vertices[i]->x;
-		oldverts[i * 2 + 1] = poly->Vertices[i]->y;
+		oldverts[i * 2] = poly->wallVertices[i]->x;
+		oldverts[i * 2 + 1] = poly->wallVertices[i]->y;
 	}
-	oldcx = poly->CenterSpot.X;
-	oldcy = poly->CenterSpot.Y;
+	oldcx = poly->centroid.X;
+	oldcy = poly->centroid.Y;
 }
 
 void DPolyobjInterpolation::Restore()
 {
-	for (unsigned i = 0; i < poly->Vertices.Size(); i++)
+	for (unsigned i = 0; i < poly->wallVertices.Size(); i++)
 	{
-		poly->Vertices[i]->x = SavedVertices[i * 2];
-		poly->Vertices[i]->y = SavedVertices[i * 2 + 1];
+		poly->wallVertices[i]->x = SavedVertices[i * 2];
+		poly->wallVertices[i]->y = SavedVertices[i * 2 + 1];
 	}
-	poly->CenterSpot = DVector2(SavedCenterX, SavedCenterY);
+	poly->centroid = DVector2(SavedCenterX, SavedCenterY);
 	poly->ClearSubsectorLinks();
 }
 
 void DPolyobjInterpolation::Interpolate(double smoothratio)
 {
 	bool changed = false;
-	for (unsigned i = 0; i < poly->Vertices.Size(); i++)
+	for (unsigned i = 0; i < poly->wallVertices.Size(); i++)
 	{
-		vertex_t *vert = poly->Vertices[i];
+		vertex_t *vert = poly->wallVertices[i];
 		const double oldx = oldverts[i * 2], oldy = oldverts[i * 2 + 1];
 		SavedVertices[i * 2] = vert->x;
 		SavedVertices[i * 2 + 1] = vert->y;
@@ -416,14 +416,14 @@ void DPolyobjInterpolation::Interpolate(double smoothratio)
 			vert->y = InterpolateLerp(oldy, vert->y, smoothratio);
 		}
 	}
-	SavedCenterX = poly->CenterSpot.X;
-	SavedCenterY = poly->CenterSpot.Y;
+	SavedCenterX = poly->centroid.X;
+	SavedCenterY = poly->centroid.Y;
 	if (refcount == 0 && !changed)
 	{
 		Destroy();
 		return;
 	}
-	poly->CenterSpot = DVector2(InterpolateLerp(oldcx, SavedCenterX, smoothratio),
+	poly->centroid = DVector2(InterpolateLerp(oldcx, SavedCenterX, smoothratio),
 	    InterpolateLerp(oldcy, SavedCenterY, smoothratio));
 	poly->ClearSubsectorLinks();
 }
@@ -441,7 +441,7 @@ void DPolyobjInterpolation::Serialize(FSerializer &arc)
 		// of another length, from a damaged or foreign savegame, starts
 		// afresh from where the vertices are now, as a new interpolation
 		// does.
-		const unsigned count = poly != nullptr ? poly->Vertices.Size() * 2 : 0;
+		const unsigned count = poly != nullptr ? poly->wallVertices.Size() * 2 : 0;
 		if (oldverts.Size() != count)
 		{
 			oldverts.Resize(count);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bsp_testing.h"
+#include "mapspecials/po_man.h"
 #include "swrenderer/scene/r_things.h"
 
 namespace
@@ -319,10 +320,20 @@ TEST_F(SubsectorTest, ParticlesOfTheChainAreProjectedWithTheSectorsShade)
 
 TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 {
-	// Any polyobject link makes the subsector one; the particles are the
-	// main tree's and are not drawn through the mini-BSP.
-	int link = 0;
-	Sub->polys = reinterpret_cast<FPolyNode *>(&link);
+	// Any polyobject piece makes the subsector one, even an empty one; the
+	// particles are the main tree's and are not drawn through the mini-BSP.
+	FPolyNode link;
+	Sub->polys = &link;
+	// The mini-BSP's builder knows lines and sides by their place in the
+	// level's arrays: the wall and its side are lent to them.
+	level.lines.Resize(1);
+	level.sides.Resize(1);
+	level.lines[0] = *Wall;
+	level.sides[0] = *Wall->sidedef[0];
+	level.lines[0].sidedef[0] = &level.sides[0];
+	level.sides[0].linedef = &level.lines[0];
+	Sub->firstseg[0].linedef = &level.lines[0];
+	Sub->firstseg[0].sidedef = &level.sides[0];
 	Particles.Resize(1);
 	Particles[0].snext = NO_PARTICLE;
 	ParticlesInSubsec.Resize(1);
@@ -363,6 +374,8 @@ TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 	delete Sub->BSP;
 	Sub->BSP = nullptr;
 	Sub->polys = nullptr;
+	level.lines.Clear();
+	level.sides.Clear();
 }
 
 TEST_F(SubsectorTest, PolyobjectSidesInAnOuterSubsectorAreLeftToTheMiniBSP)

@@ -56,8 +56,8 @@ protected:
 		}
 		Poly[0] = FPolyObj();
 		for (vertex_t &vert : Vertices)
-			Poly[0].Vertices.Push(&vert);
-		Poly[0].CenterSpot = DVector2(64., 64.);
+			Poly[0].wallVertices.Push(&vert);
+		Poly[0].centroid = DVector2(64., 64.);
 		polyobjs = Poly;
 		po_NumPolyobjs = 1;
 		StandInLog.Calls.Clear();
@@ -237,7 +237,7 @@ TEST_F(InterpolateFixture, AFrameMovesTheGeometryPartWayAndRestoreIsExact)
 		Vertices[i].x += 8.;
 		Vertices[i].y -= 4.;
 	}
-	Poly[0].CenterSpot = DVector2(72., 60.);
+	Poly[0].centroid = DVector2(72., 60.);
 	const sector_t before = sec;
 	const side_t::part partBefore = side.textures[side_t::mid];
 	vertex_t vertsBefore[4];
@@ -259,7 +259,7 @@ TEST_F(InterpolateFixture, AFrameMovesTheGeometryPartWayAndRestoreIsExact)
 		EXPECT_EQ(Vertices[i].x, vertsBefore[i].x - 6.) << i;
 		EXPECT_EQ(Vertices[i].y, vertsBefore[i].y + 3.) << i;
 	}
-	EXPECT_EQ(Poly[0].CenterSpot, DVector2(66., 63.));
+	EXPECT_EQ(Poly[0].centroid, DVector2(66., 63.));
 	EXPECT_EQ(po_SubsectorLinkClears, clears + 1) << "the polyobject is linked anew where it is drawn";
 
 	interpolator.RestoreInterpolations();
@@ -271,7 +271,7 @@ TEST_F(InterpolateFixture, AFrameMovesTheGeometryPartWayAndRestoreIsExact)
 	    0);
 	EXPECT_EQ(memcmp(&side.textures[side_t::mid].xOffset, &partBefore.xOffset, 2 * sizeof(double)), 0);
 	EXPECT_EQ(memcmp(Vertices, vertsBefore, sizeof(Vertices)), 0);
-	EXPECT_EQ(Poly[0].CenterSpot, DVector2(72., 60.));
+	EXPECT_EQ(Poly[0].centroid, DVector2(72., 60.));
 	EXPECT_EQ(po_SubsectorLinkClears, clears + 2);
 
 	// A second restore finds nothing applied.
@@ -631,7 +631,7 @@ TEST_F(InterpolateSaveFixture, EveryKindWritesItsKeysAndComesBackLinked)
 TEST_F(InterpolateSaveFixture, EmptyArraysAreLeftOut)
 {
 	auto *plane = static_cast<DSectorPlaneInterpolation *>(level.sectors[0].SetInterpolation(SLOT_FloorHeight, false));
-	Poly[0].Vertices.Clear();
+	Poly[0].wallVertices.Clear();
 	auto *poly = static_cast<DPolyobjInterpolation *>(Poly[0].SetInterpolation());
 	ASSERT_EQ(poly->oldverts.Size(), 0u);
 	const std::string text = Write({plane, poly});

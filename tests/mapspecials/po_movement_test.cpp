@@ -1,0 +1,327 @@
+// Moving and turning polyobjects, and the actors in their way.
+
+#include "combat/p_sight.h"
+#include "gameflow/g_mapbackup.h"
+#include "mapspecials/polyobj_testing.h"
+#include "support/compressed_text.h"
+#include "support/world_standins.h"
+
+namespace
+{
+
+// A 32-unit square polyobject 1, drawn at (-256, 256), standing at the spot.
+class PolyMoveTest : public PolyobjTest
+{
+protected:
+	void LoadSquare(int16_t sx = 512, int16_t sy = 512, int16_t kind = POLY_SPOT)
+	{
+		PolyMap pm;
+		pm.StartLineSquare(-256, 256, 16, 1);
+		pm.Place(1, -256, 256, sx, sy, kind);
+		Load(pm.map);
+		ASSERT_EQ(po_NumPolyobjs, 1);
+		Po = &polyobjs[0];
+	}
+
+	std::vector<DVector2> Corners() const
+	{
+		std::vector<DVector2> out;
+		for (unsigned i = 0; i < Po->wallVertices.Size(); i++)
+			out.push_back(VertexAt(*Po, i));
+		return out;
+	}
+
+	FPolyObj *Po = nullptr;
+};
+
+TEST_F(PolyMoveTest, AFreeMoveShiftsEverythingAndDropsThePieces)
+{
+	LoadSquare();
+	PO_LinkToSubsectors();
+	ASSERT_NE(Po->pieces, nullptr);
+	const line_t *south = Po->wallLines[0];
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(200, -8)));
+	EXPECT_EQ(Po->position, DVector2(712., 504.));
+	EXPECT_EQ(Po->centroid, DVector2(712., 504.));
+	EXPECT_EQ(VertexAt(*Po, 0), DVector2(696., 488.));
+	EXPECT_EQ(south->bbox[BOXLEFT], 696.);
+	EXPECT_EQ(south->bbox[BOXBOTTOM], 488.);
+	EXPECT_EQ(Po->extent.Right(), 728.);
+	EXPECT_EQ(Po->pieces, nullptr);
+	EXPECT_EQ(LinksAt(*Po, 712, 504), 1);
+	EXPECT_EQ(LinksAt(*Po, 512, 512), 0);
+	PO_LinkToSubsectors();
+	EXPECT_NE(Po->pieces, nullptr);
+}
+
+TEST_F(PolyMoveTest, ASolidActorInTheWayBlocksTheMoveAndIsPushedOut)
+{
+	LoadSquare();
+	// East of the square's east side (x = 528), 4 units clear of it.
+	AActor *block = Put(Block, 548, 512);
+	AActor *loot = Put(Loot, 560, 500);
+	const std::vector<DVector2> before = Corners();
+	EXPECT_FALSE(Po->MovePolyobj(DVector2(8, 0)));
+	EXPECT_EQ(Corners(), before);
+	EXPECT_EQ(Po->position, DVector2(512., 512.));
+	EXPECT_EQ(LinksAt(*Po, 512, 512), 1);
+	// No mover: the smallest push, straight out of the east side.
+	EXPECT_EQ(block->Vel.X, 1.);
+	EXPECT_NEAR(block->Vel.Y, 0., 1e-12);
+	EXPECT_EQ(loot->Vel.X, 0.);
+	EXPECT_EQ(block->health, 100) << "a plain polyobject hurts nobody";
+
+	// A restore is never blocked.
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(8, 0), true));
+	EXPECT_EQ(Po->position, DVector2(520., 512.));
+
+	// A non-solid actor never blocks.
+	block->flags &= ~MF_SOLID;
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+}
+
+TEST_F(PolyMoveTest, CrushingAndHurtingPolyobjectsDamageAsTheirKindSays)
+{
+	struct Case
+	{
+		int16_t kind;
+		double actorX;
+		int health;
+	};
+	// At 1007.5 the pushed actor would reach into the room's east wall.
+	const Case cases[] = {
+		{POLY_SPOT_CRUSH, 1007.5, 97},
+		{POLY_SPOT_CRUSH, 1000, 100},
+		{POLY_SPOT_HURT, 1000, 97},
+		{POLY_SPOT, 1007.5, 100},
+	};
+	for (const Case &c : cases)
+	{
+		LoadSquare(960, 512, c.kind);
+		AActor *victim = Put(Block, c.actorX, 512);
+		StandInLog.Calls.Clear();
+		EXPECT_FALSE(Po->MovePolyobj(DVector2(24, 0))) << c.kind;
+		EXPECT_EQ(victim->health, c.health) << c.kind << " at " << c.actorX;
+		EXPECT_EQ(Recorded("P_DamageMobj").size(), c.health < 100 ? 1u : 0u) << c.kind;
+		P_FreeLevelData();
+	}
+}
+
+TEST_F(PolyMoveTest, TurnsComeFromTheRestOffsetsAndABlockedTurnPutsTheVerticesBack)
+{
+	LoadSquare();
+	const std::vector<DVector2> start = Corners();
+	for (int i = 0; i < 360; i++)
+		ASSERT_TRUE(Po->RotatePolyobj(DAngle(1.)));
+	EXPECT_EQ(Po->angle.Degrees, 360.);
+	EXPECT_EQ(Po->turnCount, 360);
+	// A whole turn is angle 0 again: no rounding error gathered.
+	EXPECT_EQ(Corners(), start);
+
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(90.)));
+	EXPECT_NEAR(VertexAt(*Po, 0).X, 528., 1e-9);
+	EXPECT_NEAR(VertexAt(*Po, 0).Y, 496., 1e-9);
+	EXPECT_NEAR(Po->centroid.X, 512., 1e-9);
+
+	// A corner turned 45 degrees reaches 22.6 units out: into the actor.
+	AActor *block = Put(Block, 548, 512);
+	const std::vector<DVector2> turned = Corners();
+	EXPECT_FALSE(Po->RotatePolyobj(DAngle(45.)));
+	EXPECT_EQ(Corners(), turned);
+	EXPECT_EQ(Po->angle.Degrees, 450.);
+	EXPECT_EQ(Po->turnCount, 362);
+	EXPECT_GT(block->Vel.X, 0.);
+}
+
+TEST_F(PolyMoveTest, HugeAndInvalidMovesNeitherCrashNorHang)
+{
+	LoadSquare();
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(1e300, -1e300), true));
+	EXPECT_TRUE(Po->MovePolyobj(DVector2(-1e300, 1e300)));
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(1e300)));
+	EXPECT_TRUE(Po->RotatePolyobj(DAngle(std::numeric_limits<double>::quiet_NaN()), true));
+	PO_LinkToSubsectors();
+	FPolyObj::ClearAllSubsectorLinks();
+}
+
+TEST_F(PolyMoveTest, TheClosestPointOfTheSides)
+{
+	LoadSquare();
+	struct Case
+	{
+		DVector2 p, nearest;
+		unsigned side;
+	};
+	const Case cases[] = {
+		{{512, 400}, {512, 496}, 0},
+		{{600, 520}, {528, 520}, 1},
+		// Beyond the end of a side: its end vertex; the earlier side wins a tie.
+		{{600, 400}, {528, 496}, 0},
+		{{512, 512}, {512, 496}, 0},
+	};
+	for (const Case &c : cases)
+	{
+		DVector2 out;
+		side_t *side = nullptr;
+		Po->ClosestPoint(c.p, out, &side);
+		EXPECT_EQ(out, c.nearest) << c.p.X << "," << c.p.Y;
+		EXPECT_EQ(side, Po->wallSides[c.side]) << c.p.X << "," << c.p.Y;
+	}
+	FPolyObj empty;
+	DVector2 out(5, 5);
+	side_t *side = Po->wallSides[0];
+	empty.ClosestPoint(DVector2(1, 1), out, &side);
+	EXPECT_EQ(out, DVector2(0., 0.));
+	EXPECT_EQ(side, nullptr);
+}
+
+TEST_F(PolyMoveTest, TheLevelSnapshotRestoresAngleAndPosition)
+{
+	LoadSquare();
+	ASSERT_TRUE(Po->RotatePolyobj(DAngle(30.)));
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(40, 24)));
+	Po->blocked = true;
+	const std::vector<DVector2> moved = Corners();
+	FSerializer writer;
+	ASSERT_TRUE(writer.OpenWriter(false));
+	Serialize(writer, "poly", *Po, nullptr);
+	FCompressedBuffer buffer = writer.GetCompressedOutput();
+	const std::string text = Unpack(buffer);
+	delete[] buffer.Payload;
+	writer.Close();
+	for (const char *key : {"\"angle\":30.0", "\"pos\":[552.0,536.0]", "\"blocked\":true", "\"hasportals\":0"})
+		EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
+
+	// A fresh copy of the level, an actor in the way: nothing blocks a
+	// restore.
+	P_FreeLevelData();
+	LoadSquare();
+	Put(Block, 548, 512);
+	FSerializer reader;
+	ASSERT_TRUE(reader.OpenReader(text.data(), text.size()));
+	reader.ReadObjects(false);
+	Serialize(reader, "poly", *Po, nullptr);
+	reader.Close();
+	EXPECT_EQ(Po->angle.Degrees, 30.);
+	EXPECT_EQ(Po->position, DVector2(552., 536.));
+	EXPECT_TRUE(Po->blocked);
+	const std::vector<DVector2> restored = Corners();
+	for (size_t i = 0; i < moved.size(); i++)
+	{
+		EXPECT_NEAR(restored[i].X, moved[i].X, 1e-9) << i;
+		EXPECT_NEAR(restored[i].Y, moved[i].Y, 1e-9) << i;
+	}
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, LinkedPortalsOnAPolyobjectFollowItAndShiftTheirGroupOnce)
+{
+	LoadSquare();
+	// The square's south and east lines lead into the room's first two
+	// walls, both in group 1 of three.
+	line_t *south = Po->wallLines[0], *east = Po->wallLines[1];
+	line_t *wall0 = &level.lines[0], *wall1 = &level.lines[1];
+	level.sectors[0].PortalGroup = 1;
+	Displacements.Reset(3);
+	auto addPortal = [](line_t *origin, line_t *dest) {
+		FLinePortal port;
+		port.mOrigin = origin;
+		port.mDestination = dest;
+		port.mType = LinePortalLinked;
+		port.mFlags = port.mKindFlags = PortalFlagVisible | PortalFlagPassable | PortalFlagSound;
+		origin->portalindex = linePortals.Push(port);
+	};
+	addPortal(south, wall0);
+	addPortal(east, wall1);
+	addPortal(wall0, south);
+	Po->hasPortals = 2;
+
+	EXPECT_FALSE(EV_RotatePoly(nullptr, 1, 8, 64, 1, false)) << "a polyobject carrying a linked portal cannot turn";
+	EXPECT_FALSE(EV_OpenPolyDoor(nullptr, 1, 8, DAngle(90.), 0, 90, PolyDoorSwing));
+
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+	Po->UpdateLinks();
+	const FLinePortal &southPort = linePortals[south->portalindex];
+	const DVector2 expected(wall0->v2->x - south->v1->x, wall0->v2->y - south->v1->y);
+	EXPECT_EQ(southPort.mDisplacement, expected);
+	EXPECT_EQ(linePortals[wall0->portalindex].mDisplacement, -expected);
+	EXPECT_EQ(linePortals[east->portalindex].mDisplacement,
+	    DVector2(wall1->v2->x - east->v1->x, wall1->v2->y - east->v1->y));
+	// The first line's change shifts group 1 once; the second line into the
+	// same group does not shift it again.
+	const DVector2 shift = Displacements(1, 2).offset;
+	EXPECT_EQ(Displacements(2, 1).offset, -shift);
+	EXPECT_EQ(shift, -expected);
+
+	// The next step of 8 moves the groups by 8 more, once.
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(8, 0)));
+	Po->UpdateLinks();
+	EXPECT_EQ(Displacements(1, 2).offset, shift + DVector2(8., 0.));
+	Displacements.Reset(1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, APolyobjectBetweenTwoActorsHidesOneFromTheOther)
+{
+	LoadSquare();
+	AActor *looker = Put(Block, 400, 512);
+	AActor *target = Put(Block, 620, 512);
+	AActor *a = Put(Block, 400, 800);
+	AActor *b = Put(Block, 620, 800);
+	// Flag 1: the test's actors are drawn in no visible style.
+	UseLevelSight();
+	EXPECT_TRUE(P_CheckSight(a, b, 1)) << "control";
+	EXPECT_FALSE(P_CheckSight(looker, target, 1));
+	ASSERT_TRUE(Po->MovePolyobj(DVector2(0, 200)));
+	EXPECT_TRUE(P_CheckSight(looker, target, 1));
+	UseScriptedSight();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PolyMoveTest, OnlyTheSideFacingAnActorPushesIt)
+{
+	// One two-sided blocking line, running north: its front faces east.
+	PolyMap pm;
+	const uint16_t v = uint16_t(pm.map.vertices.size());
+	pm.map.vertices.push_back({-256, 224});
+	pm.map.vertices.push_back({-256, 288});
+	MapSidedef side;
+	side.sector = int16_t(pm.room);
+	MapLinedef line;
+	line.v1 = v;
+	line.v2 = uint16_t(v + 1);
+	line.flags = 1;
+	line.special = 1;
+	line.args[0] = 1;
+	line.front = uint16_t(pm.map.sidedefs.size());
+	pm.map.sidedefs.push_back(side);
+	line.back = uint16_t(pm.map.sidedefs.size());
+	pm.map.sidedefs.push_back(side);
+	pm.map.linedefs.push_back(line);
+	pm.Place(1, -256, 256, 512, 512);
+	Load(pm.map);
+	ASSERT_EQ(po_NumPolyobjs, 1);
+	Po = &polyobjs[0];
+	ASSERT_EQ(Po->wallSides.Size(), 2u);
+	ASSERT_EQ(Po->wallLines.Size(), 1u);
+
+	AActor *east = Put(Block, 532, 512);
+	EXPECT_FALSE(Po->MovePolyobj(DVector2(8, 0)));
+	// Pushed once, away from the front; the back side left it alone.
+	EXPECT_EQ(east->Vel.X, 1.);
+	EXPECT_EQ(Po->position, DVector2(512., 512.));
+}
+
+} // namespace
