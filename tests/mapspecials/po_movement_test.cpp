@@ -3,6 +3,7 @@
 #include "combat/p_sight.h"
 #include "gameflow/g_mapbackup.h"
 #include "mapspecials/polyobj_testing.h"
+#include "objects/serializer.h"
 #include "support/compressed_text.h"
 #include "support/world_standins.h"
 
