@@ -1,13 +1,15 @@
 #pragma once
-// Until damage and monster turning exist, their least versions
-// record their calls in StandInLog and answer what CombatStandIn holds.
+// Until poison, melee reach, item drops and monster turning exist, their
+// least versions record their calls in StandInLog and answer what
+// CombatStandIn holds. DamageDealt and AfterDamage are read by the test
+// programs' settable stand-in of P_DamageMobj.
 
 class AActor;
 struct player_t;
 
 struct FCombatStandIn
 {
-	int DamageDealt = 0;          // P_DamageMobj
+	int DamageDealt = 0;          // what the settable P_DamageMobj of tests answers
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
 	player_t *Poisoned = nullptr; // the last player P_PoisonPlayer poisoned
 	bool FriendInTheWay = false;  // P_HitFriend

@@ -371,7 +371,7 @@ bool PIT_CheckThing(FMultiBlockThingsIterator &, FMultiBlockThingsIterator::Chec
 	if (SetsOffTouchy(thing, mover))
 	{
 		thing->flags6 &= ~MF6_ARMED;
-		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_None, DMG_FORCED);
+		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_None, HURT_UNSTOPPABLE);
 		return true;
 	}
 

@@ -3,6 +3,7 @@
 #include "actors/info.h"
 #include "combat/a_specialspot.h"
 #include "combat/combat_standins.h"
+#include "combat/p_interaction.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
@@ -15,6 +16,8 @@
 #include "playsim/p_map.h"
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
+
+#include <algorithm>
 
 FSightScript SightScript;
 FTraceStandIn TraceStandIn;
@@ -125,6 +128,35 @@ void LogTraceCallback(const FTraceResults &res, ETraceStatus status)
 	StandInLog.Record("TraceCallback", res.Actor, int(status));
 }
 
+// The settable damage of tests that script what a hit does rather than
+// run the pipeline: a plain subtraction (a BUDDHA target keeps one point,
+// so that a caller repeating damage sees it have no effect), then the
+// test's AfterDamage, answering DamageDealt.
+int SettableDamage(AActor *target, AActor *, AActor *, int damage, FName, int, DAngle)
+{
+	if (target != nullptr && target->health > 0)
+	{
+		int left = target->health - damage;
+		if ((target->flags7 & MF7_BUDDHA) && left < 1)
+			left = std::min(target->health, 1);
+		target->health = left;
+	}
+	if (CombatStandIn.AfterDamage != nullptr)
+		CombatStandIn.AfterDamage(target);
+	return CombatStandIn.DamageDealt;
+}
+
+void LogDamage(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags, DAngle angle)
+{
+	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
+}
+
+const bool DamageHooksInstalled = [] {
+	DamageTestHooks.Observer = LogDamage;
+	DamageTestHooks.Replacement = SettableDamage;
+	return true;
+}();
+
 const bool TraceHooksInstalled = [] {
 	TraceTestHooks.Observer = LogTrace;
 	TraceTestHooks.CallbackObserver = LogTraceCallback;
@@ -145,6 +177,16 @@ void UseScriptedTrace()
 	TraceTestHooks.Replacement = ScriptedTrace;
 }
 
+void UseLevelDamage()
+{
+	DamageTestHooks.Replacement = nullptr;
+}
+
+void UseSettableDamage()
+{
+	DamageTestHooks.Replacement = SettableDamage;
+}
+
 void UseLevelSight()
 {
 	SightTestHooks.Replacement = nullptr;
@@ -161,6 +203,7 @@ void ResetWorldStandIns()
 	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
+	UseSettableDamage();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();

@@ -54,6 +54,16 @@ extern FTraceStandIn TraceStandIn;
 void UseLevelTrace();
 void UseScriptedTrace();
 
+// What P_DamageMobj does in tests that script a hit rather than run the
+// pipeline: the target loses the damage (a BUDDHA target keeps 1), then
+// CombatStandIn.AfterDamage runs, and the answer is CombatStandIn.DamageDealt.
+// Test programs start with it in place, and ResetWorldStandIns and
+// UseSettableDamage put it back; UseLevelDamage runs the real pipeline.
+// Either way each call is logged as "P_DamageMobj(target, inflictor, source,
+// damage, type, flags, angle)".
+void UseLevelDamage();
+void UseSettableDamage();
+
 // Empties the log and puts every stand-in's answers back to their defaults;
 // takes every player out of the game.
 void ResetWorldStandIns();
