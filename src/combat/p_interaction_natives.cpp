@@ -5,7 +5,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 
-// int DamageMobj(Actor inflictor, Actor source, int damage, Name mod, int flags, double angle)
+// int DamageMobj(Actor inflictor, Actor source, int damage, Name damagetype, int flags, double angle)
 ACTOR_NATIVE(DamageMobj)
 {
 	AActor *self = a.Self();

@@ -1,0 +1,232 @@
+// The damage pipeline with classes written in YScript on the engine
+// archive: a class that overrides DamageMobj and Die and reaches the native
+// behaviour through Super, and the items the pipeline looks for by class
+// (reflection, drain, health pickups).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "combat/p_interaction.h"
+#include "core/i_error.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_skill.h"
+#include "player/a_pickups.h"
+#include "playsim/checkposition_testing.h"
+#include "playsim/tick_testing.h"
+#include "support/native_records.h"
+#include "support/scripted_classes.h"
+#include "support/temp_dir.h"
+#include "support/world_standins.h"
+
+namespace
+{
+
+constexpr const char *Script = "version \"2.4\"\n"
+                               // Takes every hit twice over and counts its deaths.
+                               "class Brute : Actor\n"
+                               "{\n"
+                               "\tint deaths;\n"
+                               "\tint lastflags;\n"
+                               "\toverride int DamageMobj(Actor inflictor, Actor source, int damage, Name damagetype, int flags, double angle)\n"
+                               "\t{\n"
+                               "\t\tlastflags = flags;\n"
+                               "\t\treturn Super.DamageMobj(inflictor, source, damage * 2, damagetype, flags, angle);\n"
+                               "\t}\n"
+                               "\toverride void Die(Actor source, Actor inflictor, int dmgflags)\n"
+                               "\t{\n"
+                               "\t\tdeaths++;\n"
+                               "\t\tSuper.Die(source, inflictor, dmgflags);\n"
+                               "\t}\n"
+                               "}\n"
+                               // Hurts another actor from a script.
+                               "class Stinger : Actor\n"
+                               "{\n"
+                               "\tint Sting(Actor victim, int amount)\n"
+                               "\t{\n"
+                               "\t\treturn victim.DamageMobj(self, self, amount, 'Sting', 0, 0);\n"
+                               "\t}\n"
+                               "}\n"
+                               "class PowerReflection : Inventory\n"
+                               "{\n"
+                               "}\n"
+                               "class PowerDrain : Inventory\n"
+                               "{\n"
+                               "\tdouble Strength;\n"
+                               "}\n"
+                               "class HealthPickup : Inventory\n"
+                               "{\n"
+                               "\tint autousemode;\n"
+                               "}\n";
+
+class DamageScriptTest : public TickTest
+{
+protected:
+	void SetUp() override
+	{
+		TickTest::SetUp();
+		if (RUNTIME_CLASS(ATestSlammer)->DefaultInstance == nullptr)
+			RUNTIME_CLASS(ATestSlammer)->InitializeDefaults();
+		ScriptedClasses.Compile(Dir, "brutes.wad", Script, Error, Printed);
+		LoadLevel();
+		AllSkills.Push(FSkillInfo());
+		SetServerVar(gameskill, 0);
+		UseLevelDamage();
+	}
+	void TearDown() override
+	{
+		UseSettableDamage();
+		for (AActor *actor : Made)
+			if (!Gone(actor))
+				actor->Inv = nullptr;
+		for (int i = 0; i < MAXPLAYERS; i++)
+			players[i].health = 0;
+		TickTest::TearDown();
+	}
+
+	template<class T> static T &Field(DObject *obj, const char *name)
+	{
+		auto *field = dyn_cast<PField>(obj->GetClass()->TypeSymbols.FindSymbol(FName(name), true));
+		EXPECT_NE(field, nullptr) << name;
+		return *reinterpret_cast<T *>(reinterpret_cast<char *>(obj) + field->FieldOffset);
+	}
+
+	AActor *Make(const char *classname, double x = 0, int health = 100)
+	{
+		auto *cls = static_cast<PClassActor *>(PClass::FindClass(FName(classname)));
+		EXPECT_NE(cls, nullptr) << classname;
+		AActor *actor = Spawn(cls, x, 0);
+		actor->flags |= MF_SHOOTABLE;
+		actor->health = health;
+		return actor;
+	}
+
+	AInventory *Give(AActor *owner, const char *classname)
+	{
+		auto *item = static_cast<AInventory *>(PClass::FindClass(FName(classname))->CreateNew());
+		Made.push_back(item);
+		item->Owner = owner;
+		item->Inv = owner->Inv;
+		owner->Inv = item;
+		return item;
+	}
+
+	AActor *Player(double x)
+	{
+		AActor *pawn = PlayerBody(x, 0, 0);
+		pawn->flags |= MF_SHOOTABLE;
+		pawn->health = players[0].health = 50;
+		players[0].cheats = 0;
+		playeringame[0] = true;
+		return pawn;
+	}
+
+	FScriptedClassesScope ScriptedClasses;
+	FScopedFunctions Natives;
+	TempDir Dir;
+	std::string Error;
+	std::string Printed;
+};
+
+TEST_F(DamageScriptTest, AnOverrideReachesTheNativeBodyThroughSuper)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *brute = Make("Brute");
+	EXPECT_EQ(P_DamageMobj(brute, nullptr, nullptr, 10, NAME_None, HURT_NO_KNOCKBACK), 20);
+	EXPECT_EQ(brute->health, 80);
+	EXPECT_EQ(Field<int>(brute, "lastflags"), HURT_NO_KNOCKBACK);
+	// A killing hit runs the script's Die once, and through it the native
+	// death.
+	EXPECT_EQ(P_DamageMobj(brute, nullptr, nullptr, 50, NAME_None), 100);
+	EXPECT_EQ(Field<int>(brute, "deaths"), 1);
+	EXPECT_NE(brute->flags & MF_CORPSE, 0u);
+	// A dead brute is hurt no more, and dies no more.
+	EXPECT_EQ(P_DamageMobj(brute, nullptr, nullptr, 50, NAME_None), 0);
+	EXPECT_EQ(Field<int>(brute, "deaths"), 1);
+}
+
+TEST_F(DamageScriptTest, AScriptHurtsThroughTheNative)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *stinger = Make("Stinger", 64);
+	AActor *brute = Make("Brute");
+	PFunction *sting = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName("Sting"), true));
+	ASSERT_NE(sting, nullptr);
+	VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(brute)), VMValue(7)};
+	int result = 0;
+	VMReturn ret;
+	ret.IntAt(&result);
+	try
+	{
+		GlobalVMStack.Call(sting->VariantList[0].Impl, params, 3, &ret, 1);
+	}
+	catch (const CRecoverableError &err)
+	{
+		ADD_FAILURE() << err.GetMessage();
+	}
+	// The call on the brute goes through its override.
+	EXPECT_EQ(result, 14);
+	EXPECT_EQ(brute->health, 86);
+	EXPECT_EQ(brute->DamageTypeReceived, FName("Sting"));
+	EXPECT_EQ(brute->target, stinger);
+}
+
+TEST_F(DamageScriptTest, AReflectingPlayerHurtsItsSourceBack)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *pawn = Player(0);
+	AInventory *mirror = Give(pawn, "PowerReflection");
+	mirror->DamageFactor = 0.5;
+	AActor *source = Make("Stinger", 64);
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, source, 10, NAME_Fire), 10);
+	EXPECT_EQ(pawn->health, 40);
+	EXPECT_EQ(source->health, 95);
+	EXPECT_EQ(source->DamageTypeReceived, NAME_Reflection);
+	EXPECT_EQ(MeansOfDeath, NAME_Fire);
+}
+
+TEST_F(DamageScriptTest, ADrainingPlayerDrinksFromItsVictim)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *pawn = Player(0);
+	static_cast<APlayerPawn *>(pawn)->MaxHealth = 100;
+	AInventory *drain = Give(pawn, "PowerDrain");
+	Field<double>(drain, "Strength") = 0.5;
+	AActor *victim = Make("Stinger", 64);
+	EXPECT_EQ(P_DamageMobj(victim, nullptr, pawn, 25, NAME_None), 25);
+	EXPECT_EQ(pawn->health, 62); // 50 + trunc(12.5)
+	EXPECT_EQ(players[0].health, 62);
+	// A victim that cannot be drained gives nothing.
+	victim->flags5 |= MF5_DONTDRAIN;
+	P_DamageMobj(victim, nullptr, pawn, 25, NAME_None);
+	EXPECT_EQ(pawn->health, 62);
+}
+
+TEST_F(DamageScriptTest, HealthPickupsSpendTheLargestFirst)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AllSkills[0].AutoUseHealth = true;
+	AActor *pawn = Player(0);
+	pawn->health = players[0].health = 30;
+	AInventory *small = Give(pawn, "HealthPickup");
+	small->health = 10;
+	small->Amount = 5;
+	Field<int>(small, "autousemode") = 1;
+	AInventory *big = Give(pawn, "HealthPickup");
+	big->health = 25;
+	big->Amount = 3;
+	Field<int>(big, "autousemode") = 1;
+	AInventory *other = Give(pawn, "HealthPickup");
+	other->health = 100;
+	other->Amount = 1;
+	Field<int>(other, "autousemode") = 4; // never used by itself
+	// Saving 31 takes two of the largest normal items.
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, 60, NAME_None), 60);
+	EXPECT_EQ(players[0].health, 20);
+	EXPECT_EQ(pawn->health, 20);
+	EXPECT_EQ(big->Amount, 1);
+	EXPECT_EQ(small->Amount, 5);
+	EXPECT_EQ(other->Amount, 1);
+}
+
+} // namespace
