@@ -1,4 +1,4 @@
-// The least versions of poison, melee reach, item drops and turning.
+// The least versions of melee reach, item drops and turning.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
@@ -9,19 +9,6 @@
 #include "playsim/standinlog.h"
 
 FCombatStandIn CombatStandIn;
-
-bool P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison)
-{
-	StandInLog.Record("P_PoisonPlayer", poisoner, source, poison);
-	CombatStandIn.Poisoned = player;
-	return true;
-}
-
-void P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
-    FName type)
-{
-	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
-}
 
 bool P_HitFriend(AActor *self)
 {

@@ -36,7 +36,8 @@ int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, 
 int P_DamageMobjNative(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags,
     double angle);
 
-// Records a dose of poison in the victim for its own tick to spend.
+// Records a dose of poison in the victim for its own tick to spend; an
+// invulnerable victim refuses it unless the inflictor foils that.
 void P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
     FName type);
 // Adds poison to a player; false when the player is protected.
@@ -51,17 +52,21 @@ void P_AutoUseHealth(player_t *player, int neededHealth);
 void P_AutoUseCalvurHealth(player_t *player);
 
 #ifdef THYRREL_TEST_HOOKS
-// Test builds only. The observer sees every call as it starts and changes
-// nothing; the replacement, while set, answers in place of the pipeline,
-// for tests that script what a hit does.
+// Test builds only. The observers see every call as it starts and change
+// nothing; the replacements, while set, answer in place of the pipeline and
+// the player's poison, for tests that script what a hit does.
 struct FDamageTestHooks
 {
 	void (*Observer)(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags,
 	    DAngle angle) = nullptr;
 	int (*Replacement)(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags,
 	    DAngle angle) = nullptr;
-	void (*PoisonObserver)(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration,
+	void (*PoisonMobjObserver)(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration,
 	    int period, FName type) = nullptr;
+	void (*PoisonPlayerObserver)(player_t *player, AActor *inflictor, AActor *source, int poison) = nullptr;
+	bool (*PoisonPlayerReplacement)(player_t *player, AActor *inflictor, AActor *source, int poison) = nullptr;
+	void (*PoisonDamageObserver)(player_t *player, AActor *source, int damage, bool playPainSound) = nullptr;
+	void (*PoisonDamageReplacement)(player_t *player, AActor *source, int damage, bool playPainSound) = nullptr;
 };
 extern FDamageTestHooks DamageTestHooks;
 #endif

@@ -151,9 +151,40 @@ void LogDamage(AActor *target, AActor *inflictor, AActor *source, int damage, FN
 	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
 }
 
+void LogPoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
+    FName type)
+{
+	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
+}
+
+// The player records are left out of the poison lines: the code that
+// poisons does not see them.
+void LogPoisonPlayer(player_t *, AActor *inflictor, AActor *source, int poison)
+{
+	StandInLog.Record("P_PoisonPlayer", inflictor, source, poison);
+}
+
+bool SettablePoisonPlayer(player_t *player, AActor *, AActor *, int)
+{
+	CombatStandIn.Poisoned = player;
+	return true;
+}
+
+void LogPoisonDamage(player_t *, AActor *source, int damage, bool playPainSound)
+{
+	StandInLog.Record("P_PoisonDamage", source, damage, playPainSound);
+}
+
+void SettablePoisonDamage(player_t *, AActor *, int, bool)
+{
+}
+
 const bool DamageHooksInstalled = [] {
 	DamageTestHooks.Observer = LogDamage;
-	DamageTestHooks.Replacement = SettableDamage;
+	DamageTestHooks.PoisonMobjObserver = LogPoisonMobj;
+	DamageTestHooks.PoisonPlayerObserver = LogPoisonPlayer;
+	DamageTestHooks.PoisonDamageObserver = LogPoisonDamage;
+	UseSettableDamage();
 	return true;
 }();
 
@@ -166,6 +197,20 @@ const bool TraceHooksInstalled = [] {
 
 } // namespace
 
+void UseLevelDamage()
+{
+	DamageTestHooks.Replacement = nullptr;
+	DamageTestHooks.PoisonPlayerReplacement = nullptr;
+	DamageTestHooks.PoisonDamageReplacement = nullptr;
+}
+
+void UseSettableDamage()
+{
+	DamageTestHooks.Replacement = SettableDamage;
+	DamageTestHooks.PoisonPlayerReplacement = SettablePoisonPlayer;
+	DamageTestHooks.PoisonDamageReplacement = SettablePoisonDamage;
+}
+
 void UseLevelTrace()
 {
 	TraceTestHooks.Replacement = nullptr;
@@ -177,15 +222,6 @@ void UseScriptedTrace()
 	TraceTestHooks.Replacement = ScriptedTrace;
 }
 
-void UseLevelDamage()
-{
-	DamageTestHooks.Replacement = nullptr;
-}
-
-void UseSettableDamage()
-{
-	DamageTestHooks.Replacement = SettableDamage;
-}
 
 void UseLevelSight()
 {

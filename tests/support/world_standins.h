@@ -60,7 +60,12 @@ void UseScriptedTrace();
 // Test programs start with it in place, and ResetWorldStandIns and
 // UseSettableDamage put it back; UseLevelDamage runs the real pipeline.
 // Either way each call is logged as "P_DamageMobj(target, inflictor, source,
-// damage, type, flags, angle)".
+// damage, type, flags, angle)". A player's poison goes the same way: while
+// settable, P_PoisonPlayer only records the player in
+// CombatStandIn.Poisoned and answers true, and P_PoisonDamage does nothing;
+// the calls are logged as "P_PoisonPlayer(inflictor, source, poison)",
+// "P_PoisonDamage(source, damage, playPainSound)" and, always real,
+// "P_PoisonMobj(victim, inflictor, source, damage, duration, period, type)".
 void UseLevelDamage();
 void UseSettableDamage();
 
