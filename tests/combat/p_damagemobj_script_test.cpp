@@ -8,6 +8,7 @@
 #include <string>
 
 #include "combat/p_interaction.h"
+#include "combat/p_obituary.h"
 #include "core/i_error.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
@@ -15,6 +16,7 @@
 #include "playsim/checkposition_testing.h"
 #include "playsim/tick_testing.h"
 #include "support/native_records.h"
+#include "support/print_capture.h"
 #include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -32,6 +34,10 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t{\n"
                                "\t\tlastflags = flags;\n"
                                "\t\treturn Super.DamageMobj(inflictor, source, damage * 2, damagetype, flags, angle);\n"
+                               "\t}\n"
+                               "\toverride String GetObituary(Actor victim, Actor inflictor, Name damagetype, bool playerattack)\n"
+                               "\t{\n"
+                               "\t\treturn playerattack ? \"%o was marked by a brute\" : \"%o was mauled by a brute\";\n"
                                "\t}\n"
                                "\toverride void Die(Actor source, Actor inflictor, int dmgflags)\n"
                                "\t{\n"
@@ -227,6 +233,28 @@ TEST_F(DamageScriptTest, HealthPickupsSpendTheLargestFirst)
 	EXPECT_EQ(big->Amount, 1);
 	EXPECT_EQ(small->Amount, 5);
 	EXPECT_EQ(other->Amount, 1);
+}
+
+TEST_F(DamageScriptTest, TheKillersScriptWritesTheObituary)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *pawn = Player(0);
+	FStringCVar name(nullptr, "Ann", 0);
+	players[0].userinfo.Insert(FName("Name"), &name);
+	AActor *brute = Make("Brute", 64);
+	AActor *stinger = Make("Stinger", 128);
+	std::string text, marked, plain;
+	{
+		FPrintCapture capture;
+		ClientObituary(pawn, brute, brute, 0);
+		ClientObituary(pawn, brute, brute, HURT_OBITUARY_MARK);
+		// A class without its own text leaves the default, which this
+		// string table lacks: nothing is printed.
+		ClientObituary(pawn, stinger, stinger, 0);
+		text = capture.Text();
+	}
+	players[0].userinfo.Remove(FName("Name"));
+	EXPECT_EQ(text, "\034FAnn was mauled by a brute\n\034FAnn was marked by a brute\n");
 }
 
 } // namespace
