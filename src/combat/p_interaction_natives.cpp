@@ -1,4 +1,4 @@
-// The script natives of damage and death. A script override of DamageMobj
+// The script natives of damage, poison and death. A script override of DamageMobj
 // or Die reaches the native behaviour through these.
 
 #include "combat/p_interaction.h"
@@ -18,5 +18,14 @@ ACTOR_NATIVE(DamageMobj)
 ACTOR_NATIVE(Die)
 {
 	a.Self()->Die(a.Object(1), a.Object(2), a.Int(3));
+	return 0;
+}
+
+// PoisonMobj(Actor inflictor, Actor source, int damage, int duration, int period, Name type)
+ACTOR_NATIVE(PoisonMobj)
+{
+	AActor *self = a.Self();
+	AActor *inflictor = a.ObjectNotNull(1, "\"inflictor\"");
+	P_PoisonMobj(self, inflictor, a.Object(2), a.Int(3), a.Int(4), a.Int(5), a.Name(6));
 	return 0;
 }

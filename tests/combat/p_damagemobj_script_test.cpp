@@ -52,6 +52,10 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t{\n"
                                "\t\treturn victim.DamageMobj(self, self, amount, 'Sting', 0, 0);\n"
                                "\t}\n"
+                               "\tvoid Envenom(Actor victim, Actor dart)\n"
+                               "\t{\n"
+                               "\t\tvictim.PoisonMobj(dart, self, 3, 20, 4, 'Venom');\n"
+                               "\t}\n"
                                "}\n"
                                "class PowerReflection : Inventory\n"
                                "{\n"
@@ -175,6 +179,38 @@ TEST_F(DamageScriptTest, AScriptHurtsThroughTheNative)
 	EXPECT_EQ(brute->health, 86);
 	EXPECT_EQ(brute->DamageTypeReceived, FName("Sting"));
 	EXPECT_EQ(brute->target, stinger);
+}
+
+TEST_F(DamageScriptTest, AScriptPoisonsThroughTheNative)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *stinger = Make("Stinger", 64);
+	AActor *victim = Make("Brute");
+	AActor *dart = Make("Stinger", 128);
+	PFunction *envenom = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName("Envenom"), true));
+	ASSERT_NE(envenom, nullptr);
+	VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(victim)),
+	    VMValue(static_cast<DObject *>(dart))};
+	GlobalVMStack.Call(envenom->VariantList[0].Impl, params, 3, nullptr, 0);
+	EXPECT_EQ(victim->PoisonDamageReceived, 3);
+	EXPECT_EQ(victim->PoisonDurationReceived, 20);
+	EXPECT_EQ(victim->PoisonPeriodReceived, 4);
+	EXPECT_EQ(victim->PoisonDamageTypeReceived, FName("Venom"));
+	EXPECT_EQ(victim->Poisoner, stinger);
+	// Without an inflictor the script call is aborted.
+	params[2] = VMValue(static_cast<DObject *>(nullptr));
+	// The abort is reported on the console as it passes the script's frame.
+	FPrintCapture capture;
+	try
+	{
+		GlobalVMStack.Call(envenom->VariantList[0].Impl, params, 3, nullptr, 0);
+		ADD_FAILURE() << "a null inflictor must abort";
+	}
+	catch (const CVMAbortException &)
+	{
+	}
+	const std::string printed = capture.Text();
+	EXPECT_NE(printed.find("In function parameter \"inflictor\""), std::string::npos) << printed;
 }
 
 TEST_F(DamageScriptTest, AReflectingPlayerHurtsItsSourceBack)
