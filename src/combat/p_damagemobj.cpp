@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "actors/info.h"
 #include "combat/p_interaction.h"
 #include "combat/p_sight.h"
 #include "console/c_cvars.h"
