@@ -10,6 +10,7 @@
 #include "combat/p_interaction.h"
 #include "combat/p_obituary.h"
 #include "core/i_error.h"
+#include "core/stringtable.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "player/a_pickups.h"
@@ -279,18 +280,18 @@ TEST_F(DamageScriptTest, TheKillersScriptWritesTheObituary)
 	players[0].userinfo.Insert(FName("Name"), &name);
 	AActor *brute = Make("Brute", 64);
 	AActor *stinger = Make("Stinger", 128);
-	std::string text, marked, plain;
+	GStrings.SetString("OB_DEFAULT", "%o just died");
+	std::string text;
 	{
 		FPrintCapture capture;
 		ClientObituary(pawn, brute, brute, 0);
 		ClientObituary(pawn, brute, brute, HURT_OBITUARY_MARK);
-		// A class without its own text leaves the default, which this
-		// string table lacks: nothing is printed.
+		// A class without its own text leaves the default.
 		ClientObituary(pawn, stinger, stinger, 0);
 		text = capture.Text();
 	}
 	players[0].userinfo.Remove(FName("Name"));
-	EXPECT_EQ(text, "\034FAnn was mauled by a brute\n\034FAnn was marked by a brute\n");
+	EXPECT_EQ(text, "\034FAnn was mauled by a brute\n\034FAnn was marked by a brute\n\034FAnn just died\n");
 }
 
 } // namespace
