@@ -51,6 +51,9 @@ void P_AutoUseHealth(player_t *player, int neededHealth);
 // Spends the items meant for low health while the player is below 50.
 void P_AutoUseCalvurHealth(player_t *player);
 
+// The toucher touches the pickup special when it is within reach and alive.
+void P_TouchSpecialThing(AActor *special, AActor *toucher);
+
 #ifdef THYRREL_TEST_HOOKS
 // Test builds only. The observers see every call as it starts and change
 // nothing; the replacements, while set, answer in place of the pipeline and
@@ -67,6 +70,8 @@ struct FDamageTestHooks
 	bool (*PoisonPlayerReplacement)(player_t *player, AActor *inflictor, AActor *source, int poison) = nullptr;
 	void (*PoisonDamageObserver)(player_t *player, AActor *source, int damage, bool playPainSound) = nullptr;
 	void (*PoisonDamageReplacement)(player_t *player, AActor *source, int damage, bool playPainSound) = nullptr;
+	void (*TouchObserver)(AActor *special, AActor *toucher) = nullptr;
+	void (*TouchReplacement)(AActor *special, AActor *toucher) = nullptr;
 };
 extern FDamageTestHooks DamageTestHooks;
 #endif

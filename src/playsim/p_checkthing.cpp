@@ -13,7 +13,6 @@
 #include "gameflow/g_skill.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
-#include "player/p_touchspecial.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_attacks.h"

@@ -12,6 +12,7 @@
 #include "core/i_error.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
+#include "network/b_bot.h"
 #include "gameflow/g_skill.h"
 #include "player/a_pickups.h"
 #include "playsim/checkposition_testing.h"
@@ -57,6 +58,12 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t{\n"
                                "\t\tvictim.PoisonMobj(dart, self, 3, 20, 4, 'Venom');\n"
                                "\t}\n"
+                               "}\n"
+                               // Counts the actors that touch it.
+                               "class Relic : Actor\n"
+                               "{\n"
+                               "\tint touched;\n"
+                               "\toverride void Touch(Actor toucher) { touched++; }\n"
                                "}\n"
                                "class PowerReflection : Inventory\n"
                                "{\n"
@@ -212,6 +219,52 @@ TEST_F(DamageScriptTest, AScriptPoisonsThroughTheNative)
 	}
 	const std::string printed = capture.Text();
 	EXPECT_NE(printed.find("In function parameter \"inflictor\""), std::string::npos) << printed;
+}
+
+// The reach of a pickup: an item 16 high is reached down to 32 below the
+// feet and up to the toucher's height.
+TEST_F(DamageScriptTest, ATouchReachesTheItemsTouchWithinReach)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	UseLevelTouch();
+	AActor *pawn = Player(0);
+	pawn->Height = 56;
+	struct Case
+	{
+		double z;
+		int health;
+		bool touched;
+	} cases[] = {{-40, 50, false}, {-30, 50, true}, {-32, 50, true}, {56, 50, true}, {57, 50, false}, {0, 0, false}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.z << " " << c.health);
+		AActor *relic = Make("Relic", 0);
+		relic->Height = 16;
+		relic->pos.Z = c.z;
+		pawn->health = c.health;
+		P_TouchSpecialThing(relic, pawn);
+		EXPECT_EQ(Field<int>(relic, "touched"), c.touched ? 1 : 0);
+	}
+	// A tall item reaches further down.
+	AActor *tall = Make("Relic", 0);
+	tall->Height = 100;
+	tall->pos.Z = -90;
+	pawn->health = 50;
+	P_TouchSpecialThing(tall, pawn);
+	EXPECT_EQ(Field<int>(tall, "touched"), 1);
+
+	// A bot that was heading for the item looks for another.
+	auto *bot = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+	players[0].Bot = bot;
+	AActor *goal = Make("Relic", 0);
+	bot->dest = goal;
+	P_TouchSpecialThing(goal, pawn);
+	EXPECT_EQ(bot->dest, nullptr);
+	EXPECT_EQ(bot->prev, goal);
+	EXPECT_EQ(Field<int>(goal, "touched"), 1);
+	players[0].Bot = nullptr;
+	bot->Destroy();
+	UseRecordedTouch();
 }
 
 TEST_F(DamageScriptTest, AReflectingPlayerHurtsItsSourceBack)

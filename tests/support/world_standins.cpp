@@ -179,7 +179,18 @@ void SettablePoisonDamage(player_t *, AActor *, int, bool)
 {
 }
 
+void LogTouch(AActor *special, AActor *toucher)
+{
+	StandInLog.Record("P_TouchSpecialThing", special, toucher);
+}
+
+void RecordedTouch(AActor *, AActor *)
+{
+}
+
 const bool DamageHooksInstalled = [] {
+	DamageTestHooks.TouchObserver = LogTouch;
+	DamageTestHooks.TouchReplacement = RecordedTouch;
 	DamageTestHooks.Observer = LogDamage;
 	DamageTestHooks.PoisonMobjObserver = LogPoisonMobj;
 	DamageTestHooks.PoisonPlayerObserver = LogPoisonPlayer;
@@ -211,6 +222,16 @@ void UseSettableDamage()
 	DamageTestHooks.PoisonDamageReplacement = SettablePoisonDamage;
 }
 
+void UseLevelTouch()
+{
+	DamageTestHooks.TouchReplacement = nullptr;
+}
+
+void UseRecordedTouch()
+{
+	DamageTestHooks.TouchReplacement = RecordedTouch;
+}
+
 void UseLevelTrace()
 {
 	TraceTestHooks.Replacement = nullptr;
@@ -240,6 +261,7 @@ void ResetWorldStandIns()
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
 	UseSettableDamage();
+	UseRecordedTouch();
 	ThingStandIn = FThingStandIn();
 	MapSpecialsStandIn = FMapSpecialsStandIn();
 	ActorSoundStandIn = FActorSoundStandIn();

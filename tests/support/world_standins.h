@@ -69,6 +69,13 @@ void UseScriptedTrace();
 void UseLevelDamage();
 void UseSettableDamage();
 
+// P_TouchSpecialThing is logged as "P_TouchSpecialThing(special, toucher)";
+// test programs start with the touch doing nothing more, and
+// ResetWorldStandIns and UseRecordedTouch put that back; UseLevelTouch runs
+// the reach test and the item's Touch.
+void UseLevelTouch();
+void UseRecordedTouch();
+
 // Empties the log and puts every stand-in's answers back to their defaults;
 // takes every player out of the game.
 void ResetWorldStandIns();
