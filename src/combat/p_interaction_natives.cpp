@@ -1,7 +1,9 @@
 // The script natives of damage, poison and death. A script override of DamageMobj
 // or Die reaches the native behaviour through these.
 
+#include "actors/actions/actionargs.h"
 #include "combat/p_interaction.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 
@@ -29,3 +31,31 @@ ACTOR_NATIVE(PoisonMobj)
 	P_PoisonMobj(self, inflictor, a.Object(2), a.Int(3), a.Int(4), a.Int(5), a.Name(6));
 	return 0;
 }
+
+// The player record's poison: the struct's natives, with the record as
+// self. A null record is refused or left alone.
+
+// bool PoisonPlayer(Actor inflictor, Actor source, int poison)
+int _PlayerInfo_PoisonPlayer(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
+{
+	auto *player = static_cast<player_t *>(params[0].a);
+	AActor *inflictor = VMReadObject<AActor>(params, defaults, numparams, 1);
+	AActor *source = VMReadObject<AActor>(params, defaults, numparams, 2);
+	const int poison = VMReadInt(params, defaults, numparams, 3);
+	return ReturnInt(rets, numrets, player != nullptr && P_PoisonPlayer(player, inflictor, source, poison));
+}
+
+// void PoisonDamage(Actor source, int damage, bool playPainSound)
+int _PlayerInfo_PoisonDamage(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
+{
+	auto *player = static_cast<player_t *>(params[0].a);
+	AActor *source = VMReadObject<AActor>(params, defaults, numparams, 1);
+	const int damage = VMReadInt(params, defaults, numparams, 2);
+	const bool playPainSound = VMReadInt(params, defaults, numparams, 3) != 0;
+	if (player != nullptr)
+		P_PoisonDamage(player, source, damage, playPainSound);
+	return 0;
+}
+
+REGISTER_ACTION_NATIVE(_PlayerInfo, PoisonPlayer);
+REGISTER_ACTION_NATIVE(_PlayerInfo, PoisonDamage);

@@ -54,6 +54,12 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t{\n"
                                "\t\treturn victim.DamageMobj(self, self, amount, 'Sting', 0, 0);\n"
                                "\t}\n"
+                               "\tbool PoisonPlayerOf(Actor victim, Actor dart)\n"
+                               "\t{\n"
+                               "\t\tbool taken = victim.player.PoisonPlayer(dart, self, 20);\n"
+                               "\t\tvictim.player.PoisonDamage(self, 5, false);\n"
+                               "\t\treturn taken;\n"
+                               "\t}\n"
                                "\tvoid Envenom(Actor victim, Actor dart)\n"
                                "\t{\n"
                                "\t\tvictim.PoisonMobj(dart, self, 3, 20, 4, 'Venom');\n"
@@ -265,6 +271,33 @@ TEST_F(DamageScriptTest, ATouchReachesTheItemsTouchWithinReach)
 	players[0].Bot = nullptr;
 	bot->Destroy();
 	UseRecordedTouch();
+}
+
+TEST_F(DamageScriptTest, AScriptPoisonsAPlayerThroughTheRecordsNatives)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *pawn = Player(0);
+	AActor *stinger = Make("Stinger", 64);
+	AActor *dart = Make("Stinger", 128);
+	dart->DamageType = FName("Venom");
+	players[0].poisoncount = 0;
+	PFunction *poison = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName("PoisonPlayerOf"), true));
+	ASSERT_NE(poison, nullptr);
+	VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(pawn)),
+	    VMValue(static_cast<DObject *>(dart))};
+	int taken = 0;
+	VMReturn ret;
+	ret.IntAt(&taken);
+	GlobalVMStack.Call(poison->VariantList[0].Impl, params, 3, &ret, 1);
+	EXPECT_EQ(taken, 1);
+	EXPECT_EQ(players[0].poisoncount, 20);
+	EXPECT_EQ(players[0].poisoner, stinger);
+	EXPECT_EQ(players[0].poisontype, FName("Venom"));
+	EXPECT_EQ(pawn->health, 45);
+	EXPECT_EQ(players[0].health, 45);
+	players[0].poisoncount = 0;
+	players[0].poisoner = nullptr;
+	players[0].poisontype = players[0].poisonpaintype = NAME_None;
 }
 
 TEST_F(DamageScriptTest, AReflectingPlayerHurtsItsSourceBack)
