@@ -1,9 +1,7 @@
-// The least versions of damage and turning.
+// The least versions of melee reach, item drops and turning.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
-
-#include <algorithm>
 
 #include "combat/p_enemy.h"
 #include "combat/p_interaction.h"
@@ -11,36 +9,6 @@
 #include "playsim/standinlog.h"
 
 FCombatStandIn CombatStandIn;
-
-int P_DamageMobj(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags, DAngle angle)
-{
-	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
-	// A BUDDHA target keeps one point, so that a caller repeating damage
-	// can see it having no effect.
-	if (target != nullptr && target->health > 0)
-	{
-		int left = target->health - damage;
-		if ((target->flags7 & MF7_BUDDHA) && left < 1)
-			left = std::min(target->health, 1);
-		target->health = left;
-	}
-	if (CombatStandIn.AfterDamage != nullptr)
-		CombatStandIn.AfterDamage(target);
-	return CombatStandIn.DamageDealt;
-}
-
-void P_PoisonPlayer(player_t *player, AActor *poisoner, AActor *source, int poison)
-{
-	StandInLog.Record("P_PoisonPlayer", poisoner, source, poison);
-	CombatStandIn.Poisoned = player;
-}
-
-bool P_PoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
-    FName type)
-{
-	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
-	return true;
-}
 
 bool P_HitFriend(AActor *self)
 {

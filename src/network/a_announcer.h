@@ -1,4 +1,10 @@
 #pragma once
-// The announcer's voice at the start of a deathmatch.
+// The announcer's voice at the start of a deathmatch and at kills.
+
+class AActor;
 
 void AnnounceGameStart();
+// Whether the announcer spoke for the kill with text of its own, in which
+// case the obituary stays silent.
+bool AnnounceKill(AActor *killer, AActor *killee);
+bool AnnounceTelefrag(AActor *killer, AActor *killee);

@@ -1,9 +1,23 @@
-// The least version of the game-start announcer: it records the call.
+// The least versions of the announcer: they record the call and say
+// nothing.
 
 #include "network/a_announcer.h"
+#include "playsim/actor.h"
 #include "playsim/standinlog.h"
 
 void AnnounceGameStart()
 {
 	StandInLog.Record("AnnounceGameStart");
+}
+
+bool AnnounceKill(AActor *killer, AActor *killee)
+{
+	StandInLog.Record("AnnounceKill", killer, killee);
+	return false;
+}
+
+bool AnnounceTelefrag(AActor *killer, AActor *killee)
+{
+	StandInLog.Record("AnnounceTelefrag", killer, killee);
+	return false;
 }

@@ -34,6 +34,7 @@ public:
 	player_t *player = nullptr;
 	TGCPtr<AActor> dest; // where the bot is going
 	TGCPtr<AActor> prev; // the previous destination
+	bool allround = false; // looks all around for enemies: it was hurt
 };
 
 class FCajunMaster

@@ -498,6 +498,8 @@ public:
 	bool IsTeammate(AActor *other);
 	bool IsFriend(AActor *other);
 	bool IsHostile(AActor *other);
+	// Whether the actor may turn against other after other hurt it.
+	bool OkayToSwitchTarget(AActor *other);
 	// Whether the actor, on behalf of its owner, may attack candidate.
 	bool IsOkayToAttack(AActor *candidate);
 	void CopyFriendliness(AActor *other, bool taketarget, bool refillhealth);

@@ -42,6 +42,10 @@ inline VMValue OverrideArg(int value)
 {
 	return VMValue(value);
 }
+inline VMValue OverrideArg(double value)
+{
+	return VMValue(value);
+}
 inline VMValue OverrideArg(FName name)
 {
 	return VMValue(int(name.GetIndex()));

@@ -13,7 +13,6 @@
 #include "gameflow/g_skill.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
-#include "player/p_touchspecial.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_attacks.h"
@@ -371,7 +370,7 @@ bool PIT_CheckThing(FMultiBlockThingsIterator &, FMultiBlockThingsIterator::Chec
 	if (SetsOffTouchy(thing, mover))
 	{
 		thing->flags6 &= ~MF6_ARMED;
-		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_None, DMG_FORCED);
+		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_None, HURT_UNSTOPPABLE);
 		return true;
 	}
 

@@ -125,7 +125,7 @@ bool AActor::Grind(bool)
 	if ((flags6 & MF6_TOUCHY) && ((flags6 & MF6_ARMED) || IsSentient()))
 	{
 		flags6 &= ~MF6_ARMED;
-		P_DamageMobj(this, nullptr, nullptr, health, NAME_Crush, DMG_FORCED);
+		P_DamageMobj(this, nullptr, nullptr, health, NAME_Crush, HURT_UNSTOPPABLE);
 		return true;
 	}
 	return (flags & MF_SOLID) && !(flags & MF_NOCLIP) && (flags & MF_SHOOTABLE);

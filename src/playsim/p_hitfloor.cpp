@@ -31,7 +31,7 @@ bool P_HitFloor(AActor *thing)
 	if (Primed(thing) && thing->Vel.Z < TOUCHY_LANDING)
 	{
 		thing->flags6 &= ~MF6_ARMED;
-		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_Crush, DMG_FORCED);
+		P_DamageMobj(thing, nullptr, nullptr, thing->health, NAME_Crush, HURT_UNSTOPPABLE);
 		return false;
 	}
 

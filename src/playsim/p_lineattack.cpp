@@ -107,7 +107,7 @@ int HitscanDamageFlags(AActor *t1, FName damageType)
 		dmgflags |= 0x20;
 		AWeapon *weapon = P_ShooterWeapon(t1);
 		if (weapon != nullptr && (weapon->flags5 & MF5_PIERCEARMOR))
-			dmgflags |= DMG_NO_ARMOR;
+			dmgflags |= HURT_BYPASS_ARMOUR;
 	}
 	return dmgflags;
 }

@@ -91,9 +91,9 @@ int RailDamageFlags(const AActor *source, const AActor *puffDefaults)
 {
 	int dmgflags = 2 | 0x200;
 	if (HasFlag(puffDefaults, &AActor::flags3, MF3_FOILINVUL))
-		dmgflags |= DMG_FOILINVUL;
+		dmgflags |= HURT_THROUGH_INVULNERABILITY;
 	if (HasFlag(puffDefaults, &AActor::flags7, MF7_FOILBUDDHA))
-		dmgflags |= DMG_FOILBUDDHA;
+		dmgflags |= HURT_THROUGH_BUDDHA;
 	if (source->player != nullptr)
 		dmgflags |= 0x20;
 	return dmgflags;

@@ -735,7 +735,7 @@ bool P_TeleportMove(AActor *thing, const DVector3 &pos, bool telefrag, bool modi
 		if (!((stompAlwaysFrags && !(th->flags6 & MF6_NOTELEFRAG)) || (th->flags7 & MF7_ALWAYSTELEFRAG)))
 			return false;
 		if (!Predicting(thing))
-			P_DamageMobj(th, thing, thing, TELEFRAG_DAMAGE, NAME_Telefrag, DMG_THRUSTLESS, DAngle(0.));
+			P_DamageMobj(th, thing, thing, TELEFRAG_DAMAGE, NAME_Telefrag, HURT_NO_KNOCKBACK, DAngle(0.));
 	}
 
 	if (!modifyactor)

@@ -267,7 +267,7 @@ TEST_F(CheckThingTest, ATouchyMineGoesOffUnlessTouchedByItsMaster)
 
 	AActor *stranger = PlaceOf(VetoClass(), x + 60, y + 60);
 	EXPECT_TRUE(Check(stranger, x + 15, y));
-	EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", mine, nullptr, nullptr, 10, NAME_None, int(DMG_FORCED), DAngle(0.))));
+	EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", mine, nullptr, nullptr, 10, NAME_None, int(HURT_UNSTOPPABLE), DAngle(0.))));
 	EXPECT_FALSE(mine->flags6 & MF6_ARMED);
 }
 

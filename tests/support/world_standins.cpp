@@ -3,6 +3,7 @@
 #include "actors/info.h"
 #include "combat/a_specialspot.h"
 #include "combat/combat_standins.h"
+#include "combat/p_interaction.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
@@ -13,6 +14,8 @@
 #include "playsim/p_map.h"
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
+
+#include <algorithm>
 
 FSightScript SightScript;
 FTraceStandIn TraceStandIn;
@@ -123,6 +126,77 @@ void LogTraceCallback(const FTraceResults &res, ETraceStatus status)
 	StandInLog.Record("TraceCallback", res.Actor, int(status));
 }
 
+// The settable damage of tests that script what a hit does rather than
+// run the pipeline: a plain subtraction (a BUDDHA target keeps one point,
+// so that a caller repeating damage sees it have no effect), then the
+// test's AfterDamage, answering DamageDealt.
+int SettableDamage(AActor *target, AActor *, AActor *, int damage, FName, int, DAngle)
+{
+	if (target != nullptr && target->health > 0)
+	{
+		int left = target->health - damage;
+		if ((target->flags7 & MF7_BUDDHA) && left < 1)
+			left = std::min(target->health, 1);
+		target->health = left;
+	}
+	if (CombatStandIn.AfterDamage != nullptr)
+		CombatStandIn.AfterDamage(target);
+	return CombatStandIn.DamageDealt;
+}
+
+void LogDamage(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags, DAngle angle)
+{
+	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
+}
+
+void LogPoisonMobj(AActor *victim, AActor *inflictor, AActor *source, int damage, int duration, int period,
+    FName type)
+{
+	StandInLog.Record("P_PoisonMobj", victim, inflictor, source, damage, duration, period, type);
+}
+
+// The player records are left out of the poison lines: the code that
+// poisons does not see them.
+void LogPoisonPlayer(player_t *, AActor *inflictor, AActor *source, int poison)
+{
+	StandInLog.Record("P_PoisonPlayer", inflictor, source, poison);
+}
+
+bool SettablePoisonPlayer(player_t *player, AActor *, AActor *, int)
+{
+	CombatStandIn.Poisoned = player;
+	return true;
+}
+
+void LogPoisonDamage(player_t *, AActor *source, int damage, bool playPainSound)
+{
+	StandInLog.Record("P_PoisonDamage", source, damage, playPainSound);
+}
+
+void SettablePoisonDamage(player_t *, AActor *, int, bool)
+{
+}
+
+void LogTouch(AActor *special, AActor *toucher)
+{
+	StandInLog.Record("P_TouchSpecialThing", special, toucher);
+}
+
+void RecordedTouch(AActor *, AActor *)
+{
+}
+
+const bool DamageHooksInstalled = [] {
+	DamageTestHooks.TouchObserver = LogTouch;
+	DamageTestHooks.TouchReplacement = RecordedTouch;
+	DamageTestHooks.Observer = LogDamage;
+	DamageTestHooks.PoisonMobjObserver = LogPoisonMobj;
+	DamageTestHooks.PoisonPlayerObserver = LogPoisonPlayer;
+	DamageTestHooks.PoisonDamageObserver = LogPoisonDamage;
+	UseSettableDamage();
+	return true;
+}();
+
 const bool TraceHooksInstalled = [] {
 	TraceTestHooks.Observer = LogTrace;
 	TraceTestHooks.CallbackObserver = LogTraceCallback;
@@ -131,6 +205,30 @@ const bool TraceHooksInstalled = [] {
 }();
 
 } // namespace
+
+void UseLevelDamage()
+{
+	DamageTestHooks.Replacement = nullptr;
+	DamageTestHooks.PoisonPlayerReplacement = nullptr;
+	DamageTestHooks.PoisonDamageReplacement = nullptr;
+}
+
+void UseSettableDamage()
+{
+	DamageTestHooks.Replacement = SettableDamage;
+	DamageTestHooks.PoisonPlayerReplacement = SettablePoisonPlayer;
+	DamageTestHooks.PoisonDamageReplacement = SettablePoisonDamage;
+}
+
+void UseLevelTouch()
+{
+	DamageTestHooks.TouchReplacement = nullptr;
+}
+
+void UseRecordedTouch()
+{
+	DamageTestHooks.TouchReplacement = RecordedTouch;
+}
 
 void UseLevelTrace()
 {
@@ -142,6 +240,7 @@ void UseScriptedTrace()
 	TraceStandIn = FTraceStandIn();
 	TraceTestHooks.Replacement = ScriptedTrace;
 }
+
 
 void UseLevelSight()
 {
@@ -159,6 +258,8 @@ void ResetWorldStandIns()
 	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	CombatStandIn = FCombatStandIn();
+	UseSettableDamage();
+	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
 	UseScriptedTrace();
 	SpotStandIn = FSpotStandIn();

@@ -54,6 +54,28 @@ extern FTraceStandIn TraceStandIn;
 void UseLevelTrace();
 void UseScriptedTrace();
 
+// What P_DamageMobj does in tests that script a hit rather than run the
+// pipeline: the target loses the damage (a BUDDHA target keeps 1), then
+// CombatStandIn.AfterDamage runs, and the answer is CombatStandIn.DamageDealt.
+// Test programs start with it in place, and ResetWorldStandIns and
+// UseSettableDamage put it back; UseLevelDamage runs the real pipeline.
+// Either way each call is logged as "P_DamageMobj(target, inflictor, source,
+// damage, type, flags, angle)". A player's poison goes the same way: while
+// settable, P_PoisonPlayer only records the player in
+// CombatStandIn.Poisoned and answers true, and P_PoisonDamage does nothing;
+// the calls are logged as "P_PoisonPlayer(inflictor, source, poison)",
+// "P_PoisonDamage(source, damage, playPainSound)" and, always real,
+// "P_PoisonMobj(victim, inflictor, source, damage, duration, period, type)".
+void UseLevelDamage();
+void UseSettableDamage();
+
+// P_TouchSpecialThing is logged as "P_TouchSpecialThing(special, toucher)";
+// test programs start with the touch doing nothing more, and
+// ResetWorldStandIns and UseRecordedTouch put that back; UseLevelTouch runs
+// the reach test and the item's Touch.
+void UseLevelTouch();
+void UseRecordedTouch();
+
 // Empties the log and puts every stand-in's answers back to their defaults;
 // takes every player out of the game.
 void ResetWorldStandIns();

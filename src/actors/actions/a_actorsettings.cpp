@@ -116,7 +116,7 @@ int AActor_A_CountdownArg(VMValue *params, TArray<VMValue> &defaults, int numpar
 	if (self->flags & MF_MISSILE)
 		P_ExplodeMissile(self, nullptr, nullptr);
 	else if (self->flags & MF_SHOOTABLE)
-		P_DamageMobj(self, nullptr, nullptr, self->health, NAME_None, DMG_FORCED);
+		P_DamageMobj(self, nullptr, nullptr, self->health, NAME_None, HURT_UNSTOPPABLE);
 	else
 		self->SetState(state != nullptr ? state : self->FindState(NAME_Death));
 	return 0;

@@ -51,16 +51,16 @@ void DamageMatchingActor(AActor *victim, int amount, FName damagetype, int flags
 
 	int dmgflags = 0;
 	if (flags & DMSS_FOILINVUL)
-		dmgflags |= DMG_FOILINVUL;
+		dmgflags |= HURT_THROUGH_INVULNERABILITY;
 	if (flags & DMSS_FOILBUDDHA)
-		dmgflags |= DMG_FOILBUDDHA;
+		dmgflags |= HURT_THROUGH_BUDDHA;
 	if (flags & (DMSS_KILL | DMSS_NOFACTOR))
-		dmgflags |= DMG_NO_FACTOR;
+		dmgflags |= HURT_IGNORE_TYPE_FACTOR;
 	// Killing bypasses armour even when armour was asked to absorb.
 	if (!(flags & DMSS_AFFECTARMOR) || (flags & DMSS_KILL))
-		dmgflags |= DMG_NO_ARMOR;
+		dmgflags |= HURT_BYPASS_ARMOUR;
 	if (flags & DMSS_NOPROTECT)
-		dmgflags |= DMG_NO_PROTECT;
+		dmgflags |= HURT_IGNORE_MODIFIERS;
 	if (flags & DMSS_KILL)
 		amount += victim->health;
 	if ((flags & DMSS_INFLICTORDMGTYPE) && inflictor != nullptr)

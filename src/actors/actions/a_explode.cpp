@@ -138,8 +138,8 @@ int AActor_A_RadiusDamageSelf(VMValue *params, TArray<VMValue> &defaults, int nu
 			if (flash->flags5 & MF5_PUFFGETSOWNER)
 				flash->target = self->target;
 			damagetype = flash->DamageType;
-			dmgflags = ((flash->flags7 & MF7_FOILBUDDHA) ? DMG_FOILBUDDHA : 0) |
-			    ((flash->flags3 & MF3_FOILINVUL) ? DMG_FOILINVUL : 0);
+			dmgflags = ((flash->flags7 & MF7_FOILBUDDHA) ? HURT_THROUGH_BUDDHA : 0) |
+			    ((flash->flags3 & MF3_FOILINVUL) ? HURT_THROUGH_INVULNERABILITY : 0);
 		}
 	}
 	const int dealt = P_DamageMobj(target, self, target, amount, damagetype, dmgflags, DAngle(0.));

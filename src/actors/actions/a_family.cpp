@@ -68,11 +68,11 @@ void KillMatchingActor(AActor *actor, AActor *inflictor, AActor *source, FName d
 	}
 	if (flags & KILS_NOMONSTERS)
 		return;
-	int dmgflags = DMG_NO_ARMOR | DMG_NO_FACTOR;
+	int dmgflags = HURT_BYPASS_ARMOUR | HURT_IGNORE_TYPE_FACTOR;
 	if (flags & KILS_FOILINVUL)
-		dmgflags |= DMG_FOILINVUL;
+		dmgflags |= HURT_THROUGH_INVULNERABILITY;
 	if (flags & KILS_FOILBUDDHA)
-		dmgflags |= DMG_FOILBUDDHA;
+		dmgflags |= HURT_THROUGH_BUDDHA;
 	P_DamageMobj(actor, inflictor, source, actor->health, damagetype, dmgflags, DAngle(0.));
 }
 

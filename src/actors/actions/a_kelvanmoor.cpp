@@ -79,7 +79,7 @@ void Shoot(AActor *self, AActor *target, int flags, double snipe, int maxdamage,
 	}
 	if (damage <= 0)
 		return;
-	const int dealt = P_DamageMobj(target, self, self, damage, mod, DMG_THRUSTLESS, DAngle(0.));
+	const int dealt = P_DamageMobj(target, self, self, damage, mod, HURT_NO_KNOCKBACK, DAngle(0.));
 	if (spawnblood)
 	{
 		const int bled = dealt > 0 ? dealt : damage;

@@ -1,0 +1,5 @@
+// The message setting of player deaths.
+
+#include "console/c_cvars.h"
+
+CVAR(Bool, show_obituaries, true, CVF_ARCHIVE)

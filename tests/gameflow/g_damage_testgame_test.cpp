@@ -1,0 +1,78 @@
+// Damage on the project's test game, in-process: the engine archive's
+// player class in the test game's first room, hurt and killed through the
+// damage pipeline while the game ticker runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testgame_session_testing.h"
+#include "combat/p_interaction.h"
+#include "console/c_dispatch.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_skill.h"
+#include "gameflow/g_state.h"
+#include "player/d_player.h"
+#include "support/world_standins.h"
+
+namespace
+{
+
+class DamageTestGameTest : public TestGameSessionTest
+{
+protected:
+	void SetUp() override
+	{
+		TestGameSessionTest::SetUp();
+		UseLevelDamage();
+	}
+	void TearDown() override
+	{
+		UseSettableDamage();
+		TestGameSessionTest::TearDown();
+	}
+};
+
+TEST_F(DamageTestGameTest, ThePlayerIsHurtThenKilledWhileTheGameRuns)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	// The test game's one skill, whose damage factor scales what players
+	// take.
+	UCVarValue skill;
+	skill.AsInt = 0;
+	gameskill.ForceSet(skill, CVT_Int);
+	C_DoCommand("map MAP01");
+	G_Ticker();
+	G_Ticker();
+	ASSERT_EQ(gamestate, InLevel);
+	AActor *pawn = players[consoleplayer].mo;
+	ASSERT_NE(pawn, nullptr);
+	ASSERT_EQ(pawn->health, 100);
+	players[consoleplayer].health = pawn->health;
+
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, 30, NAME_Slime), 30);
+	EXPECT_EQ(pawn->health, 70);
+	EXPECT_EQ(players[consoleplayer].health, 70);
+	EXPECT_EQ(players[consoleplayer].damagecount, 30);
+	EXPECT_EQ(players[consoleplayer].LastDamageType, NAME_Slime);
+	G_Ticker();
+
+	// God mode holds off everything but a telefrag.
+	players[consoleplayer].cheats |= CHEAT_GODMODE;
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, 500, NAME_None), 0);
+	EXPECT_EQ(pawn->health, 70);
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, TELEFRAG_DAMAGE, NAME_Telefrag), TELEFRAG_DAMAGE);
+	players[consoleplayer].cheats &= ~CHEAT_GODMODE;
+	EXPECT_EQ(players[consoleplayer].health, 0);
+	EXPECT_LE(pawn->health, 0);
+	EXPECT_NE(pawn->flags & MF_CORPSE, 0u);
+	EXPECT_EQ(G_SkillProperty(SKILLP_DamageFactor), 1.);
+	// The game goes on with the body dead; a dead body takes no more.
+	for (int i = 0; i < 5; i++)
+		G_Ticker();
+	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, 10, NAME_None), 0);
+}
+
+} // namespace
