@@ -102,7 +102,7 @@ void DamageActorInSector(AActor *actor, sector_t *sector, int amount, FName type
 		return;
 	if (protectClass != nullptr && actor->FindInventory(protectClass, (flags & DAMAGE_SUBCLASSES_PROTECT) != 0) != nullptr)
 		return;
-	P_DamageMobj(actor, nullptr, nullptr, amount, type, (flags & DAMAGE_NO_ARMOR) ? DMG_NO_ARMOR : 0);
+	P_DamageMobj(actor, nullptr, nullptr, amount, type, (flags & DAMAGE_NO_ARMOR) ? HURT_BYPASS_ARMOUR : 0);
 }
 
 // The actors standing in the 3D floors the control sector makes: inside the
