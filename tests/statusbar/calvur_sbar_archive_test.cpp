@@ -58,6 +58,8 @@ protected:
 	}
 
 	TempDir Dir;
+	// The archive's own bar names the small font.
+	FHudSmallFont Font;
 	int SavedType;
 	FString SavedStatusBar;
 };

@@ -27,23 +27,6 @@ namespace
 constexpr uint8_t PanelIndex = 40;
 constexpr uint8_t EmblemIndex = 41;
 
-// The game's small font, which the script's numbers name: the harness's
-// solid glyphs under the name "SmallFont" while the test lives.
-class DefaultBarSmallFont : public FFont
-{
-public:
-	DefaultBarSmallFont() : FFont(FName("SmallFont"))
-	{
-		Height = 8;
-		SpaceWidth = FHudTestFont::GlyphWidth;
-	}
-	FTexture *GetChar(int code, int *const width) const override { return Glyphs.GetChar(code, width); }
-	int GetCharWidth(int code) const override { return Glyphs.GetCharWidth(code); }
-
-private:
-	FHudTestFont Glyphs;
-};
-
 class SBarInfoDefaultBarTest : public ::testing::Test
 {
 protected:
@@ -64,7 +47,7 @@ protected:
 		st_scale = SavedScale;
 	}
 
-	DefaultBarSmallFont Font;
+	FHudSmallFont Font;
 	FString SavedStatusBar;
 	bool SavedHudScale, SavedScale;
 	player_t Player;

@@ -29,6 +29,23 @@ private:
 	FTestTexture *Glyph;
 };
 
+// The game's small font, which status bar scripts name: the test glyphs
+// under the name "SmallFont" while the object lives.
+class FHudSmallFont : public FFont
+{
+public:
+	FHudSmallFont() : FFont(FName("SmallFont"))
+	{
+		Height = 8;
+		SpaceWidth = FHudTestFont::GlyphWidth;
+	}
+	FTexture *GetChar(int code, int *const width) const override { return Glyphs.GetChar(code, width); }
+	int GetCharWidth(int code) const override { return Glyphs.GetCharWidth(code); }
+
+private:
+	FHudTestFont Glyphs;
+};
+
 // A screen, the small font and a bar for one test; everything is put back
 // when it ends.
 class FHudHarness
