@@ -155,3 +155,60 @@ TEST_F(HubTestGameTest, AHubMapLeftAndEnteredAgainKeepsItsState)
 }
 
 } // namespace
+
+namespace
+{
+
+// A mod's MAPINFO redirects MAP02 to MAP03 for a player holding its pass.
+class RedirectTestGameTest : public TestGameSessionTest
+{
+protected:
+	std::vector<std::string> ExtraFiles() override
+	{
+		WadBuilder mod;
+		mod.Lump("YSCRIPT", TextBytes("version \"2.4\"\n"
+		                              "class RedirectPass : Inventory\n"
+		                              "{\n"
+		                              "\tdefault { Inventory.InterHubAmount 1; }\n"
+		                              "\tstates { Spawn: TNT1 A -1; stop; }\n"
+		                              "}\n"));
+		mod.Lump("MAPINFO", TextBytes("map MAP02 \"Twelve Sectors\"\n{\n\tredirect = \"RedirectPass\", MAP03\n}\n"));
+		return {WriteArchive(Dir, "redirect.wad", mod.Build())};
+	}
+
+	TempDir Dir;
+};
+
+TEST_F(RedirectTestGameTest, AnExitToARedirectedMapGoesWhereThePassLeads)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	auto *passClass = static_cast<PClassActor *>(PClass::FindClass(FName("RedirectPass")));
+	ASSERT_NE(passClass, nullptr);
+	for (bool held : {false, true})
+	{
+		SCOPED_TRACE(held ? "with the pass" : "without the pass");
+		C_DoCommand("map MAP01");
+		G_Ticker();
+		G_Ticker();
+		ASSERT_EQ(level.MapName, "MAP01");
+		APlayerPawn *pawn = players[0].mo;
+		ASSERT_NE(pawn, nullptr);
+		if (held)
+		{
+			auto *pass = static_cast<AInventory *>(AActor::StaticSpawn(passClass, pawn->pos, NO_REPLACE));
+			ASSERT_NE(pass, nullptr);
+			pass->BecomeItem();
+			pawn->AddInventory(pass);
+		}
+		Net_ResetLocalStream();
+		C_DoCommand("changemap MAP02");
+		ASSERT_EQ(RunLocalNetCommands(), 1);
+		G_Ticker();
+		EXPECT_EQ(gamestate, InLevel);
+		EXPECT_EQ(level.MapName, held ? "MAP03" : "MAP02");
+		EXPECT_EQ(players[0].mo, pawn);
+		EXPECT_EQ(pawn->FindInventory(passClass) != nullptr, held);
+	}
+}
+
+} // namespace

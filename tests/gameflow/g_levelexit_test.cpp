@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "gameflow/g_levelexit.h"
+#include "gameflow/g_statistics.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
+#include "support/fixed_class.h"
 #include "support/print_capture.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -186,6 +192,52 @@ TEST_F(LevelExitTest, ExitFlagsTakeTheDestinationsResetsOutsideTheHub)
 		EXPECT_EQ(exitflags, c.exitflags);
 		EXPECT_EQ((level.flags & LEVEL_NOINTERMISSION) != 0, c.nointermission);
 	}
+}
+
+// A map whose redirect item a player holds sends the exit to the redirect's
+// map, by name or by warp number, and the exit takes that map's resets.
+TEST_F(LevelExitTest, AHeldRedirectItemSendsTheExitToTheRedirectsMap)
+{
+	PClassActor *key = FixedClass("ExitRedirectCard", RUNTIME_CLASS(AInventory));
+	wadlevelinfos[1].RedirectType = "ExitRedirectCard";
+	wadlevelinfos[1].RedirectMap = "MAP03";
+	APlayerPawn *pawn = players[0].mo;
+	ASSERT_NE(pawn, nullptr);
+	struct Case
+	{
+		const char *passed;
+		bool held;
+		const char *destination;
+		int exitflags;
+	};
+	const Case cases[] = {
+	    {"MAP02", false, "MAP02", 0},
+	    {"&wt@02", false, "MAP02", 0},
+	    {"MAP02", true, "MAP03", CHANGELEVEL_RESETINVENTORY | CHANGELEVEL_RESETHEALTH},
+	    {"&wt@02", true, "MAP03", CHANGELEVEL_RESETINVENTORY | CHANGELEVEL_RESETHEALTH},
+	    // The redirect belongs to the map it is defined on, not to its target.
+	    {"MAP03", true, "MAP03", CHANGELEVEL_RESETINVENTORY | CHANGELEVEL_RESETHEALTH},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.passed) + (c.held ? " held" : " not held"));
+		if (c.held && pawn->FindInventory(key, false) == nullptr)
+		{
+			auto *card = static_cast<AInventory *>(AActor::StaticSpawn(key, pawn->pos, NO_REPLACE));
+			ASSERT_NE(card, nullptr);
+			pawn->AddInventory(card);
+		}
+		gameaction = EGameAction::Nothing;
+		G_ChangeLevel(c.passed, 0, 0, -1);
+		EXPECT_EQ(exitmapname, c.destination);
+		EXPECT_EQ(exitflags, c.exitflags);
+	}
+
+	// A redirect to a map without data is no redirect.
+	wadlevelinfos[1].RedirectMap = "MAP09";
+	gameaction = EGameAction::Nothing;
+	G_ChangeLevel("MAP02", 0, 0, -1);
+	EXPECT_EQ(exitmapname, "MAP02");
 }
 
 TEST_F(LevelExitTest, LeavingAHubShowsTheIconAndSkipsTheWipeWithoutAScreen)
@@ -655,6 +707,101 @@ TEST_F(LevelExitTest, AHubMapComesBackAsItWasLeft)
 	EXPECT_EQ(std::count_if(started.begin(), started.end(),
 	              [](const std::string &call) { return call.rfind("FBehavior::StaticStartTypedScripts(15,", 0) == 0; }),
 	    1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The statistics file gets a run when an exit ends the episode: at an end
+// sequence, or at a map that ends the game, reached directly or through a
+// redirect; never at an exit inside the episode or in a multiplayer game.
+TEST_F(LevelExitTest, AnExitThatEndsTheEpisodeWritesARunToTheStatisticsFile)
+{
+	TempDir dir;
+	const FString savedFile = *statfile;
+	const int savedSave = savestatistics;
+	const TArray<FEpisode> savedEpisodes = AllEpisodes;
+	statfile = dir.File("stats.txt").c_str();
+	savestatistics = 1;
+	FEpisode episode;
+	episode.Name = "Test Episode";
+	episode.StartMap = "MAP01";
+	AllEpisodes.Clear();
+	AllEpisodes.Push(episode);
+	wadlevelinfos[2].flags2 |= LEVEL2_ENDGAME;
+	PClassActor *key = FixedClass("ExitRedirectCard", RUNTIME_CLASS(AInventory));
+	wadlevelinfos[1].RedirectType = "ExitRedirectCard";
+	wadlevelinfos[1].RedirectMap = "MAP03";
+
+	struct Case
+	{
+		const char *name;
+		const char *destination;
+		bool redirect;
+		bool multiplayer;
+		bool written;
+	};
+	const Case cases[] = {
+	    {"an exit inside the episode", "MAP02", false, false, false},
+	    {"an end sequence", "enDSeQ0042", false, false, true},
+	    {"a map that ends the game", "MAP03", false, false, true},
+	    {"a redirect to a map that ends the game", "MAP02", true, false, true},
+	    {"a multiplayer game", "MAP03", false, true, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		unlink(dir.File("stats.txt").c_str());
+		EpisodeRecords.Clear();
+		multiplayer = c.multiplayer;
+		STAT_StartNewGame("MAP01");
+		EXPECT_EQ(StatsEpisode != nullptr, !c.multiplayer);
+		APlayerPawn *pawn = players[0].mo;
+		ASSERT_NE(pawn, nullptr);
+		if (c.redirect && pawn->FindInventory(key, false) == nullptr)
+			pawn->AddInventory(static_cast<AInventory *>(AActor::StaticSpawn(key, pawn->pos, NO_REPLACE)));
+		level.total_monsters = 4;
+		level.killed_monsters = 1;
+		level.total_secrets = 2;
+		level.found_secrets = 1;
+		level.maptime = 350;
+		level.totaltime = 700;
+		gameaction = EGameAction::Nothing;
+		G_ChangeLevel(c.destination, 0, 0, -1);
+		EXPECT_EQ(gameaction, EGameAction::Completed);
+		// The level left is recorded in every case; no monster is alive, so
+		// it counts as cleared.
+		ASSERT_EQ(LevelRecords.Size(), 1u);
+		EXPECT_EQ(LevelRecords[0].levelname, "MAP01");
+		EXPECT_EQ(LevelRecords[0].killcount, 4);
+		EXPECT_EQ(LevelRecords[0].leveltime, 343);
+
+		const bool exists = access(dir.File("stats.txt").c_str(), F_OK) == 0;
+		EXPECT_EQ(exists, c.written);
+		if (!exists)
+			continue;
+		const std::string text = dir.Read("stats.txt");
+		static const std::regex layout("[^ \n]+\\.MAP01 \"Test Episode\"\n"
+		                               "\\{\n"
+		                               "\t 1\\. [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} \"   4/   4,   1/  2,  1\" 00:00:19 -?[0-9]+\n"
+		                               "\t\\{\n"
+		                               "\t\tMAP01    \"   4/   4,   1/  2    \" 00:00:09\n"
+		                               "\t\\}\n"
+		                               "\\}\n\n");
+		EXPECT_TRUE(std::regex_match(text, layout)) << text;
+		ASSERT_EQ(EpisodeRecords.Size(), 1u);
+		ASSERT_EQ(EpisodeRecords[0].Runs.Size(), 1u);
+		EXPECT_EQ(EpisodeRecords[0].Runs[0].Time, 686);
+	}
+	multiplayer = false;
+	EpisodeRecords.Clear();
+	LevelRecords.Clear();
+	StatsEpisode = nullptr;
+	AllEpisodes = savedEpisodes;
+	savestatistics = savedSave;
+	statfile = savedFile.GetChars();
 }
 
 } // namespace

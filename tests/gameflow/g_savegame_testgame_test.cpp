@@ -15,6 +15,11 @@
 #include "gameflow/g_savegame.h"
 #include "gameflow/g_statistics.h"
 #include "network/d_protocol.h"
+#include "objects/rapidjson_config.h"
+#include "objects/serializer.h"
+#include "acs/p_acsdefered.h"
+#include "swrenderer/scene/r_swrenderer.h"
+#include "core/i_error.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
 #include "resourcefiles/w_zip.h"
@@ -587,4 +592,331 @@ TEST_F(SaveGameTestGameTest, AutosavesRotateThroughTheirSlots)
 	autosavenum = 0;
 	NextAutosaveSlot = -1;
 	save_dir = saveddir.GetChars();
+}
+
+namespace
+{
+
+// A renderer whose view cannot be drawn: script code in the view may raise
+// an error while the save picture is made.
+class SaveTestFailingPicture : public FSoftwareRenderer
+{
+public:
+	void Precache(uint8_t *, TMap<PClassActor *, bool> &) override {}
+	void WriteSavePic(player_t *, FileWriter *, int, int) override { I_Error("The view cannot be drawn"); }
+};
+
+std::vector<bool> SaveTestFreezes;
+
+void SaveTestRecordFreeze(bool frozen)
+{
+	SaveTestFreezes.push_back(frozen);
+}
+
+} // namespace
+
+// An error after the snapshot still thaws the clock the save froze and
+// clears the save in progress, or the main loop would wait for ever; the
+// old savegame stays, and nothing else is left in its folder.
+TEST_F(SaveGameTestGameTest, AnErrorWhileSavingThawsTheClockAndKeepsTheOldSavegame)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	Dir.Write("saves/slot.qvs", "the player's old savegame");
+	const std::string file = Dir.File("saves/slot.qvs");
+	SaveTestFailingPicture failing;
+	FRenderer *const savedRenderer = Renderer;
+	auto *const savedFreeze = I_FreezeTime;
+	const bool savedPicture = storesavepic;
+	const bool savedWait = cl_waitforsave;
+	for (bool wait : {true, false})
+	{
+		SCOPED_TRACE(wait ? "waiting for the save" : "not waiting");
+		BackupSaveName = "earlier.qvs";
+		StandInLog.Calls.Clear();
+		SaveTestFreezes.clear();
+		Renderer = &failing;
+		I_FreezeTime = SaveTestRecordFreeze;
+		storesavepic = true;
+		cl_waitforsave = wait;
+		std::string error;
+		try
+		{
+			G_DoSaveGame(true, file.c_str(), "failing");
+		}
+		catch (const CRecoverableError &err)
+		{
+			error = err.GetMessage();
+		}
+		Renderer = savedRenderer;
+		I_FreezeTime = savedFreeze;
+		storesavepic = savedPicture;
+		cl_waitforsave = savedWait;
+
+		EXPECT_EQ(error, "The view cannot be drawn");
+		EXPECT_EQ(SaveTestFreezes, wait ? (std::vector<bool>{true, false}) : std::vector<bool>{});
+		EXPECT_FALSE(insave);
+		EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
+		EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
+		EXPECT_EQ(BackupSaveName, "earlier.qvs");
+		for (const FString &call : StandInLog.Calls)
+			EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
+		EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
+	}
+	BackupSaveName = "";
+
+	// The game goes on: the next save writes the file.
+	SaveFromConsole(file, "after the failure");
+	std::unique_ptr<FResourceFile> archive(FResourceFile::OpenResourceFile(file.c_str(), nullptr, true));
+	EXPECT_NE(archive, nullptr);
+	BackupSaveName = "";
+}
+
+// A multiplayer savegame carries the random class choices and the class
+// of every player in the game, and reading its globals gives them back.
+TEST_F(SaveGameTestGameTest, AMultiplayerSaveKeepsEveryPlayersClass)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	ASSERT_NE(players[0].cls, nullptr);
+	PClassActor *const firstClass = players[0].cls;
+	PClassActor *const secondClass = static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn));
+	ASSERT_NE(firstClass, secondClass);
+	multiplayer = true;
+	playeringame[1] = true;
+	players[1].cls = secondClass;
+	const int randomclasses[MAXPLAYERS] = {2, -1, 0, 1, -1, -1, 3, -1};
+	const int savedRandom[MAXPLAYERS] = {SinglePlayerClass[0], SinglePlayerClass[1], SinglePlayerClass[2],
+	    SinglePlayerClass[3], SinglePlayerClass[4], SinglePlayerClass[5], SinglePlayerClass[6], SinglePlayerClass[7]};
+	std::copy(std::begin(randomclasses), std::end(randomclasses), SinglePlayerClass);
+	level.time = 70;
+	const std::string file = Dir.File("two.qvs");
+	G_DoSaveGame(true, file.c_str(), "two players");
+
+	std::string globals;
+	{
+		std::unique_ptr<FResourceFile> archive(FResourceFile::OpenResourceFile(file.c_str(), nullptr, true));
+		ASSERT_NE(archive, nullptr);
+		globals = EntryText(archive.get(), "globals.json");
+	}
+	const std::vector<std::string> globalkeys = {"hubinfo", "importantcvars", "ticrate", "leveltime", "statistics",
+	    "rngseed", "rngs", "deferred", "visited", "randomclasses", "playerclasses", "nextskill"};
+	const std::vector<std::string> expectedglobals = {"importantcvars", "ticrate", "leveltime", "statistics",
+	    "rngseed", "rngs", "visited", "randomclasses", "playerclasses"};
+	EXPECT_EQ(KeysInOrder(globals, globalkeys), expectedglobals) << globals;
+	rapidjson::Document doc;
+	doc.Parse(globals.c_str(), globals.size());
+	ASSERT_FALSE(doc.HasParseError());
+	ASSERT_TRUE(doc["randomclasses"].IsArray());
+	ASSERT_EQ(doc["randomclasses"].Size(), 8u);
+	for (unsigned i = 0; i < 8; i++)
+		EXPECT_EQ(doc["randomclasses"][i].GetInt(), randomclasses[i]) << i;
+	const auto &classes = doc["playerclasses"];
+	ASSERT_EQ(classes.MemberCount(), 2u);
+	EXPECT_STREQ(classes["0"].GetString(), firstClass->TypeIdent.GetChars());
+	EXPECT_STREQ(classes["1"].GetString(), secondClass->TypeIdent.GetChars());
+
+	// Reading the globals back sets the classes of every slot the file
+	// names, and takes at most eight random choices.
+	std::string longer = globals;
+	const size_t random = longer.find("\"randomclasses\":[");
+	ASSERT_NE(random, std::string::npos);
+	longer.insert(random + strlen("\"randomclasses\":["), "7,7,");
+	std::fill(std::begin(SinglePlayerClass), std::end(SinglePlayerClass), 5);
+	players[0].cls = players[1].cls = nullptr;
+	players[2].cls = firstClass;
+	{
+		FSerializer arc;
+		ASSERT_TRUE(arc.OpenReader(longer.data(), longer.size()));
+		G_ReadVisited(arc);
+		arc.Close();
+	}
+	EXPECT_EQ(players[0].cls, firstClass);
+	EXPECT_EQ(players[1].cls, secondClass);
+	EXPECT_EQ(players[2].cls, firstClass);
+	const int shifted[MAXPLAYERS] = {7, 7, 2, -1, 0, 1, -1, -1};
+	for (int i = 0; i < MAXPLAYERS; i++)
+		EXPECT_EQ(SinglePlayerClass[i], shifted[i]) << i;
+
+	std::copy(std::begin(savedRandom), std::end(savedRandom), SinglePlayerClass);
+	players[0].cls = firstClass;
+	players[1].cls = players[2].cls = nullptr;
+	playeringame[1] = false;
+	multiplayer = false;
+	BackupSaveName = "";
+}
+
+namespace
+{
+
+// The saved data of a map left earlier in the hub: a snapshot (any
+// compressed text: it is copied, not read), a script waiting for the map,
+// and the hub's results.
+struct SaveTestHubState
+{
+	std::string Raw;
+	unsigned Unpacked = 0;
+	uint32_t Crc = 0;
+	int Method = 0;
+};
+
+SaveTestHubState SaveTestLeaveMapEarlier(level_info_t *other)
+{
+	FSerializer arc;
+	EXPECT_TRUE(arc.OpenWriter(false));
+	arc.AddString("marker", "the map as it was left, long enough to be worth deflating, deflating, deflating");
+	other->Snapshot = arc.GetCompressedOutput();
+	other->flags |= LEVEL_VISITED;
+	acsdefered_t waiting;
+	waiting.type = acsdefered_t::defsuspend;
+	waiting.script = -FName("GateWaits").GetIndex();
+	waiting.args[0] = 1;
+	waiting.args[1] = 2;
+	waiting.args[2] = 3;
+	waiting.playernum = 0;
+	other->deferred.Clear();
+	other->deferred.Push(waiting);
+	HubInfos.Clear();
+	FHubInfo hub;
+	hub.levelnum = 1;
+	hub.maxkills = 7;
+	hub.plyr[0].skills = 5;
+	hub.plyr[0].frags[1] = 2;
+	HubInfos.Push(hub);
+	SaveTestHubState state;
+	state.Raw.assign(other->Snapshot.Payload, other->Snapshot.PackedSize);
+	state.Unpacked = other->Snapshot.UnpackedSize;
+	state.Crc = other->Snapshot.Checksum;
+	state.Method = other->Snapshot.ZipMethod;
+	return state;
+}
+
+void SaveTestForgetMap(level_info_t *other)
+{
+	other->Snapshot.Clean();
+	other->deferred.Clear();
+	other->flags &= ~LEVEL_VISITED;
+	HubInfos.Clear();
+}
+
+// Records what the load has restored by the time the level's own snapshot
+// is read, in the middle of the load.
+class SaveTestLoadRecorder : public FSoftwareRenderer
+{
+public:
+	void Precache(uint8_t *, TMap<PClassActor *, bool> &) override {}
+	void StartSerialize(FSerializer &arc) override
+	{
+		if (arc.isReading())
+		{
+			level_info_t *other = FindLevelInfo("MAP01", false);
+			Seen.push_back(FStringf("restore=%d hubs=%u visited=%d snapshot=%d records=%u nextskill=%d deferred=%u",
+			    int(savegamerestore), HubInfos.Size(), int((other->flags & LEVEL_VISITED) != 0),
+			    int(other->Snapshot.Payload != nullptr), LevelRecords.Size(), NextSkill, other->deferred.Size())
+			                   .GetChars());
+		}
+		FSoftwareRenderer::StartSerialize(arc);
+	}
+	std::vector<std::string> Seen;
+};
+
+} // namespace
+
+// Another hub map's snapshot, the scripts waiting for it and the hub's
+// results go through a save and a load unchanged, and the map being played
+// keeps no snapshot.
+TEST_F(SaveGameTestGameTest, OtherHubMapsAndTheirWaitingScriptsComeBackFromALoad)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	level_info_t *other = FindLevelInfo("MAP01", false);
+	ASSERT_NE(other, nullptr);
+	const SaveTestHubState saved = SaveTestLeaveMapEarlier(other);
+	const std::string file = Dir.File("hub.qvs");
+	SaveFromConsole(file, "hub");
+
+	{
+		std::unique_ptr<FResourceFile> archive(FResourceFile::OpenResourceFile(file.c_str(), nullptr, true));
+		ASSERT_NE(archive, nullptr);
+		FResourceLump *entry = archive->FindLump("map01.map.json");
+		ASSERT_NE(entry, nullptr);
+		FCompressedBuffer raw = entry->GetRawData();
+		EXPECT_EQ(std::string(raw.Payload, raw.PackedSize), saved.Raw);
+		EXPECT_EQ(raw.UnpackedSize, saved.Unpacked);
+		EXPECT_EQ(raw.Checksum, saved.Crc);
+		EXPECT_EQ(raw.ZipMethod, saved.Method);
+		delete[] raw.Payload;
+		const std::string globals = EntryText(archive.get(), "globals.json");
+		const std::vector<std::string> globalkeys = {"hubinfo", "importantcvars", "statistics", "rngseed", "rngs",
+		    "deferred", "visited", "playerclasses"};
+		EXPECT_EQ(KeysInOrder(globals, globalkeys), globalkeys) << globals;
+		EXPECT_NE(globals.find("\"GateWaits\""), std::string::npos) << globals;
+	}
+
+	SaveTestForgetMap(other);
+	LoadFromConsole(file);
+	ASSERT_EQ(level.MapName, "MAP02");
+	ASSERT_NE(other->Snapshot.Payload, nullptr);
+	EXPECT_EQ(std::string(other->Snapshot.Payload, other->Snapshot.PackedSize), saved.Raw);
+	EXPECT_EQ(other->Snapshot.UnpackedSize, saved.Unpacked);
+	EXPECT_EQ(other->Snapshot.Checksum, saved.Crc);
+	EXPECT_EQ(other->Snapshot.ZipMethod, saved.Method);
+	EXPECT_TRUE(other->flags & LEVEL_VISITED);
+	ASSERT_EQ(other->deferred.Size(), 1u);
+	EXPECT_EQ(other->deferred[0].type, acsdefered_t::defsuspend);
+	EXPECT_EQ(other->deferred[0].script, -FName("GateWaits").GetIndex());
+	EXPECT_EQ(other->deferred[0].args[0], 1);
+	EXPECT_EQ(other->deferred[0].args[2], 3);
+	EXPECT_EQ(other->deferred[0].playernum, 0);
+	ASSERT_EQ(HubInfos.Size(), 1u);
+	EXPECT_EQ(HubInfos[0].levelnum, 1);
+	EXPECT_EQ(HubInfos[0].maxkills, 7);
+	EXPECT_EQ(HubInfos[0].plyr[0].skills, 5);
+	EXPECT_EQ(HubInfos[0].plyr[0].frags[1], 2);
+	EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
+
+	SaveTestForgetMap(other);
+	BackupSaveName = "";
+}
+
+// The load restores the hub results, the snapshots and the visited maps
+// before the level is started from its snapshot, and the statistics, the
+// waiting scripts and the next skill only after it.
+TEST_F(SaveGameTestGameTest, TheLoadRestoresTheGameAroundTheLevelInItsOrder)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	StartMap("MAP02");
+	level_info_t *other = FindLevelInfo("MAP01", false);
+	ASSERT_NE(other, nullptr);
+	SaveTestLeaveMapEarlier(other);
+	LevelRecords.Resize(1);
+	LevelRecords[0].levelname = "MAP01";
+	NextSkill = 3;
+	const std::string file = Dir.File("order.qvs");
+	SaveFromConsole(file, "order");
+
+	SaveTestForgetMap(other);
+	LevelRecords.Resize(2);
+	NextSkill = 5;
+	SaveTestLoadRecorder recorder;
+	FRenderer *const savedRenderer = Renderer;
+	Renderer = &recorder;
+	LoadFromConsole(file);
+	Renderer = savedRenderer;
+
+	// The level load takes up a pending skill change (the 5 set above) and
+	// clears it: the saved one is read after the level, so it is kept.
+	const std::vector<std::string> seen = {
+	    "restore=1 hubs=1 visited=1 snapshot=1 records=2 nextskill=-1 deferred=0"};
+	EXPECT_EQ(recorder.Seen, seen);
+	ASSERT_EQ(LevelRecords.Size(), 1u);
+	EXPECT_EQ(NextSkill, 3);
+	EXPECT_EQ(other->deferred.Size(), 1u);
+	EXPECT_FALSE(savegamerestore);
+	EXPECT_EQ(BackupSaveName, file.c_str());
+
+	SaveTestForgetMap(other);
+	LevelRecords.Clear();
+	NextSkill = -1;
+	BackupSaveName = "";
 }

@@ -12,10 +12,13 @@
 #include "gameflow/g_mapbackup.h"
 #include "gameflow/newgame_testing.h"
 #include "maploader/p_bsp.h"
+#include "network/b_bot.h"
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "support/print_capture.h"
+
+EXTERN_CVAR(Bool, gl_cachenodes)
 
 namespace
 {
@@ -170,6 +173,61 @@ TEST_F(SerializeLevelTest, OnlyWhatChangedIsWritten)
 	EXPECT_EQ(line["special"].GetInt(), 80);
 	ASSERT_TRUE(line.HasMember("args"));
 	EXPECT_EQ(line["args"][0].GetInt(), 5);
+}
+
+// The script specials keep a named script's name in the snapshot, so that a
+// snapshot read in another session starts the same script; other specials'
+// negative arguments stay numbers.
+TEST_F(SerializeLevelTest, NamedScriptArgumentsAreWrittenAndReadByName)
+{
+	const int gate = -FName("LevelGateOpens").GetIndex();
+	struct Case
+	{
+		int special;
+		int arg0;
+		const char *name; // the text written for the first argument, or null for a number
+	};
+	const Case cases[] = {
+	    {80, gate, "LevelGateOpens"},
+	    {226, gate, "LevelGateOpens"},
+	    {80, 7, nullptr},
+	    {12, gate, nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.special);
+		level.lines[0].special = c.special;
+		level.lines[0].args[0] = c.arg0;
+		level.lines[0].args[1] = 3;
+		std::string text = WriteSnapshot();
+		const rapidjson::Document doc = Parse(text);
+		const auto &args = doc["linedefs"][0]["args"];
+		ASSERT_EQ(args.Size(), 5u);
+		if (c.name != nullptr)
+		{
+			ASSERT_TRUE(args[0].IsString());
+			EXPECT_STREQ(args[0].GetString(), c.name);
+		}
+		else
+		{
+			ASSERT_TRUE(args[0].IsInt());
+			EXPECT_EQ(args[0].GetInt(), c.arg0);
+		}
+		EXPECT_EQ(args[1].GetInt(), 3);
+
+		if (c.name != nullptr)
+		{
+			// Reading goes through the name: another name in the text gives
+			// that name's number.
+			const size_t at = text.find("\"LevelGateOpens\"");
+			ASSERT_NE(at, std::string::npos);
+			text.replace(at, strlen("\"LevelGateOpens\""), "\"LevelGateCloses\"");
+		}
+		ASSERT_EQ(ReadSnapshot(text, true), "");
+		EXPECT_EQ(level.lines[0].special, c.special);
+		EXPECT_EQ(level.lines[0].args[0], c.name != nullptr ? -FName("LevelGateCloses").GetIndex() : c.arg0);
+		EXPECT_EQ(level.lines[0].args[1], 3);
+	}
 }
 
 TEST_F(SerializeLevelTest, NegativeZeroCountsAsAChange)
@@ -425,6 +483,110 @@ TEST_F(SerializeLevelTest, ASavedPlayerWithoutAPawnIsTakenWithoutOne)
 	FPrintCapture capture;
 	EXPECT_EQ(ReadSnapshot(text), "");
 	EXPECT_EQ(players[0].mo, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// A saved bot keeps its brain and the name it was saved with, and counts
+// as a bot again; a human keeps the name it has now.
+TEST_F(SerializeLevelTest, ASavedBotKeepsItsBrainAndItsSavedName)
+{
+	const int savedBots = bglobal.BotCount;
+	players[0].userinfo.Reset();
+	for (bool bot : {true, false})
+	{
+		SCOPED_TRACE(bot ? "bot" : "human");
+		G_DoLoadLevel(0, false);
+		SerializeLevelName(0, "Saved");
+		if (bot)
+		{
+			players[0].Bot = new DBot;
+			players[0].Bot->player = &players[0];
+		}
+		players[0].killcount = 4;
+		const std::string text = WriteSnapshot();
+		if (bot)
+		{
+			const rapidjson::Document doc = Parse(text);
+			ASSERT_TRUE(doc["players"][0].HasMember("bot"));
+		}
+
+		SerializeLevelName(0, "Present");
+		players[0].killcount = 0;
+		bglobal.BotCount = 0;
+		ASSERT_EQ(ReadSnapshot(text), "");
+		EXPECT_EQ(players[0].killcount, 4);
+		EXPECT_EQ(players[0].Bot != nullptr, bot);
+		EXPECT_EQ(bglobal.BotCount, bot ? 1 : 0);
+		EXPECT_STREQ(players[0].userinfo.GetName(), bot ? "Saved" : "Present");
+		ASSERT_NE(players[0].mo, nullptr);
+		EXPECT_EQ(players[0].mo->player, &players[0]);
+		if (players[0].Bot != nullptr)
+			players[0].Bot->Destroy();
+		players[0].Bot = nullptr;
+	}
+	bglobal.BotCount = savedBots;
+	players[0].userinfo = userinfo_t();
+}
+
+} // namespace
+
+namespace
+{
+
+// The automap's bits as the snapshot packs them: six subsectors to a
+// character of "0"-"9", "A"-"Z", "a"-"z", "-", "+", lowest bit first.
+std::string SerializeLevelDrawnBits(const std::vector<bool> &drawn)
+{
+	static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+	std::string text;
+	for (size_t i = 0; i < drawn.size(); i += 6)
+	{
+		int value = 0;
+		for (size_t j = 0; j < 6 && i + j < drawn.size(); j++)
+			value |= drawn[i + j] ? 1 << j : 0;
+		text += alphabet[value];
+	}
+	return text;
+}
+
+// A generated map loaded with GL nodes built for it: the drawn subsectors
+// go into the snapshot and come back over the map loaded anew.
+TEST_F(SerializeLevelTest, TheDrawnSubsectorsOfAMapWithGLNodesComeBack)
+{
+	const bool savedCache = gl_cachenodes;
+	gl_cachenodes = false;
+	Recorder.GLNodes = true;
+	G_DoLoadLevel(0, false);
+	ASSERT_TRUE(hasglnodes);
+	ASSERT_GE(numsubsectors, 2);
+	std::vector<bool> drawn(size_t(numsubsectors), false);
+	for (int i = 0; i < numsubsectors; i++)
+	{
+		drawn[size_t(i)] = i % 3 == 0 || i == numsubsectors - 1;
+		subsectors[i].flags = (subsectors[i].flags & ~SSECF_DRAWN) | (drawn[size_t(i)] ? SSECF_DRAWN : 0);
+	}
+	const std::string text = WriteSnapshot();
+	const rapidjson::Document doc = Parse(text);
+	ASSERT_TRUE(doc.HasMember("subsectors"));
+	const auto &bits = doc["subsectors"];
+	ASSERT_EQ(bits.Size(), 3u);
+	EXPECT_EQ(bits[0].GetInt(), int(level.vertexes.Size()));
+	EXPECT_EQ(bits[1].GetInt(), numsubsectors);
+	EXPECT_EQ(bits[2].GetString(), SerializeLevelDrawnBits(drawn));
+
+	// ReadSnapshot loads the map anew, with no subsector drawn.
+	ASSERT_EQ(ReadSnapshot(text), "");
+	ASSERT_TRUE(hasglnodes);
+	ASSERT_EQ(numsubsectors, int(drawn.size()));
+	for (int i = 0; i < numsubsectors; i++)
+		EXPECT_EQ((subsectors[i].flags & SSECF_DRAWN) != 0, drawn[size_t(i)]) << "subsector " << i;
+
+	Recorder.GLNodes = false;
+	gl_cachenodes = savedCache;
 }
 
 } // namespace

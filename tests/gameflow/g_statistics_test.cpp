@@ -16,6 +16,7 @@
 #include "objects/serializer.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "video/stats.h"
 
 namespace
 {
@@ -275,6 +276,40 @@ TEST_F(LevelStatisticsTest, TheRecordsTravelInSavegames)
 	ASSERT_TRUE(second.OpenReader(empty.data(), empty.size()));
 	STAT_Serialize(second);
 	EXPECT_EQ(LevelRecords.Size(), 0u);
+}
+
+// The on-screen page refreshes the current level's record first, as
+// "printstats" does, and shows the same lines; a map without statistics
+// adds no record of its own.
+TEST_F(LevelStatisticsTest, TheStatisticsPageShowsWhatPrintstatsPrints)
+{
+	FStat *page = FStat::FindStat("statistics");
+	ASSERT_NE(page, nullptr);
+	EXPECT_STREQ(page->GetName(), "statistics");
+	gamestate = InLevel;
+	level.MapName = "MAP04";
+	level.maptime = 35 * 75;
+	level.total_monsters = 6;
+	level.killed_monsters = 2;
+	level.total_secrets = 1;
+	const std::string shown = page->GetStats().GetChars();
+	EXPECT_EQ(shown, "Level MAP04 - Kills: 6/6 - Secrets: 0/1 - Time: 1:13\n");
+	{
+		FPrintCapture capture;
+		C_DoCommand("printstats");
+		EXPECT_EQ(capture.Text(), shown);
+	}
+
+	level.MapName = "MAP05";
+	level.flags2 |= LEVEL2_NOSTATISTICS;
+	EXPECT_EQ(std::string(page->GetStats().GetChars()), shown);
+	EXPECT_EQ(LevelRecords.Size(), 1u);
+	level.flags2 &= ~LEVEL2_NOSTATISTICS;
+
+	// Outside a level nothing is refreshed.
+	gamestate = FullConsole;
+	level.maptime = 0;
+	EXPECT_EQ(std::string(page->GetStats().GetChars()), shown);
 }
 
 TEST_F(LevelStatisticsTest, FinishgameNeedsAGame)
