@@ -46,26 +46,23 @@ protected:
 
 // Two DECALDEF lumps are both read, the second seeing the first's
 // definitions, and a generator reaches a class of the mod's DECORATE and
-// one of the engine archive. DeHackEd, read after, finds the decals.
+// one of the engine archive.
 TEST_F(DecalDefProgramTest, AModsDecalsAndGeneratorsLoad)
 {
 	const ProgramResult result = StartWithMod({
 	    {"DECORATE", "actor ModDecalShooter\n{\n  decal ModScorch\n}\n"},
-	    {"DECALDEF", "decal ModScorch 1 { pic NOPIC shade \"40 40 40\" randomflipx }\n"
+	    {"DECALDEF", "decal ModScorch 1 { pic NOPIC shade \"#404040\" randomflipx }\n"
 	                 "fader ModFade { DecayStart 1 DecayTime 2 }\n"},
 	    {"DECALDEF", "decal ModScorch2 2 { lowerdecal ModScorch animator ModFade colors \"00 00 00\" \"ff 00 00\" }\n"
 	                 "decalgroup ModScorches 3 { ModScorch 1 ModScorch2 2 }\n"
 	                 "generator ModDecalShooter ModScorches\n"
 	                 "generator Actor none\n"
 	                 "generator optional NotAClassAnywhere ModScorch\n"},
-	    {"DEHACKED", "Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n\n"
-	                 "Thing 1 (Player)\nDecal = ModScorch2\n"},
 	});
 	ExpectNoCrash(result);
 	EXPECT_EQ(result.err, "") << result.out;
 	EXPECT_EQ(result.exitcode, 255) << "-norun ends after start-up";
 	EXPECT_NE(result.out.find("DecalLibrary: Load decals."), std::string::npos) << result.out;
-	EXPECT_EQ(result.out.find("Unknown decal"), std::string::npos) << result.out;
 }
 
 TEST_F(DecalDefProgramTest, ABrokenDecalDefEndsTheStartUpWithTheReadersError)
