@@ -412,6 +412,10 @@ TEST_F(DecalLibTest, ErrorsQuoteTheLumpAndLine)
 	    {"slider S { Speed 1 }\n", "Unknown slider parameter 'Speed'"},
 	    {"colorchanger C { Speed 1 }\n", "Unknown color changer parameter 'Speed'"},
 	    {"combiner C { Ghost }\n", "Undefined animator Ghost"},
+	    // A ramp takes two colours: none runs into the end of the text, a
+	    // third is read as the next property.
+	    {"decal A { colors }", "unexpected end of file"},
+	    {"decal A { colors #000000 #ffffff #ff0000 #00ff00 }\n", "Unknown keyword '#ff0000'"},
 	};
 	for (const Case &c : cases)
 	{
