@@ -1,14 +1,245 @@
+// The decal library's name tree, its lookups and its rebuilding.
+//
+// The tree is walked with explicit stacks: a mod that defines its decals in
+// name order makes it a list as deep as it is long.
+
 #include "combat/decallib.h"
 
-FDecalLib DecalLibrary;
+#include <strings.h>
 
-// No decal is drawn yet, so DECALDEF is not read.
-void FDecalLib::ReadAllDecals()
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "actors/info.h"
+#include "core/sc_man.h"
+#include "playsim/actor.h"
+#include "resourcefiles/w_wad.h"
+
+FDecalLib DecalLibrary;
+TDeletingArray<FDecalAnimator *> Animators;
+TArray<FDecalAnimator *> FDecalCombinerAnim::AnimatorList;
+
+FDecalLib::~FDecalLib()
 {
+	Clear();
 }
 
-// No decal is defined until DECALDEF is read.
-const FDecalBase *FDecalLib::GetDecalByName(const char *) const
+void FDecalLib::ReadAllDecals()
+{
+	for (FDecalAnimator *animator : Animators)
+		delete animator;
+	Animators.Clear();
+	FDecalCombinerAnim::AnimatorList.Clear();
+	DecalTranslationTable.Clear();
+	Clear();
+
+	int lastlump = 0;
+	int lump;
+	while ((lump = Wads.FindLump("DECALDEF", &lastlump)) != -1)
+	{
+		FScanner sc(lump);
+		ReadDecals(sc);
+	}
+
+	// Until now a class's generator is the index of the name its decal
+	// property wrote; entries lie far above any name count in memory.
+	const uintptr_t namecount = uintptr_t(FName::NameData.NumNames);
+	for (PClassActor *cls : PClassActor::AllActorClasses)
+	{
+		if (cls->DefaultInstance == nullptr)
+			continue;
+		AActor *defaults = GetDefaultByType(cls);
+		const uintptr_t value = reinterpret_cast<uintptr_t>(defaults->DecalGenerator);
+		if (value != 0 && value < namecount)
+			defaults->DecalGenerator = GetDecalByName(FName(int(value)).GetChars());
+	}
+}
+
+void FDecalLib::Clear()
+{
+	// Class defaults must not keep pointing at deleted entries when the
+	// library is read again in the same run.
+	std::unordered_set<const FDecalBase *> entries;
+	std::vector<FDecalBase *> stack;
+	if (Root != nullptr)
+		stack.push_back(Root);
+	while (!stack.empty())
+	{
+		FDecalBase *entry = stack.back();
+		stack.pop_back();
+		entries.insert(entry);
+		if (entry->LeftChild != nullptr)
+			stack.push_back(entry->LeftChild);
+		if (entry->RightChild != nullptr)
+			stack.push_back(entry->RightChild);
+	}
+	if (!entries.empty())
+	{
+		for (PClassActor *cls : PClassActor::AllActorClasses)
+		{
+			if (cls->DefaultInstance == nullptr)
+				continue;
+			AActor *defaults = GetDefaultByType(cls);
+			if (entries.count(defaults->DecalGenerator) != 0)
+				defaults->DecalGenerator = nullptr;
+		}
+	}
+
+	DelTree(Root);
+	Root = nullptr;
+	NumEntries = 0;
+	std::fill(DecalsByNum.begin(), DecalsByNum.end(), nullptr);
+	while (Translations != nullptr)
+	{
+		FTranslation *next = Translations->Next;
+		delete Translations;
+		Translations = next;
+	}
+}
+
+void FDecalLib::DelTree(FDecalBase *root)
+{
+	std::vector<FDecalBase *> stack;
+	if (root != nullptr)
+		stack.push_back(root);
+	while (!stack.empty())
+	{
+		FDecalBase *entry = stack.back();
+		stack.pop_back();
+		if (entry->LeftChild != nullptr)
+			stack.push_back(entry->LeftChild);
+		if (entry->RightChild != nullptr)
+			stack.push_back(entry->RightChild);
+		delete entry;
+	}
+}
+
+void FDecalLib::ReplaceDecalRef(FDecalBase *from, FDecalBase *to, FDecalBase *root)
+{
+	std::vector<FDecalBase *> stack;
+	if (root != nullptr)
+		stack.push_back(root);
+	while (!stack.empty())
+	{
+		FDecalBase *entry = stack.back();
+		stack.pop_back();
+		entry->ReplaceDecalRef(from, to);
+		if (entry->LeftChild != nullptr)
+			stack.push_back(entry->LeftChild);
+		if (entry->RightChild != nullptr)
+			stack.push_back(entry->RightChild);
+	}
+}
+
+FDecalBase *FDecalLib::ScanTreeForName(const char *name, FDecalBase *root)
+{
+	while (root != nullptr)
+	{
+		const int cmp = strcasecmp(name, root->Name.GetChars());
+		if (cmp == 0)
+			break;
+		root = cmp < 0 ? root->LeftChild : root->RightChild;
+	}
+	return root;
+}
+
+FDecalBase *FDecalLib::GetDecalByName(const char *name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	return ScanTreeForName(name, Root);
+}
+
+const FDecalTemplate *FDecalLib::GetDecalByNum(uint16_t num) const
+{
+	if (num == 0)
+		return nullptr;
+	const FDecalBase *entry = DecalsByNum[num];
+	return entry != nullptr ? entry->GetDecal() : nullptr;
+}
+
+void FDecalLib::AddDecal(const char *name, uint16_t num, const FDecalTemplate &decal)
+{
+	FDecalTemplate *copy = new FDecalTemplate(decal); // the tree owns it
+	copy->Name = name;
+	copy->DecalId = num;
+	copy->LeftChild = copy->RightChild = nullptr;
+	copy->GeneratorClasses.Clear();
+	AddDecal(copy);
+}
+
+void FDecalLib::AddDecal(FDecalBase *decal)
+{
+	// Generators hold entries where decal properties hold name indices.
+	assert(reinterpret_cast<uintptr_t>(decal) >= uintptr_t(FName::NameData.NumNames));
+	const uint16_t num = decal->DecalId;
+	decal->DecalId = 0;
+
+	FDecalBase **link = &Root;
+	while (*link != nullptr)
+	{
+		const int cmp = strcasecmp(decal->Name.GetChars(), (*link)->Name.GetChars());
+		if (cmp == 0)
+			break;
+		link = cmp < 0 ? &(*link)->LeftChild : &(*link)->RightChild;
+	}
+	if (*link == nullptr)
+	{
+		*link = decal;
+		NumEntries++;
+	}
+	else
+	{
+		FDecalBase *old = *link;
+		ReplaceDecalRef(old, decal, Root);
+		// The new entry is not in the tree yet, and may itself name the
+		// one it replaces: that reference would outlive the old entry.
+		decal->ReplaceDecalRef(old, decal);
+		decal->LeftChild = old->LeftChild;
+		decal->RightChild = old->RightChild;
+		*link = decal;
+		if (old->DecalId != 0)
+			DecalsByNum[old->DecalId] = nullptr;
+		for (PClassActor *cls : old->GeneratorClasses)
+			GetDefaultByType(cls)->DecalGenerator = decal;
+		decal->GeneratorClasses = old->GeneratorClasses;
+		delete old;
+	}
+
+	if (num != 0)
+	{
+		if (FDecalBase *holder = DecalsByNum[num])
+			holder->DecalId = 0;
+		decal->DecalId = num;
+		DecalsByNum[num] = decal;
+	}
+}
+
+FDecalAnimator *FDecalLib::FindAnimator(const char *name)
+{
+	for (unsigned i = Animators.Size(); i-- > 0;)
+	{
+		if (strcasecmp(name, Animators[i]->Name.GetChars()) == 0)
+			return Animators[i];
+	}
+	return nullptr;
+}
+
+const FDecalTemplate *FDecalBase::GetDecal() const
 {
 	return nullptr;
+}
+
+const FDecalTemplate *FDecalTemplate::GetDecal() const
+{
+	return this;
+}
+
+void FDecalTemplate::ReplaceDecalRef(FDecalBase *from, FDecalBase *to)
+{
+	if (LowerDecal == from)
+		LowerDecal = to;
 }

@@ -281,11 +281,11 @@ int ReadWeaponSection(int num)
 		else if (strcasecmp(LineKey, "Decal") == 0)
 		{
 			StripTrailingBlanks(LineValue);
-			const FDecalBase *decal = DecalLibrary.GetDecalByName(LineValue);
+			FDecalBase *decal = DecalLibrary.GetDecalByName(LineValue);
 			if (decal == nullptr)
 				Printf("Weapon %d: Unknown decal %s\n", num, LineValue);
 			else if (info != nullptr)
-				info->DecalGenerator = const_cast<FDecalBase *>(decal);
+				info->DecalGenerator = decal;
 		}
 		else if (const FFrameKey *key = FindFrameKey(WeaponFrameKeys, std::size(WeaponFrameKeys), LineKey))
 		{

@@ -196,8 +196,8 @@ bool ThingKey(FThingRead &read)
 	else if (strcasecmp(key, "Decal") == 0)
 	{
 		StripTrailingBlanks(LineValue);
-		if (const FDecalBase *decal = DecalLibrary.GetDecalByName(LineValue))
-			info->DecalGenerator = const_cast<FDecalBase *>(decal);
+		if (FDecalBase *decal = DecalLibrary.GetDecalByName(LineValue))
+			info->DecalGenerator = decal;
 		else
 			Printf("Thing %d: Unknown decal %s\n", read.Num, LineValue);
 	}
