@@ -1,6 +1,7 @@
 // Choosing a weapon from the slots: the number keys and the next and
 // previous weapon commands.
 
+#include "actors/info.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/weaponslots.h"
