@@ -308,6 +308,17 @@ TEST_F(WeaponSlotSetupTest, SlotCommandsRecordReplayOrSend)
 		EXPECT_EQ(Sent(), c.Bytes) << c.Line;
 	}
 
+	// More names than a count byte holds: only that many are sent, so that
+	// no index is read as a further command.
+	std::string crowded = "setslot 5";
+	for (int i = 0; i < 300; i++)
+		crowded += " SetupRifle";
+	Net_ResetLocalStream();
+	C_DoCommand(crowded.c_str());
+	const std::vector<uint8_t> sent = Sent();
+	ASSERT_EQ(sent.size(), 3u + 255u);
+	EXPECT_EQ(sent[2], 255);
+
 	// With a pawn the usage tells where to keep the slots.
 	APlayerPawn *pawn = Pawn();
 	players[0].weapons.Clear();
