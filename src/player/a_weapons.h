@@ -88,6 +88,8 @@ public:
 	// Spends the ammunition of one attack, checking first that there is
 	// enough; amounts never go below 0.
 	bool DepleteAmmo(bool altFire, bool checkFirst = true, int ammocount = -1);
+	// Whether the owner may fire without spending ammunition.
+	bool InfiniteAmmo();
 
 	// The states of the weapon's script class: raising, lowering, ready and
 	// the two attacks (hold: the button is being held); null without them.
@@ -106,8 +108,6 @@ public:
 private:
 	AWeapon *Defaults() const;
 	void SerializeSisterWeapon(FSerializer &arc);
-	// Whether the owner may fire without spending ammunition.
-	bool InfiniteAmmo();
 	void SwitchAwayFromEmpty();
 };
 

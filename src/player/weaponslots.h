@@ -7,6 +7,7 @@
 #include "core/tarray.h"
 
 class AWeapon;
+class FConfigFile;
 class PClassActor;
 struct player_t;
 
@@ -55,9 +56,9 @@ public:
 	void SetInitialPositions();
 	void Sort();
 
-	// The weapon of this slot the player's number key chooses; checkammo
-	// passes over weapons without ammunition. Until the choice exists, the
-	// least version records the call and answers the ready weapon.
+	// The weapon of this slot the player's number key chooses: the held one
+	// before the ready one, wrapping; checkammo passes over weapons that
+	// cannot fire. An empty slot, or nothing held, gives the ready weapon.
 	AWeapon *PickWeapon(player_t *player, bool checkammo = true);
 };
 
@@ -77,23 +78,51 @@ public:
 	// Prints the slots 1 to 9, then 0, as configuration lines.
 	void PrintSettings() const;
 
-	// Adds a weapon to a slot; feedback when the player is the local one.
-	// The default form adds it only when it is in no slot yet. Until the
-	// slot assignment exists, the calls are recorded in StandInLog.
+	// Adds a weapon to a slot; feedback (the player is the local one)
+	// reports what could not be added. The default form adds it only when
+	// it is in no slot yet.
 	bool AddSlot(int slot, PClassActor *type, bool feedback);
 	bool AddSlotDefault(int slot, PClassActor *type, bool feedback);
-	// The slots a pawn class's defaults give, and the player's own
-	// configuration over them.
+	// The weapons whose defaults name a slot and that are in none yet,
+	// sorted into the slots by their priority.
+	void AddExtraWeapons();
+	// The game's default slots, only when every slot is empty.
+	void SetFromGameInfo();
+	// The slots the player class's defaults list; empties the rest.
+	void SetFromPlayer(PClassActor *type);
+	// The slots every machine builds alike for a pawn class: the class's,
+	// then the weapons' own, then the game's when still empty.
 	void StandardSetup(PClassActor *type);
+	// The local player's changes over that: the key-configuration slot
+	// commands, then the configuration file's weapon section.
 	void LocalSetup(PClassActor *type);
-	// Sends net commands for every slot that differs from other's.
+	// Replaces the slots named by the keys "Slot[n]" of the section
+	// "<name>.Weapons"; the number of keys read.
+	int RestoreSlots(FConfigFile &config, const char *name);
+	// Sends net commands for every slot that differs from other's, at most
+	// 255 classes per slot.
 	void SendDifferences(int playernum, const FWeaponSlots &other);
-	// The weapon after (before) the player's current one in slot order.
-	// Until the choice exists, the least versions record the call and
-	// answer the ready weapon.
+	// The slot and index of the pending weapon, else of the ready one (or
+	// its plain form when the powered form is in no slot).
+	bool LocateCurrentWeapon(player_t *player, int *slot, int *index) const;
+	// The next (previous) usable weapon after the current one in slot
+	// order, wrapping from slot 9 to 0; the ready weapon when none.
 	AWeapon *PickNextWeapon(player_t *player);
 	AWeapon *PickPrevWeapon(player_t *player);
+
+private:
+	AWeapon *PickNeighbourWeapon(player_t *player, int direction);
 };
+
+// Whether the weapon can fire either attack, or needs no ammunition.
+bool WeaponHasAnyAmmo(AWeapon *weapon);
+
+// The optional prefix of the configuration sections the local slots are
+// read from.
+extern FString WeaponSection;
+// The slots the key-configuration slot commands act on while they are
+// replayed; null otherwise.
+extern FWeaponSlots *PlayingKeyConf;
 
 // The weapon index tables of net commands and demos: index to class (entry
 // 0 is null) and class to index (null and unknown classes are 0).

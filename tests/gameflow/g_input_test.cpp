@@ -423,32 +423,6 @@ TEST_F(InputTest, TurnSpeedsArePrintedAndSetAsTheCountSays)
 	}
 }
 
-TEST_F(InputTest, SlotPicksOnlyTheTenSlots)
-{
-	struct
-	{
-		const char *line;
-		int dmflags2;
-		std::vector<std::string> calls;
-	} cases[] = {
-	    {"slot 0", 0, {"FWeaponSlot::PickWeapon(0, true)"}},
-	    {"slot 9", DF2_DONT_CHECK_AMMO, {"FWeaponSlot::PickWeapon(9, false)"}},
-	    {"slot 10", 0, {}},
-	    {"slot -1", 0, {}},
-	    {"slot", 0, {}},
-	};
-	for (const auto &c : cases)
-	{
-		InputServerFlags(0, c.dmflags2);
-		StandInLog.Calls.Clear();
-		C_DoCommand(c.line);
-		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
-			calls.emplace_back(call.GetChars());
-		EXPECT_EQ(calls, c.calls) << c.line;
-	}
-}
-
 TEST_F(InputTest, OneShotCommandsSetTheirRequestsOrWriteAtOnce)
 {
 	C_DoCommand("land");
@@ -741,7 +715,8 @@ struct InputOfferCase
 // Who sees an event, in which order: the chat line first, then in a level
 // the cheat input and the full-screen map, in the finale the finale, and
 // only then the bindings; the first to take it ends the call. The key F9
-// is bound to a command whose least version is recorded.
+// is bound to the slot key, seen running when it replaces the request (no
+// pawn: it asks for nothing).
 TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 {
 	C_DoCommand("bind f9 \"slot 3\"");
@@ -755,7 +730,9 @@ TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 	escape.type = EV_GUI_Event;
 	escape.subtype = EV_GUI_KeyDown;
 	escape.data1 = GK_ESCAPE;
-	const std::string slot = "FWeaponSlot::PickWeapon(3, true)";
+	const std::string slot = "slot 3 chose";
+	AInventory *untouched = static_cast<AInventory *>(
+	    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "untouched"));
 	const std::vector<InputOfferCase> cases = {
 	    {"cheats, then the binding", InLevel, true, false, f9, true, {"ST_Responder(1)", slot}, 0},
 	    {"cheats and the full-screen map, then the binding", InLevel, false, false, f9, true,
@@ -778,11 +755,17 @@ TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 		viewactive = c.view;
 		chatmodeon = c.chat ? 1 : 0;
 		StandInLog.Calls.Clear();
+		SendItemUse = untouched;
 		event_t ev = c.ev;
 		EXPECT_EQ(G_Responder(&ev), c.taken) << c.name;
-		EXPECT_EQ(Calls(), c.calls) << c.name;
+		std::vector<std::string> calls = Calls();
+		if (SendItemUse != untouched)
+			calls.push_back(slot);
+		EXPECT_EQ(calls, c.calls) << c.name;
 		EXPECT_EQ(chatmodeon, c.chatAfter) << c.name;
 	}
+	SendItemUse = nullptr;
+	untouched->Destroy();
 	CT_Init();
 	viewactive = true;
 }
@@ -939,13 +922,70 @@ TEST_F(InputInventoryTest, ItemCommandsNameTheItemsTheNextCommandCarries)
 	EXPECT_EQ(SendItemUse, nullptr);
 }
 
+// Slots 0 and 9 hold a weapon that cannot fire: the slot key passes over
+// it while ammunition is checked (answering the ready weapon, none here) and
+// takes it when the server turns the check off. Other numbers choose
+// nothing: the request is left as it was.
+TEST_F(InputInventoryTest, SlotPicksOnlyTheTenSlots)
+{
+	auto *empty = static_cast<AWeapon *>(MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "empty"));
+	empty->AmmoUse1 = 1;
+	Pawn->AddInventory(empty);
+	PClassActor *type = static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon));
+	players[0].weapons.Clear();
+	players[0].weapons.Slots[0].AddWeapon(type);
+	players[0].weapons.Slots[9].AddWeapon(type);
+	AInventory *untouched = Item("A");
+	struct
+	{
+		const char *line;
+		int dmflags2;
+		AInventory *chosen;
+	} cases[] = {
+	    {"slot 0", 0, nullptr},
+	    {"slot 9", DF2_DONT_CHECK_AMMO, empty},
+	    {"slot 10", 0, untouched},
+	    {"slot -1", 0, untouched},
+	    {"slot", 0, untouched},
+	};
+	for (const auto &c : cases)
+	{
+		InputServerFlags(0, c.dmflags2);
+		SendItemUse = untouched;
+		C_DoCommand(c.line);
+		EXPECT_EQ(SendItemUse, c.chosen) << c.line;
+	}
+	SendItemUse = nullptr;
+	InputServerFlags(0, 0);
+	players[0].weapons.Clear();
+}
+
 TEST_F(InputInventoryTest, WeaponStepsAskForTheSlotsPickAndClickOnAChange)
 {
+	// Empty slots: the pick answers the ready weapon, none here: no change,
+	// no click.
+	players[0].weapons.Clear();
 	C_DoCommand("weapnext");
-	EXPECT_EQ(StandInCalls(), std::vector<std::string>{"FWeaponSlots::PickNextWeapon(pawn)"});
-	// The least pick answers the ready weapon: no change, no click.
 	EXPECT_TRUE(InputSounds().empty());
 	EXPECT_EQ(SendItemUse, nullptr);
+
+	// A loaded weapon in slot 1 is the next one: asked for, with a click;
+	// once ready, stepping comes back round to it without a click.
+	auto *loaded = static_cast<AWeapon *>(MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "loaded"));
+	Pawn->AddInventory(loaded);
+	players[0].weapons.Slots[1].AddWeapon(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)));
+	C_DoCommand("weapprev");
+	EXPECT_EQ(SendItemUse, loaded);
+	EXPECT_EQ(InputSounds(), std::vector<std::string>{"misc/weaponchange"});
+	players[0].ReadyWeapon = loaded;
+	InputSounds().clear();
+	SendItemUse = nullptr;
+	C_DoCommand("weapnext");
+	EXPECT_EQ(SendItemUse, loaded);
+	EXPECT_TRUE(InputSounds().empty());
+	players[0].ReadyWeapon = nullptr;
+	players[0].weapons.Clear();
+	SendItemUse = nullptr;
 }
 
 TEST_F(InputInventoryTest, SpyingStepsThroughThePlayersInTheGame)

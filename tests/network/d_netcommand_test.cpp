@@ -761,6 +761,9 @@ TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)
 	ASSERT_NE(Weapons_ntoh[129], nullptr);
 	players[0].weapons.Slots[3].Entries.Push(FWeaponSlotEntry{});
 	players[1].weapons.Slots[2].Entries.Push(FWeaponSlotEntry{});
+	// The classes named are no weapons: each add is refused aloud, with the
+	// slot reported only to the console player (player 0).
+	FPrintCapture capture;
 	Execute(DEM_SETSLOT, {3, 2, 0x01, 0x81, 0x01});
 	EXPECT_EQ(players[0].weapons.Slots[3].Entries.Size(), 0u);
 	// Another player's slots, and a player byte past the eight.
@@ -768,14 +771,11 @@ TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)
 	EXPECT_EQ(players[1].weapons.Slots[2].Entries.Size(), 0u);
 	EXPECT_EQ(Execute(DEM_SETSLOTPNUM, {200, 2, 1, 0x84, 0x01}), 5);
 	Weapons_ntoh.Clear();
-	const std::vector<std::string> expected = {
-	    "FWeaponSlots::AddSlot(3, Actor, true)",
-	    "FWeaponSlots::AddSlot(3, TestMonster, true)",
-	    "FWeaponSlots::AddSlot(2, Actor, false)",
-	};
-	ASSERT_EQ(StandInLog.Calls.Size(), expected.size());
-	for (size_t i = 0; i < expected.size(); i++)
-		EXPECT_STREQ(StandInLog.Calls[i].GetChars(), expected[i].c_str());
+	EXPECT_EQ(capture.Text(), "Can't add non-weapon Actor to weapon slots\n"
+	                          "Could not add Actor to slot 3\n"
+	                          "Can't add non-weapon TestMonster to weapon slots\n"
+	                          "Could not add TestMonster to slot 3\n"
+	                          "Can't add non-weapon Actor to weapon slots\n");
 }
 
 TEST_F(NetCommandTest, SmallCommandsSetThePlayer)

@@ -10,11 +10,15 @@
 
 #include "actors/info.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
+#include "network/d_net.h"
+#include "network/d_protocol.h"
 #include "objects/dthinker.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "player/weaponslots.h"
 #include "support/grid_level.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"
@@ -30,16 +34,11 @@ void PawnSpawnGiveSpawnState(PClassActor *cls)
 	DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true, .UseFlags = SUF_ACTOR}});
 }
 
-// The calls of the weapon slot set-up, in order.
-std::vector<std::string> PawnSpawnSlotCalls()
+// The bytes the slot set-up wrote to the net command stream.
+std::vector<uint8_t> PawnSpawnSlotBytes()
 {
-	std::vector<std::string> calls;
-	for (const std::string &call : StandInCalls())
-	{
-		if (call.find("FWeaponSlots::") == 0 || call.find("P_PlaybackKeyConfWeapons") == 0)
-			calls.push_back(call);
-	}
-	return calls;
+	const TArray<uint8_t> &stream = Net_LocalStream();
+	return std::vector<uint8_t>(stream.begin(), stream.end());
 }
 
 class PawnSpawnTest : public ::testing::Test
@@ -183,28 +182,47 @@ TEST_F(PawnSpawnTest, ARefusedStartItemIsDestroyedAndAWeaponWithoutAmmoIsNotRais
 
 TEST_F(PawnSpawnTest, OnlyTheRealBodySetsUpSlotsAndADollStandsOnItsFloor)
 {
+	// Every machine builds the slots the class lists; only the console
+	// player's own machine sends its key-configuration changes.
+	P_SetupWeapons_ntohton();
+	static_cast<APlayerPawn *>(GetDefaultByType(Pawn))->Slot[2] = Gun->TypeIdent;
+	KeyConfWeapons.Clear();
+	KeyConfWeapons.Push(FString("setslot 4 ") + Spare->TypeIdent.GetChars());
+	Net_ResetLocalStream();
+	players[0].weapons.Clear();
 	consoleplayer = 1;
 	Body->PostBeginPlay();
-	EXPECT_EQ(PawnSpawnSlotCalls(), std::vector<std::string>{ExpectCall("FWeaponSlots::StandardSetup", static_cast<PClass *>(Pawn))});
+	ASSERT_EQ(players[0].weapons.Slots[2].Entries.Size(), 1u);
+	EXPECT_EQ(players[0].weapons.Slots[2].Entries[0].WeaponClass, Gun);
+	EXPECT_EQ(players[0].weapons.Slots[4].LocateWeapon(Spare), -1);
+	EXPECT_TRUE(PawnSpawnSlotBytes().empty());
 
-	// The console player's own configuration is sent as differences.
+	// The console player's own configuration is sent as differences: slot
+	// 4 with the spare gun, nothing for the slots that agree.
 	consoleplayer = 0;
-	StandInLog.Calls.Clear();
+	const int savedstate = gamestate;
+	gamestate = InLevel; // the replayed commands run at once in a level
 	Body->SetupWeaponSlots();
-	EXPECT_EQ(PawnSpawnSlotCalls(), (std::vector<std::string>{ExpectCall("FWeaponSlots::StandardSetup", static_cast<PClass *>(Pawn)),
-	                              ExpectCall("FWeaponSlots::LocalSetup", static_cast<PClass *>(Pawn)),
-	                              ExpectCall("FWeaponSlots::SendDifferences", 0)}));
+	gamestate = savedstate;
+	const int spare = *Weapons_hton.CheckKey(Spare);
+	ASSERT_LT(spare, 128);
+	EXPECT_EQ(PawnSpawnSlotBytes(), (std::vector<uint8_t>{DEM_SETSLOT, 4, 1, uint8_t(spare)}));
+	EXPECT_EQ(players[0].weapons.Slots[4].LocateWeapon(Spare), -1); // only once the command runs
+	KeyConfWeapons.Clear();
+	static_cast<APlayerPawn *>(GetDefaultByType(Pawn))->Slot[2] = NAME_None;
+	Net_ResetLocalStream();
 
 	auto *doll = static_cast<APlayerPawn *>(MakeActor(Pawn, "doll"));
 	doll->player = &players[0];
 	doll->radius = 16;
 	doll->Height = 56;
 	doll->SetOrigin(Grid->CenterX(0), Grid->CenterY(0), 40, false);
-	StandInLog.Calls.Clear();
+	players[0].weapons.Clear();
 	doll->PostBeginPlay();
 	EXPECT_EQ(doll->pos.Z, 0.);
-	for (const std::string &call : StandInCalls())
-		EXPECT_EQ(call.find("FWeaponSlots"), std::string::npos) << call;
+	// A doll sets up no slots for the player it shows.
+	for (const FWeaponSlot &slot : players[0].weapons.Slots)
+		EXPECT_EQ(slot.Entries.Size(), 0u);
 	doll->Destroy();
 }
 
