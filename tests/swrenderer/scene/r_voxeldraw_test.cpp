@@ -11,8 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "support/drawer_canvas.h"
 #include "support/kvx_builder.h"
+#include "support/temp_dir.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_main.h"
@@ -499,6 +502,33 @@ TEST_F(VoxelDrawTest, SlabListsAreReadOnlyWithinTheirData)
 		Draw(cube.get(), 40, 0, 0, 4, DVF_OFFSCREEN | DVF_SPANSONLY, 45);
 		SUCCEED() << c.Name;
 	}
+}
+
+// The same through the file reader: a KVX whose list offsets point inside
+// slabs is accepted by the reader (every offset lies within the slabs) and
+// must still be drawn without reading past them.
+TEST_F(VoxelDrawTest, AModelReadFromAFileWithListsInsideSlabsDrawsSafely)
+{
+	KvxLevel level = CubeLevel(4);
+	level.OffsetXY[0] = 1;
+	level.OffsetXY[1] = int16_t(level.OffsetXY[1] + 2);
+	level.OffsetXY[5 + 2] = int16_t(level.OffsetXY[5 + 3] - 1);
+	TempDir dir;
+	WadBuilder wad;
+	wad.Marker("VX_START");
+	wad.Lump("TCUBA0", KvxFile({level}));
+	wad.Marker("VX_END");
+	TArray<FString> names;
+	names.Push(FString(WriteArchive(dir, "cube.wad", wad.Build()).c_str()));
+	Wads.InitMultipleFiles(names);
+	std::unique_ptr<FVoxel> cube(R_LoadKVX(Wads.CheckNumForName("TCUBA0", NAMESPACE_VOXELS)));
+	Wads.DeleteAll();
+	ASSERT_NE(cube, nullptr);
+	cube->RemovePalette();
+	Draw(cube.get(), 40, 0, 0, 4, 0, 45);
+	EXPECT_GT(Covered().count, 0);
+	R_CheckOffscreenBuffer(ViewW, ViewH, true);
+	Draw(cube.get(), 40, 0, 0, 4, DVF_OFFSCREEN | DVF_SPANSONLY, 45);
 }
 
 // The translucent path: coverage first, then each covered pixel blended
