@@ -33,6 +33,7 @@
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "swrenderer/scene/r_voxeldraw.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -71,11 +72,6 @@ FCoverageBuffer *OffscreenCoverageBuffer;
 uint8_t *OffscreenColorBuffer;
 int OffscreenBufferWidth;
 int OffscreenBufferHeight;
-
-// The voxel drawer's span lists; it brings their contents.
-class FCoverageBuffer
-{
-};
 
 CUSTOM_CVAR(Float, r_spritedistancecull, 0, CVF_ARCHIVE | CVF_GLOBAL)
 {

@@ -173,5 +173,6 @@ void R_WallSpriteColumn(bool useRt);
 extern int16_t clipbot[MAXWIDTH];
 extern int16_t cliptop[MAXWIDTH];
 
-// Voxels are drawn by code not built yet: nothing is drawn.
+// Draws a voxel record between the clip arrays, only voxel rows [minslabz,
+// maxslabz) counted in level-0 voxels from the model's top.
 void R_DrawVisVoxel(vissprite_t *spr, int minslabz, int maxslabz, int16_t *cliptop, int16_t *clipbot);
