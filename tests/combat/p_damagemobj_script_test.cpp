@@ -367,6 +367,8 @@ TEST_F(DamageScriptTest, TheKillersScriptWritesTheObituary)
 	AActor *brute = Make("Brute", 64);
 	AActor *stinger = Make("Stinger", 128);
 	GStrings.SetString("OB_DEFAULT", "%o just died");
+	// No damage type: the means of death a test before left does not count.
+	MeansOfDeath = NAME_None;
 	std::string text;
 	{
 		FPrintCapture capture;
