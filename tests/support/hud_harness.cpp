@@ -50,6 +50,9 @@ FHudHarness::FHudHarness(int width, int height, int pages)
 	Screen = new TestFrameBuffer(width, height);
 	Screen->PageCount = pages;
 	screen = Screen;
+	// A root stored in the middle of a collection cycle must be marked
+	// now, or the sweep takes the new screen away.
+	GC::WriteBarrier(Screen);
 	SmallFont = &Font;
 	StatusBar = nullptr;
 	CleanXfac = std::max(1, std::min(width / 320, height / 200));
@@ -67,6 +70,7 @@ FHudHarness::~FHudHarness()
 	StatusBar = SavedBar;
 	SmallFont = SavedSmallFont;
 	screen = SavedScreen;
+	GC::WriteBarrier(SavedScreen);
 	Screen->Unlock();
 	Screen->Destroy();
 	CleanXfac = SavedCleanX;
@@ -174,6 +178,7 @@ FRefreshProbe::FRefreshProbe()
 	{
 		Screen = new TestFrameBuffer(320, 200);
 		screen = Screen;
+		GC::WriteBarrier(Screen);
 	}
 	if (StatusBar == nullptr)
 	{
