@@ -45,6 +45,10 @@ inline FTexture *CalvurImage(int index)
 	uint8_t fill = uint8_t(20 + index);
 	if (index == DCalvurStatusBar::imgINVBACK)
 		size = {320, 32}, fill = CalvurBackIndex;
+	// One picture per name in a test program: the SBARINFO inventory tests
+	// draw this one too, at the size of their boxes.
+	else if (index == DCalvurStatusBar::imgINVCURS)
+		size = {31, 31};
 	else if (index == DCalvurStatusBar::imgINVTOP)
 		size = {320, 8};
 	else if (index >= DCalvurStatusBar::imgINVPOP && index <= DCalvurStatusBar::imgINVPBAK2)
