@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "combat/p_enemy.h"
+#include "console/c_cvars.h"
 #include "core/m_random.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
@@ -18,6 +19,8 @@
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/world_standins.h"
+
+EXTERN_CVAR(Bool, nomonsterinterpolation)
 
 namespace
 {
@@ -252,6 +255,70 @@ TEST_F(MonsterMoveTest, AFloaterRisesTowardTheStepThatStoppedIt)
 	walker->movedir = DI_EAST;
 	EXPECT_FALSE(P_Move(walker));
 	EXPECT_DOUBLE_EQ(walker->pos.Z, 0.);
+}
+
+TEST_F(MonsterMoveTest, TheOldFrictionRuleSlidesOnIceAndSlowsInSludge)
+{
+	struct Case
+	{
+		const char *name;
+		bool mbfmove;
+		double friction; // the actor's own friction factor
+		bool stays;      // put back, with the step as velocity
+		double minstep, maxstep;
+	};
+	const Case cases[] = {
+	    {"ice without the option", false, 1.05, false, 8, 8},
+	    {"sludge without the option", false, 0.5, false, 8, 8},
+	    {"ice", true, 1.05, true, 0, 0},
+	    {"sludge", true, 0.5, false, 0.01, 7.99},
+	    {"normal floor", true, 1, false, 8, 8},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		LoadArena();
+		SetServerVar(compatflags, c.mbfmove ? int(COMPATF_MBFMONSTERMOVE) : 0);
+		AActor *actor = Monster(Grid->CenterX(2), Grid->CenterY(2));
+		actor->Friction = c.friction;
+		actor->movedir = DI_EAST;
+		const double startx = actor->pos.X;
+		EXPECT_TRUE(P_Move(actor));
+		const double step = actor->pos.X - startx;
+		EXPECT_GE(step, c.minstep);
+		EXPECT_LE(step, c.maxstep);
+		if (c.stays)
+		{
+			EXPECT_GT(actor->Vel.X, 0.);
+		}
+		else
+		{
+			EXPECT_EQ(actor->Vel.X, 0.);
+		}
+		EXPECT_EQ(actor->Vel.Y, 0.);
+		SetServerVar(compatflags, 0);
+		TearDown();
+		SetUp();
+	}
+}
+
+TEST_F(MonsterMoveTest, WithoutMonsterInterpolationAStepIsNotSmoothed)
+{
+	for (bool off : {false, true})
+	{
+		SCOPED_TRACE(off ? "nomonsterinterpolation" : "interpolated");
+		LoadArena();
+		nomonsterinterpolation = off;
+		AActor *actor = Monster(Grid->CenterX(2), Grid->CenterY(2));
+		actor->Prev = actor->pos;
+		actor->movedir = DI_NORTH;
+		const DVector3 start = actor->pos;
+		EXPECT_TRUE(P_Move(actor));
+		EXPECT_EQ(actor->Prev, off ? actor->pos : start);
+		nomonsterinterpolation = false;
+		TearDown();
+		SetUp();
+	}
 }
 
 // The direction a chase picks toward a target 200 units east of the chaser,
