@@ -27,7 +27,7 @@ namespace
 // are never read past their end.
 int ChaseDirOf(const AActor *actor)
 {
-	return actor->movedir <= DI_NODIR ? actor->movedir : DI_NODIR;
+	return actor->movedir <= DI_NODIR ? int(actor->movedir) : int(DI_NODIR);
 }
 
 // The offset from actor to other, seen from the actor's portal group.
