@@ -7,6 +7,43 @@
 class AActor;
 class PClassActor;
 
+// Values of AActor::movedir: the eight compass directions counter-clockwise
+// from east, then none.
+enum dirtype_t
+{
+	DI_EAST,
+	DI_NORTHEAST,
+	DI_NORTH,
+	DI_NORTHWEST,
+	DI_WEST,
+	DI_SOUTHWEST,
+	DI_SOUTH,
+	DI_SOUTHEAST,
+	DI_NODIR,
+	NUMDIRS
+};
+
+// A step of one unit in each direction. The diagonal is 46341/65536, the
+// value the fixed-point tables held, so that walks stay on the same spots.
+extern const double xspeed[8];
+extern const double yspeed[8];
+// The reverse of each direction; none stays none.
+extern const int opposite[9];
+// The diagonal toward an offset, indexed by (dy < 0) * 2 + (dx > 0).
+extern const int diags[4];
+
+// One step of a monster in its movedir; true when it moved, floated, or may
+// count an activated line as progress.
+bool P_Move(AActor *actor);
+// P_Move, and on success a new count of steps in this direction.
+bool P_TryWalk(AActor *actor);
+// Picks a direction toward the goal or target (or away from it) and walks.
+void P_NewChaseDir(AActor *actor);
+// Picks and walks a direction for the offset (dx, dy).
+void P_DoNewChaseDir(AActor *actor, double deltax, double deltay);
+// Picks and walks a direction without a target to chase.
+void P_RandomChaseDir(AActor *actor);
+
 // Flags of A_Face: which part of the other actor to aim at.
 enum
 {
