@@ -139,7 +139,13 @@ protected:
 			if (!Gone(actor))
 				actor->Inv = nullptr;
 		for (int i = 0; i < MAXPLAYERS; i++)
+		{
 			players[i].health = 0;
+			// A death leaves its player dead, and that player takes no
+			// health in the next case.
+			players[i].playerstate = EPlayerState::Live;
+			players[i].fragcount = 0;
+		}
 		TickTest::TearDown();
 	}
 

@@ -47,14 +47,21 @@ protected:
 		LoadLevel();
 		AllSkills.Push(FSkillInfo());
 		SetServerVar(gameskill, 0);
+		// Other cases' players may have died before.
+		ResetDieState();
 		level.maptime = 1000;
-		level.killed_monsters = 0;
 		for (auto &text : std::vector<std::pair<const char *, const char *>>{{"SPREE5", "%k is on a spree over %o"},
 		         {"SPREEOVER", "%k ended the spree of %o"}, {"SPREEKILLSELF", "%o ended %p own spree"},
 		         {"MULTI2", "%k: two"}, {"MULTI3", "%k: three"}, {"TXT_FRAGLIMIT", "Enough frags."}})
 			GStrings.SetString(text.first, text.second);
 	}
 	void TearDown() override
+	{
+		ResetDieState();
+		TickTest::TearDown();
+	}
+
+	static void ResetDieState()
 	{
 		SetServerVar(deathmatch, 0);
 		dmflags2 = 0;
@@ -79,7 +86,6 @@ protected:
 			ingame = false;
 		level.maptime = 0;
 		level.killed_monsters = 0;
-		TickTest::TearDown();
 	}
 
 	// A monster of 100 health with a death for each way to die.

@@ -44,6 +44,7 @@ protected:
 			player.poisontype = player.poisonpaintype = NAME_None;
 			player.health = 0;
 			player.cheats = 0;
+			player.playerstate = EPlayerState::Live;
 		}
 		level.maptime = 0;
 		Names.reset();
