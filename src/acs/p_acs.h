@@ -19,7 +19,9 @@ enum
 {
 	SCRIPT_Open = 1,
 	SCRIPT_Respawn = 2,
+	SCRIPT_Death = 3,
 	SCRIPT_Enter = 4,
+	SCRIPT_Kill = 17,
 };
 
 // The loaded script modules. Until modules load, starting and stopping

@@ -1,4 +1,4 @@
-// Damage and death.
+// The entry to an actor's death, through a script class's own Die.
 
 #include "core/m_random.h"
 #include "objects/dobjtype.h"
@@ -13,15 +13,6 @@ namespace
 FVirtualSlot DieSlot = {"Die"};
 
 } // namespace
-
-// Until the death sequence is built, dying marks the actor a corpse with no
-// health left.
-void AActor::Die(AActor *, AActor *, int)
-{
-	flags |= MF_CORPSE;
-	if (health > 0)
-		health = 0;
-}
 
 void AActor::CallDie(AActor *source, AActor *inflictor, int dmgflags)
 {

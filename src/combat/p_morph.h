@@ -1,6 +1,7 @@
 #pragma once
 // Turning a player into another body and back.
 
+class AActor;
 struct player_t;
 
 // Bits of the morph style that say why a morph ends.
@@ -11,4 +12,9 @@ enum
 
 // Gives player back the body it had before the morph; activator is who
 // asks. False when the old body does not fit or the morph stays.
+// When the death of a morphed actor undoes the morph: the restored actor,
+// its morph style and the dying body's health. False when the morphed body
+// stays dead.
+bool P_MorphedDeath(AActor *actor, AActor **restored, int *style, int *health);
+
 bool P_UndoPlayerMorph(player_t *activator, player_t *player, int unmorphflag = 0, bool force = false);

@@ -10,3 +10,9 @@ bool P_UndoPlayerMorph(player_t *, player_t *, int unmorphflag, bool force)
 	StandInLog.Record("P_UndoPlayerMorph", unmorphflag, force);
 	return false;
 }
+
+// No morph is ever undone by a death yet: the morphed body stays dead.
+bool P_MorphedDeath(AActor *, AActor **, int *, int *)
+{
+	return false;
+}

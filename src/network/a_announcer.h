@@ -8,3 +8,8 @@ void AnnounceGameStart();
 // case the obituary stays silent.
 bool AnnounceKill(AActor *killer, AActor *killee);
 bool AnnounceTelefrag(AActor *killer, AActor *killee);
+// Whether the announcer spoke for a killing spree, the end of one, or a
+// multikill, in which case the status bar text stays silent.
+bool AnnounceSpree(AActor *who);
+bool AnnounceSpreeLoss(AActor *who);
+bool AnnounceMultikill(AActor *who);

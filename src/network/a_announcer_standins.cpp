@@ -21,3 +21,21 @@ bool AnnounceTelefrag(AActor *killer, AActor *killee)
 	StandInLog.Record("AnnounceTelefrag", killer, killee);
 	return false;
 }
+
+bool AnnounceSpree(AActor *who)
+{
+	StandInLog.Record("AnnounceSpree", who);
+	return false;
+}
+
+bool AnnounceSpreeLoss(AActor *who)
+{
+	StandInLog.Record("AnnounceSpreeLoss", who);
+	return false;
+}
+
+bool AnnounceMultikill(AActor *who)
+{
+	StandInLog.Record("AnnounceMultikill", who);
+	return false;
+}

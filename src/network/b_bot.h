@@ -35,6 +35,8 @@ public:
 	TGCPtr<AActor> dest; // where the bot is going
 	TGCPtr<AActor> prev; // the previous destination
 	bool allround = false; // looks all around for enemies: it was hurt
+	TGCPtr<AActor> enemy;  // the actor the bot fights
+	int t_respawn = 0;     // tics before the dead bot asks to respawn
 };
 
 class FCajunMaster

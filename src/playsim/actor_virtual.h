@@ -59,7 +59,7 @@ void CallOverride(VMFunction *func, DObject *self, Args... args)
 	GlobalVMStack.Call(func, params, int(sizeof...(Args)) + 1, nullptr, 0);
 }
 
-// Runs func with self and args and one result of type R (int or a pointer).
+// Runs func with self and args and one result of type R (int, double or a pointer).
 template<class R, class... Args>
 R CallOverrideWithResult(VMFunction *func, DObject *self, Args... args)
 {
@@ -68,6 +68,8 @@ R CallOverrideWithResult(VMFunction *func, DObject *self, Args... args)
 	VMReturn ret;
 	if constexpr (std::is_pointer_v<R>)
 		ret.PointerAt(reinterpret_cast<void **>(&result));
+	else if constexpr (std::is_floating_point_v<R>)
+		ret.FloatAt(&result);
 	else
 		ret.IntAt(&result);
 	GlobalVMStack.Call(func, params, int(sizeof...(Args)) + 1, &ret, 1);

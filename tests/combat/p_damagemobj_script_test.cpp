@@ -46,6 +46,37 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t\tdeaths++;\n"
                                "\t\tSuper.Die(source, inflictor, dmgflags);\n"
                                "\t}\n"
+                               "\tdefault\n"
+                               "\t{\n"
+                               "\t\t+ISMONSTER\n"
+                               "\t}\n"
+                               "\tstates\n"
+                               "\t{\n"
+                               "\tSpawn:\n"
+                               "\t\tBRUT A -1;\n"
+                               "\tDeath:\n"
+                               "\t\tBRUT B 5;\n"
+                               "\t\tStop;\n"
+                               "\t}\n"
+                               "}\n"
+                               // Lies low when dead.
+                               "class Lanky : Actor\n"
+                               "{\n"
+                               "\toverride double GetDeathHeight() { return 7; }\n"
+                               "\tstates\n"
+                               "\t{\n"
+                               "\tSpawn:\n"
+                               "\t\tLANK A -1;\n"
+                               "\tDeath:\n"
+                               "\t\tLANK B 5;\n"
+                               "\t\tStop;\n"
+                               "\t}\n"
+                               "}\n"
+                               // Counts its owners' deaths.
+                               "class Charm : Inventory\n"
+                               "{\n"
+                               "\tint told;\n"
+                               "\toverride void OwnerDied() { told++; }\n"
                                "}\n"
                                // Hurts another actor from a script.
                                "class Stinger : Actor\n"
@@ -59,6 +90,10 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\t\tbool taken = victim.player.PoisonPlayer(dart, self, 20);\n"
                                "\t\tvictim.player.PoisonDamage(self, 5, false);\n"
                                "\t\treturn taken;\n"
+                               "\t}\n"
+                               "\tvoid Slay(Actor victim)\n"
+                               "\t{\n"
+                               "\t\tvictim.Die(self, self);\n"
                                "\t}\n"
                                "\tvoid Envenom(Actor victim, Actor dart)\n"
                                "\t{\n"
@@ -104,7 +139,13 @@ protected:
 			if (!Gone(actor))
 				actor->Inv = nullptr;
 		for (int i = 0; i < MAXPLAYERS; i++)
+		{
 			players[i].health = 0;
+			// A death leaves its player dead, and that player takes no
+			// health in the next case.
+			players[i].playerstate = EPlayerState::Live;
+			players[i].fragcount = 0;
+		}
 		TickTest::TearDown();
 	}
 
@@ -167,6 +208,36 @@ TEST_F(DamageScriptTest, AnOverrideReachesTheNativeBodyThroughSuper)
 	// A dead brute is hurt no more, and dies no more.
 	EXPECT_EQ(P_DamageMobj(brute, nullptr, nullptr, 50, NAME_None), 0);
 	EXPECT_EQ(Field<int>(brute, "deaths"), 1);
+}
+
+// The death asks the class for its dead height and tells each item, and a
+// script reaches the native death of an actor without an override.
+TEST_F(DamageScriptTest, TheDeathRunsTheScriptVirtualsAndTheNative)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *lanky = Make("Lanky");
+	lanky->Height = 56;
+	AInventory *first = Give(lanky, "Charm");
+	AInventory *second = Give(lanky, "Charm");
+	EXPECT_EQ(P_DamageMobj(lanky, nullptr, nullptr, 500, NAME_None), 500);
+	EXPECT_EQ(lanky->Height, 7);
+	EXPECT_EQ(Field<int>(first, "told"), 1);
+	EXPECT_EQ(Field<int>(second, "told"), 1);
+	EXPECT_NE(lanky->flags6 & MF6_KILLED, 0u);
+	// Neither a monster nor raisable: no corpse flag, but its death state.
+	EXPECT_EQ(lanky->flags & MF_CORPSE, 0u);
+	EXPECT_EQ(lanky->curstate, lanky->FindState(NAME_Death));
+
+	AActor *stinger = Make("Stinger", 64);
+	AActor *brute = Make("Brute");
+	PFunction *slay = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName("Slay"), true));
+	ASSERT_NE(slay, nullptr);
+	VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(brute))};
+	GlobalVMStack.Call(slay->VariantList[0].Impl, params, 2, nullptr, 0);
+	EXPECT_EQ(Field<int>(brute, "deaths"), 1);
+	EXPECT_EQ(brute->target, stinger);
+	EXPECT_NE(brute->flags & MF_CORPSE, 0u);
+	EXPECT_EQ(brute->curstate, brute->FindState(NAME_Death));
 }
 
 TEST_F(DamageScriptTest, AScriptHurtsThroughTheNative)

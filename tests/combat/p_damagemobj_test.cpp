@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "player/d_player.h"
 #include "playsim/tick_testing.h"
 #include "support/fixed_class.h"
+#include "support/player_names.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Float, sv_damagefactormobj)
@@ -37,6 +39,8 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// A dying player's obituary names it.
+		Names = std::make_unique<FPlayerNames>(std::initializer_list<std::pair<const char *, int>>{{"Ann", 1}, {"Bo", 0}, {"Cy", 2}});
 		GridLevelDesc desc;
 		desc.columns = 2;
 		desc.rows = 1;
@@ -64,8 +68,11 @@ protected:
 			players[i].playerstate = EPlayerState::Live;
 		}
 		gameinfo.defKickback = 0;
+		Names.reset();
 		TickTest::TearDown();
 	}
+
+	std::unique_ptr<FPlayerNames> Names;
 
 	static void SetFactors(double mobj, double friendly, double player)
 	{
@@ -94,6 +101,7 @@ protected:
 			    {.Label = "Pain.Sting", .Frames = "THNG E 5", .Goto = "See"},
 			    {.Label = "Wound", .Frames = "THNG F 5", .Goto = "See"},
 			    {.Label = "Death", .Frames = "THNG G 5", .Stop = true},
+			    {.Label = "Death.Fire", .Frames = "THNG H 5", .Stop = true},
 			});
 			AActor *defaults = Defaults(cls);
 			defaults->health = 100;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 
 #include "combat/p_interaction.h"
 #include "gameflow/g_level.h"
@@ -11,6 +12,7 @@
 #include "gameflow/g_skill.h"
 #include "player/d_player.h"
 #include "playsim/tick_testing.h"
+#include "support/player_names.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Float, sv_damagefactorplayer)
@@ -24,6 +26,8 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// A player killed by poison is named in its obituary.
+		Names = std::make_unique<FPlayerNames>(std::initializer_list<std::pair<const char *, int>>{{"Ann", 1}, {"Bo", 0}});
 		LoadLevel();
 		AllSkills.Push(FSkillInfo());
 		SetServerVar(gameskill, 0);
@@ -40,10 +44,14 @@ protected:
 			player.poisontype = player.poisonpaintype = NAME_None;
 			player.health = 0;
 			player.cheats = 0;
+			player.playerstate = EPlayerState::Live;
 		}
 		level.maptime = 0;
+		Names.reset();
 		TickTest::TearDown();
 	}
+
+	std::unique_ptr<FPlayerNames> Names;
 
 	static PClassActor *BodyClass()
 	{
@@ -67,6 +75,7 @@ protected:
 			SetUpClass(made, {
 			    {.Label = "Spawn", .Frames = "THNG A 100", .Loop = true},
 			    {.Label = "Pain.Venom", .Frames = "THNG B 5", .Goto = "Spawn"},
+			    {.Label = "Death.Venom", .Frames = "THNG C 5", .Stop = true},
 			});
 			return made;
 		});

@@ -63,11 +63,23 @@ TEST_F(DamageTestGameTest, ThePlayerIsHurtThenKilledWhileTheGameRuns)
 	players[consoleplayer].cheats |= CHEAT_GODMODE;
 	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, 500, NAME_None), 0);
 	EXPECT_EQ(pawn->health, 70);
+	FState *alive = pawn->curstate;
+	const int killedAt = level.maptime;
+	const int fragsBefore = players[consoleplayer].fragcount;
 	EXPECT_EQ(P_DamageMobj(pawn, nullptr, nullptr, TELEFRAG_DAMAGE, NAME_Telefrag), TELEFRAG_DAMAGE);
 	players[consoleplayer].cheats &= ~CHEAT_GODMODE;
 	EXPECT_EQ(players[consoleplayer].health, 0);
 	EXPECT_LE(pawn->health, 0);
 	EXPECT_NE(pawn->flags & MF_CORPSE, 0u);
+	// The death of the player: its bookkeeping, and the body of a class
+	// without a death state keeps its state.
+	EXPECT_NE(pawn->flags6 & MF6_KILLED, 0u);
+	EXPECT_EQ(pawn->flags & (MF_SOLID | MF_SHOOTABLE), 0u);
+	EXPECT_EQ(players[consoleplayer].playerstate, EPlayerState::Dead);
+	EXPECT_EQ(players[consoleplayer].respawn_time, killedAt + 35);
+	EXPECT_EQ(players[consoleplayer].fragcount, fragsBefore - 1);
+	EXPECT_EQ(pawn->curstate, alive);
+	EXPECT_EQ(players[consoleplayer].mo, pawn);
 	EXPECT_EQ(G_SkillProperty(SKILLP_DamageFactor), 1.);
 	// The game goes on with the body dead; a dead body takes no more.
 	for (int i = 0; i < 5; i++)

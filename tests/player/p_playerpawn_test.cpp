@@ -259,7 +259,7 @@ TEST_F(PlayerPawnTest, AVoodooDollsDeathKillsItsPlayer)
 	doll->Die(nullptr, nullptr, 0);
 	EXPECT_TRUE(doll->flags & MF_CORPSE);
 	EXPECT_TRUE(Body->flags & MF_CORPSE);
-	EXPECT_EQ(Body->health, 0);
+	EXPECT_TRUE(Body->flags6 & MF6_KILLED);
 	EXPECT_EQ(players[0].bonuscount, 0);
 }
 

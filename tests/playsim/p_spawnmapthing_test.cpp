@@ -452,7 +452,7 @@ TEST_F(SpawnMapThingTest, HealthFactors)
 		ASSERT_NE(actor, nullptr) << c.factor;
 		EXPECT_EQ(actor->health, c.health) << c.factor;
 		EXPECT_EQ(actor->StartHealth, c.starthealth) << c.factor;
-		EXPECT_EQ((actor->flags & MF_CORPSE) != 0, c.dead) << c.factor;
+		EXPECT_EQ((actor->flags6 & MF6_KILLED) != 0, c.dead) << c.factor;
 	}
 }
 
