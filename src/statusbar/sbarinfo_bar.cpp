@@ -15,6 +15,11 @@
 #include "video/v_scale.h"
 #include "video/v_video.h"
 
+APlayerPawn *DSBarInfo::ShownPawn() const
+{
+	return Player != nullptr ? Player->mo.Get() : nullptr;
+}
+
 IMPLEMENT_CLASS(DSBarInfoWrapper, false, false)
 
 const char *const SBarInfoInventoryImages[SBarInfoInventoryImageCount] = {

@@ -10,6 +10,7 @@
 class AInventory;
 class DSBarInfoWrapper;
 class SBarInfoMainBlock;
+class APlayerPawn;
 struct player_t;
 
 // The ten inventory-bar images that follow a script's own images.
@@ -56,6 +57,8 @@ public:
 	FImageCollection ImageSet;
 	int InventoryImageBase;
 	player_t *Player = nullptr;
+	// The shown player's pawn, or null.
+	APlayerPawn *ShownPawn() const;
 	DBaseStatusBar *Wrapper;
 	bool IsScaled;
 	SBarInfo *Script;

@@ -18,18 +18,12 @@
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "statusbar/sbarinfo_text.h"
+#include "statusbar/sbarinfo_words.h"
 
 FRandom CommandDrawGem::pr_chainwiggle;
 
 namespace
 {
-
-int SBarInfoBarSignedInt(FScanner &sc)
-{
-	const bool negative = sc.CheckToken('-');
-	sc.MustGetToken(TK_IntConst);
-	return negative ? int(0u - unsigned(sc.IntValue)) : sc.IntValue;
-}
 
 // The class the current token names when it derives from the base;
 // otherwise a warning and the base class itself.
@@ -57,23 +51,12 @@ PClassActor *SBarInfoBarParenClass(FScanner &sc, FName base, const char *message
 	return cls;
 }
 
-APlayerPawn *SBarInfoBarPawn(const DSBarInfo *statusBar)
-{
-	return statusBar->Player != nullptr ? statusBar->Player->mo.Get() : nullptr;
-}
-
 FTexture *SBarInfoBarImage(const DSBarInfo *statusBar, int image)
 {
 	return image >= 0 ? statusBar->ImageSet[image] : nullptr;
 }
 
-struct SBarInfoBarWord
-{
-	const char *Word;
-	int Value;
-};
-
-constexpr SBarInfoBarWord SBarInfoBarPlainValues[] = {
+constexpr SBarInfoWord SBarInfoBarPlainValues[] = {
     {"ammo1", CommandDrawBar::AMMO1},
     {"ammo2", CommandDrawBar::AMMO2},
     {"frags", CommandDrawBar::FRAGS},
@@ -119,7 +102,7 @@ void CommandDrawBar::ParseValue(FScanner &sc)
 		ParseMaximum(sc);
 		return;
 	}
-	for (const SBarInfoBarWord &row : SBarInfoBarPlainValues)
+	for (const SBarInfoWord &row : SBarInfoBarPlainValues)
 	{
 		if (sc.Compare(row.Word))
 		{
@@ -166,7 +149,7 @@ void CommandDrawBar::Parse(FScanner &sc, bool fullScreenOffsets)
 		else if (sc.Compare("interpolate"))
 		{
 			sc.MustGetToken('(');
-			InterpolationSpeed = SBarInfoBarSignedInt(sc);
+			InterpolationSpeed = SBarInfoSignedInt(sc);
 			sc.MustGetToken(')');
 		}
 		else
@@ -186,7 +169,7 @@ void CommandDrawBar::Parse(FScanner &sc, bool fullScreenOffsets)
 	GetCoordinates(sc, fullScreenOffsets, X, Y);
 	if (sc.CheckToken(','))
 	{
-		Border = SBarInfoBarSignedInt(sc);
+		Border = SBarInfoSignedInt(sc);
 		if (Border != 0)
 			Reverse = !Reverse;
 	}
@@ -200,7 +183,7 @@ void CommandDrawBar::Parse(FScanner &sc, bool fullScreenOffsets)
 double CommandDrawBar::GetFraction(const DSBarInfo *statusBar) const
 {
 	player_t *player = statusBar->Player;
-	APlayerPawn *pawn = SBarInfoBarPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	double value = 0, max = 0;
 	// The amount of the player's item of the class, or none.
 	auto owned = [pawn](PClassActor *cls) -> AInventory * {
@@ -369,7 +352,7 @@ void CommandDrawGem::Parse(FScanner &sc, bool fullScreenOffsets)
 		else if (sc.Compare("interpolate"))
 		{
 			sc.MustGetToken('(');
-			InterpolationSpeed = SBarInfoBarSignedInt(sc);
+			InterpolationSpeed = SBarInfoSignedInt(sc);
 			sc.MustGetToken(')');
 		}
 		else
@@ -383,11 +366,11 @@ void CommandDrawGem::Parse(FScanner &sc, bool fullScreenOffsets)
 	sc.MustGetToken(TK_StringConst);
 	Gem = Script->newImage(sc.TokenText);
 	sc.MustGetToken(',');
-	LeftMargin = SBarInfoBarSignedInt(sc);
+	LeftMargin = SBarInfoSignedInt(sc);
 	sc.MustGetToken(',');
-	RightMargin = SBarInfoBarSignedInt(sc);
+	RightMargin = SBarInfoSignedInt(sc);
 	sc.MustGetToken(',');
-	const int size = SBarInfoBarSignedInt(sc);
+	const int size = SBarInfoSignedInt(sc);
 	if (size < 0)
 		sc.ScriptError("Chain size must be a positive number.");
 	// Kept as the 32-bit word wraps; the chain's shift takes it unsigned.
@@ -403,7 +386,7 @@ void CommandDrawGem::Parse(FScanner &sc, bool fullScreenOffsets)
 
 void CommandDrawGem::Tick(const SBarInfoMainBlock * /*block*/, const DSBarInfo *statusBar, bool hudChanged)
 {
-	APlayerPawn *pawn = SBarInfoBarPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	int value = 0, max = 0;
 	if (Armor)
 	{

@@ -48,11 +48,6 @@ PClassActor *SBarInfoConditionClass(FScanner &sc, FName base, const char *messag
 	return static_cast<PClassActor *>(cls);
 }
 
-APlayerPawn *SBarInfoConditionPawn(const DSBarInfo *statusBar)
-{
-	return statusBar->Player != nullptr ? statusBar->Player->mo.Get() : nullptr;
-}
-
 AWeapon *SBarInfoConditionWeapon(const DSBarInfo *statusBar)
 {
 	return statusBar->Player != nullptr ? statusBar->Player->ReadyWeapon.Get() : nullptr;
@@ -269,7 +264,7 @@ void CommandHasWeaponPiece::Parse(FScanner &sc, bool fullScreenOffsets)
 bool CommandHasWeaponPiece::Test(const DSBarInfo *statusBar, bool &truth) const
 {
 	truth = false;
-	APlayerPawn *pawn = SBarInfoConditionPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	PClass *holder = PClass::FindClass(FName("WeaponHolder"));
 	if (pawn == nullptr || holder == nullptr)
 		return true;
@@ -339,7 +334,7 @@ void CommandInInventory::ParseNegatable(FScanner &sc, bool /*fullScreenOffsets*/
 
 bool CommandInInventory::Test(const DSBarInfo *statusBar, bool &truth) const
 {
-	APlayerPawn *pawn = SBarInfoConditionPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	bool has[2] = {false, false};
 	for (int i = 0; i < 2 && pawn != nullptr; i++)
 	{
@@ -362,7 +357,7 @@ void CommandIfHealth::ParseNegatable(FScanner &sc, bool /*fullScreenOffsets*/)
 
 bool CommandIfHealth::Test(const DSBarInfo *statusBar, bool &truth) const
 {
-	APlayerPawn *pawn = SBarInfoConditionPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	truth = false;
 	if (pawn == nullptr)
 		return true;
@@ -384,7 +379,7 @@ bool CommandIfHealth::Test(const DSBarInfo *statusBar, bool &truth) const
 
 bool CommandIfInvulnerable::Test(const DSBarInfo *statusBar, bool &truth) const
 {
-	APlayerPawn *pawn = SBarInfoConditionPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	truth = (pawn != nullptr && (pawn->flags2 & MF2_INVULNERABLE) != 0) ||
 	        (statusBar->Player != nullptr && (statusBar->Player->cheats & (CHEAT_GODMODE | CHEAT_GODMODE2)) != 0);
 	return true;
@@ -398,7 +393,7 @@ void CommandIfWaterLevel::ParseNegatable(FScanner &sc, bool /*fullScreenOffsets*
 
 bool CommandIfWaterLevel::Test(const DSBarInfo *statusBar, bool &truth) const
 {
-	APlayerPawn *pawn = SBarInfoConditionPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	truth = pawn != nullptr && pawn->waterlevel >= WaterLevel;
 	return true;
 }
@@ -435,7 +430,7 @@ bool CommandIfCVarInt::Test(const DSBarInfo *statusBar, bool &truth) const
 {
 	// User variables are per player, so the variable is found again for
 	// the shown player every tic.
-	FBaseCVar *cvar = GetCVar(SBarInfoConditionPawn(statusBar), CVarName.GetChars());
+	FBaseCVar *cvar = GetCVar(statusBar->ShownPawn(), CVarName.GetChars());
 	truth = false;
 	if (cvar == nullptr)
 		return true;

@@ -14,25 +14,12 @@
 #include "platform/i_system.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
+#include "statusbar/sbarinfo_words.h"
 
 namespace
 {
 
-// An integer of an image command, with an optional sign.
-int SBarInfoImageInt(FScanner &sc)
-{
-	const bool negative = sc.CheckToken('-');
-	sc.MustGetToken(TK_IntConst);
-	return negative ? int(0u - unsigned(sc.IntValue)) : sc.IntValue;
-}
-
-struct SBarInfoImageWord
-{
-	const char *Word;
-	int Value;
-};
-
-constexpr SBarInfoImageWord SBarInfoImageSources[] = {
+constexpr SBarInfoWord SBarInfoImageSources[] = {
     {"playericon", CommandDrawImage::PLAYERICON},
     {"ammoicon1", CommandDrawImage::AMMO1},
     {"ammoicon2", CommandDrawImage::AMMO2},
@@ -41,14 +28,14 @@ constexpr SBarInfoImageWord SBarInfoImageSources[] = {
     {"sigil", CommandDrawImage::SIGIL},
 };
 
-constexpr SBarInfoImageWord SBarInfoOrsekArmorSlots[] = {
+constexpr SBarInfoWord SBarInfoOrsekArmorSlots[] = {
     {"armor", CommandDrawImage::ORSEKARMOR_ARMOR},
     {"shield", CommandDrawImage::ORSEKARMOR_SHIELD},
     {"helm", CommandDrawImage::ORSEKARMOR_HELM},
     {"amulet", CommandDrawImage::ORSEKARMOR_AMULET},
 };
 
-constexpr SBarInfoImageWord SBarInfoImageFlags[] = {
+constexpr SBarInfoWord SBarInfoImageFlags[] = {
     {"skipicon", CommandDrawImage::FLAG_SKIPICON},
     {"skipalticon", CommandDrawImage::FLAG_SKIPALTICON},
     {"skipspawn", CommandDrawImage::FLAG_SKIPSPAWN},
@@ -57,7 +44,7 @@ constexpr SBarInfoImageWord SBarInfoImageFlags[] = {
     {"alternateonfail", CommandDrawImage::FLAG_ALTERNATEONFAIL},
 };
 
-constexpr SBarInfoImageWord SBarInfoMugShotFlags[] = {
+constexpr SBarInfoWord SBarInfoMugShotFlags[] = {
     {"xdeathface", FMugShot::XDEATHFACE},
     {"animatedgodmode", FMugShot::ANIMATEDGODMODE},
     {"disablegrin", FMugShot::DISABLEGRIN},
@@ -66,18 +53,6 @@ constexpr SBarInfoImageWord SBarInfoMugShotFlags[] = {
     {"disablerampage", FMugShot::DISABLERAMPAGE},
     {"custom", FMugShot::CUSTOM},
 };
-
-// The value of the word the scanner holds in the table, or -1.
-template<size_t N>
-int SBarInfoFindWord(FScanner &sc, const SBarInfoImageWord (&table)[N])
-{
-	for (const SBarInfoImageWord &row : table)
-	{
-		if (sc.Compare(row.Word))
-			return row.Value;
-	}
-	return -1;
-}
 
 // The key classes' numbers live in their defaults.
 int SBarInfoKeyNumber(const PClass *cls)
@@ -223,9 +198,9 @@ void CommandDrawImage::Parse(FScanner &sc, bool fullScreenOffsets)
 		}
 		if (sc.CheckToken(','))
 		{
-			const int width = SBarInfoImageInt(sc);
+			const int width = SBarInfoSignedInt(sc);
 			sc.MustGetToken(',');
-			const int height = SBarInfoImageInt(sc);
+			const int height = SBarInfoSignedInt(sc);
 			if (width > 0)
 			{
 				MaxWidth = width;
@@ -408,7 +383,7 @@ void CommandDrawSwitchableImage::ParseOperator(FScanner &sc, int i)
 		if (sc.CheckToken(row[0]))
 		{
 			ConditionalOperators[i] = row[1];
-			ConditionalValues[i] = SBarInfoImageInt(sc);
+			ConditionalValues[i] = SBarInfoSignedInt(sc);
 			return;
 		}
 	}
@@ -422,10 +397,10 @@ void CommandDrawSwitchableImage::ParseConditionArguments(FScanner &sc, int i)
 	switch (Condition)
 	{
 	case WEAPONSLOT:
-		ConditionalValues[i] = SBarInfoImageInt(sc);
+		ConditionalValues[i] = SBarInfoSignedInt(sc);
 		break;
 	case KEYSLOT:
-		ConditionalValues[i] = SBarInfoImageInt(sc);
+		ConditionalValues[i] = SBarInfoSignedInt(sc);
 		KeyTypes[i] = SBarInfoKeyOfNumber(ConditionalValues[i]);
 		break;
 	case ARMORTYPE:
@@ -512,7 +487,7 @@ int CommandDrawSwitchableImage::Choose(bool first, bool second, bool compareTwo)
 
 bool CommandDrawSwitchableImage::ConditionHolds(const DSBarInfo *statusBar, int i) const
 {
-	APlayerPawn *pawn = statusBar->Player != nullptr ? statusBar->Player->mo.Get() : nullptr;
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	if (pawn == nullptr)
 		return false;
 	if (Condition == KEYSLOT)
@@ -687,11 +662,11 @@ void CommandDrawShader::MakeShaders()
 void CommandDrawShader::Parse(FScanner &sc, bool fullScreenOffsets)
 {
 	MakeShaders();
-	Width = SBarInfoImageInt(sc);
+	Width = SBarInfoSignedInt(sc);
 	if (Width < 1)
 		sc.ScriptError("Width must be greater than 1.");
 	sc.MustGetToken(',');
-	Height = SBarInfoImageInt(sc);
+	Height = SBarInfoSignedInt(sc);
 	if (Height < 1)
 		sc.ScriptError("Height must be greater than 1.");
 	sc.MustGetToken(',');

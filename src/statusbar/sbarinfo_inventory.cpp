@@ -14,24 +14,13 @@
 #include "player/d_player.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
+#include "statusbar/sbarinfo_words.h"
 
 int CommandDrawSelectedInventory::UseFlashCountdown = 0;
 double CommandDrawSelectedInventory::itemflashFade = 0.75;
 
 namespace
 {
-
-int SBarInfoInventorySignedInt(FScanner &sc)
-{
-	const bool negative = sc.CheckToken('-');
-	sc.MustGetToken(TK_IntConst);
-	return negative ? int(0u - unsigned(sc.IntValue)) : sc.IntValue;
-}
-
-APlayerPawn *SBarInfoInventoryPawn(const DSBarInfo *statusBar)
-{
-	return statusBar->Player != nullptr ? statusBar->Player->mo.Get() : nullptr;
-}
 
 bool SBarInfoInventoryForbidden()
 {
@@ -49,9 +38,9 @@ void SBarInfoInventoryShadow(FScanner &sc, bool &shadow, int &x, int &y)
 	shadow = true;
 	if (sc.CheckToken('('))
 	{
-		x = SBarInfoInventorySignedInt(sc);
+		x = SBarInfoSignedInt(sc);
 		sc.MustGetToken(',');
-		y = SBarInfoInventorySignedInt(sc);
+		y = SBarInfoSignedInt(sc);
 		sc.MustGetToken(')');
 	}
 }
@@ -124,7 +113,7 @@ void CommandDrawSelectedInventory::Parse(FScanner &sc, bool fullScreenOffsets)
 			NormalTranslation = EColorRange(GetTranslation(sc));
 			Translation = NormalTranslation;
 			if (sc.CheckToken(','))
-				Spacing = SBarInfoInventorySignedInt(sc);
+				Spacing = SBarInfoSignedInt(sc);
 		}
 	}
 	if (AlternateOnEmpty)
@@ -145,7 +134,7 @@ void CommandDrawSelectedInventory::Tick(const SBarInfoMainBlock *block, const DS
 		if (itemflashFade < 0)
 			itemflashFade = 0;
 	}
-	APlayerPawn *pawn = SBarInfoInventoryPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	SetTruth(pawn == nullptr || pawn->InvSel == nullptr || SBarInfoInventoryForbidden(), block, statusBar);
 	CommandDrawImage::Tick(block, statusBar, hudChanged);
 	CommandDrawNumber::Tick(block, statusBar, hudChanged);
@@ -155,7 +144,7 @@ void CommandDrawSelectedInventory::Draw(const SBarInfoMainBlock *block, const DS
 {
 	if (AlternateOnEmpty)
 		SBarInfoCommandFlowControl::Draw(block, statusBar);
-	APlayerPawn *pawn = SBarInfoInventoryPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	if (pawn == nullptr || pawn->InvSel == nullptr || SBarInfoInventoryForbidden())
 		return;
 	if (ArtiFlash && UseFlashCountdown != 0)
@@ -229,7 +218,7 @@ void CommandDrawInventoryBar::Parse(FScanner &sc, bool fullScreenOffsets)
 		}
 		sc.MustGetToken(',');
 	}
-	Size = SBarInfoInventorySignedInt(sc);
+	Size = SBarInfoSignedInt(sc);
 	// Every box is drawn every frame, and a counter made for each.
 	if (Size < 1 || Size > MaxSize)
 		sc.ScriptError("Inventory bar size %d is out of range (1 to %d).", Size, MaxSize);
@@ -250,7 +239,7 @@ void CommandDrawInventoryBar::Parse(FScanner &sc, bool fullScreenOffsets)
 		{
 			CounterTranslation = EColorRange(GetTranslation(sc));
 			if (sc.CheckToken(','))
-				Spacing = SBarInfoInventorySignedInt(sc);
+				Spacing = SBarInfoSignedInt(sc);
 		}
 	}
 	sc.MustGetToken(';');
@@ -299,7 +288,7 @@ void CommandDrawInventoryBar::Tick(const SBarInfoMainBlock *block, const DSBarIn
 
 void CommandDrawInventoryBar::Draw(const SBarInfoMainBlock *block, const DSBarInfo *statusBar)
 {
-	APlayerPawn *pawn = SBarInfoInventoryPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	if (pawn == nullptr)
 		return;
 	const int step = BoxStep(statusBar);
@@ -422,7 +411,7 @@ void CommandDrawKeyBar::Parse(FScanner &sc, bool fullScreenOffsets)
 		}
 		if (!sc.CheckToken(TK_Identifier))
 		{
-			KeySpacing = SBarInfoInventorySignedInt(sc);
+			KeySpacing = SBarInfoSignedInt(sc);
 			break;
 		}
 		flag();
@@ -437,15 +426,15 @@ void CommandDrawKeyBar::Parse(FScanner &sc, bool fullScreenOffsets)
 	GetCoordinates(sc, fullScreenOffsets, X, Y);
 	if (sc.CheckToken(','))
 	{
-		KeyOffset = SBarInfoInventorySignedInt(sc);
+		KeyOffset = SBarInfoSignedInt(sc);
 		if (sc.CheckToken(','))
 		{
-			RowSize = SBarInfoInventorySignedInt(sc);
+			RowSize = SBarInfoSignedInt(sc);
 			sc.MustGetToken(',');
 			if (sc.CheckToken(TK_Auto))
 				RowSpacing = -1;
 			else
-				RowSpacing = SBarInfoInventorySignedInt(sc);
+				RowSpacing = SBarInfoSignedInt(sc);
 		}
 	}
 	sc.MustGetToken(';');
@@ -453,7 +442,7 @@ void CommandDrawKeyBar::Parse(FScanner &sc, bool fullScreenOffsets)
 
 void CommandDrawKeyBar::Draw(const SBarInfoMainBlock *block, const DSBarInfo *statusBar)
 {
-	APlayerPawn *pawn = SBarInfoInventoryPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	// The sum in 64 bits: a script's two numbers cannot overflow it.
 	const int64_t end = int64_t(KeyOffset) + Number;
 	if (pawn == nullptr || pawn->Inv == nullptr || end == 0)

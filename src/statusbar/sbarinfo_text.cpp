@@ -27,14 +27,10 @@
 #include "scripting/vm/vmframe.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
+#include "statusbar/sbarinfo_words.h"
 
 namespace
 {
-
-APlayerPawn *SBarInfoTextPawn(const DSBarInfo *statusBar)
-{
-	return statusBar->Player != nullptr ? statusBar->Player->mo.Get() : nullptr;
-}
 
 // A font named by an identifier or a string; an unknown name falls back
 // to the small font with a warning.
@@ -73,20 +69,7 @@ void SBarInfoTextParenName(FScanner &sc, bool &parenthesis)
 		sc.MustGetToken(TK_Identifier);
 }
 
-int SBarInfoTextSignedInt(FScanner &sc)
-{
-	const bool negative = sc.CheckToken('-');
-	sc.MustGetToken(TK_IntConst);
-	return negative ? int(0u - unsigned(sc.IntValue)) : sc.IntValue;
-}
-
-struct SBarInfoTextWord
-{
-	const char *Word;
-	int Value;
-};
-
-constexpr SBarInfoTextWord SBarInfoStringSources[] = {
+constexpr SBarInfoWord SBarInfoStringSources[] = {
     {"levelname", CommandDrawString::LEVELNAME},
     {"levellump", CommandDrawString::LEVELLUMP},
     {"skillname", CommandDrawString::SKILLNAME},
@@ -103,7 +86,7 @@ constexpr SBarInfoTextWord SBarInfoStringSources[] = {
 };
 
 // The value words that take no argument.
-constexpr SBarInfoTextWord SBarInfoNumberWords[] = {
+constexpr SBarInfoWord SBarInfoNumberWords[] = {
     {"health", CommandDrawNumber::HEALTH},
     {"armor", CommandDrawNumber::ARMOR},
     {"ammo1", CommandDrawNumber::AMMO1},
@@ -125,17 +108,6 @@ constexpr SBarInfoTextWord SBarInfoNumberWords[] = {
     {"stamina", CommandDrawNumber::STAMINA},
     {"keys", CommandDrawNumber::KEYS},
 };
-
-template<size_t N>
-int SBarInfoTextFindWord(FScanner &sc, const SBarInfoTextWord (&table)[N])
-{
-	for (const SBarInfoTextWord &row : table)
-	{
-		if (sc.Compare(row.Word))
-			return row.Value;
-	}
-	return -1;
-}
 
 // 10^n in 64 bits with n held to 0 .. 10, so no length of a script
 // overflows it.
@@ -270,7 +242,7 @@ void CommandDrawString::ParseStringValue(FScanner &sc)
 		return;
 	}
 	sc.MustGetToken(TK_Identifier);
-	StringValue = SBarInfoTextFindWord(sc, SBarInfoStringSources);
+	StringValue = SBarInfoFindWord(sc, SBarInfoStringSources);
 	if (StringValue < 0)
 		sc.ScriptError("Unknown string '%s'.", sc.TokenText);
 	if (StringValue == GLOBALVAR || StringValue == GLOBALARRAY)
@@ -297,9 +269,9 @@ void CommandDrawString::ParseShadow(FScanner &sc)
 	Shadow = true;
 	if (sc.CheckToken('('))
 	{
-		ShadowX = SBarInfoTextSignedInt(sc);
+		ShadowX = SBarInfoSignedInt(sc);
 		sc.MustGetToken(',');
-		ShadowY = SBarInfoTextSignedInt(sc);
+		ShadowY = SBarInfoSignedInt(sc);
 		sc.MustGetToken(')');
 	}
 }
@@ -315,7 +287,7 @@ void CommandDrawString::Parse(FScanner &sc, bool fullScreenOffsets)
 	GetCoordinates(sc, fullScreenOffsets, StartX, Y);
 	if (sc.CheckToken(','))
 	{
-		Spacing = SBarInfoTextSignedInt(sc);
+		Spacing = SBarInfoSignedInt(sc);
 		while (sc.CheckToken(','))
 		{
 			do
@@ -329,7 +301,7 @@ void CommandDrawString::Parse(FScanner &sc, bool fullScreenOffsets)
 				{
 					LineBreaks = true;
 					sc.MustGetToken('(');
-					BreakWidth = SBarInfoTextSignedInt(sc);
+					BreakWidth = SBarInfoSignedInt(sc);
 					sc.MustGetToken(')');
 				}
 				else
@@ -425,7 +397,7 @@ void CommandDrawString::Tick(const SBarInfoMainBlock * /*block*/, const DSBarInf
 		break;
 	case INVENTORYTAG:
 	{
-		APlayerPawn *pawn = SBarInfoTextPawn(statusBar);
+		APlayerPawn *pawn = statusBar->ShownPawn();
 		SetStringToTag(pawn != nullptr ? pawn->InvSel.Get() : nullptr);
 		break;
 	}
@@ -504,7 +476,7 @@ void CommandDrawNumber::ParseValue(FScanner &sc)
 		return;
 	}
 	sc.MustGetToken(TK_Identifier);
-	NumberValue = SBarInfoTextFindWord(sc, SBarInfoNumberWords);
+	NumberValue = SBarInfoFindWord(sc, SBarInfoNumberWords);
 	if (NumberValue >= 0)
 	{
 		if (NumberValue == HEALTH && Script->InterpolateHealth)
@@ -565,7 +537,7 @@ void CommandDrawNumber::ParseFlag(FScanner &sc)
 	else if (sc.Compare("interpolate"))
 	{
 		sc.MustGetToken('(');
-		InterpolationSpeed = SBarInfoTextSignedInt(sc);
+		InterpolationSpeed = SBarInfoSignedInt(sc);
 		sc.MustGetToken(')');
 	}
 	else if (sc.Compare("alignment"))
@@ -617,19 +589,19 @@ void CommandDrawNumber::Parse(FScanner &sc, bool fullScreenOffsets)
 		if (sc.CheckToken('-') || sc.CheckToken(TK_IntConst))
 		{
 			sc.UnGet();
-			Spacing = SBarInfoTextSignedInt(sc);
+			Spacing = SBarInfoSignedInt(sc);
 			colours = sc.CheckToken(',');
 		}
 		if (colours)
 		{
 			LowTranslation = EColorRange(GetTranslation(sc));
 			sc.MustGetToken(',');
-			LowValue = SBarInfoTextSignedInt(sc);
+			LowValue = SBarInfoSignedInt(sc);
 			if (sc.CheckToken(','))
 			{
 				HighTranslation = EColorRange(GetTranslation(sc));
 				sc.MustGetToken(',');
-				HighValue = SBarInfoTextSignedInt(sc);
+				HighValue = SBarInfoSignedInt(sc);
 			}
 		}
 	}
@@ -640,7 +612,7 @@ void CommandDrawNumber::Parse(FScanner &sc, bool fullScreenOffsets)
 bool CommandDrawNumber::GetValue(const DSBarInfo *statusBar, int &num)
 {
 	player_t *player = statusBar->Player;
-	APlayerPawn *pawn = SBarInfoTextPawn(statusBar);
+	APlayerPawn *pawn = statusBar->ShownPawn();
 	num = 0;
 	switch (NumberValue)
 	{
