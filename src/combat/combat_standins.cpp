@@ -58,3 +58,10 @@ void A_Unblock(AActor *self, bool drop)
 {
 	StandInLog.Record("A_Unblock", self, drop);
 }
+
+// Nothing is killed yet: the level's monsters stay.
+int P_Massacre(bool baddiesOnly)
+{
+	StandInLog.Record("P_Massacre", baddiesOnly);
+	return 0;
+}

@@ -72,3 +72,6 @@ void P_DaggerAlert(AActor *target, AActor *emitter);
 void A_BossDeath(AActor *self);
 // Makes a dying actor non-blocking and, with drop, drops its items.
 void A_Unblock(AActor *self, bool drop);
+// Kills every monster (with baddiesOnly, every one that is not friendly);
+// the number killed.
+int P_Massacre(bool baddiesOnly = false);

@@ -2,6 +2,7 @@
 // Turning a player into another body and back.
 
 class AActor;
+class PClassActor;
 struct player_t;
 
 // Bits of the morph style that say why a morph ends.
@@ -18,3 +19,8 @@ enum
 bool P_MorphedDeath(AActor *actor, AActor **restored, int *style, int *health);
 
 bool P_UndoPlayerMorph(player_t *activator, player_t *player, int unmorphflag = 0, bool force = false);
+
+// Turns player into a body of morphClass for duration tics (0: the default);
+// activator is who asks. True when the player was morphed.
+bool P_MorphPlayer(player_t *activator, player_t *player, PClassActor *morphClass, int duration, int style,
+	PClassActor *enterFlash, PClassActor *exitFlash);

@@ -16,3 +16,10 @@ bool P_MorphedDeath(AActor *, AActor **, int *, int *)
 {
 	return false;
 }
+
+// No body can be taken yet: every morph is refused.
+bool P_MorphPlayer(player_t *, player_t *, PClassActor *, int duration, int style, PClassActor *, PClassActor *)
+{
+	StandInLog.Record("P_MorphPlayer", duration, style);
+	return false;
+}
