@@ -290,9 +290,10 @@ void CommandDrawImage::Tick(const SBarInfoMainBlock *block, const DSBarInfo *sta
 		AInventory *armor = pawn != nullptr ? pawn->FindInventory(FName("OrsekArmor")) : nullptr;
 		if (armor == nullptr)
 			break;
-		PType *slotsType = NewArray(TypeFloat64, 5);
-		const double *slots = static_cast<const double *>(armor->ScriptVar(FName("Slots"), slotsType));
-		const double *increments = static_cast<const double *>(armor->ScriptVar(FName("SlotsIncrement"), slotsType));
+		// Five slots, the last the pawn's own, but only four increments.
+		const double *slots = static_cast<const double *>(armor->ScriptVar(FName("Slots"), NewArray(TypeFloat64, 5)));
+		const double *increments =
+		    static_cast<const double *>(armor->ScriptVar(FName("SlotsIncrement"), NewArray(TypeFloat64, 4)));
 		const int slot = Type - ORSEKARMOR_ARMOR;
 		const double s = slots[slot], i = increments[slot];
 		if (s > 0 && i > 0)

@@ -549,7 +549,8 @@ TEST_F(AltHudDrawTest, ArmourSumsTheLayeredSlotsAndTheBasicArmour)
 	EXPECT_EQ(DigitColor(480 - 3), 5) << "below the yellow threshold";
 	EXPECT_EQ(Drawn(basicIcon).size(), 1u);
 
-	PClassActor *layered = FixedClass("OrsekArmor", RUNTIME_CLASS(AInventory), {{"Slots", NewArray(TypeFloat64, 5)}});
+	PClassActor *layered = FixedClass("OrsekArmor", RUNTIME_CLASS(AInventory),
+	    {{"Slots", NewArray(TypeFloat64, 5)}, {"SlotsIncrement", NewArray(TypeFloat64, 4)}});
 	AInventory *orsek = Give(layered, 1);
 	auto *field = dyn_cast<PField>(layered->TypeSymbols.FindSymbol(FName("Slots"), true));
 	ASSERT_NE(field, nullptr);

@@ -352,3 +352,57 @@ TEST(StatusBarProgram, TheAlternativeHudDrawsTheConfiguredHealthPicture)
 	EXPECT_NE(window.Output().find("Unknown item class 'NoSuchItem' in ALTHUDCF"), std::string::npos)
 	    << window.Output();
 }
+
+namespace
+{
+
+// Names the console player's basic armour on the first tic, as a game's
+// armour pickups do.
+constexpr const char *ArmourNamerScript = R"(version "2.4"
+class ArmourNamer : EventHandler
+{
+	override void WorldTick()
+	{
+		if (level.maptime != 1 || players[consoleplayer].mo == null)
+			return;
+		let armour = BasicArmor(players[consoleplayer].mo.FindInventory("BasicArmor"));
+		if (armour != null)
+			armour.ArmorType = 'Heavy';
+	}
+}
+)";
+
+} // namespace
+
+// A mod's bar switches pictures by the type of the player's armour, which
+// every new player holds: the matching type shows the main picture, another
+// type the alternative one, and neither stops the game.
+TEST(StatusBarProgram, TheArmourTypeSwitchesAModsPicture)
+{
+	constexpr uint8_t MainIndex = 12 * 16 + 4, OtherIndex = 6 * 16 + 2;
+	TempDir dir;
+	const std::string mod = WriteStatusBarMod(dir.File("armour.wad"),
+	    WadBuilder()
+	        .Lump("SBARINFO", TextBytes("height 32;\nstatusbar normal {\n"
+	                                    " drawswitchableimage armortype Heavy >= 0, \"ARMOTHER\", \"ARMMAIN\", 0, 168;\n"
+	                                    " drawswitchableimage armortype Light >= 0, \"ARMOTHER\", \"ARMMAIN\", 160, 168;\n}\n"))
+	        .Lump("ARMMAIN", SolidPatch(32, 32, MainIndex))
+	        .Lump("ARMOTHER", SolidPatch(32, 32, OtherIndex))
+	        .Lump("YSCRIPT", TextBytes(ArmourNamerScript))
+	        .Lump("MAPINFO", TextBytes("gameinfo\n{\n\tAddEventHandlers = \"ArmourNamer\"\n}\n"))
+	        .Build());
+	ASSERT_NE(mod, "");
+	const std::string shots = PlayableArtefactFolder("statusbar_armour_type");
+	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
+	if (window.NoServer())
+		GTEST_SKIP() << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot shot;
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(shot, "armour_type", error)) << error << "\n" << window.Output();
+	// The pictures' middles, on the script's 320 x 200 scaled to the screen.
+	const int y = 184 * shot.Height / 200;
+	EXPECT_EQ(shot.At(16 * shot.Width / 320, y), MainIndex) << shot.Path << "\n" << window.Output();
+	EXPECT_EQ(shot.At(176 * shot.Width / 320, y), OtherIndex) << shot.Path;
+	EXPECT_EQ(window.Output().find("ArmorType"), std::string::npos) << window.Output();
+}

@@ -336,6 +336,50 @@ TEST_F(SBarInfoImageTickTest, SourcesChooseTheirTexture)
 	EXPECT_TRUE(Drawn().empty());
 }
 
+// The slot armour's picture fades with the slot's share of its increment,
+// and is left out for an empty slot or increment; the increments are the
+// four the pawn's class gives, one fewer than the slots.
+TEST_F(SBarInfoImageTickTest, OrsekArmorSlotsFadeTheirPicture)
+{
+	FTexture *helm = SBarInfoTestImage("ORSKHELM", 8, 8);
+	PClassActor *orsek = FixedClass("OrsekArmor", RUNTIME_CLASS(AInventory),
+	    {{"Slots", NewArray(TypeFloat64, 5)}, {"SlotsIncrement", NewArray(TypeFloat64, 4)}});
+	Frame("drawimage orsekarmor helm, \"ORSKHELM\", 0, 0;");
+	EXPECT_TRUE(Drawn().empty()) << "no armour item";
+
+	AInventory *armour = Give(orsek, 1);
+	auto *slots = static_cast<double *>(armour->ScriptVar(FName("Slots"), NewArray(TypeFloat64, 5)));
+	auto *increments = static_cast<double *>(armour->ScriptVar(FName("SlotsIncrement"), NewArray(TypeFloat64, 4)));
+	struct Case
+	{
+		double slot, increment;
+		bool drawn;
+		double alpha;
+	};
+	const Case cases[] = {
+	    {5, 10, true, 0.5},
+	    {20, 10, true, 1},
+	    {0, 10, false, 0},
+	    {5, 0, false, 0},
+	    {-5, 10, false, 0},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.slot);
+		slots[2] = c.slot;
+		increments[2] = c.increment;
+		Frame("drawimage orsekarmor helm, \"ORSKHELM\", 0, 0;");
+		if (!c.drawn)
+		{
+			EXPECT_TRUE(Drawn().empty());
+			continue;
+		}
+		ASSERT_EQ(Drawn(), std::vector<FTexture *>{helm});
+		EXPECT_DOUBLE_EQ(FirstTexture()->TagValue(DTA_Alpha, 1), c.alpha);
+	}
+	Pawn->Inv = nullptr;
+}
+
 TEST_F(SBarInfoImageTickTest, SwitchableImagesFollowThePlayer)
 {
 	FTexture *main = SBarInfoTestImage("MAINIMG", 4, 4);
@@ -517,6 +561,65 @@ TEST(SBarInfoInventoryIcon, TheFlagsChooseAmongIconAlternativeAndSprites)
 	EXPECT_EQ(GetInventoryIcon(item, INVICON_SkipIcon | INVICON_SkipAltIcon).GetIndex(), 0);
 	item->Destroy();
 	sprites.Resize(savedSprites);
+	SpriteFrames.Resize(savedFrames);
+}
+
+// A weapon whose spawn state shows nothing falls back to the picture of its
+// "Ready" state; other items, or the flag, leave the result so far.
+TEST(SBarInfoInventoryIcon, AWeaponWithoutASpawnSpriteShowsItsReadyFrame)
+{
+	FActorClassesScope classes;
+	// Frame B of the ready sprite is the one its state shows: texture 11.
+	const int readySprite = TestSpriteIndex("SBRD");
+	const unsigned savedFrames = SpriteFrames.Size();
+	sprites[readySprite].numFrames = 2;
+	sprites[readySprite].firstFrame = uint16_t(savedFrames);
+	for (int index : {10, 11})
+	{
+		spriteframe_t frame = {};
+		for (FTextureID &rotation : frame.rotations)
+			rotation = FTextureID(-1);
+		frame.rotations[0] = FTextureID(index);
+		SpriteFrames.Push(frame);
+	}
+	PClassActor *gun = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "SBarIconGun");
+	DefineStates(gun, {{"Spawn", "TNT1 A -1", nullptr, true},
+	                      {"Ready", "SBRD B 1", nullptr, false, false, true},
+	                      {"Select", "SBRD A 1", nullptr, false, false, true},
+	                      {"Deselect", "SBRD A 1", nullptr, false, false, true},
+	                      {"Fire", "SBRD A 1", "Ready"}});
+	PClassActor *charm = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "SBarIconCharm");
+	DefineStates(charm, {{"Spawn", "TNT1 A -1", nullptr, true}, {"Ready", "SBRD B 1", nullptr, false, false, true}});
+
+	struct Case
+	{
+		const char *name;
+		PClassActor *cls;
+		int icon;
+		uint32_t flags;
+		int expected;
+	};
+	const Case cases[] = {
+	    {"the ready frame", gun, 0, 0, 11},
+	    {"the spawn state skipped", gun, 0, INVICON_SkipSpawn, 11},
+	    {"the ready state skipped", gun, 4, INVICON_SkipReady, 4},
+	    {"the icon first", gun, 4, 0, 4},
+	    {"the icon skipped", gun, 4, INVICON_SkipIcon, 11},
+	    {"not a weapon", charm, 0, 0, 0},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		auto *item = static_cast<AInventory *>(c.cls->CreateNew());
+		item->SpawnState = item->FindState(NAME_Spawn);
+		item->Icon = FTextureID(c.icon);
+		item->AltHUDIcon = FTextureID(0);
+		bool applyScale = false;
+		EXPECT_EQ(GetInventoryIcon(item, c.flags, &applyScale).GetIndex(), c.expected);
+		// Only the spawn state's picture takes the item's scale.
+		EXPECT_FALSE(applyScale);
+		item->Destroy();
+	}
 	SpriteFrames.Resize(savedFrames);
 }
 

@@ -447,7 +447,8 @@ TEST_F(SBarInfoTextTest, AirTimeUnderAndOutOfWater)
 
 TEST_F(SBarInfoTextTest, SavePercentAndArmorClassSumTheArmour)
 {
-	PClassActor *orsek = FixedClass("OrsekArmor", RUNTIME_CLASS(AInventory), {{"Slots", NewArray(TypeFloat64, 5)}});
+	PClassActor *orsek = FixedClass("OrsekArmor", RUNTIME_CLASS(AInventory),
+	    {{"Slots", NewArray(TypeFloat64, 5)}, {"SlotsIncrement", NewArray(TypeFloat64, 4)}});
 	AInventory *slotted = Give(orsek, 1);
 	double *slots = static_cast<double *>(slotted->ScriptVar(FName("Slots"), NewArray(TypeFloat64, 5)));
 	slots[0] = 10;
