@@ -5,6 +5,7 @@
 #include "mapspecials/polyobj_testing.h"
 #include "objects/serializer.h"
 #include "support/compressed_text.h"
+#include "support/texture_builder.h"
 #include "support/world_standins.h"
 
 namespace
@@ -30,6 +31,36 @@ protected:
 		for (unsigned i = 0; i < Po->wallVertices.Size(); i++)
 			out.push_back(VertexAt(*Po, i));
 		return out;
+	}
+
+	// One two-sided line running north at x = -256 from y = 224 to 288, with
+	// the flags, made polyobject 1 and moved to stand at (512, 512): its front
+	// faces east.
+	void LoadOneLine(uint16_t flags)
+	{
+		PolyMap pm;
+		const uint16_t v = uint16_t(pm.map.vertices.size());
+		pm.map.vertices.push_back({-256, 224});
+		pm.map.vertices.push_back({-256, 288});
+		MapSidedef side;
+		side.sector = int16_t(pm.room);
+		MapLinedef line;
+		line.v1 = v;
+		line.v2 = uint16_t(v + 1);
+		line.flags = flags;
+		line.special = 1;
+		line.args[0] = 1;
+		line.front = uint16_t(pm.map.sidedefs.size());
+		pm.map.sidedefs.push_back(side);
+		line.back = uint16_t(pm.map.sidedefs.size());
+		pm.map.sidedefs.push_back(side);
+		pm.map.linedefs.push_back(line);
+		pm.Place(1, -256, 256, 512, 512);
+		Load(pm.map);
+		ASSERT_EQ(po_NumPolyobjs, 1);
+		Po = &polyobjs[0];
+		ASSERT_EQ(Po->wallSides.Size(), 2u);
+		ASSERT_EQ(Po->wallLines.Size(), 1u);
 	}
 
 	FPolyObj *Po = nullptr;
@@ -293,36 +324,94 @@ namespace
 
 TEST_F(PolyMoveTest, OnlyTheSideFacingAnActorPushesIt)
 {
-	// One two-sided blocking line, running north: its front faces east.
-	PolyMap pm;
-	const uint16_t v = uint16_t(pm.map.vertices.size());
-	pm.map.vertices.push_back({-256, 224});
-	pm.map.vertices.push_back({-256, 288});
-	MapSidedef side;
-	side.sector = int16_t(pm.room);
-	MapLinedef line;
-	line.v1 = v;
-	line.v2 = uint16_t(v + 1);
-	line.flags = 1;
-	line.special = 1;
-	line.args[0] = 1;
-	line.front = uint16_t(pm.map.sidedefs.size());
-	pm.map.sidedefs.push_back(side);
-	line.back = uint16_t(pm.map.sidedefs.size());
-	pm.map.sidedefs.push_back(side);
-	pm.map.linedefs.push_back(line);
-	pm.Place(1, -256, 256, 512, 512);
-	Load(pm.map);
-	ASSERT_EQ(po_NumPolyobjs, 1);
-	Po = &polyobjs[0];
-	ASSERT_EQ(Po->wallSides.Size(), 2u);
-	ASSERT_EQ(Po->wallLines.Size(), 1u);
-
+	LoadOneLine(1);
+	if (HasFatalFailure())
+		return;
 	AActor *east = Put(Block, 532, 512);
 	EXPECT_FALSE(Po->MovePolyobj(DVector2(8, 0)));
 	// Pushed once, away from the front; the back side left it alone.
 	EXPECT_EQ(east->Vel.X, 1.);
 	EXPECT_EQ(Po->position, DVector2(512., 512.));
+}
+
+// A line of a polyobject that actors may cross pushes only those its solid
+// middle texture stands in the way of.
+TEST_F(PolyMoveTest, APassableLineBlocksOnlyWhereItsSolidMiddleTextureStands)
+{
+	// Binary line flag 0x10: the middle texture stands on the floor.
+	constexpr uint32_t LowerUnpegged = 0x10;
+	const FTextureID bridge = TexMan.AddTexture(new FTestTexture("POLYMID", TEXUSE_Wall, 8, 64));
+	struct Case
+	{
+		const char *what;
+		uint32_t flags;
+		double z;
+		bool blocked;
+	};
+	const Case cases[] = {
+	    {"an open line", 0, 0, false},
+	    {"a solid middle texture at the actor's height", ML_3DMIDTEX | LowerUnpegged, 0, true},
+	    {"a solid middle texture below the actor", ML_3DMIDTEX | LowerUnpegged, 70, false},
+	    {"a line that blocks monsters, and a block that is none", ML_BLOCKMONSTERS, 0, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		LoadOneLine(0);
+		if (HasFatalFailure())
+			return;
+		Po->wallLines[0]->flags |= c.flags;
+		for (side_t *side : {Po->wallLines[0]->sidedef[0], Po->wallLines[0]->sidedef[1]})
+		{
+			side->SetTexture(side_t::mid, bridge);
+			side->SetTextureYScale(side_t::mid, 1);
+		}
+		AActor *block = Put(Block, 532, 512);
+		block->flags |= MF_NOGRAVITY;
+		block->SetOrigin(532, 512, c.z, false);
+		block->Height = 40;
+		EXPECT_EQ(Po->MovePolyobj(DVector2(8, 0)), !c.blocked);
+		EXPECT_EQ(block->Vel.X, c.blocked ? 1. : 0.);
+		P_FreeLevelData();
+	}
+}
+
+} // namespace
+
+namespace
+{
+
+// After a move the actors the polyobject swept over find their floor and
+// ceiling again; those outside the swept box are left alone, and a box far
+// outside the map visits nothing.
+TEST_F(PolyMoveTest, TheSweptBoxRefindsTheFloorsOfTheActorsInIt)
+{
+	LoadSquare();
+	AActor *inside = Put(Loot, 560, 512);
+	AActor *outside = Put(Loot, 700, 512);
+	for (AActor *actor : {inside, outside})
+	{
+		actor->floorz = 50;
+		actor->ceilingz = 60;
+	}
+	FBoundingBox swept;
+	swept.SetLeft(540);
+	swept.SetRight(600);
+	swept.SetBottom(480);
+	swept.SetTop(540);
+	Po->RecalcActorFloorCeil(swept);
+	EXPECT_EQ(inside->floorz, 0.);
+	EXPECT_EQ(inside->ceilingz, 128.);
+	EXPECT_EQ(outside->floorz, 50.);
+	EXPECT_EQ(outside->ceilingz, 60.);
+
+	FBoundingBox far;
+	far.SetLeft(1e300);
+	far.SetRight(2e300);
+	far.SetBottom(-2e300);
+	far.SetTop(2e300);
+	Po->RecalcActorFloorCeil(far);
+	EXPECT_EQ(outside->floorz, 50.);
 }
 
 } // namespace
