@@ -9,6 +9,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "scripting/vm/vm.h"
@@ -137,10 +138,28 @@ const char *G_SkillName()
 void G_VerifySkill()
 {
 	const int count = int(AllSkills.Size());
-	if (gameskill >= count)
-		gameskill = count - 1;
-	else if (gameskill < 0)
-		gameskill = 0;
+	int verified = gameskill;
+	if (verified >= count)
+		verified = count - 1;
+	if (verified < 0)
+		verified = 0;
+	if (verified == gameskill)
+		return;
+	// In a game the setting is latched until the new game applies it. Out
+	// of one, every machine verifies at the same point of the new game, so
+	// the value is set at once: a plain set of this server setting would
+	// travel as a change that arrives after the first level had loaded with
+	// a skill that does not exist.
+	if (gamestate == FullConsole || gamestate == Startup)
+	{
+		UCVarValue value;
+		value.AsInt = verified;
+		gameskill.ForceSet(value, CVT_Int);
+	}
+	else
+	{
+		gameskill = verified;
+	}
 }
 
 int FSkillInfo::GetTextColor() const

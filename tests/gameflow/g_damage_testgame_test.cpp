@@ -38,15 +38,17 @@ protected:
 TEST_F(DamageTestGameTest, ThePlayerIsHurtThenKilledWhileTheGameRuns)
 {
 	ASSERT_EQ(Error, "") << Printed;
-	// The test game's one skill, whose damage factor scales what players
+	// A skill the test game does not have: the new game settles on its one
+	// skill before the level loads, whose damage factor scales what players
 	// take.
 	UCVarValue skill;
-	skill.AsInt = 0;
+	skill.AsInt = 2;
 	gameskill.ForceSet(skill, CVT_Int);
 	C_DoCommand("map MAP01");
 	G_Ticker();
 	G_Ticker();
 	ASSERT_EQ(gamestate, InLevel);
+	EXPECT_EQ(*gameskill, 0);
 	AActor *pawn = players[consoleplayer].mo;
 	ASSERT_NE(pawn, nullptr);
 	ASSERT_EQ(pawn->health, 100);

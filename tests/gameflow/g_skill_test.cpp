@@ -490,6 +490,23 @@ TEST_F(SkillTest, TheSettingIsBroughtIntoRangeAndLatched)
 	}
 }
 
+// Out of a game the setting is not latched, and a plain set would travel as
+// a server change that arrives after the new game's first level: the
+// verified value is there at once.
+TEST_F(SkillTest, OutOfAGameTheSettingIsBroughtIntoRangeAtOnce)
+{
+	AllSkills.Resize(1);
+	const int savedstate = gamestate;
+	for (EGameState state : {FullConsole, Startup})
+	{
+		SkillSetInt(gameskill, 2);
+		gamestate = state;
+		G_VerifySkill();
+		gamestate = EGameState(savedstate);
+		EXPECT_EQ(*gameskill, 0) << int(state);
+	}
+}
+
 TEST_F(SkillTest, TextColours)
 {
 	TArray<FString> files;
