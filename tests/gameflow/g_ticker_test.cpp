@@ -23,6 +23,7 @@
 #include "gameflow/g_screenshot.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "maploader/mapthing.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -166,6 +167,11 @@ protected:
 			players[i].playerstate = EPlayerState::Live;
 			players[i].Bot = nullptr;
 		}
+		// No map is loaded here: starts a level test left behind would be
+		// looked up in a level that is gone.
+		for (FPlayerStart &start : playerstarts)
+			start = FPlayerStart();
+		AllPlayerStarts.Clear();
 	}
 
 	static void InGame(std::initializer_list<int> slots)
