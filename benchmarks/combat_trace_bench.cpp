@@ -7,8 +7,12 @@
 // playsim_collision_bench.cpp measures that walk alone) plus a line check
 // at every two-sided line it crosses (15 here) and a mask test for every
 // actor it meets. Read "lines" and "actors" (per trace) against those
-// costs. "allocs" (heap allocations while timing, in builds without
-// sanitizers) must stay 0: a trace keeps its working sectors on the stack.
+// costs. "allocs" counts heap allocations while timing (in builds without
+// sanitizers). The trace itself allocates nothing: its working sectors
+// live on the stack and the intercepts in the traversal's kept store. The
+// traversal's actor walk, though, remembers the actors it returned in a
+// fixed table of 10 and grows an overflow list past that, freed with the
+// walk: one allocation per trace here, where 50 actors stand on the ray.
 
 #include <benchmark/benchmark.h>
 
