@@ -35,6 +35,8 @@ protected:
 		room.columns = room.rows = 1;
 		room.cellsize = 2400;
 		room.originx = room.originy = -1200;
+		// A wall across the shots' way 200 east, facing them.
+		room.diagonals.push_back({0, 0, 200, 100, 200, -100, true});
 		LoadLevel(room);
 		Puff = ShowsPuffs(NewActorClass(RootActorClass(), "Puff"));
 		PuffDefaults()->ActiveSound = FSoundID(5);
@@ -108,6 +110,15 @@ protected:
 		Victim->DamageFactor = 1;
 		Self->DamageMultiply = 1;
 	}
+
+	// The level's trace and damage, for a shot east into the wall at 200.
+	void WallAhead()
+	{
+		ResetWorldStandIns();
+		UseLevelTrace();
+		UseLevelDamage();
+	}
+	line_t *Wall() const { return &level.lines[unsigned(Grid->FirstDiagonal())]; }
 
 	FTraceResults &HitWall(double distance)
 	{
@@ -210,10 +221,10 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	// the ray, in the up-down mode 0; each shot's puff draws its height.
 	PLineattackLog puff;
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
-	const std::string decal =
-	    ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ), 3, false, 0);
+	const std::string decal = ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ),
+	    Wall()->sidedef[0]->Index, false, 0);
 
-	HitWall(200.);
+	WallAhead();
 	Shoot();
 	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), PLineattackLog{decal});
@@ -222,14 +233,14 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	EXPECT_EQ(NewestOf(Puff)->pos.XY(), puffpos.XY());
 
 	// Without interaction: the puff only, returned, with no sound.
-	ResetWorldStandIns();
-	HitWall(200.);
+	WallAhead();
 	puff.clear();
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	AActor *marker = Shoot(10, HIT_NO_INTERACT);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker, NewestOf(Puff));
-	EXPECT_EQ(StandInCalls().size(), 2u);
+	// The trace, its callback's answer for the wall and the puff's spray.
+	EXPECT_EQ(StandInCalls().size(), 3u);
 	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(marker->radius, 1 / 65536.);
 
@@ -243,15 +254,14 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	} cases[] = {{"flag", HIT_NO_DECAL, 0, false}, {"puff", 0, MF7_NODECAL, false}, {"portal", 0, 0, true}};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		PuffDefaults()->flags7 = c.PuffFlags7;
 		linePortals.Clear();
-		line.portalindex = 0;
+		Wall()->portalindex = 0;
 		if (c.Portal)
-			linePortals.Push(FLinePortal{&line, nullptr, DVector2(0., 0.), LinePortalVisual, PortalFlagVisible});
+			linePortals.Push(FLinePortal{Wall(), nullptr, DVector2(0., 0.), LinePortalVisual, PortalFlagVisible});
 		else
-			line.portalindex = ~0u;
-		HitWall(200.);
+			Wall()->portalindex = ~0u;
 		Shoot(10, c.HitFlags);
 		EXPECT_EQ(Sprays(32).size(), 1u) << c.Name;
 		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
@@ -261,17 +271,16 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 {
 	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
-	line.special = 9;
-	HitWall(200.);
+	WallAhead();
+	Wall()->special = 9;
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_TRUE(Sprays(32).empty());
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
 
 	// A sky-exploding puff still bursts there, without a decal.
-	ResetWorldStandIns();
+	WallAhead();
 	PuffDefaults()->flags3 |= MF3_SKYEXPLODE;
-	HitWall(200.);
 	EXPECT_NE(Shoot(), nullptr);
 	EXPECT_EQ(Sprays(32).size(), 1u);
 	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
@@ -307,19 +316,19 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		AActor *shooter = Self;
 		if (c.WeaponOwn >= 0)
 		{
 			MakeShooterPlayer();
 			shooter = Player;
+			Stand(Player, 0., 0.);
 			Weapon->DecalGenerator = gen(c.WeaponOwn);
 			GetDefaultByType(WeaponClass)->DecalGenerator = gen(c.WeaponClass);
 		}
 		shooter->DecalGenerator = gen(c.Shooter);
 		PClassActor *puffclass = c.PuffSpawned ? Puff : vanishing;
 		GetDefaultByType(puffclass)->flags7 = c.ForceDecal ? uint32_t(MF7_FORCEDECAL) : 0u;
-		HitWall(200.);
 		EXPECT_EQ(P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, puffclass) != nullptr,
 		    c.PuffSpawned)
 		    << c.Name;
@@ -522,7 +531,11 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 		PuffDefaults()->flags6 = c.Flags6;
 		PuffDefaults()->flags7 = c.Flags7;
 		Shoot();
-		EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)})) << c.Name;
+		// A shot that passes goes on to the wall at 200.
+		PLineattackLog answers = {ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)};
+		if (c.Passed)
+			answers.push_back(ExpectCall("TraceCallback", static_cast<AActor *>(nullptr), 0));
+		EXPECT_EQ(Calls("TraceCallback"), answers) << c.Name;
 	}
 
 	// A player whose weapon passes ghosts.
@@ -533,7 +546,8 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 	Stand(Player, 0., 0.);
 	Weapon->flags2 = MF2_THRUGHOST;
 	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
-	EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", ghost, 2)}));
+	EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", ghost, 2),
+	                                      ExpectCall("TraceCallback", static_cast<AActor *>(nullptr), 0)}));
 }
 
 TEST_F(LineAttackTest, VictimReport)
