@@ -108,6 +108,9 @@ struct FTraceInfo
 	int sectorsel = 0;
 	sector_t *lastWaterCheck = nullptr;
 	unsigned interceptsSeen = 0;
+	// The callback aborted: the trace ends with no hit, and no floor or
+	// ceiling beyond the abort takes its place.
+	bool aborted = false;
 
 	bool TraceTraverse(int ptflags);
 	bool CheckPlane(const secplane_t &plane);
@@ -526,6 +529,7 @@ cont:
 			return false;
 		case TRACE_Abort:
 			res.HitType = TRACE_HitNone;
+			aborted = true;
 			return false;
 		case TRACE_Skip:
 			res.HitType = TRACE_HitNone;
@@ -603,6 +607,7 @@ bool FTraceInfo::ThingCheck(intercept_t *in, double dist, DVector3 hit)
 				return true;
 			case TRACE_Abort:
 				res.HitType = TRACE_HitNone;
+				aborted = true;
 				return false;
 			default:
 				break;
@@ -630,6 +635,7 @@ bool FTraceInfo::ThingCheck(intercept_t *in, double dist, DVector3 hit)
 	case TRACE_Abort:
 		res.HitType = TRACE_HitNone;
 		res.Actor = nullptr;
+		aborted = true;
 		return false;
 	case TRACE_Stop:
 		return false;
@@ -730,7 +736,7 @@ bool FTraceInfo::TraceTraverse(int flags)
 	}
 
 	FTraceResults &res = *Results;
-	if (res.HitType == TRACE_HitNone)
+	if (res.HitType == TRACE_HitNone && !aborted)
 	{
 		if (!CurSector->portalTaken[sector_t::floor] && CheckPlane(CurSector->planes[sector_t::floor]))
 		{
@@ -789,6 +795,10 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
 		res.HitPos = start;
 		res.SrcFromTarget = start;
 		res.HitVector = direction;
+		// A ray of no length still points somewhere: the chase camera at
+		// distance 0 faces the way its ray would have gone.
+		if (std::isfinite(len) && len != 0)
+			res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(direction.Y, direction.X));
 		res.Sector = sector;
 		return false;
 	}

@@ -1,5 +1,6 @@
 // The chase camera: distance and height from the console variables, pulled
-// in front of what the trace behind the actor hits.
+// in front of what the trace behind the actor hits, on small rooms whose
+// back wall stands where the case needs it.
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,37 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		Load();
-		StandInLog.Calls.Clear();
-		TraceStandIn = FTraceStandIn();
+		UseLevelTrace();
 		savedDist = chase_dist;
 		savedHeight = chase_height;
-		actor = Place(0, 0);
+		LoadRoom(200);
 	}
 	void TearDown() override
 	{
 		chase_dist = savedDist;
 		chase_height = savedHeight;
-		TraceStandIn = FTraceStandIn();
 		StandInLog.Calls.Clear();
 		GridLevelTest::TearDown();
+		UseScriptedTrace();
+	}
+
+	// One room 256 square and 256 high whose west wall is behind west
+	// units behind the actor, which stands at the origin facing east.
+	void LoadRoom(int16_t behind)
+	{
+		for (AActor *made : Made)
+			made->Destroy();
+		Made.clear();
+		Grid.reset();
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 256;
+		room.originx = int16_t(-behind);
+		room.originy = -128;
+		room.ceiling = 256;
+		Load(room);
+		actor = Place(0, 0);
+		StandInLog.Calls.Clear();
 	}
 
 	void Aim()
@@ -68,12 +86,12 @@ TEST_F(AimCameraTest, TheCameraSitsBehindTheActorOrInFrontOfWhatIsInTheWay)
 	{
 		const char *what;
 		float dist;
-		double hit;    // 0: nothing in the way
-		double camx;   // the actor stands at x 0 looking along +x
+		int16_t wall; // how far behind the actor the room's back wall is
+		double camx;  // the actor stands at x 0 looking along +x
 	};
 	const Case cases[] = {
-	    {"distance 0: at the actor", 0, 0, 1. / 256},
-	    {"nothing in the way", 90, 0, -90 + 1. / 256},
+	    {"distance 0: at the actor", 0, 200, 1. / 256},
+	    {"nothing in the way", 90, 200, -90 + 1. / 256},
 	    {"a wall at 50", 90, 50, -45},
 	    {"a wall 8 away", 90, 8, -8 + 1. / 256},
 	    {"a wall beyond the distance", 40, 50, -40 + 1. / 256},
@@ -81,9 +99,7 @@ TEST_F(AimCameraTest, TheCameraSitsBehindTheActorOrInFrontOfWhatIsInTheWay)
 	for (const Case &c : cases)
 	{
 		chase_dist = c.dist;
-		TraceStandIn = FTraceStandIn();
-		if (c.hit > 0)
-			TraceStandIn.Add(TRACE_HitWall, c.hit);
+		LoadRoom(c.wall);
 		Aim();
 		ExpectNear(pos, DVector3(c.camx, 0, 48), c.what);
 		EXPECT_NEAR(angle.Normalized180().Degrees, 0, 1e-9) << c.what;
@@ -121,6 +137,16 @@ TEST_F(AimCameraTest, LookingDownRaisesTheCamera)
 	const double back = 90 - 1. / 256;
 	ExpectNear(pos, DVector3(0, -back * DAngle(30.).Cos(), 48 - back * DAngle(30.).Sin()), "looking up");
 	EXPECT_NEAR(angle.Normalized180().Degrees, 90, 1e-9);
+}
+
+TEST_F(AimCameraTest, ACeilingInTheWayStopsTheCameraBelowIt)
+{
+	// Looking straight down puts the camera above the actor's head: under
+	// a ceiling at 100 it stops 5 short of it.
+	actor->pitch = DAngle(90.);
+	level.sectors[0].ceilingplane.set(0, 0, -1, 100);
+	Aim();
+	ExpectNear(pos, DVector3(0, 0, 100 - 5), "under the ceiling");
 }
 
 } // namespace

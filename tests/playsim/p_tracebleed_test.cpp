@@ -1,6 +1,8 @@
 // Blood decals: how many, which, in what spread, from where and in which
-// colour, through each of the five entries.
+// colour, through each of the five entries, in a small room around the
+// bleeder whose walls every decal's ray meets.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,23 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		Victim->pos = DVector3(10., 20., 30.);
+		UseLevelTrace();
+		// A room 100 square and 128 high with the bleeder near its middle:
+		// every wall lies within a decal's reach.
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 100;
+		room.originx = -40;
+		room.originy = -30;
+		LoadLevel(room);
 		Victim->Height = 40;
-		wall.Index = 6;
-		line.sidedef[0] = &wall;
-		// Every blood trace meets the wall.
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
+		Stand(Victim, 10., 20., 30.);
 	}
 	void TearDown() override
 	{
 		cl_bloodsplats = true;
 		AttackTest::TearDown();
+		UseScriptedTrace();
 	}
 
 	static PTracebleedLog Calls(const char *service)
@@ -49,24 +56,44 @@ protected:
 		return found;
 	}
 
+	// How far the room's wall is from pos along the direction's horizontal
+	// part, measured along the whole direction.
+	static double WallDistance(const DVector3 &pos, const DVector3 &dir)
+	{
+		const double tx = dir.X > 0 ? (60 - pos.X) / dir.X : (-40 - pos.X) / dir.X;
+		const double ty = dir.Y > 0 ? (70 - pos.Y) / dir.Y : (-30 - pos.Y) / dir.Y;
+		return std::min(tx, ty);
+	}
+
 	// The trace and the decal of one blood decal from pos along angle and
-	// pitch.
+	// pitch: on the room's wall where the ray meets it, on the side it
+	// faces.
 	PTracebleedLog ExpectDecal(const DVector3 &pos, DAngle angle, DAngle pitch, const char *name, int color = 0) const
 	{
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+		// The level's own trace finds the spot; the room's geometry checks it.
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults hit;
+		const bool met = Trace(pos, Victim->Sector, dir, 172., 0, ML_BLOCKEVERYTHING, Victim, hit, RAY_SKY_IS_MISS);
+		StandInLog.Calls = saved;
+		EXPECT_TRUE(met);
+		EXPECT_EQ(hit.HitType, TRACE_HitWall);
+		EXPECT_NEAR(hit.Distance, WallDistance(pos, dir), 1e-9);
+		if (hit.Line == nullptr)
+			return {};
+		EXPECT_EQ(hit.Line->backsector, nullptr);
 		return {ExpectCall("Trace", pos, dir, 172., 0, 0x8000, Victim, 1),
-		    ExpectCall("DImpactDecal::StaticCreate", name, pos + dir * 50., 6, false, color)};
+		    ExpectCall("DImpactDecal::StaticCreate", name, hit.HitPos, hit.Line->sidedef[hit.Side]->Index, false,
+		        color)};
 	}
 
 	DVector3 Center() const { return Victim->pos + DVector3(0., 0., 20.); }
-
-	line_t line;
-	side_t wall;
 };
 
 TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 {
-	const DVector3 pos(1., 2., 3.);
+	// High enough that the widest spread still meets a wall first.
+	const DVector3 pos(1., 2., 60.);
 	const DAngle angle(40.), pitch(-5.);
 	struct Case
 	{
@@ -80,8 +107,7 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
+		UseLevelTrace();
 		pr_tracebleed.Init(c.Seed);
 		PTracebleedLog expected;
 		int count = 1;
@@ -170,8 +196,7 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
+		UseLevelTrace();
 		Victim->BloodColor = c.Blood;
 		P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
 		const PTracebleedLog decals = Calls("DImpactDecal::StaticCreate");
@@ -182,11 +207,25 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 
 TEST_F(TraceBleedTest, NoDecalWithoutAWallInReach)
 {
-	ResetWorldStandIns();
-	TraceStandIn.Add(TRACE_HitFloor, 50.);
-	P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
-	EXPECT_EQ(Calls("Trace").size(), 1u);
-	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
+	struct Case
+	{
+		const char *Name;
+		DAngle Pitch;
+		int16_t Floor;
+	} cases[] = {
+	    {"the floor first", DAngle(60.), 0},
+	    {"the floor too far down, nothing in reach", DAngle(89.), -400},
+	};
+	for (const Case &c : cases)
+	{
+		ResetWorldStandIns();
+		UseLevelTrace();
+		level.sectors[0].floorplane.set(0, 0, 1, -c.Floor);
+		pr_tracebleed.Init(1);
+		P_TraceBleed(12, Victim, DAngle(0.), c.Pitch);
+		EXPECT_EQ(Calls("Trace").size(), 1u) << c.Name;
+		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
+	}
 }
 
 TEST_F(TraceBleedTest, FromTheActorsMiddle)
@@ -212,8 +251,7 @@ TEST_F(TraceBleedTest, AwayFromAMissile)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
+		UseLevelTrace();
 		missile->Vel = DVector3(1., 1., c.Vz);
 		pr_tracebleed.Init(4);
 		const DAngle a = away + DAngle((pr_tracebleed() - 128) * 0.0439453125);
@@ -280,8 +318,7 @@ TEST_F(TraceBleedTest, ScriptNatives)
 	P_TraceBleed(12, Victim);
 	const PTracebleedLog random = StandInCalls();
 	ResetWorldStandIns();
-	FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-	r.Line = &line;
+	UseLevelTrace();
 	pr_tracebleed.Init(8);
 	VMValue bleed[] = {VMValue(static_cast<DObject *>(Victim)), VMValue(12), VMValue(static_cast<DObject *>(nullptr))};
 	FindNativeRecord("AActor", "TraceBleed")->Function(bleed, defaults, 3, nullptr, 0);
@@ -289,8 +326,7 @@ TEST_F(TraceBleedTest, ScriptNatives)
 
 	// TraceBleedAngle: from the middle along the angle and pitch.
 	ResetWorldStandIns();
-	FTraceResults &r2 = TraceStandIn.Add(TRACE_HitWall, 50.);
-	r2.Line = &line;
+	UseLevelTrace();
 	pr_tracebleed.Init(3);
 	const DAngle a = DAngle(70.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	const DAngle p = DAngle(4.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,28 +186,92 @@ protected:
 		TraceStandIn.Add(TRACE_HitActor, ShotReach, Victim);
 	}
 
-	// The calls of a hitscan with those arguments that meets the bloodless
-	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
-	// the stop on the victim, the puff on it and the damage.
-	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
-	    FName type, PClassActor *puff, int flags)
+	// The height a hitscan of the shooter starts from.
+	static double ShotZ(AActor *shooter)
 	{
 		double z = shooter->pos.Z + shooter->Height / 2 - shooter->Floorclip;
 		if (shooter->player != nullptr)
 			z += static_cast<APlayerPawn *>(shooter)->AttackZOffset * shooter->player->crouchfactor;
 		else
 			z += 8;
-		const DVector3 start(shooter->pos.X, shooter->pos.Y, z);
+		return z;
+	}
+
+	// Shots on the loaded level: its own trace and damage, the victim a
+	// shootable body that lives through every shot of a test and bleeds no
+	// blood decals (they would draw from a random stream). Call again after
+	// ResetWorldStandIns, which puts the scripted world back.
+	void UseLevelShots()
+	{
+		UseLevelTrace();
+		UseLevelDamage();
+		LevelShots = true;
+		Victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+		Victim->health = 1000;
+		// The factors a script class starts with; the code-built classes
+		// start at 0, which would turn every hit into none.
+		Victim->DamageFactor = 1;
+		for (AActor *shooter : {Self, Player})
+		{
+			if (shooter != nullptr)
+				shooter->DamageMultiply = 1;
+		}
+	}
+	// The victim in the way of the shooter's shots along angle: the near
+	// face of its box ShotReach ahead on the axis nearest the angle, its
+	// middle on the angle's line, so that shots a few degrees off still
+	// meet that face. Hidden from autoaim unless aimable, so that a
+	// player's shots keep the view pitch.
+	void VictimInTheWay(AActor *shooter, DAngle angle, bool aimable = false)
+	{
+		const double c = angle.Cos(), s = angle.Sin();
+		const double r = Victim->radius != 0 ? Victim->radius : 20;
+		const double h = Victim->Height != 0 ? Victim->Height : 56;
+		double along = ShotReach + r;
+		if (std::abs(c) >= std::abs(s))
+			along /= std::abs(c);
+		else
+			along /= std::abs(s);
+		// Its middle at the height the shots start from.
+		Stand(Victim, shooter->pos.X + c * along, shooter->pos.Y + s * along, ShotZ(shooter) - h / 2);
+		if (aimable)
+			Victim->flags6 &= ~MF6_NOTAUTOAIMED;
+		else
+			Victim->flags6 |= MF6_NOTAUTOAIMED;
+	}
+	// Where a shot along dir meets the victim: ShotReach along the
+	// scripted ray, or the level's own answer, which must be the victim.
+	DVector3 ShotHit(AActor *shooter, const DVector3 &start, const DVector3 &dir, double distance, uint32_t flags)
+	{
+		if (!LevelShots)
+			return start + dir * ShotReach;
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults hit;
+		Trace(start, shooter->Sector, dir, distance, MF_SHOOTABLE, 0x8008000, shooter, hit, flags);
+		StandInLog.Calls = saved;
+		EXPECT_EQ(hit.HitType, TRACE_HitActor);
+		EXPECT_EQ(hit.Actor, Victim);
+		return hit.HitPos;
+	}
+
+	// The calls of a hitscan with those arguments that meets the bloodless
+	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
+	// the stop on the victim, the puff on it and the damage.
+	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
+	    FName type, PClassActor *puff, int flags)
+	{
+		const DVector3 start(shooter->pos.X, shooter->pos.Y, ShotZ(shooter));
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
 		const int base = ((flags & 1) ? 2 : 0) | ((flags & 2) ? 16 : 0);
+		const uint32_t traceflags = (flags & 8) ? 1 : 5;
 		std::vector<std::string> calls = {
-		    ExpectCall("Trace", start, dir, distance, 4, 0x8008000, shooter, (flags & 8) ? 1 : 5),
+		    ExpectCall("Trace", start, dir, distance, 4, 0x8008000, shooter, int(traceflags)),
 		    ExpectCall("TraceCallback", Victim, 0)};
 		// The puff on the victim; without a puff class there is none, and
 		// none to carry the damage either.
 		if (puff != nullptr)
-			ExpectPuff(calls, start + dir * ShotReach, rayangle - DAngle(90.), 2, base | 1);
+			ExpectPuff(calls, ShotHit(shooter, start, dir, distance, traceflags), rayangle - DAngle(90.), 2, base | 1);
 		if (flags & 8)
 			return calls;
 		if (damage != 0)
@@ -257,6 +322,8 @@ protected:
 	}
 
 	std::unique_ptr<GridLevel> Grid;
+	// Whether UseLevelShots put the shots on the level.
+	bool LevelShots = false;
 	PClassActor *Thing = nullptr;
 	PClassActor *Pawn = nullptr;
 	PClassActor *WeaponClass = nullptr;

@@ -1,4 +1,5 @@
-// Hitscan actions: draw order, constants and the missile sent to the puff.
+// Hitscan actions: draw order, constants and the missile sent to the puff,
+// shot in a generated room at a victim standing in the way.
 
 #include <cmath>
 #include <string>
@@ -29,7 +30,8 @@ protected:
 		Stand(Self, 0., 0.);
 		Self->angle = DAngle(30.);
 		Self->AttackSound = FSoundID(7);
-		ShotMeetsVictim();
+		UseLevelShots();
+		VictimInTheWay(Self, DAngle(30.));
 	}
 
 	static void Append(std::vector<std::string> &log, const std::vector<std::string> &more)
@@ -42,7 +44,7 @@ protected:
 	DAngle VictimAhead()
 	{
 		Stand(Victim, Self->pos.X + 60. * DAngle(30.).Cos(), Self->pos.Y + 60. * DAngle(30.).Sin(), Self->pos.Z - 10.);
-		Victim->flags |= MF_SHOOTABLE;
+		Victim->flags6 &= ~MF6_NOTAUTOAIMED;
 		FTranslatedLineTarget t;
 		const DAngle pitch = P_AimLineAttack(Self, DAngle(30.), 2048., &t);
 		EXPECT_EQ(t.linetarget, Victim);
@@ -68,7 +70,11 @@ protected:
 	// hitscan aim looks for targets.
 	void MakeAimingPlayer()
 	{
+		// A pawn of an earlier case would stand in the way of the shots.
+		if (Player != nullptr)
+			Player->Destroy();
 		MakeShooterPlayer();
+		Player->DamageMultiply = 1;
 		// Linked only: its size stays, which the missile spawn measures.
 		Player->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
 		Player->SetOrigin(0., 0., 0., false);
@@ -83,19 +89,24 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	const DAngle slope = VictimAhead();
 	pr_cabullet.Init(11);
 	ABulletattacksLog expected = {ExpectCall("A_FaceTarget", Self), ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	int dealt = 0;
 	for (int i = 0; i < 3; i++)
 	{
 		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
 		int damage = (Byte(pr_cabullet) % 5 + 1) * 3;
 		EXPECT_TRUE(damage == 3 || damage == 6 || damage == 9 || damage == 12 || damage == 15);
 		Append(expected, ExpectShot(Self, angle, 2048., slope, damage, NAME_Hitscan, BulletPuff, 0));
+		dealt += damage;
 	}
 	pr_cabullet.Init(11);
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
 	EXPECT_EQ(StandInCalls(), expected);
+	// Every bullet hurt the victim.
+	EXPECT_EQ(Victim->health, 1000 - dealt);
 
 	// Without a target nothing at all.
 	ResetWorldStandIns();
+	UseLevelShots();
 	Self->target = nullptr;
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
 	EXPECT_EQ(StandInCalls(), ABulletattacksLog{});
@@ -119,19 +130,22 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		ShotMeetsVictim();
+		UseLevelShots();
 		MakeAimingPlayer();
 		Player->angle = DAngle(90.);
+		VictimInTheWay(Player, DAngle(90.));
 		Weapon->AttackSound = FSoundID(9);
 		Player->pitch = DAngle(2.); // nothing to aim at: the view pitch
 		players[0].refire = int16_t(c.Refire);
 
 		pr_cwbullet.Init(21);
 		ABulletattacksLog expected = preamble;
+		int dealt = 0;
 		if (c.Shots == 0)
 		{
 			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
 			Append(expected, ExpectShot(Player, DAngle(90.), 8192., DAngle(2.), damage, NAME_Hitscan, BulletPuff, 0));
+			dealt += damage;
 		}
 		for (int i = 0; i < c.Shots; i++)
 		{
@@ -139,10 +153,12 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 			DAngle pitch = DAngle(2.) + DAngle(Diff(pr_cwbullet) / 255. * 3.);
 			int damage = 5 * (Byte(pr_cwbullet) % 3 + 1);
 			Append(expected, ExpectShot(Player, angle, 8192., pitch, damage, NAME_Hitscan, BulletPuff, 0));
+			dealt += damage;
 		}
 		pr_cwbullet.Init(21);
 		FireBullets(Player, &OnWeapon, 6., 3., c.Count, 5, 0);
 		EXPECT_EQ(StandInCalls(), expected) << c.Count << " refire " << c.Refire;
+		EXPECT_EQ(Victim->health, 1000 - dealt) << c.Count << " refire " << c.Refire;
 	}
 }
 
@@ -172,8 +188,9 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 	for (const Case &c : cases)
 	{
 		ResetWorldStandIns();
-		ShotMeetsVictim();
+		UseLevelShots();
 		MakeAimingPlayer();
+		VictimInTheWay(Player, DAngle(0.));
 		Weapon->AttackSound = FSoundID(4);
 		// The last attack was the alternate one: its ammunition is the second.
 		LoadWeapon(1, c.AmmoOk ? 1 : 0);
@@ -228,8 +245,10 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->pitch = DAngle(-10.);
 	Player->pitch = DAngle(3.); // nothing to aim at: the view pitch
 	// The shot meets nothing and leaves no puff; the marking shot leaves a
-	// puff at the end of its ray.
-	TraceStandIn = FTraceStandIn();
+	// puff at the end of its ray. Only the rays' lines of the expected
+	// shots are read, so where they would meet the victim does not matter.
+	Stand(Victim, 300., -150.);
+	LevelShots = false;
 
 	pr_cwbullet.Init(8);
 	int damage = 4 * (Byte(pr_cwbullet) % 3 + 1);

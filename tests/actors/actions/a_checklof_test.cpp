@@ -1,4 +1,5 @@
-// The line-of-fire test against scripted trace hits.
+// The line-of-fire test on a generated room: lanes along which the ray
+// meets a wall, the target or another actor where each case puts them.
 
 #include <string>
 #include <vector>
@@ -9,13 +10,23 @@
 namespace
 {
 
-// What the ray meets, nearest first: an actor, or a wall where null.
-struct Hit
+// The lanes of the room, each a row the shooter fires east along: open to
+// the far wall, or with a short wall across it this far east.
+enum class Lane
 {
-	AActor *Actor;
-	double Distance;
+	Open,
+	WallAt40,
+	WallAt150,
 };
-using Hits = std::vector<Hit>;
+
+// Where along the lane the front of an actor's box stands; 0: the actor
+// is off every lane.
+struct Lineup
+{
+	Lane Path = Lane::Open;
+	double OtherFront = 0;
+	double VictimFront = 100;
+};
 
 class CheckLOFTest : public AttackTest
 {
@@ -23,18 +34,47 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		Self->pos = DVector3(0., 0., 0.);
-		Self->Height = 56;
-		Self->radius = 20;
-		Victim->pos = DVector3(100., 0., 0.);
-		Victim->Height = 56;
+		UseLevelTrace();
+		// One room 1200 square: the lanes run east from x 0 at y 0, 300
+		// and 600, to the far wall at x 1000.
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 1200;
+		room.originx = room.originy = -200;
+		room.ceiling = 256;
+		for (const auto &[lane, x] : {std::pair{Lane::WallAt40, 40}, std::pair{Lane::WallAt150, 150}})
+		{
+			const int16_t y = int16_t(LaneY(lane));
+			room.diagonals.push_back({0, 0, int16_t(x), int16_t(y + 40), int16_t(x), int16_t(y - 40), true});
+		}
+		LoadLevel(room);
 		Other = MakeActor(Thing, "other");
+		Line({});
 	}
-	void Script(const Hits &hits)
+	void TearDown() override
 	{
-		TraceStandIn = FTraceStandIn();
-		for (const Hit &hit : hits)
-			TraceStandIn.Add(hit.Actor != nullptr ? TRACE_HitActor : TRACE_HitWall, hit.Distance, hit.Actor);
+		AttackTest::TearDown();
+		UseScriptedTrace();
+	}
+	static double LaneY(Lane lane) { return 300. * int(lane); }
+
+	// The shooter at the lane's start facing east, the victim and the other
+	// actor along the lane with the fronts of their boxes where asked.
+	void Line(const Lineup &lineup)
+	{
+		const double y = LaneY(lineup.Path);
+		Stand(Self, 0., y);
+		Self->angle = DAngle(0.);
+		PlaceFront(Victim, lineup.VictimFront, y);
+		PlaceFront(Other, lineup.OtherFront, y);
+	}
+	// Off every lane when front is 0.
+	static void PlaceFront(AActor *actor, double front, double y)
+	{
+		if (front == 0)
+			Stand(actor, 900., 900.);
+		else
+			Stand(actor, front + 20., y);
 	}
 	// CheckLOF(flags, range, minrange, angle, pitch, offsetheight,
 	// offsetwidth, ptr, offsetforward)
@@ -68,44 +108,50 @@ protected:
 	AActor *Other = nullptr;
 };
 
+// The ray dips a little towards the target's middle, so a box front at
+// 100 is met a little over 100 along it.
 TEST_F(CheckLOFTest, WhatTheRayMeetsDecides)
 {
 	struct Case
 	{
 		const char *Name;
-		Hits Scripted;
+		Lineup Meets;
 		int Flags;
 		double MinRange;
 		int Expected;
+		double Range = 0; // with the partial check, so the target may lie beyond
 	};
-	AActor *victim = Victim, *other = Other;
+	const Lane open = Lane::Open, wall40 = Lane::WallAt40, wall150 = Lane::WallAt150;
 	const Case cases[] = {
-	    {"clear view", {{victim, 100}}, 0, 0, 1},
-	    {"wall", {{nullptr, 50}, {victim, 100}}, 0, 0, 0},
-	    {"wall, a miss counts", {{nullptr, 50}, {victim, 100}}, 0x200000, 0, 1},
-	    {"wall below the minimum", {{nullptr, 50}}, 0x200000, 60, 0},
-	    {"target below the minimum", {{victim, 100}}, 0, 150, 0},
-	    {"target at the minimum", {{victim, 100}}, 0, 100, 1},
-	    {"nothing at all", {}, 0x200000, 0, 0},
-	    {"something unwanted", {{other, 50}, {victim, 100}}, 0, 0, 0},
-	    {"skip objects", {{other, 50}, {victim, 100}}, 0x100, 0, 1},
-	    {"stop at objects", {{other, 50}}, 0x10, 0, 1},
-	    {"skip the target: abandon", {{victim, 100}, {nullptr, 150}}, 0x800, 0, 0},
-	    {"beyond the target to a wall", {{victim, 100}, {nullptr, 150}}, 0x800 | 0x20000 | 0x200000, 0, 1},
-	    {"beyond the target to nothing", {{victim, 100}}, 0x800 | 0x20000, 0, 0},
-	    {"shootable only", {{other, 50}, {victim, 100}}, 0x400, 0, 1},
-	    {"solid only", {{other, 50}, {victim, 100}}, 0x10000, 0, 1},
-	    {"ghosts only", {{other, 50}, {victim, 100}}, 0x4000, 0, 1},
-	    {"ghosts skipped, an object is not one", {{other, 50}, {victim, 100}}, 0x8000, 0, 0},
+	    {"clear view", {open, 0, 100}, 0, 0, 1},
+	    {"wall", {wall40, 0, 100}, 0, 0, 0},
+	    {"wall, a miss counts", {wall40, 0, 100}, 0x200000, 0, 1},
+	    {"wall below the minimum", {wall40, 0, 100}, 0x200000, 60, 0},
+	    {"target below the minimum", {open, 0, 100}, 0, 101, 0},
+	    {"target at the minimum", {open, 0, 100}, 0, 100, 1},
+	    {"nothing at all", {open, 0, 100}, 0x200000 | 0x2000, 0, 0, 60},
+	    {"something unwanted", {open, 50, 100}, 0, 0, 0},
+	    {"skip objects", {open, 50, 100}, 0x100, 0, 1},
+	    {"stop at objects", {open, 50, 0}, 0x10, 0, 1},
+	    {"skip the target: abandon", {wall150, 0, 100}, 0x800, 0, 0},
+	    // Abandoned on the target: not a miss either, though the ray, aimed
+	    // down at the target's middle, would meet the floor further on.
+	    {"skip the target: abandon, a miss counts", {open, 0, 100}, 0x800 | 0x200000, 0, 0},
+	    {"beyond the target to a wall", {wall150, 0, 100}, 0x800 | 0x20000 | 0x200000, 0, 1},
+	    {"beyond the target to nothing", {open, 0, 100}, 0x800 | 0x20000 | 0x200000 | 0x2000, 0, 0, 140},
+	    {"shootable only", {open, 50, 100}, 0x400, 0, 1},
+	    {"solid only", {open, 50, 100}, 0x10000, 0, 1},
+	    {"ghosts only", {open, 50, 100}, 0x4000, 0, 1},
+	    {"ghosts skipped, an object is not one", {open, 50, 100}, 0x8000, 0, 0},
 	};
 	for (const Case &c : cases)
 	{
-		Script(c.Scripted);
-		EXPECT_EQ(Check(Self, c.Flags, 0, c.MinRange), c.Expected) << c.Name;
+		Line(c.Meets);
+		EXPECT_EQ(Check(Self, c.Flags, c.Range, c.MinRange), c.Expected) << c.Name;
 	}
 	// A ghost is skipped with 0x8000, not with 0x4000 as well.
 	Other->flags3 |= MF3_GHOST;
-	Script({{Other, 50}, {Victim, 100}});
+	Line({Lane::Open, 50, 100});
 	EXPECT_EQ(Check(Self, 0x8000), 1);
 	EXPECT_EQ(Check(Self, 0x8000 | 0x4000), 0);
 	// A monster that is not hostile with 0x200; a hostile one with 0x40.
@@ -117,7 +163,7 @@ TEST_F(CheckLOFTest, WhatTheRayMeetsDecides)
 
 TEST_F(CheckLOFTest, TheHitActorIsStoredUnlessUnwanted)
 {
-	Script({{Other, 50}});
+	Line({Lane::Open, 50, 100});
 	EXPECT_EQ(Check(Self, 0x10 | 0x800000 | 0x1000000 | 0x2000000), 1);
 	EXPECT_EQ(Self->target.Get(), Other);
 	EXPECT_EQ(Self->master.Get(), Other);
@@ -125,21 +171,21 @@ TEST_F(CheckLOFTest, TheHitActorIsStoredUnlessUnwanted)
 
 	Self->target = Victim;
 	Self->master = nullptr;
-	Script({{Victim, 100}});
+	Line({Lane::Open, 0, 100});
 	EXPECT_EQ(Check(Self, 0x1000000), 1);
 	EXPECT_EQ(Self->master.Get(), Victim);
 	EXPECT_EQ(Self->tracer.Get(), Other);
 
 	// An unwanted actor stores nothing.
 	Self->master = nullptr;
-	Script({{Other, 50}});
+	Line({Lane::Open, 50, 100});
 	EXPECT_EQ(Check(Self, 0x1000000), 0);
 	EXPECT_EQ(Self->master.Get(), nullptr);
 }
 
 TEST_F(CheckLOFTest, RangeStartAndLength)
 {
-	Script({{nullptr, 10}});
+	Line({Lane::WallAt40, 0, 80});
 	// The target beyond the range: no trace.
 	StandInLog.Calls.Clear();
 	EXPECT_EQ(Check(Self, 0x200000, 50), 0);
@@ -147,7 +193,8 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 	// 0x2000 lets it go, as far as the range.
 	EXPECT_EQ(Check(Self, 0x200000 | 0x2000, 50), 1);
 	const std::string line = TraceLine();
-	EXPECT_EQ(StartOf(line), ExpectCall("Trace", DVector3(0., 0., 36.)).substr(0, StartOf(line).size()));
+	const double y = LaneY(Lane::WallAt40);
+	EXPECT_EQ(StartOf(line), ExpectCall("Trace", DVector3(0., y, 36.)).substr(0, StartOf(line).size()));
 	EXPECT_NE(line.find(TailOf(50., Self)), std::string::npos) << line;
 
 	// Without a target only with 0x1000, along the facing; 2048 long.
@@ -161,7 +208,6 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 
 TEST_F(CheckLOFTest, TheStartHeight)
 {
-	Script({});
 	Self->Floorclip = 4;
 	struct Case
 	{

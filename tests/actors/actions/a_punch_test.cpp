@@ -1,5 +1,6 @@
-// The weapon's melee attack. No class named "BulletPuff" exists in this
-// program, so the blows run without a puff.
+// The weapon's melee attack, in a generated level at a victim in reach. No
+// class named "BulletPuff" exists in this program, so the blows run without
+// a puff.
 
 #include <algorithm>
 #include <string>
@@ -34,6 +35,7 @@ protected:
 		Player->pitch = DAngle(1.5);
 		Weapon->AttackSound = FSoundID(6);
 		InstallItemScripts();
+		UseLevelShots();
 	}
 
 	// The victim 50 ahead along the angle (the player's unless given), its
@@ -41,8 +43,12 @@ protected:
 	void VictimInReach(DAngle at = DAngle(10.))
 	{
 		Stand(Victim, 50. * at.Cos(), 50. * at.Sin(), -10.);
-		Victim->flags |= MF_SHOOTABLE;
 	}
+	// Far from every blow, in the level's other corner.
+	void VictimOutOfReach() { Stand(Victim, -250., -150.); }
+	// The victim takes this much of the blow's 4: what the life steal
+	// and the armour are measured by.
+	void VictimTakes(int damage) { Victim->DamageFactor = damage / 4.; }
 
 	// The pitch the blow's aim gives along the angle within range, with the
 	// victim found.
@@ -96,14 +102,14 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 
 		// The same draws with the victim in reach: the blow's damage arrives.
 		StandInLog.Calls.Clear();
-		ShotMeetsVictim();
+		VictimInReach();
 		pr_cwpunch.Init(9);
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
 		                     VMValue(0.), VMValue(0), ClassCell(nullptr), VMValue(0), VMValue(5)});
 		const APunchLog calls = StandInCalls();
 		EXPECT_NE(std::find(calls.begin(), calls.end(), shot.back()), calls.end()) << norandom;
 		EXPECT_EQ(shot.back().compare(0, 13, "P_DamageMobj("), 0);
-		TraceStandIn = FTraceStandIn();
+		VictimOutOfReach();
 		Player->angle = DAngle(10.);
 	}
 }
@@ -112,8 +118,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 {
 	// Off the blow's line by a few degrees, so that the turn shows.
 	VictimInReach(DAngle(16.));
-	ShotMeetsVictim();
-	CombatStandIn.DamageDealt = 15;
+	VictimTakes(15);
 	const DAngle facing = Player->AngleTo(Victim);
 	const DAngle angle = BlowAngle(12);
 	const DAngle pitch = AimAtVictim(angle, 80.);
@@ -161,8 +166,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 {
 	VictimInReach();
-	ShotMeetsVictim();
-	CombatStandIn.DamageDealt = 9;
+	VictimTakes(9);
 	PClassActor *armorclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Plate");
 	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
 	armorclass->AddNativeField(NAME_SaveAmount, TypeSInt32, offsetof(AInventory, Amount));
@@ -204,8 +208,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 TEST_F(PunchTest, ArmourLifeStealWithoutAnArmourClassGivesNothing)
 {
 	VictimInReach();
-	ShotMeetsVictim();
-	CombatStandIn.DamageDealt = 9;
+	VictimTakes(9);
 	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20), ClassCell(nullptr), VMValue(0.), VMValue(1.5)});
 	for (const std::string &line : StandInCalls())

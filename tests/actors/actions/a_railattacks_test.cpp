@@ -1,4 +1,5 @@
-// Rails of weapons and of any actor.
+// Rails of weapons and of any actor, through a row of victims on a
+// generated level.
 
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ protected:
 		AttackTest::SetUp();
 		// The rails' puffs are of the test's thing class.
 		ShowsPuffs(Thing);
+		UseLevelTrace();
+		UseLevelDamage();
 	}
 
 	std::vector<VMValue> RailArgs(int flags, double range, double sparsity)
@@ -28,54 +31,126 @@ protected:
 		    ClassCell(nullptr), VMValue(-3.), VMValue(12), VMValue(5)};
 	}
 
-	// Six times the bloodless victim on the ray, 16 apart from 64 on.
-	void LineUpVictims()
-	{
-		Victim->flags |= MF_NOBLOOD;
-		for (int i = 0; i < 6; i++)
-			TraceStandIn.Add(TRACE_HitActor, 64. + 16 * i, Victim);
-	}
-
-	// What a rail with these fields records against the victims of
-	// LineUpVictims: its ray from the lowered and shifted start, the
-	// callback's answers up to the limit, a puff on and damage to each
-	// victim, and the trail.
-	ARailattacksLog ExpectRail(const FRailParams &p, AActor *inflictor)
+	// The ray of a rail with these fields: from the lowered and shifted
+	// start along the source's angle and pitch with the offsets.
+	static void RailRay(const FRailParams &p, DVector3 &start, DVector3 &dir)
 	{
 		AActor *source = p.source;
 		const DAngle angle = source->angle + p.angleOffset;
 		const DAngle pitch = source->pitch + p.pitchOffset;
-		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+		dir = DVector3(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 		double z = source->pos.Z + source->Height / 2 - source->FloatSpeed + p.offsetZ - source->Floorclip;
 		if (!(p.flags & 16))
 			z += source->player != nullptr
 			         ? static_cast<APlayerPawn *>(source)->AttackZOffset * source->player->crouchfactor
 			         : 8.;
 		const DAngle side = angle - DAngle(90.);
-		const DVector3 start(source->pos.X + p.offsetXY * side.Cos(), source->pos.Y + p.offsetXY * side.Sin(), z);
+		start = DVector3(source->pos.X + p.offsetXY * side.Cos(), source->pos.Y + p.offsetXY * side.Sin(), z);
+	}
+
+	// Six bloodless, shootable victims on the ray of a rail with these
+	// fields, their middles 24 apart from 72 on, all tagged "victim" so that
+	// the log names each alike. The target stays where it is.
+	void LineUpVictims(const FRailParams &p)
+	{
+		DVector3 start, dir;
+		RailRay(p, start, dir);
+		for (int i = 0; i < 6; i++)
+		{
+			if (Victims.size() <= size_t(i))
+			{
+				AActor *victim = MakeActor(Thing, "victim");
+				victim->radius = 8;
+				victim->Height = 56;
+				victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+				victim->health = 1000;
+				victim->DamageFactor = 1;
+				Victims.push_back(victim);
+			}
+			const DVector3 at = start + dir * (72. + 24 * i);
+			Stand(Victims[size_t(i)], at.X, at.Y, at.Z - 28);
+		}
+	}
+
+	// Where the level's ray of the rail meets each actor it may hurt, in
+	// order, and how it ends.
+	struct RailScan
+	{
+		std::vector<DVector3> Hits;
+		int End = TRACE_HitNone;
+		DVector3 EndPos;
+	};
+	static ETraceStatus ScanRailHit(FTraceResults &res, void *data)
+	{
+		if (res.HitType != TRACE_HitActor)
+			return res.HitType == TRACE_CrossingPortal ? TRACE_Continue : TRACE_Stop;
+		static_cast<RailScan *>(data)->Hits.push_back(res.HitPos);
+		return TRACE_Continue;
+	}
+	static RailScan ScanRail(AActor *source, const DVector3 &start, const DVector3 &dir, double distance)
+	{
+		RailScan scan;
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults res;
+		Trace(start, source->Sector, dir, distance, MF_SHOOTABLE, ML_BLOCKEVERYTHING, source, res, 0, ScanRailHit,
+		    &scan);
+		StandInLog.Calls = saved;
+		scan.End = res.HitType;
+		scan.EndPos = res.HitPos;
+		return scan;
+	}
+
+	// What a rail with these fields records against the victims of
+	// LineUpVictims: its ray from the lowered and shifted start, the
+	// callback's answers to the start, to the victims up to the limit, to
+	// the wall or plane that ends it and to the end, a puff on and damage
+	// to each victim, and the trail through the start and the end.
+	ARailattacksLog ExpectRail(const FRailParams &p, AActor *inflictor)
+	{
+		AActor *source = p.source;
+		const DAngle angle = source->angle + p.angleOffset;
+		const DAngle pitch = source->pitch + p.pitchOffset;
+		DVector3 start, dir;
+		RailRay(p, start, dir);
 		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
+		const RailScan scan = ScanRail(source, start, dir, p.distance);
 		ARailattacksLog calls = {ExpectCall("Trace", start, dir, p.distance, 4, 0x8000, source, 16 | 2 | 4)};
-		int hits = 0;
-		while (hits < 6 && 64. + 16 * hits <= p.distance)
-			hits++;
+		AActor *none = nullptr;
+		calls.push_back(ExpectCall("TraceCallback", none, 1));
+		int hits = int(scan.Hits.size());
 		if (p.limit > 0 && p.limit < hits)
 			hits = p.limit;
 		for (int i = 0; i < hits; i++)
-			calls.push_back(ExpectCall("TraceCallback", Victim, i + 1 == p.limit ? 0 : 1));
+			calls.push_back(ExpectCall("TraceCallback", Victims[0], i + 1 == p.limit ? 0 : 1));
+		// The record keeps the last victim through the reports after it.
+		AActor *kept = hits > 0 ? Victims[0] : nullptr;
+		const bool limited = p.limit > 0 && hits == p.limit;
+		// A ray that ran out past its last victim keeps that victim as its
+		// result; one that ended on a wall or plane reported it.
+		const bool onTheWorld =
+		    scan.End == TRACE_HitWall || scan.End == TRACE_HitFloor || scan.End == TRACE_HitCeiling;
+		if (!limited && onTheWorld)
+			calls.push_back(ExpectCall("TraceCallback", kept, 0));
+		calls.push_back(ExpectCall("TraceCallback", kept, 1));
 		const int dmgflags = 0x202 | (source->player != nullptr ? 0x20 : 0);
 		for (int i = 0; i < hits; i++)
 		{
-			const DVector3 at = start + dir * (64. + 16 * i);
 			if (p.puff != nullptr)
-				ExpectPuff(calls, at, rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
-			calls.push_back(ExpectCall("P_DamageMobj", Victim, inflictor, source, p.damage, NAME_Railgun, dmgflags,
+				ExpectPuff(calls, scan.Hits[size_t(i)], rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
+			calls.push_back(ExpectCall("P_DamageMobj", Victims[0], inflictor, source, p.damage, NAME_Railgun, dmgflags,
 			    rayangle));
 		}
-		calls.push_back(ExpectCall("P_DrawRailTrail", source, "", p.color1, p.color2, p.maxDiff, p.flags,
+		// The trail runs through the start and where the ray ended.
+		const DVector3 end = limited ? scan.Hits[size_t(hits - 1)] : scan.EndPos;
+		const std::string path =
+		    std::string(StandInCall("", start, start, dir).GetChars()) + StandInCall("", end, end, dir).GetChars();
+		calls.push_back(ExpectCall("P_DrawRailTrail", source, path.c_str(), p.color1, p.color2, p.maxDiff, p.flags,
 		    static_cast<const PClass *>(p.spawnClass), angle, p.duration, p.sparsity, p.trailWander, p.spiralOffset,
 		    pitch));
 		return calls;
 	}
+
+	std::vector<AActor *> Victims;
 
 	// The fields RailArgs gives, with the weapon's range.
 	FRailParams WeaponRail(int flags, DAngle angleoffset, DAngle pitchoffset, double range, double sparsity) const
@@ -104,10 +179,17 @@ protected:
 
 TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 {
-	// The rail spawns its puff into the level.
-	LoadLevel();
-	LineUpVictims();
+	// The rail spawns its puff into the level, a room 1200 square around
+	// the player.
+	GridLevelDesc room;
+	room.columns = room.rows = 1;
+	room.cellsize = 1200;
+	room.originx = room.originy = -600;
+	room.ceiling = 256;
+	LoadLevel(room);
 	MakeShooterPlayer();
+	Player->DamageMultiply = 1;
+	Stand(Player, 0., 0.);
 	LoadWeapon(2, 2);
 	for (int flags : {0, 0x4})
 	{
@@ -120,9 +202,10 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 			pitchoffset = DAngle(pr_crailgun.Random2() * 4. / 255);
 		}
 		pr_crailgun.Init(17);
+		const FRailParams rail = WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.);
+		LineUpVictims(rail);
 		Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(flags, 0., 0.), {});
-		EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(flags, angleoffset, pitchoffset, 8192., 1.), NewestOf(Thing)))
-		    << flags;
+		EXPECT_EQ(StandInCalls(), ExpectRail(rail, NewestOf(Thing))) << flags;
 		// One of the primary fire's: the last attack was not the alternate.
 		EXPECT_EQ(Weapon->Ammo1->Amount, flags == 0 ? 1 : 0);
 		EXPECT_EQ(Weapon->Ammo2->Amount, 2);
@@ -137,6 +220,10 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	StandInLog.Calls.Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnActor, RailArgs(0x4, 100., 3.), {});
 	EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(4, DAngle(9.), DAngle(4.), 100., 3.), NewestOf(Thing)));
+	// The first victim took all three rails; the sixth, beyond the limit
+	// of five, none.
+	EXPECT_EQ(Victims[0]->health, 1000 - 3 * 40);
+	EXPECT_EQ(Victims[5]->health, 1000);
 }
 
 TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
@@ -145,6 +232,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	room.columns = 4;
 	LoadLevel(room);
 	Self->Height = 50;
+	Self->DamageMultiply = 1;
 	Stand(Self, 0., 0.);
 	Self->angle = DAngle(200.);
 	Self->pitch = DAngle(7.);
@@ -155,7 +243,6 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	Stand(Victim, 100., 0.);
 	Victim->Vel = DVector3(0., 10., 0.);
 	Victim->flags = MF_SHADOW;
-	LineUpVictims();
 
 	struct Case
 	{
@@ -176,12 +263,6 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		aimed += DAngle(pr_crailgun.Random2() * 45. / 256);
 		DAngle angleoffset = DAngle(pr_crailgun.Random2() * 6. / 255);
 		DAngle pitchoffset = DAngle(pr_crailgun.Random2() * 3. / 255);
-		pr_crailgun.Init(4);
-		std::vector<VMValue> args = {VMValue(25), VMValue(c.Offset), VMValue(1), VMValue(2), VMValue(0), VMValue(c.Aim),
-		    VMValue(0.), ClassCell(nullptr), VMValue(6.), VMValue(3.), VMValue(0.), VMValue(0), VMValue(0.),
-		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
-		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
-		ARailattacksLog calls = StandInCalls();
 		// The 18th argument is never read: limit 0, so all six victims are
 		// hit. No class "BulletPuff" exists here: no puff, and the shooter
 		// is the inflictor. The rail leaves from the turned shooter.
@@ -195,16 +276,34 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		p.distance = 8192.;
 		p.sparsity = 1.;
 		// As the shooter stands while it fires: turned, pitched level at the
-		// target's middle, and for the direct aim moved by the offset.
+		// target's middle, and for the direct aim moved by the offset. The
+		// victims line up along that rail before it fires.
+		auto asItFires = [&] {
+			Self->angle = aimed;
+			Self->pitch = DAngle::FromRadians(-c_atan2(0., 100.));
+			if (c.Aim == 2)
+				Self->pos = DVector3(lead.Cos() * 30, lead.Sin() * 30, 0.);
+		};
+		auto asBefore = [&] {
+			Self->angle = DAngle(200.);
+			Self->pitch = DAngle(7.);
+			Self->pos = DVector3(0., 0., 0.);
+		};
+		asItFires();
+		LineUpVictims(p);
+		asBefore();
+
+		pr_crailgun.Init(4);
+		std::vector<VMValue> args = {VMValue(25), VMValue(c.Offset), VMValue(1), VMValue(2), VMValue(0), VMValue(c.Aim),
+		    VMValue(0.), ClassCell(nullptr), VMValue(6.), VMValue(3.), VMValue(0.), VMValue(0), VMValue(0.),
+		    VMValue(0.), ClassCell(nullptr), VMValue(0.), VMValue(0), VMValue(999), VMValue(2.)};
+		Caller.CallMethod("AActor", "A_CustomRailgun", Self, args, {});
+		ARailattacksLog calls = StandInCalls();
 		const DAngle restored = Self->angle;
-		Self->angle = aimed;
-		Self->pitch = DAngle::FromRadians(-c_atan2(0., 100.));
-		if (c.Aim == 2)
-			Self->pos = DVector3(lead.Cos() * 30, lead.Sin() * 30, 0.);
+		asItFires();
 		const ARailattacksLog rail = ExpectRail(p, Self);
+		asBefore();
 		Self->angle = restored;
-		Self->pitch = DAngle(7.);
-		Self->pos = DVector3(0., 0., 0.);
 		EXPECT_EQ(calls, rail) << c.Aim;
 		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
 		EXPECT_EQ(Self->pitch, DAngle(7.));
