@@ -54,6 +54,11 @@ enum
 
 // Whether a friend of self stands in its line of fire to its target.
 bool P_HitFriend(AActor *self);
+// Whether the target is beyond melee reach but nearer than 128, the band of
+// some monsters' second melee attack.
+bool P_CheckMeleeRange2(AActor *actor);
+// Whether the actor fires a missile at its target now.
+bool P_CheckMissileRange(AActor *actor);
 // Turns self toward its target.
 void A_FaceTarget(AActor *self);
 // Turns self toward other. A turn limit of 0 is none; a pitch limit above
