@@ -127,6 +127,9 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 		pr_monsterrefire.Init(9);
 		Victim = MakeActor(Thing, "victim");
 		Victim->flags |= MF_SHOOTABLE;
+		// Seen: a bare actor has no style, which counts as invisible.
+		Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+		Victim->Alpha = 1;
 		Stand(Victim, c.Sight ? Grid->CenterX(0) + 40 : Grid->CenterX(1), Grid->CenterY(0));
 		Self->target = Victim;
 		Victim->health = c.TargetHealth;
@@ -154,6 +157,8 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	StandInLog.Calls.Clear();
 	pr_monsterrefire.Init(9);
 	Self->target = Victim = MakeActor(Thing, "victim");
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
 	Stand(Victim, Grid->CenterX(0) + 40, Grid->CenterY(0));
 	Victim->health = 5;
 	Refire(r);

@@ -35,8 +35,13 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 	UseLevelDamage();
 	UseLevelSight();
 	Self->meleerange = 44;
+	// Code-built classes start with every factor at 0.
+	Self->DamageMultiply = 1;
 	Stand(Self, Grid->CenterX(0), Grid->CenterY(0));
 	Victim->flags |= MF_SHOOTABLE;
+	// Seen: a bare actor has no style, which counts as invisible.
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
 	auto face = ExpectCall("A_FaceTarget", Self);
 	auto sight = ExpectCall("P_CheckSight", Self, Victim, 0);
 	const Case cases[] = {
@@ -120,7 +125,11 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	UseLevelDamage();
 	UseLevelSight();
 	Self->meleerange = 44;
+	Self->DamageMultiply = 1;
+	Victim->DamageFactor = 1;
 	Victim->flags |= MF_SHOOTABLE;
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
 	Victim->health = 100;
 	StandInLog.Calls.Clear();
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
