@@ -65,7 +65,9 @@ void A_FaceTarget(AActor *self);
 // 180 leaves the pitch alone and 0 is none.
 void A_Face(AActor *self, AActor *other, DAngle max_turn = DAngle(0.), DAngle max_pitch = DAngle(270.),
     DAngle ang_offset = DAngle(0.), DAngle pitch_offset = DAngle(0.), int flags = 0, double z_add = 0);
-// Wakes the monsters that can hear emitter.
+// Wakes the monsters that hear a noise of target spreading from emitter's
+// sector; a splash spares those deaf to splashes, and a maxdist above 0
+// limits the monsters (not the sectors) it reaches.
 void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double maxdist = 0);
 // Drops an item of the class from source by chance (out of 255; -1
 // always), with that amount (-1: the item's own); the item, or null.
