@@ -1,4 +1,4 @@
-// The least versions of melee reach, item drops and turning.
+// The least versions of item drops and turning.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
@@ -10,12 +10,6 @@
 
 FCombatStandIn CombatStandIn;
 
-bool P_HitFriend(AActor *self)
-{
-	StandInLog.Record("P_HitFriend", self);
-	return CombatStandIn.FriendInTheWay;
-}
-
 void A_FaceTarget(AActor *self)
 {
 	StandInLog.Record("A_FaceTarget", self);
@@ -25,22 +19,6 @@ void A_Face(AActor *self, AActor *other, DAngle max_turn, DAngle max_pitch, DAng
     int flags, double z_add)
 {
 	StandInLog.Record("A_Face", self, other, max_turn, max_pitch, ang_offset, pitch_offset, flags, z_add);
-}
-
-void P_NoiseAlert(AActor *target, AActor *emitter, bool splash, double maxdist)
-{
-	StandInLog.Record("P_NoiseAlert", target, emitter, splash, maxdist);
-}
-
-void P_DaggerAlert(AActor *target, AActor *emitter)
-{
-	StandInLog.Record("P_DaggerAlert", target, emitter);
-}
-
-bool AActor::CheckMeleeRange()
-{
-	StandInLog.Record("AActor::CheckMeleeRange", this);
-	return CombatStandIn.MeleeInReach;
 }
 
 AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)

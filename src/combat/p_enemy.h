@@ -54,13 +54,20 @@ enum
 
 // Whether a friend of self stands in its line of fire to its target.
 bool P_HitFriend(AActor *self);
+// Whether the target is beyond melee reach but nearer than 128, the band of
+// some monsters' second melee attack.
+bool P_CheckMeleeRange2(AActor *actor);
+// Whether the actor fires a missile at its target now.
+bool P_CheckMissileRange(AActor *actor);
 // Turns self toward its target.
 void A_FaceTarget(AActor *self);
 // Turns self toward other. A turn limit of 0 is none; a pitch limit above
 // 180 leaves the pitch alone and 0 is none.
 void A_Face(AActor *self, AActor *other, DAngle max_turn = DAngle(0.), DAngle max_pitch = DAngle(270.),
     DAngle ang_offset = DAngle(0.), DAngle pitch_offset = DAngle(0.), int flags = 0, double z_add = 0);
-// Wakes the monsters that can hear emitter.
+// Wakes the monsters that hear a noise of target spreading from emitter's
+// sector; a splash spares those deaf to splashes, and a maxdist above 0
+// limits the monsters (not the sectors) it reaches.
 void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double maxdist = 0);
 // Drops an item of the class from source by chance (out of 255; -1
 // always), with that amount (-1: the item's own); the item, or null.

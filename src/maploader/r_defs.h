@@ -89,6 +89,7 @@ enum : uint32_t
 	ML_BLOCKING = 0x1,
 	ML_BLOCKMONSTERS = 0x2,
 	ML_TWOSIDED = 0x4,
+	ML_SOUNDBLOCK = 0x40,             // a noise crosses at most one such line
 	ML_REPEAT_SPECIAL = 0x200,
 	ML_ADDTRANS = 0x400,              // the translucency is additive
 	ML_CLIP_MIDTEX = 0x80000,
@@ -148,6 +149,7 @@ enum : uint32_t
 	SECF_FLOORDROP = 0x4,        // actors drop with a lowering floor
 	SECF_NORESPAWN = 0x8,        // a player dying here respawns at a start, not on the spot
 	SECF_SILENTMOVE = 0x40,      // its movers make no sound
+	SECF_NOATTACK = 0x800,       // actors standing here never attack
 	SECF_WASSECRET = 0x40000000, // the sector was a secret; stays after it is found
 	SECF_SECRET = 0x80000000,    // a secret not yet found
 };
@@ -315,6 +317,9 @@ struct sector_t
 	// the default sky.
 	int Portals[2] = {};
 	int validcount = 0;
+	// Sound-blocking lines a noise crossed to get here, plus 1; meaningful
+	// while validcount holds the stamp of the last noise.
+	uint8_t soundtraversed = 0;
 	extsector_t *e = nullptr;
 	// The sector's lines, inside the level's line-pointer buffer.
 	line_t **Lines = nullptr;

@@ -469,6 +469,9 @@ public:
 	FName GetSpecies();
 	// Whether the target is within melee reach.
 	bool CheckMeleeRange();
+	// The chance part of the missile decision at that distance (already less
+	// 64, and 128 more without a melee attack).
+	bool SuggestMissileAttack(double dist);
 
 	// Health and damage helpers.
 	// The "Raise" state when the corpse may be raised, else null.

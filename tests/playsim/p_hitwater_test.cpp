@@ -243,11 +243,17 @@ TEST_F(HitWaterTest, APlayersSplashWakesMonstersUnlessTheSplashOrTheCallerSaysNo
 		AActor *thing = DiverAt(0.);
 		thing->player = &player;
 		thing->Vel.Z = -10;
+		// Two in the pool: one hears the splash, one is deaf to splashes.
+		AActor *listener = DiverAt(0.);
+		AActor *deaf = DiverAt(0.);
+		deaf->flags4 |= MF4_NOSPLASHALERT;
 		EXPECT_TRUE(P_HitWater(thing, Pool, PoolPoint(0.), false, c.alert));
 		thing->player = nullptr;
 		const std::vector<std::string> calls = StandInCalls();
 		const std::string alert = ExpectCall("P_NoiseAlert", thing, thing, true, 0.);
 		EXPECT_EQ(std::count(calls.begin(), calls.end(), alert), c.woken ? 1 : 0) << c.terrain << c.alert;
+		EXPECT_EQ(listener->LastHeard.Get(), c.woken ? thing : nullptr) << c.terrain << c.alert;
+		EXPECT_EQ(deaf->LastHeard.Get(), nullptr) << c.terrain << c.alert;
 		EXPECT_EQ(Count(Ripple), 1u);
 	}
 	// The small splash never wakes anybody.

@@ -4,6 +4,7 @@
 #include "combat/a_specialspot.h"
 #include "combat/combat_standins.h"
 #include "combat/p_interaction.h"
+#include "combat/p_noisealert.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
@@ -201,6 +202,24 @@ const bool TraceHooksInstalled = [] {
 	TraceTestHooks.Observer = LogTrace;
 	TraceTestHooks.CallbackObserver = LogTraceCallback;
 	TraceTestHooks.Replacement = ScriptedTrace;
+	return true;
+}();
+
+// The alerts are carried out on the level; the log shows that they were
+// raised and with what.
+void LogNoise(AActor *target, AActor *emitter, bool splash, double maxdist)
+{
+	StandInLog.Record("P_NoiseAlert", target, emitter, splash, maxdist);
+}
+
+void LogDagger(AActor *target, AActor *emitter)
+{
+	StandInLog.Record("P_DaggerAlert", target, emitter);
+}
+
+const bool NoiseHooksInstalled = [] {
+	NoiseTestHooks.NoiseObserver = LogNoise;
+	NoiseTestHooks.DaggerObserver = LogDagger;
 	return true;
 }();
 

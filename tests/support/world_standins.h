@@ -69,6 +69,10 @@ void UseScriptedTrace();
 void UseLevelDamage();
 void UseSettableDamage();
 
+// Noise alerts always run on the level; each is logged first as
+// "P_NoiseAlert(target, emitter, splash, maxdist)" or
+// "P_DaggerAlert(target, emitter)".
+
 // P_TouchSpecialThing is logged as "P_TouchSpecialThing(special, toucher)";
 // test programs start with the touch doing nothing more, and
 // ResetWorldStandIns and UseRecordedTouch put that back; UseLevelTouch runs

@@ -96,6 +96,13 @@ TEST_F(JumpTest, ChanceDecidesAndASecondDrawPicksTheLabel)
 
 TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 {
+	// Two walled columns: a victim in the other column is out of sight. A
+	// friend of the shooter stands halfway to a victim in line of fire.
+	GridLevelDesc desc;
+	desc.walledColumns = true;
+	LoadLevel(desc);
+	UseLevelSight();
+	Stand(Self, Grid->CenterX(0) - 40, Grid->CenterY(0));
 	pr_monsterrefire.Init(9);
 	const int r = pr_monsterrefire();
 	struct Case
@@ -119,10 +126,21 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	{
 		pr_monsterrefire.Init(9);
 		Victim = MakeActor(Thing, "victim");
+		Victim->flags |= MF_SHOOTABLE;
+		// Seen: a bare actor has no style, which counts as invisible.
+		Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+		Victim->Alpha = 1;
+		Stand(Victim, c.Sight ? Grid->CenterX(0) + 40 : Grid->CenterX(1), Grid->CenterY(0));
 		Self->target = Victim;
 		Victim->health = c.TargetHealth;
-		SightScript.Sight = c.Sight;
-		CombatStandIn.FriendInTheWay = c.Friend;
+		AActor *friendly = nullptr;
+		if (c.Friend)
+		{
+			Self->flags |= MF_FRIENDLY;
+			friendly = MakeActor(Thing, "friend");
+			friendly->flags |= MF_FRIENDLY | MF_SHOOTABLE;
+			Stand(friendly, Grid->CenterX(0), Grid->CenterY(0));
+		}
 		if (c.Destroyed)
 			Victim->Destroy();
 		EXPECT_EQ(Refire(c.Chance), c.Jumps ? &States[0] : nullptr) << c.Chance << c.Sight << c.Friend;
@@ -130,14 +148,22 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 		{
 			EXPECT_EQ(Self->target.ForceGet(), nullptr);
 		}
+		Self->flags &= ~MF_FRIENDLY;
+		if (friendly != nullptr)
+			friendly->Destroy();
+		if (!c.Destroyed)
+			Victim->Destroy();
 	}
 	StandInLog.Calls.Clear();
 	pr_monsterrefire.Init(9);
 	Self->target = Victim = MakeActor(Thing, "victim");
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
+	Stand(Victim, Grid->CenterX(0) + 40, Grid->CenterY(0));
 	Victim->health = 5;
 	Refire(r);
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6),
-	                              ExpectCall("P_HitFriend", Self)}));
+	// A shooter that is not friendly asks no aim for friends.
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6)}));
 }
 
 TEST_F(JumpTest, JumpIfNoAmmoOnlyOnAWeaponLayer)

@@ -24,38 +24,54 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		bool InReach;
 		const char *Type;
 		bool Bleed;
-		int Dealt;
+		double Factor; // the victim's damage factor: a hit of 12 deals 12 times it
 		AMeleeattacksLog Expected;
 		int Bled; // the damage the victim bleeds by; 0 none
 	};
+	// Melee reach is 44 plus the victim's radius of 20: in reach at 50 to
+	// the east, out of it at 70. Reach is the level's: distance, heights,
+	// then sight.
+	LoadLevel();
+	UseLevelDamage();
+	UseLevelSight();
+	Self->meleerange = 44;
+	// Code-built classes start with every factor at 0.
+	Self->DamageMultiply = 1;
+	Stand(Self, Grid->CenterX(0), Grid->CenterY(0));
+	Victim->flags |= MF_SHOOTABLE;
+	// Seen: a bare actor has no style, which counts as invisible.
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
 	auto face = ExpectCall("A_FaceTarget", Self);
-	auto reach = ExpectCall("AActor::CheckMeleeRange", Self);
+	auto sight = ExpectCall("P_CheckSight", Self, Victim, 0);
 	const Case cases[] = {
-	    {false, "None", true, 0, {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
-	    {true, "None", false, 0,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	    {false, "None", true, 1, {face, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
+	    {true, "None", false, 1,
+	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        0},
-	    // The dealt damage bleeds: two decals for 20.
-	    {true, "Claw", true, 20,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	    // The dealt damage bleeds: two decals for 24.
+	    {true, "Claw", true, 2,
+	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.))},
-	        20},
+	        24},
 	    // Nothing dealt: the requested damage bleeds, one decal for 12.
 	    {true, "None", true, 0,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        12},
 	};
 	for (const Case &c : cases)
 	{
+		Stand(Victim, Self->pos.X + (c.InReach ? 50 : 70), Self->pos.Y);
+		Victim->health = 100;
+		Victim->DamageFactor = c.Factor;
 		StandInLog.Calls.Clear();
-		CombatStandIn.MeleeInReach = c.InReach;
-		CombatStandIn.DamageDealt = c.Dealt;
 		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 5) : 0;
 		Melee({VMValue(12), VMValue(2), VMValue(3), NameCell(FName(c.Type)), VMValue(c.Bleed ? 1 : 0)});
 		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), c.Expected) << c.Type << c.InReach;
 		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Type << c.InReach;
+		EXPECT_EQ(Victim->health, c.InReach ? 100 - int(12 * c.Factor) : 100) << c.Type << c.InReach;
 	}
 
 	StandInLog.Calls.Clear();
@@ -77,13 +93,16 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	const DVector3 start(Grid->CenterX(0), Grid->CenterY(0), 10.);
 	Stand(Self, start.X, start.Y, start.Z);
 	Stand(Victim, start.X + 60., start.Y + 20., 0.);
+	Self->meleerange = 0;
 	StandInLog.Calls.Clear();
 	// A quarter of the way through the bob: its top, 8 up.
 	Self->flags2 |= MF2_FLOATBOB;
 	Self->FloatBobPhase = 16;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
-	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self)}));
+	// Out of reach (its reach is the victim's radius of 20 alone): no
+	// sight is asked.
+	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self)}));
 	EXPECT_EQ(Self->pos, start);
 	AActor *ball = NewestOf(ballclass);
 	ASSERT_NE(ball, nullptr);
@@ -101,15 +120,26 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	EXPECT_EQ(ball->target.Get(), Self);
 	EXPECT_EQ(ball->tracer, Victim);
 
-	// In reach, the melee and no missile.
+	// In reach (44 + 20 beyond the 63.2 between them, the heights
+	// overlapping, in sight), the melee and no missile.
+	UseLevelDamage();
+	UseLevelSight();
+	Self->meleerange = 44;
+	Self->DamageMultiply = 1;
+	Victim->DamageFactor = 1;
+	Victim->flags |= MF_SHOOTABLE;
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
+	Victim->health = 100;
 	StandInLog.Calls.Clear();
-	CombatStandIn.MeleeInReach = true;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
 	EXPECT_EQ(StandInCalls(),
-	    (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
+	    (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 0),
 	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
 	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
+	EXPECT_EQ(Victim->health, 92);
+	EXPECT_EQ(NewestOf(ballclass), ball) << "no second missile";
 }
 
 TEST_F(MeleeAttackTest, DamageSelfFlagsAndAmounts)
