@@ -16,17 +16,6 @@ bool P_HitFriend(AActor *self)
 	return CombatStandIn.FriendInTheWay;
 }
 
-void A_FaceTarget(AActor *self)
-{
-	StandInLog.Record("A_FaceTarget", self);
-}
-
-void A_Face(AActor *self, AActor *other, DAngle max_turn, DAngle max_pitch, DAngle ang_offset, DAngle pitch_offset,
-    int flags, double z_add)
-{
-	StandInLog.Record("A_Face", self, other, max_turn, max_pitch, ang_offset, pitch_offset, flags, z_add);
-}
-
 void P_NoiseAlert(AActor *target, AActor *emitter, bool splash, double maxdist)
 {
 	StandInLog.Record("P_NoiseAlert", target, emitter, splash, maxdist);
@@ -41,6 +30,13 @@ bool AActor::CheckMeleeRange()
 {
 	StandInLog.Record("AActor::CheckMeleeRange", this);
 	return CombatStandIn.MeleeInReach;
+}
+
+// Fires only at a target in sight with no reaction time left; the odds by
+// distance come with the real range checks.
+bool P_CheckMissileRange(AActor *actor)
+{
+	return actor->target != nullptr && actor->reactiontime == 0 && P_CheckSight(actor, actor->target, SIGHT_PASTSCRIPTBLOCKALL);
 }
 
 AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)

@@ -136,7 +136,7 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	Self->target = Victim = MakeActor(Thing, "victim");
 	Victim->health = 5;
 	Refire(r);
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6),
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("P_CheckSight", Self, Victim, 6),
 	                              ExpectCall("P_HitFriend", Self)}));
 }
 

@@ -28,22 +28,21 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		AMeleeattacksLog Expected;
 		int Bled; // the damage the victim bleeds by; 0 none
 	};
-	auto face = ExpectCall("A_FaceTarget", Self);
 	auto reach = ExpectCall("AActor::CheckMeleeRange", Self);
 	const Case cases[] = {
-	    {false, "None", true, 0, {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
+	    {false, "None", true, 0, {reach, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
 	    {true, "None", false, 0,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        0},
 	    // The dealt damage bleeds: two decals for 20.
 	    {true, "Claw", true, 20,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.))},
 	        20},
 	    // Nothing dealt: the requested damage bleeds, one decal for 12.
 	    {true, "None", true, 0,
-	        {face, reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {reach, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        12},
 	};
@@ -83,7 +82,9 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Self->FloatBobPhase = 16;
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
-	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self)}));
+	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("AActor::CheckMeleeRange", Self)}));
+	// It turned to its target before it fired.
+	EXPECT_NEAR((Self->angle - Self->AngleTo(Victim)).Normalized180().Degrees, 0., 1e-9);
 	EXPECT_EQ(Self->pos, start);
 	AActor *ball = NewestOf(ballclass);
 	ASSERT_NE(ball, nullptr);
@@ -107,7 +108,7 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
 	EXPECT_EQ(StandInCalls(),
-	    (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("AActor::CheckMeleeRange", Self),
+	    (AMeleeattacksLog{ExpectCall("AActor::CheckMeleeRange", Self),
 	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
 	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
 }
