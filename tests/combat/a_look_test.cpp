@@ -174,7 +174,9 @@ TEST_F(LookTest, TheExtendedLookFollowsItsFlagsAndLimits)
 			for (const FString &call : StandInLog.Calls)
 			{
 				if (call.IndexOf("S_Sound(") == 0)
+				{
 					EXPECT_TRUE(call.IndexOf(c.attenuation == 0 ? ", 0)" : ", 1)") >= 0) << call.GetChars();
+				}
 			}
 		}
 		if (c.maxheard != 0 && c.heard && !c.target)
