@@ -1,5 +1,6 @@
 // The script natives of chasing and facing.
 
+#include "actors/info.h"
 #include "actors/states.h"
 #include "combat/p_enemy.h"
 #include "gameflow/gi.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actors/info.h"
 #include "combat/p_enemy.h"
 #include "combat/p_enemy_shared.h"
 #include "playsim/actor.h"

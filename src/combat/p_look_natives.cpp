@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "actors/info.h"
 #include "actors/states.h"
 #include "combat/p_enemy.h"
 #include "playsim/actor.h"

@@ -189,6 +189,15 @@ TEST_F(LookTest, TheExtendedLookFollowsItsFlagsAndLimits)
 	}
 }
 
+TEST_F(LookTest, TheExtendedLookNeverTargetsItself)
+{
+	AActor *monster = Monster(X(4), Y(4));
+	monster->LastHeard = monster;
+	A_LookEx(monster, LOOK_NOSIGHT, 0, 0, 0, 180, nullptr);
+	EXPECT_EQ(monster->target, nullptr);
+	EXPECT_TRUE(InState(monster, "Spawn"));
+}
+
 TEST_F(LookTest, TheExtendedLookEntersTheGivenState)
 {
 	AActor *monster = Monster(X(4), Y(4));

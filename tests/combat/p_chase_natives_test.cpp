@@ -9,6 +9,7 @@
 #include <string>
 
 #include "combat/monster_ai_testing.h"
+#include "core/m_random.h"
 #include "objects/dthinker.h"
 #include "playsim/checkposition_testing.h"
 #include "support/native_records.h"
@@ -51,6 +52,8 @@ constexpr const char *ProwlerScript = "version \"2.4\"\n"
                                       "\t\tgoto See;\n"
                                       "\t}\n"
                                       "}\n"
+                                      // Each class below has its own attack, whose
+                                      // goto leads back to its own see state.
                                       // Chases without walking.
                                       "class Sitter : Prowler\n"
                                       "{\n"
@@ -59,6 +62,51 @@ constexpr const char *ProwlerScript = "version \"2.4\"\n"
                                       "\tSee:\n"
                                       "\t\tPROW B 3 A_Chase(null, null, CHASE_DONTMOVE);\n"
                                       "\t\tloop;\n"
+                                      "\tMissile:\n"
+                                      "\t\tPROW C 6;\n"
+                                      "\t\tgoto See;\n"
+                                      "\t}\n"
+                                      "}\n"
+                                      // Raises before it chases.
+                                      "class Necro : Prowler\n"
+                                      "{\n"
+                                      "\tstates\n"
+                                      "\t{\n"
+                                      "\tSee:\n"
+                                      "\t\tPROW B 3 A_Chase(null, null, CHASE_RESURRECT);\n"
+                                      "\t\tloop;\n"
+                                      "\tMissile:\n"
+                                      "\t\tPROW C 6;\n"
+                                      "\t\tgoto See;\n"
+                                      "\tHeal:\n"
+                                      "\t\tPROW E 10;\n"
+                                      "\t\tgoto See;\n"
+                                      "\t}\n"
+                                      "}\n"
+                                      // Strafes beside its target.
+                                      "class Dodger : Prowler\n"
+                                      "{\n"
+                                      "\tstates\n"
+                                      "\t{\n"
+                                      "\tSee:\n"
+                                      "\t\tPROW B 1 A_FastChase;\n"
+                                      "\t\tloop;\n"
+                                      "\tMissile:\n"
+                                      "\t\tPROW C 6;\n"
+                                      "\t\tgoto See;\n"
+                                      "\t}\n"
+                                      "}\n"
+                                      // Chases without attacking.
+                                      "class Pacer : Prowler\n"
+                                      "{\n"
+                                      "\tstates\n"
+                                      "\t{\n"
+                                      "\tSee:\n"
+                                      "\t\tPROW B 1 A_ExtChase(false, false, false);\n"
+                                      "\t\tloop;\n"
+                                      "\tMissile:\n"
+                                      "\t\tPROW C 6;\n"
+                                      "\t\tgoto See;\n"
                                       "\t}\n"
                                       "}\n"
                                       // Looks ahead only, and silently, into its own state.
@@ -224,6 +272,46 @@ TEST_F(ChaseScriptTest, ARaiserBringsBackWhatLiesAheadOfIt)
 	EXPECT_TRUE(InState(reviver, "Heal"));
 	EXPECT_TRUE(InState(carcass, "Raise"));
 	EXPECT_GT(carcass->health, 0);
+}
+
+TEST_F(ChaseScriptTest, AResurrectingChaseRaisesInsteadOfChasing)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *carcass = Make("Carcass", X(2) + 44, Y(2));
+	carcass->flags |= MF_CORPSE;
+	carcass->flags &= ~(MF_SOLID | MF_SHOOTABLE);
+	carcass->health = 0;
+	AActor *necro = Make("Necro", X(2), Y(2));
+	necro->movedir = DI_EAST;
+	necro->SetState(necro->SeeState);
+	EXPECT_TRUE(InState(necro, "Heal"));
+	EXPECT_TRUE(InState(carcass, "Raise"));
+}
+
+TEST_F(ChaseScriptTest, TheFastAndTheExtendedChasesThroughTheirStates)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *dodger = Make("Dodger", X(1), Y(1));
+	AActor *pacer = Make("Pacer", X(1), Y(6));
+	AActor *pawn = Player(X(5), Y(3));
+	pawn->flags |= MF_SHOOTABLE;
+	dodger->target = pacer->target = pawn;
+	dodger->SetState(dodger->SeeState);
+	pacer->SetState(pacer->SeeState);
+	pacer->movecount = 0;
+	// The strafes come on draws: from fixed seeds, the same ones each run.
+	rngseed = 0x5eed;
+	FRandom::StaticClearRandom();
+	bool strafed = false, fired = false;
+	for (int i = 0; i < 120; i++)
+	{
+		RunTics(1);
+		strafed |= dodger->FastChaseStrafeCount > 0;
+		fired |= InState(pacer, "Missile");
+	}
+	EXPECT_TRUE(strafed);
+	EXPECT_FALSE(fired);
+	EXPECT_NE(pacer->pos, DVector3(X(1), Y(6), 0));
 }
 
 TEST_F(ChaseScriptTest, ScriptsSearchWithTheirOwnLookLimits)

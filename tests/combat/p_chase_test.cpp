@@ -4,6 +4,8 @@
 // fast strafing, the attack decision with its draws, the target switch and
 // the active sound.
 
+#include <algorithm>
+
 #include "combat/monster_ai_testing.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_skill.h"
@@ -575,6 +577,34 @@ TEST_F(ChaseTest, TheActiveSoundComesOnOneDrawWhenAsked)
 		FDrawCounter chase("Chase");
 		A_DoChase(monster, false, nullptr, nullptr, playactive, false, true, 0);
 		EXPECT_EQ(chase.Draws(), playactive ? 1 : 0);
+		monster->Destroy();
+		prey->Destroy();
+	}
+}
+
+TEST_F(ChaseTest, AMonsterBoundToItsFloorNeverStepsOffIt)
+{
+	// The cells east of column 3 have another floor texture.
+	for (int column = 4; column < 8; column++)
+	{
+		for (int row = 0; row < 8; row++)
+			Grid->Cell(column, row)->SetTexture(sector_t::floor, Grid->Cell(0, 0)->GetTexture(sector_t::ceiling));
+	}
+	const double edge = Grid->Desc.originx + 4 * 128.;
+	for (bool bound : {false, true})
+	{
+		SCOPED_TRACE(bound);
+		AActor *prey;
+		AActor *monster = Chaser(300, &prey);
+		if (bound)
+			monster->flags2 |= MF2_CANTLEAVEFLOORPIC;
+		double farthest = monster->pos.X;
+		for (int i = 0; i < 40; i++)
+		{
+			Chase(monster);
+			farthest = std::max(farthest, monster->pos.X);
+		}
+		EXPECT_EQ(farthest > edge, !bound);
 		monster->Destroy();
 		prey->Destroy();
 	}
