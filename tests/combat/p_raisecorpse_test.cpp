@@ -6,6 +6,7 @@
 
 #include "combat/monster_ai_testing.h"
 #include "maploader/compatibility.h"
+#include "support/solid_3dfloor.h"
 #include "swrenderer/scene/r_renderstyle.h"
 #include "video/r_translate.h"
 
@@ -142,6 +143,27 @@ TEST_F(RaiseCorpseTest, ARaiserWithoutAHealStateBorrowsTheStockOneWhenAsked)
 	EXPECT_TRUE(P_FindCorpseToRaise(raiser, true));
 	EXPECT_EQ(raiser->curstate, stockheal);
 	EXPECT_TRUE(InState(second, "Raise"));
+}
+
+TEST_F(RaiseCorpseTest, ACorpseOnAnother3DFloorOfTheSectorStaysDown)
+{
+	GridLevelDesc desc;
+	desc.columns = desc.rows = 6;
+	desc.extraSectors = 1;
+	Reload(desc);
+	// A thin platform from 60 to 64 over the raiser's cell.
+	FSolid3DFloor platform(Grid->Cell(2, 2), &level.sectors[36], 60, 64);
+	for (bool above : {false, true})
+	{
+		SCOPED_TRACE(above);
+		AActor *raiser = Raiser();
+		raiser->SetOrigin(X(2) - 40, Y(2), above ? 64. : 0., false);
+		AActor *corpse = Corpse(4);
+		EXPECT_EQ(P_FindCorpseToRaise(raiser, false), !above);
+		EXPECT_EQ(corpse->health > 0, !above);
+		raiser->Destroy();
+		corpse->Destroy();
+	}
 }
 
 TEST_F(RaiseCorpseTest, UnderTheOldRuleACrushedCorpseRisesAsAGhost)
