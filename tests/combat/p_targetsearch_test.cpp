@@ -294,6 +294,50 @@ TEST_F(TargetSearchTest, AFriendFightsTheEnemiesAroundIt)
 	EXPECT_EQ(friendly->target, far);
 }
 
+TEST_F(TargetSearchTest, FriendsDrawToSpreadOverTheEnemiesOfADuel)
+{
+	struct Case
+	{
+		const char *name;
+		bool duel;
+		int allyhealth;
+		int draws;
+	};
+	const Case cases[] = {
+	    {"no duel", false, 100, 0},
+	    {"duel with a healthy ally", true, 100, 1},
+	    {"duel with a hurt ally", true, 10, 1},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AActor *friendly = Monster(X(1), Y(1));
+		friendly->flags |= MF_FRIENDLY;
+		AActor *hostile = Monster(X(3), Y(1));
+		// No monster itself, so only the hostile is a candidate.
+		AActor *ally = Monster(X(3), Y(3));
+		ally->flags |= MF_FRIENDLY;
+		ally->flags3 &= ~MF3_ISMONSTER;
+		ally->health = c.allyhealth;
+		if (c.duel)
+		{
+			hostile->target = ally;
+			ally->target = hostile;
+		}
+		const int byte = FDrawCounter::PeekByte("SkipTarget");
+		FDrawCounter draws("SkipTarget");
+		const bool found = P_LookForEnemies(friendly, 1, nullptr);
+		EXPECT_EQ(draws.Draws(), c.draws);
+		// A healthy ally's duel is left to it on a high draw.
+		const bool skipped = c.duel && byte > 100 && c.allyhealth * 2 >= 100;
+		EXPECT_EQ(found, !skipped);
+		EXPECT_EQ(friendly->target == hostile, !skipped);
+		friendly->Destroy();
+		hostile->Destroy();
+		ally->Destroy();
+	}
+}
+
 TEST_F(TargetSearchTest, AFriendInCooperativePlayReportsSuccessWithoutAnEnemy)
 {
 	AActor *friendly = Monster(X(1), Y(1));
