@@ -1,4 +1,4 @@
-// The least versions of item drops and turning.
+// The least versions of item drops, boss deaths and the massacre.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
@@ -9,17 +9,6 @@
 #include "playsim/standinlog.h"
 
 FCombatStandIn CombatStandIn;
-
-void A_FaceTarget(AActor *self)
-{
-	StandInLog.Record("A_FaceTarget", self);
-}
-
-void A_Face(AActor *self, AActor *other, DAngle max_turn, DAngle max_pitch, DAngle ang_offset, DAngle pitch_offset,
-    int flags, double z_add)
-{
-	StandInLog.Record("A_Face", self, other, max_turn, max_pitch, ang_offset, pitch_offset, flags, z_add);
-}
 
 AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)
 {

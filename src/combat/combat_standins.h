@@ -1,5 +1,5 @@
 #pragma once
-// Until item drops and monster turning exist, their least
+// Until item drops and boss deaths exist, their least
 // versions record their calls in StandInLog and answer what CombatStandIn
 // holds. DamageDealt, AfterDamage and Poisoned belong to the test
 // programs' settable stand-ins of P_DamageMobj and P_PoisonPlayer.

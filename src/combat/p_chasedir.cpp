@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "combat/p_enemy.h"
+#include "combat/p_enemy_shared.h"
 #include "console/c_console.h"
 #include "core/m_bbox.h"
 #include "core/m_random.h"
@@ -17,7 +18,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"
 
-static FRandom pr_newchasedir("NewChaseDir");
+FRandom pr_newchasedir("NewChaseDir");
 static FRandom pr_enemystrafe("EnemyStrafe");
 
 namespace

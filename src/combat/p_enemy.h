@@ -47,10 +47,72 @@ void P_RandomChaseDir(AActor *actor);
 // Flags of A_Face: which part of the other actor to aim at.
 enum
 {
-	FAF_BOTTOM = 0x1,
-	FAF_MIDDLE = 0x2,
-	FAF_TOP = 0x4,
+	FACE_BOTTOM = 0x1,
+	FACE_MIDDLE = 0x2,
+	FACE_TOP = 0x4,
 };
+
+// Flags of A_Chase (and of A_Wander, which reads the turning ones).
+enum
+{
+	CHASE_FAST = 1,
+	CHASE_NOACTIVESOUND = 2,
+	CHASE_NIGHTMAREFAST = 4,
+	CHASE_RESURRECT = 8,
+	CHASE_DONTMOVE = 16,
+	CHASE_NORANDOMTURN = 32,
+	CHASE_NODIRTURN = 64,
+	CHASE_NOPOSTATTACKTURN = 128,
+	CHASE_STOPIFBLOCKED = 256,
+};
+
+// Flags of A_LookEx.
+enum
+{
+	LOOK_NOSIGHT = 1,
+	LOOK_NOSOUND = 2,
+	LOOK_NOGOALCHASE = 4,
+	LOOK_NOSEESOUND = 8,
+	LOOK_LOUDSEESOUND = 16,
+	LOOK_NOSTATEJUMP = 32,
+};
+
+struct FState;
+
+// The limits of an extended look; scripts see it as "LookExParams" with
+// this layout. Distances of 0 and a view angle of 0 are no limit.
+struct FLookExParams
+{
+	double viewAngle;
+	double minSeeDist;
+	double maxSeeDist;
+	double maxHearDist;
+	int flags;
+	FState *seeState;
+};
+
+// Whether looker may notice other: distance limits, field of view, sight.
+bool P_IsVisible(AActor *lookee, AActor *other, int allaround, FLookExParams *params);
+// The searches for a target; each sets target on success.
+bool P_LookForPlayers(AActor *actor, int allaround, FLookExParams *params);
+bool P_LookForEnemies(AActor *actor, int allaround, FLookExParams *params);
+bool P_LookForTID(AActor *actor, int allaround, FLookExParams *params);
+bool P_LookForMonsters(AActor *actor);
+
+// The waiting actions of monsters.
+void A_Look(AActor *actor);
+void A_LookEx(AActor *actor, int flags, double minseedist, double maxseedist, double maxheardist, double fov,
+    FState *seestate);
+void A_Look2(AActor *actor);
+void A_Wander(AActor *self, int flags = 0);
+
+// One chase step of a woken monster: target upkeep, patrols, attacks and
+// a walk toward the target.
+void A_DoChase(AActor *actor, bool fastchase, FState *meleestate, FState *missilestate, bool playactive,
+    bool nightmarefast, bool dontmove, int flags);
+// Raises a corpse ahead of a raiser; with usevilestates the raiser may take
+// the heal state of the stock raiser class. Whether one was raised.
+bool P_FindCorpseToRaise(AActor *self, bool usevilestates);
 
 // Whether a friend of self stands in its line of fire to its target.
 bool P_HitFriend(AActor *self);

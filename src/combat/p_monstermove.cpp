@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/p_enemy.h"
+#include "combat/p_enemy_shared.h"
 #include "console/c_cvars.h"
 #include "core/m_random.h"
 #include "mapspecials/p_3dfloors.h"
@@ -24,7 +25,7 @@ const int opposite[9] = {DI_WEST, DI_SOUTHWEST, DI_SOUTH, DI_SOUTHEAST, DI_EAST,
     DI_NORTHWEST, DI_NODIR};
 const int diags[4] = {DI_NORTHWEST, DI_NORTHEAST, DI_SOUTHWEST, DI_SOUTHEAST};
 
-static FRandom pr_trywalk("TryWalk");
+FRandom pr_trywalk("TryWalk");
 static FRandom pr_dropoff("Dropoff");
 static FRandom pr_opendoor("OpenDoor");
 

@@ -19,31 +19,12 @@
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/world_standins.h"
+#include "combat/rng_draws.h"
 
 EXTERN_CVAR(Bool, nomonsterinterpolation)
 
 namespace
 {
-
-// Draws a named generator makes between two readings of it.
-class FDrawCounter
-{
-public:
-	explicit FDrawCounter(const char *name) : Rng(FRandom::StaticFindRNG(name)) { Start = Rng->GetIndex(); }
-	int Draws() const { return (Rng->GetIndex() - Start + SFMT::N32) % SFMT::N32; }
-	// The byte the next draw will give.
-	static int PeekByte(const char *name)
-	{
-		FRandom *rng = FRandom::StaticFindRNG(name);
-		if (rng->GetIndex() >= SFMT::N32)
-			(*rng)();
-		return int(rng->GetStateWord(rng->GetIndex()) & 255);
-	}
-
-private:
-	FRandom *Rng;
-	int Start;
-};
 
 class MonsterMoveTest : public MoveTest
 {

@@ -12,37 +12,13 @@
 #include "core/m_random.h"
 #include "objects/dthinker.h"
 #include "playsim/tick_testing.h"
+#include "playsim/world_hash.h"
 
 namespace
 {
 
 constexpr int ActorCount = 200;
 constexpr int Tics = 350;
-
-// FNV-1a over the bits of the values.
-struct FHash
-{
-	uint64_t Value = 1469598103934665603ull;
-
-	void Bytes(const void *data, size_t size)
-	{
-		const auto *bytes = static_cast<const uint8_t *>(data);
-		for (size_t i = 0; i < size; i++)
-		{
-			Value ^= bytes[i];
-			Value *= 1099511628211ull;
-		}
-	}
-	void Add(double value) { Bytes(&value, sizeof value); }
-	void Add(uint32_t value) { Bytes(&value, sizeof value); }
-	void Add(int value) { Bytes(&value, sizeof value); }
-	void Add(const DVector3 &v)
-	{
-		Add(v.X);
-		Add(v.Y);
-		Add(v.Z);
-	}
-};
 
 class TickDeterminismTest : public TickTest
 {
@@ -171,7 +147,7 @@ protected:
 
 	static uint64_t HashWorld()
 	{
-		FHash hash;
+		FWorldHash hash;
 		for (AActor *actor : Actors())
 		{
 			hash.Add(actor->pos);

@@ -82,15 +82,20 @@ TEST_F(ReflectTest, AimReflectTurnsTheMissileToALiveTarget)
 {
 	AActor *shooter = New("shooter");
 	AActor *owner = New("owner");
+	shooter->pos = DVector3(0., 100., 0.);
+	owner->pos = DVector3(-100., 0., 0.);
 	Wall->flags7 = MF7_AIMREFLECT;
 	Wall->target = owner;
 	Missile->target = shooter;
+	Missile->pitch = DAngle(5.);
 	DAngle angle(0.);
 	Missile->AdjustReflectionAngle(Wall, angle);
+	EXPECT_DOUBLE_EQ(Missile->angle.Normalized360().Degrees, 90.);
 	shooter->Destroy();
 	Missile->AdjustReflectionAngle(Wall, angle);
-	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("A_Face", Missile, shooter, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
-	                              ExpectCall("A_Face", Missile, owner, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.)}));
+	EXPECT_DOUBLE_EQ(Missile->angle.Normalized360().Degrees, 180.);
+	// The turn leaves the pitch alone.
+	EXPECT_DOUBLE_EQ(Missile->pitch.Degrees, 5.);
 }
 
 } // namespace

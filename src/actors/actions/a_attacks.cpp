@@ -25,7 +25,7 @@ void AimMissileAtPuff(AActor *missile, AActor *puff, bool temporary, int flags, 
 {
 	if (missile != nullptr && puff != nullptr)
 	{
-		A_Face(missile, puff, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), FAF_BOTTOM);
+		A_Face(missile, puff, DAngle(0.), DAngle(0.), DAngle(0.), DAngle(0.), FACE_BOTTOM);
 		const double horizontal = missile->pitch.Cos() * missile->Speed;
 		missile->Vel = DVector3(horizontal * missile->angle.Cos(), horizontal * missile->angle.Sin(),
 		    -missile->pitch.Sin() * missile->Speed);

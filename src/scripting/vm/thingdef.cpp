@@ -371,6 +371,7 @@ void InitThingdef()
 	BuildFunctionTable();
 	DeclareCheckPosition(ScriptNatives.CheckPosition);
 	DeclareOpaqueStruct("UserInfo", ScriptNatives.UserInfo);
+	DeclareOpaqueStruct("LookExParams", ScriptNatives.LookExParams);
 	BuildFieldTable();
 }
 

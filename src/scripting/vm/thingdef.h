@@ -137,6 +137,8 @@ struct FScriptNatives
 	// So does the script struct UserInfo, a player's user settings, which
 	// scripts only reach through PlayerInfo's natives.
 	FNativeLayout UserInfo;
+	// And the script struct LookExParams, the limits of a monster's look.
+	FNativeLayout LookExParams;
 	// Offsets of the hand-made fields; -1 when the member is not there yet.
 	ptrdiff_t SectorLines = -1, SectorCeilingPlane = -1, SectorFloorPlane = -1;
 	ptrdiff_t LevelSectors = -1, LevelLines = -1, LevelSides = -1, LevelVertexes = -1, LevelSectorPortals = -1;

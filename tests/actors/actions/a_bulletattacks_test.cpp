@@ -45,8 +45,12 @@ protected:
 	{
 		Stand(Victim, Self->pos.X + 60. * DAngle(30.).Cos(), Self->pos.Y + 60. * DAngle(30.).Sin(), Self->pos.Z - 10.);
 		Victim->flags6 &= ~MF6_NOTAUTOAIMED;
+		Victim->flags |= MF_SHOOTABLE;
+		// Where the shooter ends up facing when it turns to the victim:
+		// 30 degrees, up to the rounding of the placement.
+		Self->angle = Self->AngleTo(Victim);
 		FTranslatedLineTarget t;
-		const DAngle pitch = P_AimLineAttack(Self, DAngle(30.), 2048., &t);
+		const DAngle pitch = P_AimLineAttack(Self, Self->angle, 2048., &t);
 		EXPECT_EQ(t.linetarget, Victim);
 		EXPECT_GT(pitch, DAngle(0.));
 		StandInLog.Calls.Clear();
@@ -88,11 +92,11 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	Self->Damage = 3;
 	const DAngle slope = VictimAhead();
 	pr_cabullet.Init(11);
-	ABulletattacksLog expected = {ExpectCall("A_FaceTarget", Self), ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	ABulletattacksLog expected = {ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	int dealt = 0;
 	for (int i = 0; i < 3; i++)
 	{
-		DAngle angle = DAngle(30.) + DAngle(Diff(pr_cabullet) * 5.625 / 256);
+		DAngle angle = Self->angle + DAngle(Diff(pr_cabullet) * 5.625 / 256);
 		int damage = (Byte(pr_cabullet) % 5 + 1) * 3;
 		EXPECT_TRUE(damage == 3 || damage == 6 || damage == 9 || damage == 12 || damage == 15);
 		Append(expected, ExpectShot(Self, angle, 2048., slope, damage, NAME_Hitscan, BulletPuff, 0));
@@ -240,7 +244,7 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	MakeAimingPlayer();
 	Player->angle = DAngle(0.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
-	// The spawn keeps the class's pitch; the stand-in face turns nothing.
+	// The spawn keeps the class's pitch until the missile turns to the puff.
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->Speed = 20;
 	reinterpret_cast<AActor *>(rocketclass->DefaultInstance)->pitch = DAngle(-10.);
 	Player->pitch = DAngle(3.); // nothing to aim at: the view pitch
@@ -269,24 +273,27 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	// height, along the player's angle.
 	EXPECT_EQ(rocket->pos, DVector3(side.Cos() * 5., side.Sin() * 5.,
 	                           12. + Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset));
-	EXPECT_EQ(rocket->angle, DAngle(0.));
 	const ABulletattacksLog mark = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), 0, NAME_Hitscan, BulletPuff, 2 | 8);
 	expected.push_back(mark[0]);
 	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
 	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
 	                     dir * 100.;
 	ExpectPuff(expected, end, DAngle(0.), 2, 16);
-	expected.push_back(ExpectCall("A_Face", rocket, static_cast<const PClass *>(BulletPuff), DAngle(0.), DAngle(0.),
-	    DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
 	AActor *marker = NewestOf(BulletPuff);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker->pos, end);
-	// Sent at its speed along its angle and pitch, and not linked to a puff
-	// that is gone.
-	EXPECT_DOUBLE_EQ(rocket->Vel.X, DAngle(-10.).Cos() * 20);
-	EXPECT_DOUBLE_EQ(rocket->Vel.Y, 0.);
-	EXPECT_DOUBLE_EQ(rocket->Vel.Z, -DAngle(-10.).Sin() * 20);
+	// Turned to the puff's foot and sent there at its speed, and not
+	// linked to a puff that is gone.
+	const DVector2 toend = end.XY() - rocket->pos.XY();
+	EXPECT_NEAR((rocket->angle - DAngle::FromRadians(std::atan2(toend.Y, toend.X))).Normalized180().Degrees, 0., 1e-9);
+	// Within the precision of the fast sine table.
+	EXPECT_NEAR(rocket->Vel.Length(), 20., 1e-5);
+	EXPECT_NEAR(rocket->Vel.X * toend.Y - rocket->Vel.Y * toend.X, 0., 1e-5);
+	EXPECT_GT(rocket->Vel.X, 0.);
+	EXPECT_LT(rocket->Vel.Z, 0.);
+	EXPECT_LT(rocket->pitch.Degrees, 90.);
+	EXPECT_GT(rocket->pitch.Degrees, 0.);
 	EXPECT_EQ(rocket->target.ForceGet(), Player);
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
 }
@@ -322,7 +329,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 
 	pr_cwbullet.Init(40);
 	pr_cabullet.Init(41);
-	DAngle angle = DAngle(30.) + DAngle(Diff(pr_cwbullet) / 255. * 8.);
+	DAngle angle = Self->angle + DAngle(Diff(pr_cwbullet) / 255. * 8.);
 	DAngle pitch = slope + DAngle(Diff(pr_cwbullet) / 255. * 4.);
 	int damage = 6 * (Byte(pr_cabullet) % 3 + 1);
 	pr_cwbullet.Init(40);
@@ -332,23 +339,19 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	        ClassCell(rocketclass), VMValue(20.), VMValue(10.)},
 	    {});
 	DVector3 spawnpoint(100. + angle.Cos() * 10., 200. + angle.Sin() * 10., 10.);
-	ABulletattacksLog expected = {
-	    ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
-	    ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
+	ABulletattacksLog expected = {ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)};
 	Append(expected, ExpectShot(Self, angle, 2048., pitch, damage, NAME_Hitscan, BulletPuff, 0));
 	AActor *rocket = NewestOf(rocketclass);
 	ASSERT_NE(rocket, nullptr);
 	// The missile is then sent to the puff the shot left.
 	ASSERT_NE(NewestOf(BulletPuff), nullptr);
-	expected.push_back(ExpectCall("A_Face", rocket, static_cast<const PClass *>(BulletPuff), DAngle(0.), DAngle(0.),
-	    DAngle(0.), DAngle(0.), 1, 0.));
 	EXPECT_EQ(StandInCalls(), expected);
 	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
 	// The missile starts at the point along the shot, at the shooter's
-	// height plus its bob and the spawn height, along the shooter's angle,
-	// owned by the shooter.
+	// height plus its bob and the spawn height, owned by the shooter, and
+	// turned to the puff.
 	EXPECT_EQ(rocket->pos, DVector3(spawnpoint.X, spawnpoint.Y, 10. + 8. + 20.));
-	EXPECT_EQ(rocket->angle, DAngle(30.));
+	EXPECT_NEAR((rocket->angle - rocket->AngleTo(NewestOf(BulletPuff))).Normalized180().Degrees, 0., 1e-9);
 	EXPECT_EQ(rocket->target.Get(), Self);
 }
 
@@ -366,8 +369,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackWithoutAimActorOrBullets)
 	    {VMValue(0.), VMValue(0.), VMValue(0), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(0x8), VMValue(2),
 	        ClassCell(nullptr), VMValue(0.), VMValue(0.)});
 	EXPECT_EQ(StandInCalls(),
-	    (ABulletattacksLog{ExpectCall("A_Face", Self, Victim, DAngle(0.), DAngle(270.), DAngle(0.), DAngle(0.), 0, 0.),
-	        ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)}));
+	    (ABulletattacksLog{ExpectCall("S_Sound", Self, 1, FSoundID(7), 1., 1.)}));
 }
 
 } // namespace

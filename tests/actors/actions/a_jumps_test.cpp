@@ -163,7 +163,7 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	Victim->health = 5;
 	Refire(r);
 	// A shooter that is not friendly asks no aim for friends.
-	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 6)}));
+	EXPECT_EQ(StandInCalls(), (AJumpsLog{ExpectCall("P_CheckSight", Self, Victim, 6)}));
 }
 
 TEST_F(JumpTest, JumpIfNoAmmoOnlyOnAWeaponLayer)

@@ -36,8 +36,7 @@ protected:
 
 	AKelvanmoorLog Looks()
 	{
-		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("A_FaceTarget", Self),
-		    ExpectCall("P_CheckSight", Victim, Self, 0)};
+		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)};
 	}
 
 	// The stream's position after the action, as the number of draws made.
@@ -128,7 +127,7 @@ TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 			StandInLog.Calls.Clear();
 			pr_cabullet.Init(seed);
 			Attack(0x1, 40, 32, c.RunSpeed);
-			EXPECT_EQ(StandInCalls().size(), hit ? 5u : 4u) << c.Chance << " " << hit;
+			EXPECT_EQ(StandInCalls().size(), hit ? 4u : 3u) << c.Chance << " " << hit;
 		}
 	}
 }

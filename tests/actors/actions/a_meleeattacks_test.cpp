@@ -42,22 +42,21 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 	// Seen: a bare actor has no style, which counts as invisible.
 	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
 	Victim->Alpha = 1;
-	auto face = ExpectCall("A_FaceTarget", Self);
 	auto sight = ExpectCall("P_CheckSight", Self, Victim, 0);
 	const Case cases[] = {
-	    {false, "None", true, 1, {face, ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
+	    {false, "None", true, 1, {ExpectCall("S_Sound", Self, 1, FSoundID(3), 1., 1.)}, 0},
 	    {true, "None", false, 1,
-	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        0},
 	    // The dealt damage bleeds: two decals for 24.
 	    {true, "Claw", true, 2,
-	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, FName("Claw"), 0, DAngle(0.))},
 	        24},
 	    // Nothing dealt: the requested damage bleeds, one decal for 12.
 	    {true, "None", true, 0,
-	        {face, sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
+	        {sight, ExpectCall("S_Sound", Self, 1, FSoundID(2), 1., 1.),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 12, NAME_Melee, 0, DAngle(0.))},
 	        12},
 	};
@@ -102,7 +101,9 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	    ZeroCells(6));
 	// Out of reach (its reach is the victim's radius of 20 alone): no
 	// sight is asked.
-	EXPECT_EQ(StandInCalls(), (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self)}));
+	EXPECT_TRUE(StandInCalls().empty());
+	// It turned to its target before it fired.
+	EXPECT_NEAR((Self->angle - Self->AngleTo(Victim)).Normalized180().Degrees, 0., 1e-9);
 	EXPECT_EQ(Self->pos, start);
 	AActor *ball = NewestOf(ballclass);
 	ASSERT_NE(ball, nullptr);
@@ -135,7 +136,7 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
 	EXPECT_EQ(StandInCalls(),
-	    (AMeleeattacksLog{ExpectCall("A_FaceTarget", Self), ExpectCall("P_CheckSight", Self, Victim, 0),
+	    (AMeleeattacksLog{ExpectCall("P_CheckSight", Self, Victim, 0),
 	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
 	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
 	EXPECT_EQ(Victim->health, 92);

@@ -1,0 +1,25 @@
+#pragma once
+// Counting the draws a named generator makes, and peeking at the byte its
+// next draw will give, for the tests that pin the order of draws.
+
+#include "core/m_random.h"
+
+// Draws a named generator makes between two readings of it.
+class FDrawCounter
+{
+public:
+	explicit FDrawCounter(const char *name) : Rng(FRandom::StaticFindRNG(name)) { Start = Rng->GetIndex(); }
+	int Draws() const { return (Rng->GetIndex() - Start + SFMT::N32) % SFMT::N32; }
+	// The byte the next draw will give.
+	static int PeekByte(const char *name)
+	{
+		FRandom *rng = FRandom::StaticFindRNG(name);
+		if (rng->GetIndex() >= SFMT::N32)
+			(*rng)();
+		return int(rng->GetStateWord(rng->GetIndex()) & 255);
+	}
+
+private:
+	FRandom *Rng;
+	int Start;
+};
