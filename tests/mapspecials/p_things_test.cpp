@@ -24,6 +24,8 @@ protected:
 	void SetUp() override
 	{
 		TeleportTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		SavedSpawnables = SpawnableThings;
 		SpawnableThings.Clear();
 		level.total_monsters = level.total_items = 0;

@@ -6,6 +6,7 @@
 #include "mapspecials/polyobj_testing.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "swrenderer/scene/r_interpolate.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -15,6 +16,13 @@ namespace
 class PolyActionTest : public PolyobjTest
 {
 protected:
+	void SetUp() override
+	{
+		PolyobjTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
+	}
+
 	void LoadPair(int mirrorOf1 = 0, int mirrorOf2 = 1, int16_t kind = POLY_SPOT)
 	{
 		PolyMap pm;

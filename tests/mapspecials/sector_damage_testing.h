@@ -17,6 +17,7 @@
 #include "playsim/splash_testing.h"
 #include "support/fixed_class.h"
 #include "support/net_command_runner.h"
+#include "support/world_standins.h"
 
 class SectorDamageTest : public SplashTest
 {
@@ -28,6 +29,8 @@ protected:
 	void SetUp() override
 	{
 		SplashTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		SavedConsoleplayer = consoleplayer;
 		SavedDeathmatch = *deathmatch;
 		consoleplayer = 0;

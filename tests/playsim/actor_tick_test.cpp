@@ -14,6 +14,7 @@
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
 #include "support/net_command_runner.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		LoadLevel();
 	}
 

@@ -22,6 +22,7 @@
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+#include "support/world_standins.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 
@@ -57,6 +58,8 @@ protected:
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		CollideCalls.clear();
 		CollideAnswer = 1;
 		SpecialResult = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/d_dmflags.h"
 #include "playsim/tick_testing.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -14,6 +15,8 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		LoadLevel();
 		i_compatflags = 0;
 	}

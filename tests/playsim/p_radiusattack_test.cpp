@@ -8,7 +8,9 @@
 #include "support/world_standins.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
+#include "mapspecials/p_lnspec.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 #include "support/net_command_runner.h"
 
 EXTERN_CVAR(Float, splashfactor)
@@ -24,6 +26,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
 		// The splash factor's callback keeps the self-thrust scale.
 		FBaseCVar::EnableCallbacks();
 		LoadLevel();
@@ -47,9 +52,9 @@ protected:
 
 	// A bloodless shootable target of radius 10 and height 40 whose box
 	// edge is gap east of the spot.
-	AActor *Target(const char *tag, double gap, double z = 0., double dy = 0.)
+	AActor *Target(const char *tag, double gap, double z = 0., double dy = 0., PClassActor *cls = nullptr)
 	{
-		AActor *actor = MakeActor(Thing, tag);
+		AActor *actor = MakeActor(cls != nullptr ? cls : Thing, tag);
 		actor->flags |= MF_SHOOTABLE | MF_NOBLOOD;
 		actor->radius = 10;
 		actor->Height = 40;
@@ -438,26 +443,43 @@ TEST_F(RadiusAttackTest, OldFormulaIsNotForThrustOnly)
 	EXPECT_DOUBLE_EQ(target->Vel.X, 50. * 0.5 / 100);
 }
 
-// Two targets of which hurting either destroys the other, as a barrel
-// dying at once into its own explosion would.
+// Two barrels of which the death of either takes the other away (its death
+// special removes it), as a barrel exploding at once would.
 AActor *Pair[2];
 
 TEST_F(RadiusAttackTest, ATargetDestroyedDuringTheBlastIsSkipped)
 {
-	Pair[0] = Target("first", 10.);
-	Pair[1] = Target("second", 10., 0., 30.);
-	CombatStandIn.AfterDamage = [](AActor *target) {
-		AActor *other = target == Pair[0] ? Pair[1] : Pair[0];
-		if (!(other->ObjFlags & ObjDestroyed))
-			other->Destroy();
+	PClassActor *barrel = NewActorClass(Thing, "Barrel");
+	DefineStates(barrel, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	                         {.Label = "Death", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
+	const int removal = 132;
+	const lnSpecFunc saved = LineSpecials[removal];
+	LineSpecials[removal] = [](line_t *, AActor *, bool, int, int, int, int, int) {
+		for (AActor *other : Pair)
+		{
+			if (!(other->ObjFlags & ObjDestroyed) && other->health > 0)
+				other->Destroy();
+		}
+		return 1;
 	};
+	Pair[0] = Target("first", 10., 0., 0., barrel);
+	Pair[1] = Target("second", 10., 0., 30., barrel);
+	for (AActor *one : Pair)
+	{
+		one->health = 10;
+		one->special = removal;
+	}
 	EXPECT_EQ(Blast(100, 100), 1);
+	LineSpecials[removal] = saved;
 	const PRadiusattackLog damaged = Calls("P_DamageMobj");
 	ASSERT_EQ(damaged.size(), 1u);
 	// The one left out was neither seen, hurt nor pushed.
 	EXPECT_EQ(Calls("P_CheckSight").size(), 1u);
+	ASSERT_NE(Pair[0]->ObjFlags & ObjDestroyed, Pair[1]->ObjFlags & ObjDestroyed);
 	AActor *gone = (Pair[0]->ObjFlags & ObjDestroyed) ? Pair[0] : Pair[1];
+	AActor *dead = gone == Pair[0] ? Pair[1] : Pair[0];
 	EXPECT_NE(damaged[0].find(gone == Pair[0] ? "second" : "first"), std::string::npos);
+	EXPECT_LE(dead->health, 0);
 	EXPECT_EQ(gone->Vel, DVector3(0., 0., 0.));
 }
 

@@ -13,6 +13,7 @@
 #include "playsim/move_testing.h"
 #include "support/special_recorder.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -20,6 +21,13 @@ namespace
 class TryMoveTest : public MoveTest
 {
 protected:
+	void SetUp() override
+	{
+		MoveTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
+	}
+
 	// Every line special records its run in place of acting.
 	FSpecialRecorder SpecialRecording;
 

@@ -9,6 +9,7 @@
 #include "support/native_lookup.h"
 #include "swrenderer/scene/r_sky.h"
 #include "support/solid_3dfloor.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -19,6 +20,8 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		LoadLevel();
 		savedSky = skyflatnum;
 	}

@@ -9,6 +9,7 @@
 #include "maploader/p_terrain.h"
 #include "objects/types.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 #include "support/self_destroyer.h"
 
 namespace
@@ -22,6 +23,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
 		Self->DamageType = FName("Fire");
 		// Blasts walk the blockmap: the spot stands in a level, with a
 		// bloodless witness east of it that shows what the blast did.

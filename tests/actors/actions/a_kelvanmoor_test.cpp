@@ -6,6 +6,7 @@
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -18,6 +19,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
 		// Puffs and blood are spawned into it.
 		LoadLevel();
 		Self->pos = DVector3(0., 0., 0.);
