@@ -84,9 +84,11 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	}
 	const int damage = ((pr_cabullet() % 30) + 1) >> 1; // past point-blank
 	pr_cabullet.Init(seed);
-	CombatStandIn.DamageDealt = 0;
+	Victim->flags |= MF_SHOOTABLE;
+	Victim->health = 100;
 	const int decals = damage > 0 ? BleedCount(damage, 3) : 0;
 	Attack(0, 30, 32, 10.);
+	EXPECT_EQ(Victim->health, 100 - damage);
 	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
 	AKelvanmoorLog expected = Looks();
 	if (damage > 0)
