@@ -14,6 +14,7 @@
 #include "support/fixed_class.h"
 #include "support/net_command_runner.h"
 #include "support/world_standins.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -55,6 +56,7 @@ protected:
 		PClassActor *cls = Named("ThingTestVictim", RootActorClass());
 		Defaults(cls)->flags |= MF_SHOOTABLE;
 		Defaults(cls)->health = 100;
+		TakeFullDamage(cls);
 		return cls;
 	}
 	static int DamageCalls(AActor *victim)

@@ -7,6 +7,7 @@
 #include "mapspecials/saved_keys_testing.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "support/world_standins.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -19,8 +20,9 @@ protected:
 	void SetUp() override
 	{
 		PolyobjTest::SetUp();
-		// Hits run the whole damage pipeline.
+		// Hits run the whole damage pipeline, on blocks it hurts in full.
 		UseLevelDamage();
+		TakeFullDamage(Block);
 	}
 
 	void LoadPair(int mirrorOf1 = 0, int mirrorOf2 = 1, int16_t kind = POLY_SPOT)

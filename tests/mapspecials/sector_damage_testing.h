@@ -16,6 +16,7 @@
 #include "playsim/p_map.h"
 #include "playsim/splash_testing.h"
 #include "support/fixed_class.h"
+#include "support/full_damage.h"
 #include "support/net_command_runner.h"
 #include "support/world_standins.h"
 
@@ -51,6 +52,7 @@ protected:
 		Defaults(PawnClass)->radius = 16;
 		// Heavy enough for the full splash.
 		Defaults(PawnClass)->Mass = 100;
+		TakeFullDamage(PawnClass);
 		Pawn = Body(Grid->CenterX(1), Grid->CenterY(0), 0.);
 		StandInLog.Calls.Clear();
 	}
