@@ -22,11 +22,34 @@ protected:
 		// Hits run the whole damage pipeline, on actors it hurts in full.
 		UseLevelDamage();
 		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+		// What sees what is the level's answer.
+		UseLevelSight();
 		// Puffs and blood are spawned into it.
-		LoadLevel();
-		Self->pos = DVector3(0., 0., 0.);
+		LoadLevel(Range());
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
+		Stand(Self, 0., 0.);
 		Victim->radius = 20;
 		Victim->Height = 56;
+		// Drawn, so that sight finds it (a bare actor has no style at all).
+		for (AActor *actor : {Self, Victim})
+		{
+			actor->RenderStyle = FRenderStyle(STYLE_Normal);
+			actor->Alpha = 1;
+		}
+	}
+
+	// A strip of seven cells from x -100 to 796 and two rows from y -120
+	// to 136, the shooter at the origin; a short wall 4 north of it
+	// hides what stands straight north.
+	static GridLevelDesc Range()
+	{
+		GridLevelDesc desc;
+		desc.columns = 7;
+		desc.originx = -100;
+		desc.originy = -120;
+		desc.diagonals.push_back({.column = 0, .row = 0, .x1 = -40, .y1 = 4, .x2 = 20, .y2 = 4, .wall = true});
+		return desc;
 	}
 
 	// flags, sound 8, snipe 1, maximum, block size, point-blank 50, long range 100, run speed.
@@ -60,7 +83,7 @@ protected:
 
 TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
 {
-	Victim->pos = DVector3(640., 0., 0.);
+	Stand(Victim, 640., 0.);
 	Victim->angle = DAngle(0.); // facing away: no dodge
 	pr_cabullet.Init(1);
 	Attack(0, 30, 32, 0.);
@@ -72,7 +95,7 @@ TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
 
 TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	Victim->angle = DAngle(180.); // facing the shooter
 	// 256 for a fast shooter, less 2 blocks x 16 for the dodge.
 	uint32_t seed = 1;
@@ -104,7 +127,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 
 TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	struct Case
 	{
 		double VictimAngle;
@@ -141,7 +164,7 @@ TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 
 TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	AKelvanmoorLog expected = Looks();
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	pr_cabullet.Init(3);
@@ -166,7 +189,8 @@ TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 
 TEST_F(KelvanmoorTest, NothingWithoutSight)
 {
-	SightScript.Sight = false;
+	// Straight north, behind the wall.
+	Stand(Victim, 0., 100.);
 	Attack(0, 30, 32, 0.);
 	EXPECT_EQ(StandInCalls(), (AKelvanmoorLog{ExpectCall("P_CheckSight", Self, Victim, 0)}));
 }
@@ -178,7 +202,7 @@ namespace
 
 TEST_F(KelvanmoorTest, PuffAndGhostRules)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	PClassActor *puffclass = ShowsPuffs(NewActorClass(RootActorClass(), "Spark"));
 	PClassActor *blood = BloodWithSteps();
 	auto *puffdefaults = reinterpret_cast<AActor *>(puffclass->DefaultInstance);
