@@ -13,6 +13,7 @@
 #include "player/a_pickups.h"
 #include "support/fixed_class.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 #include "support/full_damage.h"
 
@@ -21,6 +22,9 @@ namespace
 
 class ThingSpecialsTest : public TeleportTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

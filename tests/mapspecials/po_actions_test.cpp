@@ -6,6 +6,7 @@
 #include "mapspecials/polyobj_testing.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "swrenderer/scene/r_interpolate.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 #include "support/full_damage.h"
 
@@ -16,6 +17,9 @@ namespace
 // (768, 512); 2 mirrors 1 and, when asked, 1 mirrors 2.
 class PolyActionTest : public PolyobjTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

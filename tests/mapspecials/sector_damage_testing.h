@@ -18,10 +18,14 @@
 #include "support/fixed_class.h"
 #include "support/full_damage.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 class SectorDamageTest : public SplashTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 	// Script cases before may have left the native classes bound to
 	// functions that are gone: each case starts on a fresh class system.
 	FScriptedClassesScope FreshClasses;

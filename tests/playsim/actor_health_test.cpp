@@ -30,6 +30,7 @@
 #include "sound/s_sound.h"
 #include "core/numconv.h"
 #include "support/full_damage.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -37,6 +38,9 @@ namespace
 
 class ActorHealthTest : public ActorHelperTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

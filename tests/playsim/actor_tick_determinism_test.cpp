@@ -14,6 +14,7 @@
 #include "objects/dthinker.h"
 #include "playsim/tick_testing.h"
 #include "support/full_damage.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -49,6 +50,9 @@ struct FHash
 
 class TickDeterminismTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

@@ -14,6 +14,7 @@
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -21,6 +22,9 @@ namespace
 
 class ActorTickTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

@@ -4,6 +4,7 @@
 
 #include "platform/d_dmflags.h"
 #include "playsim/tick_testing.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -11,6 +12,9 @@ namespace
 
 class GrindTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

@@ -7,6 +7,7 @@
 #include "playsim/move_testing.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -14,6 +15,9 @@ namespace
 
 class TeleportMoveTest : public MoveTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

@@ -13,6 +13,7 @@
 #include "playsim/move_testing.h"
 #include "support/special_recorder.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -20,6 +21,9 @@ namespace
 
 class TryMoveTest : public MoveTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{

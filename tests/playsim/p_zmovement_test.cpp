@@ -9,6 +9,7 @@
 #include "support/native_lookup.h"
 #include "swrenderer/scene/r_sky.h"
 #include "support/solid_3dfloor.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
 namespace
@@ -16,6 +17,9 @@ namespace
 
 class ZMovementTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
