@@ -286,7 +286,6 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	};
 	Terrains[WATER].DamageAmount = 6;
 	Terrains[WATER].DamageMOD = FName("Lava");
-	CombatStandIn.DamageDealt = 6;
 	for (const Case &c : cases)
 	{
 		Terrains[WATER].DamageTimeMask = c.mask;
@@ -294,6 +293,8 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 		StandInLog.Calls.Clear();
 		P_PlayerOnSpecialFlat(&players[0], WATER);
 		EXPECT_EQ(DamageCalls(Pawn), c.hurts ? 1 : 0) << c.mask << " at " << c.time;
+		EXPECT_EQ(Pawn->health, c.hurts ? 94 : 100) << c.mask << " at " << c.time;
+		Pawn->health = players[0].health = 100;
 	}
 	// The damage, then the splash's normal sound on the pawn.
 	Terrains[WATER].DamageTimeMask = 0;
@@ -303,12 +304,14 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	    (std::vector<std::string>{ExpectCall("P_DamageMobj", Pawn, (AActor *)nullptr, (AActor *)nullptr, 6,
 	                                  FName("Lava"), 0, DAngle(0.)),
 	        ExpectCall("S_Sound", Pawn, 0, BigSound, 1., double(1.001f))}));
-	// No damage done: no sound. A terrain without a splash: no sound.
-	CombatStandIn.DamageDealt = 0;
+	// No damage done (a pawn that takes none of it): no sound. A terrain
+	// without a splash: no sound.
+	Pawn->DamageFactor = 0;
 	StandInLog.Calls.Clear();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
+	EXPECT_EQ(DamageCalls(Pawn), 1);
 	EXPECT_EQ(Sounds().size(), 0u);
-	CombatStandIn.DamageDealt = 6;
+	Pawn->DamageFactor = 1;
 	Terrains[STILL].DamageAmount = 6;
 	StandInLog.Calls.Clear();
 	P_PlayerOnSpecialFlat(&players[0], STILL);
@@ -329,7 +332,6 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	P_PlayerOnSpecialFlat(&players[0], -1);
 	P_PlayerOnSpecialFlat(&players[0], 1000);
 	EXPECT_EQ(StandInCalls().size(), 0u);
-	CombatStandIn.DamageDealt = 0;
 }
 
 TEST_F(SectorDamageTest, ScriptedSectorDamageSelectsByPlayerFloorAndProtection)

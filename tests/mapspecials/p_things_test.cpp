@@ -13,17 +13,24 @@
 #include "player/a_pickups.h"
 #include "support/fixed_class.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
+#include "support/full_damage.h"
 
 namespace
 {
 
 class ThingSpecialsTest : public TeleportTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
 		TeleportTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		SavedSpawnables = SpawnableThings;
 		SpawnableThings.Clear();
 		level.total_monsters = level.total_items = 0;
@@ -53,6 +60,7 @@ protected:
 		PClassActor *cls = Named("ThingTestVictim", RootActorClass());
 		Defaults(cls)->flags |= MF_SHOOTABLE;
 		Defaults(cls)->health = 100;
+		TakeFullDamage(cls);
 		return cls;
 	}
 	static int DamageCalls(AActor *victim)

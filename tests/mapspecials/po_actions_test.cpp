@@ -6,6 +6,9 @@
 #include "mapspecials/polyobj_testing.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "swrenderer/scene/r_interpolate.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -14,7 +17,18 @@ namespace
 // (768, 512); 2 mirrors 1 and, when asked, 1 mirrors 2.
 class PolyActionTest : public PolyobjTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
+	void SetUp() override
+	{
+		PolyobjTest::SetUp();
+		// Hits run the whole damage pipeline, on blocks it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage(Block);
+	}
+
 	void LoadPair(int mirrorOf1 = 0, int mirrorOf2 = 1, int16_t kind = POLY_SPOT)
 	{
 		PolyMap pm;

@@ -16,10 +16,16 @@
 #include "playsim/p_map.h"
 #include "playsim/splash_testing.h"
 #include "support/fixed_class.h"
+#include "support/full_damage.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 class SectorDamageTest : public SplashTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 	// Script cases before may have left the native classes bound to
 	// functions that are gone: each case starts on a fresh class system.
 	FScriptedClassesScope FreshClasses;
@@ -28,6 +34,8 @@ protected:
 	void SetUp() override
 	{
 		SplashTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		SavedConsoleplayer = consoleplayer;
 		SavedDeathmatch = *deathmatch;
 		consoleplayer = 0;
@@ -48,6 +56,7 @@ protected:
 		Defaults(PawnClass)->radius = 16;
 		// Heavy enough for the full splash.
 		Defaults(PawnClass)->Mass = 100;
+		TakeFullDamage(PawnClass);
 		Pawn = Body(Grid->CenterX(1), Grid->CenterY(0), 0.);
 		StandInLog.Calls.Clear();
 	}

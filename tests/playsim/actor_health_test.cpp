@@ -28,16 +28,25 @@
 #include "support/native_records.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
+#include "core/numconv.h"
+#include "support/full_damage.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
 
 class ActorHealthTest : public ActorHelperTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
 		ActorHelperTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		SavedSkills = AllSkills;
 		AllSkills.Clear();
 		AllSkills.Push(FSkillInfo());
@@ -245,14 +254,20 @@ TEST_F(ActorHealthTest, SpecialDamageOfTheInflictor)
 	missile->target = shooter;
 	missile->PoisonDamage = 12;
 	missile->PoisonDuration = int(0x80000000u);
+	players[0].poisoncount = 0;
+	players[0].poisoner = nullptr;
 	EXPECT_EQ(missile->DoSpecialDamage(body, 21, NAME_None), 10);
-	EXPECT_EQ(CombatStandIn.Poisoned, &players[0]);
+	// The player is poisoned by the shooter.
+	EXPECT_EQ(players[0].poisoncount, 12);
+	EXPECT_EQ(players[0].poisoner, shooter);
 	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
 	// The newer poison form is left to the damage code.
-	CombatStandIn.Poisoned = nullptr;
+	players[0].poisoncount = 0;
+	players[0].poisoner = nullptr;
 	missile->PoisonDuration = 10;
 	EXPECT_EQ(missile->DoSpecialDamage(body, 21, NAME_None), 21);
-	EXPECT_EQ(CombatStandIn.Poisoned, nullptr);
+	EXPECT_EQ(players[0].poisoncount, 0);
+	EXPECT_EQ(players[0].poisoner, nullptr);
 }
 
 // A block of count zeroed states, kept for the program's life as class
@@ -388,27 +403,32 @@ TEST_F(ActorHealthTest, ReviveRestoresTheDefaultsAndCountsTheKill)
 
 TEST_F(ActorHealthTest, MassacreKillsOrGivesUp)
 {
+	// Neither shootable nor vulnerable, yet killed: the blow is let through.
 	AActor *mo = Monster();
 	mo->health = 50;
+	mo->flags &= ~MF_SHOOTABLE;
 	mo->flags2 |= MF2_INVULNERABLE | MF2_DORMANT;
 	EXPECT_TRUE(mo->Massacre());
 	EXPECT_LE(mo->health, 0);
-	EXPECT_TRUE(mo->flags & MF_SHOOTABLE);
+	EXPECT_TRUE(mo->flags6 & MF6_KILLED);
 	EXPECT_FALSE(mo->flags2 & MF2_INVULNERABLE);
 	EXPECT_FALSE(mo->Massacre()); // already dead
 
-	// A body that keeps its last point: the flags come back.
-	AActor *buddha = Monster();
-	buddha->health = 50;
+	// A body that keeps its last point (a player in the strong buddha mode,
+	// which not even the massacre's telefrag damage gets through): the
+	// flags come back.
+	APlayerPawn *buddha = MakePlayer(0);
+	buddha->health = players[0].health = 50;
+	players[0].cheats = CHEAT_BUDDHA2;
 	buddha->flags &= ~MF_SHOOTABLE;
 	buddha->flags2 |= MF2_DORMANT;
-	buddha->flags7 |= MF7_BUDDHA;
 	StandInLog.Calls.Clear();
 	EXPECT_FALSE(buddha->Massacre());
 	EXPECT_EQ(buddha->health, 1);
 	EXPECT_FALSE(buddha->flags & MF_SHOOTABLE);
 	EXPECT_TRUE(buddha->flags2 & MF2_DORMANT);
 	EXPECT_EQ(StandInLog.Calls.Size(), 2u); // one round that hurt, one that did not
+	players[0].cheats = 0;
 }
 
 TEST_F(ActorHealthTest, ClearCountersGivesBackEachTotal)
@@ -575,6 +595,7 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 	FScopedFunctions functions;
 	auto *seven = new VMNativeFunction(ReturnSeven, FName("SlamSeven"));
 	AActor *victim = Make();
+	victim->flags |= MF_SHOOTABLE;
 	victim->health = 1000;
 	victim->SetTag("victim");
 
@@ -584,17 +605,17 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		int health;
 		bool dormant;
 		int damage;        // negative: the damage function gives 7
-		int dealt;         // what P_DamageMobj answers
+		double factor;     // the victim's damage factor: how much is dealt
 		bool hasseestate;
 		bool hurts;
 		FState *after;     // null: the state is not changed
 	};
 	const Case cases[] = {
-	    {"dead", 0, false, 3, 0, true, false, nullptr},
-	    {"dormant", 50, true, 3, 0, true, false, idle},
-	    {"drawn damage, none dealt", 50, false, 3, 0, true, true, see},
-	    {"drawn damage, some dealt", 50, false, 3, 4, true, true, see},
-	    {"damage function", 50, false, -1, 0, false, true, idle},
+	    {"dead", 0, false, 3, 0., true, false, nullptr},
+	    {"dormant", 50, true, 3, 0., true, false, idle},
+	    {"drawn damage, none dealt", 50, false, 3, 0., true, true, see},
+	    {"drawn damage, some dealt", 50, false, 3, 0.5, true, true, see},
+	    {"damage function", 50, false, -1, 0., false, true, idle},
 	};
 	for (const Case &c : cases)
 	{
@@ -611,14 +632,17 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		FState resting = {};
 		skull->curstate = &resting;
 		skull->tics = 9;
-		CombatStandIn.DamageDealt = c.dealt;
+		TakeFullDamage(skull);
+		victim->DamageFactor = c.factor;
+		victim->health = 1000;
 		pr_missiledamage.Init(11);
 		const int draw = pr_missiledamage();
 		pr_missiledamage.Init(11);
 		StandInLog.Calls.Clear();
 		const int d = c.damage >= 0 ? ((draw & 7) + 1) * c.damage : 7;
+		const int dealt = TruncToInt32(d * c.factor);
 		// The victim bleeds decals by what was dealt, else by the damage.
-		const int decals = BleedCount(c.dealt > 0 ? c.dealt : d, 5);
+		const int decals = BleedCount(dealt > 0 ? dealt : d, 5);
 
 		EXPECT_FALSE(skull->Slam(victim));
 		EXPECT_EQ(skull->Vel, DVector3(0, 0, 0));
@@ -632,10 +656,12 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 			ASSERT_EQ(rest.size(), 1u);
 			EXPECT_EQ(rest[0], StandInCall("P_DamageMobj", victim, skull, skull, d, FName("Melee"), 0, DAngle(0.)).GetChars());
 			EXPECT_EQ(BleedTraces(calls, victim), decals);
+			EXPECT_EQ(victim->health, 1000 - dealt);
 		}
 		else
 		{
 			EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+			EXPECT_EQ(victim->health, 1000);
 		}
 		EXPECT_EQ(skull->curstate, c.after != nullptr ? c.after : &resting);
 		if (c.dormant)

@@ -1,8 +1,9 @@
 // Demos and network games replay only if every machine computes the same
 // world from the same input. 200 actors (monsters walking towards their
-// targets, missiles with trails, bouncing grenades, sliding corpses) run for
-// 350 tics over a level of ledges; their positions, velocities, angles and
-// states and the random generators' sums are hashed.
+// targets, missiles with trails that hurt, push and kill the monsters they
+// hit, bouncing grenades, sliding corpses) run for 350 tics over a level of
+// ledges; their positions, velocities, angles, states and health and the
+// random generators' sums are hashed.
 
 #include <cstring>
 #include <set>
@@ -13,6 +14,9 @@
 #include "objects/dthinker.h"
 #include "playsim/tick_testing.h"
 #include "playsim/world_hash.h"
+#include "support/full_damage.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
@@ -22,7 +26,20 @@ constexpr int Tics = 350;
 
 class TickDeterminismTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
+	void SetUp() override
+	{
+		TickTest::SetUp();
+		// The missiles' hits run the whole damage pipeline, on one plain
+		// skill: every factor it gives, the kickback's among them, is 1.
+		UseLevelDamage();
+		AllSkills.Clear();
+		AllSkills.Push(FSkillInfo());
+		SetServerVar(gameskill, 0);
+	}
 	void TearDown() override
 	{
 		DestroyActors();
@@ -62,7 +79,9 @@ protected:
 	void SetUpClasses()
 	{
 		Walker = NamedClass("DeterminismWalker",
-		    {{.Label = "Spawn", .Frames = "THNG A 4"}, {.Frames = "THNG A 6", .Loop = true}});
+		    {{.Label = "Spawn", .Frames = "THNG A 4"}, {.Frames = "THNG A 6", .Loop = true},
+		        {.Label = "Pain", .Frames = "THNG A 3", .Goto = "Spawn"}, {.Label = "Death", .Frames = "THNG A -1"}});
+		TakeFullDamage(Walker);
 		Flyer = NamedClass("DeterminismMissile",
 		    {{.Label = "Spawn", .Frames = "THNG A 3", .Loop = true}, {.Label = "Death", .Frames = "THNG A -1"}});
 		Body = NamedClass("DeterminismCorpse", {{.Label = "Spawn", .Frames = "THNG A -1"}});
@@ -88,6 +107,10 @@ protected:
 				actor->radius = 20;
 				actor->Height = 56;
 				actor->Speed = 8;
+				// Most hits hurt, many kill; half of them make it flinch.
+				actor->health = 20;
+				actor->PainChance = 128;
+				actor->Mass = 100;
 				walkers.push_back(actor);
 				break;
 			case 5:
@@ -97,6 +120,7 @@ protected:
 				actor->radius = 6;
 				actor->Height = 8;
 				actor->Damage = 5;
+				actor->projectileKickback = 100;
 				actor->angle = angle;
 				actor->Speed = 10 + i % 7;
 				actor->VelFromAngle(actor->Speed);
@@ -133,12 +157,12 @@ protected:
 			walkers[i]->target = walkers[(i * 37 + 11) % walkers.size()];
 	}
 
-	// Walkers on the floor turn towards their targets and walk on.
+	// Living walkers on the floor turn towards their targets and walk on.
 	static void Steer(const std::vector<AActor *> &walkers)
 	{
 		for (AActor *walker : walkers)
 		{
-			if (walker->pos.Z > walker->floorz || walker->target == nullptr)
+			if (walker->health <= 0 || walker->pos.Z > walker->floorz || walker->target == nullptr)
 				continue;
 			walker->angle = walker->AngleTo(walker->target);
 			walker->VelFromAngle(walker->Speed);
@@ -154,6 +178,7 @@ protected:
 			hash.Add(actor->Vel);
 			hash.Add(actor->angle.Degrees);
 			hash.Add(actor->tics);
+			hash.Add(actor->health);
 			hash.Add(actor->flags);
 			hash.Add(actor->flags2);
 			hash.Add(actor->flags3);
@@ -175,6 +200,9 @@ protected:
 		int trails = 0;
 		int walkersmoved = 0;
 		int crashes = 0;
+		int hits = 0;
+		int pains = 0;
+		int deaths = 0;
 	};
 
 	uint64_t Run(FStats *stats = nullptr)
@@ -213,13 +241,20 @@ protected:
 				FThinkerIterator it(PClass::FindClass("RocketSmokeTrail"));
 				while (it.Next() != nullptr)
 					stats->trails++;
+				for (const FString &call : StandInLog.Calls)
+					stats->hits += strncmp(call.GetChars(), "P_DamageMobj(", 13) == 0;
 			}
 			StandInLog.Calls.Clear();
 		}
 		if (stats != nullptr)
 		{
 			for (size_t i = 0; i < walkers.size(); i++)
+			{
 				stats->walkersmoved += walkers[i]->pos != starts[i];
+				stats->deaths += (walkers[i]->flags6 & MF6_KILLED) != 0;
+				// Nothing here clears the mark a flinch leaves.
+				stats->pains += (walkers[i]->flags & MF_JUSTHIT) != 0;
+			}
 			FState *death = Flyer->FindStateByString("Death", true);
 			for (AActor *actor : Actors())
 			{
@@ -247,15 +282,24 @@ TEST_F(TickDeterminismTest, TwoRunsFromTheSameSeedsEndAlike)
 	EXPECT_GT(stats.trails, 10);
 	EXPECT_GT(stats.walkersmoved, 50); // some start against a ledge they cannot climb
 	EXPECT_GT(stats.crashes, 5);
+	EXPECT_GT(stats.hits, 5);
+	EXPECT_GT(stats.pains, 0);
+	EXPECT_GT(stats.deaths, 0);
 }
 
 // The value the first correct tick produced. A change here breaks the
 // replay of every recorded demo: change it only with a deliberate change of
 // the movement's behaviour, and say why. Changed when missiles began to
 // explode into their death states and grenades to bounce off the floor.
+// Changed again when the missiles' hits went through the whole damage
+// pipeline: the walkers, given health, pain and death states, mass and the
+// missiles' kickback, now lose health to a hit, draw the pain roll and at
+// times flinch, are pushed along the missile's path, and die into their
+// death state and stop walking; their health is hashed too. (Before, the
+// walkers had no health, so the hits left them as they were.)
 TEST_F(TickDeterminismTest, TheRunMatchesTheRecordedHash)
 {
-	EXPECT_EQ(Run(), 3948183362970563014ull);
+	EXPECT_EQ(Run(), 7243000952893718183ull);
 }
 
 } // namespace

@@ -14,16 +14,23 @@
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
 #include "support/net_command_runner.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
 
 class ActorTickTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		LoadLevel();
 	}
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
 #include "combat/combat_standins.h"
 #include "maploader/p_blockmap.h"
@@ -117,10 +118,28 @@ TEST_F(BlockmapSearchTest, FirstAcceptedEndsTheSearch)
 
 class RoughMonsterSearchTest : public BlockmapSearchTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
 		BlockmapSearchTest::SetUp();
+		// What sees what is the level's answer, on the same level with a
+		// short wall near the seeker (where the blockmap cells lie is known
+		// once the level is loaded): it hides what stands 12 east and 4
+		// south of the seeker, and nothing straight east or in the eight
+		// directions.
+		const double sx = CellX(2), sy = CellY(2);
+		GridLevelDesc desc = Grid->Desc;
+		const int column = int((sx - desc.originx) / desc.cellsize);
+		const int row = int((sy - desc.originy) / desc.cellsize);
+		desc.diagonals.push_back({.column = column, .row = row, .x1 = int16_t(sx + 6), .y1 = int16_t(sy - 4),
+		    .x2 = int16_t(sx + 7), .y2 = int16_t(sy - 1), .wall = true});
+		Grid.reset();
+		Load(desc);
+		Grid->MarkTwoSided();
+		UseLevelSight();
 		Owner = Place(CellX(5), CellY(5));
 		Seeker = Searcher(2, 2);
 		Seeker->flags2 |= MF2_SEEKERMISSILE;
@@ -132,6 +151,9 @@ protected:
 		AActor *m = Place(CellX(col) + dx, CellY(row) + dy);
 		m->flags |= MF_SHOOTABLE;
 		m->flags3 |= MF3_ISMONSTER;
+		// Drawn, so that sight finds it (a bare actor has no style at all).
+		m->RenderStyle = FRenderStyle(STYLE_Normal);
+		m->Alpha = 1;
 		return m;
 	}
 
@@ -169,10 +191,11 @@ TEST_F(RoughMonsterSearchTest, SkipsWhatItMayNotAttackOrSeek)
 	m->flags3 &= ~MF3_ISMONSTER;
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), nullptr);
 	m->flags3 |= MF3_ISMONSTER;
-	// Out of sight.
-	SightScript.Sight = false;
+	// Out of sight, behind the wall.
+	const DVector3 seen = m->pos;
+	m->SetOrigin(Seeker->pos + DVector3(12., -4., 0.), false);
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), nullptr);
-	SightScript.Sight = true;
+	m->SetOrigin(seen, false);
 	// Unseekable, only when asked.
 	m->flags5 |= MF5_CANTSEEK;
 	EXPECT_EQ(P_RoughMonsterSearch(Seeker, 1), m);

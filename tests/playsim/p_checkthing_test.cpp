@@ -22,6 +22,8 @@
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 
@@ -49,6 +51,9 @@ int CanCollideWithOverride(VMValue *params, TArray<VMValue> &, int numparams, VM
 
 class CheckThingTest : public CheckPositionTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	// Every special records its call in place of running.
 	FSpecialRecorder SpecialRecording;
@@ -57,6 +62,8 @@ protected:
 	void SetUp() override
 	{
 		CheckPositionTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		CollideCalls.clear();
 		CollideAnswer = 1;
 		SpecialResult = 0;

@@ -8,7 +8,9 @@
 #include "support/world_standins.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_players.h"
+#include "mapspecials/p_lnspec.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 #include "support/net_command_runner.h"
 
 EXTERN_CVAR(Float, splashfactor)
@@ -24,10 +26,20 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+		// What sees what is the level's answer.
+		UseLevelSight();
 		// The splash factor's callback keeps the self-thrust scale.
 		FBaseCVar::EnableCallbacks();
-		LoadLevel();
+		LoadLevel(WalledLevel());
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
 		Spot = MakeActor(Thing, "spot");
+		// A rocket's body, which the targets look at.
+		Spot->radius = 6;
+		Spot->Height = 8;
 		Link(Spot, 0., 0.);
 	}
 	void TearDown() override
@@ -35,6 +47,15 @@ protected:
 		SetServerVar(splashfactor, 1.f);
 		FBaseCVar::DisableCallbacks();
 		AttackTest::TearDown();
+	}
+
+	// The default level with a wall 30 west of the spot, across the spot's
+	// row: what stands behind it cannot see the spot.
+	static GridLevelDesc WalledLevel()
+	{
+		GridLevelDesc desc;
+		desc.diagonals.push_back({.column = 0, .row = 1, .x1 = -180, .y1 = -71, .x2 = -180, .y2 = 40, .wall = true});
+		return desc;
 	}
 
 	// Linked at (x, y, z) from the spot, which stands at (-150, -70, 0)
@@ -47,9 +68,9 @@ protected:
 
 	// A bloodless shootable target of radius 10 and height 40 whose box
 	// edge is gap east of the spot.
-	AActor *Target(const char *tag, double gap, double z = 0., double dy = 0.)
+	AActor *Target(const char *tag, double gap, double z = 0., double dy = 0., PClassActor *cls = nullptr)
 	{
-		AActor *actor = MakeActor(Thing, tag);
+		AActor *actor = MakeActor(cls != nullptr ? cls : Thing, tag);
 		actor->flags |= MF_SHOOTABLE | MF_NOBLOOD;
 		actor->radius = 10;
 		actor->Height = 40;
@@ -58,6 +79,15 @@ protected:
 		actor->RadiusDamageFactor = 1;
 		Link(actor, gap + 10, dy, z);
 		return actor;
+	}
+
+	// Puts the stand-ins back between cases, the damage and the sight
+	// staying the level's.
+	static void ResetStandIns()
+	{
+		ResetWorldStandIns();
+		UseLevelDamage();
+		UseLevelSight();
 	}
 
 	static PRadiusattackLog Calls(const char *service)
@@ -109,7 +139,7 @@ TEST_F(RadiusAttackTest, DamageFallsWithTheDistance)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		AActor *target = Target("target", c.Gap);
 		const int count = Blast(100, c.Distance, 0, c.Full);
 		if (c.Expected < 0)
@@ -164,7 +194,7 @@ TEST_F(RadiusAttackTest, HeightCountsAboveAndBelow)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		AActor *target = Target("target", c.Gap, c.Z);
 		Blast(100, 100);
 		EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(target, Spot, nullptr, c.Expected)}) << c.Name;
@@ -241,7 +271,7 @@ TEST_F(RadiusAttackTest, ThrustOnly)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		target->Vel = DVector3(0., 0., 0.);
 		target->flags2 = 0;
 		target->player = c.Player ? &players[2] : nullptr;
@@ -256,8 +286,8 @@ TEST_F(RadiusAttackTest, ThrustOnly)
 
 TEST_F(RadiusAttackTest, BehindAWallNeitherHurtNorPushed)
 {
-	AActor *target = Target("target", 20.);
-	SightScript.Blind = target;
+	// Its box edge 40 west of the spot, the wall between them.
+	AActor *target = Target("target", -60.);
 	EXPECT_EQ(Blast(100, 100), 0);
 	EXPECT_EQ(Calls("P_CheckSight"), (PRadiusattackLog{ExpectCall("P_CheckSight", target, Spot, 9)}));
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
@@ -275,14 +305,14 @@ TEST_F(RadiusAttackTest, TheSourceAndItsKin)
 
 	// Hurt by its own blast: damage scaled by the splash factor, the push
 	// not, and lifted by 0.8 of it.
-	ResetWorldStandIns();
+	ResetStandIns();
 	EXPECT_EQ(Blast(100, 100, RADIUS_HURT_SOURCE, 0, shooter), 1);
 	EXPECT_EQ(Calls("P_DamageMobj"), PRadiusattackLog{Damage(shooter, Spot, shooter, 50)});
 	const double thrust = 50. * 0.5 / 100 * (1. / 0.5);
 	EXPECT_DOUBLE_EQ(shooter->Vel.Z, 20. * thrust * 0.8);
 
 	// The spot as its own source.
-	ResetWorldStandIns();
+	ResetStandIns();
 	shooter->Destroy();
 	AActor *other = Target("other", 10.);
 	Blast(100, 100, RADIUS_SOURCE_IS_SPOT, 0, nullptr);
@@ -316,7 +346,8 @@ TEST_F(RadiusAttackTest, FiltersOfTargets)
 		a->flags |= MF_SHOOTABLE | MF_NOBLOOD;
 		a->radius = 10;
 		a->Height = 40;
-		a->health = 100;
+		// Enough to outlive every case's blast.
+		a->health = 1000;
 		a->RadiusDamageFactor = 1;
 		Link(a, 20., dy);
 		dy += 20;
@@ -339,10 +370,11 @@ TEST_F(RadiusAttackTest, FiltersOfTargets)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		playeringame[3] = true;
 		players[3].mo = static_cast<APlayerPawn *>(hero);
 		hero->player = &players[3];
+		players[3].health = hero->health;
 		source->flags4 = c.Flags4;
 		source->flags6 = c.Flags6;
 		Spot->flags4 = c.Force ? uint32_t(MF4_FORCERADIUSDMG) : 0u;
@@ -396,7 +428,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		SetServerVar(splashfactor, c.Splash);
 		AActor *target = MakeActor(Thing, "target");
 		target->flags |= MF_SHOOTABLE | MF_NOBLOOD;
@@ -421,7 +453,7 @@ TEST_F(RadiusAttackTest, OldFormula)
 	}
 
 	// The product of damage and distance is taken in 64 bits.
-	ResetWorldStandIns();
+	ResetStandIns();
 	SetServerVar(splashfactor, 1.f);
 	AActor *target = Target("target", 40.);
 	target->flags5 |= MF5_OLDRADIUSDMG;
@@ -438,26 +470,43 @@ TEST_F(RadiusAttackTest, OldFormulaIsNotForThrustOnly)
 	EXPECT_DOUBLE_EQ(target->Vel.X, 50. * 0.5 / 100);
 }
 
-// Two targets of which hurting either destroys the other, as a barrel
-// dying at once into its own explosion would.
+// Two barrels of which the death of either takes the other away (its death
+// special removes it), as a barrel exploding at once would.
 AActor *Pair[2];
 
 TEST_F(RadiusAttackTest, ATargetDestroyedDuringTheBlastIsSkipped)
 {
-	Pair[0] = Target("first", 10.);
-	Pair[1] = Target("second", 10., 0., 30.);
-	CombatStandIn.AfterDamage = [](AActor *target) {
-		AActor *other = target == Pair[0] ? Pair[1] : Pair[0];
-		if (!(other->ObjFlags & ObjDestroyed))
-			other->Destroy();
+	PClassActor *barrel = NewActorClass(Thing, "Barrel");
+	DefineStates(barrel, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	                         {.Label = "Death", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
+	const int removal = 132;
+	const lnSpecFunc saved = LineSpecials[removal];
+	LineSpecials[removal] = [](line_t *, AActor *, bool, int, int, int, int, int) {
+		for (AActor *other : Pair)
+		{
+			if (!(other->ObjFlags & ObjDestroyed) && other->health > 0)
+				other->Destroy();
+		}
+		return 1;
 	};
+	Pair[0] = Target("first", 10., 0., 0., barrel);
+	Pair[1] = Target("second", 10., 0., 30., barrel);
+	for (AActor *one : Pair)
+	{
+		one->health = 10;
+		one->special = removal;
+	}
 	EXPECT_EQ(Blast(100, 100), 1);
+	LineSpecials[removal] = saved;
 	const PRadiusattackLog damaged = Calls("P_DamageMobj");
 	ASSERT_EQ(damaged.size(), 1u);
 	// The one left out was neither seen, hurt nor pushed.
 	EXPECT_EQ(Calls("P_CheckSight").size(), 1u);
+	ASSERT_NE(Pair[0]->ObjFlags & ObjDestroyed, Pair[1]->ObjFlags & ObjDestroyed);
 	AActor *gone = (Pair[0]->ObjFlags & ObjDestroyed) ? Pair[0] : Pair[1];
+	AActor *dead = gone == Pair[0] ? Pair[1] : Pair[0];
 	EXPECT_NE(damaged[0].find(gone == Pair[0] ? "second" : "first"), std::string::npos);
+	EXPECT_LE(dead->health, 0);
 	EXPECT_EQ(gone->Vel, DVector3(0., 0., 0.));
 }
 

@@ -7,13 +7,25 @@
 #include "playsim/move_testing.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
 
 class TeleportMoveTest : public MoveTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
+	void SetUp() override
+	{
+		MoveTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
+	}
+
 	DVector3 Spot() const { return DVector3(Grid->CenterX(1), Grid->CenterY(1), 0.); }
 	// A shootable monster of health 100 at the spot.
 	AActor *Occupant(double dx = 0., double z = 0.)
@@ -22,6 +34,8 @@ protected:
 		occupant->flags |= MF_SHOOTABLE;
 		occupant->flags3 |= MF3_ISMONSTER;
 		occupant->health = 100;
+		// Its death reads its spawn health, which a bare actor's class lacks.
+		occupant->StartHealth = 100;
 		occupant->SetTag("occupant");
 		return occupant;
 	}
@@ -67,6 +81,7 @@ TEST_F(TeleportMoveTest, TheStompRulesDecideBetweenTelefragAndRefusal)
 		EXPECT_EQ(P_TeleportMove(mover, Spot(), c.telefrag), c.moves) << c.what;
 		EXPECT_EQ(mover->pos, c.moves ? Spot() : DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.)) << c.what;
 		EXPECT_EQ(Recorded(Telefrag(occupant, mover, 4)), c.frags) << c.what;
+		EXPECT_EQ(occupant->health <= 0, c.frags) << c.what;
 		level.flags = 0;
 		TearDown();
 		SetUp();
@@ -125,8 +140,11 @@ TEST_F(TeleportMoveTest, ItemsAndSoftStompersSpareMonstersAndPlayers)
 	item->flags |= MF_SOLID;
 	EXPECT_TRUE(P_TeleportMove(item, Spot() + DVector3(1, 0, 0), true));
 	EXPECT_TRUE(Recorded(Telefrag(occupant, item, 4)));
+	EXPECT_LE(occupant->health, 0);
 
-	// So does a soft stomper on a shootable thing that is no monster.
+	// So does a soft stomper on a shootable thing that is no monster: a new
+	// one, as the stomped one lies dead.
+	occupant = Occupant();
 	AActor *stomper = Walker(Grid->CenterX(2), Grid->CenterY(0));
 	stomper->flags &= ~MF_SOLID;
 	stomper->flags2 |= MF2_TELESTOMP;

@@ -13,13 +13,25 @@
 #include "playsim/move_testing.h"
 #include "support/special_recorder.h"
 #include "swrenderer/scene/r_utility.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
 
 class TryMoveTest : public MoveTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
+	void SetUp() override
+	{
+		MoveTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
+	}
+
 	// Every line special records its run in place of acting.
 	FSpecialRecorder SpecialRecording;
 

@@ -9,16 +9,23 @@
 #include "support/native_lookup.h"
 #include "swrenderer/scene/r_sky.h"
 #include "support/solid_3dfloor.h"
+#include "support/standins_restorer.h"
+#include "support/world_standins.h"
 
 namespace
 {
 
 class ZMovementTest : public TickTest
 {
+	// The level's answers end with the case.
+	FStandInsRestorer RestoreStandIns;
+
 protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
+		// Hits run the whole damage pipeline.
+		UseLevelDamage();
 		LoadLevel();
 		savedSky = skyflatnum;
 	}

@@ -10,6 +10,7 @@
 #include "player/p_pspr.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -19,6 +20,14 @@ using Log = std::vector<std::string>;
 class ActorSettingsTest : public AttackTest
 {
 protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+	}
+
 	int Call(const char *name, AActor *self, std::vector<VMValue> args, int ndefaults)
 	{
 		int result = -1;

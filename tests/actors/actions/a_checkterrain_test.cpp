@@ -7,6 +7,7 @@
 #include "mapspecials/p_tags.h"
 #include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -19,6 +20,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
 		LoadLevel();
 		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 		Sector = Self->Sector;

@@ -9,6 +9,7 @@
 #include "maploader/p_terrain.h"
 #include "objects/types.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 #include "support/self_destroyer.h"
 
 namespace
@@ -22,10 +23,17 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+		// What sees what is the level's answer.
+		UseLevelSight();
 		Self->DamageType = FName("Fire");
 		// Blasts walk the blockmap: the spot stands in a level, with a
 		// bloodless witness east of it that shows what the blast did.
 		LoadLevel();
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
 		Link(Self, 0.);
 		Witness = MakeActor(Thing, "witness");
 		Witness->flags |= MF_SHOOTABLE | MF_NOBLOOD;
@@ -347,7 +355,8 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 {
 	Victim->pos = DVector3(30., 40., 0.); // 50 away
 	Victim->Height = 56;
-	CombatStandIn.DamageDealt = 0;
+	// Not shootable, the victim takes nothing: the bleed goes by the damage.
+	Victim->flags &= ~MF_SHOOTABLE;
 	int decals = BleedCount(60, 3);
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(90), VMValue(150.), VMValue(0)}, ZeroCells(4));
 	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
@@ -356,12 +365,16 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 
 	// Rolls of the small dice, and the dealt damage to the bleed.
 	StandInLog.Calls.Clear();
-	CombatStandIn.DamageDealt = 7;
 	pr_bfgselfdamage.Init(2);
 	int total = 0;
 	for (int i = 0; i < 3; i++)
 		total += (pr_bfgselfdamage() & 7) + 1;
 	pr_bfgselfdamage.Init(2);
+	// A victim whose damage factor lets 7 of the total through.
+	ASSERT_GT(total, 7);
+	Victim->flags |= MF_SHOOTABLE;
+	Victim->health = 1000;
+	Victim->DamageFactor = 7.5 / total;
 	// The dealt 7 bleeds, not the rolled total: seeded so that 7 makes a decal.
 	uint32_t seed = 1;
 	while (BleedCount(7, seed) == 0)
@@ -371,6 +384,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim),
 	    (AExplodeLog{ExpectCall("P_DamageMobj", Victim, Self, Victim, total, NAME_BFGSplash, 0, DAngle(0.))}));
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
+	EXPECT_EQ(Victim->health, 1000 - 7);
 
 	// Out of range: nothing.
 	StandInLog.Calls.Clear();

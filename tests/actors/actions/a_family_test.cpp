@@ -6,6 +6,7 @@
 #include "actors/actorptrselect.h"
 #include "mapspecials/p_things.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -24,6 +25,14 @@ enum Kind
 class FamilyTest : public AttackTest
 {
 protected:
+	void SetUp() override
+	{
+		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+	}
+
 	AActor *Make(const char *tag, Kind kind = Decoration, int health = 100)
 	{
 		AActor *mo = MakeActor(Thing, tag);

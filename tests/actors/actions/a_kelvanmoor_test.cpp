@@ -6,6 +6,7 @@
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -18,11 +19,37 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
+		// What sees what is the level's answer.
+		UseLevelSight();
 		// Puffs and blood are spawned into it.
-		LoadLevel();
-		Self->pos = DVector3(0., 0., 0.);
+		LoadLevel(Range());
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
+		Stand(Self, 0., 0.);
 		Victim->radius = 20;
 		Victim->Height = 56;
+		// Drawn, so that sight finds it (a bare actor has no style at all).
+		for (AActor *actor : {Self, Victim})
+		{
+			actor->RenderStyle = FRenderStyle(STYLE_Normal);
+			actor->Alpha = 1;
+		}
+	}
+
+	// A strip of seven cells from x -100 to 796 and two rows from y -120
+	// to 136, the shooter at the origin; a short wall 4 north of it
+	// hides what stands straight north.
+	static GridLevelDesc Range()
+	{
+		GridLevelDesc desc;
+		desc.columns = 7;
+		desc.originx = -100;
+		desc.originy = -120;
+		desc.diagonals.push_back({.column = 0, .row = 0, .x1 = -40, .y1 = 4, .x2 = 20, .y2 = 4, .wall = true});
+		return desc;
 	}
 
 	// flags, sound 8, snipe 1, maximum, block size, point-blank 50, long range 100, run speed.
@@ -55,7 +82,7 @@ protected:
 
 TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
 {
-	Victim->pos = DVector3(640., 0., 0.);
+	Stand(Victim, 640., 0.);
 	Victim->angle = DAngle(0.); // facing away: no dodge
 	pr_cabullet.Init(1);
 	Attack(0, 30, 32, 0.);
@@ -67,7 +94,7 @@ TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
 
 TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	Victim->angle = DAngle(180.); // facing the shooter
 	// 256 for a fast shooter, less 2 blocks x 16 for the dodge.
 	uint32_t seed = 1;
@@ -79,9 +106,11 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	}
 	const int damage = ((pr_cabullet() % 30) + 1) >> 1; // past point-blank
 	pr_cabullet.Init(seed);
-	CombatStandIn.DamageDealt = 0;
+	Victim->flags |= MF_SHOOTABLE;
+	Victim->health = 100;
 	const int decals = damage > 0 ? BleedCount(damage, 3) : 0;
 	Attack(0, 30, 32, 10.);
+	EXPECT_EQ(Victim->health, 100 - damage);
 	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
 	AKelvanmoorLog expected = Looks();
 	if (damage > 0)
@@ -97,7 +126,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 
 TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	struct Case
 	{
 		double VictimAngle;
@@ -134,7 +163,7 @@ TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 
 TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	AKelvanmoorLog expected = Looks();
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	pr_cabullet.Init(3);
@@ -159,7 +188,8 @@ TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 
 TEST_F(KelvanmoorTest, NothingWithoutSight)
 {
-	SightScript.Sight = false;
+	// Straight north, behind the wall.
+	Stand(Victim, 0., 100.);
 	Attack(0, 30, 32, 0.);
 	EXPECT_EQ(StandInCalls(), (AKelvanmoorLog{ExpectCall("P_CheckSight", Self, Victim, 0)}));
 }
@@ -171,7 +201,7 @@ namespace
 
 TEST_F(KelvanmoorTest, PuffAndGhostRules)
 {
-	Victim->pos = DVector3(64., 0., 0.);
+	Stand(Victim, 64., 0.);
 	PClassActor *puffclass = ShowsPuffs(NewActorClass(RootActorClass(), "Spark"));
 	PClassActor *blood = BloodWithSteps();
 	auto *puffdefaults = reinterpret_cast<AActor *>(puffclass->DefaultInstance);

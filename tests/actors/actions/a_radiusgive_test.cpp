@@ -42,7 +42,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		LoadLevel();
+		LoadLevel(Level());
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
 		auto *inventory = static_cast<PClassActor *>(RUNTIME_CLASS(AInventory));
 		Gift = ItemClass("GiftToken", inventory, 1, 100);
 		Health = ItemClass("Health", inventory, 10, 0);
@@ -51,8 +53,27 @@ protected:
 		Y0 = Grid->CenterY(0);
 		Giver = Spawn(Thing, "giver", 0, 0);
 		Giver->Height = 40;
-		ResetWorldStandIns();
+		ResetStandIns();
 		InstallItemScripts();
+	}
+	// The default level with a short wall 15 east and 3 to 7 north of the
+	// first cell's centre, where the giver stands: it hides from the giver
+	// what stands 30 east and 10 north of it, and nothing straight east or
+	// 20 north of that.
+	static GridLevelDesc Level()
+	{
+		GridLevelDesc desc;
+		const int16_t x = int16_t(desc.originx + desc.cellsize / 2 + 15);
+		const int16_t y = int16_t(desc.originy + desc.cellsize / 2);
+		desc.diagonals.push_back(
+		    {.column = 0, .row = 0, .x1 = x, .y1 = int16_t(y + 3), .x2 = x, .y2 = int16_t(y + 7), .wall = true});
+		return desc;
+	}
+	// Puts the stand-ins back, sight staying the level's.
+	static void ResetStandIns()
+	{
+		ResetWorldStandIns();
+		UseLevelSight();
 	}
 	static PClassActor *ItemClass(const char *name, PClassActor *parent, int amount, int maxamount)
 	{
@@ -125,7 +146,7 @@ TEST_F(RadiusGiveTest, KindsQualifyByTheirFlags)
 	PClassActor *loose = NamedClass("GiftLoose", static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)));
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		const std::string kind = c.Kind;
 		const bool playerkind = kind == "pawn" || kind == "doll" || kind == "deadpawn";
 		AActor *mo = Spawn(kind == "item" ? loose : playerkind ? Pawn : Thing, c.Kind, 30, 0);
@@ -246,14 +267,14 @@ TEST_F(RadiusGiveTest, FiltersAndExclusions)
 	};
 	for (const Case &k : cases)
 	{
-		ResetWorldStandIns();
+		ResetStandIns();
 		Give(Gift, 100, OBJECTS | NOSIGHT | k.Flags, {VMValue(1), ClassCell(k.Filter), NameCell(FName(k.Species))});
 		ARadiusgiveLog offered = Offered();
 		std::sort(offered.begin(), offered.end());
 		EXPECT_EQ(offered, k.Offered) << k.Flags << " " << k.Species;
 	}
 	Giver->tracer = a;
-	ResetWorldStandIns();
+	ResetStandIns();
 	Give(Gift, 100, OBJECTS | NOSIGHT | NOTARGET | NOTRACER | NOMASTER | INCLUSIVE);
 	ARadiusgiveLog offered = Offered();
 	std::sort(offered.begin(), offered.end());
@@ -315,8 +336,8 @@ TEST_F(RadiusGiveTest, LimitStopsTheSearchAndSightIsAsked)
 	EXPECT_EQ(Offered().size(), 2u);
 	EXPECT_EQ(Give(Gift, 100, OBJECTS | NOSIGHT, {VMValue(1), ClassCell(nullptr), VMValue(0), VMValue(0.), VMValue(0)}), 3);
 
-	ResetWorldStandIns();
-	SightScript.Blind = near[1];
+	// The wall hides the second from the giver.
+	ResetStandIns();
 	EXPECT_EQ(Give(Gift, 100, OBJECTS), 2);
 	ARadiusgiveLog sight;
 	for (const std::string &line : StandInCalls())

@@ -8,6 +8,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_tidhash.h"
 #include "support/attack_fixture.h"
+#include "support/full_damage.h"
 
 namespace
 {
@@ -20,6 +21,9 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// Hits run the whole damage pipeline, on actors it hurts in full.
+		UseLevelDamage();
+		TakeFullDamage({Thing, Pawn}, {Self, Victim});
 		LoadLevel();
 		Item = NewActorClass(RootActorClass(), "Item");
 		Monster = NewActorClass(RootActorClass(), "Monster");
