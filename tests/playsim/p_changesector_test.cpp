@@ -22,6 +22,7 @@
 #include "scripting/vm/vmvirtual.h"
 #include "sound/s_sound.h"
 #include "support/bleed_traces.h"
+#include "support/decal_probe.h"
 #include "support/fixed_class.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
@@ -83,6 +84,8 @@ protected:
 		ActorSoundStandIn = FActorSoundStandIn();
 		TraceStandIn = FTraceStandIn();
 		CombatStandIn = FCombatStandIn();
+		DestroyTestDecals();
+		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
 	}
 
@@ -409,6 +412,9 @@ TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 	MoveCeiling(lift, -80);
 	// Every bleed trace meets a wall, so each one leaves a decal.
 	TraceStandIn.Add(TRACE_HitWall, 40).Line = &level.lines[0];
+	const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+	DefineNumberedDecal("BloodSplat", 1, pic);
+	DefineNumberedDecal("BloodSmear", 2, pic);
 	struct Case
 	{
 		const char *what;
@@ -436,11 +442,12 @@ TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 		CombatStandIn.DamageDealt = c.dealt;
 		const size_t spilled = SpilledBlood().size();
 		const int decals = c.bleeds ? BleedCount(c.dealt > 0 ? c.dealt : c.crush, 3, 2) : 0;
+		DestroyTestDecals();
 
 		EXPECT_TRUE(Bite(c.crush));
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, c.crush, FName("Crush"), 0, DAngle(0.))));
 		EXPECT_EQ(BleedTraces(Log(), victim), decals);
-		EXPECT_EQ(CountCalls("DImpactDecal::StaticCreate"), decals);
+		EXPECT_EQ(ImpactDecals().size(), size_t(decals));
 		EXPECT_EQ(SpilledBlood().size(), spilled + (c.bleeds ? 1 : 0));
 		victim->Destroy();
 	}

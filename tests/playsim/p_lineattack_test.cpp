@@ -15,6 +15,7 @@
 #include "platform/d_dmflags.h"
 #include "playsim/p_hitscan.h"
 #include "support/attack_fixture.h"
+#include "support/decal_probe.h"
 #include "support/native_lookup.h"
 #include "support/splash_table.h"
 
@@ -44,7 +45,11 @@ protected:
 		Victim->Height = 56;
 		Victim->radius = 20;
 		wall.Index = 3;
-		line.sidedef[0] = &wall;
+		// Decals stick to the wall where the scripted shots hit it.
+		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+		Dressing.Dress(line, wall, 200., pic);
+		for (int i = 0; i < int(std::size(Numbered)); i++)
+			Numbered[i] = NumberedDecal(i, pic);
 		cl_bloodsplats = false;
 		savedCompat = i_compatflags;
 	}
@@ -53,6 +58,7 @@ protected:
 		cl_bloodsplats = true;
 		i_compatflags = savedCompat;
 		linePortals.Clear();
+		DestroyTestDecals();
 		AttackTest::TearDown();
 	}
 
@@ -93,8 +99,13 @@ protected:
 		return found;
 	}
 
+	// The generator of decals numbered n; null for 0.
+	FDecalBase *Gen(int n) { return n == 0 ? nullptr : &Numbered[n]; }
+
+	// The next shot hits the wall; the decals of earlier shots are gone.
 	FTraceResults &HitWall(double distance)
 	{
+		DestroyTestDecals();
 		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, distance);
 		r.Line = &line;
 		r.Side = 0;
@@ -107,6 +118,8 @@ protected:
 	PClassActor *Puff = nullptr;
 	line_t line;
 	side_t wall;
+	FDecalTestWall Dressing;
+	FDecalTemplate Numbered[12];
 	int savedCompat = 0;
 };
 
@@ -188,19 +201,18 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 
 TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 {
-	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	Self->DecalGenerator = Gen(7);
 	const DVector3 puffpos(200. - 4., 0., ShootZ);
 	// The puff 4 units back from the wall, its particles to the right of
 	// the ray, in the up-down mode 0; each shot's puff draws its height.
 	PLineattackLog puff;
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
-	const std::string decal =
-	    ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(200., 0., ShootZ), 3, false, 0);
+	const std::string decal = ExpectDecal(7, DVector3(200., 0., ShootZ), 3, false, 0);
 
 	HitWall(200.);
 	Shoot();
 	EXPECT_EQ(Sprays(32), puff);
-	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"), PLineattackLog{decal});
+	EXPECT_EQ(ImpactDecals(), PLineattackLog{decal});
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	ASSERT_NE(NewestOf(Puff), nullptr);
 	EXPECT_EQ(NewestOf(Puff)->pos.XY(), puffpos.XY());
@@ -238,19 +250,19 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 		HitWall(200.);
 		Shoot(10, c.HitFlags);
 		EXPECT_EQ(Sprays(32).size(), 1u) << c.Name;
-		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
+		EXPECT_TRUE(ImpactDecals().empty()) << c.Name;
 	}
 }
 
 TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 {
-	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	Self->DecalGenerator = Gen(7);
 	line.special = 9;
 	HitWall(200.);
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_TRUE(Sprays(32).empty());
 	EXPECT_EQ(NewestOf(Puff), nullptr);
-	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
+	EXPECT_TRUE(ImpactDecals().empty());
 
 	// A sky-exploding puff still bursts there, without a decal.
 	ResetWorldStandIns();
@@ -258,12 +270,12 @@ TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 	HitWall(200.);
 	EXPECT_NE(Shoot(), nullptr);
 	EXPECT_EQ(Sprays(32).size(), 1u);
-	EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty());
+	EXPECT_TRUE(ImpactDecals().empty());
 }
 
 TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 {
-	const auto gen = [](int n) { return reinterpret_cast<FDecalBase *>(uintptr_t(n)); };
+	const auto gen = [this](int n) { return Gen(n); };
 	// Puffs with their own decal; one of them is gone as soon as it
 	// enters its wall-hit state, so that no puff comes back.
 	PuffDefaults()->DecalGenerator = gen(4);
@@ -307,15 +319,14 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 		EXPECT_EQ(P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, puffclass) != nullptr,
 		    c.PuffSpawned)
 		    << c.Name;
-		const PLineattackLog decals = Calls("DImpactDecal::StaticCreate");
+		const PLineattackLog decals = ImpactDecals();
 		if (c.Expected == 0)
 		{
 			EXPECT_TRUE(decals.empty()) << c.Name;
 			continue;
 		}
 		ASSERT_EQ(decals.size(), 1u) << c.Name;
-		EXPECT_EQ(decals[0].substr(0, decals[0].find(',')),
-		    "DImpactDecal::StaticCreate(" + std::to_string(c.Expected))
+		EXPECT_EQ(decals[0].substr(0, decals[0].find(',')), "Decal(" + std::to_string(c.Expected))
 		    << c.Name;
 	}
 }

@@ -11,6 +11,7 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "support/attack_fixture.h"
+#include "support/decal_probe.h"
 #include "support/splash_table.h"
 
 namespace
@@ -36,7 +37,16 @@ protected:
 			Monsters[i]->health = 100;
 		}
 		wall.Index = 2;
-		line.sidedef[0] = &wall;
+		// Decals stick to the wall where the scripted rails end.
+		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+		Dressing.Dress(line, wall, 250., pic);
+		Decal3 = NumberedDecal(3, pic);
+		Decal7 = NumberedDecal(7, pic);
+	}
+	void TearDown() override
+	{
+		DestroyTestDecals();
+		AttackTest::TearDown();
 	}
 
 	AActor *PuffDefaults() { return GetDefaultByType(Puff); }
@@ -104,6 +114,8 @@ protected:
 	AActor *Monsters[3] = {};
 	line_t line;
 	side_t wall;
+	FDecalTestWall Dressing;
+	FDecalTemplate Decal3, Decal7;
 };
 
 TEST_F(RailTest, PiercesInOrderUpToTheLimit)
@@ -291,7 +303,7 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 
 TEST_F(RailTest, WallPuffAndDecal)
 {
-	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	Self->DecalGenerator = &Decal7;
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
 	line.special = 9;
 	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
@@ -306,22 +318,22 @@ TEST_F(RailTest, WallPuffAndDecal)
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker->angle, DAngle(180.));
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
-	EXPECT_EQ(Calls("DImpactDecal::StaticCreate"),
-	    (PRailattackLog{ExpectCall("DImpactDecal::StaticCreate", 7, DVector3(250., 0., StartZ), 2, false, 0)}));
+	EXPECT_EQ(ImpactDecals(), (PRailattackLog{ExpectDecal(7, DVector3(250., 0., StartZ), 2, false, 0)}));
 
 	// A sky-exploding puff stays; a forced puff decal wins.
 	ResetWorldStandIns();
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF | MF3_SKYEXPLODE;
 	PuffDefaults()->flags7 = MF7_FORCEDECAL;
-	PuffDefaults()->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(3));
+	PuffDefaults()->DecalGenerator = &Decal3;
+	DestroyTestDecals();
 	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
 	P_RailAttack(&p);
 	AActor *kept = NewestOf(Puff);
 	ASSERT_NE(kept, marker);
 	EXPECT_FALSE(kept->ObjFlags & ObjDestroyed);
-	const PRailattackLog decals = Calls("DImpactDecal::StaticCreate");
+	const PRailattackLog decals = ImpactDecals();
 	ASSERT_EQ(decals.size(), 1u);
-	EXPECT_EQ(decals[0].substr(0, 29), "DImpactDecal::StaticCreate(3,");
+	EXPECT_EQ(decals[0].substr(0, 8), "Decal(3,");
 }
 
 TEST_F(RailTest, PortalHitsGoToTheTrail)
@@ -376,7 +388,7 @@ TEST_F(RailTest, SplashWithTheInflictorPuff)
 TEST_F(RailTest, WithoutAnyPuffClass)
 {
 	// No class "BulletPuff" in this program and none given.
-	Self->DecalGenerator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	Self->DecalGenerator = &Decal7;
 	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
 	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
 	FRailParams p = Rail();
@@ -386,7 +398,7 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
-	EXPECT_EQ(Calls("DImpactDecal::StaticCreate").size(), 1u);
+	EXPECT_EQ(ImpactDecals().size(), 1u);
 }
 
 // Each damage destroys the next monster, as a death's blast would.
