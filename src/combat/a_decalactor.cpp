@@ -2,6 +2,7 @@
 
 #include "combat/a_decals.h"
 #include "combat/decallib.h"
+#include "console/c_cvars.h"
 #include "combat/p_trace.h"
 #include "console/c_console.h"
 #include "core/name.h"

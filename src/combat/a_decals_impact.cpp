@@ -7,6 +7,7 @@
 #include "combat/a_decals.h"
 #include "combat/a_decalsides.h"
 #include "combat/decallib.h"
+#include "console/c_cvars.h"
 #include "core/colormatcher.h"
 #include "maploader/r_defs.h"
 

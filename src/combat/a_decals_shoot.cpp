@@ -3,6 +3,7 @@
 
 #include "combat/a_decals.h"
 #include "combat/decallib.h"
+#include "console/c_cvars.h"
 #include "combat/p_effects.h"
 #include "combat/p_trace.h"
 #include "maploader/r_defs.h"
