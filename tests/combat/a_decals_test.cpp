@@ -173,6 +173,48 @@ TEST_F(DecalTest, StickingPicksTheWallPartAndMakesTheHeightRelativeToIt)
 	EXPECT_EQ(oneSided->FirstDecal, nullptr);
 }
 
+TEST_F(DecalTest, OnAThreeDFloorsSideTheFloorNamesThePart)
+{
+	LoadStep();
+	line_t *step = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+	side_t *side = Facing(step, Grid->Cell(0, 0));
+	line_t *master = Grid->Between(Grid->Cell(0, 0), nullptr);
+	const FTextureID upper = Picture("UPPER", 8), lower = Picture("LOWER", 8);
+	side->SetTexture(side_t::top, upper);
+	side->SetTexture(side_t::bottom, lower);
+	// The model's floor texture height is 32, its ceiling's 96.
+	F3DFloor ffloor;
+	ffloor.model = Grid->Cell(1, 0);
+	ffloor.master = master;
+	struct Case
+	{
+		const char *what;
+		uint32_t flags;
+		uint32_t lineflags;
+		FTextureID part;
+		double relz;
+	} cases[] = {
+	    {"the side's upper texture", F3D_SIDEUPPER, 0, upper, 50. - 96.},
+	    {"the side's lower texture", F3D_SIDELOWER, 0, lower, 50. - 96.},
+	    {"the master line's middle texture", 0, 0, Wall(), 50. - 96.},
+	    {"lower-unpegged", 0, 0x10, Wall(), 50. - 32.},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ffloor.flags = c.flags;
+		step->flags = (step->flags & ~0x18u) | c.lineflags;
+		const DVector2 at = Along(side, 0.5);
+		auto *decal = new DBaseDecal(50.);
+		EXPECT_EQ(decal->StickToWall(side, at.X, at.Y, &ffloor), c.part);
+		EXPECT_EQ(decal->RenderFlags, 0x0B00u);
+		EXPECT_EQ(decal->Sector, ffloor.model);
+		EXPECT_EQ(decal->Z, c.relz);
+		EXPECT_EQ(decal->LeftDistance, 0.5);
+		decal->Destroy();
+	}
+}
+
 TEST_F(DecalTest, AWallPartWithoutAUsableTextureCarriesNothing)
 {
 	LoadRoom();
