@@ -15,6 +15,9 @@
 class FScanner;
 class PClassActor;
 class FDecalTemplate;
+class DBaseDecal;
+class DThinker;
+struct side_t;
 
 // An entry of the name tree: a template or a group.
 class FDecalBase
@@ -42,6 +45,9 @@ class FDecalAnimator
 public:
 	explicit FDecalAnimator(const char *name) : Name(name) {}
 	virtual ~FDecalAnimator() = default;
+	// Starts the thinker that animates the decal; the last one started for
+	// a combiner, null when none was.
+	virtual DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const = 0;
 
 	FName Name;
 };
@@ -51,6 +57,8 @@ class FDecalTemplate : public FDecalBase
 public:
 	const FDecalTemplate *GetDecal() const override;
 	void ReplaceDecalRef(FDecalBase *from, FDecalBase *to) override;
+	// Gives the decal this template's look and starts its animator.
+	void ApplyToDecal(DBaseDecal *decal, side_t *wall) const;
 
 	double ScaleX = 1, ScaleY = 1;
 	// The colour in the low 24 bits, its nearest palette index on top.
@@ -101,6 +109,7 @@ class FDecalFaderAnim : public FDecalAnimator
 {
 public:
 	using FDecalAnimator::FDecalAnimator;
+	DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const override;
 	int DecayStart = 0, DecayTime = 0;
 };
 
@@ -108,6 +117,7 @@ class FDecalStretcherAnim : public FDecalAnimator
 {
 public:
 	using FDecalAnimator::FDecalAnimator;
+	DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const override;
 	int StretchStart = 0, StretchTime = 0;
 	double GoalX = -1, GoalY = -1;   // -1: not stretched that way
 };
@@ -116,6 +126,7 @@ class FDecalSliderAnim : public FDecalAnimator
 {
 public:
 	using FDecalAnimator::FDecalAnimator;
+	DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const override;
 	int SlideStart = 0, SlideTime = 0;
 	double DistY = 0;
 };
@@ -124,6 +135,7 @@ class FDecalColorerAnim : public FDecalAnimator
 {
 public:
 	using FDecalAnimator::FDecalAnimator;
+	DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const override;
 	int FadeStart = 0, FadeTime = 0;
 	uint32_t GoalColor = 0;
 };
@@ -132,6 +144,7 @@ class FDecalCombinerAnim : public FDecalAnimator
 {
 public:
 	using FDecalAnimator::FDecalAnimator;
+	DThinker *CreateThinker(DBaseDecal *decal, side_t *wall) const override;
 	// Members are AnimatorList[MemberStart .. MemberStart + MemberCount - 1].
 	int MemberStart = 0, MemberCount = 0;
 

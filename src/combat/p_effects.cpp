@@ -1,5 +1,5 @@
-// Until earthquakes shake views and decals stick to walls, their least
-// versions record their calls in StandInLog.
+// Until earthquakes shake views, their least versions record their calls
+// in StandInLog.
 
 #include "combat/p_effects.h"
 
@@ -22,11 +22,6 @@ bool P_StartQuakeXYZ(AActor *activator, int tid, int intensityX, int intensityY,
 	StandInLog.Record("P_StartQuakeXYZ", activator, tid, intensityX, intensityY, intensityZ, duration, damrad,
 	    tremrad, quakesfx, flags, waveSpeedX, waveSpeedY, waveSpeedZ, falloff, highpoint, rollIntensity, rollWave);
 	return true;
-}
-
-void SprayDecal(AActor *shooter, const char *name)
-{
-	StandInLog.Record("SprayDecal", shooter, name);
 }
 
 void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &accel, uint32_t color,

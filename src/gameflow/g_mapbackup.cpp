@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "combat/a_decals.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/po_actions.h"
@@ -182,6 +183,9 @@ FSerializer &Serialize(FSerializer &arc, const char *key, side_t &side, side_t *
 	}
 	Diff(arc, "light", side.Light, loaded ? &loaded->Light : nullptr);
 	Diff(arc, "flags", side.Flags, loaded ? &loaded->Flags : nullptr);
+	Serialize(arc, "attacheddecals", side.FirstDecal, static_cast<DBaseDecal **>(nullptr));
+	if (arc.isReading())
+		DBaseDecal::CheckLoadedList(&side);
 	arc.EndObject();
 	return arc;
 }

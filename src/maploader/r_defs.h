@@ -487,6 +487,8 @@ enum
 	WALLF_LIGHT_FOG = 0x80,      // Light is added in fog too
 };
 
+class DBaseDecal;
+
 struct side_t
 {
 	enum
@@ -515,6 +517,9 @@ struct side_t
 	// The sides on the left and the right along the outline of the sector
 	// the side faces; -1 for none.
 	int32_t LeftNeighbour = -1, RightNeighbour = -1;
+	// The first of the decals stuck to the side, in the order they were
+	// stuck.
+	DBaseDecal *FirstDecal = nullptr;
 
 	FTextureID GetTexture(int which) const { return textures[which].texture; }
 	void SetTexture(int which, FTextureID tex) { textures[which].texture = tex; }

@@ -5,6 +5,7 @@
 
 #include "actors/dehacked/dehinfo.h"
 #include "combat/a_decals.h"
+#include "combat/decallib.h"
 #include "console/c_cvars.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
@@ -71,7 +72,7 @@ void LeaveDecal(AActor *missile, line_t *line)
 	F3DFloor *ffloor = nullptr;
 	if (side_t *other = line->sidedef[side ^ 1])
 		ffloor = DecalFloor(other->sector, at, pos.Z);
-	DImpactDecal::StaticCreate(missile->DecalGenerator, DVector3(at, pos.Z), line->sidedef[side], ffloor);
+	DImpactDecal::StaticCreate(missile->DecalGenerator->GetDecal(), DVector3(at, pos.Z), line->sidedef[side], ffloor);
 }
 
 // The state for hitting target: a bloodless one it can crash against, an

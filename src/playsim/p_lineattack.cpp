@@ -6,6 +6,7 @@
 #include "actors/actions/a_attacks.h"
 #include "actors/info.h"
 #include "combat/a_decals.h"
+#include "combat/decallib.h"
 #include "combat/p_interaction.h"
 #include "combat/p_trace.h"
 #include "console/c_console.h"
@@ -133,7 +134,7 @@ void SpawnBulletDecal(AActor *t1, AActor *puff, const AActor *puffDefaults, cons
 		from = puff;
 	}
 	if (const FDecalBase *generator = P_DecalFrom(from))
-		DImpactDecal::StaticCreate(generator, trace.HitPos, trace.Line->sidedef[trace.Side], trace.ffloor);
+		DImpactDecal::StaticCreate(generator->GetDecal(), trace.HitPos, trace.Line->sidedef[trace.Side], trace.ffloor);
 }
 
 // A splash where the ray crossed a water surface, a 3D one first.

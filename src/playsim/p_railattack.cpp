@@ -7,6 +7,7 @@
 #include "actors/actions/a_attacks.h"
 #include "actors/info.h"
 #include "combat/a_decals.h"
+#include "combat/decallib.h"
 #include "combat/p_effects.h"
 #include "combat/p_interaction.h"
 #include "combat/p_trace.h"
@@ -167,7 +168,7 @@ void HitEnd(const RailShot &shot, const FTraceResults &trace)
 		const bool puffDecal = HasFlag(shot.puffDefaults, &AActor::flags7, MF7_FORCEDECAL) &&
 		                       shot.puffDefaults->DecalGenerator != nullptr;
 		if (const FDecalBase *generator = puffDecal ? shot.puffDefaults->DecalGenerator : P_DecalFrom(source))
-			DImpactDecal::StaticCreate(generator, trace.HitPos, trace.Line->sidedef[trace.Side], trace.ffloor);
+			DImpactDecal::StaticCreate(generator->GetDecal(), trace.HitPos, trace.Line->sidedef[trace.Side], trace.ffloor);
 	}
 	else if ((trace.HitType == TRACE_HitFloor || trace.HitType == TRACE_HitCeiling) && alwaysPuff)
 	{

@@ -98,7 +98,7 @@ TEST_F(EngineArchiveTest, ActorClassesAreDeclared)
 	const char *headers[] = {
 		"class Actor : Thinker native", "class Inventory : Actor native", "class StateProvider : Inventory native",
 		"class Weapon : StateProvider native", "class PlayerPawn : Actor native", "class BasicArmor : Inventory native",
-		"class SecretTrigger : Actor native", "class CustomInventory : StateProvider", "class DehackedPickup : Inventory",
+		"class SecretTrigger : Actor native", "class Decal : Actor native", "class CustomInventory : StateProvider", "class DehackedPickup : Inventory",
 		"class FakeInventory : Inventory", "class BossSpot : Actor", "class BulletPuff : Actor",
 		"class PickupFlash : Actor", "class ArmorBonus : Inventory", "class PowerInfiniteAmmo : Inventory",
 		"class Ammo : Inventory", "class PowerupGiver : Inventory",

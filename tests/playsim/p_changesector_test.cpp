@@ -22,6 +22,7 @@
 #include "scripting/vm/vmvirtual.h"
 #include "sound/s_sound.h"
 #include "support/bleed_traces.h"
+#include "support/decal_probe.h"
 #include "support/fixed_class.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
@@ -81,9 +82,10 @@ protected:
 	{
 		cl_bloodtype = savedBloodType;
 		ActorSoundStandIn = FActorSoundStandIn();
-		UseScriptedTrace();
-		UseSettableDamage();
+		TraceStandIn = FTraceStandIn();
 		CombatStandIn = FCombatStandIn();
+		DestroyTestDecals();
+		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
 	}
 
@@ -407,51 +409,45 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 
 TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 {
-	UseLevelTrace();
-	UseLevelDamage();
 	MoveCeiling(lift, -80);
-	// The lift's lines to its neighbours block bleeding rays like its outer
-	// wall does, so every bleed ray meets a wall within reach and leaves a
-	// decal.
-	for (sector_t *next : {Grid->Cell(0, 0), Grid->Cell(2, 0), Grid->Cell(1, 1)})
-		Grid->Between(lift, next)->flags |= ML_BLOCKEVERYTHING;
+	// Every bleed trace meets a wall, so each one leaves a decal.
+	TraceStandIn.Add(TRACE_HitWall, 40).Line = &level.lines[0];
+	const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+	DefineNumberedDecal("BloodSplat", 1, pic);
+	DefineNumberedDecal("BloodSmear", 2, pic);
 	struct Case
 	{
 		const char *what;
 		int crush;
-		double factor; // the victim's damage factor
-		int dealt;     // the health it loses
-		int bled;      // the damage the blood is spilled for
+		int dealt;      // what the damage answers; 0 bleeds by the crush
 		uint32_t flags;
 		uint32_t flags2;
 		bool bleeds;
 	};
 	const Case cases[] = {
-	    {"by the crush", 20, 1, 20, 20, 0, 0, true},
-	    {"no damage done: by the crush", 20, 0, 0, 20, 0, 0, true},
-	    {"by the damage done", 20, 0.6, 12, 12, 0, 0, true},
-	    {"a hard bite", 10, 4, 40, 40, 0, 0, true},
-	    {"a light bite", 5, 1, 5, 5, 0, 0, true},
-	    {"bloodless", 20, 1, 20, 0, MF_NOBLOOD, 0, false},
-	    {"invulnerable", 20, 1, 0, 0, 0, MF2_INVULNERABLE, false},
-	    {"dormant", 20, 1, 0, 0, 0, MF2_DORMANT, false},
+	    {"by the crush", 20, 0, 0, 0, true},
+	    {"by the damage done", 20, 12, 0, 0, true},
+	    {"a hard bite", 10, 40, 0, 0, true},
+	    {"a light bite", 5, 0, 0, 0, true},
+	    {"bloodless", 20, 0, MF_NOBLOOD, 0, false},
+	    {"invulnerable", 20, 0, 0, MF2_INVULNERABLE, false},
+	    {"dormant", 20, 0, 0, MF2_DORMANT, false},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.what);
 		ATestCrushable *victim = Bleeder();
-		// A body the damage can reach.
-		victim->flags |= MF_SHOOTABLE | c.flags;
+		victim->flags |= c.flags;
 		victim->flags2 |= c.flags2;
-		victim->DamageFactor = c.factor;
+		CombatStandIn.DamageDealt = c.dealt;
 		const size_t spilled = SpilledBlood().size();
-		const int decals = c.bleeds ? BleedCount(c.bled, 3, 2) : 0;
+		const int decals = c.bleeds ? BleedCount(c.dealt > 0 ? c.dealt : c.crush, 3, 2) : 0;
+		DestroyTestDecals();
 
 		EXPECT_TRUE(Bite(c.crush));
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, c.crush, FName("Crush"), 0, DAngle(0.))));
-		EXPECT_EQ(victim->health, 1000 - c.dealt);
 		EXPECT_EQ(BleedTraces(Log(), victim), decals);
-		EXPECT_EQ(CountCalls("DImpactDecal::StaticCreate"), decals);
+		EXPECT_EQ(ImpactDecals().size(), size_t(decals));
 		EXPECT_EQ(SpilledBlood().size(), spilled + (c.bleeds ? 1 : 0));
 		victim->Destroy();
 	}

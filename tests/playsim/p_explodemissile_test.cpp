@@ -6,6 +6,7 @@
 #include "console/c_cvars.h"
 #include "playsim/actor_random.h"
 #include "playsim/missile_testing.h"
+#include "support/decal_probe.h"
 
 EXTERN_CVAR(Bool, cl_missiledecals)
 EXTERN_CVAR(Bool, addrocketexplosion)
@@ -27,6 +28,7 @@ protected:
 		deh = SavedDeh;
 		cl_missiledecals = true;
 		addrocketexplosion = false;
+		DestroyTestDecals();
 		MissileTest::TearDown();
 	}
 	AActor *Flying(PClassActor *cls = nullptr, double x = 0., double y = 0., double z = 32.)
@@ -203,7 +205,8 @@ TEST_F(ExplodeMissileTest, AWallHitLeavesTheDecalAtTheNearestPointOfTheWall)
 	const int side = wall->sidedef[0]->Index;
 	const double x = Grid->Desc.originx;
 	const double low = std::min(wall->v1->y, wall->v2->y), high = std::max(wall->v1->y, wall->v2->y);
-	FDecalBase *const generator = reinterpret_cast<FDecalBase *>(uintptr_t(7));
+	FDecalTemplate decal7 = NumberedDecal(7, TexMan.CheckForTexture("WALL", TEXUSE_Wall));
+	FDecalBase *const generator = &decal7;
 	struct Case
 	{
 		const char *what;
@@ -226,14 +229,14 @@ TEST_F(ExplodeMissileTest, AWallHitLeavesTheDecalAtTheNearestPointOfTheWall)
 		// Placed without a position check, as a missile that flew there.
 		missile->pos = DVector3(x + 5., c.y, 40.);
 		missile->DecalGenerator = c.generator ? generator : nullptr;
-		StandInLog.Calls.Clear();
+		DestroyTestDecals();
 		P_ExplodeMissile(missile, wall, nullptr);
 		const bool made = c.decals && c.generator;
-		EXPECT_EQ(CountCalls("DImpactDecal::StaticCreate"), made ? 1 : 0) << c.what;
+		EXPECT_EQ(ImpactDecals().size(), made ? 1u : 0u) << c.what;
 		if (made)
 		{
-			EXPECT_TRUE(Recorded(
-			    StandInCall("DImpactDecal::StaticCreate", 7, DVector3(x, c.decaly, 40.), side, false, 0)))
+			EXPECT_EQ(DecalsOnSide(wall->sidedef[0]),
+			    std::vector<std::string>{ExpectDecal(7, DVector3(x, c.decaly, 40.), side, false, 0)})
 			    << c.what;
 		}
 	}
@@ -241,14 +244,22 @@ TEST_F(ExplodeMissileTest, AWallHitLeavesTheDecalAtTheNearestPointOfTheWall)
 
 TEST_F(ExplodeMissileTest, TheDecalGoesOnTheSideTheMissileIsOn)
 {
-	// The line between the first two cells of the default grid.
+	// The line between the first two cells of the default grid, the
+	// floors raised so that the explosions below them mark the line's
+	// lower parts from either side.
 	Grid.reset();
-	LoadLevel();
+	GridLevelDesc raised;
+	raised.heights.assign(size_t(raised.columns * raised.rows), {int16_t(24), int16_t(128)});
+	LoadLevel(raised);
 	line_t *line = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
 	ASSERT_NE(line, nullptr);
 	ASSERT_NE(line->sidedef[1], nullptr);
+	const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+	for (side_t *side : line->sidedef)
+		side->SetTexture(side_t::bottom, pic);
 	const double x = line->v1->x;
-	FDecalBase *const generator = reinterpret_cast<FDecalBase *>(uintptr_t(3));
+	FDecalTemplate decal3 = NumberedDecal(3, pic);
+	FDecalBase *const generator = &decal3;
 	// Which side of the line the front is.
 	const bool frontIsEast = line->frontsector == Grid->Cell(1, 0);
 	struct Case
@@ -267,12 +278,13 @@ TEST_F(ExplodeMissileTest, TheDecalGoesOnTheSideTheMissileIsOn)
 		AActor *missile = Flying(nullptr, Grid->CenterX(0), Grid->CenterY(0), 20.);
 		missile->pos = DVector3(x + c.dx, Grid->CenterY(0), 20.);
 		missile->DecalGenerator = generator;
-		StandInLog.Calls.Clear();
+		DestroyTestDecals();
 		P_ExplodeMissile(missile, line, nullptr);
-		const int side = line->sidedef[c.front ? 0 : 1]->Index;
-		EXPECT_TRUE(Recorded(StandInCall("DImpactDecal::StaticCreate", 3, DVector3(x, Grid->CenterY(0), 20.), side,
-		    false, 0)))
+		side_t *hit = line->sidedef[c.front ? 0 : 1];
+		EXPECT_EQ(DecalsOnSide(hit),
+		    std::vector<std::string>{ExpectDecal(3, DVector3(x, Grid->CenterY(0), 20.), hit->Index, false, 0)})
 		    << c.what;
+		EXPECT_EQ(ImpactDecals().size(), 1u) << c.what;
 	}
 }
 

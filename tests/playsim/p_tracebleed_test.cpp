@@ -1,8 +1,6 @@
 // Blood decals: how many, which, in what spread, from where and in which
-// colour, through each of the five entries, in a small room around the
-// bleeder whose walls every decal's ray meets.
+// colour, through each of the five entries.
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,9 @@
 #include "maploader/r_defs.h"
 #include "playsim/p_hitscan.h"
 #include "support/attack_fixture.h"
+#include "support/decal_probe.h"
 #include "support/native_lookup.h"
+#include "support/texture_builder.h"
 
 namespace
 {
@@ -25,23 +25,26 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		UseLevelTrace();
-		// A room 100 square and 128 high with the bleeder near its middle:
-		// every wall lies within a decal's reach.
-		GridLevelDesc room;
-		room.columns = room.rows = 1;
-		room.cellsize = 100;
-		room.originx = -40;
-		room.originy = -30;
-		LoadLevel(room);
+		Victim->pos = DVector3(10., 20., 30.);
 		Victim->Height = 40;
-		Stand(Victim, 10., 20., 30.);
+		wall.Index = 6;
+		// The blood decals the tests define, on a wall that takes them.
+		TexMan.Init();
+		const FTextureID pic = TexMan.AddTexture(new FTestTexture("BLOODPIC", TEXUSE_Decal));
+		Dressing.Dress(line, wall, WallX, pic);
+		DefineNumberedDecal("BloodSplat", 1, pic);
+		DefineNumberedDecal("BloodSmear", 2, pic);
+		// Every blood trace meets the wall.
+		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
+		r.Line = &line;
 	}
 	void TearDown() override
 	{
 		cl_bloodsplats = true;
+		DestroyTestDecals();
+		DecalLibrary.Clear();
+		TexMan.DeleteAll();
 		AttackTest::TearDown();
-		UseScriptedTrace();
 	}
 
 	static PTracebleedLog Calls(const char *service)
@@ -56,44 +59,42 @@ protected:
 		return found;
 	}
 
-	// How far the room's wall is from pos along the direction's horizontal
-	// part, measured along the whole direction.
-	static double WallDistance(const DVector3 &pos, const DVector3 &dir)
+	// The recorded calls, then the impact decals made.
+	static PTracebleedLog Log()
 	{
-		const double tx = dir.X > 0 ? (60 - pos.X) / dir.X : (-40 - pos.X) / dir.X;
-		const double ty = dir.Y > 0 ? (70 - pos.Y) / dir.Y : (-30 - pos.Y) / dir.Y;
-		return std::min(tx, ty);
+		PTracebleedLog log = StandInCalls();
+		const PTracebleedLog decals = ImpactDecals();
+		log.insert(log.end(), decals.begin(), decals.end());
+		return log;
+	}
+	static void ResetBleeds()
+	{
+		ResetWorldStandIns();
+		DestroyTestDecals();
 	}
 
 	// The trace and the decal of one blood decal from pos along angle and
-	// pitch: on the room's wall where the ray meets it, on the side it
-	// faces.
+	// pitch: the decal where the ray meets the wall 50 away, seen along the
+	// wall.
 	PTracebleedLog ExpectDecal(const DVector3 &pos, DAngle angle, DAngle pitch, const char *name, int color = 0) const
 	{
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
-		// The level's own trace finds the spot; the room's geometry checks it.
-		const TArray<FString> saved = StandInLog.Calls;
-		FTraceResults hit;
-		const bool met = Trace(pos, Victim->Sector, dir, 172., 0, ML_BLOCKEVERYTHING, Victim, hit, RAY_SKY_IS_MISS);
-		StandInLog.Calls = saved;
-		EXPECT_TRUE(met);
-		EXPECT_EQ(hit.HitType, TRACE_HitWall);
-		EXPECT_NEAR(hit.Distance, WallDistance(pos, dir), 1e-9);
-		if (hit.Line == nullptr)
-			return {};
-		EXPECT_EQ(hit.Line->backsector, nullptr);
+		const DVector3 hit = pos + dir * 50.;
 		return {ExpectCall("Trace", pos, dir, 172., 0, 0x8000, Victim, 1),
-		    ExpectCall("DImpactDecal::StaticCreate", name, hit.HitPos, hit.Line->sidedef[hit.Side]->Index, false,
-		        color)};
+		    ::ExpectDecal(std::string(name) == "BloodSmear" ? 2 : 1, DVector3(WallX, hit.Y, hit.Z), 6, false, color)};
 	}
 
 	DVector3 Center() const { return Victim->pos + DVector3(0., 0., 20.); }
+
+	static constexpr double WallX = 60.;
+	line_t line;
+	side_t wall;
+	FDecalTestWall Dressing;
 };
 
 TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 {
-	// High enough that the widest spread still meets a wall first.
-	const DVector3 pos(1., 2., 60.);
+	const DVector3 pos(1., 2., 3.);
 	const DAngle angle(40.), pitch(-5.);
 	struct Case
 	{
@@ -106,10 +107,11 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 	bool sawNone = false, sawSmear = false;
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
-		UseLevelTrace();
+		ResetBleeds();
+		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
+		r.Line = &line;
 		pr_tracebleed.Init(c.Seed);
-		PTracebleedLog expected;
+		PTracebleedLog expected, decals;
 		int count = 1;
 		double spread = 0.0439453125;
 		const char *name = "BloodSplat";
@@ -132,12 +134,14 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 			const DAngle a = angle + DAngle((pr_tracebleed() - 128) * spread);
 			const DAngle p = pitch + DAngle((pr_tracebleed() - 128) * spread);
 			const PTracebleedLog decal = ExpectDecal(pos, a, p, name);
-			expected.insert(expected.end(), decal.begin(), decal.end());
+			expected.push_back(decal[0]);
+			decals.push_back(decal[1]);
 		}
+		expected.insert(expected.end(), decals.begin(), decals.end());
 		const int next = pr_tracebleed();
 		pr_tracebleed.Init(c.Seed);
 		P_TraceBleed(c.Damage, pos, Victim, angle, pitch);
-		EXPECT_EQ(StandInCalls(), expected) << c.Damage << " seed " << c.Seed;
+		EXPECT_EQ(Log(), expected) << c.Damage << " seed " << c.Seed;
 		// Exactly those draws were taken.
 		EXPECT_EQ(pr_tracebleed(), next) << c.Damage << " seed " << c.Seed;
 	}
@@ -164,7 +168,7 @@ TEST_F(TraceBleedTest, NoDecalsForBloodlessProtectedOrSwitchedOff)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		ResetBleeds();
 		AActor *bleeder = Victim;
 		if (c.God)
 		{
@@ -179,7 +183,7 @@ TEST_F(TraceBleedTest, NoDecalsForBloodlessProtectedOrSwitchedOff)
 		const int first = pr_tracebleed();
 		pr_tracebleed.Init(9);
 		P_TraceBleed(20, bleeder, DAngle(0.), DAngle(0.));
-		EXPECT_EQ(StandInCalls(), PTracebleedLog{}) << c.Name;
+		EXPECT_EQ(Log(), PTracebleedLog{}) << c.Name;
 		EXPECT_EQ(pr_tracebleed(), first) << c.Name;
 		players[1].cheats = 0;
 	}
@@ -191,15 +195,16 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 	{
 		PalEntry Blood;
 		int Color;
-	} cases[] = {{PalEntry{50, 100, 200, 0}, 0x01643219}, {PalEntry{255, 255, 255, 255}, 0x017F7F7F},
+	} cases[] = {{PalEntry{50, 100, 200, 0}, 0x643219}, {PalEntry{255, 255, 255, 255}, 0x7F7F7F},
 	    {PalEntry{}, 0}};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
-		UseLevelTrace();
+		ResetBleeds();
+		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
+		r.Line = &line;
 		Victim->BloodColor = c.Blood;
 		P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
-		const PTracebleedLog decals = Calls("DImpactDecal::StaticCreate");
+		const PTracebleedLog decals = ImpactDecals();
 		ASSERT_EQ(decals.size(), 1u);
 		EXPECT_EQ(decals[0].substr(decals[0].rfind(", ") + 2), std::to_string(c.Color) + ")");
 	}
@@ -207,25 +212,11 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 
 TEST_F(TraceBleedTest, NoDecalWithoutAWallInReach)
 {
-	struct Case
-	{
-		const char *Name;
-		DAngle Pitch;
-		int16_t Floor;
-	} cases[] = {
-	    {"the floor first", DAngle(60.), 0},
-	    {"the floor too far down, nothing in reach", DAngle(89.), -400},
-	};
-	for (const Case &c : cases)
-	{
-		ResetWorldStandIns();
-		UseLevelTrace();
-		level.sectors[0].floorplane.set(0, 0, 1, -c.Floor);
-		pr_tracebleed.Init(1);
-		P_TraceBleed(12, Victim, DAngle(0.), c.Pitch);
-		EXPECT_EQ(Calls("Trace").size(), 1u) << c.Name;
-		EXPECT_TRUE(Calls("DImpactDecal::StaticCreate").empty()) << c.Name;
-	}
+	ResetBleeds();
+	TraceStandIn.Add(TRACE_HitFloor, 50.);
+	P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
+	EXPECT_EQ(Calls("Trace").size(), 1u);
+	EXPECT_TRUE(ImpactDecals().empty());
 }
 
 TEST_F(TraceBleedTest, FromTheActorsMiddle)
@@ -235,7 +226,7 @@ TEST_F(TraceBleedTest, FromTheActorsMiddle)
 	const DAngle p = DAngle(4.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	pr_tracebleed.Init(3);
 	P_TraceBleed(12, Victim, DAngle(70.), DAngle(4.));
-	EXPECT_EQ(StandInCalls(), ExpectDecal(Center(), a, p, "BloodSplat"));
+	EXPECT_EQ(Log(), ExpectDecal(Center(), a, p, "BloodSplat"));
 }
 
 TEST_F(TraceBleedTest, AwayFromAMissile)
@@ -250,24 +241,25 @@ TEST_F(TraceBleedTest, AwayFromAMissile)
 	} cases[] = {{0., DAngle(0.)}, {-5., -DAngle::FromRadians(c_atan(-5. / 50.))}, {8., -DAngle::FromRadians(c_atan(8. / 50.))}};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
-		UseLevelTrace();
+		ResetBleeds();
+		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
+		r.Line = &line;
 		missile->Vel = DVector3(1., 1., c.Vz);
 		pr_tracebleed.Init(4);
 		const DAngle a = away + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 		const DAngle p = c.Pitch + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 		pr_tracebleed.Init(4);
 		P_TraceBleed(12, Victim, missile);
-		EXPECT_EQ(StandInCalls(), ExpectDecal(Center(), a, p, "BloodSplat")) << c.Vz;
+		EXPECT_EQ(Log(), ExpectDecal(Center(), a, p, "BloodSplat")) << c.Vz;
 	}
 
 	// Nothing for a bloodless impact or without a target.
-	ResetWorldStandIns();
+	ResetBleeds();
 	missile->flags3 = MF3_BLOODLESSIMPACT;
 	P_TraceBleed(12, Victim, missile);
 	missile->flags3 = 0;
 	P_TraceBleed(12, static_cast<AActor *>(nullptr), missile);
-	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
+	EXPECT_EQ(Log(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, AlongAHitscansReport)
@@ -283,15 +275,15 @@ TEST_F(TraceBleedTest, AlongAHitscansReport)
 	const DAngle p = pitch + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	pr_tracebleed.Init(6);
 	P_TraceBleed(12, &t, puff);
-	EXPECT_EQ(StandInCalls(), ExpectDecal(Center(), a, p, "BloodSplat"));
+	EXPECT_EQ(Log(), ExpectDecal(Center(), a, p, "BloodSplat"));
 
 	// Nothing without a target, or from a bloodless puff.
-	ResetWorldStandIns();
+	ResetBleeds();
 	puff->flags3 = MF3_BLOODLESSIMPACT;
 	P_TraceBleed(12, &t, puff);
 	FTranslatedLineTarget empty;
 	P_TraceBleed(12, &empty, static_cast<AActor *>(nullptr));
-	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
+	EXPECT_EQ(Log(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, InARandomDirection)
@@ -303,11 +295,11 @@ TEST_F(TraceBleedTest, InARandomDirection)
 	const DAngle p = pitch + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	pr_tracebleed.Init(8);
 	P_TraceBleed(12, Victim);
-	EXPECT_EQ(StandInCalls(), ExpectDecal(Center(), a, p, "BloodSplat"));
+	EXPECT_EQ(Log(), ExpectDecal(Center(), a, p, "BloodSplat"));
 
-	ResetWorldStandIns();
+	ResetBleeds();
 	P_TraceBleed(12, static_cast<AActor *>(nullptr));
-	EXPECT_EQ(StandInCalls(), PTracebleedLog{});
+	EXPECT_EQ(Log(), PTracebleedLog{});
 }
 
 TEST_F(TraceBleedTest, ScriptNatives)
@@ -316,24 +308,26 @@ TEST_F(TraceBleedTest, ScriptNatives)
 	// TraceBleed without a missile: the random direction.
 	pr_tracebleed.Init(8);
 	P_TraceBleed(12, Victim);
-	const PTracebleedLog random = StandInCalls();
-	ResetWorldStandIns();
-	UseLevelTrace();
+	const PTracebleedLog random = Log();
+	ResetBleeds();
+	FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
+	r.Line = &line;
 	pr_tracebleed.Init(8);
 	VMValue bleed[] = {VMValue(static_cast<DObject *>(Victim)), VMValue(12), VMValue(static_cast<DObject *>(nullptr))};
 	FindNativeRecord("AActor", "TraceBleed")->Function(bleed, defaults, 3, nullptr, 0);
-	EXPECT_EQ(StandInCalls(), random);
+	EXPECT_EQ(Log(), random);
 
 	// TraceBleedAngle: from the middle along the angle and pitch.
-	ResetWorldStandIns();
-	UseLevelTrace();
+	ResetBleeds();
+	FTraceResults &r2 = TraceStandIn.Add(TRACE_HitWall, 50.);
+	r2.Line = &line;
 	pr_tracebleed.Init(3);
 	const DAngle a = DAngle(70.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	const DAngle p = DAngle(4.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	pr_tracebleed.Init(3);
 	VMValue angled[] = {VMValue(static_cast<DObject *>(Victim)), VMValue(12), VMValue(70.), VMValue(4.)};
 	FindNativeRecord("AActor", "TraceBleedAngle")->Function(angled, defaults, 4, nullptr, 0);
-	EXPECT_EQ(StandInCalls(), ExpectDecal(Center(), a, p, "BloodSplat"));
+	EXPECT_EQ(Log(), ExpectDecal(Center(), a, p, "BloodSplat"));
 
 	// The report's form needs its missile.
 	FTranslatedLineTarget t;

@@ -5,6 +5,9 @@
 
 #include "sound/s_sound.h"
 #include "support/attack_fixture.h"
+#include "support/decal_probe.h"
+
+EXTERN_CVAR(Int, cl_maxdecals)
 
 namespace
 {
@@ -14,6 +17,13 @@ using AEffectsLog = std::vector<std::string>;
 class EffectsTest : public AttackTest
 {
 protected:
+	void TearDown() override
+	{
+		cl_maxdecals = 1024;
+		DestroyTestDecals();
+		DecalLibrary.Clear();
+		AttackTest::TearDown();
+	}
 	void Call(const char *name, const std::vector<VMValue> &args, int declared)
 	{
 		StandInLog.Calls.Clear();
@@ -34,10 +44,48 @@ TEST_F(EffectsTest, QuakesPassThingIDZeroAndTheArgumentsInOrder)
 	                              0.75, 9, 10, 1.5, 2.5)});
 }
 
-TEST_F(EffectsTest, DecalGoesToTheActor)
+TEST_F(EffectsTest, DecalGoesToTheWallInFrontOfTheActor)
 {
-	Call("A_SprayDecal", {VMValue("Scorch")}, 1);
-	EXPECT_EQ(StandInCalls(), AEffectsLog{ExpectCall("SprayDecal", Self, "Scorch")});
+	LoadLevel();
+	UseLevelTrace();
+	DefineNumberedDecal("Scorch", 5, TexMan.CheckForTexture("WALL", TEXUSE_Wall));
+	const side_t *west = nullptr;
+	for (const line_t &line : level.lines)
+	{
+		if (line.v1->x == -300 && line.v2->x == -300 && line.frontsector == Grid->Cell(0, 0))
+			west = line.sidedef[0];
+	}
+	ASSERT_NE(west, nullptr);
+	// From the middle of the first cell: its west wall is 64 away, the
+	// east end of the level 320, beyond a spray's reach.
+	Stand(Self, Grid->CenterX(0), Grid->CenterY(0));
+	struct Case
+	{
+		const char *what;
+		double angle;
+		const char *name;
+		int maxdecals;
+		bool made;
+	} cases[] = {
+	    {"at the wall", 180., "Scorch", 1024, true},
+	    {"out of reach", 0., "Scorch", 1024, false},
+	    {"unknown decal", 180., "Nothing", 1024, false},
+	    {"decals off", 180., "Scorch", 0, false},
+	};
+	for (const Case &c : cases)
+	{
+		DestroyTestDecals();
+		cl_maxdecals = c.maxdecals;
+		Self->angle = DAngle(c.angle);
+		Call("A_SprayDecal", {VMValue(c.name)}, 1);
+		if (c.made)
+		{
+			EXPECT_EQ(DecalsOnSide(west), AEffectsLog{ExpectDecal(5,
+			                                  DVector3(-300., Grid->CenterY(0), Self->Height / 2), west->Index, false, 0)})
+			    << c.what;
+		}
+		EXPECT_EQ(ImpactDecals().size(), c.made ? 1u : 0u) << c.what;
+	}
 }
 
 } // namespace
