@@ -687,12 +687,12 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	StandInLog.Calls.Clear();
 	event_t unbound = Key(EV_KeyDown, InputKey("q"));
 	EXPECT_FALSE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, true)"}));
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, true)"}));
 	// The full-screen map sees the event before the bindings.
 	viewactive = false;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, false)"}));
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, false)"}));
 	viewactive = true;
 	// The finale sees events outside levels.
 	gamestate = Finale;
@@ -716,7 +716,9 @@ struct InputOfferCase
 // the cheat input and the full-screen map, in the finale the finale, and
 // only then the bindings; the first to take it ends the call. The key F9
 // is bound to the slot key, seen running when it replaces the request (no
-// pawn: it asks for nothing).
+// pawn: it asks for nothing). Without a game's list of cheat words the
+// cheat input takes nothing; its place before the bindings is shown by the
+// cheat tests, where a typed word takes a bound key.
 TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 {
 	C_DoCommand("bind f9 \"slot 3\"");
@@ -734,20 +736,20 @@ TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 	AInventory *untouched = static_cast<AInventory *>(
 	    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "untouched"));
 	const std::vector<InputOfferCase> cases = {
-	    {"cheats, then the binding", InLevel, true, false, f9, true, {"ST_Responder(1)", slot}, 0},
+	    {"cheats, then the binding", InLevel, true, false, f9, true, {slot}, 0},
 	    {"cheats and the full-screen map, then the binding", InLevel, false, false, f9, true,
-	        {"ST_Responder(1)", "AM_Responder(1, false)", slot}, 0},
+	        {"AM_Responder(1, false)", slot}, 0},
 	    {"an unbound key falls to the map's last chance", InLevel, true, false, q, false,
-	        {"ST_Responder(1)", "AM_Responder(1, true)"}, 0},
+	        {"AM_Responder(1, true)"}, 0},
 	    {"the finale, then the binding", Finale, true, false, f9, true, {"F_Responder(1)", slot}, 0},
 	    {"only the binding elsewhere", Intermission, true, false, f9, true, {slot}, 0},
 	    {"the open chat line takes a typed character", InLevel, false, true, typed, true, {}, 1},
 	    {"the open chat line takes escape and closes", InLevel, true, true, escape, true, {}, 0},
 	    {"the open chat line takes a character before the finale", Finale, true, true, typed, true, {}, 1},
 	    {"a closed chat line lets cheats see the character", InLevel, true, false, typed, false,
-	        {"ST_Responder(4)", "AM_Responder(4, true)"}, 0},
+	        {"AM_Responder(4, true)"}, 0},
 	    {"keys still run their bindings while chatting", InLevel, true, true, f9, true,
-	        {"ST_Responder(1)", slot}, 1},
+	        {slot}, 1},
 	};
 	for (const InputOfferCase &c : cases)
 	{
