@@ -22,12 +22,16 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "gameflow/gi.h"
+#include "network/d_net.h"
+#include "network/d_protocol.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_event.h"
 #include "platform/d_eventqueue.h"
 #include "platform/i_joystick.h"
 #include "platform/d_ticcmd.h"
 #include "player/d_player.h"
+#include "player/m_cheat.h"
 #include "playsim/standinlog.h"
 #include "menu/menu.h"
 #include "player/a_pickups.h"
@@ -699,6 +703,48 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), std::vector<std::string>{"F_Responder(1)"});
+}
+
+// A cheat word of the running game sees a key before its binding: the
+// third letter on is taken, the first two still run their bindings.
+TEST_F(InputResponderTest, ACheatWordTakesItsKeysBeforeTheirBindings)
+{
+	const int savedGame = gameinfo.gametype;
+	gameinfo.gametype = GAME_Yelk;
+	viewactive = true;
+	C_DoCommand("bind l +forward");
+	C_DoCommand("bind p +back");
+	Net_ResetLocalStream();
+	auto typed = [](char c) {
+		event_t ev = Key(EV_KeyDown, InputKey(std::string(1, c).c_str()));
+		ev.data2 = int16_t(c);
+		return ev;
+	};
+	event_t p = typed('p');
+	EXPECT_TRUE(G_Responder(&p));
+	EXPECT_TRUE(Button_Back.IsDown);
+	event_t a = typed('a');
+	G_Responder(&a);
+	event_t l = typed('l');
+	EXPECT_TRUE(G_Responder(&l));
+	EXPECT_FALSE(Button_Forward.IsDown);
+	FPrintCapture said;
+	for (char c : {'k', 'e'})
+	{
+		event_t ev = typed(c);
+		EXPECT_TRUE(G_Responder(&ev)) << c;
+	}
+	EXPECT_EQ(said.Text(), "");
+	// The completed word sent its cheat; the next "l" is the binding's.
+	const TArray<uint8_t> &stream = Net_LocalStream();
+	EXPECT_EQ(std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size()),
+	    (std::vector<uint8_t>{DEM_GENERICCHEAT, CHT_IDDQD}));
+	Net_ResetLocalStream();
+	EXPECT_TRUE(G_Responder(&l));
+	EXPECT_TRUE(Button_Forward.IsDown);
+	Button_Forward.ReleaseKey(InputKey("l"));
+	Button_Back.ReleaseKey(InputKey("p"));
+	gameinfo.gametype = savedGame;
 }
 
 struct InputOfferCase

@@ -31,6 +31,8 @@
 #include "playsim/tick_testing.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
+#include "objects/serializer.h"
+#include "support/compressed_text.h"
 #include "support/native_records.h"
 #include "support/player_names.h"
 #include "support/print_capture.h"
@@ -715,6 +717,25 @@ TEST_F(CheatTest, TheSuicideOfAGoneBodyEndsQuietly)
 	EXPECT_EQ(Suiciders(), 0);
 }
 
+TEST_F(CheatTest, AWaitingSuicideIsSavedWithItsPawn)
+{
+	Body();
+	cht_Suicide(&players[0]);
+	FThinkerIterator it(RUNTIME_CLASS(DSuicider), STAT_DEFAULT);
+	auto *suicider = static_cast<DSuicider *>(it.Next());
+	ASSERT_NE(suicider, nullptr);
+	FSerializer arc;
+	ASSERT_TRUE(arc.OpenWriter(false));
+	arc.BeginObject("suicider");
+	suicider->Serialize(arc);
+	arc.EndObject();
+	FCompressedBuffer buffer = arc.GetCompressedOutput();
+	const std::string text = Unpack(buffer);
+	delete[] buffer.Payload;
+	arc.Close();
+	EXPECT_NE(text.find("\"pawn\""), std::string::npos) << text;
+}
+
 TEST_F(CheatTest, TheScriptNativeStartsTheSuicide)
 {
 	APlayerPawn *body = Body("CheatLogBody");
@@ -731,6 +752,11 @@ TEST_F(CheatTest, MorphingNeedsAPawnAndAClass)
 	// No class to turn into: nothing changes and nothing is said.
 	EXPECT_EQ(Cheat(CHT_MORPH), "");
 	EXPECT_EQ(players[0].morphTics, 0);
+	// Counted as morphed with no body to go back to: the undo fails, and
+	// nothing is said.
+	players[0].morphTics = 10;
+	EXPECT_EQ(cht_Morph(&players[0], Named("CheatBody"), false), FString());
+	EXPECT_EQ(Cheat(CHT_MORPH), "");
 }
 
 } // namespace
