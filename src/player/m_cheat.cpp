@@ -27,6 +27,7 @@
 #include "playsim/p_attacks.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/vm.h"
+#include "scripting/vm/vmframe.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_pastviewer.h"
 #include "video/r_translate.h"
