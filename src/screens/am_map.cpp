@@ -12,6 +12,7 @@ CVAR(Bool, am_showtotaltime, false, CVF_ARCHIVE)
 CVAR(Bool, am_showmonsters, true, CVF_ARCHIVE)
 CVAR(Bool, am_showsecrets, true, CVF_ARCHIVE)
 CVAR(Bool, am_showitems, false, CVF_ARCHIVE)
+CVAR(Int, am_cheat, 0, 0)
 
 // Nothing is drawn yet, so closing only clears the state.
 void AM_Stop()

@@ -16,6 +16,9 @@ EXTERN_CVAR(Bool, am_showtotaltime)
 EXTERN_CVAR(Bool, am_showmonsters)
 EXTERN_CVAR(Bool, am_showsecrets)
 EXTERN_CVAR(Bool, am_showitems)
+// How much the cheat shows of the map: 0 as earned, 1 every line, 2 the
+// things as well.
+EXTERN_CVAR(Int, am_cheat)
 
 class FSerializer;
 // Saves or restores the automap's marks in a level snapshot. Until the

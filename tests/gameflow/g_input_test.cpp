@@ -22,12 +22,16 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "gameflow/gi.h"
+#include "network/d_net.h"
+#include "network/d_protocol.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_event.h"
 #include "platform/d_eventqueue.h"
 #include "platform/i_joystick.h"
 #include "platform/d_ticcmd.h"
 #include "player/d_player.h"
+#include "player/m_cheat.h"
 #include "playsim/standinlog.h"
 #include "menu/menu.h"
 #include "player/a_pickups.h"
@@ -687,18 +691,60 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	StandInLog.Calls.Clear();
 	event_t unbound = Key(EV_KeyDown, InputKey("q"));
 	EXPECT_FALSE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, true)"}));
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, true)"}));
 	// The full-screen map sees the event before the bindings.
 	viewactive = false;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
-	EXPECT_EQ(Calls(), (std::vector<std::string>{"ST_Responder(1)", "AM_Responder(1, false)"}));
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, false)"}));
 	viewactive = true;
 	// The finale sees events outside levels.
 	gamestate = Finale;
 	StandInLog.Calls.Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), std::vector<std::string>{"F_Responder(1)"});
+}
+
+// A cheat word of the running game sees a key before its binding: the
+// third letter on is taken, the first two still run their bindings.
+TEST_F(InputResponderTest, ACheatWordTakesItsKeysBeforeTheirBindings)
+{
+	const int savedGame = gameinfo.gametype;
+	gameinfo.gametype = GAME_Yelk;
+	viewactive = true;
+	C_DoCommand("bind l +forward");
+	C_DoCommand("bind p +back");
+	Net_ResetLocalStream();
+	auto typed = [](char c) {
+		event_t ev = Key(EV_KeyDown, InputKey(std::string(1, c).c_str()));
+		ev.data2 = int16_t(c);
+		return ev;
+	};
+	event_t p = typed('p');
+	EXPECT_TRUE(G_Responder(&p));
+	EXPECT_TRUE(Button_Back.IsDown);
+	event_t a = typed('a');
+	G_Responder(&a);
+	event_t l = typed('l');
+	EXPECT_TRUE(G_Responder(&l));
+	EXPECT_FALSE(Button_Forward.IsDown);
+	FPrintCapture said;
+	for (char c : {'k', 'e'})
+	{
+		event_t ev = typed(c);
+		EXPECT_TRUE(G_Responder(&ev)) << c;
+	}
+	EXPECT_EQ(said.Text(), "");
+	// The completed word sent its cheat; the next "l" is the binding's.
+	const TArray<uint8_t> &stream = Net_LocalStream();
+	EXPECT_EQ(std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size()),
+	    (std::vector<uint8_t>{DEM_GENERICCHEAT, CHT_IDDQD}));
+	Net_ResetLocalStream();
+	EXPECT_TRUE(G_Responder(&l));
+	EXPECT_TRUE(Button_Forward.IsDown);
+	Button_Forward.ReleaseKey(InputKey("l"));
+	Button_Back.ReleaseKey(InputKey("p"));
+	gameinfo.gametype = savedGame;
 }
 
 struct InputOfferCase
@@ -716,7 +762,9 @@ struct InputOfferCase
 // the cheat input and the full-screen map, in the finale the finale, and
 // only then the bindings; the first to take it ends the call. The key F9
 // is bound to the slot key, seen running when it replaces the request (no
-// pawn: it asks for nothing).
+// pawn: it asks for nothing). Without a game's list of cheat words the
+// cheat input takes nothing; its place before the bindings is shown by the
+// cheat tests, where a typed word takes a bound key.
 TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 {
 	C_DoCommand("bind f9 \"slot 3\"");
@@ -734,20 +782,20 @@ TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 	AInventory *untouched = static_cast<AInventory *>(
 	    MakeActor(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "untouched"));
 	const std::vector<InputOfferCase> cases = {
-	    {"cheats, then the binding", InLevel, true, false, f9, true, {"ST_Responder(1)", slot}, 0},
+	    {"cheats, then the binding", InLevel, true, false, f9, true, {slot}, 0},
 	    {"cheats and the full-screen map, then the binding", InLevel, false, false, f9, true,
-	        {"ST_Responder(1)", "AM_Responder(1, false)", slot}, 0},
+	        {"AM_Responder(1, false)", slot}, 0},
 	    {"an unbound key falls to the map's last chance", InLevel, true, false, q, false,
-	        {"ST_Responder(1)", "AM_Responder(1, true)"}, 0},
+	        {"AM_Responder(1, true)"}, 0},
 	    {"the finale, then the binding", Finale, true, false, f9, true, {"F_Responder(1)", slot}, 0},
 	    {"only the binding elsewhere", Intermission, true, false, f9, true, {slot}, 0},
 	    {"the open chat line takes a typed character", InLevel, false, true, typed, true, {}, 1},
 	    {"the open chat line takes escape and closes", InLevel, true, true, escape, true, {}, 0},
 	    {"the open chat line takes a character before the finale", Finale, true, true, typed, true, {}, 1},
 	    {"a closed chat line lets cheats see the character", InLevel, true, false, typed, false,
-	        {"ST_Responder(4)", "AM_Responder(4, true)"}, 0},
+	        {"AM_Responder(4, true)"}, 0},
 	    {"keys still run their bindings while chatting", InLevel, true, true, f9, true,
-	        {"ST_Responder(1)", slot}, 1},
+	        {slot}, 1},
 	};
 	for (const InputOfferCase &c : cases)
 	{

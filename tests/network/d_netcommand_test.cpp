@@ -742,9 +742,8 @@ TEST_F(NetCommandTest, MorphReportsOnlyToTheConsolePlayer)
 	Execute(DEM_MORPHEX, NetArgs().String("NoSuchClass").Bytes, 0);
 	playeringame[1] = false;
 	EXPECT_EQ(capture.Text(), "Morph failed.\n");
-	ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "cht_Morph(null, TestMonster, false)");
-	EXPECT_STREQ(StandInLog.Calls[1].GetChars(), "cht_Morph(null, null, false)");
+	// Neither player has a pawn: nobody is morphed.
+	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
 }
 
 TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)

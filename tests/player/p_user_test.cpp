@@ -24,6 +24,7 @@
 #include "playsim/tick_testing.h"
 #include "support/pawn_virtuals.h"
 #include "support/solid_3dfloor.h"
+#include "support/world_standins.h"
 
 EXTERN_CVAR(Bool, sv_singleplayerrespawn)
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/i_error.h"
+#include "objects/dobjgc.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "support/texture_builder.h"
@@ -104,6 +105,9 @@ DSBarInfoWrapper *MakeSBarInfoBar(SBarInfo *script, player_t *player)
 	if (StatusBar != nullptr)
 		StatusBar->Destroy();
 	auto *bar = new DSBarInfoWrapper(script);
+	// As the game's own status bar: a collection already marking must not
+	// sweep the new bar from under the global.
+	GC::WriteBarrier(bar);
 	StatusBar = bar;
 	if (player != nullptr)
 		bar->AttachToPlayer(player);
