@@ -1,4 +1,4 @@
-// The least versions of melee reach, item drops and turning.
+// The least versions of melee reach and turning.
 
 #include "actors/info.h"
 #include "combat/combat_standins.h"
@@ -41,27 +41,4 @@ bool AActor::CheckMeleeRange()
 {
 	StandInLog.Record("AActor::CheckMeleeRange", this);
 	return CombatStandIn.MeleeInReach;
-}
-
-AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance)
-{
-	StandInLog.Record("P_DropItem", source, static_cast<PClass *>(type), dropamount, chance);
-	return CombatStandIn.Dropped;
-}
-
-void A_BossDeath(AActor *self)
-{
-	StandInLog.Record("A_BossDeath", self);
-}
-
-void A_Unblock(AActor *self, bool drop)
-{
-	StandInLog.Record("A_Unblock", self, drop);
-}
-
-// Nothing is killed yet: the level's monsters stay.
-int P_Massacre(bool baddiesOnly)
-{
-	StandInLog.Record("P_Massacre", baddiesOnly);
-	return 0;
 }

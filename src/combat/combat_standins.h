@@ -1,5 +1,5 @@
 #pragma once
-// Until melee reach, item drops and monster turning exist, their least
+// Until melee reach and monster turning exist, their least
 // versions record their calls in StandInLog and answer what CombatStandIn
 // holds. DamageDealt, AfterDamage and Poisoned belong to the test
 // programs' settable stand-ins of P_DamageMobj and P_PoisonPlayer.
@@ -13,7 +13,6 @@ struct FCombatStandIn
 	bool MeleeInReach = false;    // AActor::CheckMeleeRange
 	player_t *Poisoned = nullptr; // the last player the settable P_PoisonPlayer poisoned
 	bool FriendInTheWay = false;  // P_HitFriend
-	AActor *Dropped = nullptr;    // what P_DropItem drops
 	// Run after each P_DamageMobj, for tests where a death reaches further.
 	void (*AfterDamage)(AActor *target) = nullptr;
 };
