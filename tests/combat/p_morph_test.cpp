@@ -391,6 +391,24 @@ TEST_F(PlayerMorphTest, TheReturnIsBlockedByAnActorOnTheSpotUnlessForced)
 	EXPECT_TRUE(Gone(bird));
 }
 
+TEST_F(PlayerMorphTest, TheReturnIsBlockedByACeilingTooLowForTheOldPawn)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	APlayerPawn *pawn = Hero();
+	ASSERT_TRUE(P_MorphPlayer(nullptr, &players[0], Named("MorphBird"), 0, 0, nullptr, nullptr));
+	APlayerPawn *bird = players[0].mo;
+	bird->Height = 24;
+	// The room closes down to 40 over the small body.
+	Grid->Cell(1, 0)->ceilingplane.ChangeHeight(-88);
+	EXPECT_FALSE(P_UndoPlayerMorph(&players[0], &players[0], MORPH_UNDOBYTIMEOUT, false));
+	EXPECT_EQ(players[0].morphTics, 70);
+	EXPECT_EQ(players[0].mo.Get(), bird);
+	EXPECT_TRUE(pawn->flags & MF_UNMORPHED);
+	Grid->Cell(1, 0)->ceilingplane.ChangeHeight(88);
+	EXPECT_TRUE(P_UndoPlayerMorph(&players[0], &players[0], MORPH_UNDOBYTIMEOUT, false));
+	EXPECT_EQ(players[0].mo.Get(), pawn);
+}
+
 TEST_F(PlayerMorphTest, TheReturnRestoresTheOldPawn)
 {
 	ASSERT_EQ(Error, "") << Printed;

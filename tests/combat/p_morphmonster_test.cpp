@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "scripting/vm/vm.h"
 #include "support/compressed_text.h"
 #include "support/native_records.h"
+#include "support/player_names.h"
 #include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -329,6 +331,25 @@ TEST_F(MonsterMorphTest, StayingMorphedOrNoTimeKeepsTheBody)
 	EXPECT_TRUE(Gone(pig));
 }
 
+TEST_F(MonsterMorphTest, AMorphedMonsterMorphedAgainReturnsStepByStep)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	AActor *ogre = Make("BeastOgre");
+	ASSERT_TRUE(P_MorphMonster(ogre, Named("BeastPig"), 0, 0, nullptr, nullptr));
+	AMorphedMonster *pig = BodyOf(ogre);
+	ASSERT_TRUE(P_MorphMonster(pig, Named("BeastPig"), 0, 0, nullptr, nullptr));
+	AMorphedMonster *second = BodyOf(pig);
+	ASSERT_NE(second, nullptr);
+	EXPECT_TRUE(pig->flags & MF_UNMORPHED);
+	EXPECT_TRUE(pig->renderflags & RF_INVISIBLE);
+	EXPECT_TRUE(P_UndoMonsterMorph(second, true));
+	EXPECT_FALSE(Gone(pig));
+	EXPECT_FALSE(pig->renderflags & RF_INVISIBLE);
+	EXPECT_TRUE(P_UndoMonsterMorph(pig, true));
+	EXPECT_FALSE(Gone(ogre));
+	EXPECT_FALSE(ogre->flags & MF_UNMORPHED);
+}
+
 TEST_F(MonsterMorphTest, AKilledMorphedMonsterStaysDeadWithItsHiddenMonster)
 {
 	ASSERT_EQ(Error, "") << Printed;
@@ -381,6 +402,8 @@ TEST_F(MonsterMorphTest, AMorphedPlayerDyingWithUndoByDeathDiesOrLivesInItsOwnBo
 	ASSERT_EQ(Error, "") << Printed;
 	for (int style : {0, int(MRF_UNDOBYDEATH), int(MRF_UNDOBYDEATH | MRF_UNDOBYDEATHSAVES)})
 	{
+		// A dying player is named in the death messages.
+		std::optional<FPlayerNames> names(std::in_place, std::initializer_list<std::pair<const char *, int>>{{"Hero", 0}});
 		auto *pawn = static_cast<APlayerPawn *>(Make("BeastPawn"));
 		pawn->player = &players[0];
 		players[0].mo = pawn;
@@ -407,6 +430,7 @@ TEST_F(MonsterMorphTest, AMorphedPlayerDyingWithUndoByDeathDiesOrLivesInItsOwnBo
 		for (AActor *body : {static_cast<AActor *>(pawn), chick})
 			if (!Gone(body))
 				body->Destroy();
+		names.reset();
 		players[0] = player_t();
 	}
 }
