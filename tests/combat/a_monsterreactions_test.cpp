@@ -62,6 +62,7 @@ protected:
 		// Classes made in code start with no damage factors at all.
 		grunt->DamageFactor = 1;
 		grunt->RadiusDamageFactor = 1;
+		grunt->DamageMultiply = 1;
 		return grunt;
 	}
 
@@ -194,16 +195,10 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 	target->flags |= MF_SHOOTABLE | MF_SOLID;
 	target->health = 100;
 	gunner->target = target;
-	// Still: the rail goes straight at it and hits it with the missile
+	// Still: the rail goes straight at it and hurts it by the missile
 	// damage.
-	StandInLog.Calls.Clear();
 	A_MonsterRail(gunner);
-	const std::string hit = std::string("P_DamageMobj(") + StandInText(target).GetChars() + ", " +
-	                        StandInText(gunner).GetChars() + ", " + StandInText(gunner).GetChars() + ", 5, ";
-	int hits = 0;
-	for (const std::string &call : StandInCalls())
-		hits += call.rfind(hit, 0) == 0;
-	EXPECT_EQ(hits, 1);
+	EXPECT_EQ(target->health, 95);
 	EXPECT_NEAR(gunner->angle.Degrees, 0., 1e-9);
 	EXPECT_EQ(gunner->pitch, DAngle(7.));
 	EXPECT_FALSE(gunner->flags & MF_AMBUSH);

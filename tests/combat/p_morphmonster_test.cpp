@@ -475,7 +475,7 @@ TEST_F(MonsterMorphTest, ScriptsMorphThroughTheNativesAndReadTheBodysFields)
 	ASSERT_TRUE(P_UndoPlayerMorph(&players[0], &players[0], 0, true));
 }
 
-TEST_F(MonsterMorphTest, TheBodyWritesItsFieldsAfterTheActorsAndReadsThemBack)
+TEST_F(MonsterMorphTest, TheBodyWritesItsFieldsAfterTheActors)
 {
 	ASSERT_EQ(Error, "") << Printed;
 	AActor *ogre = Make("BeastOgre");
