@@ -5,6 +5,7 @@
 #include "core/vectors.h"
 
 class AActor;
+class AInventory;
 class PClassActor;
 
 // Values of AActor::movedir: the eight compass directions counter-clockwise
@@ -131,9 +132,11 @@ void A_Face(AActor *self, AActor *other, DAngle max_turn = DAngle(0.), DAngle ma
 // sector; a splash spares those deaf to splashes, and a maxdist above 0
 // limits the monsters (not the sectors) it reaches.
 void P_NoiseAlert(AActor *target, AActor *emitter, bool splash = false, double maxdist = 0);
-// Drops an item of the class from source by chance (out of 255; -1
-// always), with that amount (-1: the item's own); the item, or null.
-AActor *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance);
+// Drops an item of the class from source by chance (a draw of 0 to 255 at
+// most chance; 256 always), with that amount (0 or less: the item's own,
+// reduced as dropped items are); the inventory item, or null when nothing
+// dropped, the drop was no inventory item or the item took its own action.
+AInventory *P_DropItem(AActor *source, PClassActor *type, int dropamount, int chance);
 // The alert of a quiet melee weapon around the actor it hit.
 void P_DaggerAlert(AActor *target, AActor *emitter);
 // Runs the level's boss-death actions once every boss of the actor's kind is

@@ -13,6 +13,7 @@
 #include "objects/dobject.h"
 #include "objects/types.h"
 
+class PClassActor;
 class VMFunction;
 
 // What "dumpactors" prints for an actor class.
@@ -130,6 +131,10 @@ public:
 	// new name.
 	static PClass *FindClass(FName name);
 	static PClass *FindClass(const char *name);
+	// The class of that name when it is an actor class, else null. Defined
+	// with the actor classes, which link above.
+	static PClassActor *FindActor(FName name);
+	static PClassActor *FindActor(const char *name);
 
 	static TArray<PClass *> AllClasses;
 

@@ -9,7 +9,7 @@
 
 #include "actors/dehacked/dehinfo.h"
 #include "actors/info.h"
-#include "combat/combat_standins.h"
+#include "core/m_random.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
@@ -23,6 +23,7 @@
 #include "sound/s_sound.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
+#include "support/grid_level.h"
 #include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
@@ -279,9 +280,38 @@ TEST_F(PlayerPawnTest, ADeathSequenceOfTheMapRunsOutsideMultiplayer)
 	}
 }
 
+// The items of the class lying in the world, newest last.
+std::vector<AInventory *> Lying(PClassActor *cls)
+{
+	std::vector<AInventory *> found;
+	FThinkerIterator it(cls);
+	while (DThinker *thinker = it.Next(true))
+	{
+		auto *item = static_cast<AInventory *>(thinker);
+		if (item->Owner == nullptr)
+			found.push_back(item);
+	}
+	return found;
+}
+
+// Moves the "DropItem" generator on until its next draw is at most chance.
+void NextDropWithin(int chance)
+{
+	FRandom &rng = *FRandom::StaticFindRNG("DropItem");
+	for (;;)
+	{
+		if (rng.GetIndex() < FRandom::GetMinArraySize32() && int(rng.GetStateWord(rng.GetIndex()) & 255) <= chance)
+			return;
+		rng();
+	}
+}
+
 TEST_F(PlayerPawnTest, ADyingPlayerDropsTheWeaponInHandItsDropListOrItsAmmo)
 {
+	// The drops land in a level around the body.
+	GridLevel grid;
 	PClassActor *ammo = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "PawnTestShells");
+	reinterpret_cast<AInventory *>(ammo->DefaultInstance)->Amount = 4;
 	PClassActor *listed = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "PawnTestListed");
 	PClassActor *lying = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "PawnTestLying");
 	DefineStates(lying, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true}});
@@ -292,75 +322,98 @@ TEST_F(PlayerPawnTest, ADyingPlayerDropsTheWeaponInHandItsDropListOrItsAmmo)
 
 	auto *shells = static_cast<AInventory *>(MakeActor(ammo, "shells"));
 	shells->Amount = 12;
-	auto *dropped = static_cast<AWeapon *>(MakeActor(lying, "dropped"));
-	auto *droppedammo = static_cast<AInventory *>(MakeActor(ammo, "droppedammo"));
-	droppedammo->Amount = 4;
-	auto *droppedempty = static_cast<AInventory *>(MakeActor(ammo, "droppedempty"));
-	droppedempty->Amount = 4;
+	// Held, so that it is not taken for a drop.
+	shells->Owner = Body;
 	struct Case
 	{
 		const char *what;
 		PClassActor *held;
 		bool weapondrop;
 		AInventory *heldammo;
-		AActor *result;
-		PawnLog log;
+		PClassActor *dropped; // the class of the one item dropped; null none
+		int amount;           // the dropped item's Amount
 	} cases[] = {
-	    {"drop list", listed, true, shells, nullptr, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, 7, 200)}},
-	    {"no weapon drop", listed, false, shells, nullptr, {}},
-	    {"lying weapon", lying, true, shells, dropped, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), lying, -1, 256)}},
-	    {"ammo", Gun, true, shells, droppedammo, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, -1, 256)}},
-	    {"ammo type without ammo", Gun, true, nullptr, droppedempty, {ExpectCall("P_DropItem", static_cast<AActor *>(Body), ammo, -1, 256)}},
+	    {"drop list", listed, true, shells, ammo, 7},
+	    {"no weapon drop", listed, false, shells, nullptr, 0},
+	    {"lying weapon", lying, true, shells, lying, 0},
+	    {"ammo", Gun, true, shells, ammo, 12},
+	    {"ammo type without ammo", Gun, true, nullptr, ammo, 4},
 	};
 	for (const Case &c : cases)
 	{
+		for (PClassActor *cls : {ammo, lying, listed, Gun})
+			for (AInventory *item : Lying(cls))
+				item->Destroy();
 		auto *weapon = static_cast<AWeapon *>(MakeActor(c.held, "held"));
 		weapon->AmmoType1 = ammo;
 		weapon->AmmoType2 = nullptr;
 		weapon->Ammo1 = c.heldammo;
 		weapon->AmmoGive1 = 1;
+		weapon->Owner = Body;
 		Body->health = 100;
 		players[0].ReadyWeapon = weapon;
 		dmflags2 = c.weapondrop ? DF2_WEAPON_DROP : 0;
-		CombatStandIn.Dropped = c.result;
-		StandInLog.Calls.Clear();
+		// The drop list's chance of 200 is met.
+		NextDropWithin(200);
 		Body->Die(nullptr, nullptr, 0);
-		PawnLog calls;
-		for (const std::string &call : StandInCalls())
+		size_t count = 0;
+		for (PClassActor *cls : {ammo, lying, listed, Gun})
+			count += Lying(cls).size();
+		EXPECT_EQ(count, c.dropped != nullptr ? 1u : 0u) << c.what;
+		if (c.dropped != nullptr)
 		{
-			if (call.rfind("P_DropItem", 0) == 0)
-				calls.push_back(call);
+			const std::vector<AInventory *> items = Lying(c.dropped);
+			ASSERT_EQ(items.size(), 1u) << c.what;
+			AInventory *item = items[0];
+			EXPECT_TRUE(item->flags & MF_DROPPED) << c.what;
+			if (c.dropped == lying)
+			{
+				// The weapon that lies down carries the held weapon's
+				// ammunition.
+				EXPECT_EQ(static_cast<AWeapon *>(item)->AmmoGive1, 12) << c.what;
+				EXPECT_TRUE(item->ItemFlags & IF_IGNORESKILL) << c.what;
+			}
+			else
+			{
+				// Dropped ammunition carries the amount held, or keeps its own.
+				EXPECT_EQ(item->Amount, c.amount) << c.what;
+			}
+			if (c.held == Gun)
+			{
+				EXPECT_TRUE(item->ItemFlags & IF_IGNORESKILL) << c.what;
+			}
 		}
-		EXPECT_EQ(calls, c.log) << c.what;
+		weapon->Owner = nullptr;
 		players[0].ReadyWeapon = nullptr;
 	}
-	// The weapon that lies down carries the held weapon's ammunition; the
-	// dropped ammunition carries the amount held, or keeps its own.
-	EXPECT_EQ(dropped->AmmoGive1, 12);
-	EXPECT_TRUE(dropped->ItemFlags & IF_IGNORESKILL);
-	EXPECT_EQ(droppedammo->Amount, 12);
-	EXPECT_TRUE(droppedammo->ItemFlags & IF_IGNORESKILL);
-	EXPECT_EQ(droppedempty->Amount, 4);
-	EXPECT_TRUE(droppedempty->ItemFlags & IF_IGNORESKILL);
+	for (PClassActor *cls : {ammo, lying, listed, Gun})
+		for (AInventory *item : Lying(cls))
+			item->Destroy();
 }
 
 TEST_F(PlayerPawnTest, DroppedAmmoTakesTheAmountHeld)
 {
+	GridLevel grid;
 	PClassActor *ammo = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "PawnTestCells");
+	reinterpret_cast<AInventory *>(ammo->DefaultInstance)->Amount = 1;
 	auto *cells = static_cast<AInventory *>(MakeActor(ammo, "cells"));
 	cells->Amount = 33;
-	auto *droppedammo = static_cast<AInventory *>(MakeActor(ammo, "droppedcells"));
-	droppedammo->Amount = 1;
 	auto *weapon = static_cast<AWeapon *>(MakeActor(Gun, "held"));
 	weapon->AmmoType1 = ammo;
 	weapon->Ammo1 = cells;
 	players[0].ReadyWeapon = weapon;
 	dmflags2 = DF2_WEAPON_DROP;
-	CombatStandIn.Dropped = droppedammo;
 	Body->Die(nullptr, nullptr, 0);
-	EXPECT_EQ(droppedammo->Amount, 33);
-	EXPECT_TRUE(droppedammo->ItemFlags & IF_IGNORESKILL);
+	std::vector<AInventory *> dropped;
+	for (AInventory *item : Lying(ammo))
+		if (item != cells)
+			dropped.push_back(item);
+	ASSERT_EQ(dropped.size(), 1u);
+	EXPECT_EQ(dropped[0]->Amount, 33);
+	EXPECT_TRUE(dropped[0]->ItemFlags & IF_IGNORESKILL);
 	players[0].ReadyWeapon = nullptr;
+	for (AInventory *item : dropped)
+		item->Destroy();
 }
 
 // A body whose own frames come from a file added after the base game keeps

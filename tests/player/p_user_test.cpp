@@ -803,12 +803,23 @@ TEST_F(PlayerThinkTest, CountdownsOfPoisonDegenerationAndMorph)
 {
 	APlayerPawn *pawn = Pawn();
 	player_t &player = ThinkPlayerRecord();
+	// A morph with one tic left.
+	static FName formName = NAME_None;
+	PClassActor *form = KeptClass(formName, [] {
+		PClassActor *made = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn)), "ThinkMorphForm");
+		SetUpClass(made, {{.Label = "Spawn", .Frames = "THNG A 100"}});
+		Defaults(made)->health = 30;
+		return made;
+	});
+	player.health = pawn->health = 100;
+	ASSERT_TRUE(P_MorphPlayer(&player, &player, form, 1, 0, nullptr, nullptr));
+	ASSERT_NE(player.mo.Get(), pawn);
 	player.poisoncount = 3;
 	player.damagecount = 2;
 	player.bonuscount = 1;
-	player.morphTics = 1;
 	player.chickenPeck = 6;
 	level.time = 16;
+	StandInLog.Calls.Clear();
 	P_PlayerThink(&player);
 	EXPECT_EQ(player.poisoncount, 0);
 	EXPECT_EQ(player.damagecount, 1);
@@ -816,8 +827,10 @@ TEST_F(PlayerThinkTest, CountdownsOfPoisonDegenerationAndMorph)
 	EXPECT_EQ(player.morphTics, 0);
 	EXPECT_EQ(player.chickenPeck, 3);
 	EXPECT_EQ(Calls("P_PoisonDamage"), (std::vector<std::string>{StandInCall("P_PoisonDamage", nullptr, 1, true).GetChars()}));
-	EXPECT_EQ(Calls("P_UndoPlayerMorph"),
-	    (std::vector<std::string>{StandInCall("P_UndoPlayerMorph", MORPH_UNDOBYTIMEOUT, false).GetChars()}));
+	// The morph ran out: the player is back in its own body.
+	EXPECT_EQ(player.mo.Get(), pawn);
+	EXPECT_EQ(pawn->player, &player);
+	player.health = pawn->health;
 
 	SetServerVar(dmflags2, DF2_DEGENERATION);
 	player.health = pawn->health = 103;

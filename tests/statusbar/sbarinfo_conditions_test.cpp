@@ -14,6 +14,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
+#include "objects/dobjgc.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
@@ -60,6 +61,7 @@ protected:
 	}
 	~SBarInfoConditionTest() override
 	{
+		KeepBar(nullptr);
 		Player.mo = nullptr;
 		Player.ReadyWeapon = nullptr;
 		SBarInfoResetConditionStatics();
@@ -75,9 +77,19 @@ protected:
 		Parsed = ParseSBarInfoText("statusbar normal { " + condition +
 		                           " { drawimage \"TRUEIMG\", 0, 0; } else { drawimage \"ELSEIMG\", 0, 0; } }\n");
 		ASSERT_EQ(Parsed.Error, "");
-		Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+		KeepBar(MakeSBarInfoBar(Parsed.Script.get(), &Player));
 		hud_scale = false;
 		Parsed.Script->CleanXScale = Parsed.Script->CleanYScale = 1;
+	}
+	// Nothing else holds the bar: a collector step while a frame is drawn
+	// would free it under the drawing.
+	void KeepBar(DSBarInfoWrapper *bar)
+	{
+		if (Bar != nullptr)
+			GC::DelSoftRoot(Bar);
+		Bar = bar;
+		if (Bar != nullptr)
+			GC::AddSoftRoot(Bar);
 	}
 	// "T", "E" or "" by what the next frame draws.
 	std::string Frame()
@@ -455,7 +467,7 @@ TEST_F(SBarInfoConditionTest, ASwitchedBranchIsTickedAgainAtOnce)
 	Parsed = ParseSBarInfoText("statusbar normal { ifhealth 50 { ifwaterlevel 1 { drawimage \"TRUEIMG\", 0, 0; } } "
 	                           "else { drawimage \"ELSEIMG\", 0, 0; } }\n");
 	ASSERT_EQ(Parsed.Error, "");
-	Bar = MakeSBarInfoBar(Parsed.Script.get(), &Player);
+	KeepBar(MakeSBarInfoBar(Parsed.Script.get(), &Player));
 	hud_scale = false;
 	Parsed.Script->CleanXScale = Parsed.Script->CleanYScale = 1;
 	EXPECT_EQ(Frame(), "E");

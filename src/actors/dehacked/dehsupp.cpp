@@ -44,7 +44,7 @@ namespace
 
 PClassActor *FindActorClass(const char *name)
 {
-	return dyn_cast<PClassActor>(static_cast<DObject *>(PClass::FindClass(name)));
+	return PClass::FindActor(name);
 }
 
 void CopyMnemonic(char (&to)[20], const char *from)

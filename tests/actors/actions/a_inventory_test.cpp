@@ -250,9 +250,21 @@ TEST_F(InventoryTest, DropsGoThroughTheWorld)
 	AInventory *held = Hold(Self, Potion, 4);
 	Call("A_DropInventory", Self, {ClassCell(Shells), VMValue(2)}, 2);
 	Call("A_DropInventory", Self, {ClassCell(Potion), VMValue(2)}, 2);
-	Call("A_DropItem", Self, {ClassCell(Shells), VMValue(-1), VMValue(256)}, 3);
-	EXPECT_EQ(StandInCalls(), (AInventoryLog{ExpectCall("CreateTossable", held, 2),
-	                              ExpectCall("P_DropItem", Self, static_cast<PClass *>(Shells), -1, 256)}));
+	EXPECT_EQ(StandInCalls(), (AInventoryLog{ExpectCall("CreateTossable", held, 2)}));
+	// The drop lies in the world at the dropper, worth the amount asked for
+	// or its own.
+	for (int amount : {-1, 7})
+	{
+		Call("A_DropItem", Self, {ClassCell(Shells), VMValue(amount), VMValue(256)}, 3);
+		AInventory *dropped = Given(Shells);
+		ASSERT_NE(dropped, nullptr);
+		EXPECT_EQ(dropped->Owner.Get(), nullptr);
+		EXPECT_EQ(dropped->pos.XY(), Self->pos.XY());
+		EXPECT_TRUE(dropped->flags & MF_DROPPED);
+		EXPECT_TRUE(dropped->ItemFlags & IF_TOSSED);
+		EXPECT_EQ(dropped->Amount, amount > 0 ? amount : 1);
+		dropped->Destroy();
+	}
 }
 
 } // namespace

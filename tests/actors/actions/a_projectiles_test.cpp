@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "actors/actions/actionrandom.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
 #include "mapspecials/portal.h"
+#include "platform/d_dmflags.h"
+#include "player/d_player.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 
@@ -410,6 +415,10 @@ TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
 	PClassActor *big = NewActorClass(RootActorClass(), "Breakable");
 	reinterpret_cast<AActor *>(big->DefaultInstance)->Height = 56;
 	PClassActor *chunk = NewActorClass(RootActorClass(), "Chunk");
+	// What the breakable leaves as it stops blocking.
+	PClassActor *loot = NewActorClass(RootActorClass(), "BurstLoot");
+	FDropItem drop = {nullptr, loot->TypeIdent, 255, -1};
+	big->SetDropItems(&drop);
 	AActor *mo = MakeActor(big, "breakable");
 	mo->SetOrigin(DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), false);
 	mo->radius = 16;
@@ -420,12 +429,27 @@ TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
 	const int count = std::max(24, 28 + d % 7);
 	pr_burst.Init(11);
 	StandInLog.Calls.Clear();
+	// A boss death of any class ends the level while a player lives.
+	playeringame[0] = true;
+	players[0].health = 100;
+	level.flags = LEVEL_BARONSPECIAL;
+	level.flags3 = 0;
+	i_compatflags = COMPATF_ANYBOSSDEATH;
+	gameaction = EGameAction::Nothing;
 	Caller.CallMethod("AActor", "A_Burst", mo, {ClassCell(chunk)}, ZeroCells(1));
+	const bool exited = gameaction == EGameAction::Completed && (level.flags3 & LEVEL3_EXITNORMALUSED);
+	gameaction = EGameAction::Nothing;
+	i_compatflags = 0;
+	level.flags = level.flags3 = 0;
+	players[0].health = 0;
+	playeringame[0] = false;
+	EXPECT_TRUE(exited);
 	EXPECT_EQ(CountOf(chunk), count + 1);
 	EXPECT_GE(count + 1, 25);
 	EXPECT_LE(count + 1, 35);
 	EXPECT_NE(mo->ObjFlags & ObjDestroyed, 0u);
-	EXPECT_EQ(StandInCalls(), (AProjectilesLog{ExpectCall("A_BossDeath", mo), ExpectCall("A_Unblock", mo, true)}));
+	EXPECT_EQ(CountOf(loot), 1);
+	big->SetDropItems(nullptr);
 }
 
 TEST_F(SpawningLevelTest, DebrisAsManyAsTheClassesHealth)
