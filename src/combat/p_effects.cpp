@@ -28,10 +28,3 @@ void SprayDecal(AActor *shooter, const char *name)
 {
 	StandInLog.Record("SprayDecal", shooter, name);
 }
-
-void P_SpawnParticle(const DVector3 &pos, const DVector3 &vel, const DVector3 &accel, uint32_t color,
-    double startalpha, int lifetime, double size, double fadestep, double sizestep, int flags)
-{
-	StandInLog.Record("P_SpawnParticle", pos, vel, accel, int(color), startalpha, lifetime, size, fadestep, sizestep,
-	    flags);
-}
