@@ -301,7 +301,8 @@ void ResetWorldStandIns()
 	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
 	UseScriptedTrace();
-	SpotStandIn = FSpotStandIn();
+	if (DSpotState *spots = DSpotState::GetSpotState(false))
+		spots->Destroy();
 	SequenceStandIn = FSequenceStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{

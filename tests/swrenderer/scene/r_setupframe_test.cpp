@@ -327,9 +327,9 @@ TEST_F(SetupFrameFixture, QuakesShakeTheViewInTheirOrder)
 	pawn->angle = DAngle(90.);
 	const DVector3 eye(pawn->pos.X, pawn->pos.Y, 41.);
 	// Wave quakes only: offsets, nothing random. One shakes along the map's
-	// axes and rolls, one along the view.
-	new DEarthquake(pawn, 1, 2, 3, 100, 0, 1000, FSoundID(), QF_WAVE, 1, 2, 3, 0, 0, 1.5, 1);
-	new DEarthquake(pawn, 3, 2, 1, 100, 0, 1000, FSoundID(), QF_WAVE | QF_RELATIVE, 2, 1, 3, 0, 0, 0, 0);
+	// axes, one along the view and rolls (the last wave quake's roll wins).
+	new DEarthquake(pawn, 1, 2, 3, 100, 0, 1000, FSoundID(), QF_WAVE, 1, 2, 3, 0, 0, 0, 0);
+	new DEarthquake(pawn, 3, 2, 1, 100, 0, 1000, FSoundID(), QF_WAVE | QF_RELATIVE, 2, 1, 3, 0, 0, 1.5, 1);
 	r_quakeintensity = 0.5f;
 	R_SetupFrame(pawn);
 	FQuakeJiggers j;
