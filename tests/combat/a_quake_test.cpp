@@ -182,6 +182,28 @@ TEST_F(QuakeTest, ATicRumblesHurtsAndPushesPlayersOnTheGroundInSlotOrder)
 	}
 }
 
+TEST_F(QuakeTest, RadiiOfNothingAndOfEverything)
+{
+	AActor *spot = Spawn(Rock, Grid->CenterX(1), Grid->CenterY(0));
+	AActor *near = Player(0, spot->pos.X + 10, spot->pos.Y);
+	struct Case
+	{
+		int damrad, tremrad;
+		bool pushed, shaken;
+	} cases[] = {{0, 0, false, false}, {0, 2000000000, false, true}, {2000000000, 0, true, false},
+	    {-50, -50, false, false}};
+	for (const Case &c : cases)
+	{
+		near->Vel = DVector3(0, 0, 0);
+		DEarthquake *quake = new DEarthquake(spot, 5, 5, 5, 10, c.damrad, c.tremrad, FSoundID(), 0, 0, 0, 0, 0, 0, 0, 0);
+		FQuakeJiggers j;
+		EXPECT_EQ(DEarthquake::StaticGetQuakeIntensities(near, j), c.shaken ? 1 : 0) << c.damrad << " " << c.tremrad;
+		quake->Tick();
+		EXPECT_EQ(near->Vel != DVector3(0, 0, 0), c.pushed) << c.damrad << " " << c.tremrad;
+		quake->Destroy();
+	}
+}
+
 TEST_F(QuakeTest, AQuakeWithoutASpotOrDurationEnds)
 {
 	AActor *spot = Spawn(Rock, 0, 0);
