@@ -82,18 +82,25 @@ void PlaceSoundPoint(RailSegment &seg, const AActor *listener)
 	seg.sounddist = sx * sx + sy * sy;
 }
 
+// The ready weapon's attack sound for a player (none without a weapon),
+// the monster's own otherwise.
+FSoundID RailAttackSound(AActor *source)
+{
+	if (source == nullptr)
+		return FSoundID();
+	if (source->player != nullptr)
+	{
+		AWeapon *weapon = source->player->ReadyWeapon;
+		return weapon != nullptr ? weapon->AttackSound : FSoundID();
+	}
+	return source->AttackSound;
+}
+
 void PlayRailSound(AActor *source, AActor *listener)
 {
 	if (listener == nullptr || RailSegments.Size() == 0)
 		return;
-	FSoundID sound;
-	if (source != nullptr && source->player != nullptr)
-	{
-		if (AWeapon *weapon = source->player->ReadyWeapon)
-			sound = weapon->AttackSound;
-	}
-	else if (source != nullptr)
-		sound = source->AttackSound;
+	FSoundID sound = RailAttackSound(source);
 	if (sound == 0)
 		sound = FSoundID("weapons/railgf");
 	const DVector3 &start = RailSegments[0].start;
