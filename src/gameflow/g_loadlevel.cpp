@@ -2,6 +2,7 @@
 // players made ready, the map built, and hub snapshots, travelling
 // players, events and scripts brought in.
 
+#include "combat/a_lightning.h"
 #include "console/c_buttons.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
@@ -15,7 +16,6 @@
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
-#include "mapspecials/p_lightning.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "platform/d_display.h"

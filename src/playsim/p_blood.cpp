@@ -20,8 +20,6 @@ EXTERN_CVAR(Int, cl_bloodtype)
 namespace
 {
 
-// The particle kind that draws in the colour given.
-constexpr int COLORED_PARTICLES = 2;
 // Up-down modes of a spray: 2 keeps blood above the point, 0 spreads it
 // around it.
 constexpr int SPRAY_ABOVE = 2;
@@ -38,10 +36,12 @@ int BloodType(PClassActor *cls)
 	return cl_bloodtype;
 }
 
-uint32_t ParticleColor(const AActor *bleeder)
+// The splash kind of the bleeder's blood: its colour, whose value 0 (no
+// colour of its own) is the kind of the game's blood particles.
+int ParticleColor(const AActor *bleeder)
 {
 	const PalEntry c = bleeder->BloodColor;
-	return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+	return int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
 }
 
 void TakeTranslation(AActor *blood, const AActor *bleeder)
@@ -130,7 +130,7 @@ void P_SpawnBlood(const DVector3 &pos1, DAngle dir, int damage, AActor *originat
 			HideForParticles(blood, bloodtype);
 	}
 	if (bloodtype >= 1)
-		P_DrawSplash2(40, pos, dir, SPRAY_ABOVE, COLORED_PARTICLES, ParticleColor(originator));
+		P_DrawSplash2(40, pos, dir, SPRAY_ABOVE, ParticleColor(originator));
 }
 
 void P_BloodSplatter(const DVector3 &pos, AActor *originator, DAngle hitangle)
@@ -150,7 +150,7 @@ void P_BloodSplatter(const DVector3 &pos, AActor *originator, DAngle hitangle)
 		HideForParticles(blood, bloodtype);
 	}
 	if (bloodtype >= 1)
-		P_DrawSplash2(40, pos, hitangle - DAngle(180.), SPRAY_ABOVE, COLORED_PARTICLES, ParticleColor(originator));
+		P_DrawSplash2(40, pos, hitangle - DAngle(180.), SPRAY_ABOVE, ParticleColor(originator));
 }
 
 void P_BloodSplatter2(const DVector3 &pos, AActor *originator, DAngle hitangle)
@@ -171,7 +171,7 @@ void P_BloodSplatter2(const DVector3 &pos, AActor *originator, DAngle hitangle)
 		HideForParticles(blood, bloodtype);
 	}
 	if (bloodtype >= 1)
-		P_DrawSplash2(40, at, hitangle - DAngle(180.), SPRAY_ABOVE, COLORED_PARTICLES, ParticleColor(originator));
+		P_DrawSplash2(40, at, hitangle - DAngle(180.), SPRAY_ABOVE, ParticleColor(originator));
 }
 
 void P_RipperBlood(AActor *mo, AActor *bleeder)
@@ -200,8 +200,7 @@ void P_RipperBlood(AActor *mo, AActor *bleeder)
 		HideForParticles(blood, bloodtype);
 	}
 	if (bloodtype >= 1)
-		P_DrawSplash2(28, pos, bleeder->AngleTo(mo) + DAngle(180.), SPRAY_AROUND, COLORED_PARTICLES,
-		    ParticleColor(bleeder));
+		P_DrawSplash2(28, pos, bleeder->AngleTo(mo) + DAngle(180.), SPRAY_AROUND, ParticleColor(bleeder));
 }
 
 // void SpawnBlood(vector3 pos, double dir, int damage)

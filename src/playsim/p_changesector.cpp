@@ -159,7 +159,7 @@ void SpawnCrushBlood(AActor *thing, int damage)
 	{
 		const DAngle an = DAngle((M_Random() - 128) * (360. / 256));
 		const PalEntry c = thing->BloodColor;
-		P_DrawSplash2(32, center, an, 2, 2, uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+		P_DrawSplash2(32, center, an, 2, int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b));
 	}
 }
 

@@ -99,7 +99,8 @@ TEST_F(EngineArchiveTest, ActorClassesAreDeclared)
 		"class Actor : Thinker native", "class Inventory : Actor native", "class StateProvider : Inventory native",
 		"class Weapon : StateProvider native", "class PlayerPawn : Actor native", "class BasicArmor : Inventory native",
 		"class SecretTrigger : Actor native", "class Decal : Actor native", "class CustomInventory : StateProvider", "class DehackedPickup : Inventory",
-		"class FakeInventory : Inventory", "class BossSpot : Actor", "class BulletPuff : Actor",
+		"class FakeInventory : Inventory", "class SpecialSpot : Actor native", "class BossSpot : SpecialSpot",
+		"class SpotState : Thinker native", "class BulletPuff : Actor",
 		"class PickupFlash : Actor", "class ArmorBonus : Inventory", "class PowerInfiniteAmmo : Inventory",
 		"class Ammo : Inventory", "class PowerupGiver : Inventory",
 	};

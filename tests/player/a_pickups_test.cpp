@@ -39,11 +39,9 @@ protected:
 	{
 		TickTest::SetUp();
 		LoadLevel();
-		SpotStandIn = FSpotStandIn();
 	}
 	void TearDown() override
 	{
-		SpotStandIn = FSpotStandIn();
 		players[consoleplayer].mo = nullptr;
 		TickTest::TearDown();
 	}
@@ -168,8 +166,10 @@ TEST_F(ItemTest, AnOwnerBeingDestroyedIsOnlyForgotten)
 
 TEST_F(ItemTest, RespawningMovesToARandomSpotOnItsFloor)
 {
-	PClassActor *spotclass = Class("RespawnSpot");
-	AActor *spot = Spawn(spotclass, Grid->CenterX(3), Grid->CenterY(1), 30);
+	if (RUNTIME_CLASS(ASpecialSpot)->DefaultInstance == nullptr)
+		RUNTIME_CLASS(ASpecialSpot)->InitializeDefaults();
+	PClassActor *spotclass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(ASpecialSpot)), "RespawnSpot");
+	SetUpClass(spotclass, {{.Label = "Spawn", .Frames = "THNG A 100"}});
 	AInventory *item = Item(ItemClass("Respawner"));
 	const DVector3 start = item->pos;
 
@@ -178,14 +178,16 @@ TEST_F(ItemTest, RespawningMovesToARandomSpotOnItsFloor)
 	item->SpawnPointClass = spotclass;
 	EXPECT_TRUE(item->DoRespawn()); // no spot of the class
 	EXPECT_EQ(item->pos, start);
-	SpotStandIn.Spot = spot;
-	StandInLog.Calls.Clear();
+	// A spot registers itself when it begins to play.
+	AActor *spot = Spawn(spotclass, Grid->CenterX(3), Grid->CenterY(1), 30);
 	EXPECT_TRUE(item->DoRespawn());
 	EXPECT_EQ(item->pos.X, spot->pos.X);
 	EXPECT_EQ(item->pos.Y, spot->pos.Y);
 	EXPECT_EQ(item->pos.Z, item->floorz);
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("GetRandomSpot", spotclass, false)), 0);
+	// Once a spot of the class was handed out, the item respawns in place.
+	item->SetOrigin(start, false);
+	EXPECT_TRUE(item->DoRespawn());
+	EXPECT_EQ(item->pos, start);
 }
 
 TEST_F(ItemTest, AHeldItemOnlyCountsItsStateDown)

@@ -143,7 +143,7 @@ TEST_F(BloodTest, ParticlesByTheSettingAndTheClass)
 		const DVector3 pos = At + DVector3(0., 0., twin.Diff() / 64.);
 		// 40 particles above the moved point along the direction, in the
 		// victim's blood colour.
-		EXPECT_EQ(Sprays(), c.Sprays ? Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(45.), 2, 2, Color)} : Log{})
+		EXPECT_EQ(Sprays(), c.Sprays ? Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(45.), 2, Color)} : Log{})
 		    << c.Name;
 		AActor *blood = Spawned(Blood, before);
 		EXPECT_EQ(blood != nullptr, c.HasClass) << c.Name;
@@ -260,7 +260,7 @@ TEST_F(BloodTest, SplatterDrawsItsSpeedAndSpraysAwayFromTheHit)
 	EXPECT_EQ(splat->Vel, DVector3(vx, vy, 3.));
 	EXPECT_EQ(splat->target.ForceGet(), Victim);
 	EXPECT_EQ(splat->Translation, 77u);
-	EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, At, DAngle(30.) - DAngle(180.), 2, 2, Color)}));
+	EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, At, DAngle(30.) - DAngle(180.), 2, Color)}));
 	// Nothing else was drawn.
 	EXPECT_EQ(pr_splatter(), twin.Byte());
 	EXPECT_EQ(pr_spawnblood(), blood.Byte());
@@ -295,7 +295,7 @@ TEST_F(BloodTest, AxeBloodLandsOffTheHitByTwoDraws)
 		EXPECT_EQ(axe->pos, pos) << seed;
 		EXPECT_EQ(axe->target.ForceGet(), Victim);
 		EXPECT_EQ(axe->Vel, DVector3(0., 0., 0.));
-		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(-270.), 2, 2, Color)})) << seed;
+		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(-270.), 2, Color)})) << seed;
 		EXPECT_EQ(pr_splat(), twin.Byte()) << seed;
 	}
 }
@@ -335,7 +335,7 @@ TEST_F(BloodTest, RipperBloodFollowsTheMissile)
 		EXPECT_EQ(blood->Translation, 77u) << c.Game;
 		// 28 particles spread around the point, facing from the missile
 		// back past the victim.
-		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 28, pos, Victim->AngleTo(missile) + DAngle(180.), 0, 2,
+		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 28, pos, Victim->AngleTo(missile) + DAngle(180.), 0,
 		                        Color)}))
 		    << c.Game;
 		EXPECT_EQ(pr_ripperblood(), twin.Byte()) << c.Game;
@@ -362,8 +362,8 @@ TEST_F(BloodTest, WithoutBloodClassesOnlyParticles)
 	const double dx = (axe.Byte() - 128) / 32., dy = (axe.Byte() - 128) / 32.;
 	const Log sprays = Sprays();
 	ASSERT_EQ(sprays.size(), 3u);
-	EXPECT_EQ(sprays[0], ExpectCall("P_DrawSplash2", 40, At, DAngle(-180.), 2, 2, Color));
-	EXPECT_EQ(sprays[1], ExpectCall("P_DrawSplash2", 40, DVector3(At.X + dx, At.Y + dy, At.Z), DAngle(-180.), 2, 2,
+	EXPECT_EQ(sprays[0], ExpectCall("P_DrawSplash2", 40, At, DAngle(-180.), 2, Color));
+	EXPECT_EQ(sprays[1], ExpectCall("P_DrawSplash2", 40, DVector3(At.X + dx, At.Y + dy, At.Z), DAngle(-180.), 2,
 	                         Color));
 	EXPECT_EQ(sprays[2].compare(0, 18, "P_DrawSplash2(28, "), 0);
 }

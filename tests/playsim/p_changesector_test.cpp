@@ -494,7 +494,7 @@ TEST_F(ChangeSectorTest, CrushedBloodDrawsAPairPerAxisXFirstThenTheSplashAngle)
 	EXPECT_EQ(blood[0]->pos, center);
 	EXPECT_EQ(blood[0]->Vel, DVector3(dx / 16., dy / 16., 0));
 	EXPECT_EQ(crunch->GetIndex(), crunchAfter) << "four draws and no more";
-	EXPECT_TRUE(Recorded(StandInCall("P_DrawSplash2", 32, center, DAngle((splashByte - 128) * 1.40625), 2, 2,
+	EXPECT_TRUE(Recorded(StandInCall("P_DrawSplash2", 32, center, DAngle((splashByte - 128) * 1.40625), 2,
 	    int(0x01208010u)))) << "the colour packed as alpha, red, green, blue";
 	EXPECT_EQ(M_Random.GetIndex(), randomAfter) << "one draw for the splash";
 }

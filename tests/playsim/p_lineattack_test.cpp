@@ -594,7 +594,7 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 		// Only the splatter's spray, away from the shooter, at the hit; no
 		// blood.
 		const PLineattackLog sprays = Sprays(40);
-		EXPECT_EQ(sprays, splat ? PLineattackLog{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 2, 0)} : PLineattackLog{})
+		EXPECT_EQ(sprays, splat ? PLineattackLog{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 0)} : PLineattackLog{})
 		    << seed;
 	}
 
@@ -614,9 +614,9 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	// splatter by its chance; no blood.
 	const double dx = (axe.Byte() - 128) / 32.;
 	const double dy = (axe.Byte() - 128) / 32.;
-	PLineattackLog expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 2, 0)};
+	PLineattackLog expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 0)};
 	if (chance.Byte() < 192)
-		expected.push_back(ExpectCall("P_DrawSplash2", 40, DVector3(100., 0., z), DAngle(-180.), 2, 2, 0));
+		expected.push_back(ExpectCall("P_DrawSplash2", 40, DVector3(100., 0., z), DAngle(-180.), 2, 0));
 	EXPECT_EQ(Sprays(40), expected);
 }
 

@@ -243,7 +243,7 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	const DVector3 at(100., 0., StartZ);
 	// A bloodless victim: a puff with the hit flag and the spray kind 1 at
 	// the exact hit, its particles to the right of the ray; no blood.
-	EXPECT_EQ(Sprays(32), (PRailattackLog{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1, 0)}));
+	EXPECT_EQ(Sprays(32), (PRailattackLog{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1)}));
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
 	EXPECT_TRUE(Sprays(40).empty());
@@ -290,7 +290,7 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	ASSERT_NE(puff, nullptr);
 	EXPECT_EQ(puff->target.ForceGet(), Monsters[0]);
 	EXPECT_EQ(puff->curstate, puff->FindState(NAME_Death, NAME_Extreme, true));
-	EXPECT_EQ(puffs[0], ExpectCall("P_DrawSplash2", 32, puff->pos, DAngle(-90.), 1, 1, 0));
+	EXPECT_EQ(puffs[0], ExpectCall("P_DrawSplash2", 32, puff->pos, DAngle(-90.), 1, 1));
 	const PRailattackLog damage = Calls("P_DamageMobj");
 	ASSERT_EQ(damage.size(), 1u);
 	EXPECT_NE(damage[0].find(", Plasma, 674, "), std::string::npos); // 2 | 0x200 | 0x80 | 0x20

@@ -238,7 +238,7 @@ TEST_F(SpawnPuffTest, ParticlesByTheSettingTheClassAndTheKind)
 		const DVector3 pos = At + DVector3(0., 0., twin.Diff() / 64.);
 		// 32 particles of the grey kind 1 at the moved point, along the
 		// particle direction, in the caller's up-down mode.
-		EXPECT_EQ(Sprays(), c.Sprays ? PSpawnpuffLog{ExpectCall("P_DrawSplash2", 32, pos, DAngle(-60.), c.Updown, 1, 0)} : PSpawnpuffLog{})
+		EXPECT_EQ(Sprays(), c.Sprays ? PSpawnpuffLog{ExpectCall("P_DrawSplash2", 32, pos, DAngle(-60.), c.Updown, 1)} : PSpawnpuffLog{})
 		    << c.Name;
 		EXPECT_EQ(bool(puff->renderflags & RF_INVISIBLE), c.Invisible) << c.Name;
 	}

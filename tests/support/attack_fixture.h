@@ -139,7 +139,7 @@ protected:
 		if (!(flags & PF_NORANDOMZ))
 			pos.Z += PuffDraws.Diff() / 64.;
 		if (!(flags & PF_TEMPORARY))
-			calls.push_back(ExpectCall("P_DrawSplash2", 32, pos, particledir, updown, 1, 0));
+			calls.push_back(ExpectCall("P_DrawSplash2", 32, pos, particledir, updown, 1));
 	}
 
 	// The spray of the blood of a hit on the bleeder at pos along dir, its
@@ -150,7 +150,7 @@ protected:
 	{
 		pos.Z += BloodDraws.Diff() / 64.;
 		const PalEntry c = bleeder->BloodColor;
-		calls.push_back(ExpectCall("P_DrawSplash2", 40, pos, dir, 2, 2,
+		calls.push_back(ExpectCall("P_DrawSplash2", 40, pos, dir, 2,
 		    int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)));
 	}
 

@@ -22,6 +22,7 @@ public:
 
 	int Byte() { return Twin(); }
 	int Diff() { return Twin.Random2(); }
+	uint32_t Word() { return Twin.GenRand32(); }
 
 private:
 	FRandom Twin;

@@ -5,6 +5,7 @@
 #include "combat/combat_standins.h"
 #include "combat/p_interaction.h"
 #include "combat/p_noisealert.h"
+#include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
@@ -45,6 +46,44 @@ const bool SightHooksInstalled = [] {
 	SightTestHooks.Observer = LogSight;
 	SightTestHooks.ResetObserver = LogSightReset;
 	SightTestHooks.Replacement = ScriptedSight;
+	return true;
+}();
+
+void LogEffectsCall(const char *call)
+{
+	StandInLog.Record(call);
+}
+
+void LogSplash(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
+{
+	StandInLog.Record("P_DrawSplash2", count, pos, angle, updown, kind);
+}
+
+// A rail's trail with its path, one call of its three points per hit.
+void LogRailTrail(AActor *source, const TArray<SPortalHit> &portalhits, int color1, int color2, double maxdiff,
+    int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift, int SpiralOffset,
+    DAngle pitch)
+{
+	FString path;
+	for (const SPortalHit &hit : portalhits)
+		path += StandInCall("", hit.HitPos, hit.ContPos, hit.OutDir);
+	StandInLog.Record("P_DrawRailTrail", source, path.GetChars(), color1, color2, maxdiff, flags,
+	    static_cast<const PClass *>(spawnclass), angle, duration, sparsity, drift, SpiralOffset, pitch);
+}
+
+void LogDisconnect(AActor *actor)
+{
+	StandInLog.Record("P_DisconnectEffect", actor);
+}
+
+// The tests of start-up, level set-up, the play tic and the attacks read
+// when the particle pool is built, cleared and run, and which splashes,
+// trails and bursts were asked for.
+const bool EffectsHooksInstalled = [] {
+	EffectsTestHooks.Observer = LogEffectsCall;
+	EffectsTestHooks.SplashObserver = LogSplash;
+	EffectsTestHooks.RailObserver = LogRailTrail;
+	EffectsTestHooks.DisconnectObserver = LogDisconnect;
 	return true;
 }();
 
@@ -281,7 +320,8 @@ void ResetWorldStandIns()
 	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
 	UseScriptedTrace();
-	SpotStandIn = FSpotStandIn();
+	if (DSpotState *spots = DSpotState::GetSpotState(false))
+		spots->Destroy();
 	SequenceStandIn = FSequenceStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{

@@ -799,7 +799,7 @@ void R_Subsector(subsector_t *sub)
 		// A chain never holds more particles than the pool.
 		unsigned left = Particles.Size();
 		for (uint16_t i = ParticlesInSubsec[index]; i != NO_PARTICLE && i < Particles.Size() && left > 0;
-		     i = Particles[i].snext, left--)
+		     i = Particles[i].NextInSubsector, left--)
 			R_ProjectParticle(&Particles[i], sub->sector, shade, fakeside);
 	}
 

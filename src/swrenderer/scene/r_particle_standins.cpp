@@ -8,6 +8,6 @@
 
 void R_ProjectParticle(particle_t *particle, const sector_t *sector, int shade, int fakeside)
 {
-	CallTrace.Note("R_ProjectParticle %d sector %d shade %d side %d", particle->color, sector->sectornum, shade,
+	CallTrace.Note("R_ProjectParticle %d sector %d shade %d side %d", int(particle->PaletteColor), sector->sectornum, shade,
 	    fakeside);
 }

@@ -216,29 +216,29 @@ void SetupFrameQuakes()
 		}
 		return quakefactor * (offset + r);
 	};
-	if (jiggers.RollIntensity != 0 || jiggers.RollWave != 0)
-		ViewRoll += DAngle(power(jiggers.RollIntensity, jiggers.RollWave));
-	if (jiggers.RelIntensity.X != 0 || jiggers.RelOffset.X != 0)
+	if (jiggers.RollShake != 0 || jiggers.RollWaveOffset != 0)
+		ViewRoll += DAngle(power(jiggers.RollShake, jiggers.RollWaveOffset));
+	if (jiggers.RelativeShakeIntensity.X != 0 || jiggers.RelativeWaveOffset.X != 0)
 	{
-		const double move = power(jiggers.RelIntensity.X, jiggers.RelOffset.X);
+		const double move = power(jiggers.RelativeShakeIntensity.X, jiggers.RelativeWaveOffset.X);
 		ViewPos.X += camera->angle.Cos() * move;
 		ViewPos.Y += camera->angle.Sin() * move;
 	}
-	if (jiggers.RelIntensity.Y != 0 || jiggers.RelOffset.Y != 0)
+	if (jiggers.RelativeShakeIntensity.Y != 0 || jiggers.RelativeWaveOffset.Y != 0)
 	{
 		const DAngle side = camera->angle + DAngle(90.);
-		const double move = power(jiggers.RelIntensity.Y, jiggers.RelOffset.Y);
+		const double move = power(jiggers.RelativeShakeIntensity.Y, jiggers.RelativeWaveOffset.Y);
 		ViewPos.X += side.Cos() * move;
 		ViewPos.Y += side.Sin() * move;
 	}
-	if (jiggers.RelIntensity.Z != 0 || jiggers.RelOffset.Z != 0)
-		ViewPos.Z += power(jiggers.RelIntensity.Z, jiggers.RelOffset.Z);
-	if (jiggers.Intensity.X != 0 || jiggers.Offset.X != 0)
-		ViewPos.X += power(jiggers.Intensity.X, jiggers.Offset.X);
-	if (jiggers.Intensity.Y != 0 || jiggers.Offset.Y != 0)
-		ViewPos.Y += power(jiggers.Intensity.Y, jiggers.Offset.Y);
-	if (jiggers.Intensity.Z != 0 || jiggers.Offset.Z != 0)
-		ViewPos.Z += power(jiggers.Intensity.Z, jiggers.Offset.Z);
+	if (jiggers.RelativeShakeIntensity.Z != 0 || jiggers.RelativeWaveOffset.Z != 0)
+		ViewPos.Z += power(jiggers.RelativeShakeIntensity.Z, jiggers.RelativeWaveOffset.Z);
+	if (jiggers.ShakeIntensity.X != 0 || jiggers.WaveOffset.X != 0)
+		ViewPos.X += power(jiggers.ShakeIntensity.X, jiggers.WaveOffset.X);
+	if (jiggers.ShakeIntensity.Y != 0 || jiggers.WaveOffset.Y != 0)
+		ViewPos.Y += power(jiggers.ShakeIntensity.Y, jiggers.WaveOffset.Y);
+	if (jiggers.ShakeIntensity.Z != 0 || jiggers.WaveOffset.Z != 0)
+		ViewPos.Z += power(jiggers.ShakeIntensity.Z, jiggers.WaveOffset.Z);
 }
 
 double SetupFramePlaneDist(const secplane_t &plane, const DVector3 &pos)

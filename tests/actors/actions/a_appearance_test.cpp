@@ -6,6 +6,8 @@
 #include "actors/actorptrselect.h"
 #include "scripting/vm/vmframe.h"
 #include "combat/a_flashfader.h"
+#include "gameflow/g_level.h"
+#include "objects/dthinker.h"
 #include "support/attack_fixture.h"
 #include "support/native_records.h"
 
@@ -200,16 +202,18 @@ TEST_F(AppearanceTest, BlendFadesOverTicsInSeconds)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
 		Call("A_SetBlend", Self, {VMValue(c.Color), VMValue(0.5), VMValue(c.Tics), VMValue(c.Color2)}, 4);
-		EXPECT_EQ(StandInCalls(), std::vector<std::string>{ExpectCall("DFlashFader", c.R1, c.G1, c.B1, 0.5f, c.R2,
-		                              c.G2, c.B2, 0.f, c.Seconds, Self)})
-		    << c.Color << " " << c.Tics;
-		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
-		{
-			if (obj->GetClass() == RUNTIME_CLASS(DFlashFader) && !(obj->ObjFlags & ObjDestroyed))
-				obj->Destroy();
-		}
+		FThinkerIterator it(RUNTIME_CLASS(DFlashFader));
+		auto *fader = static_cast<DFlashFader *>(it.Next());
+		ASSERT_NE(fader, nullptr) << c.Color << " " << c.Tics;
+		EXPECT_EQ(it.Next(), nullptr);
+		const float expected[2][4] = {{c.R1, c.G1, c.B1, 0.5f}, {c.R2, c.G2, c.B2, 0.f}};
+		for (int i = 0; i < 8; i++)
+			EXPECT_EQ(fader->Blends[i / 4][i % 4], expected[i / 4][i % 4]) << c.Color << " " << i;
+		EXPECT_EQ(fader->TotalTics, int(c.Seconds * 35)) << c.Color << " " << c.Tics;
+		EXPECT_EQ(fader->StartTic, level.maptime);
+		EXPECT_EQ(fader->WhoFor(), Self);
+		fader->Destroy();
 	}
 }
 

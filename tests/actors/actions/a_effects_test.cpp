@@ -1,8 +1,11 @@
-// Decals and earthquakes started by state code.
+// Decals and earthquakes started by state code, through the engine
+// archive's action functions.
 
 #include <string>
 #include <vector>
 
+#include "combat/a_quake.h"
+#include "objects/dthinker.h"
 #include "sound/s_sound.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
@@ -31,17 +34,47 @@ protected:
 	}
 };
 
-TEST_F(EffectsTest, QuakesPassThingIDZeroAndTheArgumentsInOrder)
+TEST_F(EffectsTest, QuakesStartOnTheCallerWithTheArgumentsInOrder)
 {
+	auto quakes = [] {
+		std::vector<DEarthquake *> found;
+		FThinkerIterator it(RUNTIME_CLASS(DEarthquake), STAT_EARTHQUAKE);
+		while (DThinker *quake = it.Next())
+			found.push_back(static_cast<DEarthquake *>(quake));
+		return found;
+	};
 	Call("A_Quake", {VMValue(3), VMValue(35), VMValue(200), VMValue(400), VMValue(9)}, 5);
-	EXPECT_EQ(StandInCalls(), AEffectsLog{ExpectCall("P_StartQuake", Self, 0, 3, 35, 200, 400, FSoundID(9))});
+	ASSERT_EQ(quakes().size(), 1u);
+	DEarthquake *quake = quakes()[0];
+	EXPECT_EQ(quake->Spot.Get(), Self);
+	EXPECT_EQ(quake->Intensity, DVector3(3, 3, 0));
+	EXPECT_EQ(quake->Countdown, 35);
+	EXPECT_EQ(quake->DamageRadius, 200.);
+	EXPECT_EQ(quake->TremorRadius, 400.);
+	EXPECT_EQ(quake->QuakeSfx, FSoundID(9));
+	quake->Destroy();
 
 	Call("A_QuakeEx", {VMValue(1), VMValue(2), VMValue(3), VMValue(4), VMValue(5), VMValue(6), VMValue(7),
 	                      VMValue(8), VMValue(0.25), VMValue(0.5), VMValue(0.75), VMValue(9), VMValue(10),
 	                      VMValue(1.5), VMValue(2.5)},
 	    15);
-	EXPECT_EQ(StandInCalls(), AEffectsLog{ExpectCall("P_StartQuakeXYZ", Self, 0, 1, 2, 3, 4, 5, 6, FSoundID(7), 8, 0.25, 0.5,
-	                              0.75, 9, 10, 1.5, 2.5)});
+	ASSERT_EQ(quakes().size(), 1u);
+	quake = quakes()[0];
+	EXPECT_EQ(quake->Spot.Get(), Self);
+	EXPECT_EQ(quake->Intensity, DVector3(1, 2, 3));
+	EXPECT_EQ(quake->Countdown, 4);
+	EXPECT_EQ(quake->CountdownStart, 4);
+	EXPECT_EQ(quake->DamageRadius, 5.);
+	EXPECT_EQ(quake->TremorRadius, 6.);
+	EXPECT_EQ(quake->QuakeSfx, FSoundID(7));
+	EXPECT_EQ(quake->QuakeFlags, 8);
+	EXPECT_EQ(quake->WaveSpeed, DVector3(0.25, 0.5, 0.75));
+	EXPECT_EQ(quake->Falloff, 9.);
+	EXPECT_EQ(quake->Highpoint, 10);
+	EXPECT_EQ(quake->MiniCount, 10);
+	EXPECT_EQ(quake->RollIntensity, 1.5);
+	EXPECT_EQ(quake->RollWave, 2.5);
+	quake->Destroy();
 }
 
 TEST_F(EffectsTest, DecalGoesToTheWallInFrontOfTheActor)

@@ -227,7 +227,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 	    // The puff's spray is drawn at the hit, along the attack's angle, in
 	    // the up-down mode 0.
 	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
-	        {ExpectCall("P_DrawSplash2", 32, puffpos, DAngle(180.), 0, 1, 0),
+	        {ExpectCall("P_DrawSplash2", 32, puffpos, DAngle(180.), 0, 1),
 	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))},
 	        0, -1, true},
 	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0, -1, false},

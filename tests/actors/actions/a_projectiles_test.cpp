@@ -10,6 +10,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "combat/p_particles.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
@@ -474,19 +475,29 @@ TEST_F(ProjectileTest, ParticlesClampAndNeedALifetime)
 	auto particle = [this](std::vector<VMValue> args) {
 		Caller.CallMethod("AActor", "A_SpawnParticle", Self, args, ZeroCells(17));
 	};
+	P_InitParticles();
 	// colour, flags, lifetime, size, angle, offsets, velocities,
 	// accelerations, start alpha, fade step, size step
 	particle({VMValue(0xFF0000), VMValue(0), VMValue(0)});
-	EXPECT_EQ(StandInCalls(), AProjectilesLog{});
+	EXPECT_EQ(ActiveParticles, NO_PARTICLE);
 	particle({VMValue(0xFF0000), VMValue(0x1 | 0x2 | 0x10 | 0x100), VMValue(10), VMValue(-3.), VMValue(0.), VMValue(4.),
 	    VMValue(2.), VMValue(1.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.), VMValue(0.),
 	    VMValue(2.), VMValue(5.), VMValue(0.5)});
-	// Facing north, 4 ahead and 2 to the right; the flag byte only.
-	ASSERT_EQ(StandInCalls().size(), 1u);
-	const std::string line = StandInCalls()[0];
-	const std::string expected = ExpectCall("P_SpawnParticle", DVector3(2., 4., 1.));
-	EXPECT_EQ(line.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1)) << line;
-	EXPECT_NE(line.find(", 16711680, 1, 10, 3, 1, 0.5, 19)"), std::string::npos) << line;
+	// Facing north, 4 ahead and 2 to the right; the flag byte only, whose
+	// bit 1 is full bright and which lacks the freeze bit 32.
+	ASSERT_NE(ActiveParticles, NO_PARTICLE);
+	const particle_t &made = Particles[ActiveParticles];
+	EXPECT_EQ(made.NextInPool, NO_PARTICLE);
+	EXPECT_EQ(made.Position, DVector3(2., 4., 1.));
+	EXPECT_EQ(made.PaletteColor & 0xFFFFFF, 0xFF0000u);
+	EXPECT_EQ(made.Opacity, 1.f);
+	EXPECT_EQ(made.TicsLeft, 10);
+	EXPECT_EQ(made.DrawSize, 3.);
+	EXPECT_EQ(made.OpacityStep, 1.f);
+	EXPECT_EQ(made.DrawSizeStep, 0.5);
+	EXPECT_EQ(made.FullBright, 1);
+	EXPECT_EQ(made.IgnoresFreeze, 0);
+	P_DeinitParticles();
 }
 
 TEST_F(SpawningLevelTest, WeaveOfAFullTurnStaysInPlace)

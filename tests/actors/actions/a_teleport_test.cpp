@@ -29,11 +29,16 @@ protected:
 		Label = VMValue(StateLabels.AddPointer(&Landed));
 		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 		Self->Height = 56;
-		Spot = MakeActor(Thing, "spot");
+		// The spots are real: the spot state hands them out.
+		if (RUNTIME_CLASS(ASpecialSpot)->DefaultInstance == nullptr)
+			RUNTIME_CLASS(ASpecialSpot)->InitializeDefaults();
+		SpotRoot = static_cast<PClassActor *>(RUNTIME_CLASS(ASpecialSpot));
+		SpotClass = NamedClass("TeleportSpot", SpotRoot);
+		Spot = MakeActor(SpotClass, "spot");
 		Spot->SetOrigin(DVector3(Grid->CenterX(2), Grid->CenterY(1), 0.), false);
 		Spot->angle = DAngle(45.);
 		Spot->Height = 16;
-		SpotStandIn.Spot = Spot;
+		DSpotState::GetSpotState()->AddSpot(static_cast<ASpecialSpot *>(Spot));
 		StandInLog.Calls.Clear();
 	}
 	void TearDown() override
@@ -105,6 +110,8 @@ protected:
 	FState Landed = {}, Unset = {};
 	VMValue Label;
 	AActor *Spot = nullptr;
+	PClassActor *SpotRoot = nullptr;
+	PClassActor *SpotClass = nullptr;
 };
 
 TEST_F(TeleportTest, WarpJumpsOrAnswersTrue)
@@ -158,7 +165,6 @@ TEST_F(TeleportTest, TeleportMovesToTheSpotAndJumps)
 	Result r = Teleport(Label, spotclass, nullptr, 0, {VMValue(10.), VMValue(500.)});
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(r.Ok, 0);
-	EXPECT_EQ(StandInCalls().front(), ExpectCall("GetSpotWithMinMaxDistance", spotclass, from.X, from.Y, 10., 500.));
 	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
 	EXPECT_EQ(Self->Sector, Grid->Cell(2, 1));
 	EXPECT_EQ(Self->angle, DAngle(45.));
@@ -185,6 +191,16 @@ TEST_F(TeleportTest, TeleportMovesToTheSpotAndJumps)
 	r = Teleport(VMValue(0), spotclass, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 0);
+
+	// The distance band reaches the search: the spot is 286 away.
+	Self->SetOrigin(from, false);
+	r = Teleport(Label, spotclass, nullptr, 0, {VMValue(10.), VMValue(200.)});
+	EXPECT_EQ(r.Jump, nullptr);
+	EXPECT_EQ(Self->pos, from);
+	r = Teleport(Label, spotclass, nullptr, 0, {VMValue(300.), VMValue(0.)});
+	EXPECT_EQ(r.Jump, nullptr);
+	r = Teleport(Label, spotclass, nullptr, 0, {VMValue(280.), VMValue(0.)});
+	EXPECT_EQ(r.Jump, &Landed);
 }
 
 TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
@@ -197,19 +213,18 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 	{
 		r = Teleport(Label, nullptr, nullptr, 0);
 		EXPECT_EQ(r.Jump, nullptr);
-		EXPECT_EQ(StandInCalls(), ATeleportLog{});
 	}
 	// No spot found.
-	SpotStandIn.Spot = nullptr;
-	r = Teleport(Label, Thing, nullptr, 0);
+	DSpotState::GetSpotState()->RemoveSpot(static_cast<ASpecialSpot *>(Spot));
+	r = Teleport(Label, SpotClass, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
-	SpotStandIn.Spot = Spot;
+	DSpotState::GetSpotState()->AddSpot(static_cast<ASpecialSpot *>(Spot));
 	// NOTELEPORT unless 0x400.
 	Self->flags2 |= MF2_NOTELEPORT;
-	r = Teleport(Label, Thing, nullptr, 0);
+	r = Teleport(Label, SpotClass, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(Self->pos, start);
-	r = Teleport(Label, Thing, nullptr, 0x400);
+	r = Teleport(Label, SpotClass, nullptr, 0x400);
 	EXPECT_EQ(r.Jump, &Landed);
 	Self->flags2 &= ~MF2_NOTELEPORT;
 
@@ -217,11 +232,11 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 	Self->SetOrigin(start, false);
 	AActor *occupant = Occupy(Spot->pos);
 	StandInLog.Calls.Clear();
-	r = Teleport(Label, Thing, nullptr, 0);
+	r = Teleport(Label, SpotClass, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(Self->pos, start);
 	EXPECT_EQ(Self->Sector, Grid->Cell(0, 0));
-	r = Teleport(Label, Thing, nullptr, 4);
+	r = Teleport(Label, SpotClass, nullptr, 4);
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(Self->pos.XY(), Spot->pos.XY());
 	EXPECT_EQ(Self->Sector, Grid->Cell(2, 1));
@@ -230,27 +245,31 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 
 	// Room: the spot's floor and ceiling (0 and 128) against the height.
 	Self->Height = 200;
-	r = Teleport(Label, Thing, nullptr, 0x800 | 4);
+	r = Teleport(Label, SpotClass, nullptr, 0x800 | 4);
 	EXPECT_EQ(r.Jump, nullptr);
 	Self->Height = 100;
-	r = Teleport(Label, Thing, nullptr, 0x800 | 4);
+	r = Teleport(Label, SpotClass, nullptr, 0x800 | 4);
 	EXPECT_EQ(r.Jump, &Landed);
 	Spot->pos.Z = 40; // the spot's own height: 40 + 100 is above the ceiling
-	r = Teleport(Label, Thing, nullptr, 0x800 | 0x20 | 4);
+	r = Teleport(Label, SpotClass, nullptr, 0x800 | 0x20 | 4);
 	EXPECT_EQ(r.Jump, nullptr);
 	Spot->pos.Z = 20;
-	r = Teleport(Label, Thing, nullptr, 0x800 | 0x20 | 4);
+	r = Teleport(Label, SpotClass, nullptr, 0x800 | 0x20 | 4);
 	EXPECT_EQ(r.Jump, &Landed);
 	EXPECT_EQ(Self->pos.Z, 20.); // at the spot's height with 0x20
 }
 
 TEST_F(TeleportTest, TheBossSpotAndTheFogs)
 {
-	PClassActor *boss = NamedClass("BossSpot");
-	PClassActor *fog = NamedClass("TeleportMist");
 	const DVector3 from = Self->pos;
-	Teleport(Label, nullptr, fog, 0);
-	EXPECT_EQ(StandInCalls().front(), ExpectCall("GetSpotWithMinMaxDistance", boss, from.X, from.Y, 0., 0.));
+	// Without a class the boss spots are searched.
+	PClassActor *boss = NamedClass("BossSpot", SpotRoot);
+	AActor *bossSpot = MakeActor(boss, "boss spot");
+	bossSpot->SetOrigin(Spot->pos, false);
+	DSpotState::GetSpotState()->AddSpot(static_cast<ASpecialSpot *>(bossSpot));
+	DSpotState::GetSpotState()->RemoveSpot(static_cast<ASpecialSpot *>(Spot));
+	PClassActor *fog = NamedClass("TeleportMist");
+	EXPECT_EQ(Teleport(Label, nullptr, fog, 0).Jump, &Landed);
 	int fogs = 0;
 	for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
 	{
@@ -262,6 +281,7 @@ TEST_F(TeleportTest, TheBossSpotAndTheFogs)
 	}
 	EXPECT_EQ(fogs, 2);
 	EXPECT_EQ(NewestOf(fog)->pos.XY(), Spot->pos.XY()); // the last one where it arrived
+	DSpotState::GetSpotState()->AddSpot(static_cast<ASpecialSpot *>(Spot));
 
 	// The actor's own fogs, at both ends or one.
 	PClassActor *ownSource = NamedClass("TeleportOwnSourceFog");
@@ -278,13 +298,13 @@ TEST_F(TeleportTest, TheBossSpotAndTheFogs)
 	for (const Case &c : cases)
 	{
 		Self->SetOrigin(from, false);
-		Teleport(Label, Thing, nullptr, c.Flags);
+		Teleport(Label, SpotClass, nullptr, c.Flags);
 		EXPECT_EQ(TakeLive(ownSource).size(), c.SourceFogs) << c.Flags;
 		EXPECT_EQ(TakeLive(ownDest).size(), c.DestFogs) << c.Flags;
 	}
 	// The source fog where it left, lifted by the game's fog height.
 	Self->SetOrigin(from, false);
-	Teleport(Label, fog, nullptr, 0x100 | 0x80);
+	Teleport(Label, SpotClass, nullptr, 0x100 | 0x80);
 	const std::vector<AActor *> left = TakeLive(ownSource);
 	ASSERT_EQ(left.size(), 1u);
 	EXPECT_EQ(left[0]->pos, from + DVector3(0, 0, gameinfo.telefogheight));
@@ -314,7 +334,7 @@ TEST_F(TeleportTest, HealthDecidesWithFlag2)
 			pr_teleport.Init(seed);
 			const bool expected = pr_teleport() < chances[c.Entry];
 			pr_teleport.Init(seed);
-			Result r = Teleport(Label, Thing, nullptr, 2 | 4);
+			Result r = Teleport(Label, SpotClass, nullptr, 2 | 4);
 			EXPECT_EQ(r.Jump != nullptr, expected) << c.SpawnHealth << " " << c.Health << " " << seed;
 		}
 	}

@@ -499,7 +499,7 @@ TEST_F(ThreeDPassTest, ThingsTakeTheirOwnSectorsFakeSideNotTheLastBackSectors)
 	Wall->backsector = &deep;
 	Sub->firstseg->backsector = &deep;
 	Particles.Resize(1);
-	Particles[0].snext = NO_PARTICLE;
+	Particles[0].NextInSubsector = NO_PARTICLE;
 	ParticlesInSubsec.Resize(1);
 	ParticlesInSubsec[0] = 0;
 	ViewPos = DVector3(0, 0, 100);

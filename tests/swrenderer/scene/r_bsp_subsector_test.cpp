@@ -271,12 +271,12 @@ TEST_F(SubsectorTest, ParticlesOfTheChainAreProjectedWithTheSectorsShade)
 	Particles.Resize(4);
 	for (unsigned i = 0; i < 4; i++)
 	{
-		Particles[i].color = int(i) + 5;
-		Particles[i].snext = NO_PARTICLE;
+		Particles[i].PaletteColor = i + 5;
+		Particles[i].NextInSubsector = NO_PARTICLE;
 	}
 	ParticlesInSubsec.Resize(1);
 	ParticlesInSubsec[0] = 0;
-	Particles[0].snext = 3;
+	Particles[0].NextInSubsector = 3;
 	struct Case
 	{
 		int light, floorlight, ceilinglight, extra;
@@ -306,12 +306,12 @@ TEST_F(SubsectorTest, ParticlesOfTheChainAreProjectedWithTheSectorsShade)
 
 	// A broken chain: a loop ends after as many particles as the pool
 	// holds, an index beyond the pool ends it at once.
-	Particles[3].snext = 0;
+	Particles[3].NextInSubsector = 0;
 	CallTrace.Start();
 	R_Subsector(Sub);
 	EXPECT_EQ(BspCallsOf("R_ProjectParticle").size(), 4u);
 	CallTrace.Stop();
-	Particles[3].snext = 999;
+	Particles[3].NextInSubsector = 999;
 	CallTrace.Start();
 	R_Subsector(Sub);
 	EXPECT_EQ(BspCallsOf("R_ProjectParticle").size(), 2u);
@@ -335,7 +335,7 @@ TEST_F(SubsectorTest, PolyobjectsAreDrawnThroughTheirMiniBSPOnly)
 	Sub->firstseg[0].linedef = &level.lines[0];
 	Sub->firstseg[0].sidedef = &level.sides[0];
 	Particles.Resize(1);
-	Particles[0].snext = NO_PARTICLE;
+	Particles[0].NextInSubsector = NO_PARTICLE;
 	ParticlesInSubsec.Resize(1);
 	ParticlesInSubsec[0] = 0;
 	static subsector_t *walked;

@@ -74,7 +74,6 @@ protected:
 		R_FreePastViewers();
 		NoInterpolateView = false;
 		r_NoInterpolate = false;
-		QuakeStandIn = FQuakeStandIn();
 		paused = 0;
 		consoleplayer = 0;
 		netgame = false;
@@ -90,6 +89,13 @@ protected:
 		R_OldBlend = -1;
 		ClockMS = 7000000;
 		NextTic(0);
+	}
+
+	static void EndQuakes()
+	{
+		FThinkerIterator it(RUNTIME_CLASS(DEarthquake), STAT_EARTHQUAKE);
+		while (DThinker *quake = it.Next())
+			quake->Destroy();
 	}
 
 	void TearDown() override
@@ -112,7 +118,7 @@ protected:
 		R_FreePastViewers();
 		NoInterpolateView = false;
 		r_NoInterpolate = false;
-		QuakeStandIn = FQuakeStandIn();
+		EndQuakes();
 		cl_capfps = false;
 		r_clearbuffer = 0;
 		r_quakeintensity = 1.f;
@@ -320,23 +326,35 @@ TEST_F(SetupFrameFixture, QuakesShakeTheViewInTheirOrder)
 	AActor *pawn = Pawn();
 	pawn->angle = DAngle(90.);
 	const DVector3 eye(pawn->pos.X, pawn->pos.Y, 41.);
-	// Offsets only: nothing random.
-	QuakeStandIn.Count = 1;
-	QuakeStandIn.Jiggers.Offset = DVector3(2., -4., 6.);
-	QuakeStandIn.Jiggers.RelOffset = DVector3(10., 20., 8.);
-	QuakeStandIn.Jiggers.RollWave = 3.;
+	// Wave quakes only: offsets, nothing random. One shakes along the map's
+	// axes, one along the view and rolls (the last wave quake's roll wins).
+	new DEarthquake(pawn, 1, 2, 3, 100, 0, 1000, FSoundID(), QF_WAVE, 1, 2, 3, 0, 0, 0, 0);
+	new DEarthquake(pawn, 3, 2, 1, 100, 0, 1000, FSoundID(), QF_WAVE | QF_RELATIVE, 2, 1, 3, 0, 0, 1.5, 1);
 	r_quakeintensity = 0.5f;
 	R_SetupFrame(pawn);
+	FQuakeJiggers j;
+	ASSERT_EQ(DEarthquake::StaticGetQuakeIntensities(pawn, j), 2);
+	ASSERT_NE(j.WaveOffset.X, 0.);
+	ASSERT_NE(j.RelativeWaveOffset.Y, 0.);
+	ASSERT_NE(j.RollWaveOffset, 0.);
 	// Relative x along the yaw (north), relative y along yaw + 90 (west).
-	EXPECT_NEAR(ViewPos.X, eye.X + 1. - 10., 1e-9);
-	EXPECT_NEAR(ViewPos.Y, eye.Y - 2. + 5., 1e-9);
-	EXPECT_EQ(ViewPos.Z, eye.Z + 4. + 3.);
-	EXPECT_EQ(ViewRoll.Degrees, 1.5);
+	const DAngle yaw(90.), side(180.);
+	EXPECT_NEAR(ViewPos.X,
+	    eye.X + yaw.Cos() * 0.5 * j.RelativeWaveOffset.X + side.Cos() * 0.5 * j.RelativeWaveOffset.Y +
+	        0.5 * j.WaveOffset.X,
+	    1e-9);
+	EXPECT_NEAR(ViewPos.Y,
+	    eye.Y + yaw.Sin() * 0.5 * j.RelativeWaveOffset.X + side.Sin() * 0.5 * j.RelativeWaveOffset.Y +
+	        0.5 * j.WaveOffset.Y,
+	    1e-9);
+	EXPECT_NEAR(ViewPos.Z, eye.Z + 0.5 * j.RelativeWaveOffset.Z + 0.5 * j.WaveOffset.Z, 1e-9);
+	EXPECT_NEAR(ViewRoll.Degrees, 0.5 * j.RollWaveOffset, 1e-9);
 
 	// No quake reaches a paused game's view, nor one with no quakes.
 	for (int quakes : {1, 0})
 	{
-		QuakeStandIn.Count = quakes;
+		if (quakes == 0)
+			EndQuakes();
 		paused = quakes;
 		R_ResetViewInterpolation();
 		R_SetupFrame(pawn);
@@ -345,17 +363,16 @@ TEST_F(SetupFrameFixture, QuakesShakeTheViewInTheirOrder)
 	}
 	paused = 0;
 
-	// An intensity shakes by up to its size either way.
-	QuakeStandIn.Count = 1;
-	QuakeStandIn.Jiggers = FQuakeJiggers();
-	QuakeStandIn.Jiggers.Intensity = DVector3(0., 0., 3.);
+	// An intensity shakes by up to its size either way: twice the quake's.
+	new DEarthquake(pawn, 0, 0, 2, 100, 0, 1000, FSoundID(), 0, 0, 0, 0, 0, 0, 0, 0);
 	r_quakeintensity = 1.f;
 	R_ResetViewInterpolation();
 	R_SetupFrame(pawn);
 	EXPECT_EQ(ViewPos.X, eye.X);
 	EXPECT_EQ(ViewPos.Y, eye.Y);
-	EXPECT_GE(ViewPos.Z, eye.Z - 3.);
-	EXPECT_LE(ViewPos.Z, eye.Z + 3.);
+	EXPECT_GE(ViewPos.Z, eye.Z - 4.);
+	EXPECT_LE(ViewPos.Z, eye.Z + 4.);
+	EXPECT_NE(ViewPos.Z, eye.Z);
 }
 
 TEST_F(SetupFrameFixture, TheRendererIsToldAndTheGenerationAdvances)
