@@ -18,6 +18,7 @@
 #include "playsim/checkposition_testing.h"
 #include "playsim/world_hash.h"
 #include "support/native_records.h"
+#include "support/player_names.h"
 #include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 
@@ -406,6 +407,8 @@ protected:
 
 	FScriptedClassesScope ScriptedClasses;
 	FScopedFunctions Natives;
+	// A pawn that dies is named in its obituary.
+	FPlayerNames Names{{"Ann", 1}, {"Bo", 0}};
 	TempDir Dir;
 	std::string Error;
 	std::string Printed;
