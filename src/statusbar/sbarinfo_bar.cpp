@@ -74,8 +74,17 @@ void DSBarInfo::_FlashItem(const PClass * /*itemtype*/)
 	CommandDrawSelectedInventory::itemflashFade = 0.75;
 }
 
+void DSBarInfo::RefreshShownItems()
+{
+	Wrapper->GetCurrentAmmo(Ammo1, Ammo2, Ammo1Amount, Ammo2Amount);
+	Armor = Player != nullptr && Player->mo != nullptr ? Player->mo->FindInventory(FName("BasicArmor")) : nullptr;
+}
+
 void DSBarInfo::Tick()
 {
+	// A level change destroys the old pawn's items between two draws: the
+	// blocks' tick must not read the items the last draw saw.
+	RefreshShownItems();
 	Script->MugShot.Tick(Player);
 	if (CurrentPopup != 0)
 	{
@@ -155,8 +164,7 @@ void DSBarInfo::Draw(EHudState state)
 		}
 	}
 
-	Wrapper->GetCurrentAmmo(Ammo1, Ammo2, Ammo1Amount, Ammo2Amount);
-	Armor = Player != nullptr && Player->mo != nullptr ? Player->mo->FindInventory(FName("BasicArmor")) : nullptr;
+	RefreshShownItems();
 
 	if (state != HUD_AltHud)
 	{

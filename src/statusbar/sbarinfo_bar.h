@@ -54,6 +54,8 @@ public:
 	int Ammo1Amount = 0;
 	int Ammo2Amount = 0;
 	AInventory *Armor = nullptr;
+	// The shown player's ammunition and armour items, looked up afresh.
+	void RefreshShownItems();
 	FImageCollection ImageSet;
 	int InventoryImageBase;
 	player_t *Player = nullptr;

@@ -13,6 +13,7 @@
 #include "objects/dobjgc.h"
 #include "gameflow/g_players.h"
 #include "objects/types.h"
+#include "player/a_armor.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -459,6 +460,25 @@ TEST_F(SBarInfoTextTest, SavePercentAndArmorClassSumTheArmour)
 	// instead of stopping the game.
 	Give(PClass::FindClass("BasicArmor"), 50);
 	EXPECT_EQ(Number("savepercent"), "15");
+}
+
+// A level change destroys the old pawn's items between two draws; the next
+// tic reads the armour the player holds then, not the one the last draw saw.
+TEST_F(SBarInfoTextTest, ATicAfterTheArmourWentReadsTheArmourHeldNow)
+{
+	ASSERT_EQ(Parse("drawnumber 3, HudTestFont, Gold, armor, 100, 10;"), "");
+	AInventory *armour = Give(RUNTIME_CLASS(ABasicArmor), 40);
+	Frame();
+	EXPECT_EQ(Command()->Text, "40");
+	Pawn->Inv = armour->Inv;
+	armour->Destroy();
+	GC::FullGC();
+	Bar->Tick();
+	EXPECT_EQ(Command()->Text, "0");
+	Give(RUNTIME_CLASS(ABasicArmor), 25);
+	Bar->Tick();
+	EXPECT_EQ(Command()->Text, "25");
+	Pawn->Inv = nullptr;
 }
 
 // --- Tick --------------------------------------------------------------------
