@@ -1,6 +1,7 @@
 // Hitscans: puffs, damage, blood, decals, splashes and the victim report.
-// The actor hits run in the room with the level's trace and damage; the
-// wall, decal, portal and water cases still run against a scripted ray.
+// Most run in the room with the level's trace and damage; the report
+// across a portal, the old bleeding spot and the water crossings still run
+// against a scripted ray.
 
 #include <climits>
 #include <string>
@@ -161,7 +162,7 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		PuffDefaults()->flags6 = c.PuffFlags6;
 		Shoot(10, c.HitFlags);
 		ASSERT_EQ(Calls("Trace").size(), 1u);
@@ -170,11 +171,11 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 	}
 
 	// A crouching player shoots from its attack offset scaled by the crouch.
-	ResetWorldStandIns();
+	WallAhead();
 	PuffDefaults()->flags6 = 0;
 	MakeShooterPlayer();
-	Player->pos = DVector3(0., 0., 10.);
 	Player->Height = 40;
+	Stand(Player, 0., 0., 10.);
 	Player->Floorclip = 2;
 	static_cast<APlayerPawn *>(Player)->AttackZOffset = 12;
 	players[0].crouchfactor = 0.5;
@@ -186,6 +187,9 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 
 TEST_F(LineAttackTest, ShotIntoNothing)
 {
+	// North of the wall at 200, nothing within the shots' reach.
+	WallAhead();
+	Stand(Self, 0., 300.);
 	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_EQ(Calls("S_Sound"), (PLineattackLog{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
@@ -201,21 +205,21 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 	PuffDefaults()->flags3 |= MF3_ALWAYSPUFF;
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		AActor *puff = Shoot(10, c.HitFlags);
 		ASSERT_NE(puff, nullptr);
 		EXPECT_EQ(puff, NewestOf(Puff));
 		EXPECT_EQ(puff->angle, DAngle(180.));
 		PLineattackLog expected;
-		ExpectPuff(expected, DVector3(1000., 0., ShootZ), DAngle(0.), 2, c.PuffFlags);
+		ExpectPuff(expected, DVector3(1000., 300., ShootZ), DAngle(0.), 2, c.PuffFlags);
 		EXPECT_EQ(Sprays(32), expected);
-		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 0.));
+		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 300.));
 		EXPECT_EQ(Calls("S_Sound").size(), 1u);
 	}
 
 	// Without interaction the sound is not played, and the puff is made.
 	PuffDefaults()->flags3 &= ~MF3_ALWAYSPUFF;
-	ResetWorldStandIns();
+	WallAhead();
 	AActor *before = NewestOf(Puff);
 	Shoot(10, HIT_NO_INTERACT);
 	EXPECT_TRUE(Calls("S_Sound").empty());
@@ -579,8 +583,8 @@ TEST_F(LineAttackTest, VictimReport)
 		EXPECT_EQ(t.unlinkedPortal, c.Unlinked);
 	}
 
-	// A miss clears the report.
-	ResetWorldStandIns();
+	// A shot that meets no actor, only the wall, clears the report.
+	WallAhead();
 	FTranslatedLineTarget t;
 	t.linetarget = Self;
 	int actual = 5;
@@ -736,6 +740,7 @@ TEST_F(LineAttackTest, WaterSplashes)
 
 TEST_F(LineAttackTest, PuffByName)
 {
+	WallAhead();
 	testing::internal::CaptureStdout();
 	FTranslatedLineTarget t;
 	t.linetarget = Victim;
@@ -766,11 +771,11 @@ TEST_F(LineAttackTest, LinePickActor)
 	EXPECT_EQ(Calls("Trace"), (PLineattackLog{ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 500., int(MF_SOLID), 0x8000,
 	                               Self, 9)}));
 
-	// A wall before the victim, on the scripted ray.
-	ResetWorldStandIns();
-	HitWall(30.);
-	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
+	// The wall at 200 before the victim, whose box starts at 220.
+	WallAhead();
+	Stand(Victim, 240., 0.);
 	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), nullptr);
+	EXPECT_EQ(Calls("Trace").size(), 1u);
 }
 
 TEST_F(LineAttackTest, ScriptLineAttackUsesBulletPuffForNull)
