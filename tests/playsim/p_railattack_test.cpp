@@ -1,7 +1,7 @@
 // Rails: the actors pierced in order, the limits, puffs, damage, decals,
 // splashes and the trail. Most run on a generated room with the level's
-// trace and damage; the portal report, the splash and a victim destroyed
-// mid-rail still run against a scripted ray.
+// trace and damage; the portal report and the splash still run against a
+// scripted ray.
 
 #include <algorithm>
 #include <string>
@@ -12,6 +12,7 @@
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
+#include "mapspecials/p_lnspec.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
 #include "support/splash_table.h"
@@ -105,18 +106,12 @@ protected:
 			Monsters[i]->flags |= MF_SHOOTABLE;
 		}
 	}
-	// The scripted ray and damage of the tests that list what the ray meets.
+	// The scripted ray of the tests that list what the ray meets, with the
+	// level's damage.
 	void Scripted()
 	{
 		UseScriptedTrace();
-		UseSettableDamage();
-	}
-	// The same line-up as the scripted ray lists it.
-	void ScriptedLineUp()
-	{
-		for (int i = 0; i < 3; i++)
-			TraceStandIn.Add(TRACE_HitActor, 100. * (i + 1), Monsters[i]);
-		TraceStandIn.Add(TRACE_HitWall, 400.).Line = &line;
+		UseLevelDamage();
 	}
 
 	FRailParams Rail(int flags = 0, int limit = 0)
@@ -476,22 +471,35 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	EXPECT_EQ(ImpactDecals().size(), 1u);
 }
 
-// Each damage destroys the next monster, as a death's blast would.
+// The first monster's death takes the second away (its death special
+// removes it), as a death's blast would.
 AActor *Line[3];
 
 TEST_F(RailTest, AVictimDestroyedByAnEarlierOneIsSkipped)
 {
-	Scripted();
+	Reset();
+	DefineStates(Thing, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	                        {.Label = "Death", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
+	const int removal = 132;
+	const lnSpecFunc saved = LineSpecials[removal];
+	LineSpecials[removal] = [](line_t *, AActor *, bool, int, int, int, int, int) {
+		if (!(Line[1]->ObjFlags & ObjDestroyed))
+			Line[1]->Destroy();
+		return 1;
+	};
 	for (int i = 0; i < 3; i++)
 		Line[i] = Monsters[i];
-	CombatStandIn.AfterDamage = [](AActor *target) {
-		if (target == Line[0] && !(Line[1]->ObjFlags & ObjDestroyed))
-			Line[1]->Destroy();
-	};
-	ScriptedLineUp();
+	// The rail's 30 kill the first.
+	Monsters[0]->health = 10;
+	Monsters[0]->special = removal;
+	LineUp();
 	FRailParams p = Rail();
 	P_RailAttack(&p);
+	LineSpecials[removal] = saved;
 	EXPECT_EQ(Damaged(), (std::vector<std::string>{"first", "third"}));
+	EXPECT_LE(Monsters[0]->health, 0);
+	EXPECT_TRUE(Monsters[1]->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(Monsters[2]->health, 1000 - 30);
 }
 
 } // namespace
