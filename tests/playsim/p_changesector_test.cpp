@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_standins.h"
 #include "combat/p_trace.h"
 #include "console/c_cvars.h"
 #include "core/m_random.h"
@@ -83,8 +82,6 @@ protected:
 		cl_bloodtype = savedBloodType;
 		ActorSoundStandIn = FActorSoundStandIn();
 		UseScriptedTrace();
-		UseSettableDamage();
-		CombatStandIn = FCombatStandIn();
 		DestroyTestDecals();
 		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
