@@ -56,7 +56,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		playeringame[0] = false;
 		players[0].health = 0;
 		level.info = nullptr;

@@ -347,7 +347,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		DThinker::DestroyThinkersInList(STAT_CORPSEPOINTER);
 		SetServerVar(sv_corpsequeuesize, 64);
 		DestroySpawnedActors();

@@ -172,7 +172,6 @@ TEST_F(MonsterReactionTest, ADetonationHurtsAroundByItsMissileDamage)
 	far->flags |= MF_SHOOTABLE;
 	far->health = 500;
 	A_Detonate(barrel);
-	UseSettableDamage();
 
 	// 64 over 64 units: the near one, 40 away less its radius, is hurt; the
 	// far one is out of reach.
@@ -225,7 +224,6 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 	gunner->pitch = DAngle(3.);
 	A_MonsterRail(gunner);
 	EXPECT_EQ(gunner->pitch, DAngle(3.));
-	UseSettableDamage();
 	UseScriptedTrace();
 	UseScriptedSight();
 }

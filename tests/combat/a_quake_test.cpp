@@ -48,7 +48,6 @@ protected:
 			players[i].mo = nullptr;
 			players[i].cheats = 0;
 		}
-		UseSettableDamage();
 		TickTest::TearDown();
 	}
 

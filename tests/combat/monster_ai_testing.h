@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/combat_standins.h"
 #include "combat/p_enemy.h"
 #include "combat/rng_draws.h"
 #include "gameflow/g_game.h"
@@ -53,7 +52,6 @@ protected:
 		ib_compatflags = 0;
 		TickTest::TearDown();
 		UseScriptedSight();
-		UseSettableDamage();
 	}
 
 	// A level in place of the one loaded, which must hold no actors: the

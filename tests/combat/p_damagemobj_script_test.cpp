@@ -134,7 +134,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		for (AActor *actor : Made)
 			if (!Gone(actor))
 				actor->Inv = nullptr;

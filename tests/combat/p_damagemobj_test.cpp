@@ -57,7 +57,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		SetFactors(1, 1, 1);
 		for (int i = 0; i < MAXPLAYERS; i++)
 		{

@@ -114,7 +114,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		SetServerVar(sv_dropstyle, 0);
 		i_compatflags = 0;
 		gameinfo.defaultdropstyle = 0;

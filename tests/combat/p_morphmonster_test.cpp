@@ -99,7 +99,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		gameinfo.telefogheight = 0;
 		level.flags = 0;
 		level.flags3 = 0;

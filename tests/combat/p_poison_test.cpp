@@ -35,7 +35,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		for (player_t &player : players)
 		{
 			player.poisoncount = 0;

@@ -65,7 +65,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		TestGameSessionTest::TearDown();
 	}
 

@@ -30,7 +30,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		UseSettableDamage();
 		TestGameSessionTest::TearDown();
 	}
 };

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "combat/combat_standins.h"
 #include "console/c_console.h"
 #include "core/stringtable.h"
 #include "statusbar/sbar.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "combat/combat_standins.h"
 #include "core/m_alloc.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -102,7 +101,6 @@ protected:
 	static void ResetStandIns()
 	{
 		StandInLog.Calls.Clear();
-		CombatStandIn = FCombatStandIn();
 	}
 
 	void LoadRoom(std::pair<int16_t, int16_t> behind = {0, 128})

@@ -13,7 +13,6 @@
 #include "actors/dehacked/dehinfo.h"
 #include "actors/statedefinitions.h"
 #include "actors/states.h"
-#include "combat/combat_standins.h"
 #include "core/colormatcher.h"
 #include "objects/types.h"
 #include "support/bleed_traces.h"
@@ -54,14 +53,12 @@ protected:
 		v.AsInt = 0;
 		gameskill.ForceSet(v, CVT_Int);
 		StandInLog.Calls.Clear();
-		CombatStandIn = FCombatStandIn();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.maptime = 0;
 	}
 	void TearDown() override
 	{
 		AllSkills = SavedSkills;
-		CombatStandIn = FCombatStandIn();
 		ActorSoundStandIn = FActorSoundStandIn();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.maptime = 0;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "support/world_standins.h"
-#include "combat/combat_standins.h"
 #include "playsim/actor_helpers_testing.h"
 
 namespace
@@ -90,7 +89,6 @@ struct AttackFixture : ActorRelationsTest
 	void SetUp() override
 	{
 		ActorRelationsTest::SetUp();
-		CombatStandIn = FCombatStandIn();
 		Victim = Make();
 		Victim->flags3 |= MF3_ISMONSTER;
 		Victim->flags |= MF_SHOOTABLE;
@@ -98,7 +96,6 @@ struct AttackFixture : ActorRelationsTest
 	}
 	void TearDown() override
 	{
-		CombatStandIn = FCombatStandIn();
 		ActorRelationsTest::TearDown();
 	}
 	AActor *Victim = nullptr;

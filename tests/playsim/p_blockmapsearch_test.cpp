@@ -5,7 +5,6 @@
 
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
-#include "combat/combat_standins.h"
 #include "maploader/p_blockmap.h"
 #include "playsim/p_attacks.h"
 #include "playsim/playsim_testing.h"
@@ -25,11 +24,9 @@ protected:
 		desc.rows = 6;
 		Load(desc);
 		Visited.clear();
-		CombatStandIn = FCombatStandIn();
 	}
 	void TearDown() override
 	{
-		CombatStandIn = FCombatStandIn();
 		GridLevelTest::TearDown();
 	}
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_standins.h"
 #include "combat/p_trace.h"
 #include "console/c_cvars.h"
 #include "core/m_random.h"
@@ -82,8 +81,7 @@ protected:
 	{
 		cl_bloodtype = savedBloodType;
 		ActorSoundStandIn = FActorSoundStandIn();
-		TraceStandIn = FTraceStandIn();
-		CombatStandIn = FCombatStandIn();
+		UseScriptedTrace();
 		DestroyTestDecals();
 		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
@@ -409,45 +407,84 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 
 TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 {
+	UseLevelTrace();
+	UseLevelDamage();
 	MoveCeiling(lift, -80);
-	// Every bleed trace meets a wall, so each one leaves a decal.
-	TraceStandIn.Add(TRACE_HitWall, 40).Line = &level.lines[0];
+	// The lift's lines to its neighbours block bleeding rays like its outer
+	// wall does, so every bleed ray meets a wall within reach and leaves a
+	// decal.
+	// The neighbours' floors stand above the lowered ceiling, so a decal
+	// meets the lower part of those lines, textured like the walls.
 	const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+	std::vector<const side_t *> liftSides;
+	for (sector_t *next : {Grid->Cell(0, 0), Grid->Cell(2, 0), Grid->Cell(1, 1), (sector_t *)nullptr})
+	{
+		line_t *line = Grid->Between(lift, next);
+		if (next != nullptr)
+		{
+			line->flags |= ML_BLOCKEVERYTHING;
+			MoveFloor(next, 64);
+		}
+		for (side_t *side : line->sidedef)
+		{
+			if (side != nullptr && side->sector == lift)
+			{
+				side->SetTexture(side_t::bottom, pic);
+				liftSides.push_back(side);
+			}
+		}
+	}
 	DefineNumberedDecal("BloodSplat", 1, pic);
 	DefineNumberedDecal("BloodSmear", 2, pic);
 	struct Case
 	{
 		const char *what;
 		int crush;
-		int dealt;      // what the damage answers; 0 bleeds by the crush
+		double factor; // the victim's damage factor
+		int dealt;     // the health it loses
+		int bled;      // the damage the blood is spilled for
 		uint32_t flags;
 		uint32_t flags2;
 		bool bleeds;
 	};
 	const Case cases[] = {
-	    {"by the crush", 20, 0, 0, 0, true},
-	    {"by the damage done", 20, 12, 0, 0, true},
-	    {"a hard bite", 10, 40, 0, 0, true},
-	    {"a light bite", 5, 0, 0, 0, true},
-	    {"bloodless", 20, 0, MF_NOBLOOD, 0, false},
-	    {"invulnerable", 20, 0, 0, MF2_INVULNERABLE, false},
-	    {"dormant", 20, 0, 0, MF2_DORMANT, false},
+	    {"by the crush", 20, 1, 20, 20, 0, 0, true},
+	    {"no damage done: by the crush", 20, 0, 0, 20, 0, 0, true},
+	    {"by the damage done", 20, 0.6, 12, 12, 0, 0, true},
+	    {"a hard bite", 10, 4, 40, 40, 0, 0, true},
+	    {"a light bite", 5, 1, 5, 5, 0, 0, true},
+	    {"bloodless", 20, 1, 20, 0, MF_NOBLOOD, 0, false},
+	    {"invulnerable", 20, 1, 0, 0, 0, MF2_INVULNERABLE, false},
+	    {"dormant", 20, 1, 0, 0, 0, MF2_DORMANT, false},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.what);
 		ATestCrushable *victim = Bleeder();
-		victim->flags |= c.flags;
+		// A body the damage can reach.
+		victim->flags |= MF_SHOOTABLE | c.flags;
 		victim->flags2 |= c.flags2;
-		CombatStandIn.DamageDealt = c.dealt;
+		victim->DamageFactor = c.factor;
 		const size_t spilled = SpilledBlood().size();
-		const int decals = c.bleeds ? BleedCount(c.dealt > 0 ? c.dealt : c.crush, 3, 2) : 0;
+		const int decals = c.bleeds ? BleedCount(c.bled, 3, 2) : 0;
 		DestroyTestDecals();
 
 		EXPECT_TRUE(Bite(c.crush));
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, c.crush, FName("Crush"), 0, DAngle(0.))));
+		EXPECT_EQ(victim->health, 1000 - c.dealt);
 		EXPECT_EQ(BleedTraces(Log(), victim), decals);
 		EXPECT_EQ(ImpactDecals().size(), size_t(decals));
+		// Each one on a wall of the lift: a splat, or the single smear a
+		// heavy bite may draw.
+		const std::string kind = c.bled >= 25 && decals == 1 ? "Decal(2, " : "Decal(1, ";
+		size_t onLift = 0;
+		for (const side_t *side : liftSides)
+			for (const std::string &decal : DecalsOnSide(side))
+			{
+				EXPECT_EQ(decal.rfind(kind, 0), 0u) << decal;
+				onLift++;
+			}
+		EXPECT_EQ(onLift, size_t(decals));
 		EXPECT_EQ(SpilledBlood().size(), spilled + (c.bleeds ? 1 : 0));
 		victim->Destroy();
 	}

@@ -1,5 +1,7 @@
-// Hitscans against a scripted ray: puffs, damage, blood, decals, splashes
-// and the victim report.
+// Hitscans: puffs, damage, blood, decals, splashes and the victim report.
+// Most run in the room with the level's trace and damage; the report
+// across a portal, the old bleeding spot and the water crossings still run
+// against a scripted ray.
 
 #include <climits>
 #include <string>
@@ -35,19 +37,21 @@ protected:
 		room.columns = room.rows = 1;
 		room.cellsize = 2400;
 		room.originx = room.originy = -1200;
+		// A wall across the shots' way 200 east, facing them.
+		room.diagonals.push_back({0, 0, 200, 100, 200, -100, true});
 		LoadLevel(room);
 		Puff = ShowsPuffs(NewActorClass(RootActorClass(), "Puff"));
 		PuffDefaults()->ActiveSound = FSoundID(5);
-		Self->pos = DVector3(0., 0., 0.);
 		Self->Height = 56;
 		Self->radius = 20;
+		Stand(Self, 0., 0.);
 		Victim->pos = DVector3(100., 0., 0.);
 		Victim->Height = 56;
 		Victim->radius = 20;
 		wall.Index = 3;
-		// Decals stick to the wall where the scripted shots hit it.
+		line.sidedef[0] = &wall;
+		// Decal generators told apart by number, in the walls' texture.
 		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
-		Dressing.Dress(line, wall, 200., pic);
 		for (int i = 0; i < int(std::size(Numbered)); i++)
 			Numbered[i] = NumberedDecal(i, pic);
 		cl_bloodsplats = false;
@@ -99,13 +103,35 @@ protected:
 		return found;
 	}
 
+	// The level's trace and damage, and the victim in the way of a shot
+	// east: the front of its box 100 along, a body that lives through
+	// every shot.
+	void VictimInTheWay()
+	{
+		ResetWorldStandIns();
+		UseLevelTrace();
+		UseLevelDamage();
+		Stand(Victim, 120., 0.);
+		Victim->flags |= MF_SHOOTABLE;
+		Victim->health = 1000;
+		Victim->DamageFactor = 1;
+		Self->DamageMultiply = 1;
+	}
+
+	// The level's trace and damage, for a shot east into the wall at 200.
+	void WallAhead()
+	{
+		ResetWorldStandIns();
+		DestroyTestDecals();
+		UseLevelTrace();
+		UseLevelDamage();
+	}
 	// The generator of decals numbered n; null for 0.
 	FDecalBase *Gen(int n) { return n == 0 ? nullptr : &Numbered[n]; }
+	line_t *Wall() const { return &level.lines[unsigned(Grid->FirstDiagonal())]; }
 
-	// The next shot hits the wall; the decals of earlier shots are gone.
 	FTraceResults &HitWall(double distance)
 	{
-		DestroyTestDecals();
 		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, distance);
 		r.Line = &line;
 		r.Side = 0;
@@ -118,7 +144,6 @@ protected:
 	PClassActor *Puff = nullptr;
 	line_t line;
 	side_t wall;
-	FDecalTestWall Dressing;
 	FDecalTemplate Numbered[12];
 	int savedCompat = 0;
 };
@@ -137,7 +162,7 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		PuffDefaults()->flags6 = c.PuffFlags6;
 		Shoot(10, c.HitFlags);
 		ASSERT_EQ(Calls("Trace").size(), 1u);
@@ -146,11 +171,11 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 	}
 
 	// A crouching player shoots from its attack offset scaled by the crouch.
-	ResetWorldStandIns();
+	WallAhead();
 	PuffDefaults()->flags6 = 0;
 	MakeShooterPlayer();
-	Player->pos = DVector3(0., 0., 10.);
 	Player->Height = 40;
+	Stand(Player, 0., 0., 10.);
 	Player->Floorclip = 2;
 	static_cast<APlayerPawn *>(Player)->AttackZOffset = 12;
 	players[0].crouchfactor = 0.5;
@@ -162,6 +187,9 @@ TEST_F(LineAttackTest, TracesFromTheHitscanHeightWithTheMasksAndFlags)
 
 TEST_F(LineAttackTest, ShotIntoNothing)
 {
+	// North of the wall at 200, nothing within the shots' reach.
+	WallAhead();
+	Stand(Self, 0., 300.);
 	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_EQ(Calls("S_Sound"), (PLineattackLog{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
@@ -177,21 +205,21 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 	PuffDefaults()->flags3 |= MF3_ALWAYSPUFF;
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		AActor *puff = Shoot(10, c.HitFlags);
 		ASSERT_NE(puff, nullptr);
 		EXPECT_EQ(puff, NewestOf(Puff));
 		EXPECT_EQ(puff->angle, DAngle(180.));
 		PLineattackLog expected;
-		ExpectPuff(expected, DVector3(1000., 0., ShootZ), DAngle(0.), 2, c.PuffFlags);
+		ExpectPuff(expected, DVector3(1000., 300., ShootZ), DAngle(0.), 2, c.PuffFlags);
 		EXPECT_EQ(Sprays(32), expected);
-		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 0.));
+		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 300.));
 		EXPECT_EQ(Calls("S_Sound").size(), 1u);
 	}
 
 	// Without interaction the sound is not played, and the puff is made.
 	PuffDefaults()->flags3 &= ~MF3_ALWAYSPUFF;
-	ResetWorldStandIns();
+	WallAhead();
 	AActor *before = NewestOf(Puff);
 	Shoot(10, HIT_NO_INTERACT);
 	EXPECT_TRUE(Calls("S_Sound").empty());
@@ -207,9 +235,9 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	// the ray, in the up-down mode 0; each shot's puff draws its height.
 	PLineattackLog puff;
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
-	const std::string decal = ExpectDecal(7, DVector3(200., 0., ShootZ), 3, false, 0);
+	const std::string decal = ExpectDecal(7, DVector3(200., 0., ShootZ), Wall()->sidedef[0]->Index, false, 0);
 
-	HitWall(200.);
+	WallAhead();
 	Shoot();
 	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(ImpactDecals(), PLineattackLog{decal});
@@ -218,14 +246,14 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	EXPECT_EQ(NewestOf(Puff)->pos.XY(), puffpos.XY());
 
 	// Without interaction: the puff only, returned, with no sound.
-	ResetWorldStandIns();
-	HitWall(200.);
+	WallAhead();
 	puff.clear();
 	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	AActor *marker = Shoot(10, HIT_NO_INTERACT);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker, NewestOf(Puff));
-	EXPECT_EQ(StandInCalls().size(), 2u);
+	// The trace, its callback's answer for the wall and the puff's spray.
+	EXPECT_EQ(StandInCalls().size(), 3u);
 	EXPECT_EQ(Sprays(32), puff);
 	EXPECT_EQ(marker->radius, 1 / 65536.);
 
@@ -239,15 +267,14 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	} cases[] = {{"flag", HIT_NO_DECAL, 0, false}, {"puff", 0, MF7_NODECAL, false}, {"portal", 0, 0, true}};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		PuffDefaults()->flags7 = c.PuffFlags7;
 		linePortals.Clear();
-		line.portalindex = 0;
+		Wall()->portalindex = 0;
 		if (c.Portal)
-			linePortals.Push(FLinePortal{&line, nullptr, DVector2(0., 0.), LinePortalVisual, PortalFlagVisible});
+			linePortals.Push(FLinePortal{Wall(), nullptr, DVector2(0., 0.), LinePortalVisual, PortalFlagVisible});
 		else
-			line.portalindex = ~0u;
-		HitWall(200.);
+			Wall()->portalindex = ~0u;
 		Shoot(10, c.HitFlags);
 		EXPECT_EQ(Sprays(32).size(), 1u) << c.Name;
 		EXPECT_TRUE(ImpactDecals().empty()) << c.Name;
@@ -257,17 +284,16 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 {
 	Self->DecalGenerator = Gen(7);
-	line.special = 9;
-	HitWall(200.);
+	WallAhead();
+	Wall()->special = 9;
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_TRUE(Sprays(32).empty());
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_TRUE(ImpactDecals().empty());
 
 	// A sky-exploding puff still bursts there, without a decal.
-	ResetWorldStandIns();
+	WallAhead();
 	PuffDefaults()->flags3 |= MF3_SKYEXPLODE;
-	HitWall(200.);
 	EXPECT_NE(Shoot(), nullptr);
 	EXPECT_EQ(Sprays(32).size(), 1u);
 	EXPECT_TRUE(ImpactDecals().empty());
@@ -303,19 +329,19 @@ TEST_F(LineAttackTest, DecalComesFromTheRightActor)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		WallAhead();
 		AActor *shooter = Self;
 		if (c.WeaponOwn >= 0)
 		{
 			MakeShooterPlayer();
 			shooter = Player;
+			Stand(Player, 0., 0.);
 			Weapon->DecalGenerator = gen(c.WeaponOwn);
 			GetDefaultByType(WeaponClass)->DecalGenerator = gen(c.WeaponClass);
 		}
 		shooter->DecalGenerator = gen(c.Shooter);
 		PClassActor *puffclass = c.PuffSpawned ? Puff : vanishing;
 		GetDefaultByType(puffclass)->flags7 = c.ForceDecal ? uint32_t(MF7_FORCEDECAL) : 0u;
-		HitWall(200.);
 		EXPECT_EQ(P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, puffclass) != nullptr,
 		    c.PuffSpawned)
 		    << c.Name;
@@ -359,13 +385,12 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		VictimInTheWay();
 		PuffDraws.Seed(pr_spawnpuff, 1);
 		BloodDraws.Seed(pr_spawnblood, 1);
-		Victim->flags = c.VictimFlags;
+		Victim->flags = MF_SHOOTABLE | c.VictimFlags;
 		PuffDefaults()->flags3 = c.PuffFlags3;
 		PuffDefaults()->flags6 = c.PuffFlags6;
-		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 		AActor *before = NewestOf(Puff);
 		AActor *returned = Shoot(c.Damage);
 
@@ -382,6 +407,7 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 		PLineattackLog calls = StandInCalls();
 		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
 		EXPECT_EQ(calls, expected) << c.Name;
+		EXPECT_EQ(Victim->health, 1000 - c.Damage) << c.Name;
 
 		AActor *puff = NewestOf(Puff);
 		if (c.PuffFlags == 0 && !c.Temporary)
@@ -406,9 +432,10 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 TEST_F(LineAttackTest, TemporaryPuffIsDestroyedAndNotReturned)
 {
 	PClassActor *blood = BloodWithSteps();
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	VictimInTheWay();
 	int actual = -1;
-	CombatStandIn.DamageDealt = 6;
+	// Takes 6 of the 10.
+	Victim->DamageFactor = 0.6;
 	EXPECT_EQ(Shoot(10, 0, NAME_Hitscan, nullptr, &actual), nullptr);
 	AActor *temp = NewestOf(Puff);
 	ASSERT_NE(temp, nullptr);
@@ -449,17 +476,18 @@ TEST_F(LineAttackTest, DamageTypeAndDamageFlags)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		VictimInTheWay();
 		AActor *shooter = Self;
 		if (c.Player)
 		{
 			MakeShooterPlayer();
 			shooter = Player;
 			Player->Height = 56;
+			Player->DamageMultiply = 1;
+			Stand(Player, 0., 0.);
 			Weapon->flags5 = c.PierceArmor ? uint32_t(MF5_PIERCEARMOR) : 0u;
 		}
 		PuffDefaults()->DamageType = c.PuffType;
-		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 		P_LineAttack(shooter, DAngle(0.), 1000., DAngle(0.), 10, c.Given, Puff);
 		// A temporary puff carries the damage.
 		EXPECT_EQ(Calls("P_DamageMobj"),
@@ -494,25 +522,44 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 	    {"thruactors without allowthruflags", Victim, MF2_THRUACTORS, 0, 0, false},
 	    {"thruactors with allowthruflags", Victim, MF2_THRUACTORS, 0, MF7_ALLOWTHRUFLAGS, true},
 	};
+	// Each case's first actor in the way, the front of its box 50 along;
+	// the others aside, off the ray.
+	AActor *const crowd[] = {ghost, spectre, kin, Victim};
+	auto inTheWay = [&](AActor *first) {
+		VictimInTheWay();
+		for (int i = 0; i < 4; i++)
+		{
+			Stand(crowd[i], 500., 200. + 100. * i);
+			crowd[i]->flags |= MF_SHOOTABLE;
+			crowd[i]->health = 1000;
+			crowd[i]->DamageFactor = 1;
+		}
+		Stand(first, 70., 0.);
+	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		inTheWay(c.First);
 		PuffDefaults()->flags2 = c.Flags2;
 		PuffDefaults()->flags6 = c.Flags6;
 		PuffDefaults()->flags7 = c.Flags7;
-		TraceStandIn.Add(TRACE_HitActor, 50., c.First);
 		Shoot();
-		EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)})) << c.Name;
+		// A shot that passes goes on to the wall at 200.
+		PLineattackLog answers = {ExpectCall("TraceCallback", c.First, c.Passed ? 2 : 0)};
+		if (c.Passed)
+			answers.push_back(ExpectCall("TraceCallback", static_cast<AActor *>(nullptr), 0));
+		EXPECT_EQ(Calls("TraceCallback"), answers) << c.Name;
 	}
 
 	// A player whose weapon passes ghosts.
-	ResetWorldStandIns();
+	inTheWay(ghost);
 	PuffDefaults()->flags2 = 0;
 	MakeShooterPlayer();
+	Player->Height = 56;
+	Stand(Player, 0., 0.);
 	Weapon->flags2 = MF2_THRUGHOST;
-	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
 	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
-	EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", ghost, 2)}));
+	EXPECT_EQ(Calls("TraceCallback"), (PLineattackLog{ExpectCall("TraceCallback", ghost, 2),
+	                                      ExpectCall("TraceCallback", static_cast<AActor *>(nullptr), 0)}));
 }
 
 TEST_F(LineAttackTest, VictimReport)
@@ -536,8 +583,8 @@ TEST_F(LineAttackTest, VictimReport)
 		EXPECT_EQ(t.unlinkedPortal, c.Unlinked);
 	}
 
-	// A miss clears the report.
-	ResetWorldStandIns();
+	// A shot that meets no actor, only the wall, clears the report.
+	WallAhead();
 	FTranslatedLineTarget t;
 	t.linetarget = Self;
 	int actual = 5;
@@ -564,15 +611,14 @@ TEST_F(LineAttackTest, TargetIsSource)
 {
 	AActor *boss = MakeActor(Thing, "boss");
 	Self->target = boss;
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	VictimInTheWay();
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, PuffText(), boss, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
 
 	// A target on its way out is dropped, and no one is credited.
-	ResetWorldStandIns();
+	VictimInTheWay();
 	boss->Destroy();
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot(10, HIT_TARGET_IS_SOURCE);
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PLineattackLog{ExpectCall("P_DamageMobj", Victim, PuffText(), nullptr, 10, NAME_Hitscan, 0x202, DAngle(0.))}));
@@ -585,8 +631,7 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	Self->flags5 = MF5_BLOODSPLATTER;
 	for (int seed = 0; seed < 6; seed++)
 	{
-		ResetWorldStandIns();
-		TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+		VictimInTheWay();
 		pr_lineattack.Init(seed);
 		const bool splat = pr_lineattack() < 192;
 		pr_lineattack.Init(seed);
@@ -600,12 +645,13 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 
 	// An axe-blood weapon splatters axe blood first.
 	Self->flags5 = 0;
-	ResetWorldStandIns();
+	VictimInTheWay();
 	MakeShooterPlayer();
 	Player->Height = 56;
+	Player->DamageMultiply = 1;
+	Stand(Player, 0., 0.);
 	static_cast<APlayerPawn *>(Player)->AttackZOffset = 8;
 	Weapon->WeaponFlags = WIF_AXEBLOOD;
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	FStreamTwin axe(pr_splat, 9);
 	FStreamTwin chance(pr_lineattack, 9);
 	P_LineAttack(Player, DAngle(0.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff);
@@ -626,14 +672,13 @@ TEST_F(LineAttackTest, PoisonFromThePuff)
 	PuffDefaults()->PoisonDuration = 20;
 	PuffDefaults()->PoisonPeriod = 4;
 	PuffDefaults()->PoisonDamageType = FName("Venom");
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
+	VictimInTheWay();
 	Shoot();
 	EXPECT_EQ(Calls("P_PoisonMobj"), (PLineattackLog{ExpectCall("P_PoisonMobj", Victim, Self, Self, 3, 20, 4, FName("Venom"))}));
 
 	// The lowest int as the duration selects no poisoning here.
-	ResetWorldStandIns();
+	VictimInTheWay();
 	PuffDefaults()->PoisonDuration = INT_MIN;
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
 	Shoot();
 	EXPECT_TRUE(Calls("P_PoisonMobj").empty());
 }
@@ -695,6 +740,7 @@ TEST_F(LineAttackTest, WaterSplashes)
 
 TEST_F(LineAttackTest, PuffByName)
 {
+	WallAhead();
 	testing::internal::CaptureStdout();
 	FTranslatedLineTarget t;
 	t.linetarget = Victim;
@@ -714,16 +760,22 @@ TEST_F(LineAttackTest, LinePickActor)
 {
 	AActor *ghost = MakeActor(Thing, "ghost");
 	ghost->flags3 = MF3_GHOST;
-	TraceStandIn.Add(TRACE_HitActor, 50., ghost);
-	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
+	// The ghost's box from 50 along, the victim's from 80; both solid, as
+	// the pick's mask asks.
+	VictimInTheWay();
+	Stand(ghost, 70., 0.);
+	Stand(Victim, 100., 0.);
+	ghost->flags |= MF_SOLID;
+	Victim->flags |= MF_SOLID;
 	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), Victim);
 	EXPECT_EQ(Calls("Trace"), (PLineattackLog{ExpectCall("Trace", DVector3(0., 0., ShootZ), East, 500., int(MF_SOLID), 0x8000,
 	                               Self, 9)}));
 
-	ResetWorldStandIns();
-	HitWall(30.);
-	TraceStandIn.Add(TRACE_HitActor, 80., Victim);
+	// The wall at 200 before the victim, whose box starts at 220.
+	WallAhead();
+	Stand(Victim, 240., 0.);
 	EXPECT_EQ(P_LinePickActor(Self, DAngle(0.), 500., DAngle(0.), MF_SOLID, 0x8000), nullptr);
+	EXPECT_EQ(Calls("Trace").size(), 1u);
 }
 
 TEST_F(LineAttackTest, ScriptLineAttackUsesBulletPuffForNull)
@@ -731,8 +783,9 @@ TEST_F(LineAttackTest, ScriptLineAttackUsesBulletPuffForNull)
 	PClassActor *bullet = NamedClass("BulletPuff");
 	const AFuncDesc *rec = FindNativeRecord("AActor", "LineAttack");
 	ASSERT_NE(rec, nullptr);
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
-	CombatStandIn.DamageDealt = 4;
+	VictimInTheWay();
+	// Takes 4 of the 10.
+	Victim->DamageFactor = 0.4;
 	VMValue params[] = {VMValue(Self), VMValue(0.), VMValue(1000.), VMValue(0.), VMValue(10),
 	    VMValue(int(NAME_Hitscan)), VMValue(static_cast<DObject *>(nullptr)), VMValue(0),
 	    VMValue(static_cast<DObject *>(nullptr))};

@@ -1,5 +1,7 @@
-// Rails against a scripted ray: the actors pierced in order, the limits,
-// puffs, damage, decals, splashes and the trail.
+// Rails: the actors pierced in order, the limits, puffs, damage, decals,
+// splashes and the trail. Most run on a generated room with the level's
+// trace and damage; the portal report and the splash still run against a
+// scripted ray.
 
 #include <algorithm>
 #include <string>
@@ -10,6 +12,7 @@
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
+#include "mapspecials/p_lnspec.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
 #include "support/splash_table.h"
@@ -25,23 +28,20 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		LoadLevel();
 		Puff = ShowsPuffs(NewActorClass(RootActorClass(), "RailPuff"));
-		Self->pos = DVector3(0., 0., 0.);
 		Self->Height = 56;
 		Self->FloatSpeed = 4;
+		Self->DamageMultiply = 1;
+		Room(400.);
 		for (int i = 0; i < 3; i++)
 		{
 			Monsters[i] = MakeActor(Thing, i == 0 ? "first" : i == 1 ? "second" : "third");
 			Monsters[i]->flags |= MF_NOBLOOD;
-			Monsters[i]->health = 100;
+			Monsters[i]->health = 1000;
+			Monsters[i]->DamageFactor = 1;
 		}
 		wall.Index = 2;
-		// Decals stick to the wall where the scripted rails end.
-		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
-		Dressing.Dress(line, wall, 250., pic);
-		Decal3 = NumberedDecal(3, pic);
-		Decal7 = NumberedDecal(7, pic);
+		line.sidedef[0] = &wall;
 	}
 	void TearDown() override
 	{
@@ -49,14 +49,69 @@ protected:
 		AttackTest::TearDown();
 	}
 
+	// A room 800 square around Self, which stands at the origin, its east
+	// wall at eastx.
+	void Room(double eastx)
+	{
+		if (Grid != nullptr)
+		{
+			// The old level goes before the new one loads, and the decals
+			// on its walls before it.
+			DestroyTestDecals();
+			Self->UnlinkFromWorld(nullptr);
+			Grid.reset();
+		}
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 800;
+		room.originx = int16_t(eastx - 800);
+		room.originy = -400;
+		room.ceiling = 256;
+		LoadLevel(room);
+		Stand(Self, 0., 0.);
+		// Decal generators told apart by number, in the walls' texture of
+		// this level.
+		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+		Decal3 = NumberedDecal(3, pic);
+		Decal7 = NumberedDecal(7, pic);
+	}
+	// The room's east wall.
+	line_t *EastWall() const
+	{
+		for (line_t &l : level.lines)
+		{
+			if (l.v1->x == l.v2->x && l.v1->x > 0)
+				return &l;
+		}
+		return nullptr;
+	}
+	// Empties the log and puts the level's trace and damage back.
+	void Reset()
+	{
+		ResetWorldStandIns();
+		UseLevelTrace();
+		UseLevelDamage();
+		DestroyTestDecals();
+	}
+
 	AActor *PuffDefaults() { return GetDefaultByType(Puff); }
 
-	// The three monsters at 100, 200 and 300 along the ray, then a wall.
+	// The three monsters with the fronts of their boxes at 100, 200 and 300
+	// along the ray east, then the room's wall at 400.
 	void LineUp()
 	{
 		for (int i = 0; i < 3; i++)
-			TraceStandIn.Add(TRACE_HitActor, 100. * (i + 1), Monsters[i]);
-		TraceStandIn.Add(TRACE_HitWall, 400.).Line = &line;
+		{
+			Stand(Monsters[i], 120. + 100. * i, 0.);
+			Monsters[i]->flags |= MF_SHOOTABLE;
+		}
+	}
+	// The scripted ray of the tests that list what the ray meets, with the
+	// level's damage.
+	void Scripted()
+	{
+		UseScriptedTrace();
+		UseLevelDamage();
 	}
 
 	FRailParams Rail(int flags = 0, int limit = 0)
@@ -114,7 +169,6 @@ protected:
 	AActor *Monsters[3] = {};
 	line_t line;
 	side_t wall;
-	FDecalTestWall Dressing;
 	FDecalTemplate Decal3, Decal7;
 };
 
@@ -135,7 +189,7 @@ TEST_F(RailTest, PiercesInOrderUpToTheLimit)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		Reset();
 		LineUp();
 		FRailParams p = Rail(c.Flags, c.Limit);
 		P_RailAttack(&p);
@@ -145,13 +199,14 @@ TEST_F(RailTest, PiercesInOrderUpToTheLimit)
 
 TEST_F(RailTest, TraceStartMasksAndFlags)
 {
+	Reset();
 	FRailParams p = Rail();
 	P_RailAttack(&p);
 	EXPECT_EQ(Calls("Trace"), (PRailattackLog{ExpectCall("Trace", DVector3(0., 0., StartZ), DVector3(1., 0., -0.), 1000., 4,
 	                               0x8000, Self, 16 | 2 | 4)}));
 
 	// Centred: no attack height; shifted to the right and raised.
-	ResetWorldStandIns();
+	Reset();
 	Self->angle = DAngle(90.);
 	p = Rail(RAIL_CENTER_Z);
 	p.offsetXY = 10;
@@ -163,7 +218,7 @@ TEST_F(RailTest, TraceStartMasksAndFlags)
 	                               1000., 4, 0x8000, Self, 16 | 2 | 4)}));
 
 	// A puff that triggers nothing.
-	ResetWorldStandIns();
+	Reset();
 	Self->angle = DAngle(0.);
 	PuffDefaults()->flags6 = MF6_NOTRIGGER;
 	p = Rail();
@@ -174,13 +229,14 @@ TEST_F(RailTest, TraceStartMasksAndFlags)
 
 TEST_F(RailTest, InvulnerableStopsUnlessFoiled)
 {
+	Reset();
 	Monsters[0]->flags2 |= MF2_INVULNERABLE;
 	LineUp();
 	FRailParams p = Rail();
 	P_RailAttack(&p);
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 
-	ResetWorldStandIns();
+	Reset();
 	LineUp();
 	PuffDefaults()->flags3 = MF3_FOILINVUL;
 	P_RailAttack(&p);
@@ -206,7 +262,7 @@ TEST_F(RailTest, PassesOwnSpeciesAndFilteredActors)
 	};
 	for (const Case &c : cases)
 	{
-		ResetWorldStandIns();
+		Reset();
 		LineUp();
 		PuffDefaults()->flags2 = c.Flags2;
 		PuffDefaults()->flags6 = c.Flags6;
@@ -217,7 +273,7 @@ TEST_F(RailTest, PassesOwnSpeciesAndFilteredActors)
 	}
 
 	// Ghosts pass with a ghost-passing puff only under allowthruflags.
-	ResetWorldStandIns();
+	Reset();
 	Monsters[0]->flags3 |= MF3_GHOST;
 	PuffDefaults()->flags2 = MF2_THRUGHOST;
 	PuffDefaults()->flags6 = 0;
@@ -237,7 +293,9 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	PuffDefaults()->AttackSound = FSoundID(22);
 	DefineStates(Puff, {{.Label = "Spawn", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR},
 	                       {.Label = "Death.Extreme", .Frames = "TNT1 B 5", .UseFlags = SUF_ACTOR}});
-	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
+	Reset();
+	Stand(Monsters[0], 120., 0.);
+	Monsters[0]->flags |= MF_SHOOTABLE;
 	FRailParams p = Rail(RAIL_NO_RANDOM_PUFF_Z);
 	P_RailAttack(&p);
 	const DVector3 at(100., 0., StartZ);
@@ -269,19 +327,23 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 
 	// A bleeding victim with an always-puffing puff of its own damage type,
 	// foiling buddha, from a player.
-	ResetWorldStandIns();
+	Reset();
 	cl_bloodsplats = false;
 	MakeShooterPlayer();
 	Player->Height = 56;
+	Player->DamageMultiply = 1;
+	Stand(Player, 0., 0.);
 	Monsters[0]->flags &= ~MF_NOBLOOD;
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
 	PuffDefaults()->flags7 = MF7_FOILBUDDHA | MF7_HITTARGET;
 	PuffDefaults()->DamageType = FName("Plasma");
 	PClassActor *blood = BloodWithSteps();
-	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
-	CombatStandIn.DamageDealt = 6;
+	// Takes 6 of the 30.
+	Monsters[0]->DamageFactor = 0.2;
 	p = Rail();
 	p.source = Player;
+	// Short of the wall, where the always-puffing puff would puff again.
+	p.distance = 200;
 	P_RailAttack(&p);
 	// One puff, on the bleeding victim: its "Death.Extreme" state.
 	const PRailattackLog puffs = Sprays(32);
@@ -303,10 +365,13 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 
 TEST_F(RailTest, WallPuffAndDecal)
 {
+	Room(250.);
+	Reset();
 	Self->DecalGenerator = &Decal7;
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF;
-	line.special = 9;
-	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
+	line_t *wallLine = EastWall();
+	ASSERT_NE(wallLine, nullptr);
+	wallLine->special = 9;
 	FRailParams p = Rail();
 	P_RailAttack(&p);
 	// On a horizon the puff goes again; the decal still comes from the
@@ -318,15 +383,15 @@ TEST_F(RailTest, WallPuffAndDecal)
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker->angle, DAngle(180.));
 	EXPECT_TRUE(marker->ObjFlags & ObjDestroyed);
-	EXPECT_EQ(ImpactDecals(), (PRailattackLog{ExpectDecal(7, DVector3(250., 0., StartZ), 2, false, 0)}));
+	EXPECT_EQ(ImpactDecals(),
+	    (PRailattackLog{ExpectDecal(7, DVector3(250., 0., StartZ), wallLine->sidedef[0]->Index, false, 0)}));
+	EXPECT_EQ(DecalsOnSide(wallLine->sidedef[0]), ImpactDecals());
 
 	// A sky-exploding puff stays; a forced puff decal wins.
-	ResetWorldStandIns();
+	Reset();
 	PuffDefaults()->flags3 = MF3_ALWAYSPUFF | MF3_SKYEXPLODE;
 	PuffDefaults()->flags7 = MF7_FORCEDECAL;
 	PuffDefaults()->DecalGenerator = &Decal3;
-	DestroyTestDecals();
-	TraceStandIn.Add(TRACE_HitWall, 250.).Line = &line;
 	P_RailAttack(&p);
 	AActor *kept = NewestOf(Puff);
 	ASSERT_NE(kept, marker);
@@ -338,6 +403,7 @@ TEST_F(RailTest, WallPuffAndDecal)
 
 TEST_F(RailTest, PortalHitsGoToTheTrail)
 {
+	Scripted();
 	FTraceResults &portal = TraceStandIn.Add(TRACE_CrossingPortal, 50.);
 	portal.SrcFromTarget = DVector3(500., 60., StartZ);
 	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
@@ -367,6 +433,7 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 
 TEST_F(RailTest, SplashWithTheInflictorPuff)
 {
+	Scripted();
 	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
 	FTestSplashTable splashes(drop, FSoundID(6));
 	// Only the sector at the crossing is liquid; the puff that carried the
@@ -387,10 +454,13 @@ TEST_F(RailTest, SplashWithTheInflictorPuff)
 
 TEST_F(RailTest, WithoutAnyPuffClass)
 {
-	// No class "BulletPuff" in this program and none given.
+	// No class "BulletPuff" in this program and none given. The first
+	// monster 100 along the ray, the wall at 300.
+	Room(300.);
+	Reset();
+	Stand(Monsters[0], 120., 0.);
+	Monsters[0]->flags |= MF_SHOOTABLE;
 	Self->DecalGenerator = &Decal7;
-	TraceStandIn.Add(TRACE_HitActor, 100., Monsters[0]);
-	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
 	FRailParams p = Rail();
 	p.puff = nullptr;
 	P_RailAttack(&p);
@@ -401,21 +471,35 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	EXPECT_EQ(ImpactDecals().size(), 1u);
 }
 
-// Each damage destroys the next monster, as a death's blast would.
+// The first monster's death takes the second away (its death special
+// removes it), as a death's blast would.
 AActor *Line[3];
 
 TEST_F(RailTest, AVictimDestroyedByAnEarlierOneIsSkipped)
 {
+	Reset();
+	DefineStates(Thing, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+	                        {.Label = "Death", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
+	const int removal = 132;
+	const lnSpecFunc saved = LineSpecials[removal];
+	LineSpecials[removal] = [](line_t *, AActor *, bool, int, int, int, int, int) {
+		if (!(Line[1]->ObjFlags & ObjDestroyed))
+			Line[1]->Destroy();
+		return 1;
+	};
 	for (int i = 0; i < 3; i++)
 		Line[i] = Monsters[i];
-	CombatStandIn.AfterDamage = [](AActor *target) {
-		if (target == Line[0] && !(Line[1]->ObjFlags & ObjDestroyed))
-			Line[1]->Destroy();
-	};
+	// The rail's 30 kill the first.
+	Monsters[0]->health = 10;
+	Monsters[0]->special = removal;
 	LineUp();
 	FRailParams p = Rail();
 	P_RailAttack(&p);
+	LineSpecials[removal] = saved;
 	EXPECT_EQ(Damaged(), (std::vector<std::string>{"first", "third"}));
+	EXPECT_LE(Monsters[0]->health, 0);
+	EXPECT_TRUE(Monsters[1]->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(Monsters[2]->health, 1000 - 30);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Blood decals: how many, which, in what spread, from where and in which
-// colour, through each of the five entries.
+// colour, through each of the five entries, in a small room around the
+// bleeder whose walls every decal's ray meets.
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,6 @@
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
 #include "support/native_lookup.h"
-#include "support/texture_builder.h"
 
 namespace
 {
@@ -25,26 +27,30 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		Victim->pos = DVector3(10., 20., 30.);
+		UseLevelTrace();
+		// A room 100 square and 128 high with the bleeder near its middle:
+		// every wall lies within a decal's reach.
+		GridLevelDesc room;
+		room.columns = room.rows = 1;
+		room.cellsize = 100;
+		room.originx = -40;
+		room.originy = -30;
+		LoadLevel(room);
 		Victim->Height = 40;
-		wall.Index = 6;
-		// The blood decals the tests define, on a wall that takes them.
-		TexMan.Init();
-		const FTextureID pic = TexMan.AddTexture(new FTestTexture("BLOODPIC", TEXUSE_Decal));
-		Dressing.Dress(line, wall, WallX, pic);
+		Stand(Victim, 10., 20., 30.);
+		// The blood decals the tests define, in the texture of the room's
+		// walls.
+		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
 		DefineNumberedDecal("BloodSplat", 1, pic);
 		DefineNumberedDecal("BloodSmear", 2, pic);
-		// Every blood trace meets the wall.
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
 	}
 	void TearDown() override
 	{
 		cl_bloodsplats = true;
 		DestroyTestDecals();
 		DecalLibrary.Clear();
-		TexMan.DeleteAll();
 		AttackTest::TearDown();
+		UseScriptedTrace();
 	}
 
 	static PTracebleedLog Calls(const char *service)
@@ -59,42 +65,75 @@ protected:
 		return found;
 	}
 
+	// A decal keeps its spot as a distance along its wall, so the spot read
+	// back may differ from the ray's in the last bits: positions are
+	// compared to a millionth.
+	static std::string RoundedPosition(std::string decal)
+	{
+		const size_t open = decal.find('('), close = decal.find(')');
+		const size_t from = decal.find('(', open + 1);
+		double x = 0, y = 0, z = 0;
+		if (from == std::string::npos || from > close || std::sscanf(decal.c_str() + from, "(%lf %lf %lf)", &x, &y, &z) != 3)
+			return decal;
+		char text[128];
+		std::snprintf(text, sizeof text, "(%.6f %.6f %.6f)", x, y, z);
+		const size_t end = decal.find(')', from);
+		return decal.substr(0, from) + text + decal.substr(end + 1);
+	}
+
 	// The recorded calls, then the impact decals made.
 	static PTracebleedLog Log()
 	{
 		PTracebleedLog log = StandInCalls();
-		const PTracebleedLog decals = ImpactDecals();
-		log.insert(log.end(), decals.begin(), decals.end());
+		for (const std::string &decal : ImpactDecals())
+			log.push_back(RoundedPosition(decal));
 		return log;
 	}
 	static void ResetBleeds()
 	{
 		ResetWorldStandIns();
+		UseLevelTrace();
 		DestroyTestDecals();
 	}
 
+	// How far the room's wall is from pos along the direction's horizontal
+	// part, measured along the whole direction.
+	static double WallDistance(const DVector3 &pos, const DVector3 &dir)
+	{
+		const double tx = dir.X > 0 ? (60 - pos.X) / dir.X : (-40 - pos.X) / dir.X;
+		const double ty = dir.Y > 0 ? (70 - pos.Y) / dir.Y : (-30 - pos.Y) / dir.Y;
+		return std::min(tx, ty);
+	}
+
 	// The trace and the decal of one blood decal from pos along angle and
-	// pitch: the decal where the ray meets the wall 50 away, seen along the
-	// wall.
+	// pitch: on the room's wall where the ray meets it, on the side it
+	// faces.
 	PTracebleedLog ExpectDecal(const DVector3 &pos, DAngle angle, DAngle pitch, const char *name, int color = 0) const
 	{
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
-		const DVector3 hit = pos + dir * 50.;
+		// The level's own trace finds the spot; the room's geometry checks it.
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults hit;
+		const bool met = Trace(pos, Victim->Sector, dir, 172., 0, ML_BLOCKEVERYTHING, Victim, hit, RAY_SKY_IS_MISS);
+		StandInLog.Calls = saved;
+		EXPECT_TRUE(met);
+		EXPECT_EQ(hit.HitType, TRACE_HitWall);
+		EXPECT_NEAR(hit.Distance, WallDistance(pos, dir), 1e-9);
+		if (hit.Line == nullptr)
+			return {};
+		EXPECT_EQ(hit.Line->backsector, nullptr);
 		return {ExpectCall("Trace", pos, dir, 172., 0, 0x8000, Victim, 1),
-		    ::ExpectDecal(std::string(name) == "BloodSmear" ? 2 : 1, DVector3(WallX, hit.Y, hit.Z), 6, false, color)};
+		    RoundedPosition(::ExpectDecal(std::string(name) == "BloodSmear" ? 2 : 1, hit.HitPos,
+		        hit.Line->sidedef[hit.Side]->Index, false, color))};
 	}
 
 	DVector3 Center() const { return Victim->pos + DVector3(0., 0., 20.); }
-
-	static constexpr double WallX = 60.;
-	line_t line;
-	side_t wall;
-	FDecalTestWall Dressing;
 };
 
 TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 {
-	const DVector3 pos(1., 2., 3.);
+	// High enough that the widest spread still meets a wall first.
+	const DVector3 pos(1., 2., 60.);
 	const DAngle angle(40.), pitch(-5.);
 	struct Case
 	{
@@ -108,8 +147,6 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 	for (const Case &c : cases)
 	{
 		ResetBleeds();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
 		pr_tracebleed.Init(c.Seed);
 		PTracebleedLog expected, decals;
 		int count = 1;
@@ -134,8 +171,8 @@ TEST_F(TraceBleedTest, DamageChoosesCountNameAndSpread)
 			const DAngle a = angle + DAngle((pr_tracebleed() - 128) * spread);
 			const DAngle p = pitch + DAngle((pr_tracebleed() - 128) * spread);
 			const PTracebleedLog decal = ExpectDecal(pos, a, p, name);
-			expected.push_back(decal[0]);
-			decals.push_back(decal[1]);
+			expected.push_back(decal.at(0));
+			decals.push_back(decal.at(1));
 		}
 		expected.insert(expected.end(), decals.begin(), decals.end());
 		const int next = pr_tracebleed();
@@ -200,8 +237,6 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 	for (const Case &c : cases)
 	{
 		ResetBleeds();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
 		Victim->BloodColor = c.Blood;
 		P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
 		const PTracebleedLog decals = ImpactDecals();
@@ -212,11 +247,24 @@ TEST_F(TraceBleedTest, ColourIsTheBloodColourHalved)
 
 TEST_F(TraceBleedTest, NoDecalWithoutAWallInReach)
 {
-	ResetBleeds();
-	TraceStandIn.Add(TRACE_HitFloor, 50.);
-	P_TraceBleed(12, Victim, DAngle(0.), DAngle(0.));
-	EXPECT_EQ(Calls("Trace").size(), 1u);
-	EXPECT_TRUE(ImpactDecals().empty());
+	struct Case
+	{
+		const char *Name;
+		DAngle Pitch;
+		int16_t Floor;
+	} cases[] = {
+	    {"the floor first", DAngle(60.), 0},
+	    {"the floor too far down, nothing in reach", DAngle(89.), -400},
+	};
+	for (const Case &c : cases)
+	{
+		ResetBleeds();
+		level.sectors[0].floorplane.set(0, 0, 1, -c.Floor);
+		pr_tracebleed.Init(1);
+		P_TraceBleed(12, Victim, DAngle(0.), c.Pitch);
+		EXPECT_EQ(Calls("Trace").size(), 1u) << c.Name;
+		EXPECT_TRUE(ImpactDecals().empty()) << c.Name;
+	}
 }
 
 TEST_F(TraceBleedTest, FromTheActorsMiddle)
@@ -242,8 +290,6 @@ TEST_F(TraceBleedTest, AwayFromAMissile)
 	for (const Case &c : cases)
 	{
 		ResetBleeds();
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-		r.Line = &line;
 		missile->Vel = DVector3(1., 1., c.Vz);
 		pr_tracebleed.Init(4);
 		const DAngle a = away + DAngle((pr_tracebleed() - 128) * 0.0439453125);
@@ -310,8 +356,6 @@ TEST_F(TraceBleedTest, ScriptNatives)
 	P_TraceBleed(12, Victim);
 	const PTracebleedLog random = Log();
 	ResetBleeds();
-	FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, 50.);
-	r.Line = &line;
 	pr_tracebleed.Init(8);
 	VMValue bleed[] = {VMValue(static_cast<DObject *>(Victim)), VMValue(12), VMValue(static_cast<DObject *>(nullptr))};
 	FindNativeRecord("AActor", "TraceBleed")->Function(bleed, defaults, 3, nullptr, 0);
@@ -319,8 +363,6 @@ TEST_F(TraceBleedTest, ScriptNatives)
 
 	// TraceBleedAngle: from the middle along the angle and pitch.
 	ResetBleeds();
-	FTraceResults &r2 = TraceStandIn.Add(TRACE_HitWall, 50.);
-	r2.Line = &line;
 	pr_tracebleed.Init(3);
 	const DAngle a = DAngle(70.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);
 	const DAngle p = DAngle(4.) + DAngle((pr_tracebleed() - 128) * 0.0439453125);

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "support/shifting_portal.h"
-#include "combat/combat_standins.h"
 #include "mapspecials/p_spec.h"
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"

@@ -18,7 +18,6 @@
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/dobjgc.h"
-#include "combat/combat_standins.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"

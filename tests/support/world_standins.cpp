@@ -2,7 +2,6 @@
 
 #include "actors/info.h"
 #include "combat/a_specialspot.h"
-#include "combat/combat_standins.h"
 #include "combat/p_interaction.h"
 #include "combat/p_noisealert.h"
 #include "combat/p_effects.h"
@@ -166,24 +165,6 @@ void LogTraceCallback(const FTraceResults &res, ETraceStatus status)
 	StandInLog.Record("TraceCallback", res.Actor, int(status));
 }
 
-// The settable damage of tests that script what a hit does rather than
-// run the pipeline: a plain subtraction (a BUDDHA target keeps one point,
-// so that a caller repeating damage sees it have no effect), then the
-// test's AfterDamage, answering DamageDealt.
-int SettableDamage(AActor *target, AActor *, AActor *, int damage, FName, int, DAngle)
-{
-	if (target != nullptr && target->health > 0)
-	{
-		int left = target->health - damage;
-		if ((target->flags7 & MF7_BUDDHA) && left < 1)
-			left = std::min(target->health, 1);
-		target->health = left;
-	}
-	if (CombatStandIn.AfterDamage != nullptr)
-		CombatStandIn.AfterDamage(target);
-	return CombatStandIn.DamageDealt;
-}
-
 void LogDamage(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags, DAngle angle)
 {
 	StandInLog.Record("P_DamageMobj", target, inflictor, source, damage, mod, flags, angle);
@@ -202,19 +183,9 @@ void LogPoisonPlayer(player_t *, AActor *inflictor, AActor *source, int poison)
 	StandInLog.Record("P_PoisonPlayer", inflictor, source, poison);
 }
 
-bool SettablePoisonPlayer(player_t *player, AActor *, AActor *, int)
-{
-	CombatStandIn.Poisoned = player;
-	return true;
-}
-
 void LogPoisonDamage(player_t *, AActor *source, int damage, bool playPainSound)
 {
 	StandInLog.Record("P_PoisonDamage", source, damage, playPainSound);
-}
-
-void SettablePoisonDamage(player_t *, AActor *, int, bool)
-{
 }
 
 void LogTouch(AActor *special, AActor *toucher)
@@ -233,7 +204,6 @@ const bool DamageHooksInstalled = [] {
 	DamageTestHooks.PoisonMobjObserver = LogPoisonMobj;
 	DamageTestHooks.PoisonPlayerObserver = LogPoisonPlayer;
 	DamageTestHooks.PoisonDamageObserver = LogPoisonDamage;
-	UseSettableDamage();
 	return true;
 }();
 
@@ -269,13 +239,6 @@ void UseLevelDamage()
 	DamageTestHooks.Replacement = nullptr;
 	DamageTestHooks.PoisonPlayerReplacement = nullptr;
 	DamageTestHooks.PoisonDamageReplacement = nullptr;
-}
-
-void UseSettableDamage()
-{
-	DamageTestHooks.Replacement = SettableDamage;
-	DamageTestHooks.PoisonPlayerReplacement = SettablePoisonPlayer;
-	DamageTestHooks.PoisonDamageReplacement = SettablePoisonDamage;
 }
 
 void UseLevelTouch()
@@ -315,8 +278,7 @@ void ResetWorldStandIns()
 {
 	UseScriptedSight();
 	StandInLog.Calls.Clear();
-	CombatStandIn = FCombatStandIn();
-	UseSettableDamage();
+	UseLevelDamage();
 	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
 	UseScriptedTrace();

@@ -54,20 +54,13 @@ extern FTraceStandIn TraceStandIn;
 void UseLevelTrace();
 void UseScriptedTrace();
 
-// What P_DamageMobj does in tests that script a hit rather than run the
-// pipeline: the target loses the damage (a BUDDHA target keeps 1), then
-// CombatStandIn.AfterDamage runs, and the answer is CombatStandIn.DamageDealt.
-// Test programs start with it in place, and ResetWorldStandIns and
-// UseSettableDamage put it back; UseLevelDamage runs the real pipeline.
-// Either way each call is logged as "P_DamageMobj(target, inflictor, source,
-// damage, type, flags, angle)". A player's poison goes the same way: while
-// settable, P_PoisonPlayer only records the player in
-// CombatStandIn.Poisoned and answers true, and P_PoisonDamage does nothing;
-// the calls are logged as "P_PoisonPlayer(inflictor, source, poison)",
-// "P_PoisonDamage(source, damage, playPainSound)" and, always real,
-// "P_PoisonMobj(victim, inflictor, source, damage, duration, period, type)".
+// P_DamageMobj always runs the real pipeline; each call is logged as
+// "P_DamageMobj(target, inflictor, source, damage, type, flags, angle)". The
+// poison calls are logged as "P_PoisonPlayer(inflictor, source, poison)",
+// "P_PoisonDamage(source, damage, playPainSound)" and "P_PoisonMobj(victim,
+// inflictor, source, damage, duration, period, type)". UseLevelDamage takes
+// away any replacement of the pipeline; the test programs start without one.
 void UseLevelDamage();
-void UseSettableDamage();
 
 // Noise alerts always run on the level; each is logged first as
 // "P_NoiseAlert(target, emitter, splash, maxdist)" or

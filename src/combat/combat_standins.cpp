@@ -1,5 +1,0 @@
-// The answers of the test programs' settable damage.
-
-#include "combat/combat_standins.h"
-
-FCombatStandIn CombatStandIn;
