@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "combat/p_particles.h"
 #include "core/calltrace.h"
@@ -49,6 +50,16 @@ int ParticleAlpha(float opacity)
 	return int(std::nearbyint(std::clamp(double(opacity), 0., 1.) * 255));
 }
 
+// A screen column or row from its exact value: a NaN (from a position or
+// size that is not a number) lies far off the screen, and far values are
+// held where no 32-bit sum wraps.
+int ParticleScreenPos(double exact)
+{
+	if (std::isnan(exact))
+		return INT32_MIN / 2;
+	return int(std::clamp<double>(std::nearbyint(exact), INT32_MIN / 2, INT32_MAX / 2));
+}
+
 } // namespace
 
 void R_ProjectParticle(particle_t *particle, const sector_t *sector, int shade, int fakeside)
@@ -77,20 +88,15 @@ void R_ProjectParticle(particle_t *particle, const sector_t *sector, int shade, 
 
 	const double xscale = centerx / tz;
 	const double halfSize = particle->DrawSize / 8;
-	// Far enough in front that the square spans more than the window
-	// either way, the columns are cut to it without 32-bit wrapping.
-	const auto column = [xscale](double offset) {
-		return int(std::clamp<double>(centerx + std::nearbyint(offset * xscale), INT32_MIN / 2, INT32_MAX / 2));
-	};
-	const int x1 = std::max(WindowLeft, column(tx - halfSize));
-	const int x2 = std::min(WindowRight, column(tx + halfSize));
+	const int x1 = std::max(WindowLeft, centerx + ParticleScreenPos((tx - halfSize) * xscale));
+	const int x2 = std::min(WindowRight, centerx + ParticleScreenPos((tx + halfSize) * xscale));
 	if (x1 >= x2)
 		return;
 
 	const double yscale = xscale * YaspectMul;
 	const double z = pos.Z - ViewPos.Z;
-	int y1 = int(std::clamp<double>(std::nearbyint(CenterY - (z + halfSize) * yscale), -32768, 32767));
-	int y2 = int(std::clamp<double>(std::nearbyint(CenterY - (z - halfSize) * yscale), -32768, 32767));
+	int y1 = ParticleScreenPos(CenterY - (z + halfSize) * yscale);
+	int y2 = ParticleScreenPos(CenterY - (z - halfSize) * yscale);
 	y1 = std::max({y1, int(ceilingclip[x1]), int(ceilingclip[x2 - 1])});
 	y2 = std::min({y2, floorclip[x1] - 1, floorclip[x2 - 1] - 1});
 	if (y2 < y1)

@@ -200,6 +200,36 @@ TEST_F(ParticleProjectionTest, NothingIsMadeForParticlesTheViewCannotSee)
 	EXPECT_NE(Project(Particle(0, -100, 127.5)), nullptr);
 }
 
+TEST_F(ParticleProjectionTest, SizesAndPositionsThatAreNotNumbersOrHugeStayOnTheScreen)
+{
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	struct Case
+	{
+		const char *what;
+		double x, y, z, size;
+	} none[] = {
+	    {"size not a number", -180, -100, 41, nan},
+	    {"position not a number", nan, -100, 41, 8},
+	    {"height not a number", -180, -100, nan, 8},
+	    {"infinitely far", inf, -100, 41, 8},
+	    {"negative size", -180, -100, 41, -8},
+	};
+	for (const Case &c : none)
+		EXPECT_EQ(Project(Particle(c.x, c.y, c.z, 1, c.size)), nullptr) << c.what;
+
+	// A size beyond any screen covers the window and the clip rows.
+	for (double size : {1e300, inf})
+	{
+		vissprite_t *vis = Project(Particle(-180, -100, 41, 1, size));
+		ASSERT_NE(vis, nullptr) << size;
+		EXPECT_EQ(vis->x1, 0) << size;
+		EXPECT_EQ(vis->x2, 320) << size;
+		EXPECT_EQ(vis->topRow, 0) << size;
+		EXPECT_EQ(vis->bottomRow, 199) << size;
+	}
+}
+
 TEST_F(ParticleProjectionTest, TheWallClipsAtTheTwoEdgeColumnsOnly)
 {
 	// A square of columns 152 .. 167 and rows 92 .. 108 (40 deep, 4 units
@@ -499,7 +529,9 @@ TEST_F(ParticleDrawerTest, TheSquareIsBlendedIntoItsRowsAndColumnsOnly)
 					EXPECT_NEAR(got.g, want.g, 37) << c.alpha << " " << x << "," << y;
 					EXPECT_NEAR(got.b, want.b, 86) << c.alpha << " " << x << "," << y;
 					if (c.alpha == 255)
+					{
 						EXPECT_EQ(canvas.At(x, y), red) << x << "," << y;
+					}
 				}
 				else
 				{
