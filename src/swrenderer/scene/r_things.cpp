@@ -150,13 +150,6 @@ void R_DrawMaskedColumn(FTexture *tex, int column, bool useRt, bool solid)
 	if (useRt && sprflipvert)
 		rt_flip_posts();
 }
-// Until particles are projected there is no particle record to draw: the
-// drawer only flushes the queue, as it must before touching pixels itself.
-void R_DrawParticle_C(vissprite_t *)
-{
-	DrawerCommandQueue::WaitForWorkers();
-}
-
 void R_ClearSprites()
 {
 	CallTrace.Note("R_ClearSprites");
@@ -759,6 +752,11 @@ void SpriteMergeSort(vissprite_t **items, vissprite_t **scratch, int count,
 }
 
 } // namespace
+
+bool R_SpriteColumnBehindPortal(const vissprite_t *vis)
+{
+	return SpriteColumnBehindPortal(vis);
+}
 
 bool sv_compare(vissprite_t *a, vissprite_t *b)
 {

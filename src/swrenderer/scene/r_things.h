@@ -132,6 +132,11 @@ extern int16_t *mceilingclip;
 // The picture of the wall sprite being drawn.
 extern FTexture *WallSpriteTile;
 
+// Whether a portal or mirror of the pass hides column dc_x of the record
+// (the record lies behind the portal's line there); never at a skybox root
+// and never for a record without a sector.
+bool R_SpriteColumnBehindPortal(const vissprite_t *vis);
+
 // Draws the texture column at 16.16 position column into screen column
 // dc_x, between the clip arrays, with the drawer R_SetPatchStyle chose. Only
 // the picture's posts unless solid; into the four-column buffer with useRt.

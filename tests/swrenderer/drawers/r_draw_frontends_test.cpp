@@ -11,6 +11,10 @@
 
 #include "swrenderer/drawers/drawer_reference.h"
 #include "swrenderer/drawers/r_draw_pal.h"
+#include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_things.h"
+#include "swrenderer/scene/r_utility.h"
 #include "video/v_colormaps.h"
 
 using namespace swrenderer;
@@ -262,8 +266,8 @@ TEST_F(FrontEndFixture, ImmediateOutsideAPassQueuedInside)
 	EXPECT_EQ(DrawerRef::Copy(canvas), immediate);
 }
 
-// The particle front end draws nothing yet, but hands over only after the
-// queue is flushed: what was queued is on the canvas.
+// The particle front end writes its pixels itself, only after the queue is
+// flushed: what was queued lies under the particle, not over it.
 TEST_F(FrontEndFixture, ParticleFlushesTheQueue)
 {
 	DrawerCanvas canvas(16, 32, 16);
@@ -273,8 +277,30 @@ TEST_F(FrontEndFixture, ParticleFlushesTheQueue)
 	SetState(canvas);
 	R_FillColumn();
 	EXPECT_EQ(DrawerRef::Copy(canvas), background);
-	R_DrawParticle(nullptr);
+	// An opaque one-pixel particle on the filled column's first row.
+	uint8_t identity[256];
+	for (int i = 0; i < 256; i++)
+		identity[i] = uint8_t(i);
+	const uint8_t green = DrawerCanvas::FormulaIndex(0, 255, 0);
+	vissprite_t particle;
+	particle.x1 = 4;
+	particle.x2 = 5;
+	particle.topRow = 8;
+	particle.bottomRow = 8;
+	particle.startFrac = green;
+	particle.renderFlags = 255;
+	particle.colormap = identity;
+	particle.picture = nullptr;
+	particle.isVoxel = false;
+	particle.sector = nullptr;
+	particle.portalUniq = CurrentPortalUniq;
+	const int savedHeight = viewheight;
+	viewheight = 32;
+	FirstInterestingDrawseg = InterestingDrawsegs.Size();
+	R_DrawParticle(&particle);
+	viewheight = savedHeight;
 	EXPECT_EQ(DrawerCommandQueue::Instance()->NumQueued(), 0u);
-	EXPECT_EQ(canvas.At(4, 8), 0x37);
+	EXPECT_EQ(canvas.At(4, 8), green);
+	EXPECT_EQ(canvas.At(4, 9), 0x37);
 	DrawerCommandQueue::End();
 }
