@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mapspecials/portal.h"
+#include "video/v_colormaps.h"
 
 namespace
 {
