@@ -152,6 +152,61 @@ class GeometryProbe
 	static double PointToDist(Sector s, double x, double y, double z) { return s.floorplane.PointToDist((x, y), z); }
 
 	static void Replace(String from, String to, int flags) { TexMan.ReplaceTextures(from, to, flags); }
+
+	// Surroundings: 0 .. 9 in the order of the declarations.
+	static double HeightQuery(Sector s, int what)
+	{
+		switch (what)
+		{
+		case 0: return s.FindLowestFloorSurrounding();
+		case 1: return s.FindHighestFloorSurrounding();
+		case 2: return s.FindNextHighestFloor();
+		case 3: return s.FindNextLowestFloor();
+		case 4: return s.FindNextLowestCeiling();
+		case 5: return s.FindNextHighestCeiling();
+		case 6: return s.FindLowestCeilingSurrounding();
+		case 7: return s.FindHighestCeilingSurrounding();
+		case 8: return s.FindHighestFloorPoint();
+		case 9: return s.FindLowestCeilingPoint();
+		}
+		return -1;
+	}
+	static Vertex VertexQuery(Sector s, int what)
+	{
+		double h;
+		Vertex v;
+		switch (what)
+		{
+		case 0: [h, v] = s.FindLowestFloorSurrounding(); break;
+		case 1: [h, v] = s.FindHighestFloorSurrounding(); break;
+		case 2: [h, v] = s.FindNextHighestFloor(); break;
+		case 3: [h, v] = s.FindNextLowestFloor(); break;
+		case 4: [h, v] = s.FindNextLowestCeiling(); break;
+		case 5: [h, v] = s.FindNextHighestCeiling(); break;
+		case 6: [h, v] = s.FindLowestCeilingSurrounding(); break;
+		case 7: [h, v] = s.FindHighestCeilingSurrounding(); break;
+		case 8: [h, v] = s.FindHighestFloorPoint(); break;
+		case 9: [h, v] = s.FindLowestCeilingPoint(); break;
+		}
+		return v;
+	}
+	static Sector PointIn(double x, double y) { return Sector.PointInSector((x, y)); }
+	static double CenterFloor(Sector s) { return s.CenterFloor(); }
+	static double CenterCeiling(Sector s) { return s.CenterCeiling(); }
+	static double Friction(Sector s, int pos) { return s.GetFriction(pos); }
+	static double MoveFactor(Sector s, int pos) { double f, m; [f, m] = s.GetFriction(pos); return m; }
+	static int Terrain(Sector s, int pos) { return s.GetTerrain(pos); }
+	static bool Moving(Sector s, int pos) { return s.PlaneMoving(pos); }
+	static Sector HeightSec(Sector s) { return s.GetHeightSec(); }
+	static int MinLight(Sector s, int max) { return s.FindMinSurroundingLight(max); }
+	static Sector ModelFloor(Sector s, double h) { return s.FindModelFloorSector(h); }
+	static Sector ModelCeiling(Sector s, double h) { return s.FindModelCeilingSector(h); }
+	static Sector NextSpecial(Sector s, int type, Sector prev) { return s.NextSpecialSector(type, prev); }
+	static double ShortestLower(Sector s) { return s.FindShortestTextureAround(); }
+	static double LowestFloorAt(Sector s, double x, double y) { return s.LowestFloorAt((x, y)); }
+	static Sector HighestCeilingSector(Sector s, double x, double y) { double h; Sector r; [h, r] = s.HighestCeilingAt((x, y)); return r; }
+	static bool Trigger(Sector s, Actor a, int kind) { return s.TriggerSectorActions(a, kind); }
+	static void Unclip(Sector s) { s.AdjustFloorClip(); s.RemoveForceField(); }
 }
 )";
 
@@ -716,6 +771,63 @@ TEST_F(MapGeometryNativesTest, ScriptsReplaceTexturesLevelWide)
 		EXPECT_EQ(sector.GetTexture(sector_t::ceiling), ceilingtex);
 	}
 	EXPECT_NE(floortex, ceilingtex);
+}
+
+// The queries answer as the sector's own methods do, through one result or
+// both.
+TEST_F(MapGeometryNativesTest, SurroundingQueries)
+{
+	GridLevelDesc desc;
+	desc.heights = {{0, 128}, {-16, 96}, {32, 160}, {8, 120}, {24, 200}, {-8, 64}};
+	GridLevel grid(desc);
+	grid.MarkTwoSided();
+	sector_t *s = grid.Cell(1, 0);
+	using Query = double (sector_t::*)(vertex_t **) const;
+	const Query queries[] = {&sector_t::FindLowestFloorSurrounding, &sector_t::FindHighestFloorSurrounding,
+	    &sector_t::FindNextHighestFloor, &sector_t::FindNextLowestFloor, &sector_t::FindNextLowestCeiling,
+	    &sector_t::FindNextHighestCeiling, &sector_t::FindLowestCeilingSurrounding,
+	    &sector_t::FindHighestCeilingSurrounding, &sector_t::FindHighestFloorPoint,
+	    &sector_t::FindLowestCeilingPoint};
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		for (int what = 0; what < 10; what++)
+		{
+			vertex_t *vertex = nullptr;
+			const double height = (s->*queries[what])(&vertex);
+			EXPECT_EQ(CallFloat("HeightQuery", {Ptr(s), VMValue(what)}), height) << what << " " << EngineName(engine);
+			EXPECT_EQ(CallPointer("VertexQuery", {Ptr(s), VMValue(what)}), vertex) << what;
+		}
+		EXPECT_EQ(CallFloat("HeightQuery", {Ptr(s), VMValue(1)}), 32) << "the highest floor around";
+
+		EXPECT_EQ(CallPointer("PointIn", {VMValue(grid.CenterX(2)), VMValue(grid.CenterY(1))}), grid.Cell(2, 1));
+		EXPECT_EQ(CallFloat("CenterFloor", {Ptr(s)}), -16);
+		EXPECT_EQ(CallFloat("CenterCeiling", {Ptr(s)}), 96);
+		double movefactor = 0;
+		const double friction = s->GetFriction(sector_t::floor, &movefactor);
+		EXPECT_EQ(CallFloat("Friction", {Ptr(s), VMValue(0)}), friction);
+		EXPECT_EQ(CallFloat("MoveFactor", {Ptr(s), VMValue(0)}), movefactor);
+		EXPECT_EQ(CallInt("Terrain", {Ptr(s), VMValue(1)}), s->GetTerrain(sector_t::ceiling));
+		EXPECT_EQ(CallInt("Moving", {Ptr(s), VMValue(0)}), 0);
+		EXPECT_EQ(CallPointer("HeightSec", {Ptr(s)}), nullptr);
+		EXPECT_EQ(CallInt("MinLight", {Ptr(s), VMValue(255)}), s->FindMinSurroundingLight(255));
+		EXPECT_EQ(CallPointer("ModelFloor", {Ptr(s), VMValue(32.)}), s->FindModelFloorSector(32));
+		EXPECT_EQ(CallPointer("ModelCeiling", {Ptr(s), VMValue(200.)}), s->FindModelCeilingSector(200));
+		grid.Cell(1, 1)->special = 77;
+		EXPECT_EQ(CallPointer("NextSpecial", {Ptr(s), VMValue(77), Ptr(nullptr)}), grid.Cell(1, 1));
+		EXPECT_EQ(CallPointer("NextSpecial", {Ptr(s), VMValue(78), Ptr(nullptr)}), nullptr);
+		EXPECT_EQ(CallFloat("ShortestLower", {Ptr(s)}), s->FindShortestTextureAround());
+		EXPECT_EQ(CallFloat("LowestFloorAt", {Ptr(s), VMValue(grid.CenterX(1)), VMValue(grid.CenterY(0))}), -16);
+		EXPECT_EQ(CallPointer("HighestCeilingSector", {Ptr(s), VMValue(grid.CenterX(1)), VMValue(grid.CenterY(0))}),
+		    s);
+		Call("Unclip", {Ptr(s)});
+
+		EXPECT_TRUE(Call("Friction", {Ptr(s), VMValue(2)}, REGT_FLOAT).Aborted);
+		EXPECT_TRUE(Call("Moving", {Ptr(s), VMValue(-1)}, REGT_INT).Aborted);
+		FGeometryCall trigger = Call("Trigger", {Ptr(s), Ptr(nullptr), VMValue(1)}, REGT_INT);
+		EXPECT_TRUE(trigger.Aborted);
+		EXPECT_NE(trigger.Console.find("thing"), std::string::npos) << trigger.Console;
+	}
 }
 
 } // namespace
