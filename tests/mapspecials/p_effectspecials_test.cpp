@@ -116,16 +116,20 @@ TEST_F(EffectSpecialsTest, LightEffectRowsStartTheirThinkerAndStopEndsIt)
 	    {113, {5, 200, 35}}, {114, {5, 200, 50, 35}}, {115, {5, 200, 50}}, {116, {5, 200, 50, 5, 5}},
 	    {232, {5, 5, 35}},
 	};
+	auto effectsOn = [](const sector_t *sector) {
+		int count = 0;
+		for (DLighting *effect : ThinkersOf<DLighting>())
+			count += effect->GetSector() == sector && !(effect->ObjFlags & ObjDestroyed);
+		return count;
+	};
 	for (const Row &r : rows)
 	{
 		EXPECT_TRUE(Run(r.special, r.args)) << r.special;
-		EXPECT_NE(target->lightingdata.Get(), nullptr) << r.special;
-		EXPECT_EQ(Grid->Cell(0, 0)->lightingdata.Get(), nullptr) << r.special;
+		EXPECT_EQ(effectsOn(target), 1) << r.special;
+		EXPECT_EQ(effectsOn(Grid->Cell(0, 0)), 0) << r.special;
 		EXPECT_TRUE(Run(117, {5}));
-		DThinker *effect = target->lightingdata.Get();
-		EXPECT_TRUE(effect == nullptr || (effect->ObjFlags & ObjDestroyed)) << r.special;
+		EXPECT_EQ(effectsOn(target), 0) << r.special;
 		DestroySpecialThinkers();
-		target->lightingdata = nullptr;
 	}
 }
 

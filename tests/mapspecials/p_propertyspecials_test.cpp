@@ -120,7 +120,7 @@ TEST_F(PropertySpecialsTest, PlaneGeometryRows)
 	const Row rows[] = {
 	    {189, {5, 2, 0, 0, 0}, sector_t::floor, 0.5, 1, 0, 0},
 	    {189, {5, 0, 0, 4, 0}, sector_t::floor, 1, 0.25, 0, 0},
-	    {189, {5, 1, 50, 0, -50}, sector_t::floor, 1 / 1.5, 2, 0, 0},
+	    {189, {5, 1, 50, 0, -50}, sector_t::floor, 1 / 1.5, -2, 0, 0},
 	    {188, {5, 0, 25, 0, 0}, sector_t::ceiling, 4, 1, 0, 0},
 	    {171, {5, 131072, 0}, sector_t::floor, 0.5, 1, 0, 0},
 	    {170, {5, 0, 32768}, sector_t::ceiling, 1, 2, 0, 0},

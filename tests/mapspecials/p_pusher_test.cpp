@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "gameflow/g_players.h"
 #include "level_specials_testing.h"
 #include "mapspecials/p_pusher.h"
 #include "platform/d_dmflags.h"
