@@ -1,8 +1,10 @@
 // The special vocabulary and the one entry that runs a special.
 
 #include "mapspecials/p_lnspec.h"
+#include "mapspecials/p_effectspecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
+#include "mapspecials/p_propertyspecials.h"
 
 #include <strings.h>
 
@@ -355,6 +357,10 @@ constexpr std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecialsFilled()
 	for (const FSpecialSlot &slot : MoverSpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	for (const FSpecialSlot &slot : PlatSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : EffectSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : PropertySpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	return table;
 }

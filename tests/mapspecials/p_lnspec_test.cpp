@@ -2,8 +2,10 @@
 // that runs a special, and the argument rules the handlers share.
 
 #include "mapspecials/p_lnspec.h"
+#include "mapspecials/p_effectspecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
+#include "mapspecials/p_propertyspecials.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +159,7 @@ TEST(LineSpecialDispatch, TheHandlerGetsEveryArgumentAndGivesItsResult)
 }
 
 // Until the other families put their handlers in, every number outside the
-// mover family does nothing.
+// mover, light, scroll and property families does nothing.
 TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 {
 	for (int n = 0; n <= 280; n++)
@@ -166,6 +168,10 @@ TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 		for (const FSpecialSlot &slot : MoverSpecialSlots)
 			mover |= slot.number == n;
 		for (const FSpecialSlot &slot : PlatSpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : EffectSpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : PropertySpecialSlots)
 			mover |= slot.number == n;
 		if (mover)
 			continue;
