@@ -14,6 +14,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "support/full_damage.h"
 
 // Editor numbers of the polyobject things in these maps.
 constexpr int16_t POLY_ANCHOR = 9300;
@@ -111,6 +112,8 @@ protected:
 		EdNum(POLY_SPOT_HURT, nullptr, 14);
 		Block = Shown("Block");
 		Defaults(Block)->flags |= MF_SOLID | MF_SHOOTABLE;
+		// Crushing polyobjects hurt it through the whole damage pipeline.
+		TakeFullDamage(Block);
 		Loot = Shown("Loot");
 		// Script tests run before may have left virtuals of their own, since
 		// freed, in the classes' slots: these bodies run the native ones.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/i_error.h"
+#include "playsim/actor_virtual.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmexec.h"
@@ -40,6 +41,11 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The compiled functions go with the case: no class may keep them in
+		// its virtual table for a later case's actors to call.
+		for (PClass *cls : PClass::AllClasses)
+			cls->VirtualTable.Clear();
+		ForgetVirtualSlots();
 		Wads.DeleteAll();
 		PClass::bVMOperational = false;
 		VMSelectEngine(EngineUnchecked);
