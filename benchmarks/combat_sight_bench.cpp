@@ -92,6 +92,11 @@ struct FSightWorld
 
 	FSightWorld() : World(::World(SightSectorSize))
 	{
+		// Sight reads every sector's 3D floor list, which the grid level
+		// leaves without a home.
+		level.extsectors.Resize(level.sectors.Size());
+		for (unsigned i = 0; i < level.sectors.Size(); i++)
+			level.sectors[i].e = &level.extsectors[i];
 		for (line_t &line : level.lines)
 		{
 			if (line.backsector != nullptr)
@@ -120,9 +125,10 @@ struct FSightWorld
 		int seen = 0, hidden = 0;
 		for (int row = PillarFirst; row <= PillarLast; row++)
 		{
-			for (int column = PillarFirst + 1; column <= PillarLast; column++)
+			for (int column = PillarFirst; column <= PillarLast; column++)
 			{
-				if (IsPillar(column, row) || (seen == 8 && hidden == 8))
+				const bool own = column == PillarFirst && row == PillarFirst;
+				if (own || IsPillar(column, row) || (seen == 8 && hidden == 8))
 					continue;
 				AActor *target = SightBody(World, SightX(column + 0.5), SightY(row + 0.5));
 				int &count = P_CheckSight(PillarLooker, target) ? seen : hidden;
