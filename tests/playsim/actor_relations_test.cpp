@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "support/grid_level.h"
+#include "support/standins_restorer.h"
 #include "support/world_standins.h"
+#include "maploader/r_defs.h"
 #include "playsim/actor_helpers_testing.h"
 
 namespace
@@ -84,33 +89,72 @@ TEST_F(ActorRelationsTest, FriendsAndEnemiesOfMonsters)
 	}
 }
 
+// Attacks need sight, which the level answers: two rooms 256 wide side by
+// side, x -128 to 128 and 128 to 384, with a wall between them; the victim
+// stands 100 east of the origin in the west room.
 struct AttackFixture : ActorRelationsTest
 {
 	void SetUp() override
 	{
 		ActorRelationsTest::SetUp();
+		UseLevelSight();
+		GridLevelDesc desc;
+		desc.columns = 2;
+		desc.rows = 1;
+		desc.cellsize = 256;
+		desc.originx = -128;
+		desc.originy = -128;
+		desc.walledColumns = true;
+		Grid = std::make_unique<GridLevel>(desc);
+		// Sight passes between the cells of a room.
+		Grid->MarkTwoSided();
 		Victim = Make();
 		Victim->flags3 |= MF3_ISMONSTER;
 		Victim->flags |= MF_SHOOTABLE;
 		Victim->flags &= ~MF_FRIENDLY;
+		Stand(Victim, 100, 0);
 	}
 	void TearDown() override
 	{
+		// Whatever stands in the level leaves before it.
+		for (sector_t &sector : level.sectors)
+		{
+			while (sector.thinglist != nullptr)
+				sector.thinglist->Destroy();
+		}
+		Grid.reset();
 		ActorRelationsTest::TearDown();
 	}
+
+	// Links the actor at the point with a drawn body, so that sight finds
+	// it (an actor made bare has no render style and counts as invisible).
+	template<class T>
+	static T *Stand(T *actor, double x, double y)
+	{
+		actor->radius = 20;
+		actor->Height = 56;
+		actor->RenderStyle = FRenderStyle(STYLE_Normal);
+		actor->Alpha = 1;
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, y, 0., false);
+		return actor;
+	}
+
+	FStandInsRestorer RestoreStandIns;
+	std::unique_ptr<GridLevel> Grid;
 	AActor *Victim = nullptr;
 };
 
 TEST_F(AttackFixture, OwnersOfSummonedSeekersAndFriends)
 {
-	AActor *owner = MakePlayer(0);
-	AActor *summoned = Friendly(0);
+	AActor *owner = Stand(MakePlayer(0), -60, 0);
+	AActor *summoned = Stand(Friendly(0), 0, 60);
 	summoned->flags5 |= MF5_SUMMONEDMONSTER;
 	summoned->tracer = owner;
 	EXPECT_TRUE(summoned->IsOkayToAttack(Victim));
 	EXPECT_FALSE(summoned->IsOkayToAttack(owner)); // the owner itself
 
-	AActor *seeker = Make();
+	AActor *seeker = Stand(Make(), 0, -60);
 	seeker->flags2 |= MF2_SEEKERMISSILE;
 	EXPECT_FALSE(seeker->IsOkayToAttack(Victim)); // no shooter
 	seeker->target = owner;
@@ -128,7 +172,7 @@ TEST_F(AttackFixture, OwnersOfSummonedSeekersAndFriends)
 
 TEST_F(AttackFixture, ExclusionsAndSight)
 {
-	AActor *owner = MakePlayer(0);
+	AActor *owner = Stand(MakePlayer(0), -60, 0);
 	EXPECT_TRUE(owner->IsOkayToAttack(Victim));
 
 	Victim->flags2 |= MF2_DORMANT;
@@ -145,22 +189,22 @@ TEST_F(AttackFixture, ExclusionsAndSight)
 	SetMode(false, false, true);
 	EXPECT_FALSE(owner->IsOkayToAttack(MakePlayer(1)));
 	SetMode(true, false, true);
-	AActor *rival = MakePlayer(1);
+	AActor *rival = Stand(MakePlayer(1), 0, 60);
 	rival->flags |= MF_SHOOTABLE;
 	EXPECT_TRUE(owner->IsOkayToAttack(rival));
 
-	SightScript.Blind = owner;
+	// From the other room, behind the wall.
+	owner->SetOrigin(250, 0, 0, false);
 	EXPECT_FALSE(owner->IsOkayToAttack(Victim));
 }
 
 TEST_F(AttackFixture, ScreenSeekersHomeOnlyNearTheShootersFacing)
 {
-	AActor *owner = MakePlayer(0);
-	AActor *seeker = Make();
+	AActor *owner = Stand(MakePlayer(0), 0, 0);
+	AActor *seeker = Stand(Make(), 0, -60);
 	seeker->flags2 |= MF2_SEEKERMISSILE;
 	seeker->flags3 |= MF3_SCREENSEEKER;
 	seeker->target = owner;
-	Victim->pos = DVector3(100, 0, 0);
 	struct Case
 	{
 		double facing;

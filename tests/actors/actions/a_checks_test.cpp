@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/world_standins.h"
+#include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
 
@@ -92,20 +93,33 @@ TEST_F(CheckTest, NoPlayersMeansUnseenAndOutOfRange)
 
 TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 {
+	// Sight is the level's: the caller in the east column, the viewers
+	// in the west one, walled off from it.
+	UseLevelSight();
+	GridLevelDesc desc;
+	desc.walledColumns = true;
+	LoadLevel(desc);
+	Grid->MarkTwoSided();
+	Stand(Self, Grid->CenterX(2), Grid->CenterY(0));
 	AActor *first = MakePlayer(0, Pawn, "first");
 	AActor *third = MakePlayer(2, Pawn, "third");
 	AActor *camera = MakeActor(Thing, "camera");
+	Stand(first, Grid->CenterX(0), Grid->CenterY(0));
+	Stand(camera, Grid->CenterX(0), Grid->CenterY(1));
+	Stand(third, Grid->CenterX(0) + 30, Grid->CenterY(0));
 	players[0].camera = camera;
 	players[2].camera = first; // a pawn is not tested twice
-	SightScript.Sight = false;
+	StandInLog.Calls.Clear();
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
 	                              ExpectCall("P_CheckSight", third, Self, 1)}));
 
 	StandInLog.Calls.Clear();
 	camera->Destroy();
-	SightScript.Sight = true;
-	SightScript.Blind = first;
+	// The third comes into the caller's column; the first stays behind the
+	// wall.
+	third->SetOrigin(Grid->CenterX(2), Grid->CenterY(1), 0., false);
+	StandInLog.Calls.Clear();
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 0);
 	EXPECT_EQ(players[0].camera.ForceGet(), nullptr);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));
@@ -139,11 +153,23 @@ TEST_F(CheckTest, RangeMeasuresFromTheViewersMiddleToTheCallersExtent)
 		EXPECT_EQ(Bool("CheckRange", {VMValue(c.Range), VMValue(c.TwoD ? 1 : 0)}, 2), c.Expected)
 		    << c.ViewerPos.Z << " " << c.Range;
 	}
-	// Far away, but seen.
-	viewer->pos = DVector3(1000., 0., 0.);
-	SightScript.Sight = true;
+	// Far away, but seen, on a level: nine cells of 128 from x -64, and in
+	// the middle one a two-sided line across the way that becomes a sight
+	// blocker.
+	UseLevelSight();
+	GridLevelDesc desc;
+	desc.columns = 9;
+	desc.rows = 1;
+	desc.originx = -64;
+	desc.originy = -64;
+	desc.diagonals.push_back({.column = 4, .row = 0, .x1 = 500, .y1 = -30, .x2 = 500, .y2 = 30});
+	LoadLevel(desc);
+	Grid->MarkTwoSided();
+	line_t &screen = level.lines[Grid->FirstDiagonal()];
+	Stand(Self, 0., 0., 100.);
+	Stand(viewer, 1000., 0.);
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 0);
-	SightScript.Sight = false;
+	screen.flags |= ML_BLOCKSIGHT;
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(10.)}, 2), 1);
 	EXPECT_EQ(Bool("CheckSightOrRange", {VMValue(1004.)}, 2), 0); // 80 below, 1000 across
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/world_standins.h"
+#include "maploader/r_defs.h"
 #include "support/attack_fixture.h"
 
 namespace
@@ -17,13 +18,48 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
+		// What sees what is the level's answer.
+		UseLevelSight();
+		LoadLevel(Rooms());
+		// Sight passes between the cells.
+		Grid->MarkTwoSided();
 		// The caller at the origin facing east, its target 100 units east
 		// facing back at it.
-		Self->pos = DVector3(0., 0., 0.);
+		Place(Self, 0., 0.);
 		Self->angle = DAngle(0.);
-		Victim->pos = DVector3(100., 0., 0.);
+		Place(Victim, 100., 0.);
 		Victim->angle = DAngle(180.);
 		Victim->health = 10;
+	}
+
+	// Four cells of 128 from (-64, -64); in the first, a two-sided line
+	// across the way from the origin east, at x 40, that Hide turns into
+	// a sight blocker.
+	static GridLevelDesc Rooms()
+	{
+		GridLevelDesc desc;
+		desc.columns = 2;
+		desc.rows = 2;
+		desc.originx = -64;
+		desc.originy = -64;
+		desc.diagonals.push_back({.column = 0, .row = 0, .x1 = 40, .y1 = -30, .x2 = 40, .y2 = 30});
+		return desc;
+	}
+	void Hide(bool hidden)
+	{
+		line_t &screen = level.lines[Grid->FirstDiagonal()];
+		if (hidden)
+			screen.flags |= ML_BLOCKSIGHT;
+		else
+			screen.flags &= ~ML_BLOCKSIGHT;
+	}
+	// Links the actor there with a drawn body, so that sight finds it (an
+	// actor made in code has no render style and counts as invisible).
+	static void Place(AActor *actor, double x, double y)
+	{
+		Stand(actor, x, y);
+		actor->RenderStyle = FRenderStyle(STYLE_Normal);
+		actor->Alpha = 1;
 	}
 	int Ask(const char *name, AActor *self, double fov, int flags, double maxdist = 0, double closedist = 0)
 	{
@@ -67,7 +103,7 @@ TEST_F(LineOfSightTest, InTargetLOSByAngleDistanceAndSight)
 	for (const Case &c : cases)
 	{
 		Victim->angle = DAngle(c.LookerAngle);
-		SightScript.Sight = c.Sight;
+		Hide(!c.Sight);
 		EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, c.Fov, c.Flags, c.Max, c.Close), c.Expected)
 		    << c.LookerAngle << " " << c.Fov << " " << c.Flags << " " << c.Max << " " << c.Close;
 	}
@@ -76,7 +112,7 @@ TEST_F(LineOfSightTest, InTargetLOSByAngleDistanceAndSight)
 TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 {
 	AActor *master = MakeActor(Thing, "master");
-	master->pos = DVector3(0., 100., 0.);
+	Place(master, 0., 100.);
 	master->angle = DAngle(-90.);
 	master->health = 1;
 	Self->master = master;
@@ -93,6 +129,7 @@ TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 
 	// A missile with flag 1 measures its tracer, and only as a seeker.
 	AActor *tracer = MakeActor(Thing, "tracer");
+	Place(tracer, -40., -40.);
 	Self->tracer = tracer;
 	Self->flags |= MF_MISSILE;
 	StandInLog.Calls.Clear();
@@ -170,16 +207,14 @@ TEST_F(LineOfSightTest, TargetInLOSSightDirectionAndFilters)
 
 TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 {
-	// A real aim on a level: the victim 50 units east of the pawn, in its
-	// cell.
-	LoadLevel();
-	const double x = Grid->CenterX(0), y = Grid->CenterY(0);
+	// A real aim: the victim 100 units east of the pawn, behind the sight
+	// blocker, which aims pass; the caller out of the way.
+	Self->SetOrigin(-40., 150., 0., false);
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
-	Stand(pawn, x, y);
-	Stand(Victim, x + 50., y);
+	Place(pawn, 0., 0.);
 	Victim->flags |= MF_SHOOTABLE;
 	pawn->angle = DAngle(180.); // facing away from the victim
-	SightScript.Sight = false;
+	Hide(true);
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0), 0); // aims at nothing
 	pawn->angle = DAngle(0.);
 	// Neither view flag: no field of view and no sight test.
@@ -191,7 +226,7 @@ TEST_F(LineOfSightTest, APawnMeasuresWhatItAimsAt)
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x100), 1);
 	// Both: no field of view, but sight.
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 0);
-	SightScript.Sight = true;
+	Hide(false);
 	EXPECT_EQ(Ask("CheckIfTargetInLOS", pawn, 90., 0x80 | 0x100), 1);
 	// Looking north, the aim finds nothing.
 	pawn->angle = DAngle(90.);
