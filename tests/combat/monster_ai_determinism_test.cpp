@@ -336,9 +336,7 @@ protected:
 			hash.Add(int(actor->movecount));
 			hash.Add(indexOf(actor->target));
 			hash.Add(actor->health);
-			const FState *state = actor->curstate;
-			PClassActor *owner = state != nullptr ? FState::StaticFindStateOwner(state) : nullptr;
-			hash.Add(owner != nullptr ? int(state - owner->StateArray) : -1);
+			hash.AddState(actor->curstate);
 		}
 		hash.Add(FRandom::StaticSumSeeds());
 		return hash.Value;

@@ -183,9 +183,7 @@ protected:
 			hash.Add(actor->flags2);
 			hash.Add(actor->flags3);
 			hash.Add(actor->flags6);
-			const FState *state = actor->curstate;
-			PClassActor *owner = state != nullptr ? FState::StaticFindStateOwner(state) : nullptr;
-			hash.Add(owner != nullptr ? int(state - owner->StateArray) : -1);
+			hash.AddState(actor->curstate);
 		}
 		hash.Add(FRandom::StaticSumSeeds());
 		return hash.Value;

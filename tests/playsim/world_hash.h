@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "actors/info.h"
+#include "actors/states.h"
 #include "core/vectors.h"
 
 struct FWorldHash
@@ -28,5 +30,12 @@ struct FWorldHash
 		Add(v.X);
 		Add(v.Y);
 		Add(v.Z);
+	}
+	// A state by its place in its owner's array, the same on every machine;
+	// -1 for none.
+	void AddState(const FState *state)
+	{
+		PClassActor *owner = state != nullptr ? FState::StaticFindStateOwner(state) : nullptr;
+		Add(owner != nullptr ? int(state - owner->StateArray) : -1);
 	}
 };
