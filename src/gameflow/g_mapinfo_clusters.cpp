@@ -7,6 +7,7 @@
 #include "core/cmdlib.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
+#include "gameflow/g_statistics.h"
 #include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 
@@ -17,6 +18,8 @@ void cluster_info_t::Reset()
 
 void ClearEpisodes()
 {
+	// The statistics keep the episode a game began with by address.
+	StatsEpisode = nullptr;
 	AllEpisodes.Clear();
 }
 

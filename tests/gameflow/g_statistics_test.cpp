@@ -208,6 +208,9 @@ TEST_F(StatisticsFileTest, AStatisticsFileReachedThroughALinkStaysALink)
 class LevelStatisticsTest : public ::testing::Test
 {
 protected:
+	// Other game flow tests end levels too, and each end records it.
+	void SetUp() override { LevelRecords.Clear(); }
+
 	void TearDown() override
 	{
 		LevelRecords.Clear();
@@ -217,6 +220,22 @@ protected:
 		gamestate = Startup;
 	}
 };
+
+TEST_F(LevelStatisticsTest, ClearingTheEpisodesForgetsTheGamesEpisode)
+{
+	TArray<FEpisode> saved = AllEpisodes;
+	FEpisode episode;
+	episode.StartMap = "MAP01";
+	AllEpisodes.Push(episode);
+	StatsEpisode = &AllEpisodes.Last();
+	ClearEpisodes();
+	EXPECT_EQ(StatsEpisode, nullptr);
+	// A savegame written now must not read the freed episode.
+	FSerializer arc;
+	ASSERT_TRUE(arc.OpenWriter(false));
+	STAT_Serialize(arc);
+	AllEpisodes = saved;
+}
 
 TEST_F(LevelStatisticsTest, ALevelIsRecordedOnceWithItsTimeScaled)
 {
