@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "actors/info.h"
+#include "core/numconv.h"
 #include "objects/dobjtype.h"
 #include "gameflow/g_players.h"
 #include "objects/types.h"
@@ -237,7 +238,7 @@ bool AActor::GiveInventory(PClassActor *type, int amount, bool givecheat)
 		if (DerivesFrom(type, NAME_BasicArmorPickup) || DerivesFrom(type, NAME_BasicArmorBonus))
 		{
 			auto *saveamount = static_cast<int *>(item->ScriptVar(FName("SaveAmount"), TypeSInt32));
-			*saveamount *= amount;
+			*saveamount = SaturateToInt32(double(*saveamount) * amount);
 		}
 		else if (givecheat)
 		{

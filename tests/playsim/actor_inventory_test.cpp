@@ -504,6 +504,10 @@ TEST_F(ActorInventoryTest, GivingArmorCheatsAndPickupsThatKeepTheWeapon)
 	AInventory *armor = Newest(bonus);
 	EXPECT_EQ(*static_cast<int *>(armor->ScriptVar(FName("SaveAmount"), TypeSInt32)), 15);
 	EXPECT_EQ(armor->Amount, 0);
+	// A console "give" of a huge amount holds the armour at the largest
+	// amount rather than wrapping it negative.
+	EXPECT_TRUE(owner->GiveInventory(bonus, 1000000000));
+	EXPECT_EQ(*static_cast<int *>(Newest(bonus)->ScriptVar(FName("SaveAmount"), TypeSInt32)), INT32_MAX);
 
 	struct Case
 	{

@@ -39,7 +39,8 @@ void StealArmor(AActor *self, PClassActor *armortype, int amount, int lifestealm
 	auto *armor = static_cast<AInventory *>(AActor::StaticSpawn(armortype, DVector3(0., 0., 0.), NO_REPLACE));
 	if (armor == nullptr)
 		return;
-	*static_cast<int *>(armor->ScriptVar(NAME_SaveAmount, nullptr)) *= amount;
+	int *saveamount = static_cast<int *>(armor->ScriptVar(NAME_SaveAmount, nullptr));
+	*saveamount = SaturateToInt32(double(*saveamount) * amount);
 	if (lifestealmax > 0)
 		*static_cast<int *>(armor->ScriptVar(FName("MaxSaveAmount"), nullptr)) = lifestealmax;
 	armor->flags |= MF_DROPPED;
