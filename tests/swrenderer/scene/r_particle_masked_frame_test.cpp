@@ -147,4 +147,43 @@ TEST_F(ParticleMaskedFrameTest, AParticleBlendsOverTheMaskedWallBehindItAndThrou
 	Session->Keep(frame, "particles_over_masked_wall");
 }
 
+TEST_F(ParticleMaskedFrameTest, AParticleBeyondTheMaskedWallShowsOnlyThroughItsHoles)
+{
+	r_particles = false;
+	const std::vector<uint8_t> scene = Frames("without particles");
+	r_particles = true;
+	// One opaque particle 40 units beyond the masked wall, 24 units across,
+	// straight ahead.
+	P_SpawnParticle(DVector3(WallX + 40, MidY, 41), DVector3(0, 0, 0), DVector3(0, 0, 0), 0x20FFFF, 1, 1000, 96, 0,
+	    0, 0);
+	const std::vector<uint8_t> frame = Frames("particle beyond the wall");
+	ASSERT_EQ(SortedSpriteCount, 1);
+	const uint8_t color = uint8_t(Particles[ActiveParticles].PaletteColor >> 24);
+
+	const double depth = 140 * ViewTanCos, scale = centerx / depth, yscale = scale * YaspectMul;
+	const double half = 12;
+	int shown = 0, covered = 0;
+	for (int y = int(CenterY - half * yscale) + 2; y <= int(CenterY + half * yscale) - 2; y++)
+	{
+		for (int x = int(centerx - half * scale) + 2; x + 2 <= int(centerx + half * scale); x++)
+		{
+			const size_t at = size_t(y) * 320 + size_t(x);
+			// The wall's texels stay in front of it; its holes show it.
+			if (scene[at] == MaskedParticleTexel)
+			{
+				ASSERT_EQ(frame[at], MaskedParticleTexel) << x << "," << y;
+				covered++;
+			}
+			else
+			{
+				const uint32_t c = (Col2RGB8[64][color] + Col2RGB8[0][scene[at]]) | 0x01F07C1F;
+				ASSERT_EQ(frame[at], RGB32k.All[c & (c >> 15)]) << x << "," << y;
+				shown++;
+			}
+		}
+	}
+	EXPECT_GT(shown, 100);
+	EXPECT_GT(covered, 100);
+}
+
 } // namespace
