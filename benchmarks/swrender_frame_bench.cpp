@@ -20,13 +20,20 @@
 // part and plane textured: the frame's walls and planes, read against
 // BM_FrameMemset at the same size and against its own one-thread row.
 // BM_Frame_Full adds sky ceilings in column mode to every third room.
+//
+// BM_Frame_Effects is BM_Frame_Sprites' frame with a weapon layer, 50 wall
+// decals and 2,000 particles, with and without the particles: read the two
+// all-cores rows against each other for what the particle drawer's flush of
+// the drawer threads costs.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 #include <tuple>
 
 #include "gameflow/g_level.h"
@@ -39,6 +46,10 @@
 #include "malloc_count.h"
 #include "platform/i_timer.h"
 #include "actors/sprites.h"
+#include "combat/a_decals.h"
+#include "combat/p_particles.h"
+#include "core/colormatcher.h"
+#include "player/p_pspr.h"
 #include "swrenderer/scene/r_things.h"
 #include "player/d_player.h"
 #include "support/map_generator.h"
@@ -54,6 +65,7 @@
 #include "swrenderer/scene/r_walldraw.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
+#include "video/v_palette.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
@@ -643,13 +655,14 @@ BENCHMARK(BM_Frame_Full)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicros
 class BenchHoleSprite : public FTexture
 {
 public:
-	explicit BenchHoleSprite(const char *name) : FTexture(name), Pixels(64 * 96)
+	explicit BenchHoleSprite(const char *name, int offsetX = 32, int offsetY = 96, ETexUseType use = TEXUSE_Sprite)
+	    : FTexture(name), Pixels(64 * 96)
 	{
 		Width = 64;
 		Height = 96;
-		OffsetX = 32;
-		OffsetY = 96;
-		UseType = TEXUSE_Sprite;
+		OffsetX = int16_t(offsetX);
+		OffsetY = int16_t(offsetY);
+		UseType = use;
 		CalcBitSize();
 		for (size_t i = 0; i < Pixels.size(); i++)
 			Pixels[i] = uint8_t(i * 5 + 3);
@@ -676,33 +689,33 @@ private:
 	Span Spans[64][4];
 };
 
-// The walls' frame of the first eye looking east, with 200 things in front
-// of it in its room, every fourth one translucent.
-void BM_Frame_Sprites(benchmark::State &state)
+// The level of the frames with things, loaded once for all of them: the
+// things stand in its sectors.
+BenchWalkLevel &FrameSpritesBenchLevel()
 {
-	const int threads = int(state.range(2));
-	const int width = int(state.range(0)), height = int(state.range(1));
-	state.SetLabel(SwBenchThreadName(threads));
-	SwBenchUseThreads(threads);
 	static BenchWalkLevel walk;
 	static FrameWallsBenchLevel textured;
-	static FSoftwareRenderer software;
-	Renderer = &software;
-	SceneHooks.NetUpdate = nullptr;
-	static const bool timer = [] {
-		I_InitTimer();
-		return true;
-	}();
-	(void)timer;
+	return walk;
+}
+
+// The eye of the frames with things: the first eye of BM_Frame_BSPWalk,
+// its own sprite never drawn from its eyes.
+APlayerPawn *FrameSpritesBenchEye()
+{
 	static APlayerPawn *eye = [] {
 		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
 		actor->radius = 16.;
 		actor->Height = 56.;
-		// Its own sprite is never drawn from its eyes.
 		actor->renderflags |= RF_INVISIBLE;
 		return actor;
 	}();
-	const DVector2 first = walk.Eye(0);
+	return eye;
+}
+
+// 200 things in front of the first eye looking east, in its room, every
+// fourth one translucent.
+const std::vector<AActor *> &FrameSpritesBenchThings(const DVector2 &first)
+{
 	static const std::vector<AActor *> things = [&] {
 		const FTextureID picture = TexMan.AddTexture(new BenchHoleSprite("BSPHA0"));
 		const int sprite = GetSpriteIndex("BSPH");
@@ -737,6 +750,29 @@ void BM_Frame_Sprites(benchmark::State &state)
 		}
 		return made;
 	}();
+	return things;
+}
+
+// The walls' frame of the first eye looking east, with 200 things in front
+// of it in its room, every fourth one translucent.
+void BM_Frame_Sprites(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	const int width = int(state.range(0)), height = int(state.range(1));
+	state.SetLabel(SwBenchThreadName(threads));
+	SwBenchUseThreads(threads);
+	BenchWalkLevel &walk = FrameSpritesBenchLevel();
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	APlayerPawn *eye = FrameSpritesBenchEye();
+	const DVector2 first = walk.Eye(0);
+	const std::vector<AActor *> &things = FrameSpritesBenchThings(first);
 	players[0].mo = eye;
 	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
 	canvas->Lock(true);
@@ -788,6 +824,206 @@ void BM_Frame_Sprites(benchmark::State &state)
 	canvas->Destroy();
 }
 BENCHMARK(BM_Frame_Sprites)->Apply(SwBenchFrameThreadArgs)->Unit(benchmark::kMicrosecond);
+
+// The effects of a frame over BM_Frame_Sprites' scene: a weapon layer, 50
+// decals on the walls the eye sees and 2,000 particles in its room, half
+// of them translucent. The fourth argument turns the particles off
+// (r_particles), so that their cost shows at each thread setting: the
+// particle drawer flushes the drawer threads before it writes.
+struct FrameEffectsBench
+{
+	static constexpr int Particles = 2000;
+	static constexpr int Decals = 50;
+
+	// Layer, decals and particles for the eye at first looking east; the
+	// renderer has drawn one frame of it, whose walls take the decals.
+	FrameEffectsBench(APlayerPawn *eye, const DVector2 &first)
+	{
+		static const bool tables = [] {
+			uint8_t rgb[768];
+			uint32_t seed = 11;
+			for (uint8_t &c : rgb)
+			{
+				seed = seed * 1103515245u + 12345u;
+				c = uint8_t(seed >> 16);
+			}
+			GPalette.SetPalette(rgb);
+			ColorMatcher.SetPalette(GPalette.Colors);
+			V_BuildTransTables(GPalette.Colors);
+			return true;
+		}();
+		(void)tables;
+		static const int weaponSprite = [] {
+			// Placed as a weapon's picture is: its left offset brings it to
+			// the middle, its top offset to the bottom of the view.
+			const FTextureID picture = TexMan.AddTexture(new BenchHoleSprite("BWPNA0", -128, -72));
+			const int sprite = GetSpriteIndex("BWPN");
+			spriteframe_t frame = {};
+			for (FTextureID &rotation : frame.rotations)
+				rotation = picture;
+			sprites[unsigned(sprite)].firstFrame = uint16_t(SpriteFrames.Push(frame));
+			sprites[unsigned(sprite)].numFrames = 1;
+			return sprite;
+		}();
+		// In the level's own light, as a player is after a level starts.
+		players[0].camera = eye;
+		players[0].viewz = 41;
+		players[0].fixedcolormap = -1;
+		players[0].fixedlightlevel = -1;
+		eye->player = &players[0];
+		Weapon = new DPSprite(&players[0], eye, LAYER_WEAPON);
+		Weapon->Sprite = weaponSprite;
+		Weapon->Frame = 0;
+		Weapon->x = Weapon->oldx = 0;
+		Weapon->y = Weapon->oldy = RAISED_Y;
+		Weapon->firstTic = false;
+
+		// The sides of the walls drawn, each taking decals along it in turn.
+		std::vector<side_t *> seen;
+		for (drawseg_t *ds = drawsegs; ds < ds_p; ds++)
+		{
+			side_t *side = ds->curline != nullptr ? ds->curline->sidedef : nullptr;
+			if (side != nullptr && std::find(seen.begin(), seen.end(), side) == seen.end())
+				seen.push_back(side);
+		}
+		static const FTextureID mark = TexMan.AddTexture(new BenchHoleSprite("BDECAL", 32, 48, TEXUSE_Decal));
+		for (int i = 0; i < Decals && !seen.empty(); i++)
+		{
+			side_t *side = seen[size_t(i) % seen.size()];
+			const sector_t *sector = side->sector;
+			auto *decal = new DBaseDecal(sector->floorplane.ZatPoint(first.X, first.Y) + 40 + (i % 5) * 8);
+			decal->PicNum = mark;
+			decal->LeftDistance = 0.1 + 0.8 * ((i * 7) % 11) / 10.;
+			decal->RenderFlags = i % 3 == 0 ? uint32_t(RF_DECAL_XFLIP) : 0u;
+			decal->ScaleX = decal->ScaleY = 0.5;
+			decal->Alpha = i % 2 ? 0.5 : 1;
+			decal->RenderStyle = LegacyRenderStyles[i % 2 ? STYLE_Translucent : STYLE_Normal];
+			decal->Side = side;
+			decal->WallNext = side->FirstDecal;
+			if (side->FirstDecal != nullptr)
+				side->FirstDecal->WallPrev = decal;
+			side->FirstDecal = decal;
+			Made.push_back(decal);
+		}
+
+		SavedMax = *r_maxparticles;
+		r_maxparticles = Particles;
+		P_InitParticles();
+		// Squares of 2 to 5 units from 20 to 180 units ahead, across the
+		// view's quarter turn, at heights about the eye; they never tick.
+		for (int i = 0; i < Particles; i++)
+		{
+			const double ahead = 20 + (i * 37) % 160;
+			const double side = ((i * 53) % 101 - 50) / 50. * ahead * 0.9;
+			const double z = 10 + (i * 29) % 60;
+			const uint32_t rgb = i % 3 == 0 ? 0xFF4020 : i % 3 == 1 ? 0x20C0FF : 0xFFFF80;
+			P_SpawnParticle(DVector3(first.X + ahead, first.Y + side, z), DVector3(0, 0, 0), DVector3(0, 0, 0), rgb,
+			    i % 2 ? 0.5 : 1, 1000, 8 + (i % 4) * 4, 0, 0, 0);
+		}
+	}
+
+	~FrameEffectsBench()
+	{
+		for (DBaseDecal *decal : Made)
+			decal->Destroy();
+		Weapon->Destroy();
+		players[0].camera = nullptr;
+		players[0].mo->player = nullptr;
+		P_DeinitParticles();
+		r_maxparticles = SavedMax;
+		r_particles = true;
+	}
+
+	DPSprite *Weapon = nullptr;
+	std::vector<DBaseDecal *> Made;
+	int SavedMax = 0;
+};
+
+void BM_Frame_Effects(benchmark::State &state)
+{
+	const int threads = int(state.range(2));
+	const int width = int(state.range(0)), height = int(state.range(1));
+	const bool particles = state.range(3) != 0;
+	state.SetLabel(std::string(SwBenchThreadName(threads)) + (particles ? ", particles" : ", no particles"));
+	SwBenchUseThreads(threads);
+	BenchWalkLevel &walk = FrameSpritesBenchLevel();
+	static FSoftwareRenderer software;
+	Renderer = &software;
+	SceneHooks.NetUpdate = nullptr;
+	static const bool timer = [] {
+		I_InitTimer();
+		return true;
+	}();
+	(void)timer;
+	APlayerPawn *eye = FrameSpritesBenchEye();
+	const DVector2 first = walk.Eye(0);
+	const std::vector<AActor *> &things = FrameSpritesBenchThings(first);
+	players[0].mo = eye;
+	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
+	canvas->Lock(true);
+	RenderTarget = canvas;
+	setblocks = 12;
+	FieldOfView = DAngle(90.);
+	viewwidth = width;
+	R_SetWindow(12, width, height, height, false);
+	viewwindowx = viewwindowy = 0;
+	viewactive = true;
+	fixedcolormap = nullptr;
+	fixedlightlev = -1;
+	eye->SetOrigin(first.X, first.Y, 0., false);
+	eye->SetAngle(DAngle(0.), false);
+	software.RenderView(&players[0]);
+	{
+		FrameEffectsBench effects(eye, first);
+		r_particles = particles;
+		software.RenderView(&players[0]);
+
+		size_t allocations = 0;
+		int64_t drawn = 0;
+		double seconds = 0;
+		for (auto _ : state)
+		{
+			const size_t before = MallocCount;
+			const auto start = std::chrono::steady_clock::now();
+			software.RenderView(&players[0]);
+			seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			allocations += MallocCount - before;
+			drawn += vissprite_p - vissprites;
+		}
+		state.counters["allocations"] = double(allocations);
+		state.counters["things"] = double(things.size());
+		state.counters["decals"] = double(effects.Made.size());
+		state.counters["records_per_frame"] =
+		    state.iterations() > 0 ? double(drawn) / double(state.iterations()) : 0;
+		SwBenchReportFrames(state, size_t(width) * size_t(height));
+		static std::map<std::tuple<int64_t, int64_t, int64_t>, double> oneThreadFps;
+		const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
+		const auto key = std::make_tuple(state.range(0), state.range(1), state.range(3));
+		if (threads == SwBenchOneThread)
+			oneThreadFps[key] = fps;
+		const double memsetFps = SwBenchMemsetFps(width, height);
+		state.counters["of_memset"] = memsetFps > 0 ? fps / memsetFps : 0;
+		const auto base = oneThreadFps.find(key);
+		if (base != oneThreadFps.end() && base->second > 0)
+			state.counters["vs_1_thread"] = fps / base->second;
+		state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
+		state.counters["cores"] = double(std::thread::hardware_concurrency());
+	}
+
+	players[0].mo = nullptr;
+	RenderTarget = nullptr;
+	canvas->Unlock();
+	canvas->Destroy();
+}
+
+void FrameEffectsBenchArgs(benchmark::internal::Benchmark *bench)
+{
+	for (const SwBenchFrameSize &size : SwBenchFrameSizes)
+		for (int particles : {1, 0})
+			for (int threads : {SwBenchOneThread, SwBenchAllCores})
+				bench->Args({size.Width, size.Height, threads, particles});
+}
+BENCHMARK(BM_Frame_Effects)->Apply(FrameEffectsBenchArgs)->Unit(benchmark::kMicrosecond);
 
 // The masked pass's stable sort of 2,000 records, by depth (0) and by 2D
 // distance (1), in microseconds per sort.

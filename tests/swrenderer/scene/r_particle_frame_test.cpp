@@ -197,6 +197,34 @@ TEST_F(ParticleFrameTest, ParticlesTheViewCannotSeeDrawNothing)
 	EXPECT_EQ(SortedSpriteCount, 1);
 }
 
+TEST_F(ParticleFrameTest, AnOpacityAboveOneDrawsAsOneAndANaNOpacityDrawsNothing)
+{
+	const std::vector<uint8_t> scene = SceneWithoutParticles();
+	struct Case
+	{
+		const char *what;
+		double alpha;
+	};
+	const Case cases[] = {{"opacity 1", 1}, {"opacity 1.5", 1.5}, {"infinite opacity", HUGE_VAL}};
+	std::vector<uint8_t> opaque;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		P_InitParticles();
+		Spawn(WallX - 40, MidY, 41, 0xFF2000, c.alpha, 24);
+		const std::vector<uint8_t> frame = Frames(c.what);
+		EXPECT_EQ(SortedSpriteCount, 1);
+		EXPECT_NE(frame, scene);
+		if (opaque.empty())
+			opaque = frame;
+		EXPECT_EQ(frame, opaque);
+	}
+	P_InitParticles();
+	Spawn(WallX - 40, MidY, 41, 0xFF2000, std::nan(""), 24);
+	EXPECT_EQ(Frames("NaN opacity"), scene);
+	EXPECT_EQ(SortedSpriteCount, 0);
+}
+
 TEST_F(ParticleFrameTest, AFullPoolOfTheLargestSizeIsDrawnWhole)
 {
 	r_maxparticles = 65535;

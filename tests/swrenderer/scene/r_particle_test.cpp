@@ -565,4 +565,70 @@ TEST_F(ParticleDrawerTest, EmptyAndClippedRecordsStayInsideTheView)
 	EXPECT_EQ(canvas.At(2, 31), 9);
 }
 
+// A portal's clip: a particle on the far side of the portal line the view
+// came through is not drawn in the columns that line covers, in the same
+// portal only; at a skybox's root no line clips.
+TEST_F(ParticleDrawerTest, ColumnsBehindThePortalLineAreNotDrawn)
+{
+	// The line runs along +y at x = 0 over columns 12 and 13; points with
+	// x < 0 lie behind it.
+	vertex_t v1{0, 0}, v2{0, 100};
+	line_t line{};
+	line.v1 = &v1;
+	line.v2 = &v2;
+	line.dx = 0;
+	line.dy = 100;
+	seg_t seg{};
+	seg.linedef = &line;
+	drawseg_t clip{};
+	clip.curline = &seg;
+	clip.x1 = 12;
+	clip.x2 = 14;
+	clip.portalUniq = 5;
+	sector_t sector{};
+	const uint8_t white = DrawerCanvas::FormulaIndex(255, 255, 255);
+	struct Case
+	{
+		const char *what;
+		double x;
+		int uniq;
+		bool skybox;
+		bool clipped;
+	};
+	const Case cases[] = {
+	    {"behind the line", -5, 5, false, true},
+	    {"in front of the line", 5, 5, false, false},
+	    {"behind the line of another portal", -5, 6, false, false},
+	    {"behind the line at a skybox's root", -5, 5, true, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		DrawerCanvas canvas(48, 32, 48);
+		canvas.Fill(9);
+		PortalClipSegs.Clear();
+		PortalClipSegs.Push(&clip);
+		CurrentPortalUniq = c.uniq;
+		CurrentPortalInSkybox = c.skybox;
+		vissprite_t vis = Record(10, 16, 4, 9, white, 255);
+		vis.sector = &sector;
+		vis.portalUniq = c.uniq;
+		vis.worldPos[0] = float(c.x);
+		vis.worldPos[1] = 50;
+		vis.worldPos[2] = 0;
+		R_DrawParticle_C(&vis);
+		// The first column is never behind the line.
+		const uint8_t drawn = canvas.At(10, 4);
+		ASSERT_NE(drawn, 9);
+		for (int x = 10; x < 16; x++)
+		{
+			const bool hidden = c.clipped && x >= 12 && x < 14;
+			for (int y = 4; y <= 9; y++)
+				ASSERT_EQ(canvas.At(x, y), hidden ? 9 : drawn) << x << "," << y;
+		}
+	}
+	PortalClipSegs.Clear();
+	CurrentPortalInSkybox = false;
+}
+
 } // namespace
