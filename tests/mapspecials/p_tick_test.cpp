@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "combat/p_effects.h"
+#include "actors/states.h"
 #include "combat/p_interaction.h"
 #include "console/c_console.h"
 #include "player/d_player.h"
@@ -94,15 +95,6 @@ std::vector<std::string> ExpectThink(int player)
 	return {ExpectCall("P_DamageMobj", static_cast<AActor *>(players[player].mo), nullptr, nullptr, 1,
 	    FName("TickSlime"), 0, DAngle(0.))};
 }
-
-// An actor that shows its effects and does nothing in its own tic.
-class ATickSparkler : public AActor
-{
-	DECLARE_CLASS(ATickSparkler, AActor)
-public:
-	void Tick() override {}
-};
-IMPLEMENT_CLASS(ATickSparkler, false, false)
 
 // The live particles and the tics the oldest has left, noted in the call
 // log: where the particles' tic and the actors' effects fall among the
@@ -329,7 +321,11 @@ protected:
 		P_SpawnParticle(DVector3(0, 0, 8), DVector3(), DVector3(), 0xffffff, 1, 100, 2, 0, 0);
 		if (Sparkler == nullptr)
 		{
-			Sparkler = static_cast<AActor *>(RUNTIME_CLASS(ATickSparkler)->CreateNew());
+			// Idle in its own tic, as the body a morphed player left is.
+			static FState idle;
+			Sparkler = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+			Sparkler->curstate = &idle;
+			Sparkler->flags |= MF_UNMORPHED;
 			Sparkler->effects = FX_RESPAWNINVUL;
 		}
 		for (player_t &player : players)
