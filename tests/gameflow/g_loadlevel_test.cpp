@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "combat/a_lightning.h"
 #include "support/net_command_runner.h"
 #include "gameflow/newgame_testing.h"
 #include "gameflow/g_levelexit.h"
+#include "gameflow/g_levelhooks.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
@@ -185,20 +187,47 @@ TEST_F(LoadLevelTest, TheExitFlagsSetAndClearTheirBits)
 	EXPECT_EQ(level.maptime, 0);
 }
 
+// The lightning thinkers of the level, noted in the call log.
+void LoadLevelNoteLightning()
+{
+	int count = 0;
+	FThinkerIterator it(RUNTIME_CLASS(DLightningThinker), STAT_LIGHTNING);
+	while (it.Next() != nullptr)
+		count++;
+	StandInLog.Record("Lightning", count);
+}
+
 TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 {
 	Info().flags = LEVEL_STARTLIGHTNING;
 	InStartup([] { deathmatch = 1; });
 	LoadDeathmatchRoom();
+	// The lightning is noted after the automap's set-up and before the
+	// bots'.
+	static void (*automap)();
+	static void (*bots)();
+	automap = LevelLoadHooks.AM_LevelInit;
+	bots = LevelLoadHooks.BotInit;
+	LevelLoadHooks.AM_LevelInit = [] {
+		CallLevelLoadHook(automap);
+		LoadLevelNoteLightning();
+	};
+	LevelLoadHooks.BotInit = [] {
+		LoadLevelNoteLightning();
+		CallLevelLoadHook(bots);
+	};
 	G_DoLoadLevel(0, false);
+	LevelLoadHooks.AM_LevelInit = automap;
+	LevelLoadHooks.BotInit = bots;
 	const std::vector<std::string> expected = {
 	    "AM_LevelInit()",
-	    "P_StartLightning()",
+	    "Lightning(0)",
+	    "Lightning(1)",
 	    "FCajunMaster::Init()",
 	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"AM_LevelInit", "P_StartLightning", "FCajunMaster::Init", "FCajunMaster::FinishTravel",
+	EXPECT_EQ(Only({"AM_LevelInit", "Lightning", "FCajunMaster::Init", "FCajunMaster::FinishTravel",
 	              "P_DoDeferedScripts"}),
 	    expected);
 }

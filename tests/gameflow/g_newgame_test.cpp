@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/a_lightning.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/g_levelexit.h"
@@ -201,9 +202,11 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	    "P_DoDeferedScripts()",
 	};
 	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars",
-	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts",
-	              "P_StartLightning"}),
+	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts"}),
 	    expected);
+	// A level without lightning starts none.
+	FThinkerIterator lightning(RUNTIME_CLASS(DLightningThinker), STAT_LIGHTNING);
+	EXPECT_EQ(lightning.Next(), nullptr);
 	EXPECT_EQ(paused, 0);
 	ASSERT_NE(StatusBar, nullptr);
 	EXPECT_TRUE(StatusBar->IsKindOf(RUNTIME_CLASS(DSBarInfoWrapper)));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
 #include "console/c_cvars.h"
 #include "core/i_error.h"
 #include "gameflow/g_bodyque.h"
@@ -26,6 +27,7 @@
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
 #include "support/native_lookup.h"
+#include "support/particle_redraw.h"
 #include "support/print_capture.h"
 #include "support/world_standins.h"
 #include "player/a_pickups.h"
@@ -650,6 +652,16 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	players[1].fragcount = 3;
 	players[1].userinfo.Reset();
 	StandInLog.Calls.Clear();
+	// The disconnect scripts run before the burst where the body stood: the
+	// pool is noted as they end.
+	FParticleRedraw pool;
+	static void (*scripts)(uint16_t, AActor *, bool, int);
+	scripts = PlayerFlowHooks.StartTypedScripts;
+	PlayerFlowHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
+		if (scripts != nullptr)
+			scripts(type, activator, always, arg1);
+		StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size()));
+	};
 
 	for (int dm : {1, 0})
 	{
@@ -665,12 +677,18 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	EXPECT_TRUE(leaving->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(players[1].mo, nullptr);
 	EXPECT_EQ(players[1].camera, nullptr);
+	PlayerFlowHooks.StartTypedScripts = scripts;
 	const std::vector<std::string> calls = Only({"FBehavior::StaticStopMyScripts", "FBehavior::StaticStartTypedScripts",
-	    "P_DisconnectEffect"});
+	    "LiveParticles"});
 	ASSERT_GE(calls.size(), 3u);
 	EXPECT_EQ(calls[0].rfind("FBehavior::StaticStopMyScripts", 0), 0u) << calls[0];
 	EXPECT_EQ(calls[1].rfind("FBehavior::StaticStartTypedScripts(14", 0), 0u) << calls[1];
-	EXPECT_EQ(calls[2].rfind("P_DisconnectEffect", 0), 0u) << calls[2];
+	EXPECT_EQ(calls[2], "LiveParticles(0)");
+	// One burst, of the first leave (the second has no body), around the
+	// body as it stood (destroyed, but not yet collected).
+	const std::vector<std::string> made = FParticleRedraw::Made();
+	EXPECT_EQ(made.size(), 64u);
+	EXPECT_EQ(made, pool.Redrawn([&] { P_DisconnectEffect(leaving); }));
 }
 
 // Calls one of the two natives; the position and the angle it returns.

@@ -70,6 +70,9 @@ public:
 		if (Cleaned)
 			Cleaned();
 	}
+	// Run after the record, while the level is being set up.
+	std::function<void()> PrecacheSeen;
+
 	void Precache(uint8_t *hits, TMap<PClassActor *, bool> &classes) override
 	{
 		StandInLog.Record("Renderer::Precache");
@@ -78,6 +81,8 @@ public:
 		Classes.clear();
 		for (auto &pair : classes)
 			Classes.insert(pair.Key);
+		if (PrecacheSeen)
+			PrecacheSeen();
 	}
 };
 

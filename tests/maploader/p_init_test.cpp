@@ -1,6 +1,8 @@
 // The play code's start-up and exit: the services start-up calls in order,
 // the exit function registered once, and what it frees.
 
+#include "combat/p_effects.h"
+#include "gameflow/g_state.h"
 #include "maploader/levelsetup_testing.h"
 #include "maploader/p_terrain.h"
 #include "objects/dthinker.h"
@@ -65,6 +67,7 @@ class PlayInitTest : public LevelSetupTest
 protected:
 	void TearDown() override
 	{
+		ForgetEffects(SavedPoolSize);
 		sprites = SavedSprites;
 		SpriteFrames = SavedFrames;
 		Skins = SavedSkins;
@@ -80,6 +83,35 @@ protected:
 		return WadBuilder().Lump("SPALYELK", palette).Lump("SPALVLTR", palette).Build();
 	}
 
+	// The pool's size for start-up is set as start-up reads it, without
+	// the rebuild that setting it in a level makes; forgetting the pool and
+	// the effect colours leaves start-up to make them again.
+	static void ForgetEffects(int poolsize)
+	{
+		SetStartUpPoolSize(poolsize);
+		P_DeinitParticles();
+		EffectColors = FEffectColors();
+	}
+	static void SetStartUpPoolSize(int poolsize)
+	{
+		const int saved = gamestate;
+		gamestate = Startup;
+		r_maxparticles = poolsize;
+		gamestate = saved;
+	}
+	// The pool start-up made: the size set, every record free, the colours
+	// of the effects matched.
+	static void ExpectFreshEffects(unsigned poolsize)
+	{
+		EXPECT_EQ(NumParticles, poolsize);
+		EXPECT_EQ(Particles.Size(), poolsize);
+		EXPECT_EQ(ActiveParticles, NO_PARTICLE);
+		EXPECT_EQ(InactiveParticles, 0);
+		EXPECT_EQ(EffectColors.cff0000, ParticlePaletteColor(0xff0000));
+		EXPECT_EQ(EffectColors.c7d1818, ParticlePaletteColor(0x7d1818));
+	}
+
+	int SavedPoolSize = *r_maxparticles;
 	TArray<spritedef_t> SavedSprites = sprites;
 	TArray<spriteframe_t> SavedFrames = SpriteFrames;
 	TArray<FPlayerSkin> SavedSkins = Skins;
@@ -90,19 +122,25 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	LoadFiles({SkinPalettes()});
 	const int sprite = GetSpriteIndex("PINI");
 	const FTextureID picture = TexMan.AddTexture(new FTestTexture("PINIA0", TEXUSE_Sprite, 4, 4));
+	ForgetEffects(250);
 	KeyMark() = 3;
 	P_Init();
 	EXPECT_EQ(KeyMark(), 0);
+	ExpectFreshEffects(250);
+	// A second start-up builds the pool anew, at the size set now.
+	P_SpawnParticle(DVector3(1, 2, 3), DVector3(), DVector3(), 0xff0000, 1, 10, 2, 0, 0);
+	ASSERT_NE(ActiveParticles, NO_PARTICLE);
+	SetStartUpPoolSize(300);
+	EffectColors = FEffectColors();
 	KeyMark() = 3;
 	P_Init();
 	EXPECT_EQ(KeyMark(), 0);
-	const std::vector<std::string> once = {"P_InitEffects()"};
-	std::vector<std::string> twice = once;
-	twice.insert(twice.end(), once.begin(), once.end());
+	ExpectFreshEffects(300);
+	// Start-up asks nothing of the recorded services.
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)
 		calls.push_back(call.GetChars());
-	EXPECT_EQ(calls, twice);
+	EXPECT_EQ(calls, std::vector<std::string>{});
 	// Each start-up builds the sprite tables anew: the sprite's one frame,
 	// the classes' own skins.
 	const spritedef_t &def = sprites[unsigned(sprite)];
@@ -119,6 +157,9 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	call_terms();
 	EXPECT_EQ(KeyMark(), 0);
 	EXPECT_EQ(CallsOf({"P_FreeMapDataBackup"}).size(), 1u);
+	// The pool goes at exit too.
+	EXPECT_EQ(Particles.Size(), 0u);
+	EXPECT_EQ(NumParticles, 0);
 }
 
 TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)

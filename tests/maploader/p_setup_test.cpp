@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "combat/p_particles.h"
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
 #include "scripting/vm/events.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
+#include "support/particle_redraw.h"
 #include "video/r_translate.h"
 
 // A handler of the current map: it notes when it comes, with what of the
@@ -33,7 +35,7 @@ const std::set<std::string> LoadServices = {
 	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
 	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
-	"G_PickPlayerStart", "T_PreprocessScripts", "P_ClearParticles", "Renderer::Precache", "SoundRenderer::LoadSound",
+	"G_PickPlayerStart", "T_PreprocessScripts", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
 };
 
@@ -95,7 +97,16 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	LoadMap(FirstTestMap());
 	// The sounds are precached after the textures.
 	FPrecachedSound sound;
+	// The particles of the level before are there until the level's scripts
+	// are prepared, and gone when its textures are precached.
+	FParticleRedraw pool;
+	P_SpawnParticle(DVector3(1, 2, 3), DVector3(), DVector3(), 0xff0000, 1, 10, 2, 0, 0);
+	const auto liveParticles = [] { StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size())); };
+	Recorder.Preprocessed = liveParticles;
+	Recorder.PrecacheSeen = liveParticles;
 	P_SetupLevel("MAP01", 0);
+	Recorder.Preprocessed = nullptr;
+	Recorder.PrecacheSeen = nullptr;
 	const std::vector<std::string> expected = {
 		"Renderer::RequireGLNodes()",
 		"S_Start()",
@@ -107,16 +118,19 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",
+		"LiveParticles(1)",
 		"PO_Init()",
 		"P_FinalizePortals()",
 		"T_PreprocessScripts()",
-		"P_ClearParticles()",
 		"Renderer::Precache()",
+		"LiveParticles(0)",
 		sound.LoadNote(),
 		"P_ResetSightCounters(true)",
 		"P_BackupMapData()",
 	};
-	EXPECT_EQ(CallsOf(LoadServices), expected);
+	std::set<std::string> services = LoadServices;
+	services.insert("LiveParticles");
+	EXPECT_EQ(CallsOf(services), expected);
 }
 
 TEST_F(SetupLevelTest, TwoRoomsWithPlainNodesPutThePlayerInItsRoom)

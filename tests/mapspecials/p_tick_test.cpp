@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
+#include "actors/states.h"
+#include "combat/p_interaction.h"
 #include "console/c_console.h"
 #include "player/d_player.h"
 #include "core/stringtable.h"
@@ -29,7 +32,9 @@
 #include "player/p_pspr.h"
 #include "scripting/vm/events_testing.h"
 #include "statusbar/sbar.h"
+#include "support/particle_redraw.h"
 #include "support/world_standins.h"
+#include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
@@ -89,6 +94,32 @@ std::vector<std::string> ExpectThink(int player)
 {
 	return {ExpectCall("P_DamageMobj", static_cast<AActor *>(players[player].mo), nullptr, nullptr, 1,
 	    FName("TickSlime"), 0, DAngle(0.))};
+}
+
+// The live particles and the tics the oldest has left, noted in the call
+// log: where the particles' tic and the actors' effects fall among the
+// steps that note their turn.
+void TickNoteParticles()
+{
+	int live = 0;
+	int oldestTics = -1;
+	for (uint16_t i = ActiveParticles; i != NO_PARTICLE; i = Particles[i].NextInPool)
+	{
+		live++;
+		oldestTics = Particles[i].TicsLeft;
+	}
+	StandInLog.Record("Particles", live, oldestTics);
+}
+
+void (*TickOuterDamageObserver)(AActor *, AActor *, AActor *, int, FName, int, DAngle);
+
+// A player's tic ends with the damage of its sector; the particles are
+// noted right after it.
+void TickDamageThenParticles(AActor *target, AActor *inflictor, AActor *source, int damage, FName mod, int flags,
+    DAngle angle)
+{
+	TickOuterDamageObserver(target, inflictor, source, damage, mod, flags, angle);
+	TickNoteParticles();
 }
 
 class TickTest : public eventtest::EventsTest
@@ -182,6 +213,12 @@ protected:
 
 	void TearDown() override
 	{
+		if (TickOuterDamageObserver != nullptr)
+			DamageTestHooks.Observer = TickOuterDamageObserver;
+		TickOuterDamageObserver = nullptr;
+		for (player_t &player : players)
+			player.camera = nullptr;
+		rejectmatrix = SavedReject;
 		if (Bar != nullptr)
 			Bar->Destroy();
 		Bar = nullptr;
@@ -274,7 +311,56 @@ protected:
 
 	std::vector<int> Counters() const { return {level.time, level.maptime, level.totaltime}; }
 
+	// A particle of 100 tics, and an actor, the console player's camera,
+	// showing its respawn sparkles: three new particles at the end of every
+	// tic that runs the actors' effects.
+	void WatchParticles()
+	{
+		rejectmatrix = nullptr;
+		Pool.Restart();
+		P_SpawnParticle(DVector3(0, 0, 8), DVector3(), DVector3(), 0xffffff, 1, 100, 2, 0, 0);
+		if (Sparkler == nullptr)
+		{
+			// Idle in its own tic, as the body a morphed player left is.
+			static FState idle;
+			Sparkler = static_cast<AActor *>(RUNTIME_CLASS(AActor)->CreateNew());
+			Sparkler->curstate = &idle;
+			Sparkler->flags |= MF_UNMORPHED;
+			Sparkler->effects = FX_RESPAWNINVUL;
+		}
+		for (player_t &player : players)
+			player.camera = nullptr;
+		players[consoleplayer].camera = Sparkler;
+	}
+	// Notes the particles from the player step on, and at the thinkers' turn.
+	void NoteParticles()
+	{
+		TickOuterDamageObserver = DamageTestHooks.Observer;
+		DamageTestHooks.Observer = TickDamageThenParticles;
+		auto *thinker = new DTestThinker(STAT_DEFAULT);
+		thinker->OnTick = [](DTestThinker *) { TickNoteParticles(); };
+	}
+	// The particle's tic ran once and the effects added their sparkles,
+	// new and not yet aged.
+	static bool ParticlesAndEffectsRan()
+	{
+		const std::vector<std::string> made = FParticleRedraw::Made();
+		if (made.size() != 4u)
+			return false;
+		if (made[0].find(" tics 99 ") == std::string::npos)
+			return false;
+		for (size_t i = 1; i < made.size(); i++)
+		{
+			if (made[i].find(" tics 16 ") == std::string::npos)
+				return false;
+		}
+		return true;
+	}
+
 	TickRecordingBar *Bar = nullptr;
+	uint8_t *SavedReject = rejectmatrix;
+	AActor *Sparkler = nullptr;
+	FParticleRedraw Pool;
 	sector_t BodySector;
 	TArray<VMFunction *> KeptBaseTable, KeptMapTable;
 	std::vector<VMNativeFunction *> KeptSlots;
@@ -296,6 +382,8 @@ TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
 {
 	playeringame[2] = true;
 	Observers();
+	WatchParticles();
+	NoteParticles();
 	r_NoInterpolate = true;
 	// The layers' new tic shows in a layer of a player in the game.
 	auto *layer = new DPSprite(&players[2], nullptr, 5);
@@ -308,24 +396,30 @@ TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
 	players[2].DestroyPSprites();
 	EXPECT_TRUE(probe.Snapshotted());
 	EXPECT_EQ(PortalPathPoints.Size(), 0u);
+	// The particles' tic runs before the players' (each player's tic sees
+	// the particle aged), the effects after the thinkers (which see no
+	// sparkles yet) and after the particles' tic (the sparkles are new).
+	const std::string aged = ExpectCall("Particles", 1, 99);
 	std::vector<std::string> expected = {
 	    ExpectCall("S_ResumeSound", false),
 	    ExpectCall("P_ResetSightCounters", false),
-	    ExpectCall("P_ThinkParticles"),
 	};
 	for (int player : {0, 2})
 	{
 		const std::vector<std::string> think = ExpectThink(player);
 		expected.insert(expected.end(), think.begin(), think.end());
+		expected.push_back(aged);
 	}
-	for (const char *step : {"E_WorldTick", "StatusBar::Tick", "Thinker::Tick", "P_RunEffects"})
+	for (const char *step : {"E_WorldTick", "StatusBar::Tick", "Thinker::Tick"})
 	{
-		if (strcmp(step, "E_WorldTick") == 0 || strcmp(step, "P_RunEffects") == 0)
+		if (strcmp(step, "E_WorldTick") == 0)
 			expected.push_back(ExpectCall(step));
 		else
 			expected.push_back(ExpectCall(step, false, true));
 	}
+	expected.push_back(aged);
 	EXPECT_EQ(StandInCalls(), expected);
+	EXPECT_TRUE(ParticlesAndEffectsRan());
 	EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
 	EXPECT_FALSE(r_NoInterpolate);
 }
@@ -333,19 +427,23 @@ TEST_F(TickTest, OrdinaryTicRunsEveryStepInOrder)
 TEST_F(TickTest, WithoutStatusBarTheTicRunsOn)
 {
 	StatusBar = nullptr;
+	WatchParticles();
 	P_Ticker();
-	EXPECT_EQ(StandInCalls().back(), ExpectCall("P_RunEffects"));
+	EXPECT_TRUE(ParticlesAndEffectsRan()) << "the tic ran to its end";
 	EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
 }
 
 TEST_F(TickTest, PausedGameOnlySnapshotsInterpolations)
 {
 	Observers();
+	WatchParticles();
+	const std::vector<std::string> particles = FParticleRedraw::Made();
 	paused = 1;
 	r_NoInterpolate = false;
 	TickInterpolationProbe probe;
 	P_Ticker();
 	EXPECT_TRUE(probe.Snapshotted());
+	EXPECT_EQ(FParticleRedraw::Made(), particles) << "no particle moved or was made";
 	EXPECT_EQ(PortalPathPoints.Size(), 1u) << "the path stays for the tic that has not run";
 	EXPECT_TRUE(StandInCalls().empty());
 	EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
@@ -394,6 +492,8 @@ TEST_F(TickTest, MenuPauseRule)
 		EXPECT_EQ(StandInCalls(), c.Held ? paused : std::vector<std::string>{});
 
 		StandInLog.Calls.Clear();
+		WatchParticles();
+		const std::vector<std::string> particles = FParticleRedraw::Made();
 		TickInterpolationProbe probe;
 		P_Ticker();
 		EXPECT_TRUE(probe.Snapshotted());
@@ -402,12 +502,13 @@ TEST_F(TickTest, MenuPauseRule)
 		{
 			const std::vector<std::string> held = {paused[0]};
 			EXPECT_EQ(StandInCalls(), held);
+			EXPECT_EQ(FParticleRedraw::Made(), particles);
 			EXPECT_EQ(Counters(), (std::vector<int>{10, 5, 100}));
 			EXPECT_TRUE(r_NoInterpolate);
 		}
 		else
 		{
-			EXPECT_EQ(StandInCalls().back(), ExpectCall("P_RunEffects"));
+			EXPECT_TRUE(ParticlesAndEffectsRan());
 			EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
 		}
 	}
@@ -505,6 +606,7 @@ TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
 		StandInLog.Calls.Clear();
 		bglobal.freeze = c.BotFreeze;
 		level.flags2 = c.Flags2;
+		WatchParticles();
 
 		P_Ticker();
 		const std::vector<std::string> calls = StandInCalls();
@@ -522,7 +624,17 @@ TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
 			EXPECT_EQ(players[2].Bot, nullptr);
 		}
 		EXPECT_NE(std::find(calls.begin(), calls.end(), ExpectCall("Thinker::Tick", false, true)), calls.end());
-		EXPECT_EQ(calls.back() == ExpectCall("P_RunEffects"), c.Effects);
+		// Either freeze holds the particle as it was and runs no effects.
+		if (c.Effects)
+		{
+			EXPECT_TRUE(ParticlesAndEffectsRan());
+		}
+		else
+		{
+			const std::vector<std::string> made = FParticleRedraw::Made();
+			ASSERT_EQ(made.size(), 1u);
+			EXPECT_NE(made[0].find(" tics 100 "), std::string::npos) << made[0];
+		}
 		EXPECT_EQ(Counters(), (std::vector<int>{11, 6, 101}));
 		players[0].Bot = nullptr;
 		live->Destroy();

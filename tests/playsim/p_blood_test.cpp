@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
 #include "playsim/p_blood.h"
 #include "support/attack_fixture.h"
 #include "support/native_lookup.h"
+#include "support/particle_redraw.h"
 
 namespace
 {
@@ -48,16 +50,24 @@ protected:
 		return newest != before ? newest : nullptr;
 	}
 
-	static Log Sprays()
+	// What splashes of the victim's blood make from the pool's seed, to
+	// compare with the particles a caller made (read first: this redraws
+	// the pool).
+	struct Spray
 	{
-		Log found;
-		for (const std::string &line : StandInCalls())
-		{
-			if (line.compare(0, 14, "P_DrawSplash2(") == 0)
-				found.push_back(line);
-		}
-		return found;
+		int Count;
+		DVector3 Pos;
+		DAngle Angle;
+		int Updown;
+	};
+	Log Redrawn(std::initializer_list<Spray> sprays)
+	{
+		return Pool.Redrawn([&] {
+			for (const Spray &spray : sprays)
+				P_DrawSplash2(spray.Count, spray.Pos, spray.Angle, spray.Updown, Color);
+		});
 	}
+	static Log Sprays() { return FParticleRedraw::Made(); }
 
 	// The victim's blood colour as the spray takes it.
 	static constexpr int Color = 0x00801020;
@@ -65,6 +75,7 @@ protected:
 	PClassActor *Blood = nullptr;
 	PClassActor *Splatter = nullptr;
 	PClassActor *Axe = nullptr;
+	FParticleRedraw Pool;
 };
 
 TEST_F(BloodTest, BloodTakesItsSpeedAngleOwnerAndTranslation)
@@ -139,12 +150,14 @@ TEST_F(BloodTest, ParticlesByTheSettingAndTheClass)
 		GiveBloodTypes(Thing, c.HasClass ? Blood : nullptr);
 		FStreamTwin twin(pr_spawnblood, 6);
 		AActor *before = NewestOf(Blood);
+		Pool.Restart();
 		P_SpawnBlood(At, DAngle(45.), 20, Victim);
 		const DVector3 pos = At + DVector3(0., 0., twin.Diff() / 64.);
 		// 40 particles above the moved point along the direction, in the
 		// victim's blood colour.
-		EXPECT_EQ(Sprays(), c.Sprays ? Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(45.), 2, Color)} : Log{})
-		    << c.Name;
+		const Log made = Sprays();
+		EXPECT_EQ(made.size(), c.Sprays ? 40u : 0u) << c.Name;
+		EXPECT_EQ(made, c.Sprays ? Redrawn({{40, pos, DAngle(45.), 2}}) : Log{}) << c.Name;
 		AActor *blood = Spawned(Blood, before);
 		EXPECT_EQ(blood != nullptr, c.HasClass) << c.Name;
 		if (blood != nullptr)
@@ -250,6 +263,7 @@ TEST_F(BloodTest, SplatterDrawsItsSpeedAndSpraysAwayFromTheHit)
 	cl_bloodtype = 1;
 	FStreamTwin twin(pr_splatter, 8);
 	FStreamTwin blood(pr_spawnblood, 8);
+	Pool.Restart();
 	P_BloodSplatter(At, Victim, DAngle(30.));
 	AActor *splat = NewestOf(Splatter);
 	ASSERT_NE(splat, nullptr);
@@ -260,7 +274,8 @@ TEST_F(BloodTest, SplatterDrawsItsSpeedAndSpraysAwayFromTheHit)
 	EXPECT_EQ(splat->Vel, DVector3(vx, vy, 3.));
 	EXPECT_EQ(splat->target.ForceGet(), Victim);
 	EXPECT_EQ(splat->Translation, 77u);
-	EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, At, DAngle(30.) - DAngle(180.), 2, Color)}));
+	const Log made = Sprays();
+	EXPECT_EQ(made, Redrawn({{40, At, DAngle(30.) - DAngle(180.), 2}}));
 	// Nothing else was drawn.
 	EXPECT_EQ(pr_splatter(), twin.Byte());
 	EXPECT_EQ(pr_spawnblood(), blood.Byte());
@@ -269,11 +284,13 @@ TEST_F(BloodTest, SplatterDrawsItsSpeedAndSpraysAwayFromTheHit)
 	// makes none.
 	ResetWorldStandIns();
 	cl_bloodtype = 2;
+	Pool.Restart();
 	P_BloodSplatter(At, Victim, DAngle(30.));
 	EXPECT_TRUE(NewestOf(Splatter)->renderflags & RF_INVISIBLE);
-	EXPECT_EQ(Sprays().size(), 1u);
+	EXPECT_EQ(Sprays().size(), 40u);
 	ResetWorldStandIns();
 	GetDefaultByType(Splatter)->flags4 = 0;
+	Pool.Restart();
 	P_BloodSplatter(At, Victim, DAngle(30.));
 	EXPECT_FALSE(NewestOf(Splatter)->renderflags & RF_INVISIBLE);
 	EXPECT_TRUE(Sprays().empty());
@@ -286,6 +303,7 @@ TEST_F(BloodTest, AxeBloodLandsOffTheHitByTwoDraws)
 	{
 		ResetWorldStandIns();
 		FStreamTwin twin(pr_splat, seed);
+		Pool.Restart();
 		P_BloodSplatter2(At, Victim, DAngle(-90.));
 		const double dx = (twin.Byte() - 128) / 32.;
 		const double dy = (twin.Byte() - 128) / 32.;
@@ -295,7 +313,8 @@ TEST_F(BloodTest, AxeBloodLandsOffTheHitByTwoDraws)
 		EXPECT_EQ(axe->pos, pos) << seed;
 		EXPECT_EQ(axe->target.ForceGet(), Victim);
 		EXPECT_EQ(axe->Vel, DVector3(0., 0., 0.));
-		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 40, pos, DAngle(-270.), 2, Color)})) << seed;
+		const Log made = Sprays();
+		EXPECT_EQ(made, Redrawn({{40, pos, DAngle(-270.), 2}})) << seed;
 		EXPECT_EQ(pr_splat(), twin.Byte()) << seed;
 	}
 }
@@ -320,6 +339,7 @@ TEST_F(BloodTest, RipperBloodFollowsTheMissile)
 		ResetWorldStandIns();
 		gameinfo.gametype = c.Game;
 		FStreamTwin twin(pr_ripperblood, 20 + c.Game);
+		Pool.Restart();
 		P_RipperBlood(missile, Victim);
 		// Three offsets, x, y and z, then the tics.
 		const double dx = twin.Diff() / 16., dy = twin.Diff() / 16., dz = twin.Diff() / 16.;
@@ -335,9 +355,8 @@ TEST_F(BloodTest, RipperBloodFollowsTheMissile)
 		EXPECT_EQ(blood->Translation, 77u) << c.Game;
 		// 28 particles spread around the point, facing from the missile
 		// back past the victim.
-		EXPECT_EQ(Sprays(), (Log{ExpectCall("P_DrawSplash2", 28, pos, Victim->AngleTo(missile) + DAngle(180.), 0,
-		                        Color)}))
-		    << c.Game;
+		const Log made = Sprays();
+		EXPECT_EQ(made, Redrawn({{28, pos, Victim->AngleTo(missile) + DAngle(180.), 0}})) << c.Game;
 		EXPECT_EQ(pr_ripperblood(), twin.Byte()) << c.Game;
 	}
 }
@@ -349,10 +368,12 @@ TEST_F(BloodTest, WithoutBloodClassesOnlyParticles)
 	AActor *before[3] = {NewestOf(Blood), NewestOf(Splatter), NewestOf(Axe)};
 	FStreamTwin splatter(pr_splatter, 2);
 	FStreamTwin axe(pr_splat, 2);
-	P_BloodSplatter(At, Victim, DAngle(0.));
-	P_BloodSplatter2(At, Victim, DAngle(0.));
+	FStreamTwin ripper(pr_ripperblood, 2);
 	AActor *missile = MakeActor(Thing, "missile");
 	Stand(missile, At.X, At.Y, At.Z);
+	Pool.Restart();
+	P_BloodSplatter(At, Victim, DAngle(0.));
+	P_BloodSplatter2(At, Victim, DAngle(0.));
 	P_RipperBlood(missile, Victim);
 	EXPECT_EQ(NewestOf(Blood), before[0]);
 	EXPECT_EQ(NewestOf(Splatter), before[1]);
@@ -360,12 +381,12 @@ TEST_F(BloodTest, WithoutBloodClassesOnlyParticles)
 	// The splatter draws no speed; axe blood still lands off the hit.
 	EXPECT_EQ(pr_splatter(), splatter.Byte());
 	const double dx = (axe.Byte() - 128) / 32., dy = (axe.Byte() - 128) / 32.;
+	// The ripper's blood would have stood off the missile by its draws.
+	const double rx = ripper.Diff() / 16., ry = ripper.Diff() / 16., rz = ripper.Diff() / 16.;
 	const Log sprays = Sprays();
-	ASSERT_EQ(sprays.size(), 3u);
-	EXPECT_EQ(sprays[0], ExpectCall("P_DrawSplash2", 40, At, DAngle(-180.), 2, Color));
-	EXPECT_EQ(sprays[1], ExpectCall("P_DrawSplash2", 40, DVector3(At.X + dx, At.Y + dy, At.Z), DAngle(-180.), 2,
-	                         Color));
-	EXPECT_EQ(sprays[2].compare(0, 18, "P_DrawSplash2(28, "), 0);
+	ASSERT_EQ(sprays.size(), 40u + 40u + 28u);
+	EXPECT_EQ(sprays, Redrawn({{40, At, DAngle(-180.), 2}, {40, DVector3(At.X + dx, At.Y + dy, At.Z), DAngle(-180.), 2},
+	                      {28, At + DVector3(rx, ry, rz), Victim->AngleTo(missile) + DAngle(180.), 0}}));
 }
 
 TEST_F(BloodTest, TheScriptNativesBleedTheirCaller)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
 #include "combat/p_trace.h"
 #include "console/c_cvars.h"
 #include "core/m_random.h"
@@ -23,6 +24,7 @@
 #include "support/bleed_traces.h"
 #include "support/decal_probe.h"
 #include "support/fixed_class.h"
+#include "support/particle_redraw.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
 
@@ -351,6 +353,7 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	ATestCrushable *victim = Crushable();
 	victim->CrushPainSound = FSoundID(5);
 	cl_bloodtype = 1;
+	FParticleRedraw pool;
 	MoveCeiling(lift, -80);
 	// A "TraceBleed" seed for which a bite of 10 sprays one decal, so that
 	// every bite shows its bleed.
@@ -363,17 +366,20 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 		level.maptime = tic;
 		pr_tracebleed.Init(seed);
 		StandInLog.Calls.Clear();
+		pool.Restart();
 		EXPECT_TRUE(P_ChangeSector(lift, 10, -1, sector_t::ceiling, false)) << tic;
 		EXPECT_EQ(victim->pos.Z, 0);
 		if (CountCalls("P_DamageMobj") == 0)
 		{
 			EXPECT_EQ(BleedTraces(Log(), victim), 0) << tic;
+			EXPECT_TRUE(FParticleRedraw::Made().empty()) << tic;
 			continue;
 		}
 		damaged++;
 		EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", victim, nullptr, nullptr, 10, FName("Crush"), 0, DAngle(0.))));
 		EXPECT_EQ(BleedTraces(Log(), victim), 1) << tic;
-		EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
+		// One splash of 32 blood particles.
+		EXPECT_EQ(FParticleRedraw::Made().size(), 32u) << tic;
 		EXPECT_TRUE(Recorded(StandInCall("S_Sound", victim, 2, FSoundID(5), 1., 1.)));
 	}
 	EXPECT_EQ(damaged, 2);
@@ -385,19 +391,21 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	level.maptime = 8;
 	pr_tracebleed.Init(seed);
 	StandInLog.Calls.Clear();
+	pool.Restart();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
 	EXPECT_EQ(BleedTraces(Log(), victim), 0);
-	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
+	EXPECT_TRUE(FParticleRedraw::Made().empty());
 	EXPECT_EQ(CountCalls("S_Sound"), 0);
 	victim->flags &= ~MF_NOBLOOD;
 	cl_bloodtype = 0;
 	pr_tracebleed.Init(seed);
 	StandInLog.Calls.Clear();
+	pool.Restart();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
 	EXPECT_EQ(BleedTraces(Log(), victim), 1) << "decals do not need particles";
-	EXPECT_EQ(CountCalls("P_DrawSplash2"), 0);
+	EXPECT_TRUE(FParticleRedraw::Made().empty());
 
 	// Without crush damage the move is only blocked.
 	StandInLog.Calls.Clear();
@@ -521,19 +529,24 @@ TEST_F(ChangeSectorTest, CrushedBloodDrawsAPairPerAxisXFirstThenTheSplashAngle)
 	crunch->Init(seed);
 	M_Random.Init(seed);
 	const int splashByte = M_Random();
-	const int randomAfter = M_Random.GetIndex();
-	M_Random.Init(seed);
+	// The pool seeds the stream with the same seed again.
+	FParticleRedraw pool(seed);
 
 	EXPECT_TRUE(Bite(10));
+	const std::vector<std::string> made = FParticleRedraw::Made();
+	const int randomAfter = M_Random.GetIndex();
 	const std::vector<AActor *> blood = SpilledBlood();
 	ASSERT_EQ(blood.size(), 1u);
 	const DVector3 center = victim->pos + DVector3(0, 0, victim->Height / 2);
 	EXPECT_EQ(blood[0]->pos, center);
 	EXPECT_EQ(blood[0]->Vel, DVector3(dx / 16., dy / 16., 0));
 	EXPECT_EQ(crunch->GetIndex(), crunchAfter) << "four draws and no more";
-	EXPECT_TRUE(Recorded(StandInCall("P_DrawSplash2", 32, center, DAngle((splashByte - 128) * 1.40625), 2,
-	    int(0x01208010u)))) << "the colour packed as alpha, red, green, blue";
-	EXPECT_EQ(M_Random.GetIndex(), randomAfter) << "one draw for the splash";
+	// The splash's angle is the first draw; its particles draw the rest.
+	EXPECT_EQ(made, pool.Redrawn([&] {
+		EXPECT_EQ(M_Random(), splashByte);
+		P_DrawSplash2(32, center, DAngle((splashByte - 128) * 1.40625), 2, int(0x01208010u));
+	})) << "the colour packed as alpha, red, green, blue";
+	EXPECT_EQ(M_Random.GetIndex(), randomAfter) << "one draw for the splash's angle";
 }
 
 TEST_F(ChangeSectorTest, CrushedBloodTakesTheVictimsLook)
@@ -556,9 +569,11 @@ TEST_F(ChangeSectorTest, CrushedBloodTakesTheVictimsLook)
 	    {"owned", 0, MF5_PUFFGETSOWNER, 1, true, true, false},
 	    {"particles only", 0, 0, 2, true, false, true},
 	};
+	FParticleRedraw pool;
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.what);
+		pool.Restart();
 		defaults->flags2 = savedFlags2 | c.flags2;
 		defaults->flags5 = savedFlags5 | c.flags5;
 		cl_bloodtype = c.bloodtype;
@@ -574,7 +589,7 @@ TEST_F(ChangeSectorTest, CrushedBloodTakesTheVictimsLook)
 		EXPECT_EQ(blood->Translation == victim->BloodTranslation, c.translated);
 		EXPECT_EQ(blood->target == victim, c.owned);
 		EXPECT_EQ((blood->renderflags & RF_INVISIBLE) != 0, c.invisible);
-		EXPECT_EQ(CountCalls("P_DrawSplash2"), c.bloodtype > 0 ? 1 : 0);
+		EXPECT_EQ(FParticleRedraw::Made().size(), c.bloodtype > 0 ? 32u : 0u);
 		victim->Destroy();
 	}
 	defaults->flags2 = savedFlags2;

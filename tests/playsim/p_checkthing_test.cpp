@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
 #include "combat/p_interaction.h"
 #include "console/c_cvars.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
 #include "objects/symbols.h"
+#include "playsim/actor_random.h"
 #include "playsim/checkposition_testing.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/default_skill.h"
@@ -22,7 +25,9 @@
 #include "playsim/p_thingspecial.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
+#include "support/particle_redraw.h"
 #include "support/standins_restorer.h"
+#include "support/stream_twin.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
@@ -441,6 +446,8 @@ TEST_F(CheckThingTest, ARipperHurtsEachVictimOncePerRecord)
 	// The victim's blood shows as its particles.
 	const int savedBloodType = cl_bloodtype;
 	cl_bloodtype = 1;
+	FParticleRedraw pool;
+	FStreamTwin ripperBlood(pr_ripperblood, 7);
 	FCheckPosition tm;
 	tm.DoRipping = true;
 	spechit.Push({Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0)), DVector2(0, 0), DVector2(0, 0)});
@@ -448,9 +455,14 @@ TEST_F(CheckThingTest, ARipperHurtsEachVictimOncePerRecord)
 	EXPECT_TRUE(P_CheckPosition(ripper, DVector2(x - 10, y), tm, true));
 	EXPECT_EQ(spechit.Size(), 0u);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
-	EXPECT_EQ(CountCalls("P_DrawSplash2"), 1);
-	EXPECT_TRUE(StandInLog.Calls.Size() > 0 && std::any_of(StandInLog.Calls.begin(), StandInLog.Calls.end(),
-	    [](const FString &line) { return strncmp(line.GetChars(), "P_DrawSplash2(28, ", 18) == 0; }));
+	// One spray of 28 of the victim's blood particles around the ripper,
+	// facing away from the victim.
+	const std::vector<std::string> made = FParticleRedraw::Made();
+	EXPECT_EQ(made.size(), 28u);
+	const double dx = ripperBlood.Diff() / 16., dy = ripperBlood.Diff() / 16., dz = ripperBlood.Diff() / 16.;
+	EXPECT_EQ(made, pool.Redrawn([&] {
+		P_DrawSplash2(28, ripper->pos + DVector3(dx, dy, dz), victim->AngleTo(ripper) + DAngle(180.), 0, 0);
+	}));
 	cl_bloodtype = savedBloodType;
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", ripper, 4, FSoundID("misc/ripslop"), 1., double(1.001f))));
 	EXPECT_EQ(CountCalls("S_Sound"), 1);

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "combat/p_effects.h"
 #include "support/attack_fixture.h"
 #include "support/native_lookup.h"
+#include "support/particle_redraw.h"
 
 namespace
 {
@@ -34,16 +36,8 @@ protected:
 		return P_SpawnPuff(Self, Puff, At, DAngle(30.), DAngle(-60.), updown, flags, vict);
 	}
 
-	static PSpawnpuffLog Sprays()
-	{
-		PSpawnpuffLog found;
-		for (const std::string &line : StandInCalls())
-		{
-			if (line.compare(0, 14, "P_DrawSplash2(") == 0)
-				found.push_back(line);
-		}
-		return found;
-	}
+	// The particles in the pool, oldest first.
+	static PSpawnpuffLog Sprays() { return FParticleRedraw::Made(); }
 	static PSpawnpuffLog Sounds()
 	{
 		PSpawnpuffLog found;
@@ -58,6 +52,7 @@ protected:
 	// Inside the level's middle low cell.
 	const DVector3 At = DVector3(-100., -100., 40.);
 	PClassActor *Puff = nullptr;
+	FParticleRedraw Pool;
 };
 
 TEST_F(SpawnPuffTest, ANullClassSpawnsNothingAndDrawsNothing)
@@ -67,6 +62,7 @@ TEST_F(SpawnPuffTest, ANullClassSpawnsNothingAndDrawsNothing)
 	// The stream is where it was: its next byte is the twin's first.
 	EXPECT_EQ(pr_spawnpuff(), twin.Byte());
 	EXPECT_TRUE(StandInCalls().empty());
+	EXPECT_TRUE(Sprays().empty());
 }
 
 TEST_F(SpawnPuffTest, HeightMovesByTheDrawUnlessAskedNotTo)
@@ -233,13 +229,18 @@ TEST_F(SpawnPuffTest, ParticlesByTheSettingTheClassAndTheKind)
 		cl_pufftype = c.PuffType;
 		Defaults()->flags4 = c.Allows ? uint32_t(MF4_ALLOWPARTICLES) : 0u;
 		FStreamTwin twin(pr_spawnpuff, 2);
+		Pool.Restart();
 		AActor *puff = Spawn(c.Flags, nullptr, c.Updown);
 		ASSERT_NE(puff, nullptr) << c.Name;
 		const DVector3 pos = At + DVector3(0., 0., twin.Diff() / 64.);
 		// 32 particles of the grey kind 1 at the moved point, along the
 		// particle direction, in the caller's up-down mode.
-		EXPECT_EQ(Sprays(), c.Sprays ? PSpawnpuffLog{ExpectCall("P_DrawSplash2", 32, pos, DAngle(-60.), c.Updown, 1)} : PSpawnpuffLog{})
-		    << c.Name;
+		const PSpawnpuffLog made = Sprays();
+		EXPECT_EQ(made.size(), c.Sprays ? 32u : 0u) << c.Name;
+		EXPECT_EQ(made, Pool.Redrawn([&] {
+			if (c.Sprays)
+				P_DrawSplash2(32, pos, DAngle(-60.), c.Updown, 1);
+		})) << c.Name;
 		EXPECT_EQ(bool(puff->renderflags & RF_INVISIBLE), c.Invisible) << c.Name;
 	}
 }

@@ -48,11 +48,6 @@ const bool SightHooksInstalled = [] {
 	return true;
 }();
 
-void LogEffectsCall(const char *call)
-{
-	StandInLog.Record(call);
-}
-
 void LogSplash(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
 {
 	StandInLog.Record("P_DrawSplash2", count, pos, angle, updown, kind);
@@ -70,19 +65,10 @@ void LogRailTrail(AActor *source, const TArray<SPortalHit> &portalhits, int colo
 	    static_cast<const PClass *>(spawnclass), angle, duration, sparsity, drift, SpiralOffset, pitch);
 }
 
-void LogDisconnect(AActor *actor)
-{
-	StandInLog.Record("P_DisconnectEffect", actor);
-}
-
-// The tests of start-up, level set-up, the play tic and the attacks read
-// when the particle pool is built, cleared and run, and which splashes,
-// trails and bursts were asked for.
+// The tests of the attacks read which splashes and trails were asked for.
 const bool EffectsHooksInstalled = [] {
-	EffectsTestHooks.Observer = LogEffectsCall;
 	EffectsTestHooks.SplashObserver = LogSplash;
 	EffectsTestHooks.RailObserver = LogRailTrail;
-	EffectsTestHooks.DisconnectObserver = LogDisconnect;
 	return true;
 }();
 

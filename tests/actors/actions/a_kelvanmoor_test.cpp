@@ -1,12 +1,15 @@
 // The hit roll by distance.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
+#include "combat/p_effects.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/particle_redraw.h"
 
 namespace
 {
@@ -61,6 +64,14 @@ protected:
 		    {});
 	}
 
+	// The calls without the sprays, which show in the particle pool.
+	static AKelvanmoorLog CallsBesideSprays()
+	{
+		AKelvanmoorLog calls = StandInCalls();
+		std::erase_if(calls, [](const std::string &line) { return line.rfind("P_DrawSplash2(", 0) == 0; });
+		return calls;
+	}
+
 	AKelvanmoorLog Looks()
 	{
 		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)};
@@ -78,6 +89,8 @@ protected:
 		}
 		return -1;
 	}
+
+	FParticleRedraw Pool;
 };
 
 TEST_F(KelvanmoorTest, TwentyBlocksAtBaseChanceAlwaysMiss)
@@ -109,19 +122,28 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 	Victim->flags |= MF_SHOOTABLE;
 	Victim->health = 100;
 	const int decals = damage > 0 ? BleedCount(damage, 3) : 0;
+	Pool.Restart();
 	Attack(0, 30, 32, 10.);
 	EXPECT_EQ(Victim->health, 100 - damage);
 	DVector3 hitpos = Victim->pos + DVector3(20 * DAngle(180.).Cos(), 20 * DAngle(180.).Sin(), 28.);
 	AKelvanmoorLog expected = Looks();
 	if (damage > 0)
-	{
 		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
-		ExpectBlood(expected, hitpos, DAngle(180.), Victim);
-	}
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	// The blood decals of the damage, from the victim's middle.
-	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected);
+	EXPECT_EQ(WithoutBleedTraces(CallsBesideSprays(), Victim), expected);
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
+	// The blood's spray at the hit, its height moved by the "SpawnBlood"
+	// draw, in the victim's blood colour, sprayed above the point.
+	const AKelvanmoorLog made = FParticleRedraw::Made();
+	EXPECT_EQ(made.size(), damage > 0 ? 40u : 0u);
+	const DVector3 bloodpos = hitpos + DVector3(0., 0., damage > 0 ? BloodDraws.Diff() / 64. : 0.);
+	const PalEntry c = Victim->BloodColor;
+	const int colour = int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+	EXPECT_EQ(made, Pool.Redrawn([&] {
+		if (damage > 0)
+			P_DrawSplash2(40, bloodpos, DAngle(180.), 2, colour);
+	}));
 }
 
 TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
@@ -218,21 +240,21 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		int Bled; // the damage the victim bleeds decals by; 0 none
 		int Step; // the blood's states past its spawn state; -1 no blood
 		bool Puff;
+		bool Spray; // the puff's
 	};
 	// Exact maximum damage 40, halved past point-blank: 20.
 	const Case cases[] = {
 	    // The blood's steps show the damage it was spawned for.
 	    {"puff type on a bleeder", 0x1 | 0x2, 0, 0, 0,
-	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}, 20, 0, false},
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}, 20, 0, false, false},
 	    // The puff's spray is drawn at the hit, along the attack's angle, in
 	    // the up-down mode 0.
 	    {"a puff where no blood comes", 0x1 | 0x2, 0, MF_NOBLOOD, 0,
-	        {ExpectCall("P_DrawSplash2", 32, puffpos, DAngle(180.), 0, 1),
-	            ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))},
-	        0, -1, true},
-	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0, -1, false},
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 20, FName("Shock"), 4, DAngle(0.))}, 0, -1, true, true},
+	    {"a ghost-passing puff on a ghost that bleeds", 0x1 | 0x2, MF2_THRUGHOST, 0, MF3_GHOST, {}, 0, -1, false,
+	        false},
 	    {"a ghost takes a quarter without the puff", 0x1, 0, 0, MF3_GHOST,
-	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.))}, 5, 2, false},
+	        {ExpectCall("P_DamageMobj", Victim, Self, Self, 5, NAME_None, 4, DAngle(0.))}, 5, 2, false, false},
 	};
 	for (const Case &c : cases)
 	{
@@ -250,6 +272,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		pr_cabullet.Init(seed);
 		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 3) : 0;
 		pr_spawnpuff.Init(5);
+		Pool.Restart();
 		AActor *const bloodBefore = NewestOf(blood);
 		Caller.CallMethod("AActor", "A_KelvanmoorAttack", Self,
 		    {VMValue(c.Flags), VMValue(8), VMValue(1.), VMValue(40), VMValue(32), VMValue(50), VMValue(100), VMValue(10.),
@@ -258,8 +281,14 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		AKelvanmoorLog expected = Looks();
 		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
 		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
-		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected) << c.Name;
+		EXPECT_EQ(WithoutBleedTraces(CallsBesideSprays(), Victim), expected) << c.Name;
 		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Name;
+		const AKelvanmoorLog made = FParticleRedraw::Made();
+		EXPECT_EQ(made.size(), c.Spray ? 32u : 0u) << c.Name;
+		EXPECT_EQ(made, Pool.Redrawn([&] {
+			if (c.Spray)
+				P_DrawSplash2(32, puffpos, DAngle(180.), 0, 1);
+		})) << c.Name;
 		EXPECT_EQ(NewestOf(blood) != bloodBefore ? BloodStep(blood) : -1, c.Step) << c.Name;
 		if (c.Puff)
 		{
