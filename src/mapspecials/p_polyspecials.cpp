@@ -110,3 +110,5 @@ POLY_HANDLER(Polyobj_Stop)
 {
 	return EV_StopPoly(arg0);
 }
+
+#undef POLY_HANDLER

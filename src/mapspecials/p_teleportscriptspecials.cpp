@@ -178,3 +178,5 @@ TELEPORT_HANDLER(QS_Execute)
 		return false;
 	return T_RunScript(arg0, it);
 }
+
+#undef TELEPORT_HANDLER
