@@ -78,9 +78,15 @@ enum
 };
 // Starts script number script for who, from the line where (null when no
 // line set it off), with argcount arguments. Until scripts run, the call is
-// recorded in StandInLog and reports that nothing started.
+// recorded in StandInLog and answers P_StartScriptStandInResult (0: nothing
+// started).
 int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount,
     int flags);
+// Suspends, or ends, the running script of that number in the named map (now
+// when it is the current one, else when that map is entered next). Until
+// scripts run, the calls are recorded in StandInLog.
+void P_SuspendScript(int script, const char *map);
+void P_TerminateScript(int script, const char *map);
 
 // The run-time strings that scripts create.
 class ACSStringPool

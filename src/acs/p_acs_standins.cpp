@@ -1,11 +1,14 @@
 // The least versions of starting and stopping scripts.
 
 #include "acs/p_acs.h"
+#include "acs/p_acs_script_standins.h"
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelhooks.h"
 #include "gameflow/g_playerhooks.h"
 #include "playsim/standinlog.h"
+
+int P_StartScriptStandInResult = 0;
 
 void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1, bool runNow)
 {
@@ -24,7 +27,17 @@ int P_StartScript(AActor *who, line_t *where, int script, const char *map, const
 		argtext.AppendFormat("%s%d", i == 0 ? "" : " ", args[i]);
 	const int lineno = where != nullptr ? int(where - &level.lines[0]) : -1;
 	StandInLog.Record("P_StartScript", who, lineno, script, map != nullptr ? map : "null", argtext.GetChars(), argcount, flags);
-	return 0;
+	return P_StartScriptStandInResult;
+}
+
+void P_SuspendScript(int script, const char *map)
+{
+	StandInLog.Record("P_SuspendScript", script, map != nullptr ? map : "null");
+}
+
+void P_TerminateScript(int script, const char *map)
+{
+	StandInLog.Record("P_TerminateScript", script, map != nullptr ? map : "null");
 }
 
 void FBehavior::StaticLockLevelVarStrings()

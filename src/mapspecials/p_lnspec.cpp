@@ -4,6 +4,7 @@
 #include "mapspecials/p_effectspecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
+#include "mapspecials/p_polyteleportspecials.h"
 #include "mapspecials/p_propertyspecials.h"
 
 #include <strings.h>
@@ -361,6 +362,8 @@ constexpr std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecialsFilled()
 	for (const FSpecialSlot &slot : EffectSpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	for (const FSpecialSlot &slot : PropertySpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : PolyTeleportSpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	return table;
 }

@@ -23,6 +23,13 @@ void T_LoadScripts(MapData *map);
 // Preprocesses the level's script and runs its top-level statements.
 void T_PreprocessScripts();
 
+// Starts the level script of number snum (0 to 256) with trigger as its
+// trigger actor; false when the level has no script thinker or no script of
+// that number. Until scripts run, the call is recorded in StandInLog and
+// answers T_RunScriptStandInResult.
+bool T_RunScript(int snum, AActor *trigger);
+extern bool T_RunScriptStandInResult;
+
 // Appends a spawned map thing, null for one that spawned nothing, to the
 // script's list of the map's things, in map order.
 void T_AddSpawnedThing(AActor *actor);

@@ -5,6 +5,7 @@
 #include "mapspecials/p_effectspecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
+#include "mapspecials/p_polyteleportspecials.h"
 #include "mapspecials/p_propertyspecials.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,7 @@ TEST(LineSpecialDispatch, TheHandlerGetsEveryArgumentAndGivesItsResult)
 {
 	line_t *line = reinterpret_cast<line_t *>(0x1000);
 	AActor *activator = reinterpret_cast<AActor *>(0x2000);
+	const lnSpecFunc before = LineSpecials[84];
 	{
 		FSpecialRecorder recording{84};
 		SpecialResult = -7;
@@ -155,7 +157,8 @@ TEST(LineSpecialDispatch, TheHandlerGetsEveryArgumentAndGivesItsResult)
 		EXPECT_EQ(SpecialCallCount, 1);
 	}
 	// The recorder put the real handler back.
-	EXPECT_EQ(LineSpecials[84], &LS_NOP);
+	EXPECT_EQ(LineSpecials[84], before);
+	EXPECT_NE(before, &LS_NOP);
 }
 
 // Until the other families put their handlers in, every number outside the
@@ -172,6 +175,8 @@ TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 		for (const FSpecialSlot &slot : EffectSpecialSlots)
 			mover |= slot.number == n;
 		for (const FSpecialSlot &slot : PropertySpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : PolyTeleportSpecialSlots)
 			mover |= slot.number == n;
 		if (mover)
 			continue;

@@ -1,7 +1,10 @@
 // Moving and turning polyobjects, and the actors in their way.
 
+#include <climits>
+
 #include "combat/p_sight.h"
 #include "gameflow/g_mapbackup.h"
+#include "mapspecials/portal.h"
 #include "mapspecials/polyobj_testing.h"
 #include "objects/serializer.h"
 #include "support/compressed_text.h"
@@ -412,6 +415,68 @@ TEST_F(PolyMoveTest, TheSweptBoxRefindsTheFloorsOfTheActorsInIt)
 	far.SetTop(2e300);
 	Po->RecalcActorFloorCeil(far);
 	EXPECT_EQ(outside->floorz, 50.);
+}
+
+} // namespace
+
+namespace
+{
+
+// A side with a passable line portal lets an actor stay in its way when the
+// actor may stand where it is (the portal carries it on); one that may not
+// stand there, or a portal that lets nothing pass, blocks and is pushed as
+// by a plain side.
+TEST_F(PolyMoveTest, APassablePortalOnASideLetsAnActorThatMayStandThereStay)
+{
+	struct Case
+	{
+		const char *what;
+		bool portal;
+		uint8_t flags;
+		bool crowded; // a second solid actor overlaps the first
+		bool moves;
+	};
+	const Case cases[] = {
+	    {"a plain side", false, 0, false, false},
+	    {"a passable portal", true, PortalFlagVisible | PortalFlagPassable, false, true},
+	    {"a passable portal, the actor wedged against another", true, PortalFlagVisible | PortalFlagPassable, true,
+	        false},
+	    {"a portal that only shows", true, PortalFlagVisible, false, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		LoadSquare();
+		if (HasFatalFailure())
+			return;
+		// The square's east side carries the portal, into the room's first
+		// wall.
+		line_t *east = Po->wallLines[1];
+		linePortals.Clear();
+		if (c.portal)
+		{
+			FLinePortal port;
+			port.mOrigin = east;
+			port.mDestination = &level.lines[0];
+			port.mType = LinePortalTeleport;
+			port.mFlags = port.mKindFlags = c.flags;
+			east->portalindex = linePortals.Push(port);
+		}
+		// 4 units clear of the side, which the move of 8 pushes into it.
+		AActor *block = Put(Block, 548, 512);
+		AActor *wedge = c.crowded ? Put(Block, 548, 540) : nullptr;
+		EXPECT_EQ(Po->MovePolyobj(DVector2(8, 0)), c.moves);
+		EXPECT_EQ(Po->position, c.moves ? DVector2(520., 512.) : DVector2(512., 512.));
+		EXPECT_EQ(block->Vel.X, c.moves ? 0. : 1.);
+		EXPECT_EQ(block->pos.XY(), DVector2(548., 512.)) << "the check moves nothing";
+		if (wedge != nullptr)
+		{
+			EXPECT_EQ(wedge->pos.XY(), DVector2(548., 540.));
+		}
+		east->portalindex = UINT_MAX;
+		linePortals.Clear();
+		P_FreeLevelData();
+	}
 }
 
 } // namespace
