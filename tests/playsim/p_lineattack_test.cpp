@@ -132,6 +132,12 @@ protected:
 		DestroyTestDecals();
 		Self->UnlinkFromWorld(nullptr);
 		Victim->UnlinkFromWorld(nullptr);
+		// What the shots spawned goes with the level it is linked into.
+		for (sector_t &sector : level.sectors)
+		{
+			while (sector.thinglist != nullptr)
+				sector.thinglist->Destroy();
+		}
 		Grid.reset();
 		LoadLevel(desc);
 		Stand(Self, x, y);

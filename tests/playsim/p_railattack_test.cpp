@@ -59,6 +59,12 @@ protected:
 			// on its walls before it.
 			DestroyTestDecals();
 			Self->UnlinkFromWorld(nullptr);
+			// What the shots spawned goes with the level it is linked into.
+			for (sector_t &sector : level.sectors)
+			{
+				while (sector.thinglist != nullptr)
+					sector.thinglist->Destroy();
+			}
 			Grid.reset();
 		}
 		LoadLevel(desc);
