@@ -593,8 +593,9 @@ TEST_F(LineAttackTest, VictimReport)
 		EXPECT_EQ(actual, 0);
 	}
 
-	// A victim off the ray's line, met by the side of its box: the attack
-	// goes along the ray, the source lies in the victim's own bearing.
+	// A victim whose middle is off the ray's line, its box met all the
+	// same: the attack goes along the ray, the source lies in the victim's
+	// own bearing.
 	VictimInTheWay();
 	Stand(Victim, 100., 15.);
 	{

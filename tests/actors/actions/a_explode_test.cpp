@@ -231,8 +231,8 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 {
 	Self->angle = DAngle(45.);
 	PClassActor *nailpuff = ShowsPuffs(NewActorClass(RootActorClass(), "NailPuff"));
-	// A bloodless body in the way of every nail, the near face of its box 22
-	// out: a nail off its angle by a double's rounding still meets its own.
+	// A bloodless body 30 out on every nail's angle, so that the body a nail
+	// meets tells the angle it flew at.
 	UseLevelShots();
 	AActor *nailed[7];
 	for (int i = 0; i < 7; i++)
