@@ -782,9 +782,6 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
 #ifdef THYRREL_TEST_HOOKS
 	if (TraceTestHooks.Observer != nullptr)
 		TraceTestHooks.Observer(start, direction, maxDist, ActorMask, WallMask, ignore, traceFlags);
-	if (TraceTestHooks.Replacement != nullptr)
-		return TraceTestHooks.Replacement(start, sector, direction, maxDist, ActorMask, WallMask, ignore, res,
-		    traceFlags, callback, callbackdata);
 #endif
 	res = FTraceResults();
 	// A ray with no length, no direction or no place to start meets nothing.

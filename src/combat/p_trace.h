@@ -75,16 +75,12 @@ bool Trace(const DVector3 &start, sector_t *sector, const DVector3 &direction, d
 
 #ifdef THYRREL_TEST_HOOKS
 // Test builds only. The observers see every trace and every callback answer
-// and change nothing; the replacement, while set, answers in place of the
-// level, for tests that script what a ray meets.
+// and change nothing.
 struct FTraceTestHooks
 {
 	void (*Observer)(const DVector3 &start, const DVector3 &direction, double maxDist, uint32_t actorMask,
 	    uint32_t wallMask, AActor *ignore, uint32_t traceFlags) = nullptr;
 	void (*CallbackObserver)(const FTraceResults &res, ETraceStatus status) = nullptr;
-	bool (*Replacement)(const DVector3 &start, sector_t *sector, const DVector3 &direction, double maxDist,
-	    uint32_t actorMask, uint32_t wallMask, AActor *ignore, FTraceResults &res, uint32_t traceFlags,
-	    ETraceStatus (*callback)(FTraceResults &res, void *), void *callbackdata) = nullptr;
 };
 extern FTraceTestHooks TraceTestHooks;
 #endif

@@ -46,11 +46,6 @@ namespace
 class DecalTest : public GridLevelTest
 {
 protected:
-	void SetUp() override
-	{
-		GridLevelTest::SetUp();
-		UseLevelTrace();
-	}
 	void TearDown() override
 	{
 		FBaseCVar::DisableCallbacks();
@@ -59,7 +54,6 @@ protected:
 		DecalLibrary.Clear();
 		cl_maxdecals = 1024;
 		cl_spreaddecals = true;
-		UseScriptedTrace();
 		GridLevelTest::TearDown();
 	}
 

@@ -183,7 +183,6 @@ TEST_F(MonsterReactionTest, ADetonationHurtsAroundByItsMissileDamage)
 TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 {
 	UseLevelDamage();
-	UseLevelTrace();
 	UseLevelSight();
 	AActor *gunner = Grunt(-100);
 	gunner->Damage = 5;
@@ -224,7 +223,6 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 	gunner->pitch = DAngle(3.);
 	A_MonsterRail(gunner);
 	EXPECT_EQ(gunner->pitch, DAngle(3.));
-	UseScriptedTrace();
 	UseScriptedSight();
 }
 

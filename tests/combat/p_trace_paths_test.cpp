@@ -100,7 +100,6 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		UseLevelTrace();
 		savedHandler = LineSpecials[kTracePathSpecial];
 		LineSpecials[kTracePathSpecial] = TracePathRecordSpecial;
 		TracePathFired.clear();
@@ -114,7 +113,6 @@ protected:
 		LineSpecials[kTracePathSpecial] = savedHandler;
 		linePortals.Clear();
 		GridLevelTest::TearDown();
-		UseScriptedTrace();
 	}
 
 	// columns x rows cells from (-300, -200); the heights per cell.

@@ -72,7 +72,6 @@ protected:
 		LoadLevel(row);
 		AllSkills.Push(FSkillInfo());
 		SetServerVar(gameskill, 0);
-		UseLevelTrace();
 		UseLevelDamage();
 	}
 	void TearDown() override

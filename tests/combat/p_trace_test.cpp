@@ -23,17 +23,6 @@ namespace
 class TraceTest : public GridLevelTest
 {
 protected:
-	void SetUp() override
-	{
-		GridLevelTest::SetUp();
-		UseLevelTrace();
-	}
-	void TearDown() override
-	{
-		GridLevelTest::TearDown();
-		UseScriptedTrace();
-	}
-
 	// A row of three 128-unit cells from x = -300; floor 0, ceiling 128
 	// unless the middle cell's heights are given.
 	void LoadRow(int16_t midfloor = 0, int16_t midceiling = 128)

@@ -125,7 +125,6 @@ protected:
 		desc.ceiling = 512;
 		LoadLevel(desc);
 		UseLevelDamage();
-		UseLevelTrace();
 		consoleplayer = 0;
 		SavedState = gamestate;
 		// Console commands run at once only once the game runs.

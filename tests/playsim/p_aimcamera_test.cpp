@@ -19,7 +19,6 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		UseLevelTrace();
 		savedDist = chase_dist;
 		savedHeight = chase_height;
 		LoadRoom(200);
@@ -30,7 +29,6 @@ protected:
 		chase_height = savedHeight;
 		StandInLog.Calls.Clear();
 		GridLevelTest::TearDown();
-		UseScriptedTrace();
 	}
 
 	// One room 256 square and 256 high whose west wall is behind west

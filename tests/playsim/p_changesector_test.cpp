@@ -83,7 +83,6 @@ protected:
 	{
 		cl_bloodtype = savedBloodType;
 		ActorSoundStandIn = FActorSoundStandIn();
-		UseScriptedTrace();
 		DestroyTestDecals();
 		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
@@ -415,7 +414,6 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 
 TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 {
-	UseLevelTrace();
 	UseLevelDamage();
 	MoveCeiling(lift, -80);
 	// The lift's lines to its neighbours block bleeding rays like its outer

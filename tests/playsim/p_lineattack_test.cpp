@@ -1,9 +1,10 @@
 // Hitscans: puffs, damage, blood, decals, splashes and the victim report.
-// Most run in the room with the level's trace and damage; the report
-// across a portal, the old bleeding spot and the water crossings still run
-// against a scripted ray.
+// They run on generated levels with the level's trace and damage: a room
+// with a wall across the shots' way, walled columns joined by a line
+// portal, and a pool under a height transfer and a liquid 3D floor.
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
 #include "support/native_lookup.h"
+#include "support/shifting_portal.h"
+#include "support/solid_3dfloor.h"
 #include "support/splash_table.h"
 
 namespace
@@ -48,8 +51,6 @@ protected:
 		Victim->pos = DVector3(100., 0., 0.);
 		Victim->Height = 56;
 		Victim->radius = 20;
-		wall.Index = 3;
-		line.sidedef[0] = &wall;
 		// Decal generators told apart by number, in the walls' texture.
 		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
 		for (int i = 0; i < int(std::size(Numbered)); i++)
@@ -109,7 +110,6 @@ protected:
 	void VictimInTheWay()
 	{
 		ResetWorldStandIns();
-		UseLevelTrace();
 		UseLevelDamage();
 		Stand(Victim, 120., 0.);
 		Victim->flags |= MF_SHOOTABLE;
@@ -123,27 +123,45 @@ protected:
 	{
 		ResetWorldStandIns();
 		DestroyTestDecals();
-		UseLevelTrace();
 		UseLevelDamage();
+	}
+	// Swaps the room for another level, Self standing at (x, y) in it and
+	// the victim out of both.
+	void Relevel(const GridLevelDesc &desc, double x, double y)
+	{
+		DestroyTestDecals();
+		Self->UnlinkFromWorld(nullptr);
+		Victim->UnlinkFromWorld(nullptr);
+		// What the shots spawned goes with the level it is linked into.
+		for (sector_t &sector : level.sectors)
+		{
+			while (sector.thinglist != nullptr)
+				sector.thinglist->Destroy();
+		}
+		Grid.reset();
+		LoadLevel(desc);
+		Stand(Self, x, y);
+	}
+	// What the level's trace meets on a shot from Self's hitscan height
+	// along dir, with the masks of P_LineAttack (blocking everything and
+	// hitscans), kept out of the log.
+	FTraceResults LevelRay(const DVector3 &dir)
+	{
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults res;
+		Trace(DVector3(Self->pos.X, Self->pos.Y, ShootZ), Self->Sector, dir, 1000., MF_SHOOTABLE,
+		    0x8008000, Self, res);
+		StandInLog.Calls = saved;
+		return res;
 	}
 	// The generator of decals numbered n; null for 0.
 	FDecalBase *Gen(int n) { return n == 0 ? nullptr : &Numbered[n]; }
 	line_t *Wall() const { return &level.lines[unsigned(Grid->FirstDiagonal())]; }
 
-	FTraceResults &HitWall(double distance)
-	{
-		FTraceResults &r = TraceStandIn.Add(TRACE_HitWall, distance);
-		r.Line = &line;
-		r.Side = 0;
-		return r;
-	}
-
 	// Self's hitscan height: half its height and 8 more.
 	const double ShootZ = 28. + 8.;
 	const DVector3 East = DVector3(1., 0., -0.);
 	PClassActor *Puff = nullptr;
-	line_t line;
-	side_t wall;
 	FDecalTemplate Numbered[12];
 	int savedCompat = 0;
 };
@@ -564,47 +582,99 @@ TEST_F(LineAttackTest, FilterPassesGhostsSpeciesAndActors)
 
 TEST_F(LineAttackTest, VictimReport)
 {
-	Victim->pos = DVector3(60., 80., 0.);
-	struct Case
+	// A shot that meets no actor, only the wall, clears the report.
+	WallAhead();
 	{
-		bool Unlinked;
-		DAngle Source;
-	} cases[] = {{false, DAngle::FromRadians(c_atan2(80., 60.))}, {true, DAngle(0.)}};
-	for (const Case &c : cases)
+		FTranslatedLineTarget t;
+		t.linetarget = Self;
+		int actual = 5;
+		Shoot(10, 0, NAME_Hitscan, &t, &actual);
+		EXPECT_EQ(t.linetarget, nullptr);
+		EXPECT_EQ(actual, 0);
+	}
+
+	// A victim whose middle is off the ray's line, its box met all the
+	// same: the attack goes along the ray, the source lies in the victim's
+	// own bearing.
+	VictimInTheWay();
+	Stand(Victim, 100., 15.);
 	{
-		ResetWorldStandIns();
-		TraceStandIn.Add(TRACE_HitActor, 100., Victim).unlinked = c.Unlinked;
 		FTranslatedLineTarget t;
 		t.linetarget = Self;
 		Shoot(10, 0, NAME_Hitscan, &t);
 		EXPECT_EQ(t.linetarget, Victim);
 		EXPECT_EQ(t.attackAngle, DAngle(0.));
-		EXPECT_EQ(t.sourceAngle, c.Source);
-		EXPECT_EQ(t.unlinkedPortal, c.Unlinked);
+		EXPECT_EQ(t.sourceAngle, DAngle::FromRadians(c_atan2(15., 100.)));
+		EXPECT_FALSE(t.unlinkedPortal);
 	}
 
-	// A shot that meets no actor, only the wall, clears the report.
-	WallAhead();
-	FTranslatedLineTarget t;
-	t.linetarget = Self;
-	int actual = 5;
-	Shoot(10, 0, NAME_Hitscan, &t, &actual);
-	EXPECT_EQ(t.linetarget, nullptr);
-	EXPECT_EQ(actual, 0);
+	// Three walled columns: the west wall of the shooter's cell shows the
+	// space 128 east and 128 north of it, where the victim stands straight
+	// north of the shooter, met by a shot west. Through a linked portal the
+	// source lies in the victim's bearing; through a teleporting one, along
+	// the ray.
+	GridLevelDesc columns;
+	columns.walledColumns = true;
+	Relevel(columns, -108., -136.);
+	line_t *portalLine = nullptr;
+	for (line_t &l : level.lines)
+	{
+		if (l.frontsector == Self->Sector && l.backsector == nullptr && l.v1->x == -172 && l.v2->x == -172)
+			portalLine = &l;
+	}
+	ASSERT_NE(portalLine, nullptr);
+	linePortals.Resize(1);
+	linePortals[0] = FLinePortal();
+	linePortals[0].mOrigin = portalLine;
+	linePortals[0].mFlags = PortalFlagPassable;
+	MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
+	portalLine->portalindex = 0;
+	struct Case
+	{
+		int Type;
+		bool Unlinked;
+		DAngle Source;
+	} cases[] = {{LinePortalLinked, false, DAngle(90.)}, {LinePortalTeleport, true, DAngle(-180.)}};
+	for (const Case &c : cases)
+	{
+		linePortals[0].mType = uint8_t(c.Type);
+		VictimInTheWay();
+		Stand(Victim, -108., -8.);
+		FTranslatedLineTarget t;
+		t.linetarget = Self;
+		P_LineAttack(Self, DAngle(180.), 1000., DAngle(0.), 10, NAME_Hitscan, Puff, 0, &t);
+		EXPECT_EQ(t.linetarget, Victim) << c.Type;
+		// Due west, as the arc tangent gives it.
+		EXPECT_EQ(t.attackAngle, DAngle(-180.)) << c.Type;
+		EXPECT_EQ(t.sourceAngle, c.Source) << c.Type;
+		EXPECT_EQ(t.unlinkedPortal, c.Unlinked) << c.Type;
+	}
 }
 
 TEST_F(LineAttackTest, CompatHitscanBleedsTenUnitsBack)
 {
-	i_compatflags |= COMPATF_HITSCAN;
-	const DAngle pitch(30.);
+	// A shot 10 degrees down meets the victim's box, at its near face, or
+	// with the old option where it crosses the box's diagonal, at the
+	// middle; the old option also moves the blood 10 back along the ray.
+	const DAngle pitch(10.);
 	const DVector3 dir(pitch.Cos(), 0., -pitch.Sin());
-	const DVector3 hit = DVector3(0., 0., ShootZ) + dir * 100.;
-	TraceStandIn.Add(TRACE_HitActor, 100., Victim);
-	P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
-	const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
-	PLineattackLog blood;
-	ExpectBlood(blood, back, DAngle(0.), Victim);
-	EXPECT_EQ(Sprays(40), blood);
+	for (const bool compat : {false, true})
+	{
+		VictimInTheWay();
+		Stand(Victim, 70., 0.);
+		i_compatflags = compat ? (savedCompat | COMPATF_HITSCAN) : (savedCompat & ~COMPATF_HITSCAN);
+		const FTraceResults ray = LevelRay(dir);
+		EXPECT_EQ(ray.Actor, Victim) << compat;
+		const DVector3 hit = ray.HitPos;
+		const double along = compat ? 70. : 50.;
+		EXPECT_NEAR(hit.X, along, 1e-9) << compat;
+		EXPECT_NEAR(hit.Z, ShootZ - along * (pitch.Sin() / pitch.Cos()), 1e-9) << compat;
+		P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
+		const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
+		PLineattackLog blood;
+		ExpectBlood(blood, compat ? back : hit, DAngle(0.), Victim);
+		EXPECT_EQ(Sprays(40), blood) << compat;
+	}
 }
 
 TEST_F(LineAttackTest, TargetIsSource)
@@ -687,55 +757,79 @@ TEST_F(LineAttackTest, WaterSplashes)
 {
 	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
 	FTestSplashTable splashes(drop, FSoundID(6));
-	const DVector3 plain(40., 0., 10.), deep(60., 0., 5.);
-	F3DFloor water;
-	sector_t *sec = &level.sectors[0];
-	// Splashes on the surfaces the shot crossed: each met in the sector at
-	// its point, which alone is liquid here, thrown by a puff (the given one,
-	// or any of the shot's puff class). The puff stands below the points, so
-	// a check for a surface above it would splash nothing.
+	// Two cells 128 square, the shooter in the middle of the west one; the
+	// east one, 64 to 192, lies under water from a height transfer at 20.
+	GridLevelDesc pool;
+	pool.columns = 2;
+	pool.rows = 1;
+	pool.originx = pool.originy = -64;
+	pool.extraSectors = 2;
+	Relevel(pool, 0., 0.);
+	Grid->MarkTwoSided();
+	sector_t *east = Grid->Cell(1, 0);
+	sector_t *water = &level.sectors[2];
+	sector_t *control = &level.sectors[3];
+	water->floorplane.set(0, 0, 1, -20);
+	east->heightsec = water;
+	FTestSplashTable::OnlyLiquid(east);
+	// Where a shot east at that pitch goes down through height z.
+	const DVector3 start(0., 0., ShootZ);
+	const auto down = [&](DAngle pitch, double z) {
+		return start + DVector3(pitch.Cos(), 0., -pitch.Sin()) * ((ShootZ - z) / pitch.Sin());
+	};
+	// Splashes on the surfaces the shot crossed, each met in the sector at
+	// its point, thrown by a puff (the given one, or any of the shot's puff
+	// class).
 	const auto expectSplash = [&](const DVector3 &pos, AActor *puff) {
 		const std::vector<FTestSplashTable::FChunk> chunks = splashes.TakeChunks();
 		ASSERT_EQ(chunks.size(), 1u);
-		EXPECT_EQ(chunks[0].pos, pos);
+		EXPECT_NEAR(chunks[0].pos.X, pos.X, 1e-9);
+		EXPECT_NEAR(chunks[0].pos.Y, pos.Y, 1e-9);
+		EXPECT_NEAR(chunks[0].pos.Z, pos.Z, 1e-9);
 		ASSERT_NE(chunks[0].thrower, nullptr);
 		if (puff != nullptr)
 			EXPECT_EQ(chunks[0].thrower, puff);
 		else
 			EXPECT_EQ(chunks[0].thrower->GetClass(), Puff);
 	};
-	// A 3D water crossing before a plain one; a temporary puff carries it.
-	FTestSplashTable::OnlyLiquid(P_PointInSubsector(deep.X, deep.Y)->sector);
-	FTraceResults &r = HitWall(200.);
-	r.CrossedWater = sec;
-	r.CrossedWaterPos = plain;
-	r.Crossed3DWater = &water;
-	r.Crossed3DWaterPos = deep;
-	Shoot(10, 0);
-	expectSplash(deep, nullptr);
+	// A slope of 5 in 32 goes under the water at x 102.4 and meets the east
+	// wall at height 6.
+	const DAngle gentle = DAngle::FromRadians(std::atan2(5., 32.));
 
-	ResetWorldStandIns();
-	FTestSplashTable::OnlyLiquid(P_PointInSubsector(plain.X, plain.Y)->sector);
-	FTraceResults &hit = TraceStandIn.Add(TRACE_HitActor, 100., Victim);
-	hit.CrossedWater = sec;
-	hit.CrossedWaterPos = plain;
-	Shoot(0, HIT_MELEE);
+	// With a liquid 3D floor up to 10 in the east cell as well, which shots
+	// pass, the 3D water crossing splashes rather than the plain one; the
+	// wall's puff throws it.
+	{
+		FSolid3DFloor liquid(east, control, 0, 10);
+		liquid.Floor.flags = F3D_EXISTS | F3D_LIQUID | F3D_SHOTPASS;
+		control->terrainnum[sector_t::ceiling] = FTestSplashTable::LIQUID;
+		WallAhead();
+		P_LineAttack(Self, DAngle(0.), 1000., gentle, 10, NAME_Hitscan, Puff);
+		expectSplash(down(gentle, 10.), nullptr);
+	}
+
+	// A shot that goes under the water and meets an actor leaves no puff of
+	// its own: a temporary one at the hit throws the splash and goes.
+	VictimInTheWay();
+	Stand(Victim, 150., 0.);
+	P_LineAttack(Self, DAngle(0.), 1000., gentle, 0, NAME_Hitscan, Puff, HIT_MELEE);
 	// The temporary puff, at the hit, draws nothing.
 	EXPECT_TRUE(Sprays(32).empty());
-	AActor *temp2 = NewestOf(Puff);
-	ASSERT_NE(temp2, nullptr);
-	EXPECT_EQ(temp2->pos.XY(), DVector2(100., 0.));
-	expectSplash(plain, temp2);
-	EXPECT_TRUE(temp2->ObjFlags & ObjDestroyed);
+	AActor *temp = NewestOf(Puff);
+	ASSERT_NE(temp, nullptr);
+	EXPECT_NEAR(temp->pos.X, 130., 1e-9);
+	EXPECT_NEAR(temp->pos.Y, 0., 1e-9);
+	expectSplash(down(gentle, 20.), temp);
+	EXPECT_TRUE(temp->ObjFlags & ObjDestroyed);
 
 	// A floor without a height transfer splashes where it is hit, in the
-	// sector the trace hit.
-	ResetWorldStandIns();
-	FTestSplashTable::OnlyLiquid(sec);
-	FTraceResults &floor = TraceStandIn.Add(TRACE_HitFloor, 100.);
-	floor.Sector = sec;
-	Shoot();
-	expectSplash(DVector3(100., 0., ShootZ), nullptr);
+	// sector the trace hit: a slope of 1 in 4 meets the east floor at x 144.
+	Victim->SetOrigin(-40., 40., 0., false);
+	east->heightsec = nullptr;
+	WallAhead();
+	const DAngle steep = DAngle::FromRadians(std::atan2(1., 4.));
+	P_LineAttack(Self, DAngle(0.), 1000., steep, 10, NAME_Hitscan, Puff);
+	expectSplash(down(steep, 0.), nullptr);
 }
 
 TEST_F(LineAttackTest, PuffByName)

@@ -1,7 +1,6 @@
 // Rails: the actors pierced in order, the limits, puffs, damage, decals,
-// splashes and the trail. Most run on a generated room with the level's
-// trace and damage; the portal report and the splash still run against a
-// scripted ray.
+// splashes and the trail, on generated levels with the level's trace and
+// damage: a room, and walled columns joined by a line portal.
 
 #include <algorithm>
 #include <string>
@@ -13,8 +12,11 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_lnspec.h"
+#include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
+#include "support/shifting_portal.h"
+#include "support/solid_3dfloor.h"
 #include "support/splash_table.h"
 
 namespace
@@ -40,18 +42,16 @@ protected:
 			Monsters[i]->health = 1000;
 			Monsters[i]->DamageFactor = 1;
 		}
-		wall.Index = 2;
-		line.sidedef[0] = &wall;
 	}
 	void TearDown() override
 	{
 		DestroyTestDecals();
+		linePortals.Clear();
 		AttackTest::TearDown();
 	}
 
-	// A room 800 square around Self, which stands at the origin, its east
-	// wall at eastx.
-	void Room(double eastx)
+	// Swaps the level for that one, Self standing at (x, y) in it.
+	void Relevel(const GridLevelDesc &desc, double x, double y)
 	{
 		if (Grid != nullptr)
 		{
@@ -59,21 +59,34 @@ protected:
 			// on its walls before it.
 			DestroyTestDecals();
 			Self->UnlinkFromWorld(nullptr);
+			// What the shots spawned goes with the level it is linked into.
+			for (sector_t &sector : level.sectors)
+			{
+				while (sector.thinglist != nullptr)
+					sector.thinglist->Destroy();
+			}
 			Grid.reset();
 		}
+		LoadLevel(desc);
+		Stand(Self, x, y);
+		// Decal generators told apart by number, in the walls' texture of
+		// this level.
+		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
+		Decal3 = NumberedDecal(3, pic);
+		Decal7 = NumberedDecal(7, pic);
+	}
+	// A room 800 square around Self, which stands at the origin, its east
+	// wall at eastx; extra sectors after it, which no leaf holds.
+	void Room(double eastx, int extraSectors = 0)
+	{
 		GridLevelDesc room;
 		room.columns = room.rows = 1;
 		room.cellsize = 800;
 		room.originx = int16_t(eastx - 800);
 		room.originy = -400;
 		room.ceiling = 256;
-		LoadLevel(room);
-		Stand(Self, 0., 0.);
-		// Decal generators told apart by number, in the walls' texture of
-		// this level.
-		const FTextureID pic = TexMan.CheckForTexture("WALL", TEXUSE_Wall);
-		Decal3 = NumberedDecal(3, pic);
-		Decal7 = NumberedDecal(7, pic);
+		room.extraSectors = extraSectors;
+		Relevel(room, 0., 0.);
 	}
 	// The room's east wall.
 	line_t *EastWall() const
@@ -89,7 +102,6 @@ protected:
 	void Reset()
 	{
 		ResetWorldStandIns();
-		UseLevelTrace();
 		UseLevelDamage();
 		DestroyTestDecals();
 	}
@@ -106,12 +118,27 @@ protected:
 			Monsters[i]->flags |= MF_SHOOTABLE;
 		}
 	}
-	// The scripted ray of the tests that list what the ray meets, with the
-	// level's damage.
-	void Scripted()
+	// What the level's trace reports as portal crossings (its start and end
+	// among them) on a rail's ray from start along dir.
+	struct RailPortalReport
 	{
-		UseScriptedTrace();
-		UseLevelDamage();
+		DVector3 HitPos, ContPos, OutDir;
+	};
+	std::vector<RailPortalReport> PortalReports(const DVector3 &start, const DVector3 &dir)
+	{
+		std::vector<RailPortalReport> reports;
+		const TArray<FString> saved = StandInLog.Calls;
+		FTraceResults res;
+		Trace(start, Self->Sector, dir, 1000., MF_SHOOTABLE, ML_BLOCKEVERYTHING, Self, res,
+		    RAY_NOTIFY_PORTALS,
+		    [](FTraceResults &r, void *data) {
+			    if (r.HitType == TRACE_CrossingPortal)
+				    static_cast<std::vector<RailPortalReport> *>(data)->push_back({r.HitPos, r.SrcFromTarget, r.HitVector});
+			    return r.HitType == TRACE_HitActor ? TRACE_Skip : TRACE_Stop;
+		    },
+		    &reports);
+		StandInLog.Calls = saved;
+		return reports;
 	}
 
 	FRailParams Rail(int flags = 0, int limit = 0)
@@ -167,8 +194,6 @@ protected:
 	const double StartZ = 28. - 4. + 8.;
 	PClassActor *Puff = nullptr;
 	AActor *Monsters[3] = {};
-	line_t line;
-	side_t wall;
 	FDecalTemplate Decal3, Decal7;
 };
 
@@ -403,10 +428,29 @@ TEST_F(RailTest, WallPuffAndDecal)
 
 TEST_F(RailTest, PortalHitsGoToTheTrail)
 {
-	Scripted();
-	FTraceResults &portal = TraceStandIn.Add(TRACE_CrossingPortal, 50.);
-	portal.SrcFromTarget = DVector3(500., 60., StartZ);
-	TraceStandIn.Add(TRACE_HitWall, 300.).Line = &line;
+	// Three walled columns: the west wall of the shooter's cell shows the
+	// space 128 east and 128 north of it, where the rail goes on west to
+	// that cell's own west wall.
+	GridLevelDesc columns;
+	columns.walledColumns = true;
+	Relevel(columns, -108., -136.);
+	line_t *portalLine = nullptr;
+	for (line_t &l : level.lines)
+	{
+		if (l.frontsector == Self->Sector && l.backsector == nullptr && l.v1->x == -172 && l.v2->x == -172)
+			portalLine = &l;
+	}
+	ASSERT_NE(portalLine, nullptr);
+	linePortals.Resize(1);
+	linePortals[0] = FLinePortal();
+	linePortals[0].mOrigin = portalLine;
+	linePortals[0].mFlags = PortalFlagPassable;
+	linePortals[0].mType = LinePortalLinked;
+	MakeShiftingPortal(linePortals[0], DVector2(128., 128.));
+	portalLine->portalindex = 0;
+	Reset();
+	Self->angle = DAngle(180.);
+
 	FRailParams p = Rail(0x40);
 	p.color1 = 0x112233;
 	p.color2 = 0x445566;
@@ -420,10 +464,36 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 	p.spiralOffset = 7;
 	Self->pitch = DAngle(3.);
 	P_RailAttack(&p);
-	const DAngle angle(10.), pitch(1.);
+	const DAngle angle = DAngle(180.) + DAngle(10.), pitch(1.);
 	const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
-	const DVector3 start(0., 0., StartZ);
-	const std::string path = StandInCall("", start + dir * 50., DVector3(500., 60., StartZ), dir).GetChars();
+	const DVector3 start(-108., -136., StartZ);
+
+	// The ray's portal reports, as the level's trace gives them to the same
+	// ray: its start, the crossing 64 west, moved by the portal, and its end
+	// on the far wall 128 further west.
+	const std::vector<RailPortalReport> reports = PortalReports(start, dir);
+	ASSERT_EQ(reports.size(), 3u);
+	// Where the ray has gone that far west.
+	const auto west = [&](double dx) { return dir * (dx / -dir.X); };
+	const DVector3 crossing = start + west(64.);
+	const DVector3 moved = crossing + DVector3(128., 128., 0.);
+	const DVector3 end = moved + west(128.);
+	const DVector3 expected[][2] = {{start, start}, {crossing, moved}, {end, end}};
+	for (size_t i = 0; i < reports.size(); i++)
+	{
+		for (int k = 0; k < 2; k++)
+		{
+			const DVector3 &got = k == 0 ? reports[i].HitPos : reports[i].ContPos;
+			EXPECT_NEAR(got.X, expected[i][k].X, 1e-9) << i << k;
+			EXPECT_NEAR(got.Y, expected[i][k].Y, 1e-9) << i << k;
+			EXPECT_NEAR(got.Z, expected[i][k].Z, 1e-9) << i << k;
+		}
+		EXPECT_EQ(reports[i].OutDir, dir) << i;
+	}
+	// The trail runs through them all, in order.
+	std::string path;
+	for (const RailPortalReport &r : reports)
+		path += StandInCall("", r.HitPos, r.ContPos, r.OutDir).GetChars();
 	EXPECT_EQ(Calls("P_DrawRailTrail"), (PRailattackLog{ExpectCall("P_DrawRailTrail", Self, path.c_str(), 0x112233, 0x445566,
 	                                         1.5, 0x40, static_cast<const PClass *>(Thing), angle, 35, 2.5, 0.25, 7,
 	                                         pitch)}));
@@ -433,21 +503,31 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 
 TEST_F(RailTest, SplashWithTheInflictorPuff)
 {
-	Scripted();
 	PClassActor *drop = NewActorClass(RootActorClass(), "Drop");
 	FTestSplashTable splashes(drop, FSoundID(6));
-	// Only the sector at the crossing is liquid; the puff that carried the
-	// rail throws the splash there, whatever its own height.
-	FTestSplashTable::OnlyLiquid(P_PointInSubsector(10., 5.)->sector);
-	F3DFloor water;
-	FTraceResults &end = TraceStandIn.Add(TRACE_HitFloor, 300.);
-	end.Crossed3DWater = &water;
-	end.Crossed3DWaterPos = DVector3(10., 5., 2.);
+	// The room with a liquid 3D floor up to 8 that rails pass, over a floor
+	// that is liquid as well: the 3D water splashes, not the floor. The
+	// puff that carried the rail throws the splash, whatever its own height.
+	Room(400., 1);
+	sector_t *room = Self->Sector;
+	sector_t *control = &level.sectors[1];
+	FSolid3DFloor liquid(room, control, 0, 8);
+	liquid.Floor.flags = F3D_EXISTS | F3D_LIQUID | F3D_SHOTPASS;
+	FTestSplashTable::OnlyLiquid(room);
+	control->terrainnum[sector_t::ceiling] = FTestSplashTable::LIQUID;
+	Reset();
+	// 10 degrees down: under 8 at 24 / sin(10) along, on the floor beyond.
+	Self->pitch = DAngle(10.);
 	FRailParams p = Rail();
 	P_RailAttack(&p);
+	const DAngle pitch(10.);
+	const DVector3 surface =
+	    DVector3(0., 0., StartZ) + DVector3(pitch.Cos(), 0., -pitch.Sin()) * ((StartZ - 8.) / pitch.Sin());
 	const std::vector<FTestSplashTable::FChunk> chunks = splashes.TakeChunks();
 	ASSERT_EQ(chunks.size(), 1u);
-	EXPECT_EQ(chunks[0].pos, DVector3(10., 5., 2.));
+	EXPECT_NEAR(chunks[0].pos.X, surface.X, 1e-9);
+	EXPECT_NEAR(chunks[0].pos.Y, surface.Y, 1e-9);
+	EXPECT_NEAR(chunks[0].pos.Z, surface.Z, 1e-9);
 	EXPECT_EQ(chunks[0].thrower, Inflictor());
 	EXPECT_TRUE(Inflictor()->ObjFlags & ObjDestroyed);
 }

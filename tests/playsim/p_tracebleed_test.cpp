@@ -27,7 +27,6 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		UseLevelTrace();
 		// A room 100 square and 128 high with the bleeder near its middle:
 		// every wall lies within a decal's reach.
 		GridLevelDesc room;
@@ -50,7 +49,6 @@ protected:
 		DestroyTestDecals();
 		DecalLibrary.Clear();
 		AttackTest::TearDown();
-		UseScriptedTrace();
 	}
 
 	static PTracebleedLog Calls(const char *service)
@@ -92,7 +90,6 @@ protected:
 	static void ResetBleeds()
 	{
 		ResetWorldStandIns();
-		UseLevelTrace();
 		DestroyTestDecals();
 	}
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/shifting_portal.h"
@@ -263,8 +264,10 @@ TEST_F(PathTraverseTest, EveryLineThroughTheCornerComesOnce)
 
 TEST_F(PathTraverseTest, HeldEntriesSurviveANestedTraversalThatGrowsTheStore)
 {
+	// More lines than the store holds already, whatever traversed before.
+	const int columns = std::max(150, int(FPathTraverse::intercepts.Capacity()) + 8);
 	GridLevelDesc desc;
-	desc.columns = 150;
+	desc.columns = columns;
 	desc.rows = 1;
 	desc.cellsize = 16;
 	Load(desc);
@@ -277,9 +280,9 @@ TEST_F(PathTraverseTest, HeldEntriesSurviveANestedTraversalThatGrowsTheStore)
 	const unsigned afterOuter = FPathTraverse::intercepts.Size();
 	const unsigned capacity = FPathTraverse::intercepts.Capacity();
 	{
-		FPathTraverse inner(Grid->CenterX(0), y, Grid->CenterX(149), y, TRAVERSE_LINES);
+		FPathTraverse inner(Grid->CenterX(0), y, Grid->CenterX(columns - 1), y, TRAVERSE_LINES);
 		EXPECT_GT(FPathTraverse::intercepts.Size(), capacity);
-		EXPECT_EQ(Collect(inner).size(), 149u);
+		EXPECT_EQ(Collect(inner).size(), size_t(columns - 1));
 	}
 	EXPECT_EQ(FPathTraverse::intercepts.Size(), afterOuter);
 	EXPECT_EQ(held->d.line, heldLine);

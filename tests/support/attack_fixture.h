@@ -176,14 +176,9 @@ protected:
 		return int(newest->curstate - newest->SpawnState);
 	}
 
-	// Every hitscan meets the victim, made bloodless so that no blood decal
-	// draws from a random stream, this far along its ray.
+	// How far ahead of the shooter VictimInTheWay puts the near face of the
+	// victim's box.
 	static constexpr double ShotReach = 64;
-	void ShotMeetsVictim()
-	{
-		Victim->flags |= MF_NOBLOOD;
-		TraceStandIn.Add(TRACE_HitActor, ShotReach, Victim);
-	}
 
 	// The height a hitscan of the shooter starts from.
 	static double ShotZ(AActor *shooter)
@@ -202,7 +197,6 @@ protected:
 	// ResetWorldStandIns, which puts the scripted world back.
 	void UseLevelShots()
 	{
-		UseLevelTrace();
 		UseLevelDamage();
 		LevelShots = true;
 		Victim->flags |= MF_SHOOTABLE | MF_NOBLOOD;
@@ -238,9 +232,11 @@ protected:
 		else
 			Victim->flags6 |= MF6_NOTAUTOAIMED;
 	}
-	// Where a shot along dir meets the victim: ShotReach along the
-	// scripted ray, or the level's own answer, which must be the victim.
-	DVector3 ShotHit(AActor *shooter, const DVector3 &start, const DVector3 &dir, double distance, uint32_t flags)
+	// Where a shot along dir meets the victim, the level's own answer, which
+	// must be that victim; ShotReach along the ray when the test reads only
+	// the rays' lines (LevelShots off).
+	DVector3 ShotHit(AActor *shooter, const DVector3 &start, const DVector3 &dir, double distance, uint32_t flags,
+	    AActor *victim)
 	{
 		if (!LevelShots)
 			return start + dir * ShotReach;
@@ -249,16 +245,18 @@ protected:
 		Trace(start, shooter->Sector, dir, distance, MF_SHOOTABLE, 0x8008000, shooter, hit, flags);
 		StandInLog.Calls = saved;
 		EXPECT_EQ(hit.HitType, TRACE_HitActor);
-		EXPECT_EQ(hit.Actor, Victim);
+		EXPECT_EQ(hit.Actor, victim);
 		return hit.HitPos;
 	}
 
-	// The calls of a hitscan with those arguments that meets the bloodless
-	// victim of ShotMeetsVictim: the trace from the shooter's hitscan height,
-	// the stop on the victim, the puff on it and the damage.
+	// The calls of a hitscan with those arguments that meets a bloodless
+	// victim (Victim unless another is given): the trace from the shooter's
+	// hitscan height, the stop on the victim, the puff on it and the damage.
 	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
-	    FName type, PClassActor *puff, int flags)
+	    FName type, PClassActor *puff, int flags, AActor *victim = nullptr)
 	{
+		if (victim == nullptr)
+			victim = Victim;
 		const DVector3 start(shooter->pos.X, shooter->pos.Y, ShotZ(shooter));
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 		const DAngle rayangle = DAngle::FromRadians(c_atan2(dir.Y, dir.X));
@@ -266,11 +264,11 @@ protected:
 		const uint32_t traceflags = (flags & 8) ? 1 : 5;
 		std::vector<std::string> calls = {
 		    ExpectCall("Trace", start, dir, distance, 4, 0x8008000, shooter, int(traceflags)),
-		    ExpectCall("TraceCallback", Victim, 0)};
+		    ExpectCall("TraceCallback", victim, 0)};
 		// The puff on the victim; without a puff class there is none, and
 		// none to carry the damage either.
 		if (puff != nullptr)
-			ExpectPuff(calls, ShotHit(shooter, start, dir, distance, traceflags), rayangle - DAngle(90.), 2, base | 1);
+			ExpectPuff(calls, ShotHit(shooter, start, dir, distance, traceflags, victim), rayangle - DAngle(90.), 2, base | 1);
 		if (flags & 8)
 			return calls;
 		if (damage != 0)
@@ -281,9 +279,9 @@ protected:
 			AActor *source = (flags & 16) ? shooter->target.Get() : shooter;
 			// A spawned puff is written by its class name.
 			calls.push_back(puff != nullptr
-			        ? ExpectCall("P_DamageMobj", Victim, static_cast<const PClass *>(puff), source, damage, type,
+			        ? ExpectCall("P_DamageMobj", victim, static_cast<const PClass *>(puff), source, damage, type,
 			              dmgflags, rayangle)
-			        : ExpectCall("P_DamageMobj", Victim, shooter, source, damage, type, dmgflags, rayangle));
+			        : ExpectCall("P_DamageMobj", victim, shooter, source, damage, type, dmgflags, rayangle));
 		}
 		return calls;
 	}

@@ -1,7 +1,6 @@
 #pragma once
 // Real wall decals for the tests of what leaves them: templates told apart
-// by their translation number, the decals made described one line each,
-// and walls for scripted rays that can carry decals.
+// by their translation number, and the decals made described one line each.
 
 #include <string>
 #include <vector>
@@ -78,31 +77,3 @@ inline void DestroyTestDecals()
 	DThinker::DestroyThinkersInList(STAT_AUTODECAL);
 	DThinker::DestroyThinkersInList(STAT_DECAL);
 }
-
-// A one-sided wall for rays a test scripts: the line from (x, 0) to (x, 1),
-// its front side facing a sector whose planes' texture heights are 0, the
-// picture as its middle texture. A decal on it keeps the y and the height
-// of its impact, its x being the wall's.
-struct FDecalTestWall
-{
-	void Dress(line_t &line, side_t &side, double x, FTextureID picture)
-	{
-		v1.x = v2.x = x;
-		v1.y = 0;
-		v2.y = 1;
-		line.v1 = &v1;
-		line.v2 = &v2;
-		line.dx = 0;
-		line.dy = 1;
-		line.frontsector = &sector;
-		line.backsector = nullptr;
-		line.sidedef[0] = &side;
-		line.sidedef[1] = nullptr;
-		side.linedef = &line;
-		side.sector = &sector;
-		side.SetTexture(side_t::mid, picture);
-	}
-
-	vertex_t v1, v2;
-	sector_t sector;
-};

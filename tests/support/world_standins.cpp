@@ -7,7 +7,6 @@
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
-#include "core/cmath.h"
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -19,7 +18,6 @@
 #include <algorithm>
 
 FSightScript SightScript;
-FTraceStandIn TraceStandIn;
 
 namespace
 {
@@ -72,80 +70,12 @@ const bool EffectsHooksInstalled = [] {
 	return true;
 }();
 
-// The scripted result placed on this ray.
-FTraceResults PlaceScriptedHitOnRay(const FTraceResults &scripted, const DVector3 &start, sector_t *sector,
-    const DVector3 &direction, double maxDist)
-{
-	FTraceResults found = scripted;
-	found.HitPos = start + direction * scripted.Distance;
-	found.HitVector = direction;
-	found.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(direction.Y, direction.X));
-	found.Fraction = maxDist > 0 ? scripted.Distance / maxDist : 0;
-	if (found.Sector == nullptr)
-		found.Sector = sector;
-	return found;
-}
-
-bool ScriptedTrace(const DVector3 &start, sector_t *sector, const DVector3 &direction, double maxDist,
-    uint32_t ActorMask, uint32_t, AActor *ignore, FTraceResults &res, uint32_t traceFlags,
-    ETraceStatus (*callback)(FTraceResults &res, void *), void *callbackdata)
-{
-	res = FTraceResults();
-	FTraceResults kept;
-	bool haveKept = false;
-	for (const FTraceResults &scripted : TraceStandIn.Results)
-	{
-		if (scripted.Distance > maxDist)
-			break;
-		const bool isActor = scripted.HitType == TRACE_HitActor;
-		const bool isPortal = scripted.HitType == TRACE_CrossingPortal;
-		if (isActor && (scripted.Actor == ignore || ActorMask == 0))
-			continue;
-		FTraceResults found = PlaceScriptedHitOnRay(scripted, start, sector, direction, maxDist);
-		if (isPortal && (callback == nullptr || !(traceFlags & RAY_NOTIFY_PORTALS)))
-			continue;
-		if (!isActor && !isPortal)
-		{
-			res = found;
-			return found.HitType != TRACE_HitNone;
-		}
-		const ETraceStatus status = callback != nullptr ? callback(found, callbackdata) : TRACE_Stop;
-		if (callback != nullptr)
-			StandInLog.Record("TraceCallback", found.Actor, int(status));
-		if (status == TRACE_Abort)
-			return false;
-		if (status == TRACE_Stop)
-		{
-			res = found;
-			return true;
-		}
-		if (status == TRACE_Continue && isActor)
-		{
-			kept = found;
-			haveKept = true;
-		}
-	}
-	if (haveKept)
-	{
-		res = kept;
-		return true;
-	}
-	// Nothing met: the ray ends at its full length.
-	res.HitPos = start + direction * maxDist;
-	res.HitVector = direction;
-	res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(direction.Y, direction.X));
-	res.Distance = maxDist;
-	res.Sector = sector;
-	return false;
-}
-
 void LogTrace(const DVector3 &start, const DVector3 &direction, double maxDist, uint32_t actorMask,
     uint32_t wallMask, AActor *ignore, uint32_t traceFlags)
 {
 	StandInLog.Record("Trace", start, direction, maxDist, int(actorMask), int(wallMask), ignore, int(traceFlags));
 }
 
-// The level's trace logs its callback answers; the scripted one logs its own.
 void LogTraceCallback(const FTraceResults &res, ETraceStatus status)
 {
 	StandInLog.Record("TraceCallback", res.Actor, int(status));
@@ -196,7 +126,6 @@ const bool DamageHooksInstalled = [] {
 const bool TraceHooksInstalled = [] {
 	TraceTestHooks.Observer = LogTrace;
 	TraceTestHooks.CallbackObserver = LogTraceCallback;
-	TraceTestHooks.Replacement = ScriptedTrace;
 	return true;
 }();
 
@@ -237,18 +166,6 @@ void UseRecordedTouch()
 	DamageTestHooks.TouchReplacement = RecordedTouch;
 }
 
-void UseLevelTrace()
-{
-	TraceTestHooks.Replacement = nullptr;
-}
-
-void UseScriptedTrace()
-{
-	TraceStandIn = FTraceStandIn();
-	TraceTestHooks.Replacement = ScriptedTrace;
-}
-
-
 void UseLevelSight()
 {
 	SightTestHooks.Replacement = nullptr;
@@ -267,7 +184,6 @@ void ResetWorldStandIns()
 	UseLevelDamage();
 	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
-	UseScriptedTrace();
 	if (DSpotState *spots = DSpotState::GetSpotState(false))
 		spots->Destroy();
 	SequenceStandIn = FSequenceStandIn();

@@ -28,31 +28,9 @@ extern FSightScript SightScript;
 void UseLevelSight();
 void UseScriptedSight();
 
-// The scripted trace of tests that list what a ray meets rather than build
-// it: the results here, nearest first, each placed on the ray at its
-// Distance (HitPos, HitVector, the ray's angle and, when unset, the start
-// sector are filled in). An actor or a reported portal crossing goes to the
-// callback; any other kind ends the trace there. Test programs start with
-// the script in place, and ResetWorldStandIns and UseScriptedTrace put it
-// back; UseLevelTrace makes the level answer. Either way each trace is
-// logged as "Trace(start, direction, maxDist, actorMask, wallMask, ignore,
-// flags)" and each callback answer as "TraceCallback(actor, status)".
-struct FTraceStandIn
-{
-	TArray<FTraceResults> Results;
-
-	FTraceResults &Add(int hittype, double distance, AActor *actor = nullptr)
-	{
-		FTraceResults &r = Results[Results.Push(FTraceResults())];
-		r.HitType = hittype;
-		r.Distance = distance;
-		r.Actor = actor;
-		return r;
-	}
-};
-extern FTraceStandIn TraceStandIn;
-void UseLevelTrace();
-void UseScriptedTrace();
+// Each trace is logged as "Trace(start, direction, maxDist, actorMask,
+// wallMask, ignore, flags)" and each callback answer as "TraceCallback(actor,
+// status)".
 
 // P_DamageMobj always runs the real pipeline; each call is logged as
 // "P_DamageMobj(target, inflictor, source, damage, type, flags, angle)". The

@@ -34,7 +34,6 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		UseLevelTrace();
 		// One room 1200 square: the lanes run east from x 0 at y 0, 300
 		// and 600, to the far wall at x 1000.
 		GridLevelDesc room;
@@ -50,11 +49,6 @@ protected:
 		LoadLevel(room);
 		Other = MakeActor(Thing, "other");
 		Line({});
-	}
-	void TearDown() override
-	{
-		AttackTest::TearDown();
-		UseScriptedTrace();
 	}
 	static double LaneY(Lane lane) { return 300. * int(lane); }
 

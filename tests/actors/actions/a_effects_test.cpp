@@ -80,7 +80,6 @@ TEST_F(EffectsTest, QuakesStartOnTheCallerWithTheArgumentsInOrder)
 TEST_F(EffectsTest, DecalGoesToTheWallInFrontOfTheActor)
 {
 	LoadLevel();
-	UseLevelTrace();
 	DefineNumberedDecal("Scorch", 5, TexMan.CheckForTexture("WALL", TEXUSE_Wall));
 	const side_t *west = nullptr;
 	for (const line_t &line : level.lines)

@@ -114,10 +114,10 @@ protected:
 	TArray<FTerrainDef> SavedTerrains;
 	TArray<FSplashDef> SavedSplashes;
 
-	static void Link(AActor *actor, double x)
+	static void Link(AActor *actor, double x, double y = 0.)
 	{
 		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
-		actor->SetOrigin(x, 0., 0., false);
+		actor->SetOrigin(x, y, 0., false);
 	}
 
 	// The calls of one blast target: its sight check and its damage.
@@ -231,7 +231,20 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 {
 	Self->angle = DAngle(45.);
 	PClassActor *nailpuff = ShowsPuffs(NewActorClass(RootActorClass(), "NailPuff"));
-	ShotMeetsVictim();
+	// A bloodless body 30 out on every nail's angle, so that the body a nail
+	// meets tells the angle it flew at.
+	UseLevelShots();
+	AActor *nailed[7];
+	for (int i = 0; i < 7; i++)
+	{
+		nailed[i] = MakeActor(Thing, ("nailed" + std::to_string(i)).c_str());
+		nailed[i]->flags |= MF_SHOOTABLE | MF_NOBLOOD;
+		nailed[i]->health = 1000;
+		nailed[i]->radius = 8;
+		nailed[i]->Height = 56;
+		const DAngle at(i * 360.0 / 7);
+		Link(nailed[i], 30. * at.Cos(), 30. * at.Sin());
+	}
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{
 		StandInLog.Calls.Clear();
@@ -242,7 +255,7 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 		for (int i = 0; i < 7; i++)
 		{
 			const AExplodeLog shot = ExpectShot(Self, DAngle(i * 360.0 / 7), 2048., DAngle(0.), 9, NAME_Hitscan, nailpuff,
-			    missile ? 0x10 : 0);
+			    missile ? 0x10 : 0, nailed[i]);
 			expected.insert(expected.end(), shot.begin(), shot.end());
 		}
 		// Then a blast of no damage over no distance, which does nothing.

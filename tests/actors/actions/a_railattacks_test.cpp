@@ -20,7 +20,6 @@ protected:
 		AttackTest::SetUp();
 		// The rails' puffs are of the test's thing class.
 		ShowsPuffs(Thing);
-		UseLevelTrace();
 		UseLevelDamage();
 	}
 
