@@ -184,7 +184,6 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 {
 	UseLevelDamage();
 	UseLevelTrace();
-	UseLevelSight();
 	AActor *gunner = Grunt(-100);
 	gunner->Damage = 5;
 	gunner->pitch = DAngle(7.);
@@ -225,7 +224,6 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 	A_MonsterRail(gunner);
 	EXPECT_EQ(gunner->pitch, DAngle(3.));
 	UseScriptedTrace();
-	UseScriptedSight();
 }
 
 } // namespace

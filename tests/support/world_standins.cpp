@@ -18,16 +18,10 @@
 
 #include <algorithm>
 
-FSightScript SightScript;
 FTraceStandIn TraceStandIn;
 
 namespace
 {
-
-bool ScriptedSight(AActor *looker, AActor *, int)
-{
-	return SightScript.Sight && looker != SightScript.Blind;
-}
 
 void LogSight(AActor *looker, AActor *target, int flags, bool)
 {
@@ -39,12 +33,10 @@ void LogSightReset(bool full)
 	StandInLog.Record("P_ResetSightCounters", full);
 }
 
-// Every test program logs the sight calls and answers them from the script
-// until a test asks the level.
+// Every test program logs the sight calls and the counter resets.
 const bool SightHooksInstalled = [] {
 	SightTestHooks.Observer = LogSight;
 	SightTestHooks.ResetObserver = LogSightReset;
-	SightTestHooks.Replacement = ScriptedSight;
 	return true;
 }();
 
@@ -262,21 +254,8 @@ void UseScriptedTrace()
 	TraceTestHooks.Replacement = ScriptedTrace;
 }
 
-
-void UseLevelSight()
-{
-	SightTestHooks.Replacement = nullptr;
-}
-
-void UseScriptedSight()
-{
-	SightScript = FSightScript();
-	SightTestHooks.Replacement = ScriptedSight;
-}
-
 void ResetWorldStandIns()
 {
-	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	UseLevelDamage();
 	UseRecordedTouch();
