@@ -8,11 +8,11 @@
 // at every two-sided line it crosses (15 here) and a mask test for every
 // actor it meets. Read "lines" and "actors" (per trace) against those
 // costs. "allocs" counts heap allocations while timing (in builds without
-// sanitizers). The trace itself allocates nothing: its working sectors
-// live on the stack and the intercepts in the traversal's kept store. The
-// traversal's actor walk, though, remembers the actors it returned in a
-// fixed table of 10 and grows an overflow list past that, freed with the
-// walk: one allocation per trace here, where 50 actors stand on the ray.
+// sanitizers) and must stay 0: the trace's working sectors live on the
+// stack and the intercepts in the traversal's kept store, and the
+// traversal's actor walk, which remembers the actors it returned in a fixed
+// table of 10, borrows a kept overflow list past that (needed here, where
+// 50 actors stand on the ray) and gives it back with its capacity.
 
 #include <benchmark/benchmark.h>
 

@@ -766,13 +766,6 @@ Stat_sight StaticStat_sight;
 bool P_CheckSight(AActor *looker, AActor *target, int flags)
 {
 #ifdef THYRREL_TEST_HOOKS
-	if (SightTestHooks.Replacement != nullptr)
-	{
-		const bool scripted = SightTestHooks.Replacement(looker, target, flags);
-		if (SightTestHooks.Observer != nullptr)
-			SightTestHooks.Observer(looker, target, flags, scripted);
-		return scripted;
-	}
 	// Line specials must not run a check from inside one.
 	assert(!SightCheckRunning);
 	SightCheckRunning = true;

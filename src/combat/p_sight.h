@@ -42,12 +42,10 @@ unsigned P_SightListCapacity();
 
 #ifdef THYRREL_TEST_HOOKS
 // Test builds only. The observers see every call and its answer and change
-// nothing; the replacements, while set, answer in place of the level, for
-// tests that script what an actor sees.
+// nothing.
 struct FSightTestHooks
 {
 	void (*Observer)(AActor *looker, AActor *target, int flags, bool result) = nullptr;
-	bool (*Replacement)(AActor *looker, AActor *target, int flags) = nullptr;
 	void (*ResetObserver)(bool full) = nullptr;
 };
 extern FSightTestHooks SightTestHooks;

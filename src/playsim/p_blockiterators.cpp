@@ -3,6 +3,8 @@
 #include "playsim/p_blockiterators.h"
 
 #include <cassert>
+#include <memory>
+#include <vector>
 
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
@@ -169,19 +171,56 @@ void FBlockThingsIterator::init(const FBoundingBox &box, bool clearhash)
 	StartBlock(minx, miny);
 }
 
+namespace
+{
+
+// The overflow lists not lent to a walk. A list is made only when every
+// made one is in use, so their number is the deepest nesting of crowded
+// walks seen; they live for the process (never freed, reachable from here).
+template<class Entry>
+struct FBlockThingsOverflowPool
+{
+	std::vector<std::unique_ptr<TArray<Entry>>> Free;
+	unsigned Made = 0;
+
+	static FBlockThingsOverflowPool &Get()
+	{
+		static auto *pool = new FBlockThingsOverflowPool;
+		return *pool;
+	}
+};
+
+} // namespace
+
+FBlockThingsIterator::~FBlockThingsIterator()
+{
+	FreeHashOverflow();
+}
+
 void FBlockThingsIterator::ClearHash()
 {
 	for (int &head : Buckets)
 		head = -1;
 	NumFixedHash = 0;
-	DynHash.Clear();
+	if (DynHash != nullptr)
+		DynHash->Clear();
 }
 
 void FBlockThingsIterator::FreeHashOverflow()
 {
-	DynHash.Clear();
-	DynHash.ShrinkToFit();
+	if (DynHash == nullptr)
+		return;
+	DynHash->Clear();
+	FBlockThingsOverflowPool<HashEntry>::Get().Free.emplace_back(DynHash);
+	DynHash = nullptr;
 }
+
+#ifdef THYRREL_TEST_HOOKS
+unsigned FBlockThingsIterator::OverflowListsMade()
+{
+	return FBlockThingsOverflowPool<HashEntry>::Get().Made;
+}
+#endif
 
 void FBlockThingsIterator::StartBlock(int x, int y)
 {
@@ -203,7 +242,7 @@ bool FBlockThingsIterator::SeenBefore(AActor *actor)
 	int &head = Buckets[(reinterpret_cast<uintptr_t>(actor) / 8) % HashBuckets];
 	for (int index = head; index >= 0;)
 	{
-		const HashEntry &entry = index < FixedEntries ? FixedHash[index] : DynHash[unsigned(index - FixedEntries)];
+		const HashEntry &entry = index < FixedEntries ? FixedHash[index] : (*DynHash)[unsigned(index - FixedEntries)];
 		if (entry.Actor == actor)
 			return true;
 		index = entry.Next;
@@ -216,9 +255,22 @@ bool FBlockThingsIterator::SeenBefore(AActor *actor)
 	}
 	else
 	{
-		if (DynHash.Max() == 0)
-			DynHash.Grow(50);
-		added = FixedEntries + int(DynHash.Push({actor, head}));
+		if (DynHash == nullptr)
+		{
+			auto &pool = FBlockThingsOverflowPool<HashEntry>::Get();
+			if (pool.Free.empty())
+			{
+				DynHash = new TArray<HashEntry>();
+				DynHash->Grow(50);
+				pool.Made++;
+			}
+			else
+			{
+				DynHash = pool.Free.back().release();
+				pool.Free.pop_back();
+			}
+		}
+		added = FixedEntries + int(DynHash->Push({actor, head}));
 	}
 	head = added;
 	return false;

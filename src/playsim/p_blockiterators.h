@@ -71,6 +71,9 @@ public:
 	FBlockThingsIterator();
 	FBlockThingsIterator(int minx, int miny, int maxx, int maxy);
 	explicit FBlockThingsIterator(const FBoundingBox &box);
+	~FBlockThingsIterator();
+	FBlockThingsIterator(const FBlockThingsIterator &) = delete;
+	FBlockThingsIterator &operator=(const FBlockThingsIterator &) = delete;
 
 	// Each actor once per walk; null at the end. With centeronly an actor
 	// that spans cells comes only in the cell holding its centre.
@@ -78,8 +81,13 @@ public:
 	void ClearHash();
 	// Narrows the walk to one cell, keeping the actors already returned.
 	void SwitchBlock(int x, int y);
-	// Frees the storage of the hash's overflow entries.
+	// Gives the overflow list back for other walks to use; the walk must
+	// be cleared before it goes on.
 	void FreeHashOverflow();
+#ifdef THYRREL_TEST_HOOKS
+	// How many overflow lists the process has made so far.
+	static unsigned OverflowListsMade();
+#endif
 
 protected:
 	struct HashEntry
@@ -103,7 +111,10 @@ protected:
 	int Buckets[HashBuckets];
 	HashEntry FixedHash[FixedEntries];
 	int NumFixedHash = 0;
-	TArray<HashEntry> DynHash;
+	// Entries past the fixed ones, in a list lent to the walk when it first
+	// needs one and given back, kept with its capacity, when it ends: walks
+	// run every tic and must not allocate each time.
+	TArray<HashEntry> *DynHash = nullptr;
 
 	friend class FMultiBlockThingsIterator;
 };
@@ -176,7 +187,7 @@ public:
 	bool Next(CheckResult *item);
 	void Reset();
 	void startIteratorForGroup(int group);
-	// Frees the storage of the walk's hash overflow.
+	// Gives the walk's hash overflow list back for other walks.
 	void FreeHashOverflow() { blockIterator.FreeHashOverflow(); }
 
 	const FBoundingBox &Box() const { return bbox; }

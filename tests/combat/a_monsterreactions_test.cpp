@@ -183,7 +183,6 @@ TEST_F(MonsterReactionTest, ADetonationHurtsAroundByItsMissileDamage)
 TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 {
 	UseLevelDamage();
-	UseLevelSight();
 	AActor *gunner = Grunt(-100);
 	gunner->Damage = 5;
 	gunner->pitch = DAngle(7.);
@@ -223,7 +222,6 @@ TEST_F(MonsterReactionTest, TheRailLeadsAMovingTargetAndKeepsThePitch)
 	gunner->pitch = DAngle(3.);
 	A_MonsterRail(gunner);
 	EXPECT_EQ(gunner->pitch, DAngle(3.));
-	UseScriptedSight();
 }
 
 } // namespace

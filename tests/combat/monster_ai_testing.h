@@ -26,7 +26,6 @@ protected:
 	void SetUp() override
 	{
 		TickTest::SetUp();
-		UseLevelSight();
 		UseLevelDamage();
 		// One plain skill: every health and damage factor 1.
 		AllSkills.Push(FSkillInfo());
@@ -51,7 +50,6 @@ protected:
 		gamestate = SavedGameState;
 		ib_compatflags = 0;
 		TickTest::TearDown();
-		UseScriptedSight();
 	}
 
 	// A level in place of the one loaded, which must hold no actors: the

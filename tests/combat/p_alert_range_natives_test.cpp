@@ -50,12 +50,6 @@ protected:
 		desc.rows = 1;
 		LoadLevel(desc);
 		Grid->MarkTwoSided();
-		UseLevelSight();
-	}
-	void TearDown() override
-	{
-		UseScriptedSight();
-		TickTest::TearDown();
 	}
 
 	// A sentry of radius 16 with a melee reach of 44, ready to act.

@@ -41,17 +41,6 @@ FState RangeTestMeleeState;
 class AttackRangeTest : public MoveTest
 {
 protected:
-	void SetUp() override
-	{
-		MoveTest::SetUp();
-		UseLevelSight();
-	}
-	void TearDown() override
-	{
-		UseScriptedSight();
-		MoveTest::TearDown();
-	}
-
 	// Five by five open cells of 128, or three walled columns.
 	void LoadRangeLevel(bool walled)
 	{

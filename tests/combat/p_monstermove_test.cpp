@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "combat/p_enemy.h"
+#include "combat/p_sight.h"
 #include "console/c_cvars.h"
 #include "core/m_random.h"
 #include "gameflow/g_players.h"
@@ -32,7 +33,6 @@ protected:
 	void TearDown() override
 	{
 		SpecialResult = 0;
-		SightScript.Sight = true;
 		multiplayer = false;
 		for (int i = 0; i < MAXPLAYERS; i++)
 		{
@@ -506,18 +506,29 @@ TEST_F(ChaseDirTest, AGoalIsChasedBeforeTheTarget)
 
 TEST_F(ChaseDirTest, AFriendWithoutATargetHeadsForAPlayerItCannotSee)
 {
-	// The player's pawn far to the south-east, out of the friend's sight.
-	LoadArena();
+	// The player's pawn far to the south-east, out of the friend's sight
+	// behind a screen across the middle cell that only sight stops.
+	GridLevelDesc desc;
+	desc.columns = desc.rows = 5;
+	desc.diagonals = {{2, 2, -20, 80, 60, 160}};
+	Load(desc);
+	Grid->MarkTwoSided();
+	line_t &screen = level.lines[Grid->FirstDiagonal()];
+	screen.flags |= ML_BLOCKSIGHT;
 	AActor *friendly = Monster(Grid->CenterX(1), Grid->CenterY(3));
 	friendly->flags |= MF_FRIENDLY;
-	PlacePlayer(Grid->CenterX(4), Grid->CenterY(0));
+	AActor *pawn = PlacePlayer(Grid->CenterX(4), Grid->CenterY(0));
+	// Drawn, so that sight finds it (a bare actor has no style at all).
+	pawn->RenderStyle = FRenderStyle(STYLE_Normal);
+	pawn->Alpha = 1;
 	playeringame[0] = true;
-	SightScript.Sight = false;
+	ASSERT_FALSE(P_CheckSight(friendly, pawn, 0));
 	friendly->movedir = DI_NODIR;
 	P_RandomChaseDir(friendly);
 	EXPECT_EQ(friendly->movedir, DI_SOUTHEAST);
 	// In sight, it heads there only on an odd draw.
-	SightScript.Sight = true;
+	screen.flags &= ~ML_BLOCKSIGHT;
+	ASSERT_TRUE(P_CheckSight(friendly, pawn, 0));
 	friendly->movedir = DI_NODIR;
 	const bool odd = FDrawCounter::PeekByte("NewChaseDir") & 1;
 	FDrawCounter choice("NewChaseDir");

@@ -29,11 +29,9 @@ protected:
 	{
 		SpawnTest::SetUp();
 		StandInLog.Calls.Clear();
-		UseLevelSight();
 	}
 	void TearDown() override
 	{
-		UseScriptedSight();
 		for (int i = 0; i < MAXPLAYERS; i++)
 		{
 			players[i].mo = nullptr;

@@ -35,7 +35,6 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		UseLevelSight();
 		// The second reset also forgets the time of the tic the first ended.
 		P_ResetSightCounters(true);
 		P_ResetSightCounters(true);
@@ -47,7 +46,6 @@ protected:
 		i_compatflags = 0;
 		bglobal.m_Thinking = false;
 		GridLevelTest::TearDown();
-		UseScriptedSight();
 	}
 
 	// A row of cells: the looker in the first, the target in the last, each

@@ -145,8 +145,6 @@ protected:
 		SavedRenderer = Renderer;
 		Renderer = &Recorder;
 		ResetSwitches();
-		// The sight stand-ins log the level's resets of the sight counters.
-		UseScriptedSight();
 		StandInLog.Calls.Clear();
 	}
 
@@ -210,13 +208,14 @@ protected:
 	void LoadMap(const MapDesc &map, const char *name = "MAP01") { LoadFiles({map.Wad(name)}); }
 
 	// The names of the recorded calls among those asked for, arguments
-	// included, in call order.
+	// included, in call order. Read through the world stand-ins, which also
+	// brings their observers of the sight counters and effects into the
+	// test program.
 	static std::vector<std::string> CallsOf(const std::set<std::string> &services)
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const std::string &text : StandInCalls())
 		{
-			const std::string text = call.GetChars();
 			if (services.count(text.substr(0, text.find('('))) != 0)
 				calls.push_back(text);
 		}

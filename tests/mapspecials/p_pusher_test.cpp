@@ -200,7 +200,6 @@ TEST_F(PusherTest, APointPusherNeedsSightOfItsSource)
 	desc.rows = 1;
 	desc.walledColumns = true;
 	LoadGrid(desc);
-	UseLevelSight();
 	for (sector_t &sector : level.sectors)
 		sector.Flags |= PUSH_FLAG;
 	AActor *source = PlaceOf(pusherClass, Grid->CenterX(0), Grid->CenterY(0));

@@ -312,12 +312,10 @@ TEST_F(PolyMoveTest, APolyobjectBetweenTwoActorsHidesOneFromTheOther)
 	AActor *a = Put(Block, 400, 800);
 	AActor *b = Put(Block, 620, 800);
 	// Flag 1: the test's actors are drawn in no visible style.
-	UseLevelSight();
 	EXPECT_TRUE(P_CheckSight(a, b, 1)) << "control";
 	EXPECT_FALSE(P_CheckSight(looker, target, 1));
 	ASSERT_TRUE(Po->MovePolyobj(DVector2(0, 200)));
 	EXPECT_TRUE(P_CheckSight(looker, target, 1));
-	UseScriptedSight();
 }
 
 } // namespace

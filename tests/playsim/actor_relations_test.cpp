@@ -97,7 +97,6 @@ struct AttackFixture : ActorRelationsTest
 	void SetUp() override
 	{
 		ActorRelationsTest::SetUp();
-		UseLevelSight();
 		GridLevelDesc desc;
 		desc.columns = 2;
 		desc.rows = 1;

@@ -154,8 +154,9 @@ TEST_F(AimTest, ASolid3DFloorFillingTheWindowEndsTheAim)
 		FTranslatedLineTarget t;
 		P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
 		EXPECT_EQ(t.linetarget, c.found ? target : nullptr) << c.bottom << " " << c.top;
-		// Shots pass a slab flagged so.
-		slab.flags |= 0x4000000;
+		// Shots pass a slab flagged so; it is see-through as well, since the
+		// aim also asks sight whether a target beyond a 3D floor is hidden.
+		slab.flags |= 0x4000000 | 0x2000000;
 		P_AimLineAttack(shooter, DAngle(0.), 1024., &t);
 		EXPECT_EQ(t.linetarget, target) << c.bottom << " " << c.top;
 		sec->e->XFloor.ffloors.Clear();

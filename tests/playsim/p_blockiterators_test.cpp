@@ -210,6 +210,65 @@ TEST_F(BlockIteratorTest, TheEleventhActorSpanningCellsStillComesOnce)
 	EXPECT_EQ(Actors(it).size(), 11u);
 }
 
+// Walks that meet more actors spanning cells than the fixed table holds
+// borrow an overflow list and give it back: the same actors, once each and
+// in the same order, walk after walk and in a walk inside another, and no
+// list is made once the deepest nesting has been seen.
+TEST_F(BlockIteratorTest, CrowdedWalksReuseTheirOverflowLists)
+{
+	Load();
+	std::vector<AActor *> crowd;
+	for (int i = 0; i < 60; i++)
+		crowd.push_back(Place(bmaporgx + 128., bmaporgy + 2. + i * 2., 8.));
+	std::reverse(crowd.begin(), crowd.end());
+
+	const unsigned before = FBlockThingsIterator::OverflowListsMade();
+	{
+		FBlockThingsIterator it(0, 0, 1, 0);
+		EXPECT_EQ(Actors(it), crowd);
+	}
+	const unsigned afterOne = FBlockThingsIterator::OverflowListsMade();
+	EXPECT_LE(afterOne, before + 1);
+	for (int round = 0; round < 3; round++)
+	{
+		FBlockThingsIterator it(0, 0, 1, 0);
+		EXPECT_EQ(Actors(it), crowd) << round;
+	}
+	EXPECT_EQ(FBlockThingsIterator::OverflowListsMade(), afterOne);
+
+	// A walk inside another, past the outer walk's fixed table: each sees
+	// every actor once.
+	unsigned afterNested = 0;
+	for (int round = 0; round < 2; round++)
+	{
+		FBlockThingsIterator outer(0, 0, 1, 0);
+		std::vector<AActor *> walked;
+		while (AActor *actor = outer.Next())
+		{
+			walked.push_back(actor);
+			if (walked.size() == 30)
+			{
+				FBlockThingsIterator inner(0, 0, 1, 0);
+				EXPECT_EQ(Actors(inner), crowd) << round;
+			}
+		}
+		EXPECT_EQ(walked, crowd) << round;
+		if (round == 0)
+			afterNested = FBlockThingsIterator::OverflowListsMade();
+	}
+	EXPECT_LE(afterNested, afterOne + 1);
+	EXPECT_EQ(FBlockThingsIterator::OverflowListsMade(), afterNested);
+
+	// A walk given back early and cleared starts over with a lent list.
+	FBlockThingsIterator again(0, 0, 1, 0);
+	EXPECT_EQ(Actors(again).size(), crowd.size());
+	again.FreeHashOverflow();
+	again.ClearHash();
+	again.SwitchBlock(1, 0);
+	EXPECT_EQ(Actors(again), crowd);
+	EXPECT_EQ(FBlockThingsIterator::OverflowListsMade(), afterNested);
+}
+
 TEST_F(BlockIteratorTest, AReleasedNodeNeverYieldsItsActor)
 {
 	Load();

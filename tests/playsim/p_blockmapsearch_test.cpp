@@ -136,7 +136,6 @@ protected:
 		Grid.reset();
 		Load(desc);
 		Grid->MarkTwoSided();
-		UseLevelSight();
 		Owner = Place(CellX(5), CellY(5));
 		Seeker = Searcher(2, 2);
 		Seeker->flags2 |= MF2_SEEKERMISSILE;

@@ -29,8 +29,6 @@ protected:
 		// Hits run the whole damage pipeline, on actors it hurts in full.
 		UseLevelDamage();
 		TakeFullDamage({Thing, Pawn}, {Self, Victim});
-		// What sees what is the level's answer.
-		UseLevelSight();
 		// The splash factor's callback keeps the self-thrust scale.
 		FBaseCVar::EnableCallbacks();
 		LoadLevel(WalledLevel());
@@ -81,13 +79,12 @@ protected:
 		return actor;
 	}
 
-	// Puts the stand-ins back between cases, the damage and the sight
-	// staying the level's.
+	// Puts the stand-ins back between cases, the damage staying the
+	// level's.
 	static void ResetStandIns()
 	{
 		ResetWorldStandIns();
 		UseLevelDamage();
-		UseLevelSight();
 	}
 
 	static PRadiusattackLog Calls(const char *service)

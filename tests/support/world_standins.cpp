@@ -17,15 +17,9 @@
 
 #include <algorithm>
 
-FSightScript SightScript;
 
 namespace
 {
-
-bool ScriptedSight(AActor *looker, AActor *, int)
-{
-	return SightScript.Sight && looker != SightScript.Blind;
-}
 
 void LogSight(AActor *looker, AActor *target, int flags, bool)
 {
@@ -37,12 +31,10 @@ void LogSightReset(bool full)
 	StandInLog.Record("P_ResetSightCounters", full);
 }
 
-// Every test program logs the sight calls and answers them from the script
-// until a test asks the level.
+// Every test program logs the sight calls and the counter resets.
 const bool SightHooksInstalled = [] {
 	SightTestHooks.Observer = LogSight;
 	SightTestHooks.ResetObserver = LogSightReset;
-	SightTestHooks.Replacement = ScriptedSight;
 	return true;
 }();
 
@@ -166,20 +158,8 @@ void UseRecordedTouch()
 	DamageTestHooks.TouchReplacement = RecordedTouch;
 }
 
-void UseLevelSight()
-{
-	SightTestHooks.Replacement = nullptr;
-}
-
-void UseScriptedSight()
-{
-	SightScript = FSightScript();
-	SightTestHooks.Replacement = ScriptedSight;
-}
-
 void ResetWorldStandIns()
 {
-	UseScriptedSight();
 	StandInLog.Calls.Clear();
 	UseLevelDamage();
 	UseRecordedTouch();

@@ -14,19 +14,9 @@
 class AActor;
 class PClassActor;
 
-// What P_CheckSight answers in tests that script sight rather than build
-// it: Sight, except for a Blind looker. Test programs start with the script
-// in place, and ResetWorldStandIns and UseScriptedSight put it back;
-// UseLevelSight makes the level answer. Either way each check is logged as
-// "P_CheckSight(looker, target, flags)".
-struct FSightScript
-{
-	bool Sight = true;
-	AActor *Blind = nullptr;
-};
-extern FSightScript SightScript;
-void UseLevelSight();
-void UseScriptedSight();
+// P_CheckSight always asks the level; each check is logged as
+// "P_CheckSight(looker, target, flags)" and each reset of the sight counters
+// as "P_ResetSightCounters(full)".
 
 // Each trace is logged as "Trace(start, direction, maxDist, actorMask,
 // wallMask, ignore, flags)" and each callback answer as "TraceCallback(actor,

@@ -93,9 +93,8 @@ TEST_F(CheckTest, NoPlayersMeansUnseenAndOutOfRange)
 
 TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 {
-	// Sight is the level's: the caller in the east column, the viewers
-	// in the west one, walled off from it.
-	UseLevelSight();
+	// The caller in the east column, the viewers in the west one, walled
+	// off from it.
 	GridLevelDesc desc;
 	desc.walledColumns = true;
 	LoadLevel(desc);
@@ -156,7 +155,6 @@ TEST_F(CheckTest, RangeMeasuresFromTheViewersMiddleToTheCallersExtent)
 	// Far away, but seen, on a level: nine cells of 128 from x -64, and in
 	// the middle one a two-sided line across the way that becomes a sight
 	// blocker.
-	UseLevelSight();
 	GridLevelDesc desc;
 	desc.columns = 9;
 	desc.rows = 1;

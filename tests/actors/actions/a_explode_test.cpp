@@ -26,8 +26,6 @@ protected:
 		// Hits run the whole damage pipeline, on actors it hurts in full.
 		UseLevelDamage();
 		TakeFullDamage({Thing, Pawn}, {Self, Victim});
-		// What sees what is the level's answer.
-		UseLevelSight();
 		Self->DamageType = FName("Fire");
 		// Blasts walk the blockmap: the spot stands in a level, with a
 		// bloodless witness east of it that shows what the blast did.

@@ -101,7 +101,6 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 	GridLevelDesc desc;
 	desc.walledColumns = true;
 	LoadLevel(desc);
-	UseLevelSight();
 	Stand(Self, Grid->CenterX(0) - 40, Grid->CenterY(0));
 	pr_monsterrefire.Init(9);
 	const int r = pr_monsterrefire();

@@ -25,8 +25,6 @@ protected:
 		// Hits run the whole damage pipeline, on actors it hurts in full.
 		UseLevelDamage();
 		TakeFullDamage({Thing, Pawn}, {Self, Victim});
-		// What sees what is the level's answer.
-		UseLevelSight();
 		// Puffs and blood are spawned into it.
 		LoadLevel(Range());
 		// Sight passes between the cells.

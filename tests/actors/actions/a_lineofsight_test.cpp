@@ -18,8 +18,6 @@ protected:
 	void SetUp() override
 	{
 		AttackTest::SetUp();
-		// What sees what is the level's answer.
-		UseLevelSight();
 		LoadLevel(Rooms());
 		// Sight passes between the cells.
 		Grid->MarkTwoSided();

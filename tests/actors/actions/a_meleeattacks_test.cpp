@@ -33,7 +33,6 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 	// then sight.
 	LoadLevel();
 	UseLevelDamage();
-	UseLevelSight();
 	Self->meleerange = 44;
 	// Code-built classes start with every factor at 0.
 	Self->DamageMultiply = 1;
@@ -124,7 +123,6 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	// In reach (44 + 20 beyond the 63.2 between them, the heights
 	// overlapping, in sight), the melee and no missile.
 	UseLevelDamage();
-	UseLevelSight();
 	Self->meleerange = 44;
 	Self->DamageMultiply = 1;
 	Victim->DamageFactor = 1;

@@ -233,6 +233,10 @@ TEST_F(MovementTest, SeekerMissileLooksTurnsAndForgets)
 	Stand(Victim, 40., 0.);
 	Victim->flags |= MF_SHOOTABLE;
 	Victim->flags3 |= MF3_ISMONSTER;
+	// Drawn, so that the search's sight check finds it (a bare actor has no
+	// style at all).
+	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
+	Victim->Alpha = 1;
 	const auto fly = [this] {
 		Self->angle = DAngle(90.);
 		Self->Vel = DVector3(0., 5., 0.);

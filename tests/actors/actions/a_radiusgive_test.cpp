@@ -53,7 +53,7 @@ protected:
 		Y0 = Grid->CenterY(0);
 		Giver = Spawn(Thing, "giver", 0, 0);
 		Giver->Height = 40;
-		ResetStandIns();
+		ResetWorldStandIns();
 		InstallItemScripts();
 	}
 	// The default level with a short wall 15 east and 3 to 7 north of the
@@ -68,12 +68,6 @@ protected:
 		desc.diagonals.push_back(
 		    {.column = 0, .row = 0, .x1 = x, .y1 = int16_t(y + 3), .x2 = x, .y2 = int16_t(y + 7), .wall = true});
 		return desc;
-	}
-	// Puts the stand-ins back, sight staying the level's.
-	static void ResetStandIns()
-	{
-		ResetWorldStandIns();
-		UseLevelSight();
 	}
 	static PClassActor *ItemClass(const char *name, PClassActor *parent, int amount, int maxamount)
 	{
@@ -146,7 +140,7 @@ TEST_F(RadiusGiveTest, KindsQualifyByTheirFlags)
 	PClassActor *loose = NamedClass("GiftLoose", static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)));
 	for (const Case &c : cases)
 	{
-		ResetStandIns();
+		ResetWorldStandIns();
 		const std::string kind = c.Kind;
 		const bool playerkind = kind == "pawn" || kind == "doll" || kind == "deadpawn";
 		AActor *mo = Spawn(kind == "item" ? loose : playerkind ? Pawn : Thing, c.Kind, 30, 0);
@@ -267,14 +261,14 @@ TEST_F(RadiusGiveTest, FiltersAndExclusions)
 	};
 	for (const Case &k : cases)
 	{
-		ResetStandIns();
+		ResetWorldStandIns();
 		Give(Gift, 100, OBJECTS | NOSIGHT | k.Flags, {VMValue(1), ClassCell(k.Filter), NameCell(FName(k.Species))});
 		ARadiusgiveLog offered = Offered();
 		std::sort(offered.begin(), offered.end());
 		EXPECT_EQ(offered, k.Offered) << k.Flags << " " << k.Species;
 	}
 	Giver->tracer = a;
-	ResetStandIns();
+	ResetWorldStandIns();
 	Give(Gift, 100, OBJECTS | NOSIGHT | NOTARGET | NOTRACER | NOMASTER | INCLUSIVE);
 	ARadiusgiveLog offered = Offered();
 	std::sort(offered.begin(), offered.end());
@@ -337,7 +331,7 @@ TEST_F(RadiusGiveTest, LimitStopsTheSearchAndSightIsAsked)
 	EXPECT_EQ(Give(Gift, 100, OBJECTS | NOSIGHT, {VMValue(1), ClassCell(nullptr), VMValue(0), VMValue(0.), VMValue(0)}), 3);
 
 	// The wall hides the second from the giver.
-	ResetStandIns();
+	ResetWorldStandIns();
 	EXPECT_EQ(Give(Gift, 100, OBJECTS), 2);
 	ARadiusgiveLog sight;
 	for (const std::string &line : StandInCalls())
