@@ -3,9 +3,11 @@
 
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_effectspecials.h"
+#include "mapspecials/p_gamespecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
 #include "mapspecials/p_propertyspecials.h"
+#include "mapspecials/p_thingspecials.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,10 @@ TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
 		for (const FSpecialSlot &slot : EffectSpecialSlots)
 			mover |= slot.number == n;
 		for (const FSpecialSlot &slot : PropertySpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : ThingSpecialSlots)
+			mover |= slot.number == n;
+		for (const FSpecialSlot &slot : GameSpecialSlots)
 			mover |= slot.number == n;
 		if (mover)
 			continue;
