@@ -2,6 +2,7 @@
 // on real actors (health, flags, targets, goals, velocities, thing IDs,
 // translations), the activator for thing ID 0, and hostile arguments.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_tidhash.h"
 #include "support/fixed_class.h"
+#include "support/item_scripts.h"
 
 namespace
 {
@@ -530,6 +532,21 @@ TEST_F(ThingSpecialTable, PuzzleItemsThatFailToUsePlayTheFailSound)
 	StandInLog.Calls.Clear();
 	EXPECT_FALSE(Run(129, mo, 4)) << "found, but none left to use";
 	EXPECT_EQ(CallsOf("S_Sound").size(), 1u);
+
+	// The item's own use decides.
+	InstallItemScripts();
+	item->Amount = 2;
+	StandInLog.Calls.Clear();
+	EXPECT_TRUE(Run(129, mo, 4));
+	const std::vector<std::string> sounds = CallsOf("S_Sound");
+	EXPECT_EQ(std::count(sounds.begin(), sounds.end(), fail), 0) << "only the item's own use sound";
+	EXPECT_EQ(CallsOf("AInventory::CallUse"), std::vector<std::string>{ExpectCall("AInventory::CallUse", item, false)});
+	EXPECT_EQ(item->Amount, 1);
+	ItemScripts.Used = false;
+	StandInLog.Calls.Clear();
+	EXPECT_FALSE(Run(129, mo, 4));
+	EXPECT_EQ(CallsOf("S_Sound"), std::vector<std::string>{fail});
+	EXPECT_EQ(item->Amount, 1);
 }
 
 TEST_F(ThingSpecialTable, ConversationRowsRefuseWithoutATalker)
