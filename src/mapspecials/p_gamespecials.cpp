@@ -16,6 +16,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/gi.h"
+#include "mapspecials/p_spec.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/d_player.h"
@@ -23,7 +24,6 @@
 #include "playsim/p_tidhash.h"
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_pastviewer.h"
-#include "mapspecials/p_spec.h"
 
 namespace
 {
