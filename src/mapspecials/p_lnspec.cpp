@@ -2,10 +2,12 @@
 
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_effectspecials.h"
+#include "mapspecials/p_gamespecials.h"
 #include "mapspecials/p_moverspecials.h"
 #include "mapspecials/p_platspecials.h"
 #include "mapspecials/p_polyteleportspecials.h"
 #include "mapspecials/p_propertyspecials.h"
+#include "mapspecials/p_thingspecials.h"
 
 #include <strings.h>
 
@@ -364,6 +366,10 @@ constexpr std::array<lnSpecFunc, NUM_LINESPECIALS> LineSpecialsFilled()
 	for (const FSpecialSlot &slot : PropertySpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	for (const FSpecialSlot &slot : PolyTeleportSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : ThingSpecialSlots)
+		table[size_t(slot.number)] = slot.handler;
+	for (const FSpecialSlot &slot : GameSpecialSlots)
 		table[size_t(slot.number)] = slot.handler;
 	return table;
 }

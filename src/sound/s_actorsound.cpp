@@ -30,6 +30,11 @@ void S_StopSound(AActor *actor, int channel)
 	StandInLog.Record("S_StopSound", actor, channel);
 }
 
+void S_StopSound(int channel)
+{
+	StandInLog.Record("S_StopSound", channel);
+}
+
 bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 {
 	StandInLog.Record("S_IsActorPlayingSomething", actor, channel, sound);

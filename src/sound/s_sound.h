@@ -225,6 +225,9 @@ void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool
 bool S_AreSoundsEquivalent(AActor *actor, const char *name1, const char *name2);
 // Stops the actor's sound on the channel.
 void S_StopSound(AActor *actor, int channel);
+// Stops the sound on the channel that plays from no place. No sound can be
+// heard yet: the call is recorded in StandInLog.
+void S_StopSound(int channel);
 // Whether the actor plays that sound (any sound for 0 or less) on the
 // channel (any channel for a negative one).
 bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound);

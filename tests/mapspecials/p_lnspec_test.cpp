@@ -2,11 +2,6 @@
 // that runs a special, and the argument rules the handlers share.
 
 #include "mapspecials/p_lnspec.h"
-#include "mapspecials/p_effectspecials.h"
-#include "mapspecials/p_moverspecials.h"
-#include "mapspecials/p_platspecials.h"
-#include "mapspecials/p_polyteleportspecials.h"
-#include "mapspecials/p_propertyspecials.h"
 
 #include <gtest/gtest.h>
 
@@ -159,30 +154,6 @@ TEST(LineSpecialDispatch, TheHandlerGetsEveryArgumentAndGivesItsResult)
 	// The recorder put the real handler back.
 	EXPECT_EQ(LineSpecials[84], before);
 	EXPECT_NE(before, &LS_NOP);
-}
-
-// Until the other families put their handlers in, every number outside the
-// mover, light, scroll and property families does nothing.
-TEST(LineSpecialDispatch, EveryOtherNumberDoesNothingForNow)
-{
-	for (int n = 0; n <= 280; n++)
-	{
-		bool mover = false;
-		for (const FSpecialSlot &slot : MoverSpecialSlots)
-			mover |= slot.number == n;
-		for (const FSpecialSlot &slot : PlatSpecialSlots)
-			mover |= slot.number == n;
-		for (const FSpecialSlot &slot : EffectSpecialSlots)
-			mover |= slot.number == n;
-		for (const FSpecialSlot &slot : PropertySpecialSlots)
-			mover |= slot.number == n;
-		for (const FSpecialSlot &slot : PolyTeleportSpecialSlots)
-			mover |= slot.number == n;
-		if (mover)
-			continue;
-		EXPECT_EQ(LineSpecials[n], &LS_NOP) << n;
-		EXPECT_EQ(P_ExecuteSpecial(n, nullptr, nullptr, false, 1, 1, 1, 1, 1), 0) << n;
-	}
 }
 
 // The native through its record: the arguments a script leaves out take

@@ -52,8 +52,7 @@ const std::set<int> SpecialTableUnnamedNumbers = {0, 108, 122, 123, 124, 126, 14
 
 } // namespace
 
-// Enabled once every family of specials has put its handlers in.
-TEST(SpecialTable, DISABLED_EveryNamedSpecialHasItsHandlerAndTheRestDoNothing)
+TEST(SpecialTable, EveryNamedSpecialHasItsHandlerAndTheRestDoNothing)
 {
 	ASSERT_EQ(P_GetMaxLineSpecial(), NUM_LINESPECIALS - 1);
 	for (int n = 0; n < NUM_LINESPECIALS; n++)
