@@ -32,9 +32,11 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "{\n"
                                "\tint deaths;\n"
                                "\tint lastflags;\n"
+                               "\tdouble lastangle;\n"
                                "\toverride int DamageMobj(Actor inflictor, Actor source, int damage, Name damagetype, int flags, double angle)\n"
                                "\t{\n"
                                "\t\tlastflags = flags;\n"
+                               "\t\tlastangle = angle;\n"
                                "\t\treturn Super.DamageMobj(inflictor, source, damage * 2, damagetype, flags, angle);\n"
                                "\t}\n"
                                "\toverride String GetObituary(Actor victim, Actor inflictor, Name damagetype, bool playerattack)\n"
@@ -84,6 +86,15 @@ constexpr const char *Script = "version \"2.4\"\n"
                                "\tint Sting(Actor victim, int amount)\n"
                                "\t{\n"
                                "\t\treturn victim.DamageMobj(self, self, amount, 'Sting', 0, 0);\n"
+                               "\t}\n"
+                               // The same, leaving the defaulted arguments out.
+                               "\tint StingBriefly(Actor victim, int amount)\n"
+                               "\t{\n"
+                               "\t\treturn victim.DamageMobj(self, self, amount, 'Sting');\n"
+                               "\t}\n"
+                               "\tint StingAtAngle(Actor victim, int amount)\n"
+                               "\t{\n"
+                               "\t\treturn victim.DamageMobj(self, self, amount, 'Sting', angle: 90);\n"
                                "\t}\n"
                                "\tbool PoisonPlayerOf(Actor victim, Actor dart)\n"
                                "\t{\n"
@@ -265,6 +276,46 @@ TEST_F(DamageScriptTest, AScriptHurtsThroughTheNative)
 	EXPECT_EQ(brute->target, stinger);
 }
 
+// The override declares no defaults: those of the declaration the script
+// called reach it.
+TEST_F(DamageScriptTest, AnOverrideCalledWithDefaultsLeftOutReceivesThem)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	struct Case
+	{
+		const char *function;
+		double angle;
+	} cases[] = {
+		{"StingBriefly", 0},
+		{"StingAtAngle", 90},
+	};
+	for (const Case &c : cases)
+	{
+		AActor *stinger = Make("Stinger", 64);
+		AActor *brute = Make("Brute");
+		Field<int>(brute, "lastflags") = -1;
+		Field<double>(brute, "lastangle") = -1;
+		PFunction *sting = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName(c.function), true));
+		ASSERT_NE(sting, nullptr) << c.function;
+		VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(brute)), VMValue(7)};
+		int result = 0;
+		VMReturn ret;
+		ret.IntAt(&result);
+		try
+		{
+			GlobalVMStack.Call(sting->VariantList[0].Impl, params, 3, &ret, 1);
+		}
+		catch (const CVMAbortException &err)
+		{
+			ADD_FAILURE() << c.function << ": " << err.GetMessage() << CVMAbortException::stacktrace.GetChars();
+		}
+		EXPECT_EQ(result, 14) << c.function;
+		EXPECT_EQ(brute->health, 86) << c.function;
+		EXPECT_EQ(Field<int>(brute, "lastflags"), 0) << c.function;
+		EXPECT_EQ(Field<double>(brute, "lastangle"), c.angle) << c.function;
+	}
+}
+
 TEST_F(DamageScriptTest, AScriptPoisonsThroughTheNative)
 {
 	ASSERT_EQ(Error, "") << Printed;
@@ -295,6 +346,52 @@ TEST_F(DamageScriptTest, AScriptPoisonsThroughTheNative)
 	}
 	const std::string printed = capture.Text();
 	EXPECT_NE(printed.find("In function parameter \"inflictor\""), std::string::npos) << printed;
+}
+
+// A native's null argument ends the script: the text printed on the
+// console is the message of the abort the engine catches, for it to show
+// or log, and the console shows it once.
+TEST_F(DamageScriptTest, ANullArgumentAbortCarriesItsMessage)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	struct Case
+	{
+		const char *what;
+		bool novictim;
+		bool nodart;
+		const char *message;
+	} cases[] = {
+		{"null self", true, false, "VM execution aborted: tried to read from address zero. In function parameter self"},
+		{"null inflictor", false, true,
+		    "VM execution aborted: tried to read from address zero. In function parameter \"inflictor\""},
+	};
+	AActor *stinger = Make("Stinger", 64);
+	PFunction *envenom = dyn_cast<PFunction>(stinger->GetClass()->TypeSymbols.FindSymbol(FName("Envenom"), true));
+	ASSERT_NE(envenom, nullptr);
+	for (const Case &c : cases)
+	{
+		AActor *victim = c.novictim ? nullptr : Make("Brute");
+		AActor *dart = c.nodart ? nullptr : Make("Stinger", 128);
+		VMValue params[] = {VMValue(static_cast<DObject *>(stinger)), VMValue(static_cast<DObject *>(victim)),
+		    VMValue(static_cast<DObject *>(dart))};
+		std::string message = "(no abort)";
+		FPrintCapture capture;
+		try
+		{
+			GlobalVMStack.Call(envenom->VariantList[0].Impl, params, 3, nullptr, 0);
+		}
+		catch (CVMAbortException &err)
+		{
+			// The main loop prints what no script frame printed yet.
+			err.MaybePrintMessage();
+			message = err.GetMessage();
+		}
+		EXPECT_EQ(message, c.message) << c.what;
+		const std::string printed = capture.Text();
+		const size_t first = printed.find(c.message);
+		EXPECT_NE(first, std::string::npos) << c.what << printed;
+		EXPECT_EQ(printed.find(c.message, first + 1), std::string::npos) << c.what << printed;
+	}
 }
 
 // The reach of a pickup: an item 16 high is reached down to 32 below the

@@ -7,6 +7,7 @@
 #include "scripting/compiler/codegen_builtins.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
+#include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_namednode.h"
 #include "scripting/compiler/scopebarrier.h"
 #include "scripting/vm/vmfunction.h"
@@ -79,13 +80,27 @@ FxExpression *DefaultArgument(const PFunction::Variant &v, unsigned index, const
 {
 	const TArray<PType *> &types = v.Prototype->ArgTypes;
 	PType *type = types[index];
-	if (FlagsAt(v, index) & VFLAG_Ref)
+	if (FlagsAt(v, index) & (VFLAG_Ref | VFLAG_Out))
 		return new FxConstant(pos);
 	unsigned cell = 0;
 	for (unsigned i = 0; i < index; ++i)
 		cell += types[i] != nullptr ? types[i]->VmRegCount : 1;
 	static const VMValue none;
-	const VMValue &value = v.Impl != nullptr && cell < v.Impl->DefaultArgs.Size() ? v.Impl->DefaultArgs[cell] : none;
+	auto cellAt = [&](unsigned at) -> const VMValue & {
+		return v.Impl != nullptr && at < v.Impl->DefaultArgs.Size() ? v.Impl->DefaultArgs[at] : none;
+	};
+	if (type->VmRegKind == REGT_FLOAT && type->VmRegCount > 1)
+	{
+		// A vector keeps one cell per component.
+		FxExpression *parts[3] = {};
+		for (unsigned i = 0; i < type->VmRegCount; ++i)
+		{
+			const VMValue &part = cellAt(cell + i);
+			parts[i] = new FxConstant(part.Type == REGT_FLOAT ? part.f : 0.0, pos);
+		}
+		return new FxVectorValue(parts[0], parts[1], parts[2], pos);
+	}
+	const VMValue &value = cellAt(cell);
 	switch (type->VmRegKind)
 	{
 	case REGT_FLOAT:
@@ -178,6 +193,8 @@ FxExpression *FxVMFunctionCall::Resolve(FCompileContext &ctx)
 	CallingFunction = ctx.Function;
 	if (!ResolveArguments(ctx, Function->GetImplicitArgs()))
 		return Failed();
+	if (CallsThroughTable() && !AddOmittedDefaults(ctx, Function->GetImplicitArgs()))
+		return Failed();
 	const TArray<PType *> &rets = v.Prototype->RetTypes;
 	ValueType = rets.Size() != 0 ? rets[0] : TypeVoid;
 	return this;
@@ -255,6 +272,35 @@ bool FxVMFunctionCall::ResolveArguments(FCompileContext &ctx, int implicit)
 		return false;
 	}
 	return !fail;
+}
+
+// The defaults of the called declaration for the parameters the call
+// leaves out. The VM would fill them from the function it reaches, but a
+// call through the virtual table may reach an override, which declares
+// no defaults of its own: the declaration the script called supplies
+// them, as it does for a direct call.
+bool FxVMFunctionCall::AddOmittedDefaults(FCompileContext &ctx, int implicit)
+{
+	const PFunction::Variant &v = Function->VariantList[0];
+	const TArray<PType *> &types = v.Prototype->ArgTypes;
+	bool fail = false;
+	for (unsigned p = unsigned(implicit) + ArgList.Size(); p < types.Size() && types[p] != nullptr; ++p)
+	{
+		FxExpression *arg = DefaultArgument(v, p, Position);
+		if (!ConvertArgument(ctx, arg, types[p], FlagsAt(v, p)))
+			fail = true;
+		ArgList.Push(arg);
+	}
+	return !fail;
+}
+
+// Whether the call goes through the object's virtual table.
+bool FxVMFunctionCall::CallsThroughTable() const
+{
+	const PFunction::Variant &v = Function->VariantList[0];
+	const VMFunction *vmfunc = v.Impl;
+	return (v.VariantFlags & VFLAG_Method) && vmfunc != nullptr && !(vmfunc->VarFlags & VFLAG_Final) &&
+	    vmfunc->VirtualIndex != ~0u && !NoVirtual;
 }
 
 // Replaces the named argument at index by its value, with the defaults of
@@ -409,8 +455,7 @@ ExpEmit FxVMFunctionCall::Emit(VMFunctionBuilder *build)
 	const PFunction::Variant &v = Function->VariantList[0];
 	VMFunction *vmfunc = v.Impl;
 	const bool method = (v.VariantFlags & VFLAG_Method) != 0;
-	const bool staticcall = !method || vmfunc == nullptr || (vmfunc->VarFlags & VFLAG_Final) ||
-	    vmfunc->VirtualIndex == ~0u || NoVirtual;
+	const bool staticcall = !CallsThroughTable();
 
 	int count = 0;
 	ExpEmit self;

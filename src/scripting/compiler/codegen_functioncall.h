@@ -36,6 +36,8 @@ private:
 	// Matches and converts the written arguments; false when any failed.
 	bool ResolveArguments(FCompileContext &ctx, int implicit);
 	bool TakeNamedArgument(unsigned index, int implicit);
+	bool AddOmittedDefaults(FCompileContext &ctx, int implicit);
+	bool CallsThroughTable() const;
 	bool ConvertArgument(FCompileContext &ctx, FxExpression *&arg, PType *type, uint32_t flags);
 	int EmitSelf(VMFunctionBuilder *build, bool staticcall, ExpEmit &self);
 

@@ -244,8 +244,9 @@ public:
 		TraceLines = 0;
 	}
 
-	// Prints the message once, in the error colour, and forgets it: the
-	// innermost script frame that sees the abort prints it.
+	// Prints the message once, in the error colour: the innermost script
+	// frame that sees the abort prints it. The message stays, for the
+	// engine code that catches the abort to show or log.
 	void MaybePrintMessage();
 
 	// Adds the "Called from" line of one more frame the abort has passed.
@@ -261,6 +262,8 @@ public:
 	static inline FString stacktrace;
 
 private:
+	bool MessagePrinted = false;
+
 	// Lines offered since the trace was emptied; the first TRACE_FIRST of
 	// them, and the newest TRACE_LAST in turn.
 	static inline unsigned TraceLines = 0;

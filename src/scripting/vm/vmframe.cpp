@@ -356,10 +356,10 @@ void CVMAbortException::AddTraceLine(const char *format, ...)
 
 void CVMAbortException::MaybePrintMessage()
 {
-	if (m_Message[0] != '\0')
+	if (!MessagePrinted && m_Message[0] != '\0')
 	{
 		Printf("\034G%s\n", m_Message);
-		m_Message[0] = '\0';
+		MessagePrinted = true;
 	}
 }
 

@@ -2,6 +2,7 @@
 // (counts, defaults, named arguments, variable lists, references), the
 // call sequence emitted, and the arguments a native receives.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,62 @@ TEST_F(CallTest, VirtualCallsDispatchThroughTheObjectsClass)
 		FOutcome out = c.body.Run({VMValue(static_cast<DObject *>(c.node))});
 		EXPECT_FALSE(out.Aborted) << c.what << out.Printed;
 		EXPECT_EQ(out.D, c.result) << c.what;
+		EXPECT_EQ(Received, c.received) << c.what;
+	}
+	base->VirtualTable = savedbase;
+	derived->VirtualTable = savedderived;
+}
+
+// An override declares no defaults of its own: a call through the table
+// passes those of the declaration it names, vector components included.
+// A call that names its callee leaves them to the VM.
+TEST_F(CallTest, AVirtualCallPassesTheDefaultsItLeavesOut)
+{
+	PClass *base = RUNTIME_CLASS(DTestNode);
+	PClass *derived = RUNTIME_CLASS(DTestNodeA);
+	PType *selftype = NewPointer(base);
+	PFunction *v = MakeFunction("VDefaults",
+	    {{selftype, "self", 0}, {TypeSInt32, "a", 0}, {TypeSInt32, "b", VFLAG_Optional},
+	        {TypeVector2, "c", VFLAG_Optional}, {TypeFloat64, "d", VFLAG_Optional}},
+	    {TypeSInt32}, VFLAG_Method | VFLAG_Virtual, base);
+	VMFunction *baseimpl = v->VariantList[0].Impl;
+	baseimpl->VirtualIndex = 2;
+	for (VMValue cell : {VMValue(), VMValue(0), VMValue(5), VMValue(1.5), VMValue(-2.0), VMValue(0.25)})
+		baseimpl->DefaultArgs.Push(cell);
+	auto *overrideimpl = new VMNativeFunction(RecordOverride, FName("VDefaultsOverride"));
+	const TArray<VMFunction *> savedbase = base->VirtualTable;
+	const TArray<VMFunction *> savedderived = derived->VirtualTable;
+	base->VirtualTable.Clear();
+	derived->VirtualTable.Clear();
+	for (int i = 0; i < 3; ++i)
+	{
+		base->VirtualTable.Push(i == 2 ? baseimpl : nullptr);
+		derived->VirtualTable.Push(i == 2 ? static_cast<VMFunction *>(overrideimpl) : nullptr);
+	}
+	DTestNode *derivednode = new DTestNodeA;
+
+	struct Case
+	{
+		const char *what;
+		std::function<FxExpression *(FxExpression *self)> call;
+		std::vector<std::string> received;
+	} cases[] = {
+		{"V(4)", [&](FxExpression *self) { return Call(v, {Int(4)}, self); },
+		    {"p", "i4", "i5", "f1.500000", "f-2.000000", "f0.250000", "override"}},
+		{"V(4, 6)", [&](FxExpression *self) { return Call(v, {Int(4), Int(6)}, self); },
+		    {"p", "i4", "i6", "f1.500000", "f-2.000000", "f0.250000", "override"}},
+		{"V(4, d: 3)", [&](FxExpression *self) { return Call(v, {Int(4), Named("d", Int(3))}, self); },
+		    {"p", "i4", "i5", "f1.500000", "f-2.000000", "f3.000000", "override"}},
+		{"Super.V(4)", [&](FxExpression *self) { return Call(v, {Int(4)}, self, true); }, {"p", "i4"}},
+	};
+	for (const Case &c : cases)
+	{
+		FBody body({TypeSInt32});
+		auto *self = body.Arg(selftype, "self");
+		ASSERT_TRUE(body.Compile(Block({Return(c.call(Use(self)))}))) << c.what << body.Messages;
+		Received.clear();
+		FOutcome out = body.Run({VMValue(static_cast<DObject *>(derivednode))});
+		EXPECT_FALSE(out.Aborted) << c.what << out.Printed;
 		EXPECT_EQ(Received, c.received) << c.what;
 	}
 	base->VirtualTable = savedbase;

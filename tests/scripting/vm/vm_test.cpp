@@ -258,7 +258,8 @@ TEST(CVMAbortExceptionTest, TheMessageIsPrintedOnce)
 		std::string printed = testing::internal::GetCapturedStdout();
 		EXPECT_NE(printed.find("VM execution aborted: division by zero.\n"), std::string::npos) << printed;
 		EXPECT_EQ(printed.find("aborted", printed.find("aborted") + 1), std::string::npos) << printed;
-		EXPECT_STREQ(err.GetMessage(), "");
+		// Printed, the message stays for the engine code that caught it.
+		EXPECT_STREQ(err.GetMessage(), "VM execution aborted: division by zero.");
 	}
 }
 
