@@ -2,14 +2,16 @@
 // The fixture of the attack action tests: code-built classes, a shooter and
 // a victim, a player with a pawn and a ready weapon, the world's recording
 // stand-ins reset, and the natives called through the virtual machine.
-// Puffs and blood show in the log as the particle sprays they draw where
+// Puffs and blood show in the particle pool as the sprays they draw where
 // they are spawned: puff particles are on, the tests' puff classes allow
 // them, and blood draws its particles too.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/dobjgc.h"
+#include "combat/p_effects.h"
+#include "combat/p_particles.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
@@ -32,6 +36,7 @@
 #include "support/bleed_traces.h"
 #include "support/blood_types.h"
 #include "support/grid_level.h"
+#include "support/particle_redraw.h"
 #include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
@@ -69,6 +74,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		SprayPool.reset();
 		cl_pufftype = savedPuffType;
 		cl_bloodtype = savedBloodType;
 		gameinfo.gametype = savedGameType;
@@ -129,28 +135,59 @@ protected:
 		return puff;
 	}
 
+	// A particle pool for the shots' sprays, empty, with the unnamed stream
+	// seeded and no spray expected yet; again to start the next case.
+	void UseParticlePool()
+	{
+		if (SprayPool.has_value())
+			SprayPool->Restart();
+		else
+			SprayPool.emplace();
+		ExpectedEffects.clear();
+	}
+	static int LiveParticleCount() { return int(FParticleRedraw::Made().size()); }
+
 	// The spray of a puff of a class that ShowsPuffs spawned at pos with
 	// those puff flags, when it draws one: its height moved by the
 	// "SpawnPuff" draw unless flag 16 asks for none (drawn here from the
 	// twin of the stream, so call this in the order the puffs are spawned).
-	void ExpectPuff(std::vector<std::string> &calls, DVector3 pos, DAngle particledir, int updown, int flags)
+	void ExpectPuff(DVector3 pos, DAngle particledir, int updown, int flags)
 	{
 		if (!(flags & PF_NORANDOMZ))
 			pos.Z += PuffDraws.Diff() / 64.;
 		if (!(flags & PF_TEMPORARY))
-			calls.push_back(ExpectCall("P_DrawSplash2", 32, pos, particledir, updown, 1));
+			ExpectedEffects.push_back([pos, particledir, updown] { P_DrawSplash2(32, pos, particledir, updown, 1); });
 	}
 
 	// The spray of the blood of a hit on the bleeder at pos along dir, its
 	// height moved by the "SpawnBlood" draw (from the twin: call this in the
 	// order of the hits). A bleeder without blood classes sheds particles
 	// only.
-	void ExpectBlood(std::vector<std::string> &calls, DVector3 pos, DAngle dir, AActor *bleeder)
+	void ExpectBlood(DVector3 pos, DAngle dir, AActor *bleeder)
 	{
 		pos.Z += BloodDraws.Diff() / 64.;
 		const PalEntry c = bleeder->BloodColor;
-		calls.push_back(ExpectCall("P_DrawSplash2", 40, pos, dir, 2,
-		    int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)));
+		const int kind = int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+		ExpectedEffects.push_back([pos, dir, kind] { P_DrawSplash2(40, pos, dir, 2, kind); });
+	}
+
+	// The pool holds exactly the particles of the sprays (and trails)
+	// expected since the pool was last started, in their order, and nothing
+	// else; then the pool starts over for the next case.
+	void ExpectSprays(const std::string &context = std::string())
+	{
+		ASSERT_TRUE(SprayPool.has_value()) << "UseParticlePool first";
+		const std::vector<std::string> made = FParticleRedraw::Made();
+		// A trail drawn again may play its sound again; the log is the
+		// shots' own.
+		const TArray<FString> saved = StandInLog.Calls;
+		const std::vector<std::string> expected = SprayPool->Redrawn([this] {
+			for (const std::function<void()> &effect : ExpectedEffects)
+				effect();
+		});
+		StandInLog.Calls = saved;
+		EXPECT_EQ(made, expected) << context;
+		UseParticlePool();
 	}
 
 	// Blood of three states, A B C, that the test's actors bleed, in the
@@ -251,7 +288,8 @@ protected:
 
 	// The calls of a hitscan with those arguments that meets a bloodless
 	// victim (Victim unless another is given): the trace from the shooter's
-	// hitscan height, the stop on the victim, the puff on it and the damage.
+	// hitscan height, the stop on the victim and the damage; the spray of
+	// the puff on it joins the expected sprays.
 	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
 	    FName type, PClassActor *puff, int flags, AActor *victim = nullptr)
 	{
@@ -268,7 +306,7 @@ protected:
 		// The puff on the victim; without a puff class there is none, and
 		// none to carry the damage either.
 		if (puff != nullptr)
-			ExpectPuff(calls, ShotHit(shooter, start, dir, distance, traceflags, victim), rayangle - DAngle(90.), 2, base | 1);
+			ExpectPuff(ShotHit(shooter, start, dir, distance, traceflags, victim), rayangle - DAngle(90.), 2, base | 1);
 		if (flags & 8)
 			return calls;
 		if (damage != 0)
@@ -319,6 +357,10 @@ protected:
 	}
 
 	std::unique_ptr<GridLevel> Grid;
+	// The pool the sprays go to, once a test asks for one.
+	std::optional<FParticleRedraw> SprayPool;
+	// The effects the particles in the pool should come from, in order.
+	std::vector<std::function<void()>> ExpectedEffects;
 	// Whether UseLevelShots put the shots on the level.
 	bool LevelShots = false;
 	PClassActor *Thing = nullptr;
