@@ -405,14 +405,17 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 		if (c.Temporary)
 			ExpectPuff(hitpos, DAngle(0.), 2, 1 | 4);
 		if (c.Damaged)
+		{
+			ExpectDamageAfterSprays();
 			expected.push_back(ExpectCall("P_DamageMobj", Victim, PuffText(), Self, c.Damage, NAME_Hitscan, 0x202,
 			    DAngle(0.)));
+		}
 		if (c.Bleeds)
 			ExpectBlood(hitpos, DAngle(0.), Victim);
 		PLineattackLog calls = StandInCalls();
 		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
 		EXPECT_EQ(calls, expected) << c.Name;
-		// The puff's spray before the blood's.
+		// The puff's spray, then the damage, then the blood's spray.
 		ExpectSprays(c.Name);
 		EXPECT_EQ(Victim->health, 1000 - c.Damage) << c.Name;
 
@@ -698,7 +701,7 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 		// Only the splatter's spray, away from the shooter, at the hit; no
 		// blood.
 		if (splat)
-			ExpectedEffects.push_back([hitpos] { P_DrawSplash2(40, hitpos, DAngle(-180.), 2, 0); });
+			ExpectSplash(40, hitpos, DAngle(-180.), 2, 0);
 		ExpectSprays("seed " + std::to_string(seed));
 	}
 
@@ -719,9 +722,9 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	// splatter by its chance; no blood.
 	const double dx = (axe.Byte() - 128) / 32.;
 	const double dy = (axe.Byte() - 128) / 32.;
-	ExpectedEffects.push_back([dx, dy, z] { P_DrawSplash2(40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 0); });
+	ExpectSplash(40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 0);
 	if (chance.Byte() < 192)
-		ExpectedEffects.push_back([z] { P_DrawSplash2(40, DVector3(100., 0., z), DAngle(-180.), 2, 0); });
+		ExpectSplash(40, DVector3(100., 0., z), DAngle(-180.), 2, 0);
 	ExpectSprays();
 }
 

@@ -190,7 +190,7 @@ protected:
 		for (const RailPortalReport &r : PortalReports(start, dir, source, p.distance))
 			path.Push({r.HitPos, r.ContPos, r.OutDir});
 		EXPECT_GE(path.Size(), 2u);
-		ExpectedEffects.push_back([p, source, path, angle, pitch]() mutable {
+		ExpectTrailParticles([p, source, path, angle, pitch]() mutable {
 			P_DrawRailTrail(source, path, p.color1, p.color2, p.maxDiff, p.flags, p.spawnClass, angle, p.duration,
 			    p.sparsity, p.trailWander, p.spiralOffset, pitch);
 		});
@@ -199,7 +199,7 @@ protected:
 	// right of a ray east.
 	void ExpectExactPuff(const DVector3 &at)
 	{
-		ExpectedEffects.push_back([at] { P_DrawSplash2(32, at, DAngle(-90.), 1, 1); });
+		ExpectSplash(32, at, DAngle(-90.), 1, 1);
 	}
 
 	// Each actor of the class that is not among the known ones, newest

@@ -21,7 +21,6 @@
 #include "maploader/r_defs.h"
 #include "objects/dobjgc.h"
 #include "combat/p_effects.h"
-#include "combat/p_particles.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
@@ -37,6 +36,7 @@
 #include "support/blood_types.h"
 #include "support/grid_level.h"
 #include "support/particle_redraw.h"
+#include "support/particles_at_damage.h"
 #include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
@@ -74,6 +74,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		DamageNotes.reset();
 		SprayPool.reset();
 		cl_pufftype = savedPuffType;
 		cl_bloodtype = savedBloodType;
@@ -142,10 +143,23 @@ protected:
 		if (SprayPool.has_value())
 			SprayPool->Restart();
 		else
+		{
 			SprayPool.emplace();
+			DamageNotes.emplace();
+		}
 		ExpectedEffects.clear();
+		ExpectedParticlesAtDamage.clear();
+		DamageNotes->Clear();
 	}
-	static int LiveParticleCount() { return int(FParticleRedraw::Made().size()); }
+	// A damage expected after the sprays expected so far and before the
+	// next: the pool then holds their particles.
+	void ExpectDamageAfterSprays()
+	{
+		int count = 0;
+		for (const FExpectedEffect &effect : ExpectedEffects)
+			count += effect.Count;
+		ExpectedParticlesAtDamage.push_back(count);
+	}
 
 	// The spray of a puff of a class that ShowsPuffs spawned at pos with
 	// those puff flags, when it draws one: its height moved by the
@@ -156,7 +170,7 @@ protected:
 		if (!(flags & PF_NORANDOMZ))
 			pos.Z += PuffDraws.Diff() / 64.;
 		if (!(flags & PF_TEMPORARY))
-			ExpectedEffects.push_back([pos, particledir, updown] { P_DrawSplash2(32, pos, particledir, updown, 1); });
+			ExpectSplash(32, pos, particledir, updown, 1);
 	}
 
 	// The spray of the blood of a hit on the bleeder at pos along dir, its
@@ -168,22 +182,35 @@ protected:
 		pos.Z += BloodDraws.Diff() / 64.;
 		const PalEntry c = bleeder->BloodColor;
 		const int kind = int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-		ExpectedEffects.push_back([pos, dir, kind] { P_DrawSplash2(40, pos, dir, 2, kind); });
+		ExpectSplash(40, pos, dir, 2, kind);
 	}
+
+	// A splash of count particles expected next, as P_DrawSplash2 draws it.
+	void ExpectSplash(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
+	{
+		ExpectedEffects.push_back({[=] { P_DrawSplash2(count, pos, angle, updown, kind); }, count});
+	}
+	// A trail expected next, drawn by draw; its particles are not counted.
+	void ExpectTrailParticles(std::function<void()> draw) { ExpectedEffects.push_back({std::move(draw), 0}); }
 
 	// The pool holds exactly the particles of the sprays (and trails)
 	// expected since the pool was last started, in their order, and nothing
-	// else; then the pool starts over for the next case.
+	// else; when damage was expected between them, each came after the
+	// sprays before it. Then the pool starts over for the next case.
 	void ExpectSprays(const std::string &context = std::string())
 	{
 		ASSERT_TRUE(SprayPool.has_value()) << "UseParticlePool first";
+		if (!ExpectedParticlesAtDamage.empty())
+		{
+			EXPECT_EQ(DamageNotes->Counts(), ExpectedParticlesAtDamage) << context << ": particles at each damage";
+		}
 		const std::vector<std::string> made = FParticleRedraw::Made();
 		// A trail drawn again may play its sound again; the log is the
 		// shots' own.
 		const TArray<FString> saved = StandInLog.Calls;
 		const std::vector<std::string> expected = SprayPool->Redrawn([this] {
-			for (const std::function<void()> &effect : ExpectedEffects)
-				effect();
+			for (const FExpectedEffect &effect : ExpectedEffects)
+				effect.Draw();
 		});
 		StandInLog.Calls = saved;
 		EXPECT_EQ(made, expected) << context;
@@ -311,6 +338,7 @@ protected:
 			return calls;
 		if (damage != 0)
 		{
+			ExpectDamageAfterSprays();
 			int dmgflags = 0x202;
 			if (shooter->player != nullptr && (type == NAME_Melee || type == NAME_Hitscan))
 				dmgflags |= 0x20;
@@ -359,8 +387,18 @@ protected:
 	std::unique_ptr<GridLevel> Grid;
 	// The pool the sprays go to, once a test asks for one.
 	std::optional<FParticleRedraw> SprayPool;
-	// The effects the particles in the pool should come from, in order.
-	std::vector<std::function<void()>> ExpectedEffects;
+	// An effect the particles in the pool should come from, and how many
+	// it draws (a trail's are not counted ahead: 0).
+	struct FExpectedEffect
+	{
+		std::function<void()> Draw;
+		int Count;
+	};
+	// The effects, in order.
+	std::vector<FExpectedEffect> ExpectedEffects;
+	// How many particles the pool held at each damage, and should have.
+	std::optional<FParticlesAtDamage> DamageNotes;
+	std::vector<int> ExpectedParticlesAtDamage;
 	// Whether UseLevelShots put the shots on the level.
 	bool LevelShots = false;
 	PClassActor *Thing = nullptr;

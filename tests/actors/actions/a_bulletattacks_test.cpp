@@ -286,8 +286,9 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
 	                     dir * 100.;
 	// Of the expected shots only their rays' lines count: the one spray is
-	// the marking shot's puff at the end of its ray.
+	// the marking shot's puff at the end of its ray, and nothing is hurt.
 	ExpectedEffects.clear();
+	ExpectedParticlesAtDamage.clear();
 	ExpectPuff(end, DAngle(0.), 2, 16);
 	EXPECT_EQ(StandInCalls(), expected);
 	ExpectSprays();

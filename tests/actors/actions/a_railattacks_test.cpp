@@ -138,12 +138,13 @@ protected:
 		{
 			if (p.puff != nullptr)
 				ExpectPuff(scan.Hits[size_t(i)], rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
+			ExpectDamageAfterSprays();
 			calls.push_back(ExpectCall("P_DamageMobj", Victims[0], inflictor, source, p.damage, NAME_Railgun, dmgflags,
 			    rayangle));
 		}
 		// The trail runs through the start and where the ray ended.
 		const DVector3 end = limited ? scan.Hits[size_t(hits - 1)] : scan.EndPos;
-		ExpectedEffects.push_back([p, source, start, end, dir, angle, pitch] {
+		ExpectTrailParticles([p, source, start, end, dir, angle, pitch] {
 			TArray<SPortalHit> path;
 			path.Push({start, start, dir});
 			path.Push({end, end, dir});
