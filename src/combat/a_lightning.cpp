@@ -164,8 +164,6 @@ void DLightningThinker::ForceLightning(int mode)
 
 void P_StartLightning()
 {
-	if (EffectsTestHooks.Observer != nullptr)
-		EffectsTestHooks.Observer("P_StartLightning");
 	if (gameinfo.gametype == GAME_Orsek && (level.flags2 & LEVEL2_OLDMAPDEFINITION))
 	{
 		// Maps of that game ask for lightning where nothing could flash.

@@ -167,8 +167,6 @@ void SplashColors(int kind, uint32_t &a, uint32_t &b)
 
 void P_RunEffects()
 {
-	if (EffectsTestHooks.Observer != nullptr)
-		EffectsTestHooks.Observer("P_RunEffects");
 	if (unsigned(consoleplayer) >= unsigned(MAXPLAYERS))
 		return;
 	AActor *camera = players[consoleplayer].camera;
@@ -229,8 +227,6 @@ void P_DrawSplash(int count, const DVector3 &pos, DAngle angle, int kind)
 
 void P_DrawSplash2(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
 {
-	if (EffectsTestHooks.SplashObserver != nullptr)
-		EffectsTestHooks.SplashObserver(count, pos, angle, updown, kind);
 	uint32_t first, second;
 	SplashColors(kind, first, second);
 	for (; count > 0; count--)
@@ -273,8 +269,6 @@ void P_DrawSplash2(int count, const DVector3 &pos, DAngle angle, int updown, int
 
 void P_DisconnectEffect(AActor *actor)
 {
-	if (EffectsTestHooks.DisconnectObserver != nullptr)
-		EffectsTestHooks.DisconnectObserver(actor);
 	if (actor == nullptr)
 		return;
 	for (int i = 0; i < 64; i++)

@@ -57,17 +57,3 @@ void P_DrawRailTrail(AActor *source, TArray<SPortalHit> &portalhits, int color1,
 // picks the colours: 0 blood, 1 and 2 greys, any other value is itself a
 // colour.
 void P_DrawSplash2(int count, const DVector3 &pos, DAngle angle, int updown, int kind);
-
-// Lets tests of the callers see when the pool is built, cleared and run,
-// and what splashes, trails and bursts they asked for; the program
-// installs no observer.
-struct FEffectsTestHooks
-{
-	void (*Observer)(const char *call) = nullptr;
-	void (*SplashObserver)(int count, const DVector3 &pos, DAngle angle, int updown, int kind) = nullptr;
-	void (*RailObserver)(AActor *source, const TArray<SPortalHit> &portalhits, int color1, int color2,
-	    double maxdiff, int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity,
-	    double drift, int SpiralOffset, DAngle pitch) = nullptr;
-	void (*DisconnectObserver)(AActor *actor) = nullptr;
-};
-extern FEffectsTestHooks EffectsTestHooks;

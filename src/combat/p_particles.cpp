@@ -31,7 +31,6 @@ uint16_t InactiveParticles = NO_PARTICLE;
 TArray<uint16_t> ParticlesInSubsec;
 TMap<uint32_t, uint32_t> ParticleColorCache;
 FEffectColors EffectColors;
-FEffectsTestHooks EffectsTestHooks;
 
 CUSTOM_CVAR(Int, r_maxparticles, 4000, CVF_ARCHIVE)
 {
@@ -54,12 +53,6 @@ CVAR(Bool, r_particles, true, 0)
 
 namespace
 {
-
-void NoteEffectsCall(const char *call)
-{
-	if (EffectsTestHooks.Observer != nullptr)
-		EffectsTestHooks.Observer(call);
-}
 
 // 100 to 65535 records: the links are 16-bit and 0xFFFF ends a chain.
 int ParticlePoolSize()
@@ -177,13 +170,11 @@ void P_DeinitParticles()
 
 void P_ClearParticles()
 {
-	NoteEffectsCall("P_ClearParticles");
 	ChainFreeParticles();
 }
 
 void P_ThinkParticles()
 {
-	NoteEffectsCall("P_ThinkParticles");
 	const bool frozen = bglobal.freeze || (level.flags2 & LEVEL2_FROZEN) != 0;
 	uint16_t previous = NO_PARTICLE;
 	uint16_t index = ActiveParticles;
@@ -287,7 +278,6 @@ uint32_t ParticlePaletteColor(uint32_t color)
 
 void P_InitEffects()
 {
-	NoteEffectsCall("P_InitEffects");
 	P_InitParticles();
 	FEffectColors &c = EffectColors;
 	struct NamedColor

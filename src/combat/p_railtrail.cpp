@@ -279,9 +279,6 @@ void P_DrawRailTrail(AActor *source, TArray<SPortalHit> &portalhits, int color1,
     int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift,
     int SpiralOffset, DAngle pitch)
 {
-	if (EffectsTestHooks.RailObserver != nullptr)
-		EffectsTestHooks.RailObserver(source, portalhits, color1, color2, maxdiff, flags, spawnclass, angle,
-		    duration, sparsity, drift, SpiralOffset, pitch);
 	if (portalhits.Size() < 2)
 		return;
 	AActor *listener = unsigned(consoleplayer) < unsigned(MAXPLAYERS) ? players[consoleplayer].camera.Get() : nullptr;

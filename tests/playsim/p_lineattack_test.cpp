@@ -76,18 +76,6 @@ protected:
 		return P_LineAttack(Self, DAngle(0.), 1000., DAngle(0.), damage, type, Puff, flags, victim, actual);
 	}
 
-	// The puffs' particle sprays (32 particles) and the blood's (40).
-	static PLineattackLog Sprays(int count)
-	{
-		PLineattackLog found;
-		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
-		for (const std::string &line : StandInCalls())
-		{
-			if (line.compare(0, prefix.size(), prefix) == 0)
-				found.push_back(line);
-		}
-		return found;
-	}
 	// A spawned puff is written by its class name.
 	const PClass *PuffText() const { return Puff; }
 
@@ -116,6 +104,7 @@ protected:
 		Victim->health = 1000;
 		Victim->DamageFactor = 1;
 		Self->DamageMultiply = 1;
+		UseParticlePool();
 	}
 
 	// The level's trace and damage, for a shot east into the wall at 200.
@@ -124,6 +113,7 @@ protected:
 		ResetWorldStandIns();
 		DestroyTestDecals();
 		UseLevelDamage();
+		UseParticlePool();
 	}
 	// Swaps the room for another level, Self standing at (x, y) in it and
 	// the victim out of both.
@@ -211,7 +201,7 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 	// Not ALWAYSPUFF: only the puff's active sound, and no puff.
 	EXPECT_EQ(Shoot(), nullptr);
 	EXPECT_EQ(Calls("S_Sound"), (PLineattackLog{ExpectCall("S_Sound", Self, 1, FSoundID(5), 1., 1.)}));
-	EXPECT_TRUE(Sprays(32).empty());
+	EXPECT_EQ(LiveParticleCount(), 0);
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 
 	// ALWAYSPUFF: a puff at the end of the ray, along the ray, with the base flags.
@@ -228,9 +218,8 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 		ASSERT_NE(puff, nullptr);
 		EXPECT_EQ(puff, NewestOf(Puff));
 		EXPECT_EQ(puff->angle, DAngle(180.));
-		PLineattackLog expected;
-		ExpectPuff(expected, DVector3(1000., 300., ShootZ), DAngle(0.), 2, c.PuffFlags);
-		EXPECT_EQ(Sprays(32), expected);
+		ExpectPuff(DVector3(1000., 300., ShootZ), DAngle(0.), 2, c.PuffFlags);
+		ExpectSprays("puff flags " + std::to_string(c.PuffFlags));
 		EXPECT_EQ(puff->pos.XY(), DVector2(1000., 300.));
 		EXPECT_EQ(Calls("S_Sound").size(), 1u);
 	}
@@ -241,7 +230,7 @@ TEST_F(LineAttackTest, ShotIntoNothing)
 	AActor *before = NewestOf(Puff);
 	Shoot(10, HIT_NO_INTERACT);
 	EXPECT_TRUE(Calls("S_Sound").empty());
-	EXPECT_EQ(Sprays(32).size(), 1u);
+	EXPECT_EQ(LiveParticleCount(), 32);
 	EXPECT_NE(NewestOf(Puff), before);
 }
 
@@ -251,13 +240,12 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 	const DVector3 puffpos(200. - 4., 0., ShootZ);
 	// The puff 4 units back from the wall, its particles to the right of
 	// the ray, in the up-down mode 0; each shot's puff draws its height.
-	PLineattackLog puff;
-	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	const std::string decal = ExpectDecal(7, DVector3(200., 0., ShootZ), Wall()->sidedef[0]->Index, false, 0);
 
 	WallAhead();
 	Shoot();
-	EXPECT_EQ(Sprays(32), puff);
+	ExpectPuff(puffpos, DAngle(-90.), 0, 0);
+	ExpectSprays();
 	EXPECT_EQ(ImpactDecals(), PLineattackLog{decal});
 	EXPECT_TRUE(Calls("P_DamageMobj").empty());
 	ASSERT_NE(NewestOf(Puff), nullptr);
@@ -265,14 +253,13 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 
 	// Without interaction: the puff only, returned, with no sound.
 	WallAhead();
-	puff.clear();
-	ExpectPuff(puff, puffpos, DAngle(-90.), 0, 0);
 	AActor *marker = Shoot(10, HIT_NO_INTERACT);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker, NewestOf(Puff));
-	// The trace, its callback's answer for the wall and the puff's spray.
-	EXPECT_EQ(StandInCalls().size(), 3u);
-	EXPECT_EQ(Sprays(32), puff);
+	// The trace and its callback's answer for the wall; the puff's spray.
+	EXPECT_EQ(StandInCalls().size(), 2u);
+	ExpectPuff(puffpos, DAngle(-90.), 0, 0);
+	ExpectSprays();
 	EXPECT_EQ(marker->radius, 1 / 65536.);
 
 	// Decals refused: by flag, by the puff, on a visual portal line.
@@ -294,7 +281,7 @@ TEST_F(LineAttackTest, WallHitsPuffAndDecal)
 		else
 			Wall()->portalindex = ~0u;
 		Shoot(10, c.HitFlags);
-		EXPECT_EQ(Sprays(32).size(), 1u) << c.Name;
+		EXPECT_EQ(LiveParticleCount(), 32) << c.Name;
 		EXPECT_TRUE(ImpactDecals().empty()) << c.Name;
 	}
 }
@@ -305,7 +292,7 @@ TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 	WallAhead();
 	Wall()->special = 9;
 	EXPECT_EQ(Shoot(), nullptr);
-	EXPECT_TRUE(Sprays(32).empty());
+	EXPECT_EQ(LiveParticleCount(), 0);
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_TRUE(ImpactDecals().empty());
 
@@ -313,7 +300,7 @@ TEST_F(LineAttackTest, HorizonLineTakesNoPuffAndNoDecal)
 	WallAhead();
 	PuffDefaults()->flags3 |= MF3_SKYEXPLODE;
 	EXPECT_NE(Shoot(), nullptr);
-	EXPECT_EQ(Sprays(32).size(), 1u);
+	EXPECT_EQ(LiveParticleCount(), 32);
 	EXPECT_TRUE(ImpactDecals().empty());
 }
 
@@ -414,17 +401,22 @@ TEST_F(LineAttackTest, ActorHitsPuffDamageAndBlood)
 
 		PLineattackLog expected;
 		if (c.PuffFlags != 0)
-			ExpectPuff(expected, hitpos, DAngle(-90.), 2, c.PuffFlags);
+			ExpectPuff(hitpos, DAngle(-90.), 2, c.PuffFlags);
 		if (c.Temporary)
-			ExpectPuff(expected, hitpos, DAngle(0.), 2, 1 | 4);
+			ExpectPuff(hitpos, DAngle(0.), 2, 1 | 4);
 		if (c.Damaged)
+		{
+			ExpectDamageAfterSprays();
 			expected.push_back(ExpectCall("P_DamageMobj", Victim, PuffText(), Self, c.Damage, NAME_Hitscan, 0x202,
 			    DAngle(0.)));
+		}
 		if (c.Bleeds)
-			ExpectBlood(expected, hitpos, DAngle(0.), Victim);
+			ExpectBlood(hitpos, DAngle(0.), Victim);
 		PLineattackLog calls = StandInCalls();
 		calls.erase(calls.begin(), calls.begin() + 2); // the trace and its callback
 		EXPECT_EQ(calls, expected) << c.Name;
+		// The puff's spray, then the damage, then the blood's spray.
+		ExpectSprays(c.Name);
 		EXPECT_EQ(Victim->health, 1000 - c.Damage) << c.Name;
 
 		AActor *puff = NewestOf(Puff);
@@ -671,9 +663,9 @@ TEST_F(LineAttackTest, CompatHitscanBleedsTenUnitsBack)
 		EXPECT_NEAR(hit.Z, ShootZ - along * (pitch.Sin() / pitch.Cos()), 1e-9) << compat;
 		P_LineAttack(Self, DAngle(0.), 1000., pitch, 10, NAME_Hitscan, Puff);
 		const DVector3 back(hit.X - 10 * dir.X, hit.Y - 10 * dir.Y, hit.Z - 10 * dir.Z);
-		PLineattackLog blood;
-		ExpectBlood(blood, compat ? back : hit, DAngle(0.), Victim);
-		EXPECT_EQ(Sprays(40), blood) << compat;
+		// The puff on a bleeder draws nothing: the blood's spray only.
+		ExpectBlood(compat ? back : hit, DAngle(0.), Victim);
+		ExpectSprays(compat ? "compat" : "plain");
 	}
 }
 
@@ -708,9 +700,9 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 		Shoot();
 		// Only the splatter's spray, away from the shooter, at the hit; no
 		// blood.
-		const PLineattackLog sprays = Sprays(40);
-		EXPECT_EQ(sprays, splat ? PLineattackLog{ExpectCall("P_DrawSplash2", 40, hitpos, DAngle(-180.), 2, 0)} : PLineattackLog{})
-		    << seed;
+		if (splat)
+			ExpectSplash(40, hitpos, DAngle(-180.), 2, 0);
+		ExpectSprays("seed " + std::to_string(seed));
 	}
 
 	// An axe-blood weapon splatters axe blood first.
@@ -730,10 +722,10 @@ TEST_F(LineAttackTest, SplatterAndAxeBlood)
 	// splatter by its chance; no blood.
 	const double dx = (axe.Byte() - 128) / 32.;
 	const double dy = (axe.Byte() - 128) / 32.;
-	PLineattackLog expected = {ExpectCall("P_DrawSplash2", 40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 0)};
+	ExpectSplash(40, DVector3(100. + dx, dy, z), DAngle(-180.), 2, 0);
 	if (chance.Byte() < 192)
-		expected.push_back(ExpectCall("P_DrawSplash2", 40, DVector3(100., 0., z), DAngle(-180.), 2, 0));
-	EXPECT_EQ(Sprays(40), expected);
+		ExpectSplash(40, DVector3(100., 0., z), DAngle(-180.), 2, 0);
+	ExpectSprays();
 }
 
 TEST_F(LineAttackTest, PoisonFromThePuff)
@@ -812,9 +804,14 @@ TEST_F(LineAttackTest, WaterSplashes)
 	// its own: a temporary one at the hit throws the splash and goes.
 	VictimInTheWay();
 	Stand(Victim, 150., 0.);
+	BloodDraws.Seed(pr_spawnblood, 1);
 	P_LineAttack(Self, DAngle(0.), 1000., gentle, 0, NAME_Hitscan, Puff, HIT_MELEE);
-	// The temporary puff, at the hit, draws nothing.
-	EXPECT_TRUE(Sprays(32).empty());
+	// The temporary puff, at the hit, draws nothing: the one spray is the
+	// victim's blood there.
+	const FTraceResults under = LevelRay(DVector3(gentle.Cos(), 0., -gentle.Sin()));
+	EXPECT_EQ(under.Actor, Victim);
+	ExpectBlood(under.HitPos, DAngle(0.), Victim);
+	ExpectSprays();
 	AActor *temp = NewestOf(Puff);
 	ASSERT_NE(temp, nullptr);
 	EXPECT_NEAR(temp->pos.X, 130., 1e-9);

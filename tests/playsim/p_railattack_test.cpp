@@ -98,12 +98,14 @@ protected:
 		}
 		return nullptr;
 	}
-	// Empties the log and puts the level's trace and damage back.
+	// Empties the log and the particle pool and puts the level's trace and
+	// damage back.
 	void Reset()
 	{
 		ResetWorldStandIns();
 		UseLevelDamage();
 		DestroyTestDecals();
+		UseParticlePool();
 	}
 
 	AActor *PuffDefaults() { return GetDefaultByType(Puff); }
@@ -124,12 +126,15 @@ protected:
 	{
 		DVector3 HitPos, ContPos, OutDir;
 	};
-	std::vector<RailPortalReport> PortalReports(const DVector3 &start, const DVector3 &dir)
+	std::vector<RailPortalReport> PortalReports(
+	    const DVector3 &start, const DVector3 &dir, AActor *source = nullptr, double distance = 1000.)
 	{
+		if (source == nullptr)
+			source = Self;
 		std::vector<RailPortalReport> reports;
 		const TArray<FString> saved = StandInLog.Calls;
 		FTraceResults res;
-		Trace(start, Self->Sector, dir, 1000., MF_SHOOTABLE, ML_BLOCKEVERYTHING, Self, res,
+		Trace(start, source->Sector, dir, distance, MF_SHOOTABLE, ML_BLOCKEVERYTHING, source, res,
 		    RAY_NOTIFY_PORTALS,
 		    [](FTraceResults &r, void *data) {
 			    if (r.HitType == TRACE_CrossingPortal)
@@ -165,15 +170,60 @@ protected:
 		return found;
 	}
 
-	// The particle sprays of puffs (32 particles) or of blood (40).
-	static PRailattackLog Sprays(int count)
+	// The trail of the rail p fired, expected after the sprays: its particles
+	// along the path the level's trace reports for the rail's ray, from its
+	// start (lowered by the float speed, raised by the attack height) along
+	// the source's angle and pitch.
+	void ExpectTrail(const FRailParams &p)
 	{
-		PRailattackLog found;
-		const std::string prefix = "P_DrawSplash2(" + std::to_string(count) + ", ";
-		for (const std::string &call : StandInCalls())
+		AActor *source = p.source;
+		const DAngle angle = source->angle + p.angleOffset;
+		const DAngle pitch = source->pitch + p.pitchOffset;
+		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
+		double z = source->pos.Z + source->Height / 2 - source->FloatSpeed + p.offsetZ - source->Floorclip;
+		z += source->player != nullptr
+		         ? static_cast<APlayerPawn *>(source)->AttackZOffset * source->player->crouchfactor
+		         : 8.;
+		const DAngle side = angle - DAngle(90.);
+		const DVector3 start(source->pos.X + p.offsetXY * side.Cos(), source->pos.Y + p.offsetXY * side.Sin(), z);
+		TArray<SPortalHit> path;
+		for (const RailPortalReport &r : PortalReports(start, dir, source, p.distance))
+			path.Push({r.HitPos, r.ContPos, r.OutDir});
+		EXPECT_GE(path.Size(), 2u);
+		ExpectTrailParticles([p, source, path, angle, pitch]() mutable {
+			P_DrawRailTrail(source, path, p.color1, p.color2, p.maxDiff, p.flags, p.spawnClass, angle, p.duration,
+			    p.sparsity, p.trailWander, p.spiralOffset, pitch);
+		});
+	}
+	// The spray of a puff that draws no height, kind 1, its particles to the
+	// right of a ray east.
+	void ExpectExactPuff(const DVector3 &at)
+	{
+		ExpectSplash(32, at, DAngle(-90.), 1, 1);
+	}
+
+	// Each actor of the class that is not among the known ones, newest
+	// first: where it is, which way it faces and whose it is.
+	static std::vector<std::string> NewActorsOf(PClass *cls, const std::vector<DObject *> &known)
+	{
+		std::vector<std::string> found;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
 		{
-			if (call.compare(0, prefix.size(), prefix) == 0)
-				found.push_back(call);
+			if (obj->GetClass() != cls || (obj->ObjFlags & ObjDestroyed) ||
+			    std::find(known.begin(), known.end(), obj) != known.end())
+				continue;
+			const AActor *a = static_cast<const AActor *>(obj);
+			found.push_back(ExpectCall("Spawned", a->pos, a->angle, a->pitch, a->target.ForceGet()));
+		}
+		return found;
+	}
+	static std::vector<DObject *> ObjectsOf(PClass *cls)
+	{
+		std::vector<DObject *> found;
+		for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+		{
+			if (obj->GetClass() == cls)
+				found.push_back(obj);
 		}
 		return found;
 	}
@@ -325,11 +375,13 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	P_RailAttack(&p);
 	const DVector3 at(100., 0., StartZ);
 	// A bloodless victim: a puff with the hit flag and the spray kind 1 at
-	// the exact hit, its particles to the right of the ray; no blood.
-	EXPECT_EQ(Sprays(32), (PRailattackLog{ExpectCall("P_DrawSplash2", 32, at, DAngle(-90.), 1, 1)}));
+	// the exact hit, its particles to the right of the ray; no blood; then
+	// the trail.
+	ExpectExactPuff(at);
+	ExpectTrail(p);
+	ExpectSprays();
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Inflictor(), Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));
-	EXPECT_TRUE(Sprays(40).empty());
 	// The puff on the victim, the newest, stays; the inflictor puff before
 	// it is gone after the rail.
 	std::vector<AActor *> spawned;
@@ -370,14 +422,15 @@ TEST_F(RailTest, DamageTypeFlagsPuffsAndBlood)
 	// Short of the wall, where the always-puffing puff would puff again.
 	p.distance = 200;
 	P_RailAttack(&p);
-	// One puff, on the bleeding victim: its "Death.Extreme" state.
-	const PRailattackLog puffs = Sprays(32);
-	ASSERT_EQ(puffs.size(), 1u);
+	// One puff, on the bleeding victim: its "Death.Extreme" state. Its
+	// spray, then the trail; the blood draws no particles.
 	AActor *puff = Inflictor();
 	ASSERT_NE(puff, nullptr);
 	EXPECT_EQ(puff->target.ForceGet(), Monsters[0]);
 	EXPECT_EQ(puff->curstate, puff->FindState(NAME_Death, NAME_Extreme, true));
-	EXPECT_EQ(puffs[0], ExpectCall("P_DrawSplash2", 32, puff->pos, DAngle(-90.), 1, 1));
+	ExpectExactPuff(puff->pos);
+	ExpectTrail(p);
+	ExpectSprays();
 	const PRailattackLog damage = Calls("P_DamageMobj");
 	ASSERT_EQ(damage.size(), 1u);
 	EXPECT_NE(damage[0].find(", Plasma, 674, "), std::string::npos); // 2 | 0x200 | 0x80 | 0x20
@@ -399,11 +452,11 @@ TEST_F(RailTest, WallPuffAndDecal)
 	wallLine->special = 9;
 	FRailParams p = Rail();
 	P_RailAttack(&p);
-	// On a horizon the puff goes again; the decal still comes from the
-	// shooter.
-	PRailattackLog puff;
-	ExpectPuff(puff, DVector3(250., 0., StartZ), DAngle(-90.), 1, 0);
-	EXPECT_EQ(Sprays(32), puff);
+	// On a horizon the puff goes again, after its spray; the decal still
+	// comes from the shooter.
+	ExpectPuff(DVector3(250., 0., StartZ), DAngle(-90.), 1, 0);
+	ExpectTrail(p);
+	ExpectSprays();
 	AActor *marker = NewestOf(Puff);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker->angle, DAngle(180.));
@@ -463,7 +516,21 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 	p.trailWander = 0.25;
 	p.spiralOffset = 7;
 	Self->pitch = DAngle(3.);
+	// The trail's actors wander by "RailTrail" draws; drawn again from the
+	// same seed, the same path gives the same actors.
+	FRandom *trailDraws = FRandom::StaticFindRNG("RailTrail");
+	ASSERT_NE(trailDraws, nullptr);
+	const std::vector<DObject *> before = ObjectsOf(Thing);
+	trailDraws->Init(5);
 	P_RailAttack(&p);
+	const std::vector<std::string> spawned = NewActorsOf(Thing, before);
+	// The trail is the last thing the rail does: its actors are the newest
+	// objects.
+	{
+		DObject *obj = GC::Root;
+		for (size_t i = 0; i < spawned.size() && obj != nullptr; i++, obj = obj->NextObject)
+			EXPECT_EQ(obj->GetClass(), Thing) << i;
+	}
 	const DAngle angle = DAngle(180.) + DAngle(10.), pitch(1.);
 	const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 	const DVector3 start(-108., -136., StartZ);
@@ -490,15 +557,26 @@ TEST_F(RailTest, PortalHitsGoToTheTrail)
 		}
 		EXPECT_EQ(reports[i].OutDir, dir) << i;
 	}
-	// The trail runs through them all, in order.
-	std::string path;
+	// The trail runs through them all, in order: its actors of the spawn
+	// class, turned to the rail's angle and pitch and owned by the shooter,
+	// are those of a trail along that path, 3 for every 2.5 units of its
+	// 3-unit steps.
+	TArray<SPortalHit> path;
 	for (const RailPortalReport &r : reports)
-		path += StandInCall("", r.HitPos, r.ContPos, r.OutDir).GetChars();
-	EXPECT_EQ(Calls("P_DrawRailTrail"), (PRailattackLog{ExpectCall("P_DrawRailTrail", Self, path.c_str(), 0x112233, 0x445566,
-	                                         1.5, 0x40, static_cast<const PClass *>(Thing), angle, 35, 2.5, 0.25, 7,
-	                                         pitch)}));
-	// The trail is the last call.
-	EXPECT_EQ(StandInCalls().back().substr(0, 16), "P_DrawRailTrail(");
+		path.Push({r.HitPos, r.ContPos, r.OutDir});
+	const double length = (crossing - start).Length() + (end - moved).Length();
+	EXPECT_EQ(spawned.size(), size_t(3 * int(length / 3) / 2.5));
+	for (DObject *obj : ObjectsOf(Thing))
+	{
+		if (std::find(before.begin(), before.end(), obj) == before.end())
+			obj->Destroy();
+	}
+	const std::vector<DObject *> cleared = ObjectsOf(Thing);
+	trailDraws->Init(5);
+	P_DrawRailTrail(Self, path, 0x112233, 0x445566, 1.5, 0x40, Thing, angle, 35, 2.5, 0.25, 7, pitch);
+	EXPECT_EQ(spawned, NewActorsOf(Thing, cleared));
+	// No particles: the trail is made of actors.
+	EXPECT_EQ(LiveParticleCount(), 0);
 }
 
 TEST_F(RailTest, SplashWithTheInflictorPuff)
@@ -544,7 +622,9 @@ TEST_F(RailTest, WithoutAnyPuffClass)
 	FRailParams p = Rail();
 	p.puff = nullptr;
 	P_RailAttack(&p);
-	EXPECT_TRUE(Sprays(32).empty());
+	// The trail's particles only.
+	ExpectTrail(p);
+	ExpectSprays();
 	EXPECT_EQ(NewestOf(Puff), nullptr);
 	EXPECT_EQ(Calls("P_DamageMobj"),
 	    (PRailattackLog{ExpectCall("P_DamageMobj", Monsters[0], Self, Self, 30, NAME_Railgun, 0x202, DAngle(0.))}));

@@ -2,14 +2,16 @@
 // The fixture of the attack action tests: code-built classes, a shooter and
 // a victim, a player with a pawn and a ready weapon, the world's recording
 // stand-ins reset, and the natives called through the virtual machine.
-// Puffs and blood show in the log as the particle sprays they draw where
+// Puffs and blood show in the particle pool as the sprays they draw where
 // they are spawned: puff particles are on, the tests' puff classes allow
 // them, and blood draws its particles too.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/dobjgc.h"
+#include "combat/p_effects.h"
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
@@ -32,6 +35,8 @@
 #include "support/bleed_traces.h"
 #include "support/blood_types.h"
 #include "support/grid_level.h"
+#include "support/particle_redraw.h"
+#include "support/particles_at_damage.h"
 #include "support/pawn_virtuals.h"
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
@@ -69,6 +74,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		DamageNotes.reset();
+		SprayPool.reset();
 		cl_pufftype = savedPuffType;
 		cl_bloodtype = savedBloodType;
 		gameinfo.gametype = savedGameType;
@@ -129,28 +136,85 @@ protected:
 		return puff;
 	}
 
+	// A particle pool for the shots' sprays, empty, with the unnamed stream
+	// seeded and no spray expected yet; again to start the next case.
+	void UseParticlePool()
+	{
+		if (SprayPool.has_value())
+			SprayPool->Restart();
+		else
+		{
+			SprayPool.emplace();
+			DamageNotes.emplace();
+		}
+		ExpectedEffects.clear();
+		ExpectedParticlesAtDamage.clear();
+		DamageNotes->Clear();
+	}
+	// A damage expected after the sprays expected so far and before the
+	// next: the pool then holds their particles.
+	void ExpectDamageAfterSprays()
+	{
+		int count = 0;
+		for (const FExpectedEffect &effect : ExpectedEffects)
+			count += effect.Count;
+		ExpectedParticlesAtDamage.push_back(count);
+	}
+
 	// The spray of a puff of a class that ShowsPuffs spawned at pos with
 	// those puff flags, when it draws one: its height moved by the
 	// "SpawnPuff" draw unless flag 16 asks for none (drawn here from the
 	// twin of the stream, so call this in the order the puffs are spawned).
-	void ExpectPuff(std::vector<std::string> &calls, DVector3 pos, DAngle particledir, int updown, int flags)
+	void ExpectPuff(DVector3 pos, DAngle particledir, int updown, int flags)
 	{
 		if (!(flags & PF_NORANDOMZ))
 			pos.Z += PuffDraws.Diff() / 64.;
 		if (!(flags & PF_TEMPORARY))
-			calls.push_back(ExpectCall("P_DrawSplash2", 32, pos, particledir, updown, 1));
+			ExpectSplash(32, pos, particledir, updown, 1);
 	}
 
 	// The spray of the blood of a hit on the bleeder at pos along dir, its
 	// height moved by the "SpawnBlood" draw (from the twin: call this in the
 	// order of the hits). A bleeder without blood classes sheds particles
 	// only.
-	void ExpectBlood(std::vector<std::string> &calls, DVector3 pos, DAngle dir, AActor *bleeder)
+	void ExpectBlood(DVector3 pos, DAngle dir, AActor *bleeder)
 	{
 		pos.Z += BloodDraws.Diff() / 64.;
 		const PalEntry c = bleeder->BloodColor;
-		calls.push_back(ExpectCall("P_DrawSplash2", 40, pos, dir, 2,
-		    int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)));
+		const int kind = int(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+		ExpectSplash(40, pos, dir, 2, kind);
+	}
+
+	// A splash of count particles expected next, as P_DrawSplash2 draws it.
+	void ExpectSplash(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
+	{
+		ExpectedEffects.push_back({[=] { P_DrawSplash2(count, pos, angle, updown, kind); }, count});
+	}
+	// A trail expected next, drawn by draw; its particles are not counted.
+	void ExpectTrailParticles(std::function<void()> draw) { ExpectedEffects.push_back({std::move(draw), 0}); }
+
+	// The pool holds exactly the particles of the sprays (and trails)
+	// expected since the pool was last started, in their order, and nothing
+	// else; when damage was expected between them, each came after the
+	// sprays before it. Then the pool starts over for the next case.
+	void ExpectSprays(const std::string &context = std::string())
+	{
+		ASSERT_TRUE(SprayPool.has_value()) << "UseParticlePool first";
+		if (!ExpectedParticlesAtDamage.empty())
+		{
+			EXPECT_EQ(DamageNotes->Counts(), ExpectedParticlesAtDamage) << context << ": particles at each damage";
+		}
+		const std::vector<std::string> made = FParticleRedraw::Made();
+		// A trail drawn again may play its sound again; the log is the
+		// shots' own.
+		const TArray<FString> saved = StandInLog.Calls;
+		const std::vector<std::string> expected = SprayPool->Redrawn([this] {
+			for (const FExpectedEffect &effect : ExpectedEffects)
+				effect.Draw();
+		});
+		StandInLog.Calls = saved;
+		EXPECT_EQ(made, expected) << context;
+		UseParticlePool();
 	}
 
 	// Blood of three states, A B C, that the test's actors bleed, in the
@@ -251,7 +315,8 @@ protected:
 
 	// The calls of a hitscan with those arguments that meets a bloodless
 	// victim (Victim unless another is given): the trace from the shooter's
-	// hitscan height, the stop on the victim, the puff on it and the damage.
+	// hitscan height, the stop on the victim and the damage; the spray of
+	// the puff on it joins the expected sprays.
 	std::vector<std::string> ExpectShot(AActor *shooter, DAngle angle, double distance, DAngle pitch, int damage,
 	    FName type, PClassActor *puff, int flags, AActor *victim = nullptr)
 	{
@@ -268,11 +333,12 @@ protected:
 		// The puff on the victim; without a puff class there is none, and
 		// none to carry the damage either.
 		if (puff != nullptr)
-			ExpectPuff(calls, ShotHit(shooter, start, dir, distance, traceflags, victim), rayangle - DAngle(90.), 2, base | 1);
+			ExpectPuff(ShotHit(shooter, start, dir, distance, traceflags, victim), rayangle - DAngle(90.), 2, base | 1);
 		if (flags & 8)
 			return calls;
 		if (damage != 0)
 		{
+			ExpectDamageAfterSprays();
 			int dmgflags = 0x202;
 			if (shooter->player != nullptr && (type == NAME_Melee || type == NAME_Hitscan))
 				dmgflags |= 0x20;
@@ -319,6 +385,20 @@ protected:
 	}
 
 	std::unique_ptr<GridLevel> Grid;
+	// The pool the sprays go to, once a test asks for one.
+	std::optional<FParticleRedraw> SprayPool;
+	// An effect the particles in the pool should come from, and how many
+	// it draws (a trail's are not counted ahead: 0).
+	struct FExpectedEffect
+	{
+		std::function<void()> Draw;
+		int Count;
+	};
+	// The effects, in order.
+	std::vector<FExpectedEffect> ExpectedEffects;
+	// How many particles the pool held at each damage, and should have.
+	std::optional<FParticlesAtDamage> DamageNotes;
+	std::vector<int> ExpectedParticlesAtDamage;
 	// Whether UseLevelShots put the shots on the level.
 	bool LevelShots = false;
 	PClassActor *Thing = nullptr;

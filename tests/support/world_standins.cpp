@@ -4,7 +4,6 @@
 #include "combat/a_specialspot.h"
 #include "combat/p_interaction.h"
 #include "combat/p_noisealert.h"
-#include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "combat/p_trace.h"
 #include "gameflow/g_players.h"
@@ -35,30 +34,6 @@ void LogSightReset(bool full)
 const bool SightHooksInstalled = [] {
 	SightTestHooks.Observer = LogSight;
 	SightTestHooks.ResetObserver = LogSightReset;
-	return true;
-}();
-
-void LogSplash(int count, const DVector3 &pos, DAngle angle, int updown, int kind)
-{
-	StandInLog.Record("P_DrawSplash2", count, pos, angle, updown, kind);
-}
-
-// A rail's trail with its path, one call of its three points per hit.
-void LogRailTrail(AActor *source, const TArray<SPortalHit> &portalhits, int color1, int color2, double maxdiff,
-    int flags, PClassActor *spawnclass, DAngle angle, int duration, double sparsity, double drift, int SpiralOffset,
-    DAngle pitch)
-{
-	FString path;
-	for (const SPortalHit &hit : portalhits)
-		path += StandInCall("", hit.HitPos, hit.ContPos, hit.OutDir);
-	StandInLog.Record("P_DrawRailTrail", source, path.GetChars(), color1, color2, maxdiff, flags,
-	    static_cast<const PClass *>(spawnclass), angle, duration, sparsity, drift, SpiralOffset, pitch);
-}
-
-// The tests of the attacks read which splashes and trails were asked for.
-const bool EffectsHooksInstalled = [] {
-	EffectsTestHooks.SplashObserver = LogSplash;
-	EffectsTestHooks.RailObserver = LogRailTrail;
 	return true;
 }();
 

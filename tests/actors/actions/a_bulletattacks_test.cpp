@@ -32,6 +32,7 @@ protected:
 		Self->AttackSound = FSoundID(7);
 		UseLevelShots();
 		VictimInTheWay(Self, DAngle(30.));
+		UseParticlePool();
 	}
 
 	static void Append(std::vector<std::string> &log, const std::vector<std::string> &more)
@@ -105,6 +106,7 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	pr_cabullet.Init(11);
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
 	EXPECT_EQ(StandInCalls(), expected);
+	ExpectSprays();
 	// Every bullet hurt the victim.
 	EXPECT_EQ(Victim->health, 1000 - dealt);
 
@@ -114,6 +116,7 @@ TEST_F(BulletAttackTest, BulletAttackDrawsAngleThenDamagePerBullet)
 	Self->target = nullptr;
 	Caller.CallMethod("AActor", "A_BulletAttack", Self, {}, {});
 	EXPECT_EQ(StandInCalls(), ABulletattacksLog{});
+	ExpectSprays();
 }
 
 TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
@@ -141,6 +144,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 		Weapon->AttackSound = FSoundID(9);
 		Player->pitch = DAngle(2.); // nothing to aim at: the view pitch
 		players[0].refire = int16_t(c.Refire);
+		UseParticlePool();
 
 		pr_cwbullet.Init(21);
 		ABulletattacksLog expected = preamble;
@@ -162,6 +166,7 @@ TEST_F(BulletAttackTest, FireBulletsExactShotOrSpreadByCountAndRefire)
 		pr_cwbullet.Init(21);
 		FireBullets(Player, &OnWeapon, 6., 3., c.Count, 5, 0);
 		EXPECT_EQ(StandInCalls(), expected) << c.Count << " refire " << c.Refire;
+		ExpectSprays("count " + std::to_string(c.Count) + " refire " + std::to_string(c.Refire));
 		EXPECT_EQ(Victim->health, 1000 - dealt) << c.Count << " refire " << c.Refire;
 	}
 }
@@ -200,6 +205,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		LoadWeapon(1, c.AmmoOk ? 1 : 0);
 		Player->pitch = DAngle(1.); // nothing to aim at: the view pitch
 		Weapon->bAltFire = true;
+		UseParticlePool();
 		pr_cwbullet.Init(3);
 		ABulletattacksLog expected;
 		if (c.Fires)
@@ -221,6 +227,7 @@ TEST_F(BulletAttackTest, FireBulletsFlags)
 		pr_cwbullet.Init(3);
 		FireBullets(Player, c.Info, 4., 2., 1, 10, c.Flags);
 		EXPECT_EQ(StandInCalls(), expected) << c.Name;
+		ExpectSprays(c.Name);
 		EXPECT_EQ(Weapon->Ammo2->Amount, c.AmmoOk && !c.Ammo ? 1 : 0) << c.Name;
 		EXPECT_EQ(Weapon->Ammo1->Amount, 1) << c.Name;
 	}
@@ -278,8 +285,13 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	const DVector3 dir(DAngle(3.).Cos(), 0., -DAngle(3.).Sin());
 	const DVector3 end = DVector3(0., 0., Player->Height / 2 + static_cast<APlayerPawn *>(Player)->AttackZOffset) +
 	                     dir * 100.;
-	ExpectPuff(expected, end, DAngle(0.), 2, 16);
+	// Of the expected shots only their rays' lines count: the one spray is
+	// the marking shot's puff at the end of its ray, and nothing is hurt.
+	ExpectedEffects.clear();
+	ExpectedParticlesAtDamage.clear();
+	ExpectPuff(end, DAngle(0.), 2, 16);
 	EXPECT_EQ(StandInCalls(), expected);
+	ExpectSprays();
 	AActor *marker = NewestOf(BulletPuff);
 	ASSERT_NE(marker, nullptr);
 	EXPECT_EQ(marker->pos, end);
@@ -346,6 +358,7 @@ TEST_F(BulletAttackTest, CustomBulletAttackFacesSoundsAndSpawnsAlongTheShot)
 	// The missile is then sent to the puff the shot left.
 	ASSERT_NE(NewestOf(BulletPuff), nullptr);
 	EXPECT_EQ(StandInCalls(), expected);
+	ExpectSprays();
 	EXPECT_EQ(Self->pos, DVector3(100., 200., 10.));
 	// The missile starts at the point along the shot, at the shooter's
 	// height plus its bob and the spawn height, owned by the shooter, and

@@ -246,6 +246,7 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{
 		StandInLog.Calls.Clear();
+		UseParticlePool();
 		Self->flags = missile;
 		Explode(Self, {VMValue(0), VMValue(0), VMValue(0x10), VMValue(0), VMValue(0), VMValue(7), VMValue(9),
 		                  ClassCell(nailpuff), NameCell(FName("Nail"))});
@@ -258,6 +259,7 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 		}
 		// Then a blast of no damage over no distance, which does nothing.
 		EXPECT_EQ(StandInCalls(), expected);
+		ExpectSprays(missile ? "missile" : "not a missile");
 	}
 }
 

@@ -1,6 +1,5 @@
 // The hit roll by distance.
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,14 +61,6 @@ protected:
 		    {});
 	}
 
-	// The calls without the sprays, which show in the particle pool.
-	static AKelvanmoorLog CallsBesideSprays()
-	{
-		AKelvanmoorLog calls = StandInCalls();
-		std::erase_if(calls, [](const std::string &line) { return line.rfind("P_DrawSplash2(", 0) == 0; });
-		return calls;
-	}
-
 	AKelvanmoorLog Looks()
 	{
 		return {ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)};
@@ -129,7 +120,7 @@ TEST_F(KelvanmoorTest, AHitAtCloseRangeOnADodgingTarget)
 		expected.push_back(ExpectCall("P_DamageMobj", Victim, Self, Self, damage, NAME_None, 4, DAngle(0.)));
 	expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
 	// The blood decals of the damage, from the victim's middle.
-	EXPECT_EQ(WithoutBleedTraces(CallsBesideSprays(), Victim), expected);
+	EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected);
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 	// The blood's spray at the hit, its height moved by the "SpawnBlood"
 	// draw, in the victim's blood colour, sprayed above the point.
@@ -279,7 +270,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 		AKelvanmoorLog expected = Looks();
 		expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
 		expected.push_back(ExpectCall("S_Sound", Self, 1, FSoundID(8), 1., 1.));
-		EXPECT_EQ(WithoutBleedTraces(CallsBesideSprays(), Victim), expected) << c.Name;
+		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), expected) << c.Name;
 		EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals) << c.Name;
 		const AKelvanmoorLog made = FParticleRedraw::Made();
 		EXPECT_EQ(made.size(), c.Spray ? 32u : 0u) << c.Name;

@@ -21,6 +21,7 @@ protected:
 		// The rails' puffs are of the test's thing class.
 		ShowsPuffs(Thing);
 		UseLevelDamage();
+		UseParticlePool();
 	}
 
 	std::vector<VMValue> RailArgs(int flags, double range, double sparsity)
@@ -103,7 +104,8 @@ protected:
 	// LineUpVictims: its ray from the lowered and shifted start, the
 	// callback's answers to the start, to the victims up to the limit, to
 	// the wall or plane that ends it and to the end, a puff on and damage
-	// to each victim, and the trail through the start and the end.
+	// to each victim; the puffs' sprays and then the trail through the start
+	// and the end join the expected particles.
 	ARailattacksLog ExpectRail(const FRailParams &p, AActor *inflictor)
 	{
 		AActor *source = p.source;
@@ -135,17 +137,20 @@ protected:
 		for (int i = 0; i < hits; i++)
 		{
 			if (p.puff != nullptr)
-				ExpectPuff(calls, scan.Hits[size_t(i)], rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
+				ExpectPuff(scan.Hits[size_t(i)], rayangle - DAngle(90.), 1, 1 | ((p.flags & 32) ? 16 : 0));
+			ExpectDamageAfterSprays();
 			calls.push_back(ExpectCall("P_DamageMobj", Victims[0], inflictor, source, p.damage, NAME_Railgun, dmgflags,
 			    rayangle));
 		}
 		// The trail runs through the start and where the ray ended.
 		const DVector3 end = limited ? scan.Hits[size_t(hits - 1)] : scan.EndPos;
-		const std::string path =
-		    std::string(StandInCall("", start, start, dir).GetChars()) + StandInCall("", end, end, dir).GetChars();
-		calls.push_back(ExpectCall("P_DrawRailTrail", source, path.c_str(), p.color1, p.color2, p.maxDiff, p.flags,
-		    static_cast<const PClass *>(p.spawnClass), angle, p.duration, p.sparsity, p.trailWander, p.spiralOffset,
-		    pitch));
+		ExpectTrailParticles([p, source, start, end, dir, angle, pitch] {
+			TArray<SPortalHit> path;
+			path.Push({start, start, dir});
+			path.Push({end, end, dir});
+			P_DrawRailTrail(source, path, p.color1, p.color2, p.maxDiff, p.flags, p.spawnClass, angle, p.duration,
+			    p.sparsity, p.trailWander, p.spiralOffset, pitch);
+		});
 		return calls;
 	}
 
@@ -193,6 +198,7 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	for (int flags : {0, 0x4})
 	{
 		StandInLog.Calls.Clear();
+		UseParticlePool();
 		pr_crailgun.Init(17);
 		DAngle angleoffset = DAngle(9.), pitchoffset = DAngle(4.);
 		if (!(flags & 0x4))
@@ -205,6 +211,7 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 		LineUpVictims(rail);
 		Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(flags, 0., 0.), {});
 		EXPECT_EQ(StandInCalls(), ExpectRail(rail, NewestOf(Thing))) << flags;
+		ExpectSprays("flags " + std::to_string(flags));
 		// One of the primary fire's: the last attack was not the alternate.
 		EXPECT_EQ(Weapon->Ammo1->Amount, flags == 0 ? 1 : 0);
 		EXPECT_EQ(Weapon->Ammo2->Amount, 2);
@@ -214,11 +221,13 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	StandInLog.Calls.Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(0x4, 100., 3.), {});
 	EXPECT_EQ(StandInCalls(), ARailattacksLog{});
+	ExpectSprays("no ammunition");
 	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
 	// Ammunition only on a weapon layer.
 	StandInLog.Calls.Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnActor, RailArgs(0x4, 100., 3.), {});
 	EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(4, DAngle(9.), DAngle(4.), 100., 3.), NewestOf(Thing)));
+	ExpectSprays("on an actor state");
 	// The first victim took all three rails; the sixth, beyond the limit
 	// of five, none.
 	EXPECT_EQ(Victims[0]->health, 1000 - 3 * 40);
@@ -251,6 +260,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	for (const Case &c : cases)
 	{
 		StandInLog.Calls.Clear();
+		UseParticlePool();
 		Self->angle = DAngle(200.);
 		pr_crailgun.Init(4);
 		// Led by velocity x 2: aimed at (100, -20) from the start point or
@@ -304,6 +314,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 		asBefore();
 		Self->angle = restored;
 		EXPECT_EQ(calls, rail) << c.Aim;
+		ExpectSprays("aim " + std::to_string(c.Aim));
 		EXPECT_EQ(Self->pos, DVector3(0., 0., 0.));
 		EXPECT_EQ(Self->pitch, DAngle(7.));
 		EXPECT_EQ(Self->angle, lead);
@@ -317,6 +328,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	Caller.CallMethod("AActor", "A_CustomRailgun", Self, {VMValue(25), VMValue(0), VMValue(0), VMValue(0), VMValue(0), VMValue(1)},
 	    ZeroCells(19));
 	EXPECT_EQ(StandInCalls(), ARailattacksLog{});
+	ExpectSprays("no target");
 }
 
 } // namespace
