@@ -1,5 +1,6 @@
 #include "support/particle_redraw.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "combat/p_particles.h"
@@ -38,8 +39,10 @@ std::vector<std::string> FParticleRedraw::Made()
 		    p.Position.X, p.Position.Y, p.Position.Z, p.Velocity.X, p.Velocity.Y, p.Velocity.Z, p.Acceleration.X,
 		    p.Acceleration.Y, p.Acceleration.Z, p.DrawSize, p.DrawSizeStep, p.TicsLeft, p.FullBright,
 		    p.IgnoresFreeze, double(p.Opacity), double(p.OpacityStep), p.PaletteColor);
-		made.insert(made.begin(), line);
+		made.emplace_back(line);
 	}
+	// The pool lists the newest first; the effects made them oldest first.
+	std::reverse(made.begin(), made.end());
 	return made;
 }
 
