@@ -40,11 +40,12 @@ struct PoDoorViewColours
 
 PoDoorViewColours PoDoorMiddleOfView(const FPlayableShot &shot)
 {
-	// A fifth of the width across and of the height down, around the
-	// horizon, which is the middle row; the status bar and the messages at
+	// A fifth of the width across, and the rows from a little above the
+	// horizon (the middle row of the view above the status bar) down to the
+	// screen's middle row, where the far wall still stands; the messages at
 	// the top stay outside.
 	int teal = 0, red = 0, all = 0;
-	for (int y = shot.Height * 2 / 5; y < shot.Height * 3 / 5; y++)
+	for (int y = shot.Height * 3 / 10; y < shot.Height / 2; y++)
 	{
 		for (int x = shot.Width * 2 / 5; x < shot.Width * 3 / 5; x++)
 		{
@@ -139,6 +140,14 @@ std::vector<std::string> PoDoorHold(const char *key, double seconds)
 	return {std::string("keydown ") + key, "sleep " + std::to_string(seconds), std::string("keyup ") + key};
 }
 
+// "-use" typed into the console: the typing tool would take a word that
+// starts with a dash as an option of its own, so the dash is its own key.
+bool PoDoorReleaseUse(FPlayableWindow &window, std::string &error)
+{
+	return window.Keys({"key grave", "sleep 0.3"}, error) && window.Keys({"key minus"}, error) &&
+	       window.Keys({"type use"}, error) && window.Keys({"key Return", "sleep 0.3", "key grave", "sleep 0.3"}, error);
+}
+
 TEST(PolyobjectDoorProgram, UseOpensTheDoorInFrontAndThePlayerWalksThrough)
 {
 	TempDir dir;
@@ -163,7 +172,7 @@ TEST(PolyobjectDoorProgram, UseOpensTheDoorInFrontAndThePlayerWalksThrough)
 	EXPECT_LE(pos.X, PoDoorWest - PoDoorPlayerRadius + 0.01) << window.Output();
 
 	ASSERT_TRUE(window.ConsoleCommand("+use", error)) << error;
-	ASSERT_TRUE(window.ConsoleCommand("-use", error)) << error;
+	ASSERT_TRUE(PoDoorReleaseUse(window, error)) << error;
 	ASSERT_TRUE(window.Screenshot(open, "door_open", error)) << error;
 	const PoDoorViewColours after = PoDoorMiddleOfView(open);
 	EXPECT_GT(after.Red, 0.5) << open.Path;
