@@ -140,14 +140,6 @@ std::vector<std::string> PoDoorHold(const char *key, double seconds)
 	return {std::string("keydown ") + key, "sleep " + std::to_string(seconds), std::string("keyup ") + key};
 }
 
-// "-use" typed into the console: the typing tool would take a word that
-// starts with a dash as an option of its own, so the dash is its own key.
-bool PoDoorReleaseUse(FPlayableWindow &window, std::string &error)
-{
-	return window.Keys({"key grave", "sleep 0.3"}, error) && window.Keys({"key minus"}, error) &&
-	       window.Keys({"type use"}, error) && window.Keys({"key Return", "sleep 0.3", "key grave", "sleep 0.3"}, error);
-}
-
 TEST(PolyobjectDoorProgram, UseOpensTheDoorInFrontAndThePlayerWalksThrough)
 {
 	TempDir dir;
@@ -172,7 +164,7 @@ TEST(PolyobjectDoorProgram, UseOpensTheDoorInFrontAndThePlayerWalksThrough)
 	EXPECT_LE(pos.X, PoDoorWest - PoDoorPlayerRadius + 0.01) << window.Output();
 
 	ASSERT_TRUE(window.ConsoleCommand("+use", error)) << error;
-	ASSERT_TRUE(PoDoorReleaseUse(window, error)) << error;
+	ASSERT_TRUE(window.ConsoleCommand("-use", error)) << error;
 	ASSERT_TRUE(window.Screenshot(open, "door_open", error)) << error;
 	const PoDoorViewColours after = PoDoorMiddleOfView(open);
 	EXPECT_GT(after.Red, 0.5) << open.Path;

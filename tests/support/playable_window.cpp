@@ -214,8 +214,10 @@ bool FPlayableWindow::Keys(const std::vector<std::string> &steps, std::string &e
 
 bool FPlayableWindow::ConsoleCommand(const std::string &command, std::string &error)
 {
-	// Typing takes the rest of a run's words as text, so it runs alone.
-	return Keys({"key grave", "sleep 0.3"}, error) && Keys({"type " + Quoted(command)}, error) &&
+	// Typing takes the rest of a run's words as text, so it runs alone; the
+	// "--" keeps a command that starts with a dash ("-use") from being read
+	// as an option of the typing tool.
+	return Keys({"key grave", "sleep 0.3"}, error) && Keys({"type -- " + Quoted(command)}, error) &&
 	       Keys({"key Return", "sleep 0.3", "key grave", "sleep 0.3"}, error);
 }
 
