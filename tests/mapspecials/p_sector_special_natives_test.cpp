@@ -102,14 +102,7 @@ class SectorSpecialProbe
 }
 )";
 
-struct FSectorProbeCall
-{
-	int Int = -12345;
-	double Float = -12345;
-	void *Pointer = reinterpret_cast<void *>(1);
-	bool Aborted = false;
-	std::string Console;
-};
+using FSectorProbeCall = FScriptCall;
 
 class SectorSpecialNativesTest : public ScriptRunTest
 {
@@ -127,34 +120,7 @@ protected:
 
 	FSectorProbeCall Call(const char *name, std::initializer_list<VMValue> args, int regtype = REGT_NIL)
 	{
-		FSectorProbeCall out;
-		VMFunction *func = Function("SectorSpecialProbe", name);
-		EXPECT_NE(func, nullptr) << name;
-		if (func == nullptr)
-			return out;
-		TArray<VMValue> params;
-		for (const VMValue &arg : args)
-			params.Push(arg);
-		VMReturn ret;
-		if (regtype == REGT_INT)
-			ret.IntAt(&out.Int);
-		else if (regtype == REGT_FLOAT)
-			ret.FloatAt(&out.Float);
-		else if (regtype == REGT_POINTER)
-			ret.PointerAt(&out.Pointer);
-		out.Console = Printed([&] {
-			try
-			{
-				GlobalVMStack.Call(func, params.Data(), int(params.Size()), &ret, regtype == REGT_NIL ? 0 : 1);
-			}
-			catch (CVMAbortException &err)
-			{
-				out.Aborted = true;
-				err.MaybePrintMessage();
-			}
-		});
-		EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr) << "frames left after " << name;
-		return out;
+		return CallWith("SectorSpecialProbe", name, args, regtype);
 	}
 	int CallInt(const char *name, std::initializer_list<VMValue> args) { return Call(name, args, REGT_INT).Int; }
 	double CallFloat(const char *name, std::initializer_list<VMValue> args)

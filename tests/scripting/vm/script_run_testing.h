@@ -6,6 +6,7 @@
 
 #include "../frontends/yscript/ycc_compiler_testing.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "core/i_error.h"
@@ -29,6 +30,17 @@ struct FScriptRun
 	bool Aborted = false;
 	std::string Trace;   // the "Called from" lines
 	std::string Console; // what the call printed
+};
+
+// What one call of a script function with arguments gave; the values a
+// call did not set keep marks no native returns by chance.
+struct FScriptCall
+{
+	int Int = -12345;
+	double Float = -12345;
+	void *Pointer = reinterpret_cast<void *>(1);
+	bool Aborted = false;
+	std::string Console;
 };
 
 class ScriptRunTest : public YCCCompilerTest
@@ -94,6 +106,41 @@ protected:
 				// As the main loop does: what no script frame printed.
 				err.MaybePrintMessage();
 				out.Trace = CVMAbortException::stacktrace.GetChars();
+			}
+		});
+		EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr) << "frames left after " << name;
+		return out;
+	}
+
+	// Calls a static function with the arguments, its one result read as
+	// regtype (REGT_NIL for none).
+	FScriptCall CallWith(const char *classname, const char *name, std::initializer_list<VMValue> args,
+	    int regtype = REGT_NIL)
+	{
+		FScriptCall out;
+		VMFunction *func = Function(classname, name);
+		EXPECT_NE(func, nullptr) << classname << "." << name;
+		if (func == nullptr)
+			return out;
+		TArray<VMValue> params;
+		for (const VMValue &arg : args)
+			params.Push(arg);
+		VMReturn ret;
+		if (regtype == REGT_INT)
+			ret.IntAt(&out.Int);
+		else if (regtype == REGT_FLOAT)
+			ret.FloatAt(&out.Float);
+		else if (regtype == REGT_POINTER)
+			ret.PointerAt(&out.Pointer);
+		out.Console = Printed([&] {
+			try
+			{
+				GlobalVMStack.Call(func, params.Data(), int(params.Size()), &ret, regtype == REGT_NIL ? 0 : 1);
+			}
+			catch (CVMAbortException &err)
+			{
+				out.Aborted = true;
+				err.MaybePrintMessage();
 			}
 		});
 		EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr) << "frames left after " << name;
