@@ -99,21 +99,7 @@ protected:
 		Session->End();
 	}
 
-	void ClearScreen()
-	{
-		uint8_t *buffer = Session->Screen->GetBuffer();
-		std::fill(buffer, buffer + size_t(Session->Screen->GetPitch()) * Session->Height, uint8_t(0));
-	}
-
-	// The frame at every thread setting, each from a cleared screen (the
-	// grid level leaves some pixels undrawn): the bytes are the same.
-	std::vector<uint8_t> Frames(const std::string &what)
-	{
-		const std::vector<std::vector<uint8_t>> frames = Session->FramesOnEveryThreadSetting([this] { ClearScreen(); });
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
-	}
+	std::vector<uint8_t> Frames(const std::string &what) { return Session->ClearedFrameOnEveryThreadSetting(what); }
 
 	DBaseDecal *AddDecal(side_t *side, const DecalFrameCase &c)
 	{

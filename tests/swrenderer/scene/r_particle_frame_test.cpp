@@ -64,29 +64,9 @@ protected:
 		Session->End();
 	}
 
-	// The grid level leaves some pixels undrawn: each frame starts from a
-	// cleared screen, so that what an earlier frame drew cannot show.
-	void ClearScreen()
-	{
-		uint8_t *buffer = Session->Screen->GetBuffer();
-		std::fill(buffer, buffer + size_t(Session->Screen->GetPitch()) * Session->Height, uint8_t(0));
-	}
+	std::vector<uint8_t> Render() { return Session->ClearedFrame(); }
 
-	std::vector<uint8_t> Render()
-	{
-		ClearScreen();
-		return Session->Frame();
-	}
-
-	// The frame at every thread setting, each from a cleared screen: the
-	// bytes are the same.
-	std::vector<uint8_t> Frames(const std::string &what)
-	{
-		const std::vector<std::vector<uint8_t>> frames = Session->FramesOnEveryThreadSetting([this] { ClearScreen(); });
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
-	}
+	std::vector<uint8_t> Frames(const std::string &what) { return Session->ClearedFrameOnEveryThreadSetting(what); }
 
 	// A particle that stays: no movement, no fading, no growth.
 	static void Spawn(double x, double y, double z, uint32_t rgb, double alpha, double size)

@@ -166,19 +166,7 @@ protected:
 		return layer;
 	}
 
-	// The grid level leaves some pixels undrawn: each frame starts from a
-	// cleared screen, so that what a layer drew before cannot show.
-	void ClearScreen()
-	{
-		uint8_t *buffer = Session->Screen->GetBuffer();
-		std::fill(buffer, buffer + size_t(Session->Screen->GetPitch()) * Session->Height, uint8_t(0));
-	}
-
-	std::vector<uint8_t> Render()
-	{
-		ClearScreen();
-		return Session->Frame();
-	}
+	std::vector<uint8_t> Render() { return Session->ClearedFrame(); }
 
 	std::vector<uint8_t> Frame(const char *what) { return Session->FrameOnEveryThreadSetting(what); }
 

@@ -177,7 +177,33 @@ public:
 	// The frame at every thread setting: the bytes are the same.
 	std::vector<uint8_t> FrameOnEveryThreadSetting(const std::string &what)
 	{
-		const std::vector<std::vector<uint8_t>> frames = FramesOnEveryThreadSetting();
+		return SameOnEveryThreadSetting(FramesOnEveryThreadSetting(), what);
+	}
+
+	// The grid level leaves some pixels undrawn: a frame drawn on a cleared
+	// screen shows nothing an earlier frame drew.
+	void ClearScreen()
+	{
+		uint8_t *buffer = Screen->GetBuffer();
+		std::fill(buffer, buffer + size_t(Screen->GetPitch()) * Height, uint8_t(0));
+	}
+
+	std::vector<uint8_t> ClearedFrame()
+	{
+		ClearScreen();
+		return Frame();
+	}
+
+	// The frame at every thread setting, each on a cleared screen: the bytes
+	// are the same.
+	std::vector<uint8_t> ClearedFrameOnEveryThreadSetting(const std::string &what)
+	{
+		return SameOnEveryThreadSetting(FramesOnEveryThreadSetting([this] { ClearScreen(); }), what);
+	}
+
+	static std::vector<uint8_t> SameOnEveryThreadSetting(const std::vector<std::vector<uint8_t>> &frames,
+	    const std::string &what)
+	{
 		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
 		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
 		return frames[0];
