@@ -23,12 +23,6 @@ IMPLEMENT_CLASS(DDecalColorer, false, false)
 namespace
 {
 
-template<class T>
-void SerializeAnimField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // Map times wrap as 32-bit numbers do rather than overflow: a delay of
 // years read from a definition must not be undefined.
 int AnimTimeAfter(int time, int delay)
@@ -52,7 +46,7 @@ DDecalThinker::DDecalThinker(DBaseDecal *decal) : DThinker(STAT_DECALTHINKER), T
 void DDecalThinker::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeAnimField(arc, "thedecal", TheDecal);
+	SerializeField(arc, "thedecal", TheDecal);
 }
 
 bool DDecalThinker::DecalStillThere()
@@ -77,9 +71,9 @@ bool DDecalThinker::Waiting(int startTime) const
 void DDecalFader::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeAnimField(arc, "starttime", StartTime);
-	SerializeAnimField(arc, "endtime", EndTime);
-	SerializeAnimField(arc, "starttrans", StartTrans);
+	SerializeField(arc, "starttime", StartTime);
+	SerializeField(arc, "endtime", EndTime);
+	SerializeField(arc, "starttrans", StartTrans);
 }
 
 void DDecalFader::Tick()
@@ -102,15 +96,15 @@ void DDecalFader::Tick()
 void DDecalStretcher::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeAnimField(arc, "starttime", StartTime);
-	SerializeAnimField(arc, "endtime", EndTime);
-	SerializeAnimField(arc, "goalx", GoalX);
-	SerializeAnimField(arc, "startx", StartX);
-	SerializeAnimField(arc, "stretchx", StretchX);
-	SerializeAnimField(arc, "goaly", GoalY);
-	SerializeAnimField(arc, "starty", StartY);
-	SerializeAnimField(arc, "stretchy", StretchY);
-	SerializeAnimField(arc, "started", Started);
+	SerializeField(arc, "starttime", StartTime);
+	SerializeField(arc, "endtime", EndTime);
+	SerializeField(arc, "goalx", GoalX);
+	SerializeField(arc, "startx", StartX);
+	SerializeField(arc, "stretchx", StretchX);
+	SerializeField(arc, "goaly", GoalY);
+	SerializeField(arc, "starty", StartY);
+	SerializeField(arc, "stretchy", StretchY);
+	SerializeField(arc, "started", Started);
 }
 
 void DDecalStretcher::Tick()
@@ -144,11 +138,11 @@ void DDecalStretcher::Tick()
 void DDecalSlider::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeAnimField(arc, "starttime", StartTime);
-	SerializeAnimField(arc, "endtime", EndTime);
-	SerializeAnimField(arc, "disty", DistY);
-	SerializeAnimField(arc, "starty", StartY);
-	SerializeAnimField(arc, "started", Started);
+	SerializeField(arc, "starttime", StartTime);
+	SerializeField(arc, "endtime", EndTime);
+	SerializeField(arc, "disty", DistY);
+	SerializeField(arc, "starty", StartY);
+	SerializeField(arc, "started", Started);
 }
 
 void DDecalSlider::Tick()
@@ -174,10 +168,10 @@ void DDecalSlider::Tick()
 void DDecalColorer::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeAnimField(arc, "starttime", StartTime);
-	SerializeAnimField(arc, "endtime", EndTime);
-	SerializeAnimField(arc, "startcolor", StartColor);
-	SerializeAnimField(arc, "goalcolor", GoalColor);
+	SerializeField(arc, "starttime", StartTime);
+	SerializeField(arc, "endtime", EndTime);
+	SerializeField(arc, "startcolor", StartColor);
+	SerializeField(arc, "goalcolor", GoalColor);
 }
 
 void DDecalColorer::Tick()

@@ -25,12 +25,6 @@ FRandom pr_decal("Decal");
 constexpr uint32_t DecalLineUpperUnpegged = 0x8;
 constexpr uint32_t DecalLineLowerUnpegged = 0x10;
 
-template<class T>
-void SerializeDecalField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 } // namespace
 
 // --- DBaseDecal ---
@@ -112,20 +106,20 @@ void DBaseDecal::LinkToSide(side_t *wall)
 void DBaseDecal::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeDecalField(arc, "wallprev", WallPrev);
-	SerializeDecalField(arc, "wallnext", WallNext);
-	SerializeDecalField(arc, "leftdistance", LeftDistance);
-	SerializeDecalField(arc, "z", Z);
-	SerializeDecalField(arc, "scalex", ScaleX);
-	SerializeDecalField(arc, "scaley", ScaleY);
-	SerializeDecalField(arc, "alpha", Alpha);
-	SerializeDecalField(arc, "alphacolor", AlphaColor);
-	SerializeDecalField(arc, "translation", Translation);
-	SerializeDecalField(arc, "picnum", PicNum);
-	SerializeDecalField(arc, "renderflags", RenderFlags);
-	SerializeDecalField(arc, "renderstyle", RenderStyle);
-	SerializeDecalField(arc, "side", Side);
-	SerializeDecalField(arc, "sector", Sector);
+	SerializeField(arc, "wallprev", WallPrev);
+	SerializeField(arc, "wallnext", WallNext);
+	SerializeField(arc, "leftdistance", LeftDistance);
+	SerializeField(arc, "z", Z);
+	SerializeField(arc, "scalex", ScaleX);
+	SerializeField(arc, "scaley", ScaleY);
+	SerializeField(arc, "alpha", Alpha);
+	SerializeField(arc, "alphacolor", AlphaColor);
+	SerializeField(arc, "translation", Translation);
+	SerializeField(arc, "picnum", PicNum);
+	SerializeField(arc, "renderflags", RenderFlags);
+	SerializeField(arc, "renderstyle", RenderStyle);
+	SerializeField(arc, "side", Side);
+	SerializeField(arc, "sector", Sector);
 }
 
 FTextureID DBaseDecal::StickToWall(side_t *wall, double x, double y, F3DFloor *ffloor)

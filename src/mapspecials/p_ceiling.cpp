@@ -16,12 +16,6 @@ IMPLEMENT_CLASS(DCeiling, false, false)
 namespace
 {
 
-template<class T>
-void SerializeCeilingField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // Sets the direction and the end D of a new ceiling by its type; the height
 // the end was computed for, which the change request's model search uses.
 double CeilingDestination(DCeiling *ceiling, sector_t *sec, double height)
@@ -119,20 +113,20 @@ double CeilingDestination(DCeiling *ceiling, sector_t *sec, double height)
 void DCeiling::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeCeilingField(arc, "type", type);
-	SerializeCeilingField(arc, "bottomheight", bottomheight);
-	SerializeCeilingField(arc, "topheight", topheight);
-	SerializeCeilingField(arc, "speed", speed);
-	SerializeCeilingField(arc, "speed1", speed1);
-	SerializeCeilingField(arc, "speed2", speed2);
-	SerializeCeilingField(arc, "crush", crush);
-	SerializeCeilingField(arc, "silent", silent);
-	SerializeCeilingField(arc, "direction", direction);
-	SerializeCeilingField(arc, "texture", texture);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "bottomheight", bottomheight);
+	SerializeField(arc, "topheight", topheight);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "speed1", speed1);
+	SerializeField(arc, "speed2", speed2);
+	SerializeField(arc, "crush", crush);
+	SerializeField(arc, "silent", silent);
+	SerializeField(arc, "direction", direction);
+	SerializeField(arc, "texture", texture);
 	::Serialize(arc, "newspecial", newspecial, static_cast<secspecial_t *>(nullptr));
-	SerializeCeilingField(arc, "tag", tag);
-	SerializeCeilingField(arc, "olddirecton", olddirecton);
-	SerializeCeilingField(arc, "crushmode", crushmode);
+	SerializeField(arc, "tag", tag);
+	SerializeField(arc, "olddirecton", olddirecton);
+	SerializeField(arc, "crushmode", crushmode);
 }
 
 void DCeiling::PlayCeilingSound() const

@@ -55,16 +55,6 @@ int DoorCountDown(int count)
 	return int(unsigned(count) - 1u);
 }
 
-void SerializeDoorInt(FSerializer &arc, const char *key, int &value)
-{
-	::Serialize(arc, key, value, static_cast<int *>(nullptr));
-}
-
-void SerializeDoorDouble(FSerializer &arc, const char *key, double &value)
-{
-	::Serialize(arc, key, value, static_cast<double *>(nullptr));
-}
-
 // The Calvur game's door sounds follow the door's look: the front upper
 // texture of its two-sided lines, the last matching line deciding.
 FName CalvurDoorSequence(const sector_t *sector)
@@ -153,16 +143,16 @@ DDoor::DDoor(sector_t *sector, EVlDoor type, double speed, int delay, int lightT
 void DDoor::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeDoorInt(arc, "type", type);
-	SerializeDoorDouble(arc, "topdist", topdist);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "topdist", topdist);
 	::Serialize(arc, "botspot", botspot, static_cast<vertex_t **>(nullptr));
-	SerializeDoorDouble(arc, "botdist", botdist);
-	SerializeDoorDouble(arc, "oldfloordist", oldfloordist);
-	SerializeDoorDouble(arc, "speed", speed);
-	SerializeDoorInt(arc, "direction", direction);
-	SerializeDoorInt(arc, "topwait", topwait);
-	SerializeDoorInt(arc, "topcountdown", topcountdown);
-	SerializeDoorInt(arc, "lighttag", lighttag);
+	SerializeField(arc, "botdist", botdist);
+	SerializeField(arc, "oldfloordist", oldfloordist);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "direction", direction);
+	SerializeField(arc, "topwait", topwait);
+	SerializeField(arc, "topcountdown", topcountdown);
+	SerializeField(arc, "lighttag", lighttag);
 }
 
 void DDoor::LightStep()

@@ -21,12 +21,6 @@ IMPLEMENT_POINTERS_END
 namespace
 {
 
-template<class T>
-void SerializeElevatorField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 void ElevatorReleaseInterpolation(TGCPtr<DInterpolation> &interp)
 {
 	if (DInterpolation *live = interp.Get())
@@ -109,13 +103,13 @@ DElevator::DElevator(sector_t *sector) : DMover(sector)
 void DElevator::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeElevatorField(arc, "type", type);
-	SerializeElevatorField(arc, "direction", direction);
-	SerializeElevatorField(arc, "floordestdist", floordestdist);
-	SerializeElevatorField(arc, "ceilingdestdist", ceilingdestdist);
-	SerializeElevatorField(arc, "speed", speed);
-	SerializeElevatorField(arc, "interp_floor", interp_floor);
-	SerializeElevatorField(arc, "interp_ceiling", interp_ceiling);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "direction", direction);
+	SerializeField(arc, "floordestdist", floordestdist);
+	SerializeField(arc, "ceilingdestdist", ceilingdestdist);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "interp_floor", interp_floor);
+	SerializeField(arc, "interp_ceiling", interp_ceiling);
 }
 
 void DElevator::OnDestroy()

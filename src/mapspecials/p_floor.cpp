@@ -43,12 +43,6 @@ bool FloorModelByCeiling(int type)
 	       type == DFloor::floorLowerToLowestCeiling || type == DFloor::floorLowerToCeiling;
 }
 
-template<class T>
-void SerializeFloorField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // The stair counters come from special arguments: a negative count runs on
 // through the 32-bit range as a register does, rather than overflowing.
 int FloorCountDown(int &counter)
@@ -234,21 +228,21 @@ bool FloorInstantHeard(const sector_t *sec, const line_t *line)
 void DFloor::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeFloorField(arc, "type", type);
-	SerializeFloorField(arc, "crush", crush);
-	SerializeFloorField(arc, "direction", direction);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "crush", crush);
+	SerializeField(arc, "direction", direction);
 	::Serialize(arc, "newspecial", newspecial, static_cast<secspecial_t *>(nullptr));
-	SerializeFloorField(arc, "texture", texture);
-	SerializeFloorField(arc, "floordestdist", floordestdist);
-	SerializeFloorField(arc, "speed", speed);
-	SerializeFloorField(arc, "resetcount", resetcount);
-	SerializeFloorField(arc, "orgdist", orgdist);
-	SerializeFloorField(arc, "delay", delay);
-	SerializeFloorField(arc, "pausetime", pausetime);
-	SerializeFloorField(arc, "steptime", steptime);
-	SerializeFloorField(arc, "persteptime", persteptime);
-	SerializeFloorField(arc, "crushmode", crushmode);
-	SerializeFloorField(arc, "instant", instant);
+	SerializeField(arc, "texture", texture);
+	SerializeField(arc, "floordestdist", floordestdist);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "resetcount", resetcount);
+	SerializeField(arc, "orgdist", orgdist);
+	SerializeField(arc, "delay", delay);
+	SerializeField(arc, "pausetime", pausetime);
+	SerializeField(arc, "steptime", steptime);
+	SerializeField(arc, "persteptime", persteptime);
+	SerializeField(arc, "crushmode", crushmode);
+	SerializeField(arc, "instant", instant);
 }
 
 void P_StartFloorSound(sector_t *sector)

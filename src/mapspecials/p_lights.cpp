@@ -97,11 +97,6 @@ void ForEachTagged(int tag, F f)
 		f(&level.sectors[secnum]);
 }
 
-void SerializeInt(FSerializer &arc, const char *key, int32_t &value)
-{
-	::Serialize(arc, key, value, static_cast<int32_t *>(nullptr));
-}
-
 } // namespace
 
 int16_t P_ClampLight(int64_t level)
@@ -132,9 +127,9 @@ DFireFlicker::DFireFlicker(sector_t *sector, int upper, int lower)
 void DFireFlicker::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "count", count);
-	SerializeInt(arc, "maxlight", maxLight);
-	SerializeInt(arc, "minlight", minLight);
+	SerializeField(arc, "count", count);
+	SerializeField(arc, "maxlight", maxLight);
+	SerializeField(arc, "minlight", minLight);
 }
 
 void DFireFlicker::Tick()
@@ -164,9 +159,9 @@ DFlicker::DFlicker(sector_t *sector, int upper, int lower)
 void DFlicker::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "count", count);
-	SerializeInt(arc, "maxlight", maxLight);
-	SerializeInt(arc, "minlight", minLight);
+	SerializeField(arc, "count", count);
+	SerializeField(arc, "maxlight", maxLight);
+	SerializeField(arc, "minlight", minLight);
 }
 
 void DFlicker::Tick()
@@ -207,11 +202,11 @@ DLightFlash::DLightFlash(sector_t *sector, int min, int max)
 void DLightFlash::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "count", count);
-	SerializeInt(arc, "maxlight", maxLight);
-	SerializeInt(arc, "minlight", minLight);
-	SerializeInt(arc, "maxtime", maxTime);
-	SerializeInt(arc, "mintime", minTime);
+	SerializeField(arc, "count", count);
+	SerializeField(arc, "maxlight", maxLight);
+	SerializeField(arc, "minlight", minLight);
+	SerializeField(arc, "maxtime", maxTime);
+	SerializeField(arc, "mintime", minTime);
 }
 
 void DLightFlash::Tick()
@@ -254,11 +249,11 @@ DStrobe::DStrobe(sector_t *sector, int utics, int ltics, bool inSync)
 void DStrobe::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "count", count);
-	SerializeInt(arc, "maxlight", maxLight);
-	SerializeInt(arc, "minlight", minLight);
-	SerializeInt(arc, "darktime", darkTime);
-	SerializeInt(arc, "brighttime", brightTime);
+	SerializeField(arc, "count", count);
+	SerializeField(arc, "maxlight", maxLight);
+	SerializeField(arc, "minlight", minLight);
+	SerializeField(arc, "darktime", darkTime);
+	SerializeField(arc, "brighttime", brightTime);
 }
 
 void DStrobe::Tick()
@@ -290,9 +285,9 @@ DGlow::DGlow(sector_t *sector)
 void DGlow::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "direction", direction);
-	SerializeInt(arc, "maxlight", maxLight);
-	SerializeInt(arc, "minlight", minLight);
+	SerializeField(arc, "direction", direction);
+	SerializeField(arc, "maxlight", maxLight);
+	SerializeField(arc, "minlight", minLight);
 }
 
 void DGlow::Tick()
@@ -330,11 +325,11 @@ DGlow2::DGlow2(sector_t *sector, int start, int end, int tics, bool oneshot)
 void DGlow2::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeInt(arc, "end", end);
-	SerializeInt(arc, "maxtics", maxTics);
+	SerializeField(arc, "end", end);
+	SerializeField(arc, "maxtics", maxTics);
 	::Serialize(arc, "oneshot", oneShot, static_cast<bool *>(nullptr));
-	SerializeInt(arc, "start", start);
-	SerializeInt(arc, "tics", tics);
+	SerializeField(arc, "start", start);
+	SerializeField(arc, "tics", tics);
 }
 
 void DGlow2::Tick()

@@ -21,12 +21,6 @@ IMPLEMENT_POINTERS_END
 namespace
 {
 
-template<class T>
-void SerializePillarField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 void PillarReleaseInterpolation(TGCPtr<DInterpolation> &interp)
 {
 	if (DInterpolation *live = interp.Get())
@@ -119,15 +113,15 @@ DPillar::DPillar(sector_t *sector, int type, double speed, double height, double
 void DPillar::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializePillarField(arc, "type", type);
-	SerializePillarField(arc, "floorspeed", floorspeed);
-	SerializePillarField(arc, "ceilingspeed", ceilingspeed);
-	SerializePillarField(arc, "floortarget", floortarget);
-	SerializePillarField(arc, "ceilingtarget", ceilingtarget);
-	SerializePillarField(arc, "crush", crush);
-	SerializePillarField(arc, "orsekcrush", orsekcrush);
-	SerializePillarField(arc, "interp_floor", interp_floor);
-	SerializePillarField(arc, "interp_ceiling", interp_ceiling);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "floorspeed", floorspeed);
+	SerializeField(arc, "ceilingspeed", ceilingspeed);
+	SerializeField(arc, "floortarget", floortarget);
+	SerializeField(arc, "ceilingtarget", ceilingtarget);
+	SerializeField(arc, "crush", crush);
+	SerializeField(arc, "orsekcrush", orsekcrush);
+	SerializeField(arc, "interp_floor", interp_floor);
+	SerializeField(arc, "interp_ceiling", interp_ceiling);
 }
 
 void DPillar::OnDestroy()

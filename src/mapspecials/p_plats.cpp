@@ -18,12 +18,6 @@ FRandom pr_doplat("DoPlat");
 namespace
 {
 
-template<class T>
-void SerializePlatField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // The floor D through a height at the vertex a search found; (0, 0) when
 // the sector has no lines.
 double PlatDistAt(const secplane_t &plane, const vertex_t *spot, double z)
@@ -143,16 +137,16 @@ void PlatChangeSector(sector_t *sec, line_t *line, int change)
 void DPlat::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializePlatField(arc, "type", type);
-	SerializePlatField(arc, "speed", speed);
-	SerializePlatField(arc, "low", low);
-	SerializePlatField(arc, "high", high);
-	SerializePlatField(arc, "wait", wait);
-	SerializePlatField(arc, "count", count);
-	SerializePlatField(arc, "status", status);
-	SerializePlatField(arc, "oldstatus", oldstatus);
-	SerializePlatField(arc, "crush", crush);
-	SerializePlatField(arc, "tag", tag);
+	SerializeField(arc, "type", type);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "low", low);
+	SerializeField(arc, "high", high);
+	SerializeField(arc, "wait", wait);
+	SerializeField(arc, "count", count);
+	SerializeField(arc, "status", status);
+	SerializeField(arc, "oldstatus", oldstatus);
+	SerializeField(arc, "crush", crush);
+	SerializeField(arc, "tag", tag);
 }
 
 void DPlat::PlayPlatSound(const char *sound)

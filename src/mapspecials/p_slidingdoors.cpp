@@ -56,16 +56,6 @@ FDoorAnimation *SlideAnimation(const line_t *line)
 	return TexMan.FindAnimatedDoor(line->sidedef[0]->GetTexture(side_t::top));
 }
 
-void SlideSerializeInt(FSerializer &arc, const char *key, int &value)
-{
-	::Serialize(arc, key, value, static_cast<int *>(nullptr));
-}
-
-void SlideSerializeBool(FSerializer &arc, const char *key, bool &value)
-{
-	::Serialize(arc, key, value, static_cast<bool *>(nullptr));
-}
-
 // The timer runs out on the tic it was 0 before its decrement.
 bool SlideTimerOut(int &timer)
 {
@@ -113,16 +103,16 @@ void DAnimatedDoor::Serialize(FSerializer &arc)
 	Super::Serialize(arc);
 	::Serialize(arc, "line1", line1, static_cast<line_t **>(nullptr));
 	::Serialize(arc, "line2", line2, static_cast<line_t **>(nullptr));
-	SlideSerializeInt(arc, "frame", frame);
-	SlideSerializeInt(arc, "timer", timer);
+	SerializeField(arc, "frame", frame);
+	SerializeField(arc, "timer", timer);
 	::Serialize(arc, "botdist", botdist, static_cast<double *>(nullptr));
-	SlideSerializeInt(arc, "status", status);
-	SlideSerializeInt(arc, "speed", speed);
-	SlideSerializeInt(arc, "delay", delay);
+	SerializeField(arc, "status", status);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "delay", delay);
 	::Serialize(arc, "dooranim", dooranim, static_cast<FDoorAnimation **>(nullptr));
-	SlideSerializeBool(arc, "setblock1", setblock1);
-	SlideSerializeBool(arc, "setblock2", setblock2);
-	SlideSerializeInt(arc, "type", type);
+	SerializeField(arc, "setblock1", setblock1);
+	SerializeField(arc, "setblock2", setblock2);
+	SerializeField(arc, "type", type);
 }
 
 bool DAnimatedDoor::StartClosing()

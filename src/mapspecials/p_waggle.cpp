@@ -23,12 +23,6 @@ IMPLEMENT_CLASS(DCeilingWaggle, false, false)
 namespace
 {
 
-template<class T>
-void SerializeWaggleField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // Integer products that wrap as a 32-bit register does.
 int32_t WaggleMul32(int32_t a, int32_t b)
 {
@@ -40,14 +34,14 @@ int32_t WaggleMul32(int32_t a, int32_t b)
 void DWaggleBase::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializeWaggleField(arc, "originaldist", originaldist);
-	SerializeWaggleField(arc, "accumulator", accumulator);
-	SerializeWaggleField(arc, "accdelta", accdelta);
-	SerializeWaggleField(arc, "targetscale", targetscale);
-	SerializeWaggleField(arc, "scale", scale);
-	SerializeWaggleField(arc, "scaledelta", scaledelta);
-	SerializeWaggleField(arc, "ticker", ticker);
-	SerializeWaggleField(arc, "state", state);
+	SerializeField(arc, "originaldist", originaldist);
+	SerializeField(arc, "accumulator", accumulator);
+	SerializeField(arc, "accdelta", accdelta);
+	SerializeField(arc, "targetscale", targetscale);
+	SerializeField(arc, "scale", scale);
+	SerializeField(arc, "scaledelta", scaledelta);
+	SerializeField(arc, "ticker", ticker);
+	SerializeField(arc, "state", state);
 }
 
 void DWaggleBase::DoWaggle(bool ceiling)

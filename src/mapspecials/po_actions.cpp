@@ -23,12 +23,6 @@ IMPLEMENT_CLASS(DPolyDoor, false, false)
 namespace
 {
 
-template<class T>
-void SerializePolyField(FSerializer &arc, const char *key, T &value)
-{
-	::Serialize(arc, key, value, static_cast<T *>(nullptr));
-}
-
 // A destroyed action reads as none.
 bool PolyIsBusy(const FPolyObj *poly)
 {
@@ -59,10 +53,10 @@ DPolyAction::DPolyAction(int polyNum) : polyobj(polyNum)
 void DPolyAction::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializePolyField(arc, "polyobj", polyobj);
-	SerializePolyField(arc, "speed", speed);
-	SerializePolyField(arc, "dist", dist);
-	SerializePolyField(arc, "interpolation", interpolation);
+	SerializeField(arc, "polyobj", polyobj);
+	SerializeField(arc, "speed", speed);
+	SerializeField(arc, "dist", dist);
+	SerializeField(arc, "interpolation", interpolation);
 }
 
 void DPolyAction::OnDestroy()
@@ -121,8 +115,8 @@ void DRotatePoly::Tick()
 void DMovePoly::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializePolyField(arc, "angle", angle);
-	SerializePolyField(arc, "speedv", speedv);
+	SerializeField(arc, "angle", angle);
+	SerializeField(arc, "speedv", speedv);
 }
 
 void DMovePoly::Tick()
@@ -147,8 +141,8 @@ void DMovePoly::Tick()
 void DMovePolyTo::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
-	SerializePolyField(arc, "speedv", speedv);
-	SerializePolyField(arc, "target", target);
+	SerializeField(arc, "speedv", speedv);
+	SerializeField(arc, "target", target);
 }
 
 void DMovePolyTo::Tick()
@@ -175,14 +169,14 @@ void DPolyDoor::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
 	int doorType = int(type);
-	SerializePolyField(arc, "type", doorType);
+	SerializeField(arc, "type", doorType);
 	// A saved kind this engine does not know makes a door that does nothing.
 	type = doorType == PolyDoorSlide || doorType == PolyDoorSwing ? podoortype_t(doorType) : PODOOR_NONE;
-	SerializePolyField(arc, "direction", direction);
-	SerializePolyField(arc, "totaldist", totaldist);
-	SerializePolyField(arc, "tics", tics);
-	SerializePolyField(arc, "waittics", waittics);
-	SerializePolyField(arc, "close", close);
+	SerializeField(arc, "direction", direction);
+	SerializeField(arc, "totaldist", totaldist);
+	SerializeField(arc, "tics", tics);
+	SerializeField(arc, "waittics", waittics);
+	SerializeField(arc, "close", close);
 }
 
 void DPolyDoor::Tick()

@@ -297,3 +297,11 @@ FSerializer &Serialize(FSerializer &arc, const char *key, TArray<T> &values, TAr
 	return arc;
 }
 
+
+// A keyed value with no default: inside an object always written, and left
+// as it was when reading finds no key.
+template<class T>
+FSerializer &SerializeField(FSerializer &arc, const char *key, T &value)
+{
+	return Serialize(arc, key, value, static_cast<T *>(nullptr));
+}
