@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/po_actions.h"
+#include "mapspecials/p_3dmidtex.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
@@ -280,12 +281,17 @@ void SectorRefs(FSerializer &arc, sector_t &sec)
 	if (sec.e == nullptr)
 		return;
 	DiffRefs(arc, "fakefloor_sectors", sec.e->FakeFloor.Sectors);
-	DiffRefs(arc, "midtexf_lines", sec.e->Midtex.Floor.AttachedLines);
-	DiffRefs(arc, "midtexf_sectors", sec.e->Midtex.Floor.AttachedSectors);
-	DiffRefs(arc, "midtexc_lines", sec.e->Midtex.Ceiling.AttachedLines);
-	DiffRefs(arc, "midtexc_sectors", sec.e->Midtex.Ceiling.AttachedSectors);
+	P_Serialize3dMidtexAttachments(arc, sec);
 	Serialize(arc, "linked_floor", sec.e->Linked.Floor.Sectors, static_cast<TArray<FLinkedSector> *>(nullptr));
 	Serialize(arc, "linked_ceiling", sec.e->Linked.Ceiling.Sectors, static_cast<TArray<FLinkedSector> *>(nullptr));
+	if (!arc.isReading())
+		return;
+	// The plane movers and the fake-floor updates walk these lists without
+	// checking.
+	DropUnresolvedEntries(sec.e->FakeFloor.Sectors, "fakefloor_sectors");
+	auto noSector = [](const FLinkedSector &link) { return link.Sector == nullptr; };
+	DropUnresolvedEntries(sec.e->Linked.Floor.Sectors, "linked_floor", noSector);
+	DropUnresolvedEntries(sec.e->Linked.Ceiling.Sectors, "linked_ceiling", noSector);
 }
 
 void SectorScrolls(FSerializer &arc, sector_t &sec)

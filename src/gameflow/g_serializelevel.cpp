@@ -2,8 +2,10 @@
 // change in play. The key order is part of the savegame format.
 
 #include <cstring>
+#include <iterator>
 
 #include "acs/p_acs.h"
+#include "combat/a_decals.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -12,6 +14,7 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "maploader/p_bsp.h"
+#include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_3dfloors.h"
 #include "objects/dthinker.h"
 #include "objects/serializer.h"
@@ -203,6 +206,42 @@ void LevelReadSubsectors(FSerializer &arc)
 	RecalculateDrawnSubsectors();
 }
 
+// The saved classes whose references or indices their Tick, their
+// destruction or the drawing dereference without checking. Every other
+// saved class checks what it reads where it uses it (scrollers, pushers,
+// buttons, light transfers, polyobject actions and decal animators look up
+// their sector, side, polyobject or decal each tic). Built at each load:
+// the class descriptors exist only once the classes are registered.
+void LevelDestroyInvalidObjects(FSerializer &arc)
+{
+	const FSavedReferenceCheck checks[] = {
+	    {RUNTIME_CLASS(DSectorEffect),
+	        [](const DObject *obj) { return static_cast<const DSectorEffect *>(obj)->InvalidSavedKey(); }},
+	    {RUNTIME_CLASS(DInterpolation),
+	        [](const DObject *obj) { return static_cast<const DInterpolation *>(obj)->InvalidSavedKey(); }},
+	    {RUNTIME_CLASS(DBaseDecal),
+	        [](const DObject *obj) -> const char * {
+		        return static_cast<const DBaseDecal *>(obj)->Side == nullptr ? "side" : nullptr;
+	        }},
+	};
+	arc.DestroyInvalidObjects(checks, std::size(checks));
+}
+
+// A sector effect removed by the checks may have had no sector to free: the
+// sectors that still name it as the owner of a part are freed here.
+void LevelReleaseRemovedEffects()
+{
+	for (sector_t &sec : level.sectors)
+	{
+		for (TGCPtr<DSectorEffect> *part : {&sec.floordata, &sec.ceilingdata, &sec.lightingdata})
+		{
+			const DSectorEffect *effect = part->ForceGet();
+			if (effect != nullptr && (effect->ObjFlags & ObjDestroyed))
+				*part = nullptr;
+		}
+	}
+}
+
 void LevelMusic(FSerializer &arc)
 {
 	FString name = S_LastMusic.Name;
@@ -294,6 +333,8 @@ void G_SerializeLevel(FSerializer &arc, bool hubload)
 
 	if (arc.isReading())
 	{
+		LevelDestroyInvalidObjects(arc);
+		LevelReleaseRemovedEffects();
 		for (sector_t &sec : level.sectors)
 			P_Recalculate3DFloors(&sec);
 		for (int i = 0; i < MAXPLAYERS; i++)

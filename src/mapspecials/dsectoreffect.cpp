@@ -39,6 +39,11 @@ void DSectorEffect::Serialize(FSerializer &arc)
 	::Serialize(arc, "sector", sector, static_cast<sector_t **>(nullptr));
 }
 
+const char *DSectorEffect::InvalidSavedKey() const
+{
+	return sector == nullptr ? "sector" : nullptr;
+}
+
 void DSectorEffect::OnDestroy()
 {
 	if (sector != nullptr)

@@ -24,6 +24,10 @@ public:
 	explicit DSectorEffect(sector_t *sector);
 
 	void Serialize(FSerializer &arc) override;
+	// Once a load has read every object: the saved key of a reference or
+	// index the effect cannot act on (null, absent or out of its range), or
+	// null when it is whole. Overrides ask their Super first.
+	virtual const char *InvalidSavedKey() const;
 	void OnDestroy() override;
 
 	sector_t *GetSector() const { return sector; }

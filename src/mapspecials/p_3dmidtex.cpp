@@ -186,25 +186,6 @@ bool P_LineOpening_3dMidtex(AActor *thing, const line_t *linedef, FLineOpening &
 	return std::fabs(thing->pos.Z - tt) <= thing->MaxStepHeight;
 }
 
-namespace
-{
-
-// A reference the saved level could not resolve is dropped: the movers
-// walk these arrays without checking.
-template<class T>
-void DropUnresolved(TArray<T *> &items)
-{
-	unsigned kept = 0;
-	for (T *item : items)
-	{
-		if (item != nullptr)
-			items[kept++] = item;
-	}
-	items.Resize(kept);
-}
-
-} // namespace
-
 void P_Serialize3dMidtexAttachments(FSerializer &arc, sector_t &sector)
 {
 	if (sector.e == nullptr)
@@ -218,10 +199,14 @@ void P_Serialize3dMidtexAttachments(FSerializer &arc, sector_t &sector)
 	::Serialize(arc, "midtexc_sectors", midtex.Ceiling.AttachedSectors, static_cast<Sectors *>(nullptr));
 	if (arc.isReading())
 	{
-		for (extsector_t::midtex::plane *plane : {&midtex.Floor, &midtex.Ceiling})
-		{
-			DropUnresolved(plane->AttachedLines);
-			DropUnresolved(plane->AttachedSectors);
-		}
+		// The plane movers walk these lists without checking, and scroll
+		// both sides of every line.
+		auto unattachable = [](const line_t *line) {
+			return line == nullptr || line->sidedef[0] == nullptr || line->sidedef[1] == nullptr;
+		};
+		DropUnresolvedEntries(midtex.Floor.AttachedLines, "midtexf_lines", unattachable);
+		DropUnresolvedEntries(midtex.Floor.AttachedSectors, "midtexf_sectors");
+		DropUnresolvedEntries(midtex.Ceiling.AttachedLines, "midtexc_lines", unattachable);
+		DropUnresolvedEntries(midtex.Ceiling.AttachedSectors, "midtexc_sectors");
 	}
 }

@@ -74,6 +74,7 @@ public:
 	DAnimatedDoor(sector_t *sector, line_t *line, int speed, int delay, FDoorAnimation *anim, EADType type);
 
 	void Serialize(FSerializer &arc) override;
+	const char *InvalidSavedKey() const override;
 	void Tick() override;
 	// Blocks the lines and starts closing; false while something is in the
 	// way.

@@ -115,6 +115,21 @@ void DAnimatedDoor::Serialize(FSerializer &arc)
 	SerializeField(arc, "type", type);
 }
 
+const char *DAnimatedDoor::InvalidSavedKey() const
+{
+	if (const char *key = Super::InvalidSavedKey())
+		return key;
+	if (line1 == nullptr)
+		return "line1";
+	if (line2 == nullptr)
+		return "line2";
+	// The frame steps one at a time between before the first and after the
+	// last; any other would be shown from outside the animation.
+	if (dooranim != nullptr && (frame < -1 || frame > int(dooranim->FrameCount)))
+		return "frame";
+	return nullptr;
+}
+
 bool DAnimatedDoor::StartClosing()
 {
 	if (sector->touching_thinglist != nullptr)

@@ -550,6 +550,31 @@ bool IsSaveableClass(PClass *cls)
 
 } // namespace
 
+void FSerializer::DestroyInvalidObjects(const FSavedReferenceCheck *checks, size_t count)
+{
+	if (ReadState == nullptr)
+		return;
+	for (DObject *obj : ReadState->ObjectList)
+	{
+		for (size_t i = 0; i < count; i++)
+		{
+			if (obj == nullptr || (obj->ObjFlags & ObjDestroyed) || !obj->IsKindOf(checks[i].Type))
+				continue;
+			const char *key = checks[i].InvalidSavedKey(obj);
+			if (key == nullptr)
+				continue;
+			Printf("\034GRemoved a %s with an invalid '%s' from the savegame\n", obj->GetClass()->TypeIdent.GetChars(),
+			    key);
+			obj->Destroy();
+		}
+	}
+}
+
+void ReportDroppedEntries(const char *key, unsigned count)
+{
+	Printf("\034GDropped %u invalid entries of '%s' from the savegame\n", count, key);
+}
+
 void FSerializer::ReadObjects(bool /*hubtravel*/)
 {
 	if (ReadState == nullptr)

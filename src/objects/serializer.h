@@ -24,6 +24,7 @@
 
 struct JsonWriterState;
 struct FReader;
+struct FSavedReferenceCheck;
 
 class FSoundID;
 class FFont;
@@ -86,6 +87,10 @@ public:
 	// Creates and fills every object of the table; call once, before any
 	// object reference is read.
 	void ReadObjects(bool hubtravel);
+	// Reading, once everything that refers to the objects is read too:
+	// destroys, with a message, each object of the table that a check of
+	// its class finds naming an invalid saved key.
+	void DestroyInvalidObjects(const FSavedReferenceCheck *checks, size_t count);
 	// Writes the object table, closes the document and hands back its text,
 	// raw-deflated when that makes it smaller.
 	FCompressedBuffer GetCompressedOutput();
@@ -298,10 +303,59 @@ FSerializer &Serialize(FSerializer &arc, const char *key, TArray<T> &values, TAr
 }
 
 
+#ifdef THYRREL_TEST_HOOKS
+// Test builds only. The observer sees the saved value of every object
+// reference and level element index a reader takes, and changes nothing.
+struct FSerializerTestHooks
+{
+	void (*ReferenceObserver)(FSerializer &arc, const void *jsonValue) = nullptr;
+};
+extern FSerializerTestHooks SerializerTestHooks;
+#endif
+
+// The check of one saved class and its subclasses, run once a load has
+// read every object: the saved key of a reference or index that an object
+// of the class would dereference unchecked (null, absent or outside its
+// range), or null when the object is whole.
+struct FSavedReferenceCheck
+{
+	const PClass *Type;
+	const char *(*InvalidSavedKey)(const DObject *obj);
+};
+
 // A keyed value with no default: inside an object always written, and left
 // as it was when reading finds no key.
 template<class T>
 FSerializer &SerializeField(FSerializer &arc, const char *key, T &value)
 {
 	return Serialize(arc, key, value, static_cast<T *>(nullptr));
+}
+
+// Reading: removes the entries of a saved list that did not resolve or
+// cannot be used, with a message naming the key; the users of these lists
+// walk them unchecked.
+void ReportDroppedEntries(const char *key, unsigned count);
+
+template<class T, class Unresolved>
+void DropUnresolvedEntries(TArray<T> &items, const char *key, Unresolved unresolved)
+{
+	unsigned kept = 0;
+	for (unsigned i = 0; i < items.Size(); i++)
+	{
+		if (unresolved(items[i]))
+			continue;
+		if (kept != i)
+			items[kept] = items[i];
+		kept++;
+	}
+	if (kept == items.Size())
+		return;
+	ReportDroppedEntries(key, items.Size() - kept);
+	items.Resize(kept);
+}
+
+template<class T>
+void DropUnresolvedEntries(TArray<T *> &items, const char *key)
+{
+	DropUnresolvedEntries(items, key, [](const T *item) { return item == nullptr; });
 }

@@ -135,6 +135,25 @@ FSerializer &SerializeNarrow(FSerializer &arc, const char *key, Narrow &value, N
 	return arc;
 }
 
+#ifdef THYRREL_TEST_HOOKS
+} // namespace
+
+FSerializerTestHooks SerializerTestHooks;
+
+namespace
+{
+
+void ObserveReference(FSerializer &arc, const rapidjson::Value *val)
+{
+	if (SerializerTestHooks.ReferenceObserver != nullptr)
+		SerializerTestHooks.ReferenceObserver(arc, val);
+}
+#else
+void ObserveReference(FSerializer &, const rapidjson::Value *)
+{
+}
+#endif
+
 // Level elements and players: the index in their array, -1 for none.
 template<class T>
 FSerializer &SerializeElement(FSerializer &arc, const char *key, T *&value, T **defval, T *base, size_t count)
@@ -152,6 +171,7 @@ FSerializer &SerializeElement(FSerializer &arc, const char *key, T *&value, T **
 		rapidjson::Value *val = FindValue(arc, key);
 		if (val == nullptr)
 			return arc;
+		ObserveReference(arc, val);
 		if (!val->IsInt64())
 		{
 			arc.ReportError("integer type expected for '%s'\n", KeyText(key));
@@ -861,6 +881,8 @@ FSerializer &SerializeObjectRef(FSerializer &arc, const char *key, DObject *&val
 		I_FatalError("Attempt to read object reference without calling ReadObjects first");
 
 	rapidjson::Value *val = reader->FindKey(key);
+	if (val != nullptr)
+		ObserveReference(arc, val);
 	if (val == nullptr || !(val->IsNull() || val->IsInt64() || val->IsUint64()))
 	{
 		if (retcode != nullptr)

@@ -290,7 +290,16 @@ void AActor::PostSerialize()
 	// Outside a level (a document read for its objects alone) there is no
 	// world to link into.
 	if (level.sectors.Size() != 0)
+	{
+		// A savegame is outside data: a sector it left out or saved as none
+		// is taken from where the actor stands, as the movement code would
+		// find it, rather than dereferenced as null by the next tic.
 		LinkToWorld(nullptr, false, Sector);
+		if (floorsector == nullptr)
+			floorsector = Sector;
+		if (ceilingsector == nullptr)
+			ceilingsector = Sector;
+	}
 	AddToHash();
 
 	if (player != nullptr)

@@ -31,6 +31,12 @@ void MarkInterpolator()
 
 GC::FGCRootHook InterpolatorRoots(GC::ROOT_Interpolator, MarkInterpolator);
 
+// A side has three parts; a saved part outside them is no part of it.
+bool WallPartValid(int part)
+{
+	return part >= side_t::top && part <= side_t::bottom;
+}
+
 double InterpolateLerp(double old, double now, double smoothratio)
 {
 	return old + smoothratio * (now - old);
@@ -216,6 +222,11 @@ void DSectorPlaneInterpolation::Serialize(FSerializer &arc)
 	::Serialize(arc, "attached", attached, static_cast<TArray<DInterpolation *> *>(nullptr));
 }
 
+const char *DSectorPlaneInterpolation::InvalidSavedKey() const
+{
+	return sector == nullptr ? "sector" : nullptr;
+}
+
 size_t DSectorPlaneInterpolation::PropagateMark()
 {
 	for (DInterpolation *&interp : attached)
@@ -298,6 +309,11 @@ void DSectorScrollInterpolation::Serialize(FSerializer &arc)
 	::Serialize(arc, "oldy", oldy, static_cast<double *>(nullptr));
 }
 
+const char *DSectorScrollInterpolation::InvalidSavedKey() const
+{
+	return sector == nullptr ? "sector" : nullptr;
+}
+
 //==========================================================================
 // DWallScrollInterpolation
 //==========================================================================
@@ -310,7 +326,7 @@ DWallScrollInterpolation::DWallScrollInterpolation(side_t *sd, int p) : side(sd)
 
 void DWallScrollInterpolation::OnDestroy()
 {
-	if (side != nullptr)
+	if (side != nullptr && WallPartValid(part))
 	{
 		TGCPtr<DInterpolation> &slot = side->textures[part].interpolation;
 		if (slot.ForceGet() == this)
@@ -353,6 +369,13 @@ void DWallScrollInterpolation::Serialize(FSerializer &arc)
 	::Serialize(arc, "part", part, static_cast<int32_t *>(nullptr));
 	::Serialize(arc, "oldx", oldx, static_cast<double *>(nullptr));
 	::Serialize(arc, "oldy", oldy, static_cast<double *>(nullptr));
+}
+
+const char *DWallScrollInterpolation::InvalidSavedKey() const
+{
+	if (side == nullptr)
+		return "side";
+	return WallPartValid(part) ? nullptr : "part";
 }
 
 //==========================================================================
@@ -450,6 +473,11 @@ void DPolyobjInterpolation::Serialize(FSerializer &arc)
 		}
 		SavedVertices.Resize(oldverts.Size());
 	}
+}
+
+const char *DPolyobjInterpolation::InvalidSavedKey() const
+{
+	return poly == nullptr ? "poly" : nullptr;
 }
 
 //==========================================================================

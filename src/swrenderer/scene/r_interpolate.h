@@ -34,6 +34,10 @@ public:
 
 	void OnDestroy() override;
 	void Serialize(FSerializer &arc) override;
+	// Once a load has read every object: the saved key of the target the
+	// interpolation cannot move (null or outside it), or null when it is
+	// whole.
+	virtual const char *InvalidSavedKey() const = 0;
 
 	// Keeps the current value as the start of the tic.
 	virtual void UpdateInterpolation() = 0;
@@ -67,6 +71,7 @@ public:
 	void Restore() override;
 	void Interpolate(double smoothratio) override;
 	void Serialize(FSerializer &arc) override;
+	const char *InvalidSavedKey() const override;
 	void OnDestroy() override;
 	size_t PropagateMark() override;
 	int PointerSubstitution(DObject *old, DObject *notOld) override;
@@ -92,6 +97,7 @@ public:
 	void Restore() override;
 	void Interpolate(double smoothratio) override;
 	void Serialize(FSerializer &arc) override;
+	const char *InvalidSavedKey() const override;
 	void OnDestroy() override;
 };
 
@@ -112,6 +118,7 @@ public:
 	void Restore() override;
 	void Interpolate(double smoothratio) override;
 	void Serialize(FSerializer &arc) override;
+	const char *InvalidSavedKey() const override;
 	void OnDestroy() override;
 };
 
@@ -133,6 +140,7 @@ public:
 	void Restore() override;
 	void Interpolate(double smoothratio) override;
 	void Serialize(FSerializer &arc) override;
+	const char *InvalidSavedKey() const override;
 	void OnDestroy() override;
 };
 
