@@ -1,5 +1,5 @@
-// A savegame edited by hand in the real program: saved on the test game's
-// second map, its level changed as a player with a text editor could
+// A savegame edited by hand in the real program: saved at the console on
+// the test game's second map, its level changed as a player with a text editor could
 // change it (references saved as none, a key removed, an index far outside
 // its range, an object added that names no sector), and then resumed with
 // "-loadgame". Each broken part is removed or mended with a message, and
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/playable_window.h"
 #include "support/program_runner.h"
 #include "support/savegame_entries.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -111,16 +113,25 @@ void AddUnresolvedAttachments(rapidjson::Document &doc)
 
 TEST(SaveGameReferencesProgram, AnEditedSaveLoadsWithoutItsBrokenPartsAndRunsOn)
 {
-	ProgramSandbox sandbox;
-	const std::string file = sandbox.WorkDir() + "/edited.qvs";
-	const ProgramResult saving = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-warp", "2",
-	                                             "+wait 10;save " + file + ";wait 35;quit"},
-	    HeadlessEnvironment());
-	ExpectCleanEnd(saving);
+	TempDir saves;
+	const std::string file = saves.Path() + "/edited.qvs";
+	{
+		// "save" is typed at the console, as a player saves.
+		FPlayableWindow window({"-warp", "2"}, PlayableArtefactFolder("savegame_references"));
+		ASSERT_FALSE(window.NoServer()) << "no X server for the window";
+		ASSERT_EQ(window.StartError(), "");
+		std::string error;
+		ASSERT_TRUE(window.ConsoleCommand("save " + file, error)) << error;
+		ASSERT_TRUE(window.WaitForCount("(" + file + ")", 1, 20)) << window.Output();
+		ASSERT_TRUE(window.ConsoleCommand("quit", error)) << error;
+		ProgramResult result;
+		EXPECT_TRUE(window.WaitForEnd(20, result)) << "the program did not end:\n" << result.out;
+		ExpectCleanEnd(result);
+	}
 
 	std::vector<std::pair<std::string, std::string>> entries = ReadSaveEntries(file);
 	std::string *level = SaveEntry(entries, "map02.map.json");
-	ASSERT_NE(level, nullptr) << saving.out << saving.err;
+	ASSERT_NE(level, nullptr) << "no level in the save";
 	rapidjson::Document doc;
 	ASSERT_TRUE(ParseSaveJson(*level, doc));
 	ASSERT_TRUE(doc.HasMember("objects") && doc.HasMember("thinkers") && doc.HasMember("sectors"));
@@ -134,6 +145,7 @@ TEST(SaveGameReferencesProgram, AnEditedSaveLoadsWithoutItsBrokenPartsAndRunsOn)
 	// Two seconds of play after the load: the door and the scrolling wall
 	// would each be dereferenced on the first tic, the player's floor on
 	// every one.
+	ProgramSandbox sandbox;
 	const ProgramResult loading = sandbox.Run(
 	    {"-iwad", ProgramSandbox::TestGamePath(), "-loadgame", file, "+wait 70;quit"}, HeadlessEnvironment());
 	ExpectCleanEnd(loading);
