@@ -9,23 +9,23 @@ bool FBehaviorStandInAllGood = true;
 
 void FBehavior::StaticUnloadModules()
 {
-	StandInLog.Record("FBehavior::StaticUnloadModules");
+	StandInRecord("FBehavior::StaticUnloadModules");
 }
 
 void FBehavior::StaticLoadModule(int lumpnum, FileReader *reader, int length)
 {
-	StandInLog.Record("FBehavior::StaticLoadModule", lumpnum, reader != nullptr, length);
+	StandInRecord("FBehavior::StaticLoadModule", lumpnum, reader != nullptr, length);
 }
 
 bool FBehavior::StaticCheckAllGood()
 {
-	StandInLog.Record("FBehavior::StaticCheckAllGood");
+	StandInRecord("FBehavior::StaticCheckAllGood");
 	return FBehaviorStandInAllGood;
 }
 
 void FBehavior::StaticLoadDefaultModules()
 {
-	StandInLog.Record("FBehavior::StaticLoadDefaultModules");
+	StandInRecord("FBehavior::StaticLoadDefaultModules");
 }
 
 void FBehavior::StaticSerializeModuleStates(FSerializer &)

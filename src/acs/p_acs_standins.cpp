@@ -12,12 +12,12 @@ int P_StartScriptStandInResult = 0;
 
 void FBehavior::StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1, bool runNow)
 {
-	StandInLog.Record("FBehavior::StaticStartTypedScripts", int(type), activator, always, arg1, runNow);
+	StandInRecord("FBehavior::StaticStartTypedScripts", int(type), activator, always, arg1, runNow);
 }
 
 void FBehavior::StaticStopMyScripts(AActor *actor)
 {
-	StandInLog.Record("FBehavior::StaticStopMyScripts", actor);
+	StandInRecord("FBehavior::StaticStopMyScripts", actor);
 }
 
 int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount, int flags)
@@ -26,45 +26,45 @@ int P_StartScript(AActor *who, line_t *where, int script, const char *map, const
 	for (int i = 0; i < argcount; i++)
 		argtext.AppendFormat("%s%d", i == 0 ? "" : " ", args[i]);
 	const int lineno = where != nullptr ? int(where - &level.lines[0]) : -1;
-	StandInLog.Record("P_StartScript", who, lineno, script, map != nullptr ? map : "null", argtext.GetChars(), argcount, flags);
+	StandInRecord("P_StartScript", who, lineno, script, map != nullptr ? map : "null", argtext.GetChars(), argcount, flags);
 	return P_StartScriptStandInResult;
 }
 
 void P_SuspendScript(int script, const char *map)
 {
-	StandInLog.Record("P_SuspendScript", script, map != nullptr ? map : "null");
+	StandInRecord("P_SuspendScript", script, map != nullptr ? map : "null");
 }
 
 void P_TerminateScript(int script, const char *map)
 {
-	StandInLog.Record("P_TerminateScript", script, map != nullptr ? map : "null");
+	StandInRecord("P_TerminateScript", script, map != nullptr ? map : "null");
 }
 
 void FBehavior::StaticLockLevelVarStrings()
 {
-	StandInLog.Record("FBehavior::StaticLockLevelVarStrings");
+	StandInRecord("FBehavior::StaticLockLevelVarStrings");
 }
 
 void FBehavior::StaticUnlockLevelVarStrings()
 {
-	StandInLog.Record("FBehavior::StaticUnlockLevelVarStrings");
+	StandInRecord("FBehavior::StaticUnlockLevelVarStrings");
 }
 
 ACSStringPool GlobalACSStrings;
 
 void ACSStringPool::UnlockAll()
 {
-	StandInLog.Record("ACSStringPool::UnlockAll");
+	StandInRecord("ACSStringPool::UnlockAll");
 }
 
 void P_ClearACSVars(bool alsoGlobal)
 {
-	StandInLog.Record("P_ClearACSVars", alsoGlobal);
+	StandInRecord("P_ClearACSVars", alsoGlobal);
 }
 
 void P_DoDeferedScripts()
 {
-	StandInLog.Record("P_DoDeferedScripts");
+	StandInRecord("P_DoDeferedScripts");
 }
 
 namespace

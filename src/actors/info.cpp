@@ -12,6 +12,7 @@
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "playsim/actor.h"
+#include "playsim/actor_virtual.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -189,6 +190,10 @@ int SubstituteInDefaults(DObject *old, DObject *notOld, bool scandefaults)
 void ClearAllActorClasses()
 {
 	PClassActor::AllActorClasses.Clear();
+	// The override slots were numbered by the declarations of the classes
+	// going now, and the callers keep the declaring classes beside them:
+	// the next start's scripts have them looked up afresh.
+	ForgetVirtualSlots();
 }
 
 struct FActorClassHookInstaller

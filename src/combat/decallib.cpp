@@ -1,7 +1,8 @@
 // The decal library's name tree, its lookups and its rebuilding.
 //
 // The tree is walked with explicit stacks: a mod that defines its decals in
-// name order makes it a list as deep as it is long.
+// name order makes it a list as deep as it is long. Searches by name go
+// through the index of links beside it instead.
 
 #include "combat/decallib.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -90,6 +92,7 @@ void FDecalLib::Clear()
 
 	DelTree(Root);
 	Root = nullptr;
+	LinksByName.clear();
 	NumEntries = 0;
 	std::fill(DecalsByNum.begin(), DecalsByNum.end(), nullptr);
 	while (Translations != nullptr)
@@ -134,23 +137,17 @@ void FDecalLib::ReplaceDecalRef(FDecalBase *from, FDecalBase *to, FDecalBase *ro
 	}
 }
 
-FDecalBase *FDecalLib::ScanTreeForName(const char *name, FDecalBase *root)
+bool FDecalLib::FNameLess::operator()(const char *a, const char *b) const
 {
-	while (root != nullptr)
-	{
-		const int cmp = strcasecmp(name, root->Name.GetChars());
-		if (cmp == 0)
-			break;
-		root = cmp < 0 ? root->LeftChild : root->RightChild;
-	}
-	return root;
+	return strcasecmp(a, b) < 0;
 }
 
 FDecalBase *FDecalLib::GetDecalByName(const char *name) const
 {
 	if (name == nullptr)
 		return nullptr;
-	return ScanTreeForName(name, Root);
+	const auto found = LinksByName.find(name);
+	return found != LinksByName.end() ? *found->second : nullptr;
 }
 
 const FDecalTemplate *FDecalLib::GetDecalByNum(uint16_t num) const
@@ -178,21 +175,25 @@ void FDecalLib::AddDecal(FDecalBase *decal)
 	const uint16_t num = decal->DecalId;
 	decal->DecalId = 0;
 
-	FDecalBase **link = &Root;
-	while (*link != nullptr)
+	const auto next = LinksByName.lower_bound(decal->Name.GetChars());
+	if (next == LinksByName.end() || strcasecmp(next->first, decal->Name.GetChars()) != 0)
 	{
-		const int cmp = strcasecmp(decal->Name.GetChars(), (*link)->Name.GetChars());
-		if (cmp == 0)
-			break;
-		link = cmp < 0 ? &(*link)->LeftChild : &(*link)->RightChild;
-	}
-	if (*link == nullptr)
-	{
+		// A search of the tree for a new name ends below one of its two
+		// neighbours in name order: at the right of the smaller one when
+		// that has no right child, else at the left of the larger one.
+		FDecalBase **link = &Root;
+		if (next != LinksByName.begin() && (*std::prev(next)->second)->RightChild == nullptr)
+			link = &(*std::prev(next)->second)->RightChild;
+		else if (next != LinksByName.end())
+			link = &(*next->second)->LeftChild;
+		assert(*link == nullptr);
 		*link = decal;
+		LinksByName.emplace_hint(next, decal->Name.GetChars(), link);
 		NumEntries++;
 	}
 	else
 	{
+		FDecalBase **link = next->second;
 		FDecalBase *old = *link;
 		ReplaceDecalRef(old, decal, Root);
 		// The new entry is not in the tree yet, and may itself name the
@@ -201,6 +202,14 @@ void FDecalLib::AddDecal(FDecalBase *decal)
 		decal->LeftChild = old->LeftChild;
 		decal->RightChild = old->RightChild;
 		*link = decal;
+		// The children now hang from the new entry, which is known by its
+		// own copy of the name.
+		if (decal->LeftChild != nullptr)
+			LinksByName[decal->LeftChild->Name.GetChars()] = &decal->LeftChild;
+		if (decal->RightChild != nullptr)
+			LinksByName[decal->RightChild->Name.GetChars()] = &decal->RightChild;
+		LinksByName.erase(next);
+		LinksByName.emplace(decal->Name.GetChars(), link);
 		if (old->DecalId != 0)
 			DecalsByNum[old->DecalId] = nullptr;
 		for (PClassActor *cls : old->GeneratorClasses)

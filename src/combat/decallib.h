@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/name.h"
@@ -192,7 +193,6 @@ public:
 	static void ReplaceDecalRef(FDecalBase *from, FDecalBase *to, FDecalBase *root);
 
 private:
-	static FDecalBase *ScanTreeForName(const char *name, FDecalBase *root);
 	static void DelTree(FDecalBase *root);
 	static FDecalAnimator *FindAnimator(const char *name);
 
@@ -206,7 +206,20 @@ private:
 	void ParseColorchanger(FScanner &sc);
 	void ParseCombiner(FScanner &sc);
 
+	// Names in the order of the tree's comparison: case does not count.
+	struct FNameLess
+	{
+		bool operator()(const char *a, const char *b) const;
+	};
+
 	FDecalBase *Root = nullptr;
+	// Every entry's link in the tree (the root or its parent's child link),
+	// by the entry's own name. The tree keeps the shape its definition
+	// order gives, which a mod defining its decals in name order makes a
+	// list as deep as it is long; this finds an entry, and the leaf where a
+	// new name goes (beside its neighbours in name order), without walking
+	// it.
+	std::map<const char *, FDecalBase **, FNameLess> LinksByName;
 	FTranslation *Translations = nullptr;
 	size_t NumEntries = 0;
 	// The entry of each number. Numbers are unique, so this finds what a

@@ -84,7 +84,7 @@ void DiffRefs(FSerializer &arc, const char *key, TArray<T *> &refs)
 // followed through the calls.
 void P_BackupMapData()
 {
-	StandInLog.Record("P_BackupMapData");
+	StandInRecord("P_BackupMapData");
 	BackupCopy(BackupLines, level.lines);
 	BackupCopy(BackupSides, level.sides);
 	BackupCopy(BackupSectors, level.sectors);
@@ -92,7 +92,7 @@ void P_BackupMapData()
 
 void P_FreeMapDataBackup()
 {
-	StandInLog.Record("P_FreeMapDataBackup");
+	StandInRecord("P_FreeMapDataBackup");
 	BackupLines.Clear();
 	BackupSides.Clear();
 	BackupSectors.Clear();

@@ -21,9 +21,9 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_sectors.h"
+#include "mapspecials/p_spec.h"
 #include "mapspecials/p_tags.h"
 #include "playsim/p_map.h"
-#include "playsim/standinlog.h"
 #include "video/v_colormaps.h"
 
 bool P_Has3DFloors(const sector_t *sector)
@@ -415,8 +415,7 @@ void SpawnSet3DFloor(line_t &line, int lineindex)
 
 void P_Spawn3DFloors()
 {
-	// Noted in the call log, which reads the order of a level's set-up.
-	StandInLog.Record("P_Spawn3DFloors");
+	P_ObserveSetupStep("P_Spawn3DFloors");
 	for (unsigned i = 0; i < level.lines.Size(); i++)
 	{
 		line_t &line = level.lines[i];

@@ -12,10 +12,10 @@
 #include "maploader/p_blockmap.h"
 #include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "playsim/standinlog.h"
 
 namespace
 {
@@ -442,8 +442,7 @@ void P_CreateLinkedPortals()
 
 void P_FinalizePortals()
 {
-	// Noted in the call log, which reads the order of a level's set-up.
-	StandInLog.Record("P_FinalizePortals");
+	P_ObserveSetupStep("P_FinalizePortals");
 	for (FLinePortal &port : linePortals)
 		P_UpdatePortal(&port);
 	P_CollectLinkedPortals();
@@ -453,8 +452,7 @@ void P_FinalizePortals()
 
 void P_ClearPortals()
 {
-	// Noted in the call log, which reads the order of a level's teardown.
-	StandInLog.Record("P_ClearPortals");
+	P_ObserveSetupStep("P_ClearPortals");
 	Displacements.Reset(1);
 	linePortals.Clear();
 	linkedPortals.Clear();

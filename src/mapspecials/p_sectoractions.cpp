@@ -11,7 +11,8 @@ namespace
 {
 
 FVirtualSlot TriggerActionSlot = {"TriggerAction"};
-// The class that declares the slot, found again whenever the slot is.
+// The class that declares the slot, found again whenever the slot is: the
+// teardown of the class system forgets the slot, and with it this class.
 PClass *SectorActionClass;
 
 // The action's "TriggerAction", or null when the archive defines no sector

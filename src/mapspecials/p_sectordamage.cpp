@@ -1,6 +1,8 @@
 // What the sectors and floors players stand on do to them every tic, and
 // the damage scripts deal to everything in tagged sectors.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -53,6 +55,13 @@ bool WearsIronFeet(AActor *pawn)
 	return ironfeet != nullptr && pawn->FindInventory(ironfeet, true) != nullptr;
 }
 
+// The health a healing sector gives: its negated damage, which for the
+// lowest int a script can set is one more than an int holds.
+int HealingOf(int damageamount)
+{
+	return int(std::min<int64_t>(-int64_t(damageamount), INT_MAX));
+}
+
 // The damage half of a player's stay in a sector; false when the player is
 // protected and nothing leaked through, which still lets the secret count.
 void HurtPlayerInSector(player_t *player, sector_t *sector)
@@ -70,7 +79,9 @@ void HurtPlayerInSector(player_t *player, sector_t *sector)
 
 	if (sector->Flags & kSectorDamageHazard)
 	{
-		player->hazardcount += sector->damageamount;
+		// Scripts set the amount as any int: the count wraps as a 32-bit
+		// number does rather than overflow.
+		player->hazardcount = int(uint32_t(player->hazardcount) + uint32_t(sector->damageamount));
 		player->hazardtype = sector->damagetype;
 		player->hazardinterval = sector->damageinterval;
 		return;
@@ -153,7 +164,7 @@ void P_PlayerInSpecialSector(player_t *player, sector_t *sector)
 	if (sector->damageamount <= 0)
 	{
 		if (sector->damageamount < 0 && level.time % sector->damageinterval == 0)
-			P_GiveBody(pawn, -sector->damageamount, 100);
+			P_GiveBody(pawn, HealingOf(sector->damageamount), 100);
 	}
 	else
 		HurtPlayerInSector(player, sector);

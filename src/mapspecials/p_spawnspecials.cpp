@@ -27,7 +27,10 @@
 #include "objects/dobjtype.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "playsim/standinlog.h"
+
+#ifdef THYRREL_TEST_HOOKS
+FSpecialsTestHooks SpecialsTestHooks;
+#endif
 
 namespace
 {
@@ -364,8 +367,7 @@ void P_InitSectorSpecial(sector_t *sector, int special)
 
 void P_SpawnSpecials()
 {
-	// Level setup's order is observable through this note.
-	StandInLog.Record("P_SpawnSpecials");
+	P_ObserveSetupStep("P_SpawnSpecials");
 	P_SetupPortals();
 	for (sector_t &sector : level.sectors)
 	{

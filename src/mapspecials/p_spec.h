@@ -38,6 +38,28 @@ void P_SpawnSpecials();
 // damage bits) at level start.
 void P_InitSectorSpecial(sector_t *sector, int special);
 
+#ifdef THYRREL_TEST_HOOKS
+// Test builds only. The steps of a level's set-up and teardown that belong
+// to the specials (3D floors, specials, polyobjects, portals) name
+// themselves to the observer as they begin, so that a test reads the order
+// of a load; the observer changes nothing.
+struct FSpecialsTestHooks
+{
+	void (*SetupStepObserver)(const char *step) = nullptr;
+};
+extern FSpecialsTestHooks SpecialsTestHooks;
+#endif
+
+// The step begins: told to the observer of a test build, nothing in the
+// program.
+inline void P_ObserveSetupStep([[maybe_unused]] const char *step)
+{
+#ifdef THYRREL_TEST_HOOKS
+	if (SpecialsTestHooks.SetupStepObserver != nullptr)
+		SpecialsTestHooks.SetupStepObserver(step);
+#endif
+}
+
 struct player_t;
 // What a player standing in a sector takes from it each tic: the damage
 // and specials of a 3D floor the player is in, of the sector (the player's

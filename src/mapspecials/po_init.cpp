@@ -12,9 +12,9 @@
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_spec.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
-#include "playsim/standinlog.h"
 #include "swrenderer/scene/r_utility.h"
 
 namespace
@@ -294,7 +294,7 @@ void PolyMarkOrigins()
 
 void PO_Init()
 {
-	StandInLog.Record("PO_Init");
+	P_ObserveSetupStep("PO_Init");
 	PolyCollectCandidates();
 	PolyBuildTable();
 	for (int i = 0; i < po_NumPolyobjs; i++)

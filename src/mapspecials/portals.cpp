@@ -4,6 +4,8 @@
 
 #include "mapspecials/portal.h"
 
+#include <cmath>
+
 #include "console/c_dispatch.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
@@ -149,9 +151,9 @@ DVector2 P_GetOffsetPosition(double x, double y, double dx, double dy)
 	if (!PortalBlockmap.anyPortalLines)
 		return dest;
 	// Short moves from cells that no portal line touches cannot cross one.
-	// The test is on the signed offsets, so a long move down or left also
-	// takes this way out.
-	if (dx < 128 && dy < 128)
+	// A move is short by its length on each axis, whatever its direction:
+	// a long move down or left reaches a portal as surely as one up or right.
+	if (std::fabs(dx) < 128 && std::fabs(dy) < 128)
 	{
 		const FPortalCell *cell = PortalBlockmap.Cell(BlockmapColumn(x), BlockmapRow(y));
 		if (cell == nullptr || !cell->touchesPortalLines)

@@ -6,10 +6,10 @@
 
 void M_StartControlPanel(bool makeSound)
 {
-	StandInLog.Record("M_StartControlPanel", makeSound);
+	StandInRecord("M_StartControlPanel", makeSound);
 }
 
 void M_SetMenu(FName menu, int param)
 {
-	StandInLog.Record("M_SetMenu", menu, param);
+	StandInRecord("M_SetMenu", menu, param);
 }

@@ -8,5 +8,5 @@ FSavegameManager savegameManager;
 
 void FSavegameManager::NotifyNewSave(const FString &file, const FString &title, bool okForQuicksave)
 {
-	StandInLog.Record("FSavegameManager::NotifyNewSave", file.GetChars(), title.GetChars(), okForQuicksave);
+	StandInRecord("FSavegameManager::NotifyNewSave", file.GetChars(), title.GetChars(), okForQuicksave);
 }

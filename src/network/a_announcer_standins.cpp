@@ -7,35 +7,35 @@
 
 void AnnounceGameStart()
 {
-	StandInLog.Record("AnnounceGameStart");
+	StandInRecord("AnnounceGameStart");
 }
 
 bool AnnounceKill(AActor *killer, AActor *killee)
 {
-	StandInLog.Record("AnnounceKill", killer, killee);
+	StandInRecord("AnnounceKill", killer, killee);
 	return false;
 }
 
 bool AnnounceTelefrag(AActor *killer, AActor *killee)
 {
-	StandInLog.Record("AnnounceTelefrag", killer, killee);
+	StandInRecord("AnnounceTelefrag", killer, killee);
 	return false;
 }
 
 bool AnnounceSpree(AActor *who)
 {
-	StandInLog.Record("AnnounceSpree", who);
+	StandInRecord("AnnounceSpree", who);
 	return false;
 }
 
 bool AnnounceSpreeLoss(AActor *who)
 {
-	StandInLog.Record("AnnounceSpreeLoss", who);
+	StandInRecord("AnnounceSpreeLoss", who);
 	return false;
 }
 
 bool AnnounceMultikill(AActor *who)
 {
-	StandInLog.Record("AnnounceMultikill", who);
+	StandInRecord("AnnounceMultikill", who);
 	return false;
 }

@@ -40,7 +40,7 @@ bool FCajunMaster::IsDangerous(sector_t *sec)
 
 void FCajunMaster::BotTick(AActor *actor)
 {
-	StandInLog.Record("FCajunMaster::BotTick", actor);
+	StandInRecord("FCajunMaster::BotTick", actor);
 }
 
 bool FCajunMaster::TryAddBot(uint8_t **stream, int player)
@@ -49,33 +49,33 @@ bool FCajunMaster::TryAddBot(uint8_t **stream, int player)
 	const char *info = reinterpret_cast<const char *>(*stream);
 	*stream += strlen(info) + 1;
 	*stream += 4; // skill
-	StandInLog.Record("FCajunMaster::TryAddBot", botshift, info, player);
+	StandInRecord("FCajunMaster::TryAddBot", botshift, info, player);
 	return false;
 }
 
 void FCajunMaster::Main()
 {
-	StandInLog.Record("FCajunMaster::Main");
+	StandInRecord("FCajunMaster::Main");
 }
 
 void FCajunMaster::Init()
 {
-	StandInLog.Record("FCajunMaster::Init");
+	StandInRecord("FCajunMaster::Init");
 }
 
 void FCajunMaster::End()
 {
-	StandInLog.Record("FCajunMaster::End");
+	StandInRecord("FCajunMaster::End");
 }
 
 void FCajunMaster::StartTravel()
 {
-	StandInLog.Record("FCajunMaster::StartTravel");
+	StandInRecord("FCajunMaster::StartTravel");
 }
 
 void FCajunMaster::FinishTravel()
 {
-	StandInLog.Record("FCajunMaster::FinishTravel");
+	StandInRecord("FCajunMaster::FinishTravel");
 }
 
 void FCajunMaster::RemoveAllBots(bool fromlist)

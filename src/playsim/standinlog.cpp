@@ -1,5 +1,7 @@
 #include "playsim/standinlog.h"
 
+#ifdef THYRREL_TEST_HOOKS
+
 #include "objects/dobjtype.h"
 #include "playsim/actor.h"
 #include "sound/s_sound.h"
@@ -66,3 +68,5 @@ FString StandInText(const char *text)
 {
 	return text;
 }
+
+#endif

@@ -1,12 +1,16 @@
 #pragma once
 // Until the world's services exist (hitscans, blasts, damage, sight, sound,
-// ammunition), their least versions record every call here in call order,
-// one line each: the service's name and its arguments as text. A caller's
-// whole conversation with the world then reads as a table, so a different
-// order or a different argument shows as a different line.
+// ammunition), their least versions note every call for the tests in call
+// order, one line each: the service's name and its arguments as text. A
+// caller's whole conversation with the world then reads as a table, so a
+// different order or a different argument shows as a different line.
+//
+// The log exists in test builds only. The program keeps no such notes: a
+// list that grew with every tic of play would cost memory for nothing.
 
 #include <cstddef>
 
+#ifdef THYRREL_TEST_HOOKS
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -58,3 +62,14 @@ struct FStandInLog
 	}
 };
 extern FStandInLog StandInLog;
+#endif
+
+// A stand-in's call, noted in the log of a test build; nothing at all in the
+// program.
+template<class... Args>
+inline void StandInRecord([[maybe_unused]] const char *service, [[maybe_unused]] const Args &...args)
+{
+#ifdef THYRREL_TEST_HOOKS
+	StandInLog.Record(service, args...);
+#endif
+}

@@ -6,10 +6,10 @@
 
 void T_LoadScripts(MapData *)
 {
-	StandInLog.Record("T_LoadScripts");
+	StandInRecord("T_LoadScripts");
 }
 
 void T_PreprocessScripts()
 {
-	StandInLog.Record("T_PreprocessScripts");
+	StandInRecord("T_PreprocessScripts");
 }

@@ -8,6 +8,6 @@ bool T_RunScriptStandInResult = false;
 
 bool T_RunScript(int snum, AActor *trigger)
 {
-	StandInLog.Record("T_RunScript", snum, trigger);
+	StandInRecord("T_RunScript", snum, trigger);
 	return T_RunScriptStandInResult;
 }

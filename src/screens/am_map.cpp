@@ -41,12 +41,12 @@ void AM_NewResolution()
 
 void AM_Ticker()
 {
-	StandInLog.Record("AM_Ticker");
+	StandInRecord("AM_Ticker");
 }
 
 void AM_LevelInit()
 {
-	StandInLog.Record("AM_LevelInit");
+	StandInRecord("AM_LevelInit");
 }
 
 namespace
@@ -62,7 +62,7 @@ const bool AutomapLevelLoadHooks = [] {
 
 void AM_ToggleMap()
 {
-	StandInLog.Record("AM_ToggleMap");
+	StandInRecord("AM_ToggleMap");
 }
 
 void AM_SerializeMarkers(FSerializer &)

@@ -6,6 +6,6 @@
 
 bool AM_Responder(event_t *ev, bool lastchance)
 {
-	StandInLog.Record("AM_Responder", int(ev->type), lastchance);
+	StandInRecord("AM_Responder", int(ev->type), lastchance);
 	return false;
 }

@@ -36,17 +36,17 @@ void F_Drawer()
 
 void F_Ticker()
 {
-	StandInLog.Record("F_Ticker");
+	StandInRecord("F_Ticker");
 }
 
 void F_StartFinale(const char *music, int musicorder, int cdtrack, unsigned int cdid, const char *flat,
     const char *text, int textInLump, int finalePic, int lookupText, bool ending, FName endsequence)
 {
-	StandInLog.Record("F_StartFinale", music, musicorder, cdtrack, int(cdid), flat, text, textInLump, finalePic,
+	StandInRecord("F_StartFinale", music, musicorder, cdtrack, int(cdid), flat, text, textInLump, finalePic,
 	    lookupText, ending, endsequence);
 }
 
 void F_StartIntermission(FName desc, int state)
 {
-	StandInLog.Record("F_StartIntermission", desc, state);
+	StandInRecord("F_StartIntermission", desc, state);
 }

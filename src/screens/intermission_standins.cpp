@@ -6,11 +6,11 @@
 
 void F_AdvanceIntermission()
 {
-	StandInLog.Record("F_AdvanceIntermission");
+	StandInRecord("F_AdvanceIntermission");
 }
 
 bool F_Responder(event_t *ev)
 {
-	StandInLog.Record("F_Responder", int(ev->type));
+	StandInRecord("F_Responder", int(ev->type));
 	return false;
 }

@@ -13,11 +13,11 @@ void WI_Drawer()
 
 void WI_Ticker()
 {
-	StandInLog.Record("WI_Ticker");
+	StandInRecord("WI_Ticker");
 }
 
 void WI_Start(wbstartstruct_t *wbstartstruct)
 {
-	StandInLog.Record("WI_Start", wbstartstruct->current.GetChars(), wbstartstruct->next.GetChars());
+	StandInRecord("WI_Start", wbstartstruct->current.GetChars(), wbstartstruct->next.GetChars());
 	G_WorldDone();
 }

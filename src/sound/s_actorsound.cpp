@@ -5,39 +5,39 @@
 
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation)
 {
-	StandInLog.Record("S_Sound", ent, channel, sound, double(volume), double(attenuation));
+	StandInRecord("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
 
 void S_MarkPlayerSounds(const char *playerclass)
 {
-	StandInLog.Record("S_MarkPlayerSounds", playerclass);
+	StandInRecord("S_MarkPlayerSounds", playerclass);
 }
 
 void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation)
 {
-	StandInLog.Record("S_Sound", pos, channel, sound, double(volume), double(attenuation));
+	StandInRecord("S_Sound", pos, channel, sound, double(volume), double(attenuation));
 }
 
 FActorSoundStandIn ActorSoundStandIn;
 
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local)
 {
-	StandInLog.Record("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
+	StandInRecord("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
 }
 
 void S_StopSound(AActor *actor, int channel)
 {
-	StandInLog.Record("S_StopSound", actor, channel);
+	StandInRecord("S_StopSound", actor, channel);
 }
 
 void S_StopSound(int channel)
 {
-	StandInLog.Record("S_StopSound", channel);
+	StandInRecord("S_StopSound", channel);
 }
 
 bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 {
-	StandInLog.Record("S_IsActorPlayingSomething", actor, channel, sound);
+	StandInRecord("S_IsActorPlayingSomething", actor, channel, sound);
 	if (ActorSoundStandIn.Playing)
 		return true;
 	return actor != nullptr && actor == ActorSoundStandIn.Actor &&

@@ -6,17 +6,17 @@
 
 int S_AddPlayerSound(const char *pclass, int gender, int refid, int lumpnum, bool fromskin)
 {
-	StandInLog.Record("S_AddPlayerSound", pclass, gender, refid, lumpnum, fromskin);
+	StandInRecord("S_AddPlayerSound", pclass, gender, refid, lumpnum, fromskin);
 	return refid;
 }
 
 int S_AddPlayerSoundExisting(const char *pclass, int gender, int refid, int aliasto, bool fromskin)
 {
-	StandInLog.Record("S_AddPlayerSoundExisting", pclass, gender, refid, aliasto, fromskin);
+	StandInRecord("S_AddPlayerSoundExisting", pclass, gender, refid, aliasto, fromskin);
 	return refid;
 }
 
 void S_ShrinkPlayerSoundLists()
 {
-	StandInLog.Record("S_ShrinkPlayerSoundLists");
+	StandInRecord("S_ShrinkPlayerSoundLists");
 }

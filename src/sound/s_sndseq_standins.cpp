@@ -63,7 +63,7 @@ int SeqSectorIndex(const sector_t *sector)
 
 void SN_StopAllSequences()
 {
-	StandInLog.Record("SN_StopAllSequences");
+	StandInRecord("SN_StopAllSequences");
 	while (!SectorSequences.empty())
 		StopPlaying(SectorSequences.size() - 1);
 	DSeqNode::SequenceListHead = nullptr;
@@ -71,7 +71,7 @@ void SN_StopAllSequences()
 
 DSeqNode *SN_StartSequence(sector_t *sector, int chan, int sequence, seqtype_t type, int modenum, bool nostop)
 {
-	StandInLog.Record("SN_StartSequence", SeqSectorIndex(sector), chan, sequence, int(type), modenum, nostop);
+	StandInRecord("SN_StartSequence", SeqSectorIndex(sector), chan, sequence, int(type), modenum, nostop);
 	return StartPlaying(sector, chan, modenum, nostop);
 }
 
@@ -82,13 +82,13 @@ DSeqNode *SN_StartSequence(sector_t *sector, int chan, const char *name, int mod
 
 DSeqNode *SN_StartSequence(sector_t *sector, int chan, FName seqname, int modenum)
 {
-	StandInLog.Record("SN_StartSequence", SeqSectorIndex(sector), chan, seqname, modenum);
+	StandInRecord("SN_StartSequence", SeqSectorIndex(sector), chan, seqname, modenum);
 	return StartPlaying(sector, chan, modenum, false);
 }
 
 void SN_StopSequence(sector_t *sector, int chan)
 {
-	StandInLog.Record("SN_StopSequence", SeqSectorIndex(sector), chan);
+	StandInRecord("SN_StopSequence", SeqSectorIndex(sector), chan);
 	const int at = FindPlaying(sector, chan);
 	if (at >= 0)
 		StopPlaying(size_t(at));
@@ -98,14 +98,14 @@ void SN_StopSequence(sector_t *sector, int chan)
 // node is handed back.
 DSeqNode *SN_StartSequence(FPolyObj *poly, int sequence, seqtype_t type, int modenum, bool nostop)
 {
-	StandInLog.Record("SN_StartSequence", "poly", poly != nullptr ? poly->number : -1, sequence, int(type), modenum,
+	StandInRecord("SN_StartSequence", "poly", poly != nullptr ? poly->number : -1, sequence, int(type), modenum,
 	    nostop);
 	return nullptr;
 }
 
 void SN_StopSequence(FPolyObj *poly)
 {
-	StandInLog.Record("SN_StopSequence", "poly", poly != nullptr ? poly->number : -1);
+	StandInRecord("SN_StopSequence", "poly", poly != nullptr ? poly->number : -1);
 }
 
 DSeqNode *SN_CheckSequence(sector_t *sector, int chan)
@@ -116,19 +116,19 @@ DSeqNode *SN_CheckSequence(sector_t *sector, int chan)
 
 bool SN_AreModesSame(int sequence, seqtype_t type, int mode1, int mode2)
 {
-	StandInLog.Record("SN_AreModesSame", sequence, int(type), mode1, mode2);
+	StandInRecord("SN_AreModesSame", sequence, int(type), mode1, mode2);
 	return mode1 == mode2;
 }
 
 bool SN_AreModesSame(FName name, int mode1, int mode2)
 {
-	StandInLog.Record("SN_AreModesSame", name, mode1, mode2);
+	StandInRecord("SN_AreModesSame", name, mode1, mode2);
 	return mode1 == mode2;
 }
 
 bool SN_IsMakingLoopingSound(sector_t *sector)
 {
-	StandInLog.Record("SN_IsMakingLoopingSound", SeqSectorIndex(sector));
+	StandInRecord("SN_IsMakingLoopingSound", SeqSectorIndex(sector));
 	return SequenceStandIn.Looping;
 }
 

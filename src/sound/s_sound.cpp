@@ -7,7 +7,7 @@
 // Nothing plays yet, so nothing is left over to stop.
 void S_Start()
 {
-	StandInLog.Record("S_Start");
+	StandInRecord("S_Start");
 }
 
 AActor *S_ListenerActor;
@@ -26,12 +26,12 @@ void S_SetSoundPaused(int state)
 
 void S_PauseSound(bool sfxOnly, bool pausableOnly)
 {
-	StandInLog.Record("S_PauseSound", sfxOnly, pausableOnly);
+	StandInRecord("S_PauseSound", sfxOnly, pausableOnly);
 }
 
 void S_ResumeSound(bool pausableOnly)
 {
-	StandInLog.Record("S_ResumeSound", pausableOnly);
+	StandInRecord("S_ResumeSound", pausableOnly);
 }
 
 FRelinkSoundStandIn RelinkSoundStandIn;

@@ -439,6 +439,41 @@ TEST_F(DecalLibTest, GroupsThatNameEachOtherChooseNoDecal)
 	EXPECT_EQ(Group("B")->GetDecal(), nullptr);
 }
 
+// Names come in no order, some are redefined in another case between new
+// ones (the new entry takes the old one's place and children), and every
+// name, in any case, finds the entry of its last definition.
+TEST_F(DecalLibTest, EveryNameFindsItsLastDefinitionWhateverTheOrderOfDefinitions)
+{
+	const int count = 600;
+	std::string text;
+	for (int step = 0; step < count; step++)
+	{
+		const int i = step * 379 % count;
+		text += "decal Name" + std::to_string(i) + " { x-scale 1 }\n";
+		// Redefines a name of a few steps before, once the tree has grown
+		// below it.
+		if (step % 3 == 2)
+			text += "decal NAME" + std::to_string((step - 2) * 379 % count) + " { x-scale 2 }\n";
+	}
+	ASSERT_EQ(Read(text), "");
+	EXPECT_EQ(DecalLibrary.EntryCount(), size_t(count));
+	for (int i = 0; i < count; i++)
+	{
+		const std::string name = "nAmE" + std::to_string(i);
+		const FDecalTemplate *entry = Template(name.c_str());
+		ASSERT_NE(entry, nullptr) << name;
+		const int step = [&] {
+			for (int s = 0; s < count; s++)
+				if (s * 379 % count == i)
+					return s;
+			return -1;
+		}();
+		EXPECT_EQ(entry->ScaleX, step % 3 == 0 && step + 2 < count ? 2.0 : 1.0) << name;
+	}
+	EXPECT_EQ(Template("Name600"), nullptr);
+	EXPECT_EQ(Template("Nam"), nullptr);
+}
+
 TEST_F(DecalLibTest, ADeepChainOfNumberedGroupsIsReadAndResolved)
 {
 	std::string text = "decal G0 { }\n";

@@ -27,7 +27,12 @@ namespace
 
 // The value the first run of the scenario produced. A change here breaks
 // the replay of every recorded demo: change it only with a deliberate
-// change of the monsters' behaviour, and say why. Recorded with the range
+// change of the monsters' behaviour, and say why. A re-recorded hash is
+// accepted only together with the table tests that pin the changed
+// behaviour itself (a case for each rule that moved the hash, failing
+// before the change): the hash tells that the monsters decided otherwise,
+// never what changed or that the change is right, so a new value with no
+// such tests beside it is refused. Recorded with the range
 // checks' real odds by distance, melee reach and friend test.
 constexpr uint64_t kMonsterAIScenarioHash = 7053547996759088899ull;
 

@@ -26,6 +26,7 @@
 #include "sound/s_sound.h"
 #include "support/map_builder.h"
 #include "support/sound_harness.h"
+#include "support/setup_steps_log.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
@@ -254,6 +255,7 @@ protected:
 	}
 
 	FRecordingRenderer Recorder;
+	FSetupStepsInLog SetupSteps;
 	FRenderer *SavedRenderer = nullptr;
 	PClassActor *Pawn = nullptr;
 	TempDir Dir;

@@ -442,10 +442,59 @@ TEST_F(LinkedPortalTest, OffsetPositionsCrossLinkedLines)
 	    {"short of it", -200, 16, 0, {-184, y}},
 	    {"back across from the other side", -36, -16, 0, {-52 - 128, y}},
 	    {"a portal-free cell", Grid->CenterX(4), 8, 3, {Grid->CenterX(4) + 8, y + 3}},
-	    {"a long move left from far away", Grid->CenterX(4), -1000, 0, {Grid->CenterX(4) - 1000, y}},
+	    {"a long move left from far away", Grid->CenterX(4), -1000, 0, {Grid->CenterX(4) - 1000 - 128, y}},
+	    {"a long move left that stays short of it", Grid->CenterX(4), -300, 0, {Grid->CenterX(4) - 300, y}},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(P_GetOffsetPosition(c.x, y, c.dx, c.dy), c.result) << c.what;
+}
+
+// A long move is carried through the portals it crosses whichever way it
+// goes, also when it starts in a cell that no portal line touches.
+TEST_F(LinkedPortalTest, LongMovesCrossPortalsInEveryDirection)
+{
+	struct End
+	{
+		int column, row;
+		Side side;
+	};
+	// Three areas in a row, joined by two linked pairs, the middle one far
+	// from both: the columns are walled off from each other.
+	const std::vector<std::pair<End, End>> row = {
+	    {{0, 0, Side::East}, {2, 0, Side::West}}, {{6, 0, Side::East}, {8, 0, Side::West}}};
+	// Two tall areas side by side (rows are not walled), the bottom of the
+	// first linked to the top of the second.
+	const std::vector<std::pair<End, End>> column = {{{0, 0, Side::South}, {2, 8, Side::North}}};
+	struct Case
+	{
+		const char *what;
+		int columns, rows;
+		const std::vector<std::pair<End, End>> &links;
+		int startColumn, startRow;
+		double dx, dy;
+		// Where the move ends, from the start cell's centre.
+		DVector2 offset;
+	};
+	const Case cases[] = {
+	    {"right", 9, 1, row, 4, 0, 1000, 0, {1000 + 128, 0}},
+	    {"left", 9, 1, row, 4, 0, -1000, 0, {-1000 - 128, 0}},
+	    {"up", 3, 9, column, 2, 4, 0, 600, {-256, 600 - 9 * 128}},
+	    {"down", 3, 9, column, 0, 4, 0, -600, {256, -600 + 9 * 128}},
+	};
+	for (const Case &c : cases)
+	{
+		LoadRow(WalledRow(c.columns, c.rows));
+		for (const auto &[from, to] : c.links)
+			Link(WallOf(*Grid, from.column, from.row, from.side), WallOf(*Grid, to.column, to.row, to.side));
+		EXPECT_EQ(Finalize(), "") << c.what;
+		const double x = Grid->CenterX(c.startColumn), y = Grid->CenterY(c.startRow);
+		const FPortalCell *start = PortalBlockmap.Cell(BlockmapColumn(x), BlockmapRow(y));
+		ASSERT_NE(start, nullptr) << c.what;
+		ASSERT_FALSE(start->touchesPortalLines) << c.what;
+		EXPECT_EQ(P_GetOffsetPosition(x, y, c.dx, c.dy), DVector2(x, y) + c.offset) << c.what;
+		P_ClearPortals();
+		PortalBlockmap.Clear();
+	}
 }
 
 TEST_F(LinkedPortalTest, ClearingEmptiesEveryTable)

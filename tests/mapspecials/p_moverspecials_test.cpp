@@ -323,7 +323,13 @@ TEST_F(MoverSpecialsTest, CeilingRows)
 }
 
 // Heights times 8 and octics wrap as 32-bit registers do, and no argument
-// makes a handler misbehave.
+// makes a handler misbehave. The survival half asserts nothing of its own:
+// it runs in the sanitizer build, where a signed overflow, a shift past the
+// width, a division by zero or an out-of-range conversion in a handler or
+// in its mover's first tick stops the program (the undefined-behaviour
+// checks halt on the first error), and an access out of bounds, a freed
+// mover used or a leak fails it through the address checks. Reaching the
+// end is the result.
 TEST_F(MoverSpecialsTest, ExtremeArguments)
 {
 	Prepare();
@@ -363,7 +369,7 @@ TEST_F(MoverSpecialsTest, ExtremeArguments)
 			clear();
 		}
 	}
-	SUCCEED() << "every handler survived every extreme";
+	SUCCEED() << "every handler survived every extreme, with no finding of the sanitizers";
 }
 
 } // namespace

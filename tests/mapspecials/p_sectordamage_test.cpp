@@ -2,6 +2,7 @@
 // floors whose terrain hurts, and scripted damage of tagged sectors.
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "mapspecials/p_tags.h"
 #include "mapspecials/sector_damage_testing.h"
 #include "sound/s_sound.h"
+#include "support/native_lookup.h"
 #include "support/solid_3dfloor.h"
 
 EXTERN_CVAR(Bool, cl_showsecretmessage)
@@ -196,6 +198,49 @@ TEST_F(SectorDamageTest, AHazardOnlyFillsThePlayersCountersEveryTic)
 	EXPECT_EQ(players[0].hazardinterval, 20);
 	EXPECT_EQ(DamageCalls(Pawn), 0);
 	EXPECT_EQ(Pawn->health, 100);
+}
+
+// Scripts set the damage as any int through the sector's SetSpecial: the
+// ends of the range heal by the most an int holds and wrap the hazard
+// count as a 32-bit number, with no overflow for the sanitizers to find.
+TEST_F(SectorDamageTest, ScriptedAmountsAtTheEndsOfTheIntRangeNeitherOverflowNorBreakTheRules)
+{
+	const AFuncDesc *setSpecial = FindNativeRecord("_Sector", "SetSpecial");
+	ASSERT_NE(setSpecial, nullptr);
+	struct Case
+	{
+		const char *what;
+		int amount;
+		uint32_t flags;
+		int hazardBefore;
+		int healthAfter, hazardAfter;
+	};
+	const Case cases[] = {
+	    {"the lowest int heals to 100", INT_MIN, 0, 0, 100, 0},
+	    {"and heals, hazard or not", INT_MIN, 0x400, 7, 100, 7},
+	    {"the highest int fills the hazard count", INT_MAX, 0x400, 0, 50, INT_MAX},
+	    {"and wraps it past the top", INT_MAX, 0x400, 2, 50, INT_MIN + 1},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		secspecial_t spec;
+		spec.damageamount = c.amount;
+		spec.damageinterval = 1;
+		spec.Flags = int(c.flags);
+		spec.damagetype = FName("Slime");
+		TArray<VMValue> params, defaults;
+		params.Push(VMValue(Room));
+		params.Push(VMValue(static_cast<void *>(&spec)));
+		setSpecial->Function(params.Data(), defaults, int(params.Size()), nullptr, 0);
+		ASSERT_EQ(Room->damageamount, c.amount);
+		Pawn->health = players[0].health = 50;
+		players[0].hazardcount = c.hazardBefore;
+		level.time = 0;
+		P_PlayerInSpecialSector(&players[0]);
+		EXPECT_EQ(players[0].health, c.healthAfter);
+		EXPECT_EQ(players[0].hazardcount, c.hazardAfter);
+	}
 }
 
 TEST_F(SectorDamageTest, AnEndLevelSectorExitsOnlyOnceHealthIsTenOrLess)

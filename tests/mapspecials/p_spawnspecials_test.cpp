@@ -18,6 +18,7 @@
 #include "playsim/actor.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
+#include "support/setup_steps_log.h"
 #include "swrenderer/scene/r_sky.h"
 
 namespace
@@ -70,6 +71,7 @@ protected:
 	bool savedForcewater = false;
 	int savedGamestate = 0;
 	int savedSecrets = 0;
+	FSetupStepsInLog SetupSteps;
 };
 
 TEST_F(SpawnSpecialsTest, SectorSpecialNumbers)

@@ -287,7 +287,12 @@ TEST_F(TickDeterminismTest, TwoRunsFromTheSameSeedsEndAlike)
 
 // The value the first correct tick produced. A change here breaks the
 // replay of every recorded demo: change it only with a deliberate change of
-// the movement's behaviour, and say why. Changed when missiles began to
+// the movement's behaviour, and say why. A re-recorded hash is accepted only
+// together with the table tests that pin the changed behaviour itself (a
+// case for each rule that moved the hash, failing before the change): the
+// hash tells that the world changed, never what changed or that the change
+// is right, so a new value with no such tests beside it is refused.
+// Changed when missiles began to
 // explode into their death states and grenades to bounce off the floor.
 // Changed again when the missiles' hits went through the whole damage
 // pipeline: the walkers, given health, pain and death states, mass and the
