@@ -12,6 +12,7 @@
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
+#include "platform/d_title.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -156,6 +157,17 @@ void WorldDoneExitClusterFinale(const cluster_info_t *cluster, bool ending, FNam
 	    cluster->flags & CLUSTER_FINALEPIC, cluster->flags & CLUSTER_LOOKUPEXITTEXT, ending, seq);
 }
 
+// The end state of a sequence after which the game is over.
+constexpr int EndSequenceEndsGame = 0;
+
+// An end of the game without a text before it still ends the game: the
+// sequence itself runs. Left alone, the pending WorldDone would load the
+// sequence's name as the next map.
+void WorldDoneStartEndSequence()
+{
+	F_StartIntermission(WorldDoneEndSequence(exitmapname), EndSequenceEndsGame);
+}
+
 void WorldDoneEndOfGame(level_info_t *info, cluster_info_t *thiscluster)
 {
 	const FName seq = WorldDoneEndSequence(exitmapname);
@@ -164,6 +176,8 @@ void WorldDoneEndOfGame(level_info_t *info, cluster_info_t *thiscluster)
 		WorldDoneExitTextFinale(*ext, true, seq);
 	else if (!(level.flags3 & LEVEL3_NOCLUSTERTEXT))
 		WorldDoneExitClusterFinale(thiscluster, true, seq);
+	else
+		WorldDoneStartEndSequence();
 }
 
 void WorldDoneToNextMap(level_info_t *info, cluster_info_t *thiscluster)
@@ -251,7 +265,12 @@ void G_WorldDone()
 {
 	gameaction = EGameAction::WorldDone;
 	if (level.flags & LEVEL_CHANGEMAPCHEAT)
+	{
+		// A cheat's level shows no text, but its end of the game is one.
+		if (CompletedIsEndSequence(exitmapname))
+			WorldDoneStartEndSequence();
 		return;
+	}
 	level_info_t *info = level.info != nullptr ? level.info : &TheDefaultLevelInfo;
 	cluster_info_t *thiscluster = FindClusterInfo(level.cluster);
 	if (CompletedIsEndSequence(exitmapname))
@@ -266,6 +285,14 @@ void G_WorldDone()
 
 void G_DoWorldDone()
 {
+	// An end sequence is no map. Its sequence starts before this action
+	// could run; one that started nothing still ends the game, on the
+	// title loop.
+	if (CompletedIsEndSequence(exitmapname))
+	{
+		D_StartTitle();
+		return;
+	}
 	gamestate = InLevel;
 	if (wminfo.next.Len() == 0)
 		Printf("No next map specified.\n");

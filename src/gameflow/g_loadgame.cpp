@@ -175,6 +175,8 @@ void G_DoLoadGame()
 		Printf("Failed to access savegame info\n");
 		return;
 	}
+	if (!G_CheckSavedPlayerClasses(arc))
+		return;
 
 	G_SerializeHub(arc);
 	bglobal.RemoveAllBots(true);

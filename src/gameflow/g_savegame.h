@@ -31,6 +31,10 @@ void G_ReadSnapshots(FResourceFile *resf);
 // "playerclasses").
 void G_WriteVisited(FSerializer &arc);
 void G_ReadVisited(FSerializer &arc);
+// Whether every class "playerclasses" names is a player pawn class; the
+// first that is not is named in a message. Checked before a load changes
+// anything, so a refused file leaves the running game as it was.
+bool G_CheckSavedPlayerClasses(FSerializer &arc);
 // The script starts waiting for their maps ("deferred").
 void P_WriteACSDefereds(FSerializer &arc);
 void P_ReadACSDefereds(FSerializer &arc);

@@ -3,6 +3,7 @@
 // starts waiting for their maps.
 
 #include "actors/info.h"
+#include "console/c_console.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_savegame.h"
@@ -35,6 +36,25 @@ void LoadSnapshotEntry(level_info_t *info, FResourceLump *lump)
 		return;
 	FCompressedBuffer raw = lump->GetRawData();
 	info->Snapshot = std::move(raw);
+}
+
+// A saved player class counts only when it names a pawn class: any other
+// class, an object that is no actor or an actor that is no pawn, would give
+// the slot nothing it could spawn.
+PClassActor *SavedPlayerClass(const FString &name)
+{
+	PClassActor *cls = PClass::FindActor(name.GetChars());
+	return cls != nullptr && cls->InheritsFrom(RUNTIME_CLASS(APlayerPawn)) ? cls : nullptr;
+}
+
+// The name of the slot's class in "playerclasses"; empty when the key is
+// absent.
+FString SavedPlayerClassName(FSerializer &arc, int slot)
+{
+	FString key, name;
+	key.Format("%d", slot);
+	Serialize(arc, key.GetChars(), name, nullptr);
+	return name;
 }
 
 } // namespace
@@ -113,17 +133,32 @@ void G_ReadVisited(FSerializer &arc)
 	{
 		for (int i = 0; i < MAXPLAYERS; i++)
 		{
-			FString key, name;
-			key.Format("%d", i);
-			Serialize(arc, key.GetChars(), name, nullptr);
+			const FString name = SavedPlayerClassName(arc, i);
 			if (name.IsEmpty())
 				continue;
-			PClass *cls = PClass::FindClass(name.GetChars());
-			if (cls != nullptr)
-				players[i].cls = static_cast<PClassActor *>(cls);
+			if (PClassActor *cls = SavedPlayerClass(name))
+				players[i].cls = cls;
 		}
 		arc.EndObject();
 	}
+}
+
+bool G_CheckSavedPlayerClasses(FSerializer &arc)
+{
+	if (!arc.BeginObject("playerclasses"))
+		return true;
+	bool usable = true;
+	for (int i = 0; i < MAXPLAYERS && usable; i++)
+	{
+		const FString name = SavedPlayerClassName(arc, i);
+		if (name.IsNotEmpty() && SavedPlayerClass(name) == nullptr)
+		{
+			Printf("Savegame names '%s' as the class of player %d, which is no player class\n", name.GetChars(), i + 1);
+			usable = false;
+		}
+	}
+	arc.EndObject();
+	return usable;
 }
 
 void P_WriteACSDefereds(FSerializer &arc)

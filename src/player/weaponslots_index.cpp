@@ -127,8 +127,10 @@ void P_ReadDemoWeaponsChunk(uint8_t **stream, const uint8_t *end)
 		FName typeName(name, true);
 		if (typeName == NAME_None)
 			continue;
+		// Only weapons have indices: a name of another class reads as null,
+		// as an unknown one does, so no index ever stands for a non-weapon.
 		auto *cls = dyn_cast<PClassActor>(PClass::FindClass(typeName));
-		if (cls != nullptr)
+		if (cls != nullptr && cls->InheritsFrom(RUNTIME_CLASS(AWeapon)))
 		{
 			Weapons_ntoh[i] = cls;
 			Weapons_hton[cls] = int(i);

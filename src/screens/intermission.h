@@ -31,13 +31,15 @@ bool F_Responder(event_t *ev);
 // Starts the intermission sequence of that name; state 2 returns to the
 // level when it ends, 0 ends the game. Starting a sequence clears the
 // pending game action. Until sequences are defined, the call is recorded in
-// StandInLog and no sequence starts.
+// StandInLog and no sequence starts; state 0 ends the game at once and
+// starts the title loop.
 void F_StartIntermission(FName desc, int state);
 // Starts a text screen: its music and order (or the CD track and disc), the
 // backdrop, the text (a lump's name when textInLump, a string-table key when
 // lookupText), finalePic for a picture backdrop in place of a flat; with
 // ending, the end sequence follows it. Until text screens exist, the call is
-// recorded in StandInLog and no screen starts.
+// recorded in StandInLog and no screen starts; an ending goes on to its end
+// sequence.
 void F_StartFinale(const char *music, int musicorder, int cdtrack, unsigned int cdid, const char *flat,
     const char *text, int textInLump, int finalePic, int lookupText, bool ending, FName endsequence);
 // The name of the intermission that shows one end picture: "@EndPic_"

@@ -54,8 +54,8 @@ std::string Trimmed(const char *text, size_t size)
 TEST(CPUID, AgreesWithTheKernel)
 {
 	auto info = ReadCpuinfo();
-	if (info.count("vendor_id") == 0)
-		GTEST_SKIP() << "no /proc/cpuinfo";
+	// The engine runs on x86-64 Linux, whose kernel always lists the CPU.
+	ASSERT_NE(info.count("vendor_id"), 0u) << "no vendor in /proc/cpuinfo";
 
 	CPUInfo cpu;
 	memset(&cpu, 0xAA, sizeof(cpu)); // everything must be written

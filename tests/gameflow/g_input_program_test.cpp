@@ -69,8 +69,7 @@ std::vector<std::string> InputProgramConsoleCommand(const char *command)
 TEST(InputProgram, TheForwardKeyWalksThePlayerOnTheFirstMap)
 {
 	FXvfb server;
-	if (!server.Running())
-		GTEST_SKIP() << "no X server for the window";
+	ASSERT_XSERVER(server);
 	ProgramSandbox sandbox;
 	std::unique_ptr<RunningProgram> program = sandbox.Start({"-warp", "1"},
 	    {

@@ -15,6 +15,8 @@
 #include "gameflow/g_statistics.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
+#include "platform/d_title.h"
+#include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
 #include "support/fixed_class.h"
@@ -592,10 +594,84 @@ TEST_F(LevelExitTest, TheEndTextsOfAnExit)
 		level.flags3 = c.flags3;
 		exitmapname = c.destination;
 		G_WorldDone();
-		EXPECT_EQ(gameaction, EGameAction::WorldDone);
+		// An ending's text goes on to its sequence, which clears the action.
+		const bool ending = strncmp(c.destination, "enDSeQ", 6) == 0;
+		EXPECT_EQ(gameaction, ending ? EGameAction::Nothing : EGameAction::WorldDone);
 		EXPECT_EQ(Only({"F_StartFinale"}), c.finale);
 	}
 	level.info->ExitTexts.Clear();
+}
+
+// The end of the game starts its sequence whether a text comes first or
+// not, and never loads the sequence's name as a map: the game ends on the
+// title loop until sequences are shown.
+TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
+{
+	FExitText normal;
+	normal.Defined = 0x01;
+	normal.Text = "TheEnd";
+	const FName sequence("Inter_TestEnd");
+	const FString end = FStringf("enDSeQ%04x", unsigned(sequence.GetIndex()));
+	const std::string ending = "F_StartIntermission(Inter_TestEnd, 0)";
+
+	struct Case
+	{
+		const char *name;
+		bool exitText;
+		uint32_t flags3;
+		uint32_t flags;
+		std::vector<std::string> calls;
+	};
+	const Case cases[] = {
+	    {"the exit text first", true, LEVEL3_NOCLUSTERTEXT, 0,
+	        {"F_StartFinale(, 0, -1, 0, , TheEnd, 0, 0, 0, true, Inter_TestEnd)", ending}},
+	    // As UMAPINFO commits every map: no cluster text, and here no exit
+	    // text either.
+	    {"no cluster text", false, LEVEL3_NOCLUSTERTEXT, 0, {ending}},
+	    // A cheat's level shows no text, not even its exit text.
+	    {"the changemap cheat", true, 0, LEVEL_CHANGEMAPCHEAT, {ending}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		StandInLog.Calls.Clear();
+		level_info_t &info = *level.info;
+		info.ExitTexts.Clear();
+		if (c.exitText)
+			info.ExitTexts.Insert(FName("Normal"), normal);
+		level.flags3 = c.flags3;
+		level.flags = c.flags;
+		exitmapname = end;
+		advancedemo = false;
+		FPrintCapture capture;
+		G_WorldDone();
+		EXPECT_EQ(Only({"F_StartFinale", "F_StartIntermission"}), c.calls);
+		EXPECT_EQ(gameaction, EGameAction::Nothing);
+		EXPECT_TRUE(advancedemo) << "the title loop starts";
+		// Whatever the ticker would run next loads nothing.
+		if (gameaction == EGameAction::WorldDone)
+			G_DoWorldDone();
+		EXPECT_EQ(level.MapName, "MAP01");
+		EXPECT_EQ(capture.Text().find("Unable to open map"), std::string::npos) << capture.Text();
+	}
+	level.info->ExitTexts.Clear();
+	level.flags = level.flags3 = 0;
+}
+
+// Should a WorldDone action meet an end sequence all the same, it ends the
+// game rather than look for a map of that name.
+TEST_F(LevelExitTest, AWorldDoneActionNeverLoadsAnEndSequence)
+{
+	exitmapname = "enDSeQ05ff";
+	wminfo.next = exitmapname;
+	gameaction = EGameAction::WorldDone;
+	advancedemo = false;
+	FPrintCapture capture;
+	G_DoWorldDone();
+	EXPECT_EQ(level.MapName, "MAP01");
+	EXPECT_EQ(capture.Text(), "");
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_TRUE(advancedemo);
 }
 
 TEST_F(LevelExitTest, NoNextMapReloadsTheCurrentOne)

@@ -278,6 +278,13 @@ std::string SaveTestInfo(const char *engine, int version, const char *map, const
 	    .GetChars();
 }
 
+// Globals whose second player has the class of that name, beside a map
+// that a load which got that far would mark visited.
+std::string SaveTestClasses(const char *cls)
+{
+	return FStringf("{\"visited\": [\"MAP03\"], \"playerclasses\": {\"1\": \"%s\"}}", cls).GetChars();
+}
+
 struct LoadRefusalCase
 {
 	const char *name;
@@ -316,9 +323,26 @@ TEST_F(SaveGameTestGameTest, LoadsOfUnusableFilesAreRefusedAndTheGameGoesOn)
 	        "'%s' is not a valid savegame: Missing 'globals.json'.\n"},
 	    {"globals not an object", {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}, {"globals.json", "7"}},
 	        "Failed to access savegame info\n"},
+	    // A player class must be a pawn class: the object class, an actor
+	    // that is no pawn and a name no class has are refused before the
+	    // visited maps or the level change.
+	    {"the object class as a player's",
+	        {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}, {"globals.json", SaveTestClasses("Object")}},
+	        "Savegame names 'Object' as the class of player 2, which is no player class\n"},
+	    {"an item as a player's",
+	        {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}, {"globals.json", SaveTestClasses("Inventory")}},
+	        "Savegame names 'Inventory' as the class of player 2, which is no player class\n"},
+	    {"an unknown player class",
+	        {{"info.json", SaveTestInfo("THYRREL", 4550, "MAP02")}, {"globals.json", SaveTestClasses("NoSuchPawn")}},
+	        "Savegame names 'NoSuchPawn' as the class of player 2, which is no player class\n"},
 	};
 	StartMap("MAP02");
 	sector_t *sectors = level.sectors.Data();
+	level_info_t *unvisited = FindLevelInfo("MAP03", false);
+	ASSERT_NE(unvisited, nullptr);
+	ASSERT_FALSE(unvisited->flags & LEVEL_VISITED);
+	PClassActor *const classes[2] = {players[0].cls, players[1].cls};
+	ASSERT_NE(classes[0], nullptr);
 	for (const LoadRefusalCase &c : cases)
 	{
 		SCOPED_TRACE(c.name);
@@ -347,6 +371,9 @@ TEST_F(SaveGameTestGameTest, LoadsOfUnusableFilesAreRefusedAndTheGameGoesOn)
 		EXPECT_EQ(level.MapName, "MAP02");
 		EXPECT_EQ(level.sectors.Data(), sectors);
 		EXPECT_EQ(BackupSaveName, "before");
+		EXPECT_FALSE(unvisited->flags & LEVEL_VISITED);
+		EXPECT_EQ(players[0].cls, classes[0]);
+		EXPECT_EQ(players[1].cls, classes[1]);
 	}
 	BackupSaveName = "";
 
@@ -355,7 +382,9 @@ TEST_F(SaveGameTestGameTest, LoadsOfUnusableFilesAreRefusedAndTheGameGoesOn)
 	names.Push("info.json");
 	names.Push("globals.json");
 	const std::string info = SaveTestInfo("thyrrel", 4550, "MAP01");
-	const std::string timed = "{\"ticrate\": 70, \"leveltime\": 700}";
+	const std::string timed = FStringf("{\"ticrate\": 70, \"leveltime\": 700, \"playerclasses\": {\"0\": \"%s\"}}",
+	    classes[0]->TypeIdent.GetChars())
+	                              .GetChars();
 	TArray<FCompressedBuffer> buffers;
 	buffers.Push(SaveTestEntry(info));
 	buffers.Push(SaveTestEntry(timed));
@@ -366,6 +395,9 @@ TEST_F(SaveGameTestGameTest, LoadsOfUnusableFilesAreRefusedAndTheGameGoesOn)
 	// 700 tics at 70 a second are 350 at 35, and the tic of the load ran on.
 	EXPECT_EQ(level.time, 351);
 	EXPECT_EQ(BackupSaveName, file.c_str());
+	EXPECT_EQ(players[0].cls, classes[0]);
+	ASSERT_NE(players[0].mo, nullptr);
+	EXPECT_EQ(players[0].mo->GetClass(), classes[0]);
 }
 
 TEST_F(SaveGameTestGameTest, DamagedSavegamesAreRefusedWithoutReadingPastTheirEnd)
@@ -484,6 +516,7 @@ TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
 	const std::string printed = capture.Text();
 	EXPECT_NE(printed.find("Save failed\n"), std::string::npos) << printed;
 	EXPECT_EQ(printed.find("GGSAVED"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("Game saved"), std::string::npos) << printed;
 	EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
 	EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
 	EXPECT_EQ(BackupSaveName, "earlier.qvs");

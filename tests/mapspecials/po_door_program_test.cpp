@@ -145,8 +145,6 @@ TEST(PolyobjectDoorProgram, UseOpensTheDoorInFrontAndThePlayerWalksThrough)
 	TempDir dir;
 	const std::string mod = WritePoDoorMod(dir);
 	FPlayableWindow window({"-warp", "1", "-file", mod}, PlayableArtefactFolder("polyobject_door"));
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 

@@ -84,8 +84,7 @@ bool ShowsQuarters(const FXwdImage &image)
 TEST(TitlePageWindow, TheDemoScreenShowsTheTitlePageInTheWindow)
 {
 	FXvfb server("1024x768x24");
-	if (!server.Running())
-		GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
+	ASSERT_XSERVER(server);
 	setenv("DISPLAY", server.Name().c_str(), 1);
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 	// Exact pixels: SDL's software renderer.

@@ -689,8 +689,7 @@ int Count(const std::string &text, const std::string &piece)
 TEST(RestartProgram, ARestartDuringStartUpRestartsOnce)
 {
 	FXvfb server("640x480x24");
-	if (!server.Running())
-		GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the main loop is not reached";
+	ASSERT_XSERVER(server);
 	const std::string refused = "\"restart\" ignored: start-up has restarted once already.\n";
 	for (bool fromfile : {false, true})
 	{

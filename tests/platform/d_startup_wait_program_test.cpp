@@ -69,8 +69,7 @@ void StartupWaitProgramRun(const std::vector<std::string> &mapArgs)
 	{
 		running.reset();
 		server = std::make_unique<FXvfb>("1024x768x24");
-		if (!server->Running())
-			GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
+		ASSERT_XSERVER(*server);
 		running = sandbox.Start(args, {
 		                                  {"DISPLAY", server->Name()},
 		                                  {"SDL_VIDEODRIVER", "x11"},

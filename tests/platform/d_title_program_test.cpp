@@ -93,8 +93,7 @@ TEST(TitleProgram, TheProgramShowsTheTitlePageInItsWindow)
 	{
 		program.reset();
 		server = std::make_unique<FXvfb>("1024x768x24");
-		if (!server->Running())
-			GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the window is not tested";
+		ASSERT_XSERVER(*server);
 		program = sandbox.Start({"-iwad", basegame},
 		    {
 		        {"DISPLAY", server->Name()},

@@ -230,14 +230,6 @@ void ExpectCleanEnd(const FPlayableWindow &window, const ProgramResult &result, 
 	EXPECT_EQ(stat(config.c_str(), &info), 0) << "the configuration was not written: " << config;
 }
 
-#define START_OR_SKIP(window)                                                                                    \
-	do                                                                                                           \
-	{                                                                                                            \
-		if ((window).NoServer())                                                                                 \
-			GTEST_SKIP() << "no X server for the window";                                                        \
-		ASSERT_EQ((window).StartError(), "");                                                                    \
-	} while (0)
-
 // Holds a key for the seconds and lets the player come to rest: friction
 // takes a walking player below the stopping speed in about 1.4 seconds.
 std::vector<std::string> Hold(const char *key, double seconds)
@@ -273,7 +265,7 @@ TEST(FirstPlayable, TheFirstMapDrawsWalksTurnsAndQuits)
 {
 	const std::string shots = PlayableArtefactFolder("first_playable_warp");
 	FPlayableWindow window({"-warp", "1"}, shots);
-	START_OR_SKIP(window);
+	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 	const FirstRoom room = FirstRoomOfTestGame();
 
@@ -350,7 +342,7 @@ TEST(FirstPlayable, TheMapCommandStartsTheFirstMapAndTheCloseButtonEndsIt)
 {
 	const std::string shots = PlayableArtefactFolder("first_playable_map");
 	FPlayableWindow window({"+map MAP01"}, shots);
-	START_OR_SKIP(window);
+	ASSERT_EQ(window.StartError(), "");
 	FPlayablePosition start;
 	FPlayableShot shot;
 	CheckFirstMapStart(window, shot, start);
@@ -370,7 +362,7 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 	FPlayableShot textShot;
 	{
 		FPlayableWindow window({"-warp", "3"}, shots);
-		START_OR_SKIP(window);
+		ASSERT_EQ(window.StartError(), "");
 		ASSERT_TRUE(window.Screenshot(textShot, "map03_start", error)) << error;
 		ASSERT_TRUE(window.RequestClose(error)) << error;
 		ProgramResult result;
@@ -379,7 +371,7 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 	}
 
 	FPlayableWindow window({"-warp", "2"}, shots);
-	START_OR_SKIP(window);
+	ASSERT_EQ(window.StartError(), "");
 	FPlayablePosition start;
 	ASSERT_TRUE(window.Position(start, error)) << error;
 	FPlayableShot nodeShot;

@@ -122,8 +122,10 @@ TEST(CrashReport, AChildWithoutARecordFails)
 // A set-user-id run must not hand its memory to a debugger: it only dies.
 TEST(CrashReport, ASetUserRunDiesSilently)
 {
-	if (geteuid() != 0)
-		GTEST_SKIP() << "lowering the effective user needs the superuser";
+	// Only the superuser can give a process an effective user other than
+	// its real one; the tests run as the superuser, as the install script
+	// does, and a run without it cannot check this and says so.
+	ASSERT_EQ(geteuid(), 0u) << "lowering the effective user needs the superuser: run the tests as root";
 	TempDir work;
 	int err[2];
 	ASSERT_EQ(pipe(err), 0);

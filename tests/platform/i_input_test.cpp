@@ -462,8 +462,7 @@ protected:
 	void SetUp() override
 	{
 		Server = std::make_unique<FXvfb>();
-		if (!Server->Running())
-			GTEST_SKIP() << "no X server could be started: the window's input is not tested";
+		ASSERT_XSERVER(*Server);
 		setenv("DISPLAY", Server->Name().c_str(), 1);
 		// Relative motion from XTest may not reach SDL as raw input under
 		// Xvfb; warping the pointer makes it plain motion.

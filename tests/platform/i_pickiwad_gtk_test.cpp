@@ -59,8 +59,7 @@ class GtkPickerTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		if (!Server.Running())
-			GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the GTK picker is not tested";
+		ASSERT_XSERVER(Server);
 	}
 
 	// Runs the command on the private display; its output, or "" on failure.

@@ -293,25 +293,37 @@ TEST_F(ScreenshotTest, WhenEveryNameIsTakenNothingIsWritten)
 	std::string folder = Dir.File("full") + "/";
 	Args->AppendArg("-shotdir");
 	Args->AppendArg(folder.c_str());
-	std::filesystem::create_directories(folder);
-	time_t now = time(nullptr);
-	for (time_t t = now; t < now + 2; ++t)
+	// Every name of the seconds the shot may fall in is taken. A loaded
+	// machine may take longer than those seconds to write them all: then
+	// the case is prepared again over more seconds, never passed unchecked.
+	std::string printed;
+	size_t prepared = 0;
+	bool inside = false;
+	for (time_t span = 2; span <= 16 && !inside; span *= 2)
 	{
-		for (int i = 0; i <= 9999; ++i)
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder);
+		Buffer->Locks = 0;
+		const time_t now = time(nullptr);
+		for (time_t t = now; t < now + span; ++t)
 		{
-			char suffix[16];
-			snprintf(suffix, sizeof(suffix), i == 0 ? ".png" : "_%02d.png", i);
-			int fd = open(DatedName(folder, t, suffix).c_str(), O_CREAT | O_WRONLY, 0644);
-			ASSERT_GE(fd, 0);
-			close(fd);
+			for (int i = 0; i <= 9999; ++i)
+			{
+				char suffix[16];
+				snprintf(suffix, sizeof(suffix), i == 0 ? ".png" : "_%02d.png", i);
+				int fd = open(DatedName(folder, t, suffix).c_str(), O_CREAT | O_WRONLY, 0644);
+				ASSERT_GE(fd, 0);
+				close(fd);
+			}
 		}
+		prepared = size_t(span) * 10000u;
+		printed = Shot(nullptr);
+		inside = time(nullptr) < now + span;
 	}
-	std::string printed = Shot(nullptr);
-	if (time(nullptr) > now + 1)
-		GTEST_SKIP() << "the clock passed the prepared seconds";
+	ASSERT_TRUE(inside) << "the clock passed the prepared seconds every time";
 	EXPECT_EQ(printed, "M_ScreenShot: Delete some screenshots\n");
 	EXPECT_EQ(Buffer->Locks, 0) << "the canvas is not asked";
-	EXPECT_EQ(FolderEntries(folder).size(), 20000u);
+	EXPECT_EQ(FolderEntries(folder).size(), prepared);
 }
 
 TEST_F(ScreenshotTest, NoPixelsNoShot)

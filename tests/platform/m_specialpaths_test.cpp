@@ -87,9 +87,8 @@ TEST(UserPathProgram, SomethingElseInThePlaceOfTheFoldersIsFatal)
 
 TEST(UserPathProgram, AFolderThatCannotBeMadeIsFatal)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "the superuser may write anywhere";
 	ProgramSandbox sandbox;
+	sandbox.BindFilePermissions();
 	std::filesystem::create_directories(sandbox.Home() + "/.config");
 	std::filesystem::permissions(sandbox.Home() + "/.config", std::filesystem::perms::owner_read |
 	                                                             std::filesystem::perms::owner_exec);

@@ -76,8 +76,7 @@ protected:
 
 	void SetUp() override
 	{
-		if (!Server->Running())
-			GTEST_SKIP() << "no X server could be started (Xvfb missing or failing): the SDL display is not tested";
+		ASSERT_XSERVER(*Server);
 		setenv("DISPLAY", Server->Name().c_str(), 1);
 		setenv("SDL_VIDEODRIVER", "x11", 1);
 		if (*GetParam() != '\0')

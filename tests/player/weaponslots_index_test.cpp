@@ -154,7 +154,7 @@ TEST_F(WeaponIndexTest, TheDemoChunkRoundTripsAndMapsLostNamesToNull)
 	for (unsigned i = 0; i < size; i++)
 		EXPECT_EQ(Weapons_ntoh[i], before[i]) << i;
 
-	// A name that no class has any more, and one that is no weapon.
+	// A name that no class has any more, then a weapon.
 	const uint8_t chunk[] = {0, 3, 'N', 'o', 'S', 'u', 'c', 'h', 'G', 'u', 'n', 0, 'I', 'd', 'x', 'A', 'l', 'p', 'h', 'a', 0};
 	std::vector<uint8_t> copy(std::begin(chunk), std::end(chunk));
 	in = copy.data();
@@ -163,6 +163,34 @@ TEST_F(WeaponIndexTest, TheDemoChunkRoundTripsAndMapsLostNamesToNull)
 	EXPECT_EQ(Weapons_ntoh[1], nullptr);
 	EXPECT_EQ(Weapons_ntoh[2], Alpha);
 	EXPECT_EQ(*Weapons_hton.CheckKey(Alpha), 2);
+}
+
+TEST_F(WeaponIndexTest, ADemoChunkNamingAClassThatIsNoWeaponReadsNull)
+{
+	// Classes that exist but are no weapons: an item, the base of all
+	// actors and a class that is no actor; each takes an index as an
+	// unknown name would, and the weapon after them keeps its own.
+	const std::vector<std::string> names = {"IdxShells", "Actor", "Object", "IdxGamma"};
+	std::vector<uint8_t> chunk = {0, uint8_t(names.size() + 1)};
+	for (const std::string &name : names)
+	{
+		chunk.insert(chunk.end(), name.begin(), name.end());
+		chunk.push_back(0);
+	}
+	uint8_t *in = chunk.data();
+	P_ReadDemoWeaponsChunk(&in, chunk.data() + chunk.size());
+	EXPECT_EQ(in, chunk.data() + chunk.size());
+	ASSERT_EQ(Weapons_ntoh.Size(), names.size() + 1);
+	for (unsigned i = 1; i < names.size(); i++)
+	{
+		SCOPED_TRACE(names[i - 1]);
+		ASSERT_NE(PClass::FindClass(FName(names[i - 1].c_str())), nullptr) << "the class must exist";
+		EXPECT_EQ(Weapons_ntoh[i], nullptr);
+	}
+	EXPECT_EQ(Weapons_ntoh[names.size()], Gamma);
+	// The reverse table knows the null entry and the weapon, nothing else.
+	EXPECT_EQ(Weapons_hton.CountUsed(), 2u);
+	EXPECT_EQ(*Weapons_hton.CheckKey(Gamma), int(names.size()));
 }
 
 TEST_F(WeaponIndexTest, ADamagedDemoChunkReadsNoFurtherThanItsEnd)

@@ -49,8 +49,6 @@ TEST(StatusBarProgram, TheCrosshairIsDrawnAtTheViewsCentre)
 	// console, a picture with it; the player stands still meanwhile.
 	const std::string shots = PlayableArtefactFolder("statusbar_crosshair");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot before, after;
 	std::string error;
@@ -99,8 +97,6 @@ TEST(StatusBarProgram, TheDefaultBarDrawsItsPanelAtTheBottom)
 {
 	const std::string shots = PlayableArtefactFolder("statusbar_default_bar");
 	FPlayableWindow window({"-warp", "1"}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot shot;
 	std::string error;
@@ -286,8 +282,6 @@ TEST(StatusBarProgram, ACalvurScriptGivesTheCalvurBar)
 	ASSERT_NE(mod, "");
 	const std::string shots = PlayableArtefactFolder("statusbar_calvur_bar");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot shot;
 	std::string error;
@@ -318,8 +312,6 @@ TEST(StatusBarProgram, TheAlternativeHudDrawsTheConfiguredHealthPicture)
 	ASSERT_NE(mod, "");
 	const std::string shots = PlayableArtefactFolder("statusbar_althud");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 	ASSERT_TRUE(window.ConsoleCommand("screenblocks 11", error)) << error;
@@ -394,8 +386,6 @@ TEST(StatusBarProgram, TheArmourTypeSwitchesAModsPicture)
 	ASSERT_NE(mod, "");
 	const std::string shots = PlayableArtefactFolder("statusbar_armour_type");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot shot;
 	std::string error;

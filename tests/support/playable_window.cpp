@@ -120,8 +120,7 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 		Server = std::make_unique<FXvfb>("1024x768x24");
 		if (!Server->Running())
 		{
-			NoXServer = true;
-			Error = "no X server could be started";
+			Error = Server->Failure();
 			return;
 		}
 		Program = Box.Start(args, {

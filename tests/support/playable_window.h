@@ -47,9 +47,9 @@ public:
 	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir);
 	~FPlayableWindow();
 
-	// Empty when the window is up and the level drawn; otherwise why not.
+	// Empty when the window is up and the level drawn; otherwise why not,
+	// a missing X server included: a test that needs the window fails.
 	const std::string &StartError() const { return Error; }
-	bool NoServer() const { return NoXServer; }
 
 	// Runs xdotool steps ("key F12", "keydown w", "sleep 0.5") in one run of
 	// the tool against the focused window; false with the tool's output in
@@ -86,7 +86,6 @@ private:
 	std::unique_ptr<RunningProgram> Program;
 	std::string Window;
 	std::string Error;
-	bool NoXServer = false;
 };
 
 // How often the text occurs in the output.

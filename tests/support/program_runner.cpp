@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +156,13 @@ void ProgramSandbox::ExecInSandbox(std::vector<std::string> &argstore, const std
 	std::string program = ProgramPath();
 	if (chdir(work.Path().c_str()) != 0)
 		_exit(127);
+	// Without these a superuser's program passes over every file's mode;
+	// a user's program never had them, and the drop fails harmlessly.
+	if (FilePermissionsBind)
+	{
+		prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+		prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+	}
 	setenv("HOME", home.Path().c_str(), 1);
 	unsetenv("THYRREL_TEST_HOOK");
 	// No window and no sound device in a sandbox, and no display of the

@@ -61,6 +61,10 @@ public:
 	std::unique_ptr<RunningProgram> Start(const std::vector<std::string> &args,
 	    const std::map<std::string, std::string> &env = {}) const;
 
+	// Runs the program bound by the files' modes even when the tests run as
+	// the superuser, so that a folder it may not write stops it there too.
+	void BindFilePermissions() { FilePermissionsBind = true; }
+
 	const std::string &Home() const { return home.Path(); }
 	const std::string &WorkDir() const { return work.Path(); }
 
@@ -86,4 +90,5 @@ private:
 
 	TempDir home;
 	TempDir work;
+	bool FilePermissionsBind = false;
 };

@@ -17,7 +17,10 @@ FXvfb::FXvfb(const char *screen)
 {
 	int fds[2];
 	if (pipe(fds) != 0)
+	{
+		Reason = "no X server: no pipe for Xvfb's display number";
 		return;
+	}
 	Pid = fork();
 	if (Pid == 0)
 	{
@@ -45,14 +48,46 @@ FXvfb::FXvfb(const char *screen)
 	if (!line.empty() && line.back() == '\n')
 		Number = std::to_string(atoi(line.c_str()));
 	close(fds[0]);
+	if (Pid < 0)
+	{
+		Reason = "no X server: Xvfb could not be started (fork failed)";
+		return;
+	}
+	if (!Running())
+	{
+		Reason = "no X server: Xvfb gave no display number within 20 seconds";
+		// A server that ended closed the pipe on its way out; give its exit
+		// a moment to be reported, for the reason.
+		int status = 0;
+		for (int wait = 0; wait < 100; wait++)
+		{
+			if (waitpid(Pid, &status, WNOHANG) == Pid)
+			{
+				Pid = -1;
+				if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+					Reason = "no X server: Xvfb cannot be run (not installed? tools/install-deps.sh installs it)";
+				else
+					Reason = "no X server: Xvfb ended without a display";
+				break;
+			}
+			usleep(20 * 1000);
+		}
+		return;
+	}
 	// The server must be ours and answering: another one starting at the
 	// same moment may have taken the number.
-	if (Display *display = Running() ? XOpenDisplay(Name().c_str()) : nullptr)
-		XCloseDisplay(display);
-	else
-		Number.clear();
-	if (Pid > 0 && waitpid(Pid, nullptr, WNOHANG) != 0)
+	if (Display *display = XOpenDisplay(Name().c_str()))
 	{
+		XCloseDisplay(display);
+	}
+	else
+	{
+		Reason = "no X server: display " + Name() + " of Xvfb does not answer";
+		Number.clear();
+	}
+	if (waitpid(Pid, nullptr, WNOHANG) != 0)
+	{
+		Reason = "no X server: Xvfb ended after giving display " + Name();
 		Number.clear();
 		Pid = -1;
 	}

@@ -1,7 +1,8 @@
 #pragma once
 // A private X server for tests that need a display: Xvfb on a display
-// number of its own choosing. Running() is false when none could be started;
-// such tests skip.
+// number of its own choosing. Running() is false when none could be started,
+// and Failure() says why; the install script provides Xvfb, so a test that
+// needs the display fails with that reason rather than passing unchecked.
 
 #include <sys/types.h>
 
@@ -19,8 +20,14 @@ public:
 	// ":N", for DISPLAY.
 	std::string Name() const { return ":" + Number; }
 	bool Running() const { return !Number.empty(); }
+	// Why no server runs; empty while one does.
+	const std::string &Failure() const { return Reason; }
 
 private:
 	pid_t Pid = -1;
 	std::string Number;
+	std::string Reason;
 };
+
+// For a test's assertion: whether the server runs, with the reason when not.
+#define ASSERT_XSERVER(server) ASSERT_TRUE((server).Running()) << (server).Failure()

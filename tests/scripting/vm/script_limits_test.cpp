@@ -105,12 +105,11 @@ TEST_F(ScriptLimitsTest, AnArrayLargerThanMemoryAborts)
 }
 
 // Below the cap the heap itself may run out: that too is the script's
-// abort, and the engine goes on.
+// abort, and the engine goes on. The heap's limit here is the address
+// sanitizer's, so only its build has the case.
+#if defined(__SANITIZE_ADDRESS__)
 TEST_F(ScriptLimitsTest, AnArrayTheHeapCannotHoldAborts)
 {
-#if !defined(__SANITIZE_ADDRESS__)
-	GTEST_SKIP() << "the heap's limit here is the address sanitizer's";
-#endif
 	ASSERT_TRUE(Load(ScriptLimitsScript)) << Error << CompileOutput;
 	for (EVMEngine engine : BothEngines)
 	{
@@ -122,6 +121,7 @@ TEST_F(ScriptLimitsTest, AnArrayTheHeapCannotHoldAborts)
 		EXPECT_NE(run.Trace.find("Called from Deep.ArrayBeyondTheHeap at "), std::string::npos) << run.Trace;
 	}
 }
+#endif
 
 TEST_F(ScriptLimitsTest, LocalsUpToTheFrameLimitWork)
 {

@@ -59,8 +59,6 @@ TEST(DecalRenderProgram, ASprayedDecalShowsOnTheWallInFront)
 
 	const std::string shots = PlayableArtefactFolder("decal_spray");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot before, after;
 	std::string error;

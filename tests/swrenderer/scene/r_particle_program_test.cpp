@@ -96,8 +96,6 @@ TEST(ParticleRenderProgram, AModsParticlesShowAheadOfThePlayerAndGoWithRParticle
 
 	const std::string shots = PlayableArtefactFolder("particles");
 	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
-	if (window.NoServer())
-		GTEST_SKIP() << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot with, without, again;
 	std::string error;
