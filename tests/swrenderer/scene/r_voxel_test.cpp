@@ -155,6 +155,8 @@ TEST_F(VoxelLumpTest, MalformedFilesAreRejected)
 		{"ZEROZ", withLevel([](KvxLevel &l) { l.SizeZ = 0; })},
 		{"HUGEX", withLevel([](KvxLevel &l) { l.SizeX = 0x7FFFFFFF; })},
 		{"HUGEY", withLevel([](KvxLevel &l) { l.SizeY = 0x40000000; })},
+		// Their offsets' size overflows 64 bits.
+		{"BOTHHUGE", withLevel([](KvxLevel &l) { l.SizeX = l.SizeY = 0x7FFFFFFF; })},
 		{"FIRSTOFS", withLevel([](KvxLevel &l) { l.OffsetX[0] += 1; })},
 		{"LASTOFS", withLevel([](KvxLevel &l) { l.OffsetX.back() -= 1; })},
 		{"ROWPAST", withLevel([](KvxLevel &l) { l.OffsetXY[1] = int16_t(l.Slabs.size() + 1); })},
