@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -498,8 +499,14 @@ void SkinApplyKey(unsigned i, FSkinReading &reading, const char *key, const char
 		skin.gender = uint8_t(SpriteHooks.GenderToInt != nullptr ? SpriteHooks.GenderToInt(value) : 0);
 	else if (strcasecmp(key, "scale") == 0)
 	{
-		const double scale = std::clamp(atof(value), 1. / 65536, 256.);
-		skin.Scale = DVector2(scale, scale);
+		// A value that is not a number would pass the clamp unchanged;
+		// the skin keeps its class's scale.
+		const double scale = atof(value);
+		if (!std::isnan(scale))
+		{
+			const double clamped = std::clamp(scale, 1. / 65536, 256.);
+			skin.Scale = DVector2(clamped, clamped);
+		}
 	}
 	else if (strcasecmp(key, "game") == 0)
 		SkinApplyGame(skin, reading, value);

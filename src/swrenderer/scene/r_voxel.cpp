@@ -302,13 +302,20 @@ struct FVoxelDefOptions
 	bool OverridePalette = false;
 };
 
+// The scanner's integer with the sign read before it; "-2147483648" arrives
+// as the cut value INT_MIN and stays there, as the scanner keeps it.
+int VoxelDefApplySign(bool negative, int value)
+{
+	return negative ? int(0u - unsigned(value)) : value;
+}
+
 // "=" optional "-" integer.
 int VoxelDefSignedInt(FScanner &sc)
 {
 	sc.MustGetToken('=');
 	const bool negative = sc.CheckToken('-');
 	sc.MustGetToken(TK_IntConst);
-	return negative ? -sc.IntValue : sc.IntValue;
+	return VoxelDefApplySign(negative, sc.IntValue);
 }
 
 // The option block; false when the lump ended inside it.
@@ -342,7 +349,7 @@ bool VoxelDefReadOptions(FScanner &sc, FVoxelDefOptions &opts)
 			sc.MustGetToken('=');
 			const bool negative = sc.CheckToken('-');
 			if (sc.CheckToken(TK_IntConst))
-				opts.AngleOffset = (negative ? -sc.IntValue : sc.IntValue) + 90.;
+				opts.AngleOffset = VoxelDefApplySign(negative, sc.IntValue) + 90.;
 			else
 			{
 				sc.MustGetToken(TK_FloatConst);

@@ -515,6 +515,39 @@ TEST_F(SpriteTablesTest, SkinMessagesAndRemovals)
 	gamestate = savedstate;
 }
 
+// "scale" is clamped; a value that is not a number leaves the class's own.
+TEST_F(SpriteTablesTest, ASkinsScaleIsClampedAndNotANumberKeepsTheClasssScale)
+{
+	const int base = GetSpriteIndex("SKBS");
+	PClassActor *cls = PawnClass("YelkPlayer", base, 112, 127);
+	const_cast<AActor *>(GetDefaultByType(cls))->Scale = DVector2(0.75, 1.25);
+	PlayerClasses.Push(FPlayerClass(cls));
+	Picture("SKBSA0");
+	struct Case
+	{
+		const char *value;
+		DVector2 scale;
+	};
+	const Case cases[] = {
+		{"0.5", DVector2(0.5, 0.5)},
+		{"1000", DVector2(256, 256)},
+		{"0", DVector2(1. / 65536, 1. / 65536)},
+		{"-inf", DVector2(1. / 65536, 1. / 65536)},
+		{"nan", DVector2(0.75, 1.25)},
+		{"-nan", DVector2(0.75, 1.25)},
+	};
+	const char *const names[] = {"SKSA", "SKSB", "SKSC", "SKSD", "SKSE", "SKSF"};
+	std::vector<Bytes> files;
+	for (size_t i = 0; i < std::size(cases); i++)
+		files.push_back(SkinFile(std::string("sprite = ") + names[i] + "\nscale = " + cases[i].value + "\n",
+			SkinSprites(names[i])));
+	Load(files);
+	R_InitSprites();
+	ASSERT_EQ(Skins.Size(), std::size(cases) + 1);
+	for (size_t i = 0; i < std::size(cases); i++)
+		EXPECT_EQ(Skins[unsigned(i + 1)].Scale, cases[i].scale) << cases[i].value;
+}
+
 TEST_F(SpriteTablesTest, ASkinOfAnotherClassIsNotWornAndRangesFollowTheTranslationClass)
 {
 	gameinfo.gametype = GAME_Valtrin;

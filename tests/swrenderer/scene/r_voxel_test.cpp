@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -330,6 +331,35 @@ TEST_F(VoxelDefTest, EveryMessageNamesItsLine)
 		const std::string printed = Apply(std::string("\n") + c.text);
 		EXPECT_NE(printed.find(c.message), std::string::npos) << c.text << " printed " << printed;
 		EXPECT_NE(printed.find("line 2"), std::string::npos) << c.text << " printed " << printed;
+		TearDown();
+		SetUp();
+	}
+}
+
+// Signed options at the ends of the integers: the sign is applied without
+// overflow, and "-2147483648" is the smallest integer, as the scanner reads it.
+TEST_F(VoxelDefTest, SignedOptionsAtTheEndsOfTheIntegers)
+{
+	struct Case
+	{
+		const char *options;
+		int placed, dropped;
+		double angle;
+	};
+	const Case cases[] = {
+		{"spin = -2147483648", INT_MIN, INT_MIN, 90},
+		{"spin = 2147483647", INT_MAX, INT_MAX, 90},
+		{"placedspin = -2147483647 droppedspin = -2147483648", -INT_MAX, INT_MIN, 90},
+		{"angleoffset = -2147483648", 0, 0, -2147483648. + 90},
+		{"angleoffset = -2147483647", 0, 0, -2147483647. + 90},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(Apply(std::string("VXAA = \"MODEL\" { ") + c.options + " }"), "") << c.options;
+		ASSERT_EQ(VoxelDefs.Size(), 1u) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->PlacedSpin, c.placed) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->DroppedSpin, c.dropped) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->AngleOffset, c.angle) << c.options;
 		TearDown();
 		SetUp();
 	}
