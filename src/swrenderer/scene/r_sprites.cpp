@@ -191,7 +191,7 @@ void R_InstallSprite(int num)
 	}
 
 	sprites[num].numFrames = uint8_t(frames);
-	sprites[num].firstFrame = uint16_t(SpriteFrames.Size());
+	sprites[num].firstFrame = SpriteFrames.Size();
 	for (int frame = 0; frame < frames; frame++)
 	{
 		const FSpriteFrameBuild &build = SpriteBuildFrames[frame];
@@ -207,7 +207,7 @@ void R_InstallSprite(int num)
 			for (const FTextureID &id : build.Texture)
 			{
 				if (FTexture *tex = TexMan[id])
-					tex->Rotations = uint16_t(index);
+					tex->Rotations = index;
 			}
 		}
 	}
@@ -840,7 +840,7 @@ void VOX_AddVoxel(int sprnum, int frame, FVoxelDef *def)
 			}
 			for (int f = sprdef.numFrames; f <= frame; f++)
 				SpriteFrames.Push(blank);
-			sprdef.firstFrame = uint16_t(first);
+			sprdef.firstFrame = first;
 		}
 		sprdef.numFrames = uint8_t(frame + 1);
 	}

@@ -423,7 +423,7 @@ void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor 
 		tex = TexMan(thing->picnum);
 		if (tex == nullptr || tex->UseType == TEXUSE_Null)
 			return;
-		if (tex->Rotations != 0xFFFF && tex->Rotations < SpriteFrames.Size())
+		if (tex->Rotations != FTexture::NoRotations && tex->Rotations < SpriteFrames.Size())
 			sprframe = &SpriteFrames[tex->Rotations];
 	}
 	else
