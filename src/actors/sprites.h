@@ -11,7 +11,9 @@ struct spritedef_t
 	// Four letters and a terminating zero.
 	char name[5];
 	uint8_t numFrames;    // 0 to 29
-	uint16_t firstFrame;  // the sprite's first entry of SpriteFrames
+	// The sprite's first entry of SpriteFrames; 32 bits, as mods may make
+	// more than 65,535 frames and no file keeps the number.
+	uint32_t firstFrame;
 };
 
 extern TArray<spritedef_t> sprites;

@@ -103,7 +103,7 @@ void AddSpriteViews(FTexture *tex, FTextureID t, int layout)
 	frame.flipBits = layout == 1 ? 0x00FC : 0;
 	for (int dir = 0; dir < 8; dir++)
 		frame.rotations[dir * 2] = frame.rotations[dir * 2 + 1] = FTextureID(t.GetIndex() + views[dir]);
-	tex->Rotations = uint16_t(SpriteFrames.Push(frame));
+	tex->Rotations = SpriteFrames.Push(frame);
 }
 
 uint8_t *ReadWhole(FileReader &file, long &length)

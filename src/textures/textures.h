@@ -182,7 +182,11 @@ public:
 	uint8_t CompositeKind : 2;
 	uint8_t KeepAround : 1;
 
-	uint16_t Rotations = 0xFFFF;
+	// The SpriteFrames entry whose rotations this picture turns by, or
+	// NoRotations. Wider than the frame table's 16-bit ancestors, so that
+	// a table of more than 65,535 frames does not wrap onto other sprites.
+	static constexpr uint32_t NoRotations = 0xFFFFFFFF;
+	uint32_t Rotations = NoRotations;
 	int16_t SkyOffset = 0;
 	uint16_t Width = 0;
 	uint16_t Height = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "combat/a_quake.h"
 #include "core/m_random.h"
@@ -50,6 +51,20 @@ FRandom pr_hom;
 
 // The game state of the title level.
 constexpr int SetupFrameTitleLevel = 7;
+
+// The player's extra light is written by scripts and savegames, so it is
+// bounded once here for every shade of the frame. The smallest int is the
+// request for the inverse colormap and passes unchanged; where the colormap
+// set-up cannot honour it, it shifts into an extra light of 0, as it did in
+// 32-bit arithmetic.
+int SetupFrameExtraLight(const player_t *player)
+{
+	if (player == nullptr)
+		return 0;
+	if (player->extralight == std::numeric_limits<int>::min())
+		return player->extralight;
+	return std::clamp(player->extralight, -ExtraLightLimit, ExtraLightLimit);
+}
 
 // Degrees into -180..180 through a 32-bit binary angle rounded to nearest
 // (ties to even). The binary angle is taken from a 64-bit integer, so an
@@ -467,7 +482,7 @@ void R_SetupFrame(AActor *actor)
 	if (!paused)
 		SetupFrameQuakes();
 
-	extralight = camera->player != nullptr ? camera->player->extralight : 0;
+	extralight = SetupFrameExtraLight(camera->player);
 
 	SetupFrameApplyBlend(SetupFrameSectorBlend());
 

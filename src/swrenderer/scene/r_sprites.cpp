@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -190,7 +191,7 @@ void R_InstallSprite(int num)
 	}
 
 	sprites[num].numFrames = uint8_t(frames);
-	sprites[num].firstFrame = uint16_t(SpriteFrames.Size());
+	sprites[num].firstFrame = SpriteFrames.Size();
 	for (int frame = 0; frame < frames; frame++)
 	{
 		const FSpriteFrameBuild &build = SpriteBuildFrames[frame];
@@ -206,7 +207,7 @@ void R_InstallSprite(int num)
 			for (const FTextureID &id : build.Texture)
 			{
 				if (FTexture *tex = TexMan[id])
-					tex->Rotations = uint16_t(index);
+					tex->Rotations = index;
 			}
 		}
 	}
@@ -498,8 +499,14 @@ void SkinApplyKey(unsigned i, FSkinReading &reading, const char *key, const char
 		skin.gender = uint8_t(SpriteHooks.GenderToInt != nullptr ? SpriteHooks.GenderToInt(value) : 0);
 	else if (strcasecmp(key, "scale") == 0)
 	{
-		const double scale = std::clamp(atof(value), 1. / 65536, 256.);
-		skin.Scale = DVector2(scale, scale);
+		// A value that is not a number would pass the clamp unchanged;
+		// the skin keeps its class's scale.
+		const double scale = atof(value);
+		if (!std::isnan(scale))
+		{
+			const double clamped = std::clamp(scale, 1. / 65536, 256.);
+			skin.Scale = DVector2(clamped, clamped);
+		}
 	}
 	else if (strcasecmp(key, "game") == 0)
 		SkinApplyGame(skin, reading, value);
@@ -833,7 +840,7 @@ void VOX_AddVoxel(int sprnum, int frame, FVoxelDef *def)
 			}
 			for (int f = sprdef.numFrames; f <= frame; f++)
 				SpriteFrames.Push(blank);
-			sprdef.firstFrame = uint16_t(first);
+			sprdef.firstFrame = first;
 		}
 		sprdef.numFrames = uint8_t(frame + 1);
 	}

@@ -1,7 +1,8 @@
 #pragma once
-// Masked columns: the column walk shared by sprites and 2D pictures; the
-// projected things of a pass (vissprite_t), their pool, and the projection
-// of a sector's things.
+// The things of a pass: the projected records (vissprite_t), their pool and
+// the projection of a sector's things (r_things.cpp); the masked pass that
+// sorts and draws them, and the masked column shared by sprites and 2D
+// pictures (r_drawmasked.cpp).
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ class AActor;
 class FTexture;
 struct F3DFloor;
 struct drawseg_t;
+struct FDynamicColormap;
 struct FVoxel;
 struct sector_t;
 
@@ -112,9 +114,6 @@ extern int OffscreenBufferHeight;
 
 // The next free record, growing the pool when it is full.
 vissprite_t *R_NewVisSprite();
-// Projects every thing of the sector once per pass, with the sector's light
-// level and the viewpoint's side of its height-transfer planes.
-void R_AddSprites(sector_t *sec, int lightlevel, int fakeside);
 // Zero or one record for the thing.
 void R_ProjectSprite(AActor *thing, int fakeside, F3DFloor *fakefloor, F3DFloor *fakeceiling, sector_t *current_sector);
 
@@ -144,6 +143,16 @@ void R_DrawMaskedColumn(FTexture *tex, int column, bool useRt, bool solid = fals
 
 // Full-bright things use the plain full-light table.
 EXTERN_CVAR(Bool, r_fullbrightignoresectorcolor)
+
+// The light table of a sprite or voxel record in the colormap, with the
+// 16.16 shade level of its sector at its depth; colormapNum, when given,
+// gets the light level when diminished light applies. Projection lights
+// each record with it, and the masked pass again by the 3D-floor light of
+// the slice it draws.
+uint8_t *R_SpriteLightTable(vissprite_t *vis, FDynamicColormap *map, bool fullbright, double depth, int shadeLevel,
+                            uint8_t *colormapNum);
+// Whether the colormap fades towards a colour other than black.
+bool R_SpriteColormapFades(const FDynamicColormap *map);
 
 // Projects the things of the sector the walk visits, lit by lightlevel;
 // fakeside is where the eye is against the sector's fake planes.

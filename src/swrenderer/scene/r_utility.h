@@ -106,8 +106,13 @@ extern double r_TicFracF;
 // Start and end of the view's straight path in the tic when it passed a
 // portal.
 extern DVector3 ViewPath[2];
-// The frame's extra light, from the camera's player.
+// The frame's extra light, from the camera's player, in steps of 16 light
+// levels: within plus or minus ExtraLightLimit, or the smallest int, which
+// asks for the inverse colormap.
 extern int extralight;
+// Far beyond the whole range of light levels, and small enough that the
+// shade products of walls, planes and sprites stay inside an int.
+constexpr int ExtraLightLimit = 256;
 
 EXTERN_CVAR(Float, r_quakeintensity)
 EXTERN_CVAR(Float, transsouls)

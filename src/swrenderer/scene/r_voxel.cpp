@@ -19,8 +19,13 @@ TArray<FVoxelDef *> VoxelDefs;
 namespace
 {
 
+// The file's layout, little-endian: up to five levels, each a byte count,
+// three sizes, three pivots (1/256 voxel), SizeX + 1 column offsets (int32),
+// SizeX * (SizeY + 1) column-row offsets (int16) and the slabs; then a
+// palette of 768 bytes that must end the lump exactly.
 constexpr int64_t KvxPaletteBytes = 768;
-// Byte count field, three sizes and three pivots.
+// The three sizes and three pivots after a level's byte count, which the
+// byte count includes.
 constexpr int64_t KvxLevelHeader = 24;
 
 int32_t KvxRead32(const uint8_t *p)
@@ -33,6 +38,149 @@ int16_t KvxRead16(const uint8_t *p)
 	return int16_t(uint16_t(p[0] | p[1] << 8));
 }
 
+// Where one level lies in the lump, once its sizes and offsets are known to
+// fit it.
+struct FKvxLevelLayout
+{
+	int64_t Sizes = 0;      // the three sizes, after the byte count
+	int64_t SizeX = 0;
+	int64_t SizeY = 0;
+	int64_t OffsetSize = 0; // the two offset arrays
+	int64_t SlabBytes = 0;  // 0: an empty level
+	// The whole slabs at the start of the slab bytes; a rest too short for a
+	// slab is not copied.
+	int64_t SlabsUsed = 0;
+
+	const uint8_t *ColumnOffsets(const uint8_t *raw) const { return raw + Sizes + KvxLevelHeader; }
+	const uint8_t *RowOffsets(const uint8_t *raw) const { return ColumnOffsets(raw) + (SizeX + 1) * 4; }
+	const uint8_t *Slabs(const uint8_t *raw) const { return raw + Sizes + KvxLevelHeader + OffsetSize; }
+
+	// Column x's offset as the model keeps it: counted from the slabs.
+	int32_t ColumnOffset(const uint8_t *raw, int64_t x) const
+	{
+		return int32_t(int64_t(KvxRead32(ColumnOffsets(raw) + x * 4)) - OffsetSize);
+	}
+};
+
+struct FKvxLayout
+{
+	FKvxLevelLayout Levels[FVoxel::MAXMIPS];
+	int NumLevels = 0;
+};
+
+// The sizes and offsets of the level whose byte count is at pos, with room
+// bytes of levels left from there; false when the level does not fit them.
+// Each size is bounded by the byte count before it is multiplied, so no
+// size of the file can overflow the arithmetic.
+bool KvxCheckLevelSizes(const uint8_t *raw, int64_t pos, int64_t room, FKvxLevelLayout &level)
+{
+	const int64_t count = KvxRead32(raw + pos);
+	if (count > room || count < KvxLevelHeader)
+		return false;
+	level.Sizes = pos + 4;
+	level.SizeX = KvxRead32(raw + level.Sizes);
+	level.SizeY = KvxRead32(raw + level.Sizes + 4);
+	const int64_t sizez = KvxRead32(raw + level.Sizes + 8);
+	if (level.SizeX < 1 || level.SizeY < 1 || sizez < 1)
+		return false;
+	const int64_t body = count - KvxLevelHeader;
+	if (level.SizeX > body / 4 || level.SizeY > body / 2)
+		return false;
+	level.OffsetSize = (level.SizeX + 1) * 4 + level.SizeX * (level.SizeY + 1) * 2;
+	if (level.OffsetSize > body)
+		return false;
+	level.SlabBytes = body - level.OffsetSize;
+	return true;
+}
+
+// The offsets of a level with slabs: the columns start at the slabs and end
+// at their end, and every slab list, its end included, lies within them.
+bool KvxCheckLevelOffsets(const uint8_t *raw, const FKvxLevelLayout &level)
+{
+	if (level.ColumnOffset(raw, 0) != 0 || level.ColumnOffset(raw, level.SizeX) != level.SlabBytes)
+		return false;
+	const uint8_t *rows = level.RowOffsets(raw);
+	for (int64_t x = 0; x < level.SizeX; x++)
+	{
+		const int64_t column = level.ColumnOffset(raw, x);
+		for (int64_t y = 0; y <= level.SizeY; y++)
+		{
+			const int64_t at = column + KvxRead16(rows + (x * (level.SizeY + 1) + y) * 2);
+			if (at < 0 || at > level.SlabBytes)
+				return false;
+		}
+	}
+	return true;
+}
+
+// The slabs of a level: none may run past the slab bytes.
+bool KvxCheckLevelSlabs(const uint8_t *raw, FKvxLevelLayout &level)
+{
+	const uint8_t *slab = level.Slabs(raw);
+	int64_t left = level.SlabBytes;
+	while (left >= 3)
+	{
+		const int64_t bytes = 3 + slab[1];
+		if (bytes > left)
+			return false;
+		slab += bytes;
+		left -= bytes;
+	}
+	level.SlabsUsed = level.SlabBytes - left;
+	return true;
+}
+
+// Where every level of the lump lies; false when the lump is not a valid
+// model. Nothing is allocated before the whole lump is known to be good.
+bool KvxCheck(const uint8_t *raw, int64_t size, FKvxLayout &layout)
+{
+	int64_t room = size - KvxPaletteBytes - 4;
+	int64_t pos = 0;
+	int levels = 0;
+	for (; levels < FVoxel::MAXMIPS && room >= KvxLevelHeader; levels++)
+	{
+		FKvxLevelLayout &level = layout.Levels[levels];
+		if (!KvxCheckLevelSizes(raw, pos, room, level))
+			return false;
+		if (level.SlabBytes > 0 && (!KvxCheckLevelOffsets(raw, level) || !KvxCheckLevelSlabs(raw, level)))
+			return false;
+		const int64_t step = level.Sizes + KvxLevelHeader + level.OffsetSize + level.SlabBytes - pos;
+		pos += step;
+		room -= step;
+	}
+	if (levels == 0 || pos != size - KvxPaletteBytes)
+		return false;
+	// Empty levels at the end are dropped.
+	while (levels > 0 && layout.Levels[levels - 1].SlabBytes == 0)
+		levels--;
+	layout.NumLevels = levels;
+	return true;
+}
+
+// Copies one checked level into the model's level.
+void KvxCopyLevel(const uint8_t *raw, const FKvxLevelLayout &from, FVoxelMipLevel &level)
+{
+	level.SizeX = int(from.SizeX);
+	level.SizeY = int(from.SizeY);
+	level.SizeZ = KvxRead32(raw + from.Sizes + 8);
+	const uint8_t *pivot = raw + from.Sizes + 12;
+	level.Pivot = DVector3(KvxRead32(pivot) / 256., KvxRead32(pivot + 4) / 256., KvxRead32(pivot + 8) / 256.);
+	if (from.SlabBytes == 0)
+		return;
+	const int64_t rows = from.SizeX * (from.SizeY + 1);
+	level.Block = std::make_unique<int32_t[]>(size_t((from.OffsetSize + from.SlabBytes + 3) / 4));
+	level.OffsetX = level.Block.get();
+	level.OffsetXY = reinterpret_cast<int16_t *>(level.OffsetX + from.SizeX + 1);
+	level.SlabData = reinterpret_cast<uint8_t *>(level.OffsetXY + rows);
+	level.SlabBytes = int32_t(from.SlabBytes);
+	for (int64_t x = 0; x <= from.SizeX; x++)
+		level.OffsetX[x] = from.ColumnOffset(raw, x);
+	const uint8_t *rowOffsets = from.RowOffsets(raw);
+	for (int64_t i = 0; i < rows; i++)
+		level.OffsetXY[i] = KvxRead16(rowOffsets + i * 2);
+	memcpy(level.SlabData, from.Slabs(raw), size_t(from.SlabsUsed));
+}
+
 // The last palette remapped and its table; stale until the first remap.
 uint8_t VoxelRemapPalette[768];
 uint8_t VoxelRemapTable[256];
@@ -40,12 +188,9 @@ bool VoxelRemapStale = true;
 
 } // namespace
 
-// The file's layout, little-endian: up to five levels, each a byte count,
-// three sizes, three pivots (1/256 voxel), SizeX + 1 column offsets (int32),
-// SizeX * (SizeY + 1) column-row offsets (int16) and the slabs; then a
-// palette of 768 bytes that must end the lump exactly. Every size and offset
-// is checked against the lump before anything is read or allocated, so a
-// malformed model is rejected instead of being read or drawn out of bounds.
+// Every size and offset is checked against the lump before anything is
+// allocated or copied, so a malformed model is rejected instead of being
+// read or drawn out of bounds.
 FVoxel *R_LoadKVX(int lumpnum)
 {
 	const int64_t size = Wads.LumpLength(lumpnum);
@@ -55,97 +200,18 @@ FVoxel *R_LoadKVX(int lumpnum)
 	const auto *raw = static_cast<const uint8_t *>(lump.GetMem());
 	if (raw == nullptr)
 		return nullptr;
-
-	auto voxel = std::make_unique<FVoxel>();
-	int64_t slabStart[FVoxel::MAXMIPS] = {};
-	int64_t room = size - KvxPaletteBytes - 4;
-	int64_t pos = 0;
-	int mip = 0;
-	for (; mip < FVoxel::MAXMIPS; mip++)
-	{
-		if (room < KvxLevelHeader)
-			break;
-		const int64_t count = KvxRead32(raw + pos);
-		if (count > room || count < KvxLevelHeader)
-			break;
-		FVoxelMipLevel &level = voxel->Mips[mip];
-		const uint8_t *header = raw + pos + 4;
-		level.SizeX = KvxRead32(header);
-		level.SizeY = KvxRead32(header + 4);
-		level.SizeZ = KvxRead32(header + 8);
-		level.Pivot = DVector3(KvxRead32(header + 12) / 256., KvxRead32(header + 16) / 256., KvxRead32(header + 20) / 256.);
-		if (level.SizeX < 1 || level.SizeY < 1 || level.SizeZ < 1)
-			break;
-		const int64_t sizex = level.SizeX, sizey = level.SizeY;
-		const int64_t offsetsize = (sizex + 1) * 4 + sizex * (sizey + 1) * 2;
-		if (offsetsize > count - KvxLevelHeader)
-			break;
-		const int64_t slabbytes = count - KvxLevelHeader - offsetsize;
-		if (slabbytes > 0)
-		{
-			level.Block = std::make_unique<int32_t[]>(size_t((count - KvxLevelHeader + 3) / 4));
-			level.OffsetX = level.Block.get();
-			level.OffsetXY = reinterpret_cast<int16_t *>(level.OffsetX + sizex + 1);
-			level.SlabData = reinterpret_cast<uint8_t *>(level.OffsetXY + sizex * (sizey + 1));
-			level.SlabBytes = int32_t(slabbytes);
-			const uint8_t *offsets = header + KvxLevelHeader;
-			for (int64_t i = 0; i <= sizex; i++)
-				level.OffsetX[i] = int32_t(int64_t(KvxRead32(offsets + i * 4)) - offsetsize);
-			if (level.OffsetX[0] != 0 || level.OffsetX[sizex] != slabbytes)
-			{
-				level = FVoxelMipLevel();
-				break;
-			}
-			const uint8_t *rows = offsets + (sizex + 1) * 4;
-			for (int64_t i = 0; i < sizex * (sizey + 1); i++)
-				level.OffsetXY[i] = KvxRead16(rows + i * 2);
-			// Every slab list, its end included, lies within the slabs.
-			for (int64_t x = 0; x < sizex; x++)
-			{
-				for (int64_t y = 0; y <= sizey; y++)
-				{
-					const int64_t at = int64_t(level.OffsetX[x]) + level.OffsetXY[x * (sizey + 1) + y];
-					if (at < 0 || at > slabbytes)
-						return nullptr;
-				}
-			}
-			slabStart[mip] = pos + 4 + KvxLevelHeader + offsetsize;
-		}
-		pos += count + 4;
-		room -= count + 4;
-	}
-	if (mip == 0 || pos != size - KvxPaletteBytes)
+	FKvxLayout layout;
+	if (!KvxCheck(raw, size, layout))
 		return nullptr;
 
-	while (mip > 0 && voxel->Mips[mip - 1].SlabData == nullptr)
-		voxel->Mips[--mip] = FVoxelMipLevel();
-	voxel->NumMips = mip;
-
+	auto voxel = std::make_unique<FVoxel>();
+	voxel->NumMips = layout.NumLevels;
+	for (int i = 0; i < layout.NumLevels; i++)
+		KvxCopyLevel(raw, layout.Levels[i], voxel->Mips[i]);
 	// Lower levels turn about half the pivot of the level above, whatever
 	// the file says.
 	for (int i = 1; i < voxel->NumMips; i++)
 		voxel->Mips[i].Pivot = voxel->Mips[i - 1].Pivot / 2;
-
-	for (int i = 0; i < voxel->NumMips; i++)
-	{
-		FVoxelMipLevel &level = voxel->Mips[i];
-		if (level.SlabData == nullptr)
-			continue;
-		const uint8_t *src = raw + slabStart[i];
-		uint8_t *dest = level.SlabData;
-		int64_t left = level.SlabBytes;
-		while (left >= 3)
-		{
-			const int64_t slab = 3 + src[1];
-			if (slab > left)
-				return nullptr;
-			memcpy(dest, src, size_t(slab));
-			src += slab;
-			dest += slab;
-			left -= slab;
-		}
-	}
-
 	voxel->LumpNum = lumpnum;
 	voxel->Palette = std::make_unique<uint8_t[]>(KvxPaletteBytes);
 	memcpy(voxel->Palette.get(), raw + size - KvxPaletteBytes, KvxPaletteBytes);
@@ -236,13 +302,20 @@ struct FVoxelDefOptions
 	bool OverridePalette = false;
 };
 
+// The scanner's integer with the sign read before it; "-2147483648" arrives
+// as the cut value INT_MIN and stays there, as the scanner keeps it.
+int VoxelDefApplySign(bool negative, int value)
+{
+	return negative ? int(0u - unsigned(value)) : value;
+}
+
 // "=" optional "-" integer.
 int VoxelDefSignedInt(FScanner &sc)
 {
 	sc.MustGetToken('=');
 	const bool negative = sc.CheckToken('-');
 	sc.MustGetToken(TK_IntConst);
-	return negative ? -sc.IntValue : sc.IntValue;
+	return VoxelDefApplySign(negative, sc.IntValue);
 }
 
 // The option block; false when the lump ended inside it.
@@ -276,7 +349,7 @@ bool VoxelDefReadOptions(FScanner &sc, FVoxelDefOptions &opts)
 			sc.MustGetToken('=');
 			const bool negative = sc.CheckToken('-');
 			if (sc.CheckToken(TK_IntConst))
-				opts.AngleOffset = (negative ? -sc.IntValue : sc.IntValue) + 90.;
+				opts.AngleOffset = VoxelDefApplySign(negative, sc.IntValue) + 90.;
 			else
 			{
 				sc.MustGetToken(TK_FloatConst);

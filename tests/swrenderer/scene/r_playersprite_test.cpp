@@ -148,7 +148,7 @@ protected:
 		for (FTextureID &rotation : frame.rotations)
 			rotation = id;
 		frame.flipBits = uint16_t(flipBits);
-		sprites[unsigned(index)].firstFrame = uint16_t(SpriteFrames.Push(frame));
+		sprites[unsigned(index)].firstFrame = SpriteFrames.Push(frame);
 		sprites[unsigned(index)].numFrames = 1;
 		return index;
 	}

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "scene_frame_session.h"
 #include "scene_oracle.h"
 #include "swrenderer/scene/r_things.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
@@ -224,6 +226,48 @@ TEST_F(ScenePicturesFixture, WindowAndDoorShowTheirPartsAndTallTexturesTileWitho
 	EXPECT_TRUE(tallrows);
 	EXPECT_TRUE(behind);
 	Keep(frame, "window_and_door");
+}
+
+// An extra light beyond the limit, as a script or a savegame may write it,
+// draws as the limit does, in the build that checks every product of the
+// shades for overflow.
+TEST_F(ScenePicturesFixture, ExtraLightBeyondItsLimitDrawsAsTheLimit)
+{
+	GridLevelDesc desc;
+	desc.columns = 1;
+	desc.rows = 1;
+	desc.cellsize = 256;
+	Build(desc, 0, 0, 0);
+	Camera->SetOrigin(Room->CenterX(0), Room->CenterY(0), 0., false);
+	Camera->Prev = Camera->pos;
+	// Diminished light in a half-lit room, so that the extra light enters
+	// every shade and shows.
+	players[0].fixedlightlevel = -1;
+	Room->Cell(0, 0)->lightlevel = 128;
+	const auto frameAt = [&](int light) {
+		players[0].extralight = light;
+		return Session.ClearedFrame();
+	};
+	const std::vector<uint8_t> unlit = frameAt(0);
+	const std::vector<uint8_t> brightest = frameAt(ExtraLightLimit);
+	const std::vector<uint8_t> darkest = frameAt(-ExtraLightLimit);
+	// Every table but the brightest scrambles the texels alike, so only the
+	// brightest frame tells itself apart.
+	EXPECT_NE(brightest, unlit);
+	struct Case
+	{
+		int light;
+		const std::vector<uint8_t> &same;
+	};
+	const Case cases[] = {
+		{0x07FFFFFF, brightest},
+		{INT_MAX, brightest},
+		{-0x08000000, darkest},
+		{INT_MIN + 1, darkest},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(frameAt(c.light), c.same) << c.light;
+	players[0].extralight = 0;
 }
 
 } // namespace

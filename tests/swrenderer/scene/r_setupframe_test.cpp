@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -395,6 +396,35 @@ TEST_F(SetupFrameFixture, TheRendererIsToldAndTheGenerationAdvances)
 	R_SetupFrame(thing);
 	EXPECT_EQ(extralight, 0);
 	EXPECT_EQ(Recorder.Calls.back(), "SetupFrame -1");
+}
+
+// Scripts and savegames may write any extra light: the frame's is bounded,
+// and only the request for the inverse colormap passes as it is.
+TEST_F(SetupFrameFixture, ThePlayersExtraLightIsBoundedForTheFrame)
+{
+	AActor *pawn = Pawn();
+	struct Case
+	{
+		int player, frame;
+	};
+	const Case cases[] = {
+		{2, 2},
+		{-3, -3},
+		{ExtraLightLimit, ExtraLightLimit},
+		{ExtraLightLimit + 1, ExtraLightLimit},
+		{0x07FFFFFF, ExtraLightLimit},
+		{INT_MAX, ExtraLightLimit},
+		{-ExtraLightLimit - 1, -ExtraLightLimit},
+		{INT_MIN + 1, -ExtraLightLimit},
+		{INT_MIN, INT_MIN},
+	};
+	for (const Case &c : cases)
+	{
+		players[0].extralight = c.player;
+		R_SetupFrame(pawn);
+		EXPECT_EQ(extralight, c.frame) << c.player;
+	}
+	players[0].extralight = 0;
 }
 
 TEST_F(SetupFrameFixture, TheBufferIsClearedOnlyOnTheScreen)

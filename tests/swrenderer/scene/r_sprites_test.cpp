@@ -240,7 +240,41 @@ TEST_F(SpriteTablesTest, PicturesFillTheRotationsOfTheirFrames)
 	// a one-picture frame's does not.
 	const spritedef_t &eight = Sprite("SPEI");
 	EXPECT_EQ(TexMan.FindTexture("SPEIA3", TEXUSE_Sprite)->Rotations, eight.firstFrame);
-	EXPECT_EQ(TexMan.FindTexture("SPONA0", TEXUSE_Sprite)->Rotations, 0xFFFF);
+	EXPECT_EQ(TexMan.FindTexture("SPONA0", TEXUSE_Sprite)->Rotations, FTexture::NoRotations);
+}
+
+// Sprites whose frames lie at 65,535 and 65,536 in the frame table (the
+// most a 16-bit index holds, and one past it) keep their own pictures, and
+// their pictures turn with their own frames.
+TEST_F(SpriteTablesTest, FramesBeyondSixteenBitsKeepTheirOwnPictures)
+{
+	spriteframe_t blank = {};
+	for (FTextureID &id : blank.rotations)
+		id = FTextureID(0);
+	SpriteFrames.Clear();
+	for (unsigned i = 0; i < 0xFFFF; i++)
+		SpriteFrames.Push(blank);
+	const char *const names[] = {"SPBA", "SPBB"};
+	for (const char *name : names)
+	{
+		GetSpriteIndex(name);
+		for (const char *rotation : {"1", "2", "3", "4", "5", "6", "7", "8"})
+			Picture(std::string(name) + "A" + rotation);
+	}
+	Load();
+	R_InitSprites();
+	const std::vector<std::string> eight = {
+		"A1", "A1", "A2", "A2", "A3", "A3", "A4", "A4", "A5", "A5", "A6", "A6", "A7", "A7", "A8", "A8"};
+	for (unsigned i = 0; i < std::size(names); i++)
+	{
+		const spritedef_t &def = Sprite(names[i]);
+		EXPECT_EQ(def.firstFrame, 0xFFFFu + i) << names[i];
+		EXPECT_EQ(Rotations(names[i], 0), eight) << names[i];
+		EXPECT_EQ(TexMan.FindTexture((std::string(names[i]) + "A3").c_str(), TEXUSE_Sprite)->Rotations,
+			def.firstFrame)
+			<< names[i];
+		EXPECT_EQ(TexMan[SpriteFrames[def.firstFrame].rotations[0]]->Name.GetChars(), std::string(names[i]) + "A1");
+	}
 }
 
 TEST_F(SpriteTablesTest, FramesWithoutPicturesAreEmptyAndBadNamesAreReported)
@@ -513,6 +547,39 @@ TEST_F(SpriteTablesTest, SkinMessagesAndRemovals)
 	C_DoCommand("skins");
 	EXPECT_EQ(listing.Text(), "  0 Base\n  1 First\n  2 skin2\n  3 Broken\n  4 Last\n  5 \n");
 	gamestate = savedstate;
+}
+
+// "scale" is clamped; a value that is not a number leaves the class's own.
+TEST_F(SpriteTablesTest, ASkinsScaleIsClampedAndNotANumberKeepsTheClasssScale)
+{
+	const int base = GetSpriteIndex("SKBS");
+	PClassActor *cls = PawnClass("YelkPlayer", base, 112, 127);
+	const_cast<AActor *>(GetDefaultByType(cls))->Scale = DVector2(0.75, 1.25);
+	PlayerClasses.Push(FPlayerClass(cls));
+	Picture("SKBSA0");
+	struct Case
+	{
+		const char *value;
+		DVector2 scale;
+	};
+	const Case cases[] = {
+		{"0.5", DVector2(0.5, 0.5)},
+		{"1000", DVector2(256, 256)},
+		{"0", DVector2(1. / 65536, 1. / 65536)},
+		{"-inf", DVector2(1. / 65536, 1. / 65536)},
+		{"nan", DVector2(0.75, 1.25)},
+		{"-nan", DVector2(0.75, 1.25)},
+	};
+	const char *const names[] = {"SKSA", "SKSB", "SKSC", "SKSD", "SKSE", "SKSF"};
+	std::vector<Bytes> files;
+	for (size_t i = 0; i < std::size(cases); i++)
+		files.push_back(SkinFile(std::string("sprite = ") + names[i] + "\nscale = " + cases[i].value + "\n",
+			SkinSprites(names[i])));
+	Load(files);
+	R_InitSprites();
+	ASSERT_EQ(Skins.Size(), std::size(cases) + 1);
+	for (size_t i = 0; i < std::size(cases); i++)
+		EXPECT_EQ(Skins[unsigned(i + 1)].Scale, cases[i].scale) << cases[i].value;
 }
 
 TEST_F(SpriteTablesTest, ASkinOfAnotherClassIsNotWornAndRangesFollowTheTranslationClass)

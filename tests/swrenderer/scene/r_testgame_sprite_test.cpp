@@ -159,7 +159,7 @@ protected:
 		spriteframe_t frame = {};
 		for (FTextureID &rotation : frame.rotations)
 			rotation = id;
-		sprites[unsigned(index)].firstFrame = uint16_t(SpriteFrames.Push(frame));
+		sprites[unsigned(index)].firstFrame = SpriteFrames.Push(frame);
 		sprites[unsigned(index)].numFrames = 1;
 		const FString bytes = Wads.ReadLump(lump).GetString();
 		const auto *start = reinterpret_cast<const uint8_t *>(bytes.GetChars());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,8 @@ TEST_F(VoxelLumpTest, MalformedFilesAreRejected)
 		{"ZEROZ", withLevel([](KvxLevel &l) { l.SizeZ = 0; })},
 		{"HUGEX", withLevel([](KvxLevel &l) { l.SizeX = 0x7FFFFFFF; })},
 		{"HUGEY", withLevel([](KvxLevel &l) { l.SizeY = 0x40000000; })},
+		// Their offsets' size overflows 64 bits.
+		{"BOTHHUGE", withLevel([](KvxLevel &l) { l.SizeX = l.SizeY = 0x7FFFFFFF; })},
 		{"FIRSTOFS", withLevel([](KvxLevel &l) { l.OffsetX[0] += 1; })},
 		{"LASTOFS", withLevel([](KvxLevel &l) { l.OffsetX.back() -= 1; })},
 		{"ROWPAST", withLevel([](KvxLevel &l) { l.OffsetXY[1] = int16_t(l.Slabs.size() + 1); })},
@@ -328,6 +331,35 @@ TEST_F(VoxelDefTest, EveryMessageNamesItsLine)
 		const std::string printed = Apply(std::string("\n") + c.text);
 		EXPECT_NE(printed.find(c.message), std::string::npos) << c.text << " printed " << printed;
 		EXPECT_NE(printed.find("line 2"), std::string::npos) << c.text << " printed " << printed;
+		TearDown();
+		SetUp();
+	}
+}
+
+// Signed options at the ends of the integers: the sign is applied without
+// overflow, and "-2147483648" is the smallest integer, as the scanner reads it.
+TEST_F(VoxelDefTest, SignedOptionsAtTheEndsOfTheIntegers)
+{
+	struct Case
+	{
+		const char *options;
+		int placed, dropped;
+		double angle;
+	};
+	const Case cases[] = {
+		{"spin = -2147483648", INT_MIN, INT_MIN, 90},
+		{"spin = 2147483647", INT_MAX, INT_MAX, 90},
+		{"placedspin = -2147483647 droppedspin = -2147483648", -INT_MAX, INT_MIN, 90},
+		{"angleoffset = -2147483648", 0, 0, -2147483648. + 90},
+		{"angleoffset = -2147483647", 0, 0, -2147483647. + 90},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(Apply(std::string("VXAA = \"MODEL\" { ") + c.options + " }"), "") << c.options;
+		ASSERT_EQ(VoxelDefs.Size(), 1u) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->PlacedSpin, c.placed) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->DroppedSpin, c.dropped) << c.options;
+		EXPECT_EQ(VoxelDefs[0]->AngleOffset, c.angle) << c.options;
 		TearDown();
 		SetUp();
 	}
