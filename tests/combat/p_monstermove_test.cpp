@@ -198,6 +198,69 @@ TEST_F(MonsterMoveTest, AMonsterOpeningTheDoorInItsWayUsuallyCountsItAsAStep)
 	}
 }
 
+TEST_F(MonsterMoveTest, TheDoorInTheWayCountsAsAStepUpToDraw202)
+{
+	struct Case
+	{
+		int draw;
+		bool moved;
+	};
+	const Case cases[] = {{0, true}, {202, true}, {203, false}, {255, false}};
+	for (const Case &c : cases)
+	{
+		GridLevelDesc desc;
+		desc.heights = {{0, 128}, {0, 0}, {0, 128}, {0, 128}, {0, 128}, {0, 128}};
+		Load(desc);
+		Grid->MarkTwoSided();
+		line_t *door = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+		door->special = 12;
+		door->activation = SPAC_Use | SPAC_MUse;
+		SpecialResult = 1;
+		AActor *actor = Monster(Left(1) - 22, Grid->CenterY(0));
+		actor->flags4 |= MF4_CANUSEWALLS;
+		actor->movedir = DI_EAST;
+		ASSERT_TRUE(FDrawCounter::DrawUntilNextByte("OpenDoor", c.draw));
+		FDrawCounter opendoor("OpenDoor");
+		EXPECT_EQ(P_Move(actor), c.moved) << "draw " << c.draw;
+		EXPECT_EQ(opendoor.Draws(), 1);
+		TearDown();
+		SetUp();
+	}
+}
+
+// A jumper follows a hostile target down a ledge only when it is nearer than
+// 144 units; otherwise the 64-unit drop stops it.
+TEST_F(MonsterMoveTest, AJumperTakesTheDropOffOnlyNearerThan144ToItsTarget)
+{
+	struct Case
+	{
+		double distance;
+		bool moved;
+	};
+	const Case cases[] = {{100, true}, {143, true}, {144, false}, {200, false}};
+	for (const Case &c : cases)
+	{
+		GridLevelDesc desc;
+		desc.rows = 1;
+		desc.heights = {{64, 192}, {0, 192}, {0, 192}};
+		Load(desc);
+		Grid->MarkTwoSided();
+		AActor *actor = Monster(Left(1) - 21, Grid->CenterY(0), 64);
+		actor->flags6 |= MF6_JUMPDOWN;
+		actor->movedir = DI_EAST;
+		actor->target = Monster(actor->pos.X + c.distance, actor->pos.Y);
+		ASSERT_EQ(actor->floorz, 64);
+		ASSERT_TRUE(FDrawCounter::DrawUntilNextByte("Dropoff", 0));
+		FDrawCounter dropoff("Dropoff");
+		const double startx = actor->pos.X;
+		EXPECT_EQ(P_Move(actor), c.moved) << c.distance;
+		EXPECT_EQ(actor->pos.X - startx, c.moved ? 8. : 0.) << c.distance;
+		EXPECT_EQ(dropoff.Draws(), c.distance < 144 ? 1 : 0) << c.distance;
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(MonsterMoveTest, ANonTriggeringMonsterForgetsTheLinesItTouched)
 {
 	GridLevelDesc desc;

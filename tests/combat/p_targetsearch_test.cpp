@@ -83,7 +83,8 @@ TEST_F(TargetSearchTest, ThePlayerScanDrawsOnlyWhereItMust)
 		double pawnx, speed;         // pawn's distance east and speed
 		bool seeinvisible;
 		int lookylooky, lookforplayers;
-		bool found;                  // only when the draw cannot decide
+		bool found;                  // when the draw cannot decide or is forced
+		int draw = -1;               // the forced "LookForPlayers" byte
 	};
 	const Case cases[] = {
 	    {"plain", false, 0, 0, 300, 0, false, 0, 0, true},
@@ -94,6 +95,8 @@ TEST_F(TargetSearchTest, ThePlayerScanDrawsOnlyWhereItMust)
 	    {"shadow far, moving", false, MF_SHADOW, 0, 300, 6, false, 0, 1, true},
 	    {"shadow far, creeping", false, MF_SHADOW, 0, 300, 4.9, false, 0, 0, false},
 	    {"shadow seen through", false, MF_SHADOW, 0, 300, 0, true, 0, 0, true},
+	    {"shadow near, draw 224", false, MF_SHADOW, 0, 100, 0, false, 0, 1, false, 224},
+	    {"shadow near, draw 225", false, MF_SHADOW, 0, 100, 0, false, 0, 1, true, 225},
 	};
 	for (const Case &c : cases)
 	{
@@ -110,12 +113,14 @@ TEST_F(TargetSearchTest, ThePlayerScanDrawsOnlyWhereItMust)
 		pawn->flags |= c.pawnflags;
 		pawn->flags3 |= c.pawnflags3;
 		pawn->Vel.Y = c.speed;
+		if (c.draw >= 0)
+			ASSERT_TRUE(FDrawCounter::DrawUntilNextByte("LookForPlayers", c.draw));
 		const bool noticed = FDrawCounter::PeekByte("LookForPlayers") > 224;
 		FDrawCounter looky("LookyLooky"), lfp("LookForPlayers");
 		const bool found = P_LookForPlayers(monster, 1, nullptr);
 		EXPECT_EQ(looky.Draws(), c.lookylooky);
 		EXPECT_EQ(lfp.Draws(), c.lookforplayers);
-		EXPECT_EQ(found, c.lookforplayers != 0 ? noticed : c.found);
+		EXPECT_EQ(found, c.lookforplayers != 0 && c.draw < 0 ? noticed : c.found);
 		EXPECT_EQ(monster->target == pawn, found);
 		if (!c.hating)
 		{

@@ -18,6 +18,19 @@ public:
 			(*rng)();
 		return int(rng->GetStateWord(rng->GetIndex()) & 255);
 	}
+	// Draws from the generator until its next draw will give the byte, for
+	// the tests that need a draw on a boundary; false if it never came.
+	static bool DrawUntilNextByte(const char *name, int byte)
+	{
+		FRandom *rng = FRandom::StaticFindRNG(name);
+		for (int i = 0; i < 1 << 16; i++)
+		{
+			if (PeekByte(name) == byte)
+				return true;
+			(*rng)();
+		}
+		return false;
+	}
 
 private:
 	FRandom *Rng;

@@ -446,6 +446,8 @@ const DemoRefusalCase DemoRefusalCases[] = {
         "Demo is mangled!\n", false},
     {"console player 12", DemoOf({HeaderChunk(543, 515, "MAP01", 12), GoodPlayer, GoodBody}),
         "Demo is mangled!\n", false},
+    {"console player 8", DemoOf({HeaderChunk(543, 515, "MAP01", 8), GoodPlayer, GoodBody}),
+        "Demo is mangled!\n", false},
     {"a newer minimum version", DemoOf({DemoBytes::Chunk("NETD", ""), HeaderChunk(543, 544, "MAP01"), GoodPlayer, GoodBody}),
         "Demo requires a newer version of Thyrrel!\n", false},
     {"no header", DemoOf({GoodPlayer, GoodBody}), "Demo has no header!\n", false},
@@ -552,27 +554,35 @@ struct DemoAcceptedCase
 	const char *printed;  // a message on the way, or ""
 	const char *map;      // the map the playback goes on to
 	bool network;
+	uint32_t seed;        // the random seed the header gave
+	int console;          // the console player the header gave
 };
 
 const DemoAcceptedCase DemoAcceptedCases[] = {
-    {"this version", DemoOf({GoodHeader, GoodPlayer, GoodBody}), "", "MAP01", false},
+    {"this version", DemoOf({GoodHeader, GoodPlayer, GoodBody}), "", "MAP01", false, 0x2468, 0},
     {"an older version", DemoOf({HeaderChunk(541, 515, "MAP03"), GoodPlayer, GoodBody}),
-        "Demo requires an older version of Thyrrel!\n", "MAP03", false},
+        "Demo requires an older version of Thyrrel!\n", "MAP03", false, 0x2468, 0},
+    // From version 538 on the map name ends with its NUL, here well before
+    // 8 bytes.
+    {"the first version with a terminated map name",
+        DemoOf({HeaderChunk(538, 515, "MAP01", 1), GoodPlayer,
+            DemoBytes::Chunk("UINF", std::string("\x01\\name\\Other", 12) + '\0'), GoodBody}),
+        "Demo requires an older version of Thyrrel!\n", "MAP01", true, 0x2468, 1},
     // Old headers hold the map in 8 bytes, here without a terminator.
     {"an 8-byte map name", DemoOf({DemoBytes::Chunk("YDHD", std::string("\x02\x19\x02\x03", 4) + "LONGNAME" +
                                                                DemoBytes::Long(7) + '\0'),
                                GoodPlayer, GoodBody}),
-        "Demo requires an older version of Thyrrel!\n", "LONGNAME", false},
+        "Demo requires an older version of Thyrrel!\n", "LONGNAME", false, 7, 0},
     {"two players", DemoOf({GoodHeader, GoodPlayer, DemoBytes::Chunk("UINF", std::string("\x01\\name\\Other", 12) + '\0'),
                         GoodBody}),
-        "", "MAP01", true},
+        "", "MAP01", true, 0x2468, 0},
     {"unknown chunks and variables without their end",
         DemoOf({GoodHeader, DemoBytes::Chunk("ZZZZ", "skipped"), GoodPlayer, DemoBytes::Chunk("VARS", "\\skill\\3"),
             GoodBody}),
-        "", "MAP01", false},
+        "", "MAP01", false, 0x2468, 0},
     {"a compressed body", DemoOf({GoodHeader, GoodPlayer, DemoBytes::Chunk("COMP", DemoBytes::Long(600)),
                               DemoBytes::Chunk("BODY", CompressedBody(LongBody))}),
-        "", "MAP01", false},
+        "", "MAP01", false, 0x2468, 0},
 };
 
 TEST_F(DemoFileTest, AcceptedFilesGoOnToTheirMap)
@@ -581,6 +591,7 @@ TEST_F(DemoFileTest, AcceptedFilesGoOnToTheirMap)
 	{
 		SCOPED_TRACE(c.name);
 		ResetDemoState();
+		rngseed = 0;
 		std::string printed;
 		const std::string error = PlayFile(c.file, printed);
 		if (*c.printed != '\0')
@@ -598,6 +609,8 @@ TEST_F(DemoFileTest, AcceptedFilesGoOnToTheirMap)
 		EXPECT_EQ(netgame, c.network);
 		EXPECT_EQ(multiplayer, c.network);
 		EXPECT_EQ(playeringame[1], c.network);
+		EXPECT_EQ(rngseed, c.seed);
+		EXPECT_EQ(consoleplayer, c.console);
 		EXPECT_TRUE(precache);
 		// The error clean-up ends the playback as the main loop's does.
 		singledemo = true;

@@ -107,6 +107,37 @@ TEST_F(StatisticsFileTest, TheFileIsWrittenSortedInItsColumns)
 	EXPECT_EQ(Dir.Read("stats.txt"), StatTestFile);
 }
 
+// A level's time of an hour or more carries the hours in their own field:
+// the minutes stay below 60.
+TEST_F(StatisticsFileTest, ALevelOfAnHourOrMoreIsWrittenInHoursMinutesAndSeconds)
+{
+	struct Case
+	{
+		int tics;
+		const char *shown;
+	};
+	const Case cases[] = {
+	    {126000 - 1, "00:59:59"},
+	    {126000, "01:00:00"},
+	    {126000 * 2 + 2100 * 59 + 35 * 59 + 34, "02:59:59"},
+	    {126000 * 10 + 2100 * 7 + 35 * 5, "10:07:05"},
+	};
+	for (const Case &c : cases)
+	{
+		TArray<FStatistics> records;
+		FStatistics episode;
+		episode.Section = "MYWAD.MAP01";
+		episode.EpisodeTitle = "Long Episode";
+		FStatRun run = StatTestRun("01.01.2026", "   1/   1,   0/   0,  1", 35, 1);
+		run.Levels.Push(StatTestLevel("MAP01", "   1/   1,   0/   0", c.tics));
+		episode.Runs.Push(run);
+		records.Push(episode);
+		ASSERT_TRUE(SaveStatistics(*statfile, records));
+		const std::string line = std::string("\t\tMAP01    \"   1/   1,   0/   0   \" ") + c.shown + "\n";
+		EXPECT_NE(Dir.Read("stats.txt").find(line), std::string::npos) << Dir.Read("stats.txt");
+	}
+}
+
 TEST_F(StatisticsFileTest, ReadingBackGivesTheSameRecordsAndTheSameFile)
 {
 	Dir.Write("stats.txt", StatTestFile);

@@ -221,11 +221,28 @@ TEST_F(LightsTest, AStrobeWithoutADarkerNeighbourFlashesToBlack)
 
 TEST_F(LightsTest, GlowsStepByEightAndTurnAtTheirLimits)
 {
-	auto *glow = new DGlow(self); // between 100 and 160, going down
-	const std::vector<int> levels = Run(glow, 18);
-	const std::vector<int> expected = {152, 144, 136, 128, 120, 112, 104, 104, 112, 120,
-	    128, 136, 144, 152, 152, 144, 136, 128};
-	EXPECT_EQ(levels, expected);
+	// The glow runs from its own 160 down to the darker neighbour. With 96
+	// below, the step lands on the lower limit itself: the glow turns there
+	// without showing it, just as it never shows its upper level again.
+	struct Case
+	{
+		int16_t lower;
+		std::vector<int> levels;
+	};
+	const Case cases[] = {
+	    {100, {152, 144, 136, 128, 120, 112, 104, 104, 112, 120, 128, 136, 144, 152, 152, 144, 136, 128}},
+	    {96, {152, 144, 136, 128, 120, 112, 104, 104, 112, 120, 128, 136, 144, 152, 152, 144, 136, 128}},
+	    {88, {152, 144, 136, 128, 120, 112, 104, 96, 96, 104, 112, 120, 128, 136, 144, 152, 152, 144}},
+	};
+	for (const Case &c : cases)
+	{
+		DestroyLights();
+		self->lightlevel = 160;
+		Grid->Cell(0, 0)->lightlevel = c.lower;
+		auto *glow = new DGlow(self);
+		ASSERT_EQ(glow->minLight, c.lower);
+		EXPECT_EQ(Run(glow, int(c.levels.size())), c.levels) << c.lower;
+	}
 }
 
 TEST_F(LightsTest, AGlowOverOneTicAlternates)

@@ -169,6 +169,27 @@ TEST_F(PolyActionTest, AMirrorLoopActsOnEachPolyobjectOnce)
 	EXPECT_EQ(One->specialdata.Get()->interpolation.Get(), nullptr);
 }
 
+// The iterator remembers at most 100 polyobjects: a longer chain, each one
+// mirroring the next, stops at the hundredth without writing past its list.
+TEST_F(PolyActionTest, AMirrorChainStopsAtAHundredPolyobjects)
+{
+	constexpr int ChainLength = 102;
+	PolyMap pm;
+	for (int i = 0; i < ChainLength; i++)
+	{
+		const int number = i + 1;
+		const int16_t cx = int16_t(-128 - 64 * (i % 16)), cy = int16_t(64 + 64 * (i / 16));
+		pm.StartLineSquare(cx, cy, 16, number, number < ChainLength ? number + 1 : 0);
+		pm.Place(number, cx, cy, int16_t(96 + 80 * (i % 11)), int16_t(96 + 80 * (i / 11)));
+	}
+	Load(pm.map);
+	ASSERT_EQ(po_NumPolyobjs, ChainLength);
+
+	ASSERT_TRUE(EV_MovePoly(nullptr, 1, 4, DAngle(0.), 8, false));
+	for (int number = 1; number <= ChainLength; number++)
+		EXPECT_EQ(PO_Busy(number), number <= 100) << number;
+}
+
 TEST_F(PolyActionTest, ASlidingDoorOpensWaitsAndClosesOrStaysOpenForGood)
 {
 	LoadPair(0, 0);

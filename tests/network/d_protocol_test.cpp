@@ -388,6 +388,9 @@ TEST(ProtocolBoundedTest, UnpackRefusesACommandCutShort)
 		{ProtocolHex({0x04, 0x12, 0x34}), 3},
 		{ProtocolHex({0x04, 0x12}), -1},
 		{ProtocolHex({0x01, 0x81, 0x80, 0x80}), -1},
+		// Four button bytes and a yaw: the fourth byte counts.
+		{ProtocolHex({0x05, 0x81, 0x80, 0x80, 0xFF, 0x12, 0x34}), 7},
+		{ProtocolHex({0x05, 0x81, 0x80, 0x80, 0xFF, 0x12}), -1},
 		{ProtocolHex({}), -1},
 	};
 	for (const Case &c : cases)

@@ -60,6 +60,8 @@ TEST_F(HUDMessageTest, PositionsWithoutAHudSize)
 	};
 	const Case cases[] = {
 	    {1.5f, 0.5f, true}, {2.5f, 0.5f, true}, {0.5f, 0.5f, false}, {-0.5f, -0.5f, false}, {-1.5f, -0.5f, true},
+	    // The edges themselves are fractions of the screen, not centred.
+	    {1.f, 1.f, false}, {-1.f, -1.f, false},
 	};
 	for (const Case &c : cases)
 	{

@@ -321,6 +321,7 @@ TEST_F(FuzzPalFixture, SamplesFollowTheRuleForEveryCoreCount)
 	    {6, 2, 3, 30, 60},   // two rows only
 	    {7, 20, 20, 3, 60},  // one row
 	    {8, 45, 40, 3, 60},  // nothing
+	    {9, 1, 10, 0, 10},   // a top edge two strides down reaches the view's last row, 11
 	};
 	for (const FuzzSetup &s : cases)
 	{

@@ -463,6 +463,14 @@ TEST_F(PlaneDrawFixture, ASpanOutsideTheViewIsFatal)
 		    R_MapPlane(3, 2);
 	    },
 	    testing::ExitedWithCode(255), "R_MapPlane: 2, 400 at 3");
+	// The last column of the view is viewwidth - 1: a span ending one past
+	// it is as fatal as one far outside.
+	EXPECT_EXIT(
+	    {
+		    swrenderer::spanend[3] = int16_t(PlaneDrawWidth);
+		    R_MapPlane(3, 2);
+	    },
+	    testing::ExitedWithCode(255), "R_MapPlane: 2, 320 at 3");
 	GTEST_FLAG_SET(death_test_style, style.c_str());
 }
 
