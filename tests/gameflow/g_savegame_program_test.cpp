@@ -6,25 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/basegame_builder.h"
 #include "support/playable_window.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 namespace
 {
-
-#define SAVE_START_OR_SKIP(window)                                                                               \
-	do                                                                                                           \
-	{                                                                                                            \
-		if ((window).NoServer())                                                                                 \
-			GTEST_SKIP() << "no X server for the window";                                                        \
-		ASSERT_EQ((window).StartError(), "");                                                                    \
-	} while (0)
 
 // Holds a key for the seconds, then waits for the player to come to rest.
 std::vector<std::string> SaveTestHold(const char *key, double seconds)
@@ -52,6 +48,17 @@ void QuitCleanly(FPlayableWindow &window)
 	EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err;
 }
 
+// A savegame of the test game's first map, as new as a level start, whose
+// first player has the class of that name.
+std::string WritePlayerClassSave(const TempDir &dir, const std::string &cls)
+{
+	const std::string file = dir.Path() + "/" + cls + ".qvs";
+	const std::string info = "{\"Engine\": \"THYRREL\", \"Save Version\": 4550, \"Current Map\": \"MAP01\"}";
+	const std::string globals = "{\"visited\": [], \"playerclasses\": {\"0\": \"" + cls + "\"}}";
+	WriteBytes(file, ZipBuilder().Deflated("info.json", TextBytes(info)).Deflated("globals.json", TextBytes(globals)).Build());
+	return file;
+}
+
 } // namespace
 
 TEST(SaveGameProgram, ASaveTypedAtTheConsoleLoadsInTheSameRunAndInTheNext)
@@ -62,7 +69,7 @@ TEST(SaveGameProgram, ASaveTypedAtTheConsoleLoadsInTheSameRunAndInTheNext)
 	{
 		FPlayableWindow window(
 		    {"-warp", "1", "+bind l \"load " + file + "\""}, PlayableArtefactFolder("savegame_first_run"));
-		SAVE_START_OR_SKIP(window);
+		ASSERT_EQ(window.StartError(), "");
 		std::string error;
 		// Away from the start, so that neither a restart nor a new game
 		// could pass for the load.
@@ -72,6 +79,8 @@ TEST(SaveGameProgram, ASaveTypedAtTheConsoleLoadsInTheSameRunAndInTheNext)
 
 		ASSERT_TRUE(window.ConsoleCommand("save " + file, error)) << error;
 		ASSERT_TRUE(window.WaitForCount("(" + file + ")", 1, 20)) << window.Output();
+		// The engine's own text, not its string id.
+		EXPECT_EQ(PlayableCount(window.Output(), "Game saved (" + file + ")\n"), 1u) << window.Output();
 		struct stat info;
 		ASSERT_EQ(stat(file.c_str(), &info), 0) << "no file at " << file;
 		EXPECT_GT(info.st_size, 0);
@@ -93,7 +102,7 @@ TEST(SaveGameProgram, ASaveTypedAtTheConsoleLoadsInTheSameRunAndInTheNext)
 	}
 	{
 		FPlayableWindow window({"-loadgame", file}, PlayableArtefactFolder("savegame_second_run"));
-		SAVE_START_OR_SKIP(window);
+		ASSERT_EQ(window.StartError(), "");
 		std::string error;
 		FPlayablePosition resumed;
 		ASSERT_TRUE(window.Position(resumed, error)) << error;
@@ -110,7 +119,7 @@ TEST(SaveGameProgram, ADamagedSaveIsRefusedByNameAndTheGameGoesOn)
 	WriteBytes(file, Bytes{'P', 'K', 3, 4, 20, 0});
 	FPlayableWindow window(
 	    {"-warp", "1", "+bind l \"load " + file + "\""}, PlayableArtefactFolder("savegame_damaged"));
-	SAVE_START_OR_SKIP(window);
+	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 	FPlayablePosition before;
 	ASSERT_TRUE(window.Position(before, error)) << error;
@@ -120,4 +129,52 @@ TEST(SaveGameProgram, ADamagedSaveIsRefusedByNameAndTheGameGoesOn)
 	ASSERT_TRUE(window.Position(after, error)) << error;
 	ExpectSamePlace(after, before, "after a refused load");
 	QuitCleanly(window);
+}
+
+// The object class, an item and a name no class has cannot be a player's
+// class: each load is refused by name and the player stays where he was.
+// A save of the game's own pawn class loads in the test above.
+TEST(SaveGameProgram, ASaveWhosePlayerClassIsNoPawnIsRefused)
+{
+	TempDir saves;
+	FPlayableWindow window({"-warp", "1"}, PlayableArtefactFolder("savegame_player_class"));
+	ASSERT_EQ(window.StartError(), "");
+	std::string error;
+	FPlayablePosition before;
+	ASSERT_TRUE(window.Position(before, error)) << error;
+	const std::string refusal = "which is no player class\n";
+	for (const char *cls : {"Object", "Inventory", "NoSuchPawn"})
+	{
+		const std::string file = WritePlayerClassSave(saves, cls);
+		ASSERT_TRUE(window.ConsoleCommand("load " + file, error)) << error;
+		EXPECT_TRUE(window.WaitForCount(
+		    "Savegame names '" + std::string(cls) + "' as the class of player 1, " + refusal, 1, 20))
+		    << window.Output();
+		FPlayablePosition after;
+		ASSERT_TRUE(window.Position(after, error)) << error;
+		ExpectSamePlace(after, before, cls);
+	}
+	EXPECT_EQ(PlayableCount(window.Output(), "map01 - First Room"), 1u) << window.Output();
+	QuitCleanly(window);
+}
+
+// At start-up the same refusal leaves the program running, not ended by a
+// pawn that is no actor.
+TEST(SaveGameProgram, AStartUpLoadOfAnObjectAsPlayerClassIsRefused)
+{
+	TempDir saves;
+	const std::string object = WritePlayerClassSave(saves, "Object");
+	ProgramSandbox sandbox;
+	std::unique_ptr<RunningProgram> program = sandbox.Start({"-iwad", ProgramSandbox::TestGamePath(), "-loadgame", object},
+	    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+	const std::string refused = "Savegame names 'Object' as the class of player 1, which is no player class\n";
+	for (int i = 0; i < 600 && program->Running() && program->OutputSoFar().find(refused) == std::string::npos; i++)
+		usleep(100 * 1000);
+	EXPECT_NE(program->OutputSoFar().find(refused), std::string::npos) << program->OutputSoFar();
+	sleep(1);
+	EXPECT_TRUE(program->Running()) << program->OutputSoFar();
+	ProgramResult result = program->Stop(SIGTERM);
+	EXPECT_EQ(result.termsignal, 0) << result.err;
+	EXPECT_EQ(result.exitcode, 0) << result.err;
+	EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err;
 }

@@ -11,7 +11,9 @@
 
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
+#include "support/playable_window.h"
 #include "support/program_runner.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -56,6 +58,32 @@ TEST(UMapInfoProgram, AModsMapBlockRenamesTheFirstMap)
 	EXPECT_EQ(result.exitcode, 0) << result.err;
 	EXPECT_FALSE(UMapProgramHas(result.err, "runtime error")) << result.err;
 	EXPECT_FALSE(UMapProgramHas(result.out, "Script error")) << result.out;
+}
+
+// A map whose end is the cast call: "finishgame" ends the game there and
+// the program goes on to its title loop; the sequence's name is never
+// opened as a map. Typed at the console of the window, as the level's own
+// waiting commands end with the level.
+TEST(UMapInfoProgram, FinishingTheGameOnAnEndCastMapEndsItWithoutLoadingAMap)
+{
+	TempDir dir;
+	const std::string mod = dir.Path() + "/umapmod.wad";
+	WriteBytes(mod, WadBuilder()
+	                    .Lump("UMAPINFO", TextBytes("map MAP01\n{\n  levelname = \"Last Room\"\n  endcast = true\n}\n"))
+	                    .Build());
+	FPlayableWindow window({"-file", mod, "-warp", "1"}, PlayableArtefactFolder("umapinfo_endcast"));
+	ASSERT_EQ(window.StartError(), "");
+	ASSERT_TRUE(UMapProgramHas(window.Output(), "map01 - Last Room")) << window.Output();
+	std::string error;
+	ASSERT_TRUE(window.ConsoleCommand("finishgame", error)) << error;
+	ASSERT_TRUE(window.Keys({"sleep 3"}, error)) << error;
+	EXPECT_FALSE(UMapProgramHas(window.Output(), "Unable to open map")) << window.Output();
+	EXPECT_FALSE(UMapProgramHas(window.Output(), "enDSeQ")) << window.Output();
+	ASSERT_TRUE(window.RequestClose(error)) << error;
+	ProgramResult result;
+	EXPECT_TRUE(window.WaitForEnd(20, result)) << result.out;
+	EXPECT_EQ(result.exitcode, 0) << result.err;
+	EXPECT_FALSE(UMapProgramHas(result.err, "runtime error")) << result.err;
 }
 
 TEST(UMapInfoProgram, ABrokenBlockStopsStartUpWithTheReadersError)

@@ -27,16 +27,16 @@ TEST(CheatProgramTest, ConsoleCheatsActOnTheNextTicWithTheirMessages)
 	const std::string &out = result.out;
 	// The messages come in the order the commands were typed, the
 	// massacre's with the count it killed.
-	const size_t on = out.find("STSTR_DQDON\nnotarget ON\n");
+	const size_t on = out.find("God mode on\nnotarget ON\n");
 	ASSERT_NE(on, std::string::npos) << out;
 	const size_t killed = out.find(" Killed\n", on);
 	ASSERT_NE(killed, std::string::npos) << out;
 	const size_t line = out.rfind('\n', killed) + 1;
 	EXPECT_TRUE(std::regex_match(out.substr(line, killed - line), std::regex("[0-9]+ Monsters?"))) << out;
-	const size_t off = out.find("STSTR_DQDOFF\n", killed);
+	const size_t off = out.find("God mode off\n", killed);
 	ASSERT_NE(off, std::string::npos) << out;
 	// Killed by the suicide and brought back, the player can cheat again.
-	EXPECT_NE(out.find("STSTR_DQDON\n", off), std::string::npos) << out;
+	EXPECT_NE(out.find("God mode on\n", off), std::string::npos) << out;
 	EXPECT_EQ(out.find("NoSuchThingHere"), std::string::npos) << out;
 }
 
