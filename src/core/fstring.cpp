@@ -16,13 +16,25 @@ namespace
 constexpr size_t MaxLength = 0xFFFFFFFFu - 20 - 128;
 
 // Header (12), characters, NUL (1), rounded down to 8: 0-3 characters take
-// 16 bytes, 4-11 take 24, and so on. Growth is exact-fit on purpose: most
-// strings are never appended to, and the rounding gives the next 8 for free.
+// 16 bytes, 4-11 take 24, and so on. A new block is exact-fit: most strings
+// are never appended to.
 size_t BlockSize(size_t length)
 {
 	if (length > MaxLength)
 		throw std::bad_alloc();
 	return (length + 20) & ~size_t(7);
+}
+
+// The length a block is resized to when an append outgrows it: at least
+// half as much again as it held, so that a text built piece by piece (a
+// file read in chunks, a message in words) is copied a bounded number of
+// times per character instead of once per piece.
+size_t AppendCapacity(size_t capacity, size_t needed)
+{
+	size_t grown = capacity + capacity / 2;
+	if (grown > MaxLength)
+		grown = MaxLength;
+	return needed > grown ? needed : grown;
 }
 
 constexpr size_t HeaderAndNul = sizeof(FStringData) + 1;
@@ -325,7 +337,7 @@ void FString::AppendCStrPart(const char *tail, size_t tailLen)
 			// with the block.
 			bool own = Owns(tail);
 			size_t offset = own ? size_t(tail - Chars) : 0;
-			Chars = old->Realloc(newlen)->Chars();
+			Chars = old->Realloc(AppendCapacity(old->Capacity, newlen))->Chars();
 			if (own)
 				tail = Chars + offset;
 		}

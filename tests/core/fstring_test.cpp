@@ -137,7 +137,7 @@ TEST(FString, CopiesShareUntilWritten)
 	EXPECT_EQ(b.Data()->RefCount, 1);
 }
 
-TEST(FString, AppendingGrowsToExactFit)
+TEST(FString, AppendingGrowsByHalfAgain)
 {
 	FString s("abc");
 	EXPECT_EQ(s.Data()->Capacity, 3u);
@@ -146,9 +146,10 @@ TEST(FString, AppendingGrowsToExactFit)
 	EXPECT_EQ(s.Data()->Capacity, 11u);
 	EXPECT_GE(malloc_usable_size(s.Data()), 24u);
 
-	// No doubling: one reallocation every 8 characters.
+	// A block that fills up grows to half as much again, rounded as every
+	// block is.
 	const struct { size_t length; uint32_t capacity; } steps[] = {
-		{ 5, 11 }, { 11, 11 }, { 12, 19 }, { 19, 19 }, { 20, 27 }, { 28, 35 },
+		{ 5, 11 }, { 11, 11 }, { 12, 19 }, { 19, 19 }, { 20, 35 }, { 35, 35 }, { 36, 59 },
 	};
 	for (auto &step : steps)
 	{
@@ -158,12 +159,49 @@ TEST(FString, AppendingGrowsToExactFit)
 		EXPECT_EQ(s.Data()->Capacity, step.capacity);
 	}
 
+	// An append longer than the growth takes exactly what it needs.
+	FString big("ab");
+	big += "0123456789012345678901234567890123456789";
+	EXPECT_EQ(big.Data()->Capacity, ((42 + 20) & ~7u) - 13);
+
 	// Room left over is used in place.
 	FString roomy("abcd");
 	FStringData *before = roomy.Data();
 	roomy += "efg";
 	EXPECT_EQ(roomy.Data(), before);
 	EXPECT_STREQ(roomy.GetChars(), "abcdefg");
+}
+
+TEST(FString, AManyPiecedAppendResizesLogarithmicallyOften)
+{
+	// A file read in 4 KB pieces, and a text built a character at a time:
+	// the block is resized a few dozen times, not once per piece.
+	const struct
+	{
+		size_t piece;
+		size_t total;
+	} cases[] = {{4096, 8 << 20}, {1, 1 << 20}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.piece);
+		const std::string piece(c.piece, 'p');
+		FString text;
+		int resizes = 0;
+		uint32_t capacity = text.Data()->Capacity;
+		while (text.Len() < c.total)
+		{
+			text.AppendCStrPart(piece.data(), piece.size());
+			if (text.Data()->Capacity != capacity)
+			{
+				resizes++;
+				capacity = text.Data()->Capacity;
+			}
+		}
+		EXPECT_EQ(text.Len(), c.total);
+		EXPECT_LT(resizes, 50);
+		EXPECT_EQ(text.IndexOfAny("x"), -1);
+		EXPECT_EQ(text[c.total - 1], 'p');
+	}
 }
 
 TEST(FString, AppendForms)
