@@ -1,6 +1,9 @@
 // The Completed and WorldDone actions: the level-end data, the hub work on
 // the way out, the end texts, and the load of the next map.
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "acs/p_acs.h"
@@ -84,7 +87,9 @@ void CompletedFillWminfo()
 	wminfo.maxitems = level.total_items;
 	wminfo.maxsecret = level.total_secrets;
 	wminfo.maxfrags = 0;
-	wminfo.partime = TICRATE * level.partime;
+	// A par time of seconds from MAPINFO may exceed the integer range in
+	// tics; it is held at the range's end.
+	wminfo.partime = int(std::clamp<int64_t>(int64_t(TICRATE) * level.partime, INT_MIN, INT_MAX));
 	wminfo.sucktime = level.sucktime;
 	wminfo.totaltime = level.totaltime;
 	wminfo.pnum = consoleplayer;

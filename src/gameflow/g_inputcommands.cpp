@@ -3,6 +3,7 @@
 // watching through another player's eyes.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "console/c_console.h"
@@ -37,6 +38,13 @@ constexpr int CommandsInvBarTics = 5 * 35;
 constexpr uint32_t CommandsMessageId(char a, char b, char c, char d)
 {
 	return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+
+// A turn is one 16-bit angle step of the tic command per tic; a speed
+// beyond that range cannot be sent, and typed beyond it would overflow.
+int CommandsTurnSpeed(int64_t speed)
+{
+	return int(std::clamp<int64_t>(speed, INT16_MIN, INT16_MAX));
 }
 
 player_t &CommandsLocal()
@@ -334,9 +342,9 @@ CCMD(turnspeeds)
 	}
 	const int count = std::min(argv.argc() - 1, 4);
 	for (int i = 0; i < count; i++)
-		angleturn[i] = atoi(argv[i + 1]);
+		angleturn[i] = CommandsTurnSpeed(strtoll(argv[i + 1], nullptr, 10));
 	if (count == 1)
-		angleturn[1] = angleturn[0] * 2;
+		angleturn[1] = CommandsTurnSpeed(int64_t(angleturn[0]) * 2);
 	if (count <= 2)
 		angleturn[2] = angleturn[0] / 2;
 	if (count <= 3)

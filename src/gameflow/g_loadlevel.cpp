@@ -2,6 +2,10 @@
 // players made ready, the map built, and hub snapshots, travelling
 // players, events and scripts brought in.
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "combat/a_lightning.h"
 #include "console/c_buttons.h"
 #include "console/c_console.h"
@@ -195,7 +199,9 @@ void G_InitLevelLocals()
 			level.flags |= LEVEL_HASFADETABLE;
 	}
 
-	level.airsupply = info->airsupply * TICRATE;
+	// MAPINFO gives seconds as any integer; in tics the supply is held at
+	// the integer range rather than wrapping.
+	level.airsupply = int(std::clamp<int64_t>(int64_t(info->airsupply) * TICRATE, INT_MIN, INT_MAX));
 	level.OutsideFog = info->OutsideFog;
 	level.VertWallLight = int8_t(info->VertWallShade * 2);
 	level.HorizWallLight = int8_t(info->HorizWallShade * 2);

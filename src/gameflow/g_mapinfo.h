@@ -106,20 +106,21 @@ private:
 };
 
 // How a flag key of a map block changes the definition.
-enum EMIType
+// Scoped: a global function elsewhere is called SetFlag as well.
+enum class EMIType
 {
-	MITYPE_IGNORE,      // a key that is accepted and does nothing
-	MITYPE_EATNEXT,     // takes one value and ignores it
-	MITYPE_SETFLAG,     // flags |= value1 | value2
-	MITYPE_CLRFLAG,     // flags = (flags & ~value1) | value2
-	MITYPE_SCFLAGS,     // flags = (flags & value2) | value1
-	MITYPE_SETFLAG2,    // the same three on flags2
-	MITYPE_CLRFLAG2,
-	MITYPE_SCFLAGS2,
-	MITYPE_SETFLAG3,    // and on flags3
-	MITYPE_CLRFLAG3,
-	MITYPE_SCFLAGS3,
-	MITYPE_COMPATFLAG,  // an optional switch over value1 in the first and value2 in the second compatibility word
+	Ignore,         // a key that is accepted and does nothing
+	EatNext,        // takes one value and ignores it
+	SetFlag,        // flags |= value1 | value2
+	ClearFlag,      // flags = (flags & ~value1) | value2
+	SetClearFlags,  // flags = (flags & value2) | value1
+	SetFlag2,       // the same three on flags2
+	ClearFlag2,
+	SetClearFlags2,
+	SetFlag3,       // and on flags3
+	ClearFlag3,
+	SetClearFlags3,
+	CompatFlag,     // an optional switch over value1 in the first and value2 in the second compatibility word
 };
 
 // One flag key of the map block.

@@ -1,6 +1,7 @@
 // The skill block of MAPINFO.
 
 #include <cctype>
+#include <utility>
 
 #include "core/cmdlib.h"
 #include "core/numconv.h"
@@ -22,214 +23,184 @@ int SkillSpawnFilterBits(FScanner &sc)
 	return word >= 0 ? 1 << word : 0;
 }
 
+// A skill block being read: the skill and what its keys said about it
+// beyond its own fields.
+struct FSkillParse
+{
+	explicit FSkillParse(FMapInfoParser &parser) : Parser(parser), sc(parser.sc) {}
+
+	FMapInfoParser &Parser;
+	FScanner &sc;
+	FSkillInfo Skill;
+	bool IsDefault = false;
+	bool ACSReturnSet = false;
+};
+
+using FSkillKeyReader = void (*)(FSkillParse &p);
+
+struct FSkillKey
+{
+	const char *Key;
+	FSkillKeyReader Read;
+};
+
+double SkillFloat(FSkillParse &p)
+{
+	p.Parser.ParseAssign();
+	p.sc.MustGetFloat();
+	return p.sc.FloatValue;
+}
+
+int SkillNumber(FSkillParse &p)
+{
+	p.Parser.ParseAssign();
+	p.sc.MustGetNumber();
+	return p.sc.IntValue;
+}
+
+const char *SkillString(FSkillParse &p)
+{
+	p.Parser.ParseAssign();
+	p.sc.MustGetString();
+	return p.sc.TokenText;
+}
+
+// Two names after the "=", separated by the format's comma.
+std::pair<FName, FString> SkillPair(FSkillParse &p)
+{
+	const FName first(SkillString(p));
+	p.Parser.ParseComma();
+	p.sc.MustGetString();
+	return {first, FString(p.sc.TokenText)};
+}
+
+void SkillReplaceActor(FSkillParse &p)
+{
+	const auto [replaced, replacer] = SkillPair(p);
+	p.Skill.SetReplacement(replaced, FName(replacer));
+	p.Skill.SetReplacedBy(FName(replacer), replaced);
+}
+
+void SkillMustConfirm(FSkillParse &p)
+{
+	p.Skill.MustConfirm = true;
+	if (p.Parser.format == FormatNew)
+	{
+		if (p.sc.CheckString("="))
+		{
+			p.sc.MustGetString();
+			p.Skill.MustConfirmText = p.sc.TokenText;
+		}
+	}
+	else if (p.sc.CheckToken(TK_StringConst))
+	{
+		p.Skill.MustConfirmText = p.sc.TokenText;
+	}
+}
+
+void SkillDefault(FSkillParse &p)
+{
+	if (DefaultSkill >= 0)
+		p.sc.ScriptError("%s is already the default skill\n", AllSkills[unsigned(DefaultSkill)].Name.GetChars());
+	p.IsDefault = true;
+}
+
+// The keys of a skill block, compared without regard to case.
+const FSkillKey SkillKeys[] = {
+	{"ammofactor", [](FSkillParse &p) { p.Skill.AmmoFactor = SkillFloat(p); }},
+	{"doubleammofactor", [](FSkillParse &p) { p.Skill.DoubleAmmoFactor = SkillFloat(p); }},
+	{"dropammofactor", [](FSkillParse &p) { p.Skill.DropAmmoFactor = SkillFloat(p); }},
+	{"damagefactor", [](FSkillParse &p) { p.Skill.DamageFactor = SkillFloat(p); }},
+	{"kickbackfactor", [](FSkillParse &p) { p.Skill.KickbackFactor = SkillFloat(p); }},
+	{"fastmonsters", [](FSkillParse &p) { p.Skill.FastMonsters = true; }},
+	{"slowmonsters", [](FSkillParse &p) { p.Skill.SlowMonsters = true; }},
+	{"disablecheats", [](FSkillParse &p) { p.Skill.DisableCheats = true; }},
+	{"easybossbrain", [](FSkillParse &p) { p.Skill.EasyBossBrain = true; }},
+	{"easykey", [](FSkillParse &p) { p.Skill.EasyKey = true; }},
+	{"autousehealth", [](FSkillParse &p) { p.Skill.AutoUseHealth = true; }},
+	{"nomenu", [](FSkillParse &p) { p.Skill.NoMenu = true; }},
+	{"respawntime", [](FSkillParse &p) { p.Skill.RespawnTime = TruncToInt32(SkillFloat(p) * 35); }},
+	{"respawnlimit", [](FSkillParse &p) { p.Skill.RespawnLimit = SkillNumber(p); }},
+	// Given as how aggressive, kept as how much less.
+	{"Aggressiveness",
+	    [](FSkillParse &p) {
+		    const double value = SkillFloat(p);
+		    p.Skill.Aggressiveness = value <= 0 ? 1. : value >= 1 ? 0. : 1. - value;
+	    }},
+	{"SpawnFilter",
+	    [](FSkillParse &p) {
+		    p.Parser.ParseAssign();
+		    p.Skill.SpawnFilter |= SkillSpawnFilterBits(p.sc);
+	    }},
+	{"InstantReaction", [](FSkillParse &p) { p.Skill.InstantReaction = true; }},
+	{"ACSReturn",
+	    [](FSkillParse &p) {
+		    p.Skill.ACSReturn = SkillNumber(p);
+		    p.ACSReturnSet = true;
+	    }},
+	{"ReplaceActor", SkillReplaceActor},
+	{"Name", [](FSkillParse &p) { p.Skill.MenuName = strbin1(SkillString(p)); }},
+	{"PlayerClassName",
+	    [](FSkillParse &p) {
+		    const auto [pc, name] = SkillPair(p);
+		    p.Skill.PlayerClassNames.Insert(pc, name);
+	    }},
+	{"PicName", [](FSkillParse &p) { p.Skill.PicName = SkillString(p); }},
+	{"MustConfirm", SkillMustConfirm},
+	{"Key", [](FSkillParse &p) { p.Skill.MenuKey = char(tolower(uint8_t(SkillString(p)[0]))); }},
+	{"TextColor", [](FSkillParse &p) { p.Skill.TextColor.Format("[%s]", SkillString(p)); }},
+	{"MonsterHealth", [](FSkillParse &p) { p.Skill.MonsterHealth = SkillFloat(p); }},
+	{"FriendlyHealth", [](FSkillParse &p) { p.Skill.FriendlyHealth = SkillFloat(p); }},
+	{"NoPain", [](FSkillParse &p) { p.Skill.NoPain = true; }},
+	{"ArmorFactor", [](FSkillParse &p) { p.Skill.ArmorFactor = SkillFloat(p); }},
+	{"HealthFactor", [](FSkillParse &p) { p.Skill.HealthFactor = SkillFloat(p); }},
+	{"NoInfighting", [](FSkillParse &p) { p.Skill.Infighting = SKILLINFIGHT_NONE; }},
+	{"TotalInfighting", [](FSkillParse &p) { p.Skill.Infighting = SKILLINFIGHT_TOTAL; }},
+	{"DefaultSkill", SkillDefault},
+};
+
+const FSkillKey *FindSkillKey(FScanner &sc)
+{
+	for (const FSkillKey &entry : SkillKeys)
+	{
+		if (sc.Compare(entry.Key))
+			return &entry;
+	}
+	return nullptr;
+}
+
+// A skill of a name already defined replaces it in its place, keeping its
+// ACSReturn unless the block gave one; a new one is appended, its
+// ACSReturn its index by default.
+void StoreSkill(FSkillParse &p)
+{
+	unsigned index = 0;
+	while (index < AllSkills.Size() && AllSkills[index].Name != p.Skill.Name)
+		index++;
+	if (!p.ACSReturnSet)
+		p.Skill.ACSReturn = index < AllSkills.Size() ? AllSkills[index].ACSReturn : int(AllSkills.Size());
+	if (index < AllSkills.Size())
+		AllSkills[index] = p.Skill;
+	else
+		AllSkills.Push(p.Skill);
+	if (p.IsDefault)
+		DefaultSkill = int(index);
+}
+
 } // namespace
 
 void FMapInfoParser::ParseSkill()
 {
-	FSkillInfo skill;
-	bool thisisdefault = false;
-	bool acsreturnisset = false;
-
+	FSkillParse p(*this);
 	sc.MustGetString();
-	skill.Name = sc.TokenText;
+	p.Skill.Name = sc.TokenText;
 
 	ParseOpenBrace();
 	while (sc.GetString())
 	{
-		if (sc.Compare("ammofactor"))
+		if (const FSkillKey *key = FindSkillKey(sc))
 		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.AmmoFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("doubleammofactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.DoubleAmmoFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("dropammofactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.DropAmmoFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("damagefactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.DamageFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("kickbackfactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.KickbackFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("fastmonsters"))
-		{
-			skill.FastMonsters = true;
-		}
-		else if (sc.Compare("slowmonsters"))
-		{
-			skill.SlowMonsters = true;
-		}
-		else if (sc.Compare("disablecheats"))
-		{
-			skill.DisableCheats = true;
-		}
-		else if (sc.Compare("easybossbrain"))
-		{
-			skill.EasyBossBrain = true;
-		}
-		else if (sc.Compare("easykey"))
-		{
-			skill.EasyKey = true;
-		}
-		else if (sc.Compare("autousehealth"))
-		{
-			skill.AutoUseHealth = true;
-		}
-		else if (sc.Compare("nomenu"))
-		{
-			skill.NoMenu = true;
-		}
-		else if (sc.Compare("respawntime"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.RespawnTime = TruncToInt32(sc.FloatValue * 35);
-		}
-		else if (sc.Compare("respawnlimit"))
-		{
-			ParseAssign();
-			sc.MustGetNumber();
-			skill.RespawnLimit = sc.IntValue;
-		}
-		else if (sc.Compare("Aggressiveness"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			const double value = sc.FloatValue;
-			skill.Aggressiveness = value <= 0 ? 1. : value >= 1 ? 0. : 1. - value;
-		}
-		else if (sc.Compare("SpawnFilter"))
-		{
-			ParseAssign();
-			skill.SpawnFilter |= SkillSpawnFilterBits(sc);
-		}
-		else if (sc.Compare("InstantReaction"))
-		{
-			skill.InstantReaction = true;
-		}
-		else if (sc.Compare("ACSReturn"))
-		{
-			ParseAssign();
-			sc.MustGetNumber();
-			skill.ACSReturn = sc.IntValue;
-			acsreturnisset = true;
-		}
-		else if (sc.Compare("ReplaceActor"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			const FName replaced(sc.TokenText);
-			ParseComma();
-			sc.MustGetString();
-			const FName replacer(sc.TokenText);
-			skill.SetReplacement(replaced, replacer);
-			skill.SetReplacedBy(replacer, replaced);
-		}
-		else if (sc.Compare("Name"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			skill.MenuName = strbin1(sc.TokenText);
-		}
-		else if (sc.Compare("PlayerClassName"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			const FName pc(sc.TokenText);
-			ParseComma();
-			sc.MustGetString();
-			skill.PlayerClassNames.Insert(pc, FString(sc.TokenText));
-		}
-		else if (sc.Compare("PicName"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			skill.PicName = sc.TokenText;
-		}
-		else if (sc.Compare("MustConfirm"))
-		{
-			skill.MustConfirm = true;
-			if (format == FormatNew)
-			{
-				if (sc.CheckString("="))
-				{
-					sc.MustGetString();
-					skill.MustConfirmText = sc.TokenText;
-				}
-			}
-			else if (sc.CheckToken(TK_StringConst))
-			{
-				skill.MustConfirmText = sc.TokenText;
-			}
-		}
-		else if (sc.Compare("Key"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			skill.MenuKey = char(tolower(uint8_t(sc.TokenText[0])));
-		}
-		else if (sc.Compare("TextColor"))
-		{
-			ParseAssign();
-			sc.MustGetString();
-			skill.TextColor.Format("[%s]", sc.TokenText);
-		}
-		else if (sc.Compare("MonsterHealth"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.MonsterHealth = sc.FloatValue;
-		}
-		else if (sc.Compare("FriendlyHealth"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.FriendlyHealth = sc.FloatValue;
-		}
-		else if (sc.Compare("NoPain"))
-		{
-			skill.NoPain = true;
-		}
-		else if (sc.Compare("ArmorFactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.ArmorFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("HealthFactor"))
-		{
-			ParseAssign();
-			sc.MustGetFloat();
-			skill.HealthFactor = sc.FloatValue;
-		}
-		else if (sc.Compare("NoInfighting"))
-		{
-			skill.Infighting = SKILLINFIGHT_NONE;
-		}
-		else if (sc.Compare("TotalInfighting"))
-		{
-			skill.Infighting = SKILLINFIGHT_TOTAL;
-		}
-		else if (sc.Compare("DefaultSkill"))
-		{
-			if (DefaultSkill >= 0)
-				sc.ScriptError("%s is already the default skill\n", AllSkills[unsigned(DefaultSkill)].Name.GetChars());
-			thisisdefault = true;
+			key->Read(p);
 		}
 		else if (ParseCloseBrace())
 		{
@@ -242,22 +213,5 @@ void FMapInfoParser::ParseSkill()
 		}
 	}
 	CheckEndOfFile("skill");
-
-	for (unsigned i = 0; i < AllSkills.Size(); i++)
-	{
-		if (AllSkills[i].Name == skill.Name)
-		{
-			if (!acsreturnisset)
-				skill.ACSReturn = AllSkills[i].ACSReturn;
-			AllSkills[i] = skill;
-			if (thisisdefault)
-				DefaultSkill = int(i);
-			return;
-		}
-	}
-	if (!acsreturnisset)
-		skill.ACSReturn = int(AllSkills.Size());
-	if (thisisdefault)
-		DefaultSkill = int(AllSkills.Size());
-	AllSkills.Push(skill);
+	StoreSkill(p);
 }

@@ -12,128 +12,130 @@
 
 int (*MapInfoEnvironmentID)(const char *name);
 
+using enum EMIType;
+
 FMapFlagHandler MapFlagHandlers[] = {
-    {"nointermission", MITYPE_SETFLAG, 0x00000001, 0x00000000},
-    {"intermission", MITYPE_CLRFLAG, 0x00000001, 0x00000000},
-    {"doublesky", MITYPE_SETFLAG, 0x00000004, 0x00000000},
-    {"nosoundclipping", MITYPE_IGNORE, 0x00000000, 0x00000000},
-    {"allowmonstertelefrags", MITYPE_SETFLAG, 0x00000400, 0x00000000},
-    {"map07special", MITYPE_SETFLAG, 0x00000010, 0x00000000},
-    {"baronspecial", MITYPE_SETFLAG, 0x00000020, 0x00000000},
-    {"cyberdemonspecial", MITYPE_SETFLAG, 0x00000040, 0x00000000},
-    {"spidermastermindspecial", MITYPE_SETFLAG, 0x00000080, 0x00000000},
-    {"minotaurspecial", MITYPE_SETFLAG, 0x00200000, 0x00000000},
-    {"dsparilspecial", MITYPE_SETFLAG, 0x00400000, 0x00000000},
-    {"ironlichspecial", MITYPE_SETFLAG, 0x00100000, 0x00000000},
-    {"specialaction_exitlevel", MITYPE_SCFLAGS, 0x00000000, 0xFFFFFCFF},
-    {"specialaction_opendoor", MITYPE_SCFLAGS, 0x00000200, 0xFFFFFCFF},
-    {"specialaction_lowerfloor", MITYPE_SCFLAGS, 0x00000100, 0xFFFFFCFF},
-    {"specialaction_lowerfloortohighest", MITYPE_SCFLAGS, 0x00000300, 0xFFFFFCFF},
-    {"specialaction_killmonsters", MITYPE_SETFLAG, 0x00800000, 0x00000000},
-    {"lightning", MITYPE_SETFLAG, 0x01000000, 0x00000000},
-    {"smoothlighting", MITYPE_SETFLAG2, 0x01000000, 0x00000000},
-    {"noautosequences", MITYPE_SETFLAG, 0x00001000, 0x00000000},
-    {"autosequences", MITYPE_CLRFLAG, 0x00001000, 0x00000000},
-    {"forcenoskystretch", MITYPE_SETFLAG, 0x00002000, 0x00000000},
-    {"skystretch", MITYPE_CLRFLAG, 0x00002000, 0x00000000},
-    {"allowfreelook", MITYPE_SCFLAGS, 0x00020000, 0xFFFEFFFF},
-    {"nofreelook", MITYPE_SCFLAGS, 0x00010000, 0xFFFDFFFF},
-    {"allowjump", MITYPE_CLRFLAG, 0x00008000, 0x00000000},
-    {"nojump", MITYPE_SETFLAG, 0x00008000, 0x00000000},
-    {"fallingdamage", MITYPE_SCFLAGS, 0x00080000, 0xFFFBFFFF},
-    {"oldfallingdamage", MITYPE_SCFLAGS, 0x00040000, 0xFFF7FFFF},
-    {"forcefallingdamage", MITYPE_SCFLAGS, 0x00040000, 0xFFF7FFFF},
-    {"calvurfallingdamage", MITYPE_SETFLAG, 0x000C0000, 0x00000000},
-    {"nofallingdamage", MITYPE_SCFLAGS, 0x00000000, 0xFFF3FFFF},
-    {"noallies", MITYPE_SETFLAG, 0x20000000, 0x00000000},
-    {"filterstarts", MITYPE_SETFLAG, 0x02000000, 0x00000000},
-    {"useplayerstartz", MITYPE_SETFLAG, 0x08000000, 0x00000000},
-    {"randomplayerstarts", MITYPE_SETFLAG2, 0x00000001, 0x00000000},
-    {"activateowndeathspecials", MITYPE_SETFLAG, 0x00000800, 0x00000000},
-    {"killeractivatesdeathspecials", MITYPE_CLRFLAG, 0x00000800, 0x00000000},
-    {"missilesactivateimpactlines", MITYPE_SETFLAG2, 0x00000010, 0x00000000},
-    {"missileshootersactivateimpactlines", MITYPE_CLRFLAG2, 0x00000010, 0x00000000},
-    {"noinventorybar", MITYPE_SETFLAG, 0x00000002, 0x00000000},
-    {"deathslideshow", MITYPE_IGNORE, 0x00000000, 0x00000000},
-    {"strictmonsteractivation", MITYPE_CLRFLAG2, 0x00000004, 0x00000008},
-    {"laxmonsteractivation", MITYPE_SETFLAG2, 0x00000004, 0x00000008},
-    {"additive_scrollers", MITYPE_COMPATFLAG, 0x00008000, 0x00000000},
-    {"keepfullinventory", MITYPE_SETFLAG2, 0x00000040, 0x00000000},
-    {"resetitems", MITYPE_SETFLAG3, 0x00000002, 0x00000000},
-    {"monsterfallingdamage", MITYPE_SETFLAG2, 0x00000100, 0x00000000},
-    {"nomonsterfallingdamage", MITYPE_CLRFLAG2, 0x00000100, 0x00000000},
-    {"clipmidtextures", MITYPE_SETFLAG2, 0x00000200, 0x00000000},
-    {"wrapmidtextures", MITYPE_SETFLAG2, 0x00000400, 0x00000000},
-    {"allowcrouch", MITYPE_CLRFLAG, 0x00004000, 0x00000000},
-    {"nocrouch", MITYPE_SETFLAG, 0x00004000, 0x00000000},
-    {"pausemusicinmenus", MITYPE_SETFLAG2, 0x00001000, 0x00000000},
-    {"noinfighting", MITYPE_SCFLAGS2, 0x00004000, 0xFFFFDFFF},
-    {"normalinfighting", MITYPE_SCFLAGS2, 0x00000000, 0xFFFF9FFF},
-    {"totalinfighting", MITYPE_SCFLAGS2, 0x00002000, 0xFFFFBFFF},
-    {"infiniteflightpowerup", MITYPE_SETFLAG2, 0x00010000, 0x00000000},
-    {"noinfiniteflightpowerup", MITYPE_CLRFLAG2, 0x00010000, 0x00000000},
-    {"allowrespawn", MITYPE_SETFLAG2, 0x00020000, 0x00000000},
-    {"teamplayon", MITYPE_SCFLAGS2, 0x00040000, 0xFFF7FFFF},
-    {"teamplayoff", MITYPE_SCFLAGS2, 0x00080000, 0xFFFBFFFF},
-    {"checkswitchrange", MITYPE_SETFLAG2, 0x00000800, 0x00000000},
-    {"nocheckswitchrange", MITYPE_CLRFLAG2, 0x00000800, 0x00000000},
-    {"grinding_polyobj", MITYPE_SETFLAG2, 0x02000000, 0x00000000},
-    {"no_grinding_polyobj", MITYPE_CLRFLAG2, 0x02000000, 0x00000000},
-    {"resetinventory", MITYPE_SETFLAG2, 0x04000000, 0x00000000},
-    {"resethealth", MITYPE_SETFLAG2, 0x08000000, 0x00000000},
-    {"endofgame", MITYPE_SETFLAG2, 0x20000000, 0x00000000},
-    {"nostatistics", MITYPE_SETFLAG2, 0x10000000, 0x00000000},
-    {"noautosavehint", MITYPE_SETFLAG2, 0x40000000, 0x00000000},
-    {"forgetstate", MITYPE_SETFLAG2, 0x80000000, 0x00000000},
-    {"rememberstate", MITYPE_CLRFLAG2, 0x80000000, 0x00000000},
-    {"unfreezesingleplayerconversations", MITYPE_SETFLAG2, 0x00100000, 0x00000000},
-    {"spawnwithweaponraised", MITYPE_SETFLAG2, 0x00000080, 0x00000000},
-    {"needclustertext", MITYPE_SETFLAG3, 0x00000004, 0x00000000},
-    {"noclustertext", MITYPE_SETFLAG3, 0x00000008, 0x00000000},
-    {"forcefakecontrast", MITYPE_SETFLAG3, 0x00000001, 0x00000000},
-    {"nobotnodes", MITYPE_IGNORE, 0x00000000, 0x00000000},
-    {"compat_shorttex", MITYPE_COMPATFLAG, 0x00000001, 0x00000000},
-    {"compat_stairs", MITYPE_COMPATFLAG, 0x00000002, 0x00000000},
-    {"compat_limitpain", MITYPE_COMPATFLAG, 0x00000004, 0x00000000},
-    {"compat_nopassover", MITYPE_COMPATFLAG, 0x00000010, 0x00000000},
-    {"compat_notossdrops", MITYPE_COMPATFLAG, 0x00000080, 0x00000000},
-    {"compat_useblocking", MITYPE_COMPATFLAG, 0x00000100, 0x00000000},
-    {"compat_nodoorlight", MITYPE_COMPATFLAG, 0x00000200, 0x00000000},
-    {"compat_sorlescroll", MITYPE_COMPATFLAG, 0x00000400, 0x00000000},
-    {"compat_soundtarget", MITYPE_COMPATFLAG, 0x00000800, 0x00000000},
-    {"compat_dehhealth", MITYPE_COMPATFLAG, 0x00001000, 0x00000000},
-    {"compat_trace", MITYPE_COMPATFLAG, 0x00002000, 0x00000000},
-    {"compat_dropoff", MITYPE_COMPATFLAG, 0x00004000, 0x00000000},
-    {"compat_boomscroll", MITYPE_COMPATFLAG, 0x00008000, 0x00000000},
-    {"compat_invisibility", MITYPE_COMPATFLAG, 0x00010000, 0x00000000},
-    {"compat_silent_instant_floors", MITYPE_COMPATFLAG, 0x00020000, 0x00000000},
-    {"compat_sectorsounds", MITYPE_COMPATFLAG, 0x00040000, 0x00000000},
-    {"compat_missileclip", MITYPE_COMPATFLAG, 0x00080000, 0x00000000},
-    {"compat_crossdropoff", MITYPE_COMPATFLAG, 0x00100000, 0x00000000},
-    {"compat_anybossdeath", MITYPE_COMPATFLAG, 0x00200000, 0x00000000},
-    {"compat_minotaur", MITYPE_COMPATFLAG, 0x00400000, 0x00000000},
-    {"compat_mushroom", MITYPE_COMPATFLAG, 0x00800000, 0x00000000},
-    {"compat_mbfmonstermove", MITYPE_COMPATFLAG, 0x01000000, 0x00000000},
-    {"compat_corpsegibs", MITYPE_COMPATFLAG, 0x02000000, 0x00000000},
-    {"compat_noblockfriends", MITYPE_COMPATFLAG, 0x04000000, 0x00000000},
-    {"compat_spritesort", MITYPE_COMPATFLAG, 0x08000000, 0x00000000},
-    {"compat_light", MITYPE_COMPATFLAG, 0x20000000, 0x00000000},
-    {"compat_polyobj", MITYPE_COMPATFLAG, 0x40000000, 0x00000000},
-    {"compat_maskedmidtex", MITYPE_COMPATFLAG, 0x80000000, 0x00000000},
-    {"compat_badangles", MITYPE_COMPATFLAG, 0x00000000, 0x00000001},
-    {"compat_floormove", MITYPE_COMPATFLAG, 0x00000000, 0x00000002},
-    {"compat_soundcutoff", MITYPE_COMPATFLAG, 0x00000000, 0x00000004},
-    {"compat_pointonline", MITYPE_COMPATFLAG, 0x00000000, 0x00000008},
-    {"compat_multiexit", MITYPE_COMPATFLAG, 0x00000000, 0x00000010},
-    {"compat_teleport", MITYPE_COMPATFLAG, 0x00000000, 0x00000020},
-    {"compat_pushwindow", MITYPE_COMPATFLAG, 0x00000000, 0x00000040},
-    {"cd_start_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {"cd_end1_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {"cd_end2_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {"cd_end3_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {"cd_intermission_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {"cd_title_track", MITYPE_EATNEXT, 0x00000000, 0x00000000},
-    {nullptr, MITYPE_IGNORE, 0, 0},
+    {"nointermission", SetFlag, 0x00000001, 0x00000000},
+    {"intermission", ClearFlag, 0x00000001, 0x00000000},
+    {"doublesky", SetFlag, 0x00000004, 0x00000000},
+    {"nosoundclipping", Ignore, 0x00000000, 0x00000000},
+    {"allowmonstertelefrags", SetFlag, 0x00000400, 0x00000000},
+    {"map07special", SetFlag, 0x00000010, 0x00000000},
+    {"baronspecial", SetFlag, 0x00000020, 0x00000000},
+    {"cyberdemonspecial", SetFlag, 0x00000040, 0x00000000},
+    {"spidermastermindspecial", SetFlag, 0x00000080, 0x00000000},
+    {"minotaurspecial", SetFlag, 0x00200000, 0x00000000},
+    {"dsparilspecial", SetFlag, 0x00400000, 0x00000000},
+    {"ironlichspecial", SetFlag, 0x00100000, 0x00000000},
+    {"specialaction_exitlevel", SetClearFlags, 0x00000000, 0xFFFFFCFF},
+    {"specialaction_opendoor", SetClearFlags, 0x00000200, 0xFFFFFCFF},
+    {"specialaction_lowerfloor", SetClearFlags, 0x00000100, 0xFFFFFCFF},
+    {"specialaction_lowerfloortohighest", SetClearFlags, 0x00000300, 0xFFFFFCFF},
+    {"specialaction_killmonsters", SetFlag, 0x00800000, 0x00000000},
+    {"lightning", SetFlag, 0x01000000, 0x00000000},
+    {"smoothlighting", SetFlag2, 0x01000000, 0x00000000},
+    {"noautosequences", SetFlag, 0x00001000, 0x00000000},
+    {"autosequences", ClearFlag, 0x00001000, 0x00000000},
+    {"forcenoskystretch", SetFlag, 0x00002000, 0x00000000},
+    {"skystretch", ClearFlag, 0x00002000, 0x00000000},
+    {"allowfreelook", SetClearFlags, 0x00020000, 0xFFFEFFFF},
+    {"nofreelook", SetClearFlags, 0x00010000, 0xFFFDFFFF},
+    {"allowjump", ClearFlag, 0x00008000, 0x00000000},
+    {"nojump", SetFlag, 0x00008000, 0x00000000},
+    {"fallingdamage", SetClearFlags, 0x00080000, 0xFFFBFFFF},
+    {"oldfallingdamage", SetClearFlags, 0x00040000, 0xFFF7FFFF},
+    {"forcefallingdamage", SetClearFlags, 0x00040000, 0xFFF7FFFF},
+    {"calvurfallingdamage", SetFlag, 0x000C0000, 0x00000000},
+    {"nofallingdamage", SetClearFlags, 0x00000000, 0xFFF3FFFF},
+    {"noallies", SetFlag, 0x20000000, 0x00000000},
+    {"filterstarts", SetFlag, 0x02000000, 0x00000000},
+    {"useplayerstartz", SetFlag, 0x08000000, 0x00000000},
+    {"randomplayerstarts", SetFlag2, 0x00000001, 0x00000000},
+    {"activateowndeathspecials", SetFlag, 0x00000800, 0x00000000},
+    {"killeractivatesdeathspecials", ClearFlag, 0x00000800, 0x00000000},
+    {"missilesactivateimpactlines", SetFlag2, 0x00000010, 0x00000000},
+    {"missileshootersactivateimpactlines", ClearFlag2, 0x00000010, 0x00000000},
+    {"noinventorybar", SetFlag, 0x00000002, 0x00000000},
+    {"deathslideshow", Ignore, 0x00000000, 0x00000000},
+    {"strictmonsteractivation", ClearFlag2, 0x00000004, 0x00000008},
+    {"laxmonsteractivation", SetFlag2, 0x00000004, 0x00000008},
+    {"additive_scrollers", CompatFlag, 0x00008000, 0x00000000},
+    {"keepfullinventory", SetFlag2, 0x00000040, 0x00000000},
+    {"resetitems", SetFlag3, 0x00000002, 0x00000000},
+    {"monsterfallingdamage", SetFlag2, 0x00000100, 0x00000000},
+    {"nomonsterfallingdamage", ClearFlag2, 0x00000100, 0x00000000},
+    {"clipmidtextures", SetFlag2, 0x00000200, 0x00000000},
+    {"wrapmidtextures", SetFlag2, 0x00000400, 0x00000000},
+    {"allowcrouch", ClearFlag, 0x00004000, 0x00000000},
+    {"nocrouch", SetFlag, 0x00004000, 0x00000000},
+    {"pausemusicinmenus", SetFlag2, 0x00001000, 0x00000000},
+    {"noinfighting", SetClearFlags2, 0x00004000, 0xFFFFDFFF},
+    {"normalinfighting", SetClearFlags2, 0x00000000, 0xFFFF9FFF},
+    {"totalinfighting", SetClearFlags2, 0x00002000, 0xFFFFBFFF},
+    {"infiniteflightpowerup", SetFlag2, 0x00010000, 0x00000000},
+    {"noinfiniteflightpowerup", ClearFlag2, 0x00010000, 0x00000000},
+    {"allowrespawn", SetFlag2, 0x00020000, 0x00000000},
+    {"teamplayon", SetClearFlags2, 0x00040000, 0xFFF7FFFF},
+    {"teamplayoff", SetClearFlags2, 0x00080000, 0xFFFBFFFF},
+    {"checkswitchrange", SetFlag2, 0x00000800, 0x00000000},
+    {"nocheckswitchrange", ClearFlag2, 0x00000800, 0x00000000},
+    {"grinding_polyobj", SetFlag2, 0x02000000, 0x00000000},
+    {"no_grinding_polyobj", ClearFlag2, 0x02000000, 0x00000000},
+    {"resetinventory", SetFlag2, 0x04000000, 0x00000000},
+    {"resethealth", SetFlag2, 0x08000000, 0x00000000},
+    {"endofgame", SetFlag2, 0x20000000, 0x00000000},
+    {"nostatistics", SetFlag2, 0x10000000, 0x00000000},
+    {"noautosavehint", SetFlag2, 0x40000000, 0x00000000},
+    {"forgetstate", SetFlag2, 0x80000000, 0x00000000},
+    {"rememberstate", ClearFlag2, 0x80000000, 0x00000000},
+    {"unfreezesingleplayerconversations", SetFlag2, 0x00100000, 0x00000000},
+    {"spawnwithweaponraised", SetFlag2, 0x00000080, 0x00000000},
+    {"needclustertext", SetFlag3, 0x00000004, 0x00000000},
+    {"noclustertext", SetFlag3, 0x00000008, 0x00000000},
+    {"forcefakecontrast", SetFlag3, 0x00000001, 0x00000000},
+    {"nobotnodes", Ignore, 0x00000000, 0x00000000},
+    {"compat_shorttex", CompatFlag, 0x00000001, 0x00000000},
+    {"compat_stairs", CompatFlag, 0x00000002, 0x00000000},
+    {"compat_limitpain", CompatFlag, 0x00000004, 0x00000000},
+    {"compat_nopassover", CompatFlag, 0x00000010, 0x00000000},
+    {"compat_notossdrops", CompatFlag, 0x00000080, 0x00000000},
+    {"compat_useblocking", CompatFlag, 0x00000100, 0x00000000},
+    {"compat_nodoorlight", CompatFlag, 0x00000200, 0x00000000},
+    {"compat_sorlescroll", CompatFlag, 0x00000400, 0x00000000},
+    {"compat_soundtarget", CompatFlag, 0x00000800, 0x00000000},
+    {"compat_dehhealth", CompatFlag, 0x00001000, 0x00000000},
+    {"compat_trace", CompatFlag, 0x00002000, 0x00000000},
+    {"compat_dropoff", CompatFlag, 0x00004000, 0x00000000},
+    {"compat_boomscroll", CompatFlag, 0x00008000, 0x00000000},
+    {"compat_invisibility", CompatFlag, 0x00010000, 0x00000000},
+    {"compat_silent_instant_floors", CompatFlag, 0x00020000, 0x00000000},
+    {"compat_sectorsounds", CompatFlag, 0x00040000, 0x00000000},
+    {"compat_missileclip", CompatFlag, 0x00080000, 0x00000000},
+    {"compat_crossdropoff", CompatFlag, 0x00100000, 0x00000000},
+    {"compat_anybossdeath", CompatFlag, 0x00200000, 0x00000000},
+    {"compat_minotaur", CompatFlag, 0x00400000, 0x00000000},
+    {"compat_mushroom", CompatFlag, 0x00800000, 0x00000000},
+    {"compat_mbfmonstermove", CompatFlag, 0x01000000, 0x00000000},
+    {"compat_corpsegibs", CompatFlag, 0x02000000, 0x00000000},
+    {"compat_noblockfriends", CompatFlag, 0x04000000, 0x00000000},
+    {"compat_spritesort", CompatFlag, 0x08000000, 0x00000000},
+    {"compat_light", CompatFlag, 0x20000000, 0x00000000},
+    {"compat_polyobj", CompatFlag, 0x40000000, 0x00000000},
+    {"compat_maskedmidtex", CompatFlag, 0x80000000, 0x00000000},
+    {"compat_badangles", CompatFlag, 0x00000000, 0x00000001},
+    {"compat_floormove", CompatFlag, 0x00000000, 0x00000002},
+    {"compat_soundcutoff", CompatFlag, 0x00000000, 0x00000004},
+    {"compat_pointonline", CompatFlag, 0x00000000, 0x00000008},
+    {"compat_multiexit", CompatFlag, 0x00000000, 0x00000010},
+    {"compat_teleport", CompatFlag, 0x00000000, 0x00000020},
+    {"compat_pushwindow", CompatFlag, 0x00000000, 0x00000040},
+    {"cd_start_track", EatNext, 0x00000000, 0x00000000},
+    {"cd_end1_track", EatNext, 0x00000000, 0x00000000},
+    {"cd_end2_track", EatNext, 0x00000000, 0x00000000},
+    {"cd_end3_track", EatNext, 0x00000000, 0x00000000},
+    {"cd_intermission_track", EatNext, 0x00000000, 0x00000000},
+    {"cd_title_track", EatNext, 0x00000000, 0x00000000},
+    {nullptr, Ignore, 0, 0},
 };
 
 namespace
@@ -141,7 +143,7 @@ namespace
 
 void MapKeysSetFlags(uint32_t &word, EMIType kind, EMIType base, uint32_t value1, uint32_t value2)
 {
-	switch (kind - base)
+	switch (int(kind) - int(base))
 	{
 	case 0:
 		word |= value1 | value2;
@@ -161,28 +163,28 @@ void ApplyMapFlag(FMapInfoParser &parse, const FMapFlagHandler &handler, level_i
 {
 	switch (handler.kind)
 	{
-	case MITYPE_IGNORE:
+	case Ignore:
 		break;
-	case MITYPE_EATNEXT:
+	case EatNext:
 		parse.ParseAssign();
 		parse.sc.MustGetString();
 		break;
-	case MITYPE_SETFLAG:
-	case MITYPE_CLRFLAG:
-	case MITYPE_SCFLAGS:
-		MapKeysSetFlags(info.flags, handler.kind, MITYPE_SETFLAG, handler.value1, handler.value2);
+	case SetFlag:
+	case ClearFlag:
+	case SetClearFlags:
+		MapKeysSetFlags(info.flags, handler.kind, SetFlag, handler.value1, handler.value2);
 		break;
-	case MITYPE_SETFLAG2:
-	case MITYPE_CLRFLAG2:
-	case MITYPE_SCFLAGS2:
-		MapKeysSetFlags(info.flags2, handler.kind, MITYPE_SETFLAG2, handler.value1, handler.value2);
+	case SetFlag2:
+	case ClearFlag2:
+	case SetClearFlags2:
+		MapKeysSetFlags(info.flags2, handler.kind, SetFlag2, handler.value1, handler.value2);
 		break;
-	case MITYPE_SETFLAG3:
-	case MITYPE_CLRFLAG3:
-	case MITYPE_SCFLAGS3:
-		MapKeysSetFlags(info.flags3, handler.kind, MITYPE_SETFLAG3, handler.value1, handler.value2);
+	case SetFlag3:
+	case ClearFlag3:
+	case SetClearFlags3:
+		MapKeysSetFlags(info.flags3, handler.kind, SetFlag3, handler.value1, handler.value2);
 		break;
-	case MITYPE_COMPATFLAG:
+	case CompatFlag:
 	{
 		// The switch is optional: a key alone turns the option on.
 		int set = 1;

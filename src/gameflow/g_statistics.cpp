@@ -2,11 +2,16 @@
 
 #include "gameflow/g_statistics.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
@@ -83,16 +88,18 @@ void StatParseLevels(FScanner &sc, TArray<FStatLevelEntry> &levels)
 	{
 		if (sc.Compare("}"))
 			return;
-		FStatLevelEntry &entry = levels[levels.Reserve(1)];
-		entry = FStatLevelEntry{};
+		FStatLevelEntry entry{};
 		StatCopyField(entry.Name, sc.TokenText, size_t(sc.TokenLength));
 		sc.MustGetString();
 		StatCopyField(entry.Info, sc.TokenText, size_t(sc.TokenLength));
 		entry.Time = StatParseTime(sc);
+		levels.Push(entry);
 	}
 	sc.ScriptError("Missing '}'");
 }
 
+// A run joins the episode only once it is read whole, so that a damaged
+// line leaves no half-filled run behind.
 void StatParseEpisode(FScanner &sc, FStatistics &episode)
 {
 	while (sc.GetString())
@@ -100,8 +107,7 @@ void StatParseEpisode(FScanner &sc, FStatistics &episode)
 		if (sc.Compare("}"))
 			return;
 		// The position ("1.") is only for reading by eye.
-		FStatRun &run = episode.Runs[episode.Runs.Reserve(1)];
-		run = FStatRun{};
+		FStatRun run{};
 		sc.MustGetString();
 		StatCopyField(run.Date, sc.TokenText, size_t(sc.TokenLength));
 		sc.MustGetString();
@@ -111,30 +117,57 @@ void StatParseEpisode(FScanner &sc, FStatistics &episode)
 		run.Skill = int16_t(sc.IntValue);
 		if (sc.CheckString("{"))
 			StatParseLevels(sc, run.Levels);
+		episode.Runs.Push(run);
 	}
 	sc.ScriptError("Missing '}'");
 }
 
+// The section key is written quoted, but files written before it was are
+// read as well: a bare key is one token all the same. An episode joins the
+// records once its heading is read whole; a damage inside it keeps the runs
+// before the damage.
 void StatParseFile(FScanner &sc)
 {
 	while (sc.GetString())
 	{
-		FStatistics &episode = EpisodeRecords[EpisodeRecords.Reserve(1)];
-		episode = FStatistics{};
+		FStatistics episode;
 		episode.Section = FString(sc.TokenText, size_t(sc.TokenLength));
 		sc.MustGetString();
 		episode.EpisodeTitle = FString(sc.TokenText, size_t(sc.TokenLength));
 		sc.MustGetStringName("{");
-		StatParseEpisode(sc, episode);
+		FStatistics &added = EpisodeRecords[EpisodeRecords.Push(episode)];
+		StatParseEpisode(sc, added);
 	}
 }
 
-// Day + month × 100 + year × 2000 of a "dd.mm.yyyy" date: larger is later.
-int StatDateKey(const char *date)
+// One number of a date, as "%d" would read it but held to the 32-bit range
+// instead of overflowing; false when there is none.
+bool StatDateField(const char *&text, int64_t &value)
 {
-	int day = 0, month = 0, year = 0;
-	sscanf(date, "%d.%d.%d", &day, &month, &year);
-	return day + month * 100 + year * 2000;
+	char *end;
+	const long long number = strtoll(text, &end, 10);
+	if (end == text)
+		return false;
+	value = std::clamp<long long>(number, INT32_MIN, INT32_MAX);
+	text = end;
+	return true;
+}
+
+// Day + month × 100 + year × 2000 of a "dd.mm.yyyy" date: larger is later.
+// The fields are read as "%d.%d.%d" would, each held to 32 bits, and the
+// key is formed in 64 bits, so that any text of the file gives a key.
+int64_t StatDateKey(const char *date)
+{
+	int64_t fields[3] = {0, 0, 0};
+	const char *p = date;
+	for (int i = 0; i < 3; i++)
+	{
+		if (i > 0 && *p++ != '.')
+			break;
+		if (!StatDateField(p, fields[i]))
+			break;
+	}
+	return fields[0] + fields[1] * 100 + fields[2] * 2000;
 }
 
 void StatSortRecords(TArray<FStatistics> &statlist)
@@ -153,6 +186,25 @@ void StatSortRecords(TArray<FStatistics> &statlist)
 	}
 }
 
+// A text as it goes between double quotes for the file's lexer: a quote is
+// preceded by a backslash. The lexer has no escape for a backslash itself,
+// so one that would end up before the closing quote is left out.
+FString StatQuoted(const char *text)
+{
+	FString quoted;
+	for (const char *p = text; *p != 0; p++)
+	{
+		if (*p == '"')
+			quoted += '\\';
+		quoted += *p;
+	}
+	size_t length = quoted.Len();
+	while (length > 0 && quoted[length - 1] == '\\')
+		length--;
+	quoted.Truncate(length);
+	return quoted;
+}
+
 bool StatPrintTime(FILE *f, const char *format, const char *a, const char *b, int t)
 {
 	return fprintf(f, format, a, b, t / 126000, t % 126000 / 2100, t % 2100 / 35) >= 0;
@@ -163,7 +215,8 @@ bool StatWriteRecords(FILE *f, TArray<FStatistics> &statlist)
 	bool ok = true;
 	for (FStatistics &episode : statlist)
 	{
-		ok &= fprintf(f, "%s \"%s\"\n{\n", episode.Section.GetChars(), episode.EpisodeTitle.GetChars()) >= 0;
+		ok &= fprintf(f, "\"%s\" \"%s\"\n{\n", StatQuoted(episode.Section.GetChars()).GetChars(),
+		          StatQuoted(episode.EpisodeTitle.GetChars()).GetChars()) >= 0;
 		for (unsigned i = 0; i < episode.Runs.Size(); i++)
 		{
 			FStatRun &run = episode.Runs[i];
@@ -171,13 +224,15 @@ bool StatWriteRecords(FILE *f, TArray<FStatistics> &statlist)
 			if (static_cast<unsigned char>(run.Info[0]) == 0)
 				continue;
 			const int t = run.Time;
-			ok &= fprintf(f, "\t%2i. %10s \"%-22s\" %02d:%02d:%02d %i\n", int(i + 1), run.Date, run.Info, t / 126000,
+			ok &= fprintf(f, "\t%2i. %10s \"%-22s\" %02d:%02d:%02d %i\n", int(i + 1), run.Date,
+			          StatQuoted(run.Info).GetChars(), t / 126000,
 			          t % 126000 / 2100, t % 2100 / 35, int(run.Skill)) >= 0;
 			if (run.Levels.Size() == 0)
 				continue;
 			ok &= fputs("\t{\n", f) >= 0;
 			for (FStatLevelEntry &entry : run.Levels)
-				ok &= StatPrintTime(f, "\t\t%-8s \"%-22s\" %02d:%02d:%02d\n", entry.Name, entry.Info, entry.Time);
+				ok &= StatPrintTime(f, "\t\t%-8s \"%-22s\" %02d:%02d:%02d\n", entry.Name,
+				          StatQuoted(entry.Info).GetChars(), entry.Time);
 			ok &= fputs("\t}\n", f) >= 0;
 		}
 		ok &= fputs("}\n\n", f) >= 0;
@@ -252,6 +307,24 @@ bool StatEpisodeEnds(const char *newl)
 	if (level_info_t *redirect = info->CheckLevelRedirect())
 		info = redirect;
 	return (info->flags2 & LEVEL2_ENDGAME) != 0;
+}
+
+// The first of name.bak, name.bak.1, name.bak.2 ... that does not exist:
+// an older backup may hold runs that no later file has, so none is ever
+// replaced. Empty when every name is taken.
+FString StatFreeBackupName(const FString &target)
+{
+	constexpr int MaxBackups = 1000;
+	for (int i = 0; i < MaxBackups; i++)
+	{
+		FString name = target + ".bak";
+		if (i > 0)
+			name.AppendFormat(".%d", i);
+		struct stat info;
+		if (lstat(name.GetChars(), &info) != 0 && errno == ENOENT)
+			return name;
+	}
+	return FString();
 }
 
 bool StatRecordingAllowed()
@@ -378,8 +451,8 @@ bool SaveStatistics(const char *fn, TArray<FStatistics> &statlist)
 	const FString target = ReplacementTarget(fn);
 	if (StatFileReadIncompletely)
 	{
-		const FString backup = target + ".bak";
-		if (rename(target.GetChars(), backup.GetChars()) == 0)
+		const FString backup = StatFreeBackupName(target);
+		if (backup.IsNotEmpty() && rename(target.GetChars(), backup.GetChars()) == 0)
 		{
 			Printf("Statistics file %s was not read completely; the old file is kept as %s\n", fn, backup.GetChars());
 			StatFileReadIncompletely = false;

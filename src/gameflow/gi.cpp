@@ -10,12 +10,6 @@
 
 gameinfo_t gameinfo;
 
-const char *GameNames[17] = {
-	nullptr, "Yelk", "Valtrin", nullptr, "Orsek", nullptr, nullptr, nullptr,
-	"Calvur", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-	"Quon",
-};
-
 const char *GameInfoBorders[] = {"YelkBorder", "ValtrinBorder", "CalvurBorder", nullptr};
 
 namespace

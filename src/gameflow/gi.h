@@ -6,6 +6,7 @@
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
+#include "resourcefiles/gamenames.h"
 #include "sound/s_sound.h"
 #include "video/palentry.h"
 
@@ -147,5 +148,3 @@ struct gameinfo_t
 
 extern gameinfo_t gameinfo;
 
-// Indexed by game type: the name of each game, null for every other index.
-extern const char *GameNames[17];

@@ -62,15 +62,6 @@ bool HeaderCodeId(const char *text, size_t len, uint32_t &id)
 	return false;
 }
 
-// The current game's name for "$ifgame", or null before a game is chosen.
-const char *GameTypeName()
-{
-	int type = gameinfo.gametype;
-	if (type < 0 || size_t(type) >= sizeof(GameNames) / sizeof(GameNames[0]))
-		return nullptr;
-	return GameNames[type];
-}
-
 } // namespace
 
 void FStringTable::LoadStrings(bool enuonly)
@@ -166,7 +157,8 @@ void FStringTable::LoadLanguage(int lumpnum, uint32_t code, bool exactMatch, int
 			sc.MustGetStringName("ifgame");
 			sc.MustGetStringName("(");
 			sc.MustGetString();
-			const char *game = GameTypeName();
+			// No game is chosen before the game info is read.
+			const char *game = GameTypeName(gameinfo.gametype);
 			if (game == nullptr || !sc.Compare(game))
 				skipEntry = true;
 			sc.MustGetStringName(")");

@@ -42,10 +42,8 @@ bool TeamGameMatches(const char *game)
 {
 	if (strcasecmp(game, "Any") == 0)
 		return true;
-	const int type = gameinfo.gametype;
-	if (type <= 0 || type >= int(sizeof(GameNames) / sizeof(GameNames[0])) || GameNames[type] == nullptr)
-		return false;
-	return strcasecmp(game, GameNames[type]) == 0;
+	const char *running = GameTypeName(gameinfo.gametype);
+	return running != nullptr && strcasecmp(game, running) == 0;
 }
 
 } // namespace

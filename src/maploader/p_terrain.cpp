@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 
 #include "actors/info.h"
@@ -323,10 +322,8 @@ void ParseDefaultTerrain(FScanner &sc)
 // the Yelk sections.
 bool IsCurrentGame(const char *gamename)
 {
-	int type = gameinfo.gametype == GAME_Quon ? GAME_Yelk : gameinfo.gametype;
-	if (type <= 0 || unsigned(type) >= std::size(GameNames) || GameNames[type] == nullptr)
-		return false;
-	return strcasecmp(gamename, GameNames[type]) == 0;
+	const char *running = GameTypeName(gameinfo.gametype == GAME_Quon ? GAME_Yelk : gameinfo.gametype);
+	return running != nullptr && strcasecmp(gamename, running) == 0;
 }
 
 enum

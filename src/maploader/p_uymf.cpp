@@ -5,7 +5,6 @@
 #include "maploader/p_uymf.h"
 
 #include <cstdlib>
-#include <iterator>
 
 #include "console/c_console.h"
 #include "core/numconv.h"
@@ -195,7 +194,7 @@ void UYMFParser::ParseNamespace()
 	}
 	else
 	{
-		const char *game = unsigned(gameinfo.gametype) < std::size(GameNames) ? GameNames[gameinfo.gametype] : nullptr;
+		const char *game = GameTypeName(gameinfo.gametype);
 		Printf("Unknown namespace %s. Using defaults for %s\n", sc.TokenText, game != nullptr ? game : "");
 		// The game's own defaults, without the flags a named namespace sets.
 		switch (gameinfo.gametype)

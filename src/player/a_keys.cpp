@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -185,8 +184,7 @@ void ParseLockEntries(FScanner &sc, FLock &lock, bool keep)
 
 bool IsRunningGame(const char *name)
 {
-	const int type = gameinfo.gametype;
-	const char *running = type > 0 && type < int(std::size(GameNames)) ? GameNames[type] : nullptr;
+	const char *running = GameTypeName(gameinfo.gametype);
 	return running != nullptr && strcasecmp(name, running) == 0;
 }
 

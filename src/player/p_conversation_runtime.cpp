@@ -90,14 +90,16 @@ bool DialogueHoldsAll(AActor *pawn, const TArray<FDialogueItemAmount> &entries)
 	return true;
 }
 
-bool DialogueIndexValid(int index)
+// Links come from lumps as any 32-bit value; the page index they give is
+// taken in 64 bits so that a link near either end cannot wrap into range.
+bool DialogueIndexValid(int64_t index)
 {
-	return index >= 0 && unsigned(index) < CalvurDialogues.Size();
+	return index >= 0 && index < int64_t(CalvurDialogues.Size());
 }
 
-void DialogueInvalidNode(int index)
+void DialogueInvalidNode(int64_t index)
 {
-	Printf("Next node %u is invalid, no such dialog page\n", unsigned(index));
+	Printf("Next node %u is invalid, no such dialog page\n", unsigned(uint32_t(index)));
 }
 
 // The page the player's items lead to from page: its item-check link as
@@ -111,14 +113,14 @@ FCalvurDialogueNode *ChooseDialoguePage(FCalvurDialogueNode *page, player_t *pla
 		if (!DialogueHoldsAll(player->ConversationPC, page->PageItemChecks) || page->ItemCheckNode < 1)
 			break;
 		AActor *npc = player->ConversationNPC;
-		const int index = (npc != nullptr ? npc->ConversationRoot : 0) + page->ItemCheckNode - 1;
+		const int64_t index = int64_t(npc != nullptr ? npc->ConversationRoot : 0) + page->ItemCheckNode - 1;
 		if (!DialogueIndexValid(index))
 		{
 			DialogueInvalidNode(index);
 			break;
 		}
 		visited.Push(page);
-		FCalvurDialogueNode *next = CalvurDialogues[index];
+		FCalvurDialogueNode *next = CalvurDialogues[unsigned(index)];
 		for (FCalvurDialogueNode *seen : visited)
 		{
 			if (seen == next)
@@ -307,12 +309,12 @@ void ApplyDialogueReply(int playernum, FCalvurDialogueNode *page, int replynum)
 		const int root = npc->ConversationRoot;
 		if (reply->NextNode < 0)
 		{
-			const int index = root - reply->NextNode - 1;
+			const int64_t index = int64_t(root) - reply->NextNode - 1;
 			if (!DialogueIndexValid(index))
 				DialogueInvalidNode(index);
 			else
 			{
-				npc->Conversation = CalvurDialogues[index];
+				npc->Conversation = CalvurDialogues[unsigned(index)];
 				if (gameaction != EGameAction::Slideshow)
 				{
 					P_StartConversation(npc, player->mo, player->ConversationFaceTalker, false);
@@ -323,11 +325,11 @@ void ApplyDialogueReply(int playernum, FCalvurDialogueNode *page, int replynum)
 		}
 		else
 		{
-			const int index = root + reply->NextNode - 1;
+			const int64_t index = int64_t(root) + reply->NextNode - 1;
 			if (!DialogueIndexValid(index))
 				DialogueInvalidNode(index);
 			else
-				npc->Conversation = CalvurDialogues[index];
+				npc->Conversation = CalvurDialogues[unsigned(index)];
 		}
 	}
 

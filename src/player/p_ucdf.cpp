@@ -384,7 +384,9 @@ bool UCDFParser::ParseChoice(FCalvurDialogueReply **replyptr)
 		if (reply->CostItems[0].Item != nullptr)
 			reply->QuickNo = nomessage;
 	}
-	reply->NextNode = closedialog ? nextpage : -nextpage;
+	// The most negative page number has no negation; it stays itself, a
+	// link to no page either way.
+	reply->NextNode = closedialog ? nextpage : int(0u - unsigned(nextpage));
 	return true;
 }
 

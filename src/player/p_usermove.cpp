@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gameflow/g_players.h"
 #include "player/d_player.h"
-#include "player/p_spawnplayer_standins.h"
 #include "player/p_user.h"
 #include "player/p_userstate.h"
 #include "playsim/p_fakefloortriggers.h"

@@ -8,7 +8,7 @@
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
 #include "player/d_player.h"
-#include "player/p_spawnplayer_standins.h"
+#include "player/p_user.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"

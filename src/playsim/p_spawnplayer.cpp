@@ -16,7 +16,7 @@
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"
-#include "player/p_spawnplayer_standins.h"
+#include "player/p_predict.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/actor_virtual.h"

@@ -5,11 +5,11 @@
 #include <strings.h>
 
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "gameflow/gi.h"
 #include "platform/d_lumpfilter.h"
+#include "resourcefiles/gamenames.h"
 
 namespace
 {
@@ -87,8 +87,8 @@ int FilterLumpsByGameType(int gametype, const FLumpArrayRef &lumps, unsigned max
 			count += FilterLumps(filter.Name, lumps, max - count);
 	}
 	// A type outside the table names no game and has no folder of its own.
-	if (gametype > 0 && size_t(gametype) < std::size(GameNames) && GameNames[gametype] != nullptr)
-		count += FilterLumps(FString("game-") + GameNames[gametype], lumps, max - count);
+	if (const char *game = GameTypeName(gametype))
+		count += FilterLumps(FString("game-") + game, lumps, max - count);
 	return count;
 }
 

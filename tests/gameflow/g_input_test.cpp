@@ -419,6 +419,11 @@ TEST_F(InputTest, TurnSpeedsArePrintedAndSetAsTheCountSays)
 	    {"turnspeeds 10 20 30", {10, 20, 30, 30}},
 	    {"turnspeeds 1 2 3 4 5", {1, 2, 3, 4}},
 	    {"turnspeeds -5", {-5, -10, -2, -2}},
+	    // The tic command holds 16 bits; a speed beyond is held at its end.
+	    {"turnspeeds 20000", {20000, 32767, 10000, 10000}},
+	    {"turnspeeds 2000000000", {32767, 32767, 16383, 16383}},
+	    {"turnspeeds -2000000000", {-32768, -32768, -16384, -16384}},
+	    {"turnspeeds 99999999999999999999 5", {32767, 5, 16383, 16383}},
 	};
 	for (const auto &c : cases)
 	{

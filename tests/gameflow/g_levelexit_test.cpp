@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -324,6 +325,28 @@ TEST_F(LevelExitTest, OutsideALevelTheCompletedActionDoesNothingMore)
 		EXPECT_EQ(level.MapName, "MAP01");
 	}
 	EXPECT_TRUE(Only({"WI_Start"}).empty());
+}
+
+TEST_F(LevelExitTest, AParTimeInTicsIsHeldAtTheIntegerRange)
+{
+	const struct
+	{
+		int seconds;
+		int tics;
+	} cases[] = {
+	    {30, 30 * 35},
+	    {61356675, 61356675 * 35},
+	    {61356676, INT_MAX},
+	    {0x7fffffff, INT_MAX},
+	};
+	for (const auto &c : cases)
+	{
+		level.partime = c.seconds;
+		G_ChangeLevel("MAP03", 0, 0, -1);
+		G_DoCompleted();
+		EXPECT_EQ(wminfo.partime, c.tics) << c.seconds;
+		level.MapName = "MAP01";
+	}
 }
 
 TEST_F(LevelExitTest, TheLevelEndDataOfAnExitToAnotherCluster)
@@ -859,7 +882,7 @@ TEST_F(LevelExitTest, AnExitThatEndsTheEpisodeWritesARunToTheStatisticsFile)
 		if (!exists)
 			continue;
 		const std::string text = dir.Read("stats.txt");
-		static const std::regex layout("[^ \n]+\\.MAP01 \"Test Episode\"\n"
+		static const std::regex layout("\"[^\"\n]+\\.MAP01\" \"Test Episode\"\n"
 		                               "\\{\n"
 		                               "\t 1\\. [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} \"   4/   4,   1/  2,  1\" 00:00:19 -?[0-9]+\n"
 		                               "\t\\{\n"
@@ -872,6 +895,75 @@ TEST_F(LevelExitTest, AnExitThatEndsTheEpisodeWritesARunToTheStatisticsFile)
 		EXPECT_EQ(EpisodeRecords[0].Runs[0].Time, 686);
 	}
 	multiplayer = false;
+	EpisodeRecords.Clear();
+	LevelRecords.Clear();
+	StatsEpisode = nullptr;
+	AllEpisodes = savedEpisodes;
+	savestatistics = savedSave;
+	statfile = savedFile.GetChars();
+}
+
+// Three games of one episode, each ended in a program start of its own: the
+// base game's file name holds a space and the episode's title quotes, and
+// every run stays in the file.
+TEST_F(LevelExitTest, EveryRunOfAnEpisodeStaysInTheStatisticsFile)
+{
+	// MAP01 moves to a file whose name holds a space; the lumps stay in
+	// their places.
+	const Bytes spaced = TwoRoomMap().Wad("MAP01");
+	Dir.Write("base game/my game.wad", std::string(spaced.begin(), spaced.end()));
+	TArray<FString> files;
+	for (const std::string &name : {Dir.File("level0.wad"), Dir.File("base game/my game.wad"), Dir.File("level2.wad"),
+	         Dir.File("level3.wad")})
+		files.Push(FString(name.c_str()));
+	Wads.InitMultipleFiles(files);
+
+	const FString savedFile = *statfile;
+	const int savedSave = savestatistics;
+	const TArray<FEpisode> savedEpisodes = AllEpisodes;
+	statfile = Dir.File("stats.txt").c_str();
+	savestatistics = 1;
+	FEpisode episode;
+	episode.Name = "The \"Quoted\" Episode";
+	episode.StartMap = "MAP01";
+	AllEpisodes.Clear();
+	AllEpisodes.Push(episode);
+
+	const int totaltimes[] = {1000, 2000, 3000};
+	for (int run = 0; run < 3; run++)
+	{
+		SCOPED_TRACE(run);
+		// What a program start reads.
+		EpisodeRecords.Clear();
+		ReadStatistics();
+		STAT_StartNewGame("MAP01");
+		ASSERT_NE(StatsEpisode, nullptr);
+		level.MapName = "MAP01";
+		level.totaltime = totaltimes[run];
+		level.maptime = 350;
+		gamestate = InLevel;
+		gameaction = EGameAction::Nothing;
+		G_ChangeLevel("enDSeQ0042", 0, 0, -1);
+		EXPECT_EQ(gameaction, EGameAction::Completed);
+	}
+
+	const std::string text = Dir.Read("stats.txt");
+	EXPECT_EQ(text.find("\"MY GAME.MAP01\" \"The \\\"Quoted\\\" Episode\"\n{\n"), 0u) << text;
+	EpisodeRecords.Clear();
+	ReadStatistics();
+	ASSERT_EQ(EpisodeRecords.Size(), 1u) << text;
+	EXPECT_EQ(EpisodeRecords[0].Section, "MY GAME.MAP01");
+	EXPECT_EQ(EpisodeRecords[0].EpisodeTitle, "The \"Quoted\" Episode");
+	ASSERT_EQ(EpisodeRecords[0].Runs.Size(), 3u) << text;
+	std::vector<int> read;
+	for (const FStatRun &run : EpisodeRecords[0].Runs)
+		read.push_back(run.Time);
+	std::sort(read.begin(), read.end());
+	// Each game's time, 98 in 100 of its tics.
+	EXPECT_EQ(read, (std::vector<int>{980, 1960, 2940}));
+	// Nothing was ever read incompletely, so nothing was set aside.
+	EXPECT_NE(access(Dir.File("stats.txt.bak").c_str(), F_OK), 0);
+
 	EpisodeRecords.Clear();
 	LevelRecords.Clear();
 	StatsEpisode = nullptr;

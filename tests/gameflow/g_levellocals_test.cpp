@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "gameflow/g_level.h"
@@ -60,6 +61,31 @@ protected:
 	TArray<cluster_info_t> SavedClusters;
 	bool AddedColormap = false;
 };
+
+TEST_F(LevelLocalsTest, TheAirSupplyInTicsIsHeldAtTheIntegerRange)
+{
+	level_info_t info;
+	info.MapName = "MAP07";
+	wadlevelinfos.Push(info);
+	level.MapName = "map07";
+	const struct
+	{
+		int seconds;
+		int tics;
+	} cases[] = {
+	    {20, 20 * 35},
+	    {61356675, 61356675 * 35},
+	    {61356676, INT_MAX},
+	    {100000000, INT_MAX},
+	    {-100000000, INT_MIN},
+	};
+	for (const auto &c : cases)
+	{
+		wadlevelinfos[0].airsupply = c.seconds;
+		G_InitLevelLocals();
+		EXPECT_EQ(level.airsupply, c.tics) << c.seconds;
+	}
+}
 
 TEST_F(LevelLocalsTest, TheRecordIsFilledFromTheDefinition)
 {

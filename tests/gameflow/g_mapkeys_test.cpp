@@ -111,16 +111,16 @@ TEST_F(MapKeysTest, TheKindsOfFlagKeysOnAFilledWord)
 		int Word; // 1, 2 or 3
 		uint32_t Expected;
 	} const cases[] = {
-	    {MITYPE_SETFLAG, 1, word | a | b},
-	    {MITYPE_CLRFLAG, 1, (word & ~a) | b},
-	    {MITYPE_SCFLAGS, 1, (word & b) | a},
-	    {MITYPE_SETFLAG2, 2, word | a | b},
-	    {MITYPE_CLRFLAG2, 2, (word & ~a) | b},
-	    {MITYPE_SCFLAGS2, 2, (word & b) | a},
-	    {MITYPE_SETFLAG3, 3, word | a | b},
-	    {MITYPE_CLRFLAG3, 3, (word & ~a) | b},
-	    {MITYPE_SCFLAGS3, 3, (word & b) | a},
-	    {MITYPE_IGNORE, 0, word},
+	    {EMIType::SetFlag, 1, word | a | b},
+	    {EMIType::ClearFlag, 1, (word & ~a) | b},
+	    {EMIType::SetClearFlags, 1, (word & b) | a},
+	    {EMIType::SetFlag2, 2, word | a | b},
+	    {EMIType::ClearFlag2, 2, (word & ~a) | b},
+	    {EMIType::SetClearFlags2, 2, (word & b) | a},
+	    {EMIType::SetFlag3, 3, word | a | b},
+	    {EMIType::ClearFlag3, 3, (word & ~a) | b},
+	    {EMIType::SetClearFlags3, 3, (word & b) | a},
+	    {EMIType::Ignore, 0, word},
 	};
 	for (const Case &c : cases)
 	{
@@ -130,9 +130,9 @@ TEST_F(MapKeysTest, TheKindsOfFlagKeysOnAFilledWord)
 		parser.format = FormatNew;
 		parser.sc.OpenString("flag", "next");
 		ApplyMapFlag(parser, FMapFlagHandler{"test", c.Kind, a, b}, info);
-		EXPECT_EQ(info.flags, c.Word == 1 ? c.Expected : word) << c.Kind;
-		EXPECT_EQ(info.flags2, c.Word == 2 ? c.Expected : word) << c.Kind;
-		EXPECT_EQ(info.flags3, c.Word == 3 ? c.Expected : word) << c.Kind;
+		EXPECT_EQ(info.flags, c.Word == 1 ? c.Expected : word) << int(c.Kind);
+		EXPECT_EQ(info.flags2, c.Word == 2 ? c.Expected : word) << int(c.Kind);
+		EXPECT_EQ(info.flags3, c.Word == 3 ? c.Expected : word) << int(c.Kind);
 		// None of them reads a value.
 		ASSERT_TRUE(parser.sc.GetString());
 		EXPECT_STREQ(parser.sc.TokenText, "next");
@@ -147,7 +147,7 @@ TEST_F(MapKeysTest, TheTableHasItsRowsInOrderEndedByANullName)
 	EXPECT_EQ(count, 120u);
 	EXPECT_STREQ(MapFlagHandlers[0].name, "nointermission");
 	EXPECT_STREQ(MapFlagHandlers[119].name, "cd_title_track");
-	EXPECT_EQ(MapFlagHandlers[120].kind, MITYPE_IGNORE);
+	EXPECT_EQ(MapFlagHandlers[120].kind, EMIType::Ignore);
 }
 
 TEST_F(MapKeysTest, FlagKeysThatAreEasyToGetWrong)
@@ -224,7 +224,7 @@ TEST_F(MapKeysTest, AdditiveScrollersIsTheScrollCompatibilityBit)
 	const FMapFlagHandler *boom = MapKeysFlag("compat_boomscroll");
 	ASSERT_NE(additive, nullptr);
 	ASSERT_NE(boom, nullptr);
-	EXPECT_EQ(additive->kind, MITYPE_COMPATFLAG);
+	EXPECT_EQ(additive->kind, EMIType::CompatFlag);
 	EXPECT_EQ(additive->value1, 0x8000u);
 	EXPECT_EQ(boom->value1, additive->value1);
 	EXPECT_EQ(boom->value2, additive->value2);

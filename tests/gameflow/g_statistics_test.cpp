@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "console/c_dispatch.h"
 #include "gameflow/g_level.h"
@@ -64,7 +65,7 @@ TArray<FStatistics> StatTestRecords()
 }
 
 const char StatTestFile[] =
-    "MYWAD.MAP01 \"First Episode\"\n"
+    "\"MYWAD.MAP01\" \"First Episode\"\n"
     "{\n"
     "\t 1. 28.02.2026 \"   3/  12,   0/   2,  1\" 00:00:02 2\n"
     "\t 2. 05.03.2026 \"  10/  12,   1/   2,  2\" 01:02:03 2\n"
@@ -74,7 +75,7 @@ const char StatTestFile[] =
     "\t}\n"
     "}\n"
     "\n"
-    "ZED.MAP05 \"Later Episode\"\n"
+    "\"ZED.MAP05\" \"Later Episode\"\n"
     "{\n"
     "\t 2. 02.01.2026 \"   1/   2,   0/   0,  1\" 00:01:15 3\n"
     "}\n"
@@ -167,6 +168,130 @@ TEST_F(StatisticsFileTest, ReadingBackGivesTheSameRecordsAndTheSameFile)
 	EXPECT_EQ(second.substr(0, 40), first.substr(0, 40));
 }
 
+TEST_F(StatisticsFileTest, AFileWithBareSectionKeysStillReads)
+{
+	// Files were written with the key unquoted before.
+	std::string bare = StatTestFile;
+	for (const char *key : {"MYWAD.MAP01", "ZED.MAP05"})
+	{
+		const std::string quoted = std::string("\"") + key + "\"";
+		bare.replace(bare.find(quoted), quoted.size(), key);
+	}
+	Dir.Write("stats.txt", bare);
+	ReadStatistics();
+	ASSERT_EQ(EpisodeRecords.Size(), 2u);
+	EXPECT_EQ(EpisodeRecords[0].Section, "MYWAD.MAP01");
+	EXPECT_EQ(EpisodeRecords[0].Runs.Size(), 2u);
+	EXPECT_EQ(EpisodeRecords[1].Section, "ZED.MAP05");
+	EXPECT_EQ(EpisodeRecords[1].EpisodeTitle, "Later Episode");
+	// Rewritten in the quoted form, with nothing set aside; the run left
+	// alone in its episode is numbered anew.
+	FPrintCapture capture;
+	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+	EXPECT_EQ(capture.Text(), "");
+	std::string renumbered = StatTestFile;
+	renumbered.replace(renumbered.find("\t 2. 02.01.2026"), 5, "\t 1. ");
+	EXPECT_EQ(Dir.Read("stats.txt"), renumbered);
+}
+
+TEST_F(StatisticsFileTest, KeysAndTextsWithSpacesQuotesAndBackslashesReadBack)
+{
+	struct Case
+	{
+		const char *section;
+		const char *title;
+		const char *info;
+		const char *readSection; // what reading gives back
+		const char *readTitle;
+	};
+	const Case cases[] = {
+	    {"MY GAME.MAP01", "Plain", "info", "MY GAME.MAP01", "Plain"},
+	    {"SIMPLE.MAP01", "The \"Last\" Stand", "a \"b\" c", "SIMPLE.MAP01", "The \"Last\" Stand"},
+	    {"Q\"UOTE.MAP01", "\"", "\"", "Q\"UOTE.MAP01", "\""},
+	    {"BACK\\SLASH.MAP01", "a \\\" b", "x", "BACK\\SLASH.MAP01", "a \\\" b"},
+	    // The lexer has no escape for a backslash before the closing quote.
+	    {"END\\", "ends in \\\\", "y\\", "END", "ends in "},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.section);
+		TArray<FStatistics> records;
+		FStatistics episode;
+		episode.Section = c.section;
+		episode.EpisodeTitle = c.title;
+		FStatRun run = StatTestRun("01.02.2026", c.info, 35, 1);
+		run.Levels.Push(StatTestLevel("MAP01", c.info, 35));
+		episode.Runs.Push(run);
+		records.Push(episode);
+		ASSERT_TRUE(SaveStatistics(*statfile, records));
+		ReadStatistics();
+		ASSERT_EQ(EpisodeRecords.Size(), 1u) << Dir.Read("stats.txt");
+		EXPECT_EQ(EpisodeRecords[0].Section, c.readSection);
+		EXPECT_EQ(EpisodeRecords[0].EpisodeTitle, c.readTitle);
+		ASSERT_EQ(EpisodeRecords[0].Runs.Size(), 1u) << Dir.Read("stats.txt");
+		ASSERT_EQ(EpisodeRecords[0].Runs[0].Levels.Size(), 1u) << Dir.Read("stats.txt");
+		EXPECT_EQ(EpisodeRecords[0].Runs[0].Time, 35);
+	}
+}
+
+TEST_F(StatisticsFileTest, AReadErrorKeepsOnlyWholeEpisodesAndRuns)
+{
+	struct Case
+	{
+		const char *what;
+		const char *text;
+		unsigned episodes;
+		unsigned runs; // of the last episode kept
+	};
+	const Case cases[] = {
+	    // A key with a space, as bare keys were written: no episode of its
+	    // two words is made up.
+	    {"a bare key with a space", "MY GAME.MAP01 \"Title\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:01 1\n}\n", 0, 0},
+	    {"a heading cut short", "\"A.MAP01\" \"T\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:01 1\n}\n\"B.MAP01\"", 1, 1},
+	    {"a run cut short", "\"A.MAP01\" \"T\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:01 1\n\t 2. 02.01.2026 \"i\"", 1, 1},
+	    {"a bad time", "\"A.MAP01\" \"T\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:01 1\n\t 2. 02.01.2026 \"i\" soon 1\n}\n",
+	        1, 1},
+	    {"a level list cut short",
+	        "\"A.MAP01\" \"T\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:01 1\n\t 2. 02.01.2026 \"i\" 00:00:01 1\n\t{\n\t\tMAP01 \"x\"",
+	        1, 1},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Dir.Write("stats.txt", c.text);
+		ReadStatistics();
+		ASSERT_EQ(EpisodeRecords.Size(), c.episodes);
+		if (c.episodes == 0)
+			continue;
+		EXPECT_EQ(EpisodeRecords.Last().Section, "A.MAP01");
+		ASSERT_EQ(EpisodeRecords.Last().Runs.Size(), c.runs);
+		EXPECT_STREQ(EpisodeRecords.Last().Runs[0].Date, "01.01.2026");
+		EXPECT_EQ(EpisodeRecords.Last().Runs[0].Levels.Size(), 0u);
+	}
+}
+
+TEST_F(StatisticsFileTest, RunsAreSortedByAnyDateTheFileHolds)
+{
+	// Dates are read as numbers: ones far out of range sort at the ends
+	// instead of overflowing the key.
+	TArray<FStatistics> records;
+	FStatistics episode;
+	episode.Section = "D.MAP01";
+	episode.EpisodeTitle = "Dates";
+	for (const char *date : {"1.734862315", "05.03.2026", "-9999999999", "1.7.9999999", "x", "04.03.2026"})
+		episode.Runs.Push(StatTestRun(date, date, 35, 1));
+	records.Push(episode);
+	ASSERT_TRUE(SaveStatistics(*statfile, records));
+	std::vector<std::string> order;
+	for (const FStatRun &run : records[0].Runs)
+		order.push_back(run.Date);
+	EXPECT_EQ(order, (std::vector<std::string>{"-9999999999", "x", "04.03.2026", "05.03.2026", "1.7.9999999",
+	                     "1.734862315"}));
+	ReadStatistics();
+	ASSERT_EQ(EpisodeRecords.Size(), 1u);
+	EXPECT_EQ(EpisodeRecords[0].Runs.Size(), 6u);
+}
+
 TEST_F(StatisticsFileTest, OverlongFieldsAreCutToTheirColumns)
 {
 	Dir.Write("stats.txt", "S.MAP01 \"T\"\n{\n"
@@ -204,6 +329,27 @@ TEST_F(StatisticsFileTest, ADamagedFileIsKeptBesideTheRewrittenOne)
 	ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
 	EXPECT_EQ(again.Text(), "");
 	EXPECT_EQ(Dir.Read("stats.txt.bak"), damaged);
+}
+
+TEST_F(StatisticsFileTest, NoBackupIsEverReplaced)
+{
+	// Each damaged file read is kept under the next free name.
+	const std::string target = Dir.File("stats.txt");
+	std::vector<std::string> damaged;
+	for (int i = 0; i < 3; i++)
+	{
+		damaged.push_back("\"A.MAP01\" \"T\"\n{\n\t 1. 01.01.2026 \"i\" 00:00:0" + std::to_string(i) + " 1\n\t 2.");
+		Dir.Write("stats.txt", damaged.back());
+		ReadStatistics();
+		FPrintCapture capture;
+		ASSERT_TRUE(SaveStatistics(*statfile, EpisodeRecords));
+		const std::string backup = target + (i == 0 ? ".bak" : ".bak." + std::to_string(i));
+		EXPECT_EQ(capture.Text(), "Statistics file " + target + " was not read completely; the old file is kept as " +
+		                              backup + "\n");
+	}
+	EXPECT_EQ(Dir.Read("stats.txt.bak"), damaged[0]);
+	EXPECT_EQ(Dir.Read("stats.txt.bak.1"), damaged[1]);
+	EXPECT_EQ(Dir.Read("stats.txt.bak.2"), damaged[2]);
 }
 
 TEST_F(StatisticsFileTest, AFailedWriteKeepsTheOldFile)

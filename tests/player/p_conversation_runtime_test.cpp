@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -627,6 +628,52 @@ TEST_F(ConversationTest, InvalidPagesAndRepliesAreIgnored)
 	players[0].ConversationNPC = nullptr;
 	Choose(0, 0);
 	EXPECT_EQ(Npc->Conversation, CalvurDialogues[0]);
+}
+
+TEST_F(ConversationTest, LinksAtTheEndsOfTheIntegerRangeAreInvalidLinks)
+{
+	// A lump may hold any 32-bit link; the page it names lies beyond every
+	// page, however the root and the link add up.
+	struct Case
+	{
+		const char *what;
+		int root;
+		int link;
+		const char *printed;
+	};
+	const Case cases[] = {
+	    {"the largest next page", 2, INT_MAX, "Next node 2147483648 is invalid, no such dialog page\n"},
+	    {"the most negative next page", 0, INT_MIN, "Next node 2147483647 is invalid, no such dialog page\n"},
+	    {"the most negative next page after a root", 1, INT_MIN, "Next node 2147483648 is invalid, no such dialog page\n"},
+	};
+	int reply = 0;
+	for (const Case &c : cases)
+	{
+		AddReply(0, "Away")->NextNode = c.link;
+		Npc->ConversationRoot = 0;
+		Npc->Conversation = CalvurDialogues[0];
+		Talk();
+		Npc->ConversationRoot = c.root;
+		EXPECT_EQ(Choose(0, reply++), c.printed) << c.what;
+		EXPECT_EQ(Npc->Conversation, CalvurDialogues[0]) << c.what;
+	}
+
+	// The item-check link of a page: the largest one after a root.
+	FCalvurDialogueNode *first = CalvurDialogues[0];
+	first->PageItemChecks.Push({Gold, 1});
+	first->ItemCheckNode = INT_MAX;
+	Give(Bodies[0], Gold, 1);
+	Npc->ConversationRoot = 2;
+	players[0].ConversationNPC = nullptr;
+	MenuInit = FMenuInit();
+	std::string printed;
+	{
+		FPrintCapture capture;
+		Talk();
+		printed = capture.Text();
+	}
+	EXPECT_EQ(MenuInit.Page, first);
+	EXPECT_EQ(printed, "Next node 2147483648 is invalid, no such dialog page\n");
 }
 
 TEST_F(ConversationTest, DemoPlaybackClosesTheOpenConversationMenu)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,6 +318,34 @@ TEST_F(UCDFTest, DeeplyNestedUnknownBlocksAreSkippedWhole)
 	EXPECT_TRUE(Parse(text));
 	ASSERT_EQ(CalvurDialogues.Size(), 1u);
 	EXPECT_STREQ(CalvurDialogues[0]->Dialogue.GetChars(), "deep");
+}
+
+TEST_F(UCDFTest, NextPagesAtTheEndsOfTheIntegerRangeAreKept)
+{
+	// A choice that goes on keeps its page negated; the most negative page
+	// has no negation and stays itself, a link to no page either way.
+	struct Case
+	{
+		const char *choice;
+		int next;
+	};
+	const Case cases[] = {
+	    {"nextpage = -2147483648;", INT_MIN},
+	    {"nextpage = -2147483648; closedialog = true;", INT_MIN},
+	    {"nextpage = 2147483647;", -INT_MAX},
+	    {"nextpage = 2147483647; closedialog = true;", INT_MAX},
+	};
+	for (const Case &c : cases)
+	{
+		P_FreeCalvurConversations();
+		ASSERT_TRUE(Parse(std::string("namespace = \"calvur\";\nconversation { actor = 1; page { dialog = \"d\"; "
+		                              "choice { text = \"c\"; ") +
+		                  c.choice + " } } }\n"))
+		    << c.choice;
+		ASSERT_EQ(CalvurDialogues.Size(), 1u) << c.choice;
+		ASSERT_NE(CalvurDialogues[0]->Children, nullptr) << c.choice;
+		EXPECT_EQ(CalvurDialogues[0]->Children->NextNode, c.next) << c.choice;
+	}
 }
 
 TEST_F(UCDFTest, TheLaterConversationOfOneIdWins)

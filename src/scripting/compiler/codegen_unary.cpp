@@ -16,13 +16,18 @@ bool Wrap(FxExpression *&operand, FxExpression *conversion, FCompileContext &ctx
 
 } // namespace
 
-bool FxUnaryOperator::ResolveOperand(FCompileContext &ctx)
+bool FxUnaryOperator::ResolveOperand(FCompileContext &ctx, const char *failure)
 {
 	Resolved = true;
 	Operand = Operand->Resolve(ctx);
 	if (Operand == nullptr)
 	{
 		delete this;
+		return false;
+	}
+	if (Operand->ValueType == nullptr)
+	{
+		Failed(failure);
 		return false;
 	}
 	return true;
@@ -51,7 +56,7 @@ FxExpression *FxPlusSign::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	if (!Operand->ValueType->isNumeric() && !IsVector(Operand->ValueType))
 		return Failed("Numeric type expected");
@@ -69,7 +74,7 @@ FxExpression *FxMinusSign::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	PType *type = Operand->ValueType;
 	if (!type->isNumeric() && !IsVector(type))
@@ -116,7 +121,7 @@ FxExpression *FxUnaryNotBitwise::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	if (!ResolveOperand(ctx, "Integer type expected"))
 		return nullptr;
 	// DECORATE truncates a float silently; YScript refuses it below.
 	if (ctx.FromDecorate && IsFloatScalar(Operand->ValueType) && !Wrap(Operand, new FxIntCast(Operand, true), ctx))
@@ -150,7 +155,8 @@ FxExpression *FxUnaryNotBoolean::Resolve(FCompileContext &ctx)
 {
 	if (Resolved)
 		return this;
-	if (!ResolveOperand(ctx))
+	// The message of the truth-value conversion the operand would get.
+	if (!ResolveOperand(ctx, "Numeric type expected"))
 		return nullptr;
 	if (Operand->ValueType != TypeBool && !Wrap(Operand, new FxBoolCast(Operand, true), ctx))
 	{

@@ -14,8 +14,11 @@ public:
 
 protected:
 	FxUnaryOperator(EFxType kind, FxExpression *operand) : FxExpression(kind, operand->Position), Operand(operand) {}
-	// False when the operand failed and the node is gone.
-	bool ResolveOperand(FCompileContext &ctx);
+	// False when the operand failed and the node is gone. An operand left
+	// without a value type (an earlier error put a placeholder in its place)
+	// has nothing to operate on: that is reported as failure, the operator's
+	// message for an operand it cannot take.
+	bool ResolveOperand(FCompileContext &ctx, const char *failure);
 	// The node is replaced by the given node (or by nothing after an error).
 	FxExpression *ReplacedBy(FxExpression *replacement);
 	FxExpression *Failed(const char *message);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "scripting/compiler/codegen_literals.h"
 #include "scripting/compiler/codegen_unary.h"
 #include "codegen_body_testing.h"
 
@@ -44,6 +45,30 @@ TEST_F(UnaryTest, PlusLeavesNumbersAndVectors)
 	}
 	EXPECT_EQ(Resolve(new FxPlusSign(CodegenUnaryLeaf(TypeString))), nullptr);
 	EXPECT_NE(Messages.find("Numeric type expected"), std::string::npos);
+}
+
+TEST_F(UnaryTest, AnOperandWithoutAValueTypeIsReportedAndVanishes)
+{
+	// What an earlier error leaves in an operand's place has no value type.
+	struct Case
+	{
+		FxExpression *op;
+		bool decorate;
+		const char *message;
+	} cases[] = {
+		{new FxPlusSign(new FxNop(Here)), false, "Numeric type expected"},
+		{new FxMinusSign(new FxNop(Here)), false, "Numeric type expected"},
+		{new FxUnaryNotBitwise(new FxNop(Here)), false, "Integer type expected"},
+		{new FxUnaryNotBitwise(new FxNop(Here)), true, "Integer type expected"},
+		{new FxUnaryNotBoolean(new FxNop(Here)), false, "Numeric type expected"},
+	};
+	for (const Case &c : cases)
+	{
+		FScriptPosition::ErrorCounter = 0;
+		EXPECT_EQ(Resolve(c.op, c.decorate), nullptr) << c.message;
+		EXPECT_NE(Messages.find(c.message), std::string::npos) << Messages;
+		EXPECT_EQ(FScriptPosition::ErrorCounter, 1) << c.message;
+	}
 }
 
 TEST_F(UnaryTest, MinusFolds)

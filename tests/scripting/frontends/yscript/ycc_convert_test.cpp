@@ -286,6 +286,33 @@ TEST_F(YCCConvertTest, ConversionErrorsReplaceTheNode)
 	EXPECT_EQ(As<FxLocalVariableDeclaration>(As<FxSequence>(list.First())->Statements[0])->InitialValue, nullptr);
 }
 
+TEST_F(YCCConvertTest, AUnaryOperatorOverAnInvalidCallReportsAndTheBodyFails)
+{
+	// The call leaves an operand without a value type; each operator says
+	// what it cannot take instead of reading the missing type.
+	const struct
+	{
+		const char *Operator;
+		const char *Message;
+	} cases[] = {
+	    {"-", "Numeric type expected"},
+	    {"+", "Numeric type expected"},
+	    {"~", "Integer type expected"},
+	    {"!", "Numeric type expected"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.Operator);
+		FConverted conv = Convert(std::string("return ") + c.Operator + "(6(1));");
+		EXPECT_THAT(conv.Messages, ElementsAre(Err(2, "Invalid function identifier")));
+		FScriptPosition::ErrorCounter = 0;
+		FBody body({TypeSInt32});
+		EXPECT_FALSE(body.Resolve(conv.Body.release()));
+		EXPECT_NE(body.Messages.find(c.Message), std::string::npos) << body.Messages;
+		EXPECT_EQ(FScriptPosition::ErrorCounter, 1) << body.Messages;
+	}
+}
+
 TEST_F(YCCConvertTest, UnknownOperatorsAndNodes)
 {
 	auto run = YCCCompile("class Holder { void F() {\n-x;\na::b;\n} }\n", YCCStep::StructTypes);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,67 @@ protected:
 	std::string Error;
 	std::string Printed;
 };
+
+// A unary operator over a call of a number: the call is reported as an
+// invalid function identifier and leaves an operand without a value type,
+// which the operator cannot take; the compile then stops with its errors
+// counted. A constant's attempts print nothing and it is reported as no
+// constant; a duration reports the operator's own message; a function body
+// is not resolved once the conversion counted an error.
+struct LostOperandCase
+{
+	const char *Where;
+	const char *Script; // "%s" is the operator
+	const char *Operator;
+	const char *Message; // after the call's message, or null
+	int Errors;
+};
+
+std::ostream &operator<<(std::ostream &out, const LostOperandCase &c)
+{
+	return out << c.Where << " " << c.Operator;
+}
+
+class LostOperandTest : public ModOnEngineArchiveTest, public testing::WithParamInterface<LostOperandCase>
+{
+};
+
+TEST_P(LostOperandTest, IsReportedAndTheCompileStopsWithItsErrors)
+{
+	const LostOperandCase &c = GetParam();
+	std::string script = c.Script;
+	script.replace(script.find("%s"), 2, c.Operator);
+	Load(script, "");
+	// Line 1 is the version header.
+	const size_t call = Printed.find("mod.wad:YSCRIPT, line 4: Invalid function identifier");
+	EXPECT_NE(call, std::string::npos) << Printed;
+	if (c.Message != nullptr)
+	{
+		const size_t op = Printed.find(c.Message, call);
+		EXPECT_NE(op, std::string::npos) << Printed;
+	}
+	EXPECT_EQ(FScriptPosition::ErrorCounter, c.Errors) << Printed;
+	EXPECT_EQ(Error, std::to_string(c.Errors) + " errors, 0 warnings while compiling mod.wad:YSCRIPT") << Printed;
+}
+
+const char *const LostOperandConstant = "class ModHolder\n{\nconst LostOperandConst = %s(6(1));\n}\n";
+const char *const LostOperandDuration = "class ModBlinker : Actor\n{\nstates { Spawn: TNT1 A %s(6(1)); stop; }\n}\n";
+const char *const LostOperandBody = "class ModCounter : Actor\n{\nint Count() { return %s(6(1)); }\n}\n";
+const char *const LostOperandNoConstant = "line 4: LostOperandConst is not a constant";
+
+INSTANTIATE_TEST_SUITE_P(UnaryOperators, LostOperandTest,
+    testing::Values(LostOperandCase{"constant", LostOperandConstant, "-", LostOperandNoConstant, 2},
+        LostOperandCase{"constant", LostOperandConstant, "+", LostOperandNoConstant, 2},
+        LostOperandCase{"constant", LostOperandConstant, "~", LostOperandNoConstant, 2},
+        LostOperandCase{"constant", LostOperandConstant, "!", LostOperandNoConstant, 2},
+        LostOperandCase{"duration", LostOperandDuration, "-", "line 4:\n\034GNumeric type expected", 2},
+        LostOperandCase{"duration", LostOperandDuration, "+", "line 4:\n\034GNumeric type expected", 2},
+        LostOperandCase{"duration", LostOperandDuration, "~", "line 4:\n\034GInteger type expected", 2},
+        LostOperandCase{"duration", LostOperandDuration, "!", "line 4:\n\034GNumeric type expected", 2},
+        LostOperandCase{"body", LostOperandBody, "-", nullptr, 1},
+        LostOperandCase{"body", LostOperandBody, "+", nullptr, 1},
+        LostOperandCase{"body", LostOperandBody, "~", nullptr, 1},
+        LostOperandCase{"body", LostOperandBody, "!", nullptr, 1}));
 
 // A states block that names no use takes the class's default, which the
 // engine's classes give each kind of class.
