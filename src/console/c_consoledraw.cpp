@@ -91,10 +91,18 @@ void DimBelowConsole()
 	V_SetBorderNeedRefresh();
 }
 
+// Every frame covers the console's area anew: the view is not drawn above
+// the console's lower edge, so whatever the backdrop leaves uncovered would
+// show the last frame's pixels, text included, under this frame's text.
 void DrawBackdrop(bool hw2d)
 {
 	FTexture *backdrop = TexMan[ConBack];
-	if (backdrop != nullptr)
+	if (backdrop == nullptr || backdrop->UseType == TEXUSE_Null)
+	{
+		// No picture for the game: a plain dark panel.
+		screen->Clear(0, 0, screen->GetWidth(), ConBottom, -1, 0xFF000000);
+	}
+	else
 	{
 		double alpha = hw2d && gamestate != FullConsole ? double(float(con_alpha)) : 1.;
 		screen->DrawTexture(backdrop, 0, ConBottom - screen->GetHeight(),

@@ -309,7 +309,7 @@ void C_DoCommand(const char *cmd, int key)
 
 // Splits a private copy, so that neither a command that raises an error nor
 // a caller that passes a literal can be left with a cut-up text.
-void AddCommandString(const char *text, int key)
+int AddCommandString(const char *text, int key)
 {
 	FString copy(text);
 	char *cmd = copy.LockBuffer();
@@ -344,8 +344,11 @@ void AddCommandString(const char *text, int key)
 				{
 					*brkpt = more;
 					if (more != '\0' && brkpt[1] != '\0')
+					{
 						C_DeferWaitingText(brkpt, tics + 1, UnsafeExecutionContext);
-					return;
+						return 0;
+					}
+					return tics;
 				}
 			}
 			else
@@ -357,6 +360,7 @@ void AddCommandString(const char *text, int key)
 		*brkpt = more;
 		cmd = more != '\0' ? brkpt + 1 : brkpt;
 	}
+	return 0;
 }
 
 //==========================================================================

@@ -124,5 +124,7 @@ extern FString StoredWarp;
 // (0 from the console). The text is never written.
 void C_DoCommand(const char *cmd, int key = 0);
 // Runs a command string: pieces separated by unquoted semicolons, and "wait".
-// The caller's text is never written, whatever the commands do.
-void AddCommandString(const char *text, int key = 0);
+// The caller's text is never written, whatever the commands do. Returns the
+// tic count of a "wait" that ended the string with nothing left to defer
+// (0 otherwise), so that a list of commands can defer its own rest by it.
+int AddCommandString(const char *text, int key = 0);

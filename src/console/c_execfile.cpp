@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "console/c_console.h"
+#include "console/c_cvars.h"
+#include "console/c_deferred.h"
 #include "console/c_dispatch.h"
 #include "core/cmdlib.h"
 #include "objects/dargs.h"
@@ -94,6 +96,38 @@ struct FLineBuffer
 	~FLineBuffer() { free(Text); }
 };
 
+// Whether a command string ends inside double quotes, as the command-string
+// splitter reads them.
+bool EndsQuoted(const FString &text)
+{
+	bool quoted = false;
+	const char *chars = text.GetChars();
+	for (size_t i = 0; i < text.Len(); i++)
+	{
+		if (chars[i] == '"' && (!quoted || i == 0 || chars[i - 1] != '\\'))
+			quoted = !quoted;
+	}
+	return quoted;
+}
+
+// The commands from first on as one command string. A command whose quote
+// is left open is closed, so that it does not swallow the ones after it.
+FString JoinCommands(const TArray<FString> &commands, unsigned first)
+{
+	FString joined;
+	for (unsigned i = first; i < commands.Size(); i++)
+	{
+		if (i > first)
+			joined += ';';
+		const FString &command = commands[i];
+		joined += command;
+		// A backslash before the closing quote would escape it.
+		if (EndsQuoted(command))
+			joined += command[command.Len() - 1] == '\\' ? " \"" : "\"";
+	}
+	return joined;
+}
+
 } // namespace
 
 void FExecList::AddCommand(const char *cmd, const char *file)
@@ -114,10 +148,20 @@ void FExecList::AddCommand(const char *cmd, const char *file)
 	}
 }
 
+// A "wait" that ends one command ("+wait 35 +quit" on the command line, a
+// "wait" line of an exec file) waits for the commands after it as well:
+// they are deferred together, as one command string, by its tics.
 void FExecList::ExecCommands() const
 {
-	for (const FString &cmd : CommandTexts)
-		AddCommandString(cmd.GetChars(), 0);
+	for (unsigned i = 0; i < CommandTexts.Size(); i++)
+	{
+		int tics = AddCommandString(CommandTexts[i].GetChars(), 0);
+		if (tics > 0 && i + 1 < CommandTexts.Size())
+		{
+			C_DeferWaitingText(JoinCommands(CommandTexts, i + 1).GetChars(), tics + 1, UnsafeExecutionContext);
+			return;
+		}
+	}
 }
 
 void FExecList::AddPullins(TArray<FString> &wads) const

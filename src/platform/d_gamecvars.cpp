@@ -55,8 +55,18 @@ FTexture *CursorTexture(const char *name)
 CUSTOM_CVAR(String, vid_cursor, "None", CVF_ARCHIVE | CVF_NOSTARTCALL)
 {
 	const char *name = self;
-	if (strcasecmp(name, "None") == 0 && gameinfo.CursorPic.IsNotEmpty())
+	if (strcasecmp(name, "None") == 0)
+	{
+		// "None" asks for no picture of the player's own: the game's, or the
+		// system's cursor when the game names none. It is no texture name,
+		// so it is never looked up (which would report it as unknown).
+		if (gameinfo.CursorPic.IsEmpty())
+		{
+			I_SetCursor(nullptr);
+			return;
+		}
 		name = gameinfo.CursorPic.GetChars();
+	}
 	if (!I_SetCursor(CursorTexture(name)))
 		I_SetCursor(CursorTexture("cursor"));
 }

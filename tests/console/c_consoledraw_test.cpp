@@ -161,11 +161,38 @@ TEST_F(ConsoleDrawTest, TitlePageIsShadedAndSeparated)
 	Draw();
 	EXPECT_TRUE(Calls(DRAWCALL_Clear).empty());
 
-	// A backdrop whose index is outside the texture table draws nothing.
+	// A backdrop whose index is outside the texture table draws no picture,
+	// but the console's area is still covered.
 	TexMan.Init();
 	ConBottom = 240;
 	Draw();
 	EXPECT_TRUE(Calls(DRAWCALL_Texture).empty());
+	clears = Calls(DRAWCALL_Clear);
+	ASSERT_FALSE(clears.empty());
+	EXPECT_EQ(std::vector<int>(clears[0].Rect, clears[0].Rect + 4), (std::vector<int>{0, 0, 640, 240}));
+}
+
+// A game with neither "CONBACK" nor a title page: each frame fills the
+// console's area with black before the text, so no pixel of an earlier
+// frame stays under it.
+TEST_F(ConsoleDrawTest, WithoutABackdropTheAreaIsFilledDark)
+{
+	C_InitConback();
+	Lower();
+	for (int bottom : {240, 100, 480})
+	{
+		ConBottom = bottom;
+		Draw();
+		EXPECT_TRUE(Calls(DRAWCALL_Texture).empty());
+		std::vector<FDrawCall> clears = Calls(DRAWCALL_Clear);
+		ASSERT_FALSE(clears.empty()) << bottom;
+		EXPECT_EQ(std::vector<int>(clears[0].Rect, clears[0].Rect + 4), (std::vector<int>{0, 0, 640, bottom}));
+		EXPECT_EQ(clears[0].Color, -1);
+		EXPECT_EQ(clears[0].RGB, 0xFF000000u);
+		// The fill comes before every text of the frame.
+		ASSERT_GT(screen->DrawCalls.Size(), 0u);
+		EXPECT_EQ(screen->DrawCalls[0].Kind, DRAWCALL_Clear) << bottom;
+	}
 }
 
 //===========================================================================

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "console/c_deferred.h"
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
 #include "gameflow/g_state.h"
 #include "objects/dargs.h"
+#include "objects/deferredcommands.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
 #include "support/console_state.h"
@@ -184,6 +186,56 @@ TEST_F(ExecFileTest, ExecCommandsRunsEveryLineWithKeyZero)
 	EXPECT_EQ(CExecfileRecords[2].Words, "three");
 	for (const CExecfileFRecord &r : CExecfileRecords)
 		EXPECT_EQ(r.Key, 0);
+}
+
+// "+wait 2" among the command line's commands, or a "wait" line of a file,
+// holds the commands after it; a quote left open in one of them stays in
+// that command.
+TEST_F(ExecFileTest, AWaitThatEndsACommandDefersTheCommandsAfterIt)
+{
+	FExecList list;
+	list.AddCommand("test_execrec one");
+	list.AddCommand("wait 2");
+	list.AddCommand("test_execrec two");
+	list.AddCommand("test_execrec \"open;quote");
+	list.AddCommand("test_execrec \"back\\");
+	list.AddCommand("test_execrec three");
+	list.ExecCommands();
+	ASSERT_EQ(CExecfileRecords.size(), 1u);
+	EXPECT_EQ(CExecfileRecords[0].Words, "one");
+
+	std::vector<DWaitingCommand *> waiting;
+	for (const FThinkerList *l : {&DThinker::Thinkers[STAT_DEFAULT], &DThinker::FreshThinkers[STAT_DEFAULT]})
+		for (DThinker *t = l->GetHead(); t != nullptr && !(t->ObjFlags & ObjSentinel); t = t->NextInList)
+			if (auto *w = dynamic_cast<DWaitingCommand *>(t))
+				waiting.push_back(w);
+	ASSERT_EQ(waiting.size(), 1u);
+	EXPECT_EQ(waiting[0]->WaitTics, 3);
+	EXPECT_STREQ(waiting[0]->WaitText,
+	    "test_execrec two;test_execrec \"open;quote\";test_execrec \"back\\ \";test_execrec three");
+
+	DThinker::RunThinkers();
+	DThinker::RunThinkers();
+	EXPECT_EQ(CExecfileRecords.size(), 1u);
+	DThinker::RunThinkers();
+	ASSERT_EQ(CExecfileRecords.size(), 5u);
+	EXPECT_EQ(CExecfileRecords[1].Words, "two");
+	EXPECT_EQ(CExecfileRecords[2].Words, "open;quote");
+	EXPECT_EQ(CExecfileRecords[3].Words, "back\\ ");
+	EXPECT_EQ(CExecfileRecords[4].Words, "three");
+	DThinker::DestroyThinkersInList(STAT_DEFAULT);
+
+	// A wait with nothing after it in the list defers nothing; one inside a
+	// command's own string defers the rest of that string alone, as before.
+	CExecfileRecords.clear();
+	FExecList last;
+	last.AddCommand("wait 2;test_execrec four");
+	last.AddCommand("test_execrec five");
+	last.AddCommand("wait 5");
+	last.ExecCommands();
+	ASSERT_EQ(CExecfileRecords.size(), 1u);
+	EXPECT_EQ(CExecfileRecords[0].Words, "five");
+	DThinker::DestroyThinkersInList(STAT_DEFAULT);
 }
 
 TEST_F(ExecFileTest, ExecFileRunsAndReportsIgnoredPullins)

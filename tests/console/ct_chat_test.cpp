@@ -36,7 +36,7 @@ public:
 	int GetCharWidth(int) const override { return 8; }
 };
 
-event_t GuiEvent(int subtype, int data1, int data2 = 0, int data3 = 0)
+event_t ChatGuiEvent(int subtype, int data1, int data2 = 0, int data3 = 0)
 {
 	event_t ev = {};
 	ev.type = EV_GUI_Event;
@@ -49,13 +49,13 @@ event_t GuiEvent(int subtype, int data1, int data2 = 0, int data3 = 0)
 
 bool Key(int key, int modifiers = 0)
 {
-	event_t ev = GuiEvent(EV_GUI_KeyDown, key, 0, modifiers);
+	event_t ev = ChatGuiEvent(EV_GUI_KeyDown, key, 0, modifiers);
 	return CT_Responder(&ev);
 }
 
 bool Char(int c, bool alt = false)
 {
-	event_t ev = GuiEvent(EV_GUI_Char, c, alt ? 1 : 0, alt ? GKM_ALT : 0);
+	event_t ev = ChatGuiEvent(EV_GUI_Char, c, alt ? 1 : 0, alt ? GKM_ALT : 0);
 	return CT_Responder(&ev);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ChatTest, OnlyGuiEventsWhileOpen)
 	keydown.type = EV_KeyDown;
 	keydown.data1 = 'a';
 	EXPECT_FALSE(CT_Responder(&keydown));
-	event_t up = GuiEvent(EV_GUI_KeyUp, 'A');
+	event_t up = ChatGuiEvent(EV_GUI_KeyUp, 'A');
 	EXPECT_FALSE(CT_Responder(&up));
 	EXPECT_FALSE(Key('A'));
 	EXPECT_FALSE(Key(GK_LEFT));
@@ -209,7 +209,7 @@ TEST_F(ChatTest, TypingBackspaceEnterAndEscape)
 	Open();
 	Type("hellp");
 	EXPECT_TRUE(Key('\b'));
-	event_t repeat = GuiEvent(EV_GUI_KeyRepeat, '\b');
+	event_t repeat = ChatGuiEvent(EV_GUI_KeyRepeat, '\b');
 	EXPECT_TRUE(CT_Responder(&repeat));
 	Type("lo there");
 	EXPECT_EQ(Enter(), Said(0, "hello there"));
@@ -258,7 +258,7 @@ TEST_F(ChatTest, CopyAndPaste)
 	I_PutInClipboard(" and\nmore");
 	EXPECT_FALSE(Key('V', GKM_CTRL));
 	I_PutInClipboard("!\rgone");
-	event_t middle = GuiEvent(EV_GUI_MButtonDown, 0);
+	event_t middle = ChatGuiEvent(EV_GUI_MButtonDown, 0);
 	EXPECT_FALSE(CT_Responder(&middle));
 	I_PutInClipboard("?\bgone");
 	EXPECT_FALSE(Key('V', GKM_CTRL));

@@ -153,10 +153,17 @@ TEST_F(GameCursorTest, CursorUsesTheNamedTextureOrTheGamesPicture)
 	vid_cursor = "arrow";
 	EXPECT_EQ(CursorPicture, arrow);
 
-	// "None" without a game picture leaves the system's cursor.
+	// "None" without a game picture leaves the system's cursor, and is not
+	// looked up as a texture, so nothing reports it unknown.
 	testing::internal::CaptureStdout();
 	vid_cursor = "none";
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown texture: \"none\"\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(CursorPicture, nullptr);
+	vid_cursor = "arrow";
+	testing::internal::CaptureStdout();
+	vid_cursor.Callback();
+	vid_cursor = "None";
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_EQ(CursorPicture, nullptr);
 
 	gameinfo.CursorPic = "GAMECURS";

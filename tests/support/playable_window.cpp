@@ -247,11 +247,12 @@ bool FPlayableWindow::Position(FPlayablePosition &pos, std::string &error)
 	return true;
 }
 
-bool FPlayableWindow::Screenshot(FPlayableShot &shot, const std::string &name, std::string &error)
+bool FPlayableWindow::Screenshot(
+    FPlayableShot &shot, const std::string &name, std::string &error, const std::vector<std::string> &keys)
 {
 	static const char *const captured = "Captured ";
 	const size_t before = PlayableCount(Output(), captured);
-	if (!Keys({"key F12"}, error))
+	if (!Keys(keys, error))
 		return false;
 	if (!WaitForCount(captured, before + 1, 10))
 	{

@@ -61,8 +61,11 @@ public:
 	bool Position(FPlayablePosition &pos, std::string &error);
 	// Presses the screenshot key and reads the file the engine wrote, then
 	// gives the file the name (with ".png") in its folder, so a person finds
-	// each picture of a scenario by what it shows.
-	bool Screenshot(FPlayableShot &shot, const std::string &name, std::string &error);
+	// each picture of a scenario by what it shows. Other key steps may ask
+	// for the picture instead (Return after "screenshot" is typed at the
+	// console, which keeps the screenshot key for itself).
+	bool Screenshot(FPlayableShot &shot, const std::string &name, std::string &error,
+	    const std::vector<std::string> &keys = {"key F12"});
 	// The window's size as the X server has it.
 	bool WindowSize(int &width, int &height, std::string &error);
 	// Sends the window a close request.

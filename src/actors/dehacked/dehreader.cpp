@@ -60,6 +60,22 @@ const FSectionHandler SectionHandlers[] = {
 	{"[MUSIC]", ReadMusicSection},
 };
 
+// Patches name their own game in the version key ("<game> version"), so any
+// single word followed by "version" is the key; "Yelk version" is one of them.
+bool IsVersionKey(const char *key)
+{
+	auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+	const char *word = key;
+	while (*word != '\0' && !isSpace(*word))
+		word++;
+	if (word == key || *word == '\0')
+		return false;
+	const char *rest = word;
+	while (isSpace(*rest))
+		rest++;
+	return strcasecmp(rest, "version") == 0;
+}
+
 int VersionIndex(int version)
 {
 	switch (version)
@@ -101,7 +117,7 @@ int ReadDehackedHeader()
 	int cont;
 	while ((cont = ReadPatchLine()) == 1)
 	{
-		if (strcasecmp(LineKey, "Yelk version") == 0)
+		if (IsVersionKey(LineKey))
 		{
 			version = DehStrtol(LineValue);
 			haveVersion = true;

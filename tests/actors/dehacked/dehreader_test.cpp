@@ -80,6 +80,16 @@ TEST_F(DehReaderTest, Headers)
 		{"Patch File for DeHackEd v3.0\nYelk version = 19\nPatch format = 4\nMisc 0\n", true,
 		    "DeHackEd patch version is 4.\nUnexpected results may occur.\n", 4, 3},
 		{"Patch File for DeHackEd v3.0\nYelk version = 19\n", false, "\"test.deh\" is not a DeHackEd patch file\n", -1, -1},
+		// Patches name their own game in the version key.
+		{"Patch File for DeHackEd v3.0\nQuorvan version = 19\nPatch format = 6\nMisc 0\n", true, "Patch installed", 6, 3},
+		{"Patch File for DeHackEd v3.0\nquorvan  VERSION = 21\nPatch format = 6\nMisc 0\n", true, "Patch installed", 6, 4},
+		{"Patch File for DeHackEd v3.0\nQuorvan version = 18\nPatch format = 6\nMisc 0\n", true,
+		    "Patch created with unknown YELK version.\nAssuming version 1.9.\n", 6, 3},
+		{"Patch File for DeHackEd v3.0\nPatch format = 6\nMisc 0\n", false, "\"test.deh\" is not a DeHackEd patch file\n", -1, -1},
+		{"Patch File for DeHackEd v3.0\nversion = 19\nPatch format = 6\nMisc 0\n", false, "is not a DeHackEd patch file", -1, -1},
+		{"Patch File for DeHackEd v3.0\nNew game version = 19\nPatch format = 6\nMisc 0\n", false, "is not a DeHackEd patch file", -1, -1},
+		{"Patch File for DeHackEd v3.0\nQuorvan versions = 19\nPatch format = 6\nMisc 0\n", false, "is not a DeHackEd patch file", -1, -1},
+		{"Patch File for DeHackEd v3.0\nMisc 0\n", false, "is not a DeHackEd patch file", -1, -1},
 		{"Patch File for DeHackEd v3.0", false, "is not a DeHackEd patch file", -1, -1},
 		{"patch file for dehacked v3.0\nMisc\n", true, "Patch installed", 6, 3},
 	};
