@@ -293,19 +293,19 @@ TEST_F(ScreenshotTest, WhenEveryNameIsTakenNothingIsWritten)
 	std::string folder = Dir.File("full") + "/";
 	Args->AppendArg("-shotdir");
 	Args->AppendArg(folder.c_str());
-	// Every name of the seconds the shot may fall in is taken. A loaded
-	// machine may take longer than those seconds to write them all: then
-	// the case is prepared again over more seconds, never passed unchecked.
+	// Every name of two seconds a little ahead is taken, and the shot is
+	// taken in the first of them. A loaded machine may be slower writing the
+	// names than the lead: then the case is prepared again with a longer
+	// one, never passed unchecked.
 	std::string printed;
-	size_t prepared = 0;
 	bool inside = false;
-	for (time_t span = 2; span <= 16 && !inside; span *= 2)
+	for (int attempt = 0; attempt < 4 && !inside; attempt++)
 	{
 		std::filesystem::remove_all(folder);
 		std::filesystem::create_directories(folder);
 		Buffer->Locks = 0;
-		const time_t now = time(nullptr);
-		for (time_t t = now; t < now + span; ++t)
+		const time_t start = time(nullptr) + (time_t(3) << attempt);
+		for (time_t t = start; t < start + 2; ++t)
 		{
 			for (int i = 0; i <= 9999; ++i)
 			{
@@ -316,14 +316,17 @@ TEST_F(ScreenshotTest, WhenEveryNameIsTakenNothingIsWritten)
 				close(fd);
 			}
 		}
-		prepared = size_t(span) * 10000u;
+		if (time(nullptr) >= start)
+			continue;
+		while (time(nullptr) < start)
+			usleep(20 * 1000);
 		printed = Shot(nullptr);
-		inside = time(nullptr) < now + span;
+		inside = time(nullptr) < start + 2;
 	}
 	ASSERT_TRUE(inside) << "the clock passed the prepared seconds every time";
 	EXPECT_EQ(printed, "M_ScreenShot: Delete some screenshots\n");
 	EXPECT_EQ(Buffer->Locks, 0) << "the canvas is not asked";
-	EXPECT_EQ(FolderEntries(folder).size(), prepared);
+	EXPECT_EQ(FolderEntries(folder).size(), 20000u);
 }
 
 TEST_F(ScreenshotTest, NoPixelsNoShot)
