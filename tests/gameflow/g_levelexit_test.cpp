@@ -15,6 +15,7 @@
 #include "gameflow/g_statistics.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
+#include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
 #include "support/fixed_class.h"
