@@ -3,7 +3,7 @@
 // ask of the subsystems built after the game flow: the net command stream
 // and tic counters, the menus, the automap and the finale, sound and the
 // status bar. Each of those folders fills its entries when the engine
-// loads; an entry left null answers as a program without that subsystem.
+// loads; none is optional, and G_CheckHooks stops a program that lacks one.
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // game flow: the renderer's sky, the status bar, the automap, sound, the bot
 // manager, user information, the net command stream and the script
 // interpreter. Each of those folders fills its entries when the engine
-// loads; an entry left null is skipped.
+// loads; none is optional, and G_CheckHooks stops a program that lacks one.
 
 #include <cstdint>
 

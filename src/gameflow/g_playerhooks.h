@@ -2,7 +2,8 @@
 // What putting players into the level and taking them out asks of the
 // subsystems built after the game flow: the script interpreter and the
 // player skins of the renderer. Each of those folders fills its entries when
-// the engine loads; an entry left null is skipped.
+// the engine loads; none is optional, and G_CheckHooks stops a program that
+// lacks one.
 
 #include <cstdint>
 

@@ -565,6 +565,12 @@ void TearDownForRestart()
 
 void D_YelkMain()
 {
+	// The later folders filled their tables of calls as the program loaded;
+	// one left out of the link stops the program here, by name, before any
+	// caller would quietly skip it.
+	G_CheckHooks();
+	P_CheckHooks();
+	R_CheckHooks();
 	OpenLogs();
 	OpenHashFile();
 	if (!batchrun)

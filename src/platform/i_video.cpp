@@ -5,8 +5,15 @@
 #include "platform/i_video.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
+#include <cstdint>
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
@@ -23,7 +30,7 @@
 EXTERN_CVAR(Bool, ticker)
 
 sem_t FPSLimitSemaphore;
-FFPSLimitTimerCalls FPSLimitTimerCalls = {timer_create, timer_settime};
+FFPSLimitTimerCalls FPSLimitTimerCalls = {timerfd_create, timerfd_settime};
 
 namespace
 {
@@ -45,22 +52,95 @@ bool FullscreenState()
 	return screen != nullptr ? screen->IsFullscreen() : *fullscreen;
 }
 
+// Posts the semaphore once for every wake of the timer until told to stop.
+// A timer that notifies through a thread makes the C library start a new
+// thread for every expiry, hundreds a second; this one thread lives as long
+// as the timer does.
+void *PostFPSLimit(void *fds)
+{
+	// Signals belong to the main thread.
+	sigset_t all;
+	sigfillset(&all);
+	pthread_sigmask(SIG_BLOCK, &all, nullptr);
+	const int timer = static_cast<const int *>(fds)[0];
+	const int stop = static_cast<const int *>(fds)[1];
+	pollfd waits[2] = {{timer, POLLIN, 0}, {stop, POLLIN, 0}};
+	for (;;)
+	{
+		// A failed wait (an interrupt, or no memory for a moment) is tried
+		// again: a poster that left would hold every later frame for ever.
+		if (poll(waits, 2, -1) <= 0)
+			continue;
+		if (waits[1].revents != 0)
+			return nullptr;
+		uint64_t expiries;
+		if (read(timer, &expiries, sizeof(expiries)) == sizeof(expiries))
+			sem_post(&FPSLimitSemaphore);
+	}
+}
+
 // The cap timer exists only once it was made, and counts as armed only once
-// it was set: a frame that waited on a timer that never ticks would wait
-// for ever.
+// it was set and its poster runs: a frame that waited on a timer that never
+// ticks would wait for ever.
 struct FFPSLimitTimer
 {
 	bool Initialised = false;
 	bool Exists = false;
 	bool Armed = false;
-	timer_t Id;
-	sigevent Event;
-} FPSLimitTimer;
+	// The timer, and an eventfd that ends the poster.
+	int Fds[2] = {-1, -1};
+	pthread_t Poster;
+	// A child made by fork has no poster to stop: it only lets go of it.
+	pid_t PosterProcess = 0;
 
-void PostFPSLimit(sigval)
-{
-	sem_post(&FPSLimitSemaphore);
-}
+	// The poster is stopped before the program's statics go.
+	~FFPSLimitTimer() { Delete(); }
+
+	bool Create()
+	{
+		Fds[0] = FPSLimitTimerCalls.Create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+		if (Fds[0] < 0)
+			return false;
+		Fds[1] = eventfd(0, EFD_CLOEXEC);
+		Exists = true;
+		if (Fds[1] < 0)
+			Delete();
+		return Exists;
+	}
+
+	bool Arm(long period)
+	{
+		itimerspec spec = {};
+		spec.it_value.tv_nsec = spec.it_interval.tv_nsec = period;
+		// A zero period would disarm the timer instead.
+		if (!Exists || period <= 0 || FPSLimitTimerCalls.SetTime(Fds[0], 0, &spec, nullptr) != 0)
+			return false;
+		if (pthread_create(&Poster, nullptr, PostFPSLimit, Fds) != 0)
+			return false;
+		PosterProcess = getpid();
+		Armed = true;
+		return true;
+	}
+
+	void Delete()
+	{
+		if (Armed && PosterProcess == getpid())
+		{
+			const uint64_t one = 1;
+			while (write(Fds[1], &one, sizeof(one)) < 0 && errno == EINTR)
+			{
+			}
+			pthread_join(Poster, nullptr);
+		}
+		for (int &fd : Fds)
+		{
+			if (fd >= 0)
+				close(fd);
+			fd = -1;
+		}
+		Exists = Armed = false;
+	}
+} FPSLimitTimer;
 
 } // namespace
 
@@ -204,17 +284,11 @@ void I_SetFPSLimit(int limit)
 	FFPSLimitTimer &t = FPSLimitTimer;
 	if (!t.Initialised)
 	{
-		memset(&t.Event, 0, sizeof(t.Event));
-		t.Event.sigev_notify = SIGEV_THREAD;
-		t.Event.sigev_notify_function = PostFPSLimit;
 		sem_init(&FPSLimitSemaphore, 0, 0);
 		t.Initialised = true;
 	}
 	if (t.Exists)
-	{
-		timer_delete(t.Id);
-		t.Exists = t.Armed = false;
-	}
+		t.Delete();
 	if (limit < 0)
 		limit = vid_maxfps;
 	// A negative "vid_maxfps" has no period to arm: it means no cap.
@@ -224,20 +298,12 @@ void I_SetFPSLimit(int limit)
 		return;
 	}
 
-	if (FPSLimitTimerCalls.Create(CLOCK_REALTIME, &t.Event, &t.Id) == 0)
-		t.Exists = true;
-	else
+	if (!t.Create())
 		Printf(MSG_HIGH, "Failed to create FPS limitter event\n");
-
 	const long period = 1000000000L / limit;
-	itimerspec spec = {};
-	spec.it_value.tv_nsec = spec.it_interval.tv_nsec = period;
-	// A zero period would disarm the timer instead.
-	if (t.Exists && period > 0 && FPSLimitTimerCalls.SetTime(t.Id, 0, &spec, nullptr) == 0)
-		t.Armed = true;
-	else
+	if (!t.Arm(period))
 		Printf(MSG_HIGH, "Failed to set FPS limitter timer\n");
-	if (t.Armed)
+	else
 		DPrintf(3, "FPS timer set to %u ms\n", unsigned(period / 1000000));
 }
 

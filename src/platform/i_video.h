@@ -4,7 +4,6 @@
 // renderer object and the frame-rate cap.
 
 #include <semaphore.h>
-#include <signal.h>
 #include <time.h>
 
 #include "console/c_cvars.h"
@@ -33,14 +32,16 @@ void I_SetFPSLimit(int limit);
 // True while the cap timer runs: a frame waits for the cap only then, as
 // nothing else ever posts the semaphore.
 bool I_FPSLimitArmed();
-// Posted once by every expiry of the cap timer.
+// Posted once by every expiry of the cap timer, from one thread that lives
+// as long as the timer.
 extern sem_t FPSLimitSemaphore;
 
-// Test seam: the timer calls of the cap, so that a test can make them fail.
+// Test seam: the timer calls of the cap (timerfd_create and
+// timerfd_settime), so that a test can make them fail.
 struct FFPSLimitTimerCalls
 {
-	int (*Create)(clockid_t clock, struct sigevent *event, timer_t *timer);
-	int (*SetTime)(timer_t timer, int flags, const struct itimerspec *value, struct itimerspec *old);
+	int (*Create)(int clock, int flags);
+	int (*SetTime)(int timer, int flags, const struct itimerspec *value, struct itimerspec *old);
 };
 extern FFPSLimitTimerCalls FPSLimitTimerCalls;
 

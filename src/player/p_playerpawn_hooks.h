@@ -3,8 +3,8 @@
 // the level's clock, air supply and freeze, the map's death sequence, the
 // game mode, the console player, the intermission screens, the status bar,
 // the skins and the network arbitrator. Each later folder fills its own
-// entries when the program starts; an entry left empty answers as a game
-// without that subsystem would.
+// entries when the program starts; none is optional, and P_CheckHooks stops
+// a program that lacks one.
 
 #include "core/name.h"
 

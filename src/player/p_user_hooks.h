@@ -3,8 +3,8 @@
 // after the player code: the game state and the level (game flow), the
 // network's tic counters, command ring and debug file, and the renderer's
 // skins and view interpolation. Each later folder fills its own entries
-// when the program starts; an entry left empty answers as a game without
-// that subsystem would.
+// when the program starts; none is optional, and P_CheckHooks stops a
+// program that lacks one.
 
 #include <cstdio>
 

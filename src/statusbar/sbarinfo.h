@@ -126,6 +126,9 @@ public:
 	static constexpr int MaxBlockNesting = 256;
 	// The nesting of the body being read, kept by the command parsers.
 	int BlockNesting = 0;
+	// Each lump of a chain of "include" and "base" is read by a level of
+	// recursion with its own scanner: a longer chain stops the script.
+	static constexpr int MaxIncludeDepth = 256;
 
 private:
 	void DeleteBlocks();
@@ -135,7 +138,8 @@ private:
 	void ParseMugShot(FScanner &sc);
 	void ParseCreatePopup(FScanner &sc);
 	// A lump read further up the chain of "include" and "base" would read
-	// itself without end.
+	// itself without end; a chain of distinct lumps may not pass
+	// MaxIncludeDepth.
 	void ParseLumpOnce(FScanner &sc, int lumpnum);
 
 	TArray<int> LumpsBeingParsed;

@@ -110,7 +110,7 @@ void SBarInfoParseWarning(FScanner &sc, const char *format, ...)
 	va_start(args, format);
 	text.VFormat(format, args);
 	va_end(args);
-	sc.ScriptMessage("%s", text.GetChars());
+	FScriptPosition(sc).Message(SEVERITY_WARNING, "%s", text.GetChars());
 }
 
 void SBarInfoParseError(FScanner &sc, const char *format, ...)

@@ -152,6 +152,8 @@ void SBarInfo::ParseLumpOnce(FScanner &sc, int lumpnum)
 {
 	if (LumpsBeingParsed.Find(lumpnum) < LumpsBeingParsed.Size())
 		sc.ScriptError("Recursive inclusion of lump '%s'.", Wads.GetLumpFullName(lumpnum));
+	if (int(LumpsBeingParsed.Size()) >= MaxIncludeDepth)
+		sc.ScriptError("SBARINFO includes nested too deeply (more than %d levels).", MaxIncludeDepth);
 	ParseSBarInfo(lumpnum);
 }
 

@@ -1,8 +1,11 @@
 #include "platform/i_video.h"
 
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +46,7 @@ protected:
 			screen->Destroy();
 			screen = nullptr;
 		}
-		FPSLimitTimerCalls = {timer_create, timer_settime};
+		FPSLimitTimerCalls = {timerfd_create, timerfd_settime};
 		cl_capfps.ResetToDefault();
 		vid_maxfps.ResetToDefault();
 		FBaseCVar::m_UseCallback = false;
@@ -67,6 +70,15 @@ protected:
 
 	SDLVideo Provider;
 };
+
+// The ids of this process's threads.
+std::set<int> Threads()
+{
+	std::set<int> ids;
+	for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+		ids.insert(std::stoi(entry.path().filename().string()));
+	return ids;
+}
 
 } // namespace
 
@@ -213,9 +225,9 @@ TEST_F(VideoModeTest, TheFrameRateCap)
 	std::vector<itimerspec> armed;
 	static std::vector<itimerspec> *record;
 	record = &armed;
-	FPSLimitTimerCalls.SetTime = [](timer_t timer, int flags, const itimerspec *value, itimerspec *old) {
+	FPSLimitTimerCalls.SetTime = [](int timer, int flags, const itimerspec *value, itimerspec *old) {
 		record->push_back(*value);
-		return timer_settime(timer, flags, value, old);
+		return timerfd_settime(timer, flags, value, old);
 	};
 	DeveloperLevel developer(3);
 
@@ -275,17 +287,47 @@ TEST_F(VideoModeTest, TheFrameRateCap)
 	EXPECT_EQ(armed[0].it_interval.tv_nsec, 10000000);
 }
 
+TEST_F(VideoModeTest, OneThreadPostsEveryTickOfTheCap)
+{
+	vid_maxfps = 0;
+	const std::set<int> before = Threads();
+	vid_maxfps = 1000;
+	ASSERT_TRUE(I_FPSLimitArmed());
+	const std::set<int> armed = Threads();
+	EXPECT_EQ(armed.size(), before.size() + 1);
+
+	// A thread started for a tick is still there, or just leaving, when the
+	// waiter wakes: a look after each wake would see some of two hundred.
+	std::set<int> seen = armed;
+	for (int i = 0; i < 200; i++)
+	{
+		timespec limit;
+		clock_gettime(CLOCK_REALTIME, &limit);
+		limit.tv_sec += 5;
+		ASSERT_EQ(sem_timedwait(&FPSLimitSemaphore, &limit), 0) << i;
+		const std::set<int> now = Threads();
+		seen.insert(now.begin(), now.end());
+	}
+	EXPECT_EQ(seen, armed);
+
+	// A new limit replaces the poster; no limit ends it.
+	vid_maxfps = 500;
+	EXPECT_EQ(Threads().size(), before.size() + 1);
+	vid_maxfps = 0;
+	EXPECT_EQ(Threads(), before);
+}
+
 TEST_F(VideoModeTest, AFailedCapTimerLeavesFramesUncapped)
 {
-	FPSLimitTimerCalls.Create = [](clockid_t, sigevent *, timer_t *) { return -1; };
+	FPSLimitTimerCalls.Create = [](int, int) { return -1; };
 	{
 		PrintCapture capture;
 		I_SetFPSLimit(60);
 		EXPECT_EQ(capture.Text(), "Failed to create FPS limitter event\nFailed to set FPS limitter timer\n");
 		EXPECT_FALSE(I_FPSLimitArmed());
 	}
-	FPSLimitTimerCalls.Create = timer_create;
-	FPSLimitTimerCalls.SetTime = [](timer_t, int, const itimerspec *, itimerspec *) { return -1; };
+	FPSLimitTimerCalls.Create = timerfd_create;
+	FPSLimitTimerCalls.SetTime = [](int, int, const itimerspec *, itimerspec *) { return -1; };
 	{
 		PrintCapture capture;
 		I_SetFPSLimit(60);
@@ -293,7 +335,7 @@ TEST_F(VideoModeTest, AFailedCapTimerLeavesFramesUncapped)
 		EXPECT_FALSE(I_FPSLimitArmed());
 	}
 	// The timer that was made but not set is deleted by the next call.
-	FPSLimitTimerCalls.SetTime = timer_settime;
+	FPSLimitTimerCalls.SetTime = timerfd_settime;
 	I_SetFPSLimit(60);
 	EXPECT_TRUE(I_FPSLimitArmed());
 	I_SetFPSLimit(0);

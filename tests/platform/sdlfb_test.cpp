@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/timerfd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -95,7 +96,7 @@ protected:
 		if (Video != nullptr)
 			I_ShutdownGraphics();
 		SDLVideoFaults = FSDLVideoFaults();
-		FPSLimitTimerCalls = {timer_create, timer_settime};
+		FPSLimitTimerCalls = {timerfd_create, timerfd_settime};
 		for (const char *name : {"vid_displaybits", "vid_forcesurface", "rgamma", "ggamma", "bgamma", "fullscreen",
 		         "vid_maxfps"})
 			FindCVar(name)->ResetToDefault();
@@ -494,7 +495,7 @@ TEST_P(SDLFBTest, WithoutARendererTheWindowSurfaceIsUsed)
 
 TEST_P(SDLFBTest, AFailedCapTimerDoesNotHoldFrames)
 {
-	FPSLimitTimerCalls.Create = [](clockid_t, sigevent *, timer_t *) { return -1; };
+	FPSLimitTimerCalls.Create = [](int, int) { return -1; };
 	PrintCapture capture;
 	vid_maxfps = 60;
 	SDLFB *fb = Make(256, 16);
@@ -505,7 +506,7 @@ TEST_P(SDLFBTest, AFailedCapTimerDoesNotHoldFrames)
 	EXPECT_EQ(MismatchedBars(image, GPalette.Colors, 0), 0);
 
 	// A working timer paces them.
-	FPSLimitTimerCalls.Create = timer_create;
+	FPSLimitTimerCalls.Create = timerfd_create;
 	vid_maxfps = 1000;
 	ASSERT_TRUE(I_FPSLimitArmed());
 	for (int i = 0; i < 3; i++)

@@ -145,6 +145,20 @@ TEST(StatusBarProgram, TheDefaultBarDrawsItsPanelAtTheBottom)
 // A mod's SBARINFO is read at start-up from the mod's file, after the
 // engine archive and the test game; its errors and a replaced standard bar
 // end start-up with their messages.
+// A mod whose SBARINFO includes "chain/1.txt", which includes the next one
+// from its second line, up to "chain/<links>.txt".
+Bytes IncludeChainMod(int links)
+{
+	ZipBuilder zip;
+	zip.Stored("sbarinfo.txt", TextBytes("include \"chain/1.txt\"\n"));
+	for (int i = 1; i <= links; i++)
+	{
+		const std::string next = i < links ? "include \"chain/" + std::to_string(i + 1) + ".txt\"\n" : "height 32;\n";
+		zip.Stored("chain/" + std::to_string(i) + ".txt", TextBytes("// link\n" + next));
+	}
+	return zip.Build();
+}
+
 TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 {
 	struct Case
@@ -173,8 +187,9 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 	                                     " ifcvarint no_such_variable, 1 { }\n}\n"))
 	         .Build(),
 	     true,
-	     {"line 4:\n'NotAWeapon' is not a type of weapon.", "line 5:\nUnknown console variable 'no_such_variable'."},
-	     {"is not a type of ammo."}},
+	     {"Script warning, \"", "line 4:\n'NotAWeapon' is not a type of weapon.",
+	      "line 5:\nUnknown console variable 'no_such_variable'."},
+	     {"is not a type of ammo.", "Script error"}},
 	    // Texts, numbers, bars, gems and the inventory draw from the engine
 	    // archive's classes and the game's small font.
 	    {"numbers, bars and the inventory",
@@ -213,6 +228,8 @@ TEST(StatusBarProgram, AModsStatusBarScriptIsReadAtStartUp)
 	    {"a script error",
 	     WadBuilder().Lump("SBARINFO", TextBytes("height 32;\nresolution 0, 200;\n")).Build(), false,
 	     {"ParseSBarInfo: Loading custom status bar definition.\n", "line 2:\nResolution must be at least 1."}},
+	    {"an include chain beyond the depth limit", IncludeChainMod(300), false,
+	     {"chain/255.txt\" line 2:\nSBARINFO includes nested too deeply (more than 256 levels)."}},
 	    {"a replaced standard bar",
 	     ZipBuilder()
 	         .Stored("sbarinfo/yelk.txt", TextBytes("height 1;\n"))

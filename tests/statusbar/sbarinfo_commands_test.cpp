@@ -312,7 +312,9 @@ TEST_F(SBarInfoCommandsTest, AWarningGoesOnAndAnErrorStops)
 	sc.MustGetToken(TK_Identifier);
 	FPrintCapture printed;
 	SBarInfoParseWarning(sc, "Unknown style '%s' (class \"%s\" used)", sc.TokenText, "Ammo");
-	EXPECT_THAT(printed.Text(), HasSubstr("\"BARTEXT\" line 2:\n\034GUnknown style 'second' (class \"Ammo\" used)"));
+	// A message after which parsing goes on reads as a warning.
+	EXPECT_EQ(printed.Text(),
+	    "\034IScript warning, \"BARTEXT\" line 2:\n\034IUnknown style 'second' (class \"Ammo\" used)\n");
 	// Parsing goes on where it was.
 	sc.MustGetToken(TK_Identifier);
 	EXPECT_STREQ(sc.TokenText, "third");

@@ -63,6 +63,51 @@ TEST_F(SBarInfoHostileTest, LumpsThatReadThemselvesAreRefused)
 	EXPECT_EQ(chain.Script->Height, 6);
 }
 
+// The lumps "chain/1.txt" to "chain/<includes>.txt", each including the
+// next one from its second line; the last sets the height.
+SBarInfoLumps IncludeChain(int includes)
+{
+	SBarInfoLumps lumps;
+	lumps.reserve(size_t(includes));
+	for (int i = 1; i <= includes; i++)
+	{
+		const std::string next = i < includes ? "include \"chain/" + std::to_string(i + 1) + ".txt\"" : "height 5;";
+		lumps.push_back({"chain/" + std::to_string(i) + ".txt", "// link\n" + next});
+	}
+	return lumps;
+}
+
+TEST_F(SBarInfoHostileTest, IncludeChainsAreBounded)
+{
+	struct Case
+	{
+		int includes;
+		const char *error; // "" when the chain parses
+	};
+	// SBARINFO itself is the first of the lumps in the chain.
+	const Case cases[] = {
+	    {255, ""},
+	    {256, "chain/255.txt\" line 2:\nSBARINFO includes nested too deeply (more than 256 levels)."},
+	    {1000, "chain/255.txt\" line 2:\nSBARINFO includes nested too deeply (more than 256 levels)."},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.includes);
+		SBarInfoParseResult result = ParseSBarInfoText("include \"chain/1.txt\"", IncludeChain(c.includes));
+		if (*c.error == '\0')
+		{
+			EXPECT_EQ(result.Error, "");
+			ASSERT_NE(result.Script, nullptr);
+			EXPECT_EQ(result.Script->Height, 5);
+		}
+		else
+		{
+			EXPECT_EQ(result.Script, nullptr);
+			EXPECT_THAT(result.Error, HasSubstr(c.error));
+		}
+	}
+}
+
 TEST_F(SBarInfoHostileTest, NestingIsBounded)
 {
 	struct Case

@@ -6,6 +6,7 @@
 #include "actors/info.h"
 #include "actors/states.h"
 #include "console/c_console.h"
+#include "core/hooktable.h"
 #include "core/i_error.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
@@ -368,6 +369,13 @@ FScriptPosition &GetStateSource(FState *state)
 
 void LoadActors()
 {
+	// The class checks below read states through the actor code's table.
+	I_CheckHookTable("ActorStateHooks", {
+	    HOOK_ENTRY(ActorStateHooks, UseFlags),
+	    HOOK_ENTRY(ActorStateHooks, ActionFunc),
+	    HOOK_ENTRY(ActorStateHooks, VisitLabel),
+	    HOOK_ENTRY(ActorStateHooks, FindState),
+	    HOOK_ENTRY(ActorStateHooks, StateProviderClass)});
 	const auto start = std::chrono::steady_clock::now();
 	ResetCounters();
 	InitThingdef();

@@ -32,7 +32,7 @@ struct FScriptCompileHooks
 extern FScriptCompileHooks ScriptCompileHooks;
 
 // What the class checks read of states and their labels, which the actor
-// code owns. With no reader filled, the state checks are skipped.
+// code owns. None is optional: LoadActors stops a program that lacks one.
 struct FActorStateHooks
 {
 	uint8_t (*UseFlags)(const FState *state) = nullptr;

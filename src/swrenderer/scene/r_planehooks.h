@@ -2,8 +2,8 @@
 // What the plane and sky drawing asks of the drawers, which are built after
 // the scene: the span and sky-column state it sets before each call, the
 // drawers it calls and the light lookups. The drawers fill every entry when
-// the engine loads; with the table empty (a program without drawers)
-// nothing of a plane is drawn.
+// the engine loads; none is optional, and R_CheckHooks stops a program that
+// lacks one.
 
 #include <cstdint>
 

@@ -28,8 +28,9 @@ extern int vispspindex;
 
 // What the layers need of the status bar, which is built after the scene:
 // the crosshair picture (null when none), the bar's displacement (0 for
-// scaled bars) and whether the bar is scaled to the screen. The status bar fills them when the engine loads; an entry
-// left null reads as no crosshair and no displacement.
+// scaled bars) and whether the bar is scaled to the screen. The status bar
+// fills them when the engine loads; none is optional, and R_CheckHooks stops
+// a program that lacks one.
 struct FPlayerSpriteHooks
 {
 	FTexture *(*CrosshairImage)() = nullptr;

@@ -1,9 +1,8 @@
 #pragma once
 // What the sprite and skin tables ask of the folders built after the scene:
 // the player sounds of the sound code and the user-information words of the
-// network code. Each folder fills its entries when the engine loads; while
-// an entry is null the skin reader does without it (a gender word is male,
-// a class name is not found, no sound is defined).
+// network code. Each folder fills its entries when the engine loads; none
+// is optional, and R_CheckHooks stops a program that lacks one.
 
 struct FSpriteHooks
 {

@@ -226,6 +226,7 @@ void R_ViewProjection(int windowsize, float trueratio, int width, int height, in
 
 void R_Init()
 {
+	R_CheckHooks();
 	addterm(R_Shutdown, "R_Shutdown");
 	if (StartScreen != nullptr)
 		StartScreen->Progress();

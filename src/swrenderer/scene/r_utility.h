@@ -78,6 +78,10 @@ extern bool NoInterpolateView;
 // The renderer's start-up: the translation tables, the view size and the
 // renderer's own tables.
 void R_Init();
+// A fatal error naming the first entry of the renderer's tables of calls into
+// later folders (drawers, sound, network, status bar) that the program left
+// empty. Only SceneHooks.NetUpdate is optional.
+void R_CheckHooks();
 
 // The millisecond time of the frame being rendered; warped textures remake
 // their pixels when it changes.

@@ -327,7 +327,7 @@ bool VoxelDefReadOptions(FScanner &sc, FVoxelDefOptions &opts)
 	{
 		if (!sc.GetToken())
 		{
-			sc.ScriptMessage("Unterminated voxel option block\n");
+			FScriptPosition(sc).Message(SEVERITY_WARNING, "Unterminated voxel option block\n");
 			return false;
 		}
 		sc.TokenMustBe(TK_Identifier);
@@ -360,7 +360,7 @@ bool VoxelDefReadOptions(FScanner &sc, FVoxelDefOptions &opts)
 			opts.OverridePalette = true;
 		else
 		{
-			sc.ScriptMessage("Unknown voxel option '%s'\n", option.GetChars());
+			FScriptPosition(sc).Message(SEVERITY_WARNING, "Unknown voxel option '%s'\n", option.GetChars());
 			if (sc.CheckToken('='))
 				sc.MustGetAnyToken();
 		}
@@ -375,7 +375,7 @@ FVoxel *VoxelDefFindModel(FScanner &sc, const char *name)
 	const int lump = Wads.CheckNumForFullName(name, true, NAMESPACE_VOXELS);
 	if (lump < 0)
 	{
-		sc.ScriptMessage("Voxel \"%s\" not found.\n", name);
+		FScriptPosition(sc).Message(SEVERITY_WARNING, "Voxel \"%s\" not found.\n", name);
 		return nullptr;
 	}
 	for (FVoxel *vox : Voxels)
@@ -384,7 +384,7 @@ FVoxel *VoxelDefFindModel(FScanner &sc, const char *name)
 	FVoxel *vox = R_LoadKVX(lump);
 	if (vox == nullptr)
 	{
-		sc.ScriptMessage("\"%s\" is not a valid voxel file.\n", name);
+		FScriptPosition(sc).Message(SEVERITY_WARNING, "\"%s\" is not a valid voxel file.\n", name);
 		return nullptr;
 	}
 	Voxels.Push(vox);
@@ -404,7 +404,7 @@ void VoxelDefAddSprite(FScanner &sc, std::vector<FVoxelDefPending> &pending)
 	const size_t len = strlen(sc.TokenText);
 	if (len != 4 && len != 5)
 	{
-		sc.ScriptMessage("Sprite name \"%s\" is wrong size.\n", sc.TokenText);
+		FScriptPosition(sc).Message(SEVERITY_WARNING, "Sprite name \"%s\" is wrong size.\n", sc.TokenText);
 		return;
 	}
 	int frame = VoxelDefAllFrames;
@@ -413,7 +413,7 @@ void VoxelDefAddSprite(FScanner &sc, std::vector<FVoxelDefPending> &pending)
 		const char letter = char(toupper(static_cast<unsigned char>(sc.TokenText[4])));
 		if (letter < 'A' || letter > ']')
 		{
-			sc.ScriptMessage("Sprite frame %c is invalid.\n", letter);
+			FScriptPosition(sc).Message(SEVERITY_WARNING, "Sprite frame %c is invalid.\n", letter);
 			return;
 		}
 		frame = letter - 'A';
@@ -437,7 +437,7 @@ void VoxelDefParseLump(int lump)
 			continue;
 		}
 		if (pending.empty())
-			sc.ScriptMessage("No sprites specified for voxel.\n");
+			FScriptPosition(sc).Message(SEVERITY_WARNING, "No sprites specified for voxel.\n");
 		sc.SetCMode(true);
 		sc.MustGetToken(TK_StringConst);
 		const FString voxelname(sc.TokenText, size_t(sc.TokenLength));
@@ -470,7 +470,7 @@ void VoxelDefParseLump(int lump)
 			return;
 	}
 	if (!pending.empty())
-		sc.ScriptMessage("Unexpected end of file\n");
+		FScriptPosition(sc).Message(SEVERITY_WARNING, "Unexpected end of file\n");
 }
 
 } // namespace

@@ -292,6 +292,16 @@ TEST_F(CompileDriverTest, StateSourcesUntilLoadActorsEnds)
 	EXPECT_EQ(GetStateSource(&states[0]).Line, 0);
 }
 
+TEST_F(CompileDriverTest, LoadActorsStopsWithoutTheActorCodesStateReaders)
+{
+	EXPECT_EXIT(
+	    {
+		    ActorStateHooks.VisitLabel = nullptr;
+		    LoadActors();
+	    },
+	    testing::ExitedWithCode(255), "^ActorStateHooks\\.VisitLabel is not set");
+}
+
 TEST_F(CompileDriverTest, LoadActorsRunsTheFrontEndsInOrder)
 {
 	static std::string log;

@@ -330,7 +330,10 @@ TEST_F(VoxelDefTest, EveryMessageNamesItsLine)
 	{
 		const std::string printed = Apply(std::string("\n") + c.text);
 		EXPECT_NE(printed.find(c.message), std::string::npos) << c.text << " printed " << printed;
-		EXPECT_NE(printed.find("line 2"), std::string::npos) << c.text << " printed " << printed;
+		EXPECT_NE(printed.find("\034IScript warning, \"voxels.wad:VOXELDEF\" line 2:\n\034I"), std::string::npos)
+		    << c.text << " printed " << printed;
+		// Reading goes on: nothing about it is an error.
+		EXPECT_EQ(printed.find("error"), std::string::npos) << c.text << " printed " << printed;
 		TearDown();
 		SetUp();
 	}

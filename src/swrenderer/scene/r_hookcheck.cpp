@@ -1,0 +1,103 @@
+// The renderer's tables of calls into the drawers, the network, sound and
+// the status bar, checked complete when the renderer starts.
+
+#include "core/hooktable.h"
+#include "swrenderer/scene/r_planehooks.h"
+#include "swrenderer/scene/r_playersprite.h"
+#include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/r_spritehooks.h"
+#include "swrenderer/scene/r_utility.h"
+
+void R_CheckHooks()
+{
+	// NetUpdate may stay empty: a program without a network has nothing to
+	// keep alive between the long steps of a frame.
+	I_CheckHookTable("SceneHooks", {
+	    HOOK_ENTRY(SceneHooks, BeginDrawerCommands),
+	    HOOK_ENTRY(SceneHooks, EndDrawerCommands),
+	    HOOK_ENTRY(SceneHooks, WaitForWorkers),
+	    HOOK_ENTRY(SceneHooks, InitShadeMaps),
+	    HOOK_ENTRY(SceneHooks, InitColumnDrawers),
+	    HOOK_ENTRY(SceneHooks, InitFuzzTable),
+	    HOOK_ENTRY(SceneHooks, dc_pitch),
+	    HOOK_ENTRY(SceneHooks, dc_destorg),
+	    HOOK_ENTRY(SceneHooks, ylookup),
+	    HOOK_ENTRY(SceneHooks, fuzzviewheight),
+	    HOOK_ENTRY(SceneHooks, dc_color),
+	    HOOK_ENTRY(SceneHooks, SetNormalDrawers),
+	    HOOK_ENTRY(SceneHooks, SetFrameDrawers),
+	    HOOK_ENTRY(SceneHooks, DrawWallCol1),
+	    HOOK_ENTRY(SceneHooks, DrawWallCol4),
+	    HOOK_ENTRY(SceneHooks, DrawWallMaskedCol1),
+	    HOOK_ENTRY(SceneHooks, DrawWallMaskedCol4),
+	    HOOK_ENTRY(SceneHooks, GetTransMaskDrawers),
+	    HOOK_ENTRY(SceneHooks, GetColumn),
+	    HOOK_ENTRY(SceneHooks, SetColorMapLight),
+	    HOOK_ENTRY(SceneHooks, SetColorMapLightTable),
+	    HOOK_ENTRY(SceneHooks, colfunc),
+	    HOOK_ENTRY(SceneHooks, basecolfunc),
+	    HOOK_ENTRY(SceneHooks, dc_texturemid),
+	    HOOK_ENTRY(SceneHooks, dc_colormap),
+	    HOOK_ENTRY(SceneHooks, dc_iscale),
+	    HOOK_ENTRY(SceneHooks, dc_texturefrac),
+	    HOOK_ENTRY(SceneHooks, dc_source),
+	    HOOK_ENTRY(SceneHooks, dc_count),
+	    HOOK_ENTRY(SceneHooks, dc_dest),
+	    HOOK_ENTRY(SceneHooks, dc_wall_source),
+	    HOOK_ENTRY(SceneHooks, dc_wall_colormap),
+	    HOOK_ENTRY(SceneHooks, dc_wall_iscale),
+	    HOOK_ENTRY(SceneHooks, dc_wall_texturefrac),
+	    HOOK_ENTRY(SceneHooks, dc_wall_fracbits)});
+	I_CheckHookTable("PlaneHooks", {
+	    HOOK_ENTRY(PlaneHooks, ds_y),
+	    HOOK_ENTRY(PlaneHooks, ds_x1),
+	    HOOK_ENTRY(PlaneHooks, ds_x2),
+	    HOOK_ENTRY(PlaneHooks, ds_xfrac),
+	    HOOK_ENTRY(PlaneHooks, ds_yfrac),
+	    HOOK_ENTRY(PlaneHooks, ds_xstep),
+	    HOOK_ENTRY(PlaneHooks, ds_ystep),
+	    HOOK_ENTRY(PlaneHooks, ds_xbits),
+	    HOOK_ENTRY(PlaneHooks, ds_ybits),
+	    HOOK_ENTRY(PlaneHooks, ds_color),
+	    HOOK_ENTRY(PlaneHooks, dc_srcblend),
+	    HOOK_ENTRY(PlaneHooks, dc_destblend),
+	    HOOK_ENTRY(PlaneHooks, spanfunc),
+	    HOOK_ENTRY(PlaneHooks, SetupSpanBits),
+	    HOOK_ENTRY(PlaneHooks, SetSpanSource),
+	    HOOK_ENTRY(PlaneHooks, SetDSColorMapLight),
+	    HOOK_ENTRY(PlaneHooks, SetDSColorMapLightFixed),
+	    HOOK_ENTRY(PlaneHooks, SetColorMapLightFixed),
+	    HOOK_ENTRY(PlaneHooks, DrawSpan),
+	    HOOK_ENTRY(PlaneHooks, DrawSpanMasked),
+	    HOOK_ENTRY(PlaneHooks, DrawSpanTranslucent),
+	    HOOK_ENTRY(PlaneHooks, DrawSpanMaskedTranslucent),
+	    HOOK_ENTRY(PlaneHooks, DrawSpanAddClamp),
+	    HOOK_ENTRY(PlaneHooks, DrawSpanMaskedAddClamp),
+	    HOOK_ENTRY(PlaneHooks, FillSpan),
+	    HOOK_ENTRY(PlaneHooks, DrawColoredSpan),
+	    HOOK_ENTRY(PlaneHooks, DrawTiltedSpan),
+	    HOOK_ENTRY(PlaneHooks, dc_dest),
+	    HOOK_ENTRY(PlaneHooks, dc_count),
+	    HOOK_ENTRY(PlaneHooks, dc_wall_source),
+	    HOOK_ENTRY(PlaneHooks, dc_wall_source2),
+	    HOOK_ENTRY(PlaneHooks, dc_wall_iscale),
+	    HOOK_ENTRY(PlaneHooks, dc_wall_texturefrac),
+	    HOOK_ENTRY(PlaneHooks, dc_wall_sourceheight),
+	    HOOK_ENTRY(PlaneHooks, dc_texturemid),
+	    HOOK_ENTRY(PlaneHooks, DrawSingleSkyCol1),
+	    HOOK_ENTRY(PlaneHooks, DrawSingleSkyCol4),
+	    HOOK_ENTRY(PlaneHooks, DrawDoubleSkyCol1),
+	    HOOK_ENTRY(PlaneHooks, DrawDoubleSkyCol4)});
+	I_CheckHookTable("SpriteHooks", {
+	    HOOK_ENTRY(SpriteHooks, GenderToInt),
+	    HOOK_ENTRY(SpriteHooks, PlayerClassToInt),
+	    HOOK_ENTRY(SpriteHooks, FindSound),
+	    HOOK_ENTRY(SpriteHooks, AddPlayerSound),
+	    HOOK_ENTRY(SpriteHooks, AddPlayerSoundExisting),
+	    HOOK_ENTRY(SpriteHooks, HashSounds),
+	    HOOK_ENTRY(SpriteHooks, ShrinkPlayerSoundLists)});
+	I_CheckHookTable("PlayerSpriteHooks", {
+	    HOOK_ENTRY(PlayerSpriteHooks, CrosshairImage),
+	    HOOK_ENTRY(PlayerSpriteHooks, TopDisplacement),
+	    HOOK_ENTRY(PlayerSpriteHooks, StatusBarScaled)});
+}

@@ -1,0 +1,17 @@
+// A test hook that takes the drawers' wait out of the scene's table before
+// start-up, as a program linked without it would have it. Nothing refers to
+// this file: the hook is found only because it registers itself.
+
+#ifdef THYRREL_TEST_HOOKS
+
+#include "platform/i_testhooks.h"
+#include "swrenderer/scene/r_scenehooks.h"
+
+namespace
+{
+
+FTestHook Hook("no-drawer-wait", [] { SceneHooks.WaitForWorkers = nullptr; });
+
+} // namespace
+
+#endif
