@@ -140,6 +140,50 @@ TEST(StatusBarProgram, TheDefaultBarDrawsItsPanelAtTheBottom)
 	EXPECT_LT(int(dark[0]) + dark[1] + dark[2], int(lit[0]) + lit[1] + lit[2]) << shot.Path;
 }
 
+// The left end of the default bar: its "drawshader 64, 32, horizontal" lays
+// a black gradient over the panel, opaque at the bar's left edge and clear
+// 64 of the script's pixels to the right. On the test game's panel, whose
+// ground is bands of two shades eight rows tall, the palette's steps make
+// that area a column of dark squares; each is the panel darkened as much as
+// its place in the gradient says, and no other picture.
+TEST(StatusBarProgram, TheDefaultBarsShaderDarkensThePanelTowardsItsLeftEnd)
+{
+	const std::string shots = PlayableArtefactFolder("statusbar_shader");
+	FPlayableWindow window({"-warp", "1"}, shots);
+	ASSERT_FALSE(window.NoServer()) << "no X server for the window";
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot shot;
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(shot, "shaded_panel", error)) << error << "\n" << window.Output();
+	const auto brightness = [&](int x, int y) {
+		const uint8_t *rgb = shot.Palette[shot.At(x, y)];
+		return int(rgb[0]) + rgb[1] + rgb[2];
+	};
+	// The 4:3 screen shows the 320-pixel bar across its width.
+	const int shaderWidth = 64 * shot.Width / 320;
+	// A row of each band, clear of the panel's frame and number.
+	for (int vy : {178, 188, 194})
+	{
+		const int y = vy * shot.Height / 200;
+		const int ground = brightness(shaderWidth + 8, y);
+		int last = 0;
+		for (int x = 0; x < shaderWidth; x++)
+		{
+			const int seen = brightness(x, y);
+			// As dark as the gradient makes the ground there, give or take
+			// a step of the palette's ramps.
+			const int expected = ground * x / shaderWidth;
+			EXPECT_NEAR(seen, expected, ground / 6 + 6) << "x " << x << " y " << y << " in " << shot.Path;
+			// Never lighter than the ground, and lighter further right but
+			// for a step of the palette.
+			EXPECT_LE(seen, ground) << "x " << x << " y " << y;
+			EXPECT_GE(seen, last - ground / 6) << "x " << x << " y " << y;
+			last = std::max(last, seen);
+		}
+		EXPECT_LT(brightness(1, y), ground / 8) << "the left edge is black in " << shot.Path;
+	}
+}
+
 } // namespace
 
 // A mod's SBARINFO is read at start-up from the mod's file, after the
