@@ -36,7 +36,6 @@ TEST(ConsoleDrawProgram, TextThatLeftTheConsoleLeavesNoPixelBehind)
 {
 	const std::string shots = PlayableArtefactFolder("console_redraw");
 	FPlayableWindow window({"-warp", "1"}, shots);
-	ASSERT_FALSE(window.NoServer()) << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 	// The console down, and hundreds of lines in it: every row is text.

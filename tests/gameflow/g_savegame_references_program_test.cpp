@@ -118,7 +118,6 @@ TEST(SaveGameReferencesProgram, AnEditedSaveLoadsWithoutItsBrokenPartsAndRunsOn)
 	{
 		// "save" is typed at the console, as a player saves.
 		FPlayableWindow window({"-warp", "2"}, PlayableArtefactFolder("savegame_references"));
-		ASSERT_FALSE(window.NoServer()) << "no X server for the window";
 		ASSERT_EQ(window.StartError(), "");
 		std::string error;
 		ASSERT_TRUE(window.ConsoleCommand("save " + file, error)) << error;

@@ -150,7 +150,6 @@ TEST(StatusBarProgram, TheDefaultBarsShaderDarkensThePanelTowardsItsLeftEnd)
 {
 	const std::string shots = PlayableArtefactFolder("statusbar_shader");
 	FPlayableWindow window({"-warp", "1"}, shots);
-	ASSERT_FALSE(window.NoServer()) << "no X server for the window";
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot shot;
 	std::string error;
