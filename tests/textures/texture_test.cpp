@@ -100,7 +100,7 @@ TEST(FTexture, ConstructorDefaultsAndUpperCasedName)
 	EXPECT_EQ(tex.ScaleY, 1.0);
 	EXPECT_TRUE(tex.Masked);
 	EXPECT_FALSE(tex.KeepColorZero);
-	EXPECT_EQ(tex.Rotations, 0xFFFF);
+	EXPECT_EQ(tex.Rotations, FTexture::NoRotations);
 	EXPECT_EQ(tex.Id.GetIndex(), -1);
 	EXPECT_EQ(tex.GetRedirect(true), &tex);
 	EXPECT_EQ(tex.GetFormat(), TEXFMT_Paletted);
