@@ -114,7 +114,9 @@ TEST_F(TargetSearchTest, ThePlayerScanDrawsOnlyWhereItMust)
 		pawn->flags3 |= c.pawnflags3;
 		pawn->Vel.Y = c.speed;
 		if (c.draw >= 0)
+		{
 			ASSERT_TRUE(FDrawCounter::DrawUntilNextByte("LookForPlayers", c.draw));
+		}
 		const bool noticed = FDrawCounter::PeekByte("LookForPlayers") > 224;
 		FDrawCounter looky("LookyLooky"), lfp("LookForPlayers");
 		const bool found = P_LookForPlayers(monster, 1, nullptr);

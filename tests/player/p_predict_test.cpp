@@ -17,6 +17,7 @@
 #include "playsim/p_blocknode.h"
 #include "playsim/p_secnodes.h"
 #include "playsim/tick_testing.h"
+#include "swrenderer/scene/r_utility.h"
 
 EXTERN_CVAR(Bool, cl_noprediction)
 EXTERN_CVAR(Float, cl_predict_lerpscale)
@@ -38,6 +39,10 @@ protected:
 		SavedConsoleplayer = consoleplayer;
 		SavedScale = cl_predict_lerpscale;
 		SavedThreshold = cl_predict_lerpthreshold;
+		SavedNoInterpolateView = NoInterpolateView;
+		// A level set up by an earlier case may leave the view's
+		// interpolation suppressed, which switches smoothing off.
+		NoInterpolateView = false;
 		netgame = true;
 		consoleplayer = 0;
 		ticdup = 1;
@@ -63,6 +68,7 @@ protected:
 		cl_noprediction = false;
 		cl_predict_lerpscale = SavedScale;
 		cl_predict_lerpthreshold = SavedThreshold;
+		NoInterpolateView = SavedNoInterpolateView;
 		P_PredictionLerpReset();
 		TickTest::TearDown();
 	}
@@ -150,6 +156,7 @@ protected:
 	bool SavedNetgame = false;
 	int SavedGametic = 0, SavedMaketic = 0, SavedTicdup = 1, SavedConsoleplayer = 0;
 	float SavedScale = 0, SavedThreshold = 0;
+	bool SavedNoInterpolateView = false;
 };
 
 TEST_F(PredictTest, ThePredictedRunIsPutBackExactlyInEveryList)
