@@ -347,8 +347,9 @@ TEST_F(NetLoopTest, AGameAloneIsSetUpAndRuns)
 		player.userinfo = userinfo_t();
 }
 
-// The real program on the test game: the tic loop of a game alone runs the
-// console's deferred commands tic by tic, then loads MAP01 and plays on.
+// The real program on the test game: the tic loop of a game alone loads
+// MAP01 and plays on, running the command line's deferred commands seventy
+// tics into the level.
 TEST(NetLoopProgram, TheProgramRunsTicsAlone)
 {
 	ProgramSandbox sandbox;
@@ -358,17 +359,19 @@ TEST(NetLoopProgram, TheProgramRunsTicsAlone)
 	        {"ASAN_OPTIONS", "detect_leaks=0"},
 	    });
 	const std::string title = "\nmap01 - First Room\n";
-	// A minute at most for start-up, seventy tics and the map.
-	for (int i = 0; i < 600 && program->Running() && program->OutputSoFar().find(title) == std::string::npos; i++)
+	// A minute at most for start-up, the map and seventy tics of play.
+	for (int i = 0; i < 600 && program->Running() && program->OutputSoFar().find("seventy tics ran") == std::string::npos;
+	     i++)
 		usleep(100000);
-	// Two more seconds of play.
-	sleep(2);
+	// A little more play after the command.
+	sleep(1);
 	EXPECT_TRUE(program->Running()) << program->OutputSoFar();
 	ProgramResult result = program->Stop(SIGTERM);
 	EXPECT_EQ(result.exitcode, 0) << result.err;
 	const size_t ran = result.out.find("seventy tics ran");
 	EXPECT_NE(ran, std::string::npos) << result.out;
 	EXPECT_NE(result.out.find(title), std::string::npos) << result.out;
+	EXPECT_LT(result.out.find(title), ran) << result.out;
 	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
 }
 

@@ -259,7 +259,7 @@ TEST_F(StartupProgramTest, GameOptionsAreReadAfterTheFilesLoaded)
 		{{"-timer", "1"}, {"Levels will end after 1 minute.\n"}},
 		{{"-timer", "2.5"}, {"Levels will end after 2.5 minutes.\n"}},
 		{{"+map", "NOPE"}, {"Can't find map NOPE\n"}},
-		{{"-devparm"}, {"D_DEVSTR"}},
+		{{"-devparm"}, {"Development mode is on.\n"}},
 	};
 	for (const Case &c : cases)
 	{
