@@ -121,7 +121,9 @@ void RunMonsters(benchmark::State &state, Act act, bool facingaway)
 		for (AActor *monster : monsters)
 			act(monster, pawn);
 		DThinker::RunThinkers();
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	};
 	for (int i = 0; i < 4; i++)
 		oneTic();

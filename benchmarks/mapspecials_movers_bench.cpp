@@ -37,7 +37,9 @@ void BM_MoveFloorStep(benchmark::State &state)
 			worst = result;
 		direction = -direction;
 		// The 3D floor and portal checks still record their calls.
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	}
 	state.counters["stepped"] = worst == PlaneMoveResult::Stepped ? 1 : 0;
 	lift->floorplane.set(0, 0, 1, 0);

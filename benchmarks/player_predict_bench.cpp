@@ -134,7 +134,9 @@ void BM_PlayerThinkWalking(benchmark::State &state)
 		players[0].cmd = walk;
 		P_PlayerThink(&players[0]);
 		body->Tick();
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	}
 	PredictEnd(body);
 }
@@ -157,13 +159,17 @@ void BM_PredictUnpredict(benchmark::State &state)
 	// One untimed frame sizes the saved lists.
 	P_PredictPlayer(&players[0]);
 	P_UnPredictPlayer();
+#ifdef THYRREL_TEST_HOOKS
 	StandInLog.Calls.Clear();
+#endif
 	const size_t before = PredictPoolBytes(body);
 	for (auto _ : state)
 	{
 		P_PredictPlayer(&players[0]);
 		P_UnPredictPlayer();
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	}
 	state.counters["arena_growth"] = double(PredictPoolBytes(body)) - double(before);
 	netgame = savedNetgame;

@@ -87,7 +87,9 @@ void StepBackAndForth(benchmark::State &state, AActor *mover, double step, bool 
 	// The first moves may grow the lists; the timed ones must not.
 	P_TryMove(mover, mover->pos.XY() + DVector2(step, 0), 0, nullptr, tm);
 	P_TryMove(mover, mover->pos.XY() - DVector2(step, 0), 0, nullptr, tm);
+#ifdef THYRREL_TEST_HOOKS
 	StandInLog.Calls.Clear();
+#endif
 	const size_t before = MovePoolBytes(mover);
 	[[maybe_unused]] const size_t allocs = MallocCount;
 	bool moved = true;
@@ -95,8 +97,10 @@ void StepBackAndForth(benchmark::State &state, AActor *mover, double step, bool 
 	{
 		moved &= P_TryMove(mover, mover->pos.XY() + DVector2(step, 0), 0, nullptr, tm);
 		step = -step;
+#ifdef THYRREL_TEST_HOOKS
 		if (clearlog)
 			StandInLog.Calls.Clear();
+#endif
 	}
 #ifndef __SANITIZE_ADDRESS__
 	if (!clearlog)
@@ -197,7 +201,9 @@ void BM_ChangeSectorLift(benchmark::State &state)
 		lift->floorplane.D -= dz;
 		P_ChangeSector(lift, 0, dz, sector_t::floor, false);
 	}
+#ifdef THYRREL_TEST_HOOKS
 	StandInLog.Calls.Clear();
+#endif
 	size_t before = 0;
 	for (AActor *rider : riders)
 		before += MovePoolBytes(rider);
@@ -208,7 +214,9 @@ void BM_ChangeSectorLift(benchmark::State &state)
 		blocked |= P_ChangeSector(lift, 0, dz, sector_t::floor, false);
 		dz = -dz;
 		// The 3D floor and portal checks still record their calls.
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	}
 	size_t after = 0;
 	for (AActor *rider : riders)

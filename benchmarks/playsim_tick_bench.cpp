@@ -185,14 +185,18 @@ void RunScene(benchmark::State &state, KindOf kindof)
 		scene.Renew();
 		DThinker::RunThinkers();
 	}
+#ifdef THYRREL_TEST_HOOKS
 	StandInLog.Calls.Clear();
+#endif
 	const size_t before = PoolBytes(scene.actors);
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
 	{
 		scene.Renew();
 		DThinker::RunThinkers();
+#ifdef THYRREL_TEST_HOOKS
 		StandInLog.Calls.Clear();
+#endif
 	}
 	const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 	state.counters["arena_growth"] = double(PoolBytes(scene.actors)) - double(before);

@@ -12,6 +12,7 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
+#include "playsim/actor.h"
 #include "maploader/r_defs.h"
 #include "core/calltrace.h"
 #include "swrenderer/drawers/r_draw.h"

@@ -24,6 +24,7 @@
 #include "playsim/p_secnodes.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
