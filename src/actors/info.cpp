@@ -12,7 +12,7 @@
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "playsim/actor.h"
-#include "playsim/actor_virtual.h"
+#include "scripting/vm/vmvirtualslot.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"

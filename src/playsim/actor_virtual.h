@@ -8,29 +8,12 @@
 
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
+#include "scripting/vm/vmvirtualslot.h"
 #include "scripting/vm/vmframe.h"
 
 class PClass;
 class VMFunction;
 
-struct FVirtualSlot
-{
-	static constexpr int NotLookedUp = -2;
-
-	const char *Name;
-	// NotLookedUp, then the slot, or -1 when no script declares the name.
-	int Index = NotLookedUp;
-	// Link in the list of slots looked up since the last ForgetVirtualSlots.
-	FVirtualSlot *NextLookedUp = nullptr;
-};
-
-// The script function overriding slot for self, looking the slot up in
-// declaring on first use; null when the native operation is to run.
-VMFunction *FindScriptOverride(DObject *self, PClass *declaring, FVirtualSlot &slot);
-
-// Every slot is looked up again on its next use: the scripts of a new start
-// of the actor classes may number the slots anew.
-void ForgetVirtualSlots();
 
 // The operation's arguments as cells after self: objects as object cells,
 // names as their index.
