@@ -9,5 +9,6 @@ Bytes BuildTestGame()
 	AddDefinitionLumps(wad);
 	AddGraphicsLumps(wad);
 	AddMapLumps(wad);
+	AddMachineryLumps(wad);
 	return wad.Build();
 }

@@ -41,6 +41,8 @@ void AddGraphicsLumps(WadBuilder &wad);
 void AddDefinitionLumps(WadBuilder &wad);
 // MAP01, MAP02 and MAP03.
 void AddMapLumps(WadBuilder &wad);
+// MAP05, the machinery room, and the decal it places.
+void AddMachineryLumps(WadBuilder &wad);
 
 // MAP01: one room open to the sky, in the Yelk layout with the prebuilt BSP
 // of one leaf.
