@@ -16,6 +16,8 @@
 #include "maploader/p_bsp.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_3dfloors.h"
+#include "mapspecials/po_actions.h"
+#include "mapspecials/po_man.h"
 #include "objects/dthinker.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
@@ -209,9 +211,11 @@ void LevelReadSubsectors(FSerializer &arc)
 // The saved classes whose references or indices their Tick, their
 // destruction or the drawing dereference without checking. Every other
 // saved class checks what it reads where it uses it (scrollers, pushers,
-// buttons, light transfers, polyobject actions and decal animators look up
-// their sector, side, polyobject or decal each tic). Built at each load:
-// the class descriptors exist only once the classes are registered.
+// buttons, light transfers and decal animators look up their sector, side
+// or decal each tic). A polyobject action checks its polyobject each tic
+// too, but one without it would never end, and the polyobject that names
+// it as its action could never move again. Built at each load: the class
+// descriptors exist only once the classes are registered.
 void LevelDestroyInvalidObjects(FSerializer &arc)
 {
 	const FSavedReferenceCheck checks[] = {
@@ -222,6 +226,10 @@ void LevelDestroyInvalidObjects(FSerializer &arc)
 	    {RUNTIME_CLASS(DBaseDecal),
 	        [](const DObject *obj) -> const char * {
 		        return static_cast<const DBaseDecal *>(obj)->Side == nullptr ? "side" : nullptr;
+	        }},
+	    {RUNTIME_CLASS(DPolyAction),
+	        [](const DObject *obj) -> const char * {
+		        return PO_GetPolyobj(static_cast<const DPolyAction *>(obj)->polyobj) == nullptr ? "polyobj" : nullptr;
 	        }},
 	};
 	arc.DestroyInvalidObjects(checks, std::size(checks));

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/machinery_save.h"
 #include "support/playable_window.h"
 #include "support/program_runner.h"
 #include "support/savegame_entries.h"
@@ -155,4 +157,108 @@ TEST(SaveGameReferencesProgram, AnEditedSaveLoadsWithoutItsBrokenPartsAndRunsOn)
 	         "Dropped 1 invalid entries of 'linked_floor' from the savegame"})
 		EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
 	EXPECT_EQ(said.find("Failed to load savegame"), std::string::npos) << said;
+}
+
+namespace
+{
+
+// Sets the value at the path of member names and array positions ("#0").
+bool SetMachineryValue(rapidjson::Document &doc, const std::vector<std::string> &path, int value)
+{
+	rapidjson::Value *node = &doc;
+	for (const std::string &step : path)
+	{
+		if (step[0] == '#')
+		{
+			const rapidjson::SizeType index = rapidjson::SizeType(std::stoul(step.substr(1)));
+			if (!node->IsArray() || index >= node->Size())
+				return false;
+			node = &(*node)[index];
+		}
+		else
+		{
+			if (!node->IsObject() || !node->HasMember(step.c_str()))
+				return false;
+			node = &(*node)[step.c_str()];
+		}
+	}
+	node->SetInt(value);
+	return true;
+}
+
+// The first sector record holding the key, as a path.
+std::vector<std::string> FirstSectorWith(rapidjson::Document &doc, const char *key)
+{
+	rapidjson::Value &sectors = doc["sectors"];
+	for (rapidjson::SizeType i = 0; i < sectors.Size(); i++)
+	{
+		if (sectors[i].IsObject() && sectors[i].HasMember(key) && sectors[i][key].IsArray() &&
+		    !sectors[i][key].Empty())
+			return {"sectors", "#" + std::to_string(i), key, "#0"};
+	}
+	return {};
+}
+
+} // namespace
+
+// The most dangerous edits of the machinery map's save, each loaded by a
+// new run of the program: the polyobject's action without its polyobject,
+// a riding middle texture and a linked sector saved as none. Each part is
+// left out with a message; the rest runs on for a second.
+TEST(SaveGameReferencesProgram, TheMachineryMapsSaveLoadsWithoutItsBrokenMachines)
+{
+	TempDir saves;
+	const std::string file = saves.Path() + "/machinery.qvs";
+	ASSERT_EQ(WriteMachinerySave(file), "");
+	const std::vector<std::pair<std::string, std::string>> written = ReadSaveEntries(file);
+
+	struct Case
+	{
+		const char *name;
+		std::function<bool(rapidjson::Document &)> edit;
+		const char *message;
+	};
+	const Case cases[] = {
+	    {"polyobject action without its polyobject",
+	        [](rapidjson::Document &doc) {
+		        int index = -1;
+		        return SavedObjectOfClass(doc, "RotatePoly", &index) != nullptr &&
+		               SetMachineryValue(doc, {"objects", "#" + std::to_string(index), "polyobj"}, -1);
+	        },
+	        "Removed a RotatePoly with an invalid 'polyobj' from the savegame"},
+	    {"riding middle texture as none",
+	        [](rapidjson::Document &doc) {
+		        const std::vector<std::string> path = FirstSectorWith(doc, "midtexf_lines");
+		        return !path.empty() && SetMachineryValue(doc, path, -1);
+	        },
+	        "Dropped 1 invalid entries of 'midtexf_lines' from the savegame"},
+	    {"linked sector as none",
+	        [](rapidjson::Document &doc) {
+		        std::vector<std::string> path = FirstSectorWith(doc, "linked_floor");
+		        path.push_back("sector");
+		        return path.size() > 1 && SetMachineryValue(doc, path, -1);
+	        },
+	        "Dropped 1 invalid entries of 'linked_floor' from the savegame"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<std::pair<std::string, std::string>> entries = written;
+		std::string *level = SaveEntry(entries, MachinerySaveLevelEntry);
+		ASSERT_NE(level, nullptr) << "no level in the save";
+		rapidjson::Document doc;
+		ASSERT_TRUE(ParseSaveJson(*level, doc));
+		ASSERT_TRUE(c.edit(doc)) << "the save holds nothing to edit";
+		*level = SaveJsonText(doc);
+		const std::string edited = saves.Path() + "/edited.qvs";
+		ASSERT_TRUE(WriteSaveEntries(edited, entries));
+
+		ProgramSandbox sandbox;
+		const ProgramResult loading = sandbox.Run(
+		    {"-iwad", ProgramSandbox::TestGamePath(), "-loadgame", edited, "+wait 35;quit"}, HeadlessEnvironment());
+		ExpectCleanEnd(loading);
+		const std::string said = loading.out + loading.err;
+		EXPECT_NE(said.find(c.message), std::string::npos) << said;
+		EXPECT_EQ(said.find("Failed to load savegame"), std::string::npos) << said;
+	}
 }

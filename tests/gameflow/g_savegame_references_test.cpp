@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@
 #include "playsim/actor.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
+#include "support/machinery_save.h"
 #include "support/map_generator.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
@@ -64,7 +67,7 @@ using SaveEntries = std::vector<std::pair<std::string, std::string>>;
 
 class SaveReferencesTest : public TestGameSessionTest
 {
-protected:
+public:
 	std::vector<std::string> ExtraFiles() override
 	{
 		MapGeneratorOptions options;
@@ -158,7 +161,7 @@ protected:
 	// second of tics, each followed by the interpolation of a drawn frame.
 	LoadOutcome LoadEdited(SaveEntries entries, const std::string &levelText)
 	{
-		*SaveEntry(entries, LevelEntry) = levelText;
+		*SaveEntry(entries, LevelEntryName) = levelText;
 		const std::string file = Dir.File("edited.qvs");
 		EXPECT_TRUE(WriteSaveEntries(file, entries));
 		LoadOutcome outcome;
@@ -167,7 +170,7 @@ protected:
 		{
 			C_DoCommand(FStringf("load \"%s\"", file.c_str()).GetChars());
 			G_Ticker();
-			outcome.Loaded = gamestate == InLevel && level.MapName == "MAP01";
+			outcome.Loaded = gamestate == InLevel && level.MapName.CompareNoCase(MapName) == 0;
 			for (int tic = 0; outcome.Loaded && tic < 35; tic++)
 			{
 				G_Ticker();
@@ -186,6 +189,9 @@ protected:
 	}
 
 	TempDir Dir;
+	// The level's entry in the save, and its map.
+	const char *LevelEntryName = LevelEntry;
+	const char *MapName = "MAP01";
 };
 
 using Edit = std::function<bool(rapidjson::Document &)>;
@@ -341,6 +347,19 @@ TEST_F(SaveReferencesTest, BrokenReferencesAreLeftOutWithAMessageAndTheGameRunsO
 	    {"polyobject interpolation without its polyobject", SetObjectKey("PolyobjInterpolation", "poly", -1),
 	        "Removed a PolyobjInterpolation with an invalid 'poly' from the savegame",
 	        [] { EXPECT_FALSE(HasInterpolationOf(RUNTIME_CLASS(DPolyobjInterpolation))); }},
+	    {"polyobject action without its polyobject", SetObjectKey("MovePoly", "polyobj", -1),
+	        "Removed a MovePoly with an invalid 'polyobj' from the savegame",
+	        [] {
+		        EXPECT_EQ(FirstThinkerOf(RUNTIME_CLASS(DMovePoly)), nullptr);
+		        // The polyobject is free for its next action.
+		        FPolyObj *poly = PO_GetPolyobj(1);
+		        ASSERT_NE(poly, nullptr);
+		        EXPECT_EQ(poly->specialdata.Get(), nullptr);
+		        EXPECT_TRUE(EV_MovePoly(nullptr, 1, 1., DAngle(0.), 8., false));
+	        }},
+	    {"polyobject action naming no polyobject of the map", SetObjectKey("MovePoly", "polyobj", 100000000),
+	        "Removed a MovePoly with an invalid 'polyobj' from the savegame",
+	        [] { EXPECT_EQ(FirstThinkerOf(RUNTIME_CLASS(DMovePoly)), nullptr); }},
 	    {"decal on no side", SetObjectKey("BaseDecal", "side", -1),
 	        "Removed a BaseDecal with an invalid 'side' from the savegame",
 	        [] { EXPECT_EQ(FirstThinkerOf(RUNTIME_CLASS(DBaseDecal)), nullptr); }},
@@ -540,41 +559,34 @@ bool Mutate(rapidjson::Document &doc, const JsonPath &path, Mutation mutation)
 	return false;
 }
 
-TEST_F(SaveReferencesTest, EveryReferenceOfTheSaveBrokenInTurnLoadsOrIsRefused)
+// What a fuzz run tried.
+struct FuzzTally
 {
-	ASSERT_EQ(Error, "") << Printed;
-	ASSERT_NO_FATAL_FAILURE(StartWithEveryKind());
-	SaveEntries entries = SaveEveryKind();
-	ASSERT_NE(SaveEntry(entries, LevelEntry), nullptr);
-	const std::string original = *SaveEntry(entries, LevelEntry);
+	int Cases = 0, Loaded = 0, Refused = 0;
+	std::set<std::string> Classes;
+	std::map<std::string, JsonPath> Kinds;
+};
 
-	// An unchanged load, watched: every reference and index the loader
-	// takes from the level.
+// Watches an unchanged load of the level for every reference and index the
+// loader takes from it, then breaks one kind of them at a time in each way
+// and loads the result: it must load and run, or be refused with a message.
+void FuzzEveryReference(SaveReferencesTest &test, const SaveEntries &entries, FuzzTally &tally)
+{
+	const std::string original = *SaveEntry(const_cast<SaveEntries &>(entries), test.LevelEntryName);
 	ObservedReferences.clear();
 	SerializerTestHooks.ReferenceObserver = ObserveLevelReference;
-	const LoadOutcome plain = LoadEdited(entries, original);
+	const SaveReferencesTest::LoadOutcome plain = test.LoadEdited(entries, original);
 	SerializerTestHooks.ReferenceObserver = nullptr;
 	ASSERT_TRUE(plain.Loaded) << plain.Refusal << "\n" << plain.Printed;
 
 	rapidjson::Document doc;
 	ASSERT_TRUE(ParseSaveJson(original, doc));
-	std::map<std::string, JsonPath> kinds;
 	for (const JsonPath &path : ObservedReferences)
-		kinds.emplace(ReferenceKind(doc, path), path);
-	// The save holds each kind of object the loader must check.
-	std::set<std::string> classes;
-	for (auto &[kind, path] : kinds)
-		classes.insert(kind.substr(0, kind.find('/')));
-	for (const char *needed : {"Door", "Plat", "Flicker", "Scroller", "MovePoly", "BaseDecal", "DecalFader",
-	         "SectorPlaneInterpolation", "WallScrollInterpolation", "PolyobjInterpolation"})
-		EXPECT_EQ(classes.count(needed), 1u) << needed;
-	for (const char *needed :
-	    {"sectors/*/midtexf_lines/*", "sectors/*/midtexc_lines/*", "sectors/*/linked_floor/*/sector",
-	        "sectors/*/linked_ceiling/*/sector", "sectors/*/floordata", "thinkers/*/*"})
-		EXPECT_EQ(kinds.count(needed), 1u) << needed;
+		tally.Kinds.emplace(ReferenceKind(doc, path), path);
+	for (auto &[kind, path] : tally.Kinds)
+		tally.Classes.insert(kind.substr(0, kind.find('/')));
 
-	int loaded = 0, refused = 0;
-	for (auto &[kind, path] : kinds)
+	for (auto &[kind, path] : tally.Kinds)
 	{
 		for (Mutation mutation : {Mutation::None, Mutation::OutOfRange, Mutation::WrongClass, Mutation::Deleted})
 		{
@@ -583,18 +595,225 @@ TEST_F(SaveReferencesTest, EveryReferenceOfTheSaveBrokenInTurnLoadsOrIsRefused)
 			ASSERT_TRUE(ParseSaveJson(original, edited));
 			if (!Mutate(edited, path, mutation))
 				continue;
-			const LoadOutcome outcome = LoadEdited(entries, SaveJsonText(edited));
+			tally.Cases++;
+			const SaveReferencesTest::LoadOutcome outcome = test.LoadEdited(entries, SaveJsonText(edited));
 			if (outcome.Loaded)
 			{
-				loaded++;
+				tally.Loaded++;
 				continue;
 			}
-			refused++;
+			tally.Refused++;
 			EXPECT_NE(outcome.Refusal, "") << outcome.Printed;
 		}
 	}
-	EXPECT_GT(loaded, 0);
-	EXPECT_GT(refused, 0);
+}
+
+TEST_F(SaveReferencesTest, EveryReferenceOfTheSaveBrokenInTurnLoadsOrIsRefused)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	ASSERT_NO_FATAL_FAILURE(StartWithEveryKind());
+	SaveEntries entries = SaveEveryKind();
+	ASSERT_NE(SaveEntry(entries, LevelEntry), nullptr);
+
+	FuzzTally tally;
+	ASSERT_NO_FATAL_FAILURE(FuzzEveryReference(*this, entries, tally));
+	// The save holds each kind of object the loader must check.
+	for (const char *needed : {"Door", "Plat", "Flicker", "Scroller", "MovePoly", "BaseDecal", "DecalFader",
+	         "SectorPlaneInterpolation", "WallScrollInterpolation", "PolyobjInterpolation"})
+		EXPECT_EQ(tally.Classes.count(needed), 1u) << needed;
+	for (const char *needed :
+	    {"sectors/*/midtexf_lines/*", "sectors/*/midtexc_lines/*", "sectors/*/linked_floor/*/sector",
+	        "sectors/*/linked_ceiling/*/sector", "sectors/*/floordata", "thinkers/*/*"})
+		EXPECT_EQ(tally.Kinds.count(needed), 1u) << needed;
+	EXPECT_GT(tally.Loaded, 0);
+	EXPECT_GT(tally.Refused, 0);
+}
+
+//==========================================================================
+// The fuzz case on a save the program wrote
+//==========================================================================
+
+// The test game alone, as the program that wrote the save had it.
+class ProgramSaveReferencesTest : public SaveReferencesTest
+{
+protected:
+	std::vector<std::string> ExtraFiles() override { return {}; }
+
+	void SetUp() override
+	{
+		SaveReferencesTest::SetUp();
+		LevelEntryName = MachinerySaveLevelEntry;
+		MapName = "MAP05";
+	}
+
+	// The program's save, written once for the cases of this file.
+	static const SaveEntries &ProgramSave(std::string &error)
+	{
+		static TempDir dir;
+		static std::string failure;
+		static SaveEntries entries;
+		static bool written = false;
+		if (!written)
+		{
+			written = true;
+			const std::string file = dir.File("machinery.qvs");
+			failure = WriteMachinerySave(file);
+			if (failure.empty())
+				entries = ReadSaveEntries(file);
+		}
+		error = failure;
+		return entries;
+	}
+};
+
+TEST_F(ProgramSaveReferencesTest, EveryReferenceOfTheProgramsSaveBrokenInTurnLoadsOrIsRefused)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	std::string error;
+	const SaveEntries &entries = ProgramSave(error);
+	ASSERT_EQ(error, "");
+	ASSERT_NE(SaveEntry(const_cast<SaveEntries &>(entries), MachinerySaveLevelEntry), nullptr);
+
+	FuzzTally tally;
+	ASSERT_NO_FATAL_FAILURE(FuzzEveryReference(*this, entries, tally));
+	std::string seen;
+	for (const std::string &cls : tally.Classes)
+		seen += cls + " ";
+	// One of each kind of saved object the machinery map sets going.
+	for (const char *needed : {"Door", "Plat", "Flicker", "Scroller", "RotatePoly", "BaseDecal", "DecalFader",
+	         "SectorPlaneInterpolation", "WallScrollInterpolation", "PolyobjInterpolation"})
+		EXPECT_EQ(tally.Classes.count(needed), 1u) << needed << " among " << seen;
+	std::string kinds;
+	for (auto &[kind, path] : tally.Kinds)
+		kinds += kind + "\n";
+	for (const char *needed : {"sectors/*/midtexf_lines/*", "sectors/*/linked_floor/*/sector", "sectors/*/floordata",
+	         "sectors/*/ceilingdata", "thinkers/*/*", "hudmessages/*"})
+		EXPECT_EQ(tally.Kinds.count(needed), 1u) << needed << " among\n" << kinds;
+	EXPECT_GT(tally.Loaded, 0);
+	EXPECT_GT(tally.Refused, 0);
+	std::cout << "[ fuzzed   ] " << tally.Cases << " edited saves, " << tally.Kinds.size() << " kinds of reference, "
+	          << tally.Loaded << " loaded, " << tally.Refused << " refused:\n"
+	          << kinds;
+}
+
+// Values the loader reads as indices or names rather than references: an
+// actor's dialogue page and its first page, and a HUD message's font. The
+// player's actor is given the dialogue keys a talking actor would have;
+// the secret's message is the HUD message. Each edit loads and runs, or is
+// refused with the loader's message.
+TEST_F(ProgramSaveReferencesTest, EditedDialogueAndHudMessageValuesLoadOrAreRefused)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	std::string error;
+	const SaveEntries &entries = ProgramSave(error);
+	ASSERT_EQ(error, "");
+	const std::string *level = SaveEntry(const_cast<SaveEntries &>(entries), MachinerySaveLevelEntry);
+	ASSERT_NE(level, nullptr);
+
+	auto playerActor = [](rapidjson::Document &doc) -> rapidjson::Value * {
+		for (rapidjson::Value &obj : doc["objects"].GetArray())
+		{
+			if (obj.IsObject() && obj.HasMember("player"))
+				return &obj;
+		}
+		return nullptr;
+	};
+	// Gives the object's key the value, in place of any it had.
+	auto setKey = [](rapidjson::Document &doc, rapidjson::Value *obj, const char *key, rapidjson::Value value) {
+		if (obj == nullptr)
+			return false;
+		obj->RemoveMember(key);
+		obj->AddMember(rapidjson::Value(key, doc.GetAllocator()), value, doc.GetAllocator());
+		return true;
+	};
+	struct Case
+	{
+		const char *name;
+		std::function<bool(rapidjson::Document &)> edit;
+		// The refusal and the reason printed before it; null when the
+		// edited save loads and runs.
+		const char *refusal;
+		const char *reason;
+	};
+	auto onPlayer = [&](const char *key, rapidjson::Value value) {
+		auto shared = std::make_shared<rapidjson::Document>();
+		shared->CopyFrom(value, shared->GetAllocator());
+		return [=](rapidjson::Document &doc) {
+			rapidjson::Value copy(*shared, doc.GetAllocator());
+			return setKey(doc, playerActor(doc), key, std::move(copy));
+		};
+	};
+	auto onMessage = [&](const char *key, rapidjson::Value value) {
+		auto shared = std::make_shared<rapidjson::Document>();
+		shared->CopyFrom(value, shared->GetAllocator());
+		return [=](rapidjson::Document &doc) {
+			rapidjson::Value copy(*shared, doc.GetAllocator());
+			return setKey(doc, SavedObjectOfClass(doc, "HUDMessage"), key, std::move(copy));
+		};
+	};
+	// The player's record; its talk partners are saved only while a talk
+	// goes on.
+	auto onPlayerRecord = [&](const char *key, std::function<int(rapidjson::Document &)> value) {
+		return [=](rapidjson::Document &doc) {
+			rapidjson::Value &records = doc["players"];
+			if (!records.IsArray() || records.Empty() || !records[0].IsObject())
+				return false;
+			return setKey(doc, &records[0], key, rapidjson::Value(value(doc)));
+		};
+	};
+	auto doorIndex = [](rapidjson::Document &doc) {
+		int index = -1;
+		SavedObjectOfClass(doc, "Door", &index);
+		return index;
+	};
+	auto none = [](rapidjson::Document &) { return -1; };
+	auto far = [](rapidjson::Document &) { return 100000000; };
+	const char *const failed = "Failed to load savegame";
+	const char *const objectFailed = "1 errors parsing JSON";
+	const Case cases[] = {
+	    {"talking actor as none", onPlayerRecord("conversionnpc", none), objectFailed,
+	        "Invalid object reference for 'conversionnpc'"},
+	    {"talking actor far outside the objects", onPlayerRecord("conversionnpc", far), objectFailed,
+	        "Invalid object reference for 'conversionnpc'"},
+	    {"talking actor a door", onPlayerRecord("conversionnpc", doorIndex), objectFailed,
+	        "Invalid object reference for 'conversionnpc'"},
+	    {"talking player as none", onPlayerRecord("conversionpc", none), objectFailed,
+	        "Invalid object reference for 'conversionpc'"},
+	    {"talking player far outside the objects", onPlayerRecord("conversionpc", far), objectFailed,
+	        "Invalid object reference for 'conversionpc'"},
+	    {"talking player a door", onPlayerRecord("conversionpc", doorIndex), objectFailed,
+	        "Invalid object reference for 'conversionpc'"},
+	    {"dialogue page before the first", onPlayer("conversation", rapidjson::Value(-1)), failed,
+	        "integer expected for 'conversation'"},
+	    {"dialogue page past the last", onPlayer("conversation", rapidjson::Value(100000000)), nullptr, nullptr},
+	    {"dialogue page as text", onPlayer("conversation", rapidjson::Value("page")), failed,
+	        "integer expected for 'conversation'"},
+	    {"first dialogue page before the first", onPlayer("conversationroot", rapidjson::Value(-100000000)), nullptr,
+	        nullptr},
+	    {"first dialogue page past the last", onPlayer("conversationroot", rapidjson::Value(100000000)), nullptr,
+	        nullptr},
+	    {"message font as null", onMessage("font", rapidjson::Value()), failed, "String expected for 'font'"},
+	    {"message font as none", onMessage("font", rapidjson::Value("None")), nullptr, nullptr},
+	    {"message font of no such name", onMessage("font", rapidjson::Value("NOSUCHFONT")), nullptr, nullptr},
+	    {"message font as a number", onMessage("font", rapidjson::Value(3)), failed, "String expected for 'font'"},
+	    {"message text as a number", onMessage("sourcetext", rapidjson::Value(3)), failed, "'sourcetext'"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		rapidjson::Document doc;
+		ASSERT_TRUE(ParseSaveJson(*level, doc));
+		ASSERT_TRUE(c.edit(doc)) << "the save holds nothing to edit";
+		const LoadOutcome outcome = LoadEdited(entries, SaveJsonText(doc));
+		if (c.refusal == nullptr)
+		{
+			EXPECT_TRUE(outcome.Loaded) << outcome.Refusal << "\n" << outcome.Printed;
+			continue;
+		}
+		EXPECT_FALSE(outcome.Loaded);
+		EXPECT_EQ(outcome.Refusal, c.refusal) << outcome.Printed;
+		EXPECT_NE(outcome.Printed.find(c.reason), std::string::npos) << outcome.Printed;
+	}
 }
 
 } // namespace
