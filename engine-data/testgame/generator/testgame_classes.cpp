@@ -1,8 +1,12 @@
 // The lumps that give the test game a fight: its item and monster classes
 // (compiled at every start like any game's scripts), the lock of its locked
-// door, the editor numbers its maps use and the switch texture pair. Every
+// door, the editor numbers its maps use, the switch texture pair and the
+// small font of the status bar's numbers. Every
 // value is this project's own, chosen to suit the test game's small maps.
 
+#include <string>
+
+#include "fontwriter.h"
 #include "generator/testgame.h"
 
 namespace
@@ -145,7 +149,7 @@ class Tapper : Weapon
 		TAPG A 1 A_WeaponReady;
 		loop;
 	Fire:
-		TAPG B 4 A_FireBullets(0, 0, 1, 10, "TapperPuff", 1);
+		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 1);
 		TAPG A 6;
 		TAPG A 0 A_ReFire;
 		goto Ready;
@@ -255,6 +259,7 @@ class Lunger : Actor
 		MeleeRange 64;
 		Species "Hostile";
 		DropItem "Pellets";
+		+NODAMAGETHRUST
 		+SOLID
 		+SHOOTABLE
 		+COUNTKILL
@@ -271,7 +276,7 @@ class Lunger : Actor
 		loop;
 	Melee:
 		LUNG C 6 A_Face(target);
-		LUNG D 6 A_CustomMeleeAttack(3);
+		LUNG D 6 A_CustomMeleeAttack(2);
 		goto See;
 	Pain:
 		LUNG E 4 A_Pain;
@@ -333,6 +338,7 @@ class LobberBolt : Actor
 		Height 8;
 		Speed 12;
 		Damage 1;
+		+NODAMAGETHRUST
 		+NOBLOCKMAP
 		+NOGRAVITY
 		+DROPOFF
@@ -383,6 +389,34 @@ map MAP04 "The Fight"
 const char *const SwitchDefinitions = R"(switch TGSWOFF on pic TGSWON tics 0
 )";
 
+// Digits of three by five cells, a row a string.
+const char *const SmallDigits[10][5] = {
+	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
+	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
+	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
+	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
+};
+
+// The small font the status bar draws its numbers in: the digits, one
+// colour, a blank column and row around each.
+Bytes SmallFont()
+{
+	std::string table = "height 6\ncolor 1 255 255 255\nglyph 32\nwidth 4\n";
+	for (int digit = 0; digit < 10; digit++)
+	{
+		table += "glyph " + std::to_string('0' + digit) + "\n";
+		for (int row = 0; row < 6; row++)
+		{
+			std::string line;
+			for (int col = 0; col < 4; col++)
+				line += row < 5 && col < 3 && SmallDigits[digit][row][col] == '#' ? '1' : '.';
+			table += line + "\n";
+		}
+	}
+	return fontwriter::WriteFon2(fontwriter::ParseGlyphTable(table));
+}
+
 } // namespace
 
 void AddFightLumps(WadBuilder &wad)
@@ -391,4 +425,5 @@ void AddFightLumps(WadBuilder &wad)
 	wad.Lump("LOCKDEFS", TextBytes(LockDefinitions));
 	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
 	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
+	wad.Lump("SMALLFNT", SmallFont());
 }

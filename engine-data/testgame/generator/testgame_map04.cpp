@@ -50,7 +50,7 @@ MapDesc TestGameFightMap()
 	map.sectors[EXIT_ALCOVE] = Sector(0, 128, "TGFLOOR1", "TGCEIL1", 208);
 	map.sectors[NICHE] = Sector(0, 128, "TGFLOOR2", "TGCEIL1", 224);
 	map.sectors[NICHE].special = SECTOR_SECRET;
-	map.sectors[PASSAGE] = Sector(0, 128, "TGLIFT", "TGCEIL1", 208);
+	map.sectors[PASSAGE] = Sector(0, 128, "TGFLOOR1", "TGCEIL1", 208);
 	map.sectors[PASSAGE].special = SECTOR_DAMAGE_5;
 	map.sectors[KEY_ROOM] = Sector(0, 128, "TGFLOOR2", "TGCEIL1", 176);
 
