@@ -126,7 +126,8 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 	EXPECT_EQ(Find(lumps, "PLAYPAL")->size, 14 * 768);
 	ASSERT_NE(Find(lumps, "COLORMAP"), nullptr);
 	EXPECT_EQ(Find(lumps, "COLORMAP")->size, 34 * 256);
-	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT", "TGCURSOR"})
+	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT", "TGCURSOR",
+	         "LOCKDEFS", "MAPINFO", "ANIMDEFS", "TGP_SWOF", "TGP_SWON"})
 		EXPECT_NE(Find(lumps, name), nullptr) << name;
 
 	// Flats are raw 64 by 64 pictures between their markers, the sky's
@@ -139,7 +140,8 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 		EXPECT_GT(Position(lumps, flat), Position(lumps, "F_START")) << flat;
 		EXPECT_LT(Position(lumps, flat), Position(lumps, "F_END")) << flat;
 	}
-	for (const char *frame : {"WAYFA0", "WAYFB0"})
+	// The fighting classes' frames lie among them too.
+	for (const char *frame : {"WAYFA0", "WAYFB0", "TAPPA0", "TAPGB0", "LUNGA0", "LUNGH0", "LOBBH0", "BOLTD0", "SKEYA0"})
 	{
 		EXPECT_GT(Position(lumps, frame), Position(lumps, "S_START")) << frame;
 		EXPECT_LT(Position(lumps, frame), Position(lumps, "S_END")) << frame;
@@ -150,6 +152,7 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 		{"MAP01", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS"}},
 		{"MAP02", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "BEHAVIOR"}},
 		{"MAP03", {"TEXTMAP", "ENDMAP"}},
+		{"MAP04", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "BEHAVIOR"}},
 	};
 	for (const auto &[marker, following] : maps)
 	{

@@ -8,6 +8,8 @@ Bytes BuildTestGame()
 	AddPaletteLumps(wad);
 	AddDefinitionLumps(wad);
 	AddGraphicsLumps(wad);
+	AddFightTextures(wad);
+	AddFightLumps(wad);
 	AddMapLumps(wad);
 	AddMachineryLumps(wad);
 	return wad.Build();

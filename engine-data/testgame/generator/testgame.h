@@ -39,10 +39,16 @@ void AddPaletteLumps(WadBuilder &wad);
 void AddGraphicsLumps(WadBuilder &wad);
 // The player class and the big font.
 void AddDefinitionLumps(WadBuilder &wad);
-// MAP01, MAP02 and MAP03.
+// MAP01, MAP02, MAP03 and MAP04.
 void AddMapLumps(WadBuilder &wad);
 // MAP05, the machinery room, and the decal it places.
 void AddMachineryLumps(WadBuilder &wad);
+// The fighting classes, the lock, the game's MAPINFO and the switch.
+void AddFightLumps(WadBuilder &wad);
+// Their sprites, written inside the sprite markers, and the switch's
+// pictures and textures.
+void AddFightSprites(WadBuilder &wad);
+void AddFightTextures(WadBuilder &wad);
 
 // MAP01: one room open to the sky, in the Yelk layout with the prebuilt BSP
 // of one leaf.
@@ -50,6 +56,8 @@ MapDesc TestGameRoomMap();
 // MAP02: the world in the Orsek layout, without nodes; MAP03 is its text.
 MapDesc TestGameWorldMap();
 TextMapOptions TestGameTextMapOptions();
+// MAP04: the fight, in the Orsek layout.
+MapDesc TestGameFightMap();
 
 // The whole game as a WAD file.
 Bytes BuildTestGame();

@@ -198,6 +198,7 @@ void AddSprites(WadBuilder &wad)
 				pic.Set(x, y, 0);
 		wad.Lump(frames[frame], PatchOf(pic, 16, 52));
 	}
+	AddFightSprites(wad);
 	wad.Marker("S_END");
 }
 

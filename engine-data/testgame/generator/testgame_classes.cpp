@@ -1,0 +1,429 @@
+// The lumps that give the test game a fight: its item and monster classes
+// (compiled at every start like any game's scripts), the lock of its locked
+// door, the editor numbers its maps use, the switch texture pair and the
+// small font of the status bar's numbers. Every
+// value is this project's own, chosen to suit the test game's small maps.
+
+#include <string>
+
+#include "fontwriter.h"
+#include "generator/testgame.h"
+
+namespace
+{
+
+// What each kind of item does when picked up; the engine's own item class
+// joins an item to its toucher's inventory or adds to the one held.
+const char *const ItemScript = R"(version "2.4"
+
+class Health : Inventory
+{
+	default
+	{
+		Inventory.Amount 1;
+		Inventory.MaxAmount 100;
+	}
+
+	override bool TryPickup(Actor toucher)
+	{
+		if (!toucher.GiveBody(Amount, MaxAmount))
+			return false;
+		Destroy();
+		return true;
+	}
+}
+
+class BasicArmorPickup : Inventory
+{
+	int SaveAmount;
+
+	override bool TryPickup(Actor toucher)
+	{
+		let armor = BasicArmor(toucher.FindInventory("BasicArmor"));
+		if (armor == null || armor.Amount >= SaveAmount)
+			return false;
+		armor.Amount = SaveAmount;
+		armor.MaxAmount = SaveAmount;
+		armor.SavePercent = 0.5;
+		Destroy();
+		return true;
+	}
+}
+
+class Key : Inventory
+{
+	default
+	{
+		Inventory.MaxAmount 1;
+	}
+}
+
+// Where a teleporter line sends what crosses it.
+class TeleportDest : Actor
+{
+	default
+	{
+		+NOBLOCKMAP
+		+NOSECTOR
+		+DONTSPLASH
+	}
+	states
+	{
+	Spawn:
+		TNT1 A -1;
+		stop;
+	}
+}
+
+// The hitscan weapon: one exact shot every ten tics.
+class Tapper : Weapon
+{
+	default
+	{
+		Weapon.AmmoType "Pellets";
+		Weapon.AmmoGive 40;
+		Weapon.AmmoUse 1;
+		Weapon.SlotNumber 2;
+		Weapon.SelectionOrder 100;
+		Radius 20;
+		Height 16;
+	}
+
+	override String PickupMessage() { return "You got the tapper!"; }
+
+	// A second one gives only its ammunition; the first is raised when
+	// the player holds no weapon.
+	override bool TryPickup(Actor toucher)
+	{
+		bool gaveAmmo = AmmoGive1 > 0 && toucher.GiveAmmo(AmmoType1, AmmoGive1);
+		if (toucher.FindInventory(GetClass()) != null)
+		{
+			if (!gaveAmmo)
+				return false;
+			Destroy();
+			return true;
+		}
+		BecomeItem();
+		toucher.AddInventory(self);
+		Ammo1 = toucher.FindInventory(AmmoType1);
+		if (toucher.player != null && toucher.player.ReadyWeapon == null)
+			toucher.player.PendingWeapon = self;
+		return true;
+	}
+
+	// The weapon layer moves six units a tic between its lowered and
+	// raised rows.
+	action void A_TapperRaise()
+	{
+		let psp = player.GetPSprite(WeaponLayer);
+		psp.y = max(psp.y - 6, 32);
+		if (psp.y <= 32)
+			player.SetPSprite(WeaponLayer, invoker.GetReadyState());
+	}
+
+	action void A_TapperLower()
+	{
+		let psp = player.GetPSprite(WeaponLayer);
+		psp.y = min(psp.y + 6, 128);
+		if (psp.y >= 128)
+		{
+			player.ReadyWeapon = null;
+			player.BringUpWeapon();
+		}
+	}
+
+	const WeaponLayer = 1;
+
+	states
+	{
+	Spawn:
+		TAPP A -1;
+		stop;
+	Select:
+		TAPG A 1 A_TapperRaise;
+		loop;
+	Deselect:
+		TAPG A 1 A_TapperLower;
+		loop;
+	Ready:
+		TAPG A 1 A_WeaponReady;
+		loop;
+	Fire:
+		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 1);
+		TAPG A 6;
+		TAPG A 0 A_ReFire;
+		goto Ready;
+	}
+}
+
+class TapperPuff : Actor
+{
+	default
+	{
+		+NOBLOCKMAP
+		+NOGRAVITY
+	}
+	states
+	{
+	Spawn:
+		PUFF AB 4;
+		stop;
+	}
+}
+
+class Pellets : Ammo
+{
+	default
+	{
+		Inventory.Amount 10;
+		Inventory.MaxAmount 200;
+		Radius 20;
+		Height 16;
+		+COUNTITEM
+	}
+	override String PickupMessage() { return "Picked up some pellets."; }
+	states
+	{
+	Spawn:
+		PELL A -1;
+		stop;
+	}
+}
+
+class Mendkit : Health
+{
+	default
+	{
+		Inventory.Amount 25;
+		Radius 20;
+		Height 16;
+		+COUNTITEM
+	}
+	override String PickupMessage() { return "Picked up a mending kit."; }
+	states
+	{
+	Spawn:
+		MEND A -1;
+		stop;
+	}
+}
+
+class Plating : BasicArmorPickup
+{
+	default
+	{
+		Radius 20;
+		Height 16;
+		+COUNTITEM
+	}
+	override void BeginPlay()
+	{
+		Super.BeginPlay();
+		SaveAmount = 50;
+	}
+	override String PickupMessage() { return "Picked up the plating."; }
+	states
+	{
+	Spawn:
+		PLAT A -1;
+		stop;
+	}
+}
+
+class SquareKey : Key
+{
+	default
+	{
+		Radius 20;
+		Height 16;
+	}
+	override String PickupMessage() { return "Picked up the square key."; }
+	states
+	{
+	Spawn:
+		SKEY A -1;
+		stop;
+	}
+}
+
+// Walks up to the player and strikes.
+class Lunger : Actor
+{
+	default
+	{
+		Health 40;
+		Radius 20;
+		Height 56;
+		Speed 10;
+		PainChance 100;
+		MeleeRange 64;
+		Species "Hostile";
+		DropItem "Pellets";
+		+NODAMAGETHRUST
+		+SOLID
+		+SHOOTABLE
+		+COUNTKILL
+		+ISMONSTER
+		+CANPASS
+	}
+	states
+	{
+	Spawn:
+		LUNG A 10 A_Look;
+		loop;
+	See:
+		LUNG AB 2 A_Chase;
+		loop;
+	Melee:
+		LUNG C 6 A_Face(target);
+		LUNG D 6 A_CustomMeleeAttack(2);
+		goto See;
+	Pain:
+		LUNG E 4 A_Pain;
+		goto See;
+	Death:
+		LUNG F 6 A_Scream;
+		LUNG G 6 A_NoBlocking;
+		LUNG H -1;
+		stop;
+	}
+}
+
+// Stays where it stands and lobs bolts.
+class Lobber : Actor
+{
+	default
+	{
+		Health 60;
+		Radius 20;
+		Height 56;
+		Speed 0;
+		PainChance 100;
+		Species "Hostile";
+		DropItem "Mendkit";
+		+SOLID
+		+SHOOTABLE
+		+COUNTKILL
+		+ISMONSTER
+		+CANPASS
+	}
+	states
+	{
+	Spawn:
+		LOBB A 10 A_Look;
+		loop;
+	See:
+		LOBB AB 4 A_Chase;
+		loop;
+	Missile:
+		LOBB C 8 A_Face(target);
+		LOBB D 6 A_SpawnProjectile("LobberBolt", 32);
+		goto See;
+	Pain:
+		LOBB E 4 A_Pain;
+		goto See;
+	Death:
+		LOBB F 6 A_Scream;
+		LOBB G 6 A_NoBlocking;
+		LOBB H -1;
+		stop;
+	}
+}
+
+class LobberBolt : Actor
+{
+	default
+	{
+		Radius 6;
+		Height 8;
+		Speed 12;
+		Damage 1;
+		+NODAMAGETHRUST
+		+NOBLOCKMAP
+		+NOGRAVITY
+		+DROPOFF
+		+MISSILE
+	}
+	states
+	{
+	Spawn:
+		BOLT AB 3;
+		loop;
+	Death:
+		BOLT CD 4;
+		stop;
+	}
+}
+)";
+
+// The square key opens lock 1.
+const char *const LockDefinitions = R"(lock 1
+{
+	SquareKey
+	message "You need the square key to open this door."
+	mapcolor 200 200 60
+}
+)";
+
+// The editor numbers of the game's own things, beside the player starts
+// the engine's base definitions give; 14 is the teleport destination the
+// world map's pad sends the player to.
+const char *const GameMapInfo = R"(yelkednums
+{
+	14 = "TeleportDest"
+	2001 = "Tapper"
+	2002 = "Pellets"
+	2003 = "Mendkit"
+	2004 = "Plating"
+	2005 = "SquareKey"
+	3001 = "Lunger"
+	3002 = "Lobber"
+}
+
+map MAP04 "The Fight"
+{
+	next = "MAP01"
+}
+)";
+
+const char *const SwitchDefinitions = R"(switch TGSWOFF on pic TGSWON tics 0
+)";
+
+// Digits of three by five cells, a row a string.
+const char *const SmallDigits[10][5] = {
+	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
+	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
+	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
+	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
+};
+
+// The small font the status bar draws its numbers in: the digits, one
+// colour, a blank column and row around each.
+Bytes SmallFont()
+{
+	std::string table = "height 6\ncolor 1 255 255 255\nglyph 32\nwidth 4\n";
+	for (int digit = 0; digit < 10; digit++)
+	{
+		table += "glyph " + std::to_string('0' + digit) + "\n";
+		for (int row = 0; row < 6; row++)
+		{
+			std::string line;
+			for (int col = 0; col < 4; col++)
+				line += row < 5 && col < 3 && SmallDigits[digit][row][col] == '#' ? '1' : '.';
+			table += line + "\n";
+		}
+	}
+	return fontwriter::WriteFon2(fontwriter::ParseGlyphTable(table));
+}
+
+} // namespace
+
+void AddFightLumps(WadBuilder &wad)
+{
+	wad.Lump("YSCRIPT", TextBytes(ItemScript));
+	wad.Lump("LOCKDEFS", TextBytes(LockDefinitions));
+	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
+	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
+	wad.Lump("SMALLFNT", SmallFont());
+}

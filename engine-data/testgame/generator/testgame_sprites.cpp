@@ -1,0 +1,149 @@
+// The sprites of the fighting classes and the switch's two pictures. Every
+// frame shows its sprite's number and its frame letter on a ground of the
+// class's own ramp, so a picture of the program tells which class and which
+// state it drew.
+
+#include <string>
+#include <vector>
+
+#include "generator/testgame.h"
+#include "writers/image_writer.h"
+
+namespace
+{
+
+// Glyphs of three by five cells, a row a string: the digits, then the frame
+// letters A to H.
+const char *const Glyphs[18][5] = {
+	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
+	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
+	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
+	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
+	{".#.", "#.#", "###", "#.#", "#.#"}, {"##.", "#.#", "##.", "#.#", "##."},
+	{".##", "#..", "#..", "#..", ".##"}, {"##.", "#.#", "#.#", "#.#", "##."},
+	{"###", "#..", "##.", "#..", "###"}, {"###", "#..", "##.", "#..", "#.."},
+	{".##", "#..", "#.#", "#.#", ".##"}, {"#.#", "#.#", "###", "#.#", "#.#"},
+};
+
+// Pixels column by column, as patches keep them; 0 is a hole.
+struct Canvas
+{
+	int Width, Height;
+	std::vector<uint8_t> Pixels;
+
+	Canvas(int w, int h, uint8_t fill) : Width(w), Height(h), Pixels(size_t(w) * size_t(h), fill) {}
+
+	void Set(int x, int y, uint8_t color)
+	{
+		if (x >= 0 && x < Width && y >= 0 && y < Height)
+			Pixels[size_t(x) * size_t(Height) + size_t(y)] = color;
+	}
+
+	void Glyph(int index, int x, int y, int scale, uint8_t color)
+	{
+		for (int row = 0; row < 5; row++)
+			for (int col = 0; col < 3; col++)
+				if (Glyphs[index][row][col] == '#')
+					for (int dy = 0; dy < scale; dy++)
+						for (int dx = 0; dx < scale; dx++)
+							Set(x + col * scale + dx, y + row * scale + dy, color);
+	}
+
+	void Number(int number, int x, int y, int scale, uint8_t color)
+	{
+		for (char ch : std::to_string(number))
+		{
+			Glyph(ch - '0', x, y, scale, color);
+			x += 4 * scale;
+		}
+	}
+};
+
+struct SpriteSpec
+{
+	const char *name;
+	const char *frames;
+	int width, height;
+	TestGameRamp ramp;
+	// Hangs below its origin as a weapon on the screen does, rather than
+	// standing on it.
+	bool onScreen = false;
+};
+
+// Numbered from 31 in this order, after the maps' own pictures.
+const SpriteSpec Sprites[] = {
+	{"TAPP", "A", 32, 16, RAMP_YELLOW},
+	{"TAPG", "AB", 48, 40, RAMP_YELLOW, true},
+	{"PUFF", "AB", 12, 12, RAMP_GREY},
+	{"PELL", "A", 24, 16, RAMP_OLIVE},
+	{"MEND", "A", 24, 16, RAMP_RED},
+	{"PLAT", "A", 24, 16, RAMP_CYAN},
+	{"SKEY", "A", 16, 16, RAMP_LIME},
+	{"LUNG", "ABCDEFGH", 40, 56, RAMP_ORANGE},
+	{"LOBB", "ABCDEFGH", 40, 56, RAMP_VIOLET},
+	{"BOLT", "ABCD", 12, 12, RAMP_ROSE},
+};
+
+// A framed ground of the ramp with the sprite's number above the frame's
+// letter; each later frame a shade lighter, so frames differ in colour too.
+Bytes SpriteFrame(const SpriteSpec &spec, int number, int frame)
+{
+	const uint8_t ground = Shade(spec.ramp, 6 + frame % 6);
+	Canvas pic(spec.width, spec.height, ground);
+	for (int x = 0; x < spec.width; x++)
+	{
+		pic.Set(x, 0, Shade(spec.ramp, 13));
+		pic.Set(x, spec.height - 1, Shade(spec.ramp, 13));
+	}
+	for (int y = 0; y < spec.height; y++)
+	{
+		pic.Set(0, y, Shade(spec.ramp, 13));
+		pic.Set(spec.width - 1, y, Shade(spec.ramp, 13));
+	}
+	const int scale = spec.height >= 32 ? 2 : 1;
+	pic.Number(number, 2, 2, scale, Shade(RAMP_GREY, 15));
+	if (spec.height >= 12 + 6 * scale)
+		pic.Glyph(10 + (spec.frames[frame] - 'A'), 2, 4 + 6 * scale, scale, Shade(RAMP_GREY, 1));
+	else
+		pic.Glyph(10 + (spec.frames[frame] - 'A'), 2 + 8 * scale, 2, scale, Shade(RAMP_GREY, 1));
+	// Standing things have their origin at the bottom middle; the weapon's
+	// origin is the top left of the 320 by 200 screen, its picture
+	// centred above the status bar.
+	const int left = spec.onScreen ? -(160 - spec.width / 2) : spec.width / 2;
+	const int top = spec.onScreen ? -(168 - spec.height) + 32 : spec.height - 1;
+	return PixelPatch(spec.width, spec.height, pic.Pixels, left, top);
+}
+
+// The switch of the fight map, off and on: one number each, the "on"
+// picture lit.
+Bytes SwitchPatch(int number, bool on)
+{
+	Canvas pic(64, 128, Shade(RAMP_STONE, 7));
+	for (int y = 40; y < 88; y++)
+		for (int x = 16; x < 48; x++)
+			pic.Set(x, y, on ? Shade(RAMP_LIME, 14) : Shade(RAMP_RED, 5));
+	pic.Number(number, 2, 2, 2, Shade(RAMP_GREY, 15));
+	return PixelPatch(64, 128, pic.Pixels);
+}
+
+} // namespace
+
+void AddFightSprites(WadBuilder &wad)
+{
+	int number = 31;
+	for (const SpriteSpec &spec : Sprites)
+	{
+		for (int frame = 0; spec.frames[frame] != '\0'; frame++)
+			wad.Lump(std::string(spec.name) + spec.frames[frame] + "0", SpriteFrame(spec, number, frame));
+		number++;
+	}
+}
+
+void AddFightTextures(WadBuilder &wad)
+{
+	wad.Lump("TGP_SWOF", SwitchPatch(41, false));
+	wad.Lump("TGP_SWON", SwitchPatch(42, true));
+	wad.Lump("TEXTURES", TextBytes("walltexture \"TGSWOFF\", 64, 128\n{\n\tpatch \"TGP_SWOF\", 0, 0\n}\n"
+	                               "walltexture \"TGSWON\", 64, 128\n{\n\tpatch \"TGP_SWON\", 0, 0\n}\n"));
+}

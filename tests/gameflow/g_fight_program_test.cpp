@@ -1,0 +1,221 @@
+// The fight of the test game's fourth map through the real program: a run
+// played by the console's buttons at fixed tics, in a window of a private X
+// server, reaching everything the map holds (the weapon, both monsters,
+// the pickups, the locked door and its key, the secret and the exit), and
+// the same run recorded as a demo and played back to the same state.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator/testgame.h"
+#include "support/playable_window.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+// The run, in tics after the level starts: the player faces east the whole
+// way and reaches the side rooms by stepping sideways. Each "echo" line marks
+// a step in the output, after which the player stands still for two
+// seconds or more, so that a screenshot asked for at the mark shows the
+// step's state. A demo's playback runs the same lines, whose buttons then
+// do nothing.
+std::string FightScript(const std::string &logfile)
+{
+	// The command line's later commands wait for these lines, the window's
+	// sign that the level has run a second among them: it is given here.
+	// The mouse stays out: the pointer's moves in the window would turn the
+	// player by what the X server happens to send.
+	return "logfile " + logfile + "\n"
+	       "use_mouse 0\n"
+	       "wait 35\n"
+	       "echo " + std::string(FPlayableWindow::ReadyText) + "\n"
+	       // Over the weapon to the first door, and open it.
+	       "+forward\nwait 30\n-forward\n"
+	       "echo FightStepArmed\nwait 70\n"
+	       "+use\nwait 2\n-use\nwait 20\n"
+	       "+forward\nwait 10\n-forward\n"
+	       // Let the monsters come, then shoot both.
+	       "wait 100\n"
+	       "+attack\nwait 300\n-attack\n"
+	       "echo FightStepFought\nprintstats\nwait 70\n"
+	       // Over the pickups to the locked door, which refuses.
+	       "+forward\nwait 90\n-forward\nwait 5\n"
+	       "+use\nwait 2\n-use\nwait 10\n"
+	       "echo FightStepRefused\ncurrentpos\n"
+	       // Back to the passage, south over its burning floor to the key,
+	       // north again to the door, which opens now.
+	       "+back\nwait 25\n-back\nwait 30\n"
+	       "+moveright\nwait 60\n-moveright\nwait 30\n"
+	       "+moveleft\nwait 54\n-moveleft\nwait 30\n"
+	       "+forward\nwait 40\n-forward\n"
+	       "+use\nwait 2\n-use\nwait 25\n"
+	       // Into the exit room, north into the niche and back.
+	       "+forward\nwait 20\n-forward\nwait 30\n"
+	       "+moveleft\nwait 40\n-moveleft\nwait 30\n"
+	       "+moveright\nwait 24\n-moveright\nwait 30\n"
+	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 105\n"
+	       // Into the alcove and the exit switch.
+	       "+forward\nwait 40\n-forward\n"
+	       "+use\nwait 2\n-use\nwait 100\n"
+	       // The intermission goes on to the next map at a press.
+	       "+use\nwait 2\n-use\n";
+}
+
+bool FightHas(const std::string &text, const std::string &part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+// What the output holds after the marker, up to the next marker.
+std::string FightSection(const std::string &text, const std::string &marker)
+{
+	const size_t at = text.find(marker);
+	if (at == std::string::npos)
+		return "";
+	const size_t next = text.find("FightStep", at + marker.size());
+	return text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// The rows of the status bar: the bottom 32 of a 200-row screen scaled to
+// the picture.
+std::vector<uint8_t> StatusBarRows(const FPlayableShot &shot)
+{
+	const int top = shot.Height - 32 * shot.Height / 200;
+	return std::vector<uint8_t>(shot.Pixels.begin() + ptrdiff_t(top) * shot.Width, shot.Pixels.end());
+}
+
+// The share of the picture's view (above the status bar) drawn from the
+// ramp; the test game's ramps are sixteen shades each.
+double ViewRampShare(const FPlayableShot &shot, int ramp)
+{
+	const int rows = shot.Height - 32 * shot.Height / 200;
+	long hits = 0;
+	for (int y = 0; y < rows; y++)
+		for (int x = 0; x < shot.Width; x++)
+			hits += shot.At(x, y) >> 4 == ramp;
+	return double(hits) / (double(rows) * shot.Width);
+}
+
+// Waits for the step's mark and takes the window's screenshot by its key.
+void ShootAtStep(FPlayableWindow &window, const std::string &step, FPlayableShot &shot)
+{
+	ASSERT_TRUE(window.WaitForCount(step, 1, 90)) << window.Output();
+	std::string error;
+	ASSERT_TRUE(window.Screenshot(shot, step, error)) << error;
+}
+
+TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
+{
+	TempDir dir;
+	dir.Write("fight.cfg", FightScript(dir.File("fight.log")));
+	FPlayableWindow window({"-warp", "4", "+exec", dir.File("fight.cfg")}, PlayableArtefactFolder("fight"));
+	ASSERT_EQ(window.StartError(), "");
+	FPlayableShot armed, fought, final;
+	ShootAtStep(window, "FightStepArmed", armed);
+	ShootAtStep(window, "FightStepFought", fought);
+	ShootAtStep(window, "FightStepFinal", final);
+	// The run takes about 35 seconds of play; the next map's start ends it.
+	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	const std::string out = window.Output();
+	std::string error;
+	ProgramResult result;
+	EXPECT_TRUE(window.RequestClose(error)) << error;
+	EXPECT_TRUE(window.WaitForEnd(30, result)) << result.out;
+	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+	EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err;
+
+	// The map's things are all known: its teleport destination and the
+	// game's own classes come from the game's editor numbers.
+	EXPECT_FALSE(FightHas(out, "Unknown type")) << out;
+	EXPECT_TRUE(FightHas(FightSection(out, "map04 - The Fight"), "You got the tapper!")) << out;
+	// Both monsters died to the weapon.
+	const std::string fight = FightSection(out, "FightStepFought");
+	EXPECT_TRUE(FightHas(fight, "Level MAP04 - Kills: 2/2 - Secrets: 0/1")) << out;
+	// The fight cost health, so the mending kit is taken; the pellets and
+	// the plating lie on the way to the locked door.
+	for (const char *line : {"Picked up a mending kit.", "Picked up some pellets.", "Picked up the plating."})
+		EXPECT_TRUE(FightHas(fight, line)) << line << "\n" << out;
+	// The key is taken after the door refused, the secret is found, and the
+	// exit leads to the next map.
+	EXPECT_TRUE(FightHas(FightSection(out, "FightStepRefused"), "Picked up the square key.")) << out;
+	const std::string last = FightSection(out, "FightStepFinal");
+	EXPECT_TRUE(FightHas(last, "Level MAP04 - Kills: 2/2 - Secrets: 1/1")) << out;
+	EXPECT_LT(out.find("FightStepFinal"), out.find("map01 - First Room")) << out;
+
+	// Centre messages go to the log: the lock's refusal before the key,
+	// and the secret.
+	const std::string log = dir.Read("fight.log");
+	const size_t refused = log.find("You need the square key to open this door.");
+	const size_t key = log.find("Picked up the square key.");
+	EXPECT_NE(refused, std::string::npos) << log;
+	EXPECT_NE(key, std::string::npos) << log;
+	EXPECT_LT(refused, key) << log;
+	EXPECT_TRUE(FightHas(log, "You have found a secret!")) << log;
+
+	// The status bar's numbers (health, ammunition, armour) change between
+	// the steps, and the walking monster, orange, lies dead in view after
+	// the fight where the closed door hid it before.
+	EXPECT_NE(StatusBarRows(armed), StatusBarRows(fought)) << armed.Path << " " << fought.Path;
+	EXPECT_NE(StatusBarRows(fought), StatusBarRows(final)) << fought.Path << " " << final.Path;
+	EXPECT_EQ(ViewRampShare(armed, RAMP_ORANGE), 0) << armed.Path;
+	EXPECT_GT(ViewRampShare(fought, RAMP_ORANGE), 0.001) << fought.Path;
+}
+
+// What a run printed at its last step: the level's counts and the items
+// still lying about.
+std::string FinalState(const std::string &out)
+{
+	const std::string section = FightSection(out, "FightStepFinal");
+	const size_t end = section.find("match(s) found.");
+	return end == std::string::npos ? section : section.substr(0, end);
+}
+
+// Runs the program in a window with the arguments and the fight's lines,
+// takes the screenshot at the last step and waits for the next map; gives
+// what it printed.
+std::string FightRun(const std::vector<std::string> &args, const std::string &name, FPlayableShot &final)
+{
+	TempDir dir;
+	dir.Write("fight.cfg", FightScript(dir.File("fight.log")));
+	std::vector<std::string> all = args;
+	all.insert(all.end(), {"+exec", dir.File("fight.cfg")});
+	FPlayableWindow window(all, PlayableArtefactFolder(name));
+	EXPECT_EQ(window.StartError(), "");
+	if (!window.StartError().empty())
+		return "";
+	ShootAtStep(window, "FightStepFinal", final);
+	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	std::string error;
+	ProgramResult result;
+	EXPECT_TRUE(window.RequestClose(error)) << error;
+	EXPECT_TRUE(window.WaitForEnd(30, result)) << result.out;
+	EXPECT_EQ(result.exitcode, 0) << result.err;
+	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+	return result.out;
+}
+
+TEST(FightProgram, ARecordedFightPlaysBackToTheSameState)
+{
+	TempDir dir;
+	const std::string demo = dir.File("fight");
+	FPlayableShot recordedShot, playedShot;
+	const std::string recorded = FightRun({"-record", demo, "-warp", "4"}, "fight_recorded", recordedShot);
+	EXPECT_TRUE(FightHas(recorded, "Demo " + demo + ".lmp recorded\n")) << recorded;
+	ASSERT_TRUE(dir.Exists("fight.lmp"));
+	const std::string played = FightRun({"-playdemo", demo}, "fight_played", playedShot);
+	EXPECT_TRUE(FightHas(played, "Playing demo " + demo + "\n")) << played;
+	EXPECT_FALSE(FightHas(played, "Demo is mangled")) << played;
+
+	// The kills, the secrets and the items left are the same, and the
+	// recorded run reached them; so are the health, armour and ammunition
+	// on the status bar.
+	const std::string state = FinalState(recorded);
+	EXPECT_TRUE(FightHas(state, "Kills: 2/2 - Secrets: 1/1")) << recorded;
+	EXPECT_EQ(FinalState(played), state) << played;
+	EXPECT_EQ(StatusBarRows(playedShot), StatusBarRows(recordedShot)) << recordedShot.Path << " " << playedShot.Path;
+}
+
+} // namespace
