@@ -171,6 +171,82 @@ void BM_VM_ScriptCall(benchmark::State &state)
 }
 BENCHMARK(BM_VM_ScriptCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The cost of one script-to-script call and return, with the loop around
+// it, in processor time; BM_VM_CallLoop_NativeReference is the same loop
+// calling a C++ function that the compiler may not inline.
+benchmark::Counter NanosecondsPer(int64_t count)
+{
+	return benchmark::Counter(double(count) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_VM_ScriptCallLoop(benchmark::State &state)
+{
+	static VMScriptFunction *callee = Make({Op(OP_ADD_RR, 0, 0, 1), Op(OP_RET, FINAL, REGT_INT, 0)}, {}, 2);
+	static VMScriptFunction *caller = CallLoop(callee);
+	SelectEngine(state);
+	Run(caller, 1);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(caller, Calls));
+	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Calls));
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_ScriptCallLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+[[gnu::noinline]] int AddPair(int x, int y)
+{
+	asm volatile("");
+	return x + y;
+}
+
+void BM_VM_CallLoop_NativeReference(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		int d1 = 0;
+		for (int d3 = 0; d3 < Calls; d3++)
+		{
+			d1 = AddPair(d3, d1);
+			benchmark::DoNotOptimize(d1);
+		}
+	}
+	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Calls));
+}
+BENCHMARK(BM_VM_CallLoop_NativeReference)->Unit(benchmark::kMillisecond);
+
+// Calls nested 500 deep and back, over and over: each call's frame lies on
+// its caller's.
+void BM_VM_ScriptRecursion(benchmark::State &state)
+{
+	constexpr int Depth = 500, Rounds = 200;
+	// Recurse(n) returns n + Recurse(n - 1), and 0 for 0.
+	static VMScriptFunction *recurse = [] {
+		VMScriptFunction *func = Make(
+		    {
+		        Op(OP_BEQ_RR, CMP_CHECK, 0, 5), // d5 stays 0
+		        Jmp(5),
+		        Op(OP_ADDI, 1, 0, 255), // minus one
+		        Op(OP_PARAM, 0, REGT_INT, 1),
+		        Op(OP_CALL_K, 0, 1, 1),
+		        Op(OP_RESULT, 0, REGT_INT, 2),
+		        Op(OP_ADD_RR, 0, 0, 2),
+		        Op(OP_RET, FINAL, REGT_INT, 0),
+		    },
+		    {{nullptr, ATAG_OBJECT}}, 1, 1);
+		func->KonstA[0] = func;
+		func->KonstATags()[0] = ATAG_OBJECT;
+		return func;
+	}();
+	SelectEngine(state);
+	for (auto _ : state)
+	{
+		for (int i = 0; i < Rounds; i++)
+			benchmark::DoNotOptimize(Run(recurse, Depth));
+	}
+	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Rounds) * (Depth + 1));
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_ScriptRecursion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 int AddNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
 	int sum = VMReadInt(params, defaults, numparams, 0) + VMReadInt(params, defaults, numparams, 1);

@@ -1,7 +1,8 @@
 // The start-up compile at the size of large mods: the engine archive and a
 // generated mod of N classes go through LoadActors as every start does. The
 // cost must grow with the text, not with its square: the time per KB of mod
-// text at 4,000 classes should stay close to that at 1,000.
+// text at 16,000 classes, the size of the largest mods, should stay within
+// one and a half times that at 1,000.
 //
 // LoadActors runs once per class system, so every compile runs in a child
 // forked from a process whose type system is set up and nothing compiled.
@@ -217,6 +218,6 @@ void BM_ModCompile(benchmark::State &state)
 		state.counters["pages"] = faults / runs;
 	}
 }
-BENCHMARK(BM_ModCompile)->Arg(0)->Arg(1000)->Arg(2000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ModCompile)->Arg(0)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

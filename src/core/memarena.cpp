@@ -2,6 +2,8 @@
 
 #include "core/memarena.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -66,12 +68,58 @@ void *FMemArena::Alloc(size_t size)
 
 void *FMemArena::iAlloc(size_t size)
 {
-	for (Block *block = TopBlock; block != nullptr; block = block->NextBlock)
+	// The newest block is the first one tried, and usually has room.
+	if (TopBlock != nullptr)
 	{
-		if (void *piece = block->Alloc(size))
+		if (void *piece = TopBlock->Alloc(size))
 			return piece;
 	}
+	for (size_t position; (position = NewestWithRoom(size)) != SIZE_MAX;)
+	{
+		Block *block = UsedOrder[position];
+		if (void *piece = block->Alloc(size))
+			return piece;
+		// The bound was from before pieces were cut from this block.
+		SetRoomBound(position, size_t((char *)block->Limit - (char *)block->Avail));
+	}
 	return AddBlock(size)->Alloc(size);
+}
+
+void FMemArena::PushUsed(Block *block)
+{
+	if (UsedOrder.size() == RoomLeaves)
+	{
+		const size_t leaves = RoomLeaves == 0 ? 64 : 2 * RoomLeaves;
+		std::vector<size_t> bounds(2 * leaves, 0);
+		for (size_t i = 0; i < RoomLeaves; i++)
+			bounds[leaves + i] = RoomBound[RoomLeaves + i];
+		for (size_t node = leaves - 1; node > 0; node--)
+			bounds[node] = std::max(bounds[2 * node], bounds[2 * node + 1]);
+		RoomBound = std::move(bounds);
+		RoomLeaves = leaves;
+	}
+	UsedOrder.push_back(block);
+	SetRoomBound(UsedOrder.size() - 1, size_t((char *)block->Limit - (char *)block->Avail));
+}
+
+void FMemArena::SetRoomBound(size_t position, size_t room)
+{
+	size_t node = RoomLeaves + position;
+	RoomBound[node] = room;
+	for (node /= 2; node > 0; node /= 2)
+		RoomBound[node] = std::max(RoomBound[2 * node], RoomBound[2 * node + 1]);
+}
+
+size_t FMemArena::NewestWithRoom(size_t size) const
+{
+	// Leaves past the used blocks hold 0, which admits only what the newest
+	// block always admits.
+	if (UsedOrder.empty() || size == 0 || RoomBound[1] < size)
+		return SIZE_MAX;
+	size_t node = 1;
+	while (node < RoomLeaves)
+		node = RoomBound[2 * node + 1] >= size ? 2 * node + 1 : 2 * node;
+	return node - RoomLeaves;
 }
 
 FMemArena::Block *FMemArena::AddBlock(size_t size)
@@ -97,6 +145,7 @@ FMemArena::Block *FMemArena::AddBlock(size_t size)
 	block->Reset();
 	block->NextBlock = TopBlock;
 	TopBlock = block;
+	PushUsed(block);
 	return block;
 }
 
@@ -110,12 +159,16 @@ void FMemArena::FreeAll()
 		FreeBlocks = TopBlock;
 		TopBlock = next;
 	}
+	UsedOrder.clear();
+	std::fill(RoomBound.begin(), RoomBound.end(), 0);
 }
 
 void FMemArena::FreeAllBlocks()
 {
 	FreeBlockChain(TopBlock);
 	FreeBlockChain(FreeBlocks);
+	UsedOrder.clear();
+	std::fill(RoomBound.begin(), RoomBound.end(), 0);
 }
 
 void FMemArena::FreeBlockChain(Block *&top)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/fstring.h"
 
@@ -53,6 +54,22 @@ protected:
 	Block *TopBlock = nullptr;   // blocks pieces are served from, newest first
 	Block *FreeBlocks = nullptr; // blocks kept for reuse
 	size_t BlockSize;            // standard size of a new block
+
+private:
+	// The first fit over thousands of blocks, as a compile of the largest
+	// mods makes, without walking them: the used blocks in the order they
+	// were pushed (the newest last) and a tree over them of the room each
+	// range of blocks may still have. A bound is never below a block's true
+	// room, so the newest block the tree admits, once checked, is the block
+	// the walk from the newest would have taken.
+	std::vector<Block *> UsedOrder;
+	std::vector<size_t> RoomBound; // node 1 is the root, leaf i at RoomLeaves + i
+	size_t RoomLeaves = 0;
+
+	void PushUsed(Block *block);
+	void SetRoomBound(size_t position, size_t room);
+	// The newest used block whose bound admits size; SIZE_MAX when none.
+	size_t NewestWithRoom(size_t size) const;
 };
 
 // Keeps each distinct text once; the pointers handed out stay valid until the

@@ -1,8 +1,10 @@
-// The name table: chained hashing into 1,024 chains over one growing entry
-// array, texts packed into 4 KB blocks.
+// The name table: chained hashing over one growing entry array, texts
+// packed into 4 KB blocks.
 
 #include "core/name.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <strings.h>
 
@@ -36,7 +38,7 @@ int FName::NameManager::FindName(const char *text, bool noCreate)
 		return 0;
 
 	uint32_t hash = MakeKey(text);
-	uint32_t bucket = hash & (HASH_SIZE - 1);
+	uint32_t bucket = hash & uint32_t(NumBuckets - 1);
 	int found = FindExisting(text, hash);
 	if (found >= 0)
 		return found;
@@ -55,7 +57,7 @@ int FName::NameManager::FindName(const char *text, size_t length, bool noCreate)
 	// name again.
 	length = strnlen(text, length);
 	uint32_t hash = MakeKey(text, length);
-	uint32_t bucket = hash & (HASH_SIZE - 1);
+	uint32_t bucket = hash & uint32_t(NumBuckets - 1);
 	for (int scanner = Buckets[bucket]; scanner >= 0; scanner = NameArray[scanner].NextHash)
 	{
 		const char *stored = NameArray[scanner].Text;
@@ -68,7 +70,7 @@ int FName::NameManager::FindName(const char *text, size_t length, bool noCreate)
 // Stored hashes are compared first, so a text is read only on a likely match.
 int FName::NameManager::FindExisting(const char *text, uint32_t hash) const
 {
-	for (int scanner = Buckets[hash & (HASH_SIZE - 1)]; scanner >= 0; scanner = NameArray[scanner].NextHash)
+	for (int scanner = Buckets[hash & uint32_t(NumBuckets - 1)]; scanner >= 0; scanner = NameArray[scanner].NextHash)
 	{
 		if (NameArray[scanner].Hash == hash && strcasecmp(NameArray[scanner].Text, text) == 0)
 			return scanner;
@@ -99,7 +101,27 @@ int FName::NameManager::AddName(const char *text, size_t length, uint32_t hash, 
 	entry.Hash = hash;
 	entry.NextHash = Buckets[bucket];
 	Buckets[bucket] = NumNames;
-	return NumNames++;
+	NumNames++;
+	if (NumNames > 2 * NumBuckets)
+		Rehash(2 * NumBuckets);
+	return NumNames - 1;
+}
+
+// Every chain is made anew from the entries in index order, so that each
+// keeps its newest name at its head.
+void FName::NameManager::Rehash(int numbuckets)
+{
+	assert(numbuckets > 0 && (numbuckets & (numbuckets - 1)) == 0);
+	delete[] Buckets;
+	Buckets = new int[numbuckets];
+	NumBuckets = numbuckets;
+	std::fill_n(Buckets, numbuckets, -1);
+	for (int i = 0; i < NumNames; i++)
+	{
+		const uint32_t bucket = NameArray[i].Hash & uint32_t(numbuckets - 1);
+		NameArray[i].NextHash = Buckets[bucket];
+		Buckets[bucket] = i;
+	}
 }
 
 FName::NameBlock *FName::NameManager::AddBlock(size_t size)
@@ -117,8 +139,7 @@ FName::NameBlock *FName::NameManager::AddBlock(size_t size)
 void FName::NameManager::InitBuckets()
 {
 	Inited = true;
-	for (int &head : Buckets)
-		head = -1;
+	Rehash(HASH_SIZE);
 
 	// Each predefined name lands at its position in the list, since the
 	// list holds no two texts that differ only in case.
@@ -126,7 +147,7 @@ void FName::NameManager::InitBuckets()
 	{
 		uint32_t hash = MakeKey(text);
 		if (FindExisting(text, hash) < 0)
-			AddName(text, strlen(text), hash, hash & (HASH_SIZE - 1));
+			AddName(text, strlen(text), hash, hash & uint32_t(NumBuckets - 1));
 	}
 }
 
@@ -141,11 +162,13 @@ FName::NameManager::~NameManager()
 		M_Free(block);
 	}
 	M_Free(NameArray);
+	delete[] Buckets;
 
 	// A destructor of another file that runs later and asks for a name then
 	// finds an empty table instead of freed memory.
 	Blocks = nullptr;
 	NameArray = nullptr;
-	NumNames = MaxNames = 0;
+	Buckets = nullptr;
+	NumNames = MaxNames = NumBuckets = 0;
 	Inited = false;
 }

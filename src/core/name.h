@@ -85,7 +85,12 @@ public:
 		NameEntry *NameArray = nullptr;   // indexed by name
 		int NumNames = 0;                 // read by anyone, changed only here
 		int MaxNames = 0;
-		int Buckets[HASH_SIZE] = {};      // chain heads, -1 for an empty chain
+		// Chain heads, -1 for an empty chain: HASH_SIZE of them at first,
+		// twice as many whenever the names outnumber them twice, so that
+		// the chains of the largest mods stay as short as those of a base
+		// game. A lookup finds the one entry of its text in any of them.
+		int *Buckets = nullptr;
+		int NumBuckets = 0;
 		// False until the predefined names are loaded. One per table (there
 		// is one table in the program) so that a table can be built apart.
 		bool Inited = false;
@@ -94,6 +99,7 @@ public:
 		int AddName(const char *text, size_t length, uint32_t hash, uint32_t bucket);
 		NameBlock *AddBlock(size_t size);
 		void InitBuckets();
+		void Rehash(int numbuckets);
 		int FindExisting(const char *text, uint32_t hash) const;
 	};
 

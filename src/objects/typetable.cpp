@@ -52,25 +52,51 @@ uint32_t FTypeTable::Hash(const PClass *metatype, uintptr_t parm1, uintptr_t par
 
 PType *FTypeTable::FindType(PClass *metatype, uintptr_t parm1, uintptr_t parm2, size_t *bucketnum)
 {
-	size_t bucket = Hash(metatype, parm1, parm2) % HASH_SIZE;
+	const uint32_t hash = Hash(metatype, parm1, parm2);
+	const size_t bucket = hash % HASH_SIZE;
 	if (bucketnum != nullptr)
 		*bucketnum = bucket;
-	for (PType *type = TypeHash[bucket]; type != nullptr; type = type->NextInBucket)
+	if (IndexHeads.empty())
+		return nullptr;
+	for (int i = IndexHeads[hash & (IndexHeads.size() - 1)]; i >= 0; i = Index[i].Next)
 	{
-		if (type->TableMetatype == metatype && type->IsMatch(parm1, parm2))
-			return type;
+		const FIndexEntry &entry = Index[i];
+		if (entry.Hash == hash && entry.Bucket == bucket && entry.Type->TableMetatype == metatype &&
+		    entry.Type->IsMatch(parm1, parm2))
+			return entry.Type;
 	}
 	return nullptr;
 }
 
-void FTypeTable::AddType(PType *type, PClass *metatype, uintptr_t, uintptr_t, size_t bucket)
+void FTypeTable::AddType(PType *type, PClass *metatype, uintptr_t parm1, uintptr_t parm2, size_t bucket)
 {
 	type->TableMetatype = metatype;
 	type->NextInBucket = TypeHash[bucket];
 	TypeHash[bucket] = type;
+
+	if (Index.size() >= 2 * IndexHeads.size())
+		Rehash(IndexHeads.empty() ? 1024 : 2 * IndexHeads.size());
+	const uint32_t hash = Hash(metatype, parm1, parm2);
+	int &head = IndexHeads[hash & (IndexHeads.size() - 1)];
+	Index.push_back(FIndexEntry{type, hash, uint32_t(bucket), head});
+	head = int(Index.size() - 1);
+
 	// Filed descriptors live as long as the table, not as long as someone
 	// refers to them.
 	type->Release();
+}
+
+// Every chain is made anew in filing order, so that each keeps its newest
+// descriptor at its head.
+void FTypeTable::Rehash(size_t numheads)
+{
+	IndexHeads.assign(numheads, -1);
+	for (size_t i = 0; i < Index.size(); i++)
+	{
+		int &head = IndexHeads[Index[i].Hash & (numheads - 1)];
+		Index[i].Next = head;
+		head = int(i);
+	}
 }
 
 void FTypeTable::AddType(PType *type)
@@ -95,6 +121,8 @@ void FTypeTable::Clear()
 		}
 		head = nullptr;
 	}
+	Index.clear();
+	IndexHeads.clear();
 }
 
 //===========================================================================

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class PClass;
 class PType;
@@ -30,6 +31,25 @@ struct FTypeTable
 	void Clear();
 
 	static uint32_t Hash(const PClass *metatype, uintptr_t parm1, uintptr_t parm2);
+
+private:
+	// Lookups go through a second set of chains over the same descriptors,
+	// which doubles as it fills, so that the tens of thousands of types of
+	// the largest mods cost no more to find than those of a base game; the
+	// buckets above stay as they are for what walks them. A chain entry
+	// keeps the full hash and bucket a descriptor was filed with, and a
+	// lookup considers only the entries filed with its own, newest first.
+	struct FIndexEntry
+	{
+		PType *Type;
+		uint32_t Hash;
+		uint32_t Bucket;
+		int Next; // -1 ends a chain
+	};
+	std::vector<FIndexEntry> Index; // in filing order
+	std::vector<int> IndexHeads;
+
+	void Rehash(size_t numheads);
 };
 
 extern FTypeTable TypeTable;

@@ -32,6 +32,17 @@ public:
 	size_t TopTotal() const { return TotalSize(TopBlock); }
 	size_t TopRoom() const { return (char *)TopBlock->Limit - (char *)TopBlock->Avail; }
 	char *TopStart() const { return UsableStart(TopBlock); }
+	// Where the walk over the used blocks, newest first, puts a piece of
+	// size; null when no used block has room.
+	void *FirstFit(size_t size) const
+	{
+		for (Block *block = TopBlock; block != nullptr; block = block->NextBlock)
+		{
+			if (size <= size_t((char *)block->Limit - (char *)block->Avail))
+				return block->Avail;
+		}
+		return nullptr;
+	}
 };
 
 std::string Dump(FMemArena &arena)
@@ -162,6 +173,48 @@ TEST(FMemArena, SmallRequestFitsAnOlderBlocksTail)
 	char *tail = (char *)arena.Alloc(32);
 	EXPECT_EQ(tail, old + 10240 - ArenaProbe::Header - 32);
 	EXPECT_EQ(arena.UsedBlocks(), 2u);
+}
+
+// Thousands of blocks with tails of every size, filled and cleared and
+// filled again: every piece lands where the walk over the used blocks,
+// newest first, would put it, and a new block is made exactly when no used
+// block has room.
+TEST(FMemArena, EveryPieceTakesTheFirstFitAmongManyBlocks)
+{
+	ArenaProbe arena(1024);
+	uint32_t seed = 12345;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	for (int round = 0; round < 2; round++)
+	{
+		for (int i = 0; i < 40000; i++)
+		{
+			const uint32_t pick = next();
+			// Mostly small pieces, some that leave large tails, a few
+			// oversized ones, and some unrounded.
+			size_t size = pick % 8 == 0 ? 200 + pick % 700 : pick % 97 == 0 ? 1500 + pick % 3000 : 8 + pick % 120;
+			const bool unrounded = pick % 5 == 0;
+			const size_t taken = unrounded ? size : (size + 15) & ~size_t(15);
+			void *expect = arena.FirstFit(taken);
+			const size_t blocks = arena.UsedBlocks();
+			void *piece = unrounded ? arena.iAlloc(size) : arena.Alloc(size);
+			if (expect != nullptr)
+			{
+				ASSERT_EQ(piece, expect) << "round " << round << " piece " << i;
+				ASSERT_EQ(arena.UsedBlocks(), blocks);
+			}
+			else
+			{
+				ASSERT_EQ(arena.UsedBlocks(), blocks + 1) << "round " << round << " piece " << i;
+				ASSERT_EQ(piece, arena.TopStart());
+			}
+		}
+		EXPECT_GT(arena.UsedBlocks(), 2000u);
+		arena.FreeAll();
+		EXPECT_EQ(arena.UsedBlocks(), 0u);
+	}
 }
 
 TEST(FMemArena, FreeAllKeepsBlocksForReuse)

@@ -171,6 +171,46 @@ TEST_F(NameTable, EntryArrayGrowsBy256)
 	EXPECT_EQ(Find("GROWTHNAME800", true), 800);
 }
 
+// A table of a large mod's size: the chains multiply as names are added,
+// and every name keeps the index it was given, whatever the case and form
+// of the lookup; each chain still holds only its own names, newest first.
+TEST_F(NameTable, ChainsGrowWithTheTableAndKeepEveryIndex)
+{
+	Find(nullptr);
+	EXPECT_EQ(Table->NumBuckets, int(FName::NameManager::HASH_SIZE));
+	constexpr int added = 20000;
+	char text[32];
+	for (int i = 0; i < added; i++)
+	{
+		snprintf(text, sizeof(text), "ModClass%d_Tic", i);
+		ASSERT_EQ(Find(text), NUM_PREDEFINED_NAMES + i);
+	}
+	EXPECT_GT(Table->NumBuckets, int(FName::NameManager::HASH_SIZE));
+	EXPECT_LE(Table->NumNames, 2 * Table->NumBuckets);
+	for (int i = 0; i < added; i++)
+	{
+		snprintf(text, sizeof(text), "MODCLASS%d_TIC", i);
+		EXPECT_EQ(Find(text, true), NUM_PREDEFINED_NAMES + i) << text;
+		// The counted form, stopping before the suffix.
+		EXPECT_EQ(Table->FindName(text, strlen(text) - 4, true), 0) << text;
+	}
+	EXPECT_EQ(Find("actor", true), int(NAME_Actor));
+	EXPECT_EQ(Table->NumNames, NUM_PREDEFINED_NAMES + added);
+
+	int chained = 0;
+	for (int b = 0; b < Table->NumBuckets; b++)
+	{
+		int newer = Table->NumNames;
+		for (int i = Table->Buckets[b]; i >= 0; i = Table->NameArray[i].NextHash, chained++)
+		{
+			EXPECT_EQ(int(Table->NameArray[i].Hash & uint32_t(Table->NumBuckets - 1)), b);
+			EXPECT_LT(i, newer);
+			newer = i;
+		}
+	}
+	EXPECT_EQ(chained, Table->NumNames);
+}
+
 TEST_F(NameTable, StandardBlocksNeverUseTheirLastByte)
 {
 	Find(nullptr);

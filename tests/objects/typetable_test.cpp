@@ -127,6 +127,47 @@ TEST_F(TypeTableTest, FindTypeReportsTheBucketAndFindsTheNewestFirst)
 	EXPECT_EQ(Table->FindType(RUNTIME_CLASS(PTestKind), 7, 8, nullptr), newer);
 }
 
+// At the size of the largest mods: every identity still finds its own
+// descriptor, the newer of two descriptors of one identity still hides the
+// older however much is filed after them, and the buckets hold everything
+// in filing order, newest first.
+TEST_F(TypeTableTest, LookupsStayExactInATableOfManyTypes)
+{
+	size_t bucket;
+	ASSERT_EQ(Table->FindType(RUNTIME_CLASS(PTestKind), 5, 5, &bucket), nullptr);
+	auto *older = new PTestKind(5, 5);
+	Table->AddType(older, RUNTIME_CLASS(PTestKind), 5, 5, bucket);
+	auto *newer = new PTestKind(5, 5);
+	Table->AddType(newer, RUNTIME_CLASS(PTestKind), 5, 5, bucket);
+
+	constexpr uintptr_t count = 60000;
+	std::vector<PTestKind *> made;
+	for (uintptr_t i = 0; i < count; i++)
+		made.push_back(Intern(1000 + i % 13, i));
+	for (uintptr_t i = 0; i < count; i++)
+	{
+		ASSERT_EQ(Table->FindType(RUNTIME_CLASS(PTestKind), 1000 + i % 13, i, nullptr), made[i]) << i;
+		// The same words under another metatype are another identity.
+		ASSERT_EQ(Table->FindType(RUNTIME_CLASS(PTestKindB), 1000 + i % 13, i, nullptr), nullptr) << i;
+	}
+	EXPECT_EQ(Table->FindType(RUNTIME_CLASS(PTestKind), 5, 5, nullptr), newer);
+	EXPECT_EQ(Table->FindType(RUNTIME_CLASS(PTestKind), 1000, count, nullptr), nullptr);
+
+	std::map<PType *, size_t> filed = {{older, 0}, {newer, 1}};
+	for (uintptr_t i = 0; i < count; i++)
+		filed[made[i]] = i + 2;
+	size_t total = 0;
+	for (size_t b = 0; b < FTypeTable::HASH_SIZE; b++)
+	{
+		std::vector<PType *> chain = Chain(*Table, b);
+		total += chain.size();
+		for (size_t k = 1; k < chain.size(); k++)
+			ASSERT_GT(filed.at(chain[k - 1]), filed.at(chain[k])) << b;
+	}
+	EXPECT_EQ(total, count + 2);
+	EXPECT_EQ(Chain(*Table, bucket).back(), older);
+}
+
 TEST_F(TypeTableTest, OnlyTheMetatypeTheTypeIsFiledUnderFindsIt)
 {
 	PTestKind *under = Intern(5, 6, RUNTIME_CLASS(PTestKind));

@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr double VM_EPSILON = 1 / 65536.0;
-constexpr int MAX_TRY_DEPTH = 8;
 
 template<class T>
 T VMLoad(const uint8_t *ptr)
@@ -168,42 +167,6 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 		} \
 	} while (0)
 
-// A tail call of a script function that the interpreter's own loop runs
-// instead of nesting another invocation: the callee's frame is pushed on
-// top of the caller's, and Code is where it starts.
-struct FTailCall
-{
-	const VMOP *Code = nullptr;
-	int Frames = 0; // frames this invocation pushed for its tail calls
-};
-
-template<bool Checked>
-static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret);
-
-// Runs a script function in a new frame on top of the caller's, in this same
-// interpreter.
-template<bool Checked>
-static int CallScript(VMFrameStack *stack, VMScriptFunction *script, VMValue *params, int numparams, VMReturn *ret, int numret)
-{
-	if (script->Code == nullptr)
-		return 0;
-	VMCalls[0]++;
-	VMFrame *newf = stack->AllocFrame(script);
-	int stored;
-	try
-	{
-		VMFillParams(params, newf, numparams);
-		stored = VMExecLoop<Checked>(stack, script->Code, ret, numret);
-	}
-	catch (...)
-	{
-		stack->PopFrame();
-		throw;
-	}
-	stack->PopFrame();
-	return stored;
-}
-
 // Stores one value into a result slot, by the register-type byte.
 template<bool Checked>
 static void SetReturn(const VMRegisters &reg, const VMFrame *frame, const VMScriptFunction *func, VMReturn *ret, int regtype, int regnum)
@@ -309,41 +272,14 @@ static void FillReturns(const VMRegisters &reg, const VMFrame *frame, const VMOP
 	}
 }
 
-template<bool Checked>
-static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret, FTailCall &tail);
-
-// One invocation: the function of the newest frame, then every script
-// function it tail-calls, each in the frame the tail call pushed. Those
-// frames go when the invocation ends, the last one first.
+// One invocation: the function of the newest frame, which the caller
+// pushed and pops, and every script function called from it, each in a
+// frame of its own on top of its caller's. A script calling a script does
+// not nest this function: the caller's state waits in the frame stack's
+// caller states until the callee returns, and the handlers below unwind
+// the frames of this invocation one by one, as nested invocations would.
 template<bool Checked>
 static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret)
-{
-	FTailCall tail;
-	try
-	{
-		for (;;)
-		{
-			const int stored = VMExecBody<Checked>(stack, pc, ret, numret, tail);
-			if (tail.Code == nullptr)
-			{
-				for (; tail.Frames > 0; --tail.Frames)
-					stack->PopFrame();
-				return stored;
-			}
-			pc = tail.Code;
-			tail.Code = nullptr;
-		}
-	}
-	catch (...)
-	{
-		for (; tail.Frames > 0; --tail.Frames)
-			stack->PopFrame();
-		throw;
-	}
-}
-
-template<bool Checked>
-static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret, FTailCall &tail)
 {
 #define xx(op, name, mode) &&op_##op,
 	static const void *const ops[256] = {
@@ -356,17 +292,73 @@ static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 #undef xx
 	static_assert(NUM_OPS + 35 == 256, "every opcode byte has a handler");
 
-	VMFrame *const f = stack->TopFrame();
-	VMScriptFunction *const sfunc = f->Func;
-	const VMRegisters reg(f);
-	const int *const konstd = sfunc->KonstD;
-	const double *const konstf = sfunc->KonstF;
-	const FString *const konsts = sfunc->KonstS;
-	void *const *const konsta = sfunc->KonstA;
-	const uint8_t *const konstatag = sfunc->KonstATags();
+	// The running function's frame, at depth in the frame stack; base is
+	// the depth of the frame this invocation began with.
+	const int base = stack->Depth;
+	int depth = base;
+	VMFrame *f = stack->TopFrame();
+	VMScriptFunction *sfunc;
+	VMRegisters reg(f);
+	const int *konstd;
+	const double *konstf;
+	const FString *konsts;
+	void *const *konsta;
+	const uint8_t *konstatag;
 	int try_depth = 0;
 	const VMOP *exception_frames[MAX_TRY_DEPTH];
-	VMReturn returns[MAX_RETURNS];
+	VMReturn returns[MAX_RETURNS]; // of natives; script callees write into the caller's state
+
+// Makes f the running function's frame.
+#define ENTERFRAME() \
+	do \
+	{ \
+		sfunc = f->Func; \
+		reg = VMRegisters(f); \
+		konstd = sfunc->KonstD; \
+		konstf = sfunc->KonstF; \
+		konsts = sfunc->KonstS; \
+		konsta = sfunc->KonstA; \
+		konstatag = sfunc->KonstATags(); \
+	} while (0)
+// Pops the running function's frame and makes its caller the running
+// function again, at its call; caller is left at the caller's state.
+#define LEAVEFRAME() \
+	do \
+	{ \
+		f = stack->PopFrame(); \
+		depth--; \
+		caller = &stack->CallerState(depth); \
+		ENTERFRAME(); \
+		pc = caller->PC; \
+		ret = caller->Ret; \
+		numret = caller->NumRet; \
+		try_depth = caller->TryDepth; \
+		std::copy_n(caller->Handlers, try_depth, exception_frames); \
+	} while (0)
+
+// An abort leaves every function of this invocation, each naming itself in
+// the stack trace; a function that ended by a tail call outside any try
+// level is gone already and names nothing.
+#define UNWINDABORT(err) \
+	do \
+	{ \
+		while (stack->Depth > depth) \
+			stack->PopFrame(); \
+		(err).MaybePrintMessage(); \
+		for (;;) \
+		{ \
+			CVMAbortException::AddTraceLine("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(), \
+			    sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc)); \
+			do \
+			{ \
+				if (depth == base) \
+					throw; \
+				LEAVEFRAME(); \
+			} while (caller->Tail && caller->TryDepth == 0); \
+		} \
+	} while (0)
+
+	ENTERFRAME();
 
 #define A (pc->a)
 #define B (pc->b)
@@ -422,6 +414,11 @@ static int VMExecBody(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 #define STOREPAIR(name, body) STOREOP(name, konstd[C], body) STOREOP(name##_R, reg.d[C], body)
 
 	VMFunction *callee;
+	VMScriptFunction *script;
+	VMCallerState *caller;
+	VMValue *params;
+	int numparams;
+	int stored;
 
 resume:
 	try
@@ -735,30 +732,34 @@ resume:
 	op_CALL:
 		callee = static_cast<VMFunction *>(reg.a[A]);
 	do_call:
-	{
-		const int b = B, c = C;
-		VMCHECK(b <= f->NumParam, "B <= f->NumParam");
-		VMCHECK(c <= MAX_RETURNS, "C <= MAX_RETURNS");
-		if (c > MAX_RETURNS)
-			ThrowAbortException(VMABORT_OTHER, "too many results for one call: %d", c);
+		numparams = B;
+		VMCHECK(numparams <= f->NumParam, "B <= f->NumParam");
+		VMCHECK(C <= MAX_RETURNS, "C <= MAX_RETURNS");
+		if (C > MAX_RETURNS)
+			ThrowAbortException(VMABORT_OTHER, "too many results for one call: %d", C);
 		// An abstract virtual function leaves a null entry.
 		if (callee == nullptr)
 			ThrowAbortException(VMABORT_READ_NIL, nullptr);
-		FillReturns<Checked>(reg, f, pc + 1, returns, c);
-		VMValue *params = reg.param + f->NumParam - b;
+		params = reg.param + f->NumParam - numparams;
 		if (callee->VarFlags & VFLAG_Native)
 		{
-			[[maybe_unused]] int numret = CallNative(static_cast<VMNativeFunction *>(callee), params, b, returns, c);
-			VMCHECK(numret == c, "numret == C && \"Number of parameters returned differs from what was expected by the caller\"");
+			FillReturns<Checked>(reg, f, pc + 1, returns, C);
+			[[maybe_unused]] int numret = CallNative(static_cast<VMNativeFunction *>(callee), params, numparams, returns, C);
+			VMCHECK(numret == C, "numret == C && \"Number of parameters returned differs from what was expected by the caller\"");
+			goto call_done;
 		}
-		else
-		{
-			CallScript<Checked>(stack, static_cast<VMScriptFunction *>(callee), params, b, returns, c);
-		}
-		PopParams(f, reg.param, b);
-		pc += c; // past the result words
-	}
+		script = static_cast<VMScriptFunction *>(callee);
+		if (script->Code == nullptr)
+			goto call_done;
+		caller = &stack->CallerState(depth);
+		FillReturns<Checked>(reg, f, pc + 1, caller->Returns, C);
+		caller->Tail = false;
+		goto enter;
+	call_done:
+		PopParams(f, reg.param, B);
+		pc += C; // past the result words
 		NEXTOP;
+
 	op_TAIL_K:
 		VMCHECK(konstatag[A] == ATAG_OBJECT, "konstatag[a] == ATAG_OBJECT");
 		callee = static_cast<VMFunction *>(konsta[A]);
@@ -766,28 +767,72 @@ resume:
 	op_TAIL:
 		callee = static_cast<VMFunction *>(reg.a[A]);
 	do_tail:
-	{
-		const int b = B;
-		VMCHECK(b <= f->NumParam, "B <= f->NumParam");
+		// The cells stay pushed: popping this function's frame releases
+		// them.
+		numparams = B;
+		VMCHECK(numparams <= f->NumParam, "B <= f->NumParam");
 		if (callee == nullptr)
 			ThrowAbortException(VMABORT_READ_NIL, nullptr);
-		VMValue *params = reg.param + f->NumParam - b;
-		// The caller's PopFrame releases the cells.
+		params = reg.param + f->NumParam - numparams;
 		if (callee->VarFlags & VFLAG_Native)
-			return CallNative(static_cast<VMNativeFunction *>(callee), params, b, ret, numret);
-		auto *script = static_cast<VMScriptFunction *>(callee);
-		// A handler of this function must still see what the callee
-		// throws; otherwise nothing of this function is needed any more and
-		// the loop goes on with the callee instead of nesting a call.
-		if (try_depth > 0 || script->Code == nullptr)
-			return CallScript<Checked>(stack, script, params, b, ret, numret);
+		{
+			stored = CallNative(static_cast<VMNativeFunction *>(callee), params, numparams, ret, numret);
+			goto do_return;
+		}
+		script = static_cast<VMScriptFunction *>(callee);
+		if (script->Code == nullptr)
+		{
+			stored = 0;
+			goto do_return;
+		}
+		// The callee's results are this function's own. This function's
+		// handlers stay active until the callee returns.
+		caller = &stack->CallerState(depth);
+		caller->Tail = true;
+
+	// Pushes the frame of script, fills it from the numparams cells at
+	// params and runs it; caller receives the state of the running
+	// function, which is suspended until the callee returns.
+	enter:
+	{
 		VMCalls[0]++;
+		// Either may throw; until the callee's frame is entered, the
+		// handlers below see the caller running with a frame above its own.
 		VMFrame *newf = stack->AllocFrame(script);
-		tail.Frames++;
-		VMFillParams(params, newf, b);
-		tail.Code = script->Code;
-		return 0;
+		VMFillParams(params, newf, numparams);
+		caller->PC = pc;
+		caller->Ret = ret;
+		caller->NumRet = numret;
+		caller->TryDepth = try_depth;
+		std::copy_n(exception_frames, try_depth, caller->Handlers);
+		if (!caller->Tail)
+		{
+			ret = caller->Returns;
+			numret = C;
+		}
+		try_depth = 0;
+		depth++;
+		assert(depth == stack->Depth);
+		f = newf;
+		ENTERFRAME();
+		pc = script->Code;
+		DISPATCH();
 	}
+
+	// The running function returns stored results: to the code that began
+	// this invocation, or to the script function that called it, which goes
+	// on after its call. A function that ended by a tail call returns with
+	// its callee.
+	do_return:
+		for (;;)
+		{
+			if (depth == base)
+				return stored;
+			LEAVEFRAME();
+			if (!caller->Tail)
+				goto call_done;
+		}
+
 	op_VTBL:
 	{
 		auto *o = static_cast<DObject *>(reg.a[B]);
@@ -815,13 +860,19 @@ resume:
 	op_RET:
 	{
 		if (B == REGT_NIL)
-			return 0;
+		{
+			stored = 0;
+			goto do_return;
+		}
 		VMCHECK(ret != nullptr || numret == 0, "ret != NULL || numret == 0");
 		const int slot = A & 127;
 		if (slot < numret)
 			SetReturn<Checked>(reg, f, sfunc, &ret[slot], B, C);
 		if (A & 128)
-			return std::min(slot + 1, numret);
+		{
+			stored = std::min(slot + 1, numret);
+			goto do_return;
+		}
 	}
 		NEXTOP;
 	op_RETI:
@@ -834,7 +885,10 @@ resume:
 			ret[slot].SetInt(BCs);
 		}
 		if (A & 128)
-			return std::min(slot + 1, numret);
+		{
+			stored = std::min(slot + 1, numret);
+			goto do_return;
+		}
 	}
 		NEXTOP;
 	op_NEW_K:
@@ -1375,46 +1429,51 @@ resume:
 	}
 	catch (VMException *exception)
 	{
-		// Cells pushed for a call that ended by the exception would stay
-		// pushed while this function goes on after a catch.
-		if (pc->op == OP_CALL || pc->op == OP_CALL_K || pc->op == OP_TAIL || pc->op == OP_TAIL_K)
-			PopParams(f, reg.param, pc->b);
-
 		PClass *type = exception->GetClass();
-		while (--try_depth >= 0)
+		for (;;)
 		{
-			pc = exception_frames[try_depth];
-			VMCHECK(pc->op == OP_CATCH, "pc->op == OP_CATCH");
-			while (pc->a > CATCH_ALL)
+			// A callee's frame that was pushed but not entered.
+			while (stack->Depth > depth)
+				stack->PopFrame();
+			// Cells pushed for a call that ended by the exception would stay
+			// pushed while this function goes on after a catch.
+			if (pc->op == OP_CALL || pc->op == OP_CALL_K || pc->op == OP_TAIL || pc->op == OP_TAIL_K)
+				PopParams(f, reg.param, pc->b);
+
+			while (--try_depth >= 0)
 			{
-				VMCHECK(pc->a < NUM_CATCH_KINDS, "pc->a <= 3");
-				const void *cls = pc->a == CATCH_CLASS ? reg.a[pc->b] : konsta[pc->b];
-				if (type == cls)
+				pc = exception_frames[try_depth];
+				VMCHECK(pc->op == OP_CATCH, "pc->op == OP_CATCH");
+				while (pc->a > CATCH_ALL)
+				{
+					VMCHECK(pc->a < NUM_CATCH_KINDS, "pc->a <= 3");
+					const void *cls = pc->a == CATCH_CLASS ? reg.a[pc->b] : konsta[pc->b];
+					if (type == cls)
+					{
+						reg.a[pc->c] = exception;
+						reg.atag[pc->c] = ATAG_OBJECT;
+						pc += 2;
+						goto resume;
+					}
+					pc = pc + 1 + JMPOFS(pc + 1);
+					VMCHECK(pc->op == OP_CATCH, "pc->op == OP_CATCH");
+				}
+				if (pc->a == CATCH_ALL)
 				{
 					reg.a[pc->c] = exception;
 					reg.atag[pc->c] = ATAG_OBJECT;
-					pc += 2;
+					pc += 1;
 					goto resume;
 				}
-				pc = pc + 1 + JMPOFS(pc + 1);
-				VMCHECK(pc->op == OP_CATCH, "pc->op == OP_CATCH");
 			}
-			if (pc->a == CATCH_ALL)
-			{
-				reg.a[pc->c] = exception;
-				reg.atag[pc->c] = ATAG_OBJECT;
-				pc += 1;
-				goto resume;
-			}
+			if (depth == base)
+				throw;
+			LEAVEFRAME();
 		}
-		throw;
 	}
 	catch (CVMAbortException &err)
 	{
-		err.MaybePrintMessage();
-		CVMAbortException::AddTraceLine("Called from %s at %s, line %d\n", sfunc->PrintableName.GetChars(),
-		    sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
-		throw;
+		UNWINDABORT(err);
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -1426,14 +1485,20 @@ resume:
 		}
 		catch (CVMAbortException &err)
 		{
-			err.MaybePrintMessage();
-			CVMAbortException::AddTraceLine("Called from %s at %s, line %d\n",
-			    sfunc->PrintableName.GetChars(), sfunc->SourceFileName.GetChars(), sfunc->PCToLine(pc));
-			throw;
+			UNWINDABORT(err);
 		}
+	}
+	catch (...)
+	{
+		while (stack->Depth > base)
+			stack->PopFrame();
+		throw;
 	}
 	return 0;
 
+#undef ENTERFRAME
+#undef LEAVEFRAME
+#undef UNWINDABORT
 #undef A
 #undef B
 #undef C

@@ -2,8 +2,10 @@
 // The frame stack that script functions run on, one per thread, and the one
 // entry from engine code into script code, VMFrameStack::Call.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
@@ -68,6 +70,25 @@ struct VMRegisters
 	VMValue *param;
 };
 
+// Try levels one script function may have active at once.
+constexpr int MAX_TRY_DEPTH = 8;
+
+// A script function suspended while a script function it called runs in the
+// same interpreter loop: where it goes on, where its own results go, its
+// active try levels, and the result slots its callee writes into.
+struct VMCallerState
+{
+	const VMOP *PC = nullptr; // the call or tail call
+	VMReturn *Ret = nullptr;
+	int NumRet = 0;
+	int TryDepth = 0;
+	// Ended by a tail call: the callee's results are the function's own,
+	// and once the callee returns the function returns too.
+	bool Tail = false;
+	const VMOP *Handlers[MAX_TRY_DEPTH] = {};
+	VMReturn Returns[MAX_RETURNS];
+};
+
 class VMFrameStack
 {
 public:
@@ -107,15 +128,31 @@ public:
 
 	StackBlockHeader *ActiveBlocks = nullptr; // newest first
 	StackBlockHeader *SpareBlocks = nullptr;  // most recently released first
-	// Frames on the stack now. Each script call nests the interpreter on
-	// the native stack as well, so a script that recurses without end is
-	// stopped by AllocFrame at MAX_FRAME_DEPTH frames, long before the
-	// native stack runs out.
+	// Frames on the stack now. A script that recurses without end is
+	// stopped by AllocFrame at MAX_FRAME_DEPTH frames: its frames and
+	// suspended states would grow without bound, and a recursion through
+	// natives nests the interpreter on the native stack as well.
 	int Depth = 0;
 	static constexpr int MAX_FRAME_DEPTH = 1000;
 
+	// The suspended state of the script function whose frame is at depth
+	// (1 for the first frame). Callees write their results through it, so
+	// it stays where it is for the life of the stack.
+	VMCallerState &CallerState(int depth)
+	{
+		assert(depth > 0 && depth <= MAX_FRAME_DEPTH);
+		std::unique_ptr<VMCallerState[]> &chunk = CallerStates[depth / CALLER_CHUNK];
+		if (chunk == nullptr)
+			chunk = std::make_unique<VMCallerState[]>(CALLER_CHUNK);
+		return chunk[depth % CALLER_CHUNK];
+	}
+
 private:
 	StackBlockHeader *AddBlock(size_t size);
+
+	// Made a chunk at a time, as calls first nest that deep.
+	static constexpr int CALLER_CHUNK = 64;
+	std::unique_ptr<VMCallerState[]> CallerStates[MAX_FRAME_DEPTH / CALLER_CHUNK + 1];
 };
 
 // Each thread has its own stack, made on the thread's first use and

@@ -739,6 +739,323 @@ TEST_F(VMExecTest, CodeNoBuilderMakesAborts)
 }
 
 //===========================================================================
+// Script calls in the interpreter's loop
+//===========================================================================
+
+int ForeignNative(VMValue *, TArray<VMValue> &, int, VMReturn *, int)
+{
+	throw CRecoverableError("foreign failure");
+}
+
+// How a call left the interpreter.
+struct FExit
+{
+	int NumRet = -99;
+	int D = 0x5EED;
+	std::string Error; // "abort", "exception" or "foreign"
+	std::string Printed;
+	std::string Trace;
+};
+
+FExit CallCatchingAll(VMFunction *func, std::vector<VMValue> params)
+{
+	FExit out;
+	VMReturn ret;
+	ret.IntAt(&out.D);
+	testing::internal::CaptureStdout();
+	try
+	{
+		out.NumRet = GlobalVMStack.Call(func, params.data(), int(params.size()), &ret, 1);
+	}
+	catch (CVMAbortException &err)
+	{
+		out.Error = "abort";
+		err.MaybePrintMessage();
+		out.Trace = CVMAbortException::stacktrace.GetChars();
+	}
+	catch (VMException *)
+	{
+		out.Error = "exception";
+	}
+	catch (CRecoverableError &err)
+	{
+		out.Error = std::string("foreign: ") + err.GetMessage();
+	}
+	out.Printed = testing::internal::GetCapturedStdout();
+	return out;
+}
+
+// Outer(object) calls Middle, Middle calls Inner and Inner calls innermost
+// (or tail-calls it), each passing the object and a string on. Every level
+// holds a string in a register and has a string cell pushed, so a frame
+// that is not released leaks them.
+VMScriptFunction *ThreeScriptsAbove(VMFunction *innermost, bool tail)
+{
+	VMFunction *next = innermost;
+	for (const char *name : {"Inner", "Middle", "Outer"})
+	{
+		FAsmFunction src;
+		src.Name = name;
+		src.NumArgs = 1;
+		src.KonstS = {std::string("held by ") + name};
+		src.KonstA = {{next, ATAG_OBJECT}};
+		const bool tailhere = tail && next == innermost;
+		src.Code = {AsmBC(OP_LKS, 0, 0), AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_PARAM, 0, REGT_STRING, 0),
+		    AsmOp(tailhere ? OP_TAIL_K : OP_CALL_K, 0, 2, tailhere ? 0 : 1)};
+		if (!tailhere)
+			src.Code.push_back(AsmOp(OP_RESULT, 0, REGT_INT, 0));
+		src.Code.push_back(AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0));
+		src.Lines = {{0, 2}, {3, 4}};
+		next = Assemble(src);
+	}
+	return static_cast<VMScriptFunction *>(next);
+}
+
+TEST_F(VMExecTest, EveryWayOutOfNestedScriptsLeavesTheFrameStackAsItWas)
+{
+	FAsmFunction throwsrc;
+	throwsrc.Name = "Thrower";
+	throwsrc.NumArgs = 1;
+	throwsrc.Code = {AsmOp(OP_THROW, THROW_REG, 0)};
+	// Two integer arguments and a single integer register.
+	FAsmFunction narrowsrc;
+	narrowsrc.Name = "Narrow";
+	narrowsrc.NumArgs = 2;
+	narrowsrc.NumRegA = 0;
+	narrowsrc.Code = {AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
+	FAsmFunction zerosrc;
+	zerosrc.Name = "Zero";
+	zerosrc.Code = {AsmOp(OP_DIV_RR, 0, 0, 1), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
+	zerosrc.Lines = {{0, 9}};
+
+	struct Case
+	{
+		VMFunction *innermost;
+		const char *error;
+		const char *printed;  // the abort's message, printed once
+		const char *trace;    // its first lines
+		const char *tailtrace; // when Inner reaches innermost by a tail call
+	} cases[] = {
+		// A native reached by a tail call runs while its caller still does.
+		{MakeNative(AbortingNative, "Failing"), "abort", "VM execution aborted:  native failed\n",
+		    "Called from Failing\nCalled from Inner at test.ys, line 4\nCalled from Middle at test.ys, line 4\n",
+		    "Called from Failing\nCalled from Inner at test.ys, line 4\nCalled from Middle at test.ys, line 4\n"},
+		{MakeNative(ExhaustedNative, "Exhausted"), "abort", "VM execution aborted:  Out of memory\n",
+		    "Called from Exhausted\nCalled from Inner at test.ys, line 4\n",
+		    "Called from Exhausted\nCalled from Inner at test.ys, line 4\n"},
+		// A script reached by a tail call outside a try level runs in place
+		// of its caller, which is gone from the trace.
+		{Assemble(zerosrc), "abort", "VM execution aborted: division by zero.\n",
+		    "Called from Zero at test.ys, line 9\nCalled from Inner at test.ys, line 4\n",
+		    "Called from Zero at test.ys, line 9\nCalled from Middle at test.ys, line 4\n"},
+		// Refused while Inner still runs, by either kind of call.
+		{Assemble(narrowsrc), "abort",
+		    "VM execution aborted:  Function Narrow takes more arguments than it has registers\n",
+		    "Called from Inner at test.ys, line 4\nCalled from Middle at test.ys, line 4\n",
+		    "Called from Inner at test.ys, line 4\nCalled from Middle at test.ys, line 4\n"},
+		{MakeNative(ThrowingNative, "Thrower"), "exception", "", "", ""},
+		{Assemble(throwsrc), "exception", "", "", ""},
+		{MakeNative(ForeignNative, "Foreign"), "foreign: foreign failure", "", "", ""},
+	};
+	VMScriptFunction *below = Assemble(FAsmFunction());
+	for (const Case &c : cases)
+	{
+		for (bool tail : {false, true})
+		{
+			for (EVMEngine engine : {EngineUnchecked, EngineChecked})
+			{
+				SCOPED_TRACE(testing::Message() << c.error << (tail ? " by a tail call" : "") << " engine " << engine);
+				VMSelectEngine(engine);
+				VMFrame *frame = GlobalVMStack.AllocFrame(below);
+				FExit out = CallCatchingAll(ThreeScriptsAbove(c.innermost, tail), {VMValue(new DTestException)});
+				EXPECT_EQ(out.Error, c.error);
+				EXPECT_EQ(out.Printed, c.printed);
+				const std::string trace = tail ? c.tailtrace : c.trace;
+				EXPECT_EQ(out.Trace.substr(0, trace.size()), trace);
+				if (!trace.empty())
+					EXPECT_TRUE(out.Trace.ends_with("Called from Middle at test.ys, line 4\nCalled from Outer at test.ys, line 4\n")) << out.Trace;
+				else
+					EXPECT_EQ(out.Trace, "");
+				EXPECT_EQ(GlobalVMStack.Depth, 1);
+				EXPECT_EQ(GlobalVMStack.TopFrame(), frame);
+				EXPECT_EQ(frame->NumParam, 0);
+				GlobalVMStack.PopFrame();
+			}
+		}
+	}
+	// The states the unwound calls left behind serve the next calls.
+	VMNativeFunction *recorder = MakeNative(RecordingNative, "Recorder");
+	for (bool tail : {false, true})
+	{
+		FOutcome fine = RunBoth(ThreeScriptsAbove(recorder, tail), {VMValue(new DTestException)}, REGT_INT);
+		EXPECT_FALSE(fine.Aborted) << fine.Printed;
+		EXPECT_EQ(fine.D, 100);
+		ASSERT_EQ(Received.size(), 2u);
+		EXPECT_EQ(Received[1].s(), "held by Inner");
+	}
+	EXPECT_EQ(GlobalVMStack.Depth, 0);
+}
+
+// Recurse(n) calls itself n times, not as a tail call, and returns n.
+VMScriptFunction *Recursing()
+{
+	FAsmFunction src;
+	src.Name = "Recurse";
+	src.NumArgs = 1;
+	src.KonstD = {0};
+	src.KonstA = {{nullptr, ATAG_OBJECT}};
+	src.Code = {AsmOp(OP_BEQ_RK, CMP_CHECK, 0, 0), AsmABC(OP_JMP, 6), AsmOp(OP_ADDI, 1, 0, -1),
+	    AsmOp(OP_PARAM, 0, REGT_INT, 1), AsmOp(OP_CALL_K, 0, 1, 1), AsmOp(OP_RESULT, 0, REGT_INT, 2),
+	    AsmOp(OP_ADDI, 2, 2, 1), AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 2), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
+	src.Lines = {{0, 5}};
+	VMScriptFunction *func = Assemble(src);
+	func->KonstA[0] = func;
+	func->KonstATags()[0] = ATAG_OBJECT;
+	return func;
+}
+
+TEST_F(VMExecTest, ScriptRecursionStopsAtExactlyTheFrameLimit)
+{
+	VMScriptFunction *recurse = Recursing();
+	const int limit = VMFrameStack::MAX_FRAME_DEPTH;
+	// n nested calls under the entry frame take n + 1 frames.
+	FOutcome deepest = RunBoth(recurse, {VMValue(limit - 1)}, REGT_INT);
+	EXPECT_FALSE(deepest.Aborted) << deepest.Printed;
+	EXPECT_EQ(deepest.D, limit - 1);
+
+	const int calls = VMCalls[0];
+	FOutcome beyond = RunBoth(recurse, {VMValue(limit)}, REGT_INT);
+	EXPECT_TRUE(beyond.Aborted);
+	EXPECT_EQ(beyond.Printed, "VM execution aborted:  Script calls nested more than 1000 deep\n");
+	// Every frame names itself on the way out: the first sixteen lines,
+	// a count of the rest, the last four.
+	std::string trace;
+	const std::string line = "Called from Recurse at test.ys, line 5\n";
+	for (int i = 0; i < 16; ++i)
+		trace += line;
+	trace += "... 980 more calls not listed ...\n";
+	for (int i = 0; i < 4; ++i)
+		trace += line;
+	EXPECT_EQ(beyond.Trace, trace);
+	// Each run counts the entry, the calls that got a frame and the one
+	// refused.
+	EXPECT_EQ(VMCalls[0] - calls, 2 * (limit + 1));
+	EXPECT_EQ(GlobalVMStack.Depth, 0);
+	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
+}
+
+// A native that runs Reentered through the engine's entry with the
+// parameters it was given, as natives that call back into scripts do.
+VMFunction *Reentered = nullptr;
+
+int ReenteringNative(VMValue *params, TArray<VMValue> &, int numparams, VMReturn *rets, int numrets)
+{
+	return GlobalVMStack.Call(Reentered, params, numparams, rets, numrets);
+}
+
+TEST_F(VMExecTest, CallsFromNativesBackIntoScripts)
+{
+	// Inner(object, class) returns 5, or aborts through Failing when the
+	// object is null, or throws the object when the class is not null.
+	VMNativeFunction *failing = MakeNative(AbortingNative, "Failing");
+	FAsmFunction innersrc;
+	innersrc.Name = "Inner";
+	innersrc.NumArgs = 2;
+	innersrc.KonstA = {{nullptr, ATAG_OBJECT}, {failing, ATAG_OBJECT}};
+	innersrc.Code = {AsmOp(OP_BEQA_RK, CMP_CHECK, 0, 0), AsmABC(OP_JMP, 4), AsmOp(OP_BEQA_RK, CMP_CHECK, 1, 0),
+	    AsmABC(OP_JMP, 1), AsmOp(OP_THROW, THROW_REG, 0), AsmBC(OP_RETI, VMEXEC_FINAL, 5), AsmOp(OP_CALL_K, 1, 0, 0),
+	    AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
+	innersrc.Lines = {{0, 8}};
+	VMScriptFunction *inner = Assemble(innersrc);
+
+	// Middle(object, class) returns Inner's result plus one.
+	FAsmFunction middlesrc;
+	middlesrc.Name = "Middle";
+	middlesrc.NumArgs = 2;
+	middlesrc.KonstA = {{inner, ATAG_OBJECT}};
+	middlesrc.Code = {AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_PARAM, 0, REGT_POINTER, 1), AsmOp(OP_CALL_K, 0, 2, 1),
+	    AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_ADDI, 0, 0, 1), AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
+	middlesrc.Lines = {{0, 6}};
+	Reentered = Assemble(middlesrc);
+
+	// Outer(object, class) calls Middle through the native inside a try
+	// level whose catch-all returns 10 and adds one to the result.
+	VMNativeFunction *reenter = MakeNative(ReenteringNative, "Reenter");
+	FAsmFunction outersrc = CatchingFunction({AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_PARAM, 0, REGT_POINTER, 1),
+	    AsmOp(OP_CALL_K, 0, 2, 1), AsmOp(OP_RESULT, 0, REGT_INT, 0), AsmOp(OP_ADDI, 0, 0, 1),
+	    AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)});
+	outersrc.Name = "Outer";
+	outersrc.KonstA = {{reenter, ATAG_OBJECT}};
+	outersrc.Lines = {{0, 3}};
+	VMScriptFunction *outer = Assemble(outersrc);
+
+	DObject *thrown = new DTestException;
+	PClass *othercls = RUNTIME_CLASS(DTestSubException);
+	FOutcome result = RunBoth(outer, {VMValue(thrown), VMValue(static_cast<DObject *>(nullptr))}, REGT_INT);
+	EXPECT_FALSE(result.Aborted) << result.Printed;
+	EXPECT_EQ(result.D, 7);
+
+	// The exception leaves both of the inner invocation's frames and the
+	// native, and the outer handler takes it.
+	FOutcome caught = RunBoth(outer, {VMValue(thrown), VMValue(othercls)}, REGT_INT);
+	EXPECT_FALSE(caught.Aborted) << caught.Printed;
+	EXPECT_EQ(caught.D, 10);
+
+	FOutcome aborted = RunBoth(outer, {VMValue(static_cast<DObject *>(nullptr)), VMValue(othercls)}, REGT_INT);
+	EXPECT_TRUE(aborted.Aborted);
+	EXPECT_EQ(aborted.Printed, "VM execution aborted:  native failed\n");
+	EXPECT_EQ(aborted.Trace, "Called from Failing\n"
+	                         "Called from Inner at test.ys, line 8\n"
+	                         "Called from Middle at test.ys, line 6\n"
+	                         "Called from Reenter\n"
+	                         "Called from Outer at test.ys, line 3\n");
+	EXPECT_EQ(GlobalVMStack.Depth, 0);
+	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
+}
+
+// A tail call inside a try level: the caller's handlers see what the
+// callee throws; outside one, the callee's results are the caller's.
+TEST_F(VMExecTest, TailCallsKeepTheCallersHandlersAndResults)
+{
+	FAsmFunction throwsrc;
+	throwsrc.Name = "Thrower";
+	throwsrc.NumArgs = 2;
+	throwsrc.Code = {AsmOp(OP_THROW, THROW_REG, 0)};
+	VMScriptFunction *thrower = Assemble(throwsrc);
+	FAsmFunction src = CatchingFunction({AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_PARAM, 0, REGT_POINTER, 1),
+	    AsmOp(OP_TAIL_K, 0, 2, 0)});
+	src.KonstA = {{thrower, ATAG_OBJECT}};
+	VMScriptFunction *catching = Assemble(src);
+	EXPECT_EQ(RunBoth(catching, {VMValue(new DTestException), VMValue(RUNTIME_CLASS(DTestException))}, REGT_INT).D, 20);
+	EXPECT_EQ(RunBoth(catching, {VMValue(new DTestSubException), VMValue(RUNTIME_CLASS(DTestException))}, REGT_INT).D, 10);
+
+	// Two values through two tail calls.
+	FAsmFunction pairsrc;
+	pairsrc.NumArgs = 1;
+	pairsrc.Code = {AsmOp(OP_ADDI, 1, 0, 1), AsmOp(OP_RET, 0, REGT_INT, 1), AsmOp(OP_RET, 1 | VMEXEC_FINAL, REGT_INT, 0)};
+	VMScriptFunction *pair = Assemble(pairsrc);
+	VMScriptFunction *next = pair;
+	for (int i = 0; i < 2; ++i)
+	{
+		FAsmFunction tailsrc;
+		tailsrc.NumArgs = 1;
+		tailsrc.KonstA = {{next, ATAG_OBJECT}};
+		tailsrc.Code = {AsmOp(OP_ADDI, 0, 0, 10), AsmOp(OP_PARAM, 0, REGT_INT, 0), AsmOp(OP_TAIL_K, 0, 1, 0)};
+		next = Assemble(tailsrc);
+	}
+	FAsmFunction callsrc;
+	callsrc.NumArgs = 1;
+	callsrc.KonstA = {{next, ATAG_OBJECT}};
+	callsrc.KonstD = {100};
+	callsrc.Code = {AsmOp(OP_PARAM, 0, REGT_INT, 0), AsmOp(OP_CALL_K, 0, 1, 2), AsmOp(OP_RESULT, 0, REGT_INT, 1),
+	    AsmOp(OP_RESULT, 0, REGT_INT, 2), AsmOp(OP_MUL_RK, 0, 1, 0), AsmOp(OP_ADD_RR, 0, 0, 2),
+	    AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 0)};
+	// 1 + 20 = 21, plus one and times a hundred, plus 21.
+	EXPECT_EQ(RunBoth(Assemble(callsrc), {VMValue(1)}, REGT_INT).D, 2221);
+	EXPECT_EQ(GlobalVMStack.Depth, 0);
+}
+
+//===========================================================================
 // The checked interpreter
 //===========================================================================
 
