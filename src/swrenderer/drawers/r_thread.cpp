@@ -3,6 +3,7 @@
 #include "console/c_console.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "core/i_error.h"
+#include "video/v_pfx.h"
 
 CVAR(Bool, r_multithreaded, true, CVF_ARCHIVE | CVF_GLOBAL)
 
@@ -53,17 +54,40 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 	return data;
 }
 
-void DrawerCommandQueue::RunPasses(DrawerThread *thread)
+void DrawerCommandQueue::RunBand(DrawerThread *thread)
 {
-	for (int pass = 0; pass < NumPasses; pass++)
+	const int band = thread->core;
+	if (band >= run_bands)
+		return;
+	if (run_function != nullptr)
 	{
-		thread->pass_start_y = pass * RowsPerPass;
-		thread->pass_end_y = (pass + 1) * RowsPerPass;
-		if (pass + 1 == NumPasses && thread->pass_end_y < MAXHEIGHT)
-			thread->pass_end_y = MAXHEIGHT;
-		for (DrawerCommand *command : active_commands)
-			command->Execute(thread);
+		run_function(run_data, band, run_bands);
+		return;
 	}
+	const int start = band_start[band], end = band_start[band + 1];
+	thread->pass_start_y = start;
+	thread->pass_end_y = end;
+	thread->columns = thread->own_columns;
+	for (DrawerCommand *command : active_commands)
+		if (command->RowsFirst() < end && command->RowsEnd() > start)
+			command->Execute(thread);
+}
+
+void DrawerCommandQueue::RunWithWorkers()
+{
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		worker_run++;
+	}
+	start_condition.notify_all();
+
+	flush_thread.core = 0;
+	flush_thread.num_cores = num_threads + 1;
+	RunBand(&flush_thread);
+
+	std::unique_lock<std::mutex> lock(end_mutex);
+	end_condition.wait(lock, [this] { return finished_threads == size_t(num_threads); });
+	finished_threads = 0;
 }
 
 void DrawerCommandQueue::Finish()
@@ -77,19 +101,34 @@ void DrawerCommandQueue::Finish()
 		run_id++;
 	}
 
-	if (num_threads == 0)
+	// Equal bands of the rows the commands reach; the first and the last
+	// band run to the ends of the screen, so every row has an owner.
+	const int rows = std::clamp(queued_end - queued_first, 0, MAXHEIGHT);
+	const int wanted = BandCount(rows, ThreadCount != 0 ? ThreadCount
+	                                                    : DrawingThreadCount(std::thread::hardware_concurrency()));
+	if (wanted > 1 && num_threads == 0)
 		StartThreads();
+	run_bands = std::min(wanted, num_threads + 1);
+	run_function = nullptr;
+	band_start[0] = 0;
+	for (int band = 1; band < run_bands; band++)
+		band_start[band] = queued_first + rows * band / run_bands;
+	band_start[run_bands] = MAXHEIGHT;
+	queued_first = MAXHEIGHT;
+	queued_end = 0;
 
-	start_condition.notify_all();
-
-	flush_thread.core = 0;
-	flush_thread.num_cores = num_threads + 1;
-	flush_thread.columns = flush_thread.own_columns;
-	RunPasses(&flush_thread);
+	if (run_bands > 1)
+	{
+		RunWithWorkers();
+	}
+	else
+	{
+		flush_thread.core = 0;
+		flush_thread.num_cores = 1;
+		RunBand(&flush_thread);
+	}
 
 	std::unique_lock<std::mutex> lock(end_mutex);
-	end_condition.wait(lock, [this] { return finished_threads == size_t(num_threads); });
-
 	if (!thread_error.IsEmpty())
 	{
 		if (thread_error_fatal)
@@ -112,8 +151,25 @@ void DrawerCommandQueue::Finish()
 		command->~DrawerCommand();
 	active_commands.Clear();
 	memorypool_pos = 0;
-	finished_threads = 0;
-	finished_run = run_id;
+}
+
+void DrawerCommandQueue::RunBands(void (*band)(void *data, int index, int count), void *data)
+{
+	Finish();
+	if (num_threads == 0)
+	{
+		band(data, 0, 1);
+		return;
+	}
+	// The split of the last run of commands stays what LastRunBands tells.
+	const int commandBands = run_bands;
+	run_bands = std::min(num_threads + 1, MaxBands);
+	run_function = band;
+	run_data = data;
+	RunWithWorkers();
+	run_function = nullptr;
+	run_data = nullptr;
+	run_bands = commandBands;
 }
 
 void DrawerCommandQueue::Begin()
@@ -147,8 +203,13 @@ void DrawerCommandQueue::StartThreads()
 		DrawerThread *thread = &threads[i];
 		thread->core = i + 1;
 		thread->num_cores = count;
-		thread->thread = std::thread(WorkerLoop, this, thread, finished_run);
+		thread->thread = std::thread(WorkerLoop, this, thread, worker_run);
 	}
+	// The finished frame's conversion to the display's format shares the
+	// threads.
+	PfxRunBands = [](void (*band)(void *data, int index, int count), void *data) {
+		Instance()->RunBands(band, data);
+	};
 }
 
 void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run)
@@ -158,13 +219,13 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
 			queue->start_condition.wait(lock,
-			                            [&] { return queue->run_id != last_run || queue->shutdown_flag; });
+			                            [&] { return queue->worker_run != last_run || queue->shutdown_flag; });
 			if (queue->shutdown_flag)
 				return;
-			last_run = queue->run_id;
+			last_run = queue->worker_run;
 		}
 
-		queue->RunPasses(thread);
+		queue->RunBand(thread);
 
 		{
 			std::lock_guard<std::mutex> lock(queue->end_mutex);
@@ -176,6 +237,7 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 
 void DrawerCommandQueue::StopThreads()
 {
+	PfxRunBands = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);
 		shutdown_flag = true;
