@@ -57,8 +57,6 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 void DrawerCommandQueue::RunBand(DrawerThread *thread)
 {
 	const int band = thread->core;
-	if (band >= run_bands)
-		return;
 	if (run_function != nullptr)
 	{
 		run_function(run_data, band, run_bands);
@@ -73,20 +71,27 @@ void DrawerCommandQueue::RunBand(DrawerThread *thread)
 			command->Execute(thread);
 }
 
-void DrawerCommandQueue::RunWithWorkers()
+void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
+                                        void (*function)(void *data, int index, int count), void *data)
 {
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);
+		run_bands = bands;
+		if (starts != nullptr)
+			std::copy(starts, starts + bands + 1, band_start);
+		run_function = function;
+		run_data = data;
 		worker_run++;
 	}
-	start_condition.notify_all();
+	for (int worker = 0; worker < bands - 1; worker++)
+		start_conditions[worker].notify_one();
 
 	flush_thread.core = 0;
 	flush_thread.num_cores = num_threads + 1;
 	RunBand(&flush_thread);
 
 	std::unique_lock<std::mutex> lock(end_mutex);
-	end_condition.wait(lock, [this] { return finished_threads == size_t(num_threads); });
+	end_condition.wait(lock, [this, bands] { return finished_threads == size_t(bands - 1); });
 	finished_threads = 0;
 }
 
@@ -108,24 +113,30 @@ void DrawerCommandQueue::Finish()
 	                                                    : DrawingThreadCount(std::thread::hardware_concurrency()));
 	if (wanted > 1 && num_threads == 0)
 		StartThreads();
-	run_bands = std::min(wanted, num_threads + 1);
-	run_function = nullptr;
-	band_start[0] = 0;
-	for (int band = 1; band < run_bands; band++)
-		band_start[band] = queued_first + rows * band / run_bands;
-	band_start[run_bands] = MAXHEIGHT;
+	const int bands = std::min(wanted, num_threads + 1);
+	int starts[MaxBands + 1];
+	starts[0] = 0;
+	for (int band = 1; band < bands; band++)
+		starts[band] = queued_first + rows * band / bands;
+	starts[bands] = MAXHEIGHT;
 	queued_first = MAXHEIGHT;
 	queued_end = 0;
+	last_bands = bands;
 
-	if (run_bands > 1)
+	if (bands > 1)
 	{
-		RunWithWorkers();
+		RunWithWorkers(bands, starts, nullptr, nullptr);
 	}
 	else
 	{
+		// The workers sleep on: the flushing thread draws every row.
 		flush_thread.core = 0;
 		flush_thread.num_cores = 1;
-		RunBand(&flush_thread);
+		flush_thread.pass_start_y = 0;
+		flush_thread.pass_end_y = MAXHEIGHT;
+		flush_thread.columns = flush_thread.own_columns;
+		for (DrawerCommand *command : active_commands)
+			command->Execute(&flush_thread);
 	}
 
 	std::unique_lock<std::mutex> lock(end_mutex);
@@ -161,15 +172,7 @@ void DrawerCommandQueue::RunBands(void (*band)(void *data, int index, int count)
 		band(data, 0, 1);
 		return;
 	}
-	// The split of the last run of commands stays what LastRunBands tells.
-	const int commandBands = run_bands;
-	run_bands = std::min(num_threads + 1, MaxBands);
-	run_function = band;
-	run_data = data;
-	RunWithWorkers();
-	run_function = nullptr;
-	run_data = nullptr;
-	run_bands = commandBands;
+	RunWithWorkers(std::min(num_threads + 1, MaxBands), nullptr, band, data);
 }
 
 void DrawerCommandQueue::Begin()
@@ -197,6 +200,7 @@ void DrawerCommandQueue::StartThreads()
 		return;
 
 	threads = std::make_unique<DrawerThread[]>(size_t(count - 1));
+	start_conditions = std::make_unique<std::condition_variable[]>(size_t(count - 1));
 	num_threads = count - 1;
 	for (int i = 0; i < num_threads; i++)
 	{
@@ -218,11 +222,13 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 	{
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
-			queue->start_condition.wait(lock,
+			queue->start_conditions[thread->core - 1].wait(lock,
 			                            [&] { return queue->worker_run != last_run || queue->shutdown_flag; });
 			if (queue->shutdown_flag)
 				return;
 			last_run = queue->worker_run;
+			if (thread->core >= queue->run_bands)
+				continue;
 		}
 
 		queue->RunBand(thread);
@@ -242,10 +248,12 @@ void DrawerCommandQueue::StopThreads()
 		std::lock_guard<std::mutex> lock(start_mutex);
 		shutdown_flag = true;
 	}
-	start_condition.notify_all();
+	for (int i = 0; i < num_threads; i++)
+		start_conditions[i].notify_one();
 	for (int i = 0; i < num_threads; i++)
 		threads[i].thread.join();
 	threads.reset();
+	start_conditions.reset();
 	num_threads = 0;
 	std::lock_guard<std::mutex> lock(start_mutex);
 	shutdown_flag = false;

@@ -116,7 +116,7 @@ public:
 	// drawn by the flushing thread alone, as waking and waiting for the
 	// workers then costs more than they save. Tests lower it to split small
 	// frames.
-	static inline int MinBandRows = 150;
+	static inline int MinBandRows = 120;
 	// The most bands a run is split into.
 	static constexpr int MaxBands = 64;
 
@@ -173,8 +173,8 @@ public:
 	DrawerCommand *Queued(unsigned int index) const { return commands[index]; }
 	unsigned int RunningCapacity() const { return active_commands.Max(); }
 	unsigned int RunNumber() const { return run_id; }
-	// The bands the last run was split into.
-	int LastRunBands() const { return run_bands; }
+	// The bands the last run of commands was split into.
+	int LastRunBands() const { return last_bands; }
 	int PassDepth() const { return threaded_render; }
 	const FString &WorkerError() const { return thread_error; }
 	bool WorkerErrorFatal() const { return thread_error_fatal; }
@@ -187,11 +187,12 @@ private:
 	// A worker started between runs waits for the next one; one started by
 	// a flush joins the run in progress.
 	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run);
-	// Runs the thread's band of the current run, if the run has one for it.
+	// Runs the thread's band of the current run.
 	void RunBand(DrawerThread *thread);
-	// Wakes the workers for the run just set up, runs band 0 and waits until
-	// every worker is done.
-	void RunWithWorkers();
+	// Sets up a run of that many bands (the rows of each from starts, or
+	// the function each calls), wakes the workers, runs band 0 and waits
+	// until every worker with a band is done.
+	void RunWithWorkers(int bands, const int *starts, void (*function)(void *data, int index, int count), void *data);
 
 	// Builds the command on a stack frame of its own, so that submission's
 	// frame stays small whatever the command's size.
@@ -209,7 +210,9 @@ private:
 	int num_threads = 0;
 
 	std::mutex start_mutex;
-	std::condition_variable start_condition;
+	// One start signal per worker, so that a run of few bands wakes only
+	// the workers that draw them.
+	std::unique_ptr<std::condition_variable[]> start_conditions;
 	TArray<DrawerCommand *> active_commands;
 	bool shutdown_flag = false;
 	// Unsigned: a long session may wrap it, and only its change matters.
@@ -217,12 +220,16 @@ private:
 	// Counts the runs the workers take part in; a flush drawn by the
 	// flushing thread alone leaves them asleep.
 	unsigned int worker_run = 0;
-	// The current run: its bands (band i is rows band_start[i] to
-	// band_start[i + 1]) or, for RunBands, the function the bands call.
+	// The workers' current run, written under the start lock: its bands
+	// (band i is rows band_start[i] to band_start[i + 1]) or, for RunBands,
+	// the function the bands call. A worker whose core index has no band
+	// goes back to sleep at once.
 	int run_bands = 1;
 	int band_start[MaxBands + 1] = {};
 	void (*run_function)(void *data, int index, int count) = nullptr;
 	void *run_data = nullptr;
+	// The bands the last run of commands was split into.
+	int last_bands = 1;
 
 	std::mutex end_mutex;
 	std::condition_variable end_condition;
