@@ -358,7 +358,7 @@ void SDLFB::Update()
 	}
 	if (ConvertPixels)
 	{
-		GPfx.Convert(MemBuffer, Pitch, pixels, pitch, width, height, 65536, 65536, 0, 0);
+		PfxConvertFrame(MemBuffer, Pitch, pixels, pitch, width, height);
 	}
 	else if (pitch == Pitch && width == Width)
 	{

@@ -2,12 +2,14 @@
 
 #include "video/v_pfx.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/i_error.h"
 
 PfxState GPfx;
 PfxPalette GPfxPal;
+void (*PfxRunBands)(void (*band)(void *data, int index, int count), void *data);
 
 namespace
 {
@@ -242,4 +244,45 @@ void PfxState::SetFormat(int bits, uint32_t redMask, uint32_t greenMask, uint32_
 	ComputeShift(redMask, RedShift, ShiftFlags, 1);
 	ComputeShift(greenMask, GreenShift, ShiftFlags, 4);
 	ComputeShift(blueMask, BlueShift, ShiftFlags, 2);
+}
+
+namespace
+{
+
+// Below this many pixels a frame converts faster on one thread than the
+// drawing threads take to wake.
+constexpr int64_t PfxBandedPixels = 256000;
+
+struct PfxFrame
+{
+	const uint8_t *Src;
+	int SrcPitch;
+	uint8_t *Dest;
+	int DestPitch;
+	int Width;
+	int Height;
+};
+
+void ConvertBand(void *data, int index, int count)
+{
+	const PfxFrame &frame = *static_cast<const PfxFrame *>(data);
+	const int first = int(int64_t(frame.Height) * index / count);
+	const int end = int(int64_t(frame.Height) * (index + 1) / count);
+	if (end <= first)
+		return;
+	GPfx.Convert(frame.Src + ptrdiff_t(first) * frame.SrcPitch, frame.SrcPitch,
+	    frame.Dest + ptrdiff_t(first) * frame.DestPitch, frame.DestPitch, frame.Width, end - first, 65536, 65536, 0, 0);
+}
+
+} // namespace
+
+void PfxConvertFrame(const uint8_t *src, int srcpitch, void *dest, int destpitch, int width, int height)
+{
+	if (PfxRunBands == nullptr || int64_t(width) * height < PfxBandedPixels)
+	{
+		GPfx.Convert(src, srcpitch, dest, destpitch, width, height, 65536, 65536, 0, 0);
+		return;
+	}
+	PfxFrame frame{src, srcpitch, static_cast<uint8_t *>(dest), destpitch, width, height};
+	PfxRunBands(ConvertBand, &frame);
 }

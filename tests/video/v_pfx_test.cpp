@@ -189,3 +189,70 @@ TEST(PixelFormat, EightBitCopiesAndLookups)
 	EXPECT_EQ(looked[0][0], 254);
 	EXPECT_EQ(looked[1][1], 251);
 }
+
+namespace
+{
+
+// A band runner that calls seven bands, last first: the frame must not
+// depend on which band lands when.
+int PfxTestBandCalls;
+void PfxTestRunBandsBackwards(void (*band)(void *data, int index, int count), void *data)
+{
+	for (int i = 6; i >= 0; i--)
+	{
+		PfxTestBandCalls++;
+		band(data, i, 7);
+	}
+}
+
+} // namespace
+
+// A whole frame converted in bands of rows gives the bytes of one call, at
+// every depth and at a size that is split and at one that is not; without
+// a band runner the frame is converted in one call.
+TEST(PixelFormat, AFrameConvertedInBandsIsTheFrameConvertedWhole)
+{
+	const std::vector<PalEntry> pal = TestPalette();
+	struct Case
+	{
+		int bits;
+		uint32_t r, g, b;
+		int bytes;
+		int width, height;
+		int calls;
+	};
+	const Case cases[] = {
+		{32, 0xFF0000, 0xFF00, 0xFF, 4, 701, 403, 7},
+		{16, 0xF800, 0x07E0, 0x1F, 2, 701, 403, 7},
+		{24, 0xFF0000, 0xFF00, 0xFF, 3, 640, 400, 7},
+		{8, 0, 0, 0, 1, 640, 400, 7},
+		// Below the size where the threads gain: one call, no band.
+		{32, 0xFF0000, 0xFF00, 0xFF, 4, 320, 200, 0},
+	};
+	for (const Case &c : cases)
+	{
+		GPfx.SetFormat(c.bits, c.r, c.g, c.b);
+		if (GPfx.SetPalette != nullptr)
+			GPfx.SetPalette(pal.data());
+		else
+			for (int i = 0; i < 256; i++)
+				GPfxPal.Pal8[i] = uint8_t(255 - i);
+		const int srcPitch = c.width + 3, destPitch = (c.width * c.bytes + 11) / 4 * 4;
+		std::vector<uint8_t> src(size_t(srcPitch) * c.height);
+		for (size_t i = 0; i < src.size(); i++)
+			src[i] = uint8_t(i * 131 + i / 977);
+		std::vector<uint8_t> whole(size_t(destPitch) * c.height, 0xEE), banded(whole);
+		GPfx.Convert(src.data(), srcPitch, whole.data(), destPitch, c.width, c.height, 65536, 65536, 0, 0);
+
+		PfxTestBandCalls = 0;
+		PfxRunBands = PfxTestRunBandsBackwards;
+		PfxConvertFrame(src.data(), srcPitch, banded.data(), destPitch, c.width, c.height);
+		PfxRunBands = nullptr;
+		EXPECT_EQ(banded, whole) << c.bits << " bits, " << c.width << "x" << c.height;
+		EXPECT_EQ(PfxTestBandCalls, c.calls) << c.bits << " bits, " << c.width << "x" << c.height;
+
+		std::vector<uint8_t> alone(whole.size(), 0xEE);
+		PfxConvertFrame(src.data(), srcPitch, alone.data(), destPitch, c.width, c.height);
+		EXPECT_EQ(alone, whole) << c.bits << " bits without a band runner";
+	}
+}

@@ -13,6 +13,7 @@ PalColumnCommand::PalColumnCommand()
       _colormap(dc_colormap), _source(dc_source), _translation(dc_translation), _color(dc_color),
       _srcblend(dc_srcblend), _destblend(dc_destblend), _srccolor(dc_srccolor)
 {
+	SetRows(_dest_y, _count);
 }
 
 PalWall1Command::PalWall1Command()
@@ -20,6 +21,7 @@ PalWall1Command::PalWall1Command()
       _source(dc_source), _dest(dc_dest), _fracbits(dc_wall_fracbits), _pitch(dc_pitch), _srcblend(dc_srcblend),
       _destblend(dc_destblend)
 {
+	SetRows(_dest_y, _count);
 }
 
 PalWall4Command::PalWall4Command()
@@ -33,6 +35,7 @@ PalWall4Command::PalWall4Command()
 		_iscale[col] = dc_wall_iscale[col];
 		_texturefrac[col] = dc_wall_texturefrac[col];
 	}
+	SetRows(_dest_y, _count);
 }
 
 PalSpanCommand::PalSpanCommand()
@@ -40,6 +43,7 @@ PalSpanCommand::PalSpanCommand()
       _x2(ds_x2), _destorg(dc_destorg), _xstep(ds_xstep), _ystep(ds_ystep), _xbits(ds_xbits), _ybits(ds_ybits),
       _srcblend(dc_srcblend), _destblend(dc_destblend), _color(ds_color)
 {
+	SetRows(_y, 1);
 }
 
 PalSkyCommand::PalSkyCommand(uint32_t solid_top, uint32_t solid_bottom)
@@ -53,22 +57,26 @@ PalSkyCommand::PalSkyCommand(uint32_t solid_top, uint32_t solid_bottom)
 		_iscale[col] = dc_wall_iscale[col];
 		_texturefrac[col] = dc_wall_texturefrac[col];
 	}
+	SetRows(_dest_y, _count);
 }
 
 PalColumnHorizCommand::PalColumnHorizCommand()
     : _source(dc_source), _iscale(dc_iscale), _texturefrac(dc_texturefrac), _count(dc_count), _color(dc_color),
       _x(dc_x), _yl(dc_yl)
 {
+	SetRows(_yl, _count);
 }
 
 PalRtCommand::PalRtCommand(int hx, int sx, int yl, int yh)
     : hx(hx), sx(sx), yl(yl), yh(yh), _destorg(dc_destorg), _pitch(dc_pitch), _colormap(dc_colormap),
       _srcblend(dc_srcblend), _destblend(dc_destblend), _translation(dc_translation), _color(dc_color)
 {
+	SetRows(yl, yh - yl + 1);
 }
 
 RtInitColsPalCommand::RtInitColsPalCommand(uint8_t *buff) : buff(buff)
 {
+	SetEveryBand();
 }
 
 } // namespace swrenderer

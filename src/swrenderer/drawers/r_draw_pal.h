@@ -15,8 +15,7 @@
 namespace swrenderer
 {
 
-// Which rows of a column-like command one thread paints: the rows y with
-// pass start <= y < pass end and y mod core count = core index.
+// Which rows of a column-like command one thread paints: those of its pass.
 struct DrawerRows
 {
 	// Rows to paint; none when 0 or less.
@@ -27,19 +26,15 @@ struct DrawerRows
 
 inline DrawerRows DrawerRowsFor(int first, int count, const DrawerThread *thread)
 {
-	const int n = thread->num_cores;
 	const int start = std::max(thread->pass_start_y - first, 0);
 	const int limit = std::min(count, std::max(thread->pass_end_y - first, 0));
-	// The dividend is never below -n, so the truncating remainder gives the
-	// distance to the thread's next row.
-	const int skip = (n - ((first + start - thread->core) % n)) % n;
-	return {(limit - start - skip + n - 1) / n, start + skip};
+	return {limit - start, start};
 }
 
 // Whether a row-like command on row y is this thread's.
 inline bool DrawerOwnsRow(int y, const DrawerThread *thread)
 {
-	return y >= thread->pass_start_y && y < thread->pass_end_y && y % thread->num_cores == thread->core;
+	return y >= thread->pass_start_y && y < thread->pass_end_y;
 }
 
 // The blends of two blend-table values (10-bit channels: red at bit 20,
@@ -268,12 +263,12 @@ private:
 	uint8_t *buff;
 };
 
-// The buffer row of a screen row: a thread's own buffer holds only the rows
-// the thread owns, packed; a buffer the caller gives holds every row of the
-// target, so that threads never share a row of it.
-inline int DrawerBufferRow(const DrawerThread *thread, int y)
+// The buffer row of a screen row: every buffer, a thread's own or one the
+// caller gives, holds the rows at their screen rows, and threads own
+// disjoint bands of rows, so that they never share a row of one.
+inline int DrawerBufferRow(const DrawerThread *, int y)
 {
-	return thread->columns == thread->own_columns ? y / thread->num_cores : y;
+	return y;
 }
 
 #define SWRENDERER_PAL_COMMAND(Name, Base)                                                                            \

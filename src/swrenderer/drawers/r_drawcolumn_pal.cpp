@@ -16,11 +16,13 @@ template<class Pixel> void PalColumnCommand::Loop(DrawerThread *thread, Pixel pi
 	const DrawerRows rows = DrawerRowsFor(_dest_y, _count, thread);
 	if (rows.Count <= 0)
 		return;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * thread->num_cores;
+	const ptrdiff_t stride = _pitch;
 	uint8_t *dest = _dest + ptrdiff_t(rows.Offset) * _pitch;
-	// Signed 16.16 positions step as unsigned values and are read back signed.
+	// Signed 16.16 positions step as unsigned values and are read back
+	// signed; modulo 2^32 the product at a band's first row is the sum of as
+	// many steps from the top, so a split column paints what it does whole.
 	uint32_t frac = uint32_t(_texturefrac) + uint32_t(rows.Offset) * uint32_t(_iscale);
-	const uint32_t fracstep = uint32_t(_iscale) * uint32_t(thread->num_cores);
+	const uint32_t fracstep = uint32_t(_iscale);
 	for (int i = rows.Count; i > 0; i--)
 	{
 		pixel(dest, frac);
@@ -130,6 +132,9 @@ DrawFuzzColumnPalCommand::DrawFuzzColumnPalCommand()
     : _yl(dc_yl), _yh(dc_yh), _x(dc_x), _destorg(dc_destorg), _pitch(dc_pitch), _fuzzpos(fuzzpos),
       _fuzzviewheight(fuzzviewheight)
 {
+	// The rows it paints; its samples stay inside the executing thread's band.
+	const int top = std::max(_yl, 1);
+	SetRows(top, std::min(_yh, _fuzzviewheight) - top + 1);
 }
 
 void DrawFuzzColumnPalCommand::Execute(DrawerThread *thread)
@@ -138,67 +143,32 @@ void DrawFuzzColumnPalCommand::Execute(DrawerThread *thread)
 	const int top = std::max(_yl, 1);
 	const int bottom = std::min(_yh, _fuzzviewheight);
 	const DrawerRows span = DrawerRowsFor(top, bottom - top + 1, thread);
-	int rows = span.Count;
-	if (rows < 1)
+	if (span.Count < 1)
 		return;
 
 	const uint8_t *map = NormalLight.LightMaps + 256 * 6;
-	const int n = thread->num_cores;
 	const ptrdiff_t pitch = _pitch;
-	const ptrdiff_t stride = pitch * n;
 	uint8_t *dest = _destorg + ylookup[top] + _x + span.Offset * pitch;
 	int fuzz = (_fuzzpos + span.Offset) % 50;
-	const int y0 = top + span.Offset;
+	int y = top + span.Offset;
 
-	// The edge rows sample two of the thread's rows away; with many threads
-	// that can lie outside the view (above the canvas for a view at its
-	// top), so such a sample takes the pixel's own row instead.
-	const int lowest = _fuzzviewheight + 1;
-	auto edge = [&](uint8_t *pixel, int y, ptrdiff_t offset) {
-		const ptrdiff_t row = pitch != 0 ? y + offset / pitch : y;
-		*pixel = map[row < 0 || row > lowest ? *pixel : pixel[offset]];
-	};
-
-	int test;
-	if (y0 < n)
+	// A sample is the row above or below; the view's last row looks one row
+	// higher (its own row or two above). One outside the view, or outside
+	// the thread's band (a row another thread may be painting at this
+	// moment), takes the pixel's own row instead: the shimmer at the edge
+	// of a band thus depends on how the rows are split among the threads.
+	const int highest = std::max(thread->pass_start_y, 0);
+	const int lowest = std::min(_fuzzviewheight + 1, thread->pass_end_y - 1);
+	for (int i = span.Count; i > 0; i--, y++)
 	{
-		// No row of this thread above: sample its own row or two strides
-		// below.
-		edge(dest, y0, stride + ptrdiff_t(fuzzoffset[fuzz]) * n);
-		rows--;
-		if (rows == 0)
-			return;
-		dest += stride;
-		fuzz = (fuzz + n) % 50;
-		test = y0 + n * (rows - 1 + n);
-	}
-	else
-	{
-		test = y0 + n * (rows - 1 + n);
-	}
-
-	const bool bottomEdge = _fuzzviewheight < test;
-	if (bottomEdge)
-		rows--;
-
-	while (rows > 0)
-	{
-		// Runs end where the pattern index would pass 50.
-		const int run = std::min(rows, (50 - fuzz + n - 1) / n);
-		for (int i = 0; i < run; i++)
-		{
-			*dest = map[dest[ptrdiff_t(fuzzoffset[fuzz]) * n]];
-			dest += stride;
-			fuzz += n;
-		}
-		fuzz %= 50;
-		rows -= run;
-	}
-
-	if (bottomEdge)
-	{
-		// Its own row or two strides above.
-		edge(dest, y0 + n * (span.Count - 1), ptrdiff_t(fuzzoffset[fuzz]) * n - stride);
+		int step = fuzzoffset[fuzz] > 0 ? 1 : fuzzoffset[fuzz] < 0 ? -1 : 0;
+		if (y == _fuzzviewheight)
+			step--;
+		const int row = y + step;
+		*dest = map[row < highest || row > lowest ? *dest : dest[step * pitch]];
+		dest += pitch;
+		if (++fuzz == 50)
+			fuzz = 0;
 	}
 }
 
@@ -208,6 +178,7 @@ DrawSlabPalCommand::DrawSlabPalCommand(int dx, int v, int dy, int vi, const uint
 {
 	const ptrdiff_t offset = ptrdiff_t(uintptr_t(p) - uintptr_t(dc_destorg));
 	_start_y = dc_pitch != 0 ? int(offset / dc_pitch) : 0;
+	SetRows(_start_y, _dy);
 }
 
 void DrawSlabPalCommand::Execute(DrawerThread *thread)
@@ -215,10 +186,10 @@ void DrawSlabPalCommand::Execute(DrawerThread *thread)
 	const DrawerRows rows = DrawerRowsFor(_start_y, _dy, thread);
 	if (rows.Count <= 0)
 		return;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * thread->num_cores;
+	const ptrdiff_t stride = _pitch;
 	uint8_t *dest = _p + ptrdiff_t(rows.Offset) * _pitch;
 	uint32_t v = uint32_t(_v) + uint32_t(rows.Offset) * uint32_t(_vi);
-	const uint32_t vstep = uint32_t(_vi) * uint32_t(thread->num_cores);
+	const uint32_t vstep = uint32_t(_vi);
 	for (int i = rows.Count; i > 0; i--)
 	{
 		const uint8_t color = _colormap[_vvptr[int32_t(v) >> 16]];

@@ -25,25 +25,14 @@ void DrawColumnHorizPalCommand::Execute(DrawerThread *thread)
 	const DrawerRows rows = DrawerRowsFor(_yl, _count, thread);
 	if (rows.Count <= 0)
 		return;
-	const int n = thread->num_cores;
-	int y = _yl + rows.Offset;
 	uint32_t frac = uint32_t(_texturefrac) + uint32_t(rows.Offset) * uint32_t(_iscale);
-	const uint32_t fracstep = uint32_t(_iscale) * uint32_t(n);
-	if (thread->columns == thread->own_columns)
+	const uint32_t fracstep = uint32_t(_iscale);
+	// Consecutive rows are consecutive buffer rows.
+	uint8_t *dest = BufferByte(thread, _yl + rows.Offset);
+	for (int i = rows.Count; i > 0; i--)
 	{
-		// Consecutive rows of this thread are consecutive buffer rows.
-		uint8_t *dest = BufferByte(thread, y);
-		for (int i = rows.Count; i > 0; i--)
-		{
-			*dest = _source[int32_t(frac) >> 16];
-			dest += 4;
-			frac += fracstep;
-		}
-		return;
-	}
-	for (int i = rows.Count; i > 0; i--, y += n)
-	{
-		*BufferByte(thread, y) = _source[int32_t(frac) >> 16];
+		*dest = _source[int32_t(frac) >> 16];
+		dest += 4;
 		frac += fracstep;
 	}
 }
@@ -52,9 +41,8 @@ void FillColumnHorizPalCommand::Execute(DrawerThread *thread)
 {
 	const DrawerRows rows = DrawerRowsFor(_yl, _count, thread);
 	const uint8_t color = uint8_t(_color);
-	const int n = thread->num_cores;
 	int y = _yl + rows.Offset;
-	for (int i = rows.Count; i > 0; i--, y += n)
+	for (int i = rows.Count; i > 0; i--, y++)
 		*BufferByte(thread, y) = color;
 }
 
@@ -63,11 +51,10 @@ template<class Pixel> void PalRtCommand::Loop1(DrawerThread *thread, Pixel pixel
 	const DrawerRows rows = DrawerRowsFor(yl, yh - yl + 1, thread);
 	if (rows.Count <= 0)
 		return;
-	const int n = thread->num_cores;
 	int y = yl + rows.Offset;
 	uint8_t *dest = _destorg + ylookup[y] + sx;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * n;
-	for (int i = rows.Count; i > 0; i--, y += n)
+	const ptrdiff_t stride = _pitch;
+	for (int i = rows.Count; i > 0; i--, y++)
 	{
 		pixel(thread->columns[ptrdiff_t(DrawerBufferRow(thread, y)) * 4 + hx], dest);
 		dest += stride;
@@ -79,13 +66,12 @@ template<class Pixel> void PalRtCommand::Loop4(DrawerThread *thread, Pixel pixel
 	const DrawerRows rows = DrawerRowsFor(yl, yh - yl + 1, thread);
 	if (rows.Count <= 0)
 		return;
-	const int n = thread->num_cores;
 	int y = yl + rows.Offset;
-	// Every row at its own address: the step is exactly the core count's
-	// rows, whatever the pitch's alignment.
+	// Every row at its own address: the step is exactly one row, whatever
+	// the pitch's alignment.
 	uint8_t *dest = _destorg + ylookup[y] + sx;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * n;
-	for (int i = rows.Count; i > 0; i--, y += n)
+	const ptrdiff_t stride = _pitch;
+	for (int i = rows.Count; i > 0; i--, y++)
 	{
 		pixel(thread->columns + ptrdiff_t(DrawerBufferRow(thread, y)) * 4, dest);
 		dest += stride;

@@ -93,10 +93,10 @@ void DrawSky1(DrawerThread *thread, int first, uint8_t *dest, int count, int pit
 	const DrawerRows rows = DrawerRowsFor(first, count, thread);
 	if (rows.Count <= 0)
 		return;
-	const ptrdiff_t stride = ptrdiff_t(pitch) * thread->num_cores;
+	const ptrdiff_t stride = pitch;
 	dest += ptrdiff_t(rows.Offset) * pitch;
 	uint32_t frac = texturefrac + uint32_t(rows.Offset) * iscale;
-	const uint32_t fracstep = iscale * uint32_t(thread->num_cores);
+	const uint32_t fracstep = iscale;
 	for (int i = rows.Count; i > 0; i--)
 	{
 		const int32_t pos = int32_t(frac);
@@ -149,34 +149,34 @@ void DrawSky4(DrawerThread *thread, int first, uint8_t *dest, int count, int pit
 {
 	if (count <= 0)
 		return;
-	// From the pass start to the column's end: a later pass paints its own
-	// rows again with the same values.
-	const int n = thread->num_cores;
-	const int start = std::max(thread->pass_start_y - first, 0);
-	const int skip = (n - ((first + start - thread->core) % n)) % n;
-	int row = start + skip;
-	if (row >= count)
+	// The thread's band only: another thread owns the rows below it.
+	const int limit = std::min(count, std::max(thread->pass_end_y - first, 0));
+	int row = std::max(thread->pass_start_y - first, 0);
+	if (row >= limit)
 		return;
 
 	const int64_t p0 = int32_t(texturefrac[0]);
 	const int64_t s0 = int32_t(iscale[0]);
 	int ends[5] = {SkyBandLimit(0, p0, s0, count), SkyBandLimit(SkyFadeTopEnd, p0, s0, count),
 	               SkyBandLimit(SkyFadeBottomStart, p0, s0, count), SkyBandLimit(SkyEnd, p0, s0, count), count};
-	// A band starts where all the bands before it have ended.
+	// A band starts where all the bands before it have ended; none passes
+	// the thread's last row.
 	for (int band = 1; band < 5; band++)
 		ends[band] = std::max(ends[band], ends[band - 1]);
+	for (int &end : ends)
+		end = std::min(end, limit);
 
-	const ptrdiff_t stride = ptrdiff_t(pitch) * n;
+	const ptrdiff_t stride = pitch;
 	dest += ptrdiff_t(row) * pitch;
 	uint32_t frac[4], fracstep[4];
 	for (int col = 0; col < 4; col++)
 	{
 		frac[col] = texturefrac[col] + uint32_t(row) * iscale[col];
-		fracstep[col] = iscale[col] * uint32_t(n);
+		fracstep[col] = iscale[col];
 	}
 	auto next = [&] {
 		dest += stride;
-		row += n;
+		row++;
 		for (int col = 0; col < 4; col++)
 			frac[col] += fracstep[col];
 	};

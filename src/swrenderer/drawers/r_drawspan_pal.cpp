@@ -131,6 +131,7 @@ void FillSpanPalCommand::Execute(DrawerThread *thread)
 DrawColoredSpanPalCommand::DrawColoredSpanPalCommand(int y, int x1, int x2)
     : y(y), x1(x1), x2(x2), color(ds_color), destorg(dc_destorg)
 {
+	SetRows(y, 1);
 }
 
 void DrawColoredSpanPalCommand::Execute(DrawerThread *thread)
@@ -143,6 +144,7 @@ void DrawColoredSpanPalCommand::Execute(DrawerThread *thread)
 DrawFogBoundaryLinePalCommand::DrawFogBoundaryLinePalCommand(int y, int x1, int x2)
     : y(y), x1(x1), x2(x2), _colormap(dc_colormap), _destorg(dc_destorg)
 {
+	SetRows(y, 1);
 }
 
 void DrawFogBoundaryLinePalCommand::Execute(DrawerThread *thread)
@@ -164,6 +166,7 @@ DrawTiltedSpanPalCommand::DrawTiltedSpanPalCommand(int y, int x1, int x2, const 
       basecolormapdata(basecolormap != nullptr ? basecolormap->LightMaps : nullptr), _centerx(centerx),
       _centery(centery)
 {
+	SetRows(y, 1);
 }
 
 void DrawTiltedSpanPalCommand::Execute(DrawerThread *thread)

@@ -24,10 +24,10 @@ template<class Pixel> void PalWall1Command::Loop(DrawerThread *thread, Pixel pix
 	const DrawerRows rows = DrawerRowsFor(_dest_y, _count, thread);
 	if (rows.Count <= 0)
 		return;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * thread->num_cores;
+	const ptrdiff_t stride = _pitch;
 	uint8_t *dest = _dest + ptrdiff_t(rows.Offset) * _pitch;
 	uint32_t frac = _texturefrac + uint32_t(rows.Offset) * _iscale;
-	const uint32_t fracstep = _iscale * uint32_t(thread->num_cores);
+	const uint32_t fracstep = _iscale;
 	const int bits = _fracbits;
 	const uint8_t *source = _source;
 	const uint8_t *colormap = _colormap;
@@ -44,13 +44,13 @@ template<class Pixel> void PalWall4Command::Loop(DrawerThread *thread, Pixel pix
 	const DrawerRows rows = DrawerRowsFor(_dest_y, _count, thread);
 	if (rows.Count <= 0)
 		return;
-	const ptrdiff_t stride = ptrdiff_t(_pitch) * thread->num_cores;
+	const ptrdiff_t stride = _pitch;
 	uint8_t *dest = _dest + ptrdiff_t(rows.Offset) * _pitch;
 	uint32_t frac[4], fracstep[4];
 	for (int col = 0; col < 4; col++)
 	{
 		frac[col] = _texturefrac[col] + uint32_t(rows.Offset) * _iscale[col];
-		fracstep[col] = _iscale[col] * uint32_t(thread->num_cores);
+		fracstep[col] = _iscale[col];
 	}
 	const int bits = _fracbits;
 	for (int i = rows.Count; i > 0; i--)

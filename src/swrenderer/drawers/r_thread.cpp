@@ -3,6 +3,7 @@
 #include "console/c_console.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "core/i_error.h"
+#include "video/v_pfx.h"
 
 CVAR(Bool, r_multithreaded, true, CVF_ARCHIVE | CVF_GLOBAL)
 
@@ -53,17 +54,45 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 	return data;
 }
 
-void DrawerCommandQueue::RunPasses(DrawerThread *thread)
+void DrawerCommandQueue::RunBand(DrawerThread *thread)
 {
-	for (int pass = 0; pass < NumPasses; pass++)
+	const int band = thread->core;
+	if (run_function != nullptr)
 	{
-		thread->pass_start_y = pass * RowsPerPass;
-		thread->pass_end_y = (pass + 1) * RowsPerPass;
-		if (pass + 1 == NumPasses && thread->pass_end_y < MAXHEIGHT)
-			thread->pass_end_y = MAXHEIGHT;
-		for (DrawerCommand *command : active_commands)
-			command->Execute(thread);
+		run_function(run_data, band, run_bands);
+		return;
 	}
+	const int start = band_start[band], end = band_start[band + 1];
+	thread->pass_start_y = start;
+	thread->pass_end_y = end;
+	thread->columns = thread->own_columns;
+	for (DrawerCommand *command : active_commands)
+		if (command->RowsFirst() < end && command->RowsEnd() > start)
+			command->Execute(thread);
+}
+
+void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
+                                        void (*function)(void *data, int index, int count), void *data)
+{
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		run_bands = bands;
+		if (starts != nullptr)
+			std::copy(starts, starts + bands + 1, band_start);
+		run_function = function;
+		run_data = data;
+		worker_run++;
+	}
+	for (int worker = 0; worker < bands - 1; worker++)
+		start_conditions[worker].notify_one();
+
+	flush_thread.core = 0;
+	flush_thread.num_cores = num_threads + 1;
+	RunBand(&flush_thread);
+
+	std::unique_lock<std::mutex> lock(end_mutex);
+	end_condition.wait(lock, [this, bands] { return finished_threads == size_t(bands - 1); });
+	finished_threads = 0;
 }
 
 void DrawerCommandQueue::Finish()
@@ -77,19 +106,40 @@ void DrawerCommandQueue::Finish()
 		run_id++;
 	}
 
-	if (num_threads == 0)
+	// Equal bands of the rows the commands reach; the first and the last
+	// band run to the ends of the screen, so every row has an owner.
+	const int rows = std::clamp(queued_end - queued_first, 0, MAXHEIGHT);
+	const int wanted = BandCount(rows, ThreadCount != 0 ? ThreadCount
+	                                                    : DrawingThreadCount(std::thread::hardware_concurrency()));
+	if (wanted > 1 && num_threads == 0)
 		StartThreads();
+	const int bands = std::min(wanted, num_threads + 1);
+	int starts[MaxBands + 1];
+	starts[0] = 0;
+	for (int band = 1; band < bands; band++)
+		starts[band] = queued_first + rows * band / bands;
+	starts[bands] = MAXHEIGHT;
+	queued_first = MAXHEIGHT;
+	queued_end = 0;
+	last_bands = bands;
 
-	start_condition.notify_all();
-
-	flush_thread.core = 0;
-	flush_thread.num_cores = num_threads + 1;
-	flush_thread.columns = flush_thread.own_columns;
-	RunPasses(&flush_thread);
+	if (bands > 1)
+	{
+		RunWithWorkers(bands, starts, nullptr, nullptr);
+	}
+	else
+	{
+		// The workers sleep on: the flushing thread draws every row.
+		flush_thread.core = 0;
+		flush_thread.num_cores = 1;
+		flush_thread.pass_start_y = 0;
+		flush_thread.pass_end_y = MAXHEIGHT;
+		flush_thread.columns = flush_thread.own_columns;
+		for (DrawerCommand *command : active_commands)
+			command->Execute(&flush_thread);
+	}
 
 	std::unique_lock<std::mutex> lock(end_mutex);
-	end_condition.wait(lock, [this] { return finished_threads == size_t(num_threads); });
-
 	if (!thread_error.IsEmpty())
 	{
 		if (thread_error_fatal)
@@ -112,8 +162,17 @@ void DrawerCommandQueue::Finish()
 		command->~DrawerCommand();
 	active_commands.Clear();
 	memorypool_pos = 0;
-	finished_threads = 0;
-	finished_run = run_id;
+}
+
+void DrawerCommandQueue::RunBands(void (*band)(void *data, int index, int count), void *data)
+{
+	Finish();
+	if (num_threads == 0)
+	{
+		band(data, 0, 1);
+		return;
+	}
+	RunWithWorkers(std::min(num_threads + 1, MaxBands), nullptr, band, data);
 }
 
 void DrawerCommandQueue::Begin()
@@ -141,14 +200,20 @@ void DrawerCommandQueue::StartThreads()
 		return;
 
 	threads = std::make_unique<DrawerThread[]>(size_t(count - 1));
+	start_conditions = std::make_unique<std::condition_variable[]>(size_t(count - 1));
 	num_threads = count - 1;
 	for (int i = 0; i < num_threads; i++)
 	{
 		DrawerThread *thread = &threads[i];
 		thread->core = i + 1;
 		thread->num_cores = count;
-		thread->thread = std::thread(WorkerLoop, this, thread, finished_run);
+		thread->thread = std::thread(WorkerLoop, this, thread, worker_run);
 	}
+	// The finished frame's conversion to the display's format shares the
+	// threads.
+	PfxRunBands = [](void (*band)(void *data, int index, int count), void *data) {
+		Instance()->RunBands(band, data);
+	};
 }
 
 void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run)
@@ -157,14 +222,16 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 	{
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
-			queue->start_condition.wait(lock,
-			                            [&] { return queue->run_id != last_run || queue->shutdown_flag; });
+			queue->start_conditions[thread->core - 1].wait(lock,
+			                            [&] { return queue->worker_run != last_run || queue->shutdown_flag; });
 			if (queue->shutdown_flag)
 				return;
-			last_run = queue->run_id;
+			last_run = queue->worker_run;
+			if (thread->core >= queue->run_bands)
+				continue;
 		}
 
-		queue->RunPasses(thread);
+		queue->RunBand(thread);
 
 		{
 			std::lock_guard<std::mutex> lock(queue->end_mutex);
@@ -176,14 +243,17 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 
 void DrawerCommandQueue::StopThreads()
 {
+	PfxRunBands = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);
 		shutdown_flag = true;
 	}
-	start_condition.notify_all();
+	for (int i = 0; i < num_threads; i++)
+		start_conditions[i].notify_one();
 	for (int i = 0; i < num_threads; i++)
 		threads[i].thread.join();
 	threads.reset();
+	start_conditions.reset();
 	num_threads = 0;
 	std::lock_guard<std::mutex> lock(start_mutex);
 	shutdown_flag = false;

@@ -1,9 +1,14 @@
 #pragma once
 // The drawer command queue: every drawing operation of the drawers is a
 // command that runs at once, or, inside a threaded pass, waits in a pool
-// until a flush has the renderer's thread and the workers paint it, each
-// thread the screen rows it owns (row y belongs to core y mod core count).
+// until a flush has the renderer's thread and the workers paint it. Each
+// drawing thread of a flush owns one band of whole screen rows and runs, in
+// queue order, only the commands that reach its band: a command's set-up is
+// paid by the threads it reaches, not by all, and no two threads ever write
+// or read the same row.
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +25,8 @@
 
 EXTERN_CVAR(Bool, r_multithreaded)
 
-// What a command is executed with: which rows are the thread's, and the
-// thread's own scratch buffers. A record is never copied or moved once a
+// What a command is executed with: which rows are the thread's (its pass,
+// the band of rows it owns in a run), and the thread's own scratch buffers. A record is never copied or moved once a
 // thread uses it (commands keep pointers into it).
 class DrawerThread
 {
@@ -34,11 +39,13 @@ public:
 	std::thread thread;
 
 	// 0 for the flushing and the immediate-execution thread, 1 .. n - 1 for
-	// the workers.
+	// the workers; a thread's band in a run is its core index.
 	int core = 0;
-	// Threads drawing one run (workers + 1).
+	// Threads that can draw one run (workers + 1).
 	int num_cores = 1;
-	// The rows of the current pass; the end is exclusive.
+	// The rows the thread paints in the current run; the end is exclusive.
+	// Commands paint every row of theirs in this range, so a command split
+	// over bands paints what it would paint whole.
 	int pass_start_y = 0;
 	int pass_end_y = MAXHEIGHT;
 
@@ -50,7 +57,7 @@ public:
 	const uint8_t *slope_lights[MAXWIDTH];
 
 	// Whether row y is this thread's.
-	bool OwnsRow(int y) const { return y % num_cores == core; }
+	bool OwnsRow(int y) const { return y >= pass_start_y && y < pass_end_y; }
 };
 
 // The base of every command. Commands own nothing and are destroyed in place.
@@ -65,10 +72,35 @@ public:
 	// Names the command in error messages.
 	virtual FString DebugInfo() = 0;
 
+	// The screen rows [first, end) the command paints or reads; a band
+	// outside them skips the command without calling it. All rows unless the
+	// command narrows them.
+	int RowsFirst() const { return _rows_first; }
+	int RowsEnd() const { return _rows_end; }
+
 protected:
+	// Count rows from first; a count of 0 or less reaches no band (as every
+	// band starts at row 0 or below, none ends at -1).
+	void SetRows(int first, int count)
+	{
+		_rows_first = count > 0 ? first : -1;
+		_rows_end = count > 0 ? first + std::min(count, 2 * MAXHEIGHT) : -1;
+	}
+	// For a command that sets up the thread rather than painting: it runs on
+	// every band, and the rows of a run are counted without it.
+	void SetEveryBand()
+	{
+		_rows_first = INT_MIN;
+		_rows_end = INT_MAX;
+	}
+
 	// (dc_dest - dc_destorg) / dc_pitch: the first row of column and wall
 	// commands.
 	int _dest_y;
+
+private:
+	int _rows_first = 0;
+	int _rows_end = MAXHEIGHT;
 };
 
 // Calls run(data) once. Nothing is caught, so error is never called; it is
@@ -80,9 +112,13 @@ class DrawerCommandQueue
 public:
 	// The pool in which queued commands are built.
 	static constexpr unsigned int PoolSize = 16 * 1024 * 1024;
-	// Passes per run and rows per pass.
-	static constexpr int NumPasses = 1;
-	static constexpr int RowsPerPass = MAXHEIGHT;
+	// The fewest rows a band of a run gets: below twice this height a run is
+	// drawn by the flushing thread alone, as waking and waiting for the
+	// workers then costs more than they save. Tests lower it to split small
+	// frames.
+	static inline int MinBandRows = 120;
+	// The most bands a run is split into.
+	static constexpr int MaxBands = 64;
 
 	// The drawing threads (workers + 1) the next StartThreads uses; 0 takes
 	// the platform's count. Tests and benchmarks set it with the workers
@@ -118,6 +154,17 @@ public:
 
 	// The drawing threads for a platform that reports that many.
 	static int DrawingThreadCount(unsigned int reported) { return reported == 0 ? 4 : int(reported); }
+	// The bands a run over that many rows is split into with that many
+	// drawing threads.
+	static int BandCount(int rows, int threads)
+	{
+		return std::clamp(rows / std::max(MinBandRows, 1), 1, std::clamp(threads, 1, MaxBands));
+	}
+
+	// Calls band(data, i, n) once for each i in 0 .. n - 1, at the same time
+	// on the drawing threads once they exist (else n is 1 on the caller), and
+	// returns when all calls are done. What is queued is drawn first.
+	void RunBands(void (*band)(void *data, int index, int count), void *data);
 
 	// State for tests and benchmarks.
 	int NumWorkers() const { return num_threads; }
@@ -126,6 +173,8 @@ public:
 	DrawerCommand *Queued(unsigned int index) const { return commands[index]; }
 	unsigned int RunningCapacity() const { return active_commands.Max(); }
 	unsigned int RunNumber() const { return run_id; }
+	// The bands the last run of commands was split into.
+	int LastRunBands() const { return last_bands; }
 	int PassDepth() const { return threaded_render; }
 	const FString &WorkerError() const { return thread_error; }
 	bool WorkerErrorFatal() const { return thread_error_fatal; }
@@ -138,7 +187,12 @@ private:
 	// A worker started between runs waits for the next one; one started by
 	// a flush joins the run in progress.
 	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run);
-	void RunPasses(DrawerThread *thread);
+	// Runs the thread's band of the current run.
+	void RunBand(DrawerThread *thread);
+	// Sets up a run of that many bands (the rows of each from starts, or
+	// the function each calls), wakes the workers, runs band 0 and waits
+	// until every worker with a band is done.
+	void RunWithWorkers(int bands, const int *starts, void (*function)(void *data, int index, int count), void *data);
 
 	// Builds the command on a stack frame of its own, so that submission's
 	// frame stays small whatever the command's size.
@@ -147,19 +201,35 @@ private:
 	alignas(16) uint8_t memorypool[PoolSize];
 	unsigned int memorypool_pos = 0;
 	TArray<DrawerCommand *> commands;
+	// The rows the queued commands reach, for the choice of bands.
+	int queued_first = MAXHEIGHT;
+	int queued_end = 0;
 
 	// Sized once in StartThreads: the records never move while a thread runs.
 	std::unique_ptr<DrawerThread[]> threads;
 	int num_threads = 0;
 
 	std::mutex start_mutex;
-	std::condition_variable start_condition;
+	// One start signal per worker, so that a run of few bands wakes only
+	// the workers that draw them.
+	std::unique_ptr<std::condition_variable[]> start_conditions;
 	TArray<DrawerCommand *> active_commands;
 	bool shutdown_flag = false;
 	// Unsigned: a long session may wrap it, and only its change matters.
 	unsigned int run_id = 0;
-	// The run whose clean-up finished last (renderer's thread only).
-	unsigned int finished_run = 0;
+	// Counts the runs the workers take part in; a flush drawn by the
+	// flushing thread alone leaves them asleep.
+	unsigned int worker_run = 0;
+	// The workers' current run, written under the start lock: its bands
+	// (band i is rows band_start[i] to band_start[i + 1]) or, for RunBands,
+	// the function the bands call. A worker whose core index has no band
+	// goes back to sleep at once.
+	int run_bands = 1;
+	int band_start[MaxBands + 1] = {};
+	void (*run_function)(void *data, int index, int count) = nullptr;
+	void *run_data = nullptr;
+	// The bands the last run of commands was split into.
+	int last_bands = 1;
 
 	std::mutex end_mutex;
 	std::condition_variable end_condition;
@@ -208,5 +278,11 @@ template<typename T, typename... Types> void DrawerCommandQueue::QueueCommand(Ty
 		if (memory == nullptr)
 			return;
 	}
-	queue->commands.Push(new (memory) T(std::forward<Types>(args)...));
+	T *command = new (memory) T(std::forward<Types>(args)...);
+	queue->commands.Push(command);
+	if (command->RowsFirst() < command->RowsEnd() && command->RowsFirst() != INT_MIN)
+	{
+		queue->queued_first = std::min(queue->queued_first, command->RowsFirst());
+		queue->queued_end = std::max(queue->queued_end, command->RowsEnd());
+	}
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -24,10 +25,14 @@
 namespace DrawerRef
 {
 
+// The tests split the rows among n drawing threads in bands of this many
+// rows, dealt out in turn: every command meets band edges at many rows.
+constexpr int BandRows = 3;
+
 // Whether row y is painted by core c of n in the pass [ps, pe).
 inline bool Owns(int y, int c, int n, int ps, int pe)
 {
-	return ps <= y && y < pe && y % n == c;
+	return ps <= y && y < pe && (y / BandRows) % n == c;
 }
 
 // The palette index of a blended value: the top five bits of each 10-bit
@@ -89,11 +94,27 @@ inline std::unique_ptr<DrawerThread> Thread(int core, int cores, int ps = 0, int
 	return thread;
 }
 
+// Runs a command as core c of n within the pass [ps, pe): once for each
+// band of the core's, with that band as the thread's rows.
+// A thread record may be given, whose buffers the command then uses.
+inline void RunCore(DrawerCommand &command, int c, int n, int ps = 0, int pe = MAXHEIGHT, DrawerThread *given = nullptr)
+{
+	std::unique_ptr<DrawerThread> own = given == nullptr ? Thread(c, n) : nullptr;
+	DrawerThread *thread = given != nullptr ? given : own.get();
+	for (int band = c; band * BandRows < MAXHEIGHT; band += n)
+	{
+		thread->pass_start_y = std::max(ps, band * BandRows);
+		thread->pass_end_y = std::min(pe, (band + 1) * BandRows);
+		if (thread->pass_start_y < thread->pass_end_y)
+			command.Execute(thread);
+	}
+}
+
 // Runs a command as every core of n in turn.
 inline void RunAllCores(DrawerCommand &command, int n)
 {
 	for (int c = 0; c < n; c++)
-		command.Execute(Thread(c, n).get());
+		RunCore(command, c, n);
 }
 
 inline uint32_t Crc(const std::vector<uint8_t> &pixels)

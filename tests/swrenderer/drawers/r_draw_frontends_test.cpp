@@ -41,6 +41,9 @@ protected:
 		NormalLight.LightMaps = Lights.data();
 		DrawerCommandQueue::Instance()->StopThreads();
 		DrawerCommandQueue::ThreadCount = 2;
+		// Bands of one row at least: the small test frames are split too.
+		SavedBandRows = DrawerCommandQueue::MinBandRows;
+		DrawerCommandQueue::MinBandRows = 1;
 		r_multithreaded = true;
 	}
 
@@ -50,6 +53,7 @@ protected:
 			DrawerCommandQueue::End();
 		DrawerCommandQueue::Instance()->StopThreads();
 		DrawerCommandQueue::ThreadCount = SavedCount;
+		DrawerCommandQueue::MinBandRows = SavedBandRows;
 		r_multithreaded = SavedSetting;
 		NormalLight.LightMaps = SavedLights;
 		std::copy(SavedOffsets, SavedOffsets + 51, fuzzoffset);
@@ -106,6 +110,7 @@ protected:
 	int SavedOffsets[51] = {};
 	bool SavedSetting = true;
 	int SavedCount = 0;
+	int SavedBandRows = 0;
 };
 
 struct FrontEndCase

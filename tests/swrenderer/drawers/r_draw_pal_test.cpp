@@ -191,8 +191,13 @@ TEST(DrawerPalCommands, TheQueueWithFourThreadsDrawsTheSamePicture)
 	r_multithreaded = true;
 	DrawerCommandQueue::Instance()->StopThreads();
 	DrawerCommandQueue::ThreadCount = 4;
+	// Bands of one row at least: the 90 rows are split among the four.
+	const int savedRows = DrawerCommandQueue::MinBandRows;
+	DrawerCommandQueue::MinBandRows = 1;
 	const std::vector<uint8_t> threaded = draw();
+	DrawerCommandQueue::MinBandRows = savedRows;
 	EXPECT_EQ(DrawerCommandQueue::Instance()->NumWorkers(), 3);
+	EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), 4);
 	DrawerCommandQueue::Instance()->StopThreads();
 	DrawerCommandQueue::ThreadCount = savedCount;
 	r_multithreaded = savedSetting;

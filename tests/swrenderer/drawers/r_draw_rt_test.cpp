@@ -58,6 +58,9 @@ protected:
 		SavedColumn = colfunc;
 		SavedSetting = *r_multithreaded;
 		SavedCount = DrawerCommandQueue::ThreadCount;
+		// Bands of one row at least: the small test frames are split too.
+		SavedBandRows = DrawerCommandQueue::MinBandRows;
+		DrawerCommandQueue::MinBandRows = 1;
 		RtCalls.clear();
 	}
 
@@ -67,6 +70,7 @@ protected:
 			DrawerCommandQueue::End();
 		DrawerCommandQueue::Instance()->StopThreads();
 		DrawerCommandQueue::ThreadCount = SavedCount;
+		DrawerCommandQueue::MinBandRows = SavedBandRows;
 		r_multithreaded = SavedSetting;
 		hcolfunc_pre = SavedPre;
 		hcolfunc_post1 = SavedPost1;
@@ -105,6 +109,7 @@ protected:
 	void (*SavedColumn)() = nullptr;
 	bool SavedSetting = true;
 	int SavedCount = 0;
+	int SavedBandRows = 0;
 };
 
 // A post of one sprite column: rows yl to yh, the texture position at yl.

@@ -111,14 +111,14 @@ TEST_F(ColumnPalFixture, EachThreadPaintsOnlyItsRowsOfThePass)
 			FitBlend(kind.Name, s.SrcBlend, s.DestBlend, &s.SrcColor);
 			SetGlobals(s, kind);
 			auto command = kind.Make();
-			command->Execute(DrawerRef::Thread(c.Core, c.Cores, c.PassStart, c.PassEnd).get());
+			DrawerRef::RunCore(*command, c.Core, c.Cores, c.PassStart, c.PassEnd);
 			Reference(expected, s, kind, c.Core, c.Cores, c.PassStart, c.PassEnd);
 			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << kind.Name << " core " << c.Core << "/" << c.Cores;
 		}
 	}
 }
 
-// The worked example: 4 threads, 7 rows from row 2.
+// The worked example: 4 threads with bands of three rows, 7 rows from row 2.
 TEST_F(ColumnPalFixture, SevenRowsFromRowTwoSplitOverFourThreads)
 {
 	Canvas.Fill(0);
@@ -129,9 +129,9 @@ TEST_F(ColumnPalFixture, SevenRowsFromRowTwoSplitOverFourThreads)
 		dc_pitch = Canvas.Pitch();
 		dc_color = 10 + core;
 		auto command = DrawerRef::Build<FillColumnPalCommand>();
-		command->Execute(DrawerRef::Thread(core, 4).get());
+		DrawerRef::RunCore(*command, core, 4);
 	}
-	const int owner[] = {-1, -1, 2, 3, 0, 1, 2, 3, 0, -1};
+	const int owner[] = {-1, -1, 0, 1, 1, 1, 2, 2, 2, -1};
 	for (int y = 0; y < 10; y++)
 		EXPECT_EQ(Canvas.At(0, y), owner[y] < 0 ? 0 : 10 + owner[y]) << y;
 }
@@ -149,13 +149,13 @@ TEST_F(ColumnPalFixture, EveryRowIsPaintedOnceByOneThread)
 			dc_pitch = Canvas.Pitch();
 			dc_color = 1;
 			auto command = DrawerRef::Build<FillColumnPalCommand>();
-			command->Execute(DrawerRef::Thread(core, n).get());
+			DrawerRef::RunCore(*command, core, n);
 			for (int y = 0; y < Canvas.Height(); y++)
 			{
 				if (Canvas.At(1, y) != 0)
 				{
 					painted[y]++;
-					EXPECT_EQ(y % n, core) << y;
+					EXPECT_EQ((y / DrawerRef::BandRows) % n, core) << y;
 				}
 			}
 		}
@@ -179,8 +179,8 @@ TEST_F(ColumnPalFixture, RowsOutsideThePassTouchNothing)
 		dc_srcblend = dc_destblend = nullptr;
 		auto command = kind.Make();
 		for (int core = 0; core < 3; core++)
-			command->Execute(DrawerRef::Thread(core, 3, 0, 40).get());
-		command->Execute(DrawerRef::Thread(0, 1, 50, MAXHEIGHT).get());
+			DrawerRef::RunCore(*command, core, 3, 0, 40);
+		DrawerRef::RunCore(*command, 0, 1, 50, MAXHEIGHT);
 		for (int y = 0; y < Canvas.Height(); y++)
 			ASSERT_EQ(Canvas.At(2, y), 0xEE) << kind.Name << " row " << y;
 	}
@@ -267,34 +267,24 @@ protected:
 	}
 
 	// The sample row of each painted row of core c of n, in painting order:
-	// one or n rows away by the pattern, the edges as the rule gives them,
-	// and a sample outside rows 0 to the view's bottom + 1 replaced by the
-	// pixel's own row.
+	// the row above or below by the pattern, the view's last row one row
+	// higher, and a sample outside the core's band of rows or outside rows 0
+	// to the view's bottom + 1 replaced by the pixel's own row.
 	static std::vector<std::pair<int, int>> Samples(const FuzzSetup &s, int c, int n)
 	{
 		const int top = std::max(s.Yl, 1), bottom = std::min(s.Yh, s.ViewHeight);
-		std::vector<int> rows;
-		for (int y = top; y <= bottom; y++)
-			if (y % n == c)
-				rows.push_back(y);
 		std::vector<std::pair<int, int>> samples;
-		if (rows.empty())
-			return samples;
-		const int y0 = rows[0];
-		const int count = int(rows.size());
-		const bool topEdge = y0 < n;
-		const int test = topEdge ? y0 + n * (count - 2 + n) : y0 + n * (count - 1 + n);
-		const bool bottomEdge = (!topEdge || count > 1) && s.ViewHeight < test;
-		for (int j = 0; j < count; j++)
+		for (int y = top; y <= bottom; y++)
 		{
-			const int y = rows[j];
-			const int dir = fuzzoffset[(s.Pos + y - top) % 50] > 0 ? 1 : -1;
-			int from = y + dir * n;
-			if (j == 0 && topEdge)
-				from = y + n + dir * n;
-			else if (j == count - 1 && bottomEdge)
-				from = y - n + dir * n;
-			if (from < 0 || from > s.ViewHeight + 1)
+			const int band = y / DrawerRef::BandRows;
+			if (band % n != c)
+				continue;
+			int from = y + (fuzzoffset[(s.Pos + y - top) % 50] > 0 ? 1 : -1);
+			if (y == s.ViewHeight)
+				from--;
+			const int low = std::max(band * DrawerRef::BandRows, 0);
+			const int high = std::min(s.ViewHeight + 1, (band + 1) * DrawerRef::BandRows - 1);
+			if (from < low || from > high)
 				from = y;
 			samples.push_back({y, from});
 		}
@@ -321,7 +311,7 @@ TEST_F(FuzzPalFixture, SamplesFollowTheRuleForEveryCoreCount)
 	    {6, 2, 3, 30, 60},   // two rows only
 	    {7, 20, 20, 3, 60},  // one row
 	    {8, 45, 40, 3, 60},  // nothing
-	    {9, 1, 10, 0, 10},   // a top edge two strides down reaches the view's last row, 11
+	    {9, 1, 10, 0, 10},   // the view's last row is 10
 	};
 	for (const FuzzSetup &s : cases)
 	{
@@ -332,7 +322,7 @@ TEST_F(FuzzPalFixture, SamplesFollowTheRuleForEveryCoreCount)
 			auto command = Make(s);
 			for (int c = 0; c < n; c++)
 			{
-				command->Execute(DrawerRef::Thread(c, n).get());
+				DrawerRef::RunCore(*command, c, n);
 				Reference(expected, s, c, n);
 			}
 			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << "rows " << s.Yl << "-" << s.Yh << " n " << n;
@@ -362,7 +352,7 @@ TEST_F(FuzzPalFixture, OneCoreNeverSamplesBelowTheViewOrPaintsRowZero)
 	EXPECT_EQ(Canvas.At(2, 0), row0);
 }
 
-// A thread reads only rows it paints itself: every row of other threads
+// A thread reads only rows of its own bands: every row of other threads
 // holds a marker whose light-table colour (255) must never appear.
 TEST_F(FuzzPalFixture, AThreadSamplesOnlyItsOwnRows)
 {
@@ -372,18 +362,18 @@ TEST_F(FuzzPalFixture, AThreadSamplesOnlyItsOwnRows)
 		{
 			for (int y = 0; y < Canvas.Height(); y++)
 				for (int x = 0; x < Canvas.Pitch(); x++)
-					Canvas.At(x, y) = y % n == c ? uint8_t(1 + (x + y) % 200) : 0;
+					Canvas.At(x, y) = (y / DrawerRef::BandRows) % n == c ? uint8_t(1 + (x + y) % 200) : 0;
 			auto command = Make({6, 1, 62, 11, 62});
-			command->Execute(DrawerRef::Thread(c, n).get());
+			DrawerRef::RunCore(*command, c, n);
 			for (int y = 0; y < Canvas.Height(); y++)
 				ASSERT_NE(Canvas.At(6, y), 255) << "core " << c << "/" << n << " row " << y;
 		}
 	}
 }
 
-// Sixteen threads on a 20-row view at the canvas's top: core 1 paints rows 1
-// and 17, and row 17's bottom-edge sample would be row -15, before the
-// buffer. It takes its own row instead; the sanitizers see no read outside.
+// Sixteen threads on a 20-row view at the canvas's top, in bands of three
+// rows: no sample leaves the view or the thread's band, and the sanitizers
+// see no read outside.
 TEST_F(FuzzPalFixture, ManyThreadsNeverSampleOutsideTheView)
 {
 	DrawerCanvas small(8, 20, 8);
@@ -404,22 +394,32 @@ TEST_F(FuzzPalFixture, ManyThreadsNeverSampleOutsideTheView)
 		for (int c = 0; c < 16; c++)
 		{
 			std::copy(before.begin(), before.end(), small.Pixels());
-			command->Execute(DrawerRef::Thread(c, 16).get());
+			DrawerRef::RunCore(*command, c, 16);
 			const FuzzSetup s{3, 1, 17, pos, 18};
+			// A row above in the same band is read after it was painted.
+			std::vector<uint8_t> column(20);
+			for (int y = 0; y < 20; y++)
+				column[size_t(y)] = before[size_t(y) * 8 + 3];
 			for (auto [y, from] : Samples(s, c, 16))
 			{
 				EXPECT_GE(from, 0);
 				EXPECT_LE(from, 19);
-				EXPECT_EQ(small.At(3, y), uint8_t(255 - before[size_t(from) * 8 + 3])) << "core " << c << " row " << y;
+				column[size_t(y)] = uint8_t(255 - column[size_t(from)]);
+				EXPECT_EQ(small.At(3, y), column[size_t(y)]) << "core " << c << " row " << y;
 			}
 		}
 	}
-	// Core 1's last row: its own row, or row -15 mended to it.
-	const FuzzSetup s{3, 1, 17, 0, 18};
-	auto samples = Samples(s, 1, 16);
-	ASSERT_EQ(samples.size(), 2u);
-	EXPECT_EQ(samples[1].first, 17);
-	EXPECT_EQ(samples[1].second, 17);
+	// Core 1's band is rows 3 to 5: row 3 looking up and row 5 looking down
+	// take their own rows.
+	for (int pos = 0; pos < 50; pos++)
+	{
+		const FuzzSetup s{3, 1, 17, pos, 18};
+		const auto samples = Samples(s, 1, 16);
+		ASSERT_EQ(samples.size(), 3u);
+		const bool up3 = fuzzoffset[(pos + 2) % 50] < 0, down5 = fuzzoffset[(pos + 4) % 50] > 0;
+		EXPECT_EQ(samples[0].second, up3 ? 3 : 4) << pos;
+		EXPECT_EQ(samples[2].second, down5 ? 5 : 4) << pos;
+	}
 }
 
 TEST_F(ColumnPalFixture, SlabsFillTheirWidthOnEveryRow)

@@ -145,17 +145,17 @@ TEST(RtCommands, EveryCommandMatchesTheEvaluator)
 				{
 					auto thread = DrawerRef::Thread(c, n);
 					RtFillBuffer(thread.get());
-					command->Execute(thread.get());
+					DrawerRef::RunCore(*command, c, n, 0, MAXHEIGHT, thread.get());
 					for (int y = yl; y <= yh; y++)
 					{
-						if (y % n != c)
+						if (!DrawerRef::Owns(y, c, n, 0, MAXHEIGHT))
 							continue;
 						for (int j = kind.Four ? 0 : hx; j <= (kind.Four ? 3 : hx); j++)
 						{
-							uint8_t b = RtBufferPattern(y / n, j);
+							uint8_t b = RtBufferPattern(y, j);
 							uint8_t &d = expected[size_t(y) * canvas.Pitch() + sx + (kind.Four ? j : 0)];
 							kind.Rule(state, b, d);
-							ASSERT_EQ(thread->own_columns[(y / n) * 4 + j], b)
+							ASSERT_EQ(thread->own_columns[y * 4 + j], b)
 							    << kind.Name << " buffer, row " << y << ", " << n << " threads";
 						}
 					}
@@ -225,11 +225,10 @@ TEST(RtCommands, InitColsSelectsTheBuffer)
 	EXPECT_EQ(RtInitColsPalCommand(nullptr).DebugInfo(), "RtInitColsPalCommand");
 }
 
-// The filling commands write each owned row's byte at (y / cores) * 4 +
-// (x & 3): texels at the 16.16 position, or the fill colour's low byte.
-// Thread 1 of 4 keeps screen row 9 in buffer row 2 and empties it from
-// there. With a buffer the caller gives, every thread keeps row y in buffer
-// row y, so no two threads share one.
+// The filling commands write each owned row's byte at y * 4 + (x & 3):
+// texels at the 16.16 position, or the fill colour's low byte. Every
+// buffer, the thread's own or one the caller gives, keeps screen row y in
+// buffer row y; threads own disjoint bands of rows, so none shares a row.
 TEST(RtCommands, HorizontalColumnsFillTheThreadsRows)
 {
 	DrawerRef::StateGuard guard;
@@ -257,15 +256,15 @@ TEST(RtCommands, HorizontalColumnsFillTheThreadsRows)
 					std::unique_ptr<DrawerCommand> command =
 					    fill ? std::unique_ptr<DrawerCommand>(DrawerRef::Build<FillColumnHorizPalCommand>())
 					         : std::unique_ptr<DrawerCommand>(DrawerRef::Build<DrawColumnHorizPalCommand>());
-					command->Execute(thread.get());
+					DrawerRef::RunCore(*command, c, n, 0, MAXHEIGHT, thread.get());
 					const uint8_t *buffer = given ? callers.data() : thread->own_columns;
 					int painted = 0;
 					for (int y = 5; y < 35; y++)
 					{
-						if (y % n != c)
+						if (!DrawerRef::Owns(y, c, n, 0, MAXHEIGHT))
 							continue;
 						painted++;
-						const int row = given ? y : y / n;
+						const int row = y;
 						const uint8_t want = fill ? 0xF7 : tex.Column[(0x28000 + (y - 5) * 0x14000) >> 16];
 						ASSERT_EQ(buffer[row * 4 + 2], want)
 						    << "row " << y << ", core " << c << " of " << n << (fill ? " fill" : "")
@@ -278,16 +277,16 @@ TEST(RtCommands, HorizontalColumnsFillTheThreadsRows)
 		}
 	}
 
-	// Row 9 with four threads: core 1, buffer row 2, read back from there.
+	// Row 9 in the band of rows 9 to 11: buffer row 9, read back from there.
 	DrawerCanvas canvas(8, 16, 8);
 	canvas.Fill(0);
-	auto thread = DrawerRef::Thread(1, 4);
+	auto thread = DrawerRef::Thread(3, 4, 9, 12);
 	dc_x = 1;
 	dc_yl = 9;
 	dc_count = 1;
 	dc_color = 0x42;
 	DrawerRef::Build<FillColumnHorizPalCommand>()->Execute(thread.get());
-	EXPECT_EQ(thread->own_columns[2 * 4 + 1], 0x42);
+	EXPECT_EQ(thread->own_columns[9 * 4 + 1], 0x42);
 	dc_pitch = canvas.Pitch();
 	DrawerRef::Build<DrawColumnRt1CopyPalCommand>(1, 5, 9, 9)->Execute(thread.get());
 	EXPECT_EQ(canvas.At(5, 9), 0x42);
@@ -310,11 +309,11 @@ TEST(RtCommands, FourColumnCopyOnAPitchThatIsNoMultipleOfFour)
 		{
 			auto thread = DrawerRef::Thread(c, n);
 			RtFillBuffer(thread.get());
-			command->Execute(thread.get());
+			DrawerRef::RunCore(*command, c, n, 0, MAXHEIGHT, thread.get());
 			for (int y = 2; y <= 57; y++)
-				if (y % n == c)
+				if (DrawerRef::Owns(y, c, n, 0, MAXHEIGHT))
 					for (int j = 0; j < 4; j++)
-						expected[size_t(y) * 1422 + 1001 + j] = RtBufferPattern(y / n, j);
+						expected[size_t(y) * 1422 + 1001 + j] = RtBufferPattern(y, j);
 		}
 		EXPECT_TRUE(DrawerRef::SamePicture(canvas, expected)) << n << " threads";
 	}

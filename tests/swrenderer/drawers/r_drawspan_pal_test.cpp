@@ -94,7 +94,7 @@ TEST_F(SpanPalFixture, ASpanOfAnotherThreadsRowOrOutsideThePassChangesNothing)
 			std::vector<uint8_t> expected = DrawerRef::Copy(Canvas);
 			SetGlobals(s);
 			auto command = kind.Make();
-			command->Execute(DrawerRef::Thread(c.Core, c.Cores, c.PassStart, c.PassEnd).get());
+			DrawerRef::RunCore(*command, c.Core, c.Cores, c.PassStart, c.PassEnd);
 			Reference(expected, s, kind, c.Core, c.Cores, c.PassStart, c.PassEnd);
 			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << kind.Name << " core " << c.Core << "/" << c.Cores;
 		}

@@ -109,7 +109,7 @@ TEST_F(WallPalFixture, EachThreadPaintsItsRowsOfThePass)
 				dc_wall_iscale[col] = columns[col].Step;
 			}
 			auto four = kind.Make4();
-			four->Execute(DrawerRef::Thread(core, cores, ps, pe).get());
+			DrawerRef::RunCore(*four, core, cores, ps, pe);
 			Reference(expected, kind, 8, 1, 77, columns.data(), 4, core, cores, ps, pe);
 			EXPECT_TRUE(DrawerRef::SamePicture(Canvas, expected)) << kind.Name << " " << core << "/" << cores;
 		}

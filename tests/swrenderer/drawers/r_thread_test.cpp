@@ -1,14 +1,16 @@
 // The drawer command queue: the immediate path, the pool, the flush, the
-// worker threads and their row split, and the error paths.
+// worker threads and their bands of rows, and the error paths.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "swrenderer/drawers/r_thread.h"
+#include "video/v_pfx.h"
 
 namespace
 {
@@ -31,6 +33,7 @@ public:
 	QueueIdCommand(QueuePicture *picture, int column, uint8_t id, int first = 0, int last = QueuePicture::Height - 1)
 	    : Picture(picture), Column(column), Id(id), First(first), Last(last)
 	{
+		SetRows(first, last - first + 1);
 	}
 
 	void Execute(DrawerThread *thread) override
@@ -145,11 +148,15 @@ protected:
 		DrawerCommandQueue::ThreadCount = count;
 	}
 
+	// Bands of one row at least, so that the small test pictures are split
+	// among the threads too.
 	void SetUp() override
 	{
 		SavedSetting = *r_multithreaded;
 		r_multithreaded = true;
 		UseThreads(4);
+		SavedBandRows = DrawerCommandQueue::MinBandRows;
+		DrawerCommandQueue::MinBandRows = 1;
 	}
 
 	void TearDown() override
@@ -159,11 +166,13 @@ protected:
 		Queue->Finish();
 		Queue->StopThreads();
 		DrawerCommandQueue::ThreadCount = 0;
+		DrawerCommandQueue::MinBandRows = SavedBandRows;
 		r_multithreaded = SavedSetting;
 	}
 
 	DrawerCommandQueue *Queue = DrawerCommandQueue::Instance();
 	bool SavedSetting = true;
+	int SavedBandRows = 0;
 };
 
 TEST_F(QueueFixture, OutsideAPassACommandDrawsAtOnceOnTheCallingThreadWithAllRows)
@@ -309,11 +318,13 @@ TEST_F(QueueFixture, ThreadCountsGiveWorkersWithTheirCoreIndices)
 				EXPECT_EQ(slot.Calls, 0) << count << " core " << core;
 				continue;
 			}
+			// Commands of all rows: each thread runs them over its band, an
+			// equal share of the screen's rows.
 			EXPECT_EQ(slot.Calls, 5) << count << " core " << core;
 			EXPECT_EQ(slot.Core, core);
 			EXPECT_EQ(slot.Cores, count);
-			EXPECT_EQ(slot.PassStart, 0);
-			EXPECT_EQ(slot.PassEnd, 3600);
+			EXPECT_EQ(slot.PassStart, 3600 * core / count) << count << " core " << core;
+			EXPECT_EQ(slot.PassEnd, 3600 * (core + 1) / count) << count << " core " << core;
 		}
 	}
 }
@@ -332,6 +343,186 @@ TEST_F(QueueFixture, EachThreadPaintsItsOwnRowsAndTogetherAllRows)
 			for (int x = 0; x < QueuePicture::Width; x++)
 				ASSERT_EQ(picture.At(x, y), x + 1) << count << " threads, " << x << "," << y;
 	}
+}
+
+// Counts the calls of its Execute and records the band of the last one.
+class QueueRowsCommand : public DrawerCommand
+{
+public:
+	QueueRowsCommand(int first, int count, std::atomic<int> *calls) : Calls(calls) { SetRows(first, count); }
+
+	void Execute(DrawerThread *) override { (*Calls)++; }
+	FString DebugInfo() override { return "QueueRowsCommand"; }
+
+private:
+	std::atomic<int> *Calls;
+};
+
+// A command is set up and run only by the threads whose band of rows it
+// reaches: once when it lies in one band, never when it has no rows.
+TEST_F(QueueFixture, ACommandRunsOnlyOnTheBandsOfItsRows)
+{
+	struct Case
+	{
+		int First, Count;
+		int Calls;
+	};
+	// Four threads, and a command over all 3,600 rows: bands of 900 rows.
+	const Case cases[] = {
+		{0, 3600, 4}, {10, 10, 1}, {890, 20, 2}, {899, 1, 1}, {900, 1, 1}, {3590, 10, 1}, {100, 2000, 3},
+		{500, 0, 0},  {500, -5, 0},
+	};
+	std::vector<std::atomic<int>> calls(std::size(cases));
+	R_BeginDrawerCommands();
+	for (size_t i = 0; i < std::size(cases); i++)
+		DrawerCommandQueue::QueueCommand<QueueRowsCommand>(cases[i].First, cases[i].Count, &calls[i]);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->LastRunBands(), 4);
+	for (size_t i = 0; i < std::size(cases); i++)
+		EXPECT_EQ(calls[i], cases[i].Calls) << "rows " << cases[i].First << " count " << cases[i].Count;
+}
+
+// A run over fewer rows than two bands take is drawn by the flushing thread
+// alone, with every row: no worker is started or woken.
+TEST_F(QueueFixture, AShortRunIsDrawnByTheFlushingThreadAlone)
+{
+	QueuePicture picture;
+	std::atomic<int> calls{0};
+	DrawerCommandQueue::MinBandRows = 40;
+	const int rows = 2 * DrawerCommandQueue::MinBandRows - 1;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 2, 6, 0, QueuePicture::Height - 1);
+	DrawerCommandQueue::QueueCommand<QueueRowsCommand>(0, rows, &calls);
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 3, 5, 10, 20);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->LastRunBands(), 1);
+	EXPECT_EQ(Queue->NumWorkers(), 0);
+	EXPECT_EQ(calls, 1);
+	for (int y = 0; y < QueuePicture::Height; y++)
+	{
+		ASSERT_EQ(picture.At(2, y), 6) << y;
+		ASSERT_EQ(picture.At(3, y), y >= 10 && y <= 20 ? 5 : 0) << y;
+	}
+
+	// One row more makes two bands.
+	calls = 0;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueRowsCommand>(0, rows + 1, &calls);
+	R_EndDrawerCommands();
+	EXPECT_EQ(Queue->LastRunBands(), 2);
+	EXPECT_EQ(Queue->NumWorkers(), 3);
+	EXPECT_EQ(calls, 2);
+}
+
+// Commands over overlapping rows, drawn on any number of threads and bands
+// as small as one row: every row shows the last command that covers it, as
+// when each is drawn at once.
+TEST_F(QueueFixture, OverlappingCommandsKeepTheirOrderOnEveryBandSplit)
+{
+	auto draw = [](QueuePicture &picture) {
+		uint32_t seed = 12345;
+		auto next = [&seed](int limit) {
+			seed = seed * 1103515245 + 12345;
+			return int((seed >> 16) % uint32_t(limit));
+		};
+		for (int i = 0; i < 300; i++)
+		{
+			const int first = next(QueuePicture::Height), last = first + next(QueuePicture::Height - first);
+			DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, next(QueuePicture::Width), uint8_t(1 + i % 250),
+			                                                 first, last);
+		}
+	};
+	QueuePicture atOnce;
+	draw(atOnce);
+
+	const int savedRows = DrawerCommandQueue::MinBandRows;
+	for (int count : {1, 2, 3, 5, 8})
+	{
+		for (int bandRows : {1, 7})
+		{
+			UseThreads(count);
+			DrawerCommandQueue::MinBandRows = bandRows;
+			QueuePicture queued;
+			R_BeginDrawerCommands();
+			draw(queued);
+			R_EndDrawerCommands();
+			DrawerCommandQueue::MinBandRows = savedRows;
+			EXPECT_EQ(Queue->LastRunBands(), count) << count << " threads, bands of " << bandRows;
+			EXPECT_EQ(queued.Pixels, atOnce.Pixels) << count << " threads, bands of " << bandRows;
+		}
+	}
+}
+
+// RunBands: after what is queued, every band once, at the same time on all
+// drawing threads; on the calling thread alone before the threads exist.
+TEST_F(QueueFixture, RunBandsCallsEveryBandOnceAfterWhatIsQueued)
+{
+	struct Record
+	{
+		QueuePicture *Picture;
+		std::array<std::atomic<int>, 8> Calls{};
+		std::atomic<int> Counts{0};
+		std::atomic<int> SawPicture{0};
+	};
+	auto band = [](void *data, int index, int count) {
+		auto *record = static_cast<Record *>(data);
+		record->Calls[size_t(index)]++;
+		record->Counts += count;
+		if (record->Picture->At(0, 63) == 9)
+			record->SawPicture++;
+	};
+
+	QueuePicture picture;
+	Record alone;
+	alone.Picture = &picture;
+	Queue->RunBands(band, &alone);
+	EXPECT_EQ(alone.Calls[0], 1);
+	EXPECT_EQ(alone.Counts, 1);
+
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 9);
+	R_EndDrawerCommands();
+	ASSERT_EQ(Queue->NumWorkers(), 3);
+
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 9);
+	Record shared;
+	shared.Picture = &picture;
+	Queue->RunBands(band, &shared);
+	EXPECT_EQ(Queue->NumQueued(), 0u);
+	for (int i = 0; i < 8; i++)
+		EXPECT_EQ(shared.Calls[size_t(i)], i < 4 ? 1 : 0) << i;
+	EXPECT_EQ(shared.Counts, 16);
+	EXPECT_EQ(shared.SawPicture, 4);
+	R_EndDrawerCommands();
+}
+
+// The finished frame's conversion to the display's format runs in bands on
+// the drawing threads once they exist, with the bytes of one conversion.
+TEST_F(QueueFixture, TheFrameConversionSharesTheDrawingThreads)
+{
+	GPfx.SetFormat(32, 0xFF0000, 0xFF00, 0xFF);
+	PalEntry palette[256];
+	for (int i = 0; i < 256; i++)
+		palette[i] = PalEntry{uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255};
+	GPfx.SetPalette(palette);
+	const int width = 800, height = 400;
+	std::vector<uint8_t> src(size_t(width) * height);
+	for (size_t i = 0; i < src.size(); i++)
+		src[i] = uint8_t(i * 7 + i / 800);
+	std::vector<uint32_t> whole(src.size()), banded(src.size());
+	GPfx.Convert(src.data(), width, whole.data(), width * 4, width, height, 65536, 65536, 0, 0);
+
+	EXPECT_EQ(PfxRunBands, nullptr);
+	QueuePicture picture;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 1);
+	R_EndDrawerCommands();
+	ASSERT_NE(PfxRunBands, nullptr);
+	PfxConvertFrame(src.data(), width, banded.data(), width * 4, width, height);
+	EXPECT_EQ(banded, whole);
+	Queue->StopThreads();
+	EXPECT_EQ(PfxRunBands, nullptr);
 }
 
 TEST_F(QueueFixture, WorkersStayBetweenRuns)

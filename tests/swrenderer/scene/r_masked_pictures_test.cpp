@@ -99,12 +99,13 @@ TEST_F(MaskedPicturesFixture, FuzzySpriteDarkensPixelsOfItsOwnColumn)
 	const std::vector<std::vector<uint8_t>> frames = Session.FramesOnEveryThreadSetting([] { swrenderer::fuzzpos = 0; });
 	EXPECT_EQ(frames[0], frames[1]) << "one drawing thread";
 
-	// The fuzz reads the screen a row away, or with n drawing threads n
-	// rows away (each thread owns every n-th row), and writes it through
-	// light table 6; so four threads give other bytes by the rule itself.
+	// The fuzz reads the screen a row away, or at the edge of a drawing
+	// thread's band of rows its own row, and writes it through light table
+	// 6; so four threads give other bytes at the band edges by the rule
+	// itself.
 	const uint8_t *dark = NormalLight.LightMaps + 256 * 6;
 	const std::vector<MaskedExpect> expect = ExpectFrame();
-	const int strides[] = {1, 1, 4};
+	const int strides[] = {1, 1, 1};
 	for (size_t f = 0; f < frames.size(); f++)
 	{
 		const std::vector<uint8_t> &after = frames[f];

@@ -388,6 +388,7 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 {
 	const bool savedThreaded = r_multithreaded;
 	const int savedCount = DrawerCommandQueue::ThreadCount;
+	const int savedRows = DrawerCommandQueue::MinBandRows;
 	sky1texture = TexMan.AddTexture(new FTestTexture("SKYTEX", TEXUSE_Wall, 128, 128, PlaneDrawCodedPixels(128, 128)));
 	sky1cyl = 512;
 	r_skymode = 2;
@@ -403,6 +404,9 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 	{
 		DrawerCommandQueue::Instance()->StopThreads();
 		DrawerCommandQueue::ThreadCount = setting.threads;
+		// Bands of a single row at least: the threads split even a small
+		// frame.
+		DrawerCommandQueue::MinBandRows = 1;
 		r_multithreaded = setting.threaded;
 		Canvas.Fill(0);
 		R_ClearPlanes(true);
@@ -417,6 +421,8 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 		R_BeginDrawerCommands();
 		EXPECT_EQ(R_DrawPlanes(), 2) << setting.name;
 		R_EndDrawerCommands();
+		if (setting.threaded)
+			EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads) << setting.name;
 		Canvas.SavePng(setting.name);
 		frames.emplace_back(Canvas.Pixels(), Canvas.Pixels() + Canvas.Pitch() * PlaneDrawHeight);
 		printf("planes frame, %s: CRC-32 %08x\n", setting.name,
@@ -426,6 +432,7 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 	EXPECT_EQ(frames[2], frames[0]);
 	DrawerCommandQueue::Instance()->StopThreads();
 	DrawerCommandQueue::ThreadCount = savedCount;
+	DrawerCommandQueue::MinBandRows = savedRows;
 	r_multithreaded = savedThreaded;
 }
 

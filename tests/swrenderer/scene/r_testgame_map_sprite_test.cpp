@@ -130,33 +130,65 @@ protected:
 		TestGameSessionTest::TearDown();
 	}
 
-	// The frame with the drawers run at once, on one thread and on four:
-	// the same bytes each time.
+	// The frame drawn with the drawers at that setting: threads 0 draws
+	// them at once, else that many drawing threads share the frame in bands
+	// of at least that many rows.
+	std::vector<uint8_t> FrameOn(int threads, int bandRows = DrawerCommandQueue::MinBandRows)
+	{
+		const int savedRows = DrawerCommandQueue::MinBandRows;
+		r_multithreaded = threads != 0;
+		DrawerCommandQueue::Instance()->StopThreads();
+		DrawerCommandQueue::ThreadCount = threads;
+		DrawerCommandQueue::MinBandRows = bandRows;
+		Software.RenderView(&players[0]);
+		DrawerCommandQueue::MinBandRows = savedRows;
+		std::vector<uint8_t> pixels(size_t(MapSpriteWidth) * MapSpriteHeight);
+		const uint8_t *buffer = Screen->GetBuffer();
+		for (int y = 0; y < MapSpriteHeight; y++)
+			std::copy(buffer + size_t(y) * Screen->GetPitch(), buffer + size_t(y) * Screen->GetPitch() + MapSpriteWidth,
+			          pixels.begin() + size_t(y) * MapSpriteWidth);
+		return pixels;
+	}
+
+	// The frame with the drawers run at once, on one thread and on four
+	// bands: the same bytes each time.
 	std::vector<uint8_t> Frame(const char *what)
 	{
-		struct Setting
+		const std::vector<uint8_t> atOnce = FrameOn(0);
+		EXPECT_EQ(FrameOn(1), atOnce) << what << ": one drawing thread";
+		EXPECT_EQ(FrameOn(4, MapSpriteHeight / 4), atOnce) << what << ": four drawing threads";
+		EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), 4) << what;
+		return atOnce;
+	}
+
+	// The drawing threads split the frame into bands of rows: the frame is
+	// byte for byte the one drawn at once, whether the bands are even, odd
+	// or a handful of rows each, and a frame below the size where threads
+	// gain is drawn by the flushing thread alone, with the same bytes.
+	void ExpectTheSameOnEveryNumberOfThreads(const std::vector<uint8_t> &atOnce)
+	{
+		DrawerCommandQueue *queue = DrawerCommandQueue::Instance();
+		struct Case
 		{
-			bool threaded;
-			int threads;
+			int Threads;
+			int BandRows;
+			int Bands;
 		};
-		std::vector<std::vector<uint8_t>> frames;
-		for (const Setting &setting : {Setting{false, 0}, Setting{true, 1}, Setting{true, 4}})
+		const Case cases[] = {
+			{1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {5, 8, 5}, {7, 8, 7}, {8, 8, 8}, {8, 1, 8},
+			// Bands of at least 40 rows: 200 rows make five.
+			{8, 40, 5},
+			// The frame's rows are below two bands' worth: one thread draws it.
+			{8, 150, 1},
+			{3, MapSpriteHeight / 2 + 1, 1},
+		};
+		for (const Case &c : cases)
 		{
-			r_multithreaded = setting.threaded;
-			DrawerCommandQueue::Instance()->StopThreads();
-			DrawerCommandQueue::ThreadCount = setting.threads;
-			Software.RenderView(&players[0]);
-			std::vector<uint8_t> pixels(size_t(MapSpriteWidth) * MapSpriteHeight);
-			const uint8_t *buffer = Screen->GetBuffer();
-			for (int y = 0; y < MapSpriteHeight; y++)
-				std::copy(buffer + size_t(y) * Screen->GetPitch(),
-				          buffer + size_t(y) * Screen->GetPitch() + MapSpriteWidth,
-				          pixels.begin() + size_t(y) * MapSpriteWidth);
-			frames.push_back(std::move(pixels));
+			EXPECT_EQ(FrameOn(c.Threads, c.BandRows), atOnce) << c.Threads << " threads, bands of " << c.BandRows;
+			EXPECT_EQ(queue->LastRunBands(), c.Bands) << c.Threads << " threads, bands of " << c.BandRows;
+			if (c.Bands == 1)
+				EXPECT_EQ(queue->NumWorkers(), 0) << c.Threads << " threads, bands of " << c.BandRows;
 		}
-		EXPECT_EQ(frames[0], frames[1]) << what << ": one drawing thread";
-		EXPECT_EQ(frames[0], frames[2]) << what << ": four drawing threads";
-		return frames[0];
 	}
 
 	void Keep(const std::vector<uint8_t> &pixels, const char *name) const
@@ -258,6 +290,10 @@ TEST_F(TestGameMapSpriteTest, AThingOnTheFirstMapShowsTheGamesSpriteTexelsAtItsP
 	// The frame without the thing shows the map: walls, floor and sky in
 	// more than a handful of colours.
 	EXPECT_GT(std::set<uint8_t>(without.begin(), without.end()).size(), 8u);
+
+	// Any number of drawing threads and any split of the rows among them
+	// gives the same frame.
+	ExpectTheSameOnEveryNumberOfThreads(with);
 	thing->Destroy();
 }
 

@@ -373,6 +373,9 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 {
 	const bool threaded = r_multithreaded;
 	const int threadCount = DrawerCommandQueue::ThreadCount;
+	const int bandRows = DrawerCommandQueue::MinBandRows;
+	// Bands of a single row at least: the threads split even a small frame.
+	DrawerCommandQueue::MinBandRows = 1;
 	const FTextureID wall64 = AddCoded("CODED", 64, 64);
 	const FTextureID wall96 = AddCoded("CODED96", 64, 96);
 	struct Setting
@@ -403,6 +406,8 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 			R_BeginDrawerCommands();
 			DrawWall(world.AddSeg(128, 128, 128, -128, 0, -1, wall));
 			R_EndDrawerCommands();
+			if (setting.threaded)
+				EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads);
 			frames.emplace_back(canvas.Pixels(), canvas.Pixels() + 320 * 200);
 		}
 		EXPECT_EQ(frames[0], frames[1]) << "one drawing thread";
@@ -412,6 +417,7 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 	r_multithreaded = threaded;
 	DrawerCommandQueue::Instance()->StopThreads();
 	DrawerCommandQueue::ThreadCount = threadCount;
+	DrawerCommandQueue::MinBandRows = bandRows;
 }
 
 TEST_F(WallDrawTest, LightListBandsUseTheirOwnColormaps)

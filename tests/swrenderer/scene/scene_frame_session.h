@@ -167,9 +167,14 @@ public:
 			r_multithreaded = setting.threaded;
 			DrawerCommandQueue::Instance()->StopThreads();
 			DrawerCommandQueue::ThreadCount = setting.threads;
+			// Bands of a single row at least: the threads split even a
+			// small frame.
+			const int bandRows = DrawerCommandQueue::MinBandRows;
+			DrawerCommandQueue::MinBandRows = 1;
 			if (before)
 				before();
 			frames.push_back(Frame());
+			DrawerCommandQueue::MinBandRows = bandRows;
 		}
 		return frames;
 	}
