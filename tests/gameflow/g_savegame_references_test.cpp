@@ -766,6 +766,14 @@ TEST_F(ProgramSaveReferencesTest, EditedDialogueAndHudMessageValuesLoadOrAreRefu
 		SavedObjectOfClass(doc, "Door", &index);
 		return index;
 	};
+	// The message's link to the next message of its layer.
+	auto messageNext = [&](std::function<int(rapidjson::Document &, int)> value) {
+		return [=](rapidjson::Document &doc) {
+			int index = -1;
+			rapidjson::Value *msg = SavedObjectOfClass(doc, "HUDMessage", &index);
+			return setKey(doc, msg, "next", rapidjson::Value(value(doc, index)));
+		};
+	};
 	auto none = [](rapidjson::Document &) { return -1; };
 	auto far = [](rapidjson::Document &) { return 100000000; };
 	const char *const failed = "Failed to load savegame";
@@ -797,6 +805,13 @@ TEST_F(ProgramSaveReferencesTest, EditedDialogueAndHudMessageValuesLoadOrAreRefu
 	    {"message font of no such name", onMessage("font", rapidjson::Value("NOSUCHFONT")), nullptr, nullptr},
 	    {"message font as a number", onMessage("font", rapidjson::Value(3)), failed, "String expected for 'font'"},
 	    {"message text as a number", onMessage("sourcetext", rapidjson::Value(3)), failed, "'sourcetext'"},
+	    {"message followed by itself", messageNext([](rapidjson::Document &, int self) { return self; }), nullptr,
+	        nullptr},
+	    {"message followed by a door",
+	        messageNext([&](rapidjson::Document &doc, int) { return doorIndex(doc); }), failed,
+	        "Invalid object reference for 'next'"},
+	    {"message followed by none", messageNext([](rapidjson::Document &, int) { return -1; }), failed,
+	        "Invalid object reference for 'next'"},
 	};
 	for (const Case &c : cases)
 	{
