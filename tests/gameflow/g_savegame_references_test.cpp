@@ -2,8 +2,11 @@
 // of saved object, edited as a player or a damaged disk could edit it, and
 // loaded back in-process. Each broken reference either loads as a part of
 // the level left out with a message, or refuses the load with one; the
-// game then runs on. The level is a generated one with a polyobject, put in
-// place of the test game's first map as a mod would.
+// game then runs on. Two saves are edited: one the real program writes of
+// the test game's machinery map, with its machines running, and one made
+// here of a generated level put in place of the first map as a mod would,
+// whose objects are placed by hand, so that the cases that name a sector
+// know which.
 //
 // The edits of the fuzz case come from walking the saved level: every value
 // that the loader reads as an object reference or a level element index is
