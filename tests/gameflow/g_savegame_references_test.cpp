@@ -2,8 +2,11 @@
 // of saved object, edited as a player or a damaged disk could edit it, and
 // loaded back in-process. Each broken reference either loads as a part of
 // the level left out with a message, or refuses the load with one; the
-// game then runs on. The level is a generated one with a polyobject, put in
-// place of the test game's first map as a mod would.
+// game then runs on. Two saves are edited: one the real program writes of
+// the test game's machinery map, with its machines running, and one made
+// here of a generated level put in place of the first map as a mod would,
+// whose objects are placed by hand, so that the cases that name a sector
+// know which.
 //
 // The edits of the fuzz case come from walking the saved level: every value
 // that the loader reads as an object reference or a level element index is
@@ -766,6 +769,14 @@ TEST_F(ProgramSaveReferencesTest, EditedDialogueAndHudMessageValuesLoadOrAreRefu
 		SavedObjectOfClass(doc, "Door", &index);
 		return index;
 	};
+	// The message's link to the next message of its layer.
+	auto messageNext = [&](std::function<int(rapidjson::Document &, int)> value) {
+		return [=](rapidjson::Document &doc) {
+			int index = -1;
+			rapidjson::Value *msg = SavedObjectOfClass(doc, "HUDMessage", &index);
+			return setKey(doc, msg, "next", rapidjson::Value(value(doc, index)));
+		};
+	};
 	auto none = [](rapidjson::Document &) { return -1; };
 	auto far = [](rapidjson::Document &) { return 100000000; };
 	const char *const failed = "Failed to load savegame";
@@ -797,6 +808,13 @@ TEST_F(ProgramSaveReferencesTest, EditedDialogueAndHudMessageValuesLoadOrAreRefu
 	    {"message font of no such name", onMessage("font", rapidjson::Value("NOSUCHFONT")), nullptr, nullptr},
 	    {"message font as a number", onMessage("font", rapidjson::Value(3)), failed, "String expected for 'font'"},
 	    {"message text as a number", onMessage("sourcetext", rapidjson::Value(3)), failed, "'sourcetext'"},
+	    {"message followed by itself", messageNext([](rapidjson::Document &, int self) { return self; }), nullptr,
+	        nullptr},
+	    {"message followed by a door",
+	        messageNext([&](rapidjson::Document &doc, int) { return doorIndex(doc); }), failed,
+	        "Invalid object reference for 'next'"},
+	    {"message followed by none", messageNext([](rapidjson::Document &, int) { return -1; }), failed,
+	        "Invalid object reference for 'next'"},
 	};
 	for (const Case &c : cases)
 	{
