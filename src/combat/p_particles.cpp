@@ -5,6 +5,9 @@
 
 #include "combat/p_effects.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/calltrace.h"
@@ -84,9 +87,191 @@ void ChainFreeParticles()
 	InactiveParticles = Particles.Size() > 0 ? 0 : NO_PARTICLE;
 }
 
+// Where a particle is: the leaf the render tree's walk gives for its 16.16
+// point. For all the points of a small square of the level most of that
+// walk is the same, so a grid over the level keeps, per square, the leaf
+// that every point of the square reaches or else the deepest node that
+// every point of it reaches, and the walk starts there. It is built from
+// the tree once a level and answers exactly as the whole walk would.
+struct FParticleGrid
+{
+	// The tree it was built from: another one (a new level, a test's own
+	// tree) is walked whole until the grid is built again.
+	const node_t *Nodes = nullptr;
+	int NumNodes = 0;
+	const subsector_t *Leaves = nullptr;
+	int NumLeaves = 0;
+	int64_t Left = 0, Bottom = 0; // 16.16, the low corner of square 0
+	int Shift = 0;                // a square is 1 << Shift 16.16 units wide
+	int Columns = 0, Rows = 0;
+	// Row by row from the bottom: leaf number * 2 + 1, or node number * 2.
+	TArray<uint32_t> Squares;
+};
+
+FParticleGrid ParticleGrid;
+
+// A square at least 32 units wide, and few enough squares that the grid
+// stays small beside the level (a quarter of a megabyte at most).
+constexpr int kGridMinShift = 16 + 5;
+constexpr int64_t kGridMaxSquares = 1 << 16;
+
+// The render tree's side test exactly as R_PointInSubsector makes it: only
+// the whole part of the 64-bit cross product counts, and the sum wraps.
+int NodeSide(const node_t *node, int32_t x, int32_t y)
+{
+	const int64_t cross = int64_t(uint64_t(int64_t(y) - node->y) * uint64_t(int64_t(node->dx)) +
+	    uint64_t(int64_t(node->x) - x) * uint64_t(int64_t(node->dy)));
+	return (cross >> 32) > 0 ? 1 : 0;
+}
+
+// The side every point of the box [x0, x1] x [y0, y1] takes, or -1 when
+// they may differ. Unwrapped, the cross product is an affine function of
+// the point, so over a box it lies between its values at the corners: when
+// no corner's value leaves the 64-bit range (so no point's sum wraps) and
+// every corner is on the same side of the threshold, so is every point.
+int BoxSide(const node_t *node, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+	const int64_t xs[2] = {x0, x1}, ys[2] = {y0, y1};
+	int side = -1;
+	for (int64_t x : xs)
+	{
+		for (int64_t y : ys)
+		{
+			const __int128 cross = __int128(y - node->y) * node->dx + __int128(node->x - x) * node->dy;
+			if (cross < INT64_MIN || cross > INT64_MAX)
+				return -1;
+			const int here = cross >= (__int128(1) << 32) ? 1 : 0;
+			if (side >= 0 && here != side)
+				return -1;
+			side = here;
+		}
+	}
+	return side;
+}
+
+// The squares [c0, c1) x [r0, r1), every point of which reaches node:
+// walks down as far as all of them go the same way, then splits the block.
+void FillGridBlock(FParticleGrid &grid, int c0, int r0, int c1, int r1, const node_t *node)
+{
+	const int64_t x0 = grid.Left + (int64_t(c0) << grid.Shift), x1 = grid.Left + (int64_t(c1) << grid.Shift) - 1;
+	const int64_t y0 = grid.Bottom + (int64_t(r0) << grid.Shift), y1 = grid.Bottom + (int64_t(r1) << grid.Shift) - 1;
+	uint32_t square = uint32_t(node - nodes) * 2;
+	// A tree is no deeper than its node count; a bad one that loops stops
+	// the descent.
+	for (int depth = 0; depth < numnodes; depth++)
+	{
+		const int side = BoxSide(node, x0, y0, x1, y1);
+		if (side < 0)
+			break;
+		void *child = node->children[side];
+		if (IsLeafChild(child))
+		{
+			const ptrdiff_t leaf = ChildLeaf(child) - subsectors;
+			if (leaf >= 0 && leaf < numsubsectors)
+				square = uint32_t(leaf) * 2 + 1;
+			break;
+		}
+		const ptrdiff_t next = static_cast<const node_t *>(child) - nodes;
+		if (next < 0 || next >= numnodes)
+			break;
+		node = &nodes[next];
+		square = uint32_t(next) * 2;
+	}
+	if ((square & 1) || (c1 - c0 == 1 && r1 - r0 == 1))
+	{
+		for (int r = r0; r < r1; r++)
+		{
+			for (int c = c0; c < c1; c++)
+				grid.Squares[unsigned(r * grid.Columns + c)] = square;
+		}
+		return;
+	}
+	const int cm = c1 - c0 > 1 ? (c0 + c1) / 2 : c1;
+	const int rm = r1 - r0 > 1 ? (r0 + r1) / 2 : r1;
+	FillGridBlock(grid, c0, r0, cm, rm, node);
+	if (cm < c1)
+		FillGridBlock(grid, cm, r0, c1, rm, node);
+	if (rm < r1)
+		FillGridBlock(grid, c0, rm, cm, r1, node);
+	if (cm < c1 && rm < r1)
+		FillGridBlock(grid, cm, rm, c1, r1, node);
+}
+
+void ClearParticleGrid()
+{
+	ParticleGrid = FParticleGrid();
+}
+
+// Once a level: the grid over the box of the level's vertices.
+void BuildParticleGrid()
+{
+	FParticleGrid &grid = ParticleGrid;
+	ClearParticleGrid();
+	grid.Nodes = nodes;
+	grid.NumNodes = numnodes;
+	grid.Leaves = subsectors;
+	grid.NumLeaves = numsubsectors;
+	if (numnodes <= 0 || numsubsectors <= 0 || level.vertexes.Size() == 0)
+		return;
+	double left = level.vertexes[0].x, right = left, bottom = level.vertexes[0].y, top = bottom;
+	for (const vertex_t &v : level.vertexes)
+	{
+		left = std::min(left, v.x);
+		right = std::max(right, v.x);
+		bottom = std::min(bottom, v.y);
+		top = std::max(top, v.y);
+	}
+	// Points are 16.16 in 32 bits: the grid need not reach beyond them.
+	constexpr double kFixedLimit = 32768.;
+	if (!(left >= -kFixedLimit) || !(right <= kFixedLimit) || !(bottom >= -kFixedLimit) || !(top <= kFixedLimit))
+		return;
+	grid.Left = int64_t(std::floor(left)) << 16;
+	grid.Bottom = int64_t(std::floor(bottom)) << 16;
+	const int64_t width = (int64_t(std::ceil(right)) << 16) - grid.Left + 1;
+	const int64_t height = (int64_t(std::ceil(top)) << 16) - grid.Bottom + 1;
+	int shift = kGridMinShift;
+	auto squaresAcross = [&](int64_t extent) { return ((extent - 1) >> shift) + 1; };
+	while (squaresAcross(width) * squaresAcross(height) > kGridMaxSquares)
+		shift++;
+	grid.Shift = shift;
+	grid.Columns = int(squaresAcross(width));
+	grid.Rows = int(squaresAcross(height));
+	grid.Squares.Resize(unsigned(grid.Columns * grid.Rows));
+	FillGridBlock(grid, 0, 0, grid.Columns, grid.Rows, &nodes[numnodes - 1]);
+}
+
+subsector_t *WalkFromNode(const node_t *node, int32_t x, int32_t y)
+{
+	for (;;)
+	{
+		void *child = node->children[NodeSide(node, x, y)];
+		if (IsLeafChild(child))
+			return ChildLeaf(child);
+		node = static_cast<const node_t *>(child);
+	}
+}
+
 subsector_t *ParticleSubsector(const particle_t &particle)
 {
-	return R_PointInSubsector(FloatToFixed(particle.Position.X), FloatToFixed(particle.Position.Y));
+	const int32_t x = FloatToFixed(particle.Position.X);
+	const int32_t y = FloatToFixed(particle.Position.Y);
+	const FParticleGrid &grid = ParticleGrid;
+	if (grid.Nodes == nodes && grid.NumNodes == numnodes && grid.Leaves == subsectors
+	    && grid.NumLeaves == numsubsectors)
+	{
+		// Left of or below the grid, the difference wraps to a huge square
+		// number and misses it too.
+		const uint64_t column = uint64_t(int64_t(x) - grid.Left) >> grid.Shift;
+		const uint64_t row = uint64_t(int64_t(y) - grid.Bottom) >> grid.Shift;
+		if (column < uint64_t(grid.Columns) && row < uint64_t(grid.Rows))
+		{
+			const uint32_t square = grid.Squares[unsigned(row * uint64_t(grid.Columns) + column)];
+			if (square & 1)
+				return &subsectors[square >> 1];
+			return WalkFromNode(&nodes[square >> 1], x, y);
+		}
+	}
+	return R_PointInSubsector(x, y);
 }
 
 // Carries a particle that rose above a passable linked ceiling portal, or
@@ -156,6 +341,7 @@ void P_InitParticles()
 	Particles.Resize(unsigned(size));
 	NumParticles = uint16_t(size);
 	ChainFreeParticles();
+	BuildParticleGrid();
 	addterm(P_DeinitParticles, "P_DeinitParticles");
 }
 
@@ -166,11 +352,14 @@ void P_DeinitParticles()
 	NumParticles = 0;
 	ActiveParticles = NO_PARTICLE;
 	InactiveParticles = NO_PARTICLE;
+	ClearParticleGrid();
 }
 
 void P_ClearParticles()
 {
 	ChainFreeParticles();
+	// A new level: its tree is new.
+	BuildParticleGrid();
 }
 
 void P_ThinkParticles()

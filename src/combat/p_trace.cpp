@@ -4,6 +4,7 @@
 
 #include "combat/p_trace.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "core/cmath.h"
@@ -81,9 +82,74 @@ bool TraceIsLiquid3DFloor(const F3DFloor *rover)
 	return Terrains[terrain].IsLiquid && Terrains[terrain].Splash >= 0;
 }
 
+bool TraceUsable3DFloor(const F3DFloor *rover)
+{
+	return (rover->flags & F3D_EXISTS) && rover->top.plane != nullptr && rover->bottom.plane != nullptr;
+}
+
+// A 3D floor's surface bounds the working sector: no portal lies beyond it.
+void TraceTakeSurface(TraceSector &sector, int which, const F3DFloor::planeref &surface)
+{
+	sector.planes[which] = *surface.plane;
+	if (surface.texture != nullptr)
+		sector.textures[which] = *surface.texture;
+	sector.portalTaken[which] = false;
+}
+
+// The 3D floor's top, below the ray, becomes the floor of the sector the ray
+// enters when it is higher there, or level there and higher at the
+// sector's centre: of two touching slabs, the one that rises toward the
+// middle is what the ray runs over.
+void TraceRaiseEnteredFloor(TraceSector &sector, const F3DFloor *rover, double top, const DVector3 &hit,
+    const DVector2 &centre)
+{
+	const secplane_t &floor = sector.planes[sector_t::floor];
+	const double curfloor = floor.ZatPoint(hit.X, hit.Y);
+	if (top > curfloor
+	    || (std::fabs(top - curfloor) < EQUAL_EPSILON
+	        && floor.ZatPoint(centre.X, centre.Y) < rover->top.plane->ZatPoint(centre.X, centre.Y)))
+		TraceTakeSurface(sector, sector_t::floor, rover->top);
+}
+
+// The mirror of TraceRaiseEnteredFloor for a 3D floor's bottom above the ray.
+void TraceLowerEnteredCeiling(TraceSector &sector, const F3DFloor *rover, double bottom, const DVector3 &hit,
+    const DVector2 &centre)
+{
+	const secplane_t &ceiling = sector.planes[sector_t::ceiling];
+	const double curceil = ceiling.ZatPoint(hit.X, hit.Y);
+	if (bottom < curceil
+	    || (std::fabs(bottom - curceil) < EQUAL_EPSILON
+	        && ceiling.ZatPoint(centre.X, centre.Y) > rover->bottom.plane->ZatPoint(centre.X, centre.Y)))
+		TraceTakeSurface(sector, sector_t::ceiling, rover->bottom);
+}
+
 // The upper bound on the intercepts one trace may look at: a map can make
 // a ray cross portals forever, and a trace must end.
 constexpr unsigned kTraceInterceptBound = 1 << 20;
+
+// A line the ray meets, at the point hit, distance dist along the current
+// segment: the side the ray comes from, the sector beyond (null for a
+// one-sided line) and the heights of both at the point.
+struct FLineMeet
+{
+	line_t *line = nullptr;
+	double dist = 0;
+	double fraction = 0;
+	DVector3 hit;
+	int side = 0;
+	sector_t *entered = nullptr;
+	double ff = 0, fc = 0; // the current sector's floor and ceiling
+	double bf = 0, bc = 0; // the entered sector's; 0 without one
+};
+
+// What the ray does at a line.
+enum class ELineMeet
+{
+	Pass,      // into the entered sector
+	Plane,     // meets the current floor or ceiling before the line
+	Wall,      // meets a wall tier of the line
+	FloorSide, // meets the side of a 3D floor in the entered sector
+};
 
 struct FTraceInfo
 {
@@ -121,6 +187,32 @@ struct FTraceInfo
 	void EnterSectorPortal(FPathTraverse &pt, int position, double frac, sector_t *entersec);
 	ETraceStatus Report(FTraceResults &res);
 	void FillRay(FTraceResults &res, double dist) const;
+
+	// The steps of the 3D set-up.
+	void NoteStart3DWater(F3DFloor *rover, double bf);
+	void NarrowStartSlab(const F3DFloor *rover, const DVector3 &pos, double &bf, double &bc);
+
+	// The steps of the line check, in their order.
+	int PickLineSide(line_t *line);
+	void MeasureLine(FLineMeet &meet) const;
+	void NoteCrossedWater(const DVector3 &hit);
+	ELineMeet ClassifyLineMeet(const FLineMeet &meet);
+	ELineMeet Narrow3DFloors(const FLineMeet &meet, TraceSector *&next);
+	ELineMeet ConfirmPlaneHit(const FLineMeet &meet);
+	void SetWallTier(const FLineMeet &meet);
+	bool PassLine(const FLineMeet &meet, TraceSector *next);
+	void FillWallHit(const FLineMeet &meet);
+	bool ReportLineHit(const FLineMeet &meet);
+
+	// The steps of the traversal, in their order.
+	void WalkIntercepts(FPathTraverse &it);
+	void NoteCrossed3DWater();
+	bool TakeSectorPortal(FPathTraverse &it, const DVector3 &hit);
+	bool CheckActor(intercept_t *in, double dist, const DVector3 &hit);
+	bool TakeLinePortal(FPathTraverse &it, intercept_t *in, const DVector3 &hit);
+	void HitEndPlanes();
+	void NoteEndWater();
+	bool FinishTraverse();
 
 	sector_t *NewSector(const DVector3 &pos)
 	{
@@ -182,59 +274,57 @@ void FTraceInfo::Setup3DFloors()
 	double bc = CurSector->planes[sector_t::ceiling].ZatPoint(pos.X, pos.Y);
 	for (F3DFloor *rover : real->e->XFloor.ffloors)
 	{
-		if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || rover->bottom.plane == nullptr)
+		if (!TraceUsable3DFloor(rover))
 			continue;
-		if (Results->Crossed3DWater == nullptr && CheckPlane(*rover->top.plane) && TraceIsLiquid3DFloor(rover)
-		    && rover->top.plane->ZatPoint(Results->HitPos.X, Results->HitPos.Y) > bf)
+		NoteStart3DWater(rover, bf);
+		if (!(rover->flags & F3D_SHOTPASS))
+			NarrowStartSlab(rover, pos, bf, bc);
+	}
+}
+
+void FTraceInfo::NoteStart3DWater(F3DFloor *rover, double bf)
+{
+	if (Results->Crossed3DWater == nullptr && CheckPlane(*rover->top.plane) && TraceIsLiquid3DFloor(rover)
+	    && rover->top.plane->ZatPoint(Results->HitPos.X, Results->HitPos.Y) > bf)
+	{
+		Results->Crossed3DWater = rover;
+		Results->Crossed3DWaterPos = Results->HitPos;
+		Results->Distance = 0;
+	}
+}
+
+// A solid 3D floor below the segment's start raises the working floor, one
+// above lowers the ceiling; one around the start is the ray's room.
+void FTraceInfo::NarrowStartSlab(const F3DFloor *rover, const DVector3 &pos, double &bf, double &bc)
+{
+	const double ff_bottom = rover->bottom.plane->ZatPoint(pos.X, pos.Y);
+	const double ff_top = rover->top.plane->ZatPoint(pos.X, pos.Y);
+	if (ff_top < pos.Z)
+	{
+		if (ff_top > bf)
 		{
-			Results->Crossed3DWater = rover;
-			Results->Crossed3DWaterPos = Results->HitPos;
-			Results->Distance = 0;
+			TraceTakeSurface(*CurSector, sector_t::floor, rover->top);
+			bf = ff_top;
 		}
-		if (rover->flags & F3D_SHOTPASS)
-			continue;
-		const double ff_bottom = rover->bottom.plane->ZatPoint(pos.X, pos.Y);
-		const double ff_top = rover->top.plane->ZatPoint(pos.X, pos.Y);
-		if (ff_top < pos.Z)
+	}
+	else if (ff_bottom <= pos.Z)
+	{
+		if (ff_bottom > bf)
 		{
-			if (ff_top > bf)
-			{
-				CurSector->planes[sector_t::floor] = *rover->top.plane;
-				if (rover->top.texture != nullptr)
-					CurSector->textures[sector_t::floor] = *rover->top.texture;
-				CurSector->portalTaken[sector_t::floor] = false;
-				bf = ff_top;
-			}
+			TraceTakeSurface(*CurSector, sector_t::floor, rover->bottom);
+			bf = ff_bottom;
 		}
-		else if (ff_bottom <= pos.Z)
+		if (ff_top < bc)
 		{
-			// The segment starts inside the slab: it is the ray's room.
-			if (ff_bottom > bf)
-			{
-				CurSector->planes[sector_t::floor] = *rover->bottom.plane;
-				if (rover->bottom.texture != nullptr)
-					CurSector->textures[sector_t::floor] = *rover->bottom.texture;
-				CurSector->portalTaken[sector_t::floor] = false;
-				bf = ff_bottom;
-			}
-			if (ff_top < bc)
-			{
-				CurSector->planes[sector_t::ceiling] = *rover->top.plane;
-				if (rover->top.texture != nullptr)
-					CurSector->textures[sector_t::ceiling] = *rover->top.texture;
-				CurSector->portalTaken[sector_t::ceiling] = false;
-				bc = ff_top;
-			}
-			inshootthrough = 0;
+			TraceTakeSurface(*CurSector, sector_t::ceiling, rover->top);
+			bc = ff_top;
 		}
-		else if (ff_bottom < bc)
-		{
-			CurSector->planes[sector_t::ceiling] = *rover->bottom.plane;
-			if (rover->bottom.texture != nullptr)
-				CurSector->textures[sector_t::ceiling] = *rover->bottom.texture;
-			CurSector->portalTaken[sector_t::ceiling] = false;
-			bc = ff_bottom;
-		}
+		inshootthrough = 0;
+	}
+	else if (ff_bottom < bc)
+	{
+		TraceTakeSurface(*CurSector, sector_t::ceiling, rover->bottom);
+		bc = ff_bottom;
 	}
 }
 
@@ -321,45 +411,80 @@ int TraceStartSide(const DVector3 &start, const line_t *line)
 	return P_PointOnDivlineSide(start.X, start.Y, &dl);
 }
 
+// The line check runs as a pipeline: the side the ray comes from, the
+// heights at the meeting point, the water crossed on the way, then what
+// the ray meets there (a plane, a wall tier, a 3D floor's side, or nothing)
+// and the callback's answer.
 bool FTraceInfo::LineCheck(intercept_t *in, double dist, DVector3 hit)
 {
-	line_t *in_line = in->d.line;
-	sector_t *cur = CurSector->real;
-	int lineside;
-	sector_t *entersector;
-
-	if (in_line->frontsector != nullptr && in_line->frontsector->sectornum == cur->sectornum)
-		lineside = 0;
-	else if (in_line->backsector == nullptr)
+	FLineMeet meet;
+	meet.line = in->d.line;
+	meet.dist = dist;
+	meet.fraction = in->fraction;
+	meet.hit = hit;
+	meet.side = PickLineSide(meet.line);
+	meet.entered = meet.line->backsector == nullptr ? nullptr
+	                                                : (meet.side ? meet.line->frontsector : meet.line->backsector);
+	if (meet.entered != nullptr && (i_compatflags & COMPATF_TRACE) && meet.line->frontsector == meet.line->backsector)
 	{
-		lineside = 0;
-		UseSector(in_line->frontsector);
-	}
-	else if (in_line->backsector->sectornum == cur->sectornum)
-		lineside = 1;
-	else
-	{
-		lineside = TraceStartSide(Start, in_line);
-		UseSector(lineside ? in_line->backsector : in_line->frontsector);
-	}
-	cur = CurSector->real;
-
-	entersector = in_line->backsector == nullptr ? nullptr : (lineside ? in_line->frontsector : in_line->backsector);
-	if (entersector != nullptr && (i_compatflags & COMPATF_TRACE) && in_line->frontsector == in_line->backsector)
-	{
-		TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
+		TraceFireLine(meet.line, IgnoreThis, meet.side, TraceFlags, true);
 		return true;
 	}
+	MeasureLine(meet);
+	NoteCrossedWater(hit);
 
-	const double ff = CurSector->planes[sector_t::floor].ZatPoint(hit.X, hit.Y);
-	const double fc = CurSector->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y);
-	double bf = 0, bc = 0;
-	if (entersector != nullptr)
+	ELineMeet what = ClassifyLineMeet(meet);
+	TraceSector *next = nullptr;
+	if (what == ELineMeet::Pass)
+		what = Narrow3DFloors(meet, next);
+	else if (what == ELineMeet::Plane)
+		what = ConfirmPlaneHit(meet);
+	if (what == ELineMeet::Pass)
+		return PassLine(meet, next);
+	if (what != ELineMeet::Plane)
+		TraceFireLine(meet.line, IgnoreThis, meet.side, TraceFlags, false);
+	if (Results->HitType == TRACE_HitWall)
+		FillWallHit(meet);
+	return ReportLineHit(meet);
+}
+
+// The side of the line the ray comes from. A ray that reaches a line of
+// neither side of its sector (it ran along a line or through a corner) is
+// put in the sector on its start's side.
+int FTraceInfo::PickLineSide(line_t *line)
+{
+	const int cur = CurSector->real->sectornum;
+	if (line->frontsector != nullptr && line->frontsector->sectornum == cur)
+		return 0;
+	if (line->backsector == nullptr)
 	{
-		bf = entersector->floorplane.ZatPoint(hit.X, hit.Y);
-		bc = entersector->ceilingplane.ZatPoint(hit.X, hit.Y);
+		UseSector(line->frontsector);
+		return 0;
 	}
+	if (line->backsector->sectornum == cur)
+		return 1;
+	const int side = TraceStartSide(Start, line);
+	UseSector(side ? line->backsector : line->frontsector);
+	return side;
+}
 
+void FTraceInfo::MeasureLine(FLineMeet &meet) const
+{
+	const DVector3 &hit = meet.hit;
+	meet.ff = CurSector->planes[sector_t::floor].ZatPoint(hit.X, hit.Y);
+	meet.fc = CurSector->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y);
+	if (meet.entered != nullptr)
+	{
+		meet.bf = meet.entered->floorplane.ZatPoint(hit.X, hit.Y);
+		meet.bc = meet.entered->ceilingplane.ZatPoint(hit.X, hit.Y);
+	}
+}
+
+// The water surface of a height-transfer sector, crossed on the way down
+// to the line.
+void FTraceInfo::NoteCrossedWater(const DVector3 &hit)
+{
+	const sector_t *cur = CurSector->real;
 	sector_t *hsec = cur->GetHeightSec();
 	if (Results->CrossedWater == nullptr && hsec != nullptr
 	    && Start.Z > hsec->floorplane.ZatPoint(Start.X, Start.Y) && hit.Z <= hsec->floorplane.ZatPoint(hit.X, hit.Y)
@@ -369,178 +494,152 @@ bool FTraceInfo::LineCheck(intercept_t *in, double dist, DVector3 hit)
 		Results->CrossedWaterPos = Results->HitPos;
 		Results->Distance = 0;
 	}
+}
 
-	bool wallImpact = false;
-	auto wallTier = [&](FTraceResults &res) {
-		res.HitType = TRACE_HitWall;
-		if (entersector == nullptr)
-			res.Tier = 0;
-		else if (hit.Z <= bf)
-			res.Tier = 2;
-		else if (hit.Z >= bc)
-			res.Tier = 1;
-		else
-			res.Tier = 0;
-	};
-
+ELineMeet FTraceInfo::ClassifyLineMeet(const FLineMeet &meet)
+{
 	FTraceResults &res = *Results;
-	if (hit.Z <= ff)
+	const double z = meet.hit.Z;
+	if (z <= meet.ff)
 	{
 		res.HitType = TRACE_HitFloor;
 		res.HitTexture = CurSector->textures[sector_t::floor];
+		return ELineMeet::Plane;
 	}
-	else if (hit.Z >= fc)
+	if (z >= meet.fc)
 	{
 		res.HitType = TRACE_HitCeiling;
 		res.HitTexture = CurSector->textures[sector_t::ceiling];
+		return ELineMeet::Plane;
 	}
-	else if (entersector == nullptr)
+	if (meet.entered == nullptr || z < meet.bf || z > meet.bc || (meet.line->flags & WallMask) != 0)
 	{
-		res.HitType = TRACE_HitWall;
-		res.Tier = 0;
-		wallImpact = true;
+		SetWallTier(meet);
+		return ELineMeet::Wall;
 	}
-	else if (hit.Z < bf)
+	return ELineMeet::Pass;
+}
+
+// The ray passes into the entered sector; when that sector has 3D floors,
+// it is narrowed, in the next working copy, to the slab the ray runs in,
+// unless the ray meets a 3D floor's side at the line.
+ELineMeet FTraceInfo::Narrow3DFloors(const FLineMeet &meet, TraceSector *&next)
+{
+	sector_t *entered = meet.entered;
+	if (!TraceHas3DFloors(entered))
+		return ELineMeet::Pass;
+	next = &DummySector[sectorsel];
+	sectorsel ^= 1;
+	TraceLoadSector(*next, entered);
+	const DVector3 &hit = meet.hit;
+	const DVector2 centre = entered->centerspot;
+	for (F3DFloor *rover : entered->e->XFloor.ffloors)
 	{
-		res.HitType = TRACE_HitWall;
-		res.Tier = 2;
-		wallImpact = true;
-	}
-	else if (hit.Z > bc || (in_line->flags & WallMask) != 0)
-	{
-		wallTier(res);
-		wallImpact = true;
-	}
-	else
-	{
-		// The ray passes into the entered sector, narrowed to the slab it
-		// runs in when that sector has 3D floors.
-		TraceSector *next = nullptr;
-		if (TraceHas3DFloors(entersector))
+		if (!TraceUsable3DFloor(rover))
+			continue;
+		const int shotpass = (rover->flags & F3D_SHOTPASS) ? 1 : 0;
+		if (shotpass == inshootthrough)
+			continue;
+		const double ff_top = rover->top.plane->ZatPoint(hit.X, hit.Y);
+		const double ff_bottom = rover->bottom.plane->ZatPoint(hit.X, hit.Y);
+		if (ff_top < hit.Z)
+			TraceRaiseEnteredFloor(*next, rover, ff_top, hit, centre);
+		else if (ff_bottom <= hit.Z)
 		{
-			next = &DummySector[sectorsel];
-			sectorsel ^= 1;
-			TraceLoadSector(*next, entersector);
-			const DVector2 centre = entersector->centerspot;
-			for (F3DFloor *rover : entersector->e->XFloor.ffloors)
-			{
-				if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || rover->bottom.plane == nullptr)
-					continue;
-				const int shotpass = (rover->flags & F3D_SHOTPASS) ? 1 : 0;
-				if (shotpass == inshootthrough)
-					continue;
-				const double ff_top = rover->top.plane->ZatPoint(hit.X, hit.Y);
-				const double ff_bottom = rover->bottom.plane->ZatPoint(hit.X, hit.Y);
-				if (ff_top < hit.Z)
-				{
-					const double curfloor = next->planes[sector_t::floor].ZatPoint(hit.X, hit.Y);
-					if (ff_top > curfloor
-					    || (std::fabs(ff_top - curfloor) < EQUAL_EPSILON
-					        && next->planes[sector_t::floor].ZatPoint(centre.X, centre.Y)
-					            < rover->top.plane->ZatPoint(centre.X, centre.Y)))
-					{
-						next->planes[sector_t::floor] = *rover->top.plane;
-						if (rover->top.texture != nullptr)
-							next->textures[sector_t::floor] = *rover->top.texture;
-						next->portalTaken[sector_t::floor] = false;
-					}
-				}
-				else if (ff_bottom <= hit.Z)
-				{
-					// The ray meets the 3D floor's side.
-					res.HitType = TRACE_HitWall;
-					res.Tier = 3;
-					res.ffloor = rover;
-					if ((TraceFlags & RAY_FIRE_IMPACT_LINES) && in_line->special != 0)
-						P_ActivateLine(in_line, IgnoreThis, lineside, SPAC_Impact);
-					goto cont;
-				}
-				else
-				{
-					const double curceil = next->planes[sector_t::ceiling].ZatPoint(hit.X, hit.Y);
-					if (ff_bottom < curceil
-					    || (std::fabs(ff_bottom - curceil) < EQUAL_EPSILON
-					        && next->planes[sector_t::ceiling].ZatPoint(centre.X, centre.Y)
-					            > rover->bottom.plane->ZatPoint(centre.X, centre.Y)))
-					{
-						next->planes[sector_t::ceiling] = *rover->bottom.plane;
-						if (rover->bottom.texture != nullptr)
-							next->textures[sector_t::ceiling] = *rover->bottom.texture;
-						next->portalTaken[sector_t::ceiling] = false;
-					}
-				}
-			}
+			FTraceResults &res = *Results;
+			res.HitType = TRACE_HitWall;
+			res.Tier = 3;
+			res.ffloor = rover;
+			return ELineMeet::FloorSide;
 		}
-		res.HitType = TRACE_HitNone;
-		TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
-		if (next != nullptr)
-			CurSector = next;
 		else
-			UseSector(entersector);
-		EnterDist = dist;
-		return true;
+			TraceLowerEnteredCeiling(*next, rover, ff_bottom, hit, centre);
 	}
+	return ELineMeet::Pass;
+}
 
-	if (res.HitType == TRACE_HitFloor || res.HitType == TRACE_HitCeiling)
+// A floor or ceiling hit stands when the ray meets the plane within range;
+// a plane met only beyond the line leaves the hit to the line.
+ELineMeet FTraceInfo::ConfirmPlaneHit(const FLineMeet &meet)
+{
+	FTraceResults &res = *Results;
+	res.Sector = &level.sectors[CurSector->real->sectornum];
+	const int plane = res.HitType == TRACE_HitFloor ? sector_t::floor : sector_t::ceiling;
+	if (CheckPlane(CurSector->planes[plane]))
+		return ELineMeet::Plane;
+	if (meet.entered == nullptr || meet.hit.Z <= meet.bf || meet.hit.Z >= meet.bc)
 	{
-		res.Sector = &level.sectors[CurSector->real->sectornum];
-		const int plane = res.HitType == TRACE_HitFloor ? sector_t::floor : sector_t::ceiling;
-		if (!CheckPlane(CurSector->planes[plane]))
-		{
-			// The plane is met only beyond the line: the wall takes the hit.
-			if (entersector == nullptr || hit.Z <= bf || hit.Z >= bc)
-			{
-				wallTier(res);
-				wallImpact = true;
-			}
-			else
-			{
-				res.HitType = TRACE_HitNone;
-				TraceFireLine(in_line, IgnoreThis, lineside, TraceFlags, true);
-				UseSector(entersector);
-				EnterDist = dist;
-				return true;
-			}
-		}
+		SetWallTier(meet);
+		return ELineMeet::Wall;
 	}
-	if (wallImpact && (TraceFlags & RAY_FIRE_IMPACT_LINES) && in_line->special != 0)
-		P_ActivateLine(in_line, IgnoreThis, lineside, SPAC_Impact);
+	return ELineMeet::Pass;
+}
 
-cont:
-	if (res.HitType == TRACE_HitWall)
-	{
-		res.HitPos = hit;
-		res.SrcFromTarget = Start;
-		res.HitVector = Vec;
-		res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(Vec.Y, Vec.X));
-		res.Distance = dist;
-		res.Fraction = in->fraction;
-		res.Line = in_line;
-		res.Side = uint8_t(lineside);
-	}
+void FTraceInfo::SetWallTier(const FLineMeet &meet)
+{
+	FTraceResults &res = *Results;
+	res.HitType = TRACE_HitWall;
+	if (meet.entered == nullptr)
+		res.Tier = 0;
+	else if (meet.hit.Z <= meet.bf)
+		res.Tier = 2;
+	else if (meet.hit.Z >= meet.bc)
+		res.Tier = 1;
+	else
+		res.Tier = 0;
+}
 
-	if (res.HitType != TRACE_HitNone)
+// The ray goes on in the entered sector, or in its narrowed copy.
+bool FTraceInfo::PassLine(const FLineMeet &meet, TraceSector *next)
+{
+	Results->HitType = TRACE_HitNone;
+	TraceFireLine(meet.line, IgnoreThis, meet.side, TraceFlags, true);
+	if (next != nullptr)
+		CurSector = next;
+	else
+		UseSector(meet.entered);
+	EnterDist = meet.dist;
+	return true;
+}
+
+void FTraceInfo::FillWallHit(const FLineMeet &meet)
+{
+	FTraceResults &res = *Results;
+	res.HitPos = meet.hit;
+	res.SrcFromTarget = Start;
+	res.HitVector = Vec;
+	res.SrcAngleFromTarget = DAngle::FromRadians(c_atan2(Vec.Y, Vec.X));
+	res.Distance = meet.dist;
+	res.Fraction = meet.fraction;
+	res.Line = meet.line;
+	res.Side = uint8_t(meet.side);
+}
+
+// A hit ends the traversal unless the callback skips it; a skipped hit is
+// passed as if the line were open.
+bool FTraceInfo::ReportLineHit(const FLineMeet &meet)
+{
+	FTraceResults &res = *Results;
+	assert(res.HitType != TRACE_HitNone);
+	if (TraceCallback == nullptr)
+		return false;
+	switch (Report(res))
 	{
-		if (TraceCallback == nullptr)
-			return false;
-		switch (Report(res))
-		{
-		case TRACE_Stop:
-			return false;
-		case TRACE_Abort:
-			res.HitType = TRACE_HitNone;
-			aborted = true;
-			return false;
-		case TRACE_Skip:
-			res.HitType = TRACE_HitNone;
-			break;
-		default:
-			return false;
-		}
+	case TRACE_Stop:
+		return false;
+	case TRACE_Abort:
+		res.HitType = TRACE_HitNone;
+		aborted = true;
+		return false;
+	case TRACE_Skip:
+		res.HitType = TRACE_HitNone;
+		break;
+	default:
+		return false;
 	}
-	if (entersector != nullptr)
-		UseSector(entersector);
-	EnterDist = dist;
+	if (meet.entered != nullptr)
+		UseSector(meet.entered);
+	EnterDist = meet.dist;
 	return true;
 }
 
@@ -648,129 +747,168 @@ bool FTraceInfo::TraceTraverse(int flags)
 {
 	Setup3DFloors();
 	FPathTraverse it(Start.X, Start.Y, Vec.X * MaxDist, Vec.Y * MaxDist, flags | TRAVERSE_DELTA, startfrac);
+	WalkIntercepts(it);
+	return FinishTraverse();
+}
+
+// Each intercept in order of distance, until one stops the ray.
+void FTraceInfo::WalkIntercepts(FPathTraverse &it)
+{
 	intercept_t *in;
 	while ((in = it.Next()) != nullptr)
 	{
 		// Portals can make a ray run in circles; a trace always ends.
 		if (++interceptsSeen > kTraceInterceptBound)
 			break;
-
-		if (Results->Crossed3DWater == nullptr && lastWaterCheck != CurSector->real)
-		{
-			lastWaterCheck = CurSector->real;
-			sector_t *real = CurSector->real;
-			if (TraceHas3DFloors(real))
-			{
-				for (F3DFloor *rover : real->e->XFloor.ffloors)
-				{
-					if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || !TraceIsLiquid3DFloor(rover))
-						continue;
-					if (!CheckPlane(*rover->top.plane))
-						continue;
-					const DVector3 &at = Results->HitPos;
-					if (rover->top.plane->ZatPoint(at.X, at.Y) > CurSector->planes[sector_t::floor].ZatPoint(at.X, at.Y))
-					{
-						Results->Crossed3DWater = rover;
-						Results->Crossed3DWaterPos = at;
-						Results->Distance = 0;
-					}
-				}
-			}
-		}
+		NoteCrossed3DWater();
 
 		const double dist = MaxDist * in->fraction;
 		const DVector3 hit = Start + Vec * dist;
-
-		if (Vec.Z < 0 && CurSector->portalTaken[sector_t::floor])
-		{
-			const double portz = CurSector->real->GetPortalPlaneZ(sector_t::floor);
-			if (hit.Z < portz && limitz > portz)
-			{
-				limitz = portz;
-				EnterSectorPortal(it, sector_t::floor, (portz - Start.Z) / (Vec.Z * MaxDist), CurSector->real);
-				continue;
-			}
-		}
-		else if (Vec.Z > 0 && CurSector->portalTaken[sector_t::ceiling])
-		{
-			const double portz = CurSector->real->GetPortalPlaneZ(sector_t::ceiling);
-			if (hit.Z > portz && limitz < portz)
-			{
-				limitz = portz;
-				EnterSectorPortal(it, sector_t::ceiling, (portz - Start.Z) / (Vec.Z * MaxDist), CurSector->real);
-				continue;
-			}
-		}
-
+		if (TakeSectorPortal(it, hit))
+			continue;
 		if (!in->isLine)
 		{
-			AActor *thing = in->d.thing;
-			if (thing == IgnoreThis)
-				continue;
-			if (ActorMask != 0xffffffff && (ActorMask & uint32_t(thing->flags)) == 0)
-				continue;
-			if (!ThingCheck(in, dist, hit))
+			if (!CheckActor(in, dist, hit))
 				break;
 			continue;
 		}
-
-		line_t *li = in->d.line;
-		if (li->portalindex < linePortals.Size())
-		{
-			const FLinePortal &port = linePortals[li->portalindex];
-			const divline_t dl = P_LineDivline(li);
-			const double cross = (Start.Y - dl.y) * dl.dx + (dl.x - Start.X) * dl.dy;
-			bool heightOk = true;
-			if (li->backsector != nullptr)
-				heightOk = hit.Z >= li->backsector->floorplane.ZatPoint(hit.X, hit.Y)
-				    && hit.Z <= li->backsector->ceilingplane.ZatPoint(hit.X, hit.Y);
-			if ((port.mFlags & PortalFlagPassable) && cross <= EQUAL_EPSILON && heightOk
-			    && (port.mType == LinePortalLinked || !(TraceFlags & RAY_LINKED_PORTALS_ONLY)))
-			{
-				EnterLinePortal(it, in);
-				continue;
-			}
-		}
+		if (TakeLinePortal(it, in, hit))
+			continue;
 		if (!LineCheck(in, dist, hit))
 			break;
 	}
+}
 
+// The surface of a liquid 3D floor of the sector the ray runs in, checked
+// once each time the ray enters another sector.
+void FTraceInfo::NoteCrossed3DWater()
+{
+	if (Results->Crossed3DWater != nullptr || lastWaterCheck == CurSector->real)
+		return;
+	sector_t *real = CurSector->real;
+	lastWaterCheck = real;
+	if (!TraceHas3DFloors(real))
+		return;
+	for (F3DFloor *rover : real->e->XFloor.ffloors)
+	{
+		if (!(rover->flags & F3D_EXISTS) || rover->top.plane == nullptr || !TraceIsLiquid3DFloor(rover))
+			continue;
+		if (!CheckPlane(*rover->top.plane))
+			continue;
+		const DVector3 &at = Results->HitPos;
+		if (rover->top.plane->ZatPoint(at.X, at.Y) > CurSector->planes[sector_t::floor].ZatPoint(at.X, at.Y))
+		{
+			Results->Crossed3DWater = rover;
+			Results->Crossed3DWaterPos = at;
+			Results->Distance = 0;
+		}
+	}
+}
+
+// A ray going down through a linked floor portal, or up through a ceiling
+// one, before it reaches the intercept: it goes on beyond the portal. The
+// z limit keeps it from taking the same plane twice.
+bool FTraceInfo::TakeSectorPortal(FPathTraverse &it, const DVector3 &hit)
+{
+	int plane;
+	if (Vec.Z < 0)
+		plane = sector_t::floor;
+	else if (Vec.Z > 0)
+		plane = sector_t::ceiling;
+	else
+		return false;
+	if (!CurSector->portalTaken[plane])
+		return false;
+	const double portz = CurSector->real->GetPortalPlaneZ(plane);
+	const bool beyond = plane == sector_t::floor ? hit.Z < portz && limitz > portz : hit.Z > portz && limitz < portz;
+	if (!beyond)
+		return false;
+	limitz = portz;
+	EnterSectorPortal(it, plane, (portz - Start.Z) / (Vec.Z * MaxDist), CurSector->real);
+	return true;
+}
+
+// False when the actor stops the ray; the ignored actor and those outside
+// the mask are passed unchecked.
+bool FTraceInfo::CheckActor(intercept_t *in, double dist, const DVector3 &hit)
+{
+	AActor *thing = in->d.thing;
+	if (thing == IgnoreThis)
+		return true;
+	if (ActorMask != 0xffffffff && (ActorMask & uint32_t(thing->flags)) == 0)
+		return true;
+	return ThingCheck(in, dist, hit);
+}
+
+// A passable line portal met from its front, at a height open beyond it,
+// carries the ray through; one that is not linked only when such portals
+// are allowed.
+bool FTraceInfo::TakeLinePortal(FPathTraverse &it, intercept_t *in, const DVector3 &hit)
+{
+	line_t *li = in->d.line;
+	if (li->portalindex >= linePortals.Size())
+		return false;
+	const FLinePortal &port = linePortals[li->portalindex];
+	const divline_t dl = P_LineDivline(li);
+	const double cross = (Start.Y - dl.y) * dl.dx + (dl.x - Start.X) * dl.dy;
+	bool heightOk = true;
+	if (li->backsector != nullptr)
+		heightOk = hit.Z >= li->backsector->floorplane.ZatPoint(hit.X, hit.Y)
+		    && hit.Z <= li->backsector->ceilingplane.ZatPoint(hit.X, hit.Y);
+	if (!(port.mFlags & PortalFlagPassable) || !(cross <= EQUAL_EPSILON) || !heightOk
+	    || (port.mType != LinePortalLinked && (TraceFlags & RAY_LINKED_PORTALS_ONLY)))
+		return false;
+	EnterLinePortal(it, in);
+	return true;
+}
+
+// After the last intercept: the planes of the sector the ray ends in, the
+// water it crossed there, and the open end of a ray that met nothing.
+bool FTraceInfo::FinishTraverse()
+{
 	FTraceResults &res = *Results;
 	if (res.HitType == TRACE_HitNone && !aborted)
-	{
-		if (!CurSector->portalTaken[sector_t::floor] && CheckPlane(CurSector->planes[sector_t::floor]))
-		{
-			res.HitType = TRACE_HitFloor;
-			res.HitTexture = CurSector->textures[sector_t::floor];
-		}
-		else if (!CurSector->portalTaken[sector_t::ceiling] && CheckPlane(CurSector->planes[sector_t::ceiling]))
-		{
-			res.HitType = TRACE_HitCeiling;
-			res.HitTexture = CurSector->textures[sector_t::ceiling];
-		}
-	}
+		HitEndPlanes();
 	res.Sector = &level.sectors[CurSector->real->sectornum];
-
-	sector_t *hsec = CurSector->real->GetHeightSec();
-	if (res.CrossedWater == nullptr && hsec != nullptr
-	    && Start.Z > hsec->floorplane.ZatPoint(Start.X, Start.Y)
-	    && res.HitPos.Z <= hsec->floorplane.ZatPoint(res.HitPos.X, res.HitPos.Y))
-	{
-		// A scratch record, so the hit stays as it is.
-		FTraceResults scratch;
-		FTraceResults *kept = Results;
-		Results = &scratch;
-		if (CheckPlane(hsec->floorplane))
-		{
-			kept->CrossedWater = &level.sectors[CurSector->real->sectornum];
-			kept->CrossedWaterPos = scratch.HitPos;
-		}
-		Results = kept;
-	}
-
+	NoteEndWater();
 	if (res.HitType == TRACE_HitNone && res.Distance == 0)
 		FillRay(res, MaxDist);
 	return res.HitType != TRACE_HitNone;
+}
+
+void FTraceInfo::HitEndPlanes()
+{
+	FTraceResults &res = *Results;
+	if (!CurSector->portalTaken[sector_t::floor] && CheckPlane(CurSector->planes[sector_t::floor]))
+	{
+		res.HitType = TRACE_HitFloor;
+		res.HitTexture = CurSector->textures[sector_t::floor];
+	}
+	else if (!CurSector->portalTaken[sector_t::ceiling] && CheckPlane(CurSector->planes[sector_t::ceiling]))
+	{
+		res.HitType = TRACE_HitCeiling;
+		res.HitTexture = CurSector->textures[sector_t::ceiling];
+	}
+}
+
+// The height-transfer water between the start and the end point.
+void FTraceInfo::NoteEndWater()
+{
+	FTraceResults &res = *Results;
+	sector_t *hsec = CurSector->real->GetHeightSec();
+	if (res.CrossedWater != nullptr || hsec == nullptr || !(Start.Z > hsec->floorplane.ZatPoint(Start.X, Start.Y))
+	    || !(res.HitPos.Z <= hsec->floorplane.ZatPoint(res.HitPos.X, res.HitPos.Y)))
+		return;
+	// A scratch record, so the hit stays as it is.
+	FTraceResults scratch;
+	FTraceResults *kept = Results;
+	Results = &scratch;
+	if (CheckPlane(hsec->floorplane))
+	{
+		kept->CrossedWater = &level.sectors[CurSector->real->sectornum];
+		kept->CrossedWaterPos = scratch.HitPos;
+	}
+	Results = kept;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The particle pool on generated grid levels: its size, the active and free
 // lists, spawning, the per-tic fade, growth, movement and portal crossing,
-// freezes, and the per-subsector chains the renderer reads.
+// freezes, and the per-subsector chains the renderer reads. On node-built
+// and hand-made trees: the subsector each particle is found in is the one
+// the render tree's whole walk gives, wherever the particle is.
 
 #include <gtest/gtest.h>
 
@@ -9,15 +11,18 @@
 
 #include "combat/p_particles.h"
 #include "core/m_random.h"
+#include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
+#include "maploader/nodebuild_testing.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "network/b_bot.h"
 #include "objects/dargs.h"
 #include "playsim/playsim_testing.h"
 #include "support/command_line.h"
+#include "swrenderer/scene/r_utility.h"
 
 namespace
 {
@@ -413,6 +418,191 @@ TEST_F(ParticlePoolTest, SubsectorChainsFollowTheActiveListAndTheSwitch)
 	ASSERT_EQ(ParticlesInSubsec.Size(), unsigned(numsubsectors));
 	for (uint16_t head : ParticlesInSubsec)
 		EXPECT_EQ(head, NO_PARTICLE);
+}
+
+// The particles' subsectors on trees that are not the grid's own: a map cut
+// by the node builder, diagonals included, and hand-made trees.
+class ParticleTreeTest : public NodeBuildTest
+{
+protected:
+	void SetUp() override
+	{
+		NodeBuildTest::SetUp();
+		SavedArgs = Args;
+		Args = NewArgs({"thyrrel", "-numparticles", "65535"});
+	}
+	void TearDown() override
+	{
+		P_DeinitParticles();
+		delete Args;
+		Args = SavedArgs;
+		if (nodes == HandTree)
+		{
+			// The level owns what it frees; the hand-made tree is the test's.
+			nodes = nullptr;
+			numnodes = 0;
+			subsectors = nullptr;
+			numsubsectors = 0;
+		}
+		NodeBuildTest::TearDown();
+	}
+
+	// A 16.16 point as a particle position that converts back to it exactly.
+	static DVector3 AtFixed(int64_t x, int64_t y)
+	{
+		return DVector3(double(x) / 65536., double(y) / 65536., 32.);
+	}
+
+	// Every active particle's subsector against the whole walk from the
+	// root; the first particle that differs is named.
+	static void ExpectWholeWalkSubsectors(const char *when)
+	{
+		int compared = 0, differing = 0;
+		for (uint16_t i = ActiveParticles; i != NO_PARTICLE; i = Particles[i].NextInPool)
+		{
+			const particle_t &p = Particles[i];
+			const subsector_t *whole = R_PointInSubsector(FloatToFixed(p.Position.X), FloatToFixed(p.Position.Y));
+			compared++;
+			if (p.CachedSubsector != whole && differing++ == 0)
+				ADD_FAILURE() << when << ": the particle at (" << p.Position.X << ", " << p.Position.Y
+				              << ") is in subsector " << (p.CachedSubsector - subsectors) << ", the walk gives "
+				              << (whole - subsectors);
+		}
+		EXPECT_GT(compared, 0) << when;
+		EXPECT_EQ(differing, 0) << when << ": of " << compared;
+	}
+
+	// Each point as a still particle, a tic later, in batches the pool holds.
+	static void ExpectStillPointsFound(const std::vector<DVector3> &points, const char *when)
+	{
+		for (size_t first = 0; first < points.size(); first += 60000)
+		{
+			P_ClearParticles();
+			for (size_t i = first; i < points.size() && i < first + 60000; i++)
+				P_SpawnParticle(points[i], DVector3(0, 0, 0), DVector3(0, 0, 0), 0x808080, 1., 10, 1., 0., 0.);
+			P_ThinkParticles();
+			ExpectWholeWalkSubsectors(when);
+		}
+	}
+
+	DArgs *SavedArgs = nullptr;
+	sector_t HandRoom;
+	subsector_t HandLeaves[3];
+	node_t HandTree[2];
+};
+
+MapGeneratorOptions PillaredRooms()
+{
+	MapGeneratorOptions options;
+	options.roomsAcross = 8;
+	options.roomsDown = 6;
+	options.seed = 11;
+	options.polyobject = false;
+	return options;
+}
+
+TEST_F(ParticleTreeTest, MovingParticlesAreFoundWhereTheWholeWalkFindsThem)
+{
+	BuildLevel(GenerateMap(PillaredRooms()), false);
+	P_InitParticles();
+	// Over the map and past its edges, drifting every way, some fast.
+	const double width = 8 * 256., height = 6 * 256.;
+	uint32_t seed = 5;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return double(seed >> 8) / double(1 << 24); // 0 to 1
+	};
+	for (int i = 0; i < 20000; i++)
+	{
+		const DVector3 at(-200. + next() * (width + 400.), -200. + next() * (height + 400.), 32.);
+		const DVector3 vel((next() - .5) * 32., (next() - .5) * 32., 0.);
+		P_SpawnParticle(at, vel, DVector3(0, 0, 0), 0x808080, 1., 200, 1., 0., 0.);
+	}
+	for (int tic = 0; tic < 40; tic++)
+	{
+		P_ThinkParticles();
+		ExpectWholeWalkSubsectors("a tic");
+	}
+}
+
+TEST_F(ParticleTreeTest, PointsOnAndBesidePartitionsAndSquareEdgesAreFoundExactly)
+{
+	BuildLevel(GenerateMap(PillaredRooms()), false);
+	P_InitParticles();
+	ASSERT_GT(numnodes, 0);
+	std::vector<DVector3> points;
+	// Each partition's ends and middle, and the points one 16.16 unit
+	// beside them on each axis.
+	const int64_t steps[][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+	bool diagonal = false;
+	for (int n = 0; n < numnodes; n++)
+	{
+		const node_t &node = nodes[n];
+		diagonal |= node.dx != 0 && node.dy != 0;
+		const int64_t ends[][2] = {{node.x, node.y}, {int64_t(node.x) + node.dx, int64_t(node.y) + node.dy},
+		    {int64_t(node.x) + node.dx / 2, int64_t(node.y) + node.dy / 2}};
+		for (const auto &end : ends)
+		{
+			for (const auto &step : steps)
+				points.push_back(AtFixed(end[0] + step[0], end[1] + step[1]));
+		}
+	}
+	ASSERT_TRUE(diagonal) << "the map should be cut along a diagonal too";
+	// The corners of every 32-unit square of the map and beyond, where one
+	// square of points ends and the next begins.
+	for (int64_t x = -64; x <= 8 * 256 + 64; x += 32)
+	{
+		for (int64_t y = -64; y <= 6 * 256 + 64; y += 32)
+		{
+			for (const auto &step : steps)
+				points.push_back(AtFixed((x << 16) + step[0], (y << 16) + step[1]));
+		}
+	}
+	ExpectStillPointsFound(points, "a still point");
+}
+
+TEST_F(ParticleTreeTest, SidesWhoseCrossProductWrapsAreTakenAsTheWholeWalkTakesThem)
+{
+	// Two diagonals across the whole 16.16 range: far from the first the
+	// cross product leaves 64 bits and wraps.
+	for (subsector_t &leaf : HandLeaves)
+		leaf.sector = &HandRoom;
+	constexpr int64_t far = int64_t(32767) << 16;
+	node_t *tree = HandTree;
+	tree[0].x = int32_t(-far);
+	tree[0].y = int32_t(-far);
+	tree[0].dx = int32_t(far);
+	tree[0].dy = int32_t(-far);
+	tree[0].children[0] = LeafChild(&HandLeaves[0]);
+	tree[0].children[1] = LeafChild(&HandLeaves[1]);
+	tree[1].dx = int32_t(-far);
+	tree[1].dy = int32_t(far);
+	tree[1].children[0] = &tree[0];
+	tree[1].children[1] = LeafChild(&HandLeaves[2]);
+	nodes = tree;
+	numnodes = 2;
+	subsectors = HandLeaves;
+	numsubsectors = 3;
+	level.vertexes.Resize(2);
+	level.vertexes[0] = {-32767., -32767.};
+	level.vertexes[1] = {32767., 32767.};
+	P_InitParticles();
+
+	std::vector<DVector3> points;
+	bool wraps = false;
+	for (int64_t x = -32767; x <= 32767; x += 1489)
+	{
+		for (int64_t y = -32767; y <= 32767; y += 1531)
+		{
+			const int64_t fx = x << 16, fy = y << 16;
+			points.push_back(AtFixed(fx, fy));
+			points.push_back(AtFixed(fx + 1, fy - 1));
+			const __int128 exact = __int128(fy - tree[0].y) * tree[0].dx + __int128(tree[0].x - fx) * tree[0].dy;
+			wraps |= exact > INT64_MAX || exact < INT64_MIN;
+		}
+	}
+	ASSERT_TRUE(wraps) << "some point's side test should wrap";
+	ExpectStillPointsFound(points, "a far point");
 }
 
 } // namespace
