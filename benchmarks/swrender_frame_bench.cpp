@@ -114,6 +114,10 @@ struct BenchSceneFrame
 		R_SetWindow(12, width, height, height, false);
 		viewwindowx = viewwindowy = 0;
 		viewactive = true;
+		// The drawers' origin and row table: a benchmark that draws planes
+		// without a whole view would otherwise write through whatever an
+		// earlier one left, or through null.
+		R_SetupBuffer();
 	}
 	~BenchSceneFrame()
 	{
