@@ -169,7 +169,8 @@ void DrawerCommandQueue::Finish()
 void DrawerCommandQueue::RunBands(void (*band)(void *data, int index, int count), void *data)
 {
 	Finish();
-	if (num_threads == 0)
+	// With the setting off the caller does the work alone, as it draws.
+	if (num_threads == 0 || !r_multithreaded)
 	{
 		band(data, 0, 1);
 		return;

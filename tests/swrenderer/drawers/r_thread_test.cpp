@@ -528,6 +528,15 @@ TEST_F(QueueFixture, RunBandsCallsEveryBandOnceAfterWhatIsQueued)
 	EXPECT_EQ(shared.Counts, 16);
 	EXPECT_EQ(shared.SawPicture, 4);
 	R_EndDrawerCommands();
+
+	// The setting off: the caller alone, as for drawing.
+	r_multithreaded = false;
+	Record off;
+	off.Picture = &picture;
+	Queue->RunBands(band, &off);
+	EXPECT_EQ(off.Calls[0], 1);
+	EXPECT_EQ(off.Calls[1], 0);
+	EXPECT_EQ(off.Counts, 1);
 }
 
 // The finished frame's conversion to the display's format runs in bands on
