@@ -114,6 +114,10 @@ struct BenchSceneFrame
 		R_SetWindow(12, width, height, height, false);
 		viewwindowx = viewwindowy = 0;
 		viewactive = true;
+		// The drawers' origin and row table: a benchmark that draws planes
+		// without a whole view would otherwise write through whatever an
+		// earlier one left, or through null.
+		R_SetupBuffer();
 	}
 	~BenchSceneFrame()
 	{
@@ -197,6 +201,15 @@ struct PlanesBenchTextures
 		fixedcolormap = nullptr;
 		fixedlightlev = -1;
 		basecolormap = &NormalLight;
+		// Light tables of a darkening ramp unless tables are loaded: the
+		// plane code lights every span through the normal light's tables.
+		if (realcolormaps.Size() == 0)
+		{
+			realcolormaps.Resize(unsigned(COLORMAP_BLOCK_SIZE));
+			for (unsigned i = 0; i < realcolormaps.Size(); i++)
+				realcolormaps[i] = uint8_t((i & 255) * (32 - std::min(i / 256, 32u)) / 32);
+		}
+		NormalLight.LightMaps = realcolormaps.Data();
 	}
 };
 

@@ -1,19 +1,24 @@
-// A whole frame of the test game's MAP02 from its player start: the start
-// hall facing east, the steps, the upper hall with its platform and the
-// door's frame beyond, walls, floors, ceilings and the sky mapping, as the
-// software renderer draws them into a canvas. The map is the generator's
-// own, its nodes built by the engine's node builder as at load; its
-// textures are stand-ins of the test game's names and sizes with patterned
-// pixels (the drawers' cost does not depend on the colours).
+// A whole frame of a map of the test game from its player start (MAP02:
+// the start hall facing east, the steps, the upper hall with its platform
+// and the door's frame beyond), walls, floors, ceilings and the sky
+// mapping, as the software renderer draws them into a canvas. The map is
+// the generator's own, its nodes built by the engine's node builder as at
+// load; its textures are stand-ins of the test game's names and sizes with
+// patterned pixels (the drawers' cost does not depend on the colours).
 //
-// Each row reports frames per second and, for "all cores", the speed-up
-// over one drawing thread at the same size (vs_1_thread), so the rows of a
-// size are read together.
+// Each row is one map, size and thread setting: wall_ms is the wall-clock
+// time of a frame, cpu_ms the processor time all threads of the process
+// spent on it, vs_1_thread (for "all cores") the speed-up in wall time over
+// one drawing thread at the same map and size, bands the row bands the
+// frame's drawing was split into. Read the rows of a map and size together.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
 #include <map>
 #include <thread>
 #include <utility>
@@ -70,13 +75,13 @@ FTextureID TestGameBenchTextureID(const std::string &name, std::map<std::string,
 	return none;
 }
 
-// MAP02 as the level, its nodes built and its surfaces textured.
+// A map as the level, its nodes built and its surfaces textured.
 struct TestGameBenchLevel
 {
-	MapDesc Map = TestGameWorldMap();
+	MapDesc Map;
 	TArray<FNodeBuilder::FPolyStart> Spots, Anchors;
 
-	TestGameBenchLevel()
+	explicit TestGameBenchLevel(MapDesc map) : Map(std::move(map))
 	{
 		if (RUNTIME_CLASS(DObject) == nullptr)
 			PClass::StaticInit();
@@ -130,15 +135,59 @@ struct TestGameBenchLevel
 	}
 };
 
-// The player 1 start of MAP02 and the player class's view height.
+// The maps of the test game a frame is measured on; a map joins the
+// benchmark by a row here. MAP03 is MAP02's world written as text: the same
+// level once loaded, so the same frame.
+struct TestGameBenchMap
+{
+	const char *Name;
+	MapDesc (*Make)();
+};
+const TestGameBenchMap TestGameBenchMaps[] = {
+	{"MAP02", TestGameWorldMap},
+	{"MAP03", TestGameWorldMap},
+};
+
+// The player 1 start of the maps and the player class's view height.
 constexpr double TestGameBenchStartX = 128, TestGameBenchStartY = 128, TestGameBenchViewHeight = 41;
 
-void BM_TestGame_Map02Frame(benchmark::State &state)
+// The eye at the player start of the map last asked for; one level is
+// loaded at a time, and a new one gets a new eye.
+APlayerPawn *TestGameBenchEye(const TestGameBenchMap &map)
+{
+	static std::unique_ptr<TestGameBenchLevel> level;
+	static const char *loaded = nullptr;
+	static APlayerPawn *eye = nullptr;
+	if (loaded != map.Name)
+	{
+		if (eye != nullptr)
+			eye->Destroy();
+		level.reset();
+		level = std::make_unique<TestGameBenchLevel>(map.Make());
+		loaded = map.Name;
+		eye = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		eye->radius = 16.;
+		eye->Height = 56.;
+		eye->CameraHeight = TestGameBenchViewHeight;
+		eye->SetOrigin(TestGameBenchStartX, TestGameBenchStartY, 0., false);
+		eye->SetAngle(DAngle(0.), false);
+	}
+	return eye;
+}
+
+double TestGameBenchProcessSeconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_TestGame_Frame(benchmark::State &state, const TestGameBenchMap *map)
 {
 	const int width = int(state.range(0)), height = int(state.range(1)), threads = int(state.range(2));
 	state.SetLabel(SwBenchThreadName(threads));
 	SwBenchUseThreads(threads);
-	static TestGameBenchLevel map;
+	APlayerPawn *eye = TestGameBenchEye(*map);
 	static FSoftwareRenderer software;
 	Renderer = &software;
 	// No network in a frame here.
@@ -148,15 +197,6 @@ void BM_TestGame_Map02Frame(benchmark::State &state)
 		return true;
 	}();
 	(void)timer;
-	static APlayerPawn *eye = [] {
-		auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
-		actor->radius = 16.;
-		actor->Height = 56.;
-		actor->CameraHeight = TestGameBenchViewHeight;
-		actor->SetOrigin(TestGameBenchStartX, TestGameBenchStartY, 0., false);
-		actor->SetAngle(DAngle(0.), false);
-		return actor;
-	}();
 	players[0].mo = eye;
 	DSimpleCanvas *canvas = new DSimpleCanvas(width, height);
 	canvas->Lock(true);
@@ -170,20 +210,25 @@ void BM_TestGame_Map02Frame(benchmark::State &state)
 
 	// A first frame starts the workers and makes the view's history entry.
 	software.RenderView(&players[0]);
+	const double cpuStart = TestGameBenchProcessSeconds();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
 		software.RenderView(&players[0]);
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	const double cpuSeconds = TestGameBenchProcessSeconds() - cpuStart;
 
-	const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
-	state.counters["fps"] = fps;
-	static std::map<std::pair<int64_t, int64_t>, double> oneThreadFps;
-	const auto key = std::make_pair(state.range(0), state.range(1));
+	const double frames = double(std::max<int64_t>(state.iterations(), 1));
+	const double wallMs = seconds * 1000 / frames;
+	state.counters["wall_ms"] = wallMs;
+	state.counters["cpu_ms"] = cpuSeconds * 1000 / frames;
+	static std::map<std::pair<std::string, std::pair<int64_t, int64_t>>, double> oneThreadMs;
+	const auto key = std::make_pair(std::string(map->Name), std::make_pair(state.range(0), state.range(1)));
 	if (threads == SwBenchOneThread)
-		oneThreadFps[key] = fps;
-	const auto base = oneThreadFps.find(key);
-	if (base != oneThreadFps.end() && base->second > 0)
-		state.counters["vs_1_thread"] = fps / base->second;
+		oneThreadMs[key] = wallMs;
+	const auto base = oneThreadMs.find(key);
+	if (base != oneThreadMs.end() && wallMs > 0)
+		state.counters["vs_1_thread"] = base->second / wallMs;
+	state.counters["bands"] = DrawerCommandQueue::Instance()->LastRunBands();
 	state.counters["drawing_threads"] = DrawerCommandQueue::Instance()->NumWorkers() + 1;
 	state.counters["cores"] = double(std::thread::hardware_concurrency());
 
@@ -192,10 +237,19 @@ void BM_TestGame_Map02Frame(benchmark::State &state)
 	canvas->Unlock();
 	canvas->Destroy();
 }
-BENCHMARK(BM_TestGame_Map02Frame)
-    ->ArgsProduct({{320}, {200}, {SwBenchOneThread, SwBenchAllCores}})
-    ->ArgsProduct({{640}, {400}, {SwBenchOneThread, SwBenchAllCores}})
-    ->ArgsProduct({{1920}, {1080}, {SwBenchOneThread, SwBenchAllCores}})
-    ->Unit(benchmark::kMicrosecond);
+
+const bool TestGameBenchRegistered = [] {
+	for (const TestGameBenchMap &map : TestGameBenchMaps)
+	{
+		const std::string name = std::string("BM_TestGame_Frame/") + map.Name;
+		benchmark::RegisterBenchmark(name.c_str(), BM_TestGame_Frame, &map)
+		    ->ArgsProduct({{320}, {200}, {SwBenchOneThread, SwBenchAllCores}})
+		    ->ArgsProduct({{640}, {400}, {SwBenchOneThread, SwBenchAllCores}})
+		    ->ArgsProduct({{1280}, {800}, {SwBenchOneThread, SwBenchAllCores}})
+		    ->ArgsProduct({{1920}, {1080}, {SwBenchOneThread, SwBenchAllCores}})
+		    ->Unit(benchmark::kMillisecond);
+	}
+	return true;
+}();
 
 } // namespace

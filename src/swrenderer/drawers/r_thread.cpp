@@ -106,9 +106,11 @@ void DrawerCommandQueue::Finish()
 		run_id++;
 	}
 
-	// Equal bands of the rows the commands reach; the first and the last
-	// band run to the ends of the screen, so every row has an owner.
-	const int rows = std::clamp(queued_end - queued_first, 0, MAXHEIGHT);
+	// Equal bands of the screen rows the commands reach; the first and the
+	// last band run to the ends of the screen, so every row has an owner,
+	// and no band reaches outside it.
+	const int first = std::clamp(queued_first, 0, MAXHEIGHT);
+	const int rows = std::clamp(queued_end, first, MAXHEIGHT) - first;
 	const int wanted = BandCount(rows, ThreadCount != 0 ? ThreadCount
 	                                                    : DrawingThreadCount(std::thread::hardware_concurrency()));
 	if (wanted > 1 && num_threads == 0)
@@ -117,7 +119,7 @@ void DrawerCommandQueue::Finish()
 	int starts[MaxBands + 1];
 	starts[0] = 0;
 	for (int band = 1; band < bands; band++)
-		starts[band] = queued_first + rows * band / bands;
+		starts[band] = first + rows * band / bands;
 	starts[bands] = MAXHEIGHT;
 	queued_first = MAXHEIGHT;
 	queued_end = 0;
@@ -167,7 +169,8 @@ void DrawerCommandQueue::Finish()
 void DrawerCommandQueue::RunBands(void (*band)(void *data, int index, int count), void *data)
 {
 	Finish();
-	if (num_threads == 0)
+	// With the setting off the caller does the work alone, as it draws.
+	if (num_threads == 0 || !r_multithreaded)
 	{
 		band(data, 0, 1);
 		return;

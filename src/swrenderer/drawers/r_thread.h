@@ -26,8 +26,9 @@
 EXTERN_CVAR(Bool, r_multithreaded)
 
 // What a command is executed with: which rows are the thread's (its pass,
-// the band of rows it owns in a run), and the thread's own scratch buffers. A record is never copied or moved once a
-// thread uses it (commands keep pointers into it).
+// the band of rows it owns in a run), and the thread's own scratch buffers.
+// A record is never copied or moved once a thread uses it (commands keep
+// pointers into it).
 class DrawerThread
 {
 public:
@@ -79,8 +80,8 @@ public:
 	int RowsEnd() const { return _rows_end; }
 
 protected:
-	// Count rows from first; a count of 0 or less reaches no band (as every
-	// band starts at row 0 or below, none ends at -1).
+	// Count rows from first; a count of 0 or less reaches no band (every
+	// band starts at row 0 or later, so none reaches rows that end at -1).
 	void SetRows(int first, int count)
 	{
 		_rows_first = count > 0 ? first : -1;
@@ -162,8 +163,9 @@ public:
 	}
 
 	// Calls band(data, i, n) once for each i in 0 .. n - 1, at the same time
-	// on the drawing threads once they exist (else n is 1 on the caller), and
-	// returns when all calls are done. What is queued is drawn first.
+	// on the drawing threads once they exist and r_multithreaded is on (else
+	// n is 1 on the caller), and returns when all calls are done. What is
+	// queued is drawn first.
 	void RunBands(void (*band)(void *data, int index, int count), void *data);
 
 	// State for tests and benchmarks.
@@ -184,8 +186,8 @@ private:
 	DrawerCommandQueue(const DrawerCommandQueue &) = delete;
 	DrawerCommandQueue &operator=(const DrawerCommandQueue &) = delete;
 
-	// A worker started between runs waits for the next one; one started by
-	// a flush joins the run in progress.
+	// A worker waits for the first run after last_run, and draws it when
+	// the run has a band for its core index.
 	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run);
 	// Runs the thread's band of the current run.
 	void RunBand(DrawerThread *thread);

@@ -69,7 +69,11 @@ struct QueueThreadSlot
 class QueueRecordCommand : public DrawerCommand
 {
 public:
-	QueueRecordCommand(std::array<QueueThreadSlot, 8> *slots, int order) : Slots(slots), Order(order) {}
+	QueueRecordCommand(std::array<QueueThreadSlot, 8> *slots, int order, int first = 0, int count = 3600)
+	    : Slots(slots), Order(order)
+	{
+		SetRows(first, count);
+	}
 
 	void Execute(DrawerThread *thread) override
 	{
@@ -382,6 +386,35 @@ TEST_F(QueueFixture, ACommandRunsOnlyOnTheBandsOfItsRows)
 		EXPECT_EQ(calls[i], cases[i].Calls) << "rows " << cases[i].First << " count " << cases[i].Count;
 }
 
+// Rows a command claims above or below the screen: the bands still split
+// the screen's rows among the threads, from row 0 to the last, and none
+// reaches outside them.
+TEST_F(QueueFixture, BandsStayOnTheScreenWhateverRowsACommandClaims)
+{
+	struct Case
+	{
+		int First, Count;
+	};
+	const Case cases[] = {{-3000, 3200}, {-50, 60}, {3500, 5000}, {-3000, 7000}};
+	for (const Case &c : cases)
+	{
+		std::array<QueueThreadSlot, 8> slots;
+		R_BeginDrawerCommands();
+		DrawerCommandQueue::QueueCommand<QueueRecordCommand>(&slots, 0, c.First, c.Count);
+		R_EndDrawerCommands();
+		ASSERT_EQ(Queue->LastRunBands(), 4) << c.First;
+		EXPECT_EQ(slots[0].PassStart, 0) << c.First;
+		EXPECT_EQ(slots[3].PassEnd, 3600) << c.First;
+		for (int core = 0; core < 4; core++)
+		{
+			EXPECT_EQ(slots[size_t(core)].Core, core) << c.First;
+			EXPECT_LT(slots[size_t(core)].PassStart, slots[size_t(core)].PassEnd) << c.First << " core " << core;
+			if (core > 0)
+				EXPECT_EQ(slots[size_t(core)].PassStart, slots[size_t(core) - 1].PassEnd) << c.First;
+		}
+	}
+}
+
 // A run over fewer rows than two bands take is drawn by the flushing thread
 // alone, with every row: no worker is started or woken.
 TEST_F(QueueFixture, AShortRunIsDrawnByTheFlushingThreadAlone)
@@ -495,6 +528,15 @@ TEST_F(QueueFixture, RunBandsCallsEveryBandOnceAfterWhatIsQueued)
 	EXPECT_EQ(shared.Counts, 16);
 	EXPECT_EQ(shared.SawPicture, 4);
 	R_EndDrawerCommands();
+
+	// The setting off: the caller alone, as for drawing.
+	r_multithreaded = false;
+	Record off;
+	off.Picture = &picture;
+	Queue->RunBands(band, &off);
+	EXPECT_EQ(off.Calls[0], 1);
+	EXPECT_EQ(off.Calls[1], 0);
+	EXPECT_EQ(off.Counts, 1);
 }
 
 // The finished frame's conversion to the display's format runs in bands on
