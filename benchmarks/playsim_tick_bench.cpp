@@ -1,9 +1,12 @@
 // The actor tick on the 64 x 64-cell grid level of the blockmap benchmarks,
 // through the real thinker pass (DThinker::RunThinkers, the collector's
-// steps included), with 1,000 and 10,000 actors.
+// steps included), with 1,000 and 10,000 actors (walkers also 4,000 and
+// 8,000).
 //
-// Each figure is per actor per tic ("ns_per_actor"), with
-// "actors_per_tic_budget": how many such actors fit in one 28.571 ms tic.
+// Each figure is per actor per tic ("ns_per_actor", and "cpu_ns_per_actor" in
+// processor time), with "actors_per_tic_budget": how many such actors fit in
+// one 28.571 ms tic. "neighbours_per_check" is what the position check's
+// actor walk meets around an actor: the real work that crowding adds.
 // Read BM_ActorTickResting against the thinker benchmarks' BM_RunThinkers
 // (an empty tick: the floor of the pass), and a walking actor against
 // BM_TryMoveOpen of the move benchmarks (one step per tic) plus the resting
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "actors/states.h"
@@ -24,6 +28,7 @@
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
+#include "playsim/p_blockiterators.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_map.h"
 #include "playsim/p_secnodes.h"
@@ -167,6 +172,30 @@ size_t PoolBytes(const std::vector<AActor *> &actors)
 	return blocks * sizeof(FBlockNode) + secnodes * sizeof(msecnode_t);
 }
 
+double ThreadCpuNs()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// How many actors, on average, the position check's actor walk meets around
+// an actor where it stands (itself included): what grows with crowding and
+// is real work, against what the walk costs beyond it.
+double NeighboursPerCheck(const std::vector<AActor *> &actors)
+{
+	size_t met = 0;
+	for (AActor *actor : actors)
+	{
+		FPortalGroupArray groups;
+		FMultiBlockThingsIterator it(groups, actor);
+		FMultiBlockThingsIterator::CheckResult result;
+		while (it.Next(&result))
+			met++;
+	}
+	return actors.empty() ? 0. : double(met) / double(actors.size());
+}
+
 // Runs the thinker pass over the scene; kindof chooses each actor's kind.
 template<class KindOf>
 void RunScene(benchmark::State &state, KindOf kindof)
@@ -190,6 +219,7 @@ void RunScene(benchmark::State &state, KindOf kindof)
 #endif
 	const size_t before = PoolBytes(scene.actors);
 	const auto start = std::chrono::steady_clock::now();
+	const double cpustart = ThreadCpuNs();
 	for (auto _ : state)
 	{
 		scene.Renew();
@@ -199,10 +229,14 @@ void RunScene(benchmark::State &state, KindOf kindof)
 #endif
 	}
 	const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+	const double cpuelapsed = ThreadCpuNs() - cpustart;
 	state.counters["arena_growth"] = double(PoolBytes(scene.actors)) - double(before);
 	const double peractor = elapsed / (double(count) * double(state.iterations()));
 	state.counters["ns_per_actor"] = peractor;
 	state.counters["actors_per_tic_budget"] = 28.571e6 / peractor;
+	// On a loaded machine the wall time holds other programs' turns.
+	state.counters["cpu_ns_per_actor"] = cpuelapsed / (double(count) * double(state.iterations()));
+	state.counters["neighbours_per_check"] = NeighboursPerCheck(scene.actors);
 	for (AActor *actor : scene.actors)
 		actor->Destroy();
 	DThinker::RunThinkers();
@@ -218,7 +252,9 @@ void BM_ActorTickWalking(benchmark::State &state)
 {
 	RunScene(state, [](int) { return Kind::Walking; });
 }
-BENCHMARK(BM_ActorTickWalking)->Arg(1000)->Arg(10000);
+// 1,000 to 8,000 on the same level: one walker a cell up to 4,096, then two
+// in some cells; per walker the cost should stay flat.
+BENCHMARK(BM_ActorTickWalking)->Arg(1000)->Arg(4000)->Arg(8000)->Arg(10000);
 
 void BM_ActorTickFalling(benchmark::State &state)
 {

@@ -11,6 +11,7 @@
 
 #include "core/fstring.h"
 #include "core/i_error.h"
+#include "core/streamtally.h"
 
 namespace
 {
@@ -131,6 +132,10 @@ long FileReader::ResetFilePtr()
 	return Position;
 }
 
+#ifdef THYRREL_TEST_HOOKS
+FStreamTally StreamTally;
+#endif
+
 long FileReader::Tell() const
 {
 	return Position - WindowStart;
@@ -158,6 +163,9 @@ int FileReader::Seek(long offset, int origin)
 	{
 		if (fseek(Handle, offset, SEEK_SET) != 0)
 			return -1;
+#ifdef THYRREL_TEST_HOOKS
+		StreamTally.Seeks++;
+#endif
 	}
 	Position = offset;
 	return 0;
@@ -179,6 +187,10 @@ long FileReader::Read(void *buffer, long len)
 	long count = CountLeftInWindow(len);
 	if (count == 0)
 		return 0;
+#ifdef THYRREL_TEST_HOOKS
+	if (Position == WindowStart)
+		StreamTally.FirstByteReads.Push(WindowStart);
+#endif
 	count = static_cast<long>(fread(buffer, 1, count, Handle));
 	Position += count;
 	return count;

@@ -191,7 +191,11 @@ bool FMultiBlockThingsIterator::Next(CheckResult *item)
 	{
 		if (AActor *thing = blockIterator.Next())
 		{
-			const DVector2 inGroup = OffsetInGroup(checkpoint, basegroup, thing->Sector->PortalGroup);
+			// Without linked portals every offset is zero. Reading the
+			// actor's sector costs two cache misses a neighbour in a crowd.
+			const DVector2 inGroup = Displacements.dimension > 1
+			    ? OffsetInGroup(checkpoint, basegroup, thing->Sector->PortalGroup)
+			    : checkpoint.XY();
 			item->thing = thing;
 			item->Position = DVector3(inGroup.X, inGroup.Y, checkpoint.Z);
 			item->portalflags = portalflags;

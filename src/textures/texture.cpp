@@ -364,6 +364,73 @@ void FTexture::InitGrayMap()
 namespace
 {
 
+// The lump as the probes see it. Each probe looks at the lump's first bytes,
+// and moving the archive's stream back to them for every probe cost a system
+// call each: they are read once and served from here. A probe reading past
+// them goes on in the lump, where the stream already stands after them.
+class FProbeReader : public FileReader
+{
+public:
+	explicit FProbeReader(FileReader &lump) : Lump(lump)
+	{
+		WindowLength = lump.GetWindowLength();
+		lump.Seek(0, SEEK_SET);
+		HeadLength = lump.Read(Head, std::clamp(WindowLength, 0L, long(sizeof(Head))));
+	}
+
+	long Read(void *buffer, long len) override
+	{
+		if (len <= 0 || Position < 0)
+			return 0;
+		long count = 0;
+		if (Position < HeadLength)
+		{
+			count = std::min(len, HeadLength - Position);
+			memcpy(buffer, Head + Position, size_t(count));
+			Position += count;
+		}
+		if (count < len && Position >= HeadLength && Position < WindowLength && Lump.Seek(Position, SEEK_SET) == 0)
+		{
+			const long more = Lump.Read(static_cast<uint8_t *>(buffer) + count, len - count);
+			Position += more;
+			count += more;
+		}
+		return count;
+	}
+
+	long Tell() const override { return Position; }
+
+	int Seek(long offset, int origin) override
+	{
+		if (origin == SEEK_CUR)
+			offset += Position;
+		else if (origin == SEEK_END)
+			offset += WindowLength;
+		if (offset < 0)
+			return -1;
+		// Read refuses to go on past the lump's end.
+		Position = offset;
+		return 0;
+	}
+
+	char *Gets(char *strbuf, int len) override
+	{
+		if (Lump.Seek(Position, SEEK_SET) != 0)
+			return nullptr;
+		char *line = Lump.Gets(strbuf, len);
+		Position = Lump.Tell();
+		return line;
+	}
+
+private:
+	// The largest fixed header of the formats probed.
+	static constexpr long HeadSize = 128;
+
+	FileReader &Lump;
+	uint8_t Head[HeadSize];
+	long HeadLength;
+};
+
 struct TexCreateInfo
 {
 	FTexture *(*TryCreate)(FileReader &, int);
@@ -393,7 +460,8 @@ FTexture *FTexture::CreateTexture(int lumpnum, int usetype)
 	if (lumpnum == -1)
 		return nullptr;
 
-	FWadLump data = Wads.OpenLumpNum(lumpnum);
+	FWadLump lump = Wads.OpenLumpNum(lumpnum);
+	FProbeReader data(lump);
 	for (const TexCreateInfo &info : CreateInfo)
 	{
 		if (info.usetype != usetype && info.usetype != TEXUSE_Any)

@@ -67,13 +67,90 @@ int BestColor(const uint32_t *pal, int r, int g, int b, int first, int end)
 	return bestcolor;
 }
 
-// The cube is cut into cells of a few entries a side. For each cell only
-// the colours that can be nearest to some point of it are searched: no point
-// of the cell lies farther than Far from the colour with the smallest Far,
-// so a colour whose Near exceeds that is strictly farther than the answer
-// everywhere in the cell and can neither win nor tie. The survivors are
-// searched in index order by BestColor's own rule, so ties go to the lowest
-// index exactly as in the search over the whole range.
+namespace
+{
+
+// A cell of the cube: its first entry on each axis and its side in entries,
+// and the box of widened colours its entries span.
+struct FColorCell
+{
+	int Start[3];
+	int Side;
+	int Lo[3], Hi[3];
+
+	FColorCell(int r0, int g0, int b0, int side, int cubeside, int bits) : Start{r0, g0, b0}, Side(side)
+	{
+		for (int axis = 0; axis < 3; axis++)
+		{
+			Lo[axis] = BestColorWiden(Start[axis], bits);
+			Hi[axis] = BestColorWiden(std::min(Start[axis] + side, cubeside) - 1, bits);
+		}
+	}
+};
+
+// The candidates that can be nearest to some point of the cell, in index
+// order: no point of the cell lies farther than Far from the candidate with
+// the smallest Far, so one whose Near exceeds that is strictly farther than
+// the answer everywhere in the cell and can neither win nor tie.
+void BestColorSurvivors(const uint32_t *pal, const std::vector<int> &candidates, const FColorCell &cell,
+    std::vector<int> &survivors)
+{
+	int bound = 198147;
+	for (int color : candidates)
+		bound = std::min(bound, BestColorBoxDistances(pal[color], cell.Lo, cell.Hi).Far);
+	survivors.clear();
+	for (int color : candidates)
+		if (BestColorBoxDistances(pal[color], cell.Lo, cell.Hi).Near <= bound)
+			survivors.push_back(color);
+}
+
+// The table being filled, and the lists its cells reuse.
+struct FBestColorFill
+{
+	const uint32_t *Pal;
+	int Bits, Side;
+	uint8_t *Table;
+	std::vector<int> Small;
+	std::vector<uint32_t> Colors;
+
+	// Every entry of the cell, searched among its candidates.
+	void SmallCell(const std::vector<int> &candidates, const FColorCell &cell)
+	{
+		BestColorSurvivors(Pal, candidates, cell, Small);
+		Colors.clear();
+		for (int color : Small)
+			Colors.push_back(Pal[color]);
+		const int count = int(Colors.size());
+		for (int r = cell.Start[0]; r < std::min(cell.Start[0] + cell.Side, Side); r++)
+			for (int g = cell.Start[1]; g < std::min(cell.Start[1] + cell.Side, Side); g++)
+				for (int b = cell.Start[2]; b < std::min(cell.Start[2] + cell.Side, Side); b++)
+				{
+					const int pick = BestColor(Colors.data(), BestColorWiden(r, Bits), BestColorWiden(g, Bits),
+					    BestColorWiden(b, Bits), 0, count);
+					Table[(r << (2 * Bits)) | (g << Bits) | b] = uint8_t(Small[size_t(pick)]);
+				}
+	}
+
+	// The small cells of a large one, among the large one's survivors.
+	void LargeCell(const std::vector<int> &candidates, const FColorCell &cell, int smallside)
+	{
+		std::vector<int> survivors;
+		BestColorSurvivors(Pal, candidates, cell, survivors);
+		for (int r = cell.Start[0]; r < std::min(cell.Start[0] + cell.Side, Side); r += smallside)
+			for (int g = cell.Start[1]; g < std::min(cell.Start[1] + cell.Side, Side); g += smallside)
+				for (int b = cell.Start[2]; b < std::min(cell.Start[2] + cell.Side, Side); b += smallside)
+					SmallCell(survivors, FColorCell(r, g, b, smallside, Side, Bits));
+	}
+};
+
+} // namespace
+
+// The cube is cut into large cells, and those into small ones. A small
+// cell's candidates are the survivors of the large cell that holds it, which
+// are all that can survive in it: its Near distances only grow and its bound
+// only shrinks, and the colour that gives its bound survives itself. The
+// survivors are searched in index order by BestColor's own rule, so ties go
+// to the lowest index exactly as in the search over the whole range.
 void BestColorTable(const uint32_t *pal, int first, int end, int bits, uint8_t *table)
 {
 	assert(bits >= 4 && bits <= 8);
@@ -84,48 +161,13 @@ void BestColorTable(const uint32_t *pal, int first, int end, int bits, uint8_t *
 		return;
 	}
 
-	constexpr int CellSide = 4;
-	std::vector<uint32_t> colors;
-	std::vector<int> indices;
-	colors.reserve(size_t(end - first));
-	indices.reserve(size_t(end - first));
-
-	for (int r0 = 0; r0 < side; r0 += CellSide)
-		for (int g0 = 0; g0 < side; g0 += CellSide)
-			for (int b0 = 0; b0 < side; b0 += CellSide)
-			{
-				const int start[3] = {r0, g0, b0};
-				int lo[3], hi[3];
-				for (int axis = 0; axis < 3; axis++)
-				{
-					lo[axis] = BestColorWiden(start[axis], bits);
-					hi[axis] = BestColorWiden(std::min(start[axis] + CellSide, side) - 1, bits);
-				}
-
-				int bound = 198147;
-				for (int color = first; color < end; color++)
-					bound = std::min(bound, BestColorBoxDistances(pal[color], lo, hi).Far);
-				colors.clear();
-				indices.clear();
-				for (int color = first; color < end; color++)
-				{
-					if (BestColorBoxDistances(pal[color], lo, hi).Near <= bound)
-					{
-						colors.push_back(pal[color]);
-						indices.push_back(color);
-					}
-				}
-
-				const int count = int(colors.size());
-				for (int r = r0; r < std::min(r0 + CellSide, side); r++)
-					for (int g = g0; g < std::min(g0 + CellSide, side); g++)
-						for (int b = b0; b < std::min(b0 + CellSide, side); b++)
-						{
-							const int wr = BestColorWiden(r, bits);
-							const int wg = BestColorWiden(g, bits);
-							const int wb = BestColorWiden(b, bits);
-							const int pick = BestColor(colors.data(), wr, wg, wb, 0, count);
-							table[(r << (2 * bits)) | (g << bits) | b] = uint8_t(indices[size_t(pick)]);
-						}
-			}
+	constexpr int LargeSide = 16, SmallSide = 4;
+	std::vector<int> all;
+	for (int color = first; color < end; color++)
+		all.push_back(color);
+	FBestColorFill fill{pal, bits, side, table, {}, {}};
+	for (int r = 0; r < side; r += LargeSide)
+		for (int g = 0; g < side; g += LargeSide)
+			for (int b = 0; b < side; b += LargeSide)
+				fill.LargeCell(all, FColorCell(r, g, b, LargeSide, side, bits), SmallSide);
 }

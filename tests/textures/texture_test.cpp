@@ -404,6 +404,39 @@ TEST_F(CreateTextureTest, ProbesGoInOrderAndTheWinnerTakesTheUseType)
 	EXPECT_EQ(FTexture::CreateTexture(-1, TEXUSE_Any), nullptr);
 }
 
+// The probes share one read of a lump's first bytes; what they read past
+// those comes from the lump itself, and nothing is read past its end.
+TEST_F(CreateTextureTest, ProbesReadPastTheFirstBytesAndStopAtTheLumpsEnd)
+{
+	std::vector<std::vector<PatchPost>> columns;
+	for (int x = 0; x < 40; x++)
+		columns.push_back({{0, Bytes(30, uint8_t(x + 1))}});
+	const Bytes bigpatch = EncodePatch(40, 30, 0, 0, columns);
+	ASSERT_GT(bigpatch.size(), 512u);
+	Bytes png = PngBuilder(3, 5, 8, 0).Image(Bytes(15, 7)).Build();
+	const Bytes cutpng(png.begin(), png.begin() + 20);
+	// A JPEG start whose first segment claims to run far past the lump.
+	const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x7F, 0xFF, 0x00, 0x00};
+	Load(WadBuilder()
+			 .Lump("BIG", bigpatch)
+			 .Lump("NOTHING", Bytes())
+			 .Lump("THREE", Bytes{1, 2, 3})
+			 .Lump("CUTPNG", cutpng)
+			 .Lump("JPEG", jpeg)
+			 .Lump("ZEROS127", Bytes(127, 0))
+			 .Lump("ZEROS129", Bytes(129, 0)));
+
+	auto big = Create(Wads.CheckNumForName("BIG"), TEXUSE_Sprite);
+	ASSERT_NE(big, nullptr);
+	EXPECT_EQ(big->Width, 40);
+	EXPECT_EQ(big->Height, 30);
+	for (int x : {0, 20, 39})
+		EXPECT_EQ(PixelAt(*big, x, 29), Remapped(uint8_t(x + 1))) << x;
+
+	for (const char *name : {"NOTHING", "THREE", "CUTPNG", "JPEG", "ZEROS127", "ZEROS129"})
+		EXPECT_EQ(Create(Wads.CheckNumForName(name), TEXUSE_MiscPatch), nullptr) << name;
+}
+
 TEST_F(CreateTextureTest, LargeFlatsAreScaledToTheFloorGrid)
 {
 	Load(WadBuilder()

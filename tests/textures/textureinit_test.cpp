@@ -1,3 +1,7 @@
+#include <map>
+#include <string>
+
+#include "core/streamtally.h"
 #include "gameflow/g_level.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
@@ -179,6 +183,55 @@ TEST_F(TextureInitTest, TheEstimateCountsNamespacesAndDirectories)
 	// 1 sprite + 1 flat + 3 names + (2 - 1) + (-1).
 	EXPECT_EQ(TexMan.GuesstimateNumTextures(), 5);
 }
+
+#ifdef THYRREL_TEST_HOOKS
+// Every probe looks at a lump's first bytes; the start reads them once a
+// lump and moves the archive's stream at most once a lump, however many
+// pictures the game has and of whatever kind.
+TEST_F(TextureInitTest, TheStartReadsEachPicturesFirstBytesOnce)
+{
+	constexpr int Pictures = 60;
+	WadBuilder wad;
+	wad.Marker("S_START");
+	for (int i = 0; i < Pictures; i++)
+		wad.Lump(std::string("SP") + char('A' + i / 26) + char('A' + i % 26) + "A0", SolidPatch(8 + i % 50, 12, uint8_t(1 + i)));
+	wad.Marker("S_END");
+	wad.Marker("F_START");
+	for (int i = 0; i < Pictures; i++)
+		wad.Lump("FL" + std::to_string(i), Flat(uint8_t(i)));
+	wad.Marker("F_END");
+	for (int i = 0; i < Pictures; i++)
+		wad.Lump("PA" + std::to_string(i), SolidPatch(64, 64, uint8_t(i)));
+	wad.Lump("PICTURE", PngBuilder(3, 5, 8, 0).Image(Bytes(15, 7)).Build());
+	wad.Lump("IMAGE", ImgyLump(40, 40, 0, 0, 0, Bytes(1600, 9)));
+	Load(wad);
+
+	StreamTally = {};
+	TexMan.Init();
+
+	std::map<long, int> reads;
+	for (long start : StreamTally.FirstByteReads)
+		reads[start]++;
+	// Every lump but the markers is a picture.
+	int pictures = 0;
+	for (int lump = 0; lump < Wads.GetNumLumps(); lump++)
+	{
+		if (Wads.LumpLength(lump) == 0)
+			continue;
+		pictures++;
+		EXPECT_EQ(reads[Wads.GetLumpOffset(lump)], 1) << Wads.GetLumpFullName(lump);
+	}
+	EXPECT_EQ(pictures, 3 * Pictures + 2);
+	EXPECT_LE(StreamTally.Seeks, unsigned(Wads.GetNumLumps()));
+	// The probes still found every picture.
+	ASSERT_TRUE(TexMan.CheckForTexture("SPBHA0", TEXUSE_Sprite, 0).isValid());
+	EXPECT_EQ(TexMan[TexMan.CheckForTexture("SPBHA0", TEXUSE_Sprite, 0)]->Width, 41);
+	EXPECT_EQ(TexMan[TexMan.CheckForTexture("PICTURE", TEXUSE_MiscPatch, 0)]->Width, 3);
+	EXPECT_EQ(TexMan[TexMan.CheckForTexture("IMAGE", TEXUSE_MiscPatch, 0)]->Height, 40);
+	EXPECT_TRUE(TexMan.CheckForTexture("FL59", TEXUSE_Flat, 0).isValid());
+	EXPECT_TRUE(TexMan.CheckForTexture("PA59", TEXUSE_MiscPatch, 0).isValid());
+}
+#endif
 
 // The real program builds its registry from the files it is given.
 class TextureStartupProgramTest : public ::testing::Test
