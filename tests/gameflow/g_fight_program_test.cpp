@@ -11,6 +11,7 @@
 
 #include "generator/testgame.h"
 #include "support/playable_window.h"
+#include "support/program_runner.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -64,6 +65,10 @@ std::string FightScript(const std::string &logfile)
 	       "+use\nwait 2\n-use\n";
 }
 
+// The games' random numbers start from this seed, so a run plays alike each
+// time; a demo carries its seed for its playback.
+const char *const FightSeed = "3";
+
 bool FightHas(const std::string &text, const std::string &part)
 {
 	return text.find(part) != std::string::npos;
@@ -111,7 +116,7 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 {
 	TempDir dir;
 	dir.Write("fight.cfg", FightScript(dir.File("fight.log")));
-	FPlayableWindow window({"-warp", "4", "+exec", dir.File("fight.cfg")}, PlayableArtefactFolder("fight"));
+	FPlayableWindow window({"-rngseed", FightSeed, "-warp", "4", "+exec", dir.File("fight.cfg")}, PlayableArtefactFolder("fight"));
 	ASSERT_EQ(window.StartError(), "");
 	FPlayableShot armed, fought, final;
 	ShootAtStep(window, "FightStepArmed", armed);
@@ -202,7 +207,7 @@ TEST(FightProgram, ARecordedFightPlaysBackToTheSameState)
 	TempDir dir;
 	const std::string demo = dir.File("fight");
 	FPlayableShot recordedShot, playedShot;
-	const std::string recorded = FightRun({"-record", demo, "-warp", "4"}, "fight_recorded", recordedShot);
+	const std::string recorded = FightRun({"-rngseed", FightSeed, "-record", demo, "-warp", "4"}, "fight_recorded", recordedShot);
 	EXPECT_TRUE(FightHas(recorded, "Demo " + demo + ".lmp recorded\n")) << recorded;
 	ASSERT_TRUE(dir.Exists("fight.lmp"));
 	const std::string played = FightRun({"-playdemo", demo}, "fight_played", playedShot);
@@ -216,6 +221,20 @@ TEST(FightProgram, ARecordedFightPlaysBackToTheSameState)
 	EXPECT_TRUE(FightHas(state, "Kills: 2/2 - Secrets: 1/1")) << recorded;
 	EXPECT_EQ(FinalState(played), state) << played;
 	EXPECT_EQ(StatusBarRows(playedShot), StatusBarRows(recordedShot)) << recordedShot.Path << " " << playedShot.Path;
+}
+
+// The world map's teleporter pad sends the player to a destination thing,
+// which the game's own editor numbers name; the map loads with it spawned.
+TEST(FightProgram, TheWorldMapSpawnsItsTeleportDestination)
+{
+	ProgramSandbox sandbox;
+	const ProgramResult result = sandbox.Run({"-warp", "2", "+wait 35", "+quit"},
+	    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+	EXPECT_EQ(result.exitcode, 0) << result.out << result.err;
+	EXPECT_TRUE(FightHas(result.out, "map02 - Twelve Sectors")) << result.out;
+	EXPECT_FALSE(FightHas(result.out, "Unknown type")) << result.out;
+	EXPECT_FALSE(FightHas(result.out, "has no frames")) << result.out;
+	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
 }
 
 } // namespace

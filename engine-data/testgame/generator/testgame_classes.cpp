@@ -58,7 +58,8 @@ class Key : Inventory
 	}
 }
 
-// Where a teleporter line sends what crosses it.
+// Where a teleporter line sends what crosses it. Kept out of the sectors,
+// it is never drawn; its frame only lets the map spawn it.
 class TeleportDest : Actor
 {
 	default
@@ -70,7 +71,7 @@ class TeleportDest : Actor
 	states
 	{
 	Spawn:
-		TNT1 A -1;
+		TDST A -1;
 		stop;
 	}
 }
@@ -260,6 +261,7 @@ class Lunger : Actor
 		Species "Hostile";
 		DropItem "Pellets";
 		+NODAMAGETHRUST
+		+DONTTHRUST
 		+SOLID
 		+SHOOTABLE
 		+COUNTKILL
@@ -301,6 +303,7 @@ class Lobber : Actor
 		PainChance 100;
 		Species "Hostile";
 		DropItem "Mendkit";
+		+DONTTHRUST
 		+SOLID
 		+SHOOTABLE
 		+COUNTKILL

@@ -1,7 +1,7 @@
 // MAP04, the fight: a straight run from west to east that a player walks
 // facing east the whole way, reaching the side rooms by stepping sideways.
-// The start room holds the weapon; a door opens on a hall with the two
-// monsters and the pickups; a passage with a burning floor leads south to
+// The start room holds the weapon; a door opens on a corridor with the
+// pickups and a hall beyond it with the two monsters; a passage with a burning floor leads south to
 // the key room and its hidden niche; a locked door at the hall's east end
 // opens on the exit room, whose east alcove holds the exit switch.
 
@@ -62,7 +62,10 @@ MapDesc TestGameFightMap()
 	CellMap cells(map);
 	cells.Add(0, 0, 256, 256, START_ROOM);
 	cells.Add(256, 96, 272, 160, FIRST_DOOR);
-	cells.Add(272, 0, 848, 256, HALL);
+	// The hall's west part is a corridor as wide as the door, so that the
+	// walking monster comes down the player's line of fire.
+	cells.Add(272, 96, 560, 160, HALL);
+	cells.Add(560, 0, 848, 256, HALL);
 	cells.Add(848, 96, 864, 160, LOCKED_DOOR);
 	cells.Add(864, 0, 1056, 256, EXIT_ROOM);
 	cells.Add(1056, 96, 1072, 160, EXIT_ALCOVE);

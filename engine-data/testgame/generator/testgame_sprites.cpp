@@ -83,6 +83,7 @@ const SpriteSpec Sprites[] = {
 	{"LUNG", "ABCDEFGH", 40, 56, RAMP_ORANGE},
 	{"LOBB", "ABCDEFGH", 40, 56, RAMP_VIOLET},
 	{"BOLT", "ABCD", 12, 12, RAMP_ROSE},
+	{"TDST", "A", 16, 16, RAMP_GREY},
 };
 
 // A framed ground of the ramp with the sprite's number above the frame's
