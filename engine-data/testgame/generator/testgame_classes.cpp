@@ -370,7 +370,8 @@ const char *const LockDefinitions = R"(lock 1
 
 // The editor numbers of the game's own things, beside the player starts
 // the engine's base definitions give; 14 is the teleport destination the
-// world map's pad sends the player to.
+// world map's pad sends the player to; 9200-9301 are the machinery map's
+// decal and polyobject things.
 const char *const GameMapInfo = R"(yelkednums
 {
 	14 = "TeleportDest"
@@ -381,11 +382,18 @@ const char *const GameMapInfo = R"(yelkednums
 	2005 = "SquareKey"
 	3001 = "Lunger"
 	3002 = "Lobber"
+	9200 = "MachineryMarker"
+	9300 = "$PolyAnchor"
+	9301 = "$PolySpawn"
 }
 
 map MAP04 "The Fight"
 {
 	next = "MAP01"
+}
+
+map MAP05 "Machinery"
+{
 }
 )";
 
