@@ -174,9 +174,10 @@ BENCHMARK(BM_VM_ScriptCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The cost of one script-to-script call and return, with the loop around
 // it, in processor time; BM_VM_CallLoop_NativeReference is the same loop
 // calling a C++ function that the compiler may not inline.
-benchmark::Counter NanosecondsPer(int64_t count)
+// Seconds of processor time per call; shown in ns.
+benchmark::Counter TimePer(int64_t count)
 {
-	return benchmark::Counter(double(count) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	return benchmark::Counter(double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VM_ScriptCallLoop(benchmark::State &state)
@@ -187,7 +188,7 @@ void BM_VM_ScriptCallLoop(benchmark::State &state)
 	Run(caller, 1);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(Run(caller, Calls));
-	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Calls));
+	state.counters["time_per_call"] = TimePer(state.iterations() * int64_t(Calls));
 	VMSelectEngine(EngineUnchecked);
 }
 BENCHMARK(BM_VM_ScriptCallLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -209,7 +210,7 @@ void BM_VM_CallLoop_NativeReference(benchmark::State &state)
 			benchmark::DoNotOptimize(d1);
 		}
 	}
-	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Calls));
+	state.counters["time_per_call"] = TimePer(state.iterations() * int64_t(Calls));
 }
 BENCHMARK(BM_VM_CallLoop_NativeReference)->Unit(benchmark::kMillisecond);
 
@@ -242,7 +243,7 @@ void BM_VM_ScriptRecursion(benchmark::State &state)
 		for (int i = 0; i < Rounds; i++)
 			benchmark::DoNotOptimize(Run(recurse, Depth));
 	}
-	state.counters["ns_per_call"] = NanosecondsPer(state.iterations() * int64_t(Rounds) * (Depth + 1));
+	state.counters["time_per_call"] = TimePer(state.iterations() * int64_t(Rounds) * (Depth + 1));
 	VMSelectEngine(EngineUnchecked);
 }
 BENCHMARK(BM_VM_ScriptRecursion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

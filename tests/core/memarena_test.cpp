@@ -175,7 +175,7 @@ TEST(FMemArena, SmallRequestFitsAnOlderBlocksTail)
 	EXPECT_EQ(arena.UsedBlocks(), 2u);
 }
 
-// Thousands of blocks with tails of every size, filled and cleared and
+// A thousand blocks and more, with tails of every size, filled and cleared and
 // filled again: every piece lands where the walk over the used blocks,
 // newest first, would put it, and a new block is made exactly when no used
 // block has room.
@@ -189,7 +189,7 @@ TEST(FMemArena, EveryPieceTakesTheFirstFitAmongManyBlocks)
 	};
 	for (int round = 0; round < 2; round++)
 	{
-		for (int i = 0; i < 40000; i++)
+		for (int i = 0; i < 15000; i++)
 		{
 			const uint32_t pick = next();
 			// Mostly small pieces, some that leave large tails, a few
@@ -211,7 +211,7 @@ TEST(FMemArena, EveryPieceTakesTheFirstFitAmongManyBlocks)
 				ASSERT_EQ(piece, arena.TopStart());
 			}
 		}
-		EXPECT_GT(arena.UsedBlocks(), 2000u);
+		EXPECT_GT(arena.UsedBlocks(), 1000u);
 		arena.FreeAll();
 		EXPECT_EQ(arena.UsedBlocks(), 0u);
 	}

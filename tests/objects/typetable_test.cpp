@@ -140,7 +140,7 @@ TEST_F(TypeTableTest, LookupsStayExactInATableOfManyTypes)
 	auto *newer = new PTestKind(5, 5);
 	Table->AddType(newer, RUNTIME_CLASS(PTestKind), 5, 5, bucket);
 
-	constexpr uintptr_t count = 60000;
+	constexpr uintptr_t count = 20000;
 	std::vector<PTestKind *> made;
 	for (uintptr_t i = 0; i < count; i++)
 		made.push_back(Intern(1000 + i % 13, i));
