@@ -16,22 +16,8 @@
 namespace
 {
 
+// The destination class is the test game's own.
 constexpr const char *PolyTeleportProbeScript = R"(version "2.4"
-class TeleportDest : Actor
-{
-	default
-	{
-		+NOGRAVITY
-		+NOBLOCKMAP
-	}
-	states
-	{
-	Spawn:
-		TNT1 A -1;
-		stop;
-	}
-}
-
 class PolyTeleportProbe : EventHandler
 {
 	override void WorldTick()

@@ -372,10 +372,12 @@ TEST(FirstPlayable, TheNodeBuiltMapAndItsTextTwinDrawAlikeAndItsStepsRaiseThePla
 
 	FPlayableWindow window({"-warp", "2"}, shots);
 	ASSERT_EQ(window.StartError(), "");
-	FPlayablePosition start;
-	ASSERT_TRUE(window.Position(start, error)) << error;
+	// The shot comes before the position is asked for: the answer is printed,
+	// and the game's small font draws its digits over the view.
 	FPlayableShot nodeShot;
 	ASSERT_TRUE(window.Screenshot(nodeShot, "map02_start", error)) << error;
+	FPlayablePosition start;
+	ASSERT_TRUE(window.Position(start, error)) << error;
 	EXPECT_EQ(nodeShot.Pixels, textShot.Pixels) << nodeShot.Path << " and " << textShot.Path;
 	EXPECT_EQ(nodeShot.File, textShot.File) << nodeShot.Path << " and " << textShot.Path;
 	// A picture of the start hall, not an empty one: its floor below the

@@ -119,10 +119,12 @@ TEST_F(ItemScriptTest, AnItemWithoutOverridesAnswersTheDefaults)
 	EXPECT_FALSE(plain->GetNoTeleportFreeze());
 	plain->DepleteOrDestroy();
 	EXPECT_FALSE(Gone(plain));
-	// The archive holds no pickup function of a game: nothing is taken.
+	// The archive's plain pickup puts the item into the toucher's inventory.
+	AActor *toucher = Spawn(Class("Toucher"), 0, 0);
 	AActor *out = plain;
-	EXPECT_FALSE(plain->CallTryPickup(Spawn(Class("Toucher"), 0, 0), &out));
-	EXPECT_EQ(out, plain);
+	EXPECT_TRUE(plain->CallTryPickup(toucher, &out));
+	EXPECT_EQ(out, toucher);
+	EXPECT_EQ(plain->Owner, toucher);
 }
 
 TEST_F(ItemScriptTest, TheEngineCallsTheItemsOverrides)

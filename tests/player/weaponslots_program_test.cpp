@@ -53,7 +53,9 @@ TEST(WeaponSlotProgramTest, KeyConfWeaponsAndTheConfigurationMakeTheListedSlots)
 	// Replayed when the pawn starts: the unknown name is passed over, the
 	// class that is no weapon refused.
 	EXPECT_NE(out.find("Can't add non-weapon Actor to weapon slots\n"), std::string::npos) << out;
+	// The test game's own weapon keeps its slot 2 beside the mod's.
 	EXPECT_NE(out.find("[TestPlayer.Weapons]\n"
+	                   "Slot[2]=Tapper \n"
 	                   "Slot[3]=SlotProgramGun \n"
 	                   "Slot[4]=SlotProgramRifle \n"
 	                   "Slot[6]=SlotProgramCannon \n"

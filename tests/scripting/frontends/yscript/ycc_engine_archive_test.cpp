@@ -279,13 +279,16 @@ TEST_F(YScriptEngineArchiveTest, OmittedActionArgumentsAreZeroUnlessZeroDoesNoth
 // The start-up fills the actor's virtual table with the natives of the
 // overridable operations, and every class that does not override one keeps
 // that native in its slot: calling it runs the C++ virtual, so native
-// subclasses keep their own operations.
+// subclasses keep their own operations. The one override of the archive is
+// the item's Touch, the plain pickup, which every item class inherits.
 TEST_F(YScriptEngineArchiveTest, EveryActorClassInheritsTheNativesOfTheOverridableOperations)
 {
 	ASSERT_EQ(Error, "") << Printed;
 	const char *names[] = {"BeginPlay", "Activate", "Deactivate", "DoSpecialDamage", "TakeSpecialDamage", "Slam",
 	    "Touch"};
 	PClass *actor = RUNTIME_CLASS(AActor);
+	PClass *item = PClass::FindClass(FName("Inventory"));
+	ASSERT_NE(item, nullptr);
 	int classes = 0;
 	for (PClass *cls : PClass::AllClasses)
 	{
@@ -304,6 +307,13 @@ TEST_F(YScriptEngineArchiveTest, EveryActorClassInheritsTheNativesOfTheOverridab
 					record = *reg;
 			}
 			ASSERT_NE(record, nullptr) << name;
+			if (strcmp(name, "Touch") == 0 && cls->InheritsFrom(item))
+			{
+				EXPECT_NE(item->VirtualTable[unsigned(slot)], *record->VMPointer);
+				EXPECT_EQ(cls->VirtualTable[unsigned(slot)], item->VirtualTable[unsigned(slot)])
+				    << cls->TypeIdent.GetChars() << " " << name;
+				continue;
+			}
 			EXPECT_EQ(cls->VirtualTable[unsigned(slot)], *record->VMPointer)
 			    << cls->TypeIdent.GetChars() << " " << name;
 		}
