@@ -122,8 +122,9 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepArmed", armed);
 	ShootAtStep(window, "FightStepFought", fought);
 	ShootAtStep(window, "FightStepFinal", final);
-	// The run takes about 35 seconds of play; the next map's start ends it.
-	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	// The run takes about 35 seconds of play, much longer on a loaded machine
+	// with the sanitizers; the next map's start ends it.
+	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -192,7 +193,7 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
-	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;
