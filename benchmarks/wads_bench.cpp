@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "resourcefiles/w_wad.h"
 
 namespace

@@ -24,9 +24,29 @@ option(THYRREL_UNITY_ENGINE "Compile the engine's sources a few at a time as one
 
 set(THYRREL_SUBSYSTEMS "" CACHE INTERNAL "subsystem libraries in build order")
 
-# thyrrel_subsystem(<name> <folder> [DEPENDS <earlier subsystems>...] [LIBS <system libraries>...])
+# The layers, bottom to top, and the folders of each.
+set(THYRREL_LAYERS "" CACHE INTERNAL "layers, bottom to top")
+function(thyrrel_layer name purpose)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  list(LENGTH THYRREL_LAYERS rank)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    set(THYRREL_LAYER_OF_${key} ${rank} CACHE INTERNAL "")
+  endforeach()
+  set(THYRREL_LAYERS ${THYRREL_LAYERS} ${name} CACHE INTERNAL "")
+endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
+
+# thyrrel_subsystem(<name> <folder> [DEPENDS <subsystems>...] [LIBS <system libraries>...])
+#
+# The folder must stand in a layer. DEPENDS names the subsystems whose
+# system libraries and headers this one uses.
 function(thyrrel_subsystem name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${folder}" key)
+  if(NOT DEFINED THYRREL_LAYER_OF_${key})
+    message(FATAL_ERROR "src/${folder} stands in no layer of cmake/Layers.cmake")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/${folder}/*.c")

@@ -1,8 +1,8 @@
 # Lists every #include "<folder>/..." that reaches from a src/ folder into a
-# later one, in the order the subsystems are declared in src/CMakeLists.txt.
-# Fails for any such include from core, for any other one missing from the
-# list of known upward includes, and for a listed one that no longer exists
-# (the list only shrinks).
+# higher layer (cmake/Layers.cmake). Fails for any such include from core,
+# for any other one missing from cmake/layering-allowed.txt, for a listed one
+# that no longer exists, and for a folder with sources that stands in no
+# layer.
 #
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/check_layering.cmake
 
@@ -11,33 +11,46 @@ if(NOT SOURCE_DIR)
 endif()
 set(allowed_file "${SOURCE_DIR}/cmake/layering-allowed.txt")
 
-# Folders in build order.
-file(STRINGS "${SOURCE_DIR}/src/CMakeLists.txt" declarations REGEX "^thyrrel_subsystem\\(")
+set(layer_names "")
 set(folders "")
-foreach(line IN LISTS declarations)
-  string(REGEX MATCH "^thyrrel_subsystem\\([A-Za-z0-9_]+ +([A-Za-z0-9_/]+)" _ "${line}")
-  list(APPEND folders "${CMAKE_MATCH_1}")
-endforeach()
+set(folder_layers "")
+function(thyrrel_layer name purpose)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  list(LENGTH layer_names rank)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND folders "${folder}")
+    list(APPEND folder_layers ${rank})
+  endforeach()
+  list(APPEND layer_names "${name}")
+  set(layer_names "${layer_names}" PARENT_SCOPE)
+  set(folders "${folders}" PARENT_SCOPE)
+  set(folder_layers "${folder_layers}" PARENT_SCOPE)
+endfunction()
+include("${SOURCE_DIR}/cmake/Layers.cmake")
 list(LENGTH folders folder_count)
 if(folder_count EQUAL 0)
-  message(FATAL_ERROR "no subsystem declarations found in src/CMakeLists.txt")
+  message(FATAL_ERROR "no layers declared in cmake/Layers.cmake")
 endif()
 
-# The index of the folder a path under src/ belongs to (longest prefix), or -1.
+# The folder a path under src/ belongs to (longest prefix), or "".
 function(folder_of path out)
-  set(best -1)
+  set(best "")
   set(best_length 0)
-  set(index 0)
   foreach(folder IN LISTS folders)
     string(LENGTH "${folder}/" length)
     string(SUBSTRING "${path}" 0 ${length} head)
     if(head STREQUAL "${folder}/" AND length GREATER best_length)
-      set(best ${index})
+      set(best "${folder}")
       set(best_length ${length})
     endif()
-    math(EXPR index "${index} + 1")
   endforeach()
-  set(${out} ${best} PARENT_SCOPE)
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+function(layer_of folder out)
+  list(FIND folders "${folder}" index)
+  list(GET folder_layers ${index} rank)
+  set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src"
@@ -45,30 +58,42 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src"
   "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.inc")
 list(SORT sources)
 
+set(failed FALSE)
 set(upward "")
 set(core_upward "")
 foreach(source IN LISTS sources)
   folder_of("${source}" from)
-  if(from EQUAL -1)
+  if(from STREQUAL "")
+    if(source MATCHES "/")
+      message("${source} stands in no folder of cmake/Layers.cmake")
+      set(failed TRUE)
+    endif()
     continue()
   endif()
+  layer_of("${from}" from_layer)
   file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")
     set(target "${CMAKE_MATCH_1}")
     folder_of("${target}" to)
-    if(to EQUAL -1 OR NOT to GREATER from)
+    if(to STREQUAL "" OR to STREQUAL from)
       continue()
     endif()
     set(entry "src/${source}: ${target}")
-    if(from EQUAL 0)
+    # Core is the ground floor even within its layer.
+    if(from STREQUAL "core")
       list(APPEND core_upward "${entry}")
-    else()
+      continue()
+    endif()
+    layer_of("${to}" to_layer)
+    if(to_layer GREATER from_layer)
       list(APPEND upward "${entry}")
     endif()
   endforeach()
 endforeach()
 
+# Each line of the list is "<source>: <include>"; a comment ("#") gives the
+# reason of the lines below it.
 set(allowed "")
 if(EXISTS "${allowed_file}")
   file(STRINGS "${allowed_file}" lines)
@@ -81,15 +106,14 @@ if(EXISTS "${allowed_file}")
   endforeach()
 endif()
 
-set(failed FALSE)
 foreach(entry IN LISTS core_upward)
-  message("core includes a later folder: ${entry}")
+  message("core includes another folder: ${entry}")
   set(failed TRUE)
 endforeach()
 foreach(entry IN LISTS upward)
   list(FIND allowed "${entry}" found)
   if(found EQUAL -1)
-    message("new upward include (reach the later folder through a hook, or list it in cmake/layering-allowed.txt if the call is required): ${entry}")
+    message("new upward include across layers (reach the higher layer through its boundary interface): ${entry}")
     set(failed TRUE)
   endif()
 endforeach()
@@ -103,7 +127,8 @@ endforeach()
 
 list(LENGTH upward upward_count)
 list(LENGTH core_upward core_count)
-message("upward includes: ${core_count} from core, ${upward_count} from other folders")
+list(LENGTH layer_names layer_count)
+message("${layer_count} layers; upward includes: ${core_count} from core, ${upward_count} from other folders")
 if(failed)
   message(FATAL_ERROR "the layering check failed")
 endif()

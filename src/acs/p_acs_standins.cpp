@@ -4,8 +4,6 @@
 #include "acs/p_acs_script_standins.h"
 
 #include "gameflow/g_level.h"
-#include "gameflow/g_levelhooks.h"
-#include "gameflow/g_playerhooks.h"
 #include "playsim/standinlog.h"
 
 int P_StartScriptStandInResult = 0;
@@ -66,21 +64,3 @@ void P_DoDeferedScripts()
 {
 	StandInRecord("P_DoDeferedScripts");
 }
-
-namespace
-{
-
-const bool ACSLevelLoadHooks = [] {
-	LevelLoadHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always) {
-		FBehavior::StaticStartTypedScripts(type, activator, always);
-	};
-	PlayerFlowHooks.StopMyScripts = FBehavior::StaticStopMyScripts;
-	PlayerFlowHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
-		FBehavior::StaticStartTypedScripts(type, activator, always, arg1);
-	};
-	LevelLoadHooks.P_ClearACSVars = P_ClearACSVars;
-	LevelLoadHooks.P_DoDeferedScripts = P_DoDeferedScripts;
-	return true;
-}();
-
-} // namespace

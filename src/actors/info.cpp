@@ -8,14 +8,14 @@
 #include "core/i_error.h"
 #include "network/b_bot.h"
 #include "objects/dthinker.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "playsim/actor.h"
-#include "scripting/vm/vmvirtualslot.h"
 #include "scripting/vm/events.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
+#include "scripting/vm/vmvirtualslot.h"
 
 IMPLEMENT_CLASS(PClassActor, false, false)
 

@@ -1,9 +1,8 @@
 #pragma once
-// The tables through which a folder calls into the folders built after it
-// are filled by those folders when the program loads. A program linked
-// without one of them would find an entry empty and quietly do less; the
-// table's check turns that into a fatal error naming the entry, at start-up,
-// before anything runs on the table.
+// The boundary interfaces through which a lower layer calls up are filled by
+// the program at start-up (D_FillInterfaces). An entry left empty would make
+// the caller quietly do less; the table's check turns that into a fatal error
+// naming the entry, at start-up, before anything runs on the table.
 
 #include <initializer_list>
 

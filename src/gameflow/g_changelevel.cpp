@@ -11,9 +11,9 @@
 #include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "network/b_bot.h"
-#include "platform/d_display.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
+#include "program/d_display.h"
 #include "scripting/vm/events.h"
 
 FString exitmapname;

@@ -11,7 +11,7 @@
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "objects/dargs.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/d_ticcmd.h"
 
 bool singledemo;

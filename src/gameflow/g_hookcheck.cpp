@@ -1,5 +1,4 @@
-// The game flow's tables of calls into the folders built after it, checked
-// complete at start-up.
+// The game flow's boundary interfaces, checked complete at start-up.
 
 #include "core/hooktable.h"
 #include "gameflow/g_game.h"

@@ -1,9 +1,10 @@
 #pragma once
 // What the input responder, the tic-command builder and the input commands
-// ask of the subsystems built after the game flow: the net command stream
-// and tic counters, the menus, the automap and the finale, sound and the
-// status bar. Each of those folders fills its entries when the engine
-// loads; none is optional, and G_CheckHooks stops a program that lacks one.
+// ask of the views and of their neighbours in the world: the net command
+// stream and tic counters, the menus, the automap and the finale, sound and
+// the status bar. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional, and G_CheckHooks stops a program
+// that lacks one.
 
 #include <cstdint>
 

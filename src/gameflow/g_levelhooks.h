@@ -1,9 +1,10 @@
 #pragma once
-// What a new game and a level load ask of the subsystems built after the
-// game flow: the renderer's sky, the status bar, the automap, sound, the bot
-// manager, user information, the net command stream and the script
-// interpreter. Each of those folders fills its entries when the engine
-// loads; none is optional, and G_CheckHooks stops a program that lacks one.
+// What a new game and a level load ask of the views and of their neighbours
+// in the world: the renderer's sky, the status bar, the automap, sound, the
+// bot manager, user information, the net command stream and the script
+// interpreter. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional, and G_CheckHooks stops a program
+// that lacks one.
 
 #include <cstdint>
 

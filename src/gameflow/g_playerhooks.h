@@ -1,9 +1,8 @@
 #pragma once
 // What putting players into the level and taking them out asks of the
-// subsystems built after the game flow: the script interpreter and the
-// player skins of the renderer. Each of those folders fills its entries when
-// the engine loads; none is optional, and G_CheckHooks stops a program that
-// lacks one.
+// script interpreter and of the renderer's player skins. The program fills
+// every entry at start-up (D_FillInterfaces); none is optional, and
+// G_CheckHooks stops a program that lacks one.
 
 #include <cstdint>
 

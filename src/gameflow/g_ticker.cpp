@@ -14,13 +14,13 @@
 #include "mapspecials/p_tick.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
-#include "platform/d_title.h"
 #include "platform/m_screenshot.h"
 #include "playsim/actor.h"
-#include "scripting/vm/events.h"
+#include "program/d_title.h"
 #include "screens/am_map.h"
 #include "screens/intermission.h"
 #include "screens/wi_stuff.h"
+#include "scripting/vm/events.h"
 #include "textures/textures.h"
 
 bool ToggleFullscreen;

@@ -20,11 +20,11 @@
 #include "network/net_transport.h"
 #include "objects/dobjgc.h"
 #include "platform/d_eventqueue.h"
-#include "platform/d_main.h"
-#include "platform/d_title.h"
+#include "platform/d_runstate.h"
 #include "platform/i_input.h"
 #include "platform/i_timer.h"
 #include "player/p_predict.h"
+#include "program/d_title.h"
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_utility.h"
 

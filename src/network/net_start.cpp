@@ -19,7 +19,7 @@
 #include "network/net_transport.h"
 #include "objects/dargs.h"
 #include "platform/d_gameoptions.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/m_config.h"
 #include "platform/st_start.h"
 #include "player/d_player.h"

@@ -14,7 +14,7 @@
 #include "objects/dargs.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_gamecvars.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/st_start.h"
 
 FString startmap;

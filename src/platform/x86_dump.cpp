@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/c_console.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 
 void DumpCPUInfo(const CPUInfo *cpu)
 {

@@ -1,5 +1,4 @@
-// The player code's tables of calls into the folders built after it,
-// checked complete at start-up.
+// The player code's boundary interfaces, checked complete at start-up.
 
 #include "core/hooktable.h"
 #include "player/d_player.h"

@@ -1,10 +1,10 @@
 #pragma once
-// What a player's pawn asks of the subsystems built after the player code:
+// What a player's pawn asks of the game flow, the network and the views:
 // the level's clock, air supply and freeze, the map's death sequence, the
 // game mode, the console player, the intermission screens, the status bar,
-// the skins and the network arbitrator. Each later folder fills its own
-// entries when the program starts; none is optional, and P_CheckHooks stops
-// a program that lacks one.
+// the skins and the network arbitrator. The program fills every entry at
+// start-up (D_FillInterfaces); none is optional, and P_CheckHooks stops a
+// program that lacks one.
 
 #include "core/name.h"
 

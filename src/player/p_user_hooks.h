@@ -1,10 +1,10 @@
 #pragma once
-// What a player's thinking and its prediction ask of the subsystems built
-// after the player code: the game state and the level (game flow), the
-// network's tic counters, command ring and debug file, and the renderer's
-// skins and view interpolation. Each later folder fills its own entries
-// when the program starts; none is optional, and P_CheckHooks stops a
-// program that lacks one.
+// What a player's thinking and its prediction ask of the game flow, the
+// network and the renderer: the game state and the level, the network's tic
+// counters, command ring and debug file, and the renderer's skins and view
+// interpolation. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional, and P_CheckHooks stops a program
+// that lacks one.
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "console/c_console.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 

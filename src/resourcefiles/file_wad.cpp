@@ -10,7 +10,7 @@
 #include "console/c_console.h"
 #include "core/files_decompress.h"
 #include "core/tarray.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"

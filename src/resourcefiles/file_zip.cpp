@@ -11,7 +11,7 @@
 
 #include "console/c_console.h"
 #include "core/files.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/resourcefile_sort.h"
 #include "resourcefiles/w_zip.h"

@@ -16,7 +16,7 @@
 #include "core/md5.h"
 #include "core/superfasthash.h"
 #include "platform/d_hashfile.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/i_system.h"
 
 FWadCollection Wads;

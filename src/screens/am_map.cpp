@@ -1,7 +1,6 @@
 #include "screens/am_map.h"
 
 #include "core/calltrace.h"
-#include "gameflow/g_levelhooks.h"
 #include "playsim/standinlog.h"
 
 bool automapactive;
@@ -48,17 +47,6 @@ void AM_LevelInit()
 {
 	StandInRecord("AM_LevelInit");
 }
-
-namespace
-{
-
-const bool AutomapLevelLoadHooks = [] {
-	LevelLoadHooks.automapactive = &automapactive;
-	LevelLoadHooks.AM_LevelInit = AM_LevelInit;
-	return true;
-}();
-
-} // namespace
 
 void AM_ToggleMap()
 {

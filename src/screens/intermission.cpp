@@ -1,8 +1,8 @@
 #include "screens/intermission.h"
 
 #include "core/calltrace.h"
-#include "platform/d_title.h"
 #include "playsim/standinlog.h"
+#include "program/d_title.h"
 
 IMPLEMENT_CLASS(DIntermissionController, false, false)
 

@@ -10,7 +10,7 @@
 #include "console/c_dispatch.h"
 #include "menu/optionvalues.h"
 #include "objects/dargs.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "sound/i_soundfmod.h"
 #include "sound/i_soundnull.h"
 #include "sound/s_sound.h"

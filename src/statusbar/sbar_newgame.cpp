@@ -1,7 +1,5 @@
-// The status bar a new game starts with, and the level loader's other uses
-// of the bar.
+// The status bar a new game starts with.
 
-#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/gi.h"
 #include "objects/dobjgc.h"
@@ -41,32 +39,6 @@ DBaseStatusBar *SBarNewGameForGame()
 	}
 	return bar;
 }
-
-int SBarNewGameCustomType()
-{
-	return SBarInfoScript[0] != nullptr ? SBarInfoScript[0]->GameType : -1;
-}
-
-void SBarNewGameAttach(player_t *player)
-{
-	if (StatusBar != nullptr)
-		StatusBar->AttachToPlayer(player);
-}
-
-void SBarNewGameDetachAll()
-{
-	if (StatusBar != nullptr)
-		StatusBar->DetachAllMessages();
-}
-
-const bool SBarNewGameHooks = [] {
-	LevelLoadHooks.ST_SetNeedRefresh = ST_SetNeedRefresh;
-	LevelLoadHooks.ReplaceStatusBar = ST_CreateStatusBar;
-	LevelLoadHooks.CustomStatusBarGameType = SBarNewGameCustomType;
-	LevelLoadHooks.AttachStatusBar = SBarNewGameAttach;
-	LevelLoadHooks.DetachAllMessages = SBarNewGameDetachAll;
-	return true;
-}();
 
 } // namespace
 

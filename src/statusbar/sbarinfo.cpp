@@ -6,7 +6,7 @@
 
 #include "console/c_console.h"
 #include "gameflow/gi.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo_commands.h"

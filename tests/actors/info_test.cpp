@@ -12,10 +12,10 @@
 #include "core/i_error.h"
 #include "objects/dobjgc.h"
 #include "objects/types.h"
-#include "platform/d_main.h"
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "playsim/actor.h"
+#include "program/d_main.h"
 #include "support/state_table_driver.h"
 
 // A metaclass whose construction fails after the actor metaclass's own

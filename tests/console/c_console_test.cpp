@@ -10,9 +10,9 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
-#include "platform/d_main.h"
-#include "video/v_palette.h"
+#include "program/d_main.h"
 #include "support/console_state.h"
+#include "video/v_palette.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/info.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "core/i_error.h"
@@ -23,11 +24,10 @@
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
-#include "platform/d_main.h"
-#include "platform/d_title.h"
 #include "player/d_player.h"
 #include "player/weaponslots.h"
-#include "actors/info.h"
+#include "program/d_main.h"
+#include "program/d_title.h"
 #include "support/demo_bytes.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"

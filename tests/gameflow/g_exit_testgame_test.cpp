@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_levelexit.h"
 #include "maploader/mapthing.h"
-#include "platform/d_display.h"
 #include "player/a_pickups.h"
+#include "program/d_display.h"
+#include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/net_command_runner.h"
-#include "resourcefiles/resourcefiles_testing.h"
 #include "support/temp_dir.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "maploader/levelsetup_testing.h"
-#include "platform/d_display.h"
 #include "platform/d_dmflags.h"
+#include "program/d_display.h"
 #include "statusbar/sbar.h"
 #include "video/v_colormaps.h"
 

@@ -14,31 +14,31 @@
 #include <string>
 #include <vector>
 
-#include "combat/p_effects.h"
 #include "actors/states.h"
+#include "combat/p_effects.h"
 #include "combat/p_interaction.h"
 #include "console/c_console.h"
-#include "player/d_player.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "maploader/p_blockmap.h"
+#include "maploader/r_defs.h"
 #include "menu/menu.h"
 #include "network/b_bot.h"
 #include "objects/objects_testing.h"
-#include "platform/d_display.h"
 #include "platform/d_gamecvars.h"
+#include "player/d_player.h"
 #include "player/p_pspr.h"
+#include "program/d_display.h"
 #include "scripting/vm/events_testing.h"
 #include "statusbar/sbar.h"
+#include "support/net_command_runner.h"
 #include "support/particle_redraw.h"
 #include "support/world_standins.h"
-#include "maploader/p_blockmap.h"
-#include "maploader/r_defs.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
-#include "support/net_command_runner.h"
 
 namespace
 {

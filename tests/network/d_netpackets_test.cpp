@@ -19,8 +19,8 @@
 #include "network/d_protocol.h"
 #include "network/net_names.h"
 #include "network/net_transport.h"
-#include "platform/d_main.h"
 #include "platform/i_timer.h"
+#include "program/d_main.h"
 #include "support/net_peer.h"
 #include "support/print_capture.h"
 

@@ -11,12 +11,12 @@
 #include "maploader/p_blockmap.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"
-#include "platform/d_main.h"
 #include "player/a_pickups.h"
 #include "player/p_predict.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_secnodes.h"
 #include "playsim/tick_testing.h"
+#include "program/d_main.h"
 #include "swrenderer/scene/r_utility.h"
 
 EXTERN_CVAR(Bool, cl_noprediction)

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 #include "resourcefiles_testing.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles_testing.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles_testing.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles_testing.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles_testing.h"
 #include "support/developer_level.h"

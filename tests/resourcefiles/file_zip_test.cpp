@@ -27,7 +27,7 @@
 #include <lzma/LzFind.c>
 #include <lzma/LzmaEnc.c>
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_zip.h"
 #include "resourcefiles_testing.h"

@@ -16,8 +16,8 @@
 
 #include "core/md5.h"
 #include "platform/d_hashfile.h"
-#include "platform/d_main.h"
 #include "platform/i_system.h"
+#include "program/d_main.h"
 #include "resourcefiles/w_wad.h"
 #include "resourcefiles_testing.h"
 

@@ -14,7 +14,7 @@
 #include "gameflow/g_state.h"
 #include "menu/optionvalues.h"
 #include "music/i_music.h"
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundnull.h"
 #include "sound/s_sound.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gameflow/gi.h"
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"

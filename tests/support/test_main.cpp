@@ -15,6 +15,7 @@
 
 #include "gameflow/g_mapinfo.h"
 #include "objects/dobject.h"
+#include "program/d_interfaces.h"
 #include "scripting/vm/vm.h"
 #include "video/v_video.h"
 
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
 		static ProgramHome home;
 		setenv("HOME", home.Path().c_str(), 1);
 	}
+	// As the program's entry does, before any case calls up across a layer.
+	D_FillInterfaces();
 	// Tests read back what the canvases were asked to draw.
 	DCanvas::RecordDrawCalls = true;
 	::testing::InitGoogleTest(&argc, argv);

@@ -11,7 +11,7 @@
 #include "actors/dehacked/dehsupp.h"
 #include "console/c_console.h"
 #include "core/cmdlib.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 
 char *PatchText;
 int PatchLength;

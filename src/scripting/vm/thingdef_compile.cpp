@@ -11,7 +11,7 @@
 #include "objects/symbols.h"
 #include "objects/types.h"
 #include "objects/varflags.h"
-#include "platform/d_main.h"
+#include "platform/d_runstate.h"
 #include "scripting/compiler/codegen.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_statements.h"

@@ -32,7 +32,9 @@ struct FScriptCompileHooks
 extern FScriptCompileHooks ScriptCompileHooks;
 
 // What the class checks read of states and their labels, which the actor
-// code owns. None is optional: LoadActors stops a program that lacks one.
+// code, a layer above, owns. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional: LoadActors stops a program that
+// lacks one.
 struct FActorStateHooks
 {
 	uint8_t (*UseFlags)(const FState *state) = nullptr;

@@ -12,16 +12,16 @@
 #include <ctime>
 #include <limits>
 
+#include "combat/p_effects.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_state.h"
 #include "maploader/p_bsp.h"
 #include "mapspecials/po_man.h"
-#include "combat/p_effects.h"
-#include "platform/d_display.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "program/d_display.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_interpolate.h"

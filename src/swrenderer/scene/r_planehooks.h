@@ -1,9 +1,9 @@
 #pragma once
-// What the plane and sky drawing asks of the drawers, which are built after
-// the scene: the span and sky-column state it sets before each call, the
-// drawers it calls and the light lookups. The drawers fill every entry when
-// the engine loads; none is optional, and R_CheckHooks stops a program that
-// lacks one.
+// What the plane and sky drawing asks of the drawers: the span and
+// sky-column state it sets before each call, the drawers it calls and the
+// light lookups. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional, and R_CheckHooks stops a program
+// that lacks one.
 
 #include <cstdint>
 

@@ -26,11 +26,11 @@ struct vispsprite_t
 extern TArray<vispsprite_t> vispsprites;
 extern int vispspindex;
 
-// What the layers need of the status bar, which is built after the scene:
-// the crosshair picture (null when none), the bar's displacement (0 for
-// scaled bars) and whether the bar is scaled to the screen. The status bar
-// fills them when the engine loads; none is optional, and R_CheckHooks stops
-// a program that lacks one.
+// What the layers need of the status bar: the crosshair picture (null when
+// none), the bar's displacement (0 for scaled bars) and whether the bar is
+// scaled to the screen. The program fills them at start-up
+// (D_FillInterfaces); none is optional, and R_CheckHooks stops a program
+// that lacks one.
 struct FPlayerSpriteHooks
 {
 	FTexture *(*CrosshairImage)() = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
-// What the scene asks of the folders built after it: the drawers it hands
-// its columns to and the network it keeps alive between long steps of a
-// frame. Each of those folders fills its entries when the engine loads, and
-// R_CheckHooks stops a program that lacks one. Only NetUpdate is optional:
-// a program without a network leaves it null and the scene skips it.
+// What the scene asks of the drawers it hands its columns to and of the
+// network it keeps alive between long steps of a frame. The program fills
+// every entry at start-up (D_FillInterfaces), and R_CheckHooks stops a
+// program that lacks one. Only NetUpdate is optional: a program without a
+// network leaves it null and the scene skips it.
 
 #include <cstdint>
 

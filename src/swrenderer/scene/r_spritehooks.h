@@ -1,8 +1,9 @@
 #pragma once
-// What the sprite and skin tables ask of the folders built after the scene:
-// the player sounds of the sound code and the user-information words of the
-// network code. Each folder fills its entries when the engine loads; none
-// is optional, and R_CheckHooks stops a program that lacks one.
+// What the sprite and skin tables ask of sound and of the network: the
+// player sounds of the sound code and the user-information words of the
+// network code. The program fills every entry at start-up
+// (D_FillInterfaces); none is optional, and R_CheckHooks stops a program
+// that lacks one.
 
 struct FSpriteHooks
 {

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "maploader/p_bsp.h"
-#include "platform/d_display.h"
 #include "platform/i_system.h"
 #include "platform/st_start.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "program/d_display.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"

@@ -4,7 +4,7 @@
 #include "dehacked_testing.h"
 
 #include "core/cmdlib.h"
-#include "platform/d_main.h"
+#include "program/d_main.h"
 
 namespace
 {

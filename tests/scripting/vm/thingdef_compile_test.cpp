@@ -9,10 +9,10 @@
 
 #include "../compiler/codegen_testing.h"
 #include "actors/info.h"
-#include "core/m_alloc.h"
 #include "actors/states.h"
+#include "core/m_alloc.h"
 #include "objects/symbols.h"
-#include "platform/d_main.h"
+#include "program/d_main.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
-#include "platform/d_display.h"
 #include "player/d_player.h"
-#include "video/v_colormaps.h"
+#include "program/d_display.h"
 #include "support/print_capture.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "video/stats.h"
+#include "video/v_colormaps.h"
 #include "video/v_colormaps.h"
 
 #include "scene_driver_testing.h"

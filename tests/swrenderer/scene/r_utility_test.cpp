@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/c_cvars.h"
-#include "platform/d_display.h"
+#include "program/d_display.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/r_translate.h"
 #include "video/v_video.h"

@@ -2,7 +2,7 @@
 // once per process and then once per pass, and the restart that tears the
 // game down and runs the per-pass steps again.
 
-#include "platform/d_main.h"
+#include "program/d_main.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,7 +45,6 @@
 #include "objects/types.h"
 #include "platform/d_cvarinfo.h"
 #include "platform/d_datafiles.h"
-#include "platform/d_display.h"
 #include "platform/d_gameinfo.h"
 #include "platform/d_gameoptions.h"
 #include "platform/d_hashfile.h"
@@ -58,6 +57,7 @@
 #include "platform/m_misc.h"
 #include "platform/st_start.h"
 #include "player/d_player.h"
+#include "program/d_display.h"
 #include "quilletscript/qs_script.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/w_wad.h"
@@ -74,9 +74,6 @@
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
 #include "video/v_video.h"
-
-bool batchrun;
-int restart;
 
 namespace
 {
@@ -565,12 +562,6 @@ void TearDownForRestart()
 
 void D_YelkMain()
 {
-	// The later folders filled their tables of calls as the program loaded;
-	// one left out of the link stops the program here, by name, before any
-	// caller would quietly skip it.
-	G_CheckHooks();
-	P_CheckHooks();
-	R_CheckHooks();
 	OpenLogs();
 	OpenHashFile();
 	if (!batchrun)

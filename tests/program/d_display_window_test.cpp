@@ -15,11 +15,11 @@
 
 #include "gameflow/g_state.h"
 #include "gameflow/gi.h"
-#include "platform/d_display.h"
-#include "platform/d_title.h"
 #include "platform/i_timer.h"
 #include "platform/i_video.h"
 #include "platform/sdlvideo.h"
+#include "program/d_display.h"
+#include "program/d_title.h"
 #include "sound/i_sound.h"
 #include "support/run_command.h"
 #include "support/texture_builder.h"

@@ -1,4 +1,4 @@
-#include "platform/d_title.h"
+#include "program/d_title.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@
 #include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "menu/menu.h"
-#include "platform/d_display.h"
+#include "program/d_display.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"

@@ -1,4 +1,4 @@
-#include "platform/d_display.h"
+#include "program/d_display.h"
 
 #include <ctime>
 
@@ -11,11 +11,11 @@
 #include "menu/menu.h"
 #include "network/d_net.h"
 #include "platform/d_gamecvars.h"
-#include "platform/d_title.h"
 #include "platform/f_wipe.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "program/d_title.h"
 #include "screens/am_map.h"
 #include "screens/intermission.h"
 #include "screens/wi_stuff.h"

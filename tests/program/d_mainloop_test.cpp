@@ -18,8 +18,8 @@
 #include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
-#include "platform/d_main.h"
 #include "platform/i_timer.h"
+#include "program/d_main.h"
 #include "scripting/vm/vm.h"
 #include "swrenderer/scene/r_utility.h"
 

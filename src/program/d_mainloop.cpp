@@ -9,19 +9,16 @@
 #include "network/b_bot.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"
-#include "platform/d_display.h"
 #include "platform/d_eventqueue.h"
 #include "platform/d_gamecvars.h"
-#include "platform/d_main.h"
 #include "platform/i_input.h"
+#include "program/d_display.h"
+#include "program/d_main.h"
 #include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
-
-bool wantToRestart;
-bool singletics;
 
 namespace
 {

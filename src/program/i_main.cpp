@@ -13,11 +13,12 @@
 #include "console/c_console.h"
 #include "core/version.h"
 #include "objects/dargs.h"
-#include "platform/d_main.h"
 #include "platform/i_crash.h"
 #include "platform/i_joystick.h"
 #include "platform/i_system.h"
 #include "platform/i_testhooks.h"
+#include "program/d_interfaces.h"
+#include "program/d_main.h"
 
 int main(int argc, char **argv)
 {
@@ -46,6 +47,11 @@ int main(int argc, char **argv)
 
 	try
 	{
+		// Before anything calls up across a layer: an entry left empty
+		// stops the program here, by name.
+		D_FillInterfaces();
+		D_CheckInterfaces();
+
 		Args = new DArgs(argc, argv);
 
 		atexit(call_terms);

@@ -1,0 +1,30 @@
+# The layers of the engine, bottom to top: each a group of subsystem folders
+# under src/ with one purpose. Inside a layer, a folder includes any other;
+# between layers, includes point down. Where a lower layer must call up, it
+# declares a boundary interface that the program fills at start-up (see
+# program/d_interfaces.cpp); cmake/check_layering.cmake enforces the order.
+#
+# The build declares the subsystems in this order (src/CMakeLists.txt), the
+# layering check reads it, and tools/include_graph.py measures against it.
+#
+# thyrrel_layer(<name> "<purpose>" FOLDERS <folders under src/>...)
+
+thyrrel_layer(foundation
+  "strings, containers, archives, console, objects, system services, the script machine and compiler: no knowledge of a game"
+  FOLDERS core console resourcefiles objects platform scripting/vm scripting/compiler)
+
+thyrrel_layer(media
+  "palettes, 2D drawing and fonts, textures and images, the sound core, music and the synthesizers: no knowledge of the world"
+  FOLDERS video textures sound softsynths music oplsynth)
+
+thyrrel_layer(world
+  "actor classes, maps, the play simulation, specials, combat, the player, game flow, the network game and the map script interpreters: no knowledge of how it is shown"
+  FOLDERS actors maploader playsim mapspecials combat player gameflow scripting/frontends network acs quilletscript)
+
+thyrrel_layer(views
+  "the renderer's scene and drawers, status bar, menus, automap and intermissions: they read the world"
+  FOLDERS swrenderer/scene swrenderer/drawers statusbar menu screens)
+
+thyrrel_layer(program
+  "the start-up sequence, the main loop, the title loop, the frame display and the entry point: they drive everything"
+  FOLDERS program)

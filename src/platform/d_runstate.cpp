@@ -1,0 +1,6 @@
+#include "platform/d_runstate.h"
+
+bool batchrun;
+int restart;
+bool wantToRestart;
+bool singletics;
