@@ -422,7 +422,9 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 		EXPECT_EQ(R_DrawPlanes(), 2) << setting.name;
 		R_EndDrawerCommands();
 		if (setting.threaded)
+		{
 			EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads) << setting.name;
+		}
 		Canvas.SavePng(setting.name);
 		frames.emplace_back(Canvas.Pixels(), Canvas.Pixels() + Canvas.Pitch() * PlaneDrawHeight);
 		printf("planes frame, %s: CRC-32 %08x\n", setting.name,

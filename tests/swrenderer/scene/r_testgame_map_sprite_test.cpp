@@ -187,7 +187,9 @@ protected:
 			EXPECT_EQ(FrameOn(c.Threads, c.BandRows), atOnce) << c.Threads << " threads, bands of " << c.BandRows;
 			EXPECT_EQ(queue->LastRunBands(), c.Bands) << c.Threads << " threads, bands of " << c.BandRows;
 			if (c.Bands == 1)
+			{
 				EXPECT_EQ(queue->NumWorkers(), 0) << c.Threads << " threads, bands of " << c.BandRows;
+			}
 		}
 	}
 

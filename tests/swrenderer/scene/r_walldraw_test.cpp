@@ -407,7 +407,9 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 			DrawWall(world.AddSeg(128, 128, 128, -128, 0, -1, wall));
 			R_EndDrawerCommands();
 			if (setting.threaded)
+			{
 				EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads);
+			}
 			frames.emplace_back(canvas.Pixels(), canvas.Pixels() + 320 * 200);
 		}
 		EXPECT_EQ(frames[0], frames[1]) << "one drawing thread";
