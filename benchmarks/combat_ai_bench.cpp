@@ -183,10 +183,14 @@ namespace
 // The grid world leaves the sectors' line tables to the level loader: give
 // each sector its lines, and mark the inner lines two-sided as a game's
 // line translation does.
+//
+// A level of its own: the decision benchmarks above have already built the
+// program's shared one with smaller sectors and destroyed its actors, which
+// the collector has since freed.
 FGridWorld &NoiseWorld()
 {
 	static std::vector<std::vector<line_t *>> tables;
-	FGridWorld &world = World(256.);
+	static FGridWorld world(256.);
 	if (tables.empty())
 	{
 		tables.resize(level.sectors.Size());

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "resourcefiles/w_wad.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/vm/thingdef.h"
+#include "scripting/vm/vmbuildlist.h"
 #include "scripting/vm/vmfunction.h"
 
 namespace
@@ -84,6 +86,9 @@ void SetUpEngine()
 	DeclareAction("A_BenchAttack", {TypeSInt32, TypeFloat64});
 	DeclareAction("A_BenchJump", {TypeSInt32, TypeStateLabel});
 	Args = new DArgs();
+	// The program's shutdown takes the script functions down with the
+	// classes; their names and default arguments are theirs to free.
+	atexit(VMFunction::DestroyAll);
 }
 
 // One lump of ActorCount actors whose names carry the round, so that every
@@ -161,6 +166,9 @@ void BM_DecorateParse(benchmark::State &state)
 		ParseAllDecorate();
 
 		state.PauseTiming();
+		// Start-up builds the queued action bodies right after reading;
+		// left queued, they would pile up round after round.
+		FunctionBuildList.Build();
 		Wads.DeleteAll();
 		unlink(path.c_str());
 		bytes += int64_t(text.size());

@@ -144,7 +144,10 @@ int NetBenchFreePort()
 	{
 		StartScreen = new FNetBenchScreen(false);
 		Args = NewArgs({"net_bench", "-join", "127.0.0.1:" + std::to_string(port)});
-		I_InitNetwork();
+		// The whole start of a net game, as the host runs it: the host's
+		// arbitration waits for every guest's answer.
+		Net_ClearBuffers();
+		D_CheckNetGame();
 	}
 	catch (const std::exception &error)
 	{

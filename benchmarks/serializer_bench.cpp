@@ -80,10 +80,19 @@ IMPLEMENT_CLASS(DBenchWide, false, false)
 namespace
 {
 
+// This program's own classes are recorded in its own "creg" section, which
+// the engine's library does not see unless it is handed over before the
+// classes are registered.
+extern ClassReg *const BenchClassesStart[] __asm__("__start_creg") __attribute__((visibility("hidden")));
+extern ClassReg *const BenchClassesStop[] __asm__("__stop_creg") __attribute__((visibility("hidden")));
+
 void EnsureClasses()
 {
 	if (RUNTIME_CLASS(DObject) == nullptr)
+	{
+		ClassReg::AddSection(BenchClassesStart, BenchClassesStop);
 		PClass::StaticInit();
+	}
 }
 
 // Objects filled with game-like values and references to random others.

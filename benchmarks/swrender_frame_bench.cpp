@@ -400,6 +400,19 @@ struct BenchWalkLevel
 		Options = OptionsForLines(2600);
 		Options.polyobject = false;
 		Map = GenerateMap(Options);
+		// The level's free deletes the tree the node builder made with
+		// new[]; before the first such level, only the grid scene of the
+		// benchmarks above set the tree, from vectors it owns, and that one
+		// is let go rather than freed.
+		static bool builderOwnsTree = false;
+		if (!builderOwnsTree)
+		{
+			gamenodes = nodes = nullptr;
+			numgamenodes = numnodes = 0;
+			gamesubsectors = subsectors = nullptr;
+			numgamesubsectors = numsubsectors = 0;
+			builderOwnsTree = true;
+		}
 		P_FreeLevelData();
 		PutMapIntoLevel(Map);
 		for (unsigned i = 0; i < level.sectors.Size(); i++)

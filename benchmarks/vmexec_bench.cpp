@@ -250,7 +250,10 @@ BENCHMARK(BM_VM_ScriptRecursion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int AddNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
 {
-	int sum = VMReadInt(params, defaults, numparams, 0) + VMReadInt(params, defaults, numparams, 1);
+	// The loop's running total outgrows 32 bits; it wraps as the machine's
+	// own integer addition does.
+	const int sum = int(uint32_t(VMReadInt(params, defaults, numparams, 0)) +
+	    uint32_t(VMReadInt(params, defaults, numparams, 1)));
 	if (numrets > 0)
 	{
 		rets[0].SetInt(sum);

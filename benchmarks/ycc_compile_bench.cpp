@@ -24,6 +24,7 @@
 #include "scripting/frontends/yscript/ycc_terminals.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmbuildlist.h"
+#include "scripting/vm/vmfunction.h"
 
 namespace
 {
@@ -53,6 +54,9 @@ void SetUpEngine()
 	if (TerminalMap.CountUsed() == 0)
 		BuildTerminalMap();
 	Args = new DArgs();
+	// The program's shutdown takes the script functions down with the
+	// classes; their names and default arguments are theirs to free.
+	atexit(VMFunction::DestroyAll);
 }
 
 // ClassCount classes whose names carry the round, so that every round
