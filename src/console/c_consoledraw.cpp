@@ -120,7 +120,11 @@ void FCommandBuffer::Draw(int x, int y, int scale, bool cursor)
 	int promptwidth = ConFont->GetCharWidth(28);
 	unsigned start = std::min(StartPos, TextLength());
 	DrawConChar(8, x, y, 28, scale);
-	DrawConText(8, x + promptwidth, y, Text.GetChars() + start, scale);
+	// Drawing text lets the network loop read input events, and a key typed
+	// then grows this very line: the drawer reads a copy, not the buffer a
+	// keystroke may move.
+	const FString shown(Text.GetChars() + start);
+	DrawConText(8, x + promptwidth, y, shown.GetChars(), scale);
 	if (cursor)
 	{
 		int cursorx = x + promptwidth + (int(CursorPos) - int(StartPos)) * ConFont->GetCharWidth(11);
