@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "core/files.h"
 #include "platform/m_png.h"
@@ -202,10 +203,21 @@ bool FPlayableWindow::Keys(const std::vector<std::string> &steps, std::string &e
 	// against the focused window, which is what a real keyboard reaches.
 	// The tool's own pauses time a held key; starting a tool for the
 	// release would add its start-up, which a loaded machine makes long.
-	std::string command = "DISPLAY=" + Server->Name() + " timeout 20 xdotool windowfocus --sync " + Window;
-	for (const std::string &step : steps)
-		command += " " + step;
-	auto [status, out] = RunCommand(command + " 2>&1");
+	auto command = [&] {
+		std::string line = "DISPLAY=" + Server->Name() + " timeout 20 xdotool windowfocus --sync " + Window;
+		for (const std::string &step : steps)
+			line += " " + step;
+		return line + " 2>&1";
+	};
+	auto [status, out] = RunCommand(command());
+	// The first window the program's process showed may be gone (the video
+	// start can replace it): the focus then fails before any key is sent,
+	// so the window is looked up again and the steps run once more.
+	if (status != 0 && out.find("BadWindow") != std::string::npos)
+	{
+		Window = WindowId();
+		std::tie(status, out) = RunCommand(command());
+	}
 	if (status != 0)
 		error = "xdotool failed (" + std::to_string(status) + "): " + out;
 	return status == 0;
