@@ -196,7 +196,8 @@ BENCHMARK(BM_VM_ScriptCallLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 [[gnu::noinline]] int AddPair(int x, int y)
 {
 	asm volatile("");
-	return x + y;
+	// Wraps as the script's addition does when the loop's total outgrows it.
+	return int(unsigned(x) + unsigned(y));
 }
 
 void BM_VM_CallLoop_NativeReference(benchmark::State &state)
