@@ -25,7 +25,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
 #include "playsim/standinlog.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 #include "grid_world.h"
 

@@ -40,7 +40,7 @@
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_scenehooks.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/files.h"
-#include "gameflow/gi.h"
 #include "platform/d_lumpfilter.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_zip.h"
+#include "video/gi.h"
 
 namespace
 {

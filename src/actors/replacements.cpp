@@ -6,10 +6,10 @@
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_things.h"
 #include "player/p_conversation.h"
 #include "scripting/vm/vm.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "console/c_dispatch.h"
 #include "playsim/actor.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 FStateLabelStorage StateLabels;
 

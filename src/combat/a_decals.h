@@ -7,9 +7,9 @@
 
 #include "core/vectors.h"
 #include "objects/dthinker.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "textures/textures.h"
 #include "video/palentry.h"
+#include "video/r_renderstyle.h"
 
 class AActor;
 class FDecalTemplate;

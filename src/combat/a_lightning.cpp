@@ -9,12 +9,12 @@
 #include "combat/p_effects.h"
 #include "core/m_random.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "maploader/r_defs.h"
 #include "objects/serializer.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
+#include "video/gi.h"
 
 IMPLEMENT_CLASS(DLightningThinker, false, false)
 

@@ -10,8 +10,8 @@
 
 #include "core/name.h"
 #include "core/tarray.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "textures/textures.h"
+#include "video/r_renderstyle.h"
 
 class FScanner;
 class PClassActor;

@@ -14,10 +14,10 @@
 #include "core/colormatcher.h"
 #include "core/numconv.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "playsim/actor.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 #include "video/v_getcolor.h"
 
 namespace

@@ -3,9 +3,9 @@
 #include "actors/info.h"
 #include "actors/states.h"
 #include "combat/p_enemy.h"
-#include "gameflow/gi.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -16,7 +16,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "network/b_bot.h"
 #include "objects/dobjtype.h"
 #include "platform/i_system.h"
@@ -27,6 +26,7 @@
 #include "playsim/p_attacks.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 
 CVAR(Float, sv_damagefactormobj, 1.f, CVF_SERVERINFO | CVF_CHEAT)
 CVAR(Float, sv_damagefactorfriendly, 1.f, CVF_SERVERINFO | CVF_CHEAT)

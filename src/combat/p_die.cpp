@@ -16,7 +16,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "network/b_bot.h"
 #include "network/a_announcer.h"
 #include "network/d_net.h"

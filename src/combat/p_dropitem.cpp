@@ -11,7 +11,7 @@
 #include "core/m_random.h"
 #include "combat/p_enemy.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"

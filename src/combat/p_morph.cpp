@@ -5,7 +5,6 @@
 #include "combat/p_morph.h"
 
 #include "actors/info.h"
-#include "gameflow/gi.h"
 #include "mapspecials/portal.h"
 #include "platform/i_timer.h"
 #include "player/a_pickups.h"
@@ -14,6 +13,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_map.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,11 +10,11 @@
 #include "combat/p_morph.h"
 #include "core/m_random.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_map.h"
+#include "video/gi.h"
 
 namespace
 {

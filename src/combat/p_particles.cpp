@@ -16,7 +16,6 @@
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
@@ -24,6 +23,7 @@
 #include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/gi.h"
 
 static_assert(sizeof(particle_t) == 120, "the particle record keeps its layout");
 

@@ -15,7 +15,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 #include "video/r_translate.h"
 
 namespace

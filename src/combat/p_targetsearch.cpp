@@ -9,7 +9,6 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_blockmap.h"
 #include "objects/dthinker.h"
 #include "platform/d_dmflags.h"
@@ -17,6 +16,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_blocknode.h"
+#include "video/gi.h"
 
 static FRandom pr_lookforplayers("LookForPlayers");
 FRandom pr_lookylooky("LookyLooky");

@@ -20,7 +20,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
 #include "playsim/p_traverse.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 #ifdef THYRREL_TEST_HOOKS
 FTraceTestHooks TraceTestHooks;

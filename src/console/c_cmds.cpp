@@ -30,7 +30,6 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "mapspecials/p_lnspec.h"
 #include "network/d_net.h"
@@ -40,9 +39,10 @@
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 // Lets the console set cheat variables and run cheat commands where they are
 // otherwise refused.

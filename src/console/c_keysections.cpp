@@ -11,10 +11,10 @@
 #include "console/configfile.h"
 #include "console/gameconfigfile.h"
 #include "core/stringformat.h"
-#include "gameflow/gi.h"
 #include "platform/m_config.h"
 #include "player/weaponslots.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 TArray<FKeySection> KeySections;
 int CurrentKeySection = -1;

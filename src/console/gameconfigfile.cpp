@@ -20,10 +20,10 @@
 #include "core/version.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/m_specialpaths.h"
 #include "resourcefiles/d_iwad.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -8,13 +8,13 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "network/b_bot.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "program/d_display.h"
 #include "scripting/vm/events.h"
+#include "video/gi.h"
 
 FString exitmapname;
 int exitstartpos;

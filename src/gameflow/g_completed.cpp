@@ -13,7 +13,6 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
@@ -23,6 +22,7 @@
 #include "screens/intermission.h"
 #include "screens/wi_stuff.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 wbstartstruct_t wminfo;
 

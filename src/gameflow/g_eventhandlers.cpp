@@ -3,8 +3,8 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "scripting/vm/events.h"
+#include "video/gi.h"
 
 namespace
 {

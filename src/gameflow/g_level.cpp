@@ -6,8 +6,8 @@
 
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
+#include "video/gi.h"
 
 FLevelLocals level;
 TArray<cluster_info_t> wadclusterinfos;

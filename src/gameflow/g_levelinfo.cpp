@@ -9,10 +9,10 @@
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "video/gi.h"
 
 TArray<level_info_t> wadlevelinfos;
 level_info_t TheDefaultLevelInfo;

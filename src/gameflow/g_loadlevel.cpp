@@ -19,7 +19,6 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "platform/d_dmflags.h"
@@ -29,6 +28,7 @@
 #include "program/d_display.h"
 #include "scripting/vm/events.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 

@@ -159,10 +159,6 @@ struct FMapOptionRecord
 // null for none.
 const FMapOptionRecord *FindMapOptionRecord(const char *key);
 
-// The id of the sound environment of that name, -1 for none: the sound
-// code, which is built after this, installs it at program load.
-extern int (*MapInfoEnvironmentID)(const char *name);
-
 // Frees every definition the MAPINFO family made.
 void ClearMapinfo();
 

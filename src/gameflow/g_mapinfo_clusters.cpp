@@ -8,8 +8,8 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_statistics.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
+#include "video/gi.h"
 
 void cluster_info_t::Reset()
 {

@@ -8,9 +8,8 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "mapspecials/p_lnspec.h"
+#include "sound/s_environment.h"
 #include "video/v_getcolor.h"
-
-int (*MapInfoEnvironmentID)(const char *name);
 
 using enum EMIType;
 
@@ -309,15 +308,15 @@ DEFINE_MAP_OPTION(defaultenvironment, false)
 		return;
 	}
 	parse.sc.MustGetString();
-	const int id = MapInfoEnvironmentID != nullptr ? MapInfoEnvironmentID(parse.sc.TokenText) : -1;
-	if (id < 0)
+	const ReverbContainer *env = S_FindEnvironment(parse.sc.TokenText);
+	if (env == nullptr)
 	{
 		parse.sc.ScriptMessage("Unknown sound environment '%s'\n", parse.sc.TokenText);
 		info->DefaultEnvironment = 0;
 	}
 	else
 	{
-		info->DefaultEnvironment = uint32_t(id);
+		info->DefaultEnvironment = env->ID;
 	}
 }
 

@@ -13,11 +13,11 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
 #include "scripting/vm/events.h"
+#include "video/gi.h"
 #include "video/v_video.h"
 
 bool savegamerestore;

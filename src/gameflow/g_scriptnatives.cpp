@@ -7,12 +7,12 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "gameflow/teaminfo.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -29,7 +29,7 @@
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
 

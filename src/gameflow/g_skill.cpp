@@ -10,9 +10,9 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "scripting/vm/vm.h"
+#include "video/gi.h"
 #include "video/v_textcolors.h"
 
 TArray<FSkillInfo> AllSkills;

@@ -11,9 +11,9 @@
 #include "console/c_console.h"
 #include "core/sc_man.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "platform/i_language.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 // Reloading the table also renews the title of a level already shown under
 // the old language.

@@ -8,9 +8,9 @@
 #include "core/cmdlib.h"
 #include "core/sc_man.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/gi.h"
 #include "maploader/p_xlat.h"
 #include "maploader/xlat.h"
+#include "video/gi.h"
 
 TArray<UMapEntry> UMapEntries;
 

@@ -4,9 +4,9 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/gi.h"
 #include "gameflow/umapinfo.h"
 #include "screens/intermission.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -12,12 +12,12 @@
 #include "core/sc_man.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/compatibility_commands.h"
 #include "maploader/mapdata.h"
 #include "mapspecials/p_lnspec.h"
 #include "platform/d_dmflags.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 int ii_compatflags;
 int ii_compatflags2;

@@ -12,7 +12,7 @@
 #include "quilletscript/qs_script.h"
 #include "scripting/vm/events.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_spriteinit.h"
 
 void P_Init()
 {

@@ -15,7 +15,7 @@
 #include "maploader/p_xlat.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 namespace

@@ -11,12 +11,12 @@
 #include "console/c_console.h"
 #include "core/cmath.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "maploader/maplumps.h"
 #include "maploader/p_setup.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 

@@ -4,10 +4,10 @@
 
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "maploader/mapdata.h"
 #include "maploader/maplumps.h"
 #include "maploader/p_edata.h"
+#include "video/gi.h"
 
 TArray<FMapThing> MapThingsConverted;
 TArray<FMapThingUserData> MapThingsUserData;

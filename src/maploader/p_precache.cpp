@@ -6,13 +6,13 @@
 #include "actors/info.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -12,10 +12,10 @@
 #include "console/c_console.h"
 #include "core/numconv.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "objects/dobjtype.h"
 #include "playsim/actor.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 TArray<FSplashDef> Splashes;
 TArray<FTerrainDef> Terrains;

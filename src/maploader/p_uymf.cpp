@@ -10,7 +10,7 @@
 #include "core/numconv.h"
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/mapdata.h"
 #include "maploader/p_uymfkeytable.h"
 #include "maploader/maplumps.h"

@@ -12,7 +12,7 @@
 #include "maploader/p_uymfkeytable.h"
 #include "maploader/p_xlat.h"
 #include "mapspecials/p_tags.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 namespace

@@ -6,7 +6,6 @@
 
 #include <cfloat>
 
-#include "gameflow/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lights.h"
@@ -23,6 +22,7 @@
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 IMPLEMENT_CLASS(DDoor, false, false)
 

@@ -15,7 +15,6 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_spec.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -24,6 +23,7 @@
 #include "playsim/p_tidhash.h"
 #include "sound/s_sound.h"
 #include "swrenderer/scene/r_pastviewer.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 
 #include "mapspecials/p_moverspecials.h"
 
-#include "gameflow/gi.h"
 #include "mapspecials/p_ceiling.h"
 #include "mapspecials/p_doors.h"
 #include "mapspecials/p_floor.h"
 #include "mapspecials/p_specialargs.h"
 #include "player/a_keys.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 
 #include "mapspecials/p_platspecials.h"
 
-#include "gameflow/gi.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_elevator.h"
 #include "mapspecials/p_pillar.h"
@@ -13,6 +12,7 @@
 #include "mapspecials/p_specialargs.h"
 #include "mapspecials/p_stairs.h"
 #include "mapspecials/p_waggle.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 // 0 no fake contrast, 1 for walls along an axis, 2 smooth for every wall.

@@ -1,6 +1,6 @@
 #include "mapspecials/p_specialargs.h"
 
-#include "gameflow/gi.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "core/m_random.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"

@@ -4,7 +4,6 @@
 #include "music/i_music.h"
 
 #include "core/calltrace.h"
-#include "sound/i_sound.h"
 
 CUSTOM_CVAR(Float, snd_musicvolume, 0.5f, CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTARTCALL)
 {
@@ -27,7 +26,3 @@ void I_ShutdownMusic(bool onexit)
 {
 	CallTrace.Note("I_ShutdownMusic %d", int(onexit));
 }
-
-// The sound back end starts and stops the music and passes the master
-// volume on through these.
-static const bool MusicSoundHooks = (SoundMusicHooks = {I_InitMusic, I_ShutdownMusic, [] { snd_musicvolume.Callback(); }}, true);

@@ -16,7 +16,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal.h"
 #include "network/b_bot.h"
@@ -34,6 +33,7 @@
 #include "screens/intermission.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
 

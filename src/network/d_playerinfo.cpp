@@ -11,7 +11,7 @@
 #include "network/d_netinfo.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

@@ -15,9 +15,9 @@
 #include "network/d_netinfo.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
+#include "player/r_playertranslate.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
-#include "video/r_playertranslate.h"
 #include "video/v_palette.h"
 
 FRandom pr_pickteam("PickRandomTeam");

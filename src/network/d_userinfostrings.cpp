@@ -12,10 +12,10 @@
 #include "network/d_netinfo.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
+#include "player/r_playertranslate.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
-#include "video/r_playertranslate.h"
+#include "swrenderer/scene/r_spriteinit.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "platform/m_config.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 namespace
 {

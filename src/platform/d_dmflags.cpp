@@ -15,7 +15,7 @@
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "network/d_netinfo.h"
 #include "platform/i_input.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 CUSTOM_CVAR(Int, fraglimit, 0, CVF_SERVERINFO)
 {

@@ -9,13 +9,13 @@
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dargs.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_gamecvars.h"
 #include "platform/d_runstate.h"
 #include "platform/st_start.h"
+#include "video/gi.h"
 
 FString startmap;
 bool autostart;

@@ -6,8 +6,8 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "console/gameconfigfile.h"
-#include "gameflow/gi.h"
 #include "platform/i_system.h"
+#include "video/gi.h"
 
 FGameConfigFile *GameConfig;
 

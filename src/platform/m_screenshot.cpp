@@ -15,9 +15,9 @@
 #include "core/files.h"
 #include "core/version.h"
 #include "gameflow/g_screenshot.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/m_specialpaths.h"
+#include "video/gi.h"
 #include "video/palentry.h"
 #include "video/v_video.h"
 

@@ -15,7 +15,7 @@
 #include "core/sc_man.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_playdefs.h"

@@ -17,7 +17,6 @@
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "network/b_bot.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
@@ -30,6 +29,7 @@
 #include "scripting/vm/vmframe.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_pastviewer.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 
 namespace

@@ -14,7 +14,6 @@
 #include "core/fstring.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "objects/serializer.h"
@@ -22,6 +21,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_attacks.h"
+#include "video/gi.h"
 
 namespace
 {

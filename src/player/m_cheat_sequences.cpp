@@ -11,13 +11,13 @@
 #include "console/c_dispatch.h"
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_event.h"
 #include "player/m_cheat.h"
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 
 CVAR(Bool, allcheats, false, CVF_ARCHIVE)
 CVAR(Bool, nocheats, false, CVF_ARCHIVE)

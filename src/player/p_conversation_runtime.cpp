@@ -10,7 +10,6 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_lnspec.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
@@ -25,6 +24,7 @@
 #include "sound/s_sound.h"
 #include "statusbar/hudmessages.h"
 #include "statusbar/sbar.h"
+#include "video/gi.h"
 #include "video/v_font.h"
 #include "video/v_scale.h"
 

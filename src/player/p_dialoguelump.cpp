@@ -8,11 +8,11 @@
 #include "actors/info.h"
 #include "console/c_console.h"
 #include "core/files.h"
-#include "gameflow/gi.h"
 #include "maploader/mapdata.h"
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 namespace
 {

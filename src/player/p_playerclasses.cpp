@@ -8,9 +8,9 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
+#include "video/gi.h"
 
 TArray<FPlayerClass> PlayerClasses;
 TArray<FPlayerClassColorSet> ColorSets;

@@ -6,12 +6,12 @@
 
 #include "actors/info.h"
 #include "core/name.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/weaponslots.h"
+#include "video/gi.h"
 
 TArray<PClassActor *> Weapons_ntoh;
 TMap<PClassActor *, int> Weapons_hton;

@@ -10,7 +10,7 @@
 #include "console/c_dispatch.h"
 #include "console/configfile.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/m_config.h"

@@ -10,9 +10,9 @@
 #include "core/vectors.h"
 #include "objects/dthinker.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "textures/textures.h"
 #include "video/palentry.h"
+#include "video/r_renderstyle.h"
 
 class AInventory;
 class FDecalBase;

@@ -17,7 +17,7 @@
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

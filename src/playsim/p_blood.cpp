@@ -8,12 +8,12 @@
 #include "actors/info.h"
 #include "combat/p_effects.h"
 #include "core/m_random.h"
-#include "gameflow/gi.h"
 #include "mapspecials/portal.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
+#include "video/gi.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 

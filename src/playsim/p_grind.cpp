@@ -6,11 +6,11 @@
 #include "actors/sprites.h"
 #include "combat/p_enemy.h"
 #include "combat/p_interaction.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 
 namespace
 {

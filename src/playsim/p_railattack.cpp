@@ -22,7 +22,7 @@
 #include "playsim/p_hitscan.h"
 #include "playsim/p_hitwater.h"
 #include "playsim/p_playdefs.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

@@ -25,8 +25,8 @@
 #include "playsim/p_spawnmapthing.h"
 #include "scripting/vm/events.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
-#include "video/r_playertranslate.h"
+#include "swrenderer/scene/r_spriteinit.h"
+#include "player/r_playertranslate.h"
 #include "video/r_translate.h"
 
 namespace

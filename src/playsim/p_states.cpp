@@ -13,7 +13,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

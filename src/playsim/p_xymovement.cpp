@@ -20,7 +20,7 @@
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_map.h"
 #include "playsim/p_playdefs.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "playsim/p_playdefs.h"
 #include "playsim/p_playerlanded.h"
 #include "playsim/p_secnodes.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

@@ -26,6 +26,7 @@
 #include "player/d_player.h"
 #include "player/p_playerpawn_hooks.h"
 #include "player/p_user_hooks.h"
+#include "program/d_mediaimports.h"
 #include "screens/am_map.h"
 #include "screens/intermission.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -40,10 +41,10 @@
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_scenehooks.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_spritehooks.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sprites.h"
 #include "video/v_font.h"
 
 namespace
@@ -371,6 +372,7 @@ void FillRendererInterface()
 
 void D_FillInterfaces()
 {
+	D_FillMediaImports();
 	FillActorStateInterface();
 	FillDrawerInterface();
 	FillInputInterface();
@@ -383,6 +385,7 @@ void D_FillInterfaces()
 
 void D_CheckInterfaces()
 {
+	D_CheckMediaImports();
 	I_CheckHookTable("ActorStateHooks", {
 	    HOOK_ENTRY(ActorStateHooks, UseFlags),
 	    HOOK_ENTRY(ActorStateHooks, ActionFunc),

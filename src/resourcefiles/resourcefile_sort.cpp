@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "gameflow/gi.h"
 #include "platform/d_lumpfilter.h"
 #include "resourcefiles/gamenames.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -11,10 +11,10 @@
 #include <strings.h>
 
 #include "core/md5.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_gameinfo.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "menu/optionvalues.h"
+#include "music/i_music.h"
 #include "objects/dargs.h"
 #include "platform/d_runstate.h"
 #include "sound/i_soundfmod.h"
@@ -18,7 +19,6 @@
 #include "video/stats.h"
 
 SoundRenderer *GSnd;
-FSoundMusicHooks SoundMusicHooks;
 bool nosound;
 bool nosfx;
 
@@ -51,15 +51,8 @@ CUSTOM_CVAR(Float, snd_mastervolume, 1.f, CVF_ARCHIVE | CVF_GLOBAL | CVF_NOSTART
 	else
 	{
 		snd_sfxvolume.Callback();
-		if (SoundMusicHooks.ApplyMusicVolume != nullptr)
-			SoundMusicHooks.ApplyMusicVolume();
+		snd_musicvolume.Callback();
 	}
-}
-
-static void SoundInitMusic()
-{
-	if (SoundMusicHooks.InitMusic != nullptr)
-		SoundMusicHooks.InitMusic();
 }
 
 // Unloads the samples of every sound of the table.
@@ -78,7 +71,7 @@ void I_InitSound()
 	if (nosound || batchrun)
 	{
 		GSnd = new NullSoundRenderer;
-		SoundInitMusic();
+		I_InitMusic();
 		return;
 	}
 
@@ -110,7 +103,7 @@ void I_InitSound()
 		GSnd = new NullSoundRenderer;
 		Printf("\034GSound init failed. Using nosound.\n");
 	}
-	SoundInitMusic();
+	I_InitMusic();
 	snd_sfxvolume.Callback();
 }
 
@@ -160,8 +153,7 @@ CCMD(snd_listdrivers)
 
 CCMD(snd_reset)
 {
-	if (SoundMusicHooks.ShutdownMusic != nullptr)
-		SoundMusicHooks.ShutdownMusic(false);
+	I_ShutdownMusic(false);
 	S_EvictAllChannels();
 	SoundUnloadAll();
 	delete GSnd;

@@ -21,18 +21,6 @@ void I_CloseSound();
 // Stops every channel first; nothing when there is no back end.
 void I_ShutdownSound();
 
-// The music system is built after the sound back end; it fills these in so
-// that the back end's start-up and reset can start and stop the music and
-// the master volume can reach the music's. An empty entry does nothing.
-struct FSoundMusicHooks
-{
-	void (*InitMusic)();
-	void (*ShutdownMusic)(bool onexit);
-	// Runs the callback of the music volume variable.
-	void (*ApplyMusicVolume)();
-};
-extern FSoundMusicHooks SoundMusicHooks;
-
 // What the sound menus offer.
 bool IsFModExPresent();
 bool IsOpenALPresent();

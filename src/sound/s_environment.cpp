@@ -5,8 +5,6 @@
 
 #include <strings.h>
 
-#include "gameflow/g_mapinfo.h"
-
 namespace
 {
 
@@ -44,20 +42,3 @@ ReverbContainer *S_FindEnvironment(const char *name)
 	}
 	return nullptr;
 }
-
-namespace
-{
-
-// The map key "defaultenvironment" names environments through this.
-struct EnvironmentMapInfoHook
-{
-	EnvironmentMapInfoHook()
-	{
-		MapInfoEnvironmentID = [](const char *name) {
-			const ReverbContainer *env = S_FindEnvironment(name);
-			return env != nullptr ? int(env->ID) : -1;
-		};
-	}
-} environmentMapInfoHook;
-
-} // namespace

@@ -3,6 +3,7 @@
 #include "sound/s_sound.h"
 
 #include "playsim/standinlog.h"
+#include "sound/s_channel.h"
 
 // Nothing plays yet, so nothing is left over to stop.
 void S_Start()
@@ -11,6 +12,7 @@ void S_Start()
 }
 
 AActor *S_ListenerActor;
+FSoundChan *Channels;
 
 void S_UpdateSounds(AActor *listenactor)
 {

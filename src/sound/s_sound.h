@@ -154,8 +154,6 @@ FSoundID S_FindSkinnedSoundEx(AActor *actor, const char *logicalname, const char
 
 // Restarts the level's sound state (when the full console replaces a level).
 void S_Start();
-// Loads the sounds the level uses and unloads the others.
-void S_PrecacheLevel();
 
 class AActor;
 // Moves the sounds playing on from to to; with a null to they stay where

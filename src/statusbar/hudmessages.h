@@ -6,7 +6,7 @@
 
 #include "objects/dobject.h"
 #include "objects/dobjgc.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 #include "video/v_font.h"
 
 class DHUDMessage : public DObject

@@ -11,7 +11,7 @@
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "textures/textures.h"
 
 CVAR(Bool, st_oldouch, false, CVF_ARCHIVE)

@@ -15,6 +15,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
+#include "statusbar/sbar_playerblend.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 #include "video/v_palette.h"

@@ -5,7 +5,7 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

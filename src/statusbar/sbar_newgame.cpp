@@ -1,11 +1,11 @@
 // The status bar a new game starts with.
 
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "objects/dobjgc.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <strings.h>
 
 #include "console/c_console.h"
-#include "gameflow/gi.h"
 #include "platform/d_runstate.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo_commands.h"
 #include "statusbar/sbarinfo_images.h"
+#include "video/gi.h"
 
 SBarInfo *SBarInfoScript[2];
 

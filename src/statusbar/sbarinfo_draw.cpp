@@ -8,10 +8,10 @@
 
 #include "core/numconv.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_bar.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
 #include "video/v_scale.h"

@@ -7,10 +7,10 @@
 
 #include "core/i_error.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
+#include "video/gi.h"
 
 namespace
 {

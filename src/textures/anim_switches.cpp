@@ -9,12 +9,12 @@
 #include "console/c_console.h"
 #include "core/m_alloc.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "objects/serializer.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
 #include "textures/animrecords.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "platform/st_start.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "textures/textures.h"
 
 namespace

@@ -9,13 +9,13 @@
 #include "core/sc_man.h"
 #include "core/superfasthash.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "platform/st_start.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "textures/backdroptexture.h"
 #include "textures/lumpbytes.h"
+#include "textures/r_sprites.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

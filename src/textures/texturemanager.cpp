@@ -13,14 +13,14 @@
 #include "core/m_alloc.h"
 #include "core/superfasthash.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sky.h"
+#include "video/mediaimports.h"
 
 FTextureManager TexMan;
 
 CUSTOM_CVAR(Bool, vid_nopalsubstitutions, false, CVF_ARCHIVE)
 {
 	// The sky may be drawn from a substitute.
-	R_InitSkyMap();
+	MediaImports.R_InitSkyMap();
 }
 
 namespace

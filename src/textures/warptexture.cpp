@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "swrenderer/scene/r_utility.h"
+#include "video/mediaimports.h"
 
 namespace
 {
@@ -126,8 +126,8 @@ void FWarpTexture::DropPixels()
 
 void FWarpTexture::Regenerate()
 {
-	if (Pixels == nullptr || GeneratedTime != r_FrameTime)
-		MakeTexture(r_FrameTime);
+	if (Pixels == nullptr || GeneratedTime != *MediaImports.r_FrameTime)
+		MakeTexture(*MediaImports.r_FrameTime);
 }
 
 void FWarpTexture::MakeTexture(uint32_t time)
@@ -189,5 +189,5 @@ void FWarpTexture::Unload()
 
 bool FWarpTexture::CheckModified()
 {
-	return r_FrameTime != GeneratedTime;
+	return *MediaImports.r_FrameTime != GeneratedTime;
 }

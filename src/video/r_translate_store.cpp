@@ -7,7 +7,7 @@
 
 #include "core/colormatcher.h"
 #include "core/i_error.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
 

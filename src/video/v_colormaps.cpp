@@ -12,7 +12,7 @@
 #include "console/c_console.h"
 #include "core/colormatcher.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "video/mediaimports.h"
 #include "video/v_blend.h"
 #include "video/v_palette.h"
 
@@ -68,7 +68,7 @@ void StoreName(char *to, const char *name)
 // renderer, the only one, which draws through blocks.
 bool RendererUsesColormap()
 {
-	return Renderer == nullptr || Renderer->UsesColormap();
+	return MediaImports.UsesColormap();
 }
 
 void DeleteListedLights()

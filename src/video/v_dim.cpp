@@ -4,7 +4,7 @@
 
 #include "console/c_cvars.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_screenblend.h"
 #include "video/v_video.h"

@@ -6,13 +6,12 @@
 
 #include "core/colormatcher.h"
 #include "core/i_error.h"
-#include "menu/menu.h"
-#include "network/d_net.h"
 #include "scripting/vm/vm.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_things.h"
 #include "textures/textures.h"
+#include "video/mediaimports.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
@@ -604,8 +603,7 @@ void DCanvas::DrawTextureParms(FTexture *img, DrawParms &parms)
 	dc_destorg = destorgsave;
 
 	// Long 2D drawing must not stall a network game.
-	if (ticdup != 0 && menuactive == 0)
-		NetUpdate();
+	MediaImports.NetUpdate();
 }
 
 // Rectangles whose right or bottom edge lies before the left or top one

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_fontformats.h"
 #include "video/v_fonttemplate.h"
 

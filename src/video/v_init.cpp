@@ -7,12 +7,10 @@
 #include "console/c_cvars.h"
 #include "core/colormatcher.h"
 #include "core/i_error.h"
-#include "menu/videomenu.h"
 #include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "platform/i_video.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "video/mediaimports.h"
 #include "video/v_font.h"
 #include "video/v_palette.h"
 #include "video/v_scale.h"
@@ -189,13 +187,12 @@ void V_Init2()
 	Printf("Resolution: %d x %d\n", screen->GetWidth(), screen->GetHeight());
 
 	screen->SetGamma(gamma);
-	if (Renderer != nullptr)
-		Renderer->RemapVoxels();
+	MediaImports.RemapVoxels();
 	FBaseCVar::ResetColors();
 	C_NewModeAdjust();
-	M_InitVideoModesMenu();
+	MediaImports.M_InitVideoModesMenu();
 	V_SetBorderNeedRefresh();
-	setsizeneeded = true;
+	*MediaImports.setsizeneeded = true;
 }
 
 void V_Shutdown()
@@ -215,16 +212,15 @@ bool V_DoModeSetup(int width, int height, int bits)
 	FFont::StaticPreloadFonts();
 	DisplayBits = bits;
 	V_UpdateModeSize(width, height);
-	M_RefreshModesList();
+	MediaImports.M_RefreshModesList();
 	return true;
 }
 
 void V_OutputResized(int width, int height)
 {
 	V_UpdateModeSize(width, height);
-	setsizeneeded = true;
-	if (StatusBar != nullptr)
-		StatusBar->ScreenSizeChanged();
+	*MediaImports.setsizeneeded = true;
+	MediaImports.ScreenSizeChanged();
 	C_NewModeAdjust();
 }
 

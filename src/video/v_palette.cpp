@@ -12,7 +12,6 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "core/colormatcher.h"
-#include "gameflow/g_level.h"
 #include "resourcefiles/w_wad.h"
 #include "video/v_colormaps.h"
 #include "video/v_video.h"
@@ -314,18 +313,6 @@ CCMD(testblend)
 	BaseBlendR = (color >> 16) & 0xff;
 	BaseBlendG = (color >> 8) & 0xff;
 	BaseBlendB = color & 0xff;
-}
-
-CCMD(testfade)
-{
-	if (argv.argc() < 2)
-	{
-		Printf("testfade <color>\n");
-		return;
-	}
-	const PalEntry color = MakePalEntry(uint32_t(ParseTestColor(argv[1])));
-	level.FadeColor = color;
-	NormalLight.ChangeFade(color);
 }
 
 CCMD(testcolor)

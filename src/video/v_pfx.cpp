@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/i_error.h"
+#include "video/mediaimports.h"
 
 PfxState GPfx;
 PfxPalette GPfxPal;
-void (*PfxRunBands)(void (*band)(void *data, int index, int count), void *data);
 
 namespace
 {
@@ -278,11 +278,11 @@ void ConvertBand(void *data, int index, int count)
 
 void PfxConvertFrame(const uint8_t *src, int srcpitch, void *dest, int destpitch, int width, int height)
 {
-	if (PfxRunBands == nullptr || int64_t(width) * height < PfxBandedPixels)
+	if (MediaImports.PfxRunBands == nullptr || int64_t(width) * height < PfxBandedPixels)
 	{
 		GPfx.Convert(src, srcpitch, dest, destpitch, width, height, 65536, 65536, 0, 0);
 		return;
 	}
 	PfxFrame frame{src, srcpitch, static_cast<uint8_t *>(dest), destpitch, width, height};
-	PfxRunBands(ConvertBand, &frame);
+	MediaImports.PfxRunBands(ConvertBand, &frame);
 }

@@ -39,12 +39,6 @@ struct PfxState
 
 extern PfxState GPfx;
 
-// Calls band(data, i, n) for every i in 0 .. n - 1 and returns when all
-// are done, the calls running at the same time on the renderer's drawing
-// threads. Set by the drawers while their threads run; null while there
-// are none.
-extern void (*PfxRunBands)(void (*band)(void *data, int index, int count), void *data);
-
 // GPfx.Convert of a whole unscaled frame: in bands of rows on the drawing
 // threads when the frame is large enough to gain from them, which gives
 // the same pixels as one call.

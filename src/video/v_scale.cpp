@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "menu/videomenu.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "video/mediaimports.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
 
@@ -22,9 +20,8 @@ namespace
 
 void AspectChanged()
 {
-	setsizeneeded = true;
-	if (StatusBar != nullptr)
-		StatusBar->ScreenSizeChanged();
+	*MediaImports.setsizeneeded = true;
+	MediaImports.ScreenSizeChanged();
 }
 
 // The nearest integer, halves away from zero, in single precision.
@@ -49,8 +46,7 @@ CUSTOM_CVAR(Bool, vid_nowidescreen, false, CVF_ARCHIVE | CVF_GLOBAL)
 // out anew.
 CUSTOM_CVAR(Int, uiscale, 2, CVF_ARCHIVE | CVF_NOSTARTCALL)
 {
-	if (StatusBar != nullptr)
-		StatusBar->ScreenSizeChanged();
+	MediaImports.ScreenSizeChanged();
 }
 
 int ActiveFakeRatio(int width, int height)
@@ -58,7 +54,7 @@ int ActiveFakeRatio(int width, int height)
 	static const int forced[7] = {-1, 1, 2, 0, 4, 3, 6};
 	int kind = vid_aspect >= 1 && vid_aspect <= 6 ? forced[*vid_aspect] : -1;
 	if (vid_nowidescreen)
-		kind = vid_tft && width == height * 5 / 4 ? 4 : 0;
+		kind = *MediaImports.vid_tft && width == height * 5 / 4 ? 4 : 0;
 	return kind;
 }
 
@@ -179,11 +175,10 @@ void V_UpdateModeSize(int width, int height)
 	CleanWidth_1 = width / g;
 	CleanHeight_1 = height / g;
 
-	R_OldBlend = -1;
+	*MediaImports.R_OldBlend = -1;
 	DisplayWidth = width;
 	DisplayHeight = height;
-	if (Renderer != nullptr)
-		Renderer->OnModeSet();
+	MediaImports.OnModeSet();
 }
 
 void DCanvas::VirtualToRealCoords(double &x, double &y, double &w, double &h, double vwidth, double vheight,

@@ -82,13 +82,6 @@ int Screen_DrawHUDTexture(VMValue *params, TArray<VMValue> &defaults, int numpar
 	return 0;
 }
 
-int Screen_DrawFrame(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
-{
-	V_DrawFrame(VMReadInt(params, defaults, numparams, 0), VMReadInt(params, defaults, numparams, 1),
-	    VMReadInt(params, defaults, numparams, 2), VMReadInt(params, defaults, numparams, 3));
-	return 0;
-}
-
 #define SCREEN_NATIVE(name) \
 	VMNativeFunction *Screen_##name##_VMPtr; \
 	const AFuncDesc Screen_##name##_Desc = {"_Screen", #name, Screen_##name, &Screen_##name##_VMPtr};
@@ -100,7 +93,6 @@ SCREEN_NATIVE(Clear)
 SCREEN_NATIVE(Dim)
 SCREEN_NATIVE(DrawTexture)
 SCREEN_NATIVE(DrawHUDTexture)
-SCREEN_NATIVE(DrawFrame)
 
 } // namespace
 
@@ -111,4 +103,3 @@ AREG_RECORD(Screen_Clear_Desc);
 AREG_RECORD(Screen_Dim_Desc);
 AREG_RECORD(Screen_DrawTexture_Desc);
 AREG_RECORD(Screen_DrawHUDTexture_Desc);
-AREG_RECORD(Screen_DrawFrame_Desc);

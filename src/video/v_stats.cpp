@@ -1,7 +1,7 @@
 // Drawing the statistics pages and the "stat" command.
 
 #include "console/c_dispatch.h"
-#include "statusbar/sbar.h"
+#include "video/mediaimports.h"
 #include "video/stats.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
@@ -11,13 +11,6 @@ namespace
 
 // Range 3 is the colour of the statistics pages.
 constexpr int STAT_COLOR = 3;
-
-struct FStatRefreshHook
-{
-	FStatRefreshHook() { FStat::NeedRefresh = ST_SetNeedRefresh; }
-};
-
-FStatRefreshHook StatRefreshHook;
 
 } // namespace
 
@@ -47,7 +40,7 @@ void FStat::PrintStat()
 		drawn = true;
 	}
 	if (drawn)
-		ST_SetNeedRefresh();
+		MediaImports.ST_SetNeedRefresh();
 }
 
 CCMD(stat)

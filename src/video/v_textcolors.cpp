@@ -6,8 +6,8 @@
 
 #include "console/c_cvars.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_getcolor.h"
 

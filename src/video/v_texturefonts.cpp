@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/i_error.h"
-#include "gameflow/gi.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_fontchars.h"
 #include "video/v_fontformats.h"
 #include "video/v_fonttemplate.h"

@@ -18,8 +18,8 @@
 #include "core/vectors.h"
 #include "objects/dobject.h"
 #include "platform/m_png.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "video/palentry.h"
+#include "video/r_renderstyle.h"
 
 class FFont;
 struct FDynamicColormap;
@@ -481,12 +481,6 @@ extern int BorderTopRefresh;
 void V_SetBorderNeedRefresh();
 // The frames on which the whole border is still to be repainted.
 extern int BorderNeedRefresh;
-// The border flat over a rectangle of the screen, and the bevel around a
-// view rectangle.
-void V_DrawBorder(int x1, int y1, int x2, int y2);
-void V_DrawFrame(int left, int top, int width, int height);
-// Once per frame: repaints what the border requests ask for.
-void V_RefreshViewBorder();
 // Nothing: the whole screen is presented every frame.
 void V_MarkRect(int x, int y, int width, int height);
 

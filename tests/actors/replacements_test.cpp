@@ -12,13 +12,13 @@
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_things.h"
 #include "player/p_conversation.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
 #include "support/native_records.h"
 #include "support/state_table_driver.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "support/native_records.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

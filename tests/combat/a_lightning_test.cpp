@@ -10,14 +10,14 @@
 #include "combat/a_lightning.h"
 #include "core/m_random.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "objects/serializer.h"
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "support/stream_twin.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -14,7 +14,6 @@
 #include "core/colormatcher.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "playsim/actor.h"
 #include "resourcefiles/w_wad.h"
@@ -25,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 namespace
 {

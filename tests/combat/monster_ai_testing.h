@@ -12,13 +12,13 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/compatibility.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/tick_testing.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/gi.h"
+#include "video/r_renderstyle.h"
 
 class MonsterAITest : public TickTest
 {

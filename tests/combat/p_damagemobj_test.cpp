@@ -16,7 +16,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "maploader/r_defs.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
@@ -25,6 +24,7 @@
 #include "support/fixed_class.h"
 #include "support/player_names.h"
 #include "support/world_standins.h"
+#include "video/gi.h"
 
 EXTERN_CVAR(Float, sv_damagefactormobj)
 EXTERN_CVAR(Float, sv_damagefactorfriendly)

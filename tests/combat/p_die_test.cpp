@@ -21,7 +21,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "mapspecials/p_lnspec.h"
 #include "network/b_bot.h"
 #include "platform/d_dmflags.h"
@@ -34,6 +33,7 @@
 #include "support/player_names.h"
 #include "support/print_capture.h"
 #include "support/world_standins.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -15,7 +15,6 @@
 #include "combat/p_interaction.h"
 #include "core/m_random.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
@@ -26,6 +25,7 @@
 #include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
+#include "video/gi.h"
 
 EXTERN_CVAR(Int, sv_dropstyle)
 

@@ -11,7 +11,7 @@
 #include "combat/p_morph.h"
 #include "core/i_error.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

@@ -17,7 +17,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "objects/serializer.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"

@@ -14,7 +14,6 @@
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/nodebuild_testing.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
@@ -23,6 +22,7 @@
 #include "playsim/playsim_testing.h"
 #include "support/command_line.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/gi.h"
 
 namespace
 {

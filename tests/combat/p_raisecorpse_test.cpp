@@ -7,7 +7,7 @@
 #include "combat/monster_ai_testing.h"
 #include "maploader/compatibility.h"
 #include "support/solid_3dfloor.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 #include "video/r_translate.h"
 
 namespace

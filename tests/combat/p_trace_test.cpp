@@ -15,7 +15,7 @@
 #include "playsim/playsim_testing.h"
 #include "support/solid_3dfloor.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

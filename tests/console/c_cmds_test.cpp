@@ -9,7 +9,6 @@
 #include "core/stringtable.h"
 #include "core/version.h"
 #include "gamecmds_testing.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
@@ -17,8 +16,9 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "support/zip_builder.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "core/version.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_utility.h"

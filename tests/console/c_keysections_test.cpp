@@ -15,13 +15,13 @@
 #include "console/c_keysections.h"
 #include "console/gameconfigfile.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/m_config.h"
 #include "player/weaponslots.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/console_state.h"
+#include "video/gi.h"
 
 namespace
 {

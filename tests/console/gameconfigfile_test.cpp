@@ -21,7 +21,7 @@
 #include "core/version.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "objects/dargs.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"

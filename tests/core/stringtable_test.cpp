@@ -11,11 +11,11 @@
 #include "core/stringtable.h"
 #include "core/superfasthash.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "platform/i_language.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_dmflags.h"

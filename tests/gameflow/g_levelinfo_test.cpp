@@ -9,7 +9,6 @@
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
@@ -21,6 +20,7 @@
 #include "support/map_builder.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

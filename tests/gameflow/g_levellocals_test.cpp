@@ -9,8 +9,8 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "platform/d_dmflags.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 

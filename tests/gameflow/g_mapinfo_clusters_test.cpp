@@ -8,13 +8,13 @@
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/map_builder.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

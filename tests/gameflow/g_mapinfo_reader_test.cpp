@@ -13,7 +13,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
 #include "playsim/standinlog.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
@@ -22,6 +21,7 @@
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 namespace
 {

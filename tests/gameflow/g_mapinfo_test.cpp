@@ -8,12 +8,12 @@
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -33,7 +33,7 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "support/temp_dir.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "video/r_translate.h"
 #include "actors/info.h"
 

@@ -17,7 +17,6 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "platform/d_dmflags.h"
 #include "resourcefiles/resourcefiles_testing.h"
@@ -29,6 +28,7 @@
 #include "support/program_runner.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 #include "video/v_textcolors.h"
 
 namespace

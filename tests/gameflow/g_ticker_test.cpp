@@ -22,7 +22,6 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_screenshot.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/mapthing.h"
 #include "maploader/r_defs.h"
 #include "network/b_bot.h"
@@ -39,6 +38,7 @@
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_interpolate.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -15,11 +15,11 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/levelsetup_testing.h"
 #include "platform/d_dmflags.h"
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 
 EXTERN_CVAR(Float, sv_gravity)

@@ -10,7 +10,6 @@
 #include "console/c_dispatch.h"
 #include "core/i_error.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "gameflow/teaminfo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
@@ -18,6 +17,7 @@
 #include "support/print_capture.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 #include "video/v_font.h"
 #include "video/v_textcolors.h"
 

@@ -13,7 +13,6 @@
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/gi.h"
 #include "gameflow/umapinfo.h"
 #include "maploader/xlat.h"
 #include "resourcefiles/resourcefiles_testing.h"
@@ -21,6 +20,7 @@
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 namespace
 {

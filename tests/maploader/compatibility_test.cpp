@@ -14,7 +14,7 @@
 #include "console/c_dispatch.h"
 #include "core/md5.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/mapthing.h"
 #include "maploader_testing.h"

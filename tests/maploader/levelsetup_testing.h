@@ -13,7 +13,7 @@
 
 #include "acs/p_acs_modules_standins.h"
 #include "gameflow/g_bodyque.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"

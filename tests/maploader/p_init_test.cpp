@@ -12,7 +12,7 @@
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
 #include "actors/sprites.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/fixed_class.h"
 #include "support/state_table_driver.h"

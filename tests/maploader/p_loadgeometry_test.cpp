@@ -1,6 +1,6 @@
 #include "maploader/maploader_testing.h"
 
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 namespace

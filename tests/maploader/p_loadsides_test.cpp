@@ -1,9 +1,9 @@
 #include "maploader/maploader_testing.h"
 
-#include "gameflow/gi.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/developer_level.h"
 #include "support/palette_builder.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 

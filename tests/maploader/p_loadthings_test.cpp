@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gameflow/g_editornums.h"
-#include "gameflow/gi.h"
 #include "maploader/mapthing.h"
 #include "maploader_testing.h"
+#include "video/gi.h"
 
 namespace
 {

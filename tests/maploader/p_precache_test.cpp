@@ -8,7 +8,7 @@
 #include "playsim/actor_virtual.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_channel.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

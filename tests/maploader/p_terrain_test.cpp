@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "actors/info.h"
-#include "gameflow/gi.h"
 #include "maploader/p_terrain.h"
 #include "maploader_testing.h"
 #include "objects/objects_testing.h"
 #include "playsim/actor.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // damage and specials.
 
 #include "maploader/p_terrain.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "uymf_testing.h"
 #include "video/v_colormaps.h"
 

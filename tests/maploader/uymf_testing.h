@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "gameflow/gi.h"
 #include "maploader/mapthing.h"
 #include "maploader/p_uymf.h"
 #include "maploader/p_uymfkeys.h"
@@ -17,6 +16,7 @@
 #include "maploader_testing.h"
 #include "support/developer_level.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 // Each base translator maps the binary flag bits 0 to 8 to the engine's and
 // gives line type 1 its own special, so a translated line shows which

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
@@ -18,6 +17,7 @@
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 class MoverLevelTest : public SectorLevelTest
 {

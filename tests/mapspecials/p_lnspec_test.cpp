@@ -10,10 +10,10 @@
 #include <set>
 #include <strings.h>
 
-#include "gameflow/gi.h"
 #include "mapspecials/p_specialargs.h"
 #include "support/native_records.h"
 #include "support/special_recorder.h"
+#include "video/gi.h"
 
 namespace
 {

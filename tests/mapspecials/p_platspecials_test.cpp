@@ -8,7 +8,7 @@
 #include <climits>
 #include <cmath>
 
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "mapspecials/p_elevator.h"
 #include "mapspecials/p_floor.h"
 #include "mapspecials/p_lnspec.h"

@@ -19,7 +19,7 @@
 #include "playsim/playsim_testing.h"
 #include "support/compressed_text.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 EXTERN_CVAR(Int, r_fakecontrast)

@@ -19,7 +19,7 @@
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
 #include "support/setup_steps_log.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

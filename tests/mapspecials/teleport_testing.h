@@ -8,7 +8,7 @@
 
 #include "console/c_cvars.h"
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/p_teleport.h"

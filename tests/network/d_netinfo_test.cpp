@@ -14,8 +14,8 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "scripting/vm/thingdef.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "support/net_command_runner.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

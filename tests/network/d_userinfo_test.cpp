@@ -21,10 +21,10 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "support/compressed_text.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

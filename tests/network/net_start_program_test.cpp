@@ -23,7 +23,6 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/net_transport.h"
@@ -36,6 +35,7 @@
 #include "support/net_startup_screen.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_cvarinfo.h"
 #include "platform/i_system.h"
@@ -17,6 +16,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/program_runner.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 
 namespace
 {

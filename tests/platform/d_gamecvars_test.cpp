@@ -9,7 +9,7 @@
 
 #include "console/gamecmds_testing.h"
 #include "core/stringtable.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "platform/d_gamecvars.h"
 #include "platform/i_input.h"
 #include "support/env_scope.h"

@@ -11,7 +11,6 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_gamecvars.h"
@@ -21,6 +20,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/command_line.h"
+#include "video/gi.h"
 
 namespace
 {

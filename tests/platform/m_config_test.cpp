@@ -13,11 +13,11 @@
 #include "console/c_dispatch.h"
 #include "console/gameconfigfile.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/m_config.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/program_runner.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -22,13 +22,13 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_screenshot.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/m_png.h"
 #include "platform/m_screenshot.h"
 #include "platform/m_specialpaths.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/test_framebuffer.h"
+#include "video/gi.h"
 #include "video/v_video.h"
 
 namespace

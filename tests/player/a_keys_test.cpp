@@ -10,7 +10,6 @@
 #include "core/i_error.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "player/a_keys.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
@@ -19,6 +18,7 @@
 #include "support/fixed_class.h"
 #include "support/lock_defs.h"
 #include "support/state_table_driver.h"
+#include "video/gi.h"
 
 namespace
 {

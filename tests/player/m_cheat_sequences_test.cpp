@@ -10,7 +10,6 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_event.h"
@@ -19,6 +18,7 @@
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
 #include "support/print_capture.h"
+#include "video/gi.h"
 
 EXTERN_CVAR(Bool, ticker)
 

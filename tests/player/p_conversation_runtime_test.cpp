@@ -12,7 +12,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
 #include "music/i_music.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/files.h"
-#include "gameflow/gi.h"
 #include "maploader/mapdata.h"
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
@@ -21,6 +20,7 @@
 #include "support/dialogue_records.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

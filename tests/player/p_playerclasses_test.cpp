@@ -10,11 +10,11 @@
 #include "actors/info.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
+#include "video/gi.h"
 
 namespace
 {

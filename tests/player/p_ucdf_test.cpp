@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/files.h"
-#include "gameflow/gi.h"
 #include "player/a_pickups.h"
 #include "player/p_conversation.h"
 #include "playsim/tick_testing.h"
@@ -19,6 +18,7 @@
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actors/info.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "network/d_net.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/tick_testing.h"

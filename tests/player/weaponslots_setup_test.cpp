@@ -16,7 +16,6 @@
 #include "console/configfile.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/a_weapons.h"
@@ -30,6 +29,7 @@
 #include "support/scripted_classes.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/p_tidhash.h"
 #include "playsim/playsim_testing.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "playsim/mapthing_testing.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "objects/dobjtype.h"
 #include "playsim/mapthing_testing.h"
 #include "resourcefiles/resourcefiles_testing.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "support/net_command_runner.h"
+#include "video/r_renderstyle.h"
 
 namespace
 {

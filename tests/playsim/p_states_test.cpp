@@ -8,9 +8,9 @@
 #include "actors/sprites.h"
 #include "gameflow/g_players.h"
 #include "network/d_net.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "playsim/actor_random.h"
 #include "spawn_testing.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

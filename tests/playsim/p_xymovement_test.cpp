@@ -3,7 +3,7 @@
 
 #include "playsim/p_xymovement.h"
 #include "playsim/tick_testing.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 
 namespace
 {

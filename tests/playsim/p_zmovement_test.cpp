@@ -7,10 +7,10 @@
 #include "playsim/p_zmovement.h"
 #include "playsim/tick_testing.h"
 #include "support/native_lookup.h"
-#include "swrenderer/scene/r_sky.h"
 #include "support/solid_3dfloor.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
+#include "textures/r_sky.h"
 
 namespace
 {

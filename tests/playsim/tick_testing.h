@@ -13,7 +13,7 @@
 #include "actors/states.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "platform/i_timer.h"
 #include "platform/i_video.h"
 #include "platform/sdlvideo.h"
@@ -26,6 +25,7 @@
 #include "support/xvfb.h"
 #include "support/xwd_reader.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_palette.h"
 
 namespace

@@ -17,6 +17,8 @@
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_spritehooks.h"
+#include "video/mediaimports.h"
+#include "video/stats.h"
 
 namespace
 {
@@ -33,12 +35,17 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	PlaneHooks = {};
 	SpriteHooks = {};
 	PlayerSpriteHooks = {};
+	MediaImports = {};
+	FStat::NeedRefresh = nullptr;
 
 	D_FillInterfaces();
 	D_CheckInterfaces();
 	// The network's entry is optional in the scene, yet the program has a
 	// network and fills it.
 	EXPECT_NE(SceneHooks.NetUpdate, nullptr);
+	// The drawers set the band runner while their threads run, never the
+	// fill.
+	EXPECT_EQ(MediaImports.PfxRunBands, nullptr);
 }
 
 TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
@@ -60,6 +67,10 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"PlaneHooks.DrawTiltedSpan", [] { PlaneHooks.DrawTiltedSpan = nullptr; }},
 	    {"SpriteHooks.ShrinkPlayerSoundLists", [] { SpriteHooks.ShrinkPlayerSoundLists = nullptr; }},
 	    {"PlayerSpriteHooks.StatusBarScaled", [] { PlayerSpriteHooks.StatusBarScaled = nullptr; }},
+	    {"MediaImports.RemapVoxels", [] { MediaImports.RemapVoxels = nullptr; }},
+	    {"MediaImports.r_FrameTime", [] { MediaImports.r_FrameTime = nullptr; }},
+	    {"MediaImports.NetUpdate", [] { MediaImports.NetUpdate = nullptr; }},
+	    {"FStat.NeedRefresh", [] { FStat::NeedRefresh = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{

@@ -20,7 +20,6 @@
 #include "core/cmdlib.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_gameoptions.h"
 #include "platform/i_system.h"
@@ -39,6 +38,7 @@
 #include "support/texture_builder.h"
 #include "support/xvfb.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 #include "video/v_video.h"
 
 namespace

@@ -12,7 +12,6 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
@@ -28,6 +27,7 @@
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_colormaps.h"
 
 namespace

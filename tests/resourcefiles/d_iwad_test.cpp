@@ -14,7 +14,7 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "objects/dargs.h"
 #include "platform/i_pickiwad.h"
 #include "platform/i_system.h"

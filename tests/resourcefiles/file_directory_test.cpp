@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 #include "resourcefiles_testing.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "platform/d_lumpfilter.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/zip_builder.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefile.h"
 #include "support/program_runner.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 #include "writers/palette_writer.h"
 
 namespace

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/md5.h"
-#include "gameflow/gi.h"
 #include "objects/dargs.h"
 #include "platform/d_gameinfo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_lumpfixes.h"
 #include "resourcefiles/w_wad.h"
 #include "support/command_line.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -14,7 +14,6 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "objects/types.h"
 #include "player/a_armor.h"
@@ -32,6 +31,7 @@
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/gi.h"
 #include "video/v_font.h"
 #include "video/v_scale.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "player/a_armor.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"

@@ -17,7 +17,7 @@
 #include "support/fixed_class.h"
 #include "support/state_table_driver.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "textures/textures.h"
 
 namespace

@@ -14,7 +14,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "screens/am_map.h"
@@ -24,6 +23,7 @@
 #include "support/item_virtuals.h"
 #include "support/state_table_driver.h"
 #include "swrenderer/scene/r_utility.h"
+#include "video/gi.h"
 #include "video/v_scale.h"
 
 EXTERN_CVAR(Int, con_scaletext)

@@ -11,11 +11,11 @@
 
 #include "core/i_error.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
+#include "video/gi.h"
 
 using testing::HasSubstr;
 

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <string>
 
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo_bar.h"
@@ -18,6 +17,7 @@
 #include "support/print_capture.h"
 #include "support/program_runner.h"
 #include "support/sbarinfo_harness.h"
+#include "video/gi.h"
 #include "video/v_scale.h"
 
 namespace

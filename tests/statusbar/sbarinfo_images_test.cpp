@@ -20,7 +20,7 @@
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
 #include "support/state_table_driver.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "video/v_scale.h"
 
 namespace

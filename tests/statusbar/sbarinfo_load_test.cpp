@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "program/d_main.h"
 #include "resourcefiles/w_wad.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
+#include "video/gi.h"
 
 using testing::HasSubstr;
 

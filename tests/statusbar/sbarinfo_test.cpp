@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/gi.h"
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
 #include "support/sbarinfo_harness.h"
+#include "video/gi.h"
 
 using testing::HasSubstr;
 

@@ -24,7 +24,7 @@
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "animation_testing.h"
-#include "gameflow/gi.h"
 #include "objects/serializer.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 
 namespace
 {

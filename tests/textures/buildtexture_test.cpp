@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation_testing.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

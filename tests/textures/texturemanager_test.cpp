@@ -8,7 +8,7 @@
 
 #include "console/c_cvars.h"
 #include "core/superfasthash.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "textures_testing.h"
 
 EXTERN_CVAR(Bool, vid_nopalsubstitutions)

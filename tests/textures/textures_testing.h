@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/colormatcher.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"

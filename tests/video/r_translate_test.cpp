@@ -7,10 +7,10 @@
 
 #include "core/colormatcher.h"
 #include "core/i_error.h"
-#include "gameflow/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
+#include "video/gi.h"
 #include "video/v_native.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "video/mediaimports.h"
+
 namespace
 {
 
@@ -245,9 +247,9 @@ TEST(PixelFormat, AFrameConvertedInBandsIsTheFrameConvertedWhole)
 		GPfx.Convert(src.data(), srcPitch, whole.data(), destPitch, c.width, c.height, 65536, 65536, 0, 0);
 
 		PfxTestBandCalls = 0;
-		PfxRunBands = PfxTestRunBandsBackwards;
+		MediaImports.PfxRunBands = PfxTestRunBandsBackwards;
 		PfxConvertFrame(src.data(), srcPitch, banded.data(), destPitch, c.width, c.height);
-		PfxRunBands = nullptr;
+		MediaImports.PfxRunBands = nullptr;
 		EXPECT_EQ(banded, whole) << c.bits << " bits, " << c.width << "x" << c.height;
 		EXPECT_EQ(PfxTestBandCalls, c.calls) << c.bits << " bits, " << c.width << "x" << c.height;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/i_error.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "video/v_colormaps.h"

@@ -8,7 +8,7 @@
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/scene/r_pastviewer.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

@@ -8,13 +8,13 @@
 #include <strings.h>
 
 #include "core/i_error.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "gameflow/teaminfo.h"
 #include "core/colormatcher.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 #include "video/r_translate.h"
 #include "video/v_getcolor.h"
 

@@ -7,7 +7,7 @@
 #include "actors/sprites.h"
 #include "core/i_error.h"
 #include "core/numconv.h"
-#include "gameflow/gi.h"
+#include "video/gi.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

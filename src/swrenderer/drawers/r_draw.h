@@ -7,7 +7,7 @@
 
 #include "core/vectors.h"
 #include "swrenderer/drawers/r_thread.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 class FTexture;
 struct FDynamicColormap;

@@ -3,6 +3,7 @@
 #include "console/c_console.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "core/i_error.h"
+#include "video/mediaimports.h"
 #include "video/v_pfx.h"
 
 CVAR(Bool, r_multithreaded, true, CVF_ARCHIVE | CVF_GLOBAL)
@@ -214,7 +215,7 @@ void DrawerCommandQueue::StartThreads()
 	}
 	// The finished frame's conversion to the display's format shares the
 	// threads.
-	PfxRunBands = [](void (*band)(void *data, int index, int count), void *data) {
+	MediaImports.PfxRunBands = [](void (*band)(void *data, int index, int count), void *data) {
 		Instance()->RunBands(band, data);
 	};
 }
@@ -246,7 +247,7 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 
 void DrawerCommandQueue::StopThreads()
 {
-	PfxRunBands = nullptr;
+	MediaImports.PfxRunBands = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);
 		shutdown_flag = true;

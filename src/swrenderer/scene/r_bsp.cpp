@@ -27,9 +27,9 @@
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 cliprange_t SolidRanges[MAXSOLIDRANGES];

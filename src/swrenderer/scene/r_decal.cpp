@@ -14,11 +14,11 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_maskedseg.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
+#include "video/r_renderstyle.h"
 #include "video/v_colormaps.h"
 
 using swrenderer::basecolfunc;

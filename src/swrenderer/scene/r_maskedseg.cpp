@@ -13,7 +13,7 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"

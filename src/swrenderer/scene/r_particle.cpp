@@ -16,9 +16,9 @@
 #include "swrenderer/scene/r_maskedseg.h"
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 #include "video/v_video.h"
 

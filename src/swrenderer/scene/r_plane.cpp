@@ -17,8 +17,8 @@
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 
 namespace swrenderer
 {

@@ -14,9 +14,9 @@
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_planehooks.h"
 #include "swrenderer/scene/r_scenehooks.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_skyplane.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/v_video.h"
 
 using swrenderer::spanend;

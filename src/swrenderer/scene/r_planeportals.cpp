@@ -16,10 +16,10 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_skyplane.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/stats.h"
 
 int PortalPlaneCount;

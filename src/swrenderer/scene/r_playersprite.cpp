@@ -19,7 +19,7 @@
 #include "playsim/actor.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"

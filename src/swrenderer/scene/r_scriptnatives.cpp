@@ -1,9 +1,9 @@
 // The renderer globals and the player skins that scripts see.
 
 #include "scripting/vm/thingdef.h"
-#include "swrenderer/scene/r_sky.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

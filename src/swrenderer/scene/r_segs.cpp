@@ -19,7 +19,7 @@
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_scenehooks.h"
-#include "swrenderer/scene/r_sky.h"
+#include "textures/r_sky.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_walldraw.h"

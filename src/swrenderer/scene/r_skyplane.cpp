@@ -16,7 +16,7 @@
 #include "swrenderer/scene/r_planehooks.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_walldraw.h"
 #include "video/v_colormaps.h"

@@ -10,8 +10,8 @@
 #include "core/tarray.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_visstyle.h"
+#include "video/r_renderstyle.h"
 
 class AActor;
 class FTexture;

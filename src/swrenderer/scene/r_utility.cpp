@@ -10,7 +10,7 @@
 #include "program/d_display.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
 #include "video/v_scale.h"

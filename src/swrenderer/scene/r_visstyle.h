@@ -2,7 +2,7 @@
 // How a weapon sprite is drawn: what the items of its owner may change
 // before the sprite is drawn.
 
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 struct visstyle_t
 {

@@ -10,7 +10,7 @@
 #include "core/sc_man.h"
 #include "core/sc_man_tokens.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "video/v_palette.h"
 
 TArray<FVoxel *> Voxels;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "support/attack_fixture.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 
 #include "actors/actions/actionrandom.h"
 #include "combat/a_specialspot.h"
-#include "gameflow/gi.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,7 +10,6 @@
 
 #include "actors/sprites.h"
 #include "core/i_error.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
@@ -27,6 +26,7 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/i_error.h"
-#include "gameflow/gi.h"
 #include "platform/d_event.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/eventcall.h"
@@ -24,6 +23,7 @@
 #include "support/script_archive.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/stringtable.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "objects/types.h"
 #include "scripting/vm/stringformat.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmexec_testing.h"
 #include "scripting/vm/vmfunction.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "swrenderer/drawers/r_thread.h"
+#include "video/mediaimports.h"
 #include "video/v_pfx.h"
 
 namespace
@@ -555,16 +556,16 @@ TEST_F(QueueFixture, TheFrameConversionSharesTheDrawingThreads)
 	std::vector<uint32_t> whole(src.size()), banded(src.size());
 	GPfx.Convert(src.data(), width, whole.data(), width * 4, width, height, 65536, 65536, 0, 0);
 
-	EXPECT_EQ(PfxRunBands, nullptr);
+	EXPECT_EQ(MediaImports.PfxRunBands, nullptr);
 	QueuePicture picture;
 	R_BeginDrawerCommands();
 	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 1);
 	R_EndDrawerCommands();
-	ASSERT_NE(PfxRunBands, nullptr);
+	ASSERT_NE(MediaImports.PfxRunBands, nullptr);
 	PfxConvertFrame(src.data(), width, banded.data(), width * 4, width, height);
 	EXPECT_EQ(banded, whole);
 	Queue->StopThreads();
-	EXPECT_EQ(PfxRunBands, nullptr);
+	EXPECT_EQ(MediaImports.PfxRunBands, nullptr);
 }
 
 TEST_F(QueueFixture, WorkersStayBetweenRuns)

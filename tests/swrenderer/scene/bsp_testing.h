@@ -27,8 +27,8 @@
 #include "swrenderer/scene/r_portal.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
 // Every global of the walk a test may change, restored in the destructor.

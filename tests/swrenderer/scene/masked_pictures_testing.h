@@ -15,7 +15,7 @@
 #include "scene_oracle.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_skyplane.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"

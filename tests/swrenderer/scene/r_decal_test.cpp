@@ -14,8 +14,8 @@
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_decal.h"
-#include "swrenderer/scene/r_renderstyle.h"
 #include "swrenderer/scene/r_things.h"
+#include "video/r_renderstyle.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "gameflow/g_level.h"
 #include "support/print_capture.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 

@@ -15,7 +15,6 @@
 #include "console/c_dispatch.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_state.h"
-#include "gameflow/gi.h"
 #include "objects/objects_testing.h"
 #include "player/d_player.h"
 #include "resourcefiles/resourcefiles_testing.h"
@@ -26,8 +25,9 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_spritehooks.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "video/gi.h"
 #include "writers/image_writer.h"
 
 namespace

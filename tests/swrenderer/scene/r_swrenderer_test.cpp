@@ -21,7 +21,7 @@
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_interpolate.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
 #include "swrenderer/scene/r_voxel.h"
 #include "textures/canvastexture.h"
 #include "video/v_colormaps.h"

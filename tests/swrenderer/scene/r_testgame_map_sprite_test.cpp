@@ -22,7 +22,7 @@
 #include "scene_driver_testing.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_thread.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "actors/sprites.h"
 #include "video/v_palette.h"

@@ -22,8 +22,8 @@
 #include "resourcefiles/w_wad.h"
 #include "scene_frame_session.h"
 #include "support/program_runner.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
+#include "textures/r_sprites.h"
 #include "video/v_palette.h"
 
 namespace

@@ -12,9 +12,9 @@
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "textures/r_sky.h"
 #include "video/r_translate.h"
 #include "video/v_video.h"
 

@@ -14,8 +14,8 @@
 #include "support/kvx_builder.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "textures/r_sprites.h"
 #include "video/v_palette.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "scripting/frontends/decorate/decorate_testing.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/vm/thingdef.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "gameflow/gi.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "scripting/vm/vmbuildlist.h"
@@ -13,6 +12,7 @@
 #include "support/script_archive.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
+#include "video/gi.h"
 
 namespace
 {

@@ -1,17 +1,12 @@
 #pragma once
-// The sky of the software renderer: the level's sky textures and how they
-// are placed, scaled and wrapped around the view, and their scrolling.
+// The sky of the software renderer: how the level's sky textures are
+// placed, scaled and wrapped around the view, and their scrolling.
 
 #include <cstdint>
 
 #include "console/c_cvars.h"
-#include "textures/textures.h"
+#include "textures/r_sky.h"
 
-// The flat that marks a plane as open to the sky.
-extern FTextureID skyflatnum;
-// The current first and second sky textures.
-extern FTextureID sky1texture;
-extern FTextureID sky2texture;
 // The sky texture's row at the horizon, before stretching.
 extern double skytexturemid;
 // Screen-to-sky scale, and sky texture rows per screen row.

@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "network/d_net.h"
 #include "statusbar/sbar.h"
+#include "statusbar/sbar_viewborder.h"
 #include "support/hud_harness.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_video.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Player translations. The ramps of every game are accumulated in single
 // precision, as the stored tables of the games' own demos and saves expect.
 
-#include "video/r_playertranslate.h"
+#include "player/r_playertranslate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include "actors/sprites.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
 

@@ -9,7 +9,7 @@
 
 #include "console/c_cvars.h"
 #include "objects/serializer_testing.h"
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 EXTERN_CVAR(Bool, r_drawtrans)
 EXTERN_CVAR(Int, r_drawfuzz)

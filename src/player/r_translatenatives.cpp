@@ -2,9 +2,9 @@
 
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
+#include "player/r_playertranslate.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_sprites.h"
-#include "video/r_playertranslate.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "video/r_translate.h"
 
 namespace

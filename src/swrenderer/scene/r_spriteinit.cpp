@@ -2,7 +2,7 @@
 // rotations, the voxel bindings by lump name, and the player skins of the
 // S_SKIN lumps.
 
-#include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/scene/r_spriteinit.h"
 
 #include <algorithm>
 #include <cassert>
@@ -22,17 +22,13 @@
 #include "core/i_error.h"
 #include "core/printhook.h"
 #include "core/sc_man.h"
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
 #include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "video/gi.h"
 #include "video/v_font.h"
 
-TArray<spriteframe_t> SpriteFrames;
-TArray<FPlayerSkin> Skins;
-uint8_t OtherGameSkinRemap[256];
-PalEntry OtherGameSkinPalette[256];
 FSpriteHooks SpriteHooks;
 
 namespace

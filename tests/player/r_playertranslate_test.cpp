@@ -1,4 +1,4 @@
-#include "video/r_playertranslate.h"
+#include "player/r_playertranslate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include "actors/sprites.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_players.h"
-#include "gameflow/gi.h"
 #include "player/d_player.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/native_lookup.h"
 #include "support/palette_builder.h"
-#include "swrenderer/scene/r_sprites.h"
+#include "textures/r_sprites.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
 

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
+#include "maploader/s_precache.h"
 #include "sound/s_channel.h"
 #include "sound/s_sound.h"
 #include "support/sound_harness.h"
+#include "video/gi.h"
 
 namespace
 {

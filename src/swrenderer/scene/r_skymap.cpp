@@ -1,4 +1,4 @@
-#include "swrenderer/scene/r_sky.h"
+#include "swrenderer/scene/r_skymap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,6 @@
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_font.h"
 
-FTextureID skyflatnum;
-FTextureID sky1texture;
-FTextureID sky2texture;
 double skytexturemid;
 double skyscale;
 float skyiscale;

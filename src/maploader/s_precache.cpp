@@ -1,7 +1,8 @@
 // Loading the sounds a new level uses, and unloading the others.
 
+#include "maploader/s_precache.h"
+
 #include "gameflow/g_level.h"
-#include "gameflow/gi.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
@@ -9,8 +10,7 @@
 #include "sound/s_channel.h"
 #include "sound/s_sound.h"
 #include "sound/s_soundcore.h"
-
-FSoundChan *Channels;
+#include "video/gi.h"
 
 namespace
 {

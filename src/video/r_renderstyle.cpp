@@ -1,4 +1,4 @@
-#include "swrenderer/scene/r_renderstyle.h"
+#include "video/r_renderstyle.h"
 
 #include <algorithm>
 

@@ -1,0 +1,3 @@
+#include "video/mediaimports.h"
+
+FMediaImports MediaImports;
