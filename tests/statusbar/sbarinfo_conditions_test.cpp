@@ -26,6 +26,7 @@
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
 #include "support/state_table_driver.h"
+#include "video/v_scale.h"
 
 CVAR(Int, sbartest_cond_int, 3, 0)
 CVAR(Bool, sbartest_cond_bool, true, 0)
