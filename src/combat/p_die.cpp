@@ -7,6 +7,7 @@
 #include "acs/p_acs.h"
 #include "actors/dehacked/dehinfo.h"
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_deathmessages.h"
 #include "combat/p_interaction.h"
 #include "combat/p_morph.h"
@@ -34,7 +35,6 @@
 #include "playsim/actor_virtual.h"
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_thingspecial.h"
-#include "screens/am_map.h"
 #include "scripting/vm/events.h"
 
 namespace
@@ -195,8 +195,8 @@ void DyingPlayer(AActor *self, AActor *source, AActor *inflictor, int dmgflags)
 	self->flags &= ~MF_SOLID;
 	player->playerstate = EPlayerState::Dead;
 	P_DropWeapon(player);
-	if (self == players[consoleplayer].camera && automapactive)
-		AM_Stop();
+	if (self == players[consoleplayer].camera && *WorldImports.Automap.automapactive)
+		WorldImports.Automap.AM_Stop();
 	player->extralight = 0;
 }
 

@@ -17,7 +17,7 @@
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
 #include "sound/s_environment.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 TStaticArray<line_t> BackupLines;
 TStaticArray<side_t> BackupSides;

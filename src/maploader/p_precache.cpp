@@ -10,7 +10,7 @@
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
 #include "textures/textures.h"
 

@@ -22,7 +22,7 @@
 #include "player/p_user.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 
 CVAR(Bool, telezoom, true, CVF_ARCHIVE | CVF_GLOBAL)
 

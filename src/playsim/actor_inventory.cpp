@@ -17,7 +17,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
-#include "swrenderer/scene/r_visstyle.h"
+#include "swrenderer/view/r_visstyle.h"
 
 namespace
 {

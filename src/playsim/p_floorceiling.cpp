@@ -16,7 +16,7 @@
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 TArray<spechit_t> spechit;
 TArray<spechit_t> portalhit;

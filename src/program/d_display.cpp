@@ -21,7 +21,7 @@
 #include "screens/wi_stuff.h"
 #include "sound/i_sound.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"

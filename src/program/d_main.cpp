@@ -67,7 +67,7 @@
 #include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 #include "video/r_translate.h"

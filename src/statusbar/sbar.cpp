@@ -17,7 +17,7 @@
 #include "player/d_player.h"
 #include "scripting/vm/vm.h"
 #include "objects/serializer.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"

@@ -12,7 +12,7 @@
 #include "platform/i_system.h"
 #include "platform/i_video.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_font.h"
 #include "video/v_palette.h"
 #include "video/v_scale.h"

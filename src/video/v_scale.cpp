@@ -8,7 +8,7 @@
 
 #include "menu/videomenu.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"

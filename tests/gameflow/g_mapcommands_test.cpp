@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/i_error.h"
+#include "program/g_ticker.h"
 #include "support/net_command_runner.h"
 #include "console/c_dispatch.h"
 #include "gameflow/newgame_testing.h"

@@ -14,6 +14,7 @@
 #include "objects/dthinker.h"
 #include "player/d_player.h"
 #include "gameflow/g_statistics.h"
+#include "program/g_ticker.h"
 #include "statusbar/calvur_sbar.h"
 #include "statusbar/sbarinfo_bar.h"
 #include "support/hud_harness.h"

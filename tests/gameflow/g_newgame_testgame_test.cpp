@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "actors/info.h"
 #include "console/c_dispatch.h"

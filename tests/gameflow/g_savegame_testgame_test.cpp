@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_levelexit.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "program/g_ticker.h"
 #include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_savegame.h"

@@ -32,12 +32,13 @@
 #include "platform/i_video.h"
 #include "player/d_player.h"
 #include "program/d_title.h"
+#include "program/g_ticker.h"
 #include "screens/intermission.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "textures/textures.h"
 
 namespace

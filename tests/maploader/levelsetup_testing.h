@@ -30,7 +30,7 @@
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 
 EXTERN_CVAR(Bool, gennodes)

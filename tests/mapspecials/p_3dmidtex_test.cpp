@@ -16,7 +16,7 @@
 #include "playsim/p_map.h"
 #include "support/compressed_text.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "playsim/p_map.h"
 #include "saved_keys_testing.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

@@ -21,6 +21,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/map_generator.h"

@@ -25,8 +25,8 @@
 #include "scripting/vm/events.h"
 #include "sound/s_sndseq.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "video/v_video.h"
 
 namespace

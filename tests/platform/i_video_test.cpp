@@ -22,7 +22,7 @@
 #include "support/developer_level.h"
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 
 namespace

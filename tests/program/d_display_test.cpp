@@ -30,7 +30,7 @@
 #include "support/sound_harness.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"

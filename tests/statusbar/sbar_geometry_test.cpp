@@ -7,7 +7,7 @@
 
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
 

@@ -10,7 +10,7 @@
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
 #include "support/command_line.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"

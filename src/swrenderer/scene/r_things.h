@@ -11,7 +11,7 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_renderstyle.h"
-#include "swrenderer/scene/r_visstyle.h"
+#include "swrenderer/view/r_visstyle.h"
 
 class AActor;
 class FTexture;

@@ -17,7 +17,7 @@
 #include "objects/serializer.h"
 #include "playsim/standinlog.h"
 #include "support/compressed_text.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "video/stats.h"
 #include "mapspecials/p_3dfloors.h"
 

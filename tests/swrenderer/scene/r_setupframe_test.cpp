@@ -27,7 +27,7 @@
 #include "support/test_framebuffer.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_colormaps.h"

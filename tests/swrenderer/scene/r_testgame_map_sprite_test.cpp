@@ -19,6 +19,7 @@
 #include "console/c_dispatch.h"
 #include "actors/info.h"
 #include "playsim/actor.h"
+#include "program/g_ticker.h"
 #include "scene_driver_testing.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_thread.h"

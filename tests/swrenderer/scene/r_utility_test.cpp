@@ -11,7 +11,7 @@
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
