@@ -1,9 +1,10 @@
 #pragma once
 // The world's calls up into the views and the program, and the player code's
 // reads of the game flow, the network and the script interpreters it does not
-// include: one table, grouped by the part of the world that asks. The program
-// fills every entry at start-up (D_FillWorldImports) and D_CheckWorldImports
-// stops a program that lacks one; none is optional.
+// include: one table, grouped by the part of the world that asks or by the
+// subsystem that answers. The program fills every entry at start-up
+// (D_FillWorldImports) and D_CheckWorldImports stops a program that lacks
+// one; none is optional.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +15,16 @@
 
 class AActor;
 class DObject;
-class FString;
 class FBoolCVar;
 class FIntCVar;
 class FSerializer;
+class FString;
 class PClass;
 enum EColorRange : int;
 struct event_t;
 struct player_t;
-struct wbstartstruct_t;
 struct ticcmd_t;
+struct wbstartstruct_t;
 
 // What the input responder, the tic-command builder and the input commands
 // ask of the views and of their neighbours in the world: the net command
@@ -233,8 +234,8 @@ struct FDisplayImports
 	const char **D_DrawIcon = nullptr;
 };
 
-// What the world asks of the menus: whether they are open (and so pause
-// the game; 3 captures input without pausing), the savegame list told of a
+// What the world asks of the menus: whether they are open (0 none; 3 open
+// without pausing the game), the savegame list told of a
 // new save, and the menu a conversation opens, finds and closes. The menus
 // are handed over as objects: the world knows a menu only by its class.
 struct FMenuImports

@@ -10,8 +10,8 @@
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
+#include "swrenderer/view/r_renderer.h"
 #include "textures/textures.h"
 
 namespace

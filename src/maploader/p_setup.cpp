@@ -30,6 +30,8 @@
 #include "maploader/p_bsp.h"
 #include "maploader/p_loadtimer.h"
 #include "maploader/p_polyspots.h"
+#include "maploader/p_terrain.h"
+#include "maploader/p_uymfkeys.h"
 #include "maploader/p_xlat.h"
 #include "maploader/xlat.h"
 #include "mapspecials/p_3dfloors.h"
@@ -49,8 +51,6 @@
 #include "sound/s_sound.h"
 #include "swrenderer/view/r_renderer.h"
 #include "video/r_translate.h"
-#include "maploader/p_terrain.h"
-#include "maploader/p_uymfkeys.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;

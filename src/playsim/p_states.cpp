@@ -12,8 +12,8 @@
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
-#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sprites.h"
+#include "swrenderer/view/r_renderer.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include "program/g_ticker.h"
 #include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
-#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_video.h"
 
 namespace

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <string>
 
-#include "program/g_ticker.h"
-#include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -22,6 +20,8 @@
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
+#include "program/g_ticker.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
 #include "objects/objects_testing.h"
@@ -19,7 +20,6 @@
 #include "support/compressed_text.h"
 #include "swrenderer/view/r_interpolate.h"
 #include "video/stats.h"
-#include "mapspecials/p_3dfloors.h"
 
 namespace
 {

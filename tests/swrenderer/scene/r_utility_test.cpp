@@ -11,10 +11,10 @@
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_sky.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/r_translate.h"
 #include "video/v_video.h"
 
