@@ -16,7 +16,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/dobjtype.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

@@ -36,38 +36,38 @@
 #include <vector>
 #include <tuple>
 
-#include "gameflow/g_level.h"
-#include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
-#include "grid_world.h"
-#include "maploader/nodebuild.h"
-#include "maploader/p_bsp.h"
-#include "maploader/p_setup.h"
-#include "malloc_count.h"
-#include "platform/i_timer.h"
 #include "actors/sprites.h"
 #include "combat/a_decals.h"
 #include "combat/p_particles.h"
 #include "core/colormatcher.h"
-#include "player/p_pspr.h"
-#include "swrenderer/scene/r_things.h"
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "gameflow/g_state.h"
+#include "grid_world.h"
+#include "malloc_count.h"
+#include "maploader/nodebuild.h"
+#include "maploader/p_bsp.h"
+#include "maploader/p_setup.h"
+#include "platform/i_timer.h"
 #include "player/d_player.h"
+#include "player/p_pspr.h"
 #include "support/map_generator.h"
 #include "support/map_to_level.h"
 #include "swrender_bench_support.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
-#include "swrenderer/scene/r_skymap.h"
-#include "textures/r_sprites.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
+#include "swrenderer/scene/r_skymap.h"
+#include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/scene/r_things.h"
+#include "swrenderer/scene/r_utility.h"
+#include "textures/r_sprites.h"
 #include "swrenderer/scene/r_walldraw.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
-#include "swrenderer/scene/r_swrenderer.h"
-#include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"
 
 namespace
@@ -94,7 +94,7 @@ struct BenchSceneFrame
 		Software = &software;
 		Renderer = Software;
 		// The network is not part of the frame here: no connection.
-		SceneHooks.NetUpdate = nullptr;
+		ViewImports.Scene.NetUpdate = nullptr;
 		static APlayerPawn *pawn = [] {
 			auto *actor = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
 			actor->radius = 16.;
@@ -362,7 +362,7 @@ void BM_WallScan(benchmark::State &state)
 	rw_offset = 0;
 	CenterY = rows / 2.;
 	dc_texturemid = 87;
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	const size_t count = static_cast<size_t>(columns);
 	std::vector<int16_t> top(count, 0), bottom(count, int16_t(rows));
 	std::vector<float> scales(count, 100.f / 160);
@@ -446,7 +446,7 @@ void BM_Frame_BSPWalk(benchmark::State &state)
 	static BenchWalkLevel walk;
 	static FSoftwareRenderer software;
 	Renderer = &software;
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	static const bool timer = [] {
 		I_InitTimer();
 		return true;
@@ -571,7 +571,7 @@ void FrameWallsBenchRun(benchmark::State &state, bool sky)
 	static FrameWallsBenchLevel textured;
 	static FSoftwareRenderer software;
 	Renderer = &software;
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	static const bool timer = [] {
 		I_InitTimer();
 		return true;
@@ -790,7 +790,7 @@ void BM_Frame_Sprites(benchmark::State &state)
 	BenchWalkLevel &walk = FrameSpritesBenchLevel();
 	static FSoftwareRenderer software;
 	Renderer = &software;
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	static const bool timer = [] {
 		I_InitTimer();
 		return true;
@@ -975,7 +975,7 @@ void BM_Frame_Effects(benchmark::State &state)
 	BenchWalkLevel &walk = FrameSpritesBenchLevel();
 	static FSoftwareRenderer software;
 	Renderer = &software;
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	static const bool timer = [] {
 		I_InitTimer();
 		return true;

@@ -39,10 +39,10 @@
 #include "swrender_bench_support.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_video.h"
@@ -191,7 +191,7 @@ void BM_TestGame_Frame(benchmark::State &state, const TestGameBenchMap *map)
 	static FSoftwareRenderer software;
 	Renderer = &software;
 	// No network in a frame here.
-	SceneHooks.NetUpdate = nullptr;
+	ViewImports.Scene.NetUpdate = nullptr;
 	static const bool timer = [] {
 		I_InitTimer();
 		return true;

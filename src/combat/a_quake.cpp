@@ -14,7 +14,7 @@
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 IMPLEMENT_CLASS(DEarthquake, false, true)
 IMPLEMENT_POINTERS_START(DEarthquake)

@@ -1,8 +1,9 @@
 // Killing spree and multikill texts.
 
 #include "combat/p_deathmessages.h"
+
+#include "actors/worldimports.h"
 #include "combat/p_obituary.h"
-#include "statusbar/sbar.h"
 #include "video/v_font.h"
 
 CVAR(Bool, cl_showsprees, true, CVF_ARCHIVE)
@@ -16,11 +17,11 @@ constexpr size_t DeathMessageSize = 256;
 void ShowDeathMessage(const char *text, int gender, const char *victim, const char *killer, float y,
     EColorRange color, uint32_t id)
 {
-	if (text == nullptr || StatusBar == nullptr || SmallFont == nullptr)
+	if (text == nullptr)
 		return;
 	char expanded[DeathMessageSize];
 	SexMessage(text, expanded, gender, victim, killer, sizeof(expanded));
-	StatusBar->AttachMessage(new DHUDMessageFadeOut(SmallFont, expanded, 1.5f, y, 0, 0, color, 3.f, 0.5f), id);
+	WorldImports.StatusBar.AttachMessage(expanded, 1.5f, y, 0, 0, color, 3.f, 0.5f, id, 0);
 }
 
 } // namespace

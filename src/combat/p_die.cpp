@@ -7,34 +7,34 @@
 #include "acs/p_acs.h"
 #include "actors/dehacked/dehinfo.h"
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_deathmessages.h"
 #include "combat/p_interaction.h"
 #include "combat/p_morph.h"
 #include "combat/p_obituary.h"
+#include "console/c_console.h"
 #include "core/m_random.h"
+#include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "video/gi.h"
-#include "network/b_bot.h"
 #include "network/a_announcer.h"
+#include "network/b_bot.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
+#include "objects/dobjtype.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_gamecvars.h"
-#include "core/stringtable.h"
-#include "console/c_console.h"
-#include "objects/dobjtype.h"
+#include "platform/i_timer.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"
-#include "platform/i_timer.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_explodemissile.h"
 #include "playsim/p_thingspecial.h"
-#include "screens/am_map.h"
 #include "scripting/vm/events.h"
 
 namespace
@@ -195,8 +195,8 @@ void DyingPlayer(AActor *self, AActor *source, AActor *inflictor, int dmgflags)
 	self->flags &= ~MF_SOLID;
 	player->playerstate = EPlayerState::Dead;
 	P_DropWeapon(player);
-	if (self == players[consoleplayer].camera && automapactive)
-		AM_Stop();
+	if (self == players[consoleplayer].camera && *WorldImports.Automap.automapactive)
+		WorldImports.Automap.AM_Stop();
 	player->extralight = 0;
 }
 

@@ -13,7 +13,7 @@
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 #ifdef THYRREL_TEST_HOOKS
 FNoiseTestHooks NoiseTestHooks;

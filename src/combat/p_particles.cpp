@@ -22,7 +22,7 @@
 #include "network/b_bot.h"
 #include "objects/dargs.h"
 #include "platform/i_system.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 #include "video/gi.h"
 
 static_assert(sizeof(particle_t) == 120, "the particle record keeps its layout");

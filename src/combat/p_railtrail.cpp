@@ -16,7 +16,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 CVAR(Bool, r_rail_smartspiral, false, CVF_ARCHIVE)
 CVAR(Int, r_rail_spiralsparsity, 1, CVF_ARCHIVE)

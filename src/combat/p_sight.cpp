@@ -25,7 +25,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_traverse.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 #include "video/stats.h"
 
 #ifdef THYRREL_TEST_HOOKS

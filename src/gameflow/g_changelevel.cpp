@@ -2,6 +2,7 @@
 // before the Completed action takes over on the next tic.
 
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -12,7 +13,6 @@
 #include "network/b_bot.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
-#include "program/d_display.h"
 #include "scripting/vm/events.h"
 #include "video/gi.h"
 
@@ -131,10 +131,10 @@ void G_ChangeLevel(const char *levelname, int position, int flags, int nextSkill
 
 	if (thiscluster->flags & CLUSTER_HUB)
 	{
-		D_DrawIcon = "TELEICON";
+		*WorldImports.Display.D_DrawIcon = "TELEICON";
 		if ((level.flags & LEVEL_NOINTERMISSION) ||
 		    (nextcluster == thiscluster && !(thiscluster->flags & CLUSTER_ALLOWINTERMISSION)))
-			NoWipe = 35;
+			*WorldImports.Display.NoWipe = 35;
 	}
 
 	ChangeLevelPreparePlayers();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -17,10 +18,6 @@
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "program/d_title.h"
-#include "screens/am_map.h"
-#include "screens/intermission.h"
-#include "screens/wi_stuff.h"
 #include "textures/textures.h"
 #include "video/gi.h"
 
@@ -150,16 +147,17 @@ void WorldDoneExitTextFinale(const FExitText &ext, bool ending, FName seq)
 {
 	const bool music = (ext.Defined & 0x02) != 0;
 	const bool backdrop = (ext.Defined & 0x04) != 0;
-	F_StartFinale(music ? ext.Music.GetChars() : gameinfo.finaleMusic.GetChars(), music ? ext.Order : gameinfo.finaleOrder,
-	    -1, 0, backdrop ? ext.Backdrop.GetChars() : gameinfo.finaleFlat.GetChars(), ext.Text.GetChars(), 0,
+	WorldImports.Intermission.F_StartFinale(music ? ext.Music.GetChars() : gameinfo.finaleMusic.GetChars(),
+	    music ? ext.Order : gameinfo.finaleOrder, -1, 0,
+	    backdrop ? ext.Backdrop.GetChars() : gameinfo.finaleFlat.GetChars(), ext.Text.GetChars(), 0,
 	    ext.Defined & 0x10, ext.Defined & 0x08, ending, seq);
 }
 
 void WorldDoneExitClusterFinale(const cluster_info_t *cluster, bool ending, FName seq)
 {
-	F_StartFinale(cluster->Music.GetChars(), cluster->musicorder, cluster->CDTrack, cluster->CDId,
-	    cluster->Backdrop.GetChars(), cluster->ExitText.GetChars(), cluster->flags & CLUSTER_EXITTEXTINLUMP,
-	    cluster->flags & CLUSTER_FINALEPIC, cluster->flags & CLUSTER_LOOKUPEXITTEXT, ending, seq);
+	WorldImports.Intermission.F_StartFinale(cluster->Music.GetChars(), cluster->musicorder, cluster->CDTrack,
+	    cluster->CDId, cluster->Backdrop.GetChars(), cluster->ExitText.GetChars(),
+	    cluster->flags & CLUSTER_EXITTEXTINLUMP, cluster->flags & CLUSTER_FINALEPIC, cluster->flags & CLUSTER_LOOKUPEXITTEXT, ending, seq);
 }
 
 // The end state of a sequence after which the game is over.
@@ -170,7 +168,7 @@ constexpr int EndSequenceEndsGame = 0;
 // sequence's name as the next map.
 void WorldDoneStartEndSequence()
 {
-	F_StartIntermission(WorldDoneEndSequence(exitmapname), EndSequenceEndsGame);
+	WorldImports.Intermission.F_StartIntermission(WorldDoneEndSequence(exitmapname), EndSequenceEndsGame);
 }
 
 void WorldDoneEndOfGame(level_info_t *info, cluster_info_t *thiscluster)
@@ -207,8 +205,8 @@ void WorldDoneToNextMap(level_info_t *info, cluster_info_t *thiscluster)
 	cluster_info_t *nextcluster = FindClusterInfo(nextinfo->cluster);
 	if (nextcluster->EnterText.Len() > 0)
 	{
-		F_StartFinale(nextcluster->Music.GetChars(), nextcluster->musicorder, nextcluster->CDTrack, nextcluster->CDId,
-		    nextcluster->Backdrop.GetChars(), nextcluster->EnterText.GetChars(),
+		WorldImports.Intermission.F_StartFinale(nextcluster->Music.GetChars(), nextcluster->musicorder,
+		    nextcluster->CDTrack, nextcluster->CDId, nextcluster->Backdrop.GetChars(), nextcluster->EnterText.GetChars(),
 		    nextcluster->flags & CLUSTER_ENTERTEXTINLUMP, nextcluster->flags & CLUSTER_FINALEPIC,
 		    nextcluster->flags & CLUSTER_LOOKUPENTERTEXT, false, NAME_None);
 	}
@@ -236,8 +234,8 @@ void G_DoCompleted()
 
 	if (!(level.flags & LEVEL_CHANGEMAPCHEAT))
 		FindLevelInfo(level.MapName.GetChars())->flags |= LEVEL_VISITED;
-	if (automapactive)
-		AM_Stop();
+	if (*WorldImports.Automap.automapactive)
+		WorldImports.Automap.AM_Stop();
 
 	CompletedFillWminfo();
 
@@ -262,8 +260,8 @@ void G_DoCompleted()
 	gamestate = Intermission;
 	finishstate = mode;
 	viewactive = false;
-	automapactive = false;
-	WI_Start(&wminfo);
+	*WorldImports.Automap.automapactive = false;
+	WorldImports.Intermission.WI_Start(&wminfo);
 }
 
 void G_WorldDone()
@@ -295,7 +293,7 @@ void G_DoWorldDone()
 	// title loop.
 	if (CompletedIsEndSequence(exitmapname))
 	{
-		D_StartTitle();
+		WorldImports.Title.D_StartTitle();
 		return;
 	}
 	gamestate = InLevel;

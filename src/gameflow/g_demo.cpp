@@ -1,11 +1,11 @@
 // Demos: the globals both sides share, the scheduling of a playback, the end
 // of either side, and the reading of one player's tic from a playing body.
 
+#include "actors/worldimports.h"
 #include "console/c_cvars.h"
 #include "core/cmdlib.h"
 #include "gameflow/g_demofile.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "network/d_net.h"
@@ -57,7 +57,7 @@ bool G_CheckDemoStatus()
 	// The local player's settings come back after a playback, or after
 	// anything that may have replaced them.
 	if (!demorecording)
-		CallLevelLoadHook(LevelLoadHooks.D_SetupUserInfo);
+		CallLevelLoadHook(WorldImports.LevelLoad.D_SetupUserInfo);
 	if (demorecording && !demoplayback)
 	{
 		G_FinishDemoRecording();

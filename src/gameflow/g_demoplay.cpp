@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "core/cmdlib.h"
@@ -19,7 +20,6 @@
 #include "gameflow/g_demofile.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "network/d_netinfo.h"
@@ -29,9 +29,7 @@
 #include "platform/m_misc.h"
 #include "player/d_player.h"
 #include "player/weaponslots.h"
-#include "program/d_title.h"
 #include "resourcefiles/w_wad.h"
-#include "statusbar/sbar.h"
 
 namespace
 {
@@ -263,7 +261,7 @@ void DemoPlayUndo(const FDemoPlayersBackup &backup)
 	C_RestoreCVars();
 	demoplayback = false;
 	backup.Restore();
-	CallLevelLoadHook(LevelLoadHooks.D_SetupUserInfo);
+	CallLevelLoadHook(WorldImports.LevelLoad.D_SetupUserInfo);
 	DemoPlayFreeBuffer();
 }
 
@@ -407,8 +405,7 @@ bool G_FinishDemoPlayback()
 		playeringame[i] = false;
 	consoleplayer = 0;
 	players[0].camera = nullptr;
-	if (StatusBar != nullptr)
-		StatusBar->AttachToPlayer(&players[0]);
+	WorldImports.StatusBar.AttachToPlayer(&players[0]);
 
 	if (timingdemo)
 	{
@@ -423,6 +420,6 @@ bool G_FinishDemoPlayback()
 		timingdemo = false;
 		return false;
 	}
-	D_AdvanceDemo();
+	WorldImports.Title.D_AdvanceDemo();
 	return true;
 }

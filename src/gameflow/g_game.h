@@ -121,17 +121,6 @@ extern int G_ResponderCalls;
 // requested one-shot net commands.
 void G_BuildTiccmd(ticcmd_t *cmd);
 
-// A fatal error naming the first entry of the game flow's tables of calls
-// into later folders (InputHooks, LevelLoadHooks, PlayerFlowHooks) that the
-// program left empty; none is optional.
-void G_CheckHooks();
-
-// Runs one game tic: respawns and removes players, carries out the deferred
-// actions, feeds every player in the game its tic command (from the network
-// buffers or a playing demo), checks network consistency, sends the UI tick
-// and runs the ticker of the game state.
-void G_Ticker();
-
 // The deferred actions' work, run by the ticker. Each returns gameaction to
 // Nothing or leaves a follow-up action.
 void G_DoLoadLevel(int position, bool autosave);

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "actors/worldimports.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/ct_chat.h"
 #include "core/numconv.h"
 #include "gameflow/g_input.h"
-#include "gameflow/g_inputhooks.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
@@ -71,7 +71,7 @@ const char *const AttractBindings[] = {"toggleconsole", "sizeup", "sizedown", "t
 
 int InputTicDup()
 {
-	return InputHooks.TicDup != nullptr ? std::max(InputHooks.TicDup(), 1) : 1;
+	return WorldImports.Input.TicDup != nullptr ? std::max(WorldImports.Input.TicDup(), 1) : 1;
 }
 
 // The ready weapon's zoom scales turning while the local player lives.
@@ -112,8 +112,8 @@ void InputTurn(int64_t change, bool mouse)
 
 void InputOpenMainMenu()
 {
-	if (InputHooks.OpenMainMenu != nullptr)
-		InputHooks.OpenMainMenu();
+	if (WorldImports.Input.OpenMainMenu != nullptr)
+		WorldImports.Input.OpenMainMenu();
 }
 
 bool InputAttractResponder(event_t *ev)
@@ -145,20 +145,20 @@ bool InputAttractResponder(event_t *ev)
 
 void InputWriteByte(uint8_t byte)
 {
-	if (InputHooks.Net_WriteByte != nullptr)
-		InputHooks.Net_WriteByte(byte);
+	if (WorldImports.Input.Net_WriteByte != nullptr)
+		WorldImports.Input.Net_WriteByte(byte);
 }
 
 void InputWriteLong(int value)
 {
-	if (InputHooks.Net_WriteLong != nullptr)
-		InputHooks.Net_WriteLong(value);
+	if (WorldImports.Input.Net_WriteLong != nullptr)
+		WorldImports.Input.Net_WriteLong(value);
 }
 
 void InputWriteString(const char *string)
 {
-	if (InputHooks.Net_WriteString != nullptr)
-		InputHooks.Net_WriteString(string);
+	if (WorldImports.Input.Net_WriteString != nullptr)
+		WorldImports.Input.Net_WriteString(string);
 }
 
 int16_t InputClamp16(int value)
@@ -219,12 +219,12 @@ bool G_Responder(event_t *ev)
 	{
 		if (ST_Responder(ev))
 			return true;
-		if (!viewactive && InputHooks.AM_Responder != nullptr && InputHooks.AM_Responder(ev, false))
+		if (!viewactive && WorldImports.Input.AM_Responder != nullptr && WorldImports.Input.AM_Responder(ev, false))
 			return true;
 	}
 	else if (gamestate == Finale)
 	{
-		if (InputHooks.F_Responder != nullptr && InputHooks.F_Responder(ev))
+		if (WorldImports.Input.F_Responder != nullptr && WorldImports.Input.F_Responder(ev))
 			return true;
 	}
 
@@ -239,7 +239,7 @@ bool G_Responder(event_t *ev)
 		break;
 	case EV_Mouse:
 	{
-		const double sensitivity = InputHooks.MouseSensitivity != nullptr ? InputHooks.MouseSensitivity() : 1.;
+		const double sensitivity = WorldImports.Input.MouseSensitivity != nullptr ? WorldImports.Input.MouseSensitivity() : 1.;
 		mousex = TruncToInt32(ev->x * sensitivity);
 		mousey = TruncToInt32(ev->y * sensitivity);
 		break;
@@ -249,14 +249,14 @@ bool G_Responder(event_t *ev)
 	}
 
 	if (gamestate == InLevel && viewactive)
-		return InputHooks.AM_Responder != nullptr && InputHooks.AM_Responder(ev, true);
+		return WorldImports.Input.AM_Responder != nullptr && WorldImports.Input.AM_Responder(ev, true);
 	return ev->type == EV_KeyDown || ev->type == EV_Mouse;
 }
 
 void G_BuildTiccmd(ticcmd_t *cmd)
 {
 	const int ticdup = InputTicDup();
-	const int maketic = InputHooks.MakeTic != nullptr ? InputHooks.MakeTic() : 0;
+	const int maketic = WorldImports.Input.MakeTic != nullptr ? WorldImports.Input.MakeTic() : 0;
 	usercmd_t &ucmd = cmd->ucmd;
 
 	*cmd = *I_BaseTiccmd();

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_input.h"
-#include "gameflow/g_inputhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "platform/d_dmflags.h"
@@ -54,20 +54,20 @@ player_t &CommandsLocal()
 
 void CommandsWriteByte(uint8_t byte)
 {
-	if (InputHooks.Net_WriteByte != nullptr)
-		InputHooks.Net_WriteByte(byte);
+	if (WorldImports.Input.Net_WriteByte != nullptr)
+		WorldImports.Input.Net_WriteByte(byte);
 }
 
 void CommandsSound(const char *name)
 {
-	if (InputHooks.LocalSound != nullptr)
-		InputHooks.LocalSound(name);
+	if (WorldImports.Input.LocalSound != nullptr)
+		WorldImports.Input.LocalSound(name);
 }
 
 void CommandsNameTag(AActor *item, float y, uint32_t id)
 {
-	if (item != nullptr && InputHooks.ShowNameTag != nullptr)
-		InputHooks.ShowNameTag(item->GetTag(), y, id);
+	if (item != nullptr && WorldImports.Input.ShowNameTag != nullptr)
+		WorldImports.Input.ShowNameTag(item->GetTag(), y, id);
 }
 
 // The item of that class name the local pawn carries; null without a pawn
@@ -171,12 +171,12 @@ void CommandsChangeSpy(int step)
 
 	player_t &target = players[pnum];
 	local.camera = target.mo;
-	if (InputHooks.UpdateSounds != nullptr)
-		InputHooks.UpdateSounds(local.camera);
-	if (InputHooks.AttachStatusBar != nullptr)
-		InputHooks.AttachStatusBar(&target);
-	if ((demoplayback || multiplayer) && InputHooks.ShowPlayerName != nullptr)
-		InputHooks.ShowPlayerName();
+	if (WorldImports.Input.UpdateSounds != nullptr)
+		WorldImports.Input.UpdateSounds(local.camera);
+	if (WorldImports.Input.AttachStatusBar != nullptr)
+		WorldImports.Input.AttachStatusBar(&target);
+	if ((demoplayback || multiplayer) && WorldImports.Input.ShowPlayerName != nullptr)
+		WorldImports.Input.ShowPlayerName();
 }
 
 } // namespace

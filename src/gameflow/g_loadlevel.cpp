@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "actors/worldimports.h"
 #include "combat/a_lightning.h"
 #include "console/c_buttons.h"
 #include "console/c_console.h"
@@ -15,7 +16,6 @@
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
@@ -25,7 +25,6 @@
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/p_map.h"
-#include "program/d_display.h"
 #include "scripting/vm/events.h"
 #include "textures/textures.h"
 #include "video/gi.h"
@@ -95,13 +94,13 @@ void LoadLevelApplyNextSkill()
 
 void LoadLevelSky()
 {
-	if (LevelLoadHooks.skyflatnum != nullptr)
-		*LevelLoadHooks.skyflatnum = TexMan.CheckForTexture(gameinfo.SkyFlatName.GetChars(), TEXUSE_Flat, TEXLOOKUP_TryAny | TEXLOOKUP_ReturnFirst);
-	if (LevelLoadHooks.sky1texture != nullptr)
-		*LevelLoadHooks.sky1texture = level.Sky1Texture;
-	if (LevelLoadHooks.sky2texture != nullptr)
-		*LevelLoadHooks.sky2texture = level.Sky2Texture;
-	CallLevelLoadHook(LevelLoadHooks.R_InitSkyMap);
+	if (WorldImports.LevelLoad.skyflatnum != nullptr)
+		*WorldImports.LevelLoad.skyflatnum = TexMan.CheckForTexture(gameinfo.SkyFlatName.GetChars(), TEXUSE_Flat, TEXLOOKUP_TryAny | TEXLOOKUP_ReturnFirst);
+	if (WorldImports.LevelLoad.sky1texture != nullptr)
+		*WorldImports.LevelLoad.sky1texture = level.Sky1Texture;
+	if (WorldImports.LevelLoad.sky2texture != nullptr)
+		*WorldImports.LevelLoad.sky2texture = level.Sky2Texture;
+	CallLevelLoadHook(WorldImports.LevelLoad.R_InitSkyMap);
 }
 
 void LoadLevelResetFrags()
@@ -150,7 +149,7 @@ void LoadLevelEnterPlayers()
 			player.camera = player.mo;
 		E_PlayerEntered(i, finishstate == FINISH_SameHub);
 		if (level.restoredFromSnapshot && !savegamerestore)
-			CallLevelLoadHook(LevelLoadHooks.StartTypedScripts, uint16_t(15), static_cast<AActor *>(player.mo), true);
+			CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, uint16_t(15), static_cast<AActor *>(player.mo), true);
 	}
 }
 
@@ -158,7 +157,7 @@ void LoadLevelEnterPlayers()
 
 void DAutosaver::Tick()
 {
-	CallLevelLoadHook(LevelLoadHooks.Net_WriteByte, LoadLevelCheckAutosave);
+	CallLevelLoadHook(WorldImports.LevelLoad.Net_WriteByte, LoadLevelCheckAutosave);
 	Destroy();
 }
 
@@ -251,7 +250,7 @@ void G_DoLoadLevel(int position, bool autosave)
 		laststartpos = position;
 
 	G_InitLevelLocals();
-	CallLevelLoadHook(LevelLoadHooks.DetachAllMessages);
+	CallLevelLoadHook(WorldImports.LevelLoad.DetachAllMessages);
 	if (level.flags2 & LEVEL2_FORCETEAMPLAYON)
 		teamplay = true;
 	if (level.flags2 & LEVEL2_FORCETEAMPLAYOFF)
@@ -259,6 +258,7 @@ void G_DoLoadLevel(int position, bool autosave)
 
 	LoadLevelPrintTitle();
 
+	int &wipegamestate = *WorldImports.Display.wipegamestate;
 	if (wipegamestate == InLevel)
 		wipegamestate = -1;
 	if (gamestate != TitleLevel)
@@ -276,7 +276,7 @@ void G_DoLoadLevel(int position, bool autosave)
 	level.maptime = 0;
 
 	P_SetupLevel(level.MapName.GetChars(), position);
-	CallLevelLoadHook(LevelLoadHooks.AM_LevelInit);
+	CallLevelLoadHook(WorldImports.LevelLoad.AM_LevelInit);
 	if (level.flags & LEVEL_STARTLIGHTNING)
 		P_StartLightning();
 
@@ -284,7 +284,7 @@ void G_DoLoadLevel(int position, bool autosave)
 	LoadLevelResetInput();
 
 	if (deathmatch)
-		CallLevelLoadHook(LevelLoadHooks.BotInit);
+		CallLevelLoadHook(WorldImports.LevelLoad.BotInit);
 	if (timingdemo && firstload)
 		starttime = I_GetTime(false);
 	firstload = false;
@@ -304,12 +304,12 @@ void G_DoLoadLevel(int position, bool autosave)
 
 	LoadLevelEnterPlayers();
 	if (level.restoredFromSnapshot)
-		CallLevelLoadHook(LevelLoadHooks.StartTypedScripts, uint16_t(18), static_cast<AActor *>(nullptr), true);
+		CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, uint16_t(18), static_cast<AActor *>(nullptr), true);
 
-	CallLevelLoadHook(LevelLoadHooks.AttachStatusBar, &players[consoleplayer]);
+	CallLevelLoadHook(WorldImports.LevelLoad.AttachStatusBar, &players[consoleplayer]);
 	E_WorldLoadedUnsafe();
 	E_WorldLoaded();
-	CallLevelLoadHook(LevelLoadHooks.P_DoDeferedScripts);
+	CallLevelLoadHook(WorldImports.LevelLoad.P_DoDeferedScripts);
 
 	if (demoplayback || oldgamestate == Startup || oldgamestate == TitleLevel)
 		C_HideConsole();

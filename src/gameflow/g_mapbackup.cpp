@@ -11,13 +11,13 @@
 #include "combat/a_decals.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
-#include "mapspecials/po_actions.h"
 #include "mapspecials/p_3dmidtex.h"
+#include "mapspecials/po_actions.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "playsim/standinlog.h"
 #include "sound/s_environment.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 TStaticArray<line_t> BackupLines;
 TStaticArray<side_t> BackupSides;

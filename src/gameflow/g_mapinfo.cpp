@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "actors/worldimports.h"
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_skill.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
-#include "screens/intermission.h"
 #include "scripting/vm/vm.h"
 
 // Hidden, so that they always name this module's own section.
@@ -103,7 +103,7 @@ void ClearMapinfo()
 	ClearEpisodes();
 	AllSkills.Clear();
 	DefaultSkill = -1;
-	DeinitIntermissions();
+	WorldImports.Intermission.DeinitIntermissions();
 	level.info = nullptr;
 	level.F1Pic = "";
 }

@@ -4,12 +4,12 @@
 #include <new>
 #include <utility>
 
+#include "actors/worldimports.h"
 #include "console/c_cvars.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
@@ -82,7 +82,7 @@ void NewGameResetWorld(const char *mapname)
 	if (!netgame && !demorecording && !demoplayback)
 		rngseed = use_staticrng ? uint32_t(staticrngseed) : rngseed + 1;
 	FRandom::StaticClearRandom();
-	CallLevelLoadHook(LevelLoadHooks.P_ClearACSVars, true);
+	CallLevelLoadHook(WorldImports.LevelLoad.P_ClearACSVars, true);
 	level.time = level.maptime = level.totaltime = 0;
 
 	if (!multiplayer || !deathmatch)
@@ -148,7 +148,7 @@ void G_NewInit()
 {
 	NewGameDestroyTravellers();
 	G_ClearSnapshots();
-	CallLevelLoadHook(LevelLoadHooks.ST_SetNeedRefresh);
+	CallLevelLoadHook(WorldImports.LevelLoad.ST_SetNeedRefresh);
 
 	netgame = false;
 	multiplayer = multiplayernext;
@@ -157,7 +157,7 @@ void G_NewInit()
 	{
 		C_RestoreCVars();
 		demoplayback = false;
-		CallLevelLoadHook(LevelLoadHooks.D_SetupUserInfo);
+		CallLevelLoadHook(WorldImports.LevelLoad.D_SetupUserInfo);
 	}
 	for (int i = 0; i < MAXPLAYERS; i++)
 		NewGameResetSlot(i);
@@ -192,15 +192,15 @@ void G_InitNew(const char *mapname, bool bTitleLevel)
 	if (paused)
 	{
 		paused = 0;
-		CallLevelLoadHook(LevelLoadHooks.S_ResumeSound, false);
+		CallLevelLoadHook(WorldImports.LevelLoad.S_ResumeSound, false);
 	}
 
-	CallLevelLoadHook(LevelLoadHooks.ReplaceStatusBar, bTitleLevel);
-	if (LevelLoadHooks.setsizeneeded != nullptr)
-		*LevelLoadHooks.setsizeneeded = true;
+	CallLevelLoadHook(WorldImports.LevelLoad.ReplaceStatusBar, bTitleLevel);
+	if (WorldImports.LevelLoad.setsizeneeded != nullptr)
+		*WorldImports.LevelLoad.setsizeneeded = true;
 
 	const int customtype =
-	    LevelLoadHooks.CustomStatusBarGameType != nullptr ? LevelLoadHooks.CustomStatusBarGameType() : -1;
+	    WorldImports.LevelLoad.CustomStatusBarGameType != nullptr ? WorldImports.LevelLoad.CustomStatusBarGameType() : -1;
 	if (gameinfo.gametype == GAME_Calvur || customtype == GAME_Calvur)
 	{
 		for (int i = 0; i < MAXPLAYERS; i++)
@@ -218,14 +218,14 @@ void G_InitNew(const char *mapname, bool bTitleLevel)
 
 	paused = 0;
 	demoplayback = false;
-	if (LevelLoadHooks.automapactive != nullptr)
-		*LevelLoadHooks.automapactive = false;
+	if (WorldImports.LevelLoad.automapactive != nullptr)
+		*WorldImports.LevelLoad.automapactive = false;
 	viewactive = true;
 	usergame = !bTitleLevel;
 	V_SetBorderNeedRefresh();
 
 	if (!deathmatch)
-		CallLevelLoadHook(LevelLoadHooks.BotInit);
+		CallLevelLoadHook(WorldImports.LevelLoad.BotInit);
 
 	level.MapName = map;
 	if (bTitleLevel)

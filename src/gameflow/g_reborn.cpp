@@ -2,14 +2,13 @@
 // record for a new life, and the removal of players who left.
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "console/c_console.h"
 #include "core/cmdlib.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_levelhooks.h"
-#include "gameflow/g_playerhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
@@ -54,8 +53,8 @@ void RebornQueueCorpse(player_t &player)
 
 	const int skin = player.userinfo.GetSkin();
 	DVector2 skinscale;
-	if (skin != 0 && !(corpse->flags4 & MF4_NOSKIN) && PlayerFlowHooks.SkinScale != nullptr &&
-	    PlayerFlowHooks.SkinScale(skin, &skinscale))
+	if (skin != 0 && !(corpse->flags4 & MF4_NOSKIN) && WorldImports.PlayerFlow.SkinScale != nullptr &&
+	    WorldImports.PlayerFlow.SkinScale(skin, &skinscale))
 	{
 		const AActor *defaults = GetDefaultByType(corpse->GetClass());
 		if (defaults != nullptr && defaults->Scale.X != 0 && defaults->Scale.Y != 0)
@@ -133,13 +132,13 @@ void G_DoPlayerPop(int playernum)
 				continue;
 			players[i].camera = players[i].mo;
 			if (i == consoleplayer)
-				CallLevelLoadHook(LevelLoadHooks.AttachStatusBar, &players[i]);
+				CallLevelLoadHook(WorldImports.LevelLoad.AttachStatusBar, &players[i]);
 		}
 	}
 
-	CallLevelLoadHook(PlayerFlowHooks.StopMyScripts, pawn);
+	CallLevelLoadHook(WorldImports.PlayerFlow.StopMyScripts, pawn);
 	E_PlayerDisconnected(playernum);
-	CallLevelLoadHook(PlayerFlowHooks.StartTypedScripts, RebornScriptDisconnect, pawn, true, playernum);
+	CallLevelLoadHook(WorldImports.PlayerFlow.StartTypedScripts, RebornScriptDisconnect, pawn, true, playernum);
 
 	if (pawn != nullptr)
 	{

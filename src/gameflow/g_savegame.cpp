@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "core/cmdlib.h"
 #include "core/files.h"
@@ -30,7 +31,6 @@
 #include "gameflow/g_state.h"
 #include "gameflow/g_statistics.h"
 #include "maploader/mapdata.h"
-#include "menu/savegamemanager.h"
 #include "objects/serializer.h"
 #include "platform/i_timer.h"
 #include "platform/m_png.h"
@@ -38,7 +38,7 @@
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 #include "resourcefiles/w_zip.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 int NextAutosaveSlot = -1;
 
@@ -342,7 +342,7 @@ void G_DoSaveGame(bool okForQuicksave, FString filename, const char *description
 		Printf(MSG_HIGH, "Save failed\n");
 		return;
 	}
-	savegameManager.NotifyNewSave(filename, description, okForQuicksave);
+	WorldImports.Menu.NotifyNewSave(filename, description, okForQuicksave);
 	const char *saved = GStrings("GGSAVED");
 	if (longsavemessages)
 		Printf("%s (%s)\n", saved, filename.GetChars());

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
 #include "combat/a_decals.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
@@ -22,14 +23,12 @@
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "scripting/vm/events.h"
-#include "screens/am_map.h"
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_interpolate.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_skymap.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
 
@@ -331,9 +330,8 @@ void G_SerializeLevel(FSerializer &arc, bool hubload)
 		LevelReadSubsectors(arc);
 	else
 		LevelWriteSubsectors(arc);
-	if (StatusBar != nullptr)
-		StatusBar->SerializeMessages(arc);
-	AM_SerializeMarkers(arc);
+	WorldImports.StatusBar.SerializeMessages(arc);
+	WorldImports.Automap.AM_SerializeMarkers(arc);
 	FRemapTable::StaticSerializeTranslations(arc);
 	FCanvasTextureInfo::Serialize(arc);
 	P_SerializePlayers(arc, hubload);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "actors/worldimports.h"
 #include "console/c_dispatch.h"
 #include "core/numconv.h"
 #include "core/stringtable.h"
@@ -17,7 +18,6 @@
 #include "platform/d_gamecvars.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "statusbar/sbar.h"
 #include "textures/textures.h"
 #include "video/v_font.h"
 #include "video/v_palette.h"
@@ -36,6 +36,7 @@ CVAR(Int, sb_teamdeathmatch_headingcolor, 6, CVF_ARCHIVE)
 
 CCMD(togglescoreboard)
 {
+	bool &SB_ForceActive = *WorldImports.StatusBar.SB_ForceActive;
 	SB_ForceActive = !SB_ForceActive;
 }
 
@@ -87,6 +88,7 @@ FScoreboardLayout ScoreboardLayout()
 	l.fontHeight = SmallFont->GetHeight() * CleanYfac;
 	l.lineHeight = std::max(l.maxIconHeight * CleanYfac, l.fontHeight);
 	l.textOffset = (l.lineHeight - l.fontHeight + 1) / 2;
+	const int gST_Y = *WorldImports.StatusBar.gST_Y;
 	l.top = std::max(48 * CleanYfac, (gST_Y - 8 * (l.fontHeight + CleanYfac + 1)) / 2);
 	l.bottom = gST_Y - l.fontHeight;
 	return l;

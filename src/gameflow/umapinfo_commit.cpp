@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "actors/worldimports.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/umapinfo.h"
-#include "screens/intermission.h"
 #include "video/gi.h"
 
 namespace
@@ -43,7 +43,7 @@ FString UMapEndSequence(const char *endpic)
 	else if (strcmp(endpic, "$BUNNY") == 0)
 		seq = FName("INTER_BUNNY");
 	else
-		seq = MakeEndPic(endpic);
+		seq = WorldImports.Intermission.MakeEndPic(endpic);
 	FString name;
 	name.Format("enDSeQ%04x", seq.GetIndex());
 	return name;

@@ -19,10 +19,10 @@
 #include "playsim/actor.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sndseq.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_interpolate.h"
-#include "swrenderer/scene/r_pastviewer.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "swrenderer/view/r_pastviewer.h"
+#include "swrenderer/view/r_renderer.h"
 
 namespace
 {

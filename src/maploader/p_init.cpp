@@ -2,6 +2,7 @@
 
 #include "maploader/p_setup.h"
 
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_terrain.h"
@@ -11,7 +12,6 @@
 #include "player/p_pspr.h"
 #include "quilletscript/qs_script.h"
 #include "scripting/vm/events.h"
-#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_spriteinit.h"
 
 void P_Init()
@@ -33,7 +33,7 @@ void P_Shutdown()
 	P_DeinitKeyMessages();
 	P_FreeLevelData();
 	P_FreeExtraLevelData();
-	ST_Clear();
+	WorldImports.StatusBar.ST_Clear();
 	QS_Close();
 	// The records outlive the final collection, so their layers go now.
 	for (player_t &player : players)

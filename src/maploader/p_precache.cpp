@@ -9,7 +9,7 @@
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "textures/r_sky.h"
 #include "textures/textures.h"
 #include "video/gi.h"

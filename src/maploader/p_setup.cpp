@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "console/c_console.h"
@@ -29,6 +30,8 @@
 #include "maploader/p_bsp.h"
 #include "maploader/p_loadtimer.h"
 #include "maploader/p_polyspots.h"
+#include "maploader/p_terrain.h"
+#include "maploader/p_uymfkeys.h"
 #include "maploader/p_xlat.h"
 #include "maploader/s_precache.h"
 #include "maploader/xlat.h"
@@ -45,13 +48,10 @@
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
 #include "quilletscript/qs_script.h"
-#include "screens/am_map.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/r_translate.h"
-#include "maploader/p_terrain.h"
-#include "maploader/p_uymfkeys.h"
 
 bool ForceNodeBuild;
 TArray<int> linemap;
@@ -613,7 +613,7 @@ void FinishLoad(cycle_t *times)
 void P_SetupLevel(const char *mapname, int position)
 {
 	cycle_t times[NUM_LOAD_TIMES];
-	const bool RequireGLNodes = (Renderer != nullptr && Renderer->RequireGLNodes()) || *am_textured;
+	const bool RequireGLNodes = (Renderer != nullptr && Renderer->RequireGLNodes()) || *WorldImports.Automap.am_textured;
 
 	ResetForLoad();
 

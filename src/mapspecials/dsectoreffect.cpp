@@ -2,7 +2,7 @@
 
 #include "maploader/r_defs.h"
 #include "objects/serializer.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DSectorEffect, false, false)
 IMPLEMENT_CLASS(DMover, false, true)

@@ -22,7 +22,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_tidhash.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 #include "video/gi.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 void FLinePortalTraverse::AddLineIntercepts(int bx, int by)
 {

@@ -10,7 +10,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "sound/s_sndseq.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DPillar, false, true)
 IMPLEMENT_POINTERS_START(DPillar)

@@ -11,7 +11,7 @@
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DScroller, false, true)
 IMPLEMENT_POINTERS_START(DScroller)

@@ -9,7 +9,7 @@
 #include "mapspecials/p_floor.h"
 #include "mapspecials/p_tags.h"
 #include "platform/d_dmflags.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

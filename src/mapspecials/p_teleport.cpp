@@ -12,17 +12,17 @@
 #include "maploader/compatibility.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
-#include "objects/dobjtype.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/p_teleport.h"
 #include "mapspecials/portal.h"
+#include "objects/dobjtype.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "player/p_user.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 
 CVAR(Bool, telezoom, true, CVF_ARCHIVE | CVF_GLOBAL)
 

@@ -9,7 +9,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "combat/p_sight.h"
 #include "console/c_console.h"
@@ -17,18 +18,16 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "menu/menu.h"
 #include "network/b_bot.h"
 #include "objects/dthinker.h"
 #include "platform/d_gamecvars.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"
-#include "program/d_display.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_interpolate.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "swrenderer/view/r_pastviewer.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {
@@ -69,11 +68,12 @@ bool TickHasLiveBot(player_t &player)
 
 bool P_CheckTickerPaused()
 {
+	const int menuactive = *WorldImports.Menu.menuactive;
 	if (!netgame && gamestate != TitleLevel &&
 	    ((menuactive != TickMenuOff && menuactive != TickMenuOnNoPause) || ConsoleState == CON_LOWERED ||
 	        ConsoleState == CON_LOWERING) &&
 	    !demoplayback && !demorecording && players[consoleplayer].viewz != TickViewNotSetUp &&
-	    wipegamestate == gamestate)
+	    *WorldImports.Display.wipegamestate == gamestate)
 	{
 		S_PauseSound(!(level.flags2 & LEVEL2_PAUSEMUSICINMENUS), false);
 		return true;
@@ -115,8 +115,7 @@ void P_Ticker()
 	}
 
 	E_WorldTick();
-	if (StatusBar != nullptr)
-		StatusBar->Tick();
+	WorldImports.StatusBar.Tick();
 	level.Tick();
 	DThinker::RunThinkers();
 

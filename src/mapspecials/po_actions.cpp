@@ -9,7 +9,7 @@
 #include "mapspecials/po_man.h"
 #include "objects/serializer.h"
 #include "sound/s_sndseq.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DPolyAction, false, true)
 IMPLEMENT_POINTERS_START(DPolyAction)

@@ -15,7 +15,7 @@
 #include "mapspecials/p_spec.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

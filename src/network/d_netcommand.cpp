@@ -7,6 +7,7 @@
 
 #include "acs/p_acs.h"
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "console/c_cmds.h"
 #include "console/c_console.h"
@@ -30,7 +31,6 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
-#include "screens/intermission.h"
 #include "scripting/vm/events.h"
 #include "sound/s_sound.h"
 #include "video/gi.h"
@@ -648,7 +648,7 @@ void Net_DoCommand(int type, uint8_t **stream, int player)
 		break;
 
 	case DEM_ADVANCEINTER:
-		F_AdvanceIntermission();
+		WorldImports.Intermission.F_AdvanceIntermission();
 		break;
 
 	case DEM_RUNNAMEDSCRIPT:

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "core/calltrace.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
-#include "menu/menu.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "network/net_transport.h"
@@ -24,9 +24,8 @@
 #include "platform/i_input.h"
 #include "platform/i_timer.h"
 #include "player/p_predict.h"
-#include "program/d_title.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 int maketic;
 int ticdup = 1;
@@ -332,7 +331,7 @@ bool NetCommandsMissing(int lowtic, int upto)
 void NetTickWhileWaiting()
 {
 	C_Ticker();
-	M_Ticker();
+	WorldImports.Network.M_Ticker();
 	P_UnPredictPlayer();
 	P_PredictPlayer(&players[consoleplayer]);
 }
@@ -551,14 +550,14 @@ void TryRunTics()
 	{
 		if (NetCommandsMissing(lowtic, gametic))
 			I_Error("gametic>lowtic");
-		if (advancedemo)
-			D_DoAdvanceDemo();
+		if (*WorldImports.Network.advancedemo)
+			WorldImports.Network.D_DoAdvanceDemo();
 		if (debugfile != nullptr)
 			fprintf(debugfile, "run tic %d\n", gametic);
 		C_Ticker();
-		M_Ticker();
+		WorldImports.Network.M_Ticker();
 		I_GetTime(true);
-		G_Ticker();
+		WorldImports.Network.G_Ticker();
 		gametic++;
 		NetUpdate();
 	}

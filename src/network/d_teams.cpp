@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
@@ -17,7 +18,6 @@
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
 #include "playsim/actor.h"
-#include "statusbar/sbar.h"
 #include "video/v_palette.h"
 
 FRandom pr_pickteam("PickRandomTeam");
@@ -119,8 +119,8 @@ void D_ChangePlayerTeam(int player, int teamnum, bool notify)
 	}
 
 	R_BuildPlayerTranslation(player);
-	if (StatusBar != nullptr && StatusBar->GetPlayer() == player)
-		StatusBar->AttachToPlayer(&players[player]);
+	if (WorldImports.StatusBar.GetPlayer() == player)
+		WorldImports.StatusBar.AttachToPlayer(&players[player]);
 
 	// Out of team play a number that names no team means none.
 	if (!valid && stored != 255)

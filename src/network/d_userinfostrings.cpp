@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "core/cmdlib.h"
 #include "gameflow/g_players.h"
@@ -14,7 +15,6 @@
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
 #include "playsim/actor.h"
-#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_spriteinit.h"
 
 namespace
@@ -92,8 +92,8 @@ FString UserInfoString(int player, bool compact)
 void UserInfoColorsChanged(int player)
 {
 	R_BuildPlayerTranslation(player);
-	if (StatusBar != nullptr && StatusBar->GetPlayer() == player)
-		StatusBar->AttachToPlayer(&players[player]);
+	if (WorldImports.StatusBar.GetPlayer() == player)
+		WorldImports.StatusBar.AttachToPlayer(&players[player]);
 }
 
 // A pawn that shows its class's own spawn sprite wears the new skin's.

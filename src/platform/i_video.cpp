@@ -23,7 +23,7 @@
 #include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "platform/sdlvideo.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 

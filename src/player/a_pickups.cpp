@@ -4,10 +4,10 @@
 #include "player/a_pickups.h"
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/a_specialspot.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "player/p_playerpawn_hooks.h"
 #include "playsim/p_map.h"
 #include "sound/s_sound.h"
 
@@ -175,7 +175,7 @@ void AInventory::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
 	AInventory *def = Defaults();
-	const bool all = (PlayerPawnHooks.SaveFull != nullptr && PlayerPawnHooks.SaveFull()) || def == nullptr;
+	const bool all = (WorldImports.PlayerPawn.SaveFull != nullptr && WorldImports.PlayerPawn.SaveFull()) || def == nullptr;
 	if (def == nullptr)
 		def = this;
 	::Serialize(arc, "owner", Owner, static_cast<TGCPtr<AActor> *>(nullptr));

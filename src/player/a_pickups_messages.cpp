@@ -1,6 +1,7 @@
 // What items tell the player: the pickup message, and the two console
 // commands that list an inventory.
 
+#include "actors/worldimports.h"
 #include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
@@ -10,7 +11,6 @@
 #include "gameflow/g_state.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "statusbar/sbar.h"
 
 namespace
 {
@@ -34,8 +34,7 @@ void AInventory::PrintPickupMessage(bool localview, const char *text)
 		text = GStrings(text + 1);
 	if (*text != 0)
 		Printf(0, "%s\n", text);
-	if (StatusBar != nullptr)
-		StatusBar->FlashCrosshair();
+	WorldImports.StatusBar.FlashCrosshair();
 }
 
 CCMD(printinv)

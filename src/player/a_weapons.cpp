@@ -4,10 +4,10 @@
 #include "player/a_weapons.h"
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "core/i_error.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
-#include "player/p_playerpawn_hooks.h"
 #include "player/p_pspr.h"
 #include "sound/s_sound.h"
 
@@ -104,7 +104,7 @@ void AWeapon::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
 	AWeapon *def = Defaults();
-	const bool all = (PlayerPawnHooks.SaveFull != nullptr && PlayerPawnHooks.SaveFull()) || def == nullptr;
+	const bool all = (WorldImports.PlayerPawn.SaveFull != nullptr && WorldImports.PlayerPawn.SaveFull()) || def == nullptr;
 	if (def == nullptr)
 		def = this;
 	WeaponSaveKey(arc, "weaponflags", WeaponFlags, def->WeaponFlags, all);

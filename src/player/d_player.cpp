@@ -13,7 +13,7 @@
 #include "player/d_player.h"
 #include "player/p_pspr.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 // The player's field of view; a change asks for it through the network.
 CUSTOM_CVAR(Float, fov, 90.f, CVF_ARCHIVE | CVF_USERINFO | CVF_NOSTARTCALL)

@@ -147,11 +147,6 @@ template<> struct IsRelocatable<FPlayerClass> : std::true_type {};
 
 extern TArray<FPlayerClass> PlayerClasses;
 
-// A fatal error naming the first entry of the player code's tables of calls
-// into later folders (PlayerPawnHooks, PlayerThinkHooks) that the program
-// left empty; none is optional.
-void P_CheckHooks();
-
 // Builds PlayerClasses from the game's player class list (gameinfo): every
 // name that is a pawn class with a display name, in list order; the others
 // are reported and skipped.

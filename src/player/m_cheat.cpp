@@ -10,6 +10,7 @@
 #include "acs/p_acs.h"
 #include "actors/dehacked/dehinfo.h"
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_enemy.h"
 #include "combat/p_morph.h"
 #include "console/c_console.h"
@@ -27,8 +28,7 @@
 #include "scripting/vm/events.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 #include "video/gi.h"
 #include "video/r_translate.h"
 
@@ -212,12 +212,12 @@ void cht_DoCheat(player_t *player, int cheat)
 		[[fallthrough]];
 	case CHT_GOD:
 		message = ToggleCheat(player, CHEAT_GODMODE, "STSTR_DQDON", "STSTR_DQDOFF");
-		ST_SetNeedRefresh();
+		WorldImports.StatusBar.ST_SetNeedRefresh();
 		break;
 
 	case CHT_GOD2:
 		message = ToggleCheat(player, CHEAT_GODMODE2, "STSTR_DQD2ON", "STSTR_DQD2OFF");
-		ST_SetNeedRefresh();
+		WorldImports.StatusBar.ST_SetNeedRefresh();
 		break;
 
 	case CHT_BUDDHA:

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+#include "actors/worldimports.h"
 #include "console/c_cmds.h"
 #include "console/c_console.h"
+#include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
@@ -15,7 +17,6 @@
 #include "network/d_protocol.h"
 #include "platform/d_event.h"
 #include "player/m_cheat.h"
-#include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "video/gi.h"
 
@@ -108,8 +109,9 @@ bool PositionCheat(FCheatSequence &)
 
 bool AutomapCheat(FCheatSequence &)
 {
-	if (!automapactive)
+	if (!*WorldImports.Automap.automapactive)
 		return false;
+	FIntCVar &am_cheat = *WorldImports.Automap.am_cheat;
 	am_cheat = (am_cheat + 1) % 3;
 	return true;
 }

@@ -4,8 +4,7 @@
 #include "player/p_conversation.h"
 
 #include "actors/info.h"
-#include "menu/dmenu.h"
-#include "menu/menu.h"
+#include "actors/worldimports.h"
 
 TArray<FCalvurDialogueNode *> CalvurDialogues;
 TMap<int, int> DialogueIdRoots;
@@ -87,6 +86,7 @@ void P_FreeCalvurConversations()
 
 	// A menu still showing a freed page must not draw it.
 	PClass *menuclass = PClass::FindClass("ConversationMenu");
-	if (CurrentMenu != nullptr && menuclass != nullptr && CurrentMenu->IsKindOf(menuclass))
-		CurrentMenu->Close();
+	DObject *current = WorldImports.Menu.CurrentMenu();
+	if (current != nullptr && menuclass != nullptr && current->IsKindOf(menuclass))
+		WorldImports.Menu.Close(current);
 }

@@ -3,6 +3,7 @@
 // menu sent on every machine at the same tic.
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_enemy.h"
 #include "console/c_console.h"
 #include "core/m_random.h"
@@ -11,8 +12,6 @@
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "mapspecials/p_lnspec.h"
-#include "menu/dmenu.h"
-#include "menu/menu.h"
 #include "music/i_music.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -22,8 +21,6 @@
 #include "player/p_conversation.h"
 #include "playsim/actor_virtual.h"
 #include "sound/s_sound.h"
-#include "statusbar/hudmessages.h"
-#include "statusbar/sbar.h"
 #include "video/gi.h"
 #include "video/v_font.h"
 #include "video/v_scale.h"
@@ -63,7 +60,7 @@ PClass *ConversationMenuClass()
 	return PClass::FindClass("ConversationMenu");
 }
 
-bool IsConversationMenu(DMenu *menu)
+bool IsConversationMenu(DObject *menu)
 {
 	PClass *base = ConversationMenuClass();
 	return menu != nullptr && base != nullptr && menu->IsKindOf(base);
@@ -151,12 +148,12 @@ void OpenDialogueMenu(AActor *npc, FCalvurDialogueNode *page, player_t *player)
 	PClass *cls = DialogueMenuClass(page);
 	if (cls == nullptr)
 		return;
-	auto *menu = static_cast<DMenu *>(cls->CreateNew());
+	DObject *menu = cls->CreateNew();
 	VMFunction *init = FindScriptOverride(menu, ConversationMenuClass(), ConversationMenuInitSlot);
 	if (init != nullptr)
 	{
 		// The menu open before, if any, is the new menu's parent.
-		VMValue params[] = {VMValue(static_cast<DObject *>(menu)), VMValue(static_cast<DObject *>(CurrentMenu)),
+		VMValue params[] = {VMValue(menu), VMValue(WorldImports.Menu.CurrentMenu()),
 		    VMValue(static_cast<void *>(page)), VMValue(static_cast<void *>(player)), VMValue(LastDialogueReply)};
 		int y = 0;
 		VMReturn ret;
@@ -170,9 +167,9 @@ void OpenDialogueMenu(AActor *npc, FCalvurDialogueNode *page, player_t *player)
 		LastDialogueReply = 0;
 		LastDialoguePage = page;
 	}
-	M_StartControlPanel(false);
-	M_ActivateMenu(menu);
-	menuactive = 3;
+	WorldImports.Menu.M_StartControlPanel(false);
+	WorldImports.Menu.M_ActivateMenu(menu);
+	*WorldImports.Menu.menuactive = 3;
 }
 
 void EndDialogueTalk(AActor *npc, player_t *player)
@@ -415,8 +412,9 @@ void P_ConversationCommand(int netcode, int playernum, uint8_t **stream)
 {
 	player_t *player = &players[playernum];
 
-	if (demoplayback && IsConversationMenu(CurrentMenu))
-		CurrentMenu->Close();
+	DObject *current = WorldImports.Menu.CurrentMenu();
+	if (demoplayback && IsConversationMenu(current))
+		WorldImports.Menu.Close(current);
 
 	if (netcode == DEM_CONVCLOSE || netcode == DEM_CONVNULL)
 	{
@@ -461,7 +459,9 @@ void ShowDialogueResponse(const char *text)
 		return;
 	if (text[0] == '$')
 		text = GStrings(text + 1);
-	if (StatusBar == nullptr)
+	if (!WorldImports.StatusBar.AttachMessage(text, float(CleanWidth / 2) + 0.4f,
+	        float(DialogueMenuY + CleanHeight / 2 - 110), CleanWidth, -CleanHeight, EColorRange(11), 3.f, 1.f,
+	        DialogueTalkId, 0))
 	{
 		Printf("%s\n", text);
 		return;
@@ -469,9 +469,6 @@ void ShowDialogueResponse(const char *text)
 	FString line = text;
 	line += "\n";
 	AddToConsole(-1, line.GetChars());
-	auto *msg = new DHUDMessageFadeOut(SmallFont, text, float(CleanWidth / 2) + 0.4f,
-	    float(DialogueMenuY + CleanHeight / 2 - 110), CleanWidth, -CleanHeight, EColorRange(11), 3.f, 1.f);
-	StatusBar->AttachMessage(msg, DialogueTalkId, 0);
 }
 
 bool FCalvurDialogueReply::ShouldSkipReply(player_t *player) const

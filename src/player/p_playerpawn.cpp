@@ -7,28 +7,26 @@
 #include <cstdint>
 
 #include "actors/dehacked/dehinfo.h"
-#include "combat/p_enemy.h"
 #include "actors/info.h"
 #include "actors/sprites.h"
 #include "actors/states.h"
+#include "actors/worldimports.h"
+#include "combat/p_enemy.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/p_playerpawn_hooks.h"
 #include "playsim/actor_virtual.h"
-#include "playsim/p_playdefs.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "resourcefiles/w_wad.h"
-
-FPlayerPawnHooks PlayerPawnHooks;
 
 namespace
 {
 
 int PlayerPawnLevelTime()
 {
-	return PlayerPawnHooks.LevelTime != nullptr ? PlayerPawnHooks.LevelTime() : 0;
+	return WorldImports.PlayerPawn.LevelTime != nullptr ? WorldImports.PlayerPawn.LevelTime() : 0;
 }
 
 // The thinker list of player pawns.
@@ -173,18 +171,18 @@ void APlayerPawn::MarkPrecacheSounds() const
 
 bool APlayerPawn::UseInventory(AInventory *item)
 {
-	const bool levelfrozen = PlayerPawnHooks.LevelFrozen != nullptr && PlayerPawnHooks.LevelFrozen();
+	const bool levelfrozen = WorldImports.PlayerPawn.LevelFrozen != nullptr && WorldImports.PlayerPawn.LevelFrozen();
 	if (player != nullptr && ((player->cheats & CHEAT_TOTALLYFROZEN) || (levelfrozen && player->timefreezer == 0)))
 		return false;
 	const PClass *itemtype = item->GetClass();
 	const FSoundID usesound = item->UseSound;
 	if (!Super::UseInventory(item))
 		return false;
-	if (player != nullptr && PlayerPawnHooks.ConsolePlayer != nullptr && player == PlayerPawnHooks.ConsolePlayer())
+	if (player != nullptr && WorldImports.PlayerPawn.ConsolePlayer != nullptr && player == WorldImports.PlayerPawn.ConsolePlayer())
 	{
 		S_Sound(this, PlayerPawnItemChannel, usesound, 1, ATTN_NORM);
-		if (PlayerPawnHooks.FlashItem != nullptr)
-			PlayerPawnHooks.FlashItem(itemtype);
+		if (WorldImports.PlayerPawn.FlashItem != nullptr)
+			WorldImports.PlayerPawn.FlashItem(itemtype);
 	}
 	return true;
 }
@@ -233,9 +231,9 @@ FName APlayerPawn::GetSoundClass() const
 	if (player != nullptr && (player->mo == nullptr || !(player->mo->flags4 & MF4_NOSKIN)))
 	{
 		const unsigned skin = unsigned(player->userinfo.GetSkin());
-		const unsigned skins = PlayerPawnHooks.SkinCount != nullptr ? PlayerPawnHooks.SkinCount() : 0;
+		const unsigned skins = WorldImports.PlayerPawn.SkinCount != nullptr ? WorldImports.PlayerPawn.SkinCount() : 0;
 		if (skin >= PlayerClasses.Size() && skin < skins)
-			return FName(PlayerPawnHooks.SkinName(skin));
+			return FName(WorldImports.PlayerPawn.SkinName(skin));
 	}
 	return SoundClass != NAME_None ? SoundClass : FName("player");
 }
@@ -245,7 +243,7 @@ bool APlayerPawn::ResetAirSupply(bool playgasp)
 	if (player == nullptr)
 		return false;
 	const int time = PlayerPawnLevelTime();
-	const int airsupply = PlayerPawnHooks.LevelAirSupply != nullptr ? PlayerPawnHooks.LevelAirSupply() : 0;
+	const int airsupply = WorldImports.PlayerPawn.LevelAirSupply != nullptr ? WorldImports.PlayerPawn.LevelAirSupply() : 0;
 	const bool wasdrowning = player->air_finished < time;
 	if (wasdrowning && playgasp)
 		S_Sound(this, CHAN_VOICE, FSoundID("*gasp"), 1, ATTN_NORM);
@@ -277,10 +275,10 @@ void APlayerPawn::Die(AActor *source, AActor *inflictor, int dmgflags)
 		if ((dmflags2 & DF2_WEAPON_DROP) && player->ReadyWeapon != nullptr)
 			PlayerPawnDropWeapon(this, player->ReadyWeapon);
 	}
-	const bool multi = PlayerPawnHooks.Multiplayer != nullptr && PlayerPawnHooks.Multiplayer();
-	const FName sequence = PlayerPawnHooks.DeathSequence != nullptr ? PlayerPawnHooks.DeathSequence() : FName(NAME_None);
-	if (!multi && sequence != NAME_None && PlayerPawnHooks.StartIntermission != nullptr)
-		PlayerPawnHooks.StartIntermission(sequence, 0);
+	const bool multi = WorldImports.PlayerPawn.Multiplayer != nullptr && WorldImports.PlayerPawn.Multiplayer();
+	const FName sequence = WorldImports.PlayerPawn.DeathSequence != nullptr ? WorldImports.PlayerPawn.DeathSequence() : FName(NAME_None);
+	if (!multi && sequence != NAME_None && WorldImports.PlayerPawn.StartIntermission != nullptr)
+		WorldImports.PlayerPawn.StartIntermission(sequence, 0);
 }
 
 void APlayerPawn::AddInventory(AInventory *item)

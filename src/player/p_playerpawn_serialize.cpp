@@ -3,10 +3,10 @@
 // save_full asks for everything). The keys, their order and their spelling
 // are those of stored savegames, "fallingscreammaxn" included.
 
+#include "actors/worldimports.h"
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "player/p_playerpawn_hooks.h"
 
 namespace
 {
@@ -37,7 +37,7 @@ void APlayerPawn::Serialize(FSerializer &arc)
 {
 	Super::Serialize(arc);
 	auto *def = reinterpret_cast<APlayerPawn *>(GetClass()->DefaultInstance);
-	const bool all = (PlayerPawnHooks.SaveFull != nullptr && PlayerPawnHooks.SaveFull()) || def == nullptr;
+	const bool all = (WorldImports.PlayerPawn.SaveFull != nullptr && WorldImports.PlayerPawn.SaveFull()) || def == nullptr;
 	if (def == nullptr)
 		def = this;
 

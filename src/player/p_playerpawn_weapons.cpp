@@ -5,10 +5,10 @@
 #include <climits>
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/p_playerpawn_hooks.h"
 #include "player/p_pspr.h"
 #include "player/weaponslots.h"
 #include "playsim/actor_virtual.h"
@@ -107,11 +107,11 @@ void APlayerPawn::SetupWeaponSlots()
 	if (player == nullptr || player->mo != this)
 		return;
 	player->weapons.StandardSetup(static_cast<PClassActor *>(GetClass()));
-	if (PlayerPawnHooks.PlayerNumber == nullptr || PlayerPawnHooks.ConsolePlayer == nullptr)
+	if (WorldImports.PlayerPawn.PlayerNumber == nullptr || WorldImports.PlayerPawn.ConsolePlayer == nullptr)
 		return;
-	const int playernum = PlayerPawnHooks.PlayerNumber(player);
-	const int console = PlayerPawnHooks.PlayerNumber(PlayerPawnHooks.ConsolePlayer());
-	const int arbitrator = PlayerPawnHooks.NetArbitrator != nullptr ? PlayerPawnHooks.NetArbitrator() : 0;
+	const int playernum = WorldImports.PlayerPawn.PlayerNumber(player);
+	const int console = WorldImports.PlayerPawn.PlayerNumber(WorldImports.PlayerPawn.ConsolePlayer());
+	const int arbitrator = WorldImports.PlayerPawn.NetArbitrator != nullptr ? WorldImports.PlayerPawn.NetArbitrator() : 0;
 	if (playernum == console || (player->Bot != nullptr && console == arbitrator))
 	{
 		// Only the differences from what every machine set up are sent.

@@ -169,15 +169,15 @@ Node *RestoreNodeList(AActor *actor, Node *head, Node *Owner::*listhead, TArray<
 
 bool PredictAllowed(const player_t *player)
 {
-	const bool netgame = PlayerThinkHooks.NetGame != nullptr && PlayerThinkHooks.NetGame();
-	const bool demo = PlayerThinkHooks.DemoPlayback != nullptr && PlayerThinkHooks.DemoPlayback();
+	const bool netgame = WorldImports.PlayerThink.NetGame != nullptr && WorldImports.PlayerThink.NetGame();
+	const bool demo = WorldImports.PlayerThink.DemoPlayback != nullptr && WorldImports.PlayerThink.DemoPlayback();
 	return !cl_noprediction && !singletics && !demo && player->mo != nullptr && player == &players[consoleplayer] &&
 	       player->playerstate == EPlayerState::Live && netgame && !(player->cheats & CHEAT_PREDICTING);
 }
 
 int PredictMakeTic()
 {
-	return PlayerThinkHooks.MakeTic != nullptr ? PlayerThinkHooks.MakeTic() : UserGameTic();
+	return WorldImports.PlayerThink.MakeTic != nullptr ? WorldImports.PlayerThink.MakeTic() : UserGameTic();
 }
 
 // The pawn leaves the actor chains of its blockmap cells; its nodes keep
@@ -279,17 +279,17 @@ void P_PredictPlayer(player_t *player)
 	PredictUnlinkBlocks(act);
 	act->BlockLinks = nullptr;
 
-	const bool cando = cl_predict_lerpscale >= 0.01f && PlayerThinkHooks.TicDup != nullptr &&
-	                   PlayerThinkHooks.TicDup() == 1;
+	const bool cando = cl_predict_lerpscale >= 0.01f && WorldImports.PlayerThink.TicDup != nullptr &&
+	                   WorldImports.PlayerThink.TicDup() == 1;
 	const bool suppressed =
-	    PlayerThinkHooks.ViewInterpolationSuppressed != nullptr && PlayerThinkHooks.ViewInterpolationSuppressed();
+	    WorldImports.PlayerThink.ViewInterpolationSuppressed != nullptr && WorldImports.PlayerThink.ViewInterpolationSuppressed();
 	bool dolerp = false;
 	for (int i = gametic; i < maxtic; ++i)
 	{
-		if (!suppressed && PlayerThinkHooks.RebuildViewInterpolation != nullptr)
-			PlayerThinkHooks.RebuildViewInterpolation(player);
-		if (PlayerThinkHooks.LocalCmd != nullptr)
-			player->cmd = *PlayerThinkHooks.LocalCmd(i);
+		if (!suppressed && WorldImports.PlayerThink.RebuildViewInterpolation != nullptr)
+			WorldImports.PlayerThink.RebuildViewInterpolation(player);
+		if (WorldImports.PlayerThink.LocalCmd != nullptr)
+			player->cmd = *WorldImports.PlayerThink.LocalCmd(i);
 		P_PlayerThink(player);
 		player->mo->Tick();
 

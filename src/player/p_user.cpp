@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_interaction.h"
 #include "combat/p_morph.h"
 #include "console/c_console.h"
@@ -19,7 +20,6 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "player/p_user_hooks.h"
 #include "player/p_userstate.h"
 #include "playsim/p_playdefs.h"
 #include "playsim/p_uselines.h"
@@ -27,8 +27,6 @@
 
 // A single player who dies respawns as in a cooperative game.
 CVAR(Bool, sv_singleplayerrespawn, false, CVF_SERVERINFO | CVF_CHEAT)
-
-FPlayerThinkHooks PlayerThinkHooks;
 
 namespace
 {
@@ -123,7 +121,7 @@ bool UserFilterInput(player_t *player)
 void UserCrouch(player_t *player, bool totallyfrozen)
 {
 	APlayerPawn *mo = player->mo;
-	if (player->CanCrouch() && player->health > 0 && UserLevelAllows(PlayerThinkHooks.CrouchingAllowed))
+	if (player->CanCrouch() && player->health > 0 && UserLevelAllows(WorldImports.PlayerThink.CrouchingAllowed))
 	{
 		if (!totallyfrozen)
 		{
@@ -159,9 +157,9 @@ void UserMusicTrigger(player_t *player)
 		{
 			S_ChangeMusic("*", 0, true, false);
 		}
-		else if (PlayerThinkHooks.ChangedMusic != nullptr)
+		else if (WorldImports.PlayerThink.ChangedMusic != nullptr)
 		{
-			if (const char *music = PlayerThinkHooks.ChangedMusic(changer->args[0]))
+			if (const char *music = WorldImports.PlayerThink.ChangedMusic(changer->args[0]))
 				S_ChangeMusic(music, changer->args[1], true, false);
 		}
 	}
@@ -171,7 +169,7 @@ void UserMusicTrigger(player_t *player)
 void UserLook(player_t *player)
 {
 	APlayerPawn *mo = player->mo;
-	if (UserLevelAllows(PlayerThinkHooks.FreelookAllowed))
+	if (UserLevelAllows(WorldImports.PlayerThink.FreelookAllowed))
 	{
 		const int look = player->cmd.ucmd.pitch;
 		if (look == UserCenterView)
@@ -197,8 +195,8 @@ void UserLook(player_t *player)
 	}
 	mo->pitch = DAngle(0.);
 	player->centering = false;
-	if (PlayerNumber(player) == consoleplayer && PlayerThinkHooks.ClearLocalViewPitch != nullptr)
-		PlayerThinkHooks.ClearLocalViewPitch();
+	if (PlayerNumber(player) == consoleplayer && WorldImports.PlayerThink.ClearLocalViewPitch != nullptr)
+		WorldImports.PlayerThink.ClearLocalViewPitch();
 }
 
 double UserHighJumpFactor(APlayerPawn *mo)
@@ -231,7 +229,7 @@ void UserJump(player_t *player, bool predicting)
 	{
 		mo->Vel.Z = 3.;
 	}
-	else if (UserLevelAllows(PlayerThinkHooks.JumpingAllowed) && player->onground && player->jumpTics == 0)
+	else if (UserLevelAllows(WorldImports.PlayerThink.JumpingAllowed) && player->onground && player->jumpTics == 0)
 	{
 		double jumpvelz = mo->JumpZ;
 		const double factor = UserHighJumpFactor(mo);
@@ -389,7 +387,7 @@ void UserAir(player_t *player, int time)
 
 void UserDebugLine(const player_t *player)
 {
-	FILE *debug = PlayerThinkHooks.DebugFile != nullptr ? PlayerThinkHooks.DebugFile() : nullptr;
+	FILE *debug = WorldImports.PlayerThink.DebugFile != nullptr ? WorldImports.PlayerThink.DebugFile() : nullptr;
 	if (debug == nullptr || (player->cheats & CHEAT_PREDICTING))
 		return;
 	const APlayerPawn *mo = player->mo;

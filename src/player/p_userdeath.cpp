@@ -93,7 +93,7 @@ void DeathRespawn(player_t *player)
 	const bool use = (player->cmd.ucmd.buttons & BT_USE) != 0;
 	const bool forced = (dmflags & DF_FORCE_RESPAWN) &&
 	                    (UserMultiplayer() ||
-	                        (PlayerThinkHooks.AlwaysApplyDMFlags != nullptr && PlayerThinkHooks.AlwaysApplyDMFlags()));
+	                        (WorldImports.PlayerThink.AlwaysApplyDMFlags != nullptr && WorldImports.PlayerThink.AlwaysApplyDMFlags()));
 	if ((dmflags2 & DF2_NO_RESPAWN) || !(use || forced))
 		return;
 	if (UserLevelTime() < player->respawn_time && !(use && player->Bot == nullptr))
@@ -285,8 +285,8 @@ void P_CheckPlayerSprite(AActor *actor, int &spritenum, DVector2 &scale)
 	const int skin = player->userinfo.GetSkin();
 	DVector2 skinscale(1, 1);
 	int skinsprite = 0, skincrouch = 0;
-	const bool hasskin = PlayerThinkHooks.SkinSprites != nullptr &&
-	                     PlayerThinkHooks.SkinSprites(skin, &skinscale, &skinsprite, &skincrouch);
+	const bool hasskin = WorldImports.PlayerThink.SkinSprites != nullptr &&
+	                     WorldImports.PlayerThink.SkinSprites(skin, &skinscale, &skinsprite, &skincrouch);
 
 	if (skin != 0 && !(actor->flags4 & MF4_NOSKIN) && hasskin)
 	{

@@ -36,7 +36,7 @@ bool MoveSwimmingOrFlying(const AActor *mo)
 
 void MoveDebugLine(const player_t *player, double forwardmove, double sidemove, double movefactor, double friction)
 {
-	FILE *debug = PlayerThinkHooks.DebugFile != nullptr ? PlayerThinkHooks.DebugFile() : nullptr;
+	FILE *debug = WorldImports.PlayerThink.DebugFile != nullptr ? WorldImports.PlayerThink.DebugFile() : nullptr;
 	if (debug == nullptr)
 		return;
 	const APlayerPawn *mo = player->mo;
@@ -105,7 +105,7 @@ void P_MovePlayer(player_t *player)
 	double bobfactor = friction < ORIG_FRICTION ? movefactor : MoveIceBobFactor;
 	if (!player->onground && !(mo->flags & MF_NOGRAVITY) && mo->waterlevel == 0)
 	{
-		const double aircontrol = PlayerThinkHooks.AirControl != nullptr ? PlayerThinkHooks.AirControl() : 0.00390625;
+		const double aircontrol = WorldImports.PlayerThink.AirControl != nullptr ? WorldImports.PlayerThink.AirControl() : 0.00390625;
 		movefactor *= aircontrol;
 		bobfactor *= aircontrol;
 	}

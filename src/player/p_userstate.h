@@ -1,44 +1,43 @@
 #pragma once
-// The game and level state the player's thinking reads, through the hooks
-// the later folders fill; each answers as a plain single-player game while
-// its hook is empty.
+// The game and level state the player's thinking reads, through the
+// entries of WorldImports the program fills; each answers as a plain
+// single-player game while its entry is empty.
 
 #include <cstdint>
 
-#include "player/p_playerpawn_hooks.h"
-#include "player/p_user_hooks.h"
+#include "actors/worldimports.h"
 
 inline int UserGameTic()
 {
-	return PlayerThinkHooks.GameTic != nullptr ? PlayerThinkHooks.GameTic() : 0;
+	return WorldImports.PlayerThink.GameTic != nullptr ? WorldImports.PlayerThink.GameTic() : 0;
 }
 
 inline int UserLevelTime()
 {
-	return PlayerPawnHooks.LevelTime != nullptr ? PlayerPawnHooks.LevelTime() : 0;
+	return WorldImports.PlayerPawn.LevelTime != nullptr ? WorldImports.PlayerPawn.LevelTime() : 0;
 }
 
 inline bool UserTitleLevel()
 {
-	return PlayerThinkHooks.TitleLevel != nullptr && PlayerThinkHooks.TitleLevel();
+	return WorldImports.PlayerThink.TitleLevel != nullptr && WorldImports.PlayerThink.TitleLevel();
 }
 
 inline bool UserMultiplayer()
 {
-	return PlayerThinkHooks.Multiplayer != nullptr && PlayerThinkHooks.Multiplayer();
+	return WorldImports.PlayerThink.Multiplayer != nullptr && WorldImports.PlayerThink.Multiplayer();
 }
 
 inline uint32_t UserLevelFlags()
 {
-	return PlayerThinkHooks.LevelFlags != nullptr ? PlayerThinkHooks.LevelFlags() : 0;
+	return WorldImports.PlayerThink.LevelFlags != nullptr ? WorldImports.PlayerThink.LevelFlags() : 0;
 }
 
 inline uint32_t UserLevelFlags2()
 {
-	return PlayerThinkHooks.LevelFlags2 != nullptr ? PlayerThinkHooks.LevelFlags2() : 0;
+	return WorldImports.PlayerThink.LevelFlags2 != nullptr ? WorldImports.PlayerThink.LevelFlags2() : 0;
 }
 
-// A level rule asked through its hook; allowed while the hook is empty.
+// A level rule asked through its entry; allowed while the entry is empty.
 inline bool UserLevelAllows(bool (*rule)())
 {
 	return rule == nullptr || rule();

@@ -8,8 +8,8 @@
 
 #include "actors/info.h"
 #include "core/numconv.h"
-#include "objects/dobjtype.h"
 #include "gameflow/g_players.h"
+#include "objects/dobjtype.h"
 #include "objects/types.h"
 #include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
@@ -17,7 +17,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
-#include "swrenderer/scene/r_visstyle.h"
+#include "swrenderer/view/r_visstyle.h"
 
 namespace
 {

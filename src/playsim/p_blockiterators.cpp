@@ -13,7 +13,7 @@
 #include "mapspecials/po_man.h"
 #include "playsim/actor.h"
 #include "playsim/p_blocknode.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 int BlockmapColumn(double x)
 {

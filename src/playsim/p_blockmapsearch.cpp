@@ -9,7 +9,7 @@
 #include "playsim/p_blockiterators.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_traverse.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

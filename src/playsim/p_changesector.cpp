@@ -25,7 +25,7 @@
 #include "playsim/p_secnodes.h"
 #include "playsim/p_traverse.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_pastviewer.h"
 
 EXTERN_CVAR(Int, cl_bloodtype)
 

@@ -25,7 +25,7 @@
 #include "playsim/p_playdefs.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

@@ -3,20 +3,20 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_players.h"
-#include "maploader/p_lineindex.h"
-#include "player/d_player.h"
 #include "core/m_bbox.h"
+#include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_lineindex.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 TArray<spechit_t> spechit;
 TArray<spechit_t> portalhit;

@@ -20,7 +20,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
 #include "playsim/p_secnodes.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

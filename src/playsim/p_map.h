@@ -26,7 +26,6 @@ enum
 // the openings of the lines its box crosses.
 void P_FindFloorCeiling(AActor *actor, int flags = 0);
 
-#include "core/vectors.h"
 
 class FBoundingBox;
 struct FCheckPosition;

@@ -12,7 +12,7 @@
 #include "scripting/vm/events.h"
 #include "scripting/vm/thingdef.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 IMPLEMENT_CLASS(AActor, false, true)
 IMPLEMENT_POINTERS_START(AActor)

@@ -4,6 +4,7 @@
 
 #include "acs/p_acs.h"
 #include "actors/info.h"
+#include "actors/worldimports.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -15,8 +16,8 @@
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
 #include "player/d_player.h"
-#include "player/p_pspr.h"
 #include "player/p_predict.h"
+#include "player/p_pspr.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
 #include "playsim/actor_virtual.h"
@@ -24,9 +25,8 @@
 #include "playsim/p_playdefs.h"
 #include "playsim/p_spawnmapthing.h"
 #include "scripting/vm/events.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_spriteinit.h"
 #include "player/r_playertranslate.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "video/r_translate.h"
 
 namespace
@@ -257,8 +257,8 @@ AActor *P_SpawnPlayer(FPlayerStart *mthing, int playernum, int flags)
 			CallOverride(func, mobj);
 	}
 
-	if (StatusBar != nullptr && (playernum == consoleplayer || StatusBar->ShownPlayer == &p))
-		StatusBar->AttachToPlayer(&p);
+	if (playernum == consoleplayer || WorldImports.StatusBar.ShownPlayer() == &p)
+		WorldImports.StatusBar.AttachToPlayer(&p);
 
 	if (multiplayer)
 	{

@@ -12,7 +12,7 @@
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "textures/r_sprites.h"
 
 namespace

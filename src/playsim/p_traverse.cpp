@@ -14,7 +14,7 @@
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 static_assert(sizeof(intercept_t) == 24, "a double, two flags and a pointer");
 

@@ -27,7 +27,8 @@
 #include "playsim/p_playdefs.h"
 #include "playsim/p_traverse.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_pastviewer.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 namespace
 {

@@ -14,10 +14,11 @@
 #include "platform/i_input.h"
 #include "program/d_display.h"
 #include "program/d_main.h"
+#include "program/g_ticker.h"
 #include "scripting/vm/vm.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_video.h"
 
 namespace

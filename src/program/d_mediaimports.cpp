@@ -8,7 +8,7 @@
 #include "menu/videomenu.h"
 #include "network/d_net.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/mediaimports.h"

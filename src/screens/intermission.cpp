@@ -2,7 +2,7 @@
 
 #include "core/calltrace.h"
 #include "playsim/standinlog.h"
-#include "program/d_title.h"
+#include "swrenderer/scene/viewimports.h"
 
 IMPLEMENT_CLASS(DIntermissionController, false, false)
 
@@ -57,5 +57,5 @@ void F_StartIntermission(FName desc, int state)
 {
 	StandInRecord("F_StartIntermission", desc, state);
 	if (state == 0)
-		D_StartTitle();
+		ViewImports.D_StartTitle();
 }

@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "console/c_dispatch.h"
 #include "console/c_console.h"
+#include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
+#include "objects/serializer.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "scripting/vm/vm.h"
-#include "objects/serializer.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 

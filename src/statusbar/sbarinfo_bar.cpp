@@ -11,7 +11,7 @@
 #include "statusbar/sbarinfo.h"
 #include "statusbar/sbarinfo_commands.h"
 #include "statusbar/sbarinfo_inventory.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 

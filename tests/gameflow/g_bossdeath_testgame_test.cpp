@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "testgame_session_testing.h"
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
@@ -18,10 +17,12 @@
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
 #include "player/d_player.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
@@ -15,7 +14,9 @@
 #include "gameflow/g_skill.h"
 #include "gameflow/g_state.h"
 #include "player/d_player.h"
+#include "program/g_ticker.h"
 #include "support/world_standins.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -28,6 +28,7 @@
 #include "player/weaponslots.h"
 #include "program/d_main.h"
 #include "program/d_title.h"
+#include "program/g_ticker.h"
 #include "support/demo_bytes.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"

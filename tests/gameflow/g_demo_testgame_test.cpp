@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "testgame_session_testing.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
 #include "player/weaponslots.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/demo_bytes.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "testgame_session_testing.h"
 
 EXTERN_CVAR(Bool, demo_compress)
 

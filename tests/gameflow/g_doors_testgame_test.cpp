@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
@@ -20,6 +19,8 @@
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
+#include "program/g_ticker.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "maploader/mapthing.h"
 #include "player/a_pickups.h"
 #include "program/d_display.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/net_command_runner.h"

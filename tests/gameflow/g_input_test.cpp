@@ -12,30 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "actors/worldimports.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
 #include "console/ct_chat.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_input.h"
-#include "gameflow/g_inputhooks.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
+#include "menu/menu.h"
 #include "video/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_dmflags.h"
 #include "platform/d_event.h"
 #include "platform/d_eventqueue.h"
-#include "platform/i_joystick.h"
 #include "platform/d_ticcmd.h"
+#include "platform/i_joystick.h"
+#include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "playsim/standinlog.h"
-#include "menu/menu.h"
-#include "player/a_pickups.h"
-#include "player/a_weapons.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -64,17 +64,17 @@ class InputTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		SavedHooks = InputHooks;
-		InputHooks.Net_WriteByte = [](uint8_t byte) { InputNetBytes.push_back(byte); };
-		InputHooks.Net_WriteLong = [](int value) {
+		SavedHooks = WorldImports.Input;
+		WorldImports.Input.Net_WriteByte = [](uint8_t byte) { InputNetBytes.push_back(byte); };
+		WorldImports.Input.Net_WriteLong = [](int value) {
 			for (int i = 0; i < 4; i++)
 				InputNetBytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
 		};
-		InputHooks.Net_WriteString = [](const char *text) {
+		WorldImports.Input.Net_WriteString = [](const char *text) {
 			InputNetBytes.insert(InputNetBytes.end(), text, text + strlen(text) + 1);
 		};
-		InputHooks.MakeTic = [] { return InputMakeTic; };
-		InputHooks.TicDup = [] { return 1; };
+		WorldImports.Input.MakeTic = [] { return InputMakeTic; };
+		WorldImports.Input.TicDup = [] { return 1; };
 		InputNetBytes.clear();
 		InputMakeTic = 0;
 		// The speed setting's change runs as in the program.
@@ -95,7 +95,7 @@ protected:
 			angleturn[i] = SavedAngleturn[size_t(i)];
 		gamestate = SavedGameState;
 		FBaseCVar::m_UseCallback = SavedUseCallback;
-		InputHooks = SavedHooks;
+		WorldImports.Input = SavedHooks;
 		InputNetBytes.clear();
 	}
 
@@ -154,7 +154,7 @@ protected:
 	}
 
 	static inline int InputMakeTic = 0;
-	FInputHooks SavedHooks;
+	FInputImports SavedHooks;
 	int SavedGameState = 0;
 	bool SavedUseCallback = false;
 	std::vector<int> SavedAngleturn;
@@ -449,7 +449,7 @@ TEST_F(InputTest, MouseMotionIsScaledAndReplacesTheLastOne)
 	ev.type = EV_Mouse;
 	ev.x = 7;
 	ev.y = -9;
-	InputHooks.MouseSensitivity = [] { return 1.5f; };
+	WorldImports.Input.MouseSensitivity = [] { return 1.5f; };
 	gamestate = FullConsole;
 	EXPECT_TRUE(G_Responder(&ev));
 	EXPECT_EQ(mousex, 10);
@@ -847,8 +847,8 @@ protected:
 		}
 		InputSounds().clear();
 		InputTags().clear();
-		InputHooks.LocalSound = [](const char *name) { InputSounds().push_back(name); };
-		InputHooks.ShowNameTag = [](const char *tag, float y, uint32_t id) {
+		WorldImports.Input.LocalSound = [](const char *name) { InputSounds().push_back(name); };
+		WorldImports.Input.ShowNameTag = [](const char *tag, float y, uint32_t id) {
 			InputTags().push_back(std::string(tag) + " " + std::to_string(y) + " " + std::to_string(id));
 		};
 		SavedTags = displaynametags;
@@ -1047,8 +1047,8 @@ TEST_F(InputInventoryTest, SpyingStepsThroughThePlayersInTheGame)
 	std::vector<std::string> attached;
 	static std::vector<std::string> *log;
 	log = &attached;
-	InputHooks.AttachStatusBar = [](player_t *player) { log->push_back(std::to_string(player - players)); };
-	InputHooks.UpdateSounds = [](AActor *listener) { log->push_back(listener->GetTag()); };
+	WorldImports.Input.AttachStatusBar = [](player_t *player) { log->push_back(std::to_string(player - players)); };
+	WorldImports.Input.UpdateSounds = [](AActor *listener) { log->push_back(listener->GetTag()); };
 	C_DoCommand("spynext");
 	EXPECT_EQ(players[0].camera.Get(), second);
 	C_DoCommand("spynext");

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
@@ -24,10 +23,12 @@
 #include "platform/d_event.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "statusbar/sbar.h"
 #include "support/program_runner.h"
+#include "testgame_session_testing.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "actors/worldimports.h"
 #include "combat/a_lightning.h"
-#include "support/net_command_runner.h"
-#include "gameflow/newgame_testing.h"
 #include "gameflow/g_levelexit.h"
-#include "gameflow/g_levelhooks.h"
+#include "gameflow/newgame_testing.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
+#include "support/net_command_runner.h"
 #include "support/print_capture.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
@@ -206,19 +206,19 @@ TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 	// bots'.
 	static void (*automap)();
 	static void (*bots)();
-	automap = LevelLoadHooks.AM_LevelInit;
-	bots = LevelLoadHooks.BotInit;
-	LevelLoadHooks.AM_LevelInit = [] {
+	automap = WorldImports.LevelLoad.AM_LevelInit;
+	bots = WorldImports.LevelLoad.BotInit;
+	WorldImports.LevelLoad.AM_LevelInit = [] {
 		CallLevelLoadHook(automap);
 		LoadLevelNoteLightning();
 	};
-	LevelLoadHooks.BotInit = [] {
+	WorldImports.LevelLoad.BotInit = [] {
 		LoadLevelNoteLightning();
 		CallLevelLoadHook(bots);
 	};
 	G_DoLoadLevel(0, false);
-	LevelLoadHooks.AM_LevelInit = automap;
-	LevelLoadHooks.BotInit = bots;
+	WorldImports.LevelLoad.AM_LevelInit = automap;
+	WorldImports.LevelLoad.BotInit = bots;
 	const std::vector<std::string> expected = {
 	    "AM_LevelInit()",
 	    "Lightning(0)",

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/i_error.h"
-#include "support/net_command_runner.h"
 #include "console/c_dispatch.h"
+#include "core/i_error.h"
 #include "gameflow/newgame_testing.h"
+#include "program/g_ticker.h"
+#include "support/net_command_runner.h"
 #include "support/print_capture.h"
 
 namespace

@@ -9,18 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "actors/info.h"
+#include "actors/worldimports.h"
 #include "combat/p_effects.h"
 #include "console/c_cvars.h"
 #include "core/i_error.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_playerhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
 #include "newgame_testing.h"
 #include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
@@ -29,13 +32,10 @@
 #include "support/native_lookup.h"
 #include "support/particle_redraw.h"
 #include "support/print_capture.h"
-#include "support/world_standins.h"
-#include "player/a_pickups.h"
-#include "player/a_weapons.h"
 #include "support/temp_dir.h"
+#include "support/world_standins.h"
 #include "textures/r_sprites.h"
 #include "video/r_translate.h"
-#include "actors/info.h"
 
 namespace
 {
@@ -351,7 +351,7 @@ TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsColoursInATableOfItsOwn)
 // body that takes no skins and a skin the table lacks change nothing.
 TEST_F(PlayerStartsTest, AQueuedCorpseKeepsItsSkinsSize)
 {
-	ASSERT_NE(PlayerFlowHooks.SkinScale, nullptr);
+	ASSERT_NE(WorldImports.PlayerFlow.SkinScale, nullptr);
 	const TArray<FPlayerSkin> savedskins = Skins;
 	Skins.Clear();
 	Skins.Resize(2);
@@ -656,8 +656,8 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	// pool is noted as they end.
 	FParticleRedraw pool;
 	static void (*scripts)(uint16_t, AActor *, bool, int);
-	scripts = PlayerFlowHooks.StartTypedScripts;
-	PlayerFlowHooks.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
+	scripts = WorldImports.PlayerFlow.StartTypedScripts;
+	WorldImports.PlayerFlow.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
 		if (scripts != nullptr)
 			scripts(type, activator, always, arg1);
 		StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size()));
@@ -677,7 +677,7 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	EXPECT_TRUE(leaving->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(players[1].mo, nullptr);
 	EXPECT_EQ(players[1].camera, nullptr);
-	PlayerFlowHooks.StartTypedScripts = scripts;
+	WorldImports.PlayerFlow.StartTypedScripts = scripts;
 	const std::vector<std::string> calls = Only({"FBehavior::StaticStopMyScripts", "FBehavior::StaticStartTypedScripts",
 	    "LiveParticles"});
 	ASSERT_GE(calls.size(), 3u);

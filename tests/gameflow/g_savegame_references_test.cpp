@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/testgame_session_testing.h"
 #include "combat/a_decalanim.h"
 #include "combat/a_decals.h"
 #include "console/c_dispatch.h"
@@ -34,6 +33,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
+#include "gameflow/testgame_session_testing.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_doors.h"
 #include "mapspecials/p_lights.h"
@@ -47,6 +47,7 @@
 #include "objects/serializer_internal.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/machinery_save.h"
@@ -55,7 +56,7 @@
 #include "support/print_capture.h"
 #include "support/savegame_entries.h"
 #include "support/temp_dir.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

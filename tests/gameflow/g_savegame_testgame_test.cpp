@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "testgame_session_testing.h"
+#include "acs/p_acsdefered.h"
 #include "console/c_dispatch.h"
+#include "core/i_error.h"
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_savegame.h"
 #include "gameflow/g_statistics.h"
 #include "network/d_protocol.h"
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
-#include "acs/p_acsdefered.h"
-#include "swrenderer/scene/r_swrenderer.h"
-#include "core/i_error.h"
+#include "program/g_ticker.h"
+#include "resourcefiles/w_zip.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
-#include "resourcefiles/w_zip.h"
 #include "support/temp_dir.h"
+#include "swrenderer/scene/r_swrenderer.h"
+#include "testgame_session_testing.h"
 
 #include <dirent.h>
 #include <signal.h>

@@ -25,13 +25,13 @@
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "support/map_builder.h"
-#include "support/sound_harness.h"
 #include "support/setup_steps_log.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 EXTERN_CVAR(Bool, gennodes)
 EXTERN_CVAR(Bool, genglnodes)

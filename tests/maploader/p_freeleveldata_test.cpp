@@ -8,8 +8,8 @@
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
 #include "player/p_conversation.h"
-#include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "gameflow/g_level.h"
 #include "maploader/p_terrain.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "mapspecials/p_tags.h"
 #include "objects/serializer.h"
-#include "gameflow/g_level.h"
-#include "playsim/playsim_testing.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
+#include "playsim/playsim_testing.h"
 #include "support/compressed_text.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

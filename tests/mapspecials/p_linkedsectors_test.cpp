@@ -11,7 +11,7 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
 #include "sector_level_testing.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

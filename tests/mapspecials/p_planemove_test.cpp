@@ -9,11 +9,11 @@
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "platform/d_dmflags.h"
-#include "sector_level_testing.h"
 #include "playsim/p_map.h"
 #include "saved_keys_testing.h"
+#include "sector_level_testing.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

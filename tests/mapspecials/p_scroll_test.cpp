@@ -13,7 +13,7 @@
 #include "playsim/actor.h"
 #include "saved_keys_testing.h"
 #include "support/print_capture.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

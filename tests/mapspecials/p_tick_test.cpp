@@ -37,8 +37,8 @@
 #include "support/net_command_runner.h"
 #include "support/particle_redraw.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

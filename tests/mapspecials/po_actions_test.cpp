@@ -5,10 +5,10 @@
 
 #include "mapspecials/polyobj_testing.h"
 #include "mapspecials/saved_keys_testing.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "support/full_damage.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
-#include "support/full_damage.h"
+#include "swrenderer/view/r_interpolate.h"
 
 namespace
 {

@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/testgame_session_testing.h"
 #include "console/c_dispatch.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_state.h"
+#include "gameflow/testgame_session_testing.h"
 #include "mapspecials/po_actions.h"
 #include "mapspecials/po_man.h"
 #include "network/d_net.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
+#include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/map_generator.h"

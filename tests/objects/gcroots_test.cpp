@@ -12,7 +12,6 @@
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "support/test_framebuffer.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/po_man.h"
 #include "menu/dmenu.h"
@@ -25,8 +24,9 @@
 #include "scripting/vm/events.h"
 #include "sound/s_sndseq.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "support/test_framebuffer.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "video/v_video.h"
 
 namespace

@@ -28,7 +28,7 @@
 #include "playsim/actor.h"
 #include "serializer_testing.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_font.h"

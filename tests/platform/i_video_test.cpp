@@ -18,12 +18,12 @@
 #include "platform/sdlvideo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
-#include "support/env_scope.h"
 #include "support/developer_level.h"
+#include "support/env_scope.h"
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 namespace
 {

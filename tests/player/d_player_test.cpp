@@ -26,8 +26,8 @@
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/worldimports.h"
 #include "combat/p_morph.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
@@ -15,13 +16,12 @@
 #include "maploader/p_terrain.h"
 #include "network/d_net.h"
 #include "platform/d_dmflags.h"
-#include "support/item_scripts.h"
-#include "support/net_command_runner.h"
 #include "player/p_conversation.h"
 #include "player/p_user.h"
-#include "player/p_user_hooks.h"
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
+#include "support/item_scripts.h"
+#include "support/net_command_runner.h"
 #include "support/pawn_virtuals.h"
 #include "support/solid_3dfloor.h"
 #include "support/world_standins.h"
@@ -1138,9 +1138,9 @@ TEST_F(PlayerThinkTest, ASkinScalesTheBodyByItsScaleOverTheClassDefault)
 		Defaults(made)->Scale = DVector2(0.5, 2);
 		return made;
 	});
-	const auto savedSkins = PlayerThinkHooks.SkinSprites;
+	const auto savedSkins = WorldImports.PlayerThink.SkinSprites;
 	// One skin besides the default: number 1, twice as wide, half as high.
-	PlayerThinkHooks.SkinSprites = [](int skin, DVector2 *scale, int *sprite, int *crouchsprite) {
+	WorldImports.PlayerThink.SkinSprites = [](int skin, DVector2 *scale, int *sprite, int *crouchsprite) {
 		if (skin < 0 || skin > 1)
 			return false;
 		*scale = skin == 1 ? DVector2(2, 0.5) : DVector2(1, 1);
@@ -1181,7 +1181,7 @@ TEST_F(PlayerThinkTest, ASkinScalesTheBodyByItsScaleOverTheClassDefault)
 		player.mo = nullptr;
 	}
 	player.userinfo = userinfo_t();
-	PlayerThinkHooks.SkinSprites = savedSkins;
+	WorldImports.PlayerThink.SkinSprites = savedSkins;
 }
 
 TEST_F(PlayerThinkTest, TheNetworkDebugFileGetsTheTicAndTheMove)

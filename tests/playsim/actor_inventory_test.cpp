@@ -22,7 +22,7 @@
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
 #include "support/item_virtuals.h"
-#include "swrenderer/scene/r_visstyle.h"
+#include "swrenderer/view/r_visstyle.h"
 
 // An item that destroys its partner when it is destroyed itself.
 class ATestPartneredItem : public AInventory

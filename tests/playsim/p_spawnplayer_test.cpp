@@ -14,7 +14,6 @@
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "video/gi.h"
-#include "video/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/symbols.h"

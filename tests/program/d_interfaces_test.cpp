@@ -6,17 +6,12 @@
 
 #include <string>
 
-#include "gameflow/g_inputhooks.h"
-#include "gameflow/g_levelhooks.h"
-#include "gameflow/g_playerhooks.h"
-#include "player/p_playerpawn_hooks.h"
-#include "player/p_user_hooks.h"
+#include "actors/worldimports.h"
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef_compile.h"
-#include "swrenderer/scene/r_planehooks.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_spritehooks.h"
+#include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
 #include "video/stats.h"
 
@@ -26,15 +21,15 @@ namespace
 TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 {
 	ActorStateHooks = {};
-	InputHooks = {};
-	LevelLoadHooks = {};
-	PlayerFlowHooks = {};
-	PlayerPawnHooks = {};
-	PlayerThinkHooks = {};
-	SceneHooks = {};
-	PlaneHooks = {};
+	WorldImports.Input = {};
+	WorldImports.LevelLoad = {};
+	WorldImports.PlayerFlow = {};
+	WorldImports.PlayerPawn = {};
+	WorldImports.PlayerThink = {};
+	ViewImports.Scene = {};
+	ViewImports.Plane = {};
 	SpriteHooks = {};
-	PlayerSpriteHooks = {};
+	ViewImports.PlayerSprite = {};
 	MediaImports = {};
 	FStat::NeedRefresh = nullptr;
 
@@ -42,7 +37,7 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	D_CheckInterfaces();
 	// The network's entry is optional in the scene, yet the program has a
 	// network and fills it.
-	EXPECT_NE(SceneHooks.NetUpdate, nullptr);
+	EXPECT_NE(ViewImports.Scene.NetUpdate, nullptr);
 	// The drawers set the band runner while their threads run, never the
 	// fill.
 	EXPECT_EQ(MediaImports.PfxRunBands, nullptr);
@@ -58,15 +53,15 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	};
 	const Case cases[] = {
 	    {"ActorStateHooks.StateProviderClass", [] { ActorStateHooks.StateProviderClass = nullptr; }},
-	    {"InputHooks.OpenMainMenu", [] { InputHooks.OpenMainMenu = nullptr; }},
-	    {"LevelLoadHooks.AM_LevelInit", [] { LevelLoadHooks.AM_LevelInit = nullptr; }},
-	    {"PlayerFlowHooks.StopMyScripts", [] { PlayerFlowHooks.StopMyScripts = nullptr; }},
-	    {"PlayerPawnHooks.StartIntermission", [] { PlayerPawnHooks.StartIntermission = nullptr; }},
-	    {"PlayerThinkHooks.RebuildViewInterpolation", [] { PlayerThinkHooks.RebuildViewInterpolation = nullptr; }},
-	    {"SceneHooks.SetFrameDrawers", [] { SceneHooks.SetFrameDrawers = nullptr; }},
-	    {"PlaneHooks.DrawTiltedSpan", [] { PlaneHooks.DrawTiltedSpan = nullptr; }},
+	    {"WorldImports.Input.OpenMainMenu", [] { WorldImports.Input.OpenMainMenu = nullptr; }},
+	    {"WorldImports.LevelLoad.AM_LevelInit", [] { WorldImports.LevelLoad.AM_LevelInit = nullptr; }},
+	    {"WorldImports.PlayerFlow.StopMyScripts", [] { WorldImports.PlayerFlow.StopMyScripts = nullptr; }},
+	    {"WorldImports.PlayerPawn.StartIntermission", [] { WorldImports.PlayerPawn.StartIntermission = nullptr; }},
+	    {"WorldImports.PlayerThink.RebuildViewInterpolation", [] { WorldImports.PlayerThink.RebuildViewInterpolation = nullptr; }},
+	    {"ViewImports.Scene.SetFrameDrawers", [] { ViewImports.Scene.SetFrameDrawers = nullptr; }},
+	    {"ViewImports.Plane.DrawTiltedSpan", [] { ViewImports.Plane.DrawTiltedSpan = nullptr; }},
 	    {"SpriteHooks.ShrinkPlayerSoundLists", [] { SpriteHooks.ShrinkPlayerSoundLists = nullptr; }},
-	    {"PlayerSpriteHooks.StatusBarScaled", [] { PlayerSpriteHooks.StatusBarScaled = nullptr; }},
+	    {"ViewImports.PlayerSprite.StatusBarScaled", [] { ViewImports.PlayerSprite.StatusBarScaled = nullptr; }},
 	    {"MediaImports.RemapVoxels", [] { MediaImports.RemapVoxels = nullptr; }},
 	    {"MediaImports.r_FrameTime", [] { MediaImports.r_FrameTime = nullptr; }},
 	    {"MediaImports.NetUpdate", [] { MediaImports.NetUpdate = nullptr; }},

@@ -7,8 +7,8 @@
 
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_video.h"
 
 namespace

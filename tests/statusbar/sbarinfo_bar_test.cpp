@@ -19,7 +19,7 @@
 #include "statusbar/sbarinfo_commands.h"
 #include "support/hud_harness.h"
 #include "support/sbarinfo_harness.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 
 namespace

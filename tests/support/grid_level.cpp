@@ -14,7 +14,7 @@
 #include "resourcefiles/w_wad.h"
 #include "support/map_builder.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "textures/textures.h"
 
 namespace

@@ -4,7 +4,7 @@
 // test found them and put back when it ends. A fixture holds one as a
 // member, so that it is taken before SetUp and restored after TearDown.
 
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 

@@ -12,8 +12,8 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_palette.h"
 
 namespace

@@ -7,16 +7,16 @@
 #include "objects/dargs.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
+#include "support/command_line.h"
+#include "support/mode_size_state.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
-#include "support/command_line.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
-#include "support/mode_size_state.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 #include "console/c_cvars.h"
 #include "menu/videomenu.h"
 #include "statusbar/sbar.h"
+#include "support/mode_size_state.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
-#include "support/mode_size_state.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 
 #include "actors/actions/actionargs.h"
 #include "actors/actorptrselect.h"
+#include "actors/worldimports.h"
 #include "gameflow/g_players.h"
 #include "network/d_netinfo.h"
 #include "player/d_player.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_pastviewer.h"
+#include "swrenderer/view/r_pastviewer.h"
 #include "textures/r_sprites.h"
 
 namespace
@@ -49,8 +49,8 @@ int AActor_SetCamera(VMValue *params, TArray<VMValue> &defaults, int numparams, 
 int AActor_A_SetMugshotState(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
 	AActor *self = ActionSelf(params);
-	if (StatusBar != nullptr && self->CheckLocalView(consoleplayer))
-		StatusBar->SetMugShotState(VMReadString(params, defaults, numparams, 1).GetChars(), false, false);
+	if (self->CheckLocalView(consoleplayer))
+		WorldImports.StatusBar.SetMugShotState(VMReadString(params, defaults, numparams, 1).GetChars(), false, false);
 	return 0;
 }
 

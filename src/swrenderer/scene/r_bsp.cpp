@@ -25,10 +25,10 @@
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
@@ -834,12 +834,12 @@ void R_FakeDrawLoop(subsector_t *sub)
 void R_AddLine(seg_t *line)
 {
 	curline = line;
-	if (SceneHooks.dc_color != nullptr)
+	if (ViewImports.Scene.dc_color != nullptr)
 	{
 		// Its number in the level's segs; a seg of a polyobject's tree
 		// still gets some colour.
 		const uintptr_t number = (reinterpret_cast<uintptr_t>(line) - reinterpret_cast<uintptr_t>(segs)) / sizeof(seg_t);
-		*SceneHooks.dc_color = int((number * 8 + 4) & 255);
+		*ViewImports.Scene.dc_color = int((number * 8 + 4) & 255);
 	}
 
 	const DVector2 pt1(line->v1->x - ViewPos.X, line->v1->y - ViewPos.Y);

@@ -9,24 +9,24 @@
 #include <cmath>
 #include <limits>
 
+#include "core/calltrace.h"
+#include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
 #include "platform/d_dmflags.h"
 #include "playsim/actor.h"
-#include "maploader/r_defs.h"
-#include "core/calltrace.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_3dfloors.h"
-#include "swrenderer/scene/r_maskedseg.h"
-#include "swrenderer/scene/r_scenehooks.h"
-#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_main.h"
+#include "swrenderer/scene/r_maskedseg.h"
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_portal.h"
+#include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxeldraw.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -144,8 +144,8 @@ constexpr unsigned SpriteFadeWalls = 0x8000000;
 
 void SpriteNetUpdate()
 {
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }
 
 int SpriteRoundRow(double row)

@@ -21,23 +21,20 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "program/d_display.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_bsp.h"
-#include "swrenderer/scene/r_interpolate.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/stats.h"
 #include "video/v_colormaps.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
-
-FSceneHooks SceneHooks;
 
 double CenterX;
 double CenterY;
@@ -112,8 +109,8 @@ double BestWallCycles = std::numeric_limits<double>::infinity();
 
 void SceneNetUpdate()
 {
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }
 
 // Doubles far outside the int range (a window not set up yet divides by
@@ -187,12 +184,12 @@ void R_InitRenderer()
 	addterm(R_ShutdownRenderer, "R_ShutdownRenderer");
 	std::fill(std::begin(zeroarray), std::end(zeroarray), int16_t(0));
 	R_InitPlanes();
-	if (SceneHooks.InitShadeMaps != nullptr)
-		SceneHooks.InitShadeMaps();
-	if (SceneHooks.InitColumnDrawers != nullptr)
-		SceneHooks.InitColumnDrawers();
-	if (SceneHooks.SetNormalDrawers != nullptr)
-		SceneHooks.SetNormalDrawers();
+	if (ViewImports.Scene.InitShadeMaps != nullptr)
+		ViewImports.Scene.InitShadeMaps();
+	if (ViewImports.Scene.InitColumnDrawers != nullptr)
+		ViewImports.Scene.InitColumnDrawers();
+	if (ViewImports.Scene.SetNormalDrawers != nullptr)
+		ViewImports.Scene.SetNormalDrawers();
 }
 
 void R_MultiresInit()
@@ -202,25 +199,25 @@ void R_MultiresInit()
 
 void R_SetupBuffer()
 {
-	if (RenderTarget == nullptr || SceneHooks.dc_pitch == nullptr)
+	if (RenderTarget == nullptr || ViewImports.Scene.dc_pitch == nullptr)
 		return;
 	uint8_t *const buffer = RenderTarget->GetBuffer();
 	const int pitch = RenderTarget->GetPitch();
 	uint8_t *const origin =
 	    buffer != nullptr ? buffer + ptrdiff_t(viewwindowy) * pitch + viewwindowx : nullptr;
-	const bool newpitch = pitch != *SceneHooks.dc_pitch;
+	const bool newpitch = pitch != *ViewImports.Scene.dc_pitch;
 	if (newpitch)
 	{
-		*SceneHooks.dc_pitch = pitch;
-		if (SceneHooks.InitFuzzTable != nullptr)
-			SceneHooks.InitFuzzTable(pitch);
+		*ViewImports.Scene.dc_pitch = pitch;
+		if (ViewImports.Scene.InitFuzzTable != nullptr)
+			ViewImports.Scene.InitFuzzTable(pitch);
 	}
 	if (!newpitch && origin == nullptr)
 		return;
-	*SceneHooks.dc_destorg = origin;
-	const int rows = std::min(RenderTarget->GetHeight(), SceneHooks.ylookupSize);
+	*ViewImports.Scene.dc_destorg = origin;
+	const int rows = std::min(RenderTarget->GetHeight(), ViewImports.Scene.ylookupSize);
 	for (int i = 0; i < rows; i++)
-		SceneHooks.ylookup[i] = i * pitch;
+		ViewImports.Scene.ylookup[i] = i * pitch;
 }
 
 // The window's own size is already in viewwidth and viewheight.
@@ -237,8 +234,8 @@ void R_SWRSetWindow(int, int fullwidth, int fullheight, int, float trueratio)
 	}
 	CenterX = centerx;
 	CenterY = centery;
-	if (SceneHooks.fuzzviewheight != nullptr)
-		*SceneHooks.fuzzviewheight = viewheight - 2;
+	if (ViewImports.Scene.fuzzviewheight != nullptr)
+		*ViewImports.Scene.fuzzviewheight = viewheight - 2;
 
 	int virtwidth, virtheight, virtwidth2, virtheight2;
 	SceneVirtualSize(fullwidth, fullheight, trueratio, virtwidth, virtheight);
@@ -390,8 +387,8 @@ void R_RenderActorView(AActor *actor, bool dontmaplines)
 	R_ClearSprites();
 	SceneNetUpdate();
 
-	if (SceneHooks.SetFrameDrawers != nullptr)
-		SceneHooks.SetFrameDrawers(r_drawflat);
+	if (ViewImports.Scene.SetFrameDrawers != nullptr)
+		ViewImports.Scene.SetFrameDrawers(r_drawflat);
 
 	r_dontmaplines = dontmaplines;
 	MirrorFlags = 0;
@@ -447,8 +444,8 @@ void R_RenderViewToCanvas(AActor *actor, DCanvas *canvas, int x, int y, int widt
 	const bool savedviewactive = viewactive;
 	DCanvas *const savedtarget = RenderTarget;
 	const bool savedtocanvas = bRenderingToCanvas;
-	if (SceneHooks.BeginDrawerCommands != nullptr)
-		SceneHooks.BeginDrawerCommands();
+	if (ViewImports.Scene.BeginDrawerCommands != nullptr)
+		ViewImports.Scene.BeginDrawerCommands();
 
 	viewwidth = width;
 	RenderTarget = canvas;
@@ -460,8 +457,8 @@ void R_RenderViewToCanvas(AActor *actor, DCanvas *canvas, int x, int y, int widt
 
 	R_RenderActorView(actor, dontmaplines);
 
-	if (SceneHooks.EndDrawerCommands != nullptr)
-		SceneHooks.EndDrawerCommands();
+	if (ViewImports.Scene.EndDrawerCommands != nullptr)
+		ViewImports.Scene.EndDrawerCommands();
 	// The outer render's target, normally the screen, and its window.
 	RenderTarget = savedtarget;
 	bRenderingToCanvas = savedtocanvas;
@@ -510,8 +507,8 @@ public:
 	FString GetStats() override
 	{
 		FString out;
-		out.Format("frame=%04.1f ms  walls=%04.1f ms  planes=%04.1f ms  masked=%04.1f ms", FrameCycles * 1000,
-		    WallCycles * 1000, PlaneCycles * 1000, MaskedCycles * 1000);
+		out.Format("frame=%04.1f ms  walls=%04.1f ms  planes=%04.1f ms  masked=%04.1f ms",
+		    *ViewImports.FrameCycles * 1000, WallCycles * 1000, PlaneCycles * 1000, MaskedCycles * 1000);
 		return out;
 	}
 };
@@ -523,7 +520,7 @@ public:
 
 	FString GetStats() override
 	{
-		Frame += FrameCycles;
+		Frame += *ViewImports.FrameCycles;
 		Walls += WallCycles;
 		Planes += PlaneCycles;
 		Masked += MaskedCycles;

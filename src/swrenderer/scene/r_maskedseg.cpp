@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "mapspecials/p_3dfloors.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "platform/d_dmflags.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/drawers/r_fogboundary.h"
@@ -14,11 +14,11 @@
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
 #include "video/r_renderstyle.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_walldraw.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -386,8 +386,8 @@ void R_RenderMaskedSegRange(drawseg_t *ds, int x1, int x2)
 	if (mode == 0 && !ds->fogBoundary && ds->fakeBoundary == 0)
 		return;
 
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 	frontsector = curline->frontsector;
 	backsector = curline->backsector;
 	side_t *side = curline->sidedef;

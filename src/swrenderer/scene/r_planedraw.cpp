@@ -12,16 +12,13 @@
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_fixedconv.h"
-#include "swrenderer/scene/r_planehooks.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_skyplane.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/r_sky.h"
 #include "video/v_video.h"
 
 using swrenderer::spanend;
-
-FPlaneHooks PlaneHooks;
 
 CVAR(Bool, tilt, false, 0)
 
@@ -39,7 +36,7 @@ namespace
 
 bool PlaneDrawersPresent()
 {
-	return PlaneHooks.spanfunc != nullptr;
+	return ViewImports.Plane.spanfunc != nullptr;
 }
 
 // The scene passes and the planes of this pass (not a 3D-floor plane).
@@ -54,12 +51,12 @@ bool PlaneFixedLight()
 {
 	if (fixedlightlev >= 0)
 	{
-		PlaneHooks.SetDSColorMapLight(basecolormap, 0, (fixedlightlev >> 8) << 16);
+		ViewImports.Plane.SetDSColorMapLight(basecolormap, 0, (fixedlightlev >> 8) << 16);
 		return true;
 	}
 	if (fixedcolormap != nullptr)
 	{
-		PlaneHooks.SetDSColorMapLightFixed(fixedcolormap, 0, 0);
+		ViewImports.Plane.SetDSColorMapLightFixed(fixedcolormap, 0, 0);
 		return true;
 	}
 	return false;
@@ -67,7 +64,7 @@ bool PlaneFixedLight()
 
 void PlaneSelectSpanDrawer(int alpha, bool additive, bool masked)
 {
-	const FPlaneHooks &h = PlaneHooks;
+	const FPlaneImports &h = ViewImports.Plane;
 	if (*h.spanfunc == h.FillSpan)
 		return;
 	const bool translucent = alpha < 0x10000 && !additive;
@@ -103,8 +100,8 @@ int32_t PlaneFixed(double value, int bits)
 int R_DrawPlanes()
 {
 	CallTrace.Note("R_DrawPlanes");
-	if (PlaneHooks.ds_color != nullptr)
-		*PlaneHooks.ds_color = 3;
+	if (ViewImports.Plane.ds_color != nullptr)
+		*ViewImports.Plane.ds_color = 3;
 	int count = 0;
 	for (int i = 0; i < PORTAL_BUCKET; i++)
 	{
@@ -126,7 +123,7 @@ void R_DrawSinglePlane(visplane_s *pl, int alpha, bool additive, bool masked)
 
 	if (r_drawflat)
 	{
-		*PlaneHooks.ds_color += 4;
+		*ViewImports.Plane.ds_color += 4;
 		R_MapVisPlane(pl, R_MapColoredPlane);
 	}
 	else if (pl->picnum == skyflatnum)
@@ -147,10 +144,10 @@ void R_DrawSinglePlane(visplane_s *pl, int alpha, bool additive, bool masked)
 		{
 			masked = masked && tex->Masked;
 		}
-		PlaneHooks.SetupSpanBits(tex);
+		ViewImports.Plane.SetupSpanBits(tex);
 		const double xscale = pl->xform.xScale * tex->ScaleX;
 		const double yscale = pl->xform.yScale * tex->ScaleY;
-		PlaneHooks.SetSpanSource(tex);
+		ViewImports.Plane.SetSpanSource(tex);
 		basecolormap = pl->colormap;
 		planeshade = (244 - pl->light) * 16384;
 		if (pl->height.normal.X == 0 && pl->height.normal.Y == 0 && !tilt)
@@ -158,16 +155,16 @@ void R_DrawSinglePlane(visplane_s *pl, int alpha, bool additive, bool masked)
 		else
 			R_DrawTiltedPlane(pl, xscale, yscale, alpha, additive, masked);
 	}
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }
 
 void R_DrawNormalPlane(visplane_s *pl, double xscale, double yscale, int alpha, bool additive, bool masked)
 {
 	if (alpha <= 0)
 		return;
-	const int xbits = *PlaneHooks.ds_xbits;
-	const int ybits = *PlaneHooks.ds_ybits;
+	const int xbits = *ViewImports.Plane.ds_xbits;
+	const int ybits = *ViewImports.Plane.ds_ybits;
 	const int64_t xs = PlaneFixed(xscale, xbits);
 	const int64_t ys = PlaneFixed(yscale, ybits);
 
@@ -219,7 +216,7 @@ void R_DrawNormalPlane(visplane_s *pl, double xscale, double yscale, int alpha, 
 
 void R_MapPlane(int y, int x1)
 {
-	const FPlaneHooks &h = PlaneHooks;
+	const FPlaneImports &h = ViewImports.Plane;
 	const int x2 = spanend[y];
 	if (x2 < x1 || x1 < 0 || x2 >= viewwidth || unsigned(y) >= unsigned(viewheight))
 		I_FatalError("R_MapPlane: %i, %i at %i", x1, x2, y);
@@ -258,8 +255,8 @@ void R_DrawTiltedPlane(visplane_s *pl, double xscale, double yscale, int alpha, 
 {
 	if (alpha <= 0)
 		return;
-	const int xbits = *PlaneHooks.ds_xbits;
-	const int ybits = *PlaneHooks.ds_ybits;
+	const int xbits = *ViewImports.Plane.ds_xbits;
+	const int ybits = *ViewImports.Plane.ds_ybits;
 	const double lx = std::ldexp(xscale, 6 - xbits);
 	const double ly = std::ldexp(yscale, 6 - ybits);
 	const double sx = 64 / lx;
@@ -305,7 +302,7 @@ void R_DrawTiltedPlane(visplane_s *pl, double xscale, double yscale, int alpha, 
 
 	if (!PlaneFixedLight())
 	{
-		PlaneHooks.SetDSColorMapLight(basecolormap, 0, 0);
+		ViewImports.Plane.SetDSColorMapLight(basecolormap, 0, 0);
 		plane_shade = true;
 	}
 	else
@@ -324,19 +321,19 @@ void R_DrawTiltedPlane(visplane_s *pl, double xscale, double yscale, int alpha, 
 
 void R_MapTiltedPlane(int y, int x1)
 {
-	PlaneHooks.DrawTiltedSpan(y, x1, spanend[y], plane_sz, plane_su, plane_sv, plane_shade, planeshade,
+	ViewImports.Plane.DrawTiltedSpan(y, x1, spanend[y], plane_sz, plane_su, plane_sv, plane_shade, planeshade,
 	                          planelightfloat, pviewx, pviewy);
 }
 
 void R_MapColoredPlane(int y, int x1)
 {
-	PlaneHooks.DrawColoredSpan(y, x1, spanend[y]);
+	ViewImports.Plane.DrawColoredSpan(y, x1, spanend[y]);
 }
 
 void R_DrawHeightPlanes(double height)
 {
-	if (PlaneHooks.ds_color != nullptr)
-		*PlaneHooks.ds_color = 3;
+	if (ViewImports.Plane.ds_color != nullptr)
+		*ViewImports.Plane.ds_color = 3;
 	const DVector3 savedPos = ViewPos;
 	const DAngle savedAngle = ViewAngle;
 	for (int i = 0; i < PORTAL_BUCKET; i++)

@@ -11,8 +11,8 @@
 #include "core/calltrace.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "mapspecials/p_3dfloors.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"
@@ -22,6 +22,7 @@
 #include "textures/r_sprites.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 #include "video/v_scale.h"
@@ -29,7 +30,6 @@
 
 TArray<vispsprite_t> vispsprites;
 int vispspindex;
-FPlayerSpriteHooks PlayerSpriteHooks;
 
 namespace
 {
@@ -123,11 +123,11 @@ double PSpriteYAdjust(DPSprite *pspr)
 	if (camera->player == nullptr || caller == nullptr || !caller->IsKindOf(RUNTIME_CLASS(AWeapon)))
 		return 0;
 	const bool onScreen = RenderTarget == screen;
-	if (onScreen && viewheight != RenderTarget->GetHeight() && !(RenderTarget->GetWidth() > 320 && !(PlayerSpriteHooks.StatusBarScaled && PlayerSpriteHooks.StatusBarScaled())))
+	if (onScreen && viewheight != RenderTarget->GetHeight() && !(RenderTarget->GetWidth() > 320 && !(ViewImports.PlayerSprite.StatusBarScaled && ViewImports.PlayerSprite.StatusBarScaled())))
 		return 0;
 	double adjust = static_cast<AWeapon *>(caller)->YAdjust;
-	if (adjust != 0 && onScreen && viewheight < RenderTarget->GetHeight() && PlayerSpriteHooks.TopDisplacement)
-		adjust *= PlayerSpriteHooks.TopDisplacement();
+	if (adjust != 0 && onScreen && viewheight < RenderTarget->GetHeight() && ViewImports.PlayerSprite.TopDisplacement)
+		adjust *= ViewImports.PlayerSprite.TopDisplacement();
 	return adjust;
 }
 
@@ -308,7 +308,7 @@ void R_DrawPlayerSprites()
 		}
 	}
 
-	FTexture *crosshair = PlayerSpriteHooks.CrosshairImage ? PlayerSpriteHooks.CrosshairImage() : nullptr;
+	FTexture *crosshair = ViewImports.PlayerSprite.CrosshairImage ? ViewImports.PlayerSprite.CrosshairImage() : nullptr;
 	for (DPSprite *layer = player->psprites; layer != nullptr && !(layer->ObjFlags & ObjDestroyed);
 	     layer = layer->GetNext())
 	{

@@ -26,20 +26,6 @@ struct vispsprite_t
 extern TArray<vispsprite_t> vispsprites;
 extern int vispspindex;
 
-// What the layers need of the status bar: the crosshair picture (null when
-// none), the bar's displacement (0 for scaled bars) and whether the bar is
-// scaled to the screen. The program fills them at start-up
-// (D_FillInterfaces); none is optional, and R_CheckHooks stops a program
-// that lacks one.
-struct FPlayerSpriteHooks
-{
-	FTexture *(*CrosshairImage)() = nullptr;
-	double (*TopDisplacement)() = nullptr;
-	bool (*StatusBarScaled)() = nullptr;
-};
-
-extern FPlayerSpriteHooks PlayerSpriteHooks;
-
 // Called by R_DrawMasked for the main view.
 void R_DrawPlayerSprites();
 // One layer of owner, moved by the bob and, for overlays that ask, by the

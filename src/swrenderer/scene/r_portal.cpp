@@ -15,10 +15,10 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "video/v_bestcolor.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
@@ -42,8 +42,8 @@ constexpr double PortalEpsilon = 1. / 65536.;
 
 void PortalNetUpdate()
 {
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }
 
 // The palette entry nearest to the colour among entries first .. end - 1.
@@ -66,8 +66,8 @@ void PortalFillBlack(const PortalDrawseg *pds)
 	if (RenderTarget == nullptr || RenderTarget->GetBuffer() == nullptr)
 		return;
 	// Queued commands would otherwise land on top of the fill.
-	if (SceneHooks.WaitForWorkers != nullptr)
-		SceneHooks.WaitForWorkers();
+	if (ViewImports.Scene.WaitForWorkers != nullptr)
+		ViewImports.Scene.WaitForWorkers();
 	const uint8_t color = uint8_t(PortalNearestColor(0, 0, 0, 255));
 	uint8_t *buffer = RenderTarget->GetBuffer();
 	const int pitch = RenderTarget->GetPitch();
@@ -171,8 +171,8 @@ void R_HighlightPortal(PortalDrawseg *pds)
 {
 	if (RenderTarget == nullptr || RenderTarget->GetBuffer() == nullptr)
 		return;
-	if (SceneHooks.WaitForWorkers != nullptr)
-		SceneHooks.WaitForWorkers();
+	if (ViewImports.Scene.WaitForWorkers != nullptr)
+		ViewImports.Scene.WaitForWorkers();
 	const int color = PortalNearestColor(255, 0, 0, 256);
 	const int width = RenderTarget->GetWidth();
 	const int height = RenderTarget->GetHeight();

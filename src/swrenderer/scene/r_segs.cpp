@@ -10,19 +10,19 @@
 #include "core/i_error.h"
 #include "core/m_alloc.h"
 #include "gameflow/g_state.h"
-#include "mapspecials/p_3dfloors.h"
-#include "mapspecials/portal.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
+#include "mapspecials/portal.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_decal.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "textures/r_sky.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_walldraw.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -542,12 +542,12 @@ void SegsSetFixedLight()
 {
 	if (fixedlightlev < 0 && fixedcolormap != nullptr)
 	{
-		SceneHooks.SetColorMapLightTable(fixedcolormap, 0, 0);
+		ViewImports.Scene.SetColorMapLightTable(fixedcolormap, 0, 0);
 	}
 	else if (fixedlightlev >= 0)
 	{
 		FDynamicColormap *base = r_fullbrightignoresectorcolor ? &FullNormalLight : basecolormap;
-		SceneHooks.SetColorMapLight(base, 0, (fixedlightlev / 256) * 65536);
+		ViewImports.Scene.SetColorMapLight(base, 0, (fixedlightlev / 256) * 65536);
 	}
 }
 
@@ -555,7 +555,7 @@ void SegsSetFixedLight()
 void SegsDrawPart(FTexture *tex, double texturemid, double scalex, double scaley, int32_t offset,
     int16_t *top, int16_t *bottom, double topz, double bottomz)
 {
-	*SceneHooks.dc_texturemid = texturemid;
+	*ViewImports.Scene.dc_texturemid = texturemid;
 	rw_pic = tex;
 	const double xscale = tex->ScaleX * scalex;
 	if (xscale != lwallscale)

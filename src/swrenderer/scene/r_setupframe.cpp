@@ -19,9 +19,9 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_aimcamera.h"
-#include "swrenderer/scene/r_interpolate.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
@@ -29,16 +29,9 @@
 EXTERN_CVAR(Bool, cl_capfps)
 EXTERN_CVAR(Bool, cl_noprediction)
 
-DVector3 ViewPos;
-DAngle ViewAngle;
-DAngle ViewPitch;
-DAngle ViewRoll;
 double ViewSin, ViewCos;
 double ViewTanSin, ViewTanCos;
-AActor *camera;
-sector_t *viewsector;
 bool r_showviewer;
-double r_TicFracF;
 DVector3 ViewPath[2];
 int extralight;
 

@@ -13,12 +13,11 @@
 #include "gameflow/g_level.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_plane.h"
-#include "swrenderer/scene/r_planehooks.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_walldraw.h"
+#include "swrenderer/scene/viewimports.h"
 #include "video/v_colormaps.h"
 
 namespace
@@ -152,7 +151,7 @@ void SkyDrawSegments(visplane_s *pl)
 	rw_offset = 0;
 	rw_pic = skyfronttex;
 	skyfrontyscale = skyfronttex->ScaleY;
-	*PlaneHooks.dc_texturemid = skyrowmid * skyfrontyscale;
+	*ViewImports.Plane.dc_texturemid = skyrowmid * skyfrontyscale;
 	auto getcol = skybacktex != nullptr ? R_LayeredSkyColumn : R_FrontSkyColumn;
 	int16_t *top = reinterpret_cast<int16_t *>(pl->top);
 	int16_t *bottom = reinterpret_cast<int16_t *>(pl->bottom);
@@ -177,7 +176,7 @@ void SkyDrawSegments(visplane_s *pl)
 		topfrac += h;
 	int yl = 0;
 	int yh = oneband ? viewheight : int16_t(R_FixedTrunc((h - topfrac) * skyfrontyscale));
-	*PlaneHooks.dc_texturemid = topfrac - skyfrontiscale * (1 - CenterY);
+	*ViewImports.Plane.dc_texturemid = topfrac - skyfrontiscale * (1 - CenterY);
 	while (yl < viewheight)
 	{
 		for (int x = pl->left; x < pl->right; x++)
@@ -191,14 +190,14 @@ void SkyDrawSegments(visplane_s *pl)
 			break;
 		yl = yh;
 		yh += drawheight;
-		*PlaneHooks.dc_texturemid = skyfrontiscale * (centery - yl - 1);
+		*ViewImports.Plane.dc_texturemid = skyfrontiscale * (centery - yl - 1);
 	}
 }
 
 // Fills entry i of the sky column state for screen column x.
 void SkySetColumn(int i, int x)
 {
-	const FPlaneHooks &h = PlaneHooks;
+	const FPlaneImports &h = ViewImports.Plane;
 	const uint32_t angle = SkyColumnAngle((MirrorFlags & 1) ? viewwidth - x : x);
 	h.dc_wall_source[i] = SkyColumnOf(skyfronttex, SkyTexelColumn(angle, skyfrontcyl, skyfrontpos));
 	h.dc_wall_source2[i] = skybacktex != nullptr
@@ -207,7 +206,7 @@ void SkySetColumn(int i, int x)
 
 void R_DrawSkyColumnPart(int x, int y1, int y2, int columns, double texturemid, double s)
 {
-	const FPlaneHooks &h = PlaneHooks;
+	const FPlaneImports &h = ViewImports.Plane;
 	const double height = skyfronttex->Height;
 	const double step = s * skyiscale;
 	const uint32_t frac = uint32_t(R_FixedTrunc(((y1 + 0.5 - CenterY) * step + texturemid) / height * 16777216.0));
@@ -220,7 +219,7 @@ void R_DrawSkyColumnPart(int x, int y1, int y2, int columns, double texturemid, 
 	}
 	h.dc_wall_sourceheight[0] = skyfronttex->Height;
 	h.dc_wall_sourceheight[1] = skybacktex != nullptr ? skybacktex->Height : skyfronttex->Height;
-	*h.dc_dest = *SceneHooks.dc_destorg + SceneHooks.ylookup[y1] + x;
+	*h.dc_dest = *ViewImports.Scene.dc_destorg + ViewImports.Scene.ylookup[y1] + x;
 	*h.dc_count = y2 - y1;
 	const uint32_t solidTop = SkyCapColor(false), solidBottom = SkyCapColor(true);
 	if (columns == 1)
@@ -304,8 +303,8 @@ const uint8_t *R_LayeredSkyColumn(FTexture *fronttex, int x)
 	// be refilled (a slot is reused every fourth miss, and the ids are
 	// forgotten between tiles while the bytes are not): they are drawn
 	// first, or a threaded frame would show the later column in them.
-	if (SceneHooks.WaitForWorkers != nullptr)
-		SceneHooks.WaitForWorkers();
+	if (ViewImports.Scene.WaitForWorkers != nullptr)
+		ViewImports.Scene.WaitForWorkers();
 	const int slot = skycolnext;
 	skycolnext = (skycolnext + 1) & 3;
 	skycolids[slot] = id;
@@ -340,7 +339,7 @@ void R_DrawSkyPlane(visplane_s *pl)
 	// the sky through.
 	if (fixedcolormap != nullptr)
 	{
-		PlaneHooks.SetColorMapLightFixed(fixedcolormap, 0, 0);
+		ViewImports.Plane.SetColorMapLightFixed(fixedcolormap, 0, 0);
 		if (r_skymode != 2 || (level.flags & LEVEL_FORCENOSKYSTRETCH))
 			SkyDrawSegments(pl);
 		else

@@ -10,13 +10,13 @@
 #include "player/d_player.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_bsp.h"
-#include "swrenderer/scene/r_canvastexture.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "swrenderer/scene/viewimports.h"
+#include "swrenderer/view/r_canvastexture.h"
 #include "textures/canvastexture.h"
 #include "textures/r_sprites.h"
 #include "textures/textures.h"
@@ -39,13 +39,13 @@ class SoftwareDrawerPass
 public:
 	SoftwareDrawerPass()
 	{
-		if (SceneHooks.BeginDrawerCommands != nullptr)
-			SceneHooks.BeginDrawerCommands();
+		if (ViewImports.Scene.BeginDrawerCommands != nullptr)
+			ViewImports.Scene.BeginDrawerCommands();
 	}
 	~SoftwareDrawerPass()
 	{
-		if (SceneHooks.EndDrawerCommands != nullptr)
-			SceneHooks.EndDrawerCommands();
+		if (ViewImports.Scene.EndDrawerCommands != nullptr)
+			ViewImports.Scene.EndDrawerCommands();
 	}
 	SoftwareDrawerPass(const SoftwareDrawerPass &) = delete;
 	SoftwareDrawerPass &operator=(const SoftwareDrawerPass &) = delete;

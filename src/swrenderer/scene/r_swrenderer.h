@@ -2,7 +2,7 @@
 // The software renderer: the renderer object whose operations forward to
 // the scene code. It keeps no state of its own.
 
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 class FTexture;
 

@@ -5,12 +5,12 @@
 #ifdef THYRREL_TEST_HOOKS
 
 #include "platform/i_testhooks.h"
-#include "swrenderer/scene/r_scenehooks.h"
+#include "swrenderer/scene/viewimports.h"
 
 namespace
 {
 
-FTestHook Hook("no-drawer-wait", [] { SceneHooks.WaitForWorkers = nullptr; });
+FTestHook Hook("no-drawer-wait", [] { ViewImports.Scene.WaitForWorkers = nullptr; });
 
 } // namespace
 

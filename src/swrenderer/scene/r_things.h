@@ -10,7 +10,7 @@
 #include "core/tarray.h"
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_visstyle.h"
+#include "swrenderer/view/r_visstyle.h"
 #include "video/r_renderstyle.h"
 
 class AActor;

@@ -7,10 +7,10 @@
 #include "platform/st_start.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
-#include "program/d_display.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_skymap.h"
+#include "swrenderer/scene/viewimports.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
 #include "video/v_scale.h"
@@ -29,7 +29,6 @@ float WidescreenRatio;
 DAngle FieldOfView(90.);
 double FocalTangent;
 const int *ViewStatusBarTop;
-int validcount = 1;
 uint32_t r_FrameTime;
 DCanvas *RenderTarget;
 
@@ -63,100 +62,6 @@ CUSTOM_CVAR(Float, transsouls, 0.75f, CVF_ARCHIVE)
 		self = 0.25f;
 	else if (self > 1.f)
 		self = 1.f;
-}
-bool r_NoInterpolate;
-
-subsector_t *R_PointInSubsector(int32_t x, int32_t y)
-{
-	if (numnodes == 0)
-		return subsectors;
-	void *child = &nodes[numnodes - 1];
-	do
-	{
-		const node_t *node = static_cast<const node_t *>(child);
-		// The old fixed-point side test: only the product's integer part
-		// counts. Far points may overflow it; it wraps as a 64-bit integer.
-		const int64_t cross = int64_t(uint64_t(int64_t(y) - node->y) * uint64_t(int64_t(node->dx)) +
-		    uint64_t(int64_t(node->x) - x) * uint64_t(int64_t(node->dy)));
-		child = node->children[(cross >> 32) > 0 ? 1 : 0];
-	} while (!IsLeafChild(child));
-	return ChildLeaf(child);
-}
-
-//==========================================================================
-// The view's history between tics.
-//==========================================================================
-
-TArray<InterpolationViewer> ViewerHistory;
-TArray<DVector3a> PortalPathPoints;
-bool NoInterpolateView;
-
-InterpolationViewer *FindPastViewer(AActor *actor)
-{
-	for (InterpolationViewer &viewer : ViewerHistory)
-	{
-		if (viewer.actor == actor)
-			return &viewer;
-	}
-	InterpolationViewer entry;
-	entry.actor = actor;
-	PortalPathPoints.Clear();
-	return &ViewerHistory[ViewerHistory.Push(entry)];
-}
-
-void R_ClearPastViewer(AActor *actor)
-{
-	PortalPathPoints.Clear();
-	for (unsigned i = 0; i < ViewerHistory.Size(); i++)
-	{
-		if (ViewerHistory[i].actor == actor)
-		{
-			// The last entry takes the place of the removed one.
-			ViewerHistory[i] = ViewerHistory.Last();
-			ViewerHistory.Pop();
-			return;
-		}
-	}
-}
-
-void R_FreePastViewers()
-{
-	PortalPathPoints.Clear();
-	ViewerHistory.Clear();
-}
-
-void R_ResetViewInterpolation()
-{
-	PortalPathPoints.Clear();
-	NoInterpolateView = true;
-}
-
-bool R_GetViewInterpolationStatus()
-{
-	return NoInterpolateView;
-}
-
-void R_RebuildViewInterpolation(player_t *player)
-{
-	// Reading a camera that is being destroyed clears it from the player.
-	if (player == nullptr || player->camera == nullptr)
-		return;
-	if (!NoInterpolateView)
-		return;
-	NoInterpolateView = false;
-	InterpolationViewer *iview = FindPastViewer(player->camera);
-	iview->from = iview->to;
-	PortalPathPoints.Clear();
-}
-
-void R_AddInterpolationPoint(const DVector3a &vec)
-{
-	PortalPathPoints.Push(vec);
-}
-
-void R_ClearInterpolationPath()
-{
-	PortalPathPoints.Clear();
 }
 
 namespace
@@ -196,7 +101,7 @@ void R_ViewWindowSize(int n, int b, int width, int height, int stbartop)
 // view widens so that the picture is not stretched sideways.
 void R_ViewProjection(int windowsize, float trueratio, int width, int height, int stbartop)
 {
-	DrawFSHUD = windowsize == 11;
+	*ViewImports.DrawFSHUD = windowsize == 11;
 	R_InitSkyMap();
 	centery = viewheight / 2;
 	centerx = viewwidth / 2;

@@ -49,38 +49,18 @@ void R_ExecuteSetViewSize();
 // The view window for a target of fullwidth x fullheight pixels whose
 // status bar starts at row stbartop; a canvas target takes its own ratio.
 void R_SetWindow(int windowsize, int fullwidth, int fullheight, int stbartop, bool renderingToCanvas);
-// Stamps lines and sectors as visited by one pass of a geometry walk. A
-// walk advances it through ValidCountNext, which wraps at 2^32: marks are
-// only ever compared for equality.
-extern int validcount;
 
-inline int ValidCountNext()
-{
-	validcount = int(unsigned(validcount) + 1u);
-	return validcount;
-}
-
-struct subsector_t;
-// The render tree's leaf holding the point, given in 16.16 fixed point; the
-// first render subsector when the tree has no nodes.
-subsector_t *R_PointInSubsector(int32_t x, int32_t y);
-
-// The view's history between tics: the camera entries and the path
-// through portals.
-#include "swrenderer/scene/r_pastviewer.h"
-
-// The next frame is drawn without interpolating from the last view: set at
-// the start of every play tic and cleared when the tic advanced the world.
-extern bool r_NoInterpolate;
-// The next interpolation starts afresh (from = to).
-extern bool NoInterpolateView;
+// The eye the world moves and the view's history between tics: the camera
+// entries and the path through portals.
+#include "swrenderer/view/r_pastviewer.h"
+#include "swrenderer/view/r_viewpoint.h"
 
 // The renderer's start-up: the translation tables, the view size and the
 // renderer's own tables.
 void R_Init();
 // A fatal error naming the first entry of the renderer's tables of calls into
 // later folders (drawers, sound, network, status bar) that the program left
-// empty. Only SceneHooks.NetUpdate is optional.
+// empty. Only ViewImports.Scene.NetUpdate is optional.
 void R_CheckHooks();
 
 // The millisecond time of the frame being rendered; warped textures remake
@@ -91,22 +71,11 @@ class AActor;
 struct player_t;
 struct sector_t;
 
-// The frame's eye: position and angles (degrees, each in -180..180; a
-// positive pitch looks down), interpolated between the last two tics.
-extern DVector3 ViewPos;
-extern DAngle ViewAngle;
-extern DAngle ViewPitch;
-extern DAngle ViewRoll;
 // Sine and cosine of ViewAngle, and the same times FocalTangent.
 extern double ViewSin, ViewCos;
 extern double ViewTanSin, ViewTanCos;
-// The actor the frame is seen from, and the sector holding ViewPos.
-extern AActor *camera;
-extern sector_t *viewsector;
 // The chase camera is in use: the camera actor is drawn.
 extern bool r_showviewer;
-// The fraction of the current tic the frame shows, 0..1.
-extern double r_TicFracF;
 // Start and end of the view's straight path in the tic when it passed a
 // portal.
 extern DVector3 ViewPath[2];

@@ -20,10 +20,10 @@
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "swrenderer/scene/viewimports.h"
 #include "video/v_video.h"
 
 using namespace swrenderer::drawerargs;
@@ -538,6 +538,6 @@ void R_DrawVisVoxel(vissprite_t *spr, int minslabz, int maxslabz, int16_t *clipt
 	}
 
 	R_FinishSetPatchStyle();
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }

@@ -8,9 +8,9 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
@@ -22,17 +22,17 @@ double WallDrawTextureMidFallback;
 
 double &WallDrawTextureMid()
 {
-	return SceneHooks.dc_texturemid != nullptr ? *SceneHooks.dc_texturemid : WallDrawTextureMidFallback;
+	return ViewImports.Scene.dc_texturemid != nullptr ? *ViewImports.Scene.dc_texturemid : WallDrawTextureMidFallback;
 }
 
 bool WallDrawHasDrawers()
 {
-	return SceneHooks.DrawWallCol1 != nullptr && SceneHooks.dc_dest != nullptr && SceneHooks.dc_destorg != nullptr;
+	return ViewImports.Scene.DrawWallCol1 != nullptr && ViewImports.Scene.dc_dest != nullptr && ViewImports.Scene.dc_destorg != nullptr;
 }
 
 uint8_t *WallDrawDest(int x, int y)
 {
-	return *SceneHooks.dc_destorg + SceneHooks.ylookup[y] + x;
+	return *ViewImports.Scene.dc_destorg + ViewImports.Scene.ylookup[y] + x;
 }
 
 // The number of rows until the position reaches the wrap limit.
@@ -53,13 +53,13 @@ void WallDrawAdvance(WallSampler &s, int count)
 
 uint8_t *WallDrawColormap(float light)
 {
-	SceneHooks.SetColorMapLight(basecolormap, light, wallshade);
-	return *SceneHooks.dc_colormap;
+	ViewImports.Scene.SetColorMapLight(basecolormap, light, wallshade);
+	return *ViewImports.Scene.dc_colormap;
 }
 
 const uint8_t *WallDrawGetColumn(FTexture *tex, int col)
 {
-	return SceneHooks.GetColumn(tex, col);
+	return ViewImports.Scene.GetColumn(tex, col);
 }
 
 // Per-column row buffers of the banded scans; each scan kind has its own,
@@ -109,13 +109,13 @@ WallSampler::WallSampler(int y1, float swal, double yrepeat, int texture_u, FTex
 
 void R_WallScanColumnWith(int x, int y1, int y2, WallSampler &sampler, WallDrawer draw1column)
 {
-	*SceneHooks.dc_source = sampler.source;
-	*SceneHooks.dc_iscale = int(sampler.iscale);
+	*ViewImports.Scene.dc_source = sampler.source;
+	*ViewImports.Scene.dc_iscale = int(sampler.iscale);
 	if (sampler.fracLimit == 0 || sampler.iscale == 0)
 	{
-		*SceneHooks.dc_texturefrac = int(sampler.texturefrac);
-		*SceneHooks.dc_count = y2 - y1;
-		*SceneHooks.dc_dest = WallDrawDest(x, y1);
+		*ViewImports.Scene.dc_texturefrac = int(sampler.texturefrac);
+		*ViewImports.Scene.dc_count = y2 - y1;
+		*ViewImports.Scene.dc_dest = WallDrawDest(x, y1);
 		draw1column();
 		sampler.texturefrac += uint32_t(y2 - y1) * sampler.iscale;
 		return;
@@ -124,9 +124,9 @@ void R_WallScanColumnWith(int x, int y1, int y2, WallSampler &sampler, WallDrawe
 	while (y < y2)
 	{
 		const int count = int(std::min<uint32_t>(uint32_t(y2 - y), WallDrawRowsToLimit(sampler)));
-		*SceneHooks.dc_texturefrac = int(sampler.texturefrac);
-		*SceneHooks.dc_count = count;
-		*SceneHooks.dc_dest = WallDrawDest(x, y);
+		*ViewImports.Scene.dc_texturefrac = int(sampler.texturefrac);
+		*ViewImports.Scene.dc_count = count;
+		*ViewImports.Scene.dc_dest = WallDrawDest(x, y);
 		draw1column();
 		WallDrawAdvance(sampler, count);
 		y += count;
@@ -135,7 +135,7 @@ void R_WallScanColumnWith(int x, int y1, int y2, WallSampler &sampler, WallDrawe
 
 void R_WallScanColumn(int x, int y1, int y2, WallSampler &sampler)
 {
-	R_WallScanColumnWith(x, y1, y2, sampler, SceneHooks.DrawWallCol1);
+	R_WallScanColumnWith(x, y1, y2, sampler, ViewImports.Scene.DrawWallCol1);
 }
 
 namespace
@@ -146,8 +146,8 @@ void WallDrawFourMiddle(int x, int top, int bottom, WallSampler *samplers, WallD
 {
 	for (int i = 0; i < 4; i++)
 	{
-		SceneHooks.dc_wall_source[i] = samplers[i].source;
-		SceneHooks.dc_wall_iscale[i] = samplers[i].iscale;
+		ViewImports.Scene.dc_wall_source[i] = samplers[i].source;
+		ViewImports.Scene.dc_wall_iscale[i] = samplers[i].iscale;
 	}
 	const bool wraps = samplers[0].fracLimit != 0 && samplers[0].iscale != 0;
 	int y = top;
@@ -160,9 +160,9 @@ void WallDrawFourMiddle(int x, int top, int bottom, WallSampler *samplers, WallD
 				count = std::min(count, WallDrawRowsToLimit(samplers[i]));
 		}
 		for (int i = 0; i < 4; i++)
-			SceneHooks.dc_wall_texturefrac[i] = samplers[i].texturefrac;
-		*SceneHooks.dc_count = int(count);
-		*SceneHooks.dc_dest = WallDrawDest(x, y);
+			ViewImports.Scene.dc_wall_texturefrac[i] = samplers[i].texturefrac;
+		*ViewImports.Scene.dc_count = int(count);
+		*ViewImports.Scene.dc_dest = WallDrawDest(x, y);
 		draw4columns();
 		for (int i = 0; i < 4; i++)
 		{
@@ -183,10 +183,10 @@ void R_WallScanWith(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, i
 	if (rw_pic == nullptr || rw_pic->UseType == TEXUSE_Null || !WallDrawHasDrawers())
 		return;
 	const int e = rw_pic->HeightBits;
-	*SceneHooks.dc_wall_fracbits = 32 - e;
+	*ViewImports.Scene.dc_wall_fracbits = 32 - e;
 	if (e == 0)
 	{
-		*SceneHooks.dc_wall_fracbits = 0;
+		*ViewImports.Scene.dc_wall_fracbits = 0;
 		WallDrawTextureMid() = 0;
 		yrepeat = 0;
 	}
@@ -195,13 +195,13 @@ void R_WallScanWith(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, i
 	if (fixed)
 	{
 		for (int i = 0; i < 4; i++)
-			SceneHooks.dc_wall_colormap[i] = *SceneHooks.dc_colormap;
+			ViewImports.Scene.dc_wall_colormap[i] = *ViewImports.Scene.dc_colormap;
 		if (fixedcolormap != nullptr)
-			*SceneHooks.dc_colormap = fixedcolormap;
+			*ViewImports.Scene.dc_colormap = fixedcolormap;
 	}
 	else
 	{
-		*SceneHooks.dc_colormap = basecolormap->LightMaps;
+		*ViewImports.Scene.dc_colormap = basecolormap->LightMaps;
 	}
 
 	float light = rw_light;
@@ -250,7 +250,7 @@ void R_WallScanWith(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, i
 		for (int i = 0; i < 4; i++)
 		{
 			if (!fixed)
-				SceneHooks.dc_wall_colormap[i] = WallDrawColormap(light + i * rw_lightstep);
+				ViewImports.Scene.dc_wall_colormap[i] = WallDrawColormap(light + i * rw_lightstep);
 			if (y1[i] < top)
 				R_WallScanColumnWith(x + i, y1[i], top, samplers[i], draw1column);
 		}
@@ -268,14 +268,14 @@ void R_WallScanWith(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, i
 	for (; x < x2; x++, light += rw_lightstep)
 		single(x, light);
 
-	if (SceneHooks.NetUpdate != nullptr)
-		SceneHooks.NetUpdate();
+	if (ViewImports.Scene.NetUpdate != nullptr)
+		ViewImports.Scene.NetUpdate();
 }
 
 void R_WallScan(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, int32_t *lwal, double yrepeat,
     WallColumnGetter getter)
 {
-	R_WallScanWith(x1, x2, uwal, dwal, swal, lwal, yrepeat, getter, SceneHooks.DrawWallCol1, SceneHooks.DrawWallCol4);
+	R_WallScanWith(x1, x2, uwal, dwal, swal, lwal, yrepeat, getter, ViewImports.Scene.DrawWallCol1, ViewImports.Scene.DrawWallCol4);
 }
 
 void R_CallWallScan(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, int32_t *lwal, double yrepeat,
@@ -286,11 +286,11 @@ void R_CallWallScan(int x1, int x2, int16_t *uwal, int16_t *dwal, float *swal, i
 	if (mask)
 	{
 		WallDrawer draw1 = nullptr, draw4 = nullptr;
-		if (*SceneHooks.colfunc != *SceneHooks.basecolfunc && SceneHooks.GetTransMaskDrawers(&draw1, &draw4))
+		if (*ViewImports.Scene.colfunc != *ViewImports.Scene.basecolfunc && ViewImports.Scene.GetTransMaskDrawers(&draw1, &draw4))
 			R_WallScanWith(x1, x2, uwal, dwal, swal, lwal, yrepeat, WallDrawGetColumn, draw1, draw4);
 		else if (rw_pic->Masked)
-			R_WallScanWith(x1, x2, uwal, dwal, swal, lwal, yrepeat, WallDrawGetColumn, SceneHooks.DrawWallMaskedCol1,
-			    SceneHooks.DrawWallMaskedCol4);
+			R_WallScanWith(x1, x2, uwal, dwal, swal, lwal, yrepeat, WallDrawGetColumn, ViewImports.Scene.DrawWallMaskedCol1,
+			    ViewImports.Scene.DrawWallMaskedCol4);
 		else
 			R_WallScan(x1, x2, uwal, dwal, swal, lwal, yrepeat, WallDrawGetColumn);
 		return;

@@ -25,9 +25,9 @@
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/r_sky.h"
 #include "video/v_colormaps.h"
 
@@ -43,7 +43,7 @@ public:
 	      Sky(skyflatnum), Extra(extralight), LightLev(fixedlightlev), Fade(level.FadeColor), Flags(level.flags),
 	      SectorPortals(level.sectorPortals), LinePortals(linePortals), GLNodes(hasglnodes), Segs(segs),
 	      NumSegs(numsegs), Subsectors(subsectors), NumSubsectors(numsubsectors), Nodes(nodes), NumNodes(numnodes),
-	      Hooks(SceneHooks), ThreeD(r_3dfloors), Valid(validcount), Colormap(basecolormap),
+	      Hooks(ViewImports.Scene), ThreeD(r_3dfloors), Valid(validcount), Colormap(basecolormap),
 	      PartSubsec(ParticlesInSubsec), Parts(Particles), Floor(floorplane), Ceiling(ceilingplane)
 	{
 		CallTrace.Stop();
@@ -81,7 +81,7 @@ public:
 		numsubsectors = 0;
 		nodes = nullptr;
 		numnodes = 0;
-		SceneHooks.dc_color = nullptr;
+		ViewImports.Scene.dc_color = nullptr;
 		r_3dfloors = 1;
 		InSubsector = nullptr;
 		fake3D = 0;
@@ -138,7 +138,7 @@ public:
 		numsubsectors = NumSubsectors;
 		nodes = Nodes;
 		numnodes = NumNodes;
-		SceneHooks = Hooks;
+		ViewImports.Scene = Hooks;
 		r_3dfloors = ThreeD;
 		validcount = Valid;
 		basecolormap = Colormap;
@@ -200,7 +200,7 @@ private:
 	int NumSubsectors;
 	node_t *Nodes;
 	int NumNodes;
-	FSceneHooks Hooks;
+	FSceneImports Hooks;
 	int ThreeD;
 	int Valid;
 	FDynamicColormap *Colormap;

@@ -16,11 +16,11 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_skyplane.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/textures.h"
 
 class PlaneStateGuard
@@ -38,12 +38,12 @@ public:
 	      Sky2(sky2texture), Sky1cyl(sky1cyl), Sky2cyl(sky2cyl), Sky1pos(sky1pos), Sky2pos(sky2pos),
 	      SkyMid(skytexturemid), SkyScale(skyscale), SkyIScale(skyiscale), SkyStretch(skystretch),
 	      SkyMode(r_skymode), Tilt(tilt), Flat(r_drawflat), Skyboxes(r_skyboxes), LevelFlags(level.flags),
-	      Hooks(SceneHooks), Visibility(R_GetVisibility()), FloorVis(r_FloorVisibility),
+	      Hooks(ViewImports.Scene), Visibility(R_GetVisibility()), FloorVis(r_FloorVisibility),
 	      TiltVis(r_TiltVisibility), Span(swrenderer::spanfunc)
 	{
 		xtoview.assign(xtoviewangle, xtoviewangle + MAXWIDTH + 1);
 		slopes.assign(yslope, yslope + MAXHEIGHT);
-		SceneHooks.NetUpdate = nullptr;
+		ViewImports.Scene.NetUpdate = nullptr;
 		R_ClearPlanes(true);
 	}
 
@@ -100,7 +100,7 @@ public:
 		r_drawflat = Flat;
 		r_skyboxes = Skyboxes;
 		level.flags = LevelFlags;
-		SceneHooks = Hooks;
+		ViewImports.Scene = Hooks;
 		R_SetVisibility(Visibility);
 		r_FloorVisibility = FloorVis;
 		r_TiltVisibility = TiltVis;
@@ -140,7 +140,7 @@ private:
 	int SkyMode;
 	bool Tilt, Flat, Skyboxes;
 	uint32_t LevelFlags;
-	FSceneHooks Hooks;
+	FSceneImports Hooks;
 	double Visibility, FloorVis;
 	float TiltVis;
 	void (*Span)();

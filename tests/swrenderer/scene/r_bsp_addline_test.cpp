@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bsp_testing.h"
+#include "swrenderer/scene/viewimports.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ TEST_F(AddLineTest, AOneSidedWallIsStoredAndClosesItsColumns)
 	Line->backsector = nullptr;
 	Sub->firstseg->backsector = nullptr;
 	int colour = 0;
-	SceneHooks.dc_color = &colour;
+	ViewImports.Scene.dc_color = &colour;
 	EXPECT_EQ(Offer(), Stored);
 	EXPECT_EQ(colour, 4);
 	EXPECT_EQ(curline, Sub->firstseg);
@@ -91,7 +92,7 @@ TEST_F(AddLineTest, AOneSidedWallIsStoredAndClosesItsColumns)
 TEST_F(AddLineTest, TheFlatColourFollowsTheSegNumber)
 {
 	int colour = 0;
-	SceneHooks.dc_color = &colour;
+	ViewImports.Scene.dc_color = &colour;
 	struct Case
 	{
 		int index, colour;

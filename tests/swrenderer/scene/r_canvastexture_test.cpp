@@ -13,9 +13,9 @@
 #include "support/state_table_driver.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_renderer.h"
 #include "swrenderer/scene/r_swrenderer.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_renderer.h"
 #include "textures/canvastexture.h"
 
 namespace

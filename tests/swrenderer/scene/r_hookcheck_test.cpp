@@ -7,11 +7,10 @@
 #include <string>
 
 #include "support/program_runner.h"
-#include "swrenderer/scene/r_planehooks.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 
 namespace
 {
@@ -19,10 +18,10 @@ namespace
 TEST(RendererHookCheckTest, EveryTableIsCompleteAndOnlyTheNetworkIsOptional)
 {
 	R_CheckHooks();
-	const FSceneHooks saved = SceneHooks;
-	SceneHooks.NetUpdate = nullptr;
+	const FSceneImports saved = ViewImports.Scene;
+	ViewImports.Scene.NetUpdate = nullptr;
 	R_CheckHooks();
-	SceneHooks = saved;
+	ViewImports.Scene = saved;
 }
 
 TEST(RendererHookCheckTest, AnEmptyEntryStopsTheRendererStartUpByName)
@@ -33,13 +32,13 @@ TEST(RendererHookCheckTest, AnEmptyEntryStopsTheRendererStartUpByName)
 		void (*clear)();
 	};
 	const Case cases[] = {
-	    {"SceneHooks.WaitForWorkers", [] { SceneHooks.WaitForWorkers = nullptr; }},
-	    {"SceneHooks.BeginDrawerCommands", [] { SceneHooks.BeginDrawerCommands = nullptr; }},
-	    {"SceneHooks.dc_wall_fracbits", [] { SceneHooks.dc_wall_fracbits = nullptr; }},
-	    {"PlaneHooks.DrawSpan", [] { PlaneHooks.DrawSpan = nullptr; }},
-	    {"PlaneHooks.DrawDoubleSkyCol4", [] { PlaneHooks.DrawDoubleSkyCol4 = nullptr; }},
+	    {"ViewImports.Scene.WaitForWorkers", [] { ViewImports.Scene.WaitForWorkers = nullptr; }},
+	    {"ViewImports.Scene.BeginDrawerCommands", [] { ViewImports.Scene.BeginDrawerCommands = nullptr; }},
+	    {"ViewImports.Scene.dc_wall_fracbits", [] { ViewImports.Scene.dc_wall_fracbits = nullptr; }},
+	    {"ViewImports.Plane.DrawSpan", [] { ViewImports.Plane.DrawSpan = nullptr; }},
+	    {"ViewImports.Plane.DrawDoubleSkyCol4", [] { ViewImports.Plane.DrawDoubleSkyCol4 = nullptr; }},
 	    {"SpriteHooks.FindSound", [] { SpriteHooks.FindSound = nullptr; }},
-	    {"PlayerSpriteHooks.CrosshairImage", [] { PlayerSpriteHooks.CrosshairImage = nullptr; }},
+	    {"ViewImports.PlayerSprite.CrosshairImage", [] { ViewImports.PlayerSprite.CrosshairImage = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{
@@ -55,7 +54,7 @@ TEST(RendererHookCheckTest, TheProgramStopsAtStartUpWithoutTheDrawersWait)
 	ProgramResult result = sandbox.Run({"-norun"}, {{"THYRREL_TEST_HOOK", "no-drawer-wait"}});
 	EXPECT_EQ(result.exitcode, 255);
 	EXPECT_EQ(result.err,
-	    "SceneHooks.WaitForWorkers is not set: the program was linked without the code that provides it.\n");
+	    "ViewImports.Scene.WaitForWorkers is not set: the program was linked without the code that provides it.\n");
 }
 
 } // namespace

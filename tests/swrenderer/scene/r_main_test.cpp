@@ -20,7 +20,6 @@
 #include "swrenderer/scene/r_things.h"
 #include "video/stats.h"
 #include "video/v_colormaps.h"
-#include "video/v_colormaps.h"
 
 #include "scene_driver_testing.h"
 

@@ -22,9 +22,9 @@
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
 #include "textures/r_sky.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
@@ -109,9 +109,9 @@ public:
 		ResetPools();
 		TexMan.Init();
 		// The network step between long parts of a frame is counted.
-		SavedNetUpdate = SceneHooks.NetUpdate;
+		SavedNetUpdate = ViewImports.Scene.NetUpdate;
 		NetUpdates() = 0;
-		SceneHooks.NetUpdate = [] { NetUpdates()++; };
+		ViewImports.Scene.NetUpdate = [] { NetUpdates()++; };
 	}
 
 	static int &NetUpdates()
@@ -122,7 +122,7 @@ public:
 
 	~SegsSceneState()
 	{
-		SceneHooks.NetUpdate = SavedNetUpdate;
+		ViewImports.Scene.NetUpdate = SavedNetUpdate;
 		TexMan.DeleteAll();
 		M_Free(drawsegs);
 		M_Free(openings);

@@ -19,10 +19,11 @@
 #include "support/texture_builder.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_segs.h"
-#include "swrenderer/scene/r_canvastexture.h"
-#include "swrenderer/scene/r_interpolate.h"
 #include "textures/r_sprites.h"
 #include "swrenderer/scene/r_voxel.h"
+#include "swrenderer/scene/viewimports.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "textures/canvastexture.h"
 #include "video/v_colormaps.h"
 
@@ -63,13 +64,13 @@ void SwRendererNoteDrawerPasses()
 {
 	static void (*begin)() = nullptr;
 	static void (*end)() = nullptr;
-	begin = SceneHooks.BeginDrawerCommands;
-	end = SceneHooks.EndDrawerCommands;
-	SceneHooks.BeginDrawerCommands = [] {
+	begin = ViewImports.Scene.BeginDrawerCommands;
+	end = ViewImports.Scene.EndDrawerCommands;
+	ViewImports.Scene.BeginDrawerCommands = [] {
 		CallTrace.Note("R_BeginDrawerCommands");
 		begin();
 	};
-	SceneHooks.EndDrawerCommands = [] {
+	ViewImports.Scene.EndDrawerCommands = [] {
 		CallTrace.Note("R_EndDrawerCommands");
 		end();
 	};

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "../../gameflow/testgame_session_testing.h"
-#include "console/c_dispatch.h"
 #include "actors/info.h"
+#include "actors/sprites.h"
+#include "console/c_dispatch.h"
 #include "playsim/actor.h"
+#include "program/g_ticker.h"
 #include "scene_driver_testing.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_spriteinit.h"
 #include "swrenderer/scene/r_swrenderer.h"
-#include "actors/sprites.h"
 #include "video/v_palette.h"
 
 #include <zlib.h>

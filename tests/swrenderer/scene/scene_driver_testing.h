@@ -12,8 +12,8 @@
 #include "core/calltrace.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "maploader/p_bsp.h"
 #include "gameflow/g_state.h"
+#include "maploader/p_bsp.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -27,12 +27,12 @@
 #include "swrenderer/scene/r_bsp.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_renderer.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
+#include "swrenderer/scene/viewimports.h"
+#include "swrenderer/view/r_renderer.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 
@@ -49,13 +49,13 @@ public:
 	      Angle(ViewAngle), Camera(camera), ToCanvas(bRenderingToCanvas), Visibility(R_GetVisibility()),
 	      Colormap(fixedcolormap), RealColormap(realfixedcolormap), LightLev(fixedlightlev), Extra(extralight),
 	      Active(viewactive), SizeNeeded(setsizeneeded), Net(netgame), State(gamestate), BarTop(ViewStatusBarTop),
-	      Hooks(SceneHooks),
+	      Hooks(ViewImports.Scene),
 	      DestOrg(swrenderer::drawerargs::dc_destorg), DestPitch(swrenderer::drawerargs::dc_pitch),
 	      Rows(swrenderer::ylookup, swrenderer::ylookup + MAXHEIGHT), Palette(GPalette)
 	{
 		SavedPath[0] = ViewPath[0];
 		SavedPath[1] = ViewPath[1];
-		SceneHooks.NetUpdate = [] { CallTrace.Note("NetUpdate"); };
+		ViewImports.Scene.NetUpdate = [] { CallTrace.Note("NetUpdate"); };
 		CallTrace.Stop();
 		// The full screen is the view unless a test reduces it; commands
 		// run at once, as in a level.
@@ -103,7 +103,7 @@ public:
 		netgame = Net;
 		gamestate = State;
 		ViewStatusBarTop = BarTop;
-		SceneHooks = Hooks;
+		ViewImports.Scene = Hooks;
 		swrenderer::drawerargs::dc_destorg = DestOrg;
 		swrenderer::drawerargs::dc_pitch = DestPitch;
 		std::copy(Rows.begin(), Rows.end(), swrenderer::ylookup);
@@ -143,7 +143,7 @@ private:
 	bool Active, SizeNeeded, Net;
 	int State;
 	const int *BarTop;
-	FSceneHooks Hooks;
+	FSceneImports Hooks;
 	uint8_t *DestOrg;
 	int DestPitch;
 	std::vector<int> Rows;

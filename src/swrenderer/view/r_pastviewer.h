@@ -33,6 +33,9 @@ struct InterpolationViewer
 	instance from, to;
 };
 
+// The next interpolation starts afresh (from = to).
+extern bool NoInterpolateView;
+
 // One entry per actor that has been a camera, searched by actor.
 extern TArray<InterpolationViewer> ViewerHistory;
 // The portal crossings of the console player's camera in this tic, two

@@ -1,9 +1,9 @@
-#include "swrenderer/scene/r_canvastexture.h"
+#include "swrenderer/view/r_canvastexture.h"
 
 #include "console/c_console.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 #include "textures/canvastexture.h"
 
 FCanvasTextureInfo *FCanvasTextureInfo::List;

@@ -2,6 +2,8 @@
 // carries out the deferred game actions, feeds every player its tic
 // command, checks network consistency and runs the ticker of the game state.
 
+#include "program/g_ticker.h"
+
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "core/m_random.h"

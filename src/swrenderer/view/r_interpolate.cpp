@@ -1,4 +1,4 @@
-#include "swrenderer/scene/r_interpolate.h"
+#include "swrenderer/view/r_interpolate.h"
 
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"

@@ -1,4 +1,4 @@
-#include "swrenderer/scene/r_renderer.h"
+#include "swrenderer/view/r_renderer.h"
 
 #include "core/calltrace.h"
 

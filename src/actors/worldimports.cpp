@@ -1,0 +1,3 @@
+#include "actors/worldimports.h"
+
+FWorldImports WorldImports;

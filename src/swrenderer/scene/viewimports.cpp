@@ -1,0 +1,3 @@
+#include "swrenderer/scene/viewimports.h"
+
+FViewImports ViewImports;
