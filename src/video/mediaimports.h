@@ -1,8 +1,9 @@
 #pragma once
 // What the media layer calls in the layers above it: the renderer, the menus,
-// the status bar and the network loop that the video mode, the textures, the
-// 2D drawing and the statistics display must tell about a change. The program fills the
-// table at start-up (program/d_mediaimports.cpp) and checks it complete.
+// the status bar and the network loop, which the video mode, the textures,
+// the 2D drawing and the statistics display must tell about a change. The
+// program fills the table at start-up (program/d_mediaimports.cpp) and
+// checks it complete.
 
 #include <cstdint>
 
