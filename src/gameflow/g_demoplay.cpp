@@ -11,6 +11,7 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "core/m_alloc.h"
@@ -21,7 +22,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
 #include "platform/d_runstate.h"

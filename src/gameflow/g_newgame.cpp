@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
@@ -12,7 +13,6 @@
 #include "gameflow/g_levelhooks.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"

@@ -15,6 +15,7 @@
 
 #include "acs/p_acs.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/files.h"
 #include "core/i_error.h"
@@ -27,7 +28,6 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_screenshot.h"
-#include "gameflow/g_state.h"
 #include "gameflow/g_statistics.h"
 #include "maploader/mapdata.h"
 #include "menu/savegamemanager.h"

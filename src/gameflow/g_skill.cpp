@@ -5,13 +5,13 @@
 
 #include "actors/dehacked/dehinfo.h"
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
-#include "platform/d_dmflags.h"
 #include "scripting/vm/vm.h"
 #include "video/v_textcolors.h"
 

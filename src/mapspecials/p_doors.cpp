@@ -6,8 +6,9 @@
 
 #include <cfloat>
 
-#include "gameflow/gi.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
+#include "gameflow/gi.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lights.h"
 #include "mapspecials/p_plats.h"
@@ -15,7 +16,6 @@
 #include "network/b_bot.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "player/a_keys.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"

@@ -4,11 +4,11 @@
 
 #include "core/m_random.h"
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_tags.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "swrenderer/scene/r_utility.h"
 
 IMPLEMENT_CLASS(DLighting, false, false)

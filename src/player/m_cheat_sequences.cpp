@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "core/stringtable.h"

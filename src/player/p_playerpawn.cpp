@@ -7,18 +7,18 @@
 #include <cstdint>
 
 #include "actors/dehacked/dehinfo.h"
-#include "combat/p_enemy.h"
 #include "actors/info.h"
 #include "actors/sprites.h"
 #include "actors/states.h"
-#include "platform/d_dmflags.h"
+#include "combat/p_enemy.h"
+#include "gameflow/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/p_playerpawn_hooks.h"
 #include "playsim/actor_virtual.h"
-#include "playsim/p_playdefs.h"
 #include "playsim/p_map.h"
+#include "playsim/p_playdefs.h"
 #include "resourcefiles/w_wad.h"
 
 FPlayerPawnHooks PlayerPawnHooks;

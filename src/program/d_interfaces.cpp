@@ -10,6 +10,7 @@
 #include "acs/p_acs_script_standins.h"
 #include "actors/info.h"
 #include "actors/states.h"
+#include "console/g_state.h"
 #include "core/hooktable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_input.h"
@@ -18,7 +19,6 @@
 #include "gameflow/g_levelhooks.h"
 #include "gameflow/g_playerhooks.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
@@ -26,6 +26,7 @@
 #include "player/d_player.h"
 #include "player/p_playerpawn_hooks.h"
 #include "player/p_user_hooks.h"
+#include "program/d_foundationimports.h"
 #include "screens/am_map.h"
 #include "screens/intermission.h"
 #include "scripting/vm/thingdef_compile.h"
@@ -52,40 +53,6 @@ namespace
 // Any free channel, heard everywhere alike: the clicks of the interface.
 constexpr int InterfaceChanAuto = 0;
 constexpr float InterfaceAttnNone = 0.f;
-
-void VisitLabelTree(const FStateLabel &label, void (*visit)(FState *state, void *context), void *context)
-{
-	visit(label.State, context);
-	if (label.SubLabels == nullptr)
-		return;
-	const FStateLabel *children = label.SubLabels->Labels();
-	for (int i = 0; i < label.SubLabels->Count; i++)
-		VisitLabelTree(children[i], visit, context);
-}
-
-// The compile driver's class checks read states and labels, which the actor
-// code owns.
-void FillActorStateInterface()
-{
-	ActorStateHooks.UseFlags = [](const FState *state) { return state->UseFlags; };
-	ActorStateHooks.ActionFunc = [](const FState *state) { return state->Action; };
-	ActorStateHooks.VisitLabel = [](PClass *cls, FName name, void (*visit)(FState *state, void *context),
-	                                 void *context) {
-		auto *actor = dyn_cast<PClassActor>(cls);
-		if (actor == nullptr || actor->LabelList == nullptr)
-			return false;
-		const FStateLabel *label = actor->LabelList->FindLabel(name);
-		if (label == nullptr)
-			return false;
-		VisitLabelTree(*label, visit, context);
-		return true;
-	};
-	ActorStateHooks.FindState = [](PClass *cls, FName name) -> FState * {
-		auto *actor = dyn_cast<PClassActor>(cls);
-		return actor != nullptr ? actor->FindState(1, &name, false) : nullptr;
-	};
-	ActorStateHooks.StateProviderClass = [] { return PClass::FindClass(FName("StateProvider")); };
-}
 
 // The game's input: the net command stream and tic counters (network), the
 // mouse factor and main menu (menus), the automap's and finale's input,
@@ -371,7 +338,7 @@ void FillRendererInterface()
 
 void D_FillInterfaces()
 {
-	FillActorStateInterface();
+	D_FillFoundationImports();
 	FillDrawerInterface();
 	FillInputInterface();
 	FillLevelLoadInterface();
@@ -383,12 +350,7 @@ void D_FillInterfaces()
 
 void D_CheckInterfaces()
 {
-	I_CheckHookTable("ActorStateHooks", {
-	    HOOK_ENTRY(ActorStateHooks, UseFlags),
-	    HOOK_ENTRY(ActorStateHooks, ActionFunc),
-	    HOOK_ENTRY(ActorStateHooks, VisitLabel),
-	    HOOK_ENTRY(ActorStateHooks, FindState),
-	    HOOK_ENTRY(ActorStateHooks, StateProviderClass)});
+	D_CheckFoundationImports();
 	G_CheckHooks();
 	P_CheckHooks();
 	R_CheckHooks();

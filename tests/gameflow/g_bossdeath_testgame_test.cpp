@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "testgame_session_testing.h"
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_doors.h"
 #include "network/d_net.h"
@@ -20,6 +19,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

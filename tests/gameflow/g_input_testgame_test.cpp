@@ -8,17 +8,16 @@
 #include <cstring>
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_input.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_setup.h"
 #include "network/d_net.h"
 #include "platform/d_event.h"
@@ -28,6 +27,7 @@
 #include "scripting/vm/thingdef_compile.h"
 #include "statusbar/sbar.h"
 #include "support/program_runner.h"
+#include "testgame_session_testing.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 

@@ -7,10 +7,10 @@
 #include <climits>
 #include <string>
 
+#include "console/g_state.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "gameflow/gi.h"
-#include "platform/d_dmflags.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"
 

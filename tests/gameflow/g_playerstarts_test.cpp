@@ -9,18 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "actors/info.h"
 #include "combat/p_effects.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_playerhooks.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
 #include "newgame_testing.h"
-#include "platform/d_dmflags.h"
+#include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
@@ -29,13 +32,10 @@
 #include "support/native_lookup.h"
 #include "support/particle_redraw.h"
 #include "support/print_capture.h"
-#include "support/world_standins.h"
-#include "player/a_pickups.h"
-#include "player/a_weapons.h"
 #include "support/temp_dir.h"
+#include "support/world_standins.h"
 #include "swrenderer/scene/r_sprites.h"
 #include "video/r_translate.h"
-#include "actors/info.h"
 
 namespace
 {

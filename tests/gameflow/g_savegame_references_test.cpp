@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/testgame_session_testing.h"
 #include "combat/a_decalanim.h"
 #include "combat/a_decals.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
+#include "gameflow/testgame_session_testing.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_doors.h"
 #include "mapspecials/p_lights.h"

@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <string>
 
-#include "testgame_session_testing.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
+#include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
 #include "gameflow/g_savegame.h"
+#include "maploader/r_defs.h"
+#include "mapspecials/p_scroll.h"
 #include "network/d_protocol.h"
 #include "support/net_command_runner.h"
 #include "support/temp_dir.h"
-#include "gameflow/g_game.h"
-#include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
-#include "maploader/r_defs.h"
-#include "mapspecials/p_scroll.h"
+#include "testgame_session_testing.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_3dmidtex.h"
-#include "platform/d_dmflags.h"
-#include "sector_level_testing.h"
 #include "playsim/p_map.h"
 #include "saved_keys_testing.h"
+#include "sector_level_testing.h"
 #include "support/texture_builder.h"
 #include "swrenderer/scene/r_interpolate.h"
 

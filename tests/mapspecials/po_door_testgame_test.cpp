@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/testgame_session_testing.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
+#include "gameflow/testgame_session_testing.h"
 #include "mapspecials/po_actions.h"
 #include "mapspecials/po_man.h"
 #include "network/d_net.h"

@@ -5,17 +5,17 @@
 
 #include "actors/info.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "console/gamecmds_testing.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "scripting/vm/thingdef.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "support/net_command_runner.h"
+#include "swrenderer/scene/r_sprites.h"
 
 namespace
 {

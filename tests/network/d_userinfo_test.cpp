@@ -10,9 +10,9 @@
 
 #include "actors/info.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
@@ -21,10 +21,10 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_sprites.h"
 #include "support/compressed_text.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "swrenderer/scene/r_sprites.h"
 
 namespace
 {

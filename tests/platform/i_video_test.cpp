@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "platform/i_cd.h"
 #include "platform/sdlvideo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
-#include "support/env_scope.h"
 #include "support/developer_level.h"
+#include "support/env_scope.h"
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_renderer.h"

@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "console/c_console.h"
+#include "core/foundationimports.h"
 #include "gameflow/g_inputhooks.h"
 #include "gameflow/g_levelhooks.h"
 #include "gameflow/g_playerhooks.h"
 #include "player/p_playerpawn_hooks.h"
 #include "player/p_user_hooks.h"
 #include "program/d_interfaces.h"
-#include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_planehooks.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_scenehooks.h"
@@ -23,7 +24,9 @@ namespace
 
 TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 {
-	ActorStateHooks = {};
+	// Print's entries fall back to core's own, so that nothing printed
+	// before the fill is lost.
+	FoundationImports = {};
 	InputHooks = {};
 	LevelLoadHooks = {};
 	PlayerFlowHooks = {};
@@ -39,6 +42,11 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	// The network's entry is optional in the scene, yet the program has a
 	// network and fills it.
 	EXPECT_NE(SceneHooks.NetUpdate, nullptr);
+	// Core's messages go through the console once the program has filled
+	// the foundation's imports.
+	EXPECT_EQ(FoundationImports.Print.VPrintf, &VPrintf);
+	// Optional, yet the program has a script machine and fills them.
+	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
 }
 
 TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
@@ -50,7 +58,12 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 		void (*clear)();
 	};
 	const Case cases[] = {
-	    {"ActorStateHooks.StateProviderClass", [] { ActorStateHooks.StateProviderClass = nullptr; }},
+	    {"FoundationImports.ActorState.StateProviderClass", [] { FoundationImports.ActorState.StateProviderClass = nullptr; }},
+	    {"FoundationImports.Print.DeveloperLevel", [] { FoundationImports.Print.DeveloperLevel = nullptr; }},
+	    {"FoundationImports.EventHandler.NetWriteLong", [] { FoundationImports.EventHandler.NetWriteLong = nullptr; }},
+	    {"FoundationImports.ActorFlag.PlayerPawn", [] { FoundationImports.ActorFlag.PlayerPawn = nullptr; }},
+	    {"FoundationImports.ScriptCompile.ParseAllDecorate", [] { FoundationImports.ScriptCompile.ParseAllDecorate = nullptr; }},
+	    {"FoundationImports.TicCounters.BotWTG", [] { FoundationImports.TicCounters.BotWTG = nullptr; }},
 	    {"InputHooks.OpenMainMenu", [] { InputHooks.OpenMainMenu = nullptr; }},
 	    {"LevelLoadHooks.AM_LevelInit", [] { LevelLoadHooks.AM_LevelInit = nullptr; }},
 	    {"PlayerFlowHooks.StopMyScripts", [] { PlayerFlowHooks.StopMyScripts = nullptr; }},

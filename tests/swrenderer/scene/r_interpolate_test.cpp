@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/stats.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
+#include "mapspecials/p_3dfloors.h"
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
 #include "objects/objects_testing.h"
@@ -18,8 +20,6 @@
 #include "playsim/standinlog.h"
 #include "support/compressed_text.h"
 #include "swrenderer/scene/r_interpolate.h"
-#include "video/stats.h"
-#include "mapspecials/p_3dfloors.h"
 
 namespace
 {

@@ -1,13 +1,12 @@
 // The rule words of a game and their one-bit and bit-field views.
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 
 #include <cmath>
 
-#include "console/c_cmds.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/d_player.h"
