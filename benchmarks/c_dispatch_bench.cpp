@@ -10,7 +10,7 @@
 
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 namespace
 {

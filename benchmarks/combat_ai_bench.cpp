@@ -17,8 +17,8 @@
 
 #include "combat/p_enemy.h"
 #include "combat/p_noisealert.h"
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"

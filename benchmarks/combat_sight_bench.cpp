@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "combat/p_sight.h"
+#include "core/stats.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
-#include "video/stats.h"
 
 #include "grid_world.h"
 #include "malloc_count.h"

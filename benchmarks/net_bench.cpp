@@ -36,8 +36,8 @@
 
 #include "malloc_count.h"
 
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "network/net_transport.h"

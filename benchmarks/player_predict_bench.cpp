@@ -15,9 +15,9 @@
 #include <chrono>
 
 #include "actors/states.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"

@@ -17,18 +17,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/c_cvars.h"
 #include "core/m_bbox.h"
+#include "gameflow/d_dmflags.h"
+#include "gameflow/g_players.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
+#include "player/d_player.h"
 #include "playsim/p_blockiterators.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "playsim/p_traverse.h"
-#include "console/c_cvars.h"
-#include "gameflow/g_players.h"
-#include "player/d_player.h"
 
 #include "grid_world.h"
 #include "malloc_count.h"

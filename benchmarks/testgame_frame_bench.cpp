@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "generator/testgame.h"
 #include "maploader/nodebuild.h"
 #include "maploader/p_blockmap.h"

@@ -187,6 +187,8 @@ int SubstituteInDefaults(DObject *old, DObject *notOld, bool scandefaults)
 	return 0;
 }
 
+} // namespace
+
 void ClearAllActorClasses()
 {
 	PClassActor::AllActorClasses.Clear();
@@ -196,15 +198,8 @@ void ClearAllActorClasses()
 	ForgetVirtualSlots();
 }
 
-struct FActorClassHookInstaller
+namespace
 {
-	FActorClassHookInstaller()
-	{
-		ActorClassHooks.MetaClass = &PClassActor::RegistrationInfo;
-		ActorClassHooks.ClearAllActorClasses = ClearAllActorClasses;
-		TicCounters.ActionCycles = &ActionCycles;
-	}
-} ActorClassHookInstaller;
 
 FSubstitutionHookReg DefaultsSubstitution(SUBST_ActorDefaults, SubstituteInDefaults);
 

@@ -110,5 +110,8 @@ public:
 // The default actor of an actor class, which new actors of the class copy.
 AActor *GetDefaultByType(const PClass *cls);
 
+// Empties the list of actor classes at the class system's shutdown.
+void ClearAllActorClasses();
+
 // Seconds spent in action functions during the current tic.
 extern double ActionCycles;

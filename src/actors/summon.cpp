@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "actors/info.h"
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
+#include "player/m_cheat.h"
 
 namespace
 {

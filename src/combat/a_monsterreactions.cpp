@@ -3,10 +3,10 @@
 // class bosses in cooperative games.
 
 #include "combat/a_monsterreactions.h"
+#include "console/g_state.h"
 #include "core/cmath.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"

@@ -6,10 +6,10 @@
 
 #include "actors/actions/actionargs.h"
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "scripting/vm/vm.h"

@@ -3,12 +3,12 @@
 
 #include <strings.h>
 
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "gameflow/d_dmflags.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
-#include "platform/d_dmflags.h"
+#include "player/m_cheat.h"
 
 namespace
 {

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/colormatcher.h"
 #include "core/m_random.h"
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"

@@ -12,7 +12,9 @@
 
 #include "core/m_random.h"
 #include "core/numconv.h"
+#include "core/stats.h"
 #include "core/tarray.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
@@ -21,12 +23,10 @@
 #include "mapspecials/po_man.h"
 #include "mapspecials/portal.h"
 #include "network/b_bot.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
 #include "playsim/p_traverse.h"
 #include "swrenderer/view/r_viewpoint.h"
-#include "video/stats.h"
 
 #ifdef THYRREL_TEST_HOOKS
 FSightTestHooks SightTestHooks;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/cmath.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_terrain.h"
@@ -15,7 +16,6 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"

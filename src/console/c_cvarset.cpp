@@ -5,9 +5,9 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/tarray.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_netinfo.h"
 
 namespace

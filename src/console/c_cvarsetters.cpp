@@ -4,7 +4,9 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 
-EXTERN_CVAR(Bool, sv_cheats)
+// Lets the console set cheat variables and run cheat commands where they are
+// otherwise refused.
+CVAR(Bool, sv_cheats, false, CVF_SERVERINFO | CVF_LATCH)
 
 bool UnsafeExecutionContext;
 

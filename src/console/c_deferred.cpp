@@ -9,8 +9,6 @@
 #include "console/c_dispatch.h"
 #include "gameflow/g_players.h"
 
-FDeferredCommandHooks DeferredCommandHooks = {nullptr, nullptr};
-
 namespace
 {
 
@@ -32,19 +30,19 @@ void C_DeferWaitingText(const char *text, int tics, bool unsafe)
 		StartupWaits.push_back(FStartupWait{FString(text), tics, unsafe});
 		return;
 	}
-	if (DeferredCommandHooks.Wait != nullptr)
-		DeferredCommandHooks.Wait(text, tics, unsafe);
+	if (FoundationImports.DeferredCommand.Wait != nullptr)
+		FoundationImports.DeferredCommand.Wait(text, tics, unsafe);
 }
 
 void C_ReleaseStartupWaits()
 {
-	if (StartupWaits.empty() || DeferredCommandHooks.Wait == nullptr)
+	if (StartupWaits.empty() || FoundationImports.DeferredCommand.Wait == nullptr)
 		return;
 	// Taken first: a hook that defers again must not see these twice.
 	std::vector<FStartupWait> waits;
 	waits.swap(StartupWaits);
 	for (const FStartupWait &wait : waits)
-		DeferredCommandHooks.Wait(wait.Text.GetChars(), wait.Tics, wait.Unsafe);
+		FoundationImports.DeferredCommand.Wait(wait.Text.GetChars(), wait.Tics, wait.Unsafe);
 }
 
 void C_ClearStartupWaits()

@@ -14,10 +14,10 @@
 #include "console/c_cvars.h"
 #include "console/c_deferred.h"
 #include "console/c_tabcomplete.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/superfasthash.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 
@@ -298,8 +298,8 @@ void C_DoCommand(const char *cmd, int key)
 		// The game is not running yet: these run when it does.
 		if (IsWord("warp", beg, len))
 			StoredWarp = beg;
-		else if (DeferredCommandHooks.Store != nullptr)
-			DeferredCommandHooks.Store(com, beg);
+		else if (FoundationImports.DeferredCommand.Store != nullptr)
+			FoundationImports.DeferredCommand.Store(com, beg);
 		return;
 	}
 

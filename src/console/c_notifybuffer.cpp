@@ -8,7 +8,7 @@
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
 #include "console/c_cvars.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
 

@@ -7,8 +7,8 @@
 #include "console/c_consolebuffer.h"
 #include "console/c_cvars.h"
 #include "console/c_notifybuffer.h"
+#include "console/g_state.h"
 #include "core/fstring.h"
-#include "gameflow/g_state.h"
 #include "platform/i_system.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
@@ -96,18 +96,6 @@ int VPrintf(int printlevel, const char *format, va_list parms)
 	outline.VFormat(format, parms);
 	return PrintString(printlevel, outline.GetChars());
 }
-
-namespace
-{
-
-// Core's messages take the same way as every other; put in before main runs,
-// so that none of them bypasses the console.
-struct FPrintHookInstaller
-{
-	FPrintHookInstaller() { PrintHooks.VPrintf = VPrintf; }
-} PrintHookInstaller;
-
-} // namespace
 
 int Printf(int printlevel, const char *format, ...)
 {

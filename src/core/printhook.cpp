@@ -1,9 +1,10 @@
-// Core's print functions and the defaults of the print hooks.
+// Core's print functions and their defaults.
 
 #include "core/printhook.h"
 
 #include <cstdio>
 
+#include "core/foundationimports.h"
 #include "core/fstring.h"
 
 namespace
@@ -26,7 +27,9 @@ void WriteWithoutEscapes(const char *text)
 	fflush(stdout);
 }
 
-int DefaultVPrintf(int printlevel, const char *format, va_list parms)
+} // namespace
+
+int CoreDefaultVPrintf(int printlevel, const char *format, va_list parms)
 {
 	if (printlevel == MSG_LOGONLY)
 		return 0;
@@ -36,23 +39,16 @@ int DefaultVPrintf(int printlevel, const char *format, va_list parms)
 	return int(text.Len());
 }
 
-int DefaultDeveloperLevel()
+int CoreDefaultDeveloperLevel()
 {
 	return 0;
 }
-
-constexpr FPrintHooks CoreDefaults = {DefaultVPrintf, DefaultDeveloperLevel};
-
-} // namespace
-
-const FPrintHooks DefaultPrintHooks = CoreDefaults;
-constinit FPrintHooks PrintHooks = CoreDefaults;
 
 int CorePrintf(int printlevel, const char *format, ...)
 {
 	va_list argptr;
 	va_start(argptr, format);
-	int count = PrintHooks.VPrintf(printlevel, format, argptr);
+	int count = FoundationImports.Print.VPrintf(printlevel, format, argptr);
 	va_end(argptr);
 	return count;
 }
@@ -61,7 +57,7 @@ int CorePrintf(const char *format, ...)
 {
 	va_list argptr;
 	va_start(argptr, format);
-	int count = PrintHooks.VPrintf(MSG_HIGH, format, argptr);
+	int count = FoundationImports.Print.VPrintf(MSG_HIGH, format, argptr);
 	va_end(argptr);
 	return count;
 }

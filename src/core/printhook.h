@@ -1,9 +1,9 @@
 #pragma once
-// Core's messages leave through one hook, so that core needs nothing above
-// it. The console puts in its own print function before main runs, so that
-// core's messages reach standard output, the scrollback, the log and the
-// notify lines, filtered by level, as every other message does. Until then
-// they go to standard output.
+// Core's messages leave through the foundation's imports, so that core
+// needs nothing above it. The program puts in the console's print function
+// at start-up, so that core's messages reach standard output, the
+// scrollback, the log and the notify lines, filtered by level, as every
+// other message does. Until then they go to standard output.
 
 #include <cstdarg>
 
@@ -21,20 +21,6 @@ enum
 	MSG_BOLD = 200,
 };
 
-struct FPrintHooks
-{
-	// Formats and prints at a level; returns the number of characters handed
-	// on, 0 when nothing was printed. The default writes to standard output
-	// without colour escapes and drops log-only text, as there is no log.
-	int (*VPrintf)(int printlevel, const char *format, va_list parms);
-	// The "developer" level, which gates developer messages; 0 by default.
-	int (*DeveloperLevel)();
-};
-
-extern FPrintHooks PrintHooks;
-// Core's own hooks, which PrintHooks holds until the console replaces them.
-extern const FPrintHooks DefaultPrintHooks;
-
-// Core's print functions: format and print through the hook.
+// Core's print functions: format and print through the imports.
 int CorePrintf(int printlevel, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int CorePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));

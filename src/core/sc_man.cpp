@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/foundationimports.h"
 #include "core/i_error.h"
 #include "core/numconv.h"
 #include "core/printhook.h"
@@ -638,16 +639,16 @@ void FScriptPosition::Message(int severity, const char *message, ...) const
 	switch (severity)
 	{
 	case SEVERITY_DEV1:
-		if (PrintHooks.DeveloperLevel() <= 0)
+		if (FoundationImports.Print.DeveloperLevel() <= 0)
 			return;
 		break;
 	case SEVERITY_DEV2:
-		if (PrintHooks.DeveloperLevel() <= 1)
+		if (FoundationImports.Print.DeveloperLevel() <= 1)
 			return;
 		break;
 	case SEVERITY_DEV3:
 	case SEVERITY_DEVLOG:
-		if (PrintHooks.DeveloperLevel() <= 2)
+		if (FoundationImports.Print.DeveloperLevel() <= 2)
 			return;
 		break;
 	default:

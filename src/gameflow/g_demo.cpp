@@ -3,11 +3,11 @@
 
 #include "actors/worldimports.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "gameflow/g_demofile.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "objects/dargs.h"

@@ -3,8 +3,8 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 
 namespace
 {

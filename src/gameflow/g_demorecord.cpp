@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/info.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/m_alloc.h"
 #include "core/m_random.h"
@@ -18,12 +20,10 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
 #include "platform/m_misc.h"
-#include "actors/info.h"
 #include "player/weaponslots.h"
 
 EXTERN_CVAR(Bool, demo_compress)

@@ -2,7 +2,7 @@
 // lists of the game and of the current map, and the state of the level.
 
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "scripting/vm/events.h"
 #include "video/gi.h"
 

@@ -1,6 +1,6 @@
 #include "gameflow/g_game.h"
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 EGameAction gameaction = EGameAction::Nothing;
 bool save_full;

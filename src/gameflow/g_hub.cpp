@@ -1,12 +1,12 @@
 // Hub statistics: each completed map of the current hub keeps its results,
 // and the hub's last map shows their sums under the hub's name.
 
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "objects/serializer.h"
 
 TArray<FHubInfo> HubInfos;

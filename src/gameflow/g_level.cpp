@@ -5,11 +5,17 @@
 #include <cstring>
 
 #include "core/stringtable.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
-#include "platform/d_dmflags.h"
 #include "video/gi.h"
 
 FLevelLocals level;
+
+// The share of damage team mates deal each other; the level keeps a copy.
+CUSTOM_CVAR(Float, teamdamage, 0.f, CVF_SERVERINFO)
+{
+	level.teamdamage = self;
+}
 TArray<cluster_info_t> wadclusterinfos;
 cluster_info_t DefaultClusterInfo;
 TArray<FEpisode> AllEpisodes;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -470,6 +471,9 @@ struct FLevelLocals
 };
 
 extern FLevelLocals level;
+
+// The damage factor between team mates; the level keeps a copy.
+EXTERN_CVAR(Float, teamdamage)
 
 // The results of a finished level for the level-end screen, as far as level
 // setup writes them.

@@ -7,10 +7,10 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/mapdata.h"
 #include "resourcefiles/w_wad.h"
 

@@ -1,8 +1,8 @@
 // Whether a player is frozen in place reads the game state and the level,
 // which live here, so the player code asks through this.
 
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 
 bool P_IsPlayerTotallyFrozen(const player_t *player)

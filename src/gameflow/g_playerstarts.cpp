@@ -6,12 +6,12 @@
 
 #include "core/i_error.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/mapthing.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"

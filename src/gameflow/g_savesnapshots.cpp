@@ -4,10 +4,10 @@
 
 #include "actors/info.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_savegame.h"
-#include "gameflow/g_state.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
 

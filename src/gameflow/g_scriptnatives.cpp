@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"

@@ -15,21 +15,21 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "core/sc_man.h"
+#include "core/stats.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "maploader/mapdata.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
 #include "resourcefiles/w_wad.h"
-#include "video/stats.h"
 
 CVAR(Int, savestatistics, 0, CVF_ARCHIVE | CVF_GLOBAL)
 CVAR(String, statfile, "quorvanestat.txt", CVF_ARCHIVE | CVF_GLOBAL)

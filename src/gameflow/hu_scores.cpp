@@ -6,12 +6,12 @@
 
 #include "actors/worldimports.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/numconv.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"

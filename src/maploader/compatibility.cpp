@@ -8,14 +8,14 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/numconv.h"
 #include "core/sc_man.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/compatibility_commands.h"
 #include "maploader/mapdata.h"
 #include "mapspecials/p_lnspec.h"
-#include "platform/d_dmflags.h"
 #include "resourcefiles/w_wad.h"
 #include "video/gi.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_setup.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"

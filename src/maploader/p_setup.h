@@ -9,7 +9,7 @@
 #include "maploader/mapdata.h"
 #include "maploader/r_defs.h"
 // The effective compatibility words and their bits.
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 
 // The size of a side in a binary map's SIDEDEFS lump.
 constexpr int SIDEDEF_SIZE = 30;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 namespace
 {

@@ -6,7 +6,9 @@
 
 #include <cfloat>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
+#include "video/gi.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lights.h"
 #include "mapspecials/p_plats.h"
@@ -14,7 +16,6 @@
 #include "network/b_bot.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "player/a_keys.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -22,7 +23,6 @@
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
-#include "video/gi.h"
 
 IMPLEMENT_CLASS(DDoor, false, false)
 

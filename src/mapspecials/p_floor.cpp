@@ -5,12 +5,12 @@
 
 #include <cmath>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_sectors.h"
 #include "mapspecials/p_tags.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "scripting/vm/vm.h"
 #include "sound/s_sndseq.h"
 

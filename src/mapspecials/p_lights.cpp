@@ -4,11 +4,11 @@
 
 #include "core/m_random.h"
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_tags.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "swrenderer/view/r_viewpoint.h"
 
 IMPLEMENT_CLASS(DLighting, false, false)

@@ -1,10 +1,10 @@
 // One step of a floor or ceiling mover: the plane, what is attached to it
 // and the actors it touches move together, or not at all.
 
+#include "gameflow/d_dmflags.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "mapspecials/p_linkedsectors.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_changesector.h"
 #include "scripting/vm/vm.h"
 

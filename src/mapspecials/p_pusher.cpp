@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/p_sight.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lnspec.h"
@@ -10,7 +11,6 @@
 #include "mapspecials/portal.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"

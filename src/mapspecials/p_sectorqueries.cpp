@@ -4,9 +4,9 @@
 
 #include <cfloat>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
 #include "textures/textures.h"
 
 namespace

@@ -4,11 +4,11 @@
 #include "mapspecials/p_stairs.h"
 
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_floor.h"
 #include "mapspecials/p_tags.h"
-#include "platform/d_dmflags.h"
 #include "swrenderer/view/r_viewpoint.h"
 
 namespace

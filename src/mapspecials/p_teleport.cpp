@@ -6,6 +6,7 @@
 
 #include "console/c_cvars.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "video/gi.h"
@@ -16,7 +17,6 @@
 #include "mapspecials/p_teleport.h"
 #include "mapspecials/portal.h"
 #include "objects/dobjtype.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "player/p_user.h"

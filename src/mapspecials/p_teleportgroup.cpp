@@ -2,13 +2,13 @@
 // destination, and groups moved so that they keep their places around a
 // source spot when they reach the destination spot.
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
-#include "objects/dobjtype.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/p_teleport.h"
-#include "platform/d_dmflags.h"
+#include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"

@@ -7,12 +7,12 @@
 
 #include "actors/info.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_teleport.h"
 #include "mapspecials/p_things.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"

@@ -8,11 +8,11 @@
 
 #include "core/calltrace.h"
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/nodebuild.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/po_man.h"
-#include "platform/d_dmflags.h"
 
 #ifdef THYRREL_TEST_HOOKS
 int po_SubsectorLinkClears;

@@ -109,15 +109,6 @@ int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 	return changed;
 }
 
-struct FBotCounterInstaller
-{
-	FBotCounterInstaller()
-	{
-		TicCounters.BotWTG = &BotWTG;
-		TicCounters.BotSupportCycles = &BotSupportCycles;
-	}
-} BotCounterInstaller;
-
 GC::FGCRootHook BotRoots(GC::ROOT_BotGlobals, MarkBotGlobals);
 FSubstitutionHookReg BotSubstitution(SUBST_BotGlobals, SubstituteInBotGlobals);
 

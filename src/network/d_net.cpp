@@ -9,9 +9,9 @@
 
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_alloc.h"
-#include "gameflow/g_state.h"
 #include "network/d_netstream.h"
 #include "network/d_protocol.h"
 #include "platform/i_video.h"

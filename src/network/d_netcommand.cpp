@@ -9,14 +9,13 @@
 #include "actors/info.h"
 #include "actors/worldimports.h"
 #include "combat/p_effects.h"
-#include "console/c_cmds.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal.h"
 #include "network/b_bot.h"
@@ -39,16 +38,6 @@
 
 namespace
 {
-
-struct FNetEventRows
-{
-	FNetEventRows()
-	{
-		EventHandlerHooks.NetWriteByte = Net_WriteByte;
-		EventHandlerHooks.NetWriteString = Net_WriteString;
-		EventHandlerHooks.NetWriteLong = Net_WriteLong;
-	}
-} NetEventRows;
 
 constexpr int TEAM_NONE = 255;
 // The chat sound plays on the voice channel as interface sound.

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "network/net_names.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"

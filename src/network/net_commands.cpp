@@ -6,8 +6,8 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"

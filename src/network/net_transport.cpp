@@ -18,10 +18,10 @@
 #include <zlib.h>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/fstring.h"
 #include "core/i_error.h"
 #include "core/zliberror.h"
-#include "gameflow/g_state.h"
 #include "network/net_names.h"
 #include "objects/dargs.h"
 #include "platform/i_system.h"

@@ -23,25 +23,6 @@ private:
 	DThinker *Thinker;
 };
 
-void DeferWaitingCommand(const char *text, int tics, bool unsafe)
-{
-	new DWaitingCommand(text, tics, unsafe);
-}
-
-void DeferStoredCommand(FConsoleCommand *command, const char *text)
-{
-	new DStoredCommand(command, text);
-}
-
-struct FDeferredCommandHookInstaller
-{
-	FDeferredCommandHookInstaller()
-	{
-		DeferredCommandHooks.Wait = DeferWaitingCommand;
-		DeferredCommandHooks.Store = DeferStoredCommand;
-	}
-} DeferredCommandHookInstaller;
-
 } // namespace
 
 DWaitingCommand::DWaitingCommand() : DThinker(STAT_DEFAULT), WaitTics(1), WaitUnsafe(false)

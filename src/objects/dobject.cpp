@@ -31,7 +31,6 @@ void *DObject::operator new(size_t size)
 	return mem;
 }
 
-FVMHooks VMHooks = {nullptr, nullptr};
 FSubstitutionHook PointerSubstitutionHooks[NUM_SUBST_SLOTS] = {};
 FScriptVirtual DObject::OnDestroyVirtual = {"OnDestroy"};
 
@@ -175,8 +174,8 @@ void DObject::Destroy()
 	{
 		if (VMFunction *func = OnDestroyVirtual.Find(this, RUNTIME_CLASS(DObject)))
 		{
-			if (VMHooks.CallObjectHook != nullptr)
-				VMHooks.CallObjectHook(func, this);
+			if (FoundationImports.VM.CallObjectHook != nullptr)
+				FoundationImports.VM.CallObjectHook(func, this);
 		}
 	}
 	OnDestroy();

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/foundationimports.h"
 #include "core/m_alloc.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -212,18 +213,6 @@ struct FScriptVirtual
 	static void ForgetAll();
 	static FScriptVirtual *CachedList;
 };
-
-// How subsystem 4 reaches the script machine, which links above it. The
-// machine fills the entries at program load; an empty entry does nothing
-// (with no machine there is no script function to call or destroy).
-struct FVMHooks
-{
-	// Runs func with self as its one object parameter and no results.
-	void (*CallObjectHook)(VMFunction *func, DObject *self);
-	// Destroys every script function in place and empties the list of them.
-	void (*DestroyAllFunctions)();
-};
-extern FVMHooks VMHooks;
 
 class DObject
 {

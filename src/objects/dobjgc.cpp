@@ -12,12 +12,12 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "core/stats.h"
 #include "objects/dobject.h"
 #include "objects/dobjtype.h"
 #include "objects/dsectormarker.h"
 #include "objects/dthinker.h"
 #include "objects/namespaces.h"
-#include "video/stats.h"
 
 namespace
 {

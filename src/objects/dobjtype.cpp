@@ -20,7 +20,6 @@ bool PClass::bVMOperational;
 
 FMemArena ClassDataAllocator(32768);
 
-FActorClassHooks ActorClassHooks = {nullptr, nullptr};
 void (*ClearPendingWeapons)() = nullptr;
 
 namespace
@@ -31,7 +30,7 @@ ClassReg *MetaClassRecord(unsigned index)
 	switch (index)
 	{
 	case 0: return &PClass::RegistrationInfo;
-	case 1: return ActorClassHooks.MetaClass;
+	case 1: return FoundationImports.ActorClass.MetaClass;
 	default: return nullptr;
 	}
 }
@@ -147,8 +146,8 @@ void PClass::StaticShutdown()
 	// The slots the hooks cached belong to the functions that go now.
 	FScriptVirtual::ForgetAll();
 
-	if (VMHooks.DestroyAllFunctions != nullptr)
-		VMHooks.DestroyAllFunctions();
+	if (FoundationImports.VM.DestroyAllFunctions != nullptr)
+		FoundationImports.VM.DestroyAllFunctions();
 
 	GC::FullGC();
 	bVMOperational = false;
@@ -175,8 +174,8 @@ void PClass::StaticShutdown()
 	Namespaces.ReleaseSymbols();
 	ClassDataAllocator.FreeAllBlocks();
 	AllClasses.Clear();
-	if (ActorClassHooks.ClearAllActorClasses != nullptr)
-		ActorClassHooks.ClearAllActorClasses();
+	if (FoundationImports.ActorClass.ClearAllActorClasses != nullptr)
+		FoundationImports.ActorClass.ClearAllActorClasses();
 
 	ClassReg::ForEach([](ClassReg *reg) { reg->RegClass = nullptr; });
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/foundationimports.h"
 #include "core/fstring.h"
 #include "core/memarena.h"
 #include "core/name.h"
@@ -157,16 +158,6 @@ public:
 	static bool bShutdown;
 	static bool bVMOperational;
 };
-
-// What the class code needs of the actor code, which links above it: the
-// record of the actor metaclass (metaclass index 1) and how to empty the list
-// of actor classes at shutdown. The actor code fills both at program load.
-struct FActorClassHooks
-{
-	ClassReg *MetaClass;
-	void (*ClearAllActorClasses)();
-};
-extern FActorClassHooks ActorClassHooks;
 
 // Forgets the pending weapon of every player slot: it may be the weapon
 // class's descriptor (the "no change" marker), which shutdown deletes. The

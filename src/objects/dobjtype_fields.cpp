@@ -76,7 +76,7 @@ bool IsScriptInstanceField(const PField *field)
 
 bool IsActorMetaclass(const PClass *descriptor)
 {
-	ClassReg *meta = ActorClassHooks.MetaClass;
+	ClassReg *meta = FoundationImports.ActorClass.MetaClass;
 	return meta != nullptr && meta->RegClass != nullptr && descriptor->IsKindOf(meta->RegClass);
 }
 

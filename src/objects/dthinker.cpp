@@ -4,10 +4,10 @@
 #include "objects/dthinker.h"
 
 #include "core/monoclock.h"
+#include "core/stats.h"
 #include "objects/dobjtype.h"
 #include "platform/i_system.h"
 #include "scripting/vm/vm.h"
-#include "video/stats.h"
 
 IMPLEMENT_CLASS(DThinker, false, false)
 IMPLEMENT_CLASS(DThinkerIterator, false, true)
@@ -25,7 +25,6 @@ FScriptVirtual DThinker::PostBeginPlayVirtual = {"PostBeginPlay"};
 DThinker *NextToThink;
 double ThinkTimer;
 int TickedThinkerCount;
-FTicCounters TicCounters = {nullptr, nullptr, nullptr};
 
 namespace
 {
@@ -35,8 +34,8 @@ void CallScriptHook(FScriptVirtual &hook, DThinker *self, void (DThinker::*nativ
 	VMFunction *func = hook.Find(self, RUNTIME_CLASS(DThinker));
 	if (func != nullptr)
 	{
-		if (VMHooks.CallObjectHook != nullptr)
-			VMHooks.CallObjectHook(func, self);
+		if (FoundationImports.VM.CallObjectHook != nullptr)
+			FoundationImports.VM.CallObjectHook(func, self);
 	}
 	else
 	{
@@ -210,12 +209,12 @@ void DThinker::RunThinkers()
 {
 	TickedThinkerCount = 0;
 	ThinkTimer = 0;
-	if (TicCounters.ActionCycles != nullptr)
-		*TicCounters.ActionCycles = 0;
-	if (TicCounters.BotSupportCycles != nullptr)
-		*TicCounters.BotSupportCycles = 0;
-	if (TicCounters.BotWTG != nullptr)
-		*TicCounters.BotWTG = 0;
+	if (FoundationImports.TicCounters.ActionCycles != nullptr)
+		*FoundationImports.TicCounters.ActionCycles = 0;
+	if (FoundationImports.TicCounters.BotSupportCycles != nullptr)
+		*FoundationImports.TicCounters.BotSupportCycles = 0;
+	if (FoundationImports.TicCounters.BotWTG != nullptr)
+		*FoundationImports.TicCounters.BotWTG = 0;
 	ThinkTimer -= MonotonicSeconds();
 
 	for (int i = STAT_FIRST_THINKING; i <= MAX_STATNUM; i++)
@@ -454,7 +453,7 @@ public:
 
 	FString GetStats() override
 	{
-		double action = TicCounters.ActionCycles != nullptr ? *TicCounters.ActionCycles : 0;
+		double action = FoundationImports.TicCounters.ActionCycles != nullptr ? *FoundationImports.TicCounters.ActionCycles : 0;
 		FString out;
 		out.Format("Think time = %04.2f ms - %d thinkers, Action = %04.2f ms", ThinkTimer * 1000, TickedThinkerCount,
 		    action * 1000);

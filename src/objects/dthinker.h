@@ -97,17 +97,6 @@ extern DThinker *NextToThink;
 extern double ThinkTimer;
 extern int TickedThinkerCount;
 
-// Per-tic counters of later subsystems that the thinker runner zeroes at the
-// start of every tic, the action time also shown on the "think" page. Their
-// owners fill in the addresses at program load.
-struct FTicCounters
-{
-	double *ActionCycles;
-	double *BotSupportCycles;
-	int *BotWTG;
-};
-extern FTicCounters TicCounters;
-
 // Finds thinkers of a class (and, unless exact, of its subclasses) in one
 // status list or in every ticked list.
 class FThinkerIterator

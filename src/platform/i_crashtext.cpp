@@ -3,14 +3,13 @@
 
 #include <cstdio>
 
+#include "core/foundationimports.h"
 #include "core/fstring.h"
 #include "core/version.h"
 #include "objects/dargs.h"
-#include "platform/i_crashtext.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 
-FCrashReportSources CrashReportSources;
 
 namespace
 {
@@ -34,7 +33,7 @@ struct FCrashText
 // Level (0) and title level (7) are the states with a map.
 void AddLevel(FCrashText &text)
 {
-	const FCrashReportSources &from = CrashReportSources;
+	const FCrashReportImports &from = FoundationImports.CrashReport;
 	const bool inlevel = from.GameState != nullptr && (*from.GameState == 0 || *from.GameState == 7);
 	if (!inlevel || from.MapName == nullptr)
 	{

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "core/stats.h"
 #include "core/version.h"
 #include "network/d_net.h"
 #include "platform/i_video.h"
 #include "platform/sdlvideo.h"
-#include "video/stats.h"
 #include "video/v_palette.h"
 #include "video/v_pfx.h"
 #include "video/v_scale.h"

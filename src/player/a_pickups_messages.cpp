@@ -2,15 +2,15 @@
 // commands that list an inventory.
 
 #include "actors/worldimports.h"
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "console/c_functions.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "player/a_pickups.h"
+#include "player/c_functions.h"
 #include "player/d_player.h"
+#include "player/m_cheat.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "actors/info.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "player/d_player.h"
 
 namespace

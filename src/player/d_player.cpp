@@ -5,10 +5,10 @@
 
 #include "actors/info.h"
 #include "console/c_console.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "network/d_net.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"

@@ -14,10 +14,13 @@
 #include "combat/p_enemy.h"
 #include "combat/p_morph.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/fstring.h"
 #include "core/stringtable.h"
+#include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "gameflow/g_skill.h"
 #include "network/b_bot.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
@@ -31,6 +34,20 @@
 #include "swrenderer/view/r_pastviewer.h"
 #include "video/gi.h"
 #include "video/r_translate.h"
+
+// Read by the inventory code: items are picked up beyond their maximum.
+CVAR(Bool, sv_unlimited_pickup, false, CVF_SERVERINFO)
+
+bool CheckCheatmode(bool printmsg)
+{
+	if ((G_SkillProperty(SKILLP_DisableCheats) || netgame || deathmatch) && !sv_cheats)
+	{
+		if (printmsg)
+			Printf("sv_cheats must be true to enable this command.\n");
+		return true;
+	}
+	return false;
+}
 
 namespace
 {

@@ -103,3 +103,11 @@ public:
 
 	TGCPtr<AActor> Pawn;
 };
+
+// True when cheats are refused now: the skill disables them, or a network or
+// deathmatch game runs, and "sv_cheats" is off. With printmsg the refusal is
+// printed.
+bool CheckCheatmode(bool printmsg = true);
+
+EXTERN_CVAR(Bool, sv_cheats)
+EXTERN_CVAR(Bool, sv_unlimited_pickup)

@@ -8,7 +8,6 @@
 #include "actors/actions/actionargs.h"
 #include "combat/p_interaction.h"
 #include "combat/p_morph.h"
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "core/fstring.h"

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "actors/worldimports.h"
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"

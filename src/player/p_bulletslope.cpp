@@ -1,8 +1,8 @@
 // Hitscan aim: the pitch of a bullet, looking ahead and slightly to either
 // side for something to hit.
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 

@@ -12,7 +12,7 @@
 #include "actors/states.h"
 #include "actors/worldimports.h"
 #include "combat/p_enemy.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "actors/info.h"
-#include "core/i_error.h"
 #include "console/c_console.h"
+#include "core/i_error.h"
+#include "gameflow/d_dmflags.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
 #include "objects/varflags.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

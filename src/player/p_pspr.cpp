@@ -7,13 +7,13 @@
 #include "actors/states.h"
 #include "console/c_console.h"
 #include "core/i_error.h"
+#include "core/stats.h"
 #include "gameflow/g_players.h"
 #include "objects/serializer.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "scripting/vm/vmfunction.h"
-#include "video/stats.h"
 
 // How fast the tic counts of bCVarFast layers run: 0 normal, 1 one tic a
 // state, 2 as 1 but weapon states without an action take none, 3 a state of

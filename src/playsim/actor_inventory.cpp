@@ -8,10 +8,10 @@
 
 #include "actors/info.h"
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "objects/dobjtype.h"
 #include "objects/types.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

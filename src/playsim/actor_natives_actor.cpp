@@ -3,12 +3,12 @@
 
 #include "actors/actions/a_attacks.h"
 #include "actors/info.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
 #include "objects/symbols.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/actor_nativeargs.h"

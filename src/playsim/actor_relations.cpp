@@ -5,11 +5,11 @@
 
 #include "actors/info.h"
 #include "combat/p_enemy.h"
+#include "console/g_state.h"
 #include "core/cmath.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"

@@ -6,6 +6,7 @@
 
 #include "combat/p_interaction.h"
 #include "core/m_bbox.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
@@ -13,7 +14,6 @@
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"

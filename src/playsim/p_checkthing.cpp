@@ -8,11 +8,11 @@
 
 #include "combat/p_interaction.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/p_attacks.h"

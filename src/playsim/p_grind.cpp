@@ -6,7 +6,7 @@
 #include "actors/sprites.h"
 #include "combat/p_enemy.h"
 #include "combat/p_interaction.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"
 #include "sound/s_sound.h"

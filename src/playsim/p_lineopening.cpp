@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gameflow/d_dmflags.h"
 #include "mapspecials/p_3dfloors.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_map.h"
 #include "playsim/p_maputl.h"
 #include "playsim/p_traverse.h"

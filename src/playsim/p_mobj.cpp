@@ -180,7 +180,7 @@ namespace
 // The flag word's set bits by name, lowest bit first.
 void PrintFlagNames(uint32_t value, int word)
 {
-	const int offset = ActorFlagHooks.Words[word].Offset;
+	const int offset = FoundationImports.ActorFlag.Words[word].Offset;
 	for (int bit = 0; bit < 32; bit++)
 	{
 		if (value & (1u << bit))

@@ -8,11 +8,11 @@
 
 #include "console/c_console.h"
 #include "core/cmath.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_friction.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_lineopening.h"

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_blockiterators.h"
 #include "swrenderer/view/r_viewpoint.h"

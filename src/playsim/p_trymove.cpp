@@ -8,6 +8,7 @@
 
 #include "combat/p_interaction.h"
 #include "console/c_console.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
@@ -16,7 +17,6 @@
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
 #include "network/b_bot.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"

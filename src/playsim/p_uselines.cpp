@@ -3,11 +3,11 @@
 #include "playsim/p_uselines.h"
 
 #include "acs/p_acs.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"

@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "core/numconv.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_checkposition.h"

@@ -4,9 +4,10 @@
 
 #include "console/c_console.h"
 #include "console/ct_chat.h"
+#include "console/g_state.h"
+#include "core/stats.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
 #include "platform/d_gamecvars.h"
@@ -26,7 +27,6 @@
 #include "swrenderer/view/r_renderer.h"
 #include "textures/textures.h"
 #include "video/gi.h"
-#include "video/stats.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
 

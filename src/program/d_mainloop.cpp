@@ -1,10 +1,10 @@
 // The main loop and the recovery from errors inside it.
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"

@@ -12,7 +12,7 @@
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/mediaimports.h"
-#include "video/stats.h"
+#include "core/stats.h"
 
 void D_FillMediaImports()
 {

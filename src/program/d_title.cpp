@@ -4,10 +4,10 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_setup.h"
 #include "menu/menu.h"
 #include "program/d_display.h"

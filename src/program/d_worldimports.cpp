@@ -12,7 +12,7 @@
 #include "gameflow/g_input.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
 #include "menu/savegamemanager.h"

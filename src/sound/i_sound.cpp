@@ -8,6 +8,7 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "core/stats.h"
 #include "menu/optionvalues.h"
 #include "music/i_music.h"
 #include "objects/dargs.h"
@@ -16,7 +17,6 @@
 #include "sound/i_soundnull.h"
 #include "sound/s_sound.h"
 #include "sound/s_soundcore.h"
-#include "video/stats.h"
 
 SoundRenderer *GSnd;
 bool nosound;

@@ -8,8 +8,8 @@
 
 #include "actors/info.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/sc_man.h"
-#include "gameflow/g_state.h"
 #include "player/a_pickups.h"
 #include "resourcefiles/w_wad.h"
 #include "screens/am_map.h"

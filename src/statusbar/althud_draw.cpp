@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/numconv.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "objects/dobjtype.h"

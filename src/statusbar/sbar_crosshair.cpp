@@ -6,10 +6,10 @@
 
 #include "actors/info.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
 #include "core/numconv.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

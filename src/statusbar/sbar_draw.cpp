@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/numconv.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"

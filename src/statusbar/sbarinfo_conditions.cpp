@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/c_cvars.h"
 #include "actors/info.h"
+#include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/name.h"
 #include "core/sc_man.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
 #include "objects/types.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "core/sc_man.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/dobjtype.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 namespace
 {

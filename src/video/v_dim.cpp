@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/c_cvars.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_screenblend.h"

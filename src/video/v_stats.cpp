@@ -1,8 +1,8 @@
 // Drawing the statistics pages and the "stat" command.
 
 #include "console/c_dispatch.h"
+#include "core/stats.h"
 #include "video/mediaimports.h"
-#include "video/stats.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
 

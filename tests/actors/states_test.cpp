@@ -13,7 +13,7 @@
 #include "actors/states.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "playsim/actor.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"

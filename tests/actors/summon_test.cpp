@@ -8,7 +8,7 @@
 
 #include "actors/info.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "network/d_net.h"
 #include "support/state_table_driver.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "combat/a_monsterreactions.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "playsim/p_playdefs.h"
 #include "playsim/tick_testing.h"

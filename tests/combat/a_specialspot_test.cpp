@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "combat/a_specialspot.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "objects/serializer.h"
 #include "player/a_pickups.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
+#include "gameflow/d_dmflags.h"
 #include "network/d_net.h"
-#include "platform/d_dmflags.h"
 
 namespace
 {

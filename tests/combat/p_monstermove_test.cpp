@@ -10,17 +10,17 @@
 
 #include "combat/p_enemy.h"
 #include "combat/p_sight.h"
+#include "combat/rng_draws.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/move_testing.h"
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/world_standins.h"
-#include "combat/rng_draws.h"
 
 EXTERN_CVAR(Bool, nomonsterinterpolation)
 

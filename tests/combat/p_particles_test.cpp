@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "combat/p_particles.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/nodebuild_testing.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"

@@ -13,18 +13,18 @@
 #include "combat/p_sight.h"
 #include "core/m_random.h"
 #include "core/numconv.h"
+#include "core/stats.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
 #include "network/b_bot.h"
-#include "platform/d_dmflags.h"
 #include "playsim/playsim_testing.h"
 #include "support/native_lookup.h"
 #include "support/solid_3dfloor.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_utility.h"
-#include "video/stats.h"
 
 namespace
 {

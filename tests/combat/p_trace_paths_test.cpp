@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "combat/p_trace.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/playsim_testing.h"
 #include "support/shifting_portal.h"

@@ -12,7 +12,7 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "console/configfile.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/console_state.h"

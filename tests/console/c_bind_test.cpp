@@ -15,7 +15,7 @@
 #include "console/c_dispatch.h"
 #include "console/configfile.h"
 #include "console/ct_chat.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "platform/d_event.h"
 #include "platform/i_system.h"
 #include "platform/i_timer.h"

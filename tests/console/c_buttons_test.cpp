@@ -7,8 +7,8 @@
 #include "console/c_buttons.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/superfasthash.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "support/console_state.h"
 

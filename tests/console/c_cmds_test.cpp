@@ -9,7 +9,7 @@
 #include "core/stringtable.h"
 #include "core/version.h"
 #include "gamecmds_testing.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"

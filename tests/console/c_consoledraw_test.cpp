@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "console_testing.h"
 #include "core/version.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "video/gi.h"
 #include "playsim/actor.h"
 #include "statusbar/sbar.h"
-#include "swrenderer/scene/r_utility.h"
 #include "support/texture_builder.h"
+#include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 
 namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
-#include "gameflow/g_state.h"
-#include "support/temp_dir.h"
 #include "support/console_state.h"
+#include "support/temp_dir.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "console/c_tabcomplete.h"
+#include "console/g_state.h"
 #include "core/name.h"
-#include "gameflow/g_state.h"
 #include "support/console_state.h"
 
 EXTERN_CVAR(Bool, sv_cheats)

@@ -1,5 +1,5 @@
-#include "cvar_values.h"
 #include "console/c_cvars.h"
+#include "cvar_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 
 #include "console/c_console.h"
 #include "console/c_tabcomplete.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
-#include "platform/i_video.h"
 #include "platform/i_system.h"
-#include "support/test_framebuffer.h"
-#include "video/v_video.h"
+#include "platform/i_video.h"
 #include "support/console_state.h"
 #include "support/net_command_runner.h"
+#include "support/test_framebuffer.h"
+#include "video/v_video.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "cvar_values.h"
 #include "console/c_console.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
+#include "cvar_values.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "support/console_state.h"
 #include "support/net_command_runner.h"
 

@@ -4,8 +4,8 @@
 
 #include "console/c_cvars.h"
 #include "console/configfile.h"
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "support/console_state.h"
 #include "support/net_command_runner.h"
 

@@ -7,7 +7,7 @@
 
 #include "console/c_cvars.h"
 #include "console/configfile.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/console_state.h"
 #include "support/net_command_runner.h"

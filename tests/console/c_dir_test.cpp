@@ -12,9 +12,9 @@
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
-#include "support/temp_dir.h"
+#include "console/g_state.h"
 #include "support/console_state.h"
+#include "support/temp_dir.h"
 
 namespace
 {

@@ -10,15 +10,15 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_deferred.h"
-#include "objects/deferredcommands.h"
 #include "console/c_dispatch.h"
 #include "console/c_tabcomplete.h"
+#include "console/g_state.h"
 #include "core/superfasthash.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
+#include "objects/deferredcommands.h"
 #include "platform/i_system.h"
-#include "support/temp_dir.h"
 #include "support/console_state.h"
+#include "support/temp_dir.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "console/c_deferred.h"
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "objects/dargs.h"
 #include "objects/deferredcommands.h"
 #include "resourcefiles/resourcefiles_testing.h"

@@ -5,8 +5,8 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/m_alloc.h"
-#include "gameflow/g_state.h"
 #include "support/console_state.h"
 
 CVAR(Int, tcx_counter, 0, 0)

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "console/c_functions.h"
-#include "mapspecials/p_lnspec.h"
-#include "scripting/vm/thingdef.h"
 #include "gamecmds_testing.h"
+#include "mapspecials/p_lnspec.h"
+#include "player/c_functions.h"
+#include "scripting/vm/thingdef.h"
 
 #include <cmath>
 #include <memory>

@@ -16,16 +16,16 @@
 #include "console/c_notifybuffer.h"
 #include "console/c_tabcomplete.h"
 #include "console/ct_chat.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
 #include "platform/d_event.h"
 #include "platform/i_timer.h"
-#include "video/v_font.h"
-#include "support/test_framebuffer.h"
-#include "video/v_video.h"
 #include "support/console_state.h"
+#include "support/test_framebuffer.h"
+#include "video/v_font.h"
+#include "video/v_video.h"
 
 // Every glyph is Width wide, except the prompt (28) and the cursor (11),
 // whose widths differ so that positions built from them can be told apart.

@@ -7,16 +7,16 @@
 
 #include "console/c_buttons.h"
 #include "console/ct_chat.h"
+#include "console/g_state.h"
 #include "gamecmds_testing.h"
 #include "gameflow/hu_scores.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "platform/d_event.h"
 #include "platform/i_system.h"
 #include "statusbar/sbar.h"
+#include "support/test_framebuffer.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_font.h"
-#include "support/test_framebuffer.h"
 #include "video/v_video.h"
 
 EXTERN_CVAR(Bool, chat_self)

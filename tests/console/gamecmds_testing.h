@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "console/c_cmds.h"
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"
 #include "objects/dobjtype.h"
@@ -30,6 +29,7 @@
 #include "player/a_secrettrigger.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "player/m_cheat.h"
 #include "support/console_state.h"
 
 // Test actor classes.

@@ -17,17 +17,17 @@
 #include "console/c_bind.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "console/gameconfigfile.h"
 #include "core/version.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "video/gi.h"
 #include "objects/dargs.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
-#include "support/net_command_runner.h"
 #include "support/console_state.h"
+#include "support/net_command_runner.h"
 
 CVAR(Int, test_gcf_archived, 1, CVF_ARCHIVE)
 CVAR(Int, test_gcf_user, 2, CVF_ARCHIVE | CVF_USERINFO)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
 #include "support/compressed_text.h"

@@ -10,6 +10,7 @@
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
 #include "console/c_cvars.h"
+#include "core/foundationimports.h"
 #include "core/sc_man.h"
 #include "platform/i_system.h"
 #include "support/developer_level.h"
@@ -135,14 +136,14 @@ TEST_F(CorePrintTest, ScannerMessagesReachTheConsole)
 	EXPECT_EQ(warning.stored,
 	    std::vector<std::string>{"\034B\034IScript warning, \"notes.txt\" line 4:\n\034Iodd thing"});
 
-	EXPECT_EQ(PrintHooks.DeveloperLevel(), 0);
+	EXPECT_EQ(FoundationImports.Print.DeveloperLevel(), 0);
 	FOutputs quiet = Collect([] {
 		FScriptPosition("notes.txt", 4).Message(SEVERITY_DEV1, "developer note");
 		return 0;
 	});
 	EXPECT_TRUE(quiet.stored.empty());
 	DeveloperLevel verbose(1);
-	EXPECT_EQ(PrintHooks.DeveloperLevel(), 1);
+	EXPECT_EQ(FoundationImports.Print.DeveloperLevel(), 1);
 	FOutputs shown = Collect([] {
 		FScriptPosition("notes.txt", 4).Message(SEVERITY_DEV1, "developer note");
 		return 0;
@@ -155,16 +156,16 @@ TEST_F(CorePrintTest, ScannerMessagesReachTheConsole)
 // log for log-only text and no developer level.
 TEST(CorePrintDefaults, StandardOutputWithoutEscapes)
 {
-	FPrintHooks saved = PrintHooks;
-	PrintHooks = DefaultPrintHooks;
+	FPrintImports saved = FoundationImports.Print;
+	FoundationImports.Print = FPrintImports{};
 
 	testing::internal::CaptureStdout();
 	int count = CorePrintf("\034Gred\034- plain %d\n", 3);
 	int logonly = CorePrintf(MSG_LOGONLY, "log only\n");
-	int devlevel = PrintHooks.DeveloperLevel();
+	int devlevel = FoundationImports.Print.DeveloperLevel();
 	std::string out = testing::internal::GetCapturedStdout();
 
-	PrintHooks = saved;
+	FoundationImports.Print = saved;
 	EXPECT_EQ(count, 16);
 	EXPECT_EQ(out, "red plain 3\n");
 	EXPECT_EQ(logonly, 0);

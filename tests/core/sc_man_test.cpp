@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/c_cvars.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "support/temp_dir.h"

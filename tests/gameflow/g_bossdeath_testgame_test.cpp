@@ -10,12 +10,12 @@
 
 #include "combat/p_interaction.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "player/d_player.h"
 #include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"

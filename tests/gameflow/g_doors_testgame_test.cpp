@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_doors.h"
 #include "network/d_net.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"

@@ -7,9 +7,9 @@
 #include <climits>
 #include <string>
 
+#include "console/g_state.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
-#include "platform/d_dmflags.h"
 #include "video/gi.h"
 #include "video/v_colormaps.h"
 #include "video/v_palette.h"

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "actors/dehacked/dehinfo.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/stringtable.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "objects/objects_testing.h"
-#include "platform/d_dmflags.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "scripting/vm/vm.h"

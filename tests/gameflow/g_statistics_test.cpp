@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
+#include "core/stats.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "gameflow/g_statistics.h"
 #include "objects/serializer.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
-#include "video/stats.h"
 
 namespace
 {

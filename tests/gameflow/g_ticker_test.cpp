@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_alloc.h"
 #include "core/m_random.h"
@@ -21,7 +22,6 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_screenshot.h"
-#include "gameflow/g_state.h"
 #include "maploader/mapthing.h"
 #include "maploader/r_defs.h"
 #include "network/b_bot.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/hu_scores.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"

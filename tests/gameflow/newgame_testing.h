@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "maploader/levelsetup_testing.h"
-#include "platform/d_dmflags.h"
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
 #include "video/gi.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"

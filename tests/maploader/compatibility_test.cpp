@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/md5.h"
-#include "gameflow/g_state.h"
+#include "gameflow/d_dmflags.h"
 #include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "maploader/mapthing.h"
@@ -21,7 +22,6 @@
 #include "objects/dobjtype.h"
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"
-#include "platform/d_dmflags.h"
 #include "support/developer_level.h"
 #include "support/state_table_driver.h"
 #include "support/zip_builder.h"

@@ -1,8 +1,9 @@
 // The play code's start-up and exit: the services start-up calls in order,
 // the exit function registered once, and what it frees.
 
+#include "actors/sprites.h"
 #include "combat/p_effects.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "maploader/levelsetup_testing.h"
 #include "maploader/p_terrain.h"
 #include "objects/dthinker.h"
@@ -11,11 +12,10 @@
 #include "player/p_conversation.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
-#include "actors/sprites.h"
 #include "textures/r_sprites.h"
-#include "swrenderer/scene/r_utility.h"
 #include "support/fixed_class.h"
 #include "support/state_table_driver.h"
+#include "swrenderer/scene/r_utility.h"
 
 // Set while a static thinker of the shutdown test still stands.
 static DThinker *WitnessedThinker;

@@ -12,8 +12,8 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
-#include "gameflow/g_state.h"
 #include "maploader/levelsetup_testing.h"
 #include "platform/m_specialpaths.h"
 #include "support/developer_level.h"

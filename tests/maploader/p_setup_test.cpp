@@ -699,9 +699,9 @@ TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
 	static TArray<FString> names;
 	names.Clear();
 	names.Push(RUNTIME_CLASS(DArrivalWitness)->TypeIdent.GetChars());
-	EventHandlerHooks.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&names); };
+	FoundationImports.EventHandler.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&names); };
 	P_SetupLevel("MAP01", 0);
-	EventHandlerHooks.MapHandlerNames = nullptr;
+	FoundationImports.EventHandler.MapHandlerNames = nullptr;
 
 	const std::vector<std::string> calls =
 	    CallsOf({"MapHandlerCreated", "S_Start", "FBehavior::StaticUnloadModules", "T_LoadScripts"});

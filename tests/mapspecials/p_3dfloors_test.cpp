@@ -4,8 +4,8 @@
 // and control lines that ask for odd things.
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "mapspecials/threedfloor_testing.h"
 #include "support/print_capture.h"
 #include "video/v_colormaps.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_lights.h"
 #include "mapspecials/p_tags.h"
-#include "platform/d_dmflags.h"
-#include "sector_level_testing.h"
 #include "saved_keys_testing.h"
+#include "sector_level_testing.h"
 #include "swrenderer/scene/r_utility.h"
 
 // A light effect of the kind a script interpreter makes: it claims the

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/portal_testing.h"
-#include "playsim/playsim_testing.h"
 #include "playsim/p_blockiterators.h"
 #include "playsim/p_blocknode.h"
+#include "playsim/playsim_testing.h"
 #include "support/print_capture.h"
 
 namespace

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/dsectoreffect.h"
 #include "mapspecials/p_3dmidtex.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_map.h"
 #include "saved_keys_testing.h"
 #include "sector_level_testing.h"

@@ -6,10 +6,10 @@
 
 #include <regex>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "level_specials_testing.h"
 #include "mapspecials/p_pusher.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "saved_keys_testing.h"

@@ -6,11 +6,11 @@
 
 #include <cfloat>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_3dfloors.h"
-#include "platform/d_dmflags.h"
-#include "sector_level_testing.h"
 #include "playsim/p_map.h"
+#include "sector_level_testing.h"
 #include "support/texture_builder.h"
 
 namespace

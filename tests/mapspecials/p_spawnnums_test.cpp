@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "gameflow/g_mapinfo.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_things.h"

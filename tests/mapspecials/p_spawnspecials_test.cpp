@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "acs/p_acs.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "level_specials_testing.h"
 #include "mapspecials/p_doors.h"
 #include "mapspecials/p_friction.h"

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <string>
 
+#include "console/g_state.h"
 #include "core/m_alloc.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_spec.h"
 #include "mapspecials/p_tags.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/playsim_testing.h"
@@ -22,10 +22,10 @@
 #include "sound/s_sound.h"
 #include "support/fixed_class.h"
 #include "support/lock_defs.h"
+#include "support/net_command_runner.h"
 #include "support/print_capture.h"
 #include "support/special_recorder.h"
 #include "support/texture_builder.h"
-#include "support/net_command_runner.h"
 
 EXTERN_CVAR(Bool, cl_predict_specials)
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "support/native_records.h"
 

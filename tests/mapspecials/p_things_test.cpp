@@ -6,16 +6,16 @@
 
 #include "actors/actorptrselect.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_things.h"
 #include "mapspecials/teleport_testing.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "support/fixed_class.h"
+#include "support/full_damage.h"
 #include "support/net_command_runner.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
-#include "support/full_damage.h"
 
 namespace
 {

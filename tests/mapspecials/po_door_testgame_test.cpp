@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "gameflow/testgame_session_testing.h"
 #include "mapspecials/po_actions.h"
 #include "mapspecials/po_man.h"

@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "gameflow/d_dmflags.h"
 #include "maploader/nodebuild.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/po_man.h"
-#include "platform/d_dmflags.h"
 
 namespace
 {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "support/scripted_classes.h"
 #include "playsim/p_map.h"
 #include "playsim/splash_testing.h"
 #include "support/fixed_class.h"
 #include "support/full_damage.h"
 #include "support/net_command_runner.h"
+#include "support/scripted_classes.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 

@@ -2,8 +2,8 @@
 // The fixture of the sector mover and light tests: a grid level loaded per
 // test, with the compatibility words and the tags put back afterwards.
 
+#include "gameflow/d_dmflags.h"
 #include "mapspecials/p_tags.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_map.h"
 #include "playsim/playsim_testing.h"
 

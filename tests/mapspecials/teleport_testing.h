@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "console/c_cvars.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "video/gi.h"
 #include "maploader/compatibility.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/p_teleport.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
-#include "support/scripted_classes.h"
 #include "playsim/p_map.h"
 #include "playsim/spawn_testing.h"
+#include "support/scripted_classes.h"
 
 EXTERN_CVAR(Bool, telezoom)
 

@@ -6,7 +6,7 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "menu/menu.h"
 #include "scripting/vm/vm.h"
 

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "console/gamecmds_testing.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/m_cheat.h"
 #include "player/weaponslots.h"
 #include "playsim/standinlog.h"
+#include "support/default_skill.h"
 #include "support/developer_level.h"
 #include "support/grid_level.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"
-#include "support/default_skill.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 
 #include "actors/info.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "console/gamecmds_testing.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"

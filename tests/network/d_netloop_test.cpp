@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/net_transport.h"
 #include "objects/dargs.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "network/d_net.h"
 #include "network/d_netstream.h"
 #include "network/d_protocol.h"

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "gameflow/teaminfo.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"

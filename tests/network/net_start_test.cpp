@@ -13,16 +13,16 @@
 #include <unistd.h>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
+#include "gameflow/d_gameoptions.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
 #include "network/d_protocol.h"
 #include "network/net_transport.h"
 #include "objects/dargs.h"
-#include "platform/d_gameoptions.h"
 #include "player/d_player.h"
 #include "program/d_main.h"
 #include "support/command_line.h"

@@ -16,9 +16,9 @@
 
 #include <zlib.h>
 
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/zliberror.h"
-#include "gameflow/g_state.h"
 #include "network/net_names.h"
 #include "network/net_transport.h"
 #include "objects/dargs.h"

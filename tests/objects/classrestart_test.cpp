@@ -112,8 +112,8 @@ protected:
 
 TEST_F(ClassRestartTest, ShutdownRunsNoScriptThroughTheFunctionsItDestroys)
 {
-	MachineCall = VMHooks.CallObjectHook;
-	VMHooks.CallObjectHook = GuardedCall;
+	MachineCall = FoundationImports.VM.CallObjectHook;
+	FoundationImports.VM.CallObjectHook = GuardedCall;
 	CallsThroughDestroyed = 0;
 	CompileScripts();
 	// The override is live: destroying a node calls it.
@@ -126,7 +126,7 @@ TEST_F(ClassRestartTest, ShutdownRunsNoScriptThroughTheFunctionsItDestroys)
 	DTestNode::Destroyed.clear();
 
 	PClass::StaticShutdown();
-	VMHooks.CallObjectHook = MachineCall;
+	FoundationImports.VM.CallObjectHook = MachineCall;
 	EXPECT_EQ(CallsThroughDestroyed, 0);
 	EXPECT_EQ(ScriptCalls, 1);
 	EXPECT_EQ(DTestNode::Destroyed, std::vector<int>{junkId});

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/stats.h"
 #include "objects/dsectormarker.h"
 #include "objects_testing.h"
-#include "video/stats.h"
 
 namespace
 {

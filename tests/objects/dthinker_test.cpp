@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/stats.h"
 #include "objects_testing.h"
-#include "video/stats.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "objects/namespaces.h"
 #include "objects/typetable.h"
 #include "objects_testing.h"

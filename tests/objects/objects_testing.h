@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "objects/dobject.h"
 #include "objects/dobjtype.h"
 #include "objects/dthinker.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/gamecmds_testing.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/compatibility.h"
 #include "mapspecials/po_man.h"
-#include "platform/d_dmflags.h"
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"

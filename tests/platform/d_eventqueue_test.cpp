@@ -11,8 +11,8 @@
 
 #include "console/c_buttons.h"
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "menu/videomenu.h"
 #include "platform/d_eventqueue.h"

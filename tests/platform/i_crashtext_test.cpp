@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "console/g_state.h"
+#include "core/foundationimports.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
-#include "platform/i_crashtext.h"
 #include "platform/i_system.h"
 
 namespace
@@ -21,14 +21,14 @@ protected:
 		SavedState = gamestate;
 		SavedView = viewactive;
 		SavedMap = level.MapName;
-		SavedSources = CrashReportSources;
+		SavedSources = FoundationImports.CrashReport;
 	}
 	void TearDown() override
 	{
 		gamestate = SavedState;
 		viewactive = SavedView;
 		level.MapName = SavedMap;
-		CrashReportSources = SavedSources;
+		FoundationImports.CrashReport = SavedSources;
 	}
 
 	static std::string Report()
@@ -42,7 +42,7 @@ protected:
 	int SavedState = 0;
 	bool SavedView = false;
 	FString SavedMap;
-	FCrashReportSources SavedSources = {};
+	FCrashReportImports SavedSources = {};
 };
 
 TEST_F(CrashTextTest, TheLevelPartFollowsTheGameState)
@@ -78,15 +78,15 @@ TEST_F(CrashTextTest, AnActiveViewTellsWhereItIs)
 	gamestate = InLevel;
 	viewactive = true;
 	// The renderer has no view position to give yet: nothing is said of it.
-	CrashReportSources.ViewPos = nullptr;
-	CrashReportSources.ViewAngle = nullptr;
+	FoundationImports.CrashReport.ViewPos = nullptr;
+	FoundationImports.CrashReport.ViewAngle = nullptr;
 	EXPECT_NE(Report().find("\n\nCurrent map: E1M4\n"), std::string::npos);
 	EXPECT_EQ(Report().find("View not active."), std::string::npos);
 
 	const DVector3 pos = {96.5, -32, 41};
 	const double angle = 90;
-	CrashReportSources.ViewPos = &pos;
-	CrashReportSources.ViewAngle = &angle;
+	FoundationImports.CrashReport.ViewPos = &pos;
+	FoundationImports.CrashReport.ViewAngle = &angle;
 	EXPECT_NE(Report().find("\n\nCurrent map: E1M4\n\nviewx = 96.500000\nviewy = -32.000000\nviewz = 41.000000\n"
 	                        "viewangle = 90.000000\n"),
 	    std::string::npos)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "platform/i_cd.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "console/gameconfigfile.h"
-#include "gameflow/g_state.h"
 #include "objects/dargs.h"
 #include "platform/m_config.h"
 #include "resourcefiles/resourcefiles_testing.h"

@@ -17,11 +17,11 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/files.h"
 #include "core/version.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_screenshot.h"
-#include "gameflow/g_state.h"
 #include "objects/dargs.h"
 #include "platform/m_png.h"
 #include "platform/m_screenshot.h"

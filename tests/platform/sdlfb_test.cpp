@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/stats.h"
 #include "core/version.h"
 #include "platform/i_video.h"
 #include "platform/sdlvideo.h"
@@ -22,7 +23,6 @@
 #include "support/run_command.h"
 #include "support/xvfb.h"
 #include "support/xwd_reader.h"
-#include "video/stats.h"
 #include "video/v_palette.h"
 #include "video/v_pfx.h"
 

@@ -9,10 +9,10 @@
 
 #include "combat/a_specialspot.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"

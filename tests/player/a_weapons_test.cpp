@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
-#include "platform/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/p_pspr.h"

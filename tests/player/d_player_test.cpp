@@ -11,11 +11,11 @@
 
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"
 #include "objects/serializer.h"
-#include "platform/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "resourcefiles/resourcefiles_testing.h"

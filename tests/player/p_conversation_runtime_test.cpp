@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "video/gi.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
@@ -27,12 +27,12 @@
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_sound.h"
 #include "statusbar/hudmessages.h"
-#include "video/v_scale.h"
+#include "support/hud_harness.h"
 #include "support/item_scripts.h"
 #include "support/net_command_runner.h"
-#include "support/hud_harness.h"
 #include "support/print_capture.h"
 #include "support/virtual_slots.h"
+#include "video/v_scale.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "actors/info.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "support/print_capture.h"

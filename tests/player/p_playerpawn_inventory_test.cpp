@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "player/p_pspr.h"
 #include "support/item_scripts.h"
 #include "support/state_table_driver.h"
-#include "player/p_pspr.h"
 #include "support/world_standins.h"
 
 namespace

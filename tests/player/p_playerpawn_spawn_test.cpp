@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "actors/info.h"
+#include "console/g_state.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/calltrace.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_blockmap.h"
 #include "network/d_net.h"
 #include "objects/dobjgc.h"

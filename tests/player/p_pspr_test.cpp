@@ -12,6 +12,7 @@
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
 #include "core/i_error.h"
+#include "core/stats.h"
 #include "gameflow/g_players.h"
 #include "objects/dobjgc.h"
 #include "objects/serializer.h"
@@ -29,7 +30,6 @@
 #include "support/state_table_driver.h"
 #include "support/stream_twin.h"
 #include "support/world_standins.h"
-#include "video/stats.h"
 
 EXTERN_CVAR(Int, sv_fastweapons)
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "playsim/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"

@@ -11,10 +11,10 @@
 
 #include "actors/info.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "objects/objects_testing.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"

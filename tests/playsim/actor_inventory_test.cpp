@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/c_cvars.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "objects/dobjgc.h"
 #include "objects/types.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"

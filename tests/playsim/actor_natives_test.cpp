@@ -13,14 +13,14 @@
 
 #include "actors/actions/a_attacks.h"
 #include "actors/info.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
 #include "playsim/playsim_testing.h"
 #include "support/fixed_class.h"
 #include "support/native_lookup.h"
-#include "support/state_table_driver.h"
 #include "support/net_command_runner.h"
+#include "support/state_table_driver.h"
 
 namespace
 {

@@ -6,14 +6,14 @@
 
 #include "combat/p_effects.h"
 #include "console/c_console.h"
-#include "gameflow/g_state.h"
-#include "objects/dthinker.h"
+#include "console/g_state.h"
 #include "mapspecials/p_lnspec.h"
-#include "support/special_recorder.h"
+#include "objects/dthinker.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_thingspecial.h"
 #include "playsim/tick_testing.h"
 #include "support/net_command_runner.h"
+#include "support/special_recorder.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 

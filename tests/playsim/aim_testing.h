@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "console/c_cvars.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "playsim/move_testing.h"
 #include "playsim/p_aim.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_lineindex.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"

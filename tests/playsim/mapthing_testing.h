@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "actors/sprites.h"
+#include "console/g_state.h"
 #include "gameflow/g_editornums.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/compatibility.h"
 #include "maploader/mapthing.h"
 #include "mapspecials/po_man.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "player/d_player.h"
 #include "playsim/p_checkposition.h"

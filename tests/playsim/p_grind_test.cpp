@@ -2,7 +2,7 @@
 // things go off; the rest say whether they take crush damage. And the crash
 // state of corpses reaching the floor.
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "playsim/tick_testing.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"

@@ -10,12 +10,12 @@
 
 #include "actors/actions/a_attacks.h"
 #include "combat/p_trace.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_hitscan.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"

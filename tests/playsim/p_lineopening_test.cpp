@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameflow/d_dmflags.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_lineopening.h"
 #include "playsim/p_map.h"
 #include "playsim/p_traverse.h"

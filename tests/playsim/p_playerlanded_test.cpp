@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_players.h"
 #include "maploader/p_terrain.h"
 #include "maploader/r_defs.h"
 #include "player/d_player.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_playerlanded.h"
 #include "playsim/standinlog.h"
 #include "sound/s_sound.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/c_cvars.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "player/a_weapons.h"
 #include "playsim/actor_random.h"
 #include "playsim/missile_testing.h"

@@ -11,13 +11,13 @@
 
 #include "core/calltrace.h"
 #include "core/colormatcher.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
 #include "video/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "objects/symbols.h"
-#include "platform/d_dmflags.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -27,11 +27,11 @@
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
 #include "statusbar/sbar.h"
+#include "support/net_command_runner.h"
 #include "support/palette_builder.h"
 #include "textures/r_sprites.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
-#include "support/net_command_runner.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/shifting_portal.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/p_blockmap.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_traverse.h"
 #include "playsim/playsim_testing.h"
+#include "support/shifting_portal.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Players against walls: the jump out of water onto a ledge, and the old
 // wall running that lets a player sliding along a wall keep its whole speed.
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "playsim/p_xymovement.h"
 #include "playsim/tick_testing.h"
 

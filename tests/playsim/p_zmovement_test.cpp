@@ -2,14 +2,15 @@
 // missile impacts on floors and ceilings; and the landing helpers.
 
 #include "combat/p_interaction.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/p_terrain.h"
-#include "platform/d_dmflags.h"
 #include "playsim/p_zmovement.h"
 #include "playsim/tick_testing.h"
 #include "support/native_lookup.h"
 #include "support/solid_3dfloor.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
+#include "swrenderer/scene/r_skymap.h"
 #include "textures/r_sky.h"
 
 namespace

@@ -9,15 +9,15 @@
 
 #include "actors/info.h"
 #include "actors/states.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_skill.h"
 #include "objects/types.h"
-#include "platform/d_dmflags.h"
 #include "playsim/playsim_testing.h"
 #include "scripting/vm/vmfunction.h"
-#include "support/state_table_driver.h"
 #include "support/net_command_runner.h"
+#include "support/state_table_driver.h"
 
 class SpawnTest : public GridLevelTest
 {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/colormatcher.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "platform/d_gamecvars.h"
 #include "platform/f_wipe.h"

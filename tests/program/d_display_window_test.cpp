@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "platform/i_timer.h"
 #include "platform/i_video.h"
 #include "platform/sdlvideo.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "actors/worldimports.h"
+#include "console/c_console.h"
+#include "core/foundationimports.h"
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_playersprite.h"
@@ -20,7 +22,9 @@ namespace
 
 TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 {
-	ActorStateHooks = {};
+	// Print's entries fall back to core's own, so that nothing printed
+	// before the fill is lost.
+	FoundationImports = {};
 	WorldImports.Input = {};
 	WorldImports.LevelLoad = {};
 	WorldImports.PlayerFlow = {};
@@ -41,6 +45,11 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	// The drawers set the band runner while their threads run, never the
 	// fill.
 	EXPECT_EQ(MediaImports.PfxRunBands, nullptr);
+	// Core's messages go through the console once the program has filled
+	// the foundation's imports.
+	EXPECT_EQ(FoundationImports.Print.VPrintf, &VPrintf);
+	// Optional, yet the program has a script machine and fills them.
+	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
 }
 
 TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
@@ -52,7 +61,12 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 		void (*clear)();
 	};
 	const Case cases[] = {
-	    {"ActorStateHooks.StateProviderClass", [] { ActorStateHooks.StateProviderClass = nullptr; }},
+	    {"FoundationImports.ActorState.StateProviderClass", [] { FoundationImports.ActorState.StateProviderClass = nullptr; }},
+	    {"FoundationImports.Print.DeveloperLevel", [] { FoundationImports.Print.DeveloperLevel = nullptr; }},
+	    {"FoundationImports.EventHandler.NetWriteLong", [] { FoundationImports.EventHandler.NetWriteLong = nullptr; }},
+	    {"FoundationImports.ActorFlag.PlayerPawn", [] { FoundationImports.ActorFlag.PlayerPawn = nullptr; }},
+	    {"FoundationImports.ScriptCompile.ParseAllDecorate", [] { FoundationImports.ScriptCompile.ParseAllDecorate = nullptr; }},
+	    {"FoundationImports.TicCounters.BotWTG", [] { FoundationImports.TicCounters.BotWTG = nullptr; }},
 	    {"WorldImports.Input.OpenMainMenu", [] { WorldImports.Input.OpenMainMenu = nullptr; }},
 	    {"WorldImports.LevelLoad.AM_LevelInit", [] { WorldImports.LevelLoad.AM_LevelInit = nullptr; }},
 	    {"WorldImports.PlayerFlow.StopMyScripts", [] { WorldImports.PlayerFlow.StopMyScripts = nullptr; }},

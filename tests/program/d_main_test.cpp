@@ -17,11 +17,11 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
+#include "gameflow/d_gameoptions.h"
 #include "gameflow/g_game.h"
-#include "gameflow/g_state.h"
 #include "objects/dargs.h"
-#include "platform/d_gameoptions.h"
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "program/d_display.h"
@@ -422,7 +422,7 @@ protected:
 		// The display's shutdown at exit deletes the provider.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		Video = new TestVideo;
-		ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
+		FoundationImports.ScriptCompile.ParseScripts = GiveNativeActorClassesDefaults;
 		try
 		{
 			D_YelkMain();

@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
 #include "platform/i_timer.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_setup.h"
 #include "menu/menu.h"
 #include "network/d_net.h"

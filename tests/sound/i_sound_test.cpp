@@ -9,9 +9,10 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/files.h"
-#include "gameflow/g_state.h"
+#include "core/stats.h"
 #include "menu/optionvalues.h"
 #include "music/i_music.h"
 #include "program/d_main.h"
@@ -22,7 +23,6 @@
 #include "support/developer_level.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
-#include "video/stats.h"
 
 EXTERN_CVAR(String, snd_backend)
 EXTERN_CVAR(Float, snd_sfxvolume)

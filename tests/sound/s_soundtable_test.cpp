@@ -9,11 +9,11 @@
 #include <string>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
 #include "core/sc_man.h"
 #include "core/superfasthash.h"
-#include "gameflow/g_state.h"
 #include "sound/s_sound.h"
 #include "support/print_capture.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "objects/types.h"
 #include "player/a_armor.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
-#include "gameflow/g_state.h"
 #include "support/calvur_bar_fixture.h"
 
 namespace

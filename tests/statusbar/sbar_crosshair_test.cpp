@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "menu/menu.h"
 #include "objects/dobjtype.h"
 #include "player/a_weapons.h"

@@ -10,10 +10,10 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "screens/am_map.h"

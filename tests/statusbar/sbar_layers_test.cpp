@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
-#include "network/d_netinfo.h"
 #include "menu/menu.h"
 #include "network/d_net.h"
+#include "network/d_netinfo.h"
 #include "objects/dobjgc.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"

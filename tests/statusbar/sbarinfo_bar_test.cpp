@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/sc_man.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "screens/am_map.h"

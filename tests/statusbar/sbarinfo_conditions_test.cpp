@@ -11,9 +11,9 @@
 
 #include "actors/dehacked/dehinfo.h"
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/dobjgc.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/g_state.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "objects/dobjgc.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "player/a_armor.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"

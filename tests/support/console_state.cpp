@@ -6,7 +6,7 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_tabcomplete.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // Sets the "developer" level, which gates the engine's DPrintf messages, for
 // the life of one object.
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 class DeveloperLevel
 {

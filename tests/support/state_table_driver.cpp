@@ -87,11 +87,11 @@ void RunActorStartUp(void (*startup)())
 	FScopedFunctions natives;
 	struct FFrontEnd
 	{
-		FFrontEnd() : Saved(ScriptCompileHooks.ParseScripts)
+		FFrontEnd() : Saved(FoundationImports.ScriptCompile.ParseScripts)
 		{
-			ScriptCompileHooks.ParseScripts = GiveNativeActorClassesDefaults;
+			FoundationImports.ScriptCompile.ParseScripts = GiveNativeActorClassesDefaults;
 		}
-		~FFrontEnd() { ScriptCompileHooks.ParseScripts = Saved; }
+		~FFrontEnd() { FoundationImports.ScriptCompile.ParseScripts = Saved; }
 		void (*Saved)();
 	} frontend;
 	startup();

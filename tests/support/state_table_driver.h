@@ -55,7 +55,7 @@ PClassActor *RootActorClass();
 // What a script front end gives the engine's native actor classes before
 // the class checks of the compile driver: defaults, set up from the root
 // down the way the type system sets up a class's defaults. Fits
-// ScriptCompileHooks.ParseScripts.
+// FoundationImports.ScriptCompile.ParseScripts.
 void GiveNativeActorClassesDefaults();
 // The actor start-up (PClassActor::StaticInit, or LoadActors alone) with
 // the native actor classes given their defaults; the native function

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 
 namespace
 {

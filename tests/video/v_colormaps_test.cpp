@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
 #include "gameflow/g_level.h"
-#include "gameflow/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/palette_builder.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/colormatcher.h"
-#include "gameflow/g_state.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
 #include "video/gi.h"

@@ -1,11 +1,11 @@
-#include "video/stats.h"
+#include "core/stats.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "statusbar/sbar.h"
 #include "support/hud_harness.h"

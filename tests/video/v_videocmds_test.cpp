@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "platform/i_video.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/list_video.h"

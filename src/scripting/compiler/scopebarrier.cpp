@@ -153,18 +153,3 @@ void FScopeBarrier::ValidateCall(PClass *selftype, VMFunction *calledfunc, int o
 		ThrowAbortException(VMABORT_OTHER, "Cannot call %s function %s from %s context", StringFromSide(side),
 		    calledfunc->PrintableName.GetChars(), StringFromSide(outerside));
 }
-
-namespace
-{
-
-// The interpreter reaches the checks through its hooks.
-struct FScopeHooksInstaller
-{
-	FScopeHooksInstaller()
-	{
-		VMScopeHooks.ValidateCall = FScopeBarrier::ValidateCall;
-		VMScopeHooks.ValidateNew = FScopeBarrier::ValidateNew;
-	}
-} ScopeHooksInstaller;
-
-} // namespace

@@ -294,7 +294,7 @@ bool ModActorFlag(AActor *actor, const FString &flagname, bool set, bool printer
 	{
 		HandleDeprecatedFlags(actor, cls, set, fd->Bit);
 	}
-	else if (fd->WordOffset == ActorFlagHooks.Words[FW_flags].Offset && (fd->Bit & (MF_NOSECTOR | MF_NOBLOCKMAP)))
+	else if (fd->WordOffset == FoundationImports.ActorFlag.Words[FW_flags].Offset && (fd->Bit & (MF_NOSECTOR | MF_NOBLOCKMAP)))
 	{
 		FLinkContext ctx;
 		actor->UnlinkFromWorld(&ctx);

@@ -47,16 +47,6 @@ int LookUp(const FNamedValue (&table)[N], const char *name)
 	return -1;
 }
 
-// The handler stores the damage expression's function here; the compiler
-// calls back once the function exists.
-struct DamageFunctionHook
-{
-	DamageFunctionHook()
-	{
-		ScriptCompileHooks.SetDamageFunction = [](AActor *defaults, VMFunction *func) { defaults->DamageFunction = func; };
-	}
-} damageFunctionHook;
-
 } // namespace
 
 PalEntry ColorParam(Baggage &bag, FPropParam *params, int no)

@@ -207,11 +207,11 @@ bool E_UnregisterHandler(DStaticEventHandler *handler)
 
 void E_InitStaticHandlers(bool map)
 {
-	if (EventHandlerHooks.SaveGameRestore != nullptr && *EventHandlerHooks.SaveGameRestore)
+	if (FoundationImports.EventHandler.SaveGameRestore != nullptr && *FoundationImports.EventHandler.SaveGameRestore)
 		return;
 	DestroyHandlers(map);
 
-	if (const TArray<FString> *game = ListOf(EventHandlerHooks.GameHandlerNames))
+	if (const TArray<FString> *game = ListOf(FoundationImports.EventHandler.GameHandlerNames))
 	{
 		for (const FString &name : *game)
 		{
@@ -223,7 +223,7 @@ void E_InitStaticHandlers(bool map)
 	}
 	if (!map)
 		return;
-	if (const TArray<FString> *names = ListOf(EventHandlerHooks.MapHandlerNames))
+	if (const TArray<FString> *names = ListOf(FoundationImports.EventHandler.MapHandlerNames))
 	{
 		for (const FString &name : *names)
 			E_AddListedHandler(PClass::FindClass(name.GetChars()), name, true);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/foundationimports.h"
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -74,32 +75,6 @@ public:
 // The ends of the list, sorted by ascending Order. Roots of the collector.
 extern TGCPtr<DStaticEventHandler> E_FirstEventHandler;
 extern TGCPtr<DStaticEventHandler> E_LastEventHandler;
-
-// What the handlers read of the subsystems above the script machine. Each
-// owner fills its rows at program load; an empty row reads as nothing: no
-// list, no restore, not in a level.
-struct FEventHandlerHooks
-{
-	// The game's handler class names ("addeventhandlers", "eventhandlers")
-	// and the current map's (EventHandlers).
-	const TArray<FString> *(*GameHandlerNames)() = nullptr;
-	const TArray<FString> *(*MapHandlerNames)() = nullptr;
-	// savegamerestore.
-	const bool *SaveGameRestore = nullptr;
-	// The current level was restored from its hub snapshot.
-	const bool *LevelReopened = nullptr;
-	// The finish state of the last exit; 0 is a change inside the same hub.
-	const int *FinishState = nullptr;
-	// gamestate; 0 is in a level.
-	const int *GameState = nullptr;
-	// The view globals, copied into a render event.
-	void (*FillRenderEvent)(FRenderEvent &e) = nullptr;
-	// The net command writers of the tic being built.
-	void (*NetWriteByte)(uint8_t byte) = nullptr;
-	void (*NetWriteString)(const char *string) = nullptr;
-	void (*NetWriteLong)(int value) = nullptr;
-};
-inline FEventHandlerHooks EventHandlerHooks;
 
 // Registry.
 bool E_RegisterHandler(DStaticEventHandler *handler);

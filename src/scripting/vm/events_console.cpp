@@ -46,7 +46,7 @@ bool ReadEventArguments(FCommandLine &argv, const char *usage, int (&args)[3])
 
 bool InLevel()
 {
-	return EventHandlerHooks.GameState != nullptr && *EventHandlerHooks.GameState == 0;
+	return FoundationImports.EventHandler.GameState != nullptr && *FoundationImports.EventHandler.GameState == 0;
 }
 
 int SendNetworkEventNative(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
@@ -100,7 +100,7 @@ void E_Console(int player, const FString &name, int arg1, int arg2, int arg3, bo
 // the code. Peers of every machine read exactly this layout.
 bool E_SendNetworkEvent(const FString &name, int arg1, int arg2, int arg3, bool manual)
 {
-	const FEventHandlerHooks &net = EventHandlerHooks;
+	const FEventHandlerImports &net = FoundationImports.EventHandler;
 	if (!InLevel() || net.NetWriteByte == nullptr || net.NetWriteString == nullptr || net.NetWriteLong == nullptr)
 		return false;
 	net.NetWriteByte(DEM_NETEVENT);

@@ -50,7 +50,7 @@ void BackwardWalk(EKind kind, Func func)
 
 bool SaveGameRestore()
 {
-	return EventHandlerHooks.SaveGameRestore != nullptr && *EventHandlerHooks.SaveGameRestore;
+	return FoundationImports.EventHandler.SaveGameRestore != nullptr && *FoundationImports.EventHandler.SaveGameRestore;
 }
 
 // Both flags as they are at the moment of the call.
@@ -58,7 +58,7 @@ FWorldEvent WorldRecord()
 {
 	FWorldEvent e;
 	e.IsSaveGame = SaveGameRestore();
-	e.IsReopen = EventHandlerHooks.LevelReopened != nullptr && *EventHandlerHooks.LevelReopened && !e.IsSaveGame;
+	e.IsReopen = FoundationImports.EventHandler.LevelReopened != nullptr && *FoundationImports.EventHandler.LevelReopened && !e.IsSaveGame;
 	return e;
 }
 
@@ -102,8 +102,8 @@ void CallRender(DStaticEventHandler *handler, FEventCallback &callback)
 	if (VMFunction *func = E_FindOverride(handler, callback))
 	{
 		FRenderEvent e;
-		if (EventHandlerHooks.FillRenderEvent != nullptr)
-			EventHandlerHooks.FillRenderEvent(e);
+		if (FoundationImports.EventHandler.FillRenderEvent != nullptr)
+			FoundationImports.EventHandler.FillRenderEvent(e);
 		E_CallOverride(func, handler, &e);
 	}
 }

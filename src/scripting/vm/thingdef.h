@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/foundationimports.h"
 #include "core/tarray.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vm.h"
@@ -76,46 +77,9 @@ FFlagDef *FindFlag(const PClass *type, const char *part1, const char *part2, boo
 const char *GetFlagName(unsigned int flagnum, int flagoffset);
 
 // Parts of InitThingdef: resolve the definitions' flag words through
-// ActorFlagHooks, and sort each group by name.
+// FoundationImports.ActorFlag, and sort each group by name.
 void SetupFlagTables();
 void SortFlagTables();
-
-// The flag words, which the actor and player code own.
-enum EFlagWord
-{
-	FW_flags,
-	FW_flags2,
-	FW_flags3,
-	FW_flags4,
-	FW_flags5,
-	FW_flags6,
-	FW_flags7,
-	FW_flags8,
-	FW_renderflags,
-	FW_effects,
-	FW_bounceflags,
-	FW_ItemFlags,
-	FW_WeaponFlags,
-	FW_PlayerFlags,
-	NUM_FLAG_WORDS
-};
-
-// Where the flag words are. The actor and player code, which link above
-// this library, fill it at program load with their classes' records and
-// the members' offsetof and sizeof.
-struct FActorFlagHooks
-{
-	ClassReg *Actor;
-	ClassReg *Inventory;
-	ClassReg *Weapon;
-	ClassReg *PlayerPawn;
-	struct Word
-	{
-		int Offset;
-		int Size;
-	} Words[NUM_FLAG_WORDS];
-};
-extern FActorFlagHooks ActorFlagHooks;
 
 // A native structure's size and alignment as this build lays it out.
 struct FNativeLayout

@@ -18,9 +18,6 @@
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vmbuildlist.h"
 
-FScriptCompileHooks ScriptCompileHooks;
-FActorStateHooks ActorStateHooks;
-
 namespace
 {
 
@@ -57,7 +54,7 @@ void ResetCounters()
 
 PClass *ActorBaseClass()
 {
-	return ActorFlagHooks.Actor != nullptr ? ActorFlagHooks.Actor->RegClass : nullptr;
+	return FoundationImports.ActorFlag.Actor != nullptr ? FoundationImports.ActorFlag.Actor->RegClass : nullptr;
 }
 
 // Reads and writes one flag of the defaults through its definition in the
@@ -161,9 +158,9 @@ void CheckLabelUse(PClassActor *cls, const FLabelList &list)
 	for (const char *label : list.Labels)
 	{
 		FVisit visit = {cls, &list, label};
-		ActorStateHooks.VisitLabel(cls, FName(label), [](FState *state, void *context) {
+		FoundationImports.ActorState.VisitLabel(cls, FName(label), [](FState *state, void *context) {
 			auto *v = static_cast<FVisit *>(context);
-			if (state == nullptr || (ActorStateHooks.UseFlags(state) & v->List->UseBit))
+			if (state == nullptr || (FoundationImports.ActorState.UseFlags(state) & v->List->UseBit))
 				return;
 			const FStateOwner owner = OwnerOf(state);
 			GetStateSource(state).Message(MSGSEV_Error,
@@ -179,7 +176,7 @@ void CheckStateLinks(PClassActor *cls)
 	{
 		FState *state = &cls->StateArray[i];
 		if (state->NextState != nullptr &&
-		    (ActorStateHooks.UseFlags(state) & ~ActorStateHooks.UseFlags(state->NextState)) != 0)
+		    (FoundationImports.ActorState.UseFlags(state) & ~FoundationImports.ActorState.UseFlags(state->NextState)) != 0)
 		{
 			GetStateSource(state).Message(MSGSEV_Error,
 			    "\034GState %s.%d links to a state with incompatible restrictions.\n", cls->TypeIdent.GetChars(), i);
@@ -191,14 +188,14 @@ void CheckStateLinks(PClassActor *cls)
 // it on its owner; classes that add no variables have none to reach.
 const FLabelList *UnsafeCheckLabels(PClassActor *cls)
 {
-	if (!cls->DefinedByActorParser || ActorStateHooks.StateProviderClass == nullptr)
+	if (!cls->DefinedByActorParser || FoundationImports.ActorState.StateProviderClass == nullptr)
 		return nullptr;
-	PClass *provider = ActorStateHooks.StateProviderClass();
+	PClass *provider = FoundationImports.ActorState.StateProviderClass();
 	if (provider == nullptr || !cls->InheritsFrom(provider))
 		return nullptr;
 	if (IsNamedOrDescends(cls, "Weapon"))
 	{
-		PClass *weapon = ActorFlagHooks.Weapon != nullptr ? ActorFlagHooks.Weapon->RegClass : nullptr;
+		PClass *weapon = FoundationImports.ActorFlag.Weapon != nullptr ? FoundationImports.ActorFlag.Weapon->RegClass : nullptr;
 		return weapon != nullptr && cls->Size == weapon->Size ? nullptr : &WeaponLabels;
 	}
 	PClass *item = PClass::FindClass(FName("CustomInventory"));
@@ -215,11 +212,11 @@ void CheckUnsafeCalls(PClassActor *cls)
 	TMap<FState *, bool> visited;
 	for (const char *label : list->Labels)
 	{
-		for (FState *state = ActorStateHooks.FindState(cls, FName(label));
+		for (FState *state = FoundationImports.ActorState.FindState(cls, FName(label));
 		     state != nullptr && visited.CheckKey(state) == nullptr; state = state->NextState)
 		{
 			visited.Insert(state, true);
-			VMFunction *action = ActorStateHooks.ActionFunc(state);
+			VMFunction *action = FoundationImports.ActorState.ActionFunc(state);
 			if (action == nullptr || !action->Unsafe)
 				continue;
 			const FStateOwner owner = OwnerOf(state);
@@ -232,8 +229,8 @@ void CheckUnsafeCalls(PClassActor *cls)
 
 void CheckStates(PClassActor *cls)
 {
-	if (ActorStateHooks.UseFlags == nullptr || ActorStateHooks.ActionFunc == nullptr ||
-	    ActorStateHooks.VisitLabel == nullptr || ActorStateHooks.FindState == nullptr)
+	if (FoundationImports.ActorState.UseFlags == nullptr || FoundationImports.ActorState.ActionFunc == nullptr ||
+	    FoundationImports.ActorState.VisitLabel == nullptr || FoundationImports.ActorState.FindState == nullptr)
 		return;
 	CheckLabelUse(cls, ActorLabels);
 	if (IsNamedOrDescends(cls, "Weapon"))
@@ -351,8 +348,8 @@ void CreateDamageFunction(PNamespace *ns, const VersionInfo &ver, PClass *info, 
 		func = FunctionBuildList.AddFunction(ns, ver, sym, body, FStringf("%s.DamageFunction", info->TypeIdent.GetChars()),
 		    fromDecorate, -1, 0, lumpnum);
 	}
-	if (ScriptCompileHooks.SetDamageFunction != nullptr)
-		ScriptCompileHooks.SetDamageFunction(defaults, func);
+	if (FoundationImports.ScriptCompile.SetDamageFunction != nullptr)
+		FoundationImports.ScriptCompile.SetDamageFunction(defaults, func);
 }
 
 void SaveStateSourceLines(FState *firststate, TArray<FScriptPosition> &positions)
@@ -369,23 +366,23 @@ FScriptPosition &GetStateSource(FState *state)
 
 void LoadActors()
 {
-	// The class checks below read states through the actor code's table.
-	I_CheckHookTable("ActorStateHooks", {
-	    HOOK_ENTRY(ActorStateHooks, UseFlags),
-	    HOOK_ENTRY(ActorStateHooks, ActionFunc),
-	    HOOK_ENTRY(ActorStateHooks, VisitLabel),
-	    HOOK_ENTRY(ActorStateHooks, FindState),
-	    HOOK_ENTRY(ActorStateHooks, StateProviderClass)});
+	// The class checks below read states through the foundation's imports.
+	I_CheckHookTable("FoundationImports.ActorState", {
+	    HOOK_ENTRY(FoundationImports.ActorState, UseFlags),
+	    HOOK_ENTRY(FoundationImports.ActorState, ActionFunc),
+	    HOOK_ENTRY(FoundationImports.ActorState, VisitLabel),
+	    HOOK_ENTRY(FoundationImports.ActorState, FindState),
+	    HOOK_ENTRY(FoundationImports.ActorState, StateProviderClass)});
 	const auto start = std::chrono::steady_clock::now();
 	ResetCounters();
 	InitThingdef();
 
 	FScriptPosition::StrictErrors = true;
-	if (ScriptCompileHooks.ParseScripts != nullptr)
-		ScriptCompileHooks.ParseScripts();
+	if (FoundationImports.ScriptCompile.ParseScripts != nullptr)
+		FoundationImports.ScriptCompile.ParseScripts();
 	FScriptPosition::StrictErrors = false;
-	if (ScriptCompileHooks.ParseAllDecorate != nullptr)
-		ScriptCompileHooks.ParseAllDecorate();
+	if (FoundationImports.ScriptCompile.ParseAllDecorate != nullptr)
+		FoundationImports.ScriptCompile.ParseAllDecorate();
 	FunctionBuildList.Build();
 	if (FScriptPosition::ErrorCounter > 0)
 		I_Error("%d errors while parsing DECORATE scripts", FScriptPosition::ErrorCounter);

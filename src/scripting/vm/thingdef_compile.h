@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/foundationimports.h"
 #include "core/name.h"
 #include "core/sc_man.h"
 #include "core/tarray.h"
@@ -19,37 +20,6 @@ class PStruct;
 class PType;
 class VMFunction;
 struct FState;
-
-// What the driver reaches in later subsystems. A null entry does nothing:
-// a front end that is not there parses nothing.
-struct FScriptCompileHooks
-{
-	void (*ParseScripts)() = nullptr;     // every YSCRIPT lump
-	void (*ParseAllDecorate)() = nullptr; // every DECORATE lump, in load order
-	// The defaults' damage-function slot.
-	void (*SetDamageFunction)(AActor *defaults, VMFunction *func) = nullptr;
-};
-extern FScriptCompileHooks ScriptCompileHooks;
-
-// What the class checks read of states and their labels, which the actor
-// code, a layer above, owns. The program fills every entry at start-up
-// (D_FillInterfaces); none is optional: LoadActors stops a program that
-// lacks one.
-struct FActorStateHooks
-{
-	uint8_t (*UseFlags)(const FState *state) = nullptr;
-	VMFunction *(*ActionFunc)(const FState *state) = nullptr;
-	// Calls visit with the state of the class's label of that name, then
-	// with those of its child labels, depth first; false when the class has
-	// no such label.
-	bool (*VisitLabel)(PClass *cls, FName label, void (*visit)(FState *state, void *context), void *context) =
-	    nullptr;
-	// PClassActor::FindState of one name, inexact.
-	FState *(*FindState)(PClass *cls, FName label) = nullptr;
-	// The native class whose descendants may carry weapon and item code.
-	PClass *(*StateProviderClass)() = nullptr;
-};
-extern FActorStateHooks ActorStateHooks;
 
 void LoadActors();
 

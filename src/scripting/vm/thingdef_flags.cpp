@@ -9,8 +9,6 @@
 #include "objects/varflags.h"
 #include "scripting/vm/thingdef.h"
 
-FActorFlagHooks ActorFlagHooks;
-
 namespace
 {
 
@@ -408,16 +406,16 @@ FFlagDef PowerSpeedNoTrail = {13, "NOTRAIL", -1, 0, 1};
 struct FGroupSource
 {
 	const FFlagSource *Sources;
-	ClassReg *FActorFlagHooks::*Type;
+	ClassReg *FActorFlagImports::*Type;
 };
 
 const FGroupSource GroupSources[6] = {
-	{ActorFlagSources, &FActorFlagHooks::Actor},
-	{MoreFlagSources, &FActorFlagHooks::Actor},
-	{InternalActorFlagSources, &FActorFlagHooks::Actor},
-	{InventoryFlagSources, &FActorFlagHooks::Inventory},
-	{WeaponFlagSources, &FActorFlagHooks::Weapon},
-	{PlayerPawnFlagSources, &FActorFlagHooks::PlayerPawn},
+	{ActorFlagSources, &FActorFlagImports::Actor},
+	{MoreFlagSources, &FActorFlagImports::Actor},
+	{InternalActorFlagSources, &FActorFlagImports::Actor},
+	{InventoryFlagSources, &FActorFlagImports::Inventory},
+	{WeaponFlagSources, &FActorFlagImports::Weapon},
+	{PlayerPawnFlagSources, &FActorFlagImports::PlayerPawn},
 };
 
 // Only the groups with a class of their own can be named.
@@ -478,7 +476,7 @@ void SetupFlagTables()
 	for (int g = 0; g < 6; g++)
 	{
 		FFlagList &group = ActorFlagGroups[g];
-		group.Type = ActorFlagHooks.*GroupSources[g].Type;
+		group.Type = FoundationImports.ActorFlag.*GroupSources[g].Type;
 		for (int i = 0; i < group.NumDefs; i++)
 		{
 			const FFlagSource &source = GroupSources[g].Sources[i];
@@ -493,7 +491,7 @@ void SetupFlagTables()
 			}
 			else
 			{
-				const FActorFlagHooks::Word &word = ActorFlagHooks.Words[source.Word];
+				const FActorFlagImports::Word &word = FoundationImports.ActorFlag.Words[source.Word];
 				def.Bit = 1u << source.Bit;
 				def.WordOffset = word.Offset;
 				def.WordSize = word.Size;

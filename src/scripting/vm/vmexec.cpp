@@ -8,8 +8,6 @@
 #include "console/c_dispatch.h"
 #include "scripting/vm/vmexec_body.h"
 
-FVMScopeHooks VMScopeHooks;
-
 int VMExec_Unchecked::Exec(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int numret)
 {
 	return VMExecLoop<false>(stack, pc, ret, numret);

@@ -3,6 +3,7 @@
 // the same loop with the same results; the checked one first verifies what
 // the code builder guarantees and stops the program when it does not hold.
 
+#include "core/foundationimports.h"
 #include "scripting/vm/vmframe.h"
 
 class PClass;
@@ -34,13 +35,3 @@ int VMFloatToUnsigned(double v);
 // Sets VMExec; values outside the enumeration change nothing.
 void VMSelectEngine(EVMEngine engine);
 
-// The play/ui scope checks of calls through an object and of new. The
-// expression compiler owns the rules and fills these at program load; each
-// aborts when the code of that side may not do it. Side codes are passed as
-// the instruction carries them, minus one.
-struct FVMScopeHooks
-{
-	void (*ValidateCall)(PClass *selftype, VMFunction *calledfunc, int outerside);
-	void (*ValidateNew)(PClass *cls, int outerside);
-};
-extern FVMScopeHooks VMScopeHooks;

@@ -850,8 +850,8 @@ resume:
 		if (o == nullptr)
 			ThrowAbortException(VMABORT_READ_NIL, nullptr);
 		VMCHECK(C < sfunc->NumKonstA, "sfunc != NULL && c < sfunc->NumKonstA");
-		if (VMScopeHooks.ValidateCall != nullptr)
-			VMScopeHooks.ValidateCall(o->GetClass(), static_cast<VMFunction *>(konsta[C]), B - 1);
+		if (FoundationImports.VMScope.ValidateCall != nullptr)
+			FoundationImports.VMScope.ValidateCall(o->GetClass(), static_cast<VMFunction *>(konsta[C]), B - 1);
 	}
 		NEXTOP;
 	op_RESULT:
@@ -913,8 +913,8 @@ resume:
 		PClass *actor = VMActorClass();
 		if (actor != nullptr && cls->InheritsFrom(actor))
 			ThrowAbortException(VMABORT_OTHER, "Cannot create actors with 'new'");
-		if (C != 0 && VMScopeHooks.ValidateNew != nullptr)
-			VMScopeHooks.ValidateNew(cls, C - 1);
+		if (C != 0 && FoundationImports.VMScope.ValidateNew != nullptr)
+			FoundationImports.VMScope.ValidateNew(cls, C - 1);
 		reg.a[A] = cls->CreateNew();
 		reg.atag[A] = ATAG_OBJECT;
 	}

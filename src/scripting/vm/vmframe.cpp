@@ -8,9 +8,9 @@
 #include "console/c_console.h"
 #include "core/m_alloc.h"
 #include "core/monoclock.h"
+#include "core/stats.h"
 #include "objects/dobject.h"
 #include "scripting/vm/vmexec.h"
-#include "video/stats.h"
 
 thread_local VMFrameStack GlobalVMStack;
 
@@ -408,22 +408,5 @@ public:
 	}
 };
 Stat_VM VMStatPage;
-
-// The object hooks of the class code: one parameter, the object, no
-// results.
-void CallObjectHook(VMFunction *func, DObject *self)
-{
-	VMValue param(self);
-	GlobalVMStack.Call(func, &param, 1, nullptr, 0);
-}
-
-struct FVMHooksInstaller
-{
-	FVMHooksInstaller()
-	{
-		VMHooks.CallObjectHook = CallObjectHook;
-		VMHooks.DestroyAllFunctions = VMFunction::DestroyAll;
-	}
-} VMHooksInstaller;
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "combat/a_decals.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "maploader/r_defs.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_bsp.h"

@@ -10,10 +10,10 @@
 #include <limits>
 
 #include "core/calltrace.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/scene/r_3dfloors.h"
@@ -23,6 +23,7 @@
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_portal.h"
+#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxeldraw.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "gameflow/d_dmflags.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
-#include "platform/d_dmflags.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/drawers/r_fogboundary.h"
 #include "swrenderer/scene/r_3dfloors.h"

@@ -6,8 +6,8 @@
 
 #include "combat/p_particles.h"
 #include "core/calltrace.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
 #include "playsim/actor.h"
 #include "playsim/p_maputl.h"
 #include "swrenderer/drawers/r_draw.h"

@@ -10,9 +10,9 @@
 #include <new>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/m_alloc.h"
-#include "gameflow/g_state.h"
 #include "mapspecials/portal.h"
 #include "swrenderer/scene/r_3dfloors.h"
 #include "swrenderer/scene/r_fixedconv.h"

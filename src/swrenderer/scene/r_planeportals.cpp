@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/calltrace.h"
+#include "core/stats.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_bsp.h"
 #include "mapspecials/portal.h"
@@ -20,7 +21,6 @@
 #include "swrenderer/scene/r_things.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/r_sky.h"
-#include "video/stats.h"
 
 int PortalPlaneCount;
 

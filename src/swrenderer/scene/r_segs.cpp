@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "console/c_console.h"
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/i_error.h"
 #include "core/m_alloc.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_bsp.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "combat/a_quake.h"
+#include "console/g_state.h"
 #include "core/m_random.h"
 #include "core/numconv.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "platform/i_system.h"

@@ -1,12 +1,12 @@
 #include "swrenderer/view/r_interpolate.h"
 
+#include "core/stats.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/p_3dmidtex.h"
 #include "mapspecials/p_linkedsectors.h"
 #include "mapspecials/po_man.h"
 #include "objects/serializer.h"
-#include "video/stats.h"
 
 IMPLEMENT_CLASS(DInterpolation, true, true)
 IMPLEMENT_POINTERS_START(DInterpolation)

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "actors/actions/actionrandom.h"
+#include "combat/p_particles.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "combat/p_particles.h"
 #include "mapspecials/portal.h"
-#include "platform/d_dmflags.h"
 #include "player/d_player.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"

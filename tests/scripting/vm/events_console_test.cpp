@@ -7,7 +7,7 @@
 #include "events_testing.h"
 
 #include "console/c_dispatch.h"
-#include "gameflow/g_state.h"
+#include "console/g_state.h"
 #include "network/d_net.h"
 #include "objects/serializer_testing.h"
 #include "scripting/vm/vmframe.h"

@@ -171,15 +171,15 @@ protected:
 			RestartClasses();
 		}
 		PClass::bVMOperational = true;
-		SavedHooks = EventHandlerHooks;
+		SavedHooks = FoundationImports.EventHandler;
 		Log.clear();
 		Behaviours.clear();
 		OnCall = nullptr;
-		EventHandlerHooks.GameHandlerNames = [] { return static_cast<const TArray<FString> *>(&GameList); };
-		EventHandlerHooks.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&MapList); };
-		EventHandlerHooks.SaveGameRestore = &SaveGameRestore;
-		EventHandlerHooks.LevelReopened = &Reopened;
-		EventHandlerHooks.GameState = &GameState;
+		FoundationImports.EventHandler.GameHandlerNames = [] { return static_cast<const TArray<FString> *>(&GameList); };
+		FoundationImports.EventHandler.MapHandlerNames = [] { return static_cast<const TArray<FString> *>(&MapList); };
+		FoundationImports.EventHandler.SaveGameRestore = &SaveGameRestore;
+		FoundationImports.EventHandler.LevelReopened = &Reopened;
+		FoundationImports.EventHandler.GameState = &GameState;
 		GameList.Clear();
 		MapList.Clear();
 		SaveGameRestore = Reopened = false;
@@ -218,7 +218,7 @@ protected:
 		RUNTIME_CLASS(DEventHandler)->VirtualTable.Clear();
 		for (int i = 0; i < CallbackCount; i++)
 			*BaseSlot(i) = nullptr;
-		EventHandlerHooks = SavedHooks;
+		FoundationImports.EventHandler = SavedHooks;
 		PClass::bVMOperational = false;
 	}
 
@@ -293,7 +293,7 @@ protected:
 	FEventCallbackSlotsScope CallbackSlots;
 	FScopedFunctions Scoped;
 	std::vector<PSymbol *> Declared;
-	FEventHandlerHooks SavedHooks;
+	FEventHandlerImports SavedHooks;
 };
 
 } // namespace eventtest

@@ -7,15 +7,15 @@
 
 #include "console/c_console.h"
 #include "console/c_consolebuffer.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
+#include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
 #include "scripting/vm/vmfunction.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
-#include "gameflow/g_state.h"
-#include "scripting/vm/vm.h"
 
 namespace
 {

@@ -27,7 +27,7 @@ protected:
 	void SetUp() override
 	{
 		CodegenTest::SetUp();
-		SavedHooks = ScriptCompileHooks;
+		SavedHooks = FoundationImports.ScriptCompile;
 		// Only the classes a test makes are checked: the engine's own get
 		// their defaults from start-up, which a test program skips.
 		SavedClasses = std::move(PClassActor::AllActorClasses);
@@ -35,7 +35,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		ScriptCompileHooks = SavedHooks;
+		FoundationImports.ScriptCompile = SavedHooks;
 		PClassActor::AllActorClasses = std::move(SavedClasses);
 		// A descriptor a case made bare, outside the type table, belongs to
 		// the collector, which frees it below: the list of all classes lets
@@ -53,7 +53,7 @@ protected:
 		FScriptPosition::StrictErrors = false;
 		CodegenTest::TearDown();
 	}
-	FScriptCompileHooks SavedHooks;
+	FScriptCompileImports SavedHooks;
 	TArray<PClassActor *> SavedClasses;
 	unsigned ClassesBefore = 0;
 };
@@ -247,7 +247,7 @@ TEST_F(CompileDriverTest, DamageFunctions)
 	static int calls;
 	slot = reinterpret_cast<VMFunction *>(uintptr_t(1));
 	calls = 0;
-	ScriptCompileHooks.SetDamageFunction = [](AActor *, VMFunction *func) {
+	FoundationImports.ScriptCompile.SetDamageFunction = [](AActor *, VMFunction *func) {
 		slot = func;
 		calls++;
 	};
@@ -296,18 +296,18 @@ TEST_F(CompileDriverTest, LoadActorsStopsWithoutTheActorCodesStateReaders)
 {
 	EXPECT_EXIT(
 	    {
-		    ActorStateHooks.VisitLabel = nullptr;
+		    FoundationImports.ActorState.VisitLabel = nullptr;
 		    LoadActors();
 	    },
-	    testing::ExitedWithCode(255), "^ActorStateHooks\\.VisitLabel is not set");
+	    testing::ExitedWithCode(255), "^FoundationImports.ActorState\\.VisitLabel is not set");
 }
 
 TEST_F(CompileDriverTest, LoadActorsRunsTheFrontEndsInOrder)
 {
 	static std::string log;
 	log.clear();
-	ScriptCompileHooks.ParseScripts = [] { log += FScriptPosition::StrictErrors ? "Y(strict)" : "Y"; };
-	ScriptCompileHooks.ParseAllDecorate = [] { log += FScriptPosition::StrictErrors ? " D(strict)" : " D"; };
+	FoundationImports.ScriptCompile.ParseScripts = [] { log += FScriptPosition::StrictErrors ? "Y(strict)" : "Y"; };
+	FoundationImports.ScriptCompile.ParseAllDecorate = [] { log += FScriptPosition::StrictErrors ? " D(strict)" : " D"; };
 	FScriptPosition::WarnCounter = 5;
 	const std::string printed = Printed([] { LoadActors(); });
 	EXPECT_EQ(log, "Y(strict) D");
@@ -325,8 +325,8 @@ TEST_F(CompileDriverTest, LoadActorsRunsTheFrontEndsInOrder)
 
 TEST_F(CompileDriverTest, CompileErrorsStopStartUp)
 {
-	ScriptCompileHooks.ParseScripts = [] { FScriptPosition(FString("a.ys"), 1).Message(MSGSEV_Error, "one"); };
-	ScriptCompileHooks.ParseAllDecorate = [] { FScriptPosition(FString("b.txt"), 2).Message(MSGSEV_Error, "two"); };
+	FoundationImports.ScriptCompile.ParseScripts = [] { FScriptPosition(FString("a.ys"), 1).Message(MSGSEV_Error, "one"); };
+	FoundationImports.ScriptCompile.ParseAllDecorate = [] { FScriptPosition(FString("b.txt"), 2).Message(MSGSEV_Error, "two"); };
 	std::string printed;
 	EXPECT_EQ(LoadActorsError(printed), "2 errors while parsing DECORATE scripts");
 	EXPECT_THAT(printed, testing::HasSubstr("one"));
@@ -410,20 +410,20 @@ protected:
 		FakeUse.clear();
 		FakeAction.clear();
 		FakeLabels.clear();
-		ActorStateHooks.UseFlags = [](const FState *s) { return FakeUse[s]; };
-		ActorStateHooks.ActionFunc = [](const FState *s) { return FakeAction[s]; };
-		ActorStateHooks.VisitLabel = [](PClass *cls, FName name, void (*visit)(FState *, void *), void *context) {
+		FoundationImports.ActorState.UseFlags = [](const FState *s) { return FakeUse[s]; };
+		FoundationImports.ActorState.ActionFunc = [](const FState *s) { return FakeAction[s]; };
+		FoundationImports.ActorState.VisitLabel = [](PClass *cls, FName name, void (*visit)(FState *, void *), void *context) {
 			auto it = FakeLabels.find({cls, name.GetChars()});
 			if (it == FakeLabels.end())
 				return false;
 			VisitFake(it->second, visit, context);
 			return true;
 		};
-		ActorStateHooks.FindState = [](PClass *cls, FName name) {
+		FoundationImports.ActorState.FindState = [](PClass *cls, FName name) {
 			auto it = FakeLabels.find({cls, name.GetChars()});
 			return it == FakeLabels.end() ? static_cast<FState *>(nullptr) : it->second.State;
 		};
-		ActorStateHooks.StateProviderClass = [] { return FakeProvider; };
+		FoundationImports.ActorState.StateProviderClass = [] { return FakeProvider; };
 		Actor = PClass::FindClass(FName("Actor"));
 		Weapon = PClass::FindClass(FName("Weapon"));
 		ASSERT_NE(Actor, nullptr);
@@ -432,7 +432,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		ActorStateHooks = SavedStateHooks;
+		FoundationImports.ActorState = SavedStateHooks;
 		CompileDriverTest::TearDown();
 	}
 
@@ -452,7 +452,7 @@ protected:
 		return cls;
 	}
 
-	FActorStateHooks SavedStateHooks = ActorStateHooks;
+	FActorStateImports SavedStateHooks = FoundationImports.ActorState;
 	PClass *Actor = nullptr;
 	PClass *Weapon = nullptr;
 };

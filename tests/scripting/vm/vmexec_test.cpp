@@ -427,8 +427,8 @@ FScopeLog FScopeLog::Log;
 
 TEST_F(VMExecTest, ScopeChecksGoThroughTheHooks)
 {
-	const FVMScopeHooks saved = VMScopeHooks;
-	VMScopeHooks = {FScopeLog::ValidateCall, FScopeLog::ValidateNew};
+	const FVMScopeImports saved = FoundationImports.VMScope;
+	FoundationImports.VMScope = {FScopeLog::ValidateCall, FScopeLog::ValidateNew};
 	VMNativeFunction *native = MakeNative(RecordingNative, "Recorder");
 	DTestNode *node = new DTestNode;
 	FAsmFunction src;
@@ -437,7 +437,7 @@ TEST_F(VMExecTest, ScopeChecksGoThroughTheHooks)
 	// scope a0 (side 2 + 1), function ka[1]; new with side 1 + 1.
 	src.Code = {AsmOp(OP_SCOPE, 0, 3, 1), AsmOp(OP_NEW_K, 1, 0, 2), AsmBC(OP_RETI, VMEXEC_FINAL, 0)};
 	RunBoth(Assemble(src), {VMValue(node)}, REGT_INT);
-	VMScopeHooks = saved;
+	FoundationImports.VMScope = saved;
 	const std::string node1 = std::string(RUNTIME_CLASS(DTestNode)->TypeIdent.GetChars()) + " 1";
 	const std::string call = std::string("call ") + RUNTIME_CLASS(DTestNode)->TypeIdent.GetChars() + " Recorder 2";
 	EXPECT_EQ(FScopeLog::Log.Calls,

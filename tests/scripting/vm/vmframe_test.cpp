@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/stats.h"
 #include "objects/objects_testing.h"
 #include "objects/types.h"
 #include "scripting/vm/vmframe.h"
-#include "video/stats.h"
 
 namespace
 {
@@ -646,8 +646,8 @@ TEST_F(VMFrameTest, TheObjectHookPassesTheObject)
 {
 	DTestNode node;
 	auto *native = new VMNativeFunction(VmframeRecordingNative, FName("Hooked"));
-	ASSERT_NE(VMHooks.CallObjectHook, nullptr);
-	VMHooks.CallObjectHook(native, &node);
+	ASSERT_NE(FoundationImports.VM.CallObjectHook, nullptr);
+	FoundationImports.VM.CallObjectHook(native, &node);
 	ASSERT_EQ(VmframeReceived.size(), 1u);
 	EXPECT_EQ(VmframeReceived[0].a, &node);
 	EXPECT_EQ(VmframeReceived[0].atag, ATAG_OBJECT);

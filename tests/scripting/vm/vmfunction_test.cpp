@@ -267,8 +267,8 @@ TEST_F(VMFunctionTest, DestroyAllEmptiesTheList)
 	auto *func = new VMNativeFunction(nullptr, FName("Retired"));
 	func->DefaultArgs.Push(VMValue(text));
 	EXPECT_EQ(FunctionSharers(text), 2);
-	ASSERT_NE(VMHooks.DestroyAllFunctions, nullptr);
-	VMHooks.DestroyAllFunctions();
+	ASSERT_NE(FoundationImports.VM.DestroyAllFunctions, nullptr);
+	FoundationImports.VM.DestroyAllFunctions();
 	EXPECT_EQ(VMFunction::AllFunctions.Size(), 0u);
 	EXPECT_EQ(FunctionSharers(text), 1);
 	VMFunction::AllFunctions = saved;

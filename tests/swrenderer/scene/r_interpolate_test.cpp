@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stats.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_3dfloors.h"
@@ -19,7 +20,6 @@
 #include "playsim/standinlog.h"
 #include "support/compressed_text.h"
 #include "swrenderer/view/r_interpolate.h"
-#include "video/stats.h"
 
 namespace
 {

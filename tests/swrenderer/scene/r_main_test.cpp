@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "console/c_dispatch.h"
+#include "core/stats.h"
 #include "player/d_player.h"
 #include "program/d_display.h"
 #include "support/print_capture.h"
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_things.h"
-#include "video/stats.h"
 #include "video/v_colormaps.h"
 
 #include "scene_driver_testing.h"

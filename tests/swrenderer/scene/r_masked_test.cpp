@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "mapspecials/p_3dfloors.h"
+#include "gameflow/d_dmflags.h"
 #include "maploader/r_defs.h"
-#include "platform/d_dmflags.h"
+#include "mapspecials/p_3dfloors.h"
 #include "support/drawer_canvas.h"
 #include "support/texture_builder.h"
 #include "swrenderer/drawers/r_draw.h"

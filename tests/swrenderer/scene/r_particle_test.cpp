@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "combat/p_particles.h"
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 #include "playsim/playsim_testing.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_draw.h"

@@ -9,14 +9,14 @@
 
 #include "core/calltrace.h"
 #include "core/m_alloc.h"
+#include "core/stats.h"
 #include "mapspecials/portal.h"
 #include "playsim/actor.h"
 #include "support/drawer_canvas.h"
-#include "support/texture_builder.h"
 #include "support/state_table_driver.h"
+#include "support/texture_builder.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_things.h"
-#include "video/stats.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/m_alloc.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "support/texture_builder.h"

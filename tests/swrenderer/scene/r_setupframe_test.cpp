@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "combat/a_quake.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
 #include "platform/i_timer.h"

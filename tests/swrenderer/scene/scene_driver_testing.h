@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_bsp.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "video/stats.h"
+#include "core/stats.h"
 
 namespace
 {

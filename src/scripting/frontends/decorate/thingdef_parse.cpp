@@ -270,13 +270,3 @@ void ParseAllDecorate()
 		ParseDecorate(sc, ns);
 	}
 }
-
-namespace
-{
-
-struct DecorateHook
-{
-	DecorateHook() { ScriptCompileHooks.ParseAllDecorate = ParseAllDecorate; }
-} decorateHook;
-
-} // namespace

@@ -166,13 +166,6 @@ bool HasParm(const char *name)
 	return Args != nullptr && Args->CheckParm(name) != 0;
 }
 
-// The actor loader reaches the scripts through its hook table, filled when
-// this library is loaded.
-struct YScriptHook
-{
-	YScriptHook() { ScriptCompileHooks.ParseScripts = ParseScripts; }
-} yscriptHook;
-
 } // namespace
 
 void ParseSingleFile(void *parser, YCCParseState &state, FScanner &sc)

@@ -515,7 +515,7 @@ protected:
 
 TEST_F(AllDecorateTest, TheCompileDriverReadsDecorateThroughItsHook)
 {
-	EXPECT_EQ(ScriptCompileHooks.ParseAllDecorate, &ParseAllDecorate);
+	EXPECT_EQ(FoundationImports.ScriptCompile.ParseAllDecorate, &ParseAllDecorate);
 }
 
 TEST_F(AllDecorateTest, EveryLumpIsReadInOrderWithANamespaceOfItsOwn)

@@ -100,7 +100,7 @@ size_t DriverCount(const std::string &text, const std::string &what)
 
 TEST_F(YScriptDriverTest, TheActorLoaderReachesTheScriptsThroughItsHook)
 {
-	EXPECT_EQ(ScriptCompileHooks.ParseScripts, &ParseScripts);
+	EXPECT_EQ(FoundationImports.ScriptCompile.ParseScripts, &ParseScripts);
 }
 
 TEST_F(YScriptDriverTest, TheVersionHeaderSetsTheLanguageOrStopsTheStart)

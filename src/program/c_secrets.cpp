@@ -3,7 +3,7 @@
 // section is one hint. A hint that begins with "$S<sector>" or "$T<tid>"
 // (and an optional ';') is coloured by whether that secret has been found.
 
-#include "console/c_infocmds.h"
+#include "program/c_infocmds.h"
 
 #include <strings.h>
 

@@ -2,7 +2,7 @@
 // path, never by changing into it: the working directory cannot be left
 // changed, whatever happens while the listing is printed.
 
-#include "console/c_infocmds.h"
+#include "program/c_infocmds.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

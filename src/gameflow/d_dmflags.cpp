@@ -1,21 +1,19 @@
 // The rule words of a game and their one-bit and bit-field views.
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 
 #include <cmath>
 
-#include "console/c_cmds.h"
+#include "actors/worldimports.h"
+#include "console/g_state.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_players.h"
-#include "gameflow/g_state.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/d_player.h"
 #include "player/m_cheat.h"
-#include "screens/am_map.h"
 #include "sound/s_sound.h"
-#include "statusbar/sbar.h"
-#include "swrenderer/scene/r_skymap.h"
+#include "textures/r_sky.h"
 
 namespace
 {
@@ -35,13 +33,13 @@ void EndSpying(player_t &player)
 {
 	player.camera = player.mo;
 	S_UpdateSounds(player.camera);
-	// The callbacks also run at start-up, before any status bar exists.
-	if (StatusBar != nullptr)
-	{
-		StatusBar->AttachToPlayer(&player);
-		if (demoplayback || multiplayer)
-			StatusBar->ShowPlayerName();
-	}
+	// The callbacks also run at start-up, before the program has filled
+	// the world's imports; the bar's entries do nothing without a bar.
+	if (WorldImports.StatusBar.AttachToPlayer == nullptr)
+		return;
+	WorldImports.StatusBar.AttachToPlayer(&player);
+	if (demoplayback || multiplayer)
+		WorldImports.Input.ShowPlayerName();
 }
 
 } // namespace
@@ -49,7 +47,7 @@ void EndSpying(player_t &player)
 CUSTOM_CVAR(Int, dmflags, 0, CVF_SERVERINFO)
 {
 	if (sky1texture.GetIndex() > 0)
-		R_InitSkyMap();
+		WorldImports.LevelLoad.R_InitSkyMap();
 	if (self & DF_NO_FREELOOK)
 		Net_WriteByte(DEM_CENTERVIEW);
 	if ((self & DF_NO_FOV) && consoleplayer == Net_Arbitrator)
@@ -61,8 +59,8 @@ CUSTOM_CVAR(Int, dmflags, 0, CVF_SERVERINFO)
 
 CUSTOM_CVAR(Int, dmflags2, 0, CVF_SERVERINFO)
 {
-	if ((self & DF2_NO_AUTOMAP) && automapactive)
-		AM_Stop();
+	if ((self & DF2_NO_AUTOMAP) && WorldImports.Automap.automapactive != nullptr && *WorldImports.Automap.automapactive)
+		WorldImports.Automap.AM_Stop();
 
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{

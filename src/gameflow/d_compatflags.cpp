@@ -1,7 +1,7 @@
 // The compatibility words, their views, the preset modes and the effective
 // words the play code tests.
 
-#include "platform/d_dmflags.h"
+#include "gameflow/d_dmflags.h"
 
 #include <iterator>
 

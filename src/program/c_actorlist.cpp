@@ -1,4 +1,4 @@
-#include "console/c_infocmds.h"
+#include "program/c_infocmds.h"
 
 #include <algorithm>
 #include <cstdint>

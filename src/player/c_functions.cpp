@@ -1,4 +1,4 @@
-#include "console/c_functions.h"
+#include "player/c_functions.h"
 
 #include "console/c_console.h"
 #include "gameflow/g_players.h"

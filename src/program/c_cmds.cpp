@@ -6,8 +6,6 @@
 //
 // The commands are registered in this one file so that their order is fixed.
 
-#include "console/c_cmds.h"
-
 #include <strings.h>
 
 #include <algorithm>
@@ -20,46 +18,29 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "console/c_execfile.h"
-#include "console/c_functions.h"
-#include "console/c_infocmds.h"
+#include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/stringtable.h"
 #include "core/version.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
-#include "gameflow/g_state.h"
 #include "maploader/p_setup.h"
 #include "mapspecials/p_lnspec.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
-#include "platform/d_dmflags.h"
 #include "platform/i_system.h"
+#include "player/c_functions.h"
 #include "player/d_player.h"
 #include "player/m_cheat.h"
+#include "program/c_infocmds.h"
 #include "resourcefiles/w_wad.h"
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/textures.h"
 #include "video/gi.h"
-
-// Lets the console set cheat variables and run cheat commands where they are
-// otherwise refused.
-CVAR(Bool, sv_cheats, false, CVF_SERVERINFO | CVF_LATCH)
-// Read by the inventory code: items are picked up beyond their maximum.
-CVAR(Bool, sv_unlimited_pickup, false, CVF_SERVERINFO)
-
-bool CheckCheatmode(bool printmsg)
-{
-	if ((G_SkillProperty(SKILLP_DisableCheats) || netgame || deathmatch) && !sv_cheats)
-	{
-		if (printmsg)
-			Printf("sv_cheats must be true to enable this command.\n");
-		return true;
-	}
-	return false;
-}
 
 namespace
 {

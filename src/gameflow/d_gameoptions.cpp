@@ -1,4 +1,4 @@
-#include "platform/d_gameoptions.h"
+#include "gameflow/d_gameoptions.h"
 
 #include <cstdlib>
 
@@ -7,11 +7,11 @@
 #include "console/c_dispatch.h"
 #include "core/i_error.h"
 #include "core/stringtable.h"
+#include "gameflow/d_dmflags.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "maploader/p_setup.h"
 #include "objects/dargs.h"
-#include "platform/d_dmflags.h"
 #include "platform/d_gamecvars.h"
 #include "platform/d_runstate.h"
 #include "platform/st_start.h"

@@ -36,5 +36,3 @@ extern bool viewactive;
 
 // Developer message level: DPrintf prints only at or below it.
 EXTERN_CVAR(Int, developer)
-// The damage factor between team mates.
-EXTERN_CVAR(Float, teamdamage)

@@ -1,0 +1,204 @@
+#pragma once
+// What the foundation calls in the layers above it. The foundation knows no
+// game, yet its print functions, its class and object code and its script
+// machine must reach the console, the actor code, the game flow and the
+// script front ends. Each of those is one entry here, grouped by the table
+// the foundation reads it through. The program fills every entry at start-up
+// (D_FillFoundationImports) and D_CheckFoundationImports stops a program that
+// lacks one; an entry marked optional may stay empty, and its caller then
+// does without.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/name.h"
+#include "core/tarray.h"
+#include "core/vectors.h"
+
+class AActor;
+class DObject;
+class FConsoleCommand;
+class PClass;
+class VMFunction;
+struct ClassReg;
+struct FRenderEvent;
+struct FState;
+
+// The flag words of the actor, item, weapon and player classes that the flag
+// tables name.
+enum EFlagWord
+{
+	FW_flags,
+	FW_flags2,
+	FW_flags3,
+	FW_flags4,
+	FW_flags5,
+	FW_flags6,
+	FW_flags7,
+	FW_flags8,
+	FW_renderflags,
+	FW_effects,
+	FW_bounceflags,
+	FW_ItemFlags,
+	FW_WeaponFlags,
+	FW_PlayerFlags,
+	NUM_FLAG_WORDS
+};
+
+// Core's print functions, used until the program puts in the console's.
+int CoreDefaultVPrintf(int printlevel, const char *format, va_list parms);
+int CoreDefaultDeveloperLevel();
+
+struct FPrintImports
+{
+	// Formats and prints at a level; returns the number of characters handed
+	// on, 0 when nothing was printed. Core's default writes to standard
+	// output without colour escapes and drops log-only text, as there is no
+	// log.
+	int (*VPrintf)(int printlevel, const char *format, va_list parms) = CoreDefaultVPrintf;
+	// The "developer" level, which gates developer messages; 0 by default.
+	int (*DeveloperLevel)() = CoreDefaultDeveloperLevel;
+};
+
+// The thinkers that run console commands at a later game tic.
+struct FDeferredCommandImports
+{
+	// Runs text (from its ';' on) after tics game tics.
+	void (*Wait)(const char *text, int tics, bool unsafe) = nullptr;
+	// Runs the command with its text at the first game tic.
+	void (*Store)(FConsoleCommand *command, const char *text) = nullptr;
+};
+
+// The object code's calls into the script machine. Optional: with no machine
+// there is no script function to call or destroy.
+struct FVMImports
+{
+	// Runs func with self as its one object parameter and no results.
+	void (*CallObjectHook)(VMFunction *func, DObject *self) = nullptr;
+	// Destroys every script function in place and empties the list of them.
+	void (*DestroyAllFunctions)() = nullptr;
+};
+
+// The record of the actor metaclass (metaclass index 1) and how to empty the
+// list of actor classes at shutdown.
+struct FActorClassImports
+{
+	ClassReg *MetaClass = nullptr;
+	void (*ClearAllActorClasses)() = nullptr;
+};
+
+// What the script event handlers read of the game flow and the network.
+struct FEventHandlerImports
+{
+	// The game's handler class names ("addeventhandlers", "eventhandlers")
+	// and the current map's (EventHandlers).
+	const TArray<FString> *(*GameHandlerNames)() = nullptr;
+	const TArray<FString> *(*MapHandlerNames)() = nullptr;
+	// savegamerestore.
+	const bool *SaveGameRestore = nullptr;
+	// The current level was restored from its hub snapshot.
+	const bool *LevelReopened = nullptr;
+	// The finish state of the last exit; 0 is a change inside the same hub.
+	const int *FinishState = nullptr;
+	// gamestate; 0 is in a level.
+	const int *GameState = nullptr;
+	// The view globals, copied into a render event. Optional: without it a
+	// render event carries no view.
+	void (*FillRenderEvent)(FRenderEvent &e) = nullptr;
+	// The net command writers of the tic being built.
+	void (*NetWriteByte)(uint8_t byte) = nullptr;
+	void (*NetWriteString)(const char *string) = nullptr;
+	void (*NetWriteLong)(int value) = nullptr;
+};
+
+// Where the flag words are: the classes' records and the members' offsetof
+// and sizeof.
+struct FActorFlagImports
+{
+	ClassReg *Actor = nullptr;
+	ClassReg *Inventory = nullptr;
+	ClassReg *Weapon = nullptr;
+	ClassReg *PlayerPawn = nullptr;
+	struct Word
+	{
+		int Offset;
+		int Size;
+	} Words[NUM_FLAG_WORDS] = {};
+};
+
+// The script front ends that the compile driver runs.
+struct FScriptCompileImports
+{
+	void (*ParseScripts)() = nullptr;     // every YSCRIPT lump
+	void (*ParseAllDecorate)() = nullptr; // every DECORATE lump, in load order
+	// The defaults' damage-function slot.
+	void (*SetDamageFunction)(AActor *defaults, VMFunction *func) = nullptr;
+};
+
+// What the class checks read of states and their labels.
+struct FActorStateImports
+{
+	uint8_t (*UseFlags)(const FState *state) = nullptr;
+	VMFunction *(*ActionFunc)(const FState *state) = nullptr;
+	// Calls visit with the state of the class's label of that name, then
+	// with those of its child labels, depth first; false when the class has
+	// no such label.
+	bool (*VisitLabel)(PClass *cls, FName label, void (*visit)(FState *state, void *context), void *context) =
+	    nullptr;
+	// PClassActor::FindState of one name, inexact.
+	FState *(*FindState)(PClass *cls, FName label) = nullptr;
+	// The native class whose descendants may carry weapon and item code.
+	PClass *(*StateProviderClass)() = nullptr;
+};
+
+// The play/ui scope checks of calls through an object and of new, whose
+// rules the expression compiler owns; each aborts when the code of that side
+// may not do it. Side codes are passed as the instruction carries them,
+// minus one.
+struct FVMScopeImports
+{
+	void (*ValidateCall)(PClass *selftype, VMFunction *calledfunc, int outerside) = nullptr;
+	void (*ValidateNew)(PClass *cls, int outerside) = nullptr;
+};
+
+// Per-tic counters of the actor code and the bots that the thinker runner
+// zeroes at the start of every tic, the action time also shown on the
+// "think" page.
+struct FTicCounterImports
+{
+	double *ActionCycles = nullptr;
+	double *BotSupportCycles = nullptr;
+	int *BotWTG = nullptr;
+};
+
+// Where the crash report finds the game's state. The report reads through
+// these from inside a signal handler, so they point at globals and are
+// never calls.
+struct FCrashReportImports
+{
+	const int *GameState = nullptr;
+	const FString *MapName = nullptr;
+	const bool *ViewActive = nullptr;
+	// The view's position and its angle in degrees. Optional: until the
+	// renderer tells where its view is, the report says nothing of it.
+	const DVector3 *ViewPos = nullptr;
+	const double *ViewAngle = nullptr;
+};
+
+struct FFoundationImports
+{
+	FPrintImports Print;
+	FDeferredCommandImports DeferredCommand;
+	FVMImports VM;
+	FActorClassImports ActorClass;
+	FEventHandlerImports EventHandler;
+	FActorFlagImports ActorFlag;
+	FScriptCompileImports ScriptCompile;
+	FActorStateImports ActorState;
+	FVMScopeImports VMScope;
+	FTicCounterImports TicCounters;
+	FCrashReportImports CrashReport;
+};
+
+extern FFoundationImports FoundationImports;

@@ -1,0 +1,252 @@
+// Who provides what the foundation calls up: the console prints, the actor
+// code owns the actor classes, states and flag words, the game flow and the
+// network feed the script event handlers, the script front ends parse, and
+// the expression compiler owns the scope rules.
+
+#include "program/d_foundationimports.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "actors/info.h"
+#include "actors/states.h"
+#include "console/c_console.h"
+#include "console/g_state.h"
+#include "core/foundationimports.h"
+#include "core/hooktable.h"
+#include "gameflow/g_level.h"
+#include "video/gi.h"
+#include "network/b_bot.h"
+#include "network/d_net.h"
+#include "objects/deferredcommands.h"
+#include "player/a_pickups.h"
+#include "player/a_weapons.h"
+#include "player/d_player.h"
+#include "playsim/actor.h"
+#include "scripting/compiler/scopebarrier.h"
+#include "scripting/frontends/decorate/thingdef_decorate.h"
+#include "scripting/frontends/yscript/ycc_driver.h"
+#include "scripting/vm/vm.h"
+#include "scripting/vm/vmframe.h"
+
+namespace
+{
+
+// Core's messages take the same way as every other, filtered by the
+// "developer" level of the game's variables.
+void FillPrintImports()
+{
+	FoundationImports.Print.VPrintf = VPrintf;
+	FoundationImports.Print.DeveloperLevel = [] { return int(developer); };
+}
+
+// The dispatcher defers commands as thinkers of the object code.
+void FillDeferredCommandImports()
+{
+	FoundationImports.DeferredCommand.Wait = [](const char *text, int tics, bool unsafe) {
+		new DWaitingCommand(text, tics, unsafe);
+	};
+	FoundationImports.DeferredCommand.Store = [](FConsoleCommand *command, const char *text) {
+		new DStoredCommand(command, text);
+	};
+}
+
+// The object hooks of the class code: one parameter, the object, no results.
+void FillVMImports()
+{
+	FoundationImports.VM.CallObjectHook = [](VMFunction *func, DObject *self) {
+		VMValue param(self);
+		GlobalVMStack.Call(func, &param, 1, nullptr, 0);
+	};
+	FoundationImports.VM.DestroyAllFunctions = VMFunction::DestroyAll;
+}
+
+void FillActorClassImports()
+{
+	FoundationImports.ActorClass.MetaClass = &PClassActor::RegistrationInfo;
+	FoundationImports.ActorClass.ClearAllActorClasses = ClearAllActorClasses;
+}
+
+// The handler lists of the game and the current map, the state of the
+// level, and the net command writers.
+void FillEventHandlerImports()
+{
+	FEventHandlerImports &events = FoundationImports.EventHandler;
+	events.GameHandlerNames = [] { return static_cast<const TArray<FString> *>(&gameinfo.EventHandlers); };
+	events.MapHandlerNames = []() -> const TArray<FString> * {
+		return level.info != nullptr ? &level.info->EventHandlers : nullptr;
+	};
+	events.SaveGameRestore = &savegamerestore;
+	events.LevelReopened = &level.restoredFromSnapshot;
+	events.GameState = &gamestate;
+	events.FinishState = &finishstate;
+	events.NetWriteByte = Net_WriteByte;
+	events.NetWriteString = Net_WriteString;
+	events.NetWriteLong = Net_WriteLong;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define FLAG_WORD(word) \
+	flags.Words[FW_##word] = {int(offsetof(AActor, word)), int(sizeof(AActor::word))}
+
+// The classes whose flag words the flag tables name, and where the words
+// are in them.
+void FillActorFlagImports()
+{
+	FActorFlagImports &flags = FoundationImports.ActorFlag;
+	flags.Actor = &AActor::RegistrationInfo;
+	flags.Inventory = &AInventory::RegistrationInfo;
+	flags.Weapon = &AWeapon::RegistrationInfo;
+	flags.PlayerPawn = &APlayerPawn::RegistrationInfo;
+	FLAG_WORD(flags);
+	FLAG_WORD(flags2);
+	FLAG_WORD(flags3);
+	FLAG_WORD(flags4);
+	FLAG_WORD(flags5);
+	FLAG_WORD(flags6);
+	FLAG_WORD(flags7);
+	FLAG_WORD(flags8);
+	FLAG_WORD(renderflags);
+	FLAG_WORD(effects);
+	FLAG_WORD(bounceflags);
+	flags.Words[FW_ItemFlags] = {int(offsetof(AInventory, ItemFlags)), int(sizeof(uint32_t))};
+	flags.Words[FW_WeaponFlags] = {int(offsetof(AWeapon, WeaponFlags)), int(sizeof(uint32_t))};
+	flags.Words[FW_PlayerFlags] = {int(offsetof(APlayerPawn, PlayerFlags)), int(sizeof(uint32_t))};
+}
+
+#undef FLAG_WORD
+#pragma GCC diagnostic pop
+
+// The compile driver runs both front ends; the damage property's handler
+// stores the damage expression's function once the compiler has made it.
+void FillScriptCompileImports()
+{
+	FoundationImports.ScriptCompile.ParseScripts = ParseScripts;
+	FoundationImports.ScriptCompile.ParseAllDecorate = ParseAllDecorate;
+	FoundationImports.ScriptCompile.SetDamageFunction = [](AActor *defaults, VMFunction *func) {
+		defaults->DamageFunction = func;
+	};
+}
+
+void VisitLabelTree(const FStateLabel &label, void (*visit)(FState *state, void *context), void *context)
+{
+	visit(label.State, context);
+	if (label.SubLabels == nullptr)
+		return;
+	const FStateLabel *children = label.SubLabels->Labels();
+	for (int i = 0; i < label.SubLabels->Count; i++)
+		VisitLabelTree(children[i], visit, context);
+}
+
+// The compile driver's class checks read states and labels, which the actor
+// code owns.
+void FillActorStateImports()
+{
+	FoundationImports.ActorState.UseFlags = [](const FState *state) { return state->UseFlags; };
+	FoundationImports.ActorState.ActionFunc = [](const FState *state) { return state->Action; };
+	FoundationImports.ActorState.VisitLabel = [](PClass *cls, FName name,
+	                                              void (*visit)(FState *state, void *context), void *context) {
+		auto *actor = dyn_cast<PClassActor>(cls);
+		if (actor == nullptr || actor->LabelList == nullptr)
+			return false;
+		const FStateLabel *label = actor->LabelList->FindLabel(name);
+		if (label == nullptr)
+			return false;
+		VisitLabelTree(*label, visit, context);
+		return true;
+	};
+	FoundationImports.ActorState.FindState = [](PClass *cls, FName name) -> FState * {
+		auto *actor = dyn_cast<PClassActor>(cls);
+		return actor != nullptr ? actor->FindState(1, &name, false) : nullptr;
+	};
+	FoundationImports.ActorState.StateProviderClass = [] { return PClass::FindClass(FName("StateProvider")); };
+}
+
+void FillVMScopeImports()
+{
+	FoundationImports.VMScope.ValidateCall = FScopeBarrier::ValidateCall;
+	FoundationImports.VMScope.ValidateNew = FScopeBarrier::ValidateNew;
+}
+
+void FillTicCounterImports()
+{
+	FoundationImports.TicCounters.ActionCycles = &ActionCycles;
+	FoundationImports.TicCounters.BotSupportCycles = &BotSupportCycles;
+	FoundationImports.TicCounters.BotWTG = &BotWTG;
+}
+
+// The crash report names the map and tells of the view.
+void FillCrashReportImports()
+{
+	FoundationImports.CrashReport.GameState = &gamestate;
+	FoundationImports.CrashReport.MapName = &level.MapName;
+	FoundationImports.CrashReport.ViewActive = &viewactive;
+}
+
+} // namespace
+
+void D_FillFoundationImports()
+{
+	FillPrintImports();
+	FillDeferredCommandImports();
+	FillVMImports();
+	FillActorClassImports();
+	FillEventHandlerImports();
+	FillActorFlagImports();
+	FillScriptCompileImports();
+	FillActorStateImports();
+	FillVMScopeImports();
+	FillTicCounterImports();
+	FillCrashReportImports();
+}
+
+void D_CheckFoundationImports()
+{
+	const FFoundationImports &in = FoundationImports;
+	I_CheckHookTable("FoundationImports.Print", {
+	    HOOK_ENTRY(in.Print, VPrintf),
+	    HOOK_ENTRY(in.Print, DeveloperLevel)});
+	I_CheckHookTable("FoundationImports.DeferredCommand", {
+	    HOOK_ENTRY(in.DeferredCommand, Wait),
+	    HOOK_ENTRY(in.DeferredCommand, Store)});
+	I_CheckHookTable("FoundationImports.ActorClass", {
+	    HOOK_ENTRY(in.ActorClass, MetaClass),
+	    HOOK_ENTRY(in.ActorClass, ClearAllActorClasses)});
+	I_CheckHookTable("FoundationImports.EventHandler", {
+	    HOOK_ENTRY(in.EventHandler, GameHandlerNames),
+	    HOOK_ENTRY(in.EventHandler, MapHandlerNames),
+	    HOOK_ENTRY(in.EventHandler, SaveGameRestore),
+	    HOOK_ENTRY(in.EventHandler, LevelReopened),
+	    HOOK_ENTRY(in.EventHandler, FinishState),
+	    HOOK_ENTRY(in.EventHandler, GameState),
+	    HOOK_ENTRY(in.EventHandler, NetWriteByte),
+	    HOOK_ENTRY(in.EventHandler, NetWriteString),
+	    HOOK_ENTRY(in.EventHandler, NetWriteLong)});
+	I_CheckHookTable("FoundationImports.ActorFlag", {
+	    HOOK_ENTRY(in.ActorFlag, Actor),
+	    HOOK_ENTRY(in.ActorFlag, Inventory),
+	    HOOK_ENTRY(in.ActorFlag, Weapon),
+	    HOOK_ENTRY(in.ActorFlag, PlayerPawn)});
+	I_CheckHookTable("FoundationImports.ScriptCompile", {
+	    HOOK_ENTRY(in.ScriptCompile, ParseScripts),
+	    HOOK_ENTRY(in.ScriptCompile, ParseAllDecorate),
+	    HOOK_ENTRY(in.ScriptCompile, SetDamageFunction)});
+	I_CheckHookTable("FoundationImports.ActorState", {
+	    HOOK_ENTRY(in.ActorState, UseFlags),
+	    HOOK_ENTRY(in.ActorState, ActionFunc),
+	    HOOK_ENTRY(in.ActorState, VisitLabel),
+	    HOOK_ENTRY(in.ActorState, FindState),
+	    HOOK_ENTRY(in.ActorState, StateProviderClass)});
+	I_CheckHookTable("FoundationImports.VMScope", {
+	    HOOK_ENTRY(in.VMScope, ValidateCall),
+	    HOOK_ENTRY(in.VMScope, ValidateNew)});
+	I_CheckHookTable("FoundationImports.TicCounters", {
+	    HOOK_ENTRY(in.TicCounters, ActionCycles),
+	    HOOK_ENTRY(in.TicCounters, BotSupportCycles),
+	    HOOK_ENTRY(in.TicCounters, BotWTG)});
+	I_CheckHookTable("FoundationImports.CrashReport", {
+	    HOOK_ENTRY(in.CrashReport, GameState),
+	    HOOK_ENTRY(in.CrashReport, MapName),
+	    HOOK_ENTRY(in.CrashReport, ViewActive)});
+}
