@@ -39,6 +39,10 @@ constexpr uint16_t ACTIVATE_USE = 0x0400;
 constexpr uint16_t LINE_BLOCKING = 0x0001;
 constexpr uint16_t LINE_TWO_SIDED = 0x0004;
 
+// Sector special bits: five points of damage every 32 tics, and a secret.
+constexpr int16_t SECTOR_DAMAGE_5 = 0x100;
+constexpr int16_t SECTOR_SECRET = 0x400;
+
 inline MapThing Thing(int16_t x, int16_t y, int16_t angle, int16_t type, int16_t flags)
 {
 	MapThing t;
@@ -209,11 +213,17 @@ inline void FlipLine(MapLinedef &line)
 	std::swap(line.front, line.back);
 }
 
-inline void SetSpecial(MapLinedef &line, int16_t special, uint16_t activation, std::initializer_list<uint8_t> args)
+// A special that nothing sets off: the level sets it up when it starts.
+inline void SetStartSpecial(MapLinedef &line, int16_t special, std::initializer_list<uint8_t> args)
 {
 	line.special = special;
-	line.flags |= uint16_t(activation | LINE_REPEAT);
 	std::copy(args.begin(), args.end(), line.args);
+}
+
+inline void SetSpecial(MapLinedef &line, int16_t special, uint16_t activation, std::initializer_list<uint8_t> args)
+{
+	SetStartSpecial(line, special, args);
+	line.flags |= uint16_t(activation | LINE_REPEAT);
 }
 
 } // namespace testgame

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "fontwriter.h"
 #include "generator/testgame.h"
+#include "generator/testgame_glyphs.h"
 
 namespace
 {
@@ -400,34 +400,6 @@ map MAP05 "Machinery"
 const char *const SwitchDefinitions = R"(switch TGSWOFF on pic TGSWON tics 0
 )";
 
-// Digits of three by five cells, a row a string.
-const char *const SmallDigits[10][5] = {
-	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
-	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
-	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
-	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
-};
-
-// The small font the status bar draws its numbers in: the digits, one
-// colour, a blank column and row around each.
-Bytes SmallFont()
-{
-	std::string table = "height 6\ncolor 1 255 255 255\nglyph 32\nwidth 4\n";
-	for (int digit = 0; digit < 10; digit++)
-	{
-		table += "glyph " + std::to_string('0' + digit) + "\n";
-		for (int row = 0; row < 6; row++)
-		{
-			std::string line;
-			for (int col = 0; col < 4; col++)
-				line += row < 5 && col < 3 && SmallDigits[digit][row][col] == '#' ? '1' : '.';
-			table += line + "\n";
-		}
-	}
-	return fontwriter::WriteFon2(fontwriter::ParseGlyphTable(table));
-}
-
 } // namespace
 
 void AddFightLumps(WadBuilder &wad)
@@ -436,5 +408,7 @@ void AddFightLumps(WadBuilder &wad)
 	wad.Lump("LOCKDEFS", TextBytes(LockDefinitions));
 	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
 	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
-	wad.Lump("SMALLFNT", SmallFont());
+	// The status bar's numbers: one colour, a blank column and row after
+	// each digit.
+	wad.Lump("SMALLFNT", DigitFont("height 6\ncolor 1 255 255 255\n", 1, 1, false));
 }

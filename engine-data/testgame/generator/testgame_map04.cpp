@@ -24,10 +24,6 @@ constexpr int16_t THING_LOBBER = 3002;
 // Line specials of the Orsek layout.
 constexpr int16_t SPECIAL_DOOR_LOCKED_RAISE = 13;
 
-// Sector special bits: five points of damage every 32 tics, and a secret.
-constexpr int16_t SECTOR_DAMAGE_5 = 0x100;
-constexpr int16_t SECTOR_SECRET = 0x400;
-
 // The lock the square key opens.
 constexpr uint8_t SQUARE_LOCK = 1;
 

@@ -86,9 +86,7 @@ MapDesc TestGameWorldMap()
 	for (int i = 0; i < 4; i++)
 		SetSpecial(LineAt(map, pad[i], pad[(i + 1) % 4]), SPECIAL_TELEPORT, ACTIVATE_CROSS, {1});
 	// The low yard's south wall scrolls to the left, one unit a tic.
-	MapLinedef &scroller = LineAt(map, {912, 0}, {1168, 0});
-	scroller.special = SPECIAL_SCROLL_TEXTURE_LEFT;
-	scroller.args[0] = 64;
+	SetStartSpecial(LineAt(map, {912, 0}, {1168, 0}), SPECIAL_SCROLL_TEXTURE_LEFT, {64});
 	// The far wall ends the map when used.
 	MapLinedef &exit = LineAt(map, {1168, 0}, {1168, 256});
 	SetSpecial(exit, SPECIAL_EXIT_NORMAL, ACTIVATE_USE, {0});
