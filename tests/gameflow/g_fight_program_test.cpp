@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -224,18 +225,57 @@ TEST(FightProgram, ARecordedFightPlaysBackToTheSameState)
 	EXPECT_EQ(StatusBarRows(playedShot), StatusBarRows(recordedShot)) << recordedShot.Path << " " << playedShot.Path;
 }
 
-// The world map's teleporter pad sends the player to a destination thing,
-// which the game's own editor numbers name; the map loads with it spawned.
-TEST(FightProgram, TheWorldMapSpawnsItsTeleportDestination)
+// Where the program said the player stood: the numbers of each
+// "currentpos" line, in order.
+struct PrintedPosition
 {
-	ProgramSandbox sandbox;
-	const ProgramResult result = sandbox.Run({"-warp", "2", "+wait 35", "+quit"},
-	    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-	EXPECT_EQ(result.exitcode, 0) << result.out << result.err;
-	EXPECT_TRUE(FightHas(result.out, "map02 - Twelve Sectors")) << result.out;
-	EXPECT_FALSE(FightHas(result.out, "Unknown type")) << result.out;
-	EXPECT_FALSE(FightHas(result.out, "has no frames")) << result.out;
-	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+	double x, y;
+	int sector;
+};
+
+std::vector<PrintedPosition> PrintedPositions(const std::string &out)
+{
+	std::vector<PrintedPosition> found;
+	const std::regex line(R"(Current player position: \(([-0-9.]+),([-0-9.]+),[^\n]*sector:([0-9]+))");
+	for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+		found.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stoi((*it)[3])});
+	return found;
+}
+
+// The world map's teleporter pad, in the binary map and in its text twin:
+// a player put down in the low yard west of the pad walks east onto it and
+// comes out at the destination thing in the start hall, which the game's
+// own editor numbers name; the map loads with every thing known.
+TEST(FightProgram, TheWorldMapsPadCarriesAWalkingPlayerToItsDestination)
+{
+	for (const char *map : {"2", "3"})
+	{
+		SCOPED_TRACE(map);
+		TempDir dir;
+		dir.Write("pad.cfg", "wait 35\nwarp 960 128\nwait 35\ncurrentpos\n"
+		                     "+forward\nwait 30\n-forward\nwait 10\ncurrentpos\nquit\n");
+		ProgramSandbox sandbox;
+		const ProgramResult result = sandbox.Run({"-warp", map, "+exec", dir.File("pad.cfg")},
+		    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+		EXPECT_EQ(result.exitcode, 0) << result.out << result.err;
+		EXPECT_TRUE(FightHas(result.out, "Twelve Sectors")) << result.out;
+		EXPECT_FALSE(FightHas(result.out, "Unknown type")) << result.out;
+		EXPECT_FALSE(FightHas(result.out, "has no frames")) << result.out;
+		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+
+		const std::vector<PrintedPosition> at = PrintedPositions(result.out);
+		ASSERT_EQ(at.size(), 2u) << result.out;
+		// In the low yard (sector 10), west of the pad, facing it.
+		EXPECT_EQ(at[0].x, 960) << result.out;
+		EXPECT_EQ(at[0].y, 128) << result.out;
+		EXPECT_EQ(at[0].sector, 10) << result.out;
+		// Out at the destination (64, 200) in the start hall (sector 0),
+		// a few steps on to the east along its angle.
+		EXPECT_EQ(at[1].sector, 0) << result.out;
+		EXPECT_EQ(at[1].y, 200) << result.out;
+		EXPECT_GE(at[1].x, 64) << result.out;
+		EXPECT_LT(at[1].x, 256) << result.out;
+	}
 }
 
 } // namespace

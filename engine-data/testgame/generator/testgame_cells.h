@@ -59,10 +59,14 @@ inline MapThing Thing(int16_t x, int16_t y, int16_t angle, int16_t type, int16_t
 // platform). Every stretch of a cell's border between two corners becomes
 // one line: one-sided where no other cell is behind it, two-sided between
 // cells of different sectors, none between cells of the same sector.
+// An island is a cell that lies inside a cell of the sector around it: its
+// border is two-sided, with that sector behind, and the cell around keeps
+// its own border whole.
 struct Cell
 {
 	int16_t x0, y0, x1, y1;
 	int sector;
+	int around = -1;
 };
 
 class CellMap
@@ -71,6 +75,10 @@ public:
 	explicit CellMap(MapDesc &map) : Map(map) {}
 
 	void Add(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int sector) { Cells.push_back({x0, y0, x1, y1, sector}); }
+	void AddIsland(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int sector, int around)
+	{
+		Cells.push_back({x0, y0, x1, y1, sector, around});
+	}
 
 	// Makes the vertices, lines and sides, in a fixed order: borders sorted
 	// by their end points.
@@ -111,6 +119,12 @@ public:
 			addEdge({c.x0, c.y1}, {c.x1, c.y1}, true, c.sector);  // top: cell below, on the right
 			addEdge({c.x0, c.y0}, {c.x0, c.y1}, true, c.sector);  // left: cell to the right
 			addEdge({c.x1, c.y0}, {c.x1, c.y1}, false, c.sector); // right: cell to the left
+			if (c.around == -1)
+				continue;
+			addEdge({c.x0, c.y0}, {c.x1, c.y0}, true, c.around);
+			addEdge({c.x0, c.y1}, {c.x1, c.y1}, false, c.around);
+			addEdge({c.x0, c.y0}, {c.x0, c.y1}, false, c.around);
+			addEdge({c.x1, c.y0}, {c.x1, c.y1}, true, c.around);
 		}
 
 		for (const auto &[ends, sides] : stretches)

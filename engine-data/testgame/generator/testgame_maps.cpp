@@ -67,7 +67,9 @@ MapDesc TestGameWorldMap()
 	cells.Add(592, 0, 848, 256, EAST_HALL);
 	cells.Add(848, 96, 912, 160, LIFT);
 	cells.Add(912, 0, 1168, 256, LOW_YARD);
-	cells.Add(1008, 96, 1072, 160, TELEPORT_PAD);
+	// The pad is an island in the yard: a player walks onto it over its
+	// two-sided border, and each line's front faces the yard.
+	cells.AddIsland(1008, 96, 1072, 160, TELEPORT_PAD, LOW_YARD);
 	cells.Build(style);
 
 	// The door opens from either hall (its east face turned to the east
