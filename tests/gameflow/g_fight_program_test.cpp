@@ -18,52 +18,48 @@
 namespace
 {
 
-// The run, in tics after the level starts: the player faces east the whole
-// way and reaches the side rooms by stepping sideways. Each "echo" line marks
-// a step in the output, after which the player stands still for two
-// seconds or more, so that a screenshot asked for at the mark shows the
-// step's state. A demo's playback runs the same lines, whose buttons then
-// do nothing.
+// The run, in tics after the level starts: the player runs facing east the
+// whole way, reaches the side rooms by stepping sideways, and every move
+// ends against a wall or a door. Each "echo" line marks a step in the
+// output, after which the player stands still for a while, so that a
+// screenshot asked for at the mark shows the step's state. A demo's
+// playback runs the same lines, whose buttons then do nothing.
 std::string FightScript(const std::string &logfile)
 {
 	// The command line's later commands wait for these lines, the window's
 	// sign that the level has run a second among them: it is given here.
 	// The mouse stays out: the pointer's moves in the window would turn the
-	// player by what the X server happens to send.
+	// player by what the X server happens to send. The run button is held
+	// from the level's start, which lets go of every button.
 	return "logfile " + logfile + "\n"
 	       "use_mouse 0\n"
 	       "wait 35\n"
 	       "echo " + std::string(FPlayableWindow::ReadyText) + "\n"
-	       // Over the weapon to the first door, and open it.
-	       "+forward\nwait 30\n-forward\n"
-	       "echo FightStepArmed\nwait 70\n"
-	       "+use\nwait 2\n-use\nwait 20\n"
+	       "+speed\n"
+	       // Over the weapon to the first door, the weapon raised.
 	       "+forward\nwait 10\n-forward\n"
-	       // Let the monsters come, then shoot both.
-	       "wait 100\n"
-	       "+attack\nwait 300\n-attack\n"
-	       "echo FightStepFought\nprintstats\nwait 70\n"
-	       // Over the pickups to the locked door, which refuses.
-	       "+forward\nwait 90\n-forward\nwait 5\n"
+	       "echo FightStepArmed\nwait 60\n"
+	       // Open it and shoot down the corridor: the walking monster comes
+	       // first, then the one in the hall.
 	       "+use\nwait 2\n-use\nwait 10\n"
+	       "+attack\nwait 90\n-attack\nwait 20\n"
+	       "echo FightStepFought\nprintstats\nwait 60\n"
+	       // Over the pickups to the locked door, which refuses.
+	       "+forward\nwait 40\n-forward\nwait 5\n"
+	       "+use\nwait 2\n-use\nwait 5\n"
 	       "echo FightStepRefused\ncurrentpos\n"
-	       // Back to the passage, south over its burning floor to the key,
-	       // north again to the door, which opens now.
-	       "+back\nwait 25\n-back\nwait 30\n"
-	       "+moveright\nwait 60\n-moveright\nwait 30\n"
-	       "+moveleft\nwait 54\n-moveleft\nwait 30\n"
-	       "+forward\nwait 40\n-forward\n"
-	       "+use\nwait 2\n-use\nwait 25\n"
-	       // Into the exit room, north into the niche and back.
-	       "+forward\nwait 20\n-forward\nwait 30\n"
-	       "+moveleft\nwait 40\n-moveleft\nwait 30\n"
-	       "+moveright\nwait 24\n-moveright\nwait 30\n"
-	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 105\n"
-	       // Into the alcove and the exit switch.
-	       "+forward\nwait 40\n-forward\n"
-	       "+use\nwait 2\n-use\nwait 100\n"
+	       // South over the passage's burning floor to the key room's far
+	       // wall, the key on the way; north again to the hall's north wall,
+	       // where the door opens now.
+	       "+moveright\nwait 25\n-moveright\nwait 5\n"
+	       "+moveleft\nwait 35\n-moveleft\nwait 5\n"
+	       "+use\nwait 2\n-use\nwait 20\n"
+	       // Through it along the secret strip to the exit switch.
+	       "+forward\nwait 15\n-forward\nwait 10\n"
+	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 70\n"
+	       "+use\nwait 2\n-use\n"
 	       // The intermission goes on to the next map at a press.
-	       "+use\nwait 2\n-use\n";
+	       "wait 35\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\n";
 }
 
 // The games' random numbers start from this seed, so a run plays alike each
@@ -105,10 +101,11 @@ double ViewRampShare(const FPlayableShot &shot, int ramp)
 	return double(hits) / (double(rows) * shot.Width);
 }
 
-// Waits for the step's mark and takes the window's screenshot by its key.
+// Waits for the step's mark and takes the window's screenshot by its key,
+// while the player stands still after the mark.
 void ShootAtStep(FPlayableWindow &window, const std::string &step, FPlayableShot &shot)
 {
-	ASSERT_TRUE(window.WaitForCount(step, 1, 90)) << window.Output();
+	ASSERT_TRUE(window.WaitForCount(step, 1, 60)) << window.Output();
 	std::string error;
 	ASSERT_TRUE(window.Screenshot(shot, step, error)) << error;
 }
@@ -123,9 +120,9 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepArmed", armed);
 	ShootAtStep(window, "FightStepFought", fought);
 	ShootAtStep(window, "FightStepFinal", final);
-	// The run takes about 35 seconds of play, much longer on a loaded machine
+	// The run takes about 16 seconds of play, longer on a loaded machine
 	// with the sanitizers; the next map's start ends it.
-	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
+	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -194,7 +191,7 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
-	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
+	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;

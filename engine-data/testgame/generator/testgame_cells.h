@@ -39,6 +39,13 @@ constexpr uint16_t ACTIVATE_USE = 0x0400;
 constexpr uint16_t LINE_BLOCKING = 0x0001;
 constexpr uint16_t LINE_TWO_SIDED = 0x0004;
 
+// Line types of the game's own binary Yelk-layout maps: numbers of its own,
+// which its translator lump turns into the engine's specials.
+constexpr const char *TESTGAME_TRANSLATOR = "TGXLAT";
+constexpr int16_t TG_LINE_DOOR = 900;
+constexpr int16_t TG_LINE_SQUARE_LOCKED_DOOR = 901;
+constexpr int16_t TG_LINE_EXIT = 902;
+
 // Sector special bits: five points of damage every 32 tics, and a secret.
 constexpr int16_t SECTOR_DAMAGE_5 = 0x100;
 constexpr int16_t SECTOR_SECRET = 0x400;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "generator/testgame.h"
+#include "generator/testgame_cells.h"
 #include "generator/testgame_glyphs.h"
 
 namespace
@@ -76,7 +77,7 @@ class TeleportDest : Actor
 	}
 }
 
-// The hitscan weapon: one exact shot every ten tics.
+// The hitscan weapon: one exact shot of fifteen points every ten tics.
 class Tapper : Weapon
 {
 	default
@@ -150,7 +151,7 @@ class Tapper : Weapon
 		TAPG A 1 A_WeaponReady;
 		loop;
 	Fire:
-		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 1);
+		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 3);
 		TAPG A 6;
 		TAPG A 0 A_ReFire;
 		goto Ready;
@@ -252,7 +253,7 @@ class Lunger : Actor
 {
 	default
 	{
-		Health 40;
+		Health 20;
 		Radius 20;
 		Height 56;
 		Speed 10;
@@ -291,16 +292,18 @@ class Lunger : Actor
 	}
 }
 
-// Stays where it stands and lobs bolts.
+// Stays where it stands and lobs bolts: one every 22 tics once it has
+// seen the player, and one back 8 tics after every hit, so that it always
+// answers the shots that kill it.
 class Lobber : Actor
 {
 	default
 	{
-		Health 60;
+		Health 45;
 		Radius 20;
 		Height 56;
 		Speed 0;
-		PainChance 100;
+		PainChance 256;
 		Species "Hostile";
 		DropItem "Mendkit";
 		+DONTTHRUST
@@ -316,15 +319,15 @@ class Lobber : Actor
 		LOBB A 10 A_Look;
 		loop;
 	See:
-		LOBB AB 4 A_Chase;
-		loop;
+		LOBB AB 6 A_Face(target);
+		goto Missile;
 	Missile:
-		LOBB C 8 A_Face(target);
+		LOBB C 4 A_Face(target);
 		LOBB D 6 A_SpawnProjectile("LobberBolt", 32);
 		goto See;
 	Pain:
 		LOBB E 4 A_Pain;
-		goto See;
+		goto Missile;
 	Death:
 		LOBB F 6 A_Scream;
 		LOBB G 6 A_NoBlocking;
@@ -390,12 +393,30 @@ const char *const GameMapInfo = R"(yelkednums
 map MAP04 "The Fight"
 {
 	next = "MAP01"
+	translator = "TGXLAT"
 }
 
 map MAP05 "Machinery"
 {
 }
 )";
+
+// The line types of the game's binary maps, used by a player from the
+// line's front: the doors open, wait and close again and can be used
+// again; the exit ends the map once. The line flags of the binary layout
+// mean what the engine's own translator gives them.
+std::string Translator()
+{
+	using std::to_string;
+	return "include \"xlat/yelk_base.txt\"\n"
+	       "\n"
+	       "define REPEAT (1)\n"
+	       "define USE (2)\n"
+	       "\n" +
+	       to_string(testgame::TG_LINE_DOOR) + " = USE|REPEAT, Door_Raise(tag, 64, 255)\n" +
+	       to_string(testgame::TG_LINE_SQUARE_LOCKED_DOOR) + " = USE|REPEAT, Door_LockedRaise(tag, 64, 255, 1)\n" +
+	       to_string(testgame::TG_LINE_EXIT) + " = USE, Exit_Normal(0)\n";
+}
 
 const char *const SwitchDefinitions = R"(switch TGSWOFF on pic TGSWON tics 0
 )";
@@ -407,6 +428,7 @@ void AddFightLumps(WadBuilder &wad)
 	wad.Lump("YSCRIPT", TextBytes(ItemScript));
 	wad.Lump("LOCKDEFS", TextBytes(LockDefinitions));
 	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
+	wad.Lump(testgame::TESTGAME_TRANSLATOR, TextBytes(Translator()));
 	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
 	// The status bar's numbers: one colour, a blank column and row after
 	// each digit.
