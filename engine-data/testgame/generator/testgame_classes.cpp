@@ -1,8 +1,9 @@
 // The lumps that give the test game a fight: its item and monster classes
 // (compiled at every start like any game's scripts), the lock of its locked
-// door, the editor numbers its maps use, the switch texture pair and the
-// small font of the status bar's numbers. Every
-// value is this project's own, chosen to suit the test game's small maps.
+// door, the editor numbers its maps use, the translator of its binary
+// maps' line types, the switch texture pair and the small font of the
+// status bar's numbers. Every value is this project's own, chosen to suit
+// the test game's small maps.
 
 #include <string>
 
