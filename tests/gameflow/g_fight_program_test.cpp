@@ -2,7 +2,8 @@
 // played by the console's buttons at fixed tics, in a window of a private X
 // server, reaching everything the map holds (the weapon, both monsters,
 // the pickups, the locked door and its key, the secret and the exit), and
-// the same run recorded as a demo and played back to the same state.
+// the same run recorded as a demo and played back to the same state; and the
+// second map's teleporter pad, walked onto.
 
 #include <gtest/gtest.h>
 
