@@ -2,10 +2,12 @@
 // played by the console's buttons at fixed tics, in a window of a private X
 // server, reaching everything the map holds (the weapon, both monsters,
 // the pickups, the locked door and its key, the secret and the exit), and
-// the same run recorded as a demo and played back to the same state.
+// the same run recorded as a demo and played back to the same state; and the
+// second map's teleporter pad, walked onto.
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,52 +19,48 @@
 namespace
 {
 
-// The run, in tics after the level starts: the player faces east the whole
-// way and reaches the side rooms by stepping sideways. Each "echo" line marks
-// a step in the output, after which the player stands still for two
-// seconds or more, so that a screenshot asked for at the mark shows the
-// step's state. A demo's playback runs the same lines, whose buttons then
-// do nothing.
+// The run, in tics after the level starts: the player runs facing east the
+// whole way, reaches the side rooms by stepping sideways, and every move
+// ends against a wall or a door. Each "echo" line marks a step in the
+// output, after which the player stands still for a while, so that a
+// screenshot asked for at the mark shows the step's state. A demo's
+// playback runs the same lines, whose buttons then do nothing.
 std::string FightScript(const std::string &logfile)
 {
 	// The command line's later commands wait for these lines, the window's
 	// sign that the level has run a second among them: it is given here.
 	// The mouse stays out: the pointer's moves in the window would turn the
-	// player by what the X server happens to send.
+	// player by what the X server happens to send. The run button is held
+	// from the level's start, which lets go of every button.
 	return "logfile " + logfile + "\n"
 	       "use_mouse 0\n"
 	       "wait 35\n"
 	       "echo " + std::string(FPlayableWindow::ReadyText) + "\n"
-	       // Over the weapon to the first door, and open it.
-	       "+forward\nwait 30\n-forward\n"
-	       "echo FightStepArmed\nwait 70\n"
-	       "+use\nwait 2\n-use\nwait 20\n"
+	       "+speed\n"
+	       // Over the weapon to the first door, the weapon raised.
 	       "+forward\nwait 10\n-forward\n"
-	       // Let the monsters come, then shoot both.
-	       "wait 100\n"
-	       "+attack\nwait 300\n-attack\n"
-	       "echo FightStepFought\nprintstats\nwait 70\n"
-	       // Over the pickups to the locked door, which refuses.
-	       "+forward\nwait 90\n-forward\nwait 5\n"
+	       "echo FightStepArmed\nwait 60\n"
+	       // Open it and shoot down the corridor: the walking monster comes
+	       // first, then the one in the hall.
 	       "+use\nwait 2\n-use\nwait 10\n"
+	       "+attack\nwait 90\n-attack\nwait 20\n"
+	       "echo FightStepFought\nprintstats\nwait 60\n"
+	       // Over the pickups to the locked door, which refuses.
+	       "+forward\nwait 40\n-forward\nwait 5\n"
+	       "+use\nwait 2\n-use\nwait 5\n"
 	       "echo FightStepRefused\ncurrentpos\n"
-	       // Back to the passage, south over its burning floor to the key,
-	       // north again to the door, which opens now.
-	       "+back\nwait 25\n-back\nwait 30\n"
-	       "+moveright\nwait 60\n-moveright\nwait 30\n"
-	       "+moveleft\nwait 54\n-moveleft\nwait 30\n"
-	       "+forward\nwait 40\n-forward\n"
-	       "+use\nwait 2\n-use\nwait 25\n"
-	       // Into the exit room, north into the niche and back.
-	       "+forward\nwait 20\n-forward\nwait 30\n"
-	       "+moveleft\nwait 40\n-moveleft\nwait 30\n"
-	       "+moveright\nwait 24\n-moveright\nwait 30\n"
-	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 105\n"
-	       // Into the alcove and the exit switch.
-	       "+forward\nwait 40\n-forward\n"
-	       "+use\nwait 2\n-use\nwait 100\n"
+	       // South over the passage's burning floor to the key room's far
+	       // wall, the key on the way; north again to the hall's north wall,
+	       // where the door opens now.
+	       "+moveright\nwait 25\n-moveright\nwait 5\n"
+	       "+moveleft\nwait 35\n-moveleft\nwait 5\n"
+	       "+use\nwait 2\n-use\nwait 20\n"
+	       // Through it along the secret strip to the exit switch.
+	       "+forward\nwait 15\n-forward\nwait 10\n"
+	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 70\n"
+	       "+use\nwait 2\n-use\n"
 	       // The intermission goes on to the next map at a press.
-	       "+use\nwait 2\n-use\n";
+	       "wait 35\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\n";
 }
 
 // The games' random numbers start from this seed, so a run plays alike each
@@ -104,10 +102,11 @@ double ViewRampShare(const FPlayableShot &shot, int ramp)
 	return double(hits) / (double(rows) * shot.Width);
 }
 
-// Waits for the step's mark and takes the window's screenshot by its key.
+// Waits for the step's mark and takes the window's screenshot by its key,
+// while the player stands still after the mark.
 void ShootAtStep(FPlayableWindow &window, const std::string &step, FPlayableShot &shot)
 {
-	ASSERT_TRUE(window.WaitForCount(step, 1, 90)) << window.Output();
+	ASSERT_TRUE(window.WaitForCount(step, 1, 60)) << window.Output();
 	std::string error;
 	ASSERT_TRUE(window.Screenshot(shot, step, error)) << error;
 }
@@ -122,9 +121,9 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepArmed", armed);
 	ShootAtStep(window, "FightStepFought", fought);
 	ShootAtStep(window, "FightStepFinal", final);
-	// The run takes about 35 seconds of play, much longer on a loaded machine
+	// The run takes about 16 seconds of play, longer on a loaded machine
 	// with the sanitizers; the next map's start ends it.
-	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
+	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -193,7 +192,7 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
-	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 150)) << window.Output();
+	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;
@@ -224,18 +223,57 @@ TEST(FightProgram, ARecordedFightPlaysBackToTheSameState)
 	EXPECT_EQ(StatusBarRows(playedShot), StatusBarRows(recordedShot)) << recordedShot.Path << " " << playedShot.Path;
 }
 
-// The world map's teleporter pad sends the player to a destination thing,
-// which the game's own editor numbers name; the map loads with it spawned.
-TEST(FightProgram, TheWorldMapSpawnsItsTeleportDestination)
+// Where the program said the player stood: the numbers of each
+// "currentpos" line, in order.
+struct PrintedPosition
 {
-	ProgramSandbox sandbox;
-	const ProgramResult result = sandbox.Run({"-warp", "2", "+wait 35", "+quit"},
-	    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-	EXPECT_EQ(result.exitcode, 0) << result.out << result.err;
-	EXPECT_TRUE(FightHas(result.out, "map02 - Twelve Sectors")) << result.out;
-	EXPECT_FALSE(FightHas(result.out, "Unknown type")) << result.out;
-	EXPECT_FALSE(FightHas(result.out, "has no frames")) << result.out;
-	EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+	double x, y;
+	int sector;
+};
+
+std::vector<PrintedPosition> PrintedPositions(const std::string &out)
+{
+	std::vector<PrintedPosition> found;
+	const std::regex line(R"(Current player position: \(([-0-9.]+),([-0-9.]+),[^\n]*sector:([0-9]+))");
+	for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+		found.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stoi((*it)[3])});
+	return found;
+}
+
+// The world map's teleporter pad, in the binary map and in its text twin:
+// a player put down in the low yard west of the pad walks east onto it and
+// comes out at the destination thing in the start hall, which the game's
+// own editor numbers name; the map loads with every thing known.
+TEST(FightProgram, TheWorldMapsPadCarriesAWalkingPlayerToItsDestination)
+{
+	for (const char *map : {"2", "3"})
+	{
+		SCOPED_TRACE(map);
+		TempDir dir;
+		dir.Write("pad.cfg", "wait 35\nwarp 960 128\nwait 35\ncurrentpos\n"
+		                     "+forward\nwait 30\n-forward\nwait 10\ncurrentpos\nquit\n");
+		ProgramSandbox sandbox;
+		const ProgramResult result = sandbox.Run({"-warp", map, "+exec", dir.File("pad.cfg")},
+		    {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+		EXPECT_EQ(result.exitcode, 0) << result.out << result.err;
+		EXPECT_TRUE(FightHas(result.out, "Twelve Sectors")) << result.out;
+		EXPECT_FALSE(FightHas(result.out, "Unknown type")) << result.out;
+		EXPECT_FALSE(FightHas(result.out, "has no frames")) << result.out;
+		EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+
+		const std::vector<PrintedPosition> at = PrintedPositions(result.out);
+		ASSERT_EQ(at.size(), 2u) << result.out;
+		// In the low yard (sector 10), west of the pad, facing it.
+		EXPECT_EQ(at[0].x, 960) << result.out;
+		EXPECT_EQ(at[0].y, 128) << result.out;
+		EXPECT_EQ(at[0].sector, 10) << result.out;
+		// Out at the destination (64, 200) in the start hall (sector 0),
+		// a few steps on to the east along its angle.
+		EXPECT_EQ(at[1].sector, 0) << result.out;
+		EXPECT_EQ(at[1].y, 200) << result.out;
+		EXPECT_GE(at[1].x, 64) << result.out;
+		EXPECT_LT(at[1].x, 256) << result.out;
+	}
 }
 
 } // namespace

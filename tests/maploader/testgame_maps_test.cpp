@@ -23,6 +23,20 @@ constexpr int DEATHMATCH_START = 11;
 constexpr int TELEPORT_DESTINATION = 14;
 constexpr int SMT_DEATHMATCH_START = 9;
 
+// The file's bytes; none when it cannot be read.
+Bytes ReadWhole(const std::string &path)
+{
+	Bytes bytes;
+	FILE *file = fopen(path.c_str(), "rb");
+	if (file == nullptr)
+		return bytes;
+	uint8_t buffer[65536];
+	for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+		bytes.insert(bytes.end(), buffer, buffer + got);
+	fclose(file);
+	return bytes;
+}
+
 class TestGameMapTest : public LevelSetupTest
 {
 protected:
@@ -31,13 +45,8 @@ protected:
 		LevelSetupTest::SetUp();
 		EdNum(DEATHMATCH_START, nullptr, SMT_DEATHMATCH_START);
 		EdNum(TELEPORT_DESTINATION, Shown("Spot"));
-		FILE *file = fopen(ProgramSandbox::TestGamePath().c_str(), "rb");
-		ASSERT_NE(file, nullptr) << ProgramSandbox::TestGamePath();
-		Bytes game;
-		uint8_t buffer[65536];
-		for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-			game.insert(game.end(), buffer, buffer + got);
-		fclose(file);
+		const Bytes game = ReadWhole(ProgramSandbox::TestGamePath());
+		ASSERT_FALSE(game.empty()) << ProgramSandbox::TestGamePath();
 		LoadFiles({game});
 		// The textures the maps name come from the game's own lumps.
 		TexMan.Init();
@@ -222,4 +231,62 @@ TEST_F(TestGameMapTest, TheTextMapIsTheBinaryMapsWorld)
 	for (const World::Sector &sector : binary.sectors)
 		sky += sector.ceilingpic == "TGSKYF";
 	EXPECT_EQ(sky, 1);
+}
+
+// The fight map is in the binary Yelk layout, its line types the game's own:
+// its translator lump, which takes the line flags from the engine archive's
+// translator, turns them into the doors and the exit of the engine's
+// specials, used from the front by a player.
+TEST_F(TestGameMapTest, TheFightMapsLineTypesGoThroughTheGamesTranslator)
+{
+	const Bytes archive = ReadWhole(ProgramSandbox::EngineArchivePath());
+	const Bytes game = ReadWhole(ProgramSandbox::TestGamePath());
+	ASSERT_FALSE(archive.empty()) << ProgramSandbox::EngineArchivePath();
+	ASSERT_FALSE(game.empty()) << ProgramSandbox::TestGamePath();
+	LoadFiles({archive, game});
+	TexMan.Init();
+	// The game's MAPINFO names the lump for this map; the program's own
+	// run of the map tests that choice.
+	gameinfo.translator = "TGXLAT";
+	const std::string printed = Load("MAP04");
+	EXPECT_EQ(printed.find("not found"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("syntax error"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("undefined"), std::string::npos) << printed;
+	EXPECT_EQ(level.maptype, MAPTYPE_YELK);
+
+	struct Case
+	{
+		double x1, y1, x2, y2;
+		int special, args[5];
+		bool repeat;
+	};
+	const Case cases[] = {
+		{128, 96, 128, 160, 12, {1, 64, 255, 0, 0}, true},  // Door_Raise
+		{560, 0, 560, 256, 13, {2, 64, 255, 1, 0}, true},   // Door_LockedRaise, lock 1
+		{704, 192, 704, 256, 243, {0, 0, 0, 0, 0}, false},  // Exit_Normal
+	};
+	for (const Case &c : cases)
+	{
+		const line_t *found = nullptr;
+		for (const line_t &l : level.lines)
+			if ((l.v1->x == c.x1 && l.v1->y == c.y1 && l.v2->x == c.x2 && l.v2->y == c.y2) ||
+			    (l.v1->x == c.x2 && l.v1->y == c.y2 && l.v2->x == c.x1 && l.v2->y == c.y1))
+				found = &l;
+		ASSERT_NE(found, nullptr) << c.special;
+		EXPECT_EQ(found->special, c.special);
+		for (int a = 0; a < 5; a++)
+			EXPECT_EQ(found->args[a], c.args[a]) << c.special << " argument " << a;
+		EXPECT_EQ(uint32_t(found->activation), uint32_t(SPAC_Use)) << c.special;
+		EXPECT_EQ((found->flags & ML_REPEAT_SPECIAL) != 0, c.repeat) << c.special;
+		// The line's front faces the side the player comes from.
+		EXPECT_LT(found->frontsector->sectornum, found->backsector != nullptr ? found->backsector->sectornum : 99);
+	}
+	int special = 0;
+	for (const line_t &l : level.lines)
+		special += l.special != 0;
+	EXPECT_EQ(special, 3);
+	APlayerPawn *body = players[0].mo;
+	ASSERT_NE(body, nullptr);
+	EXPECT_EQ(body->pos.X, 32);
+	EXPECT_EQ(body->pos.Y, 128);
 }

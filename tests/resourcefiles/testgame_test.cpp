@@ -152,7 +152,7 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 		{"MAP01", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS"}},
 		{"MAP02", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "BEHAVIOR"}},
 		{"MAP03", {"TEXTMAP", "ENDMAP"}},
-		{"MAP04", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "BEHAVIOR"}},
+		{"MAP04", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"}},
 	};
 	for (const auto &[marker, following] : maps)
 	{
@@ -162,6 +162,13 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 		for (size_t i = 0; i < following.size(); i++)
 			EXPECT_EQ(lumps[size_t(at) + 1 + i].name, following[i]) << marker;
 	}
+	// MAP04 is in the Yelk layout, whose line types the game's own
+	// translator names: 14-byte lines and 10-byte things, no BEHAVIOR.
+	const int map04 = Position(lumps, "MAP04");
+	EXPECT_NE(lumps[size_t(map04) + 6].name, "BEHAVIOR");
+	EXPECT_EQ(lumps[size_t(map04) + 1].size % 10, 0);
+	EXPECT_EQ(lumps[size_t(map04) + 2].size % 14, 0);
+	EXPECT_GE(Position(lumps, "TGXLAT"), 0);
 	// MAP01 brings the BSP of one leaf and no nodes.
 	const int map01 = Position(lumps, "MAP01");
 	EXPECT_EQ(lumps[size_t(map01) + 7].name, "NODES");

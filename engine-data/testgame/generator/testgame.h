@@ -43,7 +43,8 @@ void AddDefinitionLumps(WadBuilder &wad);
 void AddMapLumps(WadBuilder &wad);
 // MAP05, the machinery room, and the decal it places.
 void AddMachineryLumps(WadBuilder &wad);
-// The fighting classes, the lock, the game's MAPINFO and the switch.
+// The fighting classes, the lock, the game's MAPINFO, the translator of its
+// line types and the switch.
 void AddFightLumps(WadBuilder &wad);
 // Their sprites, written inside the sprite markers, and the switch's
 // pictures and textures.
@@ -56,7 +57,7 @@ MapDesc TestGameRoomMap();
 // MAP02: the world in the Orsek layout, without nodes; MAP03 is its text.
 MapDesc TestGameWorldMap();
 TextMapOptions TestGameTextMapOptions();
-// MAP04: the fight, in the Orsek layout.
+// MAP04: the fight, in the Yelk layout with the game's own line types.
 MapDesc TestGameFightMap();
 
 // The whole game as a WAD file.

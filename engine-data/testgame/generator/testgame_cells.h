@@ -39,6 +39,17 @@ constexpr uint16_t ACTIVATE_USE = 0x0400;
 constexpr uint16_t LINE_BLOCKING = 0x0001;
 constexpr uint16_t LINE_TWO_SIDED = 0x0004;
 
+// Line types of the game's own binary Yelk-layout maps: numbers of its own,
+// which its translator lump turns into the engine's specials.
+constexpr const char *TESTGAME_TRANSLATOR = "TGXLAT";
+constexpr int16_t TG_LINE_DOOR = 900;
+constexpr int16_t TG_LINE_SQUARE_LOCKED_DOOR = 901;
+constexpr int16_t TG_LINE_EXIT = 902;
+
+// Sector special bits: five points of damage every 32 tics, and a secret.
+constexpr int16_t SECTOR_DAMAGE_5 = 0x100;
+constexpr int16_t SECTOR_SECRET = 0x400;
+
 inline MapThing Thing(int16_t x, int16_t y, int16_t angle, int16_t type, int16_t flags)
 {
 	MapThing t;
@@ -55,10 +66,14 @@ inline MapThing Thing(int16_t x, int16_t y, int16_t angle, int16_t type, int16_t
 // platform). Every stretch of a cell's border between two corners becomes
 // one line: one-sided where no other cell is behind it, two-sided between
 // cells of different sectors, none between cells of the same sector.
+// An island is a cell that lies inside a cell of the sector around it: its
+// border is two-sided, with that sector behind, and the cell around keeps
+// its own border whole.
 struct Cell
 {
 	int16_t x0, y0, x1, y1;
 	int sector;
+	int around = -1;
 };
 
 class CellMap
@@ -67,6 +82,10 @@ public:
 	explicit CellMap(MapDesc &map) : Map(map) {}
 
 	void Add(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int sector) { Cells.push_back({x0, y0, x1, y1, sector}); }
+	void AddIsland(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int sector, int around)
+	{
+		Cells.push_back({x0, y0, x1, y1, sector, around});
+	}
 
 	// Makes the vertices, lines and sides, in a fixed order: borders sorted
 	// by their end points.
@@ -107,6 +126,12 @@ public:
 			addEdge({c.x0, c.y1}, {c.x1, c.y1}, true, c.sector);  // top: cell below, on the right
 			addEdge({c.x0, c.y0}, {c.x0, c.y1}, true, c.sector);  // left: cell to the right
 			addEdge({c.x1, c.y0}, {c.x1, c.y1}, false, c.sector); // right: cell to the left
+			if (c.around == -1)
+				continue;
+			addEdge({c.x0, c.y0}, {c.x1, c.y0}, true, c.around);
+			addEdge({c.x0, c.y1}, {c.x1, c.y1}, false, c.around);
+			addEdge({c.x0, c.y0}, {c.x0, c.y1}, false, c.around);
+			addEdge({c.x1, c.y0}, {c.x1, c.y1}, true, c.around);
 		}
 
 		for (const auto &[ends, sides] : stretches)
@@ -209,11 +234,17 @@ inline void FlipLine(MapLinedef &line)
 	std::swap(line.front, line.back);
 }
 
-inline void SetSpecial(MapLinedef &line, int16_t special, uint16_t activation, std::initializer_list<uint8_t> args)
+// A special that nothing sets off: the level sets it up when it starts.
+inline void SetStartSpecial(MapLinedef &line, int16_t special, std::initializer_list<uint8_t> args)
 {
 	line.special = special;
-	line.flags |= uint16_t(activation | LINE_REPEAT);
 	std::copy(args.begin(), args.end(), line.args);
+}
+
+inline void SetSpecial(MapLinedef &line, int16_t special, uint16_t activation, std::initializer_list<uint8_t> args)
+{
+	SetStartSpecial(line, special, args);
+	line.flags |= uint16_t(activation | LINE_REPEAT);
 }
 
 } // namespace testgame

@@ -1,13 +1,15 @@
 // The lumps that give the test game a fight: its item and monster classes
 // (compiled at every start like any game's scripts), the lock of its locked
-// door, the editor numbers its maps use, the switch texture pair and the
-// small font of the status bar's numbers. Every
-// value is this project's own, chosen to suit the test game's small maps.
+// door, the editor numbers its maps use, the translator of its binary
+// maps' line types, the switch texture pair and the small font of the
+// status bar's numbers. Every value is this project's own, chosen to suit
+// the test game's small maps.
 
 #include <string>
 
-#include "fontwriter.h"
 #include "generator/testgame.h"
+#include "generator/testgame_cells.h"
+#include "generator/testgame_glyphs.h"
 
 namespace
 {
@@ -76,7 +78,7 @@ class TeleportDest : Actor
 	}
 }
 
-// The hitscan weapon: one exact shot every ten tics.
+// The hitscan weapon: one exact shot of fifteen points every ten tics.
 class Tapper : Weapon
 {
 	default
@@ -150,7 +152,7 @@ class Tapper : Weapon
 		TAPG A 1 A_WeaponReady;
 		loop;
 	Fire:
-		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 1);
+		TAPG B 4 A_FireBullets(0, 0, 1, 15, "TapperPuff", 3);
 		TAPG A 6;
 		TAPG A 0 A_ReFire;
 		goto Ready;
@@ -252,7 +254,7 @@ class Lunger : Actor
 {
 	default
 	{
-		Health 40;
+		Health 20;
 		Radius 20;
 		Height 56;
 		Speed 10;
@@ -291,16 +293,18 @@ class Lunger : Actor
 	}
 }
 
-// Stays where it stands and lobs bolts.
+// Stays where it stands and lobs bolts: one every 22 tics once it has
+// seen the player, and one back 8 tics after every hit, so that it always
+// answers the shots that kill it.
 class Lobber : Actor
 {
 	default
 	{
-		Health 60;
+		Health 45;
 		Radius 20;
 		Height 56;
 		Speed 0;
-		PainChance 100;
+		PainChance 256;
 		Species "Hostile";
 		DropItem "Mendkit";
 		+DONTTHRUST
@@ -316,15 +320,15 @@ class Lobber : Actor
 		LOBB A 10 A_Look;
 		loop;
 	See:
-		LOBB AB 4 A_Chase;
-		loop;
+		LOBB AB 6 A_Face(target);
+		goto Missile;
 	Missile:
-		LOBB C 8 A_Face(target);
+		LOBB C 4 A_Face(target);
 		LOBB D 6 A_SpawnProjectile("LobberBolt", 32);
 		goto See;
 	Pain:
 		LOBB E 4 A_Pain;
-		goto See;
+		goto Missile;
 	Death:
 		LOBB F 6 A_Scream;
 		LOBB G 6 A_NoBlocking;
@@ -390,6 +394,7 @@ const char *const GameMapInfo = R"(yelkednums
 map MAP04 "The Fight"
 {
 	next = "MAP01"
+	translator = "TGXLAT"
 }
 
 map MAP05 "Machinery"
@@ -397,36 +402,25 @@ map MAP05 "Machinery"
 }
 )";
 
+// The line types of the game's binary maps, used by a player from the
+// line's front: the doors open, wait and close again and can be used
+// again; the exit ends the map once. The line flags of the binary layout
+// mean what the engine's own translator gives them.
+std::string Translator()
+{
+	using std::to_string;
+	return "include \"xlat/yelk_base.txt\"\n"
+	       "\n"
+	       "define REPEAT (1)\n"
+	       "define USE (2)\n"
+	       "\n" +
+	       to_string(testgame::TG_LINE_DOOR) + " = USE|REPEAT, Door_Raise(tag, 64, 255)\n" +
+	       to_string(testgame::TG_LINE_SQUARE_LOCKED_DOOR) + " = USE|REPEAT, Door_LockedRaise(tag, 64, 255, 1)\n" +
+	       to_string(testgame::TG_LINE_EXIT) + " = USE, Exit_Normal(0)\n";
+}
+
 const char *const SwitchDefinitions = R"(switch TGSWOFF on pic TGSWON tics 0
 )";
-
-// Digits of three by five cells, a row a string.
-const char *const SmallDigits[10][5] = {
-	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
-	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
-	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
-	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
-};
-
-// The small font the status bar draws its numbers in: the digits, one
-// colour, a blank column and row around each.
-Bytes SmallFont()
-{
-	std::string table = "height 6\ncolor 1 255 255 255\nglyph 32\nwidth 4\n";
-	for (int digit = 0; digit < 10; digit++)
-	{
-		table += "glyph " + std::to_string('0' + digit) + "\n";
-		for (int row = 0; row < 6; row++)
-		{
-			std::string line;
-			for (int col = 0; col < 4; col++)
-				line += row < 5 && col < 3 && SmallDigits[digit][row][col] == '#' ? '1' : '.';
-			table += line + "\n";
-		}
-	}
-	return fontwriter::WriteFon2(fontwriter::ParseGlyphTable(table));
-}
 
 } // namespace
 
@@ -435,6 +429,9 @@ void AddFightLumps(WadBuilder &wad)
 	wad.Lump("YSCRIPT", TextBytes(ItemScript));
 	wad.Lump("LOCKDEFS", TextBytes(LockDefinitions));
 	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
+	wad.Lump(testgame::TESTGAME_TRANSLATOR, TextBytes(Translator()));
 	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
-	wad.Lump("SMALLFNT", SmallFont());
+	// The status bar's numbers: one colour, a blank column and row after
+	// each digit.
+	wad.Lump("SMALLFNT", DigitFont("height 6\ncolor 1 255 255 255\n", 1, 1, false));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/testgame.h"
+#include "generator/testgame_glyphs.h"
 #include "writers/image_writer.h"
 
 namespace
@@ -40,15 +41,6 @@ struct Picture
 	}
 };
 
-// Digits of three by five cells, a row a string.
-const char *const Digits[10][5] = {
-	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
-	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
-	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
-	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
-};
-
 void DrawNumber(Picture &pic, int number, int x, int y, int scale, uint8_t color)
 {
 	const std::string text = std::to_string(number);
@@ -57,7 +49,7 @@ void DrawNumber(Picture &pic, int number, int x, int y, int scale, uint8_t color
 		const int digit = ch - '0';
 		for (int row = 0; row < 5; row++)
 			for (int col = 0; col < 3; col++)
-				if (Digits[digit][row][col] == '#')
+				if (TestGameGlyphs[digit][row][col] == '#')
 					for (int dy = 0; dy < scale; dy++)
 						for (int dx = 0; dx < scale; dx++)
 							pic.Set(x + col * scale + dx, y + row * scale + dy, color);

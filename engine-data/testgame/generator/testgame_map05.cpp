@@ -8,20 +8,18 @@
 // lift's floor and the floor link. The corridor's end is a secret, and a
 // decal thing marks its far wall.
 
-#include <algorithm>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "generator/testgame.h"
+#include "generator/testgame_cells.h"
+
+using namespace testgame;
 
 namespace
 {
 
-constexpr int16_t PLAYER1_START = 1;
 // The editor numbers the test game's map definitions give the polyobject's
 // anchor and start spot and the decal thing.
 constexpr int16_t POLY_ANCHOR = 9300;
@@ -30,22 +28,15 @@ constexpr int16_t DECAL_THING = 9200;
 // The decal the DECALDEF lump below numbers.
 constexpr uint8_t MACHINERY_DECAL = 200;
 
-constexpr int16_t ORSEK_EVERY_MODE = 0x0007 | 0x0100 | 0x0200 | 0x0400;
-
-// Line specials of the engine's own namespace.
+// Line specials of the engine's own namespace, beside the shared ones.
 constexpr int16_t POLYOBJ_START_LINE = 1;
 constexpr int16_t POLYOBJ_ROTATE_LEFT = 2;
-constexpr int16_t DOOR_RAISE = 12;
 constexpr int16_t SECTOR_ATTACH_3DMIDTEX = 48;
 constexpr int16_t SECTOR_SET_LINK = 51;
 constexpr int16_t PLAT_PERPETUAL_RAISE = 60;
-constexpr int16_t SCROLL_TEXTURE_LEFT = 100;
 constexpr int16_t LIGHT_FLICKER = 115;
-constexpr uint16_t LINE_REPEAT = 0x0200;
 // A polyobject's rotation distance that never ends.
 constexpr uint8_t POLY_PERPETUAL = 255;
-// The bit of a sector's special that makes it a secret.
-constexpr int16_t SECRET_SECTOR = 0x400;
 // The floor's link type of a linked sector.
 constexpr uint8_t LINK_FLOOR_TYPE = 1;
 
@@ -62,38 +53,9 @@ enum
 	START, CROSS_1, CROSS_2, CROSS_3, CORRIDOR_END, HALL, DOOR, PIT, LIFT, LINKED, SECTOR_COUNT
 };
 
-// The line of the room's wall from a to b, as AddRoom drew it.
-MapLinedef &RoomLine(MapDesc &map, int16_t ax, int16_t ay, int16_t bx, int16_t by)
-{
-	for (MapLinedef &line : map.linedefs)
-	{
-		const MapVertex v1 = map.vertices[line.v1], v2 = map.vertices[line.v2];
-		if (v1.x == ax && v1.y == ay && v2.x == bx && v2.y == by)
-			return line;
-	}
-	throw std::logic_error("no such room line");
-}
-
 size_t LineIndex(const MapDesc &map, const MapLinedef &line)
 {
 	return size_t(&line - map.linedefs.data());
-}
-
-void SetSpecial(MapLinedef &line, int16_t special, std::initializer_list<uint8_t> args)
-{
-	line.special = special;
-	std::copy(args.begin(), args.end(), line.args);
-}
-
-MapThing Thing(int16_t x, int16_t y, int16_t angle, int16_t type)
-{
-	MapThing thing;
-	thing.x = x;
-	thing.y = y;
-	thing.angle = angle;
-	thing.type = type;
-	thing.flags = ORSEK_EVERY_MODE;
-	return thing;
 }
 
 // The polyobject's square, in the void west of the hall; its walls face
@@ -116,7 +78,7 @@ void AddPolyobject(MapDesc &map, int16_t cx, int16_t cy, int16_t r, int sector)
 		line.flags = 1;
 		line.front = uint16_t(map.sidedefs.size());
 		if (i == 0)
-			SetSpecial(line, POLYOBJ_START_LINE, {POLYOBJ_NUMBER});
+			SetStartSpecial(line, POLYOBJ_START_LINE, {POLYOBJ_NUMBER});
 		map.sidedefs.push_back(side);
 		map.linedefs.push_back(line);
 	}
@@ -195,51 +157,38 @@ MachineryMap MachineryRoom()
 	for (auto [west, east] : {std::pair<int, int>{START, CROSS_1}, {CROSS_1, CROSS_2}, {CROSS_2, CROSS_3},
 	         {CROSS_3, CORRIDOR_END}, {HALL, DOOR}, {DOOR, PIT}, {PIT, LIFT}})
 		map.JoinRooms(west, east);
-	map.sidedefs[RoomLine(map, 128, 384, 128, 256).front].top = "TGDOOR";
+	map.sidedefs[LineAt(map, {128, 384}, {128, 256}).front].top = "TGDOOR";
 	// Its message is a HUD message, held on the screen for a while.
-	map.sectors[CORRIDOR_END].special = SECRET_SECTOR;
+	map.sectors[CORRIDOR_END].special = SECTOR_SECRET;
 
 	// The corridor's lines, crossed in turn on the walk east. Each machine
 	// keeps going long after: the lift and the polyobject for ever, the
 	// door at a quarter of a unit a tic.
-	struct Crossing
-	{
-		int16_t x, special;
-		uint8_t args[3];
-	};
-	const Crossing crossings[] = {
-	    {64, PLAT_PERPETUAL_RAISE, {LIFT_TAG, 16, 35}},
-	    {96, DOOR_RAISE, {DOOR_TAG, 2, 150}},
-	    {128, POLYOBJ_ROTATE_LEFT, {POLYOBJ_NUMBER, 8, POLY_PERPETUAL}},
-	    {160, LIGHT_FLICKER, {LIGHT_TAG, 224, 96}},
-	};
-	for (const Crossing &crossing : crossings)
-	{
-		MapLinedef &line = RoomLine(map, crossing.x, 128, crossing.x, 0);
-		line.special = crossing.special;
-		std::copy(std::begin(crossing.args), std::end(crossing.args), line.args);
-		line.flags |= LINE_REPEAT;
-	}
+	SetSpecial(LineAt(map, {64, 128}, {64, 0}), PLAT_PERPETUAL_RAISE, ACTIVATE_CROSS, {LIFT_TAG, 16, 35});
+	SetSpecial(LineAt(map, {96, 128}, {96, 0}), SPECIAL_DOOR_RAISE, ACTIVATE_CROSS, {DOOR_TAG, 2, 150});
+	SetSpecial(LineAt(map, {128, 128}, {128, 0}), POLYOBJ_ROTATE_LEFT, ACTIVATE_CROSS,
+	    {POLYOBJ_NUMBER, 8, POLY_PERPETUAL});
+	SetSpecial(LineAt(map, {160, 128}, {160, 0}), LIGHT_FLICKER, ACTIVATE_CROSS, {LIGHT_TAG, 224, 96});
 
 	// The line between pit and lift is a solid middle texture that rides
 	// the lift's floor; the lift's outer walls set that up, link the sector
 	// apart to its floor and scroll.
-	MapLinedef &riding = RoomLine(map, 208, 384, 208, 256);
+	MapLinedef &riding = LineAt(map, {208, 384}, {208, 256});
 	map.sidedefs[riding.front].middle = "TGWALL2";
 	map.sidedefs[riding.back].middle = "TGWALL2";
 	result.extra[{"linedef", int(LineIndex(map, riding))}] = {"id = " + std::to_string(MIDTEX_LINE_ID) + ";",
 	    "midtex3d = true;"};
-	SetSpecial(RoomLine(map, 272, 256, 208, 256), SECTOR_ATTACH_3DMIDTEX, {MIDTEX_LINE_ID, 0, 0});
-	SetSpecial(RoomLine(map, 272, 384, 272, 256), SECTOR_SET_LINK, {0, LINKED_TAG, 0, LINK_FLOOR_TYPE});
-	SetSpecial(RoomLine(map, 208, 384, 272, 384), SCROLL_TEXTURE_LEFT, {64});
+	SetStartSpecial(LineAt(map, {272, 256}, {208, 256}), SECTOR_ATTACH_3DMIDTEX, {MIDTEX_LINE_ID, 0, 0});
+	SetStartSpecial(LineAt(map, {272, 384}, {272, 256}), SECTOR_SET_LINK, {0, LINKED_TAG, 0, LINK_FLOOR_TYPE});
+	SetStartSpecial(LineAt(map, {208, 384}, {272, 384}), SPECIAL_SCROLL_TEXTURE_LEFT, {64});
 
 	MergeVertices(map);
 	AddPolyobject(map, -128, 320, 16, HALL);
-	map.things.push_back(Thing(-128, 320, POLYOBJ_NUMBER, POLY_ANCHOR));
-	map.things.push_back(Thing(64, 320, POLYOBJ_NUMBER, POLY_SPOT));
-	map.things.push_back(Thing(32, 64, 0, PLAYER1_START));
+	map.things.push_back(Thing(-128, 320, POLYOBJ_NUMBER, POLY_ANCHOR, ORSEK_EVERY_MODE));
+	map.things.push_back(Thing(64, 320, POLYOBJ_NUMBER, POLY_SPOT, ORSEK_EVERY_MODE));
+	map.things.push_back(Thing(32, 64, 0, PLAYER1_START, ORSEK_EVERY_MODE));
 	// The decal thing looks behind itself for its wall: the corridor's end.
-	MapThing decal = Thing(296, 64, 180, DECAL_THING);
+	MapThing decal = Thing(296, 64, 180, DECAL_THING, ORSEK_EVERY_MODE);
 	decal.args[0] = MACHINERY_DECAL;
 	map.things.push_back(decal);
 	return result;

@@ -67,7 +67,9 @@ MapDesc TestGameWorldMap()
 	cells.Add(592, 0, 848, 256, EAST_HALL);
 	cells.Add(848, 96, 912, 160, LIFT);
 	cells.Add(912, 0, 1168, 256, LOW_YARD);
-	cells.Add(1008, 96, 1072, 160, TELEPORT_PAD);
+	// The pad is an island in the yard: a player walks onto it over its
+	// two-sided border, and each line's front faces the yard.
+	cells.AddIsland(1008, 96, 1072, 160, TELEPORT_PAD, LOW_YARD);
 	cells.Build(style);
 
 	// The door opens from either hall (its east face turned to the east
@@ -86,9 +88,7 @@ MapDesc TestGameWorldMap()
 	for (int i = 0; i < 4; i++)
 		SetSpecial(LineAt(map, pad[i], pad[(i + 1) % 4]), SPECIAL_TELEPORT, ACTIVATE_CROSS, {1});
 	// The low yard's south wall scrolls to the left, one unit a tic.
-	MapLinedef &scroller = LineAt(map, {912, 0}, {1168, 0});
-	scroller.special = SPECIAL_SCROLL_TEXTURE_LEFT;
-	scroller.args[0] = 64;
+	SetStartSpecial(LineAt(map, {912, 0}, {1168, 0}), SPECIAL_SCROLL_TEXTURE_LEFT, {64});
 	// The far wall ends the map when used.
 	MapLinedef &exit = LineAt(map, {1168, 0}, {1168, 256});
 	SetSpecial(exit, SPECIAL_EXIT_NORMAL, ACTIVATE_USE, {0});

@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "generator/testgame.h"
+#include "generator/testgame_glyphs.h"
 #include "writers/image_writer.h"
 
 namespace
 {
-
-// Glyphs of three by five cells, a row a string: the digits, then the frame
-// letters A to H.
-const char *const Glyphs[18][5] = {
-	{"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
-	{"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
-	{"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-	{"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
-	{"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
-	{".#.", "#.#", "###", "#.#", "#.#"}, {"##.", "#.#", "##.", "#.#", "##."},
-	{".##", "#..", "#..", "#..", ".##"}, {"##.", "#.#", "#.#", "#.#", "##."},
-	{"###", "#..", "##.", "#..", "###"}, {"###", "#..", "##.", "#..", "#.."},
-	{".##", "#..", "#.#", "#.#", ".##"}, {"#.#", "#.#", "###", "#.#", "#.#"},
-};
 
 // Pixels column by column, as patches keep them; 0 is a hole.
 struct Canvas
@@ -44,7 +31,7 @@ struct Canvas
 	{
 		for (int row = 0; row < 5; row++)
 			for (int col = 0; col < 3; col++)
-				if (Glyphs[index][row][col] == '#')
+				if (TestGameGlyphs[index][row][col] == '#')
 					for (int dy = 0; dy < scale; dy++)
 						for (int dx = 0; dx < scale; dx++)
 							Set(x + col * scale + dx, y + row * scale + dy, color);
@@ -60,7 +47,7 @@ struct Canvas
 	}
 };
 
-struct SpriteSpec
+struct SpriteLook
 {
 	const char *name;
 	const char *frames;
@@ -72,7 +59,7 @@ struct SpriteSpec
 };
 
 // Numbered from 31 in this order, after the maps' own pictures.
-const SpriteSpec Sprites[] = {
+const SpriteLook Sprites[] = {
 	{"TAPP", "A", 32, 16, RAMP_YELLOW},
 	{"TAPG", "AB", 48, 40, RAMP_YELLOW, true},
 	{"PUFF", "AB", 12, 12, RAMP_GREY},
@@ -88,32 +75,32 @@ const SpriteSpec Sprites[] = {
 
 // A framed ground of the ramp with the sprite's number above the frame's
 // letter; each later frame a shade lighter, so frames differ in colour too.
-Bytes SpriteFrame(const SpriteSpec &spec, int number, int frame)
+Bytes SpriteFrame(const SpriteLook &look, int number, int frame)
 {
-	const uint8_t ground = Shade(spec.ramp, 6 + frame % 6);
-	Canvas pic(spec.width, spec.height, ground);
-	for (int x = 0; x < spec.width; x++)
+	const uint8_t ground = Shade(look.ramp, 6 + frame % 6);
+	Canvas pic(look.width, look.height, ground);
+	for (int x = 0; x < look.width; x++)
 	{
-		pic.Set(x, 0, Shade(spec.ramp, 13));
-		pic.Set(x, spec.height - 1, Shade(spec.ramp, 13));
+		pic.Set(x, 0, Shade(look.ramp, 13));
+		pic.Set(x, look.height - 1, Shade(look.ramp, 13));
 	}
-	for (int y = 0; y < spec.height; y++)
+	for (int y = 0; y < look.height; y++)
 	{
-		pic.Set(0, y, Shade(spec.ramp, 13));
-		pic.Set(spec.width - 1, y, Shade(spec.ramp, 13));
+		pic.Set(0, y, Shade(look.ramp, 13));
+		pic.Set(look.width - 1, y, Shade(look.ramp, 13));
 	}
-	const int scale = spec.height >= 32 ? 2 : 1;
+	const int scale = look.height >= 32 ? 2 : 1;
 	pic.Number(number, 2, 2, scale, Shade(RAMP_GREY, 15));
-	if (spec.height >= 12 + 6 * scale)
-		pic.Glyph(10 + (spec.frames[frame] - 'A'), 2, 4 + 6 * scale, scale, Shade(RAMP_GREY, 1));
+	if (look.height >= 12 + 6 * scale)
+		pic.Glyph(GLYPH_LETTER_A + (look.frames[frame] - 'A'), 2, 4 + 6 * scale, scale, Shade(RAMP_GREY, 1));
 	else
-		pic.Glyph(10 + (spec.frames[frame] - 'A'), 2 + 8 * scale, 2, scale, Shade(RAMP_GREY, 1));
+		pic.Glyph(GLYPH_LETTER_A + (look.frames[frame] - 'A'), 2 + 8 * scale, 2, scale, Shade(RAMP_GREY, 1));
 	// Standing things have their origin at the bottom middle; the weapon's
 	// origin is the top left of the 320 by 200 screen, its picture
 	// centred above the status bar.
-	const int left = spec.onScreen ? -(160 - spec.width / 2) : spec.width / 2;
-	const int top = spec.onScreen ? -(168 - spec.height) + 32 : spec.height - 1;
-	return PixelPatch(spec.width, spec.height, pic.Pixels, left, top);
+	const int left = look.onScreen ? -(160 - look.width / 2) : look.width / 2;
+	const int top = look.onScreen ? -(168 - look.height) + 32 : look.height - 1;
+	return PixelPatch(look.width, look.height, pic.Pixels, left, top);
 }
 
 // The switch of the fight map, off and on: one number each, the "on"
@@ -133,10 +120,10 @@ Bytes SwitchPatch(int number, bool on)
 void AddFightSprites(WadBuilder &wad)
 {
 	int number = 31;
-	for (const SpriteSpec &spec : Sprites)
+	for (const SpriteLook &look : Sprites)
 	{
-		for (int frame = 0; spec.frames[frame] != '\0'; frame++)
-			wad.Lump(std::string(spec.name) + spec.frames[frame] + "0", SpriteFrame(spec, number, frame));
+		for (int frame = 0; look.frames[frame] != '\0'; frame++)
+			wad.Lump(std::string(look.name) + look.frames[frame] + "0", SpriteFrame(look, number, frame));
 		number++;
 	}
 }
