@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include "scripting/vm/vmbuilder.h"
 #include "scripting/vm/vmexec.h"
 
@@ -27,14 +29,18 @@ VMOP Jmp(int offset)
 	return word;
 }
 
-// Registers in sets of 16, the code as given; the first integer register
-// is the loop count, passed as the only parameter.
+// Registers in sets of 16 unless given (integer, float, string, address),
+// the code as given; the first integer register is the loop count, passed
+// as the only parameter.
 VMScriptFunction *Make(std::initializer_list<VMOP> code, std::vector<std::pair<void *, int>> konsta = {},
-    int numargs = 1, int maxparam = 0)
+    int numargs = 1, int maxparam = 0, std::array<int, 4> registers = {16, 16, 16, 16})
 {
 	VMFunctionBuilder build;
 	for (int set = 0; set < 4; ++set)
-		build.Registers[set].Get(16);
+	{
+		if (registers[set] > 0)
+			build.Registers[set].Get(registers[set]);
+	}
 	for (auto [ptr, tag] : konsta)
 		build.GetConstantAddress(ptr, uint8_t(tag));
 	for (const VMOP &word : code)
@@ -192,6 +198,23 @@ void BM_VM_ScriptCallLoop(benchmark::State &state)
 	VMSelectEngine(EngineUnchecked);
 }
 BENCHMARK(BM_VM_ScriptCallLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same call to a callee with the two integer registers of its
+// arguments and nothing else, as the compiler makes such a function: the
+// frame's width is the part of a call's cost that grows with the callee.
+void BM_VM_ScriptCallLoop_Narrow(benchmark::State &state)
+{
+	static VMScriptFunction *callee =
+	    Make({Op(OP_ADD_RR, 0, 0, 1), Op(OP_RET, FINAL, REGT_INT, 0)}, {}, 2, 0, {2, 0, 0, 0});
+	static VMScriptFunction *caller = CallLoop(callee);
+	SelectEngine(state);
+	Run(caller, 1);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(Run(caller, Calls));
+	state.counters["time_per_call"] = TimePer(state.iterations() * int64_t(Calls));
+	VMSelectEngine(EngineUnchecked);
+}
+BENCHMARK(BM_VM_ScriptCallLoop_Narrow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] int AddPair(int x, int y)
 {

@@ -108,12 +108,14 @@ void BoundCheck(int index, int limit)
 // Drops the last count parameter cells of a frame, releasing strings.
 inline void PopParams(VMFrame *f, VMValue *param, int count)
 {
-	for (; count > 0 && f->NumParam > 0; --count)
+	const int top = f->NumParam;
+	const int rest = std::max(top - count, 0);
+	for (int i = top - 1; i >= rest; --i)
 	{
-		VMValue &cell = param[--f->NumParam];
-		if (cell.Type == REGT_STRING)
-			cell.Kill();
+		if (param[i].Type == REGT_STRING)
+			param[i].Kill();
 	}
+	f->NumParam = uint16_t(rest);
 }
 
 // Runs a native called from script code. The time it takes is not script
@@ -169,7 +171,7 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 
 // Stores one value into a result slot, by the register-type byte.
 template<bool Checked>
-static void SetReturn(const VMRegisters &reg, const VMFrame *frame, const VMScriptFunction *func, VMReturn *ret, int regtype, int regnum)
+[[gnu::always_inline]] inline void SetReturn(const VMRegisters &reg, const VMFrame *frame, const VMScriptFunction *func, VMReturn *ret, int regtype, int regnum)
 {
 	VMCHECK((regtype & ~REGT_KONST) == ret->RegType, "(regtype & ~REGT_KONST) == ret->RegType");
 	const bool konst = (regtype & REGT_KONST) != 0;
@@ -238,7 +240,7 @@ static void SetReturn(const VMRegisters &reg, const VMFrame *frame, const VMScri
 
 // Makes the result slots of a call from the result instructions after it.
 template<bool Checked>
-static void FillReturns(const VMRegisters &reg, const VMFrame *frame, const VMOP *retval, VMReturn *returns, int numret)
+[[gnu::always_inline]] inline void FillReturns(const VMRegisters &reg, const VMFrame *frame, const VMOP *retval, VMReturn *returns, int numret)
 {
 	for (int i = 0; i < numret; ++i, ++retval)
 	{
@@ -312,8 +314,13 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 #define ENTERFRAME() \
 	do \
 	{ \
-		sfunc = f->Func; \
 		reg = VMRegisters(f); \
+		ENTERFUNC(); \
+	} while (0)
+#define ENTERFUNC() \
+	do \
+	{ \
+		sfunc = f->Func; \
 		konstd = sfunc->KonstD; \
 		konstf = sfunc->KonstF; \
 		konsts = sfunc->KonstS; \
@@ -799,7 +806,8 @@ resume:
 		// Either may throw; until the callee's frame is entered, the
 		// handlers below see the caller running with a frame above its own.
 		VMFrame *newf = stack->AllocFrame(script);
-		VMFillParams(params, newf, numparams);
+		const VMRegisters newreg(newf);
+		VMFillParams(params, newf, newreg, numparams);
 		caller->PC = pc;
 		caller->Ret = ret;
 		caller->NumRet = numret;
@@ -814,7 +822,8 @@ resume:
 		depth++;
 		assert(depth == stack->Depth);
 		f = newf;
-		ENTERFRAME();
+		reg = newreg;
+		ENTERFUNC();
 		pc = script->Code;
 		DISPATCH();
 	}
@@ -1497,6 +1506,7 @@ resume:
 	return 0;
 
 #undef ENTERFRAME
+#undef ENTERFUNC
 #undef LEAVEFRAME
 #undef UNWINDABORT
 #undef A

@@ -41,16 +41,6 @@ double VMClock()
 //
 //==========================================================================
 
-size_t VMFrame::FrameSize(const VMScriptFunction *func)
-{
-	size_t size = HeaderSize() + func->MaxParam * sizeof(VMValue) + func->NumRegF * sizeof(double) +
-	    func->NumRegS * sizeof(FString) + func->NumRegA * sizeof(void *) + func->NumRegD * sizeof(int) +
-	    func->NumRegA;
-	if (func->ExtraSpace != 0)
-		size = RoundUp16(size) + size_t(func->ExtraSpace);
-	return size;
-}
-
 VMFrameStack::~VMFrameStack()
 {
 	while (PopFrame() != nullptr)
@@ -96,59 +86,42 @@ VMFrameStack::StackBlockHeader *VMFrameStack::AddBlock(size_t size)
 	return block;
 }
 
-void *VMFrameStack::Alloc(size_t size)
+VMFrame *VMFrameStack::PushInNewBlock(size_t size)
 {
-	const size_t bytes = RoundUp16(size);
-	StackBlockHeader *block = ActiveBlocks;
-	VMFrame *parent = block != nullptr ? block->TopFrame : nullptr;
-	if (block == nullptr || block->FreeStart + bytes > reinterpret_cast<uint8_t *>(block) + block->TotalSize)
-		block = AddBlock(bytes);
-
-	uint8_t *mem = block->FreeStart;
-	memset(mem, 0, bytes);
-	auto *frame = reinterpret_cast<VMFrame *>(mem);
+	VMFrame *parent = TopFrame();
+	StackBlockHeader *block = AddBlock(size);
+	auto *frame = reinterpret_cast<VMFrame *>(block->FreeStart);
 	frame->CallerFrame = parent;
-	block->FreeStart += bytes;
+	block->FreeStart += size;
 	block->TopFrame = frame;
 	Depth++;
 	return frame;
 }
 
-VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
+void *VMFrameStack::Alloc(size_t size)
 {
-	if (Depth >= MAX_FRAME_DEPTH)
-		ThrowAbortException(VMABORT_OTHER, "Script calls nested more than %d deep", MAX_FRAME_DEPTH);
-	auto *frame = static_cast<VMFrame *>(Alloc(VMFrame::FrameSize(func)));
-	frame->Func = func;
-	frame->NumRegD = func->NumRegD;
-	frame->NumRegF = func->NumRegF;
-	frame->NumRegS = func->NumRegS;
-	frame->NumRegA = func->NumRegA;
-	frame->MaxParam = func->MaxParam;
-	frame->NumParam = 0;
-	frame->InitRegS();
-	if (func->ExtraInits.Size() != 0)
-		func->InitExtra(frame->GetExtra());
+	const size_t bytes = RoundUp16(size);
+	VMFrame *frame = Push(bytes);
+	VMFrame *parent = frame->CallerFrame;
+	memset(static_cast<void *>(frame), 0, bytes);
+	frame->CallerFrame = parent;
 	return frame;
 }
 
-VMFrame *VMFrameStack::PopFrame()
+VMCallerState *VMFrameStack::AddCallerChunk(int depth)
 {
-	StackBlockHeader *block = ActiveBlocks;
-	if (block == nullptr || block->TopFrame == nullptr)
-		return nullptr;
+	std::unique_ptr<VMCallerState[]> &chunk = CallerStates[unsigned(depth) / CALLER_CHUNK];
+	chunk = std::make_unique<VMCallerState[]>(CALLER_CHUNK);
+	return chunk.get();
+}
 
-	VMFrame *frame = block->TopFrame;
-	Depth--;
-	if (frame->Func != nullptr && frame->Func->ExtraInits.Size() != 0)
-		frame->Func->DestroyExtra(frame->GetExtra());
-	FString *regs = frame->GetRegS();
-	for (int i = 0; i < frame->NumRegS; ++i)
-		regs[i].~FString();
-	VMValue *params = frame->GetParam();
-	for (int i = 0; i < frame->NumParam; ++i)
-		params[i].Kill();
+void VMFrameStack::NestedTooDeep()
+{
+	ThrowAbortException(VMABORT_OTHER, "Script calls nested more than %d deep", MAX_FRAME_DEPTH);
+}
 
+VMFrame *VMFrameStack::PopFirstOfBlock(StackBlockHeader *block, VMFrame *frame)
+{
 	VMFrame *parent = frame->CallerFrame;
 	if (parent == nullptr)
 	{
@@ -156,20 +129,11 @@ VMFrame *VMFrameStack::PopFrame()
 		block->FreeStart = block->Start();
 		return nullptr;
 	}
-	auto *parentbytes = reinterpret_cast<uint8_t *>(parent);
-	if (parentbytes < block->Start() || parentbytes >= reinterpret_cast<uint8_t *>(block) + block->TotalSize)
-	{
-		// The parent lives in an older block: this one waits for the next
-		// spill.
-		ActiveBlocks = block->NextInList;
-		block->NextInList = SpareBlocks;
-		SpareBlocks = block;
-	}
-	else
-	{
-		block->TopFrame = parent;
-		block->FreeStart = reinterpret_cast<uint8_t *>(frame);
-	}
+	// The parent lives in an older block: this one waits for the next
+	// spill.
+	ActiveBlocks = block->NextInList;
+	block->NextInList = SpareBlocks;
+	SpareBlocks = block;
 	return parent;
 }
 
@@ -192,7 +156,7 @@ namespace
 
 } // namespace
 
-void VMFillParams(VMValue *params, VMFrame *callee, int numparams)
+void VMFillParamsWithDefaults(VMValue *params, VMFrame *callee, int numparams)
 {
 	static const VMValue NilCell;
 	VMScriptFunction *func = callee->Func;

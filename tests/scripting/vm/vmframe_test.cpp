@@ -418,6 +418,64 @@ TEST_F(VMFrameTest, ArgumentsBeyondTheRegistersAbort)
 	}
 }
 
+// A call that passes every argument, and one whose nil cell takes a default
+// after a string was passed: the registers get the same values either way,
+// each passed string is shared once, and the empty strings the registers
+// start with give back exactly what they took of the shared empty buffer.
+TEST_F(VMFrameTest, EveryArgumentPassedAndEmptyStringsBalance)
+{
+	FString text = "kept";
+	int plain = 0;
+	struct Case
+	{
+		const char *name;
+		std::vector<VMValue> params;
+		int d1;
+	} cases[] = {
+	    {"every argument a value", {VMValue(3), VMValue(text), VMValue(0.25), VMValue(static_cast<void *>(&plain)), VMValue(8)}, 8},
+	    {"a nil taking its default last", {VMValue(3), VMValue(text), VMValue(0.25), VMValue(static_cast<void *>(&plain)), VMValue()}, -4},
+	};
+	for (Case &c : cases)
+	{
+		VMScriptFunction *func = Script(2, 1, 3, 1);
+		func->NumArgs = 5;
+		for (int i = 0; i < 4; ++i)
+			func->DefaultArgs.Push(VMValue());
+		func->DefaultArgs.Push(VMValue(-4));
+		const int empties = FString::NullString.RefCount;
+		const int sharers = VmframeSharers(text);
+		VMFrameStack stack;
+		VMFrame *frame = stack.AllocFrame(func);
+		EXPECT_EQ(FString::NullString.RefCount, empties + 3) << c.name;
+		VMFillParams(c.params.data(), frame, int(c.params.size()));
+		VMRegisters reg(frame);
+		EXPECT_EQ(reg.d[0], 3) << c.name;
+		EXPECT_EQ(reg.d[1], c.d1) << c.name;
+		EXPECT_EQ(reg.f[0], 0.25) << c.name;
+		EXPECT_EQ(reg.a[0], &plain) << c.name;
+		EXPECT_EQ(reg.atag[0], ATAG_PLAIN) << c.name;
+		EXPECT_EQ(reg.s[0].GetChars(), text.GetChars()) << c.name;
+		EXPECT_TRUE(reg.s[1].IsEmpty()) << c.name;
+		reg.s[2] = "made here";
+		EXPECT_EQ(VmframeSharers(text), sharers + 1) << c.name;
+		EXPECT_EQ(FString::NullString.RefCount, empties + 1) << c.name;
+		EXPECT_EQ(stack.PopFrame(), nullptr) << c.name;
+		EXPECT_EQ(VmframeSharers(text), sharers) << c.name;
+		EXPECT_EQ(FString::NullString.RefCount, empties) << c.name;
+
+		// The next frame in the same memory starts empty again.
+		frame = stack.AllocFrame(func);
+		reg = VMRegisters(frame);
+		for (int i = 0; i < 3; ++i)
+			EXPECT_EQ(reg.s[i].GetChars(), FString::NullString.Nothing) << c.name;
+		EXPECT_EQ(reg.d[0], 0) << c.name;
+		EXPECT_EQ(reg.f[0], 0.0) << c.name;
+		EXPECT_EQ(reg.a[0], nullptr) << c.name;
+		stack.PopFrame();
+		EXPECT_EQ(FString::NullString.RefCount, empties) << c.name;
+	}
+}
+
 // Every script call nests the interpreter on the native stack; the frame
 // stack stops a recursion before that runs out.
 TEST_F(VMFrameTest, FramesNestOnlySoDeep)
