@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
+#include "maploader/p_setup.h"
 #include "mapspecials/portal.h"
 #include "playsim/p_blocknode.h"
 #include "playsim/p_maputl.h"
@@ -285,6 +286,57 @@ TEST_F(LinkWorldTest, NodePoolAndListOperations)
 	EXPECT_EQ(portal.mActorLinks, second);
 	P_DelSeclist(portal.mActorLinks, &FLinePortal::mActorLinks);
 	EXPECT_EQ(portal.mActorLinks, nullptr);
+}
+
+// Nodes handed out fresh lie side by side, so that the chains a crowd's
+// position checks read stay in few cache lines; released ones come back
+// last released first.
+TEST_F(LinkWorldTest, BlockNodesArePackedAndReusedLastReleasedFirst)
+{
+	Load();
+	// With no node held, the level's end leaves no node behind.
+	P_FreeExtraLevelData();
+	ASSERT_EQ(FBlockNode::FreeBlocks, nullptr);
+	AActor *actor = Place(Grid->CenterX(0), Grid->CenterY(0));
+	FBlockNode *fresh[3];
+	for (FBlockNode *&node : fresh)
+		node = FBlockNode::Create(actor, 1, 1);
+	EXPECT_EQ(fresh[1], fresh[0] + 1);
+	EXPECT_EQ(fresh[2], fresh[1] + 1);
+	EXPECT_EQ(fresh[2]->cellindex, 1 + bmapwidth);
+
+	fresh[1]->Release();
+	fresh[2]->Release();
+	EXPECT_EQ(fresh[2]->actor, nullptr);
+	EXPECT_EQ(FBlockNode::Create(actor, 0, 1), fresh[2]);
+	EXPECT_EQ(FBlockNode::Create(actor, 0, 1), fresh[1]);
+	EXPECT_EQ(FBlockNode::FreeBlocks, nullptr);
+	for (FBlockNode *node : fresh)
+		node->Release();
+}
+
+// The level's end frees the nodes only once none is held: a node some
+// actor still holds stays readable, and once it is released too the free
+// list is emptied.
+TEST_F(LinkWorldTest, FreeingTheLevelKeepsANodeStillHeld)
+{
+	Load();
+	AActor *actor = Place(Grid->CenterX(0), Grid->CenterY(0));
+	FBlockNode *held = FBlockNode::Create(actor, 2, 3);
+	FBlockNode::Create(actor, 0, 0)->Release();
+	ASSERT_NE(FBlockNode::FreeBlocks, nullptr);
+	// Without the actor's own nodes and secnodes in the way.
+	actor->UnlinkFromWorld(nullptr);
+	actor->flags |= MF_NOSECTOR | MF_NOBLOCKMAP;
+
+	P_FreeExtraLevelData();
+	EXPECT_EQ(held->actor, actor);
+	EXPECT_EQ(held->cellindex, 2 + 3 * bmapwidth);
+	EXPECT_NE(FBlockNode::FreeBlocks, nullptr);
+
+	held->Release();
+	P_FreeExtraLevelData();
+	EXPECT_EQ(FBlockNode::FreeBlocks, nullptr);
 }
 
 TEST_F(LinkWorldTest, ANullOwnerIsFatal)
