@@ -9,13 +9,13 @@
 #include "actors/worldimports.h"
 #include "console/c_console.h"
 #include "core/foundationimports.h"
+#include "core/stats.h"
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
-#include "video/stats.h"
 
 namespace
 {

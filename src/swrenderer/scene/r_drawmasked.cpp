@@ -23,7 +23,6 @@
 #include "swrenderer/scene/r_plane.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/r_portal.h"
-#include "swrenderer/scene/r_scenehooks.h"
 #include "swrenderer/scene/r_segs.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/r_voxeldraw.h"

@@ -411,7 +411,9 @@ TEST_F(QueueFixture, BandsStayOnTheScreenWhateverRowsACommandClaims)
 			EXPECT_EQ(slots[size_t(core)].Core, core) << c.First;
 			EXPECT_LT(slots[size_t(core)].PassStart, slots[size_t(core)].PassEnd) << c.First << " core " << core;
 			if (core > 0)
+			{
 				EXPECT_EQ(slots[size_t(core)].PassStart, slots[size_t(core) - 1].PassEnd) << c.First;
+			}
 		}
 	}
 }
