@@ -7,7 +7,7 @@
 #include "core/cmath.h"
 #include "core/fasttrig.h"
 #include "core/x86.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_blend.h"
 
 namespace

@@ -11,7 +11,7 @@
 
 #include "core/files.h"
 #include "platform/m_png.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 namespace
 {

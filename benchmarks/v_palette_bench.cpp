@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/x86.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_bestcolor.h"
 #include "video/v_blend.h"
 

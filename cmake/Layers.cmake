@@ -22,8 +22,8 @@ thyrrel_layer(world
   FOLDERS actors maploader playsim mapspecials combat player gameflow swrenderer/view scripting/frontends network acs quilletscript)
 
 thyrrel_layer(views
-  "the renderer's scene and drawers, status bar, menus, automap and intermissions: they read the world"
-  FOLDERS swrenderer/scene swrenderer/drawers statusbar menu screens)
+  "the renderer's scene and drawers, status bar, menus, automap, intermissions and the console's display and chat line: they read the world"
+  FOLDERS swrenderer/scene swrenderer/drawers statusbar menu screens console/display)
 
 thyrrel_layer(program
   "the start-up sequence, the main loop, the title loop, the frame display and the entry point: they drive everything"

@@ -26,6 +26,7 @@ set(THYRREL_SUBSYSTEMS "" CACHE INTERNAL "subsystem libraries in build order")
 
 # The layers, bottom to top, and the folders of each.
 set(THYRREL_LAYERS "" CACHE INTERNAL "layers, bottom to top")
+set(THYRREL_LAYER_FOLDERS "" CACHE INTERNAL "every folder of every layer")
 function(thyrrel_layer name purpose)
   cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
   list(LENGTH THYRREL_LAYERS rank)
@@ -33,6 +34,7 @@ function(thyrrel_layer name purpose)
     string(MAKE_C_IDENTIFIER "${folder}" key)
     set(THYRREL_LAYER_OF_${key} ${rank} CACHE INTERNAL "")
   endforeach()
+  set(THYRREL_LAYER_FOLDERS ${THYRREL_LAYER_FOLDERS} ${ARG_FOLDERS} CACHE INTERNAL "")
   set(THYRREL_LAYERS ${THYRREL_LAYERS} ${name} CACHE INTERNAL "")
 endfunction()
 include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
@@ -52,6 +54,14 @@ function(thyrrel_subsystem name folder)
     "${CMAKE_SOURCE_DIR}/src/${folder}/*.c")
   # The program entry is linked only into the program, never into tests.
   list(FILTER sources EXCLUDE REGEX "/i_main\\.cpp$")
+  # A folder inside this one that is a subsystem of its own (the console's
+  # display stands in a higher layer than the console) keeps its sources.
+  foreach(inner IN LISTS THYRREL_LAYER_FOLDERS)
+    string(FIND "${inner}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "/src/${inner}/")
+    endif()
+  endforeach()
   if(NOT sources)
     # A folder whose first file has not been written yet still gets its
     # library, so that callers can list it already.

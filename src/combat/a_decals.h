@@ -8,7 +8,7 @@
 #include "core/vectors.h"
 #include "objects/dthinker.h"
 #include "textures/textures.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/r_renderstyle.h"
 
 class AActor;

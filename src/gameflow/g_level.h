@@ -7,7 +7,7 @@
 #include "core/fstring.h"
 #include "core/name.h"
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "mapspecials/portal.h"
 #include "maploader/r_defs.h"
 #include "textures/textures.h"

@@ -11,7 +11,7 @@
 
 #include "console/c_cvars.h"
 #include "core/files.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_palette.h"
 
 CUSTOM_CVAR(Int, png_level, 5, CVF_ARCHIVE | CVF_GLOBAL)

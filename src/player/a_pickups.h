@@ -6,7 +6,7 @@
 
 #include "playsim/actor.h"
 #include "textures/textures.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class PClassActor;
 

@@ -12,7 +12,7 @@
 #include "player/weaponslots.h"
 #include "playsim/actor.h"
 #include "textures/textures.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class PClassActor;
 class AWeapon;

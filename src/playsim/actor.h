@@ -11,7 +11,7 @@
 #include "objects/dthinker.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/r_renderstyle.h"
 
 class AInventory;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 struct FClipRect
 {

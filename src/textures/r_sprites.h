@@ -9,7 +9,7 @@
 #include "core/tarray.h"
 #include "core/vectors.h"
 #include "textures/textures.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 struct FVoxelDef;
 

@@ -10,7 +10,7 @@
 #include "core/noinit.h"
 #include "core/numconv.h"
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class FileReader;
 class FBitmap;

@@ -8,7 +8,7 @@
 #include "core/tarray.h"
 #include "resourcefiles/gamenames.h"
 #include "sound/s_sound.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 // The games of gameinfo_t::gametype, one bit each.
 enum

@@ -7,7 +7,7 @@
 
 #include "core/name.h"
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class FNativePalette;
 class FSerializer;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/x86.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 void DoBlending(const PalEntry *from, PalEntry *to, int count, int r, int g, int b, int a)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 // Bytes of one colormap block: 32 rows of 256.
 constexpr int COLORMAP_BLOCK_SIZE = 32 * 256;

@@ -7,7 +7,7 @@
 
 #include "console/c_cvars.h"
 #include "core/fstring.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_bestcolor.h"
 #include "video/v_blend.h"
 #include "video/v_getcolor.h"

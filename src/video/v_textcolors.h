@@ -7,7 +7,7 @@
 
 #include "core/name.h"
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 // One segment of a gradient: brightness RangeStart..RangeEnd (0 to 256,
 // inclusive) runs from colour Start to colour End (red, green, blue).

@@ -18,7 +18,7 @@
 #include "core/vectors.h"
 #include "objects/dobject.h"
 #include "platform/m_png.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/r_renderstyle.h"
 
 class FFont;

@@ -7,7 +7,7 @@
 
 #include "core/files.h"
 #include "platform/m_screenshot.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 namespace
 {

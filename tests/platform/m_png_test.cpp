@@ -18,7 +18,7 @@
 #include "core/files.h"
 #include "platform/m_png.h"
 #include "support/temp_dir.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_palette.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class DrawerCanvas
 {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/x86.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 namespace
 {

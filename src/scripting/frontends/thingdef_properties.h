@@ -7,7 +7,7 @@
 #include "actors/statedefinitions.h"
 #include "core/sc_man.h"
 #include "scripting/vm/vm.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class FxExpression;
 class PNamespace;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/tarray.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 
 class AActor;
 class FCanvasTexture;

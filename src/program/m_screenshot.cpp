@@ -18,7 +18,7 @@
 #include "objects/dargs.h"
 #include "platform/m_specialpaths.h"
 #include "video/gi.h"
-#include "video/palentry.h"
+#include "core/palentry.h"
 #include "video/v_video.h"
 
 CVAR(Bool, screenshot_quiet, false, CVF_ARCHIVE | CVF_GLOBAL)
