@@ -274,6 +274,13 @@ struct FTitleImports
 	void (*D_AdvanceDemo)() = nullptr;
 };
 
+// What the play code's start-up asks of the renderer: the frame and skin
+// tables, built from the loaded files (they need the voxels of the scene).
+struct FRendererImports
+{
+	void (*R_InitSprites)() = nullptr;
+};
+
 struct FWorldImports
 {
 	FInputImports Input;
@@ -288,6 +295,7 @@ struct FWorldImports
 	FMenuImports Menu;
 	FIntermissionImports Intermission;
 	FTitleImports Title;
+	FRendererImports Renderer;
 };
 extern FWorldImports WorldImports;
 

@@ -50,25 +50,20 @@ public:
 		return nullptr;
 	}
 
-	// Switches the page of that name on or off.
-	static void ToggleStat(const char *name)
+	// Switches the page of that name on or off; false when there is none.
+	static bool ToggleStat(const char *name)
 	{
 		FStat *stat = FindStat(name);
 		if (stat == nullptr)
 		{
 			CorePrintf("Unknown stat: %s\n", name);
-			return;
+			return false;
 		}
 		stat->ToggleStat();
+		return true;
 	}
 
-	void ToggleStat()
-	{
-		Active = !Active;
-		// The pages overdraw the status bar, which must then be redrawn.
-		if (NeedRefresh != nullptr)
-			NeedRefresh();
-	}
+	void ToggleStat() { Active = !Active; }
 
 	static void DumpRegisteredStats()
 	{
@@ -81,9 +76,6 @@ public:
 	static void PrintStat();
 
 	static FStat *GetFirst() { return FirstStat; }
-
-	// Asks for a status bar refresh; filled by the drawing code.
-	static inline void (*NeedRefresh)() = nullptr;
 
 private:
 	FStat *Next;

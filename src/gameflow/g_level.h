@@ -368,6 +368,9 @@ extern TMap<int, FString> OrsekMusic;
 level_info_t *FindLevelInfo(const char *mapname, bool allowdefault = true);
 // The first definition with that level number, else null.
 level_info_t *FindLevelByNum(int num);
+// The first sky of every definition with the "doublesky" flag, in definition
+// order: the texture manager draws each as a front layer.
+TArray<FString> G_DoubleSkyNames();
 // Frees every definition's snapshot and the string locks the snapshots held.
 void G_ClearSnapshots();
 // Drops every definition's waiting script actions.

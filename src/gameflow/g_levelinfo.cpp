@@ -18,6 +18,17 @@ TArray<level_info_t> wadlevelinfos;
 level_info_t TheDefaultLevelInfo;
 TMap<int, FString> OrsekMusic;
 
+TArray<FString> G_DoubleSkyNames()
+{
+	TArray<FString> names;
+	for (const level_info_t &info : wadlevelinfos)
+	{
+		if (info.flags & LEVEL_DOUBLESKY)
+			names.Push(info.Sky1);
+	}
+	return names;
+}
+
 namespace
 {
 

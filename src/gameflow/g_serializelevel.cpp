@@ -25,7 +25,6 @@
 #include "scripting/vm/events.h"
 #include "sound/s_sndseq.h"
 #include "sound/s_sound.h"
-#include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/view/r_canvastexture.h"
 #include "swrenderer/view/r_interpolate.h"
 #include "swrenderer/view/r_renderer.h"
@@ -313,7 +312,7 @@ void G_SerializeLevel(FSerializer &arc, bool hubload)
 	LevelFields(arc, hubload);
 	if (arc.isReading())
 	{
-		R_InitSkyMap();
+		WorldImports.LevelLoad.R_InitSkyMap();
 		G_AirControlChanged();
 	}
 

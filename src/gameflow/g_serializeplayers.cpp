@@ -17,7 +17,7 @@
 #include "player/p_pspr.h"
 #include "playsim/actor.h"
 #include "playsim/p_spawnmapthing.h"
-#include "swrenderer/scene/r_spriteinit.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

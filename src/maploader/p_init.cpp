@@ -12,7 +12,6 @@
 #include "player/p_pspr.h"
 #include "quilletscript/qs_script.h"
 #include "scripting/vm/events.h"
-#include "swrenderer/scene/r_spriteinit.h"
 
 void P_Init()
 {
@@ -20,7 +19,7 @@ void P_Init()
 	P_InitEffects();
 	P_InitTerrainTypes();
 	P_InitKeyMessages();
-	R_InitSprites();
+	WorldImports.Renderer.R_InitSprites();
 }
 
 void P_Shutdown()

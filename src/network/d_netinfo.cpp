@@ -16,7 +16,6 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
-#include "swrenderer/scene/r_spriteinit.h"
 
 // The local player's own settings; every slot keeps copies of them.
 CVAR(String, name, "Player", CVF_ARCHIVE | CVF_USERINFO)

@@ -15,7 +15,7 @@
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
 #include "playsim/actor.h"
-#include "swrenderer/scene/r_spriteinit.h"
+#include "textures/r_sprites.h"
 
 namespace
 {

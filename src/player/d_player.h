@@ -147,6 +147,11 @@ template<> struct IsRelocatable<FPlayerClass> : std::true_type {};
 
 extern TArray<FPlayerClass> PlayerClasses;
 
+// The skin of that name for player class pclass: the class's own skin for
+// "base", for a name that is not a skin and for a skin the class may not
+// wear; skins are searched after the classes' own.
+int R_FindSkin(const char *name, int pclass);
+
 // Builds PlayerClasses from the game's player class list (gameinfo): every
 // name that is a pawn class with a display name, in list order; the others
 // are reported and skipped.

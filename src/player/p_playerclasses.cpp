@@ -10,6 +10,7 @@
 #include "gameflow/g_players.h"
 #include "objects/dobjtype.h"
 #include "player/d_player.h"
+#include "textures/r_sprites.h"
 #include "video/gi.h"
 
 TArray<FPlayerClass> PlayerClasses;
@@ -24,6 +25,22 @@ bool FPlayerClass::CheckSkin(int skin) const
 			return true;
 	}
 	return false;
+}
+
+int R_FindSkin(const char *name, int pclass)
+{
+	if (name == nullptr || strcasecmp(name, "base") == 0)
+		return pclass;
+	for (unsigned i = PlayerClasses.Size(); i < Skins.Size(); i++)
+	{
+		if (Skins[i].SkinName.CompareNoCase(name) == 0)
+		{
+			if (unsigned(pclass) < PlayerClasses.Size() && PlayerClasses[unsigned(pclass)].CheckSkin(int(i)))
+				return int(i);
+			return pclass;
+		}
+	}
+	return pclass;
 }
 
 FString GetPrintableDisplayName(PClassActor *cls)

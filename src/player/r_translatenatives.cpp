@@ -4,7 +4,7 @@
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
 #include "scripting/vm/vm.h"
-#include "swrenderer/scene/r_spriteinit.h"
+#include "textures/r_sprites.h"
 #include "video/r_translate.h"
 
 namespace

@@ -26,7 +26,7 @@
 #include "playsim/p_spawnmapthing.h"
 #include "scripting/vm/events.h"
 #include "player/r_playertranslate.h"
-#include "swrenderer/scene/r_spriteinit.h"
+#include "textures/r_sprites.h"
 #include "video/r_translate.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include "program/d_mediaimports.h"
 
 #include "core/hooktable.h"
+#include "gameflow/g_level.h"
 #include "menu/menu.h"
 #include "menu/videomenu.h"
 #include "network/d_net.h"
@@ -12,7 +13,6 @@
 #include "swrenderer/scene/r_skymap.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/mediaimports.h"
-#include "core/stats.h"
 
 void D_FillMediaImports()
 {
@@ -39,14 +39,13 @@ void D_FillMediaImports()
 			StatusBar->ScreenSizeChanged();
 	};
 	MediaImports.ST_SetNeedRefresh = ST_SetNeedRefresh;
-	// A statistics page switched on or off leaves the status bar's area to
-	// be drawn again.
-	FStat::NeedRefresh = ST_SetNeedRefresh;
 
 	MediaImports.NetUpdate = [] {
 		if (ticdup != 0 && menuactive == 0)
 			NetUpdate();
 	};
+
+	MediaImports.G_DoubleSkyNames = G_DoubleSkyNames;
 }
 
 void D_CheckMediaImports()
@@ -64,7 +63,6 @@ void D_CheckMediaImports()
 	    HOOK_ENTRY(MediaImports, vid_tft),
 	    HOOK_ENTRY(MediaImports, ScreenSizeChanged),
 	    HOOK_ENTRY(MediaImports, ST_SetNeedRefresh),
-	    HOOK_ENTRY(MediaImports, NetUpdate)});
-	// FStat::NeedRefresh is the statistics registry's own entry.
-	I_CheckHookTable("FStat", {FHookEntry{"NeedRefresh", FStat::NeedRefresh != nullptr}});
+	    HOOK_ENTRY(MediaImports, NetUpdate),
+	    HOOK_ENTRY(MediaImports, G_DoubleSkyNames)});
 }

@@ -1,12 +1,15 @@
-// The views' calls up into the program, and the scene's calls into the
-// drawers, the status bar and the network, filled once at start-up.
+// The views' calls up into the program, the scene's calls into the drawers,
+// the status bar and the network, and the sprite tables' into the network and
+// sound, filled once at start-up.
 
 #include "program/d_viewimports.h"
 
 #include "core/hooktable.h"
 #include "network/d_net.h"
+#include "network/d_netinfo.h"
 #include "program/d_display.h"
 #include "program/d_title.h"
+#include "sound/s_sound.h"
 #include "statusbar/sbar.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/drawers/r_thread.h"
@@ -134,6 +137,19 @@ void FillSceneInterface()
 	ViewImports.PlayerSprite.StatusBarScaled = []() -> bool { return st_scale; };
 }
 
+// The sprite and skin tables' calls: the player sounds and user-information
+// words that skins carry.
+void FillSpriteInterface()
+{
+	ViewImports.Sprites.GenderToInt = D_GenderToInt;
+	ViewImports.Sprites.PlayerClassToInt = D_PlayerClassToInt;
+	ViewImports.Sprites.FindSound = [](const char *name) { return int(S_FindSound(name)); };
+	ViewImports.Sprites.AddPlayerSound = S_AddPlayerSound;
+	ViewImports.Sprites.AddPlayerSoundExisting = S_AddPlayerSoundExisting;
+	ViewImports.Sprites.HashSounds = S_HashSounds;
+	ViewImports.Sprites.ShrinkPlayerSoundLists = S_ShrinkPlayerSoundLists;
+}
+
 } // namespace
 
 void D_FillViewImports()
@@ -143,6 +159,7 @@ void D_FillViewImports()
 	ViewImports.D_StartTitle = D_StartTitle;
 	FillDrawerInterface();
 	FillSceneInterface();
+	FillSpriteInterface();
 }
 
 void D_CheckViewImports()

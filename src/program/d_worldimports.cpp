@@ -31,6 +31,7 @@
 #include "statusbar/sbar.h"
 #include "statusbar/sbarinfo.h"
 #include "swrenderer/scene/r_skymap.h"
+#include "swrenderer/scene/r_spriteinit.h"
 #include "textures/r_sprites.h"
 #include "swrenderer/view/r_pastviewer.h"
 #include "swrenderer/view/r_renderer.h"
@@ -293,6 +294,11 @@ void FillTitleInterface()
 	WorldImports.Title.D_AdvanceDemo = D_AdvanceDemo;
 }
 
+void FillRendererInterface()
+{
+	WorldImports.Renderer.R_InitSprites = R_InitSprites;
+}
+
 } // namespace
 
 void D_FillWorldImports()
@@ -309,6 +315,7 @@ void D_FillWorldImports()
 	FillMenuInterface();
 	FillIntermissionInterface();
 	FillTitleInterface();
+	FillRendererInterface();
 }
 
 void D_CheckWorldImports()
@@ -433,4 +440,6 @@ void D_CheckWorldImports()
 	I_CheckHookTable("WorldImports.Title", {
 	    HOOK_ENTRY(WorldImports.Title, D_StartTitle),
 	    HOOK_ENTRY(WorldImports.Title, D_AdvanceDemo)});
+	I_CheckHookTable("WorldImports.Renderer", {
+	    HOOK_ENTRY(WorldImports.Renderer, R_InitSprites)});
 }

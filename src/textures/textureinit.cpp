@@ -8,7 +8,6 @@
 #include "console/c_console.h"
 #include "core/sc_man.h"
 #include "core/superfasthash.h"
-#include "gameflow/g_level.h"
 #include "platform/st_start.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/backdroptexture.h"
@@ -16,6 +15,7 @@
 #include "textures/r_sprites.h"
 #include "textures/textures.h"
 #include "video/gi.h"
+#include "video/mediaimports.h"
 
 namespace
 {
@@ -113,11 +113,11 @@ void FTextureManager::Init()
 			SetTranslation(blank, FTextureID(0));
 	}
 
-	for (level_info_t &info : wadlevelinfos)
+	for (const FString &name : MediaImports.G_DoubleSkyNames())
 	{
-		if (!(info.flags & LEVEL_DOUBLESKY) || info.Sky1.IsEmpty() || info.Sky1.Compare("-") == 0)
+		if (name.IsEmpty() || name.Compare("-") == 0)
 			continue;
-		FTextureID sky = CheckForTexture(info.Sky1.GetChars(), TEXUSE_Wall, 0);
+		FTextureID sky = CheckForTexture(name.GetChars(), TEXUSE_Wall, 0);
 		if (sky.GetIndex() > 0)
 			Textures[sky.GetIndex()].Texture->SetFrontSkyLayer();
 	}

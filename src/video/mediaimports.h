@@ -1,11 +1,14 @@
 #pragma once
 // What the media layer calls in the layers above it: the renderer, the menus,
 // the status bar and the network loop, which the video mode, the textures,
-// the 2D drawing and the statistics display must tell about a change. The
-// program fills the table at start-up (program/d_mediaimports.cpp) and
-// checks it complete.
+// the 2D drawing and the statistics display must tell about a change, and
+// the map definitions the texture manager reads. The program fills the
+// table at start-up (program/d_mediaimports.cpp) and checks it complete.
 
 #include <cstdint>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
 
 class FBoolCVar;
 
@@ -35,7 +38,9 @@ struct FMediaImports
 	FBoolCVar *vid_tft;
 
 	// The status bar, laid out anew after the screen's size or scale
-	// changed (nothing while there is none), and redrawn whole.
+	// changed (nothing while there is none), and redrawn whole: the
+	// statistics pages draw over it, and switching one off leaves it to
+	// be drawn again.
 	void (*ScreenSizeChanged)();
 	void (*ST_SetNeedRefresh)();
 
@@ -49,6 +54,10 @@ struct FMediaImports
 	// set it while their threads run and clear it when they stop; while it
 	// is null the converter does the whole frame itself.
 	void (*PfxRunBands)(void (*band)(void *data, int index, int count), void *data);
+
+	// The first sky of every map definition with the "doublesky" flag,
+	// which the texture manager makes a front layer.
+	TArray<FString> (*G_DoubleSkyNames)();
 };
 
 extern FMediaImports MediaImports;

@@ -12,7 +12,6 @@
 #include "console/c_console.h"
 #include "core/colormatcher.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/view/r_renderer.h"
 #include "video/mediaimports.h"
 #include "video/v_blend.h"
 #include "video/v_palette.h"

@@ -10,7 +10,6 @@
 #include "objects/dargs.h"
 #include "platform/i_system.h"
 #include "platform/i_video.h"
-#include "swrenderer/view/r_renderer.h"
 #include "video/mediaimports.h"
 #include "video/v_font.h"
 #include "video/v_palette.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "swrenderer/view/r_renderer.h"
 #include "video/mediaimports.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"

@@ -50,6 +50,7 @@ CCMD(stat)
 		CorePrintf("Usage: stat <statistics>\n");
 		FStat::DumpRegisteredStats();
 	}
-	else
-		FStat::ToggleStat(argv[1]);
+	// The pages overdraw the status bar, which must then be redrawn.
+	else if (FStat::ToggleStat(argv[1]))
+		MediaImports.ST_SetNeedRefresh();
 }

@@ -13,7 +13,6 @@
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
 
@@ -32,10 +31,9 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	WorldImports.PlayerThink = {};
 	ViewImports.Scene = {};
 	ViewImports.Plane = {};
-	SpriteHooks = {};
+	ViewImports.Sprites = {};
 	ViewImports.PlayerSprite = {};
 	MediaImports = {};
-	FStat::NeedRefresh = nullptr;
 
 	D_FillInterfaces();
 	D_CheckInterfaces();
@@ -74,12 +72,11 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"WorldImports.PlayerThink.RebuildViewInterpolation", [] { WorldImports.PlayerThink.RebuildViewInterpolation = nullptr; }},
 	    {"ViewImports.Scene.SetFrameDrawers", [] { ViewImports.Scene.SetFrameDrawers = nullptr; }},
 	    {"ViewImports.Plane.DrawTiltedSpan", [] { ViewImports.Plane.DrawTiltedSpan = nullptr; }},
-	    {"SpriteHooks.ShrinkPlayerSoundLists", [] { SpriteHooks.ShrinkPlayerSoundLists = nullptr; }},
+	    {"ViewImports.Sprites.ShrinkPlayerSoundLists", [] { ViewImports.Sprites.ShrinkPlayerSoundLists = nullptr; }},
 	    {"ViewImports.PlayerSprite.StatusBarScaled", [] { ViewImports.PlayerSprite.StatusBarScaled = nullptr; }},
 	    {"MediaImports.RemapVoxels", [] { MediaImports.RemapVoxels = nullptr; }},
 	    {"MediaImports.r_FrameTime", [] { MediaImports.r_FrameTime = nullptr; }},
 	    {"MediaImports.NetUpdate", [] { MediaImports.NetUpdate = nullptr; }},
-	    {"FStat.NeedRefresh", [] { FStat::NeedRefresh = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{

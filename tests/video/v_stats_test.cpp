@@ -44,7 +44,9 @@ TEST(Stats, PagesAreListedNewestFirstAndToggledByName)
 	C_DoCommand("stat FPS");
 	EXPECT_TRUE(fps.IsActive());
 	EXPECT_TRUE(refresh.Asked());
+	refresh.Reset();
 	C_DoCommand("stat nosuchpage");
+	EXPECT_FALSE(refresh.Asked()) << "no page switched, nothing drawn over the bar";
 	C_DoCommand("stat");
 	C_DoCommand("stat fps testfirst");
 	EXPECT_TRUE(fps.IsActive());

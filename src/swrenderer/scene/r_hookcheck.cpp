@@ -3,7 +3,6 @@
 
 #include "core/hooktable.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/viewimports.h"
 
@@ -87,14 +86,14 @@ void R_CheckHooks()
 	    HOOK_ENTRY(ViewImports.Plane, DrawSingleSkyCol4),
 	    HOOK_ENTRY(ViewImports.Plane, DrawDoubleSkyCol1),
 	    HOOK_ENTRY(ViewImports.Plane, DrawDoubleSkyCol4)});
-	I_CheckHookTable("SpriteHooks", {
-	    HOOK_ENTRY(SpriteHooks, GenderToInt),
-	    HOOK_ENTRY(SpriteHooks, PlayerClassToInt),
-	    HOOK_ENTRY(SpriteHooks, FindSound),
-	    HOOK_ENTRY(SpriteHooks, AddPlayerSound),
-	    HOOK_ENTRY(SpriteHooks, AddPlayerSoundExisting),
-	    HOOK_ENTRY(SpriteHooks, HashSounds),
-	    HOOK_ENTRY(SpriteHooks, ShrinkPlayerSoundLists)});
+	I_CheckHookTable("ViewImports.Sprites", {
+	    HOOK_ENTRY(ViewImports.Sprites, GenderToInt),
+	    HOOK_ENTRY(ViewImports.Sprites, PlayerClassToInt),
+	    HOOK_ENTRY(ViewImports.Sprites, FindSound),
+	    HOOK_ENTRY(ViewImports.Sprites, AddPlayerSound),
+	    HOOK_ENTRY(ViewImports.Sprites, AddPlayerSoundExisting),
+	    HOOK_ENTRY(ViewImports.Sprites, HashSounds),
+	    HOOK_ENTRY(ViewImports.Sprites, ShrinkPlayerSoundLists)});
 	I_CheckHookTable("ViewImports.PlayerSprite", {
 	    HOOK_ENTRY(ViewImports.PlayerSprite, CrosshairImage),
 	    HOOK_ENTRY(ViewImports.PlayerSprite, TopDisplacement),

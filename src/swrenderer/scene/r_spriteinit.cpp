@@ -24,12 +24,11 @@
 #include "core/sc_man.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
-#include "swrenderer/scene/r_spritehooks.h"
+#include "swrenderer/scene/viewimports.h"
 #include "swrenderer/scene/r_voxel.h"
 #include "video/gi.h"
 #include "video/v_font.h"
 
-FSpriteHooks SpriteHooks;
 
 namespace
 {
@@ -383,20 +382,20 @@ const char *const SkinSoundNames[NUMSKINSOUNDS][2] = {
 
 int SkinFindSound(const char *name)
 {
-	return SpriteHooks.FindSound != nullptr ? SpriteHooks.FindSound(name) : 0;
+	return ViewImports.Sprites.FindSound != nullptr ? ViewImports.Sprites.FindSound(name) : 0;
 }
 
 int SkinAddPlayerSound(const FPlayerSkin &skin, int refid, int lump)
 {
-	return SpriteHooks.AddPlayerSound != nullptr
-		? SpriteHooks.AddPlayerSound(skin.SkinName.GetChars(), skin.gender, refid, lump, true)
+	return ViewImports.Sprites.AddPlayerSound != nullptr
+		? ViewImports.Sprites.AddPlayerSound(skin.SkinName.GetChars(), skin.gender, refid, lump, true)
 		: 0;
 }
 
 void SkinAddPlayerSoundExisting(const FPlayerSkin &skin, int refid, int aliasto)
 {
-	if (SpriteHooks.AddPlayerSoundExisting != nullptr)
-		SpriteHooks.AddPlayerSoundExisting(skin.SkinName.GetChars(), skin.gender, refid, aliasto, true);
+	if (ViewImports.Sprites.AddPlayerSoundExisting != nullptr)
+		ViewImports.Sprites.AddPlayerSoundExisting(skin.SkinName.GetChars(), skin.gender, refid, aliasto, true);
 }
 
 // A sound value names a lump in the skin's namespace, else a sound by full
@@ -492,7 +491,7 @@ void SkinApplyKey(unsigned i, FSkinReading &reading, const char *key, const char
 	else if (strcasecmp(key, "face") == 0)
 		skin.Face = FString(value, std::min<size_t>(strlen(value), 3));
 	else if (strcasecmp(key, "gender") == 0)
-		skin.gender = uint8_t(SpriteHooks.GenderToInt != nullptr ? SpriteHooks.GenderToInt(value) : 0);
+		skin.gender = uint8_t(ViewImports.Sprites.GenderToInt != nullptr ? ViewImports.Sprites.GenderToInt(value) : 0);
 	else if (strcasecmp(key, "scale") == 0)
 	{
 		// A value that is not a number would pass the clamp unchanged;
@@ -508,7 +507,7 @@ void SkinApplyKey(unsigned i, FSkinReading &reading, const char *key, const char
 		SkinApplyGame(skin, reading, value);
 	else if (strcasecmp(key, "class") == 0)
 	{
-		const int pclass = SpriteHooks.PlayerClassToInt != nullptr ? SpriteHooks.PlayerClassToInt(value) : -1;
+		const int pclass = ViewImports.Sprites.PlayerClassToInt != nullptr ? ViewImports.Sprites.PlayerClassToInt(value) : -1;
 		if (pclass < 0 || unsigned(pclass) >= PlayerClasses.Size())
 			reading.remove = true;
 		else
@@ -725,30 +724,14 @@ void R_InitSkins()
 
 	if (Skins.Size() > PlayerClasses.Size())
 	{
-		if (SpriteHooks.HashSounds != nullptr)
-			SpriteHooks.HashSounds();
-		if (SpriteHooks.ShrinkPlayerSoundLists != nullptr)
-			SpriteHooks.ShrinkPlayerSoundLists();
+		if (ViewImports.Sprites.HashSounds != nullptr)
+			ViewImports.Sprites.HashSounds();
+		if (ViewImports.Sprites.ShrinkPlayerSoundLists != nullptr)
+			ViewImports.Sprites.ShrinkPlayerSoundLists();
 	}
 }
 
 } // namespace
-
-int R_FindSkin(const char *name, int pclass)
-{
-	if (name == nullptr || strcasecmp(name, "base") == 0)
-		return pclass;
-	for (unsigned i = PlayerClasses.Size(); i < Skins.Size(); i++)
-	{
-		if (Skins[i].SkinName.CompareNoCase(name) == 0)
-		{
-			if (unsigned(pclass) < PlayerClasses.Size() && PlayerClasses[unsigned(pclass)].CheckSkin(int(i)))
-				return int(i);
-			return pclass;
-		}
-	}
-	return pclass;
-}
 
 void R_InitSprites()
 {

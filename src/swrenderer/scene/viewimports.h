@@ -1,9 +1,9 @@
 #pragma once
 // The views' calls up into the program (the frame display's timing and
 // full-screen HUD flag, and the title loop an intermission sequence returns
-// to), and the scene's calls into the drawers, the status bar and the
-// network, kept in the table so that the scene's tests and benchmarks can
-// stand in for them. The program fills every entry at start-up
+// to), the scene's calls into the drawers, the status bar and the network,
+// and the sprite tables' into the network and sound, kept in the table so
+// that the scene's tests and benchmarks can stand in for them. The program fills every entry at start-up
 // (D_FillViewImports); D_CheckViewImports and the renderer's start-up
 // (R_CheckHooks) stop a program that lacks one. Only Scene.NetUpdate is
 // optional.
@@ -143,6 +143,25 @@ struct FPlayerSpriteImports
 	bool (*StatusBarScaled)() = nullptr;
 };
 
+// What the sprite and skin tables ask of the network and of sound: the
+// user-information words and the player sounds that skins carry.
+struct FSpriteImports
+{
+	// The gender number of a word, and the player class of a display name
+	// (-1 none).
+	int (*GenderToInt)(const char *gender) = nullptr;
+	int (*PlayerClassToInt)(const char *name) = nullptr;
+
+	// The sound id of a logical name (0 none); a player sound of a class
+	// name and gender from a lump, or as an alias of an existing id; the
+	// sound hash and the player sound lists after skins added theirs.
+	int (*FindSound)(const char *name) = nullptr;
+	int (*AddPlayerSound)(const char *pclass, int gender, int refid, int lumpnum, bool fromskin) = nullptr;
+	int (*AddPlayerSoundExisting)(const char *pclass, int gender, int refid, int aliasto, bool fromskin) = nullptr;
+	void (*HashSounds)() = nullptr;
+	void (*ShrinkPlayerSoundLists)() = nullptr;
+};
+
 struct FViewImports
 {
 	// Seconds spent drawing the last frame, for the frame statistics.
@@ -153,5 +172,6 @@ struct FViewImports
 	FSceneImports Scene;
 	FPlaneImports Plane;
 	FPlayerSpriteImports PlayerSprite;
+	FSpriteImports Sprites;
 };
 extern FViewImports ViewImports;

@@ -8,7 +8,6 @@
 
 #include "support/program_runner.h"
 #include "swrenderer/scene/r_playersprite.h"
-#include "swrenderer/scene/r_spritehooks.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/viewimports.h"
 
@@ -37,7 +36,7 @@ TEST(RendererHookCheckTest, AnEmptyEntryStopsTheRendererStartUpByName)
 	    {"ViewImports.Scene.dc_wall_fracbits", [] { ViewImports.Scene.dc_wall_fracbits = nullptr; }},
 	    {"ViewImports.Plane.DrawSpan", [] { ViewImports.Plane.DrawSpan = nullptr; }},
 	    {"ViewImports.Plane.DrawDoubleSkyCol4", [] { ViewImports.Plane.DrawDoubleSkyCol4 = nullptr; }},
-	    {"SpriteHooks.FindSound", [] { SpriteHooks.FindSound = nullptr; }},
+	    {"ViewImports.Sprites.FindSound", [] { ViewImports.Sprites.FindSound = nullptr; }},
 	    {"ViewImports.PlayerSprite.CrosshairImage", [] { ViewImports.PlayerSprite.CrosshairImage = nullptr; }},
 	};
 	for (const Case &c : cases)

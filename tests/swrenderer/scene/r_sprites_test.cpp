@@ -24,7 +24,7 @@
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
-#include "swrenderer/scene/r_spritehooks.h"
+#include "swrenderer/scene/viewimports.h"
 #include "swrenderer/scene/r_spriteinit.h"
 #include "swrenderer/scene/r_voxel.h"
 #include "video/gi.h"
@@ -60,19 +60,19 @@ protected:
 		ColorMatcher.SetPalette(GamePalette);
 		gameinfo.gametype = GAME_Yelk;
 		PlayerClasses.Clear();
-		SpriteHooks = FSpriteHooks();
-		SpriteHooks.FindSound = [](const char *name) { return SpriteTablesSoundId(name); };
-		SpriteHooks.AddPlayerSound = [](const char *pclass, int gender, int refid, int lump, bool fromskin) {
+		ViewImports.Sprites = FSpriteImports();
+		ViewImports.Sprites.FindSound = [](const char *name) { return SpriteTablesSoundId(name); };
+		ViewImports.Sprites.AddPlayerSound = [](const char *pclass, int gender, int refid, int lump, bool fromskin) {
 			SpriteTablesSounds.push_back(Describe("Add", pclass, gender, refid, lump, fromskin));
 			return 1000 + refid;
 		};
-		SpriteHooks.AddPlayerSoundExisting = [](const char *pclass, int gender, int refid, int alias, bool fromskin) {
+		ViewImports.Sprites.AddPlayerSoundExisting = [](const char *pclass, int gender, int refid, int alias, bool fromskin) {
 			SpriteTablesSounds.push_back(Describe("Alias", pclass, gender, refid, alias, fromskin));
 			return refid;
 		};
-		SpriteHooks.HashSounds = [] { SpriteTablesSounds.push_back("Hash"); };
-		SpriteHooks.ShrinkPlayerSoundLists = [] { SpriteTablesSounds.push_back("Shrink"); };
-		SpriteHooks.GenderToInt = [](const char *g) { return std::string(g) == "female" ? 1 : 0; };
+		ViewImports.Sprites.HashSounds = [] { SpriteTablesSounds.push_back("Hash"); };
+		ViewImports.Sprites.ShrinkPlayerSoundLists = [] { SpriteTablesSounds.push_back("Shrink"); };
+		ViewImports.Sprites.GenderToInt = [](const char *g) { return std::string(g) == "female" ? 1 : 0; };
 		SpriteTablesSounds.clear();
 		TexMan.Init();
 	}
@@ -88,7 +88,7 @@ protected:
 		PlayerClasses = SavedClasses;
 		gameinfo.gametype = SavedGameType;
 		ColorMatcher = SavedMatcher;
-		SpriteHooks = SavedHooks;
+		ViewImports.Sprites = SavedHooks;
 		ObjectTest::TearDown();
 	}
 
@@ -173,7 +173,7 @@ protected:
 	TArray<FPlayerClass> SavedClasses = PlayerClasses;
 	int SavedGameType = gameinfo.gametype;
 	FColorMatcher SavedMatcher = ColorMatcher;
-	FSpriteHooks SavedHooks = SpriteHooks;
+	FSpriteImports SavedHooks = ViewImports.Sprites;
 };
 
 std::vector<std::string> SpriteTablesTest::SpriteTablesSounds;
