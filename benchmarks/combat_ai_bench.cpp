@@ -24,7 +24,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_map.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "video/r_renderstyle.h"
 
 #include "grid_world.h"

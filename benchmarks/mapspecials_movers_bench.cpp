@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "maploader/r_defs.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 #include "grid_world.h"
 

@@ -25,7 +25,7 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"
 #include "playsim/p_secnodes.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 #include "grid_world.h"
 #include "malloc_count.h"

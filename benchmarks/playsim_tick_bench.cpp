@@ -32,7 +32,7 @@
 #include "playsim/p_blocknode.h"
 #include "playsim/p_map.h"
 #include "playsim/p_secnodes.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 #include "grid_world.h"
 

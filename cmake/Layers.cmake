@@ -18,8 +18,8 @@ thyrrel_layer(media
   FOLDERS video textures sound softsynths music oplsynth)
 
 thyrrel_layer(world
-  "actor classes, maps, the play simulation, specials, combat, the player, game flow, the renderer's view state that play moves, the network game and the map script interpreters: no knowledge of how it is shown"
-  FOLDERS actors maploader playsim mapspecials combat player gameflow swrenderer/view scripting/frontends network acs quilletscript)
+  "actor classes, maps, the play simulation, specials, combat, the player, game flow, the renderer's view state that play moves, the sounds placed in the world, the network game and the map script interpreters: no knowledge of how it is shown"
+  FOLDERS actors maploader playsim mapspecials combat player gameflow swrenderer/view sound/world scripting/frontends network acs quilletscript)
 
 thyrrel_layer(views
   "the renderer's scene and drawers, status bar, menus, automap, intermissions and the console's display and chat line: they read the world"

@@ -3,7 +3,7 @@
 
 #include "acs/p_acs.h"
 #include "acs/p_acs_modules_standins.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 bool FBehaviorStandInAllGood = true;
 

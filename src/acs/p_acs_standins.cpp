@@ -4,7 +4,7 @@
 #include "acs/p_acs_script_standins.h"
 
 #include "gameflow/g_level.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 int P_StartScriptStandInResult = 0;
 

@@ -15,7 +15,7 @@
 #include "mapspecials/po_actions.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_environment.h"
 #include "swrenderer/view/r_interpolate.h"
 

@@ -23,7 +23,7 @@
 #include "objects/serializer.h"
 #include "player/d_player.h"
 #include "scripting/vm/events.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "sound/s_sound.h"
 #include "swrenderer/view/r_canvastexture.h"
 #include "swrenderer/view/r_interpolate.h"

@@ -18,7 +18,7 @@
 #include "player/p_conversation.h"
 #include "playsim/actor.h"
 #include "scripting/vm/events.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "swrenderer/view/r_canvastexture.h"
 #include "swrenderer/view/r_interpolate.h"
 #include "swrenderer/view/r_pastviewer.h"

@@ -9,7 +9,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "scripting/vm/vm.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 
 IMPLEMENT_CLASS(DCeiling, false, false)
 

@@ -20,7 +20,7 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "playsim/p_playdefs.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
 

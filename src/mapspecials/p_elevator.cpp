@@ -9,7 +9,7 @@
 #include "mapspecials/p_tags.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DElevator, false, true)

@@ -12,7 +12,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "scripting/vm/vm.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 
 IMPLEMENT_CLASS(DFloor, false, false)
 

@@ -9,7 +9,7 @@
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "playsim/actor.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "textures/textures.h"
 
 IMPLEMENT_CLASS(DAnimatedDoor, false, false)

@@ -8,7 +8,7 @@
 #include "console/c_console.h"
 #include "mapspecials/po_man.h"
 #include "objects/serializer.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "swrenderer/view/r_interpolate.h"
 
 IMPLEMENT_CLASS(DPolyAction, false, true)

@@ -2,7 +2,7 @@
 
 #include "core/name.h"
 #include "menu/menu.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 void M_StartControlPanel(bool makeSound)
 {

@@ -2,7 +2,7 @@
 
 #include "menu/savegamemanager.h"
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 FSavegameManager savegameManager;
 

@@ -3,7 +3,7 @@
 
 #include "network/a_announcer.h"
 #include "playsim/actor.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 void AnnounceGameStart()
 {

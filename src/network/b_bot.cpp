@@ -6,7 +6,7 @@
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
 #include "playsim/actor.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 IMPLEMENT_CLASS(DBot, false, true)
 IMPLEMENT_POINTERS_START(DBot)

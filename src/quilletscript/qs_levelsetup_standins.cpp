@@ -1,7 +1,7 @@
 // The least versions of loading and starting a level's script: they record
 // the call.
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
 
 void T_LoadScripts(MapData *)

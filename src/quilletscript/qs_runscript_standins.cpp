@@ -1,7 +1,7 @@
 // The least version of starting a level script by number: it records the
 // call and answers what a test set (no script by default).
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
 
 bool T_RunScriptStandInResult = false;

@@ -1,7 +1,7 @@
 #include "screens/am_map.h"
 
 #include "core/calltrace.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 bool automapactive;
 

@@ -1,7 +1,7 @@
 #include "screens/intermission.h"
 
 #include "core/calltrace.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "swrenderer/scene/viewimports.h"
 
 IMPLEMENT_CLASS(DIntermissionController, false, false)

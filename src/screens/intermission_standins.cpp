@@ -1,7 +1,7 @@
 // The least advance of an intermission: recorded.
 
 #include "platform/d_event.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "screens/intermission.h"
 
 void F_AdvanceIntermission()

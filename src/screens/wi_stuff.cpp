@@ -3,7 +3,7 @@
 #include "core/calltrace.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 // The statistics screen has no pictures or script yet.
 void WI_Drawer()

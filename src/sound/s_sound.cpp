@@ -2,7 +2,7 @@
 
 #include "sound/s_sound.h"
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_channel.h"
 
 // Nothing plays yet, so nothing is left over to stop.

@@ -12,7 +12,7 @@
 #include "gameflow/g_level.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "objects/serializer.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "support/stream_twin.h"

@@ -15,7 +15,7 @@
 #include "gameflow/g_skill.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "objects/serializer.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/stream_twin.h"
 #include "support/world_standins.h"

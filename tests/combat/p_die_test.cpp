@@ -26,7 +26,7 @@
 #include "network/b_bot.h"
 #include "platform/d_gamecvars.h"
 #include "player/d_player.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "statusbar/hudmessages.h"
 #include "support/hud_harness.h"

@@ -13,7 +13,7 @@
 #include "gameflow/g_players.h"
 #include "objects/dargs.h"
 #include "objects/dthinker.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/command_line.h"
 #include "support/stream_twin.h"

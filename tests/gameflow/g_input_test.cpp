@@ -35,7 +35,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "player/m_cheat.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"

@@ -12,7 +12,7 @@
 #include "objects/objects_testing.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"

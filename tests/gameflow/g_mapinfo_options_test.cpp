@@ -6,7 +6,7 @@
 
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 DEFINE_MAP_OPTION(testoldnumber, true)
 {

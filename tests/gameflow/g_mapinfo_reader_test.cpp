@@ -13,7 +13,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "gameflow/g_skill.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "resourcefiles/w_wad.h"
 #include "support/archive_builder.h"

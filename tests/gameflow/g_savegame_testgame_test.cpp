@@ -33,7 +33,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 namespace
 {

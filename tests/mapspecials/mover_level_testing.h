@@ -13,7 +13,7 @@
 #include "network/b_bot.h"
 #include "player/d_player.h"
 #include "sector_level_testing.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
 #include "textures/textures.h"

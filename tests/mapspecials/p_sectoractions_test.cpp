@@ -10,7 +10,7 @@
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "mapspecials/p_switch.h"
 #include "objects/serializer.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_sound.h"
 #include "support/compressed_text.h"
 #include "support/texture_builder.h"

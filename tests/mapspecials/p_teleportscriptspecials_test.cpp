@@ -14,7 +14,7 @@
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal_testing.h"
 #include "mapspecials/teleport_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
 
 namespace

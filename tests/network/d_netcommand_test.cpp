@@ -17,7 +17,7 @@
 #include "network/d_protocol.h"
 #include "player/m_cheat.h"
 #include "player/weaponslots.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/default_skill.h"
 #include "support/developer_level.h"
 #include "support/grid_level.h"

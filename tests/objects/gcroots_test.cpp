@@ -22,7 +22,7 @@
 #include "player/d_player.h"
 #include "screens/intermission.h"
 #include "scripting/vm/events.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "statusbar/sbar.h"
 #include "support/test_framebuffer.h"
 #include "swrenderer/view/r_canvastexture.h"

@@ -13,7 +13,7 @@
 #include "player/a_keys.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_sound.h"
 #include "support/fixed_class.h"
 #include "support/lock_defs.h"

@@ -16,7 +16,7 @@
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "statusbar/sbar.h"
 #include "support/print_capture.h"

@@ -14,7 +14,7 @@
 #include "player/d_player.h"
 #include "player/p_pspr.h"
 #include "playsim/checkposition_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "support/native_records.h"

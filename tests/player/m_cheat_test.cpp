@@ -28,7 +28,7 @@
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "player/p_pspr.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"

@@ -18,7 +18,7 @@
 #include "network/d_net.h"
 #include "player/p_conversation.h"
 #include "player/p_user.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/item_scripts.h"
 #include "support/net_command_runner.h"

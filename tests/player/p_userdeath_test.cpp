@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gameflow/d_dmflags.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "support/action_caller.h"

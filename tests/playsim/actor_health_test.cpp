@@ -20,7 +20,7 @@
 #include "playsim/actor_helpers_testing.h"
 #include "playsim/actor_random.h"
 #include "playsim/p_attacks.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "maploader/r_defs.h"
 #include "playsim/p_secnodes.h"
 #include "support/grid_level.h"

@@ -18,7 +18,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
 #include "support/item_virtuals.h"

@@ -17,7 +17,7 @@
 #include "playsim/p_checkposition.h"
 #include "playsim/p_map.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 // A native class whose slam is recorded and stops the skull.
 class ATestSlammer : public AActor

@@ -20,7 +20,7 @@
 #include "player/p_user.h"
 #include "playsim/p_spawnmapthing.h"
 #include "playsim/spawn_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/net_command_runner.h"
 
 class MapThingTest : public SpawnTest

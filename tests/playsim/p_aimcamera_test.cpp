@@ -7,7 +7,7 @@
 #include "combat/p_trace.h"
 #include "playsim/p_aimcamera.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/world_standins.h"
 
 namespace

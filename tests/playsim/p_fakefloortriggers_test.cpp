@@ -7,7 +7,7 @@
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "playsim/p_fakefloortriggers.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "spawn_testing.h"
 #include "support/sector_action_recorder.h"
 

@@ -11,7 +11,7 @@
 #include "maploader/r_defs.h"
 #include "player/d_player.h"
 #include "playsim/p_playerlanded.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_sound.h"
 #include "spawn_testing.h"
 #include "support/net_command_runner.h"

@@ -8,7 +8,7 @@
 #include "objects/objects_testing.h"
 #include "playsim/actor.h"
 #include "playsim/actor_random.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/world_standins.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
 #include "playsim/playsim_testing.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
 
 namespace

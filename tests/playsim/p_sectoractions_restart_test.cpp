@@ -9,7 +9,7 @@
 #include "maploader/r_defs.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
 #include "support/state_table_driver.h"
 

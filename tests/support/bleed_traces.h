@@ -8,7 +8,7 @@
 
 #include "playsim/actor.h"
 #include "playsim/p_hitscan.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 // The blood-decal traces in the log: from the bleeder's middle, 172
 // long, against lines that block everything, ignoring the bleeder.

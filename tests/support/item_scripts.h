@@ -12,7 +12,7 @@
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmfunction.h"
 #include "support/item_virtuals.h"

@@ -8,7 +8,7 @@
 #include "objects/symbols.h"
 #include "player/d_player.h"
 #include "playsim/actor_virtual.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "scripting/vm/vmfunction.h"
 #include "scripting/vm/vmvirtual.h"
 

@@ -15,7 +15,7 @@
 #include "objects/symbols.h"
 #include "playsim/actor.h"
 #include "playsim/actor_virtual.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "scripting/vm/vmfunction.h"
 #include "support/fixed_class.h"
 

@@ -5,7 +5,7 @@
 // order of a load as one table. A fixture holds one as a member.
 
 #include "mapspecials/p_spec.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 class FSetupStepsInLog
 {

@@ -1,7 +1,7 @@
 #include "support/sound_harness.h"
 
 #include "core/calltrace.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"

@@ -11,7 +11,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_attacks.h"
 #include "playsim/p_map.h"
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 #include "sound/s_sound.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 
 #include "combat/p_trace.h"
 #include "core/tarray.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 class AActor;
 class PClassActor;

@@ -17,7 +17,7 @@
 #include "mapspecials/portal.h"
 #include "objects/objects_testing.h"
 #include "objects/serializer.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "support/compressed_text.h"
 #include "swrenderer/view/r_interpolate.h"
 

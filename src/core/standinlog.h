@@ -1,9 +1,13 @@
 #pragma once
-// Until the world's services exist (hitscans, blasts, damage, sight, sound,
+// Until the engine's services exist (hitscans, blasts, damage, sight, sound,
 // ammunition), their least versions note every call for the tests in call
 // order, one line each: the service's name and its arguments as text. A
 // caller's whole conversation with the world then reads as a table, so a
 // different order or a different argument shows as a different line.
+//
+// The sound core, the world and the views all note calls here, so the log
+// stands at the bottom; the texts of actors, classes and sounds are written
+// where those types are known (playsim/standinlog_texts.cpp).
 //
 // The log exists in test builds only. The program keeps no such notes: a
 // list that grew with every tic of play would cost memory for nothing.

@@ -1,4 +1,4 @@
-#include "sound/s_sndseq.h"
+#include "sound/world/s_sndseq.h"
 
 IMPLEMENT_CLASS(DSeqNode, false, false)
 

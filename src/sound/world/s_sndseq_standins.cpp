@@ -8,8 +8,8 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/po_man.h"
 #include "objects/dobjtype.h"
-#include "playsim/standinlog.h"
-#include "sound/s_sndseq.h"
+#include "core/standinlog.h"
+#include "sound/world/s_sndseq.h"
 
 FSequenceStandIn SequenceStandIn;
 

@@ -1,7 +1,7 @@
 // Least versions of the player sound tables: every call is recorded, in
 // order, for the skins that define their sounds through them.
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_sound.h"
 
 int S_AddPlayerSound(const char *pclass, int gender, int refid, int lumpnum, bool fromskin)

@@ -1,6 +1,6 @@
 // Sounds that actors make, until the sound core positions them.
 
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "sound/s_sound.h"
 
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation)

@@ -1,22 +1,8 @@
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 
 #ifdef THYRREL_TEST_HOOKS
 
-#include "objects/dobjtype.h"
-#include "playsim/actor.h"
-#include "sound/s_sound.h"
-
 FStandInLog StandInLog;
-
-FString StandInText(const AActor *actor)
-{
-	return actor != nullptr ? FString(actor->GetTag()) : FString("null");
-}
-
-FString StandInText(const PClass *cls)
-{
-	return cls != nullptr ? FString(cls->TypeIdent.GetChars()) : FString("null");
-}
 
 FString StandInText(std::nullptr_t)
 {
@@ -55,13 +41,6 @@ FString StandInText(bool value)
 FString StandInText(FName name)
 {
 	return name.GetChars();
-}
-
-FString StandInText(FSoundID sound)
-{
-	FString text;
-	text.Format("sound %d", sound.GetIndex());
-	return text;
 }
 
 FString StandInText(const char *text)
