@@ -170,9 +170,6 @@ void PClassActor::StaticInit()
 	E_InitStaticHandlers(false);
 }
 
-namespace
-{
-
 // The default instances of the actor classes, through the base walk of the
 // object code; these replacements are not counted.
 int SubstituteInDefaults(DObject *old, DObject *notOld, bool scandefaults)
@@ -187,8 +184,6 @@ int SubstituteInDefaults(DObject *old, DObject *notOld, bool scandefaults)
 	return 0;
 }
 
-} // namespace
-
 void ClearAllActorClasses()
 {
 	PClassActor::AllActorClasses.Clear();
@@ -197,13 +192,6 @@ void ClearAllActorClasses()
 	// the next start's scripts have them looked up afresh.
 	ForgetVirtualSlots();
 }
-
-namespace
-{
-
-FSubstitutionHookReg DefaultsSubstitution(SUBST_ActorDefaults, SubstituteInDefaults);
-
-} // namespace
 
 AActor *GetDefaultByType(const PClass *cls)
 {

@@ -112,6 +112,8 @@ AActor *GetDefaultByType(const PClass *cls);
 
 // Empties the list of actor classes at the class system's shutdown.
 void ClearAllActorClasses();
+// The pointer substitution in the default instances of the actor classes.
+int SubstituteInDefaults(DObject *old, DObject *notOld, bool scandefaults);
 
 // Seconds spent in action functions during the current tic.
 extern double ActionCycles;

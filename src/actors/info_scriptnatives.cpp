@@ -1,25 +1,10 @@
-// The actor class list, the state and drop-item records and the patch
-// settings that scripts see.
+// The state, drop-item and patch-setting records that scripts see.
 
 #include "actors/d_dehacked.h"
 #include "actors/info.h"
 #include "actors/states.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
-
-namespace
-{
-
-struct ActorScriptNatives
-{
-	ActorScriptNatives()
-	{
-		ScriptNatives.AllActorClasses = &PClassActor::AllActorClasses;
-		ScriptNatives.deh = &deh;
-	}
-} actorScriptNatives;
-
-} // namespace
 
 DEFINE_FIELD_RECORD(FState, FState, NextState, NextState, 0);
 DEFINE_FIELD_RECORD(FState, FState, sprite, sprite, 0);

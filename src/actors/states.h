@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/foundationimports.h"
 #include "core/m_random.h"
 #include "core/name.h"
 #include "core/tarray.h"
@@ -34,16 +35,6 @@ struct FStateParamInfo
 	int32_t LayerID;   // the layer's ID for STATE_Psprite, else 1
 };
 static_assert(sizeof(FStateParamInfo) == 16, "the state information of an action is 16 bytes");
-
-// Which owners may run a state (its UseFlags), shared with the usage of
-// action function declarations.
-enum EStateUseFlags : uint8_t
-{
-	SUF_ACTOR = 1,
-	SUF_OVERLAY = 2,
-	SUF_WEAPON = 4,
-	SUF_ITEM = 8,
-};
 
 struct FState
 {

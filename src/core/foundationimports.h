@@ -9,6 +9,7 @@
 // does without.
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/fstring.h"
@@ -19,7 +20,10 @@
 class AActor;
 class DObject;
 class FConsoleCommand;
+class FFont;
+class FScriptPosition;
 class PClass;
+class PClassActor;
 class VMFunction;
 struct ClassReg;
 struct FRenderEvent;
@@ -136,6 +140,16 @@ struct FScriptCompileImports
 	void (*SetDamageFunction)(AActor *defaults, VMFunction *func) = nullptr;
 };
 
+// Which owners may run a state (its UseFlags), shared with the usage of
+// action function declarations.
+enum EStateUseFlags : uint8_t
+{
+	SUF_ACTOR = 1,
+	SUF_OVERLAY = 2,
+	SUF_WEAPON = 4,
+	SUF_ITEM = 8,
+};
+
 // What the class checks read of states and their labels.
 struct FActorStateImports
 {
@@ -186,6 +200,97 @@ struct FCrashReportImports
 	const double *ViewAngle = nullptr;
 };
 
+// The values of the media and the world that script code converts and the
+// compiler folds: sounds, colours, fonts, sprites, textures and states.
+struct FScriptValueImports
+{
+	// S_FindSound: the id of the sound name, 0 for none.
+	int (*FindSound)(const char *name) = nullptr;
+	// The sound table's name of the id; null for an id outside the table.
+	const char *(*SoundName)(unsigned id) = nullptr;
+	// V_GetColor without a palette: the colour of a name or "rr gg bb" text.
+	int (*GetColor)(const char *name, FScriptPosition *pos) = nullptr;
+	// V_GetFont.
+	FFont *(*GetFont)(const char *name) = nullptr;
+	// The sprite's name; null for an index outside the table.
+	const char *(*SpriteName)(unsigned index) = nullptr;
+	// The texture's name; null when the id names no texture.
+	const char *(*TextureName)(int id) = nullptr;
+	// Where the texture manager keeps its count of textures, which grows
+	// after scripts compile.
+	const uint32_t *(*TextureCountAddress)() = nullptr;
+	// sizeof(FState): state pointers move by it.
+	unsigned (*StateSize)() = nullptr;
+	// The line special of the name with its argument counts; 0 for none.
+	int (*FindLineSpecial)(const char *name, int *min, int *max) = nullptr;
+	// P_ExecuteSpecial without a line, for scripts that call a special.
+	int (*ExecuteSpecial)(int num, AActor *activator, int arg1, int arg2, int arg3, int arg4, int arg5) = nullptr;
+};
+
+// The engine's variables and structures the script start-up declares to
+// scripts that belong to the media and the world.
+struct FScriptGlobalImports
+{
+	TArray<PClassActor *> *AllActorClasses = nullptr;
+	// The patch settings, script struct DehInfo.
+	void *deh = nullptr;
+	// The fonts and the font structure's size and alignment.
+	FFont **SmallFont = nullptr, **SmallFont2 = nullptr, **BigFont = nullptr, **ConFont = nullptr,
+	      **IntermissionFont = nullptr;
+	unsigned (*FontSize)() = nullptr;
+	unsigned (*FontAlign)() = nullptr;
+	// The clean scales of 2D drawing.
+	int *CleanXfac = nullptr, *CleanYfac = nullptr, *CleanWidth = nullptr, *CleanHeight = nullptr;
+	int *CleanXfac_1 = nullptr, *CleanYfac_1 = nullptr, *CleanWidth_1 = nullptr, *CleanHeight_1 = nullptr;
+	// Whether a menu is open: scripts may then change any console variable.
+	bool (*MenuOpen)() = nullptr;
+	// Runs the actor class checks once every script has compiled.
+	void (*PostProcessClasses)() = nullptr;
+};
+
+// The places outside the object list that DObject::StaticPointerSubstitution
+// replaces pointers in, in this order. Each entry returns the number of
+// pointers it replaced.
+enum ESubstitutionSlot
+{
+	SUBST_ActorDefaults, // only with scandefaults; never counted
+	SUBST_BodyQueue,
+	SUBST_Players,
+	SUBST_SectorPortals,
+	SUBST_Sectors,
+	SUBST_BotGlobals,
+	NUM_SUBST_SLOTS
+};
+
+typedef int (*FSubstitutionHook)(DObject *old, DObject *notOld, bool scandefaults);
+
+namespace GC
+{
+
+// Level geometry that the sector marker walks in slices: the record count,
+// the in-memory size of one record (the unit of work the step pacing counts)
+// and a function that marks the object pointers of one record.
+struct FGeometryMarking
+{
+	unsigned (*Count)();
+	size_t RecordSize;
+	void (*MarkRecord)(unsigned index);
+};
+
+} // namespace GC
+
+// The world's tables that hold collected objects outside the object list.
+struct FWorldObjectImports
+{
+	FSubstitutionHook PointerSubstitution[NUM_SUBST_SLOTS] = {};
+	GC::FGeometryMarking SectorMarking = {nullptr, 0, nullptr};
+	GC::FGeometryMarking PolyobjMarking = {nullptr, 0, nullptr};
+	GC::FGeometryMarking SideMarking = {nullptr, 0, nullptr};
+	// Forgets the pending weapon of every player slot: it may be the weapon
+	// class's descriptor (the "no change" marker), which shutdown deletes.
+	void (*ClearPendingWeapons)() = nullptr;
+};
+
 struct FFoundationImports
 {
 	FPrintImports Print;
@@ -199,6 +304,9 @@ struct FFoundationImports
 	FVMScopeImports VMScope;
 	FTicCounterImports TicCounters;
 	FCrashReportImports CrashReport;
+	FScriptValueImports ScriptValue;
+	FScriptGlobalImports ScriptGlobal;
+	FWorldObjectImports WorldObjects;
 };
 
 extern FFoundationImports FoundationImports;

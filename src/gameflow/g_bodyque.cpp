@@ -17,6 +17,8 @@ void MarkBodyQueue()
 		GC::Mark(body);
 }
 
+} // namespace
+
 int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
@@ -31,7 +33,9 @@ int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool)
 	return changed;
 }
 
+namespace
+{
+
 GC::FGCRootHook BodyQueueRoots(GC::ROOT_BodyQueue, MarkBodyQueue);
-FSubstitutionHookReg BodyQueueSubstitution(SUBST_BodyQueue, SubstituteInBodyQueue);
 
 } // namespace

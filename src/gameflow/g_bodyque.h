@@ -13,3 +13,5 @@ enum
 extern TGCPtr<AActor> bodyque[BODYQUESIZE];
 // The entry the next corpse goes to, modulo BODYQUESIZE.
 extern int bodyqueslot;
+
+int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool scandefaults);

@@ -3,7 +3,6 @@
 #include "console/g_state.h"
 
 EGameAction gameaction = EGameAction::Nothing;
-bool save_full;
 bool usergame;
 bool insave;
 FString savegamefile;

@@ -47,8 +47,6 @@ FString G_BuildSaveName(const char *prefix, int slot);
 // Asks for a savegame to be loaded, hiding the console when hideconsole.
 void G_LoadGame(const char *name, bool hideconsole = false);
 
-// When set, savegames hold every value, even those equal to their defaults.
-extern bool save_full;
 // The current game was started by the user, not by a demo or a title level.
 extern bool usergame;
 // A savegame is being written.

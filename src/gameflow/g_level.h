@@ -475,6 +475,13 @@ struct FLevelLocals
 
 extern FLevelLocals level;
 
+// The level's sectors and sides as the collector's sector marker walks them,
+// and the pointer substitution in its sector portals and sectors.
+extern const GC::FGeometryMarking LevelSectorMarking;
+extern const GC::FGeometryMarking LevelSideMarking;
+int SubstituteInSectorPortals(DObject *old, DObject *notOld, bool scandefaults);
+int SubstituteInSectors(DObject *old, DObject *notOld, bool scandefaults);
+
 // The damage factor between team mates; the level keeps a copy.
 EXTERN_CVAR(Float, teamdamage)
 

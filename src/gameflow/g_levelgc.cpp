@@ -44,6 +44,11 @@ void Substitute(TGCPtr<T> &field, DObject *old, DObject *notOld, int &changed)
 	}
 }
 
+} // namespace
+
+const GC::FGeometryMarking LevelSectorMarking = {[] { return level.sectors.Size(); }, sizeof(sector_t), MarkSector};
+const GC::FGeometryMarking LevelSideMarking = {[] { return level.sides.Size(); }, sizeof(side_t), MarkSide};
+
 int SubstituteInSectorPortals(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
@@ -70,17 +75,9 @@ int SubstituteInSectors(DObject *old, DObject *notOld, bool)
 	return changed;
 }
 
-struct FLevelMarkingInstaller
+namespace
 {
-	FLevelMarkingInstaller()
-	{
-		GC::SectorMarking = {[] { return level.sectors.Size(); }, sizeof(sector_t), MarkSector};
-		GC::SideMarking = {[] { return level.sides.Size(); }, sizeof(side_t), MarkSide};
-	}
-} LevelMarkingInstaller;
 
 GC::FGCRootHook SectorPortalRoots(GC::ROOT_SectorPortals, MarkSectorPortals);
-FSubstitutionHookReg SectorPortalSubstitution(SUBST_SectorPortals, SubstituteInSectorPortals);
-FSubstitutionHookReg SectorSubstitution(SUBST_Sectors, SubstituteInSectors);
 
 } // namespace

@@ -18,6 +18,8 @@ void MarkPlayers()
 	P_MarkPredictionRoots();
 }
 
+} // namespace
+
 int SubstituteInPlayers(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
@@ -29,7 +31,9 @@ int SubstituteInPlayers(DObject *old, DObject *notOld, bool)
 	return changed;
 }
 
+namespace
+{
+
 GC::FGCRootHook PlayerRoots(GC::ROOT_Players, MarkPlayers);
-FSubstitutionHookReg PlayerSubstitution(SUBST_Players, SubstituteInPlayers);
 
 } // namespace

@@ -10,9 +10,6 @@ bool playeringame[MAXPLAYERS];
 int consoleplayer;
 int SinglePlayerClass[MAXPLAYERS];
 
-namespace
-{
-
 // The "no change" marker is the weapon class's descriptor, which the class
 // system's shutdown deletes.
 void ClearPlayersPendingWeapons()
@@ -20,10 +17,3 @@ void ClearPlayersPendingWeapons()
 	for (player_t &player : players)
 		player.PendingWeapon = nullptr;
 }
-
-struct FPendingWeaponHookInstaller
-{
-	FPendingWeaponHookInstaller() { ClearPendingWeapons = ClearPlayersPendingWeapons; }
-} PendingWeaponHookInstaller;
-
-} // namespace

@@ -8,3 +8,8 @@ extern bool playeringame[MAXPLAYERS];
 extern int consoleplayer;
 // The player class each slot is given at its next spawn, by slot.
 extern int SinglePlayerClass[MAXPLAYERS];
+
+// The players as a place of pointer substitution.
+int SubstituteInPlayers(DObject *old, DObject *notOld, bool scandefaults);
+// Forgets every slot's pending weapon before the class system shuts down.
+void ClearPlayersPendingWeapons();

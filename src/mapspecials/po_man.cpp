@@ -15,22 +15,15 @@ FPolyBlockLink **PolyBlockMap;
 int po_NumPolyobjs;
 FPolySpawnRecord *polyspawns;
 
+const GC::FGeometryMarking PolyobjGeometryMarking = {
+    []() -> unsigned { return polyobjs != nullptr && po_NumPolyobjs > 0 ? unsigned(po_NumPolyobjs) : 0; },
+    sizeof(FPolyObj), [](unsigned index) {
+	    GC::Mark(polyobjs[index].interpolation);
+	    GC::Mark(polyobjs[index].specialdata);
+    }};
+
 namespace
 {
-
-// The collector's sector marker walks the polyobjects in slices.
-struct FPolyobjMarkingInstaller
-{
-	FPolyobjMarkingInstaller()
-	{
-		GC::PolyobjMarking = {
-			[]() -> unsigned { return polyobjs != nullptr && po_NumPolyobjs > 0 ? unsigned(po_NumPolyobjs) : 0; },
-			sizeof(FPolyObj), [](unsigned index) {
-				GC::Mark(polyobjs[index].interpolation);
-				GC::Mark(polyobjs[index].specialdata);
-			}};
-	}
-} PolyobjMarkingInstaller;
 
 // A map coordinate's blockmap cell, truncated toward zero. Far outside the
 // map (a polyobject sent away at a huge speed) the cell is held at a value

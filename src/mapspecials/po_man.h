@@ -136,6 +136,8 @@ extern int po_SubsectorLinkClears;
 // level.
 extern FPolyObj *polyobjs;
 extern int po_NumPolyobjs;
+// The polyobjects as the collector's sector marker walks them.
+extern const GC::FGeometryMarking PolyobjGeometryMarking;
 
 // A polyobject anchor or start spot of the map's things, for building the
 // polyobjects. Spawning puts each at the head of polyspawns, so the list

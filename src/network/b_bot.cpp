@@ -95,6 +95,8 @@ void MarkBotGlobals()
 	GC::Mark(bglobal.body2);
 }
 
+} // namespace
+
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
@@ -109,8 +111,10 @@ int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 	return changed;
 }
 
+namespace
+{
+
 GC::FGCRootHook BotRoots(GC::ROOT_BotGlobals, MarkBotGlobals);
-FSubstitutionHookReg BotSubstitution(SUBST_BotGlobals, SubstituteInBotGlobals);
 
 } // namespace
 

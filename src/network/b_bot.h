@@ -88,6 +88,7 @@ public:
 };
 
 extern FCajunMaster bglobal;
+int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool scandefaults);
 
 // Per-tic counter and timer (seconds) of the bot code.
 extern int BotWTG;

@@ -31,7 +31,6 @@ void *DObject::operator new(size_t size)
 	return mem;
 }
 
-FSubstitutionHook PointerSubstitutionHooks[NUM_SUBST_SLOTS] = {};
 FScriptVirtual DObject::OnDestroyVirtual = {"OnDestroy"};
 
 namespace
@@ -274,9 +273,10 @@ int DObject::StaticPointerSubstitution(DObject *old, DObject *notOld, bool scand
 
 	for (int slot = 0; slot < NUM_SUBST_SLOTS; slot++)
 	{
-		if (PointerSubstitutionHooks[slot] == nullptr)
+		FSubstitutionHook substitute = FoundationImports.WorldObjects.PointerSubstitution[slot];
+		if (substitute == nullptr)
 			continue;
-		int count = PointerSubstitutionHooks[slot](old, notOld, scandefaults);
+		int count = substitute(old, notOld, scandefaults);
 		if (slot != SUBST_ActorDefaults)
 			changed += count;
 	}

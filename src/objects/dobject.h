@@ -256,7 +256,7 @@ public:
 	void Release();
 
 	// Replaces every known pointer to old by notOld: objects, then the
-	// places of later subsystems (PointerSubstitutionHooks). With
+	// places of the world (FoundationImports.WorldObjects). With
 	// scandefaults, the default instances of the actor classes too (not
 	// counted).
 	static int StaticPointerSubstitution(DObject *old, DObject *notOld, bool scandefaults = false);
@@ -292,29 +292,6 @@ public:
 	DObject *NextObject;
 	DObject *NextGray;
 	uint32_t ObjFlags;
-};
-
-// The places outside the object list that StaticPointerSubstitution
-// replaces pointers in, in this order. The owners of the places fill the
-// slots from their own folders; an empty slot replaces nothing. A hook
-// returns the number of pointers it replaced.
-enum ESubstitutionSlot
-{
-	SUBST_ActorDefaults,   // only with scandefaults; never counted
-	SUBST_BodyQueue,
-	SUBST_Players,
-	SUBST_SectorPortals,
-	SUBST_Sectors,
-	SUBST_BotGlobals,
-	NUM_SUBST_SLOTS
-};
-
-typedef int (*FSubstitutionHook)(DObject *old, DObject *notOld, bool scandefaults);
-extern FSubstitutionHook PointerSubstitutionHooks[NUM_SUBST_SLOTS];
-
-struct FSubstitutionHookReg
-{
-	FSubstitutionHookReg(ESubstitutionSlot slot, FSubstitutionHook hook) { PointerSubstitutionHooks[slot] = hook; }
 };
 
 template<class T> struct IsRelocatable<TGCPtr<T>> : std::true_type {};

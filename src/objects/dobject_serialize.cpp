@@ -2,7 +2,6 @@
 // keys, the script-declared fields, the check that every Serialize chain
 // reached the base, and the "thinkers" lists.
 
-#include "gameflow/g_game.h"
 #include "objects/dobject.h"
 #include "objects/dobjtype.h"
 #include "objects/dthinker.h"

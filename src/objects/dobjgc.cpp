@@ -62,10 +62,6 @@ int Pause = 150;
 bool FinalGC;
 DSectorMarker *SectorMarker;
 
-FGeometryMarking SectorMarking = {nullptr, 0, nullptr};
-FGeometryMarking PolyobjMarking = {nullptr, 0, nullptr};
-FGeometryMarking SideMarking = {nullptr, 0, nullptr};
-
 // The script symbols have no slot filler until the type system keeps them.
 void (*RootMarkers[NUM_ROOT_SLOTS])() = {
 	EmptyGrayList,       // ROOT_GrayList
@@ -273,7 +269,8 @@ size_t SingleStep()
 
 void MarkSectorMarker()
 {
-	unsigned sectors = SectorMarking.Count != nullptr ? SectorMarking.Count() : 0;
+	const FGeometryMarking &marking = FoundationImports.WorldObjects.SectorMarking;
+	unsigned sectors = marking.Count != nullptr ? marking.Count() : 0;
 	if (sectors == 0)
 	{
 		SectorMarker = nullptr;
@@ -488,19 +485,20 @@ unsigned CountOf(const GC::FGeometryMarking &kind)
 size_t DSectorMarker::PropagateMark()
 {
 	size_t work = 0;
-	bool more = MarkSlice(GC::SectorMarking, CountOf(GC::SectorMarking), SECTOR_SLICE, SectorIndex, work);
+	const FWorldObjectImports &world = FoundationImports.WorldObjects;
+	bool more = MarkSlice(world.SectorMarking, CountOf(world.SectorMarking), SECTOR_SLICE, SectorIndex, work);
 
 	if (!more)
 	{
-		unsigned polys = CountOf(GC::PolyobjMarking);
+		unsigned polys = CountOf(world.PolyobjMarking);
 		if (polys > 0)
-			more = MarkSlice(GC::PolyobjMarking, polys, POLYOBJ_SLICE, PolyIndex, work);
+			more = MarkSlice(world.PolyobjMarking, polys, POLYOBJ_SLICE, PolyIndex, work);
 	}
 	if (!more)
 	{
-		unsigned sides = CountOf(GC::SideMarking);
+		unsigned sides = CountOf(world.SideMarking);
 		if (sides > 0)
-			more = MarkSlice(GC::SideMarking, sides, SIDE_SLICE, SideIndex, work);
+			more = MarkSlice(world.SideMarking, sides, SIDE_SLICE, SideIndex, work);
 	}
 
 	if (more)

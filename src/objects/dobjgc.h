@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/foundationimports.h"
 #include "core/m_alloc.h"
 
 class DObject;
@@ -121,21 +122,6 @@ struct FGCRootHook
 {
 	FGCRootHook(ERootSlot slot, void (*mark)()) { RootMarkers[slot] = mark; }
 };
-
-// Level geometry that the sector marker walks in slices. The level code
-// supplies the record count, the in-memory size of one record (the unit of
-// work the step pacing counts) and a function that marks the object pointers
-// of one record.
-struct FGeometryMarking
-{
-	unsigned (*Count)();
-	size_t RecordSize;
-	void (*MarkRecord)(unsigned index);
-};
-
-extern FGeometryMarking SectorMarking;
-extern FGeometryMarking PolyobjMarking;
-extern FGeometryMarking SideMarking;
 
 } // namespace GC
 

@@ -20,8 +20,6 @@ bool PClass::bVMOperational;
 
 FMemArena ClassDataAllocator(32768);
 
-void (*ClearPendingWeapons)() = nullptr;
-
 namespace
 {
 
@@ -151,8 +149,8 @@ void PClass::StaticShutdown()
 
 	GC::FullGC();
 	bVMOperational = false;
-	if (ClearPendingWeapons != nullptr)
-		ClearPendingWeapons();
+	if (FoundationImports.WorldObjects.ClearPendingWeapons != nullptr)
+		FoundationImports.WorldObjects.ClearPendingWeapons();
 	bShutdown = true;
 
 	// The parent of a class may be deleted before it, and the types its

@@ -159,11 +159,6 @@ public:
 	static bool bVMOperational;
 };
 
-// Forgets the pending weapon of every player slot: it may be the weapon
-// class's descriptor (the "no change" marker), which shutdown deletes. The
-// game code, which links above, fills it at program load.
-extern void (*ClearPendingWeapons)();
-
 // Holds the flattened pointer maps and compiler data; emptied at shutdown.
 extern FMemArena ClassDataAllocator;
 

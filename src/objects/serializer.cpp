@@ -13,8 +13,9 @@
 #include "objects/dthinker.h"
 #include "objects/serializer_internal.h"
 #include "platform/i_system.h"
-#include "playsim/actor.h"
 #include "resourcefiles/w_zip.h"
+
+bool save_full;
 
 void RapidJsonAssertFailed(const char *condition, const char *file, int line)
 {
@@ -622,7 +623,8 @@ void FSerializer::ReadObjects(bool /*hubtravel*/)
 			{
 				Printf("\034GUnknown object class '%s' in savegame\n", classname.GetChars());
 				// References to it must read as null.
-				if (PClass *stand = RUNTIME_CLASS(AActor))
+				const ClassReg *actor = FoundationImports.ActorFlag.Actor;
+				if (PClass *stand = actor != nullptr ? actor->RegClass : nullptr)
 				{
 					DObject *dead = stand->CreateNew();
 					reader->ObjectList[i] = dead;

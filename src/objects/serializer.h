@@ -40,6 +40,9 @@ struct sector_t;
 struct FPolyObj;
 struct player_t;
 
+// When set, savegames hold every value, even those equal to their defaults.
+extern bool save_full;
+
 class FSerializer
 {
 public:

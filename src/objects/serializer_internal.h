@@ -1,8 +1,9 @@
 #pragma once
 // The states behind FSerializer, shared by the serializer and the value
-// serializers; nothing outside the serializer's own files includes this.
+// serializers of every layer; nothing but a value serializer includes this.
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/tarray.h"
 #include "objects/rapidjson_config.h"
@@ -117,4 +118,35 @@ inline const char *UnicodeToString(const rapidjson::Value &value)
 inline const char *KeyText(const char *key)
 {
 	return key != nullptr ? key : "(null)";
+}
+
+// Writing: whether the value must be written. Inside an object a value equal
+// to its default is left out, key and all.
+template<class T>
+bool MustWrite(FSerializer &arc, const T &value, const T *defval)
+{
+	return defval == nullptr || !arc.canSkip() || !(value == *defval);
+}
+
+// Texts compare by their characters; two null texts are equal, and null
+// differs from any text.
+inline bool SameText(const char *left, const char *right)
+{
+	if (left == nullptr || right == nullptr)
+		return left == right;
+	return strcmp(left, right) == 0;
+}
+
+inline rapidjson::Value *FindValue(FSerializer &arc, const char *key)
+{
+	return arc.ReadState->FindKey(key);
+}
+
+// Test builds let an observer see every saved reference a reader takes.
+inline void ObserveReference([[maybe_unused]] FSerializer &arc, [[maybe_unused]] const rapidjson::Value *val)
+{
+#ifdef THYRREL_TEST_HOOKS
+	if (SerializerTestHooks.ReferenceObserver != nullptr)
+		SerializerTestHooks.ReferenceObserver(arc, val);
+#endif
 }

@@ -16,8 +16,6 @@
 #include "objects/types_internal.h"
 #include "objects/varflags.h"
 #include "platform/i_system.h"
-#include "sound/s_sound.h"
-#include "textures/textures.h"
 
 namespace
 {
@@ -114,22 +112,6 @@ bool PName::ReadValue(FSerializer &ar, const char *key, void *addr) const
 	if (text == nullptr)
 		return false;
 	*static_cast<int *>(addr) = FName(text).GetIndex();
-	return true;
-}
-
-void PSound::WriteValue(FSerializer &ar, const char *key, const void *addr) const
-{
-	// Sound 0 (and an id outside the table) is written as a null text.
-	const char *text = FSoundID(*static_cast<const int *>(addr)).GetChars();
-	ar.StringPtr(key, text);
-}
-
-bool PSound::ReadValue(FSerializer &ar, const char *key, void *addr) const
-{
-	const char *text = ReadText(ar, key);
-	if (text == nullptr)
-		return false;
-	*static_cast<int *>(addr) = S_FindSound(text);
 	return true;
 }
 

@@ -1,20 +1,29 @@
 // Who provides what the foundation calls up: the console prints, the actor
 // code owns the actor classes, states and flag words, the game flow and the
 // network feed the script event handlers, the script front ends parse, and
-// the expression compiler owns the scope rules.
+// the expression compiler owns the scope rules. The media and the world give
+// scripts their values and globals, and the world holds objects in tables of
+// its own.
 
 #include "program/d_foundationimports.h"
 
 #include <cstddef>
 #include <cstdint>
 
+#include "actors/d_dehacked.h"
 #include "actors/info.h"
+#include "actors/sprites.h"
 #include "actors/states.h"
 #include "console/c_console.h"
 #include "console/g_state.h"
 #include "core/foundationimports.h"
 #include "core/hooktable.h"
+#include "gameflow/g_bodyque.h"
 #include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "mapspecials/p_lnspec.h"
+#include "mapspecials/po_man.h"
+#include "menu/menu.h"
 #include "video/gi.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
@@ -25,9 +34,16 @@
 #include "playsim/actor.h"
 #include "scripting/compiler/scopebarrier.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
+#include "scripting/frontends/thingdef_classchecks.h"
 #include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
+#include "sound/s_sound.h"
+#include "textures/textures.h"
+#include "video/v_font.h"
+#include "video/v_getcolor.h"
+#include "video/v_scale.h"
+#include "video/v_video.h"
 
 namespace
 {
@@ -184,6 +200,75 @@ void FillCrashReportImports()
 	FoundationImports.CrashReport.ViewActive = &viewactive;
 }
 
+// Script code names sounds, colours, fonts, sprites, textures, states and
+// line specials; the compiler folds them and the machine converts them.
+void FillScriptValueImports()
+{
+	FScriptValueImports &values = FoundationImports.ScriptValue;
+	values.FindSound = [](const char *name) { return int(S_FindSound(name)); };
+	values.SoundName = [](unsigned id) -> const char * {
+		return id < S_sfx.Size() ? S_sfx[id].Name.GetChars() : nullptr;
+	};
+	values.GetColor = [](const char *name, FScriptPosition *pos) { return V_GetColor(nullptr, name, pos); };
+	values.GetFont = V_GetFont;
+	values.SpriteName = [](unsigned index) -> const char * {
+		return index < sprites.Size() ? sprites[index].name : nullptr;
+	};
+	values.TextureName = [](int id) -> const char * {
+		FTexture *tex = TexMan[FTextureID(id)];
+		return tex != nullptr ? tex->Name.GetChars() : nullptr;
+	};
+	values.TextureCountAddress = [] { return TexMan.NumTexturesAddress(); };
+	values.StateSize = [] { return unsigned(sizeof(FState)); };
+	values.FindLineSpecial = [](const char *name, int *min, int *max) { return P_FindLineSpecial(name, min, max); };
+	values.ExecuteSpecial = [](int num, AActor *activator, int arg1, int arg2, int arg3, int arg4, int arg5) {
+		return P_ExecuteSpecial(num, nullptr, activator, false, arg1, arg2, arg3, arg4, arg5);
+	};
+}
+
+// The globals scripts see of the actor classes, the patch settings, 2D
+// drawing and the menus, and the class checks of the script start-up.
+void FillScriptGlobalImports()
+{
+	FScriptGlobalImports &globals = FoundationImports.ScriptGlobal;
+	globals.AllActorClasses = &PClassActor::AllActorClasses;
+	globals.deh = &deh;
+	globals.SmallFont = &SmallFont;
+	globals.SmallFont2 = &SmallFont2;
+	globals.BigFont = &BigFont;
+	globals.ConFont = &ConFont;
+	globals.IntermissionFont = &IntermissionFont;
+	globals.FontSize = [] { return unsigned(sizeof(FFont)); };
+	globals.FontAlign = [] { return unsigned(alignof(FFont)); };
+	globals.CleanXfac = &CleanXfac;
+	globals.CleanYfac = &CleanYfac;
+	globals.CleanWidth = &CleanWidth;
+	globals.CleanHeight = &CleanHeight;
+	globals.CleanXfac_1 = &CleanXfac_1;
+	globals.CleanYfac_1 = &CleanYfac_1;
+	globals.CleanWidth_1 = &CleanWidth_1;
+	globals.CleanHeight_1 = &CleanHeight_1;
+	globals.MenuOpen = [] { return CurrentMenu != nullptr; };
+	globals.PostProcessClasses = PostProcessActorClasses;
+}
+
+// The actor defaults, the corpse queue, the players, the level's geometry and
+// the bots hold objects the collector and the pointer substitution must see.
+void FillWorldObjectImports()
+{
+	FWorldObjectImports &world = FoundationImports.WorldObjects;
+	world.PointerSubstitution[SUBST_ActorDefaults] = SubstituteInDefaults;
+	world.PointerSubstitution[SUBST_BodyQueue] = SubstituteInBodyQueue;
+	world.PointerSubstitution[SUBST_Players] = SubstituteInPlayers;
+	world.PointerSubstitution[SUBST_SectorPortals] = SubstituteInSectorPortals;
+	world.PointerSubstitution[SUBST_Sectors] = SubstituteInSectors;
+	world.PointerSubstitution[SUBST_BotGlobals] = SubstituteInBotGlobals;
+	world.SectorMarking = LevelSectorMarking;
+	world.PolyobjMarking = PolyobjGeometryMarking;
+	world.SideMarking = LevelSideMarking;
+	world.ClearPendingWeapons = ClearPlayersPendingWeapons;
+}
+
 } // namespace
 
 void D_FillFoundationImports()
@@ -199,6 +284,9 @@ void D_FillFoundationImports()
 	FillVMScopeImports();
 	FillTicCounterImports();
 	FillCrashReportImports();
+	FillScriptValueImports();
+	FillScriptGlobalImports();
+	FillWorldObjectImports();
 }
 
 void D_CheckFoundationImports()
@@ -249,4 +337,49 @@ void D_CheckFoundationImports()
 	    HOOK_ENTRY(in.CrashReport, GameState),
 	    HOOK_ENTRY(in.CrashReport, MapName),
 	    HOOK_ENTRY(in.CrashReport, ViewActive)});
+	I_CheckHookTable("FoundationImports.ScriptValue", {
+	    HOOK_ENTRY(in.ScriptValue, FindSound),
+	    HOOK_ENTRY(in.ScriptValue, SoundName),
+	    HOOK_ENTRY(in.ScriptValue, GetColor),
+	    HOOK_ENTRY(in.ScriptValue, GetFont),
+	    HOOK_ENTRY(in.ScriptValue, SpriteName),
+	    HOOK_ENTRY(in.ScriptValue, TextureName),
+	    HOOK_ENTRY(in.ScriptValue, TextureCountAddress),
+	    HOOK_ENTRY(in.ScriptValue, StateSize),
+	    HOOK_ENTRY(in.ScriptValue, FindLineSpecial),
+	    HOOK_ENTRY(in.ScriptValue, ExecuteSpecial)});
+	I_CheckHookTable("FoundationImports.ScriptGlobal", {
+	    HOOK_ENTRY(in.ScriptGlobal, AllActorClasses),
+	    HOOK_ENTRY(in.ScriptGlobal, deh),
+	    HOOK_ENTRY(in.ScriptGlobal, SmallFont),
+	    HOOK_ENTRY(in.ScriptGlobal, SmallFont2),
+	    HOOK_ENTRY(in.ScriptGlobal, BigFont),
+	    HOOK_ENTRY(in.ScriptGlobal, ConFont),
+	    HOOK_ENTRY(in.ScriptGlobal, IntermissionFont),
+	    HOOK_ENTRY(in.ScriptGlobal, FontSize),
+	    HOOK_ENTRY(in.ScriptGlobal, FontAlign),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanXfac),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanYfac),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanWidth),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanHeight),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanXfac_1),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanYfac_1),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanWidth_1),
+	    HOOK_ENTRY(in.ScriptGlobal, CleanHeight_1),
+	    HOOK_ENTRY(in.ScriptGlobal, MenuOpen),
+	    HOOK_ENTRY(in.ScriptGlobal, PostProcessClasses)});
+	I_CheckHookTable("FoundationImports.WorldObjects", {
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_ActorDefaults]),
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_BodyQueue]),
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_Players]),
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_SectorPortals]),
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_Sectors]),
+	    HOOK_ENTRY(in.WorldObjects, PointerSubstitution[SUBST_BotGlobals]),
+	    HOOK_ENTRY(in.WorldObjects, SectorMarking.Count),
+	    HOOK_ENTRY(in.WorldObjects, SectorMarking.MarkRecord),
+	    HOOK_ENTRY(in.WorldObjects, PolyobjMarking.Count),
+	    HOOK_ENTRY(in.WorldObjects, PolyobjMarking.MarkRecord),
+	    HOOK_ENTRY(in.WorldObjects, SideMarking.Count),
+	    HOOK_ENTRY(in.WorldObjects, SideMarking.MarkRecord),
+	    HOOK_ENTRY(in.WorldObjects, ClearPendingWeapons)});
 }

@@ -9,6 +9,7 @@
 #include "actors/worldimports.h"
 #include "core/hooktable.h"
 #include "gameflow/g_game.h"
+#include "objects/serializer.h"
 #include "gameflow/g_input.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"

@@ -645,21 +645,22 @@ struct FFakeLevel
 
 	static void Install()
 	{
-		GC::SectorMarking = {[] { return Sectors; }, 100, [](unsigned i) { Marked.push_back({'s', i}); }};
-		GC::PolyobjMarking = {[] { return Polys; }, 10, [](unsigned i) { Marked.push_back({'p', i}); }};
-		GC::SideMarking = {[] { return Sides; }, 1, [](unsigned i) { Marked.push_back({'d', i}); }};
+		FoundationImports.WorldObjects.SectorMarking = {[] { return Sectors; }, 100, [](unsigned i) { Marked.push_back({'s', i}); }};
+		FoundationImports.WorldObjects.PolyobjMarking = {[] { return Polys; }, 10, [](unsigned i) { Marked.push_back({'p', i}); }};
+		FoundationImports.WorldObjects.SideMarking = {[] { return Sides; }, 1, [](unsigned i) { Marked.push_back({'d', i}); }};
 	}
 	static void Remove()
 	{
-		GC::SectorMarking = {nullptr, 0, nullptr};
-		GC::PolyobjMarking = {nullptr, 0, nullptr};
-		GC::SideMarking = {nullptr, 0, nullptr};
+		FoundationImports.WorldObjects.SectorMarking = {nullptr, 0, nullptr};
+		FoundationImports.WorldObjects.PolyobjMarking = {nullptr, 0, nullptr};
+		FoundationImports.WorldObjects.SideMarking = {nullptr, 0, nullptr};
 	}
 };
 
 TEST_F(CollectorTest, SectorMarkerWorksInSlices)
 {
-	GC::FGeometryMarking sectors = GC::SectorMarking, polys = GC::PolyobjMarking, sides = GC::SideMarking;
+	FWorldObjectImports &world = FoundationImports.WorldObjects;
+	GC::FGeometryMarking sectors = world.SectorMarking, polys = world.PolyobjMarking, sides = world.SideMarking;
 	FFakeLevel::Install();
 	FFakeLevel::Sectors = 70;
 	FFakeLevel::Polys = 130;
@@ -701,14 +702,15 @@ TEST_F(CollectorTest, SectorMarkerWorksInSlices)
 	EXPECT_EQ(sectorMarks, 32u + 32u + 6u * 3u);
 	GC::Gray = nullptr;
 
-	GC::SectorMarking = sectors;
-	GC::PolyobjMarking = polys;
-	GC::SideMarking = sides;
+	world.SectorMarking = sectors;
+	world.PolyobjMarking = polys;
+	world.SideMarking = sides;
 }
 
 TEST_F(CollectorTest, SectorMarkerRestartsEveryCycleAndGoesWithTheSectors)
 {
-	GC::FGeometryMarking sectors = GC::SectorMarking, polys = GC::PolyobjMarking, sides = GC::SideMarking;
+	FWorldObjectImports &world = FoundationImports.WorldObjects;
+	GC::FGeometryMarking sectors = world.SectorMarking, polys = world.PolyobjMarking, sides = world.SideMarking;
 	FFakeLevel::Install();
 	FFakeLevel::Sectors = 100;
 	FFakeLevel::Polys = 0;
@@ -739,9 +741,9 @@ TEST_F(CollectorTest, SectorMarkerRestartsEveryCycleAndGoesWithTheSectors)
 	SettleCollector();
 	EXPECT_FALSE(InObjectList(marker));
 
-	GC::SectorMarking = sectors;
-	GC::PolyobjMarking = polys;
-	GC::SideMarking = sides;
+	world.SectorMarking = sectors;
+	world.PolyobjMarking = polys;
+	world.SideMarking = sides;
 }
 
 TEST_F(CollectorTest, NoStepRunsFromAllocation)

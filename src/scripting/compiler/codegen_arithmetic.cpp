@@ -4,11 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "actors/states.h"
+#include "core/foundationimports.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_helpers.h"
-#include "textures/textures.h"
 
 namespace
 {
@@ -31,7 +30,7 @@ void EmitTextureRangeCheck(VMFunctionBuilder *build, const ExpEmit &id)
 {
 	ExpEmit address(build, REGT_POINTER);
 	ExpEmit count(build, REGT_INT);
-	void *counter = const_cast<uint32_t *>(TexMan.NumTexturesAddress());
+	void *counter = const_cast<uint32_t *>(FoundationImports.ScriptValue.TextureCountAddress());
 	build->Emit(OP_LKA, address.RegNumber, short(build->GetConstantAddress(counter, ATAG_PLAIN)));
 	build->Emit(OP_LW, count.RegNumber, address.RegNumber, int(build->GetConstantInt(0)));
 	build->Emit(OP_BOUND_R, id.RegNumber, count.RegNumber, 0);
@@ -158,7 +157,7 @@ FxExpression *FxAddSub::Resolve(FCompileContext &ctx)
 		// The index counts states; the address moves by their size in
 		// this build.
 		const FScriptPosition &at = Right->Position;
-		Right = (new FxMulDiv('*', Right, new FxConstant(int(sizeof(FState)), at)))->Resolve(ctx);
+		Right = (new FxMulDiv('*', Right, new FxConstant(int(FoundationImports.ScriptValue.StateSize()), at)))->Resolve(ctx);
 		if (Right == nullptr)
 		{
 			delete this;

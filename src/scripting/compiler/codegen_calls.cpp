@@ -6,9 +6,9 @@
 
 #include "scripting/compiler/codegen_calls.h"
 
+#include "core/foundationimports.h"
 #include "core/m_random.h"
 #include "core/sc_man_tokens.h"
-#include "mapspecials/p_lnspec.h"
 #include "objects/dobjtype.h"
 #include "objects/namespaces.h"
 #include "objects/symbols.h"
@@ -211,7 +211,7 @@ FxExpression *FxFunctionCall::Resolve(FCompileContext &ctx)
 	}
 	else
 	{
-		special = P_FindLineSpecial(name, &min, &max);
+		special = FoundationImports.ScriptValue.FindLineSpecial(name, &min, &max);
 	}
 	if (special != 0 && min >= 0)
 	{

@@ -2,12 +2,6 @@
 
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
-#include "sound/s_sound.h"
-
-FxConstant::FxConstant(FSoundID val, const FScriptPosition &pos) : FxConstant(TypeSound, pos)
-{
-	value.Int = val.GetIndex();
-}
 
 FxConstant *FxConstant::MakeTyped(PType *type, int val, const FScriptPosition &pos)
 {

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
+#include "core/foundationimports.h"
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/vm/vmexec.h"
-#include "sound/s_sound.h"
-#include "video/v_getcolor.h"
 
 namespace
 {
@@ -291,8 +290,8 @@ FxExpression *FxStringCast::Resolve(FCompileContext &ctx)
 		FString text;
 		if (source == TypeName)
 			text = val.GetString();
-		else if (unsigned(val.Int) < S_sfx.Size())
-			text = S_sfx[val.Int].Name;
+		else
+			text = FoundationImports.ScriptValue.SoundName(unsigned(val.Int));
 		return ReplacedBy(new FxConstant(text, Position));
 	}
 	return Failed("Cannot convert to string");
@@ -325,7 +324,7 @@ FxExpression *FxColorCast::Resolve(FCompileContext &ctx)
 		if (!Operand->isConstant())
 			return this;
 		const FString text = ConstantValue(Operand).GetString();
-		const int color = text.Len() == 0 ? -1 : V_GetColor(nullptr, text.GetChars(), &Position);
+		const int color = text.Len() == 0 ? -1 : FoundationImports.ScriptValue.GetColor(text.GetChars(), &Position);
 		return ReplacedBy(FxConstant::MakeTyped(TypeColor, color, Position));
 	}
 	return Failed("Cannot convert to color");
@@ -352,7 +351,7 @@ FxExpression *FxSoundCast::Resolve(FCompileContext &ctx)
 		if (!Operand->isConstant())
 			return this;
 		const FString text = ConstantValue(Operand).GetString();
-		return ReplacedBy(new FxConstant(FSoundID(text.GetChars()), Position));
+		return ReplacedBy(FxConstant::MakeTyped(TypeSound, FoundationImports.ScriptValue.FindSound(text.GetChars()), Position));
 	}
 	return Failed("Cannot convert to sound");
 }

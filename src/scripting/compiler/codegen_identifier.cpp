@@ -6,7 +6,7 @@
 #include "scripting/compiler/codegen_identifier.h"
 
 #include "console/c_cvars.h"
-#include "mapspecials/p_lnspec.h"
+#include "core/foundationimports.h"
 #include "objects/dobjtype.h"
 #include "objects/namespaces.h"
 #include "objects/symbols.h"
@@ -197,7 +197,7 @@ FxExpression *FxIdentifier::Resolve(FCompileContext &ctx)
 		return failed("Invalid global identifier '%s'\n", Identifier.GetChars());
 	}
 
-	if (const int special = P_FindLineSpecial(Identifier.GetChars()))
+	if (const int special = FoundationImports.ScriptValue.FindLineSpecial(Identifier.GetChars(), nullptr, nullptr))
 	{
 		Position.Message(MSGSEV_DebugLog, "Resolving name '%s' as line special %d\n", Identifier.GetChars(), special);
 		return replaced(new FxConstant(special, Position));

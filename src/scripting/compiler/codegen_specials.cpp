@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/cmath.h"
+#include "core/foundationimports.h"
 #include "core/vectors.h"
-#include "mapspecials/p_lnspec.h"
 #include "objects/dobjtype.h"
 #include "objects/symbols.h"
 #include "scripting/compiler/codegen_builtins.h"
@@ -202,8 +202,8 @@ int BuiltinCallLineSpecial(VMValue *param, TArray<VMValue> &, int numparam, VMRe
 	int args[5] = {};
 	for (int i = 2; i < numparam && i < 7; ++i)
 		args[i - 2] = param[i].i;
-	const int result = P_ExecuteSpecial(param[0].i, nullptr, static_cast<AActor *>(param[1].a), false, args[0],
-	    args[1], args[2], args[3], args[4]);
+	const int result = FoundationImports.ScriptValue.ExecuteSpecial(param[0].i, static_cast<AActor *>(param[1].a),
+	    args[0], args[1], args[2], args[3], args[4]);
 	if (numret > 0)
 	{
 		ret[0].SetInt(result);

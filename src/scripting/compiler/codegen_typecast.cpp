@@ -3,11 +3,11 @@
 
 #include "scripting/compiler/codegen_conversions.h"
 
+#include "core/foundationimports.h"
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_classes.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/compiler/codegen_states.h"
-#include "video/v_font.h"
 
 FxExpression *FxFontCast::Resolve(FCompileContext &ctx)
 {
@@ -21,7 +21,7 @@ FxExpression *FxFontCast::Resolve(FCompileContext &ctx)
 	if ((source == TypeString || source == TypeName) && Operand->isConstant())
 	{
 		const FString text = static_cast<FxConstant *>(Operand)->value.GetString();
-		FFont *font = V_GetFont(text.GetChars());
+		FFont *font = FoundationImports.ScriptValue.GetFont(text.GetChars());
 		if (font == nullptr)
 		{
 			Position.Message(MSGSEV_Error, "Unknown font '%s'", text.GetChars());

@@ -3,8 +3,8 @@
 // mod made the variable itself.
 
 #include "console/c_cvars.h"
+#include "core/foundationimports.h"
 #include "core/name.h"
-#include "menu/menu.h"
 #include "scripting/vm/vm.h"
 
 namespace
@@ -41,7 +41,7 @@ int ReturnPointer(VMReturn *rets, int numrets, void *value)
 
 bool ScriptMaySet(FBaseCVar *var)
 {
-	return (var->GetFlags() & CVF_MODDEFINED) || CurrentMenu != nullptr;
+	return (var->GetFlags() & CVF_MODDEFINED) || FoundationImports.ScriptGlobal.MenuOpen();
 }
 
 int CVar_FindCVar(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)

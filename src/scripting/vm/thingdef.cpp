@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "console/c_bind.h"
+#include "core/foundationimports.h"
 #include "core/i_error.h"
 #include "objects/dobjtype.h"
 #include "objects/namespaces.h"
@@ -15,9 +16,6 @@
 #include "objects/symbols.h"
 #include "objects/types.h"
 #include "scripting/vm/vmfunction.h"
-#include "video/v_font.h"
-#include "video/v_scale.h"
-#include "video/v_video.h"
 
 TArray<AFuncDesc> NativeFunctionTable;
 TArray<FieldDesc> NativeFieldTable;
@@ -145,7 +143,8 @@ FNativeStructs DeclareNativeStructs()
 	s.Team = NativeStruct("Team", rows.Team);
 	s.PlayerInfo = NativeStruct("PlayerInfo", rows.PlayerInfo);
 	InstallPointerHooks<player_t>(s.PlayerInfo);
-	s.FFont = NativeStruct("FFont", {unsigned(sizeof(FFont)), unsigned(alignof(FFont))});
+	const FScriptGlobalImports &media = FoundationImports.ScriptGlobal;
+	s.FFont = NativeStruct("FFont", {media.FontSize(), media.FontAlign()});
 	InstallPointerHooks<FFont>(s.FFont);
 	return s;
 }
@@ -218,18 +217,19 @@ PType *ClassPointerTo(const char *classname, bool asclass)
 void DeclareGlobals(const FNativeStructs &s)
 {
 	const FScriptNatives &rows = ScriptNatives;
+	const FScriptGlobalImports &imports = FoundationImports.ScriptGlobal;
 	AddGlobal("validcount", TypeSInt32, rows.validcount, Writable);
 	AddGlobal("multiplayer", TypeBool, rows.multiplayer, ReadOnly);
 	AddGlobal("level", LevelLocalsStruct(s), rows.level, Writable);
 	if (PType *actorclass = ClassPointerTo("Actor", true))
-		AddGlobal("AllActorClasses", NewPointer(NewDynArray(actorclass), true), rows.AllActorClasses, ReadOnly);
+		AddGlobal("AllActorClasses", NewPointer(NewDynArray(actorclass), true), imports.AllActorClasses, ReadOnly);
 	AddGlobal("PlayerClasses", NewPointer(NativeArrayOf(s.PlayerClass)), rows.PlayerClasses, ReadOnly);
 	AddGlobal("PlayerSkins", NewPointer(NativeArrayOf(s.PlayerSkin)), rows.Skins, ReadOnly);
 	AddGlobal("Teams", NewPointer(NativeArrayOf(s.Team)), rows.Teams, ReadOnly);
 	PStruct *bindings = NewNativeStruct(FName("KeyBindings"), nullptr);
 	AddGlobal("Bindings", bindings, &Bindings, Writable);
 	AddGlobal("AutomapBindings", bindings, &AutomapBindings, Writable);
-	AddGlobal("deh", NewNativeStruct(FName("DehInfo"), nullptr), rows.deh, Writable);
+	AddGlobal("deh", NewNativeStruct(FName("DehInfo"), nullptr), imports.deh, Writable);
 	AddGlobal("gameinfo", NewNativeStruct(FName("GameInfoStruct"), nullptr), rows.gameinfo, ReadOnly);
 	AddHandField(s.PlayerInfo, "weapons", NewNativeStruct(FName("WeaponSlots"), nullptr), rows.PlayerWeapons,
 	    VFLAG_Native);
@@ -241,19 +241,19 @@ void DeclareGlobals(const FNativeStructs &s)
 	AddGlobal("globalfreeze", TypeUInt8, rows.globalfreeze, ReadOnly);
 	AddGlobal("consoleplayer", TypeSInt32, rows.consoleplayer, ReadOnly);
 	PPointer *font = NewPointer(NewNativeStruct(FName("Font"), nullptr));
-	AddGlobal("smallfont", font, &SmallFont, ReadOnly);
-	AddGlobal("smallfont2", font, &SmallFont2, ReadOnly);
-	AddGlobal("bigfont", font, &BigFont, ReadOnly);
-	AddGlobal("confont", font, &ConFont, ReadOnly);
-	AddGlobal("intermissionfont", font, &IntermissionFont, ReadOnly);
-	AddGlobal("CleanXFac", TypeSInt32, &CleanXfac, ReadOnly);
-	AddGlobal("CleanYFac", TypeSInt32, &CleanYfac, ReadOnly);
-	AddGlobal("CleanWidth", TypeSInt32, &CleanWidth, ReadOnly);
-	AddGlobal("CleanHeight", TypeSInt32, &CleanHeight, ReadOnly);
-	AddGlobal("CleanXFac_1", TypeSInt32, &CleanXfac_1, ReadOnly);
-	AddGlobal("CleanYFac_1", TypeSInt32, &CleanYfac_1, ReadOnly);
-	AddGlobal("CleanWidth_1", TypeSInt32, &CleanWidth_1, ReadOnly);
-	AddGlobal("CleanHeight_1", TypeSInt32, &CleanHeight_1, ReadOnly);
+	AddGlobal("smallfont", font, imports.SmallFont, ReadOnly);
+	AddGlobal("smallfont2", font, imports.SmallFont2, ReadOnly);
+	AddGlobal("bigfont", font, imports.BigFont, ReadOnly);
+	AddGlobal("confont", font, imports.ConFont, ReadOnly);
+	AddGlobal("intermissionfont", font, imports.IntermissionFont, ReadOnly);
+	AddGlobal("CleanXFac", TypeSInt32, imports.CleanXfac, ReadOnly);
+	AddGlobal("CleanYFac", TypeSInt32, imports.CleanYfac, ReadOnly);
+	AddGlobal("CleanWidth", TypeSInt32, imports.CleanWidth, ReadOnly);
+	AddGlobal("CleanHeight", TypeSInt32, imports.CleanHeight, ReadOnly);
+	AddGlobal("CleanXFac_1", TypeSInt32, imports.CleanXfac_1, ReadOnly);
+	AddGlobal("CleanYFac_1", TypeSInt32, imports.CleanYfac_1, ReadOnly);
+	AddGlobal("CleanWidth_1", TypeSInt32, imports.CleanWidth_1, ReadOnly);
+	AddGlobal("CleanHeight_1", TypeSInt32, imports.CleanHeight_1, ReadOnly);
 	AddGlobal("menuactive", TypeSInt32, rows.menuactive, Writable);
 	AddGlobal("OptionMenuSettings", NewStruct(FName("FOptionMenuSettings"), nullptr), rows.OptionSettings, ReadOnly);
 	AddGlobal("gametic", TypeSInt32, rows.gametic, ReadOnly);

@@ -108,7 +108,7 @@ struct FScriptNatives
 	ptrdiff_t LevelSectors = -1, LevelLines = -1, LevelSides = -1, LevelVertexes = -1, LevelSectorPortals = -1;
 	ptrdiff_t PlayerWeapons = -1;
 	// Global variables.
-	void *validcount, *multiplayer, *level, *AllActorClasses, *PlayerClasses, *Skins, *Teams, *deh, *gameinfo,
+	void *validcount, *multiplayer, *level, *PlayerClasses, *Skins, *Teams, *gameinfo,
 	    *players, *playeringame, *gameaction, *gamestate, *skyflatnum, *globalfreeze, *consoleplayer, *menuactive,
 	    *OptionSettings, *gametic, *demoplayback, *BackbuttonTime, *BackbuttonAlpha;
 	// The game type bits of gameinfo, returned by the "GameType" native.

@@ -33,5 +33,8 @@ PFunction *FindClassMemberFunction(PStruct *cls, PStruct *funccls, FName name, F
 void CreateDamageFunction(PNamespace *ns, const VersionInfo &ver, PClass *info, AActor *defaults, FxExpression *id,
     bool fromDecorate, int lumpnum);
 
+// The source positions of consecutive states from firststate on; defined
+// beside the states, whose size it steps by.
 void SaveStateSourceLines(FState *firststate, TArray<FScriptPosition> &positions);
+void SetStateSource(FState *state, const FScriptPosition &position);
 FScriptPosition &GetStateSource(FState *state);

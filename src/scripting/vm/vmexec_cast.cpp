@@ -2,14 +2,11 @@
 
 #include <cstdint>
 
-#include "actors/sprites.h"
+#include "core/foundationimports.h"
 #include "core/name.h"
 #include "objects/dobjtype.h"
 #include "scripting/vm/vmexec.h"
 #include "scripting/vm/vmexec_support.h"
-#include "sound/s_sound.h"
-#include "textures/textures.h"
-#include "video/v_getcolor.h"
 
 namespace
 {
@@ -95,10 +92,10 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 		break;
 	}
 	case CAST_S2COLOR:
-		reg.d[a] = V_GetColor(nullptr, reg.s[b].GetChars(), nullptr);
+		reg.d[a] = FoundationImports.ScriptValue.GetColor(reg.s[b].GetChars(), nullptr);
 		break;
 	case CAST_S2SOUND:
-		reg.d[a] = S_FindSound(reg.s[b].GetChars());
+		reg.d[a] = FoundationImports.ScriptValue.FindSound(reg.s[b].GetChars());
 		break;
 	case CAST_COLOR2S:
 	{
@@ -109,8 +106,7 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 	case CAST_SOUND2S:
 	{
 		// An id outside the table names no sound.
-		const unsigned id = unsigned(reg.d[b]);
-		reg.s[a] = id < S_sfx.Size() ? S_sfx[id].Name : FString();
+		reg.s[a] = FoundationImports.ScriptValue.SoundName(unsigned(reg.d[b]));
 		break;
 	}
 	case CAST_V22S:
@@ -121,15 +117,14 @@ void VMDoCast(const VMRegisters &reg, int a, int b, int cast)
 		break;
 	case CAST_SPRITE2S:
 	{
-		const unsigned index = unsigned(reg.d[b]);
-		reg.s[a] = index < sprites.Size() ? sprites[index].name : "TNT1";
+		const char *name = FoundationImports.ScriptValue.SpriteName(unsigned(reg.d[b]));
+		reg.s[a] = name != nullptr ? name : "TNT1";
 		break;
 	}
 	case CAST_TEXTURE2S:
 	{
-		const unsigned index = unsigned(reg.d[b]);
-		FTexture *tex = TexMan[FTextureID(int(index))];
-		reg.s[a] = tex != nullptr ? tex->Name.GetChars() : "(null)";
+		const char *name = FoundationImports.ScriptValue.TextureName(int(unsigned(reg.d[b])));
+		reg.s[a] = name != nullptr ? name : "(null)";
 		break;
 	}
 	default:
