@@ -1,6 +1,7 @@
 #include "menu/dmenu.h"
 
 #include "menu/menu.h"
+#include "menu/menudef.h"
 
 IMPLEMENT_CLASS(DMenu, false, false)
 
@@ -16,9 +17,11 @@ void M_ActivateMenu(DMenu *menu)
 	CurrentMenu = menu;
 }
 
-// No menu table is read yet: only the open menu is marked.
 void M_MarkMenus()
 {
+	for (auto &pair : MenuDescriptors)
+		GC::Mark(pair.Value);
+	M_MarkMenuDefaults();
 	GC::Mark(CurrentMenu);
 }
 

@@ -6,6 +6,9 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "core/calltrace.h"
+#include "menu/menudescriptor.h"
+#include "menu/optionvalues.h"
+#include "menu/savegamemanager.h"
 
 DMenu *CurrentMenu;
 int menuactive;
@@ -55,8 +58,14 @@ void M_Init()
 {
 }
 
+// Nothing of a reading survives it: the next reading, the restart and the
+// exit start from empty tables.
 void DeinitMenus()
 {
+	ClearOptionValues();
+	MenuDescriptors.Clear();
+	CurrentMenu = nullptr;
+	savegameManager.ClearSaveGames();
 }
 
 void UpdateJoystickMenu(IJoystickConfig *)

@@ -13,9 +13,19 @@ extern int menuactive;
 extern int BackbuttonTime;
 extern float BackbuttonAlpha;
 
-// The look of the option menus; its members come with the option menus.
+// The look of the option menus: colour ranges from the game's settings and
+// the distance between lines. Scripts see it as "OptionMenuSettings".
 struct FOptionMenuSettings
 {
+	int mTitleColor;
+	int mFontColor;
+	int mFontColorValue;
+	int mFontColorMore;
+	int mFontColorHeader;
+	int mFontColorHighlight;
+	int mFontColorSelection;
+	// Only OPTIONMENUSETTINGS sets it; it outlives restarts.
+	int mLinespacing;
 };
 extern FOptionMenuSettings OptionSettings;
 

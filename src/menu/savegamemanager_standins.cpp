@@ -10,3 +10,8 @@ void FSavegameManager::NotifyNewSave(const FString &file, const FString &title, 
 {
 	StandInRecord("FSavegameManager::NotifyNewSave", file.GetChars(), title.GetChars(), okForQuicksave);
 }
+
+void FSavegameManager::ClearSaveGames()
+{
+	StandInRecord("FSavegameManager::ClearSaveGames");
+}

@@ -48,8 +48,6 @@ const FUndeclared NotYetDeclaredFunctions[] = {
     // ready for yet.
     {"DThinker", "Tick"},
     {"DThinker", "PostBeginPlay"},
-    // The option menu's script classes are not in the archive yet.
-    {"DOptionMenuItemCommand", "DoCommand"},
 };
 
 // Every registered field is declared.

@@ -1,0 +1,358 @@
+#include "support/menu_harness.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "core/i_error.h"
+#include "menu/menu.h"
+#include "menu/menudef.h"
+#include "menu/menuitembase.h"
+#include "objects/dobjgc.h"
+#include "objects/symbols.h"
+#include "objects/types.h"
+#include "resourcefiles/w_wad.h"
+#include "support/archive_builder.h"
+#include "support/print_capture.h"
+#include "support/program_runner.h"
+#include "support/texture_builder.h"
+#include "textures/textures.h"
+#include "video/gi.h"
+#include "video/v_textcolors.h"
+
+const char *const MenuTestScript = R"(version "2.4"
+
+// Option items.
+class OptionMenuItemTestPair : OptionMenuItem
+{
+	String label; int value;
+	void Init(String l, int v) { label = l; value = v; }
+}
+class OptionMenuItemTestOptional : OptionMenuItem
+{
+	String label; int value;
+	void Init(String l, int v = 7) { label = l; value = v; }
+}
+class OptionMenuItemTestTypes : OptionMenuItem
+{
+	String text; Name tag; Color tint; int number; bool flag; double amount;
+	void Init(String s, Name n, Color c, int i, bool b, double f)
+	{
+		text = s; tag = n; tint = c; number = i; flag = b; amount = f;
+	}
+}
+class OptionMenuItemTestSetting : OptionMenuItem
+{
+	String label; CVar setting;
+	void Init(String l, CVar v = null) { label = l; setting = v; }
+}
+class OptionMenuItemTestNeeds : OptionMenuItem
+{
+	CVar setting;
+	void Init(CVar v) { setting = v; }
+}
+class OptionMenuItemTestBare : OptionMenuItem
+{
+	int called;
+	void Init() { called = 1; }
+}
+class OptionMenuItemTestWrongType : OptionMenuItem
+{
+	void Init(Vector2 v) {}
+}
+class OptionMenuItemTestHidden : OptionMenuItem
+{
+	private void Init(String l) {}
+}
+class OptionMenuItemTestListBase : ListMenuItem
+{
+	void Init(String l) {}
+}
+class OptionMenuItemTestFont : OptionMenuItem
+{
+	void Init(Font f) {}
+}
+
+// List items.
+class ListMenuItemTestStatic : ListMenuItem
+{
+	String text; int number;
+	void Init(String s, int i = 0) { text = s; number = i; }
+}
+class ListMenuItemTestSelectable : ListMenuItemSelectable
+{
+	ListMenuDescriptor desc; String text;
+	void Init(ListMenuDescriptor d, String s)
+	{
+		desc = d; text = s; mXpos = d.mXpos; mYpos = d.mYpos;
+	}
+}
+class ListMenuItemTestGraphics : ListMenuItem
+{
+	Font face; TextureID pic; int range;
+	void Init(Font f, TextureID t, int r) { face = f; pic = t; range = r; }
+}
+
+// An item that answers the value calls from its fields.
+class OptionMenuItemTestValues : OptionMenuItem
+{
+	int activated; int lastindex; String text; int number; int answer;
+	void Init(String s, int i, int a) { text = s; number = i; answer = a; }
+	override bool Activate() { activated++; return answer != 0; }
+	override bool SetString(int i, String s) { lastindex = i; text = s; return answer != 0; }
+	override bool, String GetString(int i) { lastindex = i; return answer != 0, text; }
+	override bool SetValue(int i, int v) { lastindex = i; number = v; return answer != 0; }
+	override bool, int GetValue(int i) { lastindex = i; return answer != 0, number; }
+}
+
+// Reads the option value lists and settings as menu scripts do.
+class TestOptionReader
+{
+	static int Count(Name n) { return OptionValues.GetCount(n); }
+	static double Value(Name n, int i) { return OptionValues.GetValue(n, i); }
+	static String TextValue(Name n, int i) { return OptionValues.GetTextValue(n, i); }
+	static String Text(Name n, int i) { return OptionValues.GetText(n, i); }
+	static int Linespacing() { return OptionMenuSettings.mLinespacing; }
+	static int TitleColor() { return OptionMenuSettings.mTitleColor; }
+}
+
+// A menu class of each kind, and one that is neither.
+class TestListMenu : ListMenu {}
+class TestOptionMenu : OptionMenu {}
+class TestOtherOptionMenu : OptionMenu {}
+class TestDerivedOptionMenu : TestOptionMenu {}
+class TestNotAMenu {}
+)";
+
+namespace
+{
+
+// A text lump of the engine archive.
+std::string EngineLump(const char *name)
+{
+	TArray<FString> files;
+	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
+	Wads.InitMultipleFiles(files);
+	const int lump = Wads.CheckNumForName(name);
+	EXPECT_GE(lump, 0) << name;
+	std::string text;
+	if (lump >= 0)
+	{
+		FString content = Wads.ReadLump(lump).GetString();
+		text.assign(content.GetChars(), content.Len() > 0 ? content.Len() - 1 : 0);
+	}
+	Wads.DeleteAll();
+	return text;
+}
+
+void WriteWad(const TempDir &dir, const char *name, const Bytes &wad)
+{
+	FILE *file = fopen(dir.File(name).c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	fwrite(wad.data(), 1, wad.size(), file);
+	fclose(file);
+}
+
+// File 0 also holds the engine archive's text colours, so that ranges have
+// their numbers, with the colour names they are written in.
+Bytes MenuWad(const std::string &menudef, bool colors = false)
+{
+	WadBuilder wad;
+	if (colors)
+	{
+		static const std::string names = EngineLump("X11R6RGB");
+		static const std::string ranges = EngineLump("TEXTCOLO");
+		wad.Lump("X11R6RGB", TextBytes(names));
+		wad.Lump("TEXTCOLO", TextBytes(ranges));
+	}
+	if (!menudef.empty())
+		wad.Lump("MENUDEF", TextBytes(menudef));
+	return wad.Build();
+}
+
+// Names keep the spelling they were first made with, which another case
+// of the program may have given them.
+std::string Lower(const char *text)
+{
+	std::string out = text;
+	for (char &c : out)
+		c = char(tolower(static_cast<unsigned char>(c)));
+	return out;
+}
+
+std::string Number(double value)
+{
+	char text[64];
+	snprintf(text, sizeof(text), "%g", value);
+	return text;
+}
+
+std::string FieldValue(const PField *field, const uint8_t *base)
+{
+	const PType *type = field->FieldType;
+	const uint8_t *addr = base + field->FieldOffset;
+	if (type == TypeString)
+		return std::string("\"") + reinterpret_cast<const FString *>(addr)->GetChars() + "\"";
+	if (type == TypeName)
+		return reinterpret_cast<const FName *>(addr)->GetChars();
+	if (type == TypeBool)
+		return *addr ? "true" : "false";
+	if (type == TypeTextureID)
+		return std::to_string(*reinterpret_cast<const int32_t *>(addr));
+	if (type == TypeColor)
+	{
+		char text[16];
+		snprintf(text, sizeof(text), "%08x", *reinterpret_cast<const uint32_t *>(addr));
+		return text;
+	}
+	if (dyn_cast<PFloat>(type) != nullptr)
+		return Number(type->Size == 8 ? *reinterpret_cast<const double *>(addr) : *reinterpret_cast<const float *>(addr));
+	if (dyn_cast<PInt>(type) != nullptr && type->Size == 4)
+		return std::to_string(*reinterpret_cast<const int32_t *>(addr));
+	if (dyn_cast<PPointer>(type) != nullptr)
+	{
+		void *pointer = *reinterpret_cast<void *const *>(addr);
+		if (pointer == nullptr)
+			return "null";
+		if (dyn_cast<PClassPointer>(type) != nullptr)
+			return static_cast<PClass *>(pointer)->TypeIdent.GetChars();
+		if (dyn_cast<PClass>(static_cast<const PPointer *>(type)->TargetType) != nullptr)
+			return static_cast<DObject *>(pointer)->GetClass()->TypeIdent.GetChars();
+		return "pointer";
+	}
+	return "?";
+}
+
+} // namespace
+
+FMenuClassesStarted::FMenuClassesStarted()
+{
+	if (RUNTIME_CLASS(DObject) == nullptr)
+	{
+		PClass::StaticInit();
+		PType::StaticInit();
+	}
+}
+
+FMenuHarness::FMenuHarness() : SavedGameType(gameinfo.gametype)
+{
+	ScriptedClasses.Compile(Dir, "menuitems.wad", MenuTestScript, CompileError, CompilePrinted);
+	PClass::bVMOperational = true;
+	Selector = TexMan.AddTexture(new FTestTexture("MSELECT", TEXUSE_MiscPatch, 8, 8));
+	Patch = TexMan.AddTexture(new FTestTexture("MPATCH", TEXUSE_MiscPatch, 16, 8));
+}
+
+FMenuHarness::~FMenuHarness()
+{
+	DeinitMenus();
+	GC::FullGC();
+	Wads.DeleteAll();
+	TexMan.DeleteAll();
+	gameinfo.gametype = SavedGameType;
+}
+
+void FMenuHarness::OpenFiles(const std::string &engine, const std::string &base, const std::string &mod)
+{
+	WriteWad(Dir, "engine.wad", MenuWad(engine, true));
+	WriteWad(Dir, "base.wad", MenuWad(base));
+	WriteWad(Dir, "mod.wad", MenuWad(mod));
+	TArray<FString> files;
+	files.Push(FString(Dir.File("engine.wad").c_str()));
+	files.Push(FString(Dir.File("base.wad").c_str()));
+	files.Push(FString(Dir.File("mod.wad").c_str()));
+	Wads.InitMultipleFiles(files);
+	V_InitFontColors();
+}
+
+std::string FMenuHarness::Read()
+{
+	std::string error;
+	FPrintCapture capture;
+	try
+	{
+		M_ParseMenuDefs();
+	}
+	catch (const CRecoverableError &err)
+	{
+		error = err.GetMessage();
+	}
+	Printed = capture.Text();
+	return error;
+}
+
+std::string FMenuHarness::ReadMenus(const std::string &engine, const std::string &base, const std::string &mod)
+{
+	OpenFiles(engine, base, mod);
+	return Read();
+}
+
+DMenuDescriptor *FMenuHarness::Find(const char *name)
+{
+	DMenuDescriptor **desc = MenuDescriptors.CheckKey(FName(name));
+	return desc != nullptr ? *desc : nullptr;
+}
+
+std::string DumpItemFields(DObject *item)
+{
+	std::string out;
+	for (PClass *cls = item->GetClass(); cls != nullptr; cls = cls->Parent)
+	{
+		std::string own;
+		for (const PField *field : cls->FieldList)
+		{
+			if (field->FieldFlags & VFLAG_Native)
+				continue;
+			own += " " + Lower(field->Ident.GetChars()) + "=" +
+			       FieldValue(field, reinterpret_cast<const uint8_t *>(item));
+		}
+		out = own + out;
+	}
+	return out;
+}
+
+std::string DumpDescriptor(DMenuDescriptor *desc)
+{
+	if (desc == nullptr)
+		return "null\n";
+	std::ostringstream out;
+	out << desc->GetClass()->TypeIdent.GetChars() << " " << desc->mMenuName.GetChars() << "\n";
+	out << "mNetgameMessage=\"" << desc->mNetgameMessage.GetChars() << "\"\n";
+	out << "mClass=" << (desc->mClass != nullptr ? desc->mClass->TypeIdent.GetChars() : "null") << "\n";
+	TArray<DMenuItemBase *> *items = nullptr;
+	if (auto *list = dyn_cast<DListMenuDescriptor>(desc))
+	{
+		out << "mSelectedItem=" << list->mSelectedItem << "\n";
+		out << "mSelectOfs=" << Number(list->mSelectOfsX) << "," << Number(list->mSelectOfsY) << "\n";
+		out << "mSelector=" << list->mSelector.GetIndex() << "\n";
+		out << "mDisplayTop=" << list->mDisplayTop << "\n";
+		out << "mPos=" << Number(list->mXpos) << "," << Number(list->mYpos) << "\n";
+		out << "mWindow=" << list->mWLeft << "," << list->mWRight << "\n";
+		out << "mLinespacing=" << list->mLinespacing << "\n";
+		out << "mAutoselect=" << list->mAutoselect << "\n";
+		out << "mFont=" << (list->mFont != nullptr ? list->mFont->GetName().GetChars() : "null") << "\n";
+		out << "mFontColor=" << list->mFontColor << "," << list->mFontColor2 << "\n";
+		out << "mCenter=" << list->mCenter << "\n";
+		items = &list->mItems;
+	}
+	else if (auto *option = dyn_cast<DOptionMenuDescriptor>(desc))
+	{
+		out << "mTitle=\"" << option->mTitle.GetChars() << "\"\n";
+		out << "mSelectedItem=" << option->mSelectedItem << "\n";
+		out << "mDrawTop=" << option->mDrawTop << "\n";
+		out << "mScrollTop=" << option->mScrollTop << "\n";
+		out << "mScrollPos=" << option->mScrollPos << "\n";
+		out << "mIndent=" << option->mIndent << "\n";
+		out << "mPosition=" << option->mPosition << "\n";
+		out << "mDontDim=" << option->mDontDim << "\n";
+		items = &option->mItems;
+	}
+	if (items != nullptr)
+	{
+		for (DMenuItemBase *item : *items)
+		{
+			out << "item " << item->GetClass()->TypeIdent.GetChars() << " action=" << item->mAction.GetChars()
+			    << " pos=" << Number(item->mXpos) << "," << Number(item->mYpos) << DumpItemFields(item) << "\n";
+		}
+	}
+	return out.str();
+}
