@@ -1,7 +1,12 @@
 #include "screens/am_map.h"
 
+#include <cstdio>
+
 #include "core/calltrace.h"
+#include "core/i_error.h"
 #include "core/standinlog.h"
+#include "screens/am_shapes.h"
+#include "textures/textures.h"
 
 bool automapactive;
 
@@ -19,13 +24,24 @@ void AM_Stop()
 	automapactive = false;
 }
 
-// The automap has no definitions or colour sets yet.
+FTextureID mark_digits[10];
+int markpointnum;
+FTextureID background_tex;
+
 void AM_StaticInit()
 {
-}
+	AM_LoadShapes();
+	if (MapArrow.Size() == 0)
+		I_FatalError("No automap arrow defined");
 
-void AM_ClearColorsets()
-{
+	for (int n = 0; n < 10; n++)
+	{
+		char name[9];
+		snprintf(name, sizeof(name), "AMMNUM%u", unsigned(n) % 10u);
+		mark_digits[n] = TexMan.CheckForTexture(name, TEXUSE_MiscPatch, TEXLOOKUP_TryAny);
+	}
+	markpointnum = 0;
+	background_tex = FTextureID(-1);
 }
 
 void AM_Drawer()

@@ -3,6 +3,8 @@
 
 #include "console/c_cvars.h"
 #include "core/vectors.h"
+#include "screens/am_colorsets.h"
+#include "textures/textures.h"
 
 // The automap is showing in place of the view.
 extern bool automapactive;
@@ -39,10 +41,17 @@ void AM_NewResolution();
 // the call is recorded in StandInLog.
 void AM_LevelInit();
 
-// Reads the automap's definitions.
+// Reads the automap's shapes, which must include a player arrow, and finds
+// the mark digits.
 void AM_StaticInit();
-// Forgets the automap colour sets.
-void AM_ClearColorsets();
+
+// The digits drawn at the marks, "AMMNUM0" to "AMMNUM9"; without digit 0
+// no mark can be set.
+extern FTextureID mark_digits[10];
+// The slot the next mark goes to, 0 to 9.
+extern int markpointnum;
+// The full-screen map's background picture; -1 when there is none.
+extern FTextureID background_tex;
 
 // One tic of the automap. Until the automap moves, the call is recorded in
 // StandInLog.

@@ -1,7 +1,6 @@
-// The least readers of the intermission and automap blocks of MAPINFO:
-// they take the block off the text and define nothing. Of the end-game
-// keywords only the one a caller sets is recognised, as the sequence of its
-// own name.
+// The least reader of the intermission blocks of MAPINFO: it takes the
+// block off the text and defines nothing. Of the end-game keywords only
+// the one a caller sets is recognised, as the sequence of its own name.
 
 #include "gameflow/g_mapinfo.h"
 #include "screens/intermission.h"
@@ -10,11 +9,6 @@ void FMapInfoParser::ParseIntermission()
 {
 	sc.MustGetString();
 	SkipBlock("intermission");
-}
-
-void FMapInfoParser::ParseAMColors(bool)
-{
-	SkipBlock("automap");
 }
 
 FString EndSequenceStandInKeyword;

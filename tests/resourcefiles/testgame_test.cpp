@@ -129,6 +129,15 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 	for (const char *name : {"PNAMES", "TEXTURE1", "TEXTURES", "YSCRIPT", "DBIGFONT", "TGP_WAL1", "TGP_EXIT", "TGCURSOR",
 	         "LOCKDEFS", "MAPINFO", "ANIMDEFS", "TGP_SWOF", "TGP_SWON"})
 		EXPECT_NE(Find(lumps, name), nullptr) << name;
+	// The automap's mark digits: patches of 4 columns, more than their
+	// 8-byte header and column offsets.
+	for (int digit = 0; digit < 10; digit++)
+	{
+		const std::string name = "AMMNUM" + std::to_string(digit);
+		const GameLump *lump = Find(lumps, name.c_str());
+		ASSERT_NE(lump, nullptr) << name;
+		EXPECT_GT(lump->size, 8 + 4 * 4) << name;
+	}
 
 	// Flats are raw 64 by 64 pictures between their markers, the sky's
 	// among them; the player's sprite has two frames seen from every side.

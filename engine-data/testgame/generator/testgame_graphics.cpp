@@ -227,6 +227,21 @@ void AddStatusBarPictures(WadBuilder &wad)
 	wad.Lump(TESTGAME_BAREMBLEM, PatchOf(MarkedPicture(24, 24, 22, RAMP_TEAL)));
 }
 
+// The digits the automap draws at its marks, "AMMNUM0" to "AMMNUM9": the
+// glyph in a light shade on a transparent ground, with a dark column to its
+// right so it reads over light and dark lines alike.
+void AddMarkDigits(WadBuilder &wad)
+{
+	for (int digit = 0; digit < 10; digit++)
+	{
+		Picture pic(4, 5, 0);
+		for (int y = 0; y < 5; y++)
+			pic.Set(3, y, Shade(RAMP_GREY, 1));
+		DrawNumber(pic, digit, 0, 0, 1, Shade(RAMP_GREY, 15));
+		wad.Lump("AMMNUM" + std::to_string(digit), PatchOf(pic));
+	}
+}
+
 } // namespace
 
 void AddGraphicsLumps(WadBuilder &wad)
@@ -236,4 +251,5 @@ void AddGraphicsLumps(WadBuilder &wad)
 	AddSprites(wad);
 	AddCursor(wad);
 	AddStatusBarPictures(wad);
+	AddMarkDigits(wad);
 }
