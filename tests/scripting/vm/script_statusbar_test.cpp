@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr const char *Script = R"(version "2.4"
+constexpr const char *StatusBarScript = R"(version "2.4"
 class WeaponTeller
 {
 	static void Tell(Weapon w) { StatusBar.ReceivedWeapon(w); }
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(ScriptStatusBarTest, ReceivedWeaponReachesTheCurrentBar)
 {
-	ASSERT_TRUE(Load(Script)) << Error << CompileOutput;
+	ASSERT_TRUE(Load(StatusBarScript)) << Error << CompileOutput;
 	VMFunction *tell = Function("WeaponTeller", "Tell");
 	ASSERT_NE(tell, nullptr);
 	PClass *weaponClass = PClass::FindClass("Weapon");
