@@ -7,7 +7,6 @@
 
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
-int consoleplayer;
 int SinglePlayerClass[MAXPLAYERS];
 
 namespace

@@ -1,7 +1,10 @@
 // Who provides what the foundation calls up: the console prints, the actor
 // code owns the actor classes, states and flag words, the game flow and the
 // network feed the script event handlers, the script front ends parse, and
-// the expression compiler owns the scope rules.
+// the expression compiler owns the scope rules. The players and the network
+// serve the console's commands and variables, the game information the
+// configuration and the archives, the frame buffer the colour variables,
+// and the sound back end the platform's start-up.
 
 #include "program/d_foundationimports.h"
 
@@ -14,20 +17,29 @@
 #include "console/g_state.h"
 #include "core/foundationimports.h"
 #include "core/hooktable.h"
+#include "core/sc_man.h"
 #include "gameflow/g_level.h"
-#include "video/gi.h"
+#include "gameflow/g_players.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
+#include "network/d_netinfo.h"
+#include "network/d_protocol.h"
 #include "objects/deferredcommands.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
+#include "platform/i_system.h"
 #include "playsim/actor.h"
 #include "scripting/compiler/scopebarrier.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
+#include "sound/i_sound.h"
+#include "video/gi.h"
+#include "video/v_video.h"
+
+EXTERN_CVAR(Bool, strictdecorate)
 
 namespace
 {
@@ -184,6 +196,45 @@ void FillCrashReportImports()
 	FoundationImports.CrashReport.ViewActive = &viewactive;
 }
 
+// Every console command runs for the console player; variable changes that
+// other machines must see go out as net commands.
+void FillConsolePlayerImports()
+{
+	FConsolePlayerImports &console = FoundationImports.ConsolePlayer;
+	console.ConsolePawn = []() -> APlayerPawn * { return players[consoleplayer].mo; };
+	console.SettingsController = [] { return players[consoleplayer].settings_controller; };
+	console.UserInfoChanged = D_UserInfoChanged;
+	console.SendServerInfoChange = D_SendServerInfoChange;
+	console.SendServerFlagChange = D_SendServerFlagChange;
+	console.CenterView = [] { Net_WriteByte(DEM_CENTERVIEW); };
+}
+
+void FillGameInfoImports()
+{
+	FoundationImports.GameInfo.GameType = &gameinfo.gametype;
+	FoundationImports.GameInfo.ConfigName = &gameinfo.ConfigName;
+}
+
+void FillFrameBufferImports()
+{
+	FoundationImports.FrameBuffer.Screen = &screen;
+}
+
+void FillSystemImports()
+{
+	FoundationImports.System.InitSound = I_InitSound;
+	FoundationImports.System.ShutdownSound = I_ShutdownSound;
+}
+
+// Core's own defaults serve until here: the fatal-error report then writes
+// the log too (no log is open before this), and the scanner's strict mode
+// follows its console variable (no script is read before this).
+void FillCoreDefaults()
+{
+	I_ReportFatalError = I_ReportFatalToLog;
+	FScriptPosition::StrictDecorate = [] { return bool(strictdecorate); };
+}
+
 } // namespace
 
 void D_FillFoundationImports()
@@ -199,6 +250,11 @@ void D_FillFoundationImports()
 	FillVMScopeImports();
 	FillTicCounterImports();
 	FillCrashReportImports();
+	FillConsolePlayerImports();
+	FillGameInfoImports();
+	FillFrameBufferImports();
+	FillSystemImports();
+	FillCoreDefaults();
 }
 
 void D_CheckFoundationImports()
@@ -249,4 +305,19 @@ void D_CheckFoundationImports()
 	    HOOK_ENTRY(in.CrashReport, GameState),
 	    HOOK_ENTRY(in.CrashReport, MapName),
 	    HOOK_ENTRY(in.CrashReport, ViewActive)});
+	I_CheckHookTable("FoundationImports.ConsolePlayer", {
+	    HOOK_ENTRY(in.ConsolePlayer, ConsolePawn),
+	    HOOK_ENTRY(in.ConsolePlayer, SettingsController),
+	    HOOK_ENTRY(in.ConsolePlayer, UserInfoChanged),
+	    HOOK_ENTRY(in.ConsolePlayer, SendServerInfoChange),
+	    HOOK_ENTRY(in.ConsolePlayer, SendServerFlagChange),
+	    HOOK_ENTRY(in.ConsolePlayer, CenterView)});
+	I_CheckHookTable("FoundationImports.GameInfo", {
+	    HOOK_ENTRY(in.GameInfo, GameType),
+	    HOOK_ENTRY(in.GameInfo, ConfigName)});
+	I_CheckHookTable("FoundationImports.FrameBuffer", {
+	    HOOK_ENTRY(in.FrameBuffer, Screen)});
+	I_CheckHookTable("FoundationImports.System", {
+	    HOOK_ENTRY(in.System, InitSound),
+	    HOOK_ENTRY(in.System, ShutdownSound)});
 }

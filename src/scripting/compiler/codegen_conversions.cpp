@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "console/v_getcolor.h"
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_constant.h"
 #include "scripting/vm/vmexec.h"
 #include "sound/s_sound.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "actors/sprites.h"
+#include "console/v_getcolor.h"
 #include "core/name.h"
 #include "objects/dobjtype.h"
 #include "scripting/vm/vmexec.h"
 #include "scripting/vm/vmexec_support.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
-#include "video/v_getcolor.h"
 
 namespace
 {
