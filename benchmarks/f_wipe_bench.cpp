@@ -8,7 +8,7 @@
 
 #include "bench_framebuffer.h"
 #include "core/colormatcher.h"
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 #include "video/v_palette.h"
 #include "video/v_video.h"
 

@@ -8,8 +8,8 @@
 
 #include <SDL.h>
 
-#include "platform/i_video.h"
-#include "platform/sdlvideo.h"
+#include "platform/display/i_video.h"
+#include "platform/display/sdlvideo.h"
 #include "video/v_palette.h"
 
 namespace

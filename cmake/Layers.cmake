@@ -14,8 +14,8 @@ thyrrel_layer(foundation
   FOLDERS core console resourcefiles objects platform scripting/vm scripting/compiler)
 
 thyrrel_layer(media
-  "palettes, 2D drawing and fonts, textures and images, the sound core, music and the synthesizers: no knowledge of the world"
-  FOLDERS video textures sound softsynths music oplsynth)
+  "palettes, 2D drawing and fonts, textures and images, the sound core, music and the synthesizers, the platform's display, frame buffer and screen wipes: no knowledge of the world"
+  FOLDERS video textures sound softsynths music oplsynth platform/display)
 
 thyrrel_layer(world
   "actor classes, maps, the play simulation, specials, combat, the player, game flow, the renderer's view state that play moves, the sounds placed in the world, the network game and the map script interpreters: no knowledge of how it is shown"

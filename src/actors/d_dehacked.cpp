@@ -13,6 +13,8 @@
 #include "actors/dehacked/dehsupp.h"
 #include "console/c_console.h"
 #include "core/cmdlib.h"
+#include "objects/dargs.h"
+#include "platform/d_datafiles.h"
 #include "resourcefiles/w_wad.h"
 
 namespace
@@ -132,6 +134,24 @@ int D_LoadDehFile(const char *patchfile)
 		return 0;
 	}
 	return D_LoadDehLump(lumpnum);
+}
+
+bool ConsiderPatches(const char *arg)
+{
+	FString *args;
+	int argc = Args->CheckParmList(arg, &args);
+	for (int i = 0; i < argc; ++i)
+	{
+		const char *f = FindDataFile(args[i].GetChars(), ".deh", false);
+		if (f == nullptr)
+			f = FindDataFile(args[i].GetChars(), ".bex", false);
+		if (f != nullptr)
+		{
+			FString path = f;
+			D_LoadDehFile(path.GetChars());
+		}
+	}
+	return argc > 0;
 }
 
 void ResetDehackedState()

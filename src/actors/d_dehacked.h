@@ -15,6 +15,10 @@ int D_LoadDehLumps(DehLumpSource source);
 // Applies a patch from a disk file, else from a lump of that path or base
 // name: 1 applied, 0 not.
 int D_LoadDehFile(const char *patchfile);
+// Applies the patch files that follow the option on the command line (each
+// found as ".deh", else ".bex"); true when at least one follows it.
+bool ConsiderPatches(const char *arg);
+
 // Applies one lump by number: 1 applied, 0 not.
 int D_LoadDehLump(int lumpnum);
 // Completes the patched actor classes, after the last patch.

@@ -11,6 +11,7 @@
 #include "actors/info.h"
 #include "combat/decallib.h"
 #include "console/c_console.h"
+#include "console/v_getcolor.h"
 #include "core/colormatcher.h"
 #include "core/numconv.h"
 #include "core/sc_man.h"
@@ -18,7 +19,6 @@
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
 #include "video/gi.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -11,10 +11,7 @@
 #include "core/cmdlib.h"
 #include "core/name.h"
 #include "core/tarray.h"
-#include "gameflow/g_players.h"
-#include "network/d_netinfo.h"
 #include "platform/i_system.h"
-#include "playsim/actor.h"
 
 // Constant-initialised: variables of other files register before this
 // file's dynamic initialisation runs.
@@ -110,33 +107,6 @@ FBaseCVar *FindCVarSub(const char *name, int len)
 			return var;
 	}
 	return nullptr;
-}
-
-FBaseCVar *GetUserCVar(int playernum, const char *cvarname)
-{
-	if (playernum < 0 || playernum >= MAXPLAYERS || !playeringame[playernum] || cvarname == nullptr)
-		return nullptr;
-	FName name(cvarname, true);
-	if (name == NAME_None)
-		return nullptr;
-	FBaseCVar **cvar = players[playernum].userinfo.CheckKey(name);
-	if (cvar == nullptr || *cvar == nullptr || ((*cvar)->GetFlags() & CVF_HIDDEN))
-		return nullptr;
-	return *cvar;
-}
-
-FBaseCVar *GetCVar(AActor *activator, const char *cvarname)
-{
-	if (cvarname == nullptr)
-		return nullptr;
-	FBaseCVar *cvar = FindCVar(cvarname);
-	if (cvar == nullptr || (cvar->GetFlags() & CVF_HIDDEN))
-		return nullptr;
-	if (!(cvar->GetFlags() & CVF_USERINFO))
-		return cvar;
-	if (activator == nullptr || activator->player == nullptr)
-		return nullptr;
-	return GetUserCVar(int(activator->player - players), cvarname);
 }
 
 //==========================================================================

@@ -14,8 +14,9 @@
 class FConfigFile;
 
 // The type of a tagged value and the kind of a variable. Tagged values only
-// carry Bool, Int, Float, String and GUID; 7 names nothing.
-enum ECVarType
+// carry Bool, Int, Float, String and GUID; 7 names nothing. Of fixed size,
+// so that the foundation's imports can name it without this header.
+enum ECVarType : int
 {
 	CVT_Bool = 0,
 	CVT_Int = 1,
@@ -390,13 +391,6 @@ extern FBaseCVar *CVars;
 FBaseCVar *FindCVar(const char *name, FBaseCVar **prev = nullptr);
 // The variable whose whole name is the first len characters of name.
 FBaseCVar *FindCVarSub(const char *name, int len);
-// A player's private copy of a user-information variable, or null.
-FBaseCVar *GetUserCVar(int playernum, const char *cvarname);
-class AActor;
-// The variable scripts see from an actor: null for a null name, an unknown
-// or hidden variable, and a user-information variable when the actor has no
-// player; a user-information variable is that player's own copy.
-FBaseCVar *GetCVar(AActor *activator, const char *cvarname);
 
 // Makes a Bool, Int, Float, String or Color variable at run time, flagged
 // CVF_RUNTIME; null for any other type. The caller makes sure the name is

@@ -6,9 +6,8 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/g_state.h"
+#include "core/foundationimports.h"
 #include "core/tarray.h"
-#include "gameflow/g_players.h"
-#include "network/d_netinfo.h"
 
 namespace
 {
@@ -77,13 +76,13 @@ void FBaseCVar::SetGenericRep(UCVarValue value, ECVarType type)
 
 	if ((Flags & CVF_SERVERINFO) && gamestate != Startup && !demoplayback)
 	{
-		if (netgame && !players[consoleplayer].settings_controller)
+		if (netgame && !FoundationImports.ConsolePlayer.SettingsController())
 		{
 			Printf("Only setting controllers can change %s\n", VarName);
 			Flags &= ~CVF_UNSAFESET;
 			return;
 		}
-		D_SendServerInfoChange(this, value, type);
+		FoundationImports.ConsolePlayer.SendServerInfoChange(this, value, type);
 		return;
 	}
 
@@ -94,7 +93,7 @@ void FBaseCVar::ForceSet(UCVarValue value, ECVarType type, bool nouserinfosend)
 {
 	DoSet(value, type);
 	if ((Flags & CVF_USERINFO) && !(Flags & CVF_HIDDEN) && !nouserinfosend)
-		D_UserInfoChanged(this);
+		FoundationImports.ConsolePlayer.UserInfoChanged(this);
 	if (m_UseCallback)
 		Callback();
 	// What an unsafe context set is used now but never saved.

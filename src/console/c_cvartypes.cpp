@@ -6,13 +6,11 @@
 #include "console/c_cvarconvert.h"
 #include "console/c_cvars.h"
 #include "console/g_state.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "core/colormatcher.h"
+#include "core/foundationimports.h"
 #include "core/numconv.h"
-#include "gameflow/g_players.h"
-#include "network/d_netinfo.h"
-#include "video/v_palette.h"
-#include "video/v_video.h"
 
 namespace
 {
@@ -31,9 +29,15 @@ bool GoesThroughNetwork(const FBaseCVar &var)
 	return (var.GetFlags() & CVF_SERVERINFO) && gamestate != Startup && !demoplayback;
 }
 
+// Palette indices and colour names wait for the display.
+bool ScreenExists()
+{
+	return *FoundationImports.FrameBuffer.Screen != nullptr;
+}
+
 bool MayChangeServerSettings()
 {
-	return !netgame || players[consoleplayer].settings_controller;
+	return !netgame || FoundationImports.ConsolePlayer.SettingsController();
 }
 
 // Callbacks are stored untyped in the base; each kind calls them back with
@@ -311,7 +315,7 @@ void FColorCVar::SetGenericRepDefault(UCVarValue value, ECVarType type)
 void FColorCVar::DoSet(UCVarValue value, ECVarType type)
 {
 	CurValue = ToInt2(value, type);
-	if (screen != nullptr)
+	if (ScreenExists())
 		PaletteIndex = ColorMatcher.Pick((CurValue >> 16) & 0xff, (CurValue >> 8) & 0xff, CurValue & 0xff);
 }
 
@@ -331,7 +335,7 @@ int FColorCVar::ToInt2(UCVarValue value, ECVarType type)
 	{
 		const char *text = value.AsText != nullptr ? value.AsText : "";
 		// Colour names need the lump directory, which comes with the display.
-		if (screen != nullptr)
+		if (ScreenExists())
 		{
 			FString named = V_GetColorStringByName(text);
 			if (named.IsNotEmpty())
@@ -482,7 +486,7 @@ void FFlagCVar::DoSet(UCVarValue value, ECVarType type)
 			Printf("Only setting controllers can change %s\n", VarName);
 			return;
 		}
-		D_SendServerFlagChange(&HostVar, BitShift, newval);
+		FoundationImports.ConsolePlayer.SendServerFlagChange(&HostVar, BitShift, newval);
 		return;
 	}
 	uint32_t hostval = uint32_t(int(HostVar));
@@ -545,7 +549,7 @@ void FMaskCVar::DoSet(UCVarValue value, ECVarType type)
 		for (int i = 0; i < 32; i++)
 		{
 			if (BitMask & (1u << i))
-				D_SendServerFlagChange(&HostVar, i, (bits & (1u << i)) != 0);
+				FoundationImports.ConsolePlayer.SendServerFlagChange(&HostVar, i, (bits & (1u << i)) != 0);
 		}
 		return;
 	}

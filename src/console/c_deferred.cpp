@@ -7,7 +7,6 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
-#include "gameflow/g_players.h"
 
 namespace
 {
@@ -59,5 +58,5 @@ void C_RunWaitingText(const char *text)
 void C_RunStoredCommand(FConsoleCommand *command, const char *text)
 {
 	FCommandLine args(text);
-	command->Run(args, players[consoleplayer].mo, 0);
+	command->Run(args, FoundationImports.ConsolePlayer.ConsolePawn(), 0);
 }

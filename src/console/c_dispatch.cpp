@@ -17,9 +17,6 @@
 #include "console/g_state.h"
 #include "core/cmdlib.h"
 #include "core/superfasthash.h"
-#include "gameflow/g_players.h"
-#include "network/d_net.h"
-#include "network/d_protocol.h"
 
 EXTERN_CVAR(Bool, lookspring)
 
@@ -109,7 +106,7 @@ bool DoButtonCommand(const char *word, size_t len, int key)
 	{
 		button->ReleaseKey(key);
 		if (button == &Button_Mlook && lookspring)
-			Net_WriteByte(DEM_CENTERVIEW);
+			FoundationImports.ConsolePlayer.CenterView();
 	}
 	return true;
 }
@@ -304,7 +301,7 @@ void C_DoCommand(const char *cmd, int key)
 	}
 
 	FCommandLine args(beg);
-	com->Run(args, players[consoleplayer].mo, key);
+	com->Run(args, FoundationImports.ConsolePlayer.ConsolePawn(), key);
 }
 
 // Splits a private copy, so that neither a command that raises an error nor

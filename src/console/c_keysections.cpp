@@ -10,14 +10,14 @@
 #include "console/c_dispatch.h"
 #include "console/configfile.h"
 #include "console/gameconfigfile.h"
+#include "core/foundationimports.h"
 #include "core/stringformat.h"
 #include "platform/m_config.h"
-#include "player/weaponslots.h"
 #include "resourcefiles/w_wad.h"
-#include "video/gi.h"
 
 TArray<FKeySection> KeySections;
 int CurrentKeySection = -1;
+TArray<FString> KeyConfWeapons;
 
 namespace
 {
@@ -88,13 +88,13 @@ void LoadKeySectionBindings(const char *name)
 	const char *key;
 	const char *value;
 
-	mysnprintf(sectionname, sizeof(sectionname), "%s.%s%sBindings", gameinfo.ConfigName.GetChars(), name, ".");
+	mysnprintf(sectionname, sizeof(sectionname), "%s.%s%sBindings", FoundationImports.GameInfo.ConfigName->GetChars(), name, ".");
 	if (GameConfig->SetSection(sectionname))
 	{
 		while (GameConfig->NextInSection(key, value))
 			Bindings.DoBind(key, value);
 	}
-	mysnprintf(sectionname, sizeof(sectionname), "%s.%s%sBindings", gameinfo.ConfigName.GetChars(), name, ".Double");
+	mysnprintf(sectionname, sizeof(sectionname), "%s.%s%sBindings", FoundationImports.GameInfo.ConfigName->GetChars(), name, ".Double");
 	if (GameConfig->SetSection(sectionname))
 	{
 		while (GameConfig->NextInSection(key, value))

@@ -29,6 +29,11 @@ extern TArray<FKeySection> KeySections;
 // The section "addmenukey" adds to; -1 before the first "addkeysection".
 extern int CurrentKeySection;
 
+// The weapon-slot command lines met while the key-configuration lumps ran;
+// emptied before every run of them. The weapon slots' commands fill it and
+// play it back.
+extern TArray<FString> KeyConfWeapons;
+
 // Runs every KEYCONF lump, in load order, as console command lines.
 void D_LoadWadSettings();
 // Writes the bindings of each key section's actions into

@@ -2,6 +2,7 @@
 
 int gamestate = Startup;
 bool netgame;
+int consoleplayer;
 bool multiplayer;
 bool multiplayernext;
 bool demoplayback;

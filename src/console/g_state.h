@@ -18,6 +18,8 @@ enum EGameState : int
 // One of the EGameState values.
 extern int gamestate;
 extern bool netgame;
+// The player slot of this machine's player.
+extern int consoleplayer;
 // More than one player slot is in use, over the network or in a demo.
 extern bool multiplayer;
 // The next new game uses multiplayer rules ("coop" or "dm" given to the

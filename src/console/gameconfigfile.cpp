@@ -17,13 +17,13 @@
 #include "console/c_keysections.h"
 #include "console/g_state.h"
 #include "core/cmdlib.h"
+#include "core/foundationimports.h"
 #include "core/stringformat.h"
 #include "core/version.h"
-#include "gameflow/g_players.h"
 #include "objects/dargs.h"
 #include "platform/m_specialpaths.h"
 #include "resourcefiles/d_iwad.h"
-#include "video/gi.h"
+#include "resourcefiles/gamenames.h"
 
 namespace
 {
@@ -346,8 +346,9 @@ void FGameConfigFile::DoGameSetup(const char *gamename)
 		ReadCVars(0);
 	// Defaults change after the game's own values are in: a value read from
 	// the file is no longer at its default and keeps what the file says.
-	if (gameinfo.gametype == GAME_Valtrin || gameinfo.gametype == GAME_Orsek)
-		SetSorleDefaults(gameinfo.gametype == GAME_Orsek);
+	const int32_t gametype = *FoundationImports.GameInfo.GameType;
+	if (gametype == GAME_Valtrin || gametype == GAME_Orsek)
+		SetSorleDefaults(gametype == GAME_Orsek);
 	if (SetGameSection("LocalServerInfo"))
 		ReadCVars(0);
 	if (SetGameSection("Player"))

@@ -18,7 +18,10 @@
 #include "core/vectors.h"
 
 class AActor;
+class APlayerPawn;
+class DFrameBuffer;
 class DObject;
+class FBaseCVar;
 class FConsoleCommand;
 class FFont;
 class FScriptPosition;
@@ -28,6 +31,8 @@ class VMFunction;
 struct ClassReg;
 struct FRenderEvent;
 struct FState;
+union UCVarValue;
+enum ECVarType : int;
 
 // The flag words of the actor, item, weapon and player classes that the flag
 // tables name.
@@ -291,6 +296,54 @@ struct FWorldObjectImports
 	void (*ClearPendingWeapons)() = nullptr;
 };
 
+// What the console's commands and variables reach of the players and the
+// network game.
+struct FConsolePlayerImports
+{
+	// The console player's pawn, which every command is run for; null while
+	// there is none.
+	APlayerPawn *(*ConsolePawn)() = nullptr;
+	// Whether the console player may change the server settings of a net
+	// game.
+	bool (*SettingsController)() = nullptr;
+	// Announces a change of a user-information variable to every machine.
+	void (*UserInfoChanged)(FBaseCVar *cvar) = nullptr;
+	// Queue a change of a server-information variable, or of one bit of
+	// one, for every machine.
+	void (*SendServerInfoChange)(FBaseCVar *cvar, UCVarValue value, ECVarType type) = nullptr;
+	void (*SendServerFlagChange)(FBaseCVar *cvar, int bitnum, bool set) = nullptr;
+	// Queues the net command that centres the console player's view.
+	void (*CenterView)() = nullptr;
+};
+
+// The fields of the game information that the configuration, the key
+// sections and the archives read. Start-up sets them once the base game is
+// chosen.
+struct FGameInfoImports
+{
+	// One GAME_* bit (resourcefiles/gamenames.h), 0 before a base game is
+	// chosen.
+	const int32_t *GameType = nullptr;
+	// The prefix of the game's configuration sections.
+	const FString *ConfigName = nullptr;
+};
+
+// The display, which the colour variables wait for: palette indices are
+// matched, and colour names read from the lump directory, only once the
+// frame buffer exists.
+struct FFrameBufferImports
+{
+	DFrameBuffer *const *Screen = nullptr;
+};
+
+// The sound back end, which platform start-up starts and registers the
+// shutdown of.
+struct FSystemImports
+{
+	void (*InitSound)() = nullptr;
+	void (*ShutdownSound)() = nullptr;
+};
+
 struct FFoundationImports
 {
 	FPrintImports Print;
@@ -307,6 +360,10 @@ struct FFoundationImports
 	FScriptValueImports ScriptValue;
 	FScriptGlobalImports ScriptGlobal;
 	FWorldObjectImports WorldObjects;
+	FConsolePlayerImports ConsolePlayer;
+	FGameInfoImports GameInfo;
+	FFrameBufferImports FrameBuffer;
+	FSystemImports System;
 };
 
 extern FFoundationImports FoundationImports;

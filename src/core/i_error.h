@@ -49,7 +49,7 @@ extern bool ExitStarted;
 void I_FatalError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports the first fatal error's message just before the process ends. The
-// default writes it and a line feed to standard error; the platform layer
-// puts in its own at start-up, which writes the log file first.
+// default writes it and a line feed to standard error, and serves until
+// start-up puts in the platform's, which writes the log file first.
 using FatalErrorReporter = void (*)(const char *message);
 extern FatalErrorReporter I_ReportFatalError;

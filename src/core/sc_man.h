@@ -194,8 +194,8 @@ struct FScriptPosition
 	static bool StrictErrors; // strict messages are errors
 	static bool errorout;     // errors are raised at once, not counted
 	// Reads the "strictdecorate" console variable, which strict messages
-	// also obey. The console puts it in before main runs; until then it
-	// answers false.
+	// also obey. Start-up puts it in before any script is read; until then
+	// it answers false.
 	static bool (*StrictDecorate)();
 
 	FString ScriptFile;

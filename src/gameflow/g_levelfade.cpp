@@ -2,9 +2,9 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/v_getcolor.h"
 #include "gameflow/g_level.h"
 #include "video/v_colormaps.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "console/v_getcolor.h"
 #include "core/sc_man_tokens.h"
 #include "gameflow/g_mapinfo.h"
 #include "video/gi.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

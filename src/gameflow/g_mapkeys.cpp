@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/v_getcolor.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_mapinfo.h"
 #include "mapspecials/p_lnspec.h"
 #include "sound/s_environment.h"
-#include "video/v_getcolor.h"
 
 using enum EMIType;
 

@@ -7,7 +7,6 @@
 
 player_t players[MAXPLAYERS];
 bool playeringame[MAXPLAYERS];
-int consoleplayer;
 int SinglePlayerClass[MAXPLAYERS];
 
 // The "no change" marker is the weapon class's descriptor, which the class

@@ -1,11 +1,11 @@
 #pragma once
 // The player slots.
 
+#include "console/g_state.h"
 #include "player/d_player.h"
 
 extern player_t players[MAXPLAYERS];
 extern bool playeringame[MAXPLAYERS];
-extern int consoleplayer;
 // The player class each slot is given at its next spawn, by slot.
 extern int SinglePlayerClass[MAXPLAYERS];
 

@@ -4,12 +4,12 @@
 
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
+#include "console/v_getcolor.h"
 #include "core/i_error.h"
 #include "core/sc_man.h"
 #include "resourcefiles/w_wad.h"
 #include "video/gi.h"
 #include "video/v_font.h"
-#include "video/v_getcolor.h"
 #include "video/v_textcolors.h"
 
 FTeam TeamLibrary;

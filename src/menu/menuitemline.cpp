@@ -18,7 +18,7 @@
 #include "scripting/vm/vmfunction.h"
 #include "textures/textures.h"
 #include "video/v_font.h"
-#include "video/v_getcolor.h"
+#include "console/v_getcolor.h"
 #include "video/v_textcolors.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "core/m_alloc.h"
 #include "network/d_netstream.h"
 #include "network/d_protocol.h"
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 
 FDynamicBuffer NetSpecs[MAXPLAYERS][BACKUPTICS];
 

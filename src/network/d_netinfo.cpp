@@ -1,6 +1,7 @@
 // Every player slot's private copies of the user-information variables,
-// their setters and accessors, the local player's set-up, and the net
-// command that announces a change of a local variable.
+// their setters and accessors, the lookups that find a player's copy for
+// scripts and the status bar, the local player's set-up, and the net command
+// that announces a change of a local variable.
 
 #include "network/d_netinfo.h"
 
@@ -16,6 +17,7 @@
 #include "platform/i_system.h"
 #include "player/d_player.h"
 #include "player/r_playertranslate.h"
+#include "playsim/actor.h"
 
 // The local player's own settings; every slot keeps copies of them.
 CVAR(String, name, "Player", CVF_ARCHIVE | CVF_USERINFO)
@@ -319,4 +321,31 @@ void D_UserInfoChanged(FBaseCVar *cvar)
 	snprintf(descriptor, sizeof(descriptor), "\\%s\\%s", cvar->GetName(), escaped.GetChars());
 	Net_WriteByte(DEM_UINFCHANGED);
 	Net_WriteString(descriptor);
+}
+
+FBaseCVar *GetUserCVar(int playernum, const char *cvarname)
+{
+	if (playernum < 0 || playernum >= MAXPLAYERS || !playeringame[playernum] || cvarname == nullptr)
+		return nullptr;
+	FName name(cvarname, true);
+	if (name == NAME_None)
+		return nullptr;
+	FBaseCVar **cvar = players[playernum].userinfo.CheckKey(name);
+	if (cvar == nullptr || *cvar == nullptr || ((*cvar)->GetFlags() & CVF_HIDDEN))
+		return nullptr;
+	return *cvar;
+}
+
+FBaseCVar *GetCVar(AActor *activator, const char *cvarname)
+{
+	if (cvarname == nullptr)
+		return nullptr;
+	FBaseCVar *cvar = FindCVar(cvarname);
+	if (cvar == nullptr || (cvar->GetFlags() & CVF_HIDDEN))
+		return nullptr;
+	if (!(cvar->GetFlags() & CVF_USERINFO))
+		return cvar;
+	if (activator == nullptr || activator->player == nullptr)
+		return nullptr;
+	return GetUserCVar(int(activator->player - players), cvarname);
 }

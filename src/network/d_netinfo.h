@@ -8,6 +8,8 @@
 #include "core/name.h"
 #include "core/tarray.h"
 
+class AActor;
+
 // A player's private copies of every user-information variable, by name.
 // The map owns its copies: Reset and the destructor delete them. A copy
 // has no name, so it is in no variable list and sends nothing when set.
@@ -72,6 +74,13 @@ int D_GenderToInt(const char *gender);
 // The index of the first player class whose display name is the text (any
 // case); -1 when none is; 0 whenever there are fewer than two classes.
 int D_PlayerClassToInt(const char *classname);
+
+// A player's private copy of a user-information variable, or null.
+FBaseCVar *GetUserCVar(int playernum, const char *cvarname);
+// The variable scripts see from an actor: null for a null name, an unknown
+// or hidden variable, and a user-information variable when the actor has no
+// player; a user-information variable is that player's own copy.
+FBaseCVar *GetCVar(AActor *activator, const char *cvarname);
 
 // Resets the user information of every slot and fills the console
 // player's copies from the local variables.

@@ -8,10 +8,10 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
+#include "core/foundationimports.h"
 #include "core/sc_man.h"
 #include "platform/m_config.h"
 #include "resourcefiles/w_wad.h"
-#include "video/gi.h"
 
 namespace
 {
@@ -155,5 +155,5 @@ void ParseCVarInfo()
 			created = true;
 	}
 	if (created && GameConfig != nullptr)
-		GameConfig->DoModSetup(gameinfo.ConfigName.GetChars());
+		GameConfig->DoModSetup(FoundationImports.GameInfo.ConfigName->GetChars());
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/d_dehacked.h"
 #include "console/c_console.h"
 #include "console/c_execfile.h"
 #include "console/gameconfigfile.h"
@@ -223,24 +222,6 @@ void D_AddDirectoryWads(TArray<FString> &wadfiles, const char *dir)
 
 	for (const FString &path : names)
 		D_AddFile(wadfiles, path.GetChars(), true, -1);
-}
-
-bool ConsiderPatches(const char *arg)
-{
-	FString *args;
-	int argc = Args->CheckParmList(arg, &args);
-	for (int i = 0; i < argc; ++i)
-	{
-		const char *f = FindDataFile(args[i].GetChars(), ".deh", false);
-		if (f == nullptr)
-			f = FindDataFile(args[i].GetChars(), ".bex", false);
-		if (f != nullptr)
-		{
-			FString path = f;
-			D_LoadDehFile(path.GetChars());
-		}
-	}
-	return argc > 0;
 }
 
 FExecList *D_MultiExec(DArgs *list, FExecList *exec)

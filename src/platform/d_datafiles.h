@@ -37,10 +37,6 @@ void D_AddConfigWads(TArray<FString> &wadfiles, const char *section);
 // cannot be entered adds nothing.
 void D_AddDirectoryWads(TArray<FString> &wadfiles, const char *dir);
 
-// Applies the patch files that follow the option on the command line (each
-// found as ".deh", else ".bex"); true when at least one follows it.
-bool ConsiderPatches(const char *arg);
-
 // Reads every file of the list as an exec file into the exec list, which is
 // made when it is null and a file gives a line.
 FExecList *D_MultiExec(DArgs *list, FExecList *exec);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/c_console.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "core/files.h"
 #include "core/sc_man.h"
@@ -14,7 +15,6 @@
 #include "platform/st_start.h"
 #include "resourcefiles/d_iwad.h"
 #include "resourcefiles/resourcefile.h"
-#include "video/v_getcolor.h"
 
 bool nospriterename;
 FString lastIWAD;

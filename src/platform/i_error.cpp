@@ -7,10 +7,7 @@
 
 #include "console/c_console.h"
 
-namespace
-{
-
-void ReportFatal(const char *message)
+void I_ReportFatalToLog(const char *message)
 {
 	if (Logfile != nullptr)
 	{
@@ -19,15 +16,6 @@ void ReportFatal(const char *message)
 	}
 	fprintf(stderr, "%s\n", message);
 }
-
-// Put in before main runs, so that even a fatal error of start-up reaches
-// the log.
-struct FReporterInstaller
-{
-	FReporterInstaller() { I_ReportFatalError = ReportFatal; }
-} ReporterInstaller;
-
-} // namespace
 
 void NewHandlerFatal()
 {

@@ -8,9 +8,9 @@
 
 #include <ctime>
 
+#include "core/foundationimports.h"
 #include "core/x86.h"
 #include "platform/i_timer.h"
-#include "sound/i_sound.h"
 
 const ticcmd_t emptycmd = {};
 
@@ -25,8 +25,8 @@ void I_Init()
 	CheckCPUID(&CPU);
 	DumpCPUInfo(&CPU);
 
-	addterm(I_ShutdownSound, "I_ShutdownSound");
-	I_InitSound();
+	addterm(FoundationImports.System.ShutdownSound, "I_ShutdownSound");
+	FoundationImports.System.InitSound();
 	I_InitTimer();
 }
 

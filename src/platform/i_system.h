@@ -21,6 +21,10 @@ public:
 void I_PrintStr(const char *text);
 
 void NewHandlerFatal();
+// The platform's fatal-error report (I_ReportFatalError): the log file, if
+// one is open, then standard error. Start-up puts it in before it can open
+// the log; until then core's own reports to standard error alone.
+void I_ReportFatalToLog(const char *message);
 void I_Quit();
 
 // Platform start-up. The first call detects the processor (CPU) and prints

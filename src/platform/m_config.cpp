@@ -6,8 +6,8 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "console/gameconfigfile.h"
+#include "core/foundationimports.h"
 #include "platform/i_system.h"
-#include "video/gi.h"
 
 FGameConfigFile *GameConfig;
 
@@ -33,8 +33,9 @@ bool M_SaveDefaults(const char *filename)
 		GameConfig->ChangePathName(filename);
 	}
 	GameConfig->ArchiveGlobalData();
-	if (gameinfo.ConfigName.IsNotEmpty())
-		GameConfig->ArchiveGameData(gameinfo.ConfigName.GetChars());
+	const FString &configname = *FoundationImports.GameInfo.ConfigName;
+	if (configname.IsNotEmpty())
+		GameConfig->ArchiveGameData(configname.GetChars());
 	bool success = GameConfig->WriteConfigFile();
 	int error = errno;
 	if (filename != nullptr)

@@ -12,7 +12,9 @@
 #include "console/c_cvars.h"
 #include "core/files.h"
 #include "core/palentry.h"
-#include "video/v_palette.h"
+
+// The display's gamma, which the palette owns.
+EXTERN_CVAR(Float, Gamma)
 
 CUSTOM_CVAR(Int, png_level, 5, CVF_ARCHIVE | CVF_GLOBAL)
 {

@@ -6,8 +6,6 @@
 #include "console/c_console.h"
 #include "player/a_weapons.h"
 
-TArray<FString> KeyConfWeapons;
-
 namespace
 {
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/c_keysections.h"
 #include "core/fstring.h"
 #include "core/tarray.h"
 
@@ -11,9 +12,6 @@ class FConfigFile;
 class PClassActor;
 struct player_t;
 
-// The weapon-slot command lines met while the key-configuration lumps ran;
-// emptied before every run of them.
-extern TArray<FString> KeyConfWeapons;
 
 enum
 {

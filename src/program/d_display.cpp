@@ -11,7 +11,7 @@
 #include "menu/menu.h"
 #include "network/d_net.h"
 #include "platform/d_gamecvars.h"
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 #include "platform/i_timer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"

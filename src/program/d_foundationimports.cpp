@@ -3,7 +3,10 @@
 // network feed the script event handlers, the script front ends parse, and
 // the expression compiler owns the scope rules. The media and the world give
 // scripts their values and globals, and the world holds objects in tables of
-// its own.
+// its own. The players and the network serve the console's commands and
+// variables, the game information the configuration and the archives, the
+// frame buffer the colour variables, and the sound back end the platform's
+// start-up.
 
 #include "program/d_foundationimports.h"
 
@@ -16,18 +19,22 @@
 #include "actors/states.h"
 #include "console/c_console.h"
 #include "console/g_state.h"
+#include "console/v_getcolor.h"
 #include "core/foundationimports.h"
 #include "core/hooktable.h"
+#include "core/sc_man.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/po_man.h"
 #include "menu/menu.h"
-#include "video/gi.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
+#include "network/d_netinfo.h"
+#include "network/d_protocol.h"
 #include "objects/deferredcommands.h"
+#include "platform/i_system.h"
 #include "player/a_pickups.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -38,12 +45,15 @@
 #include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
+#include "sound/i_sound.h"
 #include "sound/s_sound.h"
 #include "textures/textures.h"
+#include "video/gi.h"
 #include "video/v_font.h"
-#include "video/v_getcolor.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
+
+EXTERN_CVAR(Bool, strictdecorate)
 
 namespace
 {
@@ -269,6 +279,45 @@ void FillWorldObjectImports()
 	world.ClearPendingWeapons = ClearPlayersPendingWeapons;
 }
 
+// Every console command runs for the console player; variable changes that
+// other machines must see go out as net commands.
+void FillConsolePlayerImports()
+{
+	FConsolePlayerImports &console = FoundationImports.ConsolePlayer;
+	console.ConsolePawn = []() -> APlayerPawn * { return players[consoleplayer].mo; };
+	console.SettingsController = [] { return players[consoleplayer].settings_controller; };
+	console.UserInfoChanged = D_UserInfoChanged;
+	console.SendServerInfoChange = D_SendServerInfoChange;
+	console.SendServerFlagChange = D_SendServerFlagChange;
+	console.CenterView = [] { Net_WriteByte(DEM_CENTERVIEW); };
+}
+
+void FillGameInfoImports()
+{
+	FoundationImports.GameInfo.GameType = &gameinfo.gametype;
+	FoundationImports.GameInfo.ConfigName = &gameinfo.ConfigName;
+}
+
+void FillFrameBufferImports()
+{
+	FoundationImports.FrameBuffer.Screen = &screen;
+}
+
+void FillSystemImports()
+{
+	FoundationImports.System.InitSound = I_InitSound;
+	FoundationImports.System.ShutdownSound = I_ShutdownSound;
+}
+
+// Core's own defaults serve until here: the fatal-error report then writes
+// the log too (no log is open before this), and the scanner's strict mode
+// follows its console variable (no script is read before this).
+void FillCoreDefaults()
+{
+	I_ReportFatalError = I_ReportFatalToLog;
+	FScriptPosition::StrictDecorate = [] { return bool(strictdecorate); };
+}
+
 } // namespace
 
 void D_FillFoundationImports()
@@ -287,6 +336,11 @@ void D_FillFoundationImports()
 	FillScriptValueImports();
 	FillScriptGlobalImports();
 	FillWorldObjectImports();
+	FillConsolePlayerImports();
+	FillGameInfoImports();
+	FillFrameBufferImports();
+	FillSystemImports();
+	FillCoreDefaults();
 }
 
 void D_CheckFoundationImports()
@@ -382,4 +436,19 @@ void D_CheckFoundationImports()
 	    HOOK_ENTRY(in.WorldObjects, SideMarking.Count),
 	    HOOK_ENTRY(in.WorldObjects, SideMarking.MarkRecord),
 	    HOOK_ENTRY(in.WorldObjects, ClearPendingWeapons)});
+	I_CheckHookTable("FoundationImports.ConsolePlayer", {
+	    HOOK_ENTRY(in.ConsolePlayer, ConsolePawn),
+	    HOOK_ENTRY(in.ConsolePlayer, SettingsController),
+	    HOOK_ENTRY(in.ConsolePlayer, UserInfoChanged),
+	    HOOK_ENTRY(in.ConsolePlayer, SendServerInfoChange),
+	    HOOK_ENTRY(in.ConsolePlayer, SendServerFlagChange),
+	    HOOK_ENTRY(in.ConsolePlayer, CenterView)});
+	I_CheckHookTable("FoundationImports.GameInfo", {
+	    HOOK_ENTRY(in.GameInfo, GameType),
+	    HOOK_ENTRY(in.GameInfo, ConfigName)});
+	I_CheckHookTable("FoundationImports.FrameBuffer", {
+	    HOOK_ENTRY(in.FrameBuffer, Screen)});
+	I_CheckHookTable("FoundationImports.System", {
+	    HOOK_ENTRY(in.System, InitSound),
+	    HOOK_ENTRY(in.System, ShutdownSound)});
 }

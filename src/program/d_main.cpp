@@ -48,10 +48,10 @@
 #include "platform/d_gameinfo.h"
 #include "platform/d_hashfile.h"
 #include "platform/d_lumpfilter.h"
+#include "platform/display/i_video.h"
 #include "platform/i_language.h"
 #include "platform/i_system.h"
 #include "platform/i_timer.h"
-#include "platform/i_video.h"
 #include "platform/m_config.h"
 #include "platform/m_misc.h"
 #include "platform/st_start.h"
@@ -559,6 +559,20 @@ void TearDownForRestart()
 }
 
 } // namespace
+
+void I_CreateRenderer()
+{
+	if (Renderer != nullptr)
+		return;
+	Renderer = R_NewSoftwareRenderer();
+	addterm(I_DeleteRenderer, "I_DeleteRenderer");
+}
+
+void I_DeleteRenderer()
+{
+	delete Renderer;
+	Renderer = nullptr;
+}
 
 void D_YelkMain()
 {

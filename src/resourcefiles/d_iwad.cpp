@@ -11,6 +11,7 @@
 
 #include "console/c_cvars.h"
 #include "console/gameconfigfile.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "core/sc_man.h"
 #include "objects/dargs.h"
@@ -21,7 +22,6 @@
 #include "platform/m_config.h"
 #include "platform/st_start.h"
 #include "resourcefiles/resourcefile.h"
-#include "video/v_getcolor.h"
 
 CVAR(Bool, queryiwad, true, CVF_ARCHIVE | CVF_GLOBAL);
 CVAR(String, defaultiwad, "", CVF_ARCHIVE | CVF_GLOBAL);

@@ -3,6 +3,16 @@
 // archives and its sections in definition lumps, so the resource files, the
 // map loader and the game flow all look them up.
 
+// The game types (gameinfo_t::gametype), one bit each.
+enum
+{
+	GAME_Yelk = 1,
+	GAME_Valtrin = 2,
+	GAME_Orsek = 4,
+	GAME_Calvur = 8,
+	GAME_Quon = 16,
+};
+
 // Indexed by game type: the name of each game, null for every other index.
 extern const char *GameNames[17];
 

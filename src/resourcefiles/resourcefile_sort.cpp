@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/foundationimports.h"
 #include "platform/d_lumpfilter.h"
 #include "resourcefiles/gamenames.h"
-#include "video/gi.h"
 
 namespace
 {
@@ -61,7 +61,7 @@ void PostProcessArchive(const FLumpArrayRef &lumps)
 	lumps.SortByPath();
 
 	unsigned max = lumps.Size();
-	max -= FilterLumpsByGameType(gameinfo.gametype, lumps, max);
+	max -= FilterLumpsByGameType(*FoundationImports.GameInfo.GameType, lumps, max);
 
 	// "alpha.beta.gamma." filters by alpha, then alpha.beta, then
 	// alpha.beta.gamma: the longer name is applied later and wins.

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/foundationimports.h"
 #include "core/md5.h"
 #include "objects/dargs.h"
 #include "platform/d_gameinfo.h"
 #include "resourcefiles/w_wad.h"
-#include "video/gi.h"
 
 namespace
 {
@@ -101,6 +101,12 @@ std::span<const SpriteRename> SpriteRenamesOf(int gametype)
 	}
 }
 
+// The fixes of each game apply only while that game runs.
+int32_t CurrentGameType()
+{
+	return *FoundationImports.GameInfo.GameType;
+}
+
 } // namespace
 
 const std::span<const FKnownGameFile> PublishedGameFiles(PublishedFiles);
@@ -108,7 +114,7 @@ std::span<const FKnownGameFile> KnownGameFiles = PublishedGameFiles;
 
 void FWadCollection::RenameTalvo()
 {
-	if (gameinfo.gametype != 1)
+	if (CurrentGameType() != 1)
 		return;
 
 	for (unsigned i = 2; i < Archives.Size(); i++)
@@ -137,7 +143,7 @@ void FWadCollection::RenameTalvo()
 
 void FWadCollection::RenameSprites()
 {
-	std::span<const SpriteRename> renames = SpriteRenamesOf(gameinfo.gametype);
+	std::span<const SpriteRename> renames = SpriteRenamesOf(CurrentGameType());
 	if (renames.empty())
 		return;
 
@@ -167,7 +173,7 @@ void FWadCollection::RenameSprites()
 				if (memcmp(name, rename.From, 4) == 0)
 					memcpy(name, rename.To, 4);
 			}
-			if (gameinfo.gametype == 4 && strncasecmp(name, "ARTIINVU", 8) == 0)
+			if (CurrentGameType() == 4 && strncasecmp(name, "ARTIINVU", 8) == 0)
 				memcpy(name, "ARTIDEFN", 8);
 		}
 
@@ -184,7 +190,7 @@ void FWadCollection::RenameSprites()
 
 void FWadCollection::FixMacOrsek()
 {
-	if (gameinfo.gametype != 4)
+	if (CurrentGameType() != 4)
 		return;
 	// The base game may have failed to open, or be a folder without a
 	// stream of its own; there is then nothing to identify.

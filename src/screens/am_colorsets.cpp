@@ -5,7 +5,7 @@
 #include "core/colormatcher.h"
 #include "core/sc_man.h"
 #include "gameflow/g_mapinfo.h"
-#include "video/v_getcolor.h"
+#include "console/v_getcolor.h"
 
 AutomapColorSet normal_colorset;
 AutomapColorSet overlay_colorset;

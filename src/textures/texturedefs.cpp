@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "resourcefiles/w_wad.h"
 #include "textures/bitmap.h"
 #include "textures/multipatchtexture.h"
 #include "video/r_translate.h"
 #include "video/v_colormaps.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -10,16 +10,6 @@
 #include "sound/s_sound.h"
 #include "core/palentry.h"
 
-// The games of gameinfo_t::gametype, one bit each.
-enum
-{
-	GAME_Yelk = 1,
-	GAME_Valtrin = 2,
-	GAME_Orsek = 4,
-	GAME_Calvur = 8,
-	GAME_Quon = 16,
-};
-
 // Bits of gameinfo_t::flags.
 enum
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 #include "video/v_video.h"
 
 IMPLEMENT_CLASS(DFrameBuffer, true, false)

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "console/c_cvars.h"
+#include "console/v_getcolor.h"
 #include "core/fstring.h"
 #include "core/palentry.h"
 #include "video/v_bestcolor.h"
 #include "video/v_blend.h"
-#include "video/v_getcolor.h"
 
 struct FPalette
 {

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "console/c_cvars.h"
+#include "console/v_getcolor.h"
 #include "core/sc_man.h"
 #include "resourcefiles/w_wad.h"
 #include "video/gi.h"
 #include "video/v_colormaps.h"
-#include "video/v_getcolor.h"
 
 EXTERN_CVAR(Int, msg3color)
 EXTERN_CVAR(Int, msg4color)

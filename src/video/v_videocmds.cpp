@@ -6,7 +6,7 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 

@@ -28,7 +28,7 @@
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_ticcmd.h"
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 #include "player/d_player.h"
 #include "program/d_title.h"
 #include "program/g_ticker.h"

@@ -15,7 +15,7 @@
 #include "objects/dobjgc.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
-#include "playsim/standinlog.h"
+#include "core/standinlog.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
 #include "support/menu_harness.h"

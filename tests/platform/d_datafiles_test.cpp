@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/d_dehacked.h"
 #include "console/c_cvars.h"
 #include "console/c_execfile.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/colormatcher.h"
 #include "core/m_random.h"
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 #include "support/palette_builder.h"
 #include "support/test_framebuffer.h"
 #include "video/v_palette.h"

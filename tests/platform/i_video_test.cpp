@@ -1,4 +1,4 @@
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 
 #include <gtest/gtest.h>
 #include <sys/timerfd.h>
@@ -14,8 +14,9 @@
 #include "console/g_state.h"
 #include "maploader/r_defs.h"
 #include "network/d_net.h"
+#include "platform/display/sdlvideo.h"
 #include "platform/i_cd.h"
-#include "platform/sdlvideo.h"
+#include "program/d_main.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"

@@ -17,8 +17,8 @@
 
 #include "core/stats.h"
 #include "core/version.h"
-#include "platform/i_video.h"
-#include "platform/sdlvideo.h"
+#include "platform/display/i_video.h"
+#include "platform/display/sdlvideo.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/run_command.h"
 #include "support/xvfb.h"

@@ -15,7 +15,7 @@
 #include "gameflow/g_players.h"
 #include "menu/menu.h"
 #include "platform/d_gamecvars.h"
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 #include "platform/i_timer.h"
 #include "playsim/actor.h"
 #include "program/d_display.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/g_state.h"
+#include "platform/display/i_video.h"
+#include "platform/display/sdlvideo.h"
 #include "platform/i_timer.h"
-#include "platform/i_video.h"
-#include "platform/sdlvideo.h"
 #include "program/d_display.h"
 #include "program/d_title.h"
 #include "sound/i_sound.h"

@@ -8,13 +8,19 @@
 
 #include "actors/worldimports.h"
 #include "console/c_console.h"
+#include "console/c_cvars.h"
 #include "core/foundationimports.h"
+#include "core/i_error.h"
+#include "core/sc_man.h"
 #include "core/stats.h"
+#include "platform/i_system.h"
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
+
+EXTERN_CVAR(Bool, strictdecorate)
 
 namespace
 {
@@ -50,6 +56,27 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
 }
 
+// Core's fatal-error report and the scanner's strict mode work with core's
+// own defaults until the fill puts in the platform's report, which writes
+// the log too, and a reader of the console variable.
+TEST(BoundaryInterfacesTest, TheFillPutsInCoresReporterAndStrictModeReader)
+{
+	const FatalErrorReporter savedReporter = I_ReportFatalError;
+	const bool savedStrict = strictdecorate;
+	I_ReportFatalError = [](const char *) {};
+	FScriptPosition::StrictDecorate = [] { return false; };
+	strictdecorate = true;
+
+	D_FillInterfaces();
+	EXPECT_EQ(I_ReportFatalError, &I_ReportFatalToLog);
+	EXPECT_TRUE(FScriptPosition::StrictDecorate());
+	strictdecorate = false;
+	EXPECT_FALSE(FScriptPosition::StrictDecorate());
+
+	strictdecorate = savedStrict;
+	I_ReportFatalError = savedReporter;
+}
+
 TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 {
 	D_FillInterfaces();
@@ -69,6 +96,11 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"FoundationImports.ScriptGlobal.PostProcessClasses", [] { FoundationImports.ScriptGlobal.PostProcessClasses = nullptr; }},
 	    {"FoundationImports.WorldObjects.ClearPendingWeapons", [] { FoundationImports.WorldObjects.ClearPendingWeapons = nullptr; }},
 	    {"FoundationImports.WorldObjects.PolyobjMarking.Count", [] { FoundationImports.WorldObjects.PolyobjMarking.Count = nullptr; }},
+	    {"FoundationImports.ConsolePlayer.ConsolePawn", [] { FoundationImports.ConsolePlayer.ConsolePawn = nullptr; }},
+	    {"FoundationImports.ConsolePlayer.CenterView", [] { FoundationImports.ConsolePlayer.CenterView = nullptr; }},
+	    {"FoundationImports.GameInfo.ConfigName", [] { FoundationImports.GameInfo.ConfigName = nullptr; }},
+	    {"FoundationImports.FrameBuffer.Screen", [] { FoundationImports.FrameBuffer.Screen = nullptr; }},
+	    {"FoundationImports.System.ShutdownSound", [] { FoundationImports.System.ShutdownSound = nullptr; }},
 	    {"WorldImports.Input.OpenMainMenu", [] { WorldImports.Input.OpenMainMenu = nullptr; }},
 	    {"WorldImports.LevelLoad.AM_LevelInit", [] { WorldImports.LevelLoad.AM_LevelInit = nullptr; }},
 	    {"WorldImports.PlayerFlow.StopMyScripts", [] { WorldImports.PlayerFlow.StopMyScripts = nullptr; }},

@@ -2,7 +2,7 @@
 
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/list_video.h"
 #include "support/test_framebuffer.h"

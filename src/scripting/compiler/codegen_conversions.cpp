@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/v_getcolor.h"
 #include "core/foundationimports.h"
 #include "objects/dobjtype.h"
 #include "scripting/compiler/codegen_constant.h"

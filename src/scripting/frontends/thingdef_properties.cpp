@@ -7,16 +7,16 @@
 #include <climits>
 #include <strings.h>
 
-#include "core/i_error.h"
-#include "video/gi.h"
-#include "gameflow/teaminfo.h"
+#include "console/v_getcolor.h"
 #include "core/colormatcher.h"
+#include "core/i_error.h"
+#include "gameflow/teaminfo.h"
 #include "playsim/actor.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
+#include "video/gi.h"
 #include "video/r_renderstyle.h"
 #include "video/r_translate.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

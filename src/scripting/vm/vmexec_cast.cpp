@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/v_getcolor.h"
 #include "core/foundationimports.h"
 #include "core/name.h"
 #include "objects/dobjtype.h"

@@ -6,6 +6,7 @@
 
 #include "actors/info.h"
 #include "actors/statedefinitions.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "core/i_error.h"
 #include "objects/symbols.h"
@@ -22,7 +23,6 @@
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef.h"
 #include "sound/s_sound.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

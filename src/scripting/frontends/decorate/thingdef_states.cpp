@@ -6,6 +6,7 @@
 
 #include "actors/sprites.h"
 #include "actors/states.h"
+#include "console/v_getcolor.h"
 #include "core/cmdlib.h"
 #include "mapspecials/p_lnspec.h"
 #include "objects/symbols.h"
@@ -16,14 +17,13 @@
 #include "scripting/compiler/codegen_conversions.h"
 #include "scripting/compiler/codegen_functioncall.h"
 #include "scripting/compiler/codegen_self.h"
-#include "scripting/compiler/codegen_states.h"
 #include "scripting/compiler/codegen_statements.h"
+#include "scripting/compiler/codegen_states.h"
 #include "scripting/frontends/decorate/thingdef_decorate.h"
 #include "scripting/frontends/thingdef_properties.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "scripting/vm/vmbuildlist.h"
 #include "sound/s_sound.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "actors/info.h"
+#include "console/v_getcolor.h"
 #include "core/i_error.h"
 #include "objects/varflags.h"
 #include "playsim/actor.h"
@@ -19,7 +20,6 @@
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
-#include "video/v_getcolor.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // The SDL2 display provider: the mode list and making or reusing frame
 // buffers across mode changes.
 
-#include "platform/sdlvideo.h"
+#include "platform/display/sdlvideo.h"
 
 #include <iterator>
 
 #include "core/i_error.h"
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 
 const SDLVideo::FMode SDLVideo::Modes[61] = {
 	{320, 200}, {320, 240}, {400, 225}, {400, 300}, {480, 270}, {480, 360}, {512, 288}, {512, 384},

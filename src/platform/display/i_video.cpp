@@ -1,8 +1,8 @@
-// The video-mode layer: display start-up and shutdown, the renderer object,
-// mode lists and the closest mode, the frame-rate cap timer, and the
-// display's console variables and commands.
+// The video-mode layer: display start-up and shutdown, mode lists and the
+// closest mode, the frame-rate cap timer, and the display's console
+// variables and commands.
 
-#include "platform/i_video.h"
+#include "platform/display/i_video.h"
 
 #include <SDL.h>
 #include <poll.h>
@@ -19,15 +19,15 @@
 #include "console/c_dispatch.h"
 #include "core/i_error.h"
 #include "core/printhook.h"
-#include "network/d_net.h"
 #include "objects/dargs.h"
+#include "platform/display/sdlvideo.h"
 #include "platform/i_system.h"
-#include "platform/sdlvideo.h"
-#include "swrenderer/view/r_renderer.h"
 #include "video/v_scale.h"
 #include "video/v_video.h"
 
 EXTERN_CVAR(Bool, ticker)
+// Frames capped to the tic rate (the network loop's setting) need no timer.
+EXTERN_CVAR(Bool, cl_capfps)
 
 sem_t FPSLimitSemaphore;
 FFPSLimitTimerCalls FPSLimitTimerCalls = {timerfd_create, timerfd_settime};
@@ -195,20 +195,6 @@ void I_ShutdownGraphics()
 	delete Video;
 	Video = nullptr;
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-void I_CreateRenderer()
-{
-	if (Renderer != nullptr)
-		return;
-	Renderer = R_NewSoftwareRenderer();
-	addterm(I_DeleteRenderer, "I_DeleteRenderer");
-}
-
-void I_DeleteRenderer()
-{
-	delete Renderer;
-	Renderer = nullptr;
 }
 
 DFrameBuffer *I_SetMode(int &width, int &height, DFrameBuffer *old)

@@ -1,7 +1,7 @@
 #pragma once
 // The video-mode layer between the frame buffer interface and the display
-// provider `Video`: start-up and shutdown of the display, mode lists, the
-// renderer object and the frame-rate cap.
+// provider `Video`: start-up and shutdown of the display, mode lists and
+// the frame-rate cap.
 
 #include <semaphore.h>
 #include <time.h>
@@ -14,9 +14,6 @@ class DFrameBuffer;
 // no display.
 void I_InitGraphics();
 void I_ShutdownGraphics();
-// Makes the renderer once per process.
-void I_CreateRenderer();
-void I_DeleteRenderer();
 
 // Replaces the size by the nearest listed mode; unchanged when it is listed
 // or nothing is.

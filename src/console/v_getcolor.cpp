@@ -1,7 +1,7 @@
 // Colour text: hexadecimal forms, three components, and the colour names
 // of the X11R6RGB lump.
 
-#include "video/v_getcolor.h"
+#include "console/v_getcolor.h"
 
 #include <cstdlib>
 #include <cstring>

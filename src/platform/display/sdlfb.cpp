@@ -11,9 +11,8 @@
 #include "console/c_console.h"
 #include "core/stats.h"
 #include "core/version.h"
-#include "network/d_net.h"
-#include "platform/i_video.h"
-#include "platform/sdlvideo.h"
+#include "platform/display/i_video.h"
+#include "platform/display/sdlvideo.h"
 #include "video/v_palette.h"
 #include "video/v_pfx.h"
 #include "video/v_scale.h"
@@ -45,6 +44,8 @@ CUSTOM_CVAR(Float, bgamma, 1.f, CVF_ARCHIVE | CVF_GLOBAL)
 }
 
 EXTERN_CVAR(Bool, vid_vsync)
+// Frames capped to the tic rate (the network loop's setting) need no timer.
+EXTERN_CVAR(Bool, cl_capfps)
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "platform/f_wipe.h"
+#include "platform/display/f_wipe.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "video/v_getcolor.h"
+#include "console/v_getcolor.h"
 
 #include <gtest/gtest.h>
 
