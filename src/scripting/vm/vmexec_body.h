@@ -110,10 +110,10 @@ inline void PopParams(VMFrame *f, VMValue *param, int count)
 {
 	const int top = f->NumParam;
 	const int rest = std::max(top - count, 0);
-	for (int i = top - 1; i >= rest; --i)
+	for (VMValue *cell = param + rest, *end = param + top; cell < end; ++cell)
 	{
-		if (param[i].Type == REGT_STRING)
-			param[i].Kill();
+		if (cell->Type == REGT_STRING)
+			[[unlikely]] cell->Kill();
 	}
 	f->NumParam = uint16_t(rest);
 }
@@ -308,6 +308,8 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 	const uint8_t *konstatag;
 	int try_depth = 0;
 	const VMOP *exception_frames[MAX_TRY_DEPTH];
+	// The running function's caller state, looked up at its first call.
+	VMCallerState *state = nullptr;
 	VMReturn returns[MAX_RETURNS]; // of natives; script callees write into the caller's state
 
 // Makes f the running function's frame.
@@ -334,13 +336,26 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 	{ \
 		f = stack->PopFrame(); \
 		depth--; \
-		caller = &stack->CallerState(depth); \
-		ENTERFRAME(); \
+		caller = state->Prev; \
+		state = caller; \
+		reg = caller->Regs; \
+		ENTERFUNC(); \
 		pc = caller->PC; \
 		ret = caller->Ret; \
 		numret = caller->NumRet; \
 		try_depth = caller->TryDepth; \
 		std::copy_n(caller->Handlers, try_depth, exception_frames); \
+	} while (0)
+
+// An exception thrown while a callee's frame was set up leaves the callee's
+// frame pushed and the callee's registers in reg: the running function
+// gets its own back.
+#define RESTOREREGS() \
+	do \
+	{ \
+		while (stack->Depth > depth) \
+			stack->PopFrame(); \
+		reg = VMRegisters(f); \
 	} while (0)
 
 // An abort leaves every function of this invocation, each naming itself in
@@ -349,8 +364,7 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 #define UNWINDABORT(err) \
 	do \
 	{ \
-		while (stack->Depth > depth) \
-			stack->PopFrame(); \
+		RESTOREREGS(); \
 		(err).MaybePrintMessage(); \
 		for (;;) \
 		{ \
@@ -640,6 +654,14 @@ resume:
 	{
 		VMValue *cell = &reg.param[f->NumParam];
 		const int c = C;
+		// Integers first, without the jump through the table.
+		if (B == REGT_INT)
+		{
+			VMCHECK(f->NumParam < sfunc->MaxParam, "f->NumParam < sfunc->MaxParam");
+			::new (cell) VMValue(reg.d[c]);
+			f->NumParam++;
+			NEXTOP;
+		}
 		switch (B)
 		{
 		case REGT_INT:
@@ -758,7 +780,9 @@ resume:
 		script = static_cast<VMScriptFunction *>(callee);
 		if (script->Code == nullptr)
 			goto call_done;
-		caller = &stack->CallerState(depth);
+		if (state == nullptr)
+			state = &stack->CallerState(depth);
+		caller = state;
 		FillReturns<Checked>(reg, f, pc + 1, caller->Returns, C);
 		caller->Tail = false;
 		goto enter;
@@ -794,7 +818,9 @@ resume:
 		}
 		// The callee's results are this function's own. This function's
 		// handlers stay active until the callee returns.
-		caller = &stack->CallerState(depth);
+		if (state == nullptr)
+			state = &stack->CallerState(depth);
+		caller = state;
 		caller->Tail = true;
 
 	// Pushes the frame of script, fills it from the numparams cells at
@@ -803,11 +829,13 @@ resume:
 	enter:
 	{
 		VMCalls[0]++;
+		caller->Regs = reg;
 		// Either may throw; until the callee's frame is entered, the
-		// handlers below see the caller running with a frame above its own.
-		VMFrame *newf = stack->AllocFrame(script);
-		const VMRegisters newreg(newf);
-		VMFillParams(params, newf, newreg, numparams);
+		// handlers below see the caller running with a frame above its own
+		// and the callee's registers, and take the caller's back.
+		VMFrame *newf = stack->AllocFrame(script, reg);
+		VMFillParams(params, newf, reg, numparams);
+		VMCallerState &next = stack->NextCallerState(*caller, depth);
 		caller->PC = pc;
 		caller->Ret = ret;
 		caller->NumRet = numret;
@@ -820,9 +848,9 @@ resume:
 		}
 		try_depth = 0;
 		depth++;
+		state = &next;
 		assert(depth == stack->Depth);
 		f = newf;
-		reg = newreg;
 		ENTERFUNC();
 		pc = script->Code;
 		DISPATCH();
@@ -1442,8 +1470,7 @@ resume:
 		for (;;)
 		{
 			// A callee's frame that was pushed but not entered.
-			while (stack->Depth > depth)
-				stack->PopFrame();
+			RESTOREREGS();
 			// Cells pushed for a call that ended by the exception would stay
 			// pushed while this function goes on after a catch.
 			if (pc->op == OP_CALL || pc->op == OP_CALL_K || pc->op == OP_TAIL || pc->op == OP_TAIL_K)
@@ -1508,6 +1535,7 @@ resume:
 #undef ENTERFRAME
 #undef ENTERFUNC
 #undef LEAVEFRAME
+#undef RESTOREREGS
 #undef UNWINDABORT
 #undef A
 #undef B

@@ -115,6 +115,13 @@ VMCallerState *VMFrameStack::AddCallerChunk(int depth)
 	return chunk.get();
 }
 
+void VMFrameStack::LinkCallerState(VMCallerState &state, int depth)
+{
+	VMCallerState &next = CallerState(depth + 1);
+	state.Next = &next;
+	next.Prev = &state;
+}
+
 void VMFrameStack::NestedTooDeep()
 {
 	ThrowAbortException(VMABORT_OTHER, "Script calls nested more than %d deep", MAX_FRAME_DEPTH);

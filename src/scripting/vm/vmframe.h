@@ -44,37 +44,67 @@ struct VMFrame
 		return reinterpret_cast<void *>((end + 15) & ~uintptr_t(15));
 	}
 
-	// Sets every string register to the empty string. Every empty string
-	// shares one buffer, so the registers take their references to it in
-	// one count rather than one at a time: a string is nothing but its
-	// pointer.
-	void InitRegS()
+	// Zeroes the registers and tags from regf, the float registers, up to
+	// end, the frame's 16-byte multiple, and sets the string registers from
+	// regs to rega to the empty string. Every empty string shares one
+	// buffer, so the registers take their references to it in one count: a
+	// string is nothing but its pointer. A call to memset costs more than
+	// the few hundred bytes of a common frame, so the stores are written
+	// here, 16 bytes at a time and each byte once, but for the halves the
+	// string registers share with their neighbours.
+	static void ClearRegisters(uint8_t *regf, uint8_t *regs, uint8_t *rega, uint8_t *end)
 	{
 		static_assert(sizeof(FString) == sizeof(char *), "a string register is one pointer");
-		auto *regs = reinterpret_cast<StringPointer *>(GetRegS());
-		const int count = NumRegS;
-		for (int i = 0; i < count; ++i)
-			regs[i] = FString::NullString.Nothing;
-		FString::NullString.RefCount += count;
+		typedef uint64_t Pair [[gnu::vector_size(16), gnu::may_alias]];
+		// The float registers start 16-byte aligned; the string registers
+		// may start or end halfway into a pair.
+		auto *pairs = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(regs) + 15) & ~uintptr_t(15));
+		auto *pairsend = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(rega) & ~uintptr_t(15));
+		const auto empty = reinterpret_cast<uint64_t>(FString::NullString.Nothing);
+		ZeroPairs(regf, pairs);
+		for (uint8_t *p = pairs; p < pairsend; p += 16)
+		{
+			*reinterpret_cast<Pair *>(p) = Pair{empty, empty};
+			asm("" : "+r"(p));
+		}
+		ZeroPairs(pairsend > pairs ? pairsend : pairs, end);
+		if (rega != regs)
+		{
+			*reinterpret_cast<StringPointer *>(regs) = FString::NullString.Nothing;
+			*reinterpret_cast<StringPointer *>(rega - sizeof(char *)) = FString::NullString.Nothing;
+			FString::NullString.RefCount += int((rega - regs) / sizeof(char *));
+		}
 	}
 
 	// Releases every string register, giving back the references to the
 	// shared empty buffer in one count. Most registers end empty: they are
-	// checked all at once before any is released.
+	// checked all at once, a pair at a time, before any is released.
 	void ReleaseRegS()
 	{
-		const auto *chars = reinterpret_cast<const StringPointer *>(GetRegS());
-		const auto empty = reinterpret_cast<uintptr_t>(FString::NullString.Nothing);
 		const int count = NumRegS;
-		uintptr_t owned = 0;
-		for (int i = 0; i < count; ++i)
-			owned |= reinterpret_cast<uintptr_t>(chars[i]) ^ empty;
-		if (owned == 0)
+		if (count == 0)
+			return;
+		const auto *chars = reinterpret_cast<const StringPointer *>(GetRegS());
+		const auto empty = reinterpret_cast<uint64_t>(FString::NullString.Nothing);
+		typedef uint64_t Pair [[gnu::vector_size(16), gnu::aligned(8), gnu::may_alias]];
+		const Pair emptypair = {empty, empty};
+		Pair owned = {reinterpret_cast<uint64_t>(chars[count - 1]) ^ empty, 0};
+		for (int i = 0; i + 1 < count; i += 2)
+			owned |= *reinterpret_cast<const Pair *>(chars + i) ^ emptypair;
+		if ((owned[0] | owned[1]) == 0)
 		{
 			FString::NullString.RefCount -= count;
 			return;
 		}
+		ReleaseOwnedRegS();
+	}
+
+	// The end of ReleaseRegS when some register holds a string of its own.
+	void ReleaseOwnedRegS()
+	{
+		const auto empty = reinterpret_cast<uintptr_t>(FString::NullString.Nothing);
 		FString *regs = GetRegS();
+		const int count = NumRegS;
 		int shared = 0;
 		for (int i = 0; i < count; ++i)
 		{
@@ -96,24 +126,37 @@ struct VMFrame
 			size = ((size + 15) & ~size_t(15)) + size_t(func->ExtraSpace);
 		return size;
 	}
+
+	// Zeroes [from, to), both 16-byte aligned.
+	static void ZeroPairs(uint8_t *from, uint8_t *to)
+	{
+		typedef uint64_t Pair [[gnu::vector_size(16), gnu::may_alias]];
+		for (; from < to; from += 16)
+		{
+			*reinterpret_cast<Pair *>(from) = Pair{};
+			// Keeps the compiler from making the loop a memset call again.
+			asm("" : "+r"(from));
+		}
+	}
 };
 static_assert(sizeof(VMFrame) == 24, "the frame header is three pointers wide");
 
 // The interpreter's view of one frame.
 struct VMRegisters
 {
+	VMRegisters() = default;
 	explicit VMRegisters(const VMFrame *frame)
 	    : d(frame->GetRegD()), f(frame->GetRegF()), s(frame->GetRegS()), a(frame->GetRegA()),
 	      atag(frame->GetRegATag()), param(frame->GetParam())
 	{
 	}
 
-	int *d;
-	double *f;
-	FString *s;
-	void **a;
-	uint8_t *atag;
-	VMValue *param;
+	int *d = nullptr;
+	double *f = nullptr;
+	FString *s = nullptr;
+	void **a = nullptr;
+	uint8_t *atag = nullptr;
+	VMValue *param = nullptr;
 };
 
 // Try levels one script function may have active at once.
@@ -132,7 +175,14 @@ struct VMCallerState
 	// and once the callee returns the function returns too.
 	bool Tail = false;
 	const VMOP *Handlers[MAX_TRY_DEPTH] = {};
+	// Its registers, as they were before the call: taken back on return
+	// rather than made again from its frame.
+	VMRegisters Regs;
 	VMReturn Returns[MAX_RETURNS];
+	// The states of the depths above and below, linked as calls first
+	// reach them, so that a call and its return step to them directly.
+	VMCallerState *Next = nullptr;
+	VMCallerState *Prev = nullptr;
 };
 
 class VMFrameStack
@@ -152,6 +202,8 @@ public:
 	// Registers, tags and struct locals start zeroed and string registers
 	// empty; the parameter cells are made as they are pushed.
 	VMFrame *AllocFrame(VMScriptFunction *func);
+	// The same, handing back the new frame's registers.
+	VMFrame *AllocFrame(VMScriptFunction *func, VMRegisters &reg);
 	// Releases the newest frame; returns its parent, or null when the stack
 	// is or becomes empty.
 	VMFrame *PopFrame();
@@ -195,8 +247,17 @@ public:
 		return chunk[unsigned(depth) % CALLER_CHUNK];
 	}
 
+	// The state at depth + 1, given state, the one at depth.
+	VMCallerState &NextCallerState(VMCallerState &state, int depth)
+	{
+		if (state.Next == nullptr)
+			[[unlikely]] LinkCallerState(state, depth);
+		return *state.Next;
+	}
+
 private:
 	VMCallerState *AddCallerChunk(int depth);
+	void LinkCallerState(VMCallerState &state, int depth);
 	StackBlockHeader *AddBlock(size_t size);
 	// Links size bytes, a multiple of 16, as the newest frame, in the
 	// newest block when they fit there; only the frame's caller link is set.
@@ -228,36 +289,52 @@ private:
 	return frame;
 }
 
-[[gnu::always_inline]] inline VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
+[[gnu::always_inline]] inline VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func, VMRegisters &reg)
 {
 	if (Depth >= MAX_FRAME_DEPTH)
 		[[unlikely]] NestedTooDeep();
-	const size_t size = VMFrame::FrameSize(func);
-	VMFrame *frame = Push((size + 15) & ~size_t(15));
+	// The counts are read once: the frame's stores below are made through
+	// types that may alias the function's fields, which would read them
+	// again after each store.
+	const unsigned numd = func->NumRegD, numf = func->NumRegF, nums = func->NumRegS, numa = func->NumRegA;
+	const unsigned maxparam = func->MaxParam;
+	const size_t extra = size_t(func->ExtraSpace);
+	const bool extrainits = func->ExtraInits.Size() != 0;
+	const size_t regf = VMFrame::HeaderSize() + maxparam * sizeof(VMValue);
+	const size_t regs = regf + numf * sizeof(double);
+	const size_t rega = regs + nums * sizeof(FString);
+	const size_t regd = rega + numa * sizeof(void *);
+	const size_t regatag = regd + numd * sizeof(int);
+	size_t size = regatag + numa;
+	if (extra != 0)
+		size = ((size + 15) & ~size_t(15)) + extra;
+	size = (size + 15) & ~size_t(15);
+
+	VMFrame *frame = Push(size);
+	auto *bytes = reinterpret_cast<uint8_t *>(frame);
 	frame->Func = func;
-	frame->NumRegD = func->NumRegD;
-	frame->NumRegF = func->NumRegF;
-	frame->NumRegS = func->NumRegS;
-	frame->NumRegA = func->NumRegA;
-	frame->MaxParam = func->MaxParam;
+	frame->NumRegD = uint8_t(numd);
+	frame->NumRegF = uint8_t(numf);
+	frame->NumRegS = uint8_t(nums);
+	frame->NumRegA = uint8_t(numa);
+	frame->MaxParam = uint16_t(maxparam);
 	frame->NumParam = 0;
-	// From the float registers to the end of the frame's 16-byte multiple,
-	// in aligned stores written here: a call to memset costs more than the
-	// few hundred bytes of a common frame. The string registers are
-	// overwritten below.
-	typedef uint64_t Zeroes [[gnu::vector_size(16), gnu::may_alias]];
-	auto *zero = reinterpret_cast<Zeroes *>(frame->GetRegF());
-	auto *end = reinterpret_cast<Zeroes *>(reinterpret_cast<uint8_t *>(frame) + ((size + 15) & ~size_t(15)));
-	for (; zero < end; ++zero)
-	{
-		*zero = Zeroes{};
-		// Keeps the compiler from making the loop a memset call again.
-		asm("" : "+r"(zero));
-	}
-	frame->InitRegS();
-	if (func->ExtraInits.Size() != 0)
+	VMFrame::ClearRegisters(bytes + regf, bytes + regs, bytes + rega, bytes + size);
+	reg.param = reinterpret_cast<VMValue *>(bytes + VMFrame::HeaderSize());
+	reg.f = reinterpret_cast<double *>(bytes + regf);
+	reg.s = reinterpret_cast<FString *>(bytes + regs);
+	reg.a = reinterpret_cast<void **>(bytes + rega);
+	reg.d = reinterpret_cast<int *>(bytes + regd);
+	reg.atag = bytes + regatag;
+	if (extrainits)
 		[[unlikely]] func->InitExtra(frame->GetExtra());
 	return frame;
+}
+
+inline VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
+{
+	VMRegisters reg;
+	return AllocFrame(func, reg);
 }
 
 [[gnu::always_inline]] inline VMFrame *VMFrameStack::PopFrame()
@@ -297,32 +374,37 @@ void VMFillParamsWithDefaults(VMValue *params, VMFrame *callee, int numparams);
 // of defaults.
 [[gnu::always_inline]] inline void VMFillParams(VMValue *params, VMFrame *callee, const VMRegisters &reg, int numparams)
 {
+	// Read once: the stores to the registers may alias the frame's counts.
 	const int numargs = callee->Func->NumArgs;
 	if (numparams >= numargs)
 	{
+		const int numd = callee->NumRegD, numf = callee->NumRegF, nums = callee->NumRegS, numa = callee->NumRegA;
 		int rd = 0, rf = 0, rs = 0, ra = 0;
 		for (int i = 0; i < numargs; ++i)
 		{
 			const VMValue &cell = params[i];
-			switch (cell.Type)
+			// Integers first, without the jump through the table.
+			if (cell.Type == REGT_INT)
 			{
-			case REGT_INT:
-				if (rd >= callee->NumRegD)
+				if (rd >= numd)
 					goto general;
 				reg.d[rd++] = cell.i;
-				break;
+				continue;
+			}
+			switch (cell.Type)
+			{
 			case REGT_FLOAT:
-				if (rf >= callee->NumRegF)
+				if (rf >= numf)
 					goto general;
 				reg.f[rf++] = cell.f;
 				break;
 			case REGT_STRING:
-				if (rs >= callee->NumRegS)
+				if (rs >= nums)
 					goto general;
 				reg.s[rs++] = cell.s();
 				break;
 			case REGT_POINTER:
-				if (ra >= callee->NumRegA)
+				if (ra >= numa)
 					goto general;
 				reg.a[ra] = cell.a;
 				reg.atag[ra++] = uint8_t(cell.atag);

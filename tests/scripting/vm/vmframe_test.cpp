@@ -476,6 +476,59 @@ TEST_F(VMFrameTest, EveryArgumentPassedAndEmptyStringsBalance)
 	}
 }
 
+// Register sets of every parity, in memory a bigger frame left dirty: the
+// string registers may start or end halfway into the 16-byte stores that
+// clear a frame, and the release at the pop checks them two at a time.
+TEST_F(VMFrameTest, EveryRegisterStartsClearAndEveryStringIsReleasedWhateverTheCounts)
+{
+	FString text = "owned";
+	for (int f = 0; f <= 3; ++f)
+	{
+		for (int s = 0; s <= 5; ++s)
+		{
+			for (int a = 0; a <= 2; ++a)
+			{
+				const std::string name = "f" + std::to_string(f) + " s" + std::to_string(s) + " a" + std::to_string(a);
+				VMScriptFunction *func = Script(3, f, s, a, 1);
+				const size_t bytes = (VMFrame::FrameSize(func) + 15) & ~size_t(15);
+				VMFrameStack stack;
+				auto *dirty = static_cast<uint8_t *>(stack.Alloc(bytes + 64));
+				memset(dirty + sizeof(VMFrame), 0xAB, bytes + 64 - sizeof(VMFrame));
+				stack.PopFrame();
+				const int empties = FString::NullString.RefCount;
+				// One frame with nothing stored, then one per string
+				// register holding a string of its own.
+				for (int owner = -1; owner < s; ++owner)
+				{
+					VMFrame *frame = stack.AllocFrame(func);
+					ASSERT_EQ(reinterpret_cast<uint8_t *>(frame), dirty) << name;
+					VMRegisters reg(frame);
+					for (int i = 0; i < 3; ++i)
+						EXPECT_EQ(reg.d[i], 0) << name;
+					for (int i = 0; i < f; ++i)
+						EXPECT_EQ(reg.f[i], 0.0) << name;
+					for (int i = 0; i < s; ++i)
+						EXPECT_EQ(reg.s[i].GetChars(), FString::NullString.Nothing) << name << " s" << i;
+					for (int i = 0; i < a; ++i)
+					{
+						EXPECT_EQ(reg.a[i], nullptr) << name;
+						EXPECT_EQ(reg.atag[i], 0) << name;
+					}
+					// Nothing past the frame is touched.
+					EXPECT_EQ(dirty[bytes], 0xAB) << name;
+					EXPECT_EQ(FString::NullString.RefCount, empties + s) << name;
+					if (owner >= 0)
+						reg.s[owner] = text;
+					EXPECT_EQ(VmframeSharers(text), owner >= 0 ? 2 : 1) << name;
+					stack.PopFrame();
+					EXPECT_EQ(VmframeSharers(text), 1) << name << " owner " << owner;
+					EXPECT_EQ(FString::NullString.RefCount, empties) << name << " owner " << owner;
+				}
+			}
+		}
+	}
+}
+
 // Every script call nests the interpreter on the native stack; the frame
 // stack stops a recursion before that runs out.
 TEST_F(VMFrameTest, FramesNestOnlySoDeep)
