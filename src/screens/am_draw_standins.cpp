@@ -1,0 +1,61 @@
+// The least drawing passes of the automap: until the lines, things, marks
+// and floors are drawn, each pass notes its call and draws nothing.
+
+#include "core/standinlog.h"
+#include "screens/am_map.h"
+
+bool AM_clipMline(mline_t *, fline_t *)
+{
+	StandInRecord("AM_clipMline");
+	return false;
+}
+
+void AM_drawMline(mline_t *, const AMColor &color)
+{
+	StandInRecord("AM_drawMline", color.Index);
+}
+
+void AM_drawGrid(const AMColor &color)
+{
+	StandInRecord("AM_drawGrid", color.Index);
+}
+
+void AM_drawWalls(bool allmap)
+{
+	StandInRecord("AM_drawWalls", allmap);
+}
+
+void AM_drawPlayers()
+{
+	StandInRecord("AM_drawPlayers");
+}
+
+void AM_drawKeys()
+{
+	StandInRecord("AM_drawKeys");
+}
+
+void AM_drawThings()
+{
+	StandInRecord("AM_drawThings");
+}
+
+void AM_drawAuthorMarkers()
+{
+	StandInRecord("AM_drawAuthorMarkers");
+}
+
+void AM_drawMarks()
+{
+	StandInRecord("AM_drawMarks");
+}
+
+void AM_showSS()
+{
+	StandInRecord("AM_showSS");
+}
+
+void AM_drawSubsectors()
+{
+	StandInRecord("AM_drawSubsectors");
+}
