@@ -1,6 +1,7 @@
 #pragma once
 // The ACS interpreter's thinker, which runs every started script.
 
+#include "core/i_error.h"
 #include "objects/dthinker.h"
 
 class DACSThinker : public DThinker
@@ -13,6 +14,14 @@ public:
 
 class AActor;
 class FileReader;
+class FSerializer;
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
 
 // Kinds of scripts that events start.
 enum
@@ -24,38 +33,6 @@ enum
 	SCRIPT_Kill = 17,
 };
 
-// The loaded script modules. Until modules load, starting and stopping
-// scripts records the call in StandInLog.
-class FBehavior
-{
-public:
-	// Starts every script of that type with the activator.
-	static void StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1 = 0,
-	    bool runNow = false);
-	// Stops every running script whose activator is the actor.
-	static void StaticStopMyScripts(AActor *actor);
-	// Destroys every loaded module.
-	static void StaticUnloadModules();
-	// Loads a module from the reader (lumpnum -1: the map's BEHAVIOR).
-	static void StaticLoadModule(int lumpnum, FileReader *reader, int length);
-	// Whether every loaded module is valid.
-	static bool StaticCheckAllGood();
-	// Loads the libraries the LOADACS lumps name.
-	static void StaticLoadDefaultModules();
-	// Keeps the strings that the level's variables refer to while the level
-	// waits in a hub snapshot, and lets them go when it is back. Until the
-	// variables exist, the calls are recorded in StandInLog.
-	static void StaticLockLevelVarStrings();
-	// Saves or restores the loaded modules' variables and running scripts
-	// in a level snapshot. Until modules keep state, nothing is written or
-	// read.
-	static void StaticSerializeModuleStates(class FSerializer &arc);
-	static void StaticUnlockLevelVarStrings();
-	// The text of a script string by its number, or null. Until modules
-	// load there are no strings of their own.
-	static const char *StaticLookupString(uint32_t index);
-};
-
 // Script types that a level load starts.
 enum
 {
@@ -63,8 +40,358 @@ enum
 	SCRIPT_Reopen = 18,
 };
 
-// Clears the world variables (and the global ones with alsoGlobal). Until
-// the variables exist, the call is recorded in StandInLog.
+// The script global variables and arrays, shared by every module and kept
+// for the whole game. A global array maps an index to a value; reading an
+// index through operator[] inserts it with 0.
+using FWorldGlobalArray = TMap<int32_t, int32_t>;
+constexpr int NUM_WORLDVARS = 256;
+constexpr int NUM_GLOBALVARS = 64;
+constexpr int NUM_MAPVARS = 128;
+
+// A fixed table whose scripted indexes are checked: an index a script
+// computes must never reach outside it.
+template<class T, unsigned N>
+class BoundsCheckingArray
+{
+public:
+	// The index is taken unsigned, so a negative one is out of range too.
+	T &operator[](size_t index)
+	{
+		if (index >= N)
+			I_Error("Out of bounds memory access in ACS VM");
+		return Buffer[index];
+	}
+	T *Pointer() { return Buffer; }
+	static constexpr unsigned Size() { return N; }
+
+private:
+	T Buffer[N];
+};
+
+extern int32_t ACS_WorldVars[NUM_WORLDVARS];
+extern BoundsCheckingArray<FWorldGlobalArray, NUM_WORLDVARS> ACS_WorldArrays;
+extern int32_t ACS_GlobalVars[NUM_GLOBALVARS];
+extern BoundsCheckingArray<FWorldGlobalArray, NUM_GLOBALVARS> ACS_GlobalArrays;
+
+// How often a script or function ran and how many instructions it took.
+struct ACSProfileInfo
+{
+	uint64_t TotalInstr;
+	uint32_t NumRuns;
+	uint32_t MinInstrPerRun;
+	uint32_t MaxInstrPerRun;
+
+	ACSProfileInfo() { Reset(); }
+	void Reset()
+	{
+		TotalInstr = 0;
+		NumRuns = 0;
+		MinInstrPerRun = 0xFFFFFFFF;
+		MaxInstrPerRun = 0;
+	}
+};
+
+// One local array inside a frame's locals.
+struct LocalArrayInfo
+{
+	uint32_t Size;
+	uint32_t Offset;
+};
+
+// A view of one running frame's locals.
+struct ACSLocalVariables
+{
+	int32_t *Memory;
+	uint32_t Count;
+};
+
+// The local arrays of a script or function, laid out behind its plain
+// locals.
+struct ACSLocalArrays
+{
+	uint32_t Count = 0;
+	std::unique_ptr<LocalArrayInfo[]> Info;
+
+	// Out-of-range arrays and indexes read 0 and ignore writes; an element
+	// outside the frame's locals is a damaged module.
+	int32_t Get(ACSLocalVariables &locals, int arraynum, int index) const;
+	void Set(ACSLocalVariables &locals, int arraynum, int index, int32_t value);
+
+private:
+	int32_t *Element(ACSLocalVariables &locals, int arraynum, int index) const;
+};
+
+// One entry of a module's script directory.
+struct ScriptPtr
+{
+	// Named scripts carry the negated index of their name.
+	int Number;
+	uint32_t Address;
+	uint8_t Type;
+	uint8_t ArgCount;
+	uint16_t VarCount;
+	uint16_t Flags;
+	ACSLocalArrays LocalArrays;
+	ACSProfileInfo ProfileData;
+};
+
+// One entry of a module's function table.
+struct ModuleFunction
+{
+	uint8_t ArgCount;
+	uint8_t HasReturnValue;
+	// 0: defined here; n: resolved in the module's Imports[n - 1].
+	uint8_t ImportNum;
+	uint32_t LocalCount;
+	// The code offset, or for an imported function its index in the
+	// library's function table; 0 while unresolved.
+	uint32_t Address;
+	ACSLocalArrays LocalArrays;
+};
+
+// A map array of one module.
+struct ModuleArray
+{
+	uint32_t ArraySize = 0;
+	std::unique_ptr<int32_t[]> Elements;
+};
+
+// One loaded compiled script module: the map's BEHAVIOR or a library. Its
+// position in StaticModules is its index, which tags its strings and
+// functions in handles.
+class FBehavior
+{
+public:
+	FBehavior();
+	~FBehavior();
+	FBehavior(const FBehavior &) = delete;
+	FBehavior &operator=(const FBehavior &) = delete;
+
+	// Reads and links the module; false for a module that cannot be used
+	// at all (the caller destroys it).
+	bool Init(int lumpnum, FileReader *reader = nullptr, int length = 0);
+
+	bool IsGood();
+	const uint8_t *FindChunk(uint32_t id) const;
+	const uint8_t *NextChunk(const uint8_t *chunk) const;
+	const ScriptPtr *FindScript(int number) const;
+	ScriptPtr *FindScript(int number);
+	ModuleFunction *GetFunction(int funcnum, FBehavior *&module);
+	int FindFunctionName(const char *funcname) const;
+	int FindMapVarName(const char *varname) const;
+	int FindMapArray(const char *arrayname) const;
+	int FindStringInChunk(const uint8_t *names, const char *varname) const;
+	int GetArrayVal(int arraynum, int index) const;
+	void SetArrayVal(int arraynum, int index, int value);
+	const char *LookupString(uint32_t index) const;
+	// The FNAM name of a function, or "Function <index>" without one.
+	FString GetFunctionName(int funcnum) const;
+
+	void LockMapVarStrings() const;
+	void UnlockMapVarStrings() const;
+	void MarkMapVarStrings() const;
+	void SerializeVars(FSerializer &arc);
+	static void SerializeVarSet(FSerializer &arc, int32_t *vars, int count);
+
+	int GetDataSize() const { return DataSize; }
+	const uint8_t *GetData() const { return Data.get(); }
+	int GetScriptCount() const { return ScriptCount; }
+	const ScriptPtr *GetScriptPtr(int index) const { return index >= 0 && index < ScriptCount ? &ScriptDirectory[index] : nullptr; }
+	int GetFunctionCount() const { return FunctionCount; }
+	int GetFormat() const { return ModuleFormat; }
+	int GetLumpNum() const { return SourceLump; }
+	int GetLibraryID() const { return LibraryBase; }
+	const char *GetModuleName() const { return ModuleName; }
+	// Each points at this module's own storage or at an exporting library's.
+	int32_t *MapVarSlots[NUM_MAPVARS];
+
+	static TArray<FBehavior *> StaticModules;
+	static FBehavior *StaticLoadModule(int lumpnum, FileReader *reader = nullptr, int length = 0);
+	static void StaticLoadDefaultModules();
+	static void StaticUnloadModules();
+	static bool StaticCheckAllGood();
+	static FBehavior *StaticGetModule(int lib);
+	static void StaticSerializeModuleStates(FSerializer &arc);
+	static const ScriptPtr *StaticFindScript(int script, FBehavior *&module);
+	static const char *StaticLookupString(uint32_t index);
+	static void StaticLockLevelVarStrings();
+	static void StaticUnlockLevelVarStrings();
+	static void StaticMarkLevelVarStrings();
+	static int SortScripts(const ScriptPtr &a, const ScriptPtr &b);
+
+	// Starts every script of that type with the activator.
+	static void StaticStartTypedScripts(uint16_t type, AActor *activator, bool always, int arg1 = 0,
+	    bool runNow = false);
+	// Stops every running script whose activator is the actor.
+	static void StaticStopMyScripts(AActor *actor);
+
+	int32_t MapVarStorage[NUM_MAPVARS];
+	int ModuleFormat = 3;
+	int SourceLump = -1;
+	std::unique_ptr<uint8_t[]> Data;
+	int DataSize = 0;
+	const uint8_t *FirstChunk = nullptr;
+	std::unique_ptr<ScriptPtr[]> ScriptDirectory;
+	int ScriptCount = 0;
+	std::unique_ptr<ModuleFunction[]> Functions;
+	std::unique_ptr<ACSProfileInfo[]> FunctionProfiles;
+	int FunctionCount = 0;
+	std::unique_ptr<ModuleArray[]> OwnArrays;
+	int OwnArrayCount = 0;
+	// Own arrays first, then the arrays imported from libraries (null
+	// while an import is unresolved).
+	std::unique_ptr<ModuleArray *[]> ArrayTable;
+	int ArrayTableCount = 0;
+	int StringTableOffset = 0;
+	TArray<FBehavior *> Imports;
+	int LibraryBase = 0;
+	char ModuleName[9] = {};
+	TArray<uint32_t> JumpTargets;
+
+	// Whether the enhanced module's SPTR entries have the long layout.
+	bool LongScriptEntries = false;
+
+private:
+	bool ReadModule(int lumpnum, FileReader *reader, int length);
+	bool LocateChunks();
+	bool CheckBasicTables() const;
+	bool CheckArraySizes() const;
+	void LoadScriptsDirectory();
+	void LoadBasicDirectory();
+	void LoadEnhancedDirectory();
+	void ReportDuplicateScripts();
+	void ApplyScriptChunks();
+	void ApplyScriptNames();
+	void SortDirectory();
+	void UnencryptStrings();
+	void UnescapeStringTable(uint8_t *table, uint32_t tableSize, bool enhanced);
+	void LoadStrings();
+	void LoadFunctions();
+	void LoadJumpTargets();
+	void LoadMapVars();
+	void LoadArrays();
+	void ConvertLibraryStrings();
+	void LoadLibraries();
+	void LinkLibrary(FBehavior *lib, unsigned importnum);
+	void LinkFunctions(FBehavior *lib, unsigned importnum);
+	void LinkMapVars(FBehavior *lib);
+	void LinkArrays(FBehavior *lib);
+	const uint8_t *FindChunkFrom(const uint8_t *chunk, uint32_t id) const;
+	uint32_t ChunkLength(const uint8_t *chunk) const;
+	uint8_t *Mutable(const uint8_t *at) { return Data.get() + (at - Data.get()); }
+	FString NameInChunk(const uint8_t *names, uint32_t index) const;
+	uint32_t NameCount(const uint8_t *names) const;
+};
+
+// Builds a four-character chunk id as it lies in the module's bytes.
+constexpr uint32_t MAKE_ID(char a, char b, char c, char d)
+{
+	return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+	       (uint32_t(uint8_t(d)) << 24);
+}
+
+// One interpreter operand stack. Every live stack is in one list, so a
+// collection of the string pool sees strings held only on a stack.
+struct FACSStack
+{
+	enum
+	{
+		STACK_SIZE = 4096
+	};
+	int32_t buffer[STACK_SIZE];
+	int sp = 0;
+	FACSStack *next = nullptr;
+	FACSStack *prev = nullptr;
+	static FACSStack *head;
+
+	FACSStack();
+	~FACSStack();
+	FACSStack(const FACSStack &) = delete;
+	FACSStack &operator=(const FACSStack &) = delete;
+};
+
+// The run-time strings that scripts create, interned and collected. A
+// handle is 0x7FF00000 | index.
+class ACSStringPool
+{
+public:
+	enum
+	{
+		NUM_BUCKETS = 251,
+		FREE_ENTRY = 0xFFFFFFFE,
+		NO_ENTRY = 0xFFFFFFFF,
+		LIBRARYID_MASK = 0xFFF00000,
+		STRPOOL_LIBRARYID = 0x7FF00000,
+		STRPOOL_LIBRARYID_OR = 0x7FF00000,
+		MAX_ENTRIES = 1 << 20,
+	};
+
+	struct PoolEntry
+	{
+		FString Str;
+		uint32_t Hash = 0;
+		uint32_t Next = FREE_ENTRY;
+		bool Mark = false;
+		TArray<int> Locks;
+
+		void Lock();
+		void Unlock();
+	};
+
+	ACSStringPool();
+	int AddString(const char *str);
+	int AddString(const FString &str);
+	const char *GetString(int strnum) const;
+	void LockString(int strnum);
+	void UnlockString(int strnum);
+	void MarkString(int strnum);
+	void LockStringArray(const int32_t *strnum, unsigned count);
+	void UnlockStringArray(const int32_t *strnum, unsigned count);
+	void MarkStringArray(const int32_t *strnum, unsigned count);
+	void MarkStringMap(const FWorldGlobalArray &array);
+	// Releases every lock that stored levels hold on strings of the pool.
+	void UnlockAll();
+	void UnlockForLevel(int level);
+	void PurgeStrings();
+	void Clear();
+	void Dump() const;
+	void ReadStrings(FSerializer &file, const char *key);
+	void WriteStrings(FSerializer &file, const char *key) const;
+
+	unsigned Count() const { return unsigned(Pool.size()); }
+	unsigned Capacity() const { return PoolCapacity; }
+	unsigned GetFirstFreeEntry() const { return FirstFreeEntry; }
+	const PoolEntry &Entry(unsigned index) const { return Pool[index]; }
+	uint32_t Bucket(unsigned bucket) const { return PoolBuckets[bucket]; }
+
+	int InsertString(const FString &str, uint32_t h, uint32_t bucketnum);
+	uint32_t FindString(const char *str, size_t len, uint32_t h, uint32_t bucketnum) const;
+	uint32_t FindFirstFreeEntry(uint32_t base);
+
+private:
+	// A live entry named by a value, or null when the value is no pool
+	// handle of a live entry.
+	PoolEntry *LiveEntry(int strnum);
+	void AddEntries(uint32_t count);
+
+	std::vector<PoolEntry> Pool;
+	// Growth keeps its own capacity, so when a full pool collects does not
+	// depend on the allocator's rounding.
+	uint32_t PoolCapacity = 0;
+	uint32_t PoolBuckets[NUM_BUCKETS];
+	uint32_t FirstFreeEntry = 0;
+};
+extern ACSStringPool GlobalACSStrings;
+#ifdef THYRREL_TEST_HOOKS
+// How many collections of the pool have run.
+extern unsigned ACSStringCollections;
+#endif
+
+void P_CollectACSGlobalStrings();
+void P_MarkWorldVarStrings();
+void P_MarkGlobalVarStrings();
+
+// Clears the world variables (and the global ones with alsoGlobal).
 void P_ClearACSVars(bool alsoGlobal);
 // Runs the deferred script actions of the current map. Until scripts run,
 // the call is recorded in StandInLog.
@@ -88,33 +415,7 @@ int P_StartScript(AActor *who, line_t *where, int script, const char *map, const
 void P_SuspendScript(int script, const char *map);
 void P_TerminateScript(int script, const char *map);
 
-// The run-time strings that scripts create.
-class ACSStringPool
-{
-public:
-	// Releases every lock that stored levels hold on strings of the pool.
-	// Until the pool exists, the call is recorded in StandInLog.
-	void UnlockAll();
-};
-extern ACSStringPool GlobalACSStrings;
-
-class FSerializer;
 // The world and global variables, arrays and strings of the scripts in a
-// savegame. Until the variables exist, nothing is written or read.
+// savegame.
 void P_WriteACSVars(FSerializer &arc);
 void P_ReadACSVars(FSerializer &arc);
-
-#include "core/tarray.h"
-
-// The script global variables and arrays, shared by every module and kept
-// for the whole game. A global array maps an index to a value; reading an
-// index through operator[] inserts it with 0.
-using FWorldGlobalArray = TMap<int32_t, int32_t>;
-constexpr int NUM_GLOBALVARS = 64;
-extern int32_t ACS_GlobalVars[NUM_GLOBALVARS];
-extern FWorldGlobalArray ACS_GlobalArrays[NUM_GLOBALVARS];
-
-#ifdef THYRREL_TEST_HOOKS
-// The strings StaticLookupString gives by number while no module is loaded.
-extern TArray<FString> ACSStandInStrings;
-#endif

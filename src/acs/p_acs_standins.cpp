@@ -38,28 +38,6 @@ void P_TerminateScript(int script, const char *map)
 	StandInRecord("P_TerminateScript", script, map != nullptr ? map : "null");
 }
 
-void FBehavior::StaticLockLevelVarStrings()
-{
-	StandInRecord("FBehavior::StaticLockLevelVarStrings");
-}
-
-void FBehavior::StaticUnlockLevelVarStrings()
-{
-	StandInRecord("FBehavior::StaticUnlockLevelVarStrings");
-}
-
-ACSStringPool GlobalACSStrings;
-
-void ACSStringPool::UnlockAll()
-{
-	StandInRecord("ACSStringPool::UnlockAll");
-}
-
-void P_ClearACSVars(bool alsoGlobal)
-{
-	StandInRecord("P_ClearACSVars", alsoGlobal);
-}
-
 void P_DoDeferedScripts()
 {
 	StandInRecord("P_DoDeferedScripts");

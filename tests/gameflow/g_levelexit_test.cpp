@@ -16,10 +16,12 @@
 #include "gameflow/g_statistics.h"
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
+#include "acs/p_acs.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
 #include "program/d_title.h"
+#include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
@@ -431,10 +433,22 @@ TEST_F(LevelExitTest, WhetherTheLevelEndScreenIsShown)
 
 TEST_F(LevelExitTest, AMoveInsideTheHubKeepsTheLevelsSnapshotAndItsStrings)
 {
+	// A string that only a map variable of the level holds.
+	const AcsAssembler::Bytes bytes = AcsAssembler(AcsAssembler::Header::Enhanced).Script(1).Build();
+	MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+	FBehavior *module = FBehavior::StaticLoadModule(-1, &reader, int(bytes.size()));
+	ASSERT_NE(module, nullptr);
+	const int handle = GlobalACSStrings.AddString("held by the level");
+	module->MapVarStorage[4] = handle;
+	const int levelnum = level.levelnum;
 	G_ChangeLevel("MAP02", 0, 0, -1);
 	G_DoCompleted();
 	EXPECT_NE(wadlevelinfos[0].Snapshot.Payload, nullptr);
-	EXPECT_EQ(Only({"FBehavior::StaticLockLevelVarStrings"}).size(), 1u);
+	const ACSStringPool::PoolEntry &entry = GlobalACSStrings.Entry(uint32_t(handle) & 0xFFFFF);
+	ASSERT_EQ(entry.Locks.Size(), 1u);
+	EXPECT_EQ(entry.Locks[0], levelnum);
+	FBehavior::StaticUnloadModules();
+	GlobalACSStrings.Clear();
 
 	// A map that forgets its state leaves none.
 	wadlevelinfos[0].Snapshot.Clean();

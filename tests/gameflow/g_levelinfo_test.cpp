@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "acs/p_acs.h"
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
@@ -338,14 +339,19 @@ TEST_F(LevelInfoTest, ClearingSnapshotsAndDeferredScripts)
 	GiveSnapshot(TheDefaultLevelInfo, "three");
 	first.deferred.Push(acsdefered_t());
 	second.deferred.Push(acsdefered_t());
-	StandInLog.Calls.Clear();
+	// A string locked by a stored level, and one marked.
+	const int locked = GlobalACSStrings.AddString("locked");
+	const int marked = GlobalACSStrings.AddString("marked");
+	GlobalACSStrings.LockString(locked);
+	GlobalACSStrings.MarkString(marked);
 
 	G_ClearSnapshots();
 	EXPECT_EQ(first.Snapshot.Payload, nullptr);
 	EXPECT_EQ(second.Snapshot.Payload, nullptr);
 	EXPECT_EQ(TheDefaultLevelInfo.Snapshot.Payload, nullptr);
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "ACSStringPool::UnlockAll()");
+	EXPECT_EQ(GlobalACSStrings.Entry(uint32_t(locked) & 0xFFFFF).Locks.Size(), 0u);
+	EXPECT_FALSE(GlobalACSStrings.Entry(uint32_t(marked) & 0xFFFFF).Mark);
+	GlobalACSStrings.Clear();
 	EXPECT_EQ(first.deferred.Size(), 1u);
 
 	P_RemoveDefereds();

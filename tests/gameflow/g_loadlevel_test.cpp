@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acs/p_acs.h"
 #include "actors/worldimports.h"
 #include "combat/a_lightning.h"
 #include "gameflow/g_levelexit.h"
@@ -250,7 +251,10 @@ TEST_F(LoadLevelTest, ASavegameLoadsTheSnapshotAsNoHubVisit)
 		level.totaltime = 5;
 		G_SnapshotLevel();
 		ASSERT_NE(Info().Snapshot.Payload, nullptr);
-		StandInLog.Calls.Clear();
+		// A string the level locked when it was stored.
+		const int held = GlobalACSStrings.AddString("held by the stored level");
+		GlobalACSStrings.LockString(held);
+		const ACSStringPool::PoolEntry &entry = GlobalACSStrings.Entry(uint32_t(held) & 0xFFFFF);
 		savegamerestore = c.restore;
 		level.totaltime = 900;
 		G_DoLoadLevel(0, false);
@@ -258,7 +262,8 @@ TEST_F(LoadLevelTest, ASavegameLoadsTheSnapshotAsNoHubVisit)
 		EXPECT_TRUE(level.restoredFromSnapshot);
 		EXPECT_EQ(Info().Snapshot.Payload, nullptr);
 		EXPECT_EQ(level.totaltime, c.totaltime);
-		EXPECT_EQ(Only({"FBehavior::StaticUnlockLevelVarStrings"}).size(), c.unlocked ? 1u : 0u);
+		EXPECT_EQ(entry.Locks.Size(), c.unlocked ? 0u : 1u);
+		GlobalACSStrings.Clear();
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acs/p_acs.h"
 #include "combat/a_lightning.h"
 #include "core/i_error.h"
 #include "core/m_random.h"
@@ -190,19 +191,27 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	SBarInfo standard;
 	SBarInfoScript[1] = &standard;
 	LevelRecords.Resize(1);
+	// The scripts' globals of the game before.
+	ACS_GlobalVars[3] = 9;
+	ACS_GlobalArrays[2][40] = 1;
+	ACS_WorldVars[5] = 2;
+	GlobalACSStrings.AddString("old game");
 	G_InitNew("MAP01", false);
 	SBarInfoScript[1] = nullptr;
+	EXPECT_EQ(ACS_GlobalVars[3], 0);
+	EXPECT_EQ(ACS_GlobalArrays[2].CountUsed(), 0u);
+	EXPECT_EQ(ACS_WorldVars[5], 0);
+	EXPECT_EQ(GlobalACSStrings.Count(), 0u);
 	// The statistics start afresh with the new game.
 	EXPECT_EQ(LevelRecords.Size(), 0u);
 	const std::vector<std::string> expected = {
 	    "S_ResumeSound(false)",
-	    "P_ClearACSVars(true)",
 	    "FCajunMaster::Init()",
 	    "AM_LevelInit()",
 	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "P_ClearACSVars",
+	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar",
 	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts"}),
 	    expected);
 	// A level without lightning starts none.
@@ -239,10 +248,12 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	HubInfos.Resize(2);
 	LevelRecords.Resize(1);
 	savegamerestore = true;
+	ACS_GlobalVars[3] = 9;
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, LEVEL_VISITED | LEVEL_NOINTERMISSION);
 	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 1u);
-	EXPECT_TRUE(Only({"P_ClearACSVars"}).empty());
+	EXPECT_EQ(ACS_GlobalVars[3], 9);
+	ACS_GlobalVars[3] = 0;
 	// The statistics are the savegame's to restore.
 	EXPECT_EQ(LevelRecords.Size(), 1u);
 	LevelRecords.Clear();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "acs/p_acs_modules_standins.h"
+#include "acs/p_acs.h"
 #include "gameflow/g_bodyque.h"
 #include "video/gi.h"
 #include "maploader/compatibility.h"
@@ -172,7 +172,6 @@ protected:
 		precache = true;
 		demoplayback = false;
 		savegamerestore = false;
-		FBehaviorStandInAllGood = true;
 		level.info = nullptr;
 		level.flags2 = 0;
 		gameinfo.gametype = 0;

@@ -13,6 +13,7 @@
 #include "maploader/p_edata.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
+#include "support/acs_assembler.h"
 #include "support/command_line.h"
 #include "video/v_colormaps.h"
 
@@ -641,18 +642,24 @@ TEST_F(ExtraDataTest, AColormapRecordLightsTheSectorInItsColour)
 
 // --- The extra ACS module -------------------------------------------------------
 
+// A module of one script, as the text of a lump.
+static std::string ModuleText(int script)
+{
+	const Bytes bytes = AcsAssembler(AcsAssembler::Header::Enhanced).Script(script).Build();
+	return std::string(bytes.begin(), bytes.end());
+}
+
 TEST_F(ExtraDataTest, TheNamedACSLumpLoadsAfterTheDefaultModules)
 {
 	Info.GetOptData<FEDOptions>("EData")->acsName = "EDACS";
-	LoadWithED(FirstTestMap(), "", "MAP01", {{"EDACS", "not really a module"}});
-	const int lump = Wads.CheckNumForName("EDACS");
-	ASSERT_GE(lump, 0);
+	LoadWithED(FirstTestMap(), "", "MAP01",
+	    {{"EDACS", ModuleText(2)}, {"A_START", ""}, {"DEFLIB", ModuleText(1)}, {"A_END", ""}, {"LOADACS", "DEFLIB"}});
+	ASSERT_GE(Wads.CheckNumForName("EDACS"), 0);
 	P_SetupLevel("MAP01", 0);
-	const std::vector<std::string> calls = CallsOf({"FBehavior::StaticLoadDefaultModules",
-	    "FBehavior::StaticLoadModule"});
-	ASSERT_EQ(calls.size(), 2u);
-	EXPECT_EQ(calls[0], "FBehavior::StaticLoadDefaultModules()");
-	EXPECT_EQ(calls[1], "FBehavior::StaticLoadModule(" + std::to_string(lump) + ", false, 0)");
+	ASSERT_EQ(FBehavior::StaticModules.Size(), 2u);
+	EXPECT_STREQ(FBehavior::StaticModules[0]->ModuleName, "DEFLIB");
+	EXPECT_STREQ(FBehavior::StaticModules[1]->ModuleName, "EDACS");
+	EXPECT_EQ(FBehavior::StaticModules[1]->SourceLump, Wads.CheckNumForName("EDACS"));
 }
 
 TEST_F(ExtraDataTest, NoACSModuleWithoutALumpOfThatName)
@@ -665,11 +672,10 @@ TEST_F(ExtraDataTest, NoACSModuleWithoutALumpOfThatName)
 	for (const Case &c : cases)
 	{
 		Info.GetOptData<FEDOptions>("EData")->acsName = c.acsName;
-		LoadWithED(FirstTestMap(), "", "MAP01", {{"EDACS", "module"}});
+		LoadWithED(FirstTestMap(), "", "MAP01", {{"EDACS", ModuleText(1)}});
 		level.info = c.withInfo ? &Info : nullptr;
-		StandInLog.Calls.Clear();
 		P_SetupLevel("MAP01", 0);
-		EXPECT_TRUE(CallsOf({"FBehavior::StaticLoadModule"}).empty()) << c.acsName;
+		EXPECT_EQ(FBehavior::StaticModules.Size(), 0u) << c.acsName;
 	}
 }
 

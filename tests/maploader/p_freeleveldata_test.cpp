@@ -7,6 +7,7 @@
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
+#include "support/acs_assembler.h"
 #include "player/p_conversation.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/view/r_interpolate.h"
@@ -86,6 +87,11 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 	level.sectors[0].SetInterpolation(SLOT_FloorHeight, false);
 	ASSERT_EQ(interpolator.CountInterpolations(), 1);
 	CalvurDialogues.Push(new FCalvurDialogueNode);
+	// A loaded script module goes with the level.
+	AcsAssembler module(AcsAssembler::Header::Enhanced);
+	const Bytes bytes = module.Script(1).Build();
+	MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+	ASSERT_NE(FBehavior::StaticLoadModule(-1, &reader, int(bytes.size())), nullptr);
 	Recorder.Cleaned = [] {
 		StandInLog.Record("Cleaned", int(ViewerHistory.Size()), int(PortalPathPoints.Size()),
 		    interpolator.CountInterpolations(), interpolator.Head == nullptr);
@@ -98,12 +104,12 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 		StandInCall("Cleaned", 0, 0, 0, true).GetChars(),
 		"SN_StopAllSequences()",
 		"P_ClearPortals()",
-		"FBehavior::StaticUnloadModules()",
 	};
 	std::vector<std::string> calls;
 	for (const FString &call : StandInLog.Calls)
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, expected);
+	EXPECT_EQ(FBehavior::StaticModules.Size(), 0u);
 	// The level's dialogue pages go last.
 	EXPECT_EQ(CalvurDialogues.Size(), 0u);
 }

@@ -10,6 +10,7 @@
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
 #include "scripting/vm/events.h"
+#include "support/acs_assembler.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
 #include "support/particle_redraw.h"
@@ -30,10 +31,16 @@ namespace
 
 constexpr double NO_VIEWZ = 3.4028234663852886e38;
 
+// The bytes as a map's BEHAVIOR hands them over.
+FBehavior *LoadBehaviorModule(const Bytes &bytes)
+{
+	MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+	return FBehavior::StaticLoadModule(-1, &reader, int(bytes.size()));
+}
+
 // The services whose calls show the order of a load.
 const std::set<std::string> LoadServices = {
-	"S_Start", "FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule", "FBehavior::StaticCheckAllGood",
-	"T_LoadScripts", "FBehavior::StaticLoadDefaultModules", "P_Spawn3DFloors",
+	"S_Start", "T_LoadScripts", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "T_PreprocessScripts", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
@@ -110,11 +117,7 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	const std::vector<std::string> expected = {
 		"Renderer::RequireGLNodes()",
 		"S_Start()",
-		// Freeing the old level unloads the modules too.
-		"FBehavior::StaticUnloadModules()",
-		"FBehavior::StaticUnloadModules()",
 		"T_LoadScripts()",
-		"FBehavior::StaticLoadDefaultModules()",
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",
@@ -468,25 +471,37 @@ TEST_F(SetupLevelTest, LevelFlagsFollowTheMapLayoutAndTheGame)
 
 TEST_F(SetupLevelTest, AMapWithBehaviorLoadsItsModule)
 {
-	MapDesc map = FirstTestMap();
-	map.orsek = true;
-	map.raw["BEHAVIOR"] = Bytes(24, 7);
-	LoadMap(map);
-	const std::set<std::string> acs = {"FBehavior::StaticUnloadModules", "FBehavior::StaticLoadModule",
-	    "FBehavior::StaticCheckAllGood", "T_LoadScripts"};
-	for (bool good : {true, false})
+	// A module whose one function is never found is unloaded again.
+	AcsAssembler good(AcsAssembler::Header::Enhanced);
+	good.Script(1);
+	AcsAssembler unresolved(AcsAssembler::Header::Enhanced);
+	unresolved.Function({"missing", 0, 0, false, 0, "", {}});
+	const struct Case
 	{
-		FBehaviorStandInAllGood = good;
-		StandInLog.Calls.Clear();
+		Bytes behavior;
+		size_t modules;
+		const char *message;
+	} cases[] = {
+	    {good.Build(), 1, nullptr},
+	    {unresolved.Build(), 0, "\034GCould not find ACS function missing for use in BEHAVIOR.\n"},
+	    {Bytes(24, 7), 0, "\034GBEHAVIOR: invalid ACS module\n"},
+	};
+	for (const Case &c : cases)
+	{
+		MapDesc map = FirstTestMap();
+		map.orsek = true;
+		map.raw["BEHAVIOR"] = c.behavior;
+		LoadMap(map);
+		// A module of the level before is gone before the map's loads.
+		ASSERT_NE(LoadBehaviorModule(good.Build()), nullptr);
 		PrintCapture capture;
 		P_SetupLevel("MAP01", 0);
-		std::vector<std::string> expected = {"FBehavior::StaticUnloadModules()", "FBehavior::StaticUnloadModules()",
-		    "FBehavior::StaticLoadModule(-1, true, 24)", "FBehavior::StaticCheckAllGood()"};
-		if (!good)
-			expected.push_back("FBehavior::StaticUnloadModules()");
-		expected.push_back("T_LoadScripts()");
-		EXPECT_EQ(CallsOf(acs), expected) << good;
-		EXPECT_EQ(capture.Count("ACS scripts unloaded.\n"), good ? 0 : 1);
+		ASSERT_EQ(FBehavior::StaticModules.Size(), c.modules);
+		if (c.modules == 1)
+			EXPECT_STREQ(FBehavior::StaticModules[0]->ModuleName, "BEHAVIOR");
+		EXPECT_EQ(capture.Count("ACS scripts unloaded.\n"), c.behavior.size() > 32 && c.modules == 0 ? 1 : 0);
+		if (c.message != nullptr)
+			EXPECT_EQ(capture.Count(c.message), 1) << c.message;
 		EXPECT_EQ(level.maptype, MAPTYPE_ORSEK);
 	}
 }
@@ -497,9 +512,10 @@ TEST_F(SetupLevelTest, AnEmptyBehaviorLumpLoadsNoModule)
 	map.orsek = true;
 	map.raw["BEHAVIOR"] = Bytes();
 	LoadMap(map);
+	PrintCapture capture;
 	P_SetupLevel("MAP01", 0);
-	EXPECT_TRUE(CallsOf({"FBehavior::StaticLoadModule"}).empty());
-	EXPECT_EQ(CallsOf({"FBehavior::StaticCheckAllGood"}).size(), 1u);
+	EXPECT_EQ(FBehavior::StaticModules.Size(), 0u);
+	EXPECT_EQ(capture.Count("\034GBEHAVIOR: invalid ACS module\n"), 0);
 	EXPECT_EQ(level.maptype, MAPTYPE_ORSEK);
 }
 
@@ -703,11 +719,10 @@ TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
 	P_SetupLevel("MAP01", 0);
 	FoundationImports.EventHandler.MapHandlerNames = nullptr;
 
-	const std::vector<std::string> calls =
-	    CallsOf({"MapHandlerCreated", "S_Start", "FBehavior::StaticUnloadModules", "T_LoadScripts"});
+	const std::vector<std::string> calls = CallsOf({"MapHandlerCreated", "S_Start", "T_LoadScripts"});
 	// After the old level is freed, before scripts and geometry.
-	const std::vector<std::string> expected = {"S_Start()", "FBehavior::StaticUnloadModules()",
-	    StandInCall("MapHandlerCreated", 0).GetChars(), "FBehavior::StaticUnloadModules()", "T_LoadScripts()"};
+	const std::vector<std::string> expected = {
+	    "S_Start()", StandInCall("MapHandlerCreated", 0).GetChars(), "T_LoadScripts()"};
 	EXPECT_EQ(calls, expected);
 	ASSERT_NE(E_FirstEventHandler, nullptr);
 	EXPECT_EQ(E_FirstEventHandler->GetClass(), RUNTIME_CLASS(DArrivalWitness));

@@ -25,6 +25,7 @@
 #include "statusbar/sbarinfo_commands.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_text.h"
+#include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/hud_harness.h"
 #include "support/print_capture.h"
@@ -110,11 +111,8 @@ protected:
 		level.killed_monsters = Saved.killed_monsters;
 		level.total_monsters = Saved.total_monsters;
 		level.airsupply = Saved.airsupply;
-		for (int32_t &v : ACS_GlobalVars)
-			v = 0;
-		for (FWorldGlobalArray &a : ACS_GlobalArrays)
-			a.Clear();
-		ACSStandInStrings.Clear();
+		FBehavior::StaticUnloadModules();
+		P_ClearACSVars(true);
 	}
 
 	// Parses the commands as the normal block and makes the bar.
@@ -651,9 +649,11 @@ TEST_F(SBarInfoTextTest, LevelTextsAreRebuiltWhenTheLevelChanges)
 
 TEST_F(SBarInfoTextTest, GlobalStringsByNumberWhenTheValueChanges)
 {
-	ACSStandInStrings.Push("zero");
-	ACSStandInStrings.Push("one");
-	ACSStandInStrings.Push("two");
+	// The map's module holds the strings.
+	const AcsAssembler::Bytes bytes =
+	    AcsAssembler(AcsAssembler::Header::Enhanced).String("zero").String("one").String("two").Build();
+	MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+	ASSERT_NE(FBehavior::StaticLoadModule(-1, &reader, int(bytes.size())), nullptr);
 	ASSERT_EQ(Parse("drawstring HudTestFont, Gold, globalvar(3), 0, 0; drawstring HudTestFont, Gold, globalarray 4, 0, 0;"),
 	    "");
 	ACS_GlobalVars[3] = 2;
@@ -664,6 +664,9 @@ TEST_F(SBarInfoTextTest, GlobalStringsByNumberWhenTheValueChanges)
 	ACS_GlobalVars[3] = 99;                                  // no such string
 	Tick(false, 0);
 	EXPECT_EQ(Command<CommandDrawString>(0)->Text, "");
+	ACS_GlobalVars[3] = GlobalACSStrings.AddString("made by a script");
+	Tick(false, 0);
+	EXPECT_EQ(Command<CommandDrawString>(0)->Text, "made by a script");
 }
 
 TEST_F(SBarInfoTextTest, TagsFollowTheItemsClass)

@@ -1,0 +1,49 @@
+// Script libraries in the real program: a mod's LOADACS lump names its
+// libraries, which the level setup loads with the test game's first map.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/acs_assembler.h"
+#include "support/archive_builder.h"
+#include "support/basegame_builder.h"
+#include "support/program_runner.h"
+
+namespace
+{
+
+TEST(ACSProgram, AModsLibrariesLoadWithTheMapAndBadOnesAreReported)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/libs.wad";
+	AcsAssembler good(AcsAssembler::Header::Compact);
+	good.Label("open").Op(1).Script(7, 1, 0, "open").String("library text").MapVarString(0);
+	AcsAssembler::Bytes bad = AcsAssembler(AcsAssembler::Header::Basic).Build();
+	bad[3] = 'x';
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("GOODLIB", good.Build())
+	                    .Lump("BADLIB", bad)
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("GOODLIB MISSLIB\nBADLIB GOODLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "+developer 3", "-warp", "1", "+wait 20;quit"}, env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.termsignal, 0) << said;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	EXPECT_NE(said.find("Could not find autoloaded ACS library MISSLIB"), std::string::npos) << said;
+	EXPECT_NE(said.find("BADLIB: invalid ACS module"), std::string::npos) << said;
+	// The good library loads once, though it is named twice.
+	const size_t loaded = said.find("Loaded 1 scripts, 0 functions");
+	EXPECT_NE(loaded, std::string::npos) << said;
+	EXPECT_EQ(said.find("Loaded 1 scripts, 0 functions", loaded + 1), std::string::npos) << said;
+	EXPECT_NE(said.find("map01"), std::string::npos) << said;
+}
+
+} // namespace
