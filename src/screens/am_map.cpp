@@ -555,6 +555,8 @@ void AM_StaticInit()
 
 void AM_LevelInit()
 {
+	// The game's tests read the order of the level load's calls.
+	StandInRecord("AM_LevelInit");
 	const bool named = level.info != nullptr && level.info->MapBackground.IsNotEmpty();
 	background_tex =
 	    TexMan.CheckForTexture(named ? level.info->MapBackground.GetChars() : "AUTOPAGE", TEXUSE_MiscPatch, TEXLOOKUP_TryAny);

@@ -415,6 +415,8 @@ TEST_F(MapInfoReaderTest, NewFormatBlocksInAnOldFormatLump)
 			body = " { 1 = \"$Player1Start\" }";
 		else if (std::string(c.Keyword) == "spawnnums" || std::string(c.Keyword) == "conversationids")
 			body = " { 1 = \"SomeThing\" 2 = None }";
+		else if (std::string(c.Keyword).rfind("automap", 0) == 0)
+			body = " { base = \"yelk\" showlocks = true }";
 		const std::string block = std::string(c.Keyword) + body + "\nmap MAP01 \"One\" { }";
 		EXPECT_EQ(Read(block.c_str()), "") << c.Keyword;
 		EXPECT_EQ(Format, FormatNew) << c.Keyword;
