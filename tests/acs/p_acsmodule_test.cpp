@@ -838,7 +838,9 @@ TEST_F(ACSModuleTest, DamagedModulesAreReadInsideTheirData)
 		if (module != nullptr && c.check)
 			c.check(module);
 		if (!c.loads)
+		{
 			EXPECT_EQ(print.Text(), "\034GBEHAVIOR: invalid ACS module\n") << c.what;
+		}
 		FBehavior::StaticUnloadModules();
 	}
 }

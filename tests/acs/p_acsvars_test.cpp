@@ -106,7 +106,9 @@ TEST_F(ACSVarsTest, WorldAndGlobalStateRoundTripInItsOrder)
 	{
 		ASSERT_NE(order[i], std::string::npos) << i << doc;
 		if (i > 0)
+		{
 			EXPECT_LT(order[i - 1], order[i]) << doc;
+		}
 	}
 	EXPECT_NE(doc.find(R"("-1":11)"), std::string::npos) << doc;
 	EXPECT_NE(doc.find(R"("1000":12)"), std::string::npos) << doc;
@@ -247,7 +249,9 @@ TEST_F(ACSVarsTest, ModuleStatesRoundTripAndRefuseAnotherSetOfModules)
 		FBehavior::StaticUnloadModules();
 		ASSERT_NE(LoadBehavior(StateModule()), nullptr);
 		if (c.library != nullptr)
+		{
 			ASSERT_NE(FBehavior::StaticLoadModule(Wads.CheckNumForName(c.library, NAMESPACE_ACS)), nullptr);
+		}
 		std::string expected = c.message != nullptr ? c.message : "";
 		if (c.message == nullptr)
 		{

@@ -498,10 +498,14 @@ TEST_F(SetupLevelTest, AMapWithBehaviorLoadsItsModule)
 		P_SetupLevel("MAP01", 0);
 		ASSERT_EQ(FBehavior::StaticModules.Size(), c.modules);
 		if (c.modules == 1)
+		{
 			EXPECT_STREQ(FBehavior::StaticModules[0]->ModuleName, "BEHAVIOR");
+		}
 		EXPECT_EQ(capture.Count("ACS scripts unloaded.\n"), c.behavior.size() > 32 && c.modules == 0 ? 1 : 0);
 		if (c.message != nullptr)
+		{
 			EXPECT_EQ(capture.Count(c.message), 1) << c.message;
+		}
 		EXPECT_EQ(level.maptype, MAPTYPE_ORSEK);
 	}
 }
