@@ -137,10 +137,12 @@ namespace
 FButtonStatus *const MapButtons[] = {&Button_AM_PanLeft, &Button_AM_PanRight, &Button_AM_PanUp, &Button_AM_PanDown,
     &Button_AM_ZoomIn, &Button_AM_ZoomOut};
 
+// A camera not linked into the level (no sector) has no place on the map to
+// follow or to carry through portals: the map treats it as none.
 AActor *ConsoleCamera()
 {
 	AActor *camera = players[consoleplayer].camera;
-	return camera != nullptr && !(camera->ObjFlags & ObjDestroyed) ? camera : nullptr;
+	return camera != nullptr && !(camera->ObjFlags & ObjDestroyed) && camera->Sector != nullptr ? camera : nullptr;
 }
 
 // The player the view starts on: the console player when in the game, else

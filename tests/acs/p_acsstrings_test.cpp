@@ -302,11 +302,16 @@ TEST_F(ACSStringsTest, ModuleStringsLockForTheLevelAndUnlockWhenItReturns)
 
 TEST_F(ACSStringsTest, HandleIndexesEndAtTwentyBits)
 {
-	// Held entries up to the last index a handle can carry.
+	// Held entries up to the last index a handle can carry. The texts are
+	// all new, so they are inserted without the search of their chain that
+	// AddString makes first: a million searches of chains thousands long
+	// would take minutes under the sanitizers.
 	const unsigned last = ACSStringPool::MAX_ENTRIES - 1;
 	for (unsigned i = 0; i <= last; i++)
 	{
-		const int handle = GlobalACSStrings.AddString(("s" + std::to_string(i)).c_str());
+		const FString text = ("s" + std::to_string(i)).c_str();
+		const uint32_t hash = SuperFastHash(text.GetChars(), text.Len());
+		const int handle = GlobalACSStrings.InsertString(text, hash, hash % ACSStringPool::NUM_BUCKETS);
 		ASSERT_EQ(Index(handle), i);
 		GlobalACSStrings.LockString(handle);
 	}

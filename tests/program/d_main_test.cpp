@@ -356,6 +356,9 @@ void G_ParseMapInfo(FString)
 {
 	static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn))->DisplayName = "Engine Pawn";
 	gameinfo.PlayerClassList.Push(FName("PlayerPawn"));
+	// Start-up stops without the automap's arrow, which the archive's
+	// definitions name.
+	gameinfo.maparrow = "automap/arrow.txt";
 }
 
 // The main loop of a child: a restart's loop returns at once, as the real
