@@ -1,17 +1,9 @@
 #pragma once
 // The legacy map script interpreter, as the rest of the engine sees it.
 
-#include "core/i_error.h"
-#include "core/tarray.h"
+#include "quilletscript/qs_error.h"
 
 class AActor;
-
-// A fault in a map's legacy script.
-class CQuilletScriptError : public CYelkError
-{
-public:
-	using CYelkError::CYelkError;
-};
 
 // Destroys the interpreter's global scope and drops its soft root.
 void QS_Close();
@@ -31,12 +23,6 @@ bool T_RunScript(int snum, AActor *trigger);
 extern bool T_RunScriptStandInResult;
 
 // Appends a spawned map thing, null for one that spawned nothing, to the
-// script's list of the map's things, in map order.
+// script thinker's list of the map's things, in map order; nothing without a
+// script thinker.
 void T_AddSpawnedThing(AActor *actor);
-
-// No script keeps the list yet: the things are recorded here in order.
-struct FSpawnedThingsStandIn
-{
-	TArray<AActor *> Things;
-};
-extern FSpawnedThingsStandIn SpawnedThingsStandIn;

@@ -16,6 +16,7 @@
 #include "playsim/actor.h"
 #include "playsim/mapthing_testing.h"
 #include "quilletscript/qs_script.h"
+#include "quilletscript/qs_scriptobj.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/developer_level.h"
 
@@ -33,15 +34,19 @@ protected:
 		if (TypeSInt32 == nullptr)
 			PType::StaticInit();
 		Reset();
+		// The script thinker keeps the map's things.
+		new DQuilletThinker;
 	}
 
 	void TearDown() override
 	{
-		for (AActor *actor : SpawnedThingsStandIn.Things)
+		for (AActor *actor : Things())
 		{
 			if (actor != nullptr)
 				Made.push_back(actor);
 		}
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
 		Reset();
 		dumpspawnedthings = false;
 		MapThingTest::TearDown();
@@ -49,7 +54,6 @@ protected:
 
 	static void Reset()
 	{
-		SpawnedThingsStandIn.Things.Clear();
 		MapThingsConverted.Clear();
 		MapThingsUserData.Clear();
 		MapThingsUserDataIndex.Clear();
@@ -74,6 +78,18 @@ protected:
 		MapThingsUserData.Push({NAME_None, 0});
 	}
 
+	// The thinker's list, as plain pointers.
+	static std::vector<AActor *> Things()
+	{
+		std::vector<AActor *> things;
+		if (DQuilletThinker::ActiveThinker != nullptr)
+		{
+			for (TGCPtr<AActor> &thing : DQuilletThinker::ActiveThinker->spawnedthings)
+				things.push_back(thing.Get());
+		}
+		return things;
+	}
+
 	template<class T> static T &FieldOf(AActor *actor, PField *field)
 	{
 		return *reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(actor) + field->FieldOffset);
@@ -94,18 +110,18 @@ TEST_F(SpawnThingsTest, EachThingIsSpawnedThenHandedToTheScriptsInOrder)
 
 	P_SpawnThings(4);
 
-	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 4u);
+	ASSERT_EQ(Things().size(), 4u);
 	for (unsigned i : {0u, 2u})
 	{
-		AActor *actor = SpawnedThingsStandIn.Things[i];
+		AActor *actor = Things()[i];
 		ASSERT_NE(actor, nullptr) << i;
 		EXPECT_EQ(actor->GetClass(), lamp) << i;
 		EXPECT_EQ(actor->pos.XY(), MapThingsConverted[i].pos.XY()) << i;
 	}
 	// Starts spawn no actor of their own; only the start whose first
 	// argument is the position given is taken.
-	EXPECT_EQ(SpawnedThingsStandIn.Things[1], nullptr);
-	EXPECT_EQ(SpawnedThingsStandIn.Things[3], nullptr);
+	EXPECT_EQ(Things()[1], nullptr);
+	EXPECT_EQ(Things()[3], nullptr);
 	EXPECT_EQ(playerstarts[0].type, 1);
 	EXPECT_EQ(playerstarts[0].pos, MapThingsConverted[1].pos);
 	EXPECT_EQ(playerstarts[1].type, 0);
@@ -123,8 +139,8 @@ TEST_F(SpawnThingsTest, SpawnMapThingReturnsTheActorWithoutUserVariables)
 	ASSERT_NE(actor, nullptr);
 	EXPECT_EQ(actor->GetClass(), cls);
 	EXPECT_EQ(FieldOf<int32_t>(actor, count), 0);
-	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 1u);
-	EXPECT_EQ(SpawnedThingsStandIn.Things[0], actor);
+	ASSERT_EQ(Things().size(), 1u);
+	EXPECT_EQ(Things()[0], actor);
 }
 
 TEST_F(SpawnThingsTest, TheDumpListsEveryThingWhenAsked)
@@ -175,8 +191,8 @@ TEST_F(SpawnThingsTest, UserVariablesSetPlainScalarFieldsOfTheClassAndItsParents
 	PrintCapture capture;
 	P_SpawnThings(0);
 
-	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 2u);
-	AActor *actor = SpawnedThingsStandIn.Things[0];
+	ASSERT_EQ(Things().size(), 2u);
+	AActor *actor = Things()[0];
 	ASSERT_NE(actor, nullptr);
 	EXPECT_EQ(FieldOf<int32_t>(actor, count), 7);
 	EXPECT_EQ(FieldOf<double>(actor, speed), -3.0);
@@ -199,8 +215,8 @@ TEST_F(SpawnThingsTest, UnknownUserVariablesAreOnlyReportedToDevelopers)
 	DeveloperLevel developing(1);
 	PrintCapture capture;
 	P_SpawnThings(0);
-	ASSERT_EQ(SpawnedThingsStandIn.Things.Size(), 1u);
-	EXPECT_NE(SpawnedThingsStandIn.Things[0], nullptr);
+	ASSERT_EQ(Things().size(), 1u);
+	EXPECT_NE(Things()[0], nullptr);
 	EXPECT_EQ(capture.Text(), "");
 }
 
