@@ -195,6 +195,10 @@ TEST_F(QsPreprocessTest, UnfinishedTexts)
 		{"s = \"open", "Script 3, line 0: missing ';'\n"},
 		{"s = \"open\\", "Script 3, line 0: missing ';'\n"},
 		{"x = 1", "Script 3, line 0: missing ';'\n"},
+		// A label that discards the last tokens ends the text's last
+		// statement; the reading stops there.
+		{"x; end:", ""},
+		{"end: \x01\xff", ""},
 		// The brace is met before its statement starts, so the line is the
 		// previous statement's.
 		{"x;\n}", "Script 3, line 0: section not found!\n"},
