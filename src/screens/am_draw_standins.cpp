@@ -4,27 +4,6 @@
 #include "core/standinlog.h"
 #include "screens/am_map.h"
 
-bool AM_clipMline(mline_t *, fline_t *)
-{
-	StandInRecord("AM_clipMline");
-	return false;
-}
-
-void AM_drawMline(mline_t *, const AMColor &color)
-{
-	StandInRecord("AM_drawMline", color.Index);
-}
-
-void AM_drawGrid(const AMColor &color)
-{
-	StandInRecord("AM_drawGrid", color.Index);
-}
-
-void AM_drawWalls(bool allmap)
-{
-	StandInRecord("AM_drawWalls", allmap);
-}
-
 void AM_drawPlayers()
 {
 	StandInRecord("AM_drawPlayers");
@@ -48,11 +27,6 @@ void AM_drawAuthorMarkers()
 void AM_drawMarks()
 {
 	StandInRecord("AM_drawMarks");
-}
-
-void AM_showSS()
-{
-	StandInRecord("AM_showSS");
 }
 
 void AM_drawSubsectors()

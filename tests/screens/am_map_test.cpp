@@ -893,52 +893,64 @@ TEST_F(AutomapTest, TheFramesPassesInOrder)
 		const char *name;
 		void (*arrange)();
 		std::vector<std::string> calls;
+		// An entry of the set whose colour the frame shows, or -1.
+		int shown;
 	};
-	const std::vector<std::string> plain = {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()",
-	    "AM_drawMarks()", "AM_showSS()"};
+	const std::vector<std::string> plain = {"AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()"};
 	const Case cases[] = {
-	    {"plain", [] {}, plain},
-	    {"grid", [] { grid_on = 1; },
-	        {"AM_drawGrid(grid)",
-	            "AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()", "AM_showSS()"}},
+	    {"plain", [] {}, plain, -1},
+	    {"grid", [] { grid_on = 1; }, plain, AutomapColorSet::GridColor},
 	    {"textured", [] { am_textured = true; hasglnodes = true; },
-	        {"AM_drawSubsectors()", "AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()",
-	            "AM_drawMarks()", "AM_showSS()"}},
-	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain},
+	        {"AM_drawSubsectors()", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()"}, -1},
+	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain, -1},
 	    {"keys always", [] { am_showkeys_always = true; },
-	        {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawKeys()", "AM_drawAuthorMarkers()", "AM_drawMarks()",
-	            "AM_showSS()"}},
+	        {"AM_drawPlayers()", "AM_drawKeys()", "AM_drawAuthorMarkers()", "AM_drawMarks()"}, -1},
 	    {"cheat 2", [] { am_cheat = 2; },
-	        {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawThings()", "AM_drawAuthorMarkers()", "AM_drawMarks()",
-	            "AM_showSS()"}},
-	    {"cheat 4", [] { am_cheat = 4; }, plain},
-	    {"cheat 1", [] { am_cheat = 1; }, plain},
-	    {"revealed", [] { level.flags2 |= LEVEL2_ALLMAP; },
-	        {"AM_drawWalls(true)", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()", "AM_showSS()"}},
+	        {"AM_drawPlayers()", "AM_drawThings()", "AM_drawAuthorMarkers()", "AM_drawMarks()"},
+	        AutomapColorSet::WallColor},
+	    {"cheat 4", [] { am_cheat = 4; }, plain, AutomapColorSet::WallColor},
+	    {"cheat 1", [] { am_cheat = 1; }, plain, AutomapColorSet::WallColor},
+	    {"revealed", [] { level.flags2 |= LEVEL2_ALLMAP; }, plain, AutomapColorSet::NotSeenColor},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		AM_Stop();
 		AM_ToggleMap();
-		AM_SetFrameColorset(false);
+		// Sorle: every entry the passes use has a colour of its own.
+		am_colorset = 3;
 		c.arrange();
 		StandInLog.Calls.Clear();
 		Harness->Screen->Lock();
 		AM_Drawer();
 		Harness->Screen->Unlock();
-		std::vector<std::string> expected = c.calls;
-		for (std::string &call : expected)
+		EXPECT_EQ(Calls(), c.calls);
+		int shown = 0, lines = 0;
+		const int background = current_colorset[AutomapColorSet::Background].Index;
+		const int xhair = current_colorset[AutomapColorSet::XHairColor].Index;
+		for (int y = 0; y < 168; y++)
 		{
-			if (call == "AM_drawGrid(grid)")
-				call = "AM_drawGrid(" + std::to_string(current_colorset[AutomapColorSet::GridColor].Index) + ")";
+			for (int x = 0; x < 320; x++)
+			{
+				const int p = Harness->Pixel(x, y);
+				shown += c.shown >= 0 && p == current_colorset[c.shown].Index;
+				lines += p != background && p != xhair;
+			}
 		}
-		EXPECT_EQ(Calls(), expected);
+		if (c.shown >= 0)
+		{
+			EXPECT_GT(shown, 100);
+		}
+		else
+		{
+			EXPECT_EQ(lines, 0) << "unseen lines stay off the map";
+		}
 		grid_on = 0;
 		am_textured = false;
 		hasglnodes = false;
 		am_showkeys_always = false;
 		am_cheat = 0;
+		am_colorset = 0;
 		level.flags2 = 0;
 	}
 	// Closed, nothing.
