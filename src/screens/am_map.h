@@ -185,4 +185,8 @@ bool AM_isLockBoundary(line_t &line, int *lock = nullptr);
 // The visible 3D floors on the two sides of the line differ.
 bool AM_Check3DFloors(line_t *line);
 void AM_drawSeg(seg_t *seg, const AMColor &color);
+// Draws a shape: each line scaled (unless scale is 0), turned (unless the
+// angle is 0), moved to (x, y) and drawn.
+void AM_drawLineCharacter(const mline_t *lineguy, size_t lineguylines, double scale, DAngle angle,
+    const AMColor &color, double x, double y);
 void AM_drawPolySeg(FPolySeg *seg, const AMColor &color);

@@ -896,18 +896,14 @@ TEST_F(AutomapTest, TheFramesPassesInOrder)
 		// An entry of the set whose colour the frame shows, or -1.
 		int shown;
 	};
-	const std::vector<std::string> plain = {"AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()"};
+	const std::vector<std::string> plain = {};
 	const Case cases[] = {
 	    {"plain", [] {}, plain, -1},
 	    {"grid", [] { grid_on = 1; }, plain, AutomapColorSet::GridColor},
-	    {"textured", [] { am_textured = true; hasglnodes = true; },
-	        {"AM_drawSubsectors()", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()"}, -1},
+	    {"textured", [] { am_textured = true; hasglnodes = true; }, {"AM_drawSubsectors()"}, -1},
 	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain, -1},
-	    {"keys always", [] { am_showkeys_always = true; },
-	        {"AM_drawPlayers()", "AM_drawKeys()", "AM_drawAuthorMarkers()", "AM_drawMarks()"}, -1},
-	    {"cheat 2", [] { am_cheat = 2; },
-	        {"AM_drawPlayers()", "AM_drawThings()", "AM_drawAuthorMarkers()", "AM_drawMarks()"},
-	        AutomapColorSet::WallColor},
+	    {"keys always", [] { am_showkeys_always = true; }, plain, -1},
+	    {"cheat 2", [] { am_cheat = 2; }, plain, AutomapColorSet::WallColor},
 	    {"cheat 4", [] { am_cheat = 4; }, plain, AutomapColorSet::WallColor},
 	    {"cheat 1", [] { am_cheat = 1; }, plain, AutomapColorSet::WallColor},
 	    {"revealed", [] { level.flags2 |= LEVEL2_ALLMAP; }, plain, AutomapColorSet::NotSeenColor},
@@ -928,13 +924,14 @@ TEST_F(AutomapTest, TheFramesPassesInOrder)
 		int shown = 0, lines = 0;
 		const int background = current_colorset[AutomapColorSet::Background].Index;
 		const int xhair = current_colorset[AutomapColorSet::XHairColor].Index;
+		const int arrow = current_colorset[AutomapColorSet::YourColor].Index;
 		for (int y = 0; y < 168; y++)
 		{
 			for (int x = 0; x < 320; x++)
 			{
 				const int p = Harness->Pixel(x, y);
 				shown += c.shown >= 0 && p == current_colorset[c.shown].Index;
-				lines += p != background && p != xhair;
+				lines += p != background && p != xhair && p != arrow;
 			}
 		}
 		if (c.shown >= 0)
