@@ -190,3 +190,8 @@ void AM_drawSeg(seg_t *seg, const AMColor &color);
 void AM_drawLineCharacter(const mline_t *lineguy, size_t lineguylines, double scale, DAngle angle,
     const AMColor &color, double x, double y);
 void AM_drawPolySeg(FPolySeg *seg, const AMColor &color);
+
+#ifdef THYRREL_TEST_HOOKS
+// How many points the textured floors' polygon list holds room for.
+size_t AM_PolyPointCapacity();
+#endif

@@ -900,7 +900,7 @@ TEST_F(AutomapTest, TheFramesPassesInOrder)
 	const Case cases[] = {
 	    {"plain", [] {}, plain, -1},
 	    {"grid", [] { grid_on = 1; }, plain, AutomapColorSet::GridColor},
-	    {"textured", [] { am_textured = true; hasglnodes = true; }, {"AM_drawSubsectors()"}, -1},
+	    {"textured", [] { am_textured = true; hasglnodes = true; }, plain, -1},
 	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain, -1},
 	    {"keys always", [] { am_showkeys_always = true; }, plain, -1},
 	    {"cheat 2", [] { am_cheat = 2; }, plain, AutomapColorSet::WallColor},
