@@ -224,8 +224,9 @@ void AM_drawPlayers()
 
 	if (!multiplayer)
 	{
+		// A camera not linked into the level has no place on the map.
 		AActor *camera = players[consoleplayer].camera;
-		if (camera == nullptr || (camera->ObjFlags & ObjDestroyed))
+		if (camera == nullptr || (camera->ObjFlags & ObjDestroyed) || camera->Sector == nullptr)
 			return;
 		DVector3 pos = camera->pos;
 		if (am_portaloverlay)

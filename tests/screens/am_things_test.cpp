@@ -16,6 +16,8 @@
 #include "playsim/playsim_testing.h"
 #include "screens/am_map.h"
 #include "support/automap_harness.h"
+#include "support/net_command_runner.h"
+#include "gameflow/d_dmflags.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 
@@ -90,6 +92,17 @@ protected:
 		Harness->Screen->Lock();
 		pass();
 		Harness->Screen->Unlock();
+	}
+
+	APlayerPawn *PlacePawn(double x, double y)
+	{
+		auto *pawn = static_cast<APlayerPawn *>(RUNTIME_CLASS(APlayerPawn)->CreateNew());
+		pawn->radius = 16;
+		pawn->Height = 56;
+		pawn->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		pawn->SetOrigin(x, y, 0, false);
+		Made.push_back(pawn);
+		return pawn;
 	}
 
 	std::unique_ptr<FAutomapHarness> Harness;
@@ -249,6 +262,60 @@ TEST_F(AutomapThingsTest, TheMarksShowTheirDigitsThreePixelsUp)
 	EXPECT_EQ(Harness->Pixel(163, 86), 30);
 	EXPECT_EQ(Harness->Pixel(180, 71), 33) << "slot 3 shows digit 3";
 	EXPECT_EQ(Harness->Pixel(200, 71), 0) << "slot 5 has no digit";
+}
+
+TEST_F(AutomapThingsTest, TheOtherPlayersArrows)
+{
+	// Two players in a cooperative game: the console player at the window's
+	// centre, the other 40 units to the right; both face up.
+	APlayerPawn *mine = PlacePawn(-172, -136);
+	APlayerPawn *other = PlacePawn(-132, -136);
+	mine->angle = other->angle = DAngle(90.);
+	players[0].mo = mine;
+	players[1].mo = other;
+	players[0].camera = mine;
+	const int savedConsole = consoleplayer;
+	const bool savedIngame[2] = {playeringame[0], playeringame[1]};
+	consoleplayer = 0;
+	playeringame[0] = playeringame[1] = true;
+	multiplayer = true;
+	struct Case
+	{
+		const char *name;
+		int dmflags2;
+		double alpha;
+		bool otherShown;
+		bool almostBackground;
+	};
+	const Case cases[] = {
+	    {"both", 0, 1, true, false},
+	    {"allies hidden", DF2_NO_AUTOMAP_ALLIES, 1, false, false},
+	    {"partly invisible", 0, 0.5, true, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		SetServerVar(dmflags2, c.dmflags2);
+		other->Alpha = c.alpha;
+		Draw([] { AM_drawPlayers(); });
+		EXPECT_NE(Harness->Pixel(160, 70), 0) << "the console player's own arrow";
+		const int theirs = Harness->Pixel(200, 70);
+		EXPECT_EQ(theirs != 0, c.otherShown);
+		if (c.almostBackground)
+		{
+			EXPECT_EQ(theirs, ThingEntryIndex(TC::AlmostBackgroundColor));
+		}
+		else if (c.otherShown)
+		{
+			EXPECT_NE(theirs, ThingEntryIndex(TC::AlmostBackgroundColor));
+		}
+	}
+	SetServerVar(dmflags2, 0);
+	multiplayer = false;
+	players[0].mo = players[1].mo = nullptr;
+	playeringame[0] = savedIngame[0];
+	playeringame[1] = savedIngame[1];
+	consoleplayer = savedConsole;
 }
 
 } // namespace
