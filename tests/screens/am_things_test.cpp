@@ -318,4 +318,53 @@ TEST_F(AutomapThingsTest, TheOtherPlayersArrows)
 	consoleplayer = savedConsole;
 }
 
+// The full-screen map of the grid level with a monster, an item and the
+// player, at three cheat levels, for a person to look at.
+TEST_F(AutomapThingsTest, ScreenshotsAtThreeCheatLevels)
+{
+	AActor *camera = Place(-236, -136);
+	camera->angle = DAngle(45.);
+	players[consoleplayer].camera = camera;
+	AActor *monster = Place(-108, -8, 20);
+	monster->flags |= MF_COUNTKILL;
+	monster->flags3 |= MF3_ISMONSTER;
+	AActor *item = Place(-236, -8, 10);
+	item->flags |= MF_SPECIAL | MF_COUNTITEM;
+	// Half of the lines seen.
+	for (unsigned i = 0; i < level.lines.Size(); i += 2)
+		level.lines[i].flags |= 0x100;
+	scale_mtof = 0.5;
+	scale_ftom = 2;
+	view_x = -320;
+	view_y = -220;
+	view_w = 640;
+	view_h = 336;
+	view_x2 = view_x + view_w;
+	view_y2 = view_y + view_h;
+	for (int cheat : {0, 1, 3})
+	{
+		SCOPED_TRACE(cheat);
+		am_cheat = cheat;
+		Draw([] {
+			screen->Clear(0, 0, 320, 168, ThingEntryIndex(TC::Background), 0xff000000u);
+			AM_drawWalls(false);
+			AM_drawPlayers();
+			if (am_cheat > 1)
+				AM_drawThings();
+		});
+		int walls = 0, monsters = 0;
+		for (int y = 0; y < 168; y++)
+		{
+			for (int x = 0; x < 320; x++)
+			{
+				walls += Harness->Pixel(x, y) == ThingEntryIndex(TC::WallColor);
+				monsters += Harness->Pixel(x, y) == ThingEntryIndex(TC::ThingColor_Monster);
+			}
+		}
+		EXPECT_GT(walls, 100);
+		EXPECT_EQ(monsters > 0, cheat == 3);
+		Harness->SavePng("cheat" + std::to_string(cheat));
+	}
+}
+
 } // namespace
