@@ -164,3 +164,34 @@ void AM_drawAuthorMarkers();
 void AM_drawMarks();
 void AM_showSS();
 void AM_drawSubsectors();
+
+struct line_t;
+struct sector_t;
+struct seg_t;
+struct FPolySeg;
+// The search for an action of a kind behind a line: the line's own special
+// when a player sets it off, the front sector's actions that work from this
+// side, then the back sector's. Hands back the matching special and args.
+bool AM_checkSpecialBoundary(line_t &line, bool (*test)(int, const int *), int *special = nullptr,
+    const int **args = nullptr);
+// One sector's action chain; with useonly only actions used by use count.
+bool AM_checkSectorActions(sector_t *sector, bool (*test)(int, const int *), int *special, const int **args,
+    bool useonly);
+bool AM_isTeleportBoundary(line_t &line);
+bool AM_isExitBoundary(line_t &line);
+bool AM_isTriggerBoundary(line_t &line);
+// A locked line, with its lock number.
+bool AM_isLockBoundary(line_t &line, int *lock = nullptr);
+// The visible 3D floors on the two sides of the line differ.
+bool AM_Check3DFloors(line_t *line);
+void AM_drawSeg(seg_t *seg, const AMColor &color);
+// Draws a shape: each line scaled (unless scale is 0), turned (unless the
+// angle is 0), moved to (x, y) and drawn.
+void AM_drawLineCharacter(const mline_t *lineguy, size_t lineguylines, double scale, DAngle angle,
+    const AMColor &color, double x, double y);
+void AM_drawPolySeg(FPolySeg *seg, const AMColor &color);
+
+#ifdef THYRREL_TEST_HOOKS
+// How many points the textured floors' polygon list holds room for.
+size_t AM_PolyPointCapacity();
+#endif

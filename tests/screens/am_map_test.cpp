@@ -25,6 +25,7 @@
 #include "objects/serializer.h"
 #include "platform/d_event.h"
 #include "player/d_player.h"
+#include "objects/objects_testing.h"
 #include "playsim/playsim_testing.h"
 #include "core/standinlog.h"
 #include "resourcefiles/w_wad.h"
@@ -32,6 +33,7 @@
 #include "statusbar/sbar.h"
 #include "support/automap_harness.h"
 #include "support/net_command_runner.h"
+#include "support/map_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
 #include "support/texture_builder.h"
@@ -478,12 +480,8 @@ TEST_F(AutomapTest, TheCentreStaysInsideTheMapUnlessRotating)
 		AM_Stop();
 		AM_ToggleMap();
 		am_followplayer = false;
-		for (int tic = 0; tic < 400; tic++)
-		{
-			Button_AM_PanLeft.IsDown = true;
-			AM_Ticker();
-		}
-		Button_AM_PanLeft.IsDown = false;
+		FAutomapTicDriver tics;
+		tics.Run(400, {"am_panleft"});
 		if (c.bounded)
 			EXPECT_DOUBLE_EQ(AM_GetPosition().X, MinX);
 		else
@@ -895,52 +893,61 @@ TEST_F(AutomapTest, TheFramesPassesInOrder)
 		const char *name;
 		void (*arrange)();
 		std::vector<std::string> calls;
+		// An entry of the set whose colour the frame shows, or -1.
+		int shown;
 	};
-	const std::vector<std::string> plain = {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()",
-	    "AM_drawMarks()", "AM_showSS()"};
+	const std::vector<std::string> plain = {};
 	const Case cases[] = {
-	    {"plain", [] {}, plain},
-	    {"grid", [] { grid_on = 1; },
-	        {"AM_drawGrid(grid)",
-	            "AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()", "AM_showSS()"}},
-	    {"textured", [] { am_textured = true; hasglnodes = true; },
-	        {"AM_drawSubsectors()", "AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawAuthorMarkers()",
-	            "AM_drawMarks()", "AM_showSS()"}},
-	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain},
-	    {"keys always", [] { am_showkeys_always = true; },
-	        {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawKeys()", "AM_drawAuthorMarkers()", "AM_drawMarks()",
-	            "AM_showSS()"}},
-	    {"cheat 2", [] { am_cheat = 2; },
-	        {"AM_drawWalls(false)", "AM_drawPlayers()", "AM_drawThings()", "AM_drawAuthorMarkers()", "AM_drawMarks()",
-	            "AM_showSS()"}},
-	    {"cheat 4", [] { am_cheat = 4; }, plain},
-	    {"cheat 1", [] { am_cheat = 1; }, plain},
-	    {"revealed", [] { level.flags2 |= LEVEL2_ALLMAP; },
-	        {"AM_drawWalls(true)", "AM_drawPlayers()", "AM_drawAuthorMarkers()", "AM_drawMarks()", "AM_showSS()"}},
+	    {"plain", [] {}, plain, -1},
+	    {"grid", [] { grid_on = 1; }, plain, AutomapColorSet::GridColor},
+	    {"textured", [] { am_textured = true; hasglnodes = true; }, plain, -1},
+	    {"textured without nodes", [] { am_textured = true; hasglnodes = false; }, plain, -1},
+	    {"keys always", [] { am_showkeys_always = true; }, plain, -1},
+	    {"cheat 2", [] { am_cheat = 2; }, plain, AutomapColorSet::WallColor},
+	    {"cheat 4", [] { am_cheat = 4; }, plain, AutomapColorSet::WallColor},
+	    {"cheat 1", [] { am_cheat = 1; }, plain, AutomapColorSet::WallColor},
+	    {"revealed", [] { level.flags2 |= LEVEL2_ALLMAP; }, plain, AutomapColorSet::NotSeenColor},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		AM_Stop();
 		AM_ToggleMap();
-		AM_SetFrameColorset(false);
+		// Sorle: every entry the passes use has a colour of its own.
+		am_colorset = 3;
 		c.arrange();
 		StandInLog.Calls.Clear();
 		Harness->Screen->Lock();
 		AM_Drawer();
 		Harness->Screen->Unlock();
-		std::vector<std::string> expected = c.calls;
-		for (std::string &call : expected)
+		EXPECT_EQ(Calls(), c.calls);
+		int shown = 0, lines = 0;
+		const int background = current_colorset[AutomapColorSet::Background].Index;
+		const int xhair = current_colorset[AutomapColorSet::XHairColor].Index;
+		const int arrow = current_colorset[AutomapColorSet::YourColor].Index;
+		for (int y = 0; y < 168; y++)
 		{
-			if (call == "AM_drawGrid(grid)")
-				call = "AM_drawGrid(" + std::to_string(current_colorset[AutomapColorSet::GridColor].Index) + ")";
+			for (int x = 0; x < 320; x++)
+			{
+				const int p = Harness->Pixel(x, y);
+				shown += c.shown >= 0 && p == current_colorset[c.shown].Index;
+				lines += p != background && p != xhair && p != arrow;
+			}
 		}
-		EXPECT_EQ(Calls(), expected);
+		if (c.shown >= 0)
+		{
+			EXPECT_GT(shown, 100);
+		}
+		else
+		{
+			EXPECT_EQ(lines, 0) << "unseen lines stay off the map";
+		}
 		grid_on = 0;
 		am_textured = false;
 		hasglnodes = false;
 		am_showkeys_always = false;
 		am_cheat = 0;
+		am_colorset = 0;
 		level.flags2 = 0;
 	}
 	// Closed, nothing.
@@ -1076,6 +1083,159 @@ TEST_F(AutomapTest, HostileSnapshots)
 		EXPECT_EQ(scale_mtof, c.mtof) << c.json;
 		EXPECT_EQ(scale_ftom, c.ftom) << c.json;
 	}
+}
+
+// A room 4096 units long and 128 deep, written by the map builder: its
+// width decides the smallest scale, and panning stops at its two ends.
+class AutomapLongRoomTest : public ObjectTest
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		SavedGamestate = gamestate;
+		gamestate = InLevel;
+		Harness = std::make_unique<FAutomapHarness>(320, 200, 32);
+		Level = std::make_unique<FBuiltLevel>(SingleRoomMap(-2048, 0, 2048, 128));
+		players[consoleplayer].camera = nullptr;
+		AM_Stop();
+		am_followplayer = false;
+		background_ofs_x = background_ofs_y = 0;
+		AM_LevelInit();
+	}
+	void TearDown() override
+	{
+		AM_Stop();
+		am_followplayer.ResetToDefault();
+		Level.reset();
+		Harness.reset();
+		gamestate = SavedGamestate;
+		ObjectTest::TearDown();
+	}
+
+	std::unique_ptr<FAutomapHarness> Harness;
+	std::unique_ptr<FBuiltLevel> Level;
+	int SavedGamestate = 0;
+};
+
+TEST_F(AutomapLongRoomTest, TheLongSideSetsTheScaleAndTheEndsStopThePan)
+{
+	EXPECT_EQ(map_min_x, -2048);
+	EXPECT_EQ(map_max_x, 2048);
+	EXPECT_EQ(map_min_y, 0);
+	EXPECT_EQ(map_max_y, 128);
+	// 320 columns over 4096 units, not 168 rows over 128.
+	EXPECT_DOUBLE_EQ(scale_min, 320.0 / 4096);
+	EXPECT_DOUBLE_EQ(scale_mtof, scale_min / 0.7);
+
+	AM_ToggleMap();
+	ASSERT_TRUE(automapactive);
+	// No camera: the middle of the room.
+	EXPECT_DOUBLE_EQ(AM_GetPosition().X, 0);
+	EXPECT_DOUBLE_EQ(AM_GetPosition().Y, 64);
+
+	FAutomapTicDriver tics;
+	// 4 pixels a tic is 4 / scale_mtof units: 56 units at this scale.
+	tics.Run(10, {"am_panright"});
+	EXPECT_NEAR(AM_GetPosition().X, 10 * 4 / scale_mtof, 1e-9);
+	tics.Run(1000, {"am_panright"});
+	EXPECT_DOUBLE_EQ(AM_GetPosition().X, 2048);
+	tics.Run(2000, {"am_panleft"});
+	EXPECT_DOUBLE_EQ(AM_GetPosition().X, -2048);
+	tics.Run(50, {"am_panup"});
+	EXPECT_DOUBLE_EQ(AM_GetPosition().Y, 128);
+	// Released between tics, the button moves nothing more.
+	tics.Run(5);
+	EXPECT_DOUBLE_EQ(AM_GetPosition().Y, 128);
+	EXPECT_FALSE(Button_AM_PanUp.IsDown);
+
+	// Held zoom: one factor a tic, up to the largest scale.
+	const double start = scale_mtof;
+	tics.Press("am_zoomin");
+	tics.Run(3);
+	EXPECT_DOUBLE_EQ(scale_mtof, start * 1.02 * 1.02 * 1.02);
+	tics.Run(1000);
+	EXPECT_EQ(scale_mtof, scale_max);
+	tics.Release("am_zoomin");
+	tics.Run(500, {"am_zoomout"});
+	EXPECT_EQ(scale_mtof, scale_min);
+}
+
+// The five colour sets side by side, one row of 25 swatches each, in the
+// order of their entries; an entry a set leaves unset stays black.
+TEST_F(AutomapLongRoomTest, SwatchesOfTheFiveSets)
+{
+	const AutomapColorSet sets[] = {AM_PresetColorset(AMPreset_Yelk), AM_PresetColorset(AMPreset_Calvur),
+	    AM_PresetColorset(AMPreset_Sorle), AM_CVarColorset(false), AM_CVarColorset(true)};
+	Harness->Screen->Lock();
+	screen->Clear(0, 0, 320, 200, 0, 0xff000000u);
+	for (int row = 0; row < 5; row++)
+	{
+		for (int entry = 0; entry < AutomapColorSet::AM_NUM_COLORS; entry++)
+		{
+			const AMColor &color = sets[row][entry];
+			if (color.isValid())
+				screen->Clear(8 + entry * 12, 10 + row * 38, 18 + entry * 12, 40 + row * 38, color.Index, color.RGB);
+		}
+	}
+	Harness->Screen->Unlock();
+	int unset = 0;
+	for (int row = 0; row < 5; row++)
+	{
+		for (int entry = 0; entry < AutomapColorSet::AM_NUM_COLORS; entry++)
+		{
+			const AMColor &color = sets[row][entry];
+			SCOPED_TRACE(testing::Message() << "set " << row << " entry " << entry);
+			EXPECT_EQ(Harness->Pixel(12 + entry * 12, 25 + row * 38), color.isValid() ? color.Index : 0);
+			if (color.isValid())
+			{
+				EXPECT_EQ(color.Index, Harness->Nearest(color.RGB & 0xffffff));
+			}
+			unset += !color.isValid();
+		}
+	}
+	// Only the presets leave entries unset.
+	EXPECT_GT(unset, 0);
+	Harness->SavePng("swatches");
+}
+
+// The picture tiled under the full-screen map, scrolled by panning, with
+// the crosshair in the middle of the window.
+TEST_F(AutomapLongRoomTest, TheTiledScrolledBackgroundAndTheCrosshair)
+{
+	std::vector<uint8_t> checker(16 * 16);
+	for (int x = 0; x < 16; x++)
+		for (int y = 0; y < 16; y++)
+			checker[size_t(x * 16 + y)] = ((x / 4 + y / 4) % 2) ? 40 : 80;
+	TexMan.AddTexture(new FTestTexture("AUTOPAGE", TEXUSE_MiscPatch, 16, 16, checker));
+	AM_LevelInit();
+	ASSERT_TRUE(background_tex.isValid());
+	AM_ToggleMap();
+	// Two tics of 4 pixels right, one of 4 pixels up: the picture moves
+	// against the pan, 8 pixels left and 4 down.
+	FAutomapTicDriver tics;
+	tics.Run(2, {"am_panright"});
+	tics.Run(1, {"am_panup"});
+	EXPECT_DOUBLE_EQ(background_ofs_x, -8);
+	EXPECT_DOUBLE_EQ(background_ofs_y, -12);
+	Harness->Screen->Lock();
+	AM_Drawer();
+	Harness->Screen->Unlock();
+	const AMColor xhair = current_colorset[AutomapColorSet::XHairColor];
+	ASSERT_TRUE(xhair.isValid());
+	for (int y = 0; y < 168; y += 7)
+	{
+		for (int x = 0; x < 320; x += 5)
+		{
+			if (x == 160 && y == 84)
+				continue;
+			const int tx = (x + 8) % 16, ty = (y + 12) % 16;
+			ASSERT_EQ(Harness->Pixel(x, y), checker[size_t(tx * 16 + ty)]) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(Harness->Pixel(160, 84), xhair.Index) << "the crosshair";
+	EXPECT_NE(Harness->Pixel(5, 170), 40) << "the bar's rows are left alone";
+	Harness->SavePng("background");
 }
 
 } // namespace

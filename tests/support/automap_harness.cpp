@@ -1,7 +1,34 @@
 #include "support/automap_harness.h"
 
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "console/c_cvars.h"
+#include "console/c_dispatch.h"
 #include "core/colormatcher.h"
+#include "core/files.h"
+#include "gameflow/g_level.h"
+#include "maploader/mapdata.h"
+#include "maploader/mapthing.h"
+#include "maploader/p_blockmap.h"
+#include "maploader/p_bsp.h"
+#include "maploader/p_setup.h"
+#include "mapspecials/p_tags.h"
+#include "mapspecials/portal.h"
+#include "platform/m_png.h"
+#include "resourcefiles/w_wad.h"
+#include "screens/am_map.h"
 #include "statusbar/sbar.h"
+#include "support/map_builder.h"
+#include "support/texture_builder.h"
+#include "swrenderer/view/r_interpolate.h"
+#include "textures/textures.h"
 
 FAutomapHarness::FAutomapHarness(int width, int height, int barHeight)
 {
@@ -29,6 +56,22 @@ FAutomapHarness::FAutomapHarness(int width, int height, int barHeight)
 	screen = Screen;
 	SavedSTY = gST_Y;
 	gST_Y = height - barHeight;
+	RematchColorCVars();
+}
+
+void FAutomapHarness::RematchColorCVars()
+{
+	// A colour variable matches its palette index when it is set while a
+	// screen exists; set each again, as it is, under this palette.
+	for (FBaseCVar *var = CVars; var != nullptr; var = var->GetNext())
+	{
+		if (var->GetRealType() != CVT_Color)
+			continue;
+		const bool atDefault = (var->GetFlags() & CVF_ATDEFAULT) != 0;
+		var->SetGenericRep(var->GetGenericRep(CVT_Int), CVT_Int);
+		if (atDefault)
+			var->ResetToDefault();
+	}
 }
 
 FAutomapHarness::~FAutomapHarness()
@@ -37,10 +80,163 @@ FAutomapHarness::~FAutomapHarness()
 	delete Screen;
 	gST_Y = SavedSTY;
 	ColorMatcher = SavedMatcher;
+	RematchColorCVars();
 }
 
 int FAutomapHarness::Nearest(uint32_t rgb) const
 {
 	// The engine's matcher never answers 0 or 255.
 	return NearestColor(Palette, int((rgb >> 16) & 0xff), int((rgb >> 8) & 0xff), int(rgb & 0xff), 1, 255);
+}
+
+uint8_t FAutomapHarness::Pixel(int x, int y) const
+{
+	Screen->Lock();
+	const uint8_t index = Screen->GetBuffer()[y * Screen->GetPitch() + x];
+	Screen->Unlock();
+	return index;
+}
+
+void FAutomapHarness::SavePng(const std::string &name) const
+{
+	const char *dir = getenv("THYRREL_SCREENSHOT_DIR");
+	std::filesystem::path folder = dir != nullptr && *dir != '\0' ? dir : "screenshots";
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
+	std::string file = name;
+	if (const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info())
+		file = std::string(test->test_suite_name()) + "." + test->name() + "." + name;
+	for (char &c : file)
+		if (c == '/' || c == '\\')
+			c = '_';
+	const std::string path = (folder / (file + ".png")).string();
+
+	PalEntry palette[256];
+	for (int i = 0; i < 256; i++)
+		palette[i] = PalEntry{Palette[i * 3 + 2], Palette[i * 3 + 1], Palette[i * 3], 255};
+	Screen->Lock();
+	const uint8_t *pixels = Screen->GetBuffer();
+	uLong crc = crc32(0, nullptr, 0);
+	for (int y = 0; y < Screen->GetHeight(); y++)
+		crc = crc32(crc, pixels + y * Screen->GetPitch(), uInt(Screen->GetWidth()));
+	FileWriter *writer = FileWriter::Open(path.c_str());
+	bool written = false;
+	if (writer != nullptr)
+	{
+		written = M_CreatePNG(writer, pixels, palette, SS_PAL, Screen->GetWidth(), Screen->GetHeight(),
+		              Screen->GetPitch()) &&
+		          M_FinishPNG(writer);
+		delete writer;
+	}
+	Screen->Unlock();
+	EXPECT_TRUE(written) << path;
+	printf("%s: CRC-32 %08lx\n", path.c_str(), static_cast<unsigned long>(crc));
+}
+
+FAutomapTicDriver::~FAutomapTicDriver()
+{
+	while (!Held.empty())
+		Release(Held.back());
+}
+
+void FAutomapTicDriver::Press(const std::string &button)
+{
+	C_DoCommand(("+" + button).c_str());
+	Held.push_back(button);
+}
+
+void FAutomapTicDriver::Release(const std::string &button)
+{
+	C_DoCommand(("-" + button).c_str());
+	Held.erase(std::remove(Held.begin(), Held.end(), button), Held.end());
+}
+
+void FAutomapTicDriver::Run(int tics, std::initializer_list<const char *> held)
+{
+	for (const char *button : held)
+		Press(button);
+	for (int tic = 0; tic < tics; tic++)
+		AM_Ticker();
+	for (const char *button : held)
+		Release(button);
+}
+
+namespace
+{
+
+// The geometry and the tables built over it, as a level teardown frees
+// them; the actors are the test's.
+void FreeBuiltLevel()
+{
+	interpolator.ClearInterpolations();
+	level.vertexes.Clear();
+	level.sectors.Clear();
+	level.extsectors.Clear();
+	level.lines.Clear();
+	linebuffer.Clear();
+	level.sides.Clear();
+	level.sectorPortals.Clear();
+	P_FreeSegs();
+	P_FreeSubsectors();
+	P_FreeNodes();
+	P_FreeBlockMap();
+	P_FreeReject();
+	MapThingsConverted.Clear();
+	MapThingsUserDataIndex.Clear();
+	MapThingsUserData.Clear();
+	tagManager.Reset();
+	linemap.Clear();
+	sidetemp.Clear();
+	sidecount = 0;
+	ForceNodeBuild = false;
+	gamenodes = nullptr;
+	numgamenodes = 0;
+	gamesubsectors = nullptr;
+	numgamesubsectors = 0;
+	linePortals.Clear();
+	PortalBlockmap.Clear();
+	Displacements.Reset(1);
+}
+
+} // namespace
+
+FBuiltLevel::FBuiltLevel(const MapDesc &map)
+{
+	FreeBuiltLevel();
+	TexMan.Init();
+	for (const char *flat : {"FLOOR", "CEILING"})
+		TexMan.AddTexture(new FTestTexture(flat, TEXUSE_Flat));
+	TexMan.AddTexture(new FTestTexture("WALL", TEXUSE_Wall));
+
+	const Bytes wad = map.Wad("MAP01");
+	Dir.Write("built.wad", std::string(wad.begin(), wad.end()));
+	TArray<FString> names;
+	names.Push(FString(Dir.File("built.wad").c_str()));
+	Wads.InitMultipleFiles(names);
+
+	std::unique_ptr<MapData> data(P_OpenMapData("MAP01", false));
+	FMissingTextureTracker missing;
+	level.maptype = MAPTYPE_YELK;
+	P_LoadVertexes(data.get());
+	P_LoadSectors(data.get(), missing);
+	P_LoadLineDefs(data.get());
+	P_LoadSideDefs2(data.get(), missing);
+	P_FinishLoadingLineDefs();
+	P_LoadSubsectors(data.get());
+	P_LoadNodes(data.get());
+	P_LoadSegs(data.get());
+	P_GroupLines();
+	P_LoadBlockMap(data.get());
+	gamenodes = nodes;
+	numgamenodes = numnodes;
+	gamesubsectors = subsectors;
+	numgamesubsectors = numsubsectors;
+}
+
+FBuiltLevel::~FBuiltLevel()
+{
+	FreeBuiltLevel();
+	P_FreeExtraLevelData();
+	Wads.DeleteAll();
+	TexMan.DeleteAll();
 }
