@@ -55,13 +55,6 @@ CVAR(Bool, quarnel, false, 0)
 namespace
 {
 
-void MarkStatusBar()
-{
-	GC::Mark(StatusBar);
-}
-
-GC::FGCRootHook StatusBarRoot(GC::ROOT_StatusBar, MarkStatusBar);
-
 // The view window ends where the bar begins.
 const bool SBarViewTopHook = (ViewStatusBarTop = &gST_Y, true);
 

@@ -113,6 +113,11 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"MediaImports.RemapVoxels", [] { MediaImports.RemapVoxels = nullptr; }},
 	    {"MediaImports.r_FrameTime", [] { MediaImports.r_FrameTime = nullptr; }},
 	    {"MediaImports.NetUpdate", [] { MediaImports.NetUpdate = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkScreen", [] { FoundationImports.GCRoots.MarkScreen = nullptr; }},
+	    {"FoundationImports.GCRoots.M_MarkMenus", [] { FoundationImports.GCRoots.M_MarkMenus = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkACSThinker", [] { FoundationImports.GCRoots.MarkACSThinker = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkPlayers", [] { FoundationImports.GCRoots.MarkPlayers = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkBotGlobals", [] { FoundationImports.GCRoots.MarkBotGlobals = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{
