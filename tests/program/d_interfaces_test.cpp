@@ -15,6 +15,7 @@
 #include "core/stats.h"
 #include "platform/i_system.h"
 #include "program/d_interfaces.h"
+#include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "swrenderer/scene/r_playersprite.h"
 #include "swrenderer/scene/viewimports.h"
@@ -54,6 +55,25 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	EXPECT_EQ(FoundationImports.Print.VPrintf, &VPrintf);
 	// Optional, yet the program has a script machine and fills them.
 	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
+}
+
+// What scripts see of the engine's structures and variables is the
+// program's to fill as well: one fill completes it, before any script is
+// compiled.
+TEST(BoundaryInterfacesTest, OneFillCompletesTheScriptNatives)
+{
+	const FScriptNatives saved = ScriptNatives;
+	ScriptNatives = {};
+	ScriptNatives.SectorLines = ScriptNatives.PlayerWeapons = -1;
+
+	D_FillInterfaces();
+	D_CheckInterfaces();
+	EXPECT_EQ(ScriptNatives.Sector.Size, saved.Sector.Size);
+	EXPECT_EQ(ScriptNatives.LookExParams.Align, saved.LookExParams.Align);
+	EXPECT_EQ(ScriptNatives.SectorLines, saved.SectorLines);
+	EXPECT_EQ(ScriptNatives.PlayerWeapons, saved.PlayerWeapons);
+	EXPECT_EQ(ScriptNatives.menuactive, saved.menuactive);
+	EXPECT_EQ(ScriptNatives.globalfreeze, saved.globalfreeze);
 }
 
 // Core's fatal-error report and the scanner's strict mode work with core's
@@ -118,6 +138,15 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"FoundationImports.GCRoots.MarkACSThinker", [] { FoundationImports.GCRoots.MarkACSThinker = nullptr; }},
 	    {"FoundationImports.GCRoots.MarkPlayers", [] { FoundationImports.GCRoots.MarkPlayers = nullptr; }},
 	    {"FoundationImports.GCRoots.MarkBotGlobals", [] { FoundationImports.GCRoots.MarkBotGlobals = nullptr; }},
+	    {"ScriptNatives.Secplane", [] { ScriptNatives.Secplane = {}; }},
+	    {"ScriptNatives.LookExParams", [] { ScriptNatives.LookExParams = {}; }},
+	    {"ScriptNatives.CheckPosition", [] { ScriptNatives.CheckPosition = {}; }},
+	    {"ScriptNatives.PlayerSkin", [] { ScriptNatives.PlayerSkin = {}; }},
+	    {"ScriptNatives.LevelSectorPortals", [] { ScriptNatives.LevelSectorPortals = -1; }},
+	    {"ScriptNatives.PlayerWeapons", [] { ScriptNatives.PlayerWeapons = -1; }},
+	    {"ScriptNatives.globalfreeze", [] { ScriptNatives.globalfreeze = nullptr; }},
+	    {"ScriptNatives.OptionSettings", [] { ScriptNatives.OptionSettings = nullptr; }},
+	    {"ScriptNatives.GameType", [] { ScriptNatives.GameType = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{
