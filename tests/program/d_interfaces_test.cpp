@@ -17,7 +17,9 @@
 #include "program/d_interfaces.h"
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
+#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_playersprite.h"
+#include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
 
@@ -57,14 +59,15 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
 }
 
-// What scripts see of the engine's structures and variables is the
-// program's to fill as well: one fill completes it, before any script is
-// compiled.
-TEST(BoundaryInterfacesTest, OneFillCompletesTheScriptNatives)
+// What scripts see of the engine's structures and variables, and where the
+// view window ends, are the program's to fill as well: one fill completes
+// them, before any script is compiled.
+TEST(BoundaryInterfacesTest, OneFillCompletesTheScriptNativesAndTheStatusBarsTop)
 {
 	const FScriptNatives saved = ScriptNatives;
 	ScriptNatives = {};
 	ScriptNatives.SectorLines = ScriptNatives.PlayerWeapons = -1;
+	ViewStatusBarTop = nullptr;
 
 	D_FillInterfaces();
 	D_CheckInterfaces();
@@ -74,6 +77,7 @@ TEST(BoundaryInterfacesTest, OneFillCompletesTheScriptNatives)
 	EXPECT_EQ(ScriptNatives.PlayerWeapons, saved.PlayerWeapons);
 	EXPECT_EQ(ScriptNatives.menuactive, saved.menuactive);
 	EXPECT_EQ(ScriptNatives.globalfreeze, saved.globalfreeze);
+	EXPECT_EQ(ViewStatusBarTop, &gST_Y);
 }
 
 // Core's fatal-error report and the scanner's strict mode work with core's
