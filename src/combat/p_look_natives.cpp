@@ -1,4 +1,4 @@
-// The script natives of target search and waiting, and the layout scripts
+// The script natives of target search and waiting, and the fields scripts
 // see of the look limits.
 
 #include <cstddef>
@@ -8,19 +8,10 @@
 #include "combat/p_enemy.h"
 #include "playsim/actor.h"
 #include "playsim/actor_nativeargs.h"
-#include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
 
 namespace
 {
-
-struct LookExParamsLayout
-{
-	LookExParamsLayout()
-	{
-		ScriptNatives.LookExParams = {unsigned(sizeof(FLookExParams)), unsigned(alignof(FLookExParams))};
-	}
-} lookExParamsLayout;
 
 FState *LookSeeState(AActor *self, int label)
 {

@@ -344,6 +344,27 @@ struct FSystemImports
 	void (*ShutdownSound)() = nullptr;
 };
 
+// The collector's roots that the media, the world and the views hold, each
+// marked through GC::Mark (a destroyed root is nulled). The collector marks
+// them among its own roots in one fixed order at the start of every cycle.
+struct FGCRootImports
+{
+	void (*MarkScreen)() = nullptr;              // the frame buffer screen
+	void (*MarkStatusBar)() = nullptr;           // StatusBar
+	void (*M_MarkMenus)() = nullptr;             // the menu descriptors and the open menu
+	void (*MarkCurrentIntermission)() = nullptr; // DIntermissionController::CurrentIntermission
+	void (*MarkCanvasTextures)() = nullptr;      // FCanvasTextureInfo::Mark: the camera textures' viewpoints
+	void (*MarkACSThinker)() = nullptr;          // DACSThinker::ActiveThinker
+	void (*MarkSectorPortals)() = nullptr;       // the skybox of every sector portal of the level
+	void (*MarkBodyQueue)() = nullptr;           // the corpse queue bodyque
+	// player_t::PropagateMark of every player in the game, and what a
+	// running prediction keeps.
+	void (*MarkPlayers)() = nullptr;
+	void (*MarkSoundSequences)() = nullptr; // DSeqNode::SequenceListHead
+	void (*MarkInterpolator)() = nullptr;   // the head of the interpolation list
+	void (*MarkBotGlobals)() = nullptr;     // the three actor pointers of bglobal
+};
+
 struct FFoundationImports
 {
 	FPrintImports Print;
@@ -364,6 +385,7 @@ struct FFoundationImports
 	FGameInfoImports GameInfo;
 	FFrameBufferImports FrameBuffer;
 	FSystemImports System;
+	FGCRootImports GCRoots;
 };
 
 extern FFoundationImports FoundationImports;

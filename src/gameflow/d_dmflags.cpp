@@ -33,10 +33,6 @@ void EndSpying(player_t &player)
 {
 	player.camera = player.mo;
 	S_UpdateSounds(player.camera);
-	// The callbacks also run at start-up, before the program has filled
-	// the world's imports; the bar's entries do nothing without a bar.
-	if (WorldImports.StatusBar.AttachToPlayer == nullptr)
-		return;
 	WorldImports.StatusBar.AttachToPlayer(&player);
 	if (demoplayback || multiplayer)
 		WorldImports.Input.ShowPlayerName();
@@ -59,7 +55,7 @@ CUSTOM_CVAR(Int, dmflags, 0, CVF_SERVERINFO)
 
 CUSTOM_CVAR(Int, dmflags2, 0, CVF_SERVERINFO)
 {
-	if ((self & DF2_NO_AUTOMAP) && WorldImports.Automap.automapactive != nullptr && *WorldImports.Automap.automapactive)
+	if ((self & DF2_NO_AUTOMAP) && *WorldImports.Automap.automapactive)
 		WorldImports.Automap.AM_Stop();
 
 	for (int i = 0; i < MAXPLAYERS; i++)

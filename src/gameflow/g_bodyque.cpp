@@ -8,16 +8,11 @@
 TGCPtr<AActor> bodyque[BODYQUESIZE];
 int bodyqueslot;
 
-namespace
-{
-
 void MarkBodyQueue()
 {
 	for (auto &body : bodyque)
 		GC::Mark(body);
 }
-
-} // namespace
 
 int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool)
 {
@@ -32,10 +27,3 @@ int SubstituteInBodyQueue(DObject *old, DObject *notOld, bool)
 	}
 	return changed;
 }
-
-namespace
-{
-
-GC::FGCRootHook BodyQueueRoots(GC::ROOT_BodyQueue, MarkBodyQueue);
-
-} // namespace

@@ -166,17 +166,6 @@ int16_t InputClamp16(int value)
 	return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
-// An item the next command names is forgotten when it goes away first.
-const bool InputItemHook = [] {
-	InventoryDestroyedHook = [](AInventory *item) {
-		if (SendItemUse == item)
-			SendItemUse = nullptr;
-		if (SendItemDrop == item)
-			SendItemDrop = nullptr;
-	};
-	return true;
-}();
-
 } // namespace
 
 void G_AddViewAngle(int yaw, bool mouse)

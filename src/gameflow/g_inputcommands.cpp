@@ -54,19 +54,17 @@ player_t &CommandsLocal()
 
 void CommandsWriteByte(uint8_t byte)
 {
-	if (WorldImports.Input.Net_WriteByte != nullptr)
-		WorldImports.Input.Net_WriteByte(byte);
+	WorldImports.Input.Net_WriteByte(byte);
 }
 
 void CommandsSound(const char *name)
 {
-	if (WorldImports.Input.LocalSound != nullptr)
-		WorldImports.Input.LocalSound(name);
+	WorldImports.Input.LocalSound(name);
 }
 
 void CommandsNameTag(AActor *item, float y, uint32_t id)
 {
-	if (item != nullptr && WorldImports.Input.ShowNameTag != nullptr)
+	if (item != nullptr)
 		WorldImports.Input.ShowNameTag(item->GetTag(), y, id);
 }
 
@@ -171,11 +169,9 @@ void CommandsChangeSpy(int step)
 
 	player_t &target = players[pnum];
 	local.camera = target.mo;
-	if (WorldImports.Input.UpdateSounds != nullptr)
-		WorldImports.Input.UpdateSounds(local.camera);
-	if (WorldImports.Input.AttachStatusBar != nullptr)
-		WorldImports.Input.AttachStatusBar(&target);
-	if ((demoplayback || multiplayer) && WorldImports.Input.ShowPlayerName != nullptr)
+	WorldImports.Input.UpdateSounds(local.camera);
+	WorldImports.Input.AttachStatusBar(&target);
+	if (demoplayback || multiplayer)
 		WorldImports.Input.ShowPlayerName();
 }
 

@@ -476,9 +476,11 @@ struct FLevelLocals
 extern FLevelLocals level;
 
 // The level's sectors and sides as the collector's sector marker walks them,
-// and the pointer substitution in its sector portals and sectors.
+// the skyboxes of its sector portals as collector roots, and the pointer
+// substitution in its sector portals and sectors.
 extern const GC::FGeometryMarking LevelSectorMarking;
 extern const GC::FGeometryMarking LevelSideMarking;
+void MarkSectorPortals();
 int SubstituteInSectorPortals(DObject *old, DObject *notOld, bool scandefaults);
 int SubstituteInSectors(DObject *old, DObject *notOld, bool scandefaults);
 

@@ -27,12 +27,6 @@ void MarkSide(unsigned index)
 		GC::Mark(part.interpolation);
 }
 
-void MarkSectorPortals()
-{
-	for (FSectorPortal &portal : level.sectorPortals)
-		GC::Mark(portal.mSkybox);
-}
-
 // Replaces one field when it holds old; counts the replacement.
 template<class T>
 void Substitute(TGCPtr<T> &field, DObject *old, DObject *notOld, int &changed)
@@ -45,6 +39,12 @@ void Substitute(TGCPtr<T> &field, DObject *old, DObject *notOld, int &changed)
 }
 
 } // namespace
+
+void MarkSectorPortals()
+{
+	for (FSectorPortal &portal : level.sectorPortals)
+		GC::Mark(portal.mSkybox);
+}
 
 const GC::FGeometryMarking LevelSectorMarking = {[] { return level.sectors.Size(); }, sizeof(sector_t), MarkSector};
 const GC::FGeometryMarking LevelSideMarking = {[] { return level.sides.Size(); }, sizeof(side_t), MarkSide};
@@ -74,10 +74,3 @@ int SubstituteInSectors(DObject *old, DObject *notOld, bool)
 	}
 	return changed;
 }
-
-namespace
-{
-
-GC::FGCRootHook SectorPortalRoots(GC::ROOT_SectorPortals, MarkSectorPortals);
-
-} // namespace

@@ -4,9 +4,6 @@
 #include "objects/dobject.h"
 #include "player/p_predict.h"
 
-namespace
-{
-
 void MarkPlayers()
 {
 	for (int i = 0; i < MAXPLAYERS; i++)
@@ -18,8 +15,6 @@ void MarkPlayers()
 	P_MarkPredictionRoots();
 }
 
-} // namespace
-
 int SubstituteInPlayers(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
@@ -30,10 +25,3 @@ int SubstituteInPlayers(DObject *old, DObject *notOld, bool)
 	}
 	return changed;
 }
-
-namespace
-{
-
-GC::FGCRootHook PlayerRoots(GC::ROOT_Players, MarkPlayers);
-
-} // namespace

@@ -1,5 +1,4 @@
-// The game-flow globals, the map and player structures and the level
-// record's fields that scripts see, with the layout this build gives them.
+// The level record's fields and the team's name that scripts see.
 
 #include <cstddef>
 
@@ -13,61 +12,6 @@
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
 #include "video/gi.h"
-
-namespace
-{
-
-template<class T>
-constexpr FNativeLayout LayoutOf()
-{
-	return {unsigned(sizeof(T)), unsigned(alignof(T))};
-}
-
-struct GameScriptNatives
-{
-	GameScriptNatives()
-	{
-		FScriptNatives &rows = ScriptNatives;
-		rows.Secplane = LayoutOf<secplane_t>();
-		rows.Sector = LayoutOf<sector_t>();
-		// Scripts see the pointer and the count as one resizable array,
-		// whose count follows the data pointer.
-		static_assert(offsetof(sector_t, linecount) == offsetof(sector_t, Lines) + sizeof(void *),
-		    "a sector's line count follows its line pointer");
-		static_assert(sizeof(sector_t::linecount) == 4, "scripts read a sector's line count as 32 bits");
-		rows.SectorLines = offsetof(sector_t, Lines);
-		rows.SectorFloorPlane = offsetof(sector_t, floorplane);
-		rows.SectorCeilingPlane = offsetof(sector_t, ceilingplane);
-		rows.Line = LayoutOf<line_t>();
-		rows.Side = LayoutOf<side_t>();
-		rows.Vertex = LayoutOf<vertex_t>();
-		rows.SectorPortal = LayoutOf<FSectorPortal>();
-		rows.PlayerInfo = LayoutOf<player_t>();
-		rows.PlayerWeapons = offsetof(player_t, weapons);
-		rows.UserInfo = LayoutOf<userinfo_t>();
-		rows.Team = LayoutOf<FTeam>();
-		rows.Teams = &Teams;
-		rows.LevelSectors = offsetof(FLevelLocals, sectors);
-		rows.LevelLines = offsetof(FLevelLocals, lines);
-		rows.LevelSides = offsetof(FLevelLocals, sides);
-		rows.LevelVertexes = offsetof(FLevelLocals, vertexes);
-		rows.LevelSectorPortals = offsetof(FLevelLocals, sectorPortals);
-		rows.multiplayer = &multiplayer;
-		rows.level = &level;
-		rows.gameinfo = &gameinfo;
-		rows.players = &players;
-		rows.playeringame = &playeringame;
-		static_assert(sizeof(gameaction) == 4, "scripts read gameaction as a 32-bit word");
-		rows.gameaction = &gameaction;
-		rows.gamestate = &gamestate;
-		rows.consoleplayer = &consoleplayer;
-		rows.gametic = &gametic;
-		rows.demoplayback = &demoplayback;
-		rows.GameType = &gameinfo.gametype;
-	}
-} gameScriptNatives;
-
-} // namespace
 
 static_assert(offsetof(FLevelLocals, checksum) == 0 && sizeof(FLevelLocals::checksum) == 16,
     "the level's 16-byte checksum opens the record");

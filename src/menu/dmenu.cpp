@@ -24,10 +24,3 @@ void M_MarkMenus()
 	M_MarkMenuDefaults();
 	GC::Mark(CurrentMenu);
 }
-
-namespace
-{
-
-GC::FGCRootHook MenuRoots(GC::ROOT_Menus, M_MarkMenus);
-
-} // namespace

@@ -6,22 +6,6 @@
 #include "scripting/vm/thingdef.h"
 #include "scripting/vm/vm.h"
 
-namespace
-{
-
-struct MenuScriptNatives
-{
-	MenuScriptNatives()
-	{
-		ScriptNatives.menuactive = &menuactive;
-		ScriptNatives.BackbuttonTime = &BackbuttonTime;
-		ScriptNatives.BackbuttonAlpha = &BackbuttonAlpha;
-		ScriptNatives.OptionSettings = &OptionSettings;
-	}
-} menuScriptNatives;
-
-} // namespace
-
 // The script struct keeps the engine's type name, "FOptionMenuSettings";
 // the record's first letter is the prefix that matching skips.
 #define OPTIONSETTINGS_FIELD(name) \

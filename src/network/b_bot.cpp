@@ -85,17 +85,12 @@ void FCajunMaster::RemoveAllBots(bool fromlist)
 	BotCount = 0;
 }
 
-namespace
-{
-
 void MarkBotGlobals()
 {
 	GC::Mark(bglobal.firstthing);
 	GC::Mark(bglobal.body1);
 	GC::Mark(bglobal.body2);
 }
-
-} // namespace
 
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 {
@@ -110,13 +105,6 @@ int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 	}
 	return changed;
 }
-
-namespace
-{
-
-GC::FGCRootHook BotRoots(GC::ROOT_BotGlobals, MarkBotGlobals);
-
-} // namespace
 
 // No bot weapon hints exist yet: no weapon class is touched.
 void InitBotStuff()

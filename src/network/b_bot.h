@@ -88,6 +88,9 @@ public:
 };
 
 extern FCajunMaster bglobal;
+// The bot manager's actor pointers as collector roots and as a place of
+// pointer substitution.
+void MarkBotGlobals();
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool scandefaults);
 
 // Per-tic counter and timer (seconds) of the bot code.

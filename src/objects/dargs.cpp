@@ -3,23 +3,9 @@
 
 #include "objects/dargs.h"
 
-#include "objects/dobjgc.h"
-
 IMPLEMENT_CLASS(DArgs, false, false)
 
 DArgs *Args;
-
-namespace
-{
-
-void MarkArgs()
-{
-	GC::Mark(Args);
-}
-
-GC::FGCRootHook ArgsRoot(GC::ROOT_Args, MarkArgs);
-
-} // namespace
 
 DArgs::DArgs(const DArgs &other) : DObject(), FArgs(other)
 {

@@ -13,6 +13,7 @@
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "core/stats.h"
+#include "objects/dargs.h"
 #include "objects/dobject.h"
 #include "objects/dobjtype.h"
 #include "objects/dsectormarker.h"
@@ -32,7 +33,6 @@ constexpr size_t GCSTEPMUL = 10;
 // How far ahead of the allocation count the next step is due.
 constexpr size_t GCSTEPSIZE = 1024;
 
-void EmptyGrayList();
 void MarkSectorMarker();
 void MarkNextToThink();
 void MarkSoftRoots();
@@ -61,31 +61,6 @@ int StepMul = 400;
 int Pause = 150;
 bool FinalGC;
 DSectorMarker *SectorMarker;
-
-// The script symbols have no slot filler until the type system keeps them.
-void (*RootMarkers[NUM_ROOT_SLOTS])() = {
-	EmptyGrayList,       // ROOT_GrayList
-	nullptr,             // ROOT_Args
-	nullptr,             // ROOT_Screen
-	nullptr,             // ROOT_StatusBar
-	nullptr,             // ROOT_Menus
-	nullptr,             // ROOT_Intermission
-	DThinker::MarkRoots, // ROOT_Thinkers
-	nullptr,             // ROOT_CanvasTextures
-	nullptr,             // ROOT_ACSThinker
-	nullptr,             // ROOT_EventHandlers
-	nullptr,             // ROOT_SectorPortals
-	nullptr,             // ROOT_BodyQueue
-	nullptr,             // ROOT_Players
-	nullptr,             // ROOT_SoundSequences
-	MarkSectorMarker,    // ROOT_SectorMarker
-	nullptr,             // ROOT_Interpolator
-	MarkSymbols,         // ROOT_Symbols
-	nullptr,             // ROOT_BotGlobals
-	MarkNextToThink,     // ROOT_NextToThink
-	MarkSoftRoots,       // ROOT_SoftRoots
-	nullptr,             // ROOT_OpenReaders
-};
 
 void Mark(DObject **obj)
 {
@@ -148,20 +123,34 @@ int OtherWhite()
 	return CurrentWhite ^ ObjWhiteBits;
 }
 
-void EmptyGrayList()
-{
-	Gray = nullptr;
-}
-
+// The roots, in the order every cycle marks them.
 void MarkRoot()
 {
-	for (int slot = 0; slot < NUM_ROOT_SLOTS; slot++)
+	Gray = nullptr;
+	// The collection at exit frees everything.
+	if (!FinalGC)
 	{
-		// The collection at exit frees everything.
-		if (FinalGC && slot != ROOT_GrayList)
-			continue;
-		if (RootMarkers[slot] != nullptr)
-			RootMarkers[slot]();
+		const FGCRootImports &above = FoundationImports.GCRoots;
+		Mark(Args);
+		above.MarkScreen();
+		above.MarkStatusBar();
+		above.M_MarkMenus();
+		above.MarkCurrentIntermission();
+		DThinker::MarkRoots();
+		above.MarkCanvasTextures();
+		above.MarkACSThinker();
+		MarkEventHandlers();
+		above.MarkSectorPortals();
+		above.MarkBodyQueue();
+		above.MarkPlayers();
+		above.MarkSoundSequences();
+		MarkSectorMarker();
+		above.MarkInterpolator();
+		MarkSymbols();
+		above.MarkBotGlobals();
+		MarkNextToThink();
+		MarkSoftRoots();
+		MarkOpenReaders();
 	}
 	State = GCS_Propagate;
 	StepCount = 0;

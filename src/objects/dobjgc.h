@@ -86,42 +86,12 @@ inline void WriteBarrier(DObject *holder, DObject *obj);
 // object (a global, a list head).
 inline void WriteBarrier(DObject *obj);
 
-// Roots, marked in this order at the start of every cycle. The slots of the
-// later subsystems are filled from their own folders (FGCRootHook); an empty
-// slot marks nothing.
-enum ERootSlot
-{
-	ROOT_GrayList,          // the gray list is emptied
-	ROOT_Args,              // the command-line argument list
-	ROOT_Screen,            // the frame buffer
-	ROOT_StatusBar,
-	ROOT_Menus,             // M_MarkMenus
-	ROOT_Intermission,      // DIntermissionController::CurrentIntermission
-	ROOT_Thinkers,          // DThinker::MarkRoots
-	ROOT_CanvasTextures,    // FCanvasTextureInfo::Mark
-	ROOT_ACSThinker,        // DACSThinker::ActiveThinker
-	ROOT_EventHandlers,     // E_FirstEventHandler, E_LastEventHandler
-	ROOT_SectorPortals,     // the skybox of every sector portal
-	ROOT_BodyQueue,         // bodyque
-	ROOT_Players,           // player_t::PropagateMark of every player in the game
-	ROOT_SoundSequences,    // DSeqNode::SequenceListHead
-	ROOT_SectorMarker,
-	ROOT_Interpolator,      // the head of the interpolation list
-	ROOT_Symbols,           // the script symbols of every namespace
-	ROOT_BotGlobals,        // the actor pointers of bglobal
-	ROOT_NextToThink,
-	ROOT_SoftRoots,
-	ROOT_OpenReaders,       // the objects of savegame readers still open
-	NUM_ROOT_SLOTS
-};
-
-extern void (*RootMarkers[NUM_ROOT_SLOTS])();
-
-// Fills a root slot at program load.
-struct FGCRootHook
-{
-	FGCRootHook(ERootSlot slot, void (*mark)()) { RootMarkers[slot] = mark; }
-};
+// Roots that the object code and the script machine keep in files of their
+// own. The layers above hold the rest, which come through
+// FoundationImports.GCRoots; the start of every cycle marks them all in one
+// fixed order.
+void MarkEventHandlers(); // the ends of the event handler list
+void MarkOpenReaders();   // the objects of savegame readers still open
 
 } // namespace GC
 

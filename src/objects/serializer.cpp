@@ -155,10 +155,10 @@ void JsonWriterState::String(const char *text)
 
 FReader *FReader::OpenReaders;
 
-namespace
+void GC::MarkOpenReaders()
 {
-GC::FGCRootHook ReaderRoots(GC::ROOT_OpenReaders, FReader::MarkOpenReaders);
-} // namespace
+	FReader::MarkOpenReaders();
+}
 
 FReader::FReader()
 {

@@ -6,6 +6,7 @@
 #include "actors/info.h"
 #include "actors/worldimports.h"
 #include "combat/a_specialspot.h"
+#include "gameflow/g_game.h"
 #include "objects/dobjtype.h"
 #include "objects/serializer.h"
 #include "playsim/p_map.h"
@@ -144,8 +145,12 @@ void AInventory::OnDestroy()
 		owner->RemoveInventory(this);
 	Inv = nullptr;
 	Super::OnDestroy();
-	if (InventoryDestroyedHook != nullptr)
-		InventoryDestroyedHook(this);
+	// The input code's pending use and drop requests must not outlive the
+	// item.
+	if (SendItemUse == this)
+		SendItemUse = nullptr;
+	if (SendItemDrop == this)
+		SendItemDrop = nullptr;
 }
 
 void AInventory::MarkPrecacheSounds() const

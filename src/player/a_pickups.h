@@ -50,12 +50,6 @@ enum
 	STAT_PICKUP = 100,
 };
 
-class AInventory;
-// Told of every item being destroyed, for whoever keeps plain pointers to
-// items past a tic; set by the input code, whose pending use and drop
-// requests must not outlive the item.
-inline void (*InventoryDestroyedHook)(AInventory *item) = nullptr;
-
 class AInventory : public AActor
 {
 	DECLARE_CLASS(AInventory, AActor)

@@ -38,14 +38,6 @@ VMNativeFunction *CheckPosition_ClearLastRipped_VMPtr;
 const AFuncDesc CheckPosition_ClearLastRipped_Desc = {"_FCheckPosition", "ClearLastRipped",
     CheckPosition_ClearLastRipped, &CheckPosition_ClearLastRipped_VMPtr};
 
-struct CheckPositionLayout
-{
-	CheckPositionLayout()
-	{
-		ScriptNatives.CheckPosition = {unsigned(sizeof(FCheckPosition)), unsigned(alignof(FCheckPosition))};
-	}
-} checkPositionLayout;
-
 } // namespace
 
 AREG_RECORD(CheckPosition_Constructor_Desc);

@@ -6,13 +6,14 @@
 // its own. The players and the network serve the console's commands and
 // variables, the game information the configuration and the archives, the
 // frame buffer the colour variables, and the sound back end the platform's
-// start-up.
+// start-up. The layers above hold most of the collector's roots.
 
 #include "program/d_foundationimports.h"
 
 #include <cstddef>
 #include <cstdint>
 
+#include "acs/p_acs.h"
 #include "actors/d_dehacked.h"
 #include "actors/info.h"
 #include "actors/sprites.h"
@@ -28,6 +29,7 @@
 #include "gameflow/g_players.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/po_man.h"
+#include "menu/dmenu.h"
 #include "menu/menu.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
@@ -45,8 +47,13 @@
 #include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
+#include "screens/intermission.h"
 #include "sound/i_sound.h"
 #include "sound/s_sound.h"
+#include "sound/world/s_sndseq.h"
+#include "statusbar/sbar.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "swrenderer/view/r_interpolate.h"
 #include "textures/textures.h"
 #include "video/gi.h"
 #include "video/v_font.h"
@@ -309,6 +316,27 @@ void FillSystemImports()
 	FoundationImports.System.ShutdownSound = I_ShutdownSound;
 }
 
+// The roots the collector reaches only through the layers above: the frame
+// buffer, the status bar, the menus, the intermission, the camera textures,
+// the script thinker, the level's portals, the corpse queue, the players,
+// the sound sequences, the interpolations and the bots.
+void FillGCRootImports()
+{
+	FGCRootImports &roots = FoundationImports.GCRoots;
+	roots.MarkScreen = [] { GC::Mark(screen); };
+	roots.MarkStatusBar = [] { GC::Mark(StatusBar); };
+	roots.M_MarkMenus = M_MarkMenus;
+	roots.MarkCurrentIntermission = [] { GC::Mark(DIntermissionController::CurrentIntermission); };
+	roots.MarkCanvasTextures = FCanvasTextureInfo::Mark;
+	roots.MarkACSThinker = [] { GC::Mark(DACSThinker::ActiveThinker); };
+	roots.MarkSectorPortals = MarkSectorPortals;
+	roots.MarkBodyQueue = MarkBodyQueue;
+	roots.MarkPlayers = MarkPlayers;
+	roots.MarkSoundSequences = [] { GC::Mark(DSeqNode::SequenceListHead); };
+	roots.MarkInterpolator = [] { GC::Mark(interpolator.Head); };
+	roots.MarkBotGlobals = MarkBotGlobals;
+}
+
 // Core's own defaults serve until here: the fatal-error report then writes
 // the log too (no log is open before this), and the scanner's strict mode
 // follows its console variable (no script is read before this).
@@ -340,6 +368,7 @@ void D_FillFoundationImports()
 	FillGameInfoImports();
 	FillFrameBufferImports();
 	FillSystemImports();
+	FillGCRootImports();
 	FillCoreDefaults();
 }
 
@@ -451,4 +480,17 @@ void D_CheckFoundationImports()
 	I_CheckHookTable("FoundationImports.System", {
 	    HOOK_ENTRY(in.System, InitSound),
 	    HOOK_ENTRY(in.System, ShutdownSound)});
+	I_CheckHookTable("FoundationImports.GCRoots", {
+	    HOOK_ENTRY(in.GCRoots, MarkScreen),
+	    HOOK_ENTRY(in.GCRoots, MarkStatusBar),
+	    HOOK_ENTRY(in.GCRoots, M_MarkMenus),
+	    HOOK_ENTRY(in.GCRoots, MarkCurrentIntermission),
+	    HOOK_ENTRY(in.GCRoots, MarkCanvasTextures),
+	    HOOK_ENTRY(in.GCRoots, MarkACSThinker),
+	    HOOK_ENTRY(in.GCRoots, MarkSectorPortals),
+	    HOOK_ENTRY(in.GCRoots, MarkBodyQueue),
+	    HOOK_ENTRY(in.GCRoots, MarkPlayers),
+	    HOOK_ENTRY(in.GCRoots, MarkSoundSequences),
+	    HOOK_ENTRY(in.GCRoots, MarkInterpolator),
+	    HOOK_ENTRY(in.GCRoots, MarkBotGlobals)});
 }

@@ -6,6 +6,7 @@
 
 #include "program/d_foundationimports.h"
 #include "program/d_mediaimports.h"
+#include "program/d_scriptnatives.h"
 #include "program/d_viewimports.h"
 #include "program/d_worldimports.h"
 #include "swrenderer/scene/r_utility.h"
@@ -16,6 +17,7 @@ void D_FillInterfaces()
 	D_FillMediaImports();
 	D_FillWorldImports();
 	D_FillViewImports();
+	D_FillScriptNatives();
 }
 
 void D_CheckInterfaces()
@@ -24,5 +26,6 @@ void D_CheckInterfaces()
 	D_CheckMediaImports();
 	D_CheckWorldImports();
 	D_CheckViewImports();
+	D_CheckScriptNatives();
 	R_CheckHooks();
 }

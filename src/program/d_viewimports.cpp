@@ -14,6 +14,7 @@
 #include "swrenderer/drawers/r_draw.h"
 #include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_playersprite.h"
+#include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/viewimports.h"
 
 namespace
@@ -128,10 +129,11 @@ void FillDrawerInterface()
 
 // The scene's calls outside the drawers: the network kept alive between the
 // long steps of a slow frame, and the status bar's crosshair and placement
-// for the weapon layers.
+// for the weapon layers. The view window ends where the bar begins.
 void FillSceneInterface()
 {
 	ViewImports.Scene.NetUpdate = NetUpdate;
+	ViewStatusBarTop = &gST_Y;
 	ViewImports.PlayerSprite.CrosshairImage = [] { return CrosshairImage; };
 	ViewImports.PlayerSprite.TopDisplacement = [] { return StatusBar != nullptr ? StatusBar->TopDisplacement : 0.; };
 	ViewImports.PlayerSprite.StatusBarScaled = []() -> bool { return st_scale; };

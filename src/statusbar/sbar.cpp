@@ -52,21 +52,6 @@ CUSTOM_CVAR(Int, am_showmaplabel, 2, CVF_ARCHIVE)
 
 CVAR(Bool, quarnel, false, 0)
 
-namespace
-{
-
-void MarkStatusBar()
-{
-	GC::Mark(StatusBar);
-}
-
-GC::FGCRootHook StatusBarRoot(GC::ROOT_StatusBar, MarkStatusBar);
-
-// The view window ends where the bar begins.
-const bool SBarViewTopHook = (ViewStatusBarTop = &gST_Y, true);
-
-} // namespace
-
 DBaseStatusBar::DBaseStatusBar(int barHeight, int baseWidth, int baseHeight)
 {
 	BarHeight = barHeight;

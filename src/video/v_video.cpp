@@ -9,18 +9,6 @@ int CleanYfac = 1;
 int BorderTopRefresh;
 int BorderNeedRefresh;
 
-namespace
-{
-
-void MarkScreen()
-{
-	GC::Mark(screen);
-}
-
-GC::FGCRootHook ScreenRoot(GC::ROOT_Screen, MarkScreen);
-
-} // namespace
-
 bool FDrawCall::HasTag(EDrawTag tag) const
 {
 	for (const FDrawTag &entry : Tags)

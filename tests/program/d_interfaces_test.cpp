@@ -15,8 +15,11 @@
 #include "core/stats.h"
 #include "platform/i_system.h"
 #include "program/d_interfaces.h"
+#include "scripting/vm/thingdef.h"
 #include "scripting/vm/thingdef_compile.h"
+#include "statusbar/sbar.h"
 #include "swrenderer/scene/r_playersprite.h"
+#include "swrenderer/scene/r_utility.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/mediaimports.h"
 
@@ -54,6 +57,27 @@ TEST(BoundaryInterfacesTest, OneFillCompletesEveryEmptiedTable)
 	EXPECT_EQ(FoundationImports.Print.VPrintf, &VPrintf);
 	// Optional, yet the program has a script machine and fills them.
 	EXPECT_NE(FoundationImports.VM.CallObjectHook, nullptr);
+}
+
+// What scripts see of the engine's structures and variables, and where the
+// view window ends, are the program's to fill as well: one fill completes
+// them, before any script is compiled.
+TEST(BoundaryInterfacesTest, OneFillCompletesTheScriptNativesAndTheStatusBarsTop)
+{
+	const FScriptNatives saved = ScriptNatives;
+	ScriptNatives = {};
+	ScriptNatives.SectorLines = ScriptNatives.PlayerWeapons = -1;
+	ViewStatusBarTop = nullptr;
+
+	D_FillInterfaces();
+	D_CheckInterfaces();
+	EXPECT_EQ(ScriptNatives.Sector.Size, saved.Sector.Size);
+	EXPECT_EQ(ScriptNatives.LookExParams.Align, saved.LookExParams.Align);
+	EXPECT_EQ(ScriptNatives.SectorLines, saved.SectorLines);
+	EXPECT_EQ(ScriptNatives.PlayerWeapons, saved.PlayerWeapons);
+	EXPECT_EQ(ScriptNatives.menuactive, saved.menuactive);
+	EXPECT_EQ(ScriptNatives.globalfreeze, saved.globalfreeze);
+	EXPECT_EQ(ViewStatusBarTop, &gST_Y);
 }
 
 // Core's fatal-error report and the scanner's strict mode work with core's
@@ -113,6 +137,20 @@ TEST(BoundaryInterfacesTest, AnEntryEmptiedAfterTheFillStopsTheCheckByName)
 	    {"MediaImports.RemapVoxels", [] { MediaImports.RemapVoxels = nullptr; }},
 	    {"MediaImports.r_FrameTime", [] { MediaImports.r_FrameTime = nullptr; }},
 	    {"MediaImports.NetUpdate", [] { MediaImports.NetUpdate = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkScreen", [] { FoundationImports.GCRoots.MarkScreen = nullptr; }},
+	    {"FoundationImports.GCRoots.M_MarkMenus", [] { FoundationImports.GCRoots.M_MarkMenus = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkACSThinker", [] { FoundationImports.GCRoots.MarkACSThinker = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkPlayers", [] { FoundationImports.GCRoots.MarkPlayers = nullptr; }},
+	    {"FoundationImports.GCRoots.MarkBotGlobals", [] { FoundationImports.GCRoots.MarkBotGlobals = nullptr; }},
+	    {"ScriptNatives.Secplane", [] { ScriptNatives.Secplane = {}; }},
+	    {"ScriptNatives.LookExParams", [] { ScriptNatives.LookExParams = {}; }},
+	    {"ScriptNatives.CheckPosition", [] { ScriptNatives.CheckPosition = {}; }},
+	    {"ScriptNatives.PlayerSkin", [] { ScriptNatives.PlayerSkin = {}; }},
+	    {"ScriptNatives.LevelSectorPortals", [] { ScriptNatives.LevelSectorPortals = -1; }},
+	    {"ScriptNatives.PlayerWeapons", [] { ScriptNatives.PlayerWeapons = -1; }},
+	    {"ScriptNatives.globalfreeze", [] { ScriptNatives.globalfreeze = nullptr; }},
+	    {"ScriptNatives.OptionSettings", [] { ScriptNatives.OptionSettings = nullptr; }},
+	    {"ScriptNatives.GameType", [] { ScriptNatives.GameType = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{

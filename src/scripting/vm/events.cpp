@@ -16,18 +16,16 @@ IMPLEMENT_CLASS(DEventHandler, false, false)
 TGCPtr<DStaticEventHandler> E_FirstEventHandler;
 TGCPtr<DStaticEventHandler> E_LastEventHandler;
 
-namespace
-{
-
 // The ends of the list are roots; the handlers' links carry the marking
 // along it.
-void MarkEventHandlers()
+void GC::MarkEventHandlers()
 {
 	GC::Mark(E_FirstEventHandler);
 	GC::Mark(E_LastEventHandler);
 }
 
-GC::FGCRootHook EventHandlerRoots(GC::ROOT_EventHandlers, MarkEventHandlers);
+namespace
+{
 
 // Set while a handler's own OnDestroy unregisters it: the running Destroy
 // marks it destroyed, so unregistering must not destroy it a second time

@@ -89,9 +89,11 @@ struct FNativeLayout
 };
 
 // The engine's structures and variables that InitThingdef declares to
-// scripts. Their owners link above this library and fill the members at
-// program load; a structure left empty is declared without size, a field
-// or variable left null is not declared.
+// scripts. Their owners stand in the layers above this library: the program
+// fills every member at start-up (D_FillScriptNatives), before anything
+// compiles scripts, and its check stops a program that lacks one. A
+// structure left empty would be declared without size, a field or variable
+// left null not declared at all.
 struct FScriptNatives
 {
 	// Native struct sizes.

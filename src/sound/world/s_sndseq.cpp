@@ -3,15 +3,3 @@
 IMPLEMENT_CLASS(DSeqNode, false, false)
 
 DSeqNode *DSeqNode::SequenceListHead;
-
-namespace
-{
-
-void MarkSequences()
-{
-	GC::Mark(DSeqNode::SequenceListHead);
-}
-
-GC::FGCRootHook SequenceRoots(GC::ROOT_SoundSequences, MarkSequences);
-
-} // namespace

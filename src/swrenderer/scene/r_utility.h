@@ -33,8 +33,8 @@ extern DAngle FieldOfView;
 // The tangent of half the horizontal field of view as the view window
 // shows it.
 extern double FocalTangent;
-// The top row of the status bar; the status bar points this at its own
-// record, and without one the view reaches the screen's bottom.
+// The top row of the status bar; the program points this at the bar's own
+// record at start-up, and without one the view reaches the screen's bottom.
 extern const int *ViewStatusBarTop;
 // The view size the user chose; 10 and more is a full-screen view.
 EXTERN_CVAR(Int, screenblocks)

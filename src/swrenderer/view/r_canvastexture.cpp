@@ -114,10 +114,3 @@ void FCanvasTextureInfo::Mark()
 	for (FCanvasTextureInfo *probe = List; probe != nullptr; probe = probe->next)
 		GC::Mark(probe->viewpoint);
 }
-
-namespace
-{
-
-GC::FGCRootHook CanvasTextureRoots(GC::ROOT_CanvasTextures, FCanvasTextureInfo::Mark);
-
-} // namespace

@@ -24,13 +24,6 @@ FInterpolator interpolator;
 namespace
 {
 
-void MarkInterpolator()
-{
-	GC::Mark(interpolator.Head);
-}
-
-GC::FGCRootHook InterpolatorRoots(GC::ROOT_Interpolator, MarkInterpolator);
-
 // A side has three parts; a saved part outside them is no part of it.
 bool WallPartValid(int part)
 {
