@@ -8,11 +8,6 @@ void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float atten
 	StandInRecord("S_Sound", ent, channel, sound, double(volume), double(attenuation));
 }
 
-void S_MarkPlayerSounds(const char *playerclass)
-{
-	StandInRecord("S_MarkPlayerSounds", playerclass);
-}
-
 void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation)
 {
 	StandInRecord("S_Sound", pos, channel, sound, double(volume), double(attenuation));
@@ -42,9 +37,4 @@ bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 		return true;
 	return actor != nullptr && actor == ActorSoundStandIn.Actor &&
 	    (channel < 0 || channel == ActorSoundStandIn.Channel);
-}
-
-bool S_AreSoundsEquivalent(AActor *, const char *name1, const char *name2)
-{
-	return S_FindSound(name1) == S_FindSound(name2);
 }
