@@ -21,10 +21,6 @@ void S_InitData()
 {
 }
 
-void S_ParseReverbDef()
-{
-}
-
 void S_ParseMusInfo()
 {
 }
