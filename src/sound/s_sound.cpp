@@ -11,14 +11,6 @@ void S_Start()
 	StandInRecord("S_Start");
 }
 
-AActor *S_ListenerActor;
-FSoundChan *Channels;
-
-void S_UpdateSounds(AActor *listenactor)
-{
-	S_ListenerActor = listenactor;
-}
-
 int SoundPausedState = 1;
 
 void S_SetSoundPaused(int state)
