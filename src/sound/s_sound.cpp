@@ -27,12 +27,3 @@ void S_ResumeSound(bool pausableOnly)
 {
 	StandInRecord("S_ResumeSound", pausableOnly);
 }
-
-FRelinkSoundStandIn RelinkSoundStandIn;
-
-void S_RelinkSound(AActor *from, AActor *to)
-{
-	RelinkSoundStandIn.Calls.Push({from, to});
-	if (RelinkSoundStandIn.Observer != nullptr)
-		RelinkSoundStandIn.Observer(from, to);
-}

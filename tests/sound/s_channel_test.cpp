@@ -15,11 +15,21 @@
 namespace
 {
 
-static_assert(offsetof(FSoundChan, SysChannel) == 0 && sizeof(void *) == 8);
-static_assert(offsetof(FSoundChan, NextChan) > offsetof(FSoundChan, DistanceScale));
-static_assert(offsetof(FSoundChan, OrgID) > offsetof(FSoundChan, SoundID));
-static_assert(offsetof(FSoundChan, LimitRange) > offsetof(FSoundChan, SourceType));
-static_assert(offsetof(FSoundChan, Actor) > offsetof(FSoundChan, LimitRange));
+// The Part's field order, with the host's sizes.
+TEST(SoundChannelValues, FieldsInOrder)
+{
+	FSoundChan chan = FSoundChan();
+	auto at = [&](const void *field) { return reinterpret_cast<const char *>(field) - reinterpret_cast<const char *>(&chan); };
+	EXPECT_EQ(at(&chan.SysChannel), 0);
+	EXPECT_EQ(sizeof(chan.SysChannel), 8u);
+	const ptrdiff_t order[] = {at(&chan.SysChannel), at(&chan.StartTime), at(&chan.Rolloff), at(&chan.DistanceScale),
+		at(&chan.NextChan), at(&chan.PrevChan), at(&chan.SoundID), at(&chan.OrgID), at(&chan.Volume), at(&chan.ChanFlags),
+		at(&chan.Pitch), at(&chan.EntChannel), at(&chan.Priority), at(&chan.NearLimit), at(&chan.SourceType),
+		at(&chan.LimitRange), at(&chan.Actor)};
+	for (size_t i = 1; i < std::size(order); i++)
+		EXPECT_LT(order[i - 1], order[i]) << i;
+	EXPECT_EQ(at(&chan.Actor), at(&chan.Point[0]));
+}
 
 TEST(SoundChannelValues, FlagsChannelsAndSourceKinds)
 {

@@ -107,6 +107,7 @@ protected:
 		Actors.push_back(actor);
 		return actor;
 	}
+	AActor *Third() { return NewActor("third", 0, 500, 0); }
 	const FRecordingSoundRenderer::Start &LastStart() const { return Sound.Renderer.Starts.back(); }
 	size_t StartCount() const { return Sound.Renderer.Starts.size(); }
 	std::vector<FSoundChan *> Playing() const { return FSoundHarness::Playing(); }
@@ -180,7 +181,7 @@ TEST_F(SoundStartTest, AStartedRecord)
 {
 	S_sfx[Tone].Volume = 0.5f;
 	players[0].camera = Other;
-	S_Sound(Source, CHAN_WEAPON | SCF_NOPAUSE, FSoundID(Tone), 0.8f, ATTN_NORM);
+	S_Sound(Source, int(CHAN_WEAPON) | SCF_NOPAUSE, FSoundID(Tone), 0.8f, ATTN_NORM);
 	ASSERT_EQ(StartCount(), 1u);
 	const FRecordingSoundRenderer::Start &start = LastStart();
 	EXPECT_TRUE(start.Is3D);
@@ -223,7 +224,7 @@ TEST_F(SoundStartTest, AStartedRecord)
 	EXPECT_EQ(chan->EntChannel, 2);
 
 	// A point, stored as (x, z, y); the camera's own sounds have priority 80.
-	S_Sound(DVector3(1, 2, 3), CHAN_WEAPON | SCF_LOOP | SCF_AREA, FSoundID(Buzz), 1.f, ATTN_NORM);
+	S_Sound(DVector3(1, 2, 3), int(CHAN_WEAPON) | SCF_LOOP | SCF_AREA, FSoundID(Buzz), 1.f, ATTN_NORM);
 	chan = Playing()[0];
 	EXPECT_EQ(chan->SourceType, SRC_POINT);
 	EXPECT_EQ(chan->Point[0], 1.f);
@@ -399,7 +400,7 @@ TEST_F(SoundStartTest, SingularSounds)
 	Playing()[0]->ChanFlags |= SCF_EVICTED;
 	S_Sound(Other, CHAN_WEAPON, FSoundID(Tone), 1.f, ATTN_NORM);
 	EXPECT_EQ(StartCount(), 1u);
-	S_Sound(Other, CHAN_WEAPON | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(Other, int(CHAN_WEAPON) | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
 	EXPECT_EQ(StartCount(), 1u);
 	ASSERT_EQ(Playing().size(), 2u);
 	EXPECT_EQ(Playing()[0]->ChanFlags & SCF_EVICTED, SCF_EVICTED);
@@ -467,9 +468,9 @@ TEST_F(SoundStartTest, PausedEffectsAndSilentPickups)
 	EffectsPaused = true;
 	S_Sound(Source, CHAN_WEAPON, FSoundID(Tone), 1.f, ATTN_NORM);
 	EXPECT_EQ(StartCount(), 0u);
-	S_Sound(Source, CHAN_WEAPON | SCF_UI, FSoundID(Tone), 1.f, ATTN_NORM);
-	S_Sound(Other, CHAN_WEAPON | SCF_NOPAUSE, FSoundID(Tone), 1.f, ATTN_NORM);
-	S_Sound(DVector3(9000, 0, 0), CHAN_WEAPON | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(Source, int(CHAN_WEAPON) | SCF_UI, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(Other, int(CHAN_WEAPON) | SCF_NOPAUSE, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(DVector3(9000, 0, 0), int(CHAN_WEAPON) | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
 	EXPECT_EQ(StartCount(), 3u);
 	EffectsPaused = false;
 
@@ -512,7 +513,7 @@ TEST_F(SoundStartTest, AFailedStartLeavesOnlyLoopingRecords)
 	Sound.Renderer.FailStarts = true;
 	S_Sound(Source, CHAN_WEAPON, FSoundID(Tone), 1.f, ATTN_NORM);
 	EXPECT_TRUE(Playing().empty());
-	S_Sound(Source, CHAN_WEAPON | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(Source, int(CHAN_WEAPON) | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
 	ASSERT_EQ(Playing().size(), 1u);
 	EXPECT_EQ(Playing()[0]->ChanFlags, SCF_LOOP | SCF_EVICTED | SCF_3D | SCF_JUSTSTARTED);
 	EXPECT_EQ(Sound.Renderer.Marked.size(), 1u);
@@ -715,7 +716,7 @@ TEST_F(SoundStartTest, RestoringEvictedRecords)
 	// restarted one not just started is forgotten at its next end.
 	S_sfx[Tone].NearLimit = 0;
 	S_Sound(Source, CHAN_WEAPON, FSoundID(Tone), 1.f, ATTN_NORM);
-	S_Sound(Other, CHAN_WEAPON | SCF_LOOP, FSoundID(Buzz), 1.f, ATTN_NORM);
+	S_Sound(Other, int(CHAN_WEAPON) | SCF_LOOP, FSoundID(Buzz), 1.f, ATTN_NORM);
 	S_Sound(CHAN_VOICE, FSoundID(Tone), 1.f, 0.f);
 	std::vector<FSoundChan *> before = Playing();
 	Sound.Renderer.Positions = {{before[2], 40}};
@@ -793,6 +794,34 @@ TEST_F(SoundStartTest, ACutShortSoundRestartsOnTheNextUpdate)
 	EXPECT_EQ(StartCount(), 2u);
 	EXPECT_EQ(LastStart().Reused, chan);
 	EXPECT_EQ(chan->ChanFlags & SCF_EVICTED, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SoundStartTest, ARemovedActorsSoundsLetGoOfIt)
+{
+	S_sfx[Tone].NearLimit = 0;
+	Other->pos = DVector3(1, 2, 3);
+	S_Sound(Source, CHAN_WEAPON, FSoundID(Tone), 1.f, ATTN_NORM);
+	FSoundChan *shot = Playing()[0];
+	S_Sound(Source, CHAN_BODY | SCF_LOOP, FSoundID(Tone), 1.f, ATTN_NORM);
+	S_Sound(Third(), CHAN_VOICE, FSoundID(Tone), 1.f, ATTN_NORM);
+	FSoundChan *voice = Playing()[0];
+	S_RelinkSound(nullptr, nullptr);
+	S_RelinkSound(Source, Other);
+	EXPECT_EQ(shot->Actor, Other);
+	EXPECT_EQ(voice->Actor, Actors.back());
+	S_RelinkSound(Other, nullptr);
+	// The one-shot finishes where the actor stood; the loop ends.
+	EXPECT_EQ(Playing(), (std::vector<FSoundChan *>{voice, shot}));
+	EXPECT_EQ(shot->SourceType, SRC_POINT);
+	EXPECT_EQ(shot->Point[0], 1.f);
+	EXPECT_EQ(shot->Point[1], 3.f);
+	EXPECT_EQ(shot->Point[2], 2.f);
+	EXPECT_EQ(voice->SourceType, SRC_ACTOR);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the restarting of evicted records.
 
 #include <cmath>
+#include <cstddef>
 
 #include "console/g_state.h"
 #include "core/m_random.h"
@@ -537,6 +538,41 @@ void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool
 		S_StartSoundOnChannel(nullptr, nullptr, nullptr, nullptr, chan, sid, vol, 0.f);
 }
 
+FRelinkSoundStandIn RelinkSoundStandIn;
+
+// Records point at their actors: a removed actor's sounds must let go of
+// it, finishing where it stood or ending when they loop.
+void S_RelinkSound(AActor *from, AActor *to)
+{
+	RelinkSoundStandIn.Calls.Push({from, to});
+	if (RelinkSoundStandIn.Observer != nullptr)
+		RelinkSoundStandIn.Observer(from, to);
+	if (from == nullptr)
+		return;
+	FSoundChan *next;
+	for (FSoundChan *chan = Channels; chan != nullptr; chan = next)
+	{
+		next = chan->NextChan;
+		if (chan->SourceType != SRC_ACTOR || chan->Actor != from)
+			continue;
+		if (to != nullptr)
+		{
+			chan->Actor = to;
+		}
+		else if (!(chan->ChanFlags & SCF_LOOP) && !(compatflags2 & COMPATF2_SOUNDCUTOFF))
+		{
+			chan->SourceType = SRC_POINT;
+			chan->Point[0] = float(from->pos.X);
+			chan->Point[1] = float(from->pos.Z);
+			chan->Point[2] = float(from->pos.Y);
+		}
+		else
+		{
+			S_StopChannel(chan);
+		}
+	}
+}
+
 void S_RestartSound(FSoundChan *chan)
 {
 	const int id = chan->SoundID.GetIndex();
@@ -600,6 +636,15 @@ void S_RestoreEvictedChannel(FSoundChan *chan)
 	}
 }
 
+// The record whose NextChan is that link.
+static FSoundChan *S_ChannelOfLink(FSoundChan **link)
+{
+	static const FSoundChan probe = FSoundChan();
+	static const ptrdiff_t offset =
+		reinterpret_cast<const char *>(&probe.NextChan) - reinterpret_cast<const char *>(&probe);
+	return reinterpret_cast<FSoundChan *>(reinterpret_cast<char *>(link) - offset);
+}
+
 void S_RestoreEvictedChannels()
 {
 	if (GSnd == nullptr)
@@ -614,8 +659,7 @@ void S_RestoreEvictedChannels()
 		tail = tail->NextChan;
 	while (tail != nullptr)
 	{
-		FSoundChan *prev = tail->PrevChan == &Channels ? nullptr :
-			reinterpret_cast<FSoundChan *>(reinterpret_cast<char *>(tail->PrevChan) - offsetof(FSoundChan, NextChan));
+		FSoundChan *prev = tail->PrevChan == &Channels ? nullptr : S_ChannelOfLink(tail->PrevChan);
 		S_RestoreEvictedChannel(tail);
 		tail = prev;
 	}
