@@ -13,3 +13,7 @@ EXTERN_CVAR(Float, snd_musicvolume)
 // plays yet: the factor is kept in I_MusicVolumeFactor.
 void I_SetMusicVolume(float factor);
 extern float I_MusicVolumeFactor;
+
+// The current song's own per-frame work (streaming songs refill, finished
+// ones stop). No song plays yet: the call is noted in CallTrace.
+void I_UpdateMusic();

@@ -11,14 +11,6 @@ void S_Start()
 	StandInRecord("S_Start");
 }
 
-AActor *S_ListenerActor;
-FSoundChan *Channels;
-
-void S_UpdateSounds(AActor *listenactor)
-{
-	S_ListenerActor = listenactor;
-}
-
 int SoundPausedState = 1;
 
 void S_SetSoundPaused(int state)
@@ -34,13 +26,4 @@ void S_PauseSound(bool sfxOnly, bool pausableOnly)
 void S_ResumeSound(bool pausableOnly)
 {
 	StandInRecord("S_ResumeSound", pausableOnly);
-}
-
-FRelinkSoundStandIn RelinkSoundStandIn;
-
-void S_RelinkSound(AActor *from, AActor *to)
-{
-	RelinkSoundStandIn.Calls.Push({from, to});
-	if (RelinkSoundStandIn.Observer != nullptr)
-		RelinkSoundStandIn.Observer(from, to);
 }

@@ -14,6 +14,7 @@
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
+#include "sound/s_playersounds.h"
 #include "sound/s_soundcore.h"
 
 TArray<sfxinfo_t> S_sfx;
@@ -435,6 +436,7 @@ void S_ClearSoundData()
 	for (FRandomSoundList &list : RandomSoundLists)
 		delete[] list.Choices;
 	RandomSoundLists.Clear();
+	S_ClearPlayerSounds();
 }
 
 // The name a link leads to, for the listings.

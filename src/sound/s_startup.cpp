@@ -5,8 +5,6 @@
 #include "platform/i_system.h"
 #include "sound/s_sound.h"
 
-FSoundRequest S_LastSound;
-int S_SoundCalls;
 
 void S_Init()
 {
@@ -21,18 +19,8 @@ void S_InitData()
 {
 }
 
-void S_ParseReverbDef()
-{
-}
-
 void S_ParseMusInfo()
 {
-}
-
-void S_Sound(int channel, FSoundID sound, float volume, float attenuation)
-{
-	S_LastSound = {channel, sound, volume, attenuation};
-	S_SoundCalls++;
 }
 
 FMusicRequest S_LastMusic;

@@ -213,18 +213,17 @@ TEST_F(SectorSpecialNativesTest, TheEnvironmentIsSetForTheSectorsZone)
 	ASSERT_EQ(s->ZoneNumber, grid.Cell(0, 0)->ZoneNumber);
 	ASSERT_NE(s->ZoneNumber, apart->ZoneNumber);
 
-	// An environment beside the one without reverb, in the list's ID order.
-	ReverbContainer hall;
-	hall.Name = "Probe Hall";
-	hall.ID = 0x0102;
+	// A defined environment among the built-in ones, in the list's ID order.
+	ReverbContainer *hall = new ReverbContainer;
+	hall->Name = new char[11]{'P', 'r', 'o', 'b', 'e', ' ', 'H', 'a', 'l', 'l', 0};
+	hall->ID = 0x0102;
+	S_AddEnvironment(hall);
 	ReverbContainer *const head = Environments;
-	ASSERT_EQ(head->Next, nullptr);
-	head->Next = &hall;
+	ASSERT_STREQ(head->Name, "Off");
 	struct Unlink
 	{
-		ReverbContainer *head;
-		~Unlink() { head->Next = nullptr; }
-	} unlink{head};
+		~Unlink() { S_UnloadReverbDef(); }
+	} unlink;
 
 	for (EVMEngine engine : BothEngines)
 	{
@@ -232,14 +231,14 @@ TEST_F(SectorSpecialNativesTest, TheEnvironmentIsSetForTheSectorsZone)
 		for (zone_t &zone : Zones)
 			zone.environment = head;
 		Call("EnvironmentID", {ProbeSectorArg(s), VMValue(0x0102)});
-		EXPECT_EQ(Zones[s->ZoneNumber].environment, &hall) << EngineName(engine);
+		EXPECT_EQ(Zones[s->ZoneNumber].environment, hall) << EngineName(engine);
 		EXPECT_EQ(Zones[apart->ZoneNumber].environment, head) << "another zone kept its own";
 
 		Call("EnvironmentID", {ProbeSectorArg(s), VMValue(0x0103)});
 		EXPECT_EQ(Zones[s->ZoneNumber].environment, nullptr);
 
 		Call("EnvironmentName", {ProbeSectorArg(s), VMValue("probe HALL")});
-		EXPECT_EQ(Zones[s->ZoneNumber].environment, &hall);
+		EXPECT_EQ(Zones[s->ZoneNumber].environment, hall);
 		Call("EnvironmentName", {ProbeSectorArg(s), VMValue("Off")});
 		EXPECT_EQ(Zones[s->ZoneNumber].environment, head);
 		Call("EnvironmentName", {ProbeSectorArg(s), VMValue("")});

@@ -21,6 +21,7 @@
 #include "player/d_player.h"
 #include "playsim/p_playdefs.h"
 #include "resourcefiles/w_wad.h"
+#include "sound/s_playersounds.h"
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
 #include "support/grid_level.h"
@@ -243,11 +244,36 @@ TEST_F(PlayerPawnTest, TheSoundClassIsTheClassesOwnOrPlayer)
 	EXPECT_EQ(Body->GetSoundClass(), FName("player"));
 	Body->SoundClass = FName("PawnTestVoice");
 	EXPECT_EQ(Body->GetSoundClass(), FName("PawnTestVoice"));
-	StandInLog.Calls.Clear();
+	// The precache marks the sounds of the pawn's own sound class.
+	TArray<sfxinfo_t> savedsounds = S_sfx;
+	S_sfx.Clear();
+	S_ClearPlayerSounds();
+	S_AddSoundLump("{ no sound }", -1);
+	int pain = S_AddSoundLump("*pain", -1);
+	S_sfx[pain].IsPlayerReserved = true;
+	S_sfx[pain].Link = 0;
+	int own = S_AddPlayerSound("PawnTestVoice", 0, pain, -1);
+	int others = S_AddPlayerSound("player", 0, pain, -1);
+	S_ShrinkPlayerSoundLists();
 	Body->MarkPrecacheSounds();
-	const std::vector<std::string> calls = StandInCalls();
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls.back(), ExpectCall("S_MarkPlayerSounds", "PawnTestVoice"));
+	EXPECT_TRUE(S_sfx[own].IsUsed);
+	EXPECT_FALSE(S_sfx[others].IsUsed);
+
+	// Its sounds are those of its class and its player's gender.
+	int female = S_AddPlayerSound("PawnTestVoice", 1, pain, -1);
+	S_sfx[female].IsPlayerSilent = true;
+	S_HashSounds();
+	EXPECT_EQ(S_FindSkinnedSound(Body, FSoundID(pain)), FSoundID(own));
+	players[0].userinfo.Reset();
+	players[0].userinfo.GenderChanged("female");
+	EXPECT_EQ(S_FindSkinnedSound(Body, FSoundID(pain)), FSoundID(female));
+	players[0].userinfo.GenderChanged("male");
+	Body->player = nullptr;
+	EXPECT_EQ(S_FindSkinnedSound(Body, FSoundID(pain)), FSoundID(own));
+	Body->player = &players[0];
+	players[0].userinfo = userinfo_t();
+	S_ClearPlayerSounds();
+	S_sfx = savedsounds;
 }
 
 TEST_F(PlayerPawnTest, AVoodooDollsDeathKillsItsPlayer)

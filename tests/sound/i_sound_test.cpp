@@ -18,6 +18,7 @@
 #include "program/d_main.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundnull.h"
+#include "sound/s_channel.h"
 #include "sound/s_sound.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
@@ -379,14 +380,25 @@ TEST_F(SoundStartupTest, ResetRebuildsTheSystemInOrder)
 	S_sfx[loaded].Sample = S_sfx[loaded].Sample3D = recording->LoadSound(reinterpret_cast<unsigned char *>(const_cast<char *>("x")), 1, false).Handle;
 	GSnd = recording;
 	snd_backend = "null";
+	// A sound that plays: evicted before the old back end goes, restarted
+	// after the new one came. Its sample is the empty sound, so the restart
+	// fails and the record, which does not loop, is dropped.
+	int quiet = S_AddSoundLump("quiet", sfx_empty);
+	FSoundHarness::ClearChannels();
+	FSoundChan *playing = S_GetChannel(recording);
+	playing->SoundID = FSoundID(quiet);
+	recording->Positions = {{playing, 33}};
 
 	CallTrace.Start();
 	C_DoCommand("snd_reset");
 	EXPECT_TRUE(deleted);
 	EXPECT_FALSE(S_sfx[loaded].Sample.isValid());
 	EXPECT_FALSE(S_sfx[loaded].Sample3D.isValid());
-	EXPECT_EQ(SoundStartupCalls(), (std::vector<std::string>{"I_ShutdownMusic 0", "S_EvictAllChannels", "UnloadSound",
-										"I_InitMusic", "S_RestartMusic", "S_RestoreEvictedChannels"}));
+	EXPECT_EQ(SoundStartupCalls(), (std::vector<std::string>{"I_ShutdownMusic 0", "StopChannel", "UnloadSound",
+										"I_InitMusic", "S_RestartMusic"}));
+	EXPECT_EQ(playing->StartTime, 0u); // returned: zeroed
+	EXPECT_EQ(Channels, nullptr);
+	EXPECT_EQ(FreeChannels, playing);
 	ASSERT_NE(GSnd, nullptr);
 	EXPECT_TRUE(GSnd->IsNull());
 	S_sfx = SavedSounds;

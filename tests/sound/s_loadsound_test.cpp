@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound/s_sound.h"
+#include "sound/s_playersounds.h"
 #include "sound/s_soundcore.h"
 #include "support/developer_level.h"
 #include "support/print_capture.h"
@@ -31,6 +32,7 @@ protected:
 		SavedEmpty = sfx_empty;
 		S_sfx.Clear();
 		RandomSoundLists.Clear();
+		S_ClearPlayerSounds();
 		S_Rolloff = {};
 		sfx_empty = -1;
 		S_AddSoundLump("{ no sound }", -1);
@@ -43,7 +45,7 @@ protected:
 		RandomSoundLists = SavedLists;
 		S_Rolloff = SavedRolloff;
 		sfx_empty = SavedEmpty;
-		SkinnedSoundStandIn.Answer = -1;
+		S_ClearPlayerSounds();
 	}
 
 	const std::vector<FRecordingSoundRenderer::Load> &Loads() const { return Sound.Renderer.Loads; }
@@ -509,10 +511,11 @@ TEST_F(SoundLoadTest, LengthOfSoundsAliasesAndLists)
 	for (const Case &c : cases)
 		EXPECT_EQ(S_GetMSLength(FSoundID(c.id)), c.length) << c.name;
 
-	// A player sound is measured on what it resolves to.
-	SkinnedSoundStandIn.Answer = shortid;
+	// A player sound is measured on what it resolves to for the default
+	// class ("player", male), as a sound without an actor is.
+	S_AddPlayerSoundExisting("player", 0, reserved, shortid);
 	EXPECT_EQ(S_GetMSLength(FSoundID(reserved)), 120u);
-	SkinnedSoundStandIn.Answer = list;
+	S_AddPlayerSoundExisting("player", 0, reserved, list);
 	EXPECT_EQ(S_GetMSLength(FSoundID(reserved)), 480u);
 
 	// An entry that loads nothing has no length.
@@ -537,7 +540,8 @@ TEST_F(SoundLoadTest, LengthOfAListThatLeadsBackToItselfThroughAPlayerSound)
 	S_sfx[reserved].IsPlayerReserved = true;
 	int list = LoadRandom("painlist", {reserved, tone});
 	// The player sound resolves to the list that chose it.
-	SkinnedSoundStandIn.Answer = list;
+	S_AddPlayerSoundExisting("player", 0, reserved, list);
+	S_ShrinkPlayerSoundLists();
 	EXPECT_EQ(S_GetMSLength(FSoundID(list)), 300u);
 	EXPECT_EQ(S_GetMSLength(FSoundID(reserved)), 300u);
 }

@@ -43,6 +43,56 @@ public:
 	void SetSfxPaused(bool paused, int slot) override;
 	void DrawWaveDebug(int mode) override;
 
+	// Starts give records of the sound core (S_GetChannel) or the one to
+	// reuse, unless FailStarts is set; each is recorded.
+	FISoundChannel *StartSound(SoundHandle sfx, float vol, int pitch, int chanflags, FISoundChannel *reuse_chan) override;
+	FISoundChannel *StartSound3D(SoundHandle sfx, SoundListener *listener, float vol, FRolloffInfo *rolloff,
+		float distscale, int pitch, int priority, const TVector3<float> &pos, const TVector3<float> &vel, int channum,
+		int chanflags, FISoundChannel *reuse_chan) override;
+	// Ends the channel at once through the core's callback.
+	void StopChannel(FISoundChannel *chan) override;
+	void MarkStartTime(FISoundChannel *chan) override;
+	// Position answers: Positions' entry for the channel, else 0.
+	unsigned int GetPosition(FISoundChannel *chan) override;
+	// SampleLength for every valid handle.
+	unsigned int GetSampleLength(SoundHandle sfx) override;
+	void UpdateSoundParams3D(SoundListener *listener, FISoundChannel *chan, bool areasound, const TVector3<float> &pos,
+		const TVector3<float> &vel) override;
+	void UpdateListener(SoundListener *listener) override;
+	void UpdateSounds() override;
+
+	struct Start
+	{
+		bool Is3D = false;
+		SoundHandle Sample = {};
+		float Volume = 0;
+		int Pitch = 0;
+		int Flags = 0; // SSF_*
+		FISoundChannel *Reused = nullptr;
+		FISoundChannel *Channel = nullptr; // null when it failed
+		// 3D only.
+		SoundListener Listener = {};
+		FRolloffInfo Rolloff = {};
+		float DistScale = 0;
+		int Priority = 0;
+		TVector3<float> Pos, Vel;
+		int EntChannel = 0;
+	};
+	struct Update
+	{
+		FISoundChannel *Channel;
+		bool Area;
+		TVector3<float> Pos, Vel;
+	};
+	std::vector<Start> Starts;
+	std::vector<FISoundChannel *> Stops;
+	std::vector<FISoundChannel *> Marked;
+	std::vector<Update> Updates;
+	std::vector<SoundListener> Listeners;
+	std::vector<std::pair<FISoundChannel *, unsigned>> Positions;
+	unsigned SampleLength = 0;
+	bool FailStarts = false;
+
 	std::vector<Load> Loads;
 	std::vector<SoundHandle> Unloads;
 	std::vector<float> SfxVolumes;
@@ -77,11 +127,23 @@ private:
 };
 
 // Installs a recording back end as GSnd and puts the previous one back.
+// The channel lists are emptied (their records returned) on both ends.
 class FSoundHarness
 {
 public:
-	FSoundHarness() : Saved(GSnd) { GSnd = &Renderer; }
-	~FSoundHarness() { GSnd = Saved; }
+	FSoundHarness() : Saved(GSnd)
+	{
+		ClearChannels();
+		GSnd = &Renderer;
+	}
+	~FSoundHarness()
+	{
+		ClearChannels();
+		GSnd = Saved;
+	}
+	static void ClearChannels();
+	// Every record of Channels, newest first.
+	static std::vector<struct FSoundChan *> Playing();
 	FSoundHarness(const FSoundHarness &) = delete;
 	FSoundHarness &operator=(const FSoundHarness &) = delete;
 

@@ -1,29 +1,10 @@
-// Sounds that actors make, until the sound core positions them.
+// Stopping actor sounds and asking what they play, until sounds can be
+// stopped and queried.
 
 #include "core/standinlog.h"
 #include "sound/s_sound.h"
 
-void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation)
-{
-	StandInRecord("S_Sound", ent, channel, sound, double(volume), double(attenuation));
-}
-
-void S_MarkPlayerSounds(const char *playerclass)
-{
-	StandInRecord("S_MarkPlayerSounds", playerclass);
-}
-
-void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation)
-{
-	StandInRecord("S_Sound", pos, channel, sound, double(volume), double(attenuation));
-}
-
 FActorSoundStandIn ActorSoundStandIn;
-
-void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local)
-{
-	StandInRecord("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
-}
 
 void S_StopSound(AActor *actor, int channel)
 {
@@ -42,9 +23,4 @@ bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 		return true;
 	return actor != nullptr && actor == ActorSoundStandIn.Actor &&
 	    (channel < 0 || channel == ActorSoundStandIn.Channel);
-}
-
-bool S_AreSoundsEquivalent(AActor *, const char *name1, const char *name2)
-{
-	return S_FindSound(name1) == S_FindSound(name2);
 }

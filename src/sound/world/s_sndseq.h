@@ -64,6 +64,8 @@ bool SN_AreModesSame(int sequence, seqtype_t type, int mode1, int mode2);
 bool SN_AreModesSame(FName name, int mode1, int mode2);
 // Whether the first sequence of the sector plays a looping sound.
 bool SN_IsMakingLoopingSound(sector_t *sector);
+// Runs every active sequence once a frame.
+void SN_UpdateActiveSequences();
 
 // Until sequences are defined, their least versions record their calls in
 // StandInLog, and a sector's sequences loop when Looping says so.

@@ -8,6 +8,7 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/po_man.h"
 #include "objects/dobjtype.h"
+#include "core/calltrace.h"
 #include "core/standinlog.h"
 #include "sound/world/s_sndseq.h"
 
@@ -134,4 +135,10 @@ bool SN_IsMakingLoopingSound(sector_t *sector)
 
 void DSeqNode::SerializeSequences(FSerializer &)
 {
+}
+
+// No sequence runs yet; the frame's call is noted in CallTrace.
+void SN_UpdateActiveSequences()
+{
+	CallTrace.Note("SN_UpdateActiveSequences");
 }
