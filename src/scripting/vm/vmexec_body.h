@@ -157,6 +157,23 @@ int CallNative(VMNativeFunction *native, VMValue *params, int numparams, VMRetur
 	}
 }
 
+// Pushes the frame of a script callee and fills it from the parameter
+// cells. Kept out of the loop, whose many values leave few processor
+// registers free, so that the frame's offsets stay in registers.
+[[gnu::noinline]] VMFrame *PushScriptFrame(VMFrameStack *stack, VMScriptFunction *script, VMRegisters &reg,
+    VMValue *params, int numparams)
+{
+	const int numargs = script->NumArgs;
+	// Filled through a copy of its own: the stores to the registers could
+	// alias the caller's, which would read them again after each store.
+	VMRegisters callee;
+	VMFrame *frame = stack->AllocFrame(script, callee);
+	if (numparams < numargs || !VMCopyParams(params, numargs, callee))
+		[[unlikely]] VMFillParamsWithDefaults(params, frame, numparams);
+	reg = callee;
+	return frame;
+}
+
 } // namespace
 
 #define VMCHECK(cond, text) \
@@ -251,6 +268,15 @@ template<bool Checked>
 		VMReturn &slot = returns[i];
 		slot.RegType = uint8_t(type);
 		slot.TagOffset = 0;
+		if constexpr (!Checked)
+		{
+			// Integers first, without the jump through the table.
+			if (type == REGT_INT)
+			{
+				slot.Target = &reg.d[regnum];
+				continue;
+			}
+		}
 		switch (type & REGT_TYPE)
 		{
 		case REGT_INT:
@@ -303,9 +329,7 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 	VMRegisters reg(f);
 	const int *konstd;
 	const double *konstf;
-	const FString *konsts;
 	void *const *konsta;
-	const uint8_t *konstatag;
 	int try_depth = 0;
 	const VMOP *exception_frames[MAX_TRY_DEPTH];
 	// The running function's caller state, looked up at its first call.
@@ -325,9 +349,7 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 		sfunc = f->Func; \
 		konstd = sfunc->KonstD; \
 		konstf = sfunc->KonstF; \
-		konsts = sfunc->KonstS; \
 		konsta = sfunc->KonstA; \
-		konstatag = sfunc->KonstATags(); \
 	} while (0)
 // Pops the running function's frame and makes its caller the running
 // function again, at its call; caller is left at the caller's state.
@@ -381,6 +403,10 @@ static int VMExecLoop(VMFrameStack *stack, const VMOP *pc, VMReturn *ret, int nu
 
 	ENTERFRAME();
 
+// Read where used: few instructions use them, and a call and a return
+// would otherwise load them again each time.
+#define KONSTS (sfunc->KonstS)
+#define KONSTATAG (sfunc->KonstATags())
 #define A (pc->a)
 #define B (pc->b)
 #define C (pc->c)
@@ -458,11 +484,11 @@ resume:
 		reg.f[A] = konstf[BC];
 		NEXTOP;
 	op_LKS:
-		reg.s[A] = konsts[BC];
+		reg.s[A] = KONSTS[BC];
 		NEXTOP;
 	op_LKA:
 		reg.a[A] = konsta[BC];
-		reg.atag[A] = konstatag[BC];
+		reg.atag[A] = KONSTATAG[BC];
 		NEXTOP;
 	op_LK_R:
 		VMCHECK(unsigned(reg.d[B] + C) < sfunc->NumKonstD, "sfunc != NULL && d[b] + c < sfunc->NumKonstD");
@@ -474,12 +500,12 @@ resume:
 		NEXTOP;
 	op_LKS_R:
 		VMCHECK(unsigned(reg.d[B] + C) < sfunc->NumKonstS, "sfunc != NULL && d[b] + c < sfunc->NumKonstS");
-		reg.s[A] = konsts[reg.d[B] + C];
+		reg.s[A] = KONSTS[reg.d[B] + C];
 		NEXTOP;
 	op_LKA_R:
 		VMCHECK(unsigned(reg.d[B] + C) < sfunc->NumKonstA, "sfunc != NULL && d[b] + c < sfunc->NumKonstA");
 		reg.a[A] = konsta[reg.d[B] + C];
-		reg.atag[A] = konstatag[reg.d[B] + C];
+		reg.atag[A] = KONSTATAG[reg.d[B] + C];
 		NEXTOP;
 	op_LF:
 		VMCHECK(sfunc->ExtraSpace > 0, "sfunc->ExtraSpace > 0");
@@ -696,12 +722,12 @@ resume:
 			break;
 		case REGT_STRING | REGT_KONST:
 			VMCHECK(f->NumParam < sfunc->MaxParam, "f->NumParam < sfunc->MaxParam");
-			::new (cell) VMValue(konsts[c]);
+			::new (cell) VMValue(KONSTS[c]);
 			f->NumParam++;
 			break;
 		case REGT_POINTER | REGT_KONST:
 			VMCHECK(f->NumParam < sfunc->MaxParam, "f->NumParam < sfunc->MaxParam");
-			::new (cell) VMValue(konsta[c], konstatag[c]);
+			::new (cell) VMValue(konsta[c], KONSTATAG[c]);
 			f->NumParam++;
 			break;
 		case REGT_FLOAT | REGT_MULTIREG2:
@@ -755,7 +781,7 @@ resume:
 		NEXTOP;
 
 	op_CALL_K:
-		VMCHECK(konstatag[A] == ATAG_OBJECT, "konstatag[a] == ATAG_OBJECT");
+		VMCHECK(KONSTATAG[A] == ATAG_OBJECT, "konstatag[a] == ATAG_OBJECT");
 		callee = static_cast<VMFunction *>(konsta[A]);
 		goto do_call;
 	op_CALL:
@@ -792,7 +818,7 @@ resume:
 		NEXTOP;
 
 	op_TAIL_K:
-		VMCHECK(konstatag[A] == ATAG_OBJECT, "konstatag[a] == ATAG_OBJECT");
+		VMCHECK(KONSTATAG[A] == ATAG_OBJECT, "konstatag[a] == ATAG_OBJECT");
 		callee = static_cast<VMFunction *>(konsta[A]);
 		goto do_tail;
 	op_TAIL:
@@ -830,11 +856,10 @@ resume:
 	{
 		VMCalls[0]++;
 		caller->Regs = reg;
-		// Either may throw; until the callee's frame is entered, the
-		// handlers below see the caller running with a frame above its own
-		// and the callee's registers, and take the caller's back.
-		VMFrame *newf = stack->AllocFrame(script, reg);
-		VMFillParams(params, newf, reg, numparams);
+		// This may throw; until the callee's frame is entered, the handlers
+		// below see the caller running, perhaps with a frame above its own,
+		// which they pop before taking the caller's registers back.
+		VMFrame *newf = PushScriptFrame(stack, script, reg, params, numparams);
 		VMCallerState &next = stack->NextCallerState(*caller, depth);
 		caller->PC = pc;
 		caller->Ret = ret;
@@ -896,6 +921,21 @@ resume:
 		NEXTOP;
 	op_RET:
 	{
+		// The common last return of one integer register, without the
+		// jump through the table of types.
+		if constexpr (!Checked)
+		{
+			if (A == 128 && B == REGT_INT)
+			{
+				stored = 0;
+				if (numret > 0)
+				{
+					ret->SetInt(reg.d[C]);
+					stored = 1;
+				}
+				goto do_return;
+			}
+		}
 		if (B == REGT_NIL)
 		{
 			stored = 0;
@@ -934,7 +974,7 @@ resume:
 		PClass *cls;
 		if (pc->op == OP_NEW_K)
 		{
-			VMCHECK(konstatag[B] == ATAG_OBJECT, "konstatag[b] == ATAG_OBJECT");
+			VMCHECK(KONSTATAG[B] == ATAG_OBJECT, "konstatag[b] == ATAG_OBJECT");
 			cls = static_cast<PClass *>(konsta[B]);
 		}
 		else
@@ -975,7 +1015,7 @@ resume:
 			thrown = static_cast<DObject *>(reg.a[B]);
 		else if (A == THROW_KONST)
 		{
-			VMCHECK(konstatag[B] == ATAG_OBJECT, "konstatag[b] == ATAG_OBJECT");
+			VMCHECK(KONSTATAG[B] == ATAG_OBJECT, "konstatag[b] == ATAG_OBJECT");
 			thrown = static_cast<DObject *>(konsta[B]);
 		}
 		else
@@ -1021,8 +1061,8 @@ resume:
 			else
 				VMCHECK(C < f->NumRegS, "c < f->NumRegS");
 		}
-		const char *left = ((mode & CMP_KONST_B) ? konsts[B] : reg.s[B]).GetChars();
-		const char *right = ((mode & CMP_KONST_C) ? konsts[C] : reg.s[C]).GetChars();
+		const char *left = ((mode & CMP_KONST_B) ? KONSTS[B] : reg.s[B]).GetChars();
+		const char *right = ((mode & CMP_KONST_C) ? KONSTS[C] : reg.s[C]).GetChars();
 		const int result = (mode & CMP_APPROX) ? strcasecmp(left, right) : strcmp(left, right);
 		const int method = mode & CMP_METHOD_MASK;
 		bool test;
@@ -1537,6 +1577,8 @@ resume:
 #undef LEAVEFRAME
 #undef RESTOREREGS
 #undef UNWINDABORT
+#undef KONSTS
+#undef KONSTATAG
 #undef A
 #undef B
 #undef C

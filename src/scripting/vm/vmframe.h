@@ -62,11 +62,7 @@ struct VMFrame
 		auto *pairsend = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(rega) & ~uintptr_t(15));
 		const auto empty = reinterpret_cast<uint64_t>(FString::NullString.Nothing);
 		ZeroPairs(regf, pairs);
-		for (uint8_t *p = pairs; p < pairsend; p += 16)
-		{
-			*reinterpret_cast<Pair *>(p) = Pair{empty, empty};
-			asm("" : "+r"(p));
-		}
+		FillPairs(pairs, pairsend, Pair{empty, empty});
 		ZeroPairs(pairsend > pairs ? pairsend : pairs, end);
 		if (rega != regs)
 		{
@@ -89,6 +85,7 @@ struct VMFrame
 		typedef uint64_t Pair [[gnu::vector_size(16), gnu::aligned(8), gnu::may_alias]];
 		const Pair emptypair = {empty, empty};
 		Pair owned = {reinterpret_cast<uint64_t>(chars[count - 1]) ^ empty, 0};
+#pragma GCC unroll 4
 		for (int i = 0; i + 1 < count; i += 2)
 			owned |= *reinterpret_cast<const Pair *>(chars + i) ^ emptypair;
 		if ((owned[0] | owned[1]) == 0)
@@ -128,13 +125,29 @@ struct VMFrame
 	}
 
 	// Zeroes [from, to), both 16-byte aligned.
-	static void ZeroPairs(uint8_t *from, uint8_t *to)
+	static void ZeroPairs(uint8_t *from, uint8_t *to) { FillPairs(from, to, FramePair{}); }
+
+	typedef uint64_t FramePair [[gnu::vector_size(16), gnu::may_alias]];
+
+	// Stores value into each 16 bytes of [from, to), both 16-byte aligned:
+	// the odd pairs first, then four at a time.
+	[[gnu::always_inline]] static void FillPairs(uint8_t *from, uint8_t *to, FramePair value)
 	{
-		typedef uint64_t Pair [[gnu::vector_size(16), gnu::may_alias]];
-		for (; from < to; from += 16)
+		if (from >= to)
+			return;
+		for (size_t odd = (size_t(to - from) / 16) & 3; odd != 0; odd--)
 		{
-			*reinterpret_cast<Pair *>(from) = Pair{};
-			// Keeps the compiler from making the loop a memset call again.
+			*reinterpret_cast<FramePair *>(from) = value;
+			from += 16;
+			// Keeps the compiler from making the loops a memset call again.
+			asm("" : "+r"(from));
+		}
+		for (; from < to; from += 64)
+		{
+			*reinterpret_cast<FramePair *>(from) = value;
+			*reinterpret_cast<FramePair *>(from + 16) = value;
+			*reinterpret_cast<FramePair *>(from + 32) = value;
+			*reinterpret_cast<FramePair *>(from + 48) = value;
 			asm("" : "+r"(from));
 		}
 	}
@@ -319,7 +332,10 @@ private:
 	frame->NumRegA = uint8_t(numa);
 	frame->MaxParam = uint16_t(maxparam);
 	frame->NumParam = 0;
-	VMFrame::ClearRegisters(bytes + regf, bytes + regs, bytes + rega, bytes + size);
+	if (nums == 0)
+		VMFrame::ZeroPairs(bytes + regf, bytes + size);
+	else
+		VMFrame::ClearRegisters(bytes + regf, bytes + regs, bytes + rega, bytes + size);
 	reg.param = reinterpret_cast<VMValue *>(bytes + VMFrame::HeaderSize());
 	reg.f = reinterpret_cast<double *>(bytes + regf);
 	reg.s = reinterpret_cast<FString *>(bytes + regs);
@@ -352,10 +368,11 @@ inline VMFrame *VMFrameStack::AllocFrame(VMScriptFunction *func)
 	for (int i = 0; i < frame->NumParam; ++i)
 		params[i].Kill();
 
-	VMFrame *parent = frame->CallerFrame;
-	auto *parentbytes = reinterpret_cast<uint8_t *>(parent);
-	if (parentbytes < block->Start() || parentbytes >= reinterpret_cast<uint8_t *>(block) + block->TotalSize)
+	// Frames are carved one after the other from a block's start, so only
+	// the first of a block has its parent, if any, in an older block.
+	if (reinterpret_cast<uint8_t *>(frame) == block->Start())
 		[[unlikely]] return PopFirstOfBlock(block, frame);
+	VMFrame *parent = frame->CallerFrame;
 	block->TopFrame = parent;
 	block->FreeStart = reinterpret_cast<uint8_t *>(frame);
 	return parent;
@@ -369,57 +386,64 @@ extern thread_local VMFrameStack GlobalVMStack;
 // default arguments.
 void VMFillParamsWithDefaults(VMValue *params, VMFrame *callee, int numparams);
 
-// The same, with the callee's registers at hand; a call that passes a value
-// for every argument, the common case, is copied here without the lookups
-// of defaults.
+// Copies the parameter cells into the registers when every argument has a
+// cell of its own, the common case, and the registers have room; each set
+// of registers ends where the next begins. Returns false, with some
+// registers perhaps written, when the filling with defaults must start
+// over.
+[[gnu::always_inline]] inline bool VMCopyParams(const VMValue *params, int numargs, const VMRegisters &reg)
+{
+	int *d = reg.d;
+	double *f = reg.f;
+	FString *s = reg.s;
+	void **a = reg.a;
+	const auto *dend = reinterpret_cast<const int *>(reg.atag);
+	const auto *fend = reinterpret_cast<const double *>(reg.s);
+	const auto *send = reinterpret_cast<const FString *>(reg.a);
+	const auto *aend = reinterpret_cast<void *const *>(reg.d);
+	for (const VMValue *cell = params, *end = params + numargs; cell < end; ++cell)
+	{
+		// Integers first, without the jump through the table.
+		if (cell->Type == REGT_INT)
+		{
+			if (d == dend)
+				return false;
+			*d++ = cell->i;
+			continue;
+		}
+		switch (cell->Type)
+		{
+		case REGT_FLOAT:
+			if (f == fend)
+				return false;
+			*f++ = cell->f;
+			break;
+		case REGT_STRING:
+			if (s == send)
+				return false;
+			*s++ = cell->s();
+			break;
+		case REGT_POINTER:
+			if (a == aend)
+				return false;
+			reg.atag[a - reg.a] = uint8_t(cell->atag);
+			*a++ = cell->a;
+			break;
+		default:
+			// A nil cell takes the argument's default.
+			return false;
+		}
+	}
+	return true;
+}
+
+// The same as VMFillParamsWithDefaults, with the callee's registers at
+// hand.
 [[gnu::always_inline]] inline void VMFillParams(VMValue *params, VMFrame *callee, const VMRegisters &reg, int numparams)
 {
-	// Read once: the stores to the registers may alias the frame's counts.
 	const int numargs = callee->Func->NumArgs;
-	if (numparams >= numargs)
-	{
-		const int numd = callee->NumRegD, numf = callee->NumRegF, nums = callee->NumRegS, numa = callee->NumRegA;
-		int rd = 0, rf = 0, rs = 0, ra = 0;
-		for (int i = 0; i < numargs; ++i)
-		{
-			const VMValue &cell = params[i];
-			// Integers first, without the jump through the table.
-			if (cell.Type == REGT_INT)
-			{
-				if (rd >= numd)
-					goto general;
-				reg.d[rd++] = cell.i;
-				continue;
-			}
-			switch (cell.Type)
-			{
-			case REGT_FLOAT:
-				if (rf >= numf)
-					goto general;
-				reg.f[rf++] = cell.f;
-				break;
-			case REGT_STRING:
-				if (rs >= nums)
-					goto general;
-				reg.s[rs++] = cell.s();
-				break;
-			case REGT_POINTER:
-				if (ra >= numa)
-					goto general;
-				reg.a[ra] = cell.a;
-				reg.atag[ra++] = uint8_t(cell.atag);
-				break;
-			default:
-				// A nil cell takes the argument's default. The general
-				// filling starts over; what was copied so far it copies
-				// again to the same registers.
-				goto general;
-			}
-		}
-		return;
-	}
-general:
-	VMFillParamsWithDefaults(params, callee, numparams);
+	if (numparams < numargs || !VMCopyParams(params, numargs, reg))
+		VMFillParamsWithDefaults(params, callee, numparams);
 }
 
 inline void VMFillParams(VMValue *params, VMFrame *callee, int numparams)

@@ -280,6 +280,67 @@ TEST_F(VMExecTest, ScriptCallsCountFramesAndResults)
 	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
 }
 
+TEST_F(VMExecTest, ScriptCalleesTakeEachKindOfArgumentIntoItsOwnRegisters)
+{
+	// The callee hands its first register of each set to the recording
+	// native; each set of the callee may be one register too small.
+	VMNativeFunction *native = MakeNative(RecordingNative, "Recorder");
+	static int target;
+	struct Case
+	{
+		int numd, numf, nums, numa;
+		bool fits;
+	} cases[] = {
+		{1, 1, 1, 1, true},
+		{3, 2, 2, 3, true},
+		{0, 1, 1, 1, false},
+		{1, 0, 1, 1, false},
+		{1, 1, 0, 1, false},
+		{1, 1, 1, 0, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.numd << c.numf << c.nums << c.numa);
+		FAsmFunction calleesrc;
+		calleesrc.Name = "Shapes";
+		calleesrc.NumArgs = 4;
+		calleesrc.NumRegD = c.numd;
+		calleesrc.NumRegF = c.numf;
+		calleesrc.NumRegS = c.nums;
+		calleesrc.NumRegA = c.numa;
+		calleesrc.MaxParam = 4;
+		calleesrc.KonstA = {{native, ATAG_OBJECT}};
+		calleesrc.Code = {AsmOp(OP_PARAM, 0, REGT_INT, 0), AsmOp(OP_PARAM, 0, REGT_FLOAT, 0),
+		    AsmOp(OP_PARAM, 0, REGT_STRING, 0), AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_CALL_K, 0, 4, 0),
+		    AsmBC(OP_RETI, VMEXEC_FINAL, 5)};
+		FAsmFunction src;
+		src.NumArgs = 4; // d0, f0, s0, a0
+		src.KonstA = {{Assemble(calleesrc), ATAG_OBJECT}};
+		src.Code = {AsmOp(OP_PARAM, 0, REGT_INT, 0), AsmOp(OP_PARAM, 0, REGT_FLOAT, 0), AsmOp(OP_PARAM, 0, REGT_STRING, 0),
+		    AsmOp(OP_PARAM, 0, REGT_POINTER, 0), AsmOp(OP_CALL_K, 0, 4, 1), AsmOp(OP_RESULT, 0, REGT_INT, 1),
+		    AsmOp(OP_RET, VMEXEC_FINAL, REGT_INT, 1)};
+		Received.clear();
+		FOutcome out = RunBoth(Assemble(src),
+		    {VMValue(-7), VMValue(2.25), VMValue("text"), VMValue(static_cast<void *>(&target), ATAG_RANDOM)}, REGT_INT);
+		if (!c.fits)
+		{
+			EXPECT_TRUE(out.Aborted);
+			EXPECT_EQ(out.Printed, AbortText(" Function Shapes takes more arguments than it has registers"));
+			EXPECT_TRUE(Received.empty());
+			continue;
+		}
+		EXPECT_FALSE(out.Aborted);
+		EXPECT_EQ(out.D, 5);
+		ASSERT_EQ(Received.size(), 4u);
+		EXPECT_EQ(Received[0].i, -7);
+		EXPECT_EQ(Received[1].f, 2.25);
+		EXPECT_STREQ(Received[2].s().GetChars(), "text");
+		EXPECT_EQ(Received[3].a, &target);
+		EXPECT_EQ(Received[3].atag, ATAG_RANDOM);
+	}
+	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
+}
+
 TEST_F(VMExecTest, TailCallsPassTheCallersResults)
 {
 	VMNativeFunction *native = MakeNative(RecordingNative, "Recorder");
