@@ -2,10 +2,6 @@
 
 #include "core/m_random.h"
 
-IMPLEMENT_CLASS(DACSThinker, false, false)
-
-DACSThinker *DACSThinker::ActiveThinker;
-
 FRandom pr_acs("ACS");
 
 namespace
