@@ -2,8 +2,4 @@
 
 #include "core/m_random.h"
 
-IMPLEMENT_CLASS(DACSThinker, false, false)
-
-DACSThinker *DACSThinker::ActiveThinker;
-
 FRandom pr_acs("ACS");

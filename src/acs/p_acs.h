@@ -2,15 +2,8 @@
 // The ACS interpreter's thinker, which runs every started script.
 
 #include "core/i_error.h"
+#include "objects/dobjgc.h"
 #include "objects/dthinker.h"
-
-class DACSThinker : public DThinker
-{
-	DECLARE_CLASS(DACSThinker, DThinker)
-public:
-	// The single script thinker, or null.
-	static DACSThinker *ActiveThinker;
-};
 
 class AActor;
 class FileReader;
@@ -22,21 +15,27 @@ class FSerializer;
 
 #include "core/fstring.h"
 #include "core/tarray.h"
+#include "core/vectors.h"
 
-// Kinds of scripts that events start.
+// Kinds of scripts: the Type of a directory entry, and what the engine
+// starts on its events.
 enum
 {
+	SCRIPT_Closed = 0,
 	SCRIPT_Open = 1,
 	SCRIPT_Respawn = 2,
 	SCRIPT_Death = 3,
 	SCRIPT_Enter = 4,
-	SCRIPT_Kill = 17,
-};
-
-// Script types that a level load starts.
-enum
-{
+	SCRIPT_Pickup = 5,
+	SCRIPT_BlueReturn = 6,
+	SCRIPT_RedReturn = 7,
+	SCRIPT_WhiteReturn = 8,
+	SCRIPT_Lightning = 12,
+	SCRIPT_Unloading = 13,
+	SCRIPT_Disconnect = 14,
 	SCRIPT_Return = 15,
+	SCRIPT_Event = 16,
+	SCRIPT_Kill = 17,
 	SCRIPT_Reopen = 18,
 };
 
@@ -88,6 +87,15 @@ struct ACSProfileInfo
 		NumRuns = 0;
 		MinInstrPerRun = 0xFFFFFFFF;
 		MaxInstrPerRun = 0;
+	}
+	void AddRun(uint32_t numinstr)
+	{
+		TotalInstr += numinstr;
+		NumRuns++;
+		if (numinstr < MinInstrPerRun)
+			MinInstrPerRun = numinstr;
+		if (numinstr > MaxInstrPerRun)
+			MaxInstrPerRun = numinstr;
 	}
 };
 
@@ -393,29 +401,190 @@ void P_MarkGlobalVarStrings();
 
 // Clears the world variables (and the global ones with alsoGlobal).
 void P_ClearACSVars(bool alsoGlobal);
-// Runs the deferred script actions of the current map. Until scripts run,
-// the call is recorded in StandInLog.
-void P_DoDeferedScripts();
 
 struct line_t;
+struct sector_t;
+class FFont;
+class PClassActor;
+struct level_info_t;
+
 // Script flags of P_StartScript.
 enum
 {
-	ACS_ALWAYS = 2, // start the script even when it runs already
+	ACS_BACKSIDE = 1, // the line was activated from its back
+	ACS_ALWAYS = 2,   // start another instance even when one runs, and register none
+	ACS_WANTRESULT = 4, // run the script at once and answer its result
+	ACS_NET = 8,      // started from a player's console over the net
 };
+
+// What a started script is doing between tics.
+enum EScriptState
+{
+	SCRIPT_Running,
+	SCRIPT_Suspended,
+	SCRIPT_Delayed,
+	SCRIPT_TagWait,
+	SCRIPT_PolyWait,
+	SCRIPT_ScriptWaitPre,
+	SCRIPT_ScriptWait,
+	SCRIPT_PleaseRemove,
+};
+
+// The names printed for script types and states.
+const char *ScriptTypeName(int type);
+const char *ScriptStateName(int state);
+// "script 5", or the quoted name of a named script.
+FString DescribeScript(int script);
+
+// One started script: its place in the thinker's list, program counter,
+// state, activator, locals and printing settings.
+class DLevelScript : public DObject
+{
+	DECLARE_CLASS(DLevelScript, DObject)
+	HAS_OBJECT_POINTERS
+public:
+	// For savegames, which fill in the fields.
+	DLevelScript();
+	DLevelScript(AActor *who, line_t *where, int num, const ScriptPtr *code, FBehavior *module, const int *args,
+	    int argcount, int flags);
+	~DLevelScript() override;
+
+	void Serialize(FSerializer &arc) override;
+	// Runs the script until it waits or ends; the result of a run-at-once
+	// start.
+	int RunScript();
+
+	int GetScriptNum() const { return script; }
+	int GetState() const { return state; }
+	void SetState(int newstate) { state = newstate; }
+	AActor *GetActivator();
+
+	// List maintenance in the active thinker's list.
+	void Link();
+	void Unlink();
+	void PutFirst();
+	void PutLast();
+
+	TGCPtr<DLevelScript> next, prev;
+	int script = 0;
+	TArray<int32_t> localvars;
+	// An offset into activeBehavior's bytes; the run checks it before every
+	// fetch, so a damaged save cannot make it read outside the module.
+	int pc = 0;
+	int state = SCRIPT_Running;
+	int statedata = 0;
+	TGCPtr<AActor> activator;
+	line_t *activationline = nullptr;
+	bool backside = false;
+	FFont *activefont = nullptr;
+	int hudwidth = 0, hudheight = 0;
+	int cliprectleft = 0, cliprectop = 0, cliprectwidth = 0, cliprectheight = 0;
+	int wrapwidth = 0;
+	bool HandleAspect = true;
+	FBehavior *activeBehavior = nullptr;
+	int InModuleScriptNumber = -1;
+};
+
+// The single thinker that runs every started script once per tic, in list
+// order.
+class DACSThinker : public DThinker
+{
+	DECLARE_CLASS(DACSThinker, DThinker)
+	HAS_OBJECT_POINTERS
+public:
+	enum
+	{
+		STAT_SCRIPTS = 103
+	};
+
+	// For savegames and class defaults; becomes the active thinker when read.
+	DACSThinker();
+	~DACSThinker() override;
+	// Creates the active thinker; a live one already active is an error.
+	static DACSThinker *MakeActive();
+	// The active thinker; a destroyed one reads as absent and is cleared.
+	static DACSThinker *Active();
+
+	void Serialize(FSerializer &arc) override;
+	void OnDestroy() override;
+	void Tick() override;
+	void DumpScriptStatus();
+	void StopScriptsFor(AActor *actor);
+
+	// The instance that each script number refers to.
+	TMap<int, DLevelScript *> RunningScripts;
+	TGCPtr<DLevelScript> LastScript;
+	TGCPtr<DLevelScript> Scripts;
+
+	// The single script thinker, or null.
+	static DACSThinker *ActiveThinker;
+
+	size_t PropagateMark() override;
+
+private:
+	explicit DACSThinker(int statnum);
+};
+
+// Nested string building of the interpreter; empty between scripts.
+extern TArray<FString> ACS_StringBuilderStack;
+// Seconds the script thinker spent in its last tick.
+extern double ACSTime;
+
+// Runs the deferred script actions of the current map.
+void P_DoDeferedScripts();
 // Starts script number script for who, from the line where (null when no
-// line set it off), with argcount arguments. Until scripts run, the call is
-// recorded in StandInLog and answers P_StartScriptStandInResult (0: nothing
-// started).
+// line set it off), with argcount arguments; flags are ACS_*. Answers 1 when
+// started, resumed or deferred, 0 when not, or with ACS_WANTRESULT the
+// result of the first run.
 int P_StartScript(AActor *who, line_t *where, int script, const char *map, const int *args, int argcount,
     int flags);
 // Suspends, or ends, the running script of that number in the named map (now
-// when it is the current one, else when that map is entered next). Until
-// scripts run, the calls are recorded in StandInLog.
+// when it is the current one, else when that map is entered next).
 void P_SuspendScript(int script, const char *map);
 void P_TerminateScript(int script, const char *map);
+
+// A thinker that fires a line special once a sector's floor or ceiling has
+// moved by a height.
+class DPlaneWatcher : public DThinker
+{
+	DECLARE_CLASS(DPlaneWatcher, DThinker)
+	HAS_OBJECT_POINTERS
+public:
+	// For savegames, which fill in the fields.
+	DPlaneWatcher();
+	DPlaneWatcher(AActor *it, line_t *line, int lineSide, bool ceiling, int tag, int height, int special, int arg0,
+	    int arg1, int arg2, int arg3, int arg4);
+	void Serialize(FSerializer &arc) override;
+	void Tick() override;
+
+	sector_t *Sector = nullptr;
+	double WatchD = 0, LastD = 0;
+	int Special = 0;
+	int SpecialArgs[5] = {};
+	TGCPtr<AActor> Activator;
+	line_t *Line = nullptr;
+	bool LineSide = false;
+	bool bCeiling = false;
+};
+
+// One row of the profile report: a script's or a function's profile.
+struct ProfileCollector
+{
+	ACSProfileInfo *ProfileData;
+	FBehavior *Module;
+	int Index;
+};
+void ArrangeScriptProfiles(TArray<ProfileCollector> &profiles);
+void ArrangeFunctionProfiles(TArray<ProfileCollector> &profiles);
+void ClearProfiles(TArray<ProfileCollector> &profiles);
 
 // The world and global variables, arrays and strings of the scripts in a
 // savegame.
 void P_WriteACSVars(FSerializer &arc);
 void P_ReadACSVars(FSerializer &arc);
+
+#ifdef THYRREL_TEST_HOOKS
+// Called with each script that the least run is asked to run, so that a test
+// can act as a running script would.
+extern void (*ACSRunObserver)(DLevelScript *script);
+#endif

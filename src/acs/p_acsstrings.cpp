@@ -443,6 +443,12 @@ void FBehavior::StaticLockLevelVarStrings()
 {
 	for (FBehavior *module : StaticModules)
 		module->LockMapVarStrings();
+	// A string held only in a running script's locals lives on with it.
+	if (DACSThinker *thinker = DACSThinker::Active())
+	{
+		for (DLevelScript *script = thinker->Scripts; script != nullptr; script = script->next)
+			GlobalACSStrings.LockStringArray(script->localvars.Data(), script->localvars.Size());
+	}
 }
 
 void FBehavior::StaticUnlockLevelVarStrings()
@@ -454,6 +460,11 @@ void FBehavior::StaticMarkLevelVarStrings()
 {
 	for (FBehavior *module : StaticModules)
 		module->MarkMapVarStrings();
+	if (DACSThinker *thinker = DACSThinker::Active())
+	{
+		for (DLevelScript *script = thinker->Scripts; script != nullptr; script = script->next)
+			GlobalACSStrings.MarkStringArray(script->localvars.Data(), script->localvars.Size());
+	}
 }
 
 void P_MarkWorldVarStrings()

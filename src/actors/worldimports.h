@@ -110,9 +110,10 @@ struct FLevelLoadImports
 struct FPlayerFlowImports
 {
 	// The script interpreter: stop every script the actor started; start
-	// every script of the type with the activator and one argument.
+	// every script of the type with the activator and one argument, run at
+	// once with runNow.
 	void (*StopMyScripts)(AActor *actor) = nullptr;
-	void (*StartTypedScripts)(uint16_t type, AActor *activator, bool always, int arg1) = nullptr;
+	void (*StartTypedScripts)(uint16_t type, AActor *activator, bool always, int arg1, bool runNow) = nullptr;
 	// The renderer's player skins: the scale of the skin, false for a skin
 	// that does not exist.
 	bool (*SkinScale)(int skin, DVector2 *scale) = nullptr;

@@ -24,7 +24,6 @@ namespace
 {
 
 constexpr int16_t LIGHTNING_UNLIT = 0x7FFF;
-constexpr uint16_t SCRIPT_LIGHTNING = 12;
 
 bool UnderTheSky(const sector_t &sector)
 {
@@ -132,7 +131,7 @@ void DLightningThinker::LightningFlash()
 	level.flags |= LEVEL_LIGHTNINGFLASH;
 	S_Sound(0, FSoundID("world/thunder"), 1, 0);
 	E_WorldLightning();
-	FBehavior::StaticStartTypedScripts(SCRIPT_LIGHTNING, nullptr, false);
+	FBehavior::StaticStartTypedScripts(SCRIPT_Lightning, nullptr, false);
 
 	if (NextFlashDelay == 0)
 	{

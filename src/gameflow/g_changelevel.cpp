@@ -24,8 +24,6 @@ int exitflags;
 namespace
 {
 
-constexpr uint16_t ChangeLevelUnloadingScripts = 13;
-
 bool IsEndSequenceName(const char *name)
 {
 	return strncmp(name, "enDSeQ", 6) == 0;
@@ -123,7 +121,7 @@ void G_ChangeLevel(const char *levelname, int position, int flags, int nextSkill
 
 	bglobal.End();
 	unloadingscripts = true;
-	FBehavior::StaticStartTypedScripts(ChangeLevelUnloadingScripts, nullptr, false, 0, true);
+	FBehavior::StaticStartTypedScripts(SCRIPT_Unloading, nullptr, false, 0, true);
 	E_WorldUnloaded();
 	E_WorldUnloadedUnsafe();
 	unloadingscripts = false;

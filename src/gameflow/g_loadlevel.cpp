@@ -149,7 +149,7 @@ void LoadLevelEnterPlayers()
 			player.camera = player.mo;
 		E_PlayerEntered(i, finishstate == FINISH_SameHub);
 		if (level.restoredFromSnapshot && !savegamerestore)
-			CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, uint16_t(15), static_cast<AActor *>(player.mo), true);
+			CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, SCRIPT_Return, static_cast<AActor *>(player.mo), true);
 	}
 }
 
@@ -304,7 +304,7 @@ void G_DoLoadLevel(int position, bool autosave)
 
 	LoadLevelEnterPlayers();
 	if (level.restoredFromSnapshot)
-		CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, uint16_t(18), static_cast<AActor *>(nullptr), true);
+		CallLevelLoadHook(WorldImports.LevelLoad.StartTypedScripts, SCRIPT_Reopen, static_cast<AActor *>(nullptr), true);
 
 	CallLevelLoadHook(WorldImports.LevelLoad.AttachStatusBar, &players[consoleplayer]);
 	E_WorldLoadedUnsafe();

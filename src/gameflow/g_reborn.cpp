@@ -24,7 +24,7 @@ namespace
 {
 
 // The script type started when a player leaves.
-constexpr uint16_t RebornScriptDisconnect = 14;
+constexpr uint16_t SCRIPT_Disconnect = 14;
 
 // Puts the player's old body into the corpse queue: the slot's previous
 // corpse goes, the body keeps its colours in a table of its own and its
@@ -138,7 +138,7 @@ void G_DoPlayerPop(int playernum)
 
 	CallLevelLoadHook(WorldImports.PlayerFlow.StopMyScripts, pawn);
 	E_PlayerDisconnected(playernum);
-	CallLevelLoadHook(WorldImports.PlayerFlow.StartTypedScripts, RebornScriptDisconnect, pawn, true, playernum);
+	CallLevelLoadHook(WorldImports.PlayerFlow.StartTypedScripts, SCRIPT_Disconnect, pawn, true, playernum, true);
 
 	if (pawn != nullptr)
 	{

@@ -123,9 +123,7 @@ void FillLevelLoadInterface()
 void FillPlayerFlowInterface()
 {
 	WorldImports.PlayerFlow.StopMyScripts = FBehavior::StaticStopMyScripts;
-	WorldImports.PlayerFlow.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
-		FBehavior::StaticStartTypedScripts(type, activator, always, arg1);
-	};
+	WorldImports.PlayerFlow.StartTypedScripts = FBehavior::StaticStartTypedScripts;
 	WorldImports.PlayerFlow.SkinScale = [](int skin, DVector2 *scale) {
 		if (skin < 0 || unsigned(skin) >= Skins.Size())
 			return false;

@@ -242,8 +242,14 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	level_info_t info;
 	info.MapName = "MAP01";
 	info.flags = LEVEL_VISITED | LEVEL_NOINTERMISSION;
-	info.deferred.Push(acsdefered_t());
 	wadlevelinfos.Push(info);
+	// The waiting script actions of a map not entered here: entering MAP01
+	// runs its own.
+	level_info_t other;
+	other.MapName = "MAP02";
+	other.flags = LEVEL_VISITED;
+	other.deferred.Push(acsdefered_t());
+	wadlevelinfos.Push(other);
 
 	HubInfos.Resize(2);
 	LevelRecords.Resize(1);
@@ -251,7 +257,7 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	ACS_GlobalVars[3] = 9;
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, LEVEL_VISITED | LEVEL_NOINTERMISSION);
-	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 1u);
+	EXPECT_EQ(wadlevelinfos[1].deferred.Size(), 1u);
 	EXPECT_EQ(ACS_GlobalVars[3], 9);
 	ACS_GlobalVars[3] = 0;
 	// The statistics are the savegame's to restore.
@@ -263,7 +269,8 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	StandInLog.Calls.Clear();
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, uint32_t(LEVEL_NOINTERMISSION));
-	EXPECT_EQ(wadlevelinfos[0].deferred.Size(), 0u);
+	EXPECT_EQ(wadlevelinfos[1].flags, 0u);
+	EXPECT_EQ(wadlevelinfos[1].deferred.Size(), 0u);
 	EXPECT_EQ(HubInfos.Size(), 0u);
 }
 

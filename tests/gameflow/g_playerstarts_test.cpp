@@ -655,11 +655,12 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	// The disconnect scripts run before the burst where the body stood: the
 	// pool is noted as they end.
 	FParticleRedraw pool;
-	static void (*scripts)(uint16_t, AActor *, bool, int);
+	static void (*scripts)(uint16_t, AActor *, bool, int, bool);
 	scripts = WorldImports.PlayerFlow.StartTypedScripts;
-	WorldImports.PlayerFlow.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1) {
+	WorldImports.PlayerFlow.StartTypedScripts = [](uint16_t type, AActor *activator, bool always, int arg1,
+	                                                bool runNow) {
 		if (scripts != nullptr)
-			scripts(type, activator, always, arg1);
+			scripts(type, activator, always, arg1, runNow);
 		StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size()));
 	};
 
@@ -682,7 +683,9 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	    "LiveParticles"});
 	ASSERT_GE(calls.size(), 3u);
 	EXPECT_EQ(calls[0].rfind("FBehavior::StaticStopMyScripts", 0), 0u) << calls[0];
+	// The disconnect scripts run at once, always, with the player's number.
 	EXPECT_EQ(calls[1].rfind("FBehavior::StaticStartTypedScripts(14", 0), 0u) << calls[1];
+	EXPECT_NE(calls[1].find(", true, 1, true)"), std::string::npos) << calls[1];
 	EXPECT_EQ(calls[2], "LiveParticles(0)");
 	// One burst, of the first leave (the second has no body), around the
 	// body as it stood (destroyed, but not yet collected).

@@ -215,9 +215,9 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	G_Ticker();
 	const std::vector<std::string> expected = {
 	    // The player who left: the pawn's scripts stop, the disconnect
-	    // scripts start.
+	    // scripts start and run at once.
 	    ExpectCall("FBehavior::StaticStopMyScripts", nullptr),
-	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, false),
+	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, true),
 	    // The load finds no savegame and ends; the demo that follows is
 	    // refused, as the file is none.
 	    ExpectCall("FCajunMaster::Main"),

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "acs/p_acs.h"
-#include "acs/p_acs_script_standins.h"
+#include "core/files.h"
+#include "support/acs_assembler.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal_testing.h"
@@ -367,13 +368,22 @@ protected:
 		info.levelnum = 5;
 		wadlevelinfos.Push(info);
 		level.MapName = "MAP07";
+		// The map's scripts: 12 takes four arguments, 1 none.
+		AcsAssembler acs;
+		AcsAssembler::ScriptDef twelve;
+		twelve.Number = 12;
+		twelve.Args = 4;
+		acs.Script(twelve).Script(1);
+		const AcsAssembler::Bytes bytes = acs.Build();
+		MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+		ASSERT_NE(FBehavior::StaticLoadModule(-1, &reader, int(bytes.size())), nullptr);
 		StandInLog.Calls.Clear();
-		P_StartScriptStandInResult = 1;
 		T_RunScriptStandInResult = true;
 	}
 	void TearDown() override
 	{
-		P_StartScriptStandInResult = 0;
+		StopScripts();
+		FBehavior::StaticUnloadModules();
 		T_RunScriptStandInResult = false;
 		wadlevelinfos = SavedLevels;
 		level.MapName = SavedMapName;
@@ -395,6 +405,32 @@ protected:
 		}
 		StandInLog.Calls.Clear();
 		return calls;
+	}
+
+	// Ends every started script, so that the next start is a new one.
+	static void StopScripts()
+	{
+		if (DACSThinker *thinker = DACSThinker::Active())
+			thinker->Destroy();
+	}
+
+	// The scripts running on this map from the list's head, as "number
+	// (first argument) activator", and what waits for map 5.
+	static std::vector<std::string> Started()
+	{
+		std::vector<std::string> started;
+		if (DACSThinker *thinker = DACSThinker::Active())
+		{
+			for (DLevelScript *script = thinker->Scripts; script != nullptr; script = script->next)
+			{
+				started.push_back(std::to_string(script->script) + "(" +
+				                  std::to_string(script->localvars.Size() > 0 ? script->localvars[0] : 0) + ") " +
+				                  StandInText(script->activator.Get()).GetChars() + (script->backside ? " back" : ""));
+			}
+		}
+		for (const acsdefered_t &defer : wadlevelinfos[0].deferred)
+			started.push_back("MAP05 " + std::to_string(int(defer.type)) + " " + std::to_string(defer.script));
+		return started;
 	}
 
 	TArray<level_info_t> SavedLevels;
@@ -464,20 +500,58 @@ TEST_F(ScriptSpecialTest, TheScriptStartersCallsMapsArgumentsAndFlags)
 		EXPECT_EQ(RunSpecial(c.special, c.args, c.withLine ? line : nullptr, c.withActor ? mo : nullptr, c.backSide),
 		    c.result);
 		EXPECT_EQ(Calls(), c.calls);
+		StopScripts();
+		wadlevelinfos[0].deferred.Clear();
 	}
+}
+
+// What the starters' calls did: the scripts started here with their first
+// argument, activator and side, and the actions waiting for map 5.
+TEST_F(ScriptSpecialTest, TheStartersStartDeferSuspendAndEndScripts)
+{
+	AActor *mo = Spawn(Class("ScriptTestActivator"), Grid->CenterX(0), Grid->CenterY(0));
+	line_t *line = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+	const std::string who = StandInText(mo).GetChars();
+	EXPECT_EQ(RunSpecial(80, {12, 0, 1, 2, 3}, line, mo), 1);
+	EXPECT_EQ(Started(), (std::vector<std::string>{"12(1) " + who}));
+	// Running already: a second plain start is refused, an always-start
+	// makes another instance (from the back here).
+	EXPECT_EQ(RunSpecial(80, {12, 0, 4}, line, mo), 0);
+	EXPECT_EQ(RunSpecial(226, {12, 0, 5}, line, nullptr, true), 1);
+	EXPECT_EQ(Started(), (std::vector<std::string>{"12(5) null back", "12(1) " + who}));
+	// Suspended, the plain start resumes it.
+	EXPECT_EQ(RunSpecial(81, {12, 0}), 1);
+	EXPECT_EQ(DACSThinker::Active()->LastScript->state, SCRIPT_Suspended);
+	EXPECT_EQ(RunSpecial(80, {12, 0, 6}, line, mo), 1);
+	EXPECT_EQ(DACSThinker::Active()->LastScript->state, SCRIPT_Running);
+	EXPECT_EQ(RunSpecial(82, {12, 0}), 1);
+	EXPECT_EQ(DACSThinker::Active()->LastScript->state, SCRIPT_PleaseRemove);
+	// Map 5's actions wait for it.
+	EXPECT_EQ(RunSpecial(80, {1, 5}), 1);
+	EXPECT_EQ(RunSpecial(226, {1, 5}), 1);
+	EXPECT_EQ(RunSpecial(81, {1, 5}), 1);
+	EXPECT_EQ(RunSpecial(82, {1, 5}), 1);
+	EXPECT_EQ(Started(), (std::vector<std::string>{"12(5) null back", "12(1) " + who, "MAP05 0 1", "MAP05 1 1",
+	                         "MAP05 2 1", "MAP05 3 1"}));
 }
 
 // The starters answer what the services answer: the script's own result
 // for ExecuteWithResult, and a refusal to start.
 TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 {
-	P_StartScriptStandInResult = 42;
-	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 42);
-	P_StartScriptStandInResult = -5;
-	EXPECT_EQ(RunSpecial(84, {1}), -5);
-	P_StartScriptStandInResult = 0;
-	for (int special : {80, 83, 84, 85, 226})
+	// The result of the run at once: the run happened.
+	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 1);
+	EXPECT_EQ(StandInLog.Calls.Last(), "DLevelScript::RunScript(1)");
+	// A running script refuses the plain starts; the always-starts (the
+	// run with a result among them) make another; an unknown one is
+	// refused by all.
+	EXPECT_EQ(RunSpecial(80, {1}), 1);
+	for (int special : {80, 83, 85})
 		EXPECT_EQ(RunSpecial(special, {1}), 0) << special;
+	for (int special : {84, 226})
+		EXPECT_EQ(RunSpecial(special, {1}), 1) << special;
+	for (int special : {80, 83, 84, 85, 226})
+		EXPECT_EQ(RunSpecial(special, {99}), 0) << special;
 	T_RunScriptStandInResult = false;
 	EXPECT_EQ(RunSpecial(158, {1}), 0);
 	// Suspend and terminate answer true whatever happens.
