@@ -1,19 +1,20 @@
 #pragma once
-// Starting and stopping music playback. No song plays yet: the calls are
-// noted in CallTrace.
+// Music start-up and shutdown, the per-frame update and the music volume.
 
 #include "console/c_cvars.h"
+#include "music/musinfo.h"
 
 void I_InitMusic();
 void I_ShutdownMusic(bool onexit = false);
+// I_ShutdownMusic(true), the exit function music start-up registers.
+void I_ShutdownMusicExit();
+// Update() of the current song, once per frame.
+void I_UpdateMusic();
 
 EXTERN_CVAR(Float, snd_musicvolume)
 
-// Scales the music volume by factor (0 to 1), as dialogue voices do. No song
-// plays yet: the factor is kept in I_MusicVolumeFactor.
+// Sets the relative volume to factor (clamped to 0..2) times the factor of
+// the current song, and applies the music volume; the dialogue code and
+// scripts call it.
 void I_SetMusicVolume(float factor);
-extern float I_MusicVolumeFactor;
 
-// The current song's own per-frame work (streaming songs refill, finished
-// ones stop). No song plays yet: the call is noted in CallTrace.
-void I_UpdateMusic();

@@ -6,6 +6,7 @@
 #include "core/hooktable.h"
 #include "gameflow/g_level.h"
 #include "menu/menu.h"
+#include "menu/optionvalues.h"
 #include "menu/videomenu.h"
 #include "network/d_net.h"
 #include "statusbar/sbar.h"
@@ -46,6 +47,12 @@ void D_FillMediaImports()
 	};
 
 	MediaImports.G_DoubleSkyNames = G_DoubleSkyNames;
+
+	MediaImports.FOptionValues_Append = [](FOptionValues *list, double value, const char *text) {
+		FOptionValues::Pair &pair = list->mValues[list->mValues.Reserve(1)];
+		pair.Value = value;
+		pair.Text = text;
+	};
 }
 
 void D_CheckMediaImports()
@@ -64,5 +71,6 @@ void D_CheckMediaImports()
 	    HOOK_ENTRY(MediaImports, ScreenSizeChanged),
 	    HOOK_ENTRY(MediaImports, ST_SetNeedRefresh),
 	    HOOK_ENTRY(MediaImports, NetUpdate),
-	    HOOK_ENTRY(MediaImports, G_DoubleSkyNames)});
+	    HOOK_ENTRY(MediaImports, G_DoubleSkyNames),
+	    HOOK_ENTRY(MediaImports, FOptionValues_Append)});
 }

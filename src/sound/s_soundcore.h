@@ -19,3 +19,7 @@ void S_EvictAllChannels();
 void S_RestoreEvictedChannels();
 // Starts the current song again after the music system was restarted.
 void S_RestartMusic();
+
+// Tells the music selection that the user chose another MIDI device while
+// no MIDI song was current.
+void S_MIDIDeviceChanged();

@@ -11,6 +11,7 @@
 #include "core/tarray.h"
 
 class FBoolCVar;
+class FOptionValues;
 
 struct FMediaImports
 {
@@ -58,6 +59,10 @@ struct FMediaImports
 	// The first sky of every map definition with the "doublesky" flag,
 	// which the texture manager makes a front layer.
 	TArray<FString> (*G_DoubleSkyNames)();
+
+	// The menus' option lists, which music fills with its MIDI devices:
+	// appends one entry of a numeric value and its display text.
+	void (*FOptionValues_Append)(FOptionValues *list, double value, const char *text);
 };
 
 extern FMediaImports MediaImports;

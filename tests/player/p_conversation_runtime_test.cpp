@@ -512,7 +512,8 @@ TEST_F(ConversationTest, APaidReplyGivesTakesLogsAndMovesThePage)
 	EXPECT_EQ(Npc->Conversation, CalvurDialogues[1]);
 	EXPECT_FALSE(Talking());
 	EXPECT_FALSE(Npc->flags5 & MF5_INCONVERSATION);
-	EXPECT_EQ(I_MusicVolumeFactor, 1.f);
+	// Closing the talk puts the music back to the song's own volume.
+	EXPECT_EQ(relative_volume, saved_relative_volume);
 }
 
 TEST_F(ConversationTest, ARefusedItemTakesNothingButStillLogsAndMoves)

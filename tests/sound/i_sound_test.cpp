@@ -10,6 +10,7 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
+#include "softsynths/timidity.h"
 #include "core/calltrace.h"
 #include "core/files.h"
 #include "core/stats.h"
@@ -132,6 +133,17 @@ protected:
 	int SavedState = 0;
 	bool SavedUseCallback = false;
 };
+
+// How often music was shut down and started when each call was noted.
+int ResetFreesAtStart;
+int ResetLoadsAtStart;
+std::vector<std::string> ResetSeen;
+
+void NoteMusicState(const char *call)
+{
+	ResetSeen.push_back(std::string(call) + " " + std::to_string(Timidity::FreeAllCalls - ResetFreesAtStart) + " " +
+		std::to_string(Timidity::LoadConfigCalls - ResetLoadsAtStart));
+}
 
 std::vector<std::string> SoundStartupCalls()
 {
@@ -288,6 +300,7 @@ TEST_F(SoundStartupTest, ChoosesTheBackEnd)
 		batchrun = c.batch;
 		snd_backend = c.backend;
 		CallTrace.Start();
+		const int musicStarts = Timidity::LoadConfigCalls;
 		{
 			FPrintCapture capture;
 			I_InitSound();
@@ -297,9 +310,10 @@ TEST_F(SoundStartupTest, ChoosesTheBackEnd)
 		EXPECT_TRUE(GSnd->IsNull()) << c.name;
 		EXPECT_STREQ(static_cast<const char *>(snd_backend), c.backendAfter) << c.name;
 		EXPECT_EQ(nosound, c.args.size() > 1) << c.name;
-		// The silent back end takes no volume, so the effect-volume
-		// callback shows only through music's order of calls.
-		EXPECT_EQ(SoundStartupCalls(), std::vector<std::string>{"I_InitMusic"}) << c.name;
+		// Music started once, and applying its volume with no song current
+		// asked for the music again.
+		EXPECT_EQ(Timidity::LoadConfigCalls, musicStarts + 1) << c.name;
+		EXPECT_EQ(SoundStartupCalls(), std::vector<std::string>{"S_RestartMusic"}) << c.name;
 		delete GSnd;
 		GSnd = nullptr;
 	}
@@ -330,7 +344,9 @@ TEST_F(SoundStartupTest, VolumesClampAndReachTheBackEnd)
 	snd_mastervolume = 2.f;
 	EXPECT_EQ(float(snd_mastervolume), 1.f);
 	EXPECT_EQ(recording->SfxVolumes.back(), 0.5f);
-	EXPECT_EQ(SoundStartupCalls(), std::vector<std::string>{"snd_musicvolume"});
+	// The music volume is applied again: with no song current, that asks
+	// for the music again.
+	EXPECT_EQ(SoundStartupCalls(), std::vector<std::string>{"S_RestartMusic"});
 
 	// Nothing reaches a silent back end.
 	delete GSnd;
@@ -389,13 +405,23 @@ TEST_F(SoundStartupTest, ResetRebuildsTheSystemInOrder)
 	playing->SoundID = FSoundID(quiet);
 	recording->Positions = {{playing, 33}};
 
+	// Music is running before the reset, and each call the reset makes is
+	// seen with how often music was shut down and started by then.
+	I_InitMusic();
+	ResetFreesAtStart = Timidity::FreeAllCalls;
+	ResetLoadsAtStart = Timidity::LoadConfigCalls;
+	ResetSeen.clear();
 	CallTrace.Start();
+	CallTrace.Observer = NoteMusicState;
 	C_DoCommand("snd_reset");
+	CallTrace.Observer = nullptr;
 	EXPECT_TRUE(deleted);
 	EXPECT_FALSE(S_sfx[loaded].Sample.isValid());
 	EXPECT_FALSE(S_sfx[loaded].Sample3D.isValid());
-	EXPECT_EQ(SoundStartupCalls(), (std::vector<std::string>{"I_ShutdownMusic 0", "StopChannel", "UnloadSound",
-										"I_InitMusic", "S_RestartMusic"}));
+	// The playing record is stopped while music is down, and music is up
+	// again before the songs restart.
+	EXPECT_EQ(ResetSeen, (std::vector<std::string>{"StopChannel 1 0", "UnloadSound 1 0", "S_RestartMusic 1 1",
+							 "S_RestartMusic 1 1"}));
 	EXPECT_EQ(playing->StartTime, 0u); // returned: zeroed
 	EXPECT_EQ(Channels, nullptr);
 	EXPECT_EQ(FreeChannels, playing);

@@ -1,0 +1,5 @@
+#include "music/fluidsynth_device.h"
+
+FluidSynthMIDIDevice::FluidSynthMIDIDevice(const char *)
+{
+}

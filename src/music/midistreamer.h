@@ -1,0 +1,126 @@
+#pragma once
+// The song base of every event-based format: it owns one device at a time
+// and feeds it the song's events in small double-buffered batches. A format
+// reader only turns its file into events on request (MakeEvents).
+
+#include <cstdint>
+
+#include "core/fstring.h"
+#include "core/tarray.h"
+#include "music/mididevice.h"
+#include "music/musinfo.h"
+
+class FOptionValues;
+
+enum EMidiDevice
+{
+	MIDIDEV_DEFAULT = -1,
+	MIDIDEV_STANDARD = 0,
+	MIDIDEV_OPL = 1,
+	MIDIDEV_SNDSYS = 2,
+	MIDIDEV_TIMIDITYPP = 3,
+	MIDIDEV_FLUIDSYNTH = 4,
+	MIDIDEV_GUS = 5,
+	MIDIDEV_WILDMIDI = 6,
+};
+
+// The data bytes that follow a status byte, for the kinds 0x80 to 0xE0.
+extern const uint8_t MIDI_EventLengths[7];
+
+class MIDIStreamer : public MusInfo
+{
+public:
+	MIDIStreamer(EMidiDevice type, const char *args);
+	// A dump copy: the song is rendered into dumpname instead of played.
+	MIDIStreamer(const char *dumpname, EMidiDevice type);
+	~MIDIStreamer() override;
+
+	void MusicVolumeChanged() override;
+	void TimidityVolumeChanged() override;
+	void Play(bool looping, int subsong) override;
+	void Pause() override;
+	void Resume() override;
+	void Stop() override;
+	bool IsPlaying() override;
+	bool IsMIDI() const override;
+	bool IsValid() const override;
+	bool SetSubsong(int subsong) override;
+	void Update() override;
+	FString GetStats() override;
+	void FluidSettingInt(const char *setting, int value) override;
+	void FluidSettingNum(const char *setting, double value) override;
+	void FluidSettingStr(const char *setting, const char *value) override;
+	void WildMidiSetOption(int opt, int set) override;
+
+	// Appends a Standard MIDI File of the song, each infinite loop played
+	// looplimit times (30 when not positive).
+	void CreateSMF(TArray<uint8_t> &file, int looplimit = 0);
+
+	// The refill behind Callback: 0 or a device code.
+	int ServiceEvent();
+	static void Callback(unsigned message, void *userdata, unsigned param1, unsigned param2);
+
+	static EMidiDevice SelectMIDIDevice(EMidiDevice devtype);
+	MIDIDevice *CreateMIDIDevice(EMidiDevice devtype) const;
+
+	// The value a reader emits for a channel volume controller.
+	int VolumeControllerChange(int channel, int volume);
+	// A tempo found in the song.
+	void SetTempo(int new_tempo);
+	// The loop count of a loop found in the song; 0 means forever.
+	int ClampLoopCount(int loopcount);
+
+	enum
+	{
+		MAX_EVENTS = 128,
+		WORDS_PER_BUFFER = MAX_EVENTS * 3,
+	};
+	enum
+	{
+		FILL_MORE,
+		FILL_DONE,
+		FILL_ERROR,
+	};
+
+protected:
+	virtual void StartPlayback();
+	virtual void CheckCaps(int tech);
+	// Sets ChannelLevels and the reader's own state before the first events.
+	virtual void DoInitialSetup() = 0;
+	// Rewinds the song to its beginning.
+	virtual void DoRestart() = 0;
+	virtual bool CheckDone() = 0;
+	virtual void Precache();
+	virtual bool SetMIDISubsong(int subsong);
+	// Writes whole events from events on, none starting at or beyond
+	// max_event_p, until the song ends or they span more than max_time
+	// microseconds; returns the end of what was written.
+	virtual uint32_t *MakeEvents(uint32_t *events, uint32_t *max_event_p, uint32_t max_time) = 0;
+
+	int FillBuffer(int buffer_num, int max_events, uint32_t max_time);
+	int FillStopBuffer(int buffer_num);
+	uint32_t *WriteStopNotes(uint32_t *events);
+	void OutputVolume(uint32_t volume);
+
+	MIDIDevice *Device = nullptr;
+	int CurrentBuffer = 0;
+	uint32_t EventBuffers[2][WORDS_PER_BUFFER] = {};
+	MIDIHDR Headers[2] = {};
+	int EndState = 0;
+	bool VolumePending = false;
+	uint32_t PendingVolume = 0;
+	bool RestartPending = false;
+	bool FirstFill = false;
+	int Division = 0;
+	int Tempo = 500000;
+	int StartTempo = 500000;
+	uint8_t ChannelLevels[16] = {};
+	uint32_t MasterVolume = 65535;
+	EMidiDevice RequestedDevice;
+	int LoopCap = 0;
+	FString DumpPath;
+	FString DeviceArgs;
+};
+
+// Appends the devices the user may choose, as the menus list them.
+void I_BuildMIDIMenuList(FOptionValues *list);
