@@ -75,6 +75,8 @@ TEST_F(SoundChannelTest, RecordsAreLinkedAtTheHeadAndReused)
 	EXPECT_EQ(b->NextChan, a);
 	EXPECT_EQ(a->PrevChan, &b->NextChan);
 	FSoundChan *c = S_GetChannel(nullptr);
+	// Records earlier tests returned stay on the free list below ours.
+	FSoundChan *const earlierFree = FreeChannels;
 
 	// Unlinking from the middle is done through PrevChan.
 	b->Volume = 0.5f;
@@ -83,7 +85,7 @@ TEST_F(SoundChannelTest, RecordsAreLinkedAtTheHeadAndReused)
 	EXPECT_EQ(FSoundHarness::Playing(), (std::vector<FSoundChan *>{c, a}));
 	EXPECT_EQ(a->PrevChan, &c->NextChan);
 	EXPECT_EQ(FreeChannels, b);
-	EXPECT_TRUE(AllZero(b, nullptr, &FreeChannels));
+	EXPECT_TRUE(AllZero(b, earlierFree, &FreeChannels));
 	S_ReturnChannel(c);
 	EXPECT_EQ(FreeChannels, c);
 	EXPECT_EQ(c->NextChan, b);
@@ -91,7 +93,7 @@ TEST_F(SoundChannelTest, RecordsAreLinkedAtTheHeadAndReused)
 	// The free list's head is taken first.
 	EXPECT_EQ(S_GetChannel(nullptr), c);
 	EXPECT_EQ(S_GetChannel(nullptr), b);
-	EXPECT_EQ(FreeChannels, nullptr);
+	EXPECT_EQ(FreeChannels, earlierFree);
 	EXPECT_EQ(FSoundHarness::Playing(), (std::vector<FSoundChan *>{b, c, a}));
 }
 

@@ -699,8 +699,9 @@ TEST_F(SoundStartTest, TheFrameUpdateInOrder)
 	for (const FString &call : CallTrace.Calls)
 		calls.push_back(call.GetChars());
 	CallTrace.Stop();
-	EXPECT_EQ(calls, (std::vector<std::string>{"I_UpdateMusic", "UpdateSoundParams3D", "SN_UpdateActiveSequences",
-						 "UpdateListener", "UpdateSounds", "StartSound3D"}));
+	// Music's own per-frame update is the music tests' to check.
+	EXPECT_EQ(calls, (std::vector<std::string>{"UpdateSoundParams3D", "SN_UpdateActiveSequences", "UpdateListener",
+						 "UpdateSounds", "StartSound3D"}));
 	ASSERT_EQ(Sound.Renderer.Updates.size(), 1u);
 	EXPECT_EQ(Sound.Renderer.Updates[0].Pos, TVector3<float>(7, 9, 8));
 	ASSERT_EQ(Sound.Renderer.Listeners.size(), 1u);

@@ -314,6 +314,13 @@ TEST_F(YScriptEngineArchiveTest, EveryActorClassInheritsTheNativesOfTheOverridab
 				    << cls->TypeIdent.GetChars() << " " << name;
 				continue;
 			}
+			// A map marker moves itself to the automap's thinker list as it
+			// begins to play.
+			if (strcmp(name, "BeginPlay") == 0 && cls->TypeIdent == FName("MapMarker"))
+			{
+				EXPECT_NE(cls->VirtualTable[unsigned(slot)], *record->VMPointer);
+				continue;
+			}
 			EXPECT_EQ(cls->VirtualTable[unsigned(slot)], *record->VMPointer)
 			    << cls->TypeIdent.GetChars() << " " << name;
 		}

@@ -78,6 +78,12 @@ const char *const EngineOnlyClasses[] = {
     "PolyobjInterpolation",
     "IntermissionController",
     "ACSThinker",
+    "LevelScript",
+    // The level-script interpreter's values, scripts, sections and thinker.
+    "QsVariable",
+    "QsScript",
+    "QsSection",
+    "QuilletThinker",
 };
 
 // Native fields the engine adds by hand rather than by record.
