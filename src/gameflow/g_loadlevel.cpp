@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "acs/p_acs.h"
 #include "actors/worldimports.h"
 #include "combat/a_lightning.h"
 #include "console/c_buttons.h"
