@@ -18,6 +18,7 @@
 #include "platform/i_language.h"
 #include "resourcefiles/w_wad.h"
 #include "support/program_runner.h"
+#include "support/source_dir.h"
 
 namespace
 {
@@ -100,7 +101,7 @@ const FIdSources &IdsOfTheSources()
 	static FIdSources ids;
 	if (!ids.empty())
 		return ids;
-	const std::filesystem::path src = std::filesystem::path(THYRREL_SOURCE_DIR) / "src";
+	const std::filesystem::path src = TestSourceDir() / "src";
 	for (const auto &entry : std::filesystem::recursive_directory_iterator(src))
 	{
 		const std::string ext = entry.path().extension().string();

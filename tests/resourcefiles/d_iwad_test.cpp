@@ -24,6 +24,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/zip_builder.h"
 #include "support/command_line.h"
+#include "support/source_dir.h"
 
 EXTERN_CVAR(Bool, queryiwad)
 EXTERN_CVAR(String, defaultiwad)
@@ -335,7 +336,7 @@ TEST(IWadInfoDeathTest, NoDefinitionsIsFatal)
 // zips into it.
 std::string EngineIWadInfo()
 {
-	std::string path = std::string(THYRREL_SOURCE_DIR) + "/engine-data/pk3/iwadinfo.txt";
+	std::string path = (TestSourceDir() / "engine-data" / "pk3" / "iwadinfo.txt").string();
 	FILE *file = fopen(path.c_str(), "rb");
 	EXPECT_NE(file, nullptr) << path;
 	std::string text;

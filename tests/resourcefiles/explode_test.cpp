@@ -23,6 +23,7 @@
 
 #include "core/files.h"
 #include "platform/i_system.h"
+#include "support/source_dir.h"
 
 namespace
 {
@@ -917,7 +918,7 @@ std::vector<ZipMember> FixtureMembers()
 
 std::filesystem::path FixtureFolder()
 {
-	return std::filesystem::path(THYRREL_SOURCE_DIR) / "tests" / "resourcefiles" / "data";
+	return TestSourceDir() / "tests" / "resourcefiles" / "data";
 }
 
 TEST(ZipFixtureTest, DISABLED_WriteZips)

@@ -16,6 +16,7 @@
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
+#include "support/source_dir.h"
 
 // Everything printed while the object lives, colour escapes included; each
 // print is one line of the scrollback store, which starts it with the
@@ -101,7 +102,7 @@ inline Bytes LumpBytes(FResourceLump *lump)
 // members made by the decoders' test encoders), under a new name.
 inline ZipMember MemberOfDataZip(const std::string &zipname, const std::string &name)
 {
-	std::ifstream in(std::filesystem::path(THYRREL_SOURCE_DIR) / "tests" / "resourcefiles" / "data" / zipname, std::ios::binary);
+	std::ifstream in(TestSourceDir() / "tests" / "resourcefiles" / "data" / zipname, std::ios::binary);
 	Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	ZipMember member;
 	member.Name = name;

@@ -10,6 +10,7 @@
 #include "objects/objects_testing.h"
 #include "scripting/vm/vmbuilder.h"
 #include "vmexec_testing.h"
+#include "support/source_dir.h"
 
 // The exception class scripts would declare, and one derived from it.
 class DTestException : public VMException
@@ -1167,7 +1168,7 @@ TEST_F(VMExecTest, CheckedInterpreterStopsAtItsConditions)
 TEST_F(VMExecTest, CheckedOperandFaultsNameTheDispatchingLine)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	std::ifstream body(std::string(THYRREL_SOURCE_DIR) + "/src/scripting/vm/vmexec_body.h");
+	std::ifstream body(TestSourceDir() / "src" / "scripting" / "vm" / "vmexec_body.h");
 	ASSERT_TRUE(body.good());
 	std::string line;
 	int number = 0, start = 0;

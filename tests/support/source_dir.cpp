@@ -1,0 +1,7 @@
+#include "support/source_dir.h"
+
+const std::filesystem::path &TestSourceDir()
+{
+	static const std::filesystem::path root(THYRREL_SOURCE_DIR);
+	return root;
+}
