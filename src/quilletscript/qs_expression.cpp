@@ -56,11 +56,13 @@ int FParser::FindOperator(int start, int stop, const char *value)
 		if (TokenKind[i] != TOK_OPERATOR)
 			continue;
 		const char *text = TokenText[i];
+		// The depth is taken before the comparison, so that a search for
+		// ")" finds the bracket that closes the first one.
 		if (text[0] == '(')
 			depth++;
 		else if (text[0] == ')')
 			depth--;
-		else if (depth == 0 && strcmp(text, value) == 0)
+		if (depth == 0 && strcmp(text, value) == 0)
 			return i;
 	}
 	return -1;

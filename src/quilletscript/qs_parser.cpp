@@ -37,12 +37,14 @@ bool IsSpace(char c)
 
 } // namespace
 
-FParser::FParser(DQsScript *script) : FParser(script, script->data, script->len, script->sections)
+FParser::FParser(DQsScript *script)
+    : FParser(script, script->data, script->len, script->sections, script->sectionindex)
 {
 }
 
-FParser::FParser(DQsScript *script, const char *text, ptrdiff_t length, FQsSectionChains &chains)
-    : Script(script), Text(text), TextLength(length), Sections(&chains)
+FParser::FParser(DQsScript *script, const char *text, ptrdiff_t length, FQsSectionChains &chains,
+                 FQsSectionIndex &index)
+    : Script(script), Text(text), TextLength(length), Sections(&chains), SectionIndex(&index)
 {
 	TokenBufferSize = size_t(length) * 2 + 64;
 	TokenBuffer.reset(new char[TokenBufferSize]);
@@ -204,14 +206,14 @@ void FParser::NextToken()
 	{
 	case '{':
 		BraceKind = BRACE_OPEN;
-		CurrentSection = FindSectionStart(*Sections, Cursor - Text);
+		CurrentSection = SectionIndex->FindStart(*Sections, Cursor - Text);
 		if (CurrentSection == nullptr)
 			script_error("section not found!\n");
 		return;
 
 	case '}':
 		BraceKind = BRACE_CLOSE;
-		CurrentSection = FindSectionEnd(*Sections, Cursor - Text);
+		CurrentSection = SectionIndex->FindEnd(*Sections, Cursor - Text);
 		if (CurrentSection == nullptr)
 			script_error("section not found!\n");
 		return;

@@ -35,7 +35,7 @@ public:
 	explicit FParser(DQsScript *script);
 	// Runs another text in the script's scope (an include), whose sections
 	// are in chains. text is NUL-ended, length bytes long.
-	FParser(DQsScript *script, const char *text, ptrdiff_t length, FQsSectionChains &chains);
+	FParser(DQsScript *script, const char *text, ptrdiff_t length, FQsSectionChains &chains, FQsSectionIndex &index);
 	FParser(const FParser &) = delete;
 	FParser &operator=(const FParser &) = delete;
 
@@ -62,6 +62,57 @@ public:
 
 	// Runs a line special with the call's arguments.
 	void RunLineSpecial(const FLineSpecial *special);
+
+	// The statement loop: statements from rover while the cursor stays in
+	// the text [data, end) and short of its NUL.
+	void Run(const char *rover, const char *data, const char *end);
+	void RunStatement();
+	bool spec_if();
+	bool spec_elseif(bool lastif);
+	void spec_else(bool lastif);
+	void spec_while();
+	void spec_for();
+	void spec_brace();
+	bool spec_variable();
+	void spec_script();
+	void CreateVariable(int newvar_type, DQsScript *newvar_script, int start, int stop);
+	void ParseVarLine(int newvar_type, DQsScript *newvar_script, int start);
+
+	// The built-ins.
+	// Control, output and arithmetic.
+	void SF_Break(); void SF_Continue(); void SF_Return(); void SF_Goto(); void SF_Include(); void SF_Print();
+	void SF_Rnd(); void SF_Input(); void SF_Beep(); void SF_Clock(); void SF_Wait(); void SF_TagWait();
+	void SF_ScriptWait(); void SF_StartScript(); void SF_ScriptRunning(); void SF_StartSkill();
+	void SF_ExitLevel(); void SF_Tip(); void SF_TimedTip(); void SF_Message(); void SF_Gameskill();
+	void SF_Gamemode(); void SF_PlayerMsg(); void SF_PlayerTip(); void SF_PointToAngle(); void SF_PointToDist();
+	void SF_ChangeHubLevel(); void SF_RunCommand(); void SF_Max(); void SF_Min(); void SF_Abs(); void SF_Sin();
+	void SF_ASin(); void SF_Cos(); void SF_ACos(); void SF_Tan(); void SF_ATan(); void SF_Exp(); void SF_Log();
+	void SF_Sqrt(); void SF_Floor(); void SF_Pow(); void SF_ScriptWaitPre(); void SF_ExitSecret();
+	void SF_MobjValue(); void SF_StringValue(); void SF_IntValue(); void SF_FixedValue(); void SF_LevelNum();
+	void SF_SetCorona();
+	// Names kept for old scripts; they do nothing.
+	void SF_SkinColor(); void SF_SectorColormap(); void SF_NewHUPic(); void SF_DeleteHUPic();
+	void SF_ModifyHUPic(); void SF_SetHUPicDisplay(); void SF_PlayDemo(); void SF_CheckCVar();
+	// Objects and players.
+	void SF_PlayerInGame(); void SF_PlayerName(); void SF_PlayerAddFrag(); void SF_PlayerObj();
+	void SF_IsPlayerObj(); void SF_PlayerKeys(); void SF_PlayerAmmo(); void SF_MaxPlayerAmmo();
+	void SF_PlayerWeapon(); void SF_PlayerSelectedWeapon(); void SF_Spawn(); void SF_SpawnExplosion();
+	void SF_RadiusAttack(); void SF_KillObj(); void SF_RemoveObj(); void SF_ObjX(); void SF_ObjY();
+	void SF_ObjZ(); void SF_TestLocation(); void SF_Teleport(); void SF_SilentTeleport(); void SF_DamageObj();
+	void SF_HealObj(); void SF_Player(); void SF_ObjSector(); void SF_ObjFlag(); void SF_PushThing();
+	void SF_ObjAngle(); void SF_ObjHealth(); void SF_ObjDead(); void SF_ReactionTime(); void SF_MobjTarget();
+	void SF_MobjMomx(); void SF_MobjMomy(); void SF_MobjMomz(); void SF_SpawnMissile(); void SF_MapThings();
+	void SF_ObjType(); void SF_MapThingNumExist(); void SF_ObjState(); void SF_Resurrect();
+	void SF_LineAttack(); void SF_SetObjPosition(); void SF_ObjAwaken(); void SF_SpawnShot2();
+	void SF_MobjRadius(); void SF_MobjHeight(); void SF_ThingCount(); void SF_KillInSector();
+	void SF_GiveInventory(); void SF_TakeInventory(); void SF_CheckInventory(); void SF_SetWeapon();
+	// Sectors, lines, cameras, sounds and music.
+	void SF_FloorHeight(); void SF_FloorTexture(); void SF_MoveFloor(); void SF_CeilingHeight();
+	void SF_MoveCeiling(); void SF_CeilingTexture(); void SF_LightLevel(); void SF_FadeLight();
+	void SF_SetCamera(); void SF_ClearCamera(); void SF_MoveCamera(); void SF_StartSound();
+	void SF_StartSectorSound(); void SF_AmbientSound(); void SF_ChangeMusic(); void SF_OpenDoor();
+	void SF_CloseDoor(); void SF_SetLineTexture(); void SF_LineTrigger(); void SF_LineFlag();
+	void SF_SetLineBlocking(); void SF_SetLineTrigger(); void SF_SetLineMonsterBlocking(); void SF_SetColor();
 
 	// The operator table, lowest precedence first.
 	using OperatorHandler = void (FParser::*)(svalue_t &, int, int, int);
@@ -97,6 +148,7 @@ public:
 	const char *Text;
 	ptrdiff_t TextLength;
 	FQsSectionChains *Sections;
+	FQsSectionIndex *SectionIndex;
 
 private:
 	void StartToken();
@@ -130,6 +182,18 @@ private:
 	void OPstructure(svalue_t &, int, int, int);
 	void StepVariable(svalue_t &result, int start, int n, int stop, int delta, const char *error);
 	bool Compare(int start, int n, int stop);
+	// The statement's tokens from start to stop evaluated for their effect.
+	void EvaluateRange(int start, int stop);
+	bool Condition(int start, int stop);
+	// The position just after the current section's closing brace.
+	const char *AfterSection() const;
+	// Built-in helpers.
+	void CheckArgs(int count);
+	DQsSection *LoopSection() const;
+	FString JoinArguments(int first) const;
+	void SaveCurrentScript(int wait_type, int wait_data);
+	bool TriggerIsLocalView() const;
+	bool PlayerIsLocalView() const;
 	void Operands(svalue_t &left, svalue_t &right, int start, int n, int stop);
 
 	// Token texts, each NUL-ended: twice the text's length and 64 bytes, so

@@ -125,6 +125,7 @@ char *QS_ProcessFindChar(DQsScript *script, char *text, FQsSectionChains &chains
 
 char *DQsScript::ProcessFindChar(char *position, char wanted)
 {
+	sectionindex.Invalidate();
 	return QS_ProcessFindChar(this, data, sections, position, wanted);
 }
 
@@ -188,10 +189,6 @@ FQsInclude::FQsInclude(DQsScript *script, const char *lumpname) : Length(0)
 
 FQsInclude::~FQsInclude()
 {
+	Index.Invalidate();
 	::ClearSections(Sections);
-}
-
-void DQsScript::ParseInclude(const char *lumpname)
-{
-	FQsInclude include(this, lumpname);
 }

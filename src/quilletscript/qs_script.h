@@ -5,6 +5,9 @@
 
 class AActor;
 
+// Makes the interpreter's global scope with its built-ins, once until
+// QS_Close.
+void T_Init();
 // Destroys the interpreter's global scope and drops its soft root.
 void QS_Close();
 
@@ -17,10 +20,8 @@ void T_PreprocessScripts();
 
 // Starts the level script of number snum (0 to 256) with trigger as its
 // trigger actor; false when the level has no script thinker or no script of
-// that number. Until scripts run, the call is recorded in StandInLog and
-// answers T_RunScriptStandInResult.
+// that number. The script runs at the thinker's next tick.
 bool T_RunScript(int snum, AActor *trigger);
-extern bool T_RunScriptStandInResult;
 
 // Appends a spawned map thing, null for one that spawned nothing, to the
 // script thinker's list of the map's things, in map order; nothing without a

@@ -3,6 +3,7 @@
 
 #include "quilletscript/qs_scriptobj.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/cmdlib.h"
@@ -57,29 +58,47 @@ void DQsSection::Serialize(FSerializer &arc)
 	::Serialize(arc, "next", next, static_cast<TGCPtr<DQsSection> *>(nullptr));
 }
 
-DQsSection *FindSectionStart(FQsSectionChains &chains, ptrdiff_t offset)
+void FQsSectionIndex::Build(FQsSectionChains &chains)
 {
-	if (offset < 0)
-		return nullptr;
-	for (DQsSection *section = chains[offset % SECTIONSLOTS]; section != nullptr; section = section->next)
-	{
-		if (section->start_index == offset)
-			return section;
-	}
-	return nullptr;
-}
-
-DQsSection *FindSectionEnd(FQsSectionChains &chains, ptrdiff_t offset)
-{
+	ByStart.clear();
+	ByEnd.clear();
 	for (TGCPtr<DQsSection> &chain : chains)
 	{
 		for (DQsSection *section = chain; section != nullptr; section = section->next)
 		{
-			if (section->end_index == offset)
-				return section;
+			ByStart.emplace_back(section->start_index, section);
+			ByEnd.emplace_back(section->end_index, section);
 		}
 	}
-	return nullptr;
+	// Stable, so that of two sections a damaged save gives one offset the
+	// one the chains meet first is found, as a walk of the chains finds it.
+	const auto byOffset = [](const FEntry &a, const FEntry &b) { return a.first < b.first; };
+	std::stable_sort(ByStart.begin(), ByStart.end(), byOffset);
+	std::stable_sort(ByEnd.begin(), ByEnd.end(), byOffset);
+	Valid = true;
+}
+
+DQsSection *FQsSectionIndex::Find(const std::vector<FEntry> &entries, ptrdiff_t offset)
+{
+	if (offset < INT32_MIN || offset > INT32_MAX)
+		return nullptr;
+	const auto it = std::lower_bound(entries.begin(), entries.end(), int32_t(offset),
+	                                 [](const FEntry &e, int32_t o) { return e.first < o; });
+	return it != entries.end() && it->first == offset ? it->second : nullptr;
+}
+
+DQsSection *FQsSectionIndex::FindStart(FQsSectionChains &chains, ptrdiff_t offset)
+{
+	if (!Valid)
+		Build(chains);
+	return Find(ByStart, offset);
+}
+
+DQsSection *FQsSectionIndex::FindEnd(FQsSectionChains &chains, ptrdiff_t offset)
+{
+	if (!Valid)
+		Build(chains);
+	return Find(ByEnd, offset);
 }
 
 void ClearSections(FQsSectionChains &chains)
@@ -140,7 +159,12 @@ void DQsScript::Serialize(FSerializer &arc)
 	::Serialize(arc, "data", data, static_cast<char **>(nullptr));
 	::Serialize(arc, "scriptnum", scriptnum, static_cast<int32_t *>(nullptr));
 	::Serialize(arc, "len", len, static_cast<int32_t *>(nullptr));
-	::Serialize(arc, "parent", parent, static_cast<TGCPtr<DQsScript> *>(nullptr));
+	// The global script is never saved: as a parent it is written as null
+	// and restored, since only the global script has no parent.
+	TGCPtr<DQsScript> savedparent = parent.Get() == global_script ? nullptr : parent.Get();
+	::Serialize(arc, "parent", savedparent, static_cast<TGCPtr<DQsScript> *>(nullptr));
+	if (arc.isReading())
+		parent = savedparent != nullptr ? savedparent.Get() : global_script;
 	::Serialize(arc, "trigger", trigger, static_cast<TGCPtr<AActor> *>(nullptr));
 	::Serialize(arc, "lastiftrue", lastiftrue, static_cast<bool *>(nullptr));
 	::Serialize(arc, "sections", sections, static_cast<FQsSectionChains *>(nullptr));
@@ -148,6 +172,7 @@ void DQsScript::Serialize(FSerializer &arc)
 	::Serialize(arc, "children", children, static_cast<TGCPtr<DQsScript>(*)[MAXSCRIPTS]>(nullptr));
 	if (arc.isReading())
 	{
+		sectionindex.Invalidate();
 		// Every position is checked against the text's own length, never a
 		// saved one.
 		len = data != nullptr ? int32_t(strlen(data)) : 0;

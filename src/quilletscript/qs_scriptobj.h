@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "objects/dthinker.h"
 #include "quilletscript/qs_value.h"
@@ -46,9 +48,29 @@ public:
 // offset.
 using FQsSectionChains = TGCPtr<DQsSection>[SECTIONSLOTS];
 
-DQsSection *FindSectionStart(FQsSectionChains &chains, ptrdiff_t offset);
-DQsSection *FindSectionEnd(FQsSectionChains &chains, ptrdiff_t offset);
 void ClearSections(FQsSectionChains &chains);
+
+// The sections of one text ordered by each brace's offset. The chains find
+// a closing brace only by walking all of them, which made a text of many
+// braces quadratic to read; the index answers both lookups in logarithmic
+// time. It is rebuilt from the chains on first use after Invalidate, which
+// every change of the chains must call.
+class FQsSectionIndex
+{
+public:
+	void Invalidate() { Valid = false; }
+	DQsSection *FindStart(FQsSectionChains &chains, ptrdiff_t offset);
+	DQsSection *FindEnd(FQsSectionChains &chains, ptrdiff_t offset);
+
+private:
+	using FEntry = std::pair<int32_t, DQsSection *>;
+	void Build(FQsSectionChains &chains);
+	static DQsSection *Find(const std::vector<FEntry> &entries, ptrdiff_t offset);
+
+	std::vector<FEntry> ByStart;
+	std::vector<FEntry> ByEnd;
+	bool Valid = false;
+};
 
 class DQsScript : public DObject
 {
@@ -79,9 +101,13 @@ public:
 	// Replaces the text (null for none); the script owns the copy.
 	void SetText(const char *text);
 
-	void ClearSections() { ::ClearSections(sections); }
-	DQsSection *FindSectionStart(ptrdiff_t offset) { return ::FindSectionStart(sections, offset); }
-	DQsSection *FindSectionEnd(ptrdiff_t offset) { return ::FindSectionEnd(sections, offset); }
+	void ClearSections()
+	{
+		::ClearSections(sections);
+		sectionindex.Invalidate();
+	}
+	DQsSection *FindSectionStart(ptrdiff_t offset) { return sectionindex.FindStart(sections, offset); }
+	DQsSection *FindSectionEnd(ptrdiff_t offset) { return sectionindex.FindEnd(sections, offset); }
 
 	// The scanning step: from position, up to the wanted character (its
 	// position) or the end of the text (null), blanking comments and
@@ -90,6 +116,11 @@ public:
 	void DryRunScript();
 	void Preprocess();
 	void ParseInclude(const char *lumpname);
+	// One synchronous run from position, or from the start with a cleared
+	// outcome when position is null; errors are printed and end the run.
+	void ParseScript(const char *position = nullptr);
+	// The same from an offset in the text, as a waiting run saved it.
+	void ParseScriptAt(int32_t offset);
 
 	char *data;        // the text, NUL-ended, allocated with new[]; owned
 	int32_t scriptnum;
@@ -100,6 +131,11 @@ public:
 	TGCPtr<DQsScript> children[MAXSCRIPTS];
 	TGCPtr<AActor> trigger;
 	bool lastiftrue;
+	// Not saved: rebuilt from the sections.
+	FQsSectionIndex sectionindex;
+	// How many includes are running inside one another in this script.
+	int includedepth = 0;
+	static constexpr int MAX_INCLUDEDEPTH = 32;
 };
 
 // The global scope: the built-in functions and engine variables. Never
@@ -127,24 +163,5 @@ public:
 	std::unique_ptr<char[]> Buffer; // the lump, 10 bytes more, NUL-ended
 	ptrdiff_t Length;
 	FQsSectionChains Sections;
-};
-
-// The script thinker, least form: the level's things in map order, which
-// the scripts address by index.
-class DQuilletThinker : public DThinker
-{
-	DECLARE_CLASS(DQuilletThinker, DThinker)
-public:
-	enum
-	{
-		STAT_SCRIPTS = 103,
-	};
-	DQuilletThinker();
-
-	void OnDestroy() override;
-	size_t PropagateMark() override;
-
-	static DQuilletThinker *ActiveThinker;
-
-	TArray<TGCPtr<AActor>> spawnedthings;
+	FQsSectionIndex Index;
 };

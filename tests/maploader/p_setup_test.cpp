@@ -9,6 +9,8 @@
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
+#include "quilletscript/qs_script.h"
+#include "quilletscript/qs_thinker.h"
 #include "scripting/vm/events.h"
 #include "support/acs_assembler.h"
 #include "support/command_line.h"
@@ -42,7 +44,7 @@ FBehavior *LoadBehaviorModule(const Bytes &bytes)
 const std::set<std::string> LoadServices = {
 	"S_Start", "T_LoadScripts", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
-	"G_PickPlayerStart", "T_PreprocessScripts", "Renderer::Precache", "SoundRenderer::LoadSound",
+	"G_PickPlayerStart", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
 };
 
@@ -109,11 +111,21 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	FParticleRedraw pool;
 	P_SpawnParticle(DVector3(1, 2, 3), DVector3(), DVector3(), 0xff0000, 1, 10, 2, 0, 0);
 	const auto liveParticles = [] { StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size())); };
-	Recorder.Preprocessed = liveParticles;
+	// The level's legacy script notes when the level script is prepared
+	// and run.
+	Recorder.Preprocessed = [&] {
+		liveParticles();
+		T_Init();
+		auto *legacy = new DQuilletThinker;
+		legacy->levelscript->SetText("runcommand(\"levelscript\");");
+	};
 	Recorder.PrecacheSeen = liveParticles;
 	P_SetupLevel("MAP01", 0);
 	Recorder.Preprocessed = nullptr;
 	Recorder.PrecacheSeen = nullptr;
+	if (DQuilletThinker::ActiveThinker != nullptr)
+		DQuilletThinker::ActiveThinker->Destroy();
+	QS_Close();
 	const std::vector<std::string> expected = {
 		"Renderer::RequireGLNodes()",
 		"S_Start()",
@@ -124,7 +136,7 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 		"LiveParticles(1)",
 		"PO_Init()",
 		"P_FinalizePortals()",
-		"T_PreprocessScripts()",
+		StandInCall("QS_EmulateCmd", "levelscript").GetChars(),
 		"Renderer::Precache()",
 		"LiveParticles(0)",
 		sound.LoadNote(),
@@ -133,6 +145,7 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	};
 	std::set<std::string> services = LoadServices;
 	services.insert("LiveParticles");
+	services.insert("QS_EmulateCmd");
 	EXPECT_EQ(CallsOf(services), expected);
 }
 

@@ -16,6 +16,7 @@
 #include "playsim/actor.h"
 #include "playsim/mapthing_testing.h"
 #include "quilletscript/qs_script.h"
+#include "quilletscript/qs_thinker.h"
 #include "quilletscript/qs_scriptobj.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/developer_level.h"

@@ -17,6 +17,7 @@
 #include "mapspecials/teleport_testing.h"
 #include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
+#include "quilletscript/qs_thinker.h"
 
 namespace
 {
@@ -377,14 +378,20 @@ protected:
 		const AcsAssembler::Bytes bytes = acs.Build();
 		MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
 		ASSERT_NE(FBehavior::StaticLoadModule(-1, &reader, int(bytes.size())), nullptr);
+		// The level's legacy scripts: 1 and 4 exist.
+		T_Init();
+		auto *legacy = new DQuilletThinker;
+		legacy->levelscript->SetText("script 1 { } script 4 { }");
+		T_PreprocessScripts();
 		StandInLog.Calls.Clear();
-		T_RunScriptStandInResult = true;
 	}
 	void TearDown() override
 	{
 		StopScripts();
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
+		QS_Close();
 		FBehavior::StaticUnloadModules();
-		T_RunScriptStandInResult = false;
 		wadlevelinfos = SavedLevels;
 		level.MapName = SavedMapName;
 		StandInLog.Calls.Clear();
@@ -404,6 +411,20 @@ protected:
 			}
 		}
 		StandInLog.Calls.Clear();
+		// The legacy scripts queued for the next tick, which are then
+		// dropped.
+		if (DQuilletThinker *legacy = DQuilletThinker::ActiveThinker)
+		{
+			DRunningScript *sentinel = legacy->runningscripts;
+			while (DRunningScript *run = sentinel->next)
+			{
+				DQsScript *script = run->script;
+				calls.push_back(std::string("T_RunScript(") + std::to_string(script->scriptnum) + ", " +
+				    StandInText(run->trigger.Get()).GetChars() + ")");
+				sentinel->next = run->next;
+				run->Destroy();
+			}
+		}
 		return calls;
 	}
 
@@ -488,7 +509,8 @@ TEST_F(ScriptSpecialTest, TheScriptStartersCallsMapsArgumentsAndFlags)
 	    {"Terminate", 82, {-4, 0}, true, false, true, 1, {"P_TerminateScript(-4, MAP07)"}},
 	    {"Terminate on an unknown map", 82, {12, 9}, true, false, true, 1, {}},
 	    {"QS_Execute", 158, {4, 0, 0, 0}, true, false, true, 1, {"T_RunScript(4, " + who + ")"}},
-	    {"QS_Execute from a script", 158, {300, 1, 0, 0}, false, true, false, 1, {"T_RunScript(300, null)"}},
+	    {"QS_Execute from a script", 158, {1, 1, 0, 0}, false, true, false, 1, {"T_RunScript(1, null)"}},
+	    {"QS_Execute of a script not defined", 158, {300, 1, 0, 0}, false, true, false, 0, {}},
 	    {"QS_Execute from the back, allowed", 158, {4, 0, 0, 0}, true, true, true, 1, {"T_RunScript(4, " + who + ")"}},
 	    {"QS_Execute from the back, refused", 158, {4, 1, 0, 0}, true, true, true, 0, {}},
 	    {"QS_Execute, a lock not held", 158, {4, 0, 5, 1}, true, false, true, 0, {}},
@@ -552,8 +574,8 @@ TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 		EXPECT_EQ(RunSpecial(special, {1}), 1) << special;
 	for (int special : {80, 83, 84, 85, 226})
 		EXPECT_EQ(RunSpecial(special, {99}), 0) << special;
-	T_RunScriptStandInResult = false;
-	EXPECT_EQ(RunSpecial(158, {1}), 0);
+	EXPECT_EQ(RunSpecial(158, {1}), 1);
+	EXPECT_EQ(RunSpecial(158, {2}), 0);
 	// Suspend and terminate answer true whatever happens.
 	EXPECT_EQ(RunSpecial(81, {1, 77}), 1);
 	EXPECT_EQ(RunSpecial(82, {1, 77}), 1);

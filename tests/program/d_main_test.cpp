@@ -26,6 +26,8 @@
 #include "player/d_player.h"
 #include "program/d_display.h"
 #include "program/d_main.h"
+#include "quilletscript/qs_script.h"
+#include "quilletscript/qs_scriptobj.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
@@ -346,6 +348,9 @@ private:
 // restart test ends the child after the second.
 int TitleStarts;
 int EndAfterTitleStarts;
+// Whether each title start reports the legacy scripts' global scope and
+// then makes it, with a level script under it, as a level load would.
+bool ReportScriptScope;
 
 } // namespace
 
@@ -379,6 +384,16 @@ void D_YelkLoop()
 void D_StartTitle()
 {
 	++TitleStarts;
+	if (ReportScriptScope)
+	{
+		printf("global script %s\n", global_script != nullptr ? "open" : "closed");
+		T_Init();
+		auto *levelscript = new DQsScript;
+		levelscript->parent = global_script;
+		levelscript->SetText("int a = 1;");
+		levelscript->ParseScript();
+		printf("level script ran: %s\n", DQsScript::FindVariable(levelscript, "a") != nullptr ? "yes" : "no");
+	}
 	printf("title loop started\n");
 	if (TitleStarts == EndAfterTitleStarts)
 		exit(0);
@@ -515,6 +530,24 @@ TEST_F(StartupInProcessTest, RestartRunsThePerPassStepsAgainWithTheSameBaseGame)
 		EXPECT_EQ(secondPass.find(once), std::string::npos) << once;
 	}
 	EXPECT_TRUE(std::filesystem::exists(sandbox.Home() + "/.config/thyrrel/thyrrel.ini")) << "saved on restart";
+}
+
+TEST_F(StartupInProcessTest, RestartClosesTheLegacyScriptsGlobalScope)
+{
+	FILE *cfg = fopen(Work("restart.cfg").c_str(), "w");
+	ASSERT_NE(cfg, nullptr);
+	fprintf(cfg, "restart\n");
+	fclose(cfg);
+	EndAfterTitleStarts = 2;
+	ReportScriptScope = true;
+	EXPECT_EXIT(RunChild({"-exec", "restart.cfg"}), testing::ExitedWithCode(0), "^$");
+	ReportScriptScope = false;
+	const std::string out = ReadFile(Work("out.txt"));
+	const std::string pass = "global script closed\nlevel script ran: yes\ntitle loop started\n";
+	const size_t first = out.find(pass);
+	ASSERT_NE(first, std::string::npos) << out;
+	EXPECT_NE(out.find(pass, first + pass.size()), std::string::npos) << out;
+	EXPECT_EQ(out.find("global script open"), std::string::npos) << out;
 }
 
 TEST_F(StartupInProcessTest, RestartBuildsTheTextureRegistryFromTheGameDataAgain)

@@ -13,6 +13,7 @@
 #include "mapspecials/p_lnspec.h"
 #include "quilletscript/qs_testing.h"
 #include "support/print_capture.h"
+#include "support/special_recorder.h"
 
 EXTERN_CVAR(Bool, script_debug)
 
@@ -443,16 +444,20 @@ TEST_F(QsParserTest, CallsWithManyArguments)
 
 TEST_F(QsParserTest, LineSpecialsAreCalledWithTheArguments)
 {
-	const FLineSpecial special = {"Test_Special", 80, 0, 5, 5};
+	const FLineSpecial special = {"Test_Special", 80, 2, 5, 5};
 	DQsVariable *line = global_script->NewVariable("Test_Special", SV_LINESPECIAL);
 	line->special = &special;
-	StandInLog.Calls.Clear();
+	FSpecialRecorder recorder({80});
+	SpecialResult = 4;
+	SpecialCallCount = 0;
 	svalue_t result;
 	ASSERT_EQ(Evaluate("Test_Special(1, 2, 3);", result), "");
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), StandInCall("RunLineSpecial", 80, 3).GetChars());
-	EXPECT_EQ(Describe(result), "int 0");
-	StandInLog.Calls.Clear();
+	ASSERT_EQ(SpecialCallCount, 1);
+	EXPECT_EQ(LastSpecialCall.Special, 80);
+	EXPECT_EQ(std::vector<int>(LastSpecialCall.Args, LastSpecialCall.Args + 5), (std::vector<int>{1, 2, 3, 0, 0}));
+	EXPECT_EQ(Describe(result), "int 4");
+	EXPECT_EQ(Evaluate("Test_Special(1);", result), "Script 7, line 0: Insufficient parameters for 'Test_Special'\n");
+	EXPECT_EQ(SpecialCallCount, 1);
 }
 
 TEST_F(QsParserTest, ErrorsCountTheLinesBeforeTheStatement)

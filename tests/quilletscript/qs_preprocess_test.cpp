@@ -227,8 +227,9 @@ TEST_F(QsPreprocessTest, DeepNestingNeitherCrashesNorRecurses)
 	EXPECT_EQ(Preprocess(text), "Script 3: section error: no ending brace\n");
 	Script->ClearSections();
 
-	// And a whole preprocessing, with its dry run.
-	const int shallow = 500;
+	// And a whole preprocessing at the same depth: its dry run looks every
+	// closing brace up, which must not walk every section each time.
+	const int shallow = depth;
 	text.assign(shallow, '{');
 	text += "x;";
 	text += std::string(shallow, '}');
@@ -282,6 +283,8 @@ TEST_F(QsPreprocessTest, IncludedLumpsArePreprocessedForTheScript)
 	    {"INCLABEL", "\n here: x;\n"},
 	    {"INCOPEN", "{ x;"},
 	    {"INCCMT", "/* never closed"},
+	    {"INCSELF", "n = n + 1; include(\"INCSELF\");"},
+	    {"INCLOOP", "int k; while (k < 3) { k++; } m = k;"},
 	});
 
 	FQsInclude brace(Script, "INCBRACE");
@@ -291,7 +294,7 @@ TEST_F(QsPreprocessTest, IncludedLumpsArePreprocessedForTheScript)
 	// own sections, and not dry-run.
 	EXPECT_EQ(Sections(brace.Sections), "21-26");
 	EXPECT_EQ(Sections(Script->sections), "");
-	FParser parse(Script, brace.Buffer.get(), brace.Length, brace.Sections);
+	FParser parse(Script, brace.Buffer.get(), brace.Length, brace.Sections, brace.Index);
 	const char *next = parse.GetTokens(parse.Text);
 	next = parse.GetTokens(next);
 	ASSERT_NE(parse.CurrentSection, nullptr);
@@ -303,7 +306,7 @@ TEST_F(QsPreprocessTest, IncludedLumpsArePreprocessedForTheScript)
 
 	FQsInclude high(Script, "INCHIGH");
 	EXPECT_EQ(Sections(high.Sections), "");
-	FParser highparse(Script, high.Buffer.get(), high.Length, high.Sections);
+	FParser highparse(Script, high.Buffer.get(), high.Length, high.Sections, high.Index);
 	const char *after = highparse.GetTokens(highparse.Text);
 	EXPECT_STREQ(highparse.TokenText[2], "\xE9\xF0{");
 	highparse.GetTokens(after);
@@ -340,7 +343,23 @@ TEST_F(QsPreprocessTest, IncludedLumpsArePreprocessedForTheScript)
 		}
 		return "";
 	};
+	// The included text runs in the script: its statements see the
+	// script's variables, and a loop there is not typed by a dry run, so
+	// its body runs once.
+	Script->NewVariable("x");
+	Script->NewVariable("y");
 	EXPECT_EQ(errorOf("INCBRACE"), "");
+	EXPECT_EQ(Script->VariableForName("x")->value, 1);
+	Script->NewVariable("m");
+	EXPECT_EQ(errorOf("INCLOOP"), "");
+	EXPECT_EQ(Script->VariableForName("m")->value, 1);
+	// A lump that includes itself stops at a depth, with an error rather
+	// than the end of the stack.
+	Script->NewVariable("n");
+	global_script->NewFunction("include", &FParser::SF_Include);
+	EXPECT_EQ(errorOf("INCSELF"), "Script 3, line 0: include nesting too deep: 'INCSELF'\n");
+	EXPECT_EQ(Script->VariableForName("n")->value, DQsScript::MAX_INCLUDEDEPTH);
+	EXPECT_EQ(Script->includedepth, 0);
 	EXPECT_EQ(errorOf("NOSUCH"), "include lump 'NOSUCH' not found!\n");
 	EXPECT_EQ(errorOf("INCOPEN"), "Script 3: section error: no ending brace\n");
 	EXPECT_EQ(errorOf("INCCMT"), "raw: script terminated inside comment\n");

@@ -12,6 +12,7 @@
 #include "player/a_pickups.h"
 #include "playsim/mapthing_testing.h"
 #include "quilletscript/qs_script.h"
+#include "quilletscript/qs_thinker.h"
 #include "quilletscript/qs_testing.h"
 
 namespace
@@ -418,9 +419,12 @@ TEST_F(QsValueTest, ScriptsAndSectionsSaveTheirKeysAndTakeTheLengthFromTheText)
 		Serialize(arc, "script", s, static_cast<DQsScript **>(nullptr));
 	});
 	for (const char *key :
-	    {"data", "scriptnum", "len", "parent", "lastiftrue", "sections", "variables", "children"})
+	    {"data", "scriptnum", "len", "lastiftrue", "sections", "variables", "children"})
 		EXPECT_NE(text.find(std::string("\"") + key + "\":"), std::string::npos) << key << " in " << text;
-	ExpectKeysInOrder(text, {"type", "start_index", "end_index", "loop_index", "next"});
+	// The global script as parent is never saved, and comes back.
+	ASSERT_EQ(s->parent, global_script);
+	EXPECT_EQ(text.find("\"parent\":"), std::string::npos) << text;
+	ExpectKeysInOrder(text, {"type", "start_index", "end_index", "loop_index"});
 
 	// A damaged length and a section that ends far outside the text.
 	std::string damaged = text;
@@ -439,6 +443,7 @@ TEST_F(QsValueTest, ScriptsAndSectionsSaveTheirKeysAndTakeTheLengthFromTheText)
 	EXPECT_STREQ(read->data, "while(1) { x = 1; }");
 	EXPECT_EQ(read->len, 19);
 	EXPECT_EQ(read->scriptnum, 4);
+	EXPECT_EQ(read->parent, global_script);
 	DQsSection *section = read->FindSectionStart(9);
 	ASSERT_NE(section, nullptr);
 	EXPECT_EQ(section->type, SEC_LOOP);

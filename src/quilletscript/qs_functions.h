@@ -1,0 +1,22 @@
+#pragma once
+// The global script's built-in names and engine variables.
+
+class PClassActor;
+
+// Fills the global script: the legacy thing types resolved, the engine
+// variables, one callable variable per script-usable line special, and the
+// built-in functions in their fixed order.
+void init_functions();
+
+// The legacy thing-type table: old scripts name actor types by index.
+enum
+{
+	NUMTHINGTYPES = 139,
+};
+extern const char *const ThingTypeNames[NUMTHINGTYPES];
+// The table resolved by init_functions; null for a name that is no actor
+// class.
+extern PClassActor *ThingTypes[NUMTHINGTYPES];
+
+// Runs a legacy console command line for a script.
+void QS_EmulateCmd(const char *string);
