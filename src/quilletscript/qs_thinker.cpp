@@ -146,6 +146,12 @@ void DQuilletThinker::Serialize(FSerializer &arc)
 	::Serialize(arc, "runningscripts", runningscripts, static_cast<TGCPtr<DRunningScript> *>(nullptr));
 	::Serialize(arc, "spawnedthings", spawnedthings, static_cast<TArray<TGCPtr<AActor>> *>(nullptr));
 	::Serialize(arc, "nocheckposition", nocheckposition, static_cast<bool *>(nullptr));
+	if (arc.isReading())
+	{
+		// The loaded thinker is the level's one from now on.
+		ActiveThinker = this;
+		setcolormaterial = false;
+	}
 }
 
 void DQuilletThinker::OnDestroy()

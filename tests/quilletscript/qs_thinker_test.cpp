@@ -9,6 +9,7 @@
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
 #include "core/i_error.h"
+#include "objects/serializer_testing.h"
 #include "quilletscript/qs_run_testing.h"
 
 namespace
@@ -285,6 +286,55 @@ TEST_F(QsThinkerTest, TheGlobalScriptIsMadeOnceAndClosed)
 	T_Init();
 	EXPECT_NE(global_script, nullptr);
 	EXPECT_NE(DQsScript::FindVariable(global_script, "print"), nullptr);
+}
+
+TEST_F(QsThinkerTest, WaitingRunsSurviveASaveRoundTrip)
+{
+	ASSERT_EQ(Start("int r; script 1 { int l = 7; wait(100); r = l; } script 2 { if (r == 0) { scriptwait(1); } "
+	                "r = r + 100; }"),
+	    "");
+	EXPECT_TRUE(T_RunScript(1, nullptr));
+	Tick(1);
+	EXPECT_TRUE(T_RunScript(2, nullptr));
+	Tick(1);
+	EXPECT_EQ(Waiting(), "2:3 1:1");
+	T_AddSpawnedThing(nullptr);
+	T_AddSpawnedThing(nullptr);
+	Thinker->nocheckposition = true;
+	Thinker->setcolormaterial = true;
+	// As a saved level holds it: among the thinkers.
+	const std::string text = WriteDocument([&](FSerializer &arc) { DThinker::SerializeThinkers(arc, false); });
+	for (const char *key : {"levelscript", "runningscripts", "spawnedthings", "nocheckposition", "save_point",
+	         "wait_type", "wait_data"})
+		EXPECT_NE(text.find(std::string("\"") + key + "\":"), std::string::npos) << key;
+	EXPECT_EQ(text.find("setcolormaterial"), std::string::npos);
+	DThinker::DestroyAllThinkers();
+	GC::FullGC();
+	EXPECT_EQ(DQuilletThinker::ActiveThinker, nullptr);
+
+	FSerializer arc;
+	OpenDocument(arc, text);
+	DThinker::SerializeThinkers(arc, false);
+	arc.Close();
+	DQuilletThinker *read = DQuilletThinker::ActiveThinker;
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(DThinker::FirstThinker(DQuilletThinker::STAT_SCRIPTS), read);
+	Thinker = read;
+	EXPECT_EQ(Level()->parent, global_script);
+	EXPECT_EQ(read->spawnedthings.Size(), 2u);
+	EXPECT_TRUE(read->nocheckposition);
+	EXPECT_FALSE(read->setcolormaterial);
+	EXPECT_EQ(Waiting(), "2:3 1:1");
+	EXPECT_EQ(read->runningscripts->next->next->wait_data, 34);
+	// The local comes back with its run, and the run resumes where it
+	// stopped.
+	Tick(33);
+	EXPECT_EQ(Var("r"), "0");
+	Tick(1);
+	EXPECT_EQ(Var("r"), "7");
+	Tick(1);
+	EXPECT_EQ(Var("r"), "107");
+	EXPECT_EQ(Waiting(), "");
 }
 
 TEST_F(QsThinkerTest, DeepBracesPreprocessInLinearTime)
