@@ -80,6 +80,7 @@ public:
 	uint8_t Mode() const { return mode; }
 	uint32_t TremoloCounter() const { return lfo_am_cnt; }
 	uint32_t VibratoCounter() const { return lfo_pm_cnt; }
+	uint32_t FrequencyTable(int i) const { return freqtable[i]; }
 #endif
 
 private:
