@@ -7,9 +7,24 @@
 
 #include "core/i_error.h"
 
+#ifdef THYRREL_TEST_HOOKS
+bool FCriticalSection::FailCreation = false;
+
+void FCriticalSection::DropMutex()
+{
+	if (CritSec != nullptr)
+		SDL_DestroyMutex(CritSec);
+	CritSec = nullptr;
+}
+#endif
+
 FCriticalSection::FCriticalSection()
 {
+#ifdef THYRREL_TEST_HOOKS
+	CritSec = FailCreation ? nullptr : SDL_CreateMutex();
+#else
 	CritSec = SDL_CreateMutex();
+#endif
 	if (CritSec == nullptr)
 		I_FatalError("Failed to create a critical section mutex.");
 }

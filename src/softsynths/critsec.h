@@ -16,6 +16,13 @@ public:
 	void Enter();
 	void Leave();
 
+#ifdef THYRREL_TEST_HOOKS
+	// While set, constructing a section fails as when SDL has no mutex to give.
+	static bool FailCreation;
+	// Takes the section's mutex away, so that entering and leaving fail.
+	void DropMutex();
+#endif
+
 private:
 	SDL_mutex *CritSec;
 };

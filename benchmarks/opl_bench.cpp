@@ -1,0 +1,127 @@
+// The OPL2 core's sample generation, the hot path of every OPL song: a
+// 4,096-frame block at 49,716 Hz lasts 82 ms. BM_PlainVoiceLoop is the
+// floor of any per-voice synthesis (one table read and one float add per
+// voice and frame); read the core's figures as a ratio to it at the same
+// voice count. Full panning should cost within a few per cent of mono.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "oplsynth/opl.h"
+
+namespace
+{
+constexpr int FRAMES = 4096;
+constexpr int OFFSETS[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+
+void SetRates(benchmark::State &state, int voices)
+{
+	const double frames = double(state.iterations()) * FRAMES;
+	state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["frames/s/voice"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate);
+}
+
+// Two operators in series with feedback; every other voice has tremolo and
+// vibrato on both operators.
+void KeyFMVoice(OPLChipEmulator &chip, int channel)
+{
+	const int o = OFFSETS[channel];
+	const int lfo = (channel & 1) ? 0xC0 : 0x00;
+	chip.WriteReg(0x20 + o, 0x20 | lfo | 0x01);
+	chip.WriteReg(0x23 + o, 0x20 | lfo | 0x01);
+	chip.WriteReg(0x40 + o, 0x10);
+	chip.WriteReg(0x43 + o, 0x00);
+	chip.WriteReg(0x60 + o, 0xF2);
+	chip.WriteReg(0x63 + o, 0xF2);
+	chip.WriteReg(0x80 + o, 0x24);
+	chip.WriteReg(0x83 + o, 0x24);
+	chip.WriteReg(0xC0 + channel, 0x0A);
+	const int fnum = 400 + 40 * channel;
+	chip.WriteReg(0xA0 + channel, fnum & 0xFF);
+	chip.WriteReg(0xB0 + channel, 0x20 | (4 << 2) | (fnum >> 8));
+}
+
+void BM_PlainVoiceLoop(benchmark::State &state)
+{
+	const int voices = int(state.range(0));
+	const bool stereo = state.range(1) != 0;
+	std::vector<float> table(1024);
+	for (size_t i = 0; i < table.size(); i++)
+		table[i] = float(i) / 1024.0f - 0.5f;
+	std::vector<float> buffer(FRAMES * (stereo ? 2 : 1), 0.0f);
+	std::vector<uint32_t> phases(size_t(voices), 0);
+	for (auto _ : state)
+	{
+		for (int v = 0; v < voices; v++)
+		{
+			uint32_t phase = phases[size_t(v)];
+			const uint32_t step = 0x90000u + uint32_t(v) * 0x1000u;
+			if (stereo)
+				for (int i = 0; i < FRAMES; i++, phase += step)
+					buffer[size_t(2 * i)] += table[(phase >> 16) & 1023];
+			else
+				for (int i = 0; i < FRAMES; i++, phase += step)
+					buffer[size_t(i)] += table[(phase >> 16) & 1023];
+			phases[size_t(v)] = phase;
+		}
+		benchmark::DoNotOptimize(buffer.data());
+		benchmark::ClobberMemory();
+	}
+	SetRates(state, voices);
+}
+BENCHMARK(BM_PlainVoiceLoop)->ArgsProduct({{1, 5, 9}, {0, 1}})->ArgNames({"voices", "stereo"});
+
+void BM_OPL2_Update(benchmark::State &state)
+{
+	const int voices = int(state.range(0));
+	const bool fullpan = state.range(1) != 0;
+	std::unique_ptr<OPLChipEmulator> chip(YM3812Create(fullpan));
+	chip->WriteReg(0x01, 0x20);
+	chip->WriteReg(0xBD, 0xC0); // deep tremolo and vibrato
+	for (int c = 0; c < voices; c++)
+		KeyFMVoice(*chip, c);
+	std::vector<float> buffer(FRAMES * (fullpan ? 2 : 1), 0.0f);
+	for (auto _ : state)
+	{
+		chip->Update(buffer.data(), FRAMES);
+		benchmark::DoNotOptimize(buffer.data());
+		benchmark::ClobberMemory();
+	}
+	SetRates(state, voices);
+}
+BENCHMARK(BM_OPL2_Update)->ArgsProduct({{1, 5, 9}, {0, 1}})->ArgNames({"voices", "fullpan"});
+
+void BM_OPL2_Rhythm(benchmark::State &state)
+{
+	std::unique_ptr<OPLChipEmulator> chip(YM3812Create(false));
+	chip->WriteReg(0x01, 0x20);
+	for (int c = 0; c < 6; c++)
+		KeyFMVoice(*chip, c);
+	for (int c = 6; c < 9; c++)
+	{
+		const int o = OFFSETS[c];
+		for (int op : {o, o + 3})
+		{
+			chip->WriteReg(0x20 + op, 0x21);
+			chip->WriteReg(0x40 + op, 0x00);
+			chip->WriteReg(0x60 + op, 0xF0);
+			chip->WriteReg(0x80 + op, 0x05);
+		}
+		chip->WriteReg(0xA0 + c, 0x80);
+		chip->WriteReg(0xB0 + c, 0x0A);
+	}
+	chip->WriteReg(0xBD, 0x3F); // rhythm mode, all five drums
+	std::vector<float> buffer(FRAMES, 0.0f);
+	for (auto _ : state)
+	{
+		chip->Update(buffer.data(), FRAMES);
+		benchmark::DoNotOptimize(buffer.data());
+		benchmark::ClobberMemory();
+	}
+	// Six melodic voices and the five drums.
+	SetRates(state, 11);
+}
+BENCHMARK(BM_OPL2_Rhythm);
+} // namespace

@@ -1,0 +1,3 @@
+#include "music/opl_core.h"
+
+int current_opl_core = 0;
