@@ -5,6 +5,7 @@
 
 #include "combat/monster_ai_testing.h"
 #include "gameflow/g_level.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -66,7 +67,7 @@ TEST_F(LookTest, ASleepingMonsterWakesOnWhatItSeesOrHears)
 		if (c.heard)
 			monster->LastHeard = pawn;
 		monster->SeeSound = FSoundID("brute/sight");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		A_Look(monster);
 		// A heard enemy becomes the target even when the ambush holds.
 		EXPECT_EQ(monster->target == pawn, c.wakes || c.heard);
@@ -164,14 +165,14 @@ TEST_F(LookTest, TheExtendedLookFollowsItsFlagsAndLimits)
 		if (c.heard)
 			monster->LastHeard = pawn;
 		monster->SeeSound = FSoundID("brute/sight");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		A_LookEx(monster, c.flags, 0, c.maxsee, c.maxheard, c.fov, nullptr);
 		EXPECT_EQ(monster->target == pawn, c.target);
 		EXPECT_EQ(InState(monster, "See"), c.see);
 		EXPECT_EQ(CountCalls("S_Sound"), c.sounds);
 		if (c.sounds == 1)
 		{
-			for (const FString &call : StandInLog.Calls)
+			for (const FString &call : HeardLog())
 			{
 				if (call.IndexOf("S_Sound(") == 0)
 				{

@@ -8,6 +8,7 @@
 #include "playsim/actor_virtual.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_channel.h"
+#include "support/sound_harness.h"
 #include "textures/r_sky.h"
 
 namespace
@@ -101,7 +102,7 @@ TEST_F(PrecacheTest, DemoPlaybackSkipsTexturesButNotSoundsAndThePrecacheSwitchBo
 	{
 		demoplayback = c.playback;
 		precache = c.on;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		sound.Forget();
 		P_SetupLevel("MAP01", 0);
 		demoplayback = false;

@@ -17,6 +17,7 @@
 #include "mapspecials/teleport_testing.h"
 #include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -377,7 +378,7 @@ protected:
 		const AcsAssembler::Bytes bytes = acs.Build();
 		MemoryReader reader(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
 		ASSERT_NE(FBehavior::StaticLoadModule(-1, &reader, int(bytes.size())), nullptr);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		T_RunScriptStandInResult = true;
 	}
 	void TearDown() override
@@ -387,14 +388,14 @@ protected:
 		T_RunScriptStandInResult = false;
 		wadlevelinfos = SavedLevels;
 		level.MapName = SavedMapName;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		TeleportTest::TearDown();
 	}
 
 	static std::vector<std::string> Calls()
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			const std::string text = call.GetChars();
 			for (const char *service : {"P_StartScript(", "P_SuspendScript(", "P_TerminateScript(", "T_RunScript("})
@@ -403,7 +404,7 @@ protected:
 					calls.push_back(text);
 			}
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		return calls;
 	}
 
@@ -541,7 +542,7 @@ TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 {
 	// The result of the run at once: the run happened.
 	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 1);
-	EXPECT_EQ(StandInLog.Calls.Last(), "DLevelScript::RunScript(1)");
+	EXPECT_EQ(HeardLog().Last(), "DLevelScript::RunScript(1)");
 	// A running script refuses the plain starts; the always-starts (the
 	// run with a result among them) make another; an unknown one is
 	// refused by all.
