@@ -66,6 +66,7 @@ TEST_F(LookTest, ASleepingMonsterWakesOnWhatItSeesOrHears)
 			monster->flags |= MF_AMBUSH;
 		if (c.heard)
 			monster->LastHeard = pawn;
+		HeardSounds.Playable({"brute/sight"});
 		monster->SeeSound = FSoundID("brute/sight");
 		HeardLog().Clear();
 		A_Look(monster);
@@ -164,6 +165,7 @@ TEST_F(LookTest, TheExtendedLookFollowsItsFlagsAndLimits)
 		AActor *pawn = Player(X(4) + c.pawndx, Y(4));
 		if (c.heard)
 			monster->LastHeard = pawn;
+		HeardSounds.Playable({"brute/sight"});
 		monster->SeeSound = FSoundID("brute/sight");
 		HeardLog().Clear();
 		A_LookEx(monster, c.flags, 0, c.maxsee, c.maxheard, c.fov, nullptr);

@@ -344,6 +344,7 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	// The damage, then the splash's normal sound on the pawn.
 	Terrains[WATER].DamageTimeMask = 0;
 	HeardLog().Clear();
+	FSoundHarness::ClearChannels();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
 	EXPECT_EQ(StandInCalls(),
 	    (std::vector<std::string>{ExpectCall("P_DamageMobj", Pawn, (AActor *)nullptr, (AActor *)nullptr, 6,

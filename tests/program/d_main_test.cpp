@@ -400,6 +400,12 @@ void CompileScriptsAndHearSounds()
 	{
 		ChildSound = new FSoundHarness;
 		ChildSound->Playable({"misc/startupdone"});
+		// Runs before the engine's exit functions, registered earlier: the
+		// program's own back end is back for the sound shutdown to delete.
+		atexit([] {
+			delete ChildSound;
+			ChildSound = nullptr;
+		});
 	}
 }
 

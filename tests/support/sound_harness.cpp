@@ -9,6 +9,7 @@
 #include "support/zip_builder.h"
 
 #include <cstdio>
+#include <set>
 
 // Stands for a heard start in StandInLog until its record is read.
 static const char *const HeardPlaceholder = "S_Sound(?)";
@@ -21,23 +22,26 @@ void FillHeardSounds()
 		FSoundHarness::Current->Renderer.FillStarts();
 }
 
-// The line of a heard start in StandInLog.
-static FString HeardLine(const FSoundStart &start, const FSoundChan *chan)
-{
-	const double volume = start.Volume, attenuation = start.Attenuation;
-	switch (start.SourceType)
-	{
-	case SRC_ACTOR: return StandInCall("S_Sound", chan->Actor, start.Channel, start.Sound, volume, attenuation);
-	case SRC_POINT: return StandInCall("S_Sound", start.Point, start.Channel, start.Sound, volume, attenuation);
-	case SRC_SECTOR: return StandInCall("S_Sound", "sector", start.Channel, start.Sound, volume, attenuation);
-	case SRC_POLYOBJ: return StandInCall("S_Sound", "polyobject", start.Channel, start.Sound, volume, attenuation);
-	default: return StandInCall("S_Sound", start.Channel, start.Sound, volume, attenuation);
-	}
-}
-
 TArray<FString> &HeardLog()
 {
 	FillHeardSounds();
+	// The game's one-shot sounds are short: by the time a test reads what
+	// was heard they have ended, as they would have a moment later in play,
+	// and free their actors' channels for the next case.
+	FSoundHarness *harness = FSoundHarness::Current;
+	if (harness != nullptr && harness->Renderer.NoteInLog)
+	{
+		FSoundChan *next;
+		for (FSoundChan *chan = Channels; chan != nullptr; chan = next)
+		{
+			next = chan->NextChan;
+			if (chan->SysChannel == &harness->Renderer && !(chan->ChanFlags & SCF_LOOP))
+			{
+				chan->ChanFlags &= ~SCF_JUSTSTARTED;
+				S_ChannelEnded(chan);
+			}
+		}
+	}
 	return StandInLog.Calls;
 }
 
@@ -296,6 +300,11 @@ std::vector<FSoundChan *> FSoundHarness::Playing()
 	return out;
 }
 
+// Starts whose record let go of its actor before it was read (see
+// FillStarts).
+static std::set<std::pair<const FRecordingSoundRenderer *, size_t>> OrphanStarts;
+static void WriteLine(const FRecordingSoundRenderer::Start &start, AActor *actor);
+
 void FRecordingSoundRenderer::FillStarts()
 {
 	for (Start &start : Starts)
@@ -308,7 +317,12 @@ void FRecordingSoundRenderer::FillStarts()
 			continue;
 		FSoundStart &out = start.Request;
 		out.Sound = chan->OrgID;
-		out.Channel = chan->EntChannel | (chan->ChanFlags & (SCF_PICKUPLOCAL | SCF_UI | SCF_NOPAUSE | SCF_AREA | SCF_LOOP));
+		// The flags the caller may give; the listener-height flag is the
+		// core's own on a start without attenuation, the caller's on others.
+		int given = SCF_PICKUPLOCAL | SCF_UI | SCF_NOPAUSE | SCF_AREA | SCF_LOOP;
+		if (chan->ChanFlags & SCF_3D)
+			given |= SCF_LISTENERHEIGHT;
+		out.Channel = chan->EntChannel | (chan->ChanFlags & given);
 		out.Volume = chan->Volume;
 		out.Attenuation = chan->DistanceScale;
 		out.SourceType = chan->SourceType;
@@ -320,9 +334,57 @@ void FRecordingSoundRenderer::FillStarts()
 		case SRC_POINT: out.Point = DVector3(chan->Point[0], chan->Point[2], chan->Point[1]); break;
 		default: break;
 		}
-		if (start.LogIndex >= 0 && unsigned(start.LogIndex) < StandInLog.Calls.Size() &&
-			StandInLog.Calls[start.LogIndex] == HeardPlaceholder)
-			StandInLog.Calls[start.LogIndex] = HeardLine(out, chan);
+		if (out.SourceType == SRC_ACTOR && out.Source == nullptr)
+		{
+			// Stopped to make way for a new sound on the actor's channel,
+			// which let go of the actor first: the new start names it.
+			OrphanStarts.insert({this, size_t(&start - Starts.data())});
+			continue;
+		}
+		if (out.SourceType == SRC_ACTOR)
+		{
+			for (Start &earlier : Starts)
+			{
+				if (&earlier == &start)
+					break;
+				const std::pair<const FRecordingSoundRenderer *, size_t> key(this, size_t(&earlier - Starts.data()));
+				if (OrphanStarts.count(key) != 0 && (earlier.Request.Channel & 7) == chan->EntChannel)
+				{
+					OrphanStarts.erase(key);
+					earlier.Request.Source = chan->Actor;
+					WriteLine(earlier, chan->Actor);
+				}
+			}
+		}
+		WriteLine(start, chan->Actor);
+	}
+}
+
+static void WriteLine(const FRecordingSoundRenderer::Start &start, AActor *actor)
+{
+	if (start.LogIndex < 0 || unsigned(start.LogIndex) >= StandInLog.Calls.Size() ||
+		StandInLog.Calls[start.LogIndex] != HeardPlaceholder)
+		return;
+	const FSoundStart &out = start.Request;
+	const double volume = out.Volume, attenuation = out.Attenuation;
+	switch (out.SourceType)
+	{
+	case SRC_ACTOR:
+		StandInLog.Calls[start.LogIndex] = StandInCall("S_Sound", actor, out.Channel, out.Sound, volume, attenuation);
+		break;
+	case SRC_POINT:
+		StandInLog.Calls[start.LogIndex] = StandInCall("S_Sound", out.Point, out.Channel, out.Sound, volume, attenuation);
+		break;
+	case SRC_SECTOR:
+		StandInLog.Calls[start.LogIndex] = StandInCall("S_Sound", "sector", out.Channel, out.Sound, volume, attenuation);
+		break;
+	case SRC_POLYOBJ:
+		StandInLog.Calls[start.LogIndex] =
+			StandInCall("S_Sound", "polyobject", out.Channel, out.Sound, volume, attenuation);
+		break;
+	default:
+		StandInLog.Calls[start.LogIndex] = StandInCall("S_Sound", out.Channel, out.Sound, volume, attenuation);
+		break;
 	}
 }
 
@@ -414,6 +476,8 @@ FSoundHarness::~FSoundHarness()
 	// Starts not read by now stay unread: their actors may be gone.
 	for (FRecordingSoundRenderer::Start &start : Renderer.Starts)
 		start.Filled = true;
+	for (auto it = OrphanStarts.begin(); it != OrphanStarts.end();)
+		it = it->first == &Renderer ? OrphanStarts.erase(it) : std::next(it);
 	if (InstalledObserver && RelinkSoundStandIn.Observer == FillBeforeRelink)
 		RelinkSoundStandIn.Observer = nullptr;
 	Current = SavedCurrent;

@@ -250,6 +250,7 @@ TEST_F(BulletAttackTest, WeaponActionsNeedAPlayer)
 TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 {
 	MakeAimingPlayer();
+	Weapon->AttackSound = FSoundID(9);
 	Player->angle = DAngle(0.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	// The spawn keeps the class's pitch until the missile turns to the puff.
