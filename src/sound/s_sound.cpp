@@ -1,15 +1,9 @@
-// The sound core's stand-ins until channels play.
+// Pausing the sound core with the window and the game.
 
 #include "sound/s_sound.h"
 
 #include "core/standinlog.h"
 #include "sound/s_channel.h"
-
-// Nothing plays yet, so nothing is left over to stop.
-void S_Start()
-{
-	StandInRecord("S_Start");
-}
 
 int SoundPausedState = 1;
 

@@ -100,10 +100,10 @@ FSoundID S_FindSound(const char *logicalname);
 int S_FindSoundNoHash(const char *logicalname);
 // A player sound of a class name (or skin name) and gender: the sound
 // refid plays the lump, or is an alias of the sound aliasto; the new id.
-// Until the player sound tables exist, each call is recorded in StandInLog.
+// With fromskin the definition is also kept for re-applying after a reload.
 int S_AddPlayerSound(const char *pclass, int gender, int refid, int lumpnum, bool fromskin = false);
 int S_AddPlayerSoundExisting(const char *pclass, int gender, int refid, int aliasto, bool fromskin = false);
-// Compacts the player sound lists after skins added theirs.
+// Sorts the player classes by name and finds the default class again.
 void S_ShrinkPlayerSoundLists();
 // The first record from index 1 that plays that lump; 0 for none or -1.
 int S_FindSoundByLump(int lump);
@@ -139,26 +139,21 @@ void S_ClearSoundData();
 
 class AActor;
 // The sound the actor makes for the id: a player reference name becomes the
-// sound of the actor's sound class. Player sound classes do not exist yet:
-// the id comes back unchanged, or as SkinnedSoundStandIn.Answer when that
-// is 0 or more.
+// sound of the actor's sound class and gender (a player pawn's), or of the
+// game's default class; other ids come back unchanged.
 FSoundID S_FindSkinnedSound(AActor *actor, FSoundID refid);
-struct FSkinnedSoundStandIn
-{
-	int Answer = -1;
-};
-extern FSkinnedSoundStandIn SkinnedSoundStandIn;
 // The player sound of the name extended by a suffix (a damage type), as
 // "name-suffix", when that exists; otherwise the sound of the plain name.
 FSoundID S_FindSkinnedSoundEx(AActor *actor, const char *logicalname, const char *extendedname);
 
-// Restarts the level's sound state (when the full console replaces a level).
+// Starts the level's sound state: every sound of the previous level ends,
+// and its records go (when a level loads, or the full console replaces it).
 void S_Start();
 
 class AActor;
-// Moves the sounds playing on from to to; with a null to they stay where
-// from was. No channel plays yet: the calls are recorded, and Observer,
-// when set, sees each as it is made.
+// Moves the sounds playing on from to to; with a null to, one-shot sounds
+// finish where from stood and looping ones end. Test builds keep the calls,
+// and Observer, when set, sees each as it is made.
 void S_RelinkSound(AActor *from, AActor *to);
 struct FRelinkSoundStandIn
 {
@@ -174,8 +169,10 @@ extern FRelinkSoundStandIn RelinkSoundStandIn;
 // Moves the listener to the actor (none for null) and updates the
 // positions of the playing sounds relative to it.
 void S_UpdateSounds(AActor *listenactor);
-// The listener of the last update. Until sounds play it is all there is.
+#ifdef THYRREL_TEST_HOOKS
+// The listener of the last update, for the tests of the game's input.
 extern AActor *S_ListenerActor;
+#endif
 
 // The sound system's start-up (registers "S_Shutdown") and shutdown.
 void S_Init();
@@ -186,18 +183,9 @@ void S_InitData();
 void S_ParseReverbDef();
 void S_ParseMusInfo();
 
-// Plays a sound not attached to a place. No sound can be heard yet: the
-// request of the last call is kept in S_LastSound.
+// Plays a sound not attached to a place. The channel's bits 0..2 are the
+// entity channel; the bits above are the SCF_ flags the caller may give.
 void S_Sound(int channel, FSoundID sound, float volume, float attenuation);
-struct FSoundRequest
-{
-	int Channel = 0;
-	FSoundID Sound{};
-	float Volume = 0;
-	float Attenuation = 0;
-};
-extern FSoundRequest S_LastSound;
-extern int S_SoundCalls;
 
 // Channels and attenuations of actor sounds.
 enum
@@ -206,20 +194,19 @@ enum
 };
 constexpr float ATTN_NORM = 1.f;
 
-// Plays a sound from the actor; sound 0 plays nothing. No sound can be
-// heard yet: the call is recorded in StandInLog.
+// Plays a sound from the actor; sound 0 plays nothing, and neither does a
+// null actor or one in a silent sector.
 void S_Sound(AActor *ent, int channel, FSoundID sound, float volume, float attenuation);
-// Plays a sound from a fixed point of the level; sound 0 plays nothing. No
-// sound can be heard yet: the call is recorded in StandInLog.
+// Plays a sound from a fixed point of the level; sound 0 plays nothing.
 void S_Sound(const DVector3 &pos, int channel, FSoundID sound, float volume, float attenuation);
-// Marks the player sounds of the sound class used, for the precache. No
-// player sounds exist yet: the call is recorded in StandInLog.
+// Marks the player sounds of the sound class used, for the precache (the
+// default class for an unknown one).
 void S_MarkPlayerSounds(const char *playerclass);
 // Starts a sound from the actor, heard only by its own player when local;
 // channel bits 0..7 select the channel, 0x100 loops.
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local);
-// Whether the two names play the same sound on the actor. Until player
-// sound classes exist, that is whether they name the same table entry.
+// Whether the two names play the same sound on the actor, after following
+// player sounds and aliases.
 bool S_AreSoundsEquivalent(AActor *actor, const char *name1, const char *name2);
 // Stops the actor's sound on the channel.
 void S_StopSound(AActor *actor, int channel);

@@ -37,10 +37,6 @@ void S_StopMusic(bool)
 {
 }
 
-void S_StopAllChannels()
-{
-}
-
 void S_SerializeSounds(FSerializer &)
 {
 }

@@ -15,6 +15,7 @@
 #include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
+#include "support/sound_harness.h"
 #include "support/stream_twin.h"
 #include "textures/r_sky.h"
 #include "video/gi.h"
@@ -45,7 +46,7 @@ protected:
 			Cell(i)->lightlevel = int16_t(cells[i].light);
 		}
 		level.flags = 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -90,7 +91,8 @@ TEST_F(LightningTest, AFlashLightsSkyAndSpecialSectorsAndFadesBack)
 		EXPECT_EQ(saved, 0x7FFF);
 
 	lightning->ForceLightning(0);
-	const int sounds = S_SoundCalls;
+	FSoundHarness sound;
+	sound.Playable({"world/thunder"});
 	level.maptime = 0;
 	lightning->Tick();
 	const int time = (twin.Byte() & 7) + 8;
@@ -112,13 +114,9 @@ TEST_F(LightningTest, AFlashLightsSkyAndSpecialSectorsAndFadesBack)
 	EXPECT_EQ(lightning->SavedLightLevels[2], 100);
 	EXPECT_EQ(lightning->SavedLightLevels[5], 0x7FFF);
 	EXPECT_TRUE(level.flags & LEVEL_LIGHTNINGFLASH);
-	EXPECT_EQ(S_SoundCalls, sounds + 1);
-	EXPECT_EQ(S_LastSound.Channel, 0);
-	EXPECT_EQ(S_LastSound.Sound, FSoundID("world/thunder"));
-	EXPECT_EQ(S_LastSound.Volume, 1.f);
-	EXPECT_EQ(S_LastSound.Attenuation, 0.f);
-	EXPECT_TRUE(StandInLog.Calls.Size() > 0 &&
-	            StandInLog.Calls.Last() == StandInCall("FBehavior::StaticStartTypedScripts", 12, nullptr, false, 0,
+	EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(0, FSoundID("world/thunder"), 1., 0.)});
+	EXPECT_TRUE(HeardLog().Size() > 0 &&
+	            HeardLog().Last() == StandInCall("FBehavior::StaticStartTypedScripts", 12, nullptr, false, 0,
 	                                           false));
 
 	lightning->Tick();
@@ -221,10 +219,11 @@ TEST_F(LightningTest, WithoutSkyOrSpecialsAFlashLightsNothingButThunders)
 	const std::vector<int> before = Lights();
 	auto *lightning = new DLightningThinker();
 	lightning->ForceLightning(0);
-	const int sounds = S_SoundCalls;
+	FSoundHarness sound;
+	sound.Playable({"world/thunder"});
 	lightning->Tick();
 	EXPECT_EQ(Lights(), before);
-	EXPECT_EQ(S_SoundCalls, sounds + 1);
+	EXPECT_EQ(sound.CountSounds(), 1u);
 	EXPECT_GT(lightning->FlashTimeLeft, 0);
 	lightning->Destroy();
 }

@@ -5,6 +5,7 @@
 
 #include "combat/monster_ai_testing.h"
 #include "gameflow/g_level.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -65,8 +66,9 @@ TEST_F(LookTest, ASleepingMonsterWakesOnWhatItSeesOrHears)
 			monster->flags |= MF_AMBUSH;
 		if (c.heard)
 			monster->LastHeard = pawn;
+		HeardSounds.Playable({"brute/sight"});
 		monster->SeeSound = FSoundID("brute/sight");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		A_Look(monster);
 		// A heard enemy becomes the target even when the ambush holds.
 		EXPECT_EQ(monster->target == pawn, c.wakes || c.heard);
@@ -163,15 +165,16 @@ TEST_F(LookTest, TheExtendedLookFollowsItsFlagsAndLimits)
 		AActor *pawn = Player(X(4) + c.pawndx, Y(4));
 		if (c.heard)
 			monster->LastHeard = pawn;
+		HeardSounds.Playable({"brute/sight"});
 		monster->SeeSound = FSoundID("brute/sight");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		A_LookEx(monster, c.flags, 0, c.maxsee, c.maxheard, c.fov, nullptr);
 		EXPECT_EQ(monster->target == pawn, c.target);
 		EXPECT_EQ(InState(monster, "See"), c.see);
 		EXPECT_EQ(CountCalls("S_Sound"), c.sounds);
 		if (c.sounds == 1)
 		{
-			for (const FString &call : StandInLog.Calls)
+			for (const FString &call : HeardLog())
 			{
 				if (call.IndexOf("S_Sound(") == 0)
 				{

@@ -19,6 +19,7 @@
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "spawned_actors.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 namespace
@@ -41,7 +42,8 @@ protected:
 		         "*gibbed", "misc/gibbed", "grunt/pain", "grunt/death", "grunt/active"})
 			S_AddSoundLump(name, -1);
 		S_HashSounds();
-		StandInLog.Calls.Clear();
+		HeardSounds.AllPlayable();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -72,7 +74,7 @@ protected:
 		for (const std::string &call : StandInCalls())
 			if (call.rfind("S_Sound", 0) == 0)
 				sounds.push_back(call);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		return sounds;
 	}
 	static std::string Voice(AActor *actor, const char *sound, double attenuation = 1.)

@@ -17,6 +17,7 @@
 #include "objects/serializer.h"
 #include "core/standinlog.h"
 #include "playsim/tick_testing.h"
+#include "support/sound_harness.h"
 #include "support/stream_twin.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_utility.h"
@@ -35,7 +36,7 @@ protected:
 		SetServerVar(gameskill, 0);
 		LoadLevel();
 		Rock = Class("QKRK");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		r_TicFracF = 0;
 	}
 	void TearDown() override
@@ -156,7 +157,7 @@ TEST_F(QuakeTest, ATicRumblesHurtsAndPushesPlayersOnTheGroundInSlotOrder)
 		}
 		new DEarthquake(spot, 4, 6, 0, 1, 100, 500, FSoundID(5), 0, 0, 0, 0, 0, 0, 0, 0);
 		FStreamTwin twin(stream, seed);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Quakes()[0]->Tick();
 		for (AActor *body : {hit, second})
 		{

@@ -20,6 +20,7 @@
 #include "support/native_records.h"
 #include "support/player_names.h"
 #include "support/scripted_classes.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -382,7 +383,7 @@ protected:
 			DThinker::RunThinkers();
 			level.time++;
 			level.maptime++;
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			if (stats != nullptr)
 			{
 				FThinkerIterator it(spit);

@@ -9,6 +9,7 @@
 #include "gameflow/g_skill.h"
 #include "playsim/move_testing.h"
 #include "support/default_skill.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 namespace
@@ -140,7 +141,7 @@ TEST_F(AttackRangeTest, MeleeReachIsStrictAndAGoalNeedsNoOtherTest)
 			Self->target = nullptr;
 		if (c.itself)
 			Self->target = Self;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(Self->CheckMeleeRange(), c.inreach);
 		EXPECT_EQ(CountCalls("P_CheckSight"), c.sights);
 		Reload();

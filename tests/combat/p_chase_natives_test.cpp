@@ -14,6 +14,7 @@
 #include "playsim/checkposition_testing.h"
 #include "support/native_records.h"
 #include "support/scripted_classes.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -247,7 +248,7 @@ TEST_F(ChaseScriptTest, TheExtendedLookSeesAHalfCircleByDefault)
 	ASSERT_EQ(Error, "") << Printed;
 	AActor *watcher = Make("Watcher", X(4), Y(4));
 	AActor *pawn = Player(X(1), Y(4)); // behind
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	RunTics(12);
 	EXPECT_TRUE(InState(watcher, "Spawn"));
 	pawn->SetOrigin(X(7), Y(4), 0, false);

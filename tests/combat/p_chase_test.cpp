@@ -9,6 +9,7 @@
 #include "combat/monster_ai_testing.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_skill.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 
 namespace
@@ -425,7 +426,7 @@ TEST_F(ChaseTest, AMonsterInMeleeReachStrikesWithItsAttackSound)
 	AActor *prey;
 	AActor *monster = Chaser(50, &prey);
 	monster->AttackSound = FSoundID(3);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Chase(monster);
 	EXPECT_TRUE(InState(monster, "Melee"));
 	EXPECT_EQ(CountCalls("S_Sound"), 1);

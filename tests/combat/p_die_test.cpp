@@ -32,6 +32,7 @@
 #include "support/hud_harness.h"
 #include "support/player_names.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "video/gi.h"
 
@@ -342,7 +343,7 @@ TEST_F(DieTest, KillScriptsStartForFlaggedOrForcedNonPlayers)
 		gameinfo.forcekillscripts = c.forced;
 		AActor *victim = Monster();
 		victim->flags7 |= c.flags7;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		victim->CallDie(nullptr, nullptr);
 		EXPECT_EQ(ScriptStarts(SCRIPT_Kill), c.starts);
 	}
@@ -350,7 +351,7 @@ TEST_F(DieTest, KillScriptsStartForFlaggedOrForcedNonPlayers)
 	gameinfo.forcekillscripts = true;
 	FPlayerNames names({{"Ann", 1}});
 	AActor *pawn = Player(0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pawn->CallDie(nullptr, nullptr);
 	EXPECT_EQ(ScriptStarts(SCRIPT_Kill), 0);
 }
@@ -424,7 +425,7 @@ TEST_F(DieTest, ADyingPlayersBookkeeping)
 	FPlayerNames names({{"Ann", 1}, {"Bo", 0}});
 	AActor *pawn = Player(0);
 	players[0].extralight = 3;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pawn->CallDie(nullptr, nullptr);
 	EXPECT_EQ(players[0].playerstate, EPlayerState::Dead);
 	EXPECT_EQ(players[0].respawn_time, 1035);

@@ -16,6 +16,7 @@
 #include "mapspecials/portal.h"
 #include "player/d_player.h"
 #include "playsim/spawn_testing.h"
+#include "support/sound_harness.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/world_standins.h"
 
@@ -28,7 +29,7 @@ protected:
 	void SetUp() override
 	{
 		SpawnTest::SetUp();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -43,7 +44,7 @@ protected:
 		linePortals.Clear();
 		Displacements.Reset(1);
 		level.sectorPortals.Clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void LoadCells(int columns, int rows, std::vector<std::pair<int16_t, int16_t>> heights = {},

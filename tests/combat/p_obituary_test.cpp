@@ -13,6 +13,7 @@
 #include "player/d_player.h"
 #include "playsim/tick_testing.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Bool, show_obituaries)
@@ -120,7 +121,7 @@ TEST_F(ObituaryTest, NothingWhenSwitchedOffOrForNonPlayers)
 	AActor *monster = Spawn(Class("ObituaryBystander"), 128, 0);
 	EXPECT_EQ(Obituary(monster, nullptr, nullptr, NAME_Crush), "");
 	// The announcer is asked first for a kill by a player or by nothing.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Obituary(ann, nullptr, nullptr, NAME_Telefrag);
 	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("AnnounceTelefrag", nullptr, ann)}));
 }

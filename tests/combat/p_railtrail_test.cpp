@@ -16,6 +16,7 @@
 #include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/command_line.h"
+#include "support/sound_harness.h"
 #include "support/stream_twin.h"
 #include "swrenderer/scene/r_utility.h"
 
@@ -39,7 +40,7 @@ protected:
 		Plain = Class("RTAC");
 		Listener = Spawn(Plain, 0, 500);
 		players[consoleplayer].camera = Listener;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -87,7 +88,7 @@ protected:
 	static int Sounds()
 	{
 		int count = 0;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			count += strncmp(call.GetChars(), "S_Sound(", 8) == 0;
 		return count;
 	}
@@ -268,13 +269,13 @@ TEST_F(RailTrailTest, TheSoundPlaysOnTheListenerNearTheStartElseAtTheNearestPoin
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Listener->SetOrigin(c.lx, c.ly, 0, false);
 		TArray<SPortalHit> hits = Path({{DVector3(0, 0, 32), DVector3(1, 0, 0), 30},
 		    {DVector3(1000, 500, 32), DVector3(0, 1, 0), 30}});
 		Draw(hits, -1, -1, 0, c.flags, 1, nullptr, monster);
 		std::vector<std::string> sounds;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			if (strncmp(call.GetChars(), "S_Sound(", 8) == 0)
 				sounds.push_back(call.GetChars());
@@ -285,10 +286,13 @@ TEST_F(RailTrailTest, TheSoundPlaysOnTheListenerNearTheStartElseAtTheNearestPoin
 		else if (c.call == "first")
 			// f = (listener - start) . direction / length^2 along the unit
 			// direction: within a unit of the segment's start.
+			// The sound's record keeps the point in floats.
 			expected.push_back(
-			    StandInCall("S_Sound", DVector3(5. / (30. * 30.), 0, 77), 1, FSoundID(7), 1., 1.).GetChars());
+			    StandInCall("S_Sound", DVector3(float(5. / (30. * 30.)), 0, 77), 1, FSoundID(7), 1., 1.).GetChars());
 		else if (c.call == "second")
-			expected.push_back(StandInCall("S_Sound", DVector3(1000, 500 + 10. / (30. * 30.), 77), 1, FSoundID(7), 1., 1.).GetChars());
+			expected.push_back(
+			    StandInCall("S_Sound", DVector3(1000, float(500 + 10. / (30. * 30.)), 77), 1, FSoundID(7), 1., 1.)
+			        .GetChars());
 		EXPECT_EQ(sounds, expected) << c.what;
 	}
 	ViewPos = DVector3(0, 0, 0);

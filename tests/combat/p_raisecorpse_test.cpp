@@ -7,6 +7,7 @@
 #include "combat/monster_ai_testing.h"
 #include "maploader/compatibility.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "video/r_renderstyle.h"
 #include "video/r_translate.h"
 
@@ -61,7 +62,7 @@ TEST_F(RaiseCorpseTest, ACorpseAheadComesBackOnTheRaisersSide)
 	raiser->lastenemy = corpse;
 	corpse->Translation = TRANSLATION(TRANSLATION_Blood, 3);
 	corpse->Vel.X = 3;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ASSERT_TRUE(P_FindCorpseToRaise(raiser, false));
 
 	EXPECT_TRUE(InState(raiser, "Heal"));

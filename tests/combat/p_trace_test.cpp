@@ -14,6 +14,7 @@
 #include "playsim/actor.h"
 #include "playsim/playsim_testing.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "textures/r_sky.h"
 
@@ -307,7 +308,7 @@ TEST_F(TraceTest, TheTestLogSeesEveryTraceAndCallbackAnswer)
 {
 	LoadRow();
 	AActor *target = Place(Grid->CenterX(1), Grid->CenterY(0));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	CallbackScript script;
 	script.answer = TRACE_Skip;
 	FTraceResults res;

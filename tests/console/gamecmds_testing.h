@@ -31,6 +31,7 @@
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "support/console_state.h"
+#include "support/sound_harness.h"
 
 // Test actor classes.
 class ATestMonster : public AActor
@@ -139,6 +140,8 @@ class GameCommandTest : public ::testing::Test
 	FConsoleStateScope SavedConsoleState;
 
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		EnsureClassesRegistered();

@@ -24,6 +24,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "menu/menu.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -85,7 +86,7 @@ protected:
 		gamestate = InLevel;
 		SavedAngleturn = {angleturn[0], angleturn[1], angleturn[2], angleturn[3]};
 		Reset();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override
@@ -624,7 +625,7 @@ protected:
 	static std::vector<std::string> Calls()
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			calls.emplace_back(call.GetChars());
 		return calls;
 	}
@@ -639,7 +640,7 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 	for (int state : {int(TitleLevel), int(DemoScreen), -1})
 	{
 		Reset();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		if (state == -1)
 			demoplayback = true;
 		else
@@ -649,7 +650,7 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		// something else open the menu.
 		for (int code : {452, InputKey("q"), InputKey("w")})
 		{
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			event_t press = Key(EV_KeyDown, code);
 			EXPECT_TRUE(G_Responder(&press)) << code;
 			EXPECT_EQ(Calls(), menu) << code;
@@ -664,7 +665,7 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		EXPECT_FALSE(G_Responder(&other));
 
 		// The listed bindings run instead of the menu.
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		event_t spy = Key(EV_KeyDown, InputKey("f9"));
 		G_Responder(&spy);
 		event_t menukey = Key(EV_KeyDown, InputKey("f10"));
@@ -693,19 +694,19 @@ TEST_F(InputResponderTest, InALevelTheBindingsRunAndTheAutomapGetsTheRest)
 	G_Responder(&release);
 	EXPECT_FALSE(Button_Forward.IsDown);
 	// An unbound key ends with the overlay automap's last chance.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	event_t unbound = Key(EV_KeyDown, InputKey("q"));
 	EXPECT_FALSE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, true)"}));
 	// The full-screen map sees the event before the bindings.
 	viewactive = false;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), (std::vector<std::string>{"AM_Responder(1, false)"}));
 	viewactive = true;
 	// The finale sees events outside levels.
 	gamestate = Finale;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(G_Responder(&unbound));
 	EXPECT_EQ(Calls(), std::vector<std::string>{"F_Responder(1)"});
 }
@@ -807,7 +808,7 @@ TEST_F(InputResponderTest, ChatAndCheatsSeeTheEventBeforeTheBindings)
 		gamestate = c.state;
 		viewactive = c.view;
 		chatmodeon = c.chat ? 1 : 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SendItemUse = untouched;
 		event_t ev = c.ev;
 		EXPECT_EQ(G_Responder(&ev), c.taken) << c.name;

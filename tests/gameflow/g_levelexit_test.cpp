@@ -24,6 +24,7 @@
 #include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -77,7 +78,7 @@ protected:
 		gamestate = InLevel;
 		G_DoLoadLevel(0, false);
 		gameaction = EGameAction::Nothing;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override
@@ -411,7 +412,7 @@ TEST_F(LevelExitTest, WhetherTheLevelEndScreenIsShown)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		InStartup([&] { deathmatch = c.deathmatch; });
 		gamestate = InLevel;
 		gameaction = EGameAction::Nothing;
@@ -621,7 +622,7 @@ TEST_F(LevelExitTest, TheEndTextsOfAnExit)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		level_info_t &info = *level.info;
 		info.ExitTexts.Clear();
 		if (c.normalText)
@@ -671,7 +672,7 @@ TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		level_info_t &info = *level.info;
 		info.ExitTexts.Clear();
 		if (c.exitText)
@@ -799,7 +800,7 @@ TEST_F(LevelExitTest, AHubMapComesBackAsItWasLeft)
 	EXPECT_NE(wadlevelinfos[0].Snapshot.Payload, nullptr);
 	EXPECT_EQ(level.killed_monsters, 0);
 	level.totaltime = 800;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 
 	LevelExitTravel("MAP01");
 	EXPECT_TRUE(level.restoredFromSnapshot);

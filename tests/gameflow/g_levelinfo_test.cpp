@@ -19,6 +19,7 @@
 #include "support/archive_builder.h"
 #include "support/fixed_class.h"
 #include "support/map_builder.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "video/gi.h"
@@ -69,7 +70,7 @@ protected:
 		wadlevelinfos.Clear();
 		TheDefaultLevelInfo = SavedDefault;
 		gameinfo = SavedGameInfo;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	level_info_t &Define(const char *name, int levelnum = 0, int warptrans = 0)

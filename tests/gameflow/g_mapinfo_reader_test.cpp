@@ -19,6 +19,7 @@
 #include "support/archive_builder.h"
 #include "support/print_capture.h"
 #include "support/program_runner.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 #include "video/gi.h"
@@ -37,7 +38,7 @@ protected:
 		gameinfo = gameinfo_t();
 		ClearMapinfo();
 		OrsekMusic.Clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -45,7 +46,7 @@ protected:
 		Wads.DeleteAll();
 		gameinfo = SavedGameInfo;
 		OrsekMusic.Clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	// File 0 is an archive with full names, standing for the engine's;
@@ -764,7 +765,7 @@ TEST_F(MapInfoReaderTest, LumpOrderAndPrecedence)
 	        {{"UMAPINFO", "map MAP01 { levelpic = \"LASTPIC\" }"}}});
 	G_ParseMapInfo("mapinfo/base.txt");
 	std::vector<std::string> calls;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		calls.push_back(call.GetChars());
 	const std::vector<std::string> expect = {"testoldnumber(1)", "testoldnumber(2)", "testoldnumber(3)"};
 	EXPECT_EQ(calls, expect);

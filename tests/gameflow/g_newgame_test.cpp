@@ -21,6 +21,7 @@
 #include "support/hud_harness.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -266,7 +267,7 @@ TEST_F(NewGameFlowTest, ANewGameClearsTheHubStateUnlessASavegameIsRestored)
 	EXPECT_EQ(HubInfos.Size(), 2u);
 	savegamerestore = false;
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	G_InitNew("MAP01", false);
 	EXPECT_EQ(wadlevelinfos[0].flags, uint32_t(LEVEL_NOINTERMISSION));
 	EXPECT_EQ(wadlevelinfos[1].flags, 0u);
@@ -336,7 +337,7 @@ TEST_F(NewGameFlowTest, TheBotsAreResetHereOutsideDeathmatchAndAtTheLoadInIt)
 	std::vector<std::string> calls = Only({"FCajunMaster::Init", "AM_LevelInit"});
 	EXPECT_EQ(calls, (std::vector<std::string>{"FCajunMaster::Init()", "AM_LevelInit()"}));
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	InStartup([] { deathmatch = 1; });
 	LoadDeathmatchRoom();
 	G_InitNew("MAP01", false);
@@ -460,7 +461,7 @@ TEST_F(NewGameFlowTest, TheTickersActionsStartTheGameAndReloadTheLevel)
 	// The level restart loads at the start position used last. The map has
 	// no start for position 2, so the player's first tic stops the game.
 	laststartpos = 2;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	gameaction = EGameAction::LoadLevel;
 	try
 	{

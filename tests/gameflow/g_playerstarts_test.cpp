@@ -32,6 +32,7 @@
 #include "support/native_lookup.h"
 #include "support/particle_redraw.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
 #include "textures/r_sprites.h"
@@ -67,7 +68,7 @@ protected:
 		for (auto &entry : bodyque)
 			entry = nullptr;
 		bodyqueslot = 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override
@@ -651,7 +652,7 @@ TEST_F(PlayerStartsTest, APlayerWhoLeavesIsTakenOutAndSpectatorsSeeThemselves)
 	players[0].camera = leaving;
 	players[1].fragcount = 3;
 	players[1].userinfo.Reset();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// The disconnect scripts run before the burst where the body stood: the
 	// pool is noted as they end.
 	FParticleRedraw pool;

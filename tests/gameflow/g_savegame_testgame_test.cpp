@@ -22,6 +22,7 @@
 #include "resourcefiles/w_zip.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "swrenderer/scene/r_swrenderer.h"
 #include "testgame_session_testing.h"
@@ -500,7 +501,7 @@ TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
 	Dir.Write("saves/slot.qvs", "the player's old savegame");
 	const std::string file = Dir.File("saves/slot.qvs");
 	BackupSaveName = "earlier.qvs";
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 
 	// The disk is full: the file size limit stops the write.
 	auto oldhandler = signal(SIGXFSZ, SIG_IGN);
@@ -521,7 +522,7 @@ TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
 	EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
 	EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
 	EXPECT_EQ(BackupSaveName, "earlier.qvs");
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
 	EXPECT_FALSE(insave);
 	EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
@@ -534,7 +535,7 @@ TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
 	StartMap("MAP02");
 	Dir.Write("kept/slot.qvs", "old");
 	ASSERT_EQ(symlink(Dir.File("kept/slot.qvs").c_str(), Dir.File("link.qvs").c_str()), 0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	SaveFromConsole(Dir.File("link.qvs"), "linked");
 
 	struct stat info;
@@ -546,7 +547,7 @@ TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
 	EXPECT_EQ(SaveTestFolder(Dir.File("kept")), std::vector<std::string>{"slot.qvs"});
 	// The save-slot list hears of the file as the player named it.
 	std::vector<std::string> notices;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		if (call.IndexOf("NotifyNewSave") >= 0)
 			notices.push_back(call.GetChars());
 	const std::vector<std::string> expected = {
@@ -590,14 +591,14 @@ TEST_F(SaveGameTestGameTest, AutosavesRotateThroughTheirSlots)
 			level.flags2 |= LEVEL2_NOAUTOSAVEHINT;
 		const std::string file = Dir.File(std::string("auto/") + step.file);
 		unlink(file.c_str());
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		gameaction = EGameAction::AutoSave;
 		G_Ticker();
 		EXPECT_EQ(access(file.c_str(), F_OK), 0);
 		EXPECT_EQ(NextAutosaveSlot, step.next);
 		EXPECT_EQ(level.flags2 & LEVEL2_NOAUTOSAVEHINT, 0u);
 		bool notified = false;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			const FString start = FStringf("FSavegameManager::NotifyNewSave(%s, Autosave ", file.c_str());
 			if (call.IndexOf(start) == 0)
@@ -667,7 +668,7 @@ TEST_F(SaveGameTestGameTest, AnErrorWhileSavingThawsTheClockAndKeepsTheOldSavega
 	{
 		SCOPED_TRACE(wait ? "waiting for the save" : "not waiting");
 		BackupSaveName = "earlier.qvs";
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SaveTestFreezes.clear();
 		Renderer = &failing;
 		I_FreezeTime = SaveTestRecordFreeze;
@@ -693,7 +694,7 @@ TEST_F(SaveGameTestGameTest, AnErrorWhileSavingThawsTheClockAndKeepsTheOldSavega
 		EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
 		EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
 		EXPECT_EQ(BackupSaveName, "earlier.qvs");
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
 		EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
 	}

@@ -34,6 +34,7 @@
 #include "program/g_ticker.h"
 #include "screens/intermission.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -410,7 +411,7 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 	for (const TickerStateCase &c : cases)
 	{
 		SCOPED_TRACE(c.state);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		gamestate = c.state;
 		TickerPlayTicProbe probe;
 		G_Ticker();
@@ -483,7 +484,7 @@ TEST_F(TickerTest, CommandsAreCopiedEveryTicAndNetCommandsRunOnNetworkTics)
 	for (int tic : {3, 4})
 	{
 		SCOPED_TRACE(tic);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		gametic = tic;
 		const int buf = tic / 2;
 		players[1].cmd.ucmd.buttons = 0x20;
@@ -659,7 +660,7 @@ TEST_F(TickerTest, ADemoTicIsReadFromTheBody)
 		std::vector<uint8_t> body = c.body;
 		demo_p = body.data();
 		demobodyend = body.data() + body.size();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		G_ReadDemoTiccmd(&cmd, 0);
 		EXPECT_EQ(cmd.ucmd.forwardmove, c.forwardmove);
 		// The end of a playback keeps only player 0 in the game.

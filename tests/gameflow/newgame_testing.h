@@ -19,6 +19,7 @@
 #include "maploader/levelsetup_testing.h"
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 #include "video/v_colormaps.h"
 
@@ -41,7 +42,7 @@ protected:
 		if (AddedColormap)
 			fakecmaps.Resize(1);
 		ResetFlow();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override

@@ -146,7 +146,7 @@ protected:
 		SavedRenderer = Renderer;
 		Renderer = &Recorder;
 		ResetSwitches();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override

@@ -9,6 +9,7 @@
 #include "mapspecials/po_man.h"
 #include "support/acs_assembler.h"
 #include "player/p_conversation.h"
+#include "support/sound_harness.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/view/r_interpolate.h"
 
@@ -24,7 +25,7 @@ protected:
 		P_SetupLevel("MAP01", 0);
 		ASSERT_NE(players[0].mo, nullptr);
 		players[0].mo = nullptr;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	static void ExpectEmpty(const char *when)
@@ -106,7 +107,7 @@ TEST_F(FreeLevelDataTest, TheTeardownRunsInItsOrder)
 		"P_ClearPortals()",
 	};
 	std::vector<std::string> calls;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, expected);
 	EXPECT_EQ(FBehavior::StaticModules.Size(), 0u);

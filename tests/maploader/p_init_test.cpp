@@ -12,6 +12,7 @@
 #include "player/p_conversation.h"
 #include "player/p_pspr.h"
 #include "scripting/vm/events.h"
+#include "support/sound_harness.h"
 #include "textures/r_sprites.h"
 #include "support/fixed_class.h"
 #include "support/state_table_driver.h"
@@ -138,7 +139,7 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 	ExpectFreshEffects(300);
 	// Start-up asks nothing of the recorded services.
 	std::vector<std::string> calls;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, std::vector<std::string>{});
 	// Each start-up builds the sprite tables anew: the sprite's one frame,
@@ -151,7 +152,7 @@ TEST_F(PlayInitTest, StartUpInitialisesEffectsTerrainKeysAndSprites)
 
 	// Registered once however often start-up ran: the exit functions run
 	// the shutdown a single time.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	KeyMark() = 3;
 	CalvurDialogues.Push(new FCalvurDialogueNode);
 	call_terms();
@@ -176,7 +177,7 @@ TEST_F(PlayInitTest, ShutdownFreesTheLevelAndThePlayersWeaponLayers)
 	ASSERT_EQ(DThinker::FirstThinker(STAT_STATIC), staticThinker);
 	// A camera's view history entry; which actor it is does not matter.
 	FindPastViewer(nullptr);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	KeyMark() = 3;
 	CalvurDialogues.Push(new FCalvurDialogueNode);
 
@@ -218,7 +219,7 @@ TEST_F(PlayInitTest, ShutdownEndsTheGamesHandlersAfterTheStaticThinkersAndBefore
 	WitnessedThinker->ChangeStatNum(STAT_STATIC);
 	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DGameWitness)->CreateNew())));
 	ASSERT_TRUE(E_RegisterHandler(static_cast<DStaticEventHandler *>(RUNTIME_CLASS(DMapWitness)->CreateNew())));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	KeyMark() = 3;
 	CalvurDialogues.Push(new FCalvurDialogueNode);
 

@@ -8,6 +8,7 @@
 #include "playsim/actor_virtual.h"
 #include "scripting/vm/vmfunction.h"
 #include "sound/s_channel.h"
+#include "support/sound_harness.h"
 #include "textures/r_sky.h"
 
 namespace
@@ -101,7 +102,7 @@ TEST_F(PrecacheTest, DemoPlaybackSkipsTexturesButNotSoundsAndThePrecacheSwitchBo
 	{
 		demoplayback = c.playback;
 		precache = c.on;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		sound.Forget();
 		P_SetupLevel("MAP01", 0);
 		demoplayback = false;
@@ -111,7 +112,7 @@ TEST_F(PrecacheTest, DemoPlaybackSkipsTexturesButNotSoundsAndThePrecacheSwitchBo
 	}
 }
 
-TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthersGo)
+TEST_F(PrecacheTest, SoundsOfTheActorsAndTheListsStayAndTheOthersGo)
 {
 	FPrecachedSound sound;
 	const int lump = sound.Lump;
@@ -125,10 +126,10 @@ TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthe
 	level_info_t info;
 	info.PrecacheSounds.Push(FSoundID(levellisted));
 	level.info = &info;
-	FSoundChan chan = {};
-	chan.SoundID = FSoundID(playing);
-	FSoundChan *savedChannels = Channels;
-	Channels = &chan;
+	// A record of the previous level: the level start ends it before the
+	// precache, so its sound is not kept for it.
+	FSoundChan *chan = S_GetChannel(nullptr);
+	chan->SoundID = FSoundID(playing);
 	// Loaded before from another lump, and no longer used: unloaded unless
 	// it shares another's sample.
 	S_sfx[unused].LumpNum = S_sfx[linked].LumpNum = lump + 1;
@@ -138,10 +139,11 @@ TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthe
 	S_sfx[unused].IsUsed = true;
 
 	P_SetupLevel("MAP01", 0);
-	Channels = savedChannels;
+	EXPECT_EQ(Channels, nullptr);
 	level.info = nullptr;
 
-	for (int id : {sound.Id, seen, levellisted, playing})
+	EXPECT_FALSE(S_sfx[playing].IsUsed);
+	for (int id : {sound.Id, seen, levellisted})
 		EXPECT_TRUE(S_sfx[id].IsUsed) << S_sfx[id].Name.GetChars();
 	EXPECT_FALSE(S_sfx[unused].IsUsed);
 	EXPECT_FALSE(S_sfx[unused].Sample.isValid());
@@ -149,7 +151,7 @@ TEST_F(PrecacheTest, SoundsOfTheActorsTheListsAndThePlayingRecordsStayAndTheOthe
 	// One lump: the first used entry loads it, the others share it.
 	ASSERT_EQ(sound.Sound.Renderer.Loads.size(), 1u);
 	EXPECT_TRUE(S_sfx[sound.Id].Sample.isValid());
-	for (int id : {seen, levellisted, playing})
+	for (int id : {seen, levellisted})
 		EXPECT_EQ(S_sfx[id].Link, unsigned(sound.Id)) << S_sfx[id].Name.GetChars();
 	ASSERT_EQ(sound.Sound.Renderer.Unloads.size(), 1u);
 	EXPECT_EQ(sound.Sound.Renderer.Unloads[0].Payload, reinterpret_cast<void *>(uintptr_t(0x1000)));

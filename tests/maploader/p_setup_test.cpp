@@ -16,6 +16,7 @@
 #include "support/command_line.h"
 #include "support/developer_level.h"
 #include "support/particle_redraw.h"
+#include "support/sound_harness.h"
 #include "video/r_translate.h"
 
 // A handler of the current map: it notes when it comes, with what of the
@@ -644,7 +645,7 @@ TEST_F(SetupLevelTest, RandomPlayerStartsSpawnThePlayersAfterPortals)
 	for (bool raised : {false, true})
 	{
 		level.flags2 = LEVEL2_RANDOMPLAYERSTARTS | (raised ? uint32_t(LEVEL2_SPAWNWITHWEAPONRAISED) : 0u);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_SetupLevel("MAP01", 0);
 		const std::vector<std::string> calls = CallsOf({"P_FinalizePortals", "FBehavior::StaticStartTypedScripts"});
 		// The open scripts first, with the map's specials.
@@ -666,7 +667,7 @@ TEST_F(SetupLevelTest, GLNodesAreRequiredByTheRendererOrTheTexturedAutomap)
 	{
 		Recorder.GLNodes = way == 1;
 		am_textured = way == 2;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_SetupLevel("MAP01", 0);
 		// The room's one leaf is complete GL nodes either way; when they
 		// are required, the check keeps them as both trees.

@@ -11,6 +11,7 @@
 #include "playsim/p_map.h"
 #include "playsim/p_zmovement.h"
 #include "support/sector_action_recorder.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -70,12 +71,12 @@ TEST_F(FloorQueryTest, AnActorFallsOntoASolidFloorAndStandsOnItsPlane)
 {
 	Load({Slab()});
 	AddRecordingSectorAction(Sec(1), Made);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Drop(200);
 	EXPECT_EQ(Pawn()->pos.Z, 96);
 	EXPECT_EQ(Pawn()->floorz, 96);
 	// Landing ran the control sector's actions with the floor-hit kind.
-	EXPECT_NE(StandInLog.Calls.Find(StandInCall("SectorAction.TriggerAction", 1, Pawn(), 4)), StandInLog.Calls.Size());
+	EXPECT_NE(HeardLog().Find(StandInCall("SectorAction.TriggerAction", 1, Pawn(), 4)), HeardLog().Size());
 
 	// Exactly on the top: the floor's plane, turned to face up.
 	const secplane_t on = P_FindFloorPlane(Sec(0), Pawn()->pos);
@@ -214,13 +215,13 @@ TEST_F(FloorQueryTest, HitsRunTheControlSectorsActionsOnce)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		const bool hit = c.ceiling ? P_CheckFor3DCeilingHit(mo, c.z) : P_CheckFor3DFloorHit(mo, c.z);
 		EXPECT_EQ(hit, c.hit) << c.z << " " << c.ceiling;
-		ASSERT_EQ(StandInLog.Calls.Size(), c.hit ? 1u : 0u);
+		ASSERT_EQ(HeardLog().Size(), c.hit ? 1u : 0u);
 		if (c.hit)
 		{
-			EXPECT_STREQ(StandInLog.Calls[0].GetChars(),
+			EXPECT_STREQ(HeardLog()[0].GetChars(),
 			    StandInCall("SectorAction.TriggerAction", 1, mo, c.kind).GetChars());
 		}
 	}
@@ -274,19 +275,19 @@ TEST_F(FloorQueryTest, APlayerGetsTheSpecialOfTheFloorItStandsOnOrIn)
 		Terrains[terrain].DamageAmount = 2;
 		Terrains[terrain].DamageTimeMask = 0;
 		Terrains[terrain].DamageMOD = FName("ControlTop");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerOnSpecial3DFloor(&players[0]);
 		Terrains = savedTerrains;
 		if (c.special)
 		{
-			ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-			EXPECT_EQ(StandInLog.Calls[0], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 1, FName("ControlRoom"), 0,
+			ASSERT_EQ(HeardLog().Size(), 2u);
+			EXPECT_EQ(HeardLog()[0], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 1, FName("ControlRoom"), 0,
 			                                   DAngle(0.)));
-			EXPECT_EQ(StandInLog.Calls[1], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 2, FName("ControlTop"), 0,
+			EXPECT_EQ(HeardLog()[1], StandInCall("P_DamageMobj", mo, nullptr, nullptr, 2, FName("ControlTop"), 0,
 			                                   DAngle(0.)));
 		}
 		else
-			EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+			EXPECT_EQ(HeardLog().Size(), 0u);
 		players[0].mo = nullptr;
 		P_FreeLevelData();
 	}

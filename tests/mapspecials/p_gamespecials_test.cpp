@@ -16,6 +16,7 @@
 #include "player/a_pickups.h"
 #include "sound/s_sound.h"
 #include "support/fixed_class.h"
+#include "support/sound_harness.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"
 
@@ -131,7 +132,7 @@ TEST_F(GameSpecialTable, PowerUpsAndTheRevealedMap)
 	InstallItemScripts();
 	for (size_t i = 0; i < std::size(powers); i++)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Run(191, mo, 0, 1, properties[i])) << powers[i];
 		ASSERT_EQ(CallsOf("AInventory::CallTryPickup").size(), 1u) << powers[i];
 		EXPECT_EQ(CallsOf("AInventory::CallTryPickup")[0],
@@ -139,7 +140,7 @@ TEST_F(GameSpecialTable, PowerUpsAndTheRevealedMap)
 	}
 	for (int property : {13, 14})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_FALSE(Run(191, mo, 0, 1, property)) << property;
 		EXPECT_FALSE(Run(191, nullptr, 1, 1, property)) << property;
 		EXPECT_TRUE(CallsOf("AInventory::CallTryPickup").empty());
@@ -151,7 +152,7 @@ TEST_F(GameSpecialTable, PowerUpsAndTheRevealedMap)
 	auto *held = static_cast<AInventory *>(PClass::FindActor("PowerInvulnerable")->CreateNew());
 	held->Amount = 1;
 	mo->AddInventory(held);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Run(191, mo, 0, 0, 5));
 	EXPECT_TRUE(held->ObjFlags & ObjDestroyed) << "taken away and destroyed";
 	EXPECT_TRUE(Run(191, mo, 0, 1, 5));
@@ -243,7 +244,7 @@ TEST_F(GameSpecialTable, QuakesAndNoiseAlerts)
 
 	AActor *target = Thing(Monster(), 45, 2, 0);
 	AActor *emitter = Thing(Monster(), 46, 2, 1);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Run(173, mo, 45, 46));
 	EXPECT_TRUE(Run(173, mo, 45, 45));
 	EXPECT_TRUE(Run(173, mo, 0, 0));
@@ -271,24 +272,21 @@ TEST_F(GameSpecialTable, TheCommunicatorSpeaksToTheLocalPlayer)
 		pawn->AddInventory(item);
 	}
 	GStrings.SetString("TXT_COMM7", "Come to the gate.");
-	const int soundCalls = S_SoundCalls;
+	FSoundHarness sound;
+	sound.Playable({"svox/voc5", "svox/voc-2147483648"});
 	{
 		FPrintCapture printed;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Run(174, mo, 5, 0, 7));
 		EXPECT_EQ(CallsOf("S_StopSound"), std::vector<std::string>{ExpectCall("S_StopSound", 2)});
-		EXPECT_EQ(S_SoundCalls, soundCalls + 1);
-		EXPECT_EQ(S_LastSound.Channel, 2);
-		EXPECT_EQ(S_LastSound.Sound, FSoundID("svox/voc5"));
-		EXPECT_EQ(S_LastSound.Volume, 1.f);
-		EXPECT_EQ(S_LastSound.Attenuation, 1.f);
+		EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(2, FSoundID("svox/voc5"), 1., 1.)});
 		EXPECT_NE(printed.Text().find("Come to the gate.\n"), std::string::npos);
 	}
 	// Another player's pawn is not the local view: nothing is heard here.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Run(174, other, 5, 0, 1));
 	EXPECT_TRUE(CallsOf("S_StopSound").empty());
-	EXPECT_EQ(S_SoundCalls, soundCalls + 1);
+	EXPECT_EQ(sound.CountSounds(), 1u);
 	// Refused from a back side with argument 1; a monster has no player.
 	EXPECT_FALSE(Run(174, mo, 5, 1, 7, 0, 0, nullptr, true));
 	EXPECT_TRUE(Run(174, mo, 5, 0, 7, 0, 0, nullptr, true));
@@ -296,8 +294,9 @@ TEST_F(GameSpecialTable, TheCommunicatorSpeaksToTheLocalPlayer)
 	EXPECT_FALSE(Run(174, nullptr, 5));
 	// Huge numbers fit the sound name; a missing text prints nothing.
 	FPrintCapture printed;
+	sound.ForgetSounds();
 	EXPECT_TRUE(Run(174, mo, INT_MIN, 0, INT_MAX, 1));
-	EXPECT_EQ(S_LastSound.Sound, FSoundID("svox/voc-2147483648"));
+	EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(2, FSoundID("svox/voc-2147483648"), 1., 1.)});
 	EXPECT_EQ(printed.Text(), "");
 }
 

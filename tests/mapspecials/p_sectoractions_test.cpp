@@ -12,6 +12,7 @@
 #include "playsim/playsim_testing.h"
 #include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ protected:
 	{
 		GridLevelTest::SetUp();
 		SectorActionAnswers.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Load();
 		Watched = Grid->Cell(0, 0);
 		Trigger = Place(Grid->CenterX(0), Grid->CenterY(0));
@@ -35,7 +36,7 @@ protected:
 	{
 		Watched->SecActTarget = nullptr;
 		SectorActionAnswers.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		GridLevelTest::TearDown();
 	}
 
@@ -43,7 +44,7 @@ protected:
 	std::vector<std::string> Asked() const
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			calls.push_back(call.GetChars());
 		return calls;
 	}
@@ -81,7 +82,7 @@ TEST_F(SectorActionsTest, EveryActionIsAskedAndAnyTakerMakesTheResult)
 			AddRecordingSectorAction(Watched, Made, int(i));
 			SectorActionAnswers[int(i)] = c.answers[i];
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(Watched->TriggerSectorActions(Trigger, ActionsEnter), c.result) << c.what;
 		// A taker does not stop the walk: every action hears of it.
 		EXPECT_EQ(Asked(), std::vector<std::string>(c.answers.size(), Call(ActionsEnter))) << c.what;
@@ -99,7 +100,7 @@ TEST_F(SectorActionsTest, AStandingStillTakerGoesAndTheRestStillRun)
 	EXPECT_FALSE(still->ObjFlags & ObjDestroyed);
 
 	SectorActionAnswers[1] = true;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Watched->TriggerSectorActions(Trigger, ActionsUse));
 	EXPECT_EQ(Asked(), std::vector<std::string>(3, Call(ActionsUse)));
 	EXPECT_TRUE(still->ObjFlags & ObjDestroyed);
@@ -108,7 +109,7 @@ TEST_F(SectorActionsTest, AStandingStillTakerGoesAndTheRestStillRun)
 
 	// The link to the destroyed action is let go, and the chain ends
 	// after the action that held it.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(Watched->TriggerSectorActions(Trigger, ActionsUse));
 	EXPECT_EQ(Asked(), std::vector<std::string>{Call(ActionsUse)});
 	EXPECT_EQ(first->tracer.ForceGet(), nullptr);

@@ -10,6 +10,7 @@
 #include "core/stringtable.h"
 #include "statusbar/sbar.h"
 #include "support/console_state.h"
+#include "support/sound_harness.h"
 #include "support/test_framebuffer.h"
 #include "video/v_font.h"
 #include "video/v_video.h"
@@ -53,7 +54,7 @@ TEST_F(SectorDamageTest, TheSectorHurtsOnItsIntervalOnlyWhileThePawnIsOnTheFloor
 		Pawn->health = 100;
 		players[0].secretcount = 0;
 		level.found_secrets = 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		level.time = 64;
 		P_PlayerInSpecialSector(&players[0]);
 		EXPECT_EQ(DamageCalls(Pawn), c.counts ? 1 : 0);
@@ -75,7 +76,7 @@ TEST_F(SectorDamageTest, AnIntervalOfZeroBecomes32AndOnlyItsMultiplesHurt)
 		int hurts = 0;
 		for (level.time = 0; level.time < 100; level.time++)
 		{
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			P_PlayerInSpecialSector(&players[0]);
 			hurts += DamageCalls(Pawn);
 		}
@@ -85,7 +86,7 @@ TEST_F(SectorDamageTest, AnIntervalOfZeroBecomes32AndOnlyItsMultiplesHurt)
 	EXPECT_EQ(Pawn->health, 100 - 8 * 10);
 	// The damage names no inflictor or source, the sector's type and no flags.
 	Hurting(7, 5);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	level.time = 10;
 	P_PlayerInSpecialSector(&players[0]);
 	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("P_DamageMobj", Pawn, (AActor *)nullptr,
@@ -112,7 +113,7 @@ TEST_F(SectorDamageTest, NegativeDamageHealsUpTo100OnIntervalTics)
 		Pawn->health = c.health;
 		players[0].health = c.health;
 		level.time = c.time;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerInSpecialSector(&players[0]);
 		EXPECT_EQ(Pawn->health, c.after) << c.health << " at " << c.time;
 		EXPECT_EQ(DamageCalls(Pawn), 0);
@@ -145,7 +146,7 @@ TEST_F(SectorDamageTest, IronFeetKeepDamageOutUnlessItLeaks)
 		int hurts = 0;
 		for (int i = 0; i < 200; i++)
 		{
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			Pawn->health = 100;
 			P_PlayerInSpecialSector(&players[0]);
 			hurts += DamageCalls(Pawn);
@@ -180,7 +181,7 @@ TEST_F(SectorDamageTest, GodModeEndsInSectorsThatSaySoProtectedOrNot)
 			Wear(IronFeet);
 		Hurting(5, 1, c.flags, 0);
 		players[0].cheats = c.cheats;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerInSpecialSector(&players[0]);
 		EXPECT_EQ(players[0].cheats, c.cheatsAfter);
 		EXPECT_EQ(DamageCalls(Pawn), c.hurts);
@@ -334,7 +335,7 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	{
 		Terrains[WATER].DamageTimeMask = c.mask;
 		level.time = c.time;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerOnSpecialFlat(&players[0], WATER);
 		EXPECT_EQ(DamageCalls(Pawn), c.hurts ? 1 : 0) << c.mask << " at " << c.time;
 		EXPECT_EQ(Pawn->health, c.hurts ? 94 : 100) << c.mask << " at " << c.time;
@@ -342,7 +343,8 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	}
 	// The damage, then the splash's normal sound on the pawn.
 	Terrains[WATER].DamageTimeMask = 0;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
+	FSoundHarness::ClearChannels();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
 	EXPECT_EQ(StandInCalls(),
 	    (std::vector<std::string>{ExpectCall("P_DamageMobj", Pawn, (AActor *)nullptr, (AActor *)nullptr, 6,
@@ -351,27 +353,27 @@ TEST_F(SectorDamageTest, TerrainDamageFollowsItsTimeMaskAndProtection)
 	// No damage done (a pawn that takes none of it): no sound. A terrain
 	// without a splash: no sound.
 	Pawn->DamageFactor = 0;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
 	EXPECT_EQ(DamageCalls(Pawn), 1);
 	EXPECT_EQ(Sounds().size(), 0u);
 	Pawn->DamageFactor = 1;
 	Terrains[STILL].DamageAmount = 6;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerOnSpecialFlat(&players[0], STILL);
 	EXPECT_EQ(DamageCalls(Pawn), 1);
 	EXPECT_EQ(Sounds().size(), 0u);
 	// Protection counts only where the terrain allows it.
 	Wear(BetterFeet);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
 	EXPECT_EQ(DamageCalls(Pawn), 1);
 	Terrains[WATER].AllowProtection = true;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerOnSpecialFlat(&players[0], WATER);
 	EXPECT_EQ(DamageCalls(Pawn), 0);
 	// A terrain of no damage, or out of the table, does nothing.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerOnSpecialFlat(&players[0], SOLID);
 	P_PlayerOnSpecialFlat(&players[0], -1);
 	P_PlayerOnSpecialFlat(&players[0], 1000);
@@ -410,7 +412,7 @@ TEST_F(SectorDamageTest, ScriptedSectorDamageSelectsByPlayerFloorAndProtection)
 	for (const Want &w : wants)
 	{
 		SCOPED_TRACE(w.what);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_SectorDamage(9, 5, FName("Fire"), nullptr, w.flags);
 		for (AActor *actor : all)
 		{
@@ -420,7 +422,7 @@ TEST_F(SectorDamageTest, ScriptedSectorDamageSelectsByPlayerFloorAndProtection)
 	}
 	// Armour is skipped with 16; protection by exact class, or subclasses
 	// with 8.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_SectorDamage(9, 5, FName("Fire"), nullptr, DAMAGE_PLAYERS | DAMAGE_NO_ARMOR);
 	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("P_DamageMobj", Pawn, (AActor *)nullptr,
 	                              (AActor *)nullptr, 5, FName("Fire"), 1, DAngle(0.))}));
@@ -432,15 +434,15 @@ TEST_F(SectorDamageTest, ScriptedSectorDamageSelectsByPlayerFloorAndProtection)
 	} protects[] = {{DAMAGE_PLAYERS, 1}, {DAMAGE_PLAYERS | DAMAGE_SUBCLASSES_PROTECT, 0}};
 	for (const Protect &p : protects)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_SectorDamage(9, 5, FName("Fire"), IronFeet, p.flags);
 		EXPECT_EQ(DamageCalls(Pawn), p.hurts) << p.flags;
 	}
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_SectorDamage(9, 5, FName("Fire"), BetterFeet, DAMAGE_PLAYERS);
 	EXPECT_EQ(DamageCalls(Pawn), 0);
 	// A tag no sector has hurts nobody.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_SectorDamage(77, 5, FName("Fire"), nullptr, DAMAGE_PLAYERS | DAMAGE_NONPLAYERS | DAMAGE_IN_AIR);
 	EXPECT_EQ(StandInCalls().size(), 0u);
 	tagManager.Reset();
@@ -480,7 +482,7 @@ TEST_F(SectorDamageTest, ScriptedDamageReachesTheActorsOnTheThreeDFloorsOfATagge
 	for (const Want &w : wants)
 	{
 		SCOPED_TRACE(w.what);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_SectorDamage(12, 5, FName("Fire"), nullptr, w.flags);
 		for (AActor *actor : all)
 		{
@@ -493,35 +495,32 @@ TEST_F(SectorDamageTest, ScriptedDamageReachesTheActorsOnTheThreeDFloorsOfATagge
 
 TEST_F(SectorDamageTest, AFoundSecretCountsAndTellsTheViewer)
 {
-	S_SoundCalls = 0;
+	FSoundHarness sound;
+	sound.Playable({"misc/secret"});
 	cl_showsecretmessage = true;
 	// The level counts a secret found by nobody.
 	P_GiveSecret(nullptr, true, true, 3);
 	EXPECT_EQ(level.found_secrets, 1);
-	EXPECT_EQ(S_SoundCalls, 0);
+	EXPECT_EQ(sound.CountSounds(), 0u);
 
 	P_GiveSecret(Pawn, true, true, 3);
 	EXPECT_EQ(level.found_secrets, 2);
 	EXPECT_EQ(players[0].secretcount, 1);
-	EXPECT_EQ(S_SoundCalls, 1);
-	EXPECT_EQ(S_LastSound.Channel, 32);
-	EXPECT_EQ(S_LastSound.Sound, FSoundID("misc/secret"));
-	EXPECT_EQ(S_LastSound.Volume, 1.f);
-	EXPECT_EQ(S_LastSound.Attenuation, 1.f);
+	EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(32, FSoundID("misc/secret"), 1., 1.)});
 
 	// No sound when asked for none, or when the setting is off; the counts
 	// go on.
 	P_GiveSecret(Pawn, false, false, 3);
 	cl_showsecretmessage = false;
 	P_GiveSecret(Pawn, true, true, 3);
-	EXPECT_EQ(S_SoundCalls, 1);
+	EXPECT_EQ(sound.CountSounds(), 1u);
 	EXPECT_EQ(players[0].secretcount, 3);
 	cl_showsecretmessage = true;
 
 	// Someone the console player does not watch is not announced.
 	AActor *other = Spawn(Class("SectorTestFinder", Rows()), DVector3(Grid->CenterX(2), Grid->CenterY(1), 0));
 	P_GiveSecret(other, true, true, 3);
-	EXPECT_EQ(S_SoundCalls, 1);
+	EXPECT_EQ(sound.CountSounds(), 1u);
 	EXPECT_EQ(level.found_secrets, 5);
 }
 

@@ -24,6 +24,7 @@
 #include "support/lock_defs.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "support/texture_builder.h"
 
@@ -100,7 +101,7 @@ protected:
 
 	static void ResetStandIns()
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void LoadRoom(std::pair<int16_t, int16_t> behind = {0, 128})
@@ -300,7 +301,7 @@ TEST_F(LineActivationTest, ALockAsksForKeysRemotelyExceptAtDoors)
 			Special(c.special, SPAC_Use, ActivationTestRepeat);
 			line->locknumber = 4;
 			player->Inv = fits ? card : nullptr;
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			SpecialCallCount = 0;
 			EXPECT_EQ(P_ActivateLine(line, player, 0, SPAC_Use), fits) << c.special;
 			EXPECT_EQ(SpecialCallCount, fits ? 1 : 0) << c.special;
@@ -309,9 +310,9 @@ TEST_F(LineActivationTest, ALockAsksForKeysRemotelyExceptAtDoors)
 	}
 	// The bots' test leaves locks aside.
 	player->Inv = nullptr;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TestActivateLine(line, player, 0, SPAC_Use));
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_EQ(midprints.Take(), "");
 	players[consoleplayer].camera = nullptr;
 	card->Destroy();
@@ -445,12 +446,12 @@ TEST_F(LineActivationTest, PredictionRunsOnlyUnlockedTeleportLines)
 		line->locknumber = c.lock;
 		cl_predict_specials = c.predict;
 		SpecialCallCount = 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		FPrintCapture capture;
 		EXPECT_EQ(P_PredictLine(line, player, 0, SPAC_Cross), c.runs) << c.what;
 		EXPECT_EQ(SpecialCallCount, c.runs ? 1 : 0) << c.what;
 		EXPECT_EQ(line->special, c.special) << c.what << ": the special stays";
-		EXPECT_EQ(StandInLog.Calls.Size(), 0u) << c.what << ": no key check";
+		EXPECT_EQ(HeardLog().Size(), 0u) << c.what << ": no key check";
 		const std::string expected =
 		    c.runs ? "Line special " + std::to_string(c.special) + " predicted on line " + std::to_string(index) + "\n"
 		           : "";
@@ -626,13 +627,13 @@ TEST_F(LineActivationTest, ExitsAreRefusedOrPunishedByTheServerRules)
 		multiplayer = c.multi;
 		level.cluster = c.cluster;
 		player->health = c.dead ? 0 : 100;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		gameaction = EGameAction::Completed;
 		EXPECT_EQ(CheckIfExitIsGood(player, c.to), c.good) << c.what;
-		const bool killed = StandInLog.Calls.Size() > 0 &&
-		    StandInLog.Calls[0].Compare(StandInCall("P_DamageMobj", player, player, player, 1000000, FName("Exit"), 0,
+		const bool killed = HeardLog().Size() > 0 &&
+		    HeardLog()[0].Compare(StandInCall("P_DamageMobj", player, player, player, 1000000, FName("Exit"), 0,
 		                                    DAngle(0.))) == 0;
-		EXPECT_EQ(killed, c.killed) << c.what << " " << (StandInLog.Calls.Size() ? StandInLog.Calls[0].GetChars() : "");
+		EXPECT_EQ(killed, c.killed) << c.what << " " << (HeardLog().Size() ? HeardLog()[0].GetChars() : "");
 	}
 	EXPECT_TRUE(CheckIfExitIsGood(nullptr, &samehub));
 }

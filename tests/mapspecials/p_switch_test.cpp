@@ -15,6 +15,7 @@
 #include "core/standinlog.h"
 #include "sound/s_sound.h"
 #include "support/compressed_text.h"
+#include "support/sound_harness.h"
 #include "support/texture_builder.h"
 
 namespace
@@ -32,7 +33,7 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Load();
 		SavedSounds = S_sfx;
 		S_sfx.Clear();
@@ -40,6 +41,7 @@ protected:
 		for (const char *name : {"switches/normbutn", "switches/exitbutn", "test/on", "test/off"})
 			S_sfx[S_sfx.Reserve(1)].Name = name;
 		S_HashSounds();
+		HeardSounds.AllPlayable();
 		Plain = AddTexture("PLAIN");
 		for (const char *name : {"SWOFF", "SWON", "SWMID", "SWEND", "SWQ", "SWQON", "SWX", "SWXON"})
 			Tex.push_back(AddTexture(name));
@@ -54,7 +56,7 @@ protected:
 		DestroyButtons();
 		S_sfx = SavedSounds;
 		S_HashSounds();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		GridLevelTest::TearDown();
 	}
 
@@ -129,7 +131,7 @@ TEST_F(SwitchButtonTest, ASideWithoutASwitchReportsNoQuestPanel)
 	bool quest = true;
 	EXPECT_FALSE(P_ChangeSwitchTexture(side, 1, 0, &quest));
 	EXPECT_FALSE(quest);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_TRUE(Buttons().empty());
 }
 
@@ -186,10 +188,10 @@ TEST_F(SwitchButtonTest, TheSoundIsTheSwitchsOwnElseTheExitOrNormalButton)
 		// The same pair again replaces the earlier definitions.
 		OneFrameSwitch(c.ownsound);
 		side->SetTexture(side_t::mid, Tex[0]);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(P_ChangeSwitchTexture(side, 0, c.special));
-		ASSERT_EQ(StandInLog.Calls.Size(), 1u) << int(c.special);
-		EXPECT_EQ(StandInLog.Calls[0], SwitchSound(c.heard)) << int(c.special);
+		ASSERT_EQ(HeardLog().Size(), 1u) << int(c.special);
+		EXPECT_EQ(HeardLog()[0], SwitchSound(c.heard)) << int(c.special);
 	}
 }
 
@@ -213,15 +215,15 @@ TEST_F(SwitchButtonTest, ARepeatableOneFrameSwitchReturnsAfterASecondWithThePair
 	EXPECT_EQ(button->m_Timer, 35u);
 	EXPECT_EQ(button->m_Part, side_t::bottom);
 	EXPECT_TRUE(button->bFlippable);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	for (int tic = 1; tic < 35; tic++)
 		button->Tick();
 	EXPECT_EQ(side->GetTexture(side_t::bottom), Tex[1]);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	button->Tick();
 	EXPECT_EQ(side->GetTexture(side_t::bottom), Tex[0]);
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0], SwitchSound("test/off"));
+	ASSERT_EQ(HeardLog().Size(), 1u);
+	EXPECT_EQ(HeardLog()[0], SwitchSound("test/off"));
 	EXPECT_TRUE(Gone(button));
 }
 
@@ -231,11 +233,11 @@ TEST_F(SwitchButtonTest, ThePairWithoutASoundReturnsWithTheNormalButton)
 	side->SetTexture(side_t::top, Tex[0]);
 	ASSERT_TRUE(P_ChangeSwitchTexture(side, 1, 243));
 	DActiveButton *button = Buttons().at(0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	for (int tic = 0; tic < 35; tic++)
 		button->Tick();
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0], SwitchSound("switches/normbutn"));
+	ASSERT_EQ(HeardLog().Size(), 1u);
+	EXPECT_EQ(HeardLog()[0], SwitchSound("switches/normbutn"));
 }
 
 TEST_F(SwitchButtonTest, ASecondUseHurriesTheRunningButtonSilently)
@@ -245,14 +247,14 @@ TEST_F(SwitchButtonTest, ASecondUseHurriesTheRunningButtonSilently)
 	ASSERT_TRUE(P_ChangeSwitchTexture(side, 1, 80));
 	DActiveButton *button = Buttons().at(0);
 	button->Tick();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// The side shows the on frame now: the second use finds the pair.
 	bool quest = true;
 	EXPECT_TRUE(P_ChangeSwitchTexture(side, 1, 80, &quest));
 	EXPECT_FALSE(quest);
 	EXPECT_EQ(Buttons().size(), 1u);
 	EXPECT_EQ(button->m_Timer, 1u);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	button->Tick();
 	EXPECT_TRUE(Gone(button));
 	EXPECT_EQ(side->GetTexture(side_t::mid), Tex[0]);

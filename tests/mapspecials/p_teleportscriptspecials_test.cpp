@@ -18,6 +18,7 @@
 #include "core/standinlog.h"
 #include "quilletscript/qs_script.h"
 #include "quilletscript/qs_thinker.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -383,7 +384,7 @@ protected:
 		auto *legacy = new DQuilletThinker;
 		legacy->levelscript->SetText("script 1 { } script 4 { }");
 		T_PreprocessScripts();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -394,14 +395,14 @@ protected:
 		FBehavior::StaticUnloadModules();
 		wadlevelinfos = SavedLevels;
 		level.MapName = SavedMapName;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		TeleportTest::TearDown();
 	}
 
 	static std::vector<std::string> Calls()
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			const std::string text = call.GetChars();
 			for (const char *service : {"P_StartScript(", "P_SuspendScript(", "P_TerminateScript(", "T_RunScript("})
@@ -410,7 +411,7 @@ protected:
 					calls.push_back(text);
 			}
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		// The legacy scripts queued for the next tick, which are then
 		// dropped.
 		if (DQuilletThinker *legacy = DQuilletThinker::ActiveThinker)
@@ -563,7 +564,7 @@ TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 {
 	// The result of the run at once: the run happened.
 	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 1);
-	EXPECT_EQ(StandInLog.Calls.Last(), "DLevelScript::RunScript(1)");
+	EXPECT_EQ(HeardLog().Last(), "DLevelScript::RunScript(1)");
 	// A running script refuses the plain starts; the always-starts (the
 	// run with a result among them) make another; an unknown one is
 	// refused by all.

@@ -14,6 +14,7 @@
 #include "support/fixed_class.h"
 #include "support/full_damage.h"
 #include "support/net_command_runner.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -37,7 +38,7 @@ protected:
 		level.flags2 = 0;
 		SetServerVar(dmflags, 0);
 		FRandom::StaticClearRandom();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -149,7 +150,7 @@ TEST_F(ThingSpecialsTest, DamageHurtsOrHealsEveryShootableActorWithTheTid)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(P_Thing_Damage(70, source, c.amount, FName("Ice")), 2) << c.amount;
 		EXPECT_EQ(hurt->health, c.hurtAfter) << c.amount;
 		EXPECT_EQ(full->health, c.fullAfter) << c.amount;
@@ -443,7 +444,7 @@ TEST_F(ThingRaiseTest, ACorpseGetsUpWhereItFitsOnTheRaisersSide)
 	EXPECT_EQ(corpse->Height, 8.);
 	AActor *raiser = Spawn(Class("ThingTestRaiser"), Grid->CenterX(2), Grid->CenterY(1));
 	raiser->flags |= MF_FRIENDLY;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ASSERT_TRUE(P_Thing_Raise(corpse, raiser, 0));
 	EXPECT_EQ(corpse->health, 50);
 	EXPECT_FALSE(corpse->flags & MF_CORPSE);
@@ -456,7 +457,7 @@ TEST_F(ThingRaiseTest, ACorpseGetsUpWhereItFitsOnTheRaisersSide)
 	                              ExpectCall("S_Sound", corpse, 4, FSoundID("vile/raise"), 1., double(1.001f))}));
 	// A live actor has no raise state: success, and nothing happens.
 	EXPECT_FALSE(P_Thing_CanRaise(corpse));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_Thing_Raise(corpse, nullptr, 0));
 	EXPECT_EQ(StandInCalls().size(), 0u);
 }

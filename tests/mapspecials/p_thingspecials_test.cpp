@@ -16,6 +16,7 @@
 #include "playsim/p_tidhash.h"
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -301,7 +302,7 @@ TEST_F(ThingSpecialTable, DamageAndHealRows)
 
 	// The damage type of the means of death.
 	AActor *m = Thing(Monster(), 0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ASSERT_TRUE(Run(73, m, 5, 14));
 	ASSERT_EQ(CallsOf("P_DamageMobj").size(), 1u);
 	EXPECT_NE(CallsOf("P_DamageMobj")[0].find("Fire"), std::string::npos) << CallsOf("P_DamageMobj")[0];
@@ -364,7 +365,7 @@ TEST_F(ThingSpecialTable, DestroyKillsByTidTagOrEveryMonster)
 	AActor *outTag = Thing(Monster(), 3, 2, 0);
 	AActor *untagged = Thing(Monster(), 0, 0, 1);
 	AActor *killer = Thing(Monster(), 0, 2, 1);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ASSERT_TRUE(Run(133, killer, 3, 0, 12));
 	EXPECT_LE(inTag->health, 0);
 	EXPECT_EQ(outTag->health, 100);
@@ -514,7 +515,7 @@ TEST_F(ThingSpecialTable, PuzzleItemsThatFailToUsePlayTheFailSound)
 {
 	AActor *mo = Player(Grid->CenterX(0), Grid->CenterY(0));
 	EXPECT_FALSE(Run(129, nullptr, 1));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(Run(129, mo, 1)) << "no puzzle class at all";
 	const std::string fail = ExpectCall("S_Sound", mo, 2, FSoundID("*puzzfail"), 1.0, double(1.001f));
 	ASSERT_EQ(CallsOf("S_Sound").size(), 1u);
@@ -526,24 +527,24 @@ TEST_F(ThingSpecialTable, PuzzleItemsThatFailToUsePlayTheFailSound)
 	*static_cast<int *>(item->ScriptVar(FName("PuzzleItemNumber"), TypeSInt32)) = 4;
 	item->Amount = 0;
 	mo->AddInventory(item);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(Run(129, mo, 3)) << "another number";
 	EXPECT_EQ(CallsOf("S_Sound").size(), 1u);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(Run(129, mo, 4)) << "found, but none left to use";
 	EXPECT_EQ(CallsOf("S_Sound").size(), 1u);
 
 	// The item's own use decides.
 	InstallItemScripts();
 	item->Amount = 2;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Run(129, mo, 4));
 	const std::vector<std::string> sounds = CallsOf("S_Sound");
 	EXPECT_EQ(std::count(sounds.begin(), sounds.end(), fail), 0) << "only the item's own use sound";
 	EXPECT_EQ(CallsOf("AInventory::CallUse"), std::vector<std::string>{ExpectCall("AInventory::CallUse", item, false)});
 	EXPECT_EQ(item->Amount, 1);
 	ItemScripts.Used = false;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(Run(129, mo, 4));
 	EXPECT_EQ(CallsOf("S_Sound"), std::vector<std::string>{fail});
 	EXPECT_EQ(item->Amount, 1);

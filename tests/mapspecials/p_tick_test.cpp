@@ -36,6 +36,7 @@
 #include "statusbar/sbar.h"
 #include "support/net_command_runner.h"
 #include "support/particle_redraw.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/view/r_interpolate.h"
@@ -208,7 +209,7 @@ protected:
 		for (bool &ingame : playeringame)
 			ingame = false;
 		playeringame[0] = true;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override
@@ -306,7 +307,7 @@ protected:
 				StandInLog.Record("E_WorldTick");
 		};
 		ASSERT_TRUE(E_RegisterHandler(Create(Derive(true, {}, {"WorldTick"}))));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	std::vector<int> Counters() const { return {level.time, level.maptime, level.totaltime}; }
@@ -491,7 +492,7 @@ TEST_F(TickTest, MenuPauseRule)
 		const std::vector<std::string> paused = {ExpectCall("S_PauseSound", c.SfxOnly, false)};
 		EXPECT_EQ(StandInCalls(), c.Held ? paused : std::vector<std::string>{});
 
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		WatchParticles();
 		const std::vector<std::string> particles = FParticleRedraw::Made();
 		TickInterpolationProbe probe;
@@ -557,7 +558,7 @@ TEST_F(TickTest, TimeFreezerOfAPlayerInTheGameKeepsSoundPaused)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.What);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		playeringame[5] = c.InGame;
 		players[5].timefreezer = c.Freezer;
 		P_Ticker();
@@ -603,7 +604,7 @@ TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
 		auto *kept = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
 		kept->Destroy();
 		players[2].Bot = kept;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		bglobal.freeze = c.BotFreeze;
 		level.flags2 = c.Flags2;
 		WatchParticles();

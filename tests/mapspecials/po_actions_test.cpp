@@ -6,6 +6,7 @@
 #include "mapspecials/polyobj_testing.h"
 #include "mapspecials/saved_keys_testing.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 #include "swrenderer/view/r_interpolate.h"
@@ -156,7 +157,7 @@ TEST_F(PolyActionTest, UnknownNumbersAndBrokenMirrorChainsAreReported)
 TEST_F(PolyActionTest, AMirrorLoopActsOnEachPolyobjectOnce)
 {
 	LoadPair(2, 1);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ASSERT_TRUE(EV_MovePoly(nullptr, 1, 4, DAngle(0.), 8, false));
 	const std::vector<std::string> starts = Recorded("SN_StartSequence");
 	EXPECT_EQ(starts, (std::vector<std::string>{"SN_StartSequence(poly, 1, 7, 1, 0, false)",
@@ -195,7 +196,7 @@ TEST_F(PolyActionTest, ASlidingDoorOpensWaitsAndClosesOrStaysOpenForGood)
 	LoadPair(0, 0);
 	ASSERT_TRUE(EV_OpenPolyDoor(nullptr, 1, 8, DAngle(90.), 3, 16, PolyDoorSlide));
 	DPolyAction *door = One->specialdata.Get();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// Two steps up, three tics of waiting, two steps down.
 	EXPECT_EQ(RunOut(door), 7);
 	EXPECT_EQ(One->position, DVector2(256., 512.));

@@ -8,6 +8,7 @@
 #include "mapspecials/polyobj_testing.h"
 #include "objects/serializer.h"
 #include "support/compressed_text.h"
+#include "support/sound_harness.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
 
@@ -134,7 +135,7 @@ TEST_F(PolyMoveTest, CrushingAndHurtingPolyobjectsDamageAsTheirKindSays)
 	{
 		LoadSquare(960, 512, c.kind);
 		AActor *victim = Put(Block, c.actorX, 512);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_FALSE(Po->MovePolyobj(DVector2(24, 0))) << c.kind;
 		EXPECT_EQ(victim->health, c.health) << c.kind << " at " << c.actorX;
 		EXPECT_EQ(Recorded("P_DamageMobj").size(), c.health < 100 ? 1u : 0u) << c.kind;

@@ -15,6 +15,7 @@
 #include "playsim/actor_virtual.h"
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 
 // Editor numbers of the polyobject things in these maps.
 constexpr int16_t POLY_ANCHOR = 9300;
@@ -153,7 +154,7 @@ protected:
 	static std::vector<std::string> Recorded(const char *service)
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			const std::string text = call.GetChars();
 			if (text.rfind(std::string(service) + "(", 0) == 0)

@@ -18,6 +18,7 @@
 #include "support/full_damage.h"
 #include "support/net_command_runner.h"
 #include "support/scripted_classes.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -58,7 +59,7 @@ protected:
 		Defaults(PawnClass)->Mass = 100;
 		TakeFullDamage(PawnClass);
 		Pawn = Body(Grid->CenterX(1), Grid->CenterY(0), 0.);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{

@@ -11,6 +11,7 @@
 #include "mapspecials/p_tags.h"
 #include "mapspecials/teleport_testing.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -26,7 +27,7 @@ protected:
 		// Monsters spawn with their class's health on this skill.
 		UseSkill(false, false);
 		level.flags2 = 0;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{

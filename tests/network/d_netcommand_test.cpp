@@ -23,6 +23,8 @@
 #include "support/grid_level.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
+#include "video/gi.h"
 
 namespace
 {
@@ -140,7 +142,7 @@ protected:
 		if (RUNTIME_CLASS(ATestMonster)->DefaultInstance == nullptr)
 			RUNTIME_CLASS(ATestMonster)->InitializeDefaults();
 		InstallItemScripts();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SavedTicdup = ticdup;
 		SavedGametic = gametic;
 	}
@@ -151,7 +153,7 @@ protected:
 		Grid.reset();
 		for (FDynamicBuffer &store : NetSpecs[0])
 			store.SetData(nullptr, 0);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		ticdup = SavedTicdup;
 		gametic = SavedGametic;
 		paused = 0;
@@ -383,7 +385,7 @@ TEST_F(NetCommandTest, RunNetSpecsStopsAtACutCommand)
 		std::vector<uint8_t> bytes = NetCommand(DEM_PRINT).String("one\n").Bytes;
 		bytes.insert(bytes.end(), c.cut.begin(), c.cut.end());
 		Store(0, 6, bytes);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		FPrintCapture capture;
 		try
 		{
@@ -395,7 +397,7 @@ TEST_F(NetCommandTest, RunNetSpecsStopsAtACutCommand)
 			EXPECT_EQ(std::string(err.GetMessage()), "Truncated net command: " + std::to_string(c.code)) << c.what;
 		}
 		EXPECT_EQ(capture.Text(), "one\n") << c.what;
-		EXPECT_EQ(StandInLog.Calls.Size(), 0u) << c.what;
+		EXPECT_EQ(HeardLog().Size(), 0u) << c.what;
 	}
 }
 
@@ -473,26 +475,26 @@ TEST_F(NetChatTest, ChatPrintsByKindAndTeam)
 	    {1, 1, 2, nullptr},
 	    {3, 1, 255, nullptr},
 	};
+	const FString savedChatSound = gameinfo.chatSound;
+	gameinfo.chatSound = "misc/chat";
 	for (const Case &c : cases)
 	{
 		SetTeams(c.senderteam, c.consoleteam);
-		const int sounds = S_SoundCalls;
-		S_LastSound = {};
+		FSoundHarness sound;
+		sound.Playable({"misc/chat"});
 		FPrintCapture capture;
 		EXPECT_EQ(Execute(DEM_SAY, NetArgs().Byte(c.kind).String("hello").Bytes, 1), 7);
 		const std::string text = capture.Text();
 		if (c.body == nullptr)
 		{
 			EXPECT_EQ(text, "") << c.kind;
-			EXPECT_EQ(S_SoundCalls, sounds);
+			EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{}) << c.kind;
 		}
 		else
 		{
 			EXPECT_NE(text.find(c.body), std::string::npos) << c.kind << ": " << text;
-			EXPECT_EQ(S_SoundCalls, sounds + 1);
-			EXPECT_EQ(S_LastSound.Channel, 34);
-			EXPECT_EQ(S_LastSound.Volume, 1.f);
-			EXPECT_EQ(S_LastSound.Attenuation, 0.f);
+			EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(34, FSoundID("misc/chat"), 1., 0.)})
+			    << c.kind;
 		}
 		// Drop the team copies for the next case.
 		while (Copies.size() > 1)
@@ -503,6 +505,7 @@ TEST_F(NetChatTest, ChatPrintsByKindAndTeam)
 			Copies.pop_back();
 		}
 	}
+	gameinfo.chatSound = savedChatSound;
 }
 
 TEST_F(NetChatTest, ControllersChangeOnlyForRealPlayers)
@@ -569,7 +572,7 @@ TEST_F(NetChatTest, SaveNamesFromOtherMachinesStayInTheSaveFolder)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		gameaction = EGameAction::Nothing;
 		Execute(DEM_SAVEGAME, NetArgs().String(c.file).String("").Bytes, c.player);
 		EXPECT_EQ(gameaction, EGameAction::SaveGame);
@@ -598,16 +601,16 @@ TEST_F(NetCommandTest, PauseTogglesOnlyInALevel)
 	gamestate = FullConsole;
 	Execute(DEM_PAUSE, {}, 2);
 	EXPECT_EQ(paused, 0);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	gamestate = InLevel;
 	Execute(DEM_PAUSE, {}, 2);
 	EXPECT_EQ(paused, 3);
 	Execute(DEM_PAUSE, {}, 0);
 	EXPECT_EQ(paused, 0);
-	ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "S_PauseSound(false, false)");
-	EXPECT_STREQ(StandInLog.Calls[1].GetChars(), "S_ResumeSound(false)");
+	ASSERT_EQ(HeardLog().Size(), 2u);
+	EXPECT_STREQ(HeardLog()[0].GetChars(), "S_PauseSound(false, false)");
+	EXPECT_STREQ(HeardLog()[1].GetChars(), "S_ResumeSound(false)");
 }
 
 TEST_F(NetCommandTest, MapChangesMarkTheLevelAndChangeIt)
@@ -645,7 +648,7 @@ TEST_F(NetCommandTest, ScriptsStartWithTheirFlagsAndAtMostFourArguments)
 	level.MapName = "MAP01";
 	// Without a pawn every long is still consumed, and nothing starts.
 	EXPECT_EQ(Execute(DEM_RUNSCRIPT, NetArgs().Word(7).Byte(1).Long(4).Bytes), 7);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	SpawnPlayer();
 	Execute(DEM_RUNSCRIPT, NetArgs().Word(7).Byte(2).Long(4).Long(-5).Bytes);
@@ -662,9 +665,9 @@ TEST_F(NetCommandTest, ScriptsStartWithTheirFlagsAndAtMostFourArguments)
 	    "P_StartScript(PlayerPawn, -1, " + std::to_string(-index) + ", MAP01, 10 11 12 13, 4, 10)",
 	    "P_StartScript(PlayerPawn, -1, " + std::to_string(-index) + ", MAP01, 10, 1, 8)",
 	};
-	ASSERT_EQ(StandInLog.Calls.Size(), expected.size());
+	ASSERT_EQ(HeardLog().Size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
-		EXPECT_STREQ(StandInLog.Calls[i].GetChars(), expected[i].c_str());
+		EXPECT_STREQ(HeardLog()[i].GetChars(), expected[i].c_str());
 }
 
 TEST_F(NetCommandTest, CrouchNeedsALiveUnfrozenPlayerInALevel)
@@ -743,7 +746,7 @@ TEST_F(NetCommandTest, MorphReportsOnlyToTheConsolePlayer)
 	playeringame[1] = false;
 	EXPECT_EQ(capture.Text(), "Morph failed.\n");
 	// Neither player has a pawn: nobody is morphed.
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 }
 
 TEST_F(NetCommandTest, WeaponSlotsAreEmptiedThenFilled)
@@ -832,6 +835,8 @@ TEST_F(NetCommandTest, ItemUseFindsItemsByIdInALiveUnpausedLevel)
 	medikit->ItemFlags |= IF_INVBAR;
 	clip->ItemFlags |= IF_INVBAR;
 	shell->ItemFlags &= ~IF_INVBAR;
+	medikit->UseSound = FSoundID(5);
+	clip->UseSound = FSoundID(5);
 
 	Execute(DEM_INVUSE, NetArgs().Long(1).Bytes);
 	Execute(DEM_INVUSE, NetArgs().Long(9).Bytes); // no such id
@@ -850,7 +855,7 @@ TEST_F(NetCommandTest, ItemUseFindsItemsByIdInALiveUnpausedLevel)
 	Execute(DEM_INVUSEALL, {});
 
 	// Each use by the console player's pawn plays the item's use sound.
-	const std::string sound = "S_Sound(PlayerPawn, 3, sound 0, 1, 1)";
+	const std::string sound = "S_Sound(PlayerPawn, 3, sound 5, 1, 1)";
 	const std::vector<std::string> expected = {
 	    "AInventory::CallUse(TestClip, false)", sound,
 	    "AInventory::CallUse(TestMedikit, false)", sound,
@@ -859,7 +864,7 @@ TEST_F(NetCommandTest, ItemUseFindsItemsByIdInALiveUnpausedLevel)
 	    "AInventory::CallUse(TestClip, false)", sound,
 	};
 	std::vector<std::string> calls;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		calls.push_back(call.GetChars());
 	EXPECT_EQ(calls, expected);
 }

@@ -17,6 +17,7 @@
 #include "sound/s_sound.h"
 #include "support/fixed_class.h"
 #include "support/lock_defs.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "video/gi.h"
 
@@ -26,6 +27,8 @@ namespace
 class LockTest : public ::testing::Test
 {
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		EnsureActorClasses();
@@ -45,8 +48,9 @@ protected:
 		S_AddSound("lock/one", "DSLOCK1");
 		S_AddSound("lock/two", "DSLOCK2");
 		S_HashSounds();
+		HeardSounds.AllPlayable();
 		GStrings.SetString("TXT_DOES_NOT_WORK", "It does not work");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -57,7 +61,7 @@ protected:
 		players[consoleplayer].camera = nullptr;
 		gameinfo.gametype = SavedGame;
 		S_ClearSoundData();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	// The error reading the texts gives, "" for none.
@@ -106,11 +110,11 @@ protected:
 	};
 	Told Check(AActor *actor, int lock, bool remote)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Told told;
 		told.passed = P_CheckKeys(actor, lock, remote);
 		told.text = MidPrints.Take();
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			if (strncmp(call.GetChars(), "S_Sound(", 8) == 0)
 				told.sounds.push_back(call.GetChars());

@@ -19,6 +19,7 @@
 #include "sound/s_sound.h"
 #include "support/native_records.h"
 #include "support/scripted_classes.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
 
@@ -302,7 +303,7 @@ TEST_F(WeaponTest, AnEmptyWeaponSwitchesOnlyWhenAsked)
 	EXPECT_FALSE(rifle->CheckAmmo(FIRE_EITHER, true));
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), spare);
 	EXPECT_EQ(loweredState(), rifle->FindState(FName("Deselect")));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	players[0].PendingWeapon = WP_NOCHANGE;
 	rifle->Ammo2->Amount = 3;
 	EXPECT_TRUE(rifle->CheckAmmo(FIRE_EITHER, true));

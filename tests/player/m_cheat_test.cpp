@@ -18,6 +18,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 #include "network/b_bot.h"
 #include "network/d_net.h"
@@ -129,7 +130,7 @@ protected:
 		SavedState = gamestate;
 		// Console commands run at once only once the game runs.
 		gamestate = InLevel;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -482,7 +483,7 @@ TEST_F(CheatTest, ResurrectionRevivesTheBodyInOrder)
 	defaults->Height = 56;
 	// A living player is not resurrected.
 	EXPECT_EQ(Cheat(CHT_RESURRECT), "");
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	auto *gun = Hold<AWeapon>(body, "CheatGun");
 	players[0].ReadyWeapon = gun;
@@ -493,7 +494,7 @@ TEST_F(CheatTest, ResurrectionRevivesTheBodyInOrder)
 	body->special1 = 9;
 	body->renderflags |= RF_INVISIBLE;
 	players[0].playerstate = EPlayerState::Dead;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Cheat(CHT_RESURRECT), "");
 	EXPECT_EQ(players[0].playerstate, EPlayerState::Live);
 	EXPECT_EQ(body->health, 70);

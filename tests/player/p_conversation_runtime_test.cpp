@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "support/print_capture.h"
 #include "support/virtual_slots.h"
 #include "video/v_scale.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -246,8 +249,13 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	players[0].Vel = DVector2(1, 2);
 	LastDialogueReply = 2;
 	MenuInit.Result = 17;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
+	const FString savedChatSound = gameinfo.chatSound;
+	gameinfo.chatSound = "misc/chat";
+	FSoundHarness sound;
+	sound.Playable({"misc/chat"});
 	Talk();
+	gameinfo.chatSound = savedChatSound;
 
 	EXPECT_EQ(Bodies[0]->Vel, DVector3(0, 0, 0));
 	EXPECT_EQ(players[0].Vel, DVector2(0, 0));
@@ -257,7 +265,8 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	EXPECT_EQ(Npc->reactiontime, 2);
 	EXPECT_EQ(players[0].ConversationNPCAngle, 200.);
 	EXPECT_EQ(Npc->target, Bodies[0]);
-	EXPECT_EQ(S_LastSound.Channel, 34);
+	const std::vector<FSoundStart> heard = sound.Sounds();
+	EXPECT_NE(std::find(heard.begin(), heard.end(), ExpectSound(34, FSoundID("misc/chat"), 1., 0.)), heard.end());
 	EXPECT_EQ(Bodies[0]->angle.Degrees, Bodies[0]->AngleTo(Npc).Degrees);
 
 	// The menu got the old selection; a new page starts at the first reply.
@@ -272,8 +281,8 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	ASSERT_NE(CurrentMenu, nullptr);
 	EXPECT_EQ(CurrentMenu->GetClass(), Menu);
 	EXPECT_EQ(menuactive, 3);
-	EXPECT_TRUE(std::find(StandInLog.Calls.begin(), StandInLog.Calls.end(), FString("M_StartControlPanel(false)")) !=
-	            StandInLog.Calls.end());
+	EXPECT_TRUE(std::find(HeardLog().begin(), HeardLog().end(), FString("M_StartControlPanel(false)")) !=
+	            HeardLog().end());
 
 	// The same page again keeps the selection the menu sent.
 	LastDialogueReply = 1;
@@ -493,7 +502,7 @@ TEST_F(ConversationTest, APaidReplyGivesTakesLogsAndMovesThePage)
 	Give(Bodies[0], Gem, 3);
 	Talk();
 	I_SetMusicVolume(0.25f);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	const std::string printed = Choose(0, 0);
 
 	EXPECT_NE(printed.find("Done.\n"), std::string::npos) << printed;
@@ -504,7 +513,7 @@ TEST_F(ConversationTest, APaidReplyGivesTakesLogsAndMovesThePage)
 	EXPECT_EQ(Held(Bodies[0], Sigil), 1);
 	EXPECT_EQ(Held(Bodies[0], Gem), 3);
 	EXPECT_EQ(ItemScripts.PickedUp, true);
-	EXPECT_EQ(std::count_if(StandInLog.Calls.begin(), StandInLog.Calls.end(),
+	EXPECT_EQ(std::count_if(HeardLog().begin(), HeardLog().end(),
 	              [](const FString &call) { return strncmp(call.GetChars(), "AInventory::CallTryPickup", 25) == 0; }),
 	    1);
 	EXPECT_STREQ(players[0].LogText.GetChars(), "Bought a gem.");

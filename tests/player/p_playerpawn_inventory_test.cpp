@@ -17,6 +17,7 @@
 #include "player/d_player.h"
 #include "player/p_pspr.h"
 #include "support/item_scripts.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
 
@@ -28,6 +29,8 @@ using PawnItemsLog = std::vector<std::string>;
 class PawnItemsTest : public ::testing::Test
 {
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		ResetWorldStandIns();
@@ -284,7 +287,7 @@ TEST_F(PawnItemsTest, AFrozenPlayerUsesNothingAndTheConsolePlayersUseSoundsAndFl
 		players[0].timefreezer = c.timefreezer;
 		level.flags2 = c.frozen ? uint32_t(LEVEL2_FROZEN) : 0u;
 		item->Amount = 2;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(Body->UseInventory(item), c.used) << c.cheats << c.frozen << c.timefreezer;
 		const PawnItemsLog calls = StandInCalls();
 		const std::string sound = ExpectCall("S_Sound", static_cast<AActor *>(Body), 3, FSoundID(5), 1., 1.);
@@ -294,7 +297,7 @@ TEST_F(PawnItemsTest, AFrozenPlayerUsesNothingAndTheConsolePlayersUseSoundsAndFl
 	players[0].cheats = 0;
 	level.flags2 = 0;
 	consoleplayer = 1;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(Body->UseInventory(item));
 	for (const std::string &call : StandInCalls())
 		EXPECT_EQ(call.rfind("S_Sound", 0), std::string::npos) << call;

@@ -22,6 +22,7 @@
 #include "support/grid_level.h"
 #include "support/item_scripts.h"
 #include "support/print_capture.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
 
@@ -173,7 +174,7 @@ TEST_F(PawnSpawnTest, ARefusedStartItemIsDestroyedAndAWeaponWithoutAmmoIsNotRais
 	// Nothing at all for a body without a player.
 	auto *loner = static_cast<APlayerPawn *>(MakeActor(Pawn, "loner"));
 	Pawn->SetDropItems(&gun);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	loner->GiveDefaultInventory();
 	EXPECT_TRUE(StandInCalls().empty());
 	Pawn->SetDropItems(nullptr);

@@ -26,6 +26,7 @@
 #include "support/archive_builder.h"
 #include "support/grid_level.h"
 #include "support/pawn_virtuals.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
@@ -38,6 +39,8 @@ using PawnLog = std::vector<std::string>;
 class PlayerPawnTest : public ::testing::Test
 {
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		ResetWorldStandIns();
@@ -186,7 +189,7 @@ TEST_F(PlayerPawnTest, ResetAirSupplyReportsDrowningGaspsAndRefillsWithoutOverfl
 		level.airsupply = c.airsupply;
 		Body->AirCapacity = c.capacity;
 		players[0].air_finished = c.finished;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(Body->ResetAirSupply(c.gasp), c.drowning) << c.time << " " << c.finished;
 		EXPECT_EQ(players[0].air_finished, c.expected) << c.time << " " << c.airsupply << " " << c.capacity;
 		const PawnLog gasp = {ExpectCall("S_Sound", static_cast<AActor *>(Body), 2, FSoundID("*gasp"), 1., 1.)};
@@ -220,7 +223,7 @@ TEST_F(PlayerPawnTest, DivingAndSurfacingPlayTheirSoundsOnlyForAPlayer)
 		Body->Sector = c.underwater ? &water : nullptr;
 		Body->waterlevel = c.before;
 		players[0].air_finished = c.airfinished;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Body->UpdateWaterLevel(false);
 		EXPECT_EQ(Body->waterlevel, c.underwater ? 3 : 0);
 		PawnLog expected;
@@ -232,7 +235,7 @@ TEST_F(PlayerPawnTest, DivingAndSurfacingPlayTheirSoundsOnlyForAPlayer)
 	// A body without a player only changes its level.
 	auto *loner = static_cast<APlayerPawn *>(MakeActor(Pawn, "loner"));
 	loner->Sector = &water;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	loner->UpdateWaterLevel(false);
 	EXPECT_EQ(loner->waterlevel, 3);
 	EXPECT_EQ(StandInCalls(), PawnLog());
@@ -298,7 +301,7 @@ TEST_F(PlayerPawnTest, ADeathSequenceOfTheMapRunsOutsideMultiplayer)
 	for (bool multi : {false, true})
 	{
 		multiplayer = multi;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		auto *pawn = static_cast<APlayerPawn *>(MakeActor(Pawn, "victim"));
 		pawn->Die(nullptr, nullptr, 0);
 		EXPECT_EQ(StandInCalls(),
@@ -502,7 +505,7 @@ TEST_F(PlayerPawnTest, TheAnimationsCallTheClassesScriptFunctions)
 	PClassActor *animated = NewActorClass(Pawn, "PawnTestAnimated");
 	SetRecordingPawnVirtuals(animated);
 	auto *pawn = static_cast<APlayerPawn *>(MakeActor(animated, "animated"));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pawn->PlayIdle();
 	pawn->PlayRunning();
 	pawn->PlayAttacking();
@@ -515,7 +518,7 @@ TEST_F(PlayerPawnTest, TheAnimationsCallTheClassesScriptFunctions)
 	                              ExpectCall("APlayerPawn::PlayAttacking2", self),
 	                              ExpectCall("APlayerPawn::MorphPlayerThink", self)}));
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Body->PlayIdle();
 	Body->PlayRunning();
 	Body->PlayAttacking();

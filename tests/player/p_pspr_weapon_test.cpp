@@ -21,6 +21,7 @@
 #include "sound/s_sound.h"
 #include "support/native_records.h"
 #include "support/scripted_classes.h"
+#include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
 
@@ -158,7 +159,7 @@ TEST_F(WeaponPassTest, BringingUpStartsTheUpStateLowOrAtOnceWithInstantSwitch)
 	for (bool instant : {false, true})
 	{
 		players[0].DestroyPSprites();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		players[0].cheats = instant ? CHEAT_INSTANTSWITCH : 0;
 		players[0].ReadyWeapon = nullptr;
 		players[0].PendingWeapon = Gun;
@@ -271,7 +272,7 @@ TEST_F(WeaponPassTest, TheReadySoundPlaysOnlyOnTheReadyStateAndNotWithoutFirePer
 	for (const Case &c : cases)
 	{
 		players[0].FindPSprite(LAYER_WEAPON)->CurState = GunState(c.Label);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		A_WeaponReady(Body, c.Flags);
 		EXPECT_EQ(StandInCalls(), c.Plays ? sound : std::vector<std::string>()) << c.Label << " " << c.Flags;
 	}
@@ -279,7 +280,7 @@ TEST_F(WeaponPassTest, TheReadySoundPlaysOnlyOnTheReadyStateAndNotWithoutFirePer
 	// Half of the time: over many tries some play and some do not.
 	Gun->WeaponFlags |= WIF_READYSNDHALF;
 	players[0].FindPSprite(LAYER_WEAPON)->CurState = GunState("Ready");
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	for (int i = 0; i < 64; i++)
 		A_WeaponReady(Body, 0);
 	const size_t played = StandInCalls().size();
@@ -290,7 +291,7 @@ TEST_F(WeaponPassTest, TheReadySoundPlaysOnlyOnTheReadyStateAndNotWithoutFirePer
 TEST_F(WeaponPassTest, TheAttackButtonFiresThroughTheWeaponPass)
 {
 	Ready(Gun);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	players[0].cmd.ucmd.buttons = BT_ATTACK;
 	P_TickWeapon(&players[0]);
 	EXPECT_EQ(LayerState(), GunState("Fire"));
@@ -317,7 +318,7 @@ TEST_F(WeaponPassTest, TheAttackButtonFiresThroughTheWeaponPass)
 
 	// The alternate attack, and a quiet weapon alerts nobody.
 	Gun->WeaponFlags |= WIF_NOALERT;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	players[0].cmd.ucmd.buttons = BT_ALTATTACK;
 	P_TickWeapon(&players[0]);
 	EXPECT_EQ(LayerState(), GunState("AltFire"));

@@ -24,6 +24,7 @@
 #include "support/net_command_runner.h"
 #include "support/pawn_virtuals.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Bool, sv_singleplayerrespawn)
@@ -56,7 +57,7 @@ protected:
 		level.flags = 0;
 		ThinkPlayerRecord() = BlankRecord();
 		LoadLevel(Desc());
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -138,7 +139,7 @@ protected:
 	std::vector<std::string> Calls(const char *prefix) const
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			if (strncmp(call.GetChars(), prefix, strlen(prefix)) == 0)
 				calls.emplace_back(call.GetChars());
@@ -453,7 +454,7 @@ TEST_F(PlayerThinkTest, AJumpFromTheFloorTakesJumpZAndWaitsToLand)
 	Tic(); // onground is learnt from the first walk
 	usercmd_t jump{};
 	jump.buttons = BT_JUMP;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	ThinkPlayerRecord().cmd.ucmd = jump;
 	P_PlayerThink(&ThinkPlayerRecord());
 	EXPECT_EQ(pawn->Vel.Z, 7.);
@@ -552,7 +553,7 @@ TEST_F(PlayerThinkTest, FlyingUpUsesTheFlyingArtifact)
 		cmd.upmove = c.up;
 		cmd.buttons = c.buttons;
 		player.cmd.ucmd = cmd;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerThink(&player);
 		const std::vector<std::string> want =
 		    c.used ? std::vector<std::string>{StandInCall("AInventory::CallUse", item, false).GetChars()}
@@ -594,7 +595,7 @@ TEST_F(PlayerThinkTest, AMorphedBodyRunsItsMorphThinkUnlessPredicted)
 		player.morphTics = c.morphtics;
 		if (c.predicting)
 			player.cheats |= CHEAT_PREDICTING;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerThink(&player);
 		EXPECT_EQ(Calls(PawnMorphPlayerThinkCall).size(), c.calls) << c.morphtics << " " << c.predicting;
 		pawn->Destroy();
@@ -720,7 +721,7 @@ TEST_F(PlayerThinkTest, FallingDamageByStyle)
 		SetServerVar(dmflags, c.style);
 		pawn->health = c.health;
 		pawn->Vel.Z = c.velz;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_FallingDamage(pawn);
 		const std::vector<std::string> damage = Calls("P_DamageMobj");
 		if (c.want < 0)
@@ -769,7 +770,7 @@ TEST_F(PlayerThinkTest, AHazardWithoutAnIntervalHurtsEveryThirtyTwoTics)
 	for (int time = 0; time <= 64; time += 16)
 	{
 		level.time = time;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		player.cmd.ucmd = usercmd_t{};
 		P_PlayerThink(&player);
 		if (!Calls("P_DamageMobj").empty())
@@ -790,7 +791,7 @@ TEST_F(PlayerThinkTest, AHazardWithItsIntervalHurtsWhileTheCountIsHigh)
 	for (int time = 0; time < 8; time++)
 	{
 		level.time = time;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerThink(&player);
 		if (!Calls("P_DamageMobj").empty())
 			hurt.push_back(time);
@@ -819,7 +820,7 @@ TEST_F(PlayerThinkTest, CountdownsOfPoisonDegenerationAndMorph)
 	player.bonuscount = 1;
 	player.chickenPeck = 6;
 	level.time = 16;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_PlayerThink(&player);
 	EXPECT_EQ(player.poisoncount, 0);
 	EXPECT_EQ(player.damagecount, 1);
@@ -857,7 +858,7 @@ TEST_F(PlayerThinkTest, UnderWaterThePlayerDrownsOnceTheAirRunsOut)
 	for (int time : {64, 128, 130, 192})
 	{
 		level.time = time;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		pawn->waterlevel = 3;
 		P_PlayerThink(&player);
 		for (const std::string &call : Calls("P_DamageMobj"))
@@ -979,7 +980,7 @@ TEST_F(PlayerSpecialFloorTest, StandingOnTheFloorAsksTheSectorAndItsTerrain)
 	EXPECT_EQ(Calls("P_DamageMobj"), (std::vector<std::string>{Damage(pawn, "Floor"), Damage(pawn, "Terrain5")}));
 	EXPECT_EQ(ThinkPlayerRecord().secretcount, 1);
 	// In the air neither hurts.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pawn->pos.Z = 30;
 	P_PlayerThink(&ThinkPlayerRecord());
 	EXPECT_EQ(Calls("P_DamageMobj"), std::vector<std::string>{});
@@ -1005,7 +1006,7 @@ TEST_F(PlayerThinkTest, AFallingPlayerScreamsInsideTheWindow)
 	APlayerPawn *pawn = Pawn(100);
 	for (double velz : {-29., -30., -36., -37.})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		pawn->Vel.Z = velz;
 		P_PlayerThink(&ThinkPlayerRecord());
 		const bool screamed = !Calls("S_Sound").empty();

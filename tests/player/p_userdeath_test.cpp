@@ -12,6 +12,7 @@
 #include "playsim/tick_testing.h"
 #include "sound/s_sound.h"
 #include "support/action_caller.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ protected:
 		dmflags = 0;
 		players[0] = DeathBlank();
 		LoadLevel();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -58,6 +59,7 @@ protected:
 			S_sfx.Push(sfx);
 		}
 		S_HashSounds();
+		HearAllSounds();
 	}
 
 	// A pawn class of exactly that name, derived from parent.
@@ -84,7 +86,7 @@ protected:
 	std::vector<std::string> DeathCalls(const char *prefix) const
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			if (strncmp(call.GetChars(), prefix, strlen(prefix)) == 0)
 				calls.emplace_back(call.GetChars());
@@ -130,7 +132,7 @@ TEST_F(PlayerDeathActionsTest, TheScreamFollowsHowThePlayerDied)
 		body->special1 = c.special1;
 		body->health = c.health;
 		players[0].LastDamageType = FName("Fire");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Caller.CallMethod("AActor", "A_PlayerScream", body, {}, {});
 		const std::vector<std::string> played = DeathCalls("S_Sound");
 		ASSERT_EQ(played.size(), 1u) << c.what;

@@ -29,6 +29,7 @@
 #include "sound/s_sound.h"
 #include "core/numconv.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -52,7 +53,7 @@ protected:
 		UCVarValue v;
 		v.AsInt = 0;
 		gameskill.ForceSet(v, CVT_Int);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.maptime = 0;
 	}
@@ -257,7 +258,7 @@ TEST_F(ActorHealthTest, SpecialDamageOfTheInflictor)
 	// The player is poisoned by the shooter.
 	EXPECT_EQ(players[0].poisoncount, 12);
 	EXPECT_EQ(players[0].poisoner, shooter);
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(HeardLog().Size(), 1u);
 	// The newer poison form is left to the damage code.
 	players[0].poisoncount = 0;
 	players[0].poisoner = nullptr;
@@ -419,12 +420,12 @@ TEST_F(ActorHealthTest, MassacreKillsOrGivesUp)
 	players[0].cheats = CHEAT_BUDDHA2;
 	buddha->flags &= ~MF_SHOOTABLE;
 	buddha->flags2 |= MF2_DORMANT;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(buddha->Massacre());
 	EXPECT_EQ(buddha->health, 1);
 	EXPECT_FALSE(buddha->flags & MF_SHOOTABLE);
 	EXPECT_TRUE(buddha->flags2 & MF2_DORMANT);
-	EXPECT_EQ(StandInLog.Calls.Size(), 2u); // one round that hurt, one that did not
+	EXPECT_EQ(HeardLog().Size(), 2u); // one round that hurt, one that did not
 	players[0].cheats = 0;
 }
 
@@ -479,7 +480,7 @@ TEST_F(ActorHealthTest, HowlAndActiveSoundWaitForTheirChannels)
 	    StandInCall("S_Sound", mo, 2, FSoundID(5), 1., 0.)};
 	// Only the sounds started; the questions asked before them are not counted.
 	std::vector<FString> started;
-	for (const FString &call : StandInLog.Calls)
+	for (const FString &call : HeardLog())
 		if (strncmp(call.GetChars(), "S_Sound(", 8) == 0)
 			started.push_back(call);
 	ASSERT_EQ(started.size(), expected.size());
@@ -635,7 +636,7 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		pr_missiledamage.Init(11);
 		const int draw = pr_missiledamage();
 		pr_missiledamage.Init(11);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		const int d = c.damage >= 0 ? ((draw & 7) + 1) * c.damage : 7;
 		const int dealt = TruncToInt32(d * c.factor);
 		// The victim bleeds decals by what was dealt, else by the damage.
@@ -647,7 +648,7 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		if (c.hurts)
 		{
 			std::vector<std::string> calls;
-			for (const FString &line : StandInLog.Calls)
+			for (const FString &line : HeardLog())
 				calls.push_back(line.GetChars());
 			const std::vector<std::string> rest = WithoutBleedTraces(calls, victim);
 			ASSERT_EQ(rest.size(), 1u);
@@ -657,7 +658,7 @@ TEST_F(ActorHealthTest, ASlamStopsTheChargeAndHurtsWhatItHit)
 		}
 		else
 		{
-			EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+			EXPECT_EQ(HeardLog().Size(), 0u);
 			EXPECT_EQ(victim->health, 1000);
 		}
 		EXPECT_EQ(skull->curstate, c.after != nullptr ? c.after : &resting);

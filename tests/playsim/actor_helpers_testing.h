@@ -19,10 +19,13 @@
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "support/fixed_class.h"
+#include "support/sound_harness.h"
 
 class ActorHelperTest : public ObjectTest
 {
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		ObjectTest::SetUp();

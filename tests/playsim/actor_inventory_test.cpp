@@ -22,6 +22,7 @@
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
 #include "support/item_virtuals.h"
+#include "support/sound_harness.h"
 #include "swrenderer/view/r_visstyle.h"
 
 // An item that destroys its partner when it is destroyed itself.
@@ -128,7 +129,7 @@ protected:
 		DeclareItemVirtuals();
 		Load();
 		ItemCalls.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SetDmflags(0, 0);
 		PClass *inventory = RUNTIME_CLASS(AInventory);
 		Plain = FixedClass("InvTestPlain", inventory);
@@ -213,7 +214,7 @@ protected:
 	{
 		const size_t length = strlen(service);
 		int n = 0;
-		for (const FString &line : StandInLog.Calls)
+		for (const FString &line : HeardLog())
 			n += strncmp(line.GetChars(), service, length) == 0 && line.GetChars()[length] == '(';
 		return n;
 	}
@@ -338,7 +339,7 @@ TEST_F(ActorInventoryTest, TakingFollowsTheDefinitionRules)
 	{
 		SCOPED_TRACE(c.name);
 		SetDmflags(c.dmflags, 0);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		AActor *owner = Owner();
 		AInventory *item = Item(c.held, 10);
 		owner->AddInventory(item);
@@ -406,7 +407,7 @@ TEST_F(ActorInventoryTest, UsingAnItem)
 		SetDmflags(0, c.dmflags2);
 		ItemScripts.Used = c.used;
 		ItemScripts.DestroyOnUse = c.usedestroys;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		AActor *owner = Owner();
 		owner->health = c.health;
 		AInventory *item = Item(Plain, c.amount);
@@ -464,8 +465,8 @@ TEST_F(ActorInventoryTest, GivingATypeOrAmmoSpawnsAtTheOriginAndDestroysARefusal
 	EXPECT_EQ(given->GetClass(), Plain);
 	EXPECT_EQ(given->pos.X, 0.);
 	EXPECT_EQ(given->pos.Y, 0.);
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("AInventory::CallTryPickup", given, owner)), 0);
+	ASSERT_EQ(HeardLog().Size(), 1u);
+	EXPECT_EQ(HeardLog()[0].Compare(StandInCall("AInventory::CallTryPickup", given, owner)), 0);
 	EXPECT_EQ(owner->GiveInventoryType(nullptr), nullptr);
 
 	EXPECT_TRUE(owner->GiveAmmo(Shells, 12));
@@ -475,10 +476,10 @@ TEST_F(ActorInventoryTest, GivingATypeOrAmmoSpawnsAtTheOriginAndDestroysARefusal
 	EXPECT_TRUE(ammo->flags & MF_DROPPED);
 
 	// Nothing spawns for a class that is no item.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_FALSE(owner->GiveAmmo(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), 3));
 	EXPECT_FALSE(owner->GiveAmmo(nullptr, 3));
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	ItemScripts.PickedUp = false;
 	EXPECT_EQ(owner->GiveInventoryType(Plain), nullptr);
@@ -620,7 +621,7 @@ TEST_F(ActorInventoryTest, ClearingKeepsUndroppableItemsAndVisitsEachItemOnce)
 	{
 		SCOPED_TRACE(keep ? "depleted items stay" : "depleted items go");
 		ItemScripts.KeepDepleted = keep;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		APlayerPawn *pawn = Pawn(0);
 		players[0].ReadyWeapon = static_cast<AWeapon *>(RUNTIME_CLASS(AWeapon)->CreateNew());
 		auto *kept = Item(Plain, 3);
@@ -644,9 +645,9 @@ TEST_F(ActorInventoryTest, ClearingKeepsUndroppableItemsAndVisitsEachItemOnce)
 		else
 		{
 			EXPECT_EQ(Chain(pawn), std::vector<AInventory *>{kept});
-			EXPECT_EQ(StandInLog.Calls.Size(), 2u);
-			EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("AInventory::DepleteOrDestroy", first)), 0);
-			EXPECT_EQ(StandInLog.Calls[1].Compare(StandInCall("AInventory::DepleteOrDestroy", last)), 0);
+			EXPECT_EQ(HeardLog().Size(), 2u);
+			EXPECT_EQ(HeardLog()[0].Compare(StandInCall("AInventory::DepleteOrDestroy", first)), 0);
+			EXPECT_EQ(HeardLog()[1].Compare(StandInCall("AInventory::DepleteOrDestroy", last)), 0);
 			EXPECT_TRUE(Gone(first) && Gone(second) && Gone(last));
 		}
 		EXPECT_EQ(kept->Amount, 3);

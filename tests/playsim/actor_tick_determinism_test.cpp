@@ -15,6 +15,7 @@
 #include "playsim/tick_testing.h"
 #include "playsim/world_hash.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -239,10 +240,10 @@ protected:
 				FThinkerIterator it(PClass::FindClass("RocketSmokeTrail"));
 				while (it.Next() != nullptr)
 					stats->trails++;
-				for (const FString &call : StandInLog.Calls)
+				for (const FString &call : HeardLog())
 					stats->hits += strncmp(call.GetChars(), "P_DamageMobj(", 13) == 0;
 			}
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 		}
 		if (stats != nullptr)
 		{

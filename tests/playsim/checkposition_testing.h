@@ -18,6 +18,7 @@
 #include "playsim/p_map.h"
 #include "playsim/playsim_testing.h"
 #include "core/standinlog.h"
+#include "support/sound_harness.h"
 
 // A native class whose slam is recorded and stops the skull.
 class ATestSlammer : public AActor
@@ -38,7 +39,7 @@ protected:
 	void SetUp() override
 	{
 		GridLevelTest::SetUp();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		ATestSlammer::Slammed.clear();
 		savedCompat = i_compatflags;
 		savedCompat2 = i_compatflags2;
@@ -58,7 +59,7 @@ protected:
 		level.maptime = 0;
 		spechit.Clear();
 		portalhit.Clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		GridLevelTest::TearDown();
 	}
 
@@ -103,7 +104,7 @@ protected:
 
 	static bool Recorded(const FString &call)
 	{
-		for (const FString &line : StandInLog.Calls)
+		for (const FString &line : HeardLog())
 		{
 			if (line.Compare(call) == 0)
 				return true;
@@ -115,7 +116,7 @@ protected:
 	{
 		int count = 0;
 		const size_t len = strlen(service);
-		for (const FString &line : StandInLog.Calls)
+		for (const FString &line : HeardLog())
 		{
 			if (strncmp(line.GetChars(), service, len) == 0 && line.GetChars()[len] == '(')
 				count++;

@@ -22,6 +22,7 @@
 #include "playsim/spawn_testing.h"
 #include "core/standinlog.h"
 #include "support/net_command_runner.h"
+#include "support/sound_harness.h"
 
 class MapThingTest : public SpawnTest
 {
@@ -79,7 +80,7 @@ protected:
 			p.health = 0;
 			SinglePlayerClass[i] = 0;
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	// A class that can be shown: its spawn state has a sprite with a frame.
@@ -158,7 +159,7 @@ protected:
 	static std::vector<std::string> Calls()
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			calls.emplace_back(call.GetChars());
 		return calls;
 	}

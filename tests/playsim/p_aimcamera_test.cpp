@@ -8,6 +8,7 @@
 #include "playsim/p_aimcamera.h"
 #include "playsim/playsim_testing.h"
 #include "core/standinlog.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 namespace
@@ -27,7 +28,7 @@ protected:
 	{
 		chase_dist = savedDist;
 		chase_height = savedHeight;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		GridLevelTest::TearDown();
 	}
 
@@ -47,7 +48,7 @@ protected:
 		room.ceiling = 256;
 		Load(room);
 		actor = Place(0, 0);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void Aim()
@@ -114,14 +115,14 @@ TEST_F(AimCameraTest, DistanceAndHeightAreClampedAndTheFloorClipLowersTheStart)
 	// Straight behind, by the engine's sine table.
 	const DVector3 behind(DAngle(-180.).Cos(), DAngle(-180.).Sin(), 0);
 	Aim();
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0],
+	ASSERT_EQ(HeardLog().Size(), 1u);
+	EXPECT_EQ(HeardLog()[0],
 	    StandInCall("Trace", DVector3(0, 0, 56 - 10 + 1000), behind, 30000., 0, 0, nullptr, 0));
 	chase_dist = -5;
 	chase_height = -5000;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Aim();
-	EXPECT_EQ(StandInLog.Calls[0], StandInCall("Trace", DVector3(0, 0, 56 - 10 - 1000), behind, 0., 0, 0, nullptr, 0));
+	EXPECT_EQ(HeardLog()[0], StandInCall("Trace", DVector3(0, 0, 56 - 10 - 1000), behind, 0., 0, 0, nullptr, 0));
 }
 
 TEST_F(AimCameraTest, LookingDownRaisesTheCamera)

@@ -7,6 +7,7 @@
 #include "actors/states.h"
 #include "playsim/actor_random.h"
 #include "playsim/move_testing.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -100,7 +101,7 @@ TEST_F(BounceTest, TheLastBounceEndsTheFlight)
 	EXPECT_EQ(missile->bouncecount, 1);
 	EXPECT_TRUE(missile->flags & MF_MISSILE);
 	missile->Vel = DVector3(8, 8, 0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceWall(missile));
 	EXPECT_EQ(missile->bouncecount, 0);
 	// It explodes where it is, and without a death state it is gone.
@@ -146,7 +147,7 @@ TEST_F(BounceTest, WithoutAWallTheNearerPlaneIsBouncedOff)
 		missile->ceilingz = 128;
 		missile->BlockingLine = nullptr;
 		missile->SetTag("missile");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(P_BounceWall(missile)) << c.z;
 		EXPECT_EQ(missile->curstate, cls->FindStateByString(c.state, true)) << c.z;
 		TearDown();
@@ -234,7 +235,8 @@ TEST_F(BounceActorTest, FromTheSideTheMoverLeavesAwayFromTheBlocker)
 	pr_bounce.Init(11);
 	const int draw = pr_bounce();
 	pr_bounce.Init(11);
-	StandInLog.Calls.Clear();
+	Mover->BounceSound = FSoundID(5);
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	const DAngle away = Blocker->AngleTo(Mover) + DAngle(double((draw & 15) - 8));
 	EXPECT_EQ(Mover->angle, away);
@@ -242,15 +244,16 @@ TEST_F(BounceActorTest, FromTheSideTheMoverLeavesAwayFromTheBlocker)
 	EXPECT_NEAR(Mover->Vel.Y, away.Sin() * 5, 1e-9);
 	EXPECT_EQ(Mover->Vel.Z, -4);
 	// The bounce sound on the voice channel at idle attenuation.
-	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(), 1., double(1.001f))));
+	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(5), 1., double(1.001f))));
 }
 
 TEST_F(BounceActorTest, OnTopTheFallTurnsIntoARise)
 {
-	StandInLog.Calls.Clear();
+	Mover->BounceSound = FSoundID(5);
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, true));
 	EXPECT_EQ(Mover->Vel, DVector3(6, 8, 2));
-	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(), 1., double(1.001f))));
+	EXPECT_TRUE(Recorded(StandInCall("S_Sound", Mover, 2, FSoundID(5), 1., double(1.001f))));
 }
 
 TEST_F(BounceActorTest, GrenadesComeToRestAndAutoOffBouncersStop)
@@ -291,7 +294,8 @@ TEST_F(BounceActorTest, ShootableBlockersEndSomeBouncersAndLetRippersThrough)
 	Blocker->flags |= MF_SHOOTABLE;
 	Mover->bounceflags |= BOUNCE_DONTBOUNCEONSHOOTABLES;
 	Mover->bouncecount = 5;
-	StandInLog.Calls.Clear();
+	Mover->BounceSound = FSoundID(5);
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	EXPECT_EQ(Mover->bouncecount, 0);
 	// The missile explodes on the blocker; without a death state it is gone.
@@ -304,10 +308,11 @@ TEST_F(BounceActorTest, ShootableBlockersEndSomeBouncersAndLetRippersThrough)
 	Mover->flags |= MF_MISSILE;
 	Mover->flags2 |= MF2_RIPPER;
 	Mover->bounceflags &= ~BOUNCE_DONTBOUNCEONSHOOTABLES;
-	StandInLog.Calls.Clear();
+	Mover->BounceSound = FSoundID(5);
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	EXPECT_EQ(Mover->Vel, DVector3(6, 8, -4));
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 }
 
 TEST_F(BounceActorTest, WithoutActorBouncesMonstersBlockButReflectorsBounce)
@@ -370,7 +375,8 @@ TEST_F(BounceActorTest, TheLastBounceAndTheHitPointers)
 	EXPECT_EQ(Mover->target, Blocker);
 	EXPECT_EQ(Mover->tracer, Blocker);
 	EXPECT_EQ(Mover->master, nullptr);
-	StandInLog.Calls.Clear();
+	Mover->BounceSound = FSoundID(5);
+	HeardLog().Clear();
 	EXPECT_TRUE(P_BounceActor(Mover, Blocker, false));
 	// Exploded on the blocker: the hit pointers name it, and without a
 	// death state the missile is gone.

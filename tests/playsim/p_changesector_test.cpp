@@ -13,6 +13,7 @@
 #include "core/m_random.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "objects/symbols.h"
 #include "playsim/checkposition_testing.h"
@@ -169,13 +170,13 @@ protected:
 	bool Bite(int crush)
 	{
 		level.maptime = 4;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		return P_ChangeSector(lift, crush, -1, sector_t::ceiling, false);
 	}
 	static std::vector<std::string> Log()
 	{
 		std::vector<std::string> calls;
-		for (const FString &line : StandInLog.Calls)
+		for (const FString &line : HeardLog())
 			calls.push_back(line.GetChars());
 		return calls;
 	}
@@ -364,7 +365,7 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	{
 		level.maptime = tic;
 		pr_tracebleed.Init(seed);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		pool.Restart();
 		EXPECT_TRUE(P_ChangeSector(lift, 10, -1, sector_t::ceiling, false)) << tic;
 		EXPECT_EQ(victim->pos.Z, 0);
@@ -389,7 +390,7 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	ActorSoundStandIn.Playing = true;
 	level.maptime = 8;
 	pr_tracebleed.Init(seed);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pool.Restart();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
@@ -399,7 +400,7 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	victim->flags &= ~MF_NOBLOOD;
 	cl_bloodtype = 0;
 	pr_tracebleed.Init(seed);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pool.Restart();
 	P_ChangeSector(lift, 10, -1, sector_t::ceiling, false);
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 1);
@@ -407,7 +408,7 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	EXPECT_TRUE(FParticleRedraw::Made().empty());
 
 	// Without crush damage the move is only blocked.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_ChangeSector(lift, 0, -1, sector_t::ceiling, false));
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 0);
 }
@@ -497,7 +498,7 @@ TEST_F(ChangeSectorTest, CrushingBleedsByTheDamageDone)
 	// Between bites nothing bleeds.
 	ATestCrushable *victim = Bleeder();
 	level.maptime = 5;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_ChangeSector(lift, 20, -1, sector_t::ceiling, false));
 	EXPECT_EQ(BleedTraces(Log(), victim), 0);
 }
@@ -671,7 +672,7 @@ TEST_F(ChangeSectorTest, OnlyFloorsCeilingsAndMiddleTexturesMove)
 	MoveFloor(lift, 8);
 	EXPECT_FALSE(P_ChangeSector(lift, 0, 8, 3, false));
 	EXPECT_EQ(monster->pos.Z, 0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_ClearPortals();
 	ChangeSectorObstructedPortal(lift, sector_t::floor);
 	ChangeSectorObstructedPortal(lift, sector_t::ceiling);
@@ -702,7 +703,7 @@ TEST_F(ChangeSectorTest, ThreeDFloorSectorsGetTheOppositePlane)
 		for (int plane : {sector_t::floor, sector_t::ceiling})
 			ChangeSectorObstructedPortal(sector, plane);
 	}
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_ChangeSector(control, 0, -8, sector_t::floor, false));
 	EXPECT_EQ(victim->pos.Z, 0);
 	ASSERT_GE(lift->e->XFloor.lightlist.Size(), 1u);

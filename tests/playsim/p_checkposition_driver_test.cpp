@@ -12,6 +12,7 @@
 #include "mapspecials/portal.h"
 #include "mapspecials/p_3dfloors.h"
 #include "playsim/checkposition_testing.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "scripting/vm/vm.h"
 #include "support/native_lookup.h"
@@ -181,7 +182,7 @@ TEST_F(CheckPositionTest, ASteepFloorOnOneSideBlocksWithoutSideEffects)
 	EXPECT_FALSE(P_CheckPosition(mover, DVector2(edge - 10, Grid->CenterY(0))));
 	EXPECT_EQ(mover->BlockingLine, nullptr);
 	EXPECT_EQ(spechit.Size(), 0u);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	// Actors that do not walk on floors pass.
 	mover->flags |= MF_NOGRAVITY;
 	EXPECT_TRUE(P_CheckPosition(mover, DVector2(edge - 10, Grid->CenterY(0))));
@@ -285,7 +286,7 @@ TEST_F(CheckPositionTest, ABlockingLineRunsItsPushOrImpactSpecial)
 			mover->flags2 |= MF2_ACTIVATEIMPACT;
 			break;
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_FALSE(P_CheckPosition(mover, DVector2(x, Grid->CenterY(0))));
 		const int side = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0))->frontsector == Grid->Cell(1, 0) ? 0 : 1;
 		if (c.expected)

@@ -20,6 +20,7 @@
 #include "playsim/checkposition_testing.h"
 #include "mapspecials/p_lnspec.h"
 #include "support/default_skill.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "support/virtual_slots.h"
 #include "playsim/p_thingspecial.h"
@@ -206,7 +207,7 @@ TEST_F(CheckThingTest, ACanPassMoverPassesOverAndUnderButTouchesAnItemItMeets)
 		AActor *item = Place(x, y, 20, c.itemz);
 		item->Height = 10;
 		item->flags |= MF_SPECIAL;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Check(mover, x - 10, y));
 		EXPECT_EQ(Recorded(StandInCall("P_TouchSpecialThing", item, mover)), c.touched) << c.itemz;
 		item->Destroy();
@@ -360,7 +361,7 @@ TEST_F(CheckThingTest, ABlastedActorHurtsTheMonsterItFliesInto)
 	EXPECT_TRUE(Recorded(StandInCall("P_DamageMobj", flier, monster, monster, 2, FName("Fire"), 0, DAngle(0.))));
 
 	// Too slow after the push: no damage, still stopped.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	monster->Vel = DVector3(-4, 0, 0);
 	EXPECT_FALSE(Check(flier, x - 10, y));
 	EXPECT_EQ(CountCalls("P_DamageMobj"), 0);
@@ -391,7 +392,7 @@ TEST_F(CheckThingTest, AMissilePassesAboveTheProjectilePassHeight)
 		thing->projectilepassheight = c.pass;
 		i_compatflags = c.missileclip ? COMPATF_MISSILECLIP : 0;
 		AActor *missile = Missile(x - 60, y, c.z);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(Check(missile, x - 20, y), !c.hits) << c.pass << " " << c.z;
 		EXPECT_EQ(CountCalls("P_DamageMobj"), c.hits ? 1 : 0);
 		missile->Destroy();
@@ -425,7 +426,7 @@ TEST_F(CheckThingTest, AMissileSparesItsShooterAndMonstersOfItsKind)
 		victim->tid = c.sametid ? 7 : 0;
 		AActor *missile = Missile(x - 60, y, 10);
 		missile->target = shooter;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_FALSE(Check(missile, x - 20, y));
 		EXPECT_EQ(CountCalls("P_DamageMobj"), c.hurts ? 1 : 0) << c.infight << c.sametid;
 		missile->Destroy();

@@ -7,6 +7,7 @@
 #include "playsim/actor_random.h"
 #include "playsim/missile_testing.h"
 #include "support/decal_probe.h"
+#include "support/sound_harness.h"
 
 EXTERN_CVAR(Bool, cl_missiledecals)
 EXTERN_CVAR(Bool, addrocketexplosion)
@@ -292,19 +293,19 @@ TEST_F(ExplodeMissileTest, TheDeathSoundPlaysOnTheVoiceChannel)
 {
 	AActor *missile = Flying();
 	missile->DeathSound = FSoundID(12);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_ExplodeMissile(missile, nullptr, nullptr);
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", missile, 2, FSoundID(12), 1., 1.)));
 
 	AActor *loud = Flying();
 	loud->DeathSound = FSoundID(12);
 	loud->flags3 |= MF3_FULLVOLDEATH;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_ExplodeMissile(loud, nullptr, nullptr);
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", loud, 2, FSoundID(12), 1., 0.)));
 
 	AActor *silent = Flying();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_ExplodeMissile(silent, nullptr, nullptr);
 	EXPECT_EQ(CountCalls("S_Sound"), 0);
 }

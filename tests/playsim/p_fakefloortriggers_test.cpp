@@ -10,6 +10,7 @@
 #include "core/standinlog.h"
 #include "spawn_testing.h"
 #include "support/sector_action_recorder.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -30,26 +31,26 @@ protected:
 		PClassActor *cls = Class("Diver", {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}});
 		Defaults(cls)->Height = 20;
 		Mover = Spawn(cls, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
 		Deep->heightsec = nullptr;
 		Deep->SecActTarget = nullptr;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SpawnTest::TearDown();
 	}
 
 	// The activation kinds fired moving the mover from oldz to newz.
 	std::vector<int> Fired(double oldz, double newz, bool oldz_has_viewheight = false)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Mover->pos.Z = newz;
 		P_CheckFakeFloorTriggers(Mover, oldz, oldz_has_viewheight);
 		std::vector<int> kinds;
 		for (int kind : {64, 128, 256, 512, 1024})
 		{
-			for (const FString &call : StandInLog.Calls)
+			for (const FString &call : HeardLog())
 			{
 				if (call == StandInCall("SectorAction.TriggerAction", Deep->sectornum, Mover, kind))
 					kinds.push_back(kind);
@@ -61,7 +62,7 @@ protected:
 	static std::vector<std::string> Order()
 	{
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			calls.emplace_back(call.GetChars());
 		return calls;
 	}

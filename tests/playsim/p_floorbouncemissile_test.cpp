@@ -4,6 +4,7 @@
 
 #include "maploader/p_terrain.h"
 #include "playsim/missile_testing.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -244,7 +245,7 @@ TEST_F(FloorBounceTest, TheBounceSoundBySettingAndSurface)
 		missile->SeeSound = see;
 		missile->BounceSound = bounce;
 		missile->WallBounceSound = FSoundID(c.wallsound);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		missile->PlayBounceSound(c.onfloor);
 		if (c.expected == 0)
 		{
@@ -252,7 +253,7 @@ TEST_F(FloorBounceTest, TheBounceSoundBySettingAndSurface)
 		}
 		else
 		{
-			EXPECT_EQ(StandInLog.Calls.Size(), 1u) << c.what;
+			EXPECT_EQ(HeardLog().Size(), 1u) << c.what;
 			EXPECT_TRUE(Recorded(StandInCall("S_Sound", missile, 2, FSoundID(c.expected), 1., double(1.001f))))
 			    << c.what;
 		}

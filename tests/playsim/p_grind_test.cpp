@@ -4,6 +4,7 @@
 
 #include "gameflow/d_dmflags.h"
 #include "playsim/tick_testing.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 
@@ -185,7 +186,7 @@ TEST_F(GrindTest, LivingThingsTellWhetherTheyAreHurt)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		AActor *actor = Spawn(Class("GrindLive"), Grid->CenterX(1), Grid->CenterY(1));
 		actor->flags = c.flags;
 		actor->flags6 = c.flags6;

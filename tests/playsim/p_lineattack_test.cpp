@@ -22,6 +22,7 @@
 #include "support/native_lookup.h"
 #include "support/shifting_portal.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "support/splash_table.h"
 
 namespace
@@ -137,11 +138,11 @@ protected:
 	// hitscans), kept out of the log.
 	FTraceResults LevelRay(const DVector3 &dir)
 	{
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		FTraceResults res;
 		Trace(DVector3(Self->pos.X, Self->pos.Y, ShootZ), Self->Sector, dir, 1000., MF_SHOOTABLE,
 		    0x8008000, Self, res);
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		return res;
 	}
 	// The generator of decals numbered n; null for 0.

@@ -7,6 +7,7 @@
 
 #include "playsim/move_testing.h"
 #include "playsim/p_attacks.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -160,22 +161,22 @@ TEST_F(MissileTest, TheLaunchSoundComesFromTheMissileOrItsSpawner)
 	spawner->SetTag("spawner");
 
 	P_PlaySpawnSound(missile, spawner);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	missile->SeeSound = FSoundID(9);
 	P_PlaySpawnSound(missile, spawner);
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", missile, 2, FSoundID(9), 1., 1.)));
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	missile->flags |= MF_SPAWNSOUNDSOURCE;
 	P_PlaySpawnSound(missile, spawner);
 	EXPECT_TRUE(Recorded(StandInCall("S_Sound", spawner, 1, FSoundID(9), 1., 1.)));
 
 	// Without a spawner a silent sector keeps it quiet.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	missile->Sector->Flags |= 0x1;
 	P_PlaySpawnSound(missile, nullptr);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	missile->Sector->Flags &= ~0x1u;
 	P_PlaySpawnSound(missile, nullptr);
 	EXPECT_EQ(CountCalls("S_Sound"), 1);

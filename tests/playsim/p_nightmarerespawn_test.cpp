@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "playsim/mapthing_testing.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 
 namespace
@@ -95,7 +96,7 @@ TEST_F(NightmareRespawnTest, TheMonsterComesBackAtItsSpawnPoint)
 	AActor *corpse = Corpse();
 	const DVector3 fell = corpse->pos;
 	const int monsters = level.total_monsters;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_NightmareRespawn(corpse);
 
 	EXPECT_TRUE(corpse->ObjFlags & ObjDestroyed);
@@ -135,7 +136,7 @@ TEST_F(NightmareRespawnTest, ABlockedSpawnPointKeepsTheCorpse)
 	AActor *blocker = Place(Grid->CenterX(0) + 10, Grid->CenterY(0), 20.);
 	blocker->flags |= MF_SOLID;
 	const int monsters = level.total_monsters;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_NightmareRespawn(corpse);
 
 	EXPECT_FALSE(corpse->ObjFlags & ObjDestroyed);

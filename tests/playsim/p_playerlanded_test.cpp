@@ -15,6 +15,7 @@
 #include "sound/s_sound.h"
 #include "spawn_testing.h"
 #include "support/net_command_runner.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -59,7 +60,7 @@ protected:
 		S_sfx = SavedSounds;
 		S_HashSounds();
 		SetServerVar(dmflags, SavedDmflags);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	// The sound table holds exactly these names after the empty entry 0.
@@ -74,15 +75,16 @@ protected:
 			S_sfx.Push(sfx);
 		}
 		S_HashSounds();
+		HearAllSounds();
 	}
 
 	std::vector<std::string> Land(double velz, AActor *landedon)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Body->Vel.Z = velz;
 		P_PlayerLanded(Body, landedon);
 		std::vector<std::string> calls;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 			calls.emplace_back(call.GetChars());
 		return calls;
 	}

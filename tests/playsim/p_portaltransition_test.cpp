@@ -7,6 +7,7 @@
 #include "playsim/move_testing.h"
 #include "support/sector_action_recorder.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -162,7 +163,7 @@ TEST_F(PortalTransitionTest, EnteringASectorTriggersItsActionsWithTheTouchedPlan
 		ActionTarget(sec);
 		AActor *actor = Place(Grid->CenterX(1), Grid->CenterY(0), 8., c.z);
 		actor->Height = c.height;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		actor->CheckSectorTransition(oldsec);
 		EXPECT_TRUE(Recorded(StandInCall("SectorAction.TriggerAction", sec->sectornum, actor, c.activation)))
 		    << c.z << " " << c.height;
@@ -179,22 +180,22 @@ TEST_F(PortalTransitionTest, LeavingASectorTriggersItsExitThenTheNewSectorsEnter
 	ActionTarget(oldsec);
 	ActionTarget(sec);
 	AActor *actor = Place(Grid->CenterX(1), Grid->CenterY(0), 8., 10.);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	actor->CheckSectorTransition(oldsec);
-	ASSERT_EQ(StandInLog.Calls.Size(), 2u);
-	EXPECT_EQ(StandInLog.Calls[0].Compare(StandInCall("SectorAction.TriggerAction", oldsec->sectornum, actor, 2)), 0);
-	EXPECT_EQ(StandInLog.Calls[1].Compare(StandInCall("SectorAction.TriggerAction", sec->sectornum, actor, 1)), 0);
+	ASSERT_EQ(HeardLog().Size(), 2u);
+	EXPECT_EQ(HeardLog()[0].Compare(StandInCall("SectorAction.TriggerAction", oldsec->sectornum, actor, 2)), 0);
+	EXPECT_EQ(HeardLog()[1].Compare(StandInCall("SectorAction.TriggerAction", sec->sectornum, actor, 1)), 0);
 
 	// Staying in the same sector does nothing; a destroyed target is
 	// cleared and triggers nothing.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	actor->CheckSectorTransition(sec);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	AActor *gone = oldsec->SecActTarget;
 	gone->Destroy();
 	sec->SecActTarget = nullptr;
 	actor->CheckSectorTransition(oldsec);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_EQ(oldsec->SecActTarget.ForceGet(), nullptr);
 }
 
@@ -226,7 +227,7 @@ TEST_F(PortalTransitionTest, ThreeDimensionalFloorHitsAtExactlyTheFloorAndCeilin
 			std::vector<AActor *> made;
 			AddRecordingSectorAction(under, made);
 			AddRecordingSectorAction(over, made);
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			actor->CheckSectorTransition(Grid->Cell(0, 0));
 			EXPECT_EQ(Recorded(StandInCall("SectorAction.TriggerAction", under->sectornum, actor, 4)), c.floorhit) << c.z;
 			EXPECT_EQ(Recorded(StandInCall("SectorAction.TriggerAction", over->sectornum, actor, 8)), c.ceilinghit)

@@ -17,6 +17,7 @@
 #include "support/decal_probe.h"
 #include "support/shifting_portal.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "support/splash_table.h"
 
 namespace
@@ -132,7 +133,7 @@ protected:
 		if (source == nullptr)
 			source = Self;
 		std::vector<RailPortalReport> reports;
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		FTraceResults res;
 		Trace(start, source->Sector, dir, distance, MF_SHOOTABLE, ML_BLOCKEVERYTHING, source, res,
 		    RAY_NOTIFY_PORTALS,
@@ -142,7 +143,7 @@ protected:
 			    return r.HitType == TRACE_HitActor ? TRACE_Skip : TRACE_Stop;
 		    },
 		    &reports);
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		return reports;
 	}
 

@@ -9,6 +9,7 @@
 #include "playsim/playsim_testing.h"
 #include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -27,14 +28,14 @@ protected:
 		}
 		GridLevelTest::SetUp();
 		SectorActionAnswers.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Load();
 	}
 	void TearDown() override
 	{
 		Grid->Cell(0, 0)->SecActTarget = nullptr;
 		SectorActionAnswers.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		GridLevelTest::TearDown();
 	}
 };
@@ -57,10 +58,10 @@ TEST_F(SectorActionsNoClassTest, WithoutTheClassNoActionIsAskedUntilTheScriptsSt
 	AddRecordingSectorAction(watched, Made, 0);
 	SectorActionAnswers[0] = true;
 	EXPECT_FALSE(watched->TriggerSectorActions(trigger, 1));
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 
 	// ...until the script classes start again.
 	ForgetVirtualSlots();
 	EXPECT_TRUE(watched->TriggerSectorActions(trigger, 1));
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(HeardLog().Size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "playsim/actor_virtual.h"
 #include "core/standinlog.h"
 #include "support/sector_action_recorder.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -23,7 +24,7 @@ protected:
 	{
 		DropActions();
 		SectorActionAnswers.clear();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void DropActions()
@@ -55,10 +56,10 @@ TEST_F(SectorActionsRestartTest, TheActionsOfEachStartAreAsked)
 		RecordingSectorActionClass(false);
 		AddRecordingSectorAction(&Watched, Made, 1);
 		SectorActionAnswers[1] = true;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Watched.TriggerSectorActions(nullptr, 4));
-		ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-		EXPECT_EQ(StandInLog.Calls[0], StandInCall("SectorAction.TriggerAction", 5, nullptr, 4));
+		ASSERT_EQ(HeardLog().Size(), 1u);
+		EXPECT_EQ(HeardLog()[0], StandInCall("SectorAction.TriggerAction", 5, nullptr, 4));
 
 		// What the restart does: the world goes, then the classes, and the
 		// native classes are registered again.

@@ -7,6 +7,7 @@
 #include "playsim/move_testing.h"
 #include "playsim/p_slide.h"
 #include "support/net_command_runner.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ TEST_F(SlideTest, OnIceAFastPlayerBouncesOffTheWallAndGrunts)
 	ice->movefactor = FrictionToMoveFactor(0.97);
 	AActor *body = BodyAtWall();
 	const DVector2 start = body->pos.XY();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_SlideMove(body, DVector2(-8, 2), 1);
 	const double reach = 0.25 - 1 / 32.;
 	// Three quarters of the move are left: (-6, 1.5), turned back at half
@@ -90,7 +91,7 @@ TEST_F(SlideTest, OnIceAFastPlayerBouncesOffTheWallAndGrunts)
 	{
 		SetServerVar(var_friction, slow);
 		body->SetOrigin(start.X, start.Y, 0., false);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		const DVector2 move = slow ? DVector2(-4, 1) : DVector2(-8, 2);
 		P_SlideMove(body, move, 1);
 		EXPECT_EQ(body->Vel.X, 0) << slow;

@@ -14,6 +14,7 @@
 #include "gameflow/d_dmflags.h"
 #include "gameflow/g_bodyque.h"
 #include "gameflow/g_game.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 #include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
@@ -189,7 +190,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	ASSERT_NE(old, nullptr);
 
 	// A live player with a body of its own: the new body takes its place.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	CallTrace.Calls.Clear();
 	FPlayerStart second = Start(2, 1);
 	AActor *body = SpawnPlayer(&second, 0, SPF_WEAPONFULLYUP);
@@ -201,7 +202,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 	};
 	EXPECT_EQ(Services(), expected);
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	CallTrace.Calls.Clear();
 	AActor *travel = SpawnPlayer(&start, 0, SPF_TEMPPLAYER);
 	ASSERT_NE(travel, nullptr);
@@ -210,7 +211,7 @@ TEST_F(SpawnPlayerTest, ATemporaryBodyRunsNoScriptsTakesNoWeaponsAndNoInventory)
 
 	// Restoring a savegame starts no enter scripts for a live player.
 	savegamerestore = true;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	CallTrace.Calls.Clear();
 	AActor *restored = SpawnPlayer(&start, 0);
 	savegamerestore = false;
@@ -232,7 +233,7 @@ TEST_F(SpawnPlayerTest, ARebornPlayerTakesTheOldBodysPlace)
 	bodyque[3] = old;
 
 	players[0].playerstate = EPlayerState::Reborn;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	CallTrace.Calls.Clear();
 	AActor *body = SpawnPlayer(&start, 0);
 	ASSERT_NE(body, nullptr);

@@ -6,6 +6,7 @@
 
 #include "playsim/p_attacks.h"
 #include "playsim/splash_testing.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -119,7 +120,7 @@ TEST_F(EnterWaterTest, AWhollyUnderwaterSectorHasNoSurfaceToSplashOn)
 	Pool->MoreFlags = 0x20;
 	AActor *diver = DiverAt(30.);
 	diver->Vel.Z = -20;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// Coming in from a dry sector: the splash test runs at the lowest
 	// height there is, which lies under the floor of a thing already in
 	// the water.
@@ -219,7 +220,7 @@ TEST_F(EnterWaterTest, AnActorOutsideTheWorldIsDry)
 	auto *loose = static_cast<AActor *>(Diver->CreateNew());
 	Made.push_back(loose);
 	loose->Sector = nullptr;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	loose->waterlevel = 2;
 	loose->prevwaterlevel = 0;
 	loose->SplashCheck();

@@ -5,6 +5,7 @@
 
 #include "player/a_pickups.h"
 #include "playsim/move_testing.h"
+#include "support/sound_harness.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/solid_3dfloor.h"
 #include "support/standins_restorer.h"
@@ -77,7 +78,7 @@ TEST_F(TeleportMoveTest, TheStompRulesDecideBetweenTelefragAndRefusal)
 		occupant->flags &= ~c.occflags;
 		occupant->flags6 |= c.occflags6;
 		occupant->flags7 |= c.occflags7;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_EQ(P_TeleportMove(mover, Spot(), c.telefrag), c.moves) << c.what;
 		EXPECT_EQ(mover->pos, c.moves ? Spot() : DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.)) << c.what;
 		EXPECT_EQ(Recorded(Telefrag(occupant, mover, 4)), c.frags) << c.what;
@@ -107,7 +108,7 @@ TEST_F(TeleportMoveTest, OnlyOverlappingActorsInTheBoxAreStomped)
 		Load();
 		AActor *mover = Walker(Grid->CenterX(0), Grid->CenterY(0));
 		AActor *occupant = Occupant(c.dx, c.z);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(P_TeleportMove(mover, Spot(), true)) << c.what;
 		EXPECT_EQ(Recorded(Telefrag(occupant, mover, 4)), c.frags) << c.what;
 		TearDown();
@@ -119,7 +120,7 @@ TEST_F(TeleportMoveTest, OnlyOverlappingActorsInTheBoxAreStomped)
 	mover->flags2 |= MF2_CANPASS;
 	AActor *below = Occupant(0., 0.);
 	below->Height = 20;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TeleportMove(mover, Spot() + DVector3(0, 0, 30.), true));
 	EXPECT_FALSE(Recorded(Telefrag(below, mover, 4)));
 	EXPECT_TRUE(P_TeleportMove(mover, Spot() + DVector3(0, 0, 10.), true));
@@ -132,7 +133,7 @@ TEST_F(TeleportMoveTest, ItemsAndSoftStompersSpareMonstersAndPlayers)
 	AActor *item = PlaceOf(RUNTIME_CLASS(AInventory), Grid->CenterX(0), Grid->CenterY(0));
 	item->flags &= ~MF_SOLID;
 	AActor *occupant = Occupant();
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TeleportMove(item, Spot(), true));
 	EXPECT_FALSE(Recorded(Telefrag(occupant, item, 4)));
 
@@ -149,11 +150,11 @@ TEST_F(TeleportMoveTest, ItemsAndSoftStompersSpareMonstersAndPlayers)
 	stomper->flags &= ~MF_SOLID;
 	stomper->flags2 |= MF2_TELESTOMP;
 	occupant->flags3 &= ~MF3_ISMONSTER;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TeleportMove(stomper, Spot(), false));
 	EXPECT_TRUE(Recorded(Telefrag(occupant, stomper, 4)));
 	occupant->flags3 |= MF3_ISMONSTER;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TeleportMove(stomper, Spot() + DVector3(1, 0, 0), false));
 	EXPECT_FALSE(Recorded(Telefrag(occupant, stomper, 4)));
 }
@@ -164,7 +165,7 @@ TEST_F(TeleportMoveTest, APredictingPlayerTelefragsNobody)
 	AActor *body = PlacePlayer(Grid->CenterX(0), Grid->CenterY(0));
 	AActor *occupant = Occupant();
 	players[0].cheats |= CHEAT_PREDICTING;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_TRUE(P_TeleportMove(body, Spot(), true));
 	EXPECT_FALSE(Recorded(Telefrag(occupant, body, 4)));
 	players[0].cheats = 0;
@@ -184,14 +185,14 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	ActionTarget(control);
 	FSolid3DFloor ledge(Grid->Cell(1, 1), control, 0, 16);
 	players[consoleplayer].camera = mover;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	NoInterpolateView = false;
 	R_AddInterpolationPoint({DVector3(1., 2., 0.), DAngle(0.)});
 
 	// Only testing leaves the actor alone.
 	EXPECT_TRUE(P_TeleportMove(mover, DVector3(Spot().X, Spot().Y, 16.), false, false));
 	EXPECT_EQ(mover->Sector, Grid->Cell(0, 0));
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_FALSE(R_GetViewInterpolationStatus());
 	EXPECT_EQ(PortalPathPoints.Size(), 1u);
 
@@ -204,7 +205,7 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 	EXPECT_EQ(mover->floorsector, Grid->Cell(1, 1));
 	EXPECT_EQ(mover->ceilingsector, Grid->Cell(1, 1));
 	EXPECT_EQ(mover->BlockingLine, nullptr);
-	EXPECT_EQ(StandInLog.Calls.Size(), 2u);
+	EXPECT_EQ(HeardLog().Size(), 2u);
 	// The camera's view starts afresh at the new spot.
 	EXPECT_TRUE(R_GetViewInterpolationStatus());
 	EXPECT_EQ(PortalPathPoints.Size(), 0u);
@@ -225,7 +226,7 @@ TEST_F(TeleportMoveTest, TheTeleportedActorTakesTheSpotsHeightsAndEntersItsSecto
 		if (c.intrymove)
 			mover->flags6 |= MF6_INTRYMOVE;
 		P_TeleportMove(mover, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(P_TeleportMove(mover, Spot(), false));
 		EXPECT_EQ(CountCalls("SectorAction.TriggerAction"), 0);
 		mover->flags6 &= ~MF6_INTRYMOVE;
@@ -273,7 +274,7 @@ TEST_F(TeleportMoveTest, APlayerStartStompsMonstersAndOtherPlayersItOverlaps)
 		AActor *barrel = Occupant(-3.);
 		barrel->flags3 &= ~MF3_ISMONSTER;
 		barrel->SetTag("barrel");
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_PlayerStartStomp(body, c.mononly);
 		for (int i = 0; i < 6; i++)
 			EXPECT_EQ(Recorded(Telefrag(victims[i], body, 0)), c.frags[i]) << c.what << " " << i;

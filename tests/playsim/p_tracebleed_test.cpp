@@ -15,6 +15,7 @@
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
 #include "support/native_lookup.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -109,10 +110,10 @@ protected:
 	{
 		const DVector3 dir(pitch.Cos() * angle.Cos(), pitch.Cos() * angle.Sin(), -pitch.Sin());
 		// The level's own trace finds the spot; the room's geometry checks it.
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		FTraceResults hit;
 		const bool met = Trace(pos, Victim->Sector, dir, 172., 0, ML_BLOCKEVERYTHING, Victim, hit, RAY_SKY_IS_MISS);
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		EXPECT_TRUE(met);
 		EXPECT_EQ(hit.HitType, TRACE_HitWall);
 		EXPECT_NEAR(hit.Distance, WallDistance(pos, dir), 1e-9);

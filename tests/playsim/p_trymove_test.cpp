@@ -10,6 +10,7 @@
 #include "mapspecials/p_spec.h"
 #include "network/b_bot.h"
 #include "playsim/move_testing.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "swrenderer/scene/r_utility.h"
 #include "support/standins_restorer.h"
@@ -81,7 +82,7 @@ protected:
 	}
 	static void ClearCalls()
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SpecialCalls.clear();
 	}
 };
@@ -155,7 +156,7 @@ TEST_F(TryMoveTest, AFallingSteppingMissileBouncesOrLosesItsFall)
 		missile->bouncefactor = 0.5;
 		if (bounces)
 			missile->bounceflags |= BOUNCE_BOUNCEONFLOORS;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Move(missile, AcrossEdge(), missile->pos.Y));
 		EXPECT_EQ(missile->pos.Z, 16);
 		// A bounce off the step's floor reflects the fall and scales the
@@ -252,7 +253,7 @@ TEST_F(TryMoveTest, AnActorAvoidingDropOffsKeepsTheHeightTheMoveGaveIt)
 		AActor *actor = AtFirstEdge(5.);
 		if (avoiding)
 			actor->flags5 |= MF5_AVOIDINGDROPOFF;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		// Kept to the floor of its own sector, the move starts at z 0.
 		EXPECT_FALSE(Move(actor, AcrossEdge(), actor->pos.Y, 0, false, &Grid->Cell(0, 0)->floorplane));
 		EXPECT_EQ(actor->pos.Z, avoiding ? 0. : 5.);
@@ -610,8 +611,8 @@ TEST_F(PushLineTest, ABlastedActorIsHurtAndTeleportersAndPredictionsPushNothing)
 	mover->Mass = 320;
 	ClearCalls();
 	EXPECT_FALSE(Move(mover, Target().X, Target().Y));
-	ASSERT_GE(StandInLog.Calls.Size(), 1u);
-	EXPECT_EQ(StandInLog.Calls[0].Compare(
+	ASSERT_GE(HeardLog().Size(), 1u);
+	EXPECT_EQ(HeardLog()[0].Compare(
 	              StandInCall("P_DamageMobj", mover, nullptr, nullptr, 10, FName("Melee"), 0, DAngle(0.))),
 	    0);
 	EXPECT_EQ(int(Activations().size()), 1);
@@ -770,13 +771,13 @@ TEST_F(TryMoveTest, TheEyesCrossingAHeightSectorsPlanesTriggerItsActions)
 		sec->heightsec = control;
 		ActionTarget(sec);
 		AActor *mover = AtFirstEdge();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		EXPECT_TRUE(Move(mover, AcrossEdge(), mover->pos.Y));
 		std::vector<FString> expected;
 		for (int activation : c.activations)
 			expected.push_back(StandInCall("SectorAction.TriggerAction", sec->sectornum, mover, activation));
 		std::vector<FString> actual;
-		for (const FString &call : StandInLog.Calls)
+		for (const FString &call : HeardLog())
 		{
 			if (strncmp(call.GetChars(), "SectorAction.TriggerAction(", 27) == 0)
 				actual.push_back(call);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapspecials/p_lnspec.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "playsim/checkposition_testing.h"
 #include "playsim/p_thingspecial.h"
@@ -150,7 +151,7 @@ TEST_F(UseLinesTest, ASwitchIsUsedOnceAndStopsTheUse)
 	APlayerPawn *pawn = Player(false, 200);
 	P_UseLines(pawn->player);
 	EXPECT_EQ(LineSpecialRuns(), 1);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_TRUE(Activated(near, pawn, 0));
 }
 
@@ -173,7 +174,7 @@ TEST_F(UseLinesTest, AUseThroughLineLetsTheUseReachTheSwitchBehind)
 	APlayerPawn *pawn = Player(false, 200);
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		SpecialCalls.clear();
 		i_compatflags = c.useblocking ? COMPATF_USEBLOCKING : 0;
 		Special(near, 80, c.activation);
@@ -195,14 +196,14 @@ TEST_F(UseLinesTest, BackUseLinesWorkOnlyFromBehind)
 
 	// From the front it is a plain, open line: nothing is used, nothing
 	// blocks.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	SpecialCalls.clear();
 	APlayerPawn *front = Player(false);
 	players[0].mo = front;
 	front->player = &players[0];
 	behind->player = nullptr;
 	P_UseLines(front->player);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_EQ(LineSpecialRuns(), 0);
 
 	// A use line pressed from behind is a plain line as well.
@@ -211,7 +212,7 @@ TEST_F(UseLinesTest, BackUseLinesWorkOnlyFromBehind)
 	behind->player = &players[0];
 	front->player = nullptr;
 	P_UseLines(behind->player);
-	EXPECT_EQ(StandInLog.Calls.Size(), 0u);
+	EXPECT_EQ(HeardLog().Size(), 0u);
 	EXPECT_EQ(LineSpecialRuns(), 0);
 }
 
@@ -224,24 +225,24 @@ TEST_F(UseLinesTest, AClosedDoorAsksTheSectorActionsBeforeTheGrunt)
 
 	// Without sector actions the player grunts at once.
 	P_UseLines(pawn->player);
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(HeardLog().Size(), 1u);
 	EXPECT_TRUE(Recorded(UseFail(pawn)));
 
 	// Actions that do not answer: the use kind, then the wall kind, then
 	// the grunt.
 	AddRecordingSectorAction(here, Made);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_UseLines(pawn->player);
-	ASSERT_EQ(StandInLog.Calls.Size(), 3u);
-	EXPECT_EQ(StandInLog.Calls[0], StandInCall("SectorAction.TriggerAction", sec, pawn, 16));
-	EXPECT_EQ(StandInLog.Calls[1], StandInCall("SectorAction.TriggerAction", sec, pawn, 32));
-	EXPECT_EQ(StandInLog.Calls[2], UseFail(pawn));
+	ASSERT_EQ(HeardLog().Size(), 3u);
+	EXPECT_EQ(HeardLog()[0], StandInCall("SectorAction.TriggerAction", sec, pawn, 16));
+	EXPECT_EQ(HeardLog()[1], StandInCall("SectorAction.TriggerAction", sec, pawn, 32));
+	EXPECT_EQ(HeardLog()[2], UseFail(pawn));
 
 	// An action that runs silences the player.
 	SectorActionAnswers[0] = true;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	P_UseLines(pawn->player);
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(HeardLog().Size(), 1u);
 	here->SecActTarget = nullptr;
 	SectorActionAnswers.clear();
 }
@@ -268,7 +269,7 @@ TEST_F(UseLinesTest, BlockingFlagsAndUseBlockingStopTheUse)
 	APlayerPawn *pawn = Player();
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		near->flags = ML_TWOSIDED | c.flags;
 		Special(near, c.special, SPAC_Cross);
 		i_compatflags = c.useblocking ? COMPATF_USEBLOCKING : 0;
@@ -298,7 +299,7 @@ TEST_F(UseLinesTest, AWindowTooHighOrTooLowIsNoWay)
 	{
 		LoadRow({c.floor, c.ceiling});
 		APlayerPawn *pawn = Player();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		const DVector2 start = pawn->pos.XY();
 		EXPECT_EQ(P_NoWayTraverse(pawn, start, start + DVector2(-64, 0)), c.noway) << c.floor << " " << c.ceiling;
 		P_UseLines(pawn->player);
@@ -388,13 +389,13 @@ TEST_F(UseLinesTest, AUseThatMeetsNothingGoesToThePlayersSector)
 	{
 		pawn->UseRange = c.range;
 		SectorActionAnswers[0] = c.actionsrun;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		P_UseLines(pawn->player);
-		ASSERT_GE(StandInLog.Calls.Size(), 1u) << c.range;
-		EXPECT_EQ(StandInLog.Calls[0], StandInCall("SectorAction.TriggerAction", here->sectornum, pawn, c.kind))
+		ASSERT_GE(HeardLog().Size(), 1u) << c.range;
+		EXPECT_EQ(HeardLog()[0], StandInCall("SectorAction.TriggerAction", here->sectornum, pawn, c.kind))
 		    << c.range << " " << c.actionsrun;
 		EXPECT_EQ(Recorded(UseFail(pawn)), c.grunts) << c.range << " " << c.actionsrun;
-		EXPECT_EQ(StandInLog.Calls.Size(), c.grunts ? 2u : 1u);
+		EXPECT_EQ(HeardLog().Size(), c.grunts ? 2u : 1u);
 	}
 	here->SecActTarget = nullptr;
 	SectorActionAnswers.clear();
@@ -454,7 +455,7 @@ TEST_F(UseLinesTest, APuzzleLineOpensOnceForTheMatchingItemFromTheFront)
 	EXPECT_FALSE(P_UsePuzzleItem(pawn, 6));
 	EXPECT_EQ(CountCalls("P_StartScript"), 0);
 	EXPECT_TRUE(P_UsePuzzleItem(pawn, 5));
-	EXPECT_EQ(StandInLog.Calls.Size(), 1u);
+	EXPECT_EQ(HeardLog().Size(), 1u);
 	EXPECT_TRUE(Recorded(StandInCall("P_StartScript", pawn, LineNumber(near), 42, "null", "1 2 3", 3, 2)));
 	EXPECT_EQ(near->special, 0);
 	EXPECT_FALSE(P_UsePuzzleItem(pawn, 5));

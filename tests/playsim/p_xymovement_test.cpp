@@ -3,6 +3,7 @@
 
 #include "playsim/p_xymovement.h"
 #include "playsim/tick_testing.h"
+#include "support/sound_harness.h"
 #include "textures/r_sky.h"
 
 namespace
@@ -235,7 +236,7 @@ TEST_F(XYMovementTest, MissilesExplodeOnWallsAndVanishIntoTheSky)
 	EXPECT_TRUE(Exploded(rocket));
 
 	Grid->Cell(0, 0)->SetTexture(sector_t::ceiling, sky);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	AActor *skyward = Missile(FirstEdge() + 12, Grid->CenterY(0), 80., DVector3(-10., 0., 0.));
 	P_XYMovement(skyward, DVector2(0., 0.));
 	EXPECT_TRUE(Gone(skyward));

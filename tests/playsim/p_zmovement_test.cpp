@@ -8,6 +8,7 @@
 #include "playsim/tick_testing.h"
 #include "support/native_lookup.h"
 #include "support/solid_3dfloor.h"
+#include "support/sound_harness.h"
 #include "support/standins_restorer.h"
 #include "support/world_standins.h"
 #include "swrenderer/scene/r_skymap.h"
@@ -284,7 +285,7 @@ TEST_F(ZMovementTest, MonstersFallingFastDieWhereTheLevelAsks)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		level.flags2 = c.levelflag ? uint32_t(LEVEL2_MONSTERFALLINGDAMAGE) : 0u;
 		Grid->Cell(0, 0)->Flags = c.nofallingsector ? 0x2u : 0u;
 		AActor *monster = Thing(10.);

@@ -13,10 +13,13 @@
 #include "playsim/actor.h"
 #include "playsim/p_secnodes.h"
 #include "support/grid_level.h"
+#include "support/sound_harness.h"
 
 class GridLevelTest : public ObjectTest
 {
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override { ObjectTest::SetUp(); }
 	void TearDown() override
 	{

@@ -14,6 +14,7 @@
 #include "mapspecials/p_3dfloors.h"
 #include "playsim/actor_random.h"
 #include "playsim/spawn_testing.h"
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 class SplashTest : public SpawnTest
@@ -70,7 +71,7 @@ protected:
 
 		Pool = Grid->Cell(0, 0);
 		Pool->terrainnum[sector_t::floor] = WATER;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -86,7 +87,7 @@ protected:
 		SpawnTest::TearDown();
 		Terrains = SavedTerrains;
 		Splashes = SavedSplashes;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	static std::vector<StateRow> Rows() { return {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR}}; }
@@ -146,7 +147,7 @@ protected:
 			for (AActor *actor : InLevel(cls))
 				actor->Destroy();
 		}
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	static std::vector<std::string> Sounds()
 	{

@@ -35,6 +35,7 @@
 #include "support/map_builder.h"
 #include "support/palette_builder.h"
 #include "support/program_runner.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
@@ -403,6 +404,26 @@ void D_StartTitle()
 namespace
 {
 
+// The child's sounds are heard by a recording back end, put in after the
+// program's own is set up (scripts compile after it) and kept to the end.
+FSoundHarness *ChildSound;
+
+void CompileScriptsAndHearSounds()
+{
+	GiveNativeActorClassesDefaults();
+	if (ChildSound == nullptr)
+	{
+		ChildSound = new FSoundHarness;
+		ChildSound->Playable({"misc/startupdone"});
+		// Runs before the engine's exit functions, registered earlier: the
+		// program's own back end is back for the sound shutdown to delete.
+		atexit([] {
+			delete ChildSound;
+			ChildSound = nullptr;
+		});
+	}
+}
+
 void ReportArgsAtExit()
 {
 	printf("argument list %s at exit\n", Args == nullptr ? "released" : "kept");
@@ -440,15 +461,19 @@ protected:
 		// The display's shutdown at exit deletes the provider.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		Video = new TestVideo;
-		FoundationImports.ScriptCompile.ParseScripts = GiveNativeActorClassesDefaults;
+		FoundationImports.ScriptCompile.ParseScripts = CompileScriptsAndHearSounds;
 		try
 		{
 			D_YelkMain();
 		}
 		catch (const CYelkError &error)
 		{
-			printf("sound %d %d %g %g\n", S_LastSound.Channel, S_LastSound.Sound.GetIndex(), S_LastSound.Volume,
-			    S_LastSound.Attenuation);
+			if (ChildSound != nullptr)
+			{
+				for (const FSoundStart &start : ChildSound->Sounds())
+					printf("sound %d %s %g %g\n", start.Channel, start.Sound.GetChars(), start.Volume,
+					    start.Attenuation);
+			}
 			printf("game flags %d\n", gameinfo.flags);
 			fflush(stdout);
 			if (error.GetMessage()[0] != '\0')
@@ -474,7 +499,7 @@ TEST_F(StartupInProcessTest, NoRunRunsEveryStepAndEndsWithoutAWindow)
 		"P_Init: Init Playloop state.\n",
 		"First note\nLast note\n",
 		"D_CheckNetGame: Checking network game status.\n",
-		"sound 4 1 1 0\n",
+		"sound 4 misc/startupdone 1 0\n",
 		"argument list released at exit\n",
 	});
 	EXPECT_EQ(out.find("title loop started"), std::string::npos);
@@ -488,7 +513,7 @@ TEST_F(StartupInProcessTest, ErrorLogRunsPastThePlayerClassesSilently)
 	std::string out = ReadFile(Work("out.txt"));
 	for (const char *progress : {"R_Init", "DecalLibrary", "M_Init", "P_Init", "D_CheckNetGame"})
 		EXPECT_EQ(out.find(progress), std::string::npos) << progress;
-	EXPECT_NE(out.find("sound 4 1 1 0\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("sound 4 misc/startupdone 1 0\n"), std::string::npos) << out;
 }
 
 TEST_F(StartupInProcessTest, AFirstStartEndsInTheTitleLoop)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_harness.h"
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
 #include "core/m_random.h"
@@ -214,21 +215,19 @@ TEST_F(TitleTest, TheVoicedIntro)
 	for (const Row &row : rows)
 	{
 		SCOPED_TRACE(row.page);
-		int sounds = S_SoundCalls;
+		FSoundHarness sound;
+		sound.Playable({"bishop/active", "svox/pro1", "svox/pro2", "svox/pro3", "svox/pro4", "svox/pro5", "svox/pro6"});
 		EXPECT_EQ(Step(), row.page);
 		EXPECT_EQ(gamestate, DemoScreen);
 		EXPECT_EQ(PageTics, row.tics);
 		EXPECT_EQ(PageBlank, row.page[0] == 0);
 		if (row.voice != nullptr)
 		{
-			EXPECT_EQ(S_SoundCalls, sounds + 1);
-			EXPECT_EQ(S_LastSound.Channel, 34);
-			EXPECT_EQ(S_LastSound.Volume, 1.f);
-			EXPECT_EQ(S_LastSound.Attenuation, 1.f);
+			EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(34, FSoundID(row.voice), 1., 1.)});
 		}
 		else
 		{
-			EXPECT_EQ(S_SoundCalls, sounds);
+			EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{});
 		}
 		std::string page = row.page;
 		if (page == "TITLEPIC" || page == "PANEL1")

@@ -24,6 +24,7 @@
 #include "combat/p_trace.h"
 #include "core/cmath.h"
 #include "gameflow/g_players.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
@@ -52,6 +53,8 @@ class AttackTest : public ::testing::Test
 	FActorClassesScope ActorClasses;
 
 protected:
+	// Every sound the game starts is heard, and noted in StandInLog.
+	FSoundHarness HeardSounds{FSoundHarness::HearGame};
 	void SetUp() override
 	{
 		DeclareBloodTypes();
@@ -207,12 +210,12 @@ protected:
 		const std::vector<std::string> made = FParticleRedraw::Made();
 		// A trail drawn again may play its sound again; the log is the
 		// shots' own.
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		const std::vector<std::string> expected = SprayPool->Redrawn([this] {
 			for (const FExpectedEffect &effect : ExpectedEffects)
 				effect.Draw();
 		});
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		EXPECT_EQ(made, expected) << context;
 		UseParticlePool();
 	}
@@ -304,10 +307,10 @@ protected:
 	{
 		if (!LevelShots)
 			return start + dir * ShotReach;
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		FTraceResults hit;
 		Trace(start, shooter->Sector, dir, distance, MF_SHOOTABLE, 0x8008000, shooter, hit, flags);
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		EXPECT_EQ(hit.HitType, TRACE_HitActor);
 		EXPECT_EQ(hit.Actor, victim);
 		return hit.HitPos;

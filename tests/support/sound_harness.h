@@ -3,14 +3,50 @@
 // object lives.
 
 #include <cstdint>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/vectors.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundnull.h"
+#include "sound/s_sound.h"
+#include "core/standinlog.h"
 #include "support/temp_dir.h"
 #include "writers/wad_writer.h"
+
+class AActor;
+struct sector_t;
+struct FPolyObj;
+
+// One heard start as the game asked for it: the sound asked for, the entity
+// channel with the request's flags (loop, area, interface, no pause, local
+// pickup), the volume, the attenuation and the source (none, an actor, a
+// sector, a polyobject or a point).
+struct FSoundStart
+{
+	FSoundID Sound{};
+	int Channel = 0;
+	float Volume = 0;
+	float Attenuation = 0;
+	int SourceType = 0;
+	const void *Source = nullptr;
+	DVector3 Point{}; // map x, y, z at the float precision of the record
+
+	bool operator==(const FSoundStart &other) const;
+	// "S_Sound(source, channel, sound, volume, attenuation)", for messages.
+	std::string Text() const;
+};
+void PrintTo(const FSoundStart &start, std::ostream *os);
+
+// The start the game should make for these arguments of S_Sound.
+FSoundStart ExpectSound(const AActor *actor, int channel, FSoundID sound, double volume, double attenuation);
+FSoundStart ExpectSound(const DVector3 &point, int channel, FSoundID sound, double volume, double attenuation);
+FSoundStart ExpectSound(const sector_t *sector, int channel, FSoundID sound, double volume, double attenuation);
+FSoundStart ExpectSound(const FPolyObj *poly, int channel, FSoundID sound, double volume, double attenuation);
+FSoundStart ExpectSound(int channel, FSoundID sound, double volume, double attenuation);
 
 class FRecordingSoundRenderer : public NullSoundRenderer
 {
@@ -77,6 +113,11 @@ public:
 		int Priority = 0;
 		TVector3<float> Pos, Vel;
 		int EntChannel = 0;
+		// What the sound core filled into the record, read before the
+		// record could change.
+		FSoundStart Request;
+		bool Filled = false;
+		int LogIndex = -1; // its line in StandInLog, when noted there
 	};
 	struct Update
 	{
@@ -100,6 +141,19 @@ public:
 	bool FailLoads = false;
 	// Set when the object is deleted, for tests that hand it to the engine.
 	bool *Deleted = nullptr;
+	// While set, each heard start also takes its place in StandInLog among
+	// the calls of the game's other services, as "S_Sound(actor, channel,
+	// sound, volume, attenuation)" (no actor for an unpositioned sound); the
+	// line is written out by FillStarts (see FillHeardSounds).
+	bool NoteInLog = false;
+
+	// The heard starts in order, as the game asked for them.
+	std::vector<FSoundStart> Sounds();
+	// Reads the records of the starts not read yet. The core fills a record
+	// right after the back end gives it, and nothing else runs before the
+	// back end is called again, so every call of the back end does this
+	// first.
+	void FillStarts();
 
 private:
 	SoundLoadResult Record(Load load);
@@ -126,29 +180,74 @@ private:
 	int SavedEmpty;
 };
 
+// Writes out the heard starts of the living harness (its renderer's
+// FillStarts); call before reading StandInLog.
+void FillHeardSounds();
+// StandInLog's calls with the heard starts written out.
+TArray<FString> &HeardLog();
+// Makes every record of the table heard by the living harness, for tests
+// that build their own table.
+void HearAllSounds();
+
 // Installs a recording back end as GSnd and puts the previous one back.
 // The channel lists are emptied (their records returned) on both ends.
 class FSoundHarness
 {
 public:
-	FSoundHarness() : Saved(GSnd)
+	FSoundHarness() : Saved(GSnd), SavedCurrent(Current)
 	{
 		ClearChannels();
 		GSnd = &Renderer;
+		Current = this;
 	}
-	~FSoundHarness()
-	{
-		ClearChannels();
-		GSnd = Saved;
-	}
+	~FSoundHarness();
 	static void ClearChannels();
+	// Makes the sounds startable without sample lumps: each gets a loaded
+	// sample of its own and no near limit, so every start the game asks for
+	// is heard. The table grows with numbered records up to the highest id
+	// asked for. Everything is put back when the harness dies.
+	void Playable(std::initializer_list<FSoundID> sounds);
+	void Playable(std::initializer_list<const char *> names);
+	// Every record of the table from index 1.
+	void AllPlayable();
+	// The heard starts, in order (the renderer's Sounds()).
+	std::vector<FSoundStart> Sounds() { return Renderer.Sounds(); }
+	// How many heard starts asked for that sound (any sound for 0).
+	size_t CountSounds(FSoundID sound = FSoundID());
+	// Forgets the starts heard so far.
+	void ForgetSounds() { Renderer.FillStarts(); Renderer.Starts.clear(); }
 	// Every record of Channels, newest first.
 	static std::vector<struct FSoundChan *> Playing();
+	// For the fixtures of the game's tests: starts are noted in StandInLog,
+	// and sounds 1 to 63 (numbered records where the table is shorter) and
+	// every other record of the table can be heard, with the names the
+	// game's code starts by name added when missing.
+	enum EHearGame
+	{
+		HearGame
+	};
+	explicit FSoundHarness(EHearGame);
 	FSoundHarness(const FSoundHarness &) = delete;
 	FSoundHarness &operator=(const FSoundHarness &) = delete;
 
 	FRecordingSoundRenderer Renderer;
+	// The innermost living harness.
+	static FSoundHarness *Current;
 
 private:
+	void MakePlayable(int id);
+	struct SavedRecord
+	{
+		int ID;
+		int LumpNum;
+		int16_t NearLimit;
+		uint8_t PitchMask;
+	};
 	SoundRenderer *Saved;
+	FSoundHarness *SavedCurrent;
+	unsigned SavedSize = 0;
+	bool Grown = false;
+	bool InstalledObserver = false;
+	std::vector<SavedRecord> SavedRecords;
+	uintptr_t NextSample = 0;
 };

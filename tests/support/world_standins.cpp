@@ -1,3 +1,4 @@
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 
 #include "actors/info.h"
@@ -135,7 +136,7 @@ void UseRecordedTouch()
 
 void ResetWorldStandIns()
 {
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	UseLevelDamage();
 	UseRecordedTouch();
 	ActorSoundStandIn = FActorSoundStandIn();
@@ -159,7 +160,7 @@ void ResetWorldStandIns()
 std::vector<std::string> StandInCalls()
 {
 	std::vector<std::string> lines;
-	for (const FString &line : StandInLog.Calls)
+	for (const FString &line : HeardLog())
 		lines.push_back(line.GetChars());
 	return lines;
 }

@@ -7,7 +7,6 @@
 
 #include "console/g_state.h"
 #include "core/m_random.h"
-#include "core/standinlog.h"
 #include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
@@ -473,8 +472,6 @@ FSoundChan *S_StartSoundOnChannel(AActor *actor, const sector_t *sec, const FPol
 }
 
 #ifdef THYRREL_TEST_HOOKS
-FSoundRequest S_LastSound;
-int S_SoundCalls;
 AActor *S_ListenerActor;
 #endif
 
@@ -489,16 +486,11 @@ static void S_ActorSound(AActor *ent, int channel, FSoundID sound_id, float volu
 
 void S_Sound(int channel, FSoundID sound_id, float volume, float attenuation)
 {
-#ifdef THYRREL_TEST_HOOKS
-	S_LastSound = {channel, sound_id, volume, attenuation};
-	S_SoundCalls++;
-#endif
 	S_StartSoundOnChannel(nullptr, nullptr, nullptr, nullptr, channel, sound_id, volume, attenuation);
 }
 
 void S_Sound(AActor *ent, int channel, FSoundID sound_id, float volume, float attenuation)
 {
-	StandInRecord("S_Sound", ent, channel, sound_id, double(volume), double(attenuation));
 	S_ActorSound(ent, channel, sound_id, volume, attenuation);
 }
 
@@ -514,7 +506,6 @@ void S_Sound(const FPolyObj *poly, int channel, FSoundID sfxid, float volume, fl
 
 void S_Sound(const DVector3 &pos, int channel, FSoundID sfxid, float volume, float attenuation)
 {
-	StandInRecord("S_Sound", pos, channel, sfxid, double(volume), double(attenuation));
 	S_StartSoundOnChannel(nullptr, nullptr, nullptr, &pos, channel, sfxid, volume, attenuation);
 }
 
@@ -529,7 +520,6 @@ void S_SoundMinMaxDist(AActor *ent, int channel, FSoundID sound_id, float volume
 
 void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool local)
 {
-	StandInRecord("S_PlaySound", a, chan, sid, double(vol), double(atten), local);
 	if (a == nullptr)
 		return;
 	if (!local)

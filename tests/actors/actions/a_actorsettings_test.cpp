@@ -11,6 +11,7 @@
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -229,7 +230,7 @@ TEST_F(CountdownTest, ActsWhenTheArgumentWasZero)
 	EXPECT_EQ(mo->args[0], -1);
 
 	// A missile explodes; a shootable actor takes its health.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	AActor *shot = MakeActor(Counter, "shot");
 	shot->flags |= MF_MISSILE;
 	Countdown(shot, 4);

@@ -7,6 +7,7 @@
 
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ protected:
 		const DAngle pitch = P_AimLineAttack(Self, Self->angle, 2048., &t);
 		EXPECT_EQ(t.linetarget, Victim);
 		EXPECT_GT(pitch, DAngle(0.));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		return pitch;
 	}
 
@@ -249,6 +250,7 @@ TEST_F(BulletAttackTest, WeaponActionsNeedAPlayer)
 TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 {
 	MakeAimingPlayer();
+	Weapon->AttackSound = FSoundID(9);
 	Player->angle = DAngle(0.);
 	PClassActor *rocketclass = NewActorClass(RootActorClass(), "Rocket");
 	// The spawn keeps the class's pitch until the missile turns to the puff.
@@ -273,7 +275,7 @@ TEST_F(BulletAttackTest, AMissileGoesToATemporaryPuffThatIsDestroyed)
 	    ExpectCall("S_Sound", Player, 1, Weapon->AttackSound, 1., 1.)};
 	const ABulletattacksLog shot = ExpectShot(Player, DAngle(0.), 100., DAngle(3.), damage, NAME_Hitscan, BulletPuff, 2);
 	expected.push_back(shot[0]);
-	expected.push_back(ExpectCall("S_Sound", Player, 1, FSoundID(), 1., 1.));
+	// The missile's spawn sound is no sound: nothing is heard.
 	AActor *rocket = NewestOf(rocketclass);
 	ASSERT_NE(rocket, nullptr);
 	// Spawned without autoaim from the side offset, 12 above the attack

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 #include "swrenderer/scene/r_utility.h"
 #include "textures/r_sprites.h"
 
@@ -16,7 +17,7 @@ class CameraTest : public AttackTest
 protected:
 	void SetCamera(AActor *self, AActor *cam, bool revert)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Caller.CallAction("AActor", "SetCamera", self, self, &OnActor,
 		    {VMValue(static_cast<DObject *>(cam)), VMValue(revert)}, ZeroCells(2));
 	}

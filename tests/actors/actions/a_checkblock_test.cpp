@@ -6,6 +6,7 @@
 #include "maploader/r_defs.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ protected:
 		Self->angle = DAngle(90.);
 		Start = DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.);
 		Self->SetOrigin(Start, false);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	// CheckBlock(flags, ptr, xofs, yofs, zofs, angle)
 	int Check(int flags, int ptr, double x, double y, double z = 0, double angle = 0)

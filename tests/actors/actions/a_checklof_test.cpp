@@ -6,6 +6,7 @@
 
 #include "combat/p_trace.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -83,7 +84,7 @@ protected:
 	// The trace's start and length as its log line shows them.
 	std::string TraceLine() const
 	{
-		for (const FString &line : StandInLog.Calls)
+		for (const FString &line : HeardLog())
 		{
 			if (strncmp(line.GetChars(), "Trace(", 6) == 0)
 				return line.GetChars();
@@ -181,7 +182,7 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 {
 	Line({Lane::WallAt40, 0, 80});
 	// The target beyond the range: no trace.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Check(Self, 0x200000, 50), 0);
 	EXPECT_EQ(TraceLine(), "");
 	// 0x2000 lets it go, as far as the range.
@@ -193,7 +194,7 @@ TEST_F(CheckLOFTest, RangeStartAndLength)
 
 	// Without a target only with 0x1000, along the facing; 2048 long.
 	Self->target = nullptr;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Check(Self, 0x200000), 0);
 	EXPECT_EQ(TraceLine(), "");
 	EXPECT_EQ(Check(Self, 0x200000 | 0x1000), 1);
@@ -217,7 +218,7 @@ TEST_F(CheckLOFTest, TheStartHeight)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Check(Self, c.Flags | 0x2, 0, 0, {VMValue(0.), VMValue(0.), VMValue(c.OffsetHeight)});
 		EXPECT_EQ(StartOf(TraceLine()), StartOf(ExpectCall("Trace", DVector3(0., 0., c.Z)))) << c.Flags;
 	}
@@ -228,7 +229,7 @@ TEST_F(CheckLOFTest, TheStartHeight)
 	static_cast<APlayerPawn *>(pawn)->AttackZOffset = 8;
 	players[0].crouchfactor = 0.5;
 	pawn->target = Victim; // named, so that no aim looks for one
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Check(pawn, 0x80000 | 0x2, 0, 0, {VMValue(0.), VMValue(0.), VMValue(0.5), VMValue(0.), VMValue(0x2)});
 	const std::string line = TraceLine();
 	EXPECT_EQ(StartOf(line), StartOf(ExpectCall("Trace", DVector3(0., 0., 14 + 28 + 4))));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/portal.h"
@@ -108,17 +109,17 @@ TEST_F(CheckTest, ViewersArePawnsThenCamerasInSlotOrder)
 	Stand(third, Grid->CenterX(0) + 30, Grid->CenterY(0));
 	players[0].camera = camera;
 	players[2].camera = first; // a pawn is not tested twice
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 1);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", camera, Self, 1),
 	                              ExpectCall("P_CheckSight", third, Self, 1)}));
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	camera->Destroy();
 	// The third comes into the caller's column; the first stays behind the
 	// wall.
 	third->SetOrigin(Grid->CenterX(2), Grid->CenterY(1), 0., false);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Bool("CheckIfSeen", {}, 0), 0);
 	EXPECT_EQ(players[0].camera.ForceGet(), nullptr);
 	EXPECT_EQ(StandInCalls(), (AChecksLog{ExpectCall("P_CheckSight", first, Self, 1), ExpectCall("P_CheckSight", third, Self, 1)}));

@@ -8,6 +8,7 @@
 #include "mapspecials/portal.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ protected:
 		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
 		Sector = Self->Sector;
 		ASSERT_EQ(Sector, Grid->Cell(0, 0));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{

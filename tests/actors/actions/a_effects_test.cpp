@@ -9,6 +9,7 @@
 #include "sound/s_sound.h"
 #include "support/attack_fixture.h"
 #include "support/decal_probe.h"
+#include "support/sound_harness.h"
 
 EXTERN_CVAR(Int, cl_maxdecals)
 
@@ -29,7 +30,7 @@ protected:
 	}
 	void Call(const char *name, const std::vector<VMValue> &args, int declared)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Caller.CallMethod("AActor", name, Self, args, ZeroCells(declared));
 	}
 };

@@ -11,6 +11,7 @@
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
 #include "support/self_destroyer.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -177,7 +178,7 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 	};
 	for (const auto &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Self->health = Witness->health = 1000;
 		// The splash reaches as far down as the blast reaches out.
 		Hover(Self, 100.);
@@ -206,7 +207,7 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 		// Not a unit farther down.
 		if (c.Splash)
 		{
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			Self->health = Witness->health = 1000;
 			Hover(Self, 100.5);
 			Explode(Self, {VMValue(100), VMValue(0), VMValue(c.Flags), VMValue(c.Alert ? 1 : 0), VMValue(30)});
@@ -217,7 +218,7 @@ TEST_F(ExplodeTest, ExplodeFlagsReachTheBlastAndTheResultIsItsCount)
 
 	// No alert when the target is no player's. Damage 10 over 20: the
 	// witness, moved 10 out, takes half.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Self->target = Victim;
 	Self->flags &= ~MF_SHOOTABLE;
 	Witness->SetOrigin(10. + 10., 0., 0., false);
@@ -245,7 +246,7 @@ TEST_F(ExplodeTest, NailsGoOutAtAbsoluteAnglesInDoubles)
 	}
 	for (uint32_t missile : {0u, uint32_t(MF_MISSILE)})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		UseParticlePool();
 		Self->flags = missile;
 		Explode(Self, {VMValue(0), VMValue(0), VMValue(0x10), VMValue(0), VMValue(0), VMValue(7), VMValue(9),
@@ -268,7 +269,7 @@ TEST_F(ExplodeTest, NegativeDamageTakesTheClassSettings)
 	AActor *pawn = MakePlayer(0, Pawn, "pawn");
 	for (bool donthurt : {false, true})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		AActor *bomb = MakeActor(ClassWithSettings(), "bomb");
 		bomb->DamageType = FName("Fire");
 		bomb->target = pawn;
@@ -333,7 +334,7 @@ TEST_F(ExplodeTest, RadiusThrustDefaultsAndTheShootersThrust)
 	Witness->SetOrigin(20. + 10., 0., 0., false);
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Witness->Vel = DVector3(0., 0., 0.);
 		Witness->flags2 &= ~MF2_BLASTED;
 		Hover(Self, c.BlastDistance);
@@ -377,7 +378,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	EXPECT_EQ(BleedTraces(StandInCalls(), Victim), decals);
 
 	// Rolls of the small dice, and the dealt damage to the bleed.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pr_bfgselfdamage.Init(2);
 	int total = 0;
 	for (int i = 0; i < 3; i++)
@@ -400,7 +401,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfByDistance)
 	EXPECT_EQ(Victim->health, 1000 - 7);
 
 	// Out of range: nothing.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Caller.CallMethod("AActor", "A_RadiusDamageSelf", Self, {VMValue(5), VMValue(50.)}, ZeroCells(4));
 	EXPECT_EQ(StandInCalls(), AExplodeLog{});
 }
@@ -438,7 +439,7 @@ TEST_F(ExplodeTest, RadiusDamageSelfFlashGivesTypeAndFlags)
 	flashclass->Replacement = nullptr;
 
 	// A flash that does not spawn leaves the plain splash.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	PClassActor *vanishing = static_cast<PClassActor *>(RUNTIME_CLASS(ASelfDestroyer));
 	if (vanishing->DefaultInstance == nullptr)
 		vanishing->InitializeDefaults();

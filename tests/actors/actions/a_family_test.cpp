@@ -7,6 +7,7 @@
 #include "mapspecials/p_things.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -117,7 +118,7 @@ TEST_F(FamilyTest, RemovalRulesApplyInOrderOfPriority)
 	{
 		AActor *victim = Make("victim", c.What);
 		Self->target = victim;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Call("A_RemoveTarget", {VMValue(c.Flags)}, 3);
 		EXPECT_EQ(Gone(victim), c.Removed) << c.What << " flags " << c.Flags;
 	}
@@ -197,7 +198,7 @@ TEST_F(FamilyTest, KillExplodesMissilesAndDealsTheirHealth)
 		if (c.Extra & 4)
 			master->flags5 |= MF5_NODAMAGE;
 		Self->master = master;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Call("A_KillMaster", {NameCell(FName("Fire")), VMValue(c.Flags)}, 6);
 		// Without a death state the explosion removes the missile.
 		EXPECT_EQ(Gone(master), c.Explodes) << c.Flags << " " << c.Extra;
@@ -232,7 +233,7 @@ TEST_F(FamilyTest, ChildrenAreWalkedInStatusListOrderAndIncludeASelfMaster)
 	early->master = Self;
 
 	// Raised in status list order, on the caller's side with 0x1.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Call("A_RaiseChildren", {VMValue(0x1)}, 1);
 	EXPECT_EQ(Sounds(), (AFamilyLog{RaiseSound(early), RaiseSound(late)}));
 	for (AActor *child : {early, late})
@@ -244,7 +245,7 @@ TEST_F(FamilyTest, ChildrenAreWalkedInStatusListOrderAndIncludeASelfMaster)
 
 	// Again as corpses, with a self master and 0x2: nobody's side, and the
 	// caller, a corpse too, is among the children.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	AActor *earlyAgain = Corpse("early again", 1, 1);
 	earlyAgain->ChangeStatNum(40);
 	AActor *lateAgain = Corpse("late again", 0, 1);
@@ -263,7 +264,7 @@ TEST_F(FamilyTest, SiblingsExcludeTheCallerAndNeedAMaster)
 	AActor *master = Make("master");
 	AActor *sister = Corpse("sister", 1, 1);
 	sister->master = master;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Call("A_RaiseSiblings", {}, 1);
 	EXPECT_TRUE(StandInCalls().empty());
 	EXPECT_FALSE(Raised(sister));
@@ -275,7 +276,7 @@ TEST_F(FamilyTest, SiblingsExcludeTheCallerAndNeedAMaster)
 	// Back to the health the kill below deals.
 	sister->health = 100;
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	master->master = master; // the master is its own child, and so a sibling
 	Call("A_KillSiblings", {}, 6);
 	EXPECT_EQ(StandInCalls(), (AFamilyLog{ExpectCall("P_DamageMobj", master, Self, Self, 100, NAME_None, 0x11, DAngle(0.)),
@@ -297,7 +298,7 @@ TEST_F(FamilyTest, RemovingChildrenSparesTheLivingUnlessAllAndSurvivesEachRemova
 	EXPECT_TRUE(Gone(children[2]));
 	EXPECT_FALSE(Gone(children[3]));
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Call("A_RemoveChildren", {VMValue(1)}, 4);
 	EXPECT_TRUE(Gone(children[1]));
 	EXPECT_TRUE(Gone(children[3]));

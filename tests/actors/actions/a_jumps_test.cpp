@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "player/p_pspr.h"
@@ -153,7 +154,7 @@ TEST_F(JumpTest, MonsterRefireJumpsWhenTheTargetIsLostOrBlocked)
 		if (!c.Destroyed)
 			Victim->Destroy();
 	}
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	pr_monsterrefire.Init(9);
 	Self->target = Victim = MakeActor(Thing, "victim");
 	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
@@ -201,7 +202,7 @@ TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
 	EXPECT_EQ(players[0].PendingWeapon.ForceGet(), pending);
 
 	// Without incrementing, a counter of 0 still jumps and stays.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(3), Labels[2], VMValue(1)}, &OnWeapon), &States[2]);
 	EXPECT_EQ(Weapon->ReloadCounter, 0);
 	Weapon->ReloadCounter = 2;
@@ -214,7 +215,7 @@ TEST_F(JumpTest, CheckForReloadCountsThenChecksAmmo)
 	EXPECT_EQ(Weapon->ReloadCounter, 1);
 
 	// A count of 0 does nothing at all rather than divide by zero.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Weapon->ReloadCounter = 4;
 	EXPECT_EQ(OnLayer("A_CheckForReload", {VMValue(0), Labels[2]}, &OnWeapon), nullptr);
 	EXPECT_EQ(Weapon->ReloadCounter, 4);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "actors/actions/actionrandom.h"
 #include "combat/p_effects.h"
@@ -164,7 +165,7 @@ TEST_F(KelvanmoorTest, ChanceAgainstTheRoll)
 				if ((pr_cabullet() < c.Chance) == hit)
 					break;
 			}
-			StandInLog.Calls.Clear();
+			HeardLog().Clear();
 			pr_cabullet.Init(seed);
 			Attack(0x1, 40, 32, c.RunSpeed);
 			EXPECT_EQ(StandInCalls().size(), hit ? 4u : 3u) << c.Chance << " " << hit;
@@ -183,7 +184,7 @@ TEST_F(KelvanmoorTest, NoBlockSizeOrNoMaximumFireNothingButTheSound)
 	EXPECT_EQ(DrawsMade(3), 0);
 
 	// The hit roll is made before the maximum is found wanting.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	uint32_t seed = 1;
 	for (;; seed++)
 	{
@@ -247,7 +248,7 @@ TEST_F(KelvanmoorTest, PuffAndGhostRules)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		puffdefaults->flags2 = c.Flags2Puff;
 		Victim->flags = c.VictimFlags;
 		Victim->flags3 = c.VictimFlags3;

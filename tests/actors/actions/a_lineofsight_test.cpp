@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_harness.h"
 #include "support/world_standins.h"
 #include "maploader/r_defs.h"
 #include "support/attack_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 	master->angle = DAngle(-90.);
 	master->health = 1;
 	Self->master = master;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 0x40), 1);
 	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", master, Self, 1)});
 
@@ -130,14 +131,14 @@ TEST_F(LineOfSightTest, InTargetLOSChoosesTheLooker)
 	Place(tracer, -40., -40.);
 	Self->tracer = tracer;
 	Self->flags |= MF_MISSILE;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 1), 0);
 	EXPECT_EQ(StandInCalls(), ALineofsightLog{});
 	Self->flags2 |= MF2_SEEKERMISSILE;
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 1), 1);
 	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", tracer, Self, 1)});
 	// Without flag 1 a missile measures its target.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	EXPECT_EQ(Ask("CheckIfInTargetLOS", Self, 0., 0), 1);
 	EXPECT_EQ(StandInCalls(), ALineofsightLog{ExpectCall("P_CheckSight", Victim, Self, 1)});
 
@@ -178,7 +179,7 @@ TEST_F(LineOfSightTest, TargetInLOSByTheCallersView)
 
 TEST_F(LineOfSightTest, TargetInLOSSightDirectionAndFilters)
 {
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Ask("CheckIfTargetInLOS", Self, 0., 0);
 	Ask("CheckIfTargetInLOS", Self, 0., 0x80);
 	EXPECT_EQ(StandInCalls(), (ALineofsightLog{ExpectCall("P_CheckSight", Self, Victim, 0), ExpectCall("P_CheckSight", Victim, Self, 0)}));

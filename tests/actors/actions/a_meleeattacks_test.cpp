@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		Stand(Victim, Self->pos.X + (c.InReach ? 50 : 70), Self->pos.Y);
 		Victim->health = 100;
 		Victim->DamageFactor = c.Factor;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		const int decals = c.Bled != 0 ? BleedCount(c.Bled, 5) : 0;
 		Melee({VMValue(12), VMValue(2), VMValue(3), NameCell(FName(c.Type)), VMValue(c.Bleed ? 1 : 0)});
 		EXPECT_EQ(WithoutBleedTraces(StandInCalls(), Victim), c.Expected) << c.Type << c.InReach;
@@ -72,7 +73,7 @@ TEST_F(MeleeAttackTest, InReachDamagesOutOfReachMisses)
 		EXPECT_EQ(Victim->health, c.InReach ? 100 - int(12 * c.Factor) : 100) << c.Type << c.InReach;
 	}
 
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Self->target = nullptr;
 	Melee({VMValue(12)});
 	EXPECT_EQ(StandInCalls(), AMeleeattacksLog{});
@@ -92,7 +93,7 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Stand(Self, start.X, start.Y, start.Z);
 	Stand(Victim, start.X + 60., start.Y + 20., 0.);
 	Self->meleerange = 0;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// A quarter of the way through the bob: its top, 8 up.
 	Self->flags2 |= MF2_FLOATBOB;
 	Self->FloatBobPhase = 16;
@@ -130,12 +131,12 @@ TEST_F(MeleeAttackTest, ComboFiresItsMissileOutOfReach)
 	Victim->RenderStyle = FRenderStyle(STYLE_Normal);
 	Victim->Alpha = 1;
 	Victim->health = 100;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Caller.CallMethod("AActor", "A_CustomComboAttack", Self, {ClassCell(ballclass), VMValue(40.), VMValue(8)},
 	    ZeroCells(6));
 	EXPECT_EQ(StandInCalls(),
 	    (AMeleeattacksLog{ExpectCall("P_CheckSight", Self, Victim, 0),
-	        ExpectCall("S_Sound", Self, 1, FSoundID(0), 1., 1.),
+	        // The melee sound is no sound: nothing is heard.
 	        ExpectCall("P_DamageMobj", Victim, Self, Self, 8, NAME_Melee, 0, DAngle(0.))}));
 	EXPECT_EQ(Victim->health, 92);
 	EXPECT_EQ(NewestOf(ballclass), ball) << "no second missile";
@@ -163,7 +164,7 @@ TEST_F(MeleeAttackTest, DamageSelfFlagsAndAmounts)
 	Self->StartHealth = 200;
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		Self->health = 100;
 		DamageSelf({VMValue(c.Amount), NameCell(FName("Acid")), VMValue(c.Flags)});
 		AMeleeattacksLog expected;
@@ -202,7 +203,7 @@ TEST_F(MeleeAttackTest, DamageSelfFilters)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		DamageSelf({VMValue(5), NameCell(NAME_None), VMValue(c.Flags), ClassCell(c.Filter), NameCell(FName(c.Species))});
 		EXPECT_EQ(StandInCalls().size(), c.Hit ? 1u : 0u) << c.Species << " " << c.Flags;
 	}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ TEST_F(MovementTest, StopAlwaysRunsTheStopCheckOfItsPlayersPawn)
 	EXPECT_EQ(StandInCalls(), (AMovementLog{ExpectCall("APlayerPawn::PlayIdle", pawn), ExpectCall("APlayerPawn::PlayIdle", pawn)}));
 
 	// A prediction, a monster: no check.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	players[0].cheats = 0x2000;
 	players[0].Vel = DVector2(4., 5.);
 	Call("A_Stop", pawn, {});
@@ -85,7 +86,7 @@ TEST_F(MovementTest, TheStopCheckRunsOnlyWhenMovementEnds)
 	};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		pawn->Vel = c.Before;
 		Call(c.Name, pawn, c.Args);
 		EXPECT_EQ(StandInCalls().size(), c.Checked ? 1u : 0u) << c.Name << " " << c.Before.X;

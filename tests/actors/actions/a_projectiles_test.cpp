@@ -16,6 +16,7 @@
 #include "player/d_player.h"
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ protected:
 			Stand(Victim, 0., 300., 400.);
 		}
 		Self->angle = DAngle(90.);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	AActor *MissileDefaults() const { return reinterpret_cast<AActor *>(MissileClass->DefaultInstance); }
 	// A_SpawnProjectile(class, height, sideways, angle, flags, pitch, ptr)
@@ -293,7 +294,7 @@ protected:
 		OnGrid = true;
 		ProjectileTest::SetUp();
 		Self->SetOrigin(DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), false);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	int CountOf(PClass *cls)
 	{
@@ -429,7 +430,7 @@ TEST_F(SpawningLevelTest, BurstMakesChunksByItsSizeAndIsGone)
 	const int d = pr_burst.Random2();
 	const int count = std::max(24, 28 + d % 7);
 	pr_burst.Init(11);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	// A boss death of any class ends the level while a player lives.
 	playeringame[0] = true;
 	players[0].health = 100;

@@ -12,6 +12,7 @@
 #include "support/attack_fixture.h"
 #include "support/default_skill.h"
 #include "support/item_scripts.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -59,7 +60,7 @@ protected:
 		EXPECT_EQ(t.linetarget, Victim);
 		// Downward, toward its middle.
 		EXPECT_GT(pitch, DAngle(0.));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		return pitch;
 	}
 
@@ -83,7 +84,7 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 {
 	for (bool norandom : {false, true})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		pr_cwpunch.Init(9);
 		int damage = norandom ? 4 : 4 * ((pr_cwpunch() & 7) + 1);
 		EXPECT_TRUE(damage >= 4 && damage <= 32);
@@ -101,7 +102,7 @@ TEST_F(PunchTest, DrawsMultiplierThenAngleAndMissesWithTheMissSound)
 		EXPECT_EQ(Player->angle, DAngle(10.));
 
 		// The same draws with the victim in reach: the blow's damage arrives.
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		VictimInReach();
 		pr_cwpunch.Init(9);
 		Punch(&OnWeapon, {VMValue(4), VMValue(norandom ? 1 : 0), VMValue(0x1 | 0x8), ClassCell(nullptr), VMValue(0.),
@@ -143,11 +144,11 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 
 	// Failed ammunition ends the blow after the aim; off a weapon layer no
 	// ammunition is asked for.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Punch(&OnWeapon, {VMValue(4), VMValue(1), VMValue(0x1)});
 	EXPECT_EQ(StandInCalls(), APunchLog{});
 	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x1 | 0x10)});
 	// The shot's three calls (without a puff class no puff is spawned, so
 	// none carries the damage) and the sound.
@@ -155,7 +156,7 @@ TEST_F(PunchTest, AHitSpendsAmmoStealsLifeTurnsAndAlerts)
 	EXPECT_EQ(Player->angle, facing);
 
 	// No life from a victim that cannot be drained.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Victim->flags5 = MF5_DONTDRAIN;
 	Player->health = players[0].health = 20;
 	Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0), ClassCell(nullptr), VMValue(0.), VMValue(2.)});
@@ -181,7 +182,7 @@ TEST_F(PunchTest, ArmourLifeStealMultipliesTheSaveAmount)
 	{
 		const DAngle angle = BlowAngle(13);
 		const DAngle pitch = AimAtVictim(angle, 64.);
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		ItemScripts.PickedUp = taken;
 		Punch(&OnActor, {VMValue(4), VMValue(1), VMValue(0x20 | 0x10), ClassCell(nullptr), VMValue(0.), VMValue(1.5),
 		                    VMValue(250), ClassCell(armorclass)});

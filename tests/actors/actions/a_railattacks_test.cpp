@@ -6,6 +6,7 @@
 
 #include "actors/actions/actionrandom.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -90,11 +91,11 @@ protected:
 	static RailScan ScanRail(AActor *source, const DVector3 &start, const DVector3 &dir, double distance)
 	{
 		RailScan scan;
-		const TArray<FString> saved = StandInLog.Calls;
+		const TArray<FString> saved = HeardLog();
 		FTraceResults res;
 		Trace(start, source->Sector, dir, distance, MF_SHOOTABLE, ML_BLOCKEVERYTHING, source, res, 0, ScanRailHit,
 		    &scan);
-		StandInLog.Calls = saved;
+		HeardLog() = saved;
 		scan.End = res.HitType;
 		scan.EndPos = res.HitPos;
 		return scan;
@@ -197,7 +198,7 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	LoadWeapon(2, 2);
 	for (int flags : {0, 0x4})
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		UseParticlePool();
 		pr_crailgun.Init(17);
 		DAngle angleoffset = DAngle(9.), pitchoffset = DAngle(4.);
@@ -218,13 +219,13 @@ TEST_F(RailAttackTest, RailAttackFillsTheRecordInOrder)
 	}
 
 	// Failed ammunition: no rail.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnWeapon, RailArgs(0x4, 100., 3.), {});
 	EXPECT_EQ(StandInCalls(), ARailattacksLog{});
 	ExpectSprays("no ammunition");
 	EXPECT_EQ(Weapon->Ammo1->Amount, 0);
 	// Ammunition only on a weapon layer.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Caller.CallAction("AStateProvider", "A_RailAttack", Player, Weapon, &OnActor, RailArgs(0x4, 100., 3.), {});
 	EXPECT_EQ(StandInCalls(), ExpectRail(WeaponRail(4, DAngle(9.), DAngle(4.), 100., 3.), NewestOf(Thing)));
 	ExpectSprays("on an actor state");
@@ -259,7 +260,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	} cases[] = {{1, 0}, {2, 30}};
 	for (const Case &c : cases)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 		UseParticlePool();
 		Self->angle = DAngle(200.);
 		pr_crailgun.Init(4);
@@ -323,7 +324,7 @@ TEST_F(RailAttackTest, CustomRailgunAimsLeadsAndRestores)
 	}
 
 	// Aiming without a target: nothing.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Self->target = nullptr;
 	Caller.CallMethod("AActor", "A_CustomRailgun", Self, {VMValue(25), VMValue(0), VMValue(0), VMValue(0), VMValue(0), VMValue(1)},
 	    ZeroCells(19));

@@ -5,6 +5,7 @@
 
 #include "sound/s_sound.h"
 #include "support/attack_fixture.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -16,7 +17,9 @@ class SoundActionTest : public AttackTest
 protected:
 	void Call(const char *name, const std::vector<VMValue> &args, int declared)
 	{
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
+		// Each case starts with the actor's channels free.
+		FSoundHarness::ClearChannels();
 		Caller.CallMethod("AActor", name, Self, args, ZeroCells(declared));
 	}
 	const FSoundID Hum = FSoundID(7);
@@ -29,26 +32,29 @@ TEST_F(SoundActionTest, PlaySoundDoesNotRestartWhatPlays)
 		int Channel;
 		bool Looping;
 		bool Playing;
-		int Started; // -1: nothing starts
+		int Started; // the channel heard with its flags; -1: nothing starts
 		bool Asked;  // whether the playing sound was looked up
 	};
+	// The no-stop bit 0x1000 is the action's own and does not reach the
+	// sound.
 	const Case cases[] = {
 	    {2, false, true, 2, false},
 	    {0x1002, false, true, -1, true},
-	    {0x1002, false, false, 0x1002, true},
+	    {0x1002, false, false, 2, true},
 	    {0x1A, true, true, -1, true},
 	    {0x1A, true, false, 0x11A, true},
 	};
 	for (const Case &c : cases)
 	{
 		ActorSoundStandIn.Playing = c.Playing;
+		FSoundHarness::ClearChannels();
 		Call("A_PlaySound", {VMValue(Hum.GetIndex()), VMValue(c.Channel), VMValue(0.5), VMValue(c.Looping), VMValue(2.),
-		                        VMValue(1)}, 6);
+		                        VMValue(0)}, 6);
 		ASoundLog expected;
 		if (c.Asked)
 			expected.push_back(ExpectCall("S_IsActorPlayingSomething", Self, c.Channel & 7, Hum));
 		if (c.Started >= 0)
-			expected.push_back(ExpectCall("S_PlaySound", Self, c.Started, Hum, 0.5, 2., true));
+			expected.push_back(ExpectCall("S_Sound", Self, c.Started, Hum, 0.5, 2.));
 		EXPECT_EQ(StandInCalls(), expected) << c.Channel;
 	}
 }

@@ -9,6 +9,7 @@
 #include "playsim/p_tidhash.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 
 namespace
 {
@@ -230,7 +231,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	Defaults(Monster)->flags |= MF_SOLID;
 	Defaults(Monster)->radius = 20;
 	Defaults(Monster)->Height = 56;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 
 	Result r = SpawnWithFlags(Self, Monster, 0);
 	EXPECT_EQ(r.Ok, 0);
@@ -244,7 +245,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	r = SpawnWithFlags(Self, Monster, 0x20);
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	r = SpawnWithFlags(Self, Monster, 0x40);
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));
@@ -253,7 +254,7 @@ TEST_F(SpawnItemTest, AMonsterThatDoesNotFitIsRemoved)
 	                              DAngle(0.))});
 	EXPECT_EQ(r.Spawn->pos, Self->pos);
 	// Things that are no monsters are never tested.
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	r = SpawnWithFlags(Self, Item, 0);
 	EXPECT_EQ(r.Ok, 1);
 	EXPECT_FALSE(Gone(r.Spawn));

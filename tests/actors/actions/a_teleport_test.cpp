@@ -9,6 +9,7 @@
 #include "playsim/p_map.h"
 #include "support/attack_fixture.h"
 #include "support/full_damage.h"
+#include "support/sound_harness.h"
 #include "video/gi.h"
 
 namespace
@@ -39,7 +40,7 @@ protected:
 		Spot->angle = DAngle(45.);
 		Spot->Height = 16;
 		DSpotState::GetSpotState()->AddSpot(static_cast<ASpecialSpot *>(Spot));
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void TearDown() override
 	{
@@ -176,7 +177,7 @@ TEST_F(TeleportTest, TeleportMovesToTheSpotAndJumps)
 	Self->SetOrigin(from, false);
 	Self->angle = DAngle(0.);
 	Self->Vel = DVector3(1., 2., 3.);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	r = Teleport(Label, spotclass, nullptr, 0x200 | 0x10 | 0x8 | 1);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(r.Ok, 1);
@@ -231,7 +232,7 @@ TEST_F(TeleportTest, NothingHappensWithoutASpotOrRoom)
 	// A taken spot ends it unless 0x4 places the actor anyway.
 	Self->SetOrigin(start, false);
 	AActor *occupant = Occupy(Spot->pos);
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	r = Teleport(Label, SpotClass, nullptr, 0);
 	EXPECT_EQ(r.Jump, nullptr);
 	EXPECT_EQ(Self->pos, start);
@@ -373,7 +374,7 @@ protected:
 		RespawnDestFog = NamedClass("RespawnDestFog");
 		Body->TeleFogSourceType = RespawnSourceFog;
 		Body->TeleFogDestType = RespawnDestFog;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 	void Respawn(int flags) { Caller.CallMethod("AActor", "A_Respawn", Body, {VMValue(flags)}, ZeroCells(1)); }
 
@@ -447,7 +448,7 @@ TEST_F(RespawnTest, AnOccupiedSpotLeavesItNonSolidThere)
 	// A refused claim: the occupant cannot be telefragged.
 	Body->health = 0;
 	Victim->flags6 |= MF6_NOTELEFRAG;
-	StandInLog.Calls.Clear();
+	HeardLog().Clear();
 	Respawn(4);
 	EXPECT_EQ(Body->health, 0);
 	EXPECT_EQ(Body->flags & MF_SOLID, 0u);

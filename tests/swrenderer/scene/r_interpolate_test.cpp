@@ -19,6 +19,7 @@
 #include "objects/serializer.h"
 #include "core/standinlog.h"
 #include "support/compressed_text.h"
+#include "support/sound_harness.h"
 #include "swrenderer/view/r_interpolate.h"
 
 namespace
@@ -60,7 +61,7 @@ protected:
 		Poly[0].centroid = DVector2(64., 64.);
 		polyobjs = Poly;
 		po_NumPolyobjs = 1;
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	void TearDown() override
@@ -75,7 +76,7 @@ protected:
 		polyobjs = nullptr;
 		po_NumPolyobjs = 0;
 		SettleCollector();
-		StandInLog.Calls.Clear();
+		HeardLog().Clear();
 	}
 
 	// Moves the floor of the sector to that height, as a mover does.
