@@ -459,6 +459,29 @@ public:
 	void SetState(int newstate) { state = newstate; }
 	AActor *GetActivator();
 
+	// World access for the interpreter and the built-in functions. Script
+	// values: strings as handles, positions and alphas fixed-point (16
+	// fraction bits), angles in bytes of 256 a turn. A missing actor, class,
+	// texture or string does nothing and answers 0 or -1.
+	static int Random(int min, int max);
+	static int ThingCount(int type, int stringid, int tid, int tag);
+	static int CountPlayers();
+	int DoClassifyActor(int tid);
+	int GetPlayerInput(int playernum, int inputnum);
+	// Angle in degrees.
+	static int DoSpawn(int type, const DVector3 &pos, int tid, DAngle angle, bool force);
+	static int DoSpawn(int type, int x, int y, int z, int tid, int angle, bool force);
+	int DoSpawnSpot(int type, int spot, int tid, int angle, bool force);
+	int DoSpawnSpotFacing(int type, int spot, int tid, bool force);
+	static void ChangeFlat(int tag, int name, bool floorOrCeiling);
+	static void SetLineTexture(int lineid, int side, int position, int name);
+	int SideFromID(int id, int side);
+	int LineFromID(int id);
+	static int DoCheckActorTexture(int tid, AActor *activator, int string, bool floor);
+	void DoFadeTo(int r, int g, int b, int a, int time);
+	void DoFadeRange(int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2, int time);
+	void DoSetFont(int fontnum);
+
 	// List maintenance in the active thinker's list.
 	void Link();
 	void Unlink();
@@ -529,6 +552,20 @@ private:
 extern TArray<FString> ACS_StringBuilderStack;
 // Seconds the script thinker spent in its last tick.
 extern double ACSTime;
+
+// The first actor of the thing ID in its hash chain; null for ID 0.
+AActor *FirstActorByTID(int tid);
+// Makes master the monster's master, or for a player's actor its friend;
+// false for an actor that is no monster or a master that is neither.
+bool DoSetMaster(AActor *self, AActor *master);
+// The ID of the actor's living master, else of its friend player's actor.
+int DoGetMasterTID(AActor *self);
+// Pitch as a fixed angle (65536 a turn) for every actor of the ID, or the
+// activator for ID 0.
+void DoSetActorPitch(AActor *activator, int tid, int angle, bool interpolate);
+// The scripted marine's own functions, when its class has them.
+void SetMarineWeapon(AActor *marine, int weapon);
+void SetMarineSprite(AActor *marine, PClassActor *source);
 
 // Runs the deferred script actions of the current map.
 void P_DoDeferedScripts();

@@ -46,4 +46,37 @@ TEST(ACSProgram, AModsLibrariesLoadWithTheMapAndBadOnesAreReported)
 	EXPECT_NE(said.find("map01"), std::string::npos) << said;
 }
 
+TEST(ACSProgram, TheConsoleListsTheRunningScriptsAndTheirProfiles)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/open.wad";
+	// An open script, started with the level, and a closed one that never
+	// runs.
+	AcsAssembler library(AcsAssembler::Header::Compact);
+	library.Label("open").Op(1).Script(7, 1, 0, "open").Script(8, 0, 0, "open");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("OPENLIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("OPENLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1",
+	                                             "+wait 20;scriptstat;acsprofile 5 avg;acsprofile bogus;quit"},
+	    env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.termsignal, 0) << said;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	EXPECT_NE(said.find("script 7: Running"), std::string::npos) << said;
+	EXPECT_EQ(said.find("script 8:"), std::string::npos) << said;
+	EXPECT_NE(said.find("Top 5 scripts:"), std::string::npos) << said;
+	EXPECT_NE(said.find("Module       script                    Total    Runs     Avg     Min     Max"),
+	    std::string::npos)
+	    << said;
+	EXPECT_NE(said.find("Unknown option 'bogus'"), std::string::npos) << said;
+	EXPECT_NE(said.find("acsprofile [total|min|max|avg|runs] [<limit>]"), std::string::npos) << said;
+}
+
 } // namespace

@@ -79,6 +79,7 @@ const char *const EngineOnlyClasses[] = {
     "IntermissionController",
     "ACSThinker",
     "LevelScript",
+    "PlaneWatcher",
     // The level-script interpreter's values, scripts, sections and thinker.
     "QsVariable",
     "QsScript",
