@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "bench_framebuffer.h"
@@ -30,6 +31,7 @@
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
+#include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "screens/am_colorsets.h"
@@ -106,7 +108,12 @@ struct MapLevel
 			Camera->Destroy();
 			Camera = nullptr;
 		}
-		static const FTextureID flat = TexMan.AddTexture(new SwBenchTexture(64, 64, "AMBENCHF", TEXUSE_Flat));
+		// Texture 0 stands for none, as in a loaded game.
+		static const FTextureID flat = [] {
+			if (TexMan.NumTextures() == 0)
+				TexMan.AddTexture(new SwBenchTexture(8, 8, "-", TEXUSE_Null));
+			return TexMan.AddTexture(new SwBenchTexture(64, 64, "AMBENCHF", TEXUSE_Flat));
+		}();
 		MapGeneratorOptions options = OptionsForLines(lines);
 		options.polyobject = false;
 		const MapDesc map = GenerateMap(options);
@@ -215,6 +222,21 @@ void BM_Automap_LinesOnly(benchmark::State &state)
 }
 BENCHMARK(BM_Automap_LinesOnly)->Arg(1000)->Arg(20000)->ArgName("lines")->Unit(benchmark::kMicrosecond);
 
+// The share of the window's pixels that are not 0 after the fill over a
+// cleared screen: the two textured rows must cover the same.
+template <class F> double CoveredShare(F fill)
+{
+	uint8_t *pixels = screen->GetBuffer();
+	const int pitch = screen->GetPitch();
+	memset(pixels, 0, size_t(pitch) * FrameHeight);
+	fill();
+	size_t covered = 0;
+	for (int y = 0; y < FrameHeight; y++)
+		for (int x = 0; x < FrameWidth; x++)
+			covered += pixels[y * pitch + x] != 0;
+	return double(covered) / (double(FrameWidth) * FrameHeight);
+}
+
 void BM_Automap_Textured(benchmark::State &state)
 {
 	MapScreen display;
@@ -229,6 +251,9 @@ void BM_Automap_Textured(benchmark::State &state)
 		AM_drawSubsectors();
 	state.counters["allocations"] = double(MallocCount - before);
 	state.counters["subsectors"] = double(numsubsectors);
+	// The share of the window the floors covered, to read against the fill
+	// alone.
+	state.counters["covered"] = CoveredShare([] { AM_drawSubsectors(); });
 }
 BENCHMARK(BM_Automap_Textured)->Unit(benchmark::kMillisecond);
 
@@ -251,15 +276,17 @@ void BM_Automap_TexturedFillOnly(benchmark::State &state)
 		flats.push_back(TexMan(sub.sector->planes[0].Texture));
 	}
 	const double originx = -scale_mtof * view_x, originy = FrameHeight + scale_mtof * view_y;
-	for (auto _ : state)
-	{
+	auto fill = [&] {
 		for (size_t i = 0; i < polygons.size(); i++)
 		{
 			screen->FillSimplePoly(flats[i], polygons[i].data(), int(polygons[i].size()), originx, originy, scale_mtof,
 			    scale_mtof, DAngle(0.), nullptr, PalEntry{}, 255, FrameHeight);
 		}
-	}
+	};
+	for (auto _ : state)
+		fill();
 	state.counters["subsectors"] = double(numsubsectors);
+	state.counters["covered"] = CoveredShare(fill);
 }
 BENCHMARK(BM_Automap_TexturedFillOnly)->Unit(benchmark::kMillisecond);
 
