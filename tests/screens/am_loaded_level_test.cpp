@@ -2,7 +2,8 @@
 // floor made by its control line takes the place of the floor when it lies
 // below the eye, in its own light band; turned flats and the turned map
 // turn the flat's pattern; floors shown only by the cheat get a changed
-// light. Lines: the edge of a 3D floor between two rooms.
+// light. Lines: the edge of a 3D floor between two rooms; a polyobject
+// where it stands in play, and in the outline of its subsector.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "console/g_state.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "mapspecials/polyobj_testing.h"
 #include "mapspecials/threedfloor_testing.h"
 #include "player/d_player.h"
 #include "screens/am_map.h"
@@ -378,6 +380,83 @@ TEST_F(AutomapLoadedLevelTest, TheEdgeOfAThreeDFloorBetweenTwoRooms)
 		// The line at x 256: pixel column 138, rows 30 to 158.
 		EXPECT_EQ(Harness->Pixel(138, 94), c.edge ? 100 + C::EFWallColor : 0);
 		EXPECT_EQ(Harness->Pixel(10, 94), 100 + C::WallColor) << "the first room's west wall";
+	}
+}
+
+// A room 1,024 units square at a quarter scale, (-20, -20) in the window's
+// lower left corner.
+class AutomapPolyobjTest : public PolyobjTest
+{
+protected:
+	void SetUp() override
+	{
+		PolyobjTest::SetUp();
+		Harness = std::make_unique<FAutomapHarness>(320, 200, 32);
+		win_x = win_y = 0;
+		win_w = 320;
+		win_h = 168;
+		scale_mtof = 0.25;
+		scale_ftom = 4;
+		view_x = view_y = -20;
+		view_w = 1280;
+		view_h = 672;
+		view_x2 = view_x + view_w;
+		view_y2 = view_y + view_h;
+		map_portal_group = 0;
+		for (int i = 0; i < AutomapColorSet::AM_NUM_COLORS; i++)
+			current_colorset[i] = {100 + i, 0xff000000u | uint32_t(i + 1)};
+	}
+	void TearDown() override
+	{
+		am_showsubsector.ResetToDefault();
+		Harness.reset();
+		PolyobjTest::TearDown();
+	}
+
+	std::unique_ptr<FAutomapHarness> Harness;
+};
+
+TEST_F(AutomapPolyobjTest, APolyobjectWhereItStandsAndInItsSubsectorsOutline)
+{
+	// Drawn in the void west of the room, standing at (512, 512): its south
+	// line runs from (480, 480) to (544, 480), pixels 125 to 141 on row 43.
+	PolyMap map;
+	map.StartLineSquare(-200, 200, 32, 1);
+	map.Place(1, -200, 200, 512, 512);
+	Load(map.map);
+	ASSERT_EQ(po_NumPolyobjs, 1);
+	for (line_t &line : level.lines)
+		line.flags |= 0x100;
+	auto draw = [&](auto pass) {
+		Harness->Screen->Lock();
+		memset(Harness->Screen->GetBuffer(), 0, size_t(Harness->Screen->GetPitch()) * 200);
+		pass();
+		Harness->Screen->Unlock();
+	};
+	draw([] { AM_drawWalls(false); });
+	EXPECT_EQ(Harness->Pixel(133, 43), 100 + AutomapColorSet::WallColor);
+	EXPECT_EQ(Harness->Pixel(5, 94), 100 + AutomapColorSet::WallColor) << "the room's west wall";
+
+	// The outline of the subsector holding the polyobject's middle: its own
+	// segs in yellow, the polyobject's pieces in it in red.
+	subsector_t *held = P_PointInSubsector(512, 512);
+	am_showsubsector = int(held - subsectors);
+	draw([] { AM_showSS(); });
+	EXPECT_EQ(Harness->Pixel(133, 43), Harness->Nearest(0xff0000));
+	int yellow = 0;
+	for (int y = 0; y < 168; y++)
+		for (int x = 0; x < 320; x++)
+			yellow += Harness->Pixel(x, y) == Harness->Nearest(0xffff00);
+	EXPECT_GT(yellow, 10);
+	Harness->SavePng("polyobject_outline");
+
+	// Another subsector without it: no red.
+	subsector_t *other = P_PointInSubsector(16, 16);
+	if (other != held)
+	{
+		am_showsubsector = int(other - subsectors);
+		draw([] { AM_showSS(); });
+		EXPECT_NE(Harness->Pixel(133, 43), Harness->Nearest(0xff0000));
 	}
 }
 
