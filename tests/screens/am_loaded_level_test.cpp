@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/g_state.h"
+#include "core/numconv.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "mapspecials/polyobj_testing.h"
@@ -381,6 +382,137 @@ TEST_F(AutomapLoadedLevelTest, TheEdgeOfAThreeDFloorBetweenTwoRooms)
 		EXPECT_EQ(Harness->Pixel(138, 94), c.edge ? 100 + C::EFWallColor : 0);
 		EXPECT_EQ(Harness->Pixel(10, 94), 100 + C::WallColor) << "the first room's west wall";
 	}
+}
+
+// One pair of rooms per line kind, the pairs in a grid of four across: pair
+// k's rooms are 128 units square at (320 (k % 4), 192 (k / 4)), joined by
+// one two-sided line whose front is the first room. What makes the kind is
+// written into the map: the line's special, activation and flags, the
+// second room's heights, tag and sector special, and a control room whose
+// line makes a 3D floor.
+struct LineKind
+{
+	const char *name;
+	int16_t special = 0;
+	uint8_t args[5] = {};
+	uint16_t flags = 0;        // beyond two-sided: activation (0x400 per kind), secret, hidden
+	int16_t backFloor = 0, backCeiling = 128;
+	int16_t backSpecial = 0;   // 0x400: secret
+	bool found = false;        // the secret was found
+	bool slab = false;         // a 3D floor in the second room
+	// The entry drawn at am_cheat 0, 1 and 4, or -1 for nothing.
+	int cheat0, cheat1, cheat4;
+};
+
+TEST_F(AutomapLoadedLevelTest, EachLineKindOfALoadedLevelInItsColour)
+{
+	using C = AutomapColorSet;
+	constexpr int None = -1;
+	constexpr uint16_t Use = 1 << 10, MonsterCross = 2 << 10;
+	std::vector<LineKind> kinds = {
+	    {"plain two-sided", 0, {}, 0, 0, 128, 0, false, false, None, C::TSWallColor, None},
+	    {"floor step", 0, {}, 0, 8, 128, 0, false, false, C::FDWallColor, C::FDWallColor, C::FDWallColor},
+	    {"ceiling step", 0, {}, 0, 0, 120, 0, false, false, C::CDWallColor, C::CDWallColor, C::CDWallColor},
+	    {"teleporter", 70, {1}, Use, 0, 128, 0, false, false, C::IntraTeleportColor, C::IntraTeleportColor,
+	        C::IntraTeleportColor},
+	    {"teleporter the monsters cross", 70, {1}, MonsterCross, 0, 128, 0, false, false, None, C::TSWallColor, None},
+	    {"exit", 243, {}, 0, 0, 128, 0, false, false, C::InterTeleportColor, C::InterTeleportColor,
+	        C::InterTeleportColor},
+	    {"locked door", 13, {0, 16, 150, 2}, Use, 0, 128, 0, false, false, C::LockedColor, C::LockedColor,
+	        C::LockedColor},
+	    {"trigger", 20, {0, 8, 8}, Use, 0, 128, 0, false, false, C::SpecialWallColor, C::SpecialWallColor,
+	        C::SpecialWallColor},
+	    {"secret line", 0, {}, 0x20, 0, 128, 0, false, false, C::WallColor, C::SecretWallColor, C::SecretWallColor},
+	    {"hidden line", 0, {}, 0x80, 0, 128, 0, false, false, None, C::TSWallColor, None},
+	    {"found secret sector", 0, {}, 0, 0, 128, 0x400, true, false, C::SecretSectorColor, C::SecretSectorColor,
+	        C::SecretSectorColor},
+	    {"unfound secret sector", 0, {}, 0, 0, 128, 0x400, false, false, None, C::TSWallColor, None},
+	    {"3D floor edge", 0, {}, 0, 0, 128, 0, false, true, C::EFWallColor, C::EFWallColor, C::EFWallColor},
+	};
+	MapDesc map;
+	std::vector<size_t> joins;
+	for (size_t k = 0; k < kinds.size(); k++)
+	{
+		const LineKind &kind = kinds[k];
+		const int16_t x = int16_t(320 * int(k % 4)), y = int16_t(192 * int(k / 4));
+		const int first = map.AddRoom(x, y, int16_t(x + 128), int16_t(y + 128), 0, 128);
+		const size_t east = map.linedefs.size() - 2;
+		const int second = map.AddRoom(int16_t(x + 128), y, int16_t(x + 256), int16_t(y + 128), kind.backFloor,
+		    kind.backCeiling);
+		map.sectors[second].special = kind.backSpecial;
+		if (kind.slab)
+			map.sectors[second].tag = 5;
+		map.JoinRooms(first, second);
+		MapLinedef &line = map.linedefs[east];
+		line.special = kind.special;
+		for (int a = 0; a < 5; a++)
+			line.args[a] = kind.args[a];
+		line.flags |= kind.flags;
+		joins.push_back(east);
+	}
+	// The teleporter's destination in the first room; the slab's control room
+	// far off.
+	{
+		const size_t first = map.linedefs.size();
+		map.AddRoom(2000, 0, 2064, 64, 64, 96);
+		map.linedefs[first].special = 160;
+		map.linedefs[first].args[0] = 5;
+		map.linedefs[first].args[1] = 1;
+		map.linedefs[first].args[3] = 255;
+	}
+	MapThing start;
+	start.x = 64;
+	start.y = 64;
+	start.type = 1;
+	start.flags = 0x7 | 0x700;
+	map.things.push_back(start);
+	map.orsek = true;
+	LoadMap(map);
+	P_SetupLevel("MAP01", 0);
+	ASSERT_EQ(level.lines.Size(), map.linedefs.size());
+
+	for (size_t k = 0; k < kinds.size(); k++)
+	{
+		line_t &line = level.lines[joins[k]];
+		ASSERT_NE(line.backsector, nullptr) << kinds[k].name;
+		if (kinds[k].found)
+			line.backsector->Flags &= ~SECF_SECRET;
+	}
+	for (line_t &line : level.lines)
+		line.flags |= 0x100;
+	for (int i = 0; i < C::AM_NUM_COLORS; i++)
+		current_colorset[i] = {100 + i, 0xff000000u | uint32_t(i + 1)};
+	current_colorset.showlocks = false;
+	am_showtriggerlines = 1;
+	// The whole grid at a fifth of its size, (-20, -20) at the window's lower
+	// left corner: the join of pair k is at pixel (0.2 (320 (k % 4) + 148),
+	// 168 - 0.2 (192 (k / 4) + 84)).
+	scale_mtof = 0.2;
+	scale_ftom = 5;
+	view_x = view_y = -20;
+	view_w = 1600;
+	view_h = 840;
+	view_x2 = view_x + view_w;
+	view_y2 = view_y + view_h;
+	for (int cheat : {0, 1, 4})
+	{
+		am_cheat = cheat;
+		Harness->Screen->Lock();
+		memset(Harness->Screen->GetBuffer(), 0, size_t(Harness->Screen->GetPitch()) * 200);
+		AM_drawWalls(false);
+		Harness->Screen->Unlock();
+		for (size_t k = 0; k < kinds.size(); k++)
+		{
+			const LineKind &kind = kinds[k];
+			SCOPED_TRACE(testing::Message() << kind.name << " at am_cheat " << cheat);
+			const int expected = cheat == 0 ? kind.cheat0 : cheat == 1 ? kind.cheat1 : kind.cheat4;
+			const int x = TruncToInt32(0.2 * (320 * int(k % 4) + 148));
+			const int y = TruncToInt32(168 - 0.2 * (192 * int(k / 4) + 84));
+			EXPECT_EQ(Harness->Pixel(x, y), expected == None ? 0 : 100 + expected);
+		}
+		Harness->SavePng("kinds_at_cheat" + std::to_string(cheat));
+	}
+	am_showtriggerlines.ResetToDefault();
 }
 
 // A room 1,024 units square at a quarter scale, (-20, -20) in the window's
