@@ -16,6 +16,7 @@
 #include "maploader/p_bsp.h"
 #include "mapspecials/p_3dfloors.h"
 #include "mapspecials/portal.h"
+#include "mapspecials/portal_testing.h"
 #include "playsim/playsim_testing.h"
 #include "screens/am_map.h"
 #include "support/automap_harness.h"
@@ -492,6 +493,59 @@ TEST_F(AutomapLinesTest, PortalGroupsAreDrawnDisplacedInTheirColour)
 	Grid->Cell(1, 1)->PortalGroup = 0;
 }
 
+TEST_F(AutomapLinesTest, LinkedPortalsSetUpFromTheirLines)
+{
+	// Three rooms walled off from each other in a row: x -300 to -172,
+	// -172 to -44 and -44 to 84, y -200 to -72. The first room's west wall
+	// and the third room's east wall are a linked pair, so the third room is
+	// seen beyond the first one's west wall: its north wall's middle (20,
+	// -72) appears at (-364, -72).
+	Grid.reset();
+	Load(WalledRow(3));
+	P_ClearPortals();
+	line_t *west = WallOf(*Grid, 0, 0, Side::West), *east = WallOf(*Grid, 2, 0, Side::East);
+	ASSERT_NE(west, nullptr);
+	ASSERT_NE(east, nullptr);
+	GiveLineIDs({{west, 1}, {east, 2}});
+	SetPortalSpecial(west, 2, LinePortalLinked);
+	SetPortalSpecial(east, 1, LinePortalLinked);
+	P_SpawnLinePortal(west);
+	P_SpawnLinePortal(east);
+	P_FinalizePortals();
+	const int near = Grid->Cell(0, 0)->PortalGroup, far = Grid->Cell(2, 0)->PortalGroup;
+	ASSERT_NE(near, far);
+	for (line_t &line : level.lines)
+		line.flags |= 0x100;
+	// The window shows x -500 to 140 at half scale: (-364, -72) is pixel
+	// (68, 94), (20, -72) pixel (260, 94).
+	view_x = -500;
+	view_x2 = view_x + view_w;
+	struct Case
+	{
+		bool overlay;
+		int group;
+		int seenThrough, atItsPlace;
+	};
+	const Case cases[] = {
+	    {true, near, EntryIndex(C::PortalColor), 0},
+	    {false, near, 0, EntryIndex(C::PortalColor)},
+	    {true, far, 0, EntryIndex(C::WallColor)},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "overlay " << c.overlay << " group " << c.group);
+		am_portaloverlay = c.overlay;
+		map_portal_group = c.group;
+		TargetPixel();
+		EXPECT_EQ(Harness->Pixel(68, 94), c.seenThrough);
+		EXPECT_EQ(Harness->Pixel(260, 94), c.atItsPlace);
+		if (c.overlay && c.group == near)
+			Harness->SavePng("portal_overlay");
+	}
+	P_ClearPortals();
+	PortalBlockmap.Clear();
+}
+
 TEST_F(AutomapLinesTest, TheGridFollowsTheBlockmapOrigin)
 {
 	ClearScreen();
@@ -563,6 +617,7 @@ TEST_F(AutomapLinesTest, RotatedWallsTurnAboutTheViewCentre)
 	EXPECT_EQ(Harness->Pixel(160, 84), fd);
 	EXPECT_EQ(Harness->Pixel(180, 84), fd) << "across";
 	EXPECT_NE(Harness->Pixel(160, 104), fd) << "not along";
+	Harness->SavePng("rotated");
 	Target->backsector->floorplane.D += 8;
 	players[consoleplayer].camera = nullptr;
 }

@@ -994,6 +994,47 @@ TEST_F(AutomapTest, TheWindowAndTheCrosshair)
 	EXPECT_DOUBLE_EQ(view_h, scale_ftom * 168);
 }
 
+TEST_F(AutomapTest, TheOverlayLeavesTheViewUnderItsLines)
+{
+	am_overlay = 2;
+	AM_ToggleMap();
+	ASSERT_EQ(Mode(), "overlay");
+	viewwindowx = viewwindowy = 0;
+	viewwidth = 320;
+	viewheight = 168;
+	for (line_t &line : level.lines)
+		line.flags |= 0x100;
+	// The view as the renderer left it: a checked floor of two indices.
+	Harness->Screen->Lock();
+	uint8_t *pixels = Harness->Screen->GetBuffer();
+	const int pitch = Harness->Screen->GetPitch();
+	const uint8_t check[2] = {uint8_t(Harness->Nearest(0x336633)), uint8_t(Harness->Nearest(0x663333))};
+	for (int y = 0; y < 200; y++)
+		for (int x = 0; x < 320; x++)
+			pixels[y * pitch + x] = check[((x / 8) + (y / 8)) & 1];
+	AM_Drawer();
+	int walls = 0, view = 0, other = 0;
+	const int wall = current_colorset[AutomapColorSet::WallColor].Index;
+	for (int y = 0; y < 168; y++)
+	{
+		for (int x = 0; x < 320; x++)
+		{
+			const uint8_t p = pixels[y * pitch + x];
+			if (p == check[((x / 8) + (y / 8)) & 1])
+				view++;
+			else if (p == wall)
+				walls++;
+			else
+				other++;
+		}
+	}
+	Harness->Screen->Unlock();
+	EXPECT_GT(walls, 100) << "the walls in the overlay's wall colour";
+	EXPECT_GT(view, 320 * 168 * 9 / 10) << "the view shows between them";
+	EXPECT_LT(other, 320) << "nothing else but the player's arrow";
+	Harness->SavePng("overlay");
+}
+
 TEST_F(AutomapTest, MarkersRoundTrip)
 {
 	for (int i = 0; i < 10; i++)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -162,6 +164,17 @@ TEST_F(ShapesTest, TheEngineArchiveNamesAllFourShapes)
 	AM_StaticInit();
 	for (const TArray<mline_t> *shape : {&MapArrow, &CheatMapArrow, &EasyKey, &CheatKey})
 		EXPECT_GT(shape->Size(), 0u);
+	// The player's arrow is about as long as a player is wide (32 units), so
+	// on screen it grows with the zoom as the player does: over a small
+	// level shown whole it is large.
+	double minx = 0, maxx = 0;
+	for (const mline_t &line : MapArrow)
+	{
+		minx = std::min({minx, line.a.x, line.b.x});
+		maxx = std::max({maxx, line.a.x, line.b.x});
+	}
+	EXPECT_GE(maxx - minx, 32);
+	EXPECT_LE(maxx - minx, 48);
 	EXPECT_EQ(markpointnum, 0);
 	EXPECT_EQ(background_tex.GetIndex(), -1);
 }

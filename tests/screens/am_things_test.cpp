@@ -20,6 +20,15 @@
 #include "gameflow/d_dmflags.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "actors/sprites.h"
+#include "player/a_pickups.h"
+#include "core/numconv.h"
+#include "screens/am_shapes.h"
+#include "support/fixed_class.h"
+#include "support/lock_defs.h"
+#include "support/temp_dir.h"
+#include "textures/r_sprites.h"
+#include "video/r_renderstyle.h"
 
 namespace
 {
@@ -67,7 +76,8 @@ protected:
 	{
 		MapArrow = SavedArrow;
 		CheatMapArrow = SavedCheatArrow;
-		for (FBaseCVar *var : std::initializer_list<FBaseCVar *>{&am_cheat, &am_rotate, &am_showthingsprites})
+		for (FBaseCVar *var : std::initializer_list<FBaseCVar *>{
+		         &am_cheat, &am_rotate, &am_showthingsprites, &am_showkeys, &am_showkeys_always})
 			var->ResetToDefault();
 		players[consoleplayer].camera = nullptr;
 		for (int i = 0; i < 10; i++)
@@ -105,8 +115,69 @@ protected:
 		return pawn;
 	}
 
+	// An actor of the class linked at the point, as Place links one.
+	AActor *PlaceOf(PClass *cls, double x, double y, double radius = 20.)
+	{
+		auto *actor = static_cast<AActor *>(cls->CreateNew());
+		actor->radius = radius;
+		actor->Height = 56.;
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->SetOrigin(x, y, 0, false);
+		Made.push_back(actor);
+		return actor;
+	}
+
 	std::unique_ptr<FAutomapHarness> Harness;
 	TArray<mline_t> SavedArrow, SavedCheatArrow;
+};
+
+// The sprite table of the sprite tests: sprite 0 unused (a thing of sprite
+// 0 is never drawn as one), sprite 1 with two frames. Frame 0 has sixteen
+// rotations, rotation r a picture of index 10 + r on its left half and
+// 40 + r on its right, and rotations 2 and 13 drawn mirrored; frame 1 has
+// one picture for every rotation, of index 70 and 71. Put back at the end.
+class FSpriteTables
+{
+public:
+	FSpriteTables()
+		: SavedSprites(sprites), SavedFrames(SpriteFrames)
+	{
+		sprites.Clear();
+		SpriteFrames.Clear();
+		spritedef_t none = {"NONE", 0, 0};
+		spritedef_t shown = {"AMSP", 2, 0};
+		sprites.Push(none);
+		sprites.Push(shown);
+		spriteframe_t turning = {};
+		for (int r = 0; r < 16; r++)
+			turning.rotations[r] = Picture(("AMSPA" + std::to_string(r)).c_str(), uint8_t(10 + r), uint8_t(40 + r));
+		turning.flipBits = (1 << 2) | (1 << 13);
+		SpriteFrames.Push(turning);
+		spriteframe_t still = {};
+		const FTextureID one = Picture("AMSPB0", 70, 71);
+		for (FTextureID &rotation : still.rotations)
+			rotation = one;
+		SpriteFrames.Push(still);
+	}
+	~FSpriteTables()
+	{
+		sprites = SavedSprites;
+		SpriteFrames = SavedFrames;
+	}
+	FSpriteTables(const FSpriteTables &) = delete;
+	FSpriteTables &operator=(const FSpriteTables &) = delete;
+
+	static FTextureID Picture(const char *name, uint8_t left, uint8_t right)
+	{
+		std::vector<uint8_t> pixels(16 * 16, left);
+		for (size_t i = 16 * 8; i < pixels.size(); i++)
+			pixels[i] = right;
+		return TexMan.AddTexture(new FTestTexture(name, TEXUSE_Sprite, 16, 16, pixels));
+	}
+
+private:
+	TArray<spritedef_t> SavedSprites;
+	TArray<spriteframe_t> SavedFrames;
 };
 
 TEST_F(AutomapThingsTest, AShapeIsScaledThenTurnedThenMoved)
@@ -365,6 +436,310 @@ TEST_F(AutomapThingsTest, ScreenshotsAtThreeCheatLevels)
 		EXPECT_EQ(monsters > 0, cheat == 3);
 		Harness->SavePng("cheat" + std::to_string(cheat));
 	}
+}
+
+TEST_F(AutomapThingsTest, ThingsAsSpritesTurnAndMirror)
+{
+	FSpriteTables tables;
+	AActor *thing = Place(-172, -136);
+	thing->sprite = 1;
+	thing->Scale = DVector2(1., 1.);
+	AActor *camera = Place(-300, -300);
+	players[consoleplayer].camera = camera;
+	am_cheat = 2;
+	struct Case
+	{
+		const char *name;
+		int mode;     // am_showthingsprites
+		int frame;    // the thing's
+		double yaw;   // the thing's
+		double view;  // the camera's, with the map turned
+		int left, right; // the picture's two halves as drawn
+	};
+	const Case cases[] = {
+	    // 292.5 - 0 + 11.25 (rotations 0 and 1 differ) = 303.75: rotation 13,
+	    // mirrored.
+	    {"yaw 0", 3, 0, 0, -1, 40 + 13, 10 + 13},
+	    // 213.75: rotation 9.
+	    {"yaw 90", 3, 0, 90, -1, 10 + 9, 40 + 9},
+	    // 11.25 exactly: rotation 0.
+	    {"yaw 292.5", 3, 0, 292.5, -1, 10, 40},
+	    // -7.5 wraps to 352.5: rotation 15.
+	    {"yaw 311.25", 3, 0, 311.25, -1, 10 + 15, 40 + 15},
+	    // 56.25: rotation 2, mirrored.
+	    {"yaw 247.5", 3, 0, 247.5, -1, 40 + 2, 10 + 2},
+	    // The map turned to a camera facing 180: 303.75 + 90 = 33.75, rotation 1.
+	    {"yaw 0, turned map", 3, 0, 0, 180, 10 + 1, 40 + 1},
+	    // Mode 2: always the first rotation, of the thing's frame.
+	    {"mode 2", 2, 0, 90, -1, 10, 40},
+	    {"mode 2, second frame", 2, 1, 90, -1, 70, 71},
+	    // Mode 1: the first frame whatever the thing's.
+	    {"mode 1, second frame", 1, 1, 90, -1, 10, 40},
+	    // A frame its sprite lacks has no picture; the modes below fall back to
+	    // frame 0, rotation 0.
+	    {"mode 3, frame past the sprite's", 3, 5, 90, -1, 10, 40},
+	    {"mode 2, frame past the sprite's", 2, 29, 90, -1, 10, 40},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		am_showthingsprites = c.mode;
+		thing->frame = uint8_t(c.frame);
+		thing->angle = DAngle(c.yaw);
+		am_rotate = c.view >= 0 ? 1 : 0;
+		camera->angle = DAngle(c.view >= 0 ? c.view : 90.);
+		if (c.view >= 0)
+		{
+			// Rotation turns about the view's centre; the thing sits there.
+			view_x = -172 - 160;
+			view_y = -136 - 84;
+		}
+		Draw([] { AM_drawThings(); });
+		// 16 x 0.625 = 10 pixels square from the thing's point: the left
+		// half is columns 160 to 164, the right 165 to 169.
+		EXPECT_EQ(Harness->Pixel(161, 88), c.left);
+		EXPECT_EQ(Harness->Pixel(168, 88), c.right);
+		EXPECT_EQ(Harness->Pixel(170, 88), 0) << "ten pixels wide at scale 1";
+		EXPECT_EQ(Harness->Pixel(161, 94), 0) << "ten pixels high at scale 1";
+	}
+	// Twice the scale, twice the size.
+	am_rotate = 0;
+	am_showthingsprites = 1;
+	scale_mtof = 2;
+	scale_ftom = 0.5;
+	view_x = -172 - 80;
+	view_y = -136 - 42;
+	Draw([] { AM_drawThings(); });
+	EXPECT_EQ(Harness->Pixel(160 + 19, 84 + 19), 40);
+	EXPECT_EQ(Harness->Pixel(160 + 20, 84 + 19), 0);
+	Harness->SavePng("sprites");
+}
+
+TEST_F(AutomapThingsTest, SpritesWithoutAPicture)
+{
+	FSpriteTables tables;
+	AActor *thing = Place(-172, -136);
+	thing->angle = DAngle(0.);
+	am_cheat = 2;
+	am_showthingsprites = 3;
+	const int triangle = ThingEntryIndex(TC::ThingColor);
+	// A null picture hides the thing entirely.
+	SpriteFrames[0].rotations[0] = TexMan.AddTexture(new FTestTexture("AMNULL", TEXUSE_Null, 16, 16));
+	thing->sprite = 1;
+	thing->frame = 0;
+	thing->angle = DAngle(292.5); // rotation 0
+	Draw([] { AM_drawThings(); });
+	EXPECT_EQ(Harness->Pixel(152, 84), 0);
+	EXPECT_EQ(Harness->Pixel(161, 88), 0);
+	// No picture in any mode: the triangle.
+	for (FTextureID &rotation : SpriteFrames[0].rotations)
+		rotation = FTextureID(-1);
+	thing->angle = DAngle(0.);
+	Draw([] { AM_drawThings(); });
+	EXPECT_EQ(Harness->Pixel(152, 84), triangle);
+	// Sprite 0, and a sprite past the table: the triangle.
+	for (int sprite : {0, 7})
+	{
+		thing->sprite = sprite;
+		Draw([] { AM_drawThings(); });
+		EXPECT_EQ(Harness->Pixel(152, 84), triangle) << sprite;
+	}
+}
+
+TEST_F(AutomapThingsTest, KeysLyingInTheWorld)
+{
+	TempDir dir;
+	PClassActor *keyclass = FixedClass("Key", RUNTIME_CLASS(AInventory));
+	PClassActor *redkey = FixedClass("AutomapRedKey", keyclass);
+	PClassActor *plainkey = FixedClass("AutomapPlainKey", keyclass);
+	LoadLockDefs(dir, {"LOCK 3 { AutomapRedKey MAPCOLOR 255 0 0 }"});
+	const TArray<mline_t> savedEasy = EasyKey, savedCheat = CheatKey;
+	EasyKey.Clear();
+	EasyKey.Push({{0, 0}, {0, 20}}); // up
+	CheatKey.Clear();
+	CheatKey.Push({{0, 0}, {0, -20}}); // down
+	AActor *red = PlaceOf(redkey, -172, -136);
+	AActor *plain = PlaceOf(plainkey, -132, -136);
+	AActor *taken = PlaceOf(redkey, -92, -136);
+	AActor *item = Place(-52, -136);
+	red->flags |= MF_SPECIAL;
+	plain->flags |= MF_SPECIAL;
+	taken->flags &= ~MF_SPECIAL;
+	item->flags |= MF_SPECIAL;
+	red->angle = plain->angle = DAngle(90.);
+	// A key in another thinker list is found too.
+	plain->ChangeStatNum(41);
+	const int redindex = Harness->Nearest(0xff0000);
+	const int countitem = ThingEntryIndex(TC::ThingColor_CountItem);
+	// The plain colour green, so that a box keeping only its RGB shows.
+	current_colorset[TC::ThingColor] = {ThingEntryIndex(TC::ThingColor), 0xff00ff00u};
+	const int green = Harness->Nearest(0x00ff00);
+
+	// The keys pass: the easy-key shape upright whatever the yaw, in the
+	// lock's colour or the counted item colour; only keys lying to be taken.
+	Draw([] { AM_drawKeys(); });
+	EXPECT_EQ(Harness->Pixel(160, 74), redindex);
+	EXPECT_EQ(Harness->Pixel(200, 74), countitem);
+	EXPECT_EQ(Harness->Pixel(240, 74), 0) << "a key without SPECIAL";
+	EXPECT_EQ(Harness->Pixel(280, 74), 0) << "not a key";
+	EXPECT_EQ(Harness->Pixel(160, 94), 0);
+
+	// The things pass under the cheat.
+	am_cheat = 6;
+	struct Case
+	{
+		const char *name;
+		bool always, showkeys;
+		int up, down, triangle; // the colours at the key's shapes, 0 for none
+		int box;
+	};
+	const int item_ = ThingEntryIndex(TC::ThingColor_Item);
+	const Case cases[] = {
+	    // The keys pass draws it: no triangle, the box in the key's colour.
+	    {"shown always", true, false, 0, 0, 0, green},
+	    {"shown by the setting", false, true, 0, redindex, 0, redindex},
+	    // The edge case: the item triangle and the box.
+	    {"not shown", false, false, 0, 0, item_, item_},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		am_showkeys_always = c.always;
+		am_showkeys = c.showkeys;
+		Draw([] { AM_drawThings(); });
+		EXPECT_EQ(Harness->Pixel(160, 74), c.up);
+		EXPECT_EQ(Harness->Pixel(160, 94), c.down);
+		// The triangle's back edge, turned up with the yaw of 90: row 92.
+		EXPECT_EQ(Harness->Pixel(156, 92), c.triangle);
+		// The box's left side, 20 units out.
+		EXPECT_EQ(Harness->Pixel(140, 80), c.box);
+	}
+	EasyKey = savedEasy;
+	CheatKey = savedCheat;
+	LoadLockDefs(dir, {"CLEARLOCKS"});
+}
+
+TEST_F(AutomapThingsTest, PlayersInDeathmatch)
+{
+	APlayerPawn *mine = PlacePawn(-172, -136);
+	APlayerPawn *other = PlacePawn(-132, -136);
+	mine->angle = other->angle = DAngle(90.);
+	players[0].mo = mine;
+	players[1].mo = other;
+	const int savedConsole = consoleplayer;
+	const bool savedIngame[2] = {playeringame[0], playeringame[1]};
+	consoleplayer = 0;
+	playeringame[0] = playeringame[1] = true;
+	multiplayer = true;
+	SetServerVar(deathmatch, 1);
+	struct Case
+	{
+		const char *name;
+		bool watching; // the console player's camera is the other player
+		bool demo;
+		bool mineShown, otherShown;
+	};
+	const Case cases[] = {
+	    {"an opponent", false, false, true, false},
+	    // Watching the other player hides one's own arrow in turn.
+	    {"the opponent watched", true, false, false, true},
+	    {"an opponent in a demo", false, true, true, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		players[0].camera = c.watching ? other : mine;
+		demoplayback = c.demo;
+		Draw([] { AM_drawPlayers(); });
+		EXPECT_EQ(Harness->Pixel(160, 70) != 0, c.mineShown);
+		EXPECT_EQ(Harness->Pixel(200, 70) != 0, c.otherShown);
+	}
+	demoplayback = false;
+	SetServerVar(deathmatch, 0);
+	multiplayer = false;
+	players[0].mo = players[1].mo = nullptr;
+	players[0].camera = nullptr;
+	playeringame[0] = savedIngame[0];
+	playeringame[1] = savedIngame[1];
+	consoleplayer = savedConsole;
+}
+
+TEST_F(AutomapThingsTest, TheAuthorsMarkers)
+{
+	FSpriteTables tables;
+	PClassActor *markerclass = FixedClass("MapMarker", RUNTIME_CLASS(AActor));
+	auto marker = [&](double x, double y, int tid, int seen) {
+		AActor *m = PlaceOf(markerclass, x, y);
+		m->ChangeStatNum(41);
+		m->args[0] = tid;
+		m->args[1] = seen;
+		m->sprite = 1;
+		m->frame = 1; // the still frame: index 70 on the left
+		m->Scale = DVector2(1., 1.);
+		m->Alpha = 1;
+		m->RenderStyle = LegacyRenderStyles[STYLE_Normal];
+		return m;
+	};
+	// Three tid-5 actors in the lower left room, one in the upper right.
+	AActor *targets[] = {Place(-280, -180), Place(-250, -180), Place(-220, -180), Place(-100, -60)};
+	for (AActor *t : targets)
+	{
+		t->tid = 5;
+		t->AddToHash();
+	}
+	AActor *self = marker(-172, -136, 0, 0);
+	auto shown = [&](AActor *at) {
+		const int x = 160 + TruncToInt32(at->pos.X + 172), y = 84 - TruncToInt32(at->pos.Y + 136);
+		return x >= 0 && x < 320 && y >= 0 && y < 168 ? Harness->Pixel(x + 1, y + 1) == 70 : false;
+	};
+	Draw([] { AM_drawAuthorMarkers(); });
+	EXPECT_TRUE(shown(self));
+	EXPECT_EQ(Harness->Pixel(160 + 15, 84 + 15), 71) << "sixteen pixels square at scale 1";
+	EXPECT_EQ(Harness->Pixel(160 + 16, 84 + 15), 0);
+	for (AActor *t : targets)
+		EXPECT_FALSE(shown(t));
+
+	// Dormant: not drawn; a frame past the sprite's: not drawn.
+	self->flags2 |= MF2_DORMANT;
+	Draw([] { AM_drawAuthorMarkers(); });
+	EXPECT_FALSE(shown(self));
+	self->flags2 &= ~MF2_DORMANT;
+	self->frame = 2;
+	Draw([] { AM_drawAuthorMarkers(); });
+	EXPECT_FALSE(shown(self));
+	self->Destroy();
+
+	// Every target of the tid; by args[1], always, when seen, or never.
+	AActor *always = marker(-172, -136, 5, 0);
+	Draw([] { AM_drawAuthorMarkers(); });
+	EXPECT_FALSE(shown(always)) << "drawn at its targets, not itself";
+	for (AActor *t : targets)
+		EXPECT_TRUE(shown(t));
+	always->args[1] = 1;
+	hasglnodes = false;
+	Grid->Cell(1, 1)->MoreFlags |= 0x80;
+	Draw([] { AM_drawAuthorMarkers(); });
+	for (int i = 0; i < 3; i++)
+		EXPECT_FALSE(shown(targets[i])) << "an unseen sector";
+	EXPECT_TRUE(shown(targets[3])) << "a seen sector";
+	always->args[1] = 2;
+	Draw([] { AM_drawAuthorMarkers(); });
+	for (AActor *t : targets)
+		EXPECT_FALSE(shown(t));
+	Grid->Cell(1, 1)->MoreFlags &= ~0x80;
+
+	// The size does not follow the zoom.
+	always->args[1] = 0;
+	scale_mtof = 0.5;
+	scale_ftom = 2;
+	view_x = -172 - 320;
+	view_y = -136 - 168;
+	Draw([] { AM_drawAuthorMarkers(); });
+	// The first target at (-280, -180): pixel (106, 106), sixteen rows.
+	EXPECT_EQ(Harness->Pixel(106 + 1, 106 + 15), 70);
+	EXPECT_EQ(Harness->Pixel(106 + 1, 106 + 16), 0);
+	for (AActor *t : targets)
+		t->RemoveFromHash();
 }
 
 } // namespace
