@@ -7,10 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "console/c_cvars.h"
 #include "core/files.h"
 #include "music/hmi_song.h"
 #include "support/midi_builder.h"
 #include "support/midi_event_list.h"
+#include "support/pull_sound_renderer.h"
+#include "support/recording_midi_device.h"
+
+EXTERN_CVAR(Int, snd_mididevice)
 
 // The unity build compiles this folder's test files together: their
 // helpers stay apart in a namespace of their own.
@@ -363,6 +368,25 @@ TEST(HmiSong, TemposAndSystemExclusiveFollowTheMidiReader)
 	EXPECT_EQ(song->GetStartTempo(), 1000000);
 	EXPECT_EQ(events, (std::vector<FMidiEvent>{{0, ShortMsg(0x90, 60, 100), {}}, {16, Nop, {}}, {16, Nop, {}},
 						  {16, uint32_t(MEV_TEMPO) << 24 | 500000, {}}, {0, ShortMsg(0x90, 61, 100), {}}}));
+
+	// Pausing at the tempo kept divides by it: no trap.
+	{
+		FPullSoundHarness harness;
+		FMIDIDeviceLog log;
+		harness.Renderer.MakeMIDIDevice = [&log] { return new RecordingMIDIDevice(log); };
+		const int saved = snd_mididevice;
+		snd_mididevice = -1;
+		song->Play(true, 0);
+		EXPECT_EQ(song->Status, MusInfo::STATE_Playing);
+		song->Pause();
+		log.PlayNext();
+		log.PlayNext();
+		const auto queued = log.Queued();
+		ASSERT_FALSE(queued.empty());
+		EXPECT_EQ(queued.back(), (std::vector<uint32_t>{33333u * 60 / 1000000 + (33333u * 60 / 1000000 == 0), 0, Nop}));
+		song->Stop();
+		snd_mididevice = saved;
+	}
 
 	// A system-exclusive message with its HMP length, and one past its track.
 	song = Hmp({{0x80, 0xF0, 0x82, 0x41, 0xF7, 0x80, 0xF0, 0xC0, 1}});

@@ -328,7 +328,9 @@ TEST(MidiSong, RunningStatusAndSystemCommonMessages)
 
 	// Running status with nothing before it, and a status with its data
 	// cut off: the track is over.
-	for (FBytes raw : {FBytes{0x00, 60, 1, 0x00, 0x90, 61, 1}, FBytes{0x00, 0x90, 60, 1, 0x00, 0x90}})
+	// The last, a delay cut off by the end of the track.
+	for (FBytes raw : {FBytes{0x00, 60, 1, 0x00, 0x90, 61, 1}, FBytes{0x00, 0x90, 60, 1, 0x00, 0x90},
+			 FBytes{0x00, 0x90, 60, 1, 0x81, 0xFF}})
 	{
 		FBytes file = SmfHeader(0, 1, 96);
 		PutBytes(file, SmfChunk("MTrk", raw));
