@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,11 @@ class ReaderContract : public testing::TestWithParam<FReaderKind>
 {
 };
 
+// The readers of formats with system-exclusive messages (not MUS).
+class SysExReaderContract : public testing::TestWithParam<FReaderKind>
+{
+};
+
 } // namespace
 
 TEST_P(ReaderContract, BatchesKeepTheContract)
@@ -273,10 +279,9 @@ TEST_P(ReaderContract, BatchesKeepTheContract)
 	}
 }
 
-TEST_P(ReaderContract, AMessageThatNeverFitsIsSkippedRatherThanStallingTheSong)
+TEST_P(SysExReaderContract, AMessageThatNeverFitsIsSkippedRatherThanStallingTheSong)
 {
-	if (!GetParam().HasSysEx)
-		GTEST_SKIP() << "the format has no system-exclusive messages";
+	ASSERT_TRUE(GetParam().HasSysEx);
 	auto reader = GetParam().Make();
 	reader->Rewind();
 	// Room for four events: the 31-byte message never fits.
@@ -298,6 +303,8 @@ TEST_P(ReaderContract, AMessageThatNeverFitsIsSkippedRatherThanStallingTheSong)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, ReaderContract, testing::ValuesIn(Kinds),
+	[](const testing::TestParamInfo<FReaderKind> &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(EveryReader, SysExReaderContract, testing::ValuesIn(Kinds + 1, std::end(Kinds)),
 	[](const testing::TestParamInfo<FReaderKind> &info) { return std::string(info.param.Name); });
 
 } // namespace midi_readers_contract_tests
