@@ -109,9 +109,11 @@ protected:
 	{
 		return StandInCall("S_Sound", Body, 2, FSoundID("*grunt"), 1., 1.).GetChars();
 	}
-	std::string LandSound() const
+	// Asked for on channel 0; a second one while the falling damage's still
+	// plays takes the first free automatic channel, 7.
+	std::string LandSound(int channel = 0) const
 	{
-		return StandInCall("S_Sound", Body, 0, FSoundID("*land"), 1., 1.).GetChars();
+		return StandInCall("S_Sound", Body, channel, FSoundID("*land"), 1., 1.).GetChars();
 	}
 
 	TArray<FTerrainDef> SavedTerrains;
@@ -150,7 +152,7 @@ TEST_F(PlayerLandedTest, SoundsByFallSpeedAndGround)
 		if (c.grunt)
 			expected.push_back(Grunt());
 		if (c.land)
-			expected.push_back(LandSound());
+			expected.push_back(LandSound(Damage(c.velz).empty() ? 0 : 7));
 		EXPECT_EQ(Land(c.velz, c.onactor ? Other : nullptr), expected) << c.what;
 		// The view bounces with the fall.
 		EXPECT_EQ(Player.deltaviewheight, c.velz / 8) << c.what;
@@ -166,7 +168,7 @@ TEST_F(PlayerLandedTest, AGruntThatSoundsLikeTheLandingPlaysAlone)
 	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt()}));
 	// Only a grunt: the landing still sounds.
 	Sounds({"*grunt"});
-	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt(), LandSound()}));
+	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt(), LandSound(7)}));
 }
 
 TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)
@@ -194,7 +196,7 @@ TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)
 	real->GruntSpeed = 30;
 	Player.mo = real;
 	// The grunt speed is the player's own body's.
-	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {LandSound()}));
+	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {LandSound(7)}));
 	EXPECT_EQ(Player.deltaviewheight, 7.);
 	Player.mo = Body;
 

@@ -281,9 +281,11 @@ void R_SetupSpanBits(FTexture *tex)
 {
 	ds_xbits = tex->WidthBits;
 	ds_ybits = tex->HeightBits;
-	if ((1 << ds_xbits) > tex->Width)
+	// A side of no size stays at 0 bits: the drawers shift and mask by the
+	// bits, and a negative count would be undefined.
+	if (ds_xbits > 0 && (1 << ds_xbits) > tex->Width)
 		ds_xbits--;
-	if ((1 << ds_ybits) > tex->Height)
+	if (ds_ybits > 0 && (1 << ds_ybits) > tex->Height)
 		ds_ybits--;
 }
 

@@ -140,7 +140,7 @@ TEST(DrawerSetters, SpanBitsAreThePowerOfTwoThatFits)
 	{
 		int Width, Height, XBits, YBits;
 	};
-	const Case cases[] = {{64, 64, 6, 6}, {100, 60, 6, 5}, {1, 1, 0, 0}, {128, 200, 7, 7}, {63, 65, 5, 6}};
+	const Case cases[] = {{64, 64, 6, 6}, {100, 60, 6, 5}, {1, 1, 0, 0}, {128, 200, 7, 7}, {63, 65, 5, 6}, {0, 5, 0, 2}, {5, 0, 2, 0}};
 	const int savedX = ds_xbits, savedY = ds_ybits;
 	for (const Case &c : cases)
 	{
