@@ -36,6 +36,7 @@
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "core/standinlog.h"
+#include "sound/s_sound.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -632,7 +633,9 @@ protected:
 
 TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 {
-	const std::vector<std::string> menu = {"M_StartControlPanel(true)", "M_SetMenu(Mainmenu, -1)"};
+	// No MENUDEF is read here: opening the main menu plays the menu's sound
+	// and reports the menu it cannot find.
+	const std::string menu = "Attempting to open menu of unknown type 'Mainmenu'\n";
 	C_DoCommand("bind w +forward");
 	C_DoCommand("bind f9 spynext");
 	C_DoCommand("bind f10 MENU_main");
@@ -650,9 +653,13 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		for (int code : {452, InputKey("q"), InputKey("w")})
 		{
 			StandInLog.Calls.Clear();
+			const int sounds = S_SoundCalls;
+			FPrintCapture capture;
 			event_t press = Key(EV_KeyDown, code);
 			EXPECT_TRUE(G_Responder(&press)) << code;
-			EXPECT_EQ(Calls(), menu) << code;
+			EXPECT_EQ(capture.Text(), menu) << code;
+			EXPECT_EQ(S_SoundCalls - sounds, 1) << code;
+			EXPECT_EQ(S_LastSound.Sound, S_FindSound("menu/activate")) << code;
 		}
 		EXPECT_FALSE(Button_Forward.IsDown);
 		// The release of a button binding runs it; other releases do nothing.
@@ -667,10 +674,12 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		StandInLog.Calls.Clear();
 		event_t spy = Key(EV_KeyDown, InputKey("f9"));
 		G_Responder(&spy);
+		FPrintCapture capture;
 		event_t menukey = Key(EV_KeyDown, InputKey("f10"));
 		G_Responder(&menukey);
 		EXPECT_EQ(Calls(), std::vector<std::string>{}) << state;
-		EXPECT_EQ(menuactive, 1);
+		// The bound command ran: it asked for the main menu.
+		EXPECT_EQ(capture.Text(), menu) << state;
 		menuactive = 0;
 	}
 

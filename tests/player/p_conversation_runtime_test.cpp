@@ -247,6 +247,8 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	LastDialogueReply = 2;
 	MenuInit.Result = 17;
 	StandInLog.Calls.Clear();
+	// The control panel's preparation shows in the back button it resets.
+	BackbuttonTime = 9;
 	Talk();
 
 	EXPECT_EQ(Bodies[0]->Vel, DVector3(0, 0, 0));
@@ -272,8 +274,7 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	ASSERT_NE(CurrentMenu, nullptr);
 	EXPECT_EQ(CurrentMenu->GetClass(), Menu);
 	EXPECT_EQ(menuactive, 3);
-	EXPECT_TRUE(std::find(StandInLog.Calls.begin(), StandInLog.Calls.end(), FString("M_StartControlPanel(false)")) !=
-	            StandInLog.Calls.end());
+	EXPECT_EQ(BackbuttonTime, 0);
 
 	// The same page again keeps the selection the menu sent.
 	LastDialogueReply = 1;
