@@ -31,6 +31,7 @@
 #include "menu/videomenu.h"
 #include "objects/dobjtype.h"
 #include "platform/d_event.h"
+#include "platform/i_system.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "scripting/vm/vm.h"
@@ -521,6 +522,14 @@ void M_ClearMenus()
 
 void M_Init()
 {
+	// The menus go before the class system does: its final collection frees
+	// the descriptors and their items while their script types still live.
+	static bool registered;
+	if (!registered)
+	{
+		registered = true;
+		addterm(DeinitMenus, "DeinitMenus");
+	}
 	try
 	{
 		M_ParseMenuDefs();

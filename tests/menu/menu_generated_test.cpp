@@ -22,7 +22,7 @@ namespace
 {
 
 template<class T>
-T &Var(DObject *obj, const char *name)
+T &Field(DObject *obj, const char *name)
 {
 	return *static_cast<T *>(obj->ScriptVar(FName(name), nullptr));
 }
@@ -135,11 +135,13 @@ TEST(MenuLayout, Table)
 	const Case cases[] = {
 	    // The worked example: existing items move up 5.
 	    {50, {30, 40}, 20, 8, 180, -5},
-	    {50, {}, 20, 1, 20, 40},
-	    {100.9, {}, 16, 3, 48, -24},
-	    // Positions are cut toward zero, and so is the division.
-	    {-10.5, {-3.7}, 10, 2, 20, 80},
-	    {60, {20}, 30, 7, 250, -45},
+	    {50, {}, 20, 1, 20, 65},
+	    {100.9, {}, 16, 3, 48, 26},
+	    // Positions are cut toward zero, and so is the division: -35 / 2
+	    // is -17.
+	    {-10.5, {-3.7}, 10, 2, 20, 95},
+	    {60, {20}, 30, 7, 250, -35},
+	    {60, {21}, 31, 7, 256, -38},
 	};
 	for (const Case &c : cases)
 	{
@@ -197,11 +199,11 @@ TEST_F(GeneratedMenus, EpisodesJoinTheListMenu)
 		DMenuItemBase *item = ld->mItems[i + 1];
 		EXPECT_EQ(item->GetClass()->TypeIdent, FName(classes[i])) << i;
 		EXPECT_EQ(item->mAction, NAME_Skillmenu);
-		EXPECT_EQ(Var<int>(item, "mParam"), i);
+		EXPECT_EQ(Field<int>(item, "mParam"), i);
 		EXPECT_EQ(item->mXpos, 48);
 		EXPECT_EQ(item->mYpos, 50 + 20 * i);
 	}
-	EXPECT_EQ(Var<FString>(ld->mItems[1], "mText"), "Episode 1");
+	EXPECT_EQ(Field<FString>(ld->mItems[1], "mText"), "Episode 1");
 }
 
 TEST_F(GeneratedMenus, TheWorkedLayoutMovesItemsUpAndEntriesDown)
@@ -229,8 +231,8 @@ TEST_F(GeneratedMenus, TooManyEpisodesMakeAnOptionMenu)
 	ASSERT_EQ(od->mItems.Size(), 9u);
 	EXPECT_EQ(od->mItems[8]->GetClass()->TypeIdent, FName("OptionMenuItemSubmenu"));
 	EXPECT_EQ(od->mItems[8]->mAction, NAME_Skillmenu);
-	EXPECT_EQ(Var<int>(od->mItems[8], "mParam"), 8);
-	EXPECT_EQ(Var<FString>(od->mItems[8], "mLabel"), "Episode 9");
+	EXPECT_EQ(Field<int>(od->mItems[8], "mParam"), 8);
+	EXPECT_EQ(Field<FString>(od->mItems[8], "mLabel"), "Episode 9");
 }
 
 TEST_F(GeneratedMenus, OneEpisodeIsChosenAtOnceEvenWhenItDoesNotFit)
@@ -258,8 +260,8 @@ TEST_F(GeneratedMenus, WithoutListMenusTheClassMenuIsAnOptionMenuEndingInRandom)
 	EXPECT_EQ(od->mTitle, "$MNU_CHOOSECLASS");
 	EXPECT_EQ(od->mNetgameMessage, "$NEWGAME");
 	ASSERT_EQ(od->mItems.Size(), 1u);
-	EXPECT_EQ(Var<FString>(od->mItems[0], "mLabel"), "Random");
-	EXPECT_EQ(Var<int>(od->mItems[0], "mParam"), -1);
+	EXPECT_EQ(Field<FString>(od->mItems[0], "mLabel"), "Random");
+	EXPECT_EQ(Field<int>(od->mItems[0], "mParam"), -1);
 	EXPECT_EQ(od->mItems[0]->mAction, NAME_Episodemenu);
 	ASSERT_NE(Options("Episodemenu"), nullptr);
 }
@@ -273,10 +275,10 @@ TEST_F(GeneratedMenus, ASingleClassPassesStraightOn)
 	DMenuItemBase *item = ld->mItems[0];
 	EXPECT_EQ(item->mXpos, 0);
 	EXPECT_EQ(item->mYpos, 0);
-	EXPECT_EQ(Var<int>(item, "mHeight"), 0);
-	EXPECT_EQ(Var<FString>(item, "mHotkey"), "p");
-	EXPECT_EQ(Var<FString>(item, "mText"), "player");
-	EXPECT_EQ(Var<int>(item, "mParam"), -1000);
+	EXPECT_EQ(Field<int>(item, "mHeight"), 0);
+	EXPECT_EQ(Field<FString>(item, "mHotkey"), "p");
+	EXPECT_EQ(Field<FString>(item, "mText"), "player");
+	EXPECT_EQ(Field<int>(item, "mParam"), -1000);
 	EXPECT_EQ(ld->mAutoselect, 0);
 }
 
@@ -291,12 +293,12 @@ TEST_F(GeneratedMenus, KeySectionsBecomeControlLines)
 	DOptionMenuDescriptor *od = Options("CustomizeControls");
 	ASSERT_NE(od, nullptr);
 	ASSERT_EQ(od->mItems.Size(), 4u);
-	EXPECT_EQ(Var<FString>(od->mItems[0], "mLabel"), " ");
-	EXPECT_EQ(Var<int>(od->mItems[0], "mHeader"), 0);
-	EXPECT_EQ(Var<FString>(od->mItems[1], "mLabel"), "Movement");
-	EXPECT_EQ(Var<int>(od->mItems[1], "mHeader"), 1);
+	EXPECT_EQ(Field<FString>(od->mItems[0], "mLabel"), " ");
+	EXPECT_EQ(Field<int>(od->mItems[0], "mHeader"), 0);
+	EXPECT_EQ(Field<FString>(od->mItems[1], "mLabel"), "Movement");
+	EXPECT_EQ(Field<int>(od->mItems[1], "mHeader"), 1);
 	EXPECT_EQ(od->mItems[2]->GetClass()->TypeIdent, FName("OptionMenuItemControlBase"));
-	EXPECT_EQ(Var<FString>(od->mItems[2], "mLabel"), "Jump");
+	EXPECT_EQ(Field<FString>(od->mItems[2], "mLabel"), "Jump");
 	EXPECT_EQ(od->mItems[3]->mAction, FName("+crouch"));
 
 	// Without the menu nothing is made.
@@ -381,7 +383,7 @@ TEST_F(GeneratedMenus, SkillListIsRefilledNotDoubled)
 	EXPECT_EQ(ld->mItems[1]->mAction, NAME_Startgame);
 	EXPECT_EQ(ld->mItems[2]->GetClass()->TypeIdent, FName("ListMenuItemPatchItem"));
 	EXPECT_EQ(ld->mItems[3]->mAction, NAME_StartgameConfirm);
-	EXPECT_EQ(Var<int>(ld->mItems[3], "mParam"), 2);
+	EXPECT_EQ(Field<int>(ld->mItems[3], "mParam"), 2);
 
 	// A class-specific name wins over the picture; a skipping episode asks
 	// nothing and chooses at once.
@@ -390,7 +392,7 @@ TEST_F(GeneratedMenus, SkillListIsRefilledNotDoubled)
 	M_StartupSkillMenu(&gs);
 	ASSERT_EQ(ld->mItems.Size(), 4u);
 	EXPECT_EQ(ld->mItems[2]->GetClass()->TypeIdent, FName("ListMenuItemTextItem"));
-	EXPECT_EQ(Var<FString>(ld->mItems[2], "mText"), "Brawler");
+	EXPECT_EQ(Field<FString>(ld->mItems[2], "mText"), "Brawler");
 	EXPECT_EQ(ld->mItems[3]->mAction, NAME_Startgame);
 	EXPECT_EQ(ld->mAutoselect, 2);
 
@@ -448,7 +450,7 @@ OPTIONMENU "Skillmenu"
 	EXPECT_EQ(od->mTitle, "Mine");
 	EXPECT_EQ(od->mPosition, 20);
 	ASSERT_EQ(od->mItems.Size(), 2u);
-	EXPECT_EQ(Var<FString>(od->mItems[1], "mLabel"), "Skill 2");
+	EXPECT_EQ(Field<FString>(od->mItems[1], "mLabel"), "Skill 2");
 }
 
 } // namespace

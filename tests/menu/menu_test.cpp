@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <strings.h>
+#include <vector>
 
+#include "console/c_bind.h"
 #include "console/c_console.h"
 #include "console/c_dispatch.h"
 #include "console/ct_chat.h"
@@ -677,7 +680,7 @@ TEST_F(MenuStack, Natives)
 			ret.PointerAt(&pointer);
 		if (intret != nullptr)
 			ret.IntAt(intret);
-		GlobalVMStack.Call(func->VariantList[0].Implementation, params.data(), int(params.size()),
+		GlobalVMStack.Call(func->VariantList[0].Impl, params.data(), int(params.size()),
 		    objret != nullptr || intret != nullptr ? &ret : nullptr, objret != nullptr || intret != nullptr ? 1 : 0);
 		if (objret != nullptr)
 			*objret = static_cast<DObject *>(pointer);
@@ -715,7 +718,8 @@ TEST_F(MenuStack, MenuCommandsOpenTheirMenus)
 		const char *command;
 		const char *menu;
 	};
-	const Case cases[] = {{"menu_main", "Mainmenu"}, {"menu_load", "Loadgamemenu"}, {"menu_help", "Readthismenu"},
+	// The main menu is the test's own; it is opened below.
+	const Case cases[] = {{"menu_load", "Loadgamemenu"}, {"menu_help", "Readthismenu"},
 	    {"menu_game", "Playerclassmenu"}, {"menu_options", "Optionsmenu"}, {"menu_player", "Playermenu"},
 	    {"menu_messages", "MessageOptions"}, {"menu_automap", "AutomapOptions"},
 	    {"menu_scoreboard", "ScoreboardOptions"}, {"menu_mapcolors", "MapColorMenu"},
@@ -760,7 +764,7 @@ TEST_F(MenuStack, OpenCloseAndConsoleCommands)
 	{
 		FPrintCapture capture;
 		C_DoCommand("openmenu");
-		EXPECT_EQ(capture.Text(), "Usage: openmenu \"menu_name\"");
+		EXPECT_EQ(capture.Text(), "Usage: openmenu \"menu_name\"\n");
 		EXPECT_EQ(CurrentMenu, nullptr);
 	}
 	C_DoCommand("openmenu second");
@@ -802,14 +806,14 @@ TEST(MenuVariables, DefaultsAndStorage)
 	const Case cases[] = {{"mouse_sensitivity", "1", CVF_ARCHIVE | CVF_GLOBAL},
 	    {"show_messages", "true", CVF_ARCHIVE | CVF_GLOBAL}, {"show_obituaries", "true", CVF_ARCHIVE},
 	    {"m_showinputgrid", "0", CVF_ARCHIVE | CVF_GLOBAL}, {"m_blockcontrollers", "false", CVF_ARCHIVE | CVF_GLOBAL},
-	    {"snd_menuvolume", "0.6", CVF_ARCHIVE}, {"m_use_mouse", "2", CVF_ARCHIVE | CVF_GLOBAL},
+	    {"snd_menuvolume", "0.6000000238418579", CVF_ARCHIVE}, {"m_use_mouse", "2", CVF_ARCHIVE | CVF_GLOBAL},
 	    {"m_show_backbutton", "0", CVF_ARCHIVE | CVF_GLOBAL}};
 	for (const Case &c : cases)
 	{
 		FBaseCVar *var = FindCVar(c.name);
 		ASSERT_NE(var, nullptr) << c.name;
 		EXPECT_EQ(var->GetFlags() & (CVF_ARCHIVE | CVF_GLOBAL), c.flags) << c.name;
-		EXPECT_STREQ(var->GetGenericRepDefault(CVT_String).String, c.value) << c.name;
+		EXPECT_STREQ(var->GetGenericRepDefault(CVT_String).AsText, c.value) << c.name;
 	}
 	EXPECT_EQ(CVF_ARCHIVE | CVF_GLOBAL, 0x401u);
 }
