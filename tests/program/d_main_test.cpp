@@ -26,6 +26,7 @@
 #include "player/d_player.h"
 #include "program/d_display.h"
 #include "program/d_main.h"
+#include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
@@ -425,7 +426,13 @@ protected:
 		// The display's shutdown at exit deletes the provider.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		Video = new TestVideo;
-		FoundationImports.ScriptCompile.ParseScripts = GiveNativeActorClassesDefaults;
+		// The real compile, so the menus find the engine archive's item
+		// classes; it gives the engine's pawn its scripted defaults, so the
+		// display name the map definitions' stand-in set is set again.
+		FoundationImports.ScriptCompile.ParseScripts = [] {
+			ParseScripts();
+			static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn))->DisplayName = "Engine Pawn";
+		};
 		try
 		{
 			D_YelkMain();
