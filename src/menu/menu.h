@@ -1,17 +1,27 @@
 #pragma once
-// Menus: the menu that is open, if any.
+// Menus: the chain of open menus, the routing of input, tics and frames into
+// the current menu's script, and the opening of menus by name.
 
 #include "console/c_cvars.h"
+#include "menu/dmenu.h"
 
-class DMenu;
+struct FButtonStatus;
+struct FGameStartup;
 
 // The open menu, or null when no menu is open.
 extern DMenu *CurrentMenu;
-// Non-zero while a menu is open.
+// One of EMenuState.
 extern int menuactive;
-// When the back button was last hovered, and how opaque it is drawn.
+// Counts every call of M_Ticker, with or without a menu.
+extern int MenuTime;
+// The back button stays shown while the time is positive and fades by the
+// alpha, which moves in steps of 0.1 between 0 and 1.
 extern int BackbuttonTime;
 extern float BackbuttonAlpha;
+// Whether a closed menu system reacts to the menu key.
+extern bool MenuEnabled;
+// The choices the new-game menus collected.
+extern FGameStartup GameStartupInfo;
 
 // The look of the option menus: colour ranges from the game's settings and
 // the distance between lines. Scripts see it as "OptionMenuSettings".
@@ -29,24 +39,29 @@ struct FOptionMenuSettings
 };
 extern FOptionMenuSettings OptionSettings;
 
-class FBoolCVar;
 // Shows the messages of the notify lines.
-extern FBoolCVar show_messages;
+EXTERN_CVAR(Bool, show_messages)
+// Overall mouse sensitivity.
+EXTERN_CVAR(Float, mouse_sensitivity)
+EXTERN_CVAR(Float, snd_menuvolume)
+EXTERN_CVAR(Int, m_use_mouse)
+EXTERN_CVAR(Bool, m_blockcontrollers)
 
 struct event_t;
 class IJoystickConfig;
+class FName;
 
-// Menus capture input while menuactive is 1 or 3. No menu object reads the
-// events yet; each call is counted in M_ResponderCalls.
-bool M_Responder(event_t *ev);
+// Offers an event to the menus; true when they took it. Every call is
+// counted in M_ResponderCalls.
+bool M_Responder(const event_t *ev);
 extern int M_ResponderCalls;
-// Per-tic work of the open menus.
+// Once per game tic: the current menu's ticker and the menu keys' repeats.
 void M_Ticker();
-// Draws the open menus.
+// Once per frame: dims the screen behind the current menu and draws it.
 void M_Drawer();
 // Closes every menu.
 void M_ClearMenus();
-// Reads the menu definitions.
+// Reads MENUDEF and builds the generated menus; a script abort is fatal.
 void M_Init();
 // Frees the menu descriptors.
 void DeinitMenus();
@@ -54,13 +69,25 @@ void DeinitMenus();
 void UpdateJoystickMenu(IJoystickConfig *joy);
 // The title loop shows no demos.
 extern bool M_DemoNoPlay;
+void M_EnableMenu(bool on);
 
-// Overall mouse sensitivity.
-EXTERN_CVAR(Float, mouse_sensitivity)
-
-class FName;
-// Opens the menus (makeSound: with the menu's sound); then the menu of that
-// name (param: the menu's argument, -1 none). Until the menus open, the
-// least versions record their calls in StandInLog.
+// Prepares the menus for a first menu (makeSound: with "menu/activate");
+// nothing while a menu is current.
 void M_StartControlPanel(bool makeSound);
+// Opens the menu of that name, or does the game action the name stands for
+// (param: the new-game menus' index, -1 none).
 void M_SetMenu(FName menu, int param = -1);
+// Plays a menu sound by its logical name at the menu volume.
+void M_MenuSound(const char *name);
+
+// Fills the generated menus and lists from the game data.
+void M_CreateMenus();
+// Fills "Skillmenu" for the new-game choices so far.
+void M_StartupSkillMenu(FGameStartup *gs);
+// The restart count of the last skill menu layout; -1 before the first.
+extern int SkillMenuGeneration;
+
+// Least versions of the message boxes until they are built: they record
+// their arguments and open nothing.
+void M_StartMessage(const char *message, int messagemode, FName action);
+void ActivateEndGameMenu();

@@ -24,3 +24,9 @@ void M_RestoreMode()
 {
 	testingmode = 0;
 }
+
+// The video-mode menu comes with the mode list; until then there is nothing
+// to refresh before it opens.
+void M_InitVideoModes()
+{
+}

@@ -7,6 +7,8 @@
 void M_InitVideoModesMenu();
 // Marks the mode of `screen` in the list.
 void M_RefreshModesList();
+// Refreshes the video-mode menu before it opens.
+void M_InitVideoModes();
 
 // The monitor is a flat panel, so 5:4 modes keep their own aspect.
 EXTERN_CVAR(Bool, vid_tft)

@@ -153,6 +153,16 @@ void PClass::StaticShutdown()
 		FoundationImports.WorldObjects.ClearPendingWeapons();
 	bShutdown = true;
 
+	// The script-declared fields (strings, arrays) of the objects that
+	// survive the collection are released while the types that know how
+	// still live: freed later, without a class, an object would leave them
+	// behind.
+	for (DObject *obj = GC::Root; obj != nullptr; obj = obj->NextObject)
+	{
+		if (obj->ClassPtr != nullptr)
+			obj->ClassPtr->DestroySpecials(obj);
+	}
+
 	// The parent of a class may be deleted before it, and the types its
 	// special values need go with the type table: every default block is
 	// taken down while the whole ancestry still lives.

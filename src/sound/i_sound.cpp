@@ -9,7 +9,6 @@
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
 #include "core/stats.h"
-#include "menu/optionvalues.h"
 #include "music/i_music.h"
 #include "objects/dargs.h"
 #include "platform/d_runstate.h"
@@ -132,11 +131,10 @@ bool IsOpenALPresent()
 	return false;
 }
 
-void I_BuildALDeviceList(FOptionValues *opt)
+void I_BuildALDeviceList(TArray<FString> &names)
 {
-	opt->mValues.Resize(1);
-	opt->mValues[0].TextValue = "Default";
-	opt->mValues[0].Text = "Default";
+	names.Clear();
+	names.Push("Default");
 }
 
 CCMD(snd_status)

@@ -1,9 +1,10 @@
 #pragma once
 // Choosing, starting and stopping the sound back end.
 
+#include "core/fstring.h"
+#include "core/tarray.h"
 #include "sound/i_soundrenderer.h"
 
-class FOptionValues;
 
 // The back end. Null before I_InitSound and between the steps of a reset or
 // shutdown; after I_InitSound never null (the silent back end is the last
@@ -24,4 +25,6 @@ void I_ShutdownSound();
 // What the sound menus offer.
 bool IsFModExPresent();
 bool IsOpenALPresent();
-void I_BuildALDeviceList(FOptionValues *opt);
+// The names of the devices the sound menu offers; the menu turns them into
+// its option values.
+void I_BuildALDeviceList(TArray<FString> &names);

@@ -37,6 +37,7 @@
 #include "player/d_player.h"
 #include "player/m_cheat.h"
 #include "core/standinlog.h"
+#include "sound/s_sound.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
@@ -633,10 +634,14 @@ protected:
 
 TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 {
-	const std::vector<std::string> menu = {"M_StartControlPanel(true)", "M_SetMenu(Mainmenu, -1)"};
+	// No MENUDEF is read here: opening the main menu plays the menu's sound
+	// and reports the menu it cannot find.
+	const std::string menu = "Attempting to open menu of unknown type 'Mainmenu'\n";
 	C_DoCommand("bind w +forward");
 	C_DoCommand("bind f9 spynext");
 	C_DoCommand("bind f10 MENU_main");
+	FSoundHarness sound;
+	sound.Playable({"menu/activate"});
 	for (int state : {int(TitleLevel), int(DemoScreen), -1})
 	{
 		Reset();
@@ -651,9 +656,13 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		for (int code : {452, InputKey("q"), InputKey("w")})
 		{
 			HeardLog().Clear();
+			sound.ForgetSounds();
+			FPrintCapture capture;
 			event_t press = Key(EV_KeyDown, code);
 			EXPECT_TRUE(G_Responder(&press)) << code;
-			EXPECT_EQ(Calls(), menu) << code;
+			EXPECT_EQ(capture.Text(), menu) << code;
+			EXPECT_EQ(sound.CountSounds(), 1u) << code;
+			EXPECT_EQ(sound.CountSounds(S_FindSound("menu/activate")), 1u) << code;
 		}
 		EXPECT_FALSE(Button_Forward.IsDown);
 		// The release of a button binding runs it; other releases do nothing.
@@ -668,10 +677,12 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		HeardLog().Clear();
 		event_t spy = Key(EV_KeyDown, InputKey("f9"));
 		G_Responder(&spy);
+		FPrintCapture capture;
 		event_t menukey = Key(EV_KeyDown, InputKey("f10"));
 		G_Responder(&menukey);
 		EXPECT_EQ(Calls(), std::vector<std::string>{}) << state;
-		EXPECT_EQ(menuactive, 1);
+		// The bound command ran: it asked for the main menu.
+		EXPECT_EQ(capture.Text(), menu) << state;
 		menuactive = 0;
 	}
 

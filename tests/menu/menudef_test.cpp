@@ -517,9 +517,12 @@ TEST_F(MenuDefTest, TheCollectorKeepsWhatWasRead)
 	EXPECT_EQ(LiveObjects(RUNTIME_CLASS(DMenuItemBase)), 3);
 
 	StandInLog.Calls.Clear();
-	CurrentMenu = reinterpret_cast<DMenu *>(Option("O"));
+	// An open menu is closed with them.
+	DMenu *open = new DMenu;
+	CurrentMenu = open;
 	DeinitMenus();
 	EXPECT_EQ(CurrentMenu, nullptr);
+	EXPECT_TRUE(open->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(MenuDescriptors.CountUsed(), 0u);
 	EXPECT_EQ(OptionValues.CountUsed(), 0u);
 	ASSERT_EQ(StandInLog.Calls.Size(), 1u);

@@ -254,6 +254,8 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	gameinfo.chatSound = "misc/chat";
 	FSoundHarness sound;
 	sound.Playable({"misc/chat"});
+	// The control panel's preparation shows in the back button it resets.
+	BackbuttonTime = 9;
 	Talk();
 	gameinfo.chatSound = savedChatSound;
 
@@ -281,8 +283,7 @@ TEST_F(ConversationTest, StartingFreezesBothSidesAndOpensTheMenu)
 	ASSERT_NE(CurrentMenu, nullptr);
 	EXPECT_EQ(CurrentMenu->GetClass(), Menu);
 	EXPECT_EQ(menuactive, 3);
-	EXPECT_TRUE(std::find(HeardLog().begin(), HeardLog().end(), FString("M_StartControlPanel(false)")) !=
-	            HeardLog().end());
+	EXPECT_EQ(BackbuttonTime, 0);
 
 	// The same page again keeps the selection the menu sent.
 	LastDialogueReply = 1;

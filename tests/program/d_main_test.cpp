@@ -28,6 +28,7 @@
 #include "program/d_main.h"
 #include "quilletscript/qs_script.h"
 #include "quilletscript/qs_scriptobj.h"
+#include "scripting/frontends/yscript/ycc_driver.h"
 #include "scripting/vm/thingdef_compile.h"
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
@@ -408,9 +409,13 @@ namespace
 // program's own is set up (scripts compile after it) and kept to the end.
 FSoundHarness *ChildSound;
 
+// The real compile, so the menus find the engine archive's item classes;
+// it gives the engine's pawn its scripted defaults, so the display name the
+// map definitions' stand-in set is set again.
 void CompileScriptsAndHearSounds()
 {
-	GiveNativeActorClassesDefaults();
+	ParseScripts();
+	static_cast<PClassActor *>(RUNTIME_CLASS(APlayerPawn))->DisplayName = "Engine Pawn";
 	if (ChildSound == nullptr)
 	{
 		ChildSound = new FSoundHarness;

@@ -465,10 +465,9 @@ TEST(SoundApi, MenuAnswers)
 {
 	EXPECT_TRUE(IsFModExPresent());
 	EXPECT_FALSE(IsOpenALPresent());
-	FOptionValues values;
-	values.mValues.Resize(3);
-	I_BuildALDeviceList(&values);
-	ASSERT_EQ(values.mValues.Size(), 1u);
-	EXPECT_STREQ(values.mValues[0].TextValue.GetChars(), "Default");
-	EXPECT_STREQ(values.mValues[0].Text.GetChars(), "Default");
+	TArray<FString> names;
+	names.Resize(3);
+	I_BuildALDeviceList(names);
+	ASSERT_EQ(names.Size(), 1u);
+	EXPECT_STREQ(names[0].GetChars(), "Default");
 }

@@ -122,6 +122,66 @@ class TestOptionMenu : OptionMenu {}
 class TestOtherOptionMenu : OptionMenu {}
 class TestDerivedOptionMenu : TestOptionMenu {}
 class TestNotAMenu {}
+
+// A menu that counts and records what the engine hands it, and answers as
+// its fields say.
+class TestRecordingMenu : ListMenu
+{
+	int initcalls; Menu initparent; ListMenuDescriptor initdesc;
+	int tickers; int drawers; int events; int lastkey; bool lastorigin; int answer; bool noTranslate;
+	int uievents; int lastuitype; int inputevents; int lastinputtype; int resets; int closeOnTick;
+	override void Init(Menu parent, ListMenuDescriptor desc)
+	{
+		Super.Init(parent, desc); initcalls++; initparent = parent; initdesc = desc;
+	}
+	override void Ticker() { tickers++; if (closeOnTick) Close(); }
+	override void Drawer() { drawers++; }
+	override bool MenuEvent(int mkey, bool fromcontroller)
+	{
+		events++; lastkey = mkey; lastorigin = fromcontroller; return answer != 0;
+	}
+	override bool TranslateKeyboardEvents() { return !noTranslate; }
+	override bool OnUIEvent(UiEvent ev) { uievents++; lastuitype = ev.Type; return answer != 0; }
+	override bool OnInputEvent(InputEvent ev) { inputevents++; lastinputtype = ev.Type; return answer != 0; }
+	override void ResetColor() { resets++; }
+}
+class TestRecordingOptionMenu : OptionMenu
+{
+	int initcalls; Menu initparent; OptionMenuDescriptor initdesc;
+	override void Init(Menu parent, OptionMenuDescriptor desc)
+	{
+		Super.Init(parent, desc); initcalls++; initparent = parent; initdesc = desc;
+	}
+}
+class TestGenericMenu : GenericMenu
+{
+	int initcalls; Menu initparent;
+	override void Init(Menu parent) { Super.Init(parent); initcalls++; initparent = parent; }
+}
+class TestDerivedGenericMenu : TestGenericMenu {}
+class TestPlainMenu : Menu {}
+class ListMenuItemTestAt : ListMenuItem
+{
+	void Init(double x, double y) { mXpos = x; mYpos = y; }
+}
+class ListMenuItemTestActivated : ListMenuItemSelectable
+{
+	int activated;
+	void Init(ListMenuDescriptor d, String s) { mXpos = d.mXpos; mYpos = d.mYpos; mEnabled = true; }
+	override bool Activate() { activated++; return true; }
+}
+
+// The natives of the menus as scripts call them.
+class TestMenuNatives
+{
+	static void SetMenu(Name n, int p) { Menu.SetMenu(n, p); }
+	static void Activate(Menu m) { m.ActivateMenu(); }
+	static void CloseMenu(Menu m) { m.Close(); }
+	static void Capture(bool on) { Menu.SetMouseCapture(on); }
+	static Menu Current() { return Menu.GetCurrentMenu(); }
+	static int Time() { return Menu.MenuTime(); }
+	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
+}
 )";
 
 namespace
