@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -751,13 +752,17 @@ TEST_F(MenuStack, MenuCommandsOpenTheirMenus)
 TEST_F(MenuStack, SaveWhileDeadPlaysTheSoundBeforeTheNotice)
 {
 	usergame = false;
-	const int calls = S_SoundCalls;
+	// Heard starts take their place in the log among the other calls.
+	FSoundHarness sound(FSoundHarness::HearGame);
+	sound.Playable({"menu/activate"});
+	HeardLog().Clear();
 	C_DoCommand("menu_save");
-	EXPECT_EQ(S_SoundCalls - calls, 1);
-	EXPECT_EQ(S_LastSound.Sound, S_FindSound("menu/activate"));
+	EXPECT_EQ(sound.CountSounds(), 1u);
+	EXPECT_EQ(sound.CountSounds(S_FindSound("menu/activate")), 1u);
 #ifdef THYRREL_TEST_HOOKS
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "M_StartMessage(SAVEDEAD, 1, None)");
+	ASSERT_EQ(HeardLog().Size(), 2u);
+	EXPECT_EQ(strncmp(HeardLog()[0].GetChars(), "S_Sound(", 8), 0) << HeardLog()[0].GetChars();
+	EXPECT_STREQ(HeardLog()[1].GetChars(), "M_StartMessage(SAVEDEAD, 1, None)");
 #endif
 	EXPECT_EQ(CurrentMenu, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "quilletscript/qs_run_testing.h"
 #include "quilletscript/qs_testing.h"
 #include "sound/s_sound.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 
 EXTERN_CVAR(Int, deathmatch)
@@ -285,13 +286,10 @@ TEST_F(QsFunctionsTest, RunCommandJoinsItsArguments)
 
 TEST_F(QsFunctionsTest, BeepPlaysTheChatSound)
 {
-	const int calls = S_SoundCalls;
+	FSoundHarness sound;
+	sound.Playable({"misc/chat"});
 	EXPECT_EQ(Eval("beep();"), "int 0");
-	EXPECT_EQ(S_SoundCalls, calls + 1);
-	EXPECT_EQ(S_LastSound.Channel, 0);
-	EXPECT_EQ(S_LastSound.Sound, S_FindSound("misc/chat"));
-	EXPECT_FLOAT_EQ(S_LastSound.Volume, 1.0f);
-	EXPECT_FLOAT_EQ(S_LastSound.Attenuation, 1.001f);
+	EXPECT_EQ(sound.Sounds(), std::vector<FSoundStart>{ExpectSound(0, S_FindSound("misc/chat"), 1.0, 1.001)});
 }
 
 TEST_F(QsFunctionsTest, TheThingTypesResolveByName)
