@@ -15,6 +15,7 @@
 #include "menu/menuitembase.h"
 #include "menu/optionvalues.h"
 #include "music/midistreamer.h"
+#include "objects/dobjtype.h"
 #include "player/d_player.h"
 #include "sound/i_sound.h"
 #include "video/gi.h"

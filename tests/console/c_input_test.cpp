@@ -9,6 +9,7 @@
 #include "console/c_dispatch.h"
 #include "console_testing.h"
 #include "platform/i_system.h"
+#include "support/print_capture.h"
 
 namespace
 {
@@ -344,12 +345,16 @@ TEST_F(InputTest, Escape)
 	EXPECT_EQ(HistPos, nullptr);
 	EXPECT_EQ(ConsoleState, CON_RAISING);
 
-	// The full console opens the main menu and stays.
+	// The full console opens the main menu and stays; no menu definitions
+	// are read here, so the menu reports the main menu it cannot find.
 	Lower();
 	gamestate = FullConsole;
 	Type("abc");
-	EXPECT_TRUE(Send(KeyDown(GK_ESCAPE)));
-	EXPECT_EQ(menuactive, 1);
+	{
+		FPrintCapture capture;
+		EXPECT_TRUE(Send(KeyDown(GK_ESCAPE)));
+		EXPECT_EQ(capture.Text(), "Attempting to open menu of unknown type 'Mainmenu'\n");
+	}
 	EXPECT_EQ(ConsoleState, CON_LOWERED);
 	EXPECT_EQ(Text(), "abc");
 	menuactive = 0;

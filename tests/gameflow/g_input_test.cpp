@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <SDL.h>
 
 #include <array>
@@ -642,6 +644,10 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 	C_DoCommand("bind f10 MENU_main");
 	FSoundHarness sound;
 	sound.Playable({"menu/activate"});
+	// No view is set up, as before a level: an open menu does not pause
+	// the sounds of a level that an earlier test left.
+	const double savedViewZ = players[consoleplayer].viewz;
+	players[consoleplayer].viewz = double(FLT_MAX);
 	for (int state : {int(TitleLevel), int(DemoScreen), -1})
 	{
 		Reset();
@@ -657,10 +663,18 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		{
 			HeardLog().Clear();
 			sound.ForgetSounds();
-			FPrintCapture capture;
 			event_t press = Key(EV_KeyDown, code);
-			EXPECT_TRUE(G_Responder(&press)) << code;
-			EXPECT_EQ(capture.Text(), menu) << code;
+			bool taken;
+			std::string printed;
+			{
+				// Checked after the capture, which would take the failures'
+				// messages too.
+				FPrintCapture capture;
+				taken = G_Responder(&press);
+				printed = capture.Text();
+			}
+			EXPECT_TRUE(taken) << code;
+			EXPECT_EQ(printed, menu) << code;
 			EXPECT_EQ(sound.CountSounds(), 1u) << code;
 			EXPECT_EQ(sound.CountSounds(S_FindSound("menu/activate")), 1u) << code;
 		}
@@ -677,14 +691,20 @@ TEST_F(InputResponderTest, AttractModeOpensTheMenuButLetsSomeBindingsRun)
 		HeardLog().Clear();
 		event_t spy = Key(EV_KeyDown, InputKey("f9"));
 		G_Responder(&spy);
-		FPrintCapture capture;
-		event_t menukey = Key(EV_KeyDown, InputKey("f10"));
-		G_Responder(&menukey);
+		std::string printed;
+		{
+			FPrintCapture capture;
+			event_t menukey = Key(EV_KeyDown, InputKey("f10"));
+			G_Responder(&menukey);
+			printed = capture.Text();
+		}
 		EXPECT_EQ(Calls(), std::vector<std::string>{}) << state;
 		// The bound command ran: it asked for the main menu.
-		EXPECT_EQ(capture.Text(), menu) << state;
+		EXPECT_EQ(printed, menu) << state;
 		menuactive = 0;
 	}
+
+	players[consoleplayer].viewz = savedViewZ;
 
 	// With an action pending the attract mode is over: the binding runs.
 	gamestate = TitleLevel;

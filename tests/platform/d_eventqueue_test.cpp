@@ -13,6 +13,7 @@
 #include "console/c_console.h"
 #include "console/g_state.h"
 #include "gameflow/g_game.h"
+#include "menu/dmenu.h"
 #include "menu/menu.h"
 #include "menu/videomenu.h"
 #include "platform/d_eventqueue.h"
@@ -190,9 +191,10 @@ TEST_F(EventQueueTest, MotionGoingUpIsTurnedIntoViewChanges)
 
 TEST_F(EventQueueTest, AFullRingDropsTheNewEventAndKeepsThePendingOnes)
 {
+	// Key 1 is the escape key, which opens the menu instead.
 	for (int i = 0; i < MAXEVENTS - 1; i++)
 	{
-		event_t ev = Key(i + 1);
+		event_t ev = Key(i + 2);
 		D_PostEvent(&ev);
 	}
 	ASSERT_EQ(Pending(), MAXEVENTS - 1);
@@ -200,7 +202,7 @@ TEST_F(EventQueueTest, AFullRingDropsTheNewEventAndKeepsThePendingOnes)
 	event_t extra = Key(200);
 	D_PostEvent(&extra);
 	EXPECT_EQ(Pending(), MAXEVENTS - 1);
-	EXPECT_EQ(events[eventtail].data1, 1);
+	EXPECT_EQ(events[eventtail].data1, 2);
 
 	// Motion posted into the full ring still turns the view.
 	event_t motion = Mouse(5, 0);
@@ -217,13 +219,13 @@ TEST_F(EventQueueTest, AFullRingDropsTheNewEventAndKeepsThePendingOnes)
 TEST_F(EventQueueTest, TheRingWrapsAroundItsEnd)
 {
 	eventhead = eventtail = MAXEVENTS - 2;
-	for (int key : {1, 2, 3})
+	for (int key : {2, 3, 4})
 	{
 		event_t ev = Key(key);
 		D_PostEvent(&ev);
 	}
 	EXPECT_EQ(eventhead, 1);
-	EXPECT_EQ(events[0].data1, 3);
+	EXPECT_EQ(events[0].data1, 4);
 	int before = G_ResponderCalls;
 	D_ProcessEvents();
 	EXPECT_EQ(G_ResponderCalls - before, 3);
@@ -247,14 +249,18 @@ TEST_F(EventQueueTest, ADeviceChangeIsNotPostedOverADeviceChange)
 
 TEST_F(EventQueueTest, ResponderOrderAndStopping)
 {
-	// The menu takes what it captures: the game never sees it.
-	menuactive = 1;
+	// An open menu takes what it captures: the game never sees it.
+	DMenu *menu = new DMenu(nullptr);
+	CurrentMenu = menu;
+	menuactive = MS_On;
 	event_t key = Key(30);
 	D_PostEvent(&key);
 	int menuBefore = M_ResponderCalls, gameBefore = G_ResponderCalls;
 	D_ProcessEvents();
 	EXPECT_EQ(M_ResponderCalls - menuBefore, 1);
 	EXPECT_EQ(G_ResponderCalls - gameBefore, 0);
+	CurrentMenu = nullptr;
+	menu->Destroy();
 
 	// The open console takes a character before the menus are asked.
 	menuactive = 0;

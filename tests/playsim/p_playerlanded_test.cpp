@@ -163,12 +163,15 @@ TEST_F(PlayerLandedTest, SoundsByFallSpeedAndGround)
 TEST_F(PlayerLandedTest, AGruntThatSoundsLikeTheLandingPlaysAlone)
 {
 	Body->floorterrain = 0;
-	// Neither name is in the table: both play the same (no) sound.
+	// Neither name is in the table: both are the same sound, 0, which
+	// nobody hears.
 	Sounds({});
-	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt()}));
-	// Only a grunt: the landing still sounds.
+	std::vector<std::string> silent = Damage(-20);
+	silent.erase(silent.begin());
+	EXPECT_EQ(Land(-20, nullptr), silent);
+	// Only a grunt: it is heard; the landing asked for after it is sound 0.
 	Sounds({"*grunt"});
-	EXPECT_EQ(Land(-20, nullptr), Then(Damage(-20), {Grunt(), LandSound(7)}));
+	EXPECT_EQ(Land(-20, nullptr), Then(silent, {Grunt()}));
 }
 
 TEST_F(PlayerLandedTest, WhoLandsDecidesWhatHappens)

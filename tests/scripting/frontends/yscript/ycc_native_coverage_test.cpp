@@ -80,11 +80,13 @@ const char *const EngineOnlyClasses[] = {
     "ACSThinker",
     "LevelScript",
     "PlaneWatcher",
-    // The level-script interpreter's values, scripts, sections and thinker.
+    // The level-script interpreter's values, scripts, sections, thinker and
+    // its waiting runs.
     "QsVariable",
     "QsScript",
     "QsSection",
     "QuilletThinker",
+    "RunningScript",
 };
 
 // Native fields the engine adds by hand rather than by record.
