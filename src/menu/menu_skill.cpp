@@ -8,6 +8,7 @@
 #include "menu/menu_layout.h"
 #include "menu/menudescriptor.h"
 #include "menu/menuitembase.h"
+#include "objects/dobjtype.h"
 #include "platform/d_runstate.h"
 
 int SkillMenuGeneration = -1;

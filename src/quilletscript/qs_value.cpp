@@ -14,6 +14,7 @@
 #include "playsim/actor.h"
 #include "quilletscript/qs_error.h"
 #include "quilletscript/qs_scriptobj.h"
+#include "quilletscript/qs_thinker.h"
 
 IMPLEMENT_CLASS(DQsVariable, false, true)
 IMPLEMENT_POINTERS_START(DQsVariable)
