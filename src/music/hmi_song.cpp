@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "music/midi_song.h"
+#include "music/track_events.h"
 
 namespace
 {
@@ -396,46 +397,7 @@ void HMISong::AdvanceTracks(uint32_t ticks)
 
 uint32_t *HMISong::MakeEvents(uint32_t *events, uint32_t *limit, uint32_t maxTime)
 {
-	uint32_t *const start = events;
-	uint64_t total = 0;
-	uint32_t time = HeldTime;
-	HeldTime = 0;
-
-	while (NextTrack != nullptr && events < limit && total <= maxTime)
-	{
-		// A tick made only of meta events never yields an empty batch.
-		do
-		{
-			const uint32_t delay = NextTrack->Wait;
-			time += delay;
-			total += uint64_t(delay) * uint32_t(Tempo) / uint32_t(Division);
-			AdvanceTracks(delay);
-			do
-			{
-				bool noSpace;
-				uint32_t *written = SendCommand(events, NextTrack, time, limit - events, noSpace);
-				if (noSpace && (events != start || !HeldSysEx))
-				{
-					HeldSysEx = true;
-					HeldTime = time;
-					return events;
-				}
-				if (noSpace)
-				{
-					SkipSysEx = true;
-					written = SendCommand(events, NextTrack, time, limit - events, noSpace);
-					SkipSysEx = false;
-				}
-				HeldSysEx = false;
-				NextTrack = FindNextDue();
-				if (written != events)
-					time = 0;
-				events = written;
-			} while (NextTrack != nullptr && NextTrack->Wait == 0 && events < limit);
-		} while (events == start && NextTrack != nullptr);
-		time = 0;
-	}
-	return events;
+	return MakeTrackEvents(*this, events, limit, maxTime);
 }
 
 uint32_t *HMISong::SendCommand(uint32_t *events, TrackInfo *track, uint32_t delay, ptrdiff_t room, bool &noSpace)

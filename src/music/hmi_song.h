@@ -49,6 +49,8 @@ protected:
 	void DoRestart() override;
 	bool CheckDone() override;
 	uint32_t *MakeEvents(uint32_t *events, uint32_t *limit, uint32_t maxTime) override;
+	template <class Song>
+	friend uint32_t *MakeTrackEvents(Song &song, uint32_t *events, uint32_t *limit, uint32_t maxTime);
 
 	void AdvanceTracks(uint32_t ticks);
 	uint32_t *SendCommand(uint32_t *events, TrackInfo *track, uint32_t delay, ptrdiff_t room, bool &noSpace);

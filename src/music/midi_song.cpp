@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/files.h"
+#include "music/track_events.h"
 
 const uint8_t MIDI_CommonLengths[15] = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -239,46 +240,7 @@ void MIDISong2::AdvanceTracks(uint32_t ticks)
 
 uint32_t *MIDISong2::MakeEvents(uint32_t *events, uint32_t *limit, uint32_t maxTime)
 {
-	uint32_t *const start = events;
-	uint64_t total = 0;
-	uint32_t time = HeldTime;
-	HeldTime = 0;
-
-	while (NextTrack != nullptr && events < limit && total <= maxTime)
-	{
-		// A tick made only of meta events never yields an empty batch.
-		do
-		{
-			const uint32_t delay = NextTrack->Wait;
-			time += delay;
-			total += uint64_t(delay) * uint32_t(Tempo) / uint32_t(Division);
-			AdvanceTracks(delay);
-			do
-			{
-				bool noSpace;
-				uint32_t *written = SendCommand(events, NextTrack, time, limit - events, noSpace);
-				if (noSpace && (events != start || !HeldSysEx))
-				{
-					HeldSysEx = true;
-					HeldTime = time;
-					return events;
-				}
-				if (noSpace)
-				{
-					SkipSysEx = true;
-					written = SendCommand(events, NextTrack, time, limit - events, noSpace);
-					SkipSysEx = false;
-				}
-				HeldSysEx = false;
-				NextTrack = FindNextDue();
-				if (written != events)
-					time = 0;
-				events = written;
-			} while (NextTrack != nullptr && NextTrack->Wait == 0 && events < limit);
-		} while (events == start && NextTrack != nullptr);
-		time = 0;
-	}
-	return events;
+	return MakeTrackEvents(*this, events, limit, maxTime);
 }
 
 bool MIDISong2::JumpBack(TrackInfo *track)
