@@ -155,7 +155,9 @@ TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)
 		EXPECT_STREQ(S_LastMusic.Name.GetChars(), c.Music) << c.What;
 		EXPECT_EQ(S_LastMusic.Order, c.Order) << c.What;
 		if (*c.Music != '\0')
+		{
 			EXPECT_TRUE(S_LastMusic.Looping) << c.What;
+		}
 	}
 }
 

@@ -172,8 +172,10 @@ TEST_F(SoundSaveTest, DamagedDocumentsReadWithoutHarm)
 		EXPECT_EQ(after[0]->SoundID.GetIndex(), c.Sound) << c.What;
 		EXPECT_EQ(after[0]->SourceType, c.SourceType) << c.What;
 		if (c.SourceType == SRC_POINT)
+		{
 			for (int i = 0; i < 3; i++)
 				EXPECT_EQ(after[0]->Point[i], c.Point[i]) << c.What << " " << i;
+		}
 		FSoundHarness::ClearChannels();
 	}
 	// A game loaded from a damaged kind saves again.
