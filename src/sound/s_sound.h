@@ -158,8 +158,10 @@ void S_Start();
 class AActor;
 // Moves the sounds playing on from to to; with a null to, one-shot sounds
 // finish where from stood and looping ones end. Test builds keep the calls,
-// and Observer, when set, sees each as it is made.
+// and Observer, when set, sees each as it is made; the program keeps none,
+// since actors are relinked all through play.
 void S_RelinkSound(AActor *from, AActor *to);
+#ifdef THYRREL_TEST_HOOKS
 struct FRelinkSoundStandIn
 {
 	struct Call
@@ -171,6 +173,7 @@ struct FRelinkSoundStandIn
 	void (*Observer)(AActor *from, AActor *to) = nullptr;
 };
 extern FRelinkSoundStandIn RelinkSoundStandIn;
+#endif
 // Moves the listener to the actor (none for null) and updates the
 // positions of the playing sounds relative to it.
 void S_UpdateSounds(AActor *listenactor);
