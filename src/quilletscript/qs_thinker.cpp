@@ -154,6 +154,25 @@ void DQuilletThinker::Serialize(FSerializer &arc)
 	}
 }
 
+// Tick and wait_finished walk the list without a bound, so a saved list is
+// checked once the whole level is read: a sentinel, and every node's "prev"
+// naming the node before it. With the sentinel's own "prev" null, this also
+// rules out a cycle in "next".
+void DQuilletThinker::PostSerialize()
+{
+	Super::PostSerialize();
+	DRunningScript *sentinel = runningscripts;
+	if (sentinel == nullptr)
+		I_Error("Invalid object reference for '%s'\n", "runningscripts");
+	if (sentinel->prev != nullptr)
+		I_Error("Invalid object reference for '%s'\n", "prev");
+	for (DRunningScript *node = sentinel; node->next != nullptr; node = node->next)
+	{
+		if (node->next->prev.Get() != node)
+			I_Error("Invalid object reference for '%s'\n", "next");
+	}
+}
+
 void DQuilletThinker::OnDestroy()
 {
 	DRunningScript *current = runningscripts;
@@ -170,6 +189,9 @@ void DQuilletThinker::OnDestroy()
 		levelscript->Destroy();
 	levelscript = nullptr;
 	spawnedthings.Clear();
+	// Only this thinker marks the run's trigger: once it is gone, the actor
+	// may be freed under the global.
+	trigger_obj = nullptr;
 	if (ActiveThinker == this)
 		ActiveThinker = nullptr;
 	Super::OnDestroy();

@@ -53,6 +53,7 @@ public:
 	DQuilletThinker();
 
 	void Serialize(FSerializer &arc) override;
+	void PostSerialize() override;
 	void OnDestroy() override;
 	int PointerSubstitution(DObject *old, DObject *notOld) override;
 	size_t PropagateMark() override;

@@ -14,12 +14,14 @@
 #include "quilletscript/qs_thinker.h"
 #include "support/print_capture.h"
 
-class QsRunTest : public ObjectTest
+// Over any fixture that sets up the object system: a bare one, or one with a
+// level loaded.
+template <class Base = ObjectTest> class QsRunTestOn : public Base
 {
 protected:
 	void SetUp() override
 	{
-		ObjectTest::SetUp();
+		Base::SetUp();
 		EnsureClassesRegistered();
 		T_Init();
 		Thinker = new DQuilletThinker;
@@ -29,7 +31,7 @@ protected:
 		if (DQuilletThinker::ActiveThinker != nullptr)
 			DQuilletThinker::ActiveThinker->Destroy();
 		QS_Close();
-		ObjectTest::TearDown();
+		Base::TearDown();
 	}
 
 	DQsScript *Level() const { return Thinker->levelscript; }
@@ -93,3 +95,5 @@ protected:
 
 	DQuilletThinker *Thinker = nullptr;
 };
+
+using QsRunTest = QsRunTestOn<>;

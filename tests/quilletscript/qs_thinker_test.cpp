@@ -337,6 +337,72 @@ TEST_F(QsThinkerTest, WaitingRunsSurviveASaveRoundTrip)
 	EXPECT_EQ(Waiting(), "");
 }
 
+TEST_F(QsThinkerTest, HostileWaitingListsInASaveAreRefused)
+{
+	// A save edited so that the waiting list has a node without its "prev",
+	// or a "next" that leads back into the list: the walks of Tick and
+	// wait_finished would follow a null or never end.
+	struct Case
+	{
+		const char *name;
+		void (*spoil)(DRunningScript *sentinel);
+		const char *field;
+	};
+	const Case cases[] = {
+	    {"null prev", [](DRunningScript *sentinel) { sentinel->next->next->prev = nullptr; }, "next"},
+	    {"cycle in next", [](DRunningScript *sentinel) { sentinel->next->next->next = sentinel->next; }, "next"},
+	    {"back to the sentinel",
+	        [](DRunningScript *sentinel) {
+		        sentinel->next->next->next = sentinel;
+		        sentinel->prev = sentinel->next->next;
+	        },
+	        "prev"},
+	    {"no sentinel", [](DRunningScript *) {}, "runningscripts"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		if (DQuilletThinker::ActiveThinker == nullptr)
+			Thinker = new DQuilletThinker;
+		ASSERT_EQ(Start("script 1 { wait(100); } script 2 { wait(200); }"), "");
+		EXPECT_TRUE(T_RunScript(1, nullptr));
+		EXPECT_TRUE(T_RunScript(2, nullptr));
+		Tick(1);
+		ASSERT_EQ(Waiting(), "1:1 2:1");
+		DRunningScript *sentinel = Thinker->runningscripts;
+		DRunningScript *first = sentinel->next;
+		DRunningScript *second = first->next;
+		c.spoil(sentinel);
+		if (std::string(c.field) == "runningscripts")
+			Thinker->runningscripts = nullptr;
+		const std::string text = WriteDocument([&](FSerializer &arc) { DThinker::SerializeThinkers(arc, false); });
+		// Mended in memory, so that this level's teardown walks a sound list.
+		Thinker->runningscripts = sentinel;
+		sentinel->prev = nullptr;
+		first->prev = sentinel;
+		second->prev = first;
+		second->next = nullptr;
+		DThinker::DestroyAllThinkers();
+		GC::FullGC();
+
+		FSerializer arc;
+		OpenDocument(arc, text);
+		try
+		{
+			DThinker::SerializeThinkers(arc, false);
+			ADD_FAILURE() << "the list was trusted";
+		}
+		catch (const CRecoverableError &err)
+		{
+			EXPECT_EQ(std::string(err.GetMessage()), std::string("Invalid object reference for '") + c.field + "'\n");
+		}
+		arc.Close();
+		DThinker::DestroyAllThinkers();
+		GC::FullGC();
+		EXPECT_EQ(DQuilletThinker::ActiveThinker, nullptr);
+	}
+}
+
 TEST_F(QsThinkerTest, DeepBracesPreprocessInLinearTime)
 {
 	// Every closing brace is looked up by the dry run; a walk of every
