@@ -137,6 +137,9 @@ void MixerSoundRenderer::RenderVoice(FVoice &voice, float *bus, float *send, int
 				send[i] += (ol + or_) * 0.5f;
 		}
 		pos += step;
+		// Wrapped at once, so the position read back lies inside the loop.
+		if (loop && pos >= double(end))
+			pos = double(loopFrom) + std::fmod(pos - double(loopFrom), double(loopEnd - loopFrom));
 	}
 	voice.Pos = pos;
 }
