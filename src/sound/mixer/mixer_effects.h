@@ -4,6 +4,7 @@
 // properties. Both work on stereo blocks in place and allocate only when
 // they are set up.
 
+#include <cstddef>
 #include <vector>
 
 struct REVERB_PROPERTIES;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 

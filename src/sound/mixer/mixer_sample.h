@@ -2,6 +2,7 @@
 // A sample as the mixer plays it: float frames, one or two channels, at its
 // own rate, with an optional loop region.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,8 @@
 // effects, the music and the whole mix, one column per output channel.
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <cmath>
 
 #include "sound/mixer/mixer_renderer.h"
