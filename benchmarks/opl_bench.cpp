@@ -180,7 +180,7 @@ void BM_OPL3_Update(benchmark::State &state)
 	}
 	SetRates(state, voices);
 }
-BENCHMARK(BM_OPL3_Update)->ArgsProduct({{1, 2}, {1, 9, 18}, {0, 1}})->ArgNames({"core", "voices", "fullpan"});
+BENCHMARK(BM_OPL3_Update)->ArgsProduct({{1, 2, 3}, {1, 9, 18}, {0, 1}})->ArgNames({"core", "voices", "fullpan"});
 
 // The floating-point core renders in blocks of at most 512 frames: the cost
 // per frame should be flat from 512 frames up.

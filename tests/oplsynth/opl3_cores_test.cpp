@@ -270,6 +270,7 @@ TEST_P(OPL3Core, SecondChannelOfAPairIgnoresFrequencyWrites)
 const FCoreCase CORES[] = {
 	{"DBOPL", DBOPLCreate, false, 0.70710677},
 	{"Port", OPL3PortCreate, false, 0.70710678118 / 0.3333},
+	{"Nuked", NukedOPL3Create, true, 1.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cores, OPL3Core, testing::ValuesIn(CORES), CaseName);
