@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "music/opl_core.h"
 #include "oplsynth/opl.h"
+#include "oplsynth/oplio.h"
 #include "support/opl_harness.h"
 #include "support/signal_analysis.h"
 
@@ -265,6 +268,53 @@ TEST_P(OPL3Core, SecondChannelOfAPairIgnoresFrequencyWrites)
 	b->WriteReg(0xA3, 0x40);
 	b->WriteReg(0xB3, 0x00); // a key-off and a new pitch, were it heard
 	EXPECT_EQ(RenderStereo(*a, 3000), RenderStereo(*b, 3000));
+}
+
+// Release time of one register script on every core, printed for
+// developers to compare; each core must at least fall silent.
+TEST(OPL3CoreComparison, ReleaseTimeOfTheSameScript)
+{
+	struct Core
+	{
+		const char *name;
+		OPLChipEmulator *(*create)(bool);
+	};
+	const Core cores[] = {{"YM3812", YM3812Create}, {"DBOPL", DBOPLCreate}, {"Port", OPL3PortCreate},
+		{"Nuked", NukedOPL3Create}};
+	FSineVoice v;
+	v.release = 7;
+	for (const Core &c : cores)
+	{
+		std::unique_ptr<OPLChipEmulator> chip(c.create(true));
+		Apply(*chip, OneSineVoice(v));
+		RenderStereo(*chip, 2000);
+		Apply(*chip, KeyChannel(0, v.fnum, v.block, false));
+		const std::vector<float> tail = Channel(RenderStereo(*chip, int(CORE_RATE * 3)), 2, 0);
+		const long frame = FirstFrameBelow(tail, 512, 0.001);
+		std::printf("release of RR 7 to -50 dB on %s: %.1f ms\n", c.name, frame * 1000.0 / CORE_RATE);
+		EXPECT_GT(frame, 0) << c.name;
+	}
+}
+
+// Cores 1 to 3 through the register layer: one chip stands for two OPL2
+// chips, and the odd unit plays on its second bank.
+TEST(OPL3CoreComparison, ThroughTheRegisterLayer)
+{
+	for (int core : {1, 2, 3})
+	{
+		SCOPED_TRACE(core);
+		current_opl_core = core;
+		OPLio io;
+		ASSERT_EQ(io.OPLinit(2, true, true), 1);
+		EXPECT_EQ(io.voiceCount, 18u);
+		for (const FRegWrite &w : OneSineVoice({}))
+			io.OPLwriteReg(1, uint32_t(w.reg), uint8_t(w.value));
+		io.OPLwriteReg(1, 0xC0, 0x31);
+		const std::vector<float> out = RenderStereo(*io.chipSlots[0], 4000);
+		EXPECT_GT(RMS(out), 0.05);
+		io.OPLdeinit();
+		current_opl_core = 0;
+	}
 }
 
 const FCoreCase CORES[] = {
