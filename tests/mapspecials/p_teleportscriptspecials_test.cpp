@@ -370,8 +370,10 @@ protected:
 		info.levelnum = 5;
 		wadlevelinfos.Push(info);
 		level.MapName = "MAP07";
-		// The map's scripts: 12 takes four arguments, 1 none.
+		// The map's scripts: 12 takes four arguments, 1 none; both answer 7
+		// when run.
 		AcsAssembler acs;
+		acs.Op(3).Int(7).Op(257).Op(1);
 		AcsAssembler::ScriptDef twelve;
 		twelve.Number = 12;
 		twelve.Args = 4;
@@ -562,9 +564,8 @@ TEST_F(ScriptSpecialTest, TheStartersStartDeferSuspendAndEndScripts)
 // for ExecuteWithResult, and a refusal to start.
 TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 {
-	// The result of the run at once: the run happened.
-	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 1);
-	EXPECT_EQ(HeardLog().Last(), "DLevelScript::RunScript(1)");
+	// The result of the run at once: the script's own.
+	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 7);
 	// A running script refuses the plain starts; the always-starts (the
 	// run with a result among them) make another; an unknown one is
 	// refused by all.
