@@ -991,6 +991,60 @@ TEST_F(ACSInterpTest, AWaitInsideAFunctionResumesThereWithTheScriptsLocals)
 	EXPECT_EQ(ACS_WorldVars[0], 8);
 }
 
+TEST_F(ACSInterpTest, CallsAndArraysAcrossModules)
+{
+	Reset();
+	// A library in the compact form: a function that multiplies and an
+	// exported array.
+	AcsAssembler library(Header::Compact);
+	library.Label("mul").Op(28).Index(0).Op(28).Index(1).Op(16).Op(206);
+	library.Function({"Mul", 2, 0, true, 0, "mul", {}});
+	library.Export("table").Array(0, 4);
+	LoadArchive({{"MATHLIB", library.Build()}});
+
+	AcsAssembler map(Header::Enhanced);
+	map.Label("one");
+	// An imported call.
+	PushInt(map, 6);
+	PushInt(map, 7);
+	map.Op(203).Index(0).Op(27).Index(0);
+	// Through the map's own handle of the import.
+	PushInt(map, 3);
+	PushInt(map, 5);
+	map.Op(359).Index(0).Op(360).Op(27).Index(1);
+	// Through a handle of the library's own function.
+	PushInt(map, 2);
+	PushInt(map, 4);
+	PushInt(map, 1 << 20);
+	map.Op(360).Op(27).Index(2);
+	// The library's array through map variable 9.
+	PushInt(map, 1);
+	PushInt(map, 55);
+	map.Op(208).Index(9);
+	map.Op(359).Index(0).Op(27).Index(3);
+	map.Op(1);
+	map.Function({"mul", 2, 0, true, 0, "", {}});
+	map.ImportArray(9, 4, "table");
+	map.Library("MATHLIB");
+	map.Script(1, 0, 0, "one");
+	Module = LoadBehavior(map.Build());
+	ASSERT_NE(Module, nullptr);
+	ASSERT_EQ(FBehavior::StaticModules.Size(), 2u);
+	FBehavior *lib = FBehavior::StaticModules[1];
+
+	DLevelScript *script = StartScriptOnly(1);
+	ASSERT_NE(script, nullptr);
+	const ACSRunOutcome outcome = RunOnce(script);
+	EXPECT_EQ(outcome.Printed, "");
+	EXPECT_EQ(ACS_WorldVars[0], 42);
+	EXPECT_EQ(ACS_WorldVars[1], 15);
+	EXPECT_EQ(ACS_WorldVars[2], 8);
+	EXPECT_EQ(ACS_WorldVars[3], Module->LibraryBase | 0);
+	EXPECT_EQ(lib->GetArrayVal(0, 1), 55);
+	EXPECT_EQ(lib->FunctionProfiles[0].NumRuns, 3u);
+	EXPECT_EQ(script->activeBehavior, Module);
+}
+
 //===========================================================================
 // Hostile code
 //===========================================================================
