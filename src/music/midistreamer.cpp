@@ -523,7 +523,8 @@ int MIDIStreamer::ServiceEvent()
 			return res >> 2;
 		// The song is done: a looping one fills the same buffer again from
 		// its start; the stop buffer of another goes out on the next call.
-		if (!Looping)
+		// A loop that takes no time ends as a song played once would.
+		if (!Looping || !PassHasTime)
 		{
 			EndState = 1;
 			return 0;
@@ -539,6 +540,40 @@ int MIDIStreamer::ServiceEvent()
 		return res;
 	CurrentBuffer ^= 1;
 	return 0;
+}
+
+bool MIDIStreamer::EventsTakeTime(const uint32_t *from, const uint32_t *to)
+{
+	while (to - from >= 3)
+	{
+		if (from[0] != 0)
+			return true;
+		const uint32_t kind = MEVT_EVENTTYPE(from[2]);
+		from += 3;
+		if (kind & 0x80)
+		{
+			const ptrdiff_t words = ptrdiff_t((MEVT_EVENTPARM(from[-1]) + 3) / 4);
+			if (words >= to - from)
+				break;
+			from += words;
+		}
+	}
+	return false;
+}
+
+void MIDIStreamer::WriteSysExEvent(uint32_t *events, uint8_t status, const uint8_t *bytes, uint32_t len)
+{
+	uint8_t *out = reinterpret_cast<uint8_t *>(events + 3);
+	uint32_t total = len;
+	if (status == 0xF0)
+	{
+		*out++ = 0xF0;
+		total++;
+	}
+	memcpy(out, bytes, len);
+	for (uint32_t i = total; i & 3; i++)
+		reinterpret_cast<uint8_t *>(events + 3)[i] = 0;
+	events[2] = uint32_t(MEV_LONGMSG) << 24 | total;
 }
 
 uint32_t *MIDIStreamer::WriteStopNotes(uint32_t *events)
@@ -613,8 +648,12 @@ int MIDIStreamer::FillBuffer(int buffer_num, int max_events, uint32_t max_time)
 			events += 3;
 			events = WriteStopNotes(events);
 			DoRestart();
+			PassHasTime = false;
 		}
+		uint32_t *const made = events;
 		events = MakeEvents(events, start + max_events * 3 - 3, max_time);
+		if (!PassHasTime)
+			PassHasTime = EventsTakeTime(made, events);
 	}
 
 	MIDIHDR &header = Headers[buffer_num];

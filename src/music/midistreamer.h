@@ -100,6 +100,10 @@ protected:
 	int FillBuffer(int buffer_num, int max_events, uint32_t max_time);
 	int FillStopBuffer(int buffer_num);
 	uint32_t *WriteStopNotes(uint32_t *events);
+	static bool EventsTakeTime(const uint32_t *from, const uint32_t *to);
+	// A system-exclusive message of len bytes as a long event at events,
+	// led by 0xF0 when that was its status, zero-padded to whole words.
+	static void WriteSysExEvent(uint32_t *events, uint8_t status, const uint8_t *bytes, uint32_t len);
 	void OutputVolume(uint32_t volume);
 
 	MIDIDevice *Device = nullptr;
@@ -111,6 +115,10 @@ protected:
 	uint32_t PendingVolume = 0;
 	bool RestartPending = false;
 	bool FirstFill = false;
+	// Whether the events made since the song last started over take any
+	// time: a looping song that takes none would refill for ever without
+	// its device ever reaching a tick.
+	bool PassHasTime = false;
 	int Division = 0;
 	int Tempo = 500000;
 	int StartTempo = 500000;

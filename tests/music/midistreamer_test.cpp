@@ -803,3 +803,38 @@ TEST_F(StreamerTest, TheMainThreadSteersASongTheMixerPulls)
 	mixer.join();
 	EXPECT_EQ(song.Device, nullptr);
 }
+
+TEST_F(StreamerTest, ALoopThatTakesNoTimeEndsInsteadOfRefillingForEver)
+{
+	// Notes all at tick 0 fill more than the two start buffers, so the
+	// device reaches the song's end while it still waits for its first tick.
+	struct Case
+	{
+		uint32_t delta;
+		bool ends;
+	};
+	for (const Case c : {Case{0, true}, Case{1, false}})
+	{
+		SCOPED_TRACE(c.delta);
+		std::vector<int> keys;
+		Harness.Renderer.MakeMIDIDevice = [&keys] { return new StreamerProbe(keys); };
+		ScriptMIDISong song(Notes(300, c.delta), 96, 500000, MIDIDEV_SNDSYS);
+		song.Play(true, 0);
+		ASSERT_EQ(song.Status, MusInfo::STATE_Playing);
+		for (int pull = 0; pull < 200; pull++)
+			Harness.Renderer.PullLatest();
+		if (c.ends)
+		{
+			// Played once through, then the stop buffer.
+			EXPECT_EQ(keys.size(), 300u);
+			EXPECT_GE(song.EndState, 1);
+		}
+		else
+		{
+			// A loop with time goes round and round.
+			EXPECT_GT(keys.size(), 300u);
+			EXPECT_EQ(song.EndState, 0);
+		}
+		song.Stop();
+	}
+}
