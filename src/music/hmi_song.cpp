@@ -451,17 +451,7 @@ uint32_t *HMISong::SendCommand(uint32_t *events, TrackInfo *track, uint32_t dela
 		}
 		else
 		{
-			uint8_t *bytes = reinterpret_cast<uint8_t *>(events + 3);
-			uint32_t total = len;
-			if (event == 0xF0)
-			{
-				*bytes++ = 0xF0;
-				total++;
-			}
-			memcpy(bytes, data + track->ReadPos, len);
-			for (uint32_t i = total; i & 3; i++)
-				reinterpret_cast<uint8_t *>(events + 3)[i] = 0;
-			events[2] = uint32_t(MEV_LONGMSG) << 24 | total;
+			WriteSysExEvent(events, event, data + track->ReadPos, len);
 			track->ReadPos += len;
 		}
 	}
