@@ -30,9 +30,19 @@ FString DBrokenLines::StringAt(int index) const
 namespace
 {
 
+// A font is a plain pointer to scripts, so a missing one ("FindFont" of a
+// name nobody defined) reaches here as null: the script aborts instead.
+FFont *FontParam(VMValue *params, TArray<VMValue> &defaults, int numparams, int index, const char *name)
+{
+	auto *font = static_cast<FFont *>(VMReadPointer(params, defaults, numparams, index));
+	if (font == nullptr)
+		NullParam(name);
+	return font;
+}
+
 FFont *Self(VMValue *params, TArray<VMValue> &defaults, int numparams)
 {
-	return static_cast<FFont *>(VMReadPointer(params, defaults, numparams, 0));
+	return FontParam(params, defaults, numparams, 0, "self");
 }
 
 int FFont_GetHeight(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *rets, int numrets)
@@ -137,7 +147,7 @@ VMVa_List TagsFrom(VMValue *params, int numparams, int first)
 
 int Screen_DrawChar(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	auto *font = static_cast<FFont *>(VMReadPointer(params, defaults, numparams, 0));
+	FFont *font = FontParam(params, defaults, numparams, 0, "font");
 	VMVa_List tags = TagsFrom(params, numparams, 5);
 	screen->DrawChar(font, VMReadInt(params, defaults, numparams, 1), VMReadFloat(params, defaults, numparams, 2),
 	    VMReadFloat(params, defaults, numparams, 3), VMReadInt(params, defaults, numparams, 4), tags);
@@ -146,7 +156,7 @@ int Screen_DrawChar(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 
 int Screen_DrawText(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *, int)
 {
-	auto *font = static_cast<FFont *>(VMReadPointer(params, defaults, numparams, 0));
+	FFont *font = FontParam(params, defaults, numparams, 0, "font");
 	const FString &text = VMReadString(params, defaults, numparams, 4);
 	// "$id" names a text of the string table.
 	const char *shown = text[0] == '$' ? GStrings(text.GetChars() + 1) : text.GetChars();

@@ -226,4 +226,37 @@ TEST_F(TextDrawTest, FontNativesAndBrokenLines)
 	EXPECT_EQ(lines->GetCount(), 0u);
 }
 
+// "FindFont" of an unknown name gives null; a method called on it, or a
+// text drawn with it, aborts the script instead of reading through null.
+TEST_F(TextDrawTest, FontNativesAbortOnANullFont)
+{
+	TArray<VMValue> defaults;
+	const VMValue none(static_cast<void *>(nullptr));
+	struct Case
+	{
+		const char *cls, *name;
+		std::vector<VMValue> args;
+	};
+	const Case cases[] = {
+	    {"FFont", "GetHeight", {none}},
+	    {"FFont", "GetCursor", {none}},
+	    {"FFont", "GetCharWidth", {none, VMValue(65)}},
+	    {"FFont", "StringWidth", {none, VMValue(FString("AB"))}},
+	    {"FFont", "BreakLines", {none, VMValue(FString("AB AB")), VMValue(12)}},
+	    {"_Screen", "DrawChar", {none, VMValue(5), VMValue(0.0), VMValue(0.0), VMValue('B')}},
+	    {"_Screen", "DrawText", {none, VMValue(5), VMValue(0.0), VMValue(0.0), VMValue(FString("AB"))}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<VMValue> args = c.args;
+		int result = 0;
+		VMReturn ret;
+		ret.IntAt(&result);
+		EXPECT_THROW(FindNativeRecord(c.cls, c.name)->Function(args.data(), defaults, int(args.size()), &ret, 1),
+		    CVMAbortException);
+	}
+	EXPECT_EQ(screen->DrawCalls.Size(), 0u);
+}
+
 } // namespace
