@@ -133,11 +133,17 @@ TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
 	EXPECT_EQ(S_sfx[defined].LumpNum, sndseq);
 }
 
-TEST_F(SoundLevelTest, WithoutLevelInformationTheDefinitionsAreReadAgain)
+TEST_F(SoundLevelTest, WithoutLevelInformationOnlyOtherDefinitionsAreRead)
 {
 	level.info = nullptr;
+	LastLevelSndSeq = "sounds/levelseq.lmp";
+	S_Start();
+	EXPECT_EQ(Readers(), std::vector<std::string>{});
+	LastLevelSndInfo = "sounds/levelsnd.lmp";
 	S_Start();
 	EXPECT_EQ(Readers(), (std::vector<std::string>{"S_ParseSndInfo(true)", "S_ParseSndSeq(-1)"}));
+	EXPECT_TRUE(LastLevelSndInfo.IsEmpty());
+	EXPECT_TRUE(LastLevelSndSeq.IsEmpty());
 }
 
 TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)
