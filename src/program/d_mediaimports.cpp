@@ -53,6 +53,8 @@ void D_FillMediaImports()
 		pair.Value = value;
 		pair.Text = text;
 	};
+
+	MediaImports.OrsekMusic = &OrsekMusic;
 }
 
 void D_CheckMediaImports()
@@ -72,5 +74,6 @@ void D_CheckMediaImports()
 	    HOOK_ENTRY(MediaImports, ST_SetNeedRefresh),
 	    HOOK_ENTRY(MediaImports, NetUpdate),
 	    HOOK_ENTRY(MediaImports, G_DoubleSkyNames),
-	    HOOK_ENTRY(MediaImports, FOptionValues_Append)});
+	    HOOK_ENTRY(MediaImports, FOptionValues_Append),
+	    HOOK_ENTRY(MediaImports, OrsekMusic)});
 }

@@ -201,10 +201,12 @@ void S_ShrinkPlayerSoundLists()
 {
 	PlayerSoundLists.ShrinkToFit();
 	PlayerSoundClasses.ShrinkToFit();
-	std::sort(&PlayerSoundClasses[0], &PlayerSoundClasses[0] + PlayerSoundClasses.Size(),
-		[](const FPlayerClassLookup &a, const FPlayerClassLookup &b) {
-			return strcasecmp(a.Name.GetChars(), b.Name.GetChars()) < 0;
-		});
+	// A game may define no player sounds at all.
+	if (PlayerSoundClasses.Size() > 0)
+		std::sort(&PlayerSoundClasses[0], &PlayerSoundClasses[0] + PlayerSoundClasses.Size(),
+			[](const FPlayerClassLookup &a, const FPlayerClassLookup &b) {
+				return strcasecmp(a.Name.GetChars(), b.Name.GetChars()) < 0;
+			});
 	PlayerSoundClassesSorted = true;
 	DefaultSoundClass = S_FindPlayerClass(DefaultSoundClassName.GetChars());
 }

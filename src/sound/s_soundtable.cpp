@@ -14,11 +14,14 @@
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
+#include "sound/s_ambient.h"
 #include "sound/s_musictables.h"
 #include "sound/s_playersounds.h"
 #include "sound/s_soundcore.h"
+#include "video/mediaimports.h"
 
 TArray<sfxinfo_t> S_sfx;
+TMap<int, FAmbientSound> Ambients;
 TArray<FRandomSoundList> RandomSoundLists;
 FRolloffInfo S_Rolloff;
 int sfx_empty = -1;
@@ -439,6 +442,10 @@ void S_ClearSoundData()
 	RandomSoundLists.Clear();
 	S_ClearPlayerSounds();
 	S_ClearMusicTables();
+	Ambients.Clear();
+	// The numbered map music belongs to the map definitions, a layer above.
+	if (MediaImports.OrsekMusic != nullptr)
+		MediaImports.OrsekMusic->Clear();
 }
 
 // The name a link leads to, for the listings.

@@ -63,6 +63,10 @@ struct FMediaImports
 	// The menus' option lists, which music fills with its MIDI devices:
 	// appends one entry of a numeric value and its display text.
 	void (*FOptionValues_Append)(FOptionValues *list, double value, const char *text);
+
+	// The song of each map number of the Orsek game, which the sound
+	// definitions fill and empty and the map definitions read.
+	TMap<int, FString> *OrsekMusic;
 };
 
 extern FMediaImports MediaImports;

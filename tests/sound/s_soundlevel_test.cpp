@@ -78,12 +78,13 @@ protected:
 
 TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
 {
-	FSoundLumps lumps({{"levelsnd", Bytes{1, 2, 3}}, {"levelseq", Bytes{4}}});
+	// The level's own lump defines the sound again, so a rereading leaves
+	// it there without its sample.
+	FSoundLumps lumps({{"levelsnd", TextBytes("level/one levelseq\n")}, {"levelseq", Bytes{4}}});
 	const int sndinfo = Wads.CheckNumForFullName("sounds/levelsnd.lmp");
 	const int sndseq = Wads.CheckNumForFullName("sounds/levelseq.lmp");
 	ASSERT_GE(sndinfo, 0);
 	ASSERT_GE(sndseq, 0);
-	sfxinfo_t &one = S_sfx[S_FindSound("level/one").GetIndex()];
 	struct Case
 	{
 		const char *What;
@@ -102,25 +103,47 @@ TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
 	    {"the same, other case", "sounds/levelsnd.lmp", "", {}, false},
 	    {"a missing lump", "sounds/nothere.lmp", "", {"S_ParseSndInfo(true)", "S_ParseSndSeq(-1)"}, true},
 	};
+	static int sample;
 	for (const Case &c : cases)
 	{
-		one.Sample = SoundHandle{&one};
+		// Defined by the level's lump, or put back where a rereading
+		// without it removed it.
+		Sound.Playable({"level/one"});
+		const int before = S_FindSound("level/one").GetIndex();
+		ASSERT_NE(before, 0) << c.What;
+		S_sfx[before].Sample = SoundHandle{&sample};
 		StandInLog.Calls.Clear();
 		Info.SoundInfo = c.SndInfo;
 		Info.SndSeq = c.SndSeq;
 		S_Start();
 		EXPECT_EQ(Readers(), c.Readers) << c.What;
-		EXPECT_EQ(one.Sample.isValid(), !c.Unloaded) << c.What;
+		const int after = S_FindSound("level/one").GetIndex();
+		const bool loaded = after != 0 && S_sfx[after].Sample.isValid();
+		EXPECT_EQ(loaded, !c.Unloaded) << c.What;
 		EXPECT_STREQ(LastLevelSndInfo.GetChars(), c.SndInfo) << c.What;
+		if (after != 0)
+			S_sfx[after].Sample = SoundHandle{};
 	}
-	one.Sample = SoundHandle{};
+	// The level's definition was read over the global ones.
+	LastLevelSndInfo = "";
+	Info.SoundInfo = "sounds/levelsnd.lmp";
+	S_Start();
+	const int defined = S_FindSound("level/one").GetIndex();
+	ASSERT_NE(defined, 0);
+	EXPECT_EQ(S_sfx[defined].LumpNum, sndseq);
 }
 
-TEST_F(SoundLevelTest, WithoutLevelInformationTheDefinitionsAreReadAgain)
+TEST_F(SoundLevelTest, WithoutLevelInformationOnlyOtherDefinitionsAreRead)
 {
 	level.info = nullptr;
+	LastLevelSndSeq = "sounds/levelseq.lmp";
+	S_Start();
+	EXPECT_EQ(Readers(), std::vector<std::string>{});
+	LastLevelSndInfo = "sounds/levelsnd.lmp";
 	S_Start();
 	EXPECT_EQ(Readers(), (std::vector<std::string>{"S_ParseSndInfo(true)", "S_ParseSndSeq(-1)"}));
+	EXPECT_TRUE(LastLevelSndInfo.IsEmpty());
+	EXPECT_TRUE(LastLevelSndSeq.IsEmpty());
 }
 
 TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)

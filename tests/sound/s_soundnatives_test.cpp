@@ -4,8 +4,10 @@
 
 #include "scripting/vm/script_run_testing.h"
 
+#include <string>
 #include <vector>
 
+#include "core/calltrace.h"
 #include "sound/s_channel.h"
 #include "support/sound_harness.h"
 
@@ -68,6 +70,71 @@ TEST_F(SoundNativeTest, ObjectStartsUnpositionedSoundsWithTheDeclaredDefaults)
 			EXPECT_EQ(sound.Sounds(), c.Heard) << EngineName(engine) << " " << c.Name;
 		}
 	}
+}
+
+constexpr const char *PauseProbeScript = R"(version "2.4"
+class PauseProbe
+{
+	static int Pause()
+	{
+		S_PauseSound(false, false);
+		return 1;
+	}
+	static int PauseMusicOnly()
+	{
+		S_PauseSound(false, true);
+		return 1;
+	}
+	static int Resume()
+	{
+		S_ResumeSound(false);
+		return 1;
+	}
+	static int ResumeMusicOnly()
+	{
+		S_ResumeSound(true);
+		return 1;
+	}
+}
+)";
+
+TEST_F(SoundNativeTest, ObjectPausesAndResumesTheEffects)
+{
+	FSoundHarness sound;
+	ASSERT_TRUE(Load(PauseProbeScript)) << Error << CompileOutput;
+	struct Case
+	{
+		const char *Name;
+		bool Before;
+		bool After;
+		std::vector<std::string> Trace;
+	};
+	const Case cases[] = {
+	    {"Pause", false, true, {"SetSfxPaused 1 0"}},
+	    {"PauseMusicOnly", false, false, {}},
+	    {"Resume", true, false, {"SetSfxPaused 0 0"}},
+	    {"ResumeMusicOnly", true, true, {}},
+	};
+	const bool saved = EffectsPaused;
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		for (const Case &c : cases)
+		{
+			EffectsPaused = c.Before;
+			CallTrace.Start();
+			FScriptRun run = Run("PauseProbe", c.Name);
+			CallTrace.Stop();
+			EXPECT_FALSE(run.Aborted) << EngineName(engine) << " " << c.Name << run.Console;
+			EXPECT_EQ(run.Int, 1) << EngineName(engine) << " " << c.Name;
+			EXPECT_EQ(EffectsPaused, c.After) << EngineName(engine) << " " << c.Name;
+			std::vector<std::string> trace;
+			for (const FString &call : CallTrace.Calls)
+				trace.push_back(call.GetChars());
+			EXPECT_EQ(trace, c.Trace) << EngineName(engine) << " " << c.Name;
+		}
+	}
+	EffectsPaused = saved;
 }
 
 } // namespace

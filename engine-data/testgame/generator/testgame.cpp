@@ -12,5 +12,6 @@ Bytes BuildTestGame()
 	AddFightLumps(wad);
 	AddMapLumps(wad);
 	AddMachineryLumps(wad);
+	AddSoundLumps(wad);
 	return wad.Build();
 }

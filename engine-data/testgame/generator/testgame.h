@@ -60,5 +60,9 @@ TextMapOptions TestGameTextMapOptions();
 // MAP04: the fight, in the Yelk layout with the game's own line types.
 MapDesc TestGameFightMap();
 
+// The sounds (SNDINFO and its lumps), the ambient-sound class and MAP06,
+// the room where it plays.
+void AddSoundLumps(WadBuilder &wad);
+
 // The whole game as a WAD file.
 Bytes BuildTestGame();

@@ -31,9 +31,11 @@ void ApplyLevelSoundDefinitions()
 	const level_info_t *info = level.info;
 	const FString sndinfo = info != nullptr ? info->SoundInfo : FString();
 	const FString sndseq = info != nullptr ? info->SndSeq : FString();
-	if (info != nullptr && strcasecmp(sndinfo.GetChars(), LastLevelSndInfo.GetChars()) == 0)
+	if (strcasecmp(sndinfo.GetChars(), LastLevelSndInfo.GetChars()) == 0)
 	{
-		if (sndseq.Compare(LastLevelSndSeq) != 0)
+		// Without level information nothing is read again: the names are
+		// then empty, and the definitions read last stay.
+		if (info != nullptr && sndseq.Compare(LastLevelSndSeq) != 0)
 			S_ParseSndSeq(LevelSndSeqLump(sndseq));
 	}
 	else
