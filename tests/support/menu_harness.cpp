@@ -186,6 +186,50 @@ class TestMenuNatives
 	static int Time() { return Menu.MenuTime(); }
 	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
 }
+
+// Every native of the save-slot list, through the manager scripts get.
+class TestSaveListNatives
+{
+	static int Read(int width)
+	{
+		let m = SavegameManager.GetManager();
+		m.WindowSize = width;
+		m.ReadSaveStrings();
+		return m.SavegameCount();
+	}
+	static String Title(int i) { return SavegameManager.GetManager().GetSavegame(i).SaveTitle; }
+	static String File(int i) { return SavegameManager.GetManager().GetSavegame(i).Filename; }
+	static int Flags(int i)
+	{
+		let n = SavegameManager.GetManager().GetSavegame(i);
+		return (n.bOldVersion ? 1 : 0) | (n.bMissingWads ? 2 : 0) | (n.bNoDelete ? 4 : 0);
+	}
+	static bool IsQuickSlot(int i)
+	{
+		let m = SavegameManager.GetManager();
+		return m.quickSaveSlot == m.GetSavegame(i);
+	}
+	static void ForgetQuickSlot() { SavegameManager.GetManager().quickSaveSlot = null; }
+	static int InsertLine()
+	{
+		let m = SavegameManager.GetManager();
+		m.InsertNewSaveNode();
+		return m.SavegameCount();
+	}
+	static bool RemoveLine() { return SavegameManager.GetManager().RemoveNewSaveNode(); }
+	static int Extract(int i) { return SavegameManager.GetManager().ExtractSaveData(i); }
+	static void Unload() { SavegameManager.GetManager().UnloadSaveData(); }
+	static void ClearStuff() { SavegameManager.GetManager().ClearSaveStuff(); }
+	static bool DrawPic(int x, int y, int w, int h) { return SavegameManager.GetManager().DrawSavePic(x, y, w, h); }
+	static void DrawComment(Font f, int cr, int x, int y, int scale)
+	{
+		SavegameManager.GetManager().DrawSaveComment(f, cr, x, y, scale);
+	}
+	static void FileInfo(int i) { SavegameManager.GetManager().SetFileInfo(i); }
+	static void Load(int i) { SavegameManager.GetManager().LoadSavegame(i); }
+	static void Save(int i, String d) { SavegameManager.GetManager().DoSave(i, d); }
+	static int Remove(int i) { return SavegameManager.GetManager().RemoveSaveSlot(i); }
+}
 )";
 
 std::string EngineArchiveLump(const char *name)
