@@ -87,7 +87,13 @@ void M_StartupSkillMenu(FGameStartup *gs);
 // The restart count of the last skill menu layout; -1 before the first.
 extern int SkillMenuGeneration;
 
-// Least versions of the message boxes until they are built: they record
-// their arguments and open nothing.
-void M_StartMessage(const char *message, int messagemode, FName action);
+// Message boxes: mode 0 asks yes or no, mode 1 is a notice any key closes.
+// A confirmed question calls the handler and then opens the action menu.
+using hfunc = void (*)();
+// Made and initialised, not activated.
+DMenu *CreateMessageBoxMenu(DMenu *parent, const char *message, int messagemode, bool playsound,
+    FName action = NAME_None, hfunc handler = nullptr);
+// On top of the current menu, starting the menus when none is open.
+void M_StartMessage(const char *message, int messagemode, FName action = NAME_None);
+// The end-game question on top of the current menu.
 void ActivateEndGameMenu();

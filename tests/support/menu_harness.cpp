@@ -187,6 +187,13 @@ class TestMenuNatives
 	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
 }
 
+// A message box opened from a script, with and without the optional values.
+class TestMessageNatives
+{
+	static void Start(String m) { Menu.StartMessage(m); }
+	static void StartFull(String m, int mode, Name a) { Menu.StartMessage(m, mode, a); }
+}
+
 // Every native of the save-slot list, through the manager scripts get.
 class TestSaveListNatives
 {
@@ -473,4 +480,26 @@ std::string DumpDescriptor(DMenuDescriptor *desc)
 		}
 	}
 	return out.str();
+}
+
+std::string MessageBoxFields(DMenu *menu)
+{
+	if (menu == nullptr || menu->GetClass()->TypeIdent != FName("MessageBoxMenu"))
+		return "";
+	PClass *cls = menu->GetClass();
+	const auto *base = reinterpret_cast<const uint8_t *>(menu);
+	auto at = [&](const char *name) -> const uint8_t * {
+		auto *field = dyn_cast<PField>(cls->TypeSymbols.FindSymbol(FName(name), true));
+		EXPECT_NE(field, nullptr) << name;
+		return field != nullptr ? base + field->FieldOffset : nullptr;
+	};
+	const uint8_t *text = at("mMessage"), *mode = at("mMessageMode"), *action = at("mAction"), *handler = at("mHandler");
+	if (text == nullptr || mode == nullptr || action == nullptr || handler == nullptr)
+		return "?";
+	std::string out = reinterpret_cast<const FString *>(text)->GetChars();
+	out += "|" + std::to_string(*reinterpret_cast<const int *>(mode));
+	out += std::string("|") + reinterpret_cast<const FName *>(action)->GetChars();
+	if (*reinterpret_cast<void *const *>(handler) != nullptr)
+		out += "|handler";
+	return out;
 }
