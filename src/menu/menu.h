@@ -87,13 +87,7 @@ void M_StartupSkillMenu(FGameStartup *gs);
 // The restart count of the last skill menu layout; -1 before the first.
 extern int SkillMenuGeneration;
 
-// Message boxes: mode 0 asks yes or no, mode 1 is a notice any key closes.
-// A confirmed question calls the handler and then opens the action menu.
-using hfunc = void (*)();
-// Made and initialised, not activated.
-DMenu *CreateMessageBoxMenu(DMenu *parent, const char *message, int messagemode, bool playsound,
-    FName action = NAME_None, hfunc handler = nullptr);
-// On top of the current menu, starting the menus when none is open.
-void M_StartMessage(const char *message, int messagemode, FName action = NAME_None);
-// The end-game question on top of the current menu.
+// A message box on top of the current menu, starting the menus when none
+// is open: mode 0 asks yes or no, mode 1 is a notice (messagebox.h).
+void M_StartMessage(const char *message, int messagemode, FName action);
 void ActivateEndGameMenu();

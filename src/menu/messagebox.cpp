@@ -10,6 +10,7 @@
 #include "gameflow/g_savegame.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
+#include "menu/messagebox.h"
 #include "menu/savegamemanager.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
@@ -187,7 +188,7 @@ CCMD(quickload)
 	if (netgame)
 	{
 		M_StartControlPanel(true);
-		M_StartMessage(GStrings("QLOADNET"), 1);
+		M_StartMessage(GStrings("QLOADNET"), 1, NAME_None);
 		return;
 	}
 	if (!QuickSlotChosen())

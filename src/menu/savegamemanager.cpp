@@ -449,6 +449,9 @@ void FSavegameManager::ClearSaveGames()
 {
 	for (FSaveGameNode *node : saveList)
 	{
+		// The quick-save commands would read the entry after it is gone.
+		if (node == quickSaveSlot)
+			quickSaveSlot = nullptr;
 		if (!node->bNoDelete)
 			delete node;
 	}

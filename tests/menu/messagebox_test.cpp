@@ -13,6 +13,7 @@
 #include "gameflow/g_savegame.h"
 #include "menu/dmenu.h"
 #include "menu/menu.h"
+#include "menu/messagebox.h"
 #include "menu/menudescriptor.h"
 #include "menu/savegamemanager.h"
 #include "objects/symbols.h"

@@ -705,8 +705,16 @@ TEST_F(SavegameManagerTest, ClearingForgetsThePendingSlotAndTheList)
 	savegameManager.ClearSaveStuff();
 	EXPECT_EQ(savegameManager.quickSaveSlot, savegameManager.GetSavegame(1));
 
+	// Emptied at a restart: a slot among the entries goes with them, so
+	// that the quick-save command never reads a freed entry; the pending
+	// marker stays.
 	savegameManager.ClearSaveGames();
 	EXPECT_EQ(savegameManager.SavegameCount(), 0u);
+	EXPECT_EQ(savegameManager.quickSaveSlot, nullptr);
+	savegameManager.ReadSaveStrings();
+	savegameManager.quickSaveSlot = FSavegameManager::QuickSaveMarker();
+	savegameManager.ClearSaveGames();
+	EXPECT_EQ(savegameManager.quickSaveSlot, FSavegameManager::QuickSaveMarker());
 	savegameManager.ReadSaveStrings();
 	EXPECT_EQ(Listing(), std::vector<std::string>{"A|a.qvs"});
 }

@@ -187,6 +187,21 @@ class TestMenuNatives
 	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
 }
 
+// Every native of the player-setup menu, called on a given menu.
+class TestPlayerNatives
+{
+	static void Color(PlayerMenu m, int r, int g, int b) { m.ColorChanged(r, g, b); }
+	static void PlayerName(PlayerMenu m, String n) { m.PlayerNameChanged(n); }
+	static void ColorSet(PlayerMenu m, int s) { m.ColorSetChanged(s); }
+	static void Gender(PlayerMenu m, int g) { m.GenderChanged(g); }
+	static void PlayerClassLine(PlayerMenu m, int s) { m.ClassChanged(s, null); }
+	static void Skin(PlayerMenu m, int s) { m.SkinChanged(s); }
+	static void SwitchOnPickup(PlayerMenu m, int on) { m.SwitchOnPickupChanged(on); }
+	static void AlwaysRun(PlayerMenu m, int on) { m.AlwaysRunChanged(on); }
+	static void Team(PlayerMenu m, int t) { m.TeamChanged(t); }
+	static void Autoaim(PlayerMenu m, double a) { m.AutoaimChanged(a); }
+}
+
 // A message box opened from a script, with and without the optional values.
 class TestMessageNatives
 {
