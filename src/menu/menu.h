@@ -87,7 +87,7 @@ void M_StartupSkillMenu(FGameStartup *gs);
 // The restart count of the last skill menu layout; -1 before the first.
 extern int SkillMenuGeneration;
 
-// Least versions of the message boxes until they are built: they record
-// their arguments and open nothing.
+// A message box on top of the current menu, starting the menus when none
+// is open: mode 0 asks yes or no, mode 1 is a notice (messagebox.h).
 void M_StartMessage(const char *message, int messagemode, FName action);
 void ActivateEndGameMenu();

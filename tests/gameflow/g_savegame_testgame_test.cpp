@@ -15,6 +15,7 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_savegame.h"
 #include "gameflow/g_statistics.h"
+#include "menu/savegamemanager.h"
 #include "network/d_protocol.h"
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
@@ -64,6 +65,17 @@ protected:
 		ASSERT_GE(RunLocalNetCommands(), 1);
 		ASSERT_EQ(gameaction, EGameAction::SaveGame);
 		G_Ticker();
+	}
+
+	// The save-slot list's entry of the file, or null.
+	static FSaveGameNode *SaveListEntry(const std::string &file)
+	{
+		for (unsigned i = 0; i < savegameManager.SavegameCount(); i++)
+		{
+			if (savegameManager.GetSavegame(i)->Filename.Compare(file.c_str()) == 0)
+				return savegameManager.GetSavegame(i);
+		}
+		return nullptr;
 	}
 
 	static void LoadFromConsole(const std::string &file)
@@ -510,6 +522,7 @@ TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
 	rlimit limit = oldlimit;
 	limit.rlim_cur = 200;
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	savegameManager.ClearSaveGames();
 	FPrintCapture capture;
 	SaveFromConsole(file, "full disk");
 	setrlimit(RLIMIT_FSIZE, &oldlimit);
@@ -522,8 +535,8 @@ TEST_F(SaveGameTestGameTest, AFailedWriteKeepsTheOldSavegame)
 	EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
 	EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
 	EXPECT_EQ(BackupSaveName, "earlier.qvs");
-	for (const FString &call : HeardLog())
-		EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
+	// The save-slot list never heard of it.
+	EXPECT_EQ(savegameManager.SavegameCount(), 0u);
 	EXPECT_FALSE(insave);
 	EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
 	BackupSaveName = "";
@@ -535,7 +548,8 @@ TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
 	StartMap("MAP02");
 	Dir.Write("kept/slot.qvs", "old");
 	ASSERT_EQ(symlink(Dir.File("kept/slot.qvs").c_str(), Dir.File("link.qvs").c_str()), 0);
-	HeardLog().Clear();
+	savegameManager.ClearSaveGames();
+	savegameManager.quickSaveSlot = nullptr;
 	SaveFromConsole(Dir.File("link.qvs"), "linked");
 
 	struct stat info;
@@ -546,13 +560,14 @@ TEST_F(SaveGameTestGameTest, ASavegameReachedThroughALinkStaysALink)
 	EXPECT_NE(archive, nullptr);
 	EXPECT_EQ(SaveTestFolder(Dir.File("kept")), std::vector<std::string>{"slot.qvs"});
 	// The save-slot list hears of the file as the player named it.
-	std::vector<std::string> notices;
-	for (const FString &call : HeardLog())
-		if (call.IndexOf("NotifyNewSave") >= 0)
-			notices.push_back(call.GetChars());
-	const std::vector<std::string> expected = {
-	    FStringf("FSavegameManager::NotifyNewSave(%s, linked, true)", Dir.File("link.qvs").c_str()).GetChars()};
-	EXPECT_EQ(notices, expected);
+	// and may take it as the quick-save slot.
+	FSaveGameNode *entry = SaveListEntry(Dir.File("link.qvs"));
+	ASSERT_NE(entry, nullptr);
+	EXPECT_STREQ(entry->SaveTitle.GetChars(), "linked");
+	EXPECT_EQ(SaveListEntry(Dir.File("kept/slot.qvs")), nullptr);
+	EXPECT_EQ(savegameManager.quickSaveSlot, entry);
+	savegameManager.ClearSaveGames();
+	savegameManager.quickSaveSlot = nullptr;
 	EXPECT_EQ(BackupSaveName, Dir.File("link.qvs").c_str());
 	BackupSaveName = "";
 }
@@ -591,25 +606,20 @@ TEST_F(SaveGameTestGameTest, AutosavesRotateThroughTheirSlots)
 			level.flags2 |= LEVEL2_NOAUTOSAVEHINT;
 		const std::string file = Dir.File(std::string("auto/") + step.file);
 		unlink(file.c_str());
-		HeardLog().Clear();
+		savegameManager.ClearSaveGames();
+		savegameManager.quickSaveSlot = nullptr;
 		gameaction = EGameAction::AutoSave;
 		G_Ticker();
 		EXPECT_EQ(access(file.c_str(), F_OK), 0);
 		EXPECT_EQ(NextAutosaveSlot, step.next);
 		EXPECT_EQ(level.flags2 & LEVEL2_NOAUTOSAVEHINT, 0u);
-		bool notified = false;
-		for (const FString &call : HeardLog())
-		{
-			const FString start = FStringf("FSavegameManager::NotifyNewSave(%s, Autosave ", file.c_str());
-			if (call.IndexOf(start) == 0)
-			{
-				notified = true;
-				// Not for quick saves, and dated "%F %T".
-				EXPECT_EQ(call.Len(), start.Len() + strlen("2026-01-01 00:00:00, false)")) << call.GetChars();
-				EXPECT_EQ(call.IndexOf(", false)"), long(call.Len() - strlen(", false)")));
-			}
-		}
-		EXPECT_TRUE(notified);
+		// The save-slot list hears of it, dated "%F %T", and never takes
+		// an autosave as the quick-save slot.
+		FSaveGameNode *entry = SaveListEntry(file);
+		ASSERT_NE(entry, nullptr);
+		EXPECT_EQ(entry->SaveTitle.IndexOf("Autosave "), 0) << entry->SaveTitle.GetChars();
+		EXPECT_EQ(entry->SaveTitle.Len(), strlen("Autosave 2026-01-01 00:00:00")) << entry->SaveTitle.GetChars();
+		EXPECT_EQ(savegameManager.quickSaveSlot, nullptr);
 	}
 	EXPECT_EQ(*autosavenum, 3);
 
@@ -668,7 +678,7 @@ TEST_F(SaveGameTestGameTest, AnErrorWhileSavingThawsTheClockAndKeepsTheOldSavega
 	{
 		SCOPED_TRACE(wait ? "waiting for the save" : "not waiting");
 		BackupSaveName = "earlier.qvs";
-		HeardLog().Clear();
+		savegameManager.ClearSaveGames();
 		SaveTestFreezes.clear();
 		Renderer = &failing;
 		I_FreezeTime = SaveTestRecordFreeze;
@@ -694,8 +704,7 @@ TEST_F(SaveGameTestGameTest, AnErrorWhileSavingThawsTheClockAndKeepsTheOldSavega
 		EXPECT_EQ(Dir.Read("saves/slot.qvs"), "the player's old savegame");
 		EXPECT_EQ(SaveTestFolder(Dir.File("saves")), std::vector<std::string>{"slot.qvs"});
 		EXPECT_EQ(BackupSaveName, "earlier.qvs");
-		for (const FString &call : HeardLog())
-			EXPECT_EQ(call.IndexOf("NotifyNewSave"), -1) << call.GetChars();
+		EXPECT_EQ(savegameManager.SavegameCount(), 0u);
 		EXPECT_EQ(FindLevelInfo("MAP02")->Snapshot.Payload, nullptr);
 	}
 	BackupSaveName = "";

@@ -31,6 +31,7 @@
 #include "support/menu_harness.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
+#include "video/gi.h"
 
 namespace
 {
@@ -567,11 +568,12 @@ TEST_F(MenuStack, NetgameMessage)
 	DMenu *main = CurrentMenu;
 	netgame = true;
 	M_SetMenu(FName("Netmenu"));
+	// A notice over the menu instead.
+	ASSERT_NE(CurrentMenu, nullptr);
+	EXPECT_EQ(CurrentMenu->mParentMenu, main);
+	EXPECT_EQ(MessageBoxFields(CurrentMenu), "NETMSG|1|None");
+	CurrentMenu->Close();
 	EXPECT_EQ(CurrentMenu, main);
-#ifdef THYRREL_TEST_HOOKS
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "M_StartMessage(NETMSG, 1, None)");
-#endif
 	demoplayback = true;
 	M_SetMenu(FName("Netmenu"));
 	EXPECT_NE(CurrentMenu, main);
@@ -595,43 +597,30 @@ TEST_F(MenuStack, SpecialNames)
 		int health;
 		bool multi;
 		int state;
-		const char *record; // the stand-in's call, or null
+		const char *box; // the message box that opens, or null
 		bool opens;
 	};
 	const Case cases[] = {
 	    {"save in a level", NAME_Savegamemenu, -1, true, 100, false, InLevel, nullptr, false},
-	    {"save while dead", NAME_Savegamemenu, -1, true, 0, false, InLevel, "M_StartMessage(SAVEDEAD, 1, None)", false},
+	    {"save while dead", NAME_Savegamemenu, -1, true, 0, false, InLevel, "SAVEDEAD|1|None", false},
 	    {"save while dead in multiplayer", NAME_Savegamemenu, -1, true, 0, true, InLevel, nullptr, false},
-	    {"save outside a user game", NAME_Savegamemenu, -1, false, 100, false, InLevel,
-	        "M_StartMessage(SAVEDEAD, 1, None)", false},
-	    {"save on the title", NAME_Savegamemenu, -1, true, 100, false, TitleLevel, "M_StartMessage(SAVEDEAD, 1, None)",
-	        false},
-	    {"end game", NAME_EndGameMenu, -1, true, 100, false, InLevel, "ActivateEndGameMenu()", false},
+	    {"save outside a user game", NAME_Savegamemenu, -1, false, 100, false, InLevel, "SAVEDEAD|1|None", false},
+	    {"save on the title", NAME_Savegamemenu, -1, true, 100, false, TitleLevel, "SAVEDEAD|1|None", false},
+	    {"end game", NAME_EndGameMenu, -1, true, 100, false, InLevel, "ENDGAME|0|None|handler", false},
 	    {"confirm with an unknown skill", NAME_StartgameConfirm, 99, true, 100, false, InLevel,
-	        "M_StartMessage(NIGHTMARE, 0, StartgameConfirmed)", false},
+	        "NIGHTMARE|0|StartgameConfirmed", false},
 	};
 	for (const Case &c : cases)
 	{
-#ifdef THYRREL_TEST_HOOKS
-		StandInLog.Calls.Clear();
-#endif
+		M_ClearMenus();
 		usergame = c.user;
 		players[consoleplayer].health = c.health;
 		multiplayer = c.multi;
 		gamestate = c.state;
 		M_SetMenu(c.name, c.param);
-#ifdef THYRREL_TEST_HOOKS
-		if (c.record != nullptr)
-		{
-			ASSERT_EQ(StandInLog.Calls.Size(), 1u) << c.what;
-			EXPECT_STREQ(StandInLog.Calls[0].GetChars(), c.record) << c.what;
-		}
-		else
-		{
-			EXPECT_EQ(StandInLog.Calls.Size(), 0u) << c.what;
-		}
-#endif
+		EXPECT_EQ(MessageBoxFields(CurrentMenu), c.box != nullptr ? c.box : "") << c.what;
 	}
+	M_ClearMenus();
 	usergame = false;
 	multiplayer = false;
 	gamestate = InLevel;
@@ -659,12 +648,42 @@ TEST_F(MenuStack, SpecialNames)
 	}
 }
 
+// The quit menu runs "menu_quit": the game's quit message chosen by the
+// tic, with the question under a "$KEY" text; none asks the question alone.
 TEST_F(MenuStack, QuitRunsTheQuitCommand)
 {
-	FPrintCapture capture;
-	M_SetMenu(NAME_Quitmenu);
-	EXPECT_NE(capture.Text().find("menu_quit"), std::string::npos) << capture.Text();
-	EXPECT_EQ(CurrentMenu, nullptr);
+	const TArray<FString> savedMessages = gameinfo.quitmessages;
+	const int savedTic = gametic;
+	struct Case
+	{
+		std::vector<const char *> messages;
+		int tic;
+		const char *shown;
+	};
+	const Case cases[] = {
+	    {{"Plain words", "$*QUITKEY", "$QUITKEY"}, 3, "Plain words"},
+	    {{"Plain words", "$*QUITKEY", "$QUITKEY"}, 4, "QUITKEY"},
+	    {{"Plain words", "$*QUITKEY", "$QUITKEY"}, 5, "QUITKEY\n\nDOSY"},
+	    {{}, 7, "DOSY"},
+	};
+	for (const Case &c : cases)
+	{
+		M_ClearMenus();
+		gameinfo.quitmessages.Clear();
+		for (const char *m : c.messages)
+			gameinfo.quitmessages.Push(m);
+		gametic = c.tic;
+		FSoundHarness sound;
+		sound.Playable({"menu/activate"});
+		M_SetMenu(NAME_Quitmenu);
+		EXPECT_EQ(MessageBoxFields(CurrentMenu), std::string(c.shown) + "|0|None|handler") << c.tic;
+		EXPECT_EQ(sound.CountSounds(S_FindSound("menu/activate")), 1u);
+		ASSERT_NE(CurrentMenu, nullptr);
+		EXPECT_EQ(CurrentMenu->mParentMenu, nullptr);
+	}
+	M_ClearMenus();
+	gameinfo.quitmessages = savedMessages;
+	gametic = savedTic;
 }
 
 TEST_F(MenuStack, Natives)
@@ -759,12 +778,13 @@ TEST_F(MenuStack, SaveWhileDeadPlaysTheSoundBeforeTheNotice)
 	C_DoCommand("menu_save");
 	EXPECT_EQ(sound.CountSounds(), 1u);
 	EXPECT_EQ(sound.CountSounds(S_FindSound("menu/activate")), 1u);
-#ifdef THYRREL_TEST_HOOKS
-	ASSERT_EQ(HeardLog().Size(), 2u);
+	// The menus were started by the command: the notice plays no second
+	// sound of its own.
+	ASSERT_EQ(HeardLog().Size(), 1u);
 	EXPECT_EQ(strncmp(HeardLog()[0].GetChars(), "S_Sound(", 8), 0) << HeardLog()[0].GetChars();
-	EXPECT_STREQ(HeardLog()[1].GetChars(), "M_StartMessage(SAVEDEAD, 1, None)");
-#endif
-	EXPECT_EQ(CurrentMenu, nullptr);
+	EXPECT_EQ(MessageBoxFields(CurrentMenu), "SAVEDEAD|1|None");
+	ASSERT_NE(CurrentMenu, nullptr);
+	EXPECT_EQ(CurrentMenu->mParentMenu, nullptr);
 }
 
 TEST_F(MenuStack, OpenCloseAndConsoleCommands)

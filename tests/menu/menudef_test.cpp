@@ -12,10 +12,10 @@
 #include "menu/menudef.h"
 #include "menu/menuitembase.h"
 #include "menu/optionvalues.h"
+#include "menu/savegamemanager.h"
 #include "objects/dobjgc.h"
 #include "objects/symbols.h"
 #include "objects/types.h"
-#include "core/standinlog.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
 #include "support/menu_harness.h"
@@ -516,7 +516,14 @@ TEST_F(MenuDefTest, TheCollectorKeepsWhatWasRead)
 	EXPECT_EQ(LiveObjects(RUNTIME_CLASS(DMenuDescriptor)), 2);
 	EXPECT_EQ(LiveObjects(RUNTIME_CLASS(DMenuItemBase)), 3);
 
-	StandInLog.Calls.Clear();
+	// The save-slot list is read afresh after a restart: its entries go,
+	// and the new-save line, which it does not own, is not freed.
+	savegameManager.ClearSaveGames();
+	FSaveGameNode *entry = new FSaveGameNode;
+	entry->SaveTitle = "kept until the restart";
+	savegameManager.InsertSaveNode(entry);
+	savegameManager.InsertNewSaveNode();
+	ASSERT_EQ(savegameManager.SavegameCount(), 2u);
 	// An open menu is closed with them.
 	DMenu *open = new DMenu;
 	CurrentMenu = open;
@@ -525,8 +532,7 @@ TEST_F(MenuDefTest, TheCollectorKeepsWhatWasRead)
 	EXPECT_TRUE(open->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(MenuDescriptors.CountUsed(), 0u);
 	EXPECT_EQ(OptionValues.CountUsed(), 0u);
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), "FSavegameManager::ClearSaveGames()");
+	EXPECT_EQ(savegameManager.SavegameCount(), 0u);
 	GC::FullGC();
 	GC::FullGC();
 	EXPECT_EQ(LiveObjects(RUNTIME_CLASS(DMenuDescriptor)), 0);

@@ -186,6 +186,72 @@ class TestMenuNatives
 	static int Time() { return Menu.MenuTime(); }
 	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
 }
+
+// Every native of the player-setup menu, called on a given menu.
+class TestPlayerNatives
+{
+	static void Color(PlayerMenu m, int r, int g, int b) { m.ColorChanged(r, g, b); }
+	static void PlayerName(PlayerMenu m, String n) { m.PlayerNameChanged(n); }
+	static void ColorSet(PlayerMenu m, int s) { m.ColorSetChanged(s); }
+	static void Gender(PlayerMenu m, int g) { m.GenderChanged(g); }
+	static void PlayerClassLine(PlayerMenu m, int s) { m.ClassChanged(s, null); }
+	static void Skin(PlayerMenu m, int s) { m.SkinChanged(s); }
+	static void SwitchOnPickup(PlayerMenu m, int on) { m.SwitchOnPickupChanged(on); }
+	static void AlwaysRun(PlayerMenu m, int on) { m.AlwaysRunChanged(on); }
+	static void Team(PlayerMenu m, int t) { m.TeamChanged(t); }
+	static void Autoaim(PlayerMenu m, double a) { m.AutoaimChanged(a); }
+}
+
+// A message box opened from a script, with and without the optional values.
+class TestMessageNatives
+{
+	static void Start(String m) { Menu.StartMessage(m); }
+	static void StartFull(String m, int mode, Name a) { Menu.StartMessage(m, mode, a); }
+}
+
+// Every native of the save-slot list, through the manager scripts get.
+class TestSaveListNatives
+{
+	static int Read(int width)
+	{
+		let m = SavegameManager.GetManager();
+		m.WindowSize = width;
+		m.ReadSaveStrings();
+		return m.SavegameCount();
+	}
+	static String Title(int i) { return SavegameManager.GetManager().GetSavegame(i).SaveTitle; }
+	static String File(int i) { return SavegameManager.GetManager().GetSavegame(i).Filename; }
+	static int Flags(int i)
+	{
+		let n = SavegameManager.GetManager().GetSavegame(i);
+		return (n.bOldVersion ? 1 : 0) | (n.bMissingWads ? 2 : 0) | (n.bNoDelete ? 4 : 0);
+	}
+	static bool IsQuickSlot(int i)
+	{
+		let m = SavegameManager.GetManager();
+		return m.quickSaveSlot == m.GetSavegame(i);
+	}
+	static void ForgetQuickSlot() { SavegameManager.GetManager().quickSaveSlot = null; }
+	static int InsertLine()
+	{
+		let m = SavegameManager.GetManager();
+		m.InsertNewSaveNode();
+		return m.SavegameCount();
+	}
+	static bool RemoveLine() { return SavegameManager.GetManager().RemoveNewSaveNode(); }
+	static int Extract(int i) { return SavegameManager.GetManager().ExtractSaveData(i); }
+	static void Unload() { SavegameManager.GetManager().UnloadSaveData(); }
+	static void ClearStuff() { SavegameManager.GetManager().ClearSaveStuff(); }
+	static bool DrawPic(int x, int y, int w, int h) { return SavegameManager.GetManager().DrawSavePic(x, y, w, h); }
+	static void DrawComment(Font f, int cr, int x, int y, int scale)
+	{
+		SavegameManager.GetManager().DrawSaveComment(f, cr, x, y, scale);
+	}
+	static void FileInfo(int i) { SavegameManager.GetManager().SetFileInfo(i); }
+	static void Load(int i) { SavegameManager.GetManager().LoadSavegame(i); }
+	static void Save(int i, String d) { SavegameManager.GetManager().DoSave(i, d); }
+	static int Remove(int i) { return SavegameManager.GetManager().RemoveSaveSlot(i); }
+}
 )";
 
 std::string EngineArchiveLump(const char *name)
@@ -429,4 +495,26 @@ std::string DumpDescriptor(DMenuDescriptor *desc)
 		}
 	}
 	return out.str();
+}
+
+std::string MessageBoxFields(DMenu *menu)
+{
+	if (menu == nullptr || menu->GetClass()->TypeIdent != FName("MessageBoxMenu"))
+		return "";
+	PClass *cls = menu->GetClass();
+	const auto *base = reinterpret_cast<const uint8_t *>(menu);
+	auto at = [&](const char *name) -> const uint8_t * {
+		auto *field = dyn_cast<PField>(cls->TypeSymbols.FindSymbol(FName(name), true));
+		EXPECT_NE(field, nullptr) << name;
+		return field != nullptr ? base + field->FieldOffset : nullptr;
+	};
+	const uint8_t *text = at("mMessage"), *mode = at("mMessageMode"), *action = at("mAction"), *handler = at("mHandler");
+	if (text == nullptr || mode == nullptr || action == nullptr || handler == nullptr)
+		return "?";
+	std::string out = reinterpret_cast<const FString *>(text)->GetChars();
+	out += "|" + std::to_string(*reinterpret_cast<const int *>(mode));
+	out += std::string("|") + reinterpret_cast<const FName *>(action)->GetChars();
+	if (*reinterpret_cast<void *const *>(handler) != nullptr)
+		out += "|handler";
+	return out;
 }

@@ -86,3 +86,8 @@ std::string DumpDescriptor(DMenuDescriptor *desc);
 // The script fields of an item, its ancestors' first, as name=value with
 // the name in lower case.
 std::string DumpItemFields(DObject *item);
+
+class DMenu;
+// A message box's text, mode and action as "text|mode|action", with
+// "|handler" when it has one; "" for a menu that is no message box.
+std::string MessageBoxFields(DMenu *menu);
