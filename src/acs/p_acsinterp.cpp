@@ -628,7 +628,7 @@ void FACSRun::Execute(int opcode)
 bool FACSRun::FamilyOpcode(int opcode)
 {
 	FACSRunView view{Script, Stack, Module, Data, Size, Format, Pc, SpecialArgMask, OptionalArgMark, Translation,
-	    WorkString};
+	    WorkString, Locals, Arrays};
 	return ACS_SpecialOpcode(view, opcode) || ACS_PrintOpcode(view, opcode) || ACS_SoundOpcode(view, opcode);
 }
 

@@ -3,6 +3,7 @@
 // script's font and virtual HUD size.
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "acs/p_acs.h"
@@ -136,6 +137,61 @@ int32_t TextLength(int32_t handle)
 		return 0;
 	}
 	return int32_t(strlen(text));
+}
+
+// The kinds of char arrays the print opcodes read.
+enum ECharArray
+{
+	CA_Map,
+	CA_World,
+	CA_Global,
+	CA_Local,
+};
+
+// An element by the rules of the array opcodes: absent world and global
+// elements are made with 0, local ones out of range read 0.
+int32_t CharElement(FACSRunView &run, int kind, int32_t var, int32_t index)
+{
+	switch (kind)
+	{
+	case CA_Map:
+		if (uint32_t(var) >= uint32_t(NUM_MAPVARS) || run.Module == nullptr)
+			I_Error("Out of bounds memory access in ACS VM");
+		return run.Module->GetArrayVal(*run.Module->MapVarSlots[var], index);
+	case CA_World: return ACS_WorldArrays[size_t(uint32_t(var))][index];
+	case CA_Global: return ACS_GlobalArrays[size_t(uint32_t(var))][index];
+	default: return run.Arrays->Get(run.Locals, var, index);
+	}
+}
+
+// Appends the characters of a char array up to its first 0 element: the
+// array and its offset on the stack, behind a start and a count for the
+// ranged forms.
+void AppendCharArray(FACSRunView &run, int kind, bool ranged)
+{
+	int32_t start = 0;
+	int32_t count = INT32_MAX;
+	if (ranged)
+	{
+		count = run.Top(1);
+		start = run.Top(2);
+		if (count < 1 || start < 0)
+		{
+			run.Drop(4);
+			return;
+		}
+		run.Drop(2);
+	}
+	const int32_t var = run.Top(1);
+	int32_t offset = int32_t(uint32_t(run.Top(2)) + uint32_t(start));
+	run.Drop(2);
+	for (; count-- != 0; offset = int32_t(uint32_t(offset) + 1))
+	{
+		const int32_t element = CharElement(run, kind, var, offset);
+		if (element == 0)
+			break;
+		run.WorkString += char(uint8_t(element));
+	}
 }
 
 // The console's divider around a logged HUD message.
@@ -308,6 +364,14 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 		Printf("%s\n", work.GetChars());
 		ACS_FinishString(work);
 		return true;
+	case 273: AppendCharArray(run, CA_Map, false); return true;
+	case 274: AppendCharArray(run, CA_World, false); return true;
+	case 275: AppendCharArray(run, CA_Global, false); return true;
+	case 353: AppendCharArray(run, CA_Map, true); return true;
+	case 354: AppendCharArray(run, CA_World, true); return true;
+	case 355: AppendCharArray(run, CA_Global, true); return true;
+	case 378: AppendCharArray(run, CA_Local, false); return true;
+	case 379: AppendCharArray(run, CA_Local, true); return true;
 	case 333: AppendKeys(work, run.Pop()); return true;
 	case 349: AppendEngineFormat(work, "%B", run.Pop()); return true;
 	case 350: work.AppendFormat("%X", unsigned(run.Pop())); return true;

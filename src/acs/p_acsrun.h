@@ -34,6 +34,9 @@ struct FACSRunView
 	// The translation the translation opcodes build, or null.
 	FRemapTable *&Translation;
 	FString &WorkString;
+	// The running frame's locals and their arrays.
+	ACSLocalVariables &Locals;
+	ACSLocalArrays *&Arrays;
 
 	int32_t &At(int index)
 	{

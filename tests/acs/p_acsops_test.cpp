@@ -14,6 +14,7 @@
 
 #include "acs/acs_testing.h"
 #include "actors/info.h"
+#include "console/c_bind.h"
 #include "console/g_state.h"
 #include "core/name.h"
 #include "core/numconv.h"
@@ -40,6 +41,7 @@
 #include "support/special_recorder.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"
+#include "video/gi.h"
 #include "video/r_translate.h"
 #include "video/v_palette.h"
 
@@ -258,7 +260,7 @@ TEST_F(ACSOpsTest, OldModulesOnAStartOrderLevelMaskTheirArgumentsToBytes)
 	for (const Case &c : {Case{OpsHeader::Basic, true, 44}, Case{OpsHeader::Basic, false, 300},
 	         Case{OpsHeader::Enhanced, true, 300}})
 	{
-		level.flags2 = c.StartOrder ? LEVEL2_OLDMAPDEFINITION : 0;
+		level.flags2 = c.StartOrder ? uint32_t(LEVEL2_OLDMAPDEFINITION) : 0u;
 		SpecialCalls.clear();
 		Run(c.Form, [](AcsAssembler &acs) {
 			OpsPush(acs, 300);
@@ -657,6 +659,78 @@ TEST_F(ACSOpsTest, ConsoleCommandsAreRefused)
 	EXPECT_EQ(ACS_WorldVars[0], 8) << "the three values are dropped";
 }
 
+TEST_F(ACSOpsTest, AppendingCharArrays)
+{
+	ACS_WorldArrays[3][5] = 'a';
+	ACS_WorldArrays[3][6] = 'b';
+	ACS_WorldArrays[3][7] = 'c';
+	ACS_GlobalArrays[2][0] = 'h';
+	ACS_GlobalArrays[2][1] = 0x169; // the low byte: 'i'
+	struct Case
+	{
+		const char *Name;
+		int Op;
+		std::vector<int32_t> Operands;
+		const char *Printed;
+	};
+	for (const Case &c : {
+	         Case{"a world array from an offset", 274, {5, 3}, "abc"},
+	         Case{"a global array, low bytes", 275, {0, 2}, "hi"},
+	         Case{"a range of a world array", 354, {5, 3, 1, 1}, "b"},
+	         Case{"a range past the text stops at 0", 354, {5, 3, 1, 50}, "bc"},
+	         Case{"a range of count 0", 354, {5, 3, 0, 0}, ""},
+	         Case{"a range from below 0", 355, {0, 2, -1, 5}, ""},
+	     })
+	{
+		const ACSRunOutcome outcome = Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			OpsPush(acs, 4321);
+			acs.Op(85);
+			for (int32_t v : c.Operands)
+				OpsPush(acs, v);
+			acs.Op(c.Op).Op(270);
+			OpsStore(acs);
+		});
+		EXPECT_EQ(outcome.Printed, std::string(c.Printed) + "\n") << c.Name;
+		EXPECT_EQ(ACS_WorldVars[0], 4321) << c.Name << ": every operand dropped";
+	}
+	// A world array never written: nothing, and element 0 now exists.
+	ASSERT_EQ(ACS_WorldArrays[9].CheckKey(0), nullptr);
+	const ACSRunOutcome outcome = Run(OpsHeader::Enhanced, [](AcsAssembler &acs) {
+		acs.Op(85);
+		OpsPush(acs, 0);
+		OpsPush(acs, 9);
+		acs.Op(274).Op(270).Op(1);
+	});
+	EXPECT_EQ(outcome.Printed, "\n");
+	ASSERT_NE(ACS_WorldArrays[9].CheckKey(0), nullptr);
+	EXPECT_EQ(*ACS_WorldArrays[9].CheckKey(0), 0);
+}
+
+TEST_F(ACSOpsTest, KeysBoundToACommand)
+{
+	// Keys 30 and 48 carry the first command, 31 the second.
+	for (int key : {30, 31, 48})
+		Bindings.SetBind(key, key == 31 ? "+zoom" : "+dash");
+	const int dash = Handle("+dash"), zoom = Handle("+zoom"), unbound = Handle("+unbound");
+	struct Case
+	{
+		int Handle;
+		std::string Printed;
+	};
+	for (const Case &c : {Case{dash, std::string(KeyNames[30]) + " or " + KeyNames[48]}, Case{zoom, KeyNames[31]},
+	         Case{unbound, "??? (+unbound)"}, Case{0x7FFFF00, ""}})
+	{
+		const ACSRunOutcome outcome = Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			acs.Op(85);
+			OpsPush(acs, c.Handle);
+			acs.Op(333).Op(270).Op(1);
+		});
+		EXPECT_EQ(outcome.Printed, c.Printed + "\n");
+	}
+	for (int key : {30, 31, 48})
+		Bindings.SetBind(key, "");
+}
+
 //===========================================================================
 // Music
 //===========================================================================
@@ -857,6 +931,57 @@ TEST_F(ACSHUDTest, WithoutAStatusBarOnlyTheLogCopyIsMade)
 	EXPECT_NE(outcome.Printed.find("\034Chi"), std::string::npos) << outcome.Printed;
 	EXPECT_EQ(ACS_WorldVars[0], 4321);
 	EXPECT_EQ(ACS_StringBuilderStack.Size(), 0u);
+}
+
+TEST_F(ACSHUDTest, CentredAndBoldPrints)
+{
+	const uint32_t centre = MakeMessageId('C', 'N', 'T', 'R');
+	auto print = [&](int op, AActor *who) {
+		DLevelScript *script = Start(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			acs.Op(85);
+			OpsPush(acs, 'x');
+			acs.Op(89).Op(op).Op(1);
+		}, who);
+		EXPECT_NE(script, nullptr);
+		if (script == nullptr)
+			return std::string();
+		script->activefont = &Hud->Font;
+		Bar->DetachAllMessages();
+		FPrintCapture capture;
+		script->RunScript();
+		return capture.Text();
+	};
+	auto shown = [&] {
+		for (DHUDMessage *m = Bar->MessageLayers[0]; m != nullptr; m = m->Next)
+		{
+			if (m->SBarID == centre)
+				return std::string(m->SourceText);
+		}
+		return std::string();
+	};
+	// Without an activator everyone sees it; a monster's screen is not
+	// this machine's view.
+	print(86, nullptr);
+	EXPECT_EQ(shown(), "x");
+	print(86, At(Thing, 0, 1));
+	EXPECT_EQ(shown(), "");
+	EXPECT_EQ(ACS_StringBuilderStack.Size(), 0u);
+
+	// Bold for everyone: the bold form only where the game or the level
+	// asks for it.
+	const bool savedBold = gameinfo.correctprintbold;
+	gameinfo.correctprintbold = false;
+	std::string printed = print(101, At(Thing, 1, 1));
+	EXPECT_EQ(shown(), "x");
+	EXPECT_EQ(printed.find("\034D"), std::string::npos) << printed;
+	level.flags2 = LEVEL2_OLDMAPDEFINITION;
+	printed = print(101, nullptr);
+	EXPECT_NE(printed.find("\034D"), std::string::npos) << printed;
+	level.flags2 = 0;
+	gameinfo.correctprintbold = true;
+	printed = print(101, nullptr);
+	EXPECT_NE(printed.find("\034D"), std::string::npos) << printed;
+	gameinfo.correctprintbold = savedBold;
 }
 
 //===========================================================================
