@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "acs/p_acs.h"
+#include "acs/p_acsrun.h"
 #include "console/c_console.h"
 #include "core/cmath.h"
 #include "core/fasttrig.h"
@@ -40,11 +41,7 @@ constexpr uint32_t RUNAWAY_LIMIT = 2000000;
 constexpr int64_t LOCAL_STACK_LIMIT = 4032;
 constexpr int CALL_RECORD_SIZE = 8;
 
-// A code fetch that would read outside the module.
-struct FBadCodeAddress
-{
-	uint32_t Offset;
-};
+using FBadCodeAddress = FACSBadCodeAddress;
 
 // How the variable opcodes act and on what.
 enum EVarAction : uint8_t
@@ -249,6 +246,7 @@ private:
 	FString Describe() const { return DescribeScript(Script->script); }
 	void Terminate();
 	void Unknown(int opcode);
+	bool FamilyOpcode(int opcode);
 	void Execute(int opcode);
 	void VarOpcode(int action, int kind);
 	int32_t ReadElement(int kind, uint32_t var, int32_t index);
@@ -305,8 +303,6 @@ FACSRun::FACSRun(DLevelScript *script, DACSThinker *controller)
 		SpecialArgMask = 255;
 	SetModule(module);
 	Pc = uint32_t(script->pc);
-	(void)OptionalArgMark;
-	(void)Translation;
 }
 
 void FACSRun::SetModule(FBehavior *module)
@@ -623,10 +619,17 @@ void FACSRun::Execute(int opcode)
 	default:
 		if (unsigned(opcode) <= unsigned(LAST_OPCODE) && VarOpcodes[opcode].Action != VA_None)
 			VarOpcode(VarOpcodes[opcode].Action, VarOpcodes[opcode].Kind);
-		else
+		else if (!FamilyOpcode(opcode))
 			Unknown(opcode);
 		break;
 	}
+}
+
+bool FACSRun::FamilyOpcode(int opcode)
+{
+	FACSRunView view{Script, Stack, Module, Data, Size, Format, Pc, SpecialArgMask, OptionalArgMark, Translation,
+	    WorkString, Locals, Arrays};
+	return ACS_SpecialOpcode(view, opcode) || ACS_PrintOpcode(view, opcode) || ACS_SoundOpcode(view, opcode);
 }
 
 void FACSRun::Delay(int32_t tics, bool anyNonZero)

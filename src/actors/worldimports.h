@@ -16,6 +16,7 @@
 class AActor;
 class DObject;
 class FBoolCVar;
+class FFont;
 class FIntCVar;
 class FSerializer;
 class FString;
@@ -178,6 +179,34 @@ struct FPlayerThinkImports
 	void (*RebuildViewInterpolation)(player_t *player) = nullptr;
 };
 
+// A script's HUD message: the kind (1 fade out, 2 type on then fade out,
+// 3 fade in then fade out, any other plain), its constructor's values and
+// the settings applied before the bar takes it. Times are in seconds.
+struct FScriptHUDMessage
+{
+	int Kind = 0;
+	FFont *Font = nullptr;
+	const char *Text = "";
+	float X = 0, Y = 0;
+	int HUDWidth = 0, HUDHeight = 0;
+	EColorRange Color{};
+	float HoldTime = 0;
+	// Kind 1: the fade-out; 2: the type-on, then the fade-out; 3: the
+	// fade-in, then the fade-out.
+	float Times[2] = {};
+	int ClipLeft = 0, ClipTop = 0, ClipWidth = 0, ClipHeight = 0;
+	bool HandleAspect = true;
+	// Not 0: the width the text wraps at.
+	int WrapWidth = 0;
+	int Visibility = 0;
+	bool NoWrap = false;
+	bool SetAlpha = false;
+	double Alpha = 1;
+	bool Additive = false;
+	uint32_t Id = 0;
+	int Layer = 0;
+};
+
 // What the world asks of the status bar. Every entry does nothing, or
 // answers none, while there is no bar.
 struct FStatusBarImports
@@ -191,6 +220,9 @@ struct FStatusBarImports
 	// over fadeOutTime; false when there is no bar or font to show it.
 	bool (*AttachMessage)(const char *text, float x, float y, int hudwidth, int hudheight, EColorRange textColor,
 	    float holdTime, float fadeOutTime, uint32_t id, int layer) = nullptr;
+	// Makes and attaches a script's message; false, with nothing made, when
+	// there is no bar.
+	bool (*AttachScriptMessage)(const FScriptHUDMessage &message) = nullptr;
 	void (*SerializeMessages)(FSerializer &arc) = nullptr;
 	void (*Tick)() = nullptr;
 	void (*FlashCrosshair)() = nullptr;

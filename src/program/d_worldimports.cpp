@@ -221,6 +221,51 @@ void FillStatusBarInterface()
 		    layer);
 		return true;
 	};
+	h.AttachScriptMessage = [](const FScriptHUDMessage &m) {
+		if (StatusBar == nullptr)
+			return false;
+		DHUDMessage *message;
+		switch (m.Kind)
+		{
+		case 1:
+			message = new DHUDMessageFadeOut(m.Font, m.Text, m.X, m.Y, m.HUDWidth, m.HUDHeight, m.Color, m.HoldTime,
+			    m.Times[0]);
+			break;
+		case 2:
+			message = new DHUDMessageTypeOnFadeOut(m.Font, m.Text, m.X, m.Y, m.HUDWidth, m.HUDHeight, m.Color,
+			    m.Times[0], m.HoldTime, m.Times[1]);
+			break;
+		case 3:
+			message = new DHUDMessageFadeInOut(m.Font, m.Text, m.X, m.Y, m.HUDWidth, m.HUDHeight, m.Color,
+			    m.HoldTime, m.Times[0], m.Times[1]);
+			break;
+		default:
+			message = new DHUDMessage(m.Font, m.Text, m.X, m.Y, m.HUDWidth, m.HUDHeight, m.Color, m.HoldTime);
+			break;
+		}
+		message->ClipX = m.ClipLeft;
+		message->ClipY = m.ClipTop;
+		message->ClipWidth = m.ClipWidth;
+		message->ClipHeight = m.ClipHeight;
+		message->HandleAspect = m.HandleAspect;
+		if (m.WrapWidth != 0)
+		{
+			message->WrapWidth = m.WrapWidth;
+			message->ResetText(message->SourceText);
+		}
+		message->VisibilityFlags = m.Visibility;
+		if (m.NoWrap)
+		{
+			message->NoWrap = true;
+			message->ResetText(message->SourceText);
+		}
+		if (m.SetAlpha)
+			message->Alpha = m.Alpha;
+		if (m.Additive)
+			message->Style = LegacyRenderStyles[STYLE_Add];
+		StatusBar->AttachMessage(message, m.Id, m.Layer);
+		return true;
+	};
 	h.SerializeMessages = [](FSerializer &arc) {
 		if (StatusBar != nullptr)
 			StatusBar->SerializeMessages(arc);
@@ -400,6 +445,7 @@ void D_CheckWorldImports()
 	    HOOK_ENTRY(WorldImports.StatusBar, ShownPlayer),
 	    HOOK_ENTRY(WorldImports.StatusBar, SetMugShotState),
 	    HOOK_ENTRY(WorldImports.StatusBar, AttachMessage),
+	    HOOK_ENTRY(WorldImports.StatusBar, AttachScriptMessage),
 	    HOOK_ENTRY(WorldImports.StatusBar, SerializeMessages),
 	    HOOK_ENTRY(WorldImports.StatusBar, Tick),
 	    HOOK_ENTRY(WorldImports.StatusBar, FlashCrosshair),

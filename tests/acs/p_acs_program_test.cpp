@@ -81,4 +81,45 @@ TEST(ACSProgram, TheConsoleListsTheRunningScriptsAndTheirProfiles)
 	EXPECT_NE(said.find("acsprofile [total|min|max|avg|runs] [<limit>]"), std::string::npos) << said;
 }
 
+TEST(ACSProgram, AnOpenScriptPrintsAndRunsAScriptThroughASpecial)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/print.wad";
+	// The open script logs a text built of a module string and a number,
+	// runs script 9 at once through the special that answers its result
+	// and logs that result; script 9 logs a text of its own and answers
+	// 41.
+	AcsAssembler library(AcsAssembler::Header::Enhanced);
+	library.Label("open").Op(85).Op(3).Int(0).Op(225).Op(87).Op(3).Int(12).Op(88).Op(270);
+	library.Op(85).Op(3).Int(1).Op(225).Op(87);
+	for (int32_t v : {9, 0, 0, 0, 0})
+		library.Op(3).Int(v);
+	library.Op(263).Index(84).Op(88).Op(270).Op(1);
+	library.Label("nine").Op(85).Op(3).Int(2).Op(225).Op(87).Op(270).Op(3).Int(41).Op(257).Op(1);
+	library.Script(7, 1, 0, "open").Script(9, 0, 0, "nine");
+	library.String("open script counts ").String("script nine answered ").String("script nine runs");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("PRINTLIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("PRINTLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;quit"}, env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.termsignal, 0) << said;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const size_t counts = said.find("open script counts 12\n");
+	const size_t runs = said.find("script nine runs\n");
+	const size_t answered = said.find("script nine answered 41\n");
+	EXPECT_NE(counts, std::string::npos) << said;
+	EXPECT_NE(runs, std::string::npos) << said;
+	EXPECT_NE(answered, std::string::npos) << said;
+	EXPECT_LT(counts, runs) << said;
+	EXPECT_LT(runs, answered) << said;
+}
+
 } // namespace

@@ -33,6 +33,7 @@ TEST(WorldImportsTest, AnEmptyEntryEndsTheProgramByName)
 	    {"WorldImports.PlayerThink.GameTic", [] { WorldImports.PlayerThink.GameTic = nullptr; }},
 	    {"WorldImports.PlayerThink.RebuildViewInterpolation", [] { WorldImports.PlayerThink.RebuildViewInterpolation = nullptr; }},
 	    {"WorldImports.StatusBar.AttachMessage", [] { WorldImports.StatusBar.AttachMessage = nullptr; }},
+	    {"WorldImports.StatusBar.AttachScriptMessage", [] { WorldImports.StatusBar.AttachScriptMessage = nullptr; }},
 	    {"WorldImports.StatusBar.gST_Y", [] { WorldImports.StatusBar.gST_Y = nullptr; }},
 	    {"WorldImports.Network.G_Ticker", [] { WorldImports.Network.G_Ticker = nullptr; }},
 	    {"WorldImports.Automap.am_cheat", [] { WorldImports.Automap.am_cheat = nullptr; }},
@@ -57,6 +58,7 @@ TEST(WorldImportsTest, WithoutAStatusBarTheBarsEntriesAnswerNone)
 	DBaseStatusBar *saved = StatusBar;
 	StatusBar = nullptr;
 	EXPECT_FALSE(WorldImports.StatusBar.AttachMessage("text", 0.f, 0.f, 0, 0, EColorRange(0), 1.f, 1.f, 0, 0));
+	EXPECT_FALSE(WorldImports.StatusBar.AttachScriptMessage(FScriptHUDMessage()));
 	EXPECT_EQ(WorldImports.StatusBar.GetPlayer(), -1);
 	EXPECT_EQ(WorldImports.StatusBar.ShownPlayer(), nullptr);
 	EXPECT_FALSE(WorldImports.StatusBar.SetMugShotState("Normal", false, false));
