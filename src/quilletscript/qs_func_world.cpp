@@ -1,6 +1,7 @@
-// The least versions of the sector, line, camera, sound and music built-ins:
-// each gives the integer 0.
+// The least versions of the sector, line, camera and sound built-ins: each
+// gives the integer 0. The music change is real.
 
+#include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_parser.h"
 
 void FParser::SF_FloorHeight()
@@ -75,7 +76,8 @@ void FParser::SF_AmbientSound()
 
 void FParser::SF_ChangeMusic()
 {
-	ReturnValue.SetInt(0);
+	CheckArgs(1);
+	QS_ChangeMusic(stringvalue(ArgValues[0]).GetChars());
 }
 
 void FParser::SF_OpenDoor()

@@ -9,6 +9,7 @@
 #include "console/g_state.h"
 #include "core/standinlog.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
 #include "mapspecials/p_lnspec.h"
 #include "quilletscript/qs_run_testing.h"
 #include "quilletscript/qs_testing.h"
@@ -277,11 +278,10 @@ TEST_F(QsFunctionsTest, PrintAndGameState)
 
 TEST_F(QsFunctionsTest, RunCommandJoinsItsArguments)
 {
-	StandInLog.Calls.Clear();
-	EXPECT_EQ(Eval("runcommand(\"map \", 2);"), "int 0");
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), StandInCall("QS_EmulateCmd", "map 2").GetChars());
-	StandInLog.Calls.Clear();
+	const PalEntry saved = level.FadeColor;
+	EXPECT_EQ(Eval("runcommand(\"gr_fogcolor \", 404040);"), "int 0");
+	EXPECT_EQ(ArgbOf(level.FadeColor), 0x404040u);
+	level.FadeColor = saved;
 }
 
 TEST_F(QsFunctionsTest, BeepPlaysTheChatSound)
