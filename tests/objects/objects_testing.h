@@ -17,6 +17,10 @@
 #include "objects/dobjtype.h"
 #include "objects/dthinker.h"
 
+// The legacy scripts' teardown (declared by the interpreter, which every
+// test program links).
+void QS_Close();
+
 // A node with two object-pointer members and one array of object pointers.
 // Ids of freed nodes and counts of OnDestroy calls are recorded, so that a
 // test learns who the collector freed without touching freed memory.
@@ -259,6 +263,12 @@ inline void ObjectTest::TearDown()
 	DThinker::DestroyAllThinkers();
 	for (int stat : {int(STAT_TRAVELLING), int(STAT_STATIC)})
 		DThinker::DestroyThinkersInList(stat);
+	// As the engine's own teardown: a level load makes the legacy scripts'
+	// global scope, a soft root that must not outlive the root list; and the
+	// list's head goes only after a whole collection, never while a sweep
+	// may be resting on it.
+	QS_Close();
+	GC::FullGC();
 	GC::DelSoftRootHead();
 	SettleCollector();
 }

@@ -13,6 +13,7 @@
 #include "maploader/mapdata.h"
 #include "maploader/xlat.h"
 #include "objects/objects_testing.h"
+#include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_loader.h"
 #include "quilletscript/qs_testing.h"
 #include "quilletscript/qs_script.h"
@@ -61,7 +62,7 @@ protected:
 	// Loads a WAD of MAP01 with the header text (none when empty) and, when
 	// given, a "QSGLOBAL" lump; then runs the loader on MAP01. Whether a
 	// script thinker came of it.
-	bool Load(const std::string &header, const char *global = nullptr)
+	bool Load(const std::string &header, const char *global = nullptr, const char *extra = nullptr)
 	{
 		if (DQuilletThinker::ActiveThinker != nullptr)
 			DQuilletThinker::ActiveThinker->Destroy();
@@ -71,6 +72,8 @@ protected:
 		map.AddTo(wad, "MAP01");
 		if (global != nullptr)
 			wad.Lump("QSGLOBAL", TextBytes(global));
+		if (extra != nullptr)
+			wad.Lump(extra, TextBytes("MThd"));
 		const Bytes bytes = wad.Build();
 		const std::string name = "scripts" + std::to_string(Loaded++) + ".wad";
 		Dir.Write(name, std::string(bytes.begin(), bytes.end()));
@@ -176,6 +179,28 @@ TEST_F(QsLoaderTest, LevelInformationKeys)
 	EXPECT_EQ(S_LastMusic.Name, "");
 	// Without a scripts block nothing else changes.
 	EXPECT_EQ(level.airsupply, 700);
+}
+
+TEST_F(QsLoaderTest, MusicByTheOldNames)
+{
+	// Only the old "D_" name exists: that lump plays.
+	S_LastMusic = FMusicRequest();
+	EXPECT_FALSE(Load("[level info]\nmusic = tune\n", nullptr, "D_TUNE"));
+	EXPECT_EQ(S_LastMusic.Name, "D_tune");
+	EXPECT_EQ(S_LastMusic.Order, 1);
+	EXPECT_TRUE(S_LastMusic.Looping);
+	EXPECT_FALSE(S_LastMusic.Force);
+	EXPECT_TRUE(QS_ChangeMusic("tune"));
+	// None at all: the music stops, and the level's own starts again.
+	level.Music = "LEVELTUNE";
+	level.musicorder = 3;
+	EXPECT_FALSE(QS_ChangeMusic("other"));
+	EXPECT_EQ(S_LastMusic.Name, "");
+	EXPECT_FALSE(Load("[level info]\nmusic = other\n", nullptr, "D_TUNE"));
+	EXPECT_EQ(S_LastMusic.Name, "LEVELTUNE");
+	EXPECT_EQ(S_LastMusic.Order, 3);
+	level.Music = "";
+	level.musicorder = 0;
 }
 
 TEST_F(QsLoaderTest, KeyLinesWithoutTheirValue)
@@ -297,4 +322,70 @@ TEST_F(QsLoaderTest, TheScriptLineTypeMovesWithTheMapsScripts)
 	level.maptype = MAPTYPE_YELK;
 	EXPECT_TRUE(Load("[scripts]\n"));
 	EXPECT_EQ(at(270), 158);
+}
+
+namespace
+{
+
+// MAPINFO text read from a generated WAD: the error text, or "".
+std::string ReadMapInfo(TempDir &dir, const std::string &text)
+{
+	ClearMapinfo();
+	Wads.DeleteAll();
+	TArray<FString> names;
+	WadBuilder wad;
+	wad.Lump("MAPINFO", TextBytes(text));
+	const Bytes bytes = wad.Build();
+	dir.Write("mapinfo.wad", std::string(bytes.begin(), bytes.end()));
+	names.Push(FString(dir.File("mapinfo.wad").c_str()));
+	Wads.InitMultipleFiles(names);
+	FMapInfoParser parser;
+	level_info_t gamedefaults;
+	level_info_t defaults;
+	FPrintCapture capture;
+	try
+	{
+		parser.ParseMapInfo(Wads.CheckNumForName("MAPINFO"), gamedefaults, defaults);
+	}
+	catch (const CRecoverableError &err)
+	{
+		return err.GetMessage();
+	}
+	return "";
+}
+
+} // namespace
+
+TEST_F(QsLoaderTest, TheMapOptionsAreReadFromTheNewFormatOnly)
+{
+	struct Case
+	{
+		const char *text;
+		bool nocheckposition, setcolormaterial;
+	};
+	const Case cases[] = {
+	    {"map MAP01 \"x\" { qs_nocheckposition qs_setcolormaterial }", true, true},
+	    {"map MAP01 \"x\" { qs_nocheckposition = 0 qs_setcolormaterial = 7 }", false, true},
+	    {"map MAP01 \"x\" { QS_NOCHECKPOSITION }", true, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		ASSERT_EQ(ReadMapInfo(Dir, c.text), "");
+		level_info_t *info = FindLevelInfo("MAP01", false);
+		ASSERT_NE(info, nullptr);
+		FQsOptions *options = info->GetOptData<FQsOptions>("quilletscript", false);
+		ASSERT_NE(options, nullptr);
+		EXPECT_EQ(options->nocheckposition, c.nocheckposition);
+		EXPECT_EQ(options->setcolormaterial, c.setcolormaterial);
+	}
+	// A map without them has no option object.
+	ASSERT_EQ(ReadMapInfo(Dir, "map MAP01 \"x\" { par = 30 }"), "");
+	EXPECT_EQ(FindLevelInfo("MAP01", false)->GetOptData<FQsOptions>("quilletscript", false), nullptr);
+	for (const char *text : {"map MAP01 \"x\"\nqs_nocheckposition\n", "map MAP01 \"x\"\nqs_setcolormaterial\n"})
+	{
+		SCOPED_TRACE(text);
+		EXPECT_NE(ReadMapInfo(Dir, text).find("requires the new MAPINFO format"), std::string::npos);
+	}
+	ClearMapinfo();
 }
