@@ -71,7 +71,7 @@ void BM_PlainVoiceLoop(benchmark::State &state)
 	}
 	SetRates(state, voices);
 }
-BENCHMARK(BM_PlainVoiceLoop)->ArgsProduct({{1, 5, 9}, {0, 1}})->ArgNames({"voices", "stereo"});
+BENCHMARK(BM_PlainVoiceLoop)->ArgsProduct({{1, 5, 9, 18}, {0, 1}})->ArgNames({"voices", "stereo"});
 
 void BM_OPL2_Update(benchmark::State &state)
 {
@@ -124,4 +124,78 @@ void BM_OPL2_Rhythm(benchmark::State &state)
 	SetRates(state, 11);
 }
 BENCHMARK(BM_OPL2_Rhythm);
+
+// ---- OPL3 cores ----
+
+using FCreate = OPLChipEmulator *(*)(bool);
+constexpr FCreate OPL3_CORES[4] = {nullptr, DBOPLCreate, OPL3PortCreate, NukedOPL3Create};
+
+// KeyFMVoice on either bank of an OPL3, routed to both sides.
+void KeyOPL3Voice(OPLChipEmulator &chip, int channel)
+{
+	const int bank = channel >= 9 ? 0x100 : 0;
+	const int c = channel % 9;
+	const int o = bank + OFFSETS[c];
+	const int lfo = (channel & 1) ? 0xC0 : 0x00;
+	chip.WriteReg(0x20 + o, 0x20 | lfo | 0x01);
+	chip.WriteReg(0x23 + o, 0x20 | lfo | 0x01);
+	chip.WriteReg(0x40 + o, 0x10);
+	chip.WriteReg(0x43 + o, 0x00);
+	chip.WriteReg(0x60 + o, 0xF2);
+	chip.WriteReg(0x63 + o, 0xF2);
+	chip.WriteReg(0x80 + o, 0x24);
+	chip.WriteReg(0x83 + o, 0x24);
+	chip.WriteReg(bank + 0xC0 + c, 0x3A);
+	const int fnum = 400 + 20 * channel;
+	chip.WriteReg(bank + 0xA0 + c, fnum & 0xFF);
+	chip.WriteReg(bank + 0xB0 + c, 0x20 | (4 << 2) | (fnum >> 8));
+}
+
+std::unique_ptr<OPLChipEmulator> OPL3Playing(int core, int voices, bool fullpan)
+{
+	std::unique_ptr<OPLChipEmulator> chip(OPL3_CORES[core](fullpan));
+	chip->WriteReg(0x105, 1);
+	chip->WriteReg(0xBD, 0xC0);
+	for (int c = 0; c < voices; c++)
+	{
+		KeyOPL3Voice(*chip, c);
+		chip->SetPanning(c, 0.3f + 0.03f * c, 0.9f - 0.03f * c);
+	}
+	return chip;
+}
+
+// Read against BM_PlainVoiceLoop at the same voice count (the floor) and
+// BM_OPL2_Update (the default core).
+void BM_OPL3_Update(benchmark::State &state)
+{
+	const int core = int(state.range(0));
+	const int voices = int(state.range(1));
+	auto chip = OPL3Playing(core, voices, state.range(2) != 0);
+	std::vector<float> buffer(FRAMES * 2, 0.0f);
+	for (auto _ : state)
+	{
+		chip->Update(buffer.data(), FRAMES);
+		benchmark::DoNotOptimize(buffer.data());
+		benchmark::ClobberMemory();
+	}
+	SetRates(state, voices);
+}
+BENCHMARK(BM_OPL3_Update)->ArgsProduct({{1, 2, 3}, {1, 9, 18}, {0, 1}})->ArgNames({"core", "voices", "fullpan"});
+
+// The floating-point core renders in blocks of at most 512 frames: the cost
+// per frame should be flat from 512 frames up.
+void BM_OPL3_BlockLength(benchmark::State &state)
+{
+	const int frames = int(state.range(1));
+	auto chip = OPL3Playing(int(state.range(0)), 9, false);
+	std::vector<float> buffer(size_t(frames) * 2, 0.0f);
+	for (auto _ : state)
+	{
+		chip->Update(buffer.data(), frames);
+		benchmark::DoNotOptimize(buffer.data());
+		benchmark::ClobberMemory();
+	}
+	state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OPL3_BlockLength)->ArgsProduct({{1}, {64, 256, 512, 1024, 4096}})->ArgNames({"core", "frames"});
 } // namespace

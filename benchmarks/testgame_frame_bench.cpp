@@ -1,7 +1,8 @@
 // A whole frame of a map of the test game from its player start (MAP02:
 // the start hall facing east, the steps, the upper hall with its platform
-// and the door's frame beyond), walls, floors, ceilings and the sky
-// mapping, as the software renderer draws them into a canvas. The map is
+// and the door's frame beyond; MAP04, the fight: the start room facing
+// east down the door and the corridor into the hall), walls, floors,
+// ceilings and the sky mapping, as the software renderer draws them into a canvas. The map is
 // the generator's own, its nodes built by the engine's node builder as at
 // load; its textures are stand-ins of the test game's names and sizes with
 // patterned pixels (the drawers' cost does not depend on the colours).
@@ -62,6 +63,7 @@ const TestGameBenchImage TestGameBenchImages[] = {
 	{"TGDOOR", 64, 64, TEXUSE_Wall},   {"TGEXIT", 64, 64, TEXUSE_Wall},   {"TGSKY1", 256, 128, TEXUSE_Wall},
 	{"TGFLOOR1", 64, 64, TEXUSE_Flat}, {"TGFLOOR2", 64, 64, TEXUSE_Flat}, {"TGCEIL1", 64, 64, TEXUSE_Flat},
 	{"TGLIFT", 64, 64, TEXUSE_Flat},   {"TGTELE", 64, 64, TEXUSE_Flat},   {"TGSKYF", 64, 64, TEXUSE_Flat},
+	{"TGSWOFF", 64, 128, TEXUSE_Wall},
 };
 
 FTextureID TestGameBenchTextureID(const std::string &name, std::map<std::string, FTextureID> &ids)
@@ -135,21 +137,22 @@ struct TestGameBenchLevel
 	}
 };
 
-// The maps of the test game a frame is measured on; a map joins the
-// benchmark by a row here. MAP03 is MAP02's world written as text: the same
-// level once loaded, so the same frame.
+// The maps of the test game a frame is measured on, with their player 1
+// start; a map joins the benchmark by a row here. (MAP03 is MAP02's world
+// written as text: the same level once loaded, so the same frame.)
 struct TestGameBenchMap
 {
 	const char *Name;
 	MapDesc (*Make)();
+	double StartX, StartY;
 };
 const TestGameBenchMap TestGameBenchMaps[] = {
-	{"MAP02", TestGameWorldMap},
-	{"MAP03", TestGameWorldMap},
+	{"MAP02", TestGameWorldMap, 128, 128},
+	{"MAP04", TestGameFightMap, 32, 128},
 };
 
-// The player 1 start of the maps and the player class's view height.
-constexpr double TestGameBenchStartX = 128, TestGameBenchStartY = 128, TestGameBenchViewHeight = 41;
+// The player class's view height.
+constexpr double TestGameBenchViewHeight = 41;
 
 // The eye at the player start of the map last asked for; one level is
 // loaded at a time, and a new one gets a new eye.
@@ -169,7 +172,7 @@ APlayerPawn *TestGameBenchEye(const TestGameBenchMap &map)
 		eye->radius = 16.;
 		eye->Height = 56.;
 		eye->CameraHeight = TestGameBenchViewHeight;
-		eye->SetOrigin(TestGameBenchStartX, TestGameBenchStartY, 0., false);
+		eye->SetOrigin(map.StartX, map.StartY, 0., false);
 		eye->SetAngle(DAngle(0.), false);
 	}
 	return eye;

@@ -16,6 +16,7 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 libsdl2-dev
+libsndfile1-dev
 libgtk-3-dev
 zlib1g-dev
 libpng-dev

@@ -428,6 +428,10 @@ enum EScriptState
 	SCRIPT_ScriptWaitPre,
 	SCRIPT_ScriptWait,
 	SCRIPT_PleaseRemove,
+	// Only inside one run: a division or modulus found a zero divisor, and
+	// the end of the run reports it and removes the script.
+	SCRIPT_DivisionByZero,
+	SCRIPT_ModuloByZero,
 };
 
 // The names printed for script types and states.
@@ -453,6 +457,9 @@ public:
 	// Runs the script until it waits or ends; the result of a run-at-once
 	// start.
 	int RunScript();
+	// Built-in function funcIndex with the argCount values pushed for it,
+	// first first; 0 for a number that names none.
+	int CallFunction(int argCount, int funcIndex, int32_t *args);
 
 	int GetScriptNum() const { return script; }
 	int GetState() const { return state; }
@@ -550,6 +557,10 @@ private:
 
 // Nested string building of the interpreter; empty between scripts.
 extern TArray<FString> ACS_StringBuilderStack;
+// A new text is begun while another is built: the unfinished one is saved.
+void ACS_BeginString(FString &work);
+// The text is done: the one it interrupted comes back, or none.
+void ACS_FinishString(FString &work);
 // Seconds the script thinker spent in its last tick.
 extern double ACSTime;
 
@@ -621,7 +632,7 @@ void P_WriteACSVars(FSerializer &arc);
 void P_ReadACSVars(FSerializer &arc);
 
 #ifdef THYRREL_TEST_HOOKS
-// Called with each script that the least run is asked to run, so that a test
-// can act as a running script would.
+// Called with each script before its run, so that a test can see the order
+// of the runs and act on the list as a running script would.
 extern void (*ACSRunObserver)(DLevelScript *script);
 #endif

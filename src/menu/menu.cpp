@@ -530,9 +530,11 @@ void M_Init()
 		registered = true;
 		addterm(DeinitMenus, "DeinitMenus");
 	}
+	// The generated menus run item scripts too, so they share the guard.
 	try
 	{
 		M_ParseMenuDefs();
+		M_CreateMenus();
 	}
 	catch (CVMAbortException &err)
 	{
@@ -540,7 +542,6 @@ void M_Init()
 		Printf("%s", err.stacktrace.GetChars());
 		I_FatalError("Failed to initialize menus");
 	}
-	M_CreateMenus();
 }
 
 // Nothing of a reading survives it: the next reading, the restart and the

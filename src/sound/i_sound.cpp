@@ -12,7 +12,7 @@
 #include "music/i_music.h"
 #include "objects/dargs.h"
 #include "platform/d_runstate.h"
-#include "sound/i_soundfmod.h"
+#include "sound/mixer/mixer_renderer.h"
 #include "sound/i_soundnull.h"
 #include "sound/s_sound.h"
 #include "sound/s_soundcore.h"
@@ -80,14 +80,14 @@ void I_InitSound()
 	}
 	else if (strcasecmp(snd_backend, "fmod") == 0)
 	{
-		GSnd = new FMODSoundRenderer;
+		GSnd = new MixerSoundRenderer;
 	}
 	else if (strcasecmp(snd_backend, "openal") == 0)
 	{
 		Printf("\034GOpenAL Sound init failed. Trying FMod Ex.\n");
 		SoundUnloadAll();
 		delete GSnd;
-		GSnd = new FMODSoundRenderer;
+		GSnd = new MixerSoundRenderer;
 		snd_backend = "fmod";
 	}
 	else

@@ -136,6 +136,11 @@ void S_CheckIntegrity();
 bool S_ParseTimeTag(const char *tag, bool *as_samples, unsigned int *time);
 // Empties the table and every sound definition table.
 void S_ClearSoundData();
+// Reads every global SNDINFO lump into the sound definition tables; a
+// redefinition keeps the saved skin sounds to apply again.
+void S_ParseSndInfo(bool redefine);
+// Reads one more SNDINFO lump (a level's) over the definitions.
+void S_AddLocalSndInfo(int lump);
 
 class AActor;
 // The sound the actor makes for the id: a player reference name becomes the
@@ -153,8 +158,10 @@ void S_Start();
 class AActor;
 // Moves the sounds playing on from to to; with a null to, one-shot sounds
 // finish where from stood and looping ones end. Test builds keep the calls,
-// and Observer, when set, sees each as it is made.
+// and Observer, when set, sees each as it is made; the program keeps none,
+// since actors are relinked all through play.
 void S_RelinkSound(AActor *from, AActor *to);
+#ifdef THYRREL_TEST_HOOKS
 struct FRelinkSoundStandIn
 {
 	struct Call
@@ -166,6 +173,7 @@ struct FRelinkSoundStandIn
 	void (*Observer)(AActor *from, AActor *to) = nullptr;
 };
 extern FRelinkSoundStandIn RelinkSoundStandIn;
+#endif
 // Moves the listener to the actor (none for null) and updates the
 // positions of the playing sounds relative to it.
 void S_UpdateSounds(AActor *listenactor);
@@ -208,24 +216,30 @@ void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool
 // Whether the two names play the same sound on the actor, after following
 // player sounds and aliases.
 bool S_AreSoundsEquivalent(AActor *actor, const char *name1, const char *name2);
-// Stops the actor's sound on the channel.
+// Stop every record of that source on the entity channel (any channel under
+// compat_soundslots); the int form stops the sounds that play from no place.
 void S_StopSound(AActor *actor, int channel);
-// Stops the sound on the channel that plays from no place. No sound can be
-// heard yet: the call is recorded in StandInLog.
 void S_StopSound(int channel);
+struct sector_t;
+struct FPolyObj;
+void S_StopSound(const sector_t *sec, int channel);
+void S_StopSound(const FPolyObj *poly, int channel);
 // Whether the actor plays that sound (any sound for 0 or less) on the
-// channel (any channel for a negative one).
-bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound);
-// Until the sound core plays, these record their calls in StandInLog and
-// answer what ActorSoundStandIn holds: playing when Playing is set, or when
-// the actor and channel are those it names.
-struct FActorSoundStandIn
+// channel (any channel for 0). Only the actor's newest record on the
+// channel is asked.
+bool S_IsActorPlayingSomething(AActor *actor, int channel, int sound_id);
+inline bool S_IsActorPlayingSomething(AActor *actor, int channel, FSoundID sound)
 {
-	bool Playing = false;
-	AActor *Actor = nullptr;
-	int Channel = 0;
-};
-extern FActorSoundStandIn ActorSoundStandIn;
+	return S_IsActorPlayingSomething(actor, channel, sound.GetIndex());
+}
+// Sets the volume (clamped to 0..1) of the actor's newest record on the
+// channel; false when there is none.
+bool S_ChangeSoundVolume(AActor *actor, int channel, float volume);
+// Whether the source has a record, evicted ones included, asked for that
+// sound; false for ids of 0 or less.
+bool S_GetSoundPlayingInfo(const AActor *actor, int sound_id);
+bool S_GetSoundPlayingInfo(const sector_t *sec, int sound_id);
+bool S_GetSoundPlayingInfo(const FPolyObj *poly, int sound_id);
 
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.
@@ -249,16 +263,33 @@ void S_SerializeSounds(FSerializer &arc);
 void S_StopMusic(bool force);
 void S_StopAllChannels();
 
-// Pauses (0) or resumes (1) sound and music when the window loses or gains
-// the focus. No sound plays yet: the last state asked for is kept.
+// Pauses (0) or resumes (non-zero) sound and music when the window loses or
+// gains the focus, unless the game itself is paused.
 void S_SetSoundPaused(int state);
-extern int SoundPausedState;
 
-// Pauses the playing sounds (with sfxOnly the music plays on; with
-// pausableOnly only the sounds that a pause may hold), and resumes them.
-// Until sounds play, the calls are recorded in StandInLog.
-void S_PauseSound(bool sfxOnly, bool pausableOnly);
-void S_ResumeSound(bool pausableOnly);
+// Pauses the song (unless notmusic) and the effects (unless notsfx), and
+// resumes them.
+void S_PauseSound(bool notmusic, bool notsfx);
+void S_ResumeSound(bool notsfx);
+// Set while this module holds the current song paused.
+extern bool MusicIsPaused;
+
+class MusInfo;
+// What music plays: its name (empty for none), the song object (null when
+// only the name is known), the order it started at and whether it loops.
+struct MusPlayingInfo
+{
+	FString Name;
+	MusInfo *Song = nullptr;
+	int BaseOrder = 0;
+	bool Loop = false;
+};
+extern MusPlayingInfo CurrentMusic;
+// The name S_RestartMusic brings back.
+extern FString PreviousMusic;
+// The level SNDINFO and SNDSEQ lump names the last S_Start applied.
+extern FString LastLevelSndInfo;
+extern FString LastLevelSndSeq;
 
 // The sound debugging page, drawn last over the status bar while
 // "noisedebug" is on. It shows nothing until the channel list exists.

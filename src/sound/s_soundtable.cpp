@@ -14,6 +14,7 @@
 #include "platform/i_system.h"
 #include "resourcefiles/resourcefile.h"
 #include "resourcefiles/w_wad.h"
+#include "sound/s_musictables.h"
 #include "sound/s_playersounds.h"
 #include "sound/s_soundcore.h"
 
@@ -437,6 +438,7 @@ void S_ClearSoundData()
 		delete[] list.Choices;
 	RandomSoundLists.Clear();
 	S_ClearPlayerSounds();
+	S_ClearMusicTables();
 }
 
 // The name a link leads to, for the listings.

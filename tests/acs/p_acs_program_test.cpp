@@ -50,10 +50,12 @@ TEST(ACSProgram, TheConsoleListsTheRunningScriptsAndTheirProfiles)
 {
 	ProgramSandbox sandbox;
 	const std::string mod = sandbox.WorkDir() + "/open.wad";
-	// An open script, started with the level, and a closed one that never
-	// runs.
+	// An open script, started with the level, that waits a tic at a time
+	// and counts its passes in world variable 3, and a closed one that
+	// never runs.
 	AcsAssembler library(AcsAssembler::Header::Compact);
-	library.Label("open").Op(1).Script(7, 1, 0, "open").Script(8, 0, 0, "open");
+	library.Label("open").Op(48).Index(3).Op(56).Int(1).Op(52).LabelRef("open");
+	library.Script(7, 1, 0, "open").Script(8, 0, 0, "open");
 	WriteBytes(mod, WadBuilder()
 	                    .Marker("A_START")
 	                    .Lump("OPENLIB", library.Build())
@@ -69,7 +71,7 @@ TEST(ACSProgram, TheConsoleListsTheRunningScriptsAndTheirProfiles)
 	EXPECT_EQ(result.exitcode, 0) << said;
 	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
 	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
-	EXPECT_NE(said.find("script 7: Running"), std::string::npos) << said;
+	EXPECT_NE(said.find("script 7: Delayed"), std::string::npos) << said;
 	EXPECT_EQ(said.find("script 8:"), std::string::npos) << said;
 	EXPECT_NE(said.find("Top 5 scripts:"), std::string::npos) << said;
 	EXPECT_NE(said.find("Module       script                    Total    Runs     Avg     Min     Max"),

@@ -15,7 +15,6 @@
 #include "console/g_state.h"
 #include "core/i_error.h"
 #include "core/name.h"
-#include "core/standinlog.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "objects/serializer.h"
@@ -57,17 +56,16 @@ std::vector<std::string> ListOrder()
 }
 
 // The script numbers the runs were asked for, in order.
+std::vector<int> Runs;
+
+void NoteRun(DLevelScript *script)
+{
+	Runs.push_back(script->script);
+}
+
 std::vector<int> RunRecord()
 {
-	std::vector<int> runs;
-	for (const FString &call : StandInLog.Calls)
-	{
-		const std::string text = call.GetChars();
-		const std::string head = "DLevelScript::RunScript(";
-		if (text.compare(0, head.size(), head) == 0)
-			runs.push_back(std::stoi(text.substr(head.size())));
-	}
-	return runs;
+	return Runs;
 }
 
 // An actor outside any level.
@@ -113,7 +111,8 @@ protected:
 		level.info = &wadlevelinfos[0];
 		level.flags2 = 0;
 		TheDefaultLevelInfo.deferred.Clear();
-		StandInLog.Calls.Clear();
+		Runs.clear();
+		ACSRunObserver = NoteRun;
 	}
 
 	void TearDown() override
@@ -142,7 +141,8 @@ protected:
 		five.Number = 5;
 		five.Args = 3;
 		five.VarCount = 4;
-		acs.Label("code").Op(0);
+		// Every script waits a tic at a time, for ever.
+		acs.Label("code").Op(56).Int(1).Op(52).LabelRef("code");
 		five.Code = "code";
 		acs.Script(1).Script(2).Script(3).Script(five);
 		AcsAssembler::ScriptDef nine;
@@ -260,7 +260,7 @@ TEST_F(ACSScriptsTest, StartingByNumber)
 	EXPECT_EQ(ListOrder().size(), 2u);
 
 	// A run at once answers the run's result; a resumed one runs too.
-	StandInLog.Calls.Clear();
+	Runs.clear();
 	EXPECT_EQ(P_StartScript(nullptr, nullptr, 2, nullptr, nullptr, 0, ACS_WANTRESULT), 1);
 	P_SuspendScript(2, nullptr);
 	EXPECT_EQ(P_StartScript(nullptr, nullptr, 2, nullptr, nullptr, 0, ACS_WANTRESULT), 1);
@@ -424,16 +424,17 @@ TEST_F(ACSScriptsTest, ListOrderWithoutAndWithTheStartOrderFlag)
 		P_StartScript(nullptr, nullptr, 1, nullptr, nullptr, 0, 0);
 		P_StartScript(nullptr, nullptr, 2, nullptr, nullptr, 0, 0);
 		ACSRunObserver = [](DLevelScript *script) {
+			NoteRun(script);
 			if (script->script == 1)
 				P_StartScript(nullptr, nullptr, 3, nullptr, nullptr, 0, 0);
 		};
-		StandInLog.Calls.Clear();
+		Runs.clear();
 		DACSThinker::Active()->Tick();
 		EXPECT_EQ(RunRecord(), c.FirstTic) << c.InOrder;
-		StandInLog.Calls.Clear();
+		Runs.clear();
 		DACSThinker::Active()->Tick();
 		EXPECT_EQ(RunRecord(), c.SecondTic) << c.InOrder;
-		ACSRunObserver = nullptr;
+		ACSRunObserver = NoteRun;
 		DThinker::DestroyAllThinkers();
 	}
 	// With the flag, a script started by the last one waits for the next
@@ -442,10 +443,11 @@ TEST_F(ACSScriptsTest, ListOrderWithoutAndWithTheStartOrderFlag)
 	P_StartScript(nullptr, nullptr, 2, nullptr, nullptr, 0, 0);
 	P_StartScript(nullptr, nullptr, 1, nullptr, nullptr, 0, 0);
 	ACSRunObserver = [](DLevelScript *script) {
+			NoteRun(script);
 		if (script->script == 1)
 			P_StartScript(nullptr, nullptr, 3, nullptr, nullptr, 0, 0);
 	};
-	StandInLog.Calls.Clear();
+	Runs.clear();
 	DACSThinker::Active()->Tick();
 	EXPECT_EQ(RunRecord(), (std::vector<int>{2, 1}));
 }
@@ -458,7 +460,7 @@ TEST_F(ACSScriptsTest, TheTickEndsScriptsAskedToLeaveAndTimesItself)
 	P_TerminateScript(2, nullptr);
 	ACSTime = -1;
 	DACSThinker::Active()->Tick();
-	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"3:Running", "1:Running"}));
+	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"3:Delayed", "1:Delayed"}));
 	EXPECT_EQ(Registered(2), nullptr);
 	EXPECT_GE(ACSTime, 0.0);
 	// The number now names another instance, which the end of the first
@@ -468,7 +470,7 @@ TEST_F(ACSScriptsTest, TheTickEndsScriptsAskedToLeaveAndTimesItself)
 	always->state = SCRIPT_PleaseRemove;
 	DACSThinker::Active()->Tick();
 	ASSERT_NE(Registered(3), nullptr);
-	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"3:Running", "1:Running"}));
+	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"3:Delayed", "1:Delayed"}));
 
 	ACS_StringBuilderStack.Push("left");
 	ACS_StringBuilderStack.Push("over");
@@ -493,7 +495,8 @@ TEST_F(ACSScriptsTest, TypedStartsAndStops)
 {
 	LoadScripts();
 	AcsAssembler second;
-	second.Script(40, SCRIPT_Open).Script(41, SCRIPT_Lightning);
+	second.Label("code").Op(56).Int(1).Op(52).LabelRef("code");
+	second.Script(40, SCRIPT_Open, 0, "code").Script(41, SCRIPT_Lightning, 0, "code");
 	ASSERT_NE(LoadLibrary(second), nullptr);
 	AActor *who = NewActor();
 
@@ -511,15 +514,15 @@ TEST_F(ACSScriptsTest, TypedStartsAndStops)
 	// Not always: a running one is left alone, a suspended one resumes and
 	// runs at once with runNow.
 	P_SuspendScript(40, nullptr);
-	StandInLog.Calls.Clear();
+	Runs.clear();
 	FBehavior::StaticStartTypedScripts(SCRIPT_Open, nullptr, false, 0, true);
-	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"40:Running", "9:Running"}));
+	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"40:Delayed", "9:Running"}));
 	EXPECT_EQ(RunRecord(), (std::vector<int>{40}));
 
 	// Always: new unregistered instances with the argument.
-	StandInLog.Calls.Clear();
+	Runs.clear();
 	FBehavior::StaticStartTypedScripts(SCRIPT_Lightning, who, true, 33, true);
-	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"41:Running", "12:Running", "40:Running", "9:Running"}));
+	EXPECT_EQ(ListOrder(), (std::vector<std::string>{"41:Delayed", "12:Delayed", "40:Delayed", "9:Running"}));
 	EXPECT_EQ(RunRecord(), (std::vector<int>{12, 41}));
 	EXPECT_EQ(Registered(12), nullptr);
 	EXPECT_EQ(DACSThinker::Active()->Scripts->next->localvars[0], 33);

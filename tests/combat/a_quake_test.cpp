@@ -177,8 +177,20 @@ TEST_F(QuakeTest, ATicRumblesHurtsAndPushesPlayersOnTheGroundInSlotOrder)
 		}
 		// A quake of one tic starts its rumble and ends in the same tic.
 		EXPECT_TRUE(Quakes().empty());
-		EXPECT_TRUE(std::find(StandInCalls().begin(), StandInCalls().end(),
-		                ExpectCall("S_Sound", spot, 260, FSoundID(5), 1., 1.)) != StandInCalls().end());
+		// The stop lets go of the spot before the back end hears it, so the
+		// start is matched by its sound, channel and levels, and the stop by
+		// its spot.
+		ASSERT_NE(FSoundHarness::Current, nullptr);
+		bool rumbled = false;
+		for (const FSoundStart &start : FSoundHarness::Current->Sounds())
+			rumbled |= start.Sound == FSoundID(5) && start.Channel == 260 && start.Volume == 1.f &&
+			           start.Attenuation == 1.f;
+		EXPECT_TRUE(rumbled) << seed;
+		const std::vector<std::string> heard = StandInCalls();
+		EXPECT_TRUE(std::find(heard.begin(), heard.end(), ExpectCall("S_StopSound", spot, 4)) !=
+		            heard.end())
+		    << seed;
+		FSoundHarness::Current->ForgetSounds();
 	}
 }
 

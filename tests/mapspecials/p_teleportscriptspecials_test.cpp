@@ -370,8 +370,10 @@ protected:
 		info.levelnum = 5;
 		wadlevelinfos.Push(info);
 		level.MapName = "MAP07";
-		// The map's scripts: 12 takes four arguments, 1 none.
+		// The map's scripts: 12 takes four arguments, 1 none; both answer 7
+		// when run.
 		AcsAssembler acs;
+		acs.Op(3).Int(7).Op(257).Op(1);
 		AcsAssembler::ScriptDef twelve;
 		twelve.Number = 12;
 		twelve.Args = 4;
@@ -491,9 +493,9 @@ TEST_F(ScriptSpecialTest, TheScriptStartersCallsMapsArgumentsAndFlags)
 	    {"ExecuteAlways from the back", 226, {12, 5, 1, 2, 3}, true, true, false, 1,
 	        {start("null", true, "12, MAP05, 1 2 3, 3, 3")}},
 	    {"ExecuteAlways on an unknown map", 226, {12, 4, 1, 2, 3}, true, false, true, 0, {}},
-	    {"ExecuteWithResult", 84, {12, 4, 5, 6, 7}, true, false, true, 1,
+	    {"ExecuteWithResult", 84, {12, 4, 5, 6, 7}, true, false, true, 7,
 	        {start(who.c_str(), true, "12, MAP07, 4 5 6 7, 4, 6")}},
-	    {"ExecuteWithResult from the back", 84, {12, 4, 5, 6, 7}, true, true, true, 1,
+	    {"ExecuteWithResult from the back", 84, {12, 4, 5, 6, 7}, true, true, true, 7,
 	        {start(who.c_str(), true, "12, MAP07, 4 5 6 7, 4, 7")}},
 	    {"LockedExecute without a lock", 83, {12, 0, 8, 9, 0}, true, false, true, 1,
 	        {start(who.c_str(), true, "12, MAP07, 8 9 0, 3, 0")}},
@@ -562,17 +564,16 @@ TEST_F(ScriptSpecialTest, TheStartersStartDeferSuspendAndEndScripts)
 // for ExecuteWithResult, and a refusal to start.
 TEST_F(ScriptSpecialTest, TheStartersAnswerWhatTheServicesAnswer)
 {
-	// The result of the run at once: the run happened.
-	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 1);
-	EXPECT_EQ(HeardLog().Last(), "DLevelScript::RunScript(1)");
+	// The result of the run at once: the script's own.
+	EXPECT_EQ(RunSpecial(84, {1, 0, 0, 0, 0}), 7);
 	// A running script refuses the plain starts; the always-starts (the
 	// run with a result among them) make another; an unknown one is
 	// refused by all.
 	EXPECT_EQ(RunSpecial(80, {1}), 1);
 	for (int special : {80, 83, 85})
 		EXPECT_EQ(RunSpecial(special, {1}), 0) << special;
-	for (int special : {84, 226})
-		EXPECT_EQ(RunSpecial(special, {1}), 1) << special;
+	EXPECT_EQ(RunSpecial(84, {1}), 7);
+	EXPECT_EQ(RunSpecial(226, {1}), 1);
 	for (int special : {80, 83, 84, 85, 226})
 		EXPECT_EQ(RunSpecial(special, {99}), 0) << special;
 	EXPECT_EQ(RunSpecial(158, {1}), 1);

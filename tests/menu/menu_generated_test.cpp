@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "actors/info.h"
 #include "console/c_keysections.h"
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
@@ -12,11 +15,13 @@
 #include "menu/menu.h"
 #include "menu/menu_layout.h"
 #include "menu/menudescriptor.h"
+#include "menu/optionvalues.h"
 #include "menu/menuitembase.h"
 #include "platform/d_runstate.h"
 #include "player/d_player.h"
 #include "support/menu_harness.h"
 #include "support/print_capture.h"
+#include "video/gi.h"
 
 namespace
 {
@@ -280,6 +285,196 @@ TEST_F(GeneratedMenus, ASingleClassPassesStraightOn)
 	EXPECT_EQ(Field<FString>(item, "mText"), "player");
 	EXPECT_EQ(Field<int>(item, "mParam"), -1000);
 	EXPECT_EQ(ld->mAutoselect, 0);
+}
+
+// Three classes of the engine archive under names of the test's own, the
+// second hidden from the menus; the names are put back at the end.
+class SeveralClasses : public GeneratedMenus
+{
+protected:
+	void SetUp() override
+	{
+		GeneratedMenus::SetUp();
+		const char *names[] = {"PlayerPawn", "Actor", "TestPlayer"};
+		const char *shown[] = {"Fighter", "Hidden", "Cleric"};
+		for (int i = 0; i < 3; i++)
+		{
+			PClassActor *cls = PClass::FindActor(names[i]);
+			ASSERT_NE(cls, nullptr) << names[i];
+			Names.emplace_back(cls, cls->DisplayName);
+			cls->DisplayName = shown[i];
+			PlayerClasses.Push(FPlayerClass(cls, i == 1 ? 1 : 0));
+		}
+	}
+	void TearDown() override
+	{
+		for (auto &[cls, name] : Names)
+			cls->DisplayName = name;
+		gameinfo.norandomplayerclass = SavedNoRandom;
+	}
+
+	std::vector<std::pair<PClassActor *, FString>> Names;
+	bool SavedNoRandom = gameinfo.norandomplayerclass;
+};
+
+TEST_F(SeveralClasses, ListTheShownClassesThenRandom)
+{
+	ASSERT_EQ(Read(R"(
+LISTMENU "Playerclassmenu"
+{
+	Position 48, 60
+	Linespacing 16
+	TestAt 0, 30
+}
+)"),
+	    "");
+	DListMenuDescriptor *ld = List("Playerclassmenu");
+	ASSERT_NE(ld, nullptr);
+	ASSERT_EQ(ld->mItems.Size(), 4u);
+	EXPECT_EQ(ld->mSelectedItem, 1);
+	EXPECT_EQ(ld->mAutoselect, -1);
+	struct Entry
+	{
+		const char *text;
+		const char *hotkey;
+		int param;
+		double y;
+	};
+	// Three entries of 16: the rule moves nothing here, and the entries
+	// start at the menu's own position, the random one on the last line.
+	const Entry expected[] = {{"Fighter", "F", 0, 60}, {"Cleric", "C", 2, 76}, {"$MNU_RANDOM", "r", -1, 92}};
+	for (int i = 0; i < 3; i++)
+	{
+		DMenuItemBase *item = ld->mItems[i + 1];
+		EXPECT_EQ(Field<FString>(item, "mText"), expected[i].text) << i;
+		EXPECT_STRCASEEQ(Field<FString>(item, "mHotkey").GetChars(), expected[i].hotkey) << i;
+		EXPECT_EQ(Field<int>(item, "mParam"), expected[i].param) << i;
+		EXPECT_EQ(item->mYpos, expected[i].y) << i;
+		EXPECT_EQ(item->mXpos, 48) << i;
+		EXPECT_EQ(item->mAction, NAME_Episodemenu) << i;
+	}
+	EXPECT_EQ(ld->mItems[0]->mYpos, 30);
+	// The classes advanced the position; the random entry did not.
+	EXPECT_EQ(ld->mYpos, 92);
+
+	gameinfo.norandomplayerclass = true;
+	ASSERT_EQ(Read(R"(
+LISTMENU "Playerclassmenu"
+{
+	Position 48, 60
+	Linespacing 16
+}
+)"),
+	    "");
+	ld = List("Playerclassmenu");
+	ASSERT_NE(ld, nullptr);
+	ASSERT_EQ(ld->mItems.Size(), 2u);
+	EXPECT_EQ(Field<FString>(ld->mItems[1], "mText"), "Cleric");
+}
+
+TEST_F(SeveralClasses, ATallListBecomesAnOptionMenuEndingInRandom)
+{
+	// Three lines of 64 are 192, over the 190 that fit.
+	ASSERT_EQ(Read(R"(
+LISTMENU "Playerclassmenu"
+{
+	Position 48, 60
+	Linespacing 64
+}
+)"),
+	    "");
+	DOptionMenuDescriptor *od = Options("Playerclassmenu");
+	ASSERT_NE(od, nullptr);
+	EXPECT_EQ(od->mTitle, "$MNU_CHOOSECLASS");
+	EXPECT_EQ(od->mNetgameMessage, "$NEWGAME");
+	ASSERT_EQ(od->mItems.Size(), 3u);
+	const char *labels[] = {"Fighter", "Cleric", "Random"};
+	const int params[] = {0, 2, -1};
+	for (int i = 0; i < 3; i++)
+	{
+		EXPECT_EQ(Field<FString>(od->mItems[i], "mLabel"), labels[i]) << i;
+		EXPECT_EQ(Field<int>(od->mItems[i], "mParam"), params[i]) << i;
+		EXPECT_EQ(od->mItems[i]->mAction, NAME_Episodemenu) << i;
+	}
+
+	// At 63 the three lines fit.
+	ASSERT_EQ(Read(R"(
+LISTMENU "Playerclassmenu"
+{
+	Position 48, 60
+	Linespacing 63
+}
+)"),
+	    "");
+	EXPECT_NE(List("Playerclassmenu"), nullptr);
+
+	// Even with random left out the fallback offers it.
+	gameinfo.norandomplayerclass = true;
+	ASSERT_EQ(Read(""), "");
+	od = Options("Playerclassmenu");
+	ASSERT_NE(od, nullptr);
+	ASSERT_EQ(od->mItems.Size(), 3u);
+	EXPECT_EQ(Field<FString>(od->mItems[2], "mLabel"), "Random");
+}
+
+TEST_F(GeneratedMenus, CrosshairsFromEveryListInOrder)
+{
+	// File 1 names three, file 2 renames two and adds one; 0 is never
+	// taken, and a number may come back within one lump.
+	Harness.AddLump(1, "XHAIRS", "0 Zero\n1 Dot\n2 Cross\n3 Ring\n");
+	Harness.AddLump(2, "XHAIRS", "2 \"Big Cross\"\n7 Star\n0 Nothing\n1 Point\n7 Spark\n");
+	Harness.OpenFiles(R"(OptionValue "Crosshairs" { })", "");
+	ASSERT_EQ(Harness.Read(), "");
+	M_CreateMenus();
+	FOptionValues **found = OptionValues.CheckKey(NAME_Crosshairs);
+	ASSERT_NE(found, nullptr);
+	const TArray<FOptionValues::Pair> &values = (*found)->mValues;
+	struct Expected
+	{
+		double value;
+		const char *text;
+	};
+	const Expected expected[] = {{0, "None"}, {1, "Point"}, {2, "Big Cross"}, {3, "Ring"}, {7, "Spark"}};
+	ASSERT_EQ(values.Size(), std::size(expected));
+	for (unsigned i = 0; i < values.Size(); i++)
+	{
+		EXPECT_EQ(values[i].Value, expected[i].value) << i;
+		EXPECT_EQ(values[i].Text, expected[i].text) << i;
+		EXPECT_EQ(values[i].TextValue, "") << i;
+	}
+}
+
+TEST_F(GeneratedMenus, CrosshairListsNeedTheMenuList)
+{
+	Harness.AddLump(1, "XHAIRS", "1 Dot\n");
+	Harness.OpenFiles("", "");
+	ASSERT_EQ(Harness.Read(), "");
+	M_CreateMenus();
+	EXPECT_EQ(OptionValues.CheckKey(NAME_Crosshairs), nullptr);
+}
+
+using GeneratedMenusDeathTest = GeneratedMenus;
+
+TEST_F(GeneratedMenusDeathTest, AnAbortingItemStopsTheStartUp)
+{
+	Harness.OpenFiles("", R"(
+LISTMENU "Broken"
+{
+	TestAborts 0
+}
+)");
+	EXPECT_EXIT(M_Init(), testing::ExitedWithCode(255), "Failed to initialize menus");
+	// An item that does not abort reads through the same start-up.
+	Harness.OpenFiles("", R"(
+LISTMENU "Broken"
+{
+	TestAborts 2
+}
+)");
+	M_Init();
+	DListMenuDescriptor *ld = List("Broken");
+	ASSERT_NE(ld, nullptr);
+	EXPECT_EQ(ld->mItems.Size(), 1u);
 }
 
 TEST_F(GeneratedMenus, KeySectionsBecomeControlLines)

@@ -111,11 +111,10 @@ TEST(OPLio, InitCreatesChipsOfTheCurrentCore)
 		bool opl3;
 		int created;
 	};
-	// The OPL3 cores are not built yet: their factories make nothing, and
-	// the first failure stops the loop.
+	// An OPL3 chip stands for two OPL2 chips.
 	const Case cases[] = {
 		{0, 2, false, 2}, {0, 1, false, 1}, {0, 0, false, 0}, {7, 3, false, 3}, {-1, 1, false, 1},
-		{0, 8, false, 8}, {0, 12, false, 8}, {1, 2, true, 0}, {2, 3, true, 0}, {3, 2, true, 0},
+		{0, 8, false, 8}, {0, 12, false, 8}, {1, 2, true, 1}, {1, 3, true, 2}, {1, 1, true, 1}, {2, 3, true, 2}, {3, 2, true, 1}, {3, 16, true, 8},
 	};
 	for (const Case &c : cases)
 	{

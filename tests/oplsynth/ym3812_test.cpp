@@ -33,14 +33,6 @@ std::unique_ptr<YM3812> ChipPlaying(const std::vector<FRegWrite> &writes, bool f
 	return chip;
 }
 
-// The multiple as the chip applies it: 0 is one half, 11 and 13 and 15
-// repeat their neighbours.
-double Multiple(int mult)
-{
-	const double values[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
-	return values[mult];
-}
-
 // An attenuation step of the envelope: the increment rows 0-3 of one rate
 // and the shift that spaces the steps, from the chip's rate rule.
 struct FEnvelopeModel
@@ -238,21 +230,9 @@ TEST(YM3812, FrequencyTableRows)
 
 // ---- Pitch ----
 
-struct FPitchCase
-{
-	int fnum, block, mult;
-};
-
-// The same table serves every core.
-const FPitchCase PitchCases[] = {
-	{580, 4, 1}, {580, 4, 0}, {580, 4, 2}, {345, 3, 1}, {1023, 0, 1}, {512, 2, 3},
-	{700, 3, 4}, {400, 1, 10}, {300, 2, 11}, {300, 2, 13}, {200, 3, 15}, {100, 7, 5},
-	{1023, 6, 1}, {256, 5, 7}, {64, 6, 8},
-};
-
 TEST(YM3812, PitchOfEveryFrequencyRow)
 {
-	for (const FPitchCase &c : PitchCases)
+	for (const FPitchCase &c : PITCH_CASES)
 	{
 		SCOPED_TRACE(testing::Message() << "F " << c.fnum << " block " << c.block << " MULT " << c.mult);
 		FSineVoice v;

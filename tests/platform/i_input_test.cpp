@@ -22,6 +22,7 @@
 #include "platform/i_input.h"
 #include "sound/s_sound.h"
 #include "support/run_command.h"
+#include "support/sound_harness.h"
 #include "support/texture_builder.h"
 #include "support/xvfb.h"
 #include "textures/textures.h"
@@ -353,23 +354,32 @@ TEST_F(InputTest, CaptureDecision)
 
 TEST_F(InputTest, FocusPausesSound)
 {
+	FSoundHarness sound;
+	const int savedpaused = paused;
+	paused = 0;
 	SDL_Event ev = {};
 	ev.type = SDL_WINDOWEVENT;
 	ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
 	SDL_PushEvent(&ev);
 	Run();
-	EXPECT_EQ(SoundPausedState, 0);
+	ASSERT_EQ(sound.Renderer.Inactive.size(), 1u);
+	EXPECT_NE(sound.Renderer.Inactive.back(), SoundRenderer::Audible);
+	EXPECT_TRUE(pauseext);
 	ev.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
 	SDL_PushEvent(&ev);
 	Run();
-	EXPECT_EQ(SoundPausedState, 1);
+	ASSERT_EQ(sound.Renderer.Inactive.size(), 2u);
+	EXPECT_EQ(sound.Renderer.Inactive.back(), SoundRenderer::Audible);
+	EXPECT_FALSE(pauseext);
 
 	i_soundinbackground = true;
 	ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
 	SDL_PushEvent(&ev);
 	Run();
 	i_soundinbackground = false;
-	EXPECT_EQ(SoundPausedState, 1);
+	ASSERT_EQ(sound.Renderer.Inactive.size(), 3u);
+	EXPECT_EQ(sound.Renderer.Inactive.back(), SoundRenderer::Audible);
+	paused = savedpaused;
 }
 
 TEST_F(InputTest, ACaptureChangeReleasesTheButtons)

@@ -60,7 +60,6 @@ protected:
 	void TearDown() override
 	{
 		AllSkills = SavedSkills;
-		ActorSoundStandIn = FActorSoundStandIn();
 		level.total_monsters = level.total_items = level.total_secrets = 0;
 		level.maptime = 0;
 		ActorHelperTest::TearDown();
@@ -464,15 +463,13 @@ TEST_F(ActorHealthTest, HowlAndActiveSoundWaitForTheirChannels)
 	PClassActor *cls = TestClass("HealthTestHowler", RUNTIME_CLASS(AActor), {{"HowlSound", TypeSound}});
 	AActor *mo = Make(cls);
 	*static_cast<FSoundID *>(mo->ScriptVar(FName("HowlSound"), TypeSound)) = FSoundID(9);
+	// The second of each pair finds its channel playing the first.
 	mo->Howl();
-	ActorSoundStandIn.Actor = mo;
-	ActorSoundStandIn.Channel = 4;
 	mo->Howl();
 	mo->ActiveSound = FSoundID(5);
 	mo->PlayActiveSound();
-	ActorSoundStandIn.Channel = 2;
 	mo->PlayActiveSound();
-	ActorSoundStandIn = FActorSoundStandIn();
+	FSoundHarness::ClearChannels();
 	mo->flags3 |= MF3_FULLVOLACTIVE;
 	mo->PlayActiveSound();
 	std::vector<FString> expected = {StandInCall("S_Sound", mo, 4, FSoundID(9), 1., 1.),

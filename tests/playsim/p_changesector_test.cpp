@@ -83,7 +83,6 @@ protected:
 	void TearDown() override
 	{
 		cl_bloodtype = savedBloodType;
-		ActorSoundStandIn = FActorSoundStandIn();
 		DestroyTestDecals();
 		DecalLibrary.Clear();
 		CheckPositionTest::TearDown();
@@ -387,7 +386,8 @@ TEST_F(ChangeSectorTest, ACrusherBitesEveryFourthTic)
 	// No blood from the bloodless, no splash without particles, and no
 	// sound over the same sound.
 	victim->flags |= MF_NOBLOOD;
-	ActorSoundStandIn.Playing = true;
+	// Looping, so that reading the log does not end it.
+	S_Sound(victim, 2 | 0x100, FSoundID(5), 1, 1);
 	level.maptime = 8;
 	pr_tracebleed.Init(seed);
 	HeardLog().Clear();

@@ -23,6 +23,7 @@
 #include "sound/s_sound.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
+#include "support/env_scope.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 
@@ -274,40 +275,62 @@ TEST(SoundApi, StreamBases)
 
 TEST_F(SoundStartupTest, ChoosesTheBackEnd)
 {
+	// The mixing back end opens SDL's silent "dummy" device, or fails on a
+	// driver SDL does not have; its message then ends with SDL's own text.
 	struct Case
 	{
 		const char *name;
 		std::vector<std::string> args;
 		bool batch;
 		const char *backend;
-		const char *printed;
+		const char *driver;
+		const char *printed;     // the whole text, or its start when failing
+		bool silent;             // the silent back end was kept
 		const char *backendAfter;
 	};
+	const char *mixerInit = "I_InitSound: Initializing SDL audio\n";
+	const std::string sdlFailed = std::string(mixerInit) + "\034ICould not initialize SDL audio: ";
+	const std::string openalMixer = std::string("\034GOpenAL Sound init failed. Trying FMod Ex.\n") + mixerInit;
 	const Case cases[] = {
-		{"-nosound", {"prog", "-nosound"}, false, "fmod", "", "fmod"},
-		{"batch run", {"prog"}, true, "fmod", "", "fmod"},
-		{"null", {"prog"}, false, "null", "", "null"},
-		{"NULL", {"prog"}, false, "NULL", "", "NULL"},
-		{"fmod, not yet valid", {"prog"}, false, "fmod", "\034GSound init failed. Using nosound.\n", "fmod"},
-		{"openal", {"prog"}, false, "openal",
-			"\034GOpenAL Sound init failed. Trying FMod Ex.\n\034GSound init failed. Using nosound.\n", "fmod"},
-		{"unknown", {"prog"}, false, "xyz",
-			"\034Gxyz: Unknown sound system specified\n\034GSound init failed. Using nosound.\n", "null"},
+		{"-nosound", {"prog", "-nosound"}, false, "fmod", "dummy", "", true, "fmod"},
+		{"batch run", {"prog"}, true, "fmod", "dummy", "", true, "fmod"},
+		{"null", {"prog"}, false, "null", "dummy", "", true, "null"},
+		{"NULL", {"prog"}, false, "NULL", "dummy", "", true, "NULL"},
+		{"fmod on the dummy device", {"prog"}, false, "fmod", "dummy", mixerInit, false, "fmod"},
+		{"fmod without a working driver", {"prog"}, false, "fmod", "no-such-driver", sdlFailed.c_str(), true, "fmod"},
+		{"openal", {"prog"}, false, "openal", "dummy", openalMixer.c_str(), false, "fmod"},
+		{"unknown", {"prog"}, false, "xyz", "dummy",
+			"\034Gxyz: Unknown sound system specified\n\034GSound init failed. Using nosound.\n", true, "null"},
 	};
+	FEnvScope env({"SDL_AUDIODRIVER"});
 	for (const Case &c : cases)
 	{
 		Args = NewArgs(c.args);
 		batchrun = c.batch;
 		snd_backend = c.backend;
+		setenv("SDL_AUDIODRIVER", c.driver, 1);
 		CallTrace.Start();
 		const int musicStarts = Timidity::LoadConfigCalls;
 		{
 			FPrintCapture capture;
 			I_InitSound();
-			EXPECT_EQ(capture.Text(), c.printed) << c.name;
+			const std::string text = capture.Text();
+			if (strcmp(c.driver, "dummy") == 0)
+			{
+				EXPECT_EQ(text, c.printed) << c.name;
+			}
+			else
+			{
+				// SDL names the failure in its own words.
+				EXPECT_EQ(text.substr(0, strlen(c.printed)), c.printed) << c.name;
+				const std::string tail = "\n\034GSound init failed. Using nosound.\n";
+				ASSERT_GE(text.size(), strlen(c.printed) + tail.size()) << c.name;
+				EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.name;
+			}
 		}
 		ASSERT_NE(GSnd, nullptr) << c.name;
-		EXPECT_TRUE(GSnd->IsNull()) << c.name;
+		EXPECT_EQ(GSnd->IsNull(), c.silent) << c.name;
+		EXPECT_TRUE(GSnd->IsValid()) << c.name;
 		EXPECT_STREQ(static_cast<const char *>(snd_backend), c.backendAfter) << c.name;
 		EXPECT_EQ(nosound, c.args.size() > 1) << c.name;
 		// Music started once, and applying its volume with no song current

@@ -28,6 +28,7 @@
 #include "sound/s_environment.h"
 #include "sound/s_playersounds.h"
 #include "sound/s_sound.h"
+#include "sound/s_soundcore.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "support/world_standins.h"

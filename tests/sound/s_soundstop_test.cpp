@@ -8,6 +8,7 @@
 
 #include "core/calltrace.h"
 #include "core/standinlog.h"
+#include "gameflow/g_level.h"
 #include "sound/i_sound.h"
 #include "sound/s_channel.h"
 #include "sound/s_sound.h"
@@ -74,7 +75,13 @@ TEST_F(SoundStopTest, ALevelStartEndsThePreviousLevelsSounds)
 	S_Sound(spot, 0x100 | 1, FSoundID("stop/loop"), 1, 1);
 	S_Sound(4, FSoundID("stop/one"), 1, 1);
 	ASSERT_EQ(FSoundHarness::Playing().size(), 2u);
+	// A level that keeps the definitions keeps the loaded samples.
+	level_info_t info;
+	info.MapName = "STOPMAP";
+	level_info_t *const savedinfo = level.info;
+	level.info = &info;
 	S_Start();
+	level.info = savedinfo;
 	EXPECT_EQ(Channels, nullptr);
 	EXPECT_EQ(Sound.Renderer.Stops.size(), 2u);
 	// The next level's sounds start afresh.

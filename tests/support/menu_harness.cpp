@@ -164,6 +164,10 @@ class ListMenuItemTestAt : ListMenuItem
 {
 	void Init(double x, double y) { mXpos = x; mYpos = y; }
 }
+class ListMenuItemTestAborts : ListMenuItem
+{
+	void Init(int divisor) { mXpos = 1 / divisor; }
+}
 class ListMenuItemTestActivated : ListMenuItemSelectable
 {
 	int activated;
@@ -184,11 +188,7 @@ class TestMenuNatives
 }
 )";
 
-namespace
-{
-
-// A text lump of the engine archive.
-std::string EngineLump(const char *name)
+std::string EngineArchiveLump(const char *name)
 {
 	TArray<FString> files;
 	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
@@ -205,6 +205,9 @@ std::string EngineLump(const char *name)
 	return text;
 }
 
+namespace
+{
+
 void WriteWad(const TempDir &dir, const char *name, const Bytes &wad)
 {
 	FILE *file = fopen(dir.File(name).c_str(), "wb");
@@ -215,13 +218,16 @@ void WriteWad(const TempDir &dir, const char *name, const Bytes &wad)
 
 // File 0 also holds the engine archive's text colours, so that ranges have
 // their numbers, with the colour names they are written in.
-Bytes MenuWad(const std::string &menudef, bool colors = false)
+Bytes MenuWad(const std::string &menudef, const std::vector<std::pair<std::string, std::string>> &extra,
+    bool colors = false)
 {
 	WadBuilder wad;
+	for (const auto &[name, text] : extra)
+		wad.Lump(name.c_str(), TextBytes(text));
 	if (colors)
 	{
-		static const std::string names = EngineLump("X11R6RGB");
-		static const std::string ranges = EngineLump("TEXTCOLO");
+		static const std::string names = EngineArchiveLump("X11R6RGB");
+		static const std::string ranges = EngineArchiveLump("TEXTCOLO");
 		wad.Lump("X11R6RGB", TextBytes(names));
 		wad.Lump("TEXTCOLO", TextBytes(ranges));
 	}
@@ -311,11 +317,19 @@ FMenuHarness::~FMenuHarness()
 	gameinfo.gametype = SavedGameType;
 }
 
+void FMenuHarness::AddLump(int file, const char *name, const std::string &text)
+{
+	ExtraLumps.push_back({file, name, text});
+}
+
 void FMenuHarness::OpenFiles(const std::string &engine, const std::string &base, const std::string &mod)
 {
-	WriteWad(Dir, "engine.wad", MenuWad(engine, true));
-	WriteWad(Dir, "base.wad", MenuWad(base));
-	WriteWad(Dir, "mod.wad", MenuWad(mod));
+	std::vector<std::pair<std::string, std::string>> extra[3];
+	for (const FExtraLump &lump : ExtraLumps)
+		extra[lump.File].emplace_back(lump.Name, lump.Text);
+	WriteWad(Dir, "engine.wad", MenuWad(engine, extra[0], true));
+	WriteWad(Dir, "base.wad", MenuWad(base, extra[1]));
+	WriteWad(Dir, "mod.wad", MenuWad(mod, extra[2]));
 	TArray<FString> files;
 	files.Push(FString(Dir.File("engine.wad").c_str()));
 	files.Push(FString(Dir.File("base.wad").c_str()));

@@ -6,6 +6,7 @@
 // graphics, and a dump of a descriptor, one line per field and item.
 
 #include <string>
+#include <vector>
 
 #include "menu/menudescriptor.h"
 #include "support/hud_harness.h"
@@ -34,6 +35,10 @@ public:
 	FMenuHarness(const FMenuHarness &) = delete;
 	FMenuHarness &operator=(const FMenuHarness &) = delete;
 
+	// A further lump of file 0, 1 or 2 for the next OpenFiles, in the order
+	// added.
+	void AddLump(int file, const char *name, const std::string &text);
+
 	// Opens the three files with these MENUDEF texts; an empty text leaves
 	// the file without a MENUDEF lump. File 0 also holds the text colours
 	// of the engine archive.
@@ -59,10 +64,20 @@ private:
 	FScopedFunctions Natives;
 	TempDir Dir;
 	int SavedGameType;
+	struct FExtraLump
+	{
+		int File;
+		std::string Name;
+		std::string Text;
+	};
+	std::vector<FExtraLump> ExtraLumps;
 
 public:
 	FHudTestFont Font;
 };
+
+// A text lump of the engine archive; the case fails when there is none.
+std::string EngineArchiveLump(const char *name);
 
 // One line per field of the descriptor, in the order the class lists them,
 // then one line per item: its class, action and position, and the script

@@ -88,6 +88,66 @@ std::vector<FRegWrite> RhythmOn(int keyBits)
 	return writes;
 }
 
+std::vector<FRegWrite> OPL3Mode(bool on)
+{
+	return {{0x105, on ? 1 : 0}};
+}
+
+std::vector<FRegWrite> OnBank1(const std::vector<FRegWrite> &writes)
+{
+	std::vector<FRegWrite> moved;
+	for (const FRegWrite &w : writes)
+	{
+		const bool chipWide = w.reg == 0x01 || w.reg == 0x08 || w.reg == 0xBD;
+		moved.push_back({chipWide ? w.reg : (w.reg | 0x100), w.value});
+	}
+	return moved;
+}
+
+FRegWrite RouteChannel(int channel, bool left, bool right, int feedback, int connection)
+{
+	const int bank = channel >= 9 ? 0x100 : 0;
+	return {bank + 0xC0 + channel % 9, (left ? 0x10 : 0) | (right ? 0x20 : 0) | ((feedback & 7) << 1) | (connection & 1)};
+}
+
+std::vector<FRegWrite> FourOperatorVoice(const FFourOpVoice &v)
+{
+	const int o1 = OperatorOffset(v.first);
+	const int o2 = OperatorOffset(v.first + 3);
+	const int ops[4] = {o1, o1 + 3, o2, o2 + 3};
+	std::vector<FRegWrite> writes = {{0x104, 1 << v.first}};
+	for (int i = 0; i < 4; i++)
+	{
+		writes.push_back({0x20 + ops[i], 0x21});
+		writes.push_back({0x40 + ops[i], v.audible[i] ? 0x00 : 0x3F});
+		writes.push_back({0x60 + ops[i], 0xF0});
+		writes.push_back({0x80 + ops[i], 0x00});
+		writes.push_back({0xE0 + ops[i], 0x00});
+	}
+	writes.push_back(RouteChannel(v.first, true, true, 0, v.connection1));
+	writes.push_back(RouteChannel(v.first + 3, true, true, 0, v.connection2));
+	for (const FRegWrite &w : KeyChannel(v.first, v.fnum, v.block, true))
+		writes.push_back(w);
+	return writes;
+}
+
+const std::vector<FPitchCase> PITCH_CASES = {
+	{580, 4, 1}, {580, 4, 0}, {580, 4, 2}, {345, 3, 1}, {1023, 0, 1}, {512, 2, 3},
+	{700, 3, 4}, {400, 1, 10}, {300, 2, 11}, {300, 2, 13}, {200, 3, 15}, {100, 7, 5},
+	{1023, 6, 1}, {256, 5, 7}, {64, 6, 8},
+};
+
+double Multiple(int mult)
+{
+	static const double values[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
+	return values[mult];
+}
+
+double ExpectedPitch(const FPitchCase &c)
+{
+	return c.fnum * double(1 << c.block) * 49716 / 1048576.0 * Multiple(c.mult);
+}
+
 void Apply(OPLChipEmulator &chip, const std::vector<FRegWrite> &writes)
 {
 	for (const FRegWrite &w : writes)

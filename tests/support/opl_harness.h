@@ -100,6 +100,40 @@ std::vector<FRegWrite> RhythmOn(int keyBits);
 
 void Apply(OPLChipEmulator &chip, const std::vector<FRegWrite> &writes);
 
+// ---- OPL3 set-up ----
+
+// Register 0x105: OPL3 mode on or off (OPL2-compatible).
+std::vector<FRegWrite> OPL3Mode(bool on);
+// The same script moved to bank 1 (channels 9-17): every register but the
+// chip-wide 0x01, 0x08 and 0xBD gains 0x100.
+std::vector<FRegWrite> OnBank1(const std::vector<FRegWrite> &writes);
+// Register 0xC0 of a channel (0-17) with the output bits: left (bit 4),
+// right (bit 5), besides feedback and connection.
+FRegWrite RouteChannel(int channel, bool left, bool right, int feedback = 0, int connection = 1);
+
+// A 4-operator voice on the pair first / first + 3 (first 0-2 of bank 0):
+// operators A, B (first channel) and C, D (second), each at full level or
+// silenced at TL 63, with the two channels' connections. Sets the pair bit
+// in 0x104 and routes the pair to both sides; OPL3 mode is left to the
+// caller.
+struct FFourOpVoice
+{
+	int first = 0;
+	int connection1 = 0, connection2 = 0;
+	bool audible[4] = {true, true, true, true};
+	int fnum = 580, block = 4;
+};
+std::vector<FRegWrite> FourOperatorVoice(const FFourOpVoice &v);
+
+// (F-number, block, MULT) rows every core's pitch is checked against.
+struct FPitchCase
+{
+	int fnum, block, mult;
+};
+extern const std::vector<FPitchCase> PITCH_CASES;
+double Multiple(int mult);
+double ExpectedPitch(const FPitchCase &c);
+
 // Renders the frames into a buffer of zeros (of any length, 0 included).
 std::vector<float> RenderMono(OPLChipEmulator &chip, int frames);
 std::vector<float> RenderStereo(OPLChipEmulator &chip, int frames);

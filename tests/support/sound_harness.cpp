@@ -132,6 +132,23 @@ void FRecordingSoundRenderer::SetSfxPaused(bool paused, int slot)
 	CallTrace.Note("SetSfxPaused %d %d", int(paused), slot);
 }
 
+void FRecordingSoundRenderer::SetInactive(EInactiveState inactive)
+{
+	CallTrace.Note("SetInactive %d", int(inactive));
+	Inactive.push_back(inactive);
+}
+
+void FRecordingSoundRenderer::Sync(bool sync)
+{
+	CallTrace.Note("Sync %d", int(sync));
+}
+
+void FRecordingSoundRenderer::ChannelVolume(FISoundChannel *chan, float volume)
+{
+	CallTrace.Note("ChannelVolume %g", volume);
+	Volumes.push_back({chan, volume});
+}
+
 void FRecordingSoundRenderer::DrawWaveDebug(int mode)
 {
 	CallTrace.Note("DrawWaveDebug %d", mode);
@@ -286,6 +303,9 @@ void FRecordingSoundRenderer::UpdateSounds()
 
 void FSoundHarness::ClearChannels()
 {
+	// The records of starts not yet read are read before they are zeroed.
+	if (Current != nullptr)
+		Current->Renderer.FillStarts();
 	while (Channels != nullptr)
 		S_ReturnChannel(Channels);
 	EffectsPaused = false;

@@ -77,6 +77,12 @@ public:
 	// 1000 Hz; 0 for the empty handle or one it did not give.
 	unsigned int GetMSLength(SoundHandle sfx) override;
 	void SetSfxPaused(bool paused, int slot) override;
+	// Each is noted in CallTrace; the states and volumes are also kept.
+	void SetInactive(EInactiveState inactive) override;
+	void Sync(bool sync) override;
+	void ChannelVolume(FISoundChannel *chan, float volume) override;
+	std::vector<EInactiveState> Inactive;
+	std::vector<std::pair<FISoundChannel *, float>> Volumes;
 	void DrawWaveDebug(int mode) override;
 
 	// Starts give records of the sound core (S_GetChannel) or the one to

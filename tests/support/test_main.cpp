@@ -114,6 +114,10 @@ int main(int argc, char **argv)
 		static ProgramHome home;
 		setenv("HOME", home.Path().c_str(), 1);
 	}
+	// A case that starts the sound back end opens SDL's silent device, never
+	// the machine's sound card (whose library may talk on stderr); cases that
+	// need another driver set their own.
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
 	// As the program's entry does, before any case calls up across a layer.
 	D_FillInterfaces();
 	// Tests read back what the canvases were asked to draw.

@@ -139,7 +139,6 @@ void ResetWorldStandIns()
 	HeardLog().Clear();
 	UseLevelDamage();
 	UseRecordedTouch();
-	ActorSoundStandIn = FActorSoundStandIn();
 	if (DSpotState *spots = DSpotState::GetSpotState(false))
 		spots->Destroy();
 	SequenceStandIn = FSequenceStandIn();

@@ -42,6 +42,9 @@ enum seqtype_t
 
 // Stops every sound sequence.
 void SN_StopAllSequences();
+// Reads the sequence definitions: every global SNDSEQ lump, then the
+// level's own lump when it is not -1.
+void S_ParseSndSeq(int levellump);
 // Starts a sequence at a sound position of the sector (1 floor, 2 ceiling,
 // 4 interior), by number within a kind or by name; unless nostop, what
 // plays at that position stops first.

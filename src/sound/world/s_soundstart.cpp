@@ -528,15 +528,19 @@ void S_PlaySound(AActor *a, int chan, FSoundID sid, float vol, float atten, bool
 		S_StartSoundOnChannel(nullptr, nullptr, nullptr, nullptr, chan, sid, vol, 0.f);
 }
 
+#ifdef THYRREL_TEST_HOOKS
 FRelinkSoundStandIn RelinkSoundStandIn;
+#endif
 
 // Records point at their actors: a removed actor's sounds must let go of
 // it, finishing where it stood or ending when they loop.
 void S_RelinkSound(AActor *from, AActor *to)
 {
+#ifdef THYRREL_TEST_HOOKS
 	RelinkSoundStandIn.Calls.Push({from, to});
 	if (RelinkSoundStandIn.Observer != nullptr)
 		RelinkSoundStandIn.Observer(from, to);
+#endif
 	if (from == nullptr)
 		return;
 	FSoundChan *next;

@@ -55,9 +55,9 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 	return data;
 }
 
-void DrawerCommandQueue::RunBand(DrawerThread *thread)
+void DrawerCommandQueue::RunBand(DrawerThread *thread, int band)
 {
-	const int band = thread->core;
+	thread->core = band;
 	if (run_function != nullptr)
 	{
 		run_function(run_data, band, run_bands);
@@ -72,9 +72,36 @@ void DrawerCommandQueue::RunBand(DrawerThread *thread)
 			command->Execute(thread);
 }
 
+int DrawerCommandQueue::ClaimBand(unsigned int run, int bands)
+{
+	uint64_t claim = band_claim.load(std::memory_order_acquire);
+	for (;;)
+	{
+		const int next = int(claim & 0xFFFFFFFFu);
+		if (unsigned(claim >> 32) != run || next >= bands)
+			return -1;
+		if (band_claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+			return next;
+	}
+}
+
+void DrawerCommandQueue::RunClaimedBands(DrawerThread *thread, unsigned int run, int bands)
+{
+	for (int band = ClaimBand(run, bands); band >= 0; band = ClaimBand(run, bands))
+	{
+		RunBand(thread, band);
+		{
+			std::lock_guard<std::mutex> lock(end_mutex);
+			finished_bands++;
+		}
+		end_condition.notify_all();
+	}
+}
+
 void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
                                         void (*function)(void *data, int index, int count), void *data)
 {
+	unsigned int run;
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);
 		run_bands = bands;
@@ -82,18 +109,23 @@ void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
 			std::copy(starts, starts + bands + 1, band_start);
 		run_function = function;
 		run_data = data;
-		worker_run++;
+		run = ++worker_run;
+		// Band 0 is the flushing thread's; the others go to whichever
+		// thread asks first.
+		band_claim.store(uint64_t(run) << 32 | 1u, std::memory_order_release);
 	}
 	for (int worker = 0; worker < bands - 1; worker++)
 		start_conditions[worker].notify_one();
 
-	flush_thread.core = 0;
 	flush_thread.num_cores = num_threads + 1;
-	RunBand(&flush_thread);
+	RunBand(&flush_thread, 0);
+	// A worker that has not woken yet (the processors may all be busy)
+	// leaves its band to the flushing thread rather than keep it waiting.
+	RunClaimedBands(&flush_thread, run, bands);
 
 	std::unique_lock<std::mutex> lock(end_mutex);
-	end_condition.wait(lock, [this, bands] { return finished_threads == size_t(bands - 1); });
-	finished_threads = 0;
+	end_condition.wait(lock, [this, bands] { return finished_bands == bands - 1; });
+	finished_bands = 0;
 }
 
 void DrawerCommandQueue::Finish()
@@ -211,7 +243,7 @@ void DrawerCommandQueue::StartThreads()
 		DrawerThread *thread = &threads[i];
 		thread->core = i + 1;
 		thread->num_cores = count;
-		thread->thread = std::thread(WorkerLoop, this, thread, worker_run);
+		thread->thread = std::thread(WorkerLoop, this, thread, i, worker_run);
 	}
 	// The finished frame's conversion to the display's format shares the
 	// threads.
@@ -220,28 +252,23 @@ void DrawerCommandQueue::StartThreads()
 	};
 }
 
-void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run)
+void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, int worker, unsigned int last_run)
 {
 	for (;;)
 	{
+		int bands;
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
-			queue->start_conditions[thread->core - 1].wait(lock,
+			queue->start_conditions[worker].wait(lock,
 			                            [&] { return queue->worker_run != last_run || queue->shutdown_flag; });
 			if (queue->shutdown_flag)
 				return;
 			last_run = queue->worker_run;
-			if (thread->core >= queue->run_bands)
-				continue;
+			bands = queue->run_bands;
 		}
-
-		queue->RunBand(thread);
-
-		{
-			std::lock_guard<std::mutex> lock(queue->end_mutex);
-			queue->finished_threads++;
-		}
-		queue->end_condition.notify_all();
+		// Takes bands until none is left, whoever was woken for them: a
+		// worker that wakes late finds them all taken and sleeps again.
+		queue->RunClaimedBands(thread, last_run, bands);
 	}
 }
 

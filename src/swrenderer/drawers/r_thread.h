@@ -1,13 +1,17 @@
 #pragma once
 // The drawer command queue: every drawing operation of the drawers is a
 // command that runs at once, or, inside a threaded pass, waits in a pool
-// until a flush has the renderer's thread and the workers paint it. Each
-// drawing thread of a flush owns one band of whole screen rows and runs, in
-// queue order, only the commands that reach its band: a command's set-up is
-// paid by the threads it reaches, not by all, and no two threads ever write
-// or read the same row.
+// until a flush has the renderer's thread and the workers paint it. A flush
+// splits the screen into bands of whole rows, one per drawing thread; the
+// thread that draws a band runs, in queue order, only the commands that
+// reach it: a command's set-up is paid by the bands it reaches, not by all,
+// and no two threads ever write or read the same row. The flushing thread
+// draws band 0; every other band goes to the first thread that asks for it,
+// so a worker the system is slow to wake costs the flush no more than the
+// flushing thread's drawing that band itself.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstddef>
@@ -39,8 +43,8 @@ public:
 	// Empty for the immediate-execution record and the flushing thread's.
 	std::thread thread;
 
-	// 0 for the flushing and the immediate-execution thread, 1 .. n - 1 for
-	// the workers; a thread's band in a run is its core index.
+	// The band the thread draws (0 for the immediate-execution thread); a
+	// worker starts with its own index, 1 .. n - 1.
 	int core = 0;
 	// Threads that can draw one run (workers + 1).
 	int num_cores = 1;
@@ -186,14 +190,20 @@ private:
 	DrawerCommandQueue(const DrawerCommandQueue &) = delete;
 	DrawerCommandQueue &operator=(const DrawerCommandQueue &) = delete;
 
-	// A worker waits for the first run after last_run, and draws it when
-	// the run has a band for its core index.
-	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, unsigned int last_run);
-	// Runs the thread's band of the current run.
-	void RunBand(DrawerThread *thread);
+	// A worker (0 .. n - 2, its start signal) waits for the first run after
+	// last_run and draws the bands of it that are left.
+	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, int worker, unsigned int last_run);
+	// Runs that band of the current run on the thread.
+	void RunBand(DrawerThread *thread, int band);
+	// The next band of that run of that many bands nobody has taken yet,
+	// now taken, or -1 when none is left or the run is over.
+	int ClaimBand(unsigned int run, int bands);
+	// Draws bands of the run until none is left, counting each when done.
+	void RunClaimedBands(DrawerThread *thread, unsigned int run, int bands);
 	// Sets up a run of that many bands (the rows of each from starts, or
-	// the function each calls), wakes the workers, runs band 0 and waits
-	// until every worker with a band is done.
+	// the function each calls), wakes a worker for each band but band 0,
+	// runs band 0 and the bands nobody has taken yet, and waits until every
+	// band is done.
 	void RunWithWorkers(int bands, const int *starts, void (*function)(void *data, int index, int count), void *data);
 
 	// Builds the command on a stack frame of its own, so that submission's
@@ -224,18 +234,23 @@ private:
 	unsigned int worker_run = 0;
 	// The workers' current run, written under the start lock: its bands
 	// (band i is rows band_start[i] to band_start[i + 1]) or, for RunBands,
-	// the function the bands call. A worker whose core index has no band
-	// goes back to sleep at once.
+	// the function the bands call. It stays as it is until every band is
+	// done.
 	int run_bands = 1;
 	int band_start[MaxBands + 1] = {};
 	void (*run_function)(void *data, int index, int count) = nullptr;
 	void *run_data = nullptr;
 	// The bands the last run of commands was split into.
 	int last_bands = 1;
+	// The run's number (the upper half) and the next band nobody has taken
+	// (the lower half): a thread still asking for bands of a run that is
+	// over finds another number and takes nothing.
+	std::atomic<uint64_t> band_claim{0};
 
 	std::mutex end_mutex;
 	std::condition_variable end_condition;
-	size_t finished_threads = 0;
+	// The bands other than band 0 done in the current run.
+	int finished_bands = 0;
 	FString thread_error;
 	bool thread_error_fatal = false;
 

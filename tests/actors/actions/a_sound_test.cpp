@@ -15,11 +15,14 @@ using ASoundLog = std::vector<std::string>;
 class SoundActionTest : public AttackTest
 {
 protected:
-	void Call(const char *name, const std::vector<VMValue> &args, int declared)
+	// Each case starts with the actor's channels free, unless the case
+	// started sounds of its own.
+	void Call(const char *name, const std::vector<VMValue> &args, int declared, bool keepchannels = false)
 	{
+		FillHeardSounds();
 		HeardLog().Clear();
-		// Each case starts with the actor's channels free.
-		FSoundHarness::ClearChannels();
+		if (!keepchannels)
+			FSoundHarness::ClearChannels();
 		Caller.CallMethod("AActor", name, Self, args, ZeroCells(declared));
 	}
 	const FSoundID Hum = FSoundID(7);
@@ -31,28 +34,27 @@ TEST_F(SoundActionTest, PlaySoundDoesNotRestartWhatPlays)
 	{
 		int Channel;
 		bool Looping;
-		bool Playing;
-		int Started; // the channel heard with its flags; -1: nothing starts
-		bool Asked;  // whether the playing sound was looked up
+		bool Playing; // the sound already plays on the channel
+		int Started;  // the channel heard with its flags; -1: nothing starts
 	};
 	// The no-stop bit 0x1000 is the action's own and does not reach the
 	// sound.
 	const Case cases[] = {
-	    {2, false, true, 2, false},
-	    {0x1002, false, true, -1, true},
-	    {0x1002, false, false, 2, true},
-	    {0x1A, true, true, -1, true},
-	    {0x1A, true, false, 0x11A, true},
+	    {2, false, true, 2},
+	    {0x1002, false, true, -1},
+	    {0x1002, false, false, 2},
+	    {0x1A, true, true, -1},
+	    {0x1A, true, false, 0x11A},
 	};
 	for (const Case &c : cases)
 	{
-		ActorSoundStandIn.Playing = c.Playing;
 		FSoundHarness::ClearChannels();
+		// Looping, so that reading the log does not end it.
+		if (c.Playing)
+			S_Sound(Self, (c.Channel & 7) | 0x100, Hum, 1, 1);
 		Call("A_PlaySound", {VMValue(Hum.GetIndex()), VMValue(c.Channel), VMValue(0.5), VMValue(c.Looping), VMValue(2.),
-		                        VMValue(0)}, 6);
+		                        VMValue(0)}, 6, true);
 		ASoundLog expected;
-		if (c.Asked)
-			expected.push_back(ExpectCall("S_IsActorPlayingSomething", Self, c.Channel & 7, Hum));
 		if (c.Started >= 0)
 			expected.push_back(ExpectCall("S_Sound", Self, c.Started, Hum, 0.5, 2.));
 		EXPECT_EQ(StandInCalls(), expected) << c.Channel;
@@ -77,26 +79,32 @@ TEST_F(SoundActionTest, PlaySoundExChannelsAndAttenuations)
 		Call("A_PlaySoundEx", {VMValue(Hum.GetIndex()), NameCell(FName(c.Slot)), VMValue(0), VMValue(c.Code)}, 4);
 		EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_Sound", Self, c.Channel, Hum, 1., c.Attenuation)}) << c.Slot;
 	}
+	// A looping start leaves a looping sound that plays already alone.
 	Call("A_PlaySoundEx", {VMValue(Hum.GetIndex()), NameCell(FName("Item")), VMValue(1)}, 4);
-	EXPECT_EQ(StandInCalls(), (ASoundLog{ExpectCall("S_IsActorPlayingSomething", Self, 3, Hum),
-	                              ExpectCall("S_Sound", Self, 0x103, Hum, 1., 1.)}));
+	EXPECT_EQ(StandInCalls(), (ASoundLog{ExpectCall("S_Sound", Self, 0x103, Hum, 1., 1.)}));
+	Call("A_PlaySoundEx", {VMValue(Hum.GetIndex()), NameCell(FName("Item")), VMValue(1)}, 4, true);
+	EXPECT_TRUE(StandInCalls().empty());
 }
 
 TEST_F(SoundActionTest, StopSoundExStopsNamedChannelsOnly)
 {
+	// What still plays on channels 1 to 7 after the call, as bits.
+	const auto stopping = [&](const char *action, VMValue arg) {
+		FSoundHarness::ClearChannels();
+		for (int channel = 1; channel <= 7; channel++)
+			S_Sound(Self, channel | 0x100, Hum, 1, 1);
+		Call(action, {arg}, 1, true);
+		int playing = 0;
+		for (int channel = 1; channel <= 7; channel++)
+			playing |= S_IsActorPlayingSomething(Self, channel, Hum) ? 1 << channel : 0;
+		return playing;
+	};
 	const char *names[] = {"Weapon", "Voice", "Item", "Body", "SoundSlot5", "SoundSlot6", "SoundSlot7"};
 	for (int i = 0; i < 7; i++)
-	{
-		Call("A_StopSoundEx", {NameCell(FName(names[i]))}, 1);
-		EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_StopSound", Self, i + 1)}) << names[i];
-	}
+		EXPECT_EQ(stopping("A_StopSoundEx", NameCell(FName(names[i]))), 0xFE & ~(2 << i)) << names[i];
 	for (const char *other : {"Auto", "Elsewhere"})
-	{
-		Call("A_StopSoundEx", {NameCell(FName(other))}, 1);
-		EXPECT_TRUE(StandInCalls().empty()) << other;
-	}
-	Call("A_StopSound", {VMValue(5)}, 1);
-	EXPECT_EQ(StandInCalls(), ASoundLog{ExpectCall("S_StopSound", Self, 5)});
+		EXPECT_EQ(stopping("A_StopSoundEx", NameCell(FName(other))), 0xFE) << other;
+	EXPECT_EQ(stopping("A_StopSound", VMValue(5)), 0xFE & ~(1 << 5));
 }
 
 } // namespace

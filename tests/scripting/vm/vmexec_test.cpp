@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <new>
+#include <pthread.h>
 
 #include "objects/objects_testing.h"
 #include "scripting/vm/vmbuilder.h"
@@ -1004,6 +1005,41 @@ TEST_F(VMExecTest, ScriptRecursionStopsAtExactlyTheFrameLimit)
 	EXPECT_EQ(VMCalls[0] - calls, 2 * (limit + 1));
 	EXPECT_EQ(GlobalVMStack.Depth, 0);
 	EXPECT_EQ(GlobalVMStack.TopFrame(), nullptr);
+}
+
+// A script calling a script stays in one run of the interpreter: the
+// deepest recursion and its abort fit a native stack far smaller than a
+// thousand nested runs of the loop would need.
+TEST_F(VMExecTest, ScriptRecursionRunsOnASmallNativeStack)
+{
+	VMScriptFunction *recurse = Recursing();
+	const int limit = VMFrameStack::MAX_FRAME_DEPTH;
+	struct FRun
+	{
+		VMScriptFunction *Func;
+		int Limit;
+		FOutcome Deepest, Beyond;
+		int Depth = -1;
+	} run{recurse, limit, {}, {}};
+	auto body = [](void *arg) -> void * {
+		auto *r = static_cast<FRun *>(arg);
+		r->Deepest = RunBoth(r->Func, {VMValue(r->Limit - 1)}, REGT_INT);
+		r->Beyond = RunBoth(r->Func, {VMValue(r->Limit)}, REGT_INT);
+		r->Depth = GlobalVMStack.Depth;
+		return nullptr;
+	};
+	pthread_attr_t attr;
+	ASSERT_EQ(pthread_attr_init(&attr), 0);
+	ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+	ASSERT_EQ(pthread_join(thread, nullptr), 0);
+	pthread_attr_destroy(&attr);
+	EXPECT_FALSE(run.Deepest.Aborted) << run.Deepest.Printed;
+	EXPECT_EQ(run.Deepest.D, limit - 1);
+	EXPECT_TRUE(run.Beyond.Aborted);
+	EXPECT_EQ(run.Beyond.Printed, "VM execution aborted:  Script calls nested more than 1000 deep\n");
+	EXPECT_EQ(run.Depth, 0);
 }
 
 // A native that runs Reentered through the engine's entry with the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "swrenderer/drawers/r_thread.h"
@@ -540,6 +541,62 @@ TEST_F(QueueFixture, RunBandsCallsEveryBandOnceAfterWhatIsQueued)
 	EXPECT_EQ(off.Calls[0], 1);
 	EXPECT_EQ(off.Calls[1], 0);
 	EXPECT_EQ(off.Counts, 1);
+}
+
+// Whichever thread takes a band (a worker, or the flushing thread when the
+// worker meant for it has not woken yet), every band of every run is drawn
+// exactly once, band 0 always by the flushing thread, and a run ends only
+// when all its bands are done.
+TEST_F(QueueFixture, EveryBandOfEveryRunIsDrawnOnceWhoeverTakesIt)
+{
+	constexpr int Threads = 8, Runs = 300;
+	struct Record
+	{
+		std::thread::id Caller;
+		std::array<std::atomic<int>, Threads> Calls{};
+		std::atomic<int> Band0Elsewhere{0};
+		std::atomic<int> Counts{0};
+	};
+	auto band = [](void *data, int index, int count) {
+		auto *record = static_cast<Record *>(data);
+		record->Calls[size_t(index)]++;
+		record->Counts += count;
+		if (index == 0 && std::this_thread::get_id() != record->Caller)
+			record->Band0Elsewhere++;
+	};
+
+	UseThreads(Threads);
+	QueuePicture picture;
+	R_BeginDrawerCommands();
+	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 0, 1);
+	R_EndDrawerCommands();
+	ASSERT_EQ(Queue->NumWorkers(), Threads - 1);
+
+	for (int run = 0; run < Runs; run++)
+	{
+		Record record;
+		record.Caller = std::this_thread::get_id();
+		Queue->RunBands(band, &record);
+		for (int i = 0; i < Threads; i++)
+			ASSERT_EQ(record.Calls[size_t(i)], 1) << "run " << run << " band " << i;
+		ASSERT_EQ(record.Counts, Threads * Threads) << "run " << run;
+		ASSERT_EQ(record.Band0Elsewhere, 0) << "run " << run;
+	}
+
+	// Runs of commands in quick succession, each a picture of its own: every
+	// row shows its own run's commands and no other's.
+	for (int run = 0; run < Runs; run++)
+	{
+		QueuePicture queued;
+		R_BeginDrawerCommands();
+		for (int x = 0; x < QueuePicture::Width; x++)
+			DrawerCommandQueue::QueueCommand<QueueIdCommand>(&queued, x, uint8_t(run + x));
+		R_EndDrawerCommands();
+		ASSERT_EQ(Queue->LastRunBands(), Threads) << "run " << run;
+		for (int y = 0; y < QueuePicture::Height; y++)
+			for (int x = 0; x < QueuePicture::Width; x++)
+				ASSERT_EQ(queued.At(x, y), uint8_t(run + x)) << "run " << run << " at " << x << "," << y;
+	}
 }
 
 // The finished frame's conversion to the display's format runs in bands on

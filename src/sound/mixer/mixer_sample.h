@@ -1,0 +1,39 @@
+#pragma once
+// A sample as the mixer plays it: float frames, one or two channels, at its
+// own rate, with an optional loop region.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct FMixerSample
+{
+	std::vector<float> Data; // interleaved, Channels values per frame
+	int Channels = 1;        // 1 or 2
+	int Rate = 0;            // frames per second, > 0
+	int64_t Frames = 0;      // > 0
+	// The loop region, both ends inclusive and inside the data; LoopStart
+	// -1 loops the whole sample when a looping start asks for it.
+	int64_t LoopStart = -1;
+	int64_t LoopEnd = -1;
+
+	// One channel's value of a frame, 0 outside the data.
+	float At(int64_t frame, int channel) const
+	{
+		return frame >= 0 && frame < Frames ? Data[size_t(frame) * Channels + channel] : 0.f;
+	}
+	int64_t LoopFrom() const { return LoopStart >= 0 ? LoopStart : 0; }
+	int64_t LoopTo() const { return LoopStart >= 0 ? LoopEnd : Frames - 1; }
+};
+
+// Decodes a whole sound-file image; null with libsndfile's error number in
+// *error when it cannot be read.
+FMixerSample *MixerDecodeImage(const uint8_t *bytes, int length, int *error);
+
+// Raw sample data in one of the bit widths 8 (unsigned, converted to signed
+// in the caller's buffer first), -8 (signed), 16 and -16 (signed 16-bit) or
+// 32 (signed 32-bit); null for any other width, no whole frame, a channel
+// count other than 1 or 2, or a rate of 0 or less. Loop points are bounded
+// to the frames: a start past the last frame loops the whole sample, an end
+// past it (or before the start) ends at the last frame.
+FMixerSample *MixerRawSample(uint8_t *bytes, int length, int rate, int channels, int bits, int loopFrom, int loopTo);

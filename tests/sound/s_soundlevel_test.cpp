@@ -1,0 +1,224 @@
+// The sound core's life cycle: start-up, every level start and shutdown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/calltrace.h"
+#include "core/standinlog.h"
+#include "gameflow/g_level.h"
+#include "platform/i_system.h"
+#include "resourcefiles/w_wad.h"
+#include "sound/i_sound.h"
+#include "sound/s_channel.h"
+#include "sound/s_sound.h"
+#include "support/sound_harness.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+namespace
+{
+
+class SoundLevelTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Sound.Playable({"level/one"});
+		SavedInfo = level.info;
+		SavedMusic = level.Music;
+		SavedOrder = level.musicorder;
+		SavedTrack = level.CDTrack;
+		SavedId = level.CDId;
+		level.info = &Info;
+		level.Music = "D_LEVEL";
+		level.musicorder = 3;
+		level.CDTrack = 0;
+		level.CDId = 0;
+		Info.MapName = "TESTMAP";
+		LastLevelSndInfo = "";
+		LastLevelSndSeq = "";
+		S_LastMusic = FMusicRequest();
+		MusicIsPaused = false;
+		StandInLog.Calls.Clear();
+	}
+	void TearDown() override
+	{
+		level.info = SavedInfo;
+		level.Music = SavedMusic;
+		level.musicorder = SavedOrder;
+		level.CDTrack = SavedTrack;
+		level.CDId = SavedId;
+		savegamerestore = false;
+		LastLevelSndInfo = "";
+		LastLevelSndSeq = "";
+		MusicIsPaused = false;
+		StandInLog.Calls.Clear();
+	}
+	// The definition readers' calls, in order.
+	static std::vector<std::string> Readers()
+	{
+		std::vector<std::string> out;
+		for (const FString &call : StandInLog.Calls)
+		{
+			const std::string line = call.GetChars();
+			if (line.rfind("S_Parse", 0) == 0 || line.rfind("S_AddLocal", 0) == 0)
+				out.push_back(line);
+		}
+		return out;
+	}
+	FSoundHarness Sound;
+	level_info_t Info;
+	level_info_t *SavedInfo = nullptr;
+	FString SavedMusic;
+	int SavedOrder = 0, SavedTrack = 0;
+	uint32_t SavedId = 0;
+};
+
+TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
+{
+	FSoundLumps lumps({{"levelsnd", Bytes{1, 2, 3}}, {"levelseq", Bytes{4}}});
+	const int sndinfo = Wads.CheckNumForFullName("sounds/levelsnd.lmp");
+	const int sndseq = Wads.CheckNumForFullName("sounds/levelseq.lmp");
+	ASSERT_GE(sndinfo, 0);
+	ASSERT_GE(sndseq, 0);
+	sfxinfo_t &one = S_sfx[S_FindSound("level/one").GetIndex()];
+	struct Case
+	{
+		const char *What;
+		const char *SndInfo;
+		const char *SndSeq;
+		std::vector<std::string> Readers;
+		bool Unloaded;
+	};
+	const std::string seq = "S_ParseSndSeq(" + std::to_string(sndseq) + ")";
+	const Case cases[] = {
+	    {"same names", "", "", {}, false},
+	    {"another sequence lump", "", "sounds/levelseq.lmp", {seq}, false},
+	    {"same again, other case", "", "sounds/levelseq.lmp", {}, false},
+	    {"a level's own definitions", "SOUNDS/LEVELSND.LMP", "",
+	        {"S_ParseSndInfo(true)", "S_AddLocalSndInfo(" + std::to_string(sndinfo) + ")", "S_ParseSndSeq(-1)"}, true},
+	    {"the same, other case", "sounds/levelsnd.lmp", "", {}, false},
+	    {"a missing lump", "sounds/nothere.lmp", "", {"S_ParseSndInfo(true)", "S_ParseSndSeq(-1)"}, true},
+	};
+	for (const Case &c : cases)
+	{
+		one.Sample = SoundHandle{&one};
+		StandInLog.Calls.Clear();
+		Info.SoundInfo = c.SndInfo;
+		Info.SndSeq = c.SndSeq;
+		S_Start();
+		EXPECT_EQ(Readers(), c.Readers) << c.What;
+		EXPECT_EQ(one.Sample.isValid(), !c.Unloaded) << c.What;
+		EXPECT_STREQ(LastLevelSndInfo.GetChars(), c.SndInfo) << c.What;
+	}
+	one.Sample = SoundHandle{};
+}
+
+TEST_F(SoundLevelTest, WithoutLevelInformationTheDefinitionsAreReadAgain)
+{
+	level.info = nullptr;
+	S_Start();
+	EXPECT_EQ(Readers(), (std::vector<std::string>{"S_ParseSndInfo(true)", "S_ParseSndSeq(-1)"}));
+}
+
+TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)
+{
+	struct Case
+	{
+		const char *What;
+		bool Restoring;
+		bool Snapshot;
+		int Track;
+		uint32_t Id;
+		const char *Music;
+		int Order;
+	};
+	const Case cases[] = {
+	    {"plain", false, false, 0, 0, "D_LEVEL", 3},
+	    {"savegame", true, false, 0, 0, "", 0},
+	    {"hub revisit", false, true, 0, 0, "", 0},
+	    {"cd track", false, false, 5, 0xbeef, ",CD,5,beef", 0},
+	    {"cd track, no disc id", false, false, 7, 0, ",CD,7", 0},
+	};
+	for (const Case &c : cases)
+	{
+		S_LastMusic = FMusicRequest();
+		savegamerestore = c.Restoring;
+		level.CDTrack = c.Track;
+		level.CDId = c.Id;
+		char payload = 0;
+		Info.Snapshot.Payload = c.Snapshot ? &payload : nullptr;
+		S_Start();
+		Info.Snapshot.Payload = nullptr;
+		EXPECT_STREQ(S_LastMusic.Name.GetChars(), c.Music) << c.What;
+		EXPECT_EQ(S_LastMusic.Order, c.Order) << c.What;
+		if (*c.Music != '\0')
+		{
+			EXPECT_TRUE(S_LastMusic.Looping) << c.What;
+		}
+	}
+}
+
+TEST_F(SoundLevelTest, APausedSongIsStoppedAtTheNextLevel)
+{
+	MusicIsPaused = true;
+	S_Start();
+	EXPECT_FALSE(MusicIsPaused);
+}
+
+TEST_F(SoundLevelTest, StartUpReadsTheDefinitionsAfresh)
+{
+	LastLevelSndInfo = "X";
+	LastLevelSndSeq = "Y";
+	S_InitData();
+	EXPECT_TRUE(LastLevelSndInfo.IsEmpty());
+	EXPECT_TRUE(LastLevelSndSeq.IsEmpty());
+	EXPECT_EQ(Readers(), (std::vector<std::string>{"S_ParseSndInfo(false)", "S_ParseSndSeq(-1)"}));
+}
+
+TEST_F(SoundLevelTest, InitLoadsTheCurveAndShutdownFreesEverything)
+{
+	TempDir dir;
+	ZipBuilder zip;
+	zip.Stored("sndcurve.lmp", Bytes{127, 64, 0});
+	const Bytes bytes = zip.Build();
+	dir.Write("curve.zip", std::string(bytes.begin(), bytes.end()));
+	TArray<FString> files;
+	files.Push(FString(dir.File("curve.zip").c_str()));
+	Wads.InitMultipleFiles(files);
+
+	S_Sound(2, FSoundID("level/one"), 1, 0);
+	MusicIsPaused = true;
+	S_Init();
+	EXPECT_EQ(Channels, nullptr);
+	EXPECT_FALSE(MusicIsPaused);
+	ASSERT_EQ(S_SoundCurveSize, 3);
+	EXPECT_EQ(S_SoundCurve[1], 64);
+	S_Init(); // a second start-up replaces the curve
+	EXPECT_EQ(S_SoundCurveSize, 3);
+
+	// One playing, one evicted, one free record.
+	S_Sound(2, FSoundID("level/one"), 1, 0);
+	S_GetChannel(nullptr)->ChanFlags = SCF_EVICTED;
+	S_ReturnChannel(S_GetChannel(nullptr));
+	CurrentMusic.Name = "D_LEVEL";
+	PreviousMusic = "D_OLD";
+	CallTrace.Start();
+	S_Shutdown();
+	CallTrace.Stop();
+	EXPECT_EQ(Channels, nullptr);
+	EXPECT_EQ(FreeChannels, nullptr);
+	EXPECT_EQ(S_SoundCurve, nullptr);
+	EXPECT_EQ(S_SoundCurveSize, 0);
+	EXPECT_TRUE(CurrentMusic.Name.IsEmpty());
+	EXPECT_TRUE(PreviousMusic.IsEmpty());
+	Wads.DeleteAll();
+
+	// Without the lump there is no curve.
+	S_Init();
+	EXPECT_EQ(S_SoundCurve, nullptr);
+}
+
+} // namespace
