@@ -157,6 +157,12 @@ inline void EnsureClassesRegistered()
 {
 	if (RUNTIME_CLASS(DObject) != nullptr)
 		return;
+	// A test that ran the program's exit functions took the class system
+	// down with them. It comes back as the engine's restart brings it back:
+	// left set, the shutdown mark would make every object deleted from now
+	// on skip unlinking itself from the collector's lists.
+	PClass::bShutdown = false;
+	PClass::bVMOperational = false;
 	PClass::StaticInit();
 	// Native classes mark their own arrays; the test node's array stands in
 	// for an array field declared by a script.
