@@ -199,7 +199,8 @@ TEST_F(QsFunctionsTest, Arithmetic)
 	    {"newhupic(1, 2);", "int 0"},
 	    {"checkcvar();", "int 0"},
 	    {"spawn(1, 2, 3);", "int 0"},
-	    {"floorheight(1);", "int 0"},
+	    // Without a level no sector has the tag.
+	    {"floorheight(1);", "Script -1, line 0: sector not found with tagnum 1\n"},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(Eval(c.text), c.result) << c.text;
