@@ -1,8 +1,10 @@
 // The sector built-ins: heights, movers, textures, light and colour of the
-// sectors a tag selects, and doors. The line, camera and sound built-ins
-// still give the integer 0; the music change is real.
+// sectors a tag selects, and doors; the line flags and blocking. The line
+// texture and special, camera and sound built-ins still give the integer 0;
+// the music change is real.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/numconv.h"
 #include "gameflow/g_level.h"
@@ -342,22 +344,57 @@ void FParser::SF_LineTrigger()
 	ReturnValue.SetInt(0);
 }
 
-void FParser::SF_LineFlag()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_SetLineBlocking()
-{
-	ReturnValue.SetInt(0);
-}
-
 void FParser::SF_SetLineTrigger()
 {
 	ReturnValue.SetInt(0);
 }
 
+void FParser::SF_LineFlag()
+{
+	CheckArgs(2);
+	const unsigned index = unsigned(intvalue(ArgValues[0]));
+	if (index >= level.lines.Size())
+		script_error("LineFlag: Invalid line number.\n");
+	const unsigned flagnum = unsigned(intvalue(ArgValues[1]));
+	if (flagnum > 8 && flagnum != 15)
+		script_error("LineFlag: Invalid flag number.\n");
+	line_t &line = level.lines[index];
+	const uint32_t bit = 1u << flagnum;
+	if (ArgCount > 2)
+	{
+		line.flags &= ~bit;
+		if (intvalue(ArgValues[2]) != 0)
+			line.flags |= bit;
+	}
+	ReturnValue.SetInt(int(line.flags & bit));
+}
+
+void FParser::SF_SetLineBlocking()
+{
+	CheckArgs(2);
+	static const uint32_t blocking[] = {0, 0x0001, 0x8000};
+	const unsigned mode = unsigned(intvalue(ArgValues[1]));
+	if (mode > 2)
+		return;
+	FLineIdIterator it(intvalue(ArgValues[0]));
+	for (int i = it.Next(); i >= 0; i = it.Next())
+	{
+		line_t &line = level.lines[unsigned(i)];
+		line.flags = (line.flags & ~uint32_t(0x0001 | 0x8000)) | blocking[mode];
+	}
+}
+
 void FParser::SF_SetLineMonsterBlocking()
 {
-	ReturnValue.SetInt(0);
+	CheckArgs(2);
+	const bool on = intvalue(ArgValues[1]) != 0;
+	FLineIdIterator it(intvalue(ArgValues[0]));
+	for (int i = it.Next(); i >= 0; i = it.Next())
+	{
+		line_t &line = level.lines[unsigned(i)];
+		if (on)
+			line.flags |= 0x0002;
+		else
+			line.flags &= ~uint32_t(0x0002);
+	}
 }

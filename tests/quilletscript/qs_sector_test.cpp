@@ -1,6 +1,6 @@
-// Legacy scripts acting on the sectors of a loaded level: selection by tag
-// and by index, heights read and set, movers, textures, light levels and
-// their fades, colours and doors.
+// Legacy scripts acting on the sectors and lines of a loaded level:
+// selection by tag and by index, heights read and set, movers, light levels
+// and their fades, doors, line flags and blocking.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "mapspecials/sector_level_testing.h"
 #include "quilletscript/qs_lightlevel.h"
 #include "quilletscript/qs_run_testing.h"
+#include "support/texture_builder.h"
+#include "textures/textures.h"
 #include "video/v_colormaps.h"
 
 namespace
@@ -300,4 +302,93 @@ TEST_F(QsSectorTest, DoorsOpenAndCloseByTag)
 		EXPECT_EQ(door->topwait, c.delay);
 		door->Destroy();
 	}
+}
+
+TEST_F(QsSectorTest, LineFlagsAndBlockingByIndexAndId)
+{
+	line_t *between = Grid->Between(Sec[0], Sec[1]);
+	line_t *other = Grid->Between(Sec[1], Sec[2]);
+	ASSERT_NE(between, nullptr);
+	ASSERT_NE(other, nullptr);
+	const int index = int(between - &level.lines[0]);
+	tagManager.AddLineID(index, 12);
+	tagManager.HashTags();
+	between->flags = 0;
+	other->flags = 0;
+	const std::string text = "int a, b, c, d; a = lineflag(" + std::to_string(index) + ", 8, 1); b = lineflag(" +
+	                         std::to_string(index) + ", 8); c = lineflag(" + std::to_string(index) +
+	                         ", 15, 1); d = lineflag(" + std::to_string(index) + ", 8, 0);";
+	EXPECT_EQ(Start(text.c_str()), "");
+	EXPECT_EQ(Var("a"), "256");
+	EXPECT_EQ(Var("b"), "256");
+	EXPECT_EQ(Var("c"), "32768");
+	EXPECT_EQ(Var("d"), "0");
+	EXPECT_EQ(between->flags, 0x8000u);
+	// Flag 9 and lines past the end are the script's errors.
+	const std::string bad = "lineflag(" + std::to_string(index) + ", 9);";
+	EXPECT_EQ(Start(bad.c_str()), "Script -1, line 0: LineFlag: Invalid flag number.\n\n");
+	const std::string past = "lineflag(" + std::to_string(level.lines.Size()) + ", 0);";
+	EXPECT_EQ(Start(past.c_str()), "Script -1, line 0: LineFlag: Invalid line number.\n\n");
+	EXPECT_EQ(Start("lineflag(-1, 0);"), "Script -1, line 0: LineFlag: Invalid line number.\n\n");
+
+	// Blocking modes by line ID; other lines and unknown modes are left.
+	struct Case
+	{
+		const char *text;
+		uint32_t flags;
+	};
+	const Case cases[] = {
+	    {"setlineblocking(12, 1);", 0x0001},
+	    {"setlineblocking(12, 2);", 0x8000},
+	    {"setlineblocking(12, 3);", 0x8000},
+	    {"setlineblocking(12, -1);", 0x8000},
+	    {"setlineblocking(12, 0);", 0},
+	    {"setlinemnblock(12, 1);", 0x0002},
+	    {"setlineblocking(12, 1);", 0x0003},
+	    {"setlinemnblock(12, 0);", 0x0001},
+	    {"setlineblocking(99, 2);", 0x0001},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(Start(c.text), "");
+		EXPECT_EQ(between->flags, c.flags);
+		EXPECT_EQ(other->flags, 0u);
+	}
+}
+
+TEST_F(QsSectorTest, ColoursWithAndWithoutTheMaterialOption)
+{
+	// 0x102030 as one number, and red, green and blue cut to bytes.
+	EXPECT_EQ(Start("setcolor(5, 1056816); setcolor(-32768, 255, 256, 511); setcolor(9, 1);"), "");
+	ASSERT_NE(Sec[1]->ColorMap, nullptr);
+	EXPECT_EQ(PalEntryValue(Sec[1]->ColorMap->LightColor) & 0xFFFFFF, 0x102030u);
+	EXPECT_EQ(Sec[2]->ColorMap, Sec[1]->ColorMap);
+	ASSERT_NE(Sec[0]->ColorMap, nullptr);
+	EXPECT_EQ(PalEntryValue(Sec[0]->ColorMap->LightColor) & 0xFFFFFF, 0xFF00FFu);
+
+	// With the map's colour-material option the special colours take it,
+	// and the sprites a grey of its brightness.
+	Restart();
+	Thinker->setcolormaterial = true;
+	FDynamicColormap *before = Sec[2]->ColorMap;
+	EXPECT_EQ(Start("setcolor(7, 30, 60, 90);"), "");
+	for (int part = 0; part < 4; part++)
+		EXPECT_EQ(Sec[2]->SpecialColors[part], 0x1E3C5Au) << part;
+	EXPECT_EQ(Sec[2]->SpecialColors[4], 0xFF7D7D7Du);
+	EXPECT_EQ(Sec[2]->ColorMap, before);
+}
+
+TEST_F(QsSectorTest, FlatTexturesReadAndSet)
+{
+	const FTextureID flat = TexMan.AddTexture(new FTestTexture("QSFLAT", TEXUSE_Flat, 64, 64));
+	EXPECT_EQ(Start("string f, c; f = floortexture(5, \"QSFLAT\"); c = ceilingtexture(0, \"QSFLAT\");"), "");
+	EXPECT_EQ(Var("f"), "'QSFLAT'");
+	EXPECT_EQ(Var("c"), "'QSFLAT'");
+	EXPECT_EQ(Sec[1]->GetTexture(sector_t::floor), flat);
+	EXPECT_EQ(Sec[2]->GetTexture(sector_t::floor), flat);
+	EXPECT_EQ(Sec[0]->GetTexture(sector_t::ceiling), flat);
+	EXPECT_NE(Sec[0]->GetTexture(sector_t::floor), flat);
+	// A tag of nothing is the script's error, even with a name.
+	EXPECT_EQ(Start("floortexture(9, \"QSFLAT\");"), "Script -1, line 0: sector not found with tagnum 9\n\n");
 }
