@@ -20,3 +20,8 @@ extern PClassActor *ThingTypes[NUMTHINGTYPES];
 
 // Runs a legacy console command line for a script.
 void QS_EmulateCmd(const char *string);
+
+// Plays the music of that name: the lump itself or "O_" + name in the music
+// namespace, else "D_" + name; without any, the music stops. True when a
+// music lump was found.
+bool QS_ChangeMusic(const char *name);

@@ -195,6 +195,14 @@ private:
 	bool TriggerIsLocalView() const;
 	bool PlayerIsLocalView() const;
 	void Operands(svalue_t &left, svalue_t &right, int start, int n, int stop);
+	// The actor of argument index when given, else the trigger.
+	AActor *ObjectArgument(int index) const;
+	// Reads a number of the actor of argument 0 (a member, or a component of
+	// its velocity when member is null), set first from argument 1.
+	void ActorNumber(double AActor::*member, int component);
+	// The floor or ceiling forms of the sector height and texture built-ins.
+	void PlaneHeight(bool ceiling);
+	void PlaneTexture(bool ceiling);
 
 	// Token texts, each NUL-ended: twice the text's length and 64 bytes, so
 	// every statement of a valid text fits; every write is checked.

@@ -62,6 +62,13 @@ public:
 		if (Preprocessed)
 			Preprocessed();
 	}
+	// A map's legacy script commands reach the fog through here: the
+	// density shows where in the load they ran.
+	void SetFogParams(int fogdensity, PalEntry, int, int) override
+	{
+		StandInLog.Record("Renderer::SetFogParams", fogdensity);
+	}
+
 	// Run after the record, while the level is being torn down.
 	std::function<void()> Cleaned;
 

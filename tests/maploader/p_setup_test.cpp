@@ -43,11 +43,22 @@ FBehavior *LoadBehaviorModule(const Bytes &bytes)
 
 // The services whose calls show the order of a load.
 const std::set<std::string> LoadServices = {
-	"S_Start", "T_LoadScripts", "P_Spawn3DFloors",
+	"S_Start", "Renderer::SetFogParams", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "Renderer::Precache", "SoundRenderer::LoadSound",
 	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
 };
+
+// The first test map with a legacy script header: its level information
+// sets the fog density to 70 while the map's scripts are loaded, and its
+// level script to 140 when it runs at the end of the setup.
+MapDesc ScriptedTestMap()
+{
+	MapDesc map = FirstTestMap();
+	map.header = TextBytes("[level info]\nconsolecmd = gr_fogdensity 400\n"
+	                       "[scripts]\nruncommand(\"gr_fogdensity 800\");\n");
+	return map;
+}
 
 class SetupLevelTest : public LevelSetupTest
 {
@@ -104,7 +115,7 @@ TEST_F(SetupLevelTest, FirstTestMapLoadsAndSpawnsThePlayerAtItsStart)
 
 TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 {
-	LoadMap(FirstTestMap());
+	LoadMap(ScriptedTestMap());
 	// The sounds are precached after the textures.
 	FPrecachedSound sound;
 	// The particles of the level before are there until the level's scripts
@@ -112,14 +123,7 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	FParticleRedraw pool;
 	P_SpawnParticle(DVector3(1, 2, 3), DVector3(), DVector3(), 0xff0000, 1, 10, 2, 0, 0);
 	const auto liveParticles = [] { StandInLog.Record("LiveParticles", int(FParticleRedraw::Made().size())); };
-	// The level's legacy script notes when the level script is prepared
-	// and run.
-	Recorder.Preprocessed = [&] {
-		liveParticles();
-		T_Init();
-		auto *legacy = new DQuilletThinker;
-		legacy->levelscript->SetText("runcommand(\"levelscript\");");
-	};
+	Recorder.Preprocessed = liveParticles;
 	Recorder.PrecacheSeen = liveParticles;
 	P_SetupLevel("MAP01", 0);
 	Recorder.Preprocessed = nullptr;
@@ -130,14 +134,14 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	const std::vector<std::string> expected = {
 		"Renderer::RequireGLNodes()",
 		"S_Start()",
-		"T_LoadScripts()",
+		StandInCall("Renderer::SetFogParams", 70).GetChars(),
 		"P_Spawn3DFloors()",
 		"P_SpawnSpecials()",
 		"Renderer::PreprocessLevel()",
 		"LiveParticles(1)",
 		"PO_Init()",
 		"P_FinalizePortals()",
-		StandInCall("QS_EmulateCmd", "levelscript").GetChars(),
+		StandInCall("Renderer::SetFogParams", 140).GetChars(),
 		"Renderer::Precache()",
 		"LiveParticles(0)",
 		sound.LoadNote(),
@@ -146,7 +150,6 @@ TEST_F(SetupLevelTest, ALoadRunsItsStepsInOrder)
 	};
 	std::set<std::string> services = LoadServices;
 	services.insert("LiveParticles");
-	services.insert("QS_EmulateCmd");
 	EXPECT_EQ(CallsOf(services), expected);
 }
 
@@ -729,7 +732,7 @@ TEST_F(SetupLevelTest, MonstersInSectorsThatEndTheLevelAreNotCountedWhenAsked)
 
 TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
 {
-	LoadMap(FirstTestMap());
+	LoadMap(ScriptedTestMap());
 	static TArray<FString> names;
 	names.Clear();
 	names.Push(RUNTIME_CLASS(DArrivalWitness)->TypeIdent.GetChars());
@@ -737,16 +740,19 @@ TEST_F(SetupLevelTest, TheMapsHandlersStartRightAfterTheMapIsOpened)
 	P_SetupLevel("MAP01", 0);
 	FoundationImports.EventHandler.MapHandlerNames = nullptr;
 
-	const std::vector<std::string> calls = CallsOf({"MapHandlerCreated", "S_Start", "T_LoadScripts"});
+	const std::vector<std::string> calls = CallsOf({"MapHandlerCreated", "S_Start", "Renderer::SetFogParams"});
 	// After the old level is freed, before scripts and geometry.
-	const std::vector<std::string> expected = {
-	    "S_Start()", StandInCall("MapHandlerCreated", 0).GetChars(), "T_LoadScripts()"};
+	const std::vector<std::string> expected = {"S_Start()", StandInCall("MapHandlerCreated", 0).GetChars(),
+	    StandInCall("Renderer::SetFogParams", 70).GetChars(), StandInCall("Renderer::SetFogParams", 140).GetChars()};
 	EXPECT_EQ(calls, expected);
 	ASSERT_NE(E_FirstEventHandler, nullptr);
 	EXPECT_EQ(E_FirstEventHandler->GetClass(), RUNTIME_CLASS(DArrivalWitness));
 	// Freeing the level ends it.
 	P_FreeLevelData();
 	EXPECT_EQ(E_FirstEventHandler, nullptr);
+	if (DQuilletThinker::ActiveThinker != nullptr)
+		DQuilletThinker::ActiveThinker->Destroy();
+	QS_Close();
 }
 
 TEST_F(SetupLevelTest, PlayerCountsAreClearedUnlessASavegameIsRestored)

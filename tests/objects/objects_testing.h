@@ -17,6 +17,10 @@
 #include "objects/dobjtype.h"
 #include "objects/dthinker.h"
 
+// The legacy scripts' teardown (declared by the interpreter, which every
+// test program links).
+void QS_Close();
+
 // A node with two object-pointer members and one array of object pointers.
 // Ids of freed nodes and counts of OnDestroy calls are recorded, so that a
 // test learns who the collector freed without touching freed memory.
@@ -153,6 +157,12 @@ inline void EnsureClassesRegistered()
 {
 	if (RUNTIME_CLASS(DObject) != nullptr)
 		return;
+	// A test that ran the program's exit functions took the class system
+	// down with them. It comes back as the engine's restart brings it back:
+	// left set, the shutdown mark would make every object deleted from now
+	// on skip unlinking itself from the collector's lists.
+	PClass::bShutdown = false;
+	PClass::bVMOperational = false;
 	PClass::StaticInit();
 	// Native classes mark their own arrays; the test node's array stands in
 	// for an array field declared by a script.
@@ -259,6 +269,12 @@ inline void ObjectTest::TearDown()
 	DThinker::DestroyAllThinkers();
 	for (int stat : {int(STAT_TRAVELLING), int(STAT_STATIC)})
 		DThinker::DestroyThinkersInList(stat);
+	// As the engine's own teardown: a level load makes the legacy scripts'
+	// global scope, a soft root that must not outlive the root list; and the
+	// list's head goes only after a whole collection, never while a sweep
+	// may be resting on it.
+	QS_Close();
+	GC::FullGC();
 	GC::DelSoftRootHead();
 	SettleCollector();
 }

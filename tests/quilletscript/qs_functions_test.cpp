@@ -9,6 +9,7 @@
 #include "console/g_state.h"
 #include "core/standinlog.h"
 #include "gameflow/g_game.h"
+#include "gameflow/g_level.h"
 #include "mapspecials/p_lnspec.h"
 #include "quilletscript/qs_run_testing.h"
 #include "quilletscript/qs_testing.h"
@@ -198,7 +199,8 @@ TEST_F(QsFunctionsTest, Arithmetic)
 	    {"newhupic(1, 2);", "int 0"},
 	    {"checkcvar();", "int 0"},
 	    {"spawn(1, 2, 3);", "int 0"},
-	    {"floorheight(1);", "int 0"},
+	    // Without a level no sector has the tag.
+	    {"floorheight(1);", "Script -1, line 0: sector not found with tagnum 1\n"},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(Eval(c.text), c.result) << c.text;
@@ -277,11 +279,10 @@ TEST_F(QsFunctionsTest, PrintAndGameState)
 
 TEST_F(QsFunctionsTest, RunCommandJoinsItsArguments)
 {
-	StandInLog.Calls.Clear();
-	EXPECT_EQ(Eval("runcommand(\"map \", 2);"), "int 0");
-	ASSERT_EQ(StandInLog.Calls.Size(), 1u);
-	EXPECT_STREQ(StandInLog.Calls[0].GetChars(), StandInCall("QS_EmulateCmd", "map 2").GetChars());
-	StandInLog.Calls.Clear();
+	const PalEntry saved = level.FadeColor;
+	EXPECT_EQ(Eval("runcommand(\"gr_fogcolor \", 404040);"), "int 0");
+	EXPECT_EQ(ArgbOf(level.FadeColor), 0x404040u);
+	level.FadeColor = saved;
 }
 
 TEST_F(QsFunctionsTest, BeepPlaysTheChatSound)

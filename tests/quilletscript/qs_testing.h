@@ -9,6 +9,7 @@
 #include <string>
 
 #include "objects/objects_testing.h"
+#include "core/palentry.h"
 #include "quilletscript/qs_parser.h"
 
 // Built-ins of the tests. They add nothing to the parser, so their
@@ -148,4 +149,10 @@ inline svalue_t StringValue(const char *text)
 	svalue_t value;
 	value.SetString(text);
 	return value;
+}
+
+// A colour as one 0xAARRGGBB number.
+inline uint32_t ArgbOf(PalEntry c)
+{
+	return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }

@@ -17,6 +17,10 @@ void EnsureActorClasses()
 	// shutdown empties: they are made again with the classes.
 	if (RUNTIME_CLASS(DObject) == nullptr)
 	{
+		// After a shutdown the mark is cleared as the engine's restart
+		// clears it, or every object deleted later would skip unlinking
+		// itself from the collector's lists.
+		PClass::bShutdown = false;
 		PClass::StaticInit();
 		PType::StaticInit();
 	}

@@ -198,7 +198,10 @@ MapLumps MapDesc::Lumps() const
 
 void MapDesc::AddTo(WadBuilder &wad, const std::string &marker) const
 {
-	wad.Marker(marker);
+	if (header.empty())
+		wad.Marker(marker);
+	else
+		wad.Lump(marker, header);
 	for (const auto &[name, bytes] : Lumps())
 		wad.Lump(name, bytes);
 }

@@ -71,6 +71,8 @@ struct MapDesc
 	std::map<std::string, Bytes> raw;
 	// Lumps left out.
 	std::set<std::string> omit;
+	// The marker lump's own data, which is empty when this is.
+	Bytes header;
 
 	// A rectangular sector with its four vertices, sides and one-sided lines,
 	// the inside on each line's right; returns the sector's number.
