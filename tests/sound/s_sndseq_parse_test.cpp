@@ -1,4 +1,5 @@
-// Reading SNDSEQ lumps into compiled sequences and number translations.
+// Reading SNDSEQ lumps into compiled sequences and number translations, and
+// the questions asked of compiled sequences.
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,71 @@ TEST_F(SndSeqParseTest, ASequenceThroughTheEngineArchive)
 	EXPECT_EQ(Translation(SEQ_DOOR, 0), num);
 	EXPECT_EQ(ScriptOf("DoorOpen"), (Words{W(SeqPlay, A), W(SeqWaitUntilDone), W(SeqStopSound), SeqEnd}));
 	EXPECT_EQ(Seq("DoorOpen")->StopSound, Stop);
+}
+
+TEST_F(SndSeqParseTest, NumbersResolveThroughTheirKindsTable)
+{
+	Read(":Zero\nend\n:Door\nslot Doors\ndoor 3\nend\n:Plat\nplatform 4095\nend\n");
+	const int door = S_FindSequence(FName("Door"));
+	const int plat = S_FindSequence(FName("Plat"));
+	struct Case
+	{
+		int Sequence, Type, Expected;
+	};
+	const Case cases[] = {
+	    {3, SEQ_DOOR, door},
+	    {4095, SEQ_PLATFORM, plat},
+	    {4099, SEQ_DOOR, -1}, // above 4095: no wrapping at run time
+	    {-1, SEQ_DOOR, -1},
+	    {3, SEQ_PLATFORM, -1}, // untranslated
+	    {3, SEQ_ENVIRONMENT, -1},
+	    {door, 3, door}, // a type past the kinds takes the number as it is
+	    {99, 3, -1},
+	    {-5, 7, -1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(S_ResolveSequence(c.Sequence, c.Type), c.Expected) << c.Sequence << " " << c.Type;
+
+	EXPECT_EQ(SN_GetSequenceSlot(3, SEQ_DOOR), FName("Doors"));
+	EXPECT_EQ(SN_GetSequenceSlot(4095, SEQ_PLATFORM), NAME_None);
+	EXPECT_EQ(SN_GetSequenceSlot(5, SEQ_DOOR), NAME_None);
+	EXPECT_EQ(SN_GetSequenceOffset(door, Sequences[door]->Script + 1), 1);
+	EXPECT_EQ(SN_GetSequenceOffset(door, Sequences[door]->Script), 0);
+
+	// A slot left null by a failed redefinition resolves to nothing.
+	EXPECT_NE(ReadError({{"SNDSEQ", ":First\nend\n:Door\ndoor 3\nend\n:Door\nplay seq/a\n"}}), "");
+	EXPECT_EQ(S_ResolveSequence(3, SEQ_DOOR), -1);
+}
+
+TEST_F(SndSeqParseTest, PrecachingMarksThePlayedSoundsAndTheStopSound)
+{
+	auto reset = [] {
+		for (sfxinfo_t &sfx : S_sfx)
+			sfx.IsUsed = false;
+	};
+	Read(":Door\nplay seq/a\nplayrepeat seq/b\nstopsound seq/stop\ndoor 1\nend\n"
+	     ":Loop\nplayloop seq/b 2\nplatform 2\nend\n"
+	     ":Quiet\nnostopcutoff\ndelay 3\nenvironment 5\nend\n");
+	reset();
+	SN_MarkPrecacheSounds(1, SEQ_DOOR);
+	EXPECT_TRUE(S_sfx[A].IsUsed);
+	EXPECT_TRUE(S_sfx[B].IsUsed);
+	EXPECT_TRUE(S_sfx[Stop].IsUsed);
+
+	reset();
+	SN_MarkPrecacheSounds(2, SEQ_PLATFORM);
+	EXPECT_FALSE(S_sfx[A].IsUsed);
+	EXPECT_TRUE(S_sfx[B].IsUsed);
+	EXPECT_FALSE(S_sfx[Stop].IsUsed);
+
+	// No stop sound below 1 is marked, nor anything for numbers that name
+	// no sequence.
+	reset();
+	SN_MarkPrecacheSounds(5, SEQ_ENVIRONMENT);
+	SN_MarkPrecacheSounds(9, SEQ_DOOR);
+	SN_MarkPrecacheSounds(5000, SEQ_DOOR);
+	for (unsigned i = 1; i < S_sfx.Size(); i++)
+		EXPECT_FALSE(S_sfx[i].IsUsed) << i;
 }
 
 } // namespace

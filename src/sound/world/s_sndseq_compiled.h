@@ -3,10 +3,12 @@
 // the sequences by number and the tables that turn a mover's numbered
 // sequence into one of them.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/name.h"
 #include "core/tarray.h"
+#include "sound/world/s_sndseq.h"
 
 // The command of a compiled word sits in its low byte, a signed 24-bit
 // argument above it; some commands take one more plain word.
@@ -84,3 +86,15 @@ extern int32_t SequenceTranslation[SEQ_TRANSLATION_TYPES * SEQ_TRANSLATION_SIZE]
 void S_ClearSndSeq();
 // The number of the last-defined sequence of that name, or -1.
 int S_FindSequence(FName name);
+
+// The sequence a mover's number of that kind stands for, or -1: numbers
+// above 4095 and untranslated or undefined ones have none. A type past the
+// three kinds takes the number as a sequence number.
+int S_ResolveSequence(int sequence, int type);
+// The slot the sequence was given with "slot", or None.
+FName SN_GetSequenceSlot(int sequence, seqtype_t type);
+// How many words into its sequence the position lies.
+ptrdiff_t SN_GetSequenceOffset(int sequence, const uint32_t *sequencePtr);
+// Marks the sounds the sequence plays, and its stop sound, for the
+// precache.
+void SN_MarkPrecacheSounds(int sequence, seqtype_t type);
