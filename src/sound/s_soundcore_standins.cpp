@@ -10,9 +10,3 @@ void S_RestartMusic()
 {
 	CallTrace.Note("S_RestartMusic");
 }
-
-CVAR(Bool, noisedebug, false, 0)
-
-void S_NoiseDebug()
-{
-}

@@ -107,6 +107,8 @@ protected:
 		gamestate = FullConsole;
 		SavedUseCallback = FBaseCVar::m_UseCallback;
 		FBaseCVar::m_UseCallback = true;
+		SavedNoSfx = nosfx;
+		SavedNoSound = nosound;
 		CallTrace.Start();
 	}
 	void TearDown() override
@@ -123,6 +125,10 @@ protected:
 		batchrun = SavedBatch;
 		gamestate = SavedState;
 		FBaseCVar::m_UseCallback = SavedUseCallback;
+		// Start-up reads the flags from the command line; later tests
+		// must hear their sounds again.
+		nosfx = SavedNoSfx;
+		nosound = SavedNoSound;
 	}
 
 	SoundRenderer *SavedSnd = nullptr;
@@ -133,6 +139,7 @@ protected:
 	TArray<sfxinfo_t> SavedSounds;
 	int SavedState = 0;
 	bool SavedUseCallback = false;
+	bool SavedNoSfx = false, SavedNoSound = false;
 };
 
 // How often music was shut down and started when each call was noted.

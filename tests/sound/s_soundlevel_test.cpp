@@ -13,6 +13,9 @@
 #include "sound/i_sound.h"
 #include "sound/s_channel.h"
 #include "sound/s_sound.h"
+#include "sound/world/s_sndseq.h"
+#include "sound/world/s_sndseq_compiled.h"
+#include "support/archive_builder.h"
 #include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -42,6 +45,7 @@ protected:
 		S_LastMusic = FMusicRequest();
 		MusicIsPaused = false;
 		StandInLog.Calls.Clear();
+		MarkSequences();
 	}
 	void TearDown() override
 	{
@@ -51,12 +55,15 @@ protected:
 		level.CDTrack = SavedTrack;
 		level.CDId = SavedId;
 		savegamerestore = false;
+		S_ClearSndSeq();
 		LastLevelSndInfo = "";
 		LastLevelSndSeq = "";
 		MusicIsPaused = false;
 		StandInLog.Calls.Clear();
 	}
-	// The definition readers' calls, in order.
+	// The definition readers' calls, in order. The sequences are read last,
+	// and only their result shows: a reading drops the marker that
+	// MarkSequences left, and the level's lump defines "LevelSeq".
 	static std::vector<std::string> Readers()
 	{
 		std::vector<std::string> out;
@@ -66,7 +73,19 @@ protected:
 			if (line.rfind("S_Parse", 0) == 0 || line.rfind("S_AddLocal", 0) == 0)
 				out.push_back(line);
 		}
+		if (S_FindSequence(FName("ReadMarker")) < 0)
+		{
+			const int level = S_FindSequence(FName("LevelSeq")) >= 0
+			                      ? Wads.CheckNumForFullName("sounds/levelseq.lmp")
+			                      : -1;
+			out.push_back("S_ParseSndSeq(" + std::to_string(level) + ")");
+		}
 		return out;
+	}
+	static void MarkSequences()
+	{
+		S_ClearSndSeq();
+		Sequences.Push(FSoundSequence::Create(FName("ReadMarker"), NAME_None, 0, nullptr, 0));
 	}
 	FSoundHarness Sound;
 	level_info_t Info;
@@ -79,8 +98,8 @@ protected:
 TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
 {
 	// The level's own lump defines the sound again, so a rereading leaves
-	// it there without its sample.
-	FSoundLumps lumps({{"levelsnd", TextBytes("level/one levelseq\n")}, {"levelseq", Bytes{4}}});
+	// it there without its sample; its sample is the level's sequence lump.
+	FSoundLumps lumps({{"levelsnd", TextBytes("level/one levelseq\n")}, {"levelseq", TextBytes(":LevelSeq\nend\n")}});
 	const int sndinfo = Wads.CheckNumForFullName("sounds/levelsnd.lmp");
 	const int sndseq = Wads.CheckNumForFullName("sounds/levelseq.lmp");
 	ASSERT_GE(sndinfo, 0);
@@ -113,6 +132,7 @@ TEST_F(SoundLevelTest, ALevelRereadsOnlyTheDefinitionsItChanges)
 		ASSERT_NE(before, 0) << c.What;
 		S_sfx[before].Sample = SoundHandle{&sample};
 		StandInLog.Calls.Clear();
+		MarkSequences();
 		Info.SoundInfo = c.SndInfo;
 		Info.SndSeq = c.SndSeq;
 		S_Start();

@@ -62,11 +62,6 @@ int SeqSectorIndex(const sector_t *sector)
 
 } // namespace
 
-void S_ParseSndSeq(int levellump)
-{
-	StandInRecord("S_ParseSndSeq", levellump);
-}
-
 void SN_StopAllSequences()
 {
 	StandInRecord("SN_StopAllSequences");

@@ -645,4 +645,20 @@ TEST_F(YScriptEngineArchiveTest, TheEnginesPlayerClassFitsTheTestGamesFirstRoom)
 	EXPECT_STREQ(sprites[pawn->SpawnState->sprite].name, "WAYF");
 }
 
+// The console's "loopsound" spawns this class and plays from it for as
+// long as it exists: it must float and never leave its first state.
+TEST_F(YScriptEngineArchiveTest, TheLoopingSpeakerFloatsAndStaysForEver)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	auto *cls = static_cast<PClassActor *>(PClass::FindClass("SpeakerIcon"));
+	ASSERT_NE(cls, nullptr);
+	ASSERT_TRUE(cls->InheritsFrom(RUNTIME_CLASS(AActor)));
+	const auto *speaker = static_cast<const AActor *>(GetDefaultByType(cls));
+	EXPECT_TRUE(speaker->flags & MF_NOGRAVITY);
+	EXPECT_TRUE(speaker->flags & MF_NOBLOCKMAP);
+	ASSERT_NE(speaker->SpawnState, nullptr);
+	EXPECT_EQ(speaker->SpawnState->Tics, -1);
+	EXPECT_STREQ(sprites[speaker->SpawnState->sprite].name, "TSPK");
+}
+
 } // namespace
