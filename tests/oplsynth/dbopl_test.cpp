@@ -1,6 +1,6 @@
-// The floating-point OPL3 core: its tables, its envelope stages, waveform
-// selection, the rhythm section's noise and the panning of the
-// OPL2-compatible mode.
+// The floating-point OPL3 core: its tables, its envelope stages and their
+// timing against the rate formulas, waveform selection, the rhythm
+// section's phases and noise, and the panning of the OPL2-compatible mode.
 
 #include <gtest/gtest.h>
 
@@ -296,6 +296,207 @@ TEST(DBOPL, NoiseComesOnlyFromTheCoresGenerator)
 	rngseed = 0x5eee;
 	FRandom::StaticClearRandom();
 	EXPECT_NE(RenderStereo(*DBOPLPlaying(RhythmOn(0x09)), 6000), first);
+}
+
+// ---- Envelope timing against the rate formulas ----
+
+// A 1,760 Hz carrier (F-number 580, block 6): a window of 113 frames holds
+// four periods, so the RMS trace is smooth.
+constexpr int TIMING_FNUM = 580, TIMING_BLOCK = 6;
+constexpr size_t TIMING_WINDOW = 113;
+constexpr double DBOPL_RATE = 49716;
+
+// The key-scale offset: block x 2 plus F-number bit 9 (the keyboard split
+// is off), divided by 4 without the full key-scale rate.
+int KeyScaleOffset(bool ksr)
+{
+	const int k = TIMING_BLOCK * 2 + ((TIMING_FNUM >> 9) & 1);
+	return ksr ? k : k >> 2;
+}
+
+// Frames per octave of a decay or release rate: the multiplier per frame is
+// 2^(-7.4493 x constant[k & 3] / 49716 x 2^(rate + (k >> 2))).
+double FramesPerOctave(int rate, bool ksr)
+{
+	static const double constants[4] = {1 / 39.28064, 1 / 31.41608, 1 / 26.17344, 1 / 22.44608};
+	const int k = KeyScaleOffset(ksr);
+	return 1.0 / (7.4493 * constants[k & 3] / DBOPL_RATE * std::pow(2.0, rate + (k >> 2)));
+}
+
+// Frames between two updates of the stepped amplitude: the step mask of a
+// stage whose n = (rate x 4 + k) >> 2.
+double StairFrames(int rate, bool ksr)
+{
+	const int n = (rate * 4 + KeyScaleOffset(ksr)) >> 2;
+	return n <= 12 ? std::pow(2.0, 12 - n) : 1;
+}
+
+// The frame in the middle of the first window whose RMS crosses the level.
+double Crossing(const std::vector<float> &samples, double level, bool below)
+{
+	const long at = below ? FirstFrameBelow(samples, TIMING_WINDOW, level) : FirstFrameAbove(samples, TIMING_WINDOW, level);
+	return at < 0 ? -1e9 : double(at) + TIMING_WINDOW / 2.0;
+}
+
+FSineVoice TimingVoice(bool ksr)
+{
+	FSineVoice v;
+	v.fnum = TIMING_FNUM;
+	v.block = TIMING_BLOCK;
+	v.ksr = ksr;
+	return v;
+}
+
+// The RMS of the voice held at full amplitude.
+double FullLevel()
+{
+	auto chip = DBOPLPlaying(OneSineVoice(TimingVoice(false)));
+	RenderStereo(*chip, 1000);
+	return RMS(Channel(RenderStereo(*chip, 4520), 2, 0));
+}
+
+// Each timing is measured between two levels of the RMS trace, so the start
+// of the stage and the window's lag cancel. Tolerance: 3 % of the expected
+// time, plus two windows and two updates of the stepped amplitude.
+TEST(DBOPL, ReleaseTakesTheTimeOfItsRate)
+{
+	const double full = FullLevel();
+	struct Case
+	{
+		int release;
+		bool ksr;
+	};
+	for (const Case c : {Case{4, false}, Case{6, false}, Case{8, false}, Case{5, true}})
+	{
+		SCOPED_TRACE(testing::Message() << "RR " << c.release << " KSR " << c.ksr);
+		FSineVoice v = TimingVoice(c.ksr);
+		v.release = c.release;
+		auto chip = DBOPLPlaying(OneSineVoice(v));
+		RenderStereo(*chip, 3000);
+		Apply(*chip, KeyChannel(0, v.fnum, v.block, false));
+		const double expected = 4 * FramesPerOctave(c.release, c.ksr);
+		const std::vector<float> left = Channel(RenderStereo(*chip, int(expected * 1.5) + 4000), 2, 0);
+		// From -12 dB to -36 dB: four octaves of amplitude.
+		const double measured = Crossing(left, full / 4, true) - Crossing(left, full / 64, true);
+		EXPECT_NEAR(-measured, expected, expected * 0.03 + 2.0 * TIMING_WINDOW + 2 * StairFrames(c.release, c.ksr));
+	}
+}
+
+TEST(DBOPL, DecayTakesTheTimeOfItsRate)
+{
+	const double full = FullLevel();
+	struct Case
+	{
+		int decay;
+		bool ksr;
+	};
+	for (const Case c : {Case{5, false}, Case{7, false}, Case{4, true}})
+	{
+		SCOPED_TRACE(testing::Message() << "DR " << c.decay << " KSR " << c.ksr);
+		FSineVoice v = TimingVoice(c.ksr);
+		v.decay = c.decay;
+		v.sustain = 8; // held at 2^-4, below both measured levels
+		auto chip = DBOPLPlaying(OneSineVoice(v));
+		const double expected = 2 * FramesPerOctave(c.decay, c.ksr);
+		const std::vector<float> left = Channel(RenderStereo(*chip, int(expected * 3) + 4000), 2, 0);
+		// From -6 dB to -18 dB.
+		const double measured = Crossing(left, full / 8, true) - Crossing(left, full / 2, true);
+		EXPECT_NEAR(measured, expected, expected * 0.03 + 2.0 * TIMING_WINDOW + 2 * StairFrames(c.decay, c.ksr));
+		EXPECT_NEAR(RMS(Channel(RenderStereo(*chip, 4520), 2, 0)), full / 16, full * 0.005);
+	}
+}
+
+// The attack is the cubic amplitude = ((a3 x a + a2) x a + a1) x a + a0 per
+// frame from silence, with the coefficients of the attack rate; the test
+// runs that curve to find when the amplitude crosses each level.
+double AttackFrames(int attack, bool ksr, double level)
+{
+	static const double constants[4] = {1 / 2.82624, 1 / 2.25280, 1 / 1.88416, 1 / 1.59744};
+	const int k = KeyScaleOffset(ksr);
+	const double g = std::pow(2.0, attack + (k >> 2) - 1) * constants[k & 3] / DBOPL_RATE;
+	const double a0 = 0.0377 * g, a1 = 10.73 * g + 1, a2 = -17.57 * g, a3 = 7.42 * g;
+	double amp = 0;
+	for (int frame = 0; frame < 10000000; frame++)
+	{
+		amp = ((a3 * amp + a2) * amp + a1) * amp + a0;
+		if (amp >= level)
+			return frame;
+	}
+	return -1;
+}
+
+TEST(DBOPL, AttackFollowsItsCurve)
+{
+	const double full = FullLevel();
+	struct Case
+	{
+		int attack;
+		bool ksr;
+	};
+	for (const Case c : {Case{4, false}, Case{6, false}, Case{8, false}, Case{3, true}})
+	{
+		SCOPED_TRACE(testing::Message() << "AR " << c.attack << " KSR " << c.ksr);
+		FSineVoice v = TimingVoice(c.ksr);
+		v.attack = c.attack;
+		auto chip = DBOPLPlaying(OneSineVoice(v));
+		const double quarter = AttackFrames(c.attack, c.ksr, 0.25);
+		const double most = AttackFrames(c.attack, c.ksr, 0.75);
+		ASSERT_GT(most, quarter);
+		const std::vector<float> left = Channel(RenderStereo(*chip, int(most * 1.5) + 4000), 2, 0);
+		// The stepped amplitude follows at the attack step mask, and the skip
+		// mask drops at most two updates in a row (skip positions 0 and 1),
+		// so the output may lag the curve by three of them.
+		const int s = c.attack * 4 + KeyScaleOffset(c.ksr);
+		const double stair = (s >> 2) <= 12 ? std::pow(2.0, 12 - (s >> 2)) : 1;
+		const double tolerance = 2.0 * TIMING_WINDOW + 4 * stair;
+		EXPECT_NEAR(Crossing(left, full * 0.25, false), quarter, quarter * 0.03 + tolerance);
+		EXPECT_NEAR(Crossing(left, full * 0.75, false), most, most * 0.03 + tolerance);
+	}
+}
+
+// ---- Rhythm phases, frame by frame ----
+
+// The output of a rhythm operator at full amplitude (level 0, no tremolo) for
+// a waveform position in the sine table: wave x 2^-14 x 4096, truncated.
+int32_t RhythmOutput(uint32_t index)
+{
+	return int32_t(double(DBOPL::WaveTable(int(1024 + (index & 1023)))) * (1.0 / 16384) * 4096.0);
+}
+
+TEST(DBOPL, RhythmPhasesFollowTheHiHatAndCymbalCounters)
+{
+	rngseed = 0x7a11;
+	FRandom::StaticClearRandom();
+	// Hi-hat, snare and top cymbal keyed; every operator at full level.
+	auto chip = DBOPLPlaying(RhythmOn(0x0B));
+	RenderStereo(*chip, 8); // the instant attacks have stepped
+	const DBOPL::Op &hh = chip->Operator(7), &sd = chip->Operator(16), &cy = chip->Operator(17);
+	int seenP = 0, seenNoise = 0;
+	const int frames = 3000;
+	for (int f = 0; f < frames; f++)
+	{
+		SCOPED_TRACE(f);
+		const uint32_t c1 = hh.phase >> 16, c3 = cy.phase >> 16;
+		const uint32_t p = (((c1 & 0x88) ^ ((c1 << 5) & 0x80)) | ((c3 ^ (c3 << 2)) & 0x20)) ? 2 : 0;
+		const uint32_t snareBit = (hh.phase >> 24) & 1;
+		RenderStereo(*chip, 1);
+		ASSERT_EQ(cy.out, RhythmOutput((1 + p) << 8));
+		// The noise bit is not known beforehand: the hi-hat shows which it
+		// was, and the snare must have drawn the same one.
+		int noise = -1;
+		for (uint32_t n : {0u, 1u})
+			if (hh.out == RhythmOutput((p << 8) | (0x34u << (p ^ (n << 1)))))
+				noise = int(n);
+		ASSERT_GE(noise, 0) << "hi-hat output " << hh.out << " with p " << p;
+		ASSERT_EQ(sd.out, RhythmOutput(((1 + snareBit) ^ uint32_t(noise)) << 8));
+		seenP += p != 0;
+		seenNoise += noise;
+	}
+	// Both phase states and both noise bits came up often.
+	EXPECT_GT(seenP, frames / 10);
+	EXPECT_LT(seenP, frames * 9 / 10);
+	EXPECT_GT(seenNoise, frames / 4);
+	EXPECT_LT(seenNoise, frames * 3 / 4);
 }
 
 TEST(DBOPL, ResetBringsBackThePowerOnState)
