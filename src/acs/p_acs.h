@@ -8,6 +8,8 @@
 class AActor;
 class FileReader;
 class FSerializer;
+class FBaseCVar;
+class FName;
 
 #include <cstdint>
 #include <memory>
@@ -488,6 +490,30 @@ public:
 	void DoFadeTo(int r, int g, int b, int a, int time);
 	void DoFadeRange(int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2, int time);
 	void DoSetFont(int fontnum);
+
+	// Actor properties by number, values as script values. ID 0 is the
+	// activator; a missing actor or property reads 0, writes nothing and
+	// compares false.
+	void SetActorProperty(int tid, int property, int value);
+	void DoSetActorProperty(AActor *actor, int property, int value);
+	int GetActorProperty(int tid, int property);
+	bool CheckActorProperty(int tid, int property, int value);
+
+	// Inventory by class name; a null actor stands for every player in the
+	// game.
+	static void DoGiveInventory(AActor *actor, const char *type, int amount);
+	static void DoTakeInventory(AActor *actor, const char *type, int amount);
+	static int DoUseInventory(AActor *actor, const char *type);
+	static int DoCheckInventory(AActor *actor, const char *type, bool max);
+
+	// Console variables and each player's copies of the user variables.
+	static int DoGetCVar(FBaseCVar *cvar, bool isString);
+	static int DoSetCVar(AActor *activator, const char *cvarname, int value, bool isString);
+	static int DoSetUserCVar(int playernum, const char *cvarname, int value, bool isString);
+
+	// Script-declared fields of the actor by name.
+	static int DoGetUserVariable(AActor *self, FName varname, int index);
+	static void DoSetUserVariable(AActor *self, FName varname, int index, int value);
 
 	// List maintenance in the active thinker's list.
 	void Link();

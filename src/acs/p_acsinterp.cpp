@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "acs/p_acs.h"
+#include "acs/p_acsopframe.h"
 #include "acs/p_acsrun.h"
 #include "console/c_console.h"
 #include "core/cmath.h"
@@ -168,7 +169,7 @@ struct FCallSide
 // bounds the depth.
 constexpr int MAX_CALL_DEPTH = FACSStack::STACK_SIZE / CALL_RECORD_SIZE;
 
-class FACSRun
+class FACSRun final : public FACSOpFrame
 {
 public:
 	FACSRun(DLevelScript *script, DACSThinker *controller);
@@ -185,18 +186,20 @@ private:
 			StackError();
 		return Stack.buffer[index];
 	}
-	void Push(int32_t value)
+	void Push(int32_t value) override
 	{
 		At(Stack.sp) = value;
 		Stack.sp++;
 	}
-	int32_t Pop()
+	int32_t Pop() override
 	{
 		const int32_t value = At(Stack.sp - 1);
 		Stack.sp--;
 		return value;
 	}
-	int32_t &Top(int depth = 1) { return At(Stack.sp - depth); }
+	int32_t &Top(int depth = 1) override { return At(Stack.sp - depth); }
+	FBehavior *CurrentModule() const override { return Module; }
+	DLevelScript *RunningScript() const override { return Script; }
 	// Replaces the two topmost entries by one.
 	void Reduce(int32_t value)
 	{
@@ -217,7 +220,7 @@ private:
 		if (Pc > Size || Size - Pc < bytes)
 			throw FBadCodeAddress{Pc};
 	}
-	uint32_t FetchInt()
+	uint32_t FetchInt() override
 	{
 		Need(4);
 		uint32_t value;
@@ -619,7 +622,7 @@ void FACSRun::Execute(int opcode)
 	default:
 		if (unsigned(opcode) <= unsigned(LAST_OPCODE) && VarOpcodes[opcode].Action != VA_None)
 			VarOpcode(VarOpcodes[opcode].Action, VarOpcodes[opcode].Kind);
-		else if (!FamilyOpcode(opcode))
+		else if (!FamilyOpcode(opcode) && !ACS_GameOpcode(*this, opcode) && !ACS_ActorOpcode(*this, opcode))
 			Unknown(opcode);
 		break;
 	}

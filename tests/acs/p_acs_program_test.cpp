@@ -122,4 +122,45 @@ TEST(ACSProgram, AnOpenScriptPrintsAndRunsAScriptThroughASpecial)
 	EXPECT_LT(runs, answered) << said;
 }
 
+TEST(ACSProgram, AnEnterScriptReachesThePlayersActorAndInventory)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/enter.wad";
+	// Enter scripts run with the entering player's actor as activator.
+	// Script 9 writes the actor's score and keeps waiting while it reads
+	// back; script 10 gives the test game's ammunition and keeps waiting
+	// while at least that much is held; script 11 ends at once.
+	AcsAssembler library(AcsAssembler::Header::Enhanced);
+	library.String("Pellets");
+	library.Label("score")
+	    .Op(3).Int(0).Op(3).Int(22).Op(3).Int(4321).Op(245)
+	    .Op(3).Int(0).Op(3).Int(22).Op(246)
+	    .Op(3).Int(4321).Op(19).Op(79).LabelRef("end")
+	    .Label("wait9").Op(56).Int(1).Op(52).LabelRef("wait9");
+	library.Label("ammo")
+	    .Op(144).Int(0).Int(5)
+	    .Op(148).Int(0).Op(3).Int(5).Op(24).Op(79).LabelRef("end")
+	    .Label("wait10").Op(56).Int(1).Op(52).LabelRef("wait10");
+	library.Label("end").Op(1);
+	library.Script(9, 4, 0, "score").Script(10, 4, 0, "ammo").Script(11, 4, 0, "end");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("ENTERLIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("ENTERLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;scriptstat;quit"}, env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.termsignal, 0) << said;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	EXPECT_EQ(said.find("Unknown P-Code"), std::string::npos) << said;
+	EXPECT_NE(said.find("script 9: Delayed"), std::string::npos) << said;
+	EXPECT_NE(said.find("script 10: Delayed"), std::string::npos) << said;
+	EXPECT_EQ(said.find("script 11:"), std::string::npos) << said;
+}
+
 } // namespace
