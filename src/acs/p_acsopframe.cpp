@@ -26,6 +26,8 @@ bool PopPrintRange(const int32_t *stack, int &sp, bool withRange, int &arraynum,
 		start = at(next--);
 		if (count < 1 || start < 0)
 		{
+			// All four go, so all four must be there.
+			at(sp - 4);
 			sp -= 4;
 			return false;
 		}

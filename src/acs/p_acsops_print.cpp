@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "acs/p_acs.h"
+#include "acs/p_acsopframe.h"
 #include "acs/p_acsrun.h"
 #include "actors/worldimports.h"
 #include "console/c_bind.h"
@@ -169,22 +170,9 @@ int32_t CharElement(FACSRunView &run, int kind, int32_t var, int32_t index)
 // ranged forms.
 void AppendCharArray(FACSRunView &run, int kind, bool ranged)
 {
-	int32_t start = 0;
-	int32_t count = INT32_MAX;
-	if (ranged)
-	{
-		count = run.Top(1);
-		start = run.Top(2);
-		if (count < 1 || start < 0)
-		{
-			run.Drop(4);
-			return;
-		}
-		run.Drop(2);
-	}
-	const int32_t var = run.Top(1);
-	int32_t offset = int32_t(uint32_t(run.Top(2)) + uint32_t(start));
-	run.Drop(2);
+	int var = 0, offset = 0, count = 0;
+	if (!PopPrintRange(run.Stack.buffer, run.Stack.sp, ranged, var, offset, count))
+		return;
 	for (; count-- != 0; offset = int32_t(uint32_t(offset) + 1))
 	{
 		const int32_t element = CharElement(run, kind, var, offset);

@@ -444,6 +444,11 @@ TEST_F(ACSActorPropsTest, PrintRangeOperands)
 	}
 	sp = 1;
 	EXPECT_THROW(PopPrintRange(stack, sp, false, arraynum, offset, count), CRecoverableError);
+	// A refused range drops four entries: with only its start and count
+	// pushed, the stack would go below its bottom.
+	int32_t shortstack[2] = {0, 0};
+	sp = 2;
+	EXPECT_THROW(PopPrintRange(shortstack, sp, true, arraynum, offset, count), CRecoverableError);
 }
 
 //===========================================================================
