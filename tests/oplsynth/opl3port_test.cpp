@@ -160,6 +160,69 @@ TEST(OPL3Port, AttackTakesItsTableTime)
 	}
 }
 
+// Decay and release fall by the same amount of the envelope every frame,
+// so amplitude from 90 % to 10 % takes the rate's "10 to 90" time of the
+// decay table. A 1,760 Hz carrier (F-number 580, block 6) makes a 113-frame
+// window hold four periods; the window's lag cancels in the difference of
+// two crossings. With the keyboard split off this core takes the F-number's
+// bit 8 (0 here) into the key-scale number: 6 x 2 + 0 = 12.
+constexpr int TIMING_WINDOW = 113;
+
+double FramesFrom90To10(const std::vector<float> &left, double full)
+{
+	const long ninety = FirstFrameBelow(left, TIMING_WINDOW, full * 0.9);
+	const long ten = FirstFrameBelow(left, TIMING_WINDOW, full * 0.1);
+	return ninety < 0 || ten < 0 ? -1 : double(ten - ninety);
+}
+
+FSineVoice TimingVoice()
+{
+	FSineVoice v;
+	v.block = 6;
+	return v;
+}
+
+TEST(OPL3Port, ReleaseAndDecayTakeTheirTableTimes)
+{
+	double full = 0;
+	{
+		auto chip = PortPlaying(OneSineVoice(TimingVoice()));
+		RenderStereo(*chip, 1000);
+		full = RMS(SignalAnalysis::Channel(RenderStereo(*chip, 4520), 2, 0));
+	}
+	ASSERT_GT(full, 0);
+	struct Case
+	{
+		bool release;
+		int rate;
+		bool ksr;
+		double ms; // the table's time at rate x 4 + the key-scale offset
+	};
+	for (const Case c : {Case{true, 4, false, 591.36}, Case{true, 6, false, 147.84}, Case{true, 8, false, 36.96},
+	         Case{true, 4, true, 128.32}, Case{false, 5, false, 295.68}, Case{false, 7, false, 73.92}})
+	{
+		SCOPED_TRACE(testing::Message() << (c.release ? "RR " : "DR ") << c.rate << " KSR " << c.ksr);
+		FSineVoice v = TimingVoice();
+		v.ksr = c.ksr;
+		if (c.release)
+			v.release = c.rate;
+		else
+		{
+			v.decay = c.rate;
+			v.sustain = 15; // far below 10 %
+		}
+		auto chip = PortPlaying(OneSineVoice(v));
+		if (c.release)
+		{
+			RenderStereo(*chip, 3000);
+			Apply(*chip, KeyChannel(0, v.fnum, v.block, false));
+		}
+		const double expected = c.ms * 49.716;
+		const std::vector<float> left = SignalAnalysis::Channel(RenderStereo(*chip, int(expected * 1.5) + 4000), 2, 0);
+		EXPECT_NEAR(FramesFrom90To10(left, full), expected, expected * 0.03 + 2.0 * TIMING_WINDOW);
+	}
+}
+
 TEST(OPL3Port, InstantAttackAndAttackRateZero)
 {
 	auto chip = PortPlaying(OneSineVoice({}));
