@@ -361,6 +361,9 @@ FMenuClassesStarted::FMenuClassesStarted()
 {
 	if (RUNTIME_CLASS(DObject) == nullptr)
 	{
+		// Cleared as the engine's restart clears it: after a shutdown every
+		// object deleted later would otherwise skip unlinking itself.
+		PClass::bShutdown = false;
 		PClass::StaticInit();
 		PType::StaticInit();
 	}
