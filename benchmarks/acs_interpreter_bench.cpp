@@ -48,16 +48,12 @@ DLevelScript *Start(int number)
 	return DACSThinker::Active()->Scripts;
 }
 
-// local 0 counts up to the limit; the script waits a tic after each loop.
-void BM_ACS_Loop(benchmark::State &state)
+// Gives the assembled code script 1 with four locals starting at "start",
+// loads it and reruns that script's pass for every iteration; a pass does
+// itemsPerRun items. With allocations counted, one pass runs first so that
+// only the steady state is counted.
+void RunScriptPasses(benchmark::State &state, AcsAssembler &acs, int64_t itemsPerRun, bool countAllocations = false)
 {
-	Prepare();
-	const Header form = state.range(0) == 0 ? Header::Enhanced : Header::Compact;
-	AcsAssembler acs(form);
-	acs.Label("start").Op(3).Int(0).Op(25).Index(0);
-	acs.Label("loop").Op(28).Index(0).Op(3).Int(1).Op(14).Op(25).Index(0);
-	acs.Op(28).Index(0).Op(3).Int(LOOP_PASSES).Op(21).Op(53).LabelRef("loop");
-	acs.Op(56).Int(1).Op(52).LabelRef("start");
 	AcsAssembler::ScriptDef loop;
 	loop.Number = 1;
 	loop.Code = "start";
@@ -69,14 +65,32 @@ void BM_ACS_Loop(benchmark::State &state)
 		return;
 	}
 	DLevelScript *script = Start(1);
+	if (countAllocations)
+		script->RunScript();
+	const size_t before = MallocCount;
 	for (auto _ : state)
 	{
 		script->statedata = 1;
 		script->state = SCRIPT_Running;
 		benchmark::DoNotOptimize(script->RunScript());
 	}
-	state.SetItemsProcessed(state.iterations() * int64_t(LOOP_PASSES) * LOOP_OPCODES);
+	if (countAllocations)
+		state.counters["allocations"] = benchmark::Counter(double(MallocCount - before));
+	state.SetItemsProcessed(state.iterations() * itemsPerRun);
 	Prepare();
+}
+
+// local 0 counts up to the limit; the script waits a tic after each loop.
+void BM_ACS_Loop(benchmark::State &state)
+{
+	Prepare();
+	const Header form = state.range(0) == 0 ? Header::Enhanced : Header::Compact;
+	AcsAssembler acs(form);
+	acs.Label("start").Op(3).Int(0).Op(25).Index(0);
+	acs.Label("loop").Op(28).Index(0).Op(3).Int(1).Op(14).Op(25).Index(0);
+	acs.Op(28).Index(0).Op(3).Int(LOOP_PASSES).Op(21).Op(53).LabelRef("loop");
+	acs.Op(56).Int(1).Op(52).LabelRef("start");
+	RunScriptPasses(state, acs, int64_t(LOOP_PASSES) * LOOP_OPCODES);
 }
 BENCHMARK(BM_ACS_Loop)->Arg(0)->Name("BM_ACS_Loop/enhanced");
 BENCHMARK(BM_ACS_Loop)->Arg(1)->Name("BM_ACS_Loop/compact");
@@ -94,28 +108,7 @@ void BM_ACS_FunctionCall(benchmark::State &state)
 	acs.Op(56).Int(1).Op(52).LabelRef("start");
 	acs.Label("add").Op(28).Index(0).Op(28).Index(1).Op(14).Op(206);
 	acs.Function({"", 2, 0, true, 0, "add", {}});
-	AcsAssembler::ScriptDef loop;
-	loop.Number = 1;
-	loop.Code = "start";
-	loop.VarCount = 4;
-	acs.Script(loop);
-	if (Load(acs) == nullptr)
-	{
-		state.SkipWithError("the module did not load");
-		return;
-	}
-	DLevelScript *script = Start(1);
-	script->RunScript();
-	const size_t before = MallocCount;
-	for (auto _ : state)
-	{
-		script->statedata = 1;
-		script->state = SCRIPT_Running;
-		benchmark::DoNotOptimize(script->RunScript());
-	}
-	state.counters["allocations"] = benchmark::Counter(double(MallocCount - before));
-	state.SetItemsProcessed(state.iterations() * int64_t(CALLS));
-	Prepare();
+	RunScriptPasses(state, acs, int64_t(CALLS), true);
 }
 BENCHMARK(BM_ACS_FunctionCall);
 
@@ -128,25 +121,7 @@ void BM_ACS_CallFunction(benchmark::State &state)
 	acs.Label("loop").Op(28).Index(0).Op(351).Index(1).Int(48).Op(25).Index(1);
 	acs.Op(46).Index(0).Op(28).Index(0).Op(3).Int(CALLS).Op(21).Op(53).LabelRef("loop");
 	acs.Op(56).Int(1).Op(52).LabelRef("start");
-	AcsAssembler::ScriptDef loop;
-	loop.Number = 1;
-	loop.Code = "start";
-	loop.VarCount = 4;
-	acs.Script(loop);
-	if (Load(acs) == nullptr)
-	{
-		state.SkipWithError("the module did not load");
-		return;
-	}
-	DLevelScript *script = Start(1);
-	for (auto _ : state)
-	{
-		script->statedata = 1;
-		script->state = SCRIPT_Running;
-		benchmark::DoNotOptimize(script->RunScript());
-	}
-	state.SetItemsProcessed(state.iterations() * int64_t(CALLS));
-	Prepare();
+	RunScriptPasses(state, acs, int64_t(CALLS));
 }
 BENCHMARK(BM_ACS_CallFunction);
 

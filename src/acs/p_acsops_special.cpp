@@ -146,15 +146,24 @@ void SetBlocking(int lineid, int mode)
 		level.lines[unsigned(line)].flags = (level.lines[unsigned(line)].flags & ~clear) | set;
 }
 
-void SetLineSpecials(FACSRunView &run)
+// The seven operands of the opcodes that give specials: an ID under a
+// special and its five arguments, a named special converted.
+int32_t PopSpecialOperands(FACSRunView &run, int32_t &special, int32_t (&args)[5])
 {
-	const int32_t lineid = run.Top(7);
-	int32_t special = run.Top(6);
-	int32_t args[5];
+	const int32_t id = run.Top(7);
+	special = run.Top(6);
 	for (int i = 0; i < 5; i++)
 		args[i] = run.Top(5 - i);
 	run.Drop(7);
 	ConvertNamedSpecial(special, args[0]);
+	return id;
+}
+
+void SetLineSpecials(FACSRunView &run)
+{
+	int32_t special = 0;
+	int32_t args[5];
+	const int32_t lineid = PopSpecialOperands(run, special, args);
 	FLineIdIterator it(lineid);
 	for (int index; (index = it.Next()) >= 0;)
 	{
@@ -169,13 +178,9 @@ void SetLineSpecials(FACSRunView &run)
 
 void SetThingSpecials(FACSRunView &run)
 {
-	const int32_t tid = run.Top(7);
-	int32_t special = run.Top(6);
+	int32_t special = 0;
 	int32_t args[5];
-	for (int i = 0; i < 5; i++)
-		args[i] = run.Top(5 - i);
-	run.Drop(7);
-	ConvertNamedSpecial(special, args[0]);
+	const int32_t tid = PopSpecialOperands(run, special, args);
 	auto give = [&](AActor *actor) {
 		actor->special = special;
 		for (int i = 0; i < 5; i++)
