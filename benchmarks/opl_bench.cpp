@@ -23,12 +23,10 @@ void SetRates(benchmark::State &state, int voices)
 	state.counters["frames/s/voice"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate);
 }
 
-// Two operators in series with feedback; every other voice has tremolo and
-// vibrato on both operators.
-void KeyFMVoice(OPLChipEmulator &chip, int channel)
+// The two operators at register offset o, held, with tremolo and vibrato
+// bits lfo.
+void WriteFMOperators(OPLChipEmulator &chip, int o, int lfo)
 {
-	const int o = OFFSETS[channel];
-	const int lfo = (channel & 1) ? 0xC0 : 0x00;
 	chip.WriteReg(0x20 + o, 0x20 | lfo | 0x01);
 	chip.WriteReg(0x23 + o, 0x20 | lfo | 0x01);
 	chip.WriteReg(0x40 + o, 0x10);
@@ -37,6 +35,15 @@ void KeyFMVoice(OPLChipEmulator &chip, int channel)
 	chip.WriteReg(0x63 + o, 0xF2);
 	chip.WriteReg(0x80 + o, 0x24);
 	chip.WriteReg(0x83 + o, 0x24);
+}
+
+// Two operators in series with feedback; every other voice has tremolo and
+// vibrato on both operators.
+void KeyFMVoice(OPLChipEmulator &chip, int channel)
+{
+	const int o = OFFSETS[channel];
+	const int lfo = (channel & 1) ? 0xC0 : 0x00;
+	WriteFMOperators(chip, o, lfo);
 	chip.WriteReg(0xC0 + channel, 0x0A);
 	const int fnum = 400 + 40 * channel;
 	chip.WriteReg(0xA0 + channel, fnum & 0xFF);
@@ -137,14 +144,7 @@ void KeyOPL3Voice(OPLChipEmulator &chip, int channel)
 	const int c = channel % 9;
 	const int o = bank + OFFSETS[c];
 	const int lfo = (channel & 1) ? 0xC0 : 0x00;
-	chip.WriteReg(0x20 + o, 0x20 | lfo | 0x01);
-	chip.WriteReg(0x23 + o, 0x20 | lfo | 0x01);
-	chip.WriteReg(0x40 + o, 0x10);
-	chip.WriteReg(0x43 + o, 0x00);
-	chip.WriteReg(0x60 + o, 0xF2);
-	chip.WriteReg(0x63 + o, 0xF2);
-	chip.WriteReg(0x80 + o, 0x24);
-	chip.WriteReg(0x83 + o, 0x24);
+	WriteFMOperators(chip, o, lfo);
 	chip.WriteReg(bank + 0xC0 + c, 0x3A);
 	const int fnum = 400 + 20 * channel;
 	chip.WriteReg(bank + 0xA0 + c, fnum & 0xFF);
