@@ -169,7 +169,7 @@ struct FCallSide
 // bounds the depth.
 constexpr int MAX_CALL_DEPTH = FACSStack::STACK_SIZE / CALL_RECORD_SIZE;
 
-class FACSRun final : public FACSOpFrame
+class FACSRun
 {
 public:
 	FACSRun(DLevelScript *script, DACSThinker *controller);
@@ -186,20 +186,18 @@ private:
 			StackError();
 		return Stack.buffer[index];
 	}
-	void Push(int32_t value) override
+	void Push(int32_t value)
 	{
 		At(Stack.sp) = value;
 		Stack.sp++;
 	}
-	int32_t Pop() override
+	int32_t Pop()
 	{
 		const int32_t value = At(Stack.sp - 1);
 		Stack.sp--;
 		return value;
 	}
-	int32_t &Top(int depth = 1) override { return At(Stack.sp - depth); }
-	FBehavior *CurrentModule() const override { return Module; }
-	DLevelScript *RunningScript() const override { return Script; }
+	int32_t &Top(int depth = 1) { return At(Stack.sp - depth); }
 	// Replaces the two topmost entries by one.
 	void Reduce(int32_t value)
 	{
@@ -220,7 +218,7 @@ private:
 		if (Pc > Size || Size - Pc < bytes)
 			throw FBadCodeAddress{Pc};
 	}
-	uint32_t FetchInt() override
+	uint32_t FetchInt()
 	{
 		Need(4);
 		uint32_t value;
@@ -622,7 +620,7 @@ void FACSRun::Execute(int opcode)
 	default:
 		if (unsigned(opcode) <= unsigned(LAST_OPCODE) && VarOpcodes[opcode].Action != VA_None)
 			VarOpcode(VarOpcodes[opcode].Action, VarOpcodes[opcode].Kind);
-		else if (!FamilyOpcode(opcode) && !ACS_GameOpcode(*this, opcode) && !ACS_ActorOpcode(*this, opcode))
+		else if (!FamilyOpcode(opcode))
 			Unknown(opcode);
 		break;
 	}
@@ -632,7 +630,8 @@ bool FACSRun::FamilyOpcode(int opcode)
 {
 	FACSRunView view{Script, Stack, Module, Data, Size, Format, Pc, SpecialArgMask, OptionalArgMark, Translation,
 	    WorkString, Locals, Arrays};
-	return ACS_SpecialOpcode(view, opcode) || ACS_PrintOpcode(view, opcode) || ACS_SoundOpcode(view, opcode);
+	return ACS_SpecialOpcode(view, opcode) || ACS_PrintOpcode(view, opcode) || ACS_SoundOpcode(view, opcode) ||
+	       ACS_GameOpcode(view, opcode) || ACS_ActorOpcode(view, opcode);
 }
 
 void FACSRun::Delay(int32_t tics, bool anyNonZero)

@@ -1,8 +1,7 @@
 #pragma once
-// What the opcode families outside the interpreter's core reach of one
-// run: its operand stack, its code stream and its script. The interpreter's
-// run is the one implementation; the families answer whether an opcode is
-// theirs, so the core's dispatch hands them every number it does not know.
+// The game, player, inventory and actor opcode families, which see a run
+// through the same view as the other families (p_acsrun.h), and the operand
+// helpers they share with them.
 
 #include <cstdint>
 
@@ -12,28 +11,12 @@ class AActor;
 class DLevelScript;
 class FBehavior;
 class PClassActor;
-
-class FACSOpFrame
-{
-public:
-	// Every stack access is checked against the stack's size.
-	virtual int32_t Pop() = 0;
-	virtual void Push(int32_t value) = 0;
-	// Depth 1 is the top entry.
-	virtual int32_t &Top(int depth = 1) = 0;
-	// A code int, checked to lie inside the module.
-	virtual uint32_t FetchInt() = 0;
-	virtual FBehavior *CurrentModule() const = 0;
-	virtual DLevelScript *RunningScript() const = 0;
-
-protected:
-	~FACSOpFrame() = default;
-};
+struct FACSRunView;
 
 // The game, player and inventory opcodes; false for any other number.
-bool ACS_GameOpcode(FACSOpFrame &frame, int opcode);
+bool ACS_GameOpcode(FACSRunView &frame, int opcode);
 // The actor opcodes; false for any other number.
-bool ACS_ActorOpcode(FACSOpFrame &frame, int opcode);
+bool ACS_ActorOpcode(FACSRunView &frame, int opcode);
 
 // The operands of an array-printing opcode on a 4,096-entry stack: with a
 // range, count (top) and start above the array number and its base offset.

@@ -6,6 +6,7 @@
 
 #include "acs/p_acs.h"
 #include "acs/p_acsopframe.h"
+#include "acs/p_acsrun.h"
 #include "actors/info.h"
 #include "combat/a_morphedmonster.h"
 #include "combat/p_morph.h"
@@ -62,7 +63,7 @@ int32_t LightLevel(const AActor *actor)
 
 struct FActorOps
 {
-	FACSOpFrame &Frame;
+	FACSRunView &Frame;
 	DLevelScript &Script;
 
 	AActor *Activator() { return Script.GetActivator(); }
@@ -136,7 +137,7 @@ bool FActorOps::Execute(int opcode)
 		{
 			for (int32_t &arg : args)
 				arg = int32_t(Frame.FetchInt());
-			args[0] = ACS_DirectString(Frame.CurrentModule(), uint32_t(args[0]));
+			args[0] = ACS_DirectString(Frame.Module, uint32_t(args[0]));
 		}
 		Frame.Push(DLevelScript::DoSpawn(args[0], args[1], args[2], args[3], args[4], args[5], false));
 		break;
@@ -151,7 +152,7 @@ bool FActorOps::Execute(int opcode)
 		{
 			for (int32_t &arg : args)
 				arg = int32_t(Frame.FetchInt());
-			args[0] = ACS_DirectString(Frame.CurrentModule(), uint32_t(args[0]));
+			args[0] = ACS_DirectString(Frame.Module, uint32_t(args[0]));
 		}
 		Frame.Push(Script.DoSpawnSpot(args[0], args[1], args[2], args[3], false));
 		break;
@@ -403,8 +404,8 @@ void FActorOps::MarineSprite(int tid, const char *type)
 
 } // namespace
 
-bool ACS_ActorOpcode(FACSOpFrame &frame, int opcode)
+bool ACS_ActorOpcode(FACSRunView &frame, int opcode)
 {
-	FActorOps ops{frame, *frame.RunningScript()};
+	FActorOps ops{frame, *frame.Script};
 	return ops.Execute(opcode);
 }

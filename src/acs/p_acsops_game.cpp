@@ -4,6 +4,7 @@
 
 #include "acs/p_acs.h"
 #include "acs/p_acsopframe.h"
+#include "acs/p_acsrun.h"
 #include "actors/info.h"
 #include "actors/worldimports.h"
 #include "console/g_state.h"
@@ -31,7 +32,7 @@ constexpr int EitherFire = 2;
 // One opcode's run: the frame and the script it belongs to.
 struct FGameOps
 {
-	FACSOpFrame &Frame;
+	FACSRunView &Frame;
 	DLevelScript &Script;
 
 	AActor *Activator() { return Script.GetActivator(); }
@@ -41,7 +42,7 @@ struct FGameOps
 		return self != nullptr ? self->player : nullptr;
 	}
 	const char *Text(int32_t handle) { return ACS_HandleText(handle); }
-	const char *DirectText() { return Text(ACS_DirectString(Frame.CurrentModule(), Frame.FetchInt())); }
+	const char *DirectText() { return Text(ACS_DirectString(Frame.Module, Frame.FetchInt())); }
 
 	bool Execute(int opcode);
 	void Give(AActor *actor, const char *type, int amount);
@@ -460,8 +461,8 @@ void FGameOps::SetAmmoCapacity(const char *type, int capacity)
 
 } // namespace
 
-bool ACS_GameOpcode(FACSOpFrame &frame, int opcode)
+bool ACS_GameOpcode(FACSRunView &frame, int opcode)
 {
-	FGameOps ops{frame, *frame.RunningScript()};
+	FGameOps ops{frame, *frame.Script};
 	return ops.Execute(opcode);
 }
