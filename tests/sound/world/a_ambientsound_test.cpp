@@ -12,6 +12,7 @@
 
 #include "gameflow/g_level.h"
 #include "objects/serializer.h"
+#include "objects/serializer_testing.h"
 #include "playsim/tick_testing.h"
 #include "sound/s_ambient.h"
 #include "sound/s_channel.h"
@@ -300,6 +301,20 @@ TEST_F(AmbientSoundTest, ASavedLoopKeepsItsStateSoItIsNotStartedTwice)
 	ASSERT_NE(next, std::string::npos) << text;
 	EXPECT_LT(cls, active);
 	EXPECT_LT(active, next);
+
+	// Read back, the actor has its state again.
+	{
+		FSerializer in;
+		OpenDocument(in, text);
+		DObject *loaded = nullptr;
+		::Serialize(in, "ambient", loaded, static_cast<DObject **>(nullptr));
+		EXPECT_EQ(in.ErrorCount, 0) << text;
+		auto *back = dynamic_cast<AAmbientSound *>(loaded);
+		ASSERT_NE(back, nullptr) << text;
+		EXPECT_TRUE(back->Active);
+		EXPECT_EQ(back->NextCheck, INT_MAX);
+		in.Close();
+	}
 
 	// An actor given that state back (a restored one) does not start the
 	// loop, which the sound core restores by itself.
