@@ -40,9 +40,9 @@ bool G_CheckDemoStatus();
 // Asks for a savegame to be written; the tic-command builder sends it to
 // every machine.
 void G_SaveGame(const char *filename, const char *description);
-// The full path of a savegame file from its base name, with the slot number
-// appended when slot is not -1. Until the save folder exists, the path is
-// the base name itself and the call is recorded in StandInLog.
+// The full path of a savegame file from its base name, in "-savedir", else
+// the save_dir setting, else the user's savegame folder (made when missing);
+// the slot number and ".qvs" are appended when slot is not negative.
 FString G_BuildSaveName(const char *prefix, int slot);
 // Asks for a savegame to be loaded, hiding the console when hideconsole.
 void G_LoadGame(const char *name, bool hideconsole = false);

@@ -291,7 +291,7 @@ extern FString PreviousMusic;
 extern FString LastLevelSndInfo;
 extern FString LastLevelSndSeq;
 
-// The sound debugging page, drawn last over the status bar while
-// "noisedebug" is on. It shows nothing until the channel list exists.
+// The sound debugging page, drawn last over the status bar while the
+// "noise" console variable is on.
 EXTERN_CVAR(Bool, noisedebug)
 void S_NoiseDebug();
