@@ -86,14 +86,19 @@ std::string LoadSBarInfo()
 
 FTexture *SBarInfoTestImage(const std::string &name, int width, int height, int usetype, uint8_t fill)
 {
-	static std::map<std::string, FTexture *> made = [] {
-		// Texture 0 means none: the manager may need its placeholder first.
-		TexMan.AddTexture(new FTestTexture("-", TEXUSE_Null));
-		return std::map<std::string, FTexture *>();
-	}();
+	// A test that restarts the texture manager frees every picture in it, so
+	// a picture made earlier is only reused while the manager still holds it.
+	static std::map<std::string, FTexture *> made;
+	if (TexMan.NumTextures() == 0)
+		TexMan.AddTexture(new FTestTexture("-", TEXUSE_Null)); // texture 0 means none
 	auto it = made.find(name);
 	if (it != made.end())
-		return it->second;
+	{
+		for (int i = 0; i < TexMan.NumTextures(); i++)
+			if (TexMan[FTextureID(i)] == it->second && it->second->Name.Compare(name.c_str()) == 0)
+				return it->second;
+		made.erase(it);
+	}
 	auto *tex = new FTestTexture(name.c_str(), usetype, width, height,
 	    std::vector<uint8_t>(size_t(width) * size_t(height), fill));
 	TexMan.AddTexture(tex);
