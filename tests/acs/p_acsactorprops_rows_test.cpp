@@ -1,0 +1,159 @@
+// Actor property rows that reach other parts of the world: a missile's
+// damage, the master by thing ID, the stencil colour through the palette,
+// and the messages of inventory asked for by names that are no items.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "acs/acs_opcode_level.h"
+#include "core/colormatcher.h"
+#include "support/developer_level.h"
+#include "support/print_capture.h"
+
+namespace
+{
+
+class ACSPropertyRowsTest : public ACSOpcodeLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		ACSOpcodeLevelTest::SetUp();
+		Script = new DLevelScript();
+	}
+	void TearDown() override
+	{
+		Script = nullptr;
+		ACSOpcodeLevelTest::TearDown();
+	}
+	DLevelScript *Script = nullptr;
+};
+
+TEST_F(ACSPropertyRowsTest, DamageIsTheMissilesOwnAndDropsItsExpression)
+{
+	AActor *missile = At(Thing, 0, 0, 110);
+	missile->Damage = 3;
+	Script->SetActorProperty(110, 2, 7);
+	EXPECT_EQ(missile->Damage, 7);
+	EXPECT_EQ(missile->DamageFunction, nullptr);
+	// Read as the damage of one hit without the random factor.
+	EXPECT_EQ(Script->GetActorProperty(110, 2), missile->GetMissileDamage(0, 1));
+	EXPECT_EQ(Script->GetActorProperty(110, 2), 7);
+	EXPECT_TRUE(Script->CheckActorProperty(110, 2, 7));
+	EXPECT_FALSE(Script->CheckActorProperty(110, 2, 8));
+}
+
+TEST_F(ACSPropertyRowsTest, MasterByThingID)
+{
+	AActor *self = At(Monster, 0, 0, 111);
+	At(Monster, 1, 0, 112);
+	AActor *boss = FirstActorByTID(112);
+	level.total_monsters = 2;
+	Script->SetActorProperty(111, 25, 112);
+	EXPECT_EQ(self->master, boss);
+	EXPECT_EQ(Script->GetActorProperty(111, 25), 112);
+	EXPECT_TRUE(Script->CheckActorProperty(111, 25, 112));
+	// An ID that names nothing takes the master away.
+	Script->SetActorProperty(111, 25, 999);
+	EXPECT_EQ(self->master, nullptr);
+	EXPECT_EQ(Script->GetActorProperty(111, 25), 0);
+	// A master that died reads 0.
+	Script->SetActorProperty(111, 25, 112);
+	boss->health = 0;
+	EXPECT_EQ(Script->GetActorProperty(111, 25), 0);
+}
+
+TEST_F(ACSPropertyRowsTest, StencilColourKeepsItsPaletteIndexInTheTopByte)
+{
+	// A grey palette with pure red at index 7.
+	std::array<uint32_t, 256> palette;
+	for (unsigned i = 0; i < palette.size(); i++)
+		palette[i] = i * 0x010101u;
+	palette[7] = 0xFF0000;
+	const FColorMatcher saved = ColorMatcher;
+	ColorMatcher.SetPalette(palette.data());
+	AActor *thing = At(Thing, 0, 0, 113);
+	// The top byte of the value is ignored.
+	Script->SetActorProperty(113, 41, int(0x7AFF0000));
+	EXPECT_EQ(thing->fillcolor, 0x07FF0000u);
+	EXPECT_EQ(Script->GetActorProperty(113, 41), 0x07FF0000);
+	Script->SetActorProperty(113, 41, 0x404040);
+	EXPECT_EQ(thing->fillcolor, 0x40404040u);
+	ColorMatcher = saved;
+	// Without a palette the matcher answers 1.
+	ColorMatcher.SetPalette(static_cast<const uint32_t *>(nullptr));
+	Script->SetActorProperty(113, 41, 0x00FF00);
+	EXPECT_EQ(thing->fillcolor, 0x0100FF00u);
+	ColorMatcher = saved;
+}
+
+TEST_F(ACSPropertyRowsTest, InventoryNamesThatAreNoItems)
+{
+	AActor *self = At(Thing, 0, 0);
+	struct Case
+	{
+		const char *Name;
+		const char *Given;   // printed by a give
+		const char *Checked; // printed by a check
+	};
+	const std::string thing = Name(Thing);
+	const Case cases[] = {
+	    {"NoSuchThing", "ACS: I don't know what NoSuchThing is.\n", "ACS: 'NoSuchThing': Unknown actor class.\n"},
+	    // A class that is no actor class.
+	    {"Object", "ACS: I don't know what Object is.\n", "ACS: 'Object': Unknown actor class.\n"},
+	};
+	for (const Case &c : cases)
+	{
+		DeveloperLevel developer(1);
+		FPrintCapture capture;
+		DLevelScript::DoGiveInventory(self, c.Name, 1);
+		EXPECT_EQ(DLevelScript::DoCheckInventory(self, c.Name, false), 0);
+		EXPECT_EQ(DLevelScript::DoCheckInventory(self, c.Name, true), 0);
+		DLevelScript::DoTakeInventory(self, c.Name, 1);
+		EXPECT_EQ(DLevelScript::DoUseInventory(self, c.Name), 0);
+		const std::string printed = capture.Text();
+		EXPECT_NE(printed.find(c.Given), std::string::npos) << printed;
+		EXPECT_NE(printed.find(c.Checked), std::string::npos) << printed;
+	}
+	// The unknown class is a developer's message only.
+	{
+		DeveloperLevel developer(0);
+		FPrintCapture capture;
+		EXPECT_EQ(DLevelScript::DoCheckInventory(self, "NoSuchThing", false), 0);
+		EXPECT_EQ(capture.Text().find("Unknown actor class"), std::string::npos);
+	}
+	// A null name does nothing at all.
+	FPrintCapture capture;
+	DLevelScript::DoGiveInventory(self, nullptr, 1);
+	DLevelScript::DoTakeInventory(self, nullptr, 1);
+	EXPECT_EQ(DLevelScript::DoUseInventory(self, nullptr), 0);
+	EXPECT_EQ(DLevelScript::DoCheckInventory(self, nullptr, false), 0);
+	EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(ACSPropertyRowsTest, GivingToNobodyGivesEveryPlayerInOrder)
+{
+	UseJoiningPickups();
+	AActor *p5 = MakePlayer(5, Pawn, "five");
+	AActor *p2 = MakePlayer(2, Pawn, "two");
+	StandInLog.Calls.Clear();
+	DLevelScript::DoGiveInventory(nullptr, Name(Item), 4);
+	std::string touchers;
+	for (const std::string &call : StandInCalls())
+	{
+		if (call.rfind("AInventory::CallTryPickup(", 0) == 0)
+			touchers += call.substr(call.rfind(", ") + 2);
+	}
+	EXPECT_EQ(touchers, "two)five)");
+	EXPECT_EQ(DLevelScript::DoCheckInventory(p2, Name(Item), false), 4);
+	EXPECT_EQ(DLevelScript::DoCheckInventory(p5, Name(Item), false), 4);
+	// A player out of the game gets none.
+	playeringame[5] = false;
+	DLevelScript::DoGiveInventory(nullptr, Name(Item), 1);
+	EXPECT_EQ(DLevelScript::DoCheckInventory(p2, Name(Item), false), 5);
+	EXPECT_EQ(DLevelScript::DoCheckInventory(p5, Name(Item), false), 4);
+}
+
+} // namespace
