@@ -12,6 +12,7 @@
 #include "console/c_cvars.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_skill.h"
+#include "network/b_bot.h"
 #include "network/d_netinfo.h"
 #include "player/a_weapons.h"
 
@@ -229,6 +230,31 @@ TEST_F(ACSGameOpsTest, PlayersByNumber)
 	players[1].camera = nullptr;
 	EXPECT_EQ(Answer(Call(344, {1})), -1);
 	EXPECT_EQ(Answer(Call(344, {-7})), -1);
+
+	// 268: a bot's player.
+	auto *bot = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+	players[1].Bot = bot;
+	EXPECT_EQ(Answer(Call(268, {1})), 1);
+	EXPECT_EQ(Answer(Call(268, {3})), 0);
+	EXPECT_EQ(Answer(Call(268, {9})), 0);
+	players[1].Bot = nullptr;
+	bot->Destroy();
+
+	// 347: player (-1 for the activator's) and input, through the player's
+	// command.
+	const int yawInput = 11;
+	players[1].cmd.ucmd.yaw = 1234;
+	players[3].cmd.ucmd.yaw = -99;
+	const int one = P_Thing_CheckInputNum(&players[1], yawInput);
+	const int mine = P_Thing_CheckInputNum(&players[3], yawInput);
+	ASSERT_NE(one, mine);
+	EXPECT_EQ(Answer(Call(347, {1, yawInput})), one);
+	EXPECT_EQ(Answer(Call(347, {-1, yawInput}), three), mine);
+	EXPECT_EQ(Answer(Call(347, {-1, yawInput})), 0);
+	EXPECT_EQ(Answer(Call(347, {-1, yawInput}), At(Thing, 0, 0)), 0);
+	EXPECT_EQ(Answer(Call(347, {5, yawInput})), 0);
+	EXPECT_EQ(Answer(Call(347, {8, yawInput})), 0);
+	players[1].cmd = players[3].cmd = ticcmd_t{};
 }
 
 TEST_F(ACSGameOpsTest, MugShotWithoutAStatusBarDropsItsOperand)
