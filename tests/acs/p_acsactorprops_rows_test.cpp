@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "acs/acs_opcode_level.h"
 #include "core/colormatcher.h"
+#include "sound/s_sound.h"
 #include "support/developer_level.h"
 #include "support/print_capture.h"
 
@@ -87,6 +89,75 @@ TEST_F(ACSPropertyRowsTest, StencilColourKeepsItsPaletteIndexInTheTopByte)
 	Script->SetActorProperty(113, 41, 0x00FF00);
 	EXPECT_EQ(thing->fillcolor, 0x0100FF00u);
 	ColorMatcher = saved;
+}
+
+TEST_F(ACSPropertyRowsTest, SoundsByTheirNames)
+{
+	const TArray<sfxinfo_t> saved = S_sfx;
+	S_sfx.Clear();
+	S_AddSoundLump("{ no sound }", -1);
+	for (const char *name : {"beast/sight", "beast/swing", "beast/hurt", "beast/fall", "beast/idle"})
+		S_AddSoundLump(name, -1);
+	S_HashSounds();
+	AActor *thing = At(Thing, 0, 0, 114);
+	struct Case
+	{
+		int Property;
+		const char *Sound;
+		FSoundID AActor::*Field;
+	};
+	const Case cases[] = {
+	    {5, "beast/sight", &AActor::SeeSound}, {6, "beast/swing", &AActor::AttackSound},
+	    {7, "beast/hurt", &AActor::PainSound}, {8, "beast/fall", &AActor::DeathSound},
+	    {9, "beast/idle", &AActor::ActiveSound},
+	};
+	for (const Case &c : cases)
+	{
+		Script->SetActorProperty(114, c.Property, Handle(c.Sound));
+		EXPECT_EQ(thing->*c.Field, S_FindSound(c.Sound)) << c.Property;
+		EXPECT_EQ(PoolText(Script->GetActorProperty(114, c.Property)), c.Sound) << c.Property;
+		std::string upper = c.Sound;
+		for (char &ch : upper)
+			ch = char(toupper(static_cast<unsigned char>(ch)));
+		EXPECT_TRUE(Script->CheckActorProperty(114, c.Property, Handle(upper.c_str()))) << c.Property;
+		EXPECT_FALSE(Script->CheckActorProperty(114, c.Property, Handle("beast/none"))) << c.Property;
+		// A sound the table lacks is no sound.
+		Script->SetActorProperty(114, c.Property, Handle("beast/none"));
+		EXPECT_EQ((thing->*c.Field).GetIndex(), 0) << c.Property;
+		EXPECT_EQ(PoolText(Script->GetActorProperty(114, c.Property)), "") << c.Property;
+	}
+	S_sfx = saved;
+	S_HashSounds();
+}
+
+TEST_F(ACSPropertyRowsTest, PawnRowsWriteAndReadOnlyPawns)
+{
+	AActor *pawn = MakePlayer(1, Pawn, "pawn");
+	pawn->tid = 115;
+	pawn->AddToHash();
+	At(Thing, 0, 0, 116);
+	struct Case
+	{
+		int Property;
+		int Value;
+		double APlayerPawn::*Field;
+	};
+	const Case cases[] = {
+	    {12, 9 * 65536, &APlayerPawn::JumpZ},
+	    {39, 44 * 65536 + 32768, &APlayerPawn::ViewHeight},
+	    {40, -8 * 65536, &APlayerPawn::AttackZOffset},
+	};
+	for (const Case &c : cases)
+	{
+		Script->SetActorProperty(115, c.Property, c.Value);
+		EXPECT_DOUBLE_EQ(static_cast<APlayerPawn *>(pawn)->*c.Field, c.Value / 65536.) << c.Property;
+		EXPECT_EQ(Script->GetActorProperty(115, c.Property), c.Value) << c.Property;
+		EXPECT_TRUE(Script->CheckActorProperty(115, c.Property, c.Value)) << c.Property;
+		Script->SetActorProperty(116, c.Property, c.Value);
+		EXPECT_EQ(Script->GetActorProperty(116, c.Property), 0) << c.Property;
+		EXPECT_FALSE(Script->CheckActorProperty(116, c.Property, c.Value)) << c.Property;
+	}
+	EXPECT_DOUBLE_EQ(players[1].viewheight, 44.5);
 }
 
 TEST_F(ACSPropertyRowsTest, InventoryNamesThatAreNoItems)
