@@ -111,6 +111,10 @@ TEST_F(ACSActorOpsTest, QueriesOfPlacesAndLights)
 	EXPECT_EQ(Answer(Call(198, {81})), 16 * 65536);
 	EXPECT_EQ(Answer(Call(259, {0})), 0); // ID 0, no activator
 	EXPECT_EQ(Answer(Call(259, {0}), high), 16 * 65536);
+	EXPECT_EQ(Answer(Call(196, {0})), 0);
+	AActor *self = At(Thing, 1, 1);
+	self->pos.X = 1.5;
+	EXPECT_EQ(Answer(Call(196, {0}), self), 98304);
 
 	// A bobbing actor's height includes the bob.
 	low->flags2 |= MF2_FLOATBOB;

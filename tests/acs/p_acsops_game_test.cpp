@@ -458,7 +458,11 @@ TEST_F(ACSGameOpsTest, UsingAndClearing)
 	Hold(a, Item, 1);
 	Hold(b, Item, 1);
 	EXPECT_EQ(Answer(Call(337, {30, gem})), 2);
-	EXPECT_EQ(Answer(Call(336, {gem})), 0); // no activator
+	// Without an activator 336 uses one for every player too.
+	Hold(p0, Item, 1);
+	Hold(p2, Item, 1);
+	EXPECT_EQ(Answer(Call(336, {gem})), 2);
+	EXPECT_EQ(Answer(Call(336, {gem})), 0);
 	EXPECT_EQ(Answer(Call(336, {Handle("NoSuchItem")}), p0), 0);
 	EXPECT_EQ(Answer(Call(337, {30, 0x7FFFFFF0})), 0);
 
