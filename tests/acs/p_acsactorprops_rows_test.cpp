@@ -10,6 +10,7 @@
 
 #include "acs/acs_opcode_level.h"
 #include "core/colormatcher.h"
+#include "core/stringtable.h"
 #include "sound/s_sound.h"
 #include "support/developer_level.h"
 #include "support/print_capture.h"
@@ -89,6 +90,19 @@ TEST_F(ACSPropertyRowsTest, StencilColourKeepsItsPaletteIndexInTheTopByte)
 	Script->SetActorProperty(113, 41, 0x00FF00);
 	EXPECT_EQ(thing->fillcolor, 0x0100FF00u);
 	ColorMatcher = saved;
+}
+
+TEST_F(ACSPropertyRowsTest, TagsNamingAStringAreReadLocalised)
+{
+	GStrings.SetString("ACSTEST_SENTRY", "Gate Sentry");
+	At(Thing, 0, 0, 117);
+	Script->SetActorProperty(117, 21, Handle("$ACSTEST_SENTRY"));
+	EXPECT_EQ(PoolText(Script->GetActorProperty(117, 21)), "Gate Sentry");
+	EXPECT_TRUE(Script->CheckActorProperty(117, 21, Handle("gate sentry")));
+	EXPECT_FALSE(Script->CheckActorProperty(117, 21, Handle("$ACSTEST_SENTRY")));
+	// A text that names nothing clears the tag: the class name again.
+	Script->SetActorProperty(117, 21, 0x7FFFFFF0);
+	EXPECT_EQ(PoolText(Script->GetActorProperty(117, 21)), Name(Thing));
 }
 
 TEST_F(ACSPropertyRowsTest, SoundsByTheirNames)
