@@ -308,3 +308,35 @@ TEST_F(ACSActorOpsTest, MarineSettingsWithoutTheClass)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ACSActorOpsTest, TexturesUnderAndAboveAnActorThroughTheirOpcodes)
+{
+	AActor *self = At(Thing, 1, 1, 60);
+	// 338 ceiling, 339 floor: ID and texture name pushed in that order.
+	EXPECT_EQ(Answer(Call(338, {60, Handle("CEILING")})), 1);
+	EXPECT_EQ(Answer(Call(339, {60, Handle("FLOOR")})), 1);
+	EXPECT_EQ(Answer(Call(338, {60, Handle("FLOOR")})), 0);
+	EXPECT_EQ(Answer(Call(339, {60, Handle("CEILING")})), 0);
+	EXPECT_EQ(Answer(Call(339, {0, Handle("FLOOR")}), self), 1); // the activator
+	EXPECT_EQ(Answer(Call(339, {0, Handle("FLOOR")})), 0);       // no activator
+	EXPECT_EQ(Answer(Call(339, {61, Handle("FLOOR")})), 0);      // an ID of nothing
+	EXPECT_EQ(Answer(Call(338, {60, 0x7FFFFFF0})), 0);           // a name without text
+}
+
+TEST_F(ACSActorOpsTest, DamageCreatesTheNameOfItsType)
+{
+	UseOneSkill();
+	UseLevelDamage();
+	AActor *victim = At(Monster, 0, 0, 97);
+	victim->DamageFactor = 1;
+	const char *type = "ScriptMadeDamageKind";
+	ASSERT_EQ(FName(type, true), NAME_None);
+	EXPECT_EQ(Answer(Call(335, {97, 5, Handle(type)})), 1);
+	EXPECT_NE(FName(type, true), NAME_None);
+	EXPECT_EQ(victim->health, 95);
+}
+
+} // namespace

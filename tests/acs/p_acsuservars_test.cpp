@@ -10,6 +10,7 @@
 #include "acs/p_acsopframe.h"
 #include "console/c_cvars.h"
 #include "console/g_state.h"
+#include "core/foundationimports.h"
 #include "gameflow/g_players.h"
 #include "network/d_net.h"
 #include "network/d_netinfo.h"
@@ -214,6 +215,52 @@ TEST_F(ACSUserCVarTest, ACopyFollowsTheRulesOfItsConsoleVariable)
 	EXPECT_EQ(DLevelScript::DoSetCVar(self, "acstest_uservar", 13, false), 0);
 	EXPECT_EQ(Copy(), 12);
 	self->Destroy();
+}
+
+} // namespace
+
+namespace
+{
+
+int AnnouncedChanges = 0;
+void CountAnnouncement(FBaseCVar *)
+{
+	AnnouncedChanges++;
+}
+
+TEST_F(ACSUserCVarTest, TheConsolesOwnVariableChangesWithoutBeingAnnounced)
+{
+	// Every machine runs the script and sets the copy itself: announcing
+	// the console's own change would send it to every machine again.
+	auto *const saved = FoundationImports.ConsolePlayer.UserInfoChanged;
+	FoundationImports.ConsolePlayer.UserInfoChanged = CountAnnouncement;
+	AnnouncedChanges = 0;
+	consoleplayer = 3;
+	EXPECT_EQ(DLevelScript::DoSetUserCVar(3, "acstest_uservar", 9, false), 1);
+	EXPECT_EQ(Own(), 9);
+	EXPECT_EQ(AnnouncedChanges, 0);
+	// Set by the console, the same variable is announced: the counter sees it.
+	UCVarValue value;
+	value.AsInt = 10;
+	Console->SetGenericRep(value, CVT_Int);
+	EXPECT_EQ(AnnouncedChanges, 1);
+	FoundationImports.ConsolePlayer.UserInfoChanged = saved;
+}
+
+TEST_F(ACSUserCVarTest, TextUserVariablesTakeTheScriptsText)
+{
+	std::unique_ptr<FBaseCVar> text(C_CreateCVar("acstest_usertext", CVT_String, CVF_USERINFO | CVF_MODDEFINED));
+	players[3].userinfo.Reset();
+	consoleplayer = 0;
+	FBaseCVar **copy = players[3].userinfo.CheckKey(FName("acstest_usertext"));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(DLevelScript::DoSetUserCVar(3, "acstest_usertext", GlobalACSStrings.AddString("scarlet"), true), 1);
+	EXPECT_STREQ((*copy)->GetGenericRep(CVT_String).AsText, "scarlet");
+	EXPECT_STREQ(text->GetGenericRep(CVT_String).AsText, ""); // another machine's player
+	// A handle naming no text leaves an empty text, not a crash.
+	EXPECT_EQ(DLevelScript::DoSetUserCVar(3, "acstest_usertext", 0x7FFFFFF0, true), 1);
+	EXPECT_STREQ((*copy)->GetGenericRep(CVT_String).AsText, "");
+	players[3].userinfo.Reset();
 }
 
 } // namespace
