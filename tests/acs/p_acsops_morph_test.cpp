@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acs/acs_testing.h"
 #include "acs/p_acs.h"
@@ -14,6 +15,7 @@
 #include "combat/p_morph.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "objects/dthinker.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 #include "support/acs_run_harness.h"
@@ -182,6 +184,39 @@ TEST_F(ACSMorphOpsTest, EveryActorOfTheIDMorphsAndComesBack)
 	// Classes that name nothing morph nobody.
 	EXPECT_EQ(Answer(345, {120, Handle("NoSuchForm"), 0x7FFFFFF0, 0, 0, none, none}), 0);
 	EXPECT_EQ(players[0].mo.Get(), pawn);
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<AActor *> Actors()
+{
+	std::vector<AActor *> all;
+	FThinkerIterator it(RUNTIME_CLASS(AActor));
+	while (DThinker *thinker = it.Next())
+		all.push_back(static_cast<AActor *>(thinker));
+	return all;
+}
+
+TEST_F(ACSMorphOpsTest, IDZeroMorphsTheMonsterThatRunsTheScript)
+{
+	AActor *brute = Place("FormBrute", 0, 0);
+	const int chick = Handle("FormChick"), beast = Handle("FormBeast"), none = Handle("");
+	EXPECT_EQ(Answer(345, {0, chick, beast, 0, 0, none, none}, brute), 1);
+	AActor *form = nullptr;
+	for (AActor *actor : Actors())
+		if (actor->IsKindOf(RUNTIME_CLASS(AMorphedMonster)))
+			form = actor;
+	ASSERT_NE(form, nullptr);
+	EXPECT_EQ(form->GetClass(), Named("FormBeast"));
+	// The form asks to be undone for itself.
+	EXPECT_EQ(Answer(346, {0, 1}, form), 1);
+	int brutes = 0;
+	for (AActor *actor : Actors())
+		brutes += actor->GetClass() == Named("FormBrute") && !(actor->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(brutes, 1);
 }
 
 } // namespace
