@@ -95,19 +95,19 @@ int DLevelScript::DoSetUserCVar(int playernum, const char *cvarname, int value, 
 	FBaseCVar **found = players[playernum].userinfo.CheckKey(FName(cvarname, true));
 	if (found == nullptr || *found == nullptr)
 		return 0;
-	const uint32_t flags = (*found)->GetFlags();
+	FBaseCVar *copy = *found;
+	FBaseCVar *own = FindCVar(cvarname);
+	// A player's copy carries only the game-data mark; whether the variable
+	// is hidden or a server variable is the console variable's to say.
+	const uint32_t flags = copy->GetFlags() | (own != nullptr ? own->GetFlags() : 0);
 	if (!(flags & CVF_MODDEFINED) || (flags & CVF_HIDDEN))
 		return 0;
-	FBaseCVar *copy = *found;
-	if (LeftToArbitrator(copy))
+	if ((flags & CVF_SERVERINFO) && consoleplayer != Net_Arbitrator)
 		return 1;
 	ECVarType type;
 	const UCVarValue rep = ScriptValue(copy, value, isString, type);
 	copy->SetGenericRep(rep, type);
-	if (playernum == consoleplayer)
-	{
-		if (FBaseCVar *own = FindCVar(cvarname))
-			own->ForceSet(rep, type, true);
-	}
+	if (playernum == consoleplayer && own != nullptr)
+		own->ForceSet(rep, type, true);
 	return 1;
 }
