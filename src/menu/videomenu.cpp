@@ -10,6 +10,7 @@
 #include "core/name.h"
 #include "menu/menudescriptor.h"
 #include "menu/menuitembase.h"
+#include "objects/dobjtype.h"
 #include "platform/i_timer.h"
 #include "scripting/vm/vm.h"
 #include "statusbar/sbar.h"

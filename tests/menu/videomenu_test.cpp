@@ -21,6 +21,8 @@
 #include "objects/types.h"
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
+#include "statusbar/sbar.h"
+#include "support/hud_harness.h"
 #include "support/menu_harness.h"
 
 EXTERN_CVAR(Int, vid_defwidth)
@@ -401,10 +403,14 @@ TEST_F(VideoModeMenuTest, TheFlatPanelSettingRelabelsTheRatioLine)
 	DMenuItemBase *ratios = Item("menu_screenratios");
 	ASSERT_NE(ratios, nullptr);
 	EXPECT_EQ(Text(ratios, 0x11001), "RatiosTFT");
+	Hud.MakeBar();
 	setsizeneeded = false;
+	SB_state = 0;
 	vid_tft = false;
 	EXPECT_EQ(Text(ratios, 0x11001), "Ratios");
 	EXPECT_TRUE(setsizeneeded);
+	// The status bar heard of it: it asks for its background on every page.
+	EXPECT_EQ(SB_state, Hud.Screen->GetPageCount());
 	vid_tft = true;
 	EXPECT_EQ(Text(ratios, 0x11001), "RatiosTFT");
 }
