@@ -415,4 +415,30 @@ TEST_F(VideoModeMenuTest, TheFlatPanelSettingRelabelsTheRatioLine)
 	EXPECT_EQ(Text(ratios, 0x11001), "RatiosTFT");
 }
 
+// Left and right on the ratio line step the filter through the shown list
+// (the flat-panel one, with 5:4) and wrap; the lines follow.
+TEST_F(VideoModeMenuTest, TheRatioLineStepsThroughItsList)
+{
+	M_StartControlPanel(false);
+	M_SetMenu(FName("VideoModeMenu"));
+	ASSERT_NE(CurrentMenu, nullptr);
+	DMenuItemBase *ratios = Item("menu_screenratios");
+	ASSERT_NE(ratios, nullptr);
+	DOptionMenuDescriptor *desc = GetVideoModeMenu();
+	desc->mSelectedItem = int(desc->mItems.Find(ratios));
+	// "RatiosTFT": 0, 4, 1, 2, 3, 6, -1; the filter starts at -1.
+	const int right[] = {0, 4, 1, 2, 3, 6, -1, 0};
+	for (int expected : right)
+	{
+		CurrentMenu->CallMenuEvent(MK_Right, false);
+		EXPECT_EQ(*menu_screenratios, expected);
+	}
+	EXPECT_EQ(Line(0), "320x240|640x480|800x600 1 1");
+	CurrentMenu->CallMenuEvent(MK_Left, false);
+	CurrentMenu->CallMenuEvent(MK_Left, false);
+	EXPECT_EQ(*menu_screenratios, 6);
+	CurrentMenu->CallMenuEvent(MK_Left, false);
+	EXPECT_EQ(*menu_screenratios, 3);
+}
+
 } // namespace
