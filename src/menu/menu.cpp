@@ -554,7 +554,3 @@ void DeinitMenus()
 	CurrentMenu = nullptr;
 	savegameManager.ClearSaveGames();
 }
-
-void UpdateJoystickMenu(IJoystickConfig *)
-{
-}

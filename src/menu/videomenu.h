@@ -1,9 +1,13 @@
 #pragma once
-// The video-mode menu as far as the frame buffer code drives it.
+// The video-mode menu: its resolution lines filled from the display's mode
+// list, the bit depths on offer, and the test of a mode that the event loop
+// ends.
 
 #include "console/c_cvars.h"
 
-// Rebuilds the list of modes.
+class DOptionMenuDescriptor;
+
+// Rebuilds the list of modes and the table of depths.
 void M_InitVideoModesMenu();
 // Marks the mode of `screen` in the list.
 void M_RefreshModesList();
@@ -12,6 +16,8 @@ void M_InitVideoModes();
 
 // The monitor is a flat panel, so 5:4 modes keep their own aspect.
 EXTERN_CVAR(Bool, vid_tft)
+// The aspect ratio the menu lists, -1 for all.
+EXTERN_CVAR(Int, menu_screenratios)
 
 // 0 while no mode is being tested, 1 to keep the tested mode now, else the
 // tic at which the test ends.
@@ -20,3 +26,16 @@ extern int testingmode;
 void M_SetDefaultMode();
 // Goes back to the mode before the test.
 void M_RestoreMode();
+
+// The "VideoModeMenu" descriptor when it is an option menu, else null.
+DOptionMenuDescriptor *GetVideoModeMenu();
+// Applies the selected resolution for good.
+void M_SetVideoMode();
+// Tests the selected resolution for five seconds; false when none can be
+// read.
+bool M_SetSelectedSize();
+
+// The depths with at least one mode, in increasing order; the count.
+int M_VideoModeDepths(const unsigned char **depths);
+// The position of the depth in use in that table.
+int M_VideoModeDepthIndex();

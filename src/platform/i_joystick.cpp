@@ -48,9 +48,20 @@ void I_ShutdownJoysticks()
 	SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
+#ifdef THYRREL_TEST_HOOKS
+TArray<IJoystickConfig *> *TestJoysticks;
+#endif
+
 void I_GetJoysticks(TArray<IJoystickConfig *> &sticks)
 {
 	sticks.Clear();
+#ifdef THYRREL_TEST_HOOKS
+	if (TestJoysticks != nullptr)
+	{
+		sticks = *TestJoysticks;
+		return;
+	}
+#endif
 	if (Joysticks == nullptr)
 		return;
 	for (auto &device : *Joysticks)

@@ -10,6 +10,11 @@ void I_StartupJoysticks();
 void I_ShutdownJoysticks();
 // Every device, each with its saved settings loaded anew.
 void I_GetJoysticks(TArray<IJoystickConfig *> &sticks);
+#ifdef THYRREL_TEST_HOOKS
+// When set, I_GetJoysticks lists these devices, unchanged, in place of the
+// platform's.
+extern TArray<IJoystickConfig *> *TestJoysticks;
+#endif
 // The five game axes summed over every device's mapped axes.
 void I_GetAxes(float axes[NUM_JOYAXIS]);
 // Once per frame: reads the axes and posts the buttons they make.

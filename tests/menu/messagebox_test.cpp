@@ -23,10 +23,13 @@
 #include "scripting/vm/vm.h"
 #include "scripting/vm/vmframe.h"
 #include "sound/s_sound.h"
+#include "support/hud_harness.h"
 #include "support/menu_harness.h"
 #include "support/sound_harness.h"
 #include "swrenderer/scene/viewimports.h"
 #include "video/gi.h"
+
+EXTERN_CVAR(Float, dimamount)
 
 namespace
 {
@@ -371,6 +374,46 @@ TEST_F(MessageBoxTest, ConfirmingQuitEndsTheProgram)
 	C_DoCommand("menu_quit");
 	Send(GuiEvent(EV_GUI_Char, 'n'));
 	EXPECT_EQ(CurrentMenu, nullptr);
+}
+
+// The quit question over the engine archive's main menu: the menu's
+// entries stay drawn and the question is centred on the screen, its first
+// line in the gap between two entries.
+TEST_F(MessageBoxTest, TheQuitQuestionOverTheMainMenu)
+{
+	FHudHarness hud{320, 200};
+	ASSERT_EQ(Harness.ReadMenus(EngineArchiveLump("MENUDEF"), ""), "") << Harness.Printed;
+	const auto savedMessages = gameinfo.quitmessages;
+	gameinfo.quitmessages.Clear();
+	gameinfo.quitmessages.Push("Leave the test game?\n\nPress y or n");
+	const float savedDim = dimamount;
+	dimamount = 0.f;
+	M_StartControlPanel(false);
+	M_SetMenu(NAME_Mainmenu);
+	ASSERT_NE(CurrentMenu, nullptr);
+	hud.ClearScreen();
+	M_Drawer();
+	const FHudHarness::Box menu = hud.DrawnBox();
+	ASSERT_FALSE(menu.Empty);
+	// Three lines of 8 centred on row 100 start at row 88, which the
+	// entries (from row 64, 16 apart) leave empty.
+	const int height = SmallFont->GetHeight();
+	ASSERT_EQ(height, 8);
+	EXPECT_EQ(hud.CountIndex(FHudHarness::Background, 0, 88, 320, 96), 320 * 8);
+	C_DoCommand("menu_quit");
+	ASSERT_EQ(Showing(), "box");
+	hud.ClearScreen();
+	M_Drawer();
+	dimamount = savedDim;
+	gameinfo.quitmessages = savedMessages;
+	hud.SavePicture("quit-question-over-the-main-menu");
+	EXPECT_LT(hud.CountIndex(FHudHarness::Background, menu.Left, menu.Top, menu.Right, menu.Top + height),
+	    (menu.Right - menu.Left) * height);
+	EXPECT_LT(hud.CountIndex(FHudHarness::Background, 0, 88, 320, 96), 320 * 8);
+	// The text is centred: the left of its row stays empty.
+	const FHudHarness::Box both = hud.DrawnBox();
+	EXPECT_EQ(both.Top, menu.Top);
+	EXPECT_EQ(hud.CountIndex(FHudHarness::Background, 0, 88, 80, 96), 80 * 8);
 }
 
 } // namespace

@@ -123,6 +123,47 @@ TEST_F(PlayerMenuTest, TheSettingsReachTheUserInformationAndTheVariables)
 	gameinfo.norandomplayerclass = savedNoRandom;
 }
 
+// A class line stores the class number (one less than the line while line
+// 0 is the random choice) and the class's display name.
+TEST_F(PlayerMenuTest, AClassLineStoresItsNumberAndName)
+{
+	PClassActor *type = PClass::FindActor("TestPlayer");
+	PClassActor *runner = PClass::FindActor("TestMenuRunner");
+	ASSERT_NE(type, nullptr);
+	ASSERT_NE(runner, nullptr);
+	const TArray<FPlayerClass> savedClasses = PlayerClasses;
+	const bool savedNoRandom = gameinfo.norandomplayerclass;
+	PlayerClasses.Clear();
+	PlayerClasses.Push(FPlayerClass(type));
+	PlayerClasses.Push(FPlayerClass(runner));
+	struct Case
+	{
+		bool norandom;
+		int selection;
+		int record;
+		int number;
+		const char *cvar;
+	};
+	const Case cases[] = {
+	    {false, 1, 0, 0, "Test Player"},
+	    {false, 2, 1, 1, "Runner"},
+	    {false, 0, 1, -1, "Random"},
+	    {true, 0, 0, 0, "Test Player"},
+	    {true, 1, 1, 1, "Runner"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.norandom << " " << c.selection);
+		gameinfo.norandomplayerclass = c.norandom;
+		FindCVar("playerclass")->ResetToDefault();
+		Call("PlayerClassOf", {VMValue(c.selection), VMValue(static_cast<void *>(&PlayerClasses[c.record]))});
+		EXPECT_EQ(CVarText("playerclass"), c.cvar);
+		EXPECT_EQ(players[consoleplayer].userinfo.GetPlayerClassNum(), c.number);
+	}
+	gameinfo.norandomplayerclass = savedNoRandom;
+	PlayerClasses = savedClasses;
+}
+
 // The name goes through the console as one quoted argument, whatever it
 // holds.
 TEST_F(PlayerMenuTest, NamesKeepTheirQuotesAndBackslashes)

@@ -37,6 +37,8 @@
 #include "video/v_font.h"
 #include "video/v_video.h"
 
+EXTERN_CVAR(Float, dimamount)
+
 namespace
 {
 
@@ -867,6 +869,49 @@ TEST(SavegameManagerArchive, TheEngineArchiveHasTheTexts)
 	const std::string language = EngineArchiveLump("LANGUAGE");
 	for (const char *key : {"NEWSAVE", "QSPROMPT", "QLPROMPT", "QLOADNET", "ENDGAME", "NETEND", "DOSY"})
 		EXPECT_NE(language.find(std::string("\n") + key + " = \""), std::string::npos) << key;
+}
+
+// The engine archive's load menu over a save with a picture and a comment
+// of three lines: the picture fills its box, the comment's lines lie in
+// their rows under it, the title is listed beside it, and Enter loads.
+TEST_F(SavegameManagerTest, TheLoadMenuShowsThePictureAndTheComment)
+{
+	ASSERT_EQ(Menus.ReadMenus(EngineArchiveLump("MENUDEF"), ""), "") << Menus.Printed;
+	FSaveInfo info;
+	info.Title = "Shown";
+	info.Comment = "first\nsecond\nthird";
+	Saves.Write("shown.qvs", SaveArchive(info, PngPicture(64, 40)));
+	const float savedDim = dimamount;
+	dimamount = 0.f;
+	M_StartControlPanel(false);
+	M_SetMenu(FName("Loadgamemenu"));
+	ASSERT_NE(CurrentMenu, nullptr);
+	EXPECT_STREQ(CurrentMenu->GetClass()->TypeIdent.GetChars(), "LoadSlotMenu");
+	Hud.ClearScreen();
+	M_Drawer();
+	dimamount = savedDim;
+	Hud.SavePicture("load-menu-picture-and-comment");
+
+	// At the clean scale of 1 the picture's box is 10,20 to 154,110.
+	EXPECT_EQ(Hud.CountIndex(FHudHarness::Background, 10, 20, 154, 110), 0);
+	EXPECT_EQ(Hud.CountIndex(FHudHarness::Background, 0, 20, 10, 110), 10 * 90);
+	const int rowHeight = SmallFont->GetHeight();
+	for (int i = 0; i < 4; i++)
+	{
+		SCOPED_TRACE(i);
+		const int top = 116 + i * rowHeight;
+		const int area = 144 * rowHeight;
+		const int background = Hud.CountIndex(FHudHarness::Background, 10, top, 154, top + rowHeight);
+		if (i < 3)
+			EXPECT_LT(background, area);
+		else
+			EXPECT_EQ(background, area);
+	}
+	EXPECT_LT(Hud.CountIndex(FHudHarness::Background, 170, 20, 320, 20 + rowHeight), 150 * rowHeight);
+
+	CurrentMenu->CallMenuEvent(MK_Enter, false);
+	EXPECT_EQ(std::string(savename.GetChars()), SavePath("shown.qvs"));
+	EXPECT_EQ(CurrentMenu, nullptr);
 }
 
 } // namespace

@@ -187,6 +187,15 @@ class TestMenuNatives
 	static MenuDescriptor Descriptor(Name n) { return MenuDescriptor.GetDescriptor(n); }
 }
 
+// A second player class for the class lines.
+class TestMenuRunner : PlayerPawn
+{
+	Default
+	{
+		Player.DisplayName "Runner";
+	}
+}
+
 // Every native of the player-setup menu, called on a given menu.
 class TestPlayerNatives
 {
@@ -195,6 +204,7 @@ class TestPlayerNatives
 	static void ColorSet(PlayerMenu m, int s) { m.ColorSetChanged(s); }
 	static void Gender(PlayerMenu m, int g) { m.GenderChanged(g); }
 	static void PlayerClassLine(PlayerMenu m, int s) { m.ClassChanged(s, null); }
+	static void PlayerClassOf(PlayerMenu m, int s, PlayerClass c) { m.ClassChanged(s, c); }
 	static void Skin(PlayerMenu m, int s) { m.SkinChanged(s); }
 	static void SwitchOnPickup(PlayerMenu m, int on) { m.SwitchOnPickupChanged(on); }
 	static void AlwaysRun(PlayerMenu m, int on) { m.AlwaysRunChanged(on); }
@@ -251,6 +261,28 @@ class TestSaveListNatives
 	static void Load(int i) { SavegameManager.GetManager().LoadSavegame(i); }
 	static void Save(int i, String d) { SavegameManager.GetManager().DoSave(i, d); }
 	static int Remove(int i) { return SavegameManager.GetManager().RemoveSaveSlot(i); }
+}
+
+// The video-mode menu's two natives.
+class TestVideoNatives
+{
+	static bool TestSelected() { return VideoModeMenu.SetSelectedSize(); }
+	static void KeepSelected() { Menu.SetVideoMode(); }
+}
+
+// Every native of a controller's settings: the setters first, then what the
+// getters answer.
+class TestJoystickNatives
+{
+	static String All(JoystickConfig j)
+	{
+		j.SetSensitivity(1.5);
+		j.SetAxisScale(1, 0.25);
+		j.SetAxisDeadZone(2, 0.125);
+		j.SetAxisMap(0, 3);
+		return String.Format("%s|%d|%s|%.3f|%.3f|%.3f|%d", j.GetName(), j.GetNumAxes(), j.GetAxisName(1),
+			j.GetSensitivity(), j.GetAxisScale(1), j.GetAxisDeadZone(2), j.GetAxisMap(0));
+	}
 }
 )";
 
