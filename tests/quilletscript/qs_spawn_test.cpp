@@ -1,0 +1,398 @@
+// Legacy scripts making actors and driving their states: object types by
+// name, actor and legacy number, spawning with and without the fit test,
+// explosions and shots, counting with replacements, named states, raising,
+// and the moves and attacks. Hostile cases: types that name nothing,
+// numbers out of range, null actors, wrong argument counts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actors/info.h"
+#include "combat/p_interaction.h"
+#include "gameflow/g_level.h"
+#include "mapspecials/sector_level_testing.h"
+#include "player/a_pickups.h"
+#include "quilletscript/qs_functions.h"
+#include "quilletscript/qs_run_testing.h"
+#include "support/fixed_class.h"
+
+namespace
+{
+
+// A row of three open sectors, 128 wide, the middle one tagged 5.
+class QsSpawnTest : public QsRunTestOn<SectorLevelTest>
+{
+protected:
+	void SetUp() override
+	{
+		QsRunTestOn<SectorLevelTest>::SetUp();
+		GridLevelDesc desc;
+		desc.columns = 3;
+		desc.rows = 1;
+		desc.heights = {{0, 128}, {16, 128}, {0, 128}};
+		Load(desc);
+		Grid->MarkTwoSided();
+		tagManager.AddSectorTag(Grid->Cell(1, 0)->sectornum, 5);
+		tagManager.HashTags();
+		Monster = MonsterClass("QsSpawnMonster");
+		level.total_monsters = level.total_items = 0;
+		for (int i = 0; i < NUMTHINGTYPES; i++)
+			SavedTypes[i] = ThingTypes[i];
+	}
+	void TearDown() override
+	{
+		for (int i = 0; i < NUMTHINGTYPES; i++)
+			ThingTypes[i] = SavedTypes[i];
+		for (AActor *actor : Made)
+		{
+			if (!(actor->ObjFlags & ObjDestroyed))
+				actor->Destroy();
+		}
+		Made.clear();
+		DThinker::DestroyAllThinkers();
+		level.total_monsters = level.total_items = 0;
+		QsRunTestOn<SectorLevelTest>::TearDown();
+	}
+
+	// A solid, shootable, counted class 16 wide and 40 tall.
+	static PClassActor *MonsterClass(const char *name)
+	{
+		PClassActor *cls = FixedClass(name, RUNTIME_CLASS(AActor));
+		auto *def = reinterpret_cast<AActor *>(cls->DefaultInstance);
+		def->radius = 16.;
+		def->Height = 40.;
+		def->health = 60;
+		def->flags |= MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
+		def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		return cls;
+	}
+
+	// Runs script 1 of the text with that trigger on a fresh thinker; the
+	// printed text.
+	std::string RunWith(const char *text, AActor *trigger = nullptr)
+	{
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
+		Thinker = new DQuilletThinker;
+		std::string printed = Start(text);
+		EXPECT_TRUE(T_RunScript(1, trigger));
+		return printed + Ticks(1);
+	}
+
+	// The actor a level variable holds.
+	AActor *Mobj(const char *name) const
+	{
+		DQsVariable *variable = DQsScript::FindVariable(Level(), name);
+		if (variable == nullptr)
+			return nullptr;
+		svalue_t v;
+		variable->GetValue(v);
+		return v.type == SV_MOBJ ? actorvalue(v) : nullptr;
+	}
+
+	// How many actors of exactly that class are in the level.
+	static int Count(PClass *cls)
+	{
+		int n = 0;
+		FThinkerIterator it(RUNTIME_CLASS(AActor));
+		for (DThinker *thinker = it.Next(); thinker != nullptr; thinker = it.Next())
+			n += thinker->GetClass() == cls && !(thinker->ObjFlags & ObjDestroyed);
+		return n;
+	}
+
+	PClassActor *Monster = nullptr;
+	PClassActor *SavedTypes[NUMTHINGTYPES] = {};
+};
+
+} // namespace
+
+TEST_F(QsSpawnTest, ObjectTypesThatNameNothingAreScriptErrors)
+{
+	ThingTypes[3] = nullptr;
+	ThingTypes[1] = Monster;
+	const struct
+	{
+		const char *text;
+		const char *printed;
+	} cases[] = {
+	    {"script 1 { spawn(\"QsNoSuchClass\", 0, 0); }", "Script 1, line 0: unknown object type: QsNoSuchClass\n\n"},
+	    // A class that is no actor class.
+	    {"script 1 { spawn(\"Object\", 0, 0); }", "Script 1, line 0: unknown object type: Object\n\n"},
+	    {"script 1 { spawn(500, 0, 0); }", "Script 1, line 0: unknown object type: 500\n\n"},
+	    {"script 1 { spawn(139, 0, 0); }", "Script 1, line 0: unknown object type: 139\n\n"},
+	    {"script 1 { spawn(-1, 0, 0); }", "Script 1, line 0: unknown object type: -1\n\n"},
+	    // A name of the legacy table that the game does not define.
+	    {"script 1 { spawn(3, 0, 0); }", "Script 1, line 0: unknown object type: 3\n\n"},
+	    {"script 1 { thingcount(\"QsNoSuchClass\"); }", "Script 1, line 0: unknown object type: QsNoSuchClass\n\n"},
+	    {"script 1 { spawnshot2(trigger, 900); }", "Script 1, line 0: unknown object type: 900\n\n"},
+	    {"script 1 { spawnexplosion(-7, 0, 0); }", "Script 1, line 0: unknown object type: -7\n\n"},
+	    // Too few arguments.
+	    {"script 1 { spawn(1, 0); }", "Script 1, line 0: Insufficient parameters for 'spawn'\n\n"},
+	    {"script 1 { spawnmissile(trigger, trigger); }",
+	        "Script 1, line 0: Insufficient parameters for 'spawnmissile'\n\n"},
+	    {"script 1 { thingcount(); }", "Script 1, line 0: Insufficient parameters for 'thingcount'\n\n"},
+	    {"script 1 { objstate(); }", "Script 1, line 0: Insufficient parameters for 'objstate'\n\n"},
+	    {"script 1 { pushobj(trigger, 0); }", "Script 1, line 0: Insufficient parameters for 'pushobj'\n\n"},
+	    {"script 1 { setobjposition(trigger); }",
+	        "Script 1, line 0: Insufficient parameters for 'setobjposition'\n\n"},
+	    {"script 1 { lineattack(trigger, 0); }", "Script 1, line 0: Insufficient parameters for 'lineattack'\n\n"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(RunWith(c.text), c.printed) << c.text;
+	EXPECT_EQ(Count(Monster), 0);
+}
+
+TEST_F(QsSpawnTest, SpawnPlacesTheTypeByNameNumberOrActor)
+{
+	ThingTypes[1] = Monster;
+	const double x = Grid->CenterX(0), y = Grid->CenterY(0);
+	const double x1 = Grid->CenterX(1), x2 = Grid->CenterX(2);
+	const std::string text = "mobj a, b, c, d; script 1 { a = spawn(1, " + std::to_string(x) + ", " +
+	                         std::to_string(y) + "); b = spawn(\"QsSpawnMonster\", " + std::to_string(x1) + ", " +
+	                         std::to_string(y) + ", 90, 20); c = spawn(\"QsSpawnMonster\", " + std::to_string(x1) +
+	                         " + 40, " + std::to_string(y) + ", 45.5, 20, 1); d = spawn(a, " + std::to_string(x2) +
+	                         ", " + std::to_string(y) + ", -90); }";
+	EXPECT_EQ(RunWith(text.c_str()), "");
+	AActor *a = Mobj("a"), *b = Mobj("b"), *c = Mobj("c"), *d = Mobj("d");
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(b, nullptr);
+	ASSERT_NE(c, nullptr);
+	ASSERT_NE(d, nullptr);
+	EXPECT_EQ(a->GetClass(), Monster);
+	EXPECT_EQ(d->GetClass(), Monster);
+	// Without a height on the floor; with one at that height, or that far
+	// above the floor when the last argument asks for it.
+	EXPECT_EQ(a->pos, DVector3(x, y, 0.));
+	EXPECT_EQ(a->angle.Degrees, 0.);
+	EXPECT_EQ(b->pos.Z, 20.);
+	EXPECT_EQ(b->angle.Degrees, 90.);
+	EXPECT_EQ(c->pos.Z, 36.);
+	EXPECT_EQ(c->angle.Degrees, 45.5);
+	EXPECT_EQ(d->pos.X, x2);
+	EXPECT_EQ(d->angle.Degrees, -90.);
+	EXPECT_EQ(level.total_monsters, 4);
+
+	// A null actor names no type: nothing is spawned.
+	EXPECT_EQ(RunWith("int r; script 1 { r = spawn(trigger, 0, 0); }", nullptr), "");
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(Count(Monster), 4);
+}
+
+TEST_F(QsSpawnTest, ASpawnThatDoesNotFitIsTakenBackUnlessTheMapSaysNot)
+{
+	// Half in the wall at the level's left edge, and in another monster.
+	const double wallx = Grid->CenterX(0) - 60.;
+	const double y = Grid->CenterY(0);
+	AActor *other = Place(Grid->CenterX(2), y, 20.);
+	other->flags |= MF_SOLID;
+	other->Height = 56.;
+	const std::string text = "mobj a, b; script 1 { a = spawn(\"QsSpawnMonster\", " + std::to_string(wallx) + ", " +
+	                         std::to_string(y) + "); b = spawn(\"QsSpawnMonster\", " +
+	                         std::to_string(Grid->CenterX(2)) + ", " + std::to_string(y) + "); }";
+	EXPECT_EQ(RunWith(text.c_str()), "");
+	EXPECT_EQ(Mobj("a"), nullptr);
+	EXPECT_EQ(Var("a"), "kind 2");
+	EXPECT_EQ(Mobj("b"), nullptr);
+	EXPECT_EQ(Count(Monster), 0);
+	EXPECT_EQ(level.total_monsters, 0);
+
+	// The map option leaves them where they are.
+	if (DQuilletThinker::ActiveThinker != nullptr)
+		DQuilletThinker::ActiveThinker->Destroy();
+	Thinker = new DQuilletThinker;
+	Thinker->nocheckposition = true;
+	Start(text.c_str());
+	EXPECT_TRUE(T_RunScript(1, nullptr));
+	EXPECT_EQ(Ticks(1), "");
+	EXPECT_NE(Mobj("a"), nullptr);
+	EXPECT_NE(Mobj("b"), nullptr);
+	EXPECT_EQ(level.total_monsters, 2);
+}
+
+TEST_F(QsSpawnTest, AnExplosionLeavesTheCountsAndItsStateDecidesTheResult)
+{
+	// A class without a death state: entering none removes it at once.
+	const std::string text = "int r; script 1 { r = spawnexplosion(\"QsSpawnMonster\", " +
+	                         std::to_string(Grid->CenterX(0)) + ", " + std::to_string(Grid->CenterY(0)) + "); }";
+	EXPECT_EQ(RunWith(text.c_str()), "");
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(Count(Monster), 0);
+	EXPECT_EQ(level.total_monsters, 0);
+	// A null actor as the type spawns nothing.
+	EXPECT_EQ(RunWith("int r; script 1 { r = spawnexplosion(trigger, 0, 0); }"), "");
+	EXPECT_EQ(Var("r"), "0");
+}
+
+TEST_F(QsSpawnTest, AShotFliesFromItsSourceAlongTheSourcesAngle)
+{
+	PClassActor *shotclass = FixedClass("QsSpawnShot", RUNTIME_CLASS(AActor));
+	auto *def = reinterpret_cast<AActor *>(shotclass->DefaultInstance);
+	def->radius = 4.;
+	def->Height = 8.;
+	def->Speed = 10.;
+	def->flags |= MF_MISSILE | MF_NOGRAVITY;
+	def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	AActor *source = Place(Grid->CenterX(1), Grid->CenterY(0), 20., 16.);
+	source->angle = DAngle(90.);
+	EXPECT_EQ(RunWith("mobj s, t; script 1 { s = spawnshot2(-1, \"QsSpawnShot\", 12); t = spawnshot2(trigger,"
+	                  " \"QsSpawnShot\"); }",
+	              source),
+	    "");
+	for (const char *name : {"s", "t"})
+	{
+		AActor *shot = Mobj(name);
+		ASSERT_NE(shot, nullptr) << name;
+		EXPECT_EQ(shot->target.Get(), source);
+		EXPECT_EQ(shot->angle.Degrees, 90.);
+		EXPECT_NEAR(shot->Vel.X, 0., 1e-9);
+		EXPECT_NEAR(shot->Vel.Y, 10., 1e-9);
+	}
+	// Raised by the offset; the missile check may move it on by a step.
+	EXPECT_EQ(Mobj("s")->pos.Z, 28.);
+	EXPECT_EQ(Mobj("t")->pos.Z, 16.);
+
+	// No source: nothing.
+	EXPECT_EQ(RunWith("int r; script 1 { r = spawnshot2(0, \"QsSpawnShot\"); spawnmissile(0, trigger, \"QsSpawnShot\"); }", source),
+	    "");
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(Count(shotclass), 2);
+}
+
+TEST_F(QsSpawnTest, ThingCountFollowsTheReplacementAndTheLivingRule)
+{
+	PClassActor *old = MonsterClass("QsCountOld");
+	PClassActor *next = MonsterClass("QsCountNext");
+	PClassActor *last = MonsterClass("QsCountLast");
+	PClassActor *item = FixedClass("QsCountItem", RUNTIME_CLASS(AInventory));
+	auto place = [&](PClassActor *cls, double dx, int health) {
+		AActor *mo = AActor::StaticSpawn(cls, DVector3(Grid->CenterX(0) + dx, Grid->CenterY(0), 0.), NO_REPLACE);
+		mo->health = health;
+		Made.push_back(mo);
+		return mo;
+	};
+	place(old, -40, 10);
+	place(next, -20, 10);
+	place(next, 0, 0);
+	place(last, 20, 10);
+	place(last, 40, -5);
+	place(item, 0, 0);
+	AActor *held = place(item, 10, 0);
+	AActor *owner = Place(Grid->CenterX(2), Grid->CenterY(0));
+	static_cast<AInventory *>(held)->Owner = owner;
+
+	old->Replacement = next;
+	next->Replacement = last;
+	EXPECT_EQ(RunWith("int a, b, c, d, e, f; script 1 { a = thingcount(\"QsCountOld\");"
+	                  " b = thingcount(\"QsCountOld\", 1); c = thingcount(\"QsCountLast\");"
+	                  " d = thingcount(\"QsCountLast\", 1); e = thingcount(\"QsCountItem\");"
+	                  " f = thingcount(\"QsCountItem\", 1); }"),
+	    "");
+	const PClassActor *resolved = old->GetReplacement();
+	old->Replacement = nullptr;
+	next->Replacement = nullptr;
+	static_cast<AInventory *>(held)->Owner = nullptr;
+	// The old class itself is never counted: its replacement is, and once
+	// more the replacement's own replacement when that differs.
+	const int expected = resolved == last ? 2 : 4;
+	EXPECT_EQ(Var("a"), std::to_string(expected));
+	EXPECT_EQ(Var("b"), std::to_string(expected / 2));
+	EXPECT_EQ(Var("c"), "2");
+	EXPECT_EQ(Var("d"), "1");
+	// An item held by a live owner is not a thing of the map; the living
+	// rule does not apply to items.
+	EXPECT_EQ(Var("e"), "1");
+	EXPECT_EQ(Var("f"), "1");
+}
+
+TEST_F(QsSpawnTest, ObjStateNumbersAndArgumentForms)
+{
+	AActor *mo = Place(Grid->CenterX(0), Grid->CenterY(0));
+	const struct
+	{
+		const char *text;
+		const char *printed;
+	} cases[] = {
+	    {"script 1 { objstate(0); }", "Script 1, line 0: objstate: invalid state\n"},
+	    {"script 1 { objstate(trigger, 10); }", "Script 1, line 0: objstate: invalid state\n"},
+	    {"script 1 { objstate(trigger, -1); }", "Script 1, line 0: objstate: invalid state\n"},
+	    // Three arguments do nothing, even with a bad number.
+	    {"int r; script 1 { r = objstate(trigger, 0, 0); }", ""},
+	    // A class without the state keeps its actor as it is.
+	    {"int r; script 1 { r = objstate(1); }", ""},
+	    {"int r; script 1 { r = objstate(trigger, 9); }", ""},
+	};
+	for (const auto &c : cases)
+	{
+		EXPECT_EQ(RunWith(c.text, mo), c.printed) << c.text;
+		EXPECT_FALSE(mo->ObjFlags & ObjDestroyed) << c.text;
+	}
+	EXPECT_EQ(Var("r"), "0");
+	// A missing actor: nothing, but the number is still checked.
+	EXPECT_EQ(RunWith("int r; script 1 { r = objstate(5); resurrect(trigger); objawaken(); }", nullptr), "");
+	EXPECT_EQ(Var("r"), "0");
+}
+
+TEST_F(QsSpawnTest, PushPlaceAndTest)
+{
+	AActor *mo = Place(Grid->CenterX(0), Grid->CenterY(0), 16.);
+	mo->Vel = DVector3(1., 0., 0.);
+	const std::string text = "int t1, t2; script 1 { pushobj(trigger, 90, 4); pushobj(trigger, 180, 2);"
+	                         " t1 = testlocation(); setobjposition(trigger, " +
+	                         std::to_string(Grid->CenterX(1)) + "); setobjposition(trigger, " +
+	                         std::to_string(Grid->CenterX(1)) + ", " + std::to_string(Grid->CenterY(0) + 8) +
+	                         ", 20); t2 = testlocation(trigger); }";
+	EXPECT_EQ(RunWith(text.c_str(), mo), "");
+	EXPECT_NEAR(mo->Vel.X, -1., 1e-9);
+	EXPECT_NEAR(mo->Vel.Y, 4., 1e-9);
+	EXPECT_EQ(Var("t1"), "1");
+	EXPECT_EQ(Var("t2"), "1");
+	EXPECT_EQ(mo->pos, DVector3(Grid->CenterX(1), Grid->CenterY(0) + 8, 20.));
+	EXPECT_EQ(mo->Sector, Grid->Cell(1, 0));
+
+	// In a solid neighbour the test fails.
+	mo->flags |= MF_SOLID;
+	AActor *other = Place(Grid->CenterX(1) + 10, Grid->CenterY(0), 16.);
+	other->flags |= MF_SOLID;
+	EXPECT_EQ(RunWith("int t; script 1 { t = testlocation(); }", mo), "");
+	EXPECT_EQ(Var("t"), "0");
+	// Without an actor nothing moves and the test gives 0.
+	EXPECT_EQ(RunWith("int t; script 1 { t = testlocation(); pushobj(trigger, 0, 5); setobjposition(trigger, 0);"
+	                  " teleport(5); silentteleport(trigger, 5); radiusattack(trigger, trigger, 10);"
+	                  " lineattack(trigger, 0, 10); }",
+	              nullptr),
+	    "");
+	EXPECT_EQ(Var("t"), "0");
+}
+
+namespace
+{
+
+std::vector<std::string> QsBlastCalls;
+
+int QsRecordBlast(AActor *target, AActor *, AActor *, int damage, FName mod, int, DAngle)
+{
+	QsBlastCalls.push_back(std::to_string(damage) + " " + mod.GetChars() + (target != nullptr ? "" : " none"));
+	return damage;
+}
+
+} // namespace
+
+TEST_F(QsSpawnTest, RadiusAttackHurtsAroundTheSpot)
+{
+	AActor *spot = Place(Grid->CenterX(0), Grid->CenterY(0), 8.);
+	AActor *near = Place(Grid->CenterX(0) + 20, Grid->CenterY(0), 8.);
+	near->flags |= MF_SHOOTABLE;
+	near->health = 500;
+	near->RadiusDamageFactor = 1.;
+	QsBlastCalls.clear();
+	DamageTestHooks.Replacement = QsRecordBlast;
+	// The spot is its own source; a second blast without a source does
+	// nothing.
+	EXPECT_EQ(RunWith("script 1 { radiusattack(trigger, trigger, 128); radiusattack(trigger, 0, 128); }", spot), "");
+	DamageTestHooks.Replacement = nullptr;
+	// Only the shootable neighbour within the distance takes damage, once.
+	ASSERT_EQ(QsBlastCalls.size(), 1u);
+	EXPECT_EQ(QsBlastCalls[0].substr(QsBlastCalls[0].find(' ')), " None");
+}
