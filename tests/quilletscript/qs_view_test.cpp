@@ -1,0 +1,277 @@
+// Legacy scripts changing what the player sees and hears: the view camera
+// set, moved, turned and cleared; line textures and specials; sounds named
+// by their lumps. Hostile cases: cameras and targets that name nothing,
+// side and position numbers out of range, no trigger, too few arguments.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gameflow/g_level.h"
+#include "gameflow/g_players.h"
+#include "mapspecials/sector_level_testing.h"
+#include "player/d_player.h"
+#include "quilletscript/qs_run_testing.h"
+#include "sound/s_sound.h"
+#include "support/texture_builder.h"
+#include "textures/textures.h"
+
+namespace
+{
+
+// Two sectors side by side, the left floor at 8, the line between them
+// with ID 4.
+class QsViewTest : public QsRunTestOn<SectorLevelTest>
+{
+protected:
+	void SetUp() override
+	{
+		QsRunTestOn<SectorLevelTest>::SetUp();
+		GridLevelDesc desc;
+		desc.columns = 2;
+		desc.rows = 1;
+		desc.heights = {{8, 128}, {0, 128}};
+		Load(desc);
+		Grid->MarkTwoSided();
+		Middle = Grid->Between(Grid->Cell(0, 0), Grid->Cell(1, 0));
+		tagManager.AddLineID(int(Middle - &level.lines[0]), 4);
+		tagManager.AddSectorTag(Grid->Cell(1, 0)->sectornum, 3);
+		tagManager.HashTags();
+		for (int i = 0; i < 2; i++)
+			SavedCamera[i] = players[i].camera;
+	}
+	void TearDown() override
+	{
+		for (int i = 0; i < 2; i++)
+			players[i].camera = SavedCamera[i];
+		for (AActor *actor : Made)
+		{
+			if (!(actor->ObjFlags & ObjDestroyed))
+				actor->Destroy();
+		}
+		Made.clear();
+		DThinker::DestroyAllThinkers();
+		QsRunTestOn<SectorLevelTest>::TearDown();
+	}
+
+	std::string RunWith(const char *text, AActor *trigger = nullptr)
+	{
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
+		Thinker = new DQuilletThinker;
+		std::string printed = Start(text);
+		EXPECT_TRUE(T_RunScript(1, trigger));
+		return printed + Ticks(1);
+	}
+
+	// Runs text with the camera and the target as level variables c and t.
+	std::string RunCamera(const std::string &body, AActor *trigger, AActor *camera, AActor *target = nullptr)
+	{
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
+		Thinker = new DQuilletThinker;
+		std::string printed = Start(("mobj c, t; int r; script 1 { " + body + " }").c_str());
+		SetMobj("c", camera);
+		SetMobj("t", target);
+		EXPECT_TRUE(T_RunScript(1, trigger));
+		return printed + Ticks(1);
+	}
+	void SetMobj(const char *name, AActor *actor)
+	{
+		svalue_t v;
+		v.SetMobj(actor);
+		DQsScript::FindVariable(Level(), name)->SetValue(v);
+	}
+
+	line_t *Middle = nullptr;
+	TGCPtr<AActor> SavedCamera[2];
+};
+
+} // namespace
+
+TEST_F(QsViewTest, CameraErrorsAndAMissingTrigger)
+{
+	AActor *monster = Place(Grid->CenterX(1), Grid->CenterY(0));
+	const struct
+	{
+		std::string body;
+		const char *printed;
+	} cases[] = {
+	    {"setcamera(t);", "Script 1, line 0: invalid location object for camera\n\n"},
+	    {"setcamera();", "Script 1, line 0: Insufficient parameters for 'setcamera'\n\n"},
+	    {"r = movecamera(c, t, 0, 1, 0, 1);", "Script 1, line 0: invalid target for camera\n\n"},
+	    {"r = movecamera(t, c, 0, 1, 0, 1);", "Script 1, line 0: invalid target for camera\n\n"},
+	    {"r = movecamera(c, c, 0, 1, 0);", "Script 1, line 0: Insufficient parameters for 'movecamera'\n\n"},
+	};
+	AActor *camera = Place(Grid->CenterX(0), Grid->CenterY(0));
+	for (const auto &c : cases)
+		EXPECT_EQ(RunCamera(c.body, monster, camera), c.printed) << c.body;
+	// Without a trigger the camera built-ins do nothing.
+	players[0].camera = nullptr;
+	EXPECT_EQ(RunCamera("setcamera(c, 10, 20, 30); clearcamera();", nullptr, camera), "");
+	EXPECT_EQ(players[0].camera.Get(), nullptr);
+}
+
+TEST_F(QsViewTest, SetCameraPlacesTheViewAndClearCameraPutsItBack)
+{
+	AActor *monster = Place(Grid->CenterX(1), Grid->CenterY(0));
+	AActor *camera = Place(Grid->CenterX(0), Grid->CenterY(0), 20., 8.);
+	camera->angle = DAngle(30.);
+	const struct
+	{
+		std::string body;
+		double angle, z, pitch;
+	} cases[] = {
+	    // z 41 above the floor, the angle kept, the pitch level.
+	    {"setcamera(c);", 30., 49., 0.},
+	    {"setcamera(c, 90, 64, 100);", 90., 64., 31.25},
+	    {"setcamera(c, 90, 64, -50);", 90., 64., -31.25},
+	    {"setcamera(c, 180, 16, 20);", 180., 16., 12.5},
+	};
+	for (const auto &c : cases)
+	{
+		players[0].camera = nullptr;
+		EXPECT_EQ(RunCamera(c.body, monster, camera), "") << c.body;
+		// A monster's script moves the first player's view.
+		EXPECT_EQ(players[0].camera.Get(), camera) << c.body;
+		EXPECT_EQ(camera->angle.Degrees, c.angle) << c.body;
+		EXPECT_EQ(camera->pos.Z, c.z) << c.body;
+		EXPECT_EQ(camera->pitch.Degrees, c.pitch) << c.body;
+		// Put back between the cases, as clearcamera would.
+		camera->angle = DAngle(camera->specialf1);
+		camera->SetOrigin(camera->pos.X, camera->pos.Y, camera->specialf2, false);
+	}
+
+	// clearcamera gives the view back to the player's actor and restores
+	// the camera's angle and height.
+	AActor *pawn = Place(Grid->CenterX(1), Grid->CenterY(0));
+	pawn->player = &players[1];
+	players[1].mo = static_cast<APlayerPawn *>(pawn);
+	EXPECT_EQ(RunCamera("setcamera(c, 270, 90);", pawn, camera), "");
+	EXPECT_EQ(players[1].camera.Get(), camera);
+	EXPECT_EQ(RunCamera("clearcamera();", pawn, camera), "");
+	EXPECT_EQ(players[1].camera.Get(), pawn);
+	EXPECT_EQ(camera->angle.Degrees, 30.);
+	EXPECT_EQ(camera->pos.Z, 8.);
+	// The player's own view has nothing to restore.
+	EXPECT_EQ(RunCamera("clearcamera();", pawn, camera), "");
+	EXPECT_EQ(players[1].camera.Get(), pawn);
+	// A destroyed camera is only let go of.
+	AActor *gone = Place(Grid->CenterX(0), Grid->CenterY(0));
+	players[1].camera = gone;
+	gone->Destroy();
+	EXPECT_EQ(RunCamera("clearcamera();", pawn, camera), "");
+	EXPECT_EQ(players[1].camera.ForceGet(), nullptr);
+	players[1].mo = nullptr;
+	pawn->player = nullptr;
+}
+
+TEST_F(QsViewTest, MoveCameraStepsAndTurnsUntilItArrives)
+{
+	AActor *camera = Place(Grid->CenterX(0), Grid->CenterY(0), 20., 10.);
+	AActor *target = Place(Grid->CenterX(0) + 30., Grid->CenterY(0) + 40., 20.);
+	camera->angle = DAngle(0.);
+	// 50 away: a step of 20, turning 10 degrees a call toward 25.
+	EXPECT_EQ(RunCamera("r = movecamera(c, t, 10, 20, 25, 10);", nullptr, camera, target), "");
+	EXPECT_EQ(Var("r"), "1");
+	EXPECT_NEAR(camera->pos.X, Grid->CenterX(0) + 12., 1e-9);
+	EXPECT_NEAR(camera->pos.Y, Grid->CenterY(0) + 16., 1e-9);
+	EXPECT_EQ(camera->radius, 1. / 8192.);
+	EXPECT_EQ(camera->Height, 1. / 8192.);
+	EXPECT_NEAR(camera->angle.Degrees, 10., 1e-6);
+	EXPECT_EQ(RunCamera("r = movecamera(c, t, 10, 20, 25, 10);", nullptr, camera, target), "");
+	EXPECT_NEAR(camera->angle.Degrees, 20., 1e-6);
+	// The last step reaches the goal and the angle.
+	EXPECT_EQ(RunCamera("r = movecamera(c, t, 10, 20, 25, 10);", nullptr, camera, target), "");
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(camera->pos, DVector3(target->pos.X, target->pos.Y, 10.));
+	EXPECT_NEAR(camera->angle.Degrees, 25., 1e-6);
+	// At the goal and facing the angle: nothing to do.
+	EXPECT_EQ(RunCamera("r = movecamera(c, t, 10, 20, 25, 10);", nullptr, camera, target), "");
+	EXPECT_EQ(Var("r"), "0");
+
+	// Without an angle speed the turn keeps step with the move: a quarter
+	// of the way turns a quarter of the difference, to the left through
+	// the shorter side.
+	camera->SetOrigin(Grid->CenterX(0), Grid->CenterY(0), 10., false);
+	camera->angle = DAngle(10.);
+	EXPECT_EQ(RunCamera("r = movecamera(c, t, 10, 12.5, 350, 0);", nullptr, camera, target), "");
+	EXPECT_EQ(Var("r"), "1");
+	EXPECT_NEAR(camera->angle.Degrees, 5., 1e-6);
+}
+
+TEST_F(QsViewTest, LineTexturesInBothForms)
+{
+	const FTextureID brick = TexMan.AddTexture(new FTestTexture("QSBRICK", TEXUSE_Wall, 64, 64));
+	const FTextureID stone = TexMan.AddTexture(new FTestTexture("QSSTONE", TEXUSE_Wall, 64, 64));
+	const struct
+	{
+		const char *text;
+		const char *printed;
+	} errors[] = {
+	    {"script 1 { setlinetexture(4, 2, 1, \"QSBRICK\"); }",
+	        "Script 1, line 0: invalid side number for texture change\n\n"},
+	    {"script 1 { setlinetexture(4, -1, 1, \"QSBRICK\"); }",
+	        "Script 1, line 0: invalid side number for texture change\n\n"},
+	    {"script 1 { setlinetexture(4, 0, 0, \"QSBRICK\"); }",
+	        "Script 1, line 0: invalid position for texture change\n\n"},
+	    {"script 1 { setlinetexture(4, 0, 4, \"QSBRICK\"); }",
+	        "Script 1, line 0: invalid position for texture change\n\n"},
+	    {"script 1 { setlinetexture(4, 0, 1); }", "Script 1, line 0: Insufficient parameters for 'setlinetexture'\n\n"},
+	};
+	for (const auto &c : errors)
+		EXPECT_EQ(RunWith(c.text), c.printed) << c.text;
+	side_t *front = Middle->sidedef[0];
+	side_t *back = Middle->sidedef[1];
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(RunWith("script 1 { setlinetexture(4, 0, 1, \"QSBRICK\"); setlinetexture(4, 1, 3, \"QSSTONE\");"
+	                  " setlinetexture(99, 0, 2, \"QSSTONE\"); }"),
+	    "");
+	EXPECT_EQ(front->GetTexture(side_t::bottom), brick);
+	EXPECT_EQ(back->GetTexture(side_t::top), stone);
+	EXPECT_NE(front->GetTexture(side_t::mid), stone);
+	// The bit-set form: 1 top, 2 middle, 4 bottom; any non-zero side is the
+	// back.
+	EXPECT_EQ(RunWith("script 1 { setlinetexture(4, \"QSSTONE\", 0, 3); setlinetexture(4, \"QSBRICK\", 7, 4); }"),
+	    "");
+	EXPECT_EQ(front->GetTexture(side_t::top), stone);
+	EXPECT_EQ(front->GetTexture(side_t::mid), stone);
+	EXPECT_EQ(front->GetTexture(side_t::bottom), brick);
+	EXPECT_EQ(back->GetTexture(side_t::bottom), brick);
+	EXPECT_EQ(back->GetTexture(side_t::top), stone);
+}
+
+TEST_F(QsViewTest, SetLineTriggerKeepsTheFlagsButTheActivation)
+{
+	Middle->flags = 0x0001 | 0x0004 | 0x800000 | 0x0400;
+	Middle->special = 80;
+	EXPECT_EQ(RunWith("script 1 { setlinetrigger(4, 0); setlinetrigger(99, 0); linetrigger(0); }"), "");
+	// The legacy special 0 brings no activation bits and no special.
+	EXPECT_EQ(Middle->flags, 0x0001u | 0x0004u);
+	EXPECT_EQ(Middle->special, 0);
+	EXPECT_EQ(RunWith("script 1 { setlinetrigger(4); }"), "Script 1, line 0: Insufficient parameters for 'setlinetrigger'\n\n");
+	EXPECT_EQ(RunWith("script 1 { linetrigger(); }"), "Script 1, line 0: Insufficient parameters for 'linetrigger'\n\n");
+}
+
+TEST_F(QsViewTest, UnknownSoundNamesBecomeSounds)
+{
+	AActor *mo = Place(Grid->CenterX(1), Grid->CenterY(0));
+	ASSERT_EQ(S_FindSound("qsnewsound1"), 0);
+	// Nothing is made where nothing would play.
+	EXPECT_EQ(RunWith("script 1 { startsound(trigger, \"qsnewsound1\"); startsectorsound(77, \"qsnewsound1\"); }"),
+	    "");
+	EXPECT_EQ(S_FindSound("qsnewsound1"), 0);
+	EXPECT_EQ(RunWith("script 1 { startsound(trigger, \"qsnewsound1\"); startsectorsound(3, \"qsnewsound2\");"
+	                  " ambientsound(\"qsnewsound3\"); }",
+	              mo),
+	    "");
+	EXPECT_NE(S_FindSound("qsnewsound1"), 0);
+	EXPECT_NE(S_FindSound("qsnewsound2"), 0);
+	EXPECT_NE(S_FindSound("qsnewsound3"), 0);
+	// Found again, not made twice.
+	const int before = S_FindSound("qsnewsound1");
+	EXPECT_EQ(RunWith("script 1 { startsound(trigger, \"qsnewsound1\"); }", mo), "");
+	EXPECT_EQ(S_FindSound("qsnewsound1"), before);
+	EXPECT_EQ(RunWith("script 1 { startsound(trigger); }", mo),
+	    "Script 1, line 0: Insufficient parameters for 'startsound'\n\n");
+}
