@@ -396,3 +396,42 @@ TEST_F(QsSpawnTest, RadiusAttackHurtsAroundTheSpot)
 	ASSERT_EQ(QsBlastCalls.size(), 1u);
 	EXPECT_EQ(QsBlastCalls[0].substr(QsBlastCalls[0].find(' ')), " None");
 }
+
+TEST_F(QsSpawnTest, TeleportsGoToTheTaggedDestination)
+{
+	PClassActor *dest = FixedClass("TeleportDest", RUNTIME_CLASS(AActor));
+	AActor *spot = AActor::StaticSpawn(dest, DVector3(Grid->CenterX(1), Grid->CenterY(0), 0.), NO_REPLACE);
+	ASSERT_NE(spot, nullptr);
+	Made.push_back(spot);
+	spot->angle = DAngle(180.);
+	AActor *mo = Place(Grid->CenterX(0), Grid->CenterY(0), 16.);
+	mo->angle = DAngle(45.);
+	// A tag without a destination moves nothing.
+	EXPECT_EQ(RunWith("script 1 { teleport(77); silentteleport(trigger, 77); }", mo), "");
+	EXPECT_EQ(mo->pos.X, Grid->CenterX(0));
+	EXPECT_EQ(RunWith("script 1 { silentteleport(5); }", mo), "");
+	EXPECT_EQ(mo->pos.X, Grid->CenterX(1));
+	EXPECT_EQ(mo->pos.Z, 16.);
+	// The silent one keeps the angle; the other takes the destination's.
+	EXPECT_EQ(mo->angle.Degrees, 45.);
+	mo->SetOrigin(Grid->CenterX(2), Grid->CenterY(0), 0., false);
+	EXPECT_EQ(RunWith("script 1 { teleport(trigger, 5); }", mo), "");
+	EXPECT_EQ(mo->pos.X, Grid->CenterX(1));
+	EXPECT_EQ(mo->angle.Degrees, 180.);
+}
+
+TEST_F(QsSpawnTest, LineAttackHitsWhatStandsInTheLine)
+{
+	FixedClass("BulletPuff", RUNTIME_CLASS(AActor));
+	AActor *shooter = Place(Grid->CenterX(0), Grid->CenterY(0), 16.);
+	shooter->Height = 56.;
+	AActor *target = Place(Grid->CenterX(0) + 50., Grid->CenterY(0), 16.);
+	target->flags |= MF_SHOOTABLE;
+	target->health = 100;
+	QsBlastCalls.clear();
+	DamageTestHooks.Replacement = QsRecordBlast;
+	// Aimed away from the target, then at it.
+	EXPECT_EQ(RunWith("script 1 { lineattack(trigger, 180, 9); lineattack(trigger, 0, 7); }", shooter), "");
+	DamageTestHooks.Replacement = nullptr;
+	EXPECT_EQ(QsBlastCalls, std::vector<std::string>{"7 Hitscan"});
+}
