@@ -17,6 +17,7 @@
 #include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_run_testing.h"
 #include "support/fixed_class.h"
+#include "support/state_table_driver.h"
 
 namespace
 {
@@ -434,4 +435,67 @@ TEST_F(QsSpawnTest, LineAttackHitsWhatStandsInTheLine)
 	EXPECT_EQ(RunWith("script 1 { lineattack(trigger, 180, 9); lineattack(trigger, 0, 7); }", shooter), "");
 	DamageTestHooks.Replacement = nullptr;
 	EXPECT_EQ(QsBlastCalls, std::vector<std::string>{"7 Hitscan"});
+}
+
+TEST_F(QsSpawnTest, NamedStatesExplosionsAndRaising)
+{
+	EnsureActorClasses();
+	PClassActor *cls = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), "QsStated");
+	DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true, .UseFlags = SUF_ACTOR},
+	                      {.Label = "Death", .Frames = "TNT1 B 5", .Stop = true, .UseFlags = SUF_ACTOR},
+	                      {.Label = "Raise", .Frames = "TNT1 C 5", .Stop = true, .UseFlags = SUF_ACTOR},
+	                      {.Label = "Crash", .Frames = "TNT1 D 5", .Stop = true, .UseFlags = SUF_ACTOR}});
+	auto *def = reinterpret_cast<AActor *>(cls->DefaultInstance);
+	def->health = 30;
+	def->radius = 12.;
+	def->Height = 44.;
+	def->flags |= MF_COUNTKILL;
+	def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	AActor *mo = AActor::StaticSpawn(cls, DVector3(Grid->CenterX(0), Grid->CenterY(0), 0.), NO_REPLACE);
+	ASSERT_NE(mo, nullptr);
+	Made.push_back(mo);
+
+	EXPECT_EQ(RunWith("int a, b; script 1 { a = objstate(9); b = objstate(trigger, 4); }", mo), "");
+	// Crash is entered; the class has no Melee state, so nothing changes.
+	EXPECT_EQ(Var("a"), "1");
+	EXPECT_EQ(Var("b"), "0");
+	EXPECT_EQ(mo->curstate, mo->FindState(NAME_Crash));
+	EXPECT_EQ(RunWith("int a; script 1 { a = objstate(6); }", mo), "");
+	EXPECT_EQ(Var("a"), "1");
+	EXPECT_EQ(mo->curstate, mo->FindState(NAME_Death));
+
+	// Raising: the Raise state, the class's size and health again, no target.
+	mo->health = 0;
+	mo->radius = 2.;
+	mo->Height = 3.;
+	mo->target = mo;
+	EXPECT_EQ(RunWith("script 1 { resurrect(trigger); }", mo), "");
+	EXPECT_EQ(mo->curstate, mo->FindState(NAME_Raise));
+	EXPECT_EQ(mo->radius, 12.);
+	EXPECT_EQ(mo->Height, 44.);
+	EXPECT_GT(mo->health, 0);
+	EXPECT_EQ(mo->target.Get(), nullptr);
+
+	// An explosion enters its death state and counts for nothing.
+	level.total_monsters = 0;
+	const std::string text = "int r; script 1 { r = spawnexplosion(\"" + std::string(cls->TypeIdent.GetChars()) +
+	                         "\", " + std::to_string(Grid->CenterX(2)) + ", " + std::to_string(Grid->CenterY(0)) +
+	                         ", 24); }";
+	EXPECT_EQ(RunWith(text.c_str()), "");
+	EXPECT_EQ(Var("r"), "1");
+	EXPECT_EQ(level.total_monsters, 0);
+	int dying = 0;
+	FThinkerIterator it(RUNTIME_CLASS(AActor));
+	for (DThinker *thinker = it.Next(); thinker != nullptr; thinker = it.Next())
+	{
+		auto *actor = static_cast<AActor *>(thinker);
+		if (actor != mo && actor->GetClass() == cls)
+		{
+			dying++;
+			EXPECT_EQ(actor->curstate, actor->FindState(NAME_Death));
+			EXPECT_EQ(actor->pos.Z, 24.);
+			EXPECT_FALSE(actor->flags & MF_COUNTKILL);
+		}
+	}
+	EXPECT_EQ(dying, 1);
 }
