@@ -13,6 +13,8 @@
 #include "player/d_player.h"
 #include "quilletscript/qs_run_testing.h"
 #include "sound/s_sound.h"
+#include "maploader/xlat.h"
+#include "support/special_recorder.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
 
@@ -274,4 +276,42 @@ TEST_F(QsViewTest, UnknownSoundNamesBecomeSounds)
 	EXPECT_EQ(S_FindSound("qsnewsound1"), before);
 	EXPECT_EQ(RunWith("script 1 { startsound(trigger); }", mo),
 	    "Script 1, line 0: Insufficient parameters for 'startsound'\n\n");
+}
+
+TEST_F(QsViewTest, LegacySpecialsRunAtOnceOrGoOntoLines)
+{
+	P_ClearTranslator();
+	// Legacy type 5 is special 20 once by walking over it (activation bits
+	// 1 to 3 = 1), with the tag as its first argument; type 6 special 21,
+	// repeatable and used (activation 2).
+	SimpleLineTranslations.SetVal(5, FLineTrans{20, (ARGKIND_Tag << 20) | (1 << 1), {0, 16, 3, 0, 0}});
+	SimpleLineTranslations.SetVal(6, FLineTrans{21, 0x1 | (2 << 1), {7, 0, 0, 0, 0}});
+	AActor *mo = Place(Grid->CenterX(1), Grid->CenterY(0));
+	{
+		FSpecialRecorder recorder({20, 21});
+		SpecialCalls.clear();
+		EXPECT_EQ(RunWith("script 1 { linetrigger(5, 42); linetrigger(6); linetrigger(0); }", mo), "");
+		ASSERT_EQ(SpecialCalls.size(), 2u);
+		EXPECT_EQ(SpecialCalls[0].Special, 20);
+		EXPECT_EQ(SpecialCalls[0].Line, nullptr);
+		EXPECT_EQ(SpecialCalls[0].Activator, mo);
+		EXPECT_EQ(SpecialCalls[0].Args[0], 42);
+		EXPECT_EQ(SpecialCalls[0].Args[1], 16);
+		EXPECT_EQ(SpecialCalls[0].Args[2], 3);
+		EXPECT_EQ(SpecialCalls[1].Special, 21);
+		EXPECT_EQ(SpecialCalls[1].Args[0], 7);
+	}
+	// Put onto the line, the special keeps the line's other flags.
+	Middle->flags = 0x0001 | 0x0004;
+	EXPECT_EQ(RunWith("script 1 { setlinetrigger(4, 5, 9); }"), "");
+	EXPECT_EQ(Middle->special, 20);
+	EXPECT_EQ(Middle->args[0], 9);
+	EXPECT_EQ(Middle->flags & 0x0005u, 0x0005u);
+	EXPECT_NE(Middle->activation, 0u);
+	const uint32_t walked = Middle->activation;
+	EXPECT_EQ(RunWith("script 1 { setlinetrigger(4, 6); }"), "");
+	EXPECT_EQ(Middle->special, 21);
+	EXPECT_NE(Middle->activation, walked);
+	EXPECT_EQ(Middle->flags & 0x0005u, 0x0005u);
+	P_ClearTranslator();
 }
