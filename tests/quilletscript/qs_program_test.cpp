@@ -35,6 +35,7 @@ constexpr const char *QsProgramHeader = "[level info]\n"
                                "  print(\"qs: player health \", checkinventory(0, \"Health\"), \" is player \","
                                " isplayerobj(playerobj(0)));\n"
                                "  print(\"qs: pellets \", playerammo(0, \"Pellets\", 7));\n"
+                               "  print(\"qs: name [\", playername(0), \"]\");\n"
                                "  spawned = spawn(\"Lunger\", 192, 192, 45);\n"
                                "  print(\"qs: lungers \", thingcount(\"Lunger\"), \" dead \", objdead(spawned));\n"
                                "  spawned = spawn(\"Lunger\", 4, 128);\n"
@@ -65,6 +66,9 @@ TEST(QsProgramTest, AMapHeaderScriptRunsInTheRealProgram)
 	         "qs: player health 100 is player 1\n", "qs: pellets 7\n", "qs: lungers 1 dead 0\n",
 	         "qs: after the wall 1\n", "sector not found with tagnum -30000\n"})
 		EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+	// The player's name comes from the user information.
+	EXPECT_NE(said.find("qs: name ["), std::string::npos) << said;
+	EXPECT_EQ(said.find("qs: name []"), std::string::npos) << said;
 	// The error ends the run.
 	EXPECT_EQ(said.find("qs: not reached"), std::string::npos) << said;
 }
