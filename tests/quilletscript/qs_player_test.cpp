@@ -18,6 +18,7 @@
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "quilletscript/qs_run_testing.h"
+#include "support/player_names.h"
 #include "support/fixed_class.h"
 #include "support/item_scripts.h"
 #include "support/item_virtuals.h"
@@ -340,4 +341,31 @@ TEST_F(QsPlayerTest, WeaponsHeldSelectedAndDropped)
 	                  " setweapon(0, \"QsNoSuchWeapon\"); setweapon(2, \"Shotgun\"); }"),
 	    "");
 	EXPECT_EQ(players[0].PendingWeapon.Get(), nullptr);
+}
+
+TEST_F(QsPlayerTest, PlayerNameReadsTheNameTheUserGave)
+{
+	FPlayerNames names({{"Ashfield", 0}, {"Brin", 1}});
+	struct Case
+	{
+		const char *Call;
+		AActor *Trigger;
+		const char *Result;
+	};
+	const Case cases[] = {
+	    {"playername()", players[1].mo, "'Brin'"},
+	    {"playername()", players[0].mo, "'Ashfield'"},
+	    {"playername(1)", players[0].mo, "'Brin'"},
+	    {"playername(0)", nullptr, "'Ashfield'"},
+	    {"playername(trigger)", players[1].mo, "'Brin'"},
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(RunWith(("string n; script 1 { n = " + std::string(c.Call) + "; }").c_str(), c.Trigger), "")
+		    << c.Call;
+		EXPECT_EQ(Var("n"), c.Result) << c.Call;
+	}
+	// A script that no player started has no player to name.
+	EXPECT_EQ(RunWith("string n; script 1 { n = playername(); }"),
+	    "Script 1, line 0: script not started by player\n\n");
 }

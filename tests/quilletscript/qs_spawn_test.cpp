@@ -17,6 +17,7 @@
 #include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_run_testing.h"
 #include "support/fixed_class.h"
+#include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 
 namespace
@@ -498,4 +499,139 @@ TEST_F(QsSpawnTest, NamedStatesExplosionsAndRaising)
 		}
 	}
 	EXPECT_EQ(dying, 1);
+}
+
+TEST_F(QsSpawnTest, AnExplosionSoundsItsDeathOnTheBodyChannel)
+{
+	EnsureActorClasses();
+	FSoundHarness harness;
+	harness.Playable({"qsboom"});
+	const FSoundID boom = S_FindSound("qsboom");
+	auto makeclass = [&](const char *name, bool death, bool loud) {
+		PClassActor *cls = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), name);
+		std::vector<StateRow> rows = {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true, .UseFlags = SUF_ACTOR}};
+		if (death)
+			rows.push_back({.Label = "Death", .Frames = "TNT1 B 5", .Stop = true, .UseFlags = SUF_ACTOR});
+		DefineStates(cls, rows);
+		auto *def = reinterpret_cast<AActor *>(cls->DefaultInstance);
+		def->DeathSound = loud ? boom : FSoundID();
+		def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		return cls;
+	};
+	PClassActor *lasting = makeclass("QsLoudBlast", true, true);
+	PClassActor *brief = makeclass("QsLoudFlash", false, true);
+	PClassActor *quiet = makeclass("QsQuietBlast", true, false);
+	const double x = Grid->CenterX(2), y = Grid->CenterY(0);
+	auto run = [&](PClassActor *cls) {
+		FSoundHarness::ClearChannels();
+		harness.ForgetSounds();
+		const std::string text = "int r; script 1 { r = spawnexplosion(\"" + std::string(cls->TypeIdent.GetChars()) +
+		                         "\", " + std::to_string(x) + ", " + std::to_string(y) + ", 24); }";
+		EXPECT_EQ(RunWith(text.c_str()), "");
+	};
+	auto find = [&](PClassActor *cls) -> AActor * {
+		FThinkerIterator it(RUNTIME_CLASS(AActor));
+		for (DThinker *thinker = it.Next(); thinker != nullptr; thinker = it.Next())
+			if (thinker->GetClass() == cls && !(thinker->ObjFlags & ObjDestroyed))
+				return static_cast<AActor *>(thinker);
+		return nullptr;
+	};
+
+	// A lasting death: the sound comes from the actor on channel 4, and the
+	// result is the state change's.
+	run(lasting);
+	AActor *blast = find(lasting);
+	ASSERT_NE(blast, nullptr);
+	EXPECT_EQ(Var("r"), "1");
+	EXPECT_EQ(harness.Sounds(), std::vector<FSoundStart>{ExpectSound(blast, 4, boom, 1., 1.)});
+	// No death state removes it at once: the sound still plays where it
+	// stood, and the result is 0.
+	run(brief);
+	EXPECT_EQ(find(brief), nullptr);
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(harness.Sounds(), std::vector<FSoundStart>{ExpectSound(DVector3(x, y, 24.), 4, boom, 1., 1.)});
+	// No death sound: nothing heard.
+	run(quiet);
+	EXPECT_NE(find(quiet), nullptr);
+	EXPECT_EQ(Var("r"), "1");
+	EXPECT_TRUE(harness.Sounds().empty());
+}
+
+TEST_F(QsSpawnTest, AwakeningActivatesADormantMonster)
+{
+	EnsureActorClasses();
+	PClassActor *cls = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), "QsSleeper");
+	DefineStates(cls, {{.Label = "Spawn", .Frames = "TNT1 A -1", .Stop = true, .UseFlags = SUF_ACTOR},
+	                      {.Label = "Active", .Frames = "TNT1 B 5", .Stop = true, .UseFlags = SUF_ACTOR}});
+	auto *def = reinterpret_cast<AActor *>(cls->DefaultInstance);
+	def->health = 20;
+	def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	def->flags3 |= MF3_ISMONSTER;
+	def->flags2 |= MF2_DORMANT;
+	auto spawn = [&](double x) {
+		AActor *mo = AActor::StaticSpawn(cls, DVector3(x, Grid->CenterY(0), 0.), NO_REPLACE);
+		Made.push_back(mo);
+		return mo;
+	};
+	AActor *first = spawn(Grid->CenterX(0));
+	AActor *second = spawn(Grid->CenterX(2));
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	ASSERT_TRUE(first->flags2 & MF2_DORMANT);
+
+	// Without an argument the trigger wakes; with one, the named actor.
+	EXPECT_EQ(RunWith("script 1 { objawaken(); }", first), "");
+	EXPECT_FALSE(first->flags2 & MF2_DORMANT);
+	EXPECT_EQ(first->curstate, first->FindState(NAME_Active));
+	EXPECT_TRUE(second->flags2 & MF2_DORMANT);
+	EXPECT_EQ(RunWith("mobj m; script 1 { m = trigger; objawaken(m); }", second), "");
+	EXPECT_FALSE(second->flags2 & MF2_DORMANT);
+	EXPECT_EQ(second->curstate, second->FindState(NAME_Active));
+	// A dead monster stays dormant.
+	AActor *dead = spawn(Grid->CenterX(1));
+	dead->health = 0;
+	EXPECT_EQ(RunWith("script 1 { objawaken(trigger); }", dead), "");
+	EXPECT_TRUE(dead->flags2 & MF2_DORMANT);
+	EXPECT_EQ(dead->curstate, dead->SpawnState);
+}
+
+TEST_F(QsSpawnTest, SpawnMissileFiresAtTheTargetAndGivesZero)
+{
+	PClassActor *shotclass = FixedClass("QsSpawnDart", RUNTIME_CLASS(AActor));
+	auto *def = reinterpret_cast<AActor *>(shotclass->DefaultInstance);
+	def->radius = 4.;
+	def->Height = 8.;
+	def->Speed = 10.;
+	def->flags |= MF_MISSILE | MF_NOGRAVITY;
+	def->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+	AActor *source = Place(Grid->CenterX(0), Grid->CenterY(0));
+	AActor *target = Place(Grid->CenterX(2), Grid->CenterY(0));
+	EXPECT_EQ(RunWith("mobj t; int r; script 1 { r = 5; r = spawnmissile(trigger, t, \"QsSpawnDart\"); }", source),
+	    "");
+	// The level variable t was null when the script ran: nothing flies.
+	EXPECT_EQ(Var("r"), "0");
+	EXPECT_EQ(Count(shotclass), 0);
+
+	if (DQuilletThinker::ActiveThinker != nullptr)
+		DQuilletThinker::ActiveThinker->Destroy();
+	Thinker = new DQuilletThinker;
+	EXPECT_EQ(Start("mobj t; int r; script 1 { r = 5; r = spawnmissile(trigger, t, \"QsSpawnDart\"); }"), "");
+	svalue_t held;
+	held.SetMobj(target);
+	DQsScript::FindVariable(Level(), "t")->SetValue(held);
+	EXPECT_TRUE(T_RunScript(1, source));
+	Ticks(1);
+	EXPECT_EQ(Var("r"), "0");
+	ASSERT_EQ(Count(shotclass), 1);
+	FThinkerIterator it(RUNTIME_CLASS(AActor));
+	for (DThinker *thinker = it.Next(); thinker != nullptr; thinker = it.Next())
+	{
+		if (thinker->GetClass() != shotclass)
+			continue;
+		auto *shot = static_cast<AActor *>(thinker);
+		// From the source toward the target, due east.
+		EXPECT_EQ(shot->target.Get(), source);
+		EXPECT_GT(shot->Vel.X, 0.);
+		EXPECT_NEAR(shot->Vel.Y, 0., 1e-9);
+	}
 }

@@ -14,6 +14,7 @@
 #include "quilletscript/qs_run_testing.h"
 #include "sound/s_sound.h"
 #include "maploader/xlat.h"
+#include "support/sound_harness.h"
 #include "support/special_recorder.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
@@ -276,6 +277,42 @@ TEST_F(QsViewTest, UnknownSoundNamesBecomeSounds)
 	EXPECT_EQ(S_FindSound("qsnewsound1"), before);
 	EXPECT_EQ(RunWith("script 1 { startsound(trigger); }", mo),
 	    "Script 1, line 0: Insufficient parameters for 'startsound'\n\n");
+}
+
+TEST_F(QsViewTest, SoundsPlayOnTheirChannelsAtFullVolume)
+{
+	FSoundHarness harness;
+	harness.Playable({"qsheard1", "qsheard2"});
+	const FSoundID first = S_FindSound("qsheard1");
+	const FSoundID second = S_FindSound("qsheard2");
+	AActor *mo = Place(Grid->CenterX(1), Grid->CenterY(0));
+	const sector_t *tagged = Grid->Cell(1, 0);
+	const sector_t *untagged = Grid->Cell(0, 0);
+	struct Case
+	{
+		const char *Script;
+		std::vector<FSoundStart> Heard;
+	};
+	const Case cases[] = {
+	    // On the actor's body channel, at full volume and normal attenuation.
+	    {"startsound(trigger, \"qsheard1\");", {ExpectSound(mo, 4, first, 1., 1.)}},
+	    // Each selected sector sounds by itself on the same channel.
+	    {"startsectorsound(3, \"qsheard2\");", {ExpectSound(tagged, 4, second, 1., 1.)}},
+	    {"startsectorsound(0, \"qsheard1\");", {ExpectSound(untagged, 4, first, 1., 1.)}},
+	    {"startsectorsound(-1, \"qsheard1\");", {ExpectSound(&level.sectors[1], 4, first, 1., 1.)}},
+	    // No position: channel 0 of the listener.
+	    {"ambientsound(\"qsheard2\");", {ExpectSound(0, second, 1., 1.)}},
+	    {"startambiantsound(\"qsheard1\");", {ExpectSound(0, first, 1., 1.)}},
+	    // Nothing to sound from: nothing heard.
+	    {"startsound(0, \"qsheard1\"); startsectorsound(77, \"qsheard1\"); startsectorsound(-9, \"qsheard1\");", {}},
+	};
+	for (const Case &c : cases)
+	{
+		FSoundHarness::ClearChannels();
+		harness.ForgetSounds();
+		EXPECT_EQ(RunWith(("script 1 { " + std::string(c.Script) + " }").c_str(), mo), "") << c.Script;
+		EXPECT_EQ(harness.Sounds(), c.Heard) << c.Script;
+	}
 }
 
 TEST_F(QsViewTest, LegacySpecialsRunAtOnceOrGoOntoLines)
