@@ -15,11 +15,11 @@ public:
 private:
 	static FSectorTagIterator Start(int tag)
 	{
-		if (tag == -32768)
-			return FSectorTagIterator::OneSector(0);
+		// An index the level does not have selects nothing, so that a
+		// level without sectors is never read at sector 0.
 		if (tag < 0)
 		{
-			const int index = -tag;
+			const int index = tag == -32768 ? 0 : -tag;
 			return FSectorTagIterator::OneSector(index < int(level.sectors.Size()) ? index : -1);
 		}
 		return FSectorTagIterator(tag);

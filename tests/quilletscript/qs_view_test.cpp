@@ -16,8 +16,13 @@
 #include "maploader/xlat.h"
 #include "support/sound_harness.h"
 #include "support/special_recorder.h"
+#include "support/temp_dir.h"
 #include "support/texture_builder.h"
 #include "textures/textures.h"
+#include "resourcefiles/gamenames.h"
+#include "resourcefiles/w_wad.h"
+#include "video/gi.h"
+#include "writers/wad_writer.h"
 
 namespace
 {
@@ -351,4 +356,127 @@ TEST_F(QsViewTest, LegacySpecialsRunAtOnceOrGoOntoLines)
 	EXPECT_NE(Middle->activation, walked);
 	EXPECT_EQ(Middle->flags & 0x0005u, 0x0005u);
 	P_ClearTranslator();
+}
+
+namespace
+{
+
+// Sound lumps of a WAD, outside any markers as the old games keep them.
+class QsSoundLumpTest : public QsRunTestOn<>
+{
+protected:
+	void SetUp() override
+	{
+		QsRunTestOn<>::SetUp();
+		SavedGameType = gameinfo.gametype;
+		WadBuilder wad;
+		for (const char *name : {"DSQSBANG", "QSPLAIN", "DSQSBOTH", "QSBOTH"})
+			wad.Lump(name, Bytes{0x80, 0x80});
+		const Bytes bytes = wad.Build();
+		Dir.Write("sounds.wad", std::string(bytes.begin(), bytes.end()));
+		TArray<FString> names;
+		names.Push(FString(Dir.File("sounds.wad").c_str()));
+		Wads.InitMultipleFiles(names);
+		OriginalSounds = S_sfx.Size();
+		// Entry 0 is the table's "no sound", as after the sound start-up.
+		if (S_sfx.Size() == 0)
+		{
+			S_AddSoundLump("{ no sound }", -1);
+			S_HashSounds();
+		}
+		SavedSounds = S_sfx.Size();
+	}
+	void TearDown() override
+	{
+		gameinfo.gametype = SavedGameType;
+		SavedSounds = OriginalSounds;
+		Forget();
+		Wads.DeleteAll();
+		QsRunTestOn<>::TearDown();
+	}
+	// Takes the sounds the scripts added out of the table again.
+	void Forget()
+	{
+		S_sfx.Resize(SavedSounds);
+		S_HashSounds();
+	}
+	std::string Run(const std::string &body)
+	{
+		if (DQuilletThinker::ActiveThinker != nullptr)
+			DQuilletThinker::ActiveThinker->Destroy();
+		Thinker = new DQuilletThinker;
+		std::string printed = Start(("script 1 { " + body + " }").c_str());
+		EXPECT_TRUE(T_RunScript(1, nullptr));
+		return printed + Ticks(1);
+	}
+
+	TempDir Dir;
+	int SavedGameType = 0;
+	unsigned SavedSounds = 0;
+	unsigned OriginalSounds = 0;
+};
+
+} // namespace
+
+TEST_F(QsSoundLumpTest, ANewSoundTakesThePrefixedOrThePlainLumpByGame)
+{
+	struct Case
+	{
+		int GameType;
+		const char *Name;
+		const char *Lump; // nullptr: none of that name
+	};
+	const Case cases[] = {
+	    // The prefixed name first for these games.
+	    {GAME_Yelk, "qsbang", "DSQSBANG"},
+	    {GAME_Calvur, "qsboth", "DSQSBOTH"},
+	    {GAME_Quon, "qsplain", "QSPLAIN"},
+	    // The plain name first for the others.
+	    {GAME_Valtrin, "qsboth", "QSBOTH"},
+	    {GAME_Orsek, "qsbang", "DSQSBANG"},
+	    {GAME_Orsek, "qsplain", "QSPLAIN"},
+	    // Neither exists: a sound without a lump.
+	    {GAME_Yelk, "qsnone", nullptr},
+	    {GAME_Valtrin, "qsnone", nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		const std::string trace = std::to_string(c.GameType) + " " + c.Name;
+		gameinfo.gametype = c.GameType;
+		EXPECT_EQ(Run(std::string("ambientsound(\"") + c.Name + "\");"), "") << trace;
+		const int id = S_FindSound(c.Name).GetIndex();
+		ASSERT_NE(id, 0) << trace;
+		EXPECT_EQ(S_sfx[id].LumpNum, c.Lump != nullptr ? Wads.CheckNumForName(c.Lump) : -1) << trace;
+		Forget();
+	}
+}
+
+TEST_F(QsSoundLumpTest, SectorIndexesALevelDoesNotHaveSelectNothing)
+{
+	// No level is loaded: not even the first sector exists.
+	ASSERT_EQ(level.sectors.Size(), 0u);
+	EXPECT_EQ(Run("startsectorsound(-32768, \"qsbang\"); startsectorsound(-1, \"qsbang\");"), "");
+	EXPECT_EQ(S_FindSound("qsbang").GetIndex(), 0);
+	EXPECT_EQ(Run("floorheight(-32768);"), "Script 1, line 0: sector not found with tagnum -32768\n\n");
+	EXPECT_EQ(Run("lightlevel(-32768, 200); fadelight(-32768, 100); opendoor(-32768);"), "");
+}
+
+TEST_F(QsSoundLumpTest, ALongSoundNameIsCutToTheLumpNamesLength)
+{
+	// Names of 39, 40 and many more characters: each becomes a sound of its
+	// own full name, and nothing is written past the lump name's room.
+	for (size_t length : {39u, 40u, 41u, 200u})
+	{
+		const std::string name(length, 'q');
+		for (int gametype : {GAME_Yelk, GAME_Valtrin})
+		{
+			gameinfo.gametype = gametype;
+			EXPECT_EQ(Run("ambientsound(\"" + name + "\");"), "") << length;
+			const int id = S_FindSound(name.c_str()).GetIndex();
+			ASSERT_NE(id, 0) << length;
+			EXPECT_EQ(S_sfx[id].Name, name.c_str()) << length;
+			EXPECT_EQ(S_sfx[id].LumpNum, -1) << length;
+			Forget();
+		}
+	}
 }
