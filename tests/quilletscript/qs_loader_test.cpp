@@ -342,6 +342,19 @@ TEST_F(QsLoaderTest, TheScriptLineTypeMovesWithTheMapsScripts)
 		EXPECT_EQ(at(270), 158);
 	}
 	Info.Translator = "";
+	// The second game kind swaps as the first does.
+	gameinfo.gametype = GAME_Valtrin;
+	level.maptype = MAPTYPE_YELK;
+	EXPECT_TRUE(Load("[scripts]\n"));
+	EXPECT_EQ(at(272), 158);
+	EXPECT_FALSE(Load(""));
+	EXPECT_EQ(at(270), 158);
+	// Without the script special at the entry nothing moves.
+	SimpleLineTranslations[270].special = 5;
+	EXPECT_TRUE(Load("[scripts]\n"));
+	EXPECT_EQ(at(270), 5);
+	EXPECT_EQ(at(272), 1272);
+	SimpleLineTranslations[270].special = 158;
 	// A table too short for the entries is not touched.
 	SimpleLineTranslations.Resize(272);
 	gameinfo.gametype = GAME_Yelk;
@@ -497,4 +510,21 @@ TEST_F(QsLoaderTest, MusicFromTheMusicFolderAndItsOldPrefixes)
 	EXPECT_FALSE(Load("[level info]\nmusic = theme\n"));
 	EXPECT_EQ(S_LastMusic.Name, "O_theme");
 	ZipLumps.clear();
+}
+
+TEST_F(QsLoaderTest, LoadingStartsTheGlobalScopeFirst)
+{
+	// Every map load makes sure the global scope and its built-ins exist,
+	// with scripts or without.
+	for (const char *header : {"", "[scripts]\nint a;\n"})
+	{
+		SCOPED_TRACE(header);
+		QS_Close();
+		ASSERT_EQ(global_script, nullptr);
+		Load(header);
+		ASSERT_NE(global_script, nullptr);
+		EXPECT_EQ(global_script->scriptnum, -1);
+	}
+	// The level script of the new thinker finds the built-ins there.
+	EXPECT_NE(DQsScript::FindVariable(DQuilletThinker::ActiveThinker->levelscript, "trigger"), nullptr);
 }
