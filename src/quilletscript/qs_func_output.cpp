@@ -11,18 +11,14 @@
 #include "gameflow/g_skill.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
+#include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_parser.h"
 #include "sound/s_sound.h"
 #include "video/v_font.h"
 
 EXTERN_CVAR(Float, con_midtime)
 
-namespace
-{
-
-// The player an argument names: a player's actor, or a number 0 to 7 of a
-// player in the game; -1 for none.
-int PlayerNumber(const svalue_t &arg)
+int T_GetPlayerNum(const svalue_t &arg)
 {
 	int number = -1;
 	if (arg.type == SV_MOBJ)
@@ -40,8 +36,6 @@ int PlayerNumber(const svalue_t &arg)
 	return number;
 }
 
-} // namespace
-
 FString FParser::JoinArguments(int first) const
 {
 	FString text;
@@ -58,7 +52,7 @@ bool FParser::TriggerIsLocalView() const
 
 bool FParser::PlayerIsLocalView() const
 {
-	const int number = PlayerNumber(ArgValues[0]);
+	const int number = T_GetPlayerNum(ArgValues[0]);
 	if (number < 0)
 		return false;
 	AActor *mo = players[number].mo;

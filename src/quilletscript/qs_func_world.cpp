@@ -1,7 +1,6 @@
 // The sector built-ins: heights, movers, textures, light and colour of the
-// sectors a tag selects, and doors; the line flags and blocking. The line
-// texture and special, camera and sound built-ins still give the integer 0;
-// the music change is real.
+// sectors a tag selects, and doors; the line flags and blocking; the music
+// change.
 
 #include <algorithm>
 #include <cmath>
@@ -16,36 +15,13 @@
 #include "quilletscript/qs_functions.h"
 #include "quilletscript/qs_lightlevel.h"
 #include "quilletscript/qs_parser.h"
+#include "quilletscript/qs_sectorselect.h"
 #include "quilletscript/qs_thinker.h"
 #include "textures/textures.h"
 #include "video/v_colormaps.h"
 
 namespace
 {
-
-// The sectors a script's tag selects: a negative tag names one sector by
-// its index (-32768 the first), any other the sectors with that tag.
-class FSectorSelection
-{
-public:
-	explicit FSectorSelection(int tag) : it(Start(tag)) {}
-	int Next() { return it.Next(); }
-
-private:
-	static FSectorTagIterator Start(int tag)
-	{
-		if (tag == -32768)
-			return FSectorTagIterator::OneSector(0);
-		if (tag < 0)
-		{
-			const int index = -tag;
-			return FSectorTagIterator::OneSector(index < int(level.sectors.Size()) ? index : -1);
-		}
-		return FSectorTagIterator(tag);
-	}
-
-	FSectorTagIterator it;
-};
 
 int FirstSelected(int tag)
 {
@@ -298,55 +274,10 @@ void FParser::SF_CloseDoor()
 	EV_DoDoor(DDoor::doorClose, nullptr, nullptr, tag, speed, 0, 0, 0, false, 0);
 }
 
-void FParser::SF_SetCamera()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_ClearCamera()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_MoveCamera()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_StartSound()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_StartSectorSound()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_AmbientSound()
-{
-	ReturnValue.SetInt(0);
-}
-
 void FParser::SF_ChangeMusic()
 {
 	CheckArgs(1);
 	QS_ChangeMusic(stringvalue(ArgValues[0]).GetChars());
-}
-
-void FParser::SF_SetLineTexture()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_LineTrigger()
-{
-	ReturnValue.SetInt(0);
-}
-
-void FParser::SF_SetLineTrigger()
-{
-	ReturnValue.SetInt(0);
 }
 
 void FParser::SF_LineFlag()

@@ -200,6 +200,10 @@ private:
 	// Reads a number of the actor of argument 0 (a member, or a component of
 	// its velocity when member is null), set first from argument 1.
 	void ActorNumber(double AActor::*member, int component);
+	// "teleport" and "silentteleport" with their teleport flags.
+	void TeleportObject(int flags);
+	// The player of argument index, which must be in the game.
+	int PlayerArgument(int index) const;
 	// The floor or ceiling forms of the sector height and texture built-ins.
 	void PlaneHeight(bool ceiling);
 	void PlaneTexture(bool ceiling);

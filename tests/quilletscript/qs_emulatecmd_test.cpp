@@ -22,6 +22,7 @@
 #include "quilletscript/qs_run_testing.h"
 #include "quilletscript/qs_testing.h"
 #include "support/default_skill.h"
+#include "swrenderer/view/r_renderer.h"
 
 namespace
 {
@@ -212,4 +213,55 @@ TEST_F(QsEmulateCmdTest, MapChangesTheLevelAndEndsTheText)
 		EXPECT_EQ(level.gravity, 0.0);
 	}
 	NextSkill = -1;
+}
+
+namespace
+{
+
+// A renderer with fog of its own: it keeps what it was asked for.
+class FFogRenderer : public FRenderer
+{
+public:
+	bool UsesColormap() override { return true; }
+	void Precache(uint8_t *, TMap<PClassActor *, bool> &) override {}
+	void RenderView(player_t *) override {}
+	void WriteSavePic(player_t *, FileWriter *, int, int) override {}
+	int GetMaxViewPitch(bool) override { return 32; }
+	void ClearBuffer(int) override {}
+	void Init() override {}
+	void RenderTextureView(FCanvasTexture *, AActor *, int) override {}
+	sector_t *FakeFlat(sector_t *sec, sector_t *, int *, int *, bool) override { return sec; }
+	void SetFogParams(int fogdensity, PalEntry lightcolor, int outsidefogdensity, int skyfog) override
+	{
+		Calls.push_back({fogdensity, ArgbOf(lightcolor), outsidefogdensity, skyfog});
+	}
+	struct Call
+	{
+		int Density;
+		uint32_t Colour;
+		int Outside, Sky;
+		bool operator==(const Call &) const = default;
+	};
+	std::vector<Call> Calls;
+};
+
+} // namespace
+
+TEST_F(QsEmulateCmdTest, FogDensityReachesARendererWithFog)
+{
+	FFogRenderer fog;
+	FRenderer *saved = Renderer;
+	Renderer = &fog;
+	// The density in the old scale of 0 to 400 becomes 0 to 70, toward zero.
+	// The command takes no ";" after its number: a ";" there reads as an
+	// unknown command, which skips on to the next one; 3 gives 0.
+	QS_EmulateCmd("gr_fogdensity 400 gr_fogdensity 100 ; gr_fogdensity 0 ; gr_fogdensity 3");
+	Renderer = saved;
+	EXPECT_EQ(fog.Calls, (std::vector<FFogRenderer::Call>{
+	                         {70, 0xff000000u, 0, 0}, {17, 0xff000000u, 0, 0}, {0, 0xff000000u, 0, 0}}));
+	// Without a renderer the command is read and nothing else happens.
+	Renderer = nullptr;
+	QS_EmulateCmd("gr_fogdensity 300 gr_fogcolor 405060");
+	Renderer = saved;
+	EXPECT_EQ(ArgbOf(level.FadeColor), 0x405060u);
 }

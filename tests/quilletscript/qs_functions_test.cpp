@@ -198,7 +198,8 @@ TEST_F(QsFunctionsTest, Arithmetic)
 	    {"setcorona(1, 2);", "Script -1, line 0: incorrect arguments to function\n"},
 	    {"newhupic(1, 2);", "int 0"},
 	    {"checkcvar();", "int 0"},
-	    {"spawn(1, 2, 3);", "int 0"},
+	    // Without the game's classes the legacy number names nothing.
+	    {"spawn(1, 2, 3);", "Script -1, line 0: unknown object type: 1\n"},
 	    // Without a level no sector has the tag.
 	    {"floorheight(1);", "Script -1, line 0: sector not found with tagnum 1\n"},
 	};

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/i_error.h"
 #include "gameflow/g_level.h"
@@ -23,6 +25,11 @@
 #include "support/map_builder.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
+#include "support/texture_builder.h"
+#include "support/zip_builder.h"
+#include "textures/r_sky.h"
+#include "textures/textures.h"
+#include "actors/worldimports.h"
 #include "video/gi.h"
 
 namespace
@@ -79,6 +86,16 @@ protected:
 		Dir.Write(name, std::string(bytes.begin(), bytes.end()));
 		TArray<FString> names;
 		names.Push(FString(Dir.File(name).c_str()));
+		if (!ZipLumps.empty())
+		{
+			ZipBuilder zip;
+			for (const auto &[path, data] : ZipLumps)
+				zip.Stored(path, data);
+			const Bytes zipped = zip.Build();
+			const std::string zipname = "music" + std::to_string(Loaded) + ".zip";
+			Dir.Write(zipname, std::string(zipped.begin(), zipped.end()));
+			names.Push(FString(Dir.File(zipname).c_str()));
+		}
 		Wads.InitMultipleFiles(names);
 		std::unique_ptr<MapData> data(P_OpenMapData("MAP01", false));
 		EXPECT_NE(data, nullptr);
@@ -97,6 +114,8 @@ protected:
 
 	level_info_t Info;
 	TempDir Dir;
+	// Lumps of a zip loaded after the map's WAD, by their paths.
+	std::vector<std::pair<std::string, Bytes>> ZipLumps;
 	int Loaded = 0;
 	struct
 	{
@@ -134,6 +153,13 @@ TEST_F(QsLoaderTest, TheBlocksOfTheHeaderText)
 	        "int d;   \n\n"},
 	    {"an ignore key skips a later scripts block", "[level info]\nignore = 1\n[scripts]\nint e;\n", nullptr,
 	        false, "none"},
+	    {"the information header in capitals", "[LEVEL INFO]\nIGNORE = 1\n[scripts]\nint e;\n", nullptr, false,
+	        "none"},
+	    {"only the first ten characters of the information header count",
+	        "[level information]\nignore = 1\n[scripts]\nint e;\n", nullptr, false, "none"},
+	    {"only the first seven characters of the scripts header count", "[Scripts of the map]\nint f;\n", nullptr,
+	        true, "int f;\n\n"},
+	    {"a shorter header is another block", "[script]\nint f;\n", nullptr, false, "none"},
 	    {"ignore 0 skips nothing", "[level info]\nignore = 0\n[scripts]\nint e;\n", nullptr, true, "int e;\n\n"},
 	};
 	for (const Case &c : cases)
@@ -316,6 +342,19 @@ TEST_F(QsLoaderTest, TheScriptLineTypeMovesWithTheMapsScripts)
 		EXPECT_EQ(at(270), 158);
 	}
 	Info.Translator = "";
+	// The second game kind swaps as the first does.
+	gameinfo.gametype = GAME_Valtrin;
+	level.maptype = MAPTYPE_YELK;
+	EXPECT_TRUE(Load("[scripts]\n"));
+	EXPECT_EQ(at(272), 158);
+	EXPECT_FALSE(Load(""));
+	EXPECT_EQ(at(270), 158);
+	// Without the script special at the entry nothing moves.
+	SimpleLineTranslations[270].special = 5;
+	EXPECT_TRUE(Load("[scripts]\n"));
+	EXPECT_EQ(at(270), 5);
+	EXPECT_EQ(at(272), 1272);
+	SimpleLineTranslations[270].special = 158;
 	// A table too short for the entries is not touched.
 	SimpleLineTranslations.Resize(272);
 	gameinfo.gametype = GAME_Yelk;
@@ -388,4 +427,104 @@ TEST_F(QsLoaderTest, TheMapOptionsAreReadFromTheNewFormatOnly)
 		EXPECT_NE(ReadMapInfo(Dir, text).find("requires the new MAPINFO format"), std::string::npos);
 	}
 	ClearMapinfo();
+}
+
+namespace
+{
+int SkyMapInits = 0;
+void CountSkyMapInit()
+{
+	SkyMapInits++;
+}
+} // namespace
+
+TEST_F(QsLoaderTest, SkyNameSetsBothSkiesOfTheLevelAndTheView)
+{
+	TexMan.Init();
+	const FTextureID sky = TexMan.AddTexture(new FTestTexture("QSSKY", TEXUSE_Wall, 64, 64));
+	// A flat of the name is not a wall: the lookup passes it by.
+	TexMan.AddTexture(new FTestTexture("QSFLOOR", TEXUSE_Flat, 64, 64));
+	const FTextureID saved1 = sky1texture, saved2 = sky2texture;
+	auto *savedInit = WorldImports.LevelLoad.R_InitSkyMap;
+	WorldImports.LevelLoad.R_InitSkyMap = CountSkyMapInit;
+	SkyMapInits = 0;
+	for (FTextureID *id : {&level.Sky1Texture, &level.Sky2Texture, &sky1texture, &sky2texture})
+		id->SetNull();
+
+	EXPECT_FALSE(Load("[level info]\nskyname = qssky\n"));
+	EXPECT_EQ(level.Sky1Texture, sky);
+	EXPECT_EQ(level.Sky2Texture, sky);
+	EXPECT_EQ(sky1texture, sky);
+	EXPECT_EQ(sky2texture, sky);
+	EXPECT_EQ(SkyMapInits, 1);
+	EXPECT_FALSE(Load("[level info]\nskyname = QSFLOOR\n"));
+	EXPECT_FALSE(level.Sky1Texture.isValid());
+	EXPECT_FALSE(sky2texture.isValid());
+	EXPECT_EQ(SkyMapInits, 2);
+	try
+	{
+		Load("[level info]\nskyname\n");
+		ADD_FAILURE() << "accepted";
+	}
+	catch (const CRecoverableError &err)
+	{
+		EXPECT_NE(std::string(err.GetMessage()).find("LEVELINFO"), std::string::npos) << err.GetMessage();
+	}
+
+	WorldImports.LevelLoad.R_InitSkyMap = savedInit;
+	sky1texture = saved1;
+	sky2texture = saved2;
+	TexMan.DeleteAll();
+}
+
+TEST_F(QsLoaderTest, MusicFromTheMusicFolderAndItsOldPrefixes)
+{
+	ZipLumps = {{"music/song.lmp", TextBytes("MThd")}, {"music/o_theme.lmp", TextBytes("MThd")}};
+	struct Case
+	{
+		const char *Name;
+		bool Found;
+		const char *Played; // "" stops the music
+		int Order;
+	};
+	const Case cases[] = {
+	    // The music folder first, even where an old "D_" lump exists too.
+	    {"song", true, "song", 1},
+	    {"SONG", true, "SONG", 1},
+	    {"theme", true, "O_theme", 1},
+	    {"tune", true, "D_tune", 1},
+	    {"none", false, "", 0},
+	};
+	EXPECT_FALSE(Load("", nullptr, "D_TUNE"));
+	for (const Case &c : cases)
+	{
+		S_LastMusic = FMusicRequest();
+		EXPECT_EQ(QS_ChangeMusic(c.Name), c.Found) << c.Name;
+		EXPECT_EQ(S_LastMusic.Name, c.Played) << c.Name;
+		EXPECT_EQ(S_LastMusic.Order, c.Order) << c.Name;
+		EXPECT_TRUE(S_LastMusic.Looping) << c.Name;
+		EXPECT_FALSE(S_LastMusic.Force) << c.Name;
+	}
+	// The key of the level information takes the same way.
+	S_LastMusic = FMusicRequest();
+	EXPECT_FALSE(Load("[level info]\nmusic = theme\n"));
+	EXPECT_EQ(S_LastMusic.Name, "O_theme");
+	ZipLumps.clear();
+}
+
+TEST_F(QsLoaderTest, LoadingStartsTheGlobalScopeFirst)
+{
+	// Every map load makes sure the global scope and its built-ins exist,
+	// with scripts or without.
+	for (const char *header : {"", "[scripts]\nint a;\n"})
+	{
+		SCOPED_TRACE(header);
+		QS_Close();
+		ASSERT_EQ(global_script, nullptr);
+		Load(header);
+		ASSERT_NE(global_script, nullptr);
+		EXPECT_EQ(global_script->scriptnum, -1);
+	}
+	// The level script of the new thinker finds the built-ins there.
+	EXPECT_NE(DQsScript::FindVariable(DQuilletThinker::ActiveThinker->levelscript, "trigger"), nullptr);
 }

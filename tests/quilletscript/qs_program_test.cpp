@@ -17,11 +17,14 @@ namespace
 {
 
 // The first map again, with a header: the level script starts script 1,
-// which waits a second, brightens sector 0 and reports what it reads back.
+// which waits a second, brightens sector 0 and reports what it reads back,
+// reads and arms the first player, and spawns a monster in the room and
+// one in its west wall, which is taken back.
 constexpr const char *QsProgramHeader = "[level info]\n"
                                "levelname = Scripted Room // the rest is a comment\n"
                                "[scripts]\n"
                                "int seen;\n"
+                               "mobj spawned;\n"
                                "script 1\n"
                                "{\n"
                                "  wait(100);\n"
@@ -29,6 +32,14 @@ constexpr const char *QsProgramHeader = "[level info]\n"
                                "  seen = lightlevel(-32768);\n"
                                "  print(\"qs: sector 0 light \", seen);\n"
                                "  print(\"qs: no sector \", lightlevel(-30000));\n"
+                               "  print(\"qs: player health \", checkinventory(0, \"Health\"), \" is player \","
+                               " isplayerobj(playerobj(0)));\n"
+                               "  print(\"qs: pellets \", playerammo(0, \"Pellets\", 7));\n"
+                               "  print(\"qs: name [\", playername(0), \"]\");\n"
+                               "  spawned = spawn(\"Lunger\", 192, 192, 45);\n"
+                               "  print(\"qs: lungers \", thingcount(\"Lunger\"), \" dead \", objdead(spawned));\n"
+                               "  spawned = spawn(\"Lunger\", 4, 128);\n"
+                               "  print(\"qs: after the wall \", thingcount(\"Lunger\"));\n"
                                "  floorheight(-30000);\n"
                                "  print(\"qs: not reached\");\n"
                                "}\n"
@@ -52,8 +63,12 @@ TEST(QsProgramTest, AMapHeaderScriptRunsInTheRealProgram)
 	EXPECT_EQ(result.exitcode, 0) << said;
 	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
 	for (const char *line : {"qs: level start\n", "qs: sector 0 light 201\n", "qs: no sector 0\n",
-	         "sector not found with tagnum -30000\n"})
+	         "qs: player health 100 is player 1\n", "qs: pellets 7\n", "qs: lungers 1 dead 0\n",
+	         "qs: after the wall 1\n", "sector not found with tagnum -30000\n"})
 		EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+	// The player's name comes from the user information.
+	EXPECT_NE(said.find("qs: name ["), std::string::npos) << said;
+	EXPECT_EQ(said.find("qs: name []"), std::string::npos) << said;
 	// The error ends the run.
 	EXPECT_EQ(said.find("qs: not reached"), std::string::npos) << said;
 }
