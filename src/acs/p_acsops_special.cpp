@@ -372,7 +372,8 @@ bool ACS_SpecialOpcode(FACSRunView &run, int opcode)
 	case 67:
 	{
 		const int32_t flat = run.Pop();
-		DLevelScript::ChangeFlat(run.Pop(), flat, opcode == 65);
+		// The last argument asks for the ceiling.
+		DLevelScript::ChangeFlat(run.Pop(), flat, opcode == 67);
 		return true;
 	}
 	case 66:
@@ -380,7 +381,7 @@ bool ACS_SpecialOpcode(FACSRunView &run, int opcode)
 	{
 		const int32_t tag = int32_t(run.FetchInt());
 		const int32_t flat = ACS_DirectString(run.Module, run.FetchInt());
-		DLevelScript::ChangeFlat(tag, flat, opcode == 66);
+		DLevelScript::ChangeFlat(tag, flat, opcode == 68);
 		return true;
 	}
 	case 80: run.Push(script->backside ? 1 : 0); return true;
