@@ -346,7 +346,7 @@ protected:
 	uint8_t SavedRemap[256];
 };
 
-TEST_F(ACSTranslationRangeTest, DesaturationColourisationAndTint)
+TEST_F(ACSTranslationRangeTest, ColourRangesDesaturationColourisationAndTint)
 {
 	Run(OpsHeader::Enhanced, [](AcsAssembler &acs) {
 		OpsPush(acs, 1);
@@ -362,7 +362,11 @@ TEST_F(ACSTranslationRangeTest, DesaturationColourisationAndTint)
 		// Grey 100 tinted halfway to (200, 0, 100): the amount comes first.
 		for (int32_t v : {42, 43, 50, 200, 0, 100})
 			OpsPush(acs, v);
-		acs.Op(384).Op(202).Op(1);
+		acs.Op(384);
+		// One entry of a colour range: its first colour.
+		for (int32_t v : {44, 44, 10, 20, 30, 90, 80, 70})
+			OpsPush(acs, v);
+		acs.Op(201).Op(202).Op(1);
 	});
 	const FRemapTable *table = Table(0);
 	ASSERT_NE(table, nullptr);
@@ -372,7 +376,8 @@ TEST_F(ACSTranslationRangeTest, DesaturationColourisationAndTint)
 	EXPECT_NEAR(coloured[1], 100, 1);
 	EXPECT_EQ(coloured[2], 0);
 	EXPECT_EQ(Colour(table, 42), (std::vector<int>{150, 50, 100}));
-	for (int untouched : {39, 43})
+	EXPECT_EQ(Colour(table, 44), (std::vector<int>{10, 20, 30}));
+	for (int untouched : {39, 43, 45})
 	{
 		EXPECT_EQ(table->Remap[untouched], untouched) << untouched;
 		EXPECT_EQ(Colour(table, untouched), (std::vector<int>{100, 100, 100})) << untouched;

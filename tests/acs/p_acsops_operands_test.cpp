@@ -5,7 +5,13 @@
 
 #include "acs/acs_ops_fixture.h"
 
+#include <algorithm>
+
 #include "combat/a_flashfader.h"
+#include "mapspecials/p_sectordamage.h"
+#include "player/a_pickups.h"
+#include "swrenderer/view/r_canvastexture.h"
+#include "textures/canvastexture.h"
 
 namespace
 {
@@ -188,6 +194,116 @@ TEST_F(ACSOpsTest, MusicsLongAndDirectForms)
 		}
 	}
 	players[consoleplayer].mo = savedMo;
+}
+
+TEST_F(ACSOpsTest, ACameraTextureShowsTheViewOfTheCamera)
+{
+	FCanvasTextureInfo::EmptyList();
+	// The grid level's textures go with it, this one too.
+	const FTextureID screen = TexMan.AddTexture(new FCanvasTexture("SCRIPTCAM", 16, 16));
+	const int32_t name = Handle("SCRIPTCAM");
+	AActor *camera = At(Thing, 0, 1, 12);
+	AActor *who = At(Thing, 1, 1);
+	auto record = []() -> const FCanvasTextureInfo * {
+		EXPECT_TRUE(FCanvasTextureInfo::List == nullptr || FCanvasTextureInfo::List->next == nullptr);
+		return FCanvasTextureInfo::List;
+	};
+	struct Case
+	{
+		const char *Name;
+		int32_t Tid;
+		int32_t Fov;
+		AActor *Viewpoint;
+		int ExpectedFov;
+	};
+	const Case cases[] = {
+	    {"the first actor of the ID", 12, 75, camera, 75},
+	    {"ID 0: the activator", 0, 60, who, 60},
+	    {"an ID no actor has: unchanged", 77, 30, who, 60},
+	};
+	for (const Case &c : cases)
+	{
+		Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			OpsPush(acs, 4321);
+			for (int32_t v : {c.Tid, name, c.Fov})
+				OpsPush(acs, v);
+			acs.Op(269);
+			OpsStore(acs);
+		}, who);
+		EXPECT_EQ(ACS_WorldVars[0], 4321) << c.Name;
+		const FCanvasTextureInfo *info = record();
+		ASSERT_NE(info, nullptr) << c.Name;
+		EXPECT_EQ(info->textureId, screen) << c.Name;
+		EXPECT_EQ(info->viewpoint.Get(), c.Viewpoint) << c.Name;
+		EXPECT_EQ(info->fov, c.ExpectedFov) << c.Name;
+	}
+	// A texture that is no camera screen: the camera list refuses it.
+	const ACSRunOutcome outcome = Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+		for (int32_t v : {12, Handle("WALL"), 90})
+			OpsPush(acs, v);
+		acs.Op(269).Op(1);
+	});
+	EXPECT_EQ(outcome.Printed, "WALL is not a valid target for a camera\n");
+	FCanvasTextureInfo::EmptyList();
+}
+
+TEST_F(ACSOpsTest, SectorDamageHurtsWhatStandsInTheTaggedSectors)
+{
+	PClassActor *shieldClass = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AInventory)), "Shield");
+	auto victim = [&](const char *name, int column, int row) {
+		AActor *actor = MakeActor(Thing, name);
+		actor->flags &= ~(MF_NOSECTOR | MF_NOBLOCKMAP);
+		actor->flags |= MF_SHOOTABLE;
+		actor->SetOrigin(Grid->CenterX(column), Grid->CenterY(row), 0, false);
+		return actor;
+	};
+	victim("tagged", 0, 0);
+	AActor *shielded = victim("shielded", 1, 0);
+	victim("elsewhere", 2, 0);
+	shielded->AddInventory(static_cast<AInventory *>(MakeActor(shieldClass, "shield")));
+	auto damaged = [] {
+		std::vector<std::string> calls;
+		for (const FString &call : StandInLog.Calls)
+		{
+			if (std::string(call.GetChars()).rfind("P_DamageMobj(", 0) == 0)
+				calls.push_back(call.GetChars());
+		}
+		return calls;
+	};
+	const int32_t type = Handle("Scalding");
+	struct Case
+	{
+		const char *Name;
+		int32_t Protection;
+		std::vector<std::string> Damaged;
+	};
+	const Case cases[] = {
+	    {"the protection is held", Handle(shieldClass->TypeIdent.GetChars()),
+	        {"P_DamageMobj(tagged, null, null, 10, Scalding, 0, 0)"}},
+	    {"a protection that is no actor class", Handle("Scalding"),
+	        {"P_DamageMobj(tagged, null, null, 10, Scalding, 0, 0)",
+	            "P_DamageMobj(shielded, null, null, 10, Scalding, 0, 0)"}},
+	    {"a protection handle without text", 0x7FFFF00,
+	        {"P_DamageMobj(tagged, null, null, 10, Scalding, 0, 0)",
+	            "P_DamageMobj(shielded, null, null, 10, Scalding, 0, 0)"}},
+	};
+	for (const Case &c : cases)
+	{
+		StandInLog.Calls.Clear();
+		Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			OpsPush(acs, 4321);
+			for (int32_t v : {5, 10, type, c.Protection, int32_t(DAMAGE_NONPLAYERS)})
+				OpsPush(acs, v);
+			acs.Op(328);
+			OpsStore(acs);
+		});
+		EXPECT_EQ(ACS_WorldVars[0], 4321) << c.Name;
+		std::vector<std::string> calls = damaged();
+		std::sort(calls.begin(), calls.end());
+		std::vector<std::string> expected = c.Damaged;
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(calls, expected) << c.Name;
+	}
 }
 
 } // namespace
