@@ -337,10 +337,13 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 	{
 		const int32_t width = run.Top(3), height = run.Top(2), flag = run.Top(1);
 		run.Drop(3);
-		script->hudwidth = width < 0 ? -width : width;
-		script->hudheight = height < 0 ? -height : height;
+		// Negated as unsigned: the lowest int keeps its value rather than
+		// overflowing.
+		auto magnitude = [](int32_t v) { return int32_t(v < 0 ? 0u - uint32_t(v) : uint32_t(v)); };
+		script->hudwidth = magnitude(width);
+		script->hudheight = magnitude(height);
 		if (flag != 0)
-			script->hudheight = -script->hudheight;
+			script->hudheight = int32_t(0u - uint32_t(script->hudheight));
 		return true;
 	}
 	case 270:

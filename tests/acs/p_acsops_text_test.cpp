@@ -4,6 +4,7 @@
 
 #include "acs/acs_ops_fixture.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/stringtable.h"
@@ -11,6 +12,7 @@
 #include "support/default_skill.h"
 #include "support/player_names.h"
 #include "video/v_font.h"
+#include "video/v_textcolors.h"
 
 namespace
 {
@@ -212,6 +214,44 @@ TEST_F(ACSOpsTest, FontsAreFoundByNameOrFallBackToTheSmallFont)
 }
 
 //===========================================================================
+// The virtual HUD size
+//===========================================================================
+
+TEST_F(ACSOpsTest, TheVirtualHUDSizeIsTheMagnitudeWithTheHeightNegatedByTheFlag)
+{
+	struct Case
+	{
+		int32_t Width, Height, Flag;
+		int Hudwidth, Hudheight;
+	};
+	const Case cases[] = {
+	    {640, -480, 1, 640, -480},
+	    {-640, 480, 0, 640, 480},
+	    {320, 200, -3, 320, -200},
+	    {0, 0, 1, 0, 0},
+	    // The lowest int has no magnitude of its own and stays as it is.
+	    {INT_MIN, INT_MIN, 0, INT_MIN, INT_MIN},
+	    {INT_MIN, INT_MIN, 1, INT_MIN, INT_MIN},
+	    {INT_MAX, -INT_MAX, 1, INT_MAX, -INT_MAX},
+	};
+	for (const Case &c : cases)
+	{
+		DLevelScript *script = Start(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			OpsPush(acs, 4321);
+			for (int32_t v : {c.Width, c.Height, c.Flag})
+				OpsPush(acs, v);
+			acs.Op(254);
+			OpsStore(acs);
+		});
+		ASSERT_NE(script, nullptr);
+		RunOnce(script);
+		EXPECT_EQ(script->hudwidth, c.Hudwidth) << c.Width << " " << c.Height << " " << c.Flag;
+		EXPECT_EQ(script->hudheight, c.Hudheight) << c.Width << " " << c.Height << " " << c.Flag;
+		EXPECT_EQ(ACS_WorldVars[0], 4321);
+	}
+}
+
+//===========================================================================
 // Map and local char arrays
 //===========================================================================
 
@@ -318,6 +358,96 @@ TEST_F(ACSOpsTest, CharArraysOutsideTheirTablesAreErrors)
 		EXPECT_EQ(message, "Out of bounds memory access in ACS VM") << c.Op << " " << c.Operands[1];
 		EXPECT_EQ(capture.Text(), "") << c.Op;
 	}
+}
+
+//===========================================================================
+// HUD message layout settings and colours by name
+//===========================================================================
+
+TEST_F(ACSHUDTest, AMessageTakesTheScriptsClipWrapAndAspect)
+{
+	// "hi hi hi" with the test font: 6 pixels a character.
+	auto show = [&](int32_t type, int wrapwidth, int32_t colour) {
+		DLevelScript *script = Start(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			acs.Op(85);
+			for (char ch : std::string("hi hi hi"))
+			{
+				OpsPush(acs, ch);
+				acs.Op(89);
+			}
+			for (int32_t v : {type, 5, colour, 0, 0, 65536})
+				OpsPush(acs, v);
+			acs.Op(161).Op(1);
+		});
+		EXPECT_NE(script, nullptr);
+		if (script == nullptr)
+			return static_cast<DHUDMessage *>(nullptr);
+		script->activefont = &Hud->Font;
+		script->cliprectleft = 10;
+		script->cliprectop = 20;
+		script->cliprectwidth = 30;
+		script->cliprectheight = 40;
+		script->HandleAspect = false;
+		script->wrapwidth = wrapwidth;
+		// A wrap width counts in the virtual HUD's units.
+		script->hudwidth = 320;
+		script->hudheight = 200;
+		Bar->DetachAllMessages();
+		RunOnce(script);
+		return Bar->MessageLayers[0].Get();
+	};
+	DHUDMessage *message = show(0, 0, 0);
+	ASSERT_NE(message, nullptr);
+	EXPECT_EQ(message->ClipX, 10);
+	EXPECT_EQ(message->ClipY, 20);
+	EXPECT_EQ(message->ClipWidth, 30);
+	EXPECT_EQ(message->ClipHeight, 40);
+	EXPECT_FALSE(message->HandleAspect);
+	const int unwrappedLines = message->NumLines;
+
+	// A wrap width of two characters lays the text out again, a word a line.
+	message = show(0, 12, 0);
+	ASSERT_NE(message, nullptr);
+	EXPECT_EQ(message->WrapWidth, 12);
+	EXPECT_EQ(message->NumLines, 3);
+	EXPECT_LT(unwrappedLines, 3);
+
+	// No wrapping wins over the wrap width: one line.
+	message = show(0x08000000, 12, 0);
+	ASSERT_NE(message, nullptr);
+	EXPECT_TRUE(message->NoWrap);
+	EXPECT_EQ(message->NumLines, 1);
+}
+
+TEST_F(ACSHUDTest, ColoursByName)
+{
+	const TArray<TranslationMap> saved = TextColorMap;
+	const FName named("ScriptTestColour");
+	TextColorMap.Push(TranslationMap{named, 7});
+	std::sort(TextColorMap.begin(), TextColorMap.end(),
+	    [](const TranslationMap &a, const TranslationMap &b) { return a.Name.GetIndex() < b.Name.GetIndex(); });
+	struct Case
+	{
+		const char *Name;
+		int32_t Colour;
+		int Expected;
+		const char *Switch;
+	};
+	const Case cases[] = {
+	    {"a known name", Handle("ScriptTestColour"), 7, "\034H"},
+	    {"an unknown name: the default", Handle("ScriptUnheardColour"), 11, "\034-"},
+	    {"a handle without text: the default", 0x7FFFF00, 11, "\034-"},
+	};
+	for (const Case &c : cases)
+	{
+		const ACSRunOutcome outcome = Message(161, int32_t(0xC0000000u), 2, c.Colour, {}, false);
+		DHUDMessage *message = Bar->MessageLayers[0];
+		ASSERT_NE(message, nullptr) << c.Name;
+		EXPECT_EQ(message->TextColor, EColorRange(c.Expected)) << c.Name;
+		EXPECT_NE(outcome.Printed.find(std::string(c.Switch) + "hi"), std::string::npos) << c.Name << outcome.Printed;
+	}
+	EXPECT_NE(FName("ScriptUnheardColour", true), NAME_None) << "the name is made";
+	TextColorMap = saved;
 }
 
 //===========================================================================
