@@ -49,6 +49,37 @@ OpsEmit PushThen(std::vector<int32_t> operands, int op)
 // Names
 //===========================================================================
 
+// The user information that the first two players already have steps aside
+// for the test's names and comes back afterwards, rather than being
+// overwritten and lost.
+class FUserInfoSet
+{
+public:
+	FUserInfoSet()
+	{
+		for (int i = 0; i < 2; i++)
+			for (size_t k = 0; k < 2; k++)
+				if (FBaseCVar **entry = players[i].userinfo.CheckKey(Keys[k]))
+				{
+					Saved[i][k] = *entry;
+					players[i].userinfo.Remove(Keys[k]);
+				}
+	}
+	~FUserInfoSet()
+	{
+		for (int i = 0; i < 2; i++)
+			for (size_t k = 0; k < 2; k++)
+				if (Saved[i][k] != nullptr)
+					players[i].userinfo.Insert(Keys[k], Saved[i][k]);
+	}
+	FUserInfoSet(const FUserInfoSet &) = delete;
+	FUserInfoSet &operator=(const FUserInfoSet &) = delete;
+
+private:
+	const FName Keys[2] = {FName("Name"), FName("Gender")};
+	FBaseCVar *Saved[2][2] = {};
+};
+
 class ACSNamesTest : public ACSOpsTest
 {
 protected:
@@ -96,6 +127,7 @@ TEST_F(ACSNamesTest, TheLevelTheSkillThePlayersAndTheActivator)
 {
 	FDefaultSkillScope skills;
 	AllSkills[0].MenuName = "Steady Hands";
+	FUserInfoSet own;
 	FPlayerNames names({{"Alden", 0}, {"Brisa", 1}});
 	level.LevelName = "The quiet halls";
 	level.MapName = "map05";
