@@ -175,6 +175,36 @@ TEST(ACSProgram, AnOpenScriptChangesTheLevel)
 	EXPECT_EQ(said.find("visit 3"), std::string::npos) << said;
 }
 
+TEST(ACSProgram, TheLengthOfNoTextWarnsOnceInTheProgramsRun)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/strlen.wad";
+	// The open script asks three times for the length of a handle that names
+	// no text and logs the three answers.
+	AcsAssembler library(AcsAssembler::Header::Enhanced);
+	library.Label("open").Op(85);
+	for (int i = 0; i < 3; i++)
+		library.Op(3).Int(0x7FFFF00).Op(253).Op(88);
+	library.Op(270).Op(1);
+	library.Script(4, 1, 0, "open");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("LENLIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("LENLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 10;quit"}, env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_NE(said.find("000\n"), std::string::npos) << said;
+	const std::string warning = "Warning: ACS function strlen called with invalid string argument.\n";
+	const size_t first = said.find(warning);
+	EXPECT_NE(first, std::string::npos) << said;
+	EXPECT_EQ(said.find(warning, first + 1), std::string::npos) << said;
+}
+
 TEST(ACSProgram, AnEnterScriptReachesThePlayersActorAndInventory)
 {
 	ProgramSandbox sandbox;
