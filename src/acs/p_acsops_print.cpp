@@ -27,11 +27,6 @@
 namespace
 {
 
-const char *PrintText(int32_t handle)
-{
-	return FBehavior::StaticLookupString(uint32_t(handle));
-}
-
 // The engine's own conversions, such as binary, which the compiler's format
 // check does not know.
 void AppendEngineFormat(FString &text, const char *format, ...)
@@ -97,7 +92,7 @@ void AppendName(FACSRunView &run, int32_t which)
 
 void AppendKeys(FString &work, int32_t handle)
 {
-	const char *command = PrintText(handle);
+	const char *command = ACS_HandleText(handle);
 	if (command == nullptr)
 		return;
 	int first = 0, second = 0;
@@ -127,7 +122,7 @@ bool StrlenWarned = false;
 
 int32_t TextLength(int32_t handle)
 {
-	const char *text = PrintText(handle);
+	const char *text = ACS_HandleText(handle);
 	if (text == nullptr)
 	{
 		if (!StrlenWarned)
@@ -213,7 +208,7 @@ void HUDMessage(FACSRunView &run, bool everyone)
 		int colour;
 		if (type & 0x40000000)
 		{
-			const char *name = PrintText(colourOperand);
+			const char *name = ACS_HandleText(colourOperand);
 			colour = V_FindFontColor(FName(name != nullptr ? name : ""));
 		}
 		else
@@ -294,7 +289,7 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 		return true;
 	}
 	case 87:
-		if (const char *text = PrintText(run.Pop()))
+		if (const char *text = ACS_HandleText(run.Pop()))
 			work += text;
 		return true;
 	case 88: work.AppendFormat("%d", run.Pop()); return true;
@@ -319,7 +314,7 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 		return true;
 	case 157: work.AppendFormat("%g", run.Pop() * (1. / 65536)); return true;
 	case 158:
-		if (const char *id = PrintText(run.Pop()))
+		if (const char *id = ACS_HandleText(run.Pop()))
 		{
 			if (const char *localised = GStrings[id])
 				work += localised;
@@ -330,7 +325,7 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 	case 161: HUDMessage(run, false); return true;
 	case 162: HUDMessage(run, true); return true;
 	case 165: script->DoSetFont(run.Pop()); return true;
-	case 166: script->DoSetFont(run.ModuleString(run.FetchInt())); return true;
+	case 166: script->DoSetFont(ACS_DirectString(run.Module, run.FetchInt())); return true;
 	case 225:
 	{
 		const char *text = run.Module != nullptr ? run.Module->LookupString(uint32_t(run.Top())) : nullptr;
@@ -342,10 +337,13 @@ bool ACS_PrintOpcode(FACSRunView &run, int opcode)
 	{
 		const int32_t width = run.Top(3), height = run.Top(2), flag = run.Top(1);
 		run.Drop(3);
-		script->hudwidth = width < 0 ? -width : width;
-		script->hudheight = height < 0 ? -height : height;
+		// Negated as unsigned: the lowest int keeps its value rather than
+		// overflowing.
+		auto magnitude = [](int32_t v) { return int32_t(v < 0 ? 0u - uint32_t(v) : uint32_t(v)); };
+		script->hudwidth = magnitude(width);
+		script->hudheight = magnitude(height);
 		if (flag != 0)
-			script->hudheight = -script->hudheight;
+			script->hudheight = int32_t(0u - uint32_t(script->hudheight));
 		return true;
 	}
 	case 270:

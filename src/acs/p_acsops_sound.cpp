@@ -3,6 +3,7 @@
 // music.
 
 #include "acs/p_acs.h"
+#include "acs/p_acsopframe.h"
 #include "acs/p_acsrun.h"
 #include "console/g_state.h"
 #include "gameflow/g_players.h"
@@ -29,12 +30,7 @@ sector_t *LineSector(const DLevelScript *script)
 
 void PlayOnTID(int tid, const char *name, float volume)
 {
-	for (AActor *actor = AActor::TIDHash[tid & 127], *next; actor != nullptr; actor = next)
-	{
-		next = actor->tidnext;
-		if (actor->tid == tid)
-			S_Sound(actor, 0, S_FindSound(name), volume, 1.0f);
-	}
+	ACS_ForEachActorWithTID(tid, [&](AActor *actor) { S_Sound(actor, 0, S_FindSound(name), volume, 1.0f); });
 }
 
 bool IsConsolePlayers(const AActor *actor)
@@ -126,7 +122,7 @@ bool ACS_SoundOpcode(FACSRunView &run, int opcode)
 	case 154:
 	case 156:
 	{
-		const int32_t music = run.ModuleString(run.FetchInt());
+		const int32_t music = ACS_DirectString(run.Module, run.FetchInt());
 		const int32_t order = int32_t(run.FetchInt());
 		run.FetchInt();
 		if (opcode == 154 || IsConsolePlayers(script->activator.Get()))

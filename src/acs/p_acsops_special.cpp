@@ -5,6 +5,7 @@
 // texture replacement.
 
 #include "acs/p_acs.h"
+#include "acs/p_acsopframe.h"
 #include "acs/p_acsrun.h"
 #include "actors/info.h"
 #include "actors/worldimports.h"
@@ -32,18 +33,6 @@ namespace
 // The script-starting specials that name their script: -39 to -45.
 constexpr uint8_t NamedACSToNormalACS[7] = {80, 81, 82, 83, 85, 84, 226};
 
-// Every actor of the ID; the next one is taken before the visit.
-template<class Visit>
-void ForEachTID(int tid, Visit visit)
-{
-	for (AActor *actor = AActor::TIDHash[tid & 127], *next; actor != nullptr; actor = next)
-	{
-		next = actor->tidnext;
-		if (actor->tid == tid)
-			visit(actor);
-	}
-}
-
 AActor *FirstTID(int tid)
 {
 	for (AActor *actor = AActor::TIDHash[tid & 127]; actor != nullptr; actor = actor->tidnext)
@@ -52,11 +41,6 @@ AActor *FirstTID(int tid)
 			return actor;
 	}
 	return nullptr;
-}
-
-const char *SpecialText(int32_t handle)
-{
-	return FBehavior::StaticLookupString(uint32_t(handle));
 }
 
 int LineIndex(const line_t *line)
@@ -71,7 +55,7 @@ void ConvertNamedSpecial(int32_t &special, int32_t &firstArg)
 	if (special >= -45 && special <= -39)
 	{
 		special = NamedACSToNormalACS[-39 - special];
-		const char *name = SpecialText(firstArg);
+		const char *name = ACS_HandleText(firstArg);
 		firstArg = -FName(name != nullptr ? name : "").GetIndex();
 	}
 }
@@ -192,7 +176,7 @@ void SetThingSpecials(FACSRunView &run)
 			give(activator);
 	}
 	else
-		ForEachTID(tid, give);
+		ACS_ForEachActorWithTID(tid, give);
 }
 
 void SetMonsterBlocking(int lineid, bool on)
@@ -281,11 +265,6 @@ void SelectTranslation(FACSRunView &run, int32_t number)
 	run.Translation = list[index];
 }
 
-double FixedToDouble(int32_t value)
-{
-	return value * (1. / 65536);
-}
-
 // Pops the operands of a range opcode, deepest first, and answers the table
 // they apply to, or null.
 FRemapTable *RangeOperands(FACSRunView &run, int count, int32_t *operands)
@@ -312,8 +291,8 @@ void TranslationOpcode(FACSRunView &run, int opcode)
 		break;
 	case 362:
 		if (FRemapTable *table = RangeOperands(run, 8, v))
-			table->AddDesaturation(v[0], v[1], FixedToDouble(v[2]), FixedToDouble(v[3]), FixedToDouble(v[4]),
-			    FixedToDouble(v[5]), FixedToDouble(v[6]), FixedToDouble(v[7]));
+			table->AddDesaturation(v[0], v[1], ACS_FixedToDouble(v[2]), ACS_FixedToDouble(v[3]),
+			    ACS_FixedToDouble(v[4]), ACS_FixedToDouble(v[5]), ACS_FixedToDouble(v[6]), ACS_FixedToDouble(v[7]));
 		break;
 	case 383:
 		if (FRemapTable *table = RangeOperands(run, 5, v))
@@ -337,7 +316,7 @@ void TranslationOpcode(FACSRunView &run, int opcode)
 
 void ChangeSky(int32_t sky1, int32_t sky2)
 {
-	const char *names[2] = {SpecialText(sky1), SpecialText(sky2)};
+	const char *names[2] = {ACS_HandleText(sky1), ACS_HandleText(sky2)};
 	FTextureID *levelSkies[2] = {&level.Sky1Texture, &level.Sky2Texture};
 	FTextureID *skies[2] = {&sky1texture, &sky2texture};
 	for (int i = 0; i < 2; i++)
@@ -357,7 +336,7 @@ void CameraTexture(FACSRunView &run, int32_t tid, int32_t name, int32_t fov)
 	AActor *camera = tid == 0 ? run.Script->activator.Get() : FirstTID(tid);
 	if (camera == nullptr)
 		return;
-	const char *text = SpecialText(name);
+	const char *text = ACS_HandleText(name);
 	const FTextureID picnum = text != nullptr ? TexMan.CheckForTexture(text, 1, 2) : FTextureID();
 	if (!picnum.isValid())
 	{
@@ -369,15 +348,9 @@ void CameraTexture(FACSRunView &run, int32_t tid, int32_t name, int32_t fov)
 
 void DamageSectors(int32_t tag, int32_t amount, int32_t type, int32_t protection, int32_t flags)
 {
-	const char *typeName = SpecialText(type);
-	const char *protectName = SpecialText(protection);
-	PClassActor *protectClass = nullptr;
-	if (protectName != nullptr)
-	{
-		const FName name(protectName, true);
-		if (name != NAME_None)
-			protectClass = PClass::FindActor(name);
-	}
+	const char *typeName = ACS_HandleText(type);
+	// The protection's name is not made when no class has it.
+	PClassActor *protectClass = ACS_ActorClass(ACS_HandleText(protection), false);
 	P_SectorDamage(tag, amount, FName(typeName != nullptr ? typeName : ""), protectClass, flags);
 }
 
@@ -399,15 +372,16 @@ bool ACS_SpecialOpcode(FACSRunView &run, int opcode)
 	case 67:
 	{
 		const int32_t flat = run.Pop();
-		DLevelScript::ChangeFlat(run.Pop(), flat, opcode == 65);
+		// The last argument asks for the ceiling.
+		DLevelScript::ChangeFlat(run.Pop(), flat, opcode == 67);
 		return true;
 	}
 	case 66:
 	case 68:
 	{
 		const int32_t tag = int32_t(run.FetchInt());
-		const int32_t flat = run.ModuleString(run.FetchInt());
-		DLevelScript::ChangeFlat(tag, flat, opcode == 66);
+		const int32_t flat = ACS_DirectString(run.Module, run.FetchInt());
+		DLevelScript::ChangeFlat(tag, flat, opcode == 68);
 		return true;
 	}
 	case 80: run.Push(script->backside ? 1 : 0); return true;
@@ -481,7 +455,7 @@ bool ACS_SpecialOpcode(FACSRunView &run, int opcode)
 		return true;
 	case 327:
 	{
-		const char *map = SpecialText(run.Top(4));
+		const char *map = ACS_HandleText(run.Top(4));
 		const int32_t position = run.Top(3), flags = run.Top(2), skill = run.Top(1);
 		run.Drop(4);
 		G_ChangeLevel(map, position, flags, skill);
@@ -493,8 +467,8 @@ bool ACS_SpecialOpcode(FACSRunView &run, int opcode)
 		return true;
 	case 329:
 	{
-		const char *from = SpecialText(run.Top(3));
-		const char *to = SpecialText(run.Top(2));
+		const char *from = ACS_HandleText(run.Top(3));
+		const char *to = ACS_HandleText(run.Top(2));
 		const int32_t flags = run.Top(1);
 		run.Drop(3);
 		if (from != nullptr && to != nullptr)

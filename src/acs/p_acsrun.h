@@ -83,11 +83,6 @@ struct FACSRunView
 	}
 	// One byte in the compact format, a code int otherwise.
 	uint32_t FetchIndex() { return Format == 2 ? FetchByte() : FetchInt(); }
-	// A module string index made a handle of the module's strings.
-	int32_t ModuleString(uint32_t index) const
-	{
-		return int32_t(uint32_t(Module != nullptr ? Module->LibraryBase : 0) | index);
-	}
 };
 
 // Line specials, lines, sectors, fades, plane watchers, translations and

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <map>
+#include <memory>
 #include <string>
 
 #include "support/acs_assembler.h"
@@ -120,6 +124,85 @@ TEST(ACSProgram, AnOpenScriptPrintsAndRunsAScriptThroughASpecial)
 	EXPECT_NE(answered, std::string::npos) << said;
 	EXPECT_LT(counts, runs) << said;
 	EXPECT_LT(runs, answered) << said;
+}
+
+TEST(ACSProgram, AnOpenScriptChangesTheLevel)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/leave.wad";
+	// The library loads with every map. Its open script counts the visits in
+	// a global variable, logs the count and the map's name, and on the first
+	// visit leaves for MAP02 without the statistics screen.
+	AcsAssembler library(AcsAssembler::Header::Enhanced);
+	library.Label("open").Op(188).Index(0);
+	library.Op(85).Op(3).Int(0).Op(225).Op(87).Op(182).Index(0).Op(88);
+	library.Op(3).Int(1).Op(225).Op(87).Op(3).Int(-2).Op(131).Op(270);
+	library.Op(182).Index(0).Op(3).Int(1).Op(19).Op(79).LabelRef("stay");
+	library.Op(3).Int(2).Op(225).Op(3).Int(0).Op(3).Int(0x10).Op(3).Int(-1).Op(327);
+	library.Label("stay").Op(1);
+	library.Script(3, 1, 0, "open");
+	library.String("visit ").String(" of ").String("map02");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("LEAVELIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("LEAVELIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	// Console commands queued at the start do not outlive the level change,
+	// so the program is stopped from here once the second map has logged.
+	std::unique_ptr<RunningProgram> program =
+	    sandbox.Start({"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1"}, env);
+	ASSERT_NE(program, nullptr);
+	bool arrived = false;
+	for (int attempt = 0; attempt < 600 && !arrived && program->Running(); attempt++)
+	{
+		arrived = program->OutputSoFar().find("visit 2 of MAP02\n") != std::string::npos;
+		if (!arrived)
+			usleep(100 * 1000);
+	}
+	const ProgramResult result = program->Stop(SIGKILL);
+	const std::string said = result.out + result.err;
+	EXPECT_TRUE(arrived) << said;
+	EXPECT_EQ(result.termsignal, SIGKILL) << "the program was still running: " << said;
+	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const size_t first = said.find("visit 1 of MAP01\n");
+	const size_t second = said.find("visit 2 of MAP02\n");
+	EXPECT_NE(first, std::string::npos) << said;
+	EXPECT_NE(second, std::string::npos) << said;
+	EXPECT_LT(first, second) << said;
+	EXPECT_EQ(said.find("visit 3"), std::string::npos) << said;
+}
+
+TEST(ACSProgram, TheLengthOfNoTextWarnsOnceInTheProgramsRun)
+{
+	ProgramSandbox sandbox;
+	const std::string mod = sandbox.WorkDir() + "/strlen.wad";
+	// The open script asks three times for the length of a handle that names
+	// no text and logs the three answers.
+	AcsAssembler library(AcsAssembler::Header::Enhanced);
+	library.Label("open").Op(85);
+	for (int i = 0; i < 3; i++)
+		library.Op(3).Int(0x7FFFF00).Op(253).Op(88);
+	library.Op(270).Op(1);
+	library.Script(4, 1, 0, "open");
+	WriteBytes(mod, WadBuilder()
+	                    .Marker("A_START")
+	                    .Lump("LENLIB", library.Build())
+	                    .Marker("A_END")
+	                    .Lump("LOADACS", TextBytes("LENLIB\n"))
+	                    .Build());
+	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
+	const ProgramResult result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 10;quit"}, env);
+	const std::string said = result.out + result.err;
+	EXPECT_EQ(result.exitcode, 0) << said;
+	EXPECT_NE(said.find("000\n"), std::string::npos) << said;
+	const std::string warning = "Warning: ACS function strlen called with invalid string argument.\n";
+	const size_t first = said.find(warning);
+	EXPECT_NE(first, std::string::npos) << said;
+	EXPECT_EQ(said.find(warning, first + 1), std::string::npos) << said;
 }
 
 TEST(ACSProgram, AnEnterScriptReachesThePlayersActorAndInventory)
