@@ -29,10 +29,6 @@ IMPLEMENT_CLASS(DSeqPolyNode, false, false)
 DSeqNode *DSeqNode::SequenceListHead;
 int ActiveSequences;
 
-void DSeqNode::SerializeSequences(FSerializer &)
-{
-}
-
 namespace
 {
 

@@ -22,6 +22,7 @@ public:
 	DSeqNode() = default;
 	DSeqNode(int sequence, int modenum);
 
+	void Serialize(FSerializer &arc) override;
 	void OnDestroy() override;
 
 	virtual void MakeSound(int /*loop*/, FSoundID /*id*/) {}
@@ -42,8 +43,7 @@ public:
 
 	// The first running sequence.
 	static DSeqNode *SequenceListHead;
-	// Saves or restores the list of running sequences in a level snapshot;
-	// until nodes are saved, nothing is written or read.
+	// Saves or restores the list of running sequences in a level snapshot.
 	static void SerializeSequences(FSerializer &arc);
 
 	uint32_t *ScriptPos = nullptr; // the next word to run
@@ -86,6 +86,7 @@ class DSeqActorNode : public DSeqNode
 public:
 	DSeqActorNode() = default;
 	DSeqActorNode(AActor *actor, int sequence, int modenum);
+	void Serialize(FSerializer &arc) override;
 	void OnDestroy() override;
 	void MakeSound(int loop, FSoundID id) override;
 	void *Source() override;
@@ -101,6 +102,7 @@ class DSeqSectorNode : public DSeqNode
 public:
 	DSeqSectorNode() = default;
 	DSeqSectorNode(sector_t *sec, int chan, int sequence, int modenum);
+	void Serialize(FSerializer &arc) override;
 	void OnDestroy() override;
 	void MakeSound(int loop, FSoundID id) override;
 	void *Source() override { return Sector; }
@@ -119,6 +121,7 @@ class DSeqPolyNode : public DSeqNode
 public:
 	DSeqPolyNode() = default;
 	DSeqPolyNode(FPolyObj *poly, int sequence, int modenum);
+	void Serialize(FSerializer &arc) override;
 	void OnDestroy() override;
 	void MakeSound(int loop, FSoundID id) override;
 	void *Source() override { return Poly; }
