@@ -6,6 +6,7 @@
 #include "core/m_random.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
+#include "sound/s_channel.h"
 #include "sound/world/s_sndseq.h"
 #include "sound/world/s_sndseq_compiled.h"
 
