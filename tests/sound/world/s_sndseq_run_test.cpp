@@ -9,6 +9,10 @@
 
 #include "mapspecials/po_man.h"
 #include "sound/world/sndseq_testing.h"
+#include "console/c_dispatch.h"
+#include "console/g_state.h"
+#include "gameflow/g_players.h"
+#include "player/d_player.h"
 #include "support/print_capture.h"
 
 namespace
@@ -446,6 +450,55 @@ TEST_F(SndSeqRunTest, ChangingNodeDataKeepsThePositionInsideTheSequence)
 	EXPECT_EQ(Offset(node), 3);
 	Tic();
 	EXPECT_EQ(ActiveSequences, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SndSeqRunTest, PlaySequenceStartsOnTheConsolePlayersBody)
+{
+	Seqs.Add("Door", {W(SeqStopSound)});
+	AActor *body = PlayerBody(Grid->CenterX(0), Grid->CenterY(0), consoleplayer);
+	// Commands typed before the game runs wait for it.
+	const int savedState = gamestate;
+	gamestate = InLevel;
+	struct Case
+	{
+		const char *command;
+		bool usage;
+		int started; // the node's mode, or -1 for none
+	};
+	const Case cases[] = {
+	    {"playsequence", true, -1},
+	    {"playsequence Door 1 2", true, -1},
+	    {"playsequence NoSuchSequence", false, -1},
+	    {"playsequence Door", false, 0},
+	    {"playsequence Door 3", false, 3},
+	};
+	for (const Case &c : cases)
+	{
+		SN_StopAllSequences();
+		FPrintCapture printed;
+		C_DoCommand(c.command);
+		const std::string text = printed.Text();
+		EXPECT_EQ(text.find("Usage: playsequence <sound sequence name> [choice number]\n") != std::string::npos,
+		    c.usage)
+		    << c.command << ": " << text;
+		if (c.started < 0)
+		{
+			EXPECT_EQ(DSeqNode::SequenceListHead, nullptr) << c.command;
+			continue;
+		}
+		auto *node = dyn_cast<DSeqActorNode>(DSeqNode::SequenceListHead);
+		ASSERT_NE(node, nullptr) << c.command;
+		EXPECT_EQ(node->Actor.Get(), body) << c.command;
+		EXPECT_EQ(node->ModeNum, c.started) << c.command;
+		EXPECT_EQ(ActiveSequences, 1) << c.command;
+	}
+	players[consoleplayer].mo = nullptr;
+	gamestate = savedState;
 }
 
 } // namespace
