@@ -14,6 +14,7 @@
 #include "player/d_player.h"
 #include "sector_level_testing.h"
 #include "sound/world/s_sndseq.h"
+#include "support/sequence_defs.h"
 #include "support/texture_builder.h"
 #include "support/world_standins.h"
 #include "textures/textures.h"
@@ -30,6 +31,7 @@ protected:
 		i_compatflags = 0;
 		i_compatflags2 = 0;
 		ResetWorldStandIns();
+		SoundSequences.DefineMoverSequences();
 	}
 	// Gives both sides of every two-sided line the named wall picture,
 	// 8 wide and 24 tall, in the part (upper or lower) a mover uncovers.
@@ -134,4 +136,6 @@ protected:
 
 	sector_t *mid = nullptr;
 	int savedGame = 0;
+	// Every sequence the movers start exists, so their nodes run.
+	FTestSequences SoundSequences;
 };

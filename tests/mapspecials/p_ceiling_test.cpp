@@ -204,10 +204,11 @@ TEST_F(CeilingTest, CrushersTurnAtBothEnds)
 	EXPECT_EQ(crusher->speed, 45);
 	EXPECT_FALSE(Gone(crusher));
 
-	// A looping sequence already heard is not started again at a turn.
-	SequenceStandIn.Looping = true;
+	// A looping sequence already heard is not started again at a turn: one
+	// sound update lets the crusher's sequence start its loop.
+	SN_UpdateActiveSequences();
+	ASSERT_TRUE(SN_IsMakingLoopingSound(mid));
 	ResetWorldStandIns();
-	SequenceStandIn.Looping = true;
 	crusher->Tick();
 	crusher->Tick();
 	EXPECT_EQ(Calls(), (std::vector<std::string>{ExpectCall("SN_IsMakingLoopingSound", mid->sectornum)}));

@@ -141,7 +141,6 @@ void ResetWorldStandIns()
 	UseRecordedTouch();
 	if (DSpotState *spots = DSpotState::GetSpotState(false))
 		spots->Destroy();
-	SequenceStandIn = FSequenceStandIn();
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		playeringame[i] = false;

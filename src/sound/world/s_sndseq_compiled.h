@@ -54,6 +54,9 @@ struct FSoundSequence
 	FName SeqName;
 	FName Slot;      // "slot", else None
 	int32_t StopSound; // -1 no cut-off, 0 cut-off only, above 0 this sound follows
+	// Words in Script, the final SeqEnd included: a restored or changed
+	// position is kept inside them.
+	uint32_t NumWords;
 	uint32_t Script[1]; // as many as were compiled
 
 	// A new block holding count words, copied from words, then SeqEnd.

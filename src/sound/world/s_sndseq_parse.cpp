@@ -23,7 +23,7 @@ FSoundSequence *FSoundSequence::Create(FName name, FName slot, int32_t stopsound
 {
 	// The header already holds one word, which takes the final SeqEnd.
 	void *block = ::operator new(sizeof(FSoundSequence) + sizeof(uint32_t) * count);
-	auto *seq = new (block) FSoundSequence{name, slot, stopsound, {}};
+	auto *seq = new (block) FSoundSequence{name, slot, stopsound, count + 1, {}};
 	if (count > 0)
 		memcpy(seq->Script, words, sizeof(uint32_t) * count);
 	seq->Script[count] = MakeSeqWord(SeqEnd, 0);
