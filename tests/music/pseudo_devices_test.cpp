@@ -340,6 +340,8 @@ TEST_F(TimidityTest, CommandLineAndStreamFollowTheSettings)
 			STREAMF_MONO | STREAMF_8BIT, ""},
 		{"no stream", true, false, false, 90, true, true, "-OdS1 -idl ", 0, 0, "Could not create music stream.\n"},
 		{"no pipe time", true, false, false, 0, false, true, "-OdS1 -idl ", 0, 0, ""},
+		// Far more than a stream buffer holds: the program plays by itself.
+		{"a pipe of minutes", true, false, false, 1000000, false, true, "-OdS1 -idl ", 0, 0, ""},
 	};
 	for (const Case &c : cases)
 	{
@@ -397,10 +399,20 @@ TEST_F(TimidityTest, ATemporaryFileThatCannotBeWrittenIsReported)
 	const std::string name = device.TempFile.GetName();
 	unlink(name.c_str());
 	ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
-	FPrintCapture capture;
-	EXPECT_FALSE(device.Preprocess(&song, true));
-	EXPECT_NE(capture.Text().find("Could not open temp music file\n"), std::string::npos);
+	{
+		FPrintCapture capture;
+		EXPECT_FALSE(device.Preprocess(&song, true));
+		EXPECT_NE(capture.Text().find("Could not open temp music file\n"), std::string::npos);
+	}
 	rmdir(name.c_str());
+
+	// A full disk takes none of the song.
+	ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
+	{
+		FPrintCapture capture;
+		EXPECT_FALSE(device.Preprocess(&song, true));
+		EXPECT_NE(capture.Text().find("Could not write temp music file\n"), std::string::npos);
+	}
 }
 
 TEST_F(TimidityTest, WithoutATemporaryNameTheDeviceCannotStart)
