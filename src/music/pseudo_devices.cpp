@@ -204,15 +204,15 @@ TimidityPPMIDIDevice::TimidityPPMIDIDevice(const char *)
 
 TimidityPPMIDIDevice::~TimidityPPMIDIDevice()
 {
+	// The stream's fills read the pipe, so the stream goes first: a fill
+	// must never read a descriptor that was closed and given to another.
+	Close();
 	EndChild();
 	if (PipeWrite >= 0)
 		close(PipeWrite);
 	if (PipeRead >= 0)
 		close(PipeRead);
 	PipeWrite = PipeRead = -1;
-	// The stream's fills read the pipe, so it goes before the pipe's ends
-	// could be given to anything else.
-	Close();
 }
 
 int TimidityPPMIDIDevice::Open(MidiCallback, void *)
