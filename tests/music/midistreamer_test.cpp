@@ -687,8 +687,11 @@ TEST_F(StreamerTest, TheDeviceSettingRestartsAPlayingMIDISong)
 	CallTrace.Calls.Clear();
 	snd_mididevice = -1;
 	EXPECT_EQ(Log.Created, 1);
+	// The built-in synthesizer gets no stream from this back end, so the
+	// song ends stopped.
+	Harness.Renderer.RefuseStreams = true;
 	snd_mididevice = -4;
-	// The built-in synthesizer cannot open yet, so the song ends stopped.
+	Harness.Renderer.RefuseStreams = false;
 	EXPECT_EQ(Log.Deleted, 1);
 	EXPECT_EQ(song.Status, MusInfo::STATE_Stopped);
 	// It is no longer current, so the next change goes to the music

@@ -1,0 +1,150 @@
+#include "support/sf2_builder.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr int SampleFrames = 1000;
+constexpr int SampleRate = 44100;
+constexpr int RootKey = 69;
+
+void Put16(std::string &out, int value)
+{
+	out += char(value & 0xFF);
+	out += char((value >> 8) & 0xFF);
+}
+
+void Put32(std::string &out, uint32_t value)
+{
+	for (int i = 0; i < 4; i++)
+		out += char((value >> (i * 8)) & 0xFF);
+}
+
+// A name field of fixed width, zero-padded.
+void PutName(std::string &out, const char *name, size_t width = 20)
+{
+	std::string field(width, '\0');
+	memcpy(field.data(), name, strlen(name) < width ? strlen(name) : width - 1);
+	out += field;
+}
+
+std::string Chunk(const char *id, const std::string &body)
+{
+	std::string out(id, 4);
+	Put32(out, uint32_t(body.size()));
+	out += body;
+	if (body.size() & 1)
+		out += '\0';
+	return out;
+}
+
+std::string List(const char *type, const std::string &chunks)
+{
+	return Chunk("LIST", std::string(type, 4) + chunks);
+}
+
+std::string Preset(const char *name, int program, int bank, int bag)
+{
+	std::string out;
+	PutName(out, name);
+	Put16(out, program);
+	Put16(out, bank);
+	Put16(out, bag);
+	Put32(out, 0); // library
+	Put32(out, 0); // genre
+	Put32(out, 0); // morphology
+	return out;
+}
+
+std::string Bag(int gen, int mod)
+{
+	std::string out;
+	Put16(out, gen);
+	Put16(out, mod);
+	return out;
+}
+
+std::string Generator(int oper, int amount)
+{
+	std::string out;
+	Put16(out, oper);
+	Put16(out, amount);
+	return out;
+}
+
+std::string TerminalModulator()
+{
+	return std::string(10, '\0');
+}
+
+std::string SampleHeader(const char *name, uint32_t start, uint32_t end, uint32_t loopStart, uint32_t loopEnd, uint32_t rate,
+	int pitch, int type)
+{
+	std::string out;
+	PutName(out, name);
+	Put32(out, start);
+	Put32(out, end);
+	Put32(out, loopStart);
+	Put32(out, loopEnd);
+	Put32(out, rate);
+	out += char(pitch);
+	out += '\0'; // pitch correction
+	Put16(out, 0); // link
+	Put16(out, type);
+	return out;
+}
+
+// Generator numbers of the format.
+enum
+{
+	GenInstrument = 41,
+	GenSampleID = 53,
+	GenSampleModes = 54,
+};
+
+} // namespace
+
+std::string BuildSoundFont2(const FSF2Options &options)
+{
+	std::string info;
+	std::string version;
+	Put16(version, 2);
+	Put16(version, 1);
+	info += Chunk("ifil", version);
+	info += Chunk("isng", std::string("EMU8000", 8));
+	info += Chunk("INAM", std::string("Test Sine", 10));
+
+	// The format wants 46 silent samples after each sample's data.
+	std::string samples;
+	for (int i = 0; i < SampleFrames; i++)
+	{
+		const double phase = 2 * M_PI * options.SineCycles * i / SampleFrames;
+		Put16(samples, int(lround(options.Peak * sin(phase))));
+	}
+	samples += std::string(46 * 2, '\0');
+	const std::string sdta = Chunk("smpl", samples);
+
+	// The loop spans whole cycles, so it joins without a click.
+	const uint32_t period = uint32_t(SampleFrames / options.SineCycles);
+	std::string pdta;
+	pdta += Chunk("phdr", Preset("Sine", 0, 0, 0) + Preset("Sine Drums", 0, 128, 1) + Preset("EOP", 0, 0, 2));
+	pdta += Chunk("pbag", Bag(0, 0) + Bag(1, 0) + Bag(2, 0));
+	pdta += Chunk("pmod", TerminalModulator());
+	pdta += Chunk("pgen", Generator(GenInstrument, 0) + Generator(GenInstrument, 0) + Generator(0, 0));
+	std::string inst;
+	PutName(inst, "Sine");
+	Put16(inst, 0);
+	PutName(inst, "EOI");
+	Put16(inst, 1);
+	pdta += Chunk("inst", inst);
+	pdta += Chunk("ibag", Bag(0, 0) + Bag(2, 0));
+	pdta += Chunk("imod", TerminalModulator());
+	pdta += Chunk("igen", Generator(GenSampleModes, 1) + Generator(GenSampleID, 0) + Generator(0, 0));
+	pdta += Chunk("shdr", SampleHeader("Sine", 0, SampleFrames, period, SampleFrames - period, SampleRate, RootKey, 1) +
+							  SampleHeader("EOS", 0, 0, 0, 0, 0, 0, 0));
+
+	const std::string body = std::string("sfbk", 4) + List("INFO", info) + List("sdta", sdta) + List("pdta", pdta);
+	return Chunk("RIFF", body);
+}
