@@ -71,6 +71,9 @@ bool ACS_MapFunction(FACSCall &call, int funcIndex, int &result);
 // Sounds, sequences, quakes, decals, particles, music volume, named script
 // specials, the HUD clip rectangle and calls of script functions.
 bool ACS_EffectFunction(FACSCall &call, int funcIndex, int &result);
+// Function 210: a static function of a script class, called through the
+// script VM; its mistakes are errors that end the script.
+int ACS_CallScriptFunction(FACSCall &call);
 // Inventory, air supply, armour, powerups, user and console variables.
 bool ACS_InventoryFunction(FACSCall &call, int funcIndex, int &result);
 // Velocities, activators, pointers, sight, hitscans, angles, flags and

@@ -242,6 +242,7 @@ bool ACS_EffectFunction(FACSCall &call, int funcIndex, int &result)
 		I_SetMusicVolume(float(FACSCall::Fixed(call[0])));
 		result = 0;
 		return true;
+	case 210: result = ACS_CallScriptFunction(call); return true;
 	default: return false;
 	}
 }
