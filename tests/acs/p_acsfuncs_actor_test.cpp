@@ -269,3 +269,94 @@ TEST_F(ACSActorFuncsTest, SightDamageRaiseAndPicking)
 }
 
 } // namespace
+
+namespace
+{
+
+// The world's own sight, picking, hitscan, proximity and warp on the open
+// top row of the grid: Who at the right, One and Two to its left.
+class ACSActorWorldFuncsTest : public ACSActorFuncsTest
+{
+protected:
+	void SetUp() override
+	{
+		ACSActorFuncsTest::SetUp();
+		for (AActor *actor : {One, Two, Who})
+		{
+			actor->Height = 56;
+			actor->radius = 16;
+			actor->flags |= MF_SHOOTABLE | MF_SOLID;
+			actor->health = 100;
+		}
+	}
+};
+
+TEST_F(ACSActorWorldFuncsTest, SightProximityAndPicking)
+{
+	Start(Who);
+	EXPECT_EQ(Call(35, {0, 6, 0}), 1);
+	EXPECT_EQ(Call(35, {6, 0, 3}), 1);
+	EXPECT_EQ(Call(35, {6, 6, 1}), 1);
+
+	EXPECT_EQ(Call(98, {0, Handle(Name(Thing)), FloatToFixed(512)}), 1);
+	EXPECT_EQ(Call(98, {0, Handle(Name(Thing)), FloatToFixed(512), 3}), 0) << "fewer than three others near";
+	EXPECT_EQ(Call(98, {0, Handle(Name(Fog)), FloatToFixed(512)}), 0);
+
+	// Looking west from Who the first shootable actor is Two (ID 6).
+	const int west = 32768;
+	EXPECT_EQ(Call(83, {0, west, 0, FloatToFixed(1024), 7}), 1);
+	EXPECT_EQ(Two->tid, 6) << "a tagged actor keeps its ID";
+	EXPECT_EQ(Call(83, {0, west, 0, FloatToFixed(1024), 7, 4, 0x8008000, 2}), 6);
+	EXPECT_EQ(Call(83, {0, west, 0, FloatToFixed(1024), 7, 4, 0x8008000, 3}), 7);
+	EXPECT_EQ(Two->tid, 7);
+	EXPECT_EQ(FirstActorByTID(7), Two);
+	EXPECT_EQ(Call(83, {0, 0, 0, FloatToFixed(1024), 7}), 0) << "nothing to the east";
+	// An untagged pick gets the new ID; with none it is 0.
+	Two->RemoveFromHash();
+	EXPECT_EQ(Call(83, {0, west, 0, FloatToFixed(1024), 0}), 0);
+	EXPECT_EQ(Call(83, {0, west, 0, FloatToFixed(1024), 9, 4, 0x8008000, 2}), 9);
+	EXPECT_EQ(Two->tid, 9);
+}
+
+TEST_F(ACSActorWorldFuncsTest, HitscansFromEachActorOfTheID)
+{
+	Damages.clear();
+	DamageTestHooks.Replacement = RecordDamage;
+	Start(Who);
+	EXPECT_EQ(Call(60, {0, 32768, 0, 10, Handle(Name(Fog)), Handle("Ice")}), 0);
+	DamageTestHooks.Replacement = nullptr;
+	ASSERT_EQ(Damages.size(), 1u);
+	EXPECT_EQ(Damages[0].Target, Two);
+	EXPECT_EQ(Damages[0].Source, Who);
+	EXPECT_STREQ(Damages[0].Type.GetChars(), "Ice");
+
+	// A shot into the wall leaves the named puff with the puff's ID; a
+	// range shorter than the way to the wall leaves nothing.
+	EXPECT_EQ(Call(60, {0, 16384, 0, 10, Handle(Name(Fog)), 0, 0, 0, 50}), 0);
+	EXPECT_TRUE(P_IsTIDUsed(50));
+	EXPECT_EQ(Call(60, {0, 16384, 0, 10, Handle(Name(Fog)), 0, FloatToFixed(8), 0, 51}), 0);
+	EXPECT_FALSE(P_IsTIDUsed(51));
+	// No activator: no shooter.
+	Start();
+	EXPECT_EQ(Call(60, {0, 16384, 0, 10, Handle(Name(Fog)), 0, 0, 0, 52}), 0);
+	EXPECT_FALSE(P_IsTIDUsed(52));
+}
+
+TEST_F(ACSActorWorldFuncsTest, WarpingTheActivator)
+{
+	Who->flags &= ~MF_SOLID;
+	Start(Who);
+	EXPECT_EQ(Call(92, {6, 0, FloatToFixed(40), 0, 0, 0}), 1);
+	EXPECT_DOUBLE_EQ(Who->pos.X, Two->pos.X);
+	// The warp's side offset goes to the right of the reference's facing.
+	EXPECT_DOUBLE_EQ(Who->pos.Y, Two->pos.Y - 40);
+	// The ID as a selector of the activator's pointers.
+	Who->target = One;
+	EXPECT_EQ(Call(92, {AAPTR_TARGET, 0, FloatToFixed(-40), 0, 0, 0x2000}), 1);
+	EXPECT_DOUBLE_EQ(Who->pos.X, One->pos.X);
+	EXPECT_DOUBLE_EQ(Who->pos.Y, One->pos.Y + 40);
+	Start();
+	EXPECT_EQ(Call(92, {6, 0, 0, 0, 0, 0}), 0) << "no activator";
+}
+
+} // namespace

@@ -319,6 +319,11 @@ TEST_F(ACSEffectFuncsTest, MusicVolumeAndFonts)
 	relative_volume = saved;
 	EXPECT_EQ(Call(73, {Handle("NoSuchFontAnywhere")}), 0);
 	EXPECT_EQ(Call(73, {0x7FFFF00}), 0);
+	// A decal nobody defined places nothing.
+	AActor *who = At(Thing, 0, 1, 6);
+	Start(who);
+	EXPECT_EQ(Call(72, {0, Handle("acsfn_no_such_decal")}), 0);
+	EXPECT_EQ(Call(72, {6, 0x7FFFF00, 1, 0, 0, 64}), 0);
 }
 
 } // namespace
