@@ -12,6 +12,7 @@
 #include "combat/p_effects.h"
 #include "combat/p_particles.h"
 #include "core/name.h"
+#include "gameflow/g_level.h"
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"

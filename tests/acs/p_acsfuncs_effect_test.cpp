@@ -13,6 +13,7 @@
 #include "core/numconv.h"
 #include "music/musinfo.h"
 #include "sound/s_channel.h"
+#include "support/decal_probe.h"
 #include "support/sound_harness.h"
 #include "support/special_recorder.h"
 
@@ -324,6 +325,43 @@ TEST_F(ACSEffectFuncsTest, MusicVolumeAndFonts)
 	Start(who);
 	EXPECT_EQ(Call(72, {0, Handle("acsfn_no_such_decal")}), 0);
 	EXPECT_EQ(Call(72, {6, 0x7FFFF00, 1, 0, 0, 64}), 0);
+}
+
+TEST_F(ACSEffectFuncsTest, DecalsOnTheWallsInFrontOfTheActors)
+{
+	DefineNumberedDecal("ACSMark", 7, TexMan.CheckForTexture("WALL", TEXUSE_Wall));
+	const int mark = Handle("ACSMark");
+	AActor *who = At(Thing, 0, 1, 6);
+	AActor *east = At(Thing, 2, 1, 6);
+	Start(who);
+	auto permanent = [] {
+		int count = 0;
+		FThinkerIterator it(RUNTIME_CLASS(DBaseDecal), STAT_DECAL);
+		while (it.Next() != nullptr)
+			count++;
+		return count;
+	};
+	// West as an absolute angle (flags bit 0), permanent (bit 1): the left
+	// column's outer wall is 64 units away.
+	EXPECT_EQ(Call(72, {0, mark, 3, 32768, 0, 100}), 1);
+	EXPECT_EQ(permanent(), 1);
+	{
+		FThinkerIterator it(RUNTIME_CLASS(DBaseDecal), STAT_DECAL);
+		const DBaseDecal *decal = static_cast<DBaseDecal *>(it.Next());
+		ASSERT_NE(decal, nullptr);
+		ASSERT_NE(decal->Side, nullptr);
+		double x = 0, y = 0;
+		decal->GetXY(decal->Side, x, y);
+		EXPECT_DOUBLE_EQ(x, -300) << "on the left outer wall";
+		EXPECT_DOUBLE_EQ(y, Grid->CenterY(1));
+	}
+	// Relative to each actor's angle: facing east, each reaches the line
+	// 64 units to its right.
+	who->angle = east->angle = DAngle(0.);
+	EXPECT_EQ(Call(72, {6, mark, 2, 0, 0, 100}), 2);
+	EXPECT_EQ(permanent(), 3);
+	EXPECT_EQ(Call(72, {6, mark, 2, 0, 0, 30}), 0) << "out of reach";
+	DestroyTestDecals();
 }
 
 } // namespace
