@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "acs/p_acs.h"
+#include "acs/p_acsfuncs.h"
 #include "core/name.h"
 #include "core/numconv.h"
 
@@ -150,8 +151,14 @@ int DLevelScript::CallFunction(int argCount, int funcIndex, int32_t *args)
 	case 207: return int32_t(uint32_t(arg[0]) & 0xFFFF0000u);
 	case 208: return int32_t((uint32_t(arg[0]) + 0x8000u) & 0xFFFF0000u);
 	case 209: return int32_t((uint32_t(arg[0]) & 0xFFFF0000u) + 0x10000u);
-	// The map-data, actor, inventory, player, sound, effect, special and
-	// script-call functions answer 0 until their families are in.
-	default: return 0;
+	default:
+	{
+		FACSCall call{this, args, argCount > 0 ? argCount : 0};
+		int result = 0;
+		if (ACS_MapFunction(call, funcIndex, result) || ACS_ActorFunction(call, funcIndex, result) ||
+		    ACS_InventoryFunction(call, funcIndex, result) || ACS_EffectFunction(call, funcIndex, result))
+			return result;
+		return 0;
+	}
 	}
 }
