@@ -39,9 +39,49 @@ public:
 	int t_respawn = 0;     // tics before the dead bot asks to respawn
 };
 
+// How well a bot plays; each value travels as one byte of the add command.
+struct botskill_t
+{
+	int aiming = 0;
+	int perfection = 0;
+	int reaction = 0;
+	int isp = 0;
+};
+
+// Where a definition stands: free to add, its add command on its way, or
+// driving a player in the game.
+enum BotUse : uint8_t
+{
+	BOTUSE_No = 0,
+	BOTUSE_Waiting = 1,
+	BOTUSE_Yes = 2,
+};
+
+// One block of "bots.cfg". The definitions form a singly linked list owned
+// by the manager, newest first; ForgetBots frees it.
+struct botdef_t
+{
+	botdef_t *next = nullptr;
+	FString name; // compared without regard to case
+	FString info; // the user-info string, verbose form
+	botskill_t skill;
+	BotUse inuse = BOTUSE_No;
+	int lastteam = 255; // the team it had when last removed keeping teams; 255 none
+};
+
 class FCajunMaster
 {
 public:
+	~FCajunMaster();
+
+	// Reads "bots.cfg" in place of the definitions held; false when there
+	// is no file to read or it cannot be opened. Errors inside the file are
+	// the scanner's script errors.
+	bool LoadBots();
+	void ForgetBots();
+
+	botdef_t *Definitions = nullptr; // the head of the definition list
+
 	// Actors the bots aim at and move by.
 	TGCPtr<AActor> firstthing;
 	TGCPtr<AActor> body1;
