@@ -80,8 +80,6 @@ public:
 	bool LoadBots();
 	void ForgetBots();
 
-	botdef_t *Definitions = nullptr; // the head of the definition list
-
 	// Actors the bots aim at and move by.
 	TGCPtr<AActor> firstthing;
 	TGCPtr<AActor> body1;
@@ -125,6 +123,7 @@ public:
 	int SpawnIndex = 0;         // the next entry of SpawnNames to try
 	int WantedBots = 0;
 	int BotCount = 0;           // bots in the game
+	botdef_t *Definitions = nullptr; // the head of the definition list
 };
 
 extern FCajunMaster bglobal;
@@ -133,8 +132,10 @@ extern FCajunMaster bglobal;
 void MarkBotGlobals();
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool scandefaults);
 
-// Per-tic counter and timer (seconds) of the bot code.
+// Per-tic counters of the bot code: item evaluations, and the seconds spent
+// in the brains' thinking and in BotTick.
 extern int BotWTG;
+extern double BotThinkCycles;
 extern double BotSupportCycles;
 
 // Applies the built-in weapon hints of the bots to the weapon classes;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "console/c_console.h"
+#include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/i_error.h"
+#include "core/stats.h"
 #include "gameflow/teaminfo.h"
 #include "network/b_bot.h"
 #include "support/developer_level.h"
@@ -49,6 +52,17 @@ protected:
 		for (const botdef_t *def = bglobal.Definitions; def != nullptr; def = def->next)
 			defs.push_back(def);
 		return defs;
+	}
+
+	// At start-up console commands wait for the game; this one runs at once.
+	static std::string RunCommand(const char *command)
+	{
+		const auto saved = gamestate;
+		gamestate = FullConsole;
+		FPrintCapture out;
+		C_DoCommand(command);
+		gamestate = saved;
+		return out.Text();
 	}
 
 	// The script error that loading gives; empty when it loads.
@@ -240,6 +254,36 @@ TEST_F(BotConfig, AFileThatCannotBeReadIsReported)
 	EXPECT_FALSE(bglobal.LoadBots());
 	EXPECT_EQ(out.Text(), "Couldn't read file " + path + ". So no bots\n");
 	EXPECT_EQ(bglobal.Definitions, nullptr);
+}
+
+TEST_F(BotConfig, ListbotsShowsTheDefinitionsInListOrder)
+{
+	WriteConfig("{ name Tess } { name Cole } { name Wren }");
+	ASSERT_TRUE(bglobal.LoadBots());
+	bglobal.Definitions->next->inuse = BOTUSE_Yes;
+	bglobal.Definitions->inuse = BOTUSE_Waiting;
+	EXPECT_EQ(RunCommand("listbots"), "Wren\nCole (active)\nTess\n> 3 bots\n");
+}
+
+TEST_F(BotConfig, ListbotsWithoutDefinitions)
+{
+	bglobal.ForgetBots();
+	EXPECT_EQ(RunCommand("listbots"), "> 0 bots\n");
+}
+
+TEST(BotStats, ThePageShowsTheLastTicsCosts)
+{
+	FStat *page = FStat::FindStat("bots");
+	ASSERT_NE(page, nullptr);
+	const double think = BotThinkCycles, support = BotSupportCycles;
+	const int wtg = BotWTG;
+	BotThinkCycles = 0.0012;
+	BotSupportCycles = 0.01234;
+	BotWTG = 7;
+	EXPECT_STREQ(page->GetStats().GetChars(), "think = 01.2 ms  support = 12.3 ms  wtg = 7");
+	BotThinkCycles = think;
+	BotSupportCycles = support;
+	BotWTG = wtg;
 }
 
 } // namespace
