@@ -20,6 +20,7 @@ FCajunMaster bglobal;
 CVAR(Bool, bot_observer, false, 0)
 
 int BotWTG;
+double BotThinkCycles;
 double BotSupportCycles;
 
 DBot::DBot() : DThinker(STAT_BOT)

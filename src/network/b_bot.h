@@ -39,9 +39,47 @@ public:
 	int t_respawn = 0;     // tics before the dead bot asks to respawn
 };
 
+// How well a bot plays; each value travels as one byte of the add command.
+struct botskill_t
+{
+	int aiming = 0;
+	int perfection = 0;
+	int reaction = 0;
+	int isp = 0;
+};
+
+// Where a definition stands: free to add, its add command on its way, or
+// driving a player in the game.
+enum BotUse : uint8_t
+{
+	BOTUSE_No = 0,
+	BOTUSE_Waiting = 1,
+	BOTUSE_Yes = 2,
+};
+
+// One block of "bots.cfg". The definitions form a singly linked list owned
+// by the manager, newest first; ForgetBots frees it.
+struct botdef_t
+{
+	botdef_t *next = nullptr;
+	FString name; // compared without regard to case
+	FString info; // the user-info string, verbose form
+	botskill_t skill;
+	BotUse inuse = BOTUSE_No;
+	int lastteam = 255; // the team it had when last removed keeping teams; 255 none
+};
+
 class FCajunMaster
 {
 public:
+	~FCajunMaster();
+
+	// Reads "bots.cfg" in place of the definitions held; false when there
+	// is no file to read or it cannot be opened. Errors inside the file are
+	// the scanner's script errors.
+	bool LoadBots();
+	void ForgetBots();
+
 	// Actors the bots aim at and move by.
 	TGCPtr<AActor> firstthing;
 	TGCPtr<AActor> body1;
@@ -85,6 +123,7 @@ public:
 	int SpawnIndex = 0;         // the next entry of SpawnNames to try
 	int WantedBots = 0;
 	int BotCount = 0;           // bots in the game
+	botdef_t *Definitions = nullptr; // the head of the definition list
 };
 
 extern FCajunMaster bglobal;
@@ -93,8 +132,10 @@ extern FCajunMaster bglobal;
 void MarkBotGlobals();
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool scandefaults);
 
-// Per-tic counter and timer (seconds) of the bot code.
+// Per-tic counters of the bot code: item evaluations, and the seconds spent
+// in the brains' thinking and in BotTick.
 extern int BotWTG;
+extern double BotThinkCycles;
 extern double BotSupportCycles;
 
 // Applies the built-in weapon hints of the bots to the weapon classes;
