@@ -7,6 +7,8 @@
 #include <string>
 
 #include "maploader/r_defs.h"
+#include "playsim/actor.h"
+#include "support/grid_level.h"
 #include "sound/world/s_sndseq.h"
 #include "sound/world/s_sndseq_compiled.h"
 #include "support/sequence_defs.h"
@@ -32,6 +34,14 @@ class SeqProbe
 	static SeqNode ActorStart(Actor a) { return a.StartSoundSequence('ProbeChoice', 1); }
 	static SeqNode ActorStartNumbered(Actor a, int seq) { return a.StartSoundSequenceID(seq, 3, 0); }
 	static void ActorStop(Actor a) { a.StopSoundSequence(); }
+	static int ActorStartAsks(Actor a)
+	{
+		SeqNode n = a.StartSoundSequence('ProbeChoice', 3);
+		return n != null && n.GetSequenceName() == 'ProbeChoice' && n.AreModesSame('ProbeChoice', 2) ? 1 : 0;
+	}
+}
+class SeqProbeThing : Actor
+{
 }
 )";
 
@@ -93,6 +103,73 @@ TEST_F(SeqNativeTest, ScriptsStartAskAndStopSequences)
 		// Actor functions need an actor.
 		const FScriptCall none = CallWith("SeqProbe", "ActorStart", {VMValue(static_cast<DObject *>(nullptr))});
 		EXPECT_TRUE(none.Aborted) << on;
+		EXPECT_EQ(ActiveSequences, 0) << on;
+	}
+}
+
+// The three Actor functions on a level's actor: by name and by number (with
+// and without stopping first), asked about through the node they give, and
+// stopped; a null actor aborts, a destroyed one gets a node without a
+// source that runs and stops like any other.
+TEST_F(SeqNativeTest, ScriptsStartAskAndStopAnActorsSequences)
+{
+	ASSERT_TRUE(Load(SeqProbeScript)) << Error << CompileOutput;
+	GridLevel grid;
+	PClassActor *cls = PClass::FindActor("SeqProbeThing");
+	ASSERT_NE(cls, nullptr);
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		const std::string on = EngineName(engine);
+		AActor *actor = AActor::StaticSpawn(cls, DVector3(grid.CenterX(0), grid.CenterY(0), 0), NO_REPLACE, true);
+		ASSERT_NE(actor, nullptr) << on;
+		const VMValue self(static_cast<DObject *>(actor));
+
+		const FScriptCall named = CallWith("SeqProbe", "ActorStart", {self}, REGT_POINTER);
+		ASSERT_FALSE(named.Aborted) << on << named.Console;
+		auto *node = static_cast<DSeqNode *>(named.Pointer);
+		ASSERT_NE(node, nullptr) << on;
+		EXPECT_EQ(node->Source(), actor) << on;
+		EXPECT_EQ(node->ModeNum, 1) << on;
+		EXPECT_EQ(ActiveSequences, 1) << on;
+		// A second start by name stops the first; the script asks the new
+		// node for its name and its modes.
+		EXPECT_EQ(CallWith("SeqProbe", "ActorStartAsks", {self}, REGT_INT).Int, 1) << on;
+		EXPECT_EQ(ActiveSequences, 1) << on;
+		EXPECT_EQ(DSeqNode::SequenceListHead->ModeNum, 3) << on;
+
+		// By number, with the type of the sequence numbers themselves (3);
+		// the default stops the actor's other nodes first.
+		const FScriptCall kept = CallWith("SeqProbe", "ActorStartNumbered", {self, Open}, REGT_POINTER);
+		ASSERT_NE(kept.Pointer, nullptr) << on;
+		EXPECT_EQ(static_cast<DSeqNode *>(kept.Pointer)->SequenceNum, Open) << on;
+		EXPECT_EQ(ActiveSequences, 1) << on << " the default stops the actor's others";
+		EXPECT_EQ(CallWith("SeqProbe", "ActorStartNumbered", {self, 4095}, REGT_POINTER).Pointer, nullptr) << on;
+		EXPECT_EQ(ActiveSequences, 0) << on << " stopping comes before the number resolves";
+
+		CallWith("SeqProbe", "ActorStart", {self}, REGT_POINTER);
+		ASSERT_EQ(ActiveSequences, 1) << on;
+		const FScriptCall stop = CallWith("SeqProbe", "ActorStop", {self});
+		EXPECT_FALSE(stop.Aborted) << on << stop.Console;
+		EXPECT_EQ(ActiveSequences, 0) << on;
+
+		// Without an actor every function aborts and starts nothing.
+		const VMValue none(static_cast<DObject *>(nullptr));
+		for (const char *name : {"ActorStart", "ActorStop"})
+			EXPECT_TRUE(CallWith("SeqProbe", name, {none}).Aborted) << on << name;
+		EXPECT_TRUE(CallWith("SeqProbe", "ActorStartNumbered", {none, Open}).Aborted) << on;
+		EXPECT_EQ(ActiveSequences, 0) << on;
+
+		// A destroyed actor: the node holds no source.
+		actor->Destroy();
+		const FScriptCall gone = CallWith("SeqProbe", "ActorStart", {self}, REGT_POINTER);
+		ASSERT_FALSE(gone.Aborted) << on << gone.Console;
+		ASSERT_NE(gone.Pointer, nullptr) << on;
+		EXPECT_EQ(static_cast<DSeqNode *>(gone.Pointer)->Source(), nullptr) << on;
+		SN_UpdateActiveSequences();
+		EXPECT_EQ(ActiveSequences, 1) << on;
+		EXPECT_FALSE(CallWith("SeqProbe", "ActorStop", {self}).Aborted) << on;
+		SN_StopAllSequences();
 		EXPECT_EQ(ActiveSequences, 0) << on;
 	}
 }
