@@ -630,7 +630,8 @@ TEST_F(TimidityTest, TheRealPlayerSoundsTheSongAndStops)
 	{
 		if (pid == 0)
 			pid = pid_t(atoi(ReadFile(pidFile).c_str()));
-		if (pid > 0 && exe.empty())
+		// The starter writes the id before it becomes the player.
+		if (pid > 0 && exe != resolved)
 			exe = ExeOf(pid);
 		ASSERT_TRUE(Harness.Renderer.PullLatest()) << testing::internal::GetCapturedStderr();
 		const int16_t *samples = reinterpret_cast<const int16_t *>(stream->Buffer.data());
