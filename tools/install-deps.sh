@@ -18,6 +18,7 @@ libbenchmark-dev
 libsdl2-dev
 libsndfile1-dev
 libfluidsynth-dev
+timidity
 libgtk-3-dev
 zlib1g-dev
 libpng-dev

@@ -1,6 +1,7 @@
 // The whole-song devices: the sound system's, which hands the exported song
 // to the back end, and the external player's, run here with a small player
-// of the project's own in place of the real program.
+// of the project's own in place of the real program, and once with the real
+// program on a generated SoundFont.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -28,6 +32,7 @@
 #include "support/print_capture.h"
 #include "support/pull_sound_renderer.h"
 #include "support/script_midi_song.h"
+#include "support/sf2_builder.h"
 #include "support/temp_dir.h"
 
 EXTERN_CVAR(Int, snd_mididevice)
@@ -551,6 +556,104 @@ TEST_F(TimidityTest, StoppingEndsTheRunningPlayerAndChangesItsVolume)
 	ASSERT_GT(pid, 0);
 	EXPECT_TRUE(song.IsPlaying());
 	song.Stop();
+	// Ended and waited for: no process of that id is left, not even a zombie.
+	EXPECT_EQ(kill(pid, 0), -1);
+	EXPECT_EQ(errno, ESRCH);
+}
+
+
+namespace
+{
+
+// Where the named program is found on PATH, or "" when it is not there.
+std::string FindOnPath(const std::string &program)
+{
+	const char *path = getenv("PATH");
+	std::istringstream folders(path != nullptr ? path : "");
+	for (std::string folder; std::getline(folders, folder, ':');)
+	{
+		const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+		if (access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+	}
+	return "";
+}
+
+std::string ExeOf(pid_t pid)
+{
+	char target[PATH_MAX] = {};
+	const ssize_t length = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof(target) - 1);
+	return length > 0 ? std::string(target, size_t(length)) : std::string();
+}
+
+} // namespace
+
+// The real external player: the generated SoundFont through a generated
+// configuration, with the machine's own configuration and fonts hidden from
+// it, plays a song as 16-bit stereo sound, and stopping ends it for good.
+TEST_F(TimidityTest, TheRealPlayerSoundsTheSongAndStops)
+{
+	const std::string program = FindOnPath("timidity");
+	ASSERT_FALSE(program.empty()) << "the external MIDI player \"timidity\" is not installed; tools/install-deps.sh "
+									 "installs it";
+	char resolved[PATH_MAX] = {};
+	ASSERT_NE(realpath(program.c_str(), resolved), nullptr);
+
+	Dir.Write("font.sf2", BuildSoundFont2());
+	Dir.Write("font.cfg", "soundfont " + Dir.File("font.sf2") + "\n");
+	Dir.Write("empty/.keep", "");
+	const std::string pidFile = Dir.File("pid");
+	FEnvScope env({"HOME", "SEALED_EXEC_PROGRAM", "SEALED_EXEC_EMPTY", "SEALED_EXEC_HIDE", "SEALED_EXEC_PID"});
+	// Its own settings in a home of the test's, and none of the machine's.
+	setenv("HOME", Dir.Path().c_str(), 1);
+	setenv("SEALED_EXEC_PROGRAM", program.c_str(), 1);
+	setenv("SEALED_EXEC_EMPTY", Dir.File("empty").c_str(), 1);
+	setenv("SEALED_EXEC_HIDE", "/etc/timidity:/usr/share/sounds:/usr/share/timidity:/usr/local/share/timidity", 1);
+	setenv("SEALED_EXEC_PID", pidFile.c_str(), 1);
+	timidity_exe = THYRREL_SEALED_EXEC;
+	timidity_extargs = ("-c " + Dir.File("font.cfg")).c_str();
+
+	testing::internal::CaptureStderr();
+	ScriptMIDISong song(LoopedNote(), 96, 500000, MIDIDEV_TIMIDITYPP);
+	song.Start(true);
+	ASSERT_EQ(song.Status, MusInfo::STATE_Playing);
+	FPullStream *stream = Harness.Renderer.Latest();
+	ASSERT_NE(stream, nullptr);
+	EXPECT_EQ(stream->Flags & (STREAMF_MONO | STREAMF_8BIT), 0);
+	EXPECT_EQ(stream->Rate, 44100);
+
+	pid_t pid = 0;
+	std::string exe;
+	int loudestLeft = 0, loudestRight = 0, soundingFrames = 0;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+	while (std::chrono::steady_clock::now() < deadline && soundingFrames < 4410)
+	{
+		if (pid == 0)
+			pid = pid_t(atoi(ReadFile(pidFile).c_str()));
+		// The starter writes the id before it becomes the player.
+		if (pid > 0 && exe != resolved)
+			exe = ExeOf(pid);
+		ASSERT_TRUE(Harness.Renderer.PullLatest()) << testing::internal::GetCapturedStderr();
+		const int16_t *samples = reinterpret_cast<const int16_t *>(stream->Buffer.data());
+		for (int i = 0; i + 1 < stream->Bytes / 2; i += 2)
+		{
+			loudestLeft = std::max(loudestLeft, std::abs(int(samples[i])));
+			loudestRight = std::max(loudestRight, std::abs(int(samples[i + 1])));
+			soundingFrames += samples[i] != 0 || samples[i + 1] != 0;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	EXPECT_TRUE(song.IsPlaying());
+	song.Stop();
+	const std::string errors = testing::internal::GetCapturedStderr();
+
+	ASSERT_GT(pid, 0) << errors;
+	// What ran was the installed program, not the starter before it.
+	EXPECT_EQ(exe, std::string(resolved)) << errors;
+	EXPECT_GE(soundingFrames, 4410) << errors;
+	EXPECT_GT(loudestLeft, 500) << errors;
+	EXPECT_GT(loudestRight, 500) << errors;
+	EXPECT_EQ(errors.find("sealed_exec"), std::string::npos) << errors;
 	// Ended and waited for: no process of that id is left, not even a zombie.
 	EXPECT_EQ(kill(pid, 0), -1);
 	EXPECT_EQ(errno, ESRCH);
