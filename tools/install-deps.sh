@@ -17,6 +17,7 @@ libgmock-dev
 libbenchmark-dev
 libsdl2-dev
 libsndfile1-dev
+libvorbis-dev
 libgtk-3-dev
 zlib1g-dev
 libpng-dev

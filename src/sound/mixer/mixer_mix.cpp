@@ -8,6 +8,7 @@
 
 #include "sound/mixer/mixer_renderer.h"
 #include "sound/mixer/mixer_sample.h"
+#include "sound/mixer/mixer_stream.h"
 
 namespace
 {
@@ -167,6 +168,19 @@ void MixerSoundRenderer::MixBlock(float *out, int frames)
 	}
 
 	Reverb.Process(SendBus.data(), SfxBus.data(), frames);
+
+	// Music: full, centred, dry, and untouched by the effects' pause,
+	// pitch and filter.
+	if (!PlayingStreams.empty())
+	{
+		const auto start = std::chrono::steady_clock::now();
+		for (MixerStream *stream : PlayingStreams)
+		{
+			if (!stream->IsPaused())
+				stream->Render(MusicBus.data(), frames, MixRate, Resampler == ResampleNearest);
+		}
+		StreamSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	}
 
 	if (Underwater)
 	{
