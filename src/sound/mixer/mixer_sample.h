@@ -27,6 +27,20 @@ struct FMixerSample
 	}
 	int64_t LoopFrom() const { return LoopStart >= 0 ? LoopStart : 0; }
 	int64_t LoopTo() const { return LoopStart >= 0 ? LoopEnd : Frames - 1; }
+	// Frames of one turn of the loop: forward, and back again when the loop
+	// is bidirectional (both ends played once per turn).
+	int64_t LoopPeriod() const
+	{
+		const int64_t length = LoopTo() - LoopFrom() + 1;
+		return LoopBidi && length >= 2 ? 2 * length - 2 : length;
+	}
+	// The frame that a position past the loop's end plays.
+	int64_t FoldIntoLoop(int64_t k) const
+	{
+		const int64_t from = LoopFrom(), length = LoopTo() - from + 1;
+		const int64_t off = (k - from) % LoopPeriod();
+		return off < length ? from + off : from + LoopPeriod() - off;
+	}
 };
 
 // Decodes a whole sound-file image; null with libsndfile's error number in

@@ -283,3 +283,22 @@ TEST_F(MixerLoopTagPlayTest, BadTagsLeaveTheSampleLoopingWhole)
 	EXPECT_EQ(sample->Frames, 2000);
 	Mixer->UnloadSound(h);
 }
+
+TEST_F(MixerLoopTagPlayTest, ABidirectionalLoopPlaysBackAndForth)
+{
+	const int rate = int(Mixer->GetOutputRate());
+	auto image = TaggedFlac(Wave(6000), rate, {"LOOP_START=1000", "LOOP_END=4000", "LOOP_BIDI=On"});
+	ASSERT_FALSE(image.empty());
+	SoundHandle h = Mixer->LoadSound(image.data(), int(image.size()), false).Handle;
+	ASSERT_NE(h.Payload, nullptr);
+	ASSERT_NE(Mixer->StartSound(h, 1.f, 128, SSF_LOOP, nullptr), nullptr);
+	const int ch = Mixer->GetOutputChannels();
+	std::vector<float> out(size_t(12000) * size_t(ch));
+	Mixer->Mix(out.data(), 12000);
+	// Forward to frame 3999, back to 1000, then forward again.
+	for (int64_t j = 0; j < 2999; j += 3)
+		ASSERT_NEAR(out[size_t((3999 + j) * ch)], out[size_t((3999 - j) * ch)], 1e-6) << j;
+	for (int64_t j = 0; j < 2000; j += 3)
+		ASSERT_NEAR(out[size_t((6998 + j) * ch)], out[size_t((1000 + j) * ch)], 1e-6) << j;
+	Mixer->UnloadSound(h);
+}
