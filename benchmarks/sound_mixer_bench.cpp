@@ -88,7 +88,39 @@ void BM_MixMemcpy(benchmark::State &state)
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A fill that writes nothing new: only the conversion and resampling count.
+bool BenchTrivialFill(SoundStream *, void *buff, int len, void *)
+{
+	benchmark::DoNotOptimize(buff);
+	benchmark::DoNotOptimize(len);
+	return true;
+}
+
+// One music stream mixed into 1,024 frames at 48 kHz: a 49,716 Hz mono float
+// stream (argument 0) or a 44,100 Hz stereo 16-bit one (argument 1).
+void BM_StreamFillResample(benchmark::State &state)
+{
+	const bool stereo16 = state.range(0) != 0;
+	auto mixer = std::make_unique<MixerSoundRenderer>(false);
+	SoundRenderer *saved = GSnd;
+	GSnd = mixer.get();
+	SoundStream *stream = stereo16 ? mixer->CreateStream(BenchTrivialFill, 32768, 0, 44100, nullptr)
+	                               : mixer->CreateStream(BenchTrivialFill, 14204, STREAMF_FLOAT | STREAMF_MONO, 49716, nullptr);
+	stream->Play(true, 1.f);
+	std::vector<float> out(MixBenchFrames * 2);
+	for (auto _ : state)
+	{
+		mixer->Mix(out.data(), MixBenchFrames);
+		benchmark::DoNotOptimize(out.data());
+	}
+	state.counters["ns_per_output_frame"] = benchmark::Counter(double(state.iterations()) * MixBenchFrames,
+		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	delete stream;
+	GSnd = saved;
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamFillResample)->Arg(0)->Arg(1);
 BENCHMARK(BM_MixVoices)->ArgsProduct({{1, 8, 32, 128}, {0, 1}});
 BENCHMARK(BM_MixMemcpy)->Arg(1)->Arg(8)->Arg(32)->Arg(128);

@@ -19,6 +19,7 @@ libsdl2-dev
 libsndfile1-dev
 libfluidsynth-dev
 timidity
+libvorbis-dev
 libgtk-3-dev
 zlib1g-dev
 libpng-dev

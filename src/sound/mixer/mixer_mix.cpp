@@ -8,6 +8,7 @@
 
 #include "sound/mixer/mixer_renderer.h"
 #include "sound/mixer/mixer_sample.h"
+#include "sound/mixer/mixer_stream.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ namespace
 inline float MixerFrameAt(const FMixerSample &s, int64_t k, int channel, bool loop)
 {
 	if (loop && k > s.LoopTo())
-		k = s.LoopFrom() + (k - s.LoopTo() - 1) % (s.LoopTo() - s.LoopFrom() + 1);
+		k = s.FoldIntoLoop(k);
 	return s.At(k, channel);
 }
 
@@ -77,7 +78,9 @@ void MixerSoundRenderer::RenderVoice(FVoice &voice, float *bus, float *send, int
 	const FMixerSample &s = *voice.Sample;
 	const bool loop = voice.Loop;
 	const int64_t loopFrom = s.LoopFrom();
-	const int64_t loopEnd = s.LoopTo() + 1;
+	// Past the loop's last frame the position runs on through the backward
+	// half of a bidirectional loop; frames are folded back when read.
+	const int64_t loopEnd = s.LoopFrom() + s.LoopPeriod();
 	const int64_t end = loop ? loopEnd : s.Frames;
 	const bool downmix = voice.Is3D && s.Channels == 2;
 	const int right = s.Channels == 2 ? 1 : 0;
@@ -167,6 +170,19 @@ void MixerSoundRenderer::MixBlock(float *out, int frames)
 	}
 
 	Reverb.Process(SendBus.data(), SfxBus.data(), frames);
+
+	// Music: full, centred, dry, and untouched by the effects' pause,
+	// pitch and filter.
+	if (!PlayingStreams.empty())
+	{
+		const auto start = std::chrono::steady_clock::now();
+		for (MixerStream *stream : PlayingStreams)
+		{
+			if (!stream->IsPaused())
+				stream->Render(MusicBus.data(), frames, MixRate, Resampler == ResampleNearest);
+		}
+		StreamSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	}
 
 	if (Underwater)
 	{

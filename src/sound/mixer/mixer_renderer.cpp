@@ -15,7 +15,9 @@
 #include "console/c_cvars.h"
 #include "core/files.h"
 #include "music/fluidsynth_device.h"
+#include "sound/mixer/mixer_looptags.h"
 #include "sound/mixer/mixer_sample.h"
+#include "sound/mixer/mixer_stream.h"
 #include "sound/s_channel.h"
 #include "sound/s_environment.h"
 
@@ -151,6 +153,8 @@ MixerSoundRenderer::~MixerSoundRenderer()
 		SDL_CloseAudioDevice(Device);
 	if (SubsystemStarted)
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	for (MixerStream *stream : AllStreams)
+		stream->Detach();
 	for (FVoice &voice : Voices)
 	{
 		// A record still pointing here would outlive its channel.
@@ -367,6 +371,7 @@ SoundLoadResult MixerSoundRenderer::LoadSound(unsigned char *sfxdata, int length
 		DPrintf(1, "Failed to allocate sample: Error %d\n", error);
 		return {{nullptr}, true};
 	}
+	ApplyLoopTags(sample, sfxdata, size_t(length));
 	Samples.insert(sample);
 	return {{sample}, true};
 }
@@ -408,16 +413,82 @@ unsigned int MixerSoundRenderer::GetSampleLength(SoundHandle sfx)
 	return sample != nullptr ? unsigned(sample->Frames) : 0;
 }
 
-SoundStream *MixerSoundRenderer::CreateStream(StreamFillFunc, int, int, int, void *)
+SoundStream *MixerSoundRenderer::CreateStream(StreamFillFunc fill, int buffbytes, int flags, int samplerate, void *userdata)
 {
-	return nullptr;
+	auto *stream = new MixerStream(this, fill, buffbytes, flags, samplerate, userdata);
+	if (!stream->IsOpen())
+	{
+		delete stream;
+		return nullptr;
+	}
+	Lock();
+	AllStreams.insert(stream);
+	PlayingStreams.reserve(AllStreams.size());
+	Unlock();
+	return stream;
 }
 
-SoundStream *MixerSoundRenderer::OpenStream(FileReader *reader, int)
+SoundStream *MixerSoundRenderer::OpenStream(FileReader *reader, int flags)
 {
-	// The reader is ours in every case.
-	delete reader;
-	return nullptr;
+	// The stream owns the reader in every case, and deletes it with itself.
+	auto *stream = new MixerStream(this, reader, flags);
+	if (!stream->IsOpen())
+	{
+		delete stream;
+		return nullptr;
+	}
+	Lock();
+	AllStreams.insert(stream);
+	PlayingStreams.reserve(AllStreams.size());
+	Unlock();
+	return stream;
+}
+
+SoundStream *MixerSoundRenderer::OpenStream(const char *url, int flags)
+{
+	// Only local files: a network location is never opened.
+	if (url == nullptr || strstr(url, "://") != nullptr)
+		return nullptr;
+	auto *reader = new FileReader;
+	if (!reader->Open(url))
+	{
+		delete reader;
+		return nullptr;
+	}
+	auto *stream = static_cast<MixerStream *>(OpenStream(reader, flags));
+	if (stream != nullptr)
+	{
+		stream->Url = url;
+		stream->OpenedByName = true;
+	}
+	return stream;
+}
+
+void MixerSoundRenderer::PlayStream(MixerStream *stream)
+{
+	if (!IsStreamPlaying(stream))
+		PlayingStreams.push_back(stream);
+}
+
+void MixerSoundRenderer::ForgetStream(MixerStream *stream)
+{
+	PlayingStreams.erase(std::remove(PlayingStreams.begin(), PlayingStreams.end(), stream), PlayingStreams.end());
+}
+
+void MixerSoundRenderer::DropStream(MixerStream *stream)
+{
+	ForgetStream(stream);
+	AllStreams.erase(stream);
+}
+
+bool MixerSoundRenderer::IsStreamPlaying(const MixerStream *stream) const
+{
+	return std::find(PlayingStreams.begin(), PlayingStreams.end(), stream) != PlayingStreams.end();
+}
+
+short *MixerSoundRenderer::DecodeSample(int outlen, const void *coded, int sizebytes, ECodecType type)
+{
+	return MixerDecodeShorts(outlen, coded, sizebytes, type == DecodeVorbis);
 }
 
 MixerSoundRenderer::FVoice *MixerSoundRenderer::VoiceOf(FISoundChannel *chan) const
@@ -850,11 +921,11 @@ FString MixerSoundRenderer::GatherStats()
 	int playing = 0;
 	for (const FVoice &voice : Voices)
 		playing += voice.State == VoicePlaying;
-	const double mix = MixSeconds, mixed = MixedSeconds;
+	const double mix = MixSeconds, mixed = MixedSeconds, streamed = StreamSeconds;
 	Unlock();
 	const double wall = std::max(MixerNow() - StatsStart, 1e-9);
-	const double dsp = mixed > 0 ? mix / mixed * 100 : 0;
-	const double stream = 0, geometry = 0;
+	const double dsp = mixed > 0 ? (mix - streamed) / mixed * 100 : 0;
+	const double stream = mixed > 0 ? streamed / mixed * 100 : 0, geometry = 0;
 	const double update = UpdateSeconds / wall * 100;
 	FString out;
 	out.Format("%d channels,\034K%5.2f\034-%% CPU (DSP:\034K%5.2f\034-%% Stream:\034K%5.2f\034-%% Geometry:\034K%5.2f\034-%% "

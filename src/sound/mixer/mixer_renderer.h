@@ -16,6 +16,7 @@
 
 struct FMixerSample;
 struct ReverbContainer;
+class MixerStream;
 
 class MixerSoundRenderer : public SoundRenderer
 {
@@ -38,7 +39,7 @@ public:
 
 	SoundStream *CreateStream(StreamFillFunc fill, int buffbytes, int flags, int samplerate, void *userdata) override;
 	SoundStream *OpenStream(FileReader *reader, int flags) override;
-	using SoundRenderer::OpenStream;
+	SoundStream *OpenStream(const char *url, int flags) override;
 
 	FISoundChannel *StartSound(SoundHandle sfx, float vol, int pitch, int chanflags, FISoundChannel *reuse_chan) override;
 	FISoundChannel *StartSound3D(SoundHandle sfx, SoundListener *listener, float vol, FRolloffInfo *rolloff,
@@ -64,6 +65,7 @@ public:
 	FString GatherStats() override;
 	void DrawWaveDebug(int mode) override;
 	MIDIDevice *CreateMIDIDevice() const override;
+	short *DecodeSample(int outlen, const void *coded, int sizebytes, ECodecType type) override;
 
 	// Renders frames of output (interleaved, OutChannels per frame) exactly
 	// as the device's callback does, and advances the clock.
@@ -77,6 +79,13 @@ public:
 	static constexpr int WaveRingFrames = 2048;
 
 private:
+	friend class MixerStream;
+	// A stream's channel: whether it is in the playing list. Under the lock.
+	void PlayStream(MixerStream *stream);
+	void ForgetStream(MixerStream *stream);
+	void DropStream(MixerStream *stream);
+	bool IsStreamPlaying(const MixerStream *stream) const;
+
 	enum EVoiceState
 	{
 		VoiceFree,
@@ -160,6 +169,10 @@ private:
 	std::vector<FVoice *> EndedScratch, VirtualScratch;
 	// Every sample this back end gave out and has not freed.
 	std::unordered_set<FMixerSample *> Samples;
+	// Every stream made here, and the ones playing (reserved, so the mixer
+	// thread never allocates).
+	std::unordered_set<MixerStream *> AllStreams;
+	std::vector<MixerStream *> PlayingStreams;
 
 	SoundListener Listener = {};
 	ReverbContainer *LastEnvironment = nullptr;
@@ -178,5 +191,5 @@ private:
 	size_t WaveAt = 0;
 
 	// Load figures for the statistics, in seconds.
-	double MixSeconds = 0, MixedSeconds = 0, UpdateSeconds = 0, StatsStart = 0;
+	double MixSeconds = 0, MixedSeconds = 0, UpdateSeconds = 0, StatsStart = 0, StreamSeconds = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "sound/mixer/mixer_sample.h"
 
+#include "sound/mixer/mixer_looptags.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -65,10 +67,23 @@ constexpr int ImageMalformed = SF_ERR_MALFORMED_FILE;
 
 } // namespace
 
+bool MixerOggHeadersBroken(const uint8_t *bytes, size_t length)
+{
+	// libsndfile leaks its Vorbis state on an Ogg stream whose headers are
+	// cut or broken, so such a stream never reaches it.
+	FMixerLoopTags tags;
+	return length >= 4 && memcmp(bytes, "OggS", 4) == 0 && !MixerReadLoopTags(bytes, length, &tags);
+}
+
 FMixerSample *MixerDecodeImage(const uint8_t *bytes, int length, int *error)
 {
 	*error = 0;
 	if (bytes == nullptr || length <= 0)
+	{
+		*error = ImageMalformed;
+		return nullptr;
+	}
+	if (MixerOggHeadersBroken(bytes, size_t(length)))
 	{
 		*error = ImageMalformed;
 		return nullptr;
@@ -193,4 +208,37 @@ FMixerSample *MixerRawSample(uint8_t *bytes, int length, int rate, int channels,
 		sample->LoopEnd = (loopTo < 0 || loopTo > last || loopTo < sample->LoopStart) ? last : loopTo;
 	}
 	return sample.release();
+}
+
+short *MixerDecodeShorts(int outBytes, const void *coded, int sizeBytes, bool requireOgg)
+{
+	if (outBytes <= 0 || coded == nullptr || sizeBytes <= 0 || sf_count_t(outBytes) / 2 > MaxImageFrames)
+		return nullptr;
+	const auto *bytes = static_cast<const uint8_t *>(coded);
+	if (requireOgg && (sizeBytes < 4 || memcmp(bytes, "OggS", 4) != 0))
+		return nullptr;
+	if (MixerOggHeadersBroken(bytes, size_t(sizeBytes)))
+		return nullptr;
+	SF_VIRTUAL_IO io = {ImageLength, ImageSeek, ImageRead, ImageWrite, ImageTell};
+	FSampleImageCursor cursor = {bytes, sizeBytes, 0};
+	SF_INFO info = {};
+	SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, &cursor);
+	if (file == nullptr)
+		return nullptr;
+	std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> closer(file, sf_close);
+	if (info.channels != 1)
+		return nullptr;
+	const size_t count = size_t(outBytes) / 2;
+	std::unique_ptr<short[]> out(new short[(size_t(outBytes) + 1) / 2]());
+	size_t done = 0;
+	while (done < count)
+	{
+		const sf_count_t got = sf_read_short(file, out.get() + done, sf_count_t(std::min<size_t>(count - done, 4096)));
+		if (got <= 0)
+			break;
+		done += size_t(got);
+	}
+	if (sf_error(file) != SF_ERR_NO_ERROR)
+		return nullptr;
+	return out.release();
 }
