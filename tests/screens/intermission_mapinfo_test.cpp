@@ -541,9 +541,10 @@ TEST_F(IntermissionMapinfoTest, TheTestGamesSequenceFromTheEngineArchive)
 	ASSERT_EQ(desc->mActionList.Size(), 3u);
 	auto *text = dynamic_cast<FIntermissionActionTextscreen *>(desc->mActionList[0]);
 	ASSERT_NE(text, nullptr);
-	EXPECT_STREQ(text->mText.GetChars(), "THE TEST ROOMS ARE DONE.\nTHANK YOU FOR PLAYING.\n");
+	EXPECT_STREQ(text->mText.GetChars(), "1234567890\n0987654321\n");
 	EXPECT_EQ(text->mTextX, 20);
-	EXPECT_EQ(text->mDurationTics, 70);
+	EXPECT_EQ(text->mTicsPerChar, 1);
+	EXPECT_EQ(text->mDurationTics, 350);
 	auto *wiper = dynamic_cast<FIntermissionActionWiper *>(desc->mActionList[1]);
 	ASSERT_NE(wiper, nullptr);
 	EXPECT_EQ(wiper->mWipeKind, -2);
