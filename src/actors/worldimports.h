@@ -136,7 +136,7 @@ struct FPlayerPawnImports
 	const player_t *(*ConsolePlayer)() = nullptr;
 	int (*PlayerNumber)(const player_t *player) = nullptr;
 	// The screens, the status bar, the skins and the network.
-	void (*StartIntermission)(FName sequence, int state) = nullptr;
+	void (*StartIntermission)(FName sequence, uint8_t state) = nullptr;
 	void (*FlashItem)(const PClass *itemtype) = nullptr;
 	unsigned (*SkinCount)() = nullptr;
 	const char *(*SkinName)(unsigned skin) = nullptr;
@@ -292,7 +292,7 @@ struct FIntermissionImports
 {
 	void (*F_StartFinale)(const char *music, int musicorder, int cdtrack, unsigned int cdid, const char *flat,
 	    const char *text, int textInLump, int finalePic, int lookupText, bool ending, FName endsequence) = nullptr;
-	void (*F_StartIntermission)(FName desc, int state) = nullptr;
+	void (*F_StartIntermission)(FName desc, uint8_t state) = nullptr;
 	void (*F_AdvanceIntermission)() = nullptr;
 	void (*WI_Start)(wbstartstruct_t *wbstartstruct) = nullptr;
 	FName (*MakeEndPic)(const char *endsequence) = nullptr;

@@ -7,6 +7,7 @@
 #include "core/tarray.h"
 
 struct level_info_t;
+struct FIntermissionDescriptor;
 
 // The syntax of the text being read: old blocks carry their keys without
 // braces, new ones between "{" and "}" in C mode.
@@ -90,6 +91,10 @@ public:
 	void ParseSpawnNums();
 	void ParseConversationIDs();
 	void ParseIntermission();
+	// One action of an intermission block, or its link.
+	void ParseIntermissionAction(FIntermissionDescriptor *desc);
+	// An "endgame" block after its "{": the name of the sequence it makes.
+	FName ParseEndGame();
 	void ParseAMColors(bool overlay);
 	// The intermission sequence an end-game keyword names, or None.
 	FName CheckEndSequence();

@@ -159,6 +159,8 @@ void D_FillViewImports()
 	ViewImports.FrameCycles = &FrameCycles;
 	ViewImports.DrawFSHUD = &DrawFSHUD;
 	ViewImports.D_StartTitle = D_StartTitle;
+	ViewImports.NoWipe = &NoWipe;
+	ViewImports.wipegamestate = &wipegamestate;
 	FillDrawerInterface();
 	FillSceneInterface();
 	FillSpriteInterface();
@@ -169,5 +171,7 @@ void D_CheckViewImports()
 	I_CheckHookTable("ViewImports", {
 	    HOOK_ENTRY(ViewImports, FrameCycles),
 	    HOOK_ENTRY(ViewImports, DrawFSHUD),
-	    HOOK_ENTRY(ViewImports, D_StartTitle)});
+	    HOOK_ENTRY(ViewImports, D_StartTitle),
+	    HOOK_ENTRY(ViewImports, NoWipe),
+	    HOOK_ENTRY(ViewImports, wipegamestate)});
 }

@@ -244,6 +244,9 @@ bool S_GetSoundPlayingInfo(const FPolyObj *poly, int sound_id);
 // Changes the music to that song and order. No music plays yet: the last
 // request is kept in S_LastMusic.
 bool S_ChangeMusic(const char *musicname, int order = 0, bool looping = true, bool force = false);
+// Plays a track of the CD with that identifier (0: any disc). No CD plays
+// yet: the request is recorded in StandInLog and fails.
+bool S_ChangeCDMusic(int track, unsigned int id = 0, bool looping = true);
 struct FMusicRequest
 {
 	FString Name;

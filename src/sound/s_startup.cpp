@@ -1,6 +1,7 @@
 // Starting and shutting down the sound core, and the music requests that
 // are kept until songs are chosen and played.
 
+#include "core/standinlog.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/i_sound.h"
@@ -92,6 +93,12 @@ bool S_ChangeMusic(const char *musicname, int order, bool looping, bool force)
 	S_LastMusic = {musicname != nullptr ? musicname : "", order, looping, force};
 	S_MusicChanges++;
 	return true;
+}
+
+bool S_ChangeCDMusic(int track, unsigned int id, bool looping)
+{
+	StandInRecord("S_ChangeCDMusic", track, int(id), looping);
+	return false;
 }
 
 void S_StopMusic(bool)

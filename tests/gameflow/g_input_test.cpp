@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actors/worldimports.h"
+#include "core/standinlog.h"
 #include "console/c_bind.h"
 #include "console/c_buttons.h"
 #include "console/c_dispatch.h"
@@ -610,12 +611,23 @@ protected:
 	{
 		InputTest::SetUp();
 		C_UnbindAll();
+		// Where the finale stands in the order of offers is what these tests
+		// check: its offers are recorded and it takes nothing, as no
+		// sequence runs here.
+		SavedFinaleResponder = WorldImports.Input.F_Responder;
+		WorldImports.Input.F_Responder = [](event_t *ev) {
+			StandInRecord("F_Responder", int(ev->type));
+			return false;
+		};
 	}
 	void TearDown() override
 	{
+		WorldImports.Input.F_Responder = SavedFinaleResponder;
 		C_UnbindAll();
 		InputTest::TearDown();
 	}
+
+	bool (*SavedFinaleResponder)(event_t *ev) = nullptr;
 
 	static event_t Key(int type, int code)
 	{

@@ -17,10 +17,13 @@
 #include "gameflow/newgame_testing.h"
 #include "objects/serializer.h"
 #include "acs/p_acs.h"
+#include "actors/worldimports.h"
+#include "core/standinlog.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
 #include "program/d_title.h"
+#include "screens/intermission.h"
 #include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
@@ -79,6 +82,28 @@ protected:
 		G_DoLoadLevel(0, false);
 		gameaction = EGameAction::Nothing;
 		HeardLog().Clear();
+		// What game flow asks of the intermissions is recorded on its way to
+		// them. The pages themselves are the intermission tests' concern.
+		// The test's end sequence goes to the title loop at once.
+		SavedStartFinale = WorldImports.Intermission.F_StartFinale;
+		SavedStartIntermission = WorldImports.Intermission.F_StartIntermission;
+		WorldImports.Intermission.F_StartFinale = [](const char *music, int musicorder, int cdtrack, unsigned int cdid,
+		                                              const char *flat, const char *text, int textInLump,
+		                                              int finalePic, int lookupText, bool ending, FName endsequence) {
+			StandInRecord("F_StartFinale", music, musicorder, cdtrack, int(cdid), flat, text, textInLump, finalePic,
+			    lookupText, ending, endsequence);
+			F_StartFinale(music, musicorder, cdtrack, cdid, flat, text, textInLump, finalePic, lookupText, ending,
+			    endsequence);
+		};
+		WorldImports.Intermission.F_StartIntermission = [](FName desc, uint8_t state) {
+			StandInRecord("F_StartIntermission", desc, int(state));
+			F_StartIntermission(desc, state);
+		};
+		auto *ending = new FIntermissionDescriptor;
+		auto *title = new FIntermissionAction;
+		title->mScreenClass = TITLE_ID;
+		ending->mActionList.Push(title);
+		SetIntermissionDescriptor(FName("Inter_TestEnd"), ending);
 	}
 
 	void TearDown() override
@@ -89,8 +114,15 @@ protected:
 		wadclusterinfos = SavedClusters;
 		D_DrawIcon = nullptr;
 		NoWipe = 0;
+		WorldImports.Intermission.F_StartFinale = SavedStartFinale;
+		WorldImports.Intermission.F_StartIntermission = SavedStartIntermission;
+		F_EndFinale();
+		DeinitIntermissions();
 		NewGameTest::TearDown();
 	}
+
+	decltype(WorldImports.Intermission.F_StartFinale) SavedStartFinale = nullptr;
+	decltype(WorldImports.Intermission.F_StartIntermission) SavedStartIntermission = nullptr;
 
 	static cluster_info_t &Cluster(int number) { return *FindClusterInfo(number); }
 
@@ -632,17 +664,26 @@ TEST_F(LevelExitTest, TheEndTextsOfAnExit)
 		level.flags3 = c.flags3;
 		exitmapname = c.destination;
 		G_WorldDone();
-		// An ending's text goes on to its sequence, which clears the action.
+		// A text page takes over from the pending action: the page asks for
+		// the next level when it ends, or goes on to the ending's sequence.
 		const bool ending = strncmp(c.destination, "enDSeQ", 6) == 0;
-		EXPECT_EQ(gameaction, ending ? EGameAction::Nothing : EGameAction::WorldDone);
+		const bool text = !c.finale.empty();
+		EXPECT_EQ(gameaction, text ? EGameAction::Nothing : EGameAction::WorldDone);
 		EXPECT_EQ(Only({"F_StartFinale"}), c.finale);
+		if (text)
+		{
+			ASSERT_NE(DIntermissionController::CurrentIntermission, nullptr);
+			EXPECT_EQ(DIntermissionController::CurrentIntermission->mEndState, ending ? 0 : 1);
+		}
+		F_EndFinale();
+		gameaction = EGameAction::Nothing;
 	}
 	level.info->ExitTexts.Clear();
 }
 
 // The end of the game starts its sequence whether a text comes first or
 // not, and never loads the sequence's name as a map: the game ends on the
-// title loop until sequences are shown.
+// title loop, where the test's end sequence goes.
 TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 {
 	FExitText normal;
@@ -659,15 +700,17 @@ TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 		uint32_t flags3;
 		uint32_t flags;
 		std::vector<std::string> calls;
+		bool title; // the sequence has run to the title loop; else the text shows
 	};
 	const Case cases[] = {
+	    // The text page comes first and links to the sequence.
 	    {"the exit text first", true, LEVEL3_NOCLUSTERTEXT, 0,
-	        {"F_StartFinale(, 0, -1, 0, , TheEnd, 0, 0, 0, true, Inter_TestEnd)", ending}},
+	        {"F_StartFinale(, 0, -1, 0, , TheEnd, 0, 0, 0, true, Inter_TestEnd)"}, false},
 	    // As UMAPINFO commits every map: no cluster text, and here no exit
 	    // text either.
-	    {"no cluster text", false, LEVEL3_NOCLUSTERTEXT, 0, {ending}},
+	    {"no cluster text", false, LEVEL3_NOCLUSTERTEXT, 0, {ending}, true},
 	    // A cheat's level shows no text, not even its exit text.
-	    {"the changemap cheat", true, 0, LEVEL_CHANGEMAPCHEAT, {ending}},
+	    {"the changemap cheat", true, 0, LEVEL_CHANGEMAPCHEAT, {ending}, true},
 	};
 	for (const Case &c : cases)
 	{
@@ -685,7 +728,13 @@ TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 		G_WorldDone();
 		EXPECT_EQ(Only({"F_StartFinale", "F_StartIntermission"}), c.calls);
 		EXPECT_EQ(gameaction, EGameAction::Nothing);
-		EXPECT_TRUE(advancedemo) << "the title loop starts";
+		EXPECT_EQ(advancedemo, c.title) << "the title loop starts";
+		if (!c.title)
+		{
+			ASSERT_NE(DIntermissionController::CurrentIntermission, nullptr);
+			EXPECT_EQ(DIntermissionController::CurrentIntermission->mDescriptor->mLinkName, sequence);
+			EXPECT_EQ(DIntermissionController::CurrentIntermission->mEndState, 0);
+		}
 		// Whatever the ticker would run next loads nothing.
 		if (gameaction == EGameAction::WorldDone)
 			G_DoWorldDone();

@@ -29,13 +29,11 @@ protected:
 	void SetUp() override
 	{
 		ClearMapinfo();
-		EndSequenceStandInKeyword = "";
 	}
 	void TearDown() override
 	{
 		ClearMapinfo();
 		Wads.DeleteAll();
-		EndSequenceStandInKeyword = "";
 	}
 
 	// Reads a MAPINFO lump of a generated WAD; the error text, or "" when
@@ -352,7 +350,6 @@ TEST_F(MapKeysTest, SkiesAndTheirSpeeds)
 
 TEST_F(MapKeysTest, NextMapValues)
 {
-	EndSequenceStandInKeyword = "EndTitle";
 	level_info_t &info = ReadMap("map MAP01 \"x\" { next = 5 secret = \"E1M9\" }");
 	EXPECT_STREQ(info.NextMap.GetChars(), "MAP05");
 	EXPECT_STREQ(info.NextSecretMap.GetChars(), "E1M9");
@@ -361,7 +358,7 @@ TEST_F(MapKeysTest, NextMapValues)
 	EXPECT_STREQ(numbered.NextSecretMap.GetChars(), "&wt@06");
 	level_info_t &ending = ReadMap("map MAP01 \"x\" { next = EndTitle }");
 	FString expected;
-	expected.Format("enDSeQ%04x", FName("EndTitle").GetIndex());
+	expected.Format("enDSeQ%04x", FName("Inter_Titlescreen").GetIndex());
 	EXPECT_STREQ(ending.NextMap.GetChars(), expected.GetChars());
 	level_info_t &other = ReadMap("map MAP01 \"x\" { next = EndOther }");
 	EXPECT_STREQ(other.NextMap.GetChars(), "EndOther");

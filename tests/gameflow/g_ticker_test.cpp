@@ -376,16 +376,30 @@ TEST_F(TickerTest, ASlideshowInALevelStartsTheMapsSequence)
 	gamestate = InLevel;
 	// The play tic holds while paused; only the ticker's own calls remain,
 	// and the play tic's first step.
+	auto *slides = new FIntermissionDescriptor;
+	slides->mActionList.Push(new FIntermissionAction);
+	SetIntermissionDescriptor(FName("Slides"), slides);
 	paused = 1;
 	gameaction = EGameAction::Slideshow;
 	TickerPlayTicProbe probe;
 	G_Ticker();
 	level.info = saved;
-	const std::vector<std::string> expected = {ExpectCall("F_StartIntermission", FName("Slides"), 2),
-	    ExpectCall("FCajunMaster::Main"), ExpectCall("AM_Ticker")};
+	// The sequence returns to the level (state 2); the same tic ticks the
+	// finale in place of the level.
+	DIntermissionController *running = DIntermissionController::CurrentIntermission;
+	ASSERT_NE(running, nullptr);
+	EXPECT_EQ(running->mDescriptor, slides);
+	EXPECT_EQ(running->mEndState, 2);
+	ASSERT_NE(running->mCurrentScreen, nullptr);
+	EXPECT_EQ(running->mCurrentScreen->mTicsElapsed, 1);
+	EXPECT_EQ(gamestate, Finale);
+	// Starting it silenced the level's sounds.
+	const std::vector<std::string> expected = {ExpectCall("SN_StopAllSequences"), ExpectCall("FCajunMaster::Main")};
 	EXPECT_EQ(Calls(), expected);
-	EXPECT_TRUE(probe.Ran());
+	EXPECT_FALSE(probe.Ran());
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	F_EndFinale();
+	DeinitIntermissions();
 }
 
 struct TickerStateCase
@@ -402,26 +416,41 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 	    {InLevel, true, {"AM_Ticker()"}},
 	    {TitleLevel, true, {}},
 	    {Intermission, false, {"WI_Ticker()"}},
-	    {Finale, false, {"F_Ticker()"}},
+	    {Finale, false, {}},
 	    {FullConsole, false, {}},
 	    {HideConsole, false, {}},
 	    {8, false, {}},
 	};
 	paused = 1;
+	// The finale's ticker shows in the running page's count of tics.
+	FIntermissionDescriptor page;
+	page.mActionList.Push(new FIntermissionAction);
 	for (const TickerStateCase &c : cases)
 	{
 		SCOPED_TRACE(c.state);
+		DIntermissionScreen *screen = nullptr;
+		if (c.state == Finale)
+		{
+			F_StartIntermission(&page, false, 0);
+			screen = DIntermissionController::CurrentIntermission->mCurrentScreen;
+		}
 		HeardLog().Clear();
 		gamestate = c.state;
 		TickerPlayTicProbe probe;
 		G_Ticker();
 		EXPECT_EQ(probe.Ran(), c.playTic);
+		if (screen != nullptr)
+		{
+			EXPECT_EQ(screen->mTicsElapsed, 1);
+		}
 		std::vector<std::string> calls = Calls();
 		ASSERT_FALSE(calls.empty());
 		EXPECT_EQ(calls.front(), "FCajunMaster::Main()");
 		calls.erase(calls.begin());
 		EXPECT_EQ(calls, c.tickers);
 		EXPECT_EQ(gamestate, c.state);
+		if (screen != nullptr)
+			F_EndFinale();
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "gameflow/d_dmflags.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "screens/intermission.h"
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
 #include "player/a_pickups.h"
@@ -298,15 +299,33 @@ TEST_F(PlayerPawnTest, ADeathSequenceOfTheMapRunsOutsideMultiplayer)
 	level_info_t info;
 	info.DeathSequence = FName("PawnTestEnding");
 	level.info = &info;
+	auto *ending = new FIntermissionDescriptor;
+	ending->mActionList.Push(new FIntermissionAction);
+	SetIntermissionDescriptor(FName("PawnTestEnding"), ending);
+	const int savedState = gamestate;
 	for (bool multi : {false, true})
 	{
 		multiplayer = multi;
 		HeardLog().Clear();
 		auto *pawn = static_cast<APlayerPawn *>(MakeActor(Pawn, "victim"));
 		pawn->Die(nullptr, nullptr, 0);
-		EXPECT_EQ(StandInCalls(),
-		    multi ? PawnLog() : PawnLog{ExpectCall("F_StartIntermission", FName("PawnTestEnding"), 0)});
+		// Starting the sequence silences the level's sounds.
+		EXPECT_EQ(StandInCalls(), multi ? PawnLog() : PawnLog{ExpectCall("SN_StopAllSequences")});
+		// The sequence runs to the end of the game (state 0).
+		DIntermissionController *running = DIntermissionController::CurrentIntermission;
+		if (multi)
+		{
+			EXPECT_EQ(running, nullptr);
+			continue;
+		}
+		ASSERT_NE(running, nullptr);
+		EXPECT_EQ(running->mDescriptor, ending);
+		EXPECT_EQ(running->mEndState, 0);
+		EXPECT_EQ(gamestate, Finale);
+		F_EndFinale();
 	}
+	gamestate = savedState;
+	DeinitIntermissions();
 }
 
 // The items of the class lying in the world, newest last.

@@ -17,6 +17,8 @@ TEST(ViewImportsTest, TheEntriesReachTheProgramsOwnState)
 	D_FillViewImports();
 	EXPECT_EQ(ViewImports.FrameCycles, &FrameCycles);
 	EXPECT_EQ(ViewImports.DrawFSHUD, &DrawFSHUD);
+	EXPECT_EQ(ViewImports.NoWipe, &NoWipe);
+	EXPECT_EQ(ViewImports.wipegamestate, &wipegamestate);
 }
 
 TEST(ViewImportsTest, AnEmptyEntryEndsTheProgramByName)
@@ -32,6 +34,8 @@ TEST(ViewImportsTest, AnEmptyEntryEndsTheProgramByName)
 	    {"ViewImports.FrameCycles", [] { ViewImports.FrameCycles = nullptr; }},
 	    {"ViewImports.DrawFSHUD", [] { ViewImports.DrawFSHUD = nullptr; }},
 	    {"ViewImports.D_StartTitle", [] { ViewImports.D_StartTitle = nullptr; }},
+	    {"ViewImports.NoWipe", [] { ViewImports.NoWipe = nullptr; }},
+	    {"ViewImports.wipegamestate", [] { ViewImports.wipegamestate = nullptr; }},
 	};
 	for (const Case &c : cases)
 	{

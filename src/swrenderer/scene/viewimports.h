@@ -169,6 +169,10 @@ struct FViewImports
 	// The full-screen HUD is wanted: the view size fills the screen.
 	bool *DrawFSHUD = nullptr;
 	void (*D_StartTitle)() = nullptr;
+	// The wipe machinery's state: frames with no wipe, and the game state
+	// (or forced wipe kind) the next wipe starts from.
+	int *NoWipe = nullptr;
+	int *wipegamestate = nullptr;
 	FSceneImports Scene;
 	FPlaneImports Plane;
 	FPlayerSpriteImports PlayerSprite;
