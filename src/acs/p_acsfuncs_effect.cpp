@@ -16,6 +16,7 @@
 #include "maploader/r_defs.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
+#include "mapspecials/po_man.h"
 #include "music/i_music.h"
 #include "objects/types.h"
 #include "playsim/actor.h"
@@ -73,6 +74,26 @@ int SectorSequence(const FACSCall &call)
 	FSectorTagIterator it(call[0]);
 	for (int index; (index = it.Next()) >= 0;)
 		SN_StartSequence(&level.sectors[index], call[2], name, 0);
+	return 0;
+}
+
+int ActorSequence(const FACSCall &call)
+{
+	const char *name = FACSCall::Text(call[1]);
+	if (name == nullptr)
+		return 0;
+	FACSActorsOfTID actors(call[0], call.Activator(), false);
+	while (AActor *actor = actors.Next())
+		SN_StartSequence(actor, name, 0);
+	return 0;
+}
+
+int PolyobjSequence(const FACSCall &call)
+{
+	const char *name = FACSCall::Text(call[1]);
+	FPolyObj *poly = PO_GetPolyobj(call[0]);
+	if (name != nullptr && poly != nullptr)
+		SN_StartSequence(poly, name, 0);
 	return 0;
 }
 
@@ -218,7 +239,9 @@ bool ACS_EffectFunction(FACSCall &call, int funcIndex, int &result)
 	switch (funcIndex)
 	{
 	case 26: result = StartQuake(call); return true;
+	case 30: result = ActorSequence(call); return true;
 	case 31: result = SectorSequence(call); return true;
+	case 32: result = PolyobjSequence(call); return true;
 	case 39:
 	case 40:
 	case 41:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "core/numconv.h"
 #include "music/musinfo.h"
 #include "sound/s_channel.h"
+#include "mapspecials/po_man.h"
+#include "sound/world/s_sndseq.h"
 #include "support/decal_probe.h"
+#include "support/sequence_defs.h"
 #include "support/sound_harness.h"
 #include "support/special_recorder.h"
 
@@ -362,6 +366,70 @@ TEST_F(ACSEffectFuncsTest, DecalsOnTheWallsInFrontOfTheActors)
 	EXPECT_EQ(permanent(), 3);
 	EXPECT_EQ(Call(72, {6, mark, 2, 0, 0, 30}), 0) << "out of reach";
 	DestroyTestDecals();
+}
+
+} // namespace
+
+namespace
+{
+
+// The sources of every running sequence node, newest first.
+std::vector<void *> SequenceSources()
+{
+	std::vector<void *> sources;
+	for (DSeqNode *node = DSeqNode::SequenceListHead; node != nullptr; node = node->NextNode)
+		sources.push_back(node->Source());
+	return sources;
+}
+
+TEST_F(ACSEffectFuncsTest, SequencesStartOnActorsAndPolyobjectsByName)
+{
+	FTestSequences sequences;
+	sequences.Add("ScriptHum", {});
+	const int hum = Handle("ScriptHum");
+	AActor *first = At(Thing, 0, 0, 6);
+	AActor *second = At(Thing, 1, 0, 6);
+	AActor *self = At(Thing, 2, 0);
+
+	// 30: every actor of the ID, in hash-chain order, or the activator.
+	EXPECT_EQ(Call(30, {6, hum}), 0);
+	std::vector<void *> sources = SequenceSources();
+	ASSERT_EQ(sources.size(), 2u);
+	EXPECT_TRUE((sources[0] == first && sources[1] == second) || (sources[0] == second && sources[1] == first));
+	Start(self);
+	EXPECT_EQ(Call(30, {0, hum}), 0);
+	ASSERT_EQ(SequenceSources().size(), 3u);
+	EXPECT_EQ(SequenceSources()[0], self);
+	// Nothing for no activator, an ID of nothing, a handle without text
+	// or a name no sequence has.
+	Start();
+	for (const std::vector<int32_t> &args : std::vector<std::vector<int32_t>>{
+	         {0, hum}, {99, hum}, {6, 0x7FFFFFF0}, {6, Handle("NoSuchSequence")}})
+		EXPECT_EQ(Call(30, args), 0);
+	EXPECT_EQ(SequenceSources().size(), 3u);
+
+	// 32: the polyobject of that number, when both exist.
+	std::unique_ptr<FPolyObj[]> polys(new FPolyObj[1]);
+	polys[0].number = 4;
+	FPolyObj *const savedPolys = polyobjs;
+	const int savedCount = po_NumPolyobjs;
+	polyobjs = polys.get();
+	po_NumPolyobjs = 1;
+	EXPECT_EQ(Call(32, {5, hum}), 0);
+	EXPECT_EQ(Call(32, {4, 0x7FFFFFF0}), 0);
+	EXPECT_EQ(SequenceSources().size(), 3u);
+	EXPECT_EQ(RunCall(32, {4, hum}), 0);
+	ASSERT_EQ(SequenceSources().size(), 4u);
+	EXPECT_EQ(SequenceSources()[0], &polys[0]);
+	for (DSeqNode *node = DSeqNode::SequenceListHead; node != nullptr;)
+	{
+		DSeqNode *next = node->NextNode;
+		if (node->Source() == &polys[0])
+			node->StopAndDestroy();
+		node = next;
+	}
+	polyobjs = savedPolys;
+	po_NumPolyobjs = savedCount;
 }
 
 } // namespace
