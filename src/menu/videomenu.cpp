@@ -79,7 +79,7 @@ void BuildModesList(int hiwidth, int hiheight)
 
 	for (int line = 0; line < 10; line++)
 	{
-		char action[8];
+		char action[16];
 		snprintf(action, sizeof(action), "res_%d", line);
 		DMenuItemBase *item = Item(desc, action);
 		if (item == nullptr)
