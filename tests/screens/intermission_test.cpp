@@ -73,11 +73,14 @@ protected:
 		multiplayer = false;
 		Net_ResetLocalStream();
 		Bindings.UnbindAll();
-		if (!Pictures)
+		// Another test may have restarted the texture manager, which frees
+		// every picture it held: they are made again then.
+		if (!Pictures || TexMan.CheckForTexture("INTBACKA", TEXUSE_MiscPatch) != BackA)
 		{
 			// Number 0 is no texture: a placeholder takes it should the
 			// texture list still be empty.
-			TexMan.AddTexture(new FTestTexture("INTNONE", TEXUSE_Null, 1, 1));
+			if (TexMan.NumTextures() == 0)
+				TexMan.AddTexture(new FTestTexture("INTNONE", TEXUSE_Null, 1, 1));
 			// Distinct sizes and colours, so that a drawn call tells which.
 			BackA = TexMan.AddTexture(new FTestTexture("INTBACKA", TEXUSE_MiscPatch, 320, 200, Fill(320 * 200, 10)));
 			BackB = TexMan.AddTexture(new FTestTexture("INTBACKB", TEXUSE_MiscPatch, 320, 200, Fill(320 * 200, 20)));
