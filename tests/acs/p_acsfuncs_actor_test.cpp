@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "acs/acs_funcs_fixture.h"
+#include "acs/p_acsfuncs.h"
 #include "actors/actorptrselect.h"
 #include "core/numconv.h"
 #include "playsim/p_tidhash.h"
 #include "combat/p_interaction.h"
 #include "scripting/vm/thingdef.h"
+#include "core/foundationimports.h"
+#include "maploader/p_terrain.h"
+#include "textures/textures.h"
 
 namespace
 {
@@ -266,6 +270,231 @@ TEST_F(ACSActorFuncsTest, SightDamageRaiseAndPicking)
 	EXPECT_EQ(Call(92, {99, 0, 0, 0, 0, 0}), 0) << "no destination";
 	EXPECT_EQ(Call(99, {0, 0x7FFFF00}), 0);
 	EXPECT_EQ(Call(99, {0, Handle("acsfn_no_such_state")}), 0);
+}
+
+TEST_F(ACSActorFuncsTest, FloorTextureAndTerrainNames)
+{
+	const FTextureID floor = TexMan.CheckForTexture("FLOOR", TEXUSE_Flat);
+	ASSERT_TRUE(floor.isValid());
+	// The first actor of the ID is the one given it last.
+	One->floorpic.SetInvalid();
+	Two->floorpic = floor;
+	EXPECT_EQ(PoolText(Call(204, {6})), "FLOOR");
+	Who->floorpic = floor;
+	Start(Who);
+	EXPECT_EQ(PoolText(Call(204, {0})), "FLOOR");
+	Start();
+	EXPECT_EQ(PoolText(Call(204, {0})), "") << "no activator";
+
+	const unsigned saved = Terrains.Size();
+	FTerrainDef sludge;
+	sludge.TerrainName = FName("Sludge");
+	Terrains.Push(sludge);
+	Two->floorterrain = int(Terrains.Size()) - 1;
+	One->floorterrain = -1;
+	EXPECT_EQ(PoolText(Call(205, {6})), "Sludge");
+	EXPECT_EQ(PoolText(Call(205, {99})), "");
+	Two->floorterrain = int(Terrains.Size());
+	EXPECT_EQ(PoolText(Call(205, {6})), "") << "one past the last terrain";
+	Terrains.Resize(saved);
+}
+
+TEST_F(ACSActorFuncsTest, ForcedSpawnsAtEachSpot)
+{
+	// Solid spots and a solid class: only a forced spawn may overlap.
+	for (AActor *spot : {One, Two})
+	{
+		spot->flags |= MF_SOLID;
+		spot->radius = 16;
+		spot->Height = 56;
+	}
+	auto *fog = reinterpret_cast<AActor *>(Fog->DefaultInstance);
+	fog->flags |= MF_SOLID;
+	fog->radius = 16;
+	fog->Height = 56;
+	One->angle = DAngle(90.);
+	Two->angle = DAngle(180.);
+
+	// 20: at each spot with the byte angle given.
+	EXPECT_EQ(Call(20, {Handle(Name(Fog)), 6, 42, 64}), 2);
+	int found = 0;
+	FACSActorsOfTID spawned(42, nullptr);
+	while (AActor *actor = spawned.Next())
+	{
+		EXPECT_EQ(actor->GetClass(), Fog);
+		EXPECT_DOUBLE_EQ(actor->angle.Degrees, 90);
+		EXPECT_TRUE(actor->pos == One->pos || actor->pos == Two->pos);
+		found++;
+	}
+	EXPECT_EQ(found, 2);
+
+	// 21: facing the way each spot faces.
+	EXPECT_EQ(Call(21, {Handle(Name(Fog)), 6, 43}), 2);
+	found = 0;
+	FACSActorsOfTID facing(43, nullptr);
+	while (AActor *actor = facing.Next())
+	{
+		const AActor *spot = actor->pos == One->pos ? One : Two;
+		EXPECT_EQ(actor->pos, spot->pos);
+		EXPECT_DOUBLE_EQ(actor->angle.Degrees, spot->angle.Degrees);
+		found++;
+	}
+	EXPECT_EQ(found, 2);
+
+	// Spot 0 is the activator; none spawns nothing.
+	EXPECT_EQ(Call(21, {Handle(Name(Fog)), 0, 44}), 0);
+	Who->angle = DAngle(45.);
+	Start(Who);
+	EXPECT_EQ(Call(21, {Handle(Name(Fog)), 0, 44}), 1);
+	AActor *at = FirstActorByTID(44);
+	ASSERT_NE(at, nullptr);
+	EXPECT_EQ(at->pos, Who->pos);
+	EXPECT_DOUBLE_EQ(at->angle.Degrees, 45);
+	EXPECT_EQ(Call(20, {Handle("acsfn_no_such_class"), 6, 45, 0}), 0);
+	EXPECT_FALSE(P_IsTIDUsed(45));
+}
+
+TEST_F(ACSActorFuncsTest, VelocityOfAPlayerAndItsBob)
+{
+	AActor *pawn = MakePlayer(1, Pawn, "one");
+	pawn->tid = 9;
+	pawn->AddToHash();
+	player_t *player = pawn->player;
+	player->Vel = DVector2(0, 0);
+	// Set with the bob: the player's own momentum gets the same push.
+	EXPECT_EQ(Call(23, {9, FloatToFixed(2), FloatToFixed(3), FloatToFixed(4), 0, 1}), 0);
+	EXPECT_EQ(pawn->Vel, DVector3(2, 3, 4));
+	EXPECT_EQ(player->Vel, DVector2(2, 3));
+	// Added without the bob: the momentum stays.
+	EXPECT_EQ(Call(23, {9, FloatToFixed(1), 0, 0, 1, 0}), 0);
+	EXPECT_EQ(pawn->Vel, DVector3(3, 3, 4));
+	EXPECT_EQ(player->Vel, DVector2(2, 3));
+	// Added with the bob.
+	EXPECT_EQ(Call(23, {9, FloatToFixed(1), FloatToFixed(-1), 0, 1, 1}), 0);
+	EXPECT_EQ(pawn->Vel, DVector3(4, 2, 4));
+	EXPECT_EQ(player->Vel, DVector2(3, 2));
+	// Set without the bob clears the momentum.
+	EXPECT_EQ(Call(23, {9, 0, 0, FloatToFixed(1), 0, 0}), 0);
+	EXPECT_EQ(pawn->Vel, DVector3(0, 0, 1));
+	EXPECT_EQ(player->Vel, DVector2(0, 0));
+	pawn->RemoveFromHash();
+}
+
+TEST_F(ACSActorFuncsTest, PointerFlagsAndTheTargetsPointer)
+{
+	Start(Who);
+	// A master chain that loops back to the activator is refused unless
+	// the flags allow it.
+	Two->master = Who;
+	EXPECT_EQ(Call(38, {AAPTR_MASTER, 6}), 1);
+	EXPECT_EQ(Who->master.Get(), nullptr);
+	EXPECT_EQ(Call(38, {AAPTR_MASTER, 6, AAPTR_DEFAULT, PTROP_UNSAFEMASTER}), 1);
+	EXPECT_EQ(Who->master.Get(), Two);
+	Who->master = nullptr;
+	Two->master = nullptr;
+
+	// A missile's target chain likewise.
+	Who->flags |= MF_MISSILE;
+	Two->flags |= MF_MISSILE;
+	Two->target = Who;
+	EXPECT_EQ(Call(38, {AAPTR_TARGET, 6}), 1);
+	EXPECT_EQ(Who->target.Get(), nullptr);
+	EXPECT_EQ(Call(38, {AAPTR_TARGET, 6, AAPTR_DEFAULT, PTROP_UNSAFETARGET}), 1);
+	EXPECT_EQ(Who->target.Get(), Two);
+	Who->flags &= ~MF_MISSILE;
+	Two->flags &= ~MF_MISSILE;
+
+	// The third argument picks a pointer of the actor of the ID; one that
+	// leads back to the activator stores null.
+	Two->target = One;
+	EXPECT_EQ(Call(38, {AAPTR_TRACER, 6, AAPTR_TARGET}), 1);
+	EXPECT_EQ(Who->tracer.Get(), One);
+	Two->target = Who;
+	EXPECT_EQ(Call(38, {AAPTR_TRACER, 6, AAPTR_TARGET}), 0);
+	EXPECT_EQ(Who->tracer.Get(), nullptr);
+	Two->target = nullptr;
+	Who->tracer = One;
+	EXPECT_EQ(Call(38, {AAPTR_TRACER, 6, AAPTR_TARGET}), 0);
+	EXPECT_EQ(Who->tracer.Get(), nullptr);
+}
+
+// Corpses of a class that can get up, 56 tall and 20 wide standing, lying
+// 8 tall; the class also gives the warp a state to enter.
+class ACSActorRaiseFuncsTest : public ACSActorFuncsTest
+{
+protected:
+	void SetUp() override
+	{
+		ACSActorFuncsTest::SetUp();
+		Riser = NewActorClass(RootActorClass(), "Riser");
+		DefineStates(Riser, {{.Label = "Spawn", .Frames = "TNT1 A -1", .UseFlags = SUF_ACTOR},
+		                        {.Label = "Raise", .Frames = "TNT1 A 5", .UseFlags = SUF_ACTOR}});
+		auto *defaults = reinterpret_cast<AActor *>(Riser->DefaultInstance);
+		defaults->flags = MF_SOLID | MF_SHOOTABLE;
+		defaults->health = 50;
+		defaults->Height = 56;
+		defaults->radius = 20;
+	}
+
+	AActor *Corpse(int column, int row, int tid)
+	{
+		AActor *corpse = At(Riser, column, row, tid);
+		corpse->flags = (corpse->flags & ~(MF_SOLID | MF_SHOOTABLE)) | MF_CORPSE;
+		corpse->health = 0;
+		corpse->Height = 8;
+		corpse->radius = 10;
+		corpse->tics = -1;
+		return corpse;
+	}
+
+	PClassActor *Riser = nullptr;
+};
+
+TEST_F(ACSActorRaiseFuncsTest, CorpsesThatCanGetUp)
+{
+	AActor *first = Corpse(0, 0, 9);
+	Start(first);
+	EXPECT_EQ(Call(85, {0}), 1);
+	EXPECT_EQ(Call(85, {9}), 1);
+	EXPECT_EQ(Call(85, {6}), 0) << "the living cannot be raised";
+
+	// A second corpse under a solid actor does not fit standing.
+	AActor *second = Corpse(1, 0, 9);
+	AActor *blocker = At(Thing, 1, 0);
+	blocker->flags |= MF_SOLID;
+	blocker->radius = 16;
+	blocker->Height = 56;
+	EXPECT_EQ(Call(85, {9}), 0) << "every corpse must fit";
+	Start(second);
+	EXPECT_EQ(Call(85, {0}), 0);
+	blocker->flags &= ~MF_SOLID;
+	EXPECT_EQ(Call(85, {9}), 1);
+	// Asking leaves the corpses lying.
+	EXPECT_TRUE(second->flags & MF_CORPSE);
+	EXPECT_EQ(second->Height, 8);
+	EXPECT_EQ(second->radius, 10);
+}
+
+TEST_F(ACSActorRaiseFuncsTest, AWarpEntersTheNamedState)
+{
+	AActor *mover = At(Riser, 2, 0);
+	mover->flags &= ~MF_SOLID;
+	mover->SetState(mover->FindState(FName("Spawn")));
+	FState *spawn = mover->curstate;
+	FState *raise = mover->FindState(FName("Raise"));
+	ASSERT_NE(spawn, nullptr);
+	ASSERT_NE(raise, nullptr);
+	Start(mover);
+	EXPECT_EQ(Call(92, {6, 0, 0, 0, 0, 0, Handle("acsfn_no_such_state")}), 1);
+	EXPECT_EQ(mover->curstate, spawn);
+	EXPECT_EQ(Call(92, {99, 0, 0, 0, 0, 0, Handle("Raise")}), 0) << "no warp, no state";
+	EXPECT_EQ(mover->curstate, spawn);
+	EXPECT_EQ(Call(92, {6, 0, 0, 0, 0, 0, Handle("Raise")}), 1);
+	EXPECT_EQ(mover->curstate, raise);
+	EXPECT_EQ(mover->pos.XY(), Two->pos.XY());
+	mover->SetState(spawn);
+	EXPECT_EQ(Call(92, {6, 0, 0, 0, 0, 0, Handle("Raise"), 1}), 1) << "exact";
+	EXPECT_EQ(mover->curstate, raise);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "network/d_netinfo.h"
 #include "objects/types.h"
 #include "player/a_pickups.h"
+#include "player/a_weapons.h"
 #include "support/print_capture.h"
 
 namespace
@@ -213,6 +214,23 @@ TEST_F(ACSCVarFuncsTest, ConsoleVariablesTakeExactArgumentCounts)
 	EXPECT_EQ(Call(55, {3, user, 11}), 1);
 	EXPECT_EQ(Copy(), 11);
 	EXPECT_EQ(User->GetGenericRep(CVT_Int).AsInt, 11);
+}
+
+TEST_F(ACSInventoryFuncsTest, TheReadyWeaponsClass)
+{
+	PClassActor *blaster = NewActorClass(static_cast<PClassActor *>(RUNTIME_CLASS(AWeapon)), "Blaster");
+	AActor *player = MakePlayer(1, Pawn, "one");
+	player->health = 100;
+	players[1].ReadyWeapon = static_cast<AWeapon *>(MakeActor(blaster, "blaster"));
+	Start(player);
+	EXPECT_EQ(PoolText(Call(69, {})), blaster->TypeIdent.GetChars());
+	EXPECT_EQ(PoolText(RunCall(69, {}, player)), blaster->TypeIdent.GetChars());
+	// A monster's script and a world-started one have no weapon.
+	Start(At(Thing, 1, 1));
+	EXPECT_EQ(PoolText(Call(69, {})), "None");
+	Start();
+	EXPECT_EQ(PoolText(Call(69, {})), "None");
+	players[1].ReadyWeapon = nullptr;
 }
 
 TEST_F(ACSInventoryFuncsTest, WeaponArmourPowerupsAndItems)
