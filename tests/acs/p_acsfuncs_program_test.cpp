@@ -21,7 +21,7 @@ TEST(ACSFunctionsProgram, EnterScriptsCallTheBuiltInFunctionsOnThePlayer)
 	ProgramSandbox sandbox;
 	const std::string mod = sandbox.WorkDir() + "/funcs.wad";
 	AcsAssembler library(AcsAssembler::Header::Enhanced);
-	library.String("Pellets").String("None");
+	library.String("Pellets").String("None").String("Plating");
 	auto call = [&](int function, int argc) -> AcsAssembler & {
 		return library.Op(351).Index(uint32_t(argc)).Int(function);
 	};
@@ -90,12 +90,47 @@ TEST(ACSFunctionsProgram, EnterScriptsCallTheBuiltInFunctionsOnThePlayer)
 	library.Op(19);
 	waitIfTrue("wait24");
 
+	// Script 25: the test game's plating worn (50 points at half): kind 2
+	// reads 32768 and kind 1 50, and 19 gives player 0's amount for the
+	// armour's type, which the plating leaves unnamed.
+	library.Label("worn");
+	library.Op(144).Int(2).Int(1);
+	push(2);
+	call(81, 1);
+	push(1);
+	call(81, 1);
+	library.Op(14);
+	pushString(1);
+	push(0);
+	call(19, 2);
+	library.Op(14);
+	push(32768 + 50 + 50);
+	library.Op(19);
+	waitIfTrue("wait25");
+
+	// Script 26, after 25: no amount for another type's name.
+	library.Label("other");
+	library.Op(56).Int(2);
+	pushString(2);
+	push(0);
+	call(19, 2);
+	push(0);
+	library.Op(19);
+	push(2);
+	call(81, 1);
+	push(32768);
+	library.Op(19);
+	library.Op(70);
+	waitIfTrue("wait26");
+
 	library.Label("end").Op(1);
 	library.Script(20, 4, 0, "air")
 	    .Script(21, 4, 0, "max")
 	    .Script(22, 4, 0, "drop")
 	    .Script(23, 4, 0, "armor")
-	    .Script(24, 4, 0, "class");
+	    .Script(24, 4, 0, "class")
+	    .Script(25, 4, 0, "worn")
+	    .Script(26, 4, 0, "other");
 	WriteBytes(mod, WadBuilder()
 	                    .Marker("A_START")
 	                    .Lump("FUNCLIB", library.Build())
@@ -111,7 +146,7 @@ TEST(ACSFunctionsProgram, EnterScriptsCallTheBuiltInFunctionsOnThePlayer)
 	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
 	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
 	for (const char *script : {"script 20: Delayed", "script 21: Delayed", "script 22: Delayed", "script 23: Delayed",
-	         "script 24: Delayed"})
+	         "script 24: Delayed", "script 25: Delayed", "script 26: Delayed"})
 		EXPECT_NE(said.find(script), std::string::npos) << script << "\n" << said;
 }
 
