@@ -15,6 +15,8 @@
 #include "combat/p_interaction.h"
 #include "scripting/vm/thingdef.h"
 #include "core/foundationimports.h"
+#include "support/developer_level.h"
+#include "support/print_capture.h"
 #include "maploader/p_terrain.h"
 #include "textures/textures.h"
 
@@ -378,6 +380,30 @@ TEST_F(ACSActorFuncsTest, VelocityOfAPlayerAndItsBob)
 	EXPECT_EQ(pawn->Vel, DVector3(0, 0, 1));
 	EXPECT_EQ(player->Vel, DVector2(0, 0));
 	pawn->RemoveFromHash();
+}
+
+TEST_F(ACSActorFuncsTest, AnUnknownFlagIsReportedOnlyForTheActivator)
+{
+	InitThingdef();
+	DeveloperLevel level(1);
+	const std::string expected =
+	    std::string("ACS/DECORATE: 'acsfn_no_such_flag' is not a flag in '") + Name(Thing) + "'\n";
+	{
+		FPrintCapture capture;
+		EXPECT_EQ(Call(202, {6, Handle("acsfn_no_such_flag"), 1}), 0);
+		EXPECT_EQ(capture.Text(), "") << "other IDs are silent";
+	}
+	Start(Who);
+	{
+		FPrintCapture capture;
+		EXPECT_EQ(Call(202, {0, Handle("acsfn_no_such_flag"), 1}), 0);
+		EXPECT_EQ(capture.Text(), expected);
+	}
+	{
+		FPrintCapture capture;
+		EXPECT_EQ(Call(202, {0, Handle("NOGRAVITY"), 0}), 1);
+		EXPECT_EQ(capture.Text(), "");
+	}
 }
 
 TEST_F(ACSActorFuncsTest, PointerFlagsAndTheTargetsPointer)
