@@ -257,6 +257,15 @@ bool FRemapTable::AddColourisation(int start, int end, int r, int g, int b)
 	return true;
 }
 
+// Scripts pass any amount and colour; a mix outside 0..255 would not fit a
+// channel (and past the int range its conversion is undefined), so it is held
+// at the channel's ends.
+static int TintChannel(float keep, int colour, float t, int tint)
+{
+	const float v = keep * float(colour) + t * float(tint);
+	return v <= 0.f ? 0 : v >= 255.f ? 255 : int(v);
+}
+
 bool FRemapTable::AddTint(int start, int end, int r, int g, int b, int amount)
 {
 	if (!IndicesInRange({start, end}))
@@ -266,9 +275,9 @@ bool FRemapTable::AddTint(int start, int end, int r, int g, int b, int amount)
 	for (int i = start; i < end; i++)
 	{
 		const PalEntry c = GPalette.Colors[i];
-		const int ri = int(keep * float(c.r) + t * float(r));
-		const int gi = int(keep * float(c.g) + t * float(g));
-		const int bi = int(keep * float(c.b) + t * float(b));
+		const int ri = TintChannel(keep, c.r, t, r);
+		const int gi = TintChannel(keep, c.g, t, g);
+		const int bi = TintChannel(keep, c.b, t, b);
 		const int j = GPalette.DrawRemap[i];
 		Palette[j] = Opaque(PalEntry{uint8_t(bi), uint8_t(gi), uint8_t(ri), 0}, j);
 		Remap[j] = uint8_t(Pick(ri, gi, bi));

@@ -147,6 +147,32 @@ TEST_F(TranslationTest, ColourisationAndTintLeaveTheirEndIndex)
 	EXPECT_TRUE(before == Table);
 }
 
+TEST_F(TranslationTest, TintAmountsBeyondAHundredPerCentStayInTheChannel)
+{
+	// Scripts pass any amount and colour: the mix is held at each channel's ends.
+	GPalette.Colors[100] = PalEntry{120, 80, 40, 255};
+	ASSERT_EQ(GPalette.Colors[100].r, 40);
+	struct Case
+	{
+		int r, g, b, amount;
+		int wr, wg, wb;
+	};
+	const Case cases[] = {
+		{255, 0, 0, 2000000000, 255, 0, 0},
+		{0, 255, 0, -2000000000, 255, 0, 255},
+		{2147483647, -2147483647 - 1, 0, 100, 255, 0, 0},
+		{255, 0, 0, 200, 255, 0, 0},
+		{255, 0, 0, 50, 147, 40, 60},
+	};
+	for (const Case &k : cases)
+	{
+		Table.MakeIdentity();
+		ASSERT_TRUE(Table.AddTint(100, 101, k.r, k.g, k.b, k.amount));
+		EXPECT_EQ(Value(Table.Palette[100]), Rgb(k.wr, k.wg, k.wb, 100)) << k.amount;
+		EXPECT_EQ(Table.Remap[100], ColorMatcher.Pick(k.wr, k.wg, k.wb)) << k.amount;
+	}
+}
+
 TEST_F(TranslationTest, DesaturationMapsBrightnessOntoAGradient)
 {
 	ASSERT_TRUE(Table.AddToTranslation("0:255=%[0,0,0]:[1,1,1]"));
