@@ -179,8 +179,8 @@ TEST_F(WildMidiSong, NoteOnPicksTheSampleByFrequency)
 	high.low = 400000;
 	high.high = 800000;
 	WritePatch("split.pat", PatchFile{{low, mid, high}});
+	renderer.reset();
 	WildMidi_Shutdown();
-	renderer.release();
 	Start("0 split\n");
 	renderer = std::make_unique<WildMidi_Renderer>();
 	mdi = renderer->Handle();
@@ -582,9 +582,9 @@ TEST_F(WildMidiSong, EnhancedInterpolationOfAPolynomial)
 			}
 		}
 	}
+	renderer.reset();
 	WildMidi_Shutdown();
 	EXPECT_FALSE(_WM_gauss_built());
-	renderer.release();
 }
 
 TEST_F(WildMidiSong, EnhancedSongsRender)
