@@ -220,4 +220,6 @@ const char *WildMidi_GetString(unsigned short info);
 #ifdef THYRREL_TEST_HOOKS
 // Whether the enhanced interpolator's tables are built.
 bool _WM_gauss_built();
+// The first of the open songs, in opening order.
+_mdi *_WM_first_handle();
 #endif

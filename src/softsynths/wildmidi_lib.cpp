@@ -184,7 +184,12 @@ int WildMidi_Close(_mdi *handle)
 		WM_ERROR(WM_ERR_INVALID_ARG, "(NULL handle)");
 		return -1;
 	}
-	if (first_handle == nullptr)
+	// A handle of a library since shut down (or never opened) is not
+	// touched: nothing of it is known to be alive.
+	bool open = false;
+	for (const _mdi *h = first_handle; h != nullptr && !open; h = h->next)
+		open = h == handle;
+	if (!open)
 	{
 		WM_ERROR(WM_ERR_INVALID_ARG, "(no midi's open)");
 		return -1;
@@ -285,6 +290,13 @@ _WM_Info *WildMidi_GetInfo(_mdi *handle)
 	handle->lock->Leave();
 	return handle->info.get();
 }
+
+#ifdef THYRREL_TEST_HOOKS
+_mdi *_WM_first_handle()
+{
+	return first_handle;
+}
+#endif
 
 int WildMidi_Shutdown()
 {
