@@ -163,15 +163,18 @@ bool StepEnvelope(_note *nte)
 // Advances the note's position; false when a one-shot note runs out.
 inline bool StepPosition(_note *nte)
 {
+	// Summed in 64 bits: a high note near the end of the longest sample
+	// would pass 2^32 and wrap back into the data.
 	const _sample *s = nte->sample;
-	nte->sample_pos += nte->sample_inc;
+	const uint64_t pos = uint64_t(nte->sample_pos) + nte->sample_inc;
 	if (nte->modes & SAMPLE_LOOP)
 	{
-		if (nte->sample_pos >= s->loop_end)
-			nte->sample_pos = s->loop_start + (nte->sample_pos - s->loop_start) % s->loop_size;
+		nte->sample_pos = pos >= s->loop_end ? uint32_t(s->loop_start + (pos - s->loop_start) % s->loop_size)
+											 : uint32_t(pos);
 		return true;
 	}
-	return nte->sample_pos < s->data_length;
+	nte->sample_pos = uint32_t(pos);
+	return pos < s->data_length;
 }
 
 inline int32_t Low32(int64_t v)

@@ -309,6 +309,23 @@ TEST_F(BuiltinSynthTest, AWildMidiDeviceWithoutTheLibraryCannotOpen)
 	EXPECT_NE(capture.Text().find("Could not open MIDI out device\n"), std::string::npos);
 }
 
+TEST_F(BuiltinSynthTest, AWildMidiSongSoundsItsNotes)
+{
+	wildmidi_config = WildConfig("song.cfg").c_str();
+	Harness.Renderer.OutputRate = 44100;
+	ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_WILDMIDI);
+	song.Start(false);
+	ASSERT_EQ(currSong, &song);
+	FPullStream *stream = Harness.Renderer.Latest();
+	ASSERT_NE(stream, nullptr);
+	ASSERT_TRUE(stream->Pull());
+	// Key 60 of the sine patch sounds at the patch's root, 261.626 Hz.
+	const std::vector<float> left = SignalAnalysis::Channel(stream->Buffer, 2, 0);
+	EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000), 261.626, 261.626 * 0.003);
+	EXPECT_GT(SignalAnalysis::RMS(left), 0.01);
+	song.Stop();
+}
+
 TEST_F(BuiltinSynthTest, TogglingReverbReachesOnlyAPlayingWildMidiSong)
 {
 	EXPECT_TRUE(wildmidi_reverb.GetFlags() & CVF_NOSTARTCALL);
