@@ -357,6 +357,13 @@ int LoadConfigFile(const char *config_file, bool mainfile, ConfigState &state)
 }
 } // namespace
 
+#ifdef THYRREL_TEST_HOOKS
+const PathExpander &_WM_search_list()
+{
+	return wm_sfreader;
+}
+#endif
+
 uint8_t *_WM_BufferFile(const char *filename, unsigned long *size, int mainfile)
 {
 	if (mainfile)

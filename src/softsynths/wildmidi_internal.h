@@ -10,6 +10,8 @@
 #include "softsynths/critsec.h"
 #include "softsynths/wildmidi_reverb.h"
 
+class PathExpander;
+
 // Error codes of _WM_ERROR.
 enum
 {
@@ -222,4 +224,6 @@ const char *WildMidi_GetString(unsigned short info);
 bool _WM_gauss_built();
 // The first of the open songs, in opening order.
 _mdi *_WM_first_handle();
+// Where the library looks for its files.
+const PathExpander &_WM_search_list();
 #endif

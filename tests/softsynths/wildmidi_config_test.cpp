@@ -10,8 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/pathexpander.h"
+#include "resourcefiles/resourcefiles_testing.h"
+#include "resourcefiles/w_wad.h"
 #include "softsynths/wildmidi_fixtures.h"
 #include "support/print_capture.h"
+#include "support/zip_builder.h"
 
 using namespace WildMidiFixtures;
 
@@ -80,6 +84,59 @@ TEST_F(WildMidiConfig, SearchesTheUsualFoldersForTheMainFileOnly)
 	ASSERT_NE(data, nullptr);
 	free(data);
 	EXPECT_EQ(_WM_BufferFile("no-such-config-anywhere.cfg", &size, 1), nullptr);
+}
+
+TEST_F(WildMidiConfig, TheMainFileSetsTheSearchModeForTheRest)
+{
+	const std::string cfg = WriteConfig("bank 0\n");
+	unsigned long size = 0;
+	uint8_t *data = _WM_BufferFile(cfg.c_str(), &size, 1);
+	ASSERT_NE(data, nullptr);
+	free(data);
+	const PathExpander &search = _WM_search_list();
+	EXPECT_EQ(search.OpenMode, PathExpander::OM_FILE);
+	ASSERT_EQ(search.Paths.Size(), 3u);
+	EXPECT_STREQ(search.Paths[0].GetChars(), "/usr/local/lib/timidity");
+	EXPECT_STREQ(search.Paths[1].GetChars(), "/etc/timidity");
+	EXPECT_STREQ(search.Paths[2].GetChars(), "/etc");
+	// Included files keep the mode.
+	data = _WM_BufferFile(cfg.c_str(), &size, 0);
+	free(data);
+	EXPECT_EQ(search.OpenMode, PathExpander::OM_FILE);
+	EXPECT_EQ(search.Paths.Size(), 3u);
+}
+
+TEST_F(WildMidiConfig, AConfigurationInAnArchivePlaysItsPatchesFromThere)
+{
+	// The configuration is the archive's second lump: found as a lump, it
+	// makes the library read lumps only, so its patch comes from there too.
+	const std::string patch = BuildPatch(PatchFile{{SineSample()}});
+	Bytes zip = ZipBuilder()
+					.Stored("wm/a-first.txt", TextBytes("first lump"))
+					.Stored("wm/lumps.cfg", TextBytes("0 piano\n"))
+					.Stored("wm/piano.pat", Bytes(patch.begin(), patch.end()))
+					.Build();
+	TArray<FString> files;
+	files.Push(FString(WriteArchive(dir, "patches.zip", zip).c_str()));
+	Wads.InitMultipleFiles(files);
+	ASSERT_GT(Wads.CheckNumForFullName("wm/lumps.cfg"), 0);
+
+	EXPECT_EQ(WildMidi_Init("wm/lumps.cfg", 44100, 0), 0);
+	EXPECT_EQ(_WM_search_list().OpenMode, PathExpander::OM_LUMPONLY);
+	EXPECT_EQ(_WM_search_list().Paths.Size(), 0u);
+	{
+		WildMidi_Renderer renderer;
+		renderer.ShortEvent(0x90, 60, 100);
+		EXPECT_EQ(renderer.GetVoiceCount(), 1);
+		Render(renderer, 1000);
+		std::vector<float> out = Render(renderer, 1000);
+		float peak = 0;
+		for (float v : out)
+			peak = std::max(peak, std::fabs(v));
+		EXPECT_GT(peak, 0.01f);
+	}
+	WildMidi_Shutdown();
+	Wads.DeleteAll();
 }
 
 TEST_F(WildMidiConfig, WordsQuotesCommentsAndLineEnds)
