@@ -467,3 +467,19 @@ TEST_F(WildMidiLibrary, HandlesOpenAndCloseWhileAnotherSongPlays)
 	EXPECT_NE(get_patch(5)->first_sample, nullptr);
 }
 } // namespace
+
+namespace
+{
+using WildMidiLibraryDeathTest = WildMidiLibrary;
+
+TEST_F(WildMidiLibraryDeathTest, AHandleWithoutItsLockEndsTheProgram)
+{
+	ASSERT_EQ(WildMidi_Init(config.c_str(), 44100, 0), 0);
+	EXPECT_EXIT(
+		{
+			FCriticalSection::FailCreation = true;
+			WildMidi_NewMidi();
+		},
+		testing::ExitedWithCode(255), "Failed to create a critical section mutex.");
+}
+} // namespace
