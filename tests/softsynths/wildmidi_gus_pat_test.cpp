@@ -484,3 +484,101 @@ TEST_F(WildMidiLoadPatch, RemovalsAndEnvelopeOverrides)
 	EXPECT_EQ(s->env_rate[0], s->env_rate[6]);
 }
 } // namespace
+
+namespace
+{
+using WildMidiHostilePatch = WildMidiTest;
+
+// Every byte of a two-sample patch set to 0 and to 0xFF in turn: each file
+// is refused, or loads samples whose positions stay inside their data and
+// plays them at the lowest and highest pitches without reading outside
+// (the sanitizer build checks the reads).
+TEST_F(WildMidiHostilePatch, EveryByteChangedLoadsSafelyOrIsRefused)
+{
+	PatchSample a = SineSample(40), b = SineSample(24);
+	a.modes |= SAMPLE_PINGPONG | SAMPLE_ENVELOPE;
+	b.modes |= SAMPLE_REVERSE | SAMPLE_UNSIGNED;
+	b.loopStart = 5;
+	b.loopEnd = 20;
+	const std::string good = BuildPatch(PatchFile{{a, b}});
+	WriteConfig("0 m\ndrumset 0\n36 m\n", "m.cfg");
+	int loaded = 0;
+	FPrintCapture quiet;
+	testing::internal::CaptureStderr();
+	// The library stays up: each song's close frees the patch, and the next
+	// song reads the changed file again.
+	dir.Write("m.pat", good);
+	ASSERT_EQ(WildMidi_Init(dir.File("m.cfg").c_str(), 44100, 0), 0);
+	for (size_t at = 0; at < good.size(); at++)
+	{
+		for (char value : {'\0', '\xFF'})
+		{
+			if (good[at] == value)
+				continue;
+			std::string bytes = good;
+			bytes[at] = value;
+			dir.Write("m.pat", bytes);
+			{
+				WildMidi_Renderer renderer;
+				renderer.LoadInstrument(0, 1, 36);
+				for (const _sample *s = get_patch(0)->first_sample; s != nullptr; s = s->next)
+				{
+					ASSERT_LT(s->data_length >> 10, 4194304u) << at;
+					if (s->modes & SAMPLE_LOOP)
+					{
+						ASSERT_GT(s->loop_size, 0u) << at;
+						ASSERT_LE(s->loop_end >> 10, s->data_length >> 10) << at;
+					}
+				}
+				loaded += get_patch(0)->first_sample != nullptr;
+				renderer.SetOption(2, at & 1 ? 2 : 0);
+				renderer.ShortEvent(0x90, 0, 100);
+				renderer.ShortEvent(0x90, 127, 100);
+				renderer.ShortEvent(0x99, 36, 100);
+				renderer.ShortEvent(0xE0, 127, 127);
+				Render(renderer, 100);
+				renderer.ShortEvent(0x80, 0, 0);
+				renderer.ShortEvent(0x80, 127, 0);
+				Render(renderer, 100);
+			}
+			// A refused file stays refused for the run (the loaded flag is
+			// set before reading); this case wants the next file read.
+			get_patch(0)->loaded = 0;
+			get_patch(0x80 | 36)->loaded = 0;
+		}
+	}
+	testing::internal::GetCapturedStderr();
+	// Most single changes land in names, data and reserved bytes.
+	EXPECT_GT(loaded, 100);
+}
+
+TEST_F(WildMidiHostilePatch, ConfigurationsOfArbitraryBytesLoadOrFail)
+{
+	uint32_t seed = 12345;
+	auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+	for (int round = 0; round < 200; round++)
+	{
+		std::string text;
+		const int length = int(next() % 400);
+		for (int i = 0; i < length; i++)
+		{
+			// Bias towards the grammar's own characters.
+			static const char alphabet[] = "0123456789 \t\r\n#\"=.-/\\abdknoprsv_";
+			text += next() % 4 == 0 ? char(next() & 0xFF) : alphabet[next() % (sizeof(alphabet) - 1)];
+		}
+		dir.Write("r.cfg", text);
+		FPrintCapture quiet;
+		testing::internal::CaptureStderr();
+		const int result = WildMidi_Init(dir.File("r.cfg").c_str(), 22050, 0);
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(result == 0 || result == -1);
+		if (result == 0)
+		{
+			WildMidi_Renderer renderer;
+			renderer.ShortEvent(0x90, 60, 100);
+			Render(renderer, 16);
+		}
+		WildMidi_Shutdown();
+	}
+}
+} // namespace
