@@ -1,6 +1,6 @@
-// The built-in synthesizer devices and the wave writer, against the
-// renderers' least versions, which note every call and render what a probe
-// writes.
+// The built-in synthesizer devices and the wave writer: the first
+// synthesizer's least version notes every call and renders what a probe
+// writes; the second plays patches the tests write.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,15 @@
 #include "music/builtin_synth_devices.h"
 #include "music/midistreamer.h"
 #include "softsynths/timidity.h"
+#include "softsynths/wildmidi_fixtures.h"
+#include "softsynths/wildmidi_internal.h"
 #include "softsynths/wildmidi_lib.h"
 #include "sound/i_soundrenderer.h"
 #include "support/print_capture.h"
 #include "support/pull_sound_renderer.h"
 #include "support/recording_midi_device.h"
 #include "support/script_midi_song.h"
+#include "support/signal_analysis.h"
 #include "support/temp_dir.h"
 
 EXTERN_CVAR(String, wildmidi_config)
@@ -59,10 +62,6 @@ protected:
 	{
 		WildMidi_Shutdown();
 		WildMidiConfig = "";
-		WildMidiInitCalls = 0;
-		WildMidiShutdownCalls = 0;
-		WildMidiInitResult = 0;
-		WildMidiRendererCalls.clear();
 		Timidity::RendererCalls.clear();
 		SavedUseCallback = FBaseCVar::m_UseCallback;
 		SavedDevice = snd_mididevice;
@@ -76,9 +75,18 @@ protected:
 		FBaseCVar::m_UseCallback = SavedUseCallback;
 		snd_mididevice = SavedDevice;
 		Timidity::RenderProbe = nullptr;
-		WildMidiInitResult = 0;
 		WildMidi_Shutdown();
 		WildMidiConfig = "";
+	}
+
+	// A configuration of the second synthesizer in the test's folder, with
+	// a sine patch as programs 0 and 5 and drum 35.
+	std::string WildConfig(const std::string &name)
+	{
+		Dir.Write("sine.pat", WildMidiFixtures::BuildPatch(
+								  WildMidiFixtures::PatchFile{{WildMidiFixtures::SineSample()}}));
+		Dir.Write(name, "0 sine\n5 sine\ndrumset 0\n35 sine\n");
+		return Dir.File(name);
 	}
 
 	FPullSoundHarness Harness;
@@ -197,7 +205,8 @@ TEST_F(BuiltinSynthTest, TheWildMidiRateAndLibrary)
 		float backEnd;
 		int rate;
 	};
-	wildmidi_config = "first.cfg";
+	const std::string first = WildConfig("first.cfg");
+	wildmidi_config = first.c_str();
 	for (const Case &c : {Case{0, 48000, 48000}, Case{0, 96000, 65535}, Case{0, 8000, 11025}, Case{22050, 48000, 22050}})
 	{
 		wildmidi_frequency = c.setting;
@@ -205,29 +214,38 @@ TEST_F(BuiltinSynthTest, TheWildMidiRateAndLibrary)
 		FWildProbe device("");
 		EXPECT_EQ(device.SampleRate, c.rate) << c.setting << " " << c.backEnd;
 		EXPECT_EQ(WildMidi_GetSampleRate(), c.rate);
-		EXPECT_STREQ(WildMidiConfig.GetChars(), "first.cfg");
+		EXPECT_STREQ(WildMidiConfig.GetChars(), first.c_str());
+		ASSERT_NE(device.Renderer, nullptr);
 	}
 
-	// The same configuration, in any letter case, at the same rate starts
-	// the library once; another one restarts it.
+	// The same configuration, in any letter case, at the same rate keeps
+	// the library running with its songs; another one restarts it.
 	WildMidi_Shutdown();
 	WildMidiConfig = "";
-	WildMidiInitCalls = WildMidiShutdownCalls = 0;
 	wildmidi_frequency = 0;
 	Harness.Renderer.OutputRate = 44100;
+	const std::string patches = WildConfig("Patches.CFG");
+	std::string lower = patches;
+	lower.replace(lower.size() - 11, 11, "patches.cfg");
 	{
-		FWildProbe first("Patches.CFG");
-		FWildProbe second("patches.cfg");
-		EXPECT_EQ(WildMidiInitCalls, 1);
-		EXPECT_EQ(WildMidiShutdownCalls, 0);
-		FWildProbe other("other.cfg");
-		EXPECT_EQ(WildMidiInitCalls, 2);
-		EXPECT_EQ(WildMidiShutdownCalls, 1);
-		EXPECT_STREQ(WildMidiConfig.GetChars(), "other.cfg");
+		FWildProbe one(patches.c_str());
+		FWildProbe two(lower.c_str());
+		ASSERT_NE(one.Renderer, nullptr);
+		ASSERT_NE(two.Renderer, nullptr);
+		EXPECT_EQ(_WM_first_handle(), one.Renderer->Handle());
+		EXPECT_EQ(_WM_first_handle()->next, two.Renderer->Handle());
+		EXPECT_STREQ(WildMidiConfig.GetChars(), patches.c_str());
+	}
+	Dir.Write("other.cfg", "7 sine\n");
+	{
+		FWildProbe other(Dir.File("other.cfg").c_str());
+		EXPECT_STREQ(WildMidiConfig.GetChars(), Dir.File("other.cfg").c_str());
+		EXPECT_EQ(get_patch(0), nullptr);
+		EXPECT_NE(get_patch(7), nullptr);
 	}
 	// The library stays up after its devices are gone.
-	EXPECT_EQ(WildMidiShutdownCalls, 1);
-	EXPECT_STREQ(WildMidiConfig.GetChars(), "other.cfg");
+	EXPECT_EQ(WildMidi_GetSampleRate(), 44100);
+	EXPECT_STREQ(WildMidiConfig.GetChars(), Dir.File("other.cfg").c_str());
 }
 
 TEST_F(BuiltinSynthTest, TheWildMidiDeviceForwardsToItsRenderer)
@@ -235,46 +253,55 @@ TEST_F(BuiltinSynthTest, TheWildMidiDeviceForwardsToItsRenderer)
 	struct Case
 	{
 		bool reverb, enhanced;
-		const char *option;
+		uint16_t options;
 	};
-	for (const Case &c : {Case{false, true, "SetOption 6 2"}, Case{true, true, "SetOption 6 6"},
-			 Case{true, false, "SetOption 6 4"}, Case{false, false, "SetOption 6 0"}})
+	const std::string config = WildConfig("a.cfg");
+	for (const Case &c : {Case{false, true, 2}, Case{true, true, 6}, Case{true, false, 4}, Case{false, false, 0}})
 	{
 		wildmidi_reverb = c.reverb;
 		wildmidi_enhanced_resampling = c.enhanced;
-		WildMidiRendererCalls.clear();
-		FWildProbe device("a.cfg");
-		EXPECT_EQ(WildMidiRendererCalls, (std::vector<std::string>{c.option}));
+		FWildProbe device(config.c_str());
+		ASSERT_NE(device.Renderer, nullptr);
+		EXPECT_EQ(device.Renderer->Handle()->options, c.options);
 	}
 
-	WildMidiRendererCalls.clear();
-	FWildProbe device("a.cfg");
+	FWildProbe device(config.c_str());
 	ASSERT_EQ(device.Open(nullptr, nullptr), 0);
 	EXPECT_EQ(Harness.Renderer.Latest()->Bytes, 22050 * 8);
+	_mdi *mdi = device.Renderer->Handle();
+	// Drum 35 of bank 0, and program 5 of bank 3 (bank 0's in its place).
 	const uint16_t instruments[] = {0x4023, 0x0185};
 	device.PrecacheInstruments(instruments, 2);
-	device.HandleEvent(0xB2, 7, 100);
-	const uint8_t sysex[] = {0xF0, 0x7E, 0xF7, 0};
-	device.HandleLongEvent(sysex, 3);
+	EXPECT_EQ(mdi->patches, (std::vector<_patch *>{get_patch(0), get_patch(0x80 | 35), get_patch(5)}));
+	device.HandleEvent(0xB2, 7, 90);
+	EXPECT_EQ(mdi->channel[2].volume, 90);
+	const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+	device.HandleLongEvent(gmOn, 6);
+	EXPECT_EQ(mdi->channel[2].volume, 100);
 	device.WildMidiSetOption(4, 4);
-	WildMidiVoiceCount = 7;
-	EXPECT_STREQ(device.GetStats().GetChars(), "  7 voices");
-	WildMidiVoiceCount = 0;
-	EXPECT_EQ(WildMidiRendererCalls,
-		(std::vector<std::string>{"SetOption 6 0", "LoadInstrument 0 1 35", "LoadInstrument 3 0 5", "ShortEvent 178 7 100",
-			"LongEvent 3 240", "SetOption 4 4"}));
+	EXPECT_EQ(mdi->options, 4);
+	device.HandleEvent(0x90, 60, 100);
+	device.HandleEvent(0x99, 35, 100);
+	EXPECT_STREQ(device.GetStats().GetChars(), "  2 voices");
+	std::vector<float> out(2 * 512);
+	device.ComputeOutput(out.data(), 512);
+	EXPECT_GT(SignalAnalysis::RMS(out), 0.0);
 }
 
 TEST_F(BuiltinSynthTest, AWildMidiDeviceWithoutTheLibraryCannotOpen)
 {
-	WildMidiInitResult = -1;
-	FWildProbe device("broken.cfg");
+	Dir.Write("broken.cfg", "bank x\n");
+	FPrintCapture refusal;
+	FWildProbe device(Dir.File("broken.cfg").c_str());
+	EXPECT_NE(refusal.Text().find("ERROR File corrupt (syntax error in bank line)"), std::string::npos);
 	EXPECT_EQ(device.Renderer, nullptr);
 	EXPECT_TRUE(WildMidiConfig.IsEmpty());
+	EXPECT_EQ(WildMidi_GetSampleRate(), 0);
 	EXPECT_EQ(device.Open(nullptr, nullptr), 1);
 	EXPECT_STREQ(device.GetStats().GetChars(), "  0 voices");
 
 	// Through a song: the streamer reports the device it could not open.
+	wildmidi_config = Dir.File("missing.cfg").c_str();
 	ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_WILDMIDI);
 	FPrintCapture capture;
 	song.Play(false, 0);
@@ -282,29 +309,51 @@ TEST_F(BuiltinSynthTest, AWildMidiDeviceWithoutTheLibraryCannotOpen)
 	EXPECT_NE(capture.Text().find("Could not open MIDI out device\n"), std::string::npos);
 }
 
+TEST_F(BuiltinSynthTest, AWildMidiSongSoundsItsNotes)
+{
+	wildmidi_config = WildConfig("song.cfg").c_str();
+	Harness.Renderer.OutputRate = 44100;
+	ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_WILDMIDI);
+	song.Start(false);
+	ASSERT_EQ(currSong, &song);
+	FPullStream *stream = Harness.Renderer.Latest();
+	ASSERT_NE(stream, nullptr);
+	ASSERT_TRUE(stream->Pull());
+	// Key 60 of the sine patch sounds at the patch's root, 261.626 Hz.
+	const std::vector<float> left = SignalAnalysis::Channel(stream->Buffer, 2, 0);
+	EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000), 261.626, 261.626 * 0.003);
+	EXPECT_GT(SignalAnalysis::RMS(left), 0.01);
+	song.Stop();
+}
+
 TEST_F(BuiltinSynthTest, TogglingReverbReachesOnlyAPlayingWildMidiSong)
 {
 	EXPECT_TRUE(wildmidi_reverb.GetFlags() & CVF_NOSTARTCALL);
 	EXPECT_TRUE(wildmidi_enhanced_resampling.GetFlags() & CVF_NOSTARTCALL);
+	const std::string config = WildConfig("a.cfg");
 	FBaseCVar::m_UseCallback = true;
 	{
 		ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_WILDMIDI);
-		wildmidi_config = "a.cfg";
+		wildmidi_config = config.c_str();
+		wildmidi_enhanced_resampling = true;
 		song.Start(false);
 		ASSERT_EQ(currSong, &song);
-		WildMidiRendererCalls.clear();
+		_mdi *mdi = _WM_first_handle();
+		ASSERT_NE(mdi, nullptr);
+		EXPECT_EQ(mdi->options, 2);
 		wildmidi_reverb = true;
 		wildmidi_enhanced_resampling = false;
-		EXPECT_EQ(WildMidiRendererCalls, (std::vector<std::string>{"SetOption 4 4", "SetOption 2 0"}));
+		EXPECT_EQ(mdi->options, 4);
 		song.Stop();
 	}
 	{
 		ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_GUS);
 		song.Start(false);
 		ASSERT_EQ(currSong, &song);
-		WildMidiRendererCalls.clear();
+		Timidity::RendererCalls.clear();
 		wildmidi_reverb = false;
-		EXPECT_TRUE(WildMidiRendererCalls.empty());
+		EXPECT_EQ(_WM_first_handle(), nullptr);
+		EXPECT_TRUE(Timidity::RendererCalls.empty());
 		song.Stop();
 	}
 }

@@ -278,7 +278,12 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 	I_ShutdownMusic(false);
 	const int loads = Timidity::LoadConfigCalls;
 	const int frees = Timidity::FreeAllCalls;
-	const int shutdowns = WildMidiShutdownCalls;
+	// The second synthesizer runs on a configuration of one patch line, so
+	// that its shutdown shows as its rate going back to 0.
+	TempDir dir;
+	dir.Write("wildmidi.cfg", "0 piano\n");
+	const std::string config = dir.File("wildmidi.cfg");
+	ASSERT_EQ(WildMidi_Init(config.c_str(), 44100, 0), 0);
 
 	struct Case
 	{
@@ -301,13 +306,17 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 		I_ShutdownMusic(false);
 		I_ShutdownMusic(true);
 		EXPECT_EQ(Timidity::FreeAllCalls, frees + round);
-		EXPECT_EQ(WildMidiShutdownCalls, shutdowns);
+		EXPECT_EQ(WildMidi_GetSampleRate(), 44100);
 	}
 	I_InitMusic();
 	I_ShutdownMusicExit();
-	EXPECT_EQ(WildMidiShutdownCalls, shutdowns + 1);
+	EXPECT_EQ(WildMidi_GetSampleRate(), 0);
+	// The library is down: starting it again succeeds, and a second exit
+	// shutdown does not reach it.
+	ASSERT_EQ(WildMidi_Init(config.c_str(), 22050, 0), 0);
 	I_ShutdownMusicExit();
-	EXPECT_EQ(WildMidiShutdownCalls, shutdowns + 1);
+	EXPECT_EQ(WildMidi_GetSampleRate(), 22050);
+	WildMidi_Shutdown();
 	nomusic = false;
 
 	struct sigaction action = {};
