@@ -137,6 +137,45 @@ protected:
 	std::unique_ptr<MixerSoundRenderer> Mixer;
 };
 
+// A FLAC image of the data with a comment block of our own after the
+// stream-info block, and before it, when padding is above 0, a padding
+// block of that many bytes.
+std::vector<uint8_t> FlacWithComments(const std::vector<float> &data, int rate, const std::vector<std::string> &comments,
+	size_t padding = 0)
+{
+	auto image = WriteSoundImage(data, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+	if (image.size() <= 42)
+		return {};
+	std::vector<uint8_t> body = {4, 0, 0, 0, 't', 'e', 's', 't', uint8_t(comments.size()), 0, 0, 0};
+	for (const std::string &c : comments)
+	{
+		body.push_back(uint8_t(c.size()));
+		body.insert(body.end(), {0, 0, 0});
+		body.insert(body.end(), c.begin(), c.end());
+	}
+	std::vector<uint8_t> blocks;
+	if (padding > 0)
+	{
+		blocks = {1, uint8_t(padding >> 16), uint8_t(padding >> 8), uint8_t(padding)};
+		blocks.resize(blocks.size() + padding, 0);
+	}
+	blocks.insert(blocks.end(), {uint8_t((image[4] & 0x80) | 4), 0, 0, uint8_t(body.size())});
+	image[4] &= 0x7f;
+	blocks.insert(blocks.end(), body.begin(), body.end());
+	image.insert(image.begin() + 42, blocks.begin(), blocks.end());
+	return image;
+}
+
+// Mono frames that never repeat, so a loop that starts at the wrong frame
+// shows.
+std::vector<float> Unrepeating(int frames)
+{
+	std::vector<float> out(size_t(frames), 0.f);
+	for (int i = 0; i < frames; i++)
+		out[size_t(i)] = float(0.4 * std::sin(i * 0.0123) + 0.2 * std::sin(i * 0.0371));
+	return out;
+}
+
 std::vector<float> Ramp(int frames, int channels)
 {
 	std::vector<float> out(size_t(frames) * size_t(channels));
@@ -360,31 +399,23 @@ TEST_F(MixerStreamTest, AStreamOpenedByNameKeepsItsLocationAndNeverLoops)
 TEST_F(MixerStreamTest, FileStreamsHonourTheirLoopTags)
 {
 	const int rate = int(Mixer->GetOutputRate());
-	auto data = Ramp(6000, 1);
-	auto plain = WriteSoundImage(data, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-	ASSERT_GT(plain.size(), 42u);
-	// A comment block of our own after the stream-info block.
-	std::vector<uint8_t> body = {4, 0, 0, 0, 't', 'e', 's', 't', 2, 0, 0, 0};
-	for (std::string c : {"LOOP_START=1000", "LOOP_END=4000"})
+	auto data = Unrepeating(6000);
+	// The comments right after the stream information, and behind a
+	// padding block larger than any head a reader might search.
+	for (size_t padding : {size_t(0), size_t(3) << 20})
 	{
-		body.push_back(uint8_t(c.size()));
-		body.insert(body.end(), {0, 0, 0});
-		body.insert(body.end(), c.begin(), c.end());
+		auto image = FlacWithComments(data, rate, {"LOOP_START=1000", "LOOP_END=4000"}, padding);
+		ASSERT_FALSE(image.empty());
+		SoundStream *stream = Open(image, STREAMF_LOOP);
+		ASSERT_NE(stream, nullptr) << padding;
+		ASSERT_TRUE(stream->Play(true, 1.f));
+		auto out = Render(10000);
+		const int ch = Mixer->GetOutputChannels();
+		auto left = Channel(out, ch, 0);
+		for (int j = 0; j < 3000; j += 7)
+			ASSERT_NEAR(left[size_t(4000 + j)], data[size_t(1000 + j)], 1e-4) << padding << " " << j;
+		delete stream;
 	}
-	std::vector<uint8_t> block = {uint8_t((plain[4] & 0x80) | 4), 0, 0, uint8_t(body.size())};
-	plain[4] &= 0x7f;
-	block.insert(block.end(), body.begin(), body.end());
-	plain.insert(plain.begin() + 42, block.begin(), block.end());
-
-	SoundStream *stream = Open(plain, STREAMF_LOOP);
-	ASSERT_NE(stream, nullptr);
-	ASSERT_TRUE(stream->Play(true, 1.f));
-	auto out = Render(10000);
-	const int ch = Mixer->GetOutputChannels();
-	auto left = Channel(out, ch, 0);
-	for (int j = 0; j < 3000; j += 7)
-		ASSERT_NEAR(left[size_t(4000 + j)], data[size_t(1000 + j)], 1e-4) << j;
-	delete stream;
 }
 
 TEST_F(MixerStreamTest, CapsuleOperations)
