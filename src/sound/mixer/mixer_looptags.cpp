@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/c_console.h"
 #include "sound/mixer/mixer_sample.h"
@@ -46,48 +47,129 @@ uint32_t ReadLE32(const uint8_t *p)
 	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// An Ogg image in memory read through libvorbisfile's callbacks.
-struct FOggCursor
+// An image in memory as a tag source.
+class FMemoryTagSource : public FMixerTagSource
 {
+public:
+	FMemoryTagSource(const uint8_t *bytes, size_t length) : Bytes(bytes), Size(length) {}
+	int64_t Length() override { return int64_t(Size); }
+	int64_t Tell() override { return int64_t(Pos); }
+	bool Seek(int64_t offset) override
+	{
+		if (offset < 0 || offset > int64_t(Size))
+			return false;
+		Pos = size_t(offset);
+		return true;
+	}
+	size_t Read(void *to, size_t n) override
+	{
+		n = std::min(n, Size - Pos);
+		if (n == 0)
+			return 0;
+		memcpy(to, Bytes + Pos, n);
+		Pos += n;
+		return n;
+	}
+
+private:
 	const uint8_t *Bytes;
-	size_t Length;
-	size_t Pos;
+	size_t Size;
+	size_t Pos = 0;
 };
 
+// The body of a VORBIS_COMMENT block: every length is checked against what
+// is left of the block, and the tags count only when the whole block reads.
+bool ParseCommentBlock(const uint8_t *p, size_t left, FMixerLoopTags *tags)
+{
+	if (left < 4)
+		return false;
+	const uint32_t vendor = ReadLE32(p);
+	p += 4, left -= 4;
+	if (vendor > left || left - vendor < 4)
+		return false;
+	p += vendor, left -= vendor;
+	const uint32_t count = ReadLE32(p);
+	p += 4, left -= 4;
+	FMixerLoopTags found;
+	for (uint32_t i = 0; i < count; i++)
+	{
+		if (left < 4)
+			return false;
+		const uint32_t n = ReadLE32(p);
+		p += 4, left -= 4;
+		if (n > left)
+			return false;
+		TakeComment(reinterpret_cast<const char *>(p), n, &found);
+		p += n, left -= n;
+	}
+	*tags = std::move(found);
+	return true;
+}
+
+// The metadata blocks are walked by their headers, skipping what lies
+// between, so the comments are found behind blocks of any size; only the
+// comment block itself is read, and its claimed size must fit the file.
+bool ReadFlacTags(FMixerTagSource &source, FMixerLoopTags *tags)
+{
+	const int64_t length = source.Length();
+	uint8_t head[4];
+	if (length < 4 || !source.Seek(0) || source.Read(head, 4) != 4 || memcmp(head, "fLaC", 4) != 0)
+		return false;
+	int64_t at = 4;
+	for (;;)
+	{
+		if (length - at < 4 || !source.Seek(at) || source.Read(head, 4) != 4)
+			return false;
+		const bool last = (head[0] & 0x80) != 0;
+		const int type = head[0] & 0x7f;
+		const size_t size = size_t(head[1]) << 16 | size_t(head[2]) << 8 | head[3];
+		at += 4;
+		if (int64_t(size) > length - at)
+			return false;
+		if (type == 4)
+		{
+			std::vector<uint8_t> block(size);
+			if (size != 0 && source.Read(block.data(), size) != size)
+				return false;
+			return ParseCommentBlock(block.data(), size, tags);
+		}
+		at += int64_t(size);
+		if (last)
+			return true;
+	}
+}
+
+// libvorbisfile's reading callbacks over a tag source.
 size_t OggRead(void *ptr, size_t size, size_t count, void *user)
 {
-	auto *c = static_cast<FOggCursor *>(user);
-	if (size == 0)
+	if (size == 0 || count == 0)
 		return 0;
-	const size_t items = std::min(count, (c->Length - c->Pos) / size);
-	memcpy(ptr, c->Bytes + c->Pos, items * size);
-	c->Pos += items * size;
-	return items;
+	auto *source = static_cast<FMixerTagSource *>(user);
+	const int64_t left = source->Length() - source->Tell();
+	const size_t items = std::min(count, size_t(std::max<int64_t>(left, 0)) / size);
+	return source->Read(ptr, items * size) / size;
 }
 
 int OggSeek(void *user, ogg_int64_t offset, int whence)
 {
-	auto *c = static_cast<FOggCursor *>(user);
-	const ogg_int64_t base = whence == SEEK_CUR ? ogg_int64_t(c->Pos) : whence == SEEK_END ? ogg_int64_t(c->Length) : 0;
-	const ogg_int64_t to = base + offset;
-	if (to < 0 || to > ogg_int64_t(c->Length))
-		return -1;
-	c->Pos = size_t(to);
-	return 0;
+	auto *source = static_cast<FMixerTagSource *>(user);
+	const ogg_int64_t base = whence == SEEK_CUR ? source->Tell() : whence == SEEK_END ? source->Length() : 0;
+	return source->Seek(base + offset) ? 0 : -1;
 }
 
 long OggTell(void *user)
 {
-	return long(static_cast<FOggCursor *>(user)->Pos);
+	return long(static_cast<FMixerTagSource *>(user)->Tell());
 }
 
-bool ReadOggTags(const uint8_t *bytes, size_t length, FMixerLoopTags *tags)
+bool ReadOggTags(FMixerTagSource &source, FMixerLoopTags *tags)
 {
-	FOggCursor cursor = {bytes, length, 0};
+	if (!source.Seek(0))
+		return false;
 	ov_callbacks callbacks = {OggRead, OggSeek, nullptr, OggTell};
 	OggVorbis_File file;
 	// Only the headers are read, so a cut image still gives its comments.
-	if (ov_test_callbacks(&cursor, &file, nullptr, 0, callbacks) != 0)
+	if (ov_test_callbacks(&source, &file, nullptr, 0, callbacks) != 0)
 		return false;
 	if (vorbis_comment *vc = ov_comment(&file, -1); vc != nullptr)
 	{
@@ -121,72 +203,37 @@ constexpr int LoopPointsRefused = 1;
 
 bool MixerReadFlacTags(const uint8_t *bytes, size_t length, FMixerLoopTags *tags)
 {
-	if (length < 4 || memcmp(bytes, "fLaC", 4) != 0)
-		return false;
-	size_t at = 4;
-	for (;;)
-	{
-		if (length - at < 4)
-			return false;
-		const bool last = (bytes[at] & 0x80) != 0;
-		const int type = bytes[at] & 0x7f;
-		const size_t size = size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8 | bytes[at + 3];
-		at += 4;
-		if (size > length - at)
-			return false;
-		if (type == 4)
-		{
-			// Every length is checked against what is left of the block, and
-			// the tags count only when the whole block reads.
-			const uint8_t *p = bytes + at;
-			size_t left = size;
-			if (left < 4)
-				return false;
-			const uint32_t vendor = ReadLE32(p);
-			p += 4, left -= 4;
-			if (vendor > left || left - vendor < 4)
-				return false;
-			p += vendor, left -= vendor;
-			const uint32_t count = ReadLE32(p);
-			p += 4, left -= 4;
-			FMixerLoopTags found;
-			for (uint32_t i = 0; i < count; i++)
-			{
-				if (left < 4)
-					return false;
-				const uint32_t n = ReadLE32(p);
-				p += 4, left -= 4;
-				if (n > left)
-					return false;
-				TakeComment(reinterpret_cast<const char *>(p), n, &found);
-				p += n, left -= n;
-			}
-			*tags = std::move(found);
-			return true;
-		}
-		at += size;
-		if (last)
-			return true;
-	}
+	FMemoryTagSource source(bytes, length);
+	return ReadFlacTags(source, tags);
 }
 
-bool MixerReadLoopTags(const uint8_t *bytes, size_t length, FMixerLoopTags *tags)
+bool MixerReadLoopTags(FMixerTagSource &source, FMixerLoopTags *tags)
 {
 	*tags = FMixerLoopTags();
-	if (bytes == nullptr || length < 4)
+	uint8_t head[4];
+	if (source.Length() < 4 || !source.Seek(0) || source.Read(head, 4) != 4)
 		return false;
-	if (memcmp(bytes, "fLaC", 4) == 0)
+	if (memcmp(head, "fLaC", 4) == 0)
 	{
-		if (!MixerReadFlacTags(bytes, length, tags))
+		if (!ReadFlacTags(source, tags))
 		{
 			*tags = FMixerLoopTags();
 			return false;
 		}
 		return true;
 	}
-	if (memcmp(bytes, "OggS", 4) == 0)
-		return ReadOggTags(bytes, length, tags);
+	if (memcmp(head, "OggS", 4) == 0)
+		return ReadOggTags(source, tags);
 	return false;
+}
+
+bool MixerReadLoopTags(const uint8_t *bytes, size_t length, FMixerLoopTags *tags)
+{
+	*tags = FMixerLoopTags();
+	if (bytes == nullptr)
+		return false;
+	FMemoryTagSource source(bytes, length);
+	return MixerReadLoopTags(source, tags);
 }
 
 bool MixerLoopRegion(const FMixerLoopTags &tags, int rate, int64_t frames, int64_t *start, int64_t *end, bool *bidi)

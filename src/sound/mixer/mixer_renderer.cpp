@@ -550,7 +550,7 @@ bool MixerSoundRenderer::HandleChannelDelay(FVoice *voice, FISoundChannel *recor
 		const uint32_t n = uint32_t(record->StartTime);
 		voice->Pos = double(n);
 		if (voice->Loop && int64_t(n) >= sample.Frames)
-			voice->Pos = double(sample.LoopFrom() + (int64_t(n) - sample.LoopFrom()) % (sample.LoopTo() - sample.LoopFrom() + 1));
+			voice->Pos = double(sample.LoopedPosition(int64_t(n)));
 		// Integer and modulo 2^64: a position further back than the clock
 		// has run must still read back exactly as now - StartTime. Rounded
 		// up, so the reading back (rounded down) gives n again.
@@ -566,9 +566,10 @@ bool MixerSoundRenderer::HandleChannelDelay(FVoice *voice, FISoundChannel *recor
 	{
 		if (!voice->Loop)
 			return false;
+		// Round whole turns of the loop, as LoopedPosition, in the width
+		// the scaled count needs.
 		const int64_t from = sample.LoopFrom();
-		const int64_t span = sample.LoopTo() - from + 1;
-		voice->Pos = double(from + int64_t((scaled - from) % span));
+		voice->Pos = double(from + int64_t((scaled - from) % (unsigned __int128)sample.LoopPeriod()));
 	}
 	else
 	{

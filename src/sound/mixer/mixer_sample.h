@@ -34,6 +34,14 @@ struct FMixerSample
 		const int64_t length = LoopTo() - LoopFrom() + 1;
 		return LoopBidi && length >= 2 ? 2 * length - 2 : length;
 	}
+	// The position of a looping voice that has played n frames from the
+	// start: once into the loop it goes round it by whole turns, so a
+	// bidirectional loop resumes in the half (and direction) it was in.
+	int64_t LoopedPosition(int64_t n) const
+	{
+		const int64_t from = LoopFrom();
+		return n < from ? n : from + (n - from) % LoopPeriod();
+	}
 	// The frame that a position past the loop's end plays.
 	int64_t FoldIntoLoop(int64_t k) const
 	{

@@ -46,9 +46,32 @@ sf_count_t ReaderTell(void *user)
 	return sf_count_t(static_cast<FileReader *>(user)->Tell());
 }
 
-// How much of a file's head is searched for its loop tags: the comments of
-// both formats come before the audio.
-constexpr long TagHeadBytes = 1 << 20;
+// The part of a reader from where the stream starts, as the tag readers
+// see a file.
+class FReaderTagSource : public FMixerTagSource
+{
+public:
+	FReaderTagSource(FileReader *reader, long start)
+		: Reader(reader), Start(start), Size(std::max(0L, reader->GetWindowLength() - start))
+	{
+	}
+	int64_t Length() override { return Size; }
+	int64_t Tell() override { return int64_t(Reader->Tell()) - Start; }
+	bool Seek(int64_t offset) override
+	{
+		return offset >= 0 && offset <= Size && Reader->Seek(long(Start + offset), SEEK_SET) == 0;
+	}
+	size_t Read(void *to, size_t n) override
+	{
+		const long got = Reader->Read(to, long(std::min<int64_t>(int64_t(n), Size - Tell())));
+		return got > 0 ? size_t(got) : 0;
+	}
+
+private:
+	FileReader *Reader;
+	int64_t Start;
+	int64_t Size;
+};
 
 } // namespace
 
@@ -86,14 +109,13 @@ MixerStream::MixerStream(MixerSoundRenderer *owner, FileReader *reader, int flag
 	if (midi || reader->Seek(start, SEEK_SET) != 0)
 		return;
 
-	// The loop tags sit in the file's head.
-	const long length = std::max(0L, reader->GetWindowLength() - start);
-	std::vector<uint8_t> tagHead(size_t(std::min(length, TagHeadBytes)));
-	const long got = reader->Read(tagHead.data(), long(tagHead.size()));
-	if (got < 0 || reader->Seek(start, SEEK_SET) != 0)
-		return;
-	tagHead.resize(size_t(got));
-	if (MixerOggHeadersBroken(tagHead.data(), tagHead.size()))
+	// The loop tags are read wherever the file keeps them. An Ogg stream
+	// whose headers cannot be read never reaches libsndfile, which would
+	// leak its decoder's state on it.
+	FMixerLoopTags tags;
+	FReaderTagSource source(reader, start);
+	const bool tagged = MixerReadLoopTags(source, &tags);
+	if ((!tagged && memcmp(head, "OggS", 4) == 0) || reader->Seek(start, SEEK_SET) != 0)
 		return;
 
 	SF_VIRTUAL_IO io = {ReaderLength, ReaderSeek, ReaderRead, ReaderWrite, ReaderTell};
@@ -110,10 +132,9 @@ MixerStream::MixerStream(MixerSoundRenderer *owner, FileReader *reader, int flag
 	FileScratch.assign(size_t(ChunkFrames) * size_t(FileChannels), 0.f);
 	Buf.assign(size_t(ChunkFrames + 1) * size_t(Channels), 0.f);
 
-	FMixerLoopTags tags;
 	int64_t from, to;
 	bool bidi;
-	if (MixerReadLoopTags(tagHead.data(), tagHead.size(), &tags) &&
+	if (tagged &&
 		MixerLoopRegion(tags, Rate, FileFrames >= 0 ? FileFrames : INT64_MAX, &from, &to, &bidi))
 	{
 		// Streams loop forward only.

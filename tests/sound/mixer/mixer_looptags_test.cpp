@@ -14,6 +14,7 @@
 #include "sound/mixer/mixer_looptags.h"
 #include "sound/mixer/mixer_renderer.h"
 #include "sound/mixer/mixer_sample.h"
+#include "sound/s_channel.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 #include "support/sound_images.h"
@@ -300,5 +301,57 @@ TEST_F(MixerLoopTagPlayTest, ABidirectionalLoopPlaysBackAndForth)
 		ASSERT_NEAR(out[size_t((3999 + j) * ch)], out[size_t((3999 - j) * ch)], 1e-6) << j;
 	for (int64_t j = 0; j < 2000; j += 3)
 		ASSERT_NEAR(out[size_t((6998 + j) * ch)], out[size_t((1000 + j) * ch)], 1e-6) << j;
+	Mixer->UnloadSound(h);
+}
+
+TEST_F(MixerLoopTagPlayTest, ABidirectionalLoopResumesInItsOwnHalfAndDirection)
+{
+	// The loop runs from frame 1000 to the last: a turn is forward and back
+	// again, so a voice's position lies beyond the data in its backward half.
+	const int rate = int(Mixer->GetOutputRate());
+	auto image = TaggedFlac(Wave(6000), rate, {"LOOP_START=1000", "LOOP_BIDI=1"});
+	ASSERT_FALSE(image.empty());
+	SoundHandle h = Mixer->LoadSound(image.data(), int(image.size()), false).Handle;
+	ASSERT_NE(h.Payload, nullptr);
+	const int ch = Mixer->GetOutputChannels();
+	const int played = 9000, restartAfter = 16000, compared = 2000;
+
+	// The voice played without a break: its output is what a resumed voice
+	// must continue with.
+	FSoundChan *whole = S_GetChannel(nullptr);
+	whole->StartTime = 0;
+	ASSERT_EQ(Mixer->StartSound(h, 1.f, 128, SSF_LOOP, whole), whole);
+	std::vector<float> reference(size_t(restartAfter + compared) * size_t(ch));
+	Mixer->Mix(reference.data(), played);
+	// In the backward half: frame 1000 + 9998 - 8000 = 2998, moving back.
+	const unsigned saved = Mixer->GetPosition(whole);
+	EXPECT_EQ(saved, unsigned(played));
+	Mixer->Mix(reference.data() + size_t(played) * size_t(ch), restartAfter + compared - played);
+	S_StopChannel(whole);
+	// The first pass played frame f at output frame f.
+	for (int j = 0; j < 100; j++)
+		ASSERT_NEAR(reference[size_t((played + j) * ch)], reference[size_t((2998 - j) * ch)], 1e-6) << j;
+
+	struct Case
+	{
+		const char *name;
+		int flags;
+		int offset; // into the uninterrupted output
+	};
+	for (const Case &c : {Case{"at a saved position", SSF_ATPOSITION, played},
+	         Case{"restarted after a delay", 0, restartAfter}})
+	{
+		FSoundChan *rec = S_GetChannel(nullptr);
+		if (c.flags & SSF_ATPOSITION)
+			rec->StartTime = saved;
+		else
+			rec->StartTime = Mixer->GetClock() - uint64_t(restartAfter);
+		ASSERT_EQ(Mixer->StartSound(h, 1.f, 128, SSF_LOOP | c.flags, rec), rec) << c.name;
+		std::vector<float> out(size_t(compared) * size_t(ch));
+		Mixer->Mix(out.data(), compared);
+		for (int j = 0; j < compared; j++)
+			ASSERT_NEAR(out[size_t(j * ch)], reference[size_t((c.offset + j) * ch)], 1e-6) << c.name << " " << j;
+		S_StopChannel(rec);
+	}
 	Mixer->UnloadSound(h);
 }

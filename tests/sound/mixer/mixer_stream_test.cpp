@@ -3,19 +3,26 @@
 // end, the streams opened from files, the capsule's operations and texts.
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <sndfile.h>
+#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "core/files.h"
 #include "sound/mixer/mixer_renderer.h"
+#include "sound/mixer/mixer_sample.h"
 #include "support/audio_measures.h"
+#include "support/env_scope.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 #include "support/sound_images.h"
@@ -136,6 +143,161 @@ protected:
 	SoundRenderer *Saved = nullptr;
 	std::unique_ptr<MixerSoundRenderer> Mixer;
 };
+
+// A FLAC image of the data with a comment block of our own after the
+// stream-info block, and before it, when padding is above 0, a padding
+// block of that many bytes.
+std::vector<uint8_t> FlacWithComments(const std::vector<float> &data, int rate, const std::vector<std::string> &comments,
+	size_t padding = 0)
+{
+	auto image = WriteSoundImage(data, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+	if (image.size() <= 42)
+		return {};
+	std::vector<uint8_t> body = {4, 0, 0, 0, 't', 'e', 's', 't', uint8_t(comments.size()), 0, 0, 0};
+	for (const std::string &c : comments)
+	{
+		body.push_back(uint8_t(c.size()));
+		body.insert(body.end(), {0, 0, 0});
+		body.insert(body.end(), c.begin(), c.end());
+	}
+	std::vector<uint8_t> blocks;
+	if (padding > 0)
+	{
+		blocks = {1, uint8_t(padding >> 16), uint8_t(padding >> 8), uint8_t(padding)};
+		blocks.resize(blocks.size() + padding, 0);
+	}
+	blocks.insert(blocks.end(), {uint8_t((image[4] & 0x80) | 4), 0, 0, uint8_t(body.size())});
+	image[4] &= 0x7f;
+	blocks.insert(blocks.end(), body.begin(), body.end());
+	image.insert(image.begin() + 42, blocks.begin(), blocks.end());
+	return image;
+}
+
+// An Ogg Vorbis image of mono data whose comment header libvorbis writes
+// with the given tags; empty when the encoder refuses. With a filler above
+// 0 the header starts with a comment of that many bytes, packed here:
+// libvorbis's packer grows its buffer a little at a time, which takes
+// minutes for megabytes under the sanitizers.
+std::vector<uint8_t> VorbisWithComments(const std::vector<float> &data, int rate,
+	const std::vector<std::pair<std::string, std::string>> &comments, size_t filler = 0)
+{
+	vorbis_info vi;
+	vorbis_info_init(&vi);
+	if (vorbis_encode_init_vbr(&vi, 1, rate, 0.6f) != 0)
+	{
+		vorbis_info_clear(&vi);
+		return {};
+	}
+	vorbis_comment vc;
+	vorbis_comment_init(&vc);
+	for (const auto &[name, value] : comments)
+		vorbis_comment_add_tag(&vc, name.c_str(), value.c_str());
+	vorbis_dsp_state vd;
+	vorbis_analysis_init(&vd, &vi);
+	vorbis_block vb;
+	vorbis_block_init(&vd, &vb);
+	ogg_stream_state os;
+	ogg_stream_init(&os, 2031);
+
+	std::vector<uint8_t> out;
+	ogg_page page;
+	auto put = [&] {
+		out.insert(out.end(), page.header, page.header + page.header_len);
+		out.insert(out.end(), page.body, page.body + page.body_len);
+	};
+	ogg_packet id, comment, books;
+	vorbis_analysis_headerout(&vd, &vc, &id, &comment, &books);
+	ogg_stream_packetin(&os, &id);
+	std::vector<uint8_t> packed;
+	if (filler > 0)
+	{
+		auto put32 = [&](size_t v) {
+			for (int i = 0; i < 4; i++)
+				packed.push_back(uint8_t(v >> (8 * i)));
+		};
+		auto putText = [&](const std::string &text) {
+			put32(text.size());
+			packed.insert(packed.end(), text.begin(), text.end());
+		};
+		packed = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+		putText("test");
+		put32(comments.size() + 1);
+		putText("DESCRIPTION=" + std::string(filler, 'x'));
+		for (const auto &[name, value] : comments)
+			putText(name + "=" + value);
+		packed.push_back(1); // framing
+		comment.packet = packed.data();
+		comment.bytes = long(packed.size());
+	}
+	ogg_stream_packetin(&os, &comment);
+	ogg_stream_packetin(&os, &books);
+	while (ogg_stream_flush(&os, &page) != 0)
+		put();
+	auto drain = [&] {
+		while (vorbis_analysis_blockout(&vd, &vb) == 1)
+		{
+			vorbis_analysis(&vb, nullptr);
+			vorbis_bitrate_addblock(&vb);
+			ogg_packet packet;
+			while (vorbis_bitrate_flushpacket(&vd, &packet) == 1)
+			{
+				ogg_stream_packetin(&os, &packet);
+				while (ogg_stream_pageout(&os, &page) != 0)
+					put();
+			}
+		}
+	};
+	for (size_t done = 0; done < data.size();)
+	{
+		const size_t n = std::min<size_t>(1024, data.size() - done);
+		float **buffer = vorbis_analysis_buffer(&vd, int(n));
+		memcpy(buffer[0], data.data() + done, n * sizeof(float));
+		vorbis_analysis_wrote(&vd, int(n));
+		done += n;
+		drain();
+	}
+	vorbis_analysis_wrote(&vd, 0);
+	drain();
+	while (ogg_stream_flush(&os, &page) != 0)
+		put();
+
+	ogg_stream_clear(&os);
+	vorbis_block_clear(&vb);
+	vorbis_dsp_clear(&vd);
+	vorbis_comment_clear(&vc);
+	vorbis_info_clear(&vi);
+	return out;
+}
+
+// Records the thread of every call without allocating (it runs on the
+// device's thread), and whether the calls all came from one.
+struct FThreadFill
+{
+	std::atomic<int> Calls{0};
+	std::thread::id First;
+	std::atomic<bool> OneThread{true};
+	static bool Fill(SoundStream *, void *buff, int len, void *userdata)
+	{
+		auto *s = static_cast<FThreadFill *>(userdata);
+		if (s->Calls == 0)
+			s->First = std::this_thread::get_id();
+		else if (s->First != std::this_thread::get_id())
+			s->OneThread = false;
+		memset(buff, 0, size_t(len));
+		s->Calls++;
+		return true;
+	}
+};
+
+// Mono frames that never repeat, so a loop that starts at the wrong frame
+// shows.
+std::vector<float> Unrepeating(int frames)
+{
+	std::vector<float> out(size_t(frames), 0.f);
+	for (int i = 0; i < frames; i++)
+		out[size_t(i)] = float(0.4 * std::sin(i * 0.0123) + 0.2 * std::sin(i * 0.0371));
+	return out;
+}
 
 std::vector<float> Ramp(int frames, int channels)
 {
@@ -360,31 +522,96 @@ TEST_F(MixerStreamTest, AStreamOpenedByNameKeepsItsLocationAndNeverLoops)
 TEST_F(MixerStreamTest, FileStreamsHonourTheirLoopTags)
 {
 	const int rate = int(Mixer->GetOutputRate());
-	auto data = Ramp(6000, 1);
-	auto plain = WriteSoundImage(data, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-	ASSERT_GT(plain.size(), 42u);
-	// A comment block of our own after the stream-info block.
-	std::vector<uint8_t> body = {4, 0, 0, 0, 't', 'e', 's', 't', 2, 0, 0, 0};
-	for (std::string c : {"LOOP_START=1000", "LOOP_END=4000"})
+	auto data = Unrepeating(6000);
+	// The comments right after the stream information, and behind a
+	// padding block larger than any head a reader might search.
+	for (size_t padding : {size_t(0), size_t(3) << 20})
 	{
-		body.push_back(uint8_t(c.size()));
-		body.insert(body.end(), {0, 0, 0});
-		body.insert(body.end(), c.begin(), c.end());
+		auto image = FlacWithComments(data, rate, {"LOOP_START=1000", "LOOP_END=4000"}, padding);
+		ASSERT_FALSE(image.empty());
+		SoundStream *stream = Open(image, STREAMF_LOOP);
+		ASSERT_NE(stream, nullptr) << padding;
+		ASSERT_TRUE(stream->Play(true, 1.f));
+		auto out = Render(10000);
+		const int ch = Mixer->GetOutputChannels();
+		auto left = Channel(out, ch, 0);
+		for (int j = 0; j < 3000; j += 7)
+			ASSERT_NEAR(left[size_t(4000 + j)], data[size_t(1000 + j)], 1e-4) << padding << " " << j;
+		delete stream;
 	}
-	std::vector<uint8_t> block = {uint8_t((plain[4] & 0x80) | 4), 0, 0, uint8_t(body.size())};
-	plain[4] &= 0x7f;
-	block.insert(block.end(), body.begin(), body.end());
-	plain.insert(plain.begin() + 42, block.begin(), block.end());
+}
 
-	SoundStream *stream = Open(plain, STREAMF_LOOP);
-	ASSERT_NE(stream, nullptr);
-	ASSERT_TRUE(stream->Play(true, 1.f));
-	auto out = Render(10000);
+TEST_F(MixerStreamTest, OggVorbisCommentsLoopStreamsAndSamples)
+{
+	// The tags as libvorbis's comment writer puts them, once after a
+	// comment so long that the header runs far into the file.
+	const int rate = int(Mixer->GetOutputRate());
+	auto data = Unrepeating(9600);
+	const std::pair<std::string, std::string> start = {"LOOP_START", "1000"}, end = {"loop_end", "4000"};
 	const int ch = Mixer->GetOutputChannels();
-	auto left = Channel(out, ch, 0);
-	for (int j = 0; j < 3000; j += 7)
-		ASSERT_NEAR(left[size_t(4000 + j)], data[size_t(1000 + j)], 1e-4) << j;
-	delete stream;
+	for (bool farTags : {false, true})
+	{
+		auto image = VorbisWithComments(data, rate, {start, end}, farTags ? size_t(3) << 20 : 0);
+		ASSERT_GT(image.size(), farTags ? size_t(3) << 20 : 0);
+		ASSERT_FALSE(image.empty());
+		SoundStream *stream = Open(image, STREAMF_LOOP);
+		ASSERT_NE(stream, nullptr) << farTags;
+		ASSERT_TRUE(stream->Play(true, 1.f));
+		auto left = Channel(Render(9000), ch, 0);
+		delete stream;
+		// The stream's own first pass, lossy as it is, comes again from
+		// frame 1000 once frame 3999 has played.
+		ASSERT_GT(Peak(std::vector<float>(left.begin() + 1000, left.begin() + 4000)), 0.2f);
+		for (int j = 0; j < 3000; j += 7)
+			ASSERT_NEAR(left[size_t(4000 + j)], left[size_t(1000 + j)], 2e-3) << farTags << " " << j;
+		// Not a replay of the whole file from its start.
+		double apart = 0;
+		for (int j = 0; j < 3000; j++)
+			apart += std::fabs(left[size_t(4000 + j)] - left[size_t(j)]);
+		EXPECT_GT(apart / 3000, 0.05) << farTags;
+
+		// A sample loaded from the same image takes the same loop.
+		SoundHandle h = Mixer->LoadSound(image.data(), int(image.size()), false).Handle;
+		ASSERT_NE(h.Payload, nullptr) << farTags;
+		auto *sample = static_cast<FMixerSample *>(h.Payload);
+		EXPECT_EQ(sample->LoopStart, 1000) << farTags;
+		EXPECT_EQ(sample->LoopEnd, 3999) << farTags;
+		Mixer->UnloadSound(h);
+	}
+}
+
+TEST(MixerStreamDeviceTest, TheFillOfACreatedStreamRunsOnTheDevicesThread)
+{
+	FEnvScope env({"SDL_AUDIODRIVER"});
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	FSoundHarness::ClearChannels();
+	SoundRenderer *saved = GSnd;
+	FPrintCapture quiet;
+	{
+		MixerSoundRenderer mixer(true);
+		ASSERT_TRUE(mixer.IsValid());
+		GSnd = &mixer;
+		FThreadFill fill;
+		SoundStream *stream = mixer.CreateStream(FThreadFill::Fill, 4096, STREAMF_FLOAT, 44100, &fill);
+		ASSERT_NE(stream, nullptr);
+		ASSERT_TRUE(stream->Play(false, 1.f));
+		// This thread only waits: any fill is the device's doing.
+		for (int i = 0; i < 500 && fill.Calls < 3; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		mixer.Sync(true);
+		const int calls = fill.Calls;
+		const std::thread::id first = fill.First;
+		const bool one = fill.OneThread;
+		mixer.Sync(false);
+		EXPECT_GE(calls, 3);
+		EXPECT_NE(first, std::this_thread::get_id());
+		EXPECT_NE(first, std::thread::id());
+		EXPECT_TRUE(one);
+		delete stream;
+		GSnd = saved;
+	}
+	GSnd = saved;
+	FSoundHarness::ClearChannels();
 }
 
 TEST_F(MixerStreamTest, CapsuleOperations)
