@@ -122,12 +122,11 @@ MusInfo *MOD_OpenSong(FileReader &reader)
 		return nullptr;
 	}
 
-	// The library gives no access to the samples' data or to their
-	// interpolation, so there is nothing the chip scan could turn off:
-	// MOD_IsChipSample stays for a layer that does.
-	if (mod_autochip)
-	{
-	}
+	// With mod_autochip the chip scan would run here over every sample,
+	// but the library gives no access to the samples' data or to their
+	// interpolation: there is nothing it could turn off, and the module
+	// renders as it would without it. MOD_IsChipSample stays for a layer
+	// that does.
 
 	auto song = std::make_unique<input_mod>(duh);
 	if (!song->IsValid())

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/c_cvars.h"
 #include "core/files.h"
 #include "music/cd_song.h"
 #include "music/gme_song.h"

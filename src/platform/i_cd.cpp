@@ -15,13 +15,13 @@ bool CD_Init()
 	return false;
 }
 
-bool CD_Init(int device)
+bool CD_Init([[maybe_unused]] int device)
 {
 	CD_TEST_DRIVE(Init(device))
 	return false;
 }
 
-bool CD_InitID(unsigned int id, int guess)
+bool CD_InitID([[maybe_unused]] unsigned int id, [[maybe_unused]] int guess)
 {
 	CD_TEST_DRIVE(InitID(id, guess))
 	return false;
@@ -33,13 +33,13 @@ bool CD_UnEject()
 	return false;
 }
 
-bool CD_Play(int track, bool looping)
+bool CD_Play([[maybe_unused]] int track, [[maybe_unused]] bool looping)
 {
 	CD_TEST_DRIVE(Play(track, looping))
 	return false;
 }
 
-bool CD_PlayCD(bool looping)
+bool CD_PlayCD([[maybe_unused]] bool looping)
 {
 	CD_TEST_DRIVE(PlayCD(looping))
 	return false;
@@ -51,7 +51,7 @@ bool CD_Resume()
 	return false;
 }
 
-bool CD_CheckTrack(int track)
+bool CD_CheckTrack([[maybe_unused]] int track)
 {
 	CD_TEST_DRIVE(CheckTrack(track))
 	return false;
@@ -78,12 +78,12 @@ void CD_Stop()
 	CD_TEST_DRIVE(Stop())
 }
 
-void CD_PlayNoWait(int track, bool looping)
+void CD_PlayNoWait([[maybe_unused]] int track, [[maybe_unused]] bool looping)
 {
 	CD_TEST_DRIVE(PlayNoWait(track, looping))
 }
 
-void CD_PlayCDNoWait(bool looping)
+void CD_PlayCDNoWait([[maybe_unused]] bool looping)
 {
 	CD_TEST_DRIVE(PlayCDNoWait(looping))
 }
