@@ -38,10 +38,14 @@ OPLMUSSong::OPLMUSSong(FileReader &reader, const char *args)
 	OPLSongActive = true;
 }
 
+// The stream goes before the capture: its fill may still be running on the
+// mixer thread until the stream is gone.
 OPLMUSSong::~OPLMUSSong()
 {
 	OPLSongActive = false;
 	Stop();
+	delete Stream;
+	Stream = nullptr;
 	delete Music;
 	Music = nullptr;
 }

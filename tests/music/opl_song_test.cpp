@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,24 @@ TEST_F(OplSongTest, TheChipCountRebuildsThePlayingSong)
 	opl_numchips = 6;
 	EXPECT_TRUE(song->Music->Calls.empty());
 	EXPECT_EQ(int(opl_numchips), 6);
+}
+
+TEST_F(OplSongTest, ASongEndsWhileTheMixerPullsIt)
+{
+	for (int round = 0; round < 20; round++)
+	{
+		auto song = Load("");
+		song->Play(true, 0);
+		std::atomic<bool> stop = false;
+		std::thread mixer([&] {
+			while (!stop)
+				Harness.Renderer.PullLatest();
+		});
+		song.reset();
+		stop = true;
+		mixer.join();
+	}
+	EXPECT_EQ(Harness.Renderer.Latest(), nullptr);
 }
 
 } // namespace opl_song_tests
