@@ -117,11 +117,14 @@ class DrawerCommandQueue
 public:
 	// The pool in which queued commands are built.
 	static constexpr unsigned int PoolSize = 16 * 1024 * 1024;
-	// The fewest rows a band of a run gets: below twice this height a run is
-	// drawn by the flushing thread alone, as waking and waiting for the
-	// workers then costs more than they save. Tests lower it to split small
+	// The fewest rows a band of a run gets. Tests lower it to split small
 	// frames.
 	static inline int MinBandRows = 120;
+	// A run over fewer rows than this many bands take is drawn by the
+	// flushing thread alone: waking the workers and waiting for the last of
+	// them costs more than they save. A 640x400 frame (400 rows) drew
+	// faster in one band than in three.
+	static constexpr int SoleThreadBands = 4;
 	// The most bands a run is split into.
 	static constexpr int MaxBands = 64;
 
@@ -163,7 +166,10 @@ public:
 	// drawing threads.
 	static int BandCount(int rows, int threads)
 	{
-		return std::clamp(rows / std::max(MinBandRows, 1), 1, std::clamp(threads, 1, MaxBands));
+		const int bandrows = std::max(MinBandRows, 1);
+		if (rows < bandrows * SoleThreadBands)
+			return 1;
+		return std::clamp(rows / bandrows, 1, std::clamp(threads, 1, MaxBands));
 	}
 
 	// Calls band(data, i, n) once for each i in 0 .. n - 1, at the same time

@@ -419,14 +419,14 @@ TEST_F(QueueFixture, BandsStayOnTheScreenWhateverRowsACommandClaims)
 	}
 }
 
-// A run over fewer rows than two bands take is drawn by the flushing thread
-// alone, with every row: no worker is started or woken.
+// A run over fewer rows than the sole-thread bands take is drawn by the
+// flushing thread alone, with every row: no worker is started or woken.
 TEST_F(QueueFixture, AShortRunIsDrawnByTheFlushingThreadAlone)
 {
 	QueuePicture picture;
 	std::atomic<int> calls{0};
 	DrawerCommandQueue::MinBandRows = 40;
-	const int rows = 2 * DrawerCommandQueue::MinBandRows - 1;
+	const int rows = DrawerCommandQueue::SoleThreadBands * DrawerCommandQueue::MinBandRows - 1;
 	R_BeginDrawerCommands();
 	DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, 2, 6, 0, QueuePicture::Height - 1);
 	DrawerCommandQueue::QueueCommand<QueueRowsCommand>(0, rows, &calls);
@@ -441,14 +441,15 @@ TEST_F(QueueFixture, AShortRunIsDrawnByTheFlushingThreadAlone)
 		ASSERT_EQ(picture.At(3, y), y >= 10 && y <= 20 ? 5 : 0) << y;
 	}
 
-	// One row more makes two bands.
+	// One row more is split, into as many bands as there are drawing
+	// threads (four here).
 	calls = 0;
 	R_BeginDrawerCommands();
 	DrawerCommandQueue::QueueCommand<QueueRowsCommand>(0, rows + 1, &calls);
 	R_EndDrawerCommands();
-	EXPECT_EQ(Queue->LastRunBands(), 2);
+	EXPECT_EQ(Queue->LastRunBands(), 4);
 	EXPECT_EQ(Queue->NumWorkers(), 3);
-	EXPECT_EQ(calls, 2);
+	EXPECT_EQ(calls, 4);
 }
 
 // Commands over overlapping rows, drawn on any number of threads and bands

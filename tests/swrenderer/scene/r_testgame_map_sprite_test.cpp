@@ -179,7 +179,8 @@ protected:
 			{1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {5, 8, 5}, {7, 8, 7}, {8, 8, 8}, {8, 1, 8},
 			// Bands of at least 40 rows: 200 rows make five.
 			{8, 40, 5},
-			// The frame's rows are below two bands' worth: one thread draws it.
+			// The frame's rows are below the sole-thread bands' worth: one
+			// thread draws it.
 			{8, 150, 1},
 			{3, MapSpriteHeight / 2 + 1, 1},
 		};
