@@ -33,6 +33,7 @@ protected:
 		std::string value = Dir.File("thyrrel.ini");
 		char *argv[] = {prog.data(), option.data(), value.data()};
 		Args = new DArgs(3, argv);
+		SavedState = gamestate;
 		gamestate = FullConsole;
 	}
 	void TearDown() override
@@ -41,6 +42,9 @@ protected:
 		GameConfig = nullptr;
 		gameinfo.ConfigName = "";
 		Args = SavedArgs;
+		// Cheat variables take new values only outside a running game, so a
+		// game state left behind would change what later tests can set.
+		gamestate = SavedState;
 	}
 
 	static std::string Console(const char *command)
@@ -52,6 +56,7 @@ protected:
 
 	TempDir Dir;
 	DArgs *SavedArgs = nullptr;
+	int SavedState = gamestate;
 };
 
 std::string ReadFile(const std::string &path)
