@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/mapthing.h"
+#include "network/b_bot.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -189,6 +190,15 @@ void G_PlayerReborn(int playernum)
 	player.LogText = logtext;
 	player.cheats |= chasecam;
 	player.Bot = bot;
+	// A reborn bot starts its thinking afresh: it keeps only whom it drives
+	// and how well it plays.
+	if (bot != nullptr)
+	{
+		const botskill_t skill = bot->skill;
+		bot->Clear();
+		bot->player = &player;
+		bot->skill = skill;
+	}
 
 	player.health = pawn != nullptr ? pawn->health : 0;
 	// Buttons held through death do nothing until they are let go.
@@ -203,5 +213,4 @@ void G_PlayerReborn(int playernum)
 		pawn->GiveDefaultInventory();
 		player.ReadyWeapon = player.PendingWeapon;
 	}
-	// A bot's brain drives the record it was linked to, which is this one.
 }
