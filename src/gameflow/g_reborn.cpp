@@ -169,6 +169,9 @@ void G_PlayerReborn(int playernum)
 	const FString logtext = player.LogText;
 	const int chasecam = player.cheats & CHEAT_CHASECAM;
 	DBot *bot = player.Bot;
+	// A controller stays one through death: the right to change settings
+	// is the session's.
+	const bool controller = player.settings_controller;
 
 	// A new record in place; the user information is the record's own and
 	// stays where it is.
@@ -189,6 +192,7 @@ void G_PlayerReborn(int playernum)
 	player.cls = cls;
 	player.LogText = logtext;
 	player.cheats |= chasecam;
+	player.settings_controller = controller;
 	player.Bot = bot;
 	// A reborn bot starts its thinking afresh: it keeps only whom it drives
 	// and how well it plays.

@@ -45,6 +45,8 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	players[3].fragcount = 7;
 	playeringame[3] = true;
 	players[5].cheats = 0x4;
+	// The right to change settings is the session's, kept by the new game.
+	players[3].settings_controller = true;
 	multiplayernext = true;
 	consoleplayer = 2;
 	NextSkill = 3;
@@ -57,6 +59,9 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	EXPECT_EQ(players[3].cheats, CHEAT_CHASECAM);
 	EXPECT_EQ(players[3].fragcount, 0);
 	EXPECT_EQ(players[5].cheats, 0);
+	EXPECT_TRUE(players[3].settings_controller);
+	EXPECT_FALSE(players[5].settings_controller);
+	players[3].settings_controller = false;
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		EXPECT_FALSE(playeringame[i]) << i;

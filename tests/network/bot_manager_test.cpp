@@ -586,6 +586,16 @@ TEST_F(BotManager, ARebornBotThinksAfreshKeepingItsPlayerAndSkill)
 	EXPECT_EQ(bot->old, DVector2(0, 0));
 }
 
+TEST_F(BotManager, AControllerStaysOneThroughARebirth)
+{
+	// Else a single player who died could add no bot afterwards.
+	G_PlayerReborn(0);
+	EXPECT_TRUE(players[0].settings_controller);
+	players[0].settings_controller = false;
+	G_PlayerReborn(0);
+	EXPECT_FALSE(players[0].settings_controller);
+}
+
 TEST_F(BotManager, TheVariablesHaveTheirDefaults)
 {
 	FBaseCVar *color = FindCVar("bot_next_color", nullptr);
