@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ protected:
 	void TearDown() override
 	{
 		players[1].Bot = nullptr;
-		Brain->Destroy();
+		if (!(Brain->ObjFlags & ObjDestroyed))
+			Brain->Destroy();
 		playeringame[1] = false;
 		playeringame[2] = false;
 		TickTest::TearDown();
@@ -157,6 +159,36 @@ TEST_F(BotTickTest, AMissileOutsideTheBrainsViewIsNotDodged)
 	bglobal.BotTick(missile);
 	EXPECT_EQ(Brain->missile, nullptr);
 	EXPECT_EQ(Brain->enemy, nullptr);
+}
+
+TEST_F(BotTickTest, RemovedBotsGiveTheirWatchersTheirOwnViewAndRunTheDisconnectScripts)
+{
+	playeringame[0] = true;
+	consoleplayer = 0;
+	AActor *mine = PlayerBody(0, -136, 0);
+	players[0].camera = Pawn;
+	// Every slot of the program has its user information set up.
+	players[1].userinfo.Reset();
+	bglobal.BotCount = 1;
+	bglobal.WantedBots = 1;
+	const std::string disconnect = ExpectCall("FBehavior::StaticStartTypedScripts", 14, Pawn, true, 1, true);
+	HeardLog().Clear();
+	bglobal.RemoveAllBots(false);
+	EXPECT_EQ(players[0].camera, mine);
+	const std::vector<std::string> calls = StandInCalls();
+	EXPECT_NE(std::find(calls.begin(), calls.end(), disconnect), calls.end());
+	EXPECT_TRUE(Pawn->ObjFlags & ObjDestroyed) << "the bot's body goes";
+	EXPECT_TRUE(Brain->ObjFlags & ObjDestroyed);
+	EXPECT_EQ(players[1].Bot, nullptr);
+	EXPECT_EQ(players[1].mo, nullptr);
+	EXPECT_FALSE(playeringame[1]);
+	EXPECT_EQ(bglobal.BotCount, 0);
+	EXPECT_EQ(bglobal.WantedBots, 1) << "kept unless removed from the list";
+	bglobal.WantedBots = 0;
+	players[1].userinfo = userinfo_t();
+	players[0].camera = nullptr;
+	players[0].mo = nullptr;
+	playeringame[0] = false;
 }
 
 class ObserverTest : public TickTest
