@@ -212,6 +212,8 @@ struct FScriptHUDMessage
 struct FStatusBarImports
 {
 	void (*AttachToPlayer)(player_t *player) = nullptr;
+	// A player joined or left: the bar redraws what shows the players.
+	void (*MultiplayerChanged)() = nullptr;
 	// The shown player's number; -1 none.
 	int (*GetPlayer)() = nullptr;
 	const player_t *(*ShownPlayer)() = nullptr;

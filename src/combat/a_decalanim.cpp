@@ -63,7 +63,7 @@ bool DDecalThinker::DecalStillThere()
 
 bool DDecalThinker::Waiting(int startTime) const
 {
-	return level.maptime < startTime || bglobal.freeze;
+	return level.maptime < startTime || bglobal.Freeze;
 }
 
 // --- fader ---

@@ -163,7 +163,7 @@ void BotsForgetPlayer(AActor *self)
 {
 	player_t *player = self->player;
 	if (player->Bot != nullptr)
-		player->Bot->t_respawn = (pr_botrespawn() & 255) % 15 + DieBotRespawnBase + 2 * bglobal.BotCount;
+		player->Bot->respawn = (pr_botrespawn() & 255) % 15 + DieBotRespawnBase + 2 * bglobal.BotCount;
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		DBot *bot = players[i].Bot;

@@ -364,7 +364,7 @@ void P_ClearParticles()
 
 void P_ThinkParticles()
 {
-	const bool frozen = bglobal.freeze || (level.flags2 & LEVEL2_FROZEN) != 0;
+	const bool frozen = bglobal.Freeze || (level.flags2 & LEVEL2_FROZEN) != 0;
 	uint16_t previous = NO_PARTICLE;
 	uint16_t index = ActiveParticles;
 	while (index != NO_PARTICLE)

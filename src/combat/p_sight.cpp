@@ -707,7 +707,7 @@ bool CheckSightStages(AActor *looker, AActor *target, int flags)
 	if (!(flags & SIGHT_IGNOREINVISIBLE) &&
 	    ((target->renderflags & RF_INVISIBLE) || !target->RenderStyle.IsVisible(target->Alpha)))
 	{
-		const int roll = bglobal.m_Thinking ? pr_botchecksight() : pr_checksight();
+		const int roll = bglobal.Thinking ? pr_botchecksight() : pr_checksight();
 		if (roll > 50)
 			return false;
 	}

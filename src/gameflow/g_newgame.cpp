@@ -50,10 +50,14 @@ void NewGameResetSlot(int i)
 	player_t &player = players[i];
 	userinfo_t userinfo = std::move(player.userinfo);
 	const int chasecam = player.cheats & CHEAT_CHASECAM;
+	// Who may change the game's settings belongs to the session, not to a
+	// game: losing it here would leave a single player unable to add bots.
+	const bool controller = player.settings_controller;
 	player.~player_t();
 	new (&player) player_t;
 	player.userinfo = std::move(userinfo);
 	player.cheats |= chasecam;
+	player.settings_controller = controller;
 	player.playerstate = EPlayerState::Dead;
 	playeringame[i] = false;
 }

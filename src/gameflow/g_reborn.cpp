@@ -12,6 +12,7 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "maploader/mapthing.h"
+#include "network/b_bot.h"
 #include "player/a_weapons.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
@@ -168,6 +169,9 @@ void G_PlayerReborn(int playernum)
 	const FString logtext = player.LogText;
 	const int chasecam = player.cheats & CHEAT_CHASECAM;
 	DBot *bot = player.Bot;
+	// A controller stays one through death: the right to change settings
+	// is the session's.
+	const bool controller = player.settings_controller;
 
 	// A new record in place; the user information is the record's own and
 	// stays where it is.
@@ -188,7 +192,17 @@ void G_PlayerReborn(int playernum)
 	player.cls = cls;
 	player.LogText = logtext;
 	player.cheats |= chasecam;
+	player.settings_controller = controller;
 	player.Bot = bot;
+	// A reborn bot starts its thinking afresh: it keeps only whom it drives
+	// and how well it plays.
+	if (bot != nullptr)
+	{
+		const botskill_t skill = bot->skill;
+		bot->Clear();
+		bot->player = &player;
+		bot->skill = skill;
+	}
 
 	player.health = pawn != nullptr ? pawn->health : 0;
 	// Buttons held through death do nothing until they are let go.
@@ -203,5 +217,4 @@ void G_PlayerReborn(int playernum)
 		pawn->GiveDefaultInventory();
 		player.ReadyWeapon = player.PendingWeapon;
 	}
-	// A bot's brain drives the record it was linked to, which is this one.
 }

@@ -199,7 +199,16 @@ void CopyPlayer(player_t *dst, player_t *src, const char *name)
 		dst->Bot = nullptr;
 	if (dst->Bot != nullptr)
 	{
-		(void)name;
+		// The restored bot's definition is in the game again, so it cannot
+		// be added a second time.
+		for (botdef_t *def = bglobal.Definitions; def != nullptr; def = def->next)
+		{
+			if (name != nullptr && def->name.CompareNoCase(name) == 0)
+			{
+				def->inuse = BOTUSE_Yes;
+				break;
+			}
+		}
 		bglobal.BotCount++;
 		dst->userinfo = std::move(srcInfo);
 	}

@@ -93,10 +93,10 @@ void P_Ticker()
 
 	// The freeze cheat takes effect on a tic boundary that every machine of
 	// a network game agrees on.
-	if ((level.maptime & 3) == 0 && bglobal.changefreeze)
+	if ((level.maptime & 3) == 0 && bglobal.FreezePending)
 	{
-		bglobal.freeze ^= true;
-		bglobal.changefreeze = false;
+		bglobal.Freeze ^= true;
+		bglobal.FreezePending = false;
 	}
 
 	if (!TickAnyTimeFreezer())
@@ -110,7 +110,7 @@ void P_Ticker()
 
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
-		if (playeringame[i] && (!bglobal.freeze || !TickHasLiveBot(players[i])))
+		if (playeringame[i] && (!bglobal.Freeze || !TickHasLiveBot(players[i])))
 			P_PlayerThink(&players[i]);
 	}
 
@@ -119,7 +119,7 @@ void P_Ticker()
 	level.Tick();
 	DThinker::RunThinkers();
 
-	if (!bglobal.freeze && !(level.flags2 & LEVEL2_FROZEN))
+	if (!bglobal.Freeze && !(level.flags2 & LEVEL2_FROZEN))
 	{
 		P_UpdateSpecials();
 		P_RunEffects();

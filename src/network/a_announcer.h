@@ -3,7 +3,8 @@
 
 class AActor;
 
-void AnnounceGameStart();
+// Greets a deathmatch level with a voice; it prints nothing, so false.
+bool AnnounceGameStart();
 // Whether the announcer spoke for the kill with text of its own, in which
 // case the obituary stays silent.
 bool AnnounceKill(AActor *killer, AActor *killee);

@@ -1,18 +1,23 @@
 #include "network/b_bot.h"
 
-#include <cstring>
+#include <ctime>
 
+#include "combat/p_sight.h"
+#include "core/standinlog.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
+#include "player/d_player.h"
 #include "playsim/actor.h"
-#include "core/standinlog.h"
 
 IMPLEMENT_CLASS(DBot, false, true)
 IMPLEMENT_POINTERS_START(DBot)
 IMPLEMENT_POINTER(dest)
 IMPLEMENT_POINTER(prev)
 IMPLEMENT_POINTER(enemy)
+IMPLEMENT_POINTER(missile)
+IMPLEMENT_POINTER(mate)
+IMPLEMENT_POINTER(lastmate)
 IMPLEMENT_POINTERS_END
 
 FCajunMaster bglobal;
@@ -22,6 +27,32 @@ CVAR(Bool, bot_observer, false, 0)
 int BotWTG;
 double BotThinkCycles;
 double BotSupportCycles;
+
+namespace
+{
+
+// A monster nearer than this to a bot's pawn, and seen by it, becomes the
+// bot's enemy.
+constexpr double EnemyNoticeDistance = 762.939453125;
+
+// Lines that block everything yet run this map's script on impact let a
+// bot's eyes through.
+constexpr int BotSightFlags = SIGHT_PASTSCRIPTBLOCKALL;
+
+double MonotonicSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+DBot *LiveBotOf(player_t &player)
+{
+	DBot *bot = player.Bot.ForceGet();
+	return bot != nullptr && !(bot->ObjFlags & ObjDestroyed) ? bot : nullptr;
+}
+
+} // namespace
 
 DBot::DBot() : DThinker(STAT_BOT)
 {
@@ -34,69 +65,107 @@ void DBot::OnDestroy()
 	Super::OnDestroy();
 }
 
+void DBot::Clear()
+{
+	player = nullptr;
+	angle = DAngle();
+	dest = nullptr;
+	prev = nullptr;
+	enemy = nullptr;
+	missile = nullptr;
+	mate = nullptr;
+	lastmate = nullptr;
+	skill = botskill_t();
+	active = 0;
+	respawn = 0;
+	strafe = 0;
+	react = 0;
+	fight = 0;
+	roam = 0;
+	rocket = 0;
+	firstshot = true;
+	sleft = false;
+	allround = false;
+	increase = false;
+	old = DVector2(0, 0);
+}
+
+// The brain does not think yet: the thinker only exists.
+void DBot::Tick()
+{
+	Super::Tick();
+}
+
+void DBot::WhatToGet(AActor *item)
+{
+	StandInRecord("DBot::WhatToGet", item);
+}
+
+bool DBot::Check_LOS(AActor *, DAngle)
+{
+	return false;
+}
+
 bool FCajunMaster::IsDangerous(sector_t *sec)
 {
 	return sec->damageamount > 0;
 }
 
-void FCajunMaster::BotTick(AActor *actor)
+void FCajunMaster::BotTick(AActor *mo)
 {
-	StandInRecord("FCajunMaster::BotTick", actor);
-}
+	const double start = MonotonicSeconds();
+	Thinking = true;
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		if (!playeringame[i])
+			continue;
+		DBot *bot = LiveBotOf(players[i]);
+		if (bot == nullptr)
+			continue;
+		AActor *pawn = players[i].mo;
 
-bool FCajunMaster::TryAddBot(uint8_t **stream, int player)
-{
-	const int botshift = *(*stream)++;
-	const char *info = reinterpret_cast<const char *>(*stream);
-	*stream += strlen(info) + 1;
-	*stream += 4; // skill
-	StandInRecord("FCajunMaster::TryAddBot", botshift, info, player);
-	return false;
-}
-
-void FCajunMaster::Main()
-{
-	StandInRecord("FCajunMaster::Main");
-}
-
-void FCajunMaster::Init()
-{
-	StandInRecord("FCajunMaster::Init");
-}
-
-void FCajunMaster::End()
-{
-	StandInRecord("FCajunMaster::End");
-}
-
-void FCajunMaster::StartTravel()
-{
-	StandInRecord("FCajunMaster::StartTravel");
-}
-
-void FCajunMaster::FinishTravel()
-{
-	StandInRecord("FCajunMaster::FinishTravel");
-}
-
-void FCajunMaster::RemoveAllBots(bool fromlist)
-{
-	if (fromlist)
-		WantedBots = 0;
-	BotCount = 0;
+		if (mo->flags3 & MF3_ISMONSTER)
+		{
+			if (mo->health > 0 && bot->enemy == nullptr && mo->player != nullptr)
+			{
+				if (pawn == nullptr || !mo->IsTeammate(pawn))
+					bot->enemy = mo;
+			}
+			else if (pawn != nullptr && mo->Distance2D(pawn) < EnemyNoticeDistance &&
+			         P_CheckSight(pawn, mo, BotSightFlags))
+			{
+				bot->enemy = mo;
+			}
+		}
+		else if (mo->flags & MF_SPECIAL)
+		{
+			bot->WhatToGet(mo);
+			BotWTG++;
+		}
+		else if (mo->flags & MF_MISSILE)
+		{
+			if (bot->missile == nullptr && (mo->flags3 & MF3_WARNBOT) && mo->target != pawn &&
+			    bot->Check_LOS(mo, DAngle(90.)))
+			{
+				bot->missile = mo;
+			}
+		}
+	}
+	Thinking = false;
+	BotSupportCycles += MonotonicSeconds() - start;
 }
 
 void MarkBotGlobals()
 {
-	GC::Mark(bglobal.firstthing);
-	GC::Mark(bglobal.body1);
-	GC::Mark(bglobal.body2);
+	GC::Mark(bglobal.ItemScanStart);
+	GC::Mark(bglobal.Body1);
+	GC::Mark(bglobal.Body2);
 }
 
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 {
 	int changed = 0;
-	for (TGCPtr<AActor> *field : {&bglobal.firstthing, &bglobal.body1, &bglobal.body2})
+	for (TGCPtr<AActor> *field : {&bglobal.ItemScanStart, &bglobal.Body1, &bglobal.Body2})
 	{
 		if (field->ForceGet() != nullptr && static_cast<DObject *>(field->ForceGet()) == old)
 		{

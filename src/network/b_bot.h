@@ -6,6 +6,7 @@
 #include "console/c_cvars.h"
 #include "core/fstring.h"
 #include "core/tarray.h"
+#include "core/vectors.h"
 #include "objects/dobject.h"
 #include "objects/dthinker.h"
 
@@ -17,26 +18,6 @@ struct sector_t;
 enum
 {
 	STAT_BOT = 104,
-};
-
-// A computer-controlled player's brain. Until bots think, it holds only what
-// the movement code reads and writes of it: the player it drives and where
-// it is going.
-class DBot : public DThinker
-{
-	DECLARE_CLASS(DBot, DThinker)
-	HAS_OBJECT_POINTERS
-public:
-	DBot();
-	// The player's record forgets a brain that goes away.
-	void OnDestroy() override;
-
-	player_t *player = nullptr;
-	TGCPtr<AActor> dest; // where the bot is going
-	TGCPtr<AActor> prev; // the previous destination
-	bool allround = false; // looks all around for enemies: it was hurt
-	TGCPtr<AActor> enemy;  // the actor the bot fights
-	int t_respawn = 0;     // tics before the dead bot asks to respawn
 };
 
 // How well a bot plays; each value travels as one byte of the add command.
@@ -69,6 +50,53 @@ struct botdef_t
 	int lastteam = 255; // the team it had when last removed keeping teams; 255 none
 };
 
+// A computer-controlled player's brain. It writes its player's tic
+// commands; until the brain thinks, it holds what the death, pickup and
+// movement code read and write of it.
+class DBot : public DThinker
+{
+	DECLARE_CLASS(DBot, DThinker)
+	HAS_OBJECT_POINTERS
+public:
+	DBot();
+	// The player's record forgets a brain that goes away.
+	void OnDestroy() override;
+	void Tick() override;
+	// Every field back to its state at construction, player and skill
+	// included; the rebirth code restores those two.
+	void Clear();
+
+	// The brain's item evaluation: whether the bot wants the item and
+	// makes it its destination. Until the brain thinks, the call is only
+	// noted in the test build's call log.
+	void WhatToGet(AActor *item);
+	// Whether the actor lies within the bot's view of vangle degrees. Until
+	// the brain thinks, nothing is seen.
+	bool Check_LOS(AActor *to, DAngle vangle);
+
+	player_t *player = nullptr;
+	DAngle angle;              // the yaw the bot wants
+	TGCPtr<AActor> dest;       // where the bot is going
+	TGCPtr<AActor> prev;       // the previous destination
+	TGCPtr<AActor> enemy;      // whom the bot fights
+	TGCPtr<AActor> missile;    // an incoming missile to dodge
+	TGCPtr<AActor> mate;       // whom the bot follows
+	TGCPtr<AActor> lastmate;   // the last live mate
+	botskill_t skill;
+	int active = 0;            // tics
+	int respawn = 0;           // tics before the dead bot asks to respawn
+	int strafe = 0;            // tics the strafe direction stays locked
+	int react = 0;             // tics of delay before firing
+	int fight = 0;             // tics a fight with a player is remembered
+	int roam = 0;              // tics left to reach dest
+	int rocket = 0;            // tics since a rocket shot
+	bool firstshot = true;     // the next shot is the first at this enemy
+	bool sleft = false;        // strafe left, else right
+	bool allround = false;     // looks all around for enemies: it was hurt
+	bool increase = false;     // the aim wobble's direction
+	DVector2 old = {0, 0};     // the pawn's position at the end of the last tic
+};
+
 class FCajunMaster
 {
 public:
@@ -80,50 +108,58 @@ public:
 	bool LoadBots();
 	void ForgetBots();
 
-	// Actors the bots aim at and move by.
-	TGCPtr<AActor> firstthing;
-	TGCPtr<AActor> body1;
-	TGCPtr<AActor> body2;
-	// Set while the freeze cheat holds everything but the players.
-	bool freeze = false;
-	// Set by the freeze cheat; the play tic flips freeze on its next tic
-	// boundary and clears this.
-	bool changefreeze = false;
-	// Set while the bots think, so that what they spawn draws from the
-	// bots' own random generator.
-	bool m_Thinking = false;
-
-	// The bots' work of one tic, run by the game ticker. Until bots think,
-	// the call is recorded in StandInLog.
-	void Main();
-	// Resets the bot manager for a new game or level. Until bots think,
-	// the call is recorded in StandInLog.
+	// Prepares the manager for a level: no bots counted, the join pacing
+	// restarted and every definition free (loaded the first time).
 	void Init();
-	// The bots stop their level work when the level is left, move out of it
-	// with the players and arrive with them. Until bots think, the calls are
-	// recorded in StandInLog.
+	// Keeps the bots of a deathmatch level for the next one.
 	void End();
+	// The manager's work of one game tic: paces the joining bots on the
+	// arbitrator and switches the observer mode.
+	void Main();
+	// Sends the add command for the named definition, or for a random free
+	// one when name is null; color 11 means none was chosen. False, with
+	// nothing sent, when no definition can join.
+	bool SpawnBot(const char *name, int color = 11);
+	// Executes add command 16 sent by the player, moving past its bytes.
+	void TryAddBot(uint8_t **stream, int player);
+	// Puts the bot into the lowest free slot; false when every slot is
+	// taken.
+	bool DoAddBot(uint8_t *info, botskill_t skill);
+	// Removes every bot from the game; with fromlist the wanted bots are
+	// cancelled too.
+	void RemoveAllBots(bool fromlist);
+	// Empties a slot, freeing its definition; keepTeam remembers the team
+	// the definition had.
+	void ClearPlayer(int slot, bool keepTeam);
+	// Bots leave the level with the travelling players and come back with
+	// them.
 	void StartTravel();
 	void FinishTravel();
-	// Removes every bot from the game; with fromlist the wanted bots are
-	// cancelled too. No bot can join yet, so there is none to remove.
-	void RemoveAllBots(bool fromlist);
-	// Adds the bot that command 16 of player describes (a byte, the bot's
-	// definition string and four bytes), moving past it; false when it could
-	// not join. Until bots join, it only moves past the description and
-	// records the call in StandInLog.
-	bool TryAddBot(uint8_t **stream, int player);
+	// Lets every bot notice an item, missile or monster once per tic.
+	void BotTick(AActor *mo);
 	// Whether a bot should keep out of the sector: it hurts.
 	bool IsDangerous(sector_t *sec);
-	// Lets the bots notice an item, missile or monster once per tic. Until
-	// bots think, the call is recorded in StandInLog.
-	void BotTick(AActor *actor);
 
 	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
-	int SpawnIndex = 0;         // the next entry of SpawnNames to try
-	int WantedBots = 0;
+	// Set while the freeze cheat holds everything but the players. One byte:
+	// scripts read it as "globalfreeze".
+	bool Freeze = false;
+	// Set by the freeze cheat; the play tic flips Freeze on its next
+	// boundary of 4 tics and clears this.
+	bool FreezePending = false;
 	int BotCount = 0;           // bots in the game
 	botdef_t *Definitions = nullptr; // the head of the definition list
+	int SpawnIndex = 0;         // the next entry of SpawnNames to try
+	int WantedBots = 0;
+	// Actors the bots' brains look at and move by; collector roots.
+	TGCPtr<AActor> ItemScanStart;
+	TGCPtr<AActor> Body1;
+	TGCPtr<AActor> Body2;
+	// Set while a bot thinks or BotTick runs, so that the spawner and the
+	// sight check draw from the bots' own random streams.
+	bool Thinking = false;
+	int JoinTimer = 0;          // tics; paces the bots that join
+	bool Observer = false;      // the console player only watches
 };
 
 extern FCajunMaster bglobal;
@@ -132,8 +168,8 @@ extern FCajunMaster bglobal;
 void MarkBotGlobals();
 int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool scandefaults);
 
-// Per-tic counters of the bot code: item evaluations, and the seconds spent
-// in the brains' thinking and in BotTick.
+// Per-tic counters of the bot code: item evaluations, and the seconds
+// spent in the brains and in BotTick.
 extern int BotWTG;
 extern double BotThinkCycles;
 extern double BotSupportCycles;
@@ -145,3 +181,5 @@ void InitBotStuff();
 // On: players without a bot watch only; they can neither fire nor use the
 // extra weapon buttons.
 EXTERN_CVAR(Bool, bot_observer)
+// The colour, 0 to 10, given to bots added without one; others give none.
+EXTERN_CVAR(Int, bot_next_color)

@@ -427,8 +427,8 @@ void cht_DoCheat(player_t *player, int cheat)
 		break;
 
 	case CHT_FREEZE:
-		bglobal.changefreeze = !bglobal.changefreeze;
-		message = bglobal.changefreeze != bglobal.freeze ? "TXT_FREEZEON" : "TXT_FREEZEOFF";
+		bglobal.FreezePending = !bglobal.FreezePending;
+		message = bglobal.FreezePending != bglobal.Freeze ? "TXT_FREEZEON" : "TXT_FREEZEOFF";
 		break;
 
 	default: // the artifacts, 38 to 47

@@ -74,7 +74,7 @@ bool Destroyed(const AActor *actor)
 
 bool Frozen()
 {
-	return bglobal.freeze || (level.flags2 & LEVEL2_FROZEN);
+	return bglobal.Freeze || (level.flags2 & LEVEL2_FROZEN);
 }
 
 void RunInventoryEffects(AActor *self)
@@ -95,7 +95,7 @@ bool TimeFrozen(AActor *self)
 	// step with the spawner.
 	if (self->flags6 & MF6_BOSSCUBE)
 		self->special2++;
-	if (bglobal.freeze && !(self->player != nullptr && self->player->Bot == nullptr))
+	if (bglobal.Freeze && !(self->player != nullptr && self->player->Bot == nullptr))
 		return true;
 	if ((level.flags2 & LEVEL2_FROZEN) && !(self->player != nullptr && self->player->timefreezer != 0))
 		return true;

@@ -45,7 +45,7 @@ AActor *AActor::StaticSpawn(PClassActor *type, const DVector3 &pos, replace_t al
 	if (actor->Gravity == 0)
 		actor->flags |= MF_NOGRAVITY;
 
-	FRandom &rng = bglobal.m_Thinking ? pr_botspawnmobj : pr_spawnmobj;
+	FRandom &rng = bglobal.Thinking ? pr_botspawnmobj : pr_spawnmobj;
 
 	if (actor->flags3 & MF3_ISMONSTER)
 	{

@@ -43,7 +43,7 @@ static_assert(offsetof(sector_t, linecount) == offsetof(sector_t, Lines) + sizeo
 static_assert(sizeof(sector_t::linecount) == 4, "scripts read a sector's line count as 32 bits");
 static_assert(sizeof(gameaction) == 4, "scripts read gameaction as a 32-bit word");
 static_assert(sizeof(FTextureID) == 4, "scripts read a texture id as a 32-bit word");
-static_assert(sizeof(bglobal.freeze) == 1, "scripts read the freeze flag as one byte");
+static_assert(sizeof(bglobal.Freeze) == 1, "scripts read the freeze flag as one byte");
 
 void FillWorldNatives(FScriptNatives &rows)
 {
@@ -81,7 +81,7 @@ void FillWorldNatives(FScriptNatives &rows)
 	rows.PlayerClasses = &PlayerClasses;
 	rows.CheckPosition = LayoutOf<FCheckPosition>();
 	rows.LookExParams = LayoutOf<FLookExParams>();
-	rows.globalfreeze = &bglobal.freeze;
+	rows.globalfreeze = &bglobal.Freeze;
 }
 
 void FillViewNatives(FScriptNatives &rows)

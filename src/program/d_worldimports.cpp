@@ -207,6 +207,10 @@ void FillStatusBarInterface()
 		if (StatusBar != nullptr)
 			StatusBar->AttachToPlayer(player);
 	};
+	h.MultiplayerChanged = [] {
+		if (StatusBar != nullptr)
+			StatusBar->MultiplayerChanged();
+	};
 	h.GetPlayer = [] { return StatusBar != nullptr ? StatusBar->GetPlayer() : -1; };
 	h.ShownPlayer = []() -> const player_t * { return StatusBar != nullptr ? StatusBar->ShownPlayer : nullptr; };
 	h.SetMugShotState = [](const char *state_name, bool wait_till_done, bool reset) {
@@ -441,6 +445,7 @@ void D_CheckWorldImports()
 	    HOOK_ENTRY(WorldImports.PlayerThink, RebuildViewInterpolation)});
 	I_CheckHookTable("WorldImports.StatusBar", {
 	    HOOK_ENTRY(WorldImports.StatusBar, AttachToPlayer),
+	    HOOK_ENTRY(WorldImports.StatusBar, MultiplayerChanged),
 	    HOOK_ENTRY(WorldImports.StatusBar, GetPlayer),
 	    HOOK_ENTRY(WorldImports.StatusBar, ShownPlayer),
 	    HOOK_ENTRY(WorldImports.StatusBar, SetMugShotState),

@@ -30,7 +30,7 @@ protected:
 	void TearDown() override
 	{
 		level.maptime = SavedTime;
-		bglobal.freeze = false;
+		bglobal.Freeze = false;
 		ObjectTest::TearDown();
 	}
 
@@ -228,11 +228,11 @@ TEST_F(DecalAnimTest, NothingMovesDuringTheFreezeAndAPassedEndAppliesAfter)
 	anim.SlideTime = 4;
 	anim.DistY = 8;
 	DThinker *slider = anim.CreateThinker(decal, nullptr);
-	bglobal.freeze = true;
+	bglobal.Freeze = true;
 	TickUntil(slider, 110);
 	EXPECT_EQ(decal->Z, 10.);
 	EXPECT_FALSE(Gone(slider));
-	bglobal.freeze = false;
+	bglobal.Freeze = false;
 	level.maptime = 111;
 	slider->Tick();
 	EXPECT_EQ(decal->Z, 18.);

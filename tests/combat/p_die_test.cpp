@@ -460,8 +460,8 @@ TEST_F(DieTest, BotsForgetADeadPlayer)
 	const int before = Index("BotRespawn");
 	pawn->CallDie(other, other);
 	EXPECT_EQ(DrawsSince("BotRespawn", before), 1);
-	EXPECT_GE(own->t_respawn, 38);
-	EXPECT_LE(own->t_respawn, 52);
+	EXPECT_GE(own->respawn, 38);
+	EXPECT_LE(own->respawn, 52);
 	EXPECT_EQ(hunter->enemy, nullptr);
 	EXPECT_EQ(hunter->dest, nullptr);
 	EXPECT_EQ(players[0].spreecount, 0);

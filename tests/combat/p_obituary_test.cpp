@@ -8,12 +8,14 @@
 #include "actors/damagetypes.h"
 #include "combat/p_interaction.h"
 #include "combat/p_obituary.h"
+#include "core/m_random.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
 #include "player/d_player.h"
 #include "playsim/tick_testing.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
+#include "support/stream_twin.h"
 #include "support/world_standins.h"
 
 EXTERN_CVAR(Bool, show_obituaries)
@@ -120,10 +122,14 @@ TEST_F(ObituaryTest, NothingWhenSwitchedOffOrForNonPlayers)
 	SetObituaries(true);
 	AActor *monster = Spawn(Class("ObituaryBystander"), 128, 0);
 	EXPECT_EQ(Obituary(monster, nullptr, nullptr, NAME_Crush), "");
-	// The announcer is asked first for a kill by a player or by nothing.
-	HeardLog().Clear();
+	// The announcer is asked first for a telefrag: it draws its byte even
+	// while it is switched off.
+	FRandom *announce = FRandom::StaticFindRNG("BBAnnounce");
+	ASSERT_NE(announce, nullptr);
+	FStreamTwin twin(*announce, 7);
 	Obituary(ann, nullptr, nullptr, NAME_Telefrag);
-	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("AnnounceTelefrag", nullptr, ann)}));
+	twin.Byte();
+	EXPECT_EQ((*announce)(), twin.Byte());
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
 		delete Args;
 		Args = SavedArgs;
 		level.flags2 = 0;
-		bglobal.freeze = false;
+		bglobal.Freeze = false;
 		r_particles = true;
 		P_DeinitParticles();
 		GridLevelTest::TearDown();
@@ -383,7 +383,7 @@ TEST_F(ParticlePoolTest, DuringAFreezeOnlyParticlesThatIgnoreItMoveAndAge)
 		Spawn(at, 1, 10, 1, 0, 0, SPF_NOTIMEFREEZE, DVector3(1, 0, 0));
 		const uint16_t moving = ActiveParticles;
 		level.flags2 = freeze == 1 ? uint32_t(LEVEL2_FROZEN) : 0u;
-		bglobal.freeze = freeze == 2;
+		bglobal.Freeze = freeze == 2;
 		P_ThinkParticles();
 		EXPECT_EQ(Particles[moving].TicsLeft, 9);
 		EXPECT_EQ(Particles[moving].Position.X, at.X + 1);

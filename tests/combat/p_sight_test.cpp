@@ -44,7 +44,7 @@ protected:
 		Floors.clear();
 		level.levelnum = 0;
 		i_compatflags = 0;
-		bglobal.m_Thinking = false;
+		bglobal.Thinking = false;
 		GridLevelTest::TearDown();
 	}
 
@@ -255,7 +255,7 @@ TEST_F(SightTest, AnInvisibleTargetCostsOneRollFromItsGenerator)
 		target->RenderStyle = normal;
 		if (c.look == InvisibleStyle)
 			target->RenderStyle = FRenderStyle(FRenderStyle::BLEND_None, 0, 0, 0);
-		bglobal.m_Thinking = c.bot;
+		bglobal.Thinking = c.bot;
 		// Fresh blocks with one word taken, so that the index counts draws
 		// without wrapping.
 		sight->Init(1);

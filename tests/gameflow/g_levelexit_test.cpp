@@ -19,6 +19,7 @@
 #include "acs/p_acs.h"
 #include "actors/worldimports.h"
 #include "core/standinlog.h"
+#include "network/b_bot.h"
 #include "player/a_pickups.h"
 #include "player/d_player.h"
 #include "playsim/p_tidhash.h"
@@ -194,12 +195,14 @@ TEST_F(LevelExitTest, AnUnloadingScriptCannotExitAgain)
 
 TEST_F(LevelExitTest, TheWayOutRunsTheUnloadingScriptsOnceAndEndsTheBots)
 {
+	// Outside deathmatch the bot manager's end forgets the bots to spawn.
+	bglobal.SpawnNames.Push("somebot");
 	G_ChangeLevel("MAP02", 0, 0, 2);
+	EXPECT_EQ(bglobal.SpawnNames.Size(), 0u);
 	const std::vector<std::string> expected = {
-	    "FCajunMaster::End()",
 	    "FBehavior::StaticStartTypedScripts(13, null, false, 0, true)",
 	};
-	EXPECT_EQ(Only({"FCajunMaster::End", "FBehavior::StaticStartTypedScripts"}), expected);
+	EXPECT_EQ(Only({"FBehavior::StaticStartTypedScripts"}), expected);
 	EXPECT_FALSE(unloadingscripts);
 	EXPECT_EQ(NextSkill, 2);
 	NextSkill = -1;
@@ -779,6 +782,8 @@ TEST_F(LevelExitTest, ThePlayerTravelsWithTheSamePawnAndItsItems)
 	ASSERT_NE(pawn, nullptr);
 	pawn->tid = 42;
 	pawn->AddToHash();
+	// A bot's brain travels beside the players.
+	DBot *brain = new DBot();
 	G_ChangeLevel("MAP03", 0, 0, -1);
 	G_DoCompleted();
 	ASSERT_EQ(gameaction, EGameAction::WorldDone);
@@ -793,8 +798,11 @@ TEST_F(LevelExitTest, ThePlayerTravelsWithTheSamePawnAndItsItems)
 	EXPECT_EQ(CountActors(RUNTIME_CLASS(APlayerPawn)), 1);
 	FThinkerIterator travelling(nullptr, STAT_TRAVELLING);
 	EXPECT_EQ(travelling.Next(), nullptr);
-	EXPECT_EQ(Only({"FCajunMaster::StartTravel", "FCajunMaster::FinishTravel"}),
-	    (std::vector<std::string>{"FCajunMaster::StartTravel()", "FCajunMaster::FinishTravel()"}));
+	FThinkerIterator brains(RUNTIME_CLASS(DBot), STAT_BOT);
+	DThinker *arrived = brains.Next();
+	EXPECT_EQ(arrived, brain) << "the brain is back among the bots";
+	if (arrived == brain)
+		brain->Destroy();
 }
 
 TEST_F(LevelExitTest, WithoutAStartOrASetupPawnTravelIsARecoverableError)

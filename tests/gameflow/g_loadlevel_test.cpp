@@ -12,6 +12,7 @@
 #include "combat/a_lightning.h"
 #include "gameflow/g_levelexit.h"
 #include "gameflow/newgame_testing.h"
+#include "network/b_bot.h"
 #include "network/d_net.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
@@ -217,6 +218,10 @@ TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 		LoadLevelNoteLightning();
 		CallLevelLoadHook(bots);
 	};
+	// A travelling bot's brain is back among the bots once the players
+	// have arrived.
+	DBot *brain = new DBot();
+	brain->ChangeStatNum(STAT_TRAVELLING);
 	G_DoLoadLevel(0, false);
 	WorldImports.LevelLoad.AM_LevelInit = automap;
 	WorldImports.LevelLoad.BotInit = bots;
@@ -225,12 +230,14 @@ TEST_F(LoadLevelTest, TheLoadRunsItsStepsInOrder)
 	    "Lightning(0)",
 	    "Lightning(1)",
 	    "FCajunMaster::Init()",
-	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"AM_LevelInit", "Lightning", "FCajunMaster::Init", "FCajunMaster::FinishTravel",
-	              "P_DoDeferedScripts"}),
-	    expected);
+	EXPECT_EQ(Only({"AM_LevelInit", "Lightning", "FCajunMaster::Init", "P_DoDeferedScripts"}), expected);
+	FThinkerIterator brains(RUNTIME_CLASS(DBot), STAT_BOT);
+	DThinker *arrived = brains.Next();
+	EXPECT_EQ(arrived, brain);
+	if (arrived == brain)
+		brain->Destroy();
 }
 
 TEST_F(LoadLevelTest, ASavegameLoadsTheSnapshotAsNoHubVisit)

@@ -13,6 +13,7 @@
 #include "gameflow/g_levelexit.h"
 #include "gameflow/g_statistics.h"
 #include "gameflow/newgame_testing.h"
+#include "network/b_bot.h"
 #include "objects/dthinker.h"
 #include "player/d_player.h"
 #include "program/g_ticker.h"
@@ -44,6 +45,8 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	players[3].fragcount = 7;
 	playeringame[3] = true;
 	players[5].cheats = 0x4;
+	// The right to change settings is the session's, kept by the new game.
+	players[3].settings_controller = true;
 	multiplayernext = true;
 	consoleplayer = 2;
 	NextSkill = 3;
@@ -56,6 +59,9 @@ TEST_F(NewGameFlowTest, NewInitResetsTheSlotsKeepingWhoThePlayersAre)
 	EXPECT_EQ(players[3].cheats, CHEAT_CHASECAM);
 	EXPECT_EQ(players[3].fragcount, 0);
 	EXPECT_EQ(players[5].cheats, 0);
+	EXPECT_TRUE(players[3].settings_controller);
+	EXPECT_FALSE(players[5].settings_controller);
+	players[3].settings_controller = false;
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
 		EXPECT_FALSE(playeringame[i]) << i;
@@ -197,6 +203,8 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	ACS_GlobalArrays[2][40] = 1;
 	ACS_WorldVars[5] = 2;
 	GlobalACSStrings.AddString("old game");
+	DBot *brain = new DBot();
+	brain->ChangeStatNum(STAT_TRAVELLING);
 	G_InitNew("MAP01", false);
 	SBarInfoScript[1] = nullptr;
 	EXPECT_EQ(ACS_GlobalVars[3], 0);
@@ -209,12 +217,17 @@ TEST_F(NewGameFlowTest, InitNewRunsItsStepsInOrder)
 	    "S_ResumeSound(false)",
 	    "FCajunMaster::Init()",
 	    "AM_LevelInit()",
-	    "FCajunMaster::FinishTravel()",
 	    "P_DoDeferedScripts()",
 	};
-	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar",
-	              "FCajunMaster::Init", "AM_LevelInit", "FCajunMaster::FinishTravel", "P_DoDeferedScripts"}),
+	EXPECT_EQ(Only({"S_ResumeSound", "CreateCustomStatusBar", "FCajunMaster::Init", "AM_LevelInit",
+	              "P_DoDeferedScripts"}),
 	    expected);
+	// The travelling brain arrived with the players.
+	FThinkerIterator brains(RUNTIME_CLASS(DBot), STAT_BOT);
+	DThinker *arrived = brains.Next();
+	EXPECT_EQ(arrived, brain);
+	if (arrived == brain)
+		brain->Destroy();
 	// A level without lightning starts none.
 	FThinkerIterator lightning(RUNTIME_CLASS(DLightningThinker), STAT_LIGHTNING);
 	EXPECT_EQ(lightning.Next(), nullptr);

@@ -182,15 +182,34 @@ protected:
 			playeringame[slot] = true;
 	}
 
-	// Stores a net command for the player's tic of that slot whose running
-	// shows in the calls (adding a bot, which is a least version), and
-	// returns the call it makes.
+	// Stores a chat line of the player for that tic slot, and returns the
+	// mark that running it prints: which commands ran, and in which order,
+	// shows in what was printed.
 	static std::string QueueNetCommand(int player, int slot)
 	{
-		const uint8_t command[] = {DEM_ADDBOT, uint8_t(player), 'b', 0, 0, 0, 0, 0};
+		if (players[player].userinfo.CountUsed() == 0)
+			players[player].userinfo.Reset();
+		const uint8_t command[] = {DEM_SAY, 0, 's', 'a', 'y', uint8_t('0' + player), 0};
 		NetSpecs[player][slot].SetData(command, int(sizeof(command)));
-		return ExpectCall("FCajunMaster::TryAddBot", player, "b", player);
+		return "say" + std::to_string(player);
 	}
+
+	// The chat marks in the printed text, in order.
+	static std::vector<std::string> Said(const std::string &printed)
+	{
+		std::vector<std::string> marks;
+		for (size_t at = printed.find("say"); at != std::string::npos; at = printed.find("say", at + 1))
+		{
+			if (at + 3 < printed.size() && isdigit(uint8_t(printed[at + 3])))
+				marks.push_back(printed.substr(at, 4));
+		}
+		return marks;
+	}
+
+	// The bot manager's tic starts by clearing the brains' thinking time,
+	// so a time left standing shows that it did not run.
+	static void MarkBotTic() { BotThinkCycles = 1; }
+	static bool BotTicRan() { return BotThinkCycles == 0; }
 
 	// The calls of the game ticker's own least versions, in order.
 	static std::vector<std::string> Calls() { return StandInCalls(); }
@@ -213,7 +232,12 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	QueueNetCommand(0, 0);
 	const std::string second = QueueNetCommand(1, 0);
 	const std::string third = QueueNetCommand(2, 0);
+	MarkBotTic();
+	FPrintCapture printed;
 	G_Ticker();
+	EXPECT_TRUE(BotTicRan());
+	// The slot that left is not fed.
+	EXPECT_EQ(Said(printed.Text()), (std::vector<std::string>{second, third}));
 	const std::vector<std::string> expected = {
 	    // The player who left: the pawn's scripts stop, the disconnect
 	    // scripts start and run at once.
@@ -221,10 +245,6 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, true),
 	    // The load finds no savegame and ends; the demo that follows is
 	    // refused, as the file is none.
-	    ExpectCall("FCajunMaster::Main"),
-	    // The slot that left is not fed.
-	    second,
-	    third,
 	    ExpectCall("WI_Ticker"),
 	};
 	EXPECT_EQ(Calls(), expected);
@@ -282,13 +302,11 @@ TEST_P(TickerActionTest, TheActionRunsItsWork)
 	gamestate = FullConsole;
 	gameaction = c.pending;
 	c.arrange();
+	MarkBotTic();
 	G_Ticker();
-	std::vector<std::string> calls = Calls();
-	// The bot tick runs every tic, after the actions.
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls.back(), "FCajunMaster::Main()");
-	calls.pop_back();
-	EXPECT_EQ(calls, c.calls);
+	// The bot tic runs every tic, whatever the action.
+	EXPECT_TRUE(BotTicRan());
+	EXPECT_EQ(Calls(), c.calls);
 	EXPECT_EQ(gameaction, c.after);
 	if (c.pending == EGameAction::SaveGame)
 	{
@@ -394,7 +412,7 @@ TEST_F(TickerTest, ASlideshowInALevelStartsTheMapsSequence)
 	EXPECT_EQ(running->mCurrentScreen->mTicsElapsed, 1);
 	EXPECT_EQ(gamestate, Finale);
 	// Starting it silenced the level's sounds.
-	const std::vector<std::string> expected = {ExpectCall("SN_StopAllSequences"), ExpectCall("FCajunMaster::Main")};
+	const std::vector<std::string> expected = {ExpectCall("SN_StopAllSequences")};
 	EXPECT_EQ(Calls(), expected);
 	EXPECT_FALSE(probe.Ran());
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
@@ -437,17 +455,15 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 		HeardLog().Clear();
 		gamestate = c.state;
 		TickerPlayTicProbe probe;
+		MarkBotTic();
 		G_Ticker();
+		EXPECT_TRUE(BotTicRan());
 		EXPECT_EQ(probe.Ran(), c.playTic);
 		if (screen != nullptr)
 		{
 			EXPECT_EQ(screen->mTicsElapsed, 1);
 		}
-		std::vector<std::string> calls = Calls();
-		ASSERT_FALSE(calls.empty());
-		EXPECT_EQ(calls.front(), "FCajunMaster::Main()");
-		calls.erase(calls.begin());
-		EXPECT_EQ(calls, c.tickers);
+		EXPECT_EQ(Calls(), c.tickers);
 		EXPECT_EQ(gamestate, c.state);
 		if (screen != nullptr)
 			F_EndFinale();
@@ -521,18 +537,22 @@ TEST_F(TickerTest, CommandsAreCopiedEveryTicAndNetCommandsRunOnNetworkTics)
 		netcmds[1][buf].consistancy = 0x1234;
 		const std::string first = QueueNetCommand(0, buf);
 		const std::string second = QueueNetCommand(1, buf);
+		MarkBotTic();
+		FPrintCapture printed;
 		G_Ticker();
+		EXPECT_TRUE(BotTicRan());
 		EXPECT_EQ(players[1].oldbuttons, 0x20u);
 		EXPECT_EQ(players[1].cmd.ucmd.buttons, 0x5u);
 		EXPECT_EQ(players[1].cmd.ucmd.upmove, 60);
 		EXPECT_EQ(players[1].cmd.consistancy, 0x1234);
-		std::vector<std::string> expected = {"FCajunMaster::Main()"};
+		std::vector<std::string> expected;
 		if (tic % 2 == 0)
 		{
 			expected.push_back(first);
 			expected.push_back(second);
 		}
-		EXPECT_EQ(Calls(), expected);
+		EXPECT_EQ(Said(printed.Text()), expected);
+		EXPECT_EQ(Calls(), std::vector<std::string>{});
 	}
 }
 
@@ -653,7 +673,7 @@ struct TickerDemoCase
 {
 	const char *name;
 	std::vector<uint8_t> body;
-	std::vector<std::string> calls;
+	std::vector<std::string> said; // the chat marks its net commands print
 	int16_t forwardmove;  // of the tic read
 	bool slot3ingame;
 	bool playing;        // playback goes on
@@ -666,8 +686,7 @@ TEST_F(TickerTest, ADemoTicIsReadFromTheBody)
 	    {"the same command", {DEM_EMPTYUSERCMD, DEM_USERCMD, 0x08, 0x01, 0x00}, {}, 5, true, true},
 	    {"a player leaves", {DEM_DROPPLAYER, 3, DEM_EMPTYUSERCMD}, {}, 5, false, true},
 	    {"no such player", {DEM_DROPPLAYER, 9, DEM_EMPTYUSERCMD}, {}, 5, true, true},
-	    {"a net command", {DEM_ADDBOT, 4, 'b', 0, 0, 0, 0, 0, DEM_EMPTYUSERCMD},
-	     {ExpectCall("FCajunMaster::TryAddBot", 4, "b", 0)}, 5, true, true},
+	    {"a net command", {DEM_SAY, 0, 's', 'a', 'y', '0', 0, DEM_EMPTYUSERCMD}, {"say0"}, 5, true, true},
 	    // A file cut inside a command ends playback as its end does.
 	    {"a net command cut off", {DEM_ADDBOT, 4, 'b', 0, 0, 0}, {}, 5, true, false},
 	    {"a command string cut off", {DEM_ADDBOT, 4, 'b'}, {}, 5, true, false},
@@ -690,12 +709,15 @@ TEST_F(TickerTest, ADemoTicIsReadFromTheBody)
 		demo_p = body.data();
 		demobodyend = body.data() + body.size();
 		HeardLog().Clear();
+		players[0].userinfo.Reset();
+		FPrintCapture printed;
 		G_ReadDemoTiccmd(&cmd, 0);
 		EXPECT_EQ(cmd.ucmd.forwardmove, c.forwardmove);
 		// The end of a playback keeps only player 0 in the game.
 		EXPECT_EQ(playeringame[3], c.slot3ingame && c.playing);
 		EXPECT_EQ(demoplayback, c.playing);
-		EXPECT_EQ(Calls(), c.calls);
+		EXPECT_EQ(Said(printed.Text()), c.said);
+		EXPECT_EQ(Calls(), std::vector<std::string>{});
 		demo_p = demobodyend = nullptr;
 	}
 	playeringame[3] = false;

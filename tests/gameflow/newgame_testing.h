@@ -16,6 +16,8 @@
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
 #include "gameflow/g_skill.h"
+#include "actors/worldimports.h"
+#include "core/standinlog.h"
 #include "maploader/levelsetup_testing.h"
 #include "program/d_display.h"
 #include "statusbar/sbar.h"
@@ -42,11 +44,20 @@ protected:
 		if (AddedColormap)
 			fakecmaps.Resize(1);
 		ResetFlow();
+		// The bot manager's reset is noted in the log beside the stand-ins,
+		// so that its place among the level's steps shows.
+		SavedBotInit = WorldImports.LevelLoad.BotInit;
+		RealBotInit = SavedBotInit;
+		WorldImports.LevelLoad.BotInit = [] {
+			StandInLog.Record("FCajunMaster::Init");
+			CallLevelLoadHook(RealBotInit);
+		};
 		HeardLog().Clear();
 	}
 
 	void TearDown() override
 	{
+		WorldImports.LevelLoad.BotInit = SavedBotInit;
 		ST_Clear();
 		SBarInfoScript[0] = SBarInfoScript[1] = nullptr;
 		ResetFlow();
@@ -71,6 +82,9 @@ protected:
 		info.LevelName = "First Room";
 		wadlevelinfos.Push(info);
 	}
+
+	static inline void (*RealBotInit)() = nullptr;
+	void (*SavedBotInit)() = nullptr;
 
 	static void ResetFlow()
 	{

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "combat/p_particles.h"
+#include "core/m_random.h"
 #include "maploader/levelsetup_testing.h"
 #include "maploader/mapthing.h"
 #include "objects/dargs.h"
@@ -17,7 +18,10 @@
 #include "support/developer_level.h"
 #include "support/particle_redraw.h"
 #include "support/sound_harness.h"
+#include "support/stream_twin.h"
 #include "video/r_translate.h"
+
+EXTERN_CVAR(Bool, cl_bbannounce)
 
 // A handler of the current map: it notes when it comes, with what of the
 // level and its scripts is there yet.
@@ -46,7 +50,7 @@ const std::set<std::string> LoadServices = {
 	"S_Start", "Renderer::SetFogParams", "P_Spawn3DFloors",
 	"P_SpawnSpecials", "Renderer::PreprocessLevel", "PO_Init", "P_FinalizePortals", "G_DeathMatchSpawnPlayer",
 	"G_PickPlayerStart", "Renderer::Precache", "SoundRenderer::LoadSound",
-	"AnnounceGameStart", "P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
+	"P_ResetSightCounters", "P_BackupMapData", "Renderer::RequireGLNodes",
 };
 
 // The first test map with a legacy script header: its level information
@@ -617,18 +621,26 @@ TEST_F(SetupLevelTest, DeathmatchSpawnsThePlayersAfterPolyobjectsAndPortals)
 	EdNum(11, nullptr, 9);
 	LoadMap(map);
 	deathmatch = 1;
+	// The announcer greets a deathmatch level, which draws one byte of its
+	// own stream.
+	cl_bbannounce = true;
+	FRandom *announce = FRandom::StaticFindRNG("BBAnnounce");
+	ASSERT_NE(announce, nullptr);
+	FStreamTwin twin(*announce, 7);
 	P_SetupLevel("MAP01", 0);
+	cl_bbannounce = false;
+	twin.Byte();
+	EXPECT_EQ((*announce)(), twin.Byte()) << "the greeting drew one byte";
 	// The new body's enter scripts mark the spawn.
 	const std::vector<std::string> calls = CallsOf({"PO_Init", "P_FinalizePortals",
-	    "FBehavior::StaticStartTypedScripts", "AnnounceGameStart", "P_ResetSightCounters"});
+	    "FBehavior::StaticStartTypedScripts", "P_ResetSightCounters"});
 	// The map's open scripts start with its specials, before all of it.
-	ASSERT_EQ(calls.size(), 6u);
+	ASSERT_EQ(calls.size(), 5u);
 	EXPECT_EQ(calls[0].rfind("FBehavior::StaticStartTypedScripts(1, ", 0), 0u) << calls[0];
 	EXPECT_EQ(calls[1], "PO_Init()");
 	EXPECT_EQ(calls[2], "P_FinalizePortals()");
 	EXPECT_EQ(calls[3].rfind("FBehavior::StaticStartTypedScripts(", 0), 0u) << calls[3];
-	EXPECT_EQ(calls[4], "AnnounceGameStart()");
-	EXPECT_EQ(calls[5], "P_ResetSightCounters(true)");
+	EXPECT_EQ(calls[4], "P_ResetSightCounters(true)");
 	// The player stands at the deathmatch start, the only body.
 	ASSERT_NE(players[0].mo, nullptr);
 	EXPECT_EQ(players[0].mo->pos.X, double(dmstart.x));

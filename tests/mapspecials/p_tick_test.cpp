@@ -199,7 +199,7 @@ protected:
 		level.totaltime = 100;
 		TickSetCVars(0, 0.f);
 		gameaction = EGameAction::Nothing;
-		bglobal.freeze = bglobal.changefreeze = false;
+		bglobal.Freeze = bglobal.FreezePending = false;
 		for (player_t &player : players)
 		{
 			player.viewz = 41;
@@ -233,7 +233,7 @@ protected:
 			player.timefreezer = 0;
 			player.Bot = nullptr;
 		}
-		bglobal.freeze = bglobal.changefreeze = false;
+		bglobal.Freeze = bglobal.FreezePending = false;
 		paused = SavedPaused;
 		netgame = SavedNetgame;
 		gamestate = SavedGamestate;
@@ -518,27 +518,27 @@ TEST_F(TickTest, MenuPauseRule)
 TEST_F(TickTest, FreezeToggleWaitsForAFourthTic)
 {
 	level.maptime = 1;
-	bglobal.changefreeze = true;
+	bglobal.FreezePending = true;
 	std::vector<bool> frozenAfter;
 	for (int tic = 0; tic < 5; tic++)
 	{
 		P_Ticker();
-		frozenAfter.push_back(bglobal.freeze);
+		frozenAfter.push_back(bglobal.Freeze);
 		if (level.maptime <= 4)
 		{
-			EXPECT_TRUE(bglobal.changefreeze) << "maptime " << level.maptime;
+			EXPECT_TRUE(bglobal.FreezePending) << "maptime " << level.maptime;
 		}
 	}
 	// The tics ran at maptime 1, 2, 3, 4 and 5: the flip comes on 4.
 	EXPECT_EQ(frozenAfter, (std::vector<bool>{false, false, false, true, true}));
-	EXPECT_FALSE(bglobal.changefreeze);
+	EXPECT_FALSE(bglobal.FreezePending);
 
 	// A second request turns the freeze off again on the next boundary.
-	bglobal.changefreeze = true;
+	bglobal.FreezePending = true;
 	level.maptime = 8;
 	P_Ticker();
-	EXPECT_FALSE(bglobal.freeze);
-	EXPECT_FALSE(bglobal.changefreeze);
+	EXPECT_FALSE(bglobal.Freeze);
+	EXPECT_FALSE(bglobal.FreezePending);
 }
 
 TEST_F(TickTest, TimeFreezerOfAPlayerInTheGameKeepsSoundPaused)
@@ -605,7 +605,7 @@ TEST_F(TickTest, FrozenTicsSkipBotsAndTimedRules)
 		kept->Destroy();
 		players[2].Bot = kept;
 		HeardLog().Clear();
-		bglobal.freeze = c.BotFreeze;
+		bglobal.Freeze = c.BotFreeze;
 		level.flags2 = c.Flags2;
 		WatchParticles();
 

@@ -13,6 +13,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
+#include "network/b_bot.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "player/m_cheat.h"
@@ -253,6 +254,17 @@ TEST_F(NetCommandTest, EveryCommandConsumesWhatSkippingDoesInEveryState)
 	    {"outside, pawn", false, true},
 	    {"outside, no pawn", false, false},
 	};
+	// A bot joins an empty slot, whose user information the program sets
+	// up at start as it does every slot's.
+	std::vector<int> setUp;
+	for (int i = 0; i < MAXPLAYERS; i++)
+	{
+		if (players[i].userinfo.CountUsed() == 0)
+		{
+			players[i].userinfo.Reset();
+			setUp.push_back(i);
+		}
+	}
 	for (const State &state : states)
 	{
 		APlayerPawn *pawn = EnterLevel();
@@ -272,6 +284,7 @@ TEST_F(NetCommandTest, EveryCommandConsumesWhatSkippingDoesInEveryState)
 			EXPECT_EQ(Execute(fixture.code, args), fixture.arglength) << state.what << ", code " << fixture.code;
 			Net_ResetLocalStream();
 		}
+		bglobal.RemoveAllBots(true);
 		DThinker::DestroyAllThinkers();
 		GC::FullGC();
 		Grid.reset();
@@ -279,6 +292,9 @@ TEST_F(NetCommandTest, EveryCommandConsumesWhatSkippingDoesInEveryState)
 		players[0].camera = nullptr;
 		paused = 0;
 	}
+	multiplayer = false;
+	for (int i : setUp)
+		players[i].userinfo = userinfo_t();
 }
 
 TEST_F(NetCommandTest, CodesWithoutACaseAreErrors)

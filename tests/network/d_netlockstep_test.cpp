@@ -19,6 +19,8 @@
 #include "console/g_state.h"
 #include "core/m_random.h"
 #include "gameflow/g_players.h"
+#include "actors/worldimports.h"
+#include "network/b_bot.h"
 #include "network/d_net.h"
 #include "network/net_transport.h"
 #include "objects/dargs.h"
@@ -38,7 +40,14 @@ struct LockstepReport
 	int inconsistent[2];
 	int inconsistentBeforeDraw;
 	int firstInconsistent[2]; // the first value each field took, 0 for none
+	int botSlot;              // the slot a bot joined, -1 none
+	int botTic;               // the game tic whose commands added it
+	int botInconsistent;      // any player found inconsistent after the join
 };
+
+// The tic a bot joined on, told by the status bar's news of a changed set
+// of players, which adding a bot gives.
+int LockstepBotTic = -1;
 
 std::chrono::steady_clock::time_point LockstepStart;
 
@@ -57,9 +66,10 @@ int LockstepWaitForTic(int prevtic)
 }
 
 // The body of one engine process; never returns.
-[[noreturn]] void LockstepProcess(bool host, int port, int fd, bool drawExtra)
+[[noreturn]] void LockstepProcess(bool host, int port, int fd, bool drawExtra, bool addBot = false)
 {
 	LockstepReport report = {};
+	report.botSlot = -1;
 	try
 	{
 		LockstepStart = std::chrono::steady_clock::now();
@@ -83,6 +93,8 @@ int LockstepWaitForTic(int prevtic)
 		gametime = I_GetTime(false);
 		for (player_t &player : players)
 			player.inconsistent = 0;
+		WorldImports.StatusBar.MultiplayerChanged = [] { LockstepBotTic = gametic; };
+		bool botSent = false;
 
 		bool drawn = false;
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -94,6 +106,25 @@ int LockstepWaitForTic(int prevtic)
 				if (report.firstInconsistent[i] == 0)
 					report.firstInconsistent[i] = players[i].inconsistent;
 			}
+			// The arbitrator asks for a bot from its own definitions.
+			if (addBot && host && !botSent && gametic > 20)
+			{
+				botdef_t *def = new botdef_t;
+				def->name = "Ash";
+				def->info = "\\name\\Ash";
+				bglobal.Definitions = def;
+				bglobal.SpawnBot("Ash");
+				botSent = true;
+			}
+			if (LockstepBotTic >= 0)
+			{
+				for (int i = 0; i < MAXPLAYERS; i++)
+				{
+					if (playeringame[i] && players[i].Bot != nullptr)
+						report.botSlot = i;
+					report.botInconsistent |= players[i].inconsistent;
+				}
+			}
 			if (drawExtra && !drawn && gametic > BACKUPTICS)
 			{
 				report.inconsistentBeforeDraw = players[0].inconsistent | players[1].inconsistent;
@@ -103,6 +134,7 @@ int LockstepWaitForTic(int prevtic)
 		}
 		report.ok = 1;
 		report.gametic = gametic;
+		report.botTic = LockstepBotTic;
 		report.inconsistent[0] = players[0].inconsistent;
 		report.inconsistent[1] = players[1].inconsistent;
 	}
@@ -125,7 +157,7 @@ bool LockstepRead(int fd, LockstepReport &report, std::chrono::steady_clock::tim
 	return read(fd, &report, sizeof(report)) == sizeof(report);
 }
 
-void LockstepRunPair(bool guestDraws, LockstepReport &host, LockstepReport &guest)
+void LockstepRunPair(bool guestDraws, LockstepReport &host, LockstepReport &guest, bool addBot = false)
 {
 	const int port = NetFreePort();
 	int hostPipe[2], guestPipe[2];
@@ -134,11 +166,11 @@ void LockstepRunPair(bool guestDraws, LockstepReport &host, LockstepReport &gues
 	const pid_t hostPid = fork();
 	ASSERT_NE(hostPid, -1);
 	if (hostPid == 0)
-		LockstepProcess(true, port, hostPipe[1], false);
+		LockstepProcess(true, port, hostPipe[1], false, addBot);
 	const pid_t guestPid = fork();
 	ASSERT_NE(guestPid, -1);
 	if (guestPid == 0)
-		LockstepProcess(false, port, guestPipe[1], guestDraws);
+		LockstepProcess(false, port, guestPipe[1], guestDraws, addBot);
 	close(hostPipe[1]);
 	close(guestPipe[1]);
 
@@ -181,6 +213,23 @@ TEST(NetLockstepTest, AnExtraRandomDrawIsFoundInconsistent)
 	EXPECT_GT(host.firstInconsistent[1], BACKUPTICS);
 	EXPECT_LE(host.firstInconsistent[1], BACKUPTICS + 10);
 	EXPECT_EQ(host.inconsistent[0], 0);
+}
+
+TEST(NetLockstepTest, ABotJoinsBothMachinesInTheSameSlotOnTheSameTic)
+{
+	LockstepReport host, guest;
+	LockstepRunPair(false, host, guest, true);
+	ASSERT_GE(host.gametic, 100);
+	ASSERT_GE(guest.gametic, 100);
+	// Slots 0 and 1 are the two machines' players.
+	EXPECT_EQ(host.botSlot, 2);
+	EXPECT_EQ(guest.botSlot, 2);
+	EXPECT_GT(host.botTic, 20);
+	EXPECT_EQ(guest.botTic, host.botTic);
+	// The tics after the join stay in step on both machines.
+	EXPECT_LE(host.botTic, host.gametic - 100) << "fewer than 100 tics ran after the join";
+	EXPECT_EQ(host.botInconsistent, 0);
+	EXPECT_EQ(guest.botInconsistent, 0);
 }
 
 } // namespace

@@ -152,8 +152,8 @@ protected:
 			    [] { level.sectors.Clear(); }},
 			{"interpolator", [] { return new DSectorPlaneInterpolation(&RootsInterpolatedSector, false, false); },
 			    [] { return interpolator.Head.ForceGet(); }, [] { interpolator.ClearInterpolations(); }},
-			{"bot globals", [] { return bglobal.body2 = Loose<AActor>(); }, [] { return bglobal.body2.ForceGet(); },
-			    [] { bglobal.body2 = nullptr; }},
+			{"bot globals", [] { return bglobal.Body2 = Loose<AActor>(); }, [] { return bglobal.Body2.ForceGet(); },
+			    [] { bglobal.Body2 = nullptr; }},
 			{"soft roots",
 			    [] {
 				    auto *node = new DTestNode;
@@ -304,8 +304,8 @@ TEST_F(RootsTest, StaticPointerSubstitutionReplacesEveryKnownPlace)
 	level.sectors.Resize(2);
 	level.sectors[1].SoundTarget = old;
 	level.sectors[1].SecActTarget = old;
-	bglobal.firstthing = old;
-	bglobal.body1 = old;
+	bglobal.ItemScanStart = old;
+	bglobal.Body1 = old;
 
 	struct Case
 	{
@@ -322,7 +322,7 @@ TEST_F(RootsTest, StaticPointerSubstitutionReplacesEveryKnownPlace)
 		EXPECT_EQ(bodyque[7], replacement);
 		EXPECT_EQ(level.sectorPortals[2].mSkybox, replacement);
 		EXPECT_EQ(level.sectors[1].SecActTarget, replacement);
-		EXPECT_EQ(bglobal.body1, replacement);
+		EXPECT_EQ(bglobal.Body1, replacement);
 		// Put the old one back for the next case.
 		node->A = old;
 		node->Items[0] = old;
@@ -331,8 +331,8 @@ TEST_F(RootsTest, StaticPointerSubstitutionReplacesEveryKnownPlace)
 		level.sectorPortals[2].mSkybox = old;
 		level.sectors[1].SoundTarget = old;
 		level.sectors[1].SecActTarget = old;
-		bglobal.firstthing = old;
-		bglobal.body1 = old;
+		bglobal.ItemScanStart = old;
+		bglobal.Body1 = old;
 	}
 
 	// The players: the pawn in the game is replaced, the other left.
@@ -353,8 +353,8 @@ TEST_F(RootsTest, StaticPointerSubstitutionReplacesEveryKnownPlace)
 	delete defaults;
 	for (auto &body : bodyque)
 		body = nullptr;
-	bglobal.firstthing = nullptr;
-	bglobal.body1 = nullptr;
+	bglobal.ItemScanStart = nullptr;
+	bglobal.Body1 = nullptr;
 	players[2].mo = nullptr;
 	players[5].mo = nullptr;
 	playeringame[2] = false;

@@ -146,8 +146,8 @@ protected:
 			player.health = 0;
 		}
 		playeringame[1] = false;
-		bglobal.changefreeze = false;
-		bglobal.freeze = false;
+		bglobal.FreezePending = false;
+		bglobal.Freeze = false;
 		level.flags2 = 0;
 		gameinfo.gametype = 0;
 		netgame = false;
@@ -436,11 +436,11 @@ TEST_F(CheatTest, TheFreezeRequestSaysWhatTheGameWillBe)
 	};
 	for (const Case &c : cases)
 	{
-		bglobal.freeze = c.Frozen;
-		bglobal.changefreeze = c.RequestBefore;
+		bglobal.Freeze = c.Frozen;
+		bglobal.FreezePending = c.RequestBefore;
 		EXPECT_EQ(Cheat(CHT_FREEZE), c.Message) << c.Frozen << c.RequestBefore;
-		EXPECT_EQ(bglobal.changefreeze, c.RequestAfter);
-		EXPECT_EQ(bglobal.freeze, c.Frozen);
+		EXPECT_EQ(bglobal.FreezePending, c.RequestAfter);
+		EXPECT_EQ(bglobal.Freeze, c.Frozen);
 	}
 }
 

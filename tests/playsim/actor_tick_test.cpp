@@ -114,7 +114,7 @@ TEST_F(ActorTickTest, AFrozenLevelStopsAllButTimeFreezingPlayers)
 
 	// The bot freeze holds players too, unless they are human.
 	level.flags2 = 0;
-	bglobal.freeze = true;
+	bglobal.Freeze = true;
 	body->Vel = DVector3(2., 0., 0.);
 	body->Tick();
 	EXPECT_EQ(body->pos.X, bodystart.X + 4);
@@ -257,19 +257,29 @@ TEST_F(ActorTickTest, AlphaPulsesAndStealthFades)
 
 TEST_F(ActorTickTest, BotsSeeItemsMissilesAndMonstersOnlyWithBotsAndNoDemo)
 {
+	// A brain in slot 1 weighs every item that BotTick hands it.
+	DBot *bot = new DBot();
+	bot->player = &players[1];
+	players[1].Bot = bot;
+	playeringame[1] = true;
+
 	AActor *item = Thing(Grid->CenterX(0), Grid->CenterY(0));
 	item->flags |= MF_SPECIAL;
 	AActor *prop = Thing(Grid->CenterX(1), Grid->CenterY(0));
 	item->Tick();
-	EXPECT_EQ(CountCalls("FCajunMaster::BotTick"), 0);
+	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 0) << "no bot is counted in the game";
 	bglobal.BotCount = 1;
 	item->Tick();
 	prop->Tick();
-	EXPECT_EQ(CountCalls("FCajunMaster::BotTick"), 1);
+	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 1);
 	demoplayback = true;
 	item->Tick();
 	demoplayback = false;
-	EXPECT_EQ(CountCalls("FCajunMaster::BotTick"), 1);
+	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 1);
+
+	playeringame[1] = false;
+	players[1].Bot = nullptr;
+	bot->Destroy();
 }
 
 TEST_F(ActorTickTest, CarryingSectorsAverageForPlayersAndForMonstersUnlessBoomScroll)

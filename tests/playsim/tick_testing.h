@@ -63,7 +63,7 @@ protected:
 		level.airfriction = 1;
 		level.flags2 = 0;
 		level.sectorScrolls.Clear();
-		bglobal.freeze = false;
+		bglobal.Freeze = false;
 		bglobal.BotCount = 0;
 		gameinfo.dontcrunchcorpses = false;
 		ib_compatflags = 0;

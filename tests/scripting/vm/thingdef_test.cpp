@@ -400,7 +400,7 @@ TEST_F(ThingdefTest, GlobalsPointAtTheEngineVariables)
 		{"playeringame", "Array<Bool>[8]", RO, &playeringame},
 		{"gameaction", "UInt4", RW, &gameaction},
 		{"gamestate", "SInt4", RO, &gamestate},
-		{"globalfreeze", "UInt1", RO, &bglobal.freeze},
+		{"globalfreeze", "UInt1", RO, &bglobal.Freeze},
 		{"skyflatnum", "TextureID", RO, &skyflatnum},
 		{"consoleplayer", "SInt4", RO, &consoleplayer},
 		{"smallfont", "Pointer<NativeStruct<Font>>", RO, &SmallFont},
