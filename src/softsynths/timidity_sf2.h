@@ -122,7 +122,7 @@ public:
 
 	// After reading: disables broken zones and finds global ones.
 	void CheckBags();
-	// False when the file asks for more entries than any font needs.
+	// False when the file asks for more zone pairs than any font needs.
 	bool TranslatePercussions();
 
 	Instrument *LoadPreset(Renderer *song, SFPreset *preset);

@@ -105,8 +105,14 @@ enum
 	GenSampleID = 53,
 };
 
-// More entries than any drum kit has: 128 sets of 128 keys, 32 layers each.
-constexpr size_t MaxPercussion = 128 * 128 * 32;
+// Far more zone pairs than any font's drum kits or presets need. A file of a
+// few hundred kilobytes can claim billions (65,535 zones on each side), which
+// would hang the reader or exhaust memory.
+constexpr size_t MaxZonePairs = size_t(1) << 24;
+// Entries of all drum kits (128 kits of 128 keys in 16 layers), and zone
+// pairs of one preset.
+constexpr size_t MaxPercussion = size_t(1) << 18;
+constexpr size_t MaxPresetPairs = size_t(1) << 16;
 
 SFRange RangeOf(int16_t amount)
 {
@@ -284,6 +290,7 @@ SFGenComposite InstrumentZoneGenerators(SFFile *font, const SFInst &inst, int zo
 
 bool SFFile::TranslatePercussions()
 {
+	size_t visited = 0;
 	for (size_t i = 0; i + 1 < Presets.size(); i++)
 	{
 		SFPreset &preset = Presets[i];
@@ -291,9 +298,16 @@ bool SFFile::TranslatePercussions()
 			continue;
 		for (int j = preset.BagIndex; j < Presets[i + 1].BagIndex; j++)
 		{
-			if (PresetBags[j].Target >= 0 && !Disabled(PresetBags[j]))
-				TranslatePercussionPresetZone(&preset, &PresetBags[j]);
-			if (Percussion.size() > MaxPercussion)
+			if (PresetBags[j].Target < 0 || Disabled(PresetBags[j]))
+				continue;
+			const SFBag &pzone = PresetBags[j];
+			const int keys = std::min<int>(pzone.KeyRange.Hi, 127) - pzone.KeyRange.Lo + 1;
+			const int zones = Instruments[pzone.Target + 1].BagIndex - Instruments[pzone.Target].BagIndex;
+			visited += size_t(keys > 0 ? keys : 0) * size_t(zones);
+			if (visited > MaxZonePairs)
+				return false;
+			TranslatePercussionPresetZone(&preset, &PresetBags[j]);
+			if (Percussion.size() >= MaxPercussion)
 				return false;
 		}
 	}
@@ -313,7 +327,7 @@ void SFFile::TranslatePercussionPresetZone(SFPreset *preset, SFBag *pzone)
 			if (izone.Target < 0 || Disabled(izone) || key < izone.KeyRange.Lo || key > izone.KeyRange.Hi ||
 				!Overlap(izone.VelRange, pzone->VelRange))
 				continue;
-			if (Percussion.size() > MaxPercussion)
+			if (Percussion.size() >= MaxPercussion)
 				return;
 			SFPerc perc;
 			perc.Preset = preset;
@@ -398,12 +412,16 @@ Instrument *SFFile::LoadPreset(Renderer *song, SFPreset *preset)
 		int PresetZone, InstrZone;
 	};
 	std::vector<FPair> pairs;
+	size_t visited = 0;
 	for (int i = start; i < stop; i++)
 	{
 		const SFBag &pzone = PresetBags[i];
 		if (pzone.Target < 0 || Disabled(pzone))
 			continue;
 		const SFInst &inst = Instruments[pzone.Target];
+		visited += size_t(Instruments[pzone.Target + 1].BagIndex - inst.BagIndex);
+		if (visited > MaxPresetPairs)
+			return nullptr;
 		for (int j = inst.BagIndex; j < Instruments[pzone.Target + 1].BagIndex; j++)
 		{
 			const SFBag &izone = InstrBags[j];

@@ -679,3 +679,33 @@ TEST_F(TimiditySF2Test, PercussionEntriesPerKeyAndInstrumentZone)
 	EXPECT_EQ(std::unique_ptr<Instrument>(font->LoadInstrumentOrder(&Song, 0, 1, 8, 36)), nullptr);
 }
 } // namespace
+
+namespace
+{
+// One instrument of nearly as many zones as the format can index, each over
+// every key, under presets that pair it again and again.
+FSF2Desc ManyZones(int presetZones, int bank)
+{
+	FSF2Desc desc = OneInstrument();
+	desc.Instruments[0].Zones.assign(65000, FSF2Zone{{}, 0});
+	FSF2PresetDesc preset;
+	preset.Bank = bank;
+	preset.Zones.assign(presetZones, FSF2Zone{{}, 0});
+	desc.Presets = {preset};
+	return desc;
+}
+
+TEST_F(TimiditySF2Test, ZonePairsBeyondAnyFontsNeedsAreRefused)
+{
+	// Billions of drum entries claimed by a small file.
+	FPrintCapture capture;
+	EXPECT_EQ(Add(BuildSoundFont2From(ManyZones(3, 128))), nullptr);
+	EXPECT_EQ(capture.Text(), "test.sf2 is corrupted.\n");
+	EXPECT_EQ(Fonts, nullptr);
+
+	// A melodic preset of that size reads, and yields no instrument.
+	SFFile *font = Add(BuildSoundFont2From(ManyZones(3, 0)));
+	ASSERT_NE(font, nullptr);
+	EXPECT_EQ(Preset(font), nullptr);
+}
+} // namespace
