@@ -32,6 +32,8 @@
 #include "support/temp_dir.h"
 
 EXTERN_CVAR(Float, snd_mastervolume)
+EXTERN_CVAR(Bool, midi_dmxgus)
+EXTERN_CVAR(String, midi_config)
 
 namespace
 {
@@ -279,6 +281,12 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 	const int loads = Timidity::LoadConfigCalls;
 	const int frees = Timidity::FreeAllCalls;
 	const int shutdowns = WildMidiShutdownCalls;
+	// The sample synthesizer's configuration is read at each start and
+	// freed at each shutdown.
+	TempDir dir;
+	dir.Write("synth.cfg", "bank 0\n0 piano\n");
+	midi_dmxgus = false;
+	midi_config = dir.File("synth.cfg").c_str();
 
 	struct Case
 	{
@@ -295,14 +303,19 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 		EXPECT_EQ(nomusic, c.nomusic);
 		round++;
 		EXPECT_EQ(Timidity::LoadConfigCalls, loads + round);
+		ASSERT_NE(Timidity::tonebank[0], nullptr);
+		EXPECT_STREQ(Timidity::tonebank[0]->tone[0].name, "piano");
 		Args = saved;
 		// A second shutdown does nothing; only the exit one shuts the
 		// second synthesizer down.
 		I_ShutdownMusic(false);
 		I_ShutdownMusic(true);
 		EXPECT_EQ(Timidity::FreeAllCalls, frees + round);
+		EXPECT_EQ(Timidity::tonebank[0], nullptr);
 		EXPECT_EQ(WildMidiShutdownCalls, shutdowns);
 	}
+	midi_dmxgus.ResetToDefault();
+	midi_config.ResetToDefault();
 	I_InitMusic();
 	I_ShutdownMusicExit();
 	EXPECT_EQ(WildMidiShutdownCalls, shutdowns + 1);

@@ -325,6 +325,22 @@ TEST_F(TimidityConfigTest, AMainFileInTheGameDataReadsOnlyLumps)
 	EXPECT_EQ(tonebank[0]->instrument[1], nullptr);
 }
 
+TEST_F(TimidityConfigTest, AMainFileThatIsTheFirstLumpLeavesTheDiskOpen)
+{
+	ZipBuilder zip;
+	zip.Stored("gus.cfg", TextBytes("bank 0\n0 piano\n"));
+	const Bytes bytes = zip.Build();
+	Dir.Write("game.pk3", std::string(bytes.begin(), bytes.end()));
+	TArray<FString> files;
+	files.Push(FString(Dir.File("game.pk3").c_str()));
+	Wads.InitMultipleFiles(files);
+	ASSERT_EQ(Wads.CheckNumForFullName("gus.cfg"), 0);
+	ASSERT_EQ(LoadConfig("gus.cfg"), 0);
+	EXPECT_EQ(pathExpander.OpenMode, PathExpander::OM_FILE);
+	EXPECT_EQ(PathList().size(), 3u) << "the default list stays";
+	EXPECT_STREQ(tonebank[0]->tone[0].name, "piano");
+}
+
 TEST_F(TimidityConfigTest, TheDMXGUSLumpAssignsBankZero)
 {
 	FEnvScope env({"ULTRADIR"});
