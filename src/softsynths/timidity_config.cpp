@@ -34,14 +34,14 @@ namespace
 int rcf_count;
 
 // Every field of an assigned entry starts unset.
-void ResetToneEntry(ToneBankElement &tone)
+void ResetToneBankEntry(ToneBankElement &tone)
 {
 	tone.note = tone.pan = -1;
 	tone.fontbank = tone.fontpreset = tone.fontnote = -1;
 	tone.strip_loop = tone.strip_envelope = tone.strip_tail = -1;
 }
 
-void MakeBankZero()
+void MakeToneBankZero()
 {
 	if (tonebank[0] == nullptr)
 		tonebank[0] = new ToneBank;
@@ -216,7 +216,7 @@ int FConfigReader::Assignment(std::vector<FString> &w)
 		return Error("Must specify tone bank or drum set before assignment\n");
 
 	ToneBankElement &tone = Bank->tone[program];
-	ResetToneEntry(tone);
+	ResetToneBankEntry(tone);
 	size_t options;
 	if (w[1].Compare("%font") == 0)
 	{
@@ -377,7 +377,7 @@ int LoadConfig(const char *filename)
 	pathExpander.addToPathlist("/etc/timidity");
 	pathExpander.addToPathlist("/etc");
 	if (tonebank[0] == nullptr)
-		MakeBankZero();
+		MakeToneBankZero();
 	return ParseConfigFile(filename, true);
 }
 
@@ -476,14 +476,14 @@ int LoadDMXGUS()
 		names[line.Program] = line.Name;
 	}
 
-	MakeBankZero();
+	MakeToneBankZero();
 	for (int i = 0; i < 256; i++)
 	{
 		const FString &name = column >= 0 ? names[remap[i]] : names[i];
 		if (name.IsEmpty())
 			continue;
 		ToneBankElement &tone = i < 128 ? tonebank[0]->tone[i] : drumset[0]->tone[i - 128];
-		ResetToneEntry(tone);
+		ResetToneBankEntry(tone);
 		tone.name = name;
 	}
 	return 0;

@@ -225,7 +225,7 @@ GusSampleHeader DecodeGusSample(const uint8_t *p)
 }
 
 // The name as given, with ".pat", then that in upper case.
-FileReader *OpenPatch(const char *name)
+FileReader *OpenGusPatch(const char *name)
 {
 	if (FileReader *fp = pathExpander.openFileReader(name, nullptr))
 		return fp;
@@ -237,7 +237,7 @@ FileReader *OpenPatch(const char *name)
 	return pathExpander.openFileReader(withExt, nullptr);
 }
 
-bool ReadWhole(FileReader *fp, void *buffer, long size)
+bool GusReadWhole(FileReader *fp, void *buffer, long size)
 {
 	return fp->Read(buffer, size) == size;
 }
@@ -338,7 +338,7 @@ bool LoadGusSample(Renderer *song, FileReader *fp, Sample *sp, const GusSampleHe
 	if (h.wave_size > limit)
 		return false;
 	std::unique_ptr<uint8_t[]> raw(new uint8_t[h.wave_size != 0 ? h.wave_size : 1]);
-	if (!ReadWhole(fp, raw.get(), long(h.wave_size)))
+	if (!GusReadWhole(fp, raw.get(), long(h.wave_size)))
 		return false;
 	convert_sample_data(sp, raw.get());
 
@@ -379,7 +379,7 @@ Instrument *load_gus_patch(Renderer *song, const char *name, int panning, int no
 {
 	if (name == nullptr)
 		return nullptr;
-	std::unique_ptr<FileReader> fp(OpenPatch(name));
+	std::unique_ptr<FileReader> fp(OpenGusPatch(name));
 	if (fp == nullptr)
 	{
 		cmsg(0, 0, "Instrument %s can't be found.\n", name);
@@ -387,18 +387,18 @@ Instrument *load_gus_patch(Renderer *song, const char *name, int panning, int no
 	}
 
 	uint8_t header[GusHeaderSize];
-	if (!ReadWhole(fp.get(), header, sizeof(header)) || memcmp(header, "GF1PATCH", 8) != 0)
+	if (!GusReadWhole(fp.get(), header, sizeof(header)) || memcmp(header, "GF1PATCH", 8) != 0)
 		return nullptr;
 	// Versions before 1.1 lay the sample headers out differently.
 	if (memcmp(header + 8, "110\0", 4) < 0)
 		return nullptr;
 	uint8_t instrument[GusInstrumentSize];
-	if (!ReadWhole(fp.get(), instrument, sizeof(instrument)))
+	if (!GusReadWhole(fp.get(), instrument, sizeof(instrument)))
 		return nullptr;
 	if (header[82] > 1 || instrument[22] > 1)
 		return nullptr;
 	uint8_t layer[GusLayerSize];
-	if (!ReadWhole(fp.get(), layer, sizeof(layer)) || layer[6] == 0)
+	if (!GusReadWhole(fp.get(), layer, sizeof(layer)) || layer[6] == 0)
 		return nullptr;
 
 	bool noDescription = true;
@@ -411,7 +411,7 @@ Instrument *load_gus_patch(Renderer *song, const char *name, int panning, int no
 	for (int i = 0; i < ip->samples; i++)
 	{
 		uint8_t raw[GusSampleSize];
-		if (!ReadWhole(fp.get(), raw, sizeof(raw)))
+		if (!GusReadWhole(fp.get(), raw, sizeof(raw)))
 			return nullptr;
 		Sample *sp = &ip->sample[i];
 		if (!LoadGusSample(song, fp.get(), sp, DecodeGusSample(raw), noDescription, panning, note_to_use, strip_loop,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "console/c_console.h"
 #include "core/files.h"
@@ -24,29 +25,29 @@ struct CSF2BadVersion
 {
 };
 
-constexpr uint32_t MakeID(char a, char b, char c, char d)
+constexpr uint32_t SF2ChunkID(char a, char b, char c, char d)
 {
 	return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) | (uint32_t(uint8_t(d)) << 24);
 }
 
-constexpr uint32_t ID_RIFF = MakeID('R', 'I', 'F', 'F');
-constexpr uint32_t ID_LIST = MakeID('L', 'I', 'S', 'T');
-constexpr uint32_t ID_sfbk = MakeID('s', 'f', 'b', 'k');
-constexpr uint32_t ID_INFO = MakeID('I', 'N', 'F', 'O');
-constexpr uint32_t ID_sdta = MakeID('s', 'd', 't', 'a');
-constexpr uint32_t ID_pdta = MakeID('p', 'd', 't', 'a');
-constexpr uint32_t ID_ifil = MakeID('i', 'f', 'i', 'l');
-constexpr uint32_t ID_smpl = MakeID('s', 'm', 'p', 'l');
-constexpr uint32_t ID_sm24 = MakeID('s', 'm', '2', '4');
-constexpr uint32_t ID_phdr = MakeID('p', 'h', 'd', 'r');
-constexpr uint32_t ID_pbag = MakeID('p', 'b', 'a', 'g');
-constexpr uint32_t ID_pmod = MakeID('p', 'm', 'o', 'd');
-constexpr uint32_t ID_pgen = MakeID('p', 'g', 'e', 'n');
-constexpr uint32_t ID_inst = MakeID('i', 'n', 's', 't');
-constexpr uint32_t ID_ibag = MakeID('i', 'b', 'a', 'g');
-constexpr uint32_t ID_imod = MakeID('i', 'm', 'o', 'd');
-constexpr uint32_t ID_igen = MakeID('i', 'g', 'e', 'n');
-constexpr uint32_t ID_shdr = MakeID('s', 'h', 'd', 'r');
+constexpr uint32_t SF2ID_RIFF = SF2ChunkID('R', 'I', 'F', 'F');
+constexpr uint32_t SF2ID_LIST = SF2ChunkID('L', 'I', 'S', 'T');
+constexpr uint32_t SF2ID_sfbk = SF2ChunkID('s', 'f', 'b', 'k');
+constexpr uint32_t SF2ID_INFO = SF2ChunkID('I', 'N', 'F', 'O');
+constexpr uint32_t SF2ID_sdta = SF2ChunkID('s', 'd', 't', 'a');
+constexpr uint32_t SF2ID_pdta = SF2ChunkID('p', 'd', 't', 'a');
+constexpr uint32_t SF2ID_ifil = SF2ChunkID('i', 'f', 'i', 'l');
+constexpr uint32_t SF2ID_smpl = SF2ChunkID('s', 'm', 'p', 'l');
+constexpr uint32_t SF2ID_sm24 = SF2ChunkID('s', 'm', '2', '4');
+constexpr uint32_t SF2ID_phdr = SF2ChunkID('p', 'h', 'd', 'r');
+constexpr uint32_t SF2ID_pbag = SF2ChunkID('p', 'b', 'a', 'g');
+constexpr uint32_t SF2ID_pmod = SF2ChunkID('p', 'm', 'o', 'd');
+constexpr uint32_t SF2ID_pgen = SF2ChunkID('p', 'g', 'e', 'n');
+constexpr uint32_t SF2ID_inst = SF2ChunkID('i', 'n', 's', 't');
+constexpr uint32_t SF2ID_ibag = SF2ChunkID('i', 'b', 'a', 'g');
+constexpr uint32_t SF2ID_imod = SF2ChunkID('i', 'm', 'o', 'd');
+constexpr uint32_t SF2ID_igen = SF2ChunkID('i', 'g', 'e', 'n');
+constexpr uint32_t SF2ID_shdr = SF2ChunkID('s', 'h', 'd', 'r');
 
 class FSF2Reader
 {
@@ -106,7 +107,7 @@ public:
 			throw CSF2Corrupt();
 		const uint32_t id = Dword();
 		const uint32_t size = Dword();
-		if (id != ID_LIST || size < 4 || uint64_t(size) + 8 > remaining || Dword() != type)
+		if (id != SF2ID_LIST || size < 4 || uint64_t(size) + 8 > remaining || Dword() != type)
 			throw CSF2Corrupt();
 		remaining -= size + 8;
 		return size - 4;
@@ -144,7 +145,7 @@ public:
 	{
 		bool haveVersion = false;
 		Walk(size, [&](uint32_t id, uint32_t chunkSize) {
-			if (id != ID_ifil)
+			if (id != SF2ID_ifil)
 				return false;
 			if (chunkSize != 4)
 				throw CSF2Corrupt();
@@ -164,7 +165,7 @@ public:
 	{
 		bool haveSamples = false, haveLSB = false;
 		Walk(size, [&](uint32_t id, uint32_t chunkSize) {
-			if (id == ID_smpl && !haveSamples)
+			if (id == SF2ID_smpl && !haveSamples)
 			{
 				if (chunkSize & 1)
 					throw CSF2Corrupt();
@@ -172,7 +173,7 @@ public:
 				Font->SizeSampleData = chunkSize / 2;
 				haveSamples = true;
 			}
-			else if (id == ID_sm24 && !haveLSB && Font->MinorVersion > 3)
+			else if (id == SF2ID_sm24 && !haveLSB && Font->MinorVersion > 3)
 			{
 				Font->SampleDataLSBOffset = Tell();
 				Font->SizeSampleDataLSB = chunkSize;
@@ -297,47 +298,59 @@ public:
 	void ReadPresetData(uint32_t size)
 	{
 		bool havePresets = false, haveInstruments = false, haveSamples = false;
+		std::vector<uint32_t> seen;
 		Walk(size, [&](uint32_t id, uint32_t chunkSize) {
+			// A table read again would no longer match the ones counted
+			// against it.
+			if (id != SF2ID_pmod && id != SF2ID_imod)
+			{
+				for (uint32_t table : seen)
+				{
+					if (table == id)
+						throw CSF2Corrupt();
+				}
+				seen.push_back(id);
+			}
 			switch (id)
 			{
-			case ID_phdr:
+			case SF2ID_phdr:
 				ReadPresets(chunkSize);
 				havePresets = true;
 				return true;
-			case ID_pbag:
+			case SF2ID_pbag:
 				if (!havePresets)
 					throw CSF2Corrupt();
 				ReadBags(chunkSize, size_t(Font->Presets.back().BagIndex) + 1, Font->PresetBags);
 				Font->HavePresetBags = true;
 				return true;
-			case ID_pgen:
+			case SF2ID_pgen:
 				if (!Font->HavePresetBags)
 					throw CSF2Corrupt();
 				ReadGenerators(chunkSize, size_t(Font->PresetBags.back().GenIndex) + 1, Font->PresetGenerators);
 				Font->HavePresetGens = true;
 				return true;
-			case ID_inst:
+			case SF2ID_inst:
 				ReadInstruments(chunkSize);
 				haveInstruments = true;
 				return true;
-			case ID_ibag:
+			case SF2ID_ibag:
 				if (!haveInstruments)
 					throw CSF2Corrupt();
 				ReadBags(chunkSize, size_t(Font->Instruments.back().BagIndex) + 1, Font->InstrBags);
 				Font->HaveInstrBags = true;
 				return true;
-			case ID_igen:
+			case SF2ID_igen:
 				if (!Font->HaveInstrBags)
 					throw CSF2Corrupt();
 				ReadGenerators(chunkSize, size_t(Font->InstrBags.back().GenIndex) + 1, Font->InstrGenerators);
 				Font->HaveInstrGens = true;
 				return true;
-			case ID_pmod:
-			case ID_imod:
+			case SF2ID_pmod:
+			case SF2ID_imod:
 				if (chunkSize % 10 != 0)
 					throw CSF2Corrupt();
 				return false;
-			case ID_shdr:
+			case SF2ID_shdr:
 				ReadSampleHeaders(chunkSize);
 				haveSamples = true;
 				return true;
@@ -354,9 +367,9 @@ public:
 	{
 		// The identification was read by the caller.
 		uint32_t remaining = RiffSize - 4;
-		ReadInfo(List(ID_INFO, remaining));
-		ReadSampleData(List(ID_sdta, remaining));
-		ReadPresetData(List(ID_pdta, remaining));
+		ReadInfo(List(SF2ID_INFO, remaining));
+		ReadSampleData(List(SF2ID_sdta, remaining));
+		ReadPresetData(List(SF2ID_pdta, remaining));
 	}
 
 	uint32_t RiffSize = 0;
@@ -372,9 +385,9 @@ SFFile *ReadSF2(const char *filename, FileReader *f)
 	uint8_t head[12];
 	if (f->Read(head, 12) != 12)
 		return nullptr;
-	auto id = [&](int at) { return MakeID(char(head[at]), char(head[at + 1]), char(head[at + 2]), char(head[at + 3])); };
+	auto id = [&](int at) { return SF2ChunkID(char(head[at]), char(head[at + 1]), char(head[at + 2]), char(head[at + 3])); };
 	// Anything else (a DLS collection, a wave file) is simply not a font.
-	if (id(0) != ID_RIFF || id(8) != ID_sfbk)
+	if (id(0) != SF2ID_RIFF || id(8) != SF2ID_sfbk)
 		return nullptr;
 
 	SFFile *font = new SFFile(filename);

@@ -22,9 +22,9 @@ enum
 	GENF_32768_Ok = 0x10, // -32768 stays, not raised to the minimum
 };
 
-constexpr uint8_t NoSlot = 255;
+constexpr uint8_t SF2NoSlot = 255;
 
-struct FGenDef
+struct FSF2GenDef
 {
 	int16_t Min, Max;
 	uint8_t Slot;
@@ -32,7 +32,7 @@ struct FGenDef
 };
 
 // Indexed by the generator number of the format.
-constexpr FGenDef GenDefs[] = {
+constexpr FSF2GenDef SF2GenDefs[] = {
 	/*  0 */ {0, 32767, GEN_startAddrsOffset, GENF_InstrOnly},
 	/*  1 */ {-32768, 0, GEN_endAddrsOffset, GENF_InstrOnly},
 	/*  2 */ {-32768, 32767, GEN_startloopAddrsOffset, GENF_InstrOnly},
@@ -47,13 +47,13 @@ constexpr FGenDef GenDefs[] = {
 	/* 11 */ {-12000, 12000, 9, 0},
 	/* 12 */ {-32768, 0, GEN_endAddrsCoarseOffset, 0},
 	/* 13 */ {-960, 960, 10, 0},
-	/* 14 */ {0, 0, NoSlot, 0},
+	/* 14 */ {0, 0, SF2NoSlot, 0},
 	/* 15 */ {0, 1000, 11, 0},
 	/* 16 */ {0, 1000, 12, 0},
 	/* 17 */ {-500, 500, GEN_pan, 0},
-	/* 18 */ {0, 0, NoSlot, 0},
-	/* 19 */ {0, 0, NoSlot, 0},
-	/* 20 */ {0, 0, NoSlot, 0},
+	/* 18 */ {0, 0, SF2NoSlot, 0},
+	/* 19 */ {0, 0, SF2NoSlot, 0},
+	/* 20 */ {0, 0, SF2NoSlot, 0},
 	/* 21 */ {-12000, 5000, 14, GENF_32768_Ok},
 	/* 22 */ {-16000, 4500, 15, 0},
 	/* 23 */ {-12000, 5000, 16, GENF_32768_Ok},
@@ -74,27 +74,27 @@ constexpr FGenDef GenDefs[] = {
 	/* 38 */ {-12000, 8000, 31, 0},
 	/* 39 */ {-1200, 1200, 32, 0},
 	/* 40 */ {-1200, 1200, 33, 0},
-	/* 41 */ {-32768, 32767, NoSlot, GENF_Index | GENF_Instrument},
-	/* 42 */ {0, 0, NoSlot, 0},
-	/* 43 */ {0, 127, NoSlot, GENF_Range},
-	/* 44 */ {0, 127, NoSlot, GENF_Range},
+	/* 41 */ {-32768, 32767, SF2NoSlot, GENF_Index | GENF_Instrument},
+	/* 42 */ {0, 0, SF2NoSlot, 0},
+	/* 43 */ {0, 127, SF2NoSlot, GENF_Range},
+	/* 44 */ {0, 127, SF2NoSlot, GENF_Range},
 	/* 45 */ {-32768, 32767, GEN_startloopAddrsCoarseOffset, GENF_InstrOnly},
 	/* 46 */ {0, 127, GEN_keynum, GENF_InstrOnly},
 	/* 47 */ {1, 127, GEN_velocity, GENF_InstrOnly},
 	/* 48 */ {0, 1440, GEN_initialAttenuation, 0},
-	/* 49 */ {0, 0, NoSlot, 0},
+	/* 49 */ {0, 0, SF2NoSlot, 0},
 	/* 50 */ {-32768, 32767, GEN_endloopAddrsCoarseOffset, GENF_InstrOnly},
 	/* 51 */ {-120, 120, GEN_coarseTune, 0},
 	/* 52 */ {-99, 99, GEN_fineTune, 0},
-	/* 53 */ {-32768, 32767, NoSlot, GENF_InstrOnly | GENF_Instrument},
+	/* 53 */ {-32768, 32767, SF2NoSlot, GENF_InstrOnly | GENF_Instrument},
 	/* 54 */ {-32768, 32767, GEN_sampleModes, GENF_InstrOnly},
-	/* 55 */ {0, 0, NoSlot, 0},
+	/* 55 */ {0, 0, SF2NoSlot, 0},
 	/* 56 */ {0, 1200, GEN_scaleTuning, 0},
 	/* 57 */ {1, 127, GEN_exclusiveClass, GENF_InstrOnly},
 	/* 58 */ {0, 127, GEN_overridingRootKey, GENF_InstrOnly},
 };
-constexpr int NumGenDefs = int(sizeof(GenDefs) / sizeof(GenDefs[0]));
-static_assert(NumGenDefs == 59);
+constexpr int SF2NumGenDefs = int(sizeof(SF2GenDefs) / sizeof(SF2GenDefs[0]));
+static_assert(SF2NumGenDefs == 59);
 
 // Generator numbers the zone check reads.
 enum
@@ -114,17 +114,17 @@ constexpr size_t MaxZonePairs = size_t(1) << 24;
 constexpr size_t MaxPercussion = size_t(1) << 18;
 constexpr size_t MaxPresetPairs = size_t(1) << 16;
 
-SFRange RangeOf(int16_t amount)
+SFRange SF2GenRange(int16_t amount)
 {
 	return {uint8_t(amount & 0xFF), uint8_t((uint16_t(amount) >> 8) & 0xFF)};
 }
 
-bool Disabled(const SFBag &bag)
+bool SF2ZoneDisabled(const SFBag &bag)
 {
 	return bag.KeyRange.Lo == 255 && bag.KeyRange.Hi == 255;
 }
 
-bool Overlap(SFRange a, SFRange b)
+bool SF2RangesOverlap(SFRange a, SFRange b)
 {
 	return a.Lo <= b.Hi && b.Lo <= a.Hi;
 }
@@ -176,9 +176,9 @@ void SFFile::CheckZones(int start, int stop, bool instr)
 		{
 			const SFGenerator &gen = gens[j];
 			if (gen.Oper == GenKeyRange)
-				bag.KeyRange = RangeOf(gen.Amount);
+				bag.KeyRange = SF2GenRange(gen.Amount);
 			else if (gen.Oper == GenVelRange)
-				bag.VelRange = RangeOf(gen.Amount);
+				bag.VelRange = SF2GenRange(gen.Amount);
 			else if (gen.Oper == terminal)
 			{
 				// The last record of either table is the file's terminal one.
@@ -232,9 +232,9 @@ void SFFile::SetInstrumentGenerators(SFGenComposite *composite, int start, int s
 	for (int i = start; i < stop; i++)
 	{
 		const SFGenerator &gen = InstrGenerators[i];
-		if (gen.Oper >= NumGenDefs || GenDefs[gen.Oper].Slot == NoSlot)
+		if (gen.Oper >= SF2NumGenDefs || SF2GenDefs[gen.Oper].Slot == SF2NoSlot)
 			continue;
-		composite->Slot[GenDefs[gen.Oper].Slot] = gen.Amount;
+		composite->Slot[SF2GenDefs[gen.Oper].Slot] = gen.Amount;
 	}
 }
 
@@ -244,10 +244,10 @@ void SFFile::AddPresetGeneratorsFrom(SFGenComposite *composite, int start, int s
 	for (int i = stop - 1; i >= start; i--)
 	{
 		const SFGenerator &gen = PresetGenerators[i];
-		if (gen.Oper >= NumGenDefs || gen_set[gen.Oper])
+		if (gen.Oper >= SF2NumGenDefs || gen_set[gen.Oper])
 			continue;
-		const FGenDef &def = GenDefs[gen.Oper];
-		if ((def.Flags & GENF_InstrOnly) || def.Slot == NoSlot)
+		const FSF2GenDef &def = SF2GenDefs[gen.Oper];
+		if ((def.Flags & GENF_InstrOnly) || def.Slot == SF2NoSlot)
 			continue;
 		gen_set[gen.Oper] = true;
 		const int sum = composite->Slot[def.Slot] + gen.Amount;
@@ -262,7 +262,7 @@ void SFFile::AddPresetGeneratorsFrom(SFGenComposite *composite, int start, int s
 
 void SFFile::AddPresetGenerators(SFGenComposite *composite, int start, int stop, SFPreset *preset)
 {
-	bool gen_set[NumGenDefs] = {};
+	bool gen_set[SF2NumGenDefs] = {};
 	AddPresetGeneratorsFrom(composite, start, stop, gen_set);
 	if (preset->bHasGlobalZone)
 	{
@@ -298,7 +298,7 @@ bool SFFile::TranslatePercussions()
 			continue;
 		for (int j = preset.BagIndex; j < Presets[i + 1].BagIndex; j++)
 		{
-			if (PresetBags[j].Target < 0 || Disabled(PresetBags[j]))
+			if (PresetBags[j].Target < 0 || SF2ZoneDisabled(PresetBags[j]))
 				continue;
 			const SFBag &pzone = PresetBags[j];
 			const int keys = std::min<int>(pzone.KeyRange.Hi, 127) - pzone.KeyRange.Lo + 1;
@@ -324,8 +324,8 @@ void SFFile::TranslatePercussionPresetZone(SFPreset *preset, SFBag *pzone)
 		for (int k = izoneStart; k < izoneStop; k++)
 		{
 			const SFBag &izone = InstrBags[k];
-			if (izone.Target < 0 || Disabled(izone) || key < izone.KeyRange.Lo || key > izone.KeyRange.Hi ||
-				!Overlap(izone.VelRange, pzone->VelRange))
+			if (izone.Target < 0 || SF2ZoneDisabled(izone) || key < izone.KeyRange.Lo || key > izone.KeyRange.Hi ||
+				!SF2RangesOverlap(izone.VelRange, pzone->VelRange))
 				continue;
 			if (Percussion.size() >= MaxPercussion)
 				return;
@@ -416,7 +416,7 @@ Instrument *SFFile::LoadPreset(Renderer *song, SFPreset *preset)
 	for (int i = start; i < stop; i++)
 	{
 		const SFBag &pzone = PresetBags[i];
-		if (pzone.Target < 0 || Disabled(pzone))
+		if (pzone.Target < 0 || SF2ZoneDisabled(pzone))
 			continue;
 		const SFInst &inst = Instruments[pzone.Target];
 		visited += size_t(Instruments[pzone.Target + 1].BagIndex - inst.BagIndex);
@@ -425,8 +425,8 @@ Instrument *SFFile::LoadPreset(Renderer *song, SFPreset *preset)
 		for (int j = inst.BagIndex; j < Instruments[pzone.Target + 1].BagIndex; j++)
 		{
 			const SFBag &izone = InstrBags[j];
-			if (izone.Target < 0 || Disabled(izone) || !Overlap(pzone.KeyRange, izone.KeyRange) ||
-				!Overlap(pzone.VelRange, izone.VelRange))
+			if (izone.Target < 0 || SF2ZoneDisabled(izone) || !SF2RangesOverlap(pzone.KeyRange, izone.KeyRange) ||
+				!SF2RangesOverlap(pzone.VelRange, izone.VelRange))
 				continue;
 			SFSample &sample = Samples[izone.Target];
 			if (sample.InMemoryData == nullptr)

@@ -28,7 +28,7 @@ namespace
 {
 using namespace Timidity;
 
-std::string PatchBytes()
+std::string ConfigPatchBytes()
 {
 	FGusPatchDesc desc;
 	desc.Samples.emplace_back();
@@ -301,7 +301,7 @@ TEST_F(TimidityConfigTest, AMainFileInTheGameDataReadsOnlyLumps)
 {
 	// Lumps are found by their full names, so the set comes in an archive
 	// with folders; the configuration is not its first lump.
-	const std::string patch = PatchBytes();
+	const std::string patch = ConfigPatchBytes();
 	ZipBuilder zip;
 	zip.Stored("a/first.txt", TextBytes("first"));
 	zip.Stored("music/gus.cfg", TextBytes("dir /nowhere music/patches\nbank 0\n0 piano\n1 missing\n"));
@@ -345,8 +345,8 @@ TEST_F(TimidityConfigTest, TheDMXGUSLumpAssignsBankZero)
 {
 	FEnvScope env({"ULTRADIR"});
 	unsetenv("ULTRADIR");
-	Dir.Write("acpiano.pat", PatchBytes());
-	Dir.Write("kick.pat", PatchBytes());
+	Dir.Write("acpiano.pat", ConfigPatchBytes());
+	Dir.Write("kick.pat", ConfigPatchBytes());
 	gus_patchdir = Dir.Path().c_str();
 	const char *lump = "# a comment line\n"
 					   "0, 0, 1, 1, 1, acpiano\n"

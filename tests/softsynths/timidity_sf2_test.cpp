@@ -40,12 +40,12 @@ enum
 	GRootKey = 58,
 };
 
-int Range(int lo, int hi)
+int SF2Range(int lo, int hi)
 {
 	return lo | (hi << 8);
 }
 
-std::vector<int> Ramp(int count)
+std::vector<int> SF2Ramp(int count)
 {
 	std::vector<int> data;
 	for (int i = 0; i < count; i++)
@@ -54,11 +54,11 @@ std::vector<int> Ramp(int count)
 }
 
 // One sample, one instrument of one zone on it, one preset on that.
-FSF2Desc OneInstrument()
+FSF2Desc SF2OneInstrument()
 {
 	FSF2Desc desc;
 	FSF2SampleDesc sample;
-	sample.Data = Ramp(1000);
+	sample.Data = SF2Ramp(1000);
 	sample.LoopStart = 100;
 	sample.LoopEnd = 900;
 	sample.Pitch = 62;
@@ -122,7 +122,7 @@ TEST_F(TimiditySF2Test, TheMinimalFontReads)
 
 TEST_F(TimiditySF2Test, FilesThatAreNoFontsAreSkippedSilently)
 {
-	FSF2Desc wave = OneInstrument();
+	FSF2Desc wave = SF2OneInstrument();
 	wave.Form = "WAVE";
 	FPrintCapture capture;
 	EXPECT_EQ(Add(BuildSoundFont2From(wave)), nullptr);
@@ -193,7 +193,7 @@ TEST_F(TimiditySF2Test, StructuralFaultsAreReportedAndLeaveNoFont)
 	};
 	for (const Case &c : cases)
 	{
-		FSF2Desc desc = OneInstrument();
+		FSF2Desc desc = SF2OneInstrument();
 		desc.Mangle = c.mangle;
 		FPrintCapture capture;
 		EXPECT_EQ(Add(BuildSoundFont2From(desc)), nullptr) << c.name;
@@ -201,8 +201,29 @@ TEST_F(TimiditySF2Test, StructuralFaultsAreReportedAndLeaveNoFont)
 		EXPECT_EQ(Fonts, nullptr) << c.name;
 	}
 
+	// A second preset table after the zones were counted against the first,
+	// claiming zones that were never read.
+	{
+		auto first = std::make_shared<std::string>();
+		FSF2Desc desc = SF2OneInstrument();
+		desc.Mangle = [first](std::string &id, std::string &body) {
+			if (id == "phdr")
+				*first = body;
+			else if (id == "pmod")
+			{
+				id = "phdr";
+				body = *first;
+				SF2Poke16(body, 38 + 24, 5);
+			}
+		};
+		FPrintCapture capture;
+		EXPECT_EQ(Add(BuildSoundFont2From(desc)), nullptr);
+		EXPECT_EQ(capture.Text(), "test.sf2 is corrupted.\n");
+		EXPECT_EQ(Fonts, nullptr);
+	}
+
 	// An empty pool.
-	FSF2Desc empty = OneInstrument();
+	FSF2Desc empty = SF2OneInstrument();
 	empty.Samples[0].Data.clear();
 	empty.Samples.clear();
 	empty.Instruments[0].Zones[0].Target = -1;
@@ -213,7 +234,7 @@ TEST_F(TimiditySF2Test, StructuralFaultsAreReportedAndLeaveNoFont)
 
 TEST_F(TimiditySF2Test, SizesAndVersionsThatLie)
 {
-	const std::string good = BuildSoundFont2From(OneInstrument());
+	const std::string good = BuildSoundFont2From(SF2OneInstrument());
 	auto put32 = [](std::string bytes, size_t at, uint32_t value) {
 		for (int i = 0; i < 4; i++)
 			bytes[at + i] = char(value >> (8 * i));
@@ -243,7 +264,7 @@ TEST_F(TimiditySF2Test, SizesAndVersionsThatLie)
 		EXPECT_EQ(Fonts, nullptr) << c.name;
 	}
 
-	FSF2Desc three = OneInstrument();
+	FSF2Desc three = SF2OneInstrument();
 	three.Major = 3;
 	FPrintCapture capture;
 	EXPECT_EQ(Add(BuildSoundFont2From(three)), nullptr);
@@ -252,11 +273,11 @@ TEST_F(TimiditySF2Test, SizesAndVersionsThatLie)
 
 TEST_F(TimiditySF2Test, WhatTheReaderKeepsOfSamplesAndExtensions)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.InfoChunks.push_back({"INAM", "named"});
 	desc.InfoChunks.push_back({"ICMT", "odd"});
 	FSF2SampleDesc odd;
-	odd.Data = Ramp(10);
+	odd.Data = SF2Ramp(10);
 	odd.Rate = 0;
 	odd.Pitch = 200;
 	odd.Start = 5;
@@ -281,8 +302,8 @@ TEST_F(TimiditySF2Test, WhatTheReaderKeepsOfSamplesAndExtensions)
 	const Case cases[] = {{4, 0, true}, {3, 0, false}, {4, 1, true}, {4, 2, false}, {4, -1, false}};
 	for (const Case &c : cases)
 	{
-		FSF2Desc ext = OneInstrument();
-		ext.Samples[0].Data = Ramp(999); // 999 + 46 values: odd
+		FSF2Desc ext = SF2OneInstrument();
+		ext.Samples[0].Data = SF2Ramp(999); // 999 + 46 values: odd
 		ext.Minor = c.minor;
 		ext.Sm24 = std::vector<uint8_t>(999 + 46 + c.extra, 0x80);
 		SFFile *f = Add(BuildSoundFont2From(ext));
@@ -298,15 +319,15 @@ TEST_F(TimiditySF2Test, WhatTheReaderKeepsOfSamplesAndExtensions)
 
 TEST_F(TimiditySF2Test, TheZoneCheck)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	FSF2PresetDesc none;
 	none.Program = 1;
 	desc.Presets.push_back(none);
 	FSF2PresetDesc global;
 	global.Program = 2;
-	global.Zones.push_back({{{GKeyRange, Range(40, 50)}, {GVelRange, Range(10, 20)}}, -1});
+	global.Zones.push_back({{{GKeyRange, SF2Range(40, 50)}, {GVelRange, SF2Range(10, 20)}}, -1});
 	global.Zones.push_back({{}, 0});
-	global.Zones.push_back({{{GKeyRange, Range(90, 60)}}, 0});
+	global.Zones.push_back({{{GKeyRange, SF2Range(90, 60)}}, 0});
 	global.Zones.push_back({{{GPan, 5}}, -1});
 	desc.Presets.push_back(global);
 	SFFile *font = Add(BuildSoundFont2From(desc));
@@ -330,7 +351,7 @@ TEST_F(TimiditySF2Test, TheZoneCheck)
 
 TEST_F(TimiditySF2Test, TargetsOutsideTheTablesAreNone)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Presets[0].Zones[0].Target = 1; // the terminal instrument
 	desc.Instruments[0].Zones[0].Target = 7;
 	SFFile *font = Add(BuildSoundFont2From(desc));
@@ -371,7 +392,7 @@ TEST_F(TimiditySF2Test, GeneratorsAccumulate)
 	};
 	for (const Case &c : cases)
 	{
-		FSF2Desc desc = OneInstrument();
+		FSF2Desc desc = SF2OneInstrument();
 		desc.Instruments[0].Zones.clear();
 		if (!c.instGlobal.empty())
 			desc.Instruments[0].Zones.push_back({c.instGlobal, -1});
@@ -442,9 +463,9 @@ TEST_F(TimiditySF2Test, TheListIsNewestFirstAndFindsNamesWithoutCase)
 
 TEST_F(TimiditySF2Test, OrdersDecideWhichPresetAnswers)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	FSF2SampleDesc quiet;
-	quiet.Data = Ramp(500);
+	quiet.Data = SF2Ramp(500);
 	quiet.Pitch = 30;
 	desc.Samples.push_back(quiet);
 	FSF2InstrumentDesc second;
@@ -475,13 +496,13 @@ TEST_F(TimiditySF2Test, OrdersDecideWhichPresetAnswers)
 
 TEST_F(TimiditySF2Test, PresetZonesPairWithOverlappingInstrumentZones)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Instruments[0].Zones = {
-		{{{GKeyRange, Range(0, 59)}, {GVelRange, Range(0, 63)}}, 0},
-		{{{GKeyRange, Range(60, 127)}, {GVelRange, Range(64, 127)}}, 0},
-		{{{GKeyRange, Range(100, 110)}}, 0},
+		{{{GKeyRange, SF2Range(0, 59)}, {GVelRange, SF2Range(0, 63)}}, 0},
+		{{{GKeyRange, SF2Range(60, 127)}, {GVelRange, SF2Range(64, 127)}}, 0},
+		{{{GKeyRange, SF2Range(100, 110)}}, 0},
 	};
-	desc.Presets[0].Zones = {{{{GKeyRange, Range(50, 105)}, {GVelRange, Range(30, 100)}}, 0}};
+	desc.Presets[0].Zones = {{{{GKeyRange, SF2Range(50, 105)}, {GVelRange, SF2Range(30, 100)}}, 0}};
 	SFFile *font = Add(BuildSoundFont2From(desc));
 	ASSERT_NE(font, nullptr);
 	std::unique_ptr<Instrument> ip = Preset(font);
@@ -503,7 +524,7 @@ TEST_F(TimiditySF2Test, PresetZonesPairWithOverlappingInstrumentZones)
 	}
 
 	// Zones that do not overlap give no instrument.
-	desc.Presets[0].Zones = {{{{GKeyRange, Range(111, 127)}, {GVelRange, Range(0, 10)}}, 0}};
+	desc.Presets[0].Zones = {{{{GKeyRange, SF2Range(111, 127)}, {GVelRange, SF2Range(0, 10)}}, 0}};
 	FreeAll();
 	font = Add(BuildSoundFont2From(desc));
 	ASSERT_NE(font, nullptr);
@@ -529,7 +550,7 @@ TEST_F(TimiditySF2Test, RegionsFollowTheGenerators)
 	};
 	for (const Case &c : cases)
 	{
-		FSF2Desc desc = OneInstrument();
+		FSF2Desc desc = SF2OneInstrument();
 		desc.Instruments[0].Zones[0].Gens = c.gens;
 		SFFile *font = Add(BuildSoundFont2From(desc));
 		ASSERT_NE(font, nullptr) << c.name;
@@ -564,7 +585,7 @@ TEST_F(TimiditySF2Test, RegionValuesTranslate)
 	};
 	for (const Case &c : cases)
 	{
-		FSF2Desc desc = OneInstrument();
+		FSF2Desc desc = SF2OneInstrument();
 		desc.Instruments[0].Zones[0].Gens = c.gens;
 		SFFile *font = Add(BuildSoundFont2From(desc));
 		ASSERT_NE(font, nullptr) << c.name;
@@ -579,7 +600,7 @@ TEST_F(TimiditySF2Test, RegionValuesTranslate)
 		FreeAll();
 	}
 
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Instruments[0].Zones[0].Gens = {{GCoarseTune, -2}, {GFineTune, 30}, {GAttenuation, 200}, {GExclusive, 9},
 		{GPan, -250}, {GReleaseVol, 1200}};
 	SFFile *font = Add(BuildSoundFont2From(desc));
@@ -596,7 +617,7 @@ TEST_F(TimiditySF2Test, RegionValuesTranslate)
 
 TEST_F(TimiditySF2Test, SampleDataIsReadOnFirstUse)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Samples[0].Data = {-32768, 16384, 32767};
 	desc.Samples[0].LoopStart = 0;
 	desc.Samples[0].LoopEnd = 3;
@@ -634,7 +655,7 @@ TEST_F(TimiditySF2Test, SampleDataIsReadOnFirstUse)
 
 TEST_F(TimiditySF2Test, ASampleStartingAfterItsEndHasNoData)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Samples[0].Start = 800;
 	desc.Samples[0].End = 200;
 	SFFile *font = Add(BuildSoundFont2From(desc));
@@ -644,16 +665,16 @@ TEST_F(TimiditySF2Test, ASampleStartingAfterItsEndHasNoData)
 
 TEST_F(TimiditySF2Test, PercussionEntriesPerKeyAndInstrumentZone)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Instruments[0].Zones = {
-		{{{GKeyRange, Range(30, 35)}, {GVelRange, Range(0, 80)}}, 0},
-		{{{GKeyRange, Range(36, 40)}, {GVelRange, Range(50, 127)}}, 0},
-		{{{GKeyRange, Range(0, 127)}, {GVelRange, Range(120, 127)}}, 0},
+		{{{GKeyRange, SF2Range(30, 35)}, {GVelRange, SF2Range(0, 80)}}, 0},
+		{{{GKeyRange, SF2Range(36, 40)}, {GVelRange, SF2Range(50, 127)}}, 0},
+		{{{GKeyRange, SF2Range(0, 127)}, {GVelRange, SF2Range(120, 127)}}, 0},
 	};
 	FSF2PresetDesc drums;
 	drums.Bank = 128;
 	drums.Program = 8;
-	drums.Zones = {{{{GKeyRange, Range(35, 36)}, {GVelRange, Range(60, 100)}}, 0}};
+	drums.Zones = {{{{GKeyRange, SF2Range(35, 36)}, {GVelRange, SF2Range(60, 100)}}, 0}};
 	desc.Presets.push_back(drums);
 	SFFile *font = Add(BuildSoundFont2From(desc), "test.sf2", 7);
 	ASSERT_NE(font, nullptr);
@@ -684,9 +705,9 @@ namespace
 {
 // One instrument of nearly as many zones as the format can index, each over
 // every key, under presets that pair it again and again.
-FSF2Desc ManyZones(int presetZones, int bank)
+FSF2Desc SF2ManyZones(int presetZones, int bank)
 {
-	FSF2Desc desc = OneInstrument();
+	FSF2Desc desc = SF2OneInstrument();
 	desc.Instruments[0].Zones.assign(65000, FSF2Zone{{}, 0});
 	FSF2PresetDesc preset;
 	preset.Bank = bank;
@@ -699,12 +720,12 @@ TEST_F(TimiditySF2Test, ZonePairsBeyondAnyFontsNeedsAreRefused)
 {
 	// Billions of drum entries claimed by a small file.
 	FPrintCapture capture;
-	EXPECT_EQ(Add(BuildSoundFont2From(ManyZones(3, 128))), nullptr);
+	EXPECT_EQ(Add(BuildSoundFont2From(SF2ManyZones(3, 128))), nullptr);
 	EXPECT_EQ(capture.Text(), "test.sf2 is corrupted.\n");
 	EXPECT_EQ(Fonts, nullptr);
 
 	// A melodic preset of that size reads, and yields no instrument.
-	SFFile *font = Add(BuildSoundFont2From(ManyZones(3, 0)));
+	SFFile *font = Add(BuildSoundFont2From(SF2ManyZones(3, 0)));
 	ASSERT_NE(font, nullptr);
 	EXPECT_EQ(Preset(font), nullptr);
 }
