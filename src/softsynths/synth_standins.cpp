@@ -8,8 +8,6 @@
 #include "softsynths/timidity.h"
 
 #ifdef THYRREL_TEST_HOOKS
-int Timidity::LoadConfigCalls;
-int Timidity::FreeAllCalls;
 std::vector<std::string> Timidity::RendererCalls;
 Timidity::Renderer *Timidity::LastRenderer;
 void (*Timidity::RenderProbe)(float *buffer, int count);
@@ -30,39 +28,6 @@ void Note(std::vector<std::string> &log, const char *name, int a, int b, int c, 
 #endif
 } // namespace
 
-void Timidity::LoadConfig()
-{
-#ifdef THYRREL_TEST_HOOKS
-	LoadConfigCalls++;
-#endif
-}
-
-void Timidity::FreeAll()
-{
-#ifdef THYRREL_TEST_HOOKS
-	FreeAllCalls++;
-#endif
-}
-
-Timidity::Renderer::Renderer(float outputRate, const char *args) : rate(outputRate), voice(new Voice[32]), voices(32)
-{
-#ifdef THYRREL_TEST_HOOKS
-	Args = args != nullptr ? args : "";
-	LastRenderer = this;
-#else
-	(void)args;
-#endif
-}
-
-Timidity::Renderer::~Renderer()
-{
-#ifdef THYRREL_TEST_HOOKS
-	if (LastRenderer == this)
-		LastRenderer = nullptr;
-#endif
-	delete[] voice;
-}
-
 void Timidity::Renderer::Reset()
 {
 	for (int i = 0; i < voices; i++)
@@ -70,22 +35,6 @@ void Timidity::Renderer::Reset()
 	cut_notes = lost_notes = 0;
 #ifdef THYRREL_TEST_HOOKS
 	RendererCalls.push_back("Reset");
-#endif
-}
-
-void Timidity::Renderer::MarkInstrument(int bank, int percussion, int instrument)
-{
-#ifdef THYRREL_TEST_HOOKS
-	Note(RendererCalls, "MarkInstrument", bank, percussion, instrument);
-#else
-	(void)bank, (void)percussion, (void)instrument;
-#endif
-}
-
-void Timidity::Renderer::load_missing_instruments()
-{
-#ifdef THYRREL_TEST_HOOKS
-	RendererCalls.push_back("load_missing_instruments");
 #endif
 }
 

@@ -21,6 +21,7 @@
 #include "softsynths/wildmidi_internal.h"
 #include "softsynths/wildmidi_lib.h"
 #include "sound/i_soundrenderer.h"
+#include "support/gus_patch_builder.h"
 #include "support/print_capture.h"
 #include "support/pull_sound_renderer.h"
 #include "support/recording_midi_device.h"
@@ -155,14 +156,31 @@ TEST_F(BuiltinSynthTest, TheTimidityDeviceForwardsToItsRenderer)
 	ASSERT_NE(Harness.Renderer.Latest(), nullptr);
 	EXPECT_EQ(Harness.Renderer.Latest()->Bytes, 24000 * 8);
 
+	// Drum note 35 of drum set 0 and program 5 of bank 3, which bank 0
+	// stands in for, load from the configuration's patches.
+	FGusPatchDesc patch;
+	patch.Samples.emplace_back();
+	patch.Samples[0].Data = RampData(64, -3200, 100);
+	Dir.Write("kick.pat", BuildGusPatch(patch));
+	Dir.Write("bell.pat", BuildGusPatch(patch));
+	Dir.Write("precache.cfg", "dir " + Dir.Path() + "\ndrumset 0\n35 kick\nbank 0\n5 bell\n");
+	Timidity::FreeAll();
+	ASSERT_EQ(Timidity::LoadConfig(Dir.File("precache.cfg").c_str()), 0);
 	const uint16_t instruments[] = {0x4023, 0x0185};
 	device.PrecacheInstruments(instruments, 2);
+	ASSERT_NE(Timidity::drumset[0], nullptr);
+	EXPECT_NE(Timidity::drumset[0]->instrument[35], nullptr);
+	EXPECT_NE(Timidity::drumset[0]->instrument[35], Timidity::MAGIC_LOAD_INSTRUMENT);
+	EXPECT_NE(Timidity::tonebank[0]->instrument[5], nullptr);
+	EXPECT_NE(Timidity::tonebank[0]->instrument[5], Timidity::MAGIC_LOAD_INSTRUMENT);
+	EXPECT_EQ(Timidity::tonebank[0]->instrument[6], nullptr) << "only what the song uses is loaded";
+	Timidity::FreeAll();
+
 	device.HandleEvent(0x91, 60, 100);
 	const uint8_t sysex[] = {0xF0, 0x41, 0xF7};
 	device.HandleLongEvent(sysex, 3);
-	EXPECT_EQ(Timidity::RendererCalls, (std::vector<std::string>{"Reset", "MarkInstrument 0 1 35",
-										   "MarkInstrument 3 0 5", "load_missing_instruments", "HandleEvent 145 60 100",
-										   "HandleLongMessage 3 240"}));
+	EXPECT_EQ(Timidity::RendererCalls,
+		(std::vector<std::string>{"Reset", "HandleEvent 145 60 100", "HandleLongMessage 3 240"}));
 
 	// Open fails when the back end gives no stream, and nothing is reset.
 	Timidity::RendererCalls.clear();

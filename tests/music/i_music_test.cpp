@@ -32,6 +32,8 @@
 #include "support/temp_dir.h"
 
 EXTERN_CVAR(Float, snd_mastervolume)
+EXTERN_CVAR(Bool, midi_dmxgus)
+EXTERN_CVAR(String, midi_config)
 
 namespace
 {
@@ -284,6 +286,11 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 	dir.Write("wildmidi.cfg", "0 piano\n");
 	const std::string config = dir.File("wildmidi.cfg");
 	ASSERT_EQ(WildMidi_Init(config.c_str(), 44100, 0), 0);
+	// The sample synthesizer's configuration is read at each start and
+	// freed at each shutdown.
+	dir.Write("synth.cfg", "bank 0\n0 piano\n");
+	midi_dmxgus = false;
+	midi_config = dir.File("synth.cfg").c_str();
 
 	struct Case
 	{
@@ -300,6 +307,8 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 		EXPECT_EQ(nomusic, c.nomusic);
 		round++;
 		EXPECT_EQ(Timidity::LoadConfigCalls, loads + round);
+		ASSERT_NE(Timidity::tonebank[0], nullptr);
+		EXPECT_STREQ(Timidity::tonebank[0]->tone[0].name, "piano");
 		Args = saved;
 		// A second shutdown does nothing; only the exit one shuts the
 		// second synthesizer down.
@@ -307,7 +316,10 @@ TEST_F(MusicTest, StartUpAndShutdownCallTheSynthesizersInOrder)
 		I_ShutdownMusic(true);
 		EXPECT_EQ(Timidity::FreeAllCalls, frees + round);
 		EXPECT_EQ(WildMidi_GetSampleRate(), 44100);
+		EXPECT_EQ(Timidity::tonebank[0], nullptr);
 	}
+	midi_dmxgus.ResetToDefault();
+	midi_config.ResetToDefault();
 	I_InitMusic();
 	I_ShutdownMusicExit();
 	EXPECT_EQ(WildMidi_GetSampleRate(), 0);

@@ -148,3 +148,113 @@ std::string BuildSoundFont2(const FSF2Options &options)
 	const std::string body = std::string("sfbk", 4) + List("INFO", info) + List("sdta", sdta) + List("pdta", pdta);
 	return Chunk("RIFF", body);
 }
+
+void SF2Poke16(std::string &body, size_t at, int value)
+{
+	body[at] = char(value & 0xFF);
+	body[at + 1] = char((value >> 8) & 0xFF);
+}
+
+namespace
+{
+// Zones and generators of presets or instruments; terminal records follow.
+void ZoneTables(const std::vector<const std::vector<FSF2Zone> *> &owners, int terminalGen, std::string &bags,
+	std::string &gens, std::vector<int> &firstBags)
+{
+	int bag = 0, gen = 0;
+	for (const std::vector<FSF2Zone> *zones : owners)
+	{
+		firstBags.push_back(bag);
+		for (const FSF2Zone &zone : *zones)
+		{
+			bags += Bag(gen, 0);
+			bag++;
+			for (const FSF2Gen &g : zone.Gens)
+			{
+				gens += Generator(g.Oper, g.Amount);
+				gen++;
+			}
+			if (zone.Target >= 0)
+			{
+				gens += Generator(terminalGen, zone.Target);
+				gen++;
+			}
+		}
+	}
+	firstBags.push_back(bag);
+	bags += Bag(gen, 0);
+	gens += Generator(0, 0);
+}
+} // namespace
+
+std::string BuildSoundFont2From(const FSF2Desc &desc)
+{
+	auto chunk = [&](const char *id, const std::string &body) {
+		std::string name(id, 4);
+		std::string data = body;
+		if (desc.Mangle)
+			desc.Mangle(name, data);
+		return Chunk(name.c_str(), data);
+	};
+
+	std::string info;
+	std::string version;
+	Put16(version, desc.Major);
+	Put16(version, desc.Minor);
+	info += chunk("ifil", version);
+	for (const auto &[id, body] : desc.InfoChunks)
+		info += chunk(id.c_str(), body);
+
+	std::string pool, shdr;
+	for (const FSF2SampleDesc &s : desc.Samples)
+	{
+		const uint32_t start = uint32_t(pool.size() / 2);
+		for (int v : s.Data)
+			Put16(pool, v);
+		const uint32_t end = uint32_t(pool.size() / 2);
+		pool += std::string(46 * 2, '\0');
+		shdr += SampleHeader(s.Name.c_str(), s.Start ? *s.Start : start, s.End ? *s.End : end, start + s.LoopStart,
+			start + s.LoopEnd, s.Rate, s.Pitch, 1);
+	}
+	shdr += SampleHeader("EOS", 0, 0, 0, 0, 0, 0, 0);
+	std::string sdta = chunk("smpl", pool);
+	if (desc.Sm24)
+		sdta += chunk("sm24", std::string(desc.Sm24->begin(), desc.Sm24->end()));
+
+	std::vector<const std::vector<FSF2Zone> *> presetZones, instrumentZones;
+	for (const FSF2PresetDesc &p : desc.Presets)
+		presetZones.push_back(&p.Zones);
+	for (const FSF2InstrumentDesc &i : desc.Instruments)
+		instrumentZones.push_back(&i.Zones);
+	std::string pbag, pgen, ibag, igen;
+	std::vector<int> presetBags, instrumentBags;
+	ZoneTables(presetZones, GenInstrument, pbag, pgen, presetBags);
+	ZoneTables(instrumentZones, GenSampleID, ibag, igen, instrumentBags);
+
+	std::string phdr;
+	for (size_t i = 0; i < desc.Presets.size(); i++)
+		phdr += Preset(desc.Presets[i].Name.c_str(), desc.Presets[i].Program, desc.Presets[i].Bank, presetBags[i]);
+	phdr += Preset("EOP", 0, 0, presetBags.back());
+	std::string inst;
+	for (size_t i = 0; i < desc.Instruments.size(); i++)
+	{
+		PutName(inst, desc.Instruments[i].Name.c_str());
+		Put16(inst, instrumentBags[i]);
+	}
+	PutName(inst, "EOI");
+	Put16(inst, instrumentBags.back());
+
+	std::string pdta;
+	pdta += chunk("phdr", phdr);
+	pdta += chunk("pbag", pbag);
+	pdta += chunk("pmod", TerminalModulator());
+	pdta += chunk("pgen", pgen);
+	pdta += chunk("inst", inst);
+	pdta += chunk("ibag", ibag);
+	pdta += chunk("imod", TerminalModulator());
+	pdta += chunk("igen", igen);
+	pdta += chunk("shdr", shdr);
+
+	const std::string body = desc.Form.substr(0, 4) + List("INFO", info) + List("sdta", sdta) + List("pdta", pdta);
+	return Chunk("RIFF", body);
+}
