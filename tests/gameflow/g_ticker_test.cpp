@@ -33,6 +33,7 @@
 #include "program/d_title.h"
 #include "program/g_ticker.h"
 #include "screens/intermission.h"
+#include "screens/wi_stuff.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
@@ -213,6 +214,7 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	QueueNetCommand(0, 0);
 	const std::string second = QueueNetCommand(1, 0);
 	const std::string third = QueueNetCommand(2, 0);
+	const int screenTics = WI_Screen.mTicCount;
 	G_Ticker();
 	const std::vector<std::string> expected = {
 	    // The player who left: the pawn's scripts stop, the disconnect
@@ -225,9 +227,10 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    // The slot that left is not fed.
 	    second,
 	    third,
-	    ExpectCall("WI_Ticker"),
 	};
 	EXPECT_EQ(Calls(), expected);
+	// Then the level-end screen's ticker.
+	EXPECT_EQ(WI_Screen.mTicCount, screenTics + 1);
 	EXPECT_FALSE(playeringame[0]);
 	EXPECT_EQ(bodyqueslot, slot + 1);
 	EXPECT_EQ(bodyque[slot % BODYQUESIZE].Get(), body);
@@ -415,7 +418,7 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 	    // The play tic's first step shows it ran.
 	    {InLevel, true, {"AM_Ticker()"}},
 	    {TitleLevel, true, {}},
-	    {Intermission, false, {"WI_Ticker()"}},
+	    {Intermission, false, {}},
 	    {Finale, false, {}},
 	    {FullConsole, false, {}},
 	    {HideConsole, false, {}},
@@ -437,7 +440,10 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 		HeardLog().Clear();
 		gamestate = c.state;
 		TickerPlayTicProbe probe;
+		const int screenTics = WI_Screen.mTicCount;
 		G_Ticker();
+		// The level-end screen's ticker shows in its count of tics.
+		EXPECT_EQ(WI_Screen.mTicCount - screenTics, c.state == Intermission ? 1 : 0);
 		EXPECT_EQ(probe.Ran(), c.playTic);
 		if (screen != nullptr)
 		{
