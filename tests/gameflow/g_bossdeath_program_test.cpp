@@ -70,13 +70,15 @@ TEST(BossDeathProgram, TheLastBossEndsTheLevelAndTheNextMapPlays)
 		const Bytes wad =
 		    WadBuilder()
 		        .Lump("YSCRIPT", TextBytes(BossDeathProgramScript))
-		        .Lump("MAPINFO", TextBytes("map MAP01 \"First Room\"\n{\n\tnext = \"MAP02\"\n\tbaronspecial\n}\n"))
+		        .Lump("MAPINFO", TextBytes("map MAP01 \"First Room\"\n{\n\tnext = \"MAP02\"\n\tbaronspecial\n\tnointermission\n}\n"))
 		        .Build();
 		FILE *file = fopen(mod.c_str(), "wb");
 		ASSERT_NE(file, nullptr);
 		fwrite(wad.data(), 1, wad.size(), file);
 		fclose(file);
 	}
+	// The level-end screen waits for a button, which a program without a
+	// window cannot press: the first map goes on without it.
 	std::unique_ptr<RunningProgram> program = sandbox.Start(
 	    {"-file", mod, "-warp", "1", "+summon", "BaronOfHell", "+kill", "monsters"},
 	    {

@@ -22,6 +22,7 @@
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 #include "support/world_standins.h"
+#include "support/level_end_screen.h"
 #include "testgame_session_testing.h"
 
 namespace
@@ -110,7 +111,10 @@ TEST_F(BossDeathTestGameTest, KillingTheLastBossEndsTheLevel)
 		G_Ticker();
 	EXPECT_EQ(gameaction, EGameAction::Completed);
 	EXPECT_EQ(exitmapname, "MAP02");
-	// The next tic carries the exit out: the game goes on in the next map.
+	// The next tic carries the exit out: the level-end screen, and after it
+	// the game goes on in the next map.
+	G_Ticker();
+	ASSERT_GT(RunLevelEndScreen(), 0);
 	G_Ticker();
 	EXPECT_EQ(level.MapName, "MAP02");
 }

@@ -18,6 +18,7 @@
 #include "support/archive_builder.h"
 #include "support/net_command_runner.h"
 #include "support/temp_dir.h"
+#include "support/level_end_screen.h"
 #include "testgame_session_testing.h"
 
 namespace
@@ -77,6 +78,9 @@ TEST_F(ExitTestGameTest, ChangemapTakesThePlayerAndItsInventoryToTheNextMap)
 	C_DoCommand("changemap MAP03");
 	ASSERT_EQ(RunLocalNetCommands(), 1);
 	EXPECT_EQ(gameaction, EGameAction::Completed);
+	G_Ticker();
+	// The level-end screen runs to its end, then the next tic goes on.
+	ASSERT_GT(RunLevelEndScreen(), 0);
 	G_Ticker();
 
 	EXPECT_EQ(gamestate, InLevel);
@@ -204,6 +208,8 @@ TEST_F(RedirectTestGameTest, AnExitToARedirectedMapGoesWhereThePassLeads)
 		Net_ResetLocalStream();
 		C_DoCommand("changemap MAP02");
 		ASSERT_EQ(RunLocalNetCommands(), 1);
+		G_Ticker();
+		ASSERT_GT(RunLevelEndScreen(), 0);
 		G_Ticker();
 		EXPECT_EQ(gamestate, InLevel);
 		EXPECT_EQ(level.MapName, held ? "MAP03" : "MAP02");

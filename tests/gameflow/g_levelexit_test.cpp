@@ -25,6 +25,8 @@
 #include "playsim/p_tidhash.h"
 #include "program/d_title.h"
 #include "screens/intermission.h"
+#include "screens/wi_background.h"
+#include "screens/wi_stuff.h"
 #include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
@@ -100,6 +102,11 @@ protected:
 			StandInRecord("F_StartIntermission", desc, int(state));
 			F_StartIntermission(desc, state);
 		};
+		SavedWIStart = WorldImports.Intermission.WI_Start;
+		WorldImports.Intermission.WI_Start = [](wbstartstruct_t *wbs) {
+			StandInRecord("WI_Start", wbs->current.GetChars(), wbs->next.GetChars());
+			WI_Start(wbs);
+		};
 		auto *ending = new FIntermissionDescriptor;
 		auto *title = new FIntermissionAction;
 		title->mScreenClass = TITLE_ID;
@@ -117,6 +124,12 @@ protected:
 		NoWipe = 0;
 		WorldImports.Intermission.F_StartFinale = SavedStartFinale;
 		WorldImports.Intermission.F_StartIntermission = SavedStartIntermission;
+		WorldImports.Intermission.WI_Start = SavedWIStart;
+		// The level-end screen a case started stops here.
+		WI_Screen.mStage = 2;
+		WI_Screen.mResults = nullptr;
+		delete WI_Screen.mBackdrop;
+		WI_Screen.mBackdrop = nullptr;
 		F_EndFinale();
 		DeinitIntermissions();
 		NewGameTest::TearDown();
@@ -124,6 +137,23 @@ protected:
 
 	decltype(WorldImports.Intermission.F_StartFinale) SavedStartFinale = nullptr;
 	decltype(WorldImports.Intermission.F_StartIntermission) SavedStartIntermission = nullptr;
+	decltype(WorldImports.Intermission.WI_Start) SavedWIStart = nullptr;
+
+	// A level-end screen that started runs to its end, its players pressing
+	// a button every other tic; the tics it took.
+	static int RunLevelEndScreen()
+	{
+		int tic = 0;
+		for (; tic < 2000 && gameaction != EGameAction::WorldDone; tic++)
+		{
+			for (int i = 0; i < MAXPLAYERS; i++)
+				players[i].cmd.ucmd.buttons = playeringame[i] && tic % 2 == 1 ? BT_USE : 0;
+			WI_Ticker();
+		}
+		for (player_t &player : players)
+			player.cmd.ucmd.buttons = 0;
+		return tic;
+	}
 
 	static cluster_info_t &Cluster(int number) { return *FindClusterInfo(number); }
 
@@ -461,7 +491,10 @@ TEST_F(LevelExitTest, WhetherTheLevelEndScreenIsShown)
 		{
 			EXPECT_EQ(finishstate, c.mode);
 		}
-		// Either way the WorldDone action is next.
+		// Either way the WorldDone action is next, the screen's after its
+		// counters and the next location.
+		const int tics = RunLevelEndScreen();
+		EXPECT_EQ(tics > 0, c.screen) << tics;
 		EXPECT_EQ(gameaction, EGameAction::WorldDone);
 	}
 	InStartup([] { deathmatch = 0; });
@@ -786,6 +819,7 @@ TEST_F(LevelExitTest, ThePlayerTravelsWithTheSamePawnAndItsItems)
 	DBot *brain = new DBot();
 	G_ChangeLevel("MAP03", 0, 0, -1);
 	G_DoCompleted();
+	RunLevelEndScreen();
 	ASSERT_EQ(gameaction, EGameAction::WorldDone);
 	G_DoWorldDone();
 	EXPECT_EQ(level.MapName, "MAP03");

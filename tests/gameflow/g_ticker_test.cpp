@@ -33,6 +33,7 @@
 #include "program/d_title.h"
 #include "program/g_ticker.h"
 #include "screens/intermission.h"
+#include "screens/wi_stuff.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
@@ -234,6 +235,7 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	const std::string third = QueueNetCommand(2, 0);
 	MarkBotTic();
 	FPrintCapture printed;
+	const int screenTics = WI_Screen.mTicCount;
 	G_Ticker();
 	EXPECT_TRUE(BotTicRan());
 	// The slot that left is not fed.
@@ -245,9 +247,10 @@ TEST_F(TickerTest, ATicRunsItsStepsInOrder)
 	    ExpectCall("FBehavior::StaticStartTypedScripts", 14, nullptr, true, 0, true),
 	    // The load finds no savegame and ends; the demo that follows is
 	    // refused, as the file is none.
-	    ExpectCall("WI_Ticker"),
 	};
 	EXPECT_EQ(Calls(), expected);
+	// Then the level-end screen's ticker.
+	EXPECT_EQ(WI_Screen.mTicCount, screenTics + 1);
 	EXPECT_FALSE(playeringame[0]);
 	EXPECT_EQ(bodyqueslot, slot + 1);
 	EXPECT_EQ(bodyque[slot % BODYQUESIZE].Get(), body);
@@ -433,7 +436,7 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 	    // The play tic's first step shows it ran.
 	    {InLevel, true, {"AM_Ticker()"}},
 	    {TitleLevel, true, {}},
-	    {Intermission, false, {"WI_Ticker()"}},
+	    {Intermission, false, {}},
 	    {Finale, false, {}},
 	    {FullConsole, false, {}},
 	    {HideConsole, false, {}},
@@ -456,8 +459,11 @@ TEST_F(TickerTest, EachStateRunsItsOwnTicker)
 		gamestate = c.state;
 		TickerPlayTicProbe probe;
 		MarkBotTic();
+		const int screenTics = WI_Screen.mTicCount;
 		G_Ticker();
 		EXPECT_TRUE(BotTicRan());
+		// The level-end screen's ticker shows in its count of tics.
+		EXPECT_EQ(WI_Screen.mTicCount - screenTics, c.state == Intermission ? 1 : 0);
 		EXPECT_EQ(probe.Ran(), c.playTic);
 		if (screen != nullptr)
 		{

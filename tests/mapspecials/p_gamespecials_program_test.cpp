@@ -82,8 +82,10 @@ TEST(GameSpecialsProgram, AModRunsTheSpecialsAndLeavesTheLevel)
 	WriteBytes(mod, WadBuilder()
 	                    .Lump("YSCRIPT", TextBytes(GameSpecialProbeScript))
 	                    .Lump("MAPINFO", TextBytes("gameinfo\n{\n\tAddEventHandlers = \"GameSpecialProbe\"\n}\n"
-	                                               "map MAP01 \"First Room\"\n{\n\tnext = \"MAP02\"\n}\n"))
+	                                               "map MAP01 \"First Room\"\n{\n\tnext = \"MAP02\"\n\tnointermission\n}\n"))
 	                    .Build());
+	// The level-end screen waits for a button, which a program without a
+	// window cannot press: the first map goes on without it.
 	std::unique_ptr<RunningProgram> program = sandbox.Start(
 	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1"},
 	    {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}});

@@ -432,9 +432,10 @@ TEST_F(UserInfoFixture, TheCompactFormFollowsTheSortedNames)
 	userinfo_t &info = players[1].userinfo;
 	info.GenderChanged("female");
 	// Every value in the lower-cased name order of the user variables: the
-	// built-in ones and the field of view.
+	// built-in ones, the field of view and the level-end screen's wish to
+	// wait for a button.
 	const std::string compact = UserInfoWrite(1, true);
-	EXPECT_EQ(compact, "\\\\35\\40 cf 00\\0\\90\\female\\0.25\\Player\\false\\\\base\\0\\255\\1");
+	EXPECT_EQ(compact, "\\\\35\\40 cf 00\\0\\90\\female\\0.25\\Player\\false\\\\base\\0\\255\\1\\false");
 
 	// Fewer values leave the rest; surplus values are ignored.
 	UserInfoRead(2, "\\\\20\\10 20 30\\2");
