@@ -15,6 +15,7 @@
 #include "sound/s_musictables.h"
 #include "sound/s_playlist.h"
 #include "sound/s_sound.h"
+#include "sound/s_soundcore.h"
 #include "support/midi_builder.h"
 #include "support/music_requests.h"
 #include "support/print_capture.h"
@@ -143,7 +144,9 @@ TEST_F(ChangeMusicTest, NamesResolveOrFailBeforeTheCurrentSongStops)
 		// is kept to be brought back.
 		EXPECT_EQ(PreviousMusic, FString(c.Name)) << c.What;
 		if (*c.Name != '\0')
+		{
 			EXPECT_FALSE(requests.Looping()) << c.What;
+		}
 	}
 }
 
@@ -240,7 +243,7 @@ TEST_F(ChangeMusicTest, StoppingResumesAPausedSongAndKeepsItsNameForARestart)
 		Install("D_LUMP", 3, true);
 		MusicIsPaused = paused;
 		S_StopMusic(true);
-		EXPECT_EQ(Calls, paused ? Strings{"Resume", "Stop", "delete"} : Strings{"Stop", "delete"});
+		EXPECT_EQ(Calls, (paused ? Strings{"Resume", "Stop", "delete"} : Strings{"Stop", "delete"}));
 		EXPECT_EQ(CurrentMusic.Song, nullptr);
 		EXPECT_TRUE(CurrentMusic.Name.IsEmpty());
 		EXPECT_EQ(PreviousMusic, FString("D_LUMP"));
@@ -270,7 +273,7 @@ TEST_F(ChangeMusicTest, AMIDIDeviceChangeRestartsOnlyMIDISongs)
 		Calls.clear();
 		Install("D_LUMP", 3, false, midi);
 		S_MIDIDeviceChanged();
-		EXPECT_EQ(Calls, midi ? Strings{"Stop", "Stop", "Play 0 3"} : Strings{}) << midi;
+		EXPECT_EQ(Calls, (midi ? Strings{"Stop", "Stop", "Play 0 3"} : Strings{})) << midi;
 		EXPECT_NE(CurrentMusic.Song, nullptr);
 		S_StopMusic(true);
 	}
@@ -281,7 +284,7 @@ TEST_F(ChangeMusicTest, AMIDIDeviceChangeRestartsOnlyMIDISongs)
 
 TEST_F(ChangeMusicTest, MusicRecordedAtVolumeZeroStartsWhenTheVolumeRises)
 {
-	FMusicFile mus;
+	FMusFile mus;
 	mus.Score = {0x60}; // the score's end
 	const FBytes song = mus.Build();
 	Load(WadBuilder().Lump("D_SONG", Bytes(song.begin(), song.end())).Build());
@@ -302,7 +305,7 @@ TEST_F(ChangeMusicTest, MusicRecordedAtVolumeZeroStartsWhenTheVolumeRises)
 
 TEST_F(ChangeMusicTest, SongsAreMadeFromTheLumpOrNotAtAll)
 {
-	FMusicFile mus;
+	FMusFile mus;
 	mus.Score = {0x60};
 	const FBytes song = mus.Build();
 	Load(WadBuilder().Lump("D_SONG", Bytes(song.begin(), song.end())).Lump("D_JUNK", 100).Build());

@@ -91,7 +91,9 @@ TEST_F(MusicCommandTest, TorqePlaysAMapsMusic)
 		EXPECT_EQ(requests.Name(), c.Name) << c.What;
 		EXPECT_EQ(requests.Order(), c.Order) << c.What;
 		if (*c.Name != '\0')
+		{
 			EXPECT_TRUE(requests.Looping()) << c.What;
+		}
 	}
 }
 

@@ -186,7 +186,9 @@ TEST_F(SoundNativeTest, ObjectChangesTheMusicWithTheDeclaredDefaults)
 			EXPECT_EQ(requests.Name(), c.Playing) << EngineName(engine) << " " << c.Name;
 			EXPECT_EQ(requests.Order(), c.Order) << EngineName(engine) << " " << c.Name;
 			if (c.Result != 0)
+			{
 				EXPECT_EQ(requests.Looping(), c.Looping) << EngineName(engine) << " " << c.Name;
+			}
 			// With a playlist playing only the forced request is served.
 			requests.BlockUnforced(true);
 			S_StopMusic(true);
