@@ -18,6 +18,8 @@ libbenchmark-dev
 libsdl2-dev
 libsndfile1-dev
 libfluidsynth-dev
+libopenmpt-dev
+libgme-dev
 timidity
 libvorbis-dev
 libgtk-3-dev

@@ -54,10 +54,22 @@ bool FPullStream::SetPaused(bool paused)
 	return Owner.StreamPauseResult;
 }
 
+bool FPullStream::SetPosition(unsigned int ms)
+{
+	Calls.push_back(CallText("SetPosition %.0f", ms));
+	return Owner.StreamPlayResult;
+}
+
+bool FPullStream::SetOrder(int order)
+{
+	Calls.push_back(CallText("SetOrder %.0f", order));
+	return Owner.StreamPlayResult;
+}
+
 bool FPullStream::Pull()
 {
 	std::lock_guard<std::recursive_mutex> guard(Owner.PullLock);
-	if (Ended)
+	if (Ended || Fill == nullptr)
 		return false;
 	if (!Fill(this, Buffer.data(), Bytes, Context))
 		Ended = true;
@@ -80,6 +92,17 @@ SoundStream *FPullSoundRenderer::OpenStream(FileReader *reader, int flags)
 	while ((got = reader->Read(chunk, sizeof(chunk))) > 0)
 		OpenedBytes.insert(OpenedBytes.end(), chunk, chunk + got);
 	delete reader;
+	if (OpenGivesStream)
+		return new FPullStream(*this, nullptr, 0, flags, 0, nullptr);
+	return nullptr;
+}
+
+SoundStream *FPullSoundRenderer::OpenStream(const char *url, int flags)
+{
+	OpenedFlags = flags;
+	OpenedURL = url != nullptr ? url : "";
+	if (OpenGivesStream)
+		return new FPullStream(*this, nullptr, 0, flags, 0, nullptr);
 	return nullptr;
 }
 

@@ -26,6 +26,9 @@ public:
 	bool SetPaused(bool paused) override;
 	unsigned int GetPosition() override { return 0; }
 	bool IsEnded() override { return Ended; }
+	// Both answer with the renderer's StreamPlayResult.
+	bool SetPosition(unsigned int ms) override;
+	bool SetOrder(int order) override;
 
 	// Runs the fill once into Buffer, a buffer of the stream's size; once it
 	// has returned false the stream is ended and not filled again.
@@ -37,7 +40,8 @@ public:
 	int Rate;
 	void *Context;
 	std::vector<float> Buffer;
-	// "Play 1 1.00", "Stop", "SetVolume 0.50", "SetPaused 1", in order.
+	// "Play 1 1.00", "Stop", "SetVolume 0.50", "SetPaused 1", "SetPosition 5",
+	// "SetOrder 3", in order.
 	std::vector<std::string> Calls;
 	bool Ended = false;
 	// Between Play and Stop, and not paused: what a mixer fills.
@@ -55,7 +59,7 @@ public:
 	void SetMusicVolume(float volume) override { MusicVolumes.push_back(volume); }
 	SoundStream *CreateStream(StreamFillFunc fill, int bytes, int flags, int rate, void *context) override;
 	SoundStream *OpenStream(FileReader *reader, int flags) override;
-	using SoundRenderer::OpenStream;
+	SoundStream *OpenStream(const char *url, int flags) override;
 	MIDIDevice *CreateMIDIDevice() const override;
 
 	// The newest live stream, or null.
@@ -76,6 +80,10 @@ public:
 	// What OpenStream was handed.
 	std::vector<uint8_t> OpenedBytes;
 	int OpenedFlags = -1;
+	std::string OpenedURL;
+	// OpenStream gives a stream that is never filled while set, and null
+	// otherwise.
+	bool OpenGivesStream = false;
 
 private:
 	friend class FPullStream;

@@ -1,0 +1,6 @@
+#include "music/module_song.h"
+
+MusInfo *MOD_OpenSong(FileReader &)
+{
+	return nullptr;
+}
