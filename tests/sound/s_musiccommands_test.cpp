@@ -7,6 +7,7 @@
 
 #include "console/c_cvars.h"
 #include "console/c_dispatch.h"
+#include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "music/musinfo.h"
@@ -25,6 +26,9 @@ class MusicCommandTest : public testing::Test
 protected:
 	void SetUp() override
 	{
+		// Commands typed before the game runs wait for it.
+		SavedState = gamestate;
+		gamestate = FullConsole;
 		SavedFlags = gameinfo.flags;
 		SavedInfos = wadlevelinfos;
 		wadlevelinfos.Clear();
@@ -38,6 +42,7 @@ protected:
 	{
 		S_DeletePlayList();
 		gameinfo.flags = SavedFlags;
+		gamestate = SavedState;
 		wadlevelinfos = SavedInfos;
 		nomusic = false;
 	}
@@ -55,6 +60,7 @@ protected:
 		return print.Text();
 	}
 
+	int SavedState = 0;
 	uint32_t SavedFlags = 0;
 	TArray<level_info_t> SavedInfos;
 };

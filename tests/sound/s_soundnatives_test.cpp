@@ -143,15 +143,15 @@ class MusicProbe
 {
 	static int Defaults()
 	{
-		return S_ChangeMusic("D_NATIVE");
+		return S_ChangeMusic("D_NATIVE") ? 1 : 0;
 	}
 	static int Given()
 	{
-		return S_ChangeMusic("D_NATIVE", 2, false, true);
+		return S_ChangeMusic("D_NATIVE", 2, false, true) ? 1 : 0;
 	}
 	static int Missing()
 	{
-		return S_ChangeMusic("D_NOWHERE", 1);
+		return S_ChangeMusic("D_NOWHERE", 1) ? 1 : 0;
 	}
 }
 )";
