@@ -3,7 +3,9 @@
 // savegame and a change of MIDI device.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "resourcefiles/w_wad.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundnull.h"
+#include "sound/mixer/mixer_renderer.h"
 #include "sound/s_musictables.h"
 #include "sound/s_playlist.h"
 #include "sound/s_sound.h"
@@ -21,6 +24,8 @@
 #include "support/midi_builder.h"
 #include "support/music_requests.h"
 #include "support/print_capture.h"
+#include "support/audio_measures.h"
+#include "support/sound_images.h"
 #include "support/temp_dir.h"
 #include "writers/wad_writer.h"
 
@@ -349,6 +354,45 @@ TEST_F(ChangeMusicTest, SongsAreMadeFromTheLumpOrNotAtAll)
 	S_StopMusic(true);
 	PreviousMusic = "";
 	snd_musicvolume = volume;
+}
+
+TEST_F(ChangeMusicTest, AWaveLumpIsHeardThroughTheMixer)
+{
+	// The mixing back end without a device: what it mixes is rendered here.
+	SoundRenderer *saved = GSnd;
+	std::unique_ptr<MixerSoundRenderer> mixer;
+	{
+		FPrintCapture quiet;
+		mixer = std::make_unique<MixerSoundRenderer>(false);
+	}
+	GSnd = mixer.get();
+	const int rate = int(mixer->GetOutputRate());
+	// A steady tone of a second, long enough to be taken for a stream.
+	std::vector<float> tone(static_cast<size_t>(rate));
+	for (size_t i = 0; i < tone.size(); i++)
+		tone[i] = (i / 50) % 2 != 0 ? 0.5f : -0.5f;
+	const std::vector<uint8_t> wave = WriteSoundImage(tone, rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+	ASSERT_GT(wave.size(), 1024u);
+	Load(WadBuilder().Lump("D_WAVE", Bytes(wave.begin(), wave.end())).Build());
+	const float volume = snd_musicvolume;
+	snd_musicvolume = 1.f;
+	mixer->SetMusicVolume(1.f);
+
+	std::vector<float> out(size_t(4800) * size_t(mixer->GetOutputChannels()));
+	mixer->Mix(out.data(), 4800);
+	EXPECT_EQ(AudioMeasures::Peak(out), 0.f) << "no music yet";
+	ASSERT_TRUE(S_ChangeMusic("D_WAVE", 0, true, false));
+	ASSERT_NE(CurrentMusic.Song, nullptr);
+	mixer->Mix(out.data(), 4800);
+	EXPECT_GT(AudioMeasures::Peak(out), 0.1f);
+	S_StopMusic(true);
+	mixer->Mix(out.data(), 4800);
+	EXPECT_EQ(AudioMeasures::Peak(out), 0.f) << "stopped";
+
+	PreviousMusic = "";
+	snd_musicvolume = volume;
+	GSnd = saved;
+	mixer.reset();
 }
 
 } // namespace
