@@ -250,15 +250,18 @@ void LevelReleaseRemovedEffects()
 
 void LevelMusic(FSerializer &arc)
 {
-	FString name = S_LastMusic.Name;
-	uint8_t order = uint8_t(S_LastMusic.Order);
+	const char *playing;
+	FString name;
+	uint8_t order = uint8_t(S_GetMusic(&playing));
+	if (playing != nullptr)
+		name = playing;
 	LevelKey(arc, "musicname", name);
 	LevelKey(arc, "musicorder", order);
 	if (!arc.isReading())
 		return;
 	if (name.Len() > 0 && S_ChangeMusic(name.GetChars(), order, true, false))
 		return;
-	if (level.CDTrack != 0 && S_ChangeMusic(FStringf("cd:%d", level.CDTrack).GetChars(), 0, true, false))
+	if (level.CDTrack != 0 && S_ChangeCDMusic(level.CDTrack, level.CDId, true))
 		return;
 	S_ChangeMusic(level.Music.GetChars(), level.musicorder, true, false);
 }

@@ -241,29 +241,28 @@ bool S_GetSoundPlayingInfo(const AActor *actor, int sound_id);
 bool S_GetSoundPlayingInfo(const sector_t *sec, int sound_id);
 bool S_GetSoundPlayingInfo(const FPolyObj *poly, int sound_id);
 
-// Changes the music to that song and order. No music plays yet: the last
-// request is kept in S_LastMusic.
+// Changes the music to that name and order: a lump of the music namespace
+// or a file, "*" for the level's own music, "$KEY" for the string-table
+// text KEY names prefixed with "D_", an alias, ",CD,track[,id]" or a stream's
+// location; null or "" stops the music. While a playlist plays, only a
+// forced change is served. True when the request was served.
 bool S_ChangeMusic(const char *musicname, int order = 0, bool looping = true, bool force = false);
-// Plays a track of the CD with that identifier (0: any disc). No CD plays
-// yet: the request is recorded in StandInLog and fails.
+// The name played once from its start (order 0, not looping, not forced).
+bool S_StartMusic(const char *musicname);
+// Plays a track of the CD with that identifier (0: any disc).
 bool S_ChangeCDMusic(int track, unsigned int id = 0, bool looping = true);
-struct FMusicRequest
-{
-	FString Name;
-	int Order = 0;
-	bool Looping = false;
-	bool Force = false;
-};
-extern FMusicRequest S_LastMusic;
-extern int S_MusicChanges;
+// The current music's name (null when none) and the order it started at.
+int S_GetMusic(const char **name);
 
 class FSerializer;
 // Saves or restores the playing sounds in a level snapshot. Until sounds
 // play, nothing is written or read.
 void S_SerializeSounds(FSerializer &arc);
 
-// Stops the music, and every sound and sequence.
+// Stops and deletes the current song and keeps its name for S_RestartMusic;
+// while a playlist plays only a forced stop does anything.
 void S_StopMusic(bool force);
+// Stops every sound and sequence.
 void S_StopAllChannels();
 
 // Pauses (0) or resumes (non-zero) sound and music when the window loses or

@@ -17,9 +17,11 @@ void S_UnloadSound(sfxinfo_t *sfx);
 // restart it, and restarts those sounds on the (new) back end.
 void S_EvictAllChannels();
 void S_RestoreEvictedChannels();
-// Starts the current song again after the music system was restarted.
+// Plays the music a stop left behind (PreviousMusic), forced, with the
+// current order and looping: after the music system or the sound back end
+// was restarted, and when the music volume is raised from 0.
 void S_RestartMusic();
 
-// Tells the music selection that the user chose another MIDI device while
-// no MIDI song was current.
+// Tells the music selection that the user chose another MIDI device: a
+// MIDI song that is current starts again, through the new device.
 void S_MIDIDeviceChanged();

@@ -1,16 +1,12 @@
-// Starting and shutting down the sound core, and the music requests that
-// are kept until songs are chosen and played.
+// Starting and shutting down the sound core.
 
-#include "core/standinlog.h"
 #include "platform/i_system.h"
 #include "resourcefiles/w_wad.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundrenderer.h"
 #include "sound/s_channel.h"
+#include "sound/s_playlist.h"
 #include "sound/s_sound.h"
-
-MusPlayingInfo CurrentMusic;
-FString PreviousMusic;
 
 namespace
 {
@@ -80,27 +76,8 @@ void S_Shutdown()
 		delete chan; // made by S_GetChannel
 	}
 	FreeSoundCurve();
+	S_DeletePlayList();
 	S_StopMusic(true);
 	CurrentMusic.Name = "";
 	PreviousMusic = "";
-}
-
-FMusicRequest S_LastMusic;
-int S_MusicChanges;
-
-bool S_ChangeMusic(const char *musicname, int order, bool looping, bool force)
-{
-	S_LastMusic = {musicname != nullptr ? musicname : "", order, looping, force};
-	S_MusicChanges++;
-	return true;
-}
-
-bool S_ChangeCDMusic(int track, unsigned int id, bool looping)
-{
-	StandInRecord("S_ChangeCDMusic", track, int(id), looping);
-	return false;
-}
-
-void S_StopMusic(bool)
-{
 }

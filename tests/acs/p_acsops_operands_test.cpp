@@ -10,6 +10,7 @@
 #include "combat/a_flashfader.h"
 #include "mapspecials/p_sectordamage.h"
 #include "player/a_pickups.h"
+#include "support/music_requests.h"
 #include "swrenderer/view/r_canvastexture.h"
 #include "textures/canvastexture.h"
 
@@ -169,28 +170,39 @@ TEST_F(ACSOpsTest, MusicsLongAndDirectForms)
 	    {"156 with a handle without text", [](AcsAssembler &acs) { acs.Op(156).Int(77).Int(6).Int(0); }, own, nullptr,
 	        0},
 	};
+	FMusicRequests requests({"BEFORE", "SONGD", "SONGE"});
 	for (const Case &c : cases)
 	{
 		S_ChangeMusic("BEFORE", 1, true, false);
-		const int changes = S_MusicChanges;
-		DLevelScript *script = Start(
-		    OpsHeader::Enhanced,
-		    [&](AcsAssembler &acs) {
-			    OpsPush(acs, 4321);
-			    c.Code(acs);
-			    OpsStore(acs);
-		    },
-		    c.Who, nullptr, 0, [](AcsAssembler &acs) { acs.String("zero").String("SONGE"); });
-		ASSERT_NE(script, nullptr) << c.Name;
-		RunOnce(script);
+		requests.TakeChange();
+		const auto runCase = [&] {
+			DLevelScript *script = Start(
+			    OpsHeader::Enhanced,
+			    [&](AcsAssembler &acs) {
+				    OpsPush(acs, 4321);
+				    c.Code(acs);
+				    OpsStore(acs);
+			    },
+			    c.Who, nullptr, 0, [](AcsAssembler &acs) { acs.String("zero").String("SONGE"); });
+			ASSERT_NE(script, nullptr) << c.Name;
+			RunOnce(script);
+		};
+		runCase();
 		EXPECT_EQ(ACS_WorldVars[0], 4321) << c.Name;
-		EXPECT_EQ(S_MusicChanges, changes + (c.Music != nullptr ? 1 : 0)) << c.Name;
-		EXPECT_EQ(std::string(S_LastMusic.Name.GetChars()), c.Music != nullptr ? c.Music : "BEFORE") << c.Name;
+		EXPECT_EQ(requests.TakeChange(), c.Music != nullptr) << c.Name;
+		EXPECT_EQ(requests.Name(), c.Music != nullptr ? c.Music : "BEFORE") << c.Name;
 		if (c.Music != nullptr)
 		{
-			EXPECT_EQ(S_LastMusic.Order, c.Order) << c.Name;
-			EXPECT_TRUE(S_LastMusic.Looping) << c.Name;
-			EXPECT_FALSE(S_LastMusic.Force) << c.Name;
+			EXPECT_EQ(requests.Order(), c.Order) << c.Name;
+			EXPECT_TRUE(requests.Looping()) << c.Name;
+			// Not forced: with a playlist playing the script changes nothing.
+			S_ChangeMusic("BEFORE", 1, true, false);
+			requests.TakeChange();
+			requests.BlockUnforced(true);
+			runCase();
+			EXPECT_FALSE(requests.TakeChange()) << c.Name;
+			EXPECT_EQ(requests.Name(), "BEFORE") << c.Name;
+			requests.BlockUnforced(false);
 		}
 	}
 	players[consoleplayer].mo = savedMo;

@@ -5,6 +5,7 @@
 // control, building and printing text, and the music.
 
 #include "acs/acs_ops_fixture.h"
+#include "support/music_requests.h"
 
 namespace
 {
@@ -577,18 +578,25 @@ TEST_F(ACSOpsTest, KeysBoundToACommand)
 
 TEST_F(ACSOpsTest, MusicChangesForEveryoneOrTheConsolePlayerOnly)
 {
+	FMusicRequests requests({"SONGA", "SONGB", "SONGC"});
 	const int song = Handle("SONGA");
-	const int changes = S_MusicChanges;
-	Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
-		OpsPush(acs, song);
-		OpsPush(acs, 3);
-		acs.Op(132).Op(1);
-	});
-	EXPECT_EQ(S_MusicChanges, changes + 1);
-	EXPECT_EQ(std::string(S_LastMusic.Name.GetChars()), "SONGA");
-	EXPECT_EQ(S_LastMusic.Order, 3);
-	EXPECT_TRUE(S_LastMusic.Looping);
-	EXPECT_FALSE(S_LastMusic.Force);
+	const auto changeToSong = [&] {
+		Run(OpsHeader::Enhanced, [&](AcsAssembler &acs) {
+			OpsPush(acs, song);
+			OpsPush(acs, 3);
+			acs.Op(132).Op(1);
+		});
+	};
+	changeToSong();
+	EXPECT_TRUE(requests.TakeChange());
+	EXPECT_EQ(requests.Name(), "SONGA");
+	EXPECT_EQ(requests.Order(), 3);
+	EXPECT_TRUE(requests.Looping());
+	// Not forced: a playlist keeps its music.
+	requests.BlockUnforced(true);
+	changeToSong();
+	EXPECT_FALSE(requests.TakeChange());
+	requests.BlockUnforced(false);
 
 	// A handle without text keeps the music.
 	for (int op : {132, 153})
@@ -601,7 +609,8 @@ TEST_F(ACSOpsTest, MusicChangesForEveryoneOrTheConsolePlayerOnly)
 			acs.Op(op).Op(1);
 		});
 	}
-	EXPECT_EQ(S_MusicChanges, changes + 1);
+	EXPECT_FALSE(requests.TakeChange());
+	EXPECT_EQ(requests.Name(), "SONGA");
 
 	// The direct form takes a module string.
 	DLevelScript *script = Start(
@@ -609,8 +618,8 @@ TEST_F(ACSOpsTest, MusicChangesForEveryoneOrTheConsolePlayerOnly)
 	    0, [](AcsAssembler &acs) { acs.String("zero").String("SONGB"); });
 	ASSERT_NE(script, nullptr);
 	RunOnce(script);
-	EXPECT_EQ(std::string(S_LastMusic.Name.GetChars()), "SONGB");
-	EXPECT_EQ(S_LastMusic.Order, 2);
+	EXPECT_EQ(requests.Name(), "SONGB");
+	EXPECT_EQ(requests.Order(), 2);
 
 	// Only for the console player's actor.
 	AActor *other = At(Thing, 0, 1);
@@ -626,7 +635,7 @@ TEST_F(ACSOpsTest, MusicChangesForEveryoneOrTheConsolePlayerOnly)
 			OpsPush(acs, 0);
 			acs.Op(155).Op(1);
 		}, who);
-		EXPECT_EQ(std::string(S_LastMusic.Name.GetChars()), who == own ? "SONGC" : "SONGB");
+		EXPECT_EQ(requests.Name(), who == own ? "SONGC" : "SONGB");
 	}
 	players[consoleplayer].mo = savedMo;
 }

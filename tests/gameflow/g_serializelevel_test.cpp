@@ -16,6 +16,7 @@
 #include "objects/rapidjson_config.h"
 #include "objects/serializer.h"
 #include "player/d_player.h"
+#include "support/music_requests.h"
 #include "support/print_capture.h"
 
 EXTERN_CVAR(Bool, gl_cachenodes)
@@ -93,6 +94,7 @@ TEST_F(SerializeLevelTest, TheTopLevelKeysKeepTheirOrderAndTypes)
 	    {"numplayers", true}, {"players", true}, {"sounds", false}, {"sndseqlisthead", false},
 	    {"musicname", true}, {"musicorder", true}, {"objects", true},
 	};
+	FMusicRequests requests({"THEMUS"});
 	S_ChangeMusic("THEMUS", 3);
 	const rapidjson::Document doc = Parse(WriteSnapshot());
 	ASSERT_TRUE(doc.IsObject());
@@ -125,6 +127,55 @@ TEST_F(SerializeLevelTest, TheTopLevelKeysKeepTheirOrderAndTypes)
 	EXPECT_EQ(doc["musicorder"].GetUint(), 3u);
 	EXPECT_EQ(doc["numplayers"].GetInt(), 1);
 	EXPECT_EQ(doc["linedefs"].Size(), level.lines.Size());
+}
+
+TEST_F(SerializeLevelTest, ReadingPlaysTheSavedMusicOrTheLevelsCDTrackOrItsMusic)
+{
+	std::string saved;
+	{
+		FMusicRequests requests({"THEMUS"});
+		S_ChangeMusic("THEMUS", 3);
+		saved = WriteSnapshot();
+	}
+	struct Case
+	{
+		const char *What;
+		std::vector<const char *> Files;
+		int Track;
+		const char *Playing;
+		int Order;
+	};
+	// No CD plays here: the track is asked for and refused, and the level's
+	// music follows. Without that music the track's name is the last asked.
+	const Case cases[] = {
+	    {"the saved music", {"THEMUS", "D_LEVEL"}, 5, "THEMUS", 3},
+	    {"the level's music after its CD track", {"D_LEVEL"}, 5, "D_LEVEL", 2},
+	    {"the CD track", {}, 5, ",CD,5,beef", 0},
+	    {"the level's music", {"D_LEVEL"}, 0, "D_LEVEL", 2},
+	};
+	level_info_t *info = level.info;
+	ASSERT_NE(info, nullptr);
+	const level_info_t savedInfo = *info;
+	for (const Case &c : cases)
+	{
+		FMusicRequests requests;
+		for (const char *file : c.Files)
+			requests.Add(file);
+		info->Music = "D_LEVEL";
+		info->musicorder = 2;
+		info->CDTrack = c.Track;
+		info->CDId = 0xbeef;
+		FPrintCapture print;
+		ASSERT_EQ(ReadSnapshot(saved), "") << c.What;
+		EXPECT_EQ(print.Text().find("cd:"), std::string::npos) << c.What;
+		EXPECT_EQ(requests.Name(), c.Playing) << c.What;
+		EXPECT_EQ(requests.Order(), c.Order) << c.What;
+		EXPECT_TRUE(requests.Looping()) << c.What;
+	}
+	info->Music = savedInfo.Music;
+	info->musicorder = savedInfo.musicorder;
+	info->CDTrack = savedInfo.CDTrack;
+	info->CDId = savedInfo.CDId;
 }
 
 TEST_F(SerializeLevelTest, AnUntouchedLevelWritesEmptyElements)

@@ -9,6 +9,7 @@
 
 #include "console/c_dispatch.h"
 #include "console/g_state.h"
+#include "core/stringtable.h"
 #include "gameflow/g_level.h"
 #include "network/d_net.h"
 #include "network/d_protocol.h"
@@ -17,6 +18,7 @@
 #include "screens/am_map.h"
 #include "sound/s_sound.h"
 #include "statusbar/sbar.h"
+#include "support/music_requests.h"
 #include "support/print_capture.h"
 #include "video/gi.h"
 
@@ -208,12 +210,24 @@ TEST_F(CheatWordsTest, SharedBeginningsAdvanceTogether)
 TEST_F(CheatWordsTest, ArgumentKeysAreTakenWhateverTheyAre)
 {
 	gameinfo.gametype = GAME_Yelk;
-	C_DoCommand("alias torqe \"echo music %1\"");
-	FPrintCapture capture;
-	EXPECT_EQ(Type("torqe"), "00111");
-	EXPECT_EQ(Type("#7"), "11");
-	EXPECT_EQ(capture.Text(), "music #7\n");
-	C_DoCommand("alias torqe");
+	// The music command takes the two keys as episode and map digits: a
+	// map named by them shows that they arrived as typed.
+	const uint32_t savedFlags = gameinfo.flags;
+	gameinfo.flags &= ~GI_MAPxx;
+	const TArray<level_info_t> savedInfos = wadlevelinfos;
+	level_info_t &map = wadlevelinfos[wadlevelinfos.Reserve(1)];
+	map.MapName = "E#M7";
+	map.Music = "D_KEYS";
+	{
+		FMusicRequests requests({"D_KEYS"});
+		FPrintCapture capture;
+		EXPECT_EQ(Type("torqe"), "00111");
+		EXPECT_EQ(Type("#7"), "11");
+		EXPECT_EQ(capture.Text(), std::string(GStrings("STSTR_MUS")) + "\n");
+		EXPECT_EQ(requests.Name(), "D_KEYS");
+	}
+	wadlevelinfos = savedInfos;
+	gameinfo.flags = savedFlags;
 
 	// The start spot word runs the map change, which outside a game says
 	// so.

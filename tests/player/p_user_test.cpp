@@ -21,6 +21,7 @@
 #include "core/standinlog.h"
 #include "playsim/tick_testing.h"
 #include "support/item_scripts.h"
+#include "support/music_requests.h"
 #include "support/net_command_runner.h"
 #include "support/pawn_virtuals.h"
 #include "support/solid_3dfloor.h"
@@ -1022,14 +1023,25 @@ TEST_F(PlayerThinkTest, TheMusicChangerStartsTheLevelsMusic)
 	changer->args[0] = 0;
 	player.MUSINFOactor = changer;
 	player.MUSINFOtics = 1;
-	S_LastMusic = FMusicRequest();
+	// "*" is the level's own music, chosen in the level state.
+	FMusicRequests requests({"D_LEVEL"});
+	const int savedState = gamestate;
+	const FString savedMusic = level.Music;
+	const int savedOrder = level.musicorder;
+	gamestate = InLevel;
+	level.Music = "D_LEVEL";
+	level.musicorder = 3;
 	P_PlayerThink(&player);
-	EXPECT_EQ(S_LastMusic.Name, "");
+	EXPECT_EQ(requests.Name(), "");
 	EXPECT_EQ(player.MUSINFOtics, 0);
 	P_PlayerThink(&player);
-	EXPECT_EQ(S_LastMusic.Name, "*");
-	EXPECT_TRUE(S_LastMusic.Looping);
+	EXPECT_EQ(requests.Name(), "D_LEVEL");
+	EXPECT_EQ(requests.Order(), 3);
+	EXPECT_TRUE(requests.Looping());
 	EXPECT_EQ(player.MUSINFOtics, -1);
+	gamestate = savedState;
+	level.Music = savedMusic;
+	level.musicorder = savedOrder;
 }
 
 TEST_F(PlayerThinkTest, ADeadPlayerSinksAndRespawnsOnUse)

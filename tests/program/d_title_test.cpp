@@ -24,6 +24,7 @@
 #include "statusbar/sbar.h"
 #include "support/archive_builder.h"
 #include "support/map_builder.h"
+#include "support/music_requests.h"
 #include "support/temp_dir.h"
 #include "support/test_framebuffer.h"
 #include "support/texture_builder.h"
@@ -106,29 +107,39 @@ protected:
 
 TEST_F(TitleTest, TheOrdinaryCycle)
 {
+	FMusicRequests requests({"TITLEMUS"});
 	LoadWad(WadBuilder().Lump("DEMO1", 4).Lump("DEMO2", 4));
 	gameinfo.creditPages.Push(FName("CREDIT1"));
 	gameinfo.creditPages.Push(FName("CREDIT2"));
 	D_StartTitle();
-	S_MusicChanges = 0;
+	requests.TakeChange();
 
 	EXPECT_EQ(Step(), "TITLE");
 	EXPECT_EQ(gamestate, DemoScreen);
 	EXPECT_EQ(PageTics, 209) << "seconds times 35, the fraction dropped";
-	EXPECT_EQ(S_LastMusic.Name, FString("TITLEMUS"));
-	EXPECT_EQ(S_LastMusic.Order, 2);
-	EXPECT_FALSE(S_LastMusic.Looping);
-	EXPECT_FALSE(S_LastMusic.Force);
+	EXPECT_EQ(requests.Name(), "TITLEMUS");
+	EXPECT_EQ(requests.Order(), 2);
+	EXPECT_FALSE(requests.Looping());
+	int changes = requests.TakeChange();
 
 	EXPECT_EQ(Step(), "TITLE+advisory");
 	EXPECT_EQ(PageTics, 70);
 	const std::vector<std::string> cycle = {"demo DEMO1", "CREDIT1", "demo DEMO2", "CREDIT2", "TITLE",
 	    "TITLE+advisory", "demo DEMO1", "CREDIT1"};
 	for (const std::string &expected : cycle)
+	{
 		EXPECT_EQ(Step(), expected);
+		changes += requests.TakeChange();
+	}
 	EXPECT_EQ(PageTics, 105);
-	EXPECT_EQ(S_MusicChanges, 2) << "only the title changes the music";
+	EXPECT_EQ(changes, 2) << "only the title changes the music";
 	EXPECT_GT(Credit2->Unloads, 0) << "an old page is unloaded before the next";
+
+	// The title's change is not forced: a playlist keeps its own music.
+	requests.BlockUnforced(true);
+	for (const char *expected : {"demo DEMO2", "CREDIT2", "TITLE"})
+		EXPECT_EQ(Step(), expected);
+	EXPECT_FALSE(requests.TakeChange());
 }
 
 TEST_F(TitleTest, WithoutDemosTitleAndAdvisoryAlternate)
@@ -194,6 +205,7 @@ TEST_F(TitleTest, NoDemoPlayAndPendingActionsAndTheTitleMap)
 
 TEST_F(TitleTest, TheVoicedIntro)
 {
+	FMusicRequests requests({"d_intro"});
 	LoadWad(WadBuilder().Marker("M_START").Lump("D_LOGO", 4).Marker("M_END"));
 	gameinfo.gametype = GAME_Calvur;
 	for (const char *name : {"TITLEPIC", "MTQLOGO", "PANEL1", "PANEL2", "PANEL3", "PANEL4", "PANEL5", "PANEL6", "CREDIT"})
@@ -232,7 +244,7 @@ TEST_F(TitleTest, TheVoicedIntro)
 		std::string page = row.page;
 		if (page == "TITLEPIC" || page == "PANEL1")
 		{
-			EXPECT_EQ(S_LastMusic.Name, FString(page == "PANEL1" ? "d_intro" : "d_logo"));
+			EXPECT_EQ(requests.Name(), page == "PANEL1" ? "d_intro" : "d_logo");
 		}
 		if (page == "CREDIT")
 		{

@@ -23,6 +23,7 @@
 #include "resourcefiles/w_wad.h"
 #include "sound/s_sound.h"
 #include "support/map_builder.h"
+#include "support/music_requests.h"
 #include "support/print_capture.h"
 #include "support/temp_dir.h"
 #include "support/texture_builder.h"
@@ -179,7 +180,8 @@ TEST_F(QsLoaderTest, LevelInformationKeys)
 	level.NextSecretMap = "";
 	level.FadeColor = PalEntry{};
 	Info.ExitPic = "";
-	S_LastMusic = FMusicRequest();
+	FMusicRequests requests({"PLAYING"});
+	S_ChangeMusic("PLAYING");
 	ASSERT_FALSE(Load("// a comment\n# another\n; and one more\n"
 	                  "[level info]\n"
 	                  "  levelname =   The Pit // of the old map\n"
@@ -202,7 +204,7 @@ TEST_F(QsLoaderTest, LevelInformationKeys)
 	EXPECT_EQ(Info.ExitPic, "INTERPIC");
 	EXPECT_EQ(ArgbOf(level.FadeColor), 0x102030u);
 	// No music lump of that name: the music stops.
-	EXPECT_EQ(S_LastMusic.Name, "");
+	EXPECT_EQ(requests.Name(), "");
 	// Without a scripts block nothing else changes.
 	EXPECT_EQ(level.airsupply, 700);
 }
@@ -210,21 +212,26 @@ TEST_F(QsLoaderTest, LevelInformationKeys)
 TEST_F(QsLoaderTest, MusicByTheOldNames)
 {
 	// Only the old "D_" name exists: that lump plays.
-	S_LastMusic = FMusicRequest();
+	FMusicRequests requests({"LEVELTUNE"});
 	EXPECT_FALSE(Load("[level info]\nmusic = tune\n", nullptr, "D_TUNE"));
-	EXPECT_EQ(S_LastMusic.Name, "D_tune");
-	EXPECT_EQ(S_LastMusic.Order, 1);
-	EXPECT_TRUE(S_LastMusic.Looping);
-	EXPECT_FALSE(S_LastMusic.Force);
+	EXPECT_EQ(requests.Name(), "D_tune");
+	EXPECT_EQ(requests.Order(), 1);
+	EXPECT_TRUE(requests.Looping());
+	requests.TakeChange();
+	// Not forced: a playlist keeps its music.
+	requests.BlockUnforced(true);
+	EXPECT_TRUE(QS_ChangeMusic("tune"));
+	EXPECT_FALSE(requests.TakeChange());
+	requests.BlockUnforced(false);
 	EXPECT_TRUE(QS_ChangeMusic("tune"));
 	// None at all: the music stops, and the level's own starts again.
 	level.Music = "LEVELTUNE";
 	level.musicorder = 3;
 	EXPECT_FALSE(QS_ChangeMusic("other"));
-	EXPECT_EQ(S_LastMusic.Name, "");
+	EXPECT_EQ(requests.Name(), "");
 	EXPECT_FALSE(Load("[level info]\nmusic = other\n", nullptr, "D_TUNE"));
-	EXPECT_EQ(S_LastMusic.Name, "LEVELTUNE");
-	EXPECT_EQ(S_LastMusic.Order, 3);
+	EXPECT_EQ(requests.Name(), "LEVELTUNE");
+	EXPECT_EQ(requests.Order(), 3);
 	level.Music = "";
 	level.musicorder = 0;
 }
@@ -495,20 +502,30 @@ TEST_F(QsLoaderTest, MusicFromTheMusicFolderAndItsOldPrefixes)
 	    {"tune", true, "D_tune", 1},
 	    {"none", false, "", 0},
 	};
+	FMusicRequests requests;
 	EXPECT_FALSE(Load("", nullptr, "D_TUNE"));
 	for (const Case &c : cases)
 	{
-		S_LastMusic = FMusicRequest();
+		S_StopMusic(true);
 		EXPECT_EQ(QS_ChangeMusic(c.Name), c.Found) << c.Name;
-		EXPECT_EQ(S_LastMusic.Name, c.Played) << c.Name;
-		EXPECT_EQ(S_LastMusic.Order, c.Order) << c.Name;
-		EXPECT_TRUE(S_LastMusic.Looping) << c.Name;
-		EXPECT_FALSE(S_LastMusic.Force) << c.Name;
+		EXPECT_EQ(requests.Name(), c.Played) << c.Name;
+		EXPECT_EQ(requests.Order(), c.Order) << c.Name;
+		if (c.Found)
+		{
+			EXPECT_TRUE(requests.Looping()) << c.Name;
+			// Not forced: a playlist keeps its music.
+			S_StopMusic(true);
+			requests.TakeChange();
+			requests.BlockUnforced(true);
+			QS_ChangeMusic(c.Name);
+			EXPECT_FALSE(requests.TakeChange()) << c.Name;
+			requests.BlockUnforced(false);
+		}
 	}
 	// The key of the level information takes the same way.
-	S_LastMusic = FMusicRequest();
+	S_StopMusic(true);
 	EXPECT_FALSE(Load("[level info]\nmusic = theme\n"));
-	EXPECT_EQ(S_LastMusic.Name, "O_theme");
+	EXPECT_EQ(requests.Name(), "O_theme");
 	ZipLumps.clear();
 }
 

@@ -26,6 +26,7 @@
 #include "resourcefiles/resourcefiles_testing.h"
 #include "support/archive_builder.h"
 #include "support/hud_harness.h"
+#include "support/music_requests.h"
 #include "support/net_command_runner.h"
 #include "support/print_capture.h"
 #include "support/state_table_driver.h"
@@ -288,6 +289,7 @@ TEST_F(IntermissionTest, ARingWithoutPagesEnds)
 
 TEST_F(IntermissionTest, TheEndStates)
 {
+	FMusicRequests requests({"LEVELMUS"});
 	level.Music = "LEVELMUS";
 	level.musicorder = 3;
 	level.CDTrack = 0;
@@ -308,9 +310,9 @@ TEST_F(IntermissionTest, TheEndStates)
 	EXPECT_EQ(gamestate, InLevel);
 	EXPECT_EQ(WipeState, InLevel);
 	EXPECT_TRUE(viewactive);
-	EXPECT_STREQ(S_LastMusic.Name.GetChars(), "LEVELMUS");
-	EXPECT_EQ(S_LastMusic.Order, 3);
-	EXPECT_TRUE(S_LastMusic.Looping);
+	EXPECT_EQ(requests.Name(), "LEVELMUS");
+	EXPECT_EQ(requests.Order(), 3);
+	EXPECT_TRUE(requests.Looping());
 	EXPECT_EQ(gameaction, EGameAction::Nothing);
 
 	// The end of the game keeps its last page on screen.
@@ -402,6 +404,7 @@ TEST_F(IntermissionTest, InputAsATable)
 
 TEST_F(IntermissionTest, ThePicturePage)
 {
+	FMusicRequests requests({"FINMUS", "OWNMUS"});
 	FHudHarness harness(320, 200);
 	Bytes palette(768);
 	for (int i = 0; i < 768; i++)
@@ -437,18 +440,18 @@ TEST_F(IntermissionTest, ThePicturePage)
 	EXPECT_EQ(Page()->mBackground, BackA);
 
 	// The first page without music of its own plays the finale music.
-	S_LastMusic = {};
+	S_StopMusic(true);
 	F_StartIntermission(FName("Title"), 1);
-	EXPECT_STREQ(S_LastMusic.Name.GetChars(), "FINMUS");
-	EXPECT_EQ(S_LastMusic.Order, 4);
+	EXPECT_EQ(requests.Name(), "FINMUS");
+	EXPECT_EQ(requests.Order(), 4);
 	auto *music = Action("INTBACKA");
 	music->mMusicName = "OWNMUS";
 	music->mLoopMusic = false;
 	music->mCDTrackNumber = 2;
 	Store("Music", {music});
 	F_StartIntermission(FName("Music"), 1);
-	EXPECT_STREQ(S_LastMusic.Name.GetChars(), "OWNMUS") << "no CD plays here";
-	EXPECT_FALSE(S_LastMusic.Looping);
+	EXPECT_EQ(requests.Name(), "OWNMUS") << "no CD plays here";
+	EXPECT_FALSE(requests.Looping());
 
 	// A palette lump of 256 colours is installed while the page shows.
 	auto *paletted = Action("INTBACKA", 3);

@@ -16,6 +16,7 @@
 #include "sound/world/s_sndseq.h"
 #include "sound/world/s_sndseq_compiled.h"
 #include "support/archive_builder.h"
+#include "support/music_requests.h"
 #include "support/sound_harness.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -42,7 +43,6 @@ protected:
 		Info.MapName = "TESTMAP";
 		LastLevelSndInfo = "";
 		LastLevelSndSeq = "";
-		S_LastMusic = FMusicRequest();
 		MusicIsPaused = false;
 		StandInLog.Calls.Clear();
 		MarkSequences();
@@ -175,19 +175,26 @@ TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)
 		bool Snapshot;
 		int Track;
 		uint32_t Id;
+		bool LevelMusicThere;
 		const char *Music;
 		int Order;
 	};
+	// This platform has no CD audio: a CD track is asked for first, and the
+	// level's music then plays in its place. Without that music the CD's
+	// name stays as the last one asked for.
 	const Case cases[] = {
-	    {"plain", false, false, 0, 0, "D_LEVEL", 3},
-	    {"savegame", true, false, 0, 0, "", 0},
-	    {"hub revisit", false, true, 0, 0, "", 0},
-	    {"cd track", false, false, 5, 0xbeef, ",CD,5,beef", 0},
-	    {"cd track, no disc id", false, false, 7, 0, ",CD,7", 0},
+	    {"plain", false, false, 0, 0, true, "D_LEVEL", 3},
+	    {"savegame", true, false, 0, 0, true, "", 0},
+	    {"hub revisit", false, true, 0, 0, true, "", 0},
+	    {"cd track", false, false, 5, 0xbeef, false, ",CD,5,beef", 0},
+	    {"cd track, no disc id", false, false, 7, 0, false, ",CD,7", 0},
+	    {"cd track, then the level's music", false, false, 7, 0, true, "D_LEVEL", 3},
 	};
 	for (const Case &c : cases)
 	{
-		S_LastMusic = FMusicRequest();
+		FMusicRequests requests;
+		if (c.LevelMusicThere)
+			requests.Add("D_LEVEL");
 		savegamerestore = c.Restoring;
 		level.CDTrack = c.Track;
 		level.CDId = c.Id;
@@ -195,11 +202,11 @@ TEST_F(SoundLevelTest, TheLevelsMusicStartsUnlessASaveOrHubRestoresIt)
 		Info.Snapshot.Payload = c.Snapshot ? &payload : nullptr;
 		S_Start();
 		Info.Snapshot.Payload = nullptr;
-		EXPECT_STREQ(S_LastMusic.Name.GetChars(), c.Music) << c.What;
-		EXPECT_EQ(S_LastMusic.Order, c.Order) << c.What;
+		EXPECT_EQ(requests.Name(), c.Music) << c.What;
+		EXPECT_EQ(requests.Order(), c.Order) << c.What;
 		if (*c.Music != '\0')
 		{
-			EXPECT_TRUE(S_LastMusic.Looping) << c.What;
+			EXPECT_TRUE(requests.Looping()) << c.What;
 		}
 	}
 }

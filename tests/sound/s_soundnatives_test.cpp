@@ -9,6 +9,7 @@
 
 #include "core/calltrace.h"
 #include "sound/s_channel.h"
+#include "support/music_requests.h"
 #include "support/sound_harness.h"
 
 namespace
@@ -135,6 +136,66 @@ TEST_F(SoundNativeTest, ObjectPausesAndResumesTheEffects)
 		}
 	}
 	EffectsPaused = saved;
+}
+
+constexpr const char *MusicProbeScript = R"(version "2.4"
+class MusicProbe
+{
+	static int Defaults()
+	{
+		return S_ChangeMusic("D_NATIVE") ? 1 : 0;
+	}
+	static int Given()
+	{
+		return S_ChangeMusic("D_NATIVE", 2, false, true) ? 1 : 0;
+	}
+	static int Missing()
+	{
+		return S_ChangeMusic("D_NOWHERE", 1) ? 1 : 0;
+	}
+}
+)";
+
+TEST_F(SoundNativeTest, ObjectChangesTheMusicWithTheDeclaredDefaults)
+{
+	ASSERT_TRUE(Load(MusicProbeScript)) << Error << CompileOutput;
+	struct Case
+	{
+		const char *Name;
+		int Result;
+		const char *Playing;
+		int Order;
+		bool Looping;
+		bool Forced;
+	};
+	// Order 0, looping and not forced when the script gives none of them.
+	const Case cases[] = {
+	    {"Defaults", 1, "D_NATIVE", 0, true, false},
+	    {"Given", 1, "D_NATIVE", 2, false, true},
+	    {"Missing", 0, "", 0, false, false},
+	};
+	for (EVMEngine engine : BothEngines)
+	{
+		VMSelectEngine(engine);
+		for (const Case &c : cases)
+		{
+			FMusicRequests requests({"D_NATIVE"});
+			FScriptRun run = Run("MusicProbe", c.Name);
+			EXPECT_FALSE(run.Aborted) << EngineName(engine) << " " << c.Name << run.Console;
+			EXPECT_EQ(run.Int, c.Result) << EngineName(engine) << " " << c.Name;
+			EXPECT_EQ(requests.Name(), c.Playing) << EngineName(engine) << " " << c.Name;
+			EXPECT_EQ(requests.Order(), c.Order) << EngineName(engine) << " " << c.Name;
+			if (c.Result != 0)
+			{
+				EXPECT_EQ(requests.Looping(), c.Looping) << EngineName(engine) << " " << c.Name;
+			}
+			// With a playlist playing only the forced request is served.
+			requests.BlockUnforced(true);
+			S_StopMusic(true);
+			const FScriptRun blocked = Run("MusicProbe", c.Name);
+			EXPECT_EQ(blocked.Int, c.Forced ? 1 : 0) << EngineName(engine) << " " << c.Name;
+		}
+	}
 }
 
 } // namespace

@@ -13,5 +13,6 @@ Bytes BuildTestGame()
 	AddMapLumps(wad);
 	AddMachineryLumps(wad);
 	AddSoundLumps(wad);
+	AddMusicLumps(wad);
 	return wad.Build();
 }

@@ -63,6 +63,8 @@ MapDesc TestGameFightMap();
 // The sounds (SNDINFO and its lumps), the ambient-sound class and MAP06,
 // the room where it plays.
 void AddSoundLumps(WadBuilder &wad);
+// TGTUNE, the music of MAP01.
+void AddMusicLumps(WadBuilder &wad);
 
 // The whole game as a WAD file.
 Bytes BuildTestGame();

@@ -21,6 +21,27 @@ int DObject_S_Sound(VMValue *params, TArray<VMValue> &defaults, int numparams, V
 VMNativeFunction *DObject_S_Sound_VMPtr;
 const AFuncDesc DObject_S_Sound_Desc = {"DObject", "S_Sound", DObject_S_Sound, &DObject_S_Sound_VMPtr};
 
+// Object.S_ChangeMusic(music_name, order, looping, force).
+int DObject_S_ChangeMusic(VMValue *params, TArray<VMValue> &defaults, int numparams, VMReturn *ret, int numret)
+{
+	const FString name = VMReadString(params, defaults, numparams, 0);
+	const int order = VMReadInt(params, defaults, numparams, 1);
+	const bool looping = VMReadInt(params, defaults, numparams, 2) != 0;
+	const bool force = VMReadInt(params, defaults, numparams, 3) != 0;
+	const bool served = S_ChangeMusic(name.GetChars(), order, looping, force);
+	if (numret > 0)
+	{
+		ret->SetInt(served);
+		return 1;
+	}
+	return 0;
+}
+
+VMNativeFunction *DObject_S_ChangeMusic_VMPtr;
+const AFuncDesc DObject_S_ChangeMusic_Desc = {"DObject", "S_ChangeMusic", DObject_S_ChangeMusic,
+	&DObject_S_ChangeMusic_VMPtr};
+
 } // namespace
 
 AREG_RECORD(DObject_S_Sound_Desc);
+AREG_RECORD(DObject_S_ChangeMusic_Desc);

@@ -21,6 +21,8 @@
 #include "playsim/actor.h"
 #include "sound/i_sound.h"
 #include "sound/s_channel.h"
+#include "sound/s_playlist.h"
+#include "sound/s_sound.h"
 #include "sound/s_soundcore.h"
 #include "sound/world/s_sndseq.h"
 
@@ -665,7 +667,12 @@ void S_UpdateSounds(AActor *listenactor)
 	S_ListenerActor = listenactor;
 #endif
 	I_UpdateMusic();
-	// The playlist's step comes with playlists; none is active yet.
+	// A playlist moves on when its song has ended.
+	if (ActivePlayList != nullptr && CurrentMusic.Song != nullptr && !CurrentMusic.Song->IsPlaying())
+	{
+		ActivePlayList->Advance();
+		S_PlayFromPlayList(false);
+	}
 
 	SoundListener listener;
 	S_ListenerFromActor(listenactor, &listener);
