@@ -22,6 +22,7 @@
 #include "screens/wi_background.h"
 #include "screens/wi_stuff.h"
 #include "sound/s_sound.h"
+#include "support/music_requests.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
 #include "video/v_palette.h"
@@ -495,6 +496,7 @@ TEST_F(WiStuffTest, TheFirstTicStartsTheMusic)
 	    {false, true, "OWNINTER", 5},
 	    {false, false, "GAMEINTER", 3},
 	};
+	FMusicRequests requests({"TODEST", "OWNINTER", "GAMEINTER"});
 	for (const auto &c : cases)
 	{
 		SCOPED_TRACE(c.music);
@@ -505,14 +507,15 @@ TEST_F(WiStuffTest, TheFirstTicStartsTheMusic)
 		info->InterMusic = c.own ? "OWNINTER" : "";
 		info->InterMusicOrder = 5;
 		WI_Start(&Results);
-		S_LastMusic = {};
+		S_StopMusic(true);
+		requests.TakeChange();
 		Tic();
-		EXPECT_EQ(S_LastMusic.Name, c.music);
-		EXPECT_EQ(S_LastMusic.Order, c.order);
-		EXPECT_TRUE(S_LastMusic.Looping);
-		S_LastMusic = {};
+		EXPECT_TRUE(requests.TakeChange());
+		EXPECT_EQ(requests.Name(), c.music);
+		EXPECT_EQ(requests.Order(), c.order);
+		EXPECT_TRUE(requests.Looping());
 		Tic();
-		EXPECT_TRUE(S_LastMusic.Name.IsEmpty()) << "only the first tic";
+		EXPECT_FALSE(requests.TakeChange()) << "only the first tic";
 	}
 }
 
