@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -58,9 +59,7 @@ std::string FightScript(const std::string &logfile)
 	       // Through it along the secret strip to the exit switch.
 	       "+forward\nwait 15\n-forward\nwait 10\n"
 	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 70\n"
-	       "+use\nwait 2\n-use\n"
-	       // The intermission goes on to the next map at a press.
-	       "wait 35\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\nwait 10\n+use\nwait 2\n-use\n";
+	       "+use\nwait 2\n-use\n";
 }
 
 // The games' random numbers start from this seed, so a run plays alike each
@@ -102,6 +101,22 @@ double ViewRampShare(const FPlayableShot &shot, int ramp)
 	return double(hits) / (double(rows) * shot.Width);
 }
 
+// The level-end screen goes on to the next map at presses of the use key.
+// Waiting commands are the level's and stand still there, so the presses come
+// from the keyboard; a demo's playback brings its own.
+bool PressOnToTheNextMap(FPlayableWindow &window, bool press)
+{
+	for (int second = 0; second < 60; second++)
+	{
+		if (window.WaitForCount("map01 - First Room", 1, 1.0))
+			return true;
+		std::string error;
+		if (press && !window.Keys({"keydown space", "sleep 0.15", "keyup space"}, error))
+			ADD_FAILURE() << error;
+	}
+	return false;
+}
+
 // Waits for the step's mark and takes the window's screenshot by its key,
 // while the player stands still after the mark.
 void ShootAtStep(FPlayableWindow &window, const std::string &step, FPlayableShot &shot)
@@ -123,7 +138,7 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepFinal", final);
 	// The run takes about 16 seconds of play, longer on a loaded machine
 	// with the sanitizers; the next map's start ends it.
-	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	ASSERT_TRUE(PressOnToTheNextMap(window, true)) << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -192,7 +207,8 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
-	EXPECT_TRUE(window.WaitForCount("map01 - First Room", 1, 60)) << window.Output();
+	const bool playback = std::find(args.begin(), args.end(), "-playdemo") != args.end();
+	EXPECT_TRUE(PressOnToTheNextMap(window, !playback)) << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;
