@@ -352,8 +352,21 @@ void MIDIStreamer::StartPlayback()
 	{
 		if (!RestartPending && CheckDone())
 		{
-			Stop();
-			return;
+			// A song whose events all went into the first buffer must still
+			// be heard: it goes round again in the second buffer when it
+			// loops, and otherwise its stop buffer follows the first once
+			// that has played. Stopping here silenced every such song.
+			if (CurrentBuffer == 0 || !PassHasEvents)
+			{
+				Stop();
+				return;
+			}
+			if (!Looping || !PassHasTime)
+			{
+				EndState = 1;
+				break;
+			}
+			RestartPending = true;
 		}
 		if (FillBuffer(CurrentBuffer, MAX_EVENTS, BufferTime) != FILL_MORE)
 		{
@@ -649,9 +662,11 @@ int MIDIStreamer::FillBuffer(int buffer_num, int max_events, uint32_t max_time)
 			events = WriteStopNotes(events);
 			DoRestart();
 			PassHasTime = false;
+			PassHasEvents = false;
 		}
 		uint32_t *const made = events;
 		events = MakeEvents(events, start + max_events * 3 - 3, max_time);
+		PassHasEvents = PassHasEvents || events != made;
 		if (!PassHasTime)
 			PassHasTime = EventsTakeTime(made, events);
 	}

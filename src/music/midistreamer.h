@@ -119,6 +119,8 @@ protected:
 	// time: a looping song that takes none would refill for ever without
 	// its device ever reaching a tick.
 	bool PassHasTime = false;
+	// Whether that pass made any event: a song with none stops at the start.
+	bool PassHasEvents = false;
 	int Division = 0;
 	int Tempo = 500000;
 	int StartTempo = 500000;

@@ -841,3 +841,64 @@ TEST_F(StreamerTest, ALoopThatTakesNoTimeEndsInsteadOfRefillingForEver)
 		song.Stop();
 	}
 }
+
+TEST_F(StreamerTest, ASongThatFitsTheFirstBufferIsStillHeard)
+{
+	// Two notes 10 ticks apart: the whole song goes into the first buffer.
+	{
+		SCOPED_TRACE("played once");
+		ScriptMIDISong song(Notes(2, 10), 96, 500000, MIDIDEV_SNDSYS);
+		song.Play(false, 0);
+		ASSERT_EQ(song.Status, MusInfo::STATE_Playing);
+		ASSERT_EQ(Log.Queued().size(), 1u);
+		EXPECT_EQ(Slice(Log.Queued()[0], 104, 6), (Words{10, 0, 0x640090, 10, 0, 0x640190}));
+		EXPECT_EQ(song.EndState, 1);
+		// Once the first buffer has played, the stop buffer follows it.
+		Log.Calls.clear();
+		Log.PlayNext();
+		ASSERT_EQ(Log.Queued().size(), 1u);
+		EXPECT_EQ(Log.Queued()[0].size(), 99u);
+		EXPECT_EQ(song.EndState, 2);
+		song.Stop();
+	}
+	Log = FMIDIDeviceLog();
+	{
+		SCOPED_TRACE("looping");
+		ScriptMIDISong song(Notes(2, 10), 96, 500000, MIDIDEV_SNDSYS);
+		song.Play(true, 0);
+		ASSERT_EQ(song.Status, MusInfo::STATE_Playing);
+		const std::vector<Words> queued = Log.Queued();
+		ASSERT_EQ(queued.size(), 2u);
+		// The second buffer goes round again from the start.
+		Words want = Rewind(500000);
+		for (int k = 0; k < 2; k++)
+		{
+			const Words note = NoteWords(k, 10);
+			want.insert(want.end(), note.begin(), note.end());
+		}
+		EXPECT_EQ(Slice(queued[1], 0, want.size()), want);
+		EXPECT_EQ(song.EndState, 0);
+		EXPECT_TRUE(song.IsPlaying());
+		song.Stop();
+	}
+}
+
+TEST_F(StreamerTest, AShortSongReachesTheSynthesizerPulledOnAnotherThread)
+{
+	for (const bool looping : {false, true})
+	{
+		SCOPED_TRACE(looping);
+		std::vector<int> keys;
+		Harness.Renderer.MakeMIDIDevice = [&keys] { return new StreamerProbe(keys); };
+		ScriptMIDISong song(Notes(3, 5), 96, 500000, MIDIDEV_SNDSYS);
+		song.Play(looping, 0);
+		ASSERT_EQ(song.Status, MusInfo::STATE_Playing);
+		for (int pull = 0; pull < 200; pull++)
+			Harness.Renderer.PullLatest();
+		if (looping)
+			EXPECT_GT(keys.size(), 3u);
+		else
+			EXPECT_EQ(keys, (std::vector<int>{0, 1, 2}));
+		song.Stop();
+	}
+}
