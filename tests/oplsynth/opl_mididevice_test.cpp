@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/c_cvars.h"
@@ -516,4 +519,31 @@ TEST_F(OPLDeviceTest, TheDumperResumesIntoItsFile)
 	// 50 ticks, then a quarter note of grace: 150 ticks of 5 ms.
 	EXPECT_EQ(ms, 750u);
 	EXPECT_EQ(bytes[20], 2) << "two chips";
+}
+
+TEST_F(OPLDeviceTest, TheMainThreadQueuesWhileTheMixerPulls)
+{
+	FOPLLumps lumps(StandardBank());
+	FPullSoundHarness harness;
+	FDeviceProbe device("");
+	ASSERT_EQ(device.Open(NoCallback, nullptr), 0);
+	FPullStream *stream = harness.Renderer.Latest();
+	ASSERT_TRUE(stream->Play(true, 1.f));
+	std::vector<std::unique_ptr<FEventBuffer>> buffers;
+	for (int k = 0; k < 40; k++)
+		buffers.push_back(std::make_unique<FEventBuffer>(std::vector<std::pair<uint32_t, uint32_t>>{
+			{0, Msg(0x90, 40 + k, 100)}, {1, Msg(0xE0, k, 64)}, {1, Msg(0x80, 40 + k, 0)}}));
+	std::atomic<bool> stop = false;
+	std::thread mixer([&] {
+		while (!stop)
+			harness.Renderer.PullLatest();
+	});
+	for (auto &buffer : buffers)
+	{
+		device.StreamOutSync(&buffer->Header);
+		EXPECT_EQ(device.GetStats().Len(), 3u * 18u);
+	}
+	stop = true;
+	mixer.join();
+	device.Close();
 }
