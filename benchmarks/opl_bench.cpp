@@ -6,10 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/files.h"
+#include "music/opl_core.h"
 #include "oplsynth/opl.h"
+#include "oplsynth/opl_musicblock.h"
 
 namespace
 {
@@ -199,3 +204,92 @@ void BM_OPL3_BlockLength(benchmark::State &state)
 }
 BENCHMARK(BM_OPL3_BlockLength)->ArgsProduct({{1}, {64, 256, 512, 1024, 4096}})->ArgNames({"core", "frames"});
 } // namespace
+
+// ---- The stream block ----
+// BM_OPLStream_Service: the block's ServiceStream over two OPL2 chips with
+// 9 or 18 notes sounding and a tick every 100 frames, each tick moving a
+// volume controller (register writes for every voice of channel 0), in
+// buffers of 1/14 second. Read against BM_OPL2_Update at the same voice
+// count: the difference is the block's own cost (tick dispatch, register
+// writes, the DC-offset pass). BM_OPLOffsetSamples: the DC-offset pass alone
+// over 3,551 stereo frames with an offset to remove, refilled from a copy
+// each time (one memcpy of 28 KB); read against BM_PlainVoiceLoop/1.
+
+namespace
+{
+constexpr int STREAM_FRAMES = 3551;
+
+std::vector<uint8_t> SineBank()
+{
+	std::vector<uint8_t> bank(8 + 175 * 36, 0);
+	memcpy(bank.data(), "#OPL_II#", 8);
+	const uint8_t voice[16] = {0x21, 0xF0, 0x0F, 0, 0, 0x3F, 0x01, 0x21, 0xF0, 0x05, 0, 0, 0, 0, 0xF4, 0xFF};
+	memcpy(bank.data() + 8 + 4, voice, 16);
+	return bank;
+}
+
+class FBenchBlock : public OPLmusicBlock
+{
+public:
+	explicit FBenchBlock(int notes)
+	{
+		current_opl_core = 0;
+		registerLayer->OPLinit(2, false, false);
+		const std::vector<uint8_t> bank = SineBank();
+		MemoryReader reader(reinterpret_cast<const char *>(bank.data()), long(bank.size()));
+		OPLloadBank(reader);
+		OPLstopMusic(); // frees every voice, as opening a device does
+		OPLplayMusic(127);
+		for (int n = 0; n < notes; n++)
+			OPLplayNote(0, uint8_t(48 + n), 100);
+		tickLength = 100;
+	}
+	int PlayTick() override
+	{
+		Volume = Volume == 127 ? 100 : 127;
+		OPLchangeControl(0, 3, Volume);
+		return 1;
+	}
+	int Volume = 127;
+};
+} // namespace
+
+static void BM_OPLStream_Service(benchmark::State &state)
+{
+	const int voices = int(state.range(0));
+	FBenchBlock block(voices);
+	std::vector<float> buffer(STREAM_FRAMES);
+	for (auto _ : state)
+	{
+		block.ServiceStream(buffer.data(), int(buffer.size() * sizeof(float)));
+		benchmark::DoNotOptimize(buffer.data());
+	}
+	const double frames = double(state.iterations()) * STREAM_FRAMES;
+	state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["frames/s/voice"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate);
+	// Shows that the notes sound: silence would measure an idle chip.
+	double sum = 0;
+	for (float v : buffer)
+		sum += v * v;
+	state.counters["rms"] = std::sqrt(sum / double(buffer.size()));
+}
+BENCHMARK(BM_OPLStream_Service)->Arg(9)->Arg(18)->ArgName("voices");
+
+static void BM_OPLOffsetSamples(benchmark::State &state)
+{
+	FBenchBlock block(0);
+	std::vector<float> source(STREAM_FRAMES * 2);
+	for (size_t i = 0; i < source.size(); i++)
+		source[i] = 0.5f + float((i * 7919) % 1000) / 500.f - 1.f;
+	std::vector<float> buffer(source.size());
+	for (auto _ : state)
+	{
+		memcpy(buffer.data(), source.data(), source.size() * sizeof(float));
+		block.OffsetSamples(buffer.data(), int(buffer.size()));
+		benchmark::DoNotOptimize(buffer.data());
+	}
+	const double frames = double(state.iterations()) * STREAM_FRAMES;
+	state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["frames/s/voice"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OPLOffsetSamples);

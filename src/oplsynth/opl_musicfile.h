@@ -1,53 +1,57 @@
 #pragma once
-// A raw OPL capture ("RAWADATA", "DBRAWOPL", "ADLIB") and the emulators it
-// plays on. No capture is decoded and no chip is emulated yet: the file
-// keeps its bytes and renders silence.
+// Raw OPL captures, a recorded stream of register writes: RDos raw
+// ("RAWADATA"), IMF with a header ("ADLIB") and DOSBox raw versions 1 and 2
+// ("DBRAWOPL"), replayed into the emulated chips at their recorded timing.
 
 #include <cstdint>
-#include <mutex>
-#include <string>
 #include <vector>
 
-#include "core/fstring.h"
+#include "oplsynth/opl_musicblock.h"
 
 class FileReader;
 
-class OPLmusicFile
+class OPLmusicFile : public OPLmusicBlock
 {
 public:
-	// Keeps the bytes from the reader's position to its end; the reader
-	// stays the caller's.
+	enum
+	{
+		RDosPlay,
+		IMF,
+		DosBox1,
+		DosBox2,
+	};
+
+	// Reads the reader to its end; IsValid tells whether the capture is
+	// one this player knows. The reader stays the caller's.
 	explicit OPLmusicFile(FileReader *reader);
-	// A copy of a loaded capture whose output goes to a register dump.
+	// A copy of a loaded capture whose register writes go to a dump file.
 	OPLmusicFile(const OPLmusicFile *source, const char *filename);
-	virtual ~OPLmusicFile() = default;
-	OPLmusicFile(const OPLmusicFile &) = delete;
-	OPLmusicFile &operator=(const OPLmusicFile &) = delete;
+	~OPLmusicFile() override;
 
+	bool IsValid() const { return data != nullptr; }
 	void SetLooping(bool loop);
-	void Restart();
-	// Float samples at the chip's rate; false ends the stream.
-	bool ServiceStream(void *buffer, int bytes);
-	// Plays the whole capture into the dump file.
+	void Restart() override;
+	// Plays the whole capture at once into the register layer.
 	void Dump();
-	// Builds the emulators again with the current core and chip count.
-	void ResetChips();
 
-	const std::vector<uint8_t> &Data() const { return Bytes; }
-	const FString &DumpName() const { return DumpFile; }
+protected:
+	int PlayTick() override;
 
-#ifdef THYRREL_TEST_HOOKS
-	// "SetLooping 1", "Restart", "ServiceStream 1024", "Dump", "ResetChips".
-	std::vector<std::string> Calls;
-	// "<file> <bytes>" for every Dump of any capture.
-	static std::vector<std::string> Dumped;
-#endif
+	int fileKind = RDosPlay;
+	uint32_t dataLength = 0;
+	int chipSelect = 0;
 
 private:
-	void Record(const char *call);
+	void Invalidate();
+	bool Recognise();
+	int PlayRDos(const uint8_t *end);
+	int PlayIMF(const uint8_t *end);
+	int PlayDosBox1(const uint8_t *end);
+	int PlayDosBox2(const uint8_t *end);
 
-	std::mutex Lock;
 	std::vector<uint8_t> Bytes;
-	FString DumpFile;
-	bool Looping = false;
 };
+
+// Where an IMF capture's records start and how many bytes of the file they
+// may use, from its header; false when the header runs past the file.
+bool OPLfindIMFData(const uint8_t *bytes, uint32_t length, uint32_t &start, uint32_t &dataLength);

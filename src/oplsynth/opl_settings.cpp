@@ -14,3 +14,8 @@ CUSTOM_CVAR(Int, opl_numchips, 2, CVF_ARCHIVE | CVF_GLOBAL)
 	else
 		OPL_ResetPlayingSong();
 }
+
+// Stereo output even from the OPL2 core, which is mono on the real chip.
+CVAR(Bool, opl_fullpan, true, CVF_ARCHIVE | CVF_GLOBAL)
+// Double-voice instruments play their first voice only.
+CVAR(Bool, opl_singlevoice, false, 0)

@@ -6,3 +6,5 @@
 
 EXTERN_CVAR(Int, opl_core)
 EXTERN_CVAR(Int, opl_numchips)
+EXTERN_CVAR(Bool, opl_fullpan)
+EXTERN_CVAR(Bool, opl_singlevoice)

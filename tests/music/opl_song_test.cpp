@@ -21,10 +21,16 @@
 #include "oplsynth/opl_settings.h"
 #include "support/music_fixtures.h"
 #include "support/print_capture.h"
+#include "support/opl_harness.h"
 #include "support/pull_sound_renderer.h"
+#include "support/raw_opl_builder.h"
+#include "support/signal_analysis.h"
+#include "support/temp_dir.h"
 
 namespace opl_song_tests
 {
+
+using namespace SignalAnalysis;
 
 namespace
 {
@@ -36,6 +42,26 @@ public:
 	using OPLMUSSong::OPLMUSSong;
 	SoundStream *GetStream() const { return Stream; }
 };
+
+// A sine voice keyed on, held for the given ticks of 4,096 / 24 frames,
+// and the end.
+FBytes HeldNote(int ticks)
+{
+	OPLHarness::FSineVoice voice;
+	voice.fnum = 580;
+	voice.block = 4;
+	std::vector<RawOPL::FEvent> events;
+	for (const OPLHarness::FRegWrite &w : OPLHarness::OneSineVoice(voice))
+		events.push_back({0, w.reg, w.value, 0});
+	events.back().Delay = ticks;
+	return RawOPL::RDos(events, {.Divisor = 0x1000});
+}
+
+double PulledRMS(FPullSoundRenderer &renderer)
+{
+	renderer.PullLatest();
+	return RMS(renderer.Latest()->Buffer);
+}
 
 std::unique_ptr<OplProbe> Load(const char *args, const FBytes &bytes = RawOPLCapture("RAWADATA"))
 {
@@ -55,7 +81,6 @@ protected:
 		FBaseCVar::m_UseCallback = true;
 		SavedState = gamestate;
 		gamestate = FullConsole;
-		OPLmusicFile::Dumped.clear();
 	}
 	void TearDown() override
 	{
@@ -112,7 +137,7 @@ TEST_F(OplSongTest, TheStreamIsMonoOnlyForTheFirstCore)
 		EXPECT_EQ(stream->Bytes, 14204);
 		EXPECT_EQ(stream->Rate, 49716);
 		EXPECT_EQ(stream->Flags, core == 0 ? (STREAMF_FLOAT | STREAMF_MONO) : STREAMF_FLOAT) << core;
-		EXPECT_EQ(song->Music->Data(), RawOPLCapture("RAWADATA")) << "the capture keeps its bytes";
+		EXPECT_TRUE(song->Music->IsValid()) << "the capture is loaded";
 	}
 }
 
@@ -129,20 +154,27 @@ TEST_F(OplSongTest, NoStreamLeavesAnInvalidSong)
 
 TEST_F(OplSongTest, PlayingRestartsTheCaptureOnALoopingStream)
 {
-	auto song = Load("1");
+	auto song = Load("1", HeldNote(10));
 	snd_musicvolume = 0.5f;
 	song->Play(false, 0);
 	EXPECT_EQ(song->Status, MusInfo::STATE_Playing);
-	EXPECT_EQ(song->Music->Calls, (std::vector<std::string>{"SetLooping 0", "Restart"}));
 	FPullStream *stream = Harness.Renderer.Latest();
 	EXPECT_EQ(stream->Calls, (std::vector<std::string>{"Play 1 0.50"}));
 
-	// The fill is the capture's: silence from the stand-in, and going on.
-	stream->Buffer.assign(stream->Buffer.size(), 1.f);
-	EXPECT_TRUE(Harness.Renderer.PullLatest());
-	EXPECT_EQ(song->Music->Calls.back(), "ServiceStream");
-	for (float v : stream->Buffer)
-		ASSERT_EQ(v, 0.f);
+	// The fill is the capture's: its note from the start, and, not looping,
+	// the end within the first buffer.
+	EXPECT_FALSE(stream->Pull());
+	EXPECT_GT(RMS(stream->Buffer), 0.01);
+
+	// Played again looping, it starts over and goes on.
+	auto looping = Load("1", HeldNote(10));
+	looping->Play(true, 0);
+	stream = Harness.Renderer.Latest();
+	for (int k = 0; k < 4; k++)
+		EXPECT_TRUE(stream->Pull());
+	EXPECT_GT(RMS(stream->Buffer), 0.01);
+	looping.reset();
+	stream = Harness.Renderer.Latest();
 
 	song->Pause();
 	EXPECT_EQ(song->Status, MusInfo::STATE_Paused);
@@ -155,19 +187,36 @@ TEST_F(OplSongTest, PlayingRestartsTheCaptureOnALoopingStream)
 
 TEST_F(OplSongTest, WritingTheSongLeavesItPlaying)
 {
-	auto song = Load("");
+	TempDir dir;
+	// The same song alone, for what the playing one must go on with.
+	std::vector<float> expected;
+	{
+		auto alone = Load("", HeldNote(600));
+		alone->Play(true, 0);
+		Harness.Renderer.PullLatest();
+		Harness.Renderer.PullLatest();
+		expected = Harness.Renderer.Latest()->Buffer;
+	}
+	auto song = Load("", HeldNote(600));
 	song->Play(true, 0);
 	currSong = song.get();
 	FPullStream *stream = Harness.Renderer.Latest();
-	const auto musicCalls = song->Music->Calls;
+	Harness.Renderer.PullLatest();
 	const auto streamCalls = stream->Calls;
+	const std::string path = dir.File("capture.dro");
 	{
 		FPrintCapture capture;
-		C_DoCommand("writeopl capture.dro");
+		C_DoCommand(("writeopl " + path).c_str());
 		EXPECT_EQ(capture.Text(), "");
 	}
-	EXPECT_EQ(OPLmusicFile::Dumped, (std::vector<std::string>{"capture.dro " + std::to_string(RawOPLCapture("RAWADATA").size())}));
-	EXPECT_EQ(song->Music->Calls, musicCalls) << "no restart of the playing song";
+	const std::string dump = dir.Read("capture.dro");
+	ASSERT_GT(dump.size(), 24u);
+	EXPECT_EQ(dump.substr(0, 8), "DBRAWOPL");
+	const auto at = [&](size_t i) { return uint32_t(uint8_t(dump[i])); };
+	EXPECT_EQ(at(16) | at(17) << 8 | at(18) << 16 | at(19) << 24, dump.size() - 24) << "the data length";
+	EXPECT_EQ(at(12) | at(13) << 8 | at(14) << 16 | at(15) << 24, 2060u) << "600 ticks of 4,096 / 24 frames in ms";
+	Harness.Renderer.PullLatest();
+	EXPECT_EQ(stream->Buffer, expected) << "no restart of the playing song";
 	EXPECT_EQ(stream->Calls, streamCalls) << "its stream is not stopped";
 	EXPECT_TRUE(song->IsPlaying());
 }
@@ -179,20 +228,29 @@ TEST_F(OplSongTest, TheChipCountRebuildsThePlayingSong)
 	opl_numchips = 0;
 	EXPECT_EQ(int(opl_numchips), 1);
 
-	auto song = Load("");
+	// Rebuilt chips are as many as the new count asks (two at most), and
+	// silent: the held note is gone.
+	opl_numchips = 2;
+	auto song = Load("", HeldNote(5000));
 	song->Play(true, 0);
-	song->Music->Calls.clear();
-	opl_numchips = 4;
-	EXPECT_TRUE(song->Music->Calls.empty()) << "not the current song";
+	const OPLio *layer = song->Music->registerLayer;
+	EXPECT_EQ(layer->chipCount, 2u);
+	EXPECT_GT(PulledRMS(Harness.Renderer), 0.01);
+	opl_numchips = 1;
+	EXPECT_EQ(layer->chipCount, 2u) << "not the current song";
+	EXPECT_GT(PulledRMS(Harness.Renderer), 0.01);
 	currSong = song.get();
 	opl_numchips = 5;
-	EXPECT_EQ(song->Music->Calls, (std::vector<std::string>{"ResetChips"}));
+	EXPECT_EQ(layer->chipCount, 2u);
+	EXPECT_LT(PulledRMS(Harness.Renderer), 1e-4) << "rebuilt";
+	opl_numchips = 1;
+	EXPECT_EQ(layer->chipCount, 1u);
 
 	// Any dumper's end clears the flag, so the same change does nothing.
-	delete song->GetOPLDumper("other.dro");
-	song->Music->Calls.clear();
+	TempDir dir;
+	delete song->GetOPLDumper(dir.File("other.dro").c_str());
 	opl_numchips = 6;
-	EXPECT_TRUE(song->Music->Calls.empty());
+	EXPECT_EQ(layer->chipCount, 1u);
 	EXPECT_EQ(int(opl_numchips), 6);
 }
 
