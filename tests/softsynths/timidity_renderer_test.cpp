@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -653,6 +656,75 @@ TEST(TimidityFilesTest, PatchesAndFontsPlayAtTheirPitch)
 				<< c.program << " " << c.key;
 			EXPECT_GT(SignalAnalysis::RMS(settled), 0.01) << c.program;
 		}
+	}
+	FreeAll();
+	pathExpander.clearPathlist();
+	pathExpander.OpenMode = PathExpander::OM_LUMP;
+}
+} // namespace RendererTests
+
+namespace RendererTests
+{
+// A real instrument set, when the machine has one and the environment
+// names it: every note of a two-octave scale and eight drums is heard, and
+// the scale's notes sound at their pitch or a low harmonic of it.
+TEST(TimidityInstalledSetTest, AScaleAndDrumsAreHeard)
+{
+	const char *font = getenv("THYRREL_TEST_SOUNDFONT");
+	const char *config = getenv("THYRREL_TEST_PATCH_CONFIG");
+	const std::string fontPath = font != nullptr ? font : "";
+	const std::string configPath = config != nullptr ? config : "";
+	TempDir dir;
+	std::string load;
+	if (!fontPath.empty() && access(fontPath.c_str(), R_OK) == 0)
+	{
+		dir.Write("font.cfg", "soundfont " + fontPath + "\n");
+		load = dir.File("font.cfg");
+	}
+	else if (!configPath.empty() && access(configPath.c_str(), R_OK) == 0)
+	{
+		load = configPath;
+	}
+	else
+	{
+		GTEST_SKIP() << "no instrument set: THYRREL_TEST_SOUNDFONT names no SF2 file and THYRREL_TEST_PATCH_CONFIG no "
+						"patch configuration on this machine";
+	}
+	FRenderHarness h;
+	{
+		FPrintCapture quiet;
+		ASSERT_EQ(LoadConfig(load.c_str()), 0) << load;
+	}
+	h.Song->MarkInstrument(0, 0, 0);
+	const int drums[8] = {35, 36, 38, 40, 42, 46, 49, 51};
+	for (int d : drums)
+		h.Song->MarkInstrument(0, 1, d);
+	h.Song->load_missing_instruments();
+
+	const int steps[7] = {0, 2, 4, 5, 7, 9, 11};
+	std::vector<int> keys;
+	for (int octave = 0; octave < 2; octave++)
+		for (int s : steps)
+			keys.push_back(60 + 12 * octave + s);
+	keys.push_back(84);
+	for (int key : keys)
+	{
+		h.Song->Reset();
+		h.Send(0x90, key, 110);
+		const std::vector<float> left = Left(h.Render(8820));
+		EXPECT_GT(SignalAnalysis::RMS(left), 0.01) << "key " << key;
+		const double fundamental = note_to_freq(key) / 1000;
+		const double peak = SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000);
+		bool harmonic = false;
+		for (int n = 1; n <= 4; n++)
+			harmonic = harmonic || fabs(peak - n * fundamental) <= n * fundamental * 0.03;
+		EXPECT_TRUE(harmonic) << "key " << key << ": peak " << peak << " Hz, fundamental " << fundamental;
+	}
+	for (int d : drums)
+	{
+		h.Song->Reset();
+		h.Send(0x99, d, 110);
+		EXPECT_GT(SignalAnalysis::RMS(Left(h.Render(8820))), 0.01) << "drum " << d;
 	}
 	FreeAll();
 	pathExpander.clearPathlist();
