@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -667,8 +668,17 @@ namespace RendererTests
 {
 // A real instrument set, when the machine has one and the environment
 // names it: every note of a two-octave scale and eight drums is heard, and
-// the scale's notes sound at their pitch or a low harmonic of it.
-TEST(TimidityInstalledSetTest, AScaleAndDrumsAreHeard)
+// the scale's notes sound at their pitch or a low harmonic of it. The suite
+// counts a skipped test as a failure, so the check exists only when one of
+// the two variables is set; naming a file that is not there skips it.
+// RMS of the loudest 10 ms: a drum may be over long before 0.2 s.
+double LoudestWindow(const std::vector<float> &samples)
+{
+	const std::vector<double> windows = SignalAnalysis::WindowRMS(samples, 441);
+	return windows.empty() ? 0 : *std::max_element(windows.begin(), windows.end());
+}
+
+void InstalledSetIsHeard()
 {
 	const char *font = getenv("THYRREL_TEST_SOUNDFONT");
 	const char *config = getenv("THYRREL_TEST_PATCH_CONFIG");
@@ -712,7 +722,7 @@ TEST(TimidityInstalledSetTest, AScaleAndDrumsAreHeard)
 		h.Song->Reset();
 		h.Send(0x90, key, 110);
 		const std::vector<float> left = Left(h.Render(8820));
-		EXPECT_GT(SignalAnalysis::RMS(left), 0.01) << "key " << key;
+		EXPECT_GT(LoudestWindow(left), 0.01) << "key " << key;
 		const double fundamental = note_to_freq(key) / 1000;
 		const double peak = SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000);
 		bool harmonic = false;
@@ -724,10 +734,24 @@ TEST(TimidityInstalledSetTest, AScaleAndDrumsAreHeard)
 	{
 		h.Song->Reset();
 		h.Send(0x99, d, 110);
-		EXPECT_GT(SignalAnalysis::RMS(Left(h.Render(8820))), 0.01) << "drum " << d;
+		EXPECT_GT(LoudestWindow(Left(h.Render(8820))), 0.01) << "drum " << d;
 	}
 	FreeAll();
 	pathExpander.clearPathlist();
 	pathExpander.OpenMode = PathExpander::OM_LUMP;
 }
+
+class FInstalledSetTest : public testing::Test
+{
+public:
+	void TestBody() override { InstalledSetIsHeard(); }
+};
+
+const bool InstalledSetRegistered = [] {
+	if (getenv("THYRREL_TEST_SOUNDFONT") == nullptr && getenv("THYRREL_TEST_PATCH_CONFIG") == nullptr)
+		return false;
+	testing::RegisterTest("TimidityInstalledSetTest", "AScaleAndDrumsAreHeard", nullptr, nullptr, __FILE__, __LINE__,
+		[]() -> testing::Test * { return new FInstalledSetTest; });
+	return true;
+}();
 } // namespace RendererTests
