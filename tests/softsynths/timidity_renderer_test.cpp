@@ -429,6 +429,21 @@ TEST_F(TimidityRendererTest, SoundFontRegionsByVelocityAndKey)
 	EXPECT_EQ(Song().cut_notes, 0);
 }
 
+TEST_F(TimidityRendererTest, ASoundFontVoiceAtVelocityZeroIsSilentNotNaN)
+{
+	std::vector<float> pool(101, 0.5f);
+	SetSlot(false, 0, 6, MakeInstrument({SF2Sample(pool.data(), 100)}));
+	H.Send(0xC0, 6);
+	H.Send(0x90, 60, 100);
+	EXPECT_GT(SignalAnalysis::RMS(H.Render(512)), 0.01);
+	H.Send(0xA0, 60, 0);
+	H.Send(0xB0, 7, 0);
+	const std::vector<float> out = H.Render(512);
+	for (float value : out)
+		ASSERT_EQ(value, 0.f);
+	EXPECT_EQ(H.ActiveVoices(), 1);
+}
+
 TEST_F(TimidityRendererTest, VoiceStealingTakesTheQuietestReleasedVoice)
 {
 	const int n = Song().voices;
