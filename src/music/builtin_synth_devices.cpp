@@ -124,7 +124,7 @@ FString TimidityMIDIDevice::GetStats()
 		const char colour = (voice.status & 2) ? 'H' : (voice.status & 4) ? 'I' : (voice.status & 8) ? 'G' : 'D';
 		row += '\034';
 		row += colour;
-		row += voice.eg1.bUpdating ? char('0' + voice.eg1.stage) : '+';
+		row += voice.eg1.updating() ? char('0' + voice.eg1.stage()) : '+';
 	}
 	const int cut = Renderer->cut_notes;
 	const int lost = Renderer->lost_notes;

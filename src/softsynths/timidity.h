@@ -171,19 +171,92 @@ int LoadDMXGUS();
 int ParseConfigFile(const char *name, bool ismain);
 void FreeAll();
 
-// What the statistics of a device read of one envelope.
+struct Voice;
+
+// Voice status bits.
+enum
+{
+	VOICE_FREE = 0,
+	VOICE_RUNNING = 0x01,
+	VOICE_SUSTAINING = 0x02, // held at the sustain point
+	VOICE_RELEASING = 0x04,
+	VOICE_STOPPING = 0x08, // fading out over the next few samples
+	VOICE_LPE = 0x10,      // looping
+	NOTE_SUSTAIN = 0x20,   // note off deferred by the sustain pedal
+};
+
+// The six-stage envelope of GUS patches; volumes are 2^30 for full.
+struct GF1Envelope
+{
+	uint8_t stage;
+	uint8_t bUpdating;
+	int volume, target, increment;
+	int rate[6], offset[6];
+
+	void Init(Renderer *song, Voice *v);
+	bool Update(Voice *v);
+	void Recompute(Voice *v);
+	void Release(Voice *v);
+	void ApplyToAmp(Voice *v);
+};
+
+// Delay, attack, hold, decay, sustain and release in timecents and
+// centibels.
+struct SF2Envelope
+{
+	uint8_t stage; // 0 delay, 1 attack, 2 hold, 3 decay, 4 sustain, 5 release, 6 finished
+	uint8_t bUpdating;
+	float volume; // linear during the attack, centibels of attenuation after it
+	float DelayTime, AttackTime, HoldTime, DecayTime, SustainLevel, ReleaseTime;
+	float SampleRate;
+	int HoldStart; // samples played when the attack ended
+	float RateMul;    // seconds a control tick lasts
+	float RateMul_cB; // 960 centibels a second, per control tick
+
+	void Init(Renderer *song, Voice *v);
+	// True once the voice has ended.
+	bool Update(Voice *v);
+	void Release(Voice *v);
+	void ApplyToAmp(Voice *v);
+};
+
+// Both envelopes begin with the stage and the updating flag, so either
+// can be read through gf1 whatever the kind.
 struct Envelope
 {
-	uint8_t stage = 0;
-	uint8_t bUpdating = 0;
+	union
+	{
+		GF1Envelope gf1;
+		SF2Envelope sf2;
+	};
+	uint8_t Type; // the sample's kind
+
+	uint8_t stage() const { return gf1.stage; }
+	bool updating() const { return gf1.bUpdating != 0; }
+	void Init(Renderer *song, Voice *v);
+	bool Update(Voice *v);
+	void Release(Voice *v);
+	void ApplyToAmp(Voice *v);
 };
 
 struct Voice
 {
-	// 0x01 active, 0x02 held at the sustain point, 0x04 released,
-	// 0x08 stopping; 0 is a free voice.
-	uint8_t status = 0;
+	uint8_t status, channel, note, velocity;
+	Sample *sample;
+	float orig_frequency, frequency; // milli-hertz
+	int sample_offset, sample_increment; // 20.12
+	int tremolo_sweep, tremolo_sweep_position, tremolo_phase, tremolo_phase_increment;
+	int vibrato_sweep, vibrato_sweep_position;
 	Envelope eg1;
+	float left_mix, right_mix;
+	// A linear factor for GUS samples, centibels of attenuation for SF2.
+	float amplitude;
+	float left_offset, right_offset;
+	float tremolo_volume;
+	int vibrato_sample_increment[32]; // 0: not computed yet
+	int vibrato_phase, vibrato_control_ratio, vibrato_control_counter;
+	int control_counter;
+	int sample_count; // output samples mixed since the voice started
 };
 
 struct Channel
@@ -218,6 +291,8 @@ public:
 
 	// Equal-power gains at pan position 0 (left) .. 1 (right).
 	static void compute_pan(double pan, int type, float &left_offset, float &right_offset);
+	void recompute_amp(Voice *v);
+	void recompute_freq(int voice_index);
 
 	float rate;
 	Instrument *default_instrument = nullptr; // owned
@@ -240,17 +315,45 @@ public:
 private:
 	int fill_bank(int dr, int b);
 	Instrument *load_instrument(int dr, int b, int prog);
+
+	void kill_key_group(int voice_index);
+	float calculate_scaled_frequency(Sample *sample, int note);
+	bool start_region(int chan, int note, int vel, Sample *sp, float freq);
+	void start_note(int chan, int note, int vel);
+	void note_on(int chan, int note, int vel);
+	void note_off(int chan, int note, int vel);
+	void finish_note(int voice_index);
+	void kill_note(int voice_index);
+	void all_notes_off(int chan);
+	void all_sounds_off(int chan);
+	void adjust_pressure(int chan, int note, int amount);
+	void adjust_volume(int chan);
+	void adjust_panning(int chan);
+	void drop_sustain(int chan);
+	void adjust_pitchbend(int chan);
+	void reset_controllers(int chan);
+	void reset_voices();
+	void compute_voice_pan(Voice *v, int chan_panning);
+	void process_controller(int chan, int ctrl, int value);
 };
+
+// The control tick of one voice: envelope, tremolo and gains. True when it
+// ended the voice.
+bool update_voice_controls(Renderer *song, Voice *v);
+void apply_envelope_to_amp(Voice *v);
+// Fills the renderer's resample buffer with up to *countptr values of the
+// voice (or points into pre-resampled data); lowers *countptr when the
+// sample ends, and frees the voice then.
+float *resample_voice(Renderer *song, Voice *v, int *countptr);
+// A 20.12 increment of the given value, its magnitude kept within
+// 1 .. 2^31 - 1.
+int32_t limit_increment(double value);
+// Adds count frames of the voice into interleaved stereo output.
+void mix_voice(Renderer *song, float *buf, Voice *v, int count);
 
 #ifdef THYRREL_TEST_HOOKS
 // How often each was called since the program started.
 extern int LoadConfigCalls;
 extern int FreeAllCalls;
-// The calls of every renderer, in order ("Reset", "MarkInstrument 0 1 35",
-// ...), and the renderer made last.
-extern std::vector<std::string> RendererCalls;
-extern Renderer *LastRenderer;
-// Called by ComputeOutput when set, in place of the silence it renders.
-extern void (*RenderProbe)(float *buffer, int count);
 #endif
 } // namespace Timidity

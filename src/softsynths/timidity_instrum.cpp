@@ -367,6 +367,12 @@ bool LoadGusSample(Renderer *song, FileReader *fp, Sample *sp, const GusSampleHe
 	sp->loop_start = int32_t((uint32_t(sp->loop_start) << FRACTION_BITS) | ((h.fractions & 0x0F) << 8));
 	sp->loop_end = int32_t((uint32_t(sp->loop_end) << FRACTION_BITS) | ((h.fractions & 0xF0) << 4));
 	sp->data_length = int32_t(uint32_t(sp->data_length) << FRACTION_BITS);
+	// A loop end on the last value with a fraction would have the
+	// resampler interpolate past the guard value.
+	if (sp->loop_end > sp->data_length)
+		sp->loop_end = sp->data_length;
+	if (sp->loop_start > sp->loop_end)
+		sp->loop_start = sp->loop_end;
 
 	if (sp->scale_factor == 0 && !(sp->modes & PATCH_LOOPEN))
 		pre_resample(song, sp);

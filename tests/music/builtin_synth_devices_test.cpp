@@ -1,9 +1,9 @@
-// The built-in synthesizer devices and the wave writer: the first
-// synthesizer's least version notes every call and renders what a probe
-// writes; the second plays patches the tests write.
+// The built-in synthesizer devices and the wave writer: both synthesizers
+// play patches the tests write.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -63,7 +63,7 @@ protected:
 	{
 		WildMidi_Shutdown();
 		WildMidiConfig = "";
-		Timidity::RendererCalls.clear();
+		Timidity::FreeAll();
 		SavedUseCallback = FBaseCVar::m_UseCallback;
 		SavedDevice = snd_mididevice;
 	}
@@ -75,9 +75,29 @@ protected:
 			var->ResetToDefault();
 		FBaseCVar::m_UseCallback = SavedUseCallback;
 		snd_mididevice = SavedDevice;
-		Timidity::RenderProbe = nullptr;
+		Timidity::FreeAll();
+		Timidity::pathExpander.clearPathlist();
+		Timidity::pathExpander.OpenMode = PathExpander::OM_LUMP;
 		WildMidi_Shutdown();
 		WildMidiConfig = "";
+	}
+
+	// A configuration of the first synthesizer, loaded: a looping sine
+	// patch (261.63 Hz at key 60) held at its sustain point as programs 0
+	// and 5, and drum 35.
+	void LoadTimidityConfig()
+	{
+		FGusPatchDesc patch;
+		FGusSampleDesc &sine = patch.Samples.emplace_back();
+		sine.Data.clear();
+		for (int i = 0; i < 100; i++)
+			sine.Data.push_back(int(12000 * sin(2 * M_PI * i / 100)));
+		sine.LoopEnd = 100;
+		sine.Rate = 26163;
+		sine.Modes = 0x04 | 0x20 | 0x40;
+		Dir.Write("held.pat", BuildGusPatch(patch));
+		Dir.Write("gus.cfg", "dir " + Dir.Path() + "\nbank 0\n0 held\n5 held\ndrumset 0\n35 held\n");
+		ASSERT_EQ(Timidity::LoadConfig(Dir.File("gus.cfg").c_str()), 0);
 	}
 
 	// A configuration of the second synthesizer in the test's folder, with
@@ -102,6 +122,15 @@ std::vector<FScriptMIDIEvent> OneNote()
 {
 	return {{0, FScriptMIDIEvent::Short, 0x643C90}, {24, FScriptMIDIEvent::Nop}, {24, FScriptMIDIEvent::Nop},
 		{24, FScriptMIDIEvent::Nop}, {24, FScriptMIDIEvent::Short, 0x003C80}};
+}
+
+// The same with program 0 chosen first: the streamer loads the melodic
+// instruments that program changes name.
+std::vector<FScriptMIDIEvent> OneNoteOnProgram0()
+{
+	std::vector<FScriptMIDIEvent> events = OneNote();
+	events.insert(events.begin(), {0, FScriptMIDIEvent::Short, 0x0000C0});
+	return events;
 }
 
 std::string ReadWaveBytes(const std::string &path)
@@ -135,15 +164,6 @@ struct FWaveFile
 	}
 };
 
-// Writes a value into every frame it renders and counts them.
-long ProbeFrames;
-void MarkEveryFrame(float *buffer, int count)
-{
-	for (int i = 0; i < count * 2; i++)
-		buffer[i] = 0.5f;
-	ProbeFrames += count;
-}
-
 } // namespace
 
 TEST_F(BuiltinSynthTest, TheTimidityDeviceForwardsToItsRenderer)
@@ -152,7 +172,9 @@ TEST_F(BuiltinSynthTest, TheTimidityDeviceForwardsToItsRenderer)
 	FTimidityDeviceProbe device("some.cfg");
 	EXPECT_EQ(device.Renderer->rate, 48000.f);
 	EXPECT_EQ(device.Renderer->Args, "some.cfg");
+	device.Renderer->channel[3].volume = 5;
 	ASSERT_EQ(device.Open(nullptr, nullptr), 0);
+	EXPECT_EQ(device.Renderer->channel[3].volume, 100) << "opening resets the renderer";
 	ASSERT_NE(Harness.Renderer.Latest(), nullptr);
 	EXPECT_EQ(Harness.Renderer.Latest()->Bytes, 24000 * 8);
 
@@ -174,45 +196,96 @@ TEST_F(BuiltinSynthTest, TheTimidityDeviceForwardsToItsRenderer)
 	EXPECT_NE(Timidity::tonebank[0]->instrument[5], nullptr);
 	EXPECT_NE(Timidity::tonebank[0]->instrument[5], Timidity::MAGIC_LOAD_INSTRUMENT);
 	EXPECT_EQ(Timidity::tonebank[0]->instrument[6], nullptr) << "only what the song uses is loaded";
-	Timidity::FreeAll();
 
+	// Events reach the renderer's voices; system-exclusive ones change
+	// nothing.
+	device.HandleEvent(0xC1, 5, 0);
 	device.HandleEvent(0x91, 60, 100);
+	const Timidity::Voice &voice = device.Renderer->voice[0];
+	EXPECT_EQ(voice.status & Timidity::VOICE_RUNNING, Timidity::VOICE_RUNNING);
+	EXPECT_EQ(voice.channel, 1);
+	EXPECT_EQ(voice.note, 60);
+	EXPECT_EQ(voice.sample, Timidity::tonebank[0]->instrument[5]->sample);
 	const uint8_t sysex[] = {0xF0, 0x41, 0xF7};
 	device.HandleLongEvent(sysex, 3);
-	EXPECT_EQ(Timidity::RendererCalls,
-		(std::vector<std::string>{"Reset", "HandleEvent 145 60 100", "HandleLongMessage 3 240"}));
+	EXPECT_EQ(device.Renderer->voice[0].velocity, 100);
+	std::vector<float> out(2 * 256);
+	device.ComputeOutput(out.data(), 256);
+	EXPECT_GT(SignalAnalysis::RMS(out), 0.001);
+	device.Renderer->Reset();
+	Timidity::FreeAll();
 
 	// Open fails when the back end gives no stream, and nothing is reset.
-	Timidity::RendererCalls.clear();
 	Harness.Renderer.RefuseStreams = true;
 	FTimidityDeviceProbe refused("");
+	refused.Renderer->channel[3].volume = 5;
 	EXPECT_EQ(refused.Open(nullptr, nullptr), 2);
-	EXPECT_TRUE(Timidity::RendererCalls.empty());
+	EXPECT_EQ(refused.Renderer->channel[3].volume, 5);
 }
 
 TEST_F(BuiltinSynthTest, TheTimidityStatisticsShowEachVoice)
 {
+	LoadTimidityConfig();
 	FTimidityDeviceProbe device("");
 	Timidity::Renderer &r = *device.Renderer;
-	struct VoiceState
-	{
-		uint8_t status, stage, updating;
+	const int voices = r.voices;
+	const std::string idle = "\034T.";
+	auto row = [&](int active, const std::string &states) {
+		std::string text;
+		for (int i = active; i < voices; i++)
+			text += idle;
+		char head[32];
+		snprintf(head, sizeof(head), "\034K%3d/%3d ", active, voices);
+		return head + states + text;
 	};
-	const VoiceState voices[] = {{0, 0, 0}, {0x03, 3, 1}, {0x05, 2, 0}, {0x09, 2, 1}, {0x01, 0, 0}, {0x0F, 5, 1}};
-	r.voices = 6;
-	for (int i = 0; i < 6; i++)
-	{
-		r.voice[i].status = voices[i].status;
-		r.voice[i].eg1.stage = voices[i].stage;
-		r.voice[i].eg1.bUpdating = voices[i].updating;
-	}
-	EXPECT_STREQ(device.GetStats().GetChars(), "\034K  5/  6 \034T.\034H3\034I+\034G2\034D+\034H5");
-	r.cut_notes = 2;
-	r.lost_notes = 0;
-	EXPECT_STREQ(device.GetStats().GetChars(), "\034K  5/  6 \034T.\034H3\034I+\034G2\034D+\034H5\034G 2/0");
-	r.cut_notes = 0;
-	r.lost_notes = 7;
-	EXPECT_STREQ(device.GetStats().GetChars(), "\034K  5/  6 \034T.\034H3\034I+\034G2\034D+\034H5\034G 0/7");
+	EXPECT_STREQ(device.GetStats().GetChars(), row(0, "").c_str());
+	const uint16_t program0 = 0;
+	device.PrecacheInstruments(&program0, 1);
+	// Held at its sustain point, envelope stopped; released, envelope in
+	// its fourth stage; just started, in its first.
+	device.HandleEvent(0x90, 60, 100);
+	std::vector<float> out(2 * 256);
+	device.ComputeOutput(out.data(), 256);
+	device.HandleEvent(0x90, 62, 100);
+	device.HandleEvent(0x80, 62, 0);
+	device.HandleEvent(0x90, 64, 100);
+	EXPECT_STREQ(device.GetStats().GetChars(), row(3, "\034H+\034I4\034D1").c_str());
+
+	// Every voice taken: the next note cuts the released one, the one after
+	// is lost.
+	for (int i = 3; i < voices; i++)
+		device.HandleEvent(0x91, 20 + i, 100);
+	device.HandleEvent(0x92, 100, 100);
+	device.HandleEvent(0x92, 101, 100);
+	EXPECT_EQ(r.cut_notes, 1);
+	EXPECT_EQ(r.lost_notes, 1);
+	const std::string stats = device.GetStats().GetChars();
+	EXPECT_EQ(stats.substr(0, 10), "\034K 32/ 32 ");
+	EXPECT_EQ(stats.substr(stats.size() - 6), "\034G 1/1");
+	// A sounds-off kills the channel's voices: they stop, and are free after
+	// the next block.
+	device.HandleEvent(0xB1, 120, 0);
+	EXPECT_EQ(r.voice[3].status & Timidity::VOICE_STOPPING, Timidity::VOICE_STOPPING);
+	device.ComputeOutput(out.data(), 256);
+	EXPECT_EQ(r.voice[3].status, Timidity::VOICE_FREE);
+	r.Reset();
+}
+
+TEST_F(BuiltinSynthTest, ATimiditySongSoundsItsNotes)
+{
+	LoadTimidityConfig();
+	Harness.Renderer.OutputRate = 44100;
+	ScriptMIDISong song(OneNoteOnProgram0(), 96, 500000, MIDIDEV_GUS);
+	song.Start(false);
+	ASSERT_EQ(currSong, &song);
+	FPullStream *stream = Harness.Renderer.Latest();
+	ASSERT_NE(stream, nullptr);
+	ASSERT_TRUE(stream->Pull());
+	// Key 60 of the sine patch sounds at the patch's root, 261.63 Hz.
+	const std::vector<float> left = SignalAnalysis::Channel(stream->Buffer, 2, 0);
+	EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000), 261.63, 261.63 * 0.003);
+	EXPECT_GT(SignalAnalysis::RMS(left), 0.01);
+	song.Stop();
 }
 
 TEST_F(BuiltinSynthTest, TheWildMidiRateAndLibrary)
@@ -368,10 +441,9 @@ TEST_F(BuiltinSynthTest, TogglingReverbReachesOnlyAPlayingWildMidiSong)
 		ScriptMIDISong song(OneNote(), 96, 500000, MIDIDEV_GUS);
 		song.Start(false);
 		ASSERT_EQ(currSong, &song);
-		Timidity::RendererCalls.clear();
 		wildmidi_reverb = false;
 		EXPECT_EQ(_WM_first_handle(), nullptr);
-		EXPECT_TRUE(Timidity::RendererCalls.empty());
+		EXPECT_EQ(currSong, &song);
 		song.Stop();
 	}
 }
@@ -379,11 +451,10 @@ TEST_F(BuiltinSynthTest, TogglingReverbReachesOnlyAPlayingWildMidiSong)
 TEST_F(BuiltinSynthTest, TheWaveWriterWritesEveryRenderedFrame)
 {
 	Harness.Renderer.OutputRate = 44100;
-	ProbeFrames = 0;
-	Timidity::RenderProbe = MarkEveryFrame;
+	LoadTimidityConfig();
 	const std::string path = Dir.File("song.wav");
 	{
-		ScriptMIDISong song(OneNote());
+		ScriptMIDISong song(OneNoteOnProgram0());
 		ScriptMIDISong dump(&song, path.c_str(), MIDIDEV_GUS);
 		dump.Play(false, 0);
 		EXPECT_EQ(dump.Status, MusInfo::STATE_Playing);
@@ -409,12 +480,17 @@ TEST_F(BuiltinSynthTest, TheWaveWriterWritesEveryRenderedFrame)
 	EXPECT_EQ(LE(b, 64, 4), b.size() - 68);
 	EXPECT_EQ((b.size() - 68) % 8, 0u);
 
-	// Every frame the synthesizer rendered is in the file, the buffer that
-	// ended the song included.
-	EXPECT_EQ(long(wave.Frames()), ProbeFrames);
+	// The synthesizer's frames are in the file in whole buffers: the note
+	// for half a second at its pitch, then silence once it has faded.
 	EXPECT_EQ(wave.Frames() % 2048, 0u);
-	for (size_t i = 0; i < size_t(wave.Frames()) * 2; i++)
-		ASSERT_EQ(wave.Sample(i), 0.5f) << i;
+	std::vector<float> note, tail;
+	for (size_t i = 0; i < 16384; i++)
+		note.push_back(wave.Sample(2 * i));
+	for (size_t i = size_t(wave.Frames()) - 2048; i < size_t(wave.Frames()); i++)
+		tail.push_back(wave.Sample(2 * i));
+	EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(note, 44100, 50, 2000), 261.63, 261.63 * 0.003);
+	EXPECT_GT(SignalAnalysis::RMS(note), 0.01);
+	EXPECT_EQ(SignalAnalysis::RMS(tail), 0.0);
 
 	// The song (96 ticks), the stop buffer's pause (500) and the quarter
 	// note of grace (96), at 229.6875 frames a tick, rounded up to whole
@@ -426,8 +502,7 @@ TEST_F(BuiltinSynthTest, TheWaveWriterWritesEveryRenderedFrame)
 
 TEST_F(BuiltinSynthTest, WaveWriterFailuresAreReported)
 {
-	ProbeFrames = 0;
-	Timidity::RenderProbe = MarkEveryFrame;
+	LoadTimidityConfig();
 	const std::string missing = Dir.File("no/such/folder/song.wav");
 	{
 		FPrintCapture capture;
@@ -437,7 +512,7 @@ TEST_F(BuiltinSynthTest, WaveWriterFailuresAreReported)
 		EXPECT_EQ(dump.Status, MusInfo::STATE_Stopped);
 		EXPECT_EQ(capture.Text(),
 			"Failed to write " + missing + ": No such file or directory\nStarting MIDI playback failed\n");
-		EXPECT_EQ(ProbeFrames, 0);
+		EXPECT_FALSE(Dir.Exists("no/such/folder/song.wav"));
 	}
 	{
 		// A full disk: the header fits the file's buffer, the song does not.
