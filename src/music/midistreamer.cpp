@@ -709,6 +709,11 @@ void MIDIStreamer::Precache()
 	bool instruments[256] = {};
 	bool banks[256] = {};
 	bool multipleBanks = false;
+	// A channel plays program 0 until a program change names another, so a
+	// note before any program change needs instrument 0 loaded too; without
+	// it a song that never changes programs stayed silent on devices that
+	// load only what is precached.
+	bool programNamed[16] = {};
 
 	LoopCap = 1;
 	DoRestart();
@@ -732,6 +737,7 @@ void MIDIStreamer::Precache()
 
 			if (command == 0xC0)
 			{
+				programNamed[channel] = true;
 				if (channel != 9)
 					instruments[data1] = true;
 				else if (data1 != 0)
@@ -743,6 +749,10 @@ void MIDIStreamer::Precache()
 			else if (command == 0x90 && channel == 9 && data2 != 0)
 			{
 				instruments[data1 | 128] = true;
+			}
+			else if (command == 0x90 && data2 != 0 && !programNamed[channel])
+			{
+				instruments[0] = true;
 			}
 			else if (command == 0xB0 && data1 == 0 && data2 != 0)
 			{

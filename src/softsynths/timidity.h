@@ -301,6 +301,7 @@ public:
 	float *resample_buffer = nullptr;
 	Channel channel[16] = {};
 	Voice *voice;
+	static constexpr int MaxVoices = 256;
 	int control_ratio;
 	int drumchannels;
 	int voices;

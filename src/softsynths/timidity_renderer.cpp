@@ -24,7 +24,9 @@ Renderer::Renderer(float outputRate, const char *args) : rate(outputRate)
 	default_program = 0;
 	if (!def_instr_name.IsEmpty())
 		set_default_instrument(def_instr_name);
-	voices = midi_voices < 16 ? 16 : int(midi_voices);
+	// A setting of millions would allocate that many voices for every song;
+	// no MIDI song can keep more than a few hundred sounding at once.
+	voices = midi_voices < 16 ? 16 : midi_voices > MaxVoices ? MaxVoices : int(midi_voices);
 	voice = new Voice[voices]();
 	drumchannels = 1 << 9;
 	Reset();

@@ -124,8 +124,7 @@ std::vector<FScriptMIDIEvent> OneNote()
 		{24, FScriptMIDIEvent::Nop}, {24, FScriptMIDIEvent::Short, 0x003C80}};
 }
 
-// The same with program 0 chosen first: the streamer loads the melodic
-// instruments that program changes name.
+// The same with program 0 chosen first.
 std::vector<FScriptMIDIEvent> OneNoteOnProgram0()
 {
 	std::vector<FScriptMIDIEvent> events = OneNote();
@@ -275,17 +274,23 @@ TEST_F(BuiltinSynthTest, ATimiditySongSoundsItsNotes)
 {
 	LoadTimidityConfig();
 	Harness.Renderer.OutputRate = 44100;
-	ScriptMIDISong song(OneNoteOnProgram0(), 96, 500000, MIDIDEV_GUS);
-	song.Start(false);
-	ASSERT_EQ(currSong, &song);
-	FPullStream *stream = Harness.Renderer.Latest();
-	ASSERT_NE(stream, nullptr);
-	ASSERT_TRUE(stream->Pull());
-	// Key 60 of the sine patch sounds at the patch's root, 261.63 Hz.
-	const std::vector<float> left = SignalAnalysis::Channel(stream->Buffer, 2, 0);
-	EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000), 261.63, 261.63 * 0.003);
-	EXPECT_GT(SignalAnalysis::RMS(left), 0.01);
-	song.Stop();
+	// A song that never changes programs plays program 0 as well.
+	for (const bool programChange : {false, true})
+	{
+		SCOPED_TRACE(programChange);
+		ScriptMIDISong song(programChange ? OneNoteOnProgram0() : OneNote(), 96, 500000, MIDIDEV_GUS);
+		song.Start(false);
+		ASSERT_EQ(currSong, &song);
+		FPullStream *stream = Harness.Renderer.Latest();
+		ASSERT_NE(stream, nullptr);
+		ASSERT_TRUE(stream->Pull());
+		// Key 60 of the sine patch sounds at the patch's root, 261.63 Hz.
+		const std::vector<float> left = SignalAnalysis::Channel(stream->Buffer, 2, 0);
+		EXPECT_NEAR(SignalAnalysis::DFTPeakFrequency(left, 44100, 50, 2000), 261.63, 261.63 * 0.003);
+		EXPECT_GT(SignalAnalysis::RMS(left), 0.01);
+		song.Stop();
+		currSong = nullptr;
+	}
 }
 
 TEST_F(BuiltinSynthTest, TheWildMidiRateAndLibrary)

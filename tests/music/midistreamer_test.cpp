@@ -591,6 +591,11 @@ TEST_F(StreamerTest, PrecachingListsInstrumentsByBank)
 			{5, 16420}},
 		// A loop forever is scanned once.
 		{"loop", {{0, Ev::Short, 0x07C0}, {10, Ev::Loop, 0, {}, 0, 0}, {10, Ev::Short, 0x3C90}}, {7}},
+		// A channel plays program 0 until a program change names another.
+		{"no program change", {{0, Ev::Short, 0x643C91}}, {0}},
+		{"program change first", {{0, Ev::Short, 0x05C1}, {0, Ev::Short, 0x643C91}}, {5}},
+		{"another channel's change", {{0, Ev::Short, 0x05C0}, {0, Ev::Short, 0x643C91}}, {0, 5}},
+		{"drums only", {{0, Ev::Short, 0x642499}}, {16420}},
 	};
 	for (const Case &c : cases)
 	{

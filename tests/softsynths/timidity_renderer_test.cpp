@@ -51,7 +51,7 @@ TEST(TimidityRendererSetupTest, VoicesDrumsAndTheDefaultInstrument)
 	{
 		int setting, voices;
 	};
-	for (const Case &c : {Case{8, 16}, Case{48, 48}, Case{16, 16}, Case{-3, 16}})
+	for (const Case &c : {Case{8, 16}, Case{48, 48}, Case{16, 16}, Case{-3, 16}, Case{256, 256}, Case{257, 256}, Case{1 << 30, 256}})
 	{
 		midi_voices = c.setting;
 		Renderer song(44100, "");
