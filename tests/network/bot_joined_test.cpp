@@ -1,5 +1,6 @@
 // What a bot's joining tells others: a bot restored from a savegame puts its
-// definition back in the game.
+// definition back in the game, and a bot that joins tells the status bar
+// on the screen that the set of players changed.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,48 @@ TEST_F(BotJoinedTest, ARestoredBotsDefinitionIsInTheGameAgain)
 			brain->Destroy();
 	}
 	bglobal.BotCount = 0;
+}
+
+// The world's call goes through the program's own entry to the bar that is
+// on the screen, which asks for its background to be drawn again on every
+// page.
+TEST_F(BotJoinedTest, AJoiningBotMakesTheStatusBarDrawItselfAgain)
+{
+	TestFrameBuffer framebuffer(320, 200);
+	framebuffer.PageCount = 2;
+	DFrameBuffer *savedScreen = screen;
+	screen = &framebuffer;
+	auto *bar = new DBaseStatusBar(32, 320, 200);
+	StatusBar = bar;
+
+	SB_state = 0;
+	{
+		FPrintCapture quiet;
+		C_DoCommand("addbot wren");
+		RunLocalNetCommands();
+	}
+	EXPECT_EQ(players[1].Bot != nullptr && playeringame[1], true) << "Wren joined the first free slot";
+	EXPECT_EQ(SB_state, 2);
+
+	// A request that finds every slot taken changes nobody's game, and the
+	// bar is not told.
+	for (int i = 2; i < MAXPLAYERS; i++)
+		playeringame[i] = true;
+	SB_state = 0;
+	{
+		FPrintCapture out;
+		C_DoCommand("addbot ash");
+		RunLocalNetCommands();
+		EXPECT_NE(out.Text().find("The maximum of 8 players/bots has been reached\n"), std::string::npos)
+		    << out.Text();
+	}
+	EXPECT_EQ(SB_state, 0);
+	for (int i = 2; i < MAXPLAYERS; i++)
+		playeringame[i] = false;
+
+	StatusBar = nullptr;
+	bar->Destroy();
+	screen = savedScreen;
 }
 
 } // namespace
