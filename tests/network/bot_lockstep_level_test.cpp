@@ -223,6 +223,21 @@ TEST_F(BotLevelLockstepTest, AnAddedBotJoinsBothMachinesInTheSameSlotOnTheSameTi
 			throw std::runtime_error("the mod's level did not start");
 	};
 	plan.AskForBot = [] { C_DoCommand("addbot ash"); };
+	// The walkers that woke and chose a target, and where every actor
+	// stands, which the two machines must agree on.
+	plan.Observe = [](int (&observed)[2]) {
+		observed[0] = 0;
+		uint32_t places = 0;
+		FThinkerIterator it(RUNTIME_CLASS(AActor));
+		while (DThinker *thinker = it.Next())
+		{
+			auto *actor = static_cast<AActor *>(thinker);
+			if (actor->GetClass() == PClass::FindClass("LockstepWalker") && actor->target != nullptr)
+				observed[0]++;
+			places = places * 31 + uint32_t(int(actor->pos.X * 16)) + uint32_t(int(actor->pos.Y * 16)) * 7;
+		}
+		observed[1] = int(places & 0x7fffffff);
+	};
 	plan.Tics = 170;
 	LockstepReport host, guest;
 	ASSERT_NO_FATAL_FAILURE(LockstepRunPair(plan, host, guest));
@@ -241,6 +256,10 @@ TEST_F(BotLevelLockstepTest, AnAddedBotJoinsBothMachinesInTheSameSlotOnTheSameTi
 	EXPECT_EQ(guest.botInconsistent, 0);
 	EXPECT_EQ(host.inconsistent[1], 0);
 	EXPECT_EQ(guest.inconsistent[0], 0);
+	// The level was alive, and alike on both machines.
+	EXPECT_GT(host.observed[0], 0) << "no walker woke";
+	EXPECT_EQ(guest.observed[0], host.observed[0]);
+	EXPECT_EQ(guest.observed[1], host.observed[1]);
 }
 
 } // namespace

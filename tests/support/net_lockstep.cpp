@@ -127,6 +127,8 @@ int LockstepWaitForTic(int prevtic)
 		report.inconsistent[0] = players[0].inconsistent;
 		report.inconsistent[1] = players[1].inconsistent;
 		report.botHasPawn = report.botSlot >= 0 && players[report.botSlot].mo != nullptr;
+		if (plan.Observe)
+			plan.Observe(report.observed);
 	}
 	catch (...)
 	{

@@ -19,6 +19,7 @@ struct LockstepReport
 	int botTic;               // the game tic whose commands added it, -1 none
 	int botInconsistent;      // any player found inconsistent after the join
 	int botHasPawn;           // the bot's slot had a pawn at the end
+	int observed[2];          // what the plan's observer saw at the end
 };
 
 // What the pair does beside forming the game and running its tics.
@@ -33,6 +34,9 @@ struct LockstepPlan
 	// Run in each process once the game has formed, before its tics: a
 	// level start, say. The argument tells the host.
 	std::function<void(bool host)> Formed;
+	// Run in each process after its last tic: two numbers of the plan's
+	// choosing, reported as observed.
+	std::function<void(int (&observed)[2])> Observe;
 	// The process stops at this game tic, or at its deadline.
 	int Tics = 150;
 	int DeadlineSeconds = 15;
