@@ -14,6 +14,7 @@
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
+#include "support/testgame_mod_run.h"
 
 namespace
 {
@@ -33,14 +34,9 @@ TEST(ACSProgram, AModsLibrariesLoadWithTheMapAndBadOnesAreReported)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("GOODLIB MISSLIB\nBADLIB GOODLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "+developer 3", "-warp", "1", "+wait 20;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"+developer 3", "-warp", "1", "+wait 20;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	EXPECT_NE(said.find("Could not find autoloaded ACS library MISSLIB"), std::string::npos) << said;
 	EXPECT_NE(said.find("BADLIB: invalid ACS module"), std::string::npos) << said;
 	// The good library loads once, though it is named twice.
@@ -66,15 +62,10 @@ TEST(ACSProgram, TheConsoleListsTheRunningScriptsAndTheirProfiles)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("OPENLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1",
-	                                             "+wait 20;scriptstat;acsprofile 5 avg;acsprofile bogus;quit"},
-	    env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(
+	    sandbox, mod, {"-warp", "1", "+wait 20;scriptstat;acsprofile 5 avg;acsprofile bogus;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	EXPECT_NE(said.find("script 7: Delayed"), std::string::npos) << said;
 	EXPECT_EQ(said.find("script 8:"), std::string::npos) << said;
 	EXPECT_NE(said.find("Top 5 scripts:"), std::string::npos) << said;
@@ -108,14 +99,9 @@ TEST(ACSProgram, AnOpenScriptPrintsAndRunsAScriptThroughASpecial)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("PRINTLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"-warp", "1", "+wait 20;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	const size_t counts = said.find("open script counts 12\n");
 	const size_t runs = said.find("script nine runs\n");
 	const size_t answered = said.find("script nine answered 41\n");
@@ -193,11 +179,9 @@ TEST(ACSProgram, TheLengthOfNoTextWarnsOnceInTheProgramsRun)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("LENLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 10;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.exitcode, 0) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"-warp", "1", "+wait 10;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	EXPECT_NE(said.find("000\n"), std::string::npos) << said;
 	const std::string warning = "Warning: ACS function strlen called with invalid string argument.\n";
 	const size_t first = said.find(warning);
@@ -232,14 +216,9 @@ TEST(ACSProgram, AnEnterScriptReachesThePlayersActorAndInventory)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("ENTERLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;scriptstat;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"-warp", "1", "+wait 20;scriptstat;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	EXPECT_EQ(said.find("Unknown P-Code"), std::string::npos) << said;
 	EXPECT_NE(said.find("script 9: Delayed"), std::string::npos) << said;
 	EXPECT_NE(said.find("script 10: Delayed"), std::string::npos) << said;

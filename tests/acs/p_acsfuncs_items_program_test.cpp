@@ -13,6 +13,7 @@
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
+#include "support/testgame_mod_run.h"
 
 namespace
 {
@@ -212,14 +213,9 @@ TEST(ACSFunctionsProgram, ItemsAreDroppedAndNamedArmourIsRead)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("ITEMLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;scriptstat;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"-warp", "1", "+wait 20;scriptstat;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	for (const char *script :
 	    {"script 30: Delayed", "script 31: Delayed", "script 32: Delayed", "script 33: Delayed", "script 34: Delayed"})
 		EXPECT_NE(said.find(script), std::string::npos) << script << "\n" << said;

@@ -12,6 +12,7 @@
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
+#include "support/testgame_mod_run.h"
 
 namespace
 {
@@ -137,14 +138,9 @@ TEST(ACSFunctionsProgram, EnterScriptsCallTheBuiltInFunctionsOnThePlayer)
 	                    .Marker("A_END")
 	                    .Lump("LOADACS", TextBytes("FUNCLIB\n"))
 	                    .Build());
-	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"}};
-	const ProgramResult result = sandbox.Run(
-	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "1", "+wait 20;scriptstat;quit"}, env);
-	const std::string said = result.out + result.err;
-	EXPECT_EQ(result.termsignal, 0) << said;
-	EXPECT_EQ(result.exitcode, 0) << said;
-	EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-	EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+	const ModRun run = RunTestGameWithMod(sandbox, mod, {"-warp", "1", "+wait 20;scriptstat;quit"});
+	const std::string &said = run.Said;
+	EXPECT_TRUE(EndedCleanly(run));
 	for (const char *script : {"script 20: Delayed", "script 21: Delayed", "script 22: Delayed", "script 23: Delayed",
 	         "script 24: Delayed", "script 25: Delayed", "script 26: Delayed"})
 		EXPECT_NE(said.find(script), std::string::npos) << script << "\n" << said;
