@@ -45,7 +45,16 @@ public:
 	// Starts the program with the test game and these arguments (the map
 	// to start) in a 1024 x 768 screen; screenshots go to shotdir.
 	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir);
+	// Starts the program the same way on a display the caller keeps, so
+	// that several programs share one screen, and returns at once: a
+	// program that waits for others before its level (a network game's)
+	// is started beside them, and AwaitLevel() then waits for it.
+	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, FXvfb &display);
 	~FPlayableWindow();
+
+	// Waits up to the seconds for the window and the level's first second;
+	// false, with StartError() saying why, when they do not come.
+	bool AwaitLevel(double seconds);
 
 	// Empty when the window is up and the level drawn; otherwise why not,
 	// a missing X server included: a test that needs the window fails.
@@ -83,9 +92,13 @@ public:
 
 private:
 	std::string WindowId();
+	std::vector<std::string> Arguments(const std::vector<std::string> &mapArgs, const std::string &shotdir);
+	void Launch(const std::vector<std::string> &args);
 
 	ProgramSandbox Box;
 	std::unique_ptr<FXvfb> Server;
+	// The server the program shows on: its own, or the caller's.
+	FXvfb *Display = nullptr;
 	std::unique_ptr<RunningProgram> Program;
 	std::string Window;
 	std::string Error;
