@@ -6,7 +6,8 @@
 // rotation turns the map with the player, and the overlay draws it over the
 // view. Every walk is timed in tics by the console's "wait".
 //
-// Screenshots are kept in the build tree (tests/screenshots/automap).
+// Screenshots and the program's output are kept in the build tree
+// (tests/screenshots/automap).
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,9 @@ TEST(AutomapProgram, TheMapShowsTheWallsSeenTheWalkingArrowMarksRotationAndOverl
 	std::vector<std::string> args = {"+set am_emptyspacemargin 70", "+map MAP01"};
 	for (const std::string &binding : AutomapSteps::Bindings())
 		args.push_back(binding);
-	FPlayableWindow window(args, PlayableArtefactFolder("automap"));
+	const std::string folder = PlayableArtefactFolder("automap");
+	FPlayableWindow window(args, folder);
+	FPlayableLogKeeper log(window, folder, "program");
 	ASSERT_EQ(window.StartError(), "");
 	AutomapSteps s(window);
 

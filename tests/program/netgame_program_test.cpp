@@ -5,7 +5,8 @@
 // player's eyes, sees the same view as the host; the host quits and the
 // guest is told.
 //
-// Screenshots are kept in the build tree (tests/screenshots/netgame_*).
+// Screenshots and each program's output are kept in the build tree
+// (tests/screenshots/netgame_host and netgame_guest).
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,12 @@ TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLe
 	ASSERT_NE(port, 0);
 	const std::string portText = std::to_string(port);
 
-	FPlayableWindow host({"-host", "2", "-port", portText, "-warp", "1", "+name Hostess"},
-	    PlayableArtefactFolder("netgame_host"), display);
-	FPlayableWindow guest({"-join", "127.0.0.1", "-port", portText, "+name Visitor"},
-	    PlayableArtefactFolder("netgame_guest"), display);
+	const std::string hostFolder = PlayableArtefactFolder("netgame_host");
+	const std::string guestFolder = PlayableArtefactFolder("netgame_guest");
+	FPlayableWindow host({"-host", "2", "-port", portText, "-warp", "1", "+name Hostess"}, hostFolder, display);
+	FPlayableWindow guest({"-join", "127.0.0.1", "-port", portText, "+name Visitor"}, guestFolder, display);
+	FPlayableLogKeeper hostLog(host, hostFolder, "host");
+	FPlayableLogKeeper guestLog(guest, guestFolder, "guest");
 	ASSERT_TRUE(host.AwaitLevel(60)) << "host: " << host.StartError() << "\nguest:\n" << guest.Output();
 	ASSERT_TRUE(guest.AwaitLevel(60)) << "guest: " << guest.StartError() << "\nhost:\n" << host.Output();
 	std::string error;

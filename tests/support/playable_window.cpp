@@ -208,6 +208,17 @@ std::string FPlayableWindow::Output() const
 	return Program != nullptr ? Program->OutputSoFar() : std::string();
 }
 
+std::string FPlayableWindow::Errors() const
+{
+	return Program != nullptr ? Program->ErrorsSoFar() : std::string();
+}
+
+FPlayableLogKeeper::~FPlayableLogKeeper()
+{
+	std::ofstream(Folder + "/" + Name + ".out.log", std::ios::binary) << Window.Output();
+	std::ofstream(Folder + "/" + Name + ".err.log", std::ios::binary) << Window.Errors();
+}
+
 bool FPlayableWindow::WaitForCount(const std::string &text, size_t count, double seconds)
 {
 	const auto end = Clock::now() + std::chrono::duration<double>(seconds);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_runner.h"
@@ -87,6 +88,8 @@ public:
 	// it is still running, in which case it is killed.
 	bool WaitForEnd(double seconds, ProgramResult &result);
 	std::string Output() const;
+	// What it printed to standard error so far.
+	std::string Errors() const;
 
 	const ProgramSandbox &Sandbox() const { return Box; }
 
@@ -102,6 +105,26 @@ private:
 	std::unique_ptr<RunningProgram> Program;
 	std::string Window;
 	std::string Error;
+};
+
+// Writes what the window's program printed, to standard output and to
+// standard error, into the folder as NAME.out.log and NAME.err.log when it
+// goes out of scope, however the scenario ends: a failed scenario leaves its
+// logs beside its screenshots. Declared after the window, it is gone first.
+class FPlayableLogKeeper
+{
+public:
+	FPlayableLogKeeper(const FPlayableWindow &window, std::string folder, std::string name)
+	    : Window(window), Folder(std::move(folder)), Name(std::move(name))
+	{
+	}
+	~FPlayableLogKeeper();
+	FPlayableLogKeeper(const FPlayableLogKeeper &) = delete;
+	FPlayableLogKeeper &operator=(const FPlayableLogKeeper &) = delete;
+
+private:
+	const FPlayableWindow &Window;
+	std::string Folder, Name;
 };
 
 // How often the text occurs in the output.
