@@ -49,6 +49,12 @@ FShotBox ViewArea(const FPlayableShot &shot)
 	return {0, shot.Height / 8, shot.Width, (200 - 32) * shot.Height / 200};
 }
 
+// A key that walks forward for six tics, timed by the console's "wait",
+// bound on each program's command line.
+constexpr const char *StepKey = "y";
+constexpr const char *StepAlias = "+alias stepforward \"+forward;wait 6;-forward\"";
+constexpr const char *StepBinding = "+bind y stepforward";
+
 // The first map's start, where the host begins.
 constexpr double StartX = 128, StartY = 128;
 
@@ -62,8 +68,10 @@ TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLe
 
 	const std::string hostFolder = PlayableArtefactFolder("netgame_host");
 	const std::string guestFolder = PlayableArtefactFolder("netgame_guest");
-	FPlayableWindow host({"-host", "2", "-port", portText, "-warp", "1", "+name Hostess"}, hostFolder, display);
-	FPlayableWindow guest({"-join", "127.0.0.1", "-port", portText, "+name Visitor"}, guestFolder, display);
+	FPlayableWindow host({"-host", "2", "-port", portText, "-warp", "1", "+name Hostess", StepAlias, StepBinding},
+	    hostFolder, display);
+	FPlayableWindow guest({"-join", "127.0.0.1", "-port", portText, "+name Visitor", StepAlias, StepBinding},
+	    guestFolder, display);
 	FPlayableLogKeeper hostLog(host, hostFolder, "host");
 	FPlayableLogKeeper guestLog(guest, guestFolder, "guest");
 	ASSERT_TRUE(host.AwaitLevel(60)) << "host: " << host.StartError() << "\nguest:\n" << guest.Output();
@@ -86,9 +94,8 @@ TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLe
 	FPlayableShot guestBefore;
 	ASSERT_TRUE(guest.Screenshot(guestBefore, "spying_before_walk", error)) << error;
 
-	// The host walks north for 20 tics.
-	ASSERT_TRUE(host.ConsoleCommand("+forward;wait 20;-forward", error)) << error;
-	ASSERT_TRUE(host.Keys({"sleep 2"}, error)) << error;
+	// The host's walking key: six tics north.
+	ASSERT_TRUE(host.Keys({std::string("key ") + StepKey, "sleep 2"}, error)) << error;
 	FPlayablePosition hostWalked;
 	ASSERT_TRUE(host.Position(hostWalked, error)) << error;
 	EXPECT_GT(hostWalked.Y, hostStart.Y + 16) << "the host's player walked north";
@@ -122,8 +129,7 @@ TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLe
 
 	// The guest plays on alone: its player walks, and it ends by its
 	// window's close button.
-	ASSERT_TRUE(guest.ConsoleCommand("+forward;wait 6;-forward", error)) << error;
-	ASSERT_TRUE(guest.Keys({"sleep 2"}, error)) << error;
+	ASSERT_TRUE(guest.Keys({std::string("key ") + StepKey, "sleep 2"}, error)) << error;
 	FPlayablePosition guestAlone;
 	ASSERT_TRUE(guest.Position(guestAlone, error)) << error;
 	EXPECT_GT(guestAlone.Y, guestStill.Y + 16) << "the guest's player walked on alone";
