@@ -7,7 +7,7 @@
 // view. Every walk is timed in tics by the console's "wait".
 //
 // Screenshots and the program's output are kept in the build tree
-// (tests/screenshots/automap).
+// (tests/screenshots/automap_play).
 
 #include <gtest/gtest.h>
 
@@ -137,14 +137,14 @@ private:
 	}
 };
 
-TEST(AutomapProgram, TheMapShowsTheWallsSeenTheWalkingArrowMarksRotationAndOverlay)
+TEST(AutomapPlay, TheMapShowsTheWallsSeenTheWalkingArrowMarksRotationAndOverlay)
 {
 	// A margin around the map lets it zoom out far enough for the whole
 	// room to show between the notify lines and the status bar.
 	std::vector<std::string> args = {"+set am_emptyspacemargin 70", "+map MAP01"};
 	for (const std::string &binding : AutomapSteps::Bindings())
 		args.push_back(binding);
-	const std::string folder = PlayableArtefactFolder("automap");
+	const std::string folder = PlayableArtefactFolder("automap_play");
 	FPlayableWindow window(args, folder);
 	FPlayableLogKeeper log(window, folder, "program");
 	ASSERT_EQ(window.StartError(), "");
