@@ -99,18 +99,40 @@ bool ReadPlayableShot(const std::string &path, FPlayableShot &shot, std::string 
 	return ok;
 }
 
-FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir)
+std::vector<std::string> FPlayableWindow::Arguments(const std::vector<std::string> &mapArgs, const std::string &shotdir)
 {
 	const std::string wad = ProgramSandbox::TestGamePath();
 	if (access(wad.c_str(), R_OK) != 0)
 	{
 		Error = "the test game is built beside the program: " + wad;
-		return;
+		return {};
 	}
 	std::vector<std::string> args = {"-iwad", wad, "-shotdir", shotdir};
 	args.insert(args.end(), mapArgs.begin(), mapArgs.end());
 	args.push_back(std::string("+bind ") + PositionKey + " currentpos");
 	args.push_back(std::string("+wait 35;echo ") + ReadyText);
+	return args;
+}
+
+void FPlayableWindow::Launch(const std::vector<std::string> &args)
+{
+	Program = Box.Start(args, {
+	                              {"DISPLAY", Display->Name()},
+	                              {"SDL_VIDEODRIVER", "x11"},
+	                              // Exact pixels: SDL's software renderer.
+	                              {"SDL_RENDER_DRIVER", "software"},
+	                              // SDL's X11 back end leaves buffers behind in
+	                              // libraries it has unloaded by then, which the
+	                              // leak checker can neither name nor suppress.
+	                              {"ASAN_OPTIONS", "detect_leaks=0"},
+	                          });
+}
+
+FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir)
+{
+	const std::vector<std::string> args = Arguments(mapArgs, shotdir);
+	if (args.empty())
+		return;
 
 	// A private X server that another test's starting at the same moment
 	// leaves unreachable makes the program stop before its window opens;
@@ -119,21 +141,13 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 	{
 		Program.reset();
 		Server = std::make_unique<FXvfb>("1024x768x24");
+		Display = Server.get();
 		if (!Server->Running())
 		{
 			Error = Server->Failure();
 			return;
 		}
-		Program = Box.Start(args, {
-		                              {"DISPLAY", Server->Name()},
-		                              {"SDL_VIDEODRIVER", "x11"},
-		                              // Exact pixels: SDL's software renderer.
-		                              {"SDL_RENDER_DRIVER", "software"},
-		                              // SDL's X11 back end leaves buffers behind in
-		                              // libraries it has unloaded by then, which the
-		                              // leak checker can neither name nor suppress.
-		                              {"ASAN_OPTIONS", "detect_leaks=0"},
-		                          });
+		Launch(args);
 		if (WaitForCount("Resolution: ", 1, 30) && Program->Running())
 			break;
 		ProgramResult ended = Program->Stop(SIGTERM);
@@ -149,14 +163,42 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 		Error = "no X server stayed reachable for the program";
 		return;
 	}
-	if (!WaitForCount(ReadyText, 1, 30) || !Program->Running())
+	AwaitLevel(30);
+}
+
+FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, FXvfb &display)
+{
+	Display = &display;
+	if (!display.Running())
 	{
-		Error = "the level never ran its first second:\n" + Output();
+		Error = display.Failure();
 		return;
+	}
+	const std::vector<std::string> args = Arguments(mapArgs, shotdir);
+	if (!args.empty())
+		Launch(args);
+}
+
+bool FPlayableWindow::AwaitLevel(double seconds)
+{
+	if (Program == nullptr)
+	{
+		if (Error.empty())
+			Error = "the program was not started";
+		return false;
+	}
+	if (!WaitForCount(ReadyText, 1, seconds) || !Program->Running())
+	{
+		ProgramResult ended;
+		if (!Program->Running())
+			ended = Program->Stop(SIGKILL);
+		Error = "the level never ran its first second:\n" + Output() + ended.err;
+		return false;
 	}
 	Window = WindowId();
 	if (Window.empty())
 		Error = "the program's window was not found";
+	return Error.empty();
 }
 
 FPlayableWindow::~FPlayableWindow() = default;
@@ -164,6 +206,17 @@ FPlayableWindow::~FPlayableWindow() = default;
 std::string FPlayableWindow::Output() const
 {
 	return Program != nullptr ? Program->OutputSoFar() : std::string();
+}
+
+std::string FPlayableWindow::Errors() const
+{
+	return Program != nullptr ? Program->ErrorsSoFar() : std::string();
+}
+
+FPlayableLogKeeper::~FPlayableLogKeeper()
+{
+	std::ofstream(Folder + "/" + Name + ".out.log", std::ios::binary) << Window.Output();
+	std::ofstream(Folder + "/" + Name + ".err.log", std::ios::binary) << Window.Errors();
 }
 
 bool FPlayableWindow::WaitForCount(const std::string &text, size_t count, double seconds)
@@ -190,7 +243,7 @@ bool FPlayableWindow::WaitForEnd(double seconds, ProgramResult &result)
 
 std::string FPlayableWindow::WindowId()
 {
-	auto [status, ids] = RunCommand("DISPLAY=" + Server->Name() + " timeout 10 xdotool search --sync --pid " +
+	auto [status, ids] = RunCommand("DISPLAY=" + Display->Name() + " timeout 10 xdotool search --sync --pid " +
 	                                std::to_string(Program->GetPid()) + " 2>/dev/null");
 	if (status != 0 || ids.empty())
 		return std::string();
@@ -204,7 +257,7 @@ bool FPlayableWindow::Keys(const std::vector<std::string> &steps, std::string &e
 	// The tool's own pauses time a held key; starting a tool for the
 	// release would add its start-up, which a loaded machine makes long.
 	auto command = [&] {
-		std::string line = "DISPLAY=" + Server->Name() + " timeout 20 xdotool windowfocus --sync " + Window;
+		std::string line = "DISPLAY=" + Display->Name() + " timeout 20 xdotool windowfocus --sync " + Window;
 		for (const std::string &step : steps)
 			line += " " + step;
 		return line + " 2>&1";
@@ -293,7 +346,7 @@ bool FPlayableWindow::Screenshot(
 bool FPlayableWindow::WindowSize(int &width, int &height, std::string &error)
 {
 	auto [status, out] =
-	    RunCommand("DISPLAY=" + Server->Name() + " timeout 10 xdotool getwindowgeometry --shell " + Window + " 2>&1");
+	    RunCommand("DISPLAY=" + Display->Name() + " timeout 10 xdotool getwindowgeometry --shell " + Window + " 2>&1");
 	const std::regex w("WIDTH=([0-9]+)"), h("HEIGHT=([0-9]+)");
 	std::smatch mw, mh;
 	if (status != 0 || !std::regex_search(out, mw, w) || !std::regex_search(out, mh, h))
@@ -308,7 +361,7 @@ bool FPlayableWindow::WindowSize(int &width, int &height, std::string &error)
 
 bool FPlayableWindow::RequestClose(std::string &error)
 {
-	return XSendCloseRequest(Server->Name(), std::stoul(Window), error);
+	return XSendCloseRequest(Display->Name(), std::stoul(Window), error);
 }
 
 std::string PlayableArtefactFolder(const std::string &scenario)

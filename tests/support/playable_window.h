@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_runner.h"
@@ -45,7 +46,16 @@ public:
 	// Starts the program with the test game and these arguments (the map
 	// to start) in a 1024 x 768 screen; screenshots go to shotdir.
 	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir);
+	// Starts the program the same way on a display the caller keeps, so
+	// that several programs share one screen, and returns at once: a
+	// program that waits for others before its level (a network game's)
+	// is started beside them, and AwaitLevel() then waits for it.
+	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, FXvfb &display);
 	~FPlayableWindow();
+
+	// Waits up to the seconds for the window and the level's first second;
+	// false, with StartError() saying why, when they do not come.
+	bool AwaitLevel(double seconds);
 
 	// Empty when the window is up and the level drawn; otherwise why not,
 	// a missing X server included: a test that needs the window fails.
@@ -78,17 +88,43 @@ public:
 	// it is still running, in which case it is killed.
 	bool WaitForEnd(double seconds, ProgramResult &result);
 	std::string Output() const;
+	// What it printed to standard error so far.
+	std::string Errors() const;
 
 	const ProgramSandbox &Sandbox() const { return Box; }
 
 private:
 	std::string WindowId();
+	std::vector<std::string> Arguments(const std::vector<std::string> &mapArgs, const std::string &shotdir);
+	void Launch(const std::vector<std::string> &args);
 
 	ProgramSandbox Box;
 	std::unique_ptr<FXvfb> Server;
+	// The server the program shows on: its own, or the caller's.
+	FXvfb *Display = nullptr;
 	std::unique_ptr<RunningProgram> Program;
 	std::string Window;
 	std::string Error;
+};
+
+// Writes what the window's program printed, to standard output and to
+// standard error, into the folder as NAME.out.log and NAME.err.log when it
+// goes out of scope, however the scenario ends: a failed scenario leaves its
+// logs beside its screenshots. Declared after the window, it is gone first.
+class FPlayableLogKeeper
+{
+public:
+	FPlayableLogKeeper(const FPlayableWindow &window, std::string folder, std::string name)
+	    : Window(window), Folder(std::move(folder)), Name(std::move(name))
+	{
+	}
+	~FPlayableLogKeeper();
+	FPlayableLogKeeper(const FPlayableLogKeeper &) = delete;
+	FPlayableLogKeeper &operator=(const FPlayableLogKeeper &) = delete;
+
+private:
+	const FPlayableWindow &Window;
+	std::string Folder, Name;
 };
 
 // How often the text occurs in the output.

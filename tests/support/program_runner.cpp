@@ -260,3 +260,8 @@ std::string RunningProgram::OutputSoFar() const
 {
 	return ReadWhole(OutPath);
 }
+
+std::string RunningProgram::ErrorsSoFar() const
+{
+	return ReadWhole(ErrPath);
+}

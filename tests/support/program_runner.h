@@ -34,6 +34,8 @@ public:
 	bool Running();
 	// What it has printed to standard output so far.
 	std::string OutputSoFar() const;
+	// And to standard error.
+	std::string ErrorsSoFar() const;
 	// Sends the signal (unless it has ended already), waits for the end and
 	// gives what it printed and how it ended.
 	ProgramResult Stop(int signal);
