@@ -99,7 +99,7 @@ bool ReadPlayableShot(const std::string &path, FPlayableShot &shot, std::string 
 	return ok;
 }
 
-FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir)
+FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, bool inLevel)
 {
 	const std::string wad = ProgramSandbox::TestGamePath();
 	if (access(wad.c_str(), R_OK) != 0)
@@ -149,7 +149,7 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 		Error = "no X server stayed reachable for the program";
 		return;
 	}
-	if (!WaitForCount(ReadyText, 1, 30) || !Program->Running())
+	if (inLevel && (!WaitForCount(ReadyText, 1, 30) || !Program->Running()))
 	{
 		Error = "the level never ran its first second:\n" + Output();
 		return;
