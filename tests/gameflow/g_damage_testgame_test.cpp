@@ -38,17 +38,17 @@ protected:
 TEST_F(DamageTestGameTest, ThePlayerIsHurtThenKilledWhileTheGameRuns)
 {
 	ASSERT_EQ(Error, "") << Printed;
-	// A skill the test game does not have: the new game settles on its one
+	// A skill the test game does not have: the new game settles on its last
 	// skill before the level loads, whose damage factor scales what players
 	// take.
 	UCVarValue skill;
-	skill.AsInt = 2;
+	skill.AsInt = 7;
 	gameskill.ForceSet(skill, CVT_Int);
 	C_DoCommand("map MAP01");
 	G_Ticker();
 	G_Ticker();
 	ASSERT_EQ(gamestate, InLevel);
-	EXPECT_EQ(*gameskill, 0);
+	EXPECT_EQ(*gameskill, 3);
 	AActor *pawn = players[consoleplayer].mo;
 	ASSERT_NE(pawn, nullptr);
 	ASSERT_EQ(pawn->health, 100);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -183,6 +184,95 @@ TEST(TestGameContents, TheLumpsAndTheirSizes)
 	EXPECT_EQ(lumps[size_t(map01) + 7].name, "NODES");
 	EXPECT_EQ(lumps[size_t(map01) + 7].size, 0);
 	EXPECT_EQ(lumps[size_t(map01) + 6].size, 4);
+}
+
+// The lumps that make it a whole game: the pages the title loop, the
+// intermission and the end show, the tunes, the synthesised sounds that
+// every SNDINFO name is bound to, and the main menu's entries.
+TEST(TestGameContents, ThePagesTunesSoundsAndMenusOfAWholeGame)
+{
+	const std::vector<GameLump> lumps = ReadGame(ProgramSandbox::TestGamePath());
+	auto word = [](const GameLump &lump, size_t at) {
+		return int(uint8_t(lump.data[at])) | int(uint8_t(lump.data[at + 1])) << 8;
+	};
+	for (const char *page : {"TGTITLE", "TGCREDIT", "TGINTER", "TGENDPG"})
+	{
+		const GameLump *lump = Find(lumps, page);
+		ASSERT_NE(lump, nullptr) << page;
+		ASSERT_GT(lump->size, 8 + 320 * 4) << page;
+		EXPECT_EQ(word(*lump, 0), 320) << page;
+		EXPECT_EQ(word(*lump, 2), 200) << page;
+	}
+	for (const char *name : {"ADVISOR", "TGLNAM01", "TGLNAM02", "TGLNAM04", "TGMENUFN", "MENUDEF", "SNDSEQ"})
+		EXPECT_NE(Find(lumps, name), nullptr) << name;
+	EXPECT_EQ(std::string(Find(lumps, "TGMENUFN")->data.begin(), Find(lumps, "TGMENUFN")->data.begin() + 4),
+	    "FON2");
+
+	// Standard MIDI files of one track; MAP01's placeholder stays no music.
+	for (const char *tune : {"TGMTITLE", "TGMFIGHT", "TGMINTER", "TGMEND"})
+	{
+		const GameLump *lump = Find(lumps, tune);
+		ASSERT_NE(lump, nullptr) << tune;
+		ASSERT_GT(lump->size, 22) << tune;
+		const std::string head(lump->data.begin(), lump->data.begin() + 22);
+		EXPECT_EQ(head.substr(0, 4), "MThd") << tune;
+		EXPECT_EQ(head.substr(14, 4), "MTrk") << tune;
+		uint32_t length = 0;
+		for (size_t i = 18; i < 22; i++)
+			length = length << 8 | uint8_t(lump->data[i]);
+		EXPECT_EQ(size_t(length) + 22, size_t(lump->size)) << tune;
+		EXPECT_EQ(std::string(lump->data.end() - 3, lump->data.end()), std::string("\xFF\x2F\x00", 3)) << tune;
+	}
+	const GameLump *placeholder = Find(lumps, "TGTUNE");
+	ASSERT_NE(placeholder, nullptr);
+	EXPECT_EQ(placeholder->size, 100);
+
+	// Every lump the sound definitions name is a classic sound: format 3,
+	// the rate, the count of 8-bit samples that follow.
+	std::string sndinfo;
+	for (const GameLump &lump : lumps)
+		if (lump.name == "SNDINFO")
+			sndinfo.append(lump.data.begin(), lump.data.end());
+	size_t named = 0;
+	for (size_t at = 0; at < sndinfo.size();)
+	{
+		const size_t end = std::min(sndinfo.find('\n', at), sndinfo.size());
+		const std::string line = sndinfo.substr(at, end - at);
+		at = end + 1;
+		std::vector<std::string> words;
+		for (size_t w = 0; w < line.size();)
+		{
+			const size_t start = line.find_first_not_of(" \t", w);
+			if (start == std::string::npos)
+				break;
+			const size_t stop = std::min(line.find_first_of(" \t", start), line.size());
+			words.push_back(line.substr(start, stop - start));
+			w = stop;
+		}
+		std::string lumpname;
+		if (words.size() == 2 && words[0][0] != '$' && words[0][0] != '/')
+			lumpname = words[1];
+		else if (words.size() == 5 && words[0] == "$playersound")
+			lumpname = words[4];
+		if (lumpname.empty())
+			continue;
+		named++;
+		const GameLump *lump = Find(lumps, lumpname);
+		ASSERT_NE(lump, nullptr) << line;
+		ASSERT_GT(lump->size, 8) << line;
+		EXPECT_EQ(word(*lump, 0), 3) << line;
+		EXPECT_EQ(word(*lump, 2), 11025) << line;
+		EXPECT_EQ(size_t(word(*lump, 4)) + 8, size_t(lump->size)) << line;
+	}
+	EXPECT_GE(named, 30u) << sndinfo;
+	for (const char *name : {"*pain100", "weapons/tapper", "lunger/death", "doors/open", "plats/move",
+	         "switches/normbutn", "misc/i_pkup", "menu/cursor"})
+		EXPECT_NE(sndinfo.find(std::string(name) + " "), std::string::npos) << name;
+
+	const GameLump *menudef = Find(lumps, "MENUDEF");
+	const std::string menus(menudef->data.begin(), menudef->data.end());
+	for (const char *entry : {"\"New Game\"", "\"Load Game\"", "\"Save Game\"", "\"Options\"", "\"Quit\""})
+		EXPECT_NE(menus.find(entry), std::string::npos) << entry;
 }
 
 TEST(TestGameContents, ThePaletteAndTheColormaps)

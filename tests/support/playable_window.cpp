@@ -128,7 +128,7 @@ void FPlayableWindow::Launch(const std::vector<std::string> &args)
 	                          });
 }
 
-FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir)
+FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, bool inLevel)
 {
 	const std::vector<std::string> args = Arguments(mapArgs, shotdir);
 	if (args.empty())
@@ -163,7 +163,14 @@ FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const 
 		Error = "no X server stayed reachable for the program";
 		return;
 	}
-	AwaitLevel(30);
+	if (inLevel)
+	{
+		AwaitLevel(30);
+		return;
+	}
+	Window = WindowId();
+	if (Window.empty())
+		Error = "the program's window was not found";
 }
 
 FPlayableWindow::FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, FXvfb &display)

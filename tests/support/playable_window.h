@@ -44,8 +44,11 @@ public:
 	static constexpr const char *ReadyText = "FirstPlayableReady";
 
 	// Starts the program with the test game and these arguments (the map
-	// to start) in a 1024 x 768 screen; screenshots go to shotdir.
-	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir);
+	// to start) in a 1024 x 768 screen; screenshots go to shotdir. Without
+	// inLevel the program starts where its arguments leave it (the title
+	// loop when they name no map) and the start waits only for its window:
+	// the console's waiting commands stand still outside a level.
+	FPlayableWindow(const std::vector<std::string> &mapArgs, const std::string &shotdir, bool inLevel = true);
 	// Starts the program the same way on a display the caller keeps, so
 	// that several programs share one screen, and returns at once: a
 	// program that waits for others before its level (a network game's)

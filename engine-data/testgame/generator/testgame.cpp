@@ -14,5 +14,7 @@ Bytes BuildTestGame()
 	AddMachineryLumps(wad);
 	AddSoundLumps(wad);
 	AddMusicLumps(wad);
+	AddPageLumps(wad);
+	AddFlowLumps(wad);
 	return wad.Build();
 }

@@ -18,6 +18,14 @@ constexpr const char *TESTGAME_CURSOR = "TGCURSOR";
 // panel (320 x 32) and the full-screen HUD's emblem (24 x 24).
 constexpr const char *TESTGAME_BARPANEL = "SBPANEL";
 constexpr const char *TESTGAME_BAREMBLEM = "SBEMBLEM";
+// The full-screen pages: the title loop's title and credit pages, the
+// intermission's background and the page after the last map; and the
+// menus' font.
+constexpr const char *TESTGAME_TITLEPAGE = "TGTITLE";
+constexpr const char *TESTGAME_CREDITPAGE = "TGCREDIT";
+constexpr const char *TESTGAME_INTERPAGE = "TGINTER";
+constexpr const char *TESTGAME_CLOSINGPAGE = "TGENDPG";
+constexpr const char *TESTGAME_MENUFONT = "TGMENUFN";
 
 // The normal palette: sixteen ramps of sixteen shades, darkest first.
 PaletteBytes TestGamePalette();
@@ -63,8 +71,14 @@ MapDesc TestGameFightMap();
 // The sounds (SNDINFO and its lumps), the ambient-sound class and MAP06,
 // the room where it plays.
 void AddSoundLumps(WadBuilder &wad);
-// TGTUNE, the music of MAP01.
+// TGTUNE, the music of MAP01, and the tunes of the title, the fight, the
+// intermission and the closing page.
 void AddMusicLumps(WadBuilder &wad);
+// The pages, the level names, the note over the title and the menus' font.
+void AddPageLumps(WadBuilder &wad);
+// The title loop's settings, the skills, the way from map to map and the
+// closing sequence (a MAPINFO), and the menus (a MENUDEF).
+void AddFlowLumps(WadBuilder &wad);
 
 // The whole game as a WAD file.
 Bytes BuildTestGame();

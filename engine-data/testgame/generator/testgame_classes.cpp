@@ -24,12 +24,14 @@ class Health : Inventory
 	{
 		Inventory.Amount 1;
 		Inventory.MaxAmount 100;
+		Inventory.PickupSound "misc/i_pkup";
 	}
 
 	override bool TryPickup(Actor toucher)
 	{
 		if (!toucher.GiveBody(Amount, MaxAmount))
 			return false;
+		toucher.A_PlaySound(PickupSound, 3);
 		Destroy();
 		return true;
 	}
@@ -39,6 +41,11 @@ class BasicArmorPickup : Inventory
 {
 	int SaveAmount;
 
+	default
+	{
+		Inventory.PickupSound "misc/i_pkup";
+	}
+
 	override bool TryPickup(Actor toucher)
 	{
 		let armor = BasicArmor(toucher.FindInventory("BasicArmor"));
@@ -47,6 +54,7 @@ class BasicArmorPickup : Inventory
 		armor.Amount = SaveAmount;
 		armor.MaxAmount = SaveAmount;
 		armor.SavePercent = 0.5;
+		toucher.A_PlaySound(PickupSound, 3);
 		Destroy();
 		return true;
 	}
@@ -57,6 +65,18 @@ class Key : Inventory
 	default
 	{
 		Inventory.MaxAmount 1;
+		Inventory.PickupSound "misc/k_pkup";
+	}
+
+	// The sound is read first: taking a key it already holds ends this
+	// one.
+	override bool TryPickup(Actor toucher)
+	{
+		Sound taken = PickupSound;
+		if (!Super.TryPickup(toucher))
+			return false;
+		toucher.A_PlaySound(taken, 3);
+		return true;
 	}
 }
 
@@ -88,6 +108,8 @@ class Tapper : Weapon
 		Weapon.AmmoUse 1;
 		Weapon.SlotNumber 2;
 		Weapon.SelectionOrder 100;
+		Inventory.PickupSound "misc/w_pkup";
+		AttackSound "weapons/tapper";
 		Radius 20;
 		Height 16;
 	}
@@ -103,9 +125,11 @@ class Tapper : Weapon
 		{
 			if (!gaveAmmo)
 				return false;
+			toucher.A_PlaySound(PickupSound, 3);
 			Destroy();
 			return true;
 		}
+		toucher.A_PlaySound(PickupSound, 3);
 		BecomeItem();
 		toucher.AddInventory(self);
 		Ammo1 = toucher.FindInventory(AmmoType1);
@@ -180,11 +204,21 @@ class Pellets : Ammo
 	{
 		Inventory.Amount 10;
 		Inventory.MaxAmount 200;
+		Inventory.PickupSound "misc/i_pkup";
 		Radius 20;
 		Height 16;
 		+COUNTITEM
 	}
 	override String PickupMessage() { return "Picked up some pellets."; }
+	// The sound is read first: pellets joining those held end this item.
+	override bool TryPickup(Actor toucher)
+	{
+		Sound taken = PickupSound;
+		if (!Super.TryPickup(toucher))
+			return false;
+		toucher.A_PlaySound(taken, 3);
+		return true;
+	}
 	states
 	{
 	Spawn:
@@ -262,6 +296,9 @@ class Lunger : Actor
 		MeleeRange 64;
 		Species "Hostile";
 		DropItem "Pellets";
+		SeeSound "lunger/sight";
+		PainSound "lunger/pain";
+		DeathSound "lunger/death";
 		+NODAMAGETHRUST
 		+DONTTHRUST
 		+SOLID
@@ -307,6 +344,9 @@ class Lobber : Actor
 		PainChance 256;
 		Species "Hostile";
 		DropItem "Mendkit";
+		SeeSound "lobber/sight";
+		PainSound "lobber/pain";
+		DeathSound "lobber/death";
 		+DONTTHRUST
 		+SOLID
 		+SHOOTABLE
@@ -345,6 +385,8 @@ class LobberBolt : Actor
 		Height 8;
 		Speed 12;
 		Damage 1;
+		SeeSound "lobber/bolt";
+		DeathSound "lobber/boltdie";
 		+NODAMAGETHRUST
 		+NOBLOCKMAP
 		+NOGRAVITY
@@ -391,10 +433,15 @@ const char *const GameMapInfo = R"(yelkednums
 	9301 = "$PolySpawn"
 }
 
+// The program's fight tests go on from its exit to MAP01.
 map MAP04 "The Fight"
 {
 	next = "MAP01"
 	translator = "TGXLAT"
+	music = "TGMFIGHT"
+	titlepatch = "TGLNAM04"
+	exitpic = "TGINTER"
+	enterpic = "TGINTER"
 }
 
 map MAP05 "Machinery"

@@ -1,0 +1,88 @@
+#pragma once
+// The letters the test game writes its pages, its level names and its menus
+// with: five rows each, three to five cells wide, a row a string.
+
+#include <string>
+
+#include "writers/wad_writer.h"
+
+struct TestGameLetter
+{
+	char ch;
+	const char *rows[5];
+};
+
+inline constexpr TestGameLetter TestGameLetters[] = {
+	{'A', {".#.", "#.#", "###", "#.#", "#.#"}},
+	{'B', {"##.", "#.#", "##.", "#.#", "##."}},
+	{'C', {".##", "#..", "#..", "#..", ".##"}},
+	{'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+	{'E', {"###", "#..", "##.", "#..", "###"}},
+	{'F', {"###", "#..", "##.", "#..", "#.."}},
+	{'G', {".##", "#..", "#.#", "#.#", ".##"}},
+	{'H', {"#.#", "#.#", "###", "#.#", "#.#"}},
+	{'I', {"###", ".#.", ".#.", ".#.", "###"}},
+	{'J', {"..#", "..#", "..#", "#.#", ".#."}},
+	{'K', {"#.#", "#.#", "##.", "#.#", "#.#"}},
+	{'L', {"#..", "#..", "#..", "#..", "###"}},
+	{'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#"}},
+	{'N', {"#..#", "##.#", "#.##", "#..#", "#..#"}},
+	{'O', {".#.", "#.#", "#.#", "#.#", ".#."}},
+	{'P', {"##.", "#.#", "##.", "#..", "#.."}},
+	{'Q', {".#.", "#.#", "#.#", "##.", ".##"}},
+	{'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
+	{'S', {".##", "#..", ".#.", "..#", "##."}},
+	{'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+	{'U', {"#.#", "#.#", "#.#", "#.#", "###"}},
+	{'V', {"#.#", "#.#", "#.#", "#.#", ".#."}},
+	{'W', {"#...#", "#...#", "#.#.#", "##.##", "#...#"}},
+	{'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+	{'Y', {"#.#", "#.#", ".#.", ".#.", ".#."}},
+	{'Z', {"###", "..#", ".#.", "#..", "###"}},
+	{'0', {"###", "#.#", "#.#", "#.#", "###"}},
+	{'1', {".#.", "##.", ".#.", ".#.", "###"}},
+	{'2', {"###", "..#", "###", "#..", "###"}},
+	{'3', {"###", "..#", "###", "..#", "###"}},
+	{'4', {"#.#", "#.#", "###", "..#", "..#"}},
+	{'5', {"###", "#..", "###", "..#", "###"}},
+	{'6', {"###", "#..", "###", "#.#", "###"}},
+	{'7', {"###", "..#", ".#.", ".#.", ".#."}},
+	{'8', {"###", "#.#", "###", "#.#", "###"}},
+	{'9', {"###", "#.#", "###", "..#", "###"}},
+	{'.', {".", ".", ".", ".", "#"}},
+	{',', {"..", "..", "..", ".#", "#."}},
+	{'!', {"#", "#", "#", ".", "#"}},
+	{'?', {"##.", "..#", ".#.", "...", ".#."}},
+	{'-', {"...", "...", "###", "...", "..."}},
+	{'\'', {"#", "#", ".", ".", "."}},
+	{':', {".", "#", ".", "#", "."}},
+};
+
+// The glyph of a character, upper case for lower; null for a space or a
+// character the game has no glyph for.
+inline const TestGameLetter *FindTestGameLetter(char ch)
+{
+	if (ch >= 'a' && ch <= 'z')
+		ch = char(ch - 'a' + 'A');
+	for (const TestGameLetter &letter : TestGameLetters)
+		if (letter.ch == ch)
+			return &letter;
+	return nullptr;
+}
+
+// How far a line of text reaches at the scale: each glyph and a blank cell
+// after it; a space is three cells.
+inline int TestGameTextWidth(const std::string &text, int scale)
+{
+	int width = 0;
+	for (char ch : text)
+	{
+		const TestGameLetter *letter = FindTestGameLetter(ch);
+		width += (letter != nullptr ? int(std::string(letter->rows[0]).size()) + 1 : 3) * scale;
+	}
+	return width;
+}
+
+// The menus' font: the letters in both cases, the digits and the marks in
+// two shades, the upper rows lighter.
+Bytes TestGameMenuFont();
