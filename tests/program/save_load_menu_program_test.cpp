@@ -94,6 +94,16 @@ std::vector<std::string> SaveLoadSaves(const std::string &folder)
 	return found;
 }
 
+// Leaves a picture of the window beside the screenshots, as a portable
+// pixmap any viewer opens.
+void SaveLoadWritePpm(const FXwdImage &image, const std::string &path)
+{
+	std::ofstream out(path, std::ios::binary);
+	out << "P6\n" << image.Width << " " << image.Height << "\n255\n";
+	for (uint32_t rgb : image.Pixels)
+		out << char(rgb >> 16) << char(rgb >> 8) << char(rgb);
+}
+
 // Leaves what the program printed beside the screenshots, for a person to
 // read when the test fails.
 struct FSaveLoadLog
@@ -212,9 +222,32 @@ TEST(SaveLoadMenuProgram, ASaveMadeThroughTheMenusRestoresThePlaceAndTheHealth)
 	// Escape, the main menu's hotkey of "Load Game" and enter; the only save
 	// is selected, and enter loads it.
 	const size_t entered = PlayableCount(window.Output(), "map01 - First Room");
-	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.4", "key l", "sleep 0.3", "key Return", "sleep 0.5", "key Return"},
-	    error))
+	// The menus keep the screenshot keys to themselves, so the load menu is
+	// read from the window.
+	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.4", "key l", "sleep 0.3", "key Return", "sleep 1.0"}, error))
 	    << error;
+	FXwdImage menuShot;
+	ASSERT_TRUE(window.WindowDump(menuShot, error)) << error;
+	SaveLoadWritePpm(menuShot, shots + "/4_load_menu.ppm");
+	// The menu shows the save's picture, scaled from 216 x 162 into its
+	// frame of 144 x 90 of a 320 x 200 screen at the whole-number scale,
+	// centred.
+	const int scale = std::min(menuShot.Width / 320, menuShot.Height / 200);
+	const int frameX = (menuShot.Width - 320 * scale) / 2 + 10 * scale;
+	const int frameY = (menuShot.Height - 200 * scale) / 2 + 20 * scale;
+	int same = 0, total = 0;
+	for (int y = frameY + 1; y < frameY + 90 * scale - 1; y += 3)
+	{
+		for (int x = frameX + 1; x < frameX + 144 * scale - 1; x += 3)
+		{
+			const uint8_t *rgb =
+			    pic.Palette[pic.At((x - frameX) * 216 / (144 * scale), (y - frameY) * 162 / (90 * scale))];
+			same += menuShot.At(x, y) == (uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
+			total++;
+		}
+	}
+	EXPECT_GT(same, total * 9 / 10) << "the save's picture in the load menu, " << same << " of " << total;
+	ASSERT_TRUE(window.Keys({"key Return"}, error)) << error;
 	ASSERT_TRUE(window.WaitForCount("map01 - First Room", entered + 1, 20)) << window.Output();
 	ASSERT_TRUE(SaveLoadPress(window, SaveLoadSettleKey, SaveLoadSettled));
 	EXPECT_EQ(SaveLoadHealth(window.Output()), savedHealth) << window.Output();
@@ -222,7 +255,7 @@ TEST(SaveLoadMenuProgram, ASaveMadeThroughTheMenusRestoresThePlaceAndTheHealth)
 	ASSERT_TRUE(window.Position(loaded, error)) << error;
 	SaveLoadExpectSamePlace(loaded, saved);
 	FPlayableShot loadedShot;
-	ASSERT_TRUE(window.Screenshot(loadedShot, "4_after_the_load", error)) << error;
+	ASSERT_TRUE(window.Screenshot(loadedShot, "5_after_the_load", error)) << error;
 	EXPECT_EQ(SaveLoadBarRows(loadedShot), SaveLoadBarRows(savedShot))
 	    << "the bar shows the saved health again: " << savedShot.Path << " " << loadedShot.Path;
 
