@@ -76,16 +76,6 @@ bool ReadPictureChunks(FSavePicture &picture, std::string &error)
 
 } // namespace
 
-std::string FSavePicture::Text(const std::string &keyword) const
-{
-	for (const auto &[key, text] : Texts)
-	{
-		if (key == keyword)
-			return text;
-	}
-	return std::string();
-}
-
 bool ReadSavePicture(const std::string &savefile, FSavePicture &picture, std::string &error)
 {
 	picture = FSavePicture();

@@ -19,9 +19,6 @@ struct FSavePicture
 	std::string Png;
 	std::vector<std::string> Chunks;
 	std::vector<std::pair<std::string, std::string>> Texts;
-
-	// The text of the keyword's chunk, or empty.
-	std::string Text(const std::string &keyword) const;
 };
 
 // False with the reason when the file is no archive with a picture entry
