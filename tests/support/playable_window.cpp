@@ -350,6 +350,18 @@ bool FPlayableWindow::Screenshot(
 	return true;
 }
 
+bool FPlayableWindow::WindowDump(FXwdImage &image, std::string &error)
+{
+	auto [status, out] =
+	    RunCommand("timeout 20 xwd -silent -display " + Server->Name() + " -id " + Window + " 2>/dev/null");
+	if (status != 0)
+	{
+		error = "xwd failed (" + std::to_string(status) + ")";
+		return false;
+	}
+	return ReadXwd(std::vector<uint8_t>(out.begin(), out.end()), image, error);
+}
+
 bool FPlayableWindow::WindowSize(int &width, int &height, std::string &error)
 {
 	auto [status, out] =

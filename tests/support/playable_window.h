@@ -14,6 +14,7 @@
 
 #include "support/program_runner.h"
 #include "support/xvfb.h"
+#include "support/xwd_reader.h"
 
 // A screenshot as the engine wrote it: palette indices row by row and the
 // file's palette.
@@ -79,6 +80,9 @@ public:
 	// console, which keeps the screenshot key for itself).
 	bool Screenshot(FPlayableShot &shot, const std::string &name, std::string &error,
 	    const std::vector<std::string> &keys = {"key F12"});
+	// The window's pixels as the X server shows them, read with xwd: what
+	// a menu shows, which the screenshot keys do not reach.
+	bool WindowDump(FXwdImage &image, std::string &error);
 	// The window's size as the X server has it.
 	bool WindowSize(int &width, int &height, std::string &error);
 	// Sends the window a close request.
