@@ -5,6 +5,8 @@
 #include "network/bot_brain_testing.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -61,12 +63,21 @@ protected:
 
 TEST_F(BotWeaponTest, WithoutARocketClassNoRocketIsFired)
 {
-	ASSERT_EQ(PClass::FindClass("Rocket"), nullptr) << "no earlier case left one";
-	Markers();
-	DBot *bot = Armed(WIF_EXPLOSIVE | WIF_BOT_REACTION_SKIP, 600, ActorClass("BotWeaponShell", 20));
-	ticcmd_t cmd{};
-	EXPECT_EQ(bot->FireRox(bot->enemy, &cmd).Degrees, 0.);
-	EXPECT_EQ(bglobal.Body2, nullptr) << "nothing placed";
+	// Classes live as long as the program, and other cases make a
+	// "Rocket": the check runs in a fresh run of this case alone.
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    const bool fresh = PClass::FindClass("Rocket") == nullptr;
+		    Markers();
+		    DBot *bot = Armed(WIF_EXPLOSIVE | WIF_BOT_REACTION_SKIP, 600, ActorClass("BotWeaponShell", 20));
+		    ticcmd_t cmd{};
+		    const bool noShot = bot->FireRox(bot->enemy, &cmd).Degrees == 0 && bglobal.Body2 == nullptr;
+		    std::_Exit(fresh && noShot ? 0 : 1);
+	    },
+	    testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style.c_str());
 }
 
 TEST_F(BotWeaponTest, TheHintsGoToTheWeaponClassesThatExist)
