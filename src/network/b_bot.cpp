@@ -3,10 +3,10 @@
 #include <ctime>
 
 #include "combat/p_sight.h"
-#include "core/standinlog.h"
 #include "gameflow/g_players.h"
 #include "maploader/r_defs.h"
 #include "objects/dthinker.h"
+#include "objects/serializer.h"
 #include "player/d_player.h"
 #include "playsim/actor.h"
 
@@ -90,20 +90,49 @@ void DBot::Clear()
 	old = DVector2(0, 0);
 }
 
-// The brain does not think yet: the thinker only exists.
 void DBot::Tick()
 {
 	Super::Tick();
+	if (player == nullptr || player->mo == nullptr || bglobal.Freeze)
+		return;
+	const double start = MonotonicSeconds();
+	bglobal.Thinking = true;
+	Think();
+	bglobal.Thinking = false;
+	BotThinkCycles += MonotonicSeconds() - start;
 }
 
-void DBot::WhatToGet(AActor *item)
+void DBot::Serialize(FSerializer &arc)
 {
-	StandInRecord("DBot::WhatToGet", item);
-}
-
-bool DBot::Check_LOS(AActor *, DAngle)
-{
-	return false;
+	Super::Serialize(arc);
+	::Serialize(arc, "player", player, static_cast<player_t **>(nullptr));
+	::Serialize(arc, "angle", angle, static_cast<DAngle *>(nullptr));
+	::Serialize(arc, "dest", dest, static_cast<TGCPtr<AActor> *>(nullptr));
+	::Serialize(arc, "prev", prev, static_cast<TGCPtr<AActor> *>(nullptr));
+	::Serialize(arc, "enemy", enemy, static_cast<TGCPtr<AActor> *>(nullptr));
+	::Serialize(arc, "missile", missile, static_cast<TGCPtr<AActor> *>(nullptr));
+	::Serialize(arc, "mate", mate, static_cast<TGCPtr<AActor> *>(nullptr));
+	::Serialize(arc, "lastmate", lastmate, static_cast<TGCPtr<AActor> *>(nullptr));
+	if (arc.BeginObject("skill"))
+	{
+		::Serialize(arc, "aiming", skill.aiming, static_cast<int *>(nullptr));
+		::Serialize(arc, "perfection", skill.perfection, static_cast<int *>(nullptr));
+		::Serialize(arc, "reaction", skill.reaction, static_cast<int *>(nullptr));
+		::Serialize(arc, "isp", skill.isp, static_cast<int *>(nullptr));
+		arc.EndObject();
+	}
+	::Serialize(arc, "active", active, static_cast<int *>(nullptr));
+	::Serialize(arc, "respawn", respawn, static_cast<int *>(nullptr));
+	::Serialize(arc, "strafe", strafe, static_cast<int *>(nullptr));
+	::Serialize(arc, "react", react, static_cast<int *>(nullptr));
+	::Serialize(arc, "fight", fight, static_cast<int *>(nullptr));
+	::Serialize(arc, "roam", roam, static_cast<int *>(nullptr));
+	::Serialize(arc, "rocket", rocket, static_cast<int *>(nullptr));
+	::Serialize(arc, "firstshot", firstshot, static_cast<bool *>(nullptr));
+	::Serialize(arc, "sleft", sleft, static_cast<bool *>(nullptr));
+	::Serialize(arc, "allround", allround, static_cast<bool *>(nullptr));
+	::Serialize(arc, "increase", increase, static_cast<bool *>(nullptr));
+	::Serialize(arc, "old", old, static_cast<DVector2 *>(nullptr));
 }
 
 bool FCajunMaster::IsDangerous(sector_t *sec)
@@ -174,9 +203,4 @@ int SubstituteInBotGlobals(DObject *old, DObject *notOld, bool)
 		}
 	}
 	return changed;
-}
-
-// No bot weapon hints exist yet: no weapon class is touched.
-void InitBotStuff()
-{
 }

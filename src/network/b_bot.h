@@ -11,8 +11,15 @@
 #include "objects/dthinker.h"
 
 class AActor;
+class FSerializer;
+struct FCheckPosition;
 struct player_t;
 struct sector_t;
+struct ticcmd_t;
+
+// Bit 31 of a weapon's flags, given only by the bots' weapon hints: the
+// first shot at a new enemy comes without the reaction delay.
+constexpr uint32_t WIF_BOT_REACTION_SKIP = 0x80000000u;
 
 // The status list of the bots' brains.
 enum
@@ -66,13 +73,41 @@ public:
 	// included; the rebirth code restores those two.
 	void Clear();
 
-	// The brain's item evaluation: whether the bot wants the item and
-	// makes it its destination. Until the brain thinks, the call is only
-	// noted in the test build's call log.
+	void Serialize(FSerializer &arc) override;
+
+	// One brain cycle: fills the slot's command for the next tic.
+	void Think();
+	// The brain's item evaluation, run by BotTick for every item each tic:
+	// a wanted item becomes the destination unless one is chosen already.
 	void WhatToGet(AActor *item);
-	// Whether the actor lies within the bot's view of vangle degrees. Until
-	// the brain thinks, nothing is seen.
+	// Whether the pawn sees the actor within a view of vangle degrees
+	// centred on its yaw.
 	bool Check_LOS(AActor *to, DAngle vangle);
+	void Set_enemy();
+	AActor *Find_enemy();
+	AActor *Choose_Mate();
+	void ThinkForMove(ticcmd_t *cmd);
+	// The roaming step's new destination: the enemy, the mate, a player or
+	// the next items of the scan.
+	void ChooseDestination(ticcmd_t *cmd);
+	// Turns the pawn a part of the way toward angle.
+	void TurnToAng();
+	// Points the pawn's view at the target's feet.
+	void Pitch(AActor *target);
+
+	// Movement toward dest; the caller makes sure dest is set.
+	void Roam(ticcmd_t *cmd);
+	// One step in movedir, or use on a line that blocks it.
+	bool Move(ticcmd_t *cmd);
+	bool TryWalk(ticcmd_t *cmd);
+	void NewChaseDir(ticcmd_t *cmd);
+	// Whether a straight walk reaches the target.
+	bool Reachable(AActor *target);
+
+	// Whether to press attack this tic, and where to aim.
+	void Dofire(ticcmd_t *cmd);
+	// The angle of a safe rocket shot at the enemy; 0 for none.
+	DAngle FireRox(AActor *enemy, ticcmd_t *cmd);
 
 	player_t *player = nullptr;
 	DAngle angle;              // the yaw the bot wants
@@ -139,6 +174,18 @@ public:
 	void BotTick(AActor *mo);
 	// Whether a bot should keep out of the sector: it hurts.
 	bool IsDangerous(sector_t *sec);
+	// Whether a live bot follows the player's pawn.
+	bool IsLeader(player_t *player);
+	// The engine's position test at (x, y), picking nothing up.
+	bool SafeCheckPosition(AActor *actor, double x, double y, FCheckPosition &tm);
+	// Whether the thing can step to (x, y): fits there, is not blocked by a
+	// ledge up or down. A ledge it can only jump presses jump in cmd.
+	bool CleanAhead(AActor *thing, double x, double y, ticcmd_t *cmd);
+	// Puts aim marker 1 or 2 at pos; other numbers do nothing.
+	void SetBodyAt(const DVector3 &pos, int hostnum);
+	// How far a test projectile flies from source toward dest before
+	// something stops it, counted up to the safe rocket distance.
+	double FakeFire(AActor *source, AActor *dest, ticcmd_t *cmd);
 
 	TArray<FString> SpawnNames; // the bots to spawn at level start, by name
 	// Set while the freeze cheat holds everything but the players. One byte:

@@ -141,7 +141,8 @@ TEST_F(BotTickTest, ItemsAreWeighedAndCounted)
 	bglobal.BotTick(item);
 	EXPECT_EQ(BotWTG, counted + 1);
 	EXPECT_GE(BotSupportCycles, spent);
-	EXPECT_EQ(StandInCalls(), (std::vector<std::string>{ExpectCall("DBot::WhatToGet", item)}));
+	EXPECT_EQ(Brain->dest, item) << "a plain item is wanted";
+	EXPECT_EQ(Brain->roam, 140);
 
 	// A slot whose brain is gone sees nothing.
 	players[1].Bot = nullptr;
@@ -150,15 +151,46 @@ TEST_F(BotTickTest, ItemsAreWeighedAndCounted)
 	players[1].Bot = Brain;
 }
 
-TEST_F(BotTickTest, AMissileOutsideTheBrainsViewIsNotDodged)
+TEST_F(BotTickTest, AWarningMissileIsDodgedOnlyWithinTheBrainsView)
 {
-	// Until the brain looks, nothing lies within its view.
-	AActor *missile = Spawn(Class("BotTickMissile"), 0, -136);
-	missile->flags |= MF_MISSILE;
-	missile->flags3 |= MF3_WARNBOT;
-	bglobal.BotTick(missile);
+	// The pawn looks east; the view for missiles is 90 degrees wide.
+	struct Case
+	{
+		double x, y;
+		bool warns;
+		bool dodged;
+	};
+	const Case cases[] = {
+	    {0, -136, true, true},      // straight ahead
+	    {-400, -136, true, false},  // behind
+	    {-100, 50, true, false},    // 51 degrees to the left
+	    {-100, -80, true, true},    // 20 degrees to the left
+	    {0, -136, false, false},    // ahead, but warns nobody
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.x);
+		Brain->missile = nullptr;
+		AActor *missile = Spawn(Class("BotTickMissile"), c.x, c.y);
+		missile->RenderStyle = FRenderStyle(STYLE_Normal);
+		missile->Alpha = 1;
+		missile->flags |= MF_MISSILE;
+		if (c.warns)
+			missile->flags3 |= MF3_WARNBOT;
+		bglobal.BotTick(missile);
+		EXPECT_EQ(Brain->missile == missile, c.dodged);
+		EXPECT_EQ(Brain->enemy, nullptr);
+		missile->Destroy();
+	}
+
+	// The bot's own missile is never dodged.
+	Brain->missile = nullptr;
+	AActor *own = Spawn(Class("BotTickMissile"), 0, -136);
+	own->flags |= MF_MISSILE;
+	own->flags3 |= MF3_WARNBOT;
+	own->target = Pawn;
+	bglobal.BotTick(own);
 	EXPECT_EQ(Brain->missile, nullptr);
-	EXPECT_EQ(Brain->enemy, nullptr);
 }
 
 TEST_F(BotTickTest, RemovedBotsGiveTheirWatchersTheirOwnViewAndRunTheDisconnectScripts)

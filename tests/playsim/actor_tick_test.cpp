@@ -266,16 +266,17 @@ TEST_F(ActorTickTest, BotsSeeItemsMissilesAndMonstersOnlyWithBotsAndNoDemo)
 	AActor *item = Thing(Grid->CenterX(0), Grid->CenterY(0));
 	item->flags |= MF_SPECIAL;
 	AActor *prop = Thing(Grid->CenterX(1), Grid->CenterY(0));
+	const int weighed = BotWTG;
 	item->Tick();
-	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 0) << "no bot is counted in the game";
+	EXPECT_EQ(BotWTG, weighed) << "no bot is counted in the game";
 	bglobal.BotCount = 1;
 	item->Tick();
 	prop->Tick();
-	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 1);
+	EXPECT_EQ(BotWTG, weighed + 1) << "the item once, the prop never";
 	demoplayback = true;
 	item->Tick();
 	demoplayback = false;
-	EXPECT_EQ(CountCalls("DBot::WhatToGet"), 1);
+	EXPECT_EQ(BotWTG, weighed + 1);
 
 	playeringame[1] = false;
 	players[1].Bot = nullptr;

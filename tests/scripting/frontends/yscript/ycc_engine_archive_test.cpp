@@ -662,3 +662,37 @@ TEST_F(YScriptEngineArchiveTest, TheLoopingSpeakerFloatsAndStaysForEver)
 }
 
 } // namespace
+
+namespace
+{
+
+// The bots' aim markers and test projectile: unseen, floating, outside the
+// blockmap; the trace a missile that moves, so that the rocket check can
+// fly it.
+TEST_F(YScriptEngineArchiveTest, TheBotMarkersAndTraceAreUnseenFloatingActors)
+{
+	ASSERT_EQ(Error, "") << Printed;
+	for (const char *name : {"CajunBodyNode", "CajunTrace"})
+	{
+		SCOPED_TRACE(name);
+		auto *cls = static_cast<PClassActor *>(PClass::FindClass(name));
+		ASSERT_NE(cls, nullptr);
+		ASSERT_TRUE(cls->InheritsFrom(RUNTIME_CLASS(AActor)));
+		const auto *marker = static_cast<const AActor *>(GetDefaultByType(cls));
+		EXPECT_TRUE(marker->flags & MF_NOGRAVITY);
+		EXPECT_TRUE(marker->flags & MF_NOBLOCKMAP);
+		EXPECT_TRUE(marker->renderflags & RF_INVISIBLE);
+		EXPECT_FALSE(marker->flags & MF_SOLID);
+		ASSERT_NE(marker->SpawnState, nullptr);
+		EXPECT_EQ(marker->SpawnState->Tics, -1);
+	}
+	const auto *trace = static_cast<const AActor *>(GetDefaultByType(PClass::FindClass("CajunTrace")));
+	EXPECT_TRUE(trace->flags & MF_MISSILE);
+	EXPECT_GT(trace->Speed, 0);
+	EXPECT_GT(trace->radius, 0);
+	EXPECT_LE(trace->radius, 8);
+	EXPECT_GT(trace->Height, 0);
+	EXPECT_LE(trace->Height, 16);
+}
+
+} // namespace
