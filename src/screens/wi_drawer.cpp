@@ -567,6 +567,10 @@ void FIntermissionScreen::WI_drawShowNextLoc()
 
 void FIntermissionScreen::Drawer()
 {
+	// Nothing to draw with before the fonts are loaded.
+	if (mResults == nullptr || screen == nullptr || BigFont == nullptr || SmallFont == nullptr ||
+	    IntermissionFont == nullptr)
+		return;
 	switch (mStage)
 	{
 	case 0:

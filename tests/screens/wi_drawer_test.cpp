@@ -19,6 +19,7 @@
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_players.h"
+#include "network/b_bot.h"
 #include "player/d_player.h"
 #include "resourcefiles/gamenames.h"
 #include "resourcefiles/w_wad.h"
@@ -68,7 +69,8 @@ const FPictureSpec ScreenPictures[] = {
     {"WDRFR0", 8, 8, 110},
     {"WDRFR1", 8, 8, 111},
     {"WDRENTER", 60, 12, 112},
-    {"INTERPIC", 320, 200, 113}, // the backdrop of MAPxx games, for the bars to dim
+    {"INTERPIC", 320, 200, 113},
+    {"WISUCKS", 30, 8, 114}, // the backdrop of MAPxx games, for the bars to dim
 };
 
 // Tics that show as the seconds given.
@@ -205,7 +207,9 @@ TEST_F(WiDrawerTest, NumbersPercentagesAndTimesEndWhereTheyMust)
 	FScreensFonts fonts;
 	wbstartstruct_t results = MakeLevelResults("MAP01", "MAP02", 0, 0, 0, {{}});
 	results.sucktime = 1;
-	WI_Screen.mResults = &results;
+	// A game without statistics pictures: the remark is text.
+	gameinfo.gametype = GAME_Valtrin;
+	WI_Start(&results);
 
 	// Right and left ends in real pixels; the intermission font draws on
 	// the 320x200 screen, so each of its pixels is two.
@@ -270,6 +274,19 @@ TEST_F(WiDrawerTest, NumbersPercentagesAndTimesEndWhereTheyMust)
 	EXPECT_GT(harness.CountIndex(IntermissionIndex, 274, 336, 278, 360), 0);
 	EXPECT_EQ(harness.CountIndex(IntermissionIndex, 248, 336, 250, 360), 0);
 	EXPECT_GT(harness.CountIndex(IntermissionIndex, 244, 336, 248, 360), 0);
+
+	// A game with the pictures draws the remark's, ending at x.
+	gameinfo.gametype = GAME_Yelk;
+	WI_Start(&results);
+	harness.ClearScreen();
+	WI_Screen.WI_drawTime(152, 168, 3725, false);
+	EXPECT_EQ(harness.CountIndex(114, 244, 308, 304, 324), 60 * 16);
+	EXPECT_EQ(harness.CountIndex(114, 0, 0, 640, 400), 60 * 16);
+	EXPECT_EQ(harness.CountIndex(BigIndex, 0, 0, 640, 400), 0);
+	// Below the suck time no remark.
+	harness.ClearScreen();
+	WI_Screen.WI_drawTime(152, 168, 3599, false);
+	EXPECT_EQ(harness.CountIndex(114, 0, 0, 640, 400), 0);
 
 	// Other fonts keep real positions and scale their cells: the small
 	// font's '%' ends at x, the number two clean pixels further left.
@@ -537,6 +554,9 @@ TEST_F(WiDrawerTest, ACooperativeTableOfFourPlayers)
 	FPlayerNames names({{"Ann", 0}, {"Bo", 0}, {"Cyd", 0}, {"Dee", 0}});
 	wbstartstruct_t results = MakeLevelResults("MAP01", "MAP02", 20, 10, 4,
 	    {{8, 4, 1, 100}, {6, 2, 2, 100}, {3, 1, 0, 100}, {1, 0, 0, 100}});
+	// Player 3 is a bot, ready without a key.
+	auto *bot = static_cast<DBot *>(RUNTIME_CLASS(DBot)->CreateNew());
+	players[3].Bot = bot;
 	WI_Start(&results);
 	Press({0}); // completes the table; player 0 is ready
 	ASSERT_EQ(WI_Screen.mNetStage, 10);
@@ -580,8 +600,9 @@ TEST_F(WiDrawerTest, ACooperativeTableOfFourPlayers)
 		EXPECT_EQ(RightEdge(harness, SmallIndex, bands[i].first, bands[i].second, left, killsX + 10), killsX);
 		EXPECT_EQ(RightEdge(harness, SmallIndex, bands[i].first, bands[i].second, killsX + 10, itemsX + 10), itemsX);
 		EXPECT_EQ(RightEdge(harness, SmallIndex, bands[i].first, bands[i].second, itemsX + 10, barRight), secretX);
-		// The ready mark left of the table for the player who pressed.
-		EXPECT_EQ(harness.CountIndex(106, left - 16, bands[i].first, left, bands[i].second) > 0, i == 0);
+		// The ready mark left of the table for the player who pressed and
+		// the bot.
+		EXPECT_EQ(harness.CountIndex(106, left - 16, bands[i].first, left, bands[i].second) > 0, i == 0 || i == 3);
 	}
 	// Below the rows: the missed line and the totals, in the engine
 	// archive's words.
@@ -601,6 +622,8 @@ TEST_F(WiDrawerTest, ACooperativeTableOfFourPlayers)
 	harness.ClearScreen();
 	WI_Drawer();
 	EXPECT_EQ(RightEdge(harness, SmallIndex, bands[0].first, bands[0].second, killsX + 10, barRight), 0);
+	players[3].Bot = nullptr;
+	bot->Destroy();
 }
 
 TEST_F(WiDrawerTest, ADeathmatchTableSortedByFrags)
