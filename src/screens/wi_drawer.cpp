@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/c_cvars.h"
+#include "console/g_state.h"
 #include "core/calltrace.h"
 #include "core/stringtable.h"
 #include "gameflow/g_game.h"

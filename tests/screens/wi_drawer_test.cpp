@@ -27,7 +27,6 @@
 #include "screens/wi_stuff.h"
 #include "support/archive_builder.h"
 #include "support/hud_harness.h"
-#include "support/player_names.h"
 #include "support/screens_harness.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
@@ -550,8 +549,7 @@ TEST_F(WiDrawerTest, ACooperativeTableOfFourPlayers)
 	harness.UseDistinctPalette();
 	FScreensFonts fonts;
 	FEngineArchiveTexts texts;
-	FGamePlayers inGame(4);
-	FPlayerNames names({{"Ann", 0}, {"Bo", 0}, {"Cyd", 0}, {"Dee", 0}});
+	FGamePlayers inGame(4, {"Ann", "Bo", "Cyd", "Dee"});
 	wbstartstruct_t results = MakeLevelResults("MAP01", "MAP02", 20, 10, 4,
 	    {{8, 4, 1, 100}, {6, 2, 2, 100}, {3, 1, 0, 100}, {1, 0, 0, 100}});
 	// Player 3 is a bot, ready without a key.
@@ -633,10 +631,9 @@ TEST_F(WiDrawerTest, ADeathmatchTableSortedByFrags)
 	FScreensFonts fonts;
 	FEngineArchiveTexts texts;
 	deathmatch = 1;
-	FGamePlayers inGame(3);
 	// Names one, two and three letters long, so that the rows tell whose
 	// they are by the name's width.
-	FPlayerNames names({{"A", 0}, {"BB", 0}, {"CCC", 0}});
+	FGamePlayers inGame(3, {"A", "BB", "CCC"});
 	wbstartstruct_t results = MakeLevelResults("MAP01", "MAP02", 0, 0, 0,
 	    {{0, 0, 0, TicsFor(3725), {0, 1, 0}}, {0, 0, 0, 100, {2, 0, 5}}, {0, 0, 0, 100, {0, 3, 1}}});
 	// The scoreboard orders by the players' own counts, which the results

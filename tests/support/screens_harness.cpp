@@ -5,6 +5,7 @@
 #include "console/g_state.h"
 #include "core/stringtable.h"
 #include "gameflow/g_players.h"
+#include "network/d_netinfo.h"
 #include "player/d_player.h"
 #include "resourcefiles/w_wad.h"
 #include "support/program_runner.h"
@@ -117,7 +118,7 @@ wbstartstruct_t MakeLevelResults(const char *current, const char *next, int maxk
 	return wbs;
 }
 
-FGamePlayers::FGamePlayers(int count) : SavedMultiplayer(multiplayer)
+FGamePlayers::FGamePlayers(int count, const std::vector<const char *> &names) : SavedMultiplayer(multiplayer)
 {
 	for (int i = 0; i < MAXPLAYERS; i++)
 	{
@@ -126,6 +127,20 @@ FGamePlayers::FGamePlayers(int count) : SavedMultiplayer(multiplayer)
 		players[i].Bot = nullptr;
 		players[i].cmd = {};
 		players[i].oldbuttons = 0;
+		if (i >= count)
+			continue;
+		// The record owns its copies: a later reset frees these.
+		players[i].userinfo.Reset();
+		if (size_t(i) < names.size())
+		{
+			FBaseCVar **name = players[i].userinfo.CheckKey(FName("Name"));
+			if (name != nullptr && *name != nullptr)
+			{
+				UCVarValue value;
+				value.AsText = names[size_t(i)];
+				(*name)->SetGenericRep(value, CVT_String);
+			}
+		}
 	}
 	multiplayer = count > 1;
 }

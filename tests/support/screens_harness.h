@@ -76,13 +76,13 @@ struct FPlayerResults
 wbstartstruct_t MakeLevelResults(const char *current, const char *next, int maxkills, int maxitems, int maxsecret,
     const std::vector<FPlayerResults> &players, int partime = 0, int sucktime = 0, int totaltime = 0);
 
-// The first count players in the game (the rest out), the game a network
-// game when there are more than one, no player a bot; everything is put
-// back at the end. Names come from FPlayerNames (player_names.h).
+// The first players in the game (the rest out) with fresh user
+// information and the names given (or none), the game a network game when
+// there are more than one, no player a bot; the rest is put back at the end.
 class FGamePlayers
 {
 public:
-	explicit FGamePlayers(int count);
+	explicit FGamePlayers(int count, const std::vector<const char *> &names = {});
 	~FGamePlayers();
 	FGamePlayers(const FGamePlayers &) = delete;
 	FGamePlayers &operator=(const FGamePlayers &) = delete;
