@@ -527,7 +527,16 @@ void FIntermissionScreen::WI_drawDeathmatchStats()
 		if (playeringame[i])
 			sorted[count++] = &players[i];
 	}
-	std::sort(sorted, sorted + count, teamplay ? compareteams : comparepoints);
+	// At most eight rows: an insertion sort, in place.
+	bool (*const before)(player_t *, player_t *) = teamplay ? compareteams : comparepoints;
+	for (int i = 1; i < count; i++)
+	{
+		player_t *const p = sorted[i];
+		int j = i;
+		for (; j > 0 && before(p, sorted[j - 1]); j--)
+			sorted[j] = sorted[j - 1];
+		sorted[j] = p;
+	}
 
 	for (int n = 0; n < count; n++)
 	{
