@@ -81,6 +81,8 @@ void FillWorldNatives(FScriptNatives &rows)
 	rows.PlayerClasses = &PlayerClasses;
 	rows.CheckPosition = LayoutOf<FCheckPosition>();
 	rows.LookExParams = LayoutOf<FLookExParams>();
+	rows.WBStartStruct = LayoutOf<wbstartstruct_t>();
+	rows.WBPlayerStruct = LayoutOf<wbplayerstruct_t>();
 	rows.globalfreeze = &bglobal.Freeze;
 }
 
@@ -133,6 +135,8 @@ void D_CheckScriptNatives()
 	    LAYOUT_ENTRY(CheckPosition),
 	    LAYOUT_ENTRY(UserInfo),
 	    LAYOUT_ENTRY(LookExParams),
+	    LAYOUT_ENTRY(WBStartStruct),
+	    LAYOUT_ENTRY(WBPlayerStruct),
 	    OFFSET_ENTRY(SectorLines),
 	    OFFSET_ENTRY(SectorCeilingPlane),
 	    OFFSET_ENTRY(SectorFloorPlane),

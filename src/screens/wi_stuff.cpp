@@ -8,7 +8,6 @@
 
 #include "console/c_cvars.h"
 #include "console/g_state.h"
-#include "core/calltrace.h"
 #include "gameflow/g_game.h"
 #include "gameflow/g_level.h"
 #include "gameflow/g_levelexit.h"
@@ -81,6 +80,7 @@ void FIntermissionScreen::Start(wbstartstruct_t *wbs)
 	for (int i = 0; i < MAXPLAYERS; i++)
 		mPlayerResults[i] = &wbs->plyr[i];
 
+	LoadStyles();
 	mLevelNames[0] = level.LevelName;
 	const level_info_t *next = FindLevelInfo(wbs->next.GetChars());
 	mLevelNames[1] = next != nullptr ? next->LookupLevelName() : FString();
@@ -503,12 +503,6 @@ void FIntermissionScreen::Ticker()
 	default:
 		break;
 	}
-}
-
-// The statistics' drawing is still to come: the frame notes the call.
-void WI_Drawer()
-{
-	CallTrace.Note("WI_Drawer");
 }
 
 void WI_Ticker()

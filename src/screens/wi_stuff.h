@@ -6,9 +6,26 @@
 
 #include "core/fstring.h"
 
+class FFont;
 class FInterBackground;
+class FTexture;
+struct FGameInfoFont;
 struct wbstartstruct_t;
 struct wbplayerstruct_t;
+
+// How a title line is drawn: a picture, or text in a font and colour
+// range.
+struct FTitleStyle
+{
+	FFont *mFont = nullptr;
+	int mColor = 11; // untranslated
+	FTexture *mPatch = nullptr;
+
+	// From GAMEINFO's font or picture entry (a picture has the colour
+	// 'Null'). A missing picture falls back to the big font's text; a
+	// missing font to the big font.
+	void Init(const FGameInfoFont &entry);
+};
 
 class FIntermissionScreen
 {
@@ -36,14 +53,41 @@ public:
 	bool mPointerOn = false;
 	FString mLevelNames[2];
 
+	FTitleStyle mMapNameStyle, mFinishedStyle, mEnteringStyle;
+	// The statistics pictures; null for games that draw text instead.
+	FTexture *mKillsPic = nullptr, *mItemsPic = nullptr, *mSecretPic = nullptr;
+	FTexture *mTimePic = nullptr, *mParPic = nullptr, *mSucksPic = nullptr;
+
 	void Start(wbstartstruct_t *wbs);
 	void Ticker();
+	void Drawer();
+
+	// Number drawing: nothing for values below 0. Percent draws value x
+	// 100 / total with a percent sign, or with percents off the value and,
+	// with showtotal, "/" and the total; both end at x.
+	void WI_drawPercent(FFont *font, int x, int y, int value, int total, bool showtotal, int color);
+	// Seconds as [h:]mm:ss ending at x, after the remark for a very long
+	// time unless noremark.
+	void WI_drawTime(int x, int y, int seconds, bool noremark);
+	// The three statistics pages.
+	void WI_drawStats();
+	void WI_drawNetgameStats();
+	void WI_drawDeathmatchStats();
+	// The finished title; the y below it.
+	int WI_drawLF();
+	// The entering title with the next level's name.
+	void WI_drawEL();
+	// A level's name picture or printable name at y; the y below it (0 for
+	// an empty name).
+	int WI_drawName(int y, FTexture *pic, const FString &name);
 
 	// A player's frags against every other player in the game, less the
 	// own entry (suicides).
 	int FragSum(int playernum) const;
 
 private:
+	void LoadStyles();
+	void WI_drawShowNextLoc();
 	void PlaySound(const char *name);
 	void StartMusic();
 	void CheckButtons();

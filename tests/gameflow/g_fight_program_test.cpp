@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/testgame.h"
+#include "support/level_end_window.h"
 #include "support/playable_window.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
@@ -101,22 +102,6 @@ double ViewRampShare(const FPlayableShot &shot, int ramp)
 	return double(hits) / (double(rows) * shot.Width);
 }
 
-// The level-end screen goes on to the next map at presses of the use key.
-// Waiting commands are the level's and stand still there, so the presses come
-// from the keyboard; a demo's playback brings its own.
-bool PressOnToTheNextMap(FPlayableWindow &window, bool press)
-{
-	for (int second = 0; second < 60; second++)
-	{
-		if (window.WaitForCount("map01 - First Room", 1, 1.0))
-			return true;
-		std::string error;
-		if (press && !window.Keys({"keydown space", "sleep 0.15", "keyup space"}, error))
-			ADD_FAILURE() << error;
-	}
-	return false;
-}
-
 // Waits for the step's mark and takes the window's screenshot by its key,
 // while the player stands still after the mark.
 void ShootAtStep(FPlayableWindow &window, const std::string &step, FPlayableShot &shot)
@@ -138,7 +123,7 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepFinal", final);
 	// The run takes about 16 seconds of play, longer on a loaded machine
 	// with the sanitizers; the next map's start ends it.
-	ASSERT_TRUE(PressOnToTheNextMap(window, true)) << window.Output();
+	ASSERT_TRUE(PressOnToMap(window, "map01 - First Room", true)) << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -207,8 +192,11 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
+	// The level-end screen goes on to the next map at presses of the use
+	// key. Waiting commands are the level's and stand still there, so the
+	// presses come from the keyboard; a demo's playback brings its own.
 	const bool playback = std::find(args.begin(), args.end(), "-playdemo") != args.end();
-	EXPECT_TRUE(PressOnToTheNextMap(window, !playback)) << window.Output();
+	EXPECT_TRUE(PressOnToMap(window, "map01 - First Room", !playback)) << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;

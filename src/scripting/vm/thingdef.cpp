@@ -372,6 +372,9 @@ void InitThingdef()
 	DeclareCheckPosition(ScriptNatives.CheckPosition);
 	DeclareOpaqueStruct("UserInfo", ScriptNatives.UserInfo);
 	DeclareOpaqueStruct("LookExParams", ScriptNatives.LookExParams);
+	// The level's results hold the players' records by value.
+	DeclareOpaqueStruct("WBPlayerStruct", ScriptNatives.WBPlayerStruct);
+	DeclareOpaqueStruct("WBStartStruct", ScriptNatives.WBStartStruct);
 	BuildFieldTable();
 }
 

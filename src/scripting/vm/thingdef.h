@@ -105,6 +105,9 @@ struct FScriptNatives
 	FNativeLayout UserInfo;
 	// And the script struct LookExParams, the limits of a monster's look.
 	FNativeLayout LookExParams;
+	// The results of a finished level and of each player in it, as the
+	// level-end screen has them.
+	FNativeLayout WBStartStruct, WBPlayerStruct;
 	// Offsets of the hand-made fields; -1 when the member is not there yet.
 	ptrdiff_t SectorLines = -1, SectorCeilingPlane = -1, SectorFloorPlane = -1;
 	ptrdiff_t LevelSectors = -1, LevelLines = -1, LevelSides = -1, LevelVertexes = -1, LevelSectorPortals = -1;
