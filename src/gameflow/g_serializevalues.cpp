@@ -66,112 +66,43 @@ FSerializer &SerializeElement(FSerializer &arc, const char *key, T *&value, T **
 
 FSerializer &Serialize(FSerializer &arc, const char *key, FString *&value, FString **defval)
 {
-	if (arc.isWriting())
-	{
-		const char *text = value != nullptr ? value->GetChars() : nullptr;
-		const char *deftext = defval != nullptr && *defval != nullptr ? (*defval)->GetChars() : nullptr;
-		if (defval == nullptr || !arc.canSkip() || !SameText(text, deftext))
-		{
-			arc.WriteKey(key);
-			if (text != nullptr)
-				arc.WriteState->String(text);
-			else
-				arc.WriteState->Null();
-		}
-	}
-	else if (arc.isReading())
-	{
-		rapidjson::Value *val = FindValue(arc, key);
-		if (val == nullptr)
-			return arc;
-		if (val->IsString())
-		{
-			value = AActor::mStringPropertyData.Alloc(UnicodeToString(*val));
-		}
-		else if (val->IsNull())
-		{
-			value = nullptr;
-		}
-		else
-		{
-			arc.ReportError("string expected for '%s'\n", KeyText(key));
-			value = nullptr;
-		}
-	}
-	return arc;
+	return SerializeOrNull(
+		arc, key, value, defval, [&](const FString *text) { arc.WriteState->String(text->GetChars()); },
+		[](const rapidjson::Value &val, FString *&result) {
+			if (!val.IsString())
+				return false;
+			result = AActor::mStringPropertyData.Alloc(UnicodeToString(val));
+			return true;
+		},
+		"string expected for '%s'\n");
 }
 
 // Actor class names: a class of another kind reads as none.
 FSerializer &Serialize(FSerializer &arc, const char *key, PClassActor *&value, PClassActor **defval)
 {
-	if (arc.isWriting())
-	{
-		if (MustWrite(arc, value, defval))
-		{
-			arc.WriteKey(key);
-			if (value != nullptr)
-				arc.WriteState->String(value->TypeIdent.GetChars());
-			else
-				arc.WriteState->Null();
-		}
-	}
-	else if (arc.isReading())
-	{
-		rapidjson::Value *val = FindValue(arc, key);
-		if (val == nullptr)
-			return arc;
-		if (val->IsString())
-		{
-			PClass *cls = PClass::FindClass(UnicodeToString(*val));
-			value = dyn_cast<PClassActor>(cls);
-		}
-		else if (val->IsNull())
-		{
-			value = nullptr;
-		}
-		else
-		{
-			arc.ReportError("string type expected for '%s'\n", KeyText(key));
-			value = nullptr;
-		}
-	}
-	return arc;
+	return SerializeOrNull(
+		arc, key, value, defval, [&](const PClassActor *cls) { arc.WriteState->String(cls->TypeIdent.GetChars()); },
+		[](const rapidjson::Value &val, PClassActor *&result) {
+			if (!val.IsString())
+				return false;
+			result = dyn_cast<PClassActor>(PClass::FindClass(UnicodeToString(val)));
+			return true;
+		},
+		"string type expected for '%s'\n");
 }
 
 FSerializer &Serialize(FSerializer &arc, const char *key, FCalvurDialogueNode *&value, FCalvurDialogueNode **defval)
 {
-	if (arc.isWriting())
-	{
-		if (MustWrite(arc, value, defval))
-		{
-			arc.WriteKey(key);
-			if (value != nullptr)
-				arc.WriteState->Int(value->ThisNodeNum);
-			else
-				arc.WriteState->Null();
-		}
-	}
-	else if (arc.isReading())
-	{
-		rapidjson::Value *val = FindValue(arc, key);
-		if (val == nullptr)
-			return arc;
-		if (val->IsUint())
-		{
-			unsigned index = val->GetUint();
-			value = index < CalvurDialogues.Size() ? CalvurDialogues[index] : nullptr;
-		}
-		else if (val->IsNull())
-		{
-			value = nullptr;
-		}
-		else
-		{
-			arc.ReportError("integer expected for '%s'\n", KeyText(key));
-			value = nullptr;
-		}
-	}
-	return arc;
+	return SerializeOrNull(
+		arc, key, value, defval, [&](const FCalvurDialogueNode *node) { arc.WriteState->Int(node->ThisNodeNum); },
+		[](const rapidjson::Value &val, FCalvurDialogueNode *&result) {
+			if (!val.IsUint())
+				return false;
+			const unsigned index = val.GetUint();
+			result = index < CalvurDialogues.Size() ? CalvurDialogues[index] : nullptr;
+			return true;
+		},
+		"integer expected for '%s'\n");
 }
 
 FSerializer &Serialize(FSerializer &arc, const char *key, FState *&value, FState **defval, bool *retcode)

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/files.h"
-#include "music/midi_song.h"
+#include "music/track_event_reader.h"
 #include "music/track_events.h"
 
 namespace
@@ -325,31 +325,7 @@ void HMISong::ProcessInitialMetaEvents()
 	for (int i = 0; i < TrackCount; i++)
 	{
 		TrackInfo &track = Tracks[i];
-		while (!track.Done && track.DataLength - track.ReadPos > 4 && track.DataStart[track.ReadPos] == 0 &&
-			track.DataStart[track.ReadPos + 1] == 0xFF)
-		{
-			const uint8_t type = track.DataStart[track.ReadPos + 2];
-			track.ReadPos += 3;
-			const uint32_t len = VarLenReader(&track);
-			if (len > track.DataLength - track.ReadPos)
-			{
-				track.ReadPos = track.DataLength;
-				break;
-			}
-			const uint8_t *data = track.DataStart + track.ReadPos;
-			if (type == 0x2F)
-				track.Done = true;
-			else if (type == 0x51 && len >= 3)
-			{
-				const int tempo = data[0] << 16 | data[1] << 8 | data[2];
-				// A tempo of 0 would stop the clock: no time would ever pass.
-				if (tempo != 0)
-					SetTempo(tempo);
-			}
-			track.ReadPos += len;
-		}
-		if (track.DataLength - track.ReadPos <= 4)
-			track.Done = true;
+		ProcessInitialTrackMetaEvents(track, [this, &track] { return VarLenReader(&track); });
 	}
 }
 
@@ -400,6 +376,44 @@ uint32_t *HMISong::MakeEvents(uint32_t *events, uint32_t *limit, uint32_t maxTim
 	return MakeTrackEvents(*this, events, limit, maxTime);
 }
 
+void HMISong::SkipPrivateEvent(TrackInfo *track)
+{
+	// The format's private events: recognised and skipped.
+	const uint8_t *const data = track->DataStart;
+	const uint32_t left = track->DataLength - track->ReadPos;
+	bool cut = false;
+	if (left <= 1)
+		cut = true;
+	else
+	{
+		const uint8_t type = data[track->ReadPos];
+		uint32_t skip = 0;
+		if (type == 0x13 || type == 0x15)
+			skip = 7;
+		else if (type == 0x12 || type == 0x14)
+			skip = 3;
+		else if (type == 0x10)
+		{
+			if (left < 4)
+				cut = true;
+			else
+				skip = 4 + data[track->ReadPos + 3] + 4;
+		}
+		else
+			cut = true;
+		if (!cut && skip >= left)
+			cut = true;
+		if (!cut)
+			track->ReadPos += skip;
+	}
+	if (cut)
+	{
+		// The rest of the track cannot be followed: no delay is read.
+		track->ReadPos = track->DataLength;
+		track->Done = true;
+	}
+}
+
 uint32_t *HMISong::SendCommand(uint32_t *events, TrackInfo *track, uint32_t delay, ptrdiff_t room, bool &noSpace)
 {
 	noSpace = false;
@@ -413,176 +427,41 @@ uint32_t *HMISong::SendCommand(uint32_t *events, TrackInfo *track, uint32_t dela
 		return events + 3;
 	}
 
-	if (track->ReadPos + 1 >= track->DataLength)
-	{
-		track->Done = true;
+	if (!BeginTrackEvent(events, delay, *track))
 		return events;
-	}
 
-	const uint32_t eventPos = track->ReadPos;
-	const uint8_t *const data = track->DataStart;
-	events[0] = delay;
-	events[1] = 0;
-	events[2] = uint32_t(MEV_NOP) << 24;
-
-	uint8_t event = data[track->ReadPos++];
-	uint8_t data1 = 0, data2 = 0;
-	bool shortMessage = false;
-	// Set where the rest of the track cannot be followed: no delay is read.
-	bool cut = false;
-
-	if (event == 0xF0 || event == 0xF7)
+	const uint8_t status = track->DataStart[track->ReadPos++];
+	FTrackEvent ev;
+	if (status == 0xFE)
+		SkipPrivateEvent(track);
+	else
 	{
-		const uint32_t len = VarLenReader(track);
-		if (len > track->DataLength - track->ReadPos)
+		ev = ReadTrackEvent(
+			events, *track, status, &track->LastStatus, [this, track] { return VarLenReader(track); }, room, SkipSysEx, true);
+		if (ev.NoSpace)
 		{
-			track->ReadPos = track->DataLength;
-			track->Done = true;
-		}
-		else if (len > MaxSysExLength || RequestedDevice == MIDIDEV_SNDSYS || SkipSysEx)
-		{
-			track->ReadPos += len;
-		}
-		else if (uint64_t(len) + 12 >= uint64_t(room) * 4)
-		{
-			track->ReadPos = eventPos;
 			noSpace = true;
 			return events;
 		}
-		else
-		{
-			WriteSysExEvent(events, event, data + track->ReadPos, len);
-			track->ReadPos += len;
-		}
-	}
-	else if (event == 0xFF)
-	{
-		if (track->ReadPos >= track->DataLength)
-			cut = true;
-		else
-		{
-			const uint8_t type = data[track->ReadPos++];
-			const uint32_t len = VarLenReader(track);
-			if (len > track->DataLength - track->ReadPos)
-				cut = true;
-			else
-			{
-				if (type == 0x2F)
-					track->Done = true;
-				else if (type == 0x51 && len >= 3)
-				{
-					const uint8_t *t = data + track->ReadPos;
-					const int tempo = t[0] << 16 | t[1] << 8 | t[2];
-					if (tempo != 0)
-					{
-						Tempo = tempo;
-						events[2] = uint32_t(MEV_TEMPO) << 24 | uint32_t(tempo);
-					}
-				}
-				track->ReadPos += len;
-				if (track->ReadPos == track->DataLength)
-					track->Done = true;
-			}
-		}
-	}
-	else if (event == 0xFE)
-	{
-		// The format's private events: recognised and skipped.
-		const uint32_t left = track->DataLength - track->ReadPos;
-		if (left <= 1)
-			cut = true;
-		else
-		{
-			const uint8_t type = data[track->ReadPos];
-			uint32_t skip = 0;
-			if (type == 0x13 || type == 0x15)
-				skip = 7;
-			else if (type == 0x12 || type == 0x14)
-				skip = 3;
-			else if (type == 0x10)
-			{
-				if (left < 4)
-					cut = true;
-				else
-					skip = 4 + data[track->ReadPos + 3] + 4;
-			}
-			else
-				cut = true;
-			if (!cut && skip >= left)
-				cut = true;
-			if (!cut)
-				track->ReadPos += skip;
-		}
-	}
-	else if (event > 0xF0)
-	{
-		const int count = MIDI_CommonLengths[event & 15];
-		if (track->DataLength - track->ReadPos < uint32_t(count))
-			cut = true;
-		else
-		{
-			if (count > 0)
-				data1 = data[track->ReadPos++];
-			if (count > 1)
-				data2 = data[track->ReadPos++];
-			shortMessage = true;
-		}
-	}
-	else
-	{
-		if (event < 0x80)
-		{
-			// Running status with no status before it.
-			if (track->LastStatus < 0x80)
-				cut = true;
-			data1 = event;
-			event = track->LastStatus;
-		}
-		else
-		{
-			track->LastStatus = event;
-			if (track->ReadPos >= track->DataLength)
-				cut = true;
-			else
-				data1 = data[track->ReadPos++];
-		}
-		if (!cut && MIDI_EventLengths[(event >> 4) & 7] == 2)
-		{
-			if (track->ReadPos >= track->DataLength)
-				cut = true;
-			else
-				data2 = data[track->ReadPos++];
-		}
-		if (!cut)
-		{
-			shortMessage = true;
-			const int channel = event & 15;
-			if ((event & 0xF0) == 0xB0 && data1 == 7)
-				data2 = uint8_t(VolumeControllerChange(channel, data2));
-			if ((event & 0xF0) == 0x90 && IsHMI())
-			{
-				// HMI keeps the note's length beside it instead of a note-off.
-				const uint32_t duration = ReadVarLenHMI(track);
-				NoteOffs.AddNoteOff(duration, uint8_t(channel), data1);
-			}
-		}
 	}
 
-	if (cut)
+	// System common statuses never match the channel kinds below.
+	if (ev.ShortMessage)
 	{
-		track->ReadPos = track->DataLength;
-		track->Done = true;
+		const int channel = ev.Status & 15;
+		if ((ev.Status & 0xF0) == 0xB0 && ev.Data1 == 7)
+			ev.Data2 = uint8_t(VolumeControllerChange(channel, ev.Data2));
+		if ((ev.Status & 0xF0) == 0x90 && IsHMI())
+		{
+			// HMI keeps the note's length beside it instead of a note-off.
+			const uint32_t duration = ReadVarLenHMI(track);
+			NoteOffs.AddNoteOff(duration, uint8_t(channel), ev.Data1);
+		}
+		events[2] = ShortMessageEvent(ev);
 	}
-	if (shortMessage)
-		events[2] = uint32_t(MEV_SHORTMSG) << 24 | event | uint32_t(data1) << 8 | uint32_t(data2) << 16;
 
 	if (!track->Done)
 		track->Wait = VarLenReader(track);
 
-	const uint32_t kind = MEVT_EVENTTYPE(events[2]);
-	if (kind == MEV_NOP && delay == 0)
-		return events;
-	if (kind == MEV_LONGMSG)
-		return events + 3 + (MEVT_EVENTPARM(events[2]) + 3) / 4;
-	return events + 3;
+	return EndTrackEvent(events, delay);
 }

@@ -24,17 +24,11 @@ public:
 	MusInfo *GetWaveDumper(const char *path, int rate) override;
 
 protected:
-	struct TrackInfo
+	struct TrackInfo : FTrackBase
 	{
-		const uint8_t *DataStart = nullptr;
-		uint32_t ReadPos = 0;
-		uint32_t DataLength = 0;
-		uint32_t Wait = 0;
-		uint32_t Elapsed = 0;
 		// A 0 ends the list.
 		uint16_t DeviceIds[8] = {};
 		bool Enabled = false;
-		bool Done = false;
 		uint8_t LastStatus = 0;
 
 		uint32_t ReadVarLenHMI();
@@ -56,6 +50,8 @@ protected:
 	uint32_t *SendCommand(uint32_t *events, TrackInfo *track, uint32_t delay, ptrdiff_t room, bool &noSpace);
 	void ProcessInitialMetaEvents();
 	TrackInfo *FindNextDue();
+	// Skips one of the format's own 0xFE events, its status byte taken.
+	static void SkipPrivateEvent(TrackInfo *track);
 	static uint32_t ReadVarLenHMI(TrackInfo *track);
 	static uint32_t ReadVarLenHMP(TrackInfo *track);
 

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "core/files.h"
+#include "music/track_event_reader.h"
 #include "music/track_events.h"
-
-const uint8_t MIDI_CommonLengths[15] = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace
 {
@@ -151,33 +150,7 @@ uint32_t MIDISong2::TrackInfo::ReadVarLen()
 void MIDISong2::ProcessInitialMetaEvents()
 {
 	for (TrackInfo &track : Tracks)
-	{
-		while (!track.Done && track.DataLength - track.ReadPos > 4 && track.DataStart[track.ReadPos] == 0 &&
-			track.DataStart[track.ReadPos + 1] == 0xFF)
-		{
-			const uint8_t type = track.DataStart[track.ReadPos + 2];
-			track.ReadPos += 3;
-			const uint32_t len = track.ReadVarLen();
-			if (len > track.DataLength - track.ReadPos)
-			{
-				track.ReadPos = track.DataLength;
-				break;
-			}
-			const uint8_t *data = track.DataStart + track.ReadPos;
-			if (type == 0x2F)
-				track.Done = true;
-			else if (type == 0x51 && len >= 3)
-			{
-				const int tempo = data[0] << 16 | data[1] << 8 | data[2];
-				// A tempo of 0 would stop the clock: no time would ever pass.
-				if (tempo != 0)
-					SetTempo(tempo);
-			}
-			track.ReadPos += len;
-		}
-		if (track.DataLength - track.ReadPos <= 4)
-			track.Done = true;
-	}
+		ProcessInitialTrackMetaEvents(track, [&track] { return track.ReadVarLen(); });
 }
 
 MIDISong2::TrackInfo *MIDISong2::FindNextDue()
@@ -259,132 +232,24 @@ bool MIDISong2::JumpBack(TrackInfo *track)
 uint32_t *MIDISong2::SendCommand(uint32_t *events, TrackInfo *track, uint32_t delay, ptrdiff_t room, bool &noSpace)
 {
 	noSpace = false;
-	if (track->ReadPos + 1 >= track->DataLength)
+	if (!BeginTrackEvent(events, delay, *track))
+		return events;
+
+	const uint8_t status = track->DataStart[track->ReadPos++];
+	const FTrackEvent ev = ReadTrackEvent(
+		events, *track, status, &track->LastStatus, [track] { return track->ReadVarLen(); }, room, SkipSysEx, true);
+	if (ev.NoSpace)
 	{
-		track->Done = true;
+		noSpace = true;
 		return events;
 	}
+	uint8_t event = ev.Status;
+	uint8_t data1 = ev.Data1, data2 = ev.Data2;
+	bool shortMessage = ev.ShortMessage;
 
-	const uint32_t eventPos = track->ReadPos;
-	const uint8_t *const data = track->DataStart;
-	events[0] = delay;
-	events[1] = 0;
-	events[2] = uint32_t(MEV_NOP) << 24;
-
-	uint8_t event = data[track->ReadPos++];
-	uint8_t data1 = 0, data2 = 0;
-	bool shortMessage = false;
-
-	if (event == 0xF0 || event == 0xF7)
+	// System common statuses never match the channel kinds below.
+	if (shortMessage)
 	{
-		const uint32_t len = track->ReadVarLen();
-		if (len > track->DataLength - track->ReadPos)
-		{
-			// Its bytes would come from beyond the track.
-			track->ReadPos = track->DataLength;
-			track->Done = true;
-		}
-		else if (len > MaxSysExLength || RequestedDevice == MIDIDEV_SNDSYS || SkipSysEx)
-		{
-			track->ReadPos += len;
-		}
-		else if (uint64_t(len) + 12 >= uint64_t(room) * 4)
-		{
-			track->ReadPos = eventPos;
-			noSpace = true;
-			return events;
-		}
-		else
-		{
-			WriteSysExEvent(events, event, data + track->ReadPos, len);
-			track->ReadPos += len;
-		}
-	}
-	else if (event == 0xFF)
-	{
-		if (track->ReadPos >= track->DataLength)
-		{
-			track->Done = true;
-			return delay != 0 ? events + 3 : events;
-		}
-		const uint8_t type = data[track->ReadPos++];
-		const uint32_t len = track->ReadVarLen();
-		if (len > track->DataLength - track->ReadPos)
-		{
-			track->ReadPos = track->DataLength;
-			track->Done = true;
-			return delay != 0 ? events + 3 : events;
-		}
-		if (type == 0x2F)
-		{
-			track->Done = true;
-		}
-		else if (type == 0x51 && len >= 3)
-		{
-			const uint8_t *t = data + track->ReadPos;
-			const int tempo = t[0] << 16 | t[1] << 8 | t[2];
-			if (tempo != 0)
-			{
-				Tempo = tempo;
-				events[2] = uint32_t(MEV_TEMPO) << 24 | uint32_t(tempo);
-			}
-		}
-		track->ReadPos += len;
-		if (track->ReadPos == track->DataLength)
-			track->Done = true;
-	}
-	else if (event > 0xF0)
-	{
-		const int count = MIDI_CommonLengths[event & 15];
-		if (track->DataLength - track->ReadPos < uint32_t(count))
-		{
-			track->ReadPos = track->DataLength;
-			track->Done = true;
-		}
-		else
-		{
-			if (count > 0)
-				data1 = data[track->ReadPos++];
-			if (count > 1)
-				data2 = data[track->ReadPos++];
-			shortMessage = true;
-		}
-	}
-	else
-	{
-		if (event < 0x80)
-		{
-			// Running status; with no status before it the track is not
-			// MIDI data we can follow.
-			if (track->LastStatus < 0x80)
-			{
-				track->Done = true;
-				return delay != 0 ? events + 3 : events;
-			}
-			data1 = event;
-			event = track->LastStatus;
-		}
-		else
-		{
-			track->LastStatus = event;
-			if (track->ReadPos >= track->DataLength)
-			{
-				track->Done = true;
-				return delay != 0 ? events + 3 : events;
-			}
-			data1 = data[track->ReadPos++];
-		}
-		if (MIDI_EventLengths[(event >> 4) & 7] == 2)
-		{
-			if (track->ReadPos >= track->DataLength)
-			{
-				track->Done = true;
-				return delay != 0 ? events + 3 : events;
-			}
-			data2 = data[track->ReadPos++];
-		}
-		shortMessage = true;
-
 		const int channel = event & 15;
 		const bool firstQuarter = track->Elapsed < uint32_t(Division);
 		if ((event & 0xF0) == 0xB0)
@@ -539,10 +404,5 @@ uint32_t *MIDISong2::SendCommand(uint32_t *events, TrackInfo *track, uint32_t de
 	if (!track->Done)
 		track->Wait = track->ReadVarLen();
 
-	const uint32_t kind = MEVT_EVENTTYPE(events[2]);
-	if (kind == MEV_NOP && delay == 0)
-		return events;
-	if (kind == MEV_LONGMSG)
-		return events + 3 + (MEVT_EVENTPARM(events[2]) + 3) / 4;
-	return events + 3;
+	return EndTrackEvent(events, delay);
 }

@@ -11,14 +11,6 @@
 
 class FileReader;
 
-// The data bytes of the system common statuses 0xF1 to 0xFE, indexed by
-// status & 15.
-extern const uint8_t MIDI_CommonLengths[15];
-
-// Longer system-exclusive messages are skipped by every reader: no device
-// needs them, and an event buffer holds little more.
-constexpr uint32_t MaxSysExLength = 1523;
-
 class MIDISong2 : public MIDIStreamer
 {
 public:
@@ -31,14 +23,8 @@ public:
 	MusInfo *GetWaveDumper(const char *path, int rate) override;
 
 protected:
-	struct TrackInfo
+	struct TrackInfo : FTrackBase
 	{
-		const uint8_t *DataStart = nullptr;
-		uint32_t ReadPos = 0;
-		uint32_t DataLength = 0;
-		uint32_t Wait = 0;
-		uint32_t Elapsed = 0;
-		bool Done = false;
 		uint8_t LastStatus = 0;
 		bool HasDeviceBits = false;
 		bool ProgramOverride = false;

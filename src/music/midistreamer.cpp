@@ -23,6 +23,7 @@
 EXTERN_CVAR(Float, snd_mastervolume)
 
 const uint8_t MIDI_EventLengths[7] = {2, 2, 2, 2, 1, 1, 2};
+const uint8_t MIDI_CommonLengths[15] = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace
 {
@@ -587,6 +588,30 @@ void MIDIStreamer::WriteSysExEvent(uint32_t *events, uint8_t status, const uint8
 	for (uint32_t i = total; i & 3; i++)
 		reinterpret_cast<uint8_t *>(events + 3)[i] = 0;
 	events[2] = uint32_t(MEV_LONGMSG) << 24 | total;
+}
+
+bool MIDIStreamer::BeginTrackEvent(uint32_t *events, uint32_t delay, FTrackBase &track)
+{
+	if (track.ReadPos + 1 >= track.DataLength)
+	{
+		track.Done = true;
+		return false;
+	}
+	events[0] = delay;
+	events[1] = 0;
+	events[2] = uint32_t(MEV_NOP) << 24;
+	return true;
+}
+
+uint32_t *MIDIStreamer::EndTrackEvent(uint32_t *events, uint32_t delay)
+{
+	// An empty event is kept only for the time it carries.
+	const uint32_t kind = MEVT_EVENTTYPE(events[2]);
+	if (kind == MEV_NOP && delay == 0)
+		return events;
+	if (kind == MEV_LONGMSG)
+		return events + 3 + (MEVT_EVENTPARM(events[2]) + 3) / 4;
+	return events + 3;
 }
 
 uint32_t *MIDIStreamer::WriteStopNotes(uint32_t *events)

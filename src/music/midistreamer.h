@@ -3,6 +3,7 @@
 // and feeds it the song's events in small double-buffered batches. A format
 // reader only turns its file into events on request (MakeEvents).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/fstring.h"
@@ -26,6 +27,14 @@ enum EMidiDevice
 
 // The data bytes that follow a status byte, for the kinds 0x80 to 0xE0.
 extern const uint8_t MIDI_EventLengths[7];
+
+// The data bytes of the system common statuses 0xF1 to 0xFE, indexed by
+// status & 15.
+extern const uint8_t MIDI_CommonLengths[15];
+
+// Longer system-exclusive messages are skipped by every reader: no device
+// needs them, and an event buffer holds little more.
+constexpr uint32_t MaxSysExLength = 1523;
 
 class MIDIStreamer : public MusInfo
 {
@@ -96,6 +105,53 @@ protected:
 	// max_event_p, until the song ends or they span more than max_time
 	// microseconds; returns the end of what was written.
 	virtual uint32_t *MakeEvents(uint32_t *events, uint32_t *max_event_p, uint32_t max_time) = 0;
+
+	// What every track of the MIDI-family readers keeps of its place.
+	struct FTrackBase
+	{
+		const uint8_t *DataStart = nullptr;
+		uint32_t ReadPos = 0;
+		uint32_t DataLength = 0;
+		uint32_t Wait = 0;
+		uint32_t Elapsed = 0;
+		bool Done = false;
+	};
+
+	// One event as ReadTrackEvent read it; the reader handles its own
+	// controllers before it sends a short message.
+	struct FTrackEvent
+	{
+		uint8_t Status = 0;
+		uint8_t Data1 = 0;
+		uint8_t Data2 = 0;
+		// A channel or system common message with all its data bytes.
+		bool ShortMessage = false;
+		// A system-exclusive message does not fit the room left: the track
+		// stands at the message again and nothing was written.
+		bool NoSpace = false;
+	};
+
+	// Starts the event at events with delay ticks before it; false, the
+	// track done, when it has too few bytes left for one.
+	static bool BeginTrackEvent(uint32_t *events, uint32_t delay, FTrackBase &track);
+	// Reads the event led by status (its byte already taken) the way the
+	// MIDI-family formats share: system-exclusive messages, meta events,
+	// system common and channel messages, with running status where
+	// lastStatus is given. A track that cannot be followed further is
+	// done. readVarLen reads the format's own length coding.
+	template <class ReadVarLen>
+	FTrackEvent ReadTrackEvent(uint32_t *events, FTrackBase &track, uint8_t status, uint8_t *lastStatus,
+		ReadVarLen readVarLen, ptrdiff_t room, bool skipSysEx, bool tempoEvents);
+	// Takes the meta events a track opens with at delay 0 before play
+	// starts, so its first tempo holds from the first tick.
+	template <class ReadVarLen>
+	void ProcessInitialTrackMetaEvents(FTrackBase &track, ReadVarLen readVarLen);
+	static uint32_t ShortMessageEvent(const FTrackEvent &ev)
+	{
+		return uint32_t(MEV_SHORTMSG) << 24 | ev.Status | uint32_t(ev.Data1) << 8 | uint32_t(ev.Data2) << 16;
+	}
+	// Where the next event goes after the one at events.
+	static uint32_t *EndTrackEvent(uint32_t *events, uint32_t delay);
 
 	int FillBuffer(int buffer_num, int max_events, uint32_t max_time);
 	int FillStopBuffer(int buffer_num);

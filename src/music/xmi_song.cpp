@@ -7,7 +7,7 @@
 
 #include "console/c_console.h"
 #include "core/files.h"
-#include "music/midi_song.h"
+#include "music/track_event_reader.h"
 
 namespace
 {
@@ -67,9 +67,9 @@ XMISong::XMISong(const XMISong *source, const char *path, EMidiDevice type) : MI
 	{
 		const TrackInfo &song = source->Songs[i];
 		Songs[i] = TrackInfo();
-		if (song.EventStart != nullptr)
-			Songs[i].EventStart = FileData.Data() + (song.EventStart - from);
-		Songs[i].EventLength = song.EventLength;
+		if (song.DataStart != nullptr)
+			Songs[i].DataStart = FileData.Data() + (song.DataStart - from);
+		Songs[i].DataLength = song.DataLength;
 		if (song.TimbreData != nullptr)
 			Songs[i].TimbreData = FileData.Data() + (song.TimbreData - from);
 		Songs[i].TimbreLength = song.TimbreLength;
@@ -128,8 +128,8 @@ void XMISong::FoundXMID(const uint8_t *chunk, int length, TrackInfo *song) const
 		}
 		else if (memcmp(chunk + q, "EVNT", 4) == 0)
 		{
-			song->EventStart = chunk + q + 8;
-			song->EventLength = uint32_t(n);
+			song->DataStart = chunk + q + 8;
+			song->DataLength = uint32_t(n);
 			break;
 		}
 		q += n + (n & 1) + 8;
@@ -176,9 +176,9 @@ bool XMISong::CheckDone()
 uint32_t XMISong::TrackInfo::ReadVarLen()
 {
 	uint32_t time = 0;
-	while (ReadPos < EventLength)
+	while (ReadPos < DataLength)
 	{
-		const uint8_t byte = EventStart[ReadPos++];
+		const uint8_t byte = DataStart[ReadPos++];
 		time = (time << 7) | (byte & 0x7F);
 		if (!(byte & 0x80))
 			break;
@@ -191,29 +191,29 @@ uint32_t XMISong::TrackInfo::ReadVarLen()
 uint32_t XMISong::TrackInfo::ReadDelay()
 {
 	uint32_t time = 0;
-	while (ReadPos < EventLength && !(EventStart[ReadPos] & 0x80))
-		time += EventStart[ReadPos++];
+	while (ReadPos < DataLength && !(DataStart[ReadPos] & 0x80))
+		time += DataStart[ReadPos++];
 	return time;
 }
 
 void XMISong::ProcessInitialMetaEvents()
 {
 	TrackInfo *song = CurrentSong;
-	while (!song->Done && song->EventLength - song->ReadPos > 3 && song->EventStart[song->ReadPos] == 0xFF)
+	while (!song->Done && song->DataLength - song->ReadPos > 3 && song->DataStart[song->ReadPos] == 0xFF)
 	{
-		const uint8_t type = song->EventStart[song->ReadPos + 1];
+		const uint8_t type = song->DataStart[song->ReadPos + 1];
 		song->ReadPos += 2;
 		const uint32_t len = song->ReadVarLen();
-		if (len > song->EventLength - song->ReadPos)
+		if (len > song->DataLength - song->ReadPos)
 		{
-			song->ReadPos = song->EventLength;
+			song->ReadPos = song->DataLength;
 			break;
 		}
 		if (type == 0x2F)
 			song->Done = true;
 		song->ReadPos += len;
 	}
-	if (song->EventLength - song->ReadPos <= 1)
+	if (song->DataLength - song->ReadPos <= 1)
 		song->Done = true;
 }
 
@@ -297,185 +297,105 @@ uint32_t *XMISong::SendCommand(uint32_t *events, EventSource source, uint32_t de
 	}
 
 	TrackInfo *song = CurrentSong;
-	if (song->ReadPos + 1 >= song->EventLength)
+	if (!BeginTrackEvent(events, delay, *song))
+		return events;
+
+	// Every event starts with its status: the delay reader took the bytes
+	// below 0x80, so there is no running status. Tempo events change
+	// nothing: the clock is fixed.
+	const uint8_t status = song->DataStart[song->ReadPos++];
+	const FTrackEvent ev = ReadTrackEvent(
+		events, *song, status, nullptr, [song] { return song->ReadVarLen(); }, room, SkipSysEx, false);
+	if (ev.NoSpace)
 	{
-		song->Done = true;
+		noSpace = true;
 		return events;
 	}
+	const uint8_t event = ev.Status;
+	uint8_t data1 = ev.Data1, data2 = ev.Data2;
+	bool shortMessage = ev.ShortMessage;
 
-	const uint32_t eventPos = song->ReadPos;
-	const uint8_t *const data = song->EventStart;
-	events[0] = delay;
-	events[1] = 0;
-	events[2] = uint32_t(MEV_NOP) << 24;
-
-	const uint8_t event = data[song->ReadPos++];
-	uint8_t data1 = 0, data2 = 0;
-	bool shortMessage = false;
-	// Set where the rest of the song cannot be followed: no delay is read.
-	bool cut = false;
-
-	if (event == 0xF0 || event == 0xF7)
+	// System common statuses never match the channel kinds below.
+	if (shortMessage)
 	{
-		const uint32_t len = song->ReadVarLen();
-		if (len > song->EventLength - song->ReadPos)
-			cut = true;
-		else if (len > MaxSysExLength || RequestedDevice == MIDIDEV_SNDSYS || SkipSysEx)
-			song->ReadPos += len;
-		else if (uint64_t(len) + 12 >= uint64_t(room) * 4)
+		const int channel = event & 15;
+		if ((event & 0xF0) == 0xB0)
 		{
-			song->ReadPos = eventPos;
-			noSpace = true;
-			return events;
-		}
-		else
-		{
-			WriteSysExEvent(events, event, data + song->ReadPos, len);
-			song->ReadPos += len;
-		}
-	}
-	else if (event == 0xFF)
-	{
-		if (song->ReadPos >= song->EventLength)
-			cut = true;
-		else
-		{
-			const uint8_t type = data[song->ReadPos++];
-			const uint32_t len = song->ReadVarLen();
-			if (len > song->EventLength - song->ReadPos)
-				cut = true;
-			else
+			switch (data1)
 			{
-				// Tempo events change nothing: the clock is fixed.
-				if (type == 0x2F)
-					song->Done = true;
-				song->ReadPos += len;
-				if (song->ReadPos == song->EventLength)
-					song->Done = true;
-			}
-		}
-	}
-	else if (event > 0xF0)
-	{
-		const int count = MIDI_CommonLengths[event & 15];
-		if (song->EventLength - song->ReadPos < uint32_t(count))
-			cut = true;
-		else
-		{
-			if (count > 0)
-				data1 = data[song->ReadPos++];
-			if (count > 1)
-				data2 = data[song->ReadPos++];
-			shortMessage = true;
-		}
-	}
-	else
-	{
-		// Every event starts with its status: the delay reader took the
-		// bytes below 0x80.
-		if (song->ReadPos >= song->EventLength)
-			cut = true;
-		else
-			data1 = data[song->ReadPos++];
-		if (!cut && MIDI_EventLengths[(event >> 4) & 7] == 2)
-		{
-			if (song->ReadPos >= song->EventLength)
-				cut = true;
-			else
-				data2 = data[song->ReadPos++];
-		}
-		if (!cut)
-		{
-			shortMessage = true;
-			const int channel = event & 15;
-			if ((event & 0xF0) == 0xB0)
-			{
-				switch (data1)
+			case 7:
+				data2 = uint8_t(VolumeControllerChange(channel, data2));
+				break;
+
+			case 114:
+				data1 = 0; // bank select
+				break;
+
+			case 116: // FOR
+				if (song->LoopDepth < MaxLoopDepth)
 				{
-				case 7:
-					data2 = uint8_t(VolumeControllerChange(channel, data2));
-					break;
-
-				case 114:
-					data1 = 0; // bank select
-					break;
-
-				case 116: // FOR
-					if (song->LoopDepth < MaxLoopDepth)
-					{
-						LoopInfo &loop = song->LoopStack[song->LoopDepth];
-						loop.LoopPos = song->ReadPos;
-						loop.LoopsLeft = ClampLoopCount(data2);
-						loop.LoopDone = song->Done;
-						loop.LoopElapsed = song->Elapsed;
-					}
-					song->LoopDepth++;
-					shortMessage = false;
-					break;
-
-				case 117: // NEXT
-					if (song->LoopDepth > MaxLoopDepth)
-						song->LoopDepth--;
-					else if (song->LoopDepth > 0)
-					{
-						LoopInfo &loop = song->LoopStack[song->LoopDepth - 1];
-						bool again = false;
-						if (data2 >= 64)
-						{
-							if (loop.LoopsLeft == 0)
-								again = Looping;
-							else if (--loop.LoopsLeft > 0)
-								again = true;
-						}
-						if (again && song->Elapsed != loop.LoopElapsed)
-						{
-							song->ReadPos = loop.LoopPos;
-							song->Done = loop.LoopDone;
-						}
-						else
-						{
-							loop.LoopsLeft = 0;
-							song->LoopDepth--;
-						}
-					}
-					shortMessage = false;
-					break;
-
-				case 110:
-				case 111:
-				case 112:
-				case 113:
-				case 115:
-				case 118:
-				case 119:
-				case 120:
-					shortMessage = false;
-					break;
+					LoopInfo &loop = song->LoopStack[song->LoopDepth];
+					loop.LoopPos = song->ReadPos;
+					loop.LoopsLeft = ClampLoopCount(data2);
+					loop.LoopDone = song->Done;
+					loop.LoopElapsed = song->Elapsed;
 				}
+				song->LoopDepth++;
+				shortMessage = false;
+				break;
+
+			case 117: // NEXT
+				if (song->LoopDepth > MaxLoopDepth)
+					song->LoopDepth--;
+				else if (song->LoopDepth > 0)
+				{
+					LoopInfo &loop = song->LoopStack[song->LoopDepth - 1];
+					bool again = false;
+					if (data2 >= 64)
+					{
+						if (loop.LoopsLeft == 0)
+							again = Looping;
+						else if (--loop.LoopsLeft > 0)
+							again = true;
+					}
+					if (again && song->Elapsed != loop.LoopElapsed)
+					{
+						song->ReadPos = loop.LoopPos;
+						song->Done = loop.LoopDone;
+					}
+					else
+					{
+						loop.LoopsLeft = 0;
+						song->LoopDepth--;
+					}
+				}
+				shortMessage = false;
+				break;
+
+			case 110:
+			case 111:
+			case 112:
+			case 113:
+			case 115:
+			case 118:
+			case 119:
+			case 120:
+				shortMessage = false;
+				break;
 			}
-			else if ((event & 0xF0) == 0x90)
-			{
-				const uint32_t duration = song->ReadVarLen();
-				NoteOffs.AddNoteOff(duration, uint8_t(channel), data1);
-			}
+		}
+		else if ((event & 0xF0) == 0x90)
+		{
+			const uint32_t duration = song->ReadVarLen();
+			NoteOffs.AddNoteOff(duration, uint8_t(channel), data1);
 		}
 	}
 
-	if (cut)
-	{
-		song->ReadPos = song->EventLength;
-		song->Done = true;
-	}
 	if (shortMessage)
 		events[2] = uint32_t(MEV_SHORTMSG) << 24 | event | uint32_t(data1) << 8 | uint32_t(data2) << 16;
 
 	if (!song->Done)
 		song->Wait = song->ReadDelay();
 
-	const uint32_t kind = MEVT_EVENTTYPE(events[2]);
-	if (kind == MEV_NOP && delay == 0)
-		return events;
-	if (kind == MEV_LONGMSG)
-		return events + 3 + (MEVT_EVENTPARM(events[2]) + 3) / 4;
-	return events + 3;
+	return EndTrackEvent(events, delay);
 }

@@ -35,16 +35,12 @@ protected:
 		uint32_t LoopElapsed;
 	};
 
-	struct TrackInfo
+	// A song of the file: its events stand between DataStart and
+	// DataLength.
+	struct TrackInfo : FTrackBase
 	{
-		const uint8_t *EventStart = nullptr;
-		uint32_t EventLength = 0;
-		uint32_t ReadPos = 0;
 		const uint8_t *TimbreData = nullptr;
 		uint32_t TimbreLength = 0;
-		uint32_t Wait = 0;
-		uint32_t Elapsed = 0;
-		bool Done = false;
 		LoopInfo LoopStack[4] = {};
 		int LoopDepth = 0;
 

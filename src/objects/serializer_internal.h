@@ -142,6 +142,53 @@ inline rapidjson::Value *FindValue(FSerializer &arc, const char *key)
 	return arc.ReadState->FindKey(key);
 }
 
+// Pointer values compare by address, texts by their characters.
+template<class T>
+bool SameValue(const T *left, const T *right)
+{
+	return left == right;
+}
+inline bool SameValue(const char *left, const char *right)
+{
+	return SameText(left, right);
+}
+inline bool SameValue(const FString *left, const FString *right)
+{
+	return SameText(left != nullptr ? left->GetChars() : nullptr, right != nullptr ? right->GetChars() : nullptr);
+}
+
+// A key whose value is either of one kind (a text, a class name, an index)
+// or null for no value. write emits a value that is there; read takes a
+// saved value into value and returns false where it is not of its kind:
+// then anything but null is reported with expected (a format with one %s
+// for the key) and reads as no value.
+template<class T, class Write, class Read>
+FSerializer &SerializeOrNull(FSerializer &arc, const char *key, T *&value, T **defval, Write write, Read read,
+	const char *expected)
+{
+	if (arc.isWriting())
+	{
+		if (defval == nullptr || !arc.canSkip() || !SameValue(value, *defval))
+		{
+			arc.WriteKey(key);
+			if (value != nullptr)
+				write(value);
+			else
+				arc.WriteState->Null();
+		}
+	}
+	else if (arc.isReading())
+	{
+		rapidjson::Value *val = FindValue(arc, key);
+		if (val == nullptr || read(*val, value))
+			return arc;
+		if (!val->IsNull())
+			arc.ReportError(expected, KeyText(key));
+		value = nullptr;
+	}
+	return arc;
+}
+
 // Test builds let an observer see every saved reference a reader takes.
 inline void ObserveReference([[maybe_unused]] FSerializer &arc, [[maybe_unused]] const rapidjson::Value *val)
 {

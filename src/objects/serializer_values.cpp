@@ -313,37 +313,15 @@ FSerializer &Serialize(FSerializer &arc, const char *key, FString &value, FStrin
 
 FSerializer &Serialize(FSerializer &arc, const char *key, char *&value, char **defval)
 {
-	if (arc.isWriting())
-	{
-		if (defval == nullptr || !arc.canSkip() || !SameText(value, *defval))
-		{
-			arc.WriteKey(key);
-			if (value != nullptr)
-				arc.WriteState->String(value);
-			else
-				arc.WriteState->Null();
-		}
-	}
-	else if (arc.isReading())
-	{
-		rapidjson::Value *val = FindValue(arc, key);
-		if (val == nullptr)
-			return arc;
-		if (val->IsString())
-		{
-			value = copystring(UnicodeToString(*val));
-		}
-		else if (val->IsNull())
-		{
-			value = nullptr;
-		}
-		else
-		{
-			arc.ReportError("string expected for '%s'\n", KeyText(key));
-			value = nullptr;
-		}
-	}
-	return arc;
+	return SerializeOrNull(
+		arc, key, value, defval, [&](const char *text) { arc.WriteState->String(text); },
+		[](const rapidjson::Value &val, char *&result) {
+			if (!val.IsString())
+				return false;
+			result = copystring(UnicodeToString(val));
+			return true;
+		},
+		"string expected for '%s'\n");
 }
 
 //===========================================================================
@@ -352,37 +330,15 @@ FSerializer &Serialize(FSerializer &arc, const char *key, char *&value, char **d
 
 FSerializer &Serialize(FSerializer &arc, const char *key, PClass *&value, PClass **defval)
 {
-	if (arc.isWriting())
-	{
-		if (MustWrite(arc, value, defval))
-		{
-			arc.WriteKey(key);
-			if (value != nullptr)
-				arc.WriteState->String(value->TypeIdent.GetChars());
-			else
-				arc.WriteState->Null();
-		}
-	}
-	else if (arc.isReading())
-	{
-		rapidjson::Value *val = FindValue(arc, key);
-		if (val == nullptr)
-			return arc;
-		if (val->IsString())
-		{
-			value = PClass::FindClass(UnicodeToString(*val));
-		}
-		else if (val->IsNull())
-		{
-			value = nullptr;
-		}
-		else
-		{
-			arc.ReportError("string type expected for '%s'\n", KeyText(key));
-			value = nullptr;
-		}
-	}
-	return arc;
+	return SerializeOrNull(
+		arc, key, value, defval, [&](const PClass *cls) { arc.WriteState->String(cls->TypeIdent.GetChars()); },
+		[](const rapidjson::Value &val, PClass *&result) {
+			if (!val.IsString())
+				return false;
+			result = PClass::FindClass(UnicodeToString(val));
+			return true;
+		},
+		"string type expected for '%s'\n");
 }
 
 //===========================================================================

@@ -35,6 +35,7 @@
 #include "support/basegame_builder.h"
 #include "support/map_builder.h"
 #include "support/palette_builder.h"
+#include "support/one_mode_video.h"
 #include "support/program_runner.h"
 #include "support/sound_harness.h"
 #include "support/state_table_driver.h"
@@ -318,34 +319,6 @@ TEST_F(StartupProgramTest, APlayerClassOfTheGameTakesStartUpToItsEnd)
 // engine's own pawn as the player class.
 //===========================================================================
 
-// The window of a child that goes past the end of start-up.
-class TestVideo : public IVideo
-{
-public:
-	int GetDisplayType() override { return 0; }
-	void SetWindowedScale(float) override {}
-	DFrameBuffer *CreateFrameBuffer(int width, int height, bool, DFrameBuffer *) override
-	{
-		return new TestFrameBuffer(width, height);
-	}
-	// One mode: the default size.
-	void StartModeIterator(int, bool) override { ModesLeft = 1; }
-	bool NextMode(int *width, int *height, bool *letterbox) override
-	{
-		if (ModesLeft == 0)
-			return false;
-		ModesLeft--;
-		*width = 1024;
-		*height = 768;
-		if (letterbox != nullptr)
-			*letterbox = false;
-		return true;
-	}
-
-private:
-	int ModesLeft = 0;
-};
-
 // Passes that reached their end, counted by the title loop's start; the
 // restart test ends the child after the second.
 int TitleStarts;
@@ -465,7 +438,7 @@ protected:
 		S_HashSounds();
 		// The display's shutdown at exit deletes the provider.
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		Video = new TestVideo;
+		Video = new OneModeVideo(1024, 768);
 		FoundationImports.ScriptCompile.ParseScripts = CompileScriptsAndHearSounds;
 		try
 		{

@@ -4,18 +4,8 @@
 #include <string>
 
 #include "gameflow/g_level.h"
-#include "maploader/mapdata.h"
-#include "maploader/mapthing.h"
-#include "maploader/p_blockmap.h"
-#include "maploader/p_bsp.h"
-#include "maploader/p_setup.h"
-#include "mapspecials/p_tags.h"
-#include "mapspecials/portal.h"
-#include "resourcefiles/w_wad.h"
+#include "support/built_map.h"
 #include "support/map_builder.h"
-#include "support/texture_builder.h"
-#include "swrenderer/view/r_interpolate.h"
-#include "textures/textures.h"
 
 namespace
 {
@@ -226,88 +216,21 @@ struct Builder
 	}
 };
 
-// Only the geometry and the tables built over it: the tests' actors and
-// handlers outlive a grid level, so this is no level teardown.
-void FreeLevel()
-{
-	// The interpolations point into the level's records, as in a game.
-	interpolator.ClearInterpolations();
-	level.vertexes.Clear();
-	level.sectors.Clear();
-	level.extsectors.Clear();
-	level.lines.Clear();
-	linebuffer.Clear();
-	level.sides.Clear();
-	level.sectorPortals.Clear();
-	P_FreeSegs();
-	P_FreeSubsectors();
-	P_FreeNodes();
-	P_FreeBlockMap();
-	P_FreeReject();
-	MapThingsConverted.Clear();
-	MapThingsUserDataIndex.Clear();
-	MapThingsUserData.Clear();
-	tagManager.Reset();
-	linemap.Clear();
-	sidetemp.Clear();
-	sidecount = 0;
-	ForceNodeBuild = false;
-	gamenodes = nullptr;
-	numgamenodes = 0;
-	gamesubsectors = nullptr;
-	numgamesubsectors = 0;
-	linePortals.Clear();
-	PortalBlockmap.Clear();
-	Displacements.Reset(1);
-}
-
 } // namespace
 
 GridLevel::GridLevel(const GridLevelDesc &desc) : Desc(desc)
 {
-	FreeLevel();
-	TexMan.Init();
-	for (const char *flat : {"FLOOR", "CEILING"})
-		TexMan.AddTexture(new FTestTexture(flat, TEXUSE_Flat));
-	TexMan.AddTexture(new FTestTexture("WALL", TEXUSE_Wall));
-
 	Builder builder(desc);
 	builder.Geometry();
 	firstDiagonal = int(builder.map.linedefs.size());
 	builder.Diagonals();
 	builder.Bsp();
-
-	const Bytes wad = builder.map.Wad("MAP01");
-	Dir.Write("grid.wad", std::string(wad.begin(), wad.end()));
-	TArray<FString> names;
-	names.Push(FString(Dir.File("grid.wad").c_str()));
-	Wads.InitMultipleFiles(names);
-
-	std::unique_ptr<MapData> map(P_OpenMapData("MAP01", false));
-	FMissingTextureTracker missing;
-	level.maptype = MAPTYPE_YELK;
-	P_LoadVertexes(map.get());
-	P_LoadSectors(map.get(), missing);
-	P_LoadLineDefs(map.get());
-	P_LoadSideDefs2(map.get(), missing);
-	P_FinishLoadingLineDefs();
-	P_LoadSubsectors(map.get());
-	P_LoadNodes(map.get());
-	P_LoadSegs(map.get());
-	P_GroupLines();
-	P_LoadBlockMap(map.get());
-	gamenodes = nodes;
-	numgamenodes = numnodes;
-	gamesubsectors = subsectors;
-	numgamesubsectors = numsubsectors;
+	LoadBuiltMap(Dir, builder.map);
 }
 
 GridLevel::~GridLevel()
 {
-	FreeLevel();
-	P_FreeExtraLevelData();
-	Wads.DeleteAll();
-	TexMan.DeleteAll();
+	UnloadBuiltMap();
 }
 
 sector_t *GridLevel::Cell(int column, int row) const

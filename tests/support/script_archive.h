@@ -8,13 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/i_error.h"
-#include "resourcefiles/w_wad.h"
-#include "scripting/vm/thingdef_compile.h"
 #include "support/archive_builder.h"
+#include "support/engine_archive_load.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
-#include "support/ycc_compile_harness.h"
 
 // Writes the wad as the archive name in dir, opens it after the engine
 // archive and compiles both. A failed compile leaves its message in error;
@@ -30,18 +27,7 @@ inline void LoadModArchive(const TempDir &dir, const char *name, const Bytes &wa
 	TArray<FString> files;
 	files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
 	files.Push(FString(dir.File(name).c_str()));
-	Wads.InitMultipleFiles(files);
-	YCCMessageSink sink;
-	try
-	{
-		LoadActors();
-	}
-	catch (const CRecoverableError &err)
-	{
-		error = err.GetMessage();
-	}
-	for (const std::string &line : sink.Lines())
-		printed += line + "\n";
+	CompileArchives(files, error, printed);
 	PClass::bVMOperational = true;
 }
 

@@ -28,6 +28,7 @@
 #include "sound/s_sound.h"
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
+#include "support/one_mode_video.h"
 #include "support/program_runner.h"
 #include "support/test_framebuffer.h"
 #include "video/v_video.h"
@@ -57,32 +58,6 @@ constexpr const char *HandlerScript =
     "{\n"
     "\tString note;\n"
     "}\n";
-
-class TestVideo : public IVideo
-{
-public:
-	int GetDisplayType() override { return 0; }
-	void SetWindowedScale(float) override {}
-	DFrameBuffer *CreateFrameBuffer(int width, int height, bool, DFrameBuffer *) override
-	{
-		return new TestFrameBuffer(width, height);
-	}
-	void StartModeIterator(int, bool) override { ModesLeft = 1; }
-	bool NextMode(int *width, int *height, bool *letterbox) override
-	{
-		if (ModesLeft == 0)
-			return false;
-		ModesLeft--;
-		*width = 640;
-		*height = 480;
-		if (letterbox != nullptr)
-			*letterbox = false;
-		return true;
-	}
-
-private:
-	int ModesLeft = 0;
-};
 
 int Passes;
 std::string HandlerFile;
@@ -167,7 +142,7 @@ TEST(EventHandlerRestart, StaticScriptHandlersLeaveWithTheirClassesAtARestart)
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
 		// The display's shutdown at exit deletes the provider.
-		Video = new TestVideo;
+		Video = new OneModeVideo(640, 480);
 		try
 		{
 			D_YelkMain();

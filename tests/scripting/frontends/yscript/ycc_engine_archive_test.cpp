@@ -3,7 +3,7 @@
 // its script name, no declared native left without its native, and one
 // type for the state information that actions see.
 
-#include "ycc_compiler_testing.h"
+#include "ycc_engine_archive_testing.h"
 
 #include <cstring>
 #include <map>
@@ -33,36 +33,9 @@
 namespace
 {
 
-class YScriptEngineArchiveTest : public YCCCompilerTest
+class YScriptEngineArchiveTest : public YCCEngineArchiveTest
 {
 protected:
-	void SetUp() override
-	{
-		YCCCompilerTest::SetUp();
-		EnsureActorClasses();
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		Wads.InitMultipleFiles(files);
-
-		YCCMessageSink sink;
-		try
-		{
-			LoadActors();
-		}
-		catch (const CRecoverableError &err)
-		{
-			Error = err.GetMessage();
-		}
-		for (const std::string &line : sink.Lines())
-			Printed += line + "\n";
-	}
-	void TearDown() override
-	{
-		Wads.DeleteAll();
-		PClass::bVMOperational = false;
-		YCCCompilerTest::TearDown();
-	}
-
 	// The type the engine's file declares under that script name. A native
 	// struct whose name is also a built-in type's ("State") keeps the
 	// built-in symbol and is found as the native struct of that name.
@@ -73,10 +46,7 @@ protected:
 			return nullptr;
 		if (auto *type = dyn_cast<PStruct>(sym->NamedType))
 			return type;
-		size_t bucket;
-		PType *native = TypeTable.FindType(RUNTIME_CLASS(PNativeStruct),
-		    reinterpret_cast<uintptr_t>(Namespaces.RootNamespace), uintptr_t(FName(name).GetIndex()), &bucket);
-		return static_cast<PStruct *>(native);
+		return NativeStructNamed(name);
 	}
 
 	// The implementation bound to the function of that name; for a class as
@@ -89,9 +59,6 @@ protected:
 		return func != nullptr && func->VariantList.Size() > 0 ? func->VariantList[0].Impl : nullptr;
 	}
 
-	FScopedFunctions Natives;
-	std::string Error;
-	std::string Printed;
 };
 
 // Records of types the engine's file does not declare belong to other

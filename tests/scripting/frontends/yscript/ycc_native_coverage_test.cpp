@@ -4,7 +4,7 @@
 // native the scripts declare has the engine's record. A native that is
 // added without its declaration fails here rather than in a mod.
 
-#include "ycc_compiler_testing.h"
+#include "ycc_engine_archive_testing.h"
 
 #include <cstring>
 #include <strings.h>
@@ -124,35 +124,9 @@ std::set<std::string> KeysOf(const FUndeclared (&list)[N])
 	return keys;
 }
 
-class YScriptNativeCoverageTest : public YCCCompilerTest
+class YScriptNativeCoverageTest : public YCCEngineArchiveTest
 {
 protected:
-	void SetUp() override
-	{
-		YCCCompilerTest::SetUp();
-		EnsureActorClasses();
-		TArray<FString> files;
-		files.Push(FString(ProgramSandbox::EngineArchivePath().c_str()));
-		Wads.InitMultipleFiles(files);
-		YCCMessageSink sink;
-		try
-		{
-			LoadActors();
-		}
-		catch (const CRecoverableError &err)
-		{
-			Error = err.GetMessage();
-		}
-		for (const std::string &line : sink.Lines())
-			Printed += line + "\n";
-	}
-	void TearDown() override
-	{
-		Wads.DeleteAll();
-		PClass::bVMOperational = false;
-		YCCCompilerTest::TearDown();
-	}
-
 	// The type the archive declares under that script name: a class the
 	// scripts declared, or a struct of the global namespace. A native struct
 	// whose name is also a built-in type's ("State") is found as the native
@@ -166,10 +140,7 @@ protected:
 			return cls->DefinedInScript ? cls : nullptr;
 		if (auto *type = dyn_cast<PStruct>(sym->NamedType))
 			return type;
-		size_t bucket;
-		PType *native = TypeTable.FindType(RUNTIME_CLASS(PNativeStruct),
-		    reinterpret_cast<uintptr_t>(Namespaces.RootNamespace), uintptr_t(FName(name).GetIndex()), &bucket);
-		return static_cast<PStruct *>(native);
+		return NativeStructNamed(name);
 	}
 
 	// What of the record the archive lacks, or "" when it declares it as
@@ -224,9 +195,6 @@ protected:
 		return false;
 	}
 
-	FScopedFunctions Natives;
-	std::string Error;
-	std::string Printed;
 };
 
 TEST_F(YScriptNativeCoverageTest, EveryRegisteredFunctionIsDeclared)
