@@ -1,13 +1,17 @@
-// The console open over a level in the real program, on the test game,
-// which brings neither "CONBACK" nor a title page: every frame covers the
-// console's area anew, so text that has left the console leaves no pixel
-// behind.
+// The console open over a level in the real program, on the test game with
+// a one-colour "CONBACK" (the test game's own backdrop is its title page):
+// every frame covers the console's area anew, so text that has left the
+// console leaves no pixel behind.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/archive_builder.h"
+#include "support/basegame_builder.h"
 #include "support/playable_window.h"
+#include "support/temp_dir.h"
+#include "writers/image_writer.h"
 
 namespace
 {
@@ -35,7 +39,12 @@ bool OneColour(const FPlayableShot &shot, int top, int bottom, std::string &wher
 TEST(ConsoleDrawProgram, TextThatLeftTheConsoleLeavesNoPixelBehind)
 {
 	const std::string shots = PlayableArtefactFolder("console_redraw");
-	FPlayableWindow window({"-warp", "1"}, shots);
+	TempDir dir;
+	WadBuilder wad;
+	wad.Lump("CONBACK", SolidPatch(320, 200, 4));
+	const std::string mod = dir.Path() + "/conback.wad";
+	WriteBytes(mod, wad.Build());
+	FPlayableWindow window({"-warp", "1", "-file", mod}, shots);
 	ASSERT_EQ(window.StartError(), "");
 	std::string error;
 	// The console down, and hundreds of lines in it: every row is text.

@@ -748,6 +748,9 @@ TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 	    // A cheat's level shows no text, not even its exit text.
 	    {"the changemap cheat", true, 0, LEVEL_CHANGEMAPCHEAT, {ending}, true},
 	};
+	// A game loaded by an earlier case may have left its finale music.
+	const FString savedFinaleMusic = gameinfo.finaleMusic;
+	gameinfo.finaleMusic = "";
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
@@ -779,6 +782,7 @@ TEST_F(LevelExitTest, TheEndOfTheGameStartsItsSequenceAndLoadsNoMap)
 	}
 	level.info->ExitTexts.Clear();
 	level.flags = level.flags3 = 0;
+	gameinfo.finaleMusic = savedFinaleMusic;
 }
 
 // Should a WorldDone action meet an end sequence all the same, it ends the

@@ -49,6 +49,8 @@
 #include "playsim/actor.h"
 #include "program/g_ticker.h"
 #include "resourcefiles/resourcefiles_testing.h"
+#include "sound/world/s_sndseq.h"
+#include "sound/world/s_sndseq_compiled.h"
 #include "support/archive_builder.h"
 #include "support/machinery_save.h"
 #include "support/map_generator.h"
@@ -648,6 +650,15 @@ protected:
 		SaveReferencesTest::SetUp();
 		LevelEntryName = MachinerySaveLevelEntry;
 		MapName = "MAP05";
+		// The program reads the game's sound sequences at start-up, and its
+		// save names those its movers play.
+		S_ParseSndSeq(-1);
+	}
+
+	void TearDown() override
+	{
+		SaveReferencesTest::TearDown();
+		S_ClearSndSeq();
 	}
 
 	// The program's save, written once for the cases of this file.

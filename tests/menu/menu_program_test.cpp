@@ -21,7 +21,7 @@ TEST(MenuProgram, EscapeOpensTheMainMenuAndItsEntriesAreChosen)
 	std::string error;
 	FPlayableShot level;
 	ASSERT_TRUE(window.Screenshot(level, "level_without_menu", error)) << error << "\n" << window.Output();
-	// Up from the first entry wraps to the last, "Quit Game", whose menu
+	// Up from the first entry wraps to the last, "Quit", whose menu
 	// runs the quit command: a question over the main menu. "n" takes the
 	// question away and leaves the program running; "y" ends it.
 	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.3", "key Up", "sleep 0.3", "key Return", "sleep 0.5", "key n",
@@ -50,9 +50,10 @@ TEST(MenuProgram, ASaveMadeThroughTheMenuIsListedAndLoaded)
 	std::string error;
 	FPlayablePosition saved;
 	ASSERT_TRUE(window.Position(saved, error)) << error << "\n" << window.Output();
-	// Main menu, down to "Save Game"; Enter on the new-save line starts the
-	// title, Enter again saves.
-	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.3", "key Down", "sleep 0.2", "key Down", "sleep 0.2", "key Down",
+	// The test game's main menu, down to "Save Game" (New Game, Load Game,
+	// Save Game); Enter on the new-save line starts the title, Enter again
+	// saves.
+	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.3", "key Down", "sleep 0.2", "key Down",
 	                            "sleep 0.2", "key Return", "sleep 0.5", "key Return", "sleep 0.3", "key s l o t space o n e",
 	                            "sleep 0.3", "key Return"},
 	    error))

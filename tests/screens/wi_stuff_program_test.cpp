@@ -57,7 +57,10 @@ TEST(StatScreenProgram, LeavingTheFirstMapShowsItsResultsAndAKeyGoesOn)
 {
 	TempDir dir;
 	WadBuilder wad;
+	// The backdrop under both the default name and the one the test game's
+	// first map names for its exit.
 	wad.Lump("INTERPIC", SolidPatch(320, 200, BackdropIndex));
+	wad.Lump("TGINTER", SolidPatch(320, 200, BackdropIndex));
 	wad.Lump("WIOSTK", SolidPatch(40, 10, KillsIndex));
 	const std::string mod = dir.Path() + "/statscreen.wad";
 	WriteBytes(mod, wad.Build());
