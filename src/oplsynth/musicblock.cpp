@@ -289,29 +289,16 @@ void musicBlock::OPLreleaseNote(uint32_t channel, uint8_t key)
 void musicBlock::OPLpitchWheel(uint32_t channel, int pitch)
 {
 	pitches[channel] = bendRange[channel] * (pitch - 8192) / 25600 + 64;
-	const uint32_t count = VoiceCount();
-	for (uint32_t i = 0; i < count; i++)
-	{
-		OPLVoice &v = voices[i];
-		if (v.midiChannel == channel)
-		{
-			v.stamp = tickClock;
-			v.bend = v.detune + pitches[channel];
-			registerLayer->OPLwriteFreq(i, v.playedKey, v.bend, true);
-		}
-	}
+	touchChannelVoices(channel, [&](uint32_t i, OPLVoice &v) {
+		v.bend = v.detune + pitches[channel];
+		registerLayer->OPLwriteFreq(i, v.playedKey, v.bend, true);
+	});
 }
 
 void musicBlock::changeModulation(uint32_t channel, int value)
 {
 	modulations[channel] = uint8_t(value);
-	const uint32_t count = VoiceCount();
-	for (uint32_t i = 0; i < count; i++)
-	{
-		OPLVoice &v = voices[i];
-		if (v.midiChannel != channel)
-			continue;
-		v.stamp = tickClock;
+	touchChannelVoices(channel, [&](uint32_t i, OPLVoice &v) {
 		if (value < VIBRATO_THRESHOLD)
 		{
 			if (v.state & CH_VIBRATO)
@@ -325,7 +312,7 @@ void musicBlock::changeModulation(uint32_t channel, int value)
 			v.state |= CH_VIBRATO;
 			writeModulation(i, v.voiceDef, true);
 		}
-	}
+	});
 }
 
 void musicBlock::changeVolume(uint32_t channel, int value, bool expression)
@@ -334,30 +321,16 @@ void musicBlock::changeVolume(uint32_t channel, int value, bool expression)
 		expressions[channel] = uint8_t(value);
 	else
 		volumes[channel] = uint8_t(value);
-	const uint32_t count = VoiceCount();
-	for (uint32_t i = 0; i < count; i++)
-	{
-		OPLVoice &v = voices[i];
-		if (v.midiChannel != channel)
-			continue;
-		v.stamp = tickClock;
+	touchChannelVoices(channel, [&](uint32_t i, OPLVoice &v) {
 		v.voiceLevel = calcVolume(volumes[channel], expressions[channel], uint32_t(v.velocity));
 		registerLayer->OPLwriteVolume(i, v.voiceDef, uint32_t(v.voiceLevel));
-	}
+	});
 }
 
 void musicBlock::changePanning(uint32_t channel, int value)
 {
 	pans[channel] = int8_t(value - 64);
-	const uint32_t count = VoiceCount();
-	for (uint32_t i = 0; i < count; i++)
-	{
-		OPLVoice &v = voices[i];
-		if (v.midiChannel != channel)
-			continue;
-		v.stamp = tickClock;
-		registerLayer->OPLwritePan(i, v.voiceDef, pans[channel]);
-	}
+	touchChannelVoices(channel, [&](uint32_t i, OPLVoice &v) { registerLayer->OPLwritePan(i, v.voiceDef, pans[channel]); });
 }
 
 void musicBlock::notesOff(uint32_t channel, int)

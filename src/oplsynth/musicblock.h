@@ -83,6 +83,20 @@ protected:
 	int findFreeChannel(uint32_t flag, uint32_t channel, uint8_t note);
 	const OP2instrEntry *getInstrument(uint32_t channel, uint8_t key);
 	uint32_t VoiceCount() const;
+	// Calls change(index, voice) for every voice playing on the channel,
+	// marking it as touched now: the stamp orders voice stealing.
+	template <class Change> void touchChannelVoices(uint32_t channel, Change change)
+	{
+		const uint32_t count = VoiceCount();
+		for (uint32_t i = 0; i < count; i++)
+		{
+			OPLVoice &v = voices[i];
+			if (v.midiChannel != channel)
+				continue;
+			v.stamp = tickClock;
+			change(i, v);
+		}
+	}
 	void writeModulation(uint32_t slot, const OPL2instrument *instr, bool vibrato);
 	void changeModulation(uint32_t channel, int value);
 	void changeVolume(uint32_t channel, int value, bool expression);
