@@ -89,7 +89,14 @@ void D_DoAdvanceDemo()
 {
 	advancedemo = false;
 	if (gameaction != EGameAction::Nothing)
+	{
+		// A screenshot asked for in the same tic leaves the game where it
+		// is; dropping the step for it would leave the end of a game on its
+		// last page, with no sequence left to turn it, for good.
+		if (gameaction == EGameAction::Screenshot)
+			advancedemo = true;
 		return;
+	}
 
 	V_SetBlend(0, 0, 0, 0);
 	usergame = false;

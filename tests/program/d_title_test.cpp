@@ -177,6 +177,19 @@ TEST_F(TitleTest, NoDemoPlayAndPendingActionsAndTheTitleMap)
 	EXPECT_EQ(PageTics, tics);
 	gameaction = EGameAction::Nothing;
 
+	// A screenshot only delays the step to the next tic: the title loop
+	// that the end of a game starts is not lost to the screenshot key.
+	gamestate = Finale;
+	D_StartTitle();
+	gameaction = EGameAction::Screenshot;
+	D_DoAdvanceDemo();
+	EXPECT_TRUE(advancedemo);
+	EXPECT_EQ(gamestate, Finale);
+	gameaction = EGameAction::Nothing;
+	EXPECT_EQ(Step(), "TITLE");
+	EXPECT_FALSE(advancedemo);
+	EXPECT_EQ(gamestate, DemoScreen);
+
 	Wads.DeleteAll();
 	WadBuilder titlemap;
 	FirstTestMap().AddTo(titlemap, "TITLEMAP");

@@ -18,6 +18,7 @@
 #include "network/d_net.h"
 #include "network/d_protocol.h"
 #include "platform/d_event.h"
+#include "program/d_title.h"
 #include "resourcefiles/gamenames.h"
 #include "resourcefiles/w_wad.h"
 #include "screens/am_map.h"
@@ -263,6 +264,33 @@ TEST_F(IntermissionTest, WipersLinksAndTheTitle)
 	EXPECT_TRUE(controller->ObjFlags & ObjDestroyed);
 	EXPECT_EQ(TitleStarts, 1);
 	EXPECT_EQ(gameaction, EGameAction::Nothing) << "no world done after the title";
+}
+
+// The end of a game through the program's own title loop: the page times
+// out, the jump ends the sequence, and the title page follows, even when the
+// screenshot key was pressed in the tic the loop was to start (the title
+// step then waits a tic rather than leave the last page on for good).
+TEST_F(IntermissionTest, TheTitleLoopFollowsTheEndOfTheGame)
+{
+	ViewImports.D_StartTitle = D_StartTitle;
+	Store("Closing", {Action("INTBACKA", 3), new FIntermissionAction}, nullptr);
+	IntermissionDescriptors[FName("Closing")]->mActionList[1]->mScreenClass = TITLE_ID;
+	F_StartIntermission(FName("Closing"), 0);
+	for (int tic = 0; tic < 3; tic++)
+		F_Ticker();
+	EXPECT_EQ(Running(), nullptr);
+	EXPECT_EQ(gamestate, Finale);
+	EXPECT_TRUE(advancedemo);
+
+	gameaction = EGameAction::Screenshot;
+	D_DoAdvanceDemo();
+	EXPECT_EQ(gamestate, Finale);
+	EXPECT_TRUE(advancedemo);
+	gameaction = EGameAction::Nothing;
+	D_DoAdvanceDemo();
+	EXPECT_EQ(gamestate, DemoScreen);
+	EXPECT_FALSE(advancedemo);
+	::Page = ::Advisory = nullptr;
 }
 
 TEST_F(IntermissionTest, ARingWithoutPagesEnds)
