@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "generator/testgame.h"
-#include "support/level_end_window.h"
+#include "support/fight_script.h"
+#include "support/game_end_reading.h"
 #include "support/playable_window.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
@@ -21,65 +22,9 @@
 namespace
 {
 
-// The run, in tics after the level starts: the player runs facing east the
-// whole way, reaches the side rooms by stepping sideways, and every move
-// ends against a wall or a door. Each "echo" line marks a step in the
-// output, after which the player stands still for a while, so that a
-// screenshot asked for at the mark shows the step's state. A demo's
-// playback runs the same lines, whose buttons then do nothing.
-std::string FightScript(const std::string &logfile)
-{
-	// The command line's later commands wait for these lines, the window's
-	// sign that the level has run a second among them: it is given here.
-	// The mouse stays out: the pointer's moves in the window would turn the
-	// player by what the X server happens to send. The run button is held
-	// from the level's start, which lets go of every button.
-	return "logfile " + logfile + "\n"
-	       "use_mouse 0\n"
-	       "wait 35\n"
-	       "echo " + std::string(FPlayableWindow::ReadyText) + "\n"
-	       "+speed\n"
-	       // Over the weapon to the first door, the weapon raised.
-	       "+forward\nwait 10\n-forward\n"
-	       "echo FightStepArmed\nwait 60\n"
-	       // Open it and shoot down the corridor: the walking monster comes
-	       // first, then the one in the hall.
-	       "+use\nwait 2\n-use\nwait 10\n"
-	       "+attack\nwait 90\n-attack\nwait 20\n"
-	       "echo FightStepFought\nprintstats\nwait 60\n"
-	       // Over the pickups to the locked door, which refuses.
-	       "+forward\nwait 40\n-forward\nwait 5\n"
-	       "+use\nwait 2\n-use\nwait 5\n"
-	       "echo FightStepRefused\ncurrentpos\n"
-	       // South over the passage's burning floor to the key room's far
-	       // wall, the key on the way; north again to the hall's north wall,
-	       // where the door opens now.
-	       "+moveright\nwait 25\n-moveright\nwait 5\n"
-	       "+moveleft\nwait 35\n-moveleft\nwait 5\n"
-	       "+use\nwait 2\n-use\nwait 20\n"
-	       // Through it along the secret strip to the exit switch.
-	       "+forward\nwait 15\n-forward\nwait 10\n"
-	       "echo FightStepFinal\ncurrentpos\nprintstats\ncountitems\nwait 70\n"
-	       "+use\nwait 2\n-use\n";
-}
-
-// The games' random numbers start from this seed, so a run plays alike each
-// time; a demo carries its seed for its playback.
-const char *const FightSeed = "3";
-
 bool FightHas(const std::string &text, const std::string &part)
 {
 	return text.find(part) != std::string::npos;
-}
-
-// What the output holds after the marker, up to the next marker.
-std::string FightSection(const std::string &text, const std::string &marker)
-{
-	const size_t at = text.find(marker);
-	if (at == std::string::npos)
-		return "";
-	const size_t next = text.find("FightStep", at + marker.size());
-	return text.substr(at, next == std::string::npos ? std::string::npos : next - at);
 }
 
 // The rows of the status bar: the bottom 32 of a 200-row screen scaled to
@@ -122,8 +67,10 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	ShootAtStep(window, "FightStepFought", fought);
 	ShootAtStep(window, "FightStepFinal", final);
 	// The run takes about 16 seconds of play, longer on a loaded machine
-	// with the sanitizers; the next map's start ends it.
-	ASSERT_TRUE(PressOnToMap(window, "map01 - First Room", true)) << window.Output();
+	// with the sanitizers; the game's end after the last map ends it.
+	FPlayableShot end;
+	ASSERT_TRUE(PressOnToGameEnd(window, true, end, "game_end", {EGameEndPage::Closing, EGameEndPage::Title}))
+	    << end.Path << "\n" << window.Output();
 	const std::string out = window.Output();
 	std::string error;
 	ProgramResult result;
@@ -144,11 +91,10 @@ TEST(FightProgram, ThePlayerFightsThroughTheFourthMapToTheExit)
 	for (const char *line : {"Picked up a mending kit.", "Picked up some pellets.", "Picked up the plating."})
 		EXPECT_TRUE(FightHas(fight, line)) << line << "\n" << out;
 	// The key is taken after the door refused, the secret is found, and the
-	// exit leads to the next map.
+	// exit ends the game.
 	EXPECT_TRUE(FightHas(FightSection(out, "FightStepRefused"), "Picked up the square key.")) << out;
 	const std::string last = FightSection(out, "FightStepFinal");
 	EXPECT_TRUE(FightHas(last, "Level MAP04 - Kills: 2/2 - Secrets: 1/1")) << out;
-	EXPECT_LT(out.find("FightStepFinal"), out.find("map01 - First Room")) << out;
 
 	// Centre messages go to the log: the lock's refusal before the key,
 	// and the secret.
@@ -179,8 +125,8 @@ std::string FinalState(const std::string &out)
 }
 
 // Runs the program in a window with the arguments and the fight's lines,
-// takes the screenshot at the last step and waits for the next map; gives
-// what it printed.
+// takes the screenshot at the last step and waits for the end of the game
+// after the exit; gives what it printed.
 std::string FightRun(const std::vector<std::string> &args, const std::string &name, FPlayableShot &final)
 {
 	TempDir dir;
@@ -192,11 +138,13 @@ std::string FightRun(const std::vector<std::string> &args, const std::string &na
 	if (!window.StartError().empty())
 		return "";
 	ShootAtStep(window, "FightStepFinal", final);
-	// The level-end screen goes on to the next map at presses of the use
+	// The level-end screen goes on to the closing page at presses of the use
 	// key. Waiting commands are the level's and stand still there, so the
 	// presses come from the keyboard; a demo's playback brings its own.
 	const bool playback = std::find(args.begin(), args.end(), "-playdemo") != args.end();
-	EXPECT_TRUE(PressOnToMap(window, "map01 - First Room", !playback)) << window.Output();
+	FPlayableShot end;
+	EXPECT_TRUE(PressOnToGameEnd(window, !playback, end, "game_end", {EGameEndPage::Closing, EGameEndPage::Title}))
+	    << end.Path << "\n" << window.Output();
 	std::string error;
 	ProgramResult result;
 	EXPECT_TRUE(window.RequestClose(error)) << error;

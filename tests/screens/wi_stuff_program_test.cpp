@@ -13,6 +13,7 @@
 
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
+#include "support/game_end_reading.h"
 #include "support/level_end_window.h"
 #include "support/playable_window.h"
 #include "support/temp_dir.h"
@@ -23,21 +24,6 @@ namespace
 
 constexpr uint8_t BackdropIndex = 4;
 constexpr uint8_t KillsIndex = 176;
-
-// Where a point of the 320x200 screen lands on the real one: the clean
-// scale, the picture centred.
-struct FCleanScreen
-{
-	int Scale, Left, Top;
-	explicit FCleanScreen(const FPlayableShot &shot)
-	{
-		Scale = std::max(1, std::min(shot.Width / 320, shot.Height / 200));
-		Left = (shot.Width - 320 * Scale) / 2;
-		Top = (shot.Height - 200 * Scale) / 2;
-	}
-	int X(int x) const { return Left + x * Scale; }
-	int Y(int y) const { return Top + y * Scale; }
-};
 
 int CountIndex(const FPlayableShot &shot, uint8_t index, int left, int top, int right, int bottom)
 {

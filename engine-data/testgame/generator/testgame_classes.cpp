@@ -433,10 +433,10 @@ const char *const GameMapInfo = R"(yelkednums
 	9301 = "$PolySpawn"
 }
 
-// The program's fight tests go on from its exit to MAP01.
+// The last map: its exit ends the game with the closing sequence.
 map MAP04 "The Fight"
 {
-	next = "MAP01"
+	next = endsequence, "TestGameFinale"
 	translator = "TGXLAT"
 	music = "TGMFIGHT"
 	titlepatch = "TGLNAM04"
