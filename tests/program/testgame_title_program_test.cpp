@@ -2,8 +2,8 @@
 // shows the game's title page in its window; Escape opens the game's main
 // menu, whose entries are reached by their letters as well as the arrows:
 // "o" and Enter show the options with their title in the game's big font
-// and their entries in its small font; "n" and Enter the skill menu, where
-// "h" and Enter start the first map at the hard skill. In the game Escape
+// and their entries in its small font; "n" and Enter the skill menu under
+// its heading, where "h" and Enter start the first map at the hard skill. In the game Escape
 // opens the menu over the view and the world stands still behind it: a
 // console wait counted in the level's tics does not end while the menu is
 // open, and the player's slide goes on once it closes. Quit asks its
@@ -111,9 +111,9 @@ FTitleSpan TitleChangedSpan(const FXwdImage &before, const FXwdImage &after, int
 	return span;
 }
 
-// How wide a line of the small font is: each glyph and its blank column, a
-// space as wide as a digit with its column.
-int TitleSmallFontWidth(const std::string &text)
+// How wide a line of the small font or the menus' font is: each glyph and
+// its blank column, a space as wide as a digit with its column.
+int TitleLetterWidth(const std::string &text)
 {
 	int width = 0;
 	for (char ch : text)
@@ -208,8 +208,13 @@ TEST(TestGameTitleProgram, TheTitlePageShowsAndTheMenusStartTheFirstMap)
 	ASSERT_TRUE(window.Keys({"key Escape", "sleep 0.5", "key n", "sleep 0.3", "key Return", "sleep 0.5"}, error))
 	    << error;
 	EXPECT_EQ(PlayableCount(window.Output(), "map01 - First Room"), 0u) << window.Output();
+	// The skill menu's heading above its entries, in the menus' font.
 	FXwdImage skills;
 	ASSERT_TRUE(TitleDump(window, skills, shots + "/4_skill_menu.ppm"));
+	const FTitleSpan heading = TitleChangedSpan(mainMenu, skills, 52, 58);
+	EXPECT_GT(heading.Pixels, 100) << shots << "/4_skill_menu.ppm";
+	EXPECT_NEAR(heading.First, 112, 2) << shots << "/4_skill_menu.ppm";
+	EXPECT_NEAR(heading.Last, 112 + TitleLetterWidth("Choose a skill") - 2, 2) << shots << "/4_skill_menu.ppm";
 	ASSERT_TRUE(window.Keys({"key h", "sleep 0.3", "key Return"}, error)) << error;
 	ASSERT_TRUE(window.WaitForCount("map01 - First Room", 1, 30)) << window.Output();
 	ASSERT_TRUE(window.WaitForCount(FPlayableWindow::ReadyText, 1, 30)) << window.Output();
@@ -261,7 +266,7 @@ TEST(TestGameTitleProgram, TheTitlePageShowsAndTheMenusStartTheFirstMap)
 	ASSERT_TRUE(TitleDump(window, question, shots + "/9_quit_question.ppm"));
 	// One line of the small font between the second and third entries;
 	// the menus' scaling rounds a column now and then, hence the margin.
-	const int width = TitleSmallFontWidth("(Press Y to quit.)");
+	const int width = TitleLetterWidth("(Press Y to quit.)");
 	const FTitleSpan asked = TitleChangedSpan(quitSelected, question, 97, 103);
 	EXPECT_GT(asked.Pixels, 100) << shots << "/9_quit_question.ppm";
 	EXPECT_NEAR(asked.First, 160 - width / 2, 2) << shots << "/9_quit_question.ppm";

@@ -2,8 +2,9 @@
 // the small font, the big font and the menus' font have a glyph for every
 // character the texts they print hold: the engine's own language table
 // (messages, the quit and save questions, the option menus), the game's
-// menu entries and its skill names. Lower case shows through the upper case
-// glyph, and the digits keep the widths the status bar sets numbers by.
+// menu entries and headings and its skill names. Lower case shows through
+// the upper case glyph, and the digits keep the widths the status bar sets
+// numbers by.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,9 @@ TEST_F(TestGameFontsTest, EveryTextTheGameAndTheEnginePrintHasItsGlyphs)
 	const std::vector<std::string> skills = Quoted(GameLumps("MAPINFO"), "name =");
 	ASSERT_GE(skills.size(), 4u);
 	std::vector<std::string> gameTexts = menuItems;
+	const std::vector<std::string> headings = Quoted(GameLumps("MENUDEF"), "StaticText");
+	ASSERT_FALSE(headings.empty());
+	gameTexts.insert(gameTexts.end(), headings.begin(), headings.end());
 	gameTexts.insert(gameTexts.end(), skills.begin(), skills.end());
 
 	struct Case
