@@ -108,6 +108,11 @@ std::vector<std::string> FPlayableWindow::Arguments(const std::vector<std::strin
 		return {};
 	}
 	std::vector<std::string> args = {"-iwad", wad, "-shotdir", shotdir};
+	// What the scenarios' console commands print is read from the output;
+	// on the screen it would lie over the view the screenshots compare, now
+	// that the game's fonts spell it out. A scenario's own arguments come
+	// after, so one that shows messages can ask for them.
+	args.push_back("+show_messages 0");
 	args.insert(args.end(), mapArgs.begin(), mapArgs.end());
 	args.push_back(std::string("+bind ") + PositionKey + " currentpos");
 	args.push_back(std::string("+wait 35;echo ") + ReadyText);

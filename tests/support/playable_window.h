@@ -3,7 +3,8 @@
 // a person plays it: keys sent to the window, screenshots taken by the
 // engine's own screenshot key, the position read through the console's
 // "currentpos" (bound to a key on the command line), and an end by a close
-// request or a console command. Every wait is bounded by seconds, so a
+// request or a console command. The screen shows no console messages: the
+// scenarios read them from the output. Every wait is bounded by seconds, so a
 // scenario that goes wrong fails quickly.
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "generator/testgame.h"
 #include "generator/testgame_cells.h"
-#include "generator/testgame_glyphs.h"
+#include "generator/testgame_letters.h"
 
 namespace
 {
@@ -478,7 +478,7 @@ void AddFightLumps(WadBuilder &wad)
 	wad.Lump("MAPINFO", TextBytes(GameMapInfo));
 	wad.Lump(testgame::TESTGAME_TRANSLATOR, TextBytes(Translator()));
 	wad.Lump("ANIMDEFS", TextBytes(SwitchDefinitions));
-	// The status bar's numbers: one colour, a blank column and row after
-	// each digit.
-	wad.Lump("SMALLFNT", DigitFont("height 6\ncolor 1 255 255 255\n", 1, 1, false));
+	// The status bar's numbers and the messages: one colour, a blank column
+	// and row after each glyph.
+	wad.Lump("SMALLFNT", TestGameLetterFont("height 6\ncolor 1 255 255 255\n", 1, 1, false));
 }

@@ -137,6 +137,7 @@ LISTMENU "Episodemenu"
 LISTMENU "Skillmenu"
 {
 	Font "TGMENUFN", "Untranslated", "Gold"
+	StaticText 112, 52, "Choose a skill"
 	Position 124, 72
 	Linespacing 16
 }

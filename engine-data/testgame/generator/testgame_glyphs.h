@@ -1,6 +1,6 @@
 #pragma once
-// The glyphs every picture and font of the test game writes its numbers
-// and frame letters with, and the fonts made of them.
+// The glyphs every picture of the test game writes its numbers and frame
+// letters with.
 
 #include <string>
 
@@ -20,9 +20,3 @@ inline constexpr const char *TestGameGlyphs[18][5] = {
 	{"###", "#..", "##.", "#..", "###"}, {"###", "#..", "##.", "#..", "#.."},
 	{".##", "#..", "#.#", "#.#", ".##"}, {"#.#", "#.#", "###", "#.#", "#.#"},
 };
-
-// A font of the ten digits, each glyph's cells drawn scale times as large
-// with a blank margin of pad columns and rows after it. The header gives
-// the height and the colours: colour 1, or with twoTone colour 2 for the
-// glyph's lower half.
-Bytes DigitFont(const std::string &header, int scale, int pad, bool twoTone);

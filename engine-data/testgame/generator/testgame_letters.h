@@ -56,6 +56,20 @@ inline constexpr TestGameLetter TestGameLetters[] = {
 	{'-', {"...", "...", "###", "...", "..."}},
 	{'\'', {"#", "#", ".", ".", "."}},
 	{':', {".", "#", ".", "#", "."}},
+	{';', {"..", ".#", "..", ".#", "#."}},
+	{'(', {".#", "#.", "#.", "#.", ".#"}},
+	{')', {"#.", ".#", ".#", ".#", "#."}},
+	{'[', {"##", "#.", "#.", "#.", "##"}},
+	{']', {"##", ".#", ".#", ".#", "##"}},
+	{'<', {"..#", ".#.", "#..", ".#.", "..#"}},
+	{'>', {"#..", ".#.", "..#", ".#.", "#.."}},
+	{'/', {"..#", "..#", ".#.", "#..", "#.."}},
+	{'%', {"#.#", "..#", ".#.", "#..", "#.#"}},
+	{'"', {"#.#", "#.#", "...", "...", "..."}},
+	{'+', {"...", ".#.", "###", ".#.", "..."}},
+	{'=', {"...", "###", "...", "###", "..."}},
+	{'*', {"...", "#.#", ".#.", "#.#", "..."}},
+	{'_', {"...", "...", "...", "...", "###"}},
 };
 
 // The glyph of a character, upper case for lower; null for a space or a
@@ -86,3 +100,13 @@ inline int TestGameTextWidth(const std::string &text, int scale)
 // The menus' font: the letters in both cases, the digits and the marks in
 // two shades, the upper rows lighter.
 Bytes TestGameMenuFont();
+
+// A font of every letter, digit and mark above, each glyph's cells drawn
+// scale times as large with a blank margin of pad columns and rows after
+// it. Lower case has no glyphs of its own: the font code shows a lower case
+// letter with its upper case glyph. The digits keep exactly the margin
+// asked for, as the numbers of the status bar and the intermission are set
+// by their width; letters and marks get at least one blank cell after them
+// so a word reads as letters. The header gives the height and the colours:
+// colour 1, or with twoTone colour 2 for the glyph's lower half.
+Bytes TestGameLetterFont(const std::string &header, int scale, int pad, bool twoTone);
