@@ -13,7 +13,7 @@
 #include "gameflow/g_level.h"
 #include "malloc_count.h"
 #include "objects/dobjtype.h"
-#include "support/acs_assembler.h"
+#include "writers/acs_assembler.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "acs/p_acs.h"
 #include "core/files.h"
 #include "resourcefiles/w_wad.h"
-#include "support/acs_assembler.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "writers/acs_assembler.h"
 
 class ACSTest : public testing::Test
 {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "support/acs_assembler.h"
 #include "support/archive_builder.h"
 #include "support/basegame_builder.h"
 #include "support/program_runner.h"
 #include "support/testgame_mod_run.h"
+#include "writers/acs_assembler.h"
 
 namespace
 {

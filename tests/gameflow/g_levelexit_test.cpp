@@ -27,11 +27,11 @@
 #include "screens/intermission.h"
 #include "screens/wi_background.h"
 #include "screens/wi_stuff.h"
-#include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/print_capture.h"
 #include "support/sound_harness.h"
 #include "support/temp_dir.h"
+#include "writers/acs_assembler.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "maploader/p_edata.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/p_tags.h"
-#include "support/acs_assembler.h"
 #include "support/command_line.h"
+#include "writers/acs_assembler.h"
 #include "video/v_colormaps.h"
 
 namespace

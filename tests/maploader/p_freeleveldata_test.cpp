@@ -7,9 +7,9 @@
 #include "maploader/p_blockmap.h"
 #include "mapspecials/p_tags.h"
 #include "mapspecials/po_man.h"
-#include "support/acs_assembler.h"
 #include "player/p_conversation.h"
 #include "support/sound_harness.h"
+#include "writers/acs_assembler.h"
 #include "swrenderer/scene/r_utility.h"
 #include "swrenderer/view/r_interpolate.h"
 

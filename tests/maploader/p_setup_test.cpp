@@ -13,12 +13,12 @@
 #include "quilletscript/qs_script.h"
 #include "quilletscript/qs_thinker.h"
 #include "scripting/vm/events.h"
-#include "support/acs_assembler.h"
 #include "support/command_line.h"
 #include "support/developer_level.h"
 #include "support/particle_redraw.h"
 #include "support/sound_harness.h"
 #include "support/stream_twin.h"
+#include "writers/acs_assembler.h"
 #include "video/r_translate.h"
 
 EXTERN_CVAR(Bool, cl_bbannounce)

@@ -19,6 +19,8 @@ namespace
 {
 
 // Editor numbers the test game's maps use, besides player 1's start.
+constexpr int PLAYER2_START = 2;
+constexpr int SMT_PLAYER2_START = 2;
 constexpr int DEATHMATCH_START = 11;
 constexpr int TELEPORT_DESTINATION = 14;
 constexpr int SMT_DEATHMATCH_START = 9;
@@ -43,6 +45,7 @@ protected:
 	void SetUp() override
 	{
 		LevelSetupTest::SetUp();
+		EdNum(PLAYER2_START, nullptr, SMT_PLAYER2_START);
 		EdNum(DEATHMATCH_START, nullptr, SMT_DEATHMATCH_START);
 		EdNum(TELEPORT_DESTINATION, Shown("Spot"));
 		const Bytes game = ReadWhole(ProgramSandbox::TestGamePath());
@@ -168,6 +171,62 @@ TEST_F(TestGameMapTest, EveryMapLoadsCleanlyAndSpawnsPlayerOneAtItsStart)
 		EXPECT_EQ(body->pos.Y, 128) << c.map;
 		EXPECT_EQ(body->Sector, &level.sectors[0]) << c.map;
 		EXPECT_EQ(deathmatchstarts.Size(), 4u) << c.map;
+	}
+	// MAP01 also holds player 2's start, which spawns nothing in a game of
+	// one player.
+	ASSERT_EQ(Load("MAP01"), "");
+	EXPECT_EQ(playerstarts[1].type, PLAYER2_START);
+	EXPECT_EQ(playerstarts[1].pos.X, 128);
+	EXPECT_EQ(playerstarts[1].pos.Y, 64);
+	EXPECT_EQ(players[1].mo, nullptr);
+}
+
+// The scripted doors: MAP07's line runs its compiled script, MAP08's line
+// type goes through the map's own translator into the special that runs a
+// text script; either once, when a player crosses the line.
+TEST_F(TestGameMapTest, TheScriptedDoorLinesStartScriptOneWhenCrossed)
+{
+	const Bytes archive = ReadWhole(ProgramSandbox::EngineArchivePath());
+	const Bytes game = ReadWhole(ProgramSandbox::TestGamePath());
+	ASSERT_FALSE(archive.empty()) << ProgramSandbox::EngineArchivePath();
+	LoadFiles({archive, game});
+	TexMan.Init();
+	struct Case
+	{
+		const char *map;
+		int maptype;
+		int special;
+	};
+	for (const Case &c : {Case{"MAP07", MAPTYPE_ORSEK, 80}, Case{"MAP08", MAPTYPE_YELK, 158}})
+	{
+		// MAP08's MAPINFO names its translator; the program's run of the map
+		// tests that choice.
+		gameinfo.translator = "TGSCRXLT";
+		const std::string printed = Load(c.map);
+		EXPECT_EQ(printed.find("not found"), std::string::npos) << c.map << printed;
+		EXPECT_EQ(printed.find("syntax error"), std::string::npos) << c.map << printed;
+		EXPECT_EQ(level.maptype, c.maptype) << c.map;
+		std::vector<const line_t *> special;
+		for (const line_t &l : level.lines)
+			if (l.special != 0)
+				special.push_back(&l);
+		ASSERT_EQ(special.size(), 1u) << c.map;
+		const line_t &line = *special[0];
+		EXPECT_EQ(line.v1->x, 96) << c.map;
+		EXPECT_EQ(line.v2->x, 96) << c.map;
+		EXPECT_EQ(line.special, c.special) << c.map;
+		EXPECT_EQ(line.args[0], 1) << c.map;
+		EXPECT_EQ(uint32_t(line.activation), uint32_t(SPAC_Cross)) << c.map;
+		EXPECT_EQ(line.flags & ML_REPEAT_SPECIAL, 0u) << c.map;
+		// The door behind it is closed.
+		int door = 0;
+		for (const sector_t &s : level.sectors)
+			if (tagManager.GetFirstSectorTag(&s) == 1)
+			{
+				door++;
+				EXPECT_EQ(s.ceilingplane.ZatPoint(0, 0), s.floorplane.ZatPoint(0, 0)) << c.map;
+			}
+		EXPECT_EQ(door, 1) << c.map;
 	}
 }
 

@@ -10,7 +10,6 @@
 
 #include "acs/p_acs.h"
 #include "core/files.h"
-#include "support/acs_assembler.h"
 #include "gameflow/g_level.h"
 #include "mapspecials/p_lnspec.h"
 #include "mapspecials/portal_testing.h"
@@ -19,6 +18,7 @@
 #include "quilletscript/qs_script.h"
 #include "quilletscript/qs_thinker.h"
 #include "support/sound_harness.h"
+#include "writers/acs_assembler.h"
 
 namespace
 {

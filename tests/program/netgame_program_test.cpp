@@ -55,8 +55,9 @@ constexpr const char *StepKey = "y";
 constexpr const char *StepAlias = "+alias stepforward \"+forward;wait 6;-forward\"";
 constexpr const char *StepBinding = "+bind y stepforward";
 
-// The first map's start, where the host begins.
+// The first map's starts: the host's, and the guest's behind it.
 constexpr double StartX = 128, StartY = 128;
+constexpr double SecondStartX = 128, SecondStartY = 64;
 
 TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLeave)
 {
@@ -84,6 +85,8 @@ TEST(NetGameProgram, TwoProgramsPlayTheFirstMapTogetherAndTheGuestHearsTheHostLe
 	ASSERT_TRUE(guest.Position(guestStart, error)) << error;
 	EXPECT_EQ(hostStart.X, StartX);
 	EXPECT_EQ(hostStart.Y, StartY);
+	EXPECT_EQ(guestStart.X, SecondStartX);
+	EXPECT_EQ(guestStart.Y, SecondStartY);
 	EXPECT_NE(host.Output().find("player 1 of 2 (2 nodes)"), std::string::npos) << host.Output();
 	EXPECT_NE(guest.Output().find("player 2 of 2 (2 nodes)"), std::string::npos) << guest.Output();
 	EXPECT_NE(host.Output().find("map01 - First Room"), std::string::npos) << host.Output();

@@ -355,3 +355,46 @@ TEST(TestGameIdentification, TheEngineArchiveNamesItAndPicksItsDescription)
 		found |= strcmp(archive->GetLump(int(i))->FullName(), "mapinfo/testgame.txt") == 0;
 	EXPECT_TRUE(found);
 }
+
+// The scripted doors: MAP07 in the Orsek layout with its compiled module,
+// MAP08 in the Yelk layout with its script text in the marker lump and a
+// translator of its own; and the first map's two player starts.
+TEST(TestGameContents, TheScriptedDoorMapsAndTheSecondStart)
+{
+	const std::vector<GameLump> lumps = ReadGame(ProgramSandbox::TestGamePath());
+	ASSERT_FALSE(lumps.empty());
+
+	const int map07 = Position(lumps, "MAP07");
+	ASSERT_GE(map07, 0);
+	ASSERT_LT(size_t(map07) + 6, lumps.size());
+	const GameLump &module = lumps[size_t(map07) + 6];
+	ASSERT_EQ(module.name, "BEHAVIOR");
+	EXPECT_EQ(module.data.substr(0, 4), std::string("ACSE", 4));
+	EXPECT_NE(module.data.find("Compiled script 1 opened door 1"), std::string::npos);
+	EXPECT_EQ(lumps[size_t(map07) + 2].size % 16, 0) << "Orsek lines";
+
+	const int map08 = Position(lumps, "MAP08");
+	ASSERT_GE(map08, 0);
+	const std::string &header = lumps[size_t(map08)].data;
+	EXPECT_EQ(header.rfind("[scripts]\n", 0), 0u) << header;
+	EXPECT_NE(header.find("opendoor(1"), std::string::npos) << header;
+	EXPECT_NE(header.find("Text script 1 opened door 1"), std::string::npos) << header;
+	EXPECT_EQ(lumps[size_t(map08) + 2].size % 14, 0) << "Yelk lines";
+	const GameLump *translator = Find(lumps, "TGSCRXLT");
+	ASSERT_NE(translator, nullptr);
+	EXPECT_NE(translator->data.find("QS_Execute(1)"), std::string::npos) << translator->data;
+
+	// Yelk things of 10 bytes: the type is the fourth 16-bit field.
+	const int map01 = Position(lumps, "MAP01");
+	ASSERT_GE(map01, 0);
+	const std::string &things = lumps[size_t(map01) + 1].data;
+	ASSERT_EQ(things.size() % 10, 0u);
+	std::vector<int> starts;
+	for (size_t at = 0; at < things.size(); at += 10)
+	{
+		const int type = uint8_t(things[at + 6]) | uint8_t(things[at + 7]) << 8;
+		if (type == 1 || type == 2)
+			starts.push_back(type);
+	}
+	EXPECT_EQ(starts, (std::vector<int>{1, 2})) << "player 1's start first, as before, then player 2's";
+}

@@ -25,12 +25,12 @@
 #include "statusbar/sbarinfo_commands.h"
 #include "statusbar/sbarinfo_conditions.h"
 #include "statusbar/sbarinfo_text.h"
-#include "support/acs_assembler.h"
 #include "support/fixed_class.h"
 #include "support/hud_harness.h"
 #include "support/print_capture.h"
 #include "support/sbarinfo_harness.h"
 #include "support/state_table_driver.h"
+#include "writers/acs_assembler.h"
 
 CVAR(Int, sbartest_text_int, 42, 0)
 CVAR(Bool, sbartest_text_bool, true, 0)

@@ -12,6 +12,7 @@ Bytes BuildTestGame()
 	AddFightLumps(wad);
 	AddMapLumps(wad);
 	AddMachineryLumps(wad);
+	AddScriptLumps(wad);
 	AddSoundLumps(wad);
 	AddMusicLumps(wad);
 	AddPageLumps(wad);

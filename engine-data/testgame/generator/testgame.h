@@ -80,5 +80,13 @@ void AddPageLumps(WadBuilder &wad);
 // closing sequence (a MAPINFO), and the menus (a MENUDEF).
 void AddFlowLumps(WadBuilder &wad);
 
+// MAP07 and MAP08, the scripted doors: a line that, crossed, runs a
+// script that opens a door and shows a message; MAP07's script is a
+// compiled module, MAP08's text in its header. Their translator and map
+// definitions.
+void AddScriptLumps(WadBuilder &wad);
+MapDesc TestGameCompiledScriptMap();
+MapDesc TestGameTextScriptMap();
+
 // The whole game as a WAD file.
 Bytes BuildTestGame();

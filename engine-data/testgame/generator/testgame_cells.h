@@ -18,6 +18,7 @@ namespace testgame
 
 // Editor numbers the maps use.
 constexpr int16_t PLAYER1_START = 1;
+constexpr int16_t PLAYER2_START = 2;
 constexpr int16_t DEATHMATCH_START = 11;
 constexpr int16_t TELEPORT_DESTINATION = 14;
 

@@ -14,6 +14,9 @@ MapDesc TestGameRoomMap()
 		side.middle = "TGWALL1";
 	map.things.clear();
 	map.things.push_back(Thing(128, 128, 90, PLAYER1_START, 7));
+	// The second player of a network game starts behind the first, out of
+	// the first one's view and out of the way of a walk north.
+	map.things.push_back(Thing(128, 64, 90, PLAYER2_START, 7));
 	for (auto [x, y] : {std::pair<int16_t, int16_t>{64, 64}, {192, 64}, {64, 192}, {192, 192}})
 		map.things.push_back(Thing(x, y, 0, DEATHMATCH_START, 7));
 	return map;

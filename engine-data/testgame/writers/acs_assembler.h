@@ -2,8 +2,8 @@
 // A small builder of compiled script modules: the header forms, scripts,
 // functions, strings (plain or scrambled), map variables, arrays, imports,
 // code with labels, and raw chunks and byte patches for damaged modules.
-// It depends on nothing but the standard library, so benchmarks can build
-// modules with it too.
+// It depends on nothing but the standard library: the test game's generator
+// writes its maps' modules with it, and the tests and benchmarks theirs.
 
 #include <cstddef>
 #include <cstdint>

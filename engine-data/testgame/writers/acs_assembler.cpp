@@ -1,4 +1,4 @@
-#include "support/acs_assembler.h"
+#include "writers/acs_assembler.h"
 
 #include <cstring>
 #include <stdexcept>
