@@ -240,6 +240,9 @@ TEST(TestGameContents, ThePagesTunesSoundsAndMenusOfAWholeGame)
 	for (const GameLump &lump : lumps)
 		if (lump.name == "SNDINFO")
 			sndinfo.append(lump.data.begin(), lump.data.end());
+	// Every tune plays on the OPL device, whose bank the game brings.
+	for (const char *tune : {"TGMTITLE", "TGMROOM", "TGMWORLD", "TGMFIGHT", "TGMINTER", "TGMEND"})
+		EXPECT_NE(sndinfo.find("$mididevice " + std::string(tune) + " opl\n"), std::string::npos) << tune;
 	size_t named = 0;
 	for (size_t at = 0; at < sndinfo.size();)
 	{
