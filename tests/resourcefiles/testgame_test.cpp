@@ -208,8 +208,8 @@ TEST(TestGameContents, ThePagesTunesSoundsAndMenusOfAWholeGame)
 	EXPECT_EQ(std::string(Find(lumps, "TGMENUFN")->data.begin(), Find(lumps, "TGMENUFN")->data.begin() + 4),
 	    "FON2");
 
-	// Standard MIDI files of one track; MAP01's placeholder stays no music.
-	for (const char *tune : {"TGMTITLE", "TGMFIGHT", "TGMINTER", "TGMEND"})
+	// Standard MIDI files of one track.
+	for (const char *tune : {"TGMTITLE", "TGMROOM", "TGMWORLD", "TGMFIGHT", "TGMINTER", "TGMEND"})
 	{
 		const GameLump *lump = Find(lumps, tune);
 		ASSERT_NE(lump, nullptr) << tune;
@@ -223,9 +223,16 @@ TEST(TestGameContents, ThePagesTunesSoundsAndMenusOfAWholeGame)
 		EXPECT_EQ(size_t(length) + 22, size_t(lump->size)) << tune;
 		EXPECT_EQ(std::string(lump->data.end() - 3, lump->data.end()), std::string("\xFF\x2F\x00", 3)) << tune;
 	}
-	const GameLump *placeholder = Find(lumps, "TGTUNE");
-	ASSERT_NE(placeholder, nullptr);
-	EXPECT_EQ(placeholder->size, 100);
+	EXPECT_EQ(Find(lumps, "TGTUNE"), nullptr);
+	// The OPL device's bank: the signature, 175 records and their names;
+	// every melodic program and percussion key has a voice that sounds
+	// (an attack rate above zero on the carrier).
+	const GameLump *bank = Find(lumps, "GENMIDI");
+	ASSERT_NE(bank, nullptr);
+	ASSERT_EQ(bank->size, 8 + 175 * 36 + 175 * 32);
+	EXPECT_EQ(std::string(bank->data.begin(), bank->data.begin() + 8), "#OPL_II#");
+	for (int record = 0; record < 175; record++)
+		EXPECT_GE(uint8_t(bank->data[8 + record * 36 + 4 + 8]), 0x10) << record;
 
 	// Every lump the sound definitions name is a classic sound: format 3,
 	// the rate, the count of 8-bit samples that follow.
@@ -233,6 +240,9 @@ TEST(TestGameContents, ThePagesTunesSoundsAndMenusOfAWholeGame)
 	for (const GameLump &lump : lumps)
 		if (lump.name == "SNDINFO")
 			sndinfo.append(lump.data.begin(), lump.data.end());
+	// Every tune plays on the OPL device, whose bank the game brings.
+	for (const char *tune : {"TGMTITLE", "TGMROOM", "TGMWORLD", "TGMFIGHT", "TGMINTER", "TGMEND"})
+		EXPECT_NE(sndinfo.find("$mididevice " + std::string(tune) + " opl\n"), std::string::npos) << tune;
 	size_t named = 0;
 	for (size_t at = 0; at < sndinfo.size();)
 	{

@@ -1,7 +1,8 @@
 // The console's "loopsound" in the real program on the test game, heard
-// through SDL's disk audio driver: on MAP01, a quiet room, it hangs the
-// engine archive's speaker above the player, and the game's hum, one second
-// long, plays from it again and again until the program ends.
+// through SDL's disk audio driver: on MAP01, with the map's music turned
+// down so the room is quiet, it hangs the engine archive's speaker above the
+// player, and the game's hum, one second long, plays from it again and
+// again until the program ends.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(LoopSoundProgram, TheSpeakerHangsAboveThePlayerAndKeepsPlaying)
 	const std::string audio = sandbox.WorkDir() + "/audio-loop.raw";
 	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"},
 	    {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio}};
-	const ProgramResult result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-warp", "1",
+	const ProgramResult result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "+snd_musicvolume 0", "-warp", "1",
 	    "+wait 35;warp 96 80;wait 5;actorlist SpeakerIcon;loopsound world/hum;wait 5;actorlist SpeakerIcon;"
 	    "wait 140;quit"},
 	    env);

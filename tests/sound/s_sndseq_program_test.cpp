@@ -1,7 +1,7 @@
 // A door's sound sequence in the real program on the test game, heard
 // through SDL's disk audio driver. A mod gives the game an SNDSEQ whose door
 // sequence plays the game's hum while a door moves and its drip when it
-// stops. On MAP02 the player is put before the door's west face and stands
+// stops; the map's music is turned down. On MAP02 the player is put before the door's west face and stands
 // there quietly for three seconds; "+use" then opens the door. The recording
 // is silent until then and loud after; the same run without the use stays
 // silent all along.
@@ -57,7 +57,8 @@ FDoorHeard RunDoor(const ProgramSandbox &sandbox, const std::string &mod, const 
 	if (use)
 		commands += "+use;wait 4;-use;";
 	commands += "wait 35;quit";
-	heard.Result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "-warp", "2", commands}, env);
+	heard.Result = sandbox.Run(
+	    {"-iwad", ProgramSandbox::TestGamePath(), "-file", mod, "+snd_musicvolume 0", "-warp", "2", commands}, env);
 	heard.Said = heard.Result.out + heard.Result.err;
 	std::ifstream in(audio, std::ios::binary);
 	const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,6 +1,8 @@
 // The sound definitions in the real program on the test game: its SNDINFO
 // is read at start-up over the engine archive, and the hum that MAP06
-// places is heard through SDL's disk audio driver, while MAP01 stays quiet.
+// places is heard through SDL's disk audio driver, while MAP01 stays quiet
+// with its music turned down: none of the game's sounds plays by itself
+// there.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,9 @@ FHeard RunMap(const ProgramSandbox &sandbox, const char *map, const char *comman
 	const std::string audio = sandbox.WorkDir() + "/audio-" + map + ".raw";
 	const std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "dummy"},
 	    {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio}};
-	heard.Result = sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "-warp", map, commands}, env);
+	// The music is turned down: only the sounds are listened to.
+	heard.Result =
+	    sandbox.Run({"-iwad", ProgramSandbox::TestGamePath(), "+snd_musicvolume 0", "-warp", map, commands}, env);
 	std::ifstream in(audio, std::ios::binary);
 	const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	heard.Bytes = raw.size();

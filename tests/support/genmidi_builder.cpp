@@ -1,20 +1,28 @@
 #include "support/genmidi_builder.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace GenMidi
 {
 namespace
 {
-void PutVoice(uint8_t *p, const OPL2instrument &v)
+GenMidiVoice WriterVoice(const OPL2instrument &v)
 {
-	const uint8_t fields[14] = {v.trem_vibr_1, v.att_dec_1, v.sust_rel_1, v.wave_1, v.scale_1, v.level_1, v.feedback,
-		v.trem_vibr_2, v.att_dec_2, v.sust_rel_2, v.wave_2, v.scale_2, v.level_2, v.unused};
-	memcpy(p, fields, 14);
-	const uint16_t base = uint16_t(v.basenote);
-	p[14] = uint8_t(base & 0xFF);
-	p[15] = uint8_t(base >> 8);
+	GenMidiVoice out;
+	out.modCharacter = v.trem_vibr_1;
+	out.modAttackDecay = v.att_dec_1;
+	out.modSustainRelease = v.sust_rel_1;
+	out.modWave = v.wave_1;
+	out.modScale = v.scale_1;
+	out.modLevel = v.level_1;
+	out.feedback = v.feedback;
+	out.carCharacter = v.trem_vibr_2;
+	out.carAttackDecay = v.att_dec_2;
+	out.carSustainRelease = v.sust_rel_2;
+	out.carWave = v.wave_2;
+	out.carScale = v.scale_2;
+	out.carLevel = v.level_2;
+	out.unused = v.unused;
+	out.baseNote = v.basenote;
+	return out;
 }
 } // namespace
 
@@ -92,20 +100,23 @@ std::vector<FRecord> StandardRecords()
 
 std::vector<uint8_t> Build(const std::vector<FRecord> &records, const FOptions &options)
 {
-	std::vector<uint8_t> out(8 + 175 * 36, 0);
-	memcpy(out.data(), options.BadSignature ? "#OPL_IX#" : "#OPL_II#", 8);
+	std::vector<GenMidiRecord> written;
 	for (const FRecord &r : records)
 	{
-		uint8_t *p = out.data() + 8 + r.Index * 36;
-		p[0] = uint8_t(r.Flags & 0xFF);
-		p[1] = uint8_t(r.Flags >> 8);
-		p[2] = r.FineTune;
-		p[3] = r.Note;
-		PutVoice(p + 4, r.Voice[0]);
-		PutVoice(p + 20, r.Voice[1]);
+		GenMidiRecord w;
+		w.index = r.Index;
+		w.flags = r.Flags;
+		w.fineTune = r.FineTune;
+		w.note = r.Note;
+		w.voices[0] = WriterVoice(r.Voice[0]);
+		w.voices[1] = WriterVoice(r.Voice[1]);
+		written.push_back(w);
 	}
+	std::vector<uint8_t> out = GenMidiBank(written, false);
+	if (options.BadSignature)
+		out[6] = 'X';
 	if (options.WithNames)
-		out.resize(out.size() + 175 * 32, 'n');
+		out.resize(out.size() + size_t(GENMIDI_RECORD_COUNT) * GENMIDI_NAME_BYTES, 'n');
 	if (options.CutTo < out.size())
 		out.resize(options.CutTo);
 	return out;

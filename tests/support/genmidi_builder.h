@@ -1,12 +1,14 @@
 #pragma once
 // Instrument banks in the GENMIDI layout built from a few described records,
-// the rest zero.
+// the rest zero, through the writer the test game's generator uses; these
+// describe voices with the OPL device's own record type.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "oplsynth/oplio.h"
+#include "writers/genmidi_writer.h"
 
 namespace GenMidi
 {

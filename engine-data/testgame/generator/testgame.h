@@ -71,7 +71,8 @@ MapDesc TestGameFightMap();
 // The sounds (SNDINFO and its lumps), the ambient-sound class and MAP06,
 // the room where it plays.
 void AddSoundLumps(WadBuilder &wad);
-// TGTUNE, the music of MAP01, and the tunes of the title, the fight, the
+// The instrument bank of the OPL device, the device each tune plays on (a
+// SNDINFO) and the tunes of the title, MAP01, MAP02, the fight, the
 // intermission and the closing page.
 void AddMusicLumps(WadBuilder &wad);
 // The pages, the level names, the note over the title and the menus' font.

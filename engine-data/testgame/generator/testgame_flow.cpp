@@ -67,7 +67,7 @@ skill hard
 
 map MAP01 "First Room"
 {
-	music = "TGTUNE"
+	music = "TGMROOM"
 	next = "MAP02"
 	titlepatch = "TGLNAM01"
 	exitpic = "TGINTER"
@@ -76,6 +76,7 @@ map MAP01 "First Room"
 
 map MAP02 "Twelve Sectors"
 {
+	music = "TGMWORLD"
 	next = "MAP04"
 	titlepatch = "TGLNAM02"
 	exitpic = "TGINTER"

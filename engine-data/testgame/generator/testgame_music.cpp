@@ -1,15 +1,16 @@
-// The game's music. MAP01's TGTUNE stays data no music reader takes: the
-// program's tests warp to MAP01 all the time and some listen to it for
-// silence, so choosing it is seen (the name is the current music) and
-// nothing sounds. The title, the fight, the intermission and the closing
-// page have tunes of their own, written here as standard MIDI files of one
-// track: a melody over a bass line, each note a row of a table.
+// The game's music: the title, the first two maps, the fight, the
+// intermission and the closing page have tunes of their own, written here as
+// standard MIDI files of one track (a melody over a bass line, some with
+// drums), each note a row of a table. They play on the OPL device, whose
+// instruments come from the game's own bank, so no sound font or patch set
+// of the machine is needed to hear them.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "generator/testgame.h"
+#include "writers/genmidi_writer.h"
 
 namespace
 {
@@ -130,6 +131,40 @@ Tune TitleTune()
 	}};
 }
 
+// The first room: an easy rising figure over a slow bass.
+Tune RoomTune()
+{
+	std::vector<Note> lead, bass;
+	for (const uint8_t root : {C4, A3, F3, G3})
+	{
+		for (uint8_t step : {uint8_t(0), uint8_t(4), uint8_t(7), uint8_t(12), uint8_t(7), uint8_t(4)})
+			lead.push_back({uint8_t(root + step + (root == C4 ? 0 : 12)), 1});
+		lead.push_back({REST, 2});
+		bass.push_back({uint8_t(root - 12 - (root == C4 ? 12 : 0)), 8});
+	}
+	return {108, {{0, 4, 90, lead}, {1, 33, 90, bass}}};
+}
+
+// The world map: a high, bright line over a bass and the drums.
+Tune WorldTune()
+{
+	std::vector<Note> lead, bass, drums;
+	for (int bar = 0; bar < 4; bar++)
+	{
+		const uint8_t root = bar < 2 ? A4 : G4;
+		lead.insert(lead.end(), {{uint8_t(root + 12), 2}, {uint8_t(root + 15), 1}, {uint8_t(root + 19), 1},
+		                            {uint8_t(root + 17), 2}, {uint8_t(root + 12), 2}});
+		bass.insert(bass.end(), {{uint8_t(root - 24), 2}, {uint8_t(root - 24), 2}, {uint8_t(root - 17), 2},
+		                            {uint8_t(root - 24), 2}});
+		for (int beat = 0; beat < 4; beat++)
+		{
+			drums.push_back({uint8_t(beat % 2 == 0 ? 36 : 38), 1});
+			drums.push_back({42, 1});
+		}
+	}
+	return {132, {{0, 80, 100, lead}, {1, 38, 100, bass}, {9, 0, 90, drums}}};
+}
+
 // A quick, low figure that keeps repeating.
 Tune FightTune()
 {
@@ -164,14 +199,127 @@ Tune ClosingTune()
 	}};
 }
 
+// The instrument bank. Three kinds of melodic voice stand for the General
+// MIDI families: a soft keyboard, a round bass and a bright lead; the
+// percussion keys are a pitched thump, a noise burst and a short hiss.
+GenMidiVoice KeysVoice()
+{
+	GenMidiVoice v;
+	v.modCharacter = 0x21; // sustained, frequency multiple 1
+	v.modAttackDecay = 0xF3;
+	v.modSustainRelease = 0x45;
+	v.modLevel = 0x18;
+	v.feedback = 0x06; // frequency modulation with a little feedback
+	v.carCharacter = 0x21;
+	v.carAttackDecay = 0xF2;
+	v.carSustainRelease = 0x35;
+	v.carLevel = 0x00;
+	v.baseNote = -12; // key 69 sounds at 440 Hz
+	return v;
+}
+
+GenMidiVoice BassVoice()
+{
+	GenMidiVoice v = KeysVoice();
+	v.modLevel = 0x12;
+	v.feedback = 0x0A;
+	v.carAttackDecay = 0xF4;
+	v.carSustainRelease = 0x56;
+	return v;
+}
+
+GenMidiVoice LeadVoice()
+{
+	GenMidiVoice v = KeysVoice();
+	v.modCharacter = 0x22; // the modulator an octave up
+	v.modLevel = 0x14;
+	v.carAttackDecay = 0xE1;
+	v.carSustainRelease = 0x24;
+	return v;
+}
+
+// A fixed-pitch voice that fades fast; noisy ones take the modulator far up
+// with full feedback.
+GenMidiVoice DrumVoice(bool noisy, uint8_t decay)
+{
+	GenMidiVoice v;
+	v.modCharacter = noisy ? 0x0F : 0x01;
+	v.modAttackDecay = 0xF0 | decay;
+	v.modSustainRelease = 0xF0 | decay;
+	v.modLevel = noisy ? 0x00 : 0x1C;
+	v.feedback = noisy ? 0x0E : 0x04;
+	v.carCharacter = noisy ? 0x02 : 0x00;
+	v.carAttackDecay = 0xF0 | decay;
+	v.carSustainRelease = 0xF0 | decay;
+	v.carLevel = 0x00;
+	return v;
+}
+
+std::vector<GenMidiRecord> InstrumentRecords()
+{
+	std::vector<GenMidiRecord> records;
+	for (int program = 0; program < 128; program++)
+	{
+		GenMidiRecord r;
+		r.index = program;
+		const bool bass = program >= 32 && program < 40;
+		const bool lead = program >= 40 && program < 96;
+		r.voices[0] = bass ? BassVoice() : lead ? LeadVoice() : KeysVoice();
+		r.name = std::string(bass ? "bass " : lead ? "lead " : "keys ") + std::to_string(program);
+		records.push_back(r);
+	}
+	for (int key = 35; key <= 81; key++)
+	{
+		GenMidiRecord r;
+		r.index = 128 + key - 35;
+		r.flags = 0x0001; // fixed pitch
+		if (key == 35 || key == 36)
+		{
+			r.note = 36;
+			r.voices[0] = DrumVoice(false, 0x6);
+			r.name = "thump";
+		}
+		else if (key >= 37 && key <= 40)
+		{
+			r.note = 60;
+			r.voices[0] = DrumVoice(true, 0x7);
+			r.name = "burst";
+		}
+		else if (key == 41 || key == 43 || key == 45 || key == 47 || key == 48 || key == 50)
+		{
+			r.note = uint8_t(key + 2);
+			r.voices[0] = DrumVoice(false, 0x5);
+			r.name = "low thump";
+		}
+		else
+		{
+			r.note = 84;
+			r.voices[0] = DrumVoice(true, 0x9);
+			r.name = "hiss";
+		}
+		records.push_back(r);
+	}
+	return records;
+}
+
+// Every tune plays on the OPL device with the bank above.
+const char *const MusicDevices = R"($mididevice TGMTITLE opl
+$mididevice TGMROOM opl
+$mididevice TGMWORLD opl
+$mididevice TGMFIGHT opl
+$mididevice TGMINTER opl
+$mididevice TGMEND opl
+)";
+
 } // namespace
 
 void AddMusicLumps(WadBuilder &wad)
 {
-	std::string text = "The test game's first room is quiet.\n";
-	text.resize(100, '.');
-	wad.Lump("TGTUNE", TextBytes(text));
+	wad.Lump("GENMIDI", GenMidiBank(InstrumentRecords(), true));
+	wad.Lump("SNDINFO", TextBytes(MusicDevices));
 	wad.Lump("TGMTITLE", MidiFile(TitleTune()));
+	wad.Lump("TGMROOM", MidiFile(RoomTune()));
+	wad.Lump("TGMWORLD", MidiFile(WorldTune()));
 	wad.Lump("TGMFIGHT", MidiFile(FightTune()));
 	wad.Lump("TGMINTER", MidiFile(IntermissionTune()));
 	wad.Lump("TGMEND", MidiFile(ClosingTune()));
