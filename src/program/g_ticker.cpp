@@ -120,7 +120,7 @@ void RunGameActions()
 		gameaction = EGameAction::NewGame;
 		return;
 	}
-	while (gameaction != EGameAction::Nothing)
+	while (gameaction != EGameAction::Nothing || G_ResumeDeferredScreenShot())
 	{
 		RunGameAction();
 		C_AdjustBottom();

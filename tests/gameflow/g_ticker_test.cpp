@@ -341,6 +341,21 @@ TEST_F(TickerTest, AScreenshotTakesThePendingNameAndEmptiesIt)
 	EXPECT_EQ(shotfile, "");
 }
 
+TEST_F(TickerTest, AScreenshotWaitsForTheActionPendingBeforeIt)
+{
+	// A slideshow outside a level is dropped by the ticker: it stands for
+	// any action a command asked for in the tic before the key.
+	gameaction = EGameAction::Slideshow;
+	G_ScreenShot("shot8");
+	EXPECT_EQ(gameaction, EGameAction::Slideshow);
+	FPrintCapture capture;
+	G_Ticker();
+	EXPECT_EQ(capture.Text(), "Could not create screenshot.\n");
+	EXPECT_EQ(gameaction, EGameAction::Nothing);
+	EXPECT_EQ(shotfile, "");
+	EXPECT_FALSE(G_ResumeDeferredScreenShot());
+}
+
 TEST_F(TickerTest, ARecordingStartsANewGameIntoItsOwnBuffer)
 {
 	gameaction = EGameAction::RecordDemo;
