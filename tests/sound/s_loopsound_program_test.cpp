@@ -3,6 +3,7 @@
 // engine archive's speaker above the player, and the game's hum, one second
 // long, plays from it again and again until the program ends.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

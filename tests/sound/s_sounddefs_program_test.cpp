@@ -2,6 +2,7 @@
 // is read at start-up over the engine archive, and the hum that MAP06
 // places is heard through SDL's disk audio driver, while MAP01 stays quiet.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
