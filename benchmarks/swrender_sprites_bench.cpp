@@ -5,6 +5,7 @@
 // expected dominant cost of the projection.
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <unistd.h>
 
 #include <cstdio>

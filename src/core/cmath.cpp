@@ -6,6 +6,7 @@
 
 #include "core/cmath.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

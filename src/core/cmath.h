@@ -10,9 +10,9 @@
 //
 // INFINITY and NAN are the standard <cmath> macros; the IEEE bit tests
 // (signbit, isnan, isfinite) are the standard ones too, which test the bit
-// pattern as long as fast-math stays off.
-
-#include <cmath>
+// pattern as long as fast-math stays off. The declarations below need none of
+// <cmath>, and nearly every unit reaches this header through the vectors, so
+// a unit that uses those macros or tests includes <cmath> itself.
 
 inline constexpr double PI = 3.14159265358979323846;
 inline constexpr double PIO2 = 1.57079632679489661923;

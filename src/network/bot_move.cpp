@@ -2,6 +2,7 @@
 // them, every step tried first with the engine's own position test, and use
 // pressed on the doors and switches in the way.
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 

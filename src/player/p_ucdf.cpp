@@ -2,6 +2,7 @@
 // conversations, pages, choices and item lists, built into the same pages
 // as the binary records.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "actors/info.h"

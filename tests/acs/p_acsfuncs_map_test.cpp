@@ -3,6 +3,7 @@
 // sector damage, terrain, glow, fog density, sky scrolling and
 // polyobject spots.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>

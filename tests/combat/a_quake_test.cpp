@@ -3,6 +3,7 @@
 // with the "Quake" draws, the intensity formulas, the combined shaking a
 // viewer gets, and the savegame keys.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>

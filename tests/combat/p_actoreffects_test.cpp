@@ -2,6 +2,7 @@
 // leaving player, on a generated grid level with a small pool and M_Random
 // seeded through a twin so that every position and colour is exact.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <set>

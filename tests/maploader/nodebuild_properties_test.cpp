@@ -3,6 +3,7 @@
 
 #include "maploader/nodebuild_testing.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>

@@ -1,6 +1,8 @@
 // The "sector" block: defaults, keys by namespace, planes, colormaps,
 // damage and specials.
 
+#include <cmath>
+
 #include "maploader/p_terrain.h"
 #include "textures/r_sky.h"
 #include "uymf_testing.h"

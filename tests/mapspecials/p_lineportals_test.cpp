@@ -2,6 +2,7 @@
 // level start, how finishing settles their flags and turns, how they are
 // re-targeted, and the renderer's clip test against a portal line.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <climits>

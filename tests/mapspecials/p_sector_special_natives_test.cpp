@@ -5,6 +5,7 @@
 
 #include "../scripting/vm/script_run_testing.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <strings.h>

@@ -5,6 +5,7 @@
 // arguments and flags.
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 

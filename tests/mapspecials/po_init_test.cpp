@@ -1,5 +1,7 @@
 // Building the polyobjects at level start.
 
+#include <cmath>
+
 #include "mapspecials/polyobj_testing.h"
 #include "swrenderer/scene/r_utility.h"
 

@@ -3,6 +3,7 @@
 // of the project's own in place of the real program, and once with the real
 // program on a generated SoundFont.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

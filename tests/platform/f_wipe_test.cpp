@@ -1,6 +1,7 @@
 // Screen wipes on the canvas: which wipe a request starts, how each mixes
 // the old and the new picture, and when each is over.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // player died, the head that leaves the body as the player's new pawn, and
 // the removal of a body no player is in.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -5,6 +5,7 @@
 //
 // Screenshots are kept in the build tree (tests/screenshots/automap).
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The second built-in synthesizer's configuration: buffering, the grammar,
 // keywords, patch lines and the patch table.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

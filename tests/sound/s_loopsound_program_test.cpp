@@ -4,6 +4,7 @@
 // player, and the game's hum, one second long, plays from it again and
 // again until the program ends.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

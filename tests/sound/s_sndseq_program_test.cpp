@@ -6,6 +6,7 @@
 // is silent until then and loud after; the same run without the use stays
 // silent all along.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // with its music turned down: none of the game's sounds plays by itself
 // there.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/vectors.h"
-#include "swrenderer/drawers/r_thread.h"
+#include "swrenderer/scene/r_main.h"
 #include "video/r_renderstyle.h"
 
 class FTexture;

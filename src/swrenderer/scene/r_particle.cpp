@@ -11,6 +11,7 @@
 #include "playsim/actor.h"
 #include "playsim/p_maputl.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_fixedconv.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_maskedseg.h"

@@ -18,6 +18,7 @@
 
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_utility.h"
 #include "video/v_video.h"

@@ -5,6 +5,7 @@
 
 #include "r_segs_testing.h"
 
+#include <cmath>
 #include <zlib.h>
 
 #include <cstdio>

@@ -10,6 +10,8 @@
 // table draws a side: a solid or swimmable volume behind the line, seen
 // from the air in front of it.
 
+#include <cmath>
+
 #include "masked_pictures_testing.h"
 
 #include "mapspecials/p_3dfloors.h"

@@ -7,6 +7,8 @@
 // must show the sprite directly, its reflection at the mirrored position,
 // and elsewhere exactly the frame without the thing.
 
+#include <cmath>
+
 #include "masked_pictures_testing.h"
 
 #include "maploader/r_defs.h"

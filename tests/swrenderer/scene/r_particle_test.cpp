@@ -13,6 +13,7 @@
 #include "playsim/playsim_testing.h"
 #include "support/drawer_canvas.h"
 #include "swrenderer/drawers/r_draw.h"
+#include "swrenderer/drawers/r_thread.h"
 #include "swrenderer/scene/r_main.h"
 #include "swrenderer/scene/r_particle.h"
 #include "swrenderer/scene/r_plane.h"

@@ -6,6 +6,7 @@
 
 #include "swrenderer/scene/plane_testing.h"
 
+#include <cmath>
 #include <zlib.h>
 
 #include "support/drawer_canvas.h"

@@ -6,6 +6,7 @@
 
 #include "swrenderer/scene/plane_testing.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/calltrace.h"

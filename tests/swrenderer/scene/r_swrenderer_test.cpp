@@ -2,6 +2,7 @@
 // frame and its order, camera textures, the savegame picture, precaching,
 // mode changes and the recovery after an error.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstring>
