@@ -213,6 +213,10 @@ bool AActor::GiveAmmo(PClassActor *type, int amount)
 	AInventory *item = SpawnItem(type, DVector3(0, 0, 0));
 	if (item == nullptr)
 		return false;
+	// Ammunition handed over (a weapon's ammunition on its pickup) is no
+	// item of the level: spawning a counted class counted it into the
+	// level's item total, which no player could then reach.
+	item->ClearCounters();
 	item->flags |= MF_DROPPED;
 	item->Amount = amount;
 	if (item->CallTryPickup(this))

@@ -475,6 +475,15 @@ TEST_F(ActorInventoryTest, GivingATypeOrAmmoSpawnsAtTheOriginAndDestroysARefusal
 	EXPECT_EQ(ammo->Amount, 12);
 	EXPECT_TRUE(ammo->flags & MF_DROPPED);
 
+	// A counted class given as ammunition stays out of the level's totals.
+	auto *shellsdef = reinterpret_cast<AInventory *>(Shells->DefaultInstance);
+	shellsdef->flags |= MF_COUNTITEM;
+	level.total_items = 3;
+	EXPECT_TRUE(owner->GiveAmmo(Shells, 5));
+	shellsdef->flags &= ~MF_COUNTITEM;
+	EXPECT_EQ(level.total_items, 3);
+	EXPECT_FALSE(Newest(Shells)->flags & MF_COUNTITEM);
+
 	// Nothing spawns for a class that is no item.
 	HeardLog().Clear();
 	EXPECT_FALSE(owner->GiveAmmo(static_cast<PClassActor *>(RUNTIME_CLASS(AActor)), 3));

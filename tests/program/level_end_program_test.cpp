@@ -292,10 +292,9 @@ TEST(LevelEndProgram, TheLastMapEndsWithTheClosingPageThenTheTitle)
 	ASSERT_GT(picked, 0) << out;
 
 	EXPECT_EQ(shown.Row(0), Percent(printed.Kills, printed.TotalKills)) << shown.Describe() << " " << stats.Path;
-	// The monsters' drops count as items too, some of which are left: the
-	// share lies between none and all.
-	EXPECT_GT(shown.Row(1), 0) << shown.Describe() << " " << stats.Path;
-	EXPECT_LT(shown.Row(1), 100) << shown.Describe() << " " << stats.Path;
+	// The monsters' drops count as items too, some of which are left; the
+	// pellets the tapper hands over on its pickup do not.
+	EXPECT_EQ(shown.Row(1), Percent(picked, picked + left)) << shown.Describe() << " " << stats.Path;
 	EXPECT_EQ(shown.Row(2), Percent(printed.Secrets, printed.TotalSecrets)) << shown.Describe() << " " << stats.Path;
 	// The switch is pressed 70 tics after the counts were printed.
 	EXPECT_GE(shown.Seconds(), printed.Seconds + 2) << shown.Describe() << " " << stats.Path << "\n" << final;
