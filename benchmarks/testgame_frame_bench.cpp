@@ -214,6 +214,9 @@ void BM_TestGame_Frame(benchmark::State &state, const TestGameBenchMap *map)
 	// A first frame starts the workers and makes the view's history entry.
 	software.RenderView(&players[0]);
 	const double cpuStart = TestGameBenchProcessSeconds();
+	const unsigned runsStart = DrawerCommandQueue::Instance()->RunNumber();
+	const unsigned streamedStart = DrawerCommandQueue::Instance()->StreamedRuns();
+	const unsigned lateStart = DrawerCommandQueue::Instance()->LateBands();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
 		software.RenderView(&players[0]);
@@ -224,6 +227,11 @@ void BM_TestGame_Frame(benchmark::State &state, const TestGameBenchMap *map)
 	const double wallMs = seconds * 1000 / frames;
 	state.counters["wall_ms"] = wallMs;
 	state.counters["cpu_ms"] = cpuSeconds * 1000 / frames;
+	// Flushes per frame, and how many of them the workers drew while the
+	// scene was still queuing.
+	state.counters["runs"] = double(DrawerCommandQueue::Instance()->RunNumber() - runsStart) / frames;
+	state.counters["streamed"] = double(DrawerCommandQueue::Instance()->StreamedRuns() - streamedStart) / frames;
+	state.counters["late_bands"] = double(DrawerCommandQueue::Instance()->LateBands() - lateStart) / frames;
 	static std::map<std::pair<std::string, std::pair<int64_t, int64_t>>, double> oneThreadMs;
 	const auto key = std::make_pair(std::string(map->Name), std::make_pair(state.range(0), state.range(1)));
 	if (threads == SwBenchOneThread)

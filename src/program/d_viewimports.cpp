@@ -36,6 +36,7 @@ void FillDrawerInterface()
 	ViewImports.Scene.ylookup = ylookup;
 	ViewImports.Scene.ylookupSize = MAXHEIGHT;
 	ViewImports.Scene.fuzzviewheight = &fuzzviewheight;
+	ViewImports.Scene.drawerViewRows = &DrawerCommandQueue::ViewRows;
 	ViewImports.Scene.dc_color = &drawerargs::dc_color;
 	ViewImports.Scene.SetNormalDrawers = R_InitColumnDrawers;
 	ViewImports.Scene.SetFrameDrawers = [](bool flat) {

@@ -1,5 +1,7 @@
 #include "swrenderer/drawers/r_thread.h"
 
+#include <chrono>
+
 #include "console/c_console.h"
 #include "swrenderer/drawers/r_draw.h"
 #include "core/i_error.h"
@@ -55,6 +57,45 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 	return data;
 }
 
+namespace
+{
+
+// Tells the processor the thread is waiting, so that a looking thread
+// leaves the core's resources to the one that works.
+inline void RelaxWhileLooking()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#else
+	std::this_thread::yield();
+#endif
+}
+
+// Looks for done() to turn true for up to the queue's look time; false when
+// the caller should sleep.
+template<typename Done> bool LookBeforeSleeping(Done done, int microseconds = DrawerCommandQueue::SpinMicroseconds)
+{
+	const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+	for (;;)
+	{
+		for (int i = 0; i < 64; i++)
+		{
+			if (done())
+				return true;
+			RelaxWhileLooking();
+		}
+		if (std::chrono::steady_clock::now() >= until)
+			return done();
+	}
+}
+
+} // namespace
+
+int DrawerCommandQueue::ConfiguredThreads()
+{
+	return ThreadCount != 0 ? ThreadCount : DrawingThreadCount(std::thread::hardware_concurrency());
+}
+
 void DrawerCommandQueue::RunBand(DrawerThread *thread, int band)
 {
 	thread->core = band;
@@ -67,9 +108,134 @@ void DrawerCommandQueue::RunBand(DrawerThread *thread, int band)
 	thread->pass_start_y = start;
 	thread->pass_end_y = end;
 	thread->columns = thread->own_columns;
-	for (DrawerCommand *command : active_commands)
+	if (run_streamed)
+	{
+		RunStreamedBand(thread);
+		return;
+	}
+	for (unsigned int i = 0; i < num_queued; i++)
+	{
+		DrawerCommand *command = queued[i];
 		if (command->RowsFirst() < end && command->RowsEnd() > start)
 			command->Execute(thread);
+	}
+}
+
+void DrawerCommandQueue::RunStreamedBand(DrawerThread *thread)
+{
+	const int start = thread->pass_start_y, end = thread->pass_end_y;
+	// Read once: the list's length beside it changes at every command.
+	DrawerCommand *const *const list = queued.get();
+	unsigned int done = 0;
+	for (;;)
+	{
+		const unsigned int ready = handed_over.load(std::memory_order_acquire);
+		for (; done < ready; done++)
+		{
+			DrawerCommand *command = list[done];
+			if (command->RowsFirst() < end && command->RowsEnd() > start)
+				command->Execute(thread);
+		}
+		// The last hand-over comes before the close: once closed, one more
+		// look finds every command.
+		if (stream_closed.load(std::memory_order_acquire))
+		{
+			if (done == handed_over.load(std::memory_order_acquire))
+				return;
+			continue;
+		}
+		WaitForCommands(done);
+	}
+}
+
+void DrawerCommandQueue::WaitForCommands(unsigned int done)
+{
+	auto more = [this, done] {
+		return handed_over.load(std::memory_order_seq_cst) != done || stream_closed.load(std::memory_order_seq_cst);
+	};
+	if (LookBeforeSleeping(more))
+		return;
+	// Counted before the last look: a hand-over either is seen by it or sees
+	// the sleeper and wakes it.
+	std::unique_lock<std::mutex> lock(stream_mutex);
+	stream_sleepers.fetch_add(1, std::memory_order_seq_cst);
+	stream_condition.wait(lock, more);
+	stream_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void DrawerCommandQueue::HandOver()
+{
+	handed_over.store(num_queued, std::memory_order_seq_cst);
+	if (stream_sleepers.load(std::memory_order_seq_cst) > 0)
+	{
+		std::lock_guard<std::mutex> lock(stream_mutex);
+		stream_condition.notify_all();
+	}
+}
+
+void DrawerCommandQueue::CheckQueued()
+{
+	if (streaming)
+	{
+		HandOver();
+		next_check = num_queued + HandOverEvery;
+	}
+	else if (StartStream())
+	{
+		next_check = num_queued + HandOverEvery;
+	}
+	else
+	{
+		// Drawn at its flush: nothing to check until then.
+		next_check = UINT_MAX;
+	}
+}
+
+bool DrawerCommandQueue::StartStream()
+{
+	const int rows = std::clamp(ViewRows, 0, MAXHEIGHT);
+	const int wanted = BandCount(rows, ConfiguredThreads());
+	if (rows == 0 || wanted < 2)
+		return false;
+	if (num_threads == 0)
+		StartThreads();
+	// The flushing thread walks the scene meanwhile: the workers share the
+	// drawing, and it takes only bands no worker has started by the flush.
+	const int bands = std::min(wanted, num_threads);
+	if (bands < 1)
+		return false;
+
+	handed_over.store(num_queued, std::memory_order_seq_cst);
+	stream_closed.store(false, std::memory_order_seq_cst);
+	unsigned int run;
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		run_bands = bands;
+		band_start[0] = 0;
+		for (int band = 1; band < bands; band++)
+			band_start[band] = rows * band / bands;
+		band_start[bands] = MAXHEIGHT;
+		run_function = nullptr;
+		run_data = nullptr;
+		run_streamed = true;
+		run_wake = bands;
+		run = worker_run.load(std::memory_order_relaxed) + 1;
+		worker_run.store(run, std::memory_order_release);
+		band_claim.store(uint64_t(run) << 32, std::memory_order_release);
+	}
+	WakeWorkers(bands);
+	streaming = true;
+	streamed_runs++;
+	last_bands = bands;
+	return true;
+}
+
+void DrawerCommandQueue::WakeWorkers(int count)
+{
+	// Each woken worker wakes two more: the flushing thread pays for one
+	// wake, and the others are paid on the workers' time.
+	if (count > 0)
+		start_conditions[0].notify_one();
 }
 
 int DrawerCommandQueue::ClaimBand(unsigned int run, int bands)
@@ -85,17 +251,33 @@ int DrawerCommandQueue::ClaimBand(unsigned int run, int bands)
 	}
 }
 
-void DrawerCommandQueue::RunClaimedBands(DrawerThread *thread, unsigned int run, int bands)
+int DrawerCommandQueue::RunClaimedBands(DrawerThread *thread, unsigned int run, int bands)
 {
-	for (int band = ClaimBand(run, bands); band >= 0; band = ClaimBand(run, bands))
+	int count = 0;
+	for (int band = ClaimBand(run, bands); band >= 0; band = ClaimBand(run, bands), count++)
 	{
 		RunBand(thread, band);
 		{
 			std::lock_guard<std::mutex> lock(end_mutex);
-			finished_bands++;
+			finished_bands.fetch_add(1, std::memory_order_release);
 		}
 		end_condition.notify_all();
 	}
+	return count;
+}
+
+void DrawerCommandQueue::WaitForBands(int count)
+{
+	auto done = [this, count] { return finished_bands.load(std::memory_order_acquire) == count; };
+	// The flushing thread has nothing else to do: it looks for as long as
+	// a band may take before it sleeps.
+	if (!LookBeforeSleeping(done, NextRunMicroseconds))
+	{
+		std::unique_lock<std::mutex> lock(end_mutex);
+		end_condition.wait(lock, done);
+	}
+	std::lock_guard<std::mutex> lock(end_mutex);
+	finished_bands.store(0, std::memory_order_relaxed);
 }
 
 void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
@@ -109,70 +291,83 @@ void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
 			std::copy(starts, starts + bands + 1, band_start);
 		run_function = function;
 		run_data = data;
-		run = ++worker_run;
+		run_streamed = false;
+		run_wake = bands - 1;
+		run = worker_run.load(std::memory_order_relaxed) + 1;
+		worker_run.store(run, std::memory_order_release);
 		// Band 0 is the flushing thread's; the others go to whichever
 		// thread asks first.
 		band_claim.store(uint64_t(run) << 32 | 1u, std::memory_order_release);
 	}
-	for (int worker = 0; worker < bands - 1; worker++)
-		start_conditions[worker].notify_one();
+	WakeWorkers(bands - 1);
 
 	flush_thread.num_cores = num_threads + 1;
 	RunBand(&flush_thread, 0);
 	// A worker that has not woken yet (the processors may all be busy)
 	// leaves its band to the flushing thread rather than keep it waiting.
 	RunClaimedBands(&flush_thread, run, bands);
-
-	std::unique_lock<std::mutex> lock(end_mutex);
-	end_condition.wait(lock, [this, bands] { return finished_bands == bands - 1; });
-	finished_bands = 0;
+	WaitForBands(bands - 1);
 }
 
 void DrawerCommandQueue::Finish()
 {
-	if (commands.Size() == 0)
+	if (num_queued == 0 && !streaming)
 		return;
 
+	run_id++;
+	if (streaming)
 	{
-		std::lock_guard<std::mutex> lock(start_mutex);
-		std::swap(commands, active_commands);
-		run_id++;
-	}
-
-	// Equal bands of the screen rows the commands reach; the first and the
-	// last band run to the ends of the screen, so every row has an owner,
-	// and no band reaches outside it.
-	const int first = std::clamp(queued_first, 0, MAXHEIGHT);
-	const int rows = std::clamp(queued_end, first, MAXHEIGHT) - first;
-	const int wanted = BandCount(rows, ThreadCount != 0 ? ThreadCount
-	                                                    : DrawingThreadCount(std::thread::hardware_concurrency()));
-	if (wanted > 1 && num_threads == 0)
-		StartThreads();
-	const int bands = std::min(wanted, num_threads + 1);
-	int starts[MaxBands + 1];
-	starts[0] = 0;
-	for (int band = 1; band < bands; band++)
-		starts[band] = first + rows * band / bands;
-	starts[bands] = MAXHEIGHT;
-	queued_first = MAXHEIGHT;
-	queued_end = 0;
-	last_bands = bands;
-
-	if (bands > 1)
-	{
-		RunWithWorkers(bands, starts, nullptr, nullptr);
+		// The close comes after the last hand-over, so a band that sees it
+		// has every command.
+		handed_over.store(num_queued, std::memory_order_seq_cst);
+		stream_closed.store(true, std::memory_order_seq_cst);
+		if (stream_sleepers.load(std::memory_order_seq_cst) > 0)
+		{
+			std::lock_guard<std::mutex> lock(stream_mutex);
+			stream_condition.notify_all();
+		}
+		flush_thread.num_cores = num_threads + 1;
+		late_bands += unsigned(RunClaimedBands(&flush_thread, worker_run.load(std::memory_order_relaxed), run_bands));
+		WaitForBands(run_bands);
+		streaming = false;
 	}
 	else
 	{
-		// The workers sleep on: the flushing thread draws every row.
-		flush_thread.core = 0;
-		flush_thread.num_cores = 1;
-		flush_thread.pass_start_y = 0;
-		flush_thread.pass_end_y = MAXHEIGHT;
-		flush_thread.columns = flush_thread.own_columns;
-		for (DrawerCommand *command : active_commands)
-			command->Execute(&flush_thread);
+		// Equal bands of the screen rows the commands reach; the first and
+		// the last band run to the ends of the screen, so every row has an
+		// owner, and no band reaches outside it.
+		const int first = std::clamp(queued_first, 0, MAXHEIGHT);
+		const int rows = std::clamp(queued_end, first, MAXHEIGHT) - first;
+		const int wanted = BandCount(rows, ConfiguredThreads());
+		if (wanted > 1 && num_threads == 0)
+			StartThreads();
+		const int bands = std::min(wanted, num_threads + 1);
+		int starts[MaxBands + 1];
+		starts[0] = 0;
+		for (int band = 1; band < bands; band++)
+			starts[band] = first + rows * band / bands;
+		starts[bands] = MAXHEIGHT;
+		last_bands = bands;
+
+		if (bands > 1)
+		{
+			RunWithWorkers(bands, starts, nullptr, nullptr);
+		}
+		else
+		{
+			// The workers sleep on: the flushing thread draws every row.
+			flush_thread.core = 0;
+			flush_thread.num_cores = 1;
+			flush_thread.pass_start_y = 0;
+			flush_thread.pass_end_y = MAXHEIGHT;
+			flush_thread.columns = flush_thread.own_columns;
+			for (unsigned int i = 0; i < num_queued; i++)
+				queued[i]->Execute(&flush_thread);
+		}
 	}
+	queued_first = MAXHEIGHT;
+	queued_end = 0;
+	next_check = StreamAfter;
 
 	std::unique_lock<std::mutex> lock(end_mutex);
 	if (!thread_error.IsEmpty())
@@ -193,9 +388,9 @@ void DrawerCommandQueue::Finish()
 		}
 	}
 
-	for (DrawerCommand *command : active_commands)
-		command->~DrawerCommand();
-	active_commands.Clear();
+	for (unsigned int i = 0; i < num_queued; i++)
+		queued[i]->~DrawerCommand();
+	num_queued = 0;
 	memorypool_pos = 0;
 }
 
@@ -231,7 +426,7 @@ void DrawerCommandQueue::StartThreads()
 	if (num_threads != 0)
 		return;
 
-	const int count = ThreadCount != 0 ? ThreadCount : DrawingThreadCount(std::thread::hardware_concurrency());
+	const int count = ConfiguredThreads();
 	if (count <= 1)
 		return;
 
@@ -243,7 +438,7 @@ void DrawerCommandQueue::StartThreads()
 		DrawerThread *thread = &threads[i];
 		thread->core = i + 1;
 		thread->num_cores = count;
-		thread->thread = std::thread(WorkerLoop, this, thread, i, worker_run);
+		thread->thread = std::thread(WorkerLoop, this, thread, i, worker_run.load(std::memory_order_relaxed));
 	}
 	// The finished frame's conversion to the display's format shares the
 	// threads.
@@ -256,16 +451,33 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 {
 	for (;;)
 	{
-		int bands;
+		// Runs come in quick succession within a frame (the scene, then the
+		// conversion): a worker looks for the next before it sleeps.
+		// The first worker, which wakes the others, looks for a frame's
+		// time, so that frames drawn one after the other wake no one.
+		LookBeforeSleeping(
+		    [&] {
+			    return queue->worker_run.load(std::memory_order_acquire) != last_run ||
+			           queue->shutdown_flag.load(std::memory_order_acquire);
+		    },
+		    worker == 0 ? NextRunMicroseconds : SpinMicroseconds);
+		int bands, wake;
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
-			queue->start_conditions[worker].wait(lock,
-			                            [&] { return queue->worker_run != last_run || queue->shutdown_flag; });
+			queue->start_conditions[worker].wait(lock, [&] {
+				return queue->worker_run.load(std::memory_order_relaxed) != last_run ||
+				       queue->shutdown_flag.load(std::memory_order_relaxed);
+			});
 			if (queue->shutdown_flag)
 				return;
-			last_run = queue->worker_run;
+			last_run = queue->worker_run.load(std::memory_order_relaxed);
 			bands = queue->run_bands;
+			wake = queue->run_wake;
 		}
+		// Wakes spread as a tree, so that the last worker is woken after a
+		// few wakes in a row rather than one per worker.
+		for (int next = 2 * worker + 1; next <= 2 * worker + 2 && next < wake; next++)
+			queue->start_conditions[next].notify_one();
 		// Takes bands until none is left, whoever was woken for them: a
 		// worker that wakes late finds them all taken and sleeps again.
 		queue->RunClaimedBands(thread, last_run, bands);
@@ -274,6 +486,9 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 
 void DrawerCommandQueue::StopThreads()
 {
+	// The workers of a streamed run wait for its close: it is drawn first.
+	if (streaming)
+		Finish();
 	MediaImports.PfxRunBands = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(start_mutex);

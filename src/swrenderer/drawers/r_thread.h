@@ -1,14 +1,20 @@
 #pragma once
 // The drawer command queue: every drawing operation of the drawers is a
 // command that runs at once, or, inside a threaded pass, waits in a pool
-// until a flush has the renderer's thread and the workers paint it. A flush
-// splits the screen into bands of whole rows, one per drawing thread; the
-// thread that draws a band runs, in queue order, only the commands that
-// reach it: a command's set-up is paid by the bands it reaches, not by all,
-// and no two threads ever write or read the same row. The flushing thread
-// draws band 0; every other band goes to the first thread that asks for it,
-// so a worker the system is slow to wake costs the flush no more than the
-// flushing thread's drawing that band itself.
+// until the drawing threads paint it. The screen is split into bands of
+// whole rows, one per drawing thread; the thread that draws a band runs, in
+// queue order, only the commands that reach it: a command's set-up is paid
+// by the bands it reaches, not by all, and no two threads ever write or read
+// the same row. A band goes to the first thread that asks for it, so a
+// worker the system is slow to wake costs a run no more than the flushing
+// thread's drawing that band itself.
+//
+// Once the renderer has told the queue the rows of its view and enough
+// commands wait, the workers start on their bands while the renderer still
+// queues: each band runs the commands in queue order as they come, so the
+// scene's walk and the drawing overlap, and a flush only waits for the last
+// of them. A shorter run waits for the flush as a whole, which splits the
+// rows its commands reach.
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +133,25 @@ public:
 	static constexpr int SoleThreadBands = 4;
 	// The most bands a run is split into.
 	static constexpr int MaxBands = 64;
+	// Every command takes more than 16 bytes of the pool, so no more than
+	// this many wait at once.
+	static constexpr unsigned int MaxQueued = PoolSize / 32;
+	// The commands that wait before the workers start on a run while it is
+	// still being queued: a run shorter than this is drawn at its flush.
+	static constexpr unsigned int StreamAfter = 64;
+	// The commands queued between two hand-overs to the drawing workers.
+	static constexpr unsigned int HandOverEvery = 16;
+	// How long a thread that waits for work looks for it before it sleeps:
+	// waking a sleeping thread costs more than this much looking.
+	static constexpr int SpinMicroseconds = 50;
+	// How long the first worker looks for the next run, and the flushing
+	// thread for the end of a run, before sleeping.
+	static constexpr int NextRunMicroseconds = 2000;
+
+	// The rows of the view the renderer draws, set whenever its window
+	// changes; 0 when no renderer has said, and runs are then split at
+	// their flush only.
+	static inline int ViewRows = 0;
 
 	// The drawing threads (workers + 1) the next StartThreads uses; 0 takes
 	// the platform's count. Tests and benchmarks set it with the workers
@@ -181,9 +206,16 @@ public:
 	// State for tests and benchmarks.
 	int NumWorkers() const { return num_threads; }
 	unsigned int PoolUse() const { return memorypool_pos; }
-	unsigned int NumQueued() const { return commands.Size(); }
-	DrawerCommand *Queued(unsigned int index) const { return commands[index]; }
-	unsigned int RunningCapacity() const { return active_commands.Max(); }
+	unsigned int NumQueued() const { return num_queued; }
+	DrawerCommand *Queued(unsigned int index) const { return queued[index]; }
+	unsigned int RunningCapacity() const { return queued != nullptr ? MaxQueued : 0; }
+	// Whether the workers are drawing the current run while it is queued.
+	bool Streaming() const { return streaming; }
+	// The runs drawn while they were queued, since the program started.
+	unsigned int StreamedRuns() const { return streamed_runs; }
+	// The bands of streamed runs no worker had started by the flush, which
+	// the flushing thread drew itself.
+	unsigned int LateBands() const { return late_bands; }
 	unsigned int RunNumber() const { return run_id; }
 	// The bands the last run of commands was split into.
 	int LastRunBands() const { return last_bands; }
@@ -201,11 +233,31 @@ private:
 	static void WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thread, int worker, unsigned int last_run);
 	// Runs that band of the current run on the thread.
 	void RunBand(DrawerThread *thread, int band);
+	// Runs the commands of a streamed run that reach the thread's band as
+	// they are handed over, until the run is closed and all are done.
+	void RunStreamedBand(DrawerThread *thread);
+	// Returns once a streamed run has more commands than done or is closed.
+	void WaitForCommands(unsigned int done);
+	// Called when num_queued reaches next_check: starts a streamed run, or
+	// hands what is queued over to the one running.
+	void CheckQueued();
+	// Starts the workers on the run being queued, in bands of the view's
+	// rows; false when the run is better drawn at its flush.
+	bool StartStream();
+	// Hands every queued command over to the streamed run's workers.
+	void HandOver();
+	// Wakes that many workers for the run just set up.
+	void WakeWorkers(int count);
+	// Waits until that many bands of the current run are done.
+	void WaitForBands(int count);
+	// The drawing threads the next StartThreads makes.
+	static int ConfiguredThreads();
 	// The next band of that run of that many bands nobody has taken yet,
 	// now taken, or -1 when none is left or the run is over.
 	int ClaimBand(unsigned int run, int bands);
-	// Draws bands of the run until none is left, counting each when done.
-	void RunClaimedBands(DrawerThread *thread, unsigned int run, int bands);
+	// Draws bands of the run until none is left, counting each when done;
+	// returns how many it drew.
+	int RunClaimedBands(DrawerThread *thread, unsigned int run, int bands);
 	// Sets up a run of that many bands (the rows of each from starts, or
 	// the function each calls), wakes a worker for each band but band 0,
 	// runs band 0 and the bands nobody has taken yet, and waits until every
@@ -218,7 +270,12 @@ private:
 
 	alignas(16) uint8_t memorypool[PoolSize];
 	unsigned int memorypool_pos = 0;
-	TArray<DrawerCommand *> commands;
+	// The commands of the run in queue order, made at their greatest size on
+	// first use: a streamed run's workers read it while it grows.
+	std::unique_ptr<DrawerCommand *[]> queued;
+	unsigned int num_queued = 0;
+	// The count of queued commands at which CheckQueued runs next.
+	unsigned int next_check = StreamAfter;
 	// The rows the queued commands reach, for the choice of bands.
 	int queued_first = MAXHEIGHT;
 	int queued_end = 0;
@@ -231,32 +288,53 @@ private:
 	// One start signal per worker, so that a run of few bands wakes only
 	// the workers that draw them.
 	std::unique_ptr<std::condition_variable[]> start_conditions;
-	TArray<DrawerCommand *> active_commands;
-	bool shutdown_flag = false;
+	std::atomic<bool> shutdown_flag{false};
 	// Unsigned: a long session may wrap it, and only its change matters.
 	unsigned int run_id = 0;
 	// Counts the runs the workers take part in; a flush drawn by the
 	// flushing thread alone leaves them asleep.
-	unsigned int worker_run = 0;
+	alignas(64) std::atomic<unsigned int> worker_run{0};
 	// The workers' current run, written under the start lock: its bands
 	// (band i is rows band_start[i] to band_start[i + 1]) or, for RunBands,
 	// the function the bands call. It stays as it is until every band is
 	// done.
 	int run_bands = 1;
+	// The workers woken for the run, the first few.
+	int run_wake = 0;
 	int band_start[MaxBands + 1] = {};
 	void (*run_function)(void *data, int index, int count) = nullptr;
 	void *run_data = nullptr;
 	// The bands the last run of commands was split into.
 	int last_bands = 1;
+	// Whether the current run's bands are drawn as it is queued (written
+	// with the run under the start lock).
+	bool run_streamed = false;
+	// The flushing thread's view of the same: a streamed run is open.
+	bool streaming = false;
+	unsigned int streamed_runs = 0;
+	unsigned int late_bands = 0;
+	// A streamed run's commands handed over so far, and whether the run is
+	// closed (no more will come); threads that found nothing to do sleep on
+	// the condition, counted, so that a hand-over wakes them only then.
+	// Each on a cache line of its own: the workers keep looking at the
+	// first two while the flushing thread queues, and a store beside them
+	// would take the line from all of them at every command.
+	alignas(64) std::atomic<unsigned int> handed_over{0};
+	std::atomic<bool> stream_closed{false};
+	alignas(64) std::atomic<int> stream_sleepers{0};
+	std::mutex stream_mutex;
+	std::condition_variable stream_condition;
 	// The run's number (the upper half) and the next band nobody has taken
 	// (the lower half): a thread still asking for bands of a run that is
 	// over finds another number and takes nothing.
-	std::atomic<uint64_t> band_claim{0};
+	alignas(64) std::atomic<uint64_t> band_claim{0};
 
 	std::mutex end_mutex;
 	std::condition_variable end_condition;
-	// The bands other than band 0 done in the current run.
-	int finished_bands = 0;
+	// The bands done in the current run by threads that count them (all
+	// but band 0 of a run the flushing thread starts on), changed under
+	// end_mutex.
+	alignas(64) std::atomic<int> finished_bands{0};
 	FString thread_error;
 	bool thread_error_fatal = false;
 
@@ -287,12 +365,13 @@ template<typename T, typename... Types> void DrawerCommandQueue::QueueCommand(Ty
 	if (queue->threaded_render == 0 || !r_multithreaded)
 	{
 		// Commands still waiting would land on top of this one otherwise.
-		if (queue->commands.Size() != 0)
+		if (queue->num_queued != 0)
 			queue->Finish();
 		queue->ExecuteAtOnce<T>(std::forward<Types>(args)...);
 		return;
 	}
 
+	static_assert(sizeof(T) > 16, "every command takes more than 16 bytes of the pool");
 	void *memory = queue->AllocMemory(sizeof(T));
 	if (memory == nullptr)
 	{
@@ -301,11 +380,15 @@ template<typename T, typename... Types> void DrawerCommandQueue::QueueCommand(Ty
 		if (memory == nullptr)
 			return;
 	}
+	if (queue->queued == nullptr)
+		[[unlikely]] queue->queued = std::make_unique<DrawerCommand *[]>(MaxQueued);
 	T *command = new (memory) T(std::forward<Types>(args)...);
-	queue->commands.Push(command);
+	queue->queued[queue->num_queued++] = command;
 	if (command->RowsFirst() < command->RowsEnd() && command->RowsFirst() != INT_MIN)
 	{
 		queue->queued_first = std::min(queue->queued_first, command->RowsFirst());
 		queue->queued_end = std::max(queue->queued_end, command->RowsEnd());
 	}
+	if (queue->num_queued >= queue->next_check)
+		queue->CheckQueued();
 }

@@ -8,6 +8,8 @@
 
 void R_CheckHooks()
 {
+	// drawerViewRows may stay empty: the drawers then split each run at its
+	// flush.
 	// NetUpdate may stay empty: a program without a network has nothing to
 	// keep alive between the long steps of a frame.
 	I_CheckHookTable("ViewImports.Scene", {

@@ -236,6 +236,8 @@ void R_SWRSetWindow(int, int fullwidth, int fullheight, int, float trueratio)
 	CenterY = centery;
 	if (ViewImports.Scene.fuzzviewheight != nullptr)
 		*ViewImports.Scene.fuzzviewheight = viewheight - 2;
+	if (ViewImports.Scene.drawerViewRows != nullptr)
+		*ViewImports.Scene.drawerViewRows = viewheight;
 
 	int virtwidth, virtheight, virtwidth2, virtheight2;
 	SceneVirtualSize(fullwidth, fullheight, trueratio, virtwidth, virtheight);

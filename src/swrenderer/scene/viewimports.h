@@ -5,8 +5,8 @@
 // and the sprite tables' into the network and sound, kept in the table so
 // that the scene's tests and benchmarks can stand in for them. The program fills every entry at start-up
 // (D_FillViewImports); D_CheckViewImports and the renderer's start-up
-// (R_CheckHooks) stop a program that lacks one. Only Scene.NetUpdate is
-// optional.
+// (R_CheckHooks) stop a program that lacks one. Only Scene.NetUpdate and
+// Scene.drawerViewRows are optional.
 
 #include <cstdint>
 
@@ -36,6 +36,10 @@ struct FSceneImports
 	int ylookupSize = 0;
 	// The last row the fuzz effect may sample.
 	int *fuzzviewheight = nullptr;
+	// The view's rows, which the drawing threads split among themselves
+	// before a frame's commands are all queued. Optional: without it the
+	// drawers split each run's rows when it is flushed.
+	int *drawerViewRows = nullptr;
 	// The fill colour of the flat-shaded mode, set for each wall.
 	int *dc_color = nullptr;
 

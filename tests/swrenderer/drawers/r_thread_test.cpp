@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -172,6 +173,7 @@ protected:
 		Queue->Finish();
 		Queue->StopThreads();
 		DrawerCommandQueue::ThreadCount = 0;
+		DrawerCommandQueue::ViewRows = 0;
 		DrawerCommandQueue::MinBandRows = SavedBandRows;
 		r_multithreaded = SavedSetting;
 	}
@@ -713,6 +715,173 @@ TEST_F(QueueFixture, AFullPoolFlushesAndThePictureIsThatOfImmediateDrawing)
 	R_EndDrawerCommands();
 
 	EXPECT_EQ(queued.Pixels, atOnce.Pixels);
+}
+
+// Once the renderer has given the view's rows and enough commands wait, the
+// workers draw while the pass is still queued; the picture is that of
+// immediate drawing on every thread count and band size, flushes in the
+// middle of the run (a nested pass, a full pool, the scene's waiting for
+// the workers) included.
+TEST_F(QueueFixture, AStreamedRunDrawsThePictureOfImmediateDrawing)
+{
+	const unsigned int count = 6 * DrawerCommandQueue::StreamAfter;
+	auto command = [](QueuePicture &picture, unsigned int i) {
+		const int first = int(i * 7 % QueuePicture::Height);
+		const int last = first + int(i * 13 % unsigned(QueuePicture::Height - first));
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, int(i % QueuePicture::Width), uint8_t(1 + i % 250),
+		                                                 first, last);
+	};
+	QueuePicture atOnce;
+	for (unsigned int i = 0; i < count; i++)
+		command(atOnce, i);
+
+	enum class Middle
+	{
+		None,
+		NestedPass,
+		WaitForWorkers,
+		FullPool,
+	};
+	struct Case
+	{
+		int Threads, BandRows, Bands;
+		Middle Flush;
+	};
+	// 64 rows, bands of at least BandRows, at most one per worker.
+	const Case cases[] = {
+	    {2, 1, 1, Middle::None},        {3, 1, 2, Middle::None},          {5, 1, 4, Middle::None},
+	    {8, 1, 7, Middle::None},        {8, 10, 6, Middle::None},         {4, 1, 3, Middle::NestedPass},
+	    {4, 1, 3, Middle::WaitForWorkers}, {4, 1, 3, Middle::FullPool},
+	};
+	for (const Case &c : cases)
+	{
+		UseThreads(c.Threads);
+		DrawerCommandQueue::MinBandRows = c.BandRows;
+		DrawerCommandQueue::ViewRows = QueuePicture::Height;
+		const unsigned int streamed = Queue->StreamedRuns();
+		QueuePicture queued;
+		R_BeginDrawerCommands();
+		for (unsigned int i = 0; i < count; i++)
+		{
+			command(queued, i);
+			if (i == DrawerCommandQueue::StreamAfter)
+			{
+				EXPECT_TRUE(Queue->Streaming()) << c.Threads;
+				EXPECT_EQ(Queue->LastRunBands(), c.Bands) << c.Threads << " threads, bands of " << c.BandRows;
+			}
+			if (i != count / 2)
+				continue;
+			switch (c.Flush)
+			{
+			case Middle::None:
+				break;
+			case Middle::NestedPass:
+				R_BeginDrawerCommands();
+				EXPECT_FALSE(Queue->Streaming());
+				R_EndDrawerCommands();
+				break;
+			case Middle::WaitForWorkers:
+				DrawerCommandQueue::WaitForWorkers();
+				EXPECT_FALSE(Queue->Streaming());
+				break;
+			case Middle::FullPool:
+				// Fills the pool's rest, so the next command flushes first.
+				ASSERT_NE(Queue->AllocMemory(DrawerCommandQueue::PoolSize - Queue->PoolUse()), nullptr);
+				break;
+			}
+		}
+		R_EndDrawerCommands();
+		EXPECT_FALSE(Queue->Streaming());
+		EXPECT_EQ(Queue->NumQueued(), 0u);
+		EXPECT_EQ(Queue->StreamedRuns(), streamed + (c.Flush == Middle::None ? 1u : 2u)) << c.Threads;
+		EXPECT_EQ(queued.Pixels, atOnce.Pixels) << c.Threads << " threads, bands of " << c.BandRows;
+	}
+
+	// A run shorter than the streaming threshold waits for its flush; so
+	// does any run while the renderer has not given its rows.
+	for (int rows : {QueuePicture::Height, 0})
+	{
+		UseThreads(4);
+		DrawerCommandQueue::MinBandRows = 1;
+		DrawerCommandQueue::ViewRows = rows;
+		const unsigned int streamed = Queue->StreamedRuns();
+		const unsigned int queuedCount = rows != 0 ? DrawerCommandQueue::StreamAfter - 1 : count;
+		QueuePicture queued, expected;
+		for (unsigned int i = 0; i < queuedCount; i++)
+			command(expected, i);
+		R_BeginDrawerCommands();
+		for (unsigned int i = 0; i < queuedCount; i++)
+			command(queued, i);
+		EXPECT_FALSE(Queue->Streaming()) << rows;
+		R_EndDrawerCommands();
+		EXPECT_EQ(Queue->StreamedRuns(), streamed) << rows;
+		EXPECT_EQ(Queue->LastRunBands(), 4) << rows;
+		EXPECT_EQ(queued.Pixels, expected.Pixels) << rows;
+	}
+}
+
+// Records on which thread and while which pass it ran.
+class QueueWhenCommand : public DrawerCommand
+{
+public:
+	QueueWhenCommand(std::atomic<int> *drawnInPass, const std::atomic<bool> *passOpen)
+	    : DrawnInPass(drawnInPass), PassOpen(passOpen)
+	{
+	}
+	void Execute(DrawerThread *) override
+	{
+		if (PassOpen->load())
+			(*DrawnInPass)++;
+	}
+	FString DebugInfo() override { return "QueueWhenCommand"; }
+
+private:
+	std::atomic<int> *DrawnInPass;
+	const std::atomic<bool> *PassOpen;
+};
+
+// The drawing overlaps the queuing: commands handed over are drawn before
+// the pass ends, however long the renderer's thread takes to queue more.
+TEST_F(QueueFixture, AStreamedRunIsDrawnWhileThePassIsStillOpen)
+{
+	UseThreads(4);
+	DrawerCommandQueue::ViewRows = QueuePicture::Height;
+	std::atomic<int> drawnInPass{0};
+	std::atomic<bool> passOpen{true};
+	R_BeginDrawerCommands();
+	for (unsigned int i = 0; i < 2 * DrawerCommandQueue::StreamAfter; i++)
+		DrawerCommandQueue::QueueCommand<QueueWhenCommand>(&drawnInPass, &passOpen);
+	ASSERT_TRUE(Queue->Streaming());
+	// Every band runs every command (they claim all rows): three workers.
+	const int handedOver = int(2 * DrawerCommandQueue::StreamAfter / DrawerCommandQueue::HandOverEvery *
+	                           DrawerCommandQueue::HandOverEvery);
+	for (int wait = 0; wait < 20000 && drawnInPass.load() < 3 * handedOver; wait++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(drawnInPass.load(), 3 * handedOver);
+	passOpen = false;
+	R_EndDrawerCommands();
+	EXPECT_EQ(drawnInPass.load(), 3 * handedOver);
+}
+
+// Stopping the threads in the middle of a streamed run draws it first; the
+// workers are not left waiting for its end.
+TEST_F(QueueFixture, StoppingTheThreadsDuringAStreamedRunDrawsItAndReturns)
+{
+	UseThreads(4);
+	DrawerCommandQueue::ViewRows = QueuePicture::Height;
+	QueuePicture picture;
+	R_BeginDrawerCommands();
+	for (unsigned int i = 0; i <= DrawerCommandQueue::StreamAfter; i++)
+		DrawerCommandQueue::QueueCommand<QueueIdCommand>(&picture, int(i % QueuePicture::Width), uint8_t(i + 1));
+	ASSERT_TRUE(Queue->Streaming());
+	Queue->StopThreads();
+	EXPECT_FALSE(Queue->Streaming());
+	EXPECT_EQ(Queue->NumWorkers(), 0);
+	// Column 0's last command is the last one queued, its id one above
+	// its index.
+	static_assert(DrawerCommandQueue::StreamAfter % QueuePicture::Width == 0);
+	EXPECT_EQ(picture.At(0, 10), uint8_t(DrawerCommandQueue::StreamAfter + 1));
+	R_EndDrawerCommands();
 }
 
 // Far above the pool: the command is dropped, nothing else happens.

@@ -6,6 +6,7 @@
 
 #include "swrenderer/scene/plane_testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -424,7 +425,9 @@ TEST_F(PlaneDrawFixture, AFrameOfPlanesIsTheSameOnAnyNumberOfThreads)
 		R_EndDrawerCommands();
 		if (setting.threaded)
 		{
-			EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads) << setting.name;
+			// With workers, they draw while the planes are queued, one band
+			// each.
+			EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), std::max(setting.threads - 1, 1)) << setting.name;
 		}
 		Canvas.SavePng(setting.name);
 		frames.emplace_back(Canvas.Pixels(), Canvas.Pixels() + Canvas.Pitch() * PlaneDrawHeight);

@@ -152,20 +152,24 @@ protected:
 	}
 
 	// The frame with the drawers run at once, on one thread and on four
-	// bands: the same bytes each time.
+	// drawing threads (three workers drawing a band each while the scene is
+	// queued): the same bytes each time.
 	std::vector<uint8_t> Frame(const char *what)
 	{
 		const std::vector<uint8_t> atOnce = FrameOn(0);
 		EXPECT_EQ(FrameOn(1), atOnce) << what << ": one drawing thread";
 		EXPECT_EQ(FrameOn(4, MapSpriteHeight / 4), atOnce) << what << ": four drawing threads";
-		EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), 4) << what;
+		EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), 3) << what;
+		EXPECT_GT(DrawerCommandQueue::Instance()->StreamedRuns(), 0u) << what;
 		return atOnce;
 	}
 
 	// The drawing threads split the frame into bands of rows: the frame is
 	// byte for byte the one drawn at once, whether the bands are even, odd
 	// or a handful of rows each, and a frame below the size where threads
-	// gain is drawn by the flushing thread alone, with the same bytes.
+	// gain is drawn by the flushing thread alone, with the same bytes. The
+	// workers draw the bands while the scene is queued, so a frame has as
+	// many bands as workers at most.
 	void ExpectTheSameOnEveryNumberOfThreads(const std::vector<uint8_t> &atOnce)
 	{
 		DrawerCommandQueue *queue = DrawerCommandQueue::Instance();
@@ -174,21 +178,24 @@ protected:
 			int Threads;
 			int BandRows;
 			int Bands;
+			// Drawn by the renderer's thread alone, no worker started.
+			bool Alone;
 		};
 		const Case cases[] = {
-			{1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {5, 8, 5}, {7, 8, 7}, {8, 8, 8}, {8, 1, 8},
+			{1, 8, 1, true}, {2, 8, 1, false}, {3, 8, 2, false}, {5, 8, 4, false}, {7, 8, 6, false},
+			{8, 8, 7, false}, {8, 1, 7, false},
 			// Bands of at least 40 rows: 200 rows make five.
-			{8, 40, 5},
+			{8, 40, 5, false},
 			// The frame's rows are below the sole-thread bands' worth: one
 			// thread draws it.
-			{8, 150, 1},
-			{3, MapSpriteHeight / 2 + 1, 1},
+			{8, 150, 1, true},
+			{3, MapSpriteHeight / 2 + 1, 1, true},
 		};
 		for (const Case &c : cases)
 		{
 			EXPECT_EQ(FrameOn(c.Threads, c.BandRows), atOnce) << c.Threads << " threads, bands of " << c.BandRows;
 			EXPECT_EQ(queue->LastRunBands(), c.Bands) << c.Threads << " threads, bands of " << c.BandRows;
-			if (c.Bands == 1)
+			if (c.Alone)
 			{
 				EXPECT_EQ(queue->NumWorkers(), 0) << c.Threads << " threads, bands of " << c.BandRows;
 			}

@@ -4,6 +4,7 @@
 
 #include "r_segs_testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -409,7 +410,9 @@ TEST_F(WallDrawTest, ThreadSettingsDrawTheSameBytes)
 			R_EndDrawerCommands();
 			if (setting.threaded)
 			{
-				EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), setting.threads);
+				// With workers, they draw while the scene is queued, one band
+				// each, and the renderer's thread walks the scene.
+				EXPECT_EQ(DrawerCommandQueue::Instance()->LastRunBands(), std::max(setting.threads - 1, 1));
 			}
 			frames.emplace_back(canvas.Pixels(), canvas.Pixels() + 320 * 200);
 		}
