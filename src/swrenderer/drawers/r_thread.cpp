@@ -73,9 +73,10 @@ inline void RelaxWhileLooking()
 
 // Looks for done() to turn true for up to the queue's look time; false when
 // the caller should sleep.
-template<typename Done> bool LookBeforeSleeping(Done done, int microseconds = DrawerCommandQueue::SpinMicroseconds)
+template<typename Done> bool LookBeforeSleeping(Done done)
 {
-	const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+	const auto until =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(DrawerCommandQueue::LookMicroseconds);
 	for (;;)
 	{
 		for (int i = 0; i < 64; i++)
@@ -93,7 +94,10 @@ template<typename Done> bool LookBeforeSleeping(Done done, int microseconds = Dr
 
 int DrawerCommandQueue::ConfiguredThreads()
 {
-	return ThreadCount != 0 ? ThreadCount : DrawingThreadCount(std::thread::hardware_concurrency());
+	// Asked once: the platform reads a file for it, which at every flush
+	// cost a small frame a tenth of its time.
+	static const int platform = DrawingThreadCount(std::thread::hardware_concurrency());
+	return ThreadCount != 0 ? ThreadCount : platform;
 }
 
 void DrawerCommandQueue::RunBand(DrawerThread *thread, int band)
@@ -232,8 +236,8 @@ bool DrawerCommandQueue::StartStream()
 
 void DrawerCommandQueue::WakeWorkers(int count)
 {
-	// Each woken worker wakes two more: the flushing thread pays for one
-	// wake, and the others are paid on the workers' time.
+	// The first worker wakes the rest: the flushing thread pays for one
+	// wake, and the others are paid on that worker's time.
 	if (count > 0)
 		start_conditions[0].notify_one();
 }
@@ -269,9 +273,7 @@ int DrawerCommandQueue::RunClaimedBands(DrawerThread *thread, unsigned int run, 
 void DrawerCommandQueue::WaitForBands(int count)
 {
 	auto done = [this, count] { return finished_bands.load(std::memory_order_acquire) == count; };
-	// The flushing thread has nothing else to do: it looks for as long as
-	// a band may take before it sleeps.
-	if (!LookBeforeSleeping(done, NextRunMicroseconds))
+	if (!LookBeforeSleeping(done))
 	{
 		std::unique_lock<std::mutex> lock(end_mutex);
 		end_condition.wait(lock, done);
@@ -451,16 +453,12 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 {
 	for (;;)
 	{
-		// Runs come in quick succession within a frame (the scene, then the
-		// conversion): a worker looks for the next before it sleeps.
-		// The first worker, which wakes the others, looks for a frame's
-		// time, so that frames drawn one after the other wake no one.
-		LookBeforeSleeping(
-		    [&] {
-			    return queue->worker_run.load(std::memory_order_acquire) != last_run ||
-			           queue->shutdown_flag.load(std::memory_order_acquire);
-		    },
-		    worker == 0 ? NextRunMicroseconds : SpinMicroseconds);
+		// Runs come in quick succession (the scene, the conversion, the next
+		// frame): a worker looks for the next before it sleeps.
+		LookBeforeSleeping([&] {
+			return queue->worker_run.load(std::memory_order_acquire) != last_run ||
+			       queue->shutdown_flag.load(std::memory_order_acquire);
+		});
 		int bands, wake;
 		{
 			std::unique_lock<std::mutex> lock(queue->start_mutex);
@@ -474,10 +472,11 @@ void DrawerCommandQueue::WorkerLoop(DrawerCommandQueue *queue, DrawerThread *thr
 			bands = queue->run_bands;
 			wake = queue->run_wake;
 		}
-		// Wakes spread as a tree, so that the last worker is woken after a
-		// few wakes in a row rather than one per worker.
-		for (int next = 2 * worker + 1; next <= 2 * worker + 2 && next < wake; next++)
-			queue->start_conditions[next].notify_one();
+		// The first worker, awake already, wakes the others: a wake takes
+		// long to reach a sleeping processor, and none waits for another.
+		if (worker == 0)
+			for (int next = 1; next < wake; next++)
+				queue->start_conditions[next].notify_one();
 		// Takes bands until none is left, whoever was woken for them: a
 		// worker that wakes late finds them all taken and sleeps again.
 		queue->RunClaimedBands(thread, last_run, bands);

@@ -141,12 +141,11 @@ public:
 	static constexpr unsigned int StreamAfter = 64;
 	// The commands queued between two hand-overs to the drawing workers.
 	static constexpr unsigned int HandOverEvery = 16;
-	// How long a thread that waits for work looks for it before it sleeps:
-	// waking a sleeping thread costs more than this much looking.
-	static constexpr int SpinMicroseconds = 50;
-	// How long the first worker looks for the next run, and the flushing
-	// thread for the end of a run, before sleeping.
-	static constexpr int NextRunMicroseconds = 2000;
+	// How long a thread that waits for work (a worker for commands or the
+	// next run, the flushing thread for the last band) looks for it before
+	// it sleeps: about a frame's drawing. A wake takes long to reach a
+	// sleeping processor, and the frame waits for it.
+	static constexpr int LookMicroseconds = 1000;
 
 	// The rows of the view the renderer draws, set whenever its window
 	// changes; 0 when no renderer has said, and runs are then split at
