@@ -54,6 +54,11 @@ void *DrawerCommandQueue::AllocMemory(unsigned int size)
 		return nullptr;
 	void *data = memorypool + memorypool_pos;
 	memorypool_pos += unsigned(rounded);
+	// The workers read the last run's commands here, so the lines are in
+	// their caches: asked for ahead, they are this thread's by the time a
+	// command is built in them.
+	if (memorypool_pos + PrefetchAhead < PoolSize)
+		__builtin_prefetch(memorypool + memorypool_pos + PrefetchAhead, 1);
 	return data;
 }
 

@@ -131,6 +131,8 @@ public:
 	// them costs more than they save. A 640x400 frame (400 rows) drew
 	// faster in one band than in three.
 	static constexpr int SoleThreadBands = 4;
+	// How far ahead of the next command the pool's memory is asked for.
+	static constexpr unsigned int PrefetchAhead = 1024;
 	// The most bands a run is split into.
 	static constexpr int MaxBands = 64;
 	// Every command takes more than 16 bytes of the pool, so no more than
@@ -139,8 +141,9 @@ public:
 	// The commands that wait before the workers start on a run while it is
 	// still being queued: a run shorter than this is drawn at its flush.
 	static constexpr unsigned int StreamAfter = 64;
-	// The commands queued between two hand-overs to the drawing workers.
-	static constexpr unsigned int HandOverEvery = 16;
+	// The commands queued between two hand-overs to the drawing workers: a
+	// hand-over costs the flushing thread a store the workers all watch.
+	static constexpr unsigned int HandOverEvery = 128;
 	// How long a thread that waits for work (a worker for commands or the
 	// next run, the flushing thread for the last band) looks for it before
 	// it sleeps: about a frame's drawing. A wake takes long to reach a
@@ -381,7 +384,14 @@ template<typename T, typename... Types> void DrawerCommandQueue::QueueCommand(Ty
 	}
 	if (queue->queued == nullptr)
 		[[unlikely]] queue->queued = std::make_unique<DrawerCommand *[]>(MaxQueued);
-	T *command = new (memory) T(std::forward<Types>(args)...);
+	// Built without zeroing it first (the constructors set every member):
+	// the pool's lines come from the workers' caches, and a command cleared
+	// by a string store waited for them before its first field was read.
+	T *command;
+	if constexpr (sizeof...(Types) == 0)
+		command = new (memory) T;
+	else
+		command = new (memory) T(std::forward<Types>(args)...);
 	queue->queued[queue->num_queued++] = command;
 	if (command->RowsFirst() < command->RowsEnd() && command->RowsFirst() != INT_MIN)
 	{

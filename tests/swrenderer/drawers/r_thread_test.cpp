@@ -848,13 +848,14 @@ TEST_F(QueueFixture, AStreamedRunIsDrawnWhileThePassIsStillOpen)
 	DrawerCommandQueue::ViewRows = QueuePicture::Height;
 	std::atomic<int> drawnInPass{0};
 	std::atomic<bool> passOpen{true};
+	// The run starts with the commands queued until then, and one
+	// hand-over follows.
+	const int handedOver = int(DrawerCommandQueue::StreamAfter + DrawerCommandQueue::HandOverEvery);
 	R_BeginDrawerCommands();
-	for (unsigned int i = 0; i < 2 * DrawerCommandQueue::StreamAfter; i++)
+	for (int i = 0; i < handedOver; i++)
 		DrawerCommandQueue::QueueCommand<QueueWhenCommand>(&drawnInPass, &passOpen);
 	ASSERT_TRUE(Queue->Streaming());
 	// Every band runs every command (they claim all rows): three workers.
-	const int handedOver = int(2 * DrawerCommandQueue::StreamAfter / DrawerCommandQueue::HandOverEvery *
-	                           DrawerCommandQueue::HandOverEvery);
 	for (int wait = 0; wait < 20000 && drawnInPass.load() < 3 * handedOver; wait++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	EXPECT_EQ(drawnInPass.load(), 3 * handedOver);
