@@ -93,7 +93,9 @@ WallSampler::WallSampler(int y1, float swal, double yrepeat, int texture_u, FTex
 	else
 	{
 		const int fb = 32 - e;
-		const double scale = std::ldexp(1., fb);
+		// 2^fb, exactly as ldexp gives it, without a library call for every
+		// column.
+		const double scale = fb >= 0 && fb < 64 ? double(uint64_t(1) << fb) : std::ldexp(1., fb);
 		const double step = yrepeat * swal;
 		fracLimit = uint32_t(uint64_t(uint32_t(height)) << fb);
 		const double v = ((y1 - CenterY + 0.5) * step + WallDrawTextureMid()) / height;
