@@ -77,11 +77,14 @@ inline void RelaxWhileLooking()
 }
 
 // Looks for done() to turn true for up to the queue's look time; false when
-// the caller should sleep.
+// the caller should sleep. After a first short while the thread offers its
+// processor to others between looks: on a machine with other work a looking
+// thread would otherwise keep the processor a drawing thread needs.
 template<typename Done> bool LookBeforeSleeping(Done done)
 {
-	const auto until =
-	    std::chrono::steady_clock::now() + std::chrono::microseconds(DrawerCommandQueue::LookMicroseconds);
+	const auto start = std::chrono::steady_clock::now();
+	const auto offer = start + std::chrono::microseconds(DrawerCommandQueue::LookAloneMicroseconds);
+	const auto until = start + std::chrono::microseconds(DrawerCommandQueue::LookMicroseconds);
 	for (;;)
 	{
 		for (int i = 0; i < 64; i++)
@@ -90,8 +93,11 @@ template<typename Done> bool LookBeforeSleeping(Done done)
 				return true;
 			RelaxWhileLooking();
 		}
-		if (std::chrono::steady_clock::now() >= until)
+		const auto now = std::chrono::steady_clock::now();
+		if (now >= until)
 			return done();
+		if (now >= offer)
+			std::this_thread::yield();
 	}
 }
 

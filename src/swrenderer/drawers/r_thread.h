@@ -149,6 +149,8 @@ public:
 	// it sleeps: about a frame's drawing. A wake takes long to reach a
 	// sleeping processor, and the frame waits for it.
 	static constexpr int LookMicroseconds = 1000;
+	// The first part of it, during which the thread keeps its processor.
+	static constexpr int LookAloneMicroseconds = 20;
 
 	// The rows of the view the renderer draws, set whenever its window
 	// changes; 0 when no renderer has said, and runs are then split at
