@@ -57,16 +57,7 @@ void BM_Bot_Tic(benchmark::State &state)
 	for (AActor *actor : world.actors)
 		actor->Destroy();
 	world.actors.clear();
-	// Sight reads every sector's 3D floor list, which the grid level
-	// leaves without a home.
-	level.extsectors.Resize(level.sectors.Size());
-	for (unsigned i = 0; i < level.sectors.Size(); i++)
-		level.sectors[i].e = &level.extsectors[i];
-	for (line_t &line : level.lines)
-	{
-		if (line.backsector != nullptr)
-			line.flags |= ML_TWOSIDED;
-	}
+	PrepareGridForSight();
 	const double middle = Origin + Cells * CellSize / 2;
 
 	std::vector<AActor *> made;

@@ -92,16 +92,7 @@ struct FSightWorld
 
 	FSightWorld() : World(::World(SightSectorSize))
 	{
-		// Sight reads every sector's 3D floor list, which the grid level
-		// leaves without a home.
-		level.extsectors.Resize(level.sectors.Size());
-		for (unsigned i = 0; i < level.sectors.Size(); i++)
-			level.sectors[i].e = &level.extsectors[i];
-		for (line_t &line : level.lines)
-		{
-			if (line.backsector != nullptr)
-				line.flags |= ML_TWOSIDED;
-		}
+		PrepareGridForSight();
 		for (int row = PillarFirst; row <= PillarLast; row++)
 		{
 			for (int column = PillarFirst; column <= PillarLast; column++)

@@ -10,6 +10,7 @@
 #include "maploader/p_blockmap.h"
 #include "maploader/p_bsp.h"
 #include "maploader/p_setup.h"
+#include "maploader/r_defs.h"
 #include "objects/dobjtype.h"
 #include "actors/states.h"
 #include "playsim/actor.h"
@@ -152,6 +153,21 @@ inline FGridWorld &World(double sectorsize = CellSize)
 {
 	static FGridWorld world(sectorsize);
 	return world;
+}
+
+// Readies the level for sight checks: every sector gets a home for its 3D
+// floor list, which sight reads and the grid level leaves without one, and
+// every line between two sectors is flagged two-sided.
+inline void PrepareGridForSight()
+{
+	level.extsectors.Resize(level.sectors.Size());
+	for (unsigned i = 0; i < level.sectors.Size(); i++)
+		level.sectors[i].e = &level.extsectors[i];
+	for (line_t &line : level.lines)
+	{
+		if (line.backsector != nullptr)
+			line.flags |= ML_TWOSIDED;
+	}
 }
 
 // The first sector away from the edges that no actor touches, with 20 solid

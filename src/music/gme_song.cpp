@@ -13,6 +13,7 @@
 #include "console/c_console.h"
 #include "console/c_cvars.h"
 #include "core/files.h"
+#include "music/i_music.h"
 #include "music/musinfo.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundrenderer.h"
@@ -48,7 +49,7 @@ MusInfo *GME_OpenSong(FileReader &reader, const char *fmt)
 	const gme_type_t type = gme_identify_extension(fmt);
 	if (type == nullptr)
 		return nullptr;
-	const int rate = int(GSnd->GetOutputRate());
+	const int rate = MusicOutputRate();
 	Music_Emu *emu = gme_new_emu(type, rate);
 	if (emu == nullptr)
 		return nullptr;
@@ -88,7 +89,8 @@ int GME_SongLength(const gme_info_t *info)
 
 GMESong::GMESong(Music_Emu *emu, int sample_rate) : Emu(emu), SampleRate(sample_rate)
 {
-	Stream = GSnd->CreateStream(Read, GMEStreamBytes, 0, sample_rate, this);
+	if (GSnd != nullptr)
+		Stream = GSnd->CreateStream(Read, GMEStreamBytes, 0, sample_rate, this);
 }
 
 GMESong::~GMESong()

@@ -87,6 +87,11 @@ void MusInfo::Start(bool loop, float rel_vol, int subsong)
 	snd_musicvolume.Callback();
 }
 
+int MusicOutputRate()
+{
+	return GSnd != nullptr ? int(GSnd->GetOutputRate()) : 44100;
+}
+
 void MusInfo::MusicVolumeChanged()
 {
 }

@@ -10,6 +10,9 @@ void I_ShutdownMusic(bool onexit = false);
 void I_ShutdownMusicExit();
 // Update() of the current song, once per frame.
 void I_UpdateMusic();
+// The rate songs render at: the sound back end's output rate, or 44,100 Hz
+// when there is no back end (such a song gets no stream and stays silent).
+int MusicOutputRate();
 
 EXTERN_CVAR(Float, snd_musicvolume)
 

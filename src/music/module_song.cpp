@@ -11,6 +11,7 @@
 
 #include "console/c_cvars.h"
 #include "core/files.h"
+#include "music/i_music.h"
 #include "music/module_chipscan.h"
 #include "music/module_itinfo.h"
 #include "music/module_layer.h"
@@ -157,9 +158,9 @@ input_mod::input_mod(FTrackerModule *duh) : Duh(duh)
 {
 	Interp = mod_interp;
 	VolRamp = mod_volramp;
-	SampleRate = mod_samplerate > 0 ? int(mod_samplerate) : int(GSnd->GetOutputRate());
+	SampleRate = mod_samplerate > 0 ? int(mod_samplerate) : MusicOutputRate();
 	Delta = 65536.0 / SampleRate;
-	if (SampleRate >= MinModuleRate && SampleRate <= MaxModuleRate)
+	if (GSnd != nullptr && SampleRate >= MinModuleRate && SampleRate <= MaxModuleRate)
 		Stream = GSnd->CreateStream(read, ModuleStreamBytes, STREAMF_FLOAT, SampleRate, this);
 }
 

@@ -27,7 +27,8 @@ OPLMUSSong::OPLMUSSong(FileReader &reader, const char *args)
 	OPL_SetCore(args);
 	const int flags = STREAMF_FLOAT | (current_opl_core == 0 ? STREAMF_MONO : 0);
 	Music = new OPLmusicFile(&reader);
-	Stream = GSnd->CreateStream(FillStream, OPLStreamBytes, flags, OPLSampleRate, this);
+	if (GSnd != nullptr)
+		Stream = GSnd->CreateStream(FillStream, OPLStreamBytes, flags, OPLSampleRate, this);
 	if (Stream == nullptr)
 	{
 		Printf(MSG_BOLD, "Could not create music stream.\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/c_cvars.h"
+#include "music/i_music.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundrenderer.h"
 
@@ -13,7 +14,7 @@ CVAR(Bool, synth_watch, false, 0)
 
 SoftSynthMIDIDevice::SoftSynthMIDIDevice()
 {
-	SampleRate = GSnd != nullptr ? int(GSnd->GetOutputRate()) : 44100;
+	SampleRate = MusicOutputRate();
 }
 
 SoftSynthMIDIDevice::~SoftSynthMIDIDevice()

@@ -3,17 +3,24 @@
 
 #include "music/stream_song.h"
 
+#include "core/files.h"
 #include "sound/i_sound.h"
 #include "sound/i_soundrenderer.h"
 
+// Without a sound back end a song gets no stream: it is not valid, and
+// playing it does nothing.
 StreamSong::StreamSong(FileReader *reader)
 {
-	Stream = GSnd->OpenStream(reader, STREAMF_LOOP);
+	if (GSnd != nullptr)
+		Stream = GSnd->OpenStream(reader, STREAMF_LOOP); // takes the reader
+	else
+		delete reader;
 }
 
 StreamSong::StreamSong(const char *url)
 {
-	Stream = GSnd->OpenStream(url, STREAMF_LOOP);
+	if (GSnd != nullptr)
+		Stream = GSnd->OpenStream(url, STREAMF_LOOP);
 }
 
 StreamSong::~StreamSong()

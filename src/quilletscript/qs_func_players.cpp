@@ -185,16 +185,23 @@ void FParser::SF_PlayerKeys()
 		TakeAmount(mo->FindInventory(cls), 1);
 }
 
-void FParser::SF_PlayerAmmo()
+bool FParser::AmmoArguments(AActor *&mo, PClassActor *&cls)
 {
 	CheckArgs(2);
 	const int number = PlayerArgument(0);
 	if (number < 0)
-		return;
-	PClassActor *cls = AmmoClass(ArgValues[1]);
-	AActor *mo = players[number].mo;
+		return false;
+	cls = AmmoClass(ArgValues[1]);
+	mo = players[number].mo;
 	ReturnValue.SetInt(0);
-	if (mo == nullptr || cls == nullptr)
+	return mo != nullptr && cls != nullptr;
+}
+
+void FParser::SF_PlayerAmmo()
+{
+	AActor *mo;
+	PClassActor *cls;
+	if (!AmmoArguments(mo, cls))
 		return;
 	if (ArgCount > 2)
 	{
@@ -211,14 +218,9 @@ void FParser::SF_PlayerAmmo()
 
 void FParser::SF_MaxPlayerAmmo()
 {
-	CheckArgs(2);
-	const int number = PlayerArgument(0);
-	if (number < 0)
-		return;
-	PClassActor *cls = AmmoClass(ArgValues[1]);
-	AActor *mo = players[number].mo;
-	ReturnValue.SetInt(0);
-	if (mo == nullptr || cls == nullptr)
+	AActor *mo;
+	PClassActor *cls;
+	if (!AmmoArguments(mo, cls))
 		return;
 	if (ArgCount > 2)
 	{

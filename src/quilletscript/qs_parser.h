@@ -204,6 +204,11 @@ private:
 	void TeleportObject(int flags);
 	// The player of argument index, which must be in the game.
 	int PlayerArgument(int index) const;
+	// The player's actor and the ammunition of the ammunition built-ins'
+	// first two arguments, the return value set to 0; false when the
+	// built-in has nothing to do (the return value is then left alone for
+	// a player not in the game).
+	bool AmmoArguments(AActor *&mo, PClassActor *&cls);
 	// The floor or ceiling forms of the sector height and texture built-ins.
 	void PlaneHeight(bool ceiling);
 	void PlaneTexture(bool ceiling);

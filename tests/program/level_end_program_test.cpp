@@ -95,11 +95,14 @@ int Percent(int done, int total)
 }
 
 // The screen's numbers: one per count row, the time as its minutes and
-// seconds.
+// seconds; and the same lines read as text, with the marks between the
+// numbers.
 struct FShownCounts
 {
 	std::vector<std::vector<int>> Rows;
 	std::vector<int> Time;
+	std::vector<std::string> RowTexts;
+	std::string TimeText;
 
 	int Row(size_t i) const { return i < Rows.size() && Rows[i].size() == 1 ? Rows[i][0] : -1; }
 	int Seconds() const { return Time.size() == 2 ? Time[0] * 60 + Time[1] : -1; }
@@ -116,7 +119,10 @@ struct FShownCounts
 		text += " time:";
 		for (int n : Time)
 			text += " " + std::to_string(n);
-		return text;
+		text += " texts:";
+		for (const std::string &row : RowTexts)
+			text += " \"" + row + "\"";
+		return text + " \"" + TimeText + "\"";
 	}
 };
 
@@ -125,7 +131,24 @@ FShownCounts ShownCounts(const FPlayableShot &shot)
 	FShownCounts shown;
 	shown.Rows = ReadScreenRows(shot, BackdropIndex, CountsLeft, CountsTop, CountsRight, CountsBottom);
 	shown.Time = ReadScreenNumbers(shot, BackdropIndex, TimeLeft, TimeTop, TimeRight, TimeBottom);
+	shown.RowTexts = ReadScreenTextRows(shot, BackdropIndex, CountsLeft, CountsTop, CountsRight, CountsBottom);
+	shown.TimeText = ReadScreenText(shot, BackdropIndex, TimeLeft, TimeTop, TimeRight, TimeBottom);
 	return shown;
+}
+
+// The marks are drawn with glyphs of their own, a blank cell apart from the
+// digits (which touch each other): each share ends in its percent sign, and
+// the time's colon parts its minutes from its two-digit seconds.
+void ExpectMarksShown(const FShownCounts &shown, const std::string &path)
+{
+	ASSERT_EQ(shown.RowTexts.size(), 3u) << shown.Describe() << " " << path;
+	for (size_t i = 0; i < 3; i++)
+		EXPECT_EQ(shown.RowTexts[i], std::to_string(shown.Row(i)) + " %") << shown.Describe() << " " << path;
+	const int seconds = shown.Seconds();
+	ASSERT_GE(seconds, 0) << shown.Describe() << " " << path;
+	const std::string time =
+	    std::to_string(seconds / 60) + " : " + char('0' + seconds % 60 / 10) + char('0' + seconds % 10);
+	EXPECT_EQ(shown.TimeText, time) << shown.Describe() << " " << path;
 }
 
 double BackdropShare(const FPlayableShot &shot)
@@ -243,6 +266,7 @@ TEST(LevelEndProgram, LeavingTheFirstMapShowsItsCountsThenAKeyGoesToTheSecond)
 	// The map ends a tic or two after the counts were printed.
 	EXPECT_GE(shown.Seconds(), printed.Seconds) << shown.Describe() << " " << stats.Path << "\n" << section;
 	EXPECT_LE(shown.Seconds(), printed.Seconds + 1) << shown.Describe() << " " << stats.Path << "\n" << section;
+	ExpectMarksShown(shown, stats.Path);
 
 	// While counting, no row showed more than at the end, and something
 	// showed less.
@@ -299,6 +323,7 @@ TEST(LevelEndProgram, TheLastMapEndsWithTheClosingPageThenTheTitle)
 	// The switch is pressed 70 tics after the counts were printed.
 	EXPECT_GE(shown.Seconds(), printed.Seconds + 2) << shown.Describe() << " " << stats.Path << "\n" << final;
 	EXPECT_LE(shown.Seconds(), printed.Seconds + 3) << shown.Describe() << " " << stats.Path << "\n" << final;
+	ExpectMarksShown(shown, stats.Path);
 
 	// A press leaves the screen; there is no next map, so the closing page
 	// follows (it shows until a key or its time is up).

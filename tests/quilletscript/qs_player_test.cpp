@@ -161,6 +161,9 @@ TEST_F(QsPlayerTest, BadNumbersAndClassesAreScriptErrors)
 	    {"script 1 { maxplayerammo(0, -2, 10); }", "Script 1, line 0: ammo number out of range: -2\n"},
 	    {"script 1 { playerammo(0, \"Pistol\"); }", "Script 1, line 0: unknown ammo type : Pistol\n"},
 	    {"script 1 { playerammo(0, \"QsNoSuchAmmo\", 3); }", "Script 1, line 0: unknown ammo type : QsNoSuchAmmo\n"},
+	    {"script 1 { maxplayerammo(0, \"Pistol\"); }", "Script 1, line 0: unknown ammo type : Pistol\n"},
+	    {"script 1 { playerammo(0); }", "Script 1, line 0: Insufficient parameters for 'playerammo'\n\n"},
+	    {"script 1 { maxplayerammo(0); }", "Script 1, line 0: Insufficient parameters for 'maxplayerammo'\n\n"},
 	    {"script 1 { playerweapon(0, 10); }", "Script 1, line 0: weaponnum out of range! 10\n\n"},
 	    // Number 9 of the table is ammunition, not a weapon.
 	    {"script 1 { playerweapon(0, 9); }", "Script 1, line 0: incompatibility in playerweapon 9\n\n"},
@@ -292,6 +295,27 @@ TEST_F(QsPlayerTest, AmmunitionAmountsAndMaximums)
 	HeardLog().Clear();
 	EXPECT_EQ(RunWith("script 1 { playerammo(1, 1, 12); maxplayerammo(1, \"Shell\", 80); }"), "");
 	EXPECT_EQ(PickUps(), 2);
+}
+
+TEST_F(QsPlayerTest, AmmunitionOfAPlayerNotInTheGameOrWithoutAnActor)
+{
+	// A player not in the game: nothing is done, the ammunition not even
+	// looked up.
+	EXPECT_EQ(RunWith("int a, m; script 1 { a = playerammo(2, 9, 5); m = maxplayerammo(2, \"QsNoSuchAmmo\", 5); }"),
+	    "");
+	EXPECT_EQ(Var("a"), "0");
+	EXPECT_EQ(Var("m"), "0");
+	// A player in the game without an actor: the ammunition is checked,
+	// then nothing is given and both answer 0.
+	players[1].mo = nullptr;
+	HeardLog().Clear();
+	EXPECT_EQ(RunWith("int a, m; script 1 { a = playerammo(1, 0, 5); m = maxplayerammo(1, \"Shell\", 80); }"), "");
+	EXPECT_EQ(Var("a"), "0");
+	EXPECT_EQ(Var("m"), "0");
+	EXPECT_EQ(PickUps(), 0);
+	EXPECT_EQ(RunWith("script 1 { playerammo(1, 7); }"), "Script 1, line 0: ammo number out of range: 7\n");
+	EXPECT_EQ(RunWith("script 1 { maxplayerammo(1, \"QsNoSuchAmmo\"); }"),
+	    "Script 1, line 0: unknown ammo type : QsNoSuchAmmo\n");
 }
 
 TEST_F(QsPlayerTest, WeaponsHeldSelectedAndDropped)

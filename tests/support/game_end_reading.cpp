@@ -1,11 +1,13 @@
 #include "support/game_end_reading.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "generator/testgame.h"
 #include "generator/testgame_glyphs.h"
+#include "generator/testgame_letters.h"
 
 FCleanScreen::FCleanScreen(const FPlayableShot &shot)
 {
@@ -51,6 +53,54 @@ int DigitAt(const FInk &ink, int x, int y, int cell)
 			return digit;
 	}
 	return -1;
+}
+
+// The character among chars whose glyph of the letter table, its cells
+// each cell pixels square, starts at the corner; 0 when the ink there is
+// none of them. Returns its width in cells through cols.
+char LetterAt(const FInk &ink, int x, int y, int cell, const char *chars, int &cols)
+{
+	for (const char *ch = chars; *ch != 0; ch++)
+	{
+		const TestGameLetter *letter = FindTestGameLetter(*ch);
+		cols = int(strlen(letter->rows[0]));
+		bool same = true;
+		for (int row = 0; row < 5 && same; row++)
+			for (int col = 0; col < cols && same; col++)
+				same = ink.At(x + col * cell + cell / 2, y + row * cell + cell / 2) == (letter->rows[row][col] == '#');
+		if (same)
+			return *ch;
+	}
+	return 0;
+}
+
+// Calls band(top, bottom) for each band of pixel rows with ink in the
+// rectangle of the 320x200 screen, top to bottom, in that screen's units
+// rounded outwards.
+template <typename Band>
+void ForEachInkBand(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom, Band band)
+{
+	const FCleanScreen clean(shot);
+	auto inkRow = [&](int y) {
+		for (int x = std::max(0, clean.X(left)); x < std::min(shot.Width, clean.X(right)); x++)
+			if (shot.At(x, y) != backdrop)
+				return true;
+		return false;
+	};
+	const int last = std::min(shot.Height, clean.Y(bottom));
+	for (int y = std::max(0, clean.Y(top)); y < last;)
+	{
+		if (!inkRow(y))
+		{
+			y++;
+			continue;
+		}
+		int end = y;
+		while (end < last && inkRow(end))
+			end++;
+		band((y - clean.Top) / clean.Scale, (end - clean.Top + clean.Scale - 1) / clean.Scale);
+		y = end;
+	}
 }
 
 } // namespace
@@ -106,31 +156,67 @@ std::vector<int> ReadScreenNumbers(const FPlayableShot &shot, uint8_t backdrop, 
 
 std::vector<std::vector<int>> ReadScreenRows(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom)
 {
-	const FCleanScreen clean(shot);
-	auto inkRow = [&](int y) {
-		for (int x = std::max(0, clean.X(left)); x < std::min(shot.Width, clean.X(right)); x++)
-			if (shot.At(x, y) != backdrop)
-				return true;
-		return false;
-	};
 	std::vector<std::vector<int>> rows;
-	const int last = std::min(shot.Height, clean.Y(bottom));
-	for (int y = std::max(0, clean.Y(top)); y < last;)
+	ForEachInkBand(shot, backdrop, left, top, right, bottom, [&](int bandTop, int bandBottom) {
+		rows.push_back(ReadScreenNumbers(shot, backdrop, left, bandTop, right, bandBottom));
+	});
+	return rows;
+}
+
+std::string ReadScreenText(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom)
+{
+	const FCleanScreen clean(shot);
+	const FInk area{shot, backdrop, std::max(0, clean.X(left)), std::max(0, clean.Y(top)),
+	    std::min(shot.Width, clean.X(right)), std::min(shot.Height, clean.Y(bottom))};
+	const int cell = 2 * clean.Scale;
+	// The line's top is its first row of ink: every digit has ink in its top
+	// row, and the marks stand between digits.
+	int lineTop = area.Top;
+	while (lineTop < area.Bottom)
 	{
-		if (!inkRow(y))
+		bool any = false;
+		for (int x = area.Left; x < area.Right && !any; x++)
+			any = area.At(x, lineTop);
+		if (any)
+			break;
+		lineTop++;
+	}
+	const FInk ink{shot, backdrop, area.Left, lineTop, area.Right, std::min(area.Bottom, lineTop + 5 * cell)};
+
+	std::string text;
+	int blank = 0;
+	for (int x = ink.Left; x < ink.Right;)
+	{
+		if (!ink.Column(x, ink.Top, ink.Bottom))
 		{
-			y++;
+			x++;
+			blank++;
 			continue;
 		}
-		int end = y;
-		while (end < last && inkRow(end))
-			end++;
-		// Back to the 320x200 screen, rounded outwards.
-		const int bandTop = (y - clean.Top) / clean.Scale;
-		const int bandBottom = (end - clean.Top + clean.Scale - 1) / clean.Scale;
-		rows.push_back(ReadScreenNumbers(shot, backdrop, left, bandTop, right, bandBottom));
-		y = end;
+		if (!text.empty() && blank >= cell)
+			text += ' ';
+		blank = 0;
+		int cols = 0;
+		const char ch = LetterAt(ink, x, ink.Top, cell, "0123456789%/:", cols);
+		if (ch != 0)
+		{
+			text += ch;
+			x += cols * cell;
+			continue;
+		}
+		text += '?';
+		while (x < ink.Right && ink.Column(x, ink.Top, ink.Bottom))
+			x++;
 	}
+	return text;
+}
+
+std::vector<std::string> ReadScreenTextRows(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom)
+{
+	std::vector<std::string> rows;
+	ForEachInkBand(shot, backdrop, left, top, right, bottom, [&](int bandTop, int bandBottom) {
+		rows.push_back(ReadScreenText(shot, backdrop, left, bandTop, right, bandBottom));
+	});
 	return rows;
 }
 

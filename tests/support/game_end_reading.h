@@ -29,6 +29,15 @@ std::vector<int> ReadScreenNumbers(const FPlayableShot &shot, uint8_t backdrop, 
 // rows between them), each read as above, top to bottom.
 std::vector<std::vector<int>> ReadScreenRows(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom);
 
+// The text drawn with the big font's digits and the marks the statistics
+// screen sets between numbers (':', '%', '/') along the first line of ink
+// in the rectangle, left to right, as the characters they show; '?' stands
+// for ink that is none of them. A blank of a cell or more between two
+// glyphs shows as a space; glyphs that touch show none.
+std::string ReadScreenText(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom);
+// The rows of ink in the rectangle, each read as text as above.
+std::vector<std::string> ReadScreenTextRows(const FPlayableShot &shot, uint8_t backdrop, int left, int top, int right, int bottom);
+
 // The pages after the last map, told apart by the ramps of the test game's
 // palette that fill them: the closing page is a night (dark blue over
 // violet), the title page a day (sky over green hills).

@@ -180,4 +180,26 @@ TEST_F(TestGameFontsTest, LowerCaseShowsAsUpperCaseAndDigitsKeepTheirWidths)
 	EXPECT_EQ(BigFont->GetHeight(), 10);
 }
 
+// The statistics screen sets its marks right against the numbers: in the
+// big font, whose digits have no margin, the colon, percent sign and slash
+// carry a blank cell on both sides so they stand apart from the digits; in
+// the small font they keep the one blank column after them.
+TEST_F(TestGameFontsTest, MarksBetweenNumbersStandApartFromTheBigFontsDigits)
+{
+	struct Case
+	{
+		char ch;
+		int bigWidth, smallWidth;
+	};
+	const Case cases[] = {{':', 6, 2}, {'%', 10, 4}, {'/', 10, 4}};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(BigFont->GetCharWidth(uint8_t(c.ch)), c.bigWidth) << c.ch;
+		EXPECT_EQ(SmallFont->GetCharWidth(uint8_t(c.ch)), c.smallWidth) << c.ch;
+	}
+	// Other marks keep their one blank cell after them alone.
+	EXPECT_EQ(BigFont->GetCharWidth('-'), 8);
+	EXPECT_EQ(BigFont->GetCharWidth('.'), 4);
+}
+
 } // namespace

@@ -107,6 +107,7 @@ Bytes TestGameMenuFont();
 // letter with its upper case glyph. The digits keep exactly the margin
 // asked for, as the numbers of the status bar and the intermission are set
 // by their width; letters and marks get at least one blank cell after them
-// so a word reads as letters. The header gives the height and the colours:
+// so a word reads as letters. Where the digits have no margin, the marks set
+// between numbers (':', '%', '/') get a blank cell before them too. The header gives the height and the colours:
 // colour 1, or with twoTone colour 2 for the glyph's lower half.
 Bytes TestGameLetterFont(const std::string &header, int scale, int pad, bool twoTone);
