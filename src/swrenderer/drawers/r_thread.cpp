@@ -222,35 +222,44 @@ bool DrawerCommandQueue::StartStream()
 
 	handed_over.store(num_queued, std::memory_order_seq_cst);
 	stream_closed.store(false, std::memory_order_seq_cst);
-	unsigned int run;
-	{
-		std::lock_guard<std::mutex> lock(start_mutex);
-		run_bands = bands;
-		band_start[0] = 0;
-		for (int band = 1; band < bands; band++)
-			band_start[band] = rows * band / bands;
-		band_start[bands] = MAXHEIGHT;
-		run_function = nullptr;
-		run_data = nullptr;
-		run_streamed = true;
-		run_wake = bands;
-		run = worker_run.load(std::memory_order_relaxed) + 1;
-		worker_run.store(run, std::memory_order_release);
-		band_claim.store(uint64_t(run) << 32, std::memory_order_release);
-	}
-	WakeWorkers(bands);
+	int starts[MaxBands + 1];
+	starts[0] = 0;
+	for (int band = 1; band < bands; band++)
+		starts[band] = rows * band / bands;
+	starts[bands] = MAXHEIGHT;
+	BeginRun(bands, starts, nullptr, nullptr, true);
 	streaming = true;
 	streamed_runs++;
 	last_bands = bands;
 	return true;
 }
 
-void DrawerCommandQueue::WakeWorkers(int count)
+unsigned int DrawerCommandQueue::BeginRun(int bands, const int *starts,
+                                          void (*function)(void *data, int index, int count), void *data,
+                                          bool streamed)
 {
+	// A streamed run's bands all go to whichever thread asks first; in any
+	// other run band 0 is the flushing thread's.
+	const int first = streamed ? 0 : 1;
+	unsigned int run;
+	{
+		std::lock_guard<std::mutex> lock(start_mutex);
+		run_bands = bands;
+		if (starts != nullptr)
+			std::copy(starts, starts + bands + 1, band_start);
+		run_function = function;
+		run_data = data;
+		run_streamed = streamed;
+		run_wake = bands - first;
+		run = worker_run.load(std::memory_order_relaxed) + 1;
+		worker_run.store(run, std::memory_order_release);
+		band_claim.store(uint64_t(run) << 32 | unsigned(first), std::memory_order_release);
+	}
 	// The first worker wakes the rest: the flushing thread pays for one
 	// wake, and the others are paid on that worker's time.
-	if (count > 0)
+	if (bands > first)
 		start_conditions[0].notify_one();
+	return run;
 }
 
 int DrawerCommandQueue::ClaimBand(unsigned int run, int bands)
@@ -296,24 +305,7 @@ void DrawerCommandQueue::WaitForBands(int count)
 void DrawerCommandQueue::RunWithWorkers(int bands, const int *starts,
                                         void (*function)(void *data, int index, int count), void *data)
 {
-	unsigned int run;
-	{
-		std::lock_guard<std::mutex> lock(start_mutex);
-		run_bands = bands;
-		if (starts != nullptr)
-			std::copy(starts, starts + bands + 1, band_start);
-		run_function = function;
-		run_data = data;
-		run_streamed = false;
-		run_wake = bands - 1;
-		run = worker_run.load(std::memory_order_relaxed) + 1;
-		worker_run.store(run, std::memory_order_release);
-		// Band 0 is the flushing thread's; the others go to whichever
-		// thread asks first.
-		band_claim.store(uint64_t(run) << 32 | 1u, std::memory_order_release);
-	}
-	WakeWorkers(bands - 1);
-
+	const unsigned int run = BeginRun(bands, starts, function, data, false);
 	flush_thread.num_cores = num_threads + 1;
 	RunBand(&flush_thread, 0);
 	// A worker that has not woken yet (the processors may all be busy)

@@ -250,8 +250,11 @@ private:
 	bool StartStream();
 	// Hands every queued command over to the streamed run's workers.
 	void HandOver();
-	// Wakes that many workers for the run just set up.
-	void WakeWorkers(int count);
+	// Sets up the workers' next run of that many bands (their rows from
+	// starts, or the function each calls), drawn while it is queued or not,
+	// wakes the workers for it and returns its number.
+	unsigned int BeginRun(int bands, const int *starts, void (*function)(void *data, int index, int count),
+	                      void *data, bool streamed);
 	// Waits until that many bands of the current run are done.
 	void WaitForBands(int count);
 	// The drawing threads the next StartThreads makes.
